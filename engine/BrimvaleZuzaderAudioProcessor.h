@@ -1,0 +1,384 @@
+#pragma once
+
+// The processor every deliverable creates: it owns the patch, compiles it into
+// immutable process graphs and plays them on the audio thread.
+//
+// Threads: patch edits, undo, patch files and the compile run on the message
+// thread (or on the thread that owns a private processor, such as the offline
+// renderer's). processBlock runs on the audio thread and never allocates,
+// locks beyond one try of a spin flag, logs or frees memory. Host state calls
+// (get/setStateInformation) may arrive on any thread; they are serialised
+// against edits by `patchLock`.
+
+#include "engine/PatchModel.h"
+#include "engine/ModuleRegistry.h"
+#include "engine/OutputStage.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+// Fetches the bytes of an entry that a patch names in a "file" attribute.
+using PatchEntryLoader = std::function<bool (const juce::String& path, juce::MemoryBlock& bytes)>;
+
+struct PatchSnapshot
+{
+    struct Sample
+    {
+        std::shared_ptr<juce::AudioBuffer<float>> buffer;
+        double sampleRate = 44100.0;
+    };
+
+    std::unique_ptr<juce::XmlElement> xml;
+    std::map<int, Sample> samples;
+    juce::String patchName;
+    juce::String signature;
+
+    PatchSnapshot() = default;
+    PatchSnapshot (PatchSnapshot&&) = default;
+    PatchSnapshot& operator= (PatchSnapshot&&) = default;
+};
+
+class BrimvaleZuzaderAudioProcessor : public juce::AudioProcessor,
+                                      public juce::ChangeBroadcaster,
+                                      public brimvale::TempoRequester
+{
+public:
+    // `effectVariant`: the effect plug-in's switch (default patch is a
+    // pass-through, effects get an audio-input card).
+    explicit BrimvaleZuzaderAudioProcessor (bool effectVariant = false);
+    ~BrimvaleZuzaderAudioProcessor() override;
+
+    //==========================================================================
+    // Compiled graph.
+    struct InputEdge
+    {
+        int sourceNode = 0, sourcePort = 0, targetPort = 0;
+        bool feedback = false;
+        int channelMode = 0;
+        brimvale::SynthModule* trimSource = nullptr;
+        bool sourcePerVoice = false;
+    };
+
+    struct ModLink
+    {
+        int sourceNode = 0, sourcePort = 0, paramIndex = 0;
+        float span = 0.0f;
+        bool feedback = false, absolute = false;
+        float depth = 0.0f, min = 0.0f, max = 1.0f;
+        brimvale::SynthModule* absoluteSource = nullptr;
+        float scale = 1.0f, offset = 0.0f;
+        bool sourcePerVoice = false;
+    };
+
+    struct NodeMidiInfo
+    {
+        std::vector<int> sources;
+        bool hasSources = false;
+        bool cabledOnly = false;
+        bool globalNoteTaker = false;
+        bool acceptsMidi = false;
+        bool inherited = false;
+    };
+
+    struct MidiRoute
+    {
+        int moduleId = 0;
+        bool drivesVoices = false;
+        std::vector<int> transformers;
+        std::vector<int> receivers;
+    };
+
+    struct Generator
+    {
+        int moduleId = 0;
+        brimvale::SynthModule* module = nullptr;
+    };
+
+    struct ProcessGraph
+    {
+        std::vector<std::shared_ptr<ModuleInstance>> nodes;
+        std::vector<NodeMidiInfo> midiInfo;
+        std::vector<MidiRoute> midiRoutes;
+        std::vector<int> inputTransformers;
+        std::vector<int> midiReceivers;
+        std::vector<int> unwiredReceivers;
+        std::vector<unsigned char> feedbackSources;
+        std::vector<unsigned char> audioInputs;
+        std::vector<unsigned char> audioOutputs;
+        std::vector<Generator> generators;
+        std::vector<brimvale::SynthModule*> releaseHolders;
+        std::vector<std::vector<InputEdge>> inputs;
+        std::vector<std::vector<ModLink>> modLinks;
+        juce::uint64 generation = 0;
+
+        // Values the compile computed for each node; the audio thread applies
+        // them to the shared instances when it takes this graph, so a running
+        // block never sees them change under it.
+        std::vector<unsigned char> perVoice;
+        std::vector<std::array<bool, maxConnectedInputs>> inputConnected;
+        std::vector<int> hostParameterSlots; // -1 for nodes that take none
+        std::vector<int> linkedParams;       // per node, offset into `linkedParamIndices`
+        std::vector<int> linkedParamIndices;
+        double releaseWindowSeconds = 0.07;
+        int maxOutputs = 1;
+
+        const MidiRoute* findRoute (int moduleId) const noexcept;
+    };
+
+    //==========================================================================
+    // juce::AudioProcessor
+    const juce::String getName() const override { return "Brimvale Duzozud"; }
+    double getTailLengthSeconds() const override { return 21.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // brimvale::TempoRequester
+    double takeRequestedTempo() override { return requestedTempo.exchange (0.0); }
+
+    //==========================================================================
+    // Interface MIDI (message thread): delivered at the start of a later block.
+    void queueUiMidi (const juce::MidiMessage& message);
+
+    //==========================================================================
+    // Patch model (message thread).
+    ModuleInstance* findModule (int id) const;
+    std::vector<int> getModuleIds() const;
+    void setModulePosition (int id, int x, int y);
+    bool canAddModuleType (const juce::String& typeId) const;
+
+    // Edit operations; each recompiles unless said otherwise.
+    int addModule (const juce::String& typeId, int x, int y);
+    void removeModule (int id);
+    int duplicateModule (int id);
+    bool addCable (int fromModule, const juce::String& fromSocket, int toModule, const juce::String& toSocket);
+    void removeCable (int index);
+    bool addParamCable (int fromModule, const juce::String& fromSocket, int toModule, const juce::String& param,
+                        float depth);
+    void removeParamCable (int index);
+    void setParamCableDepth (int index, float depth);
+    void setParamCableBipolar (int index, bool bipolar);
+    bool isUnipolarOutput (int moduleId, const juce::String& socket) const;
+    void clearPatch(); // leaves the recompile to the caller
+    void initialisePatch();
+    juce::String buildGeneratedPatch (const std::function<juce::String (BrimvaleZuzaderAudioProcessor&)>& build);
+
+    // Sets a parameter from the card, a generator or a host; values are
+    // sanitised by the module.
+    void setModuleParameter (int moduleId, const juce::String& paramId, float value);
+
+    // Batches of edits publish one graph when the outermost batch ends.
+    struct EditBatch
+    {
+        explicit EditBatch (BrimvaleZuzaderAudioProcessor& p);
+        ~EditBatch();
+        BrimvaleZuzaderAudioProcessor& processor;
+    };
+
+    //==========================================================================
+    // Compile (editing thread).
+    void rebuildProcessGraph();
+    void releaseRetiredGraphs();
+    std::shared_ptr<ProcessGraph> getCurrentGraph() const;
+
+    //==========================================================================
+    // Patch XML, files and undo.
+    std::unique_ptr<juce::XmlElement> writePatchXml (bool forPluginState, juce::ZipFile::Builder* archive);
+    // Reads into a staging patch and swaps it in only when complete; returns
+    // false (patch unchanged) when the document is not a patch.
+    bool readPatchXml (const juce::XmlElement& root, const PatchEntryLoader& loader);
+    bool savePatchFile (const juce::File& file);
+    bool writePatchZip (juce::OutputStream& out);
+    bool loadPatchFile (const juce::File& file);
+    bool loadPatchFromStream (juce::InputStream& in, const juce::String& name);
+    bool loadPatchFromZip (juce::ZipFile& zip);
+    // Plain sentences about what the last read skipped or could not restore.
+    juce::StringArray getLastLoadReport() const { return lastLoadReport; }
+
+    PatchSnapshot capturePatchSnapshot();
+    juce::String getPatchSignature() const;
+    void recordUndoStep (bool force);
+    void recordUndoStepIfChanged() { recordUndoStep (false); }
+    bool undo();
+    bool redo();
+    void applySnapshot (const PatchSnapshot& snapshot);
+
+    //==========================================================================
+    // Patch.
+    std::vector<std::shared_ptr<ModuleInstance>> modules;
+    std::vector<Cable> cables;
+    std::vector<ParamCable> paramCables;
+    juce::String patchName { "Init" };
+    int nextModuleId = 1;
+    int nestingLevel = 0;
+    const bool isEffectVariant;
+    std::map<int, std::map<juce::String, float>> revertValues;
+    bool keepTrimsAfterGenerate = false;
+
+    // Undo history.
+    std::vector<PatchSnapshot> undoStack, redoStack;
+    PatchSnapshot currentSnapshot;
+    bool hasCurrentSnapshot = false;
+    bool capturingSnapshot = false;
+    static constexpr int maxUndoSteps = 32;
+
+    // Tempo and transport.
+    std::atomic<double> patchTempo { 120.0 };
+    std::atomic<double> requestedTempo { 0.0 };
+    std::atomic<double> currentTempo { 120.0 };
+    std::atomic<bool> hostTempoValid { false };
+    std::atomic<bool> transportRunning { false };
+    std::atomic<int> transportChangeCount { 0 };
+    void setTransportRunning (bool running);
+
+    // MIDI input.
+    juce::MidiKeyboardState keyboardState;
+    std::atomic<bool> mpeEnabled { false };
+    MidiControllerState controllers;
+
+    // Host parameters.
+    std::array<juce::AudioParameterFloat*, numDawModParams> dawModParams {};
+    float dawModValues[numDawModParams] = {};
+
+    // Latency.
+    std::atomic<int> patchLatency { 0 };
+
+    std::atomic<bool> resetRequested { false };
+
+    // Editor view state kept across editor windows.
+    bool mpeViewEnabled = false;
+    bool sidebarVisible = true;
+    bool keysVisible = true;
+    int keyboardHeight = 90;
+    float keyboardZoom = 1.0f;
+    bool pinchZoomEnabled = false;
+    bool regionSelect = false;
+    bool moveOnly = false;
+    juce::StringArray browserSections;
+    bool fitViewPending = false;
+    bool withMutation = false;
+
+    // Guards the patch against host threads (state calls) racing the editor.
+    juce::CriticalSection patchLock;
+
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+    bool isPrepared() const noexcept { return prepared; }
+
+    //==========================================================================
+    // Voices (audio thread).
+    struct VoiceRecord
+    {
+        int note = -1;
+        int source = -1;
+        bool active = false;
+        bool gated = false;
+        double releaseCountdown = 0.0;
+        juce::uint64 stamp = 0;
+    };
+
+    const VoiceRecord& getVoice (int v) const noexcept { return voices[(size_t) v]; }
+    int getNumActiveVoices() const noexcept { return numActiveVoices; }
+
+private:
+    class LatencyWatch;
+    struct RetiredObject
+    {
+        juce::uint64 generation = 0;
+        std::shared_ptr<void> object;
+    };
+
+    // Compile helpers.
+    void publishGraph (std::shared_ptr<ProcessGraph> graph);
+    void retireInstance (std::shared_ptr<ModuleInstance> instance);
+    void reportLatencyIfChanged();
+
+    // Block processing helpers (audio thread).
+    void takeGraphHandover (ProcessGraph& graph);
+    void resetEverything (ProcessGraph& graph);
+    void processSamples (ProcessGraph& graph, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                         int numSamples);
+    void runNode (ProcessGraph& graph, int position, int sampleIndex, float& outL, float& outR);
+    void applyModLinks (ProcessGraph& graph, int position, int voice);
+    StereoFrame readSource (const ProcessGraph& graph, int node, int port, bool feedback, bool perVoice,
+                            int voice) const noexcept;
+
+    // Voices and note dispatch (audio thread).
+    void handleMidiEvent (ProcessGraph& graph, const juce::MidiMessage& message);
+    void handleControllers (ProcessGraph& graph, const juce::MidiMessage& message);
+    void voiceNoteOn (ProcessGraph& graph, int note, int source, float velocity);
+    void voiceNoteOff (ProcessGraph& graph, int source, int note);
+    void freeVoice (ProcessGraph& graph, int v);
+    void updateActiveVoiceList();
+    void resetVoices();
+    void releaseAllVoices (ProcessGraph& graph);
+    void runReleaseCountdown (ProcessGraph& graph, double period);
+    void routeGeneratedEvent (ProcessGraph& graph, int source, const MidiNoteEvent& event, int depth, int& budget);
+    void transformAndRoute (ProcessGraph& graph, int position, const MidiNoteEvent& event, int depth, int& budget);
+    void updateMpeVoices (int channel);
+    void sendToInputTransformers (ProcessGraph& graph, const MidiNoteEvent& event);
+
+    // Patch reading helpers.
+    std::shared_ptr<ModuleInstance> createInstance (const juce::String& typeId, int id, int x, int y);
+    void attachPianoRollHooks (ModuleInstance& instance);
+
+    //==========================================================================
+    std::array<VoiceRecord, maxVoices> voices;
+    int activeVoices[maxVoices] = {};
+    int numActiveVoices = 0;
+    juce::uint64 stampCounter = 0;
+    bool sustainedNotes[128] = {};
+    bool blockMpe = false;
+
+    mutable juce::SpinLock uiMidiLock;
+    juce::MidiBuffer uiMidi;
+    juce::MidiBuffer mergedMidi;
+
+    mutable juce::SpinLock graphLock;
+    std::shared_ptr<ProcessGraph> currentGraph;
+    juce::uint64 generationCounter = 0;
+    std::atomic<juce::uint64> ackGeneration { 0 };
+    juce::uint64 lastSeenGeneration = 0;
+    std::vector<RetiredObject> retiredObjects;
+    std::map<int, bool> previousVoiceModes;
+    int editBatchDepth = 0;
+    bool compilePending = false;
+    std::atomic<bool> audioRunning { false };
+    std::atomic<juce::int64> lastBlockTicks { 0 };
+
+    juce::AudioBuffer<float> inputScratch;
+    double currentSampleRate = 44100.0;
+    bool prepared = false;
+    std::vector<int> nodeLatencies;
+    std::vector<int> compileLatencies;
+    OutputStageState outputStageLeft, outputStageRight;
+    std::array<MidiNoteEvent, 160> generatedEvents;
+
+    juce::StringArray lastLoadReport;
+
+    std::unique_ptr<LatencyWatch> latencyWatch;
+
+    friend struct ProcessorTestAccess;
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrimvaleZuzaderAudioProcessor)
+};
+
+juce::AudioProcessor* createBrimvaleProcessor (bool effectVariant);

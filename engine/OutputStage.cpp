@@ -1,0 +1,57 @@
+#include "engine/OutputStage.h"
+
+#include <cmath>
+
+namespace
+{
+// Half-band kernel, symmetric; the first 16 taps from the newest sample.
+constexpr float halfTaps[16] = { -2.40152531e-5f, 1.09036228e-4f, -2.93560093e-4f, 6.38106372e-4f,
+                                 -1.22207601e-3f, 2.14590854e-3f, -3.53441434e-3f, 5.54364687e-3f,
+                                 -8.37621e-3f,    1.23155834e-2f, -1.78047009e-2f, 2.56376844e-2f,
+                                 -3.74893807e-2f, 5.77240437e-2f, -1.0244251e-1f, 3.17072868e-1f };
+
+constexpr float tap (int k) noexcept { return k < 16 ? halfTaps[k] : halfTaps[31 - k]; }
+
+constexpr float ceiling = 0.8913f;
+constexpr float maxKnee = 0.80217f;
+} // namespace
+
+float softClip (float x, float knee) noexcept
+{
+    const float k = knee < maxKnee ? knee : maxKnee;
+    const float ax = std::abs (x);
+    if (ax <= k)
+        return x;
+    const float room = ceiling - k;
+    const float y = k + room * std::tanh ((ax - k) / room);
+    return x < 0.0f ? -y : y;
+}
+
+float processOutputSample (OutputStageState& s, float x, float knee) noexcept
+{
+    s.a[s.i] = x;
+
+    float odd = 0.0f;
+    for (int k = 0; k < 32; ++k)
+        odd += tap (k) * s.a[(s.i - k) & 31];
+    odd *= 2.0f;
+
+    const float even = s.a[(s.i + 17) & 31];
+
+    s.b[s.i] = softClip (odd, knee);
+    s.c[s.j] = softClip (even, knee);
+
+    float y = 0.5f * s.c[(s.j + 1) % 17];
+    for (int k = 0; k < 32; ++k)
+        y += tap (k) * s.b[(s.i - k) & 31];
+
+    s.i = (s.i + 1) & 31;
+    s.j = (s.j + 1) % 17;
+    return y;
+}
+
+float softClipKneeForAmount (float amount) noexcept
+{
+    const float db = -12.0f * amount;
+    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+}

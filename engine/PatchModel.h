@@ -1,0 +1,70 @@
+#pragma once
+
+// Records of a patch: module instances, cables and modulation links. The lists
+// belong to the message thread; the audio thread only sees them through the
+// nodes of a published process graph.
+
+#include "engine/SynthModule.h"
+
+#include <memory>
+#include <vector>
+
+struct ModuleInstance
+{
+    int id = 0;
+    const ModuleInfo* info = nullptr;
+    std::unique_ptr<brimvale::SynthModule> module;
+    int x = 0, y = 0;
+    bool collapsed = false;
+    bool showGraph = false;
+    int graphView = 1;
+    std::uint32_t colour = 0;
+    bool perVoice = false;
+    int numInputs = 1, numOutputs = 1;
+    std::vector<int> midiSourceIds;
+    bool fedByMidiProducer = false;
+    bool voiceMember[maxVoices] = {};
+    int inputActivity[maxVoices] = {};
+    std::vector<StereoFrame> inputs;
+    std::vector<StereoFrame> outputs;
+    std::vector<StereoFrame> prevOutputs;
+    std::vector<StereoFrame> voiceOutputs;
+    std::vector<StereoFrame> prevVoiceOutputs;
+
+    StereoFrame* voiceRow (int voice) noexcept { return voiceOutputs.data() + (size_t) voice * (size_t) numOutputs; }
+    StereoFrame* prevVoiceRow (int voice) noexcept
+    {
+        return prevVoiceOutputs.data() + (size_t) voice * (size_t) numOutputs;
+    }
+};
+
+// Sizes the instance's port buffers once, when it is created.
+void allocatePortBuffers (ModuleInstance& instance);
+
+struct Cable
+{
+    int fromModule = 0;
+    juce::String fromSocket;
+    int toModule = 0;
+    juce::String toSocket;
+
+    bool operator== (const Cable& o) const
+    {
+        return fromModule == o.fromModule && fromSocket == o.fromSocket && toModule == o.toModule
+               && toSocket == o.toSocket;
+    }
+};
+
+struct ParamCable
+{
+    int fromModule = 0;
+    juce::String fromSocket;
+    int toModule = 0;
+    juce::String param;
+    float depth = 0.25f;
+    bool bipolar = true;
+};
+
+// Most nested instances of the whole system, counted over the patch tree.
+constexpr int maxNestingLevel = 4;
+constexpr int maxNestedInstancesTotal = 64;

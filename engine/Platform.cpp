@@ -1,0 +1,57 @@
+#include "engine/Platform.h"
+
+#include <mutex>
+#include <thread>
+
+namespace brimvale::platform
+{
+namespace
+{
+std::mutex overrideMutex;
+juce::File& overrideFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+} // namespace
+
+juce::File getUserAppDataFolder()
+{
+    {
+        std::lock_guard<std::mutex> lock (overrideMutex);
+        if (overrideFolder() != juce::File())
+            return overrideFolder();
+    }
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE's own choice on Linux is the home folder itself; settings belong in ~/.config.
+    if (auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}); juce::File::isAbsolutePath (xdg))
+        return juce::File (xdg);
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+   #else
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+   #endif
+}
+
+void setUserAppDataFolderOverride (const juce::File& folder)
+{
+    std::lock_guard<std::mutex> lock (overrideMutex);
+    overrideFolder() = folder;
+}
+
+void clearUserAppDataFolderOverride() { setUserAppDataFolderOverride ({}); }
+
+juce::File getCommonProgramFilesFolder()
+{
+   #if JUCE_WINDOWS
+    return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory).getChildFile ("Common Files");
+   #else
+    return juce::File ("/usr/local/lib");
+   #endif
+}
+
+juce::File getTempFolder() { return juce::File::getSpecialLocation (juce::File::tempDirectory); }
+
+bool fileExists (const juce::File& file) { return file.exists(); }
+
+void yieldThread() { std::this_thread::yield(); }
+} // namespace brimvale::platform

@@ -1,0 +1,25 @@
+#pragma once
+
+// The one home of everything the system asks of the operating system by name:
+// user folders, the temporary folder, file attributes and short waits.
+
+#include <juce_core/juce_core.h>
+
+namespace brimvale::platform
+{
+// The user's application-data folder (~/.config on Linux, roaming AppData on
+// Windows), or the override when one is set.
+juce::File getUserAppDataFolder();
+
+// Tests (and portable installs) point every settings read and write elsewhere.
+void setUserAppDataFolderOverride (const juce::File& folder);
+void clearUserAppDataFolderOverride();
+
+// The folder shared programs install into (where the microtuning library lives
+// on Windows).
+juce::File getCommonProgramFilesFolder();
+
+juce::File getTempFolder();
+bool fileExists (const juce::File& file);
+void yieldThread();
+} // namespace brimvale::platform

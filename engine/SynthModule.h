@@ -1,0 +1,301 @@
+#pragma once
+
+// The base class of every module type.
+//
+// Threads: the processing operations (beginBlock, process, processVoice,
+// noteOn/noteOff, handleMidi, generateMidi, ...) run on the audio thread and
+// must not allocate, lock or log. The structural ones (setParameter from the
+// card, save/restoreExtraState, embedded samples, extra content) run on the
+// message thread. A module is created through the registry (createModule),
+// which sets up `info` and the parameter arrays, and is prepared before it
+// first processes.
+
+#include "engine/ModuleInfo.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <unordered_map>
+
+struct StereoFrame
+{
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+constexpr int maxVoices = 24;
+constexpr int maxConnectedInputs = 8;
+constexpr int numDawModParams = 24;
+
+struct HostTransport
+{
+    bool hostTempoValid = false;
+    double hostBpm = 120.0;
+    bool hostPlaying = false;
+    int transportChangeCount = 0;
+    bool transportRunning = false;
+};
+
+struct MidiControllerState
+{
+    float bend = 0.0f;
+    float bendRange = 2.0f;
+    float modWheel = 0.0f;
+    float pressure = 0.0f;
+    float cc[128] = {};
+    bool sustain = false;
+    int changeCount = 0;
+    int lastTouched = -1;
+    float voiceBend[maxVoices] = {};
+    float voiceTimbre[maxVoices] = {};
+    float voicePressure[maxVoices] = {};
+    int currentVoice = -1;
+    int voiceChannel[maxVoices] = {};
+    float channelBend[17] = {};
+    float channelTimbre[17] = {};
+    float channelPressure[17] = {};
+};
+
+struct MidiNoteEvent
+{
+    int note = -1;
+    float velocity = 0.85f;
+    bool on = false;
+};
+
+namespace brimvale
+{
+
+struct ScopeRing
+{
+    static constexpr int size = 8192;
+    float input[size] = {};
+    float output[size] = {};
+    int writePos = 0;
+};
+
+class SynthModule
+{
+public:
+    SynthModule();
+    virtual ~SynthModule();
+
+    SynthModule (const SynthModule&) = delete;
+    SynthModule& operator= (const SynthModule&) = delete;
+
+    //==========================================================================
+    // Lifecycle and per-block hooks.
+    virtual void prepare (double newSampleRate) { sampleRate = newSampleRate; }
+    virtual void reset() {}
+    virtual void beginBlock() {}
+    virtual double getRequestedTempo() { return 0.0; }
+    virtual void setTempo (double bpm) { tempo = bpm; }
+
+    // Modulation behaviour.
+    virtual bool hasAbsoluteOutputs() const { return false; }
+    virtual bool hasAbsoluteValue() const { return true; }
+
+    // Reroute buses.
+    virtual int getBusNumber() const { return -1; }
+    virtual bool isRerouteSend() const { return false; }
+
+    virtual float getBendRange() const { return -1.0f; }
+    virtual juce::String getSubtitle() const { return {}; }
+
+    // MIDI generation and transformation.
+    virtual bool producesMidi() const { return false; }
+    virtual bool isMidiGenerator() const { return false; }
+    virtual bool isPianoRoll() const { return false; }
+    virtual void getNotes (double sr, int& noteOn, int& noteOff);
+    virtual int generateMidi (double sr, MidiNoteEvent* out, int capacity);
+    virtual bool transformsMidi() const { return false; }
+    virtual int transformMidi (const MidiNoteEvent& in, MidiNoteEvent* out, int capacity);
+    virtual void allNotesOff() {}
+    virtual int addHeldNote (int note) { return 0; }
+    virtual int removeHeldNote (int note) { return 0; }
+    virtual void clearHeldNotes() {}
+    virtual bool acceptsMidi() const { return false; }
+    virtual void handleMidi (const juce::MidiMessage&) {}
+
+    // Voices: 0 global, 1 per voice, 2 either (takes the mode of what feeds it).
+    virtual int getVoiceMode() const { return 0; }
+    virtual bool followsWiredVoices() const { return false; }
+    virtual bool wantsActiveInputCount() const { return false; }
+    virtual void setActiveInputCount (int active, int total) {}
+
+    // Processing. `in` has max(1, inputs) frames, `out` max(1, outputs).
+    virtual void process (const StereoFrame* in, StereoFrame* out);
+    virtual void processVoice (int voice, const StereoFrame* in, StereoFrame* out);
+    virtual void noteOn (int voice, int note, bool retrigger) {}
+    virtual void setVelocity (int voice, float velocity) {}
+    virtual void noteOff (int voice) {}
+    virtual void resetVoice (int voice) {}
+    virtual int getGlobalInputIndex() const { return -1; }
+    virtual void setGlobalInput (const StereoFrame&) {}
+    virtual int getLatencySamples() const { return 0; }
+    virtual double getReleaseSeconds() const { return 0.0; }
+    virtual bool hasVoiceRelease() const { return false; }
+    virtual bool isVoiceStillSounding (int voice) const { return false; }
+    virtual bool takesNotesWhenGlobal() const { return false; }
+    virtual bool sumsVoicesAtFullLevel() const { return false; }
+
+    // Parameters: message thread. Non-finite values are refused and stored
+    // values stay inside the parameter's range.
+    virtual void setParameter (const juce::String& id, float value);
+
+    // Host audio in and out.
+    virtual bool isAudioInput() const { return false; }
+    virtual void setAudioInput (float left, float right) {}
+    virtual bool isAudioOutput() const { return false; }
+    virtual void getAudioOutput (float& left, float& right) { left = right = 0.0f; }
+    virtual bool takesUnwiredMidi (const ModuleInfo& typeInfo) const;
+    virtual float getSoftClipAmount() const { return 0.0f; }
+
+    // Audio carried inside the patch.
+    virtual bool hasEmbeddedSample() const { return false; }
+    virtual bool hasSampleToSave() const { return hasEmbeddedSample(); }
+    virtual std::shared_ptr<juce::AudioBuffer<float>> getEmbeddedSample (double* rate) const;
+    virtual void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate);
+
+    // Card.
+    virtual void buttonPressed (const juce::String& paramId) {}
+    virtual std::unique_ptr<juce::Component> createExtraContentComponent() { return nullptr; }
+    virtual int getExtraContentWidth() const { return 0; }
+    virtual int getExtraContentHeight() const { return 0; }
+    virtual bool getFilterResponse (const float* frequenciesHz, float* levelsDb, int count) { return false; }
+    virtual juce::String getLinkedGroup() const { return {}; }
+
+    // Module state beyond the parameters.
+    virtual juce::String saveExtraState() const { return {}; }
+    virtual void restoreExtraState (const juce::String&) {}
+    virtual double getMaxLoadSeconds() const { return 240.0; }
+
+    // Host-parameter slot granted by the compile (DAW-Mod modules only).
+    virtual void setHostParameterSlot (int slot) {}
+
+    //==========================================================================
+    int findParamIndex (const juce::String& id) const;
+    float getKnobValue (const juce::String& id) const;
+    int getNumParams() const noexcept { return (int) paramMin.size(); }
+
+    // Effective value of parameter `index`, modulation included.
+    float getParamValue (int index) const noexcept
+    {
+        const float m = modulation[(size_t) index];
+        if (m == 0.0f)
+            return knobs[(size_t) index];
+        float v = knobs[(size_t) index] + m;
+        if (! (v == v)) // non-finite modulation: the knob value alone
+            v = knobs[(size_t) index];
+        float r = paramMin[(size_t) index] > v ? paramMin[(size_t) index] : juce::jmin (paramMax[(size_t) index], v);
+        if (stepped[(size_t) index])
+            r = std::round (r);
+        return r;
+    }
+
+    float getPitchBendSemitones() const noexcept;
+    float getLegacyParamValue (const juce::String& id, float fallback) const;
+    int getNumOutputFrames() const noexcept;
+    int getNumInputFrames() const noexcept;
+
+    // Voice slots of a global note-taker: sums processVoice of each slot in use.
+    void renderVoiceSlots (const StereoFrame* in, StereoFrame* out);
+    void clearVoiceSlots() noexcept;
+    void releaseMappedVoice (int processorVoice) noexcept;
+
+    void setScopeEnabled (bool enabled);
+    void readScope (float* inputSide, float* outputSide, int count) const;
+    void writeScope (float inputValue, float outputValue) noexcept;
+
+    //==========================================================================
+    bool scopeEnabled = false;
+    std::unique_ptr<ScopeRing> scopeRing;
+    double sampleRate = 44100.0;
+    double tempo = 120.0;
+    HostTransport transport;
+    MidiControllerState* controllers = nullptr;
+    const float* dawModValues = nullptr;
+    juce::AudioPlayHead* playHead = nullptr;
+    const ModuleInfo* info = nullptr;
+    std::vector<float> knobs;
+    std::vector<float> modulation;
+    std::vector<float> paramMin, paramMax;
+    std::vector<unsigned char> stepped;
+    std::map<juce::String, float> legacyValues;
+    int voicesParamIndex = -1;
+    int outTrimParamIndex = -1;
+    int glideParamIndex = -1;
+    std::unordered_map<std::string, int> paramIndexById;
+    bool inputConnected[maxConnectedInputs] = {};
+    mutable juce::SpinLock sampleLock;
+    std::shared_ptr<juce::AudioBuffer<float>> embeddedSample;
+    double embeddedSampleRate = 44100.0;
+    std::atomic<int> sampleVersion { 0 };
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    int moduleVoice[maxVoices];
+    bool voiceInUse[maxVoices] = {};
+    bool voiceGate[maxVoices] = {};
+    float voiceVelocity[maxVoices] = {};
+    double releaseTimer[maxVoices] = {};
+    int voiceSilence[maxVoices] = {};
+    int heldSlotCount = 0;
+    int nextSlot = 0;
+
+private:
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SynthModule)
+};
+
+// Keeps the number of sounding voices of an oscillator within its "voices" limit.
+class VoiceLimiter
+{
+public:
+    VoiceLimiter() { reset(); }
+
+    void reset() noexcept;
+    void noteOn (int voice) noexcept;
+    void noteOff (int voice) noexcept;
+    void resetVoice (int voice) noexcept;
+    void setVoiceCount (int limit) noexcept;
+    float gain (int voice, double sampleRate) noexcept;
+
+    bool isMuted (int voice) const noexcept { return muted[voice]; }
+
+private:
+    juce::uint64 stamps[maxVoices] = {};
+    juce::uint64 counter = 0;
+    int limit = maxVoices;
+    bool gated[maxVoices] = {}, releasing[maxVoices] = {}, releasedWhileMuted[maxVoices] = {}, muted[maxVoices] = {};
+    float gains[maxVoices] = {};
+};
+
+// A 3 ms gate ramp per voice.
+class VoiceFade
+{
+public:
+    VoiceFade() { reset(); }
+
+    void reset() noexcept;
+    float next (int voice, bool bypass, float gainIfBypassed, double sampleRate) noexcept;
+
+    float gains[maxVoices] = {};
+    bool gates[maxVoices] = {};
+    float levels[maxVoices] = {};
+};
+
+struct ExtraContentParamListener
+{
+    virtual ~ExtraContentParamListener() = default;
+    std::function<void()> refreshAllControls;
+    std::function<void()> refreshControlsExceptHeld;
+};
+
+struct TempoRequester
+{
+    virtual ~TempoRequester() = default;
+    virtual double takeRequestedTempo() = 0;
+};
+
+} // namespace brimvale

@@ -1,0 +1,59 @@
+#pragma once
+
+// The one process-wide palette and style switches. Read by every painted part
+// of the interface and by the module descriptors' effective colour.
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+
+enum class ThemeColour
+{
+    background = 0,
+    sidebar,
+    lightText,
+    darkText,
+    io,
+    oscillator,
+    filter,
+    effect,
+    utility,
+    plugins,
+    presets,
+    knobStart,
+    knobEnd
+};
+
+constexpr int numThemeColours = 13;
+
+struct Theme
+{
+    std::array<juce::Colour, numThemeColours> colours;
+    std::array<juce::Colour, numThemeColours> glassColours;
+    bool grid = true;
+    bool wires = false;
+    bool leaves = true;
+    bool skeuomorphic = false;
+    bool glass = false;
+
+    // The single instance; message thread for writes.
+    static Theme& get();
+
+    static const char* getColourName (ThemeColour c);
+    static juce::Colour getNormalDefault (ThemeColour c);
+    static juce::Colour getGlassDefault (ThemeColour c);
+
+    juce::Colour activeColour (ThemeColour c) const;
+    juce::Colour textColourOn (juce::Colour background, float threshold) const;
+
+    void resetToDefaults();
+
+    // Keys "colour.*", "glass.*" and "ui.*" of the application settings file.
+    void loadFrom (juce::PropertySet& settings);
+    void saveTo (juce::PropertySet& settings) const;
+
+private:
+    Theme();
+};
+
+juce::Colour getCategoryColour (int category);
