@@ -50,30 +50,31 @@ public:
 
     void processVoice (int v, const StereoFrame*, StereoFrame* out) override
     {
-        const float sr = (float) sampleRate;
-        const float s = getParamValue (sustainParam);
-        float& level = levels[v];
+        const double s = getParamValue (sustainParam);
+        // Held in double so that hundreds of thousands of steps still end on
+        // the sample the stage time says.
+        double& level = levels[v];
 
         switch (stages[v])
         {
             case attack:
             {
-                const float step = 1.0f / (seconds (getParamValue (attackParam)) * sr);
+                const double step = 1.0 / (seconds (getParamValue (attackParam)) * sampleRate);
                 level += step;
                 // Within half a step of the top counts as there, so rounding in
                 // the sum never costs an extra sample.
-                if (level >= 1.0f - 0.5f * step)
+                if (level >= 1.0 - 0.5 * step)
                 {
-                    level = 1.0f;
+                    level = 1.0;
                     stages[v] = decay;
                 }
                 break;
             }
             case decay:
             {
-                const float step = juce::jmax (1.0f - s, 0.0f) / (seconds (getParamValue (decayParam)) * sr);
+                const double step = juce::jmax (1.0 - s, 0.0) / (seconds (getParamValue (decayParam)) * sampleRate);
                 level -= step;
-                if (s >= level - 0.5f * step)
+                if (s >= level - 0.5 * step)
                 {
                     level = s;
                     stages[v] = sustain;
@@ -87,9 +88,9 @@ public:
                 level -= releaseSteps[v];
                 // The release lasts a whole number of samples, ending at 0 on
                 // the last one.
-                if (--releaseLeft[v] <= 0 || level <= 0.0f)
+                if (--releaseLeft[v] <= 0 || level <= 0.0)
                 {
-                    level = 0.0f;
+                    level = 0.0;
                     stages[v] = idle;
                 }
                 break;
@@ -97,7 +98,8 @@ public:
                 break;
         }
 
-        out[0] = { level, level };
+        const auto y = (float) level;
+        out[0] = { y, y };
     }
 
     void noteOn (int v, int, bool) override
@@ -116,30 +118,30 @@ public:
             return;
         const double samples = sampleRate * seconds (getParamValue (releaseParam));
         releaseLeft[v] = juce::jmax (1, (int) std::lround (samples));
-        releaseSteps[v] = levels[v] / (float) releaseLeft[v];
+        releaseSteps[v] = levels[v] / releaseLeft[v];
         stages[v] = release;
     }
 
     void resetVoice (int v) override
     {
         carriedLevel[v] = levels[v];
-        carriedBlock[v] = levels[v] > 0.0f ? blockCount : 0;
+        carriedBlock[v] = levels[v] > 0.0 ? blockCount : 0;
         stages[v] = idle;
-        levels[v] = 0.0f;
-        releaseSteps[v] = 0.0f;
+        levels[v] = 0.0;
+        releaseSteps[v] = 0.0;
         releaseLeft[v] = 0;
     }
 
     double getReleaseSeconds() const override { return getParamValue (releaseParam) * 0.001; }
 
 private:
-    static float seconds (float ms) noexcept { return juce::jmax (ms * 0.001f, 0.001f); }
+    static double seconds (float ms) noexcept { return juce::jmax (ms * 0.001, 0.001); }
 
     int stages[maxVoices] = {};
-    float levels[maxVoices] = {};
-    float releaseSteps[maxVoices] = {};
+    double levels[maxVoices] = {};
+    double releaseSteps[maxVoices] = {};
     int releaseLeft[maxVoices] = {};
-    float carriedLevel[maxVoices] = {};
+    double carriedLevel[maxVoices] = {};
     juce::uint32 carriedBlock[maxVoices] = {};
     juce::uint32 blockCount = 1;
 };
