@@ -243,3 +243,26 @@ TEST (OscBasic, MonoGlideStartsAtItsOwnPitchThenGlidesFromTheLast)
     EXPECT_LT (zeroCrossingFrequency (std::vector<float> (y.begin(), y.begin() + 2400), rate), 330.0);
     EXPECT_NEAR (zeroCrossingFrequency (y, rate, (size_t) rate), 440.0, 0.5);
 }
+
+TEST (OscBasic, AVoiceTakenWhileSoundingFadesItsLastValueInsteadOfJumping)
+{
+    auto osc = playing (69, 3); // square at full level: any jump would be 0.8 or more
+    osc.runVoice (0, 1000);
+    const float last = osc.voice (0).left;
+    ASSERT_NEAR (std::abs (last), 0.8f, 1e-5f);
+
+    // Taken over: reset and note-on in one block.
+    osc->resetVoice (0);
+    osc->noteOn (0, 40, false);
+    const auto y = osc.runVoice (0, 400);
+    EXPECT_LT (std::abs (y[0] - last), 0.8f / 144.0f + 0.8f / 144.0f + 1e-4f);
+    EXPECT_LT (largestStep (y, 1, 250), 2.0f * 0.8f / 144.0f + 1e-4f); // before the square first flips
+    EXPECT_NEAR (std::abs (y[399]), 0.8f, 1e-5f); // the old value is gone after 3 ms
+
+    // Freed, and a note in a later block: it starts from silence.
+    osc.runVoice (0, 100);
+    osc->resetVoice (0);
+    osc->beginBlock();
+    osc->noteOn (0, 40, false);
+    EXPECT_NEAR (std::abs (osc.voice (0).left), 0.8f / 144.0f, 1e-5f);
+}
