@@ -202,25 +202,25 @@ bool rebuildArchive (const juce::XmlElement& state, const PatchEntryLoader& load
 //==============================================================================
 std::pair<juce::String, juce::String> splitStatePrefix (const juce::String& text)
 {
-    juce::String prefix;
-    auto rest = text;
+    // Pairs are plain ASCII, so byte offsets into the UTF-8 text are safe cut points.
+    const char* const s = text.toRawUTF8();
+    size_t end = 0;
     for (;;)
     {
-        auto p = rest.getCharPointer();
+        const char* p = s + end;
         int i = 0;
-        while (i < 8 && isLowerLetter (p[i]))
+        while (i < 8 && isLowerLetter ((juce::juce_wchar) p[i]))
             ++i;
         if (i == 0 || p[i] != '=')
             break;
         int j = i + 1, n = 0;
-        while (n < 12 && (juce::CharacterFunctions::isDigit (p[j]) || p[j] == '.' || p[j] == '-'))
+        while (n < 12 && ((p[j] >= '0' && p[j] <= '9') || p[j] == '.' || p[j] == '-'))
             ++j, ++n;
         if (p[j] != ';')
             break;
-        prefix << rest.substring (0, j + 1);
-        rest = rest.substring (j + 1);
+        end += (size_t) j + 1;
     }
-    return { prefix, rest };
+    return { juce::String::fromUTF8 (s, (int) end), juce::String::fromUTF8 (s + end) };
 }
 
 bool decodeMemoryBlockBase64 (const juce::String& text, juce::MemoryBlock& bytes)

@@ -7,25 +7,28 @@
 
 namespace
 {
+// Appending to a juce::String measures it each time, so long results are
+// built in a stream.
 template <typename Fn>
 juce::String mapSegments (const juce::String& text, Fn&& fn)
 {
-    juce::String result;
-    result.preallocateBytes (text.getNumBytesAsUTF8() + 16);
-    auto start = text.getCharPointer();
-    for (auto p = start;; ++p)
+    juce::MemoryOutputStream result ((size_t) text.getNumBytesAsUTF8() + 16);
+    const char* const utf8 = text.toRawUTF8();
+    const char* start = utf8;
+    for (const char* p = utf8;; ++p)
     {
-        const auto c = *p;
+        const char c = *p;
         if (c == 0 || c == '|' || c == ';')
         {
-            result << fn (juce::String (start, p));
+            const auto replaced = fn (juce::String::fromUTF8 (start, (int) (p - start)));
+            result.write (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
             if (c == 0)
                 break;
-            result << juce::String::charToString (c);
+            result.writeByte (c);
             start = p + 1;
         }
     }
-    return result;
+    return result.toUTF8();
 }
 
 // A leading decimal integer as strtoll reads it (sign allowed, saturating).
@@ -120,7 +123,8 @@ juce::String encodeNumberSegment (const juce::String& segment, const juce::Strin
     {
         juce::MemoryBlock bytes;
         bytes.loadFromHexString (segment);
-        juce::String result ("brim-hex:");
+        juce::MemoryOutputStream result;
+        result << "brim-hex:";
         const auto* b = static_cast<const unsigned char*> (bytes.getData());
         for (size_t i = 0; i < bytes.getSize(); ++i)
         {
@@ -128,7 +132,7 @@ juce::String encodeNumberSegment (const juce::String& segment, const juce::Strin
                 result << " ";
             result << (int) b[i];
         }
-        return result;
+        return result.toUTF8();
     }
 
     juce::MemoryBlock bytes;
