@@ -28,6 +28,18 @@ inline float trimOf (const BrimvaleZuzaderAudioProcessor::InputEdge& e) noexcept
     return e.trimSource->getParamValue (e.trimSource->outTrimParamIndex);
 }
 
+inline void clearFrames (StereoFrame* f, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        f[i] = {};
+}
+
+template <typename EdgeType>
+inline const StereoFrame& frameOf (const EdgeType& e, int voice) noexcept
+{
+    return e.sourcePerVoice ? e.frame[voice * e.stride] : *e.frame;
+}
+
 struct AudioThreadFlag
 {
     explicit AudioThreadFlag (std::atomic<bool>& f) : flag (f) { flag.store (true); }
@@ -35,16 +47,6 @@ struct AudioThreadFlag
     std::atomic<bool>& flag;
 };
 } // namespace
-
-StereoFrame BrimvaleZuzaderAudioProcessor::readSource (const ProcessGraph& graph, int node, int port, bool feedback,
-                                                       bool perVoice, int voice) const noexcept
-{
-    auto& inst = *graph.nodes[(size_t) node];
-    if (! perVoice)
-        return feedback ? inst.prevOutputs[(size_t) port] : inst.outputs[(size_t) port];
-    const size_t index = (size_t) voice * (size_t) inst.numOutputs + (size_t) port;
-    return feedback ? inst.prevVoiceOutputs[index] : inst.voiceOutputs[index];
-}
 
 void BrimvaleZuzaderAudioProcessor::takeGraphHandover (ProcessGraph& graph)
 {
@@ -265,13 +267,13 @@ void BrimvaleZuzaderAudioProcessor::applyModLinks (ProcessGraph& graph, int posi
         {
             for (int k = 0; k < numActiveVoices; ++k)
             {
-                const auto f = readSource (graph, l.sourceNode, l.sourcePort, l.feedback, true, activeVoices[k]);
+                const auto f = frameOf (l, activeVoices[k]);
                 t += (f.left + f.right) * 0.5f;
             }
         }
         else
         {
-            const auto f = readSource (graph, l.sourceNode, l.sourcePort, l.feedback, l.sourcePerVoice, voice);
+            const auto f = frameOf (l, voice < 0 ? 0 : voice);
             t = (f.left + f.right) * 0.5f;
         }
 
@@ -310,16 +312,17 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
                 const float trim = trimOf (e);
                 if (e.sourcePerVoice)
                     for (int k = 0; k < numActiveVoices; ++k)
-                        addFrame (sum, readSource (graph, e.sourceNode, e.sourcePort, e.feedback, true, activeVoices[k]),
+                        addFrame (sum, frameOf (e, activeVoices[k]),
                                   e.channelMode, trim, e.trimSource != nullptr);
                 else
-                    addFrame (sum, readSource (graph, e.sourceNode, e.sourcePort, e.feedback, false, 0), e.channelMode,
+                    addFrame (sum, *e.frame, e.channelMode,
                               trim, e.trimSource != nullptr);
             }
             m->setGlobalInput (sum);
         }
 
         const bool cabledOnly = graph.midiInfo[(size_t) p].cabledOnly;
+        const bool hasLinks = ! graph.modLinks[(size_t) p].empty();
         float scopeIn = 0.0f, scopeOut = 0.0f;
         for (int k = 0; k < numActiveVoices; ++k)
         {
@@ -327,14 +330,16 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
             StereoFrame* row = inst.voiceRow (v);
             if (cabledOnly && ! inst.voiceMember[v])
             {
-                std::fill_n (row, inst.numOutputs, StereoFrame {});
+                clearFrames (row, inst.numOutputs);
                 continue;
             }
-            applyModLinks (graph, p, v);
-            std::fill (inst.inputs.begin(), inst.inputs.end(), StereoFrame {});
+            if (hasLinks)
+                applyModLinks (graph, p, v);
+            if (! edges.empty())
+                clearFrames (inst.inputs.data(), inst.numInputs);
             for (auto& e : edges)
                 addFrame (inst.inputs[(size_t) e.targetPort],
-                          readSource (graph, e.sourceNode, e.sourcePort, e.feedback, e.sourcePerVoice, v), e.channelMode,
+                          frameOf (e, v), e.channelMode,
                           trimOf (e), e.trimSource != nullptr);
             controllers.currentVoice = v;
             m->processVoice (v, inst.inputs.data(), row);
@@ -355,7 +360,7 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
     if (graph.audioInputs[(size_t) p])
         m->setAudioInput (inputScratch.getSample (0, n), inputScratch.getSample (1, n));
 
-    std::fill (inst.inputs.begin(), inst.inputs.end(), StereoFrame {});
+    clearFrames (inst.inputs.data(), inst.numInputs);
 
     if (m->wantsActiveInputCount())
     {
@@ -370,7 +375,7 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
             for (int k = 0; k < numActiveVoices; ++k)
             {
                 const int v = activeVoices[k];
-                const auto f = readSource (graph, e.sourceNode, e.sourcePort, e.feedback, true, v);
+                const auto f = frameOf (e, v);
                 if (std::abs (f.left) > 1e-6f || std::abs (f.right) > 1e-6f)
                     inst.inputActivity[v] = 0;
             }
@@ -387,10 +392,10 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
         auto& into = inst.inputs[(size_t) e.targetPort];
         if (e.sourcePerVoice)
             for (int k = 0; k < numActiveVoices; ++k)
-                addFrame (into, readSource (graph, e.sourceNode, e.sourcePort, e.feedback, true, activeVoices[k]),
+                addFrame (into, frameOf (e, activeVoices[k]),
                           e.channelMode, trim, e.trimSource != nullptr);
         else
-            addFrame (into, readSource (graph, e.sourceNode, e.sourcePort, e.feedback, false, 0), e.channelMode, trim,
+            addFrame (into, *e.frame, e.channelMode, trim,
                       e.trimSource != nullptr);
     }
 

@@ -62,6 +62,10 @@ public:
         int channelMode = 0;
         brimvale::SynthModule* trimSource = nullptr;
         bool sourcePerVoice = false;
+        // Where the source frame lives (instance buffers never move once made):
+        // the global frame, or voice 0's frame with `stride` frames per voice.
+        const StereoFrame* frame = nullptr;
+        int stride = 0;
     };
 
     struct ModLink
@@ -73,6 +77,8 @@ public:
         brimvale::SynthModule* absoluteSource = nullptr;
         float scale = 1.0f, offset = 0.0f;
         bool sourcePerVoice = false;
+        const StereoFrame* frame = nullptr;
+        int stride = 0;
     };
 
     struct NodeMidiInfo
@@ -330,8 +336,6 @@ private:
     bool shouldFilterNote (int note) const;
     void runNode (ProcessGraph& graph, int position, int sampleIndex, float& outL, float& outR);
     void applyModLinks (ProcessGraph& graph, int position, int voice);
-    StereoFrame readSource (const ProcessGraph& graph, int node, int port, bool feedback, bool perVoice,
-                            int voice) const noexcept;
 
     // Voices and note dispatch (audio thread).
     void handleMidiEvent (ProcessGraph& graph, const juce::MidiMessage& message);
@@ -356,6 +360,7 @@ private:
     std::array<VoiceRecord, maxVoices> voices;
     int activeVoices[maxVoices] = {};
     int numActiveVoices = 0;
+    int numGatedVoices = 0;
     juce::uint64 stampCounter = 0;
     bool sustainedNotes[128] = {};
     bool blockMpe = false;

@@ -25,6 +25,15 @@ int channelModeFor (int sourceKind, int targetKind)
     return 0;
 }
 
+// The frame an edge reads: a global source's output (or last sample's, for a
+// loop), or voice 0's row of a per-voice source.
+const StereoFrame* sourceFrame (ModuleInstance& source, int port, bool feedback, bool perVoice)
+{
+    if (perVoice)
+        return (feedback ? source.prevVoiceOutputs.data() : source.voiceOutputs.data()) + port;
+    return (feedback ? source.prevOutputs.data() : source.outputs.data()) + port;
+}
+
 bool contains (const std::vector<int>& v, int x) { return std::find (v.begin(), v.end(), x) != v.end(); }
 
 struct UnionFind
@@ -374,6 +383,8 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
             link.scale = e.scale;
             link.offset = e.offset;
             link.sourcePerVoice = graph->perVoice[(size_t) sp];
+            link.frame = sourceFrame (*live[(size_t) e.source], e.sourcePort, e.feedback, link.sourcePerVoice);
+            link.stride = live[(size_t) e.source]->numOutputs;
             graph->modLinks[(size_t) tp].push_back (link);
         }
         else
@@ -385,6 +396,8 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
             in.feedback = e.feedback;
             in.channelMode = channelModeFor (e.sourceKind, e.targetKind);
             in.sourcePerVoice = graph->perVoice[(size_t) sp];
+            in.frame = sourceFrame (*live[(size_t) e.source], e.sourcePort, e.feedback, in.sourcePerVoice);
+            in.stride = live[(size_t) e.source]->numOutputs;
             auto* sm = live[(size_t) e.source]->module.get();
             if (e.sourceKind == PortInfo::audio && e.targetKind == PortInfo::audio && sm->outTrimParamIndex >= 0)
                 in.trimSource = sm;

@@ -14,9 +14,13 @@ bool containsId (const std::vector<int>& v, int x) noexcept
 void BrimvaleZuzaderAudioProcessor::updateActiveVoiceList()
 {
     numActiveVoices = 0;
+    numGatedVoices = 0;
     for (int v = 0; v < maxVoices; ++v)
+    {
         if (voices[(size_t) v].active)
             activeVoices[numActiveVoices++] = v;
+        numGatedVoices += voices[(size_t) v].active && voices[(size_t) v].gated ? 1 : 0;
+    }
 }
 
 void BrimvaleZuzaderAudioProcessor::resetVoices()
@@ -311,6 +315,7 @@ void BrimvaleZuzaderAudioProcessor::voiceNoteOff (ProcessGraph& graph, int sourc
         if (! (r.active && r.gated && r.source == source && r.note == note))
             continue;
         r.gated = false;
+        --numGatedVoices;
         r.releaseCountdown = graph.releaseWindowSeconds;
         for (size_t i = 0; i < graph.nodes.size(); ++i)
         {
@@ -331,6 +336,7 @@ void BrimvaleZuzaderAudioProcessor::releaseAllVoices (ProcessGraph& graph)
         if (! (r.active && r.gated))
             continue;
         r.gated = false;
+        --numGatedVoices;
         r.releaseCountdown = graph.releaseWindowSeconds;
         for (size_t i = 0; i < graph.nodes.size(); ++i)
         {
@@ -347,6 +353,9 @@ void BrimvaleZuzaderAudioProcessor::releaseAllVoices (ProcessGraph& graph)
 
 void BrimvaleZuzaderAudioProcessor::runReleaseCountdown (ProcessGraph& graph, double period)
 {
+    if (numActiveVoices == numGatedVoices)
+        return;
+
     for (int k = 0; k < numActiveVoices; ++k)
     {
         const int v = activeVoices[k];
