@@ -175,6 +175,10 @@ public:
     void setModulePosition (int id, int x, int y);
     bool canAddModuleType (const juce::String& typeId) const;
 
+    // Why canAddModuleType refuses a type, as one plain sentence; empty when
+    // the type may be added (nesting depth, nested instances in the process).
+    juce::String getModuleTypeRefusal (const juce::String& typeId) const;
+
     // Edit operations; each recompiles unless said otherwise.
     int addModule (const juce::String& typeId, int x, int y);
     void removeModule (int id);
