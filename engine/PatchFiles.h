@@ -33,7 +33,6 @@ struct PatchLimits
     int maxModules = 4096;
     int maxCables = 32768;
     int maxParamCables = 32768;
-    int maxNestedInstances = 64;                              // "plugin.brimvale" cards per load tree
     int maxModuleId = 1 << 24;
 };
 
