@@ -226,6 +226,8 @@ public:
     bool loadPatchFromZip (juce::ZipFile& zip);
     // Plain sentences about what the last read skipped or could not restore.
     juce::StringArray getLastLoadReport() const { return lastLoadReport; }
+    // Plain sentences about what the last write could not store.
+    juce::StringArray getLastSaveReport() const { return lastSaveReport; }
 
     PatchSnapshot capturePatchSnapshot();
     juce::String getPatchSignature() const;
@@ -393,6 +395,7 @@ private:
     std::array<MidiNoteEvent, 160> generatedEvents;
 
     juce::StringArray lastLoadReport;
+    juce::StringArray lastSaveReport;
 
     std::unique_ptr<LatencyWatch> latencyWatch;
 
