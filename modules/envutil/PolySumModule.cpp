@@ -104,10 +104,24 @@ private:
         const float amount = juce::jmin (getParamValue (0), 1.0f);
         float target = 1.0f;
         if (voiceCount > 1 && amount > 0.0f)
-            target = std::pow ((float) voiceCount, -amount);
+        {
+            // One power per change of count or law, not per sample.
+            if (voiceCount != targetCount || amount != targetAmount)
+            {
+                targetCount = voiceCount;
+                targetAmount = amount;
+                targetGain = std::pow ((float) voiceCount, -amount);
+            }
+            target = targetGain;
+        }
         const float smoothMs = juce::jmax (getParamValue (1), 0.1f);
-        const float c = std::exp (-1.0f / (smoothMs * (float) juce::jmax (sampleRate, 1.0) * 0.001f));
-        gain += (1.0f - c) * (target - gain);
+        if (smoothMs != coefficientMs || sampleRate != coefficientRate)
+        {
+            coefficientMs = smoothMs;
+            coefficientRate = sampleRate;
+            coefficient = std::exp (-1.0f / (smoothMs * (float) juce::jmax (sampleRate, 1.0) * 0.001f));
+        }
+        gain += (1.0f - coefficient) * (target - gain);
     }
 
     void write (const StereoFrame* in, StereoFrame* out) noexcept
@@ -123,6 +137,11 @@ private:
     float gain = 1.0f;
     int lastVoice = -1;
     std::atomic<int> shownCount { 0 };
+
+    int targetCount = -1;
+    float targetAmount = -1.0f, targetGain = 1.0f;
+    float coefficientMs = -1.0f, coefficient = 0.0f;
+    double coefficientRate = 0.0;
 };
 
 BRIMVALE_REGISTER_MODULE (PolySumModule, makePolySumInfo)

@@ -23,11 +23,25 @@ public:
 
     float filterSample (float x, float g, ChannelState& c) override
     {
-        const float r = getParamValue (resonanceParam);
+        ChannelState unused;
+        StereoFrame y;
+        filterFrame ({ x, 0.0f }, g, c, unused, y);
+        return y.left;
+    }
+
+    void filterFrame (const StereoFrame& in, float g, ChannelState& l, ChannelState& r, StereoFrame& out) override
+    {
+        const float res = getParamValue (resonanceParam);
         if (getParamValue (slopeParam) < 0.5f)
-            return runSection (x, g, resonantDamping (1.4142f, r), c.s1, c.s2).low;
-        const float a = runSection (x, g, 1.8478f, c.s1, c.s2).low;
-        return runSection (a, g, resonantDamping (0.7654f, r), c.s3, c.s4).low;
+        {
+            const SectionCoefficients c (g, resonantDamping (1.4142f, res));
+            out.left = runSection (in.left, c, l.s1, l.s2).low;
+            out.right = runSection (in.right, c, r.s1, r.s2).low;
+            return;
+        }
+        const SectionCoefficients a (g, 1.8478f), b (g, resonantDamping (0.7654f, res));
+        out.left = runSection (runSection (in.left, a, l.s1, l.s2).low, b, l.s3, l.s4).low;
+        out.right = runSection (runSection (in.right, a, r.s1, r.s2).low, b, r.s3, r.s4).low;
     }
 
     std::complex<double> prototypeResponse (std::complex<double> s) const override

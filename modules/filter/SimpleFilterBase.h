@@ -26,18 +26,36 @@ public:
         float band = 0.0f, low = 0.0f, high = 0.0f;
     };
 
-    // One state-variable section with damping k and gain g on memories (a, b).
-    static Section runSection (float x, float g, float k, float& a, float& b) noexcept
+    // The per-sample constants of one section with gain g and damping k,
+    // shared by both channels.
+    struct SectionCoefficients
     {
-        const float h = 1.0f / (1.0f + g * (g + k));
+        float k, h, gh, ggh;
+
+        SectionCoefficients (float g, float k_) noexcept : k (k_)
+        {
+            h = 1.0f / (1.0f + g * (g + k));
+            gh = g * h;
+            ggh = g * gh;
+        }
+    };
+
+    // One state-variable section on memories (a, b).
+    static Section runSection (float x, const SectionCoefficients& c, float& a, float& b) noexcept
+    {
         const float e = x - b;
         Section s;
-        s.band = h * a + g * h * e;
-        s.low = b + g * h * a + g * g * h * e;
+        s.band = c.h * a + c.gh * e;
+        s.low = b + c.gh * a + c.ggh * e;
         a = 2.0f * s.band - a;
         b = 2.0f * s.low - b;
-        s.high = x - k * s.band - s.low;
+        s.high = x - c.k * s.band - s.low;
         return s;
+    }
+
+    static Section runSection (float x, float g, float k, float& a, float& b) noexcept
+    {
+        return runSection (x, SectionCoefficients (g, k), a, b);
     }
 
     static std::complex<double> damped (std::complex<double> s, double k) noexcept { return s * s + k * s + 1.0; }
@@ -84,8 +102,10 @@ public:
             ac = { u, std::tan (u), true };
         const float g = ac.value;
 
-        out[0].left = runChannel (in[0].left, g, state[v][0]);
-        out[0].right = runChannel (in[0].right, g, state[v][1]);
+        StereoFrame y;
+        filterFrame (in[0], g, state[v][0], state[v][1], y);
+        out[0].left = checked (y.left, state[v][0]);
+        out[0].right = checked (y.right, state[v][1]);
     }
 
     void noteOn (int v, int, bool) override
@@ -131,6 +151,14 @@ public:
     // One sample of one channel.
     virtual float filterSample (float x, float g, ChannelState& channel) = 0;
 
+    // One sample of both channels; types override it to work out their
+    // coefficients once for the pair.
+    virtual void filterFrame (const StereoFrame& in, float g, ChannelState& left, ChannelState& right, StereoFrame& out)
+    {
+        out.left = filterSample (in.left, g, left);
+        out.right = filterSample (in.right, g, right);
+    }
+
 protected:
     float getKnobValueAt (int index) const noexcept { return knobs[(size_t) index]; }
 
@@ -141,9 +169,8 @@ private:
         bool valid = false;
     };
 
-    float runChannel (float x, float g, ChannelState& channel) noexcept
+    static float checked (float y, ChannelState& channel) noexcept
     {
-        const float y = filterSample (x, g, channel);
         if (! std::isfinite (y))
         {
             channel = {};

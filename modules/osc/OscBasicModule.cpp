@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -100,7 +101,10 @@ public:
     OscillatorModule()
     {
         for (int v = 0; v < maxVoices; ++v)
+        {
             velocityGain[v] = 1.0f;
+            lastPitch[v] = std::numeric_limits<double>::quiet_NaN();
+        }
     }
 
     ~OscillatorModule() override = default;
@@ -156,8 +160,13 @@ public:
         const float glideMs = glideParamIndex >= 0 ? getParamValue (glideParamIndex) : 0.0f;
 
         const float note = glide.next (v, glideMs, voiceLimit == 1, ! limiter.isMuted (v), sampleRate);
-        const double f = equalTemperedFrequency ((double) note + getPitchBendSemitones());
-        frequency[v] = f;
+        const double pitch = (double) note + getPitchBendSemitones();
+        if (pitch != lastPitch[v])
+        {
+            lastPitch[v] = pitch;
+            frequency[v] = equalTemperedFrequency (pitch);
+        }
+        const double f = frequency[v];
 
         float fm = in[0].left;
         if (! std::isfinite (fm))
@@ -165,14 +174,10 @@ public:
 
         double& ph = phase[v];
         ph += (double) getParamValue (ratioParam) * f * (1.0 / sampleRate);
-        ph -= std::floor (ph);
-        if (! (ph >= 0.0 && ph < 1.0))
-            ph = 0.0;
+        ph = wrap (ph);
 
-        double p = ph + (double) fm;
-        p -= std::floor (p);
-        if (! (p >= 0.0 && p < 1.0)) // a huge FM value can round to exactly 1
-            p = 0.0;
+        // A huge FM value can round to exactly 1.
+        const double p = fm == 0.0f ? ph : wrap (ph + (double) fm);
 
         const float value = waveValue ((int) getParamValue (waveformParam), p);
 
@@ -250,6 +255,7 @@ public:
         glide.current[v] = glide.target[v];
         phase[v] = 0.0;
         frequency[v] = 0.0;
+        lastPitch[v] = std::numeric_limits<double>::quiet_NaN();
         gateLevel[v] = 0.0f;
         gate[v] = false;
         velocityGain[v] = 1.0f;
@@ -321,6 +327,20 @@ private:
         return voicesParamIndex >= 0 ? (int) getParamValue (voicesParamIndex) : maxVoices;
     }
 
+    // x - floor(x), kept inside [0, 1); the common single wrap avoids the floor.
+    static double wrap (double x) noexcept
+    {
+        if (x >= 1.0)
+            x -= 1.0;
+        if (! (x >= 0.0 && x < 1.0))
+        {
+            x -= std::floor (x);
+            if (! (x >= 0.0 && x < 1.0))
+                x = 0.0;
+        }
+        return x;
+    }
+
     float waveValue (int shape, double p) const noexcept
     {
         switch (shape)
@@ -351,6 +371,7 @@ private:
     VoiceGlide glide;
     double phase[maxVoices] = {};
     double frequency[maxVoices] = {};
+    double lastPitch[maxVoices] = {}; // the pitch `frequency` was computed for
     bool gate[maxVoices] = {};
     float gateLevel[maxVoices] = {};
     float velocityGain[maxVoices];

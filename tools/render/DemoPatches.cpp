@@ -100,15 +100,16 @@ void buildSubtractivePoly (BrimvaleZuzaderAudioProcessor& p)
     set (p, filter, "slope", 1.0f);
     set (p, filter, "modDepth", 50.0f);
     set (p, sum, "amount", 0.4f);
+    set (p, out, "softClip", 25.0f);
 }
 
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
-        { "init.brim", "Init", buildInit },
-        { "subtractive-poly.brim", "Subtractive Poly", buildSubtractivePoly },
-        { "fm-bell.brim", "FM Bell", buildFmBell },
-        { "lfo-wobble.brim", "LFO Wobble", buildLfoWobble },
+        { "init", buildInit },
+        { "subtractive-poly", buildSubtractivePoly },
+        { "fm-bell", buildFmBell },
+        { "lfo-wobble", buildLfoWobble },
     };
     return patches;
 }
@@ -121,8 +122,8 @@ juce::String writeDemoPatches (const juce::File& folder)
     {
         BrimvaleZuzaderAudioProcessor processor;
         demo.build (processor);
-        processor.patchName = demo.patchName;
-        const auto file = folder.getChildFile (demo.fileName);
+        processor.patchName = demo.name;
+        const auto file = folder.getChildFile (juce::String (demo.name) + ".brim");
         if (! processor.savePatchFile (file))
             return "cannot write " + file.getFullPathName();
     }

@@ -9,8 +9,7 @@ namespace brimvale::render
 {
 struct DemoPatch
 {
-    const char* fileName;
-    const char* patchName;
+    const char* name; // the file is name + ".brim"; a loaded patch is named after its file
     void (*build) (BrimvaleZuzaderAudioProcessor&);
 };
 

@@ -123,7 +123,7 @@ void playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMess
 
         if (progress)
         {
-            const int percent = (int) (100 * (start + n) / juce::jmax<juce::int64> (1, numSamples));
+            const int percent = (int) (10 * (start + n) / juce::jmax<juce::int64> (1, numSamples)) * 10;
             if (percent != lastReported)
             {
                 lastReported = percent;
@@ -205,9 +205,8 @@ RenderResult renderProcessorToFile (BrimvaleZuzaderAudioProcessor& processor, co
         processor.setTransportRunning (false);
         processor.releaseResources();
 
-        const bool flushed = writer->flush();
-        writer.reset();
-        if (! written || ! flushed)
+        writer.reset(); // completes the file's header
+        if (! written || temp.getFile().getSize() <= 0)
         {
             result.error = "writing " + target.getFullPathName() + " failed";
             return result;

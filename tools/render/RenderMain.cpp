@@ -99,11 +99,14 @@ int main (int argc, char** argv)
     if (auto problem = brimvale::render::checkRequest (request); problem.isNotEmpty())
         return fail (problem, 2);
 
-    const auto result = brimvale::render::renderToFile (request, [] (double done) {
+    bool progressShown = false;
+    const auto result = brimvale::render::renderToFile (request, [&progressShown] (double done) {
         std::printf ("\rrendering %3d %%", (int) (done * 100.0 + 0.5));
         std::fflush (stdout);
+        progressShown = true;
     });
-    std::printf ("\n");
+    if (progressShown)
+        std::printf ("\n");
     if (result.error.isNotEmpty())
         return fail (result.error);
 
