@@ -4,6 +4,10 @@
 // is cut off at 1 (reaching it in the Attack time), decay and release fall
 // exponentially and cover 99 % of their way in their time. A note-on restarts
 // from the current level. Audio thread only; no allocation.
+//
+// The level is kept in double precision: in single precision a long decay at a
+// high rate stalls about 1e-3 short of the sustain level (the step falls below
+// half an ulp) and never enters the sustain stage.
 
 #include <cmath>
 
@@ -34,7 +38,7 @@ public:
     void reset() noexcept
     {
         stage = Stage::idle;
-        level = 0.0f;
+        level = 0.0;
         time = 0.0;
         velocity = 1.0f;
     }
@@ -57,10 +61,10 @@ public:
             case Stage::attack:
             {
                 const double c = coefficient (maxOf (s.attackMs * 0.001 / 1.466, 0.0002), dt);
-                level = (float) (level + (1.0 - c) * (1.3 - level));
-                if (level >= 1.0f)
+                level = level + (1.0 - c) * (1.3 - level);
+                if (level >= 1.0)
                 {
-                    level = 1.0f;
+                    level = 1.0;
                     time = 0.0;
                     stage = Stage::hold;
                 }
@@ -76,25 +80,25 @@ public:
             case Stage::decay:
             {
                 const double c = coefficient (maxOf (s.decayMs * 0.001 / 4.6, 0.0002), dt);
-                level = (float) (level + (1.0 - c) * (s.sustain - level));
+                level = level + (1.0 - c) * (s.sustain - level);
                 if (std::abs (level - s.sustain) < 0.0001)
                 {
-                    level = (float) s.sustain;
+                    level = s.sustain;
                     stage = Stage::sustain;
                 }
                 break;
             }
 
-            case Stage::sustain: level = (float) s.sustain; break;
+            case Stage::sustain: level = s.sustain; break;
 
             case Stage::release:
             {
                 const double c = coefficient (maxOf (s.releaseMs * 0.001 / 4.6, 0.0002), dt);
-                level = (float) (level * c);
-                if (level < 0.00001f)
+                level = level * c;
+                if (level < 0.00001)
                 {
                     stage = Stage::idle;
-                    level = 0.0f;
+                    level = 0.0;
                 }
                 break;
             }
@@ -102,8 +106,8 @@ public:
             case Stage::idle: break;
         }
         if (! std::isfinite (level))
-            level = 0.0f;
-        return level;
+            level = 0.0;
+        return (float) level;
     }
 
     // The Mod Out value; Rev Out is 1 minus it.
@@ -117,7 +121,7 @@ public:
     static double releaseSeconds (double releaseKnobMs) noexcept { return releaseKnobMs * 0.002 + 0.05; }
 
     Stage stage = Stage::idle;
-    float level = 0.0f;
+    double level = 0.0;
     double time = 0.0;
     float velocity = 0.0f;
 

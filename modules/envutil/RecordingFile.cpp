@@ -1,5 +1,8 @@
 #include "modules/envutil/RecordingFile.h"
 
+#include <cmath>
+#include <vector>
+
 namespace brimvale::envutil
 {
 juce::File resolveRecordingFile (const juce::File& folder, const juce::String& name, const juce::String& extension)
@@ -47,8 +50,33 @@ juce::String writeRecordingFile (const juce::AudioBuffer<float>& take, double sa
         return "the file could not be written";
     stream.release(); // the writer owns it now
 
-    const float* channels[2] = { take.getReadPointer (0), take.getReadPointer (juce::jmin (1, take.getNumChannels() - 1)) };
-    const bool written = writer->writeFromFloatArrays (channels, 2, take.getNumSamples()) && writer->flush();
+    // Quantised here, at 2^(bits - 1) per full scale, so the file holds exactly
+    // round(x * 2^(bits - 1)) (clamped): the writer's own float path scales by
+    // 2^31 - 1 and would move full-scale values by a step.
+    const int channelsIn = take.getNumChannels();
+    const int shift = 32 - bits;
+    const double scale = std::ldexp (1.0, bits - 1);
+    const int hi = (1 << (bits - 1)) - 1, lo = -(1 << (bits - 1));
+    constexpr int chunk = 4096;
+    std::vector<int> left ((size_t) chunk), right ((size_t) chunk);
+    bool written = true;
+    for (int start = 0; start < take.getNumSamples() && written; start += chunk)
+    {
+        const int n = juce::jmin (chunk, take.getNumSamples() - start);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* source = take.getReadPointer (juce::jmin (ch, channelsIn - 1), start);
+            auto& dest = ch == 0 ? left : right;
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = std::isfinite (source[i]) ? source[i] : 0.0f;
+                const int q = (int) juce::jlimit ((double) lo, (double) hi, std::round (x * scale));
+                dest[(size_t) i] = (int) ((unsigned int) q << shift);
+            }
+        }
+        const int* pointers[] = { left.data(), right.data(), nullptr };
+        written = writer->write (pointers, n);
+    }
     writer.reset();
     if (! written)
         return "writing failed";
