@@ -64,3 +64,45 @@ TEST (RegistryWalk, FiniteBoundedAndStateRoundTrips)
     }
 }
 } // namespace
+
+namespace
+{
+// Every card's extra content paints at its card size, at degenerate sizes, and
+// still paints (its background only) once its module is gone.
+TEST (RegistryWalk, ExtraContentPaintsAndOutlivesItsModule)
+{
+    const auto& registry = getModuleRegistry();
+    for (const auto& entry : registry)
+    {
+        auto module = createModule (registry, entry.info.id);
+        module->prepare (48000.0);
+        std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) module->getNumOutputFrames());
+        module->beginBlock();
+        for (int i = 0; i < 512; ++i)
+        {
+            for (auto& f : in)
+                f = { (float) std::sin (i * 0.05), 0.0f };
+            module->process (in.data(), out.data());
+        }
+
+        auto view = module->createExtraContentComponent();
+        if (view == nullptr)
+            continue;
+        const int width = juce::jmax (250, module->getExtraContentWidth());
+        const int height = juce::jmax (1, module->getExtraContentHeight());
+        for (auto size : { juce::Point<int> (width, height), juce::Point<int> (5, 5), juce::Point<int> (1, 1) })
+        {
+            view->setSize (size.x, size.y);
+            juce::Image image (juce::Image::ARGB, size.x, size.y, true);
+            juce::Graphics g (image);
+            view->paintEntireComponent (g, false);
+        }
+        module.reset();
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (image);
+        view->setSize (width, height);
+        view->paintEntireComponent (g, false);
+        SUCCEED() << entry.info.id;
+    }
+}
+} // namespace
