@@ -302,6 +302,8 @@ struct WidthCase
     StereoFrame in, expected;
 };
 
+void PrintTo (const WidthCase& c, std::ostream* os) { *os << "width " << c.width; }
+
 class StereoWidth : public ::testing::TestWithParam<WidthCase>
 {
 };
