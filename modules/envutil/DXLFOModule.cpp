@@ -139,8 +139,13 @@ void DXLFOModule::processVoice (int v, const StereoFrame* in, StereoFrame* out)
     const float pitchDepth = juce::jlimit (0.0f, 1.0f, getParamValue (pmd) / 99.0f + juce::jmax (in[wheelIn].left, 0.0f));
     const float pitch = pitchDepth * w * pmsDepth (whole (getParamValue (pms), 7)) / 60.0f;
 
-    const float amd01 = juce::jlimit (0.0f, 99.0f, getParamValue (amd)) / 99.0f;
-    const float amDepth = juce::jlimit (0.0f, 1.0f, std::pow (amd01, 2.9f) + juce::jmax (in[ampIn].left, 0.0f));
+    const float amdValue = getParamValue (amd);
+    if (amdValue != amdCachedFor)
+    {
+        amdCachedFor = amdValue;
+        amdCurve = std::pow (juce::jlimit (0.0f, 99.0f, amdValue) / 99.0f, 2.9f);
+    }
+    const float amDepth = juce::jlimit (0.0f, 1.0f, amdCurve + juce::jmax (in[ampIn].left, 0.0f));
     const float am = juce::jmax (juce::jlimit (0.0f, 1.0f, in[holdIn].left),
                                  juce::jlimit (0.0f, 1.0f, (value * 0.5f + 0.5f) * fade) * amDepth);
 

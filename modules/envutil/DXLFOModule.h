@@ -38,4 +38,5 @@ private:
     int lastVoice = maxVoices;
     float phase = 0.0f, phraseTime = 0.0f, fade = 1.0f, sampleHold = 0.0f;
     juce::uint32 generator = 12345;
+    float amdCachedFor = -1.0f, amdCurve = 0.0f; // the AMD curve changes only with the knob
 };
