@@ -408,11 +408,15 @@ TEST (MultiLFO, TablesSeedsAndState)
     restored->restoreExtraState (state);
     EXPECT_EQ (restored->getRollSeed(), 3000000000u);
     EXPECT_EQ (*restored->getPublishedTable(), *lfo->getPublishedTable());
-    for (const char* bad : { "CBL1 0", "CBL2 5", "CBL1", "", "CBL1 nan", "CBL1 -3" })
+    for (const char* bad : { "CBL1 0", "CBL2 5", "CBL1", "", "CBL1 nan", "CBL1 4294967296" })
     {
         restored->restoreExtraState (bad);
         EXPECT_EQ (restored->getRollSeed(), 3000000000u) << bad;
     }
+    restored->restoreExtraState ("CBL1 -3");
+    EXPECT_EQ (restored->getRollSeed(), 4294967293u);
+    restored->restoreExtraState ("CBL1 4294967297");
+    EXPECT_EQ (restored->getRollSeed(), 1u);
 }
 
 TEST (MultiLFO, OneShotMinMaxAndSmoothing)

@@ -239,20 +239,23 @@ void MultiLFOModule::restoreExtraState (const juce::String& state)
     tokens.removeEmptyStrings();
     if (tokens.size() >= 2 && tokens[0] == "CBL1")
     {
-        // Decimal text of any length, reduced modulo 2^32; anything that is not a number reads as 0.
-        juce::uint64 value = 0;
-        bool digits = tokens[1].isNotEmpty();
-        for (auto c : tokens[1])
+        // A decimal integer of any length with an optional sign, taken modulo
+        // 2^32; reading stops at the first other character, and text that is
+        // no number reads as 0, which keeps the seed.
+        auto text = tokens[1].getCharPointer();
+        const bool negative = *text == '-';
+        if (*text == '-' || *text == '+')
+            ++text;
+        juce::uint32 value = 0;
+        while (*text >= '0' && *text <= '9')
         {
-            if (c < '0' || c > '9')
-            {
-                digits = false;
-                break;
-            }
-            value = (value * 10 + (juce::uint64) (c - '0')) & 0xffffffffULL;
+            value = value * 10u + (juce::uint32) (*text - '0');
+            ++text;
         }
-        if (digits && value != 0)
-            rollSeed = (juce::uint32) value;
+        if (negative)
+            value = 0u - value;
+        if (value != 0)
+            rollSeed = value;
     }
     rebuildTable();
 }
