@@ -175,6 +175,10 @@ public:
     void setModulePosition (int id, int x, int y);
     bool canAddModuleType (const juce::String& typeId) const;
 
+    // Why canAddModuleType refuses a type, as one plain sentence; empty when
+    // the type may be added (nesting depth, nested instances in the process).
+    juce::String getModuleTypeRefusal (const juce::String& typeId) const;
+
     // Edit operations; each recompiles unless said otherwise.
     int addModule (const juce::String& typeId, int x, int y);
     void removeModule (int id);
@@ -222,6 +226,8 @@ public:
     bool loadPatchFromZip (juce::ZipFile& zip);
     // Plain sentences about what the last read skipped or could not restore.
     juce::StringArray getLastLoadReport() const { return lastLoadReport; }
+    // Plain sentences about what the last write could not store.
+    juce::StringArray getLastSaveReport() const { return lastSaveReport; }
 
     PatchSnapshot capturePatchSnapshot();
     juce::String getPatchSignature() const;
@@ -377,6 +383,9 @@ private:
     std::map<int, bool> previousVoiceModes;
     int editBatchDepth = 0;
     bool compilePending = false;
+    // A reset that edits ask for, stored once the outermost batch has
+    // published, so the audio thread never spends it on the graph it replaces.
+    bool resetAfterPublish = false;
     std::atomic<bool> audioInBlock { false };
     std::atomic<bool> processingActive { false };
 
@@ -389,6 +398,7 @@ private:
     std::array<MidiNoteEvent, 160> generatedEvents;
 
     juce::StringArray lastLoadReport;
+    juce::StringArray lastSaveReport;
 
     std::unique_ptr<LatencyWatch> latencyWatch;
 

@@ -79,12 +79,6 @@ void BrimvaleZuzaderAudioProcessor::releaseRetiredGraphs()
                           retiredObjects.end());
 }
 
-void BrimvaleZuzaderAudioProcessor::retireInstance (std::shared_ptr<ModuleInstance> instance)
-{
-    if (instance != nullptr)
-        retiredObjects.push_back ({ generationCounter + 1, std::move (instance) });
-}
-
 int BrimvaleZuzaderAudioProcessor::computeLatency (const ProcessGraph& graph, std::vector<int>& scratch,
                                                    bool& anySoftClip) const
 {
@@ -651,16 +645,4 @@ void BrimvaleZuzaderAudioProcessor::publishGraph (std::shared_ptr<ProcessGraph> 
     }
     if (old != nullptr)
         retiredObjects.push_back ({ generation, std::move (old) });
-}
-
-//==============================================================================
-BrimvaleZuzaderAudioProcessor::EditBatch::EditBatch (BrimvaleZuzaderAudioProcessor& p) : processor (p)
-{
-    ++processor.editBatchDepth;
-}
-
-BrimvaleZuzaderAudioProcessor::EditBatch::~EditBatch()
-{
-    if (--processor.editBatchDepth == 0 && processor.compilePending)
-        processor.rebuildProcessGraph();
 }

@@ -154,7 +154,8 @@ public:
     virtual bool takesUnwiredMidi (const ModuleInfo& typeInfo) const;
     virtual float getSoftClipAmount() const { return 0.0f; }
 
-    // Audio carried inside the patch.
+    // Audio carried inside the patch. Undo snapshots share the buffer a module
+    // hands out: a module replaces its buffer whole, never edits it in place.
     virtual bool hasEmbeddedSample() const { return false; }
     virtual bool hasSampleToSave() const { return hasEmbeddedSample(); }
     virtual std::shared_ptr<juce::AudioBuffer<float>> getEmbeddedSample (double* rate) const;
