@@ -40,7 +40,8 @@ const std::vector<const char*>& getCatalogueOrder();
 // Returns an empty string when sound, else what is wrong.
 juce::String validateModuleInfo (const ModuleInfo& info);
 
-// Thread-local nesting depth that module creation runs at.
+// Thread-local: 0 outside module creation; inside it, the creating
+// processor's nesting level + 1 (a processor built there takes that level).
 int& factoryNestingLevel();
 
 namespace brimvale::detail
