@@ -6,13 +6,35 @@
 
 namespace brimvale::test
 {
+// A fresh folder under the temporary folder, removed with everything in it.
+struct TemporaryFolder
+{
+    TemporaryFolder()
+        : folder (platform::getTempFolder().getNonexistentChildFile ("brimvale-test-", {}, false))
+    {
+        folder.createDirectory();
+    }
+
+    ~TemporaryFolder() { folder.deleteRecursively(); }
+
+    TemporaryFolder (const TemporaryFolder&) = delete;
+    TemporaryFolder& operator= (const TemporaryFolder&) = delete;
+
+    juce::File folder;
+};
+
 // Points the application-data folder at a fresh temporary folder, so no test
-// reads or writes the user's real settings.
+// reads or writes the user's real settings. Called once by the test runner.
 inline juce::File useTemporarySettingsFolder()
 {
-    static juce::TemporaryFile folder ("brimvale-test-settings");
-    folder.getFile().createDirectory();
-    platform::setUserAppDataFolderOverride (folder.getFile());
-    return folder.getFile();
+    static TemporaryFolder settingsFolder;
+    platform::setUserAppDataFolderOverride (settingsFolder.folder);
+    return settingsFolder.folder;
 }
+
+// Module types that only the test binary registers carry ids with this prefix;
+// catalogue comparisons leave them out.
+constexpr const char* testTypePrefix = "util.test";
+
+inline bool isTestOnlyType (const juce::String& typeId) { return typeId.startsWith (juce::String (testTypePrefix) + "."); }
 } // namespace brimvale::test
