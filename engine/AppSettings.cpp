@@ -50,7 +50,7 @@ std::unique_ptr<juce::PropertiesFile> openSettings()
     const auto file = getSettingsFile();
     auto settings = std::make_unique<juce::PropertiesFile> (file, makeSettingsOptions());
 
-    if (! settings->isValidFile() && file.existsAsFile() && ! keepUnreadableCopy (file))
+    if (! settings->isValidFile() && file.getSize() > 0 && ! keepUnreadableCopy (file))
     {
         // Without a copy, preferences changed now stay in memory only.
         auto options = makeSettingsOptions();
