@@ -27,23 +27,27 @@ enum FunctionIndex
 
 bool isUsableLibraryPath (const juce::String& path)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return juce::File::isAbsolutePath (path) && ! path.startsWith ("\\\\");
-   #else
+#else
     // "~" counts as absolute for juce::File; here only a real root-based path does.
     return path.startsWithChar ('/');
-   #endif
+#endif
 }
 
 juce::String defaultLibraryPath()
 {
-   #if JUCE_WINDOWS
-    return brimvale::platform::getCommonProgramFilesFolder().getChildFile ("MTS-ESP").getChildFile ("LIBMTS.dll")
+#if JUCE_WINDOWS
+    return brimvale::platform::getCommonProgramFilesFolder()
+        .getChildFile ("MTS-ESP")
+        .getChildFile ("LIBMTS.dll")
         .getFullPathName();
-   #else
-    return brimvale::platform::getCommonProgramFilesFolder().getChildFile ("MTS-ESP").getChildFile ("libMTS.so")
+#else
+    return brimvale::platform::getCommonProgramFilesFolder()
+        .getChildFile ("MTS-ESP")
+        .getChildFile ("libMTS.so")
         .getFullPathName();
-   #endif
+#endif
 }
 
 struct LibraryPathState
@@ -162,11 +166,20 @@ juce::String decodeBoundedUtf8 (const char* text, int maxBytes)
 
 //==============================================================================
 const char* const MtsLibrary::functionNames[MtsLibrary::numFunctions] = {
-    "MTS_RegisterClient",   "MTS_DeregisterClient",   "MTS_HasMaster",
-    "MTS_GetVersionNumber", "MTS_ShouldFilterNote",   "MTS_ShouldFilterNoteMultiChannel",
-    "MTS_GetTuningTable",   "MTS_GetMultiChannelTuningTable", "MTS_UseMultiChannelTuning",
-    "MTS_GetScaleName",     "MTS_GetPeriodRatio",     "MTS_GetMapSize",
-    "MTS_GetMapStartKey",   "MTS_GetRefKey",
+    "MTS_RegisterClient",
+    "MTS_DeregisterClient",
+    "MTS_HasMaster",
+    "MTS_GetVersionNumber",
+    "MTS_ShouldFilterNote",
+    "MTS_ShouldFilterNoteMultiChannel",
+    "MTS_GetTuningTable",
+    "MTS_GetMultiChannelTuningTable",
+    "MTS_UseMultiChannelTuning",
+    "MTS_GetScaleName",
+    "MTS_GetPeriodRatio",
+    "MTS_GetMapSize",
+    "MTS_GetMapStartKey",
+    "MTS_GetRefKey",
 };
 
 MtsLibrary::MtsLibrary (const juce::String& absolutePath)

@@ -47,10 +47,10 @@ public:
 
     using VoidFn = void (*)();
     using BoolFn = bool (*)();
-    using TableFn = const double* (*)();
+    using TableFn = const double* (*) ();
     using ChannelTableFn = const double* (*) (char);
     using FilterFn = bool (*) (char, char);
-    using TextFn = const char* (*)();
+    using TextFn = const char* (*) ();
 
     static constexpr int numFunctions = 14;
     static const char* const functionNames[numFunctions];

@@ -11,8 +11,8 @@ class AppSettings : public SettingsFolderFixture
 juce::StringArray unreadableCopies (const juce::File& settingsFile)
 {
     juce::StringArray names;
-    for (auto& f : settingsFile.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false,
-                                                                       "*.unreadable*"))
+    for (auto& f :
+         settingsFile.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*.unreadable*"))
         names.add (f.getFileName());
     names.sort (false);
     return names;
@@ -41,7 +41,7 @@ TEST_F (AppSettings, FileLivesInTheAppDataFolderUnderItsOwnName)
 
 TEST_F (AppSettings, WithoutOverrideTheFolderIsUnderDotConfigOnLinux)
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     brimvale::platform::clearUserAppDataFolderOverride();
     const auto folder = brimvale::platform::getUserAppDataFolder();
     brimvale::platform::setUserAppDataFolderOverride (temp.folder);
@@ -51,9 +51,9 @@ TEST_F (AppSettings, WithoutOverrideTheFolderIsUnderDotConfigOnLinux)
         EXPECT_EQ (folder, juce::File (xdg));
     else
         EXPECT_EQ (folder, juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config"));
-   #else
+#else
     GTEST_SKIP();
-   #endif
+#endif
 }
 
 TEST_F (AppSettings, FreshSystemGivesTheDefaults)

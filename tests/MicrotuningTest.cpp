@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "engine/Microtuning.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -94,9 +94,10 @@ TEST (Microtuning, LoaderRefusesAnythingButAnExistingAbsolutePath)
     const auto notALibrary = temp.folder.getChildFile ("libMTS.so");
     notALibrary.replaceWithText ("this is not a shared library");
 
-    for (const juce::String path : { juce::String(), juce::String ("libMTS.so"), juce::String ("./libMTS.so"),
-                                     juce::String ("~/libMTS.so"), temp.folder.getChildFile ("missing.so").getFullPathName(),
-                                     temp.folder.getFullPathName(), notALibrary.getFullPathName() })
+    for (const juce::String path :
+         { juce::String(), juce::String ("libMTS.so"), juce::String ("./libMTS.so"), juce::String ("~/libMTS.so"),
+           temp.folder.getChildFile ("missing.so").getFullPathName(), temp.folder.getFullPathName(),
+           notALibrary.getFullPathName() })
     {
         const MtsLibrary binding (path);
         EXPECT_FALSE (binding.isLoaded()) << path;
@@ -197,10 +198,16 @@ TEST_F (MicrotuningWithMaster, ScaleNameIsCappedAndDecodedAsUtf8)
     EXPECT_EQ (mtsClientScaleName (client.get()), expected);
 
     // Malformed bytes become replacement characters; control characters go.
-    const char broken[] = "A\xff" "B\xc3" "C\xed\xa0\x80" "D\x01\n\xe2\x99";
+    const char broken[] = "A\xff"
+                          "B\xc3"
+                          "C\xed\xa0\x80"
+                          "D\x01\n\xe2\x99";
     fake.setScaleName (broken, (int) sizeof (broken) - 1);
     const auto decoded = mtsClientScaleName (client.get());
-    EXPECT_TRUE (decoded.startsWith (juce::String::fromUTF8 ("A\xef\xbf\xbd" "B\xef\xbf\xbd" "C"))) << decoded;
+    EXPECT_TRUE (decoded.startsWith (juce::String::fromUTF8 ("A\xef\xbf\xbd"
+                                                             "B\xef\xbf\xbd"
+                                                             "C")))
+        << decoded;
     EXPECT_FALSE (decoded.containsAnyOf ("\x01\n"));
     EXPECT_TRUE (decoded.containsChar ('D'));
 

@@ -347,12 +347,12 @@ TEST (ModuleParameters, EffectiveValueIsKnobPlusModulationClamped)
         float knob, modulation, expected;
     };
     const Case cases[] = {
-        { "level", 5.0f, 10.0f, 10.0f },   { "level", 5.0f, -10.0f, 0.0f },  { "level", 5.0f, 2.5f, 7.5f },
-        { "level", 12.0f, 0.0f, 12.0f },   { "level", 5.0f, inf, 10.0f },    { "level", 5.0f, -inf, 0.0f },
-        { "level", 4.0f, qnan, 4.0f },      { "mode", 1.4f, 0.2f, 2.0f },     { "mode", 1.4f, 0.0f, 1.4f },
-        { "mode", 1.0f, 0.5f, 2.0f },      { "mode", 1.0f, -0.5f, 1.0f },    { "mode", 0.0f, -0.4f, 0.0f },
-        { "mode", 1.0f, 40.0f, 2.0f },     { "shape", 0.0f, 2.6f, 3.0f },    { "trigger", 0.0f, 0.6f, 1.0f },
-        { "low", 0.0f, 0.3f, 0.3f },       { "low", 0.5f, -4.0f, -1.0f },    { "freq", 440.0f, 1.0e30f, 20000.0f },
+        { "level", 5.0f, 10.0f, 10.0f }, { "level", 5.0f, -10.0f, 0.0f }, { "level", 5.0f, 2.5f, 7.5f },
+        { "level", 12.0f, 0.0f, 12.0f }, { "level", 5.0f, inf, 10.0f },   { "level", 5.0f, -inf, 0.0f },
+        { "level", 4.0f, qnan, 4.0f },   { "mode", 1.4f, 0.2f, 2.0f },    { "mode", 1.4f, 0.0f, 1.4f },
+        { "mode", 1.0f, 0.5f, 2.0f },    { "mode", 1.0f, -0.5f, 1.0f },   { "mode", 0.0f, -0.4f, 0.0f },
+        { "mode", 1.0f, 40.0f, 2.0f },   { "shape", 0.0f, 2.6f, 3.0f },   { "trigger", 0.0f, 0.6f, 1.0f },
+        { "low", 0.0f, 0.3f, 0.3f },     { "low", 0.5f, -4.0f, -1.0f },   { "freq", 440.0f, 1.0e30f, 20000.0f },
     };
 
     for (auto& c : cases)
@@ -374,13 +374,13 @@ TEST (ModuleParameters, SetParameterKeepsStoredValuesUsable)
         float value, expected;
     };
     const Case cases[] = {
-        { "level", qnan, 5.0f },         { "level", inf, 5.0f },       { "level", -inf, 5.0f },
-        { "level", 1.0e30f, 10.0f },    { "level", -1.0e30f, 0.0f },  { "level", 7.25f, 7.25f },
-        { "shape", 9999.0f, 3.0f },     { "shape", -3.0f, 0.0f },     { "shape", 1.6f, 2.0f },
-        { "shape", qnan, 0.0f },         { "mode", 2.4f, 2.0f },       { "mode", 0.5f, 1.0f },
-        { "trigger", 5.0f, 1.0f },      { "low", -7.0f, -1.0f },      { "freq", 1.0e30f, 20000.0f },
-        { "freq", 0.0f, 20.0f },        { "freq", -5.0f, 20.0f },     { "voices", 99.0f, 24.0f },
-        { "outTrim", 3.0f, 1.0f },      { "outTrim", -1.0f, 0.0f },
+        { "level", qnan, 5.0f },     { "level", inf, 5.0f },      { "level", -inf, 5.0f },
+        { "level", 1.0e30f, 10.0f }, { "level", -1.0e30f, 0.0f }, { "level", 7.25f, 7.25f },
+        { "shape", 9999.0f, 3.0f },  { "shape", -3.0f, 0.0f },    { "shape", 1.6f, 2.0f },
+        { "shape", qnan, 0.0f },     { "mode", 2.4f, 2.0f },      { "mode", 0.5f, 1.0f },
+        { "trigger", 5.0f, 1.0f },   { "low", -7.0f, -1.0f },     { "freq", 1.0e30f, 20000.0f },
+        { "freq", 0.0f, 20.0f },     { "freq", -5.0f, 20.0f },    { "voices", 99.0f, 24.0f },
+        { "outTrim", 3.0f, 1.0f },   { "outTrim", -1.0f, 0.0f },
     };
 
     for (auto& c : cases)

@@ -20,9 +20,9 @@ TEST (ModuleRegistry, OnlyTheExactIdFindsItsType)
     ASSERT_NE (entry, nullptr);
     EXPECT_EQ (entry->info.id, "util.test.params");
 
-    for (const char* nearMiss : { "", "util.test.params ", " util.test.params", "Util.Test.Params", "UTIL.TEST.PARAMS",
-                                  "util.test.param", "util.test.paramsx", "util.test", "util.test.params.",
-                                  "util.test.params\t", "util_test_params" })
+    for (const char* nearMiss :
+         { "", "util.test.params ", " util.test.params", "Util.Test.Params", "UTIL.TEST.PARAMS", "util.test.param",
+           "util.test.paramsx", "util.test", "util.test.params.", "util.test.params\t", "util_test_params" })
     {
         EXPECT_EQ (findModuleType (registry, nearMiss), nullptr) << '"' << nearMiss << '"';
         EXPECT_EQ (createModule (registry, nearMiss), nullptr) << '"' << nearMiss << '"';
@@ -115,8 +115,7 @@ TEST (ModuleRegistryDeathTest, RegistrationAfterFirstUseIsRefused)
                 lateFlag, makeLateInfo, [] { return std::make_unique<brimvale::SynthModule>(); });
             const bool ok = ! accepted && ! lateFlag && registry.size() == size
                             && (firstInfo == nullptr || firstInfo == &registry.front().info)
-                            && findModuleType (registry, "util.test.late") == nullptr
-                            && ! everyModuleTypeRegistered();
+                            && findModuleType (registry, "util.test.late") == nullptr && ! everyModuleTypeRegistered();
             std::exit (ok ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");

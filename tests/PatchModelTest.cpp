@@ -1,5 +1,5 @@
-#include "ModuleTestSupport.h"
 #include "engine/PatchModel.h"
+#include "ModuleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,7 @@ namespace brimvale::test
 // A fresh folder under the temporary folder, removed with everything in it.
 struct TemporaryFolder
 {
-    TemporaryFolder()
-        : folder (platform::getTempFolder().getNonexistentChildFile ("brimvale-test-", {}, false))
+    TemporaryFolder() : folder (platform::getTempFolder().getNonexistentChildFile ("brimvale-test-", {}, false))
     {
         folder.createDirectory();
     }
@@ -36,5 +35,8 @@ inline juce::File useTemporarySettingsFolder()
 // catalogue comparisons leave them out.
 constexpr const char* testTypePrefix = "util.test";
 
-inline bool isTestOnlyType (const juce::String& typeId) { return typeId.startsWith (juce::String (testTypePrefix) + "."); }
+inline bool isTestOnlyType (const juce::String& typeId)
+{
+    return typeId.startsWith (juce::String (testTypePrefix) + ".");
+}
 } // namespace brimvale::test

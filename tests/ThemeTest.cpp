@@ -1,6 +1,6 @@
+#include "engine/Theme.h"
 #include "SettingsFolderFixture.h"
 #include "engine/ModuleInfo.h"
-#include "engine/Theme.h"
 
 namespace
 {
@@ -57,7 +57,10 @@ TEST_F (ThemeSettings, ColoursReadAsOpaqueRgb)
 
 TEST_F (ThemeSettings, SwitchesAndTheSkeuomorphicStyleWinningOverGlass)
 {
-    store ({ { "ui.skeuomorphic", "1" }, { "ui.glass", "1" }, { "grid.show", "" }, { "ui.wireLines", "1" },
+    store ({ { "ui.skeuomorphic", "1" },
+             { "ui.glass", "1" },
+             { "grid.show", "" },
+             { "ui.wireLines", "1" },
              { "ui.leaves", "0" } });
     loadThemeFromSettings();
     EXPECT_TRUE (theme.skeuomorphic);

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #if defined(_WIN32)
- #define FAKE_MTS_EXPORT extern "C" __declspec (dllexport)
+#define FAKE_MTS_EXPORT extern "C" __declspec(dllexport)
 #else
- #define FAKE_MTS_EXPORT extern "C" __attribute__ ((visibility ("default")))
+#define FAKE_MTS_EXPORT extern "C" __attribute__ ((visibility ("default")))
 #endif
 
 namespace
