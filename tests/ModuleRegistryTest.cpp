@@ -63,8 +63,8 @@ TEST (ModuleRegistry, RegistryFollowsTheCatalogueOrder)
         EXPECT_TRUE (rank.emplace (order[i], i).second) << "listed twice: " << order[i];
         auto info = brimvale::test::makeInfo (order[i]);
         EXPECT_EQ (validateModuleInfo (info), "") << order[i];
+        EXPECT_FALSE (brimvale::test::isTestOnlyType (order[i])) << order[i];
     }
-    EXPECT_FALSE (rank.count (brimvale::test::testTypePrefix));
 
     size_t previous = 0;
     for (auto& entry : getModuleRegistry())

@@ -31,12 +31,9 @@ inline juce::File useTemporarySettingsFolder()
     return settingsFolder.folder;
 }
 
-// Module types that only the test binary registers carry ids with this prefix;
-// catalogue comparisons leave them out.
+// Module types that only the test binaries register carry ids with this prefix
+// ("util.test.params", "util.testosc"); catalogue comparisons leave them out.
 constexpr const char* testTypePrefix = "util.test";
 
-inline bool isTestOnlyType (const juce::String& typeId)
-{
-    return typeId.startsWith (juce::String (testTypePrefix) + ".");
-}
+inline bool isTestOnlyType (const juce::String& typeId) { return typeId.startsWith (testTypePrefix); }
 } // namespace brimvale::test
