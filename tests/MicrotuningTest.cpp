@@ -1,4 +1,5 @@
 #include "engine/Microtuning.h"
+#include "FakeMtsMasterControl.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,39 +10,6 @@
 namespace
 {
 double et (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
-
-// The fake master's control functions, reached through its own handle (the
-// loader under test holds another one on the same library).
-struct FakeMaster
-{
-    explicit FakeMaster (const char* path)
-    {
-        library.open (path);
-        reset = (void (*)()) library.getFunction ("FakeMts_Reset");
-        setRunning = (void (*) (bool)) library.getFunction ("FakeMts_SetMasterRunning");
-        setFrequency = (void (*) (int, double)) library.getFunction ("FakeMts_SetFrequency");
-        setFiltered = (void (*) (int, bool)) library.getFunction ("FakeMts_SetFiltered");
-        clientCount = (int (*)()) library.getFunction ("FakeMts_GetClientCount");
-        lastFilterChannel = (int (*)()) library.getFunction ("FakeMts_GetLastFilterChannel");
-        setScaleName = (void (*) (const char*, int)) library.getFunction ("FakeMts_SetScaleName");
-        if (reset != nullptr)
-            reset();
-    }
-
-    bool ready() const
-    {
-        return reset && setRunning && setFrequency && setFiltered && clientCount && lastFilterChannel && setScaleName;
-    }
-
-    juce::DynamicLibrary library;
-    void (*reset)() = nullptr;
-    void (*setRunning) (bool) = nullptr;
-    void (*setFrequency) (int, double) = nullptr;
-    void (*setFiltered) (int, bool) = nullptr;
-    int (*clientCount)() = nullptr;
-    int (*lastFilterChannel)() = nullptr;
-    void (*setScaleName) (const char*, int) = nullptr;
-};
 
 struct ClientDeleter
 {
@@ -61,7 +29,7 @@ protected:
         fake.setRunning (true);
     }
 
-    FakeMaster fake { BRIMVALE_FAKE_MTS_MASTER };
+    brimvale::test::FakeMaster fake { BRIMVALE_FAKE_MTS_MASTER };
     MtsLibrary binding { BRIMVALE_FAKE_MTS_MASTER };
     ClientPtr client;
 };
@@ -233,7 +201,7 @@ TEST_F (MicrotuningWithMaster, ClientsRegisterAndDeregister)
 
 TEST (Microtuning, MissingFunctionsLeaveEqualTemperament)
 {
-    FakeMaster fake (BRIMVALE_FAKE_MTS_PARTIAL);
+    brimvale::test::FakeMaster fake (BRIMVALE_FAKE_MTS_PARTIAL);
     ASSERT_TRUE (fake.ready());
     fake.setRunning (true);
 
@@ -257,7 +225,7 @@ TEST (MicrotuningDeathTest, SharedBindingLoadsTheConfiguredMasterLazily)
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (
         {
-            FakeMaster fake (BRIMVALE_FAKE_MTS_MASTER);
+            brimvale::test::FakeMaster fake (BRIMVALE_FAKE_MTS_MASTER);
             fake.setRunning (true);
             bool ok = fake.ready() && setMtsLibraryPath (BRIMVALE_FAKE_MTS_MASTER) && fake.clientCount() == 0;
             ok = ok && ! hasMtsMaster() && noteToFrequency (60.0) == et (60.0);
