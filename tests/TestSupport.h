@@ -7,10 +7,16 @@
 namespace brimvale::test
 {
 // A fresh folder under the temporary folder, removed with everything in it.
+// The name is random: test processes run in parallel and must never share one.
 struct TemporaryFolder
 {
-    TemporaryFolder() : folder (platform::getTempFolder().getNonexistentChildFile ("brimvale-test-", {}, false))
+    TemporaryFolder()
     {
+        auto& random = juce::Random::getSystemRandom();
+        do
+            folder = platform::getTempFolder().getChildFile ("brimvale-test-"
+                                                             + juce::String::toHexString (random.nextInt64()));
+        while (folder.exists());
         folder.createDirectory();
     }
 
