@@ -4,11 +4,26 @@
 
 namespace brimvale::test
 {
+// The stand-in tuning libraries are built beside the test binary; only their
+// file names are compiled in, so the objects do not depend on the build folder.
+inline juce::String fakeMasterPath()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getSiblingFile (BRIMVALE_FAKE_MTS_MASTER_NAME)
+        .getFullPathName();
+}
+inline juce::String partialFakeMasterPath()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getSiblingFile (BRIMVALE_FAKE_MTS_PARTIAL_NAME)
+        .getFullPathName();
+}
+
 // The fake master's control functions, reached through its own handle (the
 // loader under test holds another one on the same library).
 struct FakeMaster
 {
-    explicit FakeMaster (const char* path)
+    explicit FakeMaster (const juce::String& path)
     {
         library.open (path);
         reset = (void (*)()) library.getFunction ("FakeMts_Reset");

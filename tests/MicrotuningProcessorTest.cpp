@@ -11,8 +11,8 @@ TEST (MicrotuningProcessorDeathTest, NotesTheMasterFiltersNeverSound)
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (
         {
-            brimvale::test::FakeMaster fake (BRIMVALE_FAKE_MTS_MASTER);
-            bool ok = fake.ready() && setMtsLibraryPath (BRIMVALE_FAKE_MTS_MASTER);
+            brimvale::test::FakeMaster fake (brimvale::test::fakeMasterPath());
+            bool ok = fake.ready() && setMtsLibraryPath (brimvale::test::fakeMasterPath());
 
             BrimvaleZuzaderAudioProcessor p;
             ok = ok && fake.clientCount() == 1 && ! hasMtsMaster();

@@ -29,8 +29,8 @@ protected:
         fake.setRunning (true);
     }
 
-    brimvale::test::FakeMaster fake { BRIMVALE_FAKE_MTS_MASTER };
-    MtsLibrary binding { BRIMVALE_FAKE_MTS_MASTER };
+    brimvale::test::FakeMaster fake { brimvale::test::fakeMasterPath() };
+    MtsLibrary binding { brimvale::test::fakeMasterPath() };
     ClientPtr client;
 };
 } // namespace
@@ -201,11 +201,11 @@ TEST_F (MicrotuningWithMaster, ClientsRegisterAndDeregister)
 
 TEST (Microtuning, MissingFunctionsLeaveEqualTemperament)
 {
-    brimvale::test::FakeMaster fake (BRIMVALE_FAKE_MTS_PARTIAL);
+    brimvale::test::FakeMaster fake (brimvale::test::partialFakeMasterPath());
     ASSERT_TRUE (fake.ready());
     fake.setRunning (true);
 
-    const MtsLibrary binding (BRIMVALE_FAKE_MTS_PARTIAL);
+    const MtsLibrary binding (brimvale::test::partialFakeMasterPath());
     ASSERT_TRUE (binding.isLoaded());
     EXPECT_NE (binding.getTuningTable(), nullptr);
     EXPECT_FALSE (binding.masterRunning());
@@ -225,12 +225,13 @@ TEST (MicrotuningDeathTest, SharedBindingLoadsTheConfiguredMasterLazily)
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (
         {
-            brimvale::test::FakeMaster fake (BRIMVALE_FAKE_MTS_MASTER);
+            brimvale::test::FakeMaster fake (brimvale::test::fakeMasterPath());
             fake.setRunning (true);
-            bool ok = fake.ready() && setMtsLibraryPath (BRIMVALE_FAKE_MTS_MASTER) && fake.clientCount() == 0;
+            bool ok = fake.ready() && setMtsLibraryPath (brimvale::test::fakeMasterPath()) && fake.clientCount() == 0;
             ok = ok && ! hasMtsMaster() && noteToFrequency (60.0) == et (60.0);
             refreshMtsMaster();
-            ok = ok && ! setMtsLibraryPath (BRIMVALE_FAKE_MTS_MASTER) && hasMtsMaster() && fake.clientCount() == 1;
+            ok = ok && ! setMtsLibraryPath (brimvale::test::fakeMasterPath()) && hasMtsMaster()
+                 && fake.clientCount() == 1;
             ok = ok && noteToFrequency (60.0) == 1060.0 && getMtsScaleName() == "Fake Scale";
             fake.setFiltered (64, true);
             ok = ok && shouldFilterNote (64) && ! shouldFilterNote (64 + 128) && ! shouldFilterNote (-64);
