@@ -80,7 +80,7 @@ bool addModuleType (ModuleRegistry& registry, ModuleInfo&& info, ModuleFactory&&
 const ModuleTypeEntry* findModuleType (const ModuleRegistry& registry, const juce::String& typeId)
 {
     for (auto& e : registry)
-        if (e.info.id == typeId)
+        if (e.info.id.getCharPointer() == typeId.getCharPointer() || e.info.id == typeId)
             return &e;
     return nullptr;
 }
