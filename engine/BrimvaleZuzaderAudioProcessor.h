@@ -383,6 +383,9 @@ private:
     std::map<int, bool> previousVoiceModes;
     int editBatchDepth = 0;
     bool compilePending = false;
+    // A reset that edits ask for, stored once the outermost batch has
+    // published, so the audio thread never spends it on the graph it replaces.
+    bool resetAfterPublish = false;
     std::atomic<bool> audioInBlock { false };
     std::atomic<bool> processingActive { false };
 
