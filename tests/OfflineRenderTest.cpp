@@ -10,10 +10,11 @@ using namespace brimvale::test;
 
 namespace
 {
-// A folder of its own for each test, removed with what is in it.
+// A folder of its own for each test, removed with what is in it. The name is
+// unique across the test processes that run side by side.
 struct ScratchFolder
 {
-    juce::File folder = brimvale::platform::getTempFolder().getNonexistentChildFile ("brimvale-render-test", {}, false);
+    juce::File folder = brimvale::platform::getTempFolder().getChildFile ("brimvale-render-test-" + juce::Uuid().toString());
     ScratchFolder() { folder.createDirectory(); }
     ~ScratchFolder() { folder.deleteRecursively(); }
     juce::File operator/ (const char* name) const { return folder.getChildFile (name); }

@@ -1,3 +1,4 @@
+#include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -10,11 +11,6 @@ namespace
 {
 // A single cycle never needs more than this many frames of the embedded sample.
 constexpr int maxCycleFrames = 2048;
-
-double equalTemperedFrequency (double note) noexcept
-{
-    return 440.0 * std::pow (2.0, (note - 69.0) / 12.0);
-}
 
 // Mono glide: the note a voice sounds moves towards its target with a one-pole.
 struct VoiceGlide
@@ -160,11 +156,16 @@ public:
         const float glideMs = glideParamIndex >= 0 ? getParamValue (glideParamIndex) : 0.0f;
 
         const float note = glide.next (v, glideMs, voiceLimit == 1, ! limiter.isMuted (v), sampleRate);
+        // Equal temperament never changes, so one power per pitch change is
+        // enough; a tuning master's table may change at any time.
         const double pitch = (double) note + getPitchBendSemitones();
-        if (pitch != lastPitch[v])
+        const bool tuned = hasMtsMaster();
+        if (tuned || pitch != lastPitch[v])
         {
-            lastPitch[v] = pitch;
-            frequency[v] = equalTemperedFrequency (pitch);
+            lastPitch[v] = tuned ? std::numeric_limits<double>::quiet_NaN() : pitch;
+            // A master may leave a note unmapped (0 or less).
+            const double tunedFrequency = noteToFrequency (pitch);
+            frequency[v] = tunedFrequency > 0.0 && tunedFrequency < 1.0e7 ? tunedFrequency : 0.0;
         }
         const double f = frequency[v];
 
