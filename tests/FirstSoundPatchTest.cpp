@@ -125,20 +125,30 @@ TEST (FirstSoundPatch, SixHeldNotesSettleOnTheLevelLaw)
 
 TEST (FirstSoundPatch, TwentyFourNotesStayFiniteAndUnderTheClipperCeiling)
 {
-    Player player;
-    player.buildSubtractive();
-    player.set ("io.audioOut", "softClip", 100.0f);
-    player.set ("util.polysum", "amount", 0.0f); // no level law: the clipper has to work
-    for (int n = 0; n < 24; ++n)
-        player.noteOn (36 + n * 2);
-    player.play (48000);
-    for (size_t i = 0; i < player.left.size(); ++i)
+    // Small amounts put the knee at or above the ceiling; the stage holds it at
+    // 0.80217 so the curve never divides by (nearly) zero.
+    for (float softClip : { 1.0f, 8.33f, 25.0f, 100.0f })
     {
-        ASSERT_TRUE (std::isfinite (player.left[i]) && std::isfinite (player.right[i])) << i;
+        SCOPED_TRACE (softClip);
+        Player player;
+        player.buildSubtractive();
+        player.set ("io.audioOut", "softClip", softClip);
+        player.set ("util.polysum", "amount", 0.0f); // no level law: the clipper has to work
+        for (int n = 0; n < 24; ++n)
+            player.noteOn (36 + n * 2);
+        player.play (24000);
+        for (size_t i = 0; i < player.left.size(); ++i)
+            ASSERT_TRUE (std::isfinite (player.left[i]) && std::isfinite (player.right[i])) << i;
+        EXPECT_GT (peakOf (player.left), 0.5f);
+        // The curve levels off at 0.8913; the decimation filter after it may
+        // ring about 1 % past that, and nothing gets past 0 dBFS.
+        for (const auto* channel : { &player.left, &player.right })
+        {
+            EXPECT_LE (peakOf (*channel), 0.8913f * 1.02f);
+            EXPECT_LE (peakOf (*channel), 1.0f);
+        }
+        EXPECT_EQ (player.processor.patchLatency.load(), outputStageLatency);
     }
-    EXPECT_GT (peakOf (player.left), 0.5f);
-    EXPECT_LE (peakOf (player.left), 0.8913f + 0.005f);
-    EXPECT_EQ (player.processor.patchLatency.load(), outputStageLatency);
 }
 
 TEST (FirstSoundPatch, SoftClipKneeAndLatencyFollowTheHighestAmount)
