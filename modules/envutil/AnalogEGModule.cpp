@@ -1,4 +1,5 @@
 #include "engine/ModuleRegistry.h"
+#include "modules/envutil/AnalogEnvelope.h"
 
 #include <cmath>
 
@@ -32,7 +33,6 @@ class AnalogEGModule : public brimvale::SynthModule
 {
 public:
     enum Param { delayParam, attackParam, holdParam, decayParam, sustainParam, releaseParam, velocityParam };
-    enum Stage { idle, delayStage, attack, hold, decay, sustain, release };
 
     void prepare (double newRate) override
     {
@@ -55,74 +55,19 @@ public:
 
     void processVoice (int v, const StereoFrame*, StereoFrame* out) override
     {
-        const double dt = 1.0 / sampleRate;
-        auto& s = voices[v];
-        auto coefficient = [dt] (double ms, double divisor) {
-            const double tau = juce::jmax (ms * 0.001 / divisor, 0.0002);
-            return std::exp (-dt / tau);
-        };
+        brimvale::envutil::AnalogEnvelopeSettings s;
+        s.delayMs = getParamValue (delayParam);
+        s.attackMs = getParamValue (attackParam);
+        s.holdMs = getParamValue (holdParam);
+        s.decayMs = getParamValue (decayParam);
+        s.sustain = getParamValue (sustainParam);
+        s.releaseMs = getParamValue (releaseParam);
 
-        switch (s.stage)
-        {
-            case delayStage:
-                s.time += dt;
-                if (s.time * 1000.0 >= getParamValue (delayParam))
-                {
-                    s.stage = attack;
-                    s.time = 0.0;
-                }
-                break;
-            case attack:
-            {
-                const double c = coefficient (getParamValue (attackParam), 1.466);
-                s.level = (float) (s.level + (1.0 - c) * (1.3 - s.level));
-                if (s.level >= 1.0f)
-                {
-                    s.level = 1.0f;
-                    s.time = 0.0;
-                    s.stage = hold;
-                }
-                break;
-            }
-            case hold:
-                s.time += dt;
-                if (s.time * 1000.0 >= getParamValue (holdParam))
-                    s.stage = decay;
-                break;
-            case decay:
-            {
-                const double sus = getParamValue (sustainParam);
-                const double c = coefficient (getParamValue (decayParam), 4.6);
-                s.level = (float) (s.level + (1.0 - c) * (sus - s.level));
-                if (std::abs (s.level - sus) < 0.0001)
-                {
-                    s.level = (float) sus;
-                    s.stage = sustain;
-                }
-                break;
-            }
-            case sustain:
-                s.level = getParamValue (sustainParam);
-                break;
-            case release:
-            {
-                const double c = coefficient (getParamValue (releaseParam), 4.6);
-                s.level = (float) (s.level * c);
-                if (s.level < 0.00001f)
-                {
-                    s.stage = idle;
-                    s.level = 0.0f;
-                }
-                break;
-            }
-            default:
-                break;
-        }
-
-        const float amount = getParamValue (velocityParam) * 0.01f;
-        const float e = (amount * velocity[v] + (1.0f - amount)) * s.level;
-        out[0] = { e, e };
-        out[1] = { 1.0f - e, 1.0f - e };
+        auto& e = voices[v];
+        e.next (s, sampleRate);
+        const float y = e.output (getParamValue (velocityParam));
+        out[0] = { y, y };
+        out[1] = { 1.0f - y, 1.0f - y };
     }
 
     void noteOn (int v, int, bool) override
@@ -132,39 +77,28 @@ public:
         if (carriedBlock[v] == blockCount)
             voices[v].level = carriedLevel[v];
         carriedBlock[v] = 0;
-        voices[v].stage = delayStage;
-        voices[v].time = 0.0;
+        voices[v].noteOn();
     }
 
-    void setVelocity (int v, float value) override { velocity[v] = std::isfinite (value) ? value : 1.0f; }
+    void setVelocity (int v, float value) override { voices[v].velocity = std::isfinite (value) ? value : 1.0f; }
 
-    void noteOff (int v) override
-    {
-        if (voices[v].stage != idle)
-            voices[v].stage = release;
-    }
+    void noteOff (int v) override { voices[v].noteOff(); }
 
     void resetVoice (int v) override
     {
         carriedLevel[v] = voices[v].level;
-        carriedBlock[v] = voices[v].level > 0.0f ? blockCount : 0;
-        voices[v] = {};
-        velocity[v] = 1.0f;
+        carriedBlock[v] = voices[v].level > 0.0 ? blockCount : 0;
+        voices[v].reset();
     }
 
-    double getReleaseSeconds() const override { return knobs[releaseParam] * 0.002 + 0.05; }
+    double getReleaseSeconds() const override
+    {
+        return brimvale::envutil::AnalogEnvelope::releaseSeconds (knobs[releaseParam]);
+    }
 
 private:
-    struct VoiceState
-    {
-        int stage = idle;
-        float level = 0.0f;
-        double time = 0.0;
-    };
-
-    VoiceState voices[maxVoices];
-    float velocity[maxVoices] = {};
-    float carriedLevel[maxVoices] = {};
+    brimvale::envutil::AnalogEnvelope voices[maxVoices];
+    double carriedLevel[maxVoices] = {};
     juce::uint32 carriedBlock[maxVoices] = {};
     juce::uint32 blockCount = 1;
 };

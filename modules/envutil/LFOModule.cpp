@@ -1,4 +1,5 @@
 #include "engine/ModuleRegistry.h"
+#include "modules/envutil/EnvUtilPieces.h"
 
 #include <cmath>
 
@@ -45,12 +46,13 @@ public:
 
     void processVoice (int v, const StereoFrame*, StereoFrame* out) override
     {
-        double& ph = phase[v];
+        auto& voice = voices[v];
+        double& ph = voice.phase;
         ph += (double) getParamValue (rateParam) / sampleRate;
         if (ph >= 1.0)
         {
             ph -= std::floor (ph);
-            heldValue[v] = drawHeldValue();
+            voice.held = drawHeldValue();
         }
 
         float s;
@@ -61,7 +63,7 @@ public:
             case 2: s = (float) (2.0 * ph - 1.0); break;
             case 3: s = (float) (1.0 - 2.0 * ph); break;
             case 4: s = ph < 0.5 ? 1.0f : -1.0f; break;
-            case 5: s = heldValue[v]; break;
+            case 5: s = voice.held; break;
             default: s = 0.0f; break;
         }
 
@@ -69,17 +71,8 @@ public:
         out[0] = { y, y };
     }
 
-    void noteOn (int v, int, bool) override
-    {
-        phase[v] = 0.0;
-        heldValue[v] = drawHeldValue();
-    }
-
-    void resetVoice (int v) override
-    {
-        phase[v] = 0.0;
-        heldValue[v] = 0.0f;
-    }
+    void noteOn (int v, int, bool) override { voices[v].noteOn (random); }
+    void resetVoice (int v) override { voices[v].reset(); }
 
 private:
     float drawHeldValue() noexcept
@@ -88,8 +81,7 @@ private:
         return 2.0f * r - 1.0f;
     }
 
-    double phase[maxVoices] = {};
-    float heldValue[maxVoices] = {};
+    brimvale::envutil::LfoVoice voices[maxVoices];
     juce::Random random;
 };
 
