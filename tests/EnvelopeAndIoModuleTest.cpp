@@ -24,12 +24,9 @@ TEST (AudioIo, AudioOutScalesByLevelAndZeroesNonFiniteChannelsAlone)
         float level, inLeft, inRight, expectLeft, expectRight;
     };
     const Case cases[] = {
-        { 1.0f, 0.25f, -0.5f, 0.25f, -0.5f },
-        { 2.0f, 0.25f, -0.5f, 0.5f, -1.0f },
-        { 0.0f, 0.25f, -0.5f, 0.0f, 0.0f },
-        { 1.0f, infinity, 0.5f, 0.0f, 0.5f },
-        { 1.0f, 0.5f, notANumber, 0.5f, 0.0f },
-        { 2.0f, 3.0e38f, 0.1f, 0.0f, 0.2f }, // the product overflows
+        { 1.0f, 0.25f, -0.5f, 0.25f, -0.5f },   { 2.0f, 0.25f, -0.5f, 0.5f, -1.0f },
+        { 0.0f, 0.25f, -0.5f, 0.0f, 0.0f },     { 1.0f, infinity, 0.5f, 0.0f, 0.5f },
+        { 1.0f, 0.5f, notANumber, 0.5f, 0.0f }, { 2.0f, 3.0e38f, 0.1f, 0.0f, 0.2f }, // the product overflows
     };
     for (auto& c : cases)
     {
@@ -301,12 +298,11 @@ TEST (Lfo, ShapesLevelOffsetAndClamp)
     };
     // 1 Hz at 48 kHz; sample i has phase (i + 1) / 48000.
     const Case cases[] = {
-        { 0, 1.0f, 0.0f, 11999, 1.0f },   // sine peak at a quarter
-        { 1, 1.0f, 0.0f, 23999, 1.0f },   // triangle top at a half
-        { 3, 1.0f, 0.0f, 23999, 0.0f },   // saw down crosses 0 at a half
-        { 4, 1.0f, 0.5f, 100, 1.0f },     // 1.5 clamped
-        { 4, 1.0f, 0.5f, 30000, -0.5f },
-        { 2, 0.0f, 0.3f, 777, 0.3f },
+        { 0, 1.0f, 0.0f, 11999, 1.0f }, // sine peak at a quarter
+        { 1, 1.0f, 0.0f, 23999, 1.0f }, // triangle top at a half
+        { 3, 1.0f, 0.0f, 23999, 0.0f }, // saw down crosses 0 at a half
+        { 4, 1.0f, 0.5f, 100, 1.0f },   // 1.5 clamped
+        { 4, 1.0f, 0.5f, 30000, -0.5f }, { 2, 0.0f, 0.3f, 777, 0.3f },
     };
     for (auto& c : cases)
     {

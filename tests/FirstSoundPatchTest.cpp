@@ -17,7 +17,10 @@ struct Player
 
     explicit Player (double rate = 48000.0) { processor.prepareToPlay (rate, blockSize); }
 
-    void noteOn (int note, int velocity = 127) { midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0); }
+    void noteOn (int note, int velocity = 127)
+    {
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0);
+    }
     void noteOff (int note) { midi.addEvent (juce::MidiMessage::noteOff (1, note), 0); }
 
     // Plays n samples; the first block takes the queued notes.
@@ -115,7 +118,8 @@ TEST (FirstSoundPatch, SixHeldNotesSettleOnTheLevelLaw)
             for (int i = 48000; i < 96000; ++i)
             {
                 const double w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (i - 48000) / 48000.0);
-                acc += w * player.left[(size_t) i] * std::polar (1.0, -juce::MathConstants<double>::twoPi * f * i / 48000.0);
+                acc += w * player.left[(size_t) i]
+                       * std::polar (1.0, -juce::MathConstants<double>::twoPi * f * i / 48000.0);
                 weights += w;
             }
             EXPECT_NEAR (2.0 * std::abs (acc) / weights, 0.8 * 0.3548134 * c.gain, 0.002) << note;

@@ -1,7 +1,7 @@
+#include "tools/render/OfflineRender.h"
 #include "SignalTestSupport.h"
 #include "engine/Platform.h"
 #include "tools/render/DemoPatches.h"
-#include "tools/render/OfflineRender.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -14,7 +14,8 @@ namespace
 // unique across the test processes that run side by side.
 struct ScratchFolder
 {
-    juce::File folder = brimvale::platform::getTempFolder().getChildFile ("brimvale-render-test-" + juce::Uuid().toString());
+    juce::File folder =
+        brimvale::platform::getTempFolder().getChildFile ("brimvale-render-test-" + juce::Uuid().toString());
     ScratchFolder() { folder.createDirectory(); }
     ~ScratchFolder() { folder.deleteRecursively(); }
     juce::File operator/ (const char* name) const { return folder.getChildFile (name); }

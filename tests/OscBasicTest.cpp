@@ -209,7 +209,8 @@ TEST (OscBasic, ReStruckNoteKeepsItsPhaseAndANewVoiceStartsAtZero)
 
     osc->noteOn (1, 69, false);
     osc->setVelocity (1, 1.0f);
-    EXPECT_NEAR (osc.voice (1).left, 0.8f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f / 48000.0f) / 144.0f, 1e-5f);
+    EXPECT_NEAR (osc.voice (1).left,
+                 0.8f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f / 48000.0f) / 144.0f, 1e-5f);
 }
 
 TEST (OscBasic, EnvelopeInputPassesStraightThroughAndVelocityScales)
@@ -257,7 +258,7 @@ TEST (OscBasic, AVoiceTakenWhileSoundingFadesItsLastValueInsteadOfJumping)
     const auto y = osc.runVoice (0, 400);
     EXPECT_LT (std::abs (y[0] - last), 0.8f / 144.0f + 0.8f / 144.0f + 1e-4f);
     EXPECT_LT (largestStep (y, 1, 250), 2.0f * 0.8f / 144.0f + 1e-4f); // before the square first flips
-    EXPECT_NEAR (std::abs (y[399]), 0.8f, 1e-5f); // the old value is gone after 3 ms
+    EXPECT_NEAR (std::abs (y[399]), 0.8f, 1e-5f);                      // the old value is gone after 3 ms
 
     // Freed, and a note in a later block: it starts from silence.
     osc.runVoice (0, 100);

@@ -26,8 +26,21 @@ ModuleInfo makeADSRInfo()
 class ADSRModule : public brimvale::SynthModule
 {
 public:
-    enum Param { attackParam, decayParam, sustainParam, releaseParam };
-    enum Stage { idle = 0, attack = 1, decay = 2, sustain = 3, release = 4 };
+    enum Param
+    {
+        attackParam,
+        decayParam,
+        sustainParam,
+        releaseParam
+    };
+    enum Stage
+    {
+        idle = 0,
+        attack = 1,
+        decay = 2,
+        sustain = 3,
+        release = 4
+    };
 
     void prepare (double newRate) override
     {
@@ -81,9 +94,7 @@ public:
                 }
                 break;
             }
-            case sustain:
-                level = s;
-                break;
+            case sustain: level = s; break;
             case release:
                 level -= releaseSteps[v];
                 // The release lasts a whole number of samples, ending at 0 on
@@ -94,8 +105,7 @@ public:
                     stages[v] = idle;
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
 
         const auto y = (float) level;

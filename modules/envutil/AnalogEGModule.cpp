@@ -32,7 +32,16 @@ ModuleInfo makeAnalogEGInfo()
 class AnalogEGModule : public brimvale::SynthModule
 {
 public:
-    enum Param { delayParam, attackParam, holdParam, decayParam, sustainParam, releaseParam, velocityParam };
+    enum Param
+    {
+        delayParam,
+        attackParam,
+        holdParam,
+        decayParam,
+        sustainParam,
+        releaseParam,
+        velocityParam
+    };
 
     void prepare (double newRate) override
     {

@@ -7,12 +7,13 @@ ModuleInfo makeAudioOutInfo()
     ModuleInfo info;
     info.id = "io.audioOut";
     info.name = "Audio Out";
-    info.description = "The patch's output back to the host, with a level knob. Every patch needs one: whatever reaches "
-                       "this Audio Out is what the DAW hears. Soft Clip rounds off what would clip: the signal is left "
-                       "as it is below a knee (-3 dBFS at 25 %, -12 dBFS at 100 %) and bends smoothly above it, "
-                       "leveling off at -1 dBFS and never past 0 dBFS, at twice the sample rate (no harsh aliasing; "
-                       "0.65 ms of delay while on). 0 % switches it off. It works on the patch's whole output: every "
-                       "Audio Out added together, at the highest Soft Clip among them.";
+    info.description =
+        "The patch's output back to the host, with a level knob. Every patch needs one: whatever reaches "
+        "this Audio Out is what the DAW hears. Soft Clip rounds off what would clip: the signal is left "
+        "as it is below a knee (-3 dBFS at 25 %, -12 dBFS at 100 %) and bends smoothly above it, "
+        "leveling off at -1 dBFS and never past 0 dBFS, at twice the sample rate (no harsh aliasing; "
+        "0.65 ms of delay while on). 0 % switches it off. It works on the patch's whole output: every "
+        "Audio Out added together, at the highest Soft Clip among them.";
     info.category = inputOutput;
     info.sortOrder = 1;
     info.ports = { PortInfo::audioIn ("audioIn", "Audio In") };

@@ -5,10 +5,11 @@ ModuleInfo makeAudioThruInfo()
     ModuleInfo info;
     info.id = "util.thru";
     info.name = "Audio Thru";
-    info.description = "Does nothing at all: audio in, the identical audio out. It exists for cable housekeeping - "
-                       "bunch several cables into one junction, or give a long run a visual waypoint. Cables into its "
-                       "Audio In sum, as everywhere in the graph. Flexible and stateless, so inside a per-voice chain it "
-                       "never forces an early voice sum.";
+    info.description =
+        "Does nothing at all: audio in, the identical audio out. It exists for cable housekeeping - "
+        "bunch several cables into one junction, or give a long run a visual waypoint. Cables into its "
+        "Audio In sum, as everywhere in the graph. Flexible and stateless, so inside a per-voice chain it "
+        "never forces an early voice sum.";
     info.category = utilities;
     info.sortOrder = 12;
     info.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };

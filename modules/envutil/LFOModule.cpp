@@ -16,7 +16,8 @@ ModuleInfo makeLFOInfo()
     info.ports = { PortInfo::controlOut ("modOut", "Mod Out") };
     info.params = { ParamInfo ("rate", "Rate", 0.1f, 100.0f, 1.0f, 0, "Hz", true),
                     ParamInfo::makeChoice ("waveform", "Waveform",
-                                           { "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "Random S&H" }, 0, 0, 2),
+                                           { "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "Random S&H" }, 0, 0,
+                                           2),
                     ParamInfo ("offset", "Offset", -1.0f, 1.0f, 0.0f, 0),
                     ParamInfo ("level", "Level", 0.0f, 1.0f, 1.0f, 0) };
     return info;
@@ -25,7 +26,13 @@ ModuleInfo makeLFOInfo()
 class LFOModule : public brimvale::SynthModule
 {
 public:
-    enum Param { rateParam, waveformParam, offsetParam, levelParam };
+    enum Param
+    {
+        rateParam,
+        waveformParam,
+        offsetParam,
+        levelParam
+    };
 
     void prepare (double newRate) override
     {

@@ -8,15 +8,16 @@ ModuleInfo makePolySumInfo()
     ModuleInfo info;
     info.id = "util.polysum";
     info.name = "Polyphony Sum";
-    info.description = "Counts the voices actually sounding and pulls the level down to match, so a chord does not "
-                       "arrive several times louder than a single note. Put it right before Audio Out. Amount is the "
-                       "law: 0.5 is 1/sqrt(N), correct for ordinary chords where different pitches sum as power; 1.0 is "
-                       "1/N, correct for unison stacks where voices sum as amplitude; 0 is bypass. Full compensation "
-                       "makes a six-note chord peak at exactly the level of one note, which is numerically right but "
-                       "often musically flat - try 0.35-0.45. Smooth ramps the gain so the staircase between voice "
-                       "counts does not click. Released voices keep counting until their tail has finished, so the gain "
-                       "does not jump mid-release. Needs a per-voice source upstream to see a count at all; with none it "
-                       "passes audio through untouched. Voices Out reports the live count as a modulation signal.";
+    info.description =
+        "Counts the voices actually sounding and pulls the level down to match, so a chord does not "
+        "arrive several times louder than a single note. Put it right before Audio Out. Amount is the "
+        "law: 0.5 is 1/sqrt(N), correct for ordinary chords where different pitches sum as power; 1.0 is "
+        "1/N, correct for unison stacks where voices sum as amplitude; 0 is bypass. Full compensation "
+        "makes a six-note chord peak at exactly the level of one note, which is numerically right but "
+        "often musically flat - try 0.35-0.45. Smooth ramps the gain so the staircase between voice "
+        "counts does not click. Released voices keep counting until their tail has finished, so the gain "
+        "does not jump mid-release. Needs a per-voice source upstream to see a count at all; with none it "
+        "passes audio through untouched. Voices Out reports the live count as a modulation signal.";
     info.category = utilities;
     info.sortOrder = 0;
 

@@ -17,7 +17,12 @@ namespace brimvale
 class BellModule : public SimpleFilterBase
 {
 public:
-    enum Param { freqParam, gainParam, qParam };
+    enum Param
+    {
+        freqParam,
+        gainParam,
+        qParam
+    };
 
     float filterSample (float x, float g, ChannelState& c) override
     {

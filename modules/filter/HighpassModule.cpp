@@ -18,7 +18,12 @@ namespace brimvale
 class HighpassModule : public SimpleFilterBase
 {
 public:
-    enum Param { cutoffParam, resonanceParam, slopeParam };
+    enum Param
+    {
+        cutoffParam,
+        resonanceParam,
+        slopeParam
+    };
 
     float filterSample (float x, float g, ChannelState& c) override
     {

@@ -19,7 +19,12 @@ namespace brimvale
 class LowpassModule : public SimpleFilterBase
 {
 public:
-    enum Param { cutoffParam, resonanceParam, slopeParam };
+    enum Param
+    {
+        cutoffParam,
+        resonanceParam,
+        slopeParam
+    };
 
     float filterSample (float x, float g, ChannelState& c) override
     {

@@ -2,10 +2,10 @@
 
 ModuleInfo makeNotchInfo()
 {
-    auto info = brimvale::makeSimpleFilterInfo (
-        "filter.notch", "Notch", 22,
-        "Cuts a narrow band out and leaves the rest untouched. Width is the notch in octaves; an LFO on Mod In sweeps it "
-        "for a phaser-like single notch.");
+    auto info = brimvale::makeSimpleFilterInfo ("filter.notch", "Notch", 22,
+                                                "Cuts a narrow band out and leaves the rest untouched. Width is the "
+                                                "notch in octaves; an LFO on Mod In sweeps it "
+                                                "for a phaser-like single notch.");
     info.params = { ParamInfo ("freq", "Freq", 20.0f, 20000.0f, 1000.0f, 0, "Hz", true),
                     ParamInfo ("width", "Width", 0.05f, 4.0f, 1.0f, 0, "oct", true), brimvale::makeModDepthParam() };
     return info;
@@ -16,7 +16,11 @@ namespace brimvale
 class NotchModule : public SimpleFilterBase
 {
 public:
-    enum Param { freqParam, widthParam };
+    enum Param
+    {
+        freqParam,
+        widthParam
+    };
 
     float filterSample (float x, float g, ChannelState& c) override
     {

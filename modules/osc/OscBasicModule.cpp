@@ -56,10 +56,11 @@ ModuleInfo makeOscBasicInfo()
     ModuleInfo info;
     info.id = "osc.basic";
     info.name = "Oscillator";
-    info.description = "An FM operator with true DX7-style phase modulation, and the main generator of this synth. FM In "
-                       "wants another Oscillator's Audio Out (that is what makes it an operator stack); Env In wants an "
-                       "ADSR, and with nothing patched there the note simply gates on and off. Both arrive as that "
-                       "voice's OWN signals, so operator stacks and envelopes act per note like a real polysynth.";
+    info.description =
+        "An FM operator with true DX7-style phase modulation, and the main generator of this synth. FM In "
+        "wants another Oscillator's Audio Out (that is what makes it an operator stack); Env In wants an "
+        "ADSR, and with nothing patched there the note simply gates on and off. Both arrive as that "
+        "voice's OWN signals, so operator stacks and envelopes act per note like a real polysynth.";
     info.category = soundGeneration;
     info.sortOrder = 0;
     info.ports = { PortInfo::controlIn ("fmIn", "FM In"), PortInfo::controlIn ("envIn", "Env In"),
@@ -67,9 +68,11 @@ ModuleInfo makeOscBasicInfo()
 
     ParamInfo volume ("volume", "Volume", 0.0f, 1.0f, 0.8f, 0);
     ParamInfo ratio ("fmRatio", "FM Ratio", 0.001f, 100.0f, 1.0f, 0, {}, true);
-    auto waveform = ParamInfo::makeChoice ("waveform", "Waveform", { "Sine", "Tri", "Saw", "Square", "Sample" }, 0, 0, 2);
+    auto waveform =
+        ParamInfo::makeChoice ("waveform", "Waveform", { "Sine", "Tri", "Saw", "Square", "Sample" }, 0, 0, 2);
 
-    ParamInfo cycle ("cycleLength", "Cycle Length", 1.0f, (float) maxCycleFrames, (float) maxCycleFrames, 1, {}, false, 1.0f);
+    ParamInfo cycle ("cycleLength", "Cycle Length", 1.0f, (float) maxCycleFrames, (float) maxCycleFrames, 1, {}, false,
+                     1.0f);
     cycle.visibleIfParam = "waveform";
     cycle.visibleIfValue = 4.0f;
 
@@ -92,7 +95,16 @@ ModuleInfo makeOscBasicInfo()
 class OscillatorModule : public brimvale::SynthModule
 {
 public:
-    enum Param { volumeParam, ratioParam, waveformParam, cycleParam, loadParam, voicesParam, glideParam };
+    enum Param
+    {
+        volumeParam,
+        ratioParam,
+        waveformParam,
+        cycleParam,
+        loadParam,
+        voicesParam,
+        glideParam
+    };
 
     OscillatorModule()
     {
@@ -134,7 +146,8 @@ public:
             snapshot = embeddedSample;
             snapshotVersion = version;
             sampleLock.exit();
-            snapshotData = snapshot != nullptr && snapshot->getNumChannels() > 0 ? snapshot->getReadPointer (0) : nullptr;
+            snapshotData =
+                snapshot != nullptr && snapshot->getNumChannels() > 0 ? snapshot->getReadPointer (0) : nullptr;
             snapshotLength = snapshotData != nullptr ? juce::jmin (snapshot->getNumSamples(), maxCycleFrames) : 0;
         }
     }
@@ -293,8 +306,8 @@ public:
     {
         if (paramId != "loadSample")
             return;
-        fileChooser = std::make_unique<juce::FileChooser> ("Load Sample", juce::File(),
-                                                           "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
+        fileChooser =
+            std::make_unique<juce::FileChooser> ("Load Sample", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
         juce::WeakReference<SynthModule> self (this);
         fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                   [self] (const juce::FileChooser& chooser) {

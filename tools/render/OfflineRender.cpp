@@ -194,12 +194,13 @@ RenderResult renderProcessorToFile (BrimvaleZuzaderAudioProcessor& processor, co
         const auto numSamples = (juce::int64) std::llround (seconds * request.sampleRate);
         bool written = true;
         const auto began = std::chrono::steady_clock::now();
-        playOffline (processor, notes, request.sampleRate, numSamples, request.blockSize,
-                     [&] (const juce::AudioBuffer<float>& block, int n) {
-                         written = writer->writeFromAudioSampleBuffer (block, 0, n);
-                         return written;
-                     },
-                     progress);
+        playOffline (
+            processor, notes, request.sampleRate, numSamples, request.blockSize,
+            [&] (const juce::AudioBuffer<float>& block, int n) {
+                written = writer->writeFromAudioSampleBuffer (block, 0, n);
+                return written;
+            },
+            progress);
         result.wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
         result.audioSeconds = (double) numSamples / request.sampleRate;
         processor.setTransportRunning (false);

@@ -22,10 +22,10 @@ juce::String readMidiFile (const juce::File& file, juce::MidiMessageSequence& no
 
 struct RenderRequest
 {
-    juce::File patch;       // empty: play the processor's patch as it is
-    juce::File output;      // ".wav" or ".flac"
-    juce::File midiFile;    // empty: the built-in chord
-    double seconds = 0.0;   // 0: the MIDI file's length plus a tail, or 4 s for the chord
+    juce::File patch;     // empty: play the processor's patch as it is
+    juce::File output;    // ".wav" or ".flac"
+    juce::File midiFile;  // empty: the built-in chord
+    double seconds = 0.0; // 0: the MIDI file's length plus a tail, or 4 s for the chord
     double sampleRate = 48000.0;
     int blockSize = 512;
 };
@@ -44,8 +44,8 @@ juce::String checkRequest (const RenderRequest& request);
 
 // Plays `notes` through `processor` (already prepared at `sampleRate`) for
 // `numSamples` samples, handing each block to `sink`. `progress` gets 0..1.
-void playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMessageSequence& notes,
-                  double sampleRate, juce::int64 numSamples, int blockSize,
+void playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMessageSequence& notes, double sampleRate,
+                  juce::int64 numSamples, int blockSize,
                   const std::function<bool (const juce::AudioBuffer<float>&, int numSamples)>& sink,
                   const std::function<void (double)>& progress = {});
 

@@ -7,13 +7,12 @@
 
 namespace
 {
-const char* const usage =
-    "usage: brimvale-render <patch.brim> <output.wav|output.flac> [options]\n"
-    "       brimvale-render --write-examples <folder>\n"
-    "options:\n"
-    "  --seconds S    length of the render (default: the MIDI file plus 2 s, or 4 s)\n"
-    "  --midi FILE    notes from a Standard MIDI File (default: a built-in chord)\n"
-    "  --rate R       44100, 48000, 88200 or 96000 (default 48000)\n";
+const char* const usage = "usage: brimvale-render <patch.brim> <output.wav|output.flac> [options]\n"
+                          "       brimvale-render --write-examples <folder>\n"
+                          "options:\n"
+                          "  --seconds S    length of the render (default: the MIDI file plus 2 s, or 4 s)\n"
+                          "  --midi FILE    notes from a Standard MIDI File (default: a built-in chord)\n"
+                          "  --rate R       44100, 48000, 88200 or 96000 (default 48000)\n";
 
 int fail (const juce::String& message, int code = 1)
 {
@@ -64,7 +63,7 @@ int main (int argc, char** argv)
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& a = args[i];
-        auto value = [&] () -> juce::String { return i + 1 < args.size() ? args[++i] : juce::String(); };
+        auto value = [&]() -> juce::String { return i + 1 < args.size() ? args[++i] : juce::String(); };
         if (a == "--seconds")
         {
             if (! parseNumber (value(), request.seconds) || request.seconds <= 0.0)
