@@ -279,13 +279,13 @@ public:
 
     std::atomic<bool> resetRequested { false };
 
-    // Editor view state kept across editor windows.
+    // Editor view state kept across editor windows (message thread).
     bool mpeViewEnabled = false;
     bool sidebarVisible = true;
     bool keysVisible = true;
-    int keyboardHeight = 90;
-    float keyboardZoom = 1.0f;
-    bool pinchZoomEnabled = false;
+    int keyboardHeight = 0;      // 0 or below: automatic
+    float keyboardZoom = 0.0f;   // 0 or below: not yet read from the settings
+    int pinchZoomEnabled = -1;   // 1 on, 0 off, -1 not yet read from the settings
     bool regionSelect = false;
     bool moveOnly = false;
     juce::StringArray browserSections;
