@@ -87,6 +87,84 @@ std::array<ShelfEqSection, 3> designShelfEqBands (const float* v, double sampleR
              designShelfEqSection (v[8] > 0.5f ? ShelfEqType::highCut : ShelfEqType::highShelf, v[9], v[10], v[11], sampleRate) };
 }
 
+namespace
+{
+// The same sections as state-variable filters (trapezoidal integrators): the
+// cookbook responses exactly, but with memories that stay sane when the
+// design steps every 32 samples under fast modulation, where the direct forms
+// pump energy into high-Q sections without bound.
+struct SvfSection
+{
+    double a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    double m0 = 1.0, m1 = 0.0, m2 = 0.0;
+};
+
+struct SvfState
+{
+    double ic1 = 0.0, ic2 = 0.0;
+
+    double process (const SvfSection& c, double v0) noexcept
+    {
+        const double v3 = v0 - ic2;
+        const double v1 = c.a1 * ic1 + c.a2 * v3;
+        const double v2 = ic2 + c.a2 * ic1 + c.a3 * v3;
+        ic1 = 2.0 * v1 - ic1;
+        ic2 = 2.0 * v2 - ic2;
+        return c.m0 * v0 + c.m1 * v1 + c.m2 * v2;
+    }
+};
+
+SvfSection designSvfSection (ShelfEqType type, double frequency, double gainDb, double q, double sampleRate)
+{
+    const double a = std::pow (10.0, gainDb / 40.0);
+    const double f = frequency < 10.0 ? 10.0 : std::min (frequency, 0.45 * sampleRate);
+    const double t = std::tan (pi * f / sampleRate);
+    const double invQ = 1.0 / std::max (q, 0.1);
+
+    SvfSection s;
+    double g = t, k = invQ;
+    switch (type)
+    {
+        case ShelfEqType::lowShelf:
+            g = t / std::sqrt (a);
+            s.m1 = k * (a - 1.0);
+            s.m2 = a * a - 1.0;
+            break;
+        case ShelfEqType::lowCut:
+            s.m1 = -k;
+            s.m2 = -1.0;
+            break;
+        case ShelfEqType::peak:
+            k = invQ / a;
+            s.m1 = k * (a * a - 1.0);
+            break;
+        case ShelfEqType::notch: s.m1 = -k; break;
+        case ShelfEqType::highShelf:
+            g = t * std::sqrt (a);
+            s.m0 = a * a;
+            s.m1 = k * (1.0 - a) * a;
+            s.m2 = 1.0 - a * a;
+            break;
+        case ShelfEqType::highCut:
+        default:
+            s.m0 = 0.0;
+            s.m2 = 1.0;
+            break;
+    }
+    s.a1 = 1.0 / (1.0 + g * (g + k));
+    s.a2 = g * s.a1;
+    s.a3 = g * s.a2;
+    return s;
+}
+
+std::array<SvfSection, 3> designSvfBands (const float* v, double sampleRate)
+{
+    return { designSvfSection (v[0] > 0.5f ? ShelfEqType::lowCut : ShelfEqType::lowShelf, v[1], v[2], v[3], sampleRate),
+             designSvfSection (v[4] > 0.5f ? ShelfEqType::notch : ShelfEqType::peak, v[5], v[6], v[7], sampleRate),
+             designSvfSection (v[8] > 0.5f ? ShelfEqType::highCut : ShelfEqType::highShelf, v[9], v[10], v[11], sampleRate) };
+}
+} // namespace
+
 static ModuleInfo makeShelfEQInfo()
 {
     ModuleInfo m;
@@ -176,15 +254,15 @@ private:
         }
         if (changed)
         {
-            sections = designShelfEqBands (values, sampleRate);
+            sections = designSvfBands (values, sampleRate);
             std::copy (values, values + 13, designedValues);
         }
         const float output = getParamValue (12);
         outputGain = output > -100.0f ? std::pow (10.0f, output * 0.05f) : 0.0f;
     }
 
-    std::array<ShelfEqSection, 3> sections {};
-    std::array<BiquadState<double>, 6> state {};
+    std::array<SvfSection, 3> sections {};
+    std::array<SvfState, 6> state {};
     float designedValues[13] = {};
     int countdown = 0;
     float outputGain = 1.0f;
