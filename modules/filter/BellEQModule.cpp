@@ -97,6 +97,14 @@ void BellEQModule::designTargets() noexcept
 
 void BellEQModule::beginBlock() { designTargets(); }
 
+// In float the glide stalls up to a hundred ulps short of its target, which
+// moves the response near DC by a tenth of a dB: land on the target instead.
+void BellEQModule::glideTowards (float& current, float target) const noexcept
+{
+    const float next = current + (target - current) * glide;
+    current = next == current ? target : next;
+}
+
 void BellEQModule::process (const StereoFrame* in, StereoFrame* out)
 {
     float left = in[0].left, right = in[0].right;
@@ -104,11 +112,11 @@ void BellEQModule::process (const StereoFrame* in, StereoFrame* out)
     {
         auto& c = current[n];
         const auto& t = target[n];
-        c.b0 += (t.b0 - c.b0) * glide;
-        c.b1 += (t.b1 - c.b1) * glide;
-        c.b2 += (t.b2 - c.b2) * glide;
-        c.a1 += (t.a1 - c.a1) * glide;
-        c.a2 += (t.a2 - c.a2) * glide;
+        glideTowards (c.b0, t.b0);
+        glideTowards (c.b1, t.b1);
+        glideTowards (c.b2, t.b2);
+        glideTowards (c.a1, t.a1);
+        glideTowards (c.a2, t.a2);
         left = state[n][0].process (c, left);
         right = state[n][1].process (c, right);
     }

@@ -36,6 +36,7 @@ public:
 
 private:
     void designTargets() noexcept;
+    void glideTowards (float& current, float target) const noexcept;
 
     Coefficients current[numBands], target[numBands];
     filtermath::BiquadState<float> state[numBands][2];
