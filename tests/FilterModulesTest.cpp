@@ -191,3 +191,51 @@ TEST (Formant, DryWetAndLevelEnds)
         ASSERT_EQ (silent.step (noise.next()).left, 0.0f);
 }
 } // namespace
+
+namespace
+{
+struct DescriptorCase
+{
+    const char* id;
+    int category, voiceMode, inputs, outputs, params;
+    bool curve;
+};
+
+void PrintTo (const DescriptorCase& c, std::ostream* os) { *os << c.id; }
+
+class FilterDescriptors : public ::testing::TestWithParam<DescriptorCase>
+{
+};
+
+TEST_P (FilterDescriptors, AreSoundAndRunWhereTheyShould)
+{
+    const auto& c = GetParam();
+    const auto* type = findModuleType (getModuleRegistry(), c.id);
+    ASSERT_NE (type, nullptr);
+    EXPECT_EQ (validateModuleInfo (type->info), juce::String());
+    EXPECT_EQ (type->info.category, c.category);
+    EXPECT_EQ (type->info.getNumInputs(), c.inputs);
+    EXPECT_EQ (type->info.getNumOutputs(), c.outputs);
+    EXPECT_EQ ((int) type->info.params.size(), c.params);
+
+    auto m = make (c.id);
+    EXPECT_EQ (m->getVoiceMode(), c.voiceMode);
+    const float probe = 1000.0f;
+    float level = 0.0f;
+    EXPECT_EQ (m->getFilterResponse (&probe, &level, 1), c.curve);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Types, FilterDescriptors,
+    ::testing::Values (DescriptorCase { "filter.bandpass", 2, 2, 2, 1, 10, true }, DescriptorCase { "filter.combfilter", 2, 2, 2, 1, 6, true },
+                       DescriptorCase { "filter.warmladder", 2, 2, 3, 1, 6, true }, DescriptorCase { "filter.svf", 2, 2, 2, 1, 4, true },
+                       DescriptorCase { "filter.dualfilter", 2, 2, 5, 1, 9, true }, DescriptorCase { "filter.brimfilter", 2, 2, 2, 1, 6, true },
+                       DescriptorCase { "filter.ladder", 2, 2, 2, 1, 6, true }, DescriptorCase { "filter.formant", 2, 2, 1, 1, 5, true },
+                       DescriptorCase { "filter.belleq", 2, 0, 1, 1, 9, false }, DescriptorCase { "filter.shelfeq", 2, 0, 1, 1, 13, false },
+                       DescriptorCase { "filter.programeq", 2, 2, 1, 1, 10, true }, DescriptorCase { "fx.pitcheq", 2, 0, 1, 1, 18, true },
+                       DescriptorCase { "effect.bandsplitter", 3, 2, 1, 3, 2, false }, DescriptorCase { "fx.wah", 3, 0, 2, 2, 13, false },
+                       DescriptorCase { "fx.splinefold", 3, 2, 2, 1, 8, false }, DescriptorCase { "fx.clipfold", 3, 0, 1, 1, 5, false },
+                       DescriptorCase { "fx.drive", 3, 0, 1, 1, 7, false }, DescriptorCase { "fx.bitcrush", 3, 2, 1, 1, 2, false },
+                       DescriptorCase { "fx.waveshaper", 3, 2, 1, 1, 4, false }, DescriptorCase { "fx.srreduce", 3, 2, 1, 1, 2, false },
+                       DescriptorCase { "fx.peakward", 3, 0, 2, 2, 10, false }, DescriptorCase { "fx.voxmire", 3, 0, 2, 1, 5, false }));
+} // namespace

@@ -47,13 +47,40 @@ void DriveStage::reset() noexcept
 static float firStep (float* ring, int& index, const float* h, float v, bool evaluate) noexcept
 {
     constexpr int taps = 31;
-    ring[index] = v;
+    ring[index] = ring[index + taps] = v;
     float sum = 0.0f;
     if (evaluate)
+    {
+        const float* newest = ring + index + taps;
         for (int k = 0; k < taps; ++k)
-            sum += h[k] * ring[(index - k + taps) % taps];
+            sum += h[k] * newest[-k];
+    }
     index = (index + 1) % taps;
     return sum;
+}
+
+const DriveStage::Derived& DriveStage::derive (const DriveSettings& s) noexcept
+{
+    const float drive = std::clamp (s.drive, 0.0f, 1.0f), tone = std::clamp (s.tone, -1.0f, 1.0f);
+    const float bias = std::clamp (s.bias, 0.0f, 1.0f);
+    if (bias != derived.bias)
+    {
+        derived.bias = bias;
+        derived.tubeOffset = std::tanh (0.6f * bias);
+    }
+    if (drive != derived.drive || tone != derived.tone || s.outputDb != derived.outputDb)
+    {
+        derived.drive = drive;
+        derived.tone = tone;
+        derived.outputDb = s.outputDb;
+        derived.gain = std::pow (10.0f, 1.6f * drive);
+        derived.tilt = std::pow (2.0f, 1.5f * tone);
+        derived.crushStep = std::pow (0.04f, drive);
+        derived.crushLevels = std::pow (2.0f, 16.0f - 13.0f * drive);
+        derived.loudness = std::pow (1.0f + (derived.gain - 1.0f) * 0.35f, -0.75f);
+        derived.output = std::pow (10.0f, s.outputDb / 20.0f);
+    }
+    return derived;
 }
 
 float DriveStage::upsample (float v) noexcept { return firStep (upRing, upIndex, fir, v, true); }
@@ -74,15 +101,14 @@ float DriveStage::shape (float v, const DriveSettings& s) noexcept
             return vf > c ? c - 0.15f * std::sin (std::min (vf - c, 3.0f)) : std::max (vf, -1.0f);
         }
         case DriveSettings::tube:
-        default: return std::tanh (v + 0.6f * b) - std::tanh (0.6f * b);
+        default: return std::tanh (v + 0.6f * b) - derive (s).tubeOffset;
     }
 }
 
 float DriveStage::process (float x, const DriveSettings& s) noexcept
 {
-    const float drive = std::clamp (s.drive, 0.0f, 1.0f);
-    const float g = std::pow (10.0f, 1.6f * drive);
-    const float f = std::pow (2.0f, 1.5f * std::clamp (s.tone, -1.0f, 1.0f));
+    const auto& d = derive (s);
+    const float g = d.gain, f = d.tilt;
 
     preLow += (x - preLow) * aTone;
     const float t = preLow / f + (x - preLow) * f;
@@ -90,12 +116,11 @@ float DriveStage::process (float x, const DriveSettings& s) noexcept
     float y;
     if (s.mode == DriveSettings::crush)
     {
-        crushPhase += std::pow (0.04f, drive);
+        crushPhase += d.crushStep;
         if (crushPhase >= 1.0f)
         {
             crushPhase -= 1.0f;
-            const float steps = std::pow (2.0f, 16.0f - 13.0f * drive);
-            crushHeld = std::round (steps * std::tanh (g * t)) / steps;
+            crushHeld = std::round (d.crushLevels * std::tanh (g * t)) / d.crushLevels;
         }
         y = crushHeld;
     }
@@ -111,7 +136,7 @@ float DriveStage::process (float x, const DriveSettings& s) noexcept
     const float a = postLow * f + (y - postLow) / f;
 
     dcState += (a - dcState) * aDc;
-    float out = std::pow (1.0f + (g - 1.0f) * 0.35f, -0.75f) * (a - dcState);
+    float out = d.loudness * (a - dcState);
 
     if (s.autoGain)
     {
@@ -122,7 +147,7 @@ float DriveStage::process (float x, const DriveSettings& s) noexcept
         out *= autoGain;
     }
 
-    const float wet = out * std::pow (10.0f, s.outputDb / 20.0f);
+    const float wet = out * d.output;
     dryRing[dryIndex] = x;
     const float dry = s.mode == DriveSettings::crush ? x : dryRing[(dryIndex - curveLatency + 32) % 32];
     dryIndex = (dryIndex + 1) % 32;

@@ -38,9 +38,20 @@ public:
 private:
     static constexpr int taps = 31;
 
+    // Values derived from the settings, recomputed only when those change.
+    struct Derived
+    {
+        float drive = -1.0f, tone = 0.0f, outputDb = 0.0f, bias = -1.0f;
+        float gain = 1.0f, tilt = 1.0f, crushStep = 1.0f, crushLevels = 65536.0f, loudness = 1.0f, output = 1.0f;
+        float tubeOffset = 0.0f; // tanh (0.6 bias)
+    };
+    const Derived& derive (const DriveSettings& settings) noexcept;
+
     float sampleRate = 48000.0f;
     float fir[taps] = {};
-    float upRing[taps] = {}, downRing[taps] = {};
+    // Each ring keeps every value twice, so the FIR reads it without wrapping.
+    float upRing[2 * taps] = {}, downRing[2 * taps] = {};
+    Derived derived;
     int upIndex = 0, downIndex = 0;
     float dryRing[32] = {};
     int dryIndex = 0;

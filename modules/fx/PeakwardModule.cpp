@@ -31,17 +31,22 @@ const float* halfbandCoefficients()
     return table.data();
 }
 
+// Both rings keep every value twice (at i and i + 31), so the FIR reads
+// the newest 31 values without wrapping.
 struct HalfbandOversampler
 {
-    float upRing[halfbandTaps] = {}, downRing[halfbandTaps] = {};
+    float upRing[2 * halfbandTaps] = {}, downRing[2 * halfbandTaps] = {};
     int upIndex = 0, downIndex = 0;
+
+    static void write (float* ring, int index, float v) noexcept { ring[index] = ring[index + halfbandTaps] = v; }
 
     static float evaluate (const float* ring, int newest) noexcept
     {
         const float* h = halfbandCoefficients();
+        const float* r = ring + newest + halfbandTaps;
         float sum = 0.0f;
         for (int k = 0; k < halfbandTaps; ++k)
-            sum += h[k] * ring[(newest - k + halfbandTaps) % halfbandTaps];
+            sum += h[k] * r[-k];
         return sum;
     }
 };
@@ -49,19 +54,19 @@ struct HalfbandOversampler
 void upsample2x (HalfbandOversampler& o, float x, float& y1, float& y2) noexcept
 {
     o.upIndex = (o.upIndex + 1) % halfbandTaps;
-    o.upRing[o.upIndex] = 2.0f * x;
+    HalfbandOversampler::write (o.upRing, o.upIndex, 2.0f * x);
     y1 = HalfbandOversampler::evaluate (o.upRing, o.upIndex);
     o.upIndex = (o.upIndex + 1) % halfbandTaps;
-    o.upRing[o.upIndex] = 0.0f;
+    HalfbandOversampler::write (o.upRing, o.upIndex, 0.0f);
     y2 = HalfbandOversampler::evaluate (o.upRing, o.upIndex);
 }
 
 float decimate2x (HalfbandOversampler& o, float a, float b) noexcept
 {
     o.downIndex = (o.downIndex + 1) % halfbandTaps;
-    o.downRing[o.downIndex] = a;
+    HalfbandOversampler::write (o.downRing, o.downIndex, a);
     o.downIndex = (o.downIndex + 1) % halfbandTaps;
-    o.downRing[o.downIndex] = b;
+    HalfbandOversampler::write (o.downRing, o.downIndex, b);
     return HalfbandOversampler::evaluate (o.downRing, o.downIndex);
 }
 
