@@ -1,12 +1,12 @@
 // The distortion types: spline folder and its editor, clip fold, drive,
 // bitcrush, waveshaper, sample-rate reducer and the detail-preserving clipper.
 
-#include "ModuleRig.h"
+#include "FilterTestRig.h"
 #include "modules/fx/SplineEditor.h"
 #include "modules/fx/SplineFolderModule.h"
 
-using brimvale::test::ModuleRig;
-using brimvale::test::TestNoise;
+using brimvale::filtertest::ModuleRig;
+using brimvale::filtertest::TestNoise;
 using namespace brimvale;
 
 namespace
@@ -45,7 +45,8 @@ TEST (SplineFolder, RestoreSortsAndPinsTheEnds)
 {
     ModuleRig rig ("fx.splinefold");
     rig->restoreExtraState ("spline1;0.7,0.2;-0.8,0.1,0.4;0.1,9;x,y;-0.2,0.3,0.6,extra;1");
-    EXPECT_EQ (rig->saveExtraState(), "spline1;-1.0000,0.1000;-0.2000,0.3000,0.6000;0.0000,0.0000;0.1000,1.5000;1.0000,0.2000");
+    EXPECT_EQ (rig->saveExtraState(),
+               "spline1;-1.0000,0.1000;-0.2000,0.3000,0.6000;0.0000,0.0000;0.1000,1.5000;1.0000,0.2000");
     // A saved text comes back unchanged.
     const auto text = rig->saveExtraState();
     ModuleRig other ("fx.splinefold");
@@ -334,7 +335,12 @@ TEST (Bitcrush, OneBitRoundsToWholeNumbers)
 {
     ModuleRig rig ("fx.bitcrush");
     rig.set ("bits", 1.0f);
-    for (auto [x, y] : { std::pair<float, float> { 0.49f, 0.0f }, { -0.49f, 0.0f }, { 0.5f, 1.0f }, { 1.49f, 1.0f }, { -0.5f, -1.0f }, { -1.2f, -1.0f } })
+    for (auto [x, y] : { std::pair<float, float> { 0.49f, 0.0f },
+                         { -0.49f, 0.0f },
+                         { 0.5f, 1.0f },
+                         { 1.49f, 1.0f },
+                         { -0.5f, -1.0f },
+                         { -1.2f, -1.0f } })
         EXPECT_FLOAT_EQ (rig.step (x).left, y) << x;
 
     ModuleRig fine ("fx.bitcrush");

@@ -1,15 +1,15 @@
 // The EQs, the pitch lock filter and the wah, with the model side of their
 // card displays.
 
-#include "ModuleRig.h"
+#include "FilterTestRig.h"
 #include "modules/filter/BellEQDisplay.h"
 #include "modules/filter/BellEQModule.h"
 #include "modules/filter/ShelfEQModule.h"
 #include "modules/fx/PitchEQModule.h"
 #include "modules/fx/WahModule.h"
 
-using brimvale::test::ModuleRig;
-using brimvale::test::TestNoise;
+using brimvale::filtertest::ModuleRig;
+using brimvale::filtertest::TestNoise;
 using namespace brimvale;
 
 namespace
@@ -17,7 +17,12 @@ namespace
 TEST (BellEQ, ResponseFunctionMatchesTheSound)
 {
     ModuleRig rig ("filter.belleq");
-    rig.set ("gain0", -9.0f).set ("freq0", 200.0f).set ("q0", 0.7f).set ("gain1", 7.0f).set ("q1", 4.0f).set ("gain2", 12.0f);
+    rig.set ("gain0", -9.0f)
+        .set ("freq0", 200.0f)
+        .set ("q0", 0.7f)
+        .set ("gain1", 7.0f)
+        .set ("q1", 4.0f)
+        .set ("gain2", 12.0f);
     auto& bell = dynamic_cast<BellEQModule&> (*rig);
     for (double f : { 50.0, 200.0, 700.0, 1000.0, 1300.0, 6000.0, 15000.0 })
     {
@@ -110,9 +115,23 @@ TEST (ShelfEQ, SoundMatchesTheCookbookSections)
     {
         std::vector<std::pair<const char*, float>> settings;
     };
-    for (const auto& c : { Case { { { "lowGain", 9.0f }, { "lowQ", 2.0f }, { "midGain", -7.0f }, { "midQ", 3.0f }, { "highGain", 5.0f }, { "highQ", 0.5f } } },
-                           Case { { { "lowMode", 1.0f }, { "lowFreq", 300.0f }, { "lowQ", 3.0f }, { "highMode", 1.0f }, { "highFreq", 4000.0f }, { "highQ", 2.0f } } },
-                           Case { { { "midMode", 1.0f }, { "midQ", 1.5f }, { "lowGain", -12.0f }, { "highGain", -3.0f }, { "output", -4.0f } } } })
+    for (const auto& c : { Case { { { "lowGain", 9.0f },
+                                    { "lowQ", 2.0f },
+                                    { "midGain", -7.0f },
+                                    { "midQ", 3.0f },
+                                    { "highGain", 5.0f },
+                                    { "highQ", 0.5f } } },
+                           Case { { { "lowMode", 1.0f },
+                                    { "lowFreq", 300.0f },
+                                    { "lowQ", 3.0f },
+                                    { "highMode", 1.0f },
+                                    { "highFreq", 4000.0f },
+                                    { "highQ", 2.0f } } },
+                           Case { { { "midMode", 1.0f },
+                                    { "midQ", 1.5f },
+                                    { "lowGain", -12.0f },
+                                    { "highGain", -3.0f },
+                                    { "output", -4.0f } } } })
     {
         float values[13];
         {
@@ -238,8 +257,8 @@ TEST (PitchEQKeyboard, KeysAndCableTargets)
     keys.setSize (140, 46);
     const float kw = 20.0f;
     EXPECT_EQ (keys.noteClassAt ({ 1.0f, 40.0f }), 0);
-    EXPECT_EQ (keys.noteClassAt ({ kw - 2.0f, 5.0f }), 1);   // C# over the C/D boundary
-    EXPECT_EQ (keys.noteClassAt ({ kw - 2.0f, 30.0f }), 0);  // below the black key
+    EXPECT_EQ (keys.noteClassAt ({ kw - 2.0f, 5.0f }), 1);  // C# over the C/D boundary
+    EXPECT_EQ (keys.noteClassAt ({ kw - 2.0f, 30.0f }), 0); // below the black key
     EXPECT_EQ (keys.noteClassAt ({ 6.5f * kw, 40.0f }), 11);
     EXPECT_EQ (keys.noteClassAt ({ 5.0f * kw + 1.0f, 5.0f }), 8);
     EXPECT_EQ (keys.noteClassAt ({ 500.0f, 5.0f }), 11);

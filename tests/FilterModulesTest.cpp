@@ -1,10 +1,10 @@
 // Behaviour of individual filter types beyond their magnitude responses:
 // per-voice state, resets, note lock, key tracking and the comb's rings.
 
-#include "ModuleRig.h"
+#include "FilterTestRig.h"
 
-using brimvale::test::ModuleRig;
-using brimvale::test::TestNoise;
+using brimvale::filtertest::ModuleRig;
+using brimvale::filtertest::TestNoise;
 
 namespace
 {
@@ -62,8 +62,9 @@ TEST_P (EitherModeTypes, GlobalRunLeavesVoicesAloneAndPrepareClearsThem)
 
 INSTANTIATE_TEST_SUITE_P (Filters, EitherModeTypes,
                           ::testing::Values ("filter.bandpass", "filter.combfilter", "filter.warmladder", "filter.svf",
-                                             "filter.dualfilter", "filter.brimfilter", "filter.ladder", "filter.formant",
-                                             "filter.programeq", "effect.bandsplitter", "fx.splinefold"));
+                                             "filter.dualfilter", "filter.brimfilter", "filter.ladder",
+                                             "filter.formant", "filter.programeq", "effect.bandsplitter",
+                                             "fx.splinefold"));
 
 TEST (CombFilter, ResetIsTheSameAsAFreshModule)
 {
@@ -131,7 +132,8 @@ TEST (Bandpass, CentreNeverExceedsItsLimit)
 
 TEST (WarmLadder, KeyTrackingFollowsThePlayedNote)
 {
-    auto tracked = make ("filter.warmladder"), doubled = make ("filter.warmladder"), halved = make ("filter.warmladder");
+    auto tracked = make ("filter.warmladder"), doubled = make ("filter.warmladder"),
+         halved = make ("filter.warmladder");
     tracked->setParameter ("cutoff", 1000.0f);
     tracked->setParameter ("kbdTrack", 100.0f);
     doubled->setParameter ("cutoff", 2000.0f);
@@ -225,17 +227,27 @@ TEST_P (FilterDescriptors, AreSoundAndRunWhereTheyShould)
     EXPECT_EQ (m->getFilterResponse (&probe, &level, 1), c.curve);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Types, FilterDescriptors,
-    ::testing::Values (DescriptorCase { "filter.bandpass", 2, 2, 2, 1, 10, true }, DescriptorCase { "filter.combfilter", 2, 2, 2, 1, 6, true },
-                       DescriptorCase { "filter.warmladder", 2, 2, 3, 1, 6, true }, DescriptorCase { "filter.svf", 2, 2, 2, 1, 4, true },
-                       DescriptorCase { "filter.dualfilter", 2, 2, 5, 1, 9, true }, DescriptorCase { "filter.brimfilter", 2, 2, 2, 1, 6, true },
-                       DescriptorCase { "filter.ladder", 2, 2, 2, 1, 6, true }, DescriptorCase { "filter.formant", 2, 2, 1, 1, 5, true },
-                       DescriptorCase { "filter.belleq", 2, 0, 1, 1, 9, false }, DescriptorCase { "filter.shelfeq", 2, 0, 1, 1, 13, false },
-                       DescriptorCase { "filter.programeq", 2, 2, 1, 1, 10, true }, DescriptorCase { "fx.pitcheq", 2, 0, 1, 1, 18, true },
-                       DescriptorCase { "effect.bandsplitter", 3, 2, 1, 3, 2, false }, DescriptorCase { "fx.wah", 3, 0, 2, 2, 13, false },
-                       DescriptorCase { "fx.splinefold", 3, 2, 2, 1, 8, false }, DescriptorCase { "fx.clipfold", 3, 0, 1, 1, 5, false },
-                       DescriptorCase { "fx.drive", 3, 0, 1, 1, 7, false }, DescriptorCase { "fx.bitcrush", 3, 2, 1, 1, 2, false },
-                       DescriptorCase { "fx.waveshaper", 3, 2, 1, 1, 4, false }, DescriptorCase { "fx.srreduce", 3, 2, 1, 1, 2, false },
-                       DescriptorCase { "fx.peakward", 3, 0, 2, 2, 10, false }, DescriptorCase { "fx.voxmire", 3, 0, 2, 1, 5, false }));
+INSTANTIATE_TEST_SUITE_P (Types, FilterDescriptors,
+                          ::testing::Values (DescriptorCase { "filter.bandpass", 2, 2, 2, 1, 10, true },
+                                             DescriptorCase { "filter.combfilter", 2, 2, 2, 1, 6, true },
+                                             DescriptorCase { "filter.warmladder", 2, 2, 3, 1, 6, true },
+                                             DescriptorCase { "filter.svf", 2, 2, 2, 1, 4, true },
+                                             DescriptorCase { "filter.dualfilter", 2, 2, 5, 1, 9, true },
+                                             DescriptorCase { "filter.brimfilter", 2, 2, 2, 1, 6, true },
+                                             DescriptorCase { "filter.ladder", 2, 2, 2, 1, 6, true },
+                                             DescriptorCase { "filter.formant", 2, 2, 1, 1, 5, true },
+                                             DescriptorCase { "filter.belleq", 2, 0, 1, 1, 9, false },
+                                             DescriptorCase { "filter.shelfeq", 2, 0, 1, 1, 13, false },
+                                             DescriptorCase { "filter.programeq", 2, 2, 1, 1, 10, true },
+                                             DescriptorCase { "fx.pitcheq", 2, 0, 1, 1, 18, true },
+                                             DescriptorCase { "effect.bandsplitter", 3, 2, 1, 3, 2, false },
+                                             DescriptorCase { "fx.wah", 3, 0, 2, 2, 13, false },
+                                             DescriptorCase { "fx.splinefold", 3, 2, 2, 1, 8, false },
+                                             DescriptorCase { "fx.clipfold", 3, 0, 1, 1, 5, false },
+                                             DescriptorCase { "fx.drive", 3, 0, 1, 1, 7, false },
+                                             DescriptorCase { "fx.bitcrush", 3, 2, 1, 1, 2, false },
+                                             DescriptorCase { "fx.waveshaper", 3, 2, 1, 1, 4, false },
+                                             DescriptorCase { "fx.srreduce", 3, 2, 1, 1, 2, false },
+                                             DescriptorCase { "fx.peakward", 3, 0, 2, 2, 10, false },
+                                             DescriptorCase { "fx.voxmire", 3, 0, 2, 1, 5, false }));
 } // namespace

@@ -2,12 +2,12 @@
 // cutoff thrown around fast, non-finite input, and the ladders' behaviour at
 // the top of their range.
 
-#include "ModuleRig.h"
+#include "FilterTestRig.h"
 
 #include <utility>
 
-using brimvale::test::ModuleRig;
-using brimvale::test::TestNoise;
+using brimvale::filtertest::ModuleRig;
+using brimvale::filtertest::TestNoise;
 
 namespace
 {
@@ -60,11 +60,13 @@ TEST_P (FilterStress, StaysFiniteAndBounded)
             const float swing = s < 240000 ? ((s / ModuleRig::blockSize) % 2 == 0 ? 1.0f : -1.0f)
                                            : (float) std::sin (2.0 * 3.141592653589793 * 80.0 * s / 48000.0);
             for (int index : modulated)
-                rig->modulation[(size_t) index] = swing * (rig->paramMax[(size_t) index] - rig->paramMin[(size_t) index]);
+                rig->modulation[(size_t) index] =
+                    swing * (rig->paramMax[(size_t) index] - rig->paramMin[(size_t) index]);
         }
         const float square = (s / 37) % 2 == 0 ? 1.0f : -1.0f;
         for (size_t i = 0; i < inputs.size(); ++i)
-            rig.in[i] = inputs[i]->kind == PortInfo::audio ? StereoFrame { noise.next(), noise.next() } : StereoFrame { square, square };
+            rig.in[i] = inputs[i]->kind == PortInfo::audio ? StereoFrame { noise.next(), noise.next() }
+                                                           : StereoFrame { square, square };
 
         for (const auto& o : rig.step())
         {
@@ -81,36 +83,133 @@ TEST_P (FilterStress, StaysFiniteAndBounded)
 INSTANTIATE_TEST_SUITE_P (
     Types, FilterStress,
     ::testing::Values (
-        StressCase { "svf bandpass", "filter.svf", { { "resonance", 1.0f }, { "mode", 1.0f }, { "modDepth", 100.0f } }, { "cutoff" } },
-        StressCase { "ladder", "filter.ladder", { { "resonance", 1.0f }, { "drive", 5.0f }, { "modDepth", 100.0f }, { "outputVolume", 1.2f }, { "mode", 3.0f } }, { "cutoff" } },
-        StressCase { "warm ladder", "filter.warmladder", { { "resonance", 10.0f }, { "egInt", 10.0f }, { "mgLevel", 10.0f }, { "input", 2.0f }, { "kbdTrack", 100.0f } }, { "cutoff" } },
-        StressCase { "dual filter", "filter.dualfilter", { { "hpfPeak", 10.0f }, { "lpfPeak", 10.0f }, { "hpfMg", 10.0f }, { "hpfExt", 10.0f }, { "lpfMg", 10.0f }, { "lpfExt", 10.0f }, { "output", 2.0f } }, { "lpfCutoff", "hpfCutoff" } },
-        StressCase { "multimode LP12", "filter.brimfilter", { { "type", 0.0f }, { "resonance", 1.0f }, { "drive", 1.0f }, { "modDepth", 100.0f }, { "resCurve", 0.0f } }, { "cutoff" } },
-        StressCase { "multimode LP24", "filter.brimfilter", { { "resonance", 1.0f }, { "drive", 1.0f }, { "modDepth", 100.0f } }, { "cutoff" } },
-        StressCase { "multimode LP24+", "filter.brimfilter", { { "type", 2.0f }, { "resonance", 1.0f }, { "drive", 1.0f }, { "modDepth", 100.0f } }, { "cutoff" } },
-        StressCase { "multimode BP", "filter.brimfilter", { { "type", 3.0f }, { "resonance", 1.0f }, { "drive", 1.0f }, { "modDepth", 100.0f } }, { "cutoff" } },
-        StressCase { "multimode HP", "filter.brimfilter", { { "type", 4.0f }, { "resonance", 1.0f }, { "drive", 1.0f }, { "modDepth", 100.0f } }, { "cutoff" } },
-        StressCase { "bandpass", "filter.bandpass", { { "q", 150.0f }, { "slope", 3.0f }, { "gain", 24.0f }, { "modDepth", 100.0f }, { "lock", 1.0f }, { "glide", 0.0f } }, { "freq" }, 1000.0f },
-        StressCase { "comb, positive feedback", "filter.combfilter", { { "feedback", 99.0f }, { "damping", 100.0f } }, { "freq" } },
-        StressCase { "comb, negative feedback", "filter.combfilter", { { "feedback", -99.0f }, { "damping", 100.0f }, { "blend", 50.0f } }, { "freq" } },
+        StressCase { "svf bandpass",
+                     "filter.svf",
+                     { { "resonance", 1.0f }, { "mode", 1.0f }, { "modDepth", 100.0f } },
+                     { "cutoff" } },
+        StressCase { "ladder",
+                     "filter.ladder",
+                     { { "resonance", 1.0f },
+                       { "drive", 5.0f },
+                       { "modDepth", 100.0f },
+                       { "outputVolume", 1.2f },
+                       { "mode", 3.0f } },
+                     { "cutoff" } },
+        StressCase { "warm ladder",
+                     "filter.warmladder",
+                     { { "resonance", 10.0f },
+                       { "egInt", 10.0f },
+                       { "mgLevel", 10.0f },
+                       { "input", 2.0f },
+                       { "kbdTrack", 100.0f } },
+                     { "cutoff" } },
+        StressCase { "dual filter",
+                     "filter.dualfilter",
+                     { { "hpfPeak", 10.0f },
+                       { "lpfPeak", 10.0f },
+                       { "hpfMg", 10.0f },
+                       { "hpfExt", 10.0f },
+                       { "lpfMg", 10.0f },
+                       { "lpfExt", 10.0f },
+                       { "output", 2.0f } },
+                     { "lpfCutoff", "hpfCutoff" } },
+        StressCase { "multimode LP12",
+                     "filter.brimfilter",
+                     { { "type", 0.0f },
+                       { "resonance", 1.0f },
+                       { "drive", 1.0f },
+                       { "modDepth", 100.0f },
+                       { "resCurve", 0.0f } },
+                     { "cutoff" } },
+        StressCase { "multimode LP24",
+                     "filter.brimfilter",
+                     { { "resonance", 1.0f }, { "drive", 1.0f }, { "modDepth", 100.0f } },
+                     { "cutoff" } },
+        StressCase { "multimode LP24+",
+                     "filter.brimfilter",
+                     { { "type", 2.0f }, { "resonance", 1.0f }, { "drive", 1.0f }, { "modDepth", 100.0f } },
+                     { "cutoff" } },
+        StressCase { "multimode BP",
+                     "filter.brimfilter",
+                     { { "type", 3.0f }, { "resonance", 1.0f }, { "drive", 1.0f }, { "modDepth", 100.0f } },
+                     { "cutoff" } },
+        StressCase { "multimode HP",
+                     "filter.brimfilter",
+                     { { "type", 4.0f }, { "resonance", 1.0f }, { "drive", 1.0f }, { "modDepth", 100.0f } },
+                     { "cutoff" } },
+        StressCase { "bandpass",
+                     "filter.bandpass",
+                     { { "q", 150.0f },
+                       { "slope", 3.0f },
+                       { "gain", 24.0f },
+                       { "modDepth", 100.0f },
+                       { "lock", 1.0f },
+                       { "glide", 0.0f } },
+                     { "freq" },
+                     1000.0f },
+        StressCase { "comb, positive feedback",
+                     "filter.combfilter",
+                     { { "feedback", 99.0f }, { "damping", 100.0f } },
+                     { "freq" } },
+        StressCase { "comb, negative feedback",
+                     "filter.combfilter",
+                     { { "feedback", -99.0f }, { "damping", 100.0f }, { "blend", 50.0f } },
+                     { "freq" } },
         StressCase { "formant", "filter.formant", { { "resonance", 100.0f }, { "level", 4.0f } }, { "vowel", "size" } },
-        StressCase { "bell EQ", "filter.belleq", { { "gain0", 24.0f }, { "gain1", 24.0f }, { "gain2", 24.0f }, { "q0", 8.0f }, { "q1", 8.0f }, { "q2", 8.0f } }, { "freq0", "freq1", "freq2" }, 1000.0f },
-        StressCase { "shelf EQ", "filter.shelfeq", { { "lowGain", 24.0f }, { "midGain", 24.0f }, { "highGain", 24.0f }, { "midQ", 16.0f }, { "lowQ", 4.0f }, { "highQ", 4.0f } }, { "lowFreq", "midFreq", "highFreq" }, 1000.0f },
-        StressCase { "program EQ", "filter.programeq", { { "lowBoost", 10.0f }, { "highBoost", 10.0f }, { "bandwidth", 0.0f }, { "output", 12.0f } }, { "lowBoost", "highBoost" }, 1000.0f },
-        StressCase { "pitch lock filter", "fx.pitcheq", { { "boost", 24.0f }, { "dampen", -64.0f }, { "width", 1.0f }, { "rangeLo", 0.0f }, { "rangeHi", 127.0f } }, { "nc0", "nc3", "nc7", "rangeLo", "gain" }, 1000.0f },
+        StressCase { "bell EQ",
+                     "filter.belleq",
+                     { { "gain0", 24.0f },
+                       { "gain1", 24.0f },
+                       { "gain2", 24.0f },
+                       { "q0", 8.0f },
+                       { "q1", 8.0f },
+                       { "q2", 8.0f } },
+                     { "freq0", "freq1", "freq2" },
+                     1000.0f },
+        StressCase { "shelf EQ",
+                     "filter.shelfeq",
+                     { { "lowGain", 24.0f },
+                       { "midGain", 24.0f },
+                       { "highGain", 24.0f },
+                       { "midQ", 16.0f },
+                       { "lowQ", 4.0f },
+                       { "highQ", 4.0f } },
+                     { "lowFreq", "midFreq", "highFreq" },
+                     1000.0f },
+        StressCase { "program EQ",
+                     "filter.programeq",
+                     { { "lowBoost", 10.0f }, { "highBoost", 10.0f }, { "bandwidth", 0.0f }, { "output", 12.0f } },
+                     { "lowBoost", "highBoost" },
+                     1000.0f },
+        StressCase {
+            "pitch lock filter",
+            "fx.pitcheq",
+            { { "boost", 24.0f }, { "dampen", -64.0f }, { "width", 1.0f }, { "rangeLo", 0.0f }, { "rangeHi", 127.0f } },
+            { "nc0", "nc3", "nc7", "rangeLo", "gain" },
+            1000.0f },
         StressCase { "band splitter", "effect.bandsplitter", {}, { "split1", "split2" }, 1000.0f },
-        StressCase { "wah", "fx.wah", { { "resonance", 20.0f }, { "mode", 1.0f }, { "rate", 12.0f } }, { "low", "high", "resonance" } },
+        StressCase { "wah",
+                     "fx.wah",
+                     { { "resonance", 20.0f }, { "mode", 1.0f }, { "rate", 12.0f } },
+                     { "low", "high", "resonance" } },
         StressCase { "wah auto", "fx.wah", { { "resonance", 20.0f }, { "sens", 100.0f } }, { "attack", "release" } },
         StressCase { "spline folder", "fx.splinefold", { { "drive", 36.0f } }, { "bias", "tension", "drive" } },
         StressCase { "clip fold", "fx.clipfold", { { "drive", 36.0f }, { "mode", 1.0f } }, { "drive", "ceiling" } },
         StressCase { "drive tube", "fx.drive", { { "drive", 100.0f } }, { "tone", "bias" } },
-        StressCase { "drive fuzz", "fx.drive", { { "drive", 100.0f }, { "mode", 2.0f } }, { "tone", "bias", "output" } },
+        StressCase {
+            "drive fuzz", "fx.drive", { { "drive", 100.0f }, { "mode", 2.0f } }, { "tone", "bias", "output" } },
         StressCase { "drive crush", "fx.drive", { { "drive", 100.0f }, { "mode", 3.0f } }, { "tone", "drive" } },
         StressCase { "bitcrush", "fx.bitcrush", {}, { "bits" } },
         StressCase { "waveshaper", "fx.waveshaper", { { "shape", 1.0f } }, { "drive", "out" } },
         StressCase { "sample-rate reducer", "fx.srreduce", {}, { "rate" } },
-        StressCase { "clip drive", "fx.peakward", { { "drive", 40.0f }, { "oversample", 1.0f }, { "scgain", 400.0f }, { "lpon", 1.0f } }, { "hpfreq", "lpfreq", "threshold" } },
-        StressCase { "vocoder", "fx.voxmire", { { "bands", 2.0f }, { "level", 4.0f }, { "bright", 100.0f } }, { "attack", "release", "bright" } }));
+        StressCase { "clip drive",
+                     "fx.peakward",
+                     { { "drive", 40.0f }, { "oversample", 1.0f }, { "scgain", 400.0f }, { "lpon", 1.0f } },
+                     { "hpfreq", "lpfreq", "threshold" } },
+        StressCase { "vocoder",
+                     "fx.voxmire",
+                     { { "bands", 2.0f }, { "level", 4.0f }, { "bright", 100.0f } },
+                     { "attack", "release", "bright" } }));
 
 //==============================================================================
 struct RingCase
@@ -146,18 +245,29 @@ TEST_P (NyquistRing, HighCutoffAndFullResonanceDecayInSilence)
 
 INSTANTIATE_TEST_SUITE_P (
     Ladders, NyquistRing,
-    ::testing::Values (RingCase { "ladder", "filter.ladder", { { "cutoff", 20000.0f }, { "resonance", 1.0f }, { "drive", 5.0f } } },
-                       RingCase { "ladder 12 dB", "filter.ladder", { { "cutoff", 20000.0f }, { "resonance", 1.0f }, { "mode", 0.0f } } },
-                       RingCase { "ladder below the top", "filter.ladder", { { "cutoff", 13000.0f }, { "resonance", 1.0f } } },
-                       RingCase { "warm ladder", "filter.warmladder", { { "cutoff", 19000.0f }, { "resonance", 10.0f }, { "input", 2.0f } } },
-                       RingCase { "warm ladder below the top", "filter.warmladder", { { "cutoff", 12000.0f }, { "resonance", 10.0f } } },
-                       RingCase { "multimode LP12", "filter.brimfilter", { { "cutoff", 20000.0f }, { "resonance", 1.0f }, { "type", 0.0f } } },
-                       RingCase { "multimode LP24", "filter.brimfilter", { { "cutoff", 20000.0f }, { "resonance", 1.0f }, { "resCurve", 1.0f } } },
-                       RingCase { "multimode LP24+", "filter.brimfilter", { { "cutoff", 16000.0f }, { "resonance", 1.0f }, { "type", 2.0f }, { "drive", 1.0f } } }));
+    ::testing::Values (
+        RingCase { "ladder", "filter.ladder", { { "cutoff", 20000.0f }, { "resonance", 1.0f }, { "drive", 5.0f } } },
+        RingCase {
+            "ladder 12 dB", "filter.ladder", { { "cutoff", 20000.0f }, { "resonance", 1.0f }, { "mode", 0.0f } } },
+        RingCase { "ladder below the top", "filter.ladder", { { "cutoff", 13000.0f }, { "resonance", 1.0f } } },
+        RingCase {
+            "warm ladder", "filter.warmladder", { { "cutoff", 19000.0f }, { "resonance", 10.0f }, { "input", 2.0f } } },
+        RingCase {
+            "warm ladder below the top", "filter.warmladder", { { "cutoff", 12000.0f }, { "resonance", 10.0f } } },
+        RingCase { "multimode LP12",
+                   "filter.brimfilter",
+                   { { "cutoff", 20000.0f }, { "resonance", 1.0f }, { "type", 0.0f } } },
+        RingCase { "multimode LP24",
+                   "filter.brimfilter",
+                   { { "cutoff", 20000.0f }, { "resonance", 1.0f }, { "resCurve", 1.0f } } },
+        RingCase { "multimode LP24+",
+                   "filter.brimfilter",
+                   { { "cutoff", 16000.0f }, { "resonance", 1.0f }, { "type", 2.0f }, { "drive", 1.0f } } }));
 
 TEST (LadderCharacter, LowCutoffStillSelfOscillates)
 {
-    for (auto [id, resonance] : { std::pair<const char*, float> { "filter.ladder", 1.0f }, { "filter.warmladder", 10.0f } })
+    for (auto [id, resonance] :
+         { std::pair<const char*, float> { "filter.ladder", 1.0f }, { "filter.warmladder", 10.0f } })
     {
         ModuleRig rig (id);
         rig.set ("cutoff", 150.0f).set ("resonance", resonance);
@@ -209,7 +319,8 @@ TEST_P (NonFiniteInput, IsForgottenSoon)
         TestNoise noise;
         auto feed = [&] (float left) {
             for (size_t i = 0; i < inputs.size(); ++i)
-                rig.in[i] = inputs[i]->kind == PortInfo::audio ? StereoFrame { noise.next(), noise.next() } : StereoFrame {};
+                rig.in[i] =
+                    inputs[i]->kind == PortInfo::audio ? StereoFrame { noise.next(), noise.next() } : StereoFrame {};
             rig.in[0].left = left;
             return rig.step();
         };
@@ -234,15 +345,17 @@ TEST_P (NonFiniteInput, IsForgottenSoon)
 
 INSTANTIATE_TEST_SUITE_P (
     Types, NonFiniteInput,
-    ::testing::Values (NanCase { "filter.svf", {} }, NanCase { "filter.ladder", {} }, NanCase { "filter.warmladder", {} },
-                       NanCase { "filter.dualfilter", {} }, NanCase { "filter.brimfilter", {} },
-                       NanCase { "filter.brimfilter", { { "type", 3.0f } } }, NanCase { "filter.bandpass", {} },
-                       NanCase { "filter.combfilter", {} }, NanCase { "filter.formant", {} }, NanCase { "filter.belleq", { { "gain1", 6.0f } } },
+    ::testing::Values (NanCase { "filter.svf", {} }, NanCase { "filter.ladder", {} },
+                       NanCase { "filter.warmladder", {} }, NanCase { "filter.dualfilter", {} },
+                       NanCase { "filter.brimfilter", {} }, NanCase { "filter.brimfilter", { { "type", 3.0f } } },
+                       NanCase { "filter.bandpass", {} }, NanCase { "filter.combfilter", {} },
+                       NanCase { "filter.formant", {} }, NanCase { "filter.belleq", { { "gain1", 6.0f } } },
                        NanCase { "filter.shelfeq", { { "midGain", 6.0f } } }, NanCase { "filter.programeq", {} },
-                       NanCase { "fx.pitcheq", { { "nc0", 1.0f } } }, NanCase { "effect.bandsplitter", {} }, NanCase { "fx.wah", {} },
-                       NanCase { "fx.splinefold", {} }, NanCase { "fx.clipfold", {} }, NanCase { "fx.drive", {} },
-                       NanCase { "fx.srreduce", {} }, NanCase { "fx.peakward", { { "oversample", 1.0f } } },
-                       NanCase { "fx.peakward", {} }, NanCase { "fx.voxmire", {} }));
+                       NanCase { "fx.pitcheq", { { "nc0", 1.0f } } }, NanCase { "effect.bandsplitter", {} },
+                       NanCase { "fx.wah", {} }, NanCase { "fx.splinefold", {} }, NanCase { "fx.clipfold", {} },
+                       NanCase { "fx.drive", {} }, NanCase { "fx.srreduce", {} },
+                       NanCase { "fx.peakward", { { "oversample", 1.0f } } }, NanCase { "fx.peakward", {} },
+                       NanCase { "fx.voxmire", {} }));
 
 TEST (NonFiniteControl, ModulationInputsCannotPoisonTheState)
 {
@@ -251,9 +364,9 @@ TEST (NonFiniteControl, ModulationInputsCannotPoisonTheState)
         const char* id;
         int port;
     };
-    for (auto c : { Case { "filter.bandpass", 1 }, Case { "filter.combfilter", 1 }, Case { "filter.svf", 1 }, Case { "filter.ladder", 1 },
-                    Case { "filter.brimfilter", 1 }, Case { "filter.warmladder", 1 }, Case { "filter.dualfilter", 3 },
-                    Case { "fx.wah", 1 }, Case { "fx.splinefold", 1 } })
+    for (auto c : { Case { "filter.bandpass", 1 }, Case { "filter.combfilter", 1 }, Case { "filter.svf", 1 },
+                    Case { "filter.ladder", 1 }, Case { "filter.brimfilter", 1 }, Case { "filter.warmladder", 1 },
+                    Case { "filter.dualfilter", 3 }, Case { "fx.wah", 1 }, Case { "fx.splinefold", 1 } })
     {
         ModuleRig rig (c.id);
         rig.connect (c.port);

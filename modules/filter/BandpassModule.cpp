@@ -38,7 +38,19 @@ constexpr float stageFactors[4] = { 1.0f, 0.644f, 0.51f, 0.435f };
 // holding the note here keeps the lock's candidate loop short and finite.
 constexpr float lowestNote = -100.0f, highestNote = 300.0f;
 
-enum Param { pFreq, pQ, pSlope, pLock, pRoot, pFine, pGlide, pGain, pMix, pModDepth };
+enum Param
+{
+    pFreq,
+    pQ,
+    pSlope,
+    pLock,
+    pRoot,
+    pFine,
+    pGlide,
+    pGain,
+    pMix,
+    pModDepth
+};
 } // namespace
 
 static ModuleInfo makeBandpassInfo()
@@ -46,10 +58,11 @@ static ModuleInfo makeBandpassInfo()
     ModuleInfo m;
     m.id = "filter.bandpass";
     m.name = "Bandpass";
-    m.description = "Lets one band through, 0 dB at its centre: Q from 0.3 (wider than two octaves) to 150 (one singing "
-                    "partial), Slope 12 to 48 dB/oct. Note Lock rounds the centre to the nearest note of a scale on Root "
-                    "(Fine shifts it), Glide slides between notes - turning Freq steps through the scale, an LFO on Mod "
-                    "In plays arpeggios through the band. Gain and Dry/Wet after it. Per voice when fed per voice.";
+    m.description =
+        "Lets one band through, 0 dB at its centre: Q from 0.3 (wider than two octaves) to 150 (one singing "
+        "partial), Slope 12 to 48 dB/oct. Note Lock rounds the centre to the nearest note of a scale on Root "
+        "(Fine shifts it), Glide slides between notes - turning Freq steps through the scale, an LFO on Mod "
+        "In plays arpeggios through the band. Gain and Dry/Wet after it. Per voice when fed per voice.";
     m.category = filters;
     m.sortOrder = 21;
     m.columnTitles[2] = "Note Lock";
@@ -57,13 +70,15 @@ static ModuleInfo makeBandpassInfo()
                 PortInfo::audioOut ("audioOut", "Audio Out") };
     m.params.push_back (ParamInfo ("freq", "Freq", 20.0f, 20000.0f, 1000.0f, 0, "Hz", true));
     m.params.push_back (ParamInfo ("q", "Q", 0.3f, 150.0f, 4.0f, 0, {}, true));
-    m.params.push_back (ParamInfo::makeChoice ("slope", "Slope", { "12 dB/oct", "24 dB/oct", "36 dB/oct", "48 dB/oct" }, 0, 1, 2));
-    m.params.push_back (ParamInfo::makeChoice ("lock", "Note Lock",
-                                               { "Off", "Chromatic", "Major", "Minor", "Penta Major", "Penta Minor",
-                                                 "Blues", "Dorian", "Harmonic Minor", "Whole Tone", "Fifths", "Octaves" },
-                                               0, 2, 2));
-    m.params.push_back (ParamInfo::makeChoice ("root", "Root",
-                                               { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" }, 0, 2, 1));
+    m.params.push_back (
+        ParamInfo::makeChoice ("slope", "Slope", { "12 dB/oct", "24 dB/oct", "36 dB/oct", "48 dB/oct" }, 0, 1, 2));
+    m.params.push_back (
+        ParamInfo::makeChoice ("lock", "Note Lock",
+                               { "Off", "Chromatic", "Major", "Minor", "Penta Major", "Penta Minor", "Blues", "Dorian",
+                                 "Harmonic Minor", "Whole Tone", "Fifths", "Octaves" },
+                               0, 2, 2));
+    m.params.push_back (ParamInfo::makeChoice (
+        "root", "Root", { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" }, 0, 2, 1));
     m.params.push_back (ParamInfo ("fine", "Fine", -100.0f, 100.0f, 0.0f, 3, "ct"));
     m.params.push_back (ParamInfo ("glide", "Glide", 0.0f, 1000.0f, 30.0f, 3, "ms"));
     m.params.push_back (ParamInfo ("gain", "Gain", -24.0f, 24.0f, 0.0f, 4, "dB"));
@@ -72,6 +87,8 @@ static ModuleInfo makeBandpassInfo()
     return m;
 }
 
+namespace
+{
 class BandpassModule : public SynthModule
 {
 public:
@@ -152,9 +169,8 @@ public:
         const float glideMs = getParamValue (pGlide);
         if (glideMs > 0.5f)
         {
-            const float c = glideCache.get (glideMs, [this] (float ms) {
-                return std::exp (-1.0f / ((float) sampleRate * ms * 0.001f));
-            });
+            const float c = glideCache.get (
+                glideMs, [this] (float ms) { return std::exp (-1.0f / ((float) sampleRate * ms * 0.001f)); });
             v.glidePosition += (1.0f - c) * (target - v.glidePosition);
         }
         else
@@ -238,6 +254,8 @@ private:
     std::array<Voice, maxVoices> voices {};
     OneEntryCache glideCache;
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (BandpassModule, makeBandpassInfo)
 

@@ -36,7 +36,8 @@ juce::Point<int> BellEQDisplay::bandPosition (int band) const
     auto* m = getModule();
     if (m == nullptr || band < 0 || band >= BellEQModule::numBands)
         return { -1, -1 };
-    return { (int) frequencyToX (m->getKnobValue (freqParamId (band))), (int) gainToY (m->getKnobValue (gainParamId (band))) };
+    return { (int) frequencyToX (m->getKnobValue (freqParamId (band))),
+             (int) gainToY (m->getKnobValue (gainParamId (band))) };
 }
 
 int BellEQDisplay::bandAt (juce::Point<int> position) const
@@ -142,7 +143,8 @@ void BellEQDisplay::mouseDrag (const juce::MouseEvent& e)
         return;
     const auto p = e.position;
     const double frequency = juce::jlimit (20.0, 20000.0, xToFrequency (p.x));
-    const double gain = juce::jlimit (-24.0, 24.0, (0.5 - juce::jlimit (0.0, 1.0, (double) p.y / std::max (getHeight(), 1))) * 2.0 * gainSpanDb);
+    const double gain = juce::jlimit (
+        -24.0, 24.0, (0.5 - juce::jlimit (0.0, 1.0, (double) p.y / std::max (getHeight(), 1))) * 2.0 * gainSpanDb);
     m->SynthModule::setParameter (freqParamId (selected), (float) frequency);
     m->SynthModule::setParameter (gainParamId (selected), (float) gain);
     edited();

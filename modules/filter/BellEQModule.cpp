@@ -1,6 +1,6 @@
 #include "modules/filter/BellEQModule.h"
-#include "modules/filter/BellEQDisplay.h"
 #include "engine/ModuleRegistry.h"
+#include "modules/filter/BellEQDisplay.h"
 
 namespace brimvale
 {
@@ -15,10 +15,11 @@ static ModuleInfo makeBellEQInfo()
     ModuleInfo m;
     m.id = "filter.belleq";
     m.name = "3-Bell EQ";
-    m.description = "Three peaking bells over a graphic display: drag a dot for frequency and gain, wheel over it for Q, "
-                    "and the curve behind them is the real summed response. Unlike the Pitch Lock Filter every knob here "
-                    "is modulatable - an LFO into a bell frequency is a wah, an ADSR into gain is a dynamic EQ - and a "
-                    "cable dropped straight onto a dot lands on that bell's frequency.";
+    m.description =
+        "Three peaking bells over a graphic display: drag a dot for frequency and gain, wheel over it for Q, "
+        "and the curve behind them is the real summed response. Unlike the Pitch Lock Filter every knob here "
+        "is modulatable - an LFO into a bell frequency is a wah, an ADSR into gain is a dynamic EQ - and a "
+        "cable dropped straight onto a dot lands on that bell's frequency.";
     m.category = filters;
     m.sortOrder = 4;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
@@ -26,7 +27,8 @@ static ModuleInfo makeBellEQInfo()
     for (int n = 0; n < BellEQModule::numBands; ++n)
     {
         const juce::String number (n + 1);
-        m.params.push_back (ParamInfo (freqParamId (n), "Freq " + number, 20.0f, 20000.0f, defaultFrequencies[n], n, "Hz", true));
+        m.params.push_back (
+            ParamInfo (freqParamId (n), "Freq " + number, 20.0f, 20000.0f, defaultFrequencies[n], n, "Hz", true));
         m.params.push_back (ParamInfo (gainParamId (n), "Gain " + number, -24.0f, 24.0f, 0.0f, n, "dB"));
         m.params.push_back (ParamInfo (qParamId (n), "Q " + number, 0.2f, 8.0f, 1.0f, n, {}, true));
     }

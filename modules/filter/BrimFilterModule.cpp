@@ -7,8 +7,23 @@ using namespace filtermath;
 
 namespace
 {
-enum Param { pCutoff, pResonance, pDrive, pModDepth, pType, pResCurve };
-enum Type { lp12, lp24, lp24Plus, bandpass, highpass };
+enum Param
+{
+    pCutoff,
+    pResonance,
+    pDrive,
+    pModDepth,
+    pType,
+    pResCurve
+};
+enum Type
+{
+    lp12,
+    lp24,
+    lp24Plus,
+    bandpass,
+    highpass
+};
 
 // fastTanh's rational curve without its limit: keeps rising toward x / 9.
 inline float saturate (float x) noexcept
@@ -35,7 +50,8 @@ struct LadderCoefficients
 inline LadderCoefficients ladderCoefficients (double n, double s, int type) noexcept
 {
     LadderCoefficients l;
-    l.c = juce::jlimit (0.0, 1.0, 1.0 - std::exp (-2.0 * pi * n * (1.873 * n * n * n + 0.4955 * n * n - 0.649 * n + 0.9988)));
+    l.c = juce::jlimit (0.0, 1.0,
+                        1.0 - std::exp (-2.0 * pi * n * (1.873 * n * n * n + 0.4955 * n * n - 0.649 * n + 0.9988)));
     l.feedback = (1.8409 * n - 3.9364 * n * n + 0.9968) * (s * 4.2);
     if (type == lp12)
         l.feedback = 2.0 * limitNyquistFeedback ((float) (l.feedback * 0.5), l.c, 2);
@@ -50,10 +66,11 @@ static ModuleInfo makeBrimFilterInfo()
     ModuleInfo m;
     m.id = "filter.brimfilter";
     m.name = "Multimode Drive Filter";
-    m.description = "The filter core of the BrimFilter plugin: a tanh-stage ladder in 12/24 dB lowpass plus an "
-                    "extra-saturated 24+ mode, and an SVF for bandpass and highpass, with Drive saturating before the "
-                    "filter. Mod In sweeps the cutoff - an ADSR, LFO or Env Follow. Res Curve reshapes the resonance knob "
-                    "rather than the sound: Quadratic bites earlier, Cubic keeps the lower half tamer.";
+    m.description =
+        "The filter core of the BrimFilter plugin: a tanh-stage ladder in 12/24 dB lowpass plus an "
+        "extra-saturated 24+ mode, and an SVF for bandpass and highpass, with Drive saturating before the "
+        "filter. Mod In sweeps the cutoff - an ADSR, LFO or Env Follow. Res Curve reshapes the resonance knob "
+        "rather than the sound: Quadratic bites earlier, Cubic keeps the lower half tamer.";
     m.category = filters;
     m.sortOrder = 7;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::controlIn ("cutoffMod", "Cutoff"),
@@ -62,11 +79,14 @@ static ModuleInfo makeBrimFilterInfo()
     m.params.push_back (ParamInfo ("resonance", "Resonance", 0.0f, 1.0f, 0.3f, 0));
     m.params.push_back (ParamInfo ("drive", "Drive", 0.0f, 1.0f, 0.0f, 0));
     m.params.push_back (ParamInfo ("modDepth", "Mod Depth", -100.0f, 100.0f, 0.0f, 0, "%"));
-    m.params.push_back (ParamInfo::makeChoice ("type", "Filter Type", { "LP12", "LP24", "LP24+", "BP", "HP" }, 1, 1, 2));
+    m.params.push_back (
+        ParamInfo::makeChoice ("type", "Filter Type", { "LP12", "LP24", "LP24+", "BP", "HP" }, 1, 1, 2));
     m.params.push_back (ParamInfo::makeChoice ("resCurve", "Res Curve", { "Quadratic", "Cubic" }, 1, 1, 2));
     return m;
 }
 
+namespace
+{
 class BrimFilterModule : public SynthModule
 {
 public:
@@ -165,7 +185,8 @@ public:
 
     bool getFilterResponse (const float* frequencies, float* levels, int count) override
     {
-        const double fc = knobs[pCutoff] < 20.0f ? 20.0 : std::min ({ (double) knobs[pCutoff], 0.45 * sampleRate, 20000.0 });
+        const double fc =
+            knobs[pCutoff] < 20.0f ? 20.0 : std::min ({ (double) knobs[pCutoff], 0.45 * sampleRate, 20000.0 });
         const double s = resonanceCurve (knobs[pResonance], knobs[pResCurve]);
         const int type = (int) knobs[pType];
 
@@ -210,6 +231,8 @@ private:
 
     std::array<Voice, maxVoices> voices {};
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (BrimFilterModule, makeBrimFilterInfo)
 

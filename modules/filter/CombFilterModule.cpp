@@ -9,7 +9,15 @@ using namespace filtermath;
 
 namespace
 {
-enum Param { pFreq, pFeedback, pDamping, pBlend, pPitchDepth, pDryWet };
+enum Param
+{
+    pFreq,
+    pFeedback,
+    pDamping,
+    pBlend,
+    pPitchDepth,
+    pDryWet
+};
 
 // Slots 0..23 are the voices, slot 24 the global run.
 constexpr int numSlots = maxVoices + 1;
@@ -21,10 +29,11 @@ static ModuleInfo makeCombFilterInfo()
     ModuleInfo m;
     m.id = "filter.combfilter";
     m.name = "Comb Filter";
-    m.description = "An actual delay-line comb unlike Midtine: A delay one wavelength long fed back on itself, so it rings "
-                    "at a pitch. Positive Feedback reinforces every harmonic, negative cancels the even ones for a hollow "
-                    "clarinet tone, and the extremes self-oscillate. Pitch In takes KeyTrack or a Step Seq's Pitch Out "
-                    "(semitones/60) - KeyTrack straight in turns a Noise module into a Karplus-Strong string.";
+    m.description =
+        "An actual delay-line comb unlike Midtine: A delay one wavelength long fed back on itself, so it rings "
+        "at a pitch. Positive Feedback reinforces every harmonic, negative cancels the even ones for a hollow "
+        "clarinet tone, and the extremes self-oscillate. Pitch In takes KeyTrack or a Step Seq's Pitch Out "
+        "(semitones/60) - KeyTrack straight in turns a Noise module into a Karplus-Strong string.";
     m.category = filters;
     m.sortOrder = 5;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::controlIn ("pitchIn", "Pitch In"),
@@ -38,6 +47,8 @@ static ModuleInfo makeCombFilterInfo()
     return m;
 }
 
+namespace
+{
 class CombFilterModule : public SynthModule
 {
 public:
@@ -190,6 +201,8 @@ private:
     std::array<Slot, numSlots> slots {};
     OneEntryCache dampingCache;
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (CombFilterModule, makeCombFilterInfo)
 

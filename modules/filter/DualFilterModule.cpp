@@ -8,18 +8,30 @@ using namespace filtermath;
 
 namespace
 {
-enum Param { pHpfCutoff, pHpfPeak, pHpfMg, pHpfExt, pLpfCutoff, pLpfPeak, pLpfMg, pLpfExt, pOutput };
-}
+enum Param
+{
+    pHpfCutoff,
+    pHpfPeak,
+    pHpfMg,
+    pHpfExt,
+    pLpfCutoff,
+    pLpfPeak,
+    pLpfMg,
+    pLpfExt,
+    pOutput
+};
+} // namespace
 
 static ModuleInfo makeDualFilterInfo()
 {
     ModuleInfo m;
     m.id = "filter.dualfilter";
     m.name = "Dual Filter";
-    m.description = "A resonant 12 dB high-pass into a resonant 12 dB low-pass, with the soft-clipped Peak that makes it "
-                    "scream (above ~9 it self-oscillates). Each filter has an MG and an Ext CV input with its own depth "
-                    "(10 = 3 octaves per unit): a Skew LFO Tri Out, an Analog EG, or S&H fed by pink noise for the classic "
-                    "random filter jumps.";
+    m.description =
+        "A resonant 12 dB high-pass into a resonant 12 dB low-pass, with the soft-clipped Peak that makes it "
+        "scream (above ~9 it self-oscillates). Each filter has an MG and an Ext CV input with its own depth "
+        "(10 = 3 octaves per unit): a Skew LFO Tri Out, an Analog EG, or S&H fed by pink noise for the classic "
+        "random filter jumps.";
     m.category = filters;
     m.family = 3;
     m.sortOrder = 40;
@@ -38,6 +50,8 @@ static ModuleInfo makeDualFilterInfo()
     return m;
 }
 
+namespace
+{
 class DualFilterModule : public SynthModule
 {
 public:
@@ -120,6 +134,8 @@ private:
 
     std::array<Voice, maxVoices> voices {};
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (DualFilterModule, makeDualFilterInfo)
 

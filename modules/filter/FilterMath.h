@@ -35,10 +35,7 @@ struct OneEntryCache
 };
 
 // The card's curve level of a magnitude.
-inline float levelDb (double magnitude) noexcept
-{
-    return (float) (20.0 * std::log10 (std::max (magnitude, 1e-9)));
-}
+inline float levelDb (double magnitude) noexcept { return (float) (20.0 * std::log10 (std::max (magnitude, 1e-9))); }
 
 // An explicit one-pole chain (y += p * (x - y)) with its feedback taken one
 // sample late gets a real pole beyond -1 once the cutoff is high enough and

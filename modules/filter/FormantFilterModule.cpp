@@ -7,7 +7,14 @@ using namespace filtermath;
 
 namespace
 {
-enum Param { pVowel, pSize, pResonance, pDryWet, pLevel };
+enum Param
+{
+    pVowel,
+    pSize,
+    pResonance,
+    pDryWet,
+    pLevel
+};
 
 constexpr int numSlots = maxVoices + 1;
 constexpr int globalSlot = maxVoices;
@@ -19,7 +26,7 @@ struct Vowel
 };
 
 constexpr Vowel vowels[5] = {
-    { { 730.0f, 1090.0f, 2440.0f }, { 1.0f, 0.5f, 0.2f } },  // A
+    { { 730.0f, 1090.0f, 2440.0f }, { 1.0f, 0.5f, 0.2f } },   // A
     { { 530.0f, 1840.0f, 2480.0f }, { 1.0f, 0.32f, 0.16f } }, // E
     { { 270.0f, 2290.0f, 3010.0f }, { 1.0f, 0.2f, 0.13f } },  // I
     { { 570.0f, 840.0f, 2410.0f }, { 1.0f, 0.45f, 0.1f } },   // O
@@ -38,10 +45,11 @@ static ModuleInfo makeFormantFilterInfo()
     ModuleInfo m;
     m.id = "filter.formant";
     m.name = "Formant Filter";
-    m.description = "The Formant module's vowel bank aimed at whatever you patch in: three band-passes on the peaks of A E I "
-                    "O U, with Vowel morphing between them, so a saw pad turns into a choir and a drum loop starts talking. "
-                    "An LFO cable onto Vowel makes talking pads. Flexible lane: fed per-voice, each note can hold its own "
-                    "vowel.";
+    m.description =
+        "The Formant module's vowel bank aimed at whatever you patch in: three band-passes on the peaks of A E I "
+        "O U, with Vowel morphing between them, so a saw pad turns into a choir and a drum loop starts talking. "
+        "An LFO cable onto Vowel makes talking pads. Flexible lane: fed per-voice, each note can hold its own "
+        "vowel.";
     m.category = filters;
     m.sortOrder = 6;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
@@ -53,6 +61,8 @@ static ModuleInfo makeFormantFilterInfo()
     return m;
 }
 
+namespace
+{
 class FormantFilterModule : public SynthModule
 {
 public:
@@ -183,6 +193,8 @@ private:
 
     std::array<Slot, numSlots> slots {};
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (FormantFilterModule, makeFormantFilterInfo)
 

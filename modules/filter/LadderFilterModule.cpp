@@ -7,17 +7,26 @@ using namespace filtermath;
 
 namespace
 {
-enum Param { pCutoff, pResonance, pDrive, pModDepth, pOutputVolume, pMode };
-}
+enum Param
+{
+    pCutoff,
+    pResonance,
+    pDrive,
+    pModDepth,
+    pOutputVolume,
+    pMode
+};
+} // namespace
 
 static ModuleInfo makeLadderFilterInfo()
 {
     ModuleInfo m;
     m.id = "filter.ladder";
     m.name = "Ladder Filter";
-    m.description = "A 4-pole ladder with drive and self-oscillating resonance, in 12 or 24 dB lowpass and highpass. Mod In "
-                    "sweeps the cutoff - an ADSR, LFO or KeyTrack. Flexible lane: one ladder per note when fed per-voice, "
-                    "otherwise one globally.";
+    m.description =
+        "A 4-pole ladder with drive and self-oscillating resonance, in 12 or 24 dB lowpass and highpass. Mod In "
+        "sweeps the cutoff - an ADSR, LFO or KeyTrack. Flexible lane: one ladder per note when fed per-voice, "
+        "otherwise one globally.";
     m.category = filters;
     m.sortOrder = 1;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::controlIn ("cutoffMod", "Cutoff"),
@@ -27,10 +36,13 @@ static ModuleInfo makeLadderFilterInfo()
     m.params.push_back (ParamInfo ("drive", "Drive", 1.0f, 5.0f, 1.0f, 0));
     m.params.push_back (ParamInfo ("modDepth", "Mod Depth", -100.0f, 100.0f, 0.0f, 0, "%"));
     m.params.push_back (ParamInfo ("outputVolume", "Out Vol", 0.0f, 1.2f, 1.0f, 0));
-    m.params.push_back (ParamInfo::makeChoice ("mode", "Filter Mode", { "12dB LP", "24dB LP", "12dB HP", "24dB HP" }, 1, 1, 2));
+    m.params.push_back (
+        ParamInfo::makeChoice ("mode", "Filter Mode", { "12dB LP", "24dB LP", "12dB HP", "24dB HP" }, 1, 1, 2));
     return m;
 }
 
+namespace
+{
 class LadderFilterModule : public SynthModule
 {
 public:
@@ -66,7 +78,8 @@ public:
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
     {
         float fc = juce::jlimit (20.0f, 20000.0f,
-                                 getParamValue (pCutoff) * std::pow (2.0f, getParamValue (pModDepth) * 0.01f * in[1].left * 5.0f));
+                                 getParamValue (pCutoff)
+                                     * std::pow (2.0f, getParamValue (pModDepth) * 0.01f * in[1].left * 5.0f));
         if (std::isnan (fc))
             fc = getParamValue (pCutoff);
         fc = juce::jmin (fc, (float) (0.45 * sampleRate));
@@ -121,6 +134,8 @@ public:
 private:
     std::array<std::array<std::array<float, 4>, 2>, maxVoices> poles {};
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (LadderFilterModule, makeLadderFilterInfo)
 

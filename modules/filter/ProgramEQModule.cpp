@@ -7,7 +7,19 @@ using namespace filtermath;
 
 namespace
 {
-enum Param { pLowFreq, pLowBoost, pLowAtten, pHighFreq, pHighBoost, pBandwidth, pAttFreq, pHighAtten, pOutput, pEq };
+enum Param
+{
+    pLowFreq,
+    pLowBoost,
+    pLowAtten,
+    pHighFreq,
+    pHighBoost,
+    pBandwidth,
+    pAttFreq,
+    pHighAtten,
+    pOutput,
+    pEq
+};
 
 constexpr double lowFrequencies[] = { 20.0, 30.0, 60.0, 100.0 };
 constexpr double bellFrequencies[] = { 3000.0, 4000.0, 5000.0, 8000.0, 10000.0, 12000.0, 16000.0 };
@@ -73,9 +85,11 @@ static std::array<Section, 4> designProgramEq (const float* v, double sampleRate
     const double w0 = 2.0 * pi * f / sampleRate;
     const double alpha = std::sin (w0) / (2.0 * q);
     const double d = 1.0 + alpha / a;
-    s[2] = { (1.0 + alpha * a) / d, -2.0 * std::cos (w0) / d, (1.0 - alpha * a) / d, -2.0 * std::cos (w0) / d, (1.0 - alpha / a) / d };
+    s[2] = { (1.0 + alpha * a) / d, -2.0 * std::cos (w0) / d, (1.0 - alpha * a) / d, -2.0 * std::cos (w0) / d,
+             (1.0 - alpha / a) / d };
 
-    s[3] = designProgramShelf (true, pick (attenFrequencies, v[pAttFreq]), -amount (v[pHighAtten]) * 16.0 / 10.0, 0.7, sampleRate);
+    s[3] = designProgramShelf (true, pick (attenFrequencies, v[pAttFreq]), -amount (v[pHighAtten]) * 16.0 / 10.0, 0.7,
+                               sampleRate);
     return s;
 }
 
@@ -84,11 +98,12 @@ static ModuleInfo makeProgramEQInfo()
     ModuleInfo m;
     m.id = "filter.programeq";
     m.name = "Tube Program EQ";
-    m.description = "A passive tube program EQ with its famous low-end trick: Boost and Atten at the same low frequency (20, "
-                    "30, 60, 100 Hz) do not cancel - the very lows rise with a bump around it and a dip opens right above "
-                    "(deep bass, the mud taken out). Up top a boost bell (3 to 16 kHz, Bandwidth sharp to broad) and an "
-                    "attenuation shelf (5, 10, 20 kHz). Then a tube make-up stage and Output. Its curve (Graph) is worked "
-                    "out from the filters it runs.";
+    m.description =
+        "A passive tube program EQ with its famous low-end trick: Boost and Atten at the same low frequency (20, "
+        "30, 60, 100 Hz) do not cancel - the very lows rise with a bump around it and a dip opens right above "
+        "(deep bass, the mud taken out). Up top a boost bell (3 to 16 kHz, Bandwidth sharp to broad) and an "
+        "attenuation shelf (5, 10, 20 kHz). Then a tube make-up stage and Output. Its curve (Graph) is worked "
+        "out from the filters it runs.";
     m.category = filters;
     m.sortOrder = 24;
     m.columnTitles[0] = "Low";
@@ -105,7 +120,8 @@ static ModuleInfo makeProgramEQInfo()
     p.push_back (choice ("lowFreq", "Low Freq", { "20 Hz", "30 Hz", "60 Hz", "100 Hz" }, 2, 0));
     p.push_back (ParamInfo ("lowBoost", "Boost", 0.0f, 10.0f, 0.0f, 0));
     p.push_back (ParamInfo ("lowAtten", "Atten", 0.0f, 10.0f, 0.0f, 0));
-    p.push_back (choice ("highFreq", "High Freq", { "3 kHz", "4 kHz", "5 kHz", "8 kHz", "10 kHz", "12 kHz", "16 kHz" }, 5, 1));
+    p.push_back (
+        choice ("highFreq", "High Freq", { "3 kHz", "4 kHz", "5 kHz", "8 kHz", "10 kHz", "12 kHz", "16 kHz" }, 5, 1));
     p.push_back (ParamInfo ("highBoost", "Boost", 0.0f, 10.0f, 0.0f, 1));
     p.push_back (ParamInfo ("bandwidth", "Bandwidth", 0.0f, 10.0f, 5.0f, 1));
     p.push_back (choice ("attFreq", "Atten Sel", { "5 kHz", "10 kHz", "20 kHz" }, 1, 2));
@@ -115,6 +131,8 @@ static ModuleInfo makeProgramEQInfo()
     return m;
 }
 
+namespace
+{
 class ProgramEQModule : public SynthModule
 {
 public:
@@ -229,6 +247,8 @@ private:
     double dcCoefficient = 0.9993;
     std::array<Record, numRecords> records {};
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (ProgramEQModule, makeProgramEQInfo)
 

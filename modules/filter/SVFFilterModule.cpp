@@ -7,17 +7,24 @@ using namespace filtermath;
 
 namespace
 {
-enum Param { pCutoff, pResonance, pMode, pModDepth };
-}
+enum Param
+{
+    pCutoff,
+    pResonance,
+    pMode,
+    pModDepth
+};
+} // namespace
 
 static ModuleInfo makeSVFFilterInfo()
 {
     ModuleInfo m;
     m.id = "filter.svf";
     m.name = "SVF Filter";
-    m.description = "A state-variable filter with lowpass, bandpass and highpass modes. Mod In sweeps the cutoff - an ADSR, "
-                    "LFO or KeyTrack (at 100% Mod Depth KeyTrack gives exact one-octave-per-octave tracking). Flexible "
-                    "lane: fed per-voice it runs one filter per note, in a global chain it runs once.";
+    m.description =
+        "A state-variable filter with lowpass, bandpass and highpass modes. Mod In sweeps the cutoff - an ADSR, "
+        "LFO or KeyTrack (at 100% Mod Depth KeyTrack gives exact one-octave-per-octave tracking). Flexible "
+        "lane: fed per-voice it runs one filter per note, in a global chain it runs once.";
     m.category = filters;
     m.sortOrder = 0;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::controlIn ("cutoffMod", "Cutoff"),
@@ -29,6 +36,8 @@ static ModuleInfo makeSVFFilterInfo()
     return m;
 }
 
+namespace
+{
 class SVFFilterModule : public SynthModule
 {
 public:
@@ -120,6 +129,8 @@ private:
 
     std::array<Voice, maxVoices> voices {};
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (SVFFilterModule, makeSVFFilterInfo)
 

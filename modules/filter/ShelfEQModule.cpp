@@ -5,8 +5,9 @@ namespace brimvale
 {
 using namespace filtermath;
 
-const char* const shelfEqParamIds[13] = { "lowMode", "lowFreq", "lowGain", "lowQ", "midMode", "midFreq", "midGain",
-                                          "midQ", "highMode", "highFreq", "highGain", "highQ", "output" };
+const char* const shelfEqParamIds[13] = { "lowMode",  "lowFreq", "lowGain", "lowQ",     "midMode",
+                                          "midFreq",  "midGain", "midQ",    "highMode", "highFreq",
+                                          "highGain", "highQ",   "output" };
 
 ShelfEqSection designShelfEqSection (ShelfEqType type, double frequency, double gainDb, double q, double sampleRate)
 {
@@ -82,9 +83,11 @@ ShelfEqSection designShelfEqSection (ShelfEqType type, double frequency, double 
 
 std::array<ShelfEqSection, 3> designShelfEqBands (const float* v, double sampleRate)
 {
-    return { designShelfEqSection (v[0] > 0.5f ? ShelfEqType::lowCut : ShelfEqType::lowShelf, v[1], v[2], v[3], sampleRate),
+    return { designShelfEqSection (v[0] > 0.5f ? ShelfEqType::lowCut : ShelfEqType::lowShelf, v[1], v[2], v[3],
+                                   sampleRate),
              designShelfEqSection (v[4] > 0.5f ? ShelfEqType::notch : ShelfEqType::peak, v[5], v[6], v[7], sampleRate),
-             designShelfEqSection (v[8] > 0.5f ? ShelfEqType::highCut : ShelfEqType::highShelf, v[9], v[10], v[11], sampleRate) };
+             designShelfEqSection (v[8] > 0.5f ? ShelfEqType::highCut : ShelfEqType::highShelf, v[9], v[10], v[11],
+                                   sampleRate) };
 }
 
 namespace
@@ -161,7 +164,8 @@ std::array<SvfSection, 3> designSvfBands (const float* v, double sampleRate)
 {
     return { designSvfSection (v[0] > 0.5f ? ShelfEqType::lowCut : ShelfEqType::lowShelf, v[1], v[2], v[3], sampleRate),
              designSvfSection (v[4] > 0.5f ? ShelfEqType::notch : ShelfEqType::peak, v[5], v[6], v[7], sampleRate),
-             designSvfSection (v[8] > 0.5f ? ShelfEqType::highCut : ShelfEqType::highShelf, v[9], v[10], v[11], sampleRate) };
+             designSvfSection (v[8] > 0.5f ? ShelfEqType::highCut : ShelfEqType::highShelf, v[9], v[10], v[11],
+                               sampleRate) };
 }
 } // namespace
 
@@ -170,9 +174,10 @@ static ModuleInfo makeShelfEQInfo()
     ModuleInfo m;
     m.id = "filter.shelfeq";
     m.name = "Shelf EQ";
-    m.description = "A three-band tone shaper: Low (shelf or low cut), Mid (peak or notch) and High (shelf or high cut), "
-                    "each with frequency, gain and Q, plus an output trim. The broad strokes - warmth, body, air - where "
-                    "3-Bell EQ is surgical. The curve shows the summed response.";
+    m.description =
+        "A three-band tone shaper: Low (shelf or low cut), Mid (peak or notch) and High (shelf or high cut), "
+        "each with frequency, gain and Q, plus an output trim. The broad strokes - warmth, body, air - where "
+        "3-Bell EQ is surgical. The curve shows the summed response.";
     m.category = filters;
     m.sortOrder = 13;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
@@ -193,6 +198,8 @@ static ModuleInfo makeShelfEQInfo()
     return m;
 }
 
+namespace
+{
 class ShelfEQModule : public SynthModule
 {
 public:
@@ -267,6 +274,8 @@ private:
     int countdown = 0;
     float outputGain = 1.0f;
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (ShelfEQModule, makeShelfEQInfo)
 

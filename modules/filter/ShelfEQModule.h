@@ -11,7 +11,15 @@ namespace brimvale
 {
 using ShelfEqSection = filtermath::BiquadCoefficients<double>;
 
-enum class ShelfEqType { lowShelf = 0, lowCut, peak, notch, highShelf, highCut };
+enum class ShelfEqType
+{
+    lowShelf = 0,
+    lowCut,
+    peak,
+    notch,
+    highShelf,
+    highCut
+};
 
 ShelfEqSection designShelfEqSection (ShelfEqType type, double frequency, double gainDb, double q, double sampleRate);
 

@@ -8,17 +8,26 @@ using namespace filtermath;
 
 namespace
 {
-enum Param { pCutoff, pResonance, pEgInt, pKbdTrack, pMgLevel, pInput };
-}
+enum Param
+{
+    pCutoff,
+    pResonance,
+    pEgInt,
+    pKbdTrack,
+    pMgLevel,
+    pInput
+};
+} // namespace
 
 static ModuleInfo makeWarmLadderInfo()
 {
     ModuleInfo m;
     m.id = "filter.warmladder";
     m.name = "Warm Ladder";
-    m.description = "A warm, saturating 24 dB resonant low-pass after the classic polysynth chips, singing near the top of "
-                    "Resonance. EG In wants an Analog EG (EG Int 10 = +6 octaves), MG In a Skew LFO or LFO (MG Level 10 = "
-                    "+-2 octaves); Kbd Track follows the played key. Flexible: one filter per note when fed per-voice.";
+    m.description =
+        "A warm, saturating 24 dB resonant low-pass after the classic polysynth chips, singing near the top of "
+        "Resonance. EG In wants an Analog EG (EG Int 10 = +6 octaves), MG In a Skew LFO or LFO (MG Level 10 = "
+        "+-2 octaves); Kbd Track follows the played key. Flexible: one filter per note when fed per-voice.";
     m.category = filters;
     m.family = 3;
     m.sortOrder = 41;
@@ -33,6 +42,8 @@ static ModuleInfo makeWarmLadderInfo()
     return m;
 }
 
+namespace
+{
 class WarmLadderModule : public SynthModule
 {
 public:
@@ -148,6 +159,8 @@ private:
     std::array<std::array<Channel, 2>, maxVoices> state {};
     std::array<int, maxVoices> keys {};
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (WarmLadderModule, makeWarmLadderInfo)
 

@@ -12,15 +12,15 @@ using Section = BiquadCoefficients<float>;
 Section butterworthLowpass (double f, double sr) noexcept
 {
     const double w0 = 2.0 * pi * f / sr, c = std::cos (w0), alpha = std::sin (w0) / std::sqrt (2.0), n = 1.0 + alpha;
-    return { (float) ((1.0 - c) / 2.0 / n), (float) ((1.0 - c) / n), (float) ((1.0 - c) / 2.0 / n), (float) (-2.0 * c / n),
-             (float) ((1.0 - alpha) / n) };
+    return { (float) ((1.0 - c) / 2.0 / n), (float) ((1.0 - c) / n), (float) ((1.0 - c) / 2.0 / n),
+             (float) (-2.0 * c / n), (float) ((1.0 - alpha) / n) };
 }
 
 Section butterworthHighpass (double f, double sr) noexcept
 {
     const double w0 = 2.0 * pi * f / sr, c = std::cos (w0), alpha = std::sin (w0) / std::sqrt (2.0), n = 1.0 + alpha;
-    return { (float) ((1.0 + c) / 2.0 / n), (float) (-(1.0 + c) / n), (float) ((1.0 + c) / 2.0 / n), (float) (-2.0 * c / n),
-             (float) ((1.0 - alpha) / n) };
+    return { (float) ((1.0 + c) / 2.0 / n), (float) (-(1.0 + c) / n), (float) ((1.0 + c) / 2.0 / n),
+             (float) (-2.0 * c / n), (float) ((1.0 - alpha) / n) };
 }
 
 // Direct form I history of one section.
@@ -39,7 +39,13 @@ struct History
     }
 };
 
-enum Bank { lowpass1, highpass1, lowpass2, highpass2 };
+enum Bank
+{
+    lowpass1,
+    highpass1,
+    lowpass2,
+    highpass2
+};
 } // namespace
 
 static ModuleInfo makeBandSplitterInfo()
@@ -47,10 +53,11 @@ static ModuleInfo makeBandSplitterInfo()
     ModuleInfo m;
     m.id = "effect.bandsplitter";
     m.name = "Band Splitter";
-    m.description = "Splits one signal into 3 frequency bands using two cascaded Linkwitz-Riley 4th-order crossovers - the "
-                    "same clean, phase-coherent splitting family that professional multiband tools use, so each band can "
-                    "be processed separately and summed back together without ripple. Split 2 is always kept above Split "
-                    "1. Outputs: Band 1 (Low), Band 2 (Mid), Band 3 (High).";
+    m.description =
+        "Splits one signal into 3 frequency bands using two cascaded Linkwitz-Riley 4th-order crossovers - the "
+        "same clean, phase-coherent splitting family that professional multiband tools use, so each band can "
+        "be processed separately and summed back together without ripple. Split 2 is always kept above Split "
+        "1. Outputs: Band 1 (Low), Band 2 (Mid), Band 3 (High).";
     m.category = effects;
     m.sortOrder = 26;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("band1Out", "Band 1 (Low)"),
@@ -60,6 +67,8 @@ static ModuleInfo makeBandSplitterInfo()
     return m;
 }
 
+namespace
+{
 class BandSplitterModule : public SynthModule
 {
 public:
@@ -147,6 +156,8 @@ private:
 
     std::array<Voice, maxVoices> voices {};
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (BandSplitterModule, makeBandSplitterInfo)
 

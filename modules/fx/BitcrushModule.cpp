@@ -7,8 +7,9 @@ static ModuleInfo makeBitcrushInfo()
     ModuleInfo m;
     m.id = "fx.bitcrush";
     m.name = "Bitcrush";
-    m.description = "Bit-depth reduction, from subtle 12-bit warmth down to 1-bit destruction; Bits is continuous, so it "
-                    "crossfades between step sizes. Flexible: crushes each voice separately when patched per-voice.";
+    m.description =
+        "Bit-depth reduction, from subtle 12-bit warmth down to 1-bit destruction; Bits is continuous, so it "
+        "crossfades between step sizes. Flexible: crushes each voice separately when patched per-voice.";
     m.category = effects;
     m.sortOrder = 17;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
@@ -17,6 +18,8 @@ static ModuleInfo makeBitcrushInfo()
     return m;
 }
 
+namespace
+{
 class BitcrushModule : public SynthModule
 {
 public:
@@ -32,6 +35,8 @@ public:
         out[0] = { crush (in[0].left), crush (in[0].right) };
     }
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (BitcrushModule, makeBitcrushInfo)
 

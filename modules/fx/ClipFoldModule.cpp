@@ -7,7 +7,14 @@ namespace brimvale
 {
 namespace
 {
-enum Param { pMode, pDrive, pCeiling, pMix, pOutput };
+enum Param
+{
+    pMode,
+    pDrive,
+    pCeiling,
+    pMix,
+    pOutput
+};
 
 double mirrorFold (double v) noexcept { return std::abs ((v - 1.0) - 4.0 * std::floor ((v - 1.0) / 4.0) - 2.0) - 1.0; }
 double wrapFold (double v) noexcept { return (v + 1.0) - 2.0 * std::floor ((v + 1.0) / 2.0) - 1.0; }
@@ -32,11 +39,12 @@ static ModuleInfo makeClipFoldInfo()
     ModuleInfo m;
     m.id = "fx.clipfold";
     m.name = "Peakward";
-    m.description = "Nothing is clipped away: what would go past the ceiling (0 dBFS, or lower with Ceiling) comes back "
-                    "into range. Mirror folds it back down from the ceiling (a sine's top turns upside down); Wrap brings "
-                    "it in again from the floor, going up (the tip appears at the bottom). However loud, it folds or wraps "
-                    "again and again until all of it lies inside. Drive pushes into it; anti-aliased, Mix and Output after "
-                    "it.";
+    m.description =
+        "Nothing is clipped away: what would go past the ceiling (0 dBFS, or lower with Ceiling) comes back "
+        "into range. Mirror folds it back down from the ceiling (a sine's top turns upside down); Wrap brings "
+        "it in again from the floor, going up (the tip appears at the bottom). However loud, it folds or wraps "
+        "again and again until all of it lies inside. Drive pushes into it; anti-aliased, Mix and Output after "
+        "it.";
     m.category = effects;
     m.sortOrder = 88;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
@@ -48,6 +56,8 @@ static ModuleInfo makeClipFoldInfo()
     return m;
 }
 
+namespace
+{
 class ClipFoldModule : public SynthModule
 {
 public:
@@ -118,6 +128,8 @@ private:
     bool first[2] = { true, true };
     float driveGain = 1.0f, ceilingGain = 1.0f, smooth = 0.001f;
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (ClipFoldModule, makeClipFoldInfo)
 

@@ -16,7 +16,8 @@ void DriveStage::prepare (double rate) noexcept
     {
         const float e = (float) (i - 15);
         const float s = std::abs (e) < 0.000001f ? 0.5f : std::sin (e * 1.5707964f) / (e * 3.1415927f);
-        const float w = 0.42f - 0.5f * std::cos (6.2831855f * (float) i / 30.0f) + 0.08f * std::cos (12.566371f * (float) i / 30.0f);
+        const float w = 0.42f - 0.5f * std::cos (6.2831855f * (float) i / 30.0f)
+                        + 0.08f * std::cos (12.566371f * (float) i / 30.0f);
         fir[i] = s * w;
         sum += fir[i];
     }
@@ -85,16 +86,17 @@ const DriveStage::Derived& DriveStage::derive (const DriveSettings& s) noexcept
 
 float DriveStage::upsample (float v) noexcept { return firStep (upRing, upIndex, fir, v, true); }
 
-float DriveStage::downsample (float v, bool evaluate) noexcept { return firStep (downRing, downIndex, fir, v, evaluate); }
+float DriveStage::downsample (float v, bool evaluate) noexcept
+{
+    return firStep (downRing, downIndex, fir, v, evaluate);
+}
 
 float DriveStage::shape (float v, const DriveSettings& s) noexcept
 {
     const float b = std::clamp (s.bias, 0.0f, 1.0f);
     switch (s.mode)
     {
-        case DriveSettings::tape:
-            tapeState += (v - tapeState) * 0.5f;
-            return 0.6366f * std::atan (1.5708f * tapeState);
+        case DriveSettings::tape: tapeState += (v - tapeState) * 0.5f; return 0.6366f * std::atan (1.5708f * tapeState);
         case DriveSettings::fuzz:
         {
             const float vf = 1.5f * v, c = 1.0f - 0.4f * b;
@@ -157,18 +159,28 @@ float DriveStage::process (float x, const DriveSettings& s) noexcept
 //==============================================================================
 namespace
 {
-enum Param { pMode, pDrive, pTone, pBias, pMix, pOutput, pAutoGain };
-}
+enum Param
+{
+    pMode,
+    pDrive,
+    pTone,
+    pBias,
+    pMix,
+    pOutput,
+    pAutoGain
+};
+} // namespace
 
 static ModuleInfo makeDriveInfo()
 {
     ModuleInfo m;
     m.id = "fx.drive";
     m.name = "Drive";
-    m.description = "Distortion with character: Tube (Bias adds even harmonics), Tape (soft, darker as it is pushed), Fuzz "
-                    "(hard, asymmetric) or Crush (sample-rate and bit reduction). Tone drives the top or the low end harder "
-                    "and tilts back after the curve. Twice oversampled; Auto Gain keeps the loudness, so Drive changes the "
-                    "colour, Output trims.";
+    m.description =
+        "Distortion with character: Tube (Bias adds even harmonics), Tape (soft, darker as it is pushed), Fuzz "
+        "(hard, asymmetric) or Crush (sample-rate and bit reduction). Tone drives the top or the low end harder "
+        "and tilts back after the curve. Twice oversampled; Auto Gain keeps the loudness, so Drive changes the "
+        "colour, Output trims.";
     m.category = effects;
     m.sortOrder = 13;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
@@ -188,6 +200,8 @@ static ModuleInfo makeDriveInfo()
     return m;
 }
 
+namespace
+{
 class DriveModule : public SynthModule
 {
 public:
@@ -208,7 +222,8 @@ public:
     {
         if (knobs.empty())
             return DriveStage::curveLatency;
-        return juce::jlimit (0, 3, (int) std::round (knobs[pMode])) == DriveSettings::crush ? 0 : DriveStage::curveLatency;
+        return juce::jlimit (0, 3, (int) std::round (knobs[pMode])) == DriveSettings::crush ? 0
+                                                                                            : DriveStage::curveLatency;
     }
 
     void process (const StereoFrame* in, StereoFrame* out) override
@@ -241,6 +256,8 @@ private:
     DriveSettings settings;
     int controlCounter = 0;
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (DriveModule, makeDriveInfo)
 

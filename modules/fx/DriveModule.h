@@ -6,7 +6,13 @@ namespace brimvale
 {
 struct DriveSettings
 {
-    enum Mode { tube = 0, tape = 1, fuzz = 2, crush = 3 };
+    enum Mode
+    {
+        tube = 0,
+        tape = 1,
+        fuzz = 2,
+        crush = 3
+    };
 
     int mode = tube;
     float drive = 0.3f; // 0..1

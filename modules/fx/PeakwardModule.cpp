@@ -6,7 +6,19 @@ namespace brimvale
 {
 namespace
 {
-enum Param { pDrive, pThreshold, pPreserve, pOutput, pHpFreq, pLpFreq, pScGain, pHpOn, pLpOn, pOversample };
+enum Param
+{
+    pDrive,
+    pThreshold,
+    pPreserve,
+    pOutput,
+    pHpFreq,
+    pLpFreq,
+    pScGain,
+    pHpOn,
+    pLpOn,
+    pOversample
+};
 
 constexpr int halfbandTaps = 31;
 
@@ -20,7 +32,8 @@ const float* halfbandCoefficients()
         {
             const double e = (i - 15) * 3.141592653589793;
             const double s = i == 15 ? 0.5 : std::sin (e / 2.0) / e;
-            const double w = 0.42 - 0.5 * std::cos (2.0 * 3.141592653589793 * i / 30.0) + 0.08 * std::cos (4.0 * 3.141592653589793 * i / 30.0);
+            const double w = 0.42 - 0.5 * std::cos (2.0 * 3.141592653589793 * i / 30.0)
+                             + 0.08 * std::cos (4.0 * 3.141592653589793 * i / 30.0);
             h[(size_t) i] = (float) (w * s);
             sum += h[(size_t) i];
         }
@@ -86,10 +99,11 @@ static ModuleInfo makePeakwardInfo()
     ModuleInfo m;
     m.id = "fx.peakward";
     m.name = "Clip Drive";
-    m.description = "Peakward's detail-preserving clipper: Drive pushes the sound into a hard clip at Threshold, and "
-                    "Preserve of what the clip cut off - high-passed (HP), optionally low-passed (LP) - is folded back on "
-                    "top, so the hats and transients on a loud bass survive. A loud signal on Side In folds back more "
-                    "where it hits (SC Gain). Delta Out is the folded-back detail alone. It acts on its own lane only.";
+    m.description =
+        "Peakward's detail-preserving clipper: Drive pushes the sound into a hard clip at Threshold, and "
+        "Preserve of what the clip cut off - high-passed (HP), optionally low-passed (LP) - is folded back on "
+        "top, so the hats and transients on a loud bass survive. A loud signal on Side In folds back more "
+        "where it hits (SC Gain). Delta Out is the folded-back detail alone. It acts on its own lane only.";
     m.category = effects;
     m.sortOrder = 30;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioIn ("sideIn", "Side In"),
@@ -112,6 +126,8 @@ static ModuleInfo makePeakwardInfo()
     return m;
 }
 
+namespace
+{
 class PeakwardModule : public SynthModule
 {
 public:
@@ -221,6 +237,8 @@ private:
     float cachedHp = -1.0f, cachedLp = -1.0f;
     double cachedRate = 0.0;
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (PeakwardModule, makePeakwardInfo)
 

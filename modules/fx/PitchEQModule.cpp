@@ -1,4 +1,5 @@
 #include "modules/fx/PitchEQModule.h"
+#include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
 
 namespace brimvale
@@ -7,7 +8,15 @@ using namespace filtermath;
 
 namespace
 {
-enum Param { pDampen, pWidth, pBoost, pRangeLo, pRangeHi, pGain };
+enum Param
+{
+    pDampen,
+    pWidth,
+    pBoost,
+    pRangeLo,
+    pRangeHi,
+    pGain
+};
 
 // "C-1" for note 0 up to "G9" for note 127 (note 60 is "C4").
 juce::StringArray midiNoteNames()
@@ -19,8 +28,8 @@ juce::StringArray midiNoteNames()
     return result;
 }
 
-// Equal temperament; the bank is designed on these frequencies.
-double noteFrequency (int note) noexcept { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
+// The bank sits on the running tuning's frequencies.
+double noteFrequency (int note) noexcept { return noteToFrequency ((double) note); }
 
 double bellWidth (float width) noexcept { return 4.0 * std::exp (-6.0 * juce::jlimit (0.0, 1.0, (double) width)); }
 
@@ -53,12 +62,13 @@ static ModuleInfo makePitchEQInfo()
     ModuleInfo m;
     m.id = "fx.pitcheq";
     m.name = "Pitch Lock Filter";
-    m.description = "Pick note classes on the little keyboard and every note in the Lo..Hi range that is NOT selected gets "
-                    "dampened, while selected ones can be boosted - the signal is musically re-tuned toward the chosen "
-                    "pitch classes. With no keys selected it passes through. Modulation is the other way round from what "
-                    "you would expect here: Dampen, Width and Boost refuse mod cables (they'd rebuild all 128 filters), "
-                    "but the KEYS accept them - drop a cable on a key and an LFO or DAW Mod switches that note class on "
-                    "and off.";
+    m.description =
+        "Pick note classes on the little keyboard and every note in the Lo..Hi range that is NOT selected gets "
+        "dampened, while selected ones can be boosted - the signal is musically re-tuned toward the chosen "
+        "pitch classes. With no keys selected it passes through. Modulation is the other way round from what "
+        "you would expect here: Dampen, Width and Boost refuse mod cables (they'd rebuild all 128 filters), "
+        "but the KEYS accept them - drop a cable on a key and an LFO or DAW Mod switches that note class on "
+        "and off.";
     m.category = filters;
     m.sortOrder = 3;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
@@ -86,7 +96,8 @@ static ModuleInfo makePitchEQInfo()
 
 PitchEQModule::~PitchEQModule() = default;
 
-PitchEQModule::Coefficients PitchEQModule::designPitchBell (double frequency, double sr, double gainDb, double widthSemitones) noexcept
+PitchEQModule::Coefficients PitchEQModule::designPitchBell (double frequency, double sr, double gainDb,
+                                                            double widthSemitones) noexcept
 {
     const double a = std::pow (10.0, gainDb / 40.0);
     const double f = frequency < 20.0 ? 20.0 : std::min (frequency, 0.45 * sr);
@@ -103,17 +114,23 @@ PitchEQModule::Coefficients PitchEQModule::designPitchBell (double frequency, do
     return c;
 }
 
-const PitchEQModule::Coefficients* PitchEQModule::cachedDesigns (DesignCache& cache, double gainDb, double width) noexcept
+const PitchEQModule::Coefficients* PitchEQModule::cachedDesigns (DesignCache& cache, double gainDb,
+                                                                 double width) noexcept
 {
-    if (! (cache.valid && cache.gainDb == gainDb && cache.width == width && cache.rate == sampleRate))
+    const bool sameShape = cache.valid && cache.gainDb == gainDb && cache.width == width && cache.rate == sampleRate;
+    for (int j = 0; j < numNotes; ++j)
     {
-        for (int j = 0; j < numNotes; ++j)
-            cache.bells[j] = designPitchBell (noteFrequency (j), sampleRate, gainDb, width);
-        cache.gainDb = gainDb;
-        cache.width = width;
-        cache.rate = sampleRate;
-        cache.valid = true;
+        const double f = noteFrequency (j);
+        if (! sameShape || f != cache.frequencies[j])
+        {
+            cache.bells[j] = designPitchBell (f, sampleRate, gainDb, width);
+            cache.frequencies[j] = f;
+        }
     }
+    cache.gainDb = gainDb;
+    cache.width = width;
+    cache.rate = sampleRate;
+    cache.valid = true;
     return cache.bells;
 }
 

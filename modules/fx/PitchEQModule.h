@@ -19,7 +19,8 @@ public:
 
     ~PitchEQModule() override;
 
-    static Coefficients designPitchBell (double frequency, double sampleRate, double gainDb, double widthSemitones) noexcept;
+    static Coefficients designPitchBell (double frequency, double sampleRate, double gainDb,
+                                         double widthSemitones) noexcept;
 
     // Rebuilds the bank from the effective parameter values (audio thread).
     void rebuildFilters() noexcept;
@@ -45,11 +46,13 @@ private:
         bool lifting = false;
     };
 
-    // Designs of every note's cutting and lifting bell for the current shape,
-    // so a moving key mask only re-selects bells instead of redesigning them.
+    // Designs of every note's cutting and lifting bell for the current shape
+    // and tuning, so a moving key mask only re-selects bells instead of
+    // redesigning up to 256 of them on the audio thread.
     struct DesignCache
     {
         Coefficients bells[numNotes];
+        double frequencies[numNotes] = {};
         double gainDb = 0.0, width = -1.0, rate = 0.0;
         bool valid = false;
     };

@@ -17,6 +17,8 @@ static ModuleInfo makeSRReduceInfo()
     return m;
 }
 
+namespace
+{
 class SRReduceModule : public SynthModule
 {
 public:
@@ -59,6 +61,8 @@ private:
 
     std::array<Voice, maxVoices> voices {};
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (SRReduceModule, makeSRReduceInfo)
 

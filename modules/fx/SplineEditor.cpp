@@ -25,7 +25,10 @@ juce::Rectangle<float> SplineEditor::getPlotArea() const noexcept
     return { plotLeft, plotTop, pw, ph };
 }
 
-float SplineEditor::xToScreen (float x) const noexcept { return plotLeft + (x + 1.0f) / 2.0f * getPlotArea().getWidth(); }
+float SplineEditor::xToScreen (float x) const noexcept
+{
+    return plotLeft + (x + 1.0f) / 2.0f * getPlotArea().getWidth();
+}
 
 float SplineEditor::yToScreen (float y) const noexcept
 {
@@ -78,7 +81,8 @@ SplineEditor::Hit SplineEditor::hitTest (juce::Point<float> position) const noex
 float SplineEditor::currentTension() const noexcept
 {
     auto* m = getModule();
-    return m != nullptr ? SplineFolderModule::effectiveTension (m->getKnobValue ("tension"), m->getKnobValue ("curve")) : 0.0f;
+    return m != nullptr ? SplineFolderModule::effectiveTension (m->getKnobValue ("tension"), m->getKnobValue ("curve"))
+                        : 0.0f;
 }
 
 void SplineEditor::rebuildCurve()
@@ -297,7 +301,9 @@ void SplineEditor::paint (juce::Graphics& g)
     g.fillRect (xToScreen (0.0f), plot.getY(), 1.0f, plot.getHeight());
     g.fillRect (plot.getX(), yToScreen (0.0f), plot.getWidth(), 1.0f);
     g.setColour (white (0.12f));
-    g.drawRect (juce::Rectangle<float>::leftTopRightBottom (plot.getX(), yToScreen (1.0f), plot.getRight(), yToScreen (-1.0f)), 1.0f);
+    g.drawRect (
+        juce::Rectangle<float>::leftTopRightBottom (plot.getX(), yToScreen (1.0f), plot.getRight(), yToScreen (-1.0f)),
+        1.0f);
     const float dashes[] = { 3.0f, 4.0f };
     g.drawDashedLine ({ xToScreen (-1.0f), yToScreen (-1.0f), xToScreen (1.0f), yToScreen (1.0f) }, dashes, 2, 1.0f);
 

@@ -8,8 +8,23 @@ namespace brimvale
 {
 namespace
 {
-enum Param { pDrive, pBias, pTension, pCurve, pOutside, pMix, pOutput, pBiasDepth };
-enum Outside { mirror = 0, wrap = 1, hold = 2 };
+enum Param
+{
+    pDrive,
+    pBias,
+    pTension,
+    pCurve,
+    pOutside,
+    pMix,
+    pOutput,
+    pBiasDepth
+};
+enum Outside
+{
+    mirror = 0,
+    wrap = 1,
+    hold = 2
+};
 
 float finiteOr (float v, float fallback) noexcept { return std::isfinite (v) ? v : fallback; }
 
@@ -141,7 +156,8 @@ double SplineCurve::evaluate (double x) const noexcept
     const auto& s = segments[segmentAt (x)];
     const double u = juce::jlimit (0.0, 1.0, (x - s.x0) / s.w);
     const double u2 = u * u, u3 = u2 * u;
-    return (2 * u3 - 3 * u2 + 1) * s.y0 + (u3 - 2 * u2 + u) * s.w * s.m0 + (3 * u2 - 2 * u3) * s.y1 + (u3 - u2) * s.w * s.m1;
+    return (2 * u3 - 3 * u2 + 1) * s.y0 + (u3 - 2 * u2 + u) * s.w * s.m0 + (3 * u2 - 2 * u3) * s.y1
+           + (u3 - u2) * s.w * s.m1;
 }
 
 double SplineCurve::antiderivative (double x) const noexcept
@@ -153,16 +169,17 @@ double SplineCurve::antiderivative (double x) const noexcept
     const double u = juce::jlimit (0.0, 1.0, (x - s.x0) / s.w);
     const double u2 = u * u, u3 = u2 * u, u4 = u3 * u;
     return s.before
-           + s.w * ((u4 / 2 - u3 + u) * s.y0 + (u4 / 4 - 2 * u3 / 3 + u2 / 2) * s.w * s.m0 + (u3 - u4 / 2) * s.y1
+           + s.w
+                 * ((u4 / 2 - u3 + u) * s.y0 + (u4 / 4 - 2 * u3 / 3 + u2 / 2) * s.w * s.m0 + (u3 - u4 / 2) * s.y1
                     + (u4 / 4 - u3 / 3) * s.w * s.m1);
 }
 
 //==============================================================================
 const juce::StringArray& getFoldShapeNames()
 {
-    static const juce::StringArray names { "Straight",      "Sine Fold",         "Double Fold",        "Soft Clip",
-                                           "Rectify",       "Steps (jumps)",     "Wrap Saw (a jump)",  "Broken Fold (jumps)",
-                                           "Random",        "Random with Jumps" };
+    static const juce::StringArray names { "Straight", "Sine Fold",        "Double Fold",       "Soft Clip",
+                                           "Rectify",  "Steps (jumps)",    "Wrap Saw (a jump)", "Broken Fold (jumps)",
+                                           "Random",   "Random with Jumps" };
     return names;
 }
 
@@ -181,15 +198,18 @@ SplinePointSet makeFoldShape (int index, juce::Random& random)
             s.normalize();
             return s;
         }
-        case 3: return pointSet ({ point (-1, -1), point (-0.55f, -0.9f), point (0, 0), point (0.55f, 0.9f), point (1, 1) });
+        case 3:
+            return pointSet (
+                { point (-1, -1), point (-0.55f, -0.9f), point (0, 0), point (0.55f, 0.9f), point (1, 1) });
         case 4: return pointSet ({ point (-1, 1), point (0, 0), point (1, 1) });
         case 5:
-            return pointSet ({ point (-1, -1), jumpPoint (-0.5f, -1, -1.0f / 3.0f), jumpPoint (0, -1.0f / 3.0f, 1.0f / 3.0f),
-                               jumpPoint (0.5f, 1.0f / 3.0f, 1), point (1, 1) });
+            return pointSet ({ point (-1, -1), jumpPoint (-0.5f, -1, -1.0f / 3.0f),
+                               jumpPoint (0, -1.0f / 3.0f, 1.0f / 3.0f), jumpPoint (0.5f, 1.0f / 3.0f, 1),
+                               point (1, 1) });
         case 6: return pointSet ({ point (-1, -1), jumpPoint (0, 1, -1), point (1, 1) });
         case 7:
-            return pointSet ({ point (-1, 0), point (-0.6f, -1), jumpPoint (-0.2f, 0.8f, -0.8f), jumpPoint (0.2f, 0.8f, -0.8f),
-                               point (0.6f, 1), point (1, 0) });
+            return pointSet ({ point (-1, 0), point (-0.6f, -1), jumpPoint (-0.2f, 0.8f, -0.8f),
+                               jumpPoint (0.2f, 0.8f, -0.8f), point (0.6f, 1), point (1, 0) });
         case 8:
         case 9:
         {
@@ -201,7 +221,9 @@ SplinePointSet makeFoldShape (int index, juce::Random& random)
             for (int i = 0; i <= m; ++i)
             {
                 auto& p = s.points[i];
-                p.x = i == 0 ? -1.0f : i == m ? 1.0f : (random.nextFloat() * 0.6f + (float) i - 0.3f) * 2.0f / (float) m - 1.0f;
+                p.x = i == 0   ? -1.0f
+                      : i == m ? 1.0f
+                               : (random.nextFloat() * 0.6f + (float) i - 0.3f) * 2.0f / (float) m - 1.0f;
                 p.jump = false;
                 if (jumps && i > 0 && i < m)
                     p.jump = random.nextFloat() < 0.35f;
@@ -246,12 +268,13 @@ static ModuleInfo makeSplineFolderInfo()
     ModuleInfo m;
     m.id = "fx.splinefold";
     m.name = "Spline Folder";
-    m.description = "A wavefolder you draw: the curve maps the input (after Drive and Bias) to the output, points joined by "
-                    "a smooth spline (Tension 0 or Curve Linear: straight lines), and a point can hold a jump - a "
-                    "discontinuity, for wraps, steps and saws. Drag points; double-tap to add or remove one; hold a point "
-                    "for a jump. Outside folds what goes past the edges back (Mirror), wraps it (Wrap) or holds the ends. "
-                    "Shapes has ready folds, steps and random curves; anti-aliased, DC-blocked. Bias In moves the fold (an "
-                    "LFO there sweeps it).";
+    m.description =
+        "A wavefolder you draw: the curve maps the input (after Drive and Bias) to the output, points joined by "
+        "a smooth spline (Tension 0 or Curve Linear: straight lines), and a point can hold a jump - a "
+        "discontinuity, for wraps, steps and saws. Drag points; double-tap to add or remove one; hold a point "
+        "for a jump. Outside folds what goes past the edges back (Mirror), wraps it (Wrap) or holds the ends. "
+        "Shapes has ready folds, steps and random curves; anti-aliased, DC-blocked. Bias In moves the fold (an "
+        "LFO there sweeps it).";
     m.category = effects;
     m.sortOrder = 13;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::controlIn ("biasIn", "Bias In"),
@@ -363,7 +386,8 @@ double SplineFolderModule::foldedAntiderivative (double v, int mode) const noexc
     }
     const double k = std::floor ((v - 1.0) / 4.0);
     const double j = (v - 1.0) - 4.0 * k;
-    return j <= 2.0 ? (2.0 * k + 2.0) * t - curve.antiderivative (1.0 - j) : (2.0 * k + 2.0) * t + curve.antiderivative (j - 3.0);
+    return j <= 2.0 ? (2.0 * k + 2.0) * t - curve.antiderivative (1.0 - j)
+                    : (2.0 * k + 2.0) * t + curve.antiderivative (j - 3.0);
 }
 
 void SplineFolderModule::processFrame (int slot, const StereoFrame* in, StereoFrame* out) noexcept
@@ -463,7 +487,10 @@ void SplineFolderModule::restoreExtraState (const juce::String& state)
     commitPoints();
 }
 
-std::unique_ptr<juce::Component> SplineFolderModule::createExtraContentComponent() { return createSplineEditor (*this); }
+std::unique_ptr<juce::Component> SplineFolderModule::createExtraContentComponent()
+{
+    return createSplineEditor (*this);
+}
 
 BRIMVALE_REGISTER_MODULE (SplineFolderModule, makeSplineFolderInfo)
 

@@ -9,7 +9,14 @@ using namespace filtermath;
 
 namespace
 {
-enum Param { pBands, pAttack, pRelease, pBright, pLevel };
+enum Param
+{
+    pBands,
+    pAttack,
+    pRelease,
+    pBright,
+    pLevel
+};
 constexpr int maxBands = 32;
 
 using Section = BiquadCoefficients<float>;
@@ -30,9 +37,10 @@ static ModuleInfo makeVocoderInfo()
     ModuleInfo m;
     m.id = "fx.voxmire";
     m.name = "Vocoder";
-    m.description = "A channel vocoder: Mod In (a voice, a drum loop) is split into 8, 16 or 32 bands whose levels, "
-                    "followed with Attack and Release, shape the same bands of Carrier In (a pad or a saw). Bright lifts "
-                    "the upper bands, Level drives the soft-clipped output.";
+    m.description =
+        "A channel vocoder: Mod In (a voice, a drum loop) is split into 8, 16 or 32 bands whose levels, "
+        "followed with Attack and Release, shape the same bands of Carrier In (a pad or a saw). Bright lifts "
+        "the upper bands, Level drives the soft-clipped output.";
     m.category = effects;
     m.sortOrder = 15;
     m.ports = { PortInfo::audioIn ("carrierIn", "Carrier In"), PortInfo::audioIn ("modIn", "Mod In"),
@@ -45,6 +53,8 @@ static ModuleInfo makeVocoderInfo()
     return m;
 }
 
+namespace
+{
 class VocoderModule : public SynthModule
 {
 public:
@@ -159,6 +169,8 @@ private:
     int gainsCount = 0;
     OneEntryCache attackCache, releaseCache;
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (VocoderModule, makeVocoderInfo)
 

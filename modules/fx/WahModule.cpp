@@ -8,30 +8,48 @@ using namespace filtermath;
 
 const juce::StringArray& getSyncDivisionNames()
 {
-    static const juce::StringArray names { "1/1", "1/2", "1/4", "1/4T", "1/4.", "1/8", "1/8T", "1/8.", "1/16", "1/16T", "1/16.", "1/32" };
+    static const juce::StringArray names { "1/1",  "1/2",  "1/4",  "1/4T",  "1/4.",  "1/8",
+                                           "1/8T", "1/8.", "1/16", "1/16T", "1/16.", "1/32" };
     return names;
 }
 
 double getSyncDivisionBeats (int index) noexcept
 {
-    static constexpr double beats[12] = { 4.0, 2.0, 1.0, 2.0 / 3.0, 1.5, 0.5, 1.0 / 3.0, 0.75, 0.25, 1.0 / 6.0, 0.375, 0.125 };
+    static constexpr double beats[12] = { 4.0,       2.0,  1.0,  2.0 / 3.0, 1.5,   0.5,
+                                          1.0 / 3.0, 0.75, 0.25, 1.0 / 6.0, 0.375, 0.125 };
     return beats[juce::jlimit (0, 11, index)];
 }
 
 namespace
 {
-enum Param { pMode, pPosition, pLow, pHigh, pResonance, pSens, pAttack, pRelease, pRate, pDivision, pDepth, pModDepth, pMix };
-}
+enum Param
+{
+    pMode,
+    pPosition,
+    pLow,
+    pHigh,
+    pResonance,
+    pSens,
+    pAttack,
+    pRelease,
+    pRate,
+    pDivision,
+    pDepth,
+    pModDepth,
+    pMix
+};
+} // namespace
 
 static ModuleInfo makeWahInfo()
 {
     ModuleInfo m;
     m.id = "fx.wah";
     m.name = "Wah";
-    m.description = "A resonant band-pass swept between Low and High, like a wah pedal. Auto opens it with the input's "
-                    "loudness (Sensitivity, Attack, Release: the funky quack), LFO sweeps it at Rate or a tempo division, "
-                    "Pedal is the Position knob. Pedal In adds a cable's sweep to any of them - an envelope, an LFO or the "
-                    "mod wheel.";
+    m.description =
+        "A resonant band-pass swept between Low and High, like a wah pedal. Auto opens it with the input's "
+        "loudness (Sensitivity, Attack, Release: the funky quack), LFO sweeps it at Rate or a tempo division, "
+        "Pedal is the Position knob. Pedal In adds a cable's sweep to any of them - an envelope, an LFO or the "
+        "mod wheel.";
     m.category = effects;
     m.sortOrder = 4;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::controlIn ("pedalIn", "Pedal In"),
@@ -62,6 +80,8 @@ static ModuleInfo makeWahInfo()
     return m;
 }
 
+namespace
+{
 class WahModule : public SynthModule
 {
 public:
@@ -108,7 +128,8 @@ public:
         else if (mode == 1)
         {
             const int division = (int) getParamValue (pDivision);
-            const double rate = division != 0 ? (tempo / 60.0) / getSyncDivisionBeats (division - 1) : (double) getParamValue (pRate);
+            const double rate =
+                division != 0 ? (tempo / 60.0) / getSyncDivisionBeats (division - 1) : (double) getParamValue (pRate);
             phase += rate / sampleRate;
             phase -= std::floor (phase);
             if (! std::isfinite (phase))
@@ -171,6 +192,8 @@ private:
     float attackMs = -1.0f, releaseMs = -1.0f;
     double phase = 0.0;
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (WahModule, makeWahInfo)
 

@@ -7,18 +7,22 @@ static ModuleInfo makeWaveshaperInfo()
     ModuleInfo m;
     m.id = "fx.waveshaper";
     m.name = "Waveshaper";
-    m.description = "Drive into a choice of curves: Tanh for smooth saturation, Sine Fold for wavefolding, Hard Clip, or "
-                    "Rectify. Flexible: fed per-voice, each note shapes on its own.";
+    m.description =
+        "Drive into a choice of curves: Tanh for smooth saturation, Sine Fold for wavefolding, Hard Clip, or "
+        "Rectify. Flexible: fed per-voice, each note shapes on its own.";
     m.category = effects;
     m.sortOrder = 12;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
     m.params.push_back (ParamInfo ("drive", "Drive", 1.0f, 50.0f, 2.0f, 0, {}, true));
     m.params.push_back (ParamInfo ("out", "Out", 0.0f, 2.0f, 0.8f, 0));
     m.params.push_back (ParamInfo ("dryWet", "Dry/Wet", 0.0f, 100.0f, 100.0f, 0, "%"));
-    m.params.push_back (ParamInfo::makeChoice ("shape", "Shape", { "Tanh", "Sine Fold", "Hard Clip", "Rectify" }, 0, 1, 2));
+    m.params.push_back (
+        ParamInfo::makeChoice ("shape", "Shape", { "Tanh", "Sine Fold", "Hard Clip", "Rectify" }, 0, 1, 2));
     return m;
 }
 
+namespace
+{
 class WaveshaperModule : public SynthModule
 {
 public:
@@ -46,6 +50,8 @@ public:
         out[0] = { run (in[0].left), run (in[0].right) };
     }
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (WaveshaperModule, makeWaveshaperInfo)
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-namespace brimvale::test
+namespace brimvale::filtertest
 {
 class ModuleRig
 {
@@ -77,7 +77,8 @@ public:
         for (int s = 0; s < n; ++s)
         {
             const auto& o = step();
-            peak = std::max ({ peak, std::abs (o[(size_t) outputIndex].left), std::abs (o[(size_t) outputIndex].right) });
+            peak =
+                std::max ({ peak, std::abs (o[(size_t) outputIndex].left), std::abs (o[(size_t) outputIndex].right) });
         }
         return peak;
     }
@@ -137,4 +138,4 @@ struct TestNoise
         return (float) ((double) state / 2147483647.5 - 1.0);
     }
 };
-} // namespace brimvale::test
+} // namespace brimvale::filtertest
