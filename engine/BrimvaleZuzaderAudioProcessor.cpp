@@ -1,4 +1,5 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/PatchFiles.h"
 #include "engine/AppSettings.h"
 
 class BrimvaleZuzaderAudioProcessor::LatencyWatch : public juce::Timer
@@ -148,10 +149,18 @@ void BrimvaleZuzaderAudioProcessor::setStateInformation (const void* data, int s
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    // Host state can come from someone else's project: parsed with the
+    // patch files' limits (no DTDs, bounded nesting).
+    juce::String error;
+    if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes, &error))
     {
         const juce::ScopedLock sl (patchLock);
         readPatchXml (*xml, {});
+    }
+    else
+    {
+        const juce::ScopedLock sl (patchLock);
+        lastLoadReport = juce::StringArray (error);
     }
 }
 

@@ -246,6 +246,8 @@ public:
     bool loadPatchFromZip (juce::ZipFile& zip);
     // Plain sentences about what the last read skipped or could not restore.
     juce::StringArray getLastLoadReport() const { return lastLoadReport; }
+    // Plain sentences about what the last write could not store.
+    juce::StringArray getLastSaveReport() const { return lastSaveReport; }
 
     PatchSnapshot capturePatchSnapshot();
     juce::String getPatchSignature() const;
@@ -406,6 +408,9 @@ private:
     std::map<int, bool> previousVoiceModes;
     int editBatchDepth = 0;
     bool compilePending = false;
+    // A reset that edits ask for, stored once the outermost batch has
+    // published, so the audio thread never spends it on the graph it replaces.
+    bool resetAfterPublish = false;
     std::atomic<bool> audioInBlock { false };
     std::atomic<bool> processingActive { false };
 
@@ -418,6 +423,7 @@ private:
     std::array<MidiNoteEvent, 160> generatedEvents;
 
     juce::StringArray lastLoadReport;
+    juce::StringArray lastSaveReport;
 
     std::unique_ptr<LatencyWatch> latencyWatch;
 

@@ -178,6 +178,11 @@ public:
     virtual void setHostParameterSlot (int slot) {}
 
     //==========================================================================
+    // LFO-like per-voice modules: the engine runs such a module once for the
+    // whole patch until a cable ties it to a per-voice module.
+    virtual bool isLfo() const { return false; }
+
+    //==========================================================================
     int findParamIndex (const juce::String& id) const;
     float getKnobValue (const juce::String& id) const;
     int getNumParams() const noexcept { return (int) paramMin.size(); }
