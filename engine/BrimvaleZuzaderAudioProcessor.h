@@ -377,7 +377,6 @@ private:
     // Hosted card helpers.
     int addAndAutoWire (const juce::String& typeId, juce::Point<int> position);
     int replaceModuleWith (int moduleId, const juce::String& typeId, const juce::MemoryBlock& state);
-    friend struct HostedOperationsTestAccess;
 
     // Patch reading helpers.
     std::shared_ptr<ModuleInstance> createInstance (const juce::String& typeId, int id, int x, int y);

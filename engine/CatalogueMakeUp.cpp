@@ -81,6 +81,23 @@ const std::vector<CatalogueFamily>& getCatalogueFamilies()
             list[it->second.second].ids.push_back (id);
         }
 
+        // Generic families in the order of their prefixes, hosted ones in the
+        // order of the hosted table.
+        auto genericRank = [] (const CatalogueFamily& f) {
+            size_t i = 0;
+            while (i < std::size (genericPrefixes) && f.name != genericPrefixes[i])
+                ++i;
+            return i;
+        };
+        auto hostedRank = [] (const CatalogueFamily& f) {
+            auto* record = brimvale::plugins::findHostedPluginRecord (f.name.fromFirstOccurrenceOf ("plugin.", false, false));
+            return record != nullptr ? record - brimvale::plugins::getHostedPluginTable().data() : (std::ptrdiff_t) 1000;
+        };
+        std::stable_sort (generic.begin(), generic.end(),
+                          [&] (const CatalogueFamily& a, const CatalogueFamily& b) { return genericRank (a) < genericRank (b); });
+        std::stable_sort (hosted.begin(), hosted.end(),
+                          [&] (const CatalogueFamily& a, const CatalogueFamily& b) { return hostedRank (a) < hostedRank (b); });
+
         for (auto& f : hosted)
             generic.push_back (std::move (f));
         return generic;

@@ -38,8 +38,8 @@ CatalogueConstruction classifyCatalogueId (const juce::String& typeId);
 // Types that only the test binaries register.
 bool isTestFixtureType (const juce::String& typeId);
 
-// Families of the delivered catalogue, generic ones first, each in the order of
-// its first type in the catalogue. Built once.
+// Families of the delivered catalogue: the generic ones in prefix order, then
+// the hosted ones in the order of the hosted table. Built once.
 const std::vector<CatalogueFamily>& getCatalogueFamilies();
 
 // Number of catalogue types of one construction.

@@ -34,6 +34,9 @@ AnalysisThread::AnalysisThread() : juce::TimeSliceThread ("Brimvale Analysis") {
 
 AnalysisThread::~AnalysisThread()
 {
+    // Lets a long slice see that it may stop early.
+    signalThreadShouldExit();
+
     // Clients still registered here were not removed by their owners; take
     // them off first (this waits for a running slice), so none is called
     // once its owner is gone.

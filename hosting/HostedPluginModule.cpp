@@ -121,10 +121,10 @@ namespace detail
 {
 bool registerHostedCard (bool& flag, ModuleInfo (*builder)(), const HostedPluginInfo& info, ModuleFactory factory)
 {
-    // A card without a processor factory would only ever be silent.
+    // A card without a processor factory would only ever be silent: it does
+    // not enter the catalogue, which then lists it as missing.
     if (! info.createProcessor)
     {
-        jassertfalse;
         flag = false;
         return false;
     }
