@@ -74,6 +74,11 @@ void HostedPluginModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<fl
     exchange->set (*processor, std::move (sample), rate);
 }
 
+int HostedPluginModule::getExtraContentHeight() const
+{
+    return processor != nullptr && processor->hasEditor() ? editorHeight.load() : 0;
+}
+
 void HostedPluginModule::setEditorSize (int width, int height)
 {
     editorWidth.store (juce::jmax (100, width));

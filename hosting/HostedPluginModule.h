@@ -45,6 +45,7 @@ public:
     std::shared_ptr<juce::AudioBuffer<float>> getEmbeddedSample (double* rate) const override;
     void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override;
     int getExtraContentWidth() const override { return editorWidth.load() + 20; }
+    int getExtraContentHeight() const override;
     juce::String getLinkedGroup() const override;
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;

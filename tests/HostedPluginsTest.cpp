@@ -248,6 +248,7 @@ TEST (HostedCard, AnswersFromItsRecordAndProcessor)
     EXPECT_TRUE (card.producesMidi());
     EXPECT_TRUE (card.isMidiGenerator());
     EXPECT_EQ (card.getExtraContentWidth(), 580);
+    EXPECT_EQ (card.getExtraContentHeight(), 0); // the test processor has no editor
 
     auto& t = dynamic_cast<TestHostedProcessor&> (*card.getHostedProcessor());
     EXPECT_EQ (card.getRequestedTempo(), 0.0);
