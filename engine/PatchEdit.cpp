@@ -137,7 +137,9 @@ std::shared_ptr<ModuleInstance> BrimvaleZuzaderAudioProcessor::createInstance (c
 
     std::unique_ptr<brimvale::SynthModule> module;
     {
-        const ScopedFactoryNesting nesting (nestingLevel);
+        // Inside a factory the thread-local holds the creating level + 1, so a
+        // processor built there can tell it is nested (0 means top level).
+        const ScopedFactoryNesting nesting (nestingLevel + 1);
         module = createModule (registry, typeId);
     }
     if (module == nullptr)

@@ -1,9 +1,10 @@
-// Prints the module catalogue as this build has it.
-//   (no option)  registered types by category, then what each family still
-//                lacks against the delivered catalogue
-//   --list       one registered type per line, "<id><tab><name>", in registry order
-//   --check      validates every descriptor; exits non-zero when one is unsound,
-//                an id is registered twice or a type is not in the catalogue
+// Lists the registered module types, "<id><tab><name>" per line, in catalogue
+// order.
+//   --check    also validates every descriptor and exits non-zero when one is
+//              unsound, an id is registered twice, a type is not part of the
+//              catalogue or a registration came too late
+//   --summary  prints the types by category instead, then what each family
+//              of the delivered catalogue still lacks
 
 #include "engine/CatalogueMakeUp.h"
 #include "engine/HostedPlugins.h"
@@ -13,7 +14,7 @@
 
 namespace
 {
-void printReport (const ModuleRegistry& registry, const CatalogueComparison& comparison)
+void printSummary (const ModuleRegistry& registry, const CatalogueComparison& comparison)
 {
     std::printf ("Registered module types: %d\n", (int) registry.size());
     for (int category = inputOutput; category <= utilities; ++category)
@@ -60,39 +61,15 @@ void printReport (const ModuleRegistry& registry, const CatalogueComparison& com
                  (int) brimvale::plugins::getHostedImporterMap().size(),
                  (int) brimvale::plugins::getSampleExchangeMap().size());
 }
-
-int check (const ModuleRegistry& registry, const CatalogueComparison& comparison)
-{
-    int problems = 0;
-    for (auto& entry : registry)
-        if (auto error = validateModuleInfo (entry.info); error.isNotEmpty())
-        {
-            std::fprintf (stderr, "%s\n", error.toRawUTF8());
-            ++problems;
-        }
-    for (auto& id : comparison.duplicates)
-    {
-        std::fprintf (stderr, "%s: registered twice\n", id.toRawUTF8());
-        ++problems;
-    }
-    for (auto& id : comparison.unexpected)
-    {
-        std::fprintf (stderr, "%s: not in the catalogue\n", id.toRawUTF8());
-        ++problems;
-    }
-    std::fprintf (stderr, "%d module types, %d problems\n", (int) registry.size(), problems);
-    return problems == 0 ? 0 : 1;
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const char* option = argc > 1 ? argv[1] : "";
-    const bool list = std::strcmp (option, "--list") == 0;
-    const bool checkOnly = std::strcmp (option, "--check") == 0;
-    if (argc > 2 || (argc == 2 && ! list && ! checkOnly))
+    const bool check = argc > 1 && std::strcmp (argv[1], "--check") == 0;
+    const bool summary = argc > 1 && std::strcmp (argv[1], "--summary") == 0;
+    if (argc > 2 || (argc > 1 && ! check && ! summary))
     {
-        std::fprintf (stderr, "usage: %s [--list | --check]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s [--check | --summary]\n", argv[0]);
         return 2;
     }
 
@@ -100,16 +77,43 @@ int main (int argc, char** argv)
     const auto& registry = getModuleRegistry();
     const auto comparison = compareWithCatalogue (registry);
 
-    if (checkOnly)
-        return check (registry, comparison);
-
-    if (list)
+    if (summary)
     {
-        for (auto& entry : registry)
-            std::printf ("%s\t%s\n", entry.info.id.toRawUTF8(), entry.info.name.toRawUTF8());
+        printSummary (registry, comparison);
         return 0;
     }
 
-    printReport (registry, comparison);
-    return 0;
+    int problems = 0;
+    for (auto& entry : registry)
+    {
+        std::printf ("%s\t%s\n", entry.info.id.toRawUTF8(), entry.info.name.toRawUTF8());
+        if (! check)
+            continue;
+        if (auto error = validateModuleInfo (entry.info); error.isNotEmpty())
+        {
+            std::fprintf (stderr, "%s\n", error.toRawUTF8());
+            ++problems;
+        }
+    }
+    if (check)
+    {
+        for (auto& id : comparison.duplicates)
+        {
+            std::fprintf (stderr, "%s: registered twice\n", id.toRawUTF8());
+            ++problems;
+        }
+        for (auto& id : comparison.unexpected)
+        {
+            std::fprintf (stderr, "%s: not part of the catalogue (engine/CatalogueOrder.cpp)\n", id.toRawUTF8());
+            ++problems;
+        }
+        if (! everyModuleTypeRegistered())
+        {
+            std::fprintf (stderr, "some module types registered too late to enter the catalogue\n");
+            ++problems;
+        }
+    }
+
+    std::fprintf (stderr, "%d module types\n", (int) registry.size());
+    return problems == 0 ? 0 : 1;
 }
