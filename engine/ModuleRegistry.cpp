@@ -39,7 +39,8 @@ bool isLowerCamel (const juce::String& s)
 {
     if (s.isEmpty() || ! juce::CharacterFunctions::isLowerCase (s[0]))
         return false;
-    return s.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    // An underscore may separate an index (the partial levels "a16_0"...).
+    return s.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
 }
 } // namespace
 

@@ -477,16 +477,13 @@ public:
         {
             low += g * band;
             band += g * (input - low - q * band);
+            // Beyond +-3 the cubic limit would turn the state over and run
+            // away (hot input at a high cutoff): hold it at the edge.
+            band = juce::jlimit (-bandLimit, bandLimit, band);
             band -= 0.08f * band * band * band;
         }
-        // Past the stable range of the two-pass filter (very high cutoff with
-        // little damping) the states would run away; hold them where the
-        // cubic limit still folds them back.
-        if (! std::isfinite (low) || ! std::isfinite (band) || std::abs (band) > bandLimit || std::abs (low) > bandLimit)
-        {
-            low = std::isfinite (low) ? juce::jlimit (-bandLimit, bandLimit, low) : 0.0f;
-            band = std::isfinite (band) ? juce::jlimit (-bandLimit, bandLimit, band) : 0.0f;
-        }
+        if (! std::isfinite (low))
+            low = band = 0.0f;
 
         const float v = velocity[voice] * 127.0f + 64.0f;
         const float vc = juce::jmax ((v * v * 0.004f - 8.0f) / 137.9f, 0.0f);
@@ -499,7 +496,7 @@ public:
     }
 
 private:
-    static constexpr float bandLimit = 4.0f;
+    static constexpr float bandLimit = 3.0f;
 
     int engineValue() const noexcept { return knobs.size() > (size_t) pEngine && std::round (getParamValue (pEngine)) == 1.0f ? 1 : 0; }
     int voicesValue() const noexcept { return StandardVoices::voicesValue (*this); }
