@@ -61,6 +61,10 @@ const float* sineTable()
 }
 } // namespace
 
+// The shared sine table is made here, on the creating thread, so prepare on
+// the audio thread never builds it.
+AdditiveModule::AdditiveModule() { sineTable(); }
+
 juce::String AdditiveModule::partialParamId (int setIndex, int k)
 {
     return "a" + juce::String (partialsInSet (setIndex)) + "_" + juce::String (k);
@@ -75,7 +79,6 @@ int AdditiveModule::partialCount() const noexcept
 void AdditiveModule::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    sineTable();
     reset();
 }
 

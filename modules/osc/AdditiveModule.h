@@ -9,6 +9,8 @@ class AdditiveModule : public brimvale::SynthModule
 public:
     static constexpr int maxPartials = 64;
 
+    AdditiveModule();
+
     int getVoiceMode() const override { return 1; }
     double getReleaseSeconds() const override { return 0.02; }
     void prepare (double newSampleRate) override;
