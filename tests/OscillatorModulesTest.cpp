@@ -267,11 +267,15 @@ TEST (OscillatorModules, ExtremeParametersAndModulationStayFinite)
     const float hugeModulation[] = { 1.0e30f, -1.0e30f, nan, inf, -inf };
     const float wildControl[] = { 1.0e30f, -1.0e30f, nan, inf, -inf, -0.3f, 7.5f };
 
-    for (auto& entry : getModuleRegistry())
+    juce::StringArray ids { "osc.noise", "util.vector", "fx.anyfm" };
+    for (auto& c : oscCases())
+        ids.addIfNotAlreadyThere (c.id);
+
+    for (auto& id : ids)
     {
-        const auto& id = entry.info.id;
-        if (! (id.startsWith ("osc.") || id == "util.vector" || id == "fx.anyfm"))
-            continue;
+        auto* found = findModuleType (getModuleRegistry(), id);
+        ASSERT_NE (found, nullptr) << id;
+        const auto& entry = *found;
         SCOPED_TRACE (id.toStdString());
 
         const auto inputs = entry.info.getInputs();
