@@ -62,6 +62,10 @@ public:
         int channelMode = 0;
         brimvale::SynthModule* trimSource = nullptr;
         bool sourcePerVoice = false;
+        // Where the source frame lives (instance buffers never move once made):
+        // the global frame, or voice 0's frame with `stride` frames per voice.
+        const StereoFrame* frame = nullptr;
+        int stride = 0;
     };
 
     struct ModLink
@@ -73,6 +77,8 @@ public:
         brimvale::SynthModule* absoluteSource = nullptr;
         float scale = 1.0f, offset = 0.0f;
         bool sourcePerVoice = false;
+        const StereoFrame* frame = nullptr;
+        int stride = 0;
     };
 
     struct NodeMidiInfo
@@ -122,10 +128,9 @@ public:
         std::vector<unsigned char> perVoice;
         std::vector<std::array<bool, maxConnectedInputs>> inputConnected;
         std::vector<int> hostParameterSlots; // -1 for nodes that take none
-        std::vector<int> linkedParams;       // per node, offset into `linkedParamIndices`
-        std::vector<int> linkedParamIndices;
         double releaseWindowSeconds = 0.07;
-        int maxOutputs = 1;
+        // Written only by the audio thread while it runs this graph.
+        mutable std::vector<int> latencyScratch;
 
         const MidiRoute* findRoute (int moduleId) const noexcept;
     };
@@ -140,9 +145,12 @@ public:
     bool isMidiEffect() const override { return false; }
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
+    // The editor library installs its editor here; without one a generic
+    // editor is shown.
+    static std::function<juce::AudioProcessorEditor* (BrimvaleZuzaderAudioProcessor&)> editorFactory;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override {}
+    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
     int getNumPrograms() override { return 1; }
@@ -166,6 +174,10 @@ public:
     std::vector<int> getModuleIds() const;
     void setModulePosition (int id, int x, int y);
     bool canAddModuleType (const juce::String& typeId) const;
+
+    // Why canAddModuleType refuses a type, as one plain sentence; empty when
+    // the type may be added (nesting depth, nested instances in the process).
+    juce::String getModuleTypeRefusal (const juce::String& typeId) const;
 
     // Edit operations; each recompiles unless said otherwise.
     int addModule (const juce::String& typeId, int x, int y);
@@ -214,6 +226,8 @@ public:
     bool loadPatchFromZip (juce::ZipFile& zip);
     // Plain sentences about what the last read skipped or could not restore.
     juce::StringArray getLastLoadReport() const { return lastLoadReport; }
+    // Plain sentences about what the last write could not store.
+    juce::StringArray getLastSaveReport() const { return lastSaveReport; }
 
     PatchSnapshot capturePatchSnapshot();
     juce::String getPatchSignature() const;
@@ -311,16 +325,19 @@ private:
     void publishGraph (std::shared_ptr<ProcessGraph> graph);
     void retireInstance (std::shared_ptr<ModuleInstance> instance);
     void reportLatencyIfChanged();
+    void refreshMicrotuningMaster();
+    int computeLatency (const ProcessGraph& graph, std::vector<int>& scratch, bool& anySoftClip) const;
+    void handleKeyboardNote (const juce::MidiMessage& message);
 
     // Block processing helpers (audio thread).
     void takeGraphHandover (ProcessGraph& graph);
     void resetEverything (ProcessGraph& graph);
     void processSamples (ProcessGraph& graph, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                         int numSamples);
+                         int numSamples, float softClipAmount);
+    void refreshMicrotuningMasterFlag();
+    bool shouldFilterNote (int note) const;
     void runNode (ProcessGraph& graph, int position, int sampleIndex, float& outL, float& outR);
     void applyModLinks (ProcessGraph& graph, int position, int voice);
-    StereoFrame readSource (const ProcessGraph& graph, int node, int port, bool feedback, bool perVoice,
-                            int voice) const noexcept;
 
     // Voices and note dispatch (audio thread).
     void handleMidiEvent (ProcessGraph& graph, const juce::MidiMessage& message);
@@ -345,9 +362,13 @@ private:
     std::array<VoiceRecord, maxVoices> voices;
     int activeVoices[maxVoices] = {};
     int numActiveVoices = 0;
+    int numGatedVoices = 0;
     juce::uint64 stampCounter = 0;
     bool sustainedNotes[128] = {};
     bool blockMpe = false;
+    bool softClipWasOn = false;
+    // Events one incoming or generated note may fan out into through transformers.
+    static constexpr int maxGeneratedEventsPerInput = 256;
 
     mutable juce::SpinLock uiMidiLock;
     juce::MidiBuffer uiMidi;
@@ -362,18 +383,22 @@ private:
     std::map<int, bool> previousVoiceModes;
     int editBatchDepth = 0;
     bool compilePending = false;
-    std::atomic<bool> audioRunning { false };
-    std::atomic<juce::int64> lastBlockTicks { 0 };
+    // A reset that edits ask for, stored once the outermost batch has
+    // published, so the audio thread never spends it on the graph it replaces.
+    bool resetAfterPublish = false;
+    std::atomic<bool> audioInBlock { false };
+    std::atomic<bool> processingActive { false };
 
     juce::AudioBuffer<float> inputScratch;
     double currentSampleRate = 44100.0;
     bool prepared = false;
-    std::vector<int> nodeLatencies;
     std::vector<int> compileLatencies;
+    std::unique_ptr<juce::MidiKeyboardState::Listener> keyboardForwarder;
     OutputStageState outputStageLeft, outputStageRight;
     std::array<MidiNoteEvent, 160> generatedEvents;
 
     juce::StringArray lastLoadReport;
+    juce::StringArray lastSaveReport;
 
     std::unique_ptr<LatencyWatch> latencyWatch;
 

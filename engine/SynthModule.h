@@ -154,7 +154,8 @@ public:
     virtual bool takesUnwiredMidi (const ModuleInfo& typeInfo) const;
     virtual float getSoftClipAmount() const { return 0.0f; }
 
-    // Audio carried inside the patch.
+    // Audio carried inside the patch. Undo snapshots share the buffer a module
+    // hands out: a module replaces its buffer whole, never edits it in place.
     virtual bool hasEmbeddedSample() const { return false; }
     virtual bool hasSampleToSave() const { return hasEmbeddedSample(); }
     virtual std::shared_ptr<juce::AudioBuffer<float>> getEmbeddedSample (double* rate) const;
@@ -175,6 +176,11 @@ public:
 
     // Host-parameter slot granted by the compile (DAW-Mod modules only).
     virtual void setHostParameterSlot (int slot) {}
+
+    //==========================================================================
+    // LFO-like per-voice modules: the engine runs such a module once for the
+    // whole patch until a cable ties it to a per-voice module.
+    virtual bool isLfo() const { return false; }
 
     //==========================================================================
     int findParamIndex (const juce::String& id) const;

@@ -235,10 +235,10 @@ TEST (WarpOscillator, StateTextRoundTripsAndRefusesDamagedNumbers)
     }
 
     // A huge list is read only as far as the 64 harmonics go.
-    juce::String huge ("warp1;A:");
+    std::string huge ("warp1;A:");
     for (int i = 0; i < 200000; ++i)
-        huge << "0.25,";
-    other->restoreExtraState (huge);
+        huge += "0.25,";
+    other->restoreExtraState (juce::String (huge));
     EXPECT_EQ (other->getCustomA().size(), 65u);
     EXPECT_EQ (other->getCustomA()[64], std::complex<float> (0.25f, 0.25f));
 }

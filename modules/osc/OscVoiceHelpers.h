@@ -7,6 +7,7 @@
 // Everything here runs on the audio thread (except descriptor helpers) and
 // never allocates.
 
+#include "engine/Microtuning.h"
 #include "engine/SynthModule.h"
 
 #include <cmath>
@@ -17,12 +18,6 @@ namespace brimvale
 {
 
 constexpr std::uint32_t goldenSeed = 2654435769u; // 0x9E3779B9
-
-// Equal temperament with A4 at 440 Hz; the one place pitch becomes Hz.
-inline double noteToFrequency (double note) noexcept
-{
-    return 440.0 * std::exp2 ((note - 69.0) / 12.0);
-}
 
 // x - floor(x) in [0, 1); anything non-finite becomes 0 so it can index a table.
 inline double wrapPhase (double x) noexcept

@@ -1,0 +1,478 @@
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+inline void addFrame (StereoFrame& into, const StereoFrame& f, int channelMode, float trim, bool trimmed) noexcept
+{
+    if (trimmed)
+    {
+        into.left += trim * f.left;
+        into.right += trim * f.right;
+        return;
+    }
+    switch (channelMode)
+    {
+        case 1: into.left += (f.left + f.right) * 0.5f; break;
+        case 2: into.left += f.left; into.right += f.left; break;
+        case 3: into.left += f.left; break;
+        default: into.left += f.left; into.right += f.right; break;
+    }
+}
+
+inline float trimOf (const BrimvaleZuzaderAudioProcessor::InputEdge& e) noexcept
+{
+    if (e.trimSource == nullptr || e.trimSource->outTrimParamIndex < 0)
+        return 1.0f;
+    return e.trimSource->getParamValue (e.trimSource->outTrimParamIndex);
+}
+
+inline void clearFrames (StereoFrame* f, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        f[i] = {};
+}
+
+template <typename EdgeType>
+inline const StereoFrame& frameOf (const EdgeType& e, int voice) noexcept
+{
+    return e.sourcePerVoice ? e.frame[voice * e.stride] : *e.frame;
+}
+
+struct AudioThreadFlag
+{
+    explicit AudioThreadFlag (std::atomic<bool>& f) : flag (f) { flag.store (true); }
+    ~AudioThreadFlag() { flag.store (false); }
+    std::atomic<bool>& flag;
+};
+} // namespace
+
+void BrimvaleZuzaderAudioProcessor::takeGraphHandover (ProcessGraph& graph)
+{
+    for (size_t p = 0; p < graph.nodes.size(); ++p)
+    {
+        auto& inst = *graph.nodes[p];
+        auto* m = inst.module.get();
+        std::fill (m->modulation.begin(), m->modulation.end(), 0.0f);
+        std::copy (inst.outputs.begin(), inst.outputs.end(), inst.prevOutputs.begin());
+        if (graph.perVoice[p])
+            for (int k = 0; k < numActiveVoices; ++k)
+                std::copy_n (inst.voiceRow (activeVoices[k]), inst.numOutputs, inst.prevVoiceRow (activeVoices[k]));
+
+        // Values the compile computed for this graph reach the shared module
+        // here, between blocks.
+        for (int i = 0; i < maxConnectedInputs; ++i)
+            m->inputConnected[i] = graph.inputConnected[p][(size_t) i];
+        if (graph.hostParameterSlots[p] >= 0 || inst.info->id == "util.dawmod")
+            m->setHostParameterSlot (graph.hostParameterSlots[p]);
+    }
+}
+
+void BrimvaleZuzaderAudioProcessor::resetEverything (ProcessGraph& graph)
+{
+    for (auto& node : graph.nodes)
+    {
+        auto& inst = *node;
+        auto* m = inst.module.get();
+        m->reset();
+        m->clearVoiceSlots();
+        m->allNotesOff();
+        for (auto& v : inst.voiceMember)
+            v = false;
+        std::fill (inst.outputs.begin(), inst.outputs.end(), StereoFrame {});
+        std::fill (inst.prevOutputs.begin(), inst.prevOutputs.end(), StereoFrame {});
+        std::fill (inst.voiceOutputs.begin(), inst.voiceOutputs.end(), StereoFrame {});
+        std::fill (inst.prevVoiceOutputs.begin(), inst.prevVoiceOutputs.end(), StereoFrame {});
+    }
+    resetVoices();
+    outputStageLeft.clear();
+    outputStageRight.clear();
+    for (auto& s : sustainedNotes)
+        s = false;
+}
+
+void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    AudioThreadFlag inBlock (audioInBlock);
+
+    std::shared_ptr<ProcessGraph> graph;
+    {
+        const juce::SpinLock::ScopedLockType lock (graphLock);
+        graph = currentGraph;
+    }
+    if (graph != nullptr)
+        ackGeneration.store (graph->generation, std::memory_order_release);
+
+    if (graph != nullptr && graph->generation != lastSeenGeneration)
+    {
+        lastSeenGeneration = graph->generation;
+        takeGraphHandover (*graph);
+    }
+
+    const int numSamples = buffer.getNumSamples();
+    if (inputScratch.getNumSamples() < numSamples || inputScratch.getNumChannels() < 2)
+        inputScratch.setSize (2, numSamples, false, false, true); // only when a host exceeds its announced block
+
+    const int numIn = getTotalNumInputChannels();
+    if (numIn > 0 && buffer.getNumChannels() > 0 && ! buffer.hasBeenCleared())
+    {
+        inputScratch.copyFrom (0, 0, buffer, 0, 0, numSamples);
+        inputScratch.copyFrom (1, 0, buffer, (numIn >= 2 && buffer.getNumChannels() >= 2) ? 1 : 0, 0, numSamples);
+    }
+    else
+    {
+        inputScratch.clear (0, numSamples);
+    }
+
+    buffer.clear();
+
+    if (graph == nullptr || graph->nodes.empty())
+    {
+        graph.reset(); // the retired list holds another reference: nothing is freed here
+        return;
+    }
+
+    // Transport.
+    double blockTempo = patchTempo.load();
+    HostTransport hostTransport;
+    hostTransport.hostBpm = 120.0;
+    if (auto* ph = getPlayHead())
+    {
+        if (auto pos = ph->getPosition())
+        {
+            if (auto bpm = pos->getBpm(); bpm.hasValue() && *bpm > 0.0 && std::isfinite (*bpm))
+            {
+                blockTempo = *bpm;
+                hostTransport.hostBpm = *bpm;
+                hostTransport.hostTempoValid = true;
+            }
+            hostTransport.hostPlaying = pos->getIsPlaying();
+        }
+    }
+    currentTempo.store (blockTempo);
+    hostTempoValid.store (hostTransport.hostTempoValid);
+
+    refreshMicrotuningMasterFlag();
+
+    hostTransport.transportChangeCount = transportChangeCount.load();
+    hostTransport.transportRunning = transportRunning.load();
+
+    if (resetRequested.exchange (false, std::memory_order_acq_rel))
+        resetEverything (*graph);
+
+    for (int i = 0; i < numDawModParams; ++i)
+        dawModValues[i] = dawModParams[(size_t) i] != nullptr ? dawModParams[(size_t) i]->get() : 0.0f;
+
+    auto* playHead = getPlayHead();
+    for (auto& node : graph->nodes)
+    {
+        auto* m = node->module.get();
+        m->playHead = playHead;
+        m->setTempo (blockTempo);
+        m->transport = hostTransport;
+        m->controllers = &controllers;
+        m->dawModValues = dawModValues;
+        const double r = m->getRequestedTempo();
+        if (r > 0.0 && std::isfinite (r))
+        {
+            if (hostTransport.hostTempoValid)
+                requestedTempo.store (r);
+            else
+                patchTempo.exchange (juce::jlimit (20.0, 999.0, r));
+        }
+        m->beginBlock();
+    }
+
+    controllers.bendRange = 2.0f;
+    for (auto& node : graph->nodes)
+    {
+        const float range = node->module->getBendRange();
+        if (range >= 0.0f && std::isfinite (range))
+        {
+            controllers.bendRange = range;
+            break;
+        }
+    }
+
+    // Host MIDI and the interface's queued MIDI, merged into a buffer that was
+    // given its room up front.
+    mergedMidi.clear();
+    mergedMidi.addEvents (midi, 0, numSamples, 0);
+    if (uiMidiLock.tryEnter())
+    {
+        for (const auto meta : uiMidi)
+            mergedMidi.addEvent (meta.data, meta.numBytes, juce::jmax (0, meta.samplePosition));
+        uiMidi.clear();
+        uiMidiLock.exit();
+    }
+
+    blockMpe = mpeEnabled.load();
+    generatedEvents.fill ({ -1, 0.85f, false });
+
+    float softClipAmount = 0.0f;
+    for (size_t p = 0; p < graph->nodes.size(); ++p)
+        if (graph->audioOutputs[p])
+            softClipAmount = juce::jmax (softClipAmount, graph->nodes[p]->module->getSoftClipAmount());
+    if (! std::isfinite (softClipAmount))
+        softClipAmount = 0.0f;
+    if (softClipAmount > 0.0f && ! softClipWasOn)
+    {
+        // Old history would replay (or carry a NaN) when the stage comes back.
+        outputStageLeft.clear();
+        outputStageRight.clear();
+    }
+    softClipWasOn = softClipAmount > 0.0f;
+
+    bool anySoftClip = false;
+    patchLatency.store (computeLatency (*graph, graph->latencyScratch, anySoftClip));
+
+    processSamples (*graph, buffer, mergedMidi, numSamples, softClipAmount);
+
+    // A value that is not a number anywhere silences the block and resets all.
+    bool bad = false;
+    for (int ch = 0; ch < buffer.getNumChannels() && ! bad; ++ch)
+    {
+        const float* d = buffer.getReadPointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (d[i]))
+            {
+                bad = true;
+                break;
+            }
+    }
+    if (bad)
+    {
+        buffer.clear();
+        resetRequested.store (true, std::memory_order_release);
+    }
+
+    graph.reset();
+}
+
+void BrimvaleZuzaderAudioProcessor::applyModLinks (ProcessGraph& graph, int position, int voice)
+{
+    auto& links = graph.modLinks[(size_t) position];
+    if (links.empty())
+        return;
+    auto* m = graph.nodes[(size_t) position]->module.get();
+    for (auto& l : links)
+        m->modulation[(size_t) l.paramIndex] = 0.0f;
+
+    for (auto& l : links)
+    {
+        float t = 0.0f;
+        if (l.sourcePerVoice && voice < 0)
+        {
+            for (int k = 0; k < numActiveVoices; ++k)
+            {
+                const auto f = frameOf (l, activeVoices[k]);
+                t += (f.left + f.right) * 0.5f;
+            }
+        }
+        else
+        {
+            const auto f = frameOf (l, voice < 0 ? 0 : voice);
+            t = (f.left + f.right) * 0.5f;
+        }
+
+        float& mod = m->modulation[(size_t) l.paramIndex];
+        if (l.absolute)
+        {
+            if (l.absoluteSource != nullptr && ! l.absoluteSource->hasAbsoluteValue())
+                continue;
+            const float x = juce::jlimit (0.0f, 1.0f, t);
+            const float target = l.depth >= 0.0f ? l.min + (l.max - l.min) * x : l.max - (l.max - l.min) * x;
+            mod += (target - m->knobs[(size_t) l.paramIndex]) * std::abs (l.depth);
+        }
+        else
+        {
+            mod += (t * l.scale + l.offset) * l.span;
+        }
+    }
+}
+
+void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, float& outL, float& outR)
+{
+    auto& inst = *graph.nodes[(size_t) p];
+    auto* m = inst.module.get();
+    const auto& edges = graph.inputs[(size_t) p];
+
+    if (graph.perVoice[(size_t) p])
+    {
+        const int g = m->getGlobalInputIndex();
+        if (g >= 0)
+        {
+            StereoFrame sum;
+            for (auto& e : edges)
+            {
+                if (e.targetPort != g)
+                    continue;
+                const float trim = trimOf (e);
+                if (e.sourcePerVoice)
+                    for (int k = 0; k < numActiveVoices; ++k)
+                        addFrame (sum, frameOf (e, activeVoices[k]),
+                                  e.channelMode, trim, e.trimSource != nullptr);
+                else
+                    addFrame (sum, *e.frame, e.channelMode,
+                              trim, e.trimSource != nullptr);
+            }
+            m->setGlobalInput (sum);
+        }
+
+        const bool cabledOnly = graph.midiInfo[(size_t) p].cabledOnly;
+        const bool hasLinks = ! graph.modLinks[(size_t) p].empty();
+        float scopeIn = 0.0f, scopeOut = 0.0f;
+        for (int k = 0; k < numActiveVoices; ++k)
+        {
+            const int v = activeVoices[k];
+            StereoFrame* row = inst.voiceRow (v);
+            if (cabledOnly && ! inst.voiceMember[v])
+            {
+                clearFrames (row, inst.numOutputs);
+                continue;
+            }
+            if (hasLinks)
+                applyModLinks (graph, p, v);
+            if (! edges.empty())
+                clearFrames (inst.inputs.data(), inst.numInputs);
+            for (auto& e : edges)
+                addFrame (inst.inputs[(size_t) e.targetPort],
+                          frameOf (e, v), e.channelMode,
+                          trimOf (e), e.trimSource != nullptr);
+            controllers.currentVoice = v;
+            m->processVoice (v, inst.inputs.data(), row);
+            if (m->scopeEnabled)
+            {
+                scopeIn += (inst.inputs[0].left + inst.inputs[0].right) * 0.5f;
+                scopeOut += (row[0].left + row[0].right) * 0.5f;
+            }
+        }
+        controllers.currentVoice = -1;
+        if (m->scopeEnabled)
+            m->writeScope (scopeIn, scopeOut);
+        return;
+    }
+
+    applyModLinks (graph, p, -1);
+
+    if (graph.audioInputs[(size_t) p])
+        m->setAudioInput (inputScratch.getSample (0, n), inputScratch.getSample (1, n));
+
+    clearFrames (inst.inputs.data(), inst.numInputs);
+
+    if (m->wantsActiveInputCount())
+    {
+        const int limit = (int) (currentSampleRate * 0.02);
+        for (auto& c : inst.inputActivity)
+            if (c < limit)
+                ++c;
+        for (auto& e : edges)
+        {
+            if (! e.sourcePerVoice)
+                continue;
+            for (int k = 0; k < numActiveVoices; ++k)
+            {
+                const int v = activeVoices[k];
+                const auto f = frameOf (e, v);
+                if (std::abs (f.left) > 1e-6f || std::abs (f.right) > 1e-6f)
+                    inst.inputActivity[v] = 0;
+            }
+        }
+        int active = 0;
+        for (int k = 0; k < numActiveVoices; ++k)
+            active += inst.inputActivity[activeVoices[k]] < limit ? 1 : 0;
+        m->setActiveInputCount (active, numActiveVoices);
+    }
+
+    for (auto& e : edges)
+    {
+        const float trim = trimOf (e);
+        auto& into = inst.inputs[(size_t) e.targetPort];
+        if (e.sourcePerVoice)
+            for (int k = 0; k < numActiveVoices; ++k)
+                addFrame (into, frameOf (e, activeVoices[k]),
+                          e.channelMode, trim, e.trimSource != nullptr);
+        else
+            addFrame (into, *e.frame, e.channelMode, trim,
+                      e.trimSource != nullptr);
+    }
+
+    m->process (inst.inputs.data(), inst.outputs.data());
+
+    if (m->scopeEnabled)
+        m->writeScope ((inst.inputs[0].left + inst.inputs[0].right) * 0.5f,
+                       (inst.outputs[0].left + inst.outputs[0].right) * 0.5f);
+
+    if (graph.audioOutputs[(size_t) p])
+    {
+        float l = 0.0f, r = 0.0f;
+        m->getAudioOutput (l, r);
+        outL += l;
+        outR += r;
+    }
+}
+
+void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::AudioBuffer<float>& buffer,
+                                                    juce::MidiBuffer& midi, int numSamples, float softClipAmount)
+{
+    float* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    const float knee = softClipAmount > 0.0f ? softClipKneeForAmount (softClipAmount) : 1.0f;
+    const double period = 1.0 / currentSampleRate;
+    const int numNodes = (int) graph.nodes.size();
+
+    auto event = midi.cbegin();
+    const auto end = midi.cend();
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        while (event != end && juce::jmax (0, (*event).samplePosition) <= n)
+        {
+            const auto meta = *event;
+            handleMidiEvent (graph, meta.getMessage());
+            ++event;
+        }
+
+        for (auto& gen : graph.generators)
+        {
+            const int k = juce::jlimit (0, (int) generatedEvents.size(),
+                                        gen.module->generateMidi (currentSampleRate, generatedEvents.data(),
+                                                                  (int) generatedEvents.size()));
+            for (int i = 0; i < k; ++i)
+            {
+                int budget = maxGeneratedEventsPerInput;
+                routeGeneratedEvent (graph, gen.moduleId, generatedEvents[(size_t) i], 0, budget);
+            }
+        }
+
+        runReleaseCountdown (graph, period);
+
+        float outL = 0.0f, outR = 0.0f;
+        for (int p = 0; p < numNodes; ++p)
+            runNode (graph, p, n, outL, outR);
+
+        for (int p = 0; p < numNodes; ++p)
+        {
+            if (! graph.feedbackSources[(size_t) p])
+                continue;
+            auto& inst = *graph.nodes[(size_t) p];
+            if (graph.perVoice[(size_t) p])
+                for (int k = 0; k < numActiveVoices; ++k)
+                    std::copy_n (inst.voiceRow (activeVoices[k]), inst.numOutputs, inst.prevVoiceRow (activeVoices[k]));
+            else
+                std::copy (inst.outputs.begin(), inst.outputs.end(), inst.prevOutputs.begin());
+        }
+
+        if (softClipAmount > 0.0f)
+        {
+            outL = juce::jlimit (-1.0f, 1.0f, processOutputSample (outputStageLeft, outL, knee));
+            outR = juce::jlimit (-1.0f, 1.0f, processOutputSample (outputStageRight, outR, knee));
+        }
+        if (left != nullptr)
+            left[n] = outL;
+        if (right != nullptr)
+            right[n] = outR;
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// A module's extra state text as a readable "State" element of a patch file:
+// binary states unpacked into XML, JSON, text, typed value trees or the
+// entries of an inner zip archive, audio moved into "samples/" entries and
+// other blobs turned into number lists. An element is only ever used when it
+// decodes back to exactly the same text; otherwise the writer keeps the text
+// verbatim ("CustomState").
+//
+// Threads: runs inside the patch writer or reader, on their thread.
+
+#include "engine/SampleArchive.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+#include <utility>
+
+// Commits the samples it added on success, withdraws them otherwise.
+std::unique_ptr<juce::XmlElement> encodeStateElement (int moduleId, const juce::String& moduleType,
+                                                      const juce::String& stateText, SampleArchive& archive);
+
+// The text a "State" element stands for. False for an element that does not
+// decode, or whose decoding would exceed the state size limit.
+bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::String& text);
+bool decodeStatePayload (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::MemoryBlock& bytes,
+                         juce::String& text);
+
+bool encodeBinaryState (juce::XmlElement& element, const juce::MemoryBlock& bytes, StateSampleContext& context);
+bool encodeTextState (juce::XmlElement& element, const juce::String& text, StateSampleContext& context);
+
+// Leading "key=value;" pairs (1-8 lower-case letters, up to 12 of [0-9.-]).
+std::pair<juce::String, juce::String> splitStatePrefix (const juce::String& text);
+
+std::unique_ptr<juce::XmlElement> valueTreeToTypedXml (const juce::ValueTree& tree);
+juce::ValueTree typedXmlToValueTree (const juce::XmlElement& element);
+
+// Texts of 64 characters or more in MemoryBlock ("mb") or standard ("std")
+// Base64 that re-encode to themselves.
+bool decodeAnyBase64 (const juce::String& text, juce::MemoryBlock& bytes, Base64Kind& kind);
+bool decodeMemoryBlockBase64 (const juce::String& text, juce::MemoryBlock& bytes);
+bool decodeStandardBase64 (const juce::String& text, juce::MemoryBlock& bytes);
+
+bool isTextData (const juce::MemoryBlock& bytes, bool allowTrailingNul);
+
+void recordTextLayout (juce::XmlElement& element, const juce::String& text);
+juce::XmlElement::TextFormat textFormatFromLayout (const juce::XmlElement& element);
+
+// Two MemoryBlock-Base64 zip archives holding the same entries and bytes.
+bool sameZipContents (const juce::String& first, const juce::String& second);

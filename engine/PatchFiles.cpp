@@ -1,0 +1,488 @@
+#include "engine/PatchFiles.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <cstring>
+
+PatchLimits& getPatchLimits()
+{
+    static PatchLimits limits;
+    return limits;
+}
+
+//==============================================================================
+int measureXmlDepth (const char* s, size_t n, int limit)
+{
+    auto startsWith = [s, n] (size_t i, const char* tag) {
+        const auto len = std::strlen (tag);
+        return i + len <= n && std::memcmp (s + i, tag, len) == 0;
+    };
+    auto find = [s, n] (size_t from, const char* tag) -> size_t {
+        const auto len = std::strlen (tag);
+        for (size_t i = from; i + len <= n; ++i)
+            if (std::memcmp (s + i, tag, len) == 0)
+                return i + len;
+        return n;
+    };
+
+    int depth = 0, deepest = 0;
+    size_t i = 0;
+    while (i < n)
+    {
+        if (s[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+
+        if (startsWith (i, "<!--"))
+            i = find (i + 4, "-->");
+        else if (startsWith (i, "<![CDATA["))
+            i = find (i + 9, "]]>");
+        else if (startsWith (i, "<?"))
+            i = find (i + 2, "?>");
+        else if (startsWith (i, "<!"))
+            i = find (i + 2, ">");
+        else if (startsWith (i, "</"))
+        {
+            depth = juce::jmax (0, depth - 1);
+            i = find (i + 2, ">");
+        }
+        else
+        {
+            // An opening tag: step over quoted attribute values to its end.
+            size_t j = i + 1;
+            char quote = 0;
+            for (; j < n; ++j)
+            {
+                const char c = s[j];
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+            }
+            const bool selfClosing = j < n && j > i + 1 && s[j - 1] == '/';
+            if (! selfClosing && ++depth > deepest)
+            {
+                deepest = depth;
+                if (deepest > limit)
+                    return -1;
+            }
+            i = j + 1;
+        }
+    }
+    return deepest;
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String* error)
+{
+    auto fail = [error] (const char* why) {
+        if (error != nullptr)
+            *error = why;
+        return std::unique_ptr<juce::XmlElement>();
+    };
+
+    // JUCE's reader expands entities from an internal DTD (and may read
+    // files it names): no patch needs either.
+    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+        return fail ("The file declares a document type or entities, which patches never use.");
+
+    const auto utf8 = text.toRawUTF8();
+    if (measureXmlDepth (utf8, std::strlen (utf8), getPatchLimits().maxXmlDepth) < 0)
+        return fail ("The file nests its elements too deeply to be a patch.");
+
+    auto xml = juce::parseXML (text);
+    if (xml == nullptr)
+        return fail ("The file is not readable XML.");
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t size, juce::String* error)
+{
+    const auto* b = static_cast<const char*> (data);
+    if (data == nullptr || size <= 8 || std::memcmp (b, "VC2!", 4) != 0)
+    {
+        if (error != nullptr)
+            *error = "The data is not a saved plug-in state.";
+        return {};
+    }
+
+    const auto stated = (size_t) juce::ByteOrder::littleEndianInt (b + 4);
+    const auto available = size - 8;
+    if (stated == 0 || stated > available + 1)
+    {
+        if (error != nullptr)
+            *error = "The saved plug-in state is cut short.";
+        return {};
+    }
+
+    auto length = juce::jmin (stated, available);
+    // The stored text ends with one zero byte.
+    while (length > 0 && b[8 + length - 1] == 0)
+        --length;
+    return parseXmlSafely (juce::String::fromUTF8 (b + 8, (int) length), error);
+}
+
+juce::int64 readLeadingInteger (const juce::String& text)
+{
+    constexpr juce::int64 cap = (juce::int64) 1 << 62;
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = p.getAndAdvance() == '-';
+    juce::int64 v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        v = v > cap / 10 ? cap : juce::jmin (cap, v * 10 + (*p - '0'));
+    return negative ? -v : v;
+}
+
+bool readStreamBounded (juce::InputStream& in, juce::MemoryBlock& out, juce::int64 limit)
+{
+    out.reset();
+    const auto total = in.getTotalLength();
+    if (total > limit)
+        return false;
+
+    juce::MemoryOutputStream mo (out, false);
+    if (total > 0)
+        mo.preallocate ((size_t) total);
+
+    juce::HeapBlock<char> chunk (65536);
+    juce::int64 read = 0;
+    for (;;)
+    {
+        const int n = in.read (chunk, 65536);
+        if (n <= 0)
+            break;
+        read += n;
+        if (read > limit)
+            return false;
+        mo.write (chunk, (size_t) n);
+    }
+    mo.flush();
+    return true;
+}
+
+//==============================================================================
+namespace
+{
+bool isSpaceByte (unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool startsWithBytes (const unsigned char* b, size_t n, const char* tag, size_t offset = 0)
+{
+    const auto len = std::strlen (tag);
+    return n >= offset + len && std::memcmp (b + offset, tag, len) == 0;
+}
+
+bool isZipStart (const unsigned char* b, size_t n)
+{
+    return n >= 4 && b[0] == 'P' && b[1] == 'K' && ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6));
+}
+
+bool hasUtf8Mark (const unsigned char* b, size_t n)
+{
+    return n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf;
+}
+
+// Archive entry names that may hold the patch XML: relative, no "..", no
+// backslashes, drive letters or device-style colons.
+bool isSafeEntryName (const juce::String& name)
+{
+    if (name.isEmpty() || name.startsWithChar ('/') || name.startsWithChar ('~') || name.containsAnyOf ("\\:"))
+        return false;
+    for (auto& part : juce::StringArray::fromTokens (name, "/", ""))
+        if (part == "." || part == "..")
+            return false;
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 32)
+            return false;
+    return true;
+}
+} // namespace
+
+int classifyPatchData (const juce::MemoryBlock& data)
+{
+    const auto* b = static_cast<const unsigned char*> (data.getData());
+    const auto n = data.getSize();
+
+    if (isZipStart (b, n))
+        return (int) PatchDataKind::zip;
+    if (n >= 4 && startsWithBytes (b, n, "VC2!"))
+        return (int) PatchDataKind::binaryState;
+
+    size_t i = hasUtf8Mark (b, n) ? 3 : 0;
+    while (i < n && i < 4096 && isSpaceByte (b[i]))
+        ++i;
+    if (i < n && b[i] == '<')
+        return (int) PatchDataKind::xmlText;
+    return (int) PatchDataKind::other;
+}
+
+bool loadPatchFromMemory (const juce::MemoryBlock& data, const juce::String& folder, const PatchZipHandler& onZip,
+                          const PatchXmlHandler& onXml, juce::String* failure)
+{
+    auto fail = [failure] (const juce::String& why) {
+        if (failure != nullptr)
+            *failure = why;
+        return false;
+    };
+
+    if ((juce::int64) data.getSize() > getPatchLimits().maxFileBytes)
+        return fail ("The file is too large to be a patch.");
+
+    switch ((PatchDataKind) classifyPatchData (data))
+    {
+        case PatchDataKind::zip:
+        {
+            if (! onZip)
+                return fail ("Archives cannot be read here.");
+            juce::MemoryInputStream in (data, false);
+            juce::ZipFile zip (in);
+            if (zip.getNumEntries() == 0)
+                return fail ("The archive is damaged or cut short.");
+            return onZip (zip);
+        }
+
+        case PatchDataKind::binaryState:
+        case PatchDataKind::xmlText:
+        {
+            const bool binary = classifyPatchData (data) == (int) PatchDataKind::binaryState;
+            juce::String error;
+            auto root = binary ? parseBinaryXmlSafely (data.getData(), data.getSize(), &error)
+                               : parseXmlSafely (juce::String::createStringFromData (data.getData(), (int) data.getSize()),
+                                                 &error);
+            if (root == nullptr)
+                return fail (error);
+            if (! root->hasTagName ("BrimvalePatch"))
+                return fail ("The file holds no patch.");
+            if (! onXml)
+                return fail ("Patches cannot be read here.");
+            onXml (*root, binary ? juce::String() : folder);
+            return true;
+        }
+
+        case PatchDataKind::other:
+            break;
+    }
+    return fail ("The file is not a patch.");
+}
+
+int findPatchXmlEntry (const juce::ZipFile& zip, juce::String& prefix)
+{
+    prefix.clear();
+    const int numEntries = zip.getNumEntries();
+    for (int i = 0; i < numEntries; ++i)
+        if (auto* e = zip.getEntry (i); e != nullptr && ! e->isSymbolicLink && e->filename == "patch.xml")
+            return i;
+
+    for (int i = 0; i < numEntries; ++i)
+    {
+        auto* e = zip.getEntry (i);
+        if (e == nullptr || e->isSymbolicLink)
+            continue;
+        const auto& name = e->filename;
+        if (name.endsWithIgnoreCase ("/patch.xml") && ! name.startsWith ("__MACOSX") && isSafeEntryName (name))
+        {
+            prefix = name.upToLastOccurrenceOf ("/", true, false);
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool readZipEntryBounded (juce::ZipFile& zip, int index, juce::MemoryBlock& out, juce::int64& budget)
+{
+    out.reset();
+    auto* entry = zip.getEntry (index);
+    if (entry == nullptr || entry->isSymbolicLink)
+        return false;
+
+    const auto limit = juce::jmin (getPatchLimits().maxEntryBytes, budget);
+    if (entry->uncompressedSize > limit)
+        return false;
+
+    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+    if (in == nullptr || ! readStreamBounded (*in, out, limit))
+    {
+        out.reset();
+        return false;
+    }
+    budget -= (juce::int64) out.getSize();
+    return true;
+}
+
+PatchEntryLoader makeArchiveLoader (juce::ZipFile& zip, const juce::String& prefix, juce::int64& budget)
+{
+    return [&zip, prefix, &budget] (const juce::String& path, juce::MemoryBlock& bytes) {
+        if (! isSafeSamplePath (path))
+            return false;
+        int index = zip.getIndexOfFileName (prefix + path);
+        if (index < 0)
+            index = zip.getIndexOfFileName (path);
+        if (index < 0)
+            return false;
+        return readZipEntryBounded (zip, index, bytes, budget);
+    };
+}
+
+PatchEntryLoader makeFolderLoader (const juce::File& folder, juce::int64& budget)
+{
+    return [folder, &budget] (const juce::String& path, juce::MemoryBlock& bytes) {
+        if (folder == juce::File() || ! isSafeSamplePath (path) || ! folder.isDirectory())
+            return false;
+
+        const auto samples = folder.getChildFile ("samples");
+        const auto file = samples.getChildFile (path.substring (8));
+        if (samples.isSymbolicLink() || file.isSymbolicLink() || ! file.existsAsFile()
+            || file.getParentDirectory() != samples)
+            return false;
+
+        const auto size = file.getSize();
+        if (size > juce::jmin (getPatchLimits().maxEntryBytes, budget))
+            return false;
+
+        bytes.reset();
+        if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > budget)
+        {
+            bytes.reset();
+            return false;
+        }
+        budget -= (juce::int64) bytes.getSize();
+        return true;
+    };
+}
+
+//==============================================================================
+bool encodeEmbeddedSample (const juce::AudioBuffer<float>& source, double sampleRate, juce::MemoryBlock& out,
+                           juce::String& formatName)
+{
+    out.reset();
+    if (source.getNumChannels() <= 0 || source.getNumSamples() <= 0)
+        return false;
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+        sampleRate = 44100.0;
+
+    // Codecs see only finite samples.
+    const juce::AudioBuffer<float>* buffer = &source;
+    juce::AudioBuffer<float> cleaned;
+    bool finite = true;
+    for (int c = 0; c < source.getNumChannels() && finite; ++c)
+        for (int i = 0; i < source.getNumSamples() && finite; ++i)
+            finite = std::isfinite (source.getSample (c, i));
+    if (! finite)
+    {
+        cleaned.makeCopyOf (source);
+        for (int c = 0; c < cleaned.getNumChannels(); ++c)
+        {
+            auto* d = cleaned.getWritePointer (c);
+            for (int i = 0; i < cleaned.getNumSamples(); ++i)
+                if (! std::isfinite (d[i]))
+                    d[i] = 0.0f;
+        }
+        buffer = &cleaned;
+    }
+
+    auto tryFormat = [&] (juce::AudioFormat& format, const char* name) {
+        out.reset();
+        auto* stream = new juce::MemoryOutputStream (out, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (stream, sampleRate, (unsigned int) buffer->getNumChannels(), 16, {}, 0));
+        if (writer == nullptr)
+        {
+            delete stream;
+            return false;
+        }
+        const bool written =
+            writer->writeFromFloatArrays (buffer->getArrayOfReadPointers(), buffer->getNumChannels(), buffer->getNumSamples());
+        writer.reset();
+        if (! written || out.isEmpty())
+            return false;
+        formatName = name;
+        return true;
+    };
+
+    juce::FlacAudioFormat flac;
+    if (tryFormat (flac, "flac"))
+        return true;
+    juce::WavAudioFormat wav;
+    if (tryFormat (wav, "wav"))
+        return true;
+    out.reset();
+    return false;
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data, size_t size, double& sampleRate)
+{
+    if (data == nullptr || size == 0)
+        return {};
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::FlacAudioFormat flac;
+    reader.reset (flac.createReaderFor (new juce::MemoryInputStream (data, size, false), true));
+    if (reader == nullptr)
+    {
+        juce::WavAudioFormat wav;
+        reader.reset (wav.createReaderFor (new juce::MemoryInputStream (data, size, false), true));
+    }
+    if (reader == nullptr)
+        return {};
+
+    const auto frames = plausibleAudioFrames (*reader, size);
+    if (frames <= 0)
+        return {};
+
+    const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
+    auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) frames);
+    buffer->clear();
+    reader->read (buffer.get(), 0, (int) frames, 0, true, channels > 1);
+    sampleRate = (std::isfinite (reader->sampleRate) && reader->sampleRate > 0.0) ? reader->sampleRate : 44100.0;
+    return buffer;
+}
+
+juce::String detectFileFormat (const void* data, size_t n)
+{
+    if (data == nullptr || n < 4)
+        return {};
+
+    const auto* b = static_cast<const unsigned char*> (data);
+    auto is = [b, n] (const char* tag, size_t offset = 0) { return startsWithBytes (b, n, tag, offset); };
+
+    if ((is ("RIFF") && n >= 12 && is ("WAVE", 8)) || is ("RF64") || is ("BW64"))
+        return "wav";
+    if (is ("FORM") && n >= 12 && (is ("AIFF", 8) || is ("AIFC", 8)))
+        return "aiff";
+    if (is ("fLaC"))
+        return "flac";
+    if (is ("OggS"))
+        return "ogg";
+    if (is ("ID3") || (b[0] == 0xff && (b[1] & 0xe0) == 0xe0 && (b[1] & 0x06) != 0))
+        return "mp3";
+    if (is ("MThd"))
+        return "mid";
+    if (is ("CcnK") && n >= 12)
+        return (is ("FBCh", 8) || is ("FxBk", 8)) ? "fxb" : "fxp";
+    if (b[0] == 0xf0)
+        return "syx";
+    if (isZipStart (b, n))
+        return "zip";
+    if (is ("VC2!"))
+        return "state";
+
+    size_t i = hasUtf8Mark (b, n) ? 3 : 0;
+    while (i < n && i < 256 && (b[i] == ' ' || b[i] == '\t' || b[i] == '\r' || b[i] == '\n'))
+        ++i;
+    if (i < n && b[i] == '<')
+        return "xml";
+    if (i < n && b[i] == '{')
+        return "json";
+    return {};
+}

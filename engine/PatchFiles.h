@@ -1,0 +1,111 @@
+#pragma once
+
+// Patch files (".brim" zip archives, ".zip", bare ".xml"), patch data in
+// memory, the codec of embedded samples and the file-content sniffer.
+//
+// Patch files come from other people: everything read here is bounded (file
+// and entry sizes, XML depth, no DTDs) and every path a patch names must be
+// "samples/" plus one plain file name. Failures return false, an empty text
+// or null, with a plain sentence where the caller asks for one.
+//
+// Threads: every function runs on its caller's thread and keeps no state.
+
+#include "engine/SampleArchive.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+// Upper bounds on what a patch may make this process read or allocate.
+// Process-wide and read-only in normal use; tests may lower them.
+struct PatchLimits
+{
+    juce::int64 maxFileBytes = (juce::int64) 512 << 20;       // a patch file or stream
+    juce::int64 maxEntryBytes = (juce::int64) 512 << 20;      // one decompressed zip entry
+    juce::int64 maxTotalEntryBytes = (juce::int64) 1 << 30;   // all entries one load reads
+    juce::int64 maxStateBytes = (juce::int64) 256 << 20;      // what one module state decodes to
+    juce::int64 maxAudioFrames = (juce::int64) 1 << 26;       // one decoded audio file
+    juce::int64 maxAudioValues = (juce::int64) 1 << 27;       // frames x channels
+    juce::int64 maxCompressedFramesPerByte = 4096;            // FLAC, Ogg, MP3 headers
+    int maxXmlDepth = 200;
+    int maxModules = 4096;
+    int maxCables = 32768;
+    int maxParamCables = 32768;
+    int maxModuleId = 1 << 24;
+};
+
+PatchLimits& getPatchLimits();
+
+//==============================================================================
+// Parses XML text that may come from another person: refuses DTDs and entity
+// declarations, nesting beyond the limit and texts that do not parse. On
+// failure `error` (when given) holds a plain sentence.
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String* error = nullptr);
+
+// The same for JUCE's binary XML ("VC2!" + length + text), with the stated
+// length checked against the bytes present.
+std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t size, juce::String* error = nullptr);
+
+// Deepest element nesting of an XML text (comments, CDATA and quoted values
+// stepped over), or -1 once `limit` is exceeded.
+int measureXmlDepth (const char* text, size_t size, int limit);
+
+// A leading decimal integer (blanks and a sign allowed, anything after the
+// digits ignored, 0 when there is none), saturated at +-2^62.
+juce::int64 readLeadingInteger (const juce::String& text);
+
+// Reads a stream to its end, refusing more than `limit` bytes.
+bool readStreamBounded (juce::InputStream& in, juce::MemoryBlock& out, juce::int64 limit);
+
+//==============================================================================
+enum class PatchDataKind
+{
+    zip = 0,
+    xmlText = 1,
+    binaryState = 2,
+    other = 3
+};
+
+// 0 zip archive, 1 XML text, 2 JUCE binary state, 3 anything else; no parsing.
+int classifyPatchData (const juce::MemoryBlock& data);
+
+using PatchZipHandler = std::function<bool (juce::ZipFile&)>;
+using PatchXmlHandler = std::function<void (const juce::XmlElement& root, const juce::String& folder)>;
+
+// Tells the kinds apart and hands a zip archive or a "BrimvalePatch" root to
+// the matching handler. `failure` receives why nothing was handed over.
+bool loadPatchFromMemory (const juce::MemoryBlock& data, const juce::String& folder, const PatchZipHandler& onZip,
+                          const PatchXmlHandler& onXml, juce::String* failure = nullptr);
+
+// The entry holding the patch XML ("patch.xml", else the first "*/patch.xml"
+// outside "__MACOSX" whose name is safe); -1 when there is none. `prefix`
+// receives the folder part of its name.
+int findPatchXmlEntry (const juce::ZipFile& zip, juce::String& prefix);
+
+// Reads one zip entry whole, within the entry limit and the remaining load
+// budget `budget` (decreased by what was read).
+bool readZipEntryBounded (juce::ZipFile& zip, int index, juce::MemoryBlock& out, juce::int64& budget);
+
+// Loaders for the "file" attributes of a patch: over an archive (entries
+// prefix + path, then path) and over the folder of a bare XML file. Both
+// serve only safe "samples/" paths; the folder loader never follows a
+// symbolic link or leaves the folder. `budget` bounds the bytes all calls
+// read together and must outlive the loader.
+PatchEntryLoader makeArchiveLoader (juce::ZipFile& zip, const juce::String& prefix, juce::int64& budget);
+PatchEntryLoader makeFolderLoader (const juce::File& folder, juce::int64& budget);
+
+//==============================================================================
+// 16-bit FLAC, else 16-bit WAV. `formatName` keeps what the caller put there
+// when neither codec can encode the buffer.
+bool encodeEmbeddedSample (const juce::AudioBuffer<float>& buffer, double sampleRate, juce::MemoryBlock& out,
+                           juce::String& formatName);
+
+// A FLAC or WAV file as at most two channels; null when it cannot be read or
+// its header claims more audio than the bytes hold.
+std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data, size_t size, double& sampleRate);
+
+// "wav", "aiff", "flac", "ogg", "mp3", "mid", "fxb", "fxp", "syx", "zip",
+// "state", "xml", "json", or empty.
+juce::String detectFileFormat (const void* data, size_t size);

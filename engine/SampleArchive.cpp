@@ -1,0 +1,435 @@
+#include "engine/SampleArchive.h"
+#include "engine/PatchFiles.h"
+
+#include <cmath>
+#include <cstring>
+
+const char* getBase64KindName (Base64Kind kind)
+{
+    switch (kind)
+    {
+        case Base64Kind::memoryBlock: return "mb";
+        case Base64Kind::standard: return "std";
+        case Base64Kind::none: break;
+    }
+    return "none";
+}
+
+Base64Kind getBase64KindFromName (const juce::String& name)
+{
+    if (name == "mb")
+        return Base64Kind::memoryBlock;
+    if (name == "std")
+        return Base64Kind::standard;
+    return Base64Kind::none;
+}
+
+juce::String encodeBase64 (const void* data, size_t size, Base64Kind kind)
+{
+    if (kind == Base64Kind::memoryBlock)
+        return juce::MemoryBlock (data, size).toBase64Encoding();
+    return juce::Base64::toBase64 (data, size);
+}
+
+//==============================================================================
+SampleArchive::SampleArchive (juce::ZipFile::Builder& b) : builder (b) {}
+
+juce::String SampleArchive::addSample (const juce::MemoryBlock& bytes, const juce::String& nameIn,
+                                       const juce::String& extension)
+{
+    for (auto* store : { &committed, &pending })
+        for (auto& [path, stored] : *store)
+            if (stored == bytes)
+                return path;
+
+    const auto name = nameIn.isEmpty() ? juce::String ("sound") : nameIn;
+    auto path = "samples/" + name + "." + extension;
+    for (int n = 2; usedPaths.count (path) != 0; ++n)
+        path = "samples/" + name + " " + juce::String (n) + "." + extension;
+
+    usedPaths.insert (path);
+    pending[path] = bytes;
+    return path;
+}
+
+void SampleArchive::commit()
+{
+    const auto now = juce::Time::getCurrentTime();
+    for (auto& [path, bytes] : pending)
+    {
+        const auto extension = path.fromLastOccurrenceOf (".", false, false);
+        const int level = (extension == "wav" || extension == "aiff") ? 6 : 0;
+        builder.addEntry (new juce::MemoryInputStream (bytes, true), level, path, now);
+        committed[path] = bytes;
+    }
+    pending.clear();
+}
+
+void SampleArchive::withdraw()
+{
+    for (auto& entry : pending)
+        usedPaths.erase (entry.first);
+    pending.clear();
+}
+
+bool SampleArchive::findSample (const juce::String& path, juce::MemoryBlock& bytes) const
+{
+    for (auto* store : { &committed, &pending })
+    {
+        auto it = store->find (path);
+        if (it != store->end())
+        {
+            bytes = it->second;
+            return true;
+        }
+    }
+    return false;
+}
+
+//==============================================================================
+StateSampleContext::StateSampleContext (SampleArchive& a, int moduleId, const juce::String& type)
+    : archive (&a), moduleType (type)
+{
+    auto t = type.startsWith ("plugin.") ? type.substring (7) : type;
+    namePrefix = juce::String (moduleId) + "_" + sanitizeSampleLabel (t.replaceCharacter ('.', '_'));
+}
+
+juce::String StateSampleContext::addSample (const juce::MemoryBlock& bytes, const juce::String& label,
+                                            const juce::String& extension)
+{
+    auto name = namePrefix;
+    const auto cleaned = sanitizeSampleLabel (label);
+    if (cleaned.isNotEmpty())
+        name << "_" << cleaned;
+    return archive->addSample (bytes, name, extension);
+}
+
+juce::String StateSampleContext::storeRawFile (const juce::MemoryBlock& bytes, Base64Kind kind,
+                                               const juce::String& label, const juce::String& extension)
+{
+    return makeFileToken ("file", kind, (juce::int64) bytes.getSize(), addSample (bytes, label, extension));
+}
+
+juce::String StateSampleContext::storeFloatWave (const juce::MemoryBlock& floats, Base64Kind kind,
+                                                 const juce::String& label)
+{
+    const auto count = (juce::int64) (floats.getSize() / 4);
+    auto wav = writeWavBytes ({ floats.getData() }, count, 32, true, 44100);
+    if (wav.isEmpty())
+        return {};
+    return makeFileToken ("f32", kind, count, addSample (wav, label, "wav"));
+}
+
+//==============================================================================
+juce::String makeFileToken (const juce::String& type, Base64Kind kind, juce::int64 count, const juce::String& path)
+{
+    return "brim-file:" + type + ":" + getBase64KindName (kind) + ":n=" + juce::String (count) + ":" + path;
+}
+
+namespace
+{
+// A leading run of decimal digits, saturated at 2^62 so later arithmetic stays in range.
+juce::int64 readDecimal (const juce::String& text)
+{
+    constexpr juce::int64 cap = (juce::int64) 1 << 62;
+    juce::int64 v = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c < '0' || c > '9')
+            break;
+        v = v > cap / 10 ? cap : juce::jmin (cap, v * 10 + (c - '0'));
+    }
+    return v;
+}
+} // namespace
+
+bool parseFileToken (const juce::String& text, FileToken& token)
+{
+    if (! text.startsWith ("brim-file:"))
+        return false;
+
+    auto rest = text.substring (10);
+    const int typeEnd = rest.indexOfChar (':');
+    token.type = typeEnd < 0 ? rest : rest.substring (0, typeEnd);
+    rest = typeEnd < 0 ? juce::String() : rest.substring (typeEnd + 1);
+
+    const int kindEnd = rest.indexOfChar (':');
+    token.kind = getBase64KindFromName (kindEnd < 0 ? rest : rest.substring (0, kindEnd));
+    rest = kindEnd < 0 ? juce::String() : rest.substring (kindEnd + 1);
+
+    if (! rest.startsWith ("n="))
+        return false;
+
+    rest = rest.substring (2);
+    const int countEnd = rest.indexOfChar (':');
+    token.count = readDecimal (countEnd < 0 ? rest : rest.substring (0, countEnd));
+    token.path = countEnd < 0 ? juce::String() : rest.substring (countEnd + 1);
+    return token.type.isNotEmpty() && token.path.isNotEmpty();
+}
+
+//==============================================================================
+namespace
+{
+struct BudgetState
+{
+    TokenBudget* current = nullptr;
+};
+
+thread_local BudgetState budgetState;
+} // namespace
+
+TokenBudget::TokenBudget (juce::int64 bytes) : remaining (bytes), previous (budgetState.current)
+{
+    budgetState.current = this;
+}
+
+TokenBudget::~TokenBudget()
+{
+    budgetState.current = previous;
+    // An exhausted inner scope also exhausts the one around it.
+    if (exceeded && previous != nullptr)
+        previous->exceeded = true;
+}
+
+bool TokenBudget::charge (juce::int64 bytes)
+{
+    auto* b = budgetState.current;
+    if (b == nullptr)
+        return bytes <= getPatchLimits().maxStateBytes;
+
+    if (bytes < 0 || bytes > b->remaining)
+    {
+        b->exceeded = true;
+        b->remaining = 0;
+        return false;
+    }
+    b->remaining -= bytes;
+    return true;
+}
+
+bool TokenBudget::wasExceeded()
+{
+    auto* b = budgetState.current;
+    return b != nullptr && b->exceeded;
+}
+
+juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader& loader)
+{
+    juce::MemoryBlock file;
+    bool found = false;
+    if (loader && isSafeSamplePath (token.path))
+        found = loader (token.path, file) && ! file.isEmpty();
+
+    if (token.type == "file")
+    {
+        if (! found || ! TokenBudget::charge ((juce::int64) file.getSize()))
+            return {};
+        return file;
+    }
+
+    auto count = juce::jlimit ((juce::int64) 0, (juce::int64) 1 << 30, token.count);
+
+    if (token.type == "f32" || token.type.startsWith ("f32@"))
+    {
+        juce::int64 offset = 0;
+        if (token.type.containsChar ('@'))
+            offset = juce::jmax ((juce::int64) 0, readDecimal (token.type.fromFirstOccurrenceOf ("@", false, false)));
+
+        std::vector<float> samples;
+        if (found && readAudioChannel (file, 0, samples))
+            count = juce::jmin (count, (juce::int64) samples.size());
+
+        if (! TokenBudget::charge (count * 4))
+            return {};
+
+        juce::MemoryBlock out ((size_t) count * 4, true);
+        auto* dest = static_cast<char*> (out.getData());
+        for (juce::int64 i = 0; i < count; ++i)
+        {
+            const auto source = offset + i;
+            float v = source < (juce::int64) samples.size() ? samples[(size_t) source] : 0.0f;
+            juce::uint32 bits;
+            std::memcpy (&bits, &v, 4);
+            bits = juce::ByteOrder::swapIfBigEndian (bits);
+            std::memcpy (dest + i * 4, &bits, 4);
+        }
+        return out;
+    }
+
+    if (token.type.startsWith ("i16"))
+    {
+        int channel = 0;
+        if (token.type.containsChar ('.'))
+            channel = (int) juce::jmin ((juce::int64) 1024, readDecimal (token.type.fromFirstOccurrenceOf (".", false, false)));
+
+        std::vector<float> samples;
+        if (found && readAudioChannel (file, channel, samples))
+            count = juce::jmin (count, (juce::int64) samples.size());
+
+        if (! TokenBudget::charge (count * 2))
+            return {};
+
+        juce::MemoryBlock out ((size_t) count * 2, true);
+        auto* dest = static_cast<unsigned char*> (out.getData());
+        for (juce::int64 i = 0; i < count; ++i)
+        {
+            const double x = i < (juce::int64) samples.size() ? (double) samples[(size_t) i] : 0.0;
+            const double scaled = std::isfinite (x) ? std::nearbyint (x * 32768.0) : 0.0;
+            const auto v = (juce::int16) juce::jlimit (-32768.0, 32767.0, scaled);
+            const auto u = (juce::uint16) v;
+            dest[i * 2] = (unsigned char) (u & 0xff);
+            dest[i * 2 + 1] = (unsigned char) (u >> 8);
+        }
+        return out;
+    }
+
+    return {};
+}
+
+//==============================================================================
+bool isSafeSampleName (const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
+        return false;
+    if (name.containsAnyOf ("/\\:*?\"<>|"))
+        return false;
+    if (name.endsWithChar ('.') || name.endsWithChar (' ') || name.startsWithChar (' '))
+        return false;
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 32 || *p == 127)
+            return false;
+
+    // Windows device names, with or without an extension.
+    const auto base = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+    static const char* const devices[] = { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" };
+    for (auto* d : devices)
+        if (base == d)
+            return false;
+    if ((base.startsWith ("COM") || base.startsWith ("LPT")) && base.length() == 4
+        && juce::String ("0123456789").containsChar (base[3]))
+        return false;
+    return true;
+}
+
+bool isSafeSamplePath (const juce::String& path)
+{
+    return path.startsWith ("samples/") && isSafeSampleName (path.substring (8));
+}
+
+juce::String sanitizeSampleLabel (const juce::String& text)
+{
+    auto s = juce::File::createLegalFileName (text).removeCharacters (":\"\\/").trim();
+    while (s.contains ("  "))
+        s = s.replace ("  ", " ");
+    return s.substring (0, 60).trim();
+}
+
+juce::String sniffAudioFormat (const void* data, size_t n)
+{
+    const auto* b = static_cast<const char*> (data);
+    auto is = [b, n] (size_t offset, const char* tag) {
+        const auto len = std::strlen (tag);
+        return n >= offset + len && std::memcmp (b + offset, tag, len) == 0;
+    };
+
+    if (n > 3)
+    {
+        if (is (0, "RIFF") && n > 11 && is (8, "WAVE"))
+            return "wav";
+        if (is (0, "RF64") || is (0, "BW64"))
+            return "wav";
+        if (is (0, "FORM") && n > 11 && (is (8, "AIFF") || is (8, "AIFC")))
+            return "aiff";
+        if (is (0, "fLaC"))
+            return "flac";
+        if (is (0, "OggS"))
+            return "ogg";
+    }
+    if (n >= 3 && is (0, "ID3"))
+        return "mp3";
+    return {};
+}
+
+juce::MemoryBlock writeWavBytes (const std::vector<const void*>& channels, juce::int64 frames, int bitsPerSample,
+                                 bool isFloat, int sampleRate)
+{
+    const int numChannels = (int) channels.size();
+    const int bytesPerSample = bitsPerSample / 8;
+    const int blockAlign = numChannels * bytesPerSample;
+    const auto dataBytes = frames * blockAlign;
+    if (numChannels <= 0 || bytesPerSample <= 0 || frames < 0 || dataBytes + 44 > (juce::int64) 0xffffffffu)
+        return {};
+
+    juce::MemoryBlock out;
+    juce::MemoryOutputStream s (out, false);
+    s.write ("RIFF", 4);
+    s.writeInt ((int) (juce::uint32) (dataBytes + 36));
+    s.write ("WAVEfmt ", 8);
+    s.writeInt (16);
+    s.writeShort ((short) (isFloat ? 3 : 1));
+    s.writeShort ((short) numChannels);
+    s.writeInt (sampleRate);
+    s.writeInt (sampleRate * blockAlign);
+    s.writeShort ((short) blockAlign);
+    s.writeShort ((short) bitsPerSample);
+    s.write ("data", 4);
+    s.writeInt ((int) (juce::uint32) dataBytes);
+    s.preallocate ((size_t) (dataBytes + 44));
+    for (juce::int64 f = 0; f < frames; ++f)
+        for (auto* c : channels)
+            s.write (static_cast<const char*> (c) + f * bytesPerSample, (size_t) bytesPerSample);
+    s.flush();
+    return out;
+}
+
+juce::int64 plausibleAudioFrames (const juce::AudioFormatReader& reader, size_t numBytes)
+{
+    if (reader.lengthInSamples <= 0 || reader.numChannels <= 0 || reader.numChannels > 64)
+        return 0;
+
+    const auto& limits = getPatchLimits();
+    auto frames = juce::jmin (reader.lengthInSamples, limits.maxAudioFrames);
+    const auto name = reader.getFormatName();
+    if (name.containsIgnoreCase ("WAV") || name.containsIgnoreCase ("AIFF"))
+    {
+        // Uncompressed: the frames must fit in the bytes present.
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * juce::jmax (1, (int) reader.bitsPerSample / 8);
+        frames = juce::jmin (frames, (juce::int64) numBytes / bytesPerFrame);
+    }
+    else
+    {
+        // Compressed: generous, but far below what a forged header can claim.
+        frames = juce::jmin (frames, (juce::int64) numBytes * limits.maxCompressedFramesPerByte);
+    }
+
+    if (frames * (juce::int64) reader.numChannels > limits.maxAudioValues)
+        frames = limits.maxAudioValues / reader.numChannels;
+    return frames;
+}
+
+bool readAudioChannel (const juce::MemoryBlock& bytes, int channel, std::vector<float>& samples)
+{
+    samples.clear();
+    if (bytes.isEmpty())
+        return false;
+
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        manager.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes, false)));
+    if (reader == nullptr)
+        return false;
+
+    const auto frames = plausibleAudioFrames (*reader, bytes.getSize());
+    if (frames < 1 || reader->numChannels < 1)
+        return false;
+
+    const int numChannels = (int) reader->numChannels;
+    const int wanted = juce::jlimit (0, numChannels - 1, channel);
+    juce::AudioBuffer<float> buffer (numChannels, (int) frames);
+    buffer.clear();
+    reader->read (buffer.getArrayOfWritePointers(), numChannels, 0, (int) frames);
+    samples.assign (buffer.getReadPointer (wanted), buffer.getReadPointer (wanted) + frames);
+    return true;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// Audio taken out of module states while a patch file is written, the short
+// file tokens left in its place, and the audio helpers behind both directions.
+//
+// Threads: a SampleArchive belongs to the one thread that writes a patch file;
+// tokens are fetched on the thread that reads it. Nothing here is shared.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+// Fetches the bytes of an entry that a patch names in a "file" attribute (the
+// same alias as the processor's).
+using PatchEntryLoader = std::function<bool (const juce::String& path, juce::MemoryBlock& bytes)>;
+
+// The Base64 dialect a blob was written in; tokens name it so that the
+// decoder rebuilds the very same text.
+enum class Base64Kind
+{
+    none = 0,
+    standard = 1,   // "std": juce::Base64::toBase64
+    memoryBlock = 2 // "mb": juce::MemoryBlock::toBase64Encoding
+};
+
+const char* getBase64KindName (Base64Kind kind);
+Base64Kind getBase64KindFromName (const juce::String& name);
+juce::String encodeBase64 (const void* data, size_t size, Base64Kind kind);
+
+//==============================================================================
+// Samples of one patch write. It adds entries to the builder it is given but
+// never writes the archive.
+class SampleArchive
+{
+public:
+    explicit SampleArchive (juce::ZipFile::Builder& builder);
+
+    // Stores the bytes under "samples/<name>.<extension>" (numbered when the
+    // name is taken); equal bytes already stored give their existing path.
+    juce::String addSample (const juce::MemoryBlock& bytes, const juce::String& name, const juce::String& extension);
+
+    // Ends the transaction of one module state.
+    void commit();
+    void withdraw();
+
+    bool findSample (const juce::String& path, juce::MemoryBlock& bytes) const;
+
+    // Keeps a path written by someone else (the module's own embedded sample)
+    // away from the names given out here.
+    void reservePath (const juce::String& path) { usedPaths.insert (path); }
+
+    int getNumCommitted() const noexcept { return (int) committed.size(); }
+    int getNumPending() const noexcept { return (int) pending.size(); }
+
+private:
+    juce::ZipFile::Builder& builder;
+    std::map<juce::String, juce::MemoryBlock> committed, pending;
+    std::set<juce::String> usedPaths;
+};
+
+// What the state encoders of one module carry around.
+struct StateSampleContext
+{
+    SampleArchive* archive = nullptr;
+    juce::String namePrefix;
+    juce::String moduleType;
+
+    StateSampleContext (SampleArchive& a, int moduleId, const juce::String& type);
+
+    juce::String addSample (const juce::MemoryBlock& bytes, const juce::String& label, const juce::String& extension);
+    juce::String storeRawFile (const juce::MemoryBlock& bytes, Base64Kind kind, const juce::String& label,
+                               const juce::String& extension);
+    // `floats` holds 32-bit floats; they become a mono float WAV file.
+    juce::String storeFloatWave (const juce::MemoryBlock& floats, Base64Kind kind, const juce::String& label);
+};
+
+//==============================================================================
+struct FileToken
+{
+    juce::String type;
+    juce::String path;
+    Base64Kind kind = Base64Kind::none;
+    juce::int64 count = 0;
+};
+
+juce::String makeFileToken (const juce::String& type, Base64Kind kind, juce::int64 count, const juce::String& path);
+bool parseFileToken (const juce::String& text, FileToken& token);
+
+// The data a token stands for: nothing when a "file" cannot be fetched, and
+// silence of the stated length for the sample types. Every fetch is charged
+// against the current TokenBudget.
+juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader& loader);
+
+// Bounds what file tokens and number lists may produce while one module state
+// is decoded, so that a small file cannot ask for gigabytes of silence. Scopes
+// nest per thread; without one, a default budget applies to every call.
+class TokenBudget
+{
+public:
+    explicit TokenBudget (juce::int64 bytes);
+    ~TokenBudget();
+
+    // False (and the budget marked as exceeded) when `bytes` do not fit.
+    static bool charge (juce::int64 bytes);
+    static bool wasExceeded();
+
+private:
+    juce::int64 remaining;
+    bool exceeded = false;
+    TokenBudget* previous;
+
+    JUCE_DECLARE_NON_COPYABLE (TokenBudget)
+};
+
+//==============================================================================
+// Entry paths that a patch may name: "samples/" and one plain file name (no
+// "..", separators, drive letters, ":", leading "~", device names or control
+// characters).
+bool isSafeSampleName (const juce::String& name);
+bool isSafeSamplePath (const juce::String& path);
+
+juce::String sanitizeSampleLabel (const juce::String& text);
+juce::String sniffAudioFormat (const void* data, size_t size);
+inline juce::String sniffAudioFormat (const juce::MemoryBlock& b) { return sniffAudioFormat (b.getData(), b.getSize()); }
+
+// `channels` hold the samples already in their final binary form
+// (bitsPerSample / 8 bytes each). Empty when the result would not fit a WAV file.
+juce::MemoryBlock writeWavBytes (const std::vector<const void*>& channels, juce::int64 frames, int bitsPerSample,
+                                 bool isFloat, int sampleRate);
+
+bool readAudioChannel (const juce::MemoryBlock& bytes, int channel, std::vector<float>& samples);
+
+// The number of frames a reader may honestly deliver from `numBytes` of file:
+// its stated length, bounded by what the bytes can hold and by the process
+// limit. 0 when the header cannot be believed.
+juce::int64 plausibleAudioFrames (const juce::AudioFormatReader& reader, size_t numBytes);

@@ -1,0 +1,173 @@
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+
+namespace
+{
+bool leftOutOfSignature (const juce::String& typeId, const ParamInfo& p)
+{
+    if (p.type == ParamInfo::button)
+        return true;
+    // Values that the module moves by itself while it plays.
+    return (typeId == "util.pianoroll" && p.id == "playing") || (typeId == "osc.acid303" && p.id == "running")
+           || (typeId == "io.midilearn" && (p.id == "value" || p.id == "active"));
+}
+
+void pushBounded (std::vector<PatchSnapshot>& stack, PatchSnapshot&& snapshot)
+{
+    stack.push_back (std::move (snapshot));
+    while ((int) stack.size() > BrimvaleZuzaderAudioProcessor::maxUndoSteps)
+        stack.erase (stack.begin());
+}
+} // namespace
+
+PatchSnapshot BrimvaleZuzaderAudioProcessor::capturePatchSnapshot()
+{
+    const juce::ScopedLock sl (patchLock);
+    PatchSnapshot snapshot;
+
+    const bool wasCapturing = capturingSnapshot;
+    capturingSnapshot = true;
+    snapshot.xml = writePatchXml (false, nullptr);
+    capturingSnapshot = wasCapturing;
+
+    // The theme is outside the history.
+    if (snapshot.xml != nullptr)
+        if (auto* colours = snapshot.xml->getChildByName ("Colours"))
+            snapshot.xml->removeChildElement (colours, true);
+
+    for (auto& m : modules)
+    {
+        if (m == nullptr || m->module == nullptr || ! m->module->hasSampleToSave())
+            continue;
+        double rate = 44100.0;
+        if (auto buffer = m->module->getEmbeddedSample (&rate))
+            snapshot.samples[m->id] = { std::move (buffer), rate };
+    }
+
+    snapshot.patchName = patchName;
+    snapshot.signature = getPatchSignature();
+    return snapshot;
+}
+
+juce::String BrimvaleZuzaderAudioProcessor::getPatchSignature() const
+{
+    juce::String s;
+    s.preallocateBytes (4096);
+    s << patchName << "|";
+
+    for (auto& m : modules)
+    {
+        if (m == nullptr || m->info == nullptr)
+            continue;
+        const auto& typeId = m->info->id;
+        s << m->id << ":" << typeId << "@" << m->x << "," << m->y;
+        if (m->collapsed)
+            s << "c";
+        s << juce::String::toHexString (m->colour) << "[";
+
+        if (m->module != nullptr)
+        {
+            const auto& knobs = m->module->knobs;
+            for (size_t i = 0; i < m->info->params.size() && i < knobs.size(); ++i)
+                if (! leftOutOfSignature (typeId, m->info->params[i]))
+                    s << juce::String (knobs[i], 5) << ",";
+        }
+        s << "]";
+
+        if (m->module != nullptr)
+        {
+            auto& module = *m->module;
+            if (typeId == "fx.externalplugin")
+                s << module.getSubtitle();
+            else if (typeId.startsWith ("plugin."))
+                s << module.saveExtraState().hashCode64() << "/" << module.sampleVersion.load();
+            else
+                // Every module's own state and sample count as well, so an edit
+                // of either is a step of its own and undo never loses it.
+                s << "s" << module.saveExtraState().hashCode64() << "/" << module.sampleVersion.load();
+        }
+        s << ";";
+    }
+
+    for (auto& c : cables)
+        s << c.fromModule << c.fromSocket << ">" << c.toModule << c.toSocket << ";";
+
+    // A link's polarity is an edit of its own too; without it undo would skip
+    // a flip and redo would bring back the wrong polarity.
+    for (auto& l : paramCables)
+        s << l.fromModule << l.fromSocket << ">" << l.toModule << l.param << "=" << juce::String (l.depth, 4)
+          << (l.bipolar ? "" : "u") << ";";
+
+    return s;
+}
+
+void BrimvaleZuzaderAudioProcessor::recordUndoStep (bool force)
+{
+    const juce::ScopedLock sl (patchLock);
+    if (! hasCurrentSnapshot)
+    {
+        currentSnapshot = capturePatchSnapshot();
+        hasCurrentSnapshot = true;
+        return;
+    }
+
+    if (! force && juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return;
+
+    if (getPatchSignature() == currentSnapshot.signature)
+        return;
+
+    pushBounded (undoStack, std::move (currentSnapshot));
+    redoStack.clear();
+    currentSnapshot = capturePatchSnapshot();
+}
+
+bool BrimvaleZuzaderAudioProcessor::undo()
+{
+    const juce::ScopedLock sl (patchLock);
+    recordUndoStep (true);
+    if (undoStack.empty())
+        return false;
+
+    pushBounded (redoStack, std::move (currentSnapshot));
+    currentSnapshot = std::move (undoStack.back());
+    undoStack.pop_back();
+    applySnapshot (currentSnapshot);
+    currentSnapshot.signature = getPatchSignature();
+    return true;
+}
+
+bool BrimvaleZuzaderAudioProcessor::redo()
+{
+    const juce::ScopedLock sl (patchLock);
+    recordUndoStep (true);
+    if (redoStack.empty())
+        return false;
+
+    pushBounded (undoStack, std::move (currentSnapshot));
+    currentSnapshot = std::move (redoStack.back());
+    redoStack.pop_back();
+    applySnapshot (currentSnapshot);
+    currentSnapshot.signature = getPatchSignature();
+    return true;
+}
+
+void BrimvaleZuzaderAudioProcessor::applySnapshot (const PatchSnapshot& snapshot)
+{
+    if (snapshot.xml == nullptr)
+        return;
+
+    // One batch, so that a compile waiting for the end of batches publishes
+    // the restored patch once, with its samples back.
+    EditBatch batch (*this);
+    if (! readPatchXml (*snapshot.xml, {}))
+        return;
+    // The reader's own request may come before this batch publishes.
+    resetAfterPublish = true;
+    patchName = snapshot.patchName;
+
+    for (auto& [id, sample] : snapshot.samples)
+        if (sample.buffer != nullptr)
+            if (auto* m = findModule (id); m != nullptr && m->module != nullptr)
+                m->module->setEmbeddedSample (std::make_shared<juce::AudioBuffer<float>> (*sample.buffer),
+                                              sample.sampleRate);
+}

@@ -1,0 +1,422 @@
+#include "TestModules.h"
+#include "engine/OutputStage.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using Access = ProcessorTestAccess;
+
+struct Rig
+{
+    BrimvaleZuzaderAudioProcessor p;
+    juce::AudioBuffer<float> buffer { 2, 256 };
+    juce::MidiBuffer midi;
+
+    explicit Rig (double rate = 48000.0) { p.prepareToPlay (rate, 256); }
+
+    void block (int n = 256)
+    {
+        buffer.setSize (2, n, false, false, true);
+        p.processBlock (buffer, midi);
+        midi.clear();
+    }
+    void noteOn (int note, int pos = 0, int channel = 1) { midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), pos); }
+    void noteOff (int note, int pos = 0) { midi.addEvent (juce::MidiMessage::noteOff (1, note), pos); }
+    float peak() const { return buffer.getMagnitude (0, 0, buffer.getNumSamples()); }
+
+    // osc -> out, returns {osc, out}
+    std::pair<int, int> simpleSynth()
+    {
+        const int osc = Access::add (p, "util.testosc");
+        const int out = Access::add (p, "util.testout");
+        Access::cable (p, osc, "audioOut", out, "audioIn");
+        p.rebuildProcessGraph();
+        return { osc, out };
+    }
+    template <typename T>
+    T& moduleAs (int id) { return *dynamic_cast<T*> (p.findModule (id)->module.get()); }
+};
+} // namespace
+
+TEST (ProcessorBasics, FreshProcessorAndHostParameters)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    EXPECT_TRUE (p.modules.empty());
+    EXPECT_EQ (p.patchName, "Init");
+    EXPECT_DOUBLE_EQ (p.patchTempo.load(), 120.0);
+    EXPECT_EQ (p.patchLatency.load(), 0);
+    EXPECT_EQ (p.getName(), "Brimvale Duzozud");
+    EXPECT_EQ (p.takeRequestedTempo(), 0.0);
+
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), 24);
+    for (int i = 0; i < 24; ++i)
+    {
+        auto* f = dynamic_cast<juce::AudioParameterFloat*> (params[i]);
+        ASSERT_NE (f, nullptr);
+        EXPECT_EQ (f->getParameterID(), "dawmod" + juce::String (i + 1));
+        EXPECT_EQ (f->getName (100), "DAW Mod " + juce::String (i + 1));
+        EXPECT_FLOAT_EQ (f->range.start, 0.0f);
+        EXPECT_FLOAT_EQ (f->range.end, 1.0f);
+        EXPECT_FLOAT_EQ (f->get(), 0.0f);
+    }
+}
+
+TEST (ProcessorBasics, BusLayouts)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    using Set = juce::AudioChannelSet;
+    auto layout = [] (Set in, Set out) {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    EXPECT_TRUE (p.isBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (p.isBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    EXPECT_TRUE (p.isBusesLayoutSupported (layout (Set::disabled(), Set::stereo())));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+}
+
+TEST (ProcessGraph, RetiredGraphWaitsForAcknowledgement)
+{
+    Rig rig;
+    rig.simpleSynth();
+    rig.block();
+
+    std::weak_ptr<BrimvaleZuzaderAudioProcessor::ProcessGraph> old = rig.p.getCurrentGraph();
+    // Pretend a block is running with the old graph.
+    auto held = rig.p.getCurrentGraph();
+    Access::setAudioInBlock (rig.p, true);
+    rig.p.rebuildProcessGraph();
+    held.reset();
+    rig.p.releaseRetiredGraphs();
+    EXPECT_FALSE (old.expired()) << "freed before the audio thread took the new graph";
+    Access::setAudioInBlock (rig.p, false);
+
+    rig.block(); // acknowledges the new generation
+    EXPECT_EQ (Access::ackGeneration (rig.p), rig.p.getCurrentGraph()->generation);
+    rig.p.releaseRetiredGraphs();
+    EXPECT_TRUE (old.expired());
+    EXPECT_EQ (Access::retiredCount (rig.p), 0u);
+}
+
+TEST (ProcessGraph, ManyRecompilesWhileAudioRunsLeakNothing)
+{
+    const int before = brimvale::test::liveTestModules().load();
+    {
+        Rig rig;
+        auto [osc, out] = rig.simpleSynth();
+        std::atomic<bool> stop { false };
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> b (2, 64);
+            juce::MidiBuffer m;
+            int k = 0;
+            while (! stop.load())
+            {
+                if (++k % 50 == 0)
+                    m.addEvent (juce::MidiMessage::noteOn (1, 60 + (k / 50) % 12, (juce::uint8) 90), 0);
+                rig.p.processBlock (b, m);
+                m.clear();
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 64; ++i)
+                        ASSERT_TRUE (std::isfinite (b.getSample (ch, i)));
+            }
+        });
+
+        for (int i = 0; i < 300; ++i)
+        {
+            const int extra = Access::add (rig.p, "util.testgain");
+            Access::cable (rig.p, osc, "audioOut", extra, "audioIn");
+            rig.p.rebuildProcessGraph();
+            Access::removeForTest (rig.p, extra);
+            rig.p.rebuildProcessGraph();
+        }
+        stop = true;
+        audio.join();
+        rig.p.releaseRetiredGraphs();
+        EXPECT_EQ (Access::retiredCount (rig.p), 0u);
+        EXPECT_EQ (brimvale::test::liveTestModules().load(), before + 2);
+    }
+    EXPECT_EQ (brimvale::test::liveTestModules().load(), before);
+}
+
+TEST (ProcessGraph, FeedbackEdgeReadsPreviousSample)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    const int a = Access::add (p, "util.testgain");
+    const int b = Access::add (p, "util.testgain");
+    Access::cable (p, a, "audioOut", b, "audioIn");
+    Access::cable (p, b, "audioOut", a, "audioIn");
+    p.rebuildProcessGraph();
+    auto g = p.getCurrentGraph();
+    ASSERT_EQ (g->nodes.size(), 2u);
+    EXPECT_EQ (g->nodes[0]->id, a);
+    ASSERT_EQ (g->inputs[0].size(), 1u);
+    EXPECT_TRUE (g->inputs[0][0].feedback);
+    EXPECT_FALSE (g->inputs[1][0].feedback);
+    EXPECT_TRUE (g->feedbackSources[1]);
+}
+
+TEST (ProcessGraph, VoiceModesFollowTheWiring)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    const int osc = Access::add (p, "util.testosc");
+    const int gain = Access::add (p, "util.testgain");
+    const int lfo = Access::add (p, "util.testlfo");
+    Access::cable (p, osc, "audioOut", gain, "audioIn");
+    p.rebuildProcessGraph();
+    EXPECT_TRUE (p.findModule (gain)->perVoice);
+    EXPECT_FALSE (p.findModule (lfo)->perVoice) << "an unwired LFO stays global";
+
+    Access::link (p, lfo, "cvOut", osc, "level", 0.5f);
+    p.rebuildProcessGraph();
+    EXPECT_TRUE (p.findModule (lfo)->perVoice) << "an LFO wired into a per-voice module runs per voice";
+
+    // A global audio source into the same either-mode module keeps it global.
+    const int global = Access::add (p, "util.testgain");
+    Access::cable (p, global, "audioOut", gain, "audioIn");
+    p.rebuildProcessGraph();
+    EXPECT_FALSE (p.findModule (gain)->perVoice);
+    EXPECT_TRUE (Access::resetPending (p)) << "a changed voice mode resets everything";
+}
+
+TEST (ProcessGraph, LatencyAddsUpAndSoftClipAddsThirtyOne)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    const int gain = Access::add (p, "util.testgain");
+    const int out = Access::add (p, "util.testout");
+    Access::cable (p, gain, "audioOut", out, "audioIn");
+    p.findModule (gain)->module->setParameter ("latency", 64.0f);
+    p.rebuildProcessGraph();
+    EXPECT_EQ (p.patchLatency.load(), 64);
+    p.findModule (out)->module->setParameter ("softClip", 0.5f);
+    p.rebuildProcessGraph();
+    EXPECT_EQ (p.patchLatency.load(), 95);
+}
+
+TEST (ProcessGraph, ModulationLinkScalesByPolarity)
+{
+    struct Case
+    {
+        float source;
+        bool bipolar;
+        float depth;
+        float expectedModulation; // on a 0..4 parameter
+    };
+    // The test constant's output is bipolar; a unipolar link maps -1..1 to 0..1.
+    const Case cases[] = { { 0.5f, true, 0.5f, 0.5f * 4.0f * 0.5f },
+                           { 0.5f, false, 0.5f, 0.75f * 4.0f * 0.5f },
+                           { -1.0f, false, 1.0f, 0.0f },
+                           { 1.0f, true, -1.0f, -4.0f } };
+    for (auto& c : cases)
+    {
+        Rig rig;
+        const int k = Access::add (rig.p, "util.testconst");
+        const int gain = Access::add (rig.p, "util.testgain");
+        rig.p.findModule (k)->module->setParameter ("value", c.source);
+        rig.p.findModule (gain)->module->setParameter ("gain", 0.0f);
+        Access::link (rig.p, k, "cvOut", gain, "gain", c.depth, c.bipolar);
+        rig.p.rebuildProcessGraph();
+        rig.block (8);
+        EXPECT_NEAR (rig.p.findModule (gain)->module->modulation[0], c.expectedModulation, 1e-5f)
+            << "source " << c.source << " bipolar " << c.bipolar << " depth " << c.depth;
+    }
+}
+
+TEST (Voices, AllocationStealingRetriggerAndRelease)
+{
+    Rig rig;
+    auto [oscId, outId] = rig.simpleSynth();
+    auto& osc = rig.moduleAs<brimvale::test::TestOscillator> (oscId);
+
+    for (int n = 0; n < 25; ++n)
+        rig.noteOn (40 + n, n);
+    rig.block();
+    EXPECT_EQ (rig.p.getNumActiveVoices(), 24);
+    bool firstStillThere = false, lastThere = false;
+    for (int v = 0; v < 24; ++v)
+    {
+        firstStillThere |= rig.p.getVoice (v).note == 40;
+        lastThere |= rig.p.getVoice (v).note == 64;
+    }
+    EXPECT_FALSE (firstStillThere) << "the oldest voice is stolen";
+    EXPECT_TRUE (lastThere);
+    EXPECT_GE (osc.voiceResets, 1) << "a stolen voice is reset before reuse";
+    EXPECT_TRUE (std::isfinite (rig.peak()));
+
+    // Same note from the same source retriggers the same slot.
+    const int before = osc.retriggers;
+    rig.noteOn (64);
+    rig.block();
+    EXPECT_EQ (osc.retriggers, before + 1);
+    EXPECT_EQ (rig.p.getNumActiveVoices(), 24);
+
+    // Release: the voice stays for the release window (0.1 + 0.05 s), then frees.
+    for (int n = 41; n <= 64; ++n)
+        rig.noteOff (n);
+    rig.block (256);
+    EXPECT_EQ (rig.p.getNumActiveVoices(), 24);
+    for (int i = 0; i < 40; ++i) // 40 x 256 samples = 0.21 s
+        rig.block (256);
+    EXPECT_EQ (rig.p.getNumActiveVoices(), 0);
+}
+
+TEST (Voices, SustainPedalHoldsUntilReleasedInAscendingOrder)
+{
+    Rig rig;
+    rig.simpleSynth();
+    rig.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+    rig.noteOn (64, 1);
+    rig.noteOn (60, 2);
+    rig.noteOff (64, 3);
+    rig.noteOff (60, 4);
+    rig.block();
+    int gated = 0;
+    for (int v = 0; v < 24; ++v)
+        gated += rig.p.getVoice (v).gated ? 1 : 0;
+    EXPECT_EQ (gated, 2);
+    rig.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0);
+    rig.block();
+    gated = 0;
+    for (int v = 0; v < 24; ++v)
+        gated += rig.p.getVoice (v).gated ? 1 : 0;
+    EXPECT_EQ (gated, 0);
+}
+
+TEST (Voices, MpeBendReachesOnlyItsVoice)
+{
+    Rig rig;
+    rig.simpleSynth();
+    rig.p.mpeEnabled = true;
+    rig.noteOn (60, 0, 3);
+    rig.midi.addEvent (juce::MidiMessage::pitchWheel (3, 16383), 1);
+    rig.block();
+    int voice = -1;
+    for (int v = 0; v < 24; ++v)
+        if (rig.p.getVoice (v).note == 60)
+            voice = v;
+    ASSERT_GE (voice, 0);
+    EXPECT_NEAR (rig.p.controllers.voiceBend[voice], 48.0f, 0.01f);
+    EXPECT_FLOAT_EQ (rig.p.controllers.bend, 0.0f);
+}
+
+TEST (BlockProcessing, NonFiniteSampleSilencesBlockAndResets)
+{
+    Rig rig;
+    const int poison = Access::add (rig.p, "util.testpoison");
+    const int out = Access::add (rig.p, "util.testout");
+    Access::cable (rig.p, poison, "audioOut", out, "audioIn");
+    rig.p.rebuildProcessGraph();
+    rig.block();
+    auto& mod = rig.moduleAs<brimvale::test::TestPoison> (poison);
+    const int resetsBefore = mod.resets;
+
+    mod.setParameter ("poison", 1.0f);
+    rig.block();
+    EXPECT_EQ (rig.peak(), 0.0f);
+    EXPECT_TRUE (Access::resetPending (rig.p));
+
+    mod.setParameter ("poison", 0.0f);
+    rig.block();
+    EXPECT_EQ (mod.resets, resetsBefore + 1);
+    for (int i = 0; i < rig.buffer.getNumSamples(); ++i)
+        ASSERT_TRUE (std::isfinite (rig.buffer.getSample (0, i)));
+}
+
+TEST (BlockProcessing, SineAtA4ReachesTheHost)
+{
+    Rig rig;
+    rig.simpleSynth();
+    rig.noteOn (69);
+    rig.block (4800);
+    int crossings = 0;
+    for (int i = 1; i < 4800; ++i)
+        if (rig.buffer.getSample (0, i - 1) < 0.0f && rig.buffer.getSample (0, i) >= 0.0f)
+            ++crossings;
+    EXPECT_NEAR (crossings, 44, 1); // 440 Hz over 0.1 s
+    EXPECT_NEAR (rig.peak(), 100.0f / 127.0f, 0.01f);
+}
+
+TEST (BlockProcessing, TempoRequestIsClampedWithoutHostTempo)
+{
+    struct Requester : brimvale::SynthModule
+    {
+        double getRequestedTempo() override { return 1200.0; }
+    };
+    Rig rig;
+    const int id = Access::add (rig.p, "util.testgain");
+    rig.p.findModule (id)->module = std::make_unique<Requester>();
+    rig.p.findModule (id)->module->info = rig.p.findModule (id)->info;
+    rig.p.rebuildProcessGraph();
+    rig.block();
+    EXPECT_DOUBLE_EQ (rig.p.patchTempo.load(), 999.0);
+    EXPECT_EQ (rig.p.takeRequestedTempo(), 0.0);
+}
+
+TEST (BlockProcessing, InterfaceMidiIsDeliveredWithoutTheKeyboardLock)
+{
+    Rig rig;
+    rig.simpleSynth();
+    rig.p.keyboardState.noteOn (1, 69, 0.8f);
+    rig.block();
+    EXPECT_EQ (rig.p.getNumActiveVoices(), 1);
+    rig.p.queueUiMidi (juce::MidiMessage::noteOff (1, 69));
+    rig.block();
+    EXPECT_FALSE (rig.p.getVoice (0).gated);
+}
+
+TEST (OutputStage, SoftClipLevels)
+{
+    EXPECT_NEAR (softClipKneeForAmount (1.0f), 0.2512f, 1e-4f);
+    EXPECT_NEAR (softClipKneeForAmount (0.25f), 0.7079f, 1e-4f);
+    EXPECT_FLOAT_EQ (softClip (0.5f, 1.0f), 0.5f);
+    EXPECT_LE (softClip (100.0f, 0.0f), 0.8913f);
+    EXPECT_LT (std::abs (softClip (0.9f, 0.80217f + 0.1f) - softClip (0.9f, 0.80217f)), 1e-7f) << "the knee is capped";
+
+    OutputStageState s;
+    float y = 0.0f;
+    for (int i = 0; i < 64; ++i)
+        y = processOutputSample (s, 0.5f, 1.0f);
+    EXPECT_NEAR (y, 0.5f, 1e-4f);
+
+    s.clear();
+    float peak = 0.0f;
+    for (int i = 0; i < 4000; ++i)
+        peak = juce::jmax (peak, std::abs (processOutputSample (s, (i / 20) % 2 ? 1.0f : -1.0f, softClipKneeForAmount (1.0f))));
+    EXPECT_NEAR (peak, 0.79f, 0.03f);
+
+    s.clear();
+    int at = -1;
+    float best = 0.0f;
+    for (int i = 0; i < 64; ++i)
+    {
+        const float v = processOutputSample (s, i == 0 ? 1.0f : 0.0f, 1.0f);
+        if (v > best)
+        {
+            best = v;
+            at = i;
+        }
+    }
+    EXPECT_EQ (at, 31);
+    EXPECT_NEAR (best, 0.913f, 0.01f);
+}
+
+TEST (OutputStage, ClipsHostOutputOnlyWhenAsked)
+{
+    Rig rig;
+    const int k = Access::add (rig.p, "util.testconst");
+    const int out = Access::add (rig.p, "util.testout");
+    Access::cable (rig.p, k, "cvOut", out, "audioIn");
+    rig.p.findModule (k)->module->setParameter ("value", 1.0f);
+    rig.p.rebuildProcessGraph();
+    rig.block();
+    EXPECT_FLOAT_EQ (rig.buffer.getSample (0, 100), 1.0f);
+    rig.p.findModule (out)->module->setParameter ("softClip", 1.0f);
+    rig.block();
+    EXPECT_LE (rig.peak(), 1.0f);
+    EXPECT_LT (rig.buffer.getSample (0, 200), 0.9f);
+}

@@ -1,0 +1,176 @@
+// Counts heap allocations made while the processor runs blocks. Its own
+// binary, because it replaces the global allocation functions.
+
+#include "../TestModules.h"
+#include "../TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool countingThisThread = false;
+std::atomic<long> audioThreadAllocations { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (countingThisThread)
+        ++audioThreadAllocations;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+struct CountingScope
+{
+    CountingScope() { countingThisThread = true; }
+    ~CountingScope() { countingThisThread = false; }
+};
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countingThisThread ? (++audioThreadAllocations, std::malloc (size)) : std::malloc (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countingThisThread ? (++audioThreadAllocations, std::malloc (size)) : std::malloc (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+using Access = ProcessorTestAccess;
+
+TEST (AudioThread, ProcessBlockDoesNotAllocate)
+{
+    {
+        CountingScope counting; // the counter itself must see allocations
+        delete new int (1);
+    }
+    ASSERT_EQ (audioThreadAllocations.exchange (0), 1);
+
+    BrimvaleZuzaderAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+
+    const int osc = Access::add (p, "util.testosc");
+    const int gain = Access::add (p, "util.testgain");
+    const int lfo = Access::add (p, "util.testlfo");
+    const int out = Access::add (p, "util.testout");
+    const int k = Access::add (p, "util.testconst");
+    Access::cable (p, osc, "audioOut", gain, "audioIn");
+    Access::cable (p, gain, "audioOut", out, "audioIn");
+    Access::link (p, lfo, "cvOut", osc, "level", 0.3f);
+    Access::link (p, k, "cvOut", gain, "gain", 0.2f);
+    p.findModule (gain)->module->setParameter ("latency", 32.0f);
+    p.findModule (out)->module->setParameter ("softClip", 0.4f);
+    p.rebuildProcessGraph();
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+
+    auto run = [&] (int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            CountingScope counting;
+            p.processBlock (buffer, midi);
+        }
+        midi.clear();
+    };
+
+    run (2); // first graph handover
+
+    // 30 notes: all 24 voices sound and the oldest are stolen.
+    for (int n = 0; n < 30; ++n)
+        midi.addEvent (juce::MidiMessage::noteOn (1 + n % 4, 36 + n, (juce::uint8) 100), n);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 40);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 41);
+    run (1);
+    EXPECT_EQ (p.getNumActiveVoices(), 24);
+
+    // Interface MIDI and the on-screen keyboard state, MPE on.
+    p.mpeEnabled = true;
+    p.queueUiMidi (juce::MidiMessage::noteOn (3, 90, 0.5f));
+    p.keyboardState.noteOn (2, 91, 0.7f);
+    midi.addEvent (juce::MidiMessage::pitchWheel (3, 0), 3);
+    midi.addEvent (juce::MidiMessage::controllerEvent (3, 74, 64), 4);
+    run (4);
+
+    // A recompile between blocks, then the sustain release and all-notes-off.
+    Access::link (p, lfo, "cvOut", gain, "gain", -0.4f);
+    p.rebuildProcessGraph();
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0);
+    for (int n = 0; n < 30; ++n)
+        midi.addEvent (juce::MidiMessage::noteOff (1 + n % 4, 36 + n), 10 + n);
+    run (2);
+    midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    run (30);
+
+    // A non-finite block and the reset that follows.
+    const int poison = Access::add (p, "util.testpoison");
+    Access::cable (p, poison, "audioOut", out, "audioIn");
+    p.findModule (poison)->module->setParameter ("poison", 1.0f);
+    p.rebuildProcessGraph();
+    run (1);
+    p.findModule (poison)->module->setParameter ("poison", 0.0f);
+    run (2);
+
+    // A host block longer than announced is the one permitted growth.
+    EXPECT_EQ (audioThreadAllocations.load(), 0) << "heap allocations on the audio thread";
+}
+
+//==============================================================================
+// Every registered type, driven directly: what runs on the audio thread
+// (block start, notes, processing, voice and module resets) never allocates.
+TEST (AudioThread, ModuleOperationsDoNotAllocate)
+{
+    const auto& registry = getModuleRegistry();
+    for (const auto& entry : registry)
+    {
+        auto module = createModule (registry, entry.info.id);
+        ASSERT_NE (module, nullptr);
+        module->prepare (48000.0);
+        for (int i = 0; i < entry.info.getNumInputs() && i < maxConnectedInputs; ++i)
+            module->inputConnected[i] = true;
+        module->buttonPressed ("start"); // recorders record while they are measured
+        std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) module->getNumOutputFrames());
+
+        audioThreadAllocations = 0;
+        {
+            CountingScope counting;
+            for (int block = 0; block < 8; ++block)
+            {
+                module->beginBlock();
+                if (block == 1)
+                    for (int v = 0; v < 3; ++v)
+                    {
+                        module->noteOn (v, 48 + v * 5, block > 3);
+                        module->setVelocity (v, 0.7f);
+                    }
+                if (block == 5)
+                    module->noteOff (1);
+                for (int i = 0; i < 256; ++i)
+                {
+                    for (auto& f : in)
+                        f = { (float) std::sin (i * 0.07), (float) std::cos (i * 0.05) };
+                    module->process (in.data(), out.data());
+                    for (int v = 0; v < 3; ++v)
+                        module->processVoice (v, in.data(), out.data());
+                }
+                (void) module->getLatencySamples();
+            }
+            module->resetVoice (2);
+            module->reset();
+        }
+        EXPECT_EQ (audioThreadAllocations.load(), 0) << entry.info.id << " allocates on the audio thread";
+    }
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    brimvale::test::useTemporarySettingsFolder();
+    return RUN_ALL_TESTS();
+}
