@@ -1,4 +1,4 @@
-// The shared pieces of the oscillator modules: voice helpers, tables and
+// The building blocks of the oscillator modules: voice helpers, tables and
 // their hand-off between threads, saved state texts and the card displays.
 
 #include "engine/ModuleRegistry.h"

@@ -148,6 +148,7 @@ void AdditiveModule::processVoice (int voice, const StereoFrame* in, StereoFrame
     updateShaping (getParamValue (pTilt), getParamValue (pOddEven), getParamValue (pStretch));
 
     const double limit = 0.48 * sampleRate;
+    const double invRate = 1.0 / sampleRate;
     const float* table = sineTable();
     float sum = 0.0f, total = 0.0f;
     for (int k = 0; k < count; ++k)
@@ -161,8 +162,11 @@ void AdditiveModule::processVoice (int voice, const StereoFrame* in, StereoFrame
         const double fk = ratio[k] * f;
         if (fk >= limit)
             break;
+        // Below 0.48 of the rate the step is under half a cycle.
         double& ph = phase[voice][k];
-        ph = wrapPhase (ph + fk / sampleRate);
+        ph += fk * invRate;
+        if (ph >= 1.0)
+            ph -= 1.0;
         const double y = ph * 4096.0;
         const int i = juce::jlimit (0, 4095, (int) y);
         const float s = table[i] + (float) (y - i) * (table[i + 1] - table[i]);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces shared by the polyphonic sound sources: pitch glide, the standard
+// Building blocks shared by the polyphonic sound sources: pitch glide, the standard
 // note handling against the voice limiter and fade, band-limited saw and
 // pulse, slow pitch drift and the two-oscillator analog voice.
 //
@@ -189,7 +189,7 @@ struct DualVcoVoice
 };
 
 //==============================================================================
-// Descriptor pieces shared by the oscillators: the voice limit (not a
+// Descriptor entries shared by the oscillators: the voice limit (not a
 // modulation target) and a glide knob shown only in mono.
 inline ParamInfo glideParam (float maxMs = 1000.0f, int row = 0)
 {
