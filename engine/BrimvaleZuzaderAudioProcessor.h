@@ -345,6 +345,7 @@ private:
     void voiceNoteOn (ProcessGraph& graph, int note, int source, float velocity);
     void voiceNoteOff (ProcessGraph& graph, int source, int note);
     void freeVoice (ProcessGraph& graph, int v);
+    void releaseVoice (ProcessGraph& graph, int v);
     void updateActiveVoiceList();
     void resetVoices();
     void releaseAllVoices (ProcessGraph& graph);
