@@ -52,9 +52,14 @@ static float firStep (float* ring, int& index, const float* h, float v, bool eva
     float sum = 0.0f;
     if (evaluate)
     {
+        // Four running sums keep the multiply-adds independent of each other.
         const float* newest = ring + index + taps;
-        for (int k = 0; k < taps; ++k)
-            sum += h[k] * newest[-k];
+        float part[4] = {};
+        for (int k = 0; k < 28; k += 4)
+            for (int j = 0; j < 4; ++j)
+                part[j] += h[k + j] * newest[-(k + j)];
+        sum =
+            (part[0] + part[1]) + (part[2] + part[3]) + h[28] * newest[-28] + h[29] * newest[-29] + h[30] * newest[-30];
     }
     index = (index + 1) % taps;
     return sum;

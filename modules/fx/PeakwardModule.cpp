@@ -57,10 +57,12 @@ struct HalfbandOversampler
     {
         const float* h = halfbandCoefficients();
         const float* r = ring + newest + halfbandTaps;
-        float sum = 0.0f;
-        for (int k = 0; k < halfbandTaps; ++k)
-            sum += h[k] * r[-k];
-        return sum;
+        // Four running sums keep the multiply-adds independent of each other.
+        float part[4] = {};
+        for (int k = 0; k < 28; k += 4)
+            for (int j = 0; j < 4; ++j)
+                part[j] += h[k + j] * r[-(k + j)];
+        return (part[0] + part[1]) + (part[2] + part[3]) + h[28] * r[-28] + h[29] * r[-29] + h[30] * r[-30];
     }
 };
 
