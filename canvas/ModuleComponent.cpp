@@ -179,10 +179,7 @@ void ModuleComponent::buildControls()
         }
 
         if (auto* comp = control.component())
-        {
-            comp->setTooltip (p.name);
             addAndMakeVisible (comp);
-        }
         controls.push_back (std::move (control));
     }
 }

@@ -1,22 +1,29 @@
 #include "canvas/SidebarComponent.h"
 #include "canvas/ModulationTable.h"
+#include "engine/HostedPlugins.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/Theme.h"
+#include "generators/PatchGenerators.h"
 
 namespace
 {
 const char* const modulationSection = "Modulation";
 const char* const randomPresetSection = "Random Preset";
 
-bool matches (const ModuleInfo& info, const juce::String& search)
+bool matchesText (const juce::String& search, const juce::String& name, const juce::String& id,
+                  const juce::String& keywords)
 {
     if (search.trim().isEmpty())
         return true;
     for (auto& word : juce::StringArray::fromTokens (search.trim(), " ", ""))
-        if (! (info.name.containsIgnoreCase (word) || info.id.containsIgnoreCase (word)
-               || info.keywords.containsIgnoreCase (word)))
+        if (! (name.containsIgnoreCase (word) || id.containsIgnoreCase (word) || keywords.containsIgnoreCase (word)))
             return false;
     return true;
+}
+
+bool matches (const ModuleInfo& info, const juce::String& search)
+{
+    return matchesText (search, info.name, info.id, info.keywords);
 }
 } // namespace
 
@@ -28,13 +35,13 @@ SidebarComponent::SidebarComponent (ItemCallback callback) : itemCallback (std::
 SidebarComponent::~SidebarComponent()
 {
     if (table != nullptr)
-        removeChildComponent (table);
+        removeChildComponent (table.getComponent());
 }
 
 void SidebarComponent::setModulationTable (ModulationTable* newTable)
 {
     if (table != nullptr)
-        removeChildComponent (table);
+        removeChildComponent (table.getComponent());
     table = newTable;
     if (table != nullptr)
         addChildComponent (table);
@@ -87,6 +94,51 @@ void SidebarComponent::rebuildList()
         for (auto* info : shown)
             addRow ({ Row::Kind::item, info->id, info->name, info->description, info->getEffectiveColour(), 0,
                       rowHeight });
+    }
+
+    // Hosted plug-ins whose card type is registered.
+    {
+        std::vector<Row> plugins;
+        for (auto& entry : brimvale::plugins::getPluginEntries())
+        {
+            const auto* type = findModuleType (registry, entry.typeId);
+            if (type == nullptr || ! matchesText (searchText, entry.name, entry.id, {}))
+                continue;
+            Row row { Row::Kind::plugin, entry.id, entry.name, type->info.description,
+                      Theme::get().activeColour (ThemeColour::plugins), 0, rowHeight };
+            row.hasPatchVersion = entry.patchConverter != nullptr;
+            plugins.push_back (std::move (row));
+        }
+        if (! plugins.empty())
+        {
+            addRow ({ Row::Kind::section, "Plugins", "Plugins", {}, {}, 0, sectionHeight });
+            if (! collapsed ("Plugins"))
+                for (auto& row : plugins)
+                    addRow (std::move (row));
+        }
+    }
+
+    {
+        std::vector<Row> generators;
+        for (auto& g : brimvale::presets::getGenerators())
+            if (matchesText (searchText, g.name, g.id, g.description))
+            {
+                Row row { Row::Kind::item, g.id, g.name, g.description,
+                          Theme::get().activeColour (ThemeColour::presets), 0, rowHeight };
+                row.hasMenuZone = g.menuBuilder != nullptr;
+                generators.push_back (std::move (row));
+            }
+        for (auto& t : brimvale::presets::getPatchTools())
+            if (matchesText (searchText, t.name, t.id, t.description))
+                generators.push_back ({ Row::Kind::item, t.id, t.name, t.description,
+                                        Theme::get().activeColour (ThemeColour::presets), 0, rowHeight });
+        if (! generators.empty())
+        {
+            addRow ({ Row::Kind::section, "Generators", "Generators", {}, {}, 0, sectionHeight });
+            if (! collapsed ("Generators"))
+                for (auto& row : generators)
+                    addRow (std::move (row));
+        }
     }
 
     if (! searching)
@@ -240,8 +292,16 @@ void SidebarComponent::paint (juce::Graphics& g)
                 g.fillRoundedRectangle (juce::Rectangle<float> (8.0f, area.getY() + 6.0f, 10.0f, 10.0f), 2.0f);
                 g.setColour (text.withAlpha (0.9f));
                 g.setFont (juce::Font (13.0f));
-                g.drawText (row.text, area.withTrimmedLeft (24.0f).withTrimmedRight (6.0f),
+                const float zone = row.hasMenuZone ? (float) menuZoneWidth
+                                                   : (row.hasPatchVersion ? (float) patchZoneWidth : 0.0f);
+                g.drawText (row.text, area.withTrimmedLeft (24.0f).withTrimmedRight (6.0f + zone),
                             juce::Justification::centredLeft, true);
+                if (zone > 0.0f)
+                {
+                    g.setColour (text.withAlpha (0.5f));
+                    g.drawText (row.hasMenuZone ? "..." : "patch", area.withLeft (area.getRight() - zone),
+                                juce::Justification::centred, false);
+                }
                 break;
             }
             case Row::Kind::toggle:

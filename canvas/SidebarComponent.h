@@ -79,7 +79,7 @@ private:
     int layoutWidth() const;
 
     ItemCallback itemCallback;
-    ModulationTable* table = nullptr;
+    juce::Component::SafePointer<ModulationTable> table;
     std::vector<Row> rows;
     int hoveredRow = -1;
 

@@ -87,7 +87,13 @@ void ExpressiveKeyboard::scheduleZoomSettled()
     });
 }
 
-void ExpressiveKeyboard::send (const juce::MidiMessage& message) { processor.queueUiMidi (message); }
+void ExpressiveKeyboard::send (const juce::MidiMessage& message)
+{
+    if (midiSink)
+        midiSink (message);
+    else
+        processor.queueUiMidi (message);
+}
 
 void ExpressiveKeyboard::sendNoteOff (const ExpressiveNote& n)
 {

@@ -27,6 +27,9 @@ public:
 
     std::function<void()> onZoomSettled;
 
+    // Where the MPE messages go; the processor's interface MIDI queue unless set.
+    std::function<void (const juce::MidiMessage&)> midiSink;
+
     // Stores max(4, width) and applies the key width rule.
     void setBaseKeyWidth (float width);
     float getBaseKeyWidth() const noexcept { return baseKeyWidth; }

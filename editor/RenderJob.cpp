@@ -99,8 +99,9 @@ void Job::finish (const juce::String& r)
     progress.store (1.0);
     auto flag = alive;
     juce::MessageManager::callAsync ([flag, this, r] {
-        if (flag->load() && onFinished)
-            onFinished (r);
+        // A copy: the callback may destroy this job.
+        if (auto callback = flag->load() ? onFinished : nullptr)
+            callback (r);
     });
 }
 

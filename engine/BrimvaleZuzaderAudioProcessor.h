@@ -153,8 +153,11 @@ public:
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
     // The editor library installs its editor here; without one a generic
-    // editor is shown.
-    static std::function<juce::AudioProcessorEditor* (BrimvaleZuzaderAudioProcessor&)> editorFactory;
+    // editor is shown. A plain function pointer: it is constant-initialised,
+    // so an installation from another unit's static initialiser can never be
+    // wiped by this unit's own initialisation running later.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (BrimvaleZuzaderAudioProcessor&);
+    static EditorFactory editorFactory;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
