@@ -151,8 +151,9 @@ void ModulationTable::RowView::updateFromLink (const ParamCable& link)
     bipolarButton.setColour (juce::TextButton::buttonColourId, text.withAlpha ((juce::uint8) 20));
     bipolarButton.setColour (juce::TextButton::buttonOnColourId, rowColour);
     bipolarButton.setColour (juce::TextButton::textColourOffId, text.withAlpha ((juce::uint8) 153));
-    bipolarButton.setColour (juce::TextButton::textColourOnId, theme.glass ? juce::Colours::white.withAlpha ((juce::uint8) 240)
-                                                                           : theme.textColourOn (rowColour, 0.33f));
+    bipolarButton.setColour (juce::TextButton::textColourOnId, theme.glass
+                                                                   ? juce::Colours::white.withAlpha ((juce::uint8) 240)
+                                                                   : theme.textColourOn (rowColour, 0.33f));
 
     if (! depthSlider.isMouseButtonDown())
         depthSlider.setValue (std::round (link.depth * 100.0), juce::dontSendNotification);

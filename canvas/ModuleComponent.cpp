@@ -1,6 +1,7 @@
 #include "canvas/ModuleComponent.h"
 #include "canvas/PatchCanvas.h"
 #include "editor/LookAndFeels.h"
+#include "engine/HostedPlugins.h"
 #include "hosting/PluginEditorLender.h"
 
 #include <map>
@@ -74,6 +75,26 @@ ModuleComponent::ModuleComponent (BrimvaleZuzaderAudioProcessor& p, PatchCanvas&
 
     buildControls();
     refreshControls (false);
+
+    if (instance != nullptr && instance->module != nullptr)
+    {
+        auto* module = instance->module.get();
+        juce::String action;
+        if (auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (module))
+        {
+            if (auto* entry = brimvale::plugins::findPluginEntry (card->getPluginId());
+                entry != nullptr && entry->patchConverter)
+                action = "Split";
+        }
+        else if (dynamic_cast<brimvale::plugins::randompreset::PluginPresetHolder*> (module) != nullptr)
+            action = "Full Card";
+        if (action.isNotEmpty())
+        {
+            actionButton = std::make_unique<juce::TextButton> (action);
+            actionButton->onClick = [this] { runCardAction(); };
+            addAndMakeVisible (*actionButton);
+        }
+    }
     applyThemeLook();
 
     int height = titleHeight + portsHeight() + controlsHeight() + 8;
@@ -88,6 +109,8 @@ ModuleComponent::~ModuleComponent()
     for (auto& control : controls)
         if (auto* comp = control.component())
             comp->setLookAndFeel (nullptr);
+    if (actionButton != nullptr)
+        actionButton->setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -143,16 +166,15 @@ void ModuleComponent::buildControls()
         }
         else
         {
-            auto slider = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag,
-                                                          juce::Slider::TextBoxBelow);
+            auto slider =
+                std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
             slider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, cellWidth - 2, 14);
             const double lo = p.min, hi = juce::jmax (p.max, p.min + 1.0e-6f);
             double interval = p.interval > 0.0f ? p.interval : (p.type == ParamInfo::stepped ? 1.0 : 0.0);
             if (p.logarithmic && lo > 0.0)
             {
                 juce::NormalisableRange<double> range (
-                    lo, hi,
-                    [] (double a, double b, double t) { return a * std::pow (b / a, t); },
+                    lo, hi, [] (double a, double b, double t) { return a * std::pow (b / a, t); },
                     [] (double a, double b, double v) { return std::log (v / a) / std::log (b / a); });
                 range.interval = interval;
                 slider->setNormalisableRange (range);
@@ -182,6 +204,31 @@ void ModuleComponent::buildControls()
             addAndMakeVisible (comp);
         controls.push_back (std::move (control));
     }
+}
+
+void ModuleComponent::runCardAction()
+{
+    // The action rebuilds every card, this one included: run it once this
+    // button's click has been handled.
+    juce::Component::SafePointer<PatchCanvas> safeCanvas (&canvas);
+    auto* p = &processor;
+    const int id = moduleId;
+    juce::MessageManager::callAsync ([safeCanvas, p, id] {
+        if (safeCanvas == nullptr)
+            return;
+        auto* instance = p->findModule (id);
+        if (instance == nullptr || instance->module == nullptr)
+            return;
+        if (dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get()) != nullptr)
+        {
+            const auto name = p->explodeToPatch (id);
+            if (name.isNotEmpty())
+                p->patchName = name;
+        }
+        else
+            p->replaceWithPluginCard (id);
+        safeCanvas->rebuildCards();
+    });
 }
 
 void ModuleComponent::sendValue (const ParamInfo& param, float value)
@@ -242,7 +289,8 @@ int ModuleComponent::portsHeight() const
 {
     if (info == nullptr)
         return 0;
-    const auto rows = juce::jmax (shownPorts (*info, PortInfo::input).size(), shownPorts (*info, PortInfo::output).size());
+    const auto rows =
+        juce::jmax (shownPorts (*info, PortInfo::input).size(), shownPorts (*info, PortInfo::output).size());
     return rows > 0 ? (int) rows * portRowHeight + 4 : 0;
 }
 
@@ -253,6 +301,8 @@ int ModuleComponent::controlsHeight() const
 
 void ModuleComponent::resized()
 {
+    if (actionButton != nullptr)
+        actionButton->setBounds (getWidth() - 84, 3, 78, titleHeight - 6);
     if (info == nullptr)
         return;
 
@@ -268,7 +318,8 @@ void ModuleComponent::resized()
                 if (control.param == p)
                     if (auto* comp = control.component())
                     {
-                        const juce::Rectangle<int> cell (x, top + band * controlRowHeight + 14, w, controlRowHeight - 16);
+                        const juce::Rectangle<int> cell (x, top + band * controlRowHeight + 14, w,
+                                                         controlRowHeight - 16);
                         if (control.slider != nullptr)
                             comp->setBounds (cell.withSizeKeepingCentre (juce::jmin (w, cellWidth), cell.getHeight()));
                         else
@@ -281,9 +332,10 @@ void ModuleComponent::resized()
 
     if (extraContent != nullptr)
         if (auto* instance = findInstance(); instance != nullptr && instance->module != nullptr)
-            extraContent->setBounds (4, top + controlsHeight() + 4,
-                                     juce::jmax (0, juce::jmin (getWidth() - 8, instance->module->getExtraContentWidth())),
-                                     juce::jmax (0, instance->module->getExtraContentHeight()));
+            extraContent->setBounds (
+                4, top + controlsHeight() + 4,
+                juce::jmax (0, juce::jmin (getWidth() - 8, instance->module->getExtraContentWidth())),
+                juce::jmax (0, instance->module->getExtraContentHeight()));
 }
 
 juce::Point<float> ModuleComponent::getInputPosition (const juce::String& portId) const
@@ -361,7 +413,8 @@ void ModuleComponent::paint (juce::Graphics& g)
             g.setColour (colour);
             g.fillEllipse (pos.x, pos.y - 4.0f, 8.0f, 8.0f);
             g.setColour (textColour.withAlpha (0.85f));
-            g.drawText (inputs[i]->name, juce::Rectangle<float> (12.0f, pos.y - 7.0f, area.getWidth() / 2.0f - 14.0f, 14.0f),
+            g.drawText (inputs[i]->name,
+                        juce::Rectangle<float> (12.0f, pos.y - 7.0f, area.getWidth() / 2.0f - 14.0f, 14.0f),
                         juce::Justification::centredLeft, true);
         }
         for (size_t i = 0; i < outputs.size(); ++i)
@@ -370,16 +423,18 @@ void ModuleComponent::paint (juce::Graphics& g)
             g.setColour (colour);
             g.fillEllipse (pos.x - 8.0f, pos.y - 4.0f, 8.0f, 8.0f);
             g.setColour (textColour.withAlpha (0.85f));
-            g.drawText (outputs[i]->name,
-                        juce::Rectangle<float> (area.getWidth() / 2.0f, pos.y - 7.0f, area.getWidth() / 2.0f - 12.0f, 14.0f),
-                        juce::Justification::centredRight, true);
+            g.drawText (
+                outputs[i]->name,
+                juce::Rectangle<float> (area.getWidth() / 2.0f, pos.y - 7.0f, area.getWidth() / 2.0f - 12.0f, 14.0f),
+                juce::Justification::centredRight, true);
         }
 
         g.setFont (juce::Font (10.0f));
         g.setColour (textColour.withAlpha (0.75f));
         for (auto& control : controls)
             if (auto* comp = control.component(); comp != nullptr && control.button == nullptr)
-                g.drawText (control.param->name, comp->getBounds().withY (comp->getY() - 13).withHeight (12).expanded (4, 0),
+                g.drawText (control.param->name,
+                            comp->getBounds().withY (comp->getY() - 13).withHeight (12).expanded (4, 0),
                             juce::Justification::centred, true);
     }
 

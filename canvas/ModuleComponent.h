@@ -49,6 +49,11 @@ public:
     };
     std::vector<Control> controls;
 
+    // The card's own action, when it has one: a hosted card splits into its
+    // stage modules, a random-preset card becomes the full card of what it plays.
+    std::unique_ptr<juce::TextButton> actionButton;
+    void runCardAction();
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;

@@ -149,8 +149,8 @@ std::vector<int> PatchCanvas::modulesTouching (juce::Rectangle<float> viewArea) 
 void PatchCanvas::cardPressed (ModuleComponent& card, const juce::MouseEvent&)
 {
     grabKeyboardFocus();
-    const bool inRegion = std::find (regionSelection.begin(), regionSelection.end(), card.moduleId)
-                          != regionSelection.end();
+    const bool inRegion =
+        std::find (regionSelection.begin(), regionSelection.end(), card.moduleId) != regionSelection.end();
     movingStart.clear();
     if (regionSelectMode && inRegion)
     {

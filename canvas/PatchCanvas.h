@@ -85,7 +85,12 @@ private:
     BrimvaleZuzaderAudioProcessor& processor;
     bool regionSelectMode = false, moveOnlyMode = false;
 
-    enum class Drag { none, pan, region };
+    enum class Drag
+    {
+        none,
+        pan,
+        region
+    };
     Drag drag = Drag::none;
     juce::Point<int> panAtDragStart;
     juce::Rectangle<float> regionBox;

@@ -92,8 +92,8 @@ void SidebarComponent::rebuildList()
         if (collapsed (name))
             continue;
         for (auto* info : shown)
-            addRow ({ Row::Kind::item, info->id, info->name, info->description, info->getEffectiveColour(), 0,
-                      rowHeight });
+            addRow (
+                { Row::Kind::item, info->id, info->name, info->description, info->getEffectiveColour(), 0, rowHeight });
     }
 
     // Hosted plug-ins whose card type is registered.
@@ -104,8 +104,13 @@ void SidebarComponent::rebuildList()
             const auto* type = findModuleType (registry, entry.typeId);
             if (type == nullptr || ! matchesText (searchText, entry.name, entry.id, {}))
                 continue;
-            Row row { Row::Kind::plugin, entry.id, entry.name, type->info.description,
-                      Theme::get().activeColour (ThemeColour::plugins), 0, rowHeight };
+            Row row { Row::Kind::plugin,
+                      entry.id,
+                      entry.name,
+                      type->info.description,
+                      Theme::get().activeColour (ThemeColour::plugins),
+                      0,
+                      rowHeight };
             row.hasPatchVersion = entry.patchConverter != nullptr;
             plugins.push_back (std::move (row));
         }
@@ -123,8 +128,10 @@ void SidebarComponent::rebuildList()
         for (auto& g : brimvale::presets::getGenerators())
             if (matchesText (searchText, g.name, g.id, g.description))
             {
-                Row row { Row::Kind::item, g.id, g.name, g.description,
-                          Theme::get().activeColour (ThemeColour::presets), 0, rowHeight };
+                Row row {
+                    Row::Kind::item, g.id, g.name, g.description, Theme::get().activeColour (ThemeColour::presets), 0,
+                    rowHeight
+                };
                 row.hasMenuZone = g.menuBuilder != nullptr;
                 generators.push_back (std::move (row));
             }
@@ -145,8 +152,13 @@ void SidebarComponent::rebuildList()
     {
         addRow ({ Row::Kind::section, randomPresetSection, randomPresetSection, {}, {}, 0, sectionHeight });
         if (! collapsed (randomPresetSection))
-            addRow ({ Row::Kind::toggle, "withMutation", "With Mutation",
-                      "Every generated patch is mutated a little after it is built", {}, 0, rowHeight });
+            addRow ({ Row::Kind::toggle,
+                      "withMutation",
+                      "With Mutation",
+                      "Every generated patch is mutated a little after it is built",
+                      {},
+                      0,
+                      rowHeight });
     }
 
     const int width = layoutWidth();
@@ -214,8 +226,7 @@ void SidebarComponent::clickRow (const Row& row, float x, bool rightButton)
                 itemCallback (row.id, rightButton || (row.hasMenuZone && x >= width - (float) menuZoneWidth));
             break;
 
-        case Row::Kind::table:
-            break;
+        case Row::Kind::table: break;
     }
 }
 
@@ -292,8 +303,8 @@ void SidebarComponent::paint (juce::Graphics& g)
                 g.fillRoundedRectangle (juce::Rectangle<float> (8.0f, area.getY() + 6.0f, 10.0f, 10.0f), 2.0f);
                 g.setColour (text.withAlpha (0.9f));
                 g.setFont (juce::Font (13.0f));
-                const float zone = row.hasMenuZone ? (float) menuZoneWidth
-                                                   : (row.hasPatchVersion ? (float) patchZoneWidth : 0.0f);
+                const float zone =
+                    row.hasMenuZone ? (float) menuZoneWidth : (row.hasPatchVersion ? (float) patchZoneWidth : 0.0f);
                 g.drawText (row.text, area.withTrimmedLeft (24.0f).withTrimmedRight (6.0f + zone),
                             juce::Justification::centredLeft, true);
                 if (zone > 0.0f)
@@ -310,14 +321,14 @@ void SidebarComponent::paint (juce::Graphics& g)
                 g.setColour (withMutation ? theme.activeColour (ThemeColour::oscillator) : text.withAlpha (0.2f));
                 g.fillRoundedRectangle (box, 6.0f);
                 g.setColour (text);
-                g.fillEllipse (withMutation ? box.getRight() - 11.0f : box.getX() + 1.0f, box.getY() + 1.0f, 10.0f, 10.0f);
+                g.fillEllipse (withMutation ? box.getRight() - 11.0f : box.getX() + 1.0f, box.getY() + 1.0f, 10.0f,
+                               10.0f);
                 g.setColour (text.withAlpha (0.9f));
                 g.setFont (juce::Font (13.0f));
                 g.drawText (row.text, area.withTrimmedLeft (40.0f), juce::Justification::centredLeft, true);
                 break;
             }
-            case Row::Kind::table:
-                break;
+            case Row::Kind::table: break;
         }
     }
 }

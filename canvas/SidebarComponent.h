@@ -52,7 +52,14 @@ public:
 
     struct Row
     {
-        enum class Kind { section, item, plugin, toggle, table };
+        enum class Kind
+        {
+            section,
+            item,
+            plugin,
+            toggle,
+            table
+        };
         Kind kind = Kind::item;
         juce::String id, text, description;
         juce::Colour colour;

@@ -11,13 +11,9 @@ const char* const keyZoomTooltip =
 } // namespace
 
 BrimvaleZuzaderAudioProcessorEditor::BrimvaleZuzaderAudioProcessorEditor (BrimvaleZuzaderAudioProcessor& p)
-    : juce::AudioProcessorEditor (p),
-      processor (p),
+    : juce::AudioProcessorEditor (p), processor (p),
       sidebar ([this] (const juce::String& item, bool options) { handleSidebarItem (item, options); }),
-      modulationTable (p),
-      canvas (p),
-      tempoBox (p),
-      mutatorPanel (p, canvas)
+      modulationTable (p), canvas (p), tempoBox (p), mutatorPanel (p, canvas)
 {
     // The Theme comes from the settings once per process, through the first editor.
     static bool themeLoaded = false;
@@ -48,7 +44,9 @@ BrimvaleZuzaderAudioProcessorEditor::BrimvaleZuzaderAudioProcessorEditor (Brimva
     sidebar.sectionState = processor.browserSections;
     sidebar.rebuildList();
     sidebar.repaint();
-    sidebar.onSectionStateChanged = [this] (const juce::StringArray& sections) { processor.browserSections = sections; };
+    sidebar.onSectionStateChanged = [this] (const juce::StringArray& sections) {
+        processor.browserSections = sections;
+    };
 
     sidebarViewport.setViewedComponent (&sidebar, false);
 
@@ -91,9 +89,9 @@ BrimvaleZuzaderAudioProcessorEditor::BrimvaleZuzaderAudioProcessorEditor (Brimva
     addChildComponent (*keyboard);
     keyboard->setVisible (keysVisible);
 
-    for (auto* b : { &initButton, &regionSelectButton, &moveOnlyButton, &cloneButton, &deleteButton, &exportButton,
-                     &importButton, &renderButton, &mutatorButton, &sidebarButton, &keysButton, &undoButton,
-                     &redoButton })
+    for (auto* b :
+         { &initButton, &regionSelectButton, &moveOnlyButton, &cloneButton, &deleteButton, &exportButton, &importButton,
+           &renderButton, &mutatorButton, &sidebarButton, &keysButton, &undoButton, &redoButton })
     {
         b->setVisible (true);
         toolbar.content.addChildComponent (*b);
@@ -129,7 +127,8 @@ BrimvaleZuzaderAudioProcessorEditor::BrimvaleZuzaderAudioProcessorEditor (Brimva
     canvas.setMoveOnly (processor.moveOnly);
     moveOnlyButton.setTooltip (
         "On: every drag, wheel and pinch anywhere in the patch area moves and zooms the view - over modules and "
-        "plugins' screens too, which otherwise keep those gestures. Nothing in the patch can be touched while it is on");
+        "plugins' screens too, which otherwise keep those gestures. Nothing in the patch can be touched while it is "
+        "on");
     moveOnlyButton.onClick = [this] {
         processor.moveOnly = moveOnlyButton.getToggleState();
         canvas.setMoveOnly (processor.moveOnly);
@@ -278,7 +277,8 @@ namespace
 // The processor creates its editor through this; the engine does not know the
 // editor library, which installs it while the program starts.
 const bool editorInstalled = [] {
-    BrimvaleZuzaderAudioProcessor::editorFactory = [] (BrimvaleZuzaderAudioProcessor& p) -> juce::AudioProcessorEditor* {
+    BrimvaleZuzaderAudioProcessor::editorFactory =
+        [] (BrimvaleZuzaderAudioProcessor& p) -> juce::AudioProcessorEditor* {
         return new BrimvaleZuzaderAudioProcessorEditor (p);
     };
     return true;

@@ -74,8 +74,5 @@ juce::Rectangle<int> renderPanelBounds (int sw, int W, int H)
     return { sw + W / 2 - w2 / 2, H / 2 - h2 / 2, w2, h2 };
 }
 
-juce::String zoomLabel (float zoom)
-{
-    return juce::String ((int) std::nearbyint ((double) zoom * 100.0)) + "%";
-}
+juce::String zoomLabel (float zoom) { return juce::String ((int) std::nearbyint ((double) zoom * 100.0)) + "%"; }
 } // namespace brimvale::layout

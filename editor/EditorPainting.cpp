@@ -38,10 +38,10 @@ void BrimvaleZuzaderAudioProcessorEditor::paint (juce::Graphics& g)
 
 std::vector<juce::Button*> BrimvaleZuzaderAudioProcessorEditor::getStyledButtons()
 {
-    std::vector<juce::Button*> buttons { &fullScreenButton, &initButton,   &regionSelectButton, &moveOnlyButton,
-                                         &cloneButton,      &deleteButton, &exportButton,       &importButton,
-                                         &renderButton,     &tempoBox,     &mutatorButton,      &sidebarButton,
-                                         &keysButton,       &zoomOutButton, &zoomInButton,      &undoButton,
+    std::vector<juce::Button*> buttons { &fullScreenButton, &initButton,    &regionSelectButton, &moveOnlyButton,
+                                         &cloneButton,      &deleteButton,  &exportButton,       &importButton,
+                                         &renderButton,     &tempoBox,      &mutatorButton,      &sidebarButton,
+                                         &keysButton,       &zoomOutButton, &zoomInButton,       &undoButton,
                                          &redoButton };
     for (auto* b : mutatorPanel.getButtons())
         buttons.push_back (b);
@@ -91,8 +91,8 @@ void BrimvaleZuzaderAudioProcessorEditor::applyToolbarLook()
         bar.setColour (juce::ScrollBar::trackColourId, juce::Colours::transparentBlack);
     }
     else
-        for (auto id : { juce::ScrollBar::thumbColourId, juce::ScrollBar::backgroundColourId,
-                         juce::ScrollBar::trackColourId })
+        for (auto id :
+             { juce::ScrollBar::thumbColourId, juce::ScrollBar::backgroundColourId, juce::ScrollBar::trackColourId })
             bar.removeColour (id);
     bar.repaint();
     toolbar.repaint();
@@ -161,7 +161,8 @@ void BrimvaleZuzaderAudioProcessorEditor::ToolbarStrip::paint (juce::Graphics& g
         if (h > 0.0f)
         {
             g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x24), 0.0f, 0.0f,
-                                                     juce::Colours::white.withAlpha ((juce::uint8) 0x05), 0.0f, h, false));
+                                                     juce::Colours::white.withAlpha ((juce::uint8) 0x05), 0.0f, h,
+                                                     false));
             g.fillAll();
         }
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x42));
@@ -205,7 +206,8 @@ void BrimvaleZuzaderAudioProcessorEditor::ToolbarStrip::paintOverChildren (juce:
     }
     if (showsRightFade())
     {
-        g.setGradientFill (juce::ColourGradient (c.withAlpha ((juce::uint8) 0), w - (float) f, 0.0f, c, w, 0.0f, false));
+        g.setGradientFill (
+            juce::ColourGradient (c.withAlpha ((juce::uint8) 0), w - (float) f, 0.0f, c, w, 0.0f, false));
         g.fillRect (juce::Rectangle<float> (w - (float) f, 0.0f, (float) f, h));
     }
 }

@@ -49,8 +49,9 @@ juce::String BrimvaleZuzaderAudioProcessorEditor::importDisplayName (const juce:
 void BrimvaleZuzaderAudioProcessorEditor::exportPatch()
 {
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    const auto start = documents == juce::File() ? juce::File()
-                                                 : documents.getChildFile (defaultExportName (processor.patchName) + ".brim");
+    const auto start = documents == juce::File()
+                           ? juce::File()
+                           : documents.getChildFile (defaultExportName (processor.patchName) + ".brim");
     launchChooser (std::make_unique<juce::FileChooser> ("Export Patch", start, "*.brim", true),
                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                        | juce::FileBrowserComponent::warnAboutOverwriting,
@@ -67,7 +68,8 @@ void BrimvaleZuzaderAudioProcessorEditor::exportPatchTo (const juce::File& chose
         return;
     const auto target = chosen.withFileExtension ("brim");
     if (! processor.savePatchFile (target))
-        brimvale::editor::showWarning ("Export Patch", "The patch could not be saved to " + target.getFullPathName() + ".");
+        brimvale::editor::showWarning ("Export Patch",
+                                       "The patch could not be saved to " + target.getFullPathName() + ".");
 }
 
 void BrimvaleZuzaderAudioProcessorEditor::importPatch()
@@ -105,7 +107,8 @@ void BrimvaleZuzaderAudioProcessorEditor::importPatchFile (const juce::File& fil
     else
         reason = describeImportFailure (bytes);
 
-    brimvale::editor::showWarning ("Import Patch", "Could not import " + (display.isEmpty() ? juce::String ("the file") : display)
+    brimvale::editor::showWarning ("Import Patch", "Could not import "
+                                                       + (display.isEmpty() ? juce::String ("the file") : display)
                                                        + ": " + reason + ".");
 }
 

@@ -101,16 +101,17 @@ void BrimvaleZuzaderAudioProcessorEditor::startRender (brimvale::render::Setting
         return;
     const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
     const auto extension = settings.flac ? ".flac" : ".wav";
-    const auto start = music == juce::File() ? juce::File()
-                                             : music.getChildFile (defaultRenderName (processor.patchName) + extension);
-    launchChooser (std::make_unique<juce::FileChooser> ("Render to File", start, settings.flac ? "*.flac" : "*.wav", true),
-                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                       | juce::FileBrowserComponent::warnAboutOverwriting,
-                   [this, settings] (const juce::FileChooser& chooser) {
-                       const auto result = chooser.getResult();
-                       if (result != juce::File())
-                           startRenderTo (settings, result.withFileExtension (settings.flac ? "flac" : "wav"));
-                   });
+    const auto start =
+        music == juce::File() ? juce::File() : music.getChildFile (defaultRenderName (processor.patchName) + extension);
+    launchChooser (
+        std::make_unique<juce::FileChooser> ("Render to File", start, settings.flac ? "*.flac" : "*.wav", true),
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+            | juce::FileBrowserComponent::warnAboutOverwriting,
+        [this, settings] (const juce::FileChooser& chooser) {
+            const auto result = chooser.getResult();
+            if (result != juce::File())
+                startRenderTo (settings, result.withFileExtension (settings.flac ? "flac" : "wav"));
+        });
 }
 
 void BrimvaleZuzaderAudioProcessorEditor::startRenderTo (brimvale::render::Settings settings, const juce::File& target)
@@ -119,21 +120,22 @@ void BrimvaleZuzaderAudioProcessorEditor::startRenderTo (brimvale::render::Setti
         return;
 
     juce::Component::SafePointer<BrimvaleZuzaderAudioProcessorEditor> self (this);
-    renderJob = std::make_unique<brimvale::render::Job> (processor, settings, target, [self, target] (const juce::String& result) {
-        if (self == nullptr)
-            return;
-        if (self->renderPanel != nullptr)
-        {
-            self->renderPanel->progressSource = nullptr;
-            self->renderPanel->progress = result == "done" ? 1.0 : 0.0;
-            self->renderPanel->setStatus (result == "done" ? "Rendered to " + target.getFullPathName()
-                                          : result == "cancelled" ? juce::String ("The render was cancelled.")
-                                                                  : result);
-            self->renderPanel->renderButton.setEnabled (true);
-        }
-        self->renderJob.reset();
-        self->renderButton.setEnabled (hasRenderSources (self->processor));
-    });
+    renderJob = std::make_unique<brimvale::render::Job> (
+        processor, settings, target, [self, target] (const juce::String& result) {
+            if (self == nullptr)
+                return;
+            if (self->renderPanel != nullptr)
+            {
+                self->renderPanel->progressSource = nullptr;
+                self->renderPanel->progress = result == "done" ? 1.0 : 0.0;
+                self->renderPanel->setStatus (result == "done"        ? "Rendered to " + target.getFullPathName()
+                                              : result == "cancelled" ? juce::String ("The render was cancelled.")
+                                                                      : result);
+                self->renderPanel->renderButton.setEnabled (true);
+            }
+            self->renderJob.reset();
+            self->renderButton.setEnabled (hasRenderSources (self->processor));
+        });
 
     if (renderPanel != nullptr)
     {

@@ -10,10 +10,9 @@ std::vector<juce::Button*> BrimvaleZuzaderAudioProcessorEditor::getToolbarButton
     std::vector<juce::Button*> buttons;
     if (isStandalone())
         buttons.push_back (&fullScreenButton);
-    for (auto* b : std::initializer_list<juce::Button*> { &keysButton, &sidebarButton, &undoButton, &redoButton,
-                                                          &initButton, &regionSelectButton, &moveOnlyButton,
-                                                          &cloneButton, &deleteButton, &exportButton, &importButton,
-                                                          &renderButton, &tempoBox, &mutatorButton })
+    for (auto* b : std::initializer_list<juce::Button*> {
+             &keysButton, &sidebarButton, &undoButton, &redoButton, &initButton, &regionSelectButton, &moveOnlyButton,
+             &cloneButton, &deleteButton, &exportButton, &importButton, &renderButton, &tempoBox, &mutatorButton })
         buttons.push_back (b);
     return buttons;
 }

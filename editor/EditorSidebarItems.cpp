@@ -354,7 +354,7 @@ juce::AffineTransform Editor::PluginFullView::fitTransform (int a, int b, int W,
     H = juce::jmax (1, H);
     const float s = juce::jmin ((float) H / (float) b, (float) W / (float) a);
     return juce::AffineTransform::scale (s).translated (((float) W - (float) a * s) / 2.0f,
-                                                         ((float) H - (float) b * s) / 2.0f);
+                                                        ((float) H - (float) b * s) / 2.0f);
 }
 
 void Editor::PluginFullView::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff0b0c0e)); }

@@ -89,8 +89,8 @@ void BpmBox::mouseUp (const juce::MouseEvent& e)
 
 void BpmBox::openTypingWindow()
 {
-    typingWindow = std::make_unique<juce::AlertWindow> ("Tempo", "Beats per minute (20 - 400):",
-                                                        juce::MessageBoxIconType::NoIcon);
+    typingWindow =
+        std::make_unique<juce::AlertWindow> ("Tempo", "Beats per minute (20 - 400):", juce::MessageBoxIconType::NoIcon);
     typingWindow->addTextEditor ("bpm", juce::String (processor->patchTempo.load(), 1), {});
     typingWindow->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     typingWindow->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

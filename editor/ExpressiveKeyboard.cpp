@@ -7,6 +7,8 @@ ExpressiveKeyboard::ExpressiveKeyboard (BrimvaleZuzaderAudioProcessor& p, juce::
     : juce::MidiKeyboardComponent (state, orientation), processor (p)
 {
     setAvailableRange (0, 127);
+    // Open on the octaves around middle C rather than at the lowest note.
+    setLowestVisibleKey (36);
 }
 
 ExpressiveKeyboard::~ExpressiveKeyboard() = default;
@@ -45,10 +47,7 @@ int ExpressiveKeyboard::bendValueFor (float travel, float keyWidth)
     return juce::jlimit (0, 16383, (int) std::round (bend * 8191.0f) + 8192);
 }
 
-float ExpressiveKeyboard::currentZoom() const
-{
-    return processor.keyboardZoom > 0.0f ? processor.keyboardZoom : 1.0f;
-}
+float ExpressiveKeyboard::currentZoom() const { return processor.keyboardZoom > 0.0f ? processor.keyboardZoom : 1.0f; }
 
 void ExpressiveKeyboard::applyKeyWidth()
 {

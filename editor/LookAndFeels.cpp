@@ -31,8 +31,7 @@ juce::PathStrokeType roundStroke (float width)
 bool parentIs (const juce::Component& c, bool slider)
 {
     auto* parent = c.getParentComponent();
-    return slider ? dynamic_cast<juce::Slider*> (parent) != nullptr
-                  : dynamic_cast<juce::ComboBox*> (parent) != nullptr;
+    return slider ? dynamic_cast<juce::Slider*> (parent) != nullptr : dynamic_cast<juce::ComboBox*> (parent) != nullptr;
 }
 
 juce::Path arc (juce::Point<float> centre, float radius, float from, float to)
@@ -247,7 +246,8 @@ void GlassLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         return;
     g.setFont (juce::Font (juce::jlimit (9.5f, 12.5f, 0.68f * H), juce::Font::plain));
     g.setColour (white (label.isEnabled() ? 0xf0 : 0x78));
-    g.drawFittedText (label.getText(), { 2, 0, juce::jmax (0, label.getWidth() - 4), juce::jmax (0, label.getHeight()) },
+    g.drawFittedText (label.getText(),
+                      { 2, 0, juce::jmax (0, label.getWidth() - 4), juce::jmax (0, label.getHeight()) },
                       juce::Justification::centred, 1, 0.6f);
 }
 
@@ -266,8 +266,9 @@ void GlassLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
     g.setColour (black (0x42));
     g.fillRoundedRectangle (track, t / 2.0f);
 
-    g.setColour (slider.isEnabled() ? alpha (slider.findColour (juce::Slider::rotarySliderFillColourId).brighter (0.3f), 0xeb)
-                                    : juce::Colour (0xeb808080));
+    g.setColour (slider.isEnabled()
+                     ? alpha (slider.findColour (juce::Slider::rotarySliderFillColourId).brighter (0.3f), 0xeb)
+                     : juce::Colour (0xeb808080));
     g.fillRoundedRectangle ({ track.getX(), track.getY(), juce::jmax (t, sliderPos - track.getX()), t }, t / 2.0f);
 
     const float thumbH = juce::jmin (18.0f, 0.82f * (float) height);
@@ -280,9 +281,9 @@ void GlassLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
                                          float startAngle, float endAngle, juce::Slider& slider)
 {
     const float d = juce::jmin ((float) juce::jmax (0, width - 10), (float) juce::jmax (0, height - 10));
-    const auto c = juce::Rectangle<float> ((float) x + 5.0f, (float) y + 5.0f, (float) width - 10.0f,
-                                           (float) height - 10.0f)
-                       .getCentre();
+    const auto c =
+        juce::Rectangle<float> ((float) x + 5.0f, (float) y + 5.0f, (float) width - 10.0f, (float) height - 10.0f)
+            .getCentre();
     const float R = d / 2.0f, a = R - 1.5f;
     const float angle = startAngle + position * (endAngle - startAngle);
     const bool enabled = slider.isEnabled();
@@ -305,8 +306,8 @@ void GlassLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     const juce::Rectangle<float> knob (c.x - R + k, c.y - R + k, kd, kd);
     if (! knob.isEmpty())
     {
-        g.setGradientFill (juce::ColourGradient (white (0x4c), 0.0f, knob.getY(), black (0x4c), 0.0f, knob.getBottom(),
-                                                 false));
+        g.setGradientFill (
+            juce::ColourGradient (white (0x4c), 0.0f, knob.getY(), black (0x4c), 0.0f, knob.getBottom(), false));
         g.fillEllipse (knob);
         g.setColour (white (0x52));
         g.drawEllipse (knob.reduced (0.5f), 1.0f);
@@ -469,9 +470,9 @@ void SkeuoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
                                          float startAngle, float endAngle, juce::Slider& slider)
 {
     const float d = juce::jmin ((float) juce::jmax (0, width - 10), (float) juce::jmax (0, height - 10));
-    const auto c = juce::Rectangle<float> ((float) x + 5.0f, (float) y + 5.0f, (float) width - 10.0f,
-                                           (float) height - 10.0f)
-                       .getCentre();
+    const auto c =
+        juce::Rectangle<float> ((float) x + 5.0f, (float) y + 5.0f, (float) width - 10.0f, (float) height - 10.0f)
+            .getCentre();
     const float q = d / 2.0f - 2.0f, k = d / 2.0f - 6.5f;
     const float angle = startAngle + position * (endAngle - startAngle);
     const bool enabled = slider.isEnabled();
@@ -568,8 +569,8 @@ void Backdrop::render (juce::Image& image, const Theme& theme)
     auto c = [&theme] (ThemeColour k) { return theme.glassColours[(size_t) k]; };
 
     juce::Graphics g (image);
-    juce::ColourGradient gradient (c (ThemeColour::background), 0.15f * w, 0.0f, c (ThemeColour::sidebar), 0.85f * w,
-                                   h, false);
+    juce::ColourGradient gradient (c (ThemeColour::background), 0.15f * w, 0.0f, c (ThemeColour::sidebar), 0.85f * w, h,
+                                   false);
     const auto second = c (ThemeColour::filter).interpolatedWith (c (ThemeColour::oscillator), 0.55f).darker (0.38f);
     const auto third = c (ThemeColour::oscillator).interpolatedWith (c (ThemeColour::effect), 0.2f).darker (0.52f);
     gradient.addColour (0.26, second);

@@ -57,8 +57,8 @@ void drawScreen (juce::Graphics& g, juce::Rectangle<float> area);
 class AeroButtonLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
-                               bool highlighted, bool down) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool highlighted,
+                               bool down) override;
 };
 
 // Translucent white-on-colour controls of the glass style.
@@ -67,8 +67,8 @@ class GlassLookAndFeel : public juce::LookAndFeel_V4
 public:
     GlassLookAndFeel();
 
-    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
-                               bool highlighted, bool down) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool highlighted,
+                               bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
     void drawComboBox (juce::Graphics&, int width, int height, bool down, int buttonX, int buttonY, int buttonW,
@@ -86,8 +86,8 @@ public:
 class SkeuoLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
-                               bool highlighted, bool down) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool highlighted,
+                               bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     void drawComboBox (juce::Graphics&, int width, int height, bool down, int buttonX, int buttonY, int buttonW,
                        int buttonH, juce::ComboBox&) override;

@@ -61,15 +61,9 @@ double playedSeconds (const std::vector<Source>& sources, const Settings& settin
 //==============================================================================
 Job::Job (BrimvaleZuzaderAudioProcessor& source, const Settings& s, const juce::File& out,
           std::function<void (const juce::String&)> finished)
-    : juce::Thread ("Brimvale render"),
-      snapshot (source.capturePatchSnapshot()),
-      patchTempo (source.patchTempo.load()),
-      effectVariant (source.isEffectVariant),
-      settings (s),
-      sources (findRenderSources (source)),
-      output (out),
-      partial (out.getSiblingFile (out.getFileName() + ".partial")),
-      onFinished (std::move (finished)),
+    : juce::Thread ("Brimvale render"), snapshot (source.capturePatchSnapshot()), patchTempo (source.patchTempo.load()),
+      effectVariant (source.isEffectVariant), settings (s), sources (findRenderSources (source)), output (out),
+      partial (out.getSiblingFile (out.getFileName() + ".partial")), onFinished (std::move (finished)),
       alive (std::make_shared<std::atomic<bool>> (true))
 {
 }

@@ -72,7 +72,11 @@ void RenderPanel::resized()
 {
     auto area = getLocalBounds().reduced (14);
     area.removeFromTop (28);
-    auto row = [&area] { auto r = area.removeFromTop (26); area.removeFromTop (8); return r; };
+    auto row = [&area] {
+        auto r = area.removeFromTop (26);
+        area.removeFromTop (8);
+        return r;
+    };
 
     auto r1 = row();
     wavButton.setBounds (r1.removeFromLeft (70));
@@ -101,7 +105,8 @@ void RenderPanel::resized()
 void RenderPanel::paint (juce::Graphics& g)
 {
     const auto& theme = Theme::get();
-    const auto background = theme.activeColour (ThemeColour::sidebar).interpolatedWith (juce::Colour (0xff202428), 0.5f);
+    const auto background =
+        theme.activeColour (ThemeColour::sidebar).interpolatedWith (juce::Colour (0xff202428), 0.5f);
     g.setColour (background.withAlpha ((juce::uint8) 0xf2));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
     const auto text = theme.textColourOn (background, 0.55f);

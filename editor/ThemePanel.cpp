@@ -38,6 +38,11 @@ void ThemePanel::refreshFromTheme()
     leaves.setToggleState (theme.leaves, juce::dontSendNotification);
     skeuomorphic.setToggleState (theme.skeuomorphic, juce::dontSendNotification);
     glass.setToggleState (theme.glass, juce::dontSendNotification);
+
+    const auto background =
+        theme.activeColour (ThemeColour::sidebar).interpolatedWith (juce::Colour (0xff202428), 0.5f);
+    for (auto* b : { &grid, &wires, &leaves, &skeuomorphic, &glass })
+        b->setColour (juce::ToggleButton::textColourId, theme.textColourOn (background, 0.55f));
 }
 
 void ThemePanel::switchChanged()
@@ -51,6 +56,7 @@ void ThemePanel::switchChanged()
     if (onChange)
         onChange();
     saveThemeToSettings();
+    refreshFromTheme();
     repaint();
 }
 
@@ -69,7 +75,8 @@ void ThemePanel::resized()
 void ThemePanel::paint (juce::Graphics& g)
 {
     const auto& theme = Theme::get();
-    const auto background = theme.activeColour (ThemeColour::sidebar).interpolatedWith (juce::Colour (0xff202428), 0.5f);
+    const auto background =
+        theme.activeColour (ThemeColour::sidebar).interpolatedWith (juce::Colour (0xff202428), 0.5f);
     g.setColour (background.withAlpha ((juce::uint8) 0xf0));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
     const auto text = theme.textColourOn (background, 0.55f);
@@ -78,6 +85,4 @@ void ThemePanel::paint (juce::Graphics& g)
     g.setColour (text);
     g.setFont (juce::Font (16.0f, juce::Font::bold));
     g.drawText ("Theme", getLocalBounds().reduced (16).removeFromTop (24), juce::Justification::centredLeft, true);
-    for (auto* b : { &grid, &wires, &leaves, &skeuomorphic, &glass })
-        b->setColour (juce::ToggleButton::textColourId, text);
 }

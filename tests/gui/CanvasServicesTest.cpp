@@ -34,7 +34,8 @@ TEST (CanvasServices, ZoomKeepsTheFixedPointAndStaysInRange)
     EXPECT_GT (canvas.zoom, 0.2f);
     EXPECT_LT (canvas.zoom, 1.0f);
     for (auto& card : canvas.cards)
-        EXPECT_TRUE (canvas.getLocalBounds().toFloat().contains (card->getBoundsInParent().toFloat())) << card->moduleId;
+        EXPECT_TRUE (canvas.getLocalBounds().toFloat().contains (card->getBoundsInParent().toFloat()))
+            << card->moduleId;
     rig.p().setModulePosition (far, 60000, 30000);
     canvas.rebuildCards();
     canvas.zoomToFit();

@@ -40,9 +40,10 @@ juce::Colour expectedButtonColour (juce::Colour base, juce::Colour accent)
 TEST (EditorColours, TheDefaultThemeLeavesTheButtonsToTheirLook)
 {
     ThemeGuard guard;
-    Theme::get().resetToDefaults();
     EditorRig rig;
     auto& e = rig.e();
+    Theme::get().resetToDefaults();
+    e.applyTheme();
     for (auto* b : e.getStyledButtons())
     {
         EXPECT_FALSE (b->isColourSpecified (juce::TextButton::buttonColourId)) << b->getButtonText();
@@ -65,11 +66,12 @@ TEST (EditorColours, TheDefaultThemeLeavesTheButtonsToTheirLook)
 TEST (EditorColours, AnyOtherSidebarColourGivesTheComputedColours)
 {
     ThemeGuard guard;
+    EditorRig rig; // the first editor of the process loads the Theme
+    auto& e = rig.e();
     auto& theme = Theme::get();
     theme.resetToDefaults();
     theme.colours[(size_t) ThemeColour::sidebar] = juce::Colour (0xff000001);
-    EditorRig rig;
-    auto& e = rig.e();
+    e.applyTheme();
     const auto accent = theme.activeColour (ThemeColour::oscillator);
     const auto button = expectedButtonColour (juce::Colour (0xff000001), accent);
     for (auto* b : e.getStyledButtons())
@@ -97,11 +99,11 @@ TEST (EditorColours, AnyOtherSidebarColourGivesTheComputedColours)
 TEST (EditorColours, TheBackgroundIsOneFlatFillUntilTheGlassStyle)
 {
     ThemeGuard guard;
+    EditorRig rig;
+    auto& e = rig.e();
     auto& theme = Theme::get();
     theme.resetToDefaults();
     theme.colours[(size_t) ThemeColour::sidebar] = juce::Colour (0xff203040);
-    EditorRig rig;
-    auto& e = rig.e();
     juce::Image image (juce::Image::ARGB, 1200, 700, true);
     {
         juce::Graphics g (image);
@@ -122,7 +124,8 @@ TEST (EditorColours, TheBackgroundIsOneFlatFillUntilTheGlassStyle)
 TEST (LookAndFeels, OneOfEachPerProcess)
 {
     EXPECT_EQ (&brimvale::shutdownSafe<GlassLookAndFeel>(), &brimvale::shutdownSafe<GlassLookAndFeel>());
-    EXPECT_NE ((void*) &brimvale::shutdownSafe<GlassLookAndFeel>(), (void*) &brimvale::shutdownSafe<SkeuoLookAndFeel>());
+    EXPECT_NE ((void*) &brimvale::shutdownSafe<GlassLookAndFeel>(),
+               (void*) &brimvale::shutdownSafe<SkeuoLookAndFeel>());
     EXPECT_EQ (brimvale::shutdownSafe<GlassLookAndFeel>().findColour (juce::Label::textColourId),
                juce::Colours::white.withAlpha ((juce::uint8) 0xf0));
 }
@@ -175,7 +178,8 @@ TEST (LookAndFeels, TinyButtonsAndKnobsDrawWithoutFailing)
             look->drawButtonBackground (g, button, juce::Colours::red, false, true);
             knob.setSize (size, size);
             look->drawRotarySlider (g, 0, 0, size, size, 0.5f, -2.0f, 2.0f, knob);
-            look->drawLinearSlider (g, 0, 0, size, size, 2.0f, 0.0f, (float) size, juce::Slider::LinearHorizontal, knob);
+            look->drawLinearSlider (g, 0, 0, size, size, 2.0f, 0.0f, (float) size, juce::Slider::LinearHorizontal,
+                                    knob);
         }
     SUCCEED();
 }

@@ -2,8 +2,8 @@
 // and the editor placing its children by them. JUCE 7 text widths differ from
 // JUCE 8's, so widths are checked against the formula, not against pixels.
 
-#include "GuiTestSupport.h"
 #include "editor/EditorLayout.h"
+#include "GuiTestSupport.h"
 
 using namespace brimvale::test;
 namespace layout = brimvale::layout;
@@ -17,7 +17,7 @@ TEST (EditorLayout, ScaleAndLogicalSize)
         int W, H;
     };
     const Case cases[] = {
-        { 1200, 700, 1.0f, 1200, 700 }, { 600, 700, 0.5f, 1200, 1400 }, { 2400, 700, 1.0f, 2400, 700 },
+        { 1200, 700, 1.0f, 1200, 700 }, { 600, 700, 0.5f, 1200, 1400 },  { 2400, 700, 1.0f, 2400, 700 },
         { 600, 350, 0.5f, 1200, 700 },  { 2400, 1400, 2.0f, 1200, 700 }, { 50, 30, 0.1f, 500, 300 },
     };
     for (auto& c : cases)
@@ -35,8 +35,8 @@ TEST (EditorLayout, ScaleAndLogicalSize)
 TEST (EditorLayout, KeyboardStripHeight)
 {
     const std::tuple<int, int, int> cases[] = {
-        { 700, 0, 116 },  { 400, 0, 90 },   { 1000, 0, 140 }, { 700, -5, 116 }, { 700, 1, 50 },
-        { 700, 49, 50 },  { 700, 300, 300 }, { 700, 600, 490 }, { 60, 0, 60 },   { 40, 300, 40 },
+        { 700, 0, 116 }, { 400, 0, 90 },    { 1000, 0, 140 },  { 700, -5, 116 }, { 700, 1, 50 },
+        { 700, 49, 50 }, { 700, 300, 300 }, { 700, 600, 490 }, { 60, 0, 60 },    { 40, 300, 40 },
     };
     for (auto& [H, stored, strip] : cases)
         EXPECT_EQ (layout::keyboardStripHeight (H, stored), strip) << H << " / " << stored;

@@ -14,10 +14,22 @@ namespace
 // last client leaves resets and forgets its atoms.
 void createWindowManagerAtoms()
 {
-    const char* names[] = { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                            "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
-                            "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_NORMAL" };
+    const char* names[] = { "WM_PROTOCOLS",
+                            "WM_TAKE_FOCUS",
+                            "WM_DELETE_WINDOW",
+                            "_NET_WM_PING",
+                            "WM_CHANGE_STATE",
+                            "WM_STATE",
+                            "_NET_WM_WINDOW_TYPE",
+                            "_NET_WM_STATE",
+                            "_NET_WM_STATE_HIDDEN",
+                            "_NET_WM_STATE_FULLSCREEN",
+                            "_NET_FRAME_EXTENTS",
+                            "_NET_WORKAREA",
+                            "_MOTIF_WM_HINTS",
+                            "_NET_WM_ALLOWED_ACTIONS",
+                            "_NET_WM_WINDOW_TYPE_COMBO",
+                            "_NET_WM_WINDOW_TYPE_NORMAL" };
     if (auto* display = XOpenDisplay (nullptr))
     {
         for (auto* name : names)

@@ -79,7 +79,10 @@ ModuleInfo makeLenderInfo()
 class UtilTestLenderModule : public brimvale::SynthModule
 {
 public:
-    std::unique_ptr<juce::Component> createExtraContentComponent() override { return std::make_unique<LenderContent>(); }
+    std::unique_ptr<juce::Component> createExtraContentComponent() override
+    {
+        return std::make_unique<LenderContent>();
+    }
     int getExtraContentWidth() const override { return 420; }
     int getExtraContentHeight() const override { return 300; }
 };

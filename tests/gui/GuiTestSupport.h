@@ -41,7 +41,9 @@ struct CapturedAlerts
 {
     CapturedAlerts()
     {
-        editor::setAlertInterceptor ([this] (const juce::String& t, const juce::String& m) { alerts.push_back ({ t, m }); });
+        editor::setAlertInterceptor ([this] (const juce::String& t, const juce::String& m) {
+            alerts.push_back ({ t, m });
+        });
     }
     ~CapturedAlerts() { editor::setAlertInterceptor (nullptr); }
     std::vector<Alert> alerts;
@@ -93,9 +95,10 @@ struct EditorRig
 };
 
 // A mouse event from the main mouse source, as if at `position` in `component`.
-inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::Point<float> downAt,
-                                    juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                    float pressure = juce::MouseInputSource::defaultPressure, bool dragged = false)
+inline juce::MouseEvent
+mouseEvent (juce::Component& component, juce::Point<float> position, juce::Point<float> downAt,
+            juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+            float pressure = juce::MouseInputSource::defaultPressure, bool dragged = false)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, pressure,

@@ -152,7 +152,8 @@ TEST (Keyboard, ShiftDragZoomsAndSettles)
     int settled = 0;
     k.keys.onZoomSettled = [&settled] { ++settled; };
     k.rig.p().keyboardZoom = 1.0f;
-    const auto shiftLeft = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    const auto shiftLeft =
+        juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
     const juce::Point<float> down (400.0f, 60.0f);
     k.keys.mouseDown (mouseEvent (k.keys, down, down, shiftLeft));
     k.keys.mouseDrag (mouseEvent (k.keys, down.translated (160.0f, 0.0f), down, shiftLeft));

@@ -76,7 +76,8 @@ TEST (PatchImport, ABadFileShowsItsReasonAndKeepsThePatch)
           "Could not import garbled: its XML could not be read." },
         { "state.bin", otherPluginState(),
           "Could not import state.bin: it is a saved plugin state, but not Brimvale Duzozud's." },
-        { "sound.wav", wavFile(), "Could not import sound.wav: it is neither a patch (.brim / .zip) nor a patch's .xml." },
+        { "sound.wav", wavFile(),
+          "Could not import sound.wav: it is neither a patch (.brim / .zip) nor a patch's .xml." },
         { ".xml", bytesOf ("plain words"),
           "Could not import the file: it is neither a patch (.brim / .zip) nor a patch's .xml." },
         { "Song.zip.xml", bytesOf ("hello"),
@@ -95,7 +96,8 @@ TEST (PatchImport, ABadFileShowsItsReasonAndKeepsThePatch)
         SCOPED_TRACE (c.fileName);
         const auto file = rig.temp.folder.getChildFile (c.fileName);
         file.deleteFile();
-        ASSERT_TRUE (c.bytes.isEmpty() ? file.create().wasOk() : file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        ASSERT_TRUE (c.bytes.isEmpty() ? file.create().wasOk()
+                                       : file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         CapturedAlerts alerts;
         e.importPatchFile (file);
         ASSERT_EQ (alerts.alerts.size(), 1u);

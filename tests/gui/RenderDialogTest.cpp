@@ -93,7 +93,9 @@ TEST (RenderDialog, SettingsFromTheChoices)
     addRenderablePatch (rig.p(), 100.0f);
     rig.e().showRenderDialog();
     auto& panel = *rig.e().renderPanel;
-    const std::pair<int, double> rates[] = { { 1, 44100.0 }, { 2, 48000.0 }, { 3, 88200.0 }, { 4, 96000.0 }, { 0, 44100.0 } };
+    const std::pair<int, double> rates[] = {
+        { 1, 44100.0 }, { 2, 48000.0 }, { 3, 88200.0 }, { 4, 96000.0 }, { 0, 44100.0 }
+    };
     for (auto [id, rate] : rates)
     {
         panel.rateBox.setSelectedId (id, juce::dontSendNotification);
@@ -116,6 +118,7 @@ TEST (RenderDialog, SettingsFromTheChoices)
 TEST (RenderDialog, ColoursFollowTheTheme)
 {
     auto& theme = Theme::get();
+    EditorRig first; // the first editor of the process loads the Theme
     theme.resetToDefaults();
     {
         EditorRig rig;

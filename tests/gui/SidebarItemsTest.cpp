@@ -26,7 +26,9 @@ bool registeredGenerators = [] {
     };
     g.menuBuilder = [] (juce::PopupMenu& menu, const brimvale::presets::MenuContext& context) {
         ++generatorMenus;
-        menu.addItem ("Build", [apply = context.apply] { apply ([] (BrimvaleZuzaderAudioProcessor&) { return juce::String ("From menu"); }); });
+        menu.addItem ("Build", [apply = context.apply] {
+            apply ([] (BrimvaleZuzaderAudioProcessor&) { return juce::String ("From menu"); });
+        });
     };
     brimvale::presets::registerGenerator (g);
 
@@ -57,7 +59,8 @@ bool registeredGenerators = [] {
 juce::String effectPluginId()
 {
     for (auto& r : getHostedPluginTable())
-        if (r.category == 3 && r.audioIn && findModuleType (getModuleRegistry(), "plugin." + juce::String (r.id)) == nullptr)
+        if (r.category == 3 && r.audioIn
+            && findModuleType (getModuleRegistry(), "plugin." + juce::String (r.id)) == nullptr)
             return r.id;
     return {};
 }
@@ -97,7 +100,8 @@ TEST (SidebarItems, FreeSpotsCycleAndStepAroundModules)
 {
     {
         EditorRig rig;
-        const std::pair<int, int> expected[] = { { 40, 40 }, { 76, 70 }, { 112, 100 }, { 148, 130 }, { 40, 160 }, { 76, 190 } };
+        const std::pair<int, int> expected[] = { { 40, 40 },   { 76, 70 },  { 112, 100 },
+                                                 { 148, 130 }, { 40, 160 }, { 76, 190 } };
         for (auto [x, y] : expected)
         {
             rig.e().handleSidebarItem ("util.lfo", false);
@@ -172,8 +176,9 @@ TEST (SidebarItems, PatchVersions)
     HostedRig hosted (id);
     ConverterLog log;
     bool presetAccepted = true;
-    registerHostedImporter (id, [&presetAccepted] (juce::AudioProcessor&, const juce::File&) { return presetAccepted; },
-                            makeConverter (log));
+    registerHostedImporter (
+        id, [&presetAccepted] (juce::AudioProcessor&, const juce::File&) { return presetAccepted; },
+        makeConverter (log));
     const auto* entry = findPluginEntry (id);
     ASSERT_NE (entry, nullptr);
     ASSERT_TRUE (entry->patchConverter);
@@ -342,4 +347,32 @@ TEST (SidebarItems, TheBrowserSendsItsRowsItems)
     for (auto& row : browser.getRows())
         if (row.kind == SidebarComponent::Row::Kind::item)
             EXPECT_TRUE (row.text.containsIgnoreCase ("lfo") || row.id.containsIgnoreCase ("lfo")) << row.id;
+}
+
+TEST (SidebarItems, AHostedCardSplitsIntoItsPatchVersion)
+{
+    const auto id = effectPluginId();
+    if (id.isEmpty())
+        GTEST_SKIP() << "every hosted effect has its real card in this build";
+    HostedRig hosted (id);
+    ConverterLog log;
+    log.name = "Split Patch";
+    registerHostedImporter (id, {}, makeConverter (log));
+
+    EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModuleAndAutoWire (id, { 100, 100 });
+    ASSERT_GE (card, 0);
+    e.canvas.rebuildCards();
+    auto* component = e.canvas.findCard (card);
+    ASSERT_NE (component, nullptr);
+    ASSERT_NE (component->actionButton, nullptr);
+    EXPECT_EQ (component->actionButton->getButtonText(), "Split");
+
+    component->actionButton->onClick();
+    EXPECT_EQ (e.canvas.findCard (card), component) << "the card lives until its click is handled";
+    drainMessages();
+    EXPECT_EQ (rig.p().patchName, "Split Patch");
+    EXPECT_EQ (rig.p().findModule (card), nullptr);
+    EXPECT_EQ (e.canvas.cards.size(), rig.p().modules.size());
 }

@@ -9,8 +9,8 @@ using BpmBox = BrimvaleZuzaderAudioProcessorEditor::BpmBox;
 TEST (TempoBox, TextOfATempo)
 {
     const std::pair<double, const char*> cases[] = {
-        { 120.0, "120 BPM" }, { 120.04, "120 BPM" }, { 119.96, "120 BPM" }, { 99.5, "99.5 BPM" },
-        { 133.46, "133.5 BPM" }, { 20.0, "20 BPM" }, { 400.0, "400 BPM" }, { 87.26, "87.3 BPM" },
+        { 120.0, "120 BPM" },    { 120.04, "120 BPM" }, { 119.96, "120 BPM" }, { 99.5, "99.5 BPM" },
+        { 133.46, "133.5 BPM" }, { 20.0, "20 BPM" },    { 400.0, "400 BPM" },  { 87.26, "87.3 BPM" },
     };
     for (auto& [bpm, text] : cases)
         EXPECT_EQ (BpmBox::formatTempo (bpm), text) << bpm;
@@ -55,8 +55,8 @@ TEST (TempoBox, DragSteps)
 TEST (TempoBox, TypedTempos)
 {
     const std::pair<const char*, double> cases[] = {
-        { "133.456", 133.46 }, { "20", 20.0 }, { "400", 400.0 }, { " 90.5 ", 90.5 },
-        { "401", 0.0 },        { "19.99", 0.0 }, { "abc", 0.0 },  { "", 0.0 }, { "-120", 0.0 },
+        { "133.456", 133.46 }, { "20", 20.0 }, { "400", 400.0 }, { " 90.5 ", 90.5 }, { "401", 0.0 },
+        { "19.99", 0.0 },      { "abc", 0.0 }, { "", 0.0 },      { "-120", 0.0 },
     };
     for (auto& [text, expected] : cases)
     {

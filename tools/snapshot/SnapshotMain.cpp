@@ -57,7 +57,8 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI gui;
     if (appData.isNotEmpty())
-        brimvale::platform::setUserAppDataFolderOverride (juce::File::getCurrentWorkingDirectory().getChildFile (appData));
+        brimvale::platform::setUserAppDataFolderOverride (
+            juce::File::getCurrentWorkingDirectory().getChildFile (appData));
 
     auto processor = std::make_unique<BrimvaleZuzaderAudioProcessor> (effect);
     processor->prepareToPlay (48000.0, 512);
