@@ -32,12 +32,12 @@ class Acid303Panel : public juce::Component, public ExtraContentParamListener, p
 public:
     explicit Acid303Panel (Acid303Module& m) : module (&m), viewPattern (m.getEditPattern())
     {
+        for (int i = 0; i < 4; ++i)
+            barButtons[i].setButtonText (juce::String (i + 1));
         for (auto* b : { &runButton, &randomButton, &clearButton, &hostButton, &styleButton })
             addButton (*b);
         for (auto& b : barButtons)
             addButton (b);
-        for (int i = 0; i < 4; ++i)
-            barButtons[i].setButtonText (juce::String (i + 1));
 
         runButton.onClick = [this] { withModule ([this] (Acid303Module& a) {
                                         a.setParameter ("running", a.isRunning() ? 0.0f : 1.0f);

@@ -101,14 +101,16 @@ void renderPartialSpectrum (const PartialSet& p, std::vector<float>& out, float 
     for (int i = 1; i < spectrumSize; ++i)
     {
         const float fi = (float) i;
-        const float t = a.stretch > 0.0f ? fi * std::pow (1.0f + a.stretch, std::log2 (fi)) : fi;
+        const float octaves = std::log2 (fi);
+        const float t = a.stretch > 0.0f ? fi * std::pow (1.0f + a.stretch, octaves) : fi;
+        const float octavesOfT = a.stretch > 0.0f ? std::log2 (t) : octaves;
         float amp = std::pow (t, -p.rolloff);
         if (i % 2 == 0)
             amp *= p.evenGain;
         for (int b = 0; b < p.bumpCount; ++b)
         {
             const float centre = (b == 0 && overridePosition >= 0.0f) ? overridePosition : p.bumps[b].position;
-            const float d = (std::log2 (t) - centre) / p.bumps[b].width;
+            const float d = (octavesOfT - centre) / p.bumps[b].width;
             amp *= 1.0f + p.bumps[b].gain * std::exp (-d * d);
         }
         if (p.combDepth > 0.0f)
@@ -352,6 +354,10 @@ std::shared_ptr<const TranswaveModule::Table> generateTranswaveTable (std::uint3
     auto table = brimvale::transwave::generateTable (seed, archetypeChoice, framesChoice);
 
     const std::lock_guard<std::mutex> guard (lock);
+    // Every new module starts on this one; keeping it saves a build per module.
+    static std::shared_ptr<const TranswaveModule::Table> firstTable;
+    if (seed == TranswaveModule::defaultSeed && archetypeChoice == 0 && framesChoice == 0)
+        firstTable = table;
     recent.erase (std::remove_if (recent.begin(), recent.end(), [] (const Entry& e) { return e.table.expired(); }),
                   recent.end());
     if (recent.size() >= 8)

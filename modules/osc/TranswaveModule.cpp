@@ -247,11 +247,7 @@ float TranswaveModule::readTable (const Table& table, double x, double frequency
     if (frames <= 0)
         return 0.0f;
 
-    // The fullest level whose top harmonic stays below 0.45 of the rate.
-    const double limit = 0.45 * sampleRate;
-    int j = 0;
-    while (j < Table::numLevels - 1 && Table::harmonicsOfLevel (j) * frequency > limit)
-        ++j;
+    const int j = Table::levelForFrequency (frequency, sampleRate);
 
     const double h = (frames - 1) * x;
     const int i0 = juce::jlimit (0, frames - 1, (int) h);

@@ -34,6 +34,17 @@ public:
         }
         static int lengthOfLevel (int j) noexcept { return j < numSizedLevels ? 2048 >> j : 256; }
 
+        // The fullest level whose top harmonic stays below 0.45 of the rate
+        // (the last level, the fundamental alone, when none does).
+        static int levelForFrequency (double frequency, double sampleRate) noexcept
+        {
+            const double limit = 0.45 * sampleRate;
+            int j = 0;
+            while (j < numLevels - 1 && harmonicsOfLevel (j) * frequency > limit)
+                ++j;
+            return j;
+        }
+
         struct Frame
         {
             std::array<std::vector<float>, numLevels> levels;
