@@ -2,6 +2,7 @@
 // API: pitch, level, band limit, finite output under extremes, reset.
 
 #include "engine/ModuleRegistry.h"
+#include "modules/osc/Acid303Module.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -511,4 +512,38 @@ TEST (OscillatorModules, AnalogFilterStaysBoundedWithHotInputAtAnyCutoff)
             EXPECT_GT (peakOf (out), 0.01) << reso << " " << cutoff;
         }
     }
+}
+
+TEST (OscillatorModules, AcidMonoReturnsToTheKeyStillHeldWhilePolyGivesEachKeyAVoice)
+{
+    const Settings clean { { { "resonance", 0.0f }, { "cutoff", 100.0f }, { "envMod", 0.0f }, { "decay", 100.0f },
+                             { "slide", 30.0f } } };
+    auto pitchAfter = [] (brimvale::SynthModule& m, int samples) {
+        const auto out = render (m, samples);
+        return measureFrequency (out, (size_t) samples - 6000);
+    };
+
+    auto m = make ("osc.acid303", clean);
+    m->handleMidi (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 80));
+    EXPECT_NEAR (pitchAfter (*m, 9600) / noteHz (45), 1.0, 0.01);
+    m->handleMidi (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 80));
+    EXPECT_NEAR (pitchAfter (*m, 9600) / noteHz (57), 1.0, 0.01);
+    m->handleMidi (juce::MidiMessage::noteOff (1, 57));
+    EXPECT_NEAR (pitchAfter (*m, 9600) / noteHz (45), 1.0, 0.01); // back to the key still held
+    m->handleMidi (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 80));
+    m->handleMidi (juce::MidiMessage::noteOff (1, 45)); // not on top: nothing changes
+    EXPECT_NEAR (pitchAfter (*m, 9600) / noteHz (57), 1.0, 0.01);
+
+    // Poly: a second key is a voice of its own, and the first keeps its pitch.
+    auto poly = make ("osc.acid303", clean);
+    poly->setParameter ("voiceMode", 1.0f);
+    poly->handleMidi (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 80));
+    render (*poly, 4800);
+    poly->handleMidi (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 80));
+    render (*poly, 100);
+    EXPECT_EQ (dynamic_cast<Acid303Module&> (*poly).getActiveVoiceCount(), 2);
+    poly->handleMidi (juce::MidiMessage::noteOff (1, 57));
+    poly->setParameter ("voiceMode", 0.0f); // a mode change silences every voice
+    render (*poly, 9600);
+    EXPECT_EQ (dynamic_cast<Acid303Module&> (*poly).getActiveVoiceCount(), 0);
 }

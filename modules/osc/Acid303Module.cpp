@@ -381,6 +381,7 @@ void Acid303Module::process (const StereoFrame* in, StereoFrame* out)
 
 void Acid303Module::runSequencer() noexcept
 {
+    const bool wasRunning = seqRunning;
     bool wantsToRun;
     if (playAllPending)
     {
@@ -401,7 +402,8 @@ void Acid303Module::runSequencer() noexcept
 
     if (! wantsToRun)
     {
-        if (seqRunning)
+        // A Play All stop has already cleared seqRunning; the shown step goes too.
+        if (wasRunning)
         {
             if (seqNote >= 0)
                 releaseNote (seqNote);

@@ -117,7 +117,6 @@ public:
         runButton.setBounds (run);
         x += 8;
         barsLabel = take (34);
-        x += 4;
         for (auto& b : barButtons)
         {
             const auto slot = take (22);
