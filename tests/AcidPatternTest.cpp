@@ -134,7 +134,8 @@ TEST (AcidPatternGenerator, SameSeedSameLineForEveryStyleAndBarCount)
         {
             for (const std::uint64_t seed : { 1ull, 99ull, 123456789ull, 0xfeedbeefull })
             {
-                SCOPED_TRACE (juce::String (style) + "/" + juce::String (bars) + "/" + juce::String ((juce::int64) seed));
+                SCOPED_TRACE (juce::String (style) + "/" + juce::String (bars) + "/"
+                              + juce::String ((juce::int64) seed));
                 Lcg48 a (seed), b (seed);
                 const auto p = generateAcid303Pattern (a, bars, style);
                 EXPECT_EQ (p, generateAcid303Pattern (b, bars, style));

@@ -86,10 +86,30 @@ TEST (DXOperator, RatioFixedFrequencyAndLevel)
         { "fixed 100 Hz", { { "mode", 1.0f }, { "coarse", 2.0f } }, 30, 1.0f, 0, 0, 100.0, halfFull },
         { "fixed uses coarse mod 4", { { "mode", 1.0f }, { "coarse", 6.0f } }, 90, 1.0f, 0, 0, 100.0, halfFull },
         { "detune +7 steps", { { "detune", 14.0f } }, 69, 1.0f, 0, 0, 440.0 * std::exp2 (7 * 1.7 / 1200.0), halfFull },
-        { "level 79 is -15 dB", { { "level", 79.0f } }, 69, 1.0f, 0, 0, 440.0, halfFull * std::pow (10.0, -15.0 / 20.0) },
-        { "level 10", { { "level", 10.0f } }, 69, 1.0f, 0, 0, 440.0, halfFull * std::pow (10.0, (31 - 127) * 0.75 / 20.0) },
+        { "level 79 is -15 dB",
+          { { "level", 79.0f } },
+          69,
+          1.0f,
+          0,
+          0,
+          440.0,
+          halfFull * std::pow (10.0, -15.0 / 20.0) },
+        { "level 10",
+          { { "level", 10.0f } },
+          69,
+          1.0f,
+          0,
+          0,
+          440.0,
+          halfFull * std::pow (10.0, (31 - 127) * 0.75 / 20.0) },
         { "out / 3", { { "com", 2.0f } }, 69, 1.0f, 0, 0, 440.0, halfFull / 3.0 },
-        { "velocity 4 at sens 7", { { "velSens", 7.0f } }, 69, 4.0f / 127.0f, 0, 0, 440.0,
+        { "velocity 4 at sens 7",
+          { { "velSens", 7.0f } },
+          69,
+          4.0f / 127.0f,
+          0,
+          0,
+          440.0,
           halfFull * std::pow (10.0, -51.9 * 0.75 / 20.0) },
         { "AM 1 at AMS 3", { { "ams", 3.0f } }, 69, 1.0f, 1.0f, 0, 440.0, halfFull * std::pow (10.0, -44.0 / 20.0) },
         { "pitch in +12", {}, 69, 1.0f, 0, 0.2f, 880.0, halfFull },
@@ -129,7 +149,11 @@ TEST (DXOperator, AModulatorRaisesTheBesselSidebands)
     // Peak phase deviation: 4.14 x the modulator's mean channel (half its value), in cycles.
     const double modulatorLevel = std::pow (10.0, ((70 + 28) - 127) * 0.75 / 20.0);
     const double beta = juce::MathConstants<double>::twoPi * 2.07 * modulatorLevel;
-    struct Line { double hz; int order; };
+    struct Line
+    {
+        double hz;
+        int order;
+    };
     for (const auto line : { Line { 440, 0 }, Line { 1100, 1 }, Line { 220, 1 }, Line { 1760, 2 }, Line { 880, 2 } })
     {
         const double expected = 0.5 * std::abs (std::cyl_bessel_j ((double) line.order, beta));
@@ -201,7 +225,11 @@ std::shared_ptr<juce::AudioBuffer<float>> steppedFrames()
 
 TEST (Wavetable, PositionCrossfadesWholeFramesOnly)
 {
-    struct Case { float position; float frameValue; };
+    struct Case
+    {
+        float position;
+        float frameValue;
+    };
     const Case cases[] = { { 0.0f, 0.1f }, { 100.0f, 0.6f }, { 50.0f, 0.35f }, { 20.0f, 0.2f }, { 30.0f, 0.25f } };
     for (const auto& c : cases)
     {
@@ -259,7 +287,8 @@ TEST (Wavetable, ANewFileArrivesAtTheNextBlockAndTheOldOneIsFreedOffTheAudioThre
 TEST (AnalogDrift, OneCopyIsCentredAndTheOuterCopiesSitHardLeftAndRight)
 {
     ModuleDriver single ("osc.drift");
-    for (auto& [id, v] : std::map<juce::String, float> { { "unison", 1 }, { "drift", 0 }, { "phaseDrift", 0 }, { "waveform", 0 } })
+    for (auto& [id, v] :
+         std::map<juce::String, float> { { "unison", 1 }, { "drift", 0 }, { "phaseDrift", 0 }, { "waveform", 0 } })
         single.set (id, v);
     single->noteOn (0, 69, false);
     single->setVelocity (0, 1.0f);
@@ -273,8 +302,12 @@ TEST (AnalogDrift, OneCopyIsCentredAndTheOuterCopiesSitHardLeftAndRight)
     EXPECT_NEAR (peakLeft, 0.8f * std::cos (juce::MathConstants<float>::pi / 4.0f), 1e-3f);
 
     ModuleDriver stack ("osc.drift");
-    for (auto& [id, v] : std::map<juce::String, float> { { "unison", 7 }, { "drift", 0 }, { "phaseDrift", 0 },
-                                                          { "waveform", 0 }, { "spread", 1 }, { "detune", 100 } })
+    for (auto& [id, v] : std::map<juce::String, float> { { "unison", 7 },
+                                                         { "drift", 0 },
+                                                         { "phaseDrift", 0 },
+                                                         { "waveform", 0 },
+                                                         { "spread", 1 },
+                                                         { "detune", 100 } })
         stack.set (id, v);
     stack->noteOn (0, 69, false);
     stack->setVelocity (0, 1.0f);
@@ -297,8 +330,8 @@ TEST (AnalogDrift, WalksMoveThePitchOnlyWhenDriftIsOn)
 {
     auto spreadOfPitch = [] (float drift) {
         ModuleDriver m ("osc.drift");
-        for (auto& [id, v] : std::map<juce::String, float> { { "unison", 1 }, { "drift", drift }, { "driftRate", 8 },
-                                                              { "phaseDrift", 0 }, { "waveform", 0 } })
+        for (auto& [id, v] : std::map<juce::String, float> {
+                 { "unison", 1 }, { "drift", drift }, { "driftRate", 8 }, { "phaseDrift", 0 }, { "waveform", 0 } })
             m.set (id, v);
         m->noteOn (0, 69, false);
         m->setVelocity (0, 1.0f);

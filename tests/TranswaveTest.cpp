@@ -32,7 +32,8 @@ std::unique_ptr<TranswaveModule> makeTranswave()
 // Largest difference between two tables, or infinity when their shapes differ.
 double tableDifference (const Table& a, const Table& b)
 {
-    if (a.frameCount != b.frameCount || a.archetypeIndex != b.archetypeIndex || a.frameData.size() != b.frameData.size())
+    if (a.frameCount != b.frameCount || a.archetypeIndex != b.archetypeIndex
+        || a.frameData.size() != b.frameData.size())
         return std::numeric_limits<double>::infinity();
     double d = 0.0;
     for (size_t f = 0; f < a.frameData.size(); ++f)
@@ -71,7 +72,11 @@ double energyAbove (const std::vector<float>& cycle, int highest)
 //==============================================================================
 TEST (TranswaveGenerator, TheSameInputsGiveTheSameTableDrawForDraw)
 {
-    struct Case { std::uint32_t seed; int archetype, frames; };
+    struct Case
+    {
+        std::uint32_t seed;
+        int archetype, frames;
+    };
     const Case cases[] = { { 23063, 0, 0 }, { 3000000000u, 5, 2 }, { 7, 11, 1 }, { 991, 9, 1 }, { 12, 1, 1 } };
     for (const auto& c : cases)
     {
@@ -109,7 +114,8 @@ TEST (TranswaveGenerator, FrameCountsFollowTheChoiceAndAutoDrawsOneMore)
         EXPECT_GE (t->frameCount, 96);
         EXPECT_LE (t->frameCount, 200);
         // With the count fixed at the same value the draws after it shift.
-        const int index = (int) std::distance (std::begin (fixed), std::find (std::begin (fixed), std::end (fixed), t->frameCount));
+        const int index =
+            (int) std::distance (std::begin (fixed), std::find (std::begin (fixed), std::end (fixed), t->frameCount));
         if (index < 6)
             EXPECT_GT (tableDifference (*t, *transwave::generateTable (seed, 5, index)), 1.0e-3);
     }
@@ -149,7 +155,11 @@ TEST (TranswaveGenerator, LevelsAreBandLimitedAndFramesNormalised)
 
 TEST (TranswaveGenerator, SparseArchetypesKeepFewHarmonics)
 {
-    struct Case { int index; int most; };
+    struct Case
+    {
+        int index;
+        int most;
+    };
     for (const auto c : { Case { 2, 14 }, Case { 7, 9 } }) // Bell Stack, Organ Drawbar
     {
         const auto& archetype = transwave::getArchetype (c.index);
@@ -179,9 +189,13 @@ TEST (TranswaveGenerator, ModulesWithTheSameInputsShareOneTable)
 //==============================================================================
 TEST (TranswaveOscillator, TheLevelKeepsEveryHarmonicBelowTheLimit)
 {
-    struct Case { double hz; int level; };
+    struct Case
+    {
+        double hz;
+        int level;
+    };
     // At 44.1 kHz the limit is 19845 Hz.
-    const Case cases[] = { { 9.0, 0 }, { 100.0, 3 }, { 300.0, 4 }, { 640.0, 5 }, { 641.0, 6 },
+    const Case cases[] = { { 9.0, 0 },    { 100.0, 3 },  { 300.0, 4 },   { 640.0, 5 },  { 641.0, 6 },
                            { 2000.0, 7 }, { 5000.0, 8 }, { 10000.0, 9 }, { 30000.0, 9 } };
     for (const auto& c : cases)
     {
@@ -194,14 +208,18 @@ TEST (TranswaveOscillator, TheLevelKeepsEveryHarmonicBelowTheLimit)
 
 TEST (TranswaveOscillator, ScanModesMoveTheDisplayedPosition)
 {
-    struct Case { float mode, position, time; int samples; float expected; };
+    struct Case
+    {
+        float mode, position, time;
+        int samples;
+        float expected;
+    };
     const Case cases[] = {
-        { 4.0f, 0.0f, 0.05f, 4800, 1.0f },    // Once stops at the end
-        { 3.0f, 0.0f, 0.05f, 2400, 1.0f },    // Ping-Pong turns after 2400 samples at 48 kHz
-        { 3.0f, 0.0f, 0.05f, 4800, 0.0f },    // ... and is back at the start
-        { 3.0f, 0.0f, 0.05f, 1200, 0.5f },
-        { 1.0f, 100.0f, 0.05f, 1200, 0.5f },  // Forward from 100 % wraps
-        { 0.0f, 100.0f, 0.05f, 1200, 1.0f },  // Off holds the knob
+        { 4.0f, 0.0f, 0.05f, 4800, 1.0f }, // Once stops at the end
+        { 3.0f, 0.0f, 0.05f, 2400, 1.0f }, // Ping-Pong turns after 2400 samples at 48 kHz
+        { 3.0f, 0.0f, 0.05f, 4800, 0.0f }, // ... and is back at the start
+        { 3.0f, 0.0f, 0.05f, 1200, 0.5f },   { 1.0f, 100.0f, 0.05f, 1200, 0.5f }, // Forward from 100 % wraps
+        { 0.0f, 100.0f, 0.05f, 1200, 1.0f },                                      // Off holds the knob
     };
     for (const auto& c : cases)
     {

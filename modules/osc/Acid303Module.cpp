@@ -31,7 +31,8 @@ ModuleInfo makeAcid303Info()
     info.category = soundGeneration;
     info.sortOrder = 30;
     info.description =
-        "A bass line synth fitted to recordings of the original hardware: its saw and its slanted square, the four-pole "
+        "A bass line synth fitted to recordings of the original hardware: its saw and its slanted square, the "
+        "four-pole "
         "filter with resonance, the cutoff envelope (Env Mod, Decay), the accent sweep and the VCA. Free: played from "
         "its Midi In, a note as loud as Acc Vel is an accent; Mono slides into a note played under a held one, Poly "
         "gives every note its own voice (no slide). Grid: its own 303 pattern of 1-4 bars in the card - note, octave, "
@@ -160,7 +161,10 @@ int Acid303Module::getBars() const noexcept
 
 bool Acid303Module::isRunning() const noexcept { return (size_t) pRunning < knobs.size() && knobs[pRunning] > 0.5f; }
 
-int Acid303Module::getExtraContentHeight() const { return (size_t) pPlay < knobs.size() && knobs[pPlay] > 0.5f ? 206 : 0; }
+int Acid303Module::getExtraContentHeight() const
+{
+    return (size_t) pPlay < knobs.size() && knobs[pPlay] > 0.5f ? 206 : 0;
+}
 
 juce::String Acid303Module::saveExtraState() const { return formatAcid303PatternText (editPattern); }
 
@@ -459,8 +463,8 @@ void Acid303Module::triggerStep (int index) noexcept
 {
     const int steps = patternBars() * 16;
     const auto& s = audioPattern.steps[(size_t) juce::jlimit (0, Acid303Pattern::numSteps - 1, index)];
-    const int note = juce::jlimit (0, 127, roundedOrZero (getParamValue (pTranspose)) + juce::jlimit (0, 12, (int) s.note)
-                                               + 12 * (s.octave + 3));
+    const int note = juce::jlimit (
+        0, 127, roundedOrZero (getParamValue (pTranspose)) + juce::jlimit (0, 12, (int) s.note) + 12 * (s.octave + 3));
 
     if (s.kind == Acid303Step::restStep || (s.kind == Acid303Step::tieStep && seqNote < 0))
     {

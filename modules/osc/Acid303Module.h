@@ -18,8 +18,30 @@ class Acid303Module : public brimvale::SynthModule
 public:
     enum Param
     {
-        pWave, pVoiceMode, pPlay, pCutoff, pResonance, pEnvMod, pDecay, pAccent, pVolume, pTune, pSlide, pAccVel, pFm,
-        pBars, pTempo, pSync, pRunning, pTranspose, pAccDecay, pSweep, pTrack, pDrive, pSwing, pHookStyle
+        pWave,
+        pVoiceMode,
+        pPlay,
+        pCutoff,
+        pResonance,
+        pEnvMod,
+        pDecay,
+        pAccent,
+        pVolume,
+        pTune,
+        pSlide,
+        pAccVel,
+        pFm,
+        pBars,
+        pTempo,
+        pSync,
+        pRunning,
+        pTranspose,
+        pAccDecay,
+        pSweep,
+        pTrack,
+        pDrive,
+        pSwing,
+        pHookStyle
     };
 
     static constexpr int numVoices = 8;

@@ -19,13 +19,28 @@ inline const juce::Colour boxColour (0xff2b2622);
 inline const juce::Colour hostTempoColour (0xff35e08a);
 inline const juce::Colour keyColour (0xffffb648);
 inline const juce::Colour accentColour (0xff1ad6ec);
-inline const juce::Colour laneColours[5] = { juce::Colour (0xff1ad6ec), juce::Colour (0xff3a8dff), juce::Colour (0xffff5d4a),
-                                      juce::Colour (0xff35e08a), juce::Colour (0xffeadcc0) };
+inline const juce::Colour laneColours[5] = { juce::Colour (0xff1ad6ec), juce::Colour (0xff3a8dff),
+                                             juce::Colour (0xffff5d4a), juce::Colour (0xff35e08a),
+                                             juce::Colour (0xffeadcc0) };
 inline const juce::Colour evenBeat (0xff3d3835);
 inline const juce::Colour oddBeat (0xff292320);
 
-enum Lane { noteLane, octaveLane, accentLane, slideLane, timeLane };
-enum class Gesture { none, noteDrag, togglePaint, tempoDrag, keyDrag };
+enum Lane
+{
+    noteLane,
+    octaveLane,
+    accentLane,
+    slideLane,
+    timeLane
+};
+enum class Gesture
+{
+    none,
+    noteDrag,
+    togglePaint,
+    tempoDrag,
+    keyDrag
+};
 
 class Acid303Panel : public juce::Component, public ExtraContentParamListener, private juce::Timer
 {
@@ -39,34 +54,44 @@ public:
         for (auto& b : barButtons)
             addButton (b);
 
-        runButton.onClick = [this] { withModule ([this] (Acid303Module& a) {
-                                        a.setParameter ("running", a.isRunning() ? 0.0f : 1.0f);
-                                        refreshButtons();
-                                    }); };
-        hostButton.onClick = [this] { withModule ([this] (Acid303Module& a) {
-                                         a.setParameter ("sync", a.getKnobValue ("sync") > 0.5f ? 0.0f : 1.0f);
-                                         refreshButtons();
-                                     }); };
-        styleButton.onClick = [this] { withModule ([this] (Acid303Module& a) {
-                                          const int style = (int) std::round (a.getKnobValue ("hookStyle"));
-                                          a.setParameter ("hookStyle", (float) ((style + 1) % 7));
-                                          refreshButtons();
-                                      }); };
+        runButton.onClick = [this] {
+            withModule ([this] (Acid303Module& a) {
+                a.setParameter ("running", a.isRunning() ? 0.0f : 1.0f);
+                refreshButtons();
+            });
+        };
+        hostButton.onClick = [this] {
+            withModule ([this] (Acid303Module& a) {
+                a.setParameter ("sync", a.getKnobValue ("sync") > 0.5f ? 0.0f : 1.0f);
+                refreshButtons();
+            });
+        };
+        styleButton.onClick = [this] {
+            withModule ([this] (Acid303Module& a) {
+                const int style = (int) std::round (a.getKnobValue ("hookStyle"));
+                a.setParameter ("hookStyle", (float) ((style + 1) % 7));
+                refreshButtons();
+            });
+        };
         randomButton.onClick = [this] { withModule ([this] (Acid303Module& a) { randomise (a); }); };
-        clearButton.onClick = [this] { withModule ([this] (Acid303Module&) {
-                                          Acid303Pattern cleared;
-                                          for (auto& s : cleared.steps)
-                                              s.kind = Acid303Step::restStep;
-                                          send (cleared);
-                                      }); };
+        clearButton.onClick = [this] {
+            withModule ([this] (Acid303Module&) {
+                Acid303Pattern cleared;
+                for (auto& s : cleared.steps)
+                    s.kind = Acid303Step::restStep;
+                send (cleared);
+            });
+        };
         for (int i = 0; i < 4; ++i)
-            barButtons[i].onClick = [this, i] { withModule ([this, i] (Acid303Module& a) {
-                                                   a.setParameter ("bars", (float) (i + 1));
-                                                   refreshButtons();
-                                                   repaint();
-                                                   if (refreshControlsExceptHeld)
-                                                       refreshControlsExceptHeld();
-                                               }); };
+            barButtons[i].onClick = [this, i] {
+                withModule ([this, i] (Acid303Module& a) {
+                    a.setParameter ("bars", (float) (i + 1));
+                    refreshButtons();
+                    repaint();
+                    if (refreshControlsExceptHeld)
+                        refreshControlsExceptHeld();
+                });
+            };
 
         styleButton.setTooltip (
             "What RANDOM makes: a pentatonic ARP, OCTave steps, an ACID line or ANY of those three - or a long, gentle "
@@ -174,8 +199,8 @@ public:
             g.setFont (juce::Font (9.5f, juce::Font::bold));
             g.setColour (labelColour);
             g.drawText (laneNames[lane],
-                        juce::Rectangle<float> ((float) grid.getX(), laneArea.getY(), (float) juce::jmin (40, grid.getWidth()),
-                                                laneArea.getHeight()),
+                        juce::Rectangle<float> ((float) grid.getX(), laneArea.getY(),
+                                                (float) juce::jmin (40, grid.getWidth()), laneArea.getHeight()),
                         juce::Justification::centredLeft, false);
             for (int c = 0; c < columns; ++c)
                 paintCell (g, lane, c, cellBounds (lane, c, cw), cw, c + 1 == columns);
@@ -183,15 +208,16 @@ public:
 
         g.setColour (accentColour.withAlpha ((juce::uint8) 115));
         for (int boundary = 1; boundary < bars; ++boundary)
-            g.fillRect (juce::Rectangle<float> ((float) grid.getX() + 40.0f + 16.0f * boundary * cw - 0.75f, (float) grid.getY(),
-                                                1.5f, (float) grid.getHeight()));
+            g.fillRect (juce::Rectangle<float> ((float) grid.getX() + 40.0f + 16.0f * boundary * cw - 0.75f,
+                                                (float) grid.getY(), 1.5f, (float) grid.getHeight()));
 
         const int shown = m->getShownStep();
         if (shown >= 0 && shown < columns)
         {
             const float x = (float) grid.getX() + 40.0f + shown * cw;
             g.setColour (accentColour.withAlpha ((juce::uint8) 33));
-            g.fillRect (juce::Rectangle<float> (x + 1.0f, (float) grid.getY(), juce::jmax (1.0f, cw - 2.0f), (float) grid.getHeight()));
+            g.fillRect (juce::Rectangle<float> (x + 1.0f, (float) grid.getY(), juce::jmax (1.0f, cw - 2.0f),
+                                                (float) grid.getHeight()));
             g.setColour (accentColour.withAlpha ((juce::uint8) 217));
             g.fillRect (juce::Rectangle<float> (x + 2.0f, (float) grid.getY(), juce::jmax (1.0f, cw - 4.0f), 2.0f));
         }
@@ -322,7 +348,8 @@ private:
     int noteFromY (int y) const noexcept
     {
         const auto l = laneBounds (noteLane);
-        const float v = juce::jlimit (0.0f, 1.0f, (l.getBottom() - (float) y - 0.1f * l.getHeight()) / (0.8f * l.getHeight()));
+        const float v =
+            juce::jlimit (0.0f, 1.0f, (l.getBottom() - (float) y - 0.1f * l.getHeight()) / (0.8f * l.getHeight()));
         return juce::jlimit (0, 12, (int) std::round (v * 12.0f));
     }
 
@@ -386,9 +413,9 @@ private:
                 break;
             default:
                 gesture = Gesture::none;
-                s.kind = (std::uint8_t) (s.kind == Acid303Step::noteStep ? Acid303Step::tieStep
+                s.kind = (std::uint8_t) (s.kind == Acid303Step::noteStep  ? Acid303Step::tieStep
                                          : s.kind == Acid303Step::tieStep ? Acid303Step::restStep
-                                                                      : Acid303Step::noteStep);
+                                                                          : Acid303Step::noteStep);
                 break;
         }
         send (editBuffer);
@@ -442,7 +469,8 @@ private:
         g.drawText (text, box, juce::Justification::centred, false);
     }
 
-    void paintCell (juce::Graphics& g, int lane, int column, juce::Rectangle<float> cell, float cw, bool lastColumnOfGrid)
+    void paintCell (juce::Graphics& g, int lane, int column, juce::Rectangle<float> cell, float cw,
+                    bool lastColumnOfGrid)
     {
         const auto& s = viewPattern.steps[(size_t) column];
         const auto laneColour = laneColours[lane];
@@ -458,9 +486,13 @@ private:
         {
             case noteLane:
             {
-                const float top = cell.getY() + cell.getHeight() - ((float) s.note / 12.0f * 0.8f + 0.1f) * cell.getHeight();
-                g.setColour (laneColour.withAlpha ((juce::uint8) (s.kind == Acid303Step::noteStep ? 255 : s.kind == Acid303Step::tieStep ? 140 : 64)));
-                g.fillRect (juce::Rectangle<float>::leftTopRightBottom (cell.getX(), top, cell.getRight(), cell.getBottom()));
+                const float top =
+                    cell.getY() + cell.getHeight() - ((float) s.note / 12.0f * 0.8f + 0.1f) * cell.getHeight();
+                g.setColour (laneColour.withAlpha ((juce::uint8) (s.kind == Acid303Step::noteStep  ? 255
+                                                                  : s.kind == Acid303Step::tieStep ? 140
+                                                                                                   : 64)));
+                g.fillRect (
+                    juce::Rectangle<float>::leftTopRightBottom (cell.getX(), top, cell.getRight(), cell.getBottom()));
                 if (cw >= 13.0f)
                 {
                     g.setFont (juce::Font (juce::jlimit (7.0f, 10.0f, cw * 0.42f), juce::Font::bold));
@@ -477,7 +509,8 @@ private:
                 const auto r = cell.reduced (juce::jmax (1.0f, 0.22f * cell.getWidth()), 3.0f);
                 juce::Path triangle;
                 if (s.octave > 0)
-                    triangle.addTriangle (r.getX(), r.getBottom(), r.getRight(), r.getBottom(), r.getCentreX(), r.getY());
+                    triangle.addTriangle (r.getX(), r.getBottom(), r.getRight(), r.getBottom(), r.getCentreX(),
+                                          r.getY());
                 else
                     triangle.addTriangle (r.getX(), r.getY(), r.getRight(), r.getY(), r.getCentreX(), r.getBottom());
                 g.setColour (laneColour.withAlpha (dim));

@@ -63,7 +63,8 @@ void repeatBars (Acid303Pattern& p, int bars)
 constexpr int barRoots[5][4] = { { 0, 0, 5, 3 }, { 0, 3, 5, 7 }, { 0, -2, -4, -5 }, { 0, 5, 0, 7 }, { 0, 0, -2, 3 } };
 constexpr int accentSets[4][4] = { { 0, 6, 10, -1 }, { 0, 4, 8, 12 }, { 2, 7, 12, -1 }, { 0, 3, 8, 14 } };
 constexpr int arpScales[2][9] = { { 0, 3, 5, 7, 10, 12, 15, 17, 19 }, { 0, 2, 4, 7, 9, 12, 14, 16, 19 } };
-constexpr int arpFigures[6][4] = { { 0, 1, 2, 3 }, { 0, 2, 4, 2 }, { 0, 2, 1, 3 }, { 0, 3, 0, 4 }, { 4, 2, 1, 0 }, { 0, 1, 3, 5 } };
+constexpr int arpFigures[6][4] = { { 0, 1, 2, 3 }, { 0, 2, 4, 2 }, { 0, 2, 1, 3 },
+                                   { 0, 3, 0, 4 }, { 4, 2, 1, 0 }, { 0, 1, 3, 5 } };
 constexpr int octRest = -99;
 constexpr int octFigures[5][16] = {
     { 0, 12, 0, 12, 0, 12, 0, 12, 0, 12, 0, 12, 0, 12, 0, 12 },

@@ -15,7 +15,12 @@ namespace brimvale
 {
 struct Acid303Step
 {
-    enum Kind : std::uint8_t { noteStep = 0, tieStep = 1, restStep = 2 };
+    enum Kind : std::uint8_t
+    {
+        noteStep = 0,
+        tieStep = 1,
+        restStep = 2
+    };
 
     std::int8_t note = 0;   // 0 = C .. 12 = the C above
     std::int8_t octave = 0; // -1, 0, +1

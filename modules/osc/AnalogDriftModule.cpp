@@ -9,9 +9,25 @@ namespace
 {
 enum DriftParam
 {
-    pVolume, pRatio, pWaveform, pCycle, pLoad, pDrift, pDriftRate, pPhaseDrift, pUnison, pDetune, pSpread, pVoices, pGlide
+    pVolume,
+    pRatio,
+    pWaveform,
+    pCycle,
+    pLoad,
+    pDrift,
+    pDriftRate,
+    pPhaseDrift,
+    pUnison,
+    pDetune,
+    pSpread,
+    pVoices,
+    pGlide
 };
-enum DriftInput { inFm, inEnv };
+enum DriftInput
+{
+    inFm,
+    inEnv
+};
 
 constexpr int maxCycleFrames = 2048;
 constexpr int maxPartials = 7;
@@ -96,8 +112,9 @@ public:
     void beginBlock() override
     {
         wave.take (*this);
-        smoothing = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * juce::jmax ((double) getParamValue (pDriftRate), 0.01)
-                                             / sampleRate));
+        smoothing = (float) (1.0
+                             - std::exp (-juce::MathConstants<double>::twoPi
+                                         * juce::jmax ((double) getParamValue (pDriftRate), 0.01) / sampleRate));
     }
 
     void noteOn (int voice, int note, bool retrigger) override

@@ -9,12 +9,41 @@ namespace
 {
 enum DXParam
 {
-    pMode, pCoarse, pFine, pDetune, pLevel, pFeedback, pVelSens, pAms, pRateScale,
-    pR1, pR2, pR3, pR4, pL1, pL2, pL3, pL4,
-    pBreakPoint, pLeftDepth, pRightDepth, pLeftCurve, pRightCurve,
-    pVoices, pGlide, pCom, pKeySync, pOpNum
+    pMode,
+    pCoarse,
+    pFine,
+    pDetune,
+    pLevel,
+    pFeedback,
+    pVelSens,
+    pAms,
+    pRateScale,
+    pR1,
+    pR2,
+    pR3,
+    pR4,
+    pL1,
+    pL2,
+    pL3,
+    pL4,
+    pBreakPoint,
+    pLeftDepth,
+    pRightDepth,
+    pLeftCurve,
+    pRightCurve,
+    pVoices,
+    pGlide,
+    pCom,
+    pKeySync,
+    pOpNum
 };
-enum DXInput { inFm, inFb, inAm, inPitch };
+enum DXInput
+{
+    inFm,
+    inFb,
+    inAm,
+    inPitch
+};
 
 ModuleInfo makeDXOperatorInfo()
 {
@@ -29,7 +58,8 @@ ModuleInfo makeDXOperatorInfo()
         "One operator of a FM engine closely modelled of a real DX7, with all 21 of a DX7 operator's controls and the "
         "engine's own level, scaling and envelope behaviour. Patch one's Audio Out into another's FM In to make it the "
         "modulator - stacking them builds any DX algorithm (the FM row of Preset Generation wires them for you). Its "
-        "envelope is built in (no ADSR needed). AM In and Pitch In take a DX LFO and a DX Pitch EG; Fb In takes another "
+        "envelope is built in (no ADSR needed). AM In and Pitch In take a DX LFO and a DX Pitch EG; Fb In takes "
+        "another "
         "operator for the cross-operator feedback of algorithms 4 and 6. Out / divides a carrier by the algorithm's "
         "carrier count, as the DX7 does.";
     info.ports = { PortInfo::controlIn ("fmIn", "FM In"),         PortInfo::controlIn ("fbIn", "Fb In"),
@@ -277,9 +307,9 @@ private:
         dxEnvelopeSetRatesLevels (s.envelope, rates, levels, dxKeyboardRateScaling (whole (pRateScale, 0, 7), s.note));
         const float eg = s.envelope.advance ((float) (32.0 / sampleRate));
 
-        const int scaling = dxKeyboardLevelScaling (s.note, whole (pBreakPoint, 0, 99), whole (pLeftDepth, 0, 99),
-                                                    whole (pRightDepth, 0, 99), whole (pLeftCurve, 0, 3),
-                                                    whole (pRightCurve, 0, 3));
+        const int scaling =
+            dxKeyboardLevelScaling (s.note, whole (pBreakPoint, 0, 99), whole (pLeftDepth, 0, 99),
+                                    whole (pRightDepth, 0, 99), whole (pLeftCurve, 0, 3), whole (pRightCurve, 0, 3));
         const int scaled = juce::jmin (127, dxScaledLevel (whole (pLevel, 0, 99)) + scaling);
         const float levelDb = (float) (scaled - 127) * 0.75f;
         const float velocityDb = dxVelocityAttenuationDb (s.velocity, whole (pVelSens, 0, 7));
@@ -319,7 +349,8 @@ private:
         if (! (noteValue == s.cachedNote) || hasMtsMaster())
         {
             s.cachedNote = noteValue;
-            const double f = std::isfinite (noteValue) ? noteToFrequency (juce::jlimit (-200.0, 300.0, (double) noteValue)) : 0.0;
+            const double f =
+                std::isfinite (noteValue) ? noteToFrequency (juce::jlimit (-200.0, 300.0, (double) noteValue)) : 0.0;
             s.noteFrequency = f > 0.0 && f < 1.0e7 ? f : 0.0;
         }
         const double ratio = (coarse == 0 ? 0.5 : (double) coarse) * (1.0 + fine / 100.0);

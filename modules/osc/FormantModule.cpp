@@ -5,7 +5,16 @@ using namespace brimvale;
 
 namespace
 {
-enum FormantParam { pVolume, pVowel, pSize, pBreath, pShape, pVoices, pGlide };
+enum FormantParam
+{
+    pVolume,
+    pVowel,
+    pSize,
+    pBreath,
+    pShape,
+    pVoices,
+    pGlide
+};
 constexpr int inEnv = 0;
 
 struct Vowel
@@ -30,7 +39,8 @@ ModuleInfo makeFormantInfo()
     info.sortOrder = 13;
     info.description =
         "A singing oscillator: a buzzy glottal pulse feeds three band-passes sitting on the formant peaks that make a "
-        "vowel a vowel, so morphing them turns the note into A-E-I-O-U. Unlike the Vocoder it needs no modulator signal, "
+        "vowel a vowel, so morphing them turns the note into A-E-I-O-U. Unlike the Vocoder it needs no modulator "
+        "signal, "
         "it sings on its own. An LFO cable onto Vowel makes talking pads; Env In wants an ADSR.";
     info.ports = { PortInfo::controlIn ("envIn", "Env In"), PortInfo::midiIn ("addMidiIn", "Add Midi In"),
                    PortInfo::audioOut ("audioOut", "Audio Out") };

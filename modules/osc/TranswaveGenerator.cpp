@@ -114,7 +114,8 @@ void renderPartialSpectrum (const PartialSet& p, std::vector<float>& out, float 
             amp *= 1.0f + p.bumps[b].gain * std::exp (-d * d);
         }
         if (p.combDepth > 0.0f)
-            amp *= juce::jmax (0.0f, 1.0f + p.combDepth * std::cos (juce::MathConstants<float>::twoPi * fi / p.combPeriod));
+            amp *= juce::jmax (0.0f,
+                               1.0f + p.combDepth * std::cos (juce::MathConstants<float>::twoPi * fi / p.combPeriod));
         if (a.floor > 0.0f)
             amp = juce::jmax (amp, a.floor * std::pow (t, -0.55f));
         if (a.tilt < 0.0f)
@@ -248,7 +249,8 @@ std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed,
             const float f1 = g.nextFloat(), f2 = g.nextFloat();
             const float z = std::sqrt (-2.0f * std::log (juce::jmax (f1, 1e-7f)))
                             * std::cos (juce::MathConstants<float>::twoPi * f2);
-            const float dB = juce::jlimit (-22.0f, 10.0f, A.grit * z * (std::log2 ((float) i) * A.gritGrowth / 10.0f + 1.0f));
+            const float dB =
+                juce::jlimit (-22.0f, 10.0f, A.grit * z * (std::log2 ((float) i) * A.gritGrowth / 10.0f + 1.0f));
             grit[(size_t) i] = std::pow (10.0f, dB / 20.0f);
         }
     }
@@ -332,7 +334,7 @@ std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed,
 } // namespace brimvale::transwave
 
 std::shared_ptr<const TranswaveModule::Table> generateTranswaveTable (std::uint32_t seed, int archetypeChoice,
-                                                                       int framesChoice)
+                                                                      int framesChoice)
 {
     struct Entry
     {

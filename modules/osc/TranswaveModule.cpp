@@ -5,8 +5,24 @@ using namespace brimvale;
 
 namespace
 {
-enum TranswaveParam { pVolume, pArchetype, pFrames, pPosition, pPosDepth, pScanMode, pScanTime, pVoices, pGlide, pRoll };
-enum TranswaveInput { inPos, inEnv };
+enum TranswaveParam
+{
+    pVolume,
+    pArchetype,
+    pFrames,
+    pPosition,
+    pPosDepth,
+    pScanMode,
+    pScanTime,
+    pVoices,
+    pGlide,
+    pRoll
+};
+enum TranswaveInput
+{
+    inPos,
+    inEnv
+};
 
 ModuleInfo makeTranswaveInfo()
 {
@@ -17,7 +33,8 @@ ModuleInfo makeTranswaveInfo()
     info.sortOrder = 19;
     info.description =
         "A wavetable oscillator whose table is generated, using Quillon's transwave generator: pick an archetype "
-        "(Resonant Sweep, Formant, Bell Stack, Vocal Morph...) and Roll new seeds until one speaks. Position sets where "
+        "(Resonant Sweep, Formant, Bell Stack, Vocal Morph...) and Roll new seeds until one speaks. Position sets "
+        "where "
         "a note starts in the table, Scan sweeps through it by itself, and Pos In adds modulation on top - a Curve CV "
         "or ADSR there is the classic transwave move. Band-limited, so bright tables stay clean up high.";
     info.ports = { PortInfo::controlIn ("posIn", "Pos In"), PortInfo::controlIn ("envIn", "Env In"),
@@ -33,7 +50,8 @@ ModuleInfo makeTranswaveInfo()
     p.push_back (frames);
     p.push_back (ParamInfo ("position", "Position", 0.0f, 100.0f, 0.0f, 2, "%"));
     p.push_back (ParamInfo ("posDepth", "Pos Mod", -100.0f, 100.0f, 100.0f, 2, "%"));
-    p.push_back (ParamInfo::makeChoice ("scanMode", "Scan", { "Off", "Forward", "Backward", "Ping-Pong", "Once" }, 1, 1, 3));
+    p.push_back (
+        ParamInfo::makeChoice ("scanMode", "Scan", { "Off", "Forward", "Backward", "Ping-Pong", "Once" }, 1, 1, 3));
     p.push_back (ParamInfo ("scanTime", "Scan Time", 0.05f, 30.0f, 2.0f, 2, "s", true));
     p.push_back (voicesParam (2));
     p.push_back (glideParam (1000.0f, 3));
@@ -44,8 +62,8 @@ ModuleInfo makeTranswaveInfo()
 
 const juce::StringArray& TranswaveModule::getArchetypeNames()
 {
-    static const juce::StringArray names { "Auto",         "Resonant Sweep", "Formant",        "Bell Stack",
-                                           "Analog Smooth", "Unrelated",     "Hollow",         "Comb Groove",
+    static const juce::StringArray names { "Auto",          "Resonant Sweep", "Formant",         "Bell Stack",
+                                           "Analog Smooth", "Unrelated",      "Hollow",          "Comb Groove",
                                            "Organ Drawbar", "Metallic Sweep", "Inharmonic Bell", "Spectral Grit",
                                            "Vocal Morph" };
     return names;
@@ -157,7 +175,8 @@ void TranswaveModule::beginBlock()
 {
     tables.takeOver();
     if (! positionWritten && (size_t) pPosition < knobs.size())
-        displayedPosition.store (juce::jlimit (0.0f, 1.0f, getParamValue (pPosition) * 0.01f), std::memory_order_relaxed);
+        displayedPosition.store (juce::jlimit (0.0f, 1.0f, getParamValue (pPosition) * 0.01f),
+                                 std::memory_order_relaxed);
     positionWritten = false;
 }
 
@@ -212,9 +231,18 @@ void TranswaveModule::processVoice (int voice, const StereoFrame* in, StereoFram
                 }
                 offset = p;
                 break;
-            case 4: p = juce::jmin (p + step, 1.0); offset = p; break;
-            case 1: p = wrapPhase (p + step); offset = p; break;
-            default: p = wrapPhase (p + step); offset = -p; break;
+            case 4:
+                p = juce::jmin (p + step, 1.0);
+                offset = p;
+                break;
+            case 1:
+                p = wrapPhase (p + step);
+                offset = p;
+                break;
+            default:
+                p = wrapPhase (p + step);
+                offset = -p;
+                break;
         }
     }
 

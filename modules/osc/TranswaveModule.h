@@ -81,7 +81,10 @@ public:
     int getVoiceMode() const override { return 1; }
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
     void noteOn (int voice, int note, bool retrigger) override;
-    void setVelocity (int voice, float velocity) override { voices.fade.levels[voice] = brimvale::finiteOr0 (velocity); }
+    void setVelocity (int voice, float velocity) override
+    {
+        voices.fade.levels[voice] = brimvale::finiteOr0 (velocity);
+    }
     void noteOff (int voice) override { voices.noteOff (*this, voice, true); }
     void resetVoice (int voice) override;
     double getReleaseSeconds() const override { return 0.02; }
@@ -174,4 +177,4 @@ std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed,
 // generateTable through a small process-wide cache: modules built with the
 // same inputs share one immutable table.
 std::shared_ptr<const TranswaveModule::Table> generateTranswaveTable (std::uint32_t seed, int archetypeChoice,
-                                                                       int framesChoice);
+                                                                      int framesChoice);

@@ -7,8 +7,21 @@ using namespace brimvale;
 
 namespace
 {
-enum WavetableParam { pVolume, pFrameSize, pPosition, pWarp, pVoices, pGlide, pLoad };
-enum WavetableInput { inFm, inEnv };
+enum WavetableParam
+{
+    pVolume,
+    pFrameSize,
+    pPosition,
+    pWarp,
+    pVoices,
+    pGlide,
+    pLoad
+};
+enum WavetableInput
+{
+    inFm,
+    inEnv
+};
 
 constexpr int frameSizes[] = { 256, 512, 1024, 2048 };
 
