@@ -174,6 +174,7 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
         m->transport = hostTransport;
         m->controllers = &controllers;
         m->dawModValues = dawModValues;
+        m->processorLinks = &moduleLinks;
         const double r = m->getRequestedTempo();
         if (r > 0.0 && std::isfinite (r))
         {

@@ -274,6 +274,10 @@ public:
     std::array<juce::AudioParameterFloat*, numDawModParams> dawModParams {};
     float dawModValues[numDawModParams] = {};
 
+    // Records the modules of this processor share without cables (never
+    // process-wide: plug-in instances and the offline renderer stay apart).
+    brimvale::ProcessorLinks moduleLinks;
+
     // Latency.
     std::atomic<int> patchLatency { 0 };
 
