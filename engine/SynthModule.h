@@ -286,6 +286,11 @@ public:
 
     bool isMuted (int voice) const noexcept { return muted[voice]; }
 
+    // For the oscillators' voice protocol: a note-off only releases a held
+    // voice, and a voice reset brings its gain back to unity.
+    bool isHeld (int voice) const noexcept { return gated[voice]; }
+    void restoreGain (int voice) noexcept { gains[voice] = 1.0f; }
+
 private:
     juce::uint64 stamps[maxVoices] = {};
     juce::uint64 counter = 0;
