@@ -17,10 +17,10 @@ bool InspectorAnalysis::run (const std::vector<float>& response, double sampleRa
         fft = std::make_unique<juce::dsp::FFT> (juce::roundToInt (std::log2 ((double) n)));
     }
 
-    std::vector<std::complex<float>> y ((size_t) n), h ((size_t) n), transfer ((size_t) n);
+    std::vector<std::complex<float>> x ((size_t) n), y ((size_t) n), h ((size_t) n), transfer ((size_t) n);
     for (int i = 0; i < n; ++i)
-        y[(size_t) i] = { std::isfinite (response[(size_t) i]) ? response[(size_t) i] : 0.0f, 0.0f };
-    fft->perform (y.data(), y.data(), false);
+        x[(size_t) i] = { std::isfinite (response[(size_t) i]) ? response[(size_t) i] : 0.0f, 0.0f };
+    fft->perform (x.data(), y.data(), false); // not in place: the transform needs separate buffers
 
     for (int i = 1; i < n; ++i)
         if (i != n / 2)
