@@ -353,6 +353,16 @@ TEST (Inspector, GeneratorRepeatsItsChirpAtTheSetLevel)
         top = std::max (top, std::abs (out[(size_t) i]));
     }
     EXPECT_NEAR (top, std::pow (10.0f, -0.6f), 1.0e-6f);
+
+    // A level change takes effect at the next sample.
+    for (float levelDb : { -1.0f, 0.0f, -48.0f })
+    {
+        rig.set ("level", levelDb);
+        top = 0.0f;
+        for (int i = 0; i < 8192; ++i)
+            top = std::max (top, std::abs (rig.step().left));
+        EXPECT_NEAR (top, std::pow (10.0f, levelDb / 20.0f), 1.0e-6f) << levelDb;
+    }
 }
 
 TEST (Inspector, PlainWireMeasuresNoLatencyAndAFlatPhase)

@@ -129,7 +129,12 @@ void InspectorModule::generate (StereoFrame* out)
         genPosition = 0;
     }
     const float levelDb = getParamValue (level);
-    const float gain = levelDb <= -100.0f ? 0.0f : std::pow (10.0f, levelDb * 0.05f);
+    if (levelDb != cachedLevelDb)
+    {
+        cachedLevelDb = levelDb;
+        cachedGain = levelDb <= -100.0f ? 0.0f : std::pow (10.0f, levelDb * 0.05f);
+    }
+    const float gain = cachedGain;
     const float s = getChirp (n)[(size_t) genPosition];
 
     if (processorLinks != nullptr)

@@ -45,6 +45,7 @@ private:
 
     // Generator.
     int genPosition = 0, genPeriod = 0;
+    float cachedLevelDb = 1.0f, cachedGain = 0.0f; // above the range: the first sample computes the gain
 
     // Analyzer (audio thread).
     std::vector<float> capture, runningAverage;
