@@ -43,7 +43,8 @@ TEST (TextNote, CardHeightFollowsSizeAndLines)
         float size, lines;
         int height;
     };
-    for (const auto c : { Case { 3, 3, 540 }, Case { 0, 0, 80 }, Case { 2, 2, 11 * 25 + 12 }, Case { 1, 0, 4 * 20 + 12 } })
+    for (const auto c :
+         { Case { 3, 3, 540 }, Case { 0, 0, 80 }, Case { 2, 2, 11 * 25 + 12 }, Case { 1, 0, 4 * 20 + 12 } })
     {
         note->setParameter ("size", c.size);
         note->setParameter ("lines", c.lines);
@@ -188,7 +189,9 @@ struct TunerRig
     {
         for (int i = 0; i < samples; ++i, ++t)
         {
-            const auto v = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * t / rig.module->sampleRate));
+            const auto v =
+                (float) (amplitude
+                         * std::sin (juce::MathConstants<double>::twoPi * frequency * t / rig.module->sampleRate));
             rig.in[0] = { v, v };
             rig.step();
         }
@@ -490,7 +493,10 @@ TEST (Inspector, LinksBelongToTheirProcessor)
             for (int i = 0; i < n; ++i)
                 p.processBlock (buffer, midi);
         }
-        InspectorModule& inspector (int id) { return *dynamic_cast<InspectorModule*> (p.findModule (id)->module.get()); }
+        InspectorModule& inspector (int id)
+        {
+            return *dynamic_cast<InspectorModule*> (p.findModule (id)->module.get());
+        }
     };
     Host first, second;
     int analyzer, lone;

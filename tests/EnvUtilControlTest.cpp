@@ -33,8 +33,8 @@ TEST (EnvFollow, AttackAndReleaseTimesOnAStep)
         ModuleRig rig ("util.envfollow");
         rig.set ("attack", c.attackMs).set ("release", c.releaseMs).set ("gain", 1.0f);
         rig.in[0] = { 1.0f, -1.0f }; // rectified mean 1
-        const int attack = samplesUntil ([&] { return rig.step().left; }, [] (float v) { return v >= 1.0f - std::exp (-1.0f); },
-                                         480000);
+        const int attack = samplesUntil ([&] { return rig.step().left; },
+                                         [] (float v) { return v >= 1.0f - std::exp (-1.0f); }, 480000);
         EXPECT_NEAR (attack, c.attackMs * 48.0f, 1.5f) << c.attackMs;
         for (int i = 0; i < 48 * (int) c.attackMs * 20; ++i)
             rig.step();
@@ -119,15 +119,39 @@ TEST (Logic, TruthTable)
         float a, b, expected;
     };
     const Row rows[] = {
-        { "AND", 0, 0, 0 },   { "AND", 1, 0, 0 },   { "AND", 0, 1, 0 },   { "AND", 1, 1, 1 },
-        { "OR", 0, 0, 0 },    { "OR", 1, 0, 1 },    { "OR", 0, 1, 1 },    { "OR", 1, 1, 1 },
-        { "XOR", 0, 0, 0 },   { "XOR", 1, 0, 1 },   { "XOR", 0, 1, 1 },   { "XOR", 1, 1, 0 },
-        { "NAND", 0, 0, 1 },  { "NAND", 1, 0, 1 },  { "NAND", 0, 1, 1 },  { "NAND", 1, 1, 0 },
-        { "NOR", 0, 0, 1 },   { "NOR", 1, 0, 0 },   { "NOR", 0, 1, 0 },   { "NOR", 1, 1, 0 },
-        { "A > B", 0, 0, 0 }, { "A > B", 1, 0, 1 }, { "A > B", 0, 1, 0 }, { "A > B", 1, 1, 0 },
-        { "NOT A", 0, 0, 1 }, { "NOT A", 1, 0, 0 }, { "NOT A", 0, 1, 1 }, { "NOT A", 1, 1, 0 },
+        { "AND", 0, 0, 0 },
+        { "AND", 1, 0, 0 },
+        { "AND", 0, 1, 0 },
+        { "AND", 1, 1, 1 },
+        { "OR", 0, 0, 0 },
+        { "OR", 1, 0, 1 },
+        { "OR", 0, 1, 1 },
+        { "OR", 1, 1, 1 },
+        { "XOR", 0, 0, 0 },
+        { "XOR", 1, 0, 1 },
+        { "XOR", 0, 1, 1 },
+        { "XOR", 1, 1, 0 },
+        { "NAND", 0, 0, 1 },
+        { "NAND", 1, 0, 1 },
+        { "NAND", 0, 1, 1 },
+        { "NAND", 1, 1, 0 },
+        { "NOR", 0, 0, 1 },
+        { "NOR", 1, 0, 0 },
+        { "NOR", 0, 1, 0 },
+        { "NOR", 1, 1, 0 },
+        { "A > B", 0, 0, 0 },
+        { "A > B", 1, 0, 1 },
+        { "A > B", 0, 1, 0 },
+        { "A > B", 1, 1, 0 },
+        { "NOT A", 0, 0, 1 },
+        { "NOT A", 1, 0, 0 },
+        { "NOT A", 0, 1, 1 },
+        { "NOT A", 1, 1, 0 },
         // The gate threshold is strictly above 0.5; "A > B" compares the raw values.
-        { "AND", 0.5f, 0.5f, 0 }, { "OR", 0.51f, 0, 1 }, { "A > B", 0.3f, 0.2f, 1 }, { "A > B", 0.2f, 0.3f, 0 },
+        { "AND", 0.5f, 0.5f, 0 },
+        { "OR", 0.51f, 0, 1 },
+        { "A > B", 0.3f, 0.2f, 1 },
+        { "A > B", 0.2f, 0.3f, 0 },
     };
     for (const auto& row : rows)
     {
@@ -314,7 +338,8 @@ TEST (DrawLFO, StateRoundTripsAndRefusesDamage)
 
     // Too short, not Base64 or empty: the shape stays as it is.
     const float before = restored.get (100);
-    for (const juce::String& damaged : { state.substring (0, 2000), juce::String ("not base64 at all!"), juce::String() })
+    for (const juce::String& damaged :
+         { state.substring (0, 2000), juce::String ("not base64 at all!"), juce::String() })
     {
         copy.module->restoreExtraState (damaged);
         EXPECT_EQ (restored.get (100), before);

@@ -8,9 +8,10 @@ ModuleInfo makeChordNameInfo()
     ModuleInfo info;
     info.id = "util.chordname";
     info.name = "Chord Name";
-    info.description = "Names what is being played: the keys held - or, patched, the notes on its Midi In (a Piano Roll, "
-                       "an Arp, Midi Add...) - as a chord, Cmaj7, F#m7b5, Gsus4/D, with its notes and bass below. Two "
-                       "notes read as their interval. Makes no sound.";
+    info.description =
+        "Names what is being played: the keys held - or, patched, the notes on its Midi In (a Piano Roll, "
+        "an Arp, Midi Add...) - as a chord, Cmaj7, F#m7b5, Gsus4/D, with its notes and bass below. Two "
+        "notes read as their interval. Makes no sound.";
     info.category = utilities;
     info.sortOrder = 991;
     info.ports = { PortInfo::midiIn ("midiIn", "Midi In") };

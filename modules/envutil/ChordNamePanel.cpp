@@ -7,8 +7,8 @@ namespace brimvale::envutil
 namespace
 {
 const char* const noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-const char* const intervalNames[] = { "unison",    "minor 2nd", "major 2nd", "minor 3rd", "major 3rd", "4th",
-                                      "tritone",   "5th",       "minor 6th", "major 6th", "minor 7th", "major 7th" };
+const char* const intervalNames[] = { "unison",  "minor 2nd", "major 2nd", "minor 3rd", "major 3rd", "4th",
+                                      "tritone", "5th",       "minor 6th", "major 6th", "minor 7th", "major 7th" };
 
 struct ChordShape
 {
@@ -180,7 +180,9 @@ void ChordNamePanel::paint (juce::Graphics& g)
     const juce::Rectangle<int> detailBox (8, 6 + nameHeight, std::max (getWidth() - 16, 0), h - nameHeight);
 
     const bool live = chordName.isNotEmpty();
-    const juce::String name = live ? chordName : previousName.isNotEmpty() ? previousName : juce::String ("Play a chord");
+    const juce::String name = live                        ? chordName
+                              : previousName.isNotEmpty() ? previousName
+                                                          : juce::String ("Play a chord");
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (live ? 242 : 64)));
     g.setFont (juce::Font (live ? 34.0f : 18.0f, juce::Font::bold));
     g.drawFittedText (name, nameBox, juce::Justification::centred, 1, 0.6f);

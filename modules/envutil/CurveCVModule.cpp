@@ -1,5 +1,5 @@
-#include "engine/ModuleRegistry.h"
 #include "modules/envutil/CurveCVModule.h"
+#include "engine/ModuleRegistry.h"
 
 #include <cmath>
 
@@ -13,7 +13,9 @@ const double lengthBeats[] = { 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 32.0, 64.0 }
 
 const juce::StringArray& getLengthNames()
 {
-    static const juce::StringArray names { "1/16", "1/8", "1/4", "1/2", "1 bar", "2 bars", "4 bars", "8 bars", "16 bars" };
+    static const juce::StringArray names {
+        "1/16", "1/8", "1/4", "1/2", "1 bar", "2 bars", "4 bars", "8 bars", "16 bars"
+    };
     return names;
 }
 
@@ -22,12 +24,13 @@ ModuleInfo makeCurveCVInfo()
     ModuleInfo info;
     info.id = "util.curvecv";
     info.name = "Curve CV";
-    info.description = "A drawn control curve for automating any knob: place points, pick how it runs between them "
-                       "(Curved - drag empty space to bend a segment - Smooth or Step) and how fast it plays, in Hz or "
-                       "synced bars. Loops, plays once or ping-pongs; Restart In or a note on Midi In starts it over. A "
-                       "cable into a knob takes it over: 0 to 1 is the knob's whole range, wherever the knob is set, and "
-                       "Min/Max narrow that. Cable depth blends between the knob's own setting and the curve (100%, the "
-                       "default, is the curve alone); a negative depth turns it upside down.";
+    info.description =
+        "A drawn control curve for automating any knob: place points, pick how it runs between them "
+        "(Curved - drag empty space to bend a segment - Smooth or Step) and how fast it plays, in Hz or "
+        "synced bars. Loops, plays once or ping-pongs; Restart In or a note on Midi In starts it over. A "
+        "cable into a knob takes it over: 0 to 1 is the knob's whole range, wherever the knob is set, and "
+        "Min/Max narrow that. Cable depth blends between the knob's own setting and the curve (100%, the "
+        "default, is the curve alone); a negative depth turns it upside down.";
     info.category = utilities;
     info.sortOrder = 5;
     info.ports = { PortInfo::controlIn ("restartIn", "Restart In"), PortInfo::midiIn ("midiIn", "Midi In"),
@@ -99,7 +102,8 @@ void CurveCVModule::process (const StereoFrame* in, StereoFrame* out)
 
     double seconds;
     if (getParamValue (sync) > 0.5f)
-        seconds = lengthBeats[juce::jlimit (0, 8, nearestWhole (getParamValue (length)))] * 60.0 / std::max (tempo, 1.0);
+        seconds =
+            lengthBeats[juce::jlimit (0, 8, nearestWhole (getParamValue (length)))] * 60.0 / std::max (tempo, 1.0);
     else
         seconds = 1.0 / std::max ((double) getParamValue (rate), 0.001);
 
@@ -149,10 +153,10 @@ void CurveCVModule::process (const StereoFrame* in, StereoFrame* out)
         }
     }
 
-    const float value = playCurve != nullptr && ! playCurve->empty()
-                            ? brimvale::envutil::curveValueAt (*playCurve, (float) position,
-                                                               nearestWhole (getParamValue (interp)))
-                            : 0.0f;
+    const float value =
+        playCurve != nullptr && ! playCurve->empty()
+            ? brimvale::envutil::curveValueAt (*playCurve, (float) position, nearestWhole (getParamValue (interp)))
+            : 0.0f;
     const float lo = getParamValue (min), hi = getParamValue (max);
     const float y = lo + (hi - lo) * value;
     out[0] = { y, y };

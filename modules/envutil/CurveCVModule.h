@@ -11,7 +11,17 @@
 class CurveCVModule : public brimvale::SynthModule, public brimvale::envutil::CurveCVSource
 {
 public:
-    enum Param { rate, sync, length, mode, interp, min, max, resetButton };
+    enum Param
+    {
+        rate,
+        sync,
+        length,
+        mode,
+        interp,
+        min,
+        max,
+        resetButton
+    };
     using Curve = std::shared_ptr<const brimvale::envutil::CurvePointList>;
 
     CurveCVModule();

@@ -7,9 +7,10 @@ ModuleInfo makeDawModInfo()
     ModuleInfo info;
     info.id = "util.dawmod";
     info.name = "DAW Mod";
-    info.description = "A modulation source the host automates: each instance claims one of 24 \"DAW Mod\" automation "
-                       "parameters and shows its number in its title bar. Output is the host parameter's raw 0..1 value "
-                       "- patch DC Offset after it (Gain 2, Offset -1) for a bipolar sweep.";
+    info.description =
+        "A modulation source the host automates: each instance claims one of 24 \"DAW Mod\" automation "
+        "parameters and shows its number in its title bar. Output is the host parameter's raw 0..1 value "
+        "- patch DC Offset after it (Gain 2, Offset -1) for a bipolar sweep.";
     info.category = utilities;
     info.sortOrder = 21;
     auto out = PortInfo::controlOut ("modOut", "Mod Out");

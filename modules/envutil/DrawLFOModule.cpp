@@ -10,10 +10,11 @@ ModuleInfo makeDrawLFOInfo()
     ModuleInfo info;
     info.id = "util.drawlfo";
     info.name = "Draw LFO";
-    info.description = "An LFO whose shape you draw by hand over 1024 points - drag in the display and fast strokes fill "
-                       "in the gaps. Smooth Read off turns the drawn points into hard stages, which makes this a step "
-                       "sequencer for modulation. Rate takes mod cables (another LFO there gives accelerating stutters); "
-                       "Smooth Read does not, and Smooth and Reset are buttons that rewrite the curve itself.";
+    info.description =
+        "An LFO whose shape you draw by hand over 1024 points - drag in the display and fast strokes fill "
+        "in the gaps. Smooth Read off turns the drawn points into hard stages, which makes this a step "
+        "sequencer for modulation. Rate takes mod cables (another LFO there gives accelerating stutters); "
+        "Smooth Read does not, and Smooth and Reset are buttons that rewrite the curve itself.";
     info.category = utilities;
     info.sortOrder = 25;
     info.ports = { PortInfo::controlOut ("modOut", "Mod Out") };
@@ -34,7 +35,13 @@ constexpr int stateBytes = brimvale::envutil::DrawLFOTable::size * 2;
 class DrawLFOModule : public brimvale::SynthModule, public brimvale::envutil::DrawLFOTableSource
 {
 public:
-    enum Param { rate, level, offset, interpolate };
+    enum Param
+    {
+        rate,
+        level,
+        offset,
+        interpolate
+    };
 
     void prepare (double newSampleRate) override
     {

@@ -8,9 +8,10 @@ ModuleInfo makeEnvFollowInfo()
     ModuleInfo info;
     info.id = "util.envfollow";
     info.name = "Env Follow";
-    info.description = "Turns any audio into a modulation signal by rectifying and smoothing it with separate attack and "
-                       "release. Sidechain-style patching: a Kick into Env Follow, inverted through Align, into a "
-                       "Volume's Mod In.";
+    info.description =
+        "Turns any audio into a modulation signal by rectifying and smoothing it with separate attack and "
+        "release. Sidechain-style patching: a Kick into Env Follow, inverted through Align, into a "
+        "Volume's Mod In.";
     info.category = utilities;
     info.sortOrder = 16;
     auto out = PortInfo::controlOut ("modOut", "Mod Out");
@@ -26,7 +27,12 @@ ModuleInfo makeEnvFollowInfo()
 class EnvFollowModule : public brimvale::SynthModule
 {
 public:
-    enum Param { attack, release, gain };
+    enum Param
+    {
+        attack,
+        release,
+        gain
+    };
 
     void reset() override
     {

@@ -8,8 +8,9 @@ ModuleInfo makeGateInfo()
     ModuleInfo info;
     info.id = "util.gate";
     info.name = "Gate";
-    info.description = "Outputs 1 while a voice's note is held and 0 after release, with a tiny anti-click ramp. Feed it "
-                       "through a Slew Limiter to build custom attack/release shapes out of nothing.";
+    info.description =
+        "Outputs 1 while a voice's note is held and 0 after release, with a tiny anti-click ramp. Feed it "
+        "through a Slew Limiter to build custom attack/release shapes out of nothing.";
     info.category = utilities;
     info.sortOrder = 7;
     auto out = PortInfo::controlOut ("modOut", "Mod Out");

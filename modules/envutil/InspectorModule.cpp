@@ -10,10 +10,11 @@ ModuleInfo makeInspectorInfo()
     ModuleInfo info;
     info.id = "util.inspector";
     info.name = "Inspector";
-    info.description = "Measures any module's frequency response, magnitude and phase. Put one Inspector set to Generator "
-                       "in front of the module and a second set to Analyzer after it, on the same Link: the Generator "
-                       "plays a flat-spectrum test chirp, the Analyzer lines up what comes back and shows the curve. Auto "
-                       "finds the module's latency and takes it out of the phase; Average smooths over several passes.";
+    info.description =
+        "Measures any module's frequency response, magnitude and phase. Put one Inspector set to Generator "
+        "in front of the module and a second set to Analyzer after it, on the same Link: the Generator "
+        "plays a flat-spectrum test chirp, the Analyzer lines up what comes back and shows the curve. Auto "
+        "finds the module's latency and takes it out of the phase; Average smooths over several passes.";
     info.category = utilities;
     info.sortOrder = 90;
     info.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
@@ -35,10 +36,12 @@ ModuleInfo makeInspectorInfo()
         whenMode (fixed (ParamInfo ("latency", "Latency", 0.0f, 32768.0f, 0.0f, 1, "smp", false, 1.0f)), 1.0f),
         whenMode (ParamInfo::makeButton ("auto", "Auto", 1, 1), 1.0f),
         whenMode (fixed (ParamInfo ("average", "Average", 1.0f, 16.0f, 4.0f, 1, {}, false, 1.0f)), 1.0f),
-        whenMode (fixed (ParamInfo::makeChoice ("smooth", "Smooth", { "Off", "1/24 oct", "1/12 oct", "1/3 oct" }, 2, 2, 2)),
-                  1.0f),
-        whenMode (fixed (ParamInfo::makeChoice ("view", "View", { "Mag + Phase", "Magnitude", "Phase", "Impulse" }, 0, 2, 2)),
-                  1.0f),
+        whenMode (
+            fixed (ParamInfo::makeChoice ("smooth", "Smooth", { "Off", "1/24 oct", "1/12 oct", "1/3 oct" }, 2, 2, 2)),
+            1.0f),
+        whenMode (
+            fixed (ParamInfo::makeChoice ("view", "View", { "Mag + Phase", "Magnitude", "Phase", "Impulse" }, 0, 2, 2)),
+            1.0f),
     };
     return info;
 }

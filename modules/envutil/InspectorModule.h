@@ -15,7 +15,18 @@
 class InspectorModule : public brimvale::SynthModule
 {
 public:
-    enum Param { mode, link, size, level, latency, autoButton, average, smooth, view };
+    enum Param
+    {
+        mode,
+        link,
+        size,
+        level,
+        latency,
+        autoButton,
+        average,
+        smooth,
+        view
+    };
     static constexpr int maxPeriod = 65536;
 
     void prepare (double newSampleRate) override;

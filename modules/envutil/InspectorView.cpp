@@ -43,7 +43,10 @@ bool InspectorAnalysis::run (const std::vector<float>& response, double sampleRa
         impulse[(size_t) k] = h[(size_t) (((w + k) % n + n) % n)].real() / (float) n;
 
     const double nyquist = sampleRate / 2.0;
-    const double octaves = smoothKnob == 0 ? 0.0 : smoothKnob == 1 ? 1.0 / 24.0 : smoothKnob == 2 ? 1.0 / 12.0 : 1.0 / 3.0;
+    const double octaves = smoothKnob == 0   ? 0.0
+                           : smoothKnob == 1 ? 1.0 / 24.0
+                           : smoothKnob == 2 ? 1.0 / 12.0
+                                             : 1.0 / 3.0;
     const double d = std::pow (2.0, octaves / 2.0);
     curve.clear();
     curve.reserve (320);
@@ -104,7 +107,8 @@ void InspectorView::paint (juce::Graphics& g)
     const auto white = [] (int alpha) { return juce::Colours::white.withAlpha ((juce::uint8) alpha); };
     const int W = getWidth(), H = getHeight();
     const juce::Rectangle<int> textBox (14, 14, std::max (W - 28, 0), std::max (H - 28, 0));
-    const juce::String linkName = juce::String ("Link ") + "ABCD"[juce::jlimit (0, 3, (int) std::round (m->knobs[InspectorModule::link]))];
+    const juce::String linkName =
+        juce::String ("Link ") + "ABCD"[juce::jlimit (0, 3, (int) std::round (m->knobs[InspectorModule::link]))];
     g.setFont (12.0f);
 
     if (m->knobs[InspectorModule::mode] < 0.5f)
@@ -122,8 +126,9 @@ void InspectorView::paint (juce::Graphics& g)
     if (curve.empty() || ! m->isGeneratorActive())
     {
         g.setColour (white (191));
-        g.drawFittedText (m->isGeneratorActive() ? juce::String ("Measuring...")
-                                                 : "Analyzer on " + linkName + ": waiting for a Generator on the same Link.",
+        g.drawFittedText (m->isGeneratorActive()
+                              ? juce::String ("Measuring...")
+                              : "Analyzer on " + linkName + ": waiting for a Generator on the same Link.",
                           textBox, juce::Justification::centred, 4);
         return;
     }
@@ -165,7 +170,9 @@ void InspectorView::paint (juce::Graphics& g)
     }
     else
     {
-        const auto xOf = [&] (double f) { return (float) (std::log (f / 10.0) / std::log (nyquist / 10.0)) * PW + 34.0f; };
+        const auto xOf = [&] (double f) {
+            return (float) (std::log (f / 10.0) / std::log (nyquist / 10.0)) * PW + 34.0f;
+        };
         for (double f : { 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0 })
         {
             if (f >= nyquist)
@@ -198,7 +205,8 @@ void InspectorView::paint (juce::Graphics& g)
             if (viewMode != 2)
             {
                 g.setColour (juce::Colour (0xcc7fd4ff));
-                g.drawText (juce::String (juce::roundToInt (v)), juce::Rectangle<float> (2.0f, yOf (v) - 6.0f, 30.0f, 12.0f),
+                g.drawText (juce::String (juce::roundToInt (v)),
+                            juce::Rectangle<float> (2.0f, yOf (v) - 6.0f, 30.0f, 12.0f),
                             juce::Justification::centredRight);
             }
         }
@@ -208,7 +216,8 @@ void InspectorView::paint (juce::Graphics& g)
             const auto yPhase = [&] (float phase) { return B - (phase + 180.0f) / 360.0f * PH; };
             g.setColour (juce::Colour (0xccffb35c));
             for (int label : { -180, -90, 0, 90, 180 })
-                g.drawText (juce::String (label), juce::Rectangle<float> (R + 2.0f, yPhase ((float) label) - 6.0f, 32.0f, 12.0f),
+                g.drawText (juce::String (label),
+                            juce::Rectangle<float> (R + 2.0f, yPhase ((float) label) - 6.0f, 32.0f, 12.0f),
                             juce::Justification::centredLeft);
             juce::Path phasePath;
             bool anySegment = false;

@@ -8,16 +8,17 @@ ModuleInfo makeLogicInfo()
     ModuleInfo info;
     info.id = "util.logic";
     info.name = "Logic";
-    info.description = "Combines two gate or mod signals with boolean and comparison operations, outputting a clean 0/1 "
-                       "that can gate audio directly. A In and B In want gates. A Clock AND a Euclid, or the XOR of two "
-                       "clocks, is where generative rhythms come from.";
+    info.description =
+        "Combines two gate or mod signals with boolean and comparison operations, outputting a clean 0/1 "
+        "that can gate audio directly. A In and B In want gates. A Clock AND a Euclid, or the XOR of two "
+        "clocks, is where generative rhythms come from.";
     info.category = utilities;
     info.sortOrder = 18;
     auto out = PortInfo::controlOut ("modOut", "Mod Out");
     out.unipolar = true;
     info.ports = { PortInfo::controlIn ("aIn", "A In"), PortInfo::controlIn ("bIn", "B In"), out };
-    info.params.push_back (ParamInfo::makeChoice ("op", "Operation",
-                                                  { "AND", "OR", "XOR", "NAND", "NOR", "A > B", "NOT A" }, 0, 0, 2));
+    info.params.push_back (
+        ParamInfo::makeChoice ("op", "Operation", { "AND", "OR", "XOR", "NAND", "NOR", "A > B", "NOT A" }, 0, 0, 2));
     return info;
 }
 } // namespace

@@ -11,7 +11,7 @@ const double divisionBeats[] = { 0.125, 0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0, 2.
 
 const juce::StringArray& getDivisionNames()
 {
-    static const juce::StringArray names { "1/32", "1/16", "1/8T", "1/8", "1/4T", "1/4",
+    static const juce::StringArray names { "1/32", "1/16",  "1/8T",   "1/8",    "1/4T",  "1/4",
                                            "1/2",  "1 bar", "2 bars", "4 bars", "8 bars" };
     return names;
 }
@@ -21,10 +21,11 @@ ModuleInfo makeRandomLFOInfo()
     ModuleInfo info;
     info.id = "util.randomlfo";
     info.name = "Random LFO";
-    info.description = "Wandering modulation, per voice. Smooth joins random points with a spline, Sine with half-cosines, "
-                       "Steps is sample & hold (Smooth glides between steps), Random runs a Lorenz attractor that never "
-                       "repeats. Rate in Hz or locked to the tempo; Note gives every new note a fresh path, Free lets each "
-                       "voice keep wandering. Amount scales the output.";
+    info.description =
+        "Wandering modulation, per voice. Smooth joins random points with a spline, Sine with half-cosines, "
+        "Steps is sample & hold (Smooth glides between steps), Random runs a Lorenz attractor that never "
+        "repeats. Rate in Hz or locked to the tempo; Note gives every new note a fresh path, Free lets each "
+        "voice keep wandering. Amount scales the output.";
     info.category = utilities;
     info.sortOrder = 12;
     info.ports = { PortInfo::controlOut ("modOut", "Mod Out") };
@@ -55,7 +56,17 @@ int nearestWhole (float v) noexcept { return (int) std::round (v); }
 class RandomLFOModule : public brimvale::SynthModule, public brimvale::envutil::RandomLfoHistorySource
 {
 public:
-    enum Param { mode, rate, amount, sync, division, smooth, retrig, polarity };
+    enum Param
+    {
+        mode,
+        rate,
+        amount,
+        sync,
+        division,
+        smooth,
+        retrig,
+        polarity
+    };
 
     RandomLFOModule()
     {

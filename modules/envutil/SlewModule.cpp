@@ -8,8 +8,9 @@ ModuleInfo makeSlewInfo()
     ModuleInfo info;
     info.id = "util.slew";
     info.name = "Slew Limiter";
-    info.description = "Rate-limits how fast a signal may rise and fall. After KeyTrack it is portamento, after Gate it is "
-                       "a custom Attack-Release envelope, after a square LFO it is a trapezoid.";
+    info.description =
+        "Rate-limits how fast a signal may rise and fall. After KeyTrack it is portamento, after Gate it is "
+        "a custom Attack-Release envelope, after a square LFO it is a trapezoid.";
     info.category = utilities;
     info.sortOrder = 8;
     info.ports = { PortInfo::controlIn ("modIn", "Mod In"), PortInfo::controlOut ("modOut", "Mod Out") };
@@ -40,8 +41,8 @@ public:
 
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
     {
-        out[0] = voices[(size_t) juce::jlimit (0, maxVoices - 1, voice)].next (in[0], getParamValue (0), getParamValue (1),
-                                                                              sampleRate);
+        out[0] = voices[(size_t) juce::jlimit (0, maxVoices - 1, voice)].next (in[0], getParamValue (0),
+                                                                               getParamValue (1), sampleRate);
     }
 
     void resetVoice (int voice) override

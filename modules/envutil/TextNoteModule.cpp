@@ -10,9 +10,10 @@ ModuleInfo makeTextNoteInfo()
     ModuleInfo info;
     info.id = "util.text";
     info.name = "Text";
-    info.description = "A note on the patch: type anything into it - what the patch is, how to play it, a lyric. The text "
-                       "is kept exactly as typed, saved inside the patch and its presets. Size sets the letters, Lines "
-                       "how tall the card is.";
+    info.description =
+        "A note on the patch: type anything into it - what the patch is, how to play it, a lyric. The text "
+        "is kept exactly as typed, saved inside the patch and its presets. Size sets the letters, Lines "
+        "how tall the card is.";
     info.category = utilities;
     info.sortOrder = 990;
     auto choice = [] (const char* id, const char* name, const juce::StringArray& options) {

@@ -9,7 +9,11 @@
 class TextNoteModule : public brimvale::SynthModule
 {
 public:
-    enum Param { size, lines };
+    enum Param
+    {
+        size,
+        lines
+    };
 
     void process (const StereoFrame*, StereoFrame*) override {}
     std::unique_ptr<juce::Component> createExtraContentComponent() override;

@@ -16,7 +16,8 @@ void VectorPad::paint (juce::Graphics& g)
     const float w = (float) getWidth(), h = (float) getHeight();
     const float side = sideFor (w, h), half = side / 2.0f;
     const juce::Point<float> mid (w / 2.0f, h / 2.0f);
-    const juce::Point<float> a (mid.x - half, mid.y), b (mid.x, mid.y - half), c (mid.x + half, mid.y), d (mid.x, mid.y + half);
+    const juce::Point<float> a (mid.x - half, mid.y), b (mid.x, mid.y - half), c (mid.x + half, mid.y),
+        d (mid.x, mid.y + half);
     const auto toPad = [&] (float x, float y) { return juce::Point<float> (mid.x + half * x, mid.y - half * y); };
 
     g.setColour (juce::Colour (0x8c000000));
@@ -46,7 +47,9 @@ void VectorPad::paint (juce::Graphics& g)
     const auto shares = mixWeights (x, y);
     const float values[] = { shares.a, shares.b, shares.c, shares.d };
     const juce::Point<float> corners[] = { a, b, c, d };
-    const juce::Point<float> labelOffsets[] = { { -52.0f, -7.0f }, { -28.0f, -24.0f }, { -4.0f, -7.0f }, { -28.0f, 10.0f } };
+    const juce::Point<float> labelOffsets[] = {
+        { -52.0f, -7.0f }, { -28.0f, -24.0f }, { -4.0f, -7.0f }, { -28.0f, 10.0f }
+    };
     const char* const letters[] = { "A", "B", "C", "D" };
     g.setFont (juce::Font (11.0f, juce::Font::bold));
     for (int i = 0; i < 4; ++i)
@@ -57,14 +60,15 @@ void VectorPad::paint (juce::Graphics& g)
                                    (juce::uint8) juce::roundToInt ((0.25f + 0.6f * v) * 255.0f)));
         g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (corners[i]));
         g.setColour (juce::Colours::white);
-        g.drawText (juce::String (letters[i]) + " " + juce::String (juce::roundToInt (v * 100.0f)) + "%",
-                    juce::Rectangle<float> (corners[i].x + labelOffsets[i].x, corners[i].y + labelOffsets[i].y, 56.0f, 14.0f),
-                    juce::Justification::centred, true);
+        g.drawText (
+            juce::String (letters[i]) + " " + juce::String (juce::roundToInt (v * 100.0f)) + "%",
+            juce::Rectangle<float> (corners[i].x + labelOffsets[i].x, corners[i].y + labelOffsets[i].y, 56.0f, 14.0f),
+            juce::Justification::centred, true);
     }
 
     g.setColour (juce::Colour (0x59ffffff));
-    g.drawEllipse (juce::Rectangle<float> (14.0f, 14.0f).withCentre (toPad (m->getKnobValue ("x"), m->getKnobValue ("y"))),
-                   1.2f);
+    g.drawEllipse (
+        juce::Rectangle<float> (14.0f, 14.0f).withCentre (toPad (m->getKnobValue ("x"), m->getKnobValue ("y"))), 1.2f);
 
     const auto dot = toPad (x, y);
     g.setColour (juce::Colour (0x598dffb0));
