@@ -43,7 +43,8 @@ bool isLowerCamel (const juce::String& s)
 {
     if (s.isEmpty() || ! (s[0] >= 'a' && s[0] <= 'z'))
         return false;
-    return s.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    // An underscore may separate an index (the partial levels "a16_0"...).
+    return s.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
 }
 
 // Dotted segments of ASCII letters and digits, the first one lower-case

@@ -1,5 +1,6 @@
 #include "editor/render/RenderJob.h"
 #include "SignalTestSupport.h"
+#include "engine/HostedPlugins.h"
 #include "engine/Platform.h"
 #include "engine/SongPlayer.h"
 #include "modules/midi/PianoRollModule.h"
@@ -365,9 +366,33 @@ TEST (RenderJob, SourcesAndPlayedLength)
 
 TEST (RenderJob, SongPlayersCountAfterTheRolls)
 {
-    struct Song : brimvale::SynthModule, brimvale::plugins::SongPlayer
+    // A hosted card whose processor plays a song as long as the card's knob says.
+    struct SongProcessor : juce::AudioProcessor, brimvale::plugins::SongPlayer
     {
-        double getSongLengthBeats() override { return (double) getKnobValue ("beats"); }
+        double beats = 0.0;
+        double getSongLengthBeats() override { return beats; }
+        const juce::String getName() const override { return "song"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    };
+    struct Card : brimvale::SynthModule, brimvale::plugins::HostedCard
+    {
+        std::shared_ptr<SongProcessor> song = std::make_shared<SongProcessor>();
+        juce::String getPluginId() const override { return "testsong"; }
+        std::shared_ptr<juce::AudioProcessor> getHostedProcessor() const override { return song; }
     };
     auto& registry = getModuleRegistry();
     const auto before = registry.size();
@@ -375,8 +400,7 @@ TEST (RenderJob, SongPlayersCountAfterTheRolls)
     info.id = "util.testsong";
     info.name = "Test Song";
     info.listed = false;
-    info.params = { ParamInfo ("beats", "Beats", 0.0f, 1000.0f, 0.0f) };
-    addModuleType (registry, std::move (info), [] { return std::make_unique<Song>(); });
+    addModuleType (registry, std::move (info), [] { return std::make_unique<Card>(); });
     {
         BrimvaleZuzaderAudioProcessor p;
         const int silent = p.addModule ("util.testsong", 0, 0);
@@ -385,7 +409,7 @@ TEST (RenderJob, SongPlayersCountAfterTheRolls)
         const int osc = p.addModule ("osc.basic", 0, 0);
         p.addCable (roll, "midiOut", osc, "addMidiIn");
         rollOf (p, roll).setNotes ({ {} });
-        p.setModuleParameter (song, "beats", 32.0f);
+        dynamic_cast<Card&> (*p.findModule (song)->module).song->beats = 32.0;
         p.patchTempo = 500.0;
         ASSERT_GT (silent, 0);
 

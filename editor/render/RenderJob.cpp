@@ -1,5 +1,6 @@
 #include "editor/render/RenderJob.h"
 
+#include "engine/HostedPlugins.h"
 #include "engine/SongPlayer.h"
 #include "modules/midi/PianoRollModule.h"
 
@@ -26,9 +27,13 @@ PianoRollModule* asPianoRoll (const ModuleInstance& instance)
                : nullptr;
 }
 
-plugins::SongPlayer* asSongPlayer (const ModuleInstance& instance)
+// The hosted card's processor, when it plays a song; held for the question only.
+std::shared_ptr<juce::AudioProcessor> songProcessorOf (const ModuleInstance& instance)
 {
-    return dynamic_cast<plugins::SongPlayer*> (instance.module.get());
+    if (auto* card = dynamic_cast<plugins::HostedCard*> (instance.module.get()))
+        if (auto hosted = card->getHostedProcessor(); dynamic_cast<plugins::SongPlayer*> (hosted.get()) != nullptr)
+            return hosted;
+    return nullptr;
 }
 
 bool hasMidiOutCable (const BrimvaleZuzaderAudioProcessor& p, int moduleId)
@@ -100,9 +105,9 @@ std::vector<Source> findRenderSources (const BrimvaleZuzaderAudioProcessor& proc
             rolls.push_back ({ instance->id, juce::jlimit (1.0, 999.0, std::isfinite (tempo) ? tempo : 1.0),
                                4.0 * roll->loopBars() });
         }
-        else if (auto* song = asSongPlayer (*instance))
+        else if (auto song = songProcessorOf (*instance))
         {
-            const double beats = song->getSongLengthBeats();
+            const double beats = dynamic_cast<plugins::SongPlayer&> (*song).getSongLengthBeats();
             if (beats > 0.0 && std::isfinite (beats))
                 songs.push_back ({ instance->id, juce::jlimit (20.0, 400.0, patchTempo), beats });
         }
