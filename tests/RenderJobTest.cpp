@@ -678,3 +678,23 @@ TEST (RenderJob, OneForAllPlaysEveryRollAtThatTempo)
     // The live roll is left as it was.
     EXPECT_EQ (rollOf (live, live.getModuleIds().front()).getKnobValue ("tempo"), 240.0f);
 }
+
+TEST (RenderJob, DefaultFileIsNamedAfterThePatch)
+{
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    const auto folder = music.isDirectory() ? music : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    struct Case
+    {
+        const char* patch;
+        bool flac;
+        const char* file;
+    };
+    for (auto& c : { Case { "Init", false, "Render.wav" }, Case { "  ", true, "Render.flac" },
+                     Case { "Bass: low/high", false, "Bass lowhigh.wav" }, Case { " Pad ", true, "Pad.flac" } })
+    {
+        SCOPED_TRACE (c.patch);
+        const auto f = defaultRenderFile (c.patch, c.flac);
+        EXPECT_EQ (f.getFileName(), c.file);
+        EXPECT_EQ (f.getParentDirectory(), folder);
+    }
+}

@@ -128,6 +128,17 @@ double lengthSeconds (const std::vector<Source>& sources, const Settings& settin
     return longest;
 }
 
+juce::File defaultRenderFile (const juce::String& patchName, bool flac)
+{
+    auto name = juce::File::createLegalFileName (patchName.trim()).trim();
+    if (name.isEmpty() || name == "Init")
+        name = "Render";
+    auto folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    if (! folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return folder.getChildFile (name + (flac ? ".flac" : ".wav"));
+}
+
 bool replaceFile (const juce::File& from, const juce::File& to)
 {
     if (! from.existsAsFile() || to.isDirectory())
@@ -161,6 +172,7 @@ Job::Job (BrimvaleZuzaderAudioProcessor& live, const Settings& s, const juce::Fi
     }
 
     patchTempo = live.patchTempo.load();
+    effectVariant = live.isEffectVariant;
     for (auto& instance : live.modules)
         if (instance != nullptr)
             if (auto* roll = asPianoRoll (*instance); roll != nullptr && roll->isHostSynced())
@@ -255,7 +267,7 @@ juce::String Job::render()
     const double rate = settings.sampleRate;
 
     // The copy is built here, away from the message thread.
-    processor = std::make_unique<BrimvaleZuzaderAudioProcessor>();
+    processor = std::make_unique<BrimvaleZuzaderAudioProcessor> (effectVariant);
     processor->setPlayConfigDetails (2, 2, rate, blockSize);
     processor->setStateInformation (patchState.getData(), (int) patchState.getSize());
     if (threadShouldExit())

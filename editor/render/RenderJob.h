@@ -112,6 +112,7 @@ private:
     const bool fromSources;
     FixedNotes fixedNotes;
     double patchTempo = 120.0;
+    bool effectVariant = false;
     std::vector<int> syncedRolls; // rolls following the host tempo: set to the patch tempo
     std::unique_ptr<BrimvaleZuzaderAudioProcessor> processor;
     std::atomic<bool> ended { false };
@@ -119,6 +120,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Job)
 };
+
+// The file a render of a patch of this name is offered as: the name made
+// legal for a file ("Render" for an empty or "Init" patch) with ".wav" or
+// ".flac", in the user's music folder, else the home folder.
+juce::File defaultRenderFile (const juce::String& patchName, bool flac);
 
 // Moves `from` over `to` in one step, so `to` is either the old file or the
 // new one; false when that is not possible (the old file is then untouched).
