@@ -71,6 +71,8 @@ public:
         // the global frame, or voice 0's frame with `stride` frames per voice.
         const StereoFrame* frame = nullptr;
         int stride = 0;
+        // The source's output trim, refreshed by the audio thread once per block.
+        mutable float trim = 1.0f;
     };
 
     struct ModLink

@@ -320,6 +320,22 @@ struct ExtraContentParamListener
     std::function<void()> refreshControlsExceptHeld;
 };
 
+//==============================================================================
+// Drop targets inside a card's extra content (filter-family displays): the
+// card asks which parameter a dropped modulation cable lands on, and where a
+// drawn link to a parameter ends. Points are in the component's coordinates.
+struct CustomParamCableTargets
+{
+    virtual ~CustomParamCableTargets() = default;
+
+    // Id of the parameter whose target lies under the point; empty for none.
+    virtual juce::String paramAt (juce::Point<int> position) = 0;
+
+    // Where a cable to that parameter ends; a negative x means no target here.
+    virtual juce::Point<int> positionOf (const juce::String& paramId) = 0;
+};
+//==============================================================================
+
 struct TempoRequester
 {
     virtual ~TempoRequester() = default;
