@@ -22,9 +22,9 @@
 #include "editor/KeyZoomToggle.h"
 #include "editor/KeyboardHeightHandle.h"
 #include "editor/MutatorPanel.h"
-#include "editor/RenderJob.h"
 #include "editor/RenderPanel.h"
 #include "editor/ThemePanel.h"
+#include "editor/render/RenderJob.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/Theme.h"
 #include "generators/PatchGenerators.h"
@@ -208,7 +208,6 @@ public:
     void startRender (brimvale::render::Settings settings);
     void startRenderTo (brimvale::render::Settings settings, const juce::File& target);
     void closeRender();
-    static juce::String defaultRenderName (const juce::String& patchName);
 
     //==========================================================================
     // The buttons of the toolbar in layout order (the tempo box included).

@@ -13,7 +13,7 @@ void BrimvaleZuzaderAudioProcessorEditor::showRenderDialog()
     auto sources = brimvale::render::findRenderSources (processor);
     if (sources.empty())
         return;
-    const double firstTempo = sources.front().bpm;
+    const double firstTempo = sources.front().tempo;
 
     auto panel = std::make_unique<RenderPanel> (std::move (sources));
     for (auto* b : { &panel->wavButton, &panel->flacButton })
@@ -89,29 +89,19 @@ void BrimvaleZuzaderAudioProcessorEditor::showRenderDialog()
     resized();
 }
 
-juce::String BrimvaleZuzaderAudioProcessorEditor::defaultRenderName (const juce::String& patchName)
-{
-    const auto name = juce::File::createLegalFileName (patchName.trim());
-    return name.isEmpty() || name == "Init" ? juce::String ("Render") : name;
-}
-
 void BrimvaleZuzaderAudioProcessorEditor::startRender (brimvale::render::Settings settings)
 {
     if (renderJob != nullptr)
         return;
-    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
-    const auto extension = settings.flac ? ".flac" : ".wav";
-    const auto start =
-        music == juce::File() ? juce::File() : music.getChildFile (defaultRenderName (processor.patchName) + extension);
-    launchChooser (
-        std::make_unique<juce::FileChooser> ("Render to File", start, settings.flac ? "*.flac" : "*.wav", true),
-        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-            | juce::FileBrowserComponent::warnAboutOverwriting,
-        [this, settings] (const juce::FileChooser& chooser) {
-            const auto result = chooser.getResult();
-            if (result != juce::File())
-                startRenderTo (settings, result.withFileExtension (settings.flac ? "flac" : "wav"));
-        });
+    const auto start = brimvale::render::defaultRenderFile (processor.patchName, settings.flac);
+    launchChooser (std::make_unique<juce::FileChooser> ("Render to File", start, settings.flac ? "*.flac" : "*.wav", true),
+                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                       | juce::FileBrowserComponent::warnAboutOverwriting,
+                   [this, settings] (const juce::FileChooser& chooser) {
+                       const auto result = chooser.getResult();
+                       if (result != juce::File())
+                           startRenderTo (settings, result.withFileExtension (settings.flac ? "flac" : "wav"));
+                   });
 }
 
 void BrimvaleZuzaderAudioProcessorEditor::startRenderTo (brimvale::render::Settings settings, const juce::File& target)
@@ -119,44 +109,55 @@ void BrimvaleZuzaderAudioProcessorEditor::startRenderTo (brimvale::render::Setti
     if (renderJob != nullptr || target == juce::File())
         return;
 
+    renderJob = std::make_unique<brimvale::render::Job> (processor, settings, target);
+    if (renderJob->error.isNotEmpty())
+    {
+        // Refused before it began (no source, a rate the format cannot write).
+        if (renderPanel != nullptr)
+            renderPanel->setStatus ("Nothing was rendered: " + renderJob->error + ".");
+        renderJob.reset();
+        return;
+    }
+
     juce::Component::SafePointer<BrimvaleZuzaderAudioProcessorEditor> self (this);
-    renderJob = std::make_unique<brimvale::render::Job> (
-        processor, settings, target, [self, target] (const juce::String& result) {
-            if (self == nullptr)
-                return;
-            if (self->renderPanel != nullptr)
-            {
-                self->renderPanel->progressSource = nullptr;
-                self->renderPanel->progress = result == "done" ? 1.0 : 0.0;
-                self->renderPanel->setStatus (result == "done"        ? "Rendered to " + target.getFullPathName()
-                                              : result == "cancelled" ? juce::String ("The render was cancelled.")
-                                                                      : result);
-                self->renderPanel->renderButton.setEnabled (true);
-            }
-            self->renderJob.reset();
-            self->renderButton.setEnabled (hasRenderSources (self->processor));
-        });
+    const auto serial = renderJob->getSerial();
+    renderJob->onFinished = [self, serial, target] {
+        if (self == nullptr || self->renderJob == nullptr || self->renderJob->getSerial() != serial)
+            return;
+        const auto error = self->renderJob->error;
+        if (auto* panel = self->renderPanel.get())
+        {
+            panel->progressSource = nullptr;
+            panel->progress = error.isEmpty() ? 1.0 : 0.0;
+            panel->setStatus (error.isEmpty() ? "Rendered to " + target.getFullPathName()
+                              : error == "cancelled" ? juce::String ("The render was cancelled.")
+                                                     : "The render failed: " + error + ".");
+            panel->renderButton.setEnabled (true);
+        }
+        self->renderJob.reset();
+        self->renderButton.setEnabled (hasRenderSources (self->processor));
+    };
 
     if (renderPanel != nullptr)
     {
         auto* job = renderJob.get();
-        renderPanel->progressSource = [job] { return job->getProgress(); };
+        renderPanel->progressSource = [job] { return (double) job->progress.load(); };
         renderPanel->setStatus ("Rendering to " + target.getFullPathName() + " ...");
         renderPanel->renderButton.setEnabled (false);
     }
     renderButton.setEnabled (false);
-    renderJob->start();
+    renderJob->startThread();
 }
 
 void BrimvaleZuzaderAudioProcessorEditor::closeRender()
 {
     if (renderJob != nullptr)
     {
-        const auto unfinished = renderJob->getPartialFile();
+        const auto unfinished = renderJob->tempFile;
         if (renderPanel != nullptr)
             renderPanel->progressSource = nullptr;
+        // Stops the render between two blocks and waits for its thread.
         renderJob.reset();
-        // The job removes its partial file itself when cancelled; make sure.
         unfinished.deleteFile();
     }
     renderPanel.reset();

@@ -34,17 +34,11 @@ void RenderPanel::updateSummary()
 {
     tempoSlider.setEnabled (allButton.getToggleState());
     const auto s = getSettings();
-    const int rolls = (int) std::count_if (sources.begin(), sources.end(), [] (auto& x) { return ! x.songPlayer; });
-    const int songs = (int) sources.size() - rolls;
-
-    juce::StringArray what;
-    if (rolls > 0)
-        what.add (juce::String (rolls) + (rolls == 1 ? " Piano Roll" : " Piano Rolls"));
-    if (songs > 0)
-        what.add (juce::String (songs) + (songs == 1 ? " song" : " songs"));
-    summary = (what.isEmpty() ? juce::String ("Nothing to play") : what.joinIntoString (" and ")) + ", "
-              + juce::String (brimvale::render::playedSeconds (sources, s), 1) + " s plus tails, "
-              + (s.tempoForAll ? juce::String (s.bpm, 1) + " BPM for all" : juce::String ("each at its own tempo"))
+    const int n = (int) sources.size();
+    summary = (n == 0 ? juce::String ("Nothing to play") : juce::String (n) + (n == 1 ? " source" : " sources")) + ", "
+              + juce::String (brimvale::render::lengthSeconds (sources, s), 1) + " s plus tails, "
+              + (s.tempoForAll ? juce::String (brimvale::render::sharedRollTempo (s), 1) + " BPM for every Piano Roll"
+                               : juce::String ("each at its own tempo"))
               + ", " + (s.flac ? "FLAC" : "WAV") + " 24-bit at " + juce::String (s.sampleRate / 1000.0, 1) + " kHz";
     repaint();
 }

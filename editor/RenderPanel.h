@@ -7,7 +7,7 @@
 //
 // Threads: message thread only.
 
-#include "editor/RenderJob.h"
+#include "editor/render/RenderJob.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

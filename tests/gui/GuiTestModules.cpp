@@ -5,31 +5,6 @@
 
 namespace
 {
-ModuleInfo makeRollInfo()
-{
-    ModuleInfo info;
-    info.id = brimvale::test::rollType;
-    info.name = "Test Roll";
-    info.description = "A piano roll for the render tests.";
-    info.category = utilities;
-    info.listed = false;
-    info.ports = { PortInfo::midiOut() };
-    info.params.push_back (ParamInfo ("tempo", "Tempo", 1.0f, 999.0f, 90.0f));
-    info.params.push_back (ParamInfo ("notes", "Notes", 0.0f, 1.0f, 1.0f));
-    info.params.push_back (ParamInfo ("bars", "Bars", 1.0f, 1000.0f, 2.0f, 0, {}, false, 1.0f));
-    return info;
-}
-
-class UtilTestRollModule : public brimvale::SynthModule, public brimvale::render::NoteHolder
-{
-public:
-    bool isPianoRoll() const override { return true; }
-    bool isMidiGenerator() const override { return true; }
-    bool producesMidi() const override { return true; }
-    bool holdsNotes() const override { return knobs[1] > 0.5f; }
-    int getNumBars() const override { return (int) knobs[2]; }
-};
-
 // The hosted editor a lender card lends.
 struct LenderContent : juce::Component, brimvale::plugins::PluginEditorLender
 {
@@ -88,5 +63,4 @@ public:
 };
 } // namespace
 
-BRIMVALE_REGISTER_MODULE (UtilTestRollModule, makeRollInfo)
 BRIMVALE_REGISTER_MODULE (UtilTestLenderModule, makeLenderInfo)

@@ -8,6 +8,7 @@
 #include "editor/BrimvaleZuzaderAudioProcessorEditor.h"
 #include "editor/EditorAlerts.h"
 #include "engine/AppSettings.h"
+#include "modules/midi/PianoRollModule.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,6 @@
 
 namespace brimvale::test
 {
-// The piano roll of the editor tests: it "holds notes" while its "notes" knob
-// is on and is as many bars long as its "bars" knob says.
-constexpr const char* rollType = "util.test.roll";
 // A card whose extra content lends a 400 x 300 editor.
 constexpr const char* lenderType = "util.test.lender";
 
@@ -93,6 +91,18 @@ struct EditorRig
     std::unique_ptr<BrimvaleZuzaderAudioProcessor> processor;
     std::unique_ptr<BrimvaleZuzaderAudioProcessorEditor> editor;
 };
+
+// A Piano Roll holding one note (or none), `bars` long at `tempo`.
+inline int addPianoRoll (BrimvaleZuzaderAudioProcessor& p, float tempo, float bars, bool withNotes = true)
+{
+    const int id = p.addModule ("util.pianoroll", 40, 300);
+    p.setModuleParameter (id, "tempo", tempo);
+    p.setModuleParameter (id, "bars", bars);
+    if (withNotes)
+        if (auto* roll = dynamic_cast<PianoRollModule*> (p.findModule (id)->module.get()))
+            roll->setNotes ({ PianoRollNote { 0.0, 1.0, 60, 0.8f } });
+    return id;
+}
 
 // A mouse event from the main mouse source, as if at `position` in `component`.
 inline juce::MouseEvent

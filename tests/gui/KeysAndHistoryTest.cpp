@@ -224,7 +224,7 @@ TEST (History, TheStepRefreshesTheModulationTableAndTheRenderButton)
     EXPECT_EQ (e.modulationTable.getRows().front()->depthSlider.getValue(), -38.0) << "halves away from zero";
 
     // A piano roll with notes counts only while its MIDI goes somewhere.
-    const int roll = p.addModule (rollType, 100, 400);
+    const int roll = addPianoRoll (p, 120.0f, 2.0f);
     e.historyStep();
     EXPECT_FALSE (e.renderButton.isEnabled());
     ASSERT_TRUE (p.addCable (roll, "midiOut", osc, "addMidiIn"));

@@ -13,19 +13,17 @@ namespace
 // into the audio output.
 int addRenderablePatch (BrimvaleZuzaderAudioProcessor& p, float tempo, float bars = 2.0f)
 {
-    const int roll = p.addModule (rollType, 40, 300);
+    const int roll = addPianoRoll (p, tempo, bars);
     const int osc = p.addModule ("osc.basic", 300, 100);
     const int out = p.addModule ("io.audioOut", 600, 100);
     p.addCable (roll, "midiOut", osc, "addMidiIn");
     p.addCable (osc, "audioOut", out, "audioIn");
-    p.setModuleParameter (roll, "tempo", tempo);
-    p.setModuleParameter (roll, "bars", bars);
     return roll;
 }
 
 void waitForTheJob (BrimvaleZuzaderAudioProcessorEditor& e)
 {
-    while (e.renderJob != nullptr && e.renderJob->isRunning())
+    while (e.renderJob != nullptr && ! e.renderJob->hasEnded())
         std::this_thread::yield();
     drainMessages();
 }
@@ -75,11 +73,10 @@ TEST (RenderDialog, OpensWithItsDefaultsAndClosesOnASecondPress)
 TEST (RenderDialog, NothingToRenderOpensNothing)
 {
     EditorRig rig;
-    const int roll = rig.p().addModule (rollType, 40, 300);
+    addPianoRoll (rig.p(), 120.0f, 2.0f);
     rig.p().addModule ("osc.basic", 300, 100);
     rig.e().showRenderDialog();
     EXPECT_EQ (rig.e().renderPanel, nullptr) << "a roll whose MIDI goes nowhere";
-    juce::ignoreUnused (roll);
 }
 
 TEST (RenderDialog, SettingsFromTheChoices)
@@ -179,13 +176,13 @@ TEST (RenderJob, RendersIntoTheChosenFileAndReportsOnThePanel)
     EXPECT_EQ (reader->numChannels, 2u);
     const double seconds = (double) reader->lengthInSamples / reader->sampleRate;
     EXPECT_GE (seconds, 4.0 * 60.0 / 180.0);
-    EXPECT_LE (seconds, 4.0 * 60.0 / 180.0 + brimvale::render::Job::maxTailSeconds + 0.02);
+    EXPECT_LE (seconds, 4.0 * 60.0 / 180.0 + brimvale::render::Job::tailLimitSeconds + 0.02);
 }
 
 TEST (RenderJob, ClosingTheEditorMidRenderLeavesNoTruncatedFile)
 {
     EditorRig rig;
-    addRenderablePatch (rig.p(), 1.0f, 200.0f); // hours of audio: it is still running when the editor goes
+    addRenderablePatch (rig.p(), 20.0f, 256.0f); // most of an hour: still running when the editor goes
     rig.e().showRenderDialog();
     const auto target = rig.temp.folder.getChildFile ("long.flac");
     target.replaceWithText ("an older render the user keeps");
@@ -194,7 +191,7 @@ TEST (RenderJob, ClosingTheEditorMidRenderLeavesNoTruncatedFile)
     settings.flac = true;
     rig.e().startRenderTo (settings, target);
     ASSERT_NE (rig.e().renderJob, nullptr);
-    while (rig.e().renderJob->getProgress() <= 0.0)
+    while (rig.e().renderJob->progress.load() <= 0.0f)
         std::this_thread::yield();
 
     rig.editor.reset();
@@ -207,11 +204,11 @@ TEST (RenderJob, CancelInTheDialogStopsTheRenderAndRemovesItsFile)
 {
     EditorRig rig;
     auto& e = rig.e();
-    addRenderablePatch (rig.p(), 1.0f, 200.0f);
+    addRenderablePatch (rig.p(), 20.0f, 256.0f);
     e.showRenderDialog();
     const auto target = rig.temp.folder.getChildFile ("cancelled.wav");
     e.startRenderTo ({}, target);
-    while (e.renderJob->getProgress() <= 0.0)
+    while (e.renderJob->progress.load() <= 0.0f)
         std::this_thread::yield();
 
     e.renderPanel->cancelButton.onClick();
@@ -226,19 +223,19 @@ TEST (RenderJob, SourcesComeInPatchOrderWithTheirTempoAndLength)
 {
     EditorRig rig (false, false);
     auto& p = rig.p();
-    const int first = addRenderablePatch (p, 2000.0f, 3.0f); // beyond the knob's range: clamped by the module
-    const int silent = p.addModule (rollType, 40, 500);
-    p.setModuleParameter (silent, "notes", 0.0f);
+    const int first = addRenderablePatch (p, 2000.0f, 3.0f); // beyond the roll's range: its own limit holds
+    const int silent = addPianoRoll (p, 120.0f, 2.0f, false);
     p.addCable (silent, "midiOut", p.findModuleOfType ("osc.basic"), "addMidiIn");
 
     const auto sources = brimvale::render::findRenderSources (p);
     ASSERT_EQ (sources.size(), 1u) << "a roll without notes plays nothing";
     EXPECT_EQ (sources.front().moduleId, first);
-    EXPECT_DOUBLE_EQ (sources.front().bpm, 999.0);
-    EXPECT_DOUBLE_EQ (sources.front().lengthBeats, 12.0);
+    EXPECT_DOUBLE_EQ (sources.front().tempo, 300.0);
+    EXPECT_DOUBLE_EQ (sources.front().beats, 12.0);
+    EXPECT_TRUE (BrimvaleZuzaderAudioProcessorEditor::hasRenderSources (p));
 
     brimvale::render::Settings forAll;
     forAll.tempoForAll = true;
     forAll.bpm = 120.0;
-    EXPECT_DOUBLE_EQ (brimvale::render::playedSeconds (sources, forAll), 6.0);
+    EXPECT_DOUBLE_EQ (brimvale::render::lengthSeconds (sources, forAll), 6.0);
 }
