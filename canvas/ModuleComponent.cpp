@@ -192,6 +192,7 @@ void ModuleComponent::buildControls()
             };
             if (p.textToValue)
                 slider->valueFromTextFunction = p.textToValue;
+            slider->updateText();
             auto* raw = slider.get();
             slider->onValueChange = [this, param, raw] {
                 if (! updating)

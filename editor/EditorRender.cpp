@@ -94,14 +94,15 @@ void BrimvaleZuzaderAudioProcessorEditor::startRender (brimvale::render::Setting
     if (renderJob != nullptr)
         return;
     const auto start = brimvale::render::defaultRenderFile (processor.patchName, settings.flac);
-    launchChooser (std::make_unique<juce::FileChooser> ("Render to File", start, settings.flac ? "*.flac" : "*.wav", true),
-                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                       | juce::FileBrowserComponent::warnAboutOverwriting,
-                   [this, settings] (const juce::FileChooser& chooser) {
-                       const auto result = chooser.getResult();
-                       if (result != juce::File())
-                           startRenderTo (settings, result.withFileExtension (settings.flac ? "flac" : "wav"));
-                   });
+    launchChooser (
+        std::make_unique<juce::FileChooser> ("Render to File", start, settings.flac ? "*.flac" : "*.wav", true),
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+            | juce::FileBrowserComponent::warnAboutOverwriting,
+        [this, settings] (const juce::FileChooser& chooser) {
+            const auto result = chooser.getResult();
+            if (result != juce::File())
+                startRenderTo (settings, result.withFileExtension (settings.flac ? "flac" : "wav"));
+        });
 }
 
 void BrimvaleZuzaderAudioProcessorEditor::startRenderTo (brimvale::render::Settings settings, const juce::File& target)
@@ -129,7 +130,7 @@ void BrimvaleZuzaderAudioProcessorEditor::startRenderTo (brimvale::render::Setti
         {
             panel->progressSource = nullptr;
             panel->progress = error.isEmpty() ? 1.0 : 0.0;
-            panel->setStatus (error.isEmpty() ? "Rendered to " + target.getFullPathName()
+            panel->setStatus (error.isEmpty()        ? "Rendered to " + target.getFullPathName()
                               : error == "cancelled" ? juce::String ("The render was cancelled.")
                                                      : "The render failed: " + error + ".");
             panel->renderButton.setEnabled (true);

@@ -7,8 +7,6 @@ ExpressiveKeyboard::ExpressiveKeyboard (BrimvaleZuzaderAudioProcessor& p, juce::
     : juce::MidiKeyboardComponent (state, orientation), processor (p)
 {
     setAvailableRange (0, 127);
-    // Open on the octaves around middle C rather than at the lowest note.
-    setLowestVisibleKey (36);
 }
 
 ExpressiveKeyboard::~ExpressiveKeyboard() = default;
@@ -54,6 +52,13 @@ void ExpressiveKeyboard::applyKeyWidth()
     const float width = keyWidthFor (baseKeyWidth, currentZoom(), (float) getWidth());
     if (std::abs (width - getKeyWidth()) > 1.0e-4f)
         setKeyWidth (width);
+    // The first layout opens the keys on the octaves below middle C rather
+    // than on the lowest note.
+    if (! opened && getWidth() > 0)
+    {
+        opened = true;
+        setLowestVisibleKey (36);
+    }
 }
 
 void ExpressiveKeyboard::setBaseKeyWidth (float width)
