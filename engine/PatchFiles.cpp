@@ -366,43 +366,49 @@ bool encodeEmbeddedSample (const juce::AudioBuffer<float>& source, double sample
                            juce::String& formatName)
 {
     out.reset();
-    if (source.getNumChannels() <= 0 || source.getNumSamples() <= 0)
+    const int numChannels = source.getNumChannels(), numFrames = source.getNumSamples();
+    if (numChannels <= 0 || numFrames <= 0)
         return false;
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
         sampleRate = 44100.0;
 
-    // Codecs see only finite samples.
-    const juce::AudioBuffer<float>* buffer = &source;
-    juce::AudioBuffer<float> cleaned;
-    bool finite = true;
-    for (int c = 0; c < source.getNumChannels() && finite; ++c)
-        for (int i = 0; i < source.getNumSamples() && finite; ++i)
-            finite = std::isfinite (source.getSample (c, i));
-    if (! finite)
-    {
-        cleaned.makeCopyOf (source);
-        for (int c = 0; c < cleaned.getNumChannels(); ++c)
-        {
-            auto* d = cleaned.getWritePointer (c);
-            for (int i = 0; i < cleaned.getNumSamples(); ++i)
-                if (! std::isfinite (d[i]))
-                    d[i] = 0.0f;
-        }
-        buffer = &cleaned;
-    }
+    // The samples are rounded to 16 bits here rather than by the writers
+    // (which truncate): decoded audio then encodes to the very same values,
+    // so a sample survives any number of saves and loads unchanged.
+    constexpr int chunk = 16384;
+    std::vector<std::vector<int>> ints ((size_t) numChannels, std::vector<int> ((size_t) chunk));
+    std::vector<const int*> pointers ((size_t) numChannels + 1, nullptr);
+    for (int c = 0; c < numChannels; ++c)
+        pointers[(size_t) c] = ints[(size_t) c].data();
 
     auto tryFormat = [&] (juce::AudioFormat& format, const char* name) {
         out.reset();
         auto* stream = new juce::MemoryOutputStream (out, false);
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (stream, sampleRate, (unsigned int) buffer->getNumChannels(), 16, {}, 0));
+            format.createWriterFor (stream, sampleRate, (unsigned int) numChannels, 16, {}, 0));
         if (writer == nullptr)
         {
             delete stream;
             return false;
         }
-        const bool written =
-            writer->writeFromFloatArrays (buffer->getArrayOfReadPointers(), buffer->getNumChannels(), buffer->getNumSamples());
+
+        bool written = true;
+        for (int start = 0; start < numFrames && written; start += chunk)
+        {
+            const int n = juce::jmin (chunk, numFrames - start);
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const float* src = source.getReadPointer (c, start);
+                int* dest = ints[(size_t) c].data();
+                for (int i = 0; i < n; ++i)
+                {
+                    const double x = std::isfinite (src[i]) ? (double) src[i] : 0.0;
+                    const auto v = (int) juce::jlimit (-32768.0, 32767.0, std::round (x * 32768.0));
+                    dest[i] = (int) ((juce::uint32) v << 16);
+                }
+            }
+            written = writer->write (pointers.data(), n);
+        }
         writer.reset();
         if (! written || out.isEmpty())
             return false;
