@@ -52,9 +52,13 @@ double readDouble (const juce::String& text)
     return v;
 }
 
-juce::String utf8Text (const void* data, size_t size)
+juce::String utf8Text (const void* data, size_t size) { return textFromUntrustedBytes (data, size); }
+
+// Entry names of an inner archive are raw bytes from the state.
+juce::String entryName (const juce::ZipFile::ZipEntry& e)
 {
-    return juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
+    const char* raw = e.filename.toRawUTF8();
+    return textFromUntrustedBytes (raw, std::strlen (raw));
 }
 
 juce::MemoryBlock utf8Bytes (const juce::String& text, bool withNul)
@@ -220,7 +224,7 @@ std::pair<juce::String, juce::String> splitStatePrefix (const juce::String& text
             break;
         end += (size_t) j + 1;
     }
-    return { juce::String::fromUTF8 (s, (int) end), juce::String::fromUTF8 (s + end) };
+    return { juce::String::fromUTF8 (s, (int) end), juce::String::fromUTF8 (s + end, (int) std::strlen (s + end)) };
 }
 
 bool decodeMemoryBlockBase64 (const juce::String& text, juce::MemoryBlock& bytes)
@@ -364,7 +368,7 @@ bool sameZipContents (const juce::String& first, const juce::String& second)
 
     for (int i = 0; i < za.getNumEntries(); ++i)
     {
-        const int j = zb.getIndexOfFileName (za.getEntry (i)->filename);
+        const int j = zb.getIndexOfFileName (entryName (*za.getEntry (i)));
         juce::MemoryBlock ca, cb;
         if (j < 0 || ! readZipEntry (za, i, ca) || ! readZipEntry (zb, j, cb) || ca != cb)
             return false;
@@ -492,7 +496,7 @@ bool encodeBinaryState (juce::XmlElement& element, const juce::MemoryBlock& byte
             if (! readZipEntry (zip, i, data))
                 return false;
 
-            const auto name = zip.getEntry (i)->filename;
+            const auto name = entryName (*zip.getEntry (i));
             auto* entry = element.createNewChildElement ("Entry");
             entry->setAttribute ("name", name);
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 
 PatchLimits& getPatchLimits()
 {
@@ -12,6 +14,84 @@ PatchLimits& getPatchLimits()
 }
 
 //==============================================================================
+namespace
+{
+// Length of the well-formed UTF-8 sequence at b[i], or 0.
+size_t utf8SequenceLength (const unsigned char* b, size_t i, size_t n)
+{
+    const auto c = b[i];
+    if (c < 0x80)
+        return 1;
+    size_t len = 0;
+    juce::uint32 lo = 0, hi = 0;
+    if (c >= 0xc2 && c <= 0xdf)
+        len = 2, lo = 0x80, hi = 0x7ff;
+    else if (c >= 0xe0 && c <= 0xef)
+        len = 3, lo = 0x800, hi = 0xffff;
+    else if (c >= 0xf0 && c <= 0xf4)
+        len = 4, lo = 0x10000, hi = 0x10ffff;
+    else
+        return 0;
+    if (i + len > n)
+        return 0;
+
+    juce::uint32 v = c & (0x7f >> len);
+    for (size_t k = 1; k < len; ++k)
+    {
+        if ((b[i + k] & 0xc0) != 0x80)
+            return 0;
+        v = (v << 6) | (b[i + k] & 0x3f);
+    }
+    if (v < lo || v > hi || (v >= 0xd800 && v <= 0xdfff))
+        return 0;
+    return len;
+}
+} // namespace
+
+bool isWellFormedUtf8 (const char* data, size_t n)
+{
+    const auto* b = reinterpret_cast<const unsigned char*> (data);
+    for (size_t i = 0; i < n;)
+    {
+        const auto len = b[i] == 0 ? 0 : utf8SequenceLength (b, i, n);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+juce::String textFromUntrustedBytes (const void* data, size_t n)
+{
+    const auto* b = static_cast<const unsigned char*> (data);
+    if (b == nullptr || n == 0)
+        return {};
+
+    if (n >= 2 && ((b[0] == 0xfe && b[1] == 0xff) || (b[0] == 0xff && b[1] == 0xfe)))
+    {
+        // JUCE converts UTF-16 character by character, which always gives
+        // well-formed UTF-8.
+        return juce::String::createStringFromData (data, (int) juce::jmin (n, (size_t) std::numeric_limits<int>::max()));
+    }
+
+    size_t i = (n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf) ? 3 : 0;
+    std::string clean;
+    clean.reserve (n - i);
+    while (i < n && b[i] != 0)
+    {
+        const auto len = utf8SequenceLength (b, i, n);
+        if (len == 0)
+        {
+            clean += "\xef\xbf\xbd";
+            ++i;
+            continue;
+        }
+        clean.append (reinterpret_cast<const char*> (b + i), len);
+        i += len;
+    }
+    return juce::String::fromUTF8 (clean.data(), (int) clean.size());
+}
+
 int measureXmlDepth (const char* s, size_t n, int limit)
 {
     auto startsWith = [s, n] (size_t i, const char* tag) {
@@ -126,7 +206,7 @@ std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t
     // The stored text ends with one zero byte.
     while (length > 0 && b[8 + length - 1] == 0)
         --length;
-    return parseXmlSafely (juce::String::fromUTF8 (b + 8, (int) length), error);
+    return parseXmlSafely (textFromUntrustedBytes (b + 8, length), error);
 }
 
 juce::int64 readLeadingInteger (const juce::String& text)
@@ -197,6 +277,9 @@ bool hasUtf8Mark (const unsigned char* b, size_t n)
 // backslashes, drive letters or device-style colons.
 bool isSafeEntryName (const juce::String& name)
 {
+    const char* raw = name.toRawUTF8();
+    if (! isWellFormedUtf8 (raw, std::strlen (raw)))
+        return false;
     if (name.isEmpty() || name.startsWithChar ('/') || name.startsWithChar ('~') || name.containsAnyOf ("\\:"))
         return false;
     for (auto& part : juce::StringArray::fromTokens (name, "/", ""))
@@ -258,8 +341,7 @@ bool loadPatchFromMemory (const juce::MemoryBlock& data, const juce::String& fol
             const bool binary = classifyPatchData (data) == (int) PatchDataKind::binaryState;
             juce::String error;
             auto root = binary ? parseBinaryXmlSafely (data.getData(), data.getSize(), &error)
-                               : parseXmlSafely (juce::String::createStringFromData (data.getData(), (int) data.getSize()),
-                                                 &error);
+                               : parseXmlSafely (textFromUntrustedBytes (data.getData(), data.getSize()), &error);
             if (root == nullptr)
                 return fail (error);
             if (! root->hasTagName ("BrimvalePatch"))

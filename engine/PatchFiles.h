@@ -39,6 +39,15 @@ struct PatchLimits
 PatchLimits& getPatchLimits();
 
 //==============================================================================
+// Text from bytes that may come from another person. JUCE's strings assume
+// well-formed UTF-8 (some of their operations overrun a buffer on overlong or
+// broken sequences), so every such sequence becomes U+FFFD here; UTF-16 with
+// a byte-order mark is converted, and the text ends at the first zero byte.
+juce::String textFromUntrustedBytes (const void* data, size_t size);
+
+// Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
+bool isWellFormedUtf8 (const char* data, size_t size);
+
 // Parses XML text that may come from another person: refuses DTDs and entity
 // declarations, nesting beyond the limit and texts that do not parse. On
 // failure `error` (when given) holds a plain sentence.

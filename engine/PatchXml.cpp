@@ -797,7 +797,7 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFromZip (juce::ZipFile& zip)
     }
 
     juce::String error;
-    auto root = parseXmlSafely (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), &error);
+    auto root = parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()), &error);
     if (root == nullptr || ! root->hasTagName (rootTag))
     {
         lastLoadReport = juce::StringArray (root == nullptr ? error : "The archive's patch.xml holds no patch.");
