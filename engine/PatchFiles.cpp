@@ -529,6 +529,8 @@ std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data
         return {};
 
     const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
+    if (TokenBudget::isActive() && ! TokenBudget::charge (frames * channels * 4))
+        return {};
     auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) frames);
     buffer->clear();
     reader->read (buffer.get(), 0, (int) frames, 0, true, channels > 1);

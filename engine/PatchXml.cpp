@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace
 {
@@ -147,6 +148,11 @@ struct StagedPatch
     std::vector<std::pair<int, float>> hostValues;
     const juce::XmlElement* colours = nullptr;
 
+    // Lookups that keep reading linear in the number of cables and links.
+    using Key = std::tuple<int, juce::String, int, juce::String>;
+    std::set<Key> cableKeys;
+    std::map<Key, size_t> linkIndex;
+
     ModuleInstance* find (int id) const
     {
         auto it = byId.find (id);
@@ -268,13 +274,9 @@ void readEmbeddedSample (const juce::XmlElement& element, ModuleInstance& instan
     if (auto buffer = decodeEmbeddedSample (bytes.getData(), bytes.getSize(), rate))
         instance.module->setEmbeddedSample (std::move (buffer), rate);
     else
-        report.notes.add ("The embedded sample of " + who + " could not be decoded.");
-}
-
-bool sameLinkTarget (const ParamCable& a, const ParamCable& b)
-{
-    return a.fromModule == b.fromModule && a.fromSocket == b.fromSocket && a.toModule == b.toModule
-           && a.param == b.param;
+        report.notes.add ("The embedded sample of " + who
+                          + (TokenBudget::wasExceeded() ? " would make the patch too large and was not loaded."
+                                                        : " could not be decoded."));
 }
 
 bool outputIsUnipolar (const ModuleInstance* m, const juce::String& socket)
@@ -283,15 +285,19 @@ bool outputIsUnipolar (const ModuleInstance* m, const juce::String& socket)
     return port != nullptr && port->unipolar;
 }
 
+// A second link onto the same parameter from the same output updates the first.
 void addLink (StagedPatch& staged, ParamCable link)
 {
-    for (auto& existing : staged.paramCables)
-        if (sameLinkTarget (existing, link))
-        {
-            existing.depth = link.depth;
-            existing.bipolar = link.bipolar;
-            return;
-        }
+    const StagedPatch::Key key { link.fromModule, link.fromSocket, link.toModule, link.param };
+    auto it = staged.linkIndex.find (key);
+    if (it != staged.linkIndex.end())
+    {
+        auto& existing = staged.paramCables[it->second];
+        existing.depth = link.depth;
+        existing.bipolar = link.bipolar;
+        return;
+    }
+    staged.linkIndex.emplace (key, staged.paramCables.size());
     staged.paramCables.push_back (std::move (link));
 }
 
@@ -351,13 +357,12 @@ void readCables (const juce::XmlElement* list, StagedPatch& staged, LoadReport& 
             continue;
         }
 
-        const Cable cable { fromId, fromSocket, toId, toSocket };
-        if (std::find (staged.cables.begin(), staged.cables.end(), cable) != staged.cables.end())
+        if (! staged.cableKeys.insert ({ fromId, fromSocket, toId, toSocket }).second)
         {
             ++report.repeatedCables;
             continue;
         }
-        staged.cables.push_back (cable);
+        staged.cables.push_back ({ fromId, fromSocket, toId, toSocket });
     }
 }
 
@@ -585,6 +590,8 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
     const auto& limits = getPatchLimits();
     LoadReport report;
     StagedPatch staged;
+    // Everything the patch's states and samples decode to, together.
+    TokenBudget loadBudget (limits.maxLoadBytes);
 
     // Tempo: one range everywhere.
     if (root.hasAttribute ("bpm"))

@@ -4,6 +4,7 @@
 
 #include "EditTestModules.h"
 #include "TestModules.h"
+#include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
 #include "engine/Theme.h"
 
@@ -796,4 +797,54 @@ TEST (PatchFilesIo, SampleThatCannotBeEncodedIsReported)
     EXPECT_EQ (xml->toString().indexOf ("EmbeddedSample"), -1);
     ASSERT_EQ (p.getLastSaveReport().size(), 1);
     EXPECT_TRUE (p.getLastSaveReport()[0].contains ("could not be encoded"));
+}
+
+TEST (PatchXml, WhatOneLoadDecodesIsBounded)
+{
+    // Four samples of 3000 stereo frames (24 kB each as floats) against a 60 kB budget.
+    P source;
+    for (int i = 0; i < 4; ++i)
+    {
+        const int id = source.addModule ("util.testpatchsampler", i * 100, 0);
+        source.findModule (id)->module->setEmbeddedSample (stereoTone (3000), 44100.0);
+    }
+    auto xml = source.writePatchXml (true, nullptr);
+
+    ScopedLimits limits;
+    getPatchLimits().maxLoadBytes = 60000;
+    P p;
+    ASSERT_TRUE (p.readPatchXml (*xml, {}));
+    int loaded = 0;
+    for (int id = 1; id <= 4; ++id)
+        loaded += p.findModule (id)->module->getEmbeddedSample (nullptr) != nullptr ? 1 : 0;
+    EXPECT_EQ (loaded, 2);
+    EXPECT_TRUE (reportContains (p, "would make the patch too large")) << reportText (p);
+
+    // A state's own budget sits inside the load's.
+    TokenBudget outer (100);
+    juce::XmlElement state ("State");
+    state.setAttribute ("encoding", "none");
+    state.setAttribute ("format", "text");
+    state.addTextElement ("brim-u8:std:" + juce::String::repeatedString ("1 ", 200) + "1");
+    juce::String text;
+    EXPECT_FALSE (decodeStateElement (state, {}, text));
+}
+
+TEST (PatchXml, ManyCablesReadInOnePassAndAreBounded)
+{
+    std::string cables;
+    for (int i = 0; i < 20000; ++i)
+        cables += "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\" toSocket=\"audioIn\"/>";
+    const auto doc = minimalPatch ("<Modules><Module id=\"1\" type=\"util.testpatchsampler\"/>"
+                                   "<Module id=\"2\" type=\"util.testpatchstate\"/></Modules><Cables>"
+                                   + juce::String (cables) + "</Cables>");
+    P p;
+    ASSERT_TRUE (p.readPatchXml (*juce::parseXML (doc), {}));
+    EXPECT_EQ (p.cables.size(), 1u);
+    EXPECT_TRUE (reportContains (p, "19999 repeated cables were dropped.")) << reportText (p);
+
+    ScopedLimits limits;
+    getPatchLimits().maxCables = 100;
+    ASSERT_TRUE (p.readPatchXml (*juce::parseXML (doc), {}));
+    EXPECT_TRUE (reportContains (p, "too many cables; 19900 cables were skipped.")) << reportText (p);
 }
