@@ -160,6 +160,11 @@ int measureXmlDepth (const char* s, size_t n, int limit)
     return deepest;
 }
 
+namespace
+{
+bool isSpaceChar (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String* error)
 {
     auto fail = [error] (const char* why) {
@@ -174,7 +179,22 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
         return fail ("The file declares a document type or entities, which patches never use.");
 
     const auto utf8 = text.toRawUTF8();
-    if (measureXmlDepth (utf8, std::strlen (utf8), getPatchLimits().maxXmlDepth) < 0)
+    const auto length = std::strlen (utf8);
+
+    // JUCE's reader loops for ever on a processing instruction inside an
+    // element's content; patches only ever begin with the XML declaration.
+    size_t start = 0;
+    while (start < length && isSpaceChar (utf8[start]))
+        ++start;
+    if (std::strncmp (utf8 + start, "<?", 2) == 0)
+    {
+        const char* end = std::strstr (utf8 + start + 2, "?>");
+        start = end != nullptr ? (size_t) (end - utf8) + 2 : length;
+    }
+    if (std::strstr (utf8 + start, "<?") != nullptr)
+        return fail ("The file holds processing instructions, which patches never use.");
+
+    if (measureXmlDepth (utf8, length, getPatchLimits().maxXmlDepth) < 0)
         return fail ("The file nests its elements too deeply to be a patch.");
 
     auto xml = juce::parseXML (text);

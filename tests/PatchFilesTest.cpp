@@ -104,6 +104,7 @@ TEST (SafeXml, RefusesDtdsDeepNestingAndGarbage)
 {
     juce::String error;
     EXPECT_NE (parseXmlSafely ("<a b='&lt;'>x</a>", &error), nullptr);
+    EXPECT_NE (parseXmlSafely ("\r\n <?xml version=\"1.0\"?>\r\n<a>&lt;?</a>", &error), nullptr);
 
     const char* const refused[] = {
         "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>",
@@ -111,6 +112,9 @@ TEST (SafeXml, RefusesDtdsDeepNestingAndGarbage)
         "<a><!ENTITY x 'y'></a>",
         "just text",
         "",
+        // JUCE's reader never returns from this one.
+        "<?\?><B v=\"\"><s a=\"\"d<<?\?>\"",
+        "<a>x<?pi?>y</a>",
     };
     for (auto* text : refused)
     {
