@@ -24,19 +24,38 @@ juce::File getSettingsFile()
     return platform::getUserAppDataFolder().getChildFile (o.folderName).getChildFile (o.applicationName + o.filenameSuffix);
 }
 
+namespace
+{
+// Keeps a copy of a settings file that cannot be read, so that the next write
+// (which starts from the defaults) cannot destroy what the user had. Each
+// distinct unreadable content is kept once. False when no copy could be made.
+bool keepUnreadableCopy (const juce::File& file)
+{
+    constexpr int maxCopies = 8;
+    for (int i = 1; i <= maxCopies; ++i)
+    {
+        const auto keep = file.getSiblingFile (file.getFileName() + ".unreadable"
+                                               + (i > 1 ? "-" + juce::String (i) : juce::String()));
+        if (! keep.exists())
+            return file.copyFileTo (keep);
+        if (keep.hasIdenticalContentTo (file))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 std::unique_ptr<juce::PropertiesFile> openSettings()
 {
     const auto file = getSettingsFile();
     auto settings = std::make_unique<juce::PropertiesFile> (file, makeSettingsOptions());
 
-    // An unreadable file gives the defaults; keep a copy of it so the next
-    // write cannot destroy what the user had.
-    if (file.existsAsFile() && file.getSize() > 0 && settings->getAllProperties().size() == 0
-        && juce::parseXML (file) == nullptr)
+    if (! settings->isValidFile() && file.getSize() > 0 && ! keepUnreadableCopy (file))
     {
-        const auto keep = file.getSiblingFile (file.getFileName() + ".unreadable");
-        if (! keep.existsAsFile())
-            file.copyFileTo (keep);
+        // Without a copy, preferences changed now stay in memory only.
+        auto options = makeSettingsOptions();
+        options.doNotSave = true;
+        settings = std::make_unique<juce::PropertiesFile> (file, options);
     }
     return settings;
 }

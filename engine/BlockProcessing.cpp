@@ -21,11 +21,9 @@ inline void addFrame (StereoFrame& into, const StereoFrame& f, int channelMode, 
     }
 }
 
-inline float trimOf (const BrimvaleZuzaderAudioProcessor::InputEdge& e) noexcept
+inline void addEdge (StereoFrame& into, const StereoFrame& f, const BrimvaleZuzaderAudioProcessor::InputEdge& e) noexcept
 {
-    if (e.trimSource == nullptr || e.trimSource->outTrimParamIndex < 0)
-        return 1.0f;
-    return e.trimSource->getParamValue (e.trimSource->outTrimParamIndex);
+    addFrame (into, f, e.channelMode, e.trim, e.trimSource != nullptr);
 }
 
 inline void clearFrames (StereoFrame* f, int n) noexcept
@@ -225,6 +223,12 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     }
     softClipWasOn = softClipAmount > 0.0f;
 
+    // Output trims are hidden and never modulated: one read per block does.
+    for (auto& edges : graph->inputs)
+        for (auto& e : edges)
+            if (e.trimSource != nullptr && e.trimSource->outTrimParamIndex >= 0)
+                e.trim = e.trimSource->getParamValue (e.trimSource->outTrimParamIndex);
+
     bool anySoftClip = false;
     patchLatency.store (computeLatency (*graph, graph->latencyScratch, anySoftClip));
 
@@ -309,14 +313,11 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
             {
                 if (e.targetPort != g)
                     continue;
-                const float trim = trimOf (e);
                 if (e.sourcePerVoice)
                     for (int k = 0; k < numActiveVoices; ++k)
-                        addFrame (sum, frameOf (e, activeVoices[k]),
-                                  e.channelMode, trim, e.trimSource != nullptr);
+                        addEdge (sum, frameOf (e, activeVoices[k]), e);
                 else
-                    addFrame (sum, *e.frame, e.channelMode,
-                              trim, e.trimSource != nullptr);
+                    addEdge (sum, *e.frame, e);
             }
             m->setGlobalInput (sum);
         }
@@ -338,9 +339,7 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
             if (! edges.empty())
                 clearFrames (inst.inputs.data(), inst.numInputs);
             for (auto& e : edges)
-                addFrame (inst.inputs[(size_t) e.targetPort],
-                          frameOf (e, v), e.channelMode,
-                          trimOf (e), e.trimSource != nullptr);
+                addEdge (inst.inputs[(size_t) e.targetPort], frameOf (e, v), e);
             controllers.currentVoice = v;
             m->processVoice (v, inst.inputs.data(), row);
             if (m->scopeEnabled)
@@ -388,15 +387,12 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
 
     for (auto& e : edges)
     {
-        const float trim = trimOf (e);
         auto& into = inst.inputs[(size_t) e.targetPort];
         if (e.sourcePerVoice)
             for (int k = 0; k < numActiveVoices; ++k)
-                addFrame (into, frameOf (e, activeVoices[k]),
-                          e.channelMode, trim, e.trimSource != nullptr);
+                addEdge (into, frameOf (e, activeVoices[k]), e);
         else
-            addFrame (into, *e.frame, e.channelMode, trim,
-                      e.trimSource != nullptr);
+            addEdge (into, *e.frame, e);
     }
 
     m->process (inst.inputs.data(), inst.outputs.data());

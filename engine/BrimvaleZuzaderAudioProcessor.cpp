@@ -39,7 +39,7 @@ BrimvaleZuzaderAudioProcessor::BrimvaleZuzaderAudioProcessor (bool effectVariant
 {
     forceLinkModuleTypes();
 
-    nestingLevel = factoryNestingLevel() > 0 ? juce::jmin (factoryNestingLevel() + 1, maxNestingLevel) : 0;
+    nestingLevel = factoryNestingLevel() > 0 ? juce::jmin (factoryNestingLevel(), maxNestingLevel) : 0;
 
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
     {

@@ -22,6 +22,11 @@
 #include <memory>
 #include <vector>
 
+namespace brimvale::plugins
+{
+struct PatchPorts;
+}
+
 // Fetches the bytes of an entry that a patch names in a "file" attribute.
 using PatchEntryLoader = std::function<bool (const juce::String& path, juce::MemoryBlock& bytes)>;
 
@@ -66,6 +71,8 @@ public:
         // the global frame, or voice 0's frame with `stride` frames per voice.
         const StereoFrame* frame = nullptr;
         int stride = 0;
+        // The source's output trim, refreshed by the audio thread once per block.
+        mutable float trim = 1.0f;
     };
 
     struct ModLink
@@ -198,6 +205,21 @@ public:
     // Sets a parameter from the card, a generator or a host; values are
     // sanitised by the module.
     void setModuleParameter (int moduleId, const juce::String& paramId, float value);
+
+    //==========================================================================
+    // Hosted cards (message thread). Every operation is one edit batch; a
+    // failure leaves the patch as it was.
+    // Id of the first module in patch order with that type, or -1.
+    int findModuleOfType (const juce::String& typeId) const;
+    // Adds a sub-instrument's card and wires it to the audio output (created
+    // when missing) and, for an effect, from the audio input. New id or -1.
+    int addModuleAndAutoWire (const juce::String& pluginId, juce::Point<int> position);
+    void wirePatchPorts (const brimvale::plugins::PatchPorts& ports, bool connectAudioInputs);
+    // Splits a hosted card into its stage modules; the name of the stage
+    // patch, empty when nothing changed.
+    juce::String explodeToPatch (int moduleId);
+    // Turns a random-preset card into the full card of what it plays. New id or -1.
+    int replaceWithPluginCard (int moduleId);
 
     // Batches of edits publish one graph when the outermost batch ends.
     struct EditBatch
@@ -345,6 +367,7 @@ private:
     void voiceNoteOn (ProcessGraph& graph, int note, int source, float velocity);
     void voiceNoteOff (ProcessGraph& graph, int source, int note);
     void freeVoice (ProcessGraph& graph, int v);
+    void releaseVoice (ProcessGraph& graph, int v);
     void updateActiveVoiceList();
     void resetVoices();
     void releaseAllVoices (ProcessGraph& graph);
@@ -353,6 +376,10 @@ private:
     void transformAndRoute (ProcessGraph& graph, int position, const MidiNoteEvent& event, int depth, int& budget);
     void updateMpeVoices (int channel);
     void sendToInputTransformers (ProcessGraph& graph, const MidiNoteEvent& event);
+
+    // Hosted card helpers.
+    int addAndAutoWire (const juce::String& typeId, juce::Point<int> position);
+    int replaceModuleWith (int moduleId, const juce::String& typeId, const juce::MemoryBlock& state);
 
     // Patch reading helpers.
     std::shared_ptr<ModuleInstance> createInstance (const juce::String& typeId, int id, int x, int y);
@@ -383,6 +410,9 @@ private:
     std::map<int, bool> previousVoiceModes;
     int editBatchDepth = 0;
     bool compilePending = false;
+    // A reset that edits ask for, stored once the outermost batch has
+    // published, so the audio thread never spends it on the graph it replaces.
+    bool resetAfterPublish = false;
     std::atomic<bool> audioInBlock { false };
     std::atomic<bool> processingActive { false };
 

@@ -77,6 +77,13 @@ ParamInfo ParamInfo::makeRangeEnd (const juce::String& id, const juce::String& n
     return p;
 }
 
+ParamInfo& ParamInfo::showWhen (const juce::String& paramId, float value)
+{
+    visibleIfParam = paramId;
+    visibleIfValue = value;
+    return *this;
+}
+
 bool ParamInfo::canBeModulated() const noexcept
 {
     return (type == continuous || type == stepped || type == rangeEnd) && modulatable

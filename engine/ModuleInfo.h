@@ -87,6 +87,10 @@ struct ParamInfo
 
     bool isSteppedType() const noexcept { return type == stepped || type == choice || type == button; }
 
+    // Visibility condition: the card shows the control only while the knob of
+    // `paramId` lies within 0.5 of `value`. Returns this record.
+    ParamInfo& showWhen (const juce::String& paramId, float value);
+
     // A link may target types 0, 1 and 4 that are modulatable and shown (or
     // explicitly modulatable while hidden).
     bool canBeModulated() const noexcept;

@@ -1,6 +1,8 @@
 #include "engine/ModuleRegistry.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <mutex>
 #include <unordered_map>
 
@@ -11,6 +13,8 @@ struct RegistryHolder
     ModuleRegistry entries;
     std::vector<bool*> flags;
     std::once_flag sorted;
+    std::atomic<bool> sealed { false };
+    int refused = 0;
 };
 
 RegistryHolder& holder()
@@ -37,9 +41,22 @@ void putInCatalogueOrder (ModuleRegistry& registry)
 
 bool isLowerCamel (const juce::String& s)
 {
-    if (s.isEmpty() || ! juce::CharacterFunctions::isLowerCase (s[0]))
+    if (s.isEmpty() || ! (s[0] >= 'a' && s[0] <= 'z'))
         return false;
-    return s.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    // An underscore may separate an index (the partial levels "a16_0"...).
+    return s.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+}
+
+// Dotted segments of ASCII letters and digits, the first one lower-case
+// ("io.audioOut" keeps the camel case its patches have always used).
+bool isWellFormedTypeId (const juce::String& id)
+{
+    if (! id.containsChar ('.') || ! id.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789."))
+        return false;
+    if (id.startsWithChar ('.') || id.endsWithChar ('.') || id.contains (".."))
+        return false;
+    const auto prefix = id.upToFirstOccurrenceOf (".", false, false);
+    return prefix == prefix.toLowerCase();
 }
 } // namespace
 
@@ -48,7 +65,10 @@ ModuleRegistry& getModuleRegistry()
     auto& h = holder();
     // Registrations run during static initialisation, which has no other thread,
     // and go through registerModuleType; everyone else sees the sorted catalogue.
-    std::call_once (h.sorted, [&h] { putInCatalogueOrder (h.entries); });
+    std::call_once (h.sorted, [&h] {
+        putInCatalogueOrder (h.entries);
+        h.sealed = true;
+    });
     return h.entries;
 }
 
@@ -61,7 +81,7 @@ bool addModuleType (ModuleRegistry& registry, ModuleInfo&& info, ModuleFactory&&
 const ModuleTypeEntry* findModuleType (const ModuleRegistry& registry, const juce::String& typeId)
 {
     for (auto& e : registry)
-        if (e.info.id == typeId)
+        if (e.info.id.getCharPointer() == typeId.getCharPointer() || e.info.id == typeId)
             return &e;
     return nullptr;
 }
@@ -110,6 +130,17 @@ bool forceLinkModuleTypes()
     return accumulator;
 }
 
+bool everyModuleTypeRegistered()
+{
+    auto& h = holder();
+    if (h.refused > 0)
+        return false;
+    for (auto* flag : h.flags)
+        if (! *flag)
+            return false;
+    return true;
+}
+
 int& factoryNestingLevel()
 {
     thread_local int level = 0;
@@ -121,9 +152,8 @@ juce::String validateModuleInfo (const ModuleInfo& info)
     static const char* const prefixes[] = { "io.", "osc.", "filter.", "fx.", "util.", "effect.", "pomerill.", "plugin." };
 
     const auto& id = info.id;
-    if (id.isEmpty() || id != id.toLowerCase() || ! id.containsChar ('.') || id.endsWithChar ('.')
-        || id.containsAnyOf (" \t"))
-        return "type id \"" + id + "\" is not lower-case and dotted";
+    if (! isWellFormedTypeId (id))
+        return "type id \"" + id + "\" is not a dotted id of letters and digits";
 
     bool knownPrefix = false;
     for (auto* p : prefixes)
@@ -155,12 +185,20 @@ juce::String validateModuleInfo (const ModuleInfo& info)
         if (seenParams.contains (p.id))
             return id + ": parameter \"" + p.id + "\" appears twice";
         seenParams.add (p.id);
-        if (! (p.min <= p.max))
-            return id + ": parameter \"" + p.id + "\" has min above max";
+        if (p.type < ParamInfo::continuous || p.type > ParamInfo::rangeEnd)
+            return id + ": parameter \"" + p.id + "\" has an unknown type";
+        if (! std::isfinite (p.min) || ! std::isfinite (p.max) || ! (p.min <= p.max))
+            return id + ": parameter \"" + p.id + "\" has no finite range with min below max";
+        if (! std::isfinite (p.interval) || p.interval < 0.0f)
+            return id + ": parameter \"" + p.id + "\" has a bad step";
+        if (p.isSteppedType() && (p.min != std::round (p.min) || p.max != std::round (p.max)))
+            return id + ": parameter \"" + p.id + "\" is stepped but its range ends between steps";
         if (! (p.defaultValue >= p.min && p.defaultValue <= p.max))
             return id + ": parameter \"" + p.id + "\" has its default outside its range";
         if ((p.type == ParamInfo::stepped || p.type == ParamInfo::choice) && p.options.isEmpty())
             return id + ": parameter \"" + p.id + "\" lists no options";
+        if ((p.type == ParamInfo::stepped || p.type == ParamInfo::choice) && p.max > (float) (p.options.size() - 1))
+            return id + ": parameter \"" + p.id + "\" reaches past its last option";
     }
     return {};
 }
@@ -170,8 +208,20 @@ namespace brimvale::detail
 bool registerModuleType (bool& flag, ModuleInfo (*builder)(), ModuleFactory factory)
 {
     auto& h = holder();
-    flag = addModuleType (h.entries, builder(), std::move (factory));
     h.flags.push_back (&flag);
+
+    // Once the catalogue has been handed out its entries' addresses are held by
+    // modules: growing the vector then would leave them dangling.
+    if (h.sealed || factory == nullptr)
+    {
+        ++h.refused;
+        flag = false;
+        return false;
+    }
+
+    auto info = builder();
+    jassert (validateModuleInfo (info).isEmpty());
+    flag = addModuleType (h.entries, std::move (info), std::move (factory));
     return flag;
 }
 } // namespace brimvale::detail

@@ -32,15 +32,21 @@ std::unique_ptr<brimvale::SynthModule> createModule (const ModuleRegistry& regis
 // registering unit stays referenced.
 bool forceLinkModuleTypes();
 
+// True when every registration reached the registry (none came after the
+// catalogue was first handed out, none without a factory).
+bool everyModuleTypeRegistered();
+
 // Ids of the delivered catalogue in registry order.
 const std::vector<const char*>& getCatalogueOrder();
 
 // Checks one descriptor: a well-formed id with a known family prefix, named
-// ports and parameters with lowerCamelCase ids, defaults inside ranges.
+// ports and parameters with lowerCamelCase ids, finite ranges with defaults
+// inside them, stepped ranges on whole steps.
 // Returns an empty string when sound, else what is wrong.
 juce::String validateModuleInfo (const ModuleInfo& info);
 
-// Thread-local nesting depth that module creation runs at.
+// Thread-local: 0 outside module creation; inside it, the creating
+// processor's nesting level + 1 (a processor built there takes that level).
 int& factoryNestingLevel();
 
 namespace brimvale::detail

@@ -58,10 +58,18 @@ BrimvaleZuzaderAudioProcessor::EditBatch::EditBatch (BrimvaleZuzaderAudioProcess
 
 BrimvaleZuzaderAudioProcessor::EditBatch::~EditBatch()
 {
-    if (--processor.editBatchDepth == 0 && processor.compilePending)
+    if (--processor.editBatchDepth == 0)
     {
-        processor.compilePending = false;
-        processor.rebuildProcessGraph();
+        if (processor.compilePending)
+        {
+            processor.compilePending = false;
+            processor.rebuildProcessGraph();
+        }
+        if (processor.resetAfterPublish)
+        {
+            processor.resetAfterPublish = false;
+            processor.resetRequested.store (true, std::memory_order_release);
+        }
     }
     processor.patchLock.exit();
 }
@@ -129,7 +137,9 @@ std::shared_ptr<ModuleInstance> BrimvaleZuzaderAudioProcessor::createInstance (c
 
     std::unique_ptr<brimvale::SynthModule> module;
     {
-        const ScopedFactoryNesting nesting (nestingLevel);
+        // Inside a factory the thread-local holds the creating level + 1, so a
+        // processor built there can tell it is nested (0 means top level).
+        const ScopedFactoryNesting nesting (nestingLevel + 1);
         module = createModule (registry, typeId);
     }
     if (module == nullptr)
@@ -276,7 +286,7 @@ void BrimvaleZuzaderAudioProcessor::removeModule (int id)
     }
 
     if (removedAny)
-        resetRequested.store (true, std::memory_order_release);
+        resetAfterPublish = true;
     compilePending = true;
 }
 
@@ -511,7 +521,7 @@ void BrimvaleZuzaderAudioProcessor::initialisePatch()
         addCable (sum, "audioOut", out, "audioIn");
     }
 
-    resetRequested.store (true, std::memory_order_release);
+    resetAfterPublish = true;
     compilePending = true;
 }
 
@@ -533,7 +543,7 @@ juce::String BrimvaleZuzaderAudioProcessor::buildGeneratedPatch (
                         m->module->setParameter (p.id, 1.0f);
 
     keepTrimsAfterGenerate = false;
-    resetRequested.store (true, std::memory_order_release);
+    resetAfterPublish = true;
     compilePending = true;
     fitViewPending = true;
     return patchName;

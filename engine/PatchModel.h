@@ -65,6 +65,14 @@ struct ParamCable
     bool bipolar = true;
 };
 
-// Most nested instances of the whole system, counted over the patch tree.
+// Nesting of whole instances of the system ("plugin.brimvale" cards). The
+// depth limit alone lets a patch with k such cards per level grow as k^4, so
+// the total below one top-level processor, all levels counted, is capped too.
+// The processor refuses a card over either limit with the message below.
 constexpr int maxNestingLevel = 4;
 constexpr int maxNestedInstancesTotal = 64;
+constexpr const char* nestedInstancesLimitMessage =
+    "A patch can hold at most 64 nested instances of Brimvale Duzozud, counting every level.";
+
+static_assert (maxNestingLevel >= 1 && maxNestedInstancesTotal >= maxNestingLevel,
+               "a single chain down to the deepest level must fit under the total");

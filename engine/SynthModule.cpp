@@ -152,11 +152,16 @@ float SynthModule::getLegacyParamValue (const juce::String& id, float fallback) 
 void SynthModule::renderVoiceSlots (const StereoFrame* in, StereoFrame* out)
 {
     constexpr int maxFrames = 64;
-    const int numOut = juce::jmin (maxFrames, getNumOutputFrames());
+    const int numOut = getNumOutputFrames();
     StereoFrame slotOut[maxFrames];
 
     for (int i = 0; i < numOut; ++i)
         out[i] = {};
+
+    // processVoice writes every output frame; a type with more outputs than the
+    // slot buffer holds stays silent rather than write past it.
+    if (numOut > maxFrames)
+        return;
 
     for (int slot = 1; slot < maxVoices; ++slot)
     {

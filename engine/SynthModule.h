@@ -178,6 +178,11 @@ public:
     virtual void setHostParameterSlot (int slot) {}
 
     //==========================================================================
+    // LFO-like per-voice modules: the engine runs such a module once for the
+    // whole patch until a cable ties it to a per-voice module.
+    virtual bool isLfo() const { return false; }
+
+    //==========================================================================
     int findParamIndex (const juce::String& id) const;
     float getKnobValue (const juce::String& id) const;
     int getNumParams() const noexcept { return (int) paramMin.size(); }
@@ -264,6 +269,11 @@ public:
 
     bool isMuted (int voice) const noexcept { return muted[voice]; }
 
+    // For the oscillators' voice protocol: a note-off only releases a held
+    // voice, and a voice reset brings its gain back to unity.
+    bool isHeld (int voice) const noexcept { return gated[voice]; }
+    void restoreGain (int voice) noexcept { gains[voice] = 1.0f; }
+
 private:
     juce::uint64 stamps[maxVoices] = {};
     juce::uint64 counter = 0;
@@ -292,6 +302,22 @@ struct ExtraContentParamListener
     std::function<void()> refreshAllControls;
     std::function<void()> refreshControlsExceptHeld;
 };
+
+//==============================================================================
+// Drop targets inside a card's extra content (filter-family displays): the
+// card asks which parameter a dropped modulation cable lands on, and where a
+// drawn link to a parameter ends. Points are in the component's coordinates.
+struct CustomParamCableTargets
+{
+    virtual ~CustomParamCableTargets() = default;
+
+    // Id of the parameter whose target lies under the point; empty for none.
+    virtual juce::String paramAt (juce::Point<int> position) = 0;
+
+    // Where a cable to that parameter ends; a negative x means no target here.
+    virtual juce::Point<int> positionOf (const juce::String& paramId) = 0;
+};
+//==============================================================================
 
 struct TempoRequester
 {

@@ -1,4 +1,5 @@
 #include "engine/Theme.h"
+#include "engine/AppSettings.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -155,4 +156,16 @@ juce::Colour getCategoryColour (int category)
     if (category < 0 || category > 4)
         return juce::Colour (0xff808080);
     return Theme::get().activeColour (byCategory[category]);
+}
+
+void loadThemeFromSettings()
+{
+    auto settings = brimvale::openSettings();
+    Theme::get().loadFrom (*settings);
+}
+
+void saveThemeToSettings()
+{
+    auto settings = brimvale::openSettings();
+    Theme::get().saveTo (*settings);
 }

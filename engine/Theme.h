@@ -57,3 +57,9 @@ private:
 };
 
 juce::Colour getCategoryColour (int category);
+
+// The Theme's load from and save to the application settings file (message
+// thread). The load runs once per process, through the first editor; the save
+// writes nothing when nothing changed since the last load or save.
+void loadThemeFromSettings();
+void saveThemeToSettings();

@@ -161,6 +161,8 @@ void BrimvaleZuzaderAudioProcessor::applySnapshot (const PatchSnapshot& snapshot
     EditBatch batch (*this);
     if (! readPatchXml (*snapshot.xml, {}))
         return;
+    // The reader's own request may come before this batch publishes.
+    resetAfterPublish = true;
     patchName = snapshot.patchName;
 
     for (auto& [id, sample] : snapshot.samples)

@@ -307,6 +307,22 @@ void BrimvaleZuzaderAudioProcessor::voiceNoteOn (ProcessGraph& graph, int note, 
     }
 }
 
+void BrimvaleZuzaderAudioProcessor::releaseVoice (ProcessGraph& graph, int v)
+{
+    auto& r = voices[(size_t) v];
+    r.gated = false;
+    --numGatedVoices;
+    r.releaseCountdown = graph.releaseWindowSeconds;
+    for (size_t i = 0; i < graph.nodes.size(); ++i)
+    {
+        auto* m = graph.nodes[i]->module.get();
+        if (graph.perVoice[i])
+            m->noteOff (v);
+        else
+            m->releaseMappedVoice (v);
+    }
+}
+
 void BrimvaleZuzaderAudioProcessor::voiceNoteOff (ProcessGraph& graph, int source, int note)
 {
     for (int v = 0; v < maxVoices; ++v)
@@ -314,17 +330,7 @@ void BrimvaleZuzaderAudioProcessor::voiceNoteOff (ProcessGraph& graph, int sourc
         auto& r = voices[(size_t) v];
         if (! (r.active && r.gated && r.source == source && r.note == note))
             continue;
-        r.gated = false;
-        --numGatedVoices;
-        r.releaseCountdown = graph.releaseWindowSeconds;
-        for (size_t i = 0; i < graph.nodes.size(); ++i)
-        {
-            auto* m = graph.nodes[i]->module.get();
-            if (graph.perVoice[i])
-                m->noteOff (v);
-            else
-                m->releaseMappedVoice (v);
-        }
+        releaseVoice (graph, v);
     }
 }
 
@@ -335,17 +341,7 @@ void BrimvaleZuzaderAudioProcessor::releaseAllVoices (ProcessGraph& graph)
         auto& r = voices[(size_t) v];
         if (! (r.active && r.gated))
             continue;
-        r.gated = false;
-        --numGatedVoices;
-        r.releaseCountdown = graph.releaseWindowSeconds;
-        for (size_t i = 0; i < graph.nodes.size(); ++i)
-        {
-            auto* m = graph.nodes[i]->module.get();
-            if (graph.perVoice[i])
-                m->noteOff (v);
-            else
-                m->releaseMappedVoice (v);
-        }
+        releaseVoice (graph, v);
     }
     for (auto& node : graph.nodes)
         node->module->allNotesOff();

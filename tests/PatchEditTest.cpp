@@ -499,3 +499,24 @@ TEST (PatchEdit, NestedInstancesAreBoundedInDepthAndNumber)
     EXPECT_EQ (brimvale::getLiveNestedInstanceCount(), maxNestedInstancesTotal - 1);
     EXPECT_TRUE (p.canAddModuleType ("plugin.brimvale"));
 }
+
+TEST (PatchEdit, OuterBatchPublishesOnceAndThenAsksForTheReset)
+{
+    P p;
+    const int a = p.addModule ("util.testedit", 0, 0);
+    const int b = p.addModule ("util.testedit", 0, 0);
+    const auto generation = generationOf (p);
+    {
+        P::EditBatch batch (p);
+        p.removeModule (a);
+        const int c = p.addModule ("util.testedit", 0, 0);
+        p.addCable (b, "audioOut", c, "audioIn");
+        p.initialisePatch();
+        // Nothing is published and no reset is spent on the old graph yet.
+        EXPECT_EQ (generationOf (p), generation);
+        EXPECT_EQ (p.getCurrentGraph()->nodes.size(), 2u);
+        EXPECT_FALSE (Access::resetPending (p));
+    }
+    EXPECT_EQ (generationOf (p), generation + 1);
+    EXPECT_TRUE (Access::resetPending (p));
+}

@@ -420,3 +420,36 @@ TEST (OutputStage, ClipsHostOutputOnlyWhenAsked)
     EXPECT_LE (rig.peak(), 1.0f);
     EXPECT_LT (rig.buffer.getSample (0, 200), 0.9f);
 }
+
+TEST (ProcessorState, HostStateRoundTripsByteForByte)
+{
+    BrimvaleZuzaderAudioProcessor a;
+    const int osc = a.addModule ("util.testosc", 10, 20);
+    const int gain = a.addModule ("util.testgain", 200, 20);
+    const int out = a.addModule ("util.testout", 400, 20);
+    ASSERT_GT (osc, 0);
+    a.addCable (osc, "audioOut", gain, "audioIn");
+    a.addCable (gain, "audioOut", out, "audioIn");
+    a.setModuleParameter (gain, "gain", 2.5f);
+    a.getParameters()[4]->setValueNotifyingHost (0.75f);
+
+    juce::MemoryBlock state;
+    a.getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    BrimvaleZuzaderAudioProcessor b;
+    b.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (b.modules.size(), 3u);
+    EXPECT_EQ (b.cables.size(), 2u);
+    EXPECT_FLOAT_EQ (b.findModule (gain)->module->getKnobValue ("gain"), 2.5f);
+    EXPECT_NEAR (b.getParameters()[4]->getValue(), 0.75f, 1e-6f);
+
+    juce::MemoryBlock again;
+    b.getStateInformation (again);
+    EXPECT_EQ (state, again);
+
+    // Garbage from a host leaves the patch alone.
+    const char junk[] = "not a state at all";
+    b.setStateInformation (junk, (int) sizeof (junk));
+    EXPECT_EQ (b.modules.size(), 3u);
+}

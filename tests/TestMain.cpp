@@ -1,12 +1,15 @@
 #include "TestSupport.h"
+#include "engine/Microtuning.h"
 
 #include <gtest/gtest.h>
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    // Every test runs with a message manager and a private settings folder.
+    // Every test runs with a message manager and a private settings folder, and
+    // never binds a tuning library that happens to be installed on the machine.
     juce::ScopedJuceInitialiser_GUI juceInit;
-    brimvale::test::useTemporarySettingsFolder();
+    const auto settingsFolder = brimvale::test::useTemporarySettingsFolder();
+    setMtsLibraryPath (settingsFolder.getChildFile ("no-tuning-library.so").getFullPathName());
     return RUN_ALL_TESTS();
 }

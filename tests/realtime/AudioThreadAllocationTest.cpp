@@ -120,6 +120,53 @@ TEST (AudioThread, ProcessBlockDoesNotAllocate)
     EXPECT_EQ (audioThreadAllocations.load(), 0) << "heap allocations on the audio thread";
 }
 
+//==============================================================================
+// Every registered type, driven directly: what runs on the audio thread
+// (block start, notes, processing, voice and module resets) never allocates.
+TEST (AudioThread, ModuleOperationsDoNotAllocate)
+{
+    const auto& registry = getModuleRegistry();
+    for (const auto& entry : registry)
+    {
+        auto module = createModule (registry, entry.info.id);
+        ASSERT_NE (module, nullptr);
+        module->prepare (48000.0);
+        for (int i = 0; i < entry.info.getNumInputs() && i < maxConnectedInputs; ++i)
+            module->inputConnected[i] = true;
+        module->buttonPressed ("start"); // recorders record while they are measured
+        std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) module->getNumOutputFrames());
+
+        audioThreadAllocations = 0;
+        {
+            CountingScope counting;
+            for (int block = 0; block < 8; ++block)
+            {
+                module->beginBlock();
+                if (block == 1)
+                    for (int v = 0; v < 3; ++v)
+                    {
+                        module->noteOn (v, 48 + v * 5, block > 3);
+                        module->setVelocity (v, 0.7f);
+                    }
+                if (block == 5)
+                    module->noteOff (1);
+                for (int i = 0; i < 256; ++i)
+                {
+                    for (auto& f : in)
+                        f = { (float) std::sin (i * 0.07), (float) std::cos (i * 0.05) };
+                    module->process (in.data(), out.data());
+                    for (int v = 0; v < 3; ++v)
+                        module->processVoice (v, in.data(), out.data());
+                }
+                (void) module->getLatencySamples();
+            }
+            module->resetVoice (2);
+            module->reset();
+        }
+        EXPECT_EQ (audioThreadAllocations.load(), 0) << entry.info.id << " allocates on the audio thread";
+    }
+}
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);

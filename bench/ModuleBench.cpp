@@ -1,0 +1,128 @@
+// Times every registered module type, per sample and per voice, so each new
+// module is measured by the same run. Prints the slowest five at the end.
+//
+//   brimvale-module-bench [--benchmark_filter=osc\.] [other Google Benchmark flags]
+
+#include "engine/ModuleRegistry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 64;
+constexpr int benchVoices = 8;
+
+struct Measured
+{
+    std::string name;
+    double nsPerSampleVoice = 0.0;
+};
+
+std::vector<Measured> results;
+
+class CollectingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (auto& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            auto it = run.counters.find ("perSampleVoice");
+            if (it != run.counters.end())
+                results.push_back ({ run.benchmark_name(), it->second.value * 1.0e9 });
+        }
+        ConsoleReporter::ReportRuns (runs);
+    }
+};
+
+void runModule (benchmark::State& state, const ModuleTypeEntry* entry)
+{
+    auto module = createModule (getModuleRegistry(), entry->info.id);
+    if (module == nullptr)
+    {
+        state.SkipWithError ("factory returned nothing");
+        return;
+    }
+    module->prepare (sampleRate);
+
+    const auto inputs = entry->info.getInputs();
+    for (size_t i = 0; i < inputs.size() && i < (size_t) maxConnectedInputs; ++i)
+        module->inputConnected[i] = inputs[i]->kind == PortInfo::audio;
+
+    const bool perVoice = module->getVoiceMode() != 0;
+    const int voices = perVoice ? benchVoices : 1;
+    for (int v = 0; v < voices; ++v)
+    {
+        const int note = 48 + 5 * v;
+        if (perVoice)
+        {
+            module->noteOn (v, note, false);
+            module->setVelocity (v, 0.8f);
+        }
+        else if (module->acceptsMidi())
+        {
+            module->handleMidi (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+        }
+    }
+
+    std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) module->getNumOutputFrames());
+    // A steady tone on the audio inputs, so effects do real work.
+    std::vector<float> tone (blockSize);
+    double phase = 0.0;
+
+    for (auto _ : state)
+    {
+        for (auto& t : tone)
+        {
+            t = (float) (0.5 * std::sin (phase));
+            phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / sampleRate;
+        }
+        module->beginBlock();
+        for (int s = 0; s < blockSize; ++s)
+        {
+            for (size_t i = 0; i < in.size(); ++i)
+                in[i] = i < inputs.size() && inputs[i]->kind == PortInfo::audio ? StereoFrame { tone[(size_t) s], tone[(size_t) s] }
+                                                                                 : StereoFrame {};
+            if (perVoice)
+                for (int v = 0; v < voices; ++v)
+                    module->processVoice (v, in.data(), out.data());
+            else
+                module->process (in.data(), out.data());
+            benchmark::DoNotOptimize (out[0].left);
+        }
+    }
+
+    state.counters["perSampleVoice"] = benchmark::Counter ((double) state.iterations() * blockSize * voices,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel (perVoice ? "per voice x8" : "global");
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // Some modules own components or post to the message loop when built.
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    for (auto& entry : getModuleRegistry())
+        benchmark::RegisterBenchmark (entry.info.id.toRawUTF8(), runModule, &entry)->Unit (benchmark::kMicrosecond);
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+
+    std::sort (results.begin(), results.end(), [] (const Measured& a, const Measured& b) { return a.nsPerSampleVoice > b.nsPerSampleVoice; });
+    std::printf ("\nSlowest module types (ns per sample per voice):\n");
+    for (size_t i = 0; i < results.size() && i < 5; ++i)
+        std::printf ("  %-28s %10.1f\n", results[i].name.c_str(), results[i].nsPerSampleVoice);
+    benchmark::Shutdown();
+    return 0;
+}

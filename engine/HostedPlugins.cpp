@@ -1,0 +1,358 @@
+#include "engine/HostedPlugins.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace brimvale::plugins
+{
+namespace
+{
+// Shared text of the sample-based players' file lists.
+#define BRIMVALE_AUDIO_FILES "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3"
+
+// clang-format off
+const HostedPluginRecord records[] = {
+    { "starwell", "Starwell",
+      "A virtual-analog synthesizer with three oscillators, noise and ring modulation, two filters, envelopes, LFOs, an "
+      "arpeggiator and a full effects chain with vocoder. Plays notes from Midi In; Audio In feeds the vocoder and the "
+      "filters. Loads its own .starwell patch files.",
+      0xff5a9fe6, 1, true, false, true, false, 1200, 700, "*.starwell", nullptr },
+    { "wavelorn", "Wavelorn",
+      "A hardware-style synthesizer with a native and a modelled voice engine and its own effects. Plays notes from "
+      "Midi In; Audio In runs through its external input. Loads JSON patches, SysEx dumps, MIDI files and FXB banks.",
+      0xff2f7a4a, 1, true, false, true, false, 1200, 700, "*.json;*.syx;*.SYX;*.mid;*.midi;*.fxb", nullptr },
+    { "stormhold", "Stormhold",
+      "A synthesizer built on large wavetables, with sound import and export and its own effects. Plays notes from "
+      "Midi In. Loads .nmsv sounds and .stormhold files.",
+      0xff3fd0e8, 1, true, false, false, false, 1260, 740, "*.nmsv;*.stormhold", nullptr },
+    { "kestrel", "Kestrel",
+      "A virtual-analog synthesizer with its own delay and reverb. Plays notes from Midi In. Loads FXB banks, FXP "
+      "programs and XML presets.",
+      0xff6fd36a, 1, true, false, false, false, 1112, 850, "*.fxb;*.fxp;*.xml", nullptr },
+    { "cinder20", "Cinder-20",
+      "A polyphonic two-VCO semi-modular synthesizer whose every voice has a patch panel of 35 jacks, keeping its sounds "
+      "as programs in banks. Plays notes from Midi In. Loads .cinder20 files, FXP programs and FXB banks.",
+      0xffff8a3d, 1, true, false, false, false, 1100, 720, "*.cinder20;*.fxp;*.fxb", nullptr },
+    { "pinecrest", "Pinecrest",
+      "A synthesizer of smooth filters and wavetables with a modulation matrix, chorus and a modelled engine panel. "
+      "Plays notes from Midi In. Loads .pcpreset presets, FXP programs and FXB banks.",
+      0xff4fb3d9, 1, true, false, false, false, 1140, 586, "*.pcpreset;*.fxp;*.fxb", nullptr },
+    { "quillon", "Quillon",
+      "A generative synthesizer of two wavetable oscillators whose waves it grows itself, with ring modulation, bus "
+      "effects and reverb. Plays notes from Midi In. Loads .quillon sounds.",
+      0xffa77bdc, 1, true, false, false, false, 1300, 714, "*.quillon", nullptr },
+    { "tesselwave", "Tesselwave",
+      "A two-slot transwave synthesizer that scans through wave sets, with filters, envelopes, LFOs, chorus and "
+      "reverb. Plays notes from Midi In. Loads .tessel sounds.",
+      0xffc07ad0, 1, true, false, false, false, 1100, 640, "*.tessel", nullptr },
+    { "gullwind", "Gullwind",
+      "A wave synthesizer with a wave bank, random programs, arpeggiator and insert and send effects. Plays notes from "
+      "Midi In. Loads .gullwind programs.",
+      0xff35a8c9, 1, true, false, false, false, 1100, 620, "*.gullwind", nullptr },
+    { "bayrhythm", "Bayrhythm",
+      "A groove box that generates drum patterns and plays them on its own drum voices and kits through top-bus "
+      "effects. Midi In plays and triggers the voices. Loads .bayrhythm kits and patterns.",
+      0xff1ad6ec, 1, true, false, false, false, 1100, 620, "*.bayrhythm", nullptr },
+    { "opaltone", "Opaltone",
+      "An FM synthesizer that runs a firmware image you supply on an emulated processor, or its own native FM engine, "
+      "with cartridges and effect units. Plays notes from Midi In. Loads SysEx cartridges and voice dumps.",
+      0xffb8864a, 1, true, false, false, false, 1180, 594, "*.syx;*.SYX", nullptr },
+    { "lumaro", "Lumaro",
+      "A wavetable synthesizer with three oscillators, a sampler, two filters, envelopes, LFOs, random sources, macros "
+      "and a rack of effects, all freely modulated. Plays notes from Midi In. Loads .rozoz presets.",
+      0xff7b8cde, 1, true, false, false, false, 1260, 738, "*.rozoz", nullptr },
+    { "jaggle", "Jaggle",
+      "A sixteen-voice synthesizer that folds every frequency around a chosen Nyquist limit instead of preventing "
+      "aliasing. Plays notes from Midi In. Loads WAV, AIFF, FLAC, Ogg and MP3 files.",
+      0xff20f2f7, 1, true, false, false, false, 700, 300, BRIMVALE_AUDIO_FILES, nullptr },
+    { "chordwick", "Chordwick",
+      "A note generator that turns the notes from Midi In into chords, inversions, clusters and clouds within a scale "
+      "and sends them from Midi Out; it can record what it plays as a MIDI file. Loads .cwstate states.",
+      0xff9ccc65, 4, true, true, false, false, 560, 592, "*.cwstate", nullptr },
+    { "fernhollow", "Fernhollow",
+      "A generator of natural sound fields: populations of modelled insects, frogs and birds with rain, wind, water and "
+      "machines, sharing acoustic niches and weather. Midi In starts and steers it. Loads XML scenes.",
+      0xff6abf69, 1, true, false, false, false, 1200, 700, "*.xml", nullptr },
+    { "choplet", "Choplet",
+      "A drum-slicing sampler that finds the hits in a loop and lays one slice on each key of Midi In. Loads WAV, AIFF, "
+      "FLAC, Ogg and MP3 files.",
+      0xffe58a4e, 1, true, false, false, false, 800, 450, BRIMVALE_AUDIO_FILES, nullptr },
+    { "loomtine", "Loomtine",
+      "A synthesizer of two banks of sine partials laid out from each note. Plays notes from Midi In. Loads no files.",
+      0xff00c4aa, 1, true, false, false, false, 700, 787, "", nullptr },
+    { "frostmote", "Frostmote",
+      "A phase-vocoder player that stretches a loaded sound in time or freezes it on one spot. Plays notes from Midi In. "
+      "Loads WAV, AIFF, FLAC, Ogg and MP3 files.",
+      0xffa8d8ff, 1, true, false, false, false, 900, 650, BRIMVALE_AUDIO_FILES, nullptr },
+    { "tugwave", "Tugwave",
+      "An offline time-stretch player: it loads one audio file, stretches and pitch-shifts a region of it and plays or "
+      "exports the result, without notes. Its audio travels with the patch.",
+      0xfff4a7c0, 1, false, false, false, false, 400, 690, "", nullptr },
+    { "dholari", "Dholari",
+      "A physically modelled pair of hand drums, bass and treble, played by strokes from Midi In or from its pads. "
+      "Loads no files.",
+      0xffcc785c, 1, true, false, false, false, 560, 620, "", nullptr },
+    { "grovelet", "Grovelet",
+      "A sample scatterer: while keys are held at Midi In it scatters a pool of loaded samples at random in rate, level "
+      "and pan, with random echoes. Loads WAV, AIFF, FLAC, Ogg and MP3 files.",
+      0xff00c8e0, 1, true, false, false, false, 480, 560, BRIMVALE_AUDIO_FILES, nullptr },
+    { "glint12", "Glint12",
+      "A polyphonic FM synthesizer of twelve operators joined by a routing matrix, with five modulation modes and an "
+      "import of classic FM voices. Plays notes from Midi In. Loads .glint12preset presets and SysEx voice dumps.",
+      0xff3ec6c0, 1, true, false, false, false, 976, 745, "*.glint12preset;*.syx;*.SYX", nullptr },
+    { "harmonara", "Harmonara",
+      "An additive synthesizer: two sources of 63 drawn harmonics per voice, harmonic buses with their own envelopes, "
+      "a formant shape, an LFO and a sound builder. Plays notes from Midi In. Loads .hmpreset presets.",
+      0xffe0a95a, 1, true, false, false, false, 1100, 780, "*.hmpreset", nullptr },
+    { "penstroke", "Penstroke",
+      "An instrument of drawn partials: paint partials on a 30-second sheet and it renders and plays them, without "
+      "notes or inputs; the drawing exports as FLAC. Loads no files.",
+      0xff8f7ae6, 1, false, false, false, false, 1020, 660, "", nullptr },
+    { "pomerillgui", "Pomerill DAW",
+      "A song workspace with synth lanes, piano-roll patterns, a playlist, a mixer and stretched audio clips. Midi In "
+      "plays the selected lane. Loads no preset files; the song travels with the patch.",
+      0xff1fd5c9, 1, true, false, false, false, 1600, 900, "", nullptr },
+    { "brimvale", "Brimvale Duzozud",
+      "A second, nested instance of the whole rack with a patch of its own. Midi In and Audio In reach the inner "
+      "patch's MIDI and audio-input cards. Loads no preset files; the inner patch travels with the patch.",
+      0xff38b6d8, 1, true, false, true, false, 1200, 760, "", nullptr },
+    { "duskfold", "Duskfold",
+      "A rack effect of chorus, delay, phaser and reverb units for the signal at Audio In. Loads no files.",
+      0xff7fd1c9, 3, false, false, true, false, 760, 400, "", nullptr },
+    { "pinecrestfx", "PinecrestFX",
+      "The effect variant of Pinecrest: its filter and chorus on the signal at Audio In, with Midi In for "
+      "keyboard-tracked filtering. Loads no files.",
+      0xff8ec9e8, 3, true, false, true, false, 900, 240, "", nullptr },
+    { "shiftwelleq", "ShiftwellEQ",
+      "An equaliser of seven bell filters that each morph between a start and an end setting in one of seven shapes, "
+      "for the signal at Audio In. Loads no files.",
+      0xff00b3b3, 3, false, false, true, false, 1100, 700, "", nullptr },
+    { "midtine", "Midtine",
+      "An effect that runs the signal at Audio In through a cascade of peaking filters spread around a centre "
+      "frequency. Loads no files.",
+      0xffc77dd9, 3, false, false, true, false, 600, 550, "", nullptr },
+    { "rilleq", "RillEQ",
+      "An equaliser of three bell filters whose frequency, gain and Q follow drawn curves or looping wavetable frames, "
+      "for the signal at Audio In. Loads no files.",
+      0xff3fc1c9, 3, false, false, true, false, 900, 600, "", nullptr },
+    { "belltrove", "Belltrove",
+      "A harmonic bell bank played from Midi In that rings with the signal at Audio In. Loads no files; its wavetable "
+      "travels with the patch.",
+      0xffff8a00, 3, true, false, true, false, 900, 500, "", nullptr },
+    { "truegain", "Truegain",
+      "A gain and alignment tool for the signal at Audio In: per-channel volume, blendable polarity inversion, a plain "
+      "delay of up to ten seconds and stereo placement. Loads no files.",
+      0xff00a3a3, 3, false, false, true, false, 560, 500, "", nullptr },
+    { "tollbell", "Tollbell",
+      "A resonator-bank effect: the signal at Audio In excites seven tuned resonators rendered by one of four engines; "
+      "notes at Midi In retune them without starting sound. Loads its XML presets.",
+      0xff3fc9a8, 3, true, false, true, false, 900, 560, "*.xml", nullptr },
+    { "coilhall", "Coilhall",
+      "A spring reverb of up to seven coupled spring lines for the signal at Audio In. Loads no files.",
+      0xff00c3cd, 3, false, false, true, false, 650, 480, "", nullptr },
+    { "thicketon", "Thicketon",
+      "A phaser of 4 to 48 allpass stages with an animated response display, for the signal at Audio In. Loads no "
+      "files.",
+      0xff00c957, 3, false, false, true, false, 550, 550, "", nullptr },
+    { "humtape", "Humtape",
+      "A character effect of mains hum, tape hiss and a tape machine on the signal at Audio In. Loads no files.",
+      0xffd98c4a, 3, false, false, true, false, 580, 620, "", nullptr },
+    { "voxmire", "Voxmire",
+      "A filter-bank vocoder of up to 256 bands with drawn band curves: the signal at Audio In is the carrier, the "
+      "signal at Mod In the modulator. Loads .xmpreset presets.",
+      0xffb07cf0, 3, false, false, true, true, 980, 520, "*.xmpreset", "Mod In" },
+    { "swayband", "Swayband",
+      "A band-pass effect for the signal at Audio In whose band moves in time with the tempo; Midi In steers it. Loads "
+      "no files.",
+      0xff2fd1c0, 3, true, false, true, false, 990, 700, "", nullptr },
+    { "binsqueeze", "Binsqueeze",
+      "An FFT compressor that compresses or expands every bin of the signal at Audio In toward a drawn target curve, "
+      "or lets the signal at Side In drive the bins. Loads no files.",
+      0xff4fc3a1, 3, false, false, true, true, 1240, 780, "", "Side In" },
+    { "binspread", "Binspread",
+      "A spectral stereo widener that sets the mid/side width of every FFT bin of the signal at Audio In from a drawn "
+      "curve and shows the spectrum of the signal at Side In beside it. Loads no files.",
+      0xff6fdc8c, 3, false, false, true, true, 960, 540, "", "Side In" },
+    { "binwise", "Binwise",
+      "A spectrum compare effect that shows the spectra of Audio In and Side In over each other and can shape, morph, "
+      "gate and enhance the main signal bin by bin. Loads no files.",
+      0xffd96fb8, 3, false, false, true, true, 1220, 660, "", "Side In" },
+    { "lookwell", "Lookwell",
+      "A spectral analyser that passes the signal at Audio In through unchanged and draws its spectral features in six "
+      "animated views. Loads no files.",
+      0xff7fc96b, 3, false, false, true, false, 1200, 700, "", nullptr },
+};
+// clang-format on
+
+#undef BRIMVALE_AUDIO_FILES
+
+std::map<juce::String, ProcessorFactory>& factoryMap()
+{
+    static std::map<juce::String, ProcessorFactory> map;
+    return map;
+}
+
+std::map<juce::String, HostedImporter>& importerMap()
+{
+    static std::map<juce::String, HostedImporter> map;
+    return map;
+}
+
+std::map<juce::String, SampleExchange>& sampleExchangeMap()
+{
+    static std::map<juce::String, SampleExchange> map;
+    return map;
+}
+
+// The entry list and whether it has been handed out. Before that, importers
+// only go into their map; afterwards a late registration (a library loaded
+// after start-up) is copied into its entry, so the list never has to be
+// rebuilt under a reader.
+struct EntryList
+{
+    std::vector<HostedPluginEntry> entries;
+    std::once_flag built;
+    bool isBuilt = false;
+};
+
+EntryList& entryList()
+{
+    static EntryList list;
+    return list;
+}
+
+void joinImporter (HostedPluginEntry& entry, const HostedImporter& importer)
+{
+    entry.patchConverter = importer.patchConverter;
+    entry.presetLoader = importer.presetLoader;
+}
+} // namespace
+
+//==============================================================================
+const std::vector<HostedPluginRecord>& getHostedPluginTable()
+{
+    static const std::vector<HostedPluginRecord> table (std::begin (records), std::end (records));
+    return table;
+}
+
+const HostedPluginRecord* findHostedPluginRecord (const juce::String& id)
+{
+    for (auto& r : getHostedPluginTable())
+        if (id == r.id)
+            return &r;
+    return nullptr;
+}
+
+HostedPluginInfo makeHostedPluginInfo (const juce::String& id)
+{
+    HostedPluginInfo info;
+    auto* record = findHostedPluginRecord (id);
+    if (record == nullptr)
+        return info;
+
+    info.id = record->id;
+    info.typeId = "plugin." + info.id;
+    info.name = record->name;
+    info.description = record->description;
+    info.colour = record->colour;
+    info.category = record->category;
+    info.midiIn = record->midiIn;
+    info.midiOut = record->midiOut;
+    info.audioIn = record->audioIn;
+    info.sideIn = record->sideIn;
+    if (record->sideInLabel != nullptr)
+        info.sideInLabel = record->sideInLabel;
+    info.width = record->width;
+    info.height = record->height;
+    return info;
+}
+
+//==============================================================================
+bool registerProcessorFactory (const juce::String& id, ProcessorFactory factory)
+{
+    factoryMap()[id] = std::move (factory);
+    return true;
+}
+
+const std::map<juce::String, ProcessorFactory>& getHostedProcessorFactoryMap() { return factoryMap(); }
+
+std::unique_ptr<juce::AudioProcessor> createHostedProcessor (const juce::String& id, double sampleRate)
+{
+    auto& map = factoryMap();
+    auto it = map.find (id);
+    if (it == map.end() || ! it->second)
+        return {};
+
+    std::unique_ptr<juce::AudioProcessor> processor (it->second());
+    if (processor == nullptr)
+        return {};
+
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        sampleRate = 44100.0;
+    processor->setRateAndBufferSizeDetails (sampleRate, 512);
+    processor->prepareToPlay (sampleRate, 512);
+    return processor;
+}
+
+bool registerHostedImporter (const juce::String& id, PresetLoader presetLoader, PatchConverter patchConverter)
+{
+    auto& importer = importerMap()[id];
+    importer.presetLoader = std::move (presetLoader);
+    importer.patchConverter = std::move (patchConverter);
+
+    auto& list = entryList();
+    if (list.isBuilt)
+        for (auto& entry : list.entries)
+            if (entry.id == id)
+                joinImporter (entry, importer);
+    return true;
+}
+
+const std::map<juce::String, HostedImporter>& getHostedImporterMap() { return importerMap(); }
+
+bool registerSampleExchange (const juce::String& id, SampleExchange exchange)
+{
+    sampleExchangeMap()[id] = std::move (exchange);
+    return true;
+}
+
+const std::map<juce::String, SampleExchange>& getSampleExchangeMap() { return sampleExchangeMap(); }
+
+const SampleExchange* findSampleExchange (const juce::String& id)
+{
+    auto& map = sampleExchangeMap();
+    auto it = map.find (id);
+    return it != map.end() ? &it->second : nullptr;
+}
+
+//==============================================================================
+const std::vector<HostedPluginEntry>& getPluginEntries()
+{
+    auto& list = entryList();
+    std::call_once (list.built, [&list] {
+        const auto& importers = importerMap();
+        list.entries.reserve (getHostedPluginTable().size());
+        for (auto& r : getHostedPluginTable())
+        {
+            HostedPluginEntry entry;
+            entry.id = r.id;
+            entry.name = r.name;
+            entry.typeId = "plugin." + entry.id;
+            entry.presetPatterns = r.presetPatterns;
+            if (auto it = importers.find (entry.id); it != importers.end())
+                joinImporter (entry, it->second);
+            list.entries.push_back (std::move (entry));
+        }
+        list.isBuilt = true;
+    });
+    return list.entries;
+}
+
+const HostedPluginEntry* findPluginEntry (const juce::String& id)
+{
+    for (auto& e : getPluginEntries())
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+} // namespace brimvale::plugins

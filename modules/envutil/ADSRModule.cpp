@@ -1,0 +1,159 @@
+#include "engine/ModuleRegistry.h"
+
+#include <cmath>
+
+ModuleInfo makeADSRInfo()
+{
+    ModuleInfo info;
+    info.id = "util.adsr";
+    info.name = "ADSR";
+    info.description = "A per-voice envelope generator, unipolar 0..1: its Mod Out is that voice's own envelope, so "
+                       "patching it into an Oscillator's Env In gives true per-note amplitude shaping. The other half "
+                       "of nearly every generator patch.";
+    info.category = utilities;
+    info.sortOrder = 1;
+
+    auto modOut = PortInfo::controlOut ("modOut", "Mod Out");
+    modOut.unipolar = true;
+    info.ports = { modOut };
+    info.params = { ParamInfo ("attack", "Attack", 1.0f, 20000.0f, 10.0f, 0, "ms", true),
+                    ParamInfo ("decay", "Decay", 1.0f, 20000.0f, 100.0f, 0, "ms", true),
+                    ParamInfo ("sustain", "Sustain", 0.0f, 1.0f, 0.7f, 0),
+                    ParamInfo ("release", "Release", 1.0f, 20000.0f, 300.0f, 0, "ms", true) };
+    return info;
+}
+
+class ADSRModule : public brimvale::SynthModule
+{
+public:
+    enum Param
+    {
+        attackParam,
+        decayParam,
+        sustainParam,
+        releaseParam
+    };
+    enum Stage
+    {
+        idle = 0,
+        attack = 1,
+        decay = 2,
+        sustain = 3,
+        release = 4
+    };
+
+    void prepare (double newRate) override
+    {
+        sampleRate = newRate;
+        reset();
+    }
+
+    void reset() override
+    {
+        for (int v = 0; v < maxVoices; ++v)
+        {
+            resetVoice (v);
+            carriedBlock[v] = 0;
+        }
+    }
+
+    void beginBlock() override { ++blockCount; }
+
+    int getVoiceMode() const override { return 1; }
+
+    void processVoice (int v, const StereoFrame*, StereoFrame* out) override
+    {
+        const double s = getParamValue (sustainParam);
+        // Held in double so that hundreds of thousands of steps still end on
+        // the sample the stage time says.
+        double& level = levels[v];
+
+        switch (stages[v])
+        {
+            case attack:
+            {
+                const double step = 1.0 / (seconds (getParamValue (attackParam)) * sampleRate);
+                level += step;
+                // Within half a step of the top counts as there, so rounding in
+                // the sum never costs an extra sample.
+                if (level >= 1.0 - 0.5 * step)
+                {
+                    level = 1.0;
+                    stages[v] = decay;
+                }
+                break;
+            }
+            case decay:
+            {
+                const double step = juce::jmax (1.0 - s, 0.0) / (seconds (getParamValue (decayParam)) * sampleRate);
+                level -= step;
+                if (s >= level - 0.5 * step)
+                {
+                    level = s;
+                    stages[v] = sustain;
+                }
+                break;
+            }
+            case sustain: level = s; break;
+            case release:
+                level -= releaseSteps[v];
+                // The release lasts a whole number of samples, ending at 0 on
+                // the last one.
+                if (--releaseLeft[v] <= 0 || level <= 0.0)
+                {
+                    level = 0.0;
+                    stages[v] = idle;
+                }
+                break;
+            default: break;
+        }
+
+        const auto y = (float) level;
+        out[0] = { y, y };
+    }
+
+    void noteOn (int v, int, bool) override
+    {
+        // Reset and note-on in one block: the voice was taken from a sounding
+        // note, and the attack climbs on from where that note was.
+        if (carriedBlock[v] == blockCount)
+            levels[v] = carriedLevel[v];
+        carriedBlock[v] = 0;
+        stages[v] = attack;
+    }
+
+    void noteOff (int v) override
+    {
+        if (stages[v] == idle)
+            return;
+        const double samples = sampleRate * seconds (getParamValue (releaseParam));
+        releaseLeft[v] = juce::jmax (1, (int) std::lround (samples));
+        releaseSteps[v] = levels[v] / releaseLeft[v];
+        stages[v] = release;
+    }
+
+    void resetVoice (int v) override
+    {
+        carriedLevel[v] = levels[v];
+        carriedBlock[v] = levels[v] > 0.0 ? blockCount : 0;
+        stages[v] = idle;
+        levels[v] = 0.0;
+        releaseSteps[v] = 0.0;
+        releaseLeft[v] = 0;
+    }
+
+    double getReleaseSeconds() const override { return getParamValue (releaseParam) * 0.001; }
+
+private:
+    static double seconds (float ms) noexcept { return juce::jmax (ms * 0.001, 0.001); }
+
+    int stages[maxVoices] = {};
+    double levels[maxVoices] = {};
+    double releaseSteps[maxVoices] = {};
+    int releaseLeft[maxVoices] = {};
+    double carriedLevel[maxVoices] = {};
+    juce::uint32 carriedBlock[maxVoices] = {};
+    juce::uint32 blockCount = 1;
+};
+
+BRIMVALE_REGISTER_MODULE (ADSRModule, makeADSRInfo)

@@ -1,0 +1,27 @@
+#include "engine/ModuleRegistry.h"
+
+ModuleInfo makeAudioThruInfo()
+{
+    ModuleInfo info;
+    info.id = "util.thru";
+    info.name = "Audio Thru";
+    info.description =
+        "Does nothing at all: audio in, the identical audio out. It exists for cable housekeeping - "
+        "bunch several cables into one junction, or give a long run a visual waypoint. Cables into its "
+        "Audio In sum, as everywhere in the graph. Flexible and stateless, so inside a per-voice chain it "
+        "never forces an early voice sum.";
+    info.category = utilities;
+    info.sortOrder = 12;
+    info.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
+    return info;
+}
+
+class AudioThruModule : public brimvale::SynthModule
+{
+public:
+    int getVoiceMode() const override { return 2; }
+    void process (const StereoFrame* in, StereoFrame* out) override { out[0] = in[0]; }
+    void processVoice (int, const StereoFrame* in, StereoFrame* out) override { out[0] = in[0]; }
+};
+
+BRIMVALE_REGISTER_MODULE (AudioThruModule, makeAudioThruInfo)

@@ -1,0 +1,22 @@
+#pragma once
+
+// Writing a recorder take to disk (message or worker thread, never audio).
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace brimvale::envutil
+{
+// The file `name` inside `folder` with `extension` (".wav" or ".flac") added
+// when missing; no path can leave the folder: separators, drive colons and
+// other illegal characters are dropped, leading dots and spaces stripped (so
+// ".." and hidden names are refused). Returns File() when nothing is left.
+juce::File resolveRecordingFile (const juce::File& folder, const juce::String& name, const juce::String& extension);
+
+// Writes a two-channel WAV or FLAC file beside the destination and renames it
+// into place, so a failed save never damages the file being replaced. Returns
+// an empty text on success, else the reason: "no file was chosen", "there was
+// nothing to write", "the file could not be opened for writing", "the file
+// could not be written", "writing failed".
+juce::String writeRecordingFile (const juce::AudioBuffer<float>& take, double sampleRate, bool flac, int bits,
+                                 const juce::File& folder, const juce::String& name);
+} // namespace brimvale::envutil

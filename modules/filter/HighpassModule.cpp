@@ -1,0 +1,63 @@
+#include "modules/filter/SimpleFilterBase.h"
+
+ModuleInfo makeHighpassInfo()
+{
+    auto info = brimvale::makeSimpleFilterInfo (
+        "filter.highpass", "Highpass", 21,
+        "A clean, stable highpass: 12 dB/oct (Butterworth at Resonance 0) or 24 dB/oct. Thins a sound from below; Mod "
+        "In sweeps the cutoff, +-5 octaves at 100% Mod Depth.");
+    info.params = { ParamInfo ("cutoff", "Cutoff", 20.0f, 20000.0f, 200.0f, 0, "Hz", true),
+                    ParamInfo ("resonance", "Resonance", 0.0f, 1.0f, 0.0f, 0),
+                    ParamInfo::makeChoice ("slope", "Slope", { "12 dB/oct", "24 dB/oct" }, 0, 1, 2),
+                    brimvale::makeModDepthParam() };
+    return info;
+}
+
+namespace brimvale
+{
+class HighpassModule : public SimpleFilterBase
+{
+public:
+    enum Param
+    {
+        cutoffParam,
+        resonanceParam,
+        slopeParam
+    };
+
+    float filterSample (float x, float g, ChannelState& c) override
+    {
+        ChannelState unused;
+        StereoFrame y;
+        filterFrame ({ x, 0.0f }, g, c, unused, y);
+        return y.left;
+    }
+
+    void filterFrame (const StereoFrame& in, float g, ChannelState& l, ChannelState& r, StereoFrame& out) override
+    {
+        const float res = getParamValue (resonanceParam);
+        if (getParamValue (slopeParam) < 0.5f)
+        {
+            const SectionCoefficients c (g, resonantDamping (1.4142f, res));
+            out.left = runSection (in.left, c, l.s1, l.s2).high;
+            out.right = runSection (in.right, c, r.s1, r.s2).high;
+            return;
+        }
+        const SectionCoefficients a (g, 1.8478f), b (g, resonantDamping (0.7654f, res));
+        out.left = runSection (runSection (in.left, a, l.s1, l.s2).high, b, l.s3, l.s4).high;
+        out.right = runSection (runSection (in.right, a, r.s1, r.s2).high, b, r.s3, r.s4).high;
+    }
+
+    std::complex<double> prototypeResponse (std::complex<double> s) const override
+    {
+        const double r = getKnobValueAt (resonanceParam);
+        const auto s2 = s * s;
+        if (getKnobValueAt (slopeParam) < 0.5f)
+            return s2 / damped (s, (1.0 - r) * 1.4142 + 0.02 * r);
+        return s2 / damped (s, (1.0 - r) * 0.7654 + 0.02 * r) * s2 / damped (s, 1.8478);
+    }
+};
+} // namespace brimvale
+
+using brimvale::HighpassModule;
+BRIMVALE_REGISTER_MODULE (HighpassModule, makeHighpassInfo)

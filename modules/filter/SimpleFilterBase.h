@@ -1,0 +1,213 @@
+#pragma once
+
+// The shared body of the four simple filters (low-pass, high-pass, notch and
+// bell): zero-delay-feedback state-variable sections with tangent prewarping,
+// run per channel of every voice, the cutoff swept exponentially by Mod In.
+// Each type supplies one filter step and its analogue prototype's response.
+
+#include "engine/ModuleRegistry.h"
+
+#include <cmath>
+#include <complex>
+
+namespace brimvale
+{
+
+class SimpleFilterBase : public SynthModule
+{
+public:
+    struct ChannelState
+    {
+        float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
+    };
+
+    struct Section
+    {
+        float band = 0.0f, low = 0.0f, high = 0.0f;
+    };
+
+    // The per-sample constants of one section with gain g and damping k,
+    // shared by both channels.
+    struct SectionCoefficients
+    {
+        float k, h, gh, ggh;
+
+        SectionCoefficients (float g, float k_) noexcept : k (k_)
+        {
+            h = 1.0f / (1.0f + g * (g + k));
+            gh = g * h;
+            ggh = g * gh;
+        }
+    };
+
+    // One state-variable section on memories (a, b).
+    static Section runSection (float x, const SectionCoefficients& c, float& a, float& b) noexcept
+    {
+        const float e = x - b;
+        Section s;
+        s.band = c.h * a + c.gh * e;
+        s.low = b + c.gh * a + c.ggh * e;
+        a = 2.0f * s.band - a;
+        b = 2.0f * s.low - b;
+        s.high = x - c.k * s.band - s.low;
+        return s;
+    }
+
+    static Section runSection (float x, float g, float k, float& a, float& b) noexcept
+    {
+        return runSection (x, SectionCoefficients (g, k), a, b);
+    }
+
+    static std::complex<double> damped (std::complex<double> s, double k) noexcept { return s * s + k * s + 1.0; }
+
+    void prepare (double newRate) override
+    {
+        sampleRate = newRate;
+        reset();
+    }
+
+    void reset() override
+    {
+        for (auto& voice : state)
+            for (auto& channel : voice)
+                channel = {};
+        for (auto& stamp : carriedBlock)
+            stamp = 0;
+    }
+
+    void beginBlock() override { ++blockCount; }
+
+    int getVoiceMode() const override { return 2; }
+
+    void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
+
+    void processVoice (int v, const StereoFrame* in, StereoFrame* out) override
+    {
+        const int numParams = getNumParams();
+        const float m = getParamValue (numParams - 1) * 0.01f * in[1].left * 5.0f;
+
+        auto& oc = octaveCache[v];
+        if (! oc.valid || oc.key != m)
+            oc = { m, std::exp2 (m), true };
+
+        float fc = getParamValue (0) * oc.value;
+        if (fc < 10.0f)
+            fc = 10.0f;
+        else
+            fc = juce::jmin (fc, (float) (0.49 * sampleRate));
+
+        const float u = fc * 3.1415927f / (float) sampleRate;
+        auto& ac = angleCache[v];
+        if (! ac.valid || ac.key != u)
+            ac = { u, std::tan (u), true };
+        const float g = ac.value;
+
+        StereoFrame y;
+        filterFrame (in[0], g, state[v][0], state[v][1], y);
+        out[0].left = checked (y.left, state[v][0]);
+        out[0].right = checked (y.right, state[v][1]);
+    }
+
+    void noteOn (int v, int, bool) override
+    {
+        // Reset and note-on in one block: the voice was taken from a sounding
+        // note, so the filter carries on from the memory it had.
+        if (carriedBlock[v] == blockCount && blockCount != 0)
+        {
+            state[v][0] = carried[v][0];
+            state[v][1] = carried[v][1];
+        }
+        carriedBlock[v] = 0;
+    }
+
+    void resetVoice (int v) override
+    {
+        carried[v][0] = state[v][0];
+        carried[v][1] = state[v][1];
+        carriedBlock[v] = blockCount;
+        state[v][0] = {};
+        state[v][1] = {};
+    }
+
+    bool getFilterResponse (const float* frequenciesHz, float* levelsDb, int count) override
+    {
+        double fc = (double) getKnobValueAt (0);
+        fc = fc < 10.0 ? 10.0 : juce::jmin (fc, 0.49 * sampleRate);
+        const double wc = std::tan (juce::MathConstants<double>::pi * fc / sampleRate);
+        for (int i = 0; i < count; ++i)
+        {
+            const double f = juce::jlimit (0.0, 0.4999 * sampleRate, (double) frequenciesHz[i]);
+            const double w = f * juce::MathConstants<double>::pi / sampleRate;
+            const double omega = std::tan (w) / wc;
+            const auto h = prototypeResponse ({ 0.0, omega });
+            levelsDb[i] = (float) (20.0 * std::log10 (juce::jmax (std::abs (h), 1e-9)));
+        }
+        return true;
+    }
+
+    // H(s) of the normalised analogue prototype (cutoff 1 rad/s), from the knobs.
+    virtual std::complex<double> prototypeResponse (std::complex<double> s) const = 0;
+
+    // One sample of one channel.
+    virtual float filterSample (float x, float g, ChannelState& channel) = 0;
+
+    // One sample of both channels; types override it to work out their
+    // coefficients once for the pair.
+    virtual void filterFrame (const StereoFrame& in, float g, ChannelState& left, ChannelState& right, StereoFrame& out)
+    {
+        out.left = filterSample (in.left, g, left);
+        out.right = filterSample (in.right, g, right);
+    }
+
+protected:
+    float getKnobValueAt (int index) const noexcept { return knobs[(size_t) index]; }
+
+private:
+    struct Cache
+    {
+        float key = 0.0f, value = 0.0f;
+        bool valid = false;
+    };
+
+    static float checked (float y, ChannelState& channel) noexcept
+    {
+        if (! std::isfinite (y))
+        {
+            channel = {};
+            return 0.0f;
+        }
+        return y;
+    }
+
+    ChannelState state[maxVoices][2];
+    ChannelState carried[maxVoices][2];
+    juce::uint32 carriedBlock[maxVoices] = {};
+    juce::uint32 blockCount = 1;
+    Cache octaveCache[maxVoices];
+    Cache angleCache[maxVoices];
+};
+
+// The descriptor every simple filter shares apart from its parameters.
+inline ModuleInfo makeSimpleFilterInfo (const juce::String& id, const juce::String& name, int sortOrder,
+                                        const juce::String& description)
+{
+    ModuleInfo info;
+    info.id = id;
+    info.name = name;
+    info.description = description;
+    info.category = filters;
+    info.sortOrder = sortOrder;
+    info.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::controlIn ("modIn", "Mod In"),
+                   PortInfo::audioOut ("audioOut", "Audio Out") };
+    return info;
+}
+
+inline ParamInfo makeModDepthParam() { return ParamInfo ("modDepth", "Mod Depth", -100.0f, 100.0f, 0.0f, 0, "%"); }
+
+// Damping of the resonant section: Butterworth at 0, Q 50 at full resonance.
+inline float resonantDamping (float butterworthK, float resonance) noexcept
+{
+    return (1.0f - resonance) * butterworthK + 0.02f * resonance;
+}
+
+} // namespace brimvale

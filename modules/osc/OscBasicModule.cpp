@@ -1,0 +1,408 @@
+#include "engine/Microtuning.h"
+#include "engine/ModuleRegistry.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// A single cycle never needs more than this many frames of the embedded sample.
+constexpr int maxCycleFrames = 2048;
+
+// Mono glide: the note a voice sounds moves towards its target with a one-pole.
+struct VoiceGlide
+{
+    float current[maxVoices];
+    float target[maxVoices];
+    float last = 60.0f;
+    bool produced = false;
+
+    VoiceGlide() { reset(); }
+
+    void reset() noexcept
+    {
+        for (int v = 0; v < maxVoices; ++v)
+            current[v] = target[v] = 60.0f;
+        last = 60.0f;
+        produced = false;
+    }
+
+    float next (int v, float ms, bool gliding, bool active, double sampleRate) noexcept
+    {
+        if (! active)
+            return current[v];
+        if (! gliding)
+        {
+            current[v] = target[v];
+            return current[v];
+        }
+        if (ms < 0.5f)
+            current[v] = target[v];
+        else
+            current[v] += (float) (1.0 - std::exp (-1.0 / (ms * 0.001 * sampleRate))) * (target[v] - current[v]);
+        last = current[v];
+        produced = true;
+        return current[v];
+    }
+};
+} // namespace
+
+//==============================================================================
+ModuleInfo makeOscBasicInfo()
+{
+    ModuleInfo info;
+    info.id = "osc.basic";
+    info.name = "Oscillator";
+    info.description =
+        "An FM operator with true DX7-style phase modulation, and the main generator of this synth. FM In "
+        "wants another Oscillator's Audio Out (that is what makes it an operator stack); Env In wants an "
+        "ADSR, and with nothing patched there the note simply gates on and off. Both arrive as that "
+        "voice's OWN signals, so operator stacks and envelopes act per note like a real polysynth.";
+    info.category = soundGeneration;
+    info.sortOrder = 0;
+    info.ports = { PortInfo::controlIn ("fmIn", "FM In"), PortInfo::controlIn ("envIn", "Env In"),
+                   PortInfo::midiIn ("addMidiIn", "Add Midi In"), PortInfo::audioOut ("audioOut", "Audio Out") };
+
+    ParamInfo volume ("volume", "Volume", 0.0f, 1.0f, 0.8f, 0);
+    ParamInfo ratio ("fmRatio", "FM Ratio", 0.001f, 100.0f, 1.0f, 0, {}, true);
+    auto waveform =
+        ParamInfo::makeChoice ("waveform", "Waveform", { "Sine", "Tri", "Saw", "Square", "Sample" }, 0, 0, 2);
+
+    ParamInfo cycle ("cycleLength", "Cycle Length", 1.0f, (float) maxCycleFrames, (float) maxCycleFrames, 1, {}, false,
+                     1.0f);
+    cycle.visibleIfParam = "waveform";
+    cycle.visibleIfValue = 4.0f;
+
+    auto load = ParamInfo::makeButton ("loadSample", "Load Sample", 1, 2);
+    load.visibleIfParam = "waveform";
+    load.visibleIfValue = 4.0f;
+
+    ParamInfo voices ("voices", "Voices", 1.0f, 24.0f, 24.0f, 3, {}, false, 1.0f);
+    voices.modulatable = false;
+
+    ParamInfo glide ("glide", "Glide", 0.0f, 1000.0f, 0.0f, 3, "ms");
+    glide.visibleIfParam = "voices";
+    glide.visibleIfValue = 1.0f;
+
+    info.params = { volume, ratio, waveform, cycle, load, voices, glide, addOutputTrimParam (-9.0f) };
+    return info;
+}
+
+//==============================================================================
+class OscillatorModule : public brimvale::SynthModule
+{
+public:
+    enum Param
+    {
+        volumeParam,
+        ratioParam,
+        waveformParam,
+        cycleParam,
+        loadParam,
+        voicesParam,
+        glideParam
+    };
+
+    OscillatorModule()
+    {
+        for (int v = 0; v < maxVoices; ++v)
+        {
+            velocityGain[v] = 1.0f;
+            lastPitch[v] = std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+
+    ~OscillatorModule() override = default;
+
+    void prepare (double newRate) override
+    {
+        sampleRate = newRate;
+        reset();
+    }
+
+    void reset() override
+    {
+        for (int v = 0; v < maxVoices; ++v)
+            resetVoice (v);
+        // A whole reset is a hard stop: nothing carries over.
+        for (int v = 0; v < maxVoices; ++v)
+            residual[v] = residualStep[v] = 0.0f;
+    }
+
+    void beginBlock() override
+    {
+        ++blockCount;
+
+        // One try per block: when the editing thread holds the lock the block
+        // keeps the snapshot it has and looks again next block.
+        const int version = sampleVersion.load (std::memory_order_acquire);
+        if (version != snapshotVersion && sampleLock.tryEnter())
+        {
+            // The previous snapshot is still referenced by the retired list, so
+            // letting go of it here never frees memory on this thread.
+            snapshot = embeddedSample;
+            snapshotVersion = version;
+            sampleLock.exit();
+            snapshotData =
+                snapshot != nullptr && snapshot->getNumChannels() > 0 ? snapshot->getReadPointer (0) : nullptr;
+            snapshotLength = snapshotData != nullptr ? juce::jmin (snapshot->getNumSamples(), maxCycleFrames) : 0;
+        }
+    }
+
+    int getVoiceMode() const override { return 1; }
+
+    void processVoice (int v, const StereoFrame* in, StereoFrame* out) override
+    {
+        const float fade = limiter.gain (v, sampleRate);
+        if (limiter.isMuted (v) && fade <= 0.0f)
+        {
+            out[0] = {};
+            lastOut[v] = 0.0f;
+            residual[v] = residualStep[v] = 0.0f;
+            return;
+        }
+
+        const int voiceLimit = voicesParamIndex >= 0 ? (int) getParamValue (voicesParamIndex) : maxVoices;
+        const float glideMs = glideParamIndex >= 0 ? getParamValue (glideParamIndex) : 0.0f;
+
+        const float note = glide.next (v, glideMs, voiceLimit == 1, ! limiter.isMuted (v), sampleRate);
+        // Equal temperament never changes, so one power per pitch change is
+        // enough; a tuning master's table may change at any time.
+        const double pitch = (double) note + getPitchBendSemitones();
+        const bool tuned = hasMtsMaster();
+        if (tuned || pitch != lastPitch[v])
+        {
+            lastPitch[v] = tuned ? std::numeric_limits<double>::quiet_NaN() : pitch;
+            // A master may leave a note unmapped (0 or less).
+            const double tunedFrequency = noteToFrequency (pitch);
+            frequency[v] = tunedFrequency > 0.0 && tunedFrequency < 1.0e7 ? tunedFrequency : 0.0;
+        }
+        const double f = frequency[v];
+
+        float fm = in[0].left;
+        if (! std::isfinite (fm))
+            fm = 0.0f;
+
+        double& ph = phase[v];
+        ph += (double) getParamValue (ratioParam) * f * (1.0 / sampleRate);
+        ph = wrap (ph);
+
+        // A huge FM value can round to exactly 1.
+        const double p = fm == 0.0f ? ph : wrap (ph + (double) fm);
+
+        const float value = waveValue ((int) getParamValue (waveformParam), p);
+
+        float envelope;
+        if (inputConnected[1])
+        {
+            envelope = in[1].left;
+            if (! std::isfinite (envelope))
+                envelope = 0.0f;
+        }
+        else
+        {
+            const float step = (float) (1.0 / sampleRate / 0.003);
+            float& g = gateLevel[v];
+            g = gate[v] ? juce::jmin (1.0f, g + step) : juce::jmax (0.0f, g - step);
+            envelope = g;
+        }
+
+        float y = getParamValue (volumeParam) * (value * envelope * velocityGain[v]) * fade;
+
+        if (residual[v] != 0.0f)
+        {
+            y += residual[v];
+            const float r = residual[v] - residualStep[v];
+            residual[v] = (r > 0.0f) == (residual[v] > 0.0f) ? r : 0.0f;
+        }
+
+        lastOut[v] = y;
+        out[0] = { y, y };
+    }
+
+    void noteOn (int v, int note, bool retrigger) override
+    {
+        limiter.noteOn (v);
+        limiter.setVoiceCount (currentVoiceLimit());
+
+        glide.target[v] = (float) note;
+        glide.current[v] = (currentVoiceLimit() == 1 && glide.produced) ? glide.last : (float) note;
+
+        gate[v] = true;
+        if (! retrigger)
+        {
+            phase[v] = 0.0;
+            gateLevel[v] = 0.0f;
+        }
+
+        // A reset in this same block means the voice was taken from a sounding
+        // note; anything older is stale.
+        if (residualBlock[v] != blockCount)
+            residual[v] = residualStep[v] = 0.0f;
+    }
+
+    void setVelocity (int v, float velocity) override { velocityGain[v] = std::isfinite (velocity) ? velocity : 0.0f; }
+
+    void noteOff (int v) override
+    {
+        limiter.noteOff (v);
+        limiter.setVoiceCount (currentVoiceLimit());
+        gate[v] = false;
+    }
+
+    void resetVoice (int v) override
+    {
+        // When the voice is taken over while it still sounds, its last output
+        // fades out over 3 ms on top of the new note instead of jumping away.
+        if (lastOut[v] != 0.0f && std::isfinite (lastOut[v]))
+        {
+            residual[v] = lastOut[v];
+            residualStep[v] = (float) (std::abs (lastOut[v]) / (0.003 * sampleRate));
+            residualBlock[v] = blockCount;
+        }
+        lastOut[v] = 0.0f;
+
+        limiter.resetVoice (v);
+        glide.current[v] = glide.target[v];
+        phase[v] = 0.0;
+        frequency[v] = 0.0;
+        lastPitch[v] = std::numeric_limits<double>::quiet_NaN();
+        gateLevel[v] = 0.0f;
+        gate[v] = false;
+        velocityGain[v] = 1.0f;
+    }
+
+    double getReleaseSeconds() const override { return 0.02; }
+
+    bool hasEmbeddedSample() const override { return true; }
+    double getMaxLoadSeconds() const override { return 0.5; }
+
+    void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override
+    {
+        // Only one cycle's worth is ever read; keeping more would make every
+        // patch and undo step carry the whole file.
+        if (sample != nullptr && sample->getNumSamples() > maxCycleFrames)
+        {
+            auto trimmed = std::make_shared<juce::AudioBuffer<float>> (sample->getNumChannels(), maxCycleFrames);
+            for (int c = 0; c < sample->getNumChannels(); ++c)
+                trimmed->copyFrom (c, 0, *sample, c, 0, maxCycleFrames);
+            sample = std::move (trimmed);
+        }
+
+        retired.push_back (getEmbeddedSample (nullptr));
+        SynthModule::setEmbeddedSample (std::move (sample), rate);
+
+        // Buffers only the retired list still holds are no longer in any
+        // audio-thread snapshot.
+        retired.erase (std::remove_if (retired.begin(), retired.end(),
+                                       [] (const auto& b) { return b == nullptr || b.use_count() == 1; }),
+                       retired.end());
+    }
+
+    void buttonPressed (const juce::String& paramId) override
+    {
+        if (paramId != "loadSample")
+            return;
+        fileChooser =
+            std::make_unique<juce::FileChooser> ("Load Sample", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
+        juce::WeakReference<SynthModule> self (this);
+        fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                  [self] (const juce::FileChooser& chooser) {
+                                      auto file = chooser.getResult();
+                                      if (auto* m = dynamic_cast<OscillatorModule*> (self.get()))
+                                          if (file.existsAsFile())
+                                              m->loadSampleFile (file);
+                                  });
+    }
+
+    // Reads a file into the embedded sample; an unreadable file changes nothing.
+    bool loadSampleFile (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0)
+            return false;
+        const auto frames = (int) juce::jmin<juce::int64> (reader->lengthInSamples, maxCycleFrames);
+        const int channels = reader->numChannels == 1 ? 1 : 2;
+        auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, frames);
+        if (! reader->read (buffer.get(), 0, frames, 0, true, channels > 1))
+            return false;
+        setEmbeddedSample (std::move (buffer), reader->sampleRate);
+        return true;
+    }
+
+private:
+    int currentVoiceLimit() const noexcept
+    {
+        return voicesParamIndex >= 0 ? (int) getParamValue (voicesParamIndex) : maxVoices;
+    }
+
+    // x - floor(x), kept inside [0, 1); the common single wrap avoids the floor.
+    static double wrap (double x) noexcept
+    {
+        if (x >= 1.0)
+            x -= 1.0;
+        if (! (x >= 0.0 && x < 1.0))
+        {
+            x -= std::floor (x);
+            if (! (x >= 0.0 && x < 1.0))
+                x = 0.0;
+        }
+        return x;
+    }
+
+    float waveValue (int shape, double p) const noexcept
+    {
+        switch (shape)
+        {
+            case 0: return (float) std::sin (juce::MathConstants<double>::twoPi * p);
+            case 1: return (float) (1.0 - 4.0 * std::abs (p - 0.5));
+            case 2: return (float) (2.0 * p - 1.0);
+            case 3: return p < 0.5 ? 1.0f : -1.0f;
+            case 4: return sampleValue (p);
+            default: return 0.0f;
+        }
+    }
+
+    float sampleValue (double p) const noexcept
+    {
+        if (snapshotData == nullptr)
+            return 0.0f;
+        const int n = juce::jlimit (1, maxCycleFrames, (int) getParamValue (cycleParam));
+        const double x = n * p;
+        const int i = juce::jlimit (0, n - 1, (int) x);
+        const int j = (i + 1) % n;
+        const float a = i < snapshotLength ? snapshotData[i] : 0.0f;
+        const float b = j < snapshotLength ? snapshotData[j] : 0.0f;
+        return a + (float) (x - i) * (b - a);
+    }
+
+    brimvale::VoiceLimiter limiter;
+    VoiceGlide glide;
+    double phase[maxVoices] = {};
+    double frequency[maxVoices] = {};
+    double lastPitch[maxVoices] = {}; // the pitch `frequency` was computed for
+    bool gate[maxVoices] = {};
+    float gateLevel[maxVoices] = {};
+    float velocityGain[maxVoices];
+
+    float lastOut[maxVoices] = {};
+    float residual[maxVoices] = {};
+    float residualStep[maxVoices] = {};
+    juce::uint32 residualBlock[maxVoices] = {};
+    juce::uint32 blockCount = 1;
+
+    std::shared_ptr<juce::AudioBuffer<float>> snapshot;
+    const float* snapshotData = nullptr;
+    int snapshotLength = 0;
+    int snapshotVersion = -1;
+
+    // Message thread only.
+    std::vector<std::shared_ptr<juce::AudioBuffer<float>>> retired;
+};
+
+BRIMVALE_REGISTER_MODULE (OscillatorModule, makeOscBasicInfo)

@@ -1,0 +1,350 @@
+#pragma once
+
+// Building blocks shared by the polyphonic sound sources: pitch glide, the standard
+// note handling against the voice limiter and fade, band-limited saw and
+// pulse, slow pitch drift and the two-oscillator analog voice.
+//
+// Everything here runs on the audio thread (except descriptor helpers) and
+// never allocates.
+
+#include "engine/Microtuning.h"
+#include "engine/SynthModule.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace brimvale
+{
+
+constexpr std::uint32_t goldenSeed = 2654435769u; // 0x9E3779B9
+
+// x - floor(x) in [0, 1); anything non-finite becomes 0 so it can index a table.
+inline double wrapPhase (double x) noexcept
+{
+    if (! std::isfinite (x))
+        return 0.0;
+    const double r = x - std::floor (x);
+    return r < 1.0 ? r : 0.0;
+}
+
+// A modulation input value, with non-finite values read as 0.
+inline float finiteOr0 (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+inline std::uint32_t xorshift32 (std::uint32_t& x) noexcept
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// (x >> 8) * 2^-24: the top 24 bits as a fraction in [0, 1).
+inline double unitFromBits (std::uint32_t x) noexcept { return (double) (x >> 8) * (1.0 / 16777216.0); }
+
+inline std::uint32_t nonZeroSeed (std::uint32_t x) noexcept { return x != 0 ? x : goldenSeed; }
+
+//==============================================================================
+// 48-bit linear congruential generator (multiplier 0x5DEECE66D, increment 11).
+// Written out here so seeded tables repeat draw for draw in every build.
+struct Lcg48
+{
+    std::uint64_t state = 0;
+
+    explicit Lcg48 (std::uint64_t seed = 0) noexcept : state (seed & mask) {}
+
+    std::uint32_t nextBits() noexcept
+    {
+        state = (state * 0x5DEECE66DULL + 11ULL) & mask;
+        return (std::uint32_t) (state >> 16);
+    }
+
+    // bits 16..47 as float * 2^-32, capped at 0.9999999f (1 - 2^-23).
+    static float toFloat (std::uint32_t bits) noexcept
+    {
+        const float u = (float) bits * (1.0f / 4294967296.0f);
+        return u < 0.9999999f ? u : 0.9999999f;
+    }
+
+    float nextFloat() noexcept { return toFloat (nextBits()); }
+
+    // The same draw in double precision, capped at 0.9999999.
+    double nextDouble() noexcept
+    {
+        const double u = (double) nextBits() / 4294967296.0;
+        return u < 0.9999999 ? u : 0.9999999;
+    }
+
+    static constexpr std::uint64_t mask = (1ULL << 48) - 1;
+};
+
+//==============================================================================
+struct VoiceGlide
+{
+    float current[maxVoices];
+    float target[maxVoices];
+    float last = 60.0f;
+    bool dirty = false;
+
+    VoiceGlide() noexcept { reset(); }
+
+    void reset() noexcept
+    {
+        for (int v = 0; v < maxVoices; ++v)
+            current[v] = target[v] = 60.0f;
+        last = 60.0f;
+        dirty = false;
+    }
+
+    float next (int voice, float glideMs, bool glideOn, bool active, double sampleRate) noexcept
+    {
+        float& c = current[voice];
+        if (! active)
+            return c;
+        if (glideOn && glideMs >= 0.5f)
+        {
+            const float k = 1.0f - std::exp ((float) (-1.0 / ((double) glideMs * 0.001 * sampleRate)));
+            c += k * (target[voice] - c);
+        }
+        else
+        {
+            c = target[voice];
+        }
+        if (glideOn)
+        {
+            last = c;
+            dirty = true;
+        }
+        return c;
+    }
+};
+
+//==============================================================================
+// Band-limited saw and pulse by the polynomial residual at each edge.
+inline double polyBlepResidual (double t, double dt) noexcept
+{
+    if (t < dt)
+    {
+        const double x = t / dt;
+        return 2.0 * x - x * x - 1.0;
+    }
+    if (t > 1.0 - dt)
+    {
+        const double x = (t - 1.0) / dt;
+        return x * x + 2.0 * x + 1.0;
+    }
+    return 0.0;
+}
+
+inline float polyBlepSaw (double t, double dt) noexcept
+{
+    return (float) ((2.0 * t - 1.0) - polyBlepResidual (t, dt));
+}
+
+inline float polyBlepPulse (double t, double dt, double width) noexcept
+{
+    double u = t - width;
+    if (u < 0.0)
+        u += 1.0;
+    return (float) (polyBlepResidual (t, dt) + (t < width ? 1.0 : -1.0) - polyBlepResidual (u, dt));
+}
+
+//==============================================================================
+struct PitchDrift
+{
+    std::uint32_t state = goldenSeed;
+    float current = 0.0f;
+    float target = 0.0f;
+    std::int32_t countdown = 0;
+
+    float next (double sampleRate) noexcept
+    {
+        if (--countdown <= 0)
+        {
+            target = (float) (unitFromBits (xorshift32 (state)) * 2.0 - 1.0);
+            countdown = (std::int32_t) ((unitFromBits (xorshift32 (state)) * 0.3 + 0.15) * sampleRate);
+        }
+        current += (target - current) * (float) (3.0 / sampleRate);
+        return current;
+    }
+};
+
+//==============================================================================
+// The two-oscillator analog voice of the dual VCO types.
+struct DualVcoVoice
+{
+    double phase1 = 0.0, phase2 = 0.0;
+    PitchDrift drift1, drift2;
+    std::uint32_t noiseState = goldenSeed;
+
+    // Last pitch and frequency of each oscillator, so noteToFrequency runs only
+    // when a pitch moves.
+    double lastPitch1 = -1.0e9, lastPitch2 = -1.0e9, lastFreq1 = 0.0, lastFreq2 = 0.0;
+
+    void reset (std::uint32_t seed) noexcept;
+
+    float render (double sampleRate, double pitch, double pitchMod, int wave1, float pwAmount, int footage1,
+                  int wave2, float vco2Pitch, int footage2, float fineCents, float level1, float level2,
+                  float analog) noexcept;
+};
+
+//==============================================================================
+// Descriptor entries shared by the oscillators: the voice limit (not a
+// modulation target) and a glide knob shown only in mono.
+inline ParamInfo glideParam (float maxMs = 1000.0f, int row = 0)
+{
+    ParamInfo p ("glide", "Glide", 0.0f, maxMs, 0.0f, row, "ms");
+    return p.showWhen ("voices", 1.0f);
+}
+
+inline ParamInfo voicesParam (int row = 0)
+{
+    ParamInfo p ("voices", "Voices", 1.0f, 24.0f, 24.0f, row, {}, false, 1.0f);
+    p.modulatable = false;
+    return p;
+}
+
+//==============================================================================
+// The standard voice protocol, written once for the modules that hold a
+// limiter, a glide and optionally a fade.
+struct StandardVoices
+{
+    VoiceLimiter limiter;
+    VoiceGlide glide;
+    VoiceFade fade;
+
+    // The "voices" value truncated (24 when the type has none).
+    static int voicesValue (const SynthModule& m) noexcept
+    {
+        if (m.voicesParamIndex < 0)
+            return maxVoices;
+        return juce::jlimit (1, maxVoices, (int) m.getParamValue (m.voicesParamIndex));
+    }
+
+    static float glideMs (const SynthModule& m) noexcept
+    {
+        return m.glideParamIndex < 0 ? 0.0f : m.getParamValue (m.glideParamIndex);
+    }
+
+    // Limiter step of the note-on only.
+    void limiterNoteOn (const SynthModule& m, int voice) noexcept
+    {
+        limiter.setVoiceCount (voicesValue (m));
+        limiter.noteOn (voice);
+    }
+
+    // Limiter and glide (and the fade's gate when `withFade`).
+    void noteOn (const SynthModule& m, int voice, int note, bool withFade) noexcept
+    {
+        const int voices = voicesValue (m);
+        limiterNoteOn (m, voice);
+        glide.target[voice] = (float) note;
+        glide.current[voice] = (voices == 1 && glide.dirty) ? glide.last : (float) note;
+        if (withFade)
+            fade.gates[voice] = true;
+    }
+
+    void noteOff (const SynthModule& m, int voice, bool withFade) noexcept
+    {
+        if (limiter.isHeld (voice))
+        {
+            limiter.noteOff (voice);
+            limiter.setVoiceCount (voicesValue (m));
+        }
+        if (withFade)
+            fade.gates[voice] = false;
+    }
+
+    void resetVoice (int voice, bool withGlide, bool withFade) noexcept
+    {
+        limiter.resetVoice (voice);
+        limiter.restoreGain (voice);
+        if (withGlide)
+            glide.current[voice] = glide.target[voice];
+        if (withFade)
+        {
+            fade.gains[voice] = 0.0f;
+            fade.gates[voice] = false;
+            fade.levels[voice] = 1.0f;
+        }
+    }
+
+    // Common head: the limiter gain, or a negative value when the voice is
+    // muted and silent (then nothing else may run).
+    float headGain (int voice, double sampleRate) noexcept
+    {
+        const float g = limiter.gain (voice, sampleRate);
+        if (limiter.isMuted (voice) && g <= 0.0f)
+            return -1.0f;
+        return g;
+    }
+
+    float nextPitch (const SynthModule& m, int voice) noexcept
+    {
+        const int voices = voicesValue (m);
+        return glide.next (voice, glideMs (m), voices == 1, ! limiter.isMuted (voice), m.sampleRate)
+               + m.getPitchBendSemitones();
+    }
+
+    // Amplitude from "Env In" (when wired) or the 3 ms gate ramp.
+    float amplitude (const SynthModule& m, int voice, int envInputIndex, const StereoFrame* in) noexcept
+    {
+        const bool wired = envInputIndex >= 0 && envInputIndex < maxConnectedInputs && m.inputConnected[envInputIndex];
+        return fade.next (voice, wired, wired ? finiteOr0 (in[envInputIndex].left) : 0.0f, m.sampleRate);
+    }
+};
+
+// A per-voice cache of noteToFrequency.
+struct FrequencyCache
+{
+    double pitch[maxVoices];
+    double frequency[maxVoices];
+
+    FrequencyCache() noexcept { invalidate(); }
+    void invalidate() noexcept
+    {
+        for (int v = 0; v < maxVoices; ++v)
+        {
+            pitch[v] = std::numeric_limits<double>::quiet_NaN();
+            frequency[v] = 0.0;
+        }
+    }
+    double get (int voice, double p) noexcept
+    {
+        if (! (p == pitch[voice]))
+        {
+            pitch[voice] = p;
+            frequency[voice] = std::isfinite (p) ? noteToFrequency (juce::jlimit (-200.0, 300.0, p)) : 0.0;
+        }
+        return frequency[voice];
+    }
+};
+
+//==============================================================================
+// Folds x back into [-1, 1] at most 4 * folds times, then clips.
+inline float wavefold (float x, int folds) noexcept
+{
+    const int n = 4 * folds;
+    for (int i = 0; i < n; ++i)
+    {
+        if (x > 1.0f)
+            x = 2.0f - x;
+        else if (x < -1.0f)
+            x = -2.0f - x;
+        else
+            break;
+    }
+    if (x < -1.0f)
+        return -1.0f;
+    return x < 1.0f ? x : 1.0f;
+}
+
+// MIDI-style velocity 1..127 from a 0..1 velocity (ties to even).
+inline int dxVelocity (float velocity) noexcept
+{
+    if (! std::isfinite (velocity))
+        return 1;
+    return juce::jlimit (1, 127, (int) std::nearbyint (velocity * 127.0f));
+}
+
+} // namespace brimvale

@@ -1,0 +1,189 @@
+// What has registered against the delivered catalogue. The catalogue grows as
+// module types are built: missing types are listed, not failed on; what is
+// registered must be sound and belong to the catalogue.
+
+#include "engine/CatalogueMakeUp.h"
+#include "engine/HostedPlugins.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <set>
+
+namespace
+{
+bool isCatalogueId (const juce::String& id)
+{
+    for (auto* c : getCatalogueOrder())
+        if (id == c)
+            return true;
+    return false;
+}
+
+const CatalogueFamily* findFamily (const juce::String& name)
+{
+    for (auto& f : getCatalogueFamilies())
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+} // namespace
+
+TEST (Catalogue, RegisteredIdsAreUniqueLowerCaseDottedAndOfAKnownFamily)
+{
+    std::set<juce::String> seen;
+    for (auto& entry : getModuleRegistry())
+    {
+        const auto& id = entry.info.id;
+        EXPECT_TRUE (seen.insert (id).second) << id << " registered twice";
+        // Lower case, unless the catalogue itself fixes the id otherwise.
+        EXPECT_TRUE (id == id.toLowerCase() || isCatalogueId (id)) << id;
+        EXPECT_TRUE (id.containsChar ('.') && ! id.startsWithChar ('.') && ! id.endsWithChar ('.')
+                     && ! id.contains (".."))
+            << id;
+        EXPECT_NE (getCatalogueFamilyName (id), "") << id;
+        EXPECT_EQ (validateModuleInfo (entry.info), "") << id;
+        EXPECT_TRUE (entry.factory) << id;
+    }
+}
+
+TEST (Catalogue, MakeUpOfTheDeliveredCatalogue)
+{
+    const auto& order = getCatalogueOrder();
+    EXPECT_EQ (order.size(), 361u);
+    EXPECT_EQ (std::set<juce::String> (order.begin(), order.end()).size(), order.size());
+
+    EXPECT_EQ (countCatalogueTypes (CatalogueConstruction::generic), 177);
+    EXPECT_EQ (countCatalogueTypes (CatalogueConstruction::wholeHosted), 44);
+    EXPECT_EQ (countCatalogueTypes (CatalogueConstruction::stage), 140);
+
+    const std::map<juce::String, size_t> generic { { "io.", 5 },   { "osc.", 37 },   { "filter.", 16 },   { "fx.", 55 },
+                                                   { "effect.", 1 }, { "util.", 56 }, { "pomerill.", 7 } };
+    size_t hostedFamilies = 0, idsInFamilies = 0;
+    for (auto& f : getCatalogueFamilies())
+    {
+        idsInFamilies += f.ids.size();
+        if (f.construction == CatalogueConstruction::generic)
+        {
+            ASSERT_EQ (generic.count (f.name), 1u) << f.name;
+            EXPECT_EQ (f.ids.size(), generic.at (f.name)) << f.name;
+            continue;
+        }
+        ++hostedFamilies;
+        const auto pluginId = f.name.fromFirstOccurrenceOf ("plugin.", false, false);
+        EXPECT_NE (brimvale::plugins::findHostedPluginRecord (pluginId), nullptr) << f.name;
+        int whole = 0;
+        for (auto& id : f.ids)
+            whole += classifyCatalogueId (id) == CatalogueConstruction::wholeHosted ? 1 : 0;
+        EXPECT_EQ (whole, pluginId == "pomerillgui" ? 2 : 1) << f.name;
+    }
+    EXPECT_EQ (hostedFamilies, brimvale::plugins::getHostedPluginTable().size());
+    EXPECT_EQ (idsInFamilies, order.size());
+    EXPECT_EQ (findFamily ("plugin.lumaro")->ids.size(), 25u);
+    EXPECT_EQ (findFamily ("plugin.starwell")->ids.size(), 20u);
+    EXPECT_EQ (findFamily ("plugin.penstroke")->ids.size(), 1u);
+}
+
+TEST (Catalogue, ClassificationOfIds)
+{
+    struct Case
+    {
+        const char* id;
+        CatalogueConstruction construction;
+        const char* family;
+    };
+    for (auto c : { Case { "osc.basic", CatalogueConstruction::generic, "osc." },
+                    Case { "io.audioOut", CatalogueConstruction::generic, "io." },
+                    Case { "effect.bandsplitter", CatalogueConstruction::generic, "effect." },
+                    Case { "plugin.lumaro", CatalogueConstruction::wholeHosted, "plugin.lumaro" },
+                    Case { "plugin.lumaro.osc", CatalogueConstruction::stage, "plugin.lumaro" },
+                    Case { "plugin.pomerillgui.mixer", CatalogueConstruction::wholeHosted, "plugin.pomerillgui" },
+                    Case { "plugin.pinecrestfx", CatalogueConstruction::wholeHosted, "plugin.pinecrestfx" },
+                    Case { "plugin.nosuch", CatalogueConstruction::stage, "plugin.nosuch" },
+                    Case { "synth.thing", CatalogueConstruction::generic, "" } })
+    {
+        EXPECT_EQ (classifyCatalogueId (c.id), c.construction) << c.id;
+        EXPECT_EQ (getCatalogueFamilyName (c.id), c.family) << c.id;
+    }
+    EXPECT_TRUE (isTestFixtureType ("util.testosc"));
+    EXPECT_FALSE (isTestFixtureType ("util.text"));
+}
+
+TEST (Catalogue, ComparisonSortsWhatIsRegistered)
+{
+    ModuleRegistry registry;
+    auto add = [&registry] (const char* id) {
+        ModuleInfo info;
+        info.id = id;
+        info.name = id;
+        addModuleType (registry, std::move (info), [] { return std::unique_ptr<brimvale::SynthModule>(); });
+    };
+    for (auto* id : { "osc.basic", "util.testthing", "osc.basic", "osc.nosuch", "plugin.lumaro.osc" })
+        add (id);
+
+    const auto result = compareWithCatalogue (registry);
+    EXPECT_EQ (result.duplicates, std::vector<juce::String> { "osc.basic" });
+    EXPECT_EQ (result.fixtures, std::vector<juce::String> { "util.testthing" });
+    EXPECT_EQ (result.unexpected, std::vector<juce::String> { "osc.nosuch" });
+    EXPECT_EQ (result.countRegistered (CatalogueConstruction::generic), 1);
+    EXPECT_EQ (result.countRegistered (CatalogueConstruction::stage), 1);
+    EXPECT_EQ (result.countMissing (CatalogueConstruction::generic), 176);
+    EXPECT_EQ (result.countMissing (CatalogueConstruction::wholeHosted), 44);
+    EXPECT_EQ (result.countMissing (CatalogueConstruction::stage), 139);
+}
+
+TEST (Catalogue, WhatHasRegisteredBelongsToItAndWhatIsMissingIsListed)
+{
+    const auto& registry = getModuleRegistry();
+    const auto result = compareWithCatalogue (registry);
+    EXPECT_TRUE (result.unexpected.empty()) << "not in the catalogue: " << result.unexpected.front();
+    EXPECT_TRUE (result.duplicates.empty());
+    ASSERT_EQ (result.families.size(), getCatalogueFamilies().size());
+
+    std::cout << "catalogue:";
+    for (auto construction : { CatalogueConstruction::generic, CatalogueConstruction::wholeHosted,
+                               CatalogueConstruction::stage })
+        std::cout << " " << getConstructionName (construction) << " " << result.countRegistered (construction) << "/"
+                  << countCatalogueTypes (construction);
+    std::cout << "\n";
+    for (auto& f : result.families)
+    {
+        EXPECT_EQ (f.registered.size() + f.missing.size(), f.family->ids.size()) << f.family->name;
+        if (! f.missing.empty())
+            std::cout << "  " << f.family->name << " missing " << f.missing.size() << "\n";
+    }
+
+    // Registered catalogue types come in catalogue order, before anything else.
+    std::map<juce::String, size_t> rank;
+    for (size_t i = 0; i < getCatalogueOrder().size(); ++i)
+        rank[getCatalogueOrder()[i]] = i;
+    size_t last = 0;
+    bool pastCatalogue = false;
+    for (auto& entry : registry)
+    {
+        auto it = rank.find (entry.info.id);
+        if (it == rank.end())
+        {
+            pastCatalogue = true;
+            continue;
+        }
+        EXPECT_FALSE (pastCatalogue) << entry.info.id << " comes after a type outside the catalogue";
+        EXPECT_GE (it->second, last) << entry.info.id;
+        last = it->second;
+    }
+}
+
+TEST (Catalogue, WholeHostedCardsRegisterOnlyWithTheirProcessorFactory)
+{
+    const auto& factories = brimvale::plugins::getHostedProcessorFactoryMap();
+    for (auto& entry : getModuleRegistry())
+    {
+        const auto& id = entry.info.id;
+        if (! id.startsWith ("plugin.") || classifyCatalogueId (id) != CatalogueConstruction::wholeHosted)
+            continue;
+        const auto pluginId = getCatalogueFamilyName (id).fromFirstOccurrenceOf ("plugin.", false, false);
+        auto it = factories.find (pluginId);
+        EXPECT_TRUE (it != factories.end() && it->second) << id << " registered without a processor factory";
+    }
+}

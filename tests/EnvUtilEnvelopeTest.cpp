@@ -1,0 +1,557 @@
+// Envelope stage times, LFO rates, sample and hold, and the velocity source,
+// measured on the modules' outputs.
+
+#include "EnvUtilTestRig.h"
+#include "modules/envutil/AnalogEnvelope.h"
+#include "modules/envutil/CurveEnvModule.h"
+#include "modules/envutil/DXEnvelope.h"
+#include "modules/envutil/DXLFOModule.h"
+#include "modules/envutil/DXViews.h"
+#include "modules/envutil/MultiLFOModule.h"
+#include "modules/envutil/SegmentCurve.h"
+
+using brimvale::test::ModuleRig;
+
+namespace
+{
+// Samples until `done` holds for the voice's output, or -1.
+template <typename Done>
+int samplesUntil (ModuleRig& rig, int voice, int limit, Done done)
+{
+    for (int i = 1; i <= limit; ++i)
+        if (done (rig.stepVoice (voice).left))
+            return i;
+    return -1;
+}
+
+struct CurveStageCase
+{
+    const char* name;
+    float delayMs, attackMs, holdMs, decayMs, sustainPercent, releaseMs;
+};
+
+void PrintTo (const CurveStageCase& c, std::ostream* os) { *os << c.name; }
+
+class CurveEnvStages : public ::testing::TestWithParam<CurveStageCase>
+{
+};
+
+// Each stage lasts its time to the sample (straight curves, 48 kHz).
+TEST_P (CurveEnvStages, StageTimesOnTheOutput)
+{
+    const auto& c = GetParam();
+    constexpr double rate = 48000.0;
+    ModuleRig rig ("util.curveenv", rate);
+    rig.set ("delay", c.delayMs).set ("attack", c.attackMs).set ("hold", c.holdMs).set ("decay", c.decayMs);
+    rig.set ("sustain", c.sustainPercent).set ("release", c.releaseMs).set ("aCurve", 0).set ("dCurve", 0).set ("rCurve", 0);
+    rig.note (0);
+    auto samples = [rate] (float ms) { return (int) std::ceil (ms * 0.001 * rate - 1.0e-9); };
+
+    const int delayed = c.delayMs > 0.05f ? samples (c.delayMs) : 0;
+    const int atTop = samplesUntil (rig, 0, 100000, [] (float v) { return v >= 1.0f; });
+    EXPECT_NEAR (atTop, delayed + samples (c.attackMs) + (c.delayMs > 0.05f ? 1 : 0), 1);
+
+    const float sustain = c.sustainPercent * 0.01f;
+    const int toSustain = samplesUntil (rig, 0, 100000, [sustain] (float v) { return v <= sustain + 1.0e-6f; });
+    EXPECT_NEAR (toSustain, samples (c.holdMs) + samples (c.decayMs), 2);
+
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_FLOAT_EQ (rig.stepVoice (0).left, sustain);
+
+    rig.module->noteOff (0);
+    auto* env = dynamic_cast<CurveEnvModule*> (rig.module.get());
+    int toIdle = 0;
+    while (env->getStage (0) != CurveEnvModule::Stage::idle && toIdle < 100000)
+    {
+        rig.stepVoice (0);
+        ++toIdle;
+    }
+    EXPECT_NEAR (toIdle, samples (c.releaseMs), 1);
+    EXPECT_EQ (rig.out[0].left, 0.0f);
+    EXPECT_NEAR (rig.module->getReleaseSeconds(), c.releaseMs * 0.001 + 0.01, 1.0e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P (Stages, CurveEnvStages,
+                          ::testing::Values (CurveStageCase { "plain", 0, 10, 0, 100, 50, 50 },
+                                             CurveStageCase { "delayAndHold", 20, 5, 30, 40, 70, 200 },
+                                             CurveStageCase { "fastest", 0, 0.1f, 0, 1, 0, 1 }));
+
+TEST (CurveEnv, SegmentCurveShape)
+{
+    for (float c : { -0.009f, 0.0f, 0.009f })
+        for (float x : { 0.0f, 0.25f, 0.5f, 1.0f })
+            EXPECT_EQ (brimvale::segmentCurve (x, c), x);
+    for (float c : { -15.0f, 15.0f })
+        for (float x = 0.0f; x <= 1.0f; x += 0.125f)
+        {
+            const float y = brimvale::segmentCurve (x, c);
+            EXPECT_TRUE (std::isfinite (y));
+            EXPECT_GE (y, 0.0f);
+            EXPECT_LE (y, 1.0f + 1.0e-6f);
+        }
+    EXPECT_LT (brimvale::segmentCurve (0.5f, 4.0f), 0.5f);  // slow then fast
+    EXPECT_GT (brimvale::segmentCurve (0.5f, -4.0f), 0.5f); // fast then slow
+}
+
+TEST (CurveEnv, RetriggerLegatoAmountAndVelocity)
+{
+    ModuleRig rig ("util.curveenv");
+    rig.set ("attack", 100).set ("aCurve", 0).set ("release", 1000);
+    rig.note (0);
+    for (int i = 0; i < 2400; ++i)
+        rig.stepVoice (0);
+    rig.module->noteOff (0);
+    for (int i = 0; i < 100; ++i)
+        rig.stepVoice (0);
+    const float releasing = rig.out[0].left;
+    ASSERT_GT (releasing, 0.1f);
+
+    // Re-struck in release: the attack starts from the release level, even in Legato.
+    rig.set ("mode", 1);
+    rig.note (0, 60, 1.0f, true);
+    EXPECT_GE (rig.stepVoice (0).left, releasing);
+
+    // A Legato re-strike during the attack changes nothing.
+    const float before = rig.stepVoice (0).left;
+    rig.note (0, 60, 1.0f, true);
+    EXPECT_GT (rig.stepVoice (0).left, before);
+
+    // Amount -100 % inverts; Velocity 100 % with velocity 0 is silent.
+    ModuleRig inverted ("util.curveenv");
+    inverted.set ("amount", -100).set ("attack", 0.1f).set ("sustain", 100);
+    inverted.note (1);
+    for (int i = 0; i < 10; ++i)
+        inverted.stepVoice (1);
+    EXPECT_FLOAT_EQ (inverted.out[0].left, -1.0f);
+    inverted.set ("velocity", 100);
+    inverted.module->setVelocity (1, 0.0f);
+    EXPECT_FLOAT_EQ (inverted.stepVoice (1).left, 0.0f);
+}
+
+//==============================================================================
+struct AnalogCase
+{
+    double attackMs, decayMs, sustain, releaseMs, rate;
+};
+
+void PrintTo (const AnalogCase& c, std::ostream* os) { *os << "A" << c.attackMs << " D" << c.decayMs << " @" << c.rate; }
+
+class AnalogEnvelopeTimes : public ::testing::TestWithParam<AnalogCase>
+{
+};
+
+// The attack reaches 1 in the Attack time; decay and release cover 99 % of their way in their times.
+TEST_P (AnalogEnvelopeTimes, ReachesItsTargetsInTime)
+{
+    const auto& c = GetParam();
+    brimvale::envutil::AnalogEnvelopeSettings s;
+    s.attackMs = c.attackMs;
+    s.decayMs = c.decayMs;
+    s.sustain = c.sustain;
+    s.releaseMs = c.releaseMs;
+
+    brimvale::envutil::AnalogEnvelope e;
+    e.reset();
+    e.noteOn();
+    EXPECT_EQ (e.next (s, c.rate), 0.0f); // delay 0 still takes one sample
+    int n = 0;
+    while (e.next (s, c.rate) < 1.0f && n < 10000000)
+        ++n;
+    const double attackSeconds = (n + 1) / c.rate;
+    EXPECT_NEAR (attackSeconds, c.attackMs * 0.001, c.attackMs * 0.001 * 0.01 + 2.0 / c.rate);
+
+    e.next (s, c.rate); // the hold stage lasts one sample with Hold 0
+    const double decayTarget = 1.0 - 0.99 * (1.0 - c.sustain);
+    n = 0;
+    while (e.next (s, c.rate) > decayTarget && n < 10000000)
+        ++n;
+    EXPECT_NEAR ((n + 1) / c.rate, c.decayMs * 0.001, c.decayMs * 0.001 * 0.01 + 2.0 / c.rate);
+
+    for (int i = 0; i < (int) (c.rate * c.decayMs * 0.004); ++i)
+        e.next (s, c.rate);
+    EXPECT_EQ (e.stage, brimvale::envutil::AnalogEnvelope::Stage::sustain);
+    e.noteOff();
+    n = 0;
+    while (e.next (s, c.rate) > 0.01 * c.sustain && n < 10000000)
+        ++n;
+    EXPECT_NEAR ((n + 1) / c.rate, c.releaseMs * 0.001, c.releaseMs * 0.001 * 0.01 + 2.0 / c.rate);
+}
+
+INSTANTIATE_TEST_SUITE_P (Times, AnalogEnvelopeTimes,
+                          ::testing::Values (AnalogCase { 5, 300, 0.7, 300, 48000 }, AnalogCase { 100, 50, 0.2, 1000, 44100 },
+                                             AnalogCase { 2000, 2000, 0.5, 20, 96000 }));
+
+TEST (AnalogEnvelope, NoteOnDuringReleaseClimbsFromWhereItIs)
+{
+    brimvale::envutil::AnalogEnvelopeSettings s;
+    brimvale::envutil::AnalogEnvelope e;
+    e.reset();
+    e.noteOn();
+    for (int i = 0; i < 48000; ++i)
+        e.next (s, 48000.0);
+    e.noteOff();
+    for (int i = 0; i < 2000; ++i)
+        e.next (s, 48000.0);
+    const float released = e.level;
+    ASSERT_GT (released, 0.05f);
+    e.noteOn();
+    e.next (s, 48000.0);
+    EXPECT_GE (e.next (s, 48000.0), released);
+
+    // Sustain 1 ends the decay at once; Velocity 0 % is the full envelope; Rev Out at idle is 1.
+    s.sustain = 1.0;
+    e.velocity = 0.25f;
+    EXPECT_FLOAT_EQ (e.output (0.0), (float) e.level);
+    EXPECT_FLOAT_EQ (e.output (100.0), 0.25f * (float) e.level);
+    e.reset();
+    EXPECT_FLOAT_EQ (1.0f - e.output (50.0), 1.0f);
+    EXPECT_DOUBLE_EQ (brimvale::envutil::AnalogEnvelope::releaseSeconds (300.0), 0.65);
+}
+
+//==============================================================================
+TEST (DXEnvelope, DefaultsHoldAtTheThirdLevel)
+{
+    ModuleRig rig ("util.dxenv", 48000.0);
+    rig.note (0, 60, 1.0f);
+    float peak = 0.0f;
+    for (int i = 0; i < 48000 * 3; ++i)
+        peak = std::max (peak, rig.stepVoice (0).left);
+    EXPECT_NEAR (peak, 1.0f, 0.01f);                                  // L1 99 at Level 99
+    EXPECT_NEAR (rig.out[0].left, std::pow (10.0f, -10.5f / 20.0f), 0.002f); // L3 85: -10.5 dB
+    EXPECT_NEAR (std::pow (10.0f, -10.5f / 20.0f), 0.2985f, 0.0001f);
+
+    rig.module->noteOff (0);
+    const double release = rig.module->getReleaseSeconds();
+    EXPECT_GT (release, 0.05);
+    for (int i = 0; i < (int) (release * 48000.0) + 64; ++i)
+        rig.stepVoice (0);
+    EXPECT_EQ (rig.out[0].left, 0.0f); // at or below -95.25 dB the gain is exactly 0
+}
+
+TEST (DXEnvelope, LevelAndVelocityScaling)
+{
+    EXPECT_FLOAT_EQ (brimvale::dxLevelToDb (99), 0.0f);
+    EXPECT_FLOAT_EQ (brimvale::dxLevelToDb (85), -10.5f);
+    EXPECT_EQ (brimvale::dxScaledLevel (5), 20);
+    EXPECT_FLOAT_EQ (brimvale::dxVelocityAttenuationDb (127, 7), 0.0f);
+    EXPECT_NEAR (brimvale::dxVelocityAttenuationDb (4, 7), -38.925f, 0.001f);
+    EXPECT_FLOAT_EQ (brimvale::dxVelocityAttenuationDb (4, 0), 0.0f);
+    EXPECT_FLOAT_EQ (brimvale::dxKeyboardRateScaling (7, 60), (float) ((7 * 13) >> 3) * 1.88f);
+    EXPECT_FLOAT_EQ (brimvale::dxRateToDbPerSecond (99), 16600.0f);
+
+    // The view's shape: rises from -96 dB, settles at L3, is released to silence.
+    const int rates[4] = { 95, 40, 30, 60 }, levels[4] = { 99, 92, 85, 0 };
+    const auto shape = brimvale::dxui::simulateEnvelope (rates, levels, 0);
+    ASSERT_FALSE (shape.samples.empty());
+    EXPECT_GT (shape.keyOffTime, 0.0f);
+    EXPECT_GT (shape.totalTime, shape.keyOffTime);
+    EXPECT_NEAR (shape.samples[(size_t) (shape.keyOffTime / 0.0005f) - 1], -10.5f, 0.01f);
+    EXPECT_LE (shape.samples.back(), -95.0f);
+    EXPECT_EQ (brimvale::dxui::resampleCurve (shape.samples, 5, -96.0f).size(), 32u);
+}
+
+TEST (DXPitchEnvelope, FlatLevelsGiveTransposeOnly)
+{
+    ModuleRig rig ("util.dxpitcheg", 48000.0);
+    rig.set ("transpose", 24);
+    rig.note (0);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_FLOAT_EQ (rig.stepVoice (0).left, 0.4f);
+
+    // L4 at 99 starts the note at +47.6 semitones and glides towards L1 50 (0).
+    rig.set ("transpose", 0).set ("l4", 99).set ("r1", 50);
+    rig.note (1);
+    EXPECT_NEAR (rig.stepVoice (1).left, 127 * 0.375f / 60.0f, 1.0e-4f);
+    for (int i = 0; i < 48000 * 4; ++i)
+        rig.stepVoice (1);
+    EXPECT_NEAR (rig.out[0].left, 0.0f, 1.0e-3f);
+
+    const int rates[4] = { 99, 99, 99, 99 };
+    const int flat[4] = { 50, 50, 50, 50 }, small[4] = { 52, 50, 50, 50 }, wide[4] = { 99, 50, 50, 50 };
+    EXPECT_TRUE (brimvale::dxui::simulatePitchEnvelope (rates, flat).noMovement);
+    EXPECT_FLOAT_EQ (brimvale::dxui::simulatePitchEnvelope (rates, small).range, 2.0f);
+    EXPECT_FLOAT_EQ (brimvale::dxui::simulatePitchEnvelope (rates, wide).range, 48.0f);
+}
+
+//==============================================================================
+// Cycles per second from wraps of a rising ramp (or rising pulse edges).
+template <typename Value>
+double measureRate (double seconds, double rate, Value value)
+{
+    int edges = 0, first = -1, last = -1;
+    float previous = value();
+    const int n = (int) (seconds * rate);
+    for (int i = 1; i < n; ++i)
+    {
+        const float v = value();
+        if (previous < 0.5f && v >= 0.5f)
+        {
+            if (first < 0)
+                first = i;
+            last = i;
+            ++edges;
+        }
+        previous = v;
+    }
+    return edges < 2 ? 0.0 : (edges - 1) * rate / (last - first);
+}
+
+struct RateCase
+{
+    const char* name;
+    const char* typeId;
+    std::vector<std::pair<const char*, float>> params;
+    double hostBpm; // 0: no host tempo
+    double patchTempo;
+    double expectedHz;
+};
+
+void PrintTo (const RateCase& c, std::ostream* os) { *os << c.name; }
+
+class LfoRates : public ::testing::TestWithParam<RateCase>
+{
+};
+
+TEST_P (LfoRates, MeasuredOnTheOutput)
+{
+    const auto& c = GetParam();
+    constexpr double rate = 48000.0;
+    ModuleRig rig (c.typeId, rate);
+    for (auto& [id, v] : c.params)
+        rig.set (id, v);
+    rig.module->transport.hostTempoValid = c.hostBpm > 0.0;
+    rig.module->transport.hostBpm = c.hostBpm;
+    rig.module->setTempo (c.patchTempo);
+    rig.module->reset();
+
+    const bool multi = juce::String (c.typeId) == "util.multilfo";
+    if (multi)
+        rig.note (0);
+    int sample = 0;
+    const double hz = measureRate (4.0, rate, [&] {
+        if (multi && sample++ % 256 == 0)
+            rig.module->beginBlock();
+        if (multi)
+            return rig.stepVoice (0).left; // Saw Up: one wrap per cycle
+        rig.step();
+        return rig.output ("pulseOut").left;
+    });
+    EXPECT_NEAR (hz, c.expectedHz, c.expectedHz * 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Rates, LfoRates,
+    ::testing::Values (
+        RateCase { "multiQuarterAtHost120", "util.multilfo", { { "shape", 1 }, { "smooth", 0 } }, 120.0, 120.0, 2.0 },
+        RateCase { "multiQuarterOnBpmKnob", "util.multilfo", { { "shape", 1 }, { "smooth", 0 }, { "bpm", 120 } }, 0.0, 90.0, 2.0 },
+        RateCase { "multiDottedEighth", "util.multilfo", { { "shape", 1 }, { "smooth", 0 }, { "division", 6 }, { "sync", 1 } }, 120.0, 120.0, 4.0 / 1.5 },
+        RateCase { "multiTripletEighth", "util.multilfo", { { "shape", 1 }, { "smooth", 0 }, { "division", 6 }, { "sync", 2 } }, 120.0, 120.0, 6.0 },
+        RateCase { "multiFreeHz", "util.multilfo", { { "shape", 1 }, { "smooth", 0 }, { "sync", 3 }, { "rate", 3.5f } }, 120.0, 120.0, 3.5 },
+        RateCase { "skewSixteenthTripletAt120", "util.skewlfo", { { "sync", 1 }, { "division", 8 } }, 0.0, 120.0, 12.0 },
+        RateCase { "skewQuarterOnHost90", "util.skewlfo", { { "sync", 1 }, { "division", 3 } }, 90.0, 140.0, 1.5 },
+        RateCase { "skewNoTempoFallsBackTo120", "util.skewlfo", { { "sync", 1 }, { "division", 3 } }, 0.0, 1.0, 2.0 },
+        RateCase { "skewFree", "util.skewlfo", { { "rate", 7.0f } }, 120.0, 120.0, 7.0 }));
+
+TEST (SkewLFO, SkewSetsPeakAndDuty)
+{
+    ModuleRig rig ("util.skewlfo", 1000.0);
+    rig.set ("rate", 1.0f).set ("waveform", 5.0f);
+    rig.step();
+    EXPECT_FLOAT_EQ (rig.out[0].left, -1.0f); // phase 0 after a reset
+    EXPECT_FLOAT_EQ (rig.output ("pulseOut").left, 1.0f);
+    int high = 1;
+    for (int i = 1; i < 1000; ++i)
+    {
+        rig.step();
+        high += rig.output ("pulseOut").left > 0.5f ? 1 : 0;
+    }
+    EXPECT_EQ (high, 500);
+
+    rig.set ("waveform", 0.0f).set ("level", 0.0f);
+    rig.module->reset();
+    high = 0;
+    for (int i = 0; i < 1000; ++i)
+    {
+        rig.step();
+        high += rig.output ("pulseOut").left > 0.5f ? 1 : 0;
+        ASSERT_EQ (rig.out[0].left, 0.0f); // Level 0 silences only the triangle
+    }
+    EXPECT_EQ (high, 20);
+}
+
+TEST (MultiLFO, TablesSeedsAndState)
+{
+    auto table = [] (int shape) { return *MultiLFOModule::renderTable (MultiLFOModule::getShapePoints (shape, 496)); };
+    const auto square = table (6), gate = table (7), chop = table (9);
+    EXPECT_EQ (square[511], 1.0f);
+    EXPECT_EQ (square[512], 0.0f);
+    EXPECT_EQ (gate[767], 1.0f);
+    EXPECT_EQ (gate[768], 0.0f);
+    EXPECT_EQ (chop[256], 1.0f); // each quarter starts high again...
+    EXPECT_EQ (chop[255] < 0.01f, true);
+
+    EXPECT_EQ (table (12), *MultiLFOModule::renderTable (MultiLFOModule::makeRolledShape (496)));
+    EXPECT_NE (*MultiLFOModule::renderTable (MultiLFOModule::makeRolledShape (496)),
+               *MultiLFOModule::renderTable (MultiLFOModule::makeRolledShape (497)));
+
+    ModuleRig rig ("util.multilfo");
+    auto* lfo = dynamic_cast<MultiLFOModule*> (rig.module.get());
+    EXPECT_EQ (lfo->saveExtraState(), "CBL1 496");
+    lfo->rollShape (3000000000u);
+    EXPECT_EQ (lfo->getKnobValue ("shape"), 12.0f);
+    const auto state = lfo->saveExtraState();
+    EXPECT_EQ (state, "CBL1 3000000000");
+
+    ModuleRig other ("util.multilfo");
+    auto* restored = dynamic_cast<MultiLFOModule*> (other.module.get());
+    restored->setParameter ("shape", 12);
+    restored->restoreExtraState (state);
+    EXPECT_EQ (restored->getRollSeed(), 3000000000u);
+    EXPECT_EQ (*restored->getPublishedTable(), *lfo->getPublishedTable());
+    for (const char* bad : { "CBL1 0", "CBL2 5", "CBL1", "", "CBL1 nan", "CBL1 4294967296" })
+    {
+        restored->restoreExtraState (bad);
+        EXPECT_EQ (restored->getRollSeed(), 3000000000u) << bad;
+    }
+    restored->restoreExtraState ("CBL1 -3");
+    EXPECT_EQ (restored->getRollSeed(), 4294967293u);
+    restored->restoreExtraState ("CBL1 4294967297");
+    EXPECT_EQ (restored->getRollSeed(), 1u);
+}
+
+TEST (MultiLFO, OneShotMinMaxAndSmoothing)
+{
+    ModuleRig rig ("util.multilfo", 48000.0);
+    rig.set ("shape", 1).set ("mode", 1).set ("smooth", 0).set ("sync", 3).set ("rate", 40);
+    rig.module->beginBlock();
+    EXPECT_FALSE (rig.module->isLfo());
+    rig.note (0);
+    for (int i = 0; i < 4800; ++i)
+        rig.stepVoice (0);
+    // One Shot holds entry 1023 (1023/1024 of Saw Up) after the first cycle.
+    EXPECT_NEAR (rig.out[0].left, 1023.0f / 1024.0f, 1.0e-3f);
+
+    // Min above Max inverts; Inv Out mirrors back.
+    rig.set ("min", 1).set ("max", 0).set ("mode", 0);
+    rig.note (0);
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto& out = rig.stepVoice (0);
+        ASSERT_NEAR (out.left + rig.output ("invOut").left, 1.0f, 1.0e-6f);
+    }
+
+    // Before a block has taken a table the outputs are 0.
+    ModuleRig fresh ("util.multilfo");
+    fresh.note (0);
+    EXPECT_EQ (fresh.stepVoice (0).left, 0.0f);
+}
+
+//==============================================================================
+TEST (SampleHold, HoldsBetweenTriggers)
+{
+    ModuleRig rig ("util.samplehold", 48000.0);
+    rig.connect ("sigIn").connect ("clockIn");
+    float held = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+    {
+        const bool clockHigh = (i % 480) < 10; // a short gate every 10 ms
+        rig.input ("clockIn").left = clockHigh ? 1.0f : 0.0f;
+        rig.input ("sigIn").left = (float) i * 0.001f;
+        const float out = rig.step().left;
+        if (i % 480 == 0)
+            held = (float) i * 0.001f; // a rising edge samples the signal
+        ASSERT_FLOAT_EQ (out, held) << i;
+    }
+
+    // A clock that goes 0.5 -> 0.6 triggers; held at 0.6 it does not again.
+    rig.module->reset();
+    rig.input ("clockIn").left = 0.5f;
+    rig.input ("sigIn").left = 0.25f;
+    EXPECT_EQ (rig.step().left, 0.0f);
+    rig.input ("clockIn").left = 0.6f;
+    EXPECT_EQ (rig.step().left, 0.25f);
+    rig.input ("sigIn").left = 0.75f;
+    EXPECT_EQ (rig.step().left, 0.25f);
+}
+
+TEST (SampleHold, SelfClockedRandomAndGlide)
+{
+    ModuleRig rig ("util.samplehold", 48000.0);
+    rig.set ("rate", 4.0f);
+    int changes = 0;
+    float previous = rig.step().left; // a fresh value on the very first sample
+    for (int i = 1; i < 48000; ++i)
+    {
+        const float v = rig.step().left;
+        ASSERT_GE (v, -1.0f);
+        ASSERT_LT (v, 1.0f);
+        if (v != previous)
+        {
+            ++changes;
+            EXPECT_EQ (i % 12000, 0) << i; // new values only on the 4 Hz clock
+        }
+        previous = v;
+    }
+    EXPECT_GE (changes, 2);
+
+    // Glide below 0.5 ms steps at once, 0.5 ms already smooths.
+    for (float glide : { 0.4f, 0.5f })
+    {
+        ModuleRig g ("util.samplehold", 48000.0);
+        g.connect ("sigIn").connect ("clockIn").set ("glide", glide);
+        g.input ("sigIn").left = 1.0f;
+        g.input ("clockIn").left = 1.0f;
+        const float first = g.step().left;
+        if (glide < 0.5f)
+            EXPECT_EQ (first, 1.0f);
+        else
+            EXPECT_LT (first, 0.1f);
+    }
+}
+
+TEST (Velocity, HoldsThroughReleaseUntilTheNextNote)
+{
+    ModuleRig rig ("util.velocity");
+    EXPECT_EQ (rig.stepVoice (2).left, 0.0f);
+    rig.note (2, 60, 127.0f / 127.0f);
+    EXPECT_EQ (rig.stepVoice (2).left, 1.0f);
+    rig.module->noteOff (2);
+    EXPECT_EQ (rig.stepVoice (2).left, 1.0f);
+    rig.note (2, 64, 0.5f);
+    EXPECT_EQ (rig.stepVoice (2).right, 0.5f);
+    rig.module->resetVoice (2);
+    EXPECT_EQ (rig.stepVoice (2).left, 0.0f);
+}
+
+TEST (DXLFO, SharedAdvanceDelayAndHold)
+{
+    ModuleRig rig ("util.dxlfo", 48000.0);
+    auto* lfo = dynamic_cast<DXLFOModule*> (rig.module.get());
+    rig.set ("wave", 2).set ("keySync", 1);
+    rig.note (0);
+    rig.note (1);
+    rig.note (2);
+    // Three voices, one advance per sample.
+    for (int i = 0; i < 100; ++i)
+        for (int v = 0; v < 3; ++v)
+            rig.stepVoice (v);
+    EXPECT_NEAR (lfo->getPhase(), 100.0 * DXLFOModule::speedToHz (35) / 48000.0, 1.0e-5);
+
+    // Speed 35 is 5.617346 Hz: count the Saw Up wraps on LFO Out.
+    rig.module->reset();
+    const double hz = measureRate (4.0, 48000.0, [&] {
+        rig.stepVoice (0);
+        return rig.output ("lfoOut").left * 0.5f + 0.5f;
+    });
+    EXPECT_NEAR (hz, 5.617346, 0.01);
+
+    EXPECT_FLOAT_EQ (DXLFOModule::holdSeconds (99), 6.0f);
+    EXPECT_FLOAT_EQ (DXLFOModule::fadeSeconds (99), 3.02f);
+    EXPECT_FLOAT_EQ (DXLFOModule::fadeAt (0, 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ (DXLFOModule::fadeAt (99, 5.9f), 0.0f);
+
+    rig.input ("holdIn").left = 1.0f;
+    rig.stepVoice (0);
+    EXPECT_EQ (rig.output ("amOut").left, 1.0f);
+}
+} // namespace

@@ -1,0 +1,300 @@
+// The recorder: takes, embedded samples, and files that read back bit-exact
+// and never land outside their folder.
+
+#include "EnvUtilTestRig.h"
+#include "modules/envutil/RecordModule.h"
+#include "modules/envutil/RecordStatusDisplay.h"
+#include "modules/envutil/RecordingFile.h"
+
+using brimvale::test::ModuleRig;
+
+namespace
+{
+// Values every format under test stores exactly: k / 2^15 for 16 bits.
+float exactSample (int i, int channel, int bits)
+{
+    const int steps = 1 << (bits - 1);
+    const int k = ((i * 7919 + channel * 104729) % (2 * steps - 1)) - (steps - 1);
+    return (float) k / (float) steps;
+}
+
+juce::AudioBuffer<float> makeTake (int samples, int bits)
+{
+    juce::AudioBuffer<float> take (2, samples);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < samples; ++i)
+            take.setSample (ch, i, exactSample (i, ch, bits));
+    return take;
+}
+
+juce::MemoryBlock contents (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+struct ReadBack
+{
+    double rate = 0.0;
+    int bits = 0, channels = 0, length = 0;
+    std::vector<std::vector<int>> samples; // whole PCM values, not left-justified
+};
+
+std::unique_ptr<ReadBack> readBack (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return nullptr;
+    auto r = std::make_unique<ReadBack>();
+    r->rate = reader->sampleRate;
+    r->bits = (int) reader->bitsPerSample;
+    r->channels = (int) reader->numChannels;
+    r->length = (int) reader->lengthInSamples;
+    r->samples.assign ((size_t) r->channels, std::vector<int> ((size_t) r->length));
+    std::vector<int*> pointers;
+    for (auto& ch : r->samples)
+        pointers.push_back (ch.data());
+    reader->read (pointers.data(), r->channels, 0, r->length, false);
+    for (auto& ch : r->samples)
+        for (auto& v : ch)
+            v >>= (32 - r->bits);
+    return r;
+}
+
+struct Folder
+{
+    Folder() : root (juce::File::createTempFile ("brimvale-recorder")), inner (root.getChildFile ("takes"))
+    {
+        inner.createDirectory();
+    }
+    ~Folder() { root.deleteRecursively(); }
+
+    juce::File root, inner;
+};
+
+struct FormatCase
+{
+    bool flac;
+    int bits;
+    double rate;
+};
+
+void PrintTo (const FormatCase& c, std::ostream* os) { *os << (c.flac ? "FLAC " : "WAV ") << c.bits << " bit " << c.rate; }
+
+class RecordingFiles : public ::testing::TestWithParam<FormatCase>
+{
+};
+
+TEST_P (RecordingFiles, ReadBackBitExact)
+{
+    const auto& c = GetParam();
+    Folder folder;
+    const auto take = makeTake (12345, c.bits);
+    EXPECT_EQ (brimvale::envutil::writeRecordingFile (take, c.rate, c.flac, c.bits, folder.inner, "Take"), "");
+
+    const auto file = folder.inner.getChildFile (c.flac ? "Take.flac" : "Take.wav");
+    auto back = readBack (file);
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->rate, c.rate);
+    EXPECT_EQ (back->bits, c.bits);
+    ASSERT_EQ (back->channels, 2);
+    ASSERT_EQ (back->length, take.getNumSamples());
+    const double scale = std::ldexp (1.0, c.bits - 1);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < take.getNumSamples(); ++i)
+            ASSERT_EQ (back->samples[(size_t) ch][(size_t) i], (int) (take.getSample (ch, i) * scale)) << ch << " " << i;
+
+    // Only the file itself is left: the temporary file beside it is gone.
+    EXPECT_EQ (folder.inner.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (folder.inner.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, RecordingFiles,
+                          ::testing::Values (FormatCase { false, 16, 48000.0 }, FormatCase { false, 24, 44100.0 },
+                                             FormatCase { true, 16, 96000.0 }, FormatCase { true, 24, 48000.0 }));
+
+TEST (RecordingFiles, NamesNeverLeaveTheFolder)
+{
+    Folder folder;
+    const auto take = makeTake (100, 16);
+    const char* names[] = { "../escape", "../../escape", "/tmp/absolute", "sub/dir/name", "a\\b", "C:drive",
+                            "..",        ".",            ".hidden",       "  ../spaced", "name/../../up" };
+    for (auto* name : names)
+    {
+        const auto target = brimvale::envutil::resolveRecordingFile (folder.inner, name, ".wav");
+        if (target != juce::File())
+            EXPECT_EQ (target.getParentDirectory(), folder.inner) << name;
+        const auto reason = brimvale::envutil::writeRecordingFile (take, 48000.0, false, 16, folder.inner, name);
+        EXPECT_TRUE (reason.isEmpty() || reason == "no file was chosen") << name << ": " << reason;
+    }
+    // Nothing beside the folder, nothing in sub-folders, nothing hidden.
+    EXPECT_EQ (folder.root.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    for (const auto& f : juce::RangedDirectoryIterator (folder.inner, false, "*", juce::File::findFilesAndDirectories))
+    {
+        EXPECT_FALSE (f.isDirectory()) << f.getFile().getFullPathName();
+        EXPECT_FALSE (f.isHidden()) << f.getFile().getFullPathName();
+        EXPECT_TRUE (f.getFile().hasFileExtension (".wav"));
+    }
+    EXPECT_EQ (brimvale::envutil::resolveRecordingFile (folder.inner, "..", ".wav"), juce::File());
+    EXPECT_EQ (brimvale::envutil::resolveRecordingFile (folder.inner, "", ".wav"), juce::File());
+    EXPECT_EQ (brimvale::envutil::resolveRecordingFile (folder.inner.getChildFile ("missing"), "a", ".wav"), juce::File());
+}
+
+TEST (RecordingFiles, ReplacingAFileNeverAppendsAndFailuresKeepIt)
+{
+    Folder folder;
+    const auto big = makeTake (20000, 16), small = makeTake (1000, 16);
+    ASSERT_EQ (brimvale::envutil::writeRecordingFile (big, 48000.0, false, 16, folder.inner, "Same.wav"), "");
+    const auto file = folder.inner.getChildFile ("Same.wav");
+    ASSERT_EQ (brimvale::envutil::writeRecordingFile (small, 48000.0, false, 16, folder.inner, "Same.wav"), "");
+    EXPECT_EQ (readBack (file)->length, 1000);
+
+    // An empty take is refused and the existing file stays as it was.
+    const auto before = contents (file);
+    EXPECT_EQ (brimvale::envutil::writeRecordingFile (juce::AudioBuffer<float> (2, 0), 48000.0, false, 16, folder.inner,
+                                                      "Same.wav"),
+               "there was nothing to write");
+    EXPECT_EQ (contents (file), before);
+
+    // A FLAC writer refuses 32 bits: reported, and the file being replaced is untouched.
+    EXPECT_EQ (brimvale::envutil::writeRecordingFile (small, 48000.0, true, 32, folder.inner, "Same.flac"),
+               "the file could not be written");
+    EXPECT_EQ (contents (file), before);
+    EXPECT_EQ (folder.inner.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST (RecordingFiles, FullScaleClampsAndNonFiniteIsSilence)
+{
+    Folder folder;
+    juce::AudioBuffer<float> take (1, 4);
+    const float values[] = { 1.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 2.0f };
+    for (int i = 0; i < 4; ++i)
+        take.setSample (0, i, values[i]);
+    ASSERT_EQ (brimvale::envutil::writeRecordingFile (take, 48000.0, false, 16, folder.inner, "Edge"), "");
+    auto back = readBack (folder.inner.getChildFile ("Edge.wav"));
+    ASSERT_NE (back, nullptr);
+    const int expected[] = { 32767, -32768, 0, 32767 };
+    for (int ch = 0; ch < 2; ++ch) // a mono take fills both channels
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (back->samples[(size_t) ch][(size_t) i], expected[i]) << i;
+}
+
+//==============================================================================
+// Pushes `seconds` of a known signal through the recorder, collecting as the
+// drain thread would.
+void feed (ModuleRig& rig, int samples, int offset = 0)
+{
+    auto* rec = dynamic_cast<RecordModule*> (rig.module.get());
+    for (int i = 0; i < samples; ++i)
+    {
+        rig.in[0] = { exactSample (offset + i, 0, 24), exactSample (offset + i, 1, 24) };
+        const auto& out = rig.step();
+        ASSERT_EQ (out.left, rig.in[0].left);
+        ASSERT_EQ (out.right, rig.in[0].right);
+        if (i % 4096 == 4095)
+            rec->collectPending();
+    }
+}
+
+TEST (Recorder, TakeIsKeptBitExactWithThePatch)
+{
+    ModuleRig rig ("util.record", 48000.0);
+    auto* rec = dynamic_cast<RecordModule*> (rig.module.get());
+    ASSERT_NE (rec, nullptr);
+    EXPECT_FALSE (rec->hasSampleToSave()); // idle: nothing allocated, nothing to store
+
+    rec->buttonPressed ("start");
+    EXPECT_TRUE (rec->isRecording());
+    feed (rig, 3 * 48000);
+    EXPECT_FALSE (rec->hasSampleToSave()); // a patch stored while recording holds no take
+    rec->buttonPressed ("stop");
+    EXPECT_EQ (rec->getRecordedLength(), 144000);
+    EXPECT_EQ (rec->getDroppedFrames(), 0);
+    EXPECT_EQ (RecordStatusDisplay::statusText (false, rec->getRecordedLength(), 48000.0), "Stopped - 0:03 recorded");
+
+    double rate = 0.0;
+    auto sample = rec->getEmbeddedSample (&rate);
+    ASSERT_NE (sample, nullptr);
+    EXPECT_EQ (rate, 48000.0);
+    ASSERT_EQ (sample->getNumSamples(), 144000);
+    for (int i = 0; i < 144000; ++i)
+    {
+        ASSERT_EQ (sample->getSample (0, i), exactSample (i, 0, 24));
+        ASSERT_EQ (sample->getSample (1, i), exactSample (i, 1, 24));
+    }
+
+    // Restored into a new recorder at another rate: same take, same rate; prepare keeps it.
+    ModuleRig other ("util.record", 44100.0);
+    auto* restored = dynamic_cast<RecordModule*> (other.module.get());
+    restored->setEmbeddedSample (sample, rate);
+    restored->prepare (22050.0);
+    double restoredRate = 0.0;
+    auto again = restored->getEmbeddedSample (&restoredRate);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (restoredRate, 48000.0);
+    EXPECT_EQ (again->getNumSamples(), 144000);
+    EXPECT_EQ (again->getSample (1, 143999), sample->getSample (1, 143999));
+
+    // Delete: nothing stored any more.
+    restored->buttonPressed ("clear");
+    EXPECT_FALSE (restored->hasSampleToSave());
+    EXPECT_EQ (restored->getEmbeddedSample (nullptr), nullptr);
+
+    // An empty buffer changes nothing; a mono buffer fills both channels.
+    auto mono = std::make_shared<juce::AudioBuffer<float>> (1, 3);
+    mono->clear();
+    mono->setSample (0, 2, 0.5f);
+    restored->setEmbeddedSample (std::make_shared<juce::AudioBuffer<float>> (2, 0), 48000.0);
+    EXPECT_FALSE (restored->hasSampleToSave());
+    restored->setEmbeddedSample (mono, 32000.0);
+    auto monoBack = restored->getEmbeddedSample (&restoredRate);
+    ASSERT_NE (monoBack, nullptr);
+    EXPECT_EQ (monoBack->getSample (1, 2), 0.5f);
+    EXPECT_EQ (restoredRate, 32000.0);
+}
+
+TEST (Recorder, CopiedTakeSurvivesANewTakeAndAPrepare)
+{
+    ModuleRig rig ("util.record", 48000.0);
+    auto* rec = dynamic_cast<RecordModule*> (rig.module.get());
+    rec->startRecording();
+    feed (rig, 5000);
+    rec->stopRecording();
+
+    double rate = 0.0;
+    const auto snapshot = rec->copyTake (rate); // what Save hands its dialog
+    ASSERT_NE (snapshot, nullptr);
+
+    rec->startRecording(); // a new take while the dialog would be open
+    feed (rig, 100, 777);
+    rec->prepare (96000.0);
+    rec->deleteTake();
+
+    ASSERT_EQ (snapshot->getNumSamples(), 5000);
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ (snapshot->getSample (0, i), exactSample (i, 0, 24));
+    EXPECT_EQ (rate, 48000.0);
+}
+
+TEST (Recorder, StopsItselfAfterTwoMinutes)
+{
+    ModuleRig rig ("util.record", 1000.0); // a low rate keeps two minutes small
+    auto* rec = dynamic_cast<RecordModule*> (rig.module.get());
+    rec->startRecording();
+    EXPECT_EQ (RecordStatusDisplay::statusText (true, 0, 1000.0), "REC  0:00 / 2:00");
+    feed (rig, 125000);
+    EXPECT_FALSE (rec->isRecording());
+    rec->collectPending();
+    EXPECT_EQ (rec->getRecordedLength(), 120000);
+    EXPECT_EQ (RecordStatusDisplay::statusText (false, 0, 48000.0), "Idle - 48.0 kHz");
+
+    // Start again overwrites the previous take.
+    rec->startRecording();
+    feed (rig, 10);
+    rec->stopRecording();
+    EXPECT_EQ (rec->getRecordedLength(), 10);
+}
+} // namespace

@@ -1,0 +1,408 @@
+#include "SignalTestSupport.h"
+#include "engine/OutputStage.h"
+
+#include <limits>
+
+using namespace brimvale::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr float infinity = std::numeric_limits<float>::infinity();
+const float notANumber = std::numeric_limits<float>::quiet_NaN();
+} // namespace
+
+//==============================================================================
+TEST (AudioIo, AudioOutScalesByLevelAndZeroesNonFiniteChannelsAlone)
+{
+    ModuleDriver out ("io.audioOut", rate);
+    ASSERT_TRUE (out->isAudioOutput());
+    EXPECT_EQ (out->getVoiceMode(), 0);
+
+    struct Case
+    {
+        float level, inLeft, inRight, expectLeft, expectRight;
+    };
+    const Case cases[] = {
+        { 1.0f, 0.25f, -0.5f, 0.25f, -0.5f },   { 2.0f, 0.25f, -0.5f, 0.5f, -1.0f },
+        { 0.0f, 0.25f, -0.5f, 0.0f, 0.0f },     { 1.0f, infinity, 0.5f, 0.0f, 0.5f },
+        { 1.0f, 0.5f, notANumber, 0.5f, 0.0f }, { 2.0f, 3.0e38f, 0.1f, 0.0f, 0.2f }, // the product overflows
+    };
+    for (auto& c : cases)
+    {
+        out.set ("level", c.level);
+        out.inputs[0] = { c.inLeft, c.inRight };
+        out.global();
+        float l = -1.0f, r = -1.0f;
+        out->getAudioOutput (l, r);
+        EXPECT_FLOAT_EQ (l, c.expectLeft);
+        EXPECT_FLOAT_EQ (r, c.expectRight);
+    }
+
+    // Modulation that is not a number leaves the knob's level in force.
+    out.set ("level", 1.0f);
+    out->modulation[0] = notANumber;
+    out.inputs[0] = { 0.5f, 0.5f };
+    out.global();
+    float l = 0.0f, r = 0.0f;
+    out->getAudioOutput (l, r);
+    EXPECT_FLOAT_EQ (l, 0.5f);
+}
+
+TEST (AudioIo, SoftClipAmountAndItsKnee)
+{
+    ModuleDriver out ("io.audioOut", rate);
+    EXPECT_EQ (out->getSoftClipAmount(), 0.0f);
+    out.set ("softClip", 25.0f);
+    EXPECT_FLOAT_EQ (out->getSoftClipAmount(), 0.25f);
+    EXPECT_NEAR (softClipKneeForAmount (0.25f), 0.7079f, 1e-4f);
+    out.set ("softClip", 100.0f);
+    EXPECT_NEAR (softClipKneeForAmount (out->getSoftClipAmount()), 0.2512f, 1e-4f);
+    EXPECT_FALSE (out->info->findParam ("softClip")->canBeModulated());
+}
+
+TEST (AudioIo, AudioInThruAndSplitter)
+{
+    ModuleDriver in ("io.audioIn", rate);
+    ASSERT_TRUE (in->isAudioInput());
+    in->setAudioInput (0.3f, -0.6f);
+    in.set ("level", 2.0f);
+    const auto a = in.global();
+    EXPECT_FLOAT_EQ (a.left, 0.6f);
+    EXPECT_FLOAT_EQ (a.right, -1.2f);
+
+    ModuleDriver thru ("util.thru", rate);
+    EXPECT_EQ (thru->getVoiceMode(), 2);
+    thru.inputs[0] = { 0.3f, -0.7f };
+    EXPECT_FLOAT_EQ (thru.voice (4).right, -0.7f);
+    EXPECT_FLOAT_EQ (thru.global().left, 0.3f);
+
+    ModuleDriver split ("util.splitter", rate);
+    split.inputs[0] = { 0.3f, -0.7f };
+    for (int run = 0; run < 2; ++run)
+    {
+        if (run == 0)
+            split.global();
+        else
+            split.voice (7);
+        EXPECT_FLOAT_EQ (split.outputs[0].left, 0.3f);
+        EXPECT_FLOAT_EQ (split.outputs[0].right, 0.0f);
+        EXPECT_FLOAT_EQ (split.outputs[1].left, 0.0f);
+        EXPECT_FLOAT_EQ (split.outputs[1].right, -0.7f);
+    }
+}
+
+//==============================================================================
+namespace
+{
+// Runs the sum per voice over `voices` voices for n samples; returns the gain.
+float runPolySum (ModuleDriver& sum, int voices, int n)
+{
+    sum.inputs[0] = { 1.0f, 1.0f };
+    float g = 0.0f;
+    for (int i = 0; i < n; ++i)
+        for (int v = 0; v < voices; ++v)
+            g = sum.voice (v).left;
+    return g;
+}
+} // namespace
+
+TEST (PolySum, LevelLawTargetsForSixVoices)
+{
+    struct Case
+    {
+        float amount;
+        float expected;
+    };
+    const Case cases[] = { { 0.5f, 0.4082f }, { 1.0f, 1.0f / 6.0f }, { 0.0f, 1.0f } };
+    for (auto& c : cases)
+    {
+        ModuleDriver sum ("util.polysum", rate);
+        sum.set ("amount", c.amount);
+        for (int v = 0; v < 6; ++v)
+            sum->noteOn (v, 60 + v, false);
+        EXPECT_NEAR (runPolySum (sum, 6, (int) rate), c.expected, 1e-4f);
+        EXPECT_FLOAT_EQ (sum.outputs[1].left, 6.0f / 24.0f);
+        EXPECT_EQ (sum->getSubtitle(), " [6]");
+    }
+}
+
+TEST (PolySum, OneVoiceStaysAtUnityAndTheRampFollowsSmooth)
+{
+    ModuleDriver sum ("util.polysum", rate);
+    sum->noteOn (2, 60, false);
+    sum->noteOn (2, 60, true); // counted once
+    EXPECT_FLOAT_EQ (runPolySum (sum, 1, 1000), 1.0f);
+    EXPECT_FLOAT_EQ (sum.outputs[1].left, 1.0f / 24.0f);
+
+    // Four voices at Amount 0.5 and Smooth 40 ms: one update moves by 1 - r, r = exp(-1/1920).
+    ModuleDriver four ("util.polysum", rate);
+    for (int v = 0; v < 4; ++v)
+        four->noteOn (v, 60, false);
+    four.inputs[0] = { 1.0f, 1.0f };
+    for (int v = 0; v < 4; ++v)
+        EXPECT_FLOAT_EQ (four.voice (v).left, 1.0f); // no update before the first full sample
+    const float r = std::exp (-1.0f / 1920.0f);
+    EXPECT_NEAR (four.voice (0).left, 1.0f + (1.0f - r) * (0.5f - 1.0f), 1e-6f);
+}
+
+TEST (PolySum, ReleasedVoicesCountUntilFreedAndGlobalRunPassesThrough)
+{
+    ModuleDriver sum ("util.polysum", rate);
+    for (int v = 0; v < 3; ++v)
+        sum->noteOn (v, 60, false);
+    sum->noteOff (1);
+    runPolySum (sum, 3, 10);
+    EXPECT_FLOAT_EQ (sum.outputs[1].left, 0.125f);
+    sum->resetVoice (1);
+    sum->resetVoice (1);
+    sum->resetVoice (30); // out of range: ignored
+    EXPECT_EQ (sum->getSubtitle(), " [2]");
+
+    ModuleDriver global ("util.polysum", rate);
+    ASSERT_TRUE (global->wantsActiveInputCount());
+    global->setActiveInputCount (0, 0);
+    global.inputs[0] = { 0.7f, -0.7f };
+    const auto y = global.global();
+    EXPECT_FLOAT_EQ (y.left, 0.7f);
+    EXPECT_FLOAT_EQ (global.outputs[1].left, 0.0f);
+    EXPECT_EQ (global->getSubtitle(), "");
+}
+
+//==============================================================================
+TEST (Adsr, StageTimesAtFortyEightKilohertz)
+{
+    ModuleDriver env ("util.adsr", rate);
+    env->noteOn (0, 60, false);
+    const auto attack = env.runVoice (0, 480);
+    for (int i = 0; i < 479; ++i)
+        ASSERT_NEAR (attack[(size_t) i], (i + 1) / 480.0f, 1e-5f) << i;
+    EXPECT_EQ (attack[479], 1.0f); // exactly 1 at the end of the 10 ms
+
+    const auto decay = env.runVoice (0, 4800);
+    EXPECT_NEAR (decay[0], 1.0f - 0.3f / 4800.0f, 1e-6f);
+    EXPECT_NEAR (decay[2399], 0.85f, 1e-4f);
+    EXPECT_EQ (decay[4799], 0.7f); // settles exactly on Sustain after 100 ms
+    EXPECT_EQ (env.voice (0).left, 0.7f);
+
+    env->noteOff (0);
+    const auto release = env.runVoice (0, 14401);
+    EXPECT_GT (release[14398], 0.0f);
+    EXPECT_EQ (release[14399], 0.0f); // 300 ms exactly
+    EXPECT_EQ (release[14400], 0.0f);
+    EXPECT_DOUBLE_EQ (env->getReleaseSeconds(), 0.3);
+}
+
+TEST (Adsr, ReleaseFromAnyLevelTakesTheReleaseTime)
+{
+    const float releases[] = { 1.0f, 37.0f, 300.0f };
+    const int attackSamples[] = { 1, 100, 240, 479 };
+    for (float releaseMs : releases)
+        for (int held : attackSamples)
+        {
+            ModuleDriver env ("util.adsr", rate);
+            env.set ("release", releaseMs);
+            env->noteOn (0, 60, false);
+            env.runVoice (0, held);
+            env->noteOff (0);
+            const int expected = (int) std::lround (releaseMs * 0.001 * rate);
+            const auto y = env.runVoice (0, expected + 2);
+            EXPECT_GT (y[(size_t) expected - 2], 0.0f) << releaseMs << " " << held;
+            EXPECT_EQ (y[(size_t) expected - 1], 0.0f) << releaseMs << " " << held;
+        }
+}
+
+TEST (Adsr, SustainEdgesAndReStrikes)
+{
+    ModuleDriver full ("util.adsr", rate);
+    full.set ("sustain", 1.0f);
+    full->noteOn (0, 60, false);
+    full.runVoice (0, 480);
+    EXPECT_EQ (full.voice (0).left, 1.0f);
+
+    ModuleDriver none ("util.adsr", rate);
+    none.set ("sustain", 0.0f);
+    none->noteOn (0, 60, false);
+    const auto y = none.runVoice (0, 480 + 4800 + 100);
+    EXPECT_EQ (y.back(), 0.0f);
+    none->noteOff (0);
+    EXPECT_EQ (none.voice (0).left, 0.0f);
+
+    // A new note during the release climbs on from where the release is.
+    ModuleDriver again ("util.adsr", rate);
+    again->noteOn (0, 60, false);
+    again.runVoice (0, 1000);
+    again->noteOff (0);
+    const float releasing = again.runVoice (0, 2000).back();
+    again->noteOn (0, 60, true);
+    EXPECT_NEAR (again.voice (0).left, releasing + 1.0f / 480.0f, 1e-5f);
+
+    // Note-off on an idle voice changes nothing.
+    ModuleDriver idle ("util.adsr", rate);
+    idle->noteOff (3);
+    EXPECT_EQ (idle.voice (3).left, 0.0f);
+}
+
+TEST (Adsr, ReleaseSlopeIsFixedAtNoteOff)
+{
+    ModuleDriver env ("util.adsr", rate);
+    env->noteOn (0, 60, false);
+    env.runVoice (0, 6000); // holding at Sustain 0.7
+    env->noteOff (0);
+    const float first = env.voice (0).left;
+    env->modulation[3] = 10000.0f; // Release pushed far up after the note-off
+    const float second = env.voice (0).left;
+    EXPECT_NEAR (first - second, 0.7f / 14400.0f, 1e-6f);
+}
+
+TEST (Adsr, AVoiceTakenForANewNoteClimbsOnAndAFreedVoiceStartsFromSilence)
+{
+    ModuleDriver env ("util.adsr", rate);
+    env->noteOn (0, 60, false);
+    env.runVoice (0, 2000);
+    const float sounding = env.voice (0).left;
+
+    // Taken over: reset and note-on in one block.
+    env->resetVoice (0);
+    env->noteOn (0, 72, false);
+    EXPECT_NEAR (env.voice (0).left, sounding + 1.0f / 480.0f, 1e-5f);
+
+    // Freed, then a later note: from 0.
+    env->resetVoice (0);
+    env->beginBlock();
+    env->noteOn (0, 72, false);
+    EXPECT_NEAR (env.voice (0).left, 1.0f / 480.0f, 1e-6f);
+}
+
+//==============================================================================
+TEST (Lfo, SawUpAtOneHertzStartsOneStepInAndWrapsAfterOneSecond)
+{
+    ModuleDriver lfo ("util.lfo", rate);
+    lfo.set ("waveform", 2.0f);
+    lfo->noteOn (0, 60, false);
+    const auto y = lfo.runVoice (0, 48001);
+    EXPECT_FLOAT_EQ (y[0], -1.0f + 2.0f / 48000.0f);
+    EXPECT_GT (y[47998], 0.9999f);
+    EXPECT_NEAR (y[47999], -1.0f, 1e-6f); // the 48000th sample wraps
+    EXPECT_FLOAT_EQ (y[48000], y[0]);
+}
+
+TEST (Lfo, ShapesLevelOffsetAndClamp)
+{
+    struct Case
+    {
+        int waveform;
+        float level, offset;
+        int sample;
+        float expected;
+    };
+    // 1 Hz at 48 kHz; sample i has phase (i + 1) / 48000.
+    const Case cases[] = {
+        { 0, 1.0f, 0.0f, 11999, 1.0f }, // sine peak at a quarter
+        { 1, 1.0f, 0.0f, 23999, 1.0f }, // triangle top at a half
+        { 3, 1.0f, 0.0f, 23999, 0.0f }, // saw down crosses 0 at a half
+        { 4, 1.0f, 0.5f, 100, 1.0f },   // 1.5 clamped
+        { 4, 1.0f, 0.5f, 30000, -0.5f }, { 2, 0.0f, 0.3f, 777, 0.3f },
+    };
+    for (auto& c : cases)
+    {
+        ModuleDriver lfo ("util.lfo", rate);
+        lfo.set ("waveform", (float) c.waveform);
+        lfo.set ("level", c.level);
+        lfo.set ("offset", c.offset);
+        lfo->noteOn (0, 60, false);
+        const auto y = lfo.runVoice (0, c.sample + 1);
+        EXPECT_NEAR (y[(size_t) c.sample], c.expected, 1e-4f) << "waveform " << c.waveform;
+    }
+}
+
+TEST (Lfo, SampleAndHoldStepsPerCycleAndPerNote)
+{
+    ModuleDriver lfo ("util.lfo", rate);
+    lfo.set ("waveform", 5.0f);
+    lfo.set ("rate", 10.0f);
+    lfo->noteOn (0, 60, false);
+    lfo->noteOn (1, 60, false);
+    const float a = lfo.voice (0).left, b = lfo.voice (1).left;
+    EXPECT_NE (a, b);
+    const auto y = lfo.runVoice (0, 4800);
+    EXPECT_FLOAT_EQ (y[4797], a);
+    EXPECT_NE (y[4798], a); // the cycle wrapped: a new held value
+    for (auto v : y)
+    {
+        EXPECT_GE (v, -1.0f);
+        EXPECT_LT (v, 1.0f);
+    }
+    EXPECT_TRUE (lfo->followsWiredVoices());
+}
+
+//==============================================================================
+TEST (AnalogEg, AttackReachesTopInTheSetTimeAndDecayAndReleaseGoNinetyNinePercent)
+{
+    ModuleDriver eg ("util.analogeg", rate);
+    eg.set ("attack", 100.0f);
+    eg.set ("decay", 200.0f);
+    eg.set ("sustain", 0.5f);
+    eg.set ("release", 400.0f);
+    EXPECT_FLOAT_EQ (eg.voice (0).left, 0.0f);
+    EXPECT_FLOAT_EQ (eg.outputs[1].left, 1.0f); // Rev Out while idle
+
+    eg->noteOn (0, 60, false);
+    eg.voice (0); // the delay stage, 0 ms
+    int reached = 0;
+    while (eg.voice (0).left < 1.0f && reached < (int) rate)
+        ++reached;
+    EXPECT_NEAR (reached, 0.1 * rate, 0.005 * rate);
+
+    eg.voice (0); // hold, 0 ms
+    const auto decay = eg.runVoice (0, (int) (0.2 * rate));
+    EXPECT_NEAR (decay.back(), 0.5f + 0.005f, 0.0005f); // 99 % of the way in the decay time
+
+    eg->noteOff (0);
+    const auto release = eg.runVoice (0, (int) (0.4 * rate));
+    EXPECT_NEAR (release.back(), 0.005f, 0.001f);
+    EXPECT_DOUBLE_EQ (eg->getReleaseSeconds(), 400.0 * 0.002 + 0.05);
+}
+
+TEST (AnalogEg, VelocityAmountScalesTheEnvelope)
+{
+    for (float amount : { 0.0f, 100.0f })
+    {
+        ModuleDriver eg ("util.analogeg", rate);
+        eg.set ("velocity", amount);
+        eg.set ("sustain", 1.0f);
+        eg->noteOn (0, 60, false);
+        eg->setVelocity (0, 0.25f);
+        const auto y = eg.runVoice (0, 4800);
+        EXPECT_NEAR (y.back(), amount > 0.0f ? 0.25f : 1.0f, 1e-4f);
+        EXPECT_NEAR (eg.outputs[1].left, 1.0f - y.back(), 1e-6f);
+    }
+}
+
+//==============================================================================
+TEST (EnvelopeModules, EveryTypeOfThisFamilyStaysFiniteOnHostileParameters)
+{
+    for (const char* type : { "util.adsr", "util.analogeg", "util.lfo", "util.polysum", "io.audioOut" })
+    {
+        SCOPED_TRACE (type);
+        ModuleDriver m (type, 44100.0);
+        for (int i = 0; i < m->getNumParams(); ++i)
+            m->modulation[(size_t) i] = (i % 2 == 0) ? notANumber : infinity;
+        m->noteOn (0, 60, false);
+        m->setVelocity (0, notANumber);
+        m.inputs[0] = { 0.5f, 0.5f };
+        for (int i = 0; i < 2000; ++i)
+        {
+            m.voice (0);
+            for (auto& o : m.outputs)
+                ASSERT_TRUE (std::isfinite (o.left) && std::isfinite (o.right));
+        }
+        m->noteOff (0);
+        for (int i = 0; i < 2000; ++i)
+        {
+            m.voice (0);
+            for (auto& o : m.outputs)
+                ASSERT_TRUE (std::isfinite (o.left) && std::isfinite (o.right));
+        }
+    }
+}

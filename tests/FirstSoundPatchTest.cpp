@@ -1,0 +1,213 @@
+// The main-road modules played end to end through the real processor.
+
+#include "SignalTestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/OutputStage.h"
+
+using namespace brimvale::test;
+
+namespace
+{
+struct Player
+{
+    BrimvaleZuzaderAudioProcessor processor;
+    juce::MidiBuffer midi;
+    std::vector<float> left, right;
+    static constexpr int blockSize = 512;
+
+    explicit Player (double rate = 48000.0) { processor.prepareToPlay (rate, blockSize); }
+
+    void noteOn (int note, int velocity = 127)
+    {
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0);
+    }
+    void noteOff (int note) { midi.addEvent (juce::MidiMessage::noteOff (1, note), 0); }
+
+    // Plays n samples; the first block takes the queued notes.
+    void play (int n)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        while (n > 0)
+        {
+            const int k = juce::jmin (n, blockSize);
+            buffer.setSize (2, k, false, false, true);
+            processor.processBlock (buffer, midi);
+            midi.clear();
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + k);
+            right.insert (right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + k);
+            n -= k;
+        }
+    }
+
+    int idOf (const juce::String& typeId) const
+    {
+        for (auto& m : processor.modules)
+            if (m->info->id == typeId)
+                return m->id;
+        return -1;
+    }
+
+    void set (const juce::String& typeId, const juce::String& param, float value)
+    {
+        processor.setModuleParameter (idOf (typeId), param, value);
+    }
+
+    // Oscillator (saw) into a low-pass, its Env In fed by an ADSR, through the
+    // voice sum to the output.
+    void buildSubtractive()
+    {
+        BrimvaleZuzaderAudioProcessor::EditBatch batch (processor);
+        processor.clearPatch();
+        const int osc = processor.addModule ("osc.basic", 60, 60);
+        const int env = processor.addModule ("util.adsr", 60, 260);
+        const int filter = processor.addModule ("filter.lowpass", 260, 60);
+        const int sum = processor.addModule ("util.polysum", 460, 60);
+        const int out = processor.addModule ("io.audioOut", 660, 60);
+        processor.addCable (env, "modOut", osc, "envIn");
+        processor.addCable (osc, "audioOut", filter, "audioIn");
+        processor.addCable (filter, "audioOut", sum, "audioIn");
+        processor.addCable (sum, "audioOut", out, "audioIn");
+        processor.setModuleParameter (osc, "waveform", 2.0f);
+        processor.setModuleParameter (filter, "cutoff", 1500.0f);
+        processor.setModuleParameter (filter, "resonance", 0.3f);
+        processor.setModuleParameter (env, "attack", 5.0f);
+        processor.setModuleParameter (env, "release", 200.0f);
+    }
+};
+} // namespace
+
+TEST (FirstSoundPatch, InitPatchPlaysA4AtTheOscillatorsTrimmedVolume)
+{
+    Player player;
+    player.processor.initialisePatch();
+    ASSERT_EQ (player.processor.modules.size(), 3u);
+
+    player.noteOn (69);
+    player.play (48000);
+    EXPECT_NEAR (zeroCrossingFrequency (player.left, 48000.0, 4800), 440.0, 0.5);
+    // Volume 0.8 x the -9 dB output trim, one voice: the sum leaves it alone.
+    EXPECT_NEAR (peakOf (player.left, 4800), 0.8f * 0.3548134f, 0.002f);
+    EXPECT_NEAR (peakOf (player.left, 4800), 0.284f, 0.002f);
+    EXPECT_EQ (player.left, player.right);
+}
+
+TEST (FirstSoundPatch, SixHeldNotesSettleOnTheLevelLaw)
+{
+    struct Case
+    {
+        float amount, gain;
+    };
+    for (auto c : { Case { 0.5f, 0.4082f }, Case { 1.0f, 1.0f / 6.0f } })
+    {
+        Player player;
+        player.processor.initialisePatch();
+        player.set ("util.polysum", "amount", c.amount);
+        const int notes[] = { 60, 64, 67, 71, 74, 77 };
+        for (int note : notes)
+            player.noteOn (note);
+        player.play (96000);
+        auto* sum = player.processor.findModule (player.idOf ("util.polysum"))->module.get();
+        EXPECT_EQ (sum->getSubtitle(), " [6]");
+
+        // Each voice's own tone, Hann-windowed over the second second.
+        for (int note : notes)
+        {
+            const double f = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+            std::complex<double> acc;
+            double weights = 0.0;
+            for (int i = 48000; i < 96000; ++i)
+            {
+                const double w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (i - 48000) / 48000.0);
+                acc += w * player.left[(size_t) i]
+                       * std::polar (1.0, -juce::MathConstants<double>::twoPi * f * i / 48000.0);
+                weights += w;
+            }
+            EXPECT_NEAR (2.0 * std::abs (acc) / weights, 0.8 * 0.3548134 * c.gain, 0.002) << note;
+        }
+    }
+}
+
+TEST (FirstSoundPatch, TwentyFourNotesStayFiniteAndUnderTheClipperCeiling)
+{
+    // Small amounts put the knee at or above the ceiling; the stage holds it at
+    // 0.80217 so the curve never divides by (nearly) zero.
+    for (float softClip : { 1.0f, 8.33f, 25.0f, 100.0f })
+    {
+        SCOPED_TRACE (softClip);
+        Player player;
+        player.buildSubtractive();
+        player.set ("io.audioOut", "softClip", softClip);
+        player.set ("util.polysum", "amount", 0.0f); // no level law: the clipper has to work
+        for (int n = 0; n < 24; ++n)
+            player.noteOn (36 + n * 2);
+        player.play (24000);
+        for (size_t i = 0; i < player.left.size(); ++i)
+            ASSERT_TRUE (std::isfinite (player.left[i]) && std::isfinite (player.right[i])) << i;
+        EXPECT_GT (peakOf (player.left), 0.5f);
+        // The curve levels off at 0.8913; the decimation filter after it may
+        // ring about 1 % past that, and nothing gets past 0 dBFS.
+        for (const auto* channel : { &player.left, &player.right })
+        {
+            EXPECT_LE (peakOf (*channel), 0.8913f * 1.02f);
+            EXPECT_LE (peakOf (*channel), 1.0f);
+        }
+        EXPECT_EQ (player.processor.patchLatency.load(), outputStageLatency);
+    }
+}
+
+TEST (FirstSoundPatch, SoftClipKneeAndLatencyFollowTheHighestAmount)
+{
+    Player player;
+    player.processor.initialisePatch();
+    player.play (512);
+    EXPECT_EQ (player.processor.patchLatency.load(), 0);
+
+    player.set ("io.audioOut", "softClip", 25.0f);
+    player.play (512);
+    EXPECT_EQ (player.processor.patchLatency.load(), 31);
+    EXPECT_NEAR (softClipKneeForAmount (0.25f), 0.7079f, 1e-4f);
+
+    // Below the knee the stage changes nothing but the delay.
+    player.left.clear();
+    player.noteOn (69);
+    player.play (9600);
+    EXPECT_NEAR (peakOf (player.left, 4800), 0.284f, 0.003f);
+}
+
+TEST (FirstSoundPatch, AReStruckOrStolenVoiceDoesNotClick)
+{
+    Player player;
+    player.buildSubtractive();
+    player.set ("util.adsr", "sustain", 1.0f);
+    player.set ("util.polysum", "amount", 0.0f);
+    player.set ("osc.basic", "waveform", 0.0f); // sines: a jump stands out against their slopes
+
+    // Fill all 24 voices, hold them, then strike one more: the oldest voice is
+    // taken over while it sounds.
+    for (int n = 0; n < 24; ++n)
+        player.noteOn (28 + n);
+    player.play (24000);
+    const float steady = largestStep (player.left, 12000, 24000);
+    ASSERT_GT (steady, 0.0f);
+
+    player.noteOn (70);
+    player.noteOn (41); // and a re-strike of a held note
+    player.play (4800);
+    const float around = largestStep (player.left, 23990, 24200);
+    EXPECT_LT (around, 1.5f * steady) << around << " vs " << steady;
+}
+
+TEST (FirstSoundPatch, ReleasedNotesFallSilentAndFreeTheirVoices)
+{
+    Player player;
+    player.buildSubtractive();
+    for (int note : { 48, 55, 60 })
+        player.noteOn (note);
+    player.play (9600);
+    EXPECT_GT (peakOf (player.left, 4800, 9600), 0.05f);
+    for (int note : { 48, 55, 60 })
+        player.noteOff (note);
+    player.play (48000);
+    EXPECT_EQ (peakOf (player.left, 9600 + 14400), 0.0f); // after 200 ms release and the engine's tail
+    EXPECT_EQ (player.processor.getNumActiveVoices(), 0);
+}

@@ -1,0 +1,213 @@
+#include "tools/render/OfflineRender.h"
+#include "SignalTestSupport.h"
+#include "engine/Platform.h"
+#include "tools/render/DemoPatches.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using namespace brimvale::render;
+using namespace brimvale::test;
+
+namespace
+{
+// A folder of its own for each test, removed with what is in it. The name is
+// unique across the test processes that run side by side.
+struct ScratchFolder
+{
+    juce::File folder =
+        brimvale::platform::getTempFolder().getChildFile ("brimvale-render-test-" + juce::Uuid().toString());
+    ScratchFolder() { folder.createDirectory(); }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+    juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
+    int count() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories); }
+};
+
+juce::File examplesFolder() { return juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples"); }
+
+juce::File savedDemo (const ScratchFolder& scratch, const char* fileName)
+{
+    const auto f = scratch / fileName;
+    EXPECT_EQ (writeDemoPatches (scratch.folder), juce::String());
+    return f;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openAudio (const juce::File& f)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (f));
+}
+
+std::vector<float> readLeft (const juce::File& f)
+{
+    auto reader = openAudio (f);
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+    return std::vector<float> (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
+}
+} // namespace
+
+TEST (OfflineRender, RendersTheSubtractiveDemoTo24BitWavAtTheAskedLength)
+{
+    ScratchFolder scratch;
+    RenderRequest request;
+    request.patch = savedDemo (scratch, "subtractive-poly.brim");
+    request.output = scratch / "demo.wav";
+    request.seconds = 2.0;
+    int progressCalls = 0;
+    double lastProgress = 0.0;
+    const auto result = renderToFile (request, [&] (double p) {
+        ++progressCalls;
+        EXPECT_GE (p, lastProgress);
+        lastProgress = p;
+    });
+    ASSERT_EQ (result.error, juce::String());
+    EXPECT_GT (progressCalls, 1);
+    EXPECT_DOUBLE_EQ (lastProgress, 1.0);
+    EXPECT_DOUBLE_EQ (result.audioSeconds, 2.0);
+    EXPECT_GT (result.timesRealTime(), 1.0);
+
+    auto reader = openAudio (request.output);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->lengthInSamples, 96000);
+    reader.reset();
+
+    const auto left = readLeft (request.output);
+    EXPECT_GT (peakOf (left), 0.05f);
+    EXPECT_LE (peakOf (left), 1.0f);
+    EXPECT_EQ (scratch.count(), 5); // four patches and the render: no temporary file left
+}
+
+TEST (OfflineRender, TwoRendersOfOnePatchAreBitIdentical)
+{
+    ScratchFolder scratch;
+    for (const char* extension : { "wav", "flac" })
+    {
+        SCOPED_TRACE (extension);
+        juce::MemoryBlock first, second;
+        for (auto* into : { &first, &second })
+        {
+            RenderRequest request;
+            request.patch = savedDemo (scratch, "subtractive-poly.brim");
+            request.output = scratch.folder.getChildFile (juce::String ("take.") + extension);
+            request.seconds = 1.5;
+            request.sampleRate = 44100.0;
+            ASSERT_EQ (renderToFile (request).error, juce::String());
+            ASSERT_TRUE (request.output.loadFileAsData (*into));
+        }
+        EXPECT_GT (first.getSize(), 1000u);
+        EXPECT_TRUE (first == second);
+    }
+}
+
+TEST (OfflineRender, BadRequestsAndUnreadablePatchesLeaveNoFileBehind)
+{
+    ScratchFolder scratch;
+    const auto garbage = scratch / "broken.brim";
+    garbage.replaceWithText ("this is not a patch");
+    const auto good = savedDemo (scratch, "init.brim");
+    const int filesBefore = scratch.count();
+
+    struct Case
+    {
+        const char* what;
+        juce::File patch;
+        const char* output;
+        double rate, seconds;
+    };
+    const Case cases[] = {
+        { "unreadable patch", garbage, "out.wav", 48000.0, 1.0 },
+        { "missing patch", scratch / "nothing.brim", "out.wav", 48000.0, 1.0 },
+        { "unknown format", good, "out.mp3", 48000.0, 1.0 },
+        { "odd rate", good, "out.wav", 22050.0, 1.0 },
+        { "negative length", good, "out.wav", 48000.0, -1.0 },
+        { "endless", good, "out.flac", 48000.0, 1.0e9 },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RenderRequest request;
+        request.patch = c.patch;
+        request.output = scratch.folder.getChildFile (c.output);
+        request.sampleRate = c.rate;
+        request.seconds = c.seconds;
+        const auto result = renderToFile (request);
+        EXPECT_NE (result.error, juce::String());
+        EXPECT_FALSE (request.output.exists());
+        EXPECT_EQ (scratch.count(), filesBefore);
+    }
+
+    // A failed render never harms a file already at the target.
+    const auto existing = scratch / "keep.wav";
+    existing.replaceWithText ("old take");
+    RenderRequest request;
+    request.patch = garbage;
+    request.output = existing;
+    EXPECT_NE (renderToFile (request).error, juce::String());
+    EXPECT_EQ (existing.loadFileAsString(), "old take");
+}
+
+TEST (OfflineRender, NotesFromAMidiFilePlayAndSetTheLength)
+{
+    ScratchFolder scratch;
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 69), 960.0); // half a second at 120 BPM
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    const auto midiFile = scratch / "a4.mid";
+    {
+        juce::FileOutputStream out (midiFile);
+        ASSERT_TRUE (midi.writeTo (out));
+    }
+
+    RenderRequest request;
+    request.patch = savedDemo (scratch, "init.brim");
+    request.midiFile = midiFile;
+    request.output = scratch / "a4.wav";
+    const auto result = renderToFile (request);
+    ASSERT_EQ (result.error, juce::String());
+    EXPECT_NEAR (result.audioSeconds, 0.5 + 2.0, 1e-6);
+
+    const auto left = readLeft (request.output);
+    ASSERT_EQ (left.size(), 120000u);
+    const std::vector<float> held (left.begin() + 2400, left.begin() + 24000);
+    EXPECT_NEAR (zeroCrossingFrequency (held, 48000.0), 440.0, 0.5);
+    EXPECT_NEAR (peakOf (held), 0.284f, 0.003f);
+    EXPECT_EQ (peakOf (left, 48000), 0.0f); // silent once the note is over
+
+    const auto notMidi = scratch / "fake.mid";
+    notMidi.replaceWithText ("MThd but not really");
+    request.midiFile = notMidi;
+    request.output = scratch / "fake.wav";
+    EXPECT_NE (renderToFile (request).error, juce::String());
+    EXPECT_FALSE (request.output.exists());
+}
+
+TEST (OfflineRender, CommittedExamplesAreWhatTheSystemWritesAndLoadBack)
+{
+    const auto folder = examplesFolder();
+    for (auto& demo : getDemoPatches())
+    {
+        SCOPED_TRACE (demo.name);
+        const auto file = folder.getChildFile (juce::String (demo.name) + ".brim");
+        ASSERT_TRUE (file.existsAsFile());
+
+        BrimvaleZuzaderAudioProcessor loaded;
+        ASSERT_TRUE (loaded.loadPatchFile (file));
+        EXPECT_EQ (loaded.patchName, demo.name);
+
+        BrimvaleZuzaderAudioProcessor built;
+        demo.build (built);
+        built.patchName = demo.name;
+        const auto a = loaded.writePatchXml (false, nullptr), b = built.writePatchXml (false, nullptr);
+        ASSERT_TRUE (a != nullptr && b != nullptr);
+        EXPECT_EQ (a->toString(), b->toString());
+    }
+}

@@ -1,0 +1,490 @@
+// Signal tests of the oscillator modules, driven directly through the module
+// API: pitch, level, band limit, finite output under extremes, reset.
+
+#include "engine/ModuleRegistry.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct Settings
+{
+    std::map<juce::String, float> params;
+};
+
+std::unique_ptr<brimvale::SynthModule> make (const juce::String& id, const Settings& s = {}, double sr = rate)
+{
+    auto m = createModule (getModuleRegistry(), id);
+    if (m == nullptr)
+        return m;
+    for (auto& [pid, v] : s.params)
+        m->setParameter (pid, v);
+    m->prepare (sr);
+    return m;
+}
+
+bool isPerVoice (brimvale::SynthModule& m) { return m.getVoiceMode() != 0; }
+
+void startNote (brimvale::SynthModule& m, int voice, int note, float velocity = 1.0f)
+{
+    if (isPerVoice (m))
+    {
+        m.noteOn (voice, note, false);
+        m.setVelocity (voice, velocity);
+    }
+    else
+    {
+        m.handleMidi (juce::MidiMessage::noteOn (1, note, (juce::uint8) juce::jlimit (1, 127, (int) (velocity * 127.0f))));
+    }
+}
+
+// Renders `count` samples of voice 0 (or the global output), calling
+// beginBlock every 64 samples. `input` fills the input frames per sample.
+std::vector<float> render (brimvale::SynthModule& m, int count,
+                           const std::function<void (int, StereoFrame*)>& input = {}, std::vector<float>* right = nullptr,
+                           int voice = 0)
+{
+    const int numIn = m.getNumInputFrames(), numOut = m.getNumOutputFrames();
+    std::vector<StereoFrame> in ((size_t) numIn), out ((size_t) numOut);
+    std::vector<float> left;
+    left.reserve ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        if (i % 64 == 0)
+            m.beginBlock();
+        for (auto& f : in)
+            f = {};
+        if (input)
+            input (i, in.data());
+        for (auto& f : out)
+            f = {};
+        if (isPerVoice (m))
+            m.processVoice (voice, in.data(), out.data());
+        else
+            m.process (in.data(), out.data());
+        left.push_back (out[0].left);
+        if (right != nullptr)
+            right->push_back (out[0].right);
+    }
+    return left;
+}
+
+double peakOf (const std::vector<float>& x, size_t from = 0)
+{
+    double p = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+        p = std::max (p, (double) std::abs (x[i]));
+    return p;
+}
+
+bool allFinite (const std::vector<float>& x)
+{
+    for (auto v : x)
+        if (! std::isfinite (v))
+            return false;
+    return true;
+}
+
+// Period by normalised autocorrelation: the first lag whose correlation comes
+// within 10 % of the best one, refined by a parabola. Frequency in Hz.
+double measureFrequency (const std::vector<float>& x, size_t from, double sr = rate)
+{
+    const size_t n = x.size() - from;
+    const int minLag = (int) (sr / 4000.0), maxLag = (int) (sr / 25.0);
+    const int window = (int) n - maxLag - 2;
+    if (window <= 0)
+        return 0.0;
+
+    std::vector<double> r ((size_t) maxLag + 2, 0.0);
+    for (int lag = minLag; lag <= maxLag + 1; ++lag)
+    {
+        double sxy = 0.0, sxx = 0.0, syy = 0.0;
+        for (int i = 0; i < window; ++i)
+        {
+            const double a = x[from + (size_t) i], b = x[from + (size_t) (i + lag)];
+            sxy += a * b;
+            sxx += a * a;
+            syy += b * b;
+        }
+        r[(size_t) lag] = sxx > 0.0 && syy > 0.0 ? sxy / std::sqrt (sxx * syy) : 0.0;
+    }
+
+    double best = 0.0;
+    for (int lag = minLag; lag <= maxLag; ++lag)
+        best = std::max (best, r[(size_t) lag]);
+    for (int lag = minLag + 1; lag <= maxLag; ++lag)
+    {
+        if (r[(size_t) lag] >= 0.9 * best && r[(size_t) lag] >= r[(size_t) lag - 1] && r[(size_t) lag] >= r[(size_t) lag + 1])
+        {
+            const double a = r[(size_t) lag - 1], b = r[(size_t) lag], c = r[(size_t) lag + 1];
+            const double denom = a - 2.0 * b + c;
+            const double shift = denom != 0.0 ? 0.5 * (a - c) / denom : 0.0;
+            return sr / (lag + shift);
+        }
+    }
+    return 0.0;
+}
+
+// Share of the signal's energy that lies away from the harmonics of f0.
+double inharmonicShare (const std::vector<float>& x, size_t from, double f0, double sr = rate)
+{
+    constexpr int order = 15, n = 1 << order;
+    std::vector<float> data ((size_t) n * 2, 0.0f);
+    for (int i = 0; i < n && from + (size_t) i < x.size(); ++i)
+    {
+        // Blackman-Harris: side lobes far below what the test asks for.
+        const double t = juce::MathConstants<double>::twoPi * i / (n - 1);
+        const double w = 0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2 * t) - 0.01168 * std::cos (3 * t);
+        data[(size_t) i] = (float) (x[from + (size_t) i] * w);
+    }
+    juce::dsp::FFT fft (order);
+    fft.performFrequencyOnlyForwardTransform (data.data());
+
+    double harmonic = 0.0, other = 0.0;
+    const double binHz = sr / n;
+    for (int b = 1; b < n / 2; ++b)
+    {
+        const double f = b * binHz;
+        const double k = std::round (f / f0);
+        const bool nearHarmonic = k >= 1.0 && std::abs (f - k * f0) <= 6.0 * binHz;
+        const double e = (double) data[(size_t) b] * data[(size_t) b];
+        (nearHarmonic ? harmonic : other) += e;
+    }
+    return other / std::max (harmonic + other, 1e-30);
+}
+
+double noteHz (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
+
+//==============================================================================
+enum class ResetCheck { silent, repeats, none };
+
+struct OscCase
+{
+    const char* id;
+    Settings settings;        // for the pitch and level check
+    int note;                 // played note
+    double minPeak, maxPeak;  // level range at full velocity
+    Settings highSettings;    // for the band-limit check (empty id list: skipped)
+    double maxInharmonic;     // allowed non-harmonic energy share at a high note
+    ResetCheck reset;
+};
+
+const std::vector<OscCase>& oscCases()
+{
+    static const std::vector<OscCase> cases = {
+        { "osc.warp", { { { "shape", 50.0f }, { "unison", 1.0f } } }, 57, 0.3, 1.0,
+          { { { "shape", 50.0f } } }, 1e-7, ResetCheck::silent },
+        { "osc.chordwavetable", { { { "chord", 9.0f }, { "keys", 1.0f }, { "morphType", 0.0f } } }, 57, 0.2, 1.5,
+          { { { "chord", 9.0f }, { "keys", 1.0f }, { "morphType", 0.0f } } }, 2e-4, ResetCheck::silent },
+        { "osc.pd", { { { "dcw", 30.0f } } }, 57, 0.5, 0.85, {}, -1.0, ResetCheck::silent },
+        { "osc.dualvcoanalog", { { { "wave1", 1.0f }, { "cutoff", 20000.0f }, { "mode", 1.0f } } }, 57, 0.1, 2.0, {},
+          -1.0, ResetCheck::silent },
+        { "osc.dualvcoanalog", { { { "engine", 1.0f }, { "oAnalog", 0.0f }, { "oWave1", 0.0f } } }, 57, 0.5, 1.3, {},
+          -1.0, ResetCheck::repeats },
+        { "osc.unison", { { { "unison", 1.0f } } }, 57, 0.5, 0.75, {}, -1.0, ResetCheck::silent },
+        { "osc.acid303", { { { "resonance", 0.0f }, { "cutoff", 100.0f }, { "envMod", 0.0f } } }, 45, 0.05, 4.0,
+          { { { "resonance", 0.0f }, { "cutoff", 100.0f }, { "envMod", 0.0f } } }, 1e-4, ResetCheck::silent },
+        { "osc.pwmosc", { { { "analog", 0.0f } } }, 57, 0.8, 1.2, {}, -1.0, ResetCheck::repeats },
+        { "osc.dualvco", { { { "analog", 0.0f }, { "wave1", 0.0f } } }, 57, 0.8, 1.1, {}, -1.0, ResetCheck::repeats },
+        { "osc.complex", { { { "timbre", 0.0f } } }, 57, 0.6, 0.75, {}, -1.0, ResetCheck::silent },
+        { "osc.additive", {}, 57, 0.3, 0.9, { { { "partials", 2.0f } } }, 1e-7, ResetCheck::silent },
+    };
+    return cases;
+}
+
+juce::String caseName (const OscCase& c) { return juce::String (c.id) + (c.settings.params.count ("engine") ? " engine 1" : ""); }
+} // namespace
+
+//==============================================================================
+TEST (OscillatorModules, EveryCaseIsRegisteredWithASoundDescriptor)
+{
+    for (auto& c : oscCases())
+    {
+        auto* entry = findModuleType (getModuleRegistry(), c.id);
+        ASSERT_NE (entry, nullptr) << c.id;
+        EXPECT_EQ (validateModuleInfo (entry->info), juce::String()) << c.id;
+        EXPECT_NE (createModule (getModuleRegistry(), c.id), nullptr) << c.id;
+    }
+    for (auto* id : { "osc.noise", "util.vector", "fx.anyfm" })
+    {
+        auto* entry = findModuleType (getModuleRegistry(), id);
+        ASSERT_NE (entry, nullptr) << id;
+        EXPECT_EQ (validateModuleInfo (entry->info), juce::String()) << id;
+    }
+}
+
+TEST (OscillatorModules, PitchAtAKnownNoteAndLevelInRange)
+{
+    for (auto& c : oscCases())
+    {
+        SCOPED_TRACE (caseName (c).toStdString());
+        auto m = make (c.id, c.settings);
+        ASSERT_NE (m, nullptr);
+        startNote (*m, 0, c.note);
+        const auto out = render (*m, 24000);
+        ASSERT_TRUE (allFinite (out));
+
+        const double expected = noteHz (c.note);
+        const double measured = measureFrequency (out, 12000);
+        EXPECT_NEAR (measured / expected, 1.0, 0.01) << "measured " << measured << " Hz, expected " << expected;
+
+        const double peak = peakOf (out, 4800);
+        EXPECT_GE (peak, c.minPeak);
+        EXPECT_LE (peak, c.maxPeak);
+    }
+}
+
+TEST (OscillatorModules, HighNotesStayBelowTheBandLimit)
+{
+    for (auto& c : oscCases())
+    {
+        if (c.maxInharmonic < 0.0)
+            continue;
+        SCOPED_TRACE (caseName (c).toStdString());
+        for (const int note : { 96, 108, 115 })
+        {
+            auto m = make (c.id, c.highSettings);
+            startNote (*m, 0, note);
+            const auto out = render (*m, 40000);
+            const double share = inharmonicShare (out, 4000, noteHz (note));
+            EXPECT_LE (share, c.maxInharmonic) << "note " << note;
+        }
+    }
+}
+
+TEST (OscillatorModules, ExtremeParametersAndModulationStayFinite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float hugeModulation[] = { 1.0e30f, -1.0e30f, nan, inf, -inf };
+    const float wildControl[] = { 1.0e30f, -1.0e30f, nan, inf, -inf, -0.3f, 7.5f };
+
+    juce::StringArray ids { "osc.noise", "util.vector", "fx.anyfm" };
+    for (auto& c : oscCases())
+        ids.addIfNotAlreadyThere (c.id);
+
+    for (auto& id : ids)
+    {
+        auto* found = findModuleType (getModuleRegistry(), id);
+        ASSERT_NE (found, nullptr) << id;
+        const auto& entry = *found;
+        SCOPED_TRACE (id.toStdString());
+
+        const auto inputs = entry.info.getInputs();
+        // Variants: parameters at their minimum, at their maximum, random with
+        // huge or non-finite modulation; the last one also feeds wild values
+        // (and non-finite ones on control inputs) and only asks for finite output.
+        for (int variant = 0; variant < 4; ++variant)
+        {
+            auto m = make (id);
+            ASSERT_NE (m, nullptr);
+            juce::Random rng (1234 + variant);
+            for (size_t i = 0; i < entry.info.params.size(); ++i)
+            {
+                const auto& p = entry.info.params[i];
+                if (p.type == ParamInfo::button)
+                    continue;
+                const float v = variant == 0 ? p.min : variant == 1 ? p.max : p.min + rng.nextFloat() * (p.max - p.min);
+                m->setParameter (p.id, v);
+                if (variant >= 2)
+                    m->modulation[i] = hugeModulation[(i + (size_t) variant) % 5];
+            }
+            for (int c = 0; c < maxConnectedInputs; ++c)
+                m->inputConnected[c] = true;
+
+            for (int v = 0; v < 3; ++v)
+                startNote (*m, v, 24 + 40 * v, 1.0f);
+            auto out = render (*m, 6000, [&] (int i, StereoFrame* in) {
+                for (size_t k = 0; k < inputs.size() && k < 8; ++k)
+                {
+                    float x = (i + (int) k) % 2 == 0 ? 1.0f : -1.0f;
+                    if (variant == 3)
+                    {
+                        x = wildControl[(size_t) (i + (int) k) % 7];
+                        if (inputs[k]->kind != PortInfo::control && ! std::isfinite (x))
+                            x = 1.0e30f;
+                    }
+                    in[k] = { x, -x };
+                }
+            });
+            EXPECT_TRUE (allFinite (out)) << "variant " << variant;
+            if (variant < 3)
+                EXPECT_LT (peakOf (out), 100.0) << "variant " << variant;
+        }
+    }
+}
+
+TEST (OscillatorModules, ResetSilencesOrRestartsVoices)
+{
+    for (auto& c : oscCases())
+    {
+        if (c.reset == ResetCheck::none)
+            continue;
+        SCOPED_TRACE (caseName (c).toStdString());
+        auto m = make (c.id, c.settings);
+        startNote (*m, 0, c.note);
+        render (*m, 3000);
+        m->reset();
+
+        if (c.reset == ResetCheck::silent)
+        {
+            const auto out = render (*m, 2000);
+            EXPECT_EQ (peakOf (out), 0.0);
+        }
+        else
+        {
+            const auto first = render (*m, 2000);
+            m->reset();
+            const auto second = render (*m, 2000);
+            EXPECT_EQ (first, second);
+            EXPECT_GT (peakOf (first), 0.1);
+        }
+    }
+}
+
+TEST (OscillatorModules, FreshVoicesOfTheModulesThatFadeStartSilentAndFadeIn)
+{
+    // Without an Env In cable every faded voice rises over 3 ms from 0.
+    for (auto* id : { "osc.warp", "osc.pd", "osc.unison", "osc.complex", "osc.additive", "osc.chordwavetable" })
+    {
+        SCOPED_TRACE (id);
+        auto m = make (id);
+        startNote (*m, 0, 60);
+        const auto out = render (*m, 400);
+        EXPECT_LT (std::abs (out[0]), 0.02f);
+        EXPECT_GT (peakOf (out, 144), 0.05);
+    }
+}
+
+TEST (OscillatorModules, EnvInCableAtZeroSilencesAHeldNote)
+{
+    for (auto* id : { "osc.warp", "osc.pd", "osc.unison", "osc.complex", "osc.additive", "osc.chordwavetable" })
+    {
+        SCOPED_TRACE (id);
+        auto m = make (id);
+        const int envIndex = m->info->getInputIndex ("envIn");
+        ASSERT_GE (envIndex, 0);
+        m->inputConnected[envIndex] = true;
+        startNote (*m, 0, 60);
+        const auto out = render (*m, 2000);
+        EXPECT_EQ (peakOf (out), 0.0);
+    }
+}
+
+TEST (OscillatorModules, NoiseVoicesAreIndependentFromTheFirstNote)
+{
+    // prepare does not reset the noise source, so the streams must already be
+    // seeded per voice when the module is built.
+    auto m = make ("osc.noise");
+    m->noteOn (0, 60, false);
+    m->noteOn (1, 64, false);
+    const auto a = render (*m, 4000, {}, nullptr, 0);
+    const auto b = render (*m, 4000, {}, nullptr, 1);
+    double ab = 0.0, aa = 0.0, bb = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        ab += a[i] * b[i];
+        aa += a[i] * a[i];
+        bb += b[i] * b[i];
+    }
+    EXPECT_LT (std::abs (ab / std::sqrt (aa * bb)), 0.1);
+    EXPECT_GT (peakOf (a), 0.5);
+}
+
+TEST (OscillatorModules, PwmSubOscillatorSwitchesOncePerMainCycle)
+{
+    // The sub square alone is the difference of two renders with the sub on and off.
+    Settings base { { { "analog", 0.0f }, { "wave", 0.0f }, { "subLevel", 1.0f } } };
+    auto with = make ("osc.pwmosc", base);
+    auto without = make ("osc.pwmosc", base);
+    with->setParameter ("sub", 1.0f);
+    with->noteOn (0, 57, true);
+    without->noteOn (0, 57, true);
+    const auto a = render (*with, 4800);
+    const auto b = render (*without, 4800);
+
+    int flips = 0;
+    float previous = a[100] - b[100];
+    for (size_t i = 101; i < a.size(); ++i)
+    {
+        const float sub = a[i] - b[i];
+        if ((sub > 0.5f) != (previous > 0.5f))
+            ++flips;
+        previous = sub;
+    }
+    // 220 Hz main cycles over 0.098 s: one sub edge per main cycle.
+    const double mainCycles = 220.0 * (a.size() - 101) / rate;
+    EXPECT_NEAR (flips, mainCycles, 2.0);
+}
+
+TEST (OscillatorModules, DualAnalogVcoLegatoNeverGlidesWithoutAHeldKey)
+{
+    Settings s { { { "glide", 2000.0f }, { "glideMode", 1.0f }, { "mode", 1.0f }, { "wave1", 1.0f }, { "cutoff", 20000.0f } } };
+    auto m = make ("osc.dualvcoanalog", s);
+
+    // A voice freed without a note-off (stolen) holds no key afterwards.
+    m->noteOn (0, 48, false);
+    m->setVelocity (0, 1.0f);
+    render (*m, 500, {}, nullptr, 0);
+    m->resetVoice (0);
+    m->noteOn (1, 72, false);
+    m->setVelocity (1, 1.0f);
+    const auto out = render (*m, 9600, {}, nullptr, 1);
+    EXPECT_NEAR (measureFrequency (out, 2400) / noteHz (72), 1.0, 0.01);
+
+    // With a key still held the new note swoops from the last one.
+    auto held = make ("osc.dualvcoanalog", s);
+    held->noteOn (0, 48, false);
+    held->noteOn (1, 72, false);
+    held->setVelocity (1, 1.0f);
+    const auto swoop = render (*held, 9600, {}, nullptr, 1);
+    EXPECT_LT (measureFrequency (swoop, 2400), noteHz (72) * 0.9);
+}
+
+TEST (OscillatorModules, DualAnalogVcoPresetsWrapAndReportInTheSubtitle)
+{
+    auto m = make ("osc.dualvcoanalog");
+    m->buttonPressed ("prev");
+    EXPECT_EQ (m->getKnobValue ("preset"), 19.0f);
+    EXPECT_EQ (m->getSubtitle(), " - Sine Duo");
+    m->buttonPressed ("next");
+    EXPECT_EQ (m->getKnobValue ("preset"), 0.0f);
+    EXPECT_EQ (m->getSubtitle(), " - Init");
+    m->buttonPressed ("next");
+    EXPECT_EQ (m->getKnobValue ("level"), 0.0f);
+    EXPECT_EQ (m->getKnobValue ("octave"), 3.0f);
+    m->setParameter ("preset", -1.0f);
+    m->buttonPressed ("prev");
+    EXPECT_EQ (m->getKnobValue ("preset"), 18.0f);
+    EXPECT_EQ (m->getKnobValue ("voices"), 1.0f);
+    m->setParameter ("engine", 1.0f);
+    EXPECT_EQ (m->getSubtitle(), " - Oscillators");
+    EXPECT_EQ (m->getReleaseSeconds(), 0.0);
+}
+
+TEST (OscillatorModules, AnalogFilterStaysBoundedWithHotInputAtAnyCutoff)
+{
+    // Two opposed saws plus full noise drive the filter near +-3.
+    for (const float reso : { 0.0f, 100.0f })
+    {
+        for (const float cutoff : { 200.0f, 2000.0f, 25000.0f })
+        {
+            Settings s { { { "reso", reso }, { "cutoff", cutoff }, { "envAmt", 8.0f }, { "oscMix", 100.0f },
+                           { "noise", 100.0f }, { "mode", 1.0f } } };
+            auto m = make ("osc.dualvcoanalog", s);
+            startNote (*m, 0, 100);
+            const auto out = render (*m, 24000);
+            EXPECT_TRUE (allFinite (out)) << reso << " " << cutoff;
+            EXPECT_LT (peakOf (out), 20.0) << reso << " " << cutoff;
+            EXPECT_GT (peakOf (out), 0.01) << reso << " " << cutoff;
+        }
+    }
+}

@@ -1,0 +1,638 @@
+// The building blocks of the oscillator modules: voice helpers, tables and
+// their hand-off between threads, saved state texts and the card displays.
+
+#include "engine/ModuleRegistry.h"
+#include "modules/envutil/VectorPad.h"
+#include "modules/osc/AcidVoice.h"
+#include "modules/osc/AdditiveDisplay.h"
+#include "modules/osc/ChordWavetableModule.h"
+#include "modules/osc/EmbeddedWaveSnapshot.h"
+#include "modules/osc/OscVoiceHelpers.h"
+#include "modules/osc/TranswaveModule.h"
+#include "modules/osc/WarpOscModule.h"
+#include "modules/osc/WarpTables.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brimvale;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+std::unique_ptr<SynthModule> make (const juce::String& id)
+{
+    auto m = createModule (getModuleRegistry(), id);
+    if (m != nullptr)
+        m->prepare (rate);
+    return m;
+}
+
+template <typename T>
+std::unique_ptr<T> makeAs (const juce::String& id)
+{
+    auto m = make (id);
+    return std::unique_ptr<T> (dynamic_cast<T*> (m.release()));
+}
+
+std::vector<StereoFrame> renderVoice (SynthModule& m, int count, int voice = 0)
+{
+    std::vector<StereoFrame> in ((size_t) m.getNumInputFrames()), out ((size_t) m.getNumOutputFrames());
+    std::vector<StereoFrame> result;
+    for (int i = 0; i < count; ++i)
+    {
+        if (i % 64 == 0)
+            m.beginBlock();
+        m.processVoice (voice, in.data(), out.data());
+        result.push_back (out[0]);
+    }
+    return result;
+}
+
+double rms (const std::vector<StereoFrame>& x, bool right, size_t from = 0)
+{
+    double s = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+        s += right ? x[i].right * x[i].right : x[i].left * x[i].left;
+    return std::sqrt (s / (double) std::max<size_t> (1, x.size() - from));
+}
+
+// Counts pixels of one colour (ignoring alpha differences of a few steps).
+int countPixels (const juce::Image& image, juce::Colour colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (std::abs (p.getRed() - colour.getRed()) < 12 && std::abs (p.getGreen() - colour.getGreen()) < 12
+                && std::abs (p.getBlue() - colour.getBlue()) < 12)
+                ++n;
+        }
+    return n;
+}
+
+juce::Image paintOf (juce::Component& c, int w, int h)
+{
+    c.setSize (w, h);
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
+    juce::Graphics g (image);
+    c.paint (g);
+    return image;
+}
+} // namespace
+
+//==============================================================================
+TEST (OscVoiceHelpers, WavefoldReflectsThenClips)
+{
+    struct Case { float x; int folds; float expected; };
+    const Case cases[] = { { 1.5f, 1, 0.5f },  { -2.5f, 1, 0.5f }, { 2.5f, 1, -0.5f }, { 7.5f, 1, -0.5f },
+                           { 9.0f, 1, 1.0f },  { 9.5f, 1, 1.0f },  { 20.0f, 1, 1.0f }, { -20.0f, 1, -1.0f },
+                           { 9.5f, 2, 0.5f },  { 0.3f, 4, 0.3f } };
+    for (auto& c : cases)
+        EXPECT_FLOAT_EQ (wavefold (c.x, c.folds), c.expected) << c.x << " folds " << c.folds;
+    EXPECT_TRUE (std::isfinite (wavefold (std::numeric_limits<float>::quiet_NaN(), 2)));
+}
+
+TEST (OscVoiceHelpers, PolyBlepShapesMatchTheNaiveOnesAwayFromTheEdges)
+{
+    for (int i = 5; i < 95; ++i)
+    {
+        const double t = i / 100.0 + 0.003;
+        EXPECT_NEAR (polyBlepSaw (t, 0.001), 2.0 * t - 1.0, 1e-6);
+        EXPECT_FLOAT_EQ (polyBlepPulse (t, 0.001, 0.5), t < 0.5 ? 1.0f : -1.0f);
+    }
+    // At an edge the residual takes the jump halfway.
+    EXPECT_NEAR (polyBlepSaw (0.0, 0.01), 0.0, 1e-6);
+    EXPECT_NEAR (polyBlepPulse (0.5, 0.01, 0.5), 0.0, 1e-6);
+    EXPECT_EQ (dxVelocity (0.0f), 1);
+    EXPECT_EQ (dxVelocity (1.0f), 127);
+}
+
+TEST (OscVoiceHelpers, GlideRecordsTheLastPitchOnlyInMono)
+{
+    VoiceGlide glide;
+    glide.target[0] = 72.0f;
+    EXPECT_EQ (glide.next (0, 0.2f, true, true, rate), 72.0f); // below 0.5 ms: a jump
+    EXPECT_TRUE (glide.dirty);
+    EXPECT_EQ (glide.last, 72.0f);
+
+    VoiceGlide poly;
+    poly.target[0] = 40.0f;
+    EXPECT_EQ (poly.next (0, 100.0f, false, true, rate), 40.0f);
+    EXPECT_FALSE (poly.dirty);
+
+    VoiceGlide slow;
+    slow.target[0] = 72.0f;
+    const float first = slow.next (0, 100.0f, true, true, rate);
+    EXPECT_GT (first, 60.0f);
+    EXPECT_LT (first, 60.1f);
+    EXPECT_EQ (slow.next (0, 100.0f, true, false, rate), first); // muted voice holds
+}
+
+TEST (OscVoiceHelpers, DualVcoVoiceFootagesShiftByOctaves)
+{
+    // 32' two octaves down, 4' one up, relative to 8'.
+    auto cycles = [] (int footage) {
+        DualVcoVoice v;
+        v.reset (1);
+        int wraps = 0;
+        double last = v.phase1;
+        for (int i = 0; i < 48000; ++i)
+        {
+            v.render (rate, 69.0, 0.0, 1, 0.0f, footage, 0, 0.0f, 1, 0.0f, 1.0f, 0.0f, 0.0f);
+            if (v.phase1 < last)
+                ++wraps;
+            last = v.phase1;
+        }
+        return wraps;
+    };
+    EXPECT_NEAR (cycles (2), 440, 1);
+    EXPECT_NEAR (cycles (0), 110, 1);
+    EXPECT_NEAR (cycles (3), 880, 1);
+}
+
+//==============================================================================
+TEST (WarpTables, ShapesAreBandLimitedAndScaled)
+{
+    const auto& shapes = getWarpShapeTables();
+    const float* sine = shapes[0].level (0, 0);
+    for (int n = 0; n <= 2048; ++n)
+        EXPECT_NEAR (sine[n], std::sin (juce::MathConstants<double>::twoPi * n / 2048.0), 1e-4);
+
+    // Odd harmonics only: the second half cycle mirrors the first.
+    const float* square = shapes[3].level (0, 2);
+    for (int n = 0; n < 1024; ++n)
+        EXPECT_NEAR (square[n], -square[n + 1024], 1e-4);
+
+    // Band level 10 holds the fundamental alone: a pure sinusoid.
+    const float* sawTop = shapes[2].level (0, 10);
+    double peak = 0.0, energy = 0.0;
+    for (int n = 0; n < 2048; ++n)
+    {
+        peak = std::max (peak, (double) std::abs (sawTop[n]));
+        energy += sawTop[n] * sawTop[n];
+    }
+    EXPECT_NEAR (energy / 2048.0, peak * peak / 2.0, peak * peak * 1e-3);
+
+    float full = 0.0f;
+    for (int n = 0; n < 2048; ++n)
+        full = std::max (full, std::abs (shapes[2].level (0, 0)[n]));
+    EXPECT_NEAR (full, 1.0f, 1e-5f);
+}
+
+TEST (WarpTables, RandomAmpRowsAndSilentSpectra)
+{
+    const auto& g = getRandomAmpTable();
+    for (int a = 0; a < 9; ++a)
+    {
+        EXPECT_EQ (g[(size_t) a][0], 1.0f);
+        const float c = juce::jmin (2.5f * a / 8.0f, 1.0f);
+        EXPECT_GE (g[(size_t) a][1], (1.0f - c) + 0.35f * c - 1e-6f);
+    }
+    for (int k = 0; k <= 1024; ++k)
+        EXPECT_EQ (g[0][(size_t) k], 1.0f);
+
+    WarpTableSet silent;
+    silent.build (WarpSpectrum (65));
+    for (int n = 0; n <= 2048; ++n)
+        EXPECT_EQ (silent.level (4, 3)[n], 0.0f);
+
+    // 64 harmonics: band levels 0 to 4 are the same table.
+    WarpTableSet custom;
+    custom.build (defaultWarpSpectrum());
+    for (int n = 0; n <= 2048; n += 7)
+        EXPECT_FLOAT_EQ (custom.level (0, 4)[n], custom.level (0, 0)[n]);
+}
+
+TEST (WarpOscillator, StateTextRoundTripsAndRefusesDamagedNumbers)
+{
+    auto m = makeAs<WarpOscModule> ("osc.warp");
+    const auto text = m->saveExtraState();
+    ASSERT_TRUE (text.startsWith ("warp1;A:"));
+    const auto a = text.fromFirstOccurrenceOf (";A:", false, false).upToFirstOccurrenceOf (";", false, false);
+    const auto b = text.fromFirstOccurrenceOf (";B:", false, false);
+    EXPECT_EQ (juce::StringArray::fromTokens (a, ",", {}).size(), 128);
+    EXPECT_EQ (a, b);
+
+    auto other = makeAs<WarpOscModule> ("osc.warp");
+    other->restoreExtraState ("warp1;A:0,0.5,nan,inf,1e300,-1e300;B:");
+    const auto& s = other->getCustomA();
+    EXPECT_EQ (s[1], std::complex<float> (0.0f, 0.5f));
+    EXPECT_EQ (s[2], std::complex<float> (0.0f, 0.0f));
+    EXPECT_TRUE (std::isfinite (s[3].real()) && std::isfinite (s[3].imag()));
+    EXPECT_LE (std::abs (s[3].real()), 1.0e6f);
+    EXPECT_EQ (other->getCustomB()[1], s[1]); // empty B list: B = A
+
+    // Damaged or foreign texts change nothing.
+    const auto before = other->saveExtraState();
+    for (auto* t : { "warp1;A:;B:", "CBO1 5", "", "warp1;B:1,2" })
+    {
+        other->restoreExtraState (t);
+        EXPECT_EQ (other->saveExtraState(), before) << t;
+    }
+
+    // A huge list is read only as far as the 64 harmonics go.
+    std::string huge ("warp1;A:");
+    for (int i = 0; i < 200000; ++i)
+        huge += "0.25,";
+    other->restoreExtraState (juce::String (huge));
+    EXPECT_EQ (other->getCustomA().size(), 65u);
+    EXPECT_EQ (other->getCustomA()[64], std::complex<float> (0.25f, 0.25f));
+}
+
+TEST (WarpOscillator, UnisonThreeAtFullSpreadLeansRight)
+{
+    // The centre copy is centred and both outer copies pan to +1.
+    auto m = make ("osc.warp");
+    m->setParameter ("unison", 3.0f);
+    m->setParameter ("spread", 100.0f);
+    m->setParameter ("detune", 200.0f);
+    m->noteOn (0, 60, false);
+    m->setVelocity (0, 1.0f);
+    const auto out = renderVoice (*m, 48000);
+    EXPECT_GT (rms (out, true, 480), 1.5 * rms (out, false, 480));
+
+    m->setParameter ("unison", 4.0f);
+    m->noteOn (1, 60, false);
+    m->setVelocity (1, 1.0f);
+    const auto even = renderVoice (*m, 48000, 1);
+    EXPECT_NEAR (rms (even, true, 480) / rms (even, false, 480), 1.0, 0.35);
+}
+
+//==============================================================================
+TEST (ChordTables, GeneratorIsDeterministicAndBounded)
+{
+    const auto a = buildChordTable (1234, 0, 0, 1, 55, 60);
+    const auto b = buildChordTable (1234, 0, 0, 1, 55, 60);
+    ASSERT_NE (a, nullptr);
+    EXPECT_EQ (a->samples, b->samples);
+    EXPECT_EQ (a->chordRow, b->chordRow);
+    EXPECT_LE (a->chordRow, 7);
+    EXPECT_GE (a->keyCount, 1);
+    EXPECT_LE (a->keyCount, 4);
+    EXPECT_EQ (a->stepCount, 9);
+    EXPECT_GT (a->partialCount, 0);
+    for (auto v : a->samples)
+        ASSERT_TRUE (v >= -1.5f && v <= 1.5f);
+
+    const auto saw = buildChordTable (77, 9, 5, 0, 100, 5);
+    EXPECT_EQ (saw->frameCount, 1);
+    EXPECT_EQ (saw->stepCount, 1);
+    EXPECT_EQ (saw->keyCount, 1);
+
+    EXPECT_NE (buildChordTable (1235, 0, 0, 1, 55, 60)->samples, a->samples);
+}
+
+TEST (ChordTables, StateTextSeedsAndRoll)
+{
+    auto m = makeAs<ChordWavetableModule> ("osc.chordwavetable");
+    EXPECT_EQ (m->saveExtraState(), "CBO1 49333");
+    m->restoreExtraState ("CBO1 4294967295");
+    EXPECT_EQ (m->getSeed(), 4294967295u);
+    EXPECT_EQ (m->getPendingTable()->seed, 4294967295u);
+    for (auto* t : { "CBO1 0", "CBO1 abc", "CBO1", "XYZ 17" })
+    {
+        m->restoreExtraState (t);
+        EXPECT_EQ (m->getSeed(), 4294967295u) << t;
+    }
+    const auto before = m->getPendingTable();
+    m->buttonPressed ("roll");
+    EXPECT_NE (m->getSeed(), 0u);
+    EXPECT_NE (m->getPendingTable(), before);
+}
+
+TEST (ChordTables, UnisonTwoPansBothVoicesLeft)
+{
+    auto m = make ("osc.chordwavetable");
+    m->setParameter ("unison", 2.0f);
+    m->noteOn (0, 60, false);
+    m->setVelocity (0, 1.0f);
+    const auto out = renderVoice (*m, 4800);
+    EXPECT_GT (rms (out, false, 480), 3.0 * rms (out, true, 480));
+}
+
+TEST (TableHandoff, TheAudioSideNeverHoldsTheLastReference)
+{
+    TableHandoff<int> handoff;
+    auto first = std::make_shared<const int> (1);
+    std::weak_ptr<const int> watchFirst = first;
+    handoff.publish (std::move (first));
+    handoff.takeOver();
+    ASSERT_NE (handoff.getCurrent(), nullptr);
+    EXPECT_EQ (*handoff.getCurrent(), 1);
+
+    handoff.publish (std::make_shared<const int> (2));
+    EXPECT_FALSE (watchFirst.expired()); // still the audio side's table
+    handoff.takeOver();
+    EXPECT_EQ (*handoff.getCurrent(), 2);
+    EXPECT_FALSE (watchFirst.expired()); // parked, not freed by the audio side
+
+    handoff.collectRetired();
+    EXPECT_TRUE (watchFirst.expired());
+    handoff.releaseAll();
+    EXPECT_EQ (handoff.getCurrent(), nullptr);
+}
+
+TEST (EmbeddedWaveSnapshot, TakesOnceAndRetiresToTheMessageThread)
+{
+    SynthModule module;
+    EmbeddedWaveSnapshot snapshot;
+    auto wave = std::make_shared<juce::AudioBuffer<float>> (1, 100);
+    wave->clear();
+    std::weak_ptr<juce::AudioBuffer<float>> watch = wave;
+    module.setEmbeddedSample (std::move (wave), 44100.0);
+
+    snapshot.take (module);
+    EXPECT_EQ (snapshot.getLength(), 100);
+
+    module.setEmbeddedSample (std::make_shared<juce::AudioBuffer<float>> (1, 50), 44100.0);
+    {
+        // While the message thread holds the lock the hand-off waits.
+        const juce::SpinLock::ScopedLockType hold (module.sampleLock);
+        snapshot.take (module);
+        EXPECT_EQ (snapshot.getLength(), 100);
+    }
+    snapshot.take (module);
+    EXPECT_EQ (snapshot.getLength(), 50);
+    EXPECT_FALSE (watch.expired());
+    snapshot.collectRetired();
+    EXPECT_TRUE (watch.expired());
+    snapshot.release();
+    EXPECT_EQ (snapshot.getSamples(), nullptr);
+}
+
+//==============================================================================
+TEST (OscillatorDisplays, ChordTableDisplayDrawsTheTableAndOnlyItsBackgroundOnceTheModuleIsGone)
+{
+    auto m = makeAs<ChordWavetableModule> ("osc.chordwavetable");
+    auto display = m->createExtraContentComponent();
+    ASSERT_NE (display, nullptr);
+    EXPECT_EQ (m->getExtraContentHeight(), 84);
+    EXPECT_GT (countPixels (paintOf (*display, 300, 84), juce::Colour (0xffb98cff)), 50);
+    paintOf (*display, 8, 6);
+
+    m.reset();
+    const auto image = paintOf (*display, 300, 84);
+    EXPECT_EQ (countPixels (image, juce::Colour (0xffb98cff)), 0);
+    EXPECT_GT (countPixels (image, juce::Colour (0xff141218)), 20000);
+}
+
+TEST (OscillatorDisplays, TranswaveDisplayShowsThePublishedFrame)
+{
+    auto m = std::make_unique<TranswaveModule>();
+    auto display = m->createExtraContentComponent();
+    ASSERT_NE (display, nullptr);
+    paintOf (*display, 300, 80); // "building..." with no table
+
+    auto table = std::make_shared<TranswaveModule::Table>();
+    table->frameCount = 1;
+    table->seed = 0x1F;
+    table->archetypeIndex = 3;
+    table->frameData.resize (1);
+    for (auto& level : table->frameData[0].levels)
+        for (int i = 0; i < 256; ++i)
+            level.push_back ((float) std::sin (juce::MathConstants<double>::twoPi * i / 256.0));
+    m->publishTable (table);
+    m->setDisplayedPosition (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_GT (countPixels (paintOf (*display, 300, 80), juce::Colour (0xff8db3e7)), 50);
+    paintOf (*display, 12, 5);
+
+    // Rebuilds go through the generator only when seed or values change.
+    int builds = 0;
+    m->setTableBuilder ([&builds] (std::uint32_t seed, int archetype, int frames) {
+        ++builds;
+        auto t = std::make_shared<TranswaveModule::Table>();
+        t->seed = seed;
+        t->archetype = archetype;
+        t->frames = frames;
+        return std::shared_ptr<const TranswaveModule::Table> (t);
+    });
+    m->rebuildTable();
+    m->rebuildTable();
+    EXPECT_EQ (builds, 1);
+    m->setSeed (99);
+    m->rebuildTable();
+    EXPECT_EQ (builds, 2);
+
+    m.reset();
+    EXPECT_EQ (countPixels (paintOf (*display, 300, 80), juce::Colour (0xff8db3e7)), 0);
+}
+
+TEST (OscillatorDisplays, AdditiveBarsDrawAndEditTheSelectedSet)
+{
+    auto m = makeAs<AdditiveModule> ("osc.additive");
+    m->setParameter ("partials", 0.0f);
+    AdditiveDisplay display (*m);
+    display.setSize (160, 72);
+    EXPECT_GT (countPixels (paintOf (display, 160, 72), juce::Colour (0xffe58ac4)), 10);
+
+    // Press on partial 2 at level 1, one drag event on partial 6 at level 0.
+    display.press ({ 2 * 10 + 5, 0 });
+    display.drag ({ 6 * 10 + 5, 72 });
+    const float expected[] = { 1.0f, 0.75f, 0.5f, 0.25f, 0.0f };
+    for (int k = 2; k <= 6; ++k)
+        EXPECT_FLOAT_EQ (m->getKnobValue (AdditiveModule::partialParamId (0, k)), expected[k - 2]) << k;
+
+    // Outside the display: clamped to the first/last partial and to 0..1.
+    display.press ({ -50, -10 });
+    EXPECT_FLOAT_EQ (m->getKnobValue ("a16_0"), 1.0f);
+    display.press ({ 500, 500 });
+    EXPECT_FLOAT_EQ (m->getKnobValue ("a16_15"), 0.0f);
+
+    m->setParameter ("a64_3", 0.9f);
+    display.resetLevels();
+    EXPECT_FLOAT_EQ (m->getKnobValue ("a16_1"), 0.5f);
+    EXPECT_FLOAT_EQ (m->getKnobValue ("a16_15"), 1.0f / 16.0f);
+    EXPECT_FLOAT_EQ (m->getKnobValue ("a64_3"), 0.9f);
+
+    m.reset();
+    display.press ({ 10, 10 });
+    EXPECT_EQ (countPixels (paintOf (display, 160, 72), juce::Colour (0xffe58ac4)), 0);
+}
+
+TEST (VectorMixer, SharesFollowTheDotAndThePadSetsIt)
+{
+    auto m = makeAs<VectorModule> ("util.vector");
+    m->setParameter ("glide", 0.0f);
+    StereoFrame in[4] = { { 1, 1 }, { 2, 2 }, { 4, 4 }, { 8, 8 } };
+    StereoFrame out[5];
+
+    struct Case { float x, y, a, b, c, d; };
+    const Case cases[] = { { -1, 0, 1, 0, 0, 0 }, { 0, 1, 0, 1, 0, 0 }, { 1, 0, 0, 0, 1, 0 },
+                           { 0, -1, 0, 0, 0, 1 }, { 0, 0, 0.25f, 0.25f, 0.25f, 0.25f }, { 1, 1, 0, 0.5f, 0.5f, 0 } };
+    for (auto& c : cases)
+    {
+        m->setParameter ("x", c.x);
+        m->setParameter ("y", c.y);
+        m->process (in, out);
+        EXPECT_FLOAT_EQ (out[1].left, c.a);
+        EXPECT_FLOAT_EQ (out[2].left, c.b);
+        EXPECT_FLOAT_EQ (out[3].left, c.c);
+        EXPECT_FLOAT_EQ (out[4].left, c.d);
+        EXPECT_FLOAT_EQ (out[0].left, c.a * 1 + c.b * 2 + c.c * 4 + c.d * 8);
+    }
+
+    // With the default glide each voice glides from its own position.
+    m->setParameter ("glide", 5.0f);
+    m->setParameter ("x", 0.0f);
+    m->setParameter ("y", 0.0f);
+    m->reset();
+    m->setParameter ("x", -1.0f);
+    m->processVoice (3, in, out);
+    EXPECT_GT (out[1].left, 0.25f);
+    EXPECT_LT (out[1].left, 0.3f);
+
+    VectorPad pad (*m);
+    pad.setSize (290, 214);
+    pad.setFrom ({ 145.0f + 85.0f, 107.0f - 42.5f });
+    EXPECT_FLOAT_EQ (m->getKnobValue ("x"), 1.0f);
+    EXPECT_FLOAT_EQ (m->getKnobValue ("y"), 0.5f);
+    pad.centre();
+    EXPECT_EQ (m->getKnobValue ("x"), 0.0f);
+    paintOf (pad, 290, 214);
+}
+
+TEST (CrossModulation, ResetLeavesNothingOfTheEarlierGraph)
+{
+    auto m = make ("fx.anyfm");
+    m->setParameter ("dryWet", 100.0f);
+    m->setParameter ("depth", 100.0f);
+    StereoFrame in[3], out[1];
+    for (int i = 0; i < 3000; ++i)
+    {
+        in[0] = { 0.5f, 0.5f };
+        in[1] = { 1.0f, 1.0f };
+        m->process (in, out);
+    }
+    EXPECT_NE (out[0].left, 0.0f);
+
+    m->reset();
+    // Carrier n * 0.001 with the modulator at 1: after the reset the tap at
+    // depth 100 reads 924 samples back, from the start, with no glide.
+    std::vector<float> wet;
+    for (int n = 0; n < 1500; ++n)
+    {
+        in[0] = { n * 0.001f, n * 0.001f };
+        in[1] = { 1.0f, 1.0f };
+        m->process (in, out);
+        wet.push_back (out[0].left);
+    }
+    for (int n = 0; n < 900; ++n)
+        ASSERT_NEAR (wet[(size_t) n], 0.0f, 1e-6f) << n;
+    EXPECT_NEAR (wet[1200], 276 * 0.001f, 1e-5f);
+}
+
+//==============================================================================
+TEST (AcidVoice, TablesKeepTheirLevelAndSlidesNeedASoundingNote)
+{
+    // The saw is the plain harmonic sum (peak pi/2 plus the Gibbs overshoot),
+    // not the library's 1/N-scaled inverse transform.
+    const auto& t = getAcidWavetables();
+    float peak = 0.0f;
+    for (int i = 0; i < AcidWavetables::size; ++i)
+        peak = std::max (peak, std::abs (t.table[0][0][i]));
+    EXPECT_NEAR (peak, juce::MathConstants<float>::halfPi * 1.18f, 0.05f);
+    float fundamental = 0.0f;
+    for (int i = 0; i < AcidWavetables::size; ++i)
+        fundamental = std::max (fundamental, std::abs (t.table[1][11][i]));
+    EXPECT_NEAR (fundamental, 1.0f, 1e-3f);
+
+    AcidVoice voice;
+    voice.prepare (rate);
+    const AcidVoiceControls controls;
+    voice.startNote (220.0, false, true, controls); // slide while idle: a plain note
+    EXPECT_NEAR (voice.getPitch(), std::log2 (220.0), 1e-9);
+    for (int i = 0; i < 100; ++i)
+        voice.render (controls, 0.0);
+    voice.startNote (440.0, false, true, controls); // slide from a sounding note
+    voice.render (controls, 0.0);
+    EXPECT_GT (voice.getPitch(), std::log2 (220.0));
+    EXPECT_LT (voice.getPitch(), std::log2 (440.0));
+
+    voice.releaseGate();
+    for (int i = 0; i < 48000 && ! voice.isIdle(); ++i)
+        voice.render (controls, 0.0);
+    EXPECT_TRUE (voice.isIdle());
+    EXPECT_EQ (voice.render (controls, 0.0), 0.0f);
+}
+
+TEST (AcidVoice, AccentedNotesAreLouder)
+{
+    auto loudness = [] (bool accent) {
+        auto m = make ("osc.acid303");
+        m->handleMidi (juce::MidiMessage::noteOn (1, 45, (juce::uint8) (accent ? 127 : 60)));
+        StereoFrame in[2], out[1];
+        double e = 0.0;
+        for (int i = 0; i < 4800; ++i)
+        {
+            m->process (in, out);
+            e += out[0].left * out[0].left;
+        }
+        return e;
+    };
+    EXPECT_GT (loudness (true), 1.5 * loudness (false));
+}
+
+TEST (NoiseSource, AVoiceRepeatsItsStreamAfterAReset)
+{
+    auto m = make ("osc.noise");
+    m->reset();
+    m->noteOn (2, 60, false);
+    const auto a = renderVoice (*m, 500, 2);
+    m->resetVoice (2);
+    m->noteOn (2, 60, false);
+    const auto b = renderVoice (*m, 500, 2);
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ (a[i].left, b[i].left);
+
+    // Pink is smoother than white: less energy in sample-to-sample steps.
+    m->setParameter ("type", 1.0f);
+    m->resetVoice (2);
+    const auto pink = renderVoice (*m, 4000, 2);
+    double steps = 0.0, power = 0.0;
+    for (size_t i = 1; i < pink.size(); ++i)
+    {
+        steps += std::pow (pink[i].left - pink[i - 1].left, 2.0);
+        power += pink[i].left * pink[i].left;
+    }
+    EXPECT_LT (steps / power, 1.0);
+}
+
+TEST (PhaseDistortion, SawPulseIsSilentForTheSecondHalfAtZeroDcw)
+{
+    auto m = make ("osc.pd");
+    m->setParameter ("dcw", 0.0f);
+    m->setParameter ("mode", 4.0f);
+    m->resetVoice (0);
+    m->noteOn (0, 69, false);
+    m->setVelocity (0, 1.0f);
+    const auto out = renderVoice (*m, 4800);
+    int zeros = 0;
+    for (size_t i = 480; i < out.size(); ++i)
+        zeros += out[i].left == 0.0f ? 1 : 0;
+    EXPECT_NEAR ((double) zeros / (out.size() - 480), 0.5, 0.02);
+}
+
+TEST (UnisonOscillator, OneCopyIsCentredAtTheNormalisedLevel)
+{
+    auto m = make ("osc.unison");
+    m->setParameter ("unison", 1.0f);
+    m->noteOn (0, 45, false);
+    m->setVelocity (0, 1.0f);
+    const auto out = renderVoice (*m, 9600);
+    double peak = 0.0;
+    for (size_t i = 480; i < out.size(); ++i)
+    {
+        peak = std::max (peak, (double) std::abs (out[i].left));
+        ASSERT_FLOAT_EQ (out[i].left, out[i].right);
+    }
+    EXPECT_NEAR (peak, 1.4 * std::sqrt (0.5) * 0.7, 0.01);
+
+    m->setParameter ("unison", 4.0f);
+    m->setParameter ("blend", 0.0f);
+    const auto silent = renderVoice (*m, 480);
+    EXPECT_EQ (rms (silent, false), 0.0);
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+// Signal measurements and a small driver that runs one module type straight
+// from the registry, without a processor.
+
+#include "engine/ModuleRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace brimvale::test
+{
+// Magnitude of one frequency over the whole signal (Goertzel), scaled so a
+// sine of amplitude a reads a when it fits a whole number of cycles.
+inline double toneAmplitude (const std::vector<float>& x, double frequency, double sampleRate, size_t start = 0)
+{
+    const double w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+    std::complex<double> sum;
+    for (size_t i = start; i < x.size(); ++i)
+        sum += (double) x[i] * std::polar (1.0, -w * (double) (i - start));
+    return 2.0 * std::abs (sum) / (double) (x.size() - start);
+}
+
+inline double toDb (double gain) { return 20.0 * std::log10 (juce::jmax (gain, 1e-12)); }
+
+// Frequency from rising zero crossings, interpolated between samples.
+inline double zeroCrossingFrequency (const std::vector<float>& x, double sampleRate, size_t start = 0)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = juce::jmax<size_t> (start, 1); i < x.size(); ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + (double) (-x[i - 1]) / (double) (x[i] - x[i - 1]);
+            if (first < 0.0)
+                first = t;
+            else
+                ++crossings;
+            last = t;
+        }
+    }
+    return crossings > 0 ? crossings * sampleRate / (last - first) : 0.0;
+}
+
+inline float peakOf (const std::vector<float>& x, size_t start = 0, size_t end = 0)
+{
+    float p = 0.0f;
+    for (size_t i = start; i < (end == 0 ? x.size() : end); ++i)
+        p = juce::jmax (p, std::abs (x[i]));
+    return p;
+}
+
+inline float largestStep (const std::vector<float>& x, size_t start = 1, size_t end = 0)
+{
+    float d = 0.0f;
+    for (size_t i = juce::jmax<size_t> (start, 1); i < (end == 0 ? x.size() : end); ++i)
+        d = juce::jmax (d, std::abs (x[i] - x[i - 1]));
+    return d;
+}
+
+// One module type created through the registry and prepared, with its input
+// and output frames.
+struct ModuleDriver
+{
+    std::unique_ptr<SynthModule> module;
+    std::vector<StereoFrame> inputs, outputs;
+
+    explicit ModuleDriver (const juce::String& typeId, double sampleRate = 48000.0)
+        : module (createModule (getModuleRegistry(), typeId))
+    {
+        if (module == nullptr)
+        {
+            ADD_FAILURE() << "type " << typeId << " is not registered";
+            return;
+        }
+        inputs.resize ((size_t) module->getNumInputFrames());
+        outputs.resize ((size_t) module->getNumOutputFrames());
+        module->prepare (sampleRate);
+        module->beginBlock();
+    }
+
+    SynthModule& operator*() { return *module; }
+    SynthModule* operator->() { return module.get(); }
+
+    void set (const juce::String& param, float value) { module->setParameter (param, value); }
+    void connect (int input, bool connected = true) { module->inputConnected[input] = connected; }
+
+    StereoFrame voice (int v)
+    {
+        module->processVoice (v, inputs.data(), outputs.data());
+        return outputs[0];
+    }
+
+    StereoFrame global()
+    {
+        module->process (inputs.data(), outputs.data());
+        return outputs[0];
+    }
+
+    // Left channel of output `port` of voice v for n samples; `feed` sets the
+    // inputs before each sample.
+    std::vector<float> runVoice (int v, int n, const std::function<void (int)>& feed = {}, int port = 0)
+    {
+        std::vector<float> y ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            if (feed)
+                feed (i);
+            module->processVoice (v, inputs.data(), outputs.data());
+            y[(size_t) i] = outputs[(size_t) port].left;
+        }
+        return y;
+    }
+};
+
+inline std::vector<float> sineTone (double frequency, double sampleRate, int n, float amplitude = 1.0f)
+{
+    std::vector<float> x ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        x[(size_t) i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
+    return x;
+}
+} // namespace brimvale::test

@@ -1,0 +1,242 @@
+#include "tools/render/OfflineRender.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <chrono>
+
+namespace brimvale::render
+{
+namespace
+{
+constexpr double chordSeconds = 4.0;
+constexpr double midiTailSeconds = 2.0;
+constexpr double longestRenderSeconds = 3600.0;
+
+bool isFlac (const juce::File& f) { return f.hasFileExtension ("flac"); }
+bool isWav (const juce::File& f) { return f.hasFileExtension ("wav"); }
+
+double renderLength (const RenderRequest& request, const juce::MidiMessageSequence& notes)
+{
+    if (request.seconds > 0.0)
+        return request.seconds;
+    if (request.midiFile != juce::File())
+        return notes.getEndTime() + midiTailSeconds;
+    return chordSeconds;
+}
+} // namespace
+
+bool isSupportedRenderRate (double sampleRate)
+{
+    for (double r : { 44100.0, 48000.0, 88200.0, 96000.0 })
+        if (sampleRate == r)
+            return true;
+    return false;
+}
+
+juce::MidiMessageSequence makeBuiltInChord (double seconds)
+{
+    juce::MidiMessageSequence chord;
+    const double off = seconds * 0.75;
+    for (int note : { 48, 55, 60, 63, 67, 70 })
+    {
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
+        chord.addEvent (juce::MidiMessage::noteOff (1, note), off);
+    }
+    chord.updateMatchedPairs();
+    return chord;
+}
+
+juce::String readMidiFile (const juce::File& file, juce::MidiMessageSequence& notes)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return "cannot open the MIDI file " + file.getFullPathName();
+    juce::MidiFile midi;
+    if (! midi.readFrom (in) || midi.getTimeFormat() == 0)
+        return file.getFullPathName() + " is not a readable MIDI file";
+    midi.convertTimestampTicksToSeconds();
+
+    notes.clear();
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        if (auto* track = midi.getTrack (t))
+            for (auto* e : *track)
+                if (! e->message.isMetaEvent() && ! e->message.isSysEx() && std::isfinite (e->message.getTimeStamp()))
+                    notes.addEvent (e->message);
+    notes.sort();
+    notes.updateMatchedPairs();
+    return {};
+}
+
+juce::String checkRequest (const RenderRequest& request)
+{
+    if (request.output == juce::File())
+        return "no output file was given";
+    if (! isWav (request.output) && ! isFlac (request.output))
+        return "the output file must end in .wav or .flac: " + request.output.getFileName();
+    if (request.output.isDirectory())
+        return request.output.getFullPathName() + " is a folder";
+    if (! isSupportedRenderRate (request.sampleRate))
+        return "the sample rate must be 44100, 48000, 88200 or 96000 Hz";
+    if (! (request.seconds >= 0.0) || request.seconds > longestRenderSeconds)
+        return "the length must be between 0 and 3600 seconds";
+    if (request.blockSize < 16 || request.blockSize > 8192)
+        return "the block size must be between 16 and 8192 samples";
+    if (request.patch != juce::File() && ! request.patch.existsAsFile())
+        return "the patch file does not exist: " + request.patch.getFullPathName();
+    if (request.midiFile != juce::File() && ! request.midiFile.existsAsFile())
+        return "the MIDI file does not exist: " + request.midiFile.getFullPathName();
+    return {};
+}
+
+void playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMessageSequence& notes, double sampleRate,
+                  juce::int64 numSamples, int blockSize,
+                  const std::function<bool (const juce::AudioBuffer<float>&, int)>& sink,
+                  const std::function<void (double)>& progress)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+
+    int nextEvent = 0;
+    const int numEvents = notes.getNumEvents();
+    int lastReported = -1;
+
+    for (juce::int64 start = 0; start < numSamples; start += blockSize)
+    {
+        const int n = (int) juce::jmin<juce::int64> (blockSize, numSamples - start);
+        buffer.setSize (2, n, false, false, true);
+        buffer.clear();
+        midi.clear();
+        while (nextEvent < numEvents)
+        {
+            const auto& message = notes.getEventPointer (nextEvent)->message;
+            const auto at = (juce::int64) std::llround (message.getTimeStamp() * sampleRate);
+            if (at >= start + n)
+                break;
+            midi.addEvent (message, (int) juce::jmax<juce::int64> (0, at - start));
+            ++nextEvent;
+        }
+
+        processor.processBlock (buffer, midi);
+        if (sink && ! sink (buffer, n))
+            return;
+
+        if (progress)
+        {
+            const int percent = (int) (10 * (start + n) / juce::jmax<juce::int64> (1, numSamples)) * 10;
+            if (percent != lastReported)
+            {
+                lastReported = percent;
+                progress ((double) (start + n) / (double) numSamples);
+            }
+        }
+    }
+}
+
+RenderResult renderProcessorToFile (BrimvaleZuzaderAudioProcessor& processor, const RenderRequest& request,
+                                    const std::function<void (double)>& progress)
+{
+    RenderResult result;
+    if (auto problem = checkRequest (request); problem.isNotEmpty())
+    {
+        result.error = problem;
+        return result;
+    }
+
+    juce::MidiMessageSequence notes;
+    if (request.midiFile != juce::File())
+    {
+        if (auto problem = readMidiFile (request.midiFile, notes); problem.isNotEmpty())
+        {
+            result.error = problem;
+            return result;
+        }
+    }
+    const double seconds = renderLength (request, notes);
+    if (request.midiFile == juce::File())
+        notes = makeBuiltInChord (seconds);
+
+    const auto& target = request.output;
+    if (! target.getParentDirectory().createDirectory())
+    {
+        result.error = "cannot create the folder " + target.getParentDirectory().getFullPathName();
+        return result;
+    }
+
+    // Written beside the target, moved into place only when complete.
+    juce::TemporaryFile temp (target);
+    {
+        std::unique_ptr<juce::AudioFormat> format;
+        if (isFlac (target))
+            format = std::make_unique<juce::FlacAudioFormat>();
+        else
+            format = std::make_unique<juce::WavAudioFormat>();
+
+        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
+        if (! stream->openedOk())
+        {
+            result.error = "cannot write beside " + target.getFullPathName();
+            return result;
+        }
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format->createWriterFor (stream.get(), request.sampleRate, 2, 24, {}, 0));
+        if (writer == nullptr)
+        {
+            result.error = "cannot write " + format->getFormatName() + " at this rate";
+            return result;
+        }
+        stream.release(); // the writer owns it now
+
+        processor.setNonRealtime (true);
+        processor.prepareToPlay (request.sampleRate, request.blockSize);
+        processor.setTransportRunning (true);
+
+        const auto numSamples = (juce::int64) std::llround (seconds * request.sampleRate);
+        bool written = true;
+        const auto began = std::chrono::steady_clock::now();
+        playOffline (
+            processor, notes, request.sampleRate, numSamples, request.blockSize,
+            [&] (const juce::AudioBuffer<float>& block, int n) {
+                written = writer->writeFromAudioSampleBuffer (block, 0, n);
+                return written;
+            },
+            progress);
+        result.wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+        result.audioSeconds = (double) numSamples / request.sampleRate;
+        processor.setTransportRunning (false);
+        processor.releaseResources();
+
+        writer.reset(); // completes the file's header
+        if (! written || temp.getFile().getSize() <= 0)
+        {
+            result.error = "writing " + target.getFullPathName() + " failed";
+            return result;
+        }
+    }
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        result.error = "cannot move the render into place at " + target.getFullPathName();
+    return result;
+}
+
+RenderResult renderToFile (const RenderRequest& request, const std::function<void (double)>& progress)
+{
+    RenderResult result;
+    if (auto problem = checkRequest (request); problem.isNotEmpty())
+    {
+        result.error = problem;
+        return result;
+    }
+
+    BrimvaleZuzaderAudioProcessor processor;
+    processor.prepareToPlay (request.sampleRate, request.blockSize);
+    if (request.patch != juce::File() && ! processor.loadPatchFile (request.patch))
+    {
+        result.error = "cannot read the patch " + request.patch.getFullPathName();
+        for (auto& line : processor.getLastLoadReport())
+            result.error << "\n  " << line;
+        return result;
+    }
+    return renderProcessorToFile (processor, request, progress);
+}
+} // namespace brimvale::render
