@@ -508,7 +508,8 @@ bool encodeBinaryState (juce::XmlElement& element, const juce::MemoryBlock& byte
                 if (dot > 0)
                     label = label.substring (0, dot);
                 const auto path = context.addSample (data, label, audio);
-                entry->setAttribute ("file", makeFileToken ("file", Base64Kind::none, (juce::int64) data.getSize(), path));
+                entry->setAttribute ("file",
+                                     makeFileToken ("file", Base64Kind::none, (juce::int64) data.getSize(), path));
             }
             else if (isTextData (data, false))
             {
@@ -644,11 +645,10 @@ std::unique_ptr<juce::XmlElement> encodeStateElement (int moduleId, const juce::
             return archive.findSample (path, b);
         };
         juce::String decoded;
-        const bool passed =
-            parsed != nullptr && decodeStateElement (*parsed, loader, decoded)
-            && (decoded == stateText
-                || (element->getStringAttribute ("format") == "zip" && decoded.startsWith (prefix)
-                    && sameZipContents (decoded.substring (prefix.length()), payload)));
+        const bool passed = parsed != nullptr && decodeStateElement (*parsed, loader, decoded)
+                            && (decoded == stateText
+                                || (element->getStringAttribute ("format") == "zip" && decoded.startsWith (prefix)
+                                    && sameZipContents (decoded.substring (prefix.length()), payload)));
         if (passed)
         {
             archive.commit();
@@ -719,7 +719,8 @@ bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader
         return false;
 
     const bool base64 = element.getStringAttribute ("encoding") == "base64";
-    if ((juce::int64) (base64 ? bytes.getSize() : (size_t) decoded.getNumBytesAsUTF8()) > getPatchLimits().maxStateBytes)
+    if ((juce::int64) (base64 ? bytes.getSize() : (size_t) decoded.getNumBytesAsUTF8())
+        > getPatchLimits().maxStateBytes)
         return false;
 
     text = element.getStringAttribute ("prefix") + (base64 ? bytes.toBase64Encoding() : decoded);

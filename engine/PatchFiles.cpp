@@ -71,7 +71,8 @@ juce::String textFromUntrustedBytes (const void* data, size_t n)
     {
         // JUCE converts UTF-16 character by character, which always gives
         // well-formed UTF-8.
-        return juce::String::createStringFromData (data, (int) juce::jmin (n, (size_t) std::numeric_limits<int>::max()));
+        return juce::String::createStringFromData (data,
+                                                   (int) juce::jmin (n, (size_t) std::numeric_limits<int>::max()));
     }
 
     size_t i = (n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf) ? 3 : 0;
@@ -272,10 +273,7 @@ bool readStreamBounded (juce::InputStream& in, juce::MemoryBlock& out, juce::int
 //==============================================================================
 namespace
 {
-bool isSpaceByte (unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool isSpaceByte (unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 bool startsWithBytes (const unsigned char* b, size_t n, const char* tag, size_t offset = 0)
 {
@@ -288,10 +286,7 @@ bool isZipStart (const unsigned char* b, size_t n)
     return n >= 4 && b[0] == 'P' && b[1] == 'K' && ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6));
 }
 
-bool hasUtf8Mark (const unsigned char* b, size_t n)
-{
-    return n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf;
-}
+bool hasUtf8Mark (const unsigned char* b, size_t n) { return n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf; }
 
 // Archive entry names that may hold the patch XML: relative, no "..", no
 // backslashes, drive letters or device-style colons.
@@ -372,8 +367,7 @@ bool loadPatchFromMemory (const juce::MemoryBlock& data, const juce::String& fol
             return true;
         }
 
-        case PatchDataKind::other:
-            break;
+        case PatchDataKind::other: break;
     }
     return fail ("The file is not a patch.");
 }

@@ -92,8 +92,9 @@ struct LoadReport
                 if (some.size() < 3)
                     some.add ("\"" + type + "\"");
             }
-            out.add ("Skipped " + plural (total, "module", "modules") + " of " + juce::String ((int) unknownTypes.size())
-                     + " unknown types, among them " + some.joinIntoString (", ") + ".");
+            out.add ("Skipped " + plural (total, "module", "modules") + " of "
+                     + juce::String ((int) unknownTypes.size()) + " unknown types, among them "
+                     + some.joinIntoString (", ") + ".");
         }
         for (auto& [type, entry] : refusedTypes)
             out.add ("Skipped " + plural (entry.first, "module", "modules") + " of the type \"" + type + "\". "
@@ -106,8 +107,8 @@ struct LoadReport
                              "modules had missing, repeated or out-of-range ids and were")
                      + " given a new one.");
         if (correctedValues > 0)
-            out.add (plural (correctedValues, "value was", "values were")
-                     + " not a number or out of range and " + (correctedValues == 1 ? "was" : "were") + " corrected.");
+            out.add (plural (correctedValues, "value was", "values were") + " not a number or out of range and "
+                     + (correctedValues == 1 ? "was" : "were") + " corrected.");
         if (tempoCorrected)
             out.add ("The tempo was not usable and was set to " + juce::String (tempo) + " BPM.");
         for (int i = 0; i < juce::jmin (notes.size(), maxListed); ++i)
@@ -125,12 +126,13 @@ struct LoadReport
             out.add ("The patch holds too many cables; " + plural (excessCables, "cable was", "cables were")
                      + " skipped.");
         if (droppedLinks > 0)
-            out.add (plural (droppedLinks, "modulation link named a module, socket or parameter that does not exist and was",
+            out.add (plural (droppedLinks,
+                             "modulation link named a module, socket or parameter that does not exist and was",
                              "modulation links named modules, sockets or parameters that do not exist and were")
                      + " dropped.");
         if (excessLinks > 0)
-            out.add ("The patch holds too many modulation links; "
-                     + plural (excessLinks, "link was", "links were") + " skipped.");
+            out.add ("The patch holds too many modulation links; " + plural (excessLinks, "link was", "links were")
+                     + " skipped.");
         return out;
     }
 };
@@ -447,7 +449,8 @@ std::unique_ptr<juce::XmlElement> BrimvaleZuzaderAudioProcessor::writePatchXml (
     auto& theme = Theme::get();
     auto* colours = root->createNewChildElement ("Colours");
     for (int i = 0; i < numThemeColours; ++i)
-        colours->setAttribute (Theme::getColourName ((ThemeColour) i), theme.colours[(size_t) i].toDisplayString (false));
+        colours->setAttribute (Theme::getColourName ((ThemeColour) i),
+                               theme.colours[(size_t) i].toDisplayString (false));
     colours->setAttribute ("grid", theme.grid ? 1 : 0);
     colours->setAttribute ("wires", theme.wires ? 1 : 0);
     colours->setAttribute ("leaves", theme.leaves ? 1 : 0);
@@ -638,7 +641,8 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
                 continue;
             }
 
-            const auto fileId = element->hasAttribute ("id") ? readLeadingInteger (element->getStringAttribute ("id")) : 0;
+            const auto fileId =
+                element->hasAttribute ("id") ? readLeadingInteger (element->getStringAttribute ("id")) : 0;
             const bool keepsId = fileId >= 1 && fileId <= limits.maxModuleId && staged.find ((int) fileId) == nullptr;
 
             auto instance = createInstance (migration.type, keepsId ? (int) fileId : 0,
@@ -734,10 +738,11 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
         for (auto& [index, value] : staged.hostValues)
             *dawModParams[(size_t) index] = value;
 
+        // One compile when the outermost batch ends, and the reset only after
+        // that graph is published, so it is spent on the new patch.
+        resetAfterPublish = true;
         rebuildProcessGraph();
     }
-    // After publishing, so that the audio thread spends the reset on the new graph.
-    resetRequested.store (true, std::memory_order_release);
     sendChangeMessage();
 
     lastLoadReport = report.sentences();
@@ -776,7 +781,8 @@ bool BrimvaleZuzaderAudioProcessor::savePatchFile (const juce::File& file)
     }
     if (written && temp.getFile().replaceFileIn (file))
         return true;
-    lastSaveReport.add ("The patch could not be written to " + file.getFullPathName() + "; the previous file is unchanged.");
+    lastSaveReport.add ("The patch could not be written to " + file.getFullPathName()
+                        + "; the previous file is unchanged.");
     return false;
 }
 
@@ -790,8 +796,9 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFromZip (juce::ZipFile& zip)
         for (int i = 0; i < zip.getNumEntries(); ++i)
             if (auto* e = zip.getEntry (i); e != nullptr && e->filename.endsWithIgnoreCase ("patch.xml"))
                 unsafe = true;
-        lastLoadReport = juce::StringArray (unsafe ? "The archive's patch.xml lies outside the archive or is a link, so it was not read."
-                                                   : "The archive holds no patch.xml.");
+        lastLoadReport = juce::StringArray (
+            unsafe ? "The archive's patch.xml lies outside the archive or is a link, so it was not read."
+                   : "The archive holds no patch.xml.");
         return false;
     }
 
@@ -839,7 +846,8 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFile (const juce::File& file)
         data, file.getParentDirectory().getFullPathName(),
         [this, &read] (juce::ZipFile& zip) { return read = loadPatchFromZip (zip); },
         [this, &read, &budget] (const juce::XmlElement& root, const juce::String& folder) {
-            read = readPatchXml (root, makeFolderLoader (folder.isNotEmpty() ? juce::File (folder) : juce::File(), budget));
+            read = readPatchXml (root,
+                                 makeFolderLoader (folder.isNotEmpty() ? juce::File (folder) : juce::File(), budget));
         },
         &failure);
 
@@ -866,7 +874,8 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFromStream (juce::InputStream& in, 
     juce::String failure;
     const bool handled = loadPatchFromMemory (
         data, {}, [this, &read] (juce::ZipFile& zip) { return read = loadPatchFromZip (zip); },
-        [this, &read] (const juce::XmlElement& root, const juce::String&) { read = readPatchXml (root, {}); }, &failure);
+        [this, &read] (const juce::XmlElement& root, const juce::String&) { read = readPatchXml (root, {}); },
+        &failure);
 
     if (! handled || ! read)
     {

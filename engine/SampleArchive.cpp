@@ -262,7 +262,8 @@ juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader
     {
         int channel = 0;
         if (token.type.containsChar ('.'))
-            channel = (int) juce::jmin ((juce::int64) 1024, readDecimal (token.type.fromFirstOccurrenceOf (".", false, false)));
+            channel = (int) juce::jmin ((juce::int64) 1024,
+                                        readDecimal (token.type.fromFirstOccurrenceOf (".", false, false)));
 
         std::vector<float> samples;
         if (found && readAudioChannel (file, channel, samples))

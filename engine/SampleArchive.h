@@ -129,7 +129,10 @@ bool isSafeSamplePath (const juce::String& path);
 
 juce::String sanitizeSampleLabel (const juce::String& text);
 juce::String sniffAudioFormat (const void* data, size_t size);
-inline juce::String sniffAudioFormat (const juce::MemoryBlock& b) { return sniffAudioFormat (b.getData(), b.getSize()); }
+inline juce::String sniffAudioFormat (const juce::MemoryBlock& b)
+{
+    return sniffAudioFormat (b.getData(), b.getSize());
+}
 
 // `channels` hold the samples already in their final binary form
 // (bitsPerSample / 8 bytes each). Empty when the result would not fit a WAV file.

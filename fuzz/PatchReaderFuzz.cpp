@@ -139,8 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (auto element = encodeStateElement (1, types[size > 0 ? data[0] % 3 : 0], text, archive))
     {
         juce::String back;
-        decodeStateElement (*element, [&archive] (const juce::String& p, juce::MemoryBlock& b) { return archive.findSample (p, b); },
-                            back);
+        decodeStateElement (
+            *element, [&archive] (const juce::String& p, juce::MemoryBlock& b) { return archive.findSample (p, b); },
+            back);
     }
     decodeStateText (text, {});
     scanJsonPairs (std::string (reinterpret_cast<const char*> (data), size));

@@ -220,7 +220,9 @@ TEST (PatchArchive, FindsThePatchXml)
     const auto xml = bytesOf (minimalPatch);
     juce::String prefix;
 
-    EXPECT_EQ (find (makeZip ({ { "__MACOSX/F/patch.xml", xml }, { "F/patch.xml", xml }, { "F/samples/3_util_sampler.flac", xml } }),
+    EXPECT_EQ (find (makeZip ({ { "__MACOSX/F/patch.xml", xml },
+                                { "F/patch.xml", xml },
+                                { "F/samples/3_util_sampler.flac", xml } }),
                      prefix),
                "F/patch.xml");
     EXPECT_EQ (prefix, "F/");
@@ -456,7 +458,8 @@ TEST (UntrustedText, BrokenUtf8BecomesReplacementCharacters)
     // A patch whose attribute holds an overlong sequence parses into sound text.
     const auto xml = lit ("<BrimvalePatch name=\"x\xc1\x9by\"/>");
     juce::String seen;
-    ASSERT_TRUE (loadPatchFromMemory (
-        xml, {}, {}, [&seen] (const juce::XmlElement& root, const juce::String&) { seen = root.getStringAttribute ("name"); }));
+    ASSERT_TRUE (loadPatchFromMemory (xml, {}, {}, [&seen] (const juce::XmlElement& root, const juce::String&) {
+        seen = root.getStringAttribute ("name");
+    }));
     EXPECT_EQ (seen, juce::String::fromUTF8 ("x\xef\xbf\xbd\xef\xbf\xbdy"));
 }

@@ -32,8 +32,7 @@ ModuleInfo makePatchTestSamplerInfo()
     legacy.missingValue = 0.25f;
     info.params = { ParamInfo ("gain", "Gain", 0.0f, 2.0f, 1.0f),
                     ParamInfo::makeChoice ("mode", "Mode", { "Loop", "One Shot", "Gate" }, 0),
-                    ParamInfo::makeButton ("trigger", "Trigger"),
-                    legacy,
+                    ParamInfo::makeButton ("trigger", "Trigger"), legacy,
                     ParamInfo ("fine", "Fine", -1.0f, 1.0f, 0.0f) };
     return info;
 }
@@ -46,7 +45,8 @@ ModuleInfo makePatchTestStateInfo()
     info.listed = false;
     info.ports = { PortInfo::controlIn ("cvIn", "CV In"), PortInfo::controlOut ("cvOut", "CV Out"),
                    PortInfo::audioOut ("audioOut", "Audio Out") };
-    info.params = { ParamInfo ("depth", "Depth", -1.0f, 1.0f, 0.0f), ParamInfo ("absolute", "Absolute", 0.0f, 1.0f, 0.0f),
+    info.params = { ParamInfo ("depth", "Depth", -1.0f, 1.0f, 0.0f),
+                    ParamInfo ("absolute", "Absolute", 0.0f, 1.0f, 0.0f),
                     ParamInfo ("amount", "Amount", 0.0f, 1.0f, 0.5f) };
     return info;
 }
@@ -106,7 +106,8 @@ juce::String hostedCardState()
     std::vector<float> table (40);
     for (size_t i = 0; i < table.size(); ++i)
         table[i] = (float) i / 40.0f;
-    inner.createNewChildElement ("Table")->setAttribute ("data", juce::Base64::toBase64 (table.data(), table.size() * 4));
+    inner.createNewChildElement ("Table")->setAttribute ("data",
+                                                         juce::Base64::toBase64 (table.data(), table.size() * 4));
     juce::MemoryBlock b;
     juce::AudioProcessor::copyXmlToBinary (inner, b);
     return "w=420;h=300;" + b.toBase64Encoding();
@@ -176,10 +177,7 @@ ArchiveContents readArchive (const juce::File& file)
 struct TempFolder
 {
     juce::File folder;
-    TempFolder() : folder (juce::File::createTempFile ("patchxml-test"))
-    {
-        folder.createDirectory();
-    }
+    TempFolder() : folder (juce::File::createTempFile ("patchxml-test")) { folder.createDirectory(); }
     ~TempFolder() { folder.deleteRecursively(); }
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 };
@@ -412,6 +410,20 @@ TEST (PatchXml, ReadingReplacesThePatchInOneStep)
     EXPECT_TRUE (ProcessorTestAccess::resetPending (p));
     ASSERT_NE (p.getCurrentGraph(), nullptr);
     EXPECT_EQ (p.getCurrentGraph()->nodes.size(), 1u);
+
+    // Inside a batch (as undo reads a snapshot) the new graph and its reset
+    // come when the batch ends, in that order.
+    P q;
+    buildPatch (q);
+    {
+        P::EditBatch batch (q);
+        q.resetRequested.store (false);
+        ASSERT_TRUE (q.readPatchXml (*xml, {}));
+        EXPECT_FALSE (ProcessorTestAccess::resetPending (q));
+        EXPECT_EQ (q.getCurrentGraph()->nodes.size(), 4u);
+    }
+    EXPECT_TRUE (ProcessorTestAccess::resetPending (q));
+    EXPECT_EQ (q.getCurrentGraph()->nodes.size(), 1u);
 }
 
 TEST (PatchXml, LegacyInputsBecomeLinksWhileReading)
@@ -420,12 +432,13 @@ TEST (PatchXml, LegacyInputsBecomeLinksWhileReading)
     standIns.add ("osc.chordwavetable", { PortInfo::audioOut ("audioOut", "Audio Out") },
                   { ParamInfo ("position", "Position", 0.0f, 1.0f, 0.0f) }, soundGeneration);
     P p;
-    const auto doc = minimalPatch ("<Modules>"
-                                   "<Module id=\"1\" type=\"util.testpatchstate\"/>"
-                                   "<Module id=\"2\" type=\"osc.chordwavetable\"><Param id=\"posDepth\" value=\"50\"/></Module>"
-                                   "</Modules><Cables>"
-                                   "<Cable fromModule=\"1\" fromSocket=\"cvOut\" toModule=\"2\" toSocket=\"posIn\"/>"
-                                   "</Cables>");
+    const auto doc =
+        minimalPatch ("<Modules>"
+                      "<Module id=\"1\" type=\"util.testpatchstate\"/>"
+                      "<Module id=\"2\" type=\"osc.chordwavetable\"><Param id=\"posDepth\" value=\"50\"/></Module>"
+                      "</Modules><Cables>"
+                      "<Cable fromModule=\"1\" fromSocket=\"cvOut\" toModule=\"2\" toSocket=\"posIn\"/>"
+                      "</Cables>");
     ASSERT_TRUE (p.readPatchXml (*juce::parseXML (doc), {}));
     EXPECT_TRUE (p.cables.empty());
     ASSERT_EQ (p.paramCables.size(), 1u);
@@ -458,7 +471,9 @@ TEST (PatchXml, RefusedFilesLeaveThePatchUntouched)
         s.flush();
         return out;
     };
-    auto bytes = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+    auto bytes = [] (const juce::String& text) {
+        return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    };
     const auto patchText = minimalPatch ("<Modules><Module id=\"1\" type=\"util.testpatchsampler\"/></Modules>");
 
     juce::XmlElement wrongRoot ("Patch");
@@ -546,7 +561,8 @@ TEST (PatchXml, DamagedPartsAreSkippedAndReported)
     const Case cases[] = {
         { "unknown module type",
           minimalPatch (juce::String ("<Modules>") + goodModules + "<Module id=\"3\" type=\"osc.nonesuch\"/></Modules>"
-                        + "<Cables><Cable fromModule=\"3\" fromSocket=\"audioOut\" toModule=\"1\" toSocket=\"audioIn\"/></Cables>"),
+                        + "<Cables><Cable fromModule=\"3\" fromSocket=\"audioOut\" toModule=\"1\" "
+                          "toSocket=\"audioIn\"/></Cables>"),
           "unknown type \"osc.nonesuch\"",
           [] (P& p) {
               EXPECT_EQ (p.modules.size(), 2u);
@@ -580,15 +596,16 @@ TEST (PatchXml, DamagedPartsAreSkippedAndReported)
               EXPECT_EQ (added, 10);
           } },
         { "values that are no numbers or out of range",
-          minimalPatch (juce::String ("<Modules><Module id=\"1\" type=\"util.testpatchsampler\">"
-                                      "<Param id=\"gain\" value=\"nan\"/><Param id=\"fine\" value=\"1e300\"/>"
-                                      "<Param id=\"legacyKnob\" value=\"-inf\"/><Param id=\"mode\" value=\"No Such\"/>"
-                                      "</Module><Module id=\"2\" type=\"util.testpatchstate\"/></Modules>")
-                            + "<HostMods m1=\"nan\" m2=\"7\"/><ParamCables>"
-                              "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"gain\" depth=\"nan\"/>"
-                              "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"fine\" depth=\"-40\"/>"
-                              "</ParamCables>",
-                        " bpm=\"nan\""),
+          minimalPatch (
+              juce::String ("<Modules><Module id=\"1\" type=\"util.testpatchsampler\">"
+                            "<Param id=\"gain\" value=\"nan\"/><Param id=\"fine\" value=\"1e300\"/>"
+                            "<Param id=\"legacyKnob\" value=\"-inf\"/><Param id=\"mode\" value=\"No Such\"/>"
+                            "</Module><Module id=\"2\" type=\"util.testpatchstate\"/></Modules>")
+                  + "<HostMods m1=\"nan\" m2=\"7\"/><ParamCables>"
+                    "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"gain\" depth=\"nan\"/>"
+                    "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"fine\" depth=\"-40\"/>"
+                    "</ParamCables>",
+              " bpm=\"nan\""),
           "corrected",
           [] (P& p) {
               auto& m = *p.findModule (1)->module;
@@ -606,18 +623,19 @@ TEST (PatchXml, DamagedPartsAreSkippedAndReported)
               EXPECT_TRUE (reportContains (p, "tempo"));
           } },
         { "cables and links to missing ports and parameters",
-          minimalPatch (juce::String ("<Modules>") + goodModules + "</Modules><Cables>"
-                        + "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\" toSocket=\"audioIn\"/>"
-                          "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\" toSocket=\"audioIn\"/>"
-                          "<Cable fromModule=\"2\" fromSocket=\"nope\" toModule=\"1\" toSocket=\"audioIn\"/>"
-                          "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\" toSocket=\"midiIn\"/>"
-                          "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\"/>"
-                          "</Cables><ParamCables>"
-                          "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"nope\"/>"
-                          "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"mode\"/>"
-                          "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"8\" param=\"gain\"/>"
-                          "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"gain\" depth=\"0.5\"/>"
-                          "</ParamCables>"),
+          minimalPatch (
+              juce::String ("<Modules>") + goodModules + "</Modules><Cables>"
+              + "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\" toSocket=\"audioIn\"/>"
+                "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\" toSocket=\"audioIn\"/>"
+                "<Cable fromModule=\"2\" fromSocket=\"nope\" toModule=\"1\" toSocket=\"audioIn\"/>"
+                "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\" toSocket=\"midiIn\"/>"
+                "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\"/>"
+                "</Cables><ParamCables>"
+                "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"nope\"/>"
+                "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"mode\"/>"
+                "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"8\" param=\"gain\"/>"
+                "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"gain\" depth=\"0.5\"/>"
+                "</ParamCables>"),
           "3 cables named",
           [] (P& p) {
               ASSERT_EQ (p.cables.size(), 1u);
@@ -627,10 +645,14 @@ TEST (PatchXml, DamagedPartsAreSkippedAndReported)
           } },
         { "embedded samples that climb out, are missing or damaged",
           minimalPatch ("<Modules>"
-                        "<Module id=\"1\" type=\"util.testpatchsampler\"><EmbeddedSample format=\"wav\" file=\"samples/../../etc/passwd\"/></Module>"
-                        "<Module id=\"2\" type=\"util.testpatchsampler\"><EmbeddedSample format=\"wav\" file=\"samples/2_gone.wav\"/></Module>"
-                        "<Module id=\"3\" type=\"util.testpatchsampler\"><EmbeddedSample format=\"wav\" base64=\"UklGRg==\"/></Module>"
-                        "<Module id=\"4\" type=\"util.testpatchsampler\"><EmbeddedSample format=\"wav\" base64=\"*not*\"/></Module>"
+                        "<Module id=\"1\" type=\"util.testpatchsampler\"><EmbeddedSample format=\"wav\" "
+                        "file=\"samples/../../etc/passwd\"/></Module>"
+                        "<Module id=\"2\" type=\"util.testpatchsampler\"><EmbeddedSample format=\"wav\" "
+                        "file=\"samples/2_gone.wav\"/></Module>"
+                        "<Module id=\"3\" type=\"util.testpatchsampler\"><EmbeddedSample format=\"wav\" "
+                        "base64=\"UklGRg==\"/></Module>"
+                        "<Module id=\"4\" type=\"util.testpatchsampler\"><EmbeddedSample format=\"wav\" "
+                        "base64=\"*not*\"/></Module>"
                         "</Modules>"),
           "outside the patch's samples folder",
           [] (P& p) {
@@ -642,14 +664,15 @@ TEST (PatchXml, DamagedPartsAreSkippedAndReported)
               EXPECT_TRUE (reportContains (p, "module 4 (util.testpatchsampler) is damaged"));
           } },
         { "undecodable and huge module states",
-          minimalPatch ("<Modules>"
-                        "<Module id=\"1\" type=\"util.testpatchstate\"><State encoding=\"none\" format=\"f64\">x</State></Module>"
-                        "<Module id=\"2\" type=\"util.testpatchstate\"><State encoding=\"none\" format=\"text\">brim-u8:std:"
-                        + juce::String::repeatedString ("7 ", 4000)
-                        + "7</State></Module>"
-                          "<Module id=\"3\" type=\"util.testpatchstate\"><State encoding=\"none\" format=\"text\">"
-                          "brim-file:f32:std:n=1073741824:samples/3_x.wav</State></Module>"
-                          "</Modules>"),
+          minimalPatch (
+              "<Modules>"
+              "<Module id=\"1\" type=\"util.testpatchstate\"><State encoding=\"none\" format=\"f64\">x</State></Module>"
+              "<Module id=\"2\" type=\"util.testpatchstate\"><State encoding=\"none\" format=\"text\">brim-u8:std:"
+              + juce::String::repeatedString ("7 ", 4000)
+              + "7</State></Module>"
+                "<Module id=\"3\" type=\"util.testpatchstate\"><State encoding=\"none\" format=\"text\">"
+                "brim-file:f32:std:n=1073741824:samples/3_x.wav</State></Module>"
+                "</Modules>"),
           "could not be restored",
           [] (P& p) {
               for (int id = 1; id <= 3; ++id)
