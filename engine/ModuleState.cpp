@@ -92,6 +92,8 @@ private:
 
     bool string (bool mustHaveText)
     {
+        if (p == end)
+            return false;
         auto* nul = static_cast<const unsigned char*> (std::memchr (p, 0, remaining()));
         if (nul == nullptr || (mustHaveText && nul == p))
             return false;

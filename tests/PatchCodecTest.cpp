@@ -638,6 +638,7 @@ TEST (ModuleState, ForgedValueTreeCountsAreRefusedQuickly)
     StateSampleContext c (f.archive, 1, "util.x");
     juce::XmlElement element ("State");
     EXPECT_FALSE (encodeBinaryState (element, bytes, c));
+    EXPECT_FALSE (encodeBinaryState (element, juce::MemoryBlock(), c));
 }
 
 TEST (ModuleState, TextsThatStayVerbatim)
