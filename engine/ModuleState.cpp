@@ -63,7 +63,8 @@ juce::String entryName (const juce::ZipFile::ZipEntry& e)
 
 juce::MemoryBlock utf8Bytes (const juce::String& text, bool withNul)
 {
-    juce::MemoryBlock b (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const char* raw = text.toRawUTF8();
+    juce::MemoryBlock b (raw, std::strlen (raw));
     if (withNul)
         b.append ("", 1);
     return b;

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
@@ -742,10 +743,9 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
         // that graph is published, so it is spent on the new patch.
         resetAfterPublish = true;
         rebuildProcessGraph();
+        lastLoadReport = report.sentences();
     }
     sendChangeMessage();
-
-    lastLoadReport = report.sentences();
     return true;
 }
 
@@ -758,7 +758,8 @@ bool BrimvaleZuzaderAudioProcessor::writePatchZip (juce::OutputStream& out)
         return false;
 
     const auto text = xml->toString();
-    juce::MemoryBlock utf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const char* raw = text.toRawUTF8();
+    juce::MemoryBlock utf8 (raw, std::strlen (raw));
     builder.addEntry (new juce::MemoryInputStream (utf8, true), 5, "patch.xml", juce::Time::getCurrentTime());
     return builder.writeToStream (out, nullptr);
 }
