@@ -52,6 +52,20 @@ struct Theme
     void loadFrom (juce::PropertySet& settings);
     void saveTo (juce::PropertySet& settings) const;
 
+    //--------------------------------------------------------------------------
+    // Palette presets and resets, on the active palette (message thread).
+    static constexpr int numPalettePresets = 3;
+    static const char* getPresetName (int preset); // "Cyan Blue", "Sakura", "Green"
+    // Own palette: entries 0..10 only (the knob colours stay), tinted toward
+    // the Glass tones in the skeuomorphic style except for "Sakura". Glass
+    // palette: all 13 entries.
+    void applyPalettePreset (int preset);
+    void resetColour (int index);
+    // The whole active palette; in the own palette the grid comes back on too.
+    void resetAllColours();
+    // The Glass labels differ from the own ones for entries 0, 1, 11 and 12.
+    static const char* getColourLabel (int index, bool glassPalette);
+
 private:
     Theme();
 };
