@@ -69,6 +69,22 @@ struct MidiNoteEvent
 namespace brimvale
 {
 
+//==============================================================================
+// Records that the modules of one processor share without a cable: the
+// inspector's four links. The processor owns one and hands every module a
+// pointer to it (null outside a processor); only its audio thread writes it.
+struct InspectorLinkRecord
+{
+    std::atomic<int> position { 0 }, periodLength { 0 }, ticks { 0 };
+};
+
+struct ProcessorLinks
+{
+    static constexpr int numInspectorLinks = 4;
+    InspectorLinkRecord inspector[numInspectorLinks];
+};
+//==============================================================================
+
 struct ScopeRing
 {
     static constexpr int size = 8192;
@@ -224,6 +240,7 @@ public:
     HostTransport transport;
     MidiControllerState* controllers = nullptr;
     const float* dawModValues = nullptr;
+    ProcessorLinks* processorLinks = nullptr; // the owning processor's shared records
     juce::AudioPlayHead* playHead = nullptr;
     const ModuleInfo* info = nullptr;
     std::vector<float> knobs;
@@ -302,6 +319,22 @@ struct ExtraContentParamListener
     std::function<void()> refreshAllControls;
     std::function<void()> refreshControlsExceptHeld;
 };
+
+//==============================================================================
+// Drop targets inside a card's extra content (filter-family displays): the
+// card asks which parameter a dropped modulation cable lands on, and where a
+// drawn link to a parameter ends. Points are in the component's coordinates.
+struct CustomParamCableTargets
+{
+    virtual ~CustomParamCableTargets() = default;
+
+    // Id of the parameter whose target lies under the point; empty for none.
+    virtual juce::String paramAt (juce::Point<int> position) = 0;
+
+    // Where a cable to that parameter ends; a negative x means no target here.
+    virtual juce::Point<int> positionOf (const juce::String& paramId) = 0;
+};
+//==============================================================================
 
 struct TempoRequester
 {
