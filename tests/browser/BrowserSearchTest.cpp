@@ -56,7 +56,7 @@ TEST (BrowserSearch, FindsRegisteredTypesByNameIdAndKeyword)
         { "\"dc blocker\"", "util.dcblock", 0 }, // a quoted phrase
         { "filters lowpass", "filter.lowpass", 1 },
         { "sound generation noise", "osc.noise", 1 },
-        { "lfo", "util.lfo", 0 },
+        { "skew lfo", "util.skewlfo", 0 },
         { "quasar", "util.test.browser", 1 }, // by keyword
         { "PULSAR beacon", "util.test.browser", 1 },
     };
