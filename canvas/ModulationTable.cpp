@@ -8,8 +8,7 @@ namespace
 {
 constexpr const char* emptyHint = "Drag a modulation output onto a knob (or drop an LFO, an envelope... right on it): "
                                   "its row appears here.";
-constexpr const char* depthTooltip
-    = "How far the source moves the knob (-100..100 % of its range; a tap twice: 25 %)";
+constexpr const char* depthTooltip = "How far the source moves the knob (-100..100 % of its range; a tap twice: 25 %)";
 constexpr const char* bipolarTooltip = "Bipolar: the knob moves both ways around its setting (as in Lumaro); off: one "
                                        "way, from its setting up (down for a negative Amount)";
 
@@ -57,10 +56,7 @@ int ModulationTable::findLink (const LinkIdentity& identity) const
     return -1;
 }
 
-int ModulationTable::hintHeight() const
-{
-    return (int) std::ceil (layoutHint (getWidth(), textColour()).getHeight());
-}
+int ModulationTable::hintHeight() const { return (int) std::ceil (layoutHint (getWidth(), textColour()).getHeight()); }
 
 int ModulationTable::preferredHeight() const
 {
@@ -173,8 +169,8 @@ ModulationTable::RowView::RowView (ModulationTable& o, const LinkIdentity& id) :
             owner.processor.setParamCableBipolar (i, bipolarButton.getToggleState());
     };
 
-    for (auto* child : std::initializer_list<juce::Component*> { &sourceLabel, &outputLabel, &targetLabel,
-                                                                  &paramLabel, &depthSlider, &bipolarButton })
+    for (auto* child : std::initializer_list<juce::Component*> { &sourceLabel, &outputLabel, &targetLabel, &paramLabel,
+                                                                 &depthSlider, &bipolarButton })
         addAndMakeVisible (child);
 }
 

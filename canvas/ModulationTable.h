@@ -41,7 +41,10 @@ public:
         int toModule = 0;
         juce::String param;
 
-        static LinkIdentity of (const ParamCable& link) { return { link.fromModule, link.fromSocket, link.toModule, link.param }; }
+        static LinkIdentity of (const ParamCable& link)
+        {
+            return { link.fromModule, link.fromSocket, link.toModule, link.param };
+        }
         bool matches (const ParamCable& link) const
         {
             return link.fromModule == fromModule && link.fromSocket == fromSocket && link.toModule == toModule

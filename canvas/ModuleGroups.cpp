@@ -68,10 +68,22 @@ struct KeywordGroup
 };
 
 constexpr KeywordGroup keywordGroups[] = {
-    { "env", "Envelopes" },    { "lfo", "LFOs" },   { "midi", "MIDI" },          { "arp", "MIDI" },
-    { "seq", "Sequencers & Clocks" }, { "delay", "Delays" }, { "echo", "Delays" }, { "verb", "Reverbs" },
-    { "hall", "Reverbs" },     { "comp", "Dynamics" }, { "eq", "EQ" },            { "piano", "Piano" },
-    { "drum", "Drums" },       { "wavetable", "Wavetables" }, { "chorus", "Modulation" }, { "phaser", "Modulation" },
+    { "env", "Envelopes" },
+    { "lfo", "LFOs" },
+    { "midi", "MIDI" },
+    { "arp", "MIDI" },
+    { "seq", "Sequencers & Clocks" },
+    { "delay", "Delays" },
+    { "echo", "Delays" },
+    { "verb", "Reverbs" },
+    { "hall", "Reverbs" },
+    { "comp", "Dynamics" },
+    { "eq", "EQ" },
+    { "piano", "Piano" },
+    { "drum", "Drums" },
+    { "wavetable", "Wavetables" },
+    { "chorus", "Modulation" },
+    { "phaser", "Modulation" },
 };
 
 juce::String nameBeforeDash (const juce::String& name)
@@ -130,7 +142,10 @@ juce::String pluginModuleKey (const ModuleInfo& info, const std::vector<brimvale
     return {};
 }
 
-juce::String pluginModuleKey (const ModuleInfo& info) { return pluginModuleKey (info, brimvale::plugins::getPluginEntries()); }
+juce::String pluginModuleKey (const ModuleInfo& info)
+{
+    return pluginModuleKey (info, brimvale::plugins::getPluginEntries());
+}
 
 bool isInGroupTable (const ModuleInfo& info)
 {

@@ -14,9 +14,9 @@ juce::Colour textColour() { return Theme::get().textColourOn (sidebarColour(), 0
 bool isDecorated() { return Theme::get().skeuomorphic || Theme::get().glass; }
 
 constexpr const char* mutationTitle = "With Mutation";
-constexpr const char* mutationText
-    = "When on, every patch Random Preset builds is then run through the Mutator: three mutations in a row at 50 %, "
-      "so the sound wanders further from the engine's own. The Mutator's Undo brings back the patch as it was built.";
+constexpr const char* mutationText =
+    "When on, every patch Random Preset builds is then run through the Mutator: three mutations in a row at 50 %, "
+    "so the sound wanders further from the engine's own. The Mutator's Undo brings back the patch as it was built.";
 
 const brimvale::presets::PatchGenerator* findGenerator (const BrowserSources& src, const juce::String& id)
 {
@@ -111,8 +111,7 @@ void SidebarTooltip::paint (juce::Graphics& g)
 
 //==============================================================================
 SidebarComponent::SidebarComponent (ItemCallback chosen)
-    : onItemChosen (std::move (chosen)),
-      clock ([] { return juce::Time::getMillisecondCounter(); }),
+    : onItemChosen (std::move (chosen)), clock ([] { return juce::Time::getMillisecondCounter(); }),
       pointerIsOver ([this] { return isMouseOver (true); })
 {
     rebuildList();
@@ -510,13 +509,16 @@ void SidebarComponent::paintPluginRow (juce::Graphics& g, const SidebarRow& row)
     g.fillEllipse ((float) b.getX() + 1.0f, cy - 2.5f, 5.0f, 5.0f);
     g.setColour (T);
     g.setFont (juce::Font (12.5f));
-    g.drawText (row.label, juce::Rectangle<int> (b.getX() + 11, b.getY(), juce::jmax (0, b.getWidth() - 99), b.getHeight()),
+    g.drawText (row.label,
+                juce::Rectangle<int> (b.getX() + 11, b.getY(), juce::jmax (0, b.getWidth() - 99), b.getHeight()),
                 juce::Justification::centredLeft, true);
-    drawZoneButton (g, juce::Rectangle<float> ((float) b.getRight() - 84.0f, (float) b.getY() + 2.0f, 34.0f,
-                                               (float) b.getHeight() - 4.0f),
+    drawZoneButton (g,
+                    juce::Rectangle<float> ((float) b.getRight() - 84.0f, (float) b.getY() + 2.0f, 34.0f,
+                                            (float) b.getHeight() - 4.0f),
                     "GUI", true, colour, T);
-    drawZoneButton (g, juce::Rectangle<float> ((float) b.getRight() - 46.0f, (float) b.getY() + 2.0f, 46.0f,
-                                               (float) b.getHeight() - 4.0f),
+    drawZoneButton (g,
+                    juce::Rectangle<float> ((float) b.getRight() - 46.0f, (float) b.getY() + 2.0f, 46.0f,
+                                            (float) b.getHeight() - 4.0f),
                     "Patch", row.hasPatchVersion, colour, T);
 }
 

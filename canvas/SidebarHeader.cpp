@@ -8,10 +8,10 @@
 
 namespace
 {
-constexpr const char* mpeTooltip
-    = "MPE on: on the keys every finger is its own note - slide sideways to bend it, up and down to slide (CC 74), "
-      "press harder where the screen tells; MPE controllers play the same way. An MPE module gives each note's "
-      "Slide, Pressure and Bend as cables";
+constexpr const char* mpeTooltip =
+    "MPE on: on the keys every finger is its own note - slide sideways to bend it, up and down to slide (CC 74), "
+    "press harder where the screen tells; MPE controllers play the same way. An MPE module gives each note's "
+    "Slide, Pressure and Bend as cables";
 
 juce::Colour sidebarColour() { return Theme::get().activeColour (ThemeColour::sidebar); }
 

@@ -242,7 +242,8 @@ struct ListBuilder
             std::vector<const brimvale::presets::PatchTool*> tools;
             for (auto& t : sources.tools)
                 tools.push_back (&t);
-            std::stable_sort (tools.begin(), tools.end(), [] (auto* a, auto* b) { return naturalLess (a->name, b->name); });
+            std::stable_sort (tools.begin(), tools.end(),
+                              [] (auto* a, auto* b) { return naturalLess (a->name, b->name); });
             for (auto* t : tools)
                 addActionRow (t->name, t->id, false, true);
         }

@@ -31,8 +31,8 @@ std::vector<juce::String> headerKeys (const std::vector<SidebarRow>& rows)
 // Every key a full listing could open: sections and the groups of each.
 juce::StringArray everyKey (const BrowserSources& sources)
 {
-    juce::StringArray keys { "section.0", "section.1", "section.2", "section.3", "section.4",
-                             "plugins",   "plugins.modules", "presets", "addEffect" };
+    juce::StringArray keys { "section.0", "section.1",       "section.2", "section.3", "section.4",
+                             "plugins",   "plugins.modules", "presets",   "addEffect" };
     for (;;)
     {
         const auto layout = buildBrowserList (openState (keys), sources);
@@ -91,7 +91,8 @@ TEST (BrowserList, CategorySectionsListExactlyTheirTypes)
     std::map<juce::String, std::multiset<juce::String>> expected;
     for (auto& e : sources.registry)
         if (e.info.listed)
-            expected[isPluginModule (e.info) ? juce::String ("plugins.modules") : "section." + juce::String (e.info.category)]
+            expected[isPluginModule (e.info) ? juce::String ("plugins.modules")
+                                             : "section." + juce::String (e.info.category)]
                 .insert (e.info.id);
 
     EXPECT_EQ (shown, expected);
@@ -155,9 +156,9 @@ TEST (BrowserList, SingleGroupHasNoSubHeaderAndMoreComesLast)
         if (r.isGroupHeader == 1)
             groups.push_back (r.label);
     EXPECT_EQ (groups, (std::vector<juce::String> { "Audio Tools", "Envelopes", "More" }));
-    EXPECT_EQ (itemIds (layout.rows), (std::vector<juce::String> { "util.panning", "util.mixer", "util.volume",
-                                                                    "util.adsr", "util.aaa", "util.zzz",
-                                                                    withMutationItemId }));
+    EXPECT_EQ (itemIds (layout.rows),
+               (std::vector<juce::String> { "util.panning", "util.mixer", "util.volume", "util.adsr", "util.aaa",
+                                            "util.zzz", withMutationItemId }));
 }
 
 TEST (BrowserList, PluginsAndPluginModules)
@@ -178,9 +179,9 @@ TEST (BrowserList, PluginsAndPluginModules)
                                                        "plugins.modules.Alpha", "plugins.modules.Orphan" }),
                                           t.sources());
     EXPECT_EQ (itemIds (layout.rows),
-               (std::vector<juce::String> { "plugin.alpha", "plugin.zeta",                   // by name
-                                            "util.alphalfo",                                 // Alpha's modules
-                                            "osc.zetaosc", "util.zetaenv", "io.zetain",      // by category rank
+               (std::vector<juce::String> { "plugin.alpha", "plugin.zeta",              // by name
+                                            "util.alphalfo",                            // Alpha's modules
+                                            "osc.zetaosc", "util.zetaenv", "io.zetain", // by category rank
                                             "util.orphan", withMutationItemId }));
     auto* alpha = findRow (layout.rows, "plugin.alpha");
     ASSERT_NE (alpha, nullptr);
@@ -205,7 +206,8 @@ TEST (BrowserList, GeneratorsToolsAndTheMutationSwitch)
             g.menu = [] (juce::PopupMenu&, const brimvale::presets::MenuContext&) {};
         return g;
     };
-    t.generators = { gen ("gen.bass", "Bass", true), gen ("gen.pad", "Pad", false), gen ("gen.random", "Random", true) };
+    t.generators = { gen ("gen.bass", "Bass", true), gen ("gen.pad", "Pad", false),
+                     gen ("gen.random", "Random", true) };
     t.tools = { { "add.reverb", "Reverb 10", "", {} }, { "add.delay", "Reverb 2", "", {} } };
 
     auto layout = buildBrowserList (openState ({ "presets", "addEffect" }), t.sources());
@@ -243,8 +245,10 @@ TEST (BrowserList, GeneratorsToolsAndTheMutationSwitch)
         const char* label;
     };
     // t = W - ceil(title) - 48, clamped to 44..76; "Mutate" at 69 and below.
-    const Case cases[] = { { 208, 90.0f, 70, "With Mutation" }, { 208, 91.2f, 68, "Mutate" },
-                           { 160, 90.0f, 44, "Mutate" },        { 400, 90.0f, 76, "With Mutation" },
+    const Case cases[] = { { 208, 90.0f, 70, "With Mutation" },
+                           { 208, 91.2f, 68, "Mutate" },
+                           { 160, 90.0f, 44, "Mutate" },
+                           { 400, 90.0f, 76, "With Mutation" },
                            { 207, 90.0f, 69, "Mutate" } };
     for (auto& c : cases)
     {

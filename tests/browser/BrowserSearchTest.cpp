@@ -1,5 +1,5 @@
-#include "BrowserTestSupport.h"
 #include "canvas/BrowserSearch.h"
+#include "BrowserTestSupport.h"
 #include "canvas/ModuleGroups.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +51,8 @@ TEST (BrowserSearch, FindsRegisteredTypesByNameIdAndKeyword)
         { "lowpass", "filter.lowpass", 0 },
         { "LowPASS", "filter.lowpass", 0 },
         { "phase distort", "osc.pd", 0 },
-        { "osc.pd", "osc.pd", 1 },              // by id
-        { "DCBLOCK", "util.dcblock", 1 },       // by id, upper case
+        { "osc.pd", "osc.pd", 1 },               // by id
+        { "DCBLOCK", "util.dcblock", 1 },        // by id, upper case
         { "\"dc blocker\"", "util.dcblock", 0 }, // a quoted phrase
         { "filters lowpass", "filter.lowpass", 1 },
         { "sound generation noise", "osc.noise", 1 },

@@ -13,10 +13,7 @@ bool dispatchUntil (Condition condition)
     return condition();
 }
 
-void dispatchPending()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-}
+void dispatchPending() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
 
 struct TableRig
 {

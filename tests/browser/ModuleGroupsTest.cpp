@@ -1,5 +1,5 @@
-#include "BrowserTestSupport.h"
 #include "canvas/ModuleGroups.h"
+#include "BrowserTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST (ModuleGroups, PluginModuleKeys)
         return pluginModuleKey (makeEntry (id, name, 4, {}, {}, true, "x").info, plugins);
     };
     EXPECT_EQ (key ("plugin.lumaro.env", "Lumaro - Envelope"), "plugin.lumaro");
-    EXPECT_EQ (key ("plugin.lumaro.x.env", "Whatever"), "plugin.lumaro.x"); // the longest prefix
+    EXPECT_EQ (key ("plugin.lumaro.x.env", "Whatever"), "plugin.lumaro.x");  // the longest prefix
     EXPECT_EQ (key ("util.thing", "  lumaro  - Envelope"), "plugin.lumaro"); // trimmed, any case
     EXPECT_EQ (key ("util.dxlfo", "Opaltone - LFO"), "plugin.opaltone");
     EXPECT_EQ (key ("util.thing", "Nobody - Envelope"), "");

@@ -200,8 +200,9 @@ TEST (SidebarComponent, PluginRowsSendGuiOrPatchItems)
     const auto& tool = rig.row ("add.reverb");
     rig.click ({ tool.bounds.getRight() - 5, tool.bounds.getCentreY() }, 1000);
     rig.click ({ tool.bounds.getRight() - 5, tool.bounds.getCentreY() }, 100);
-    EXPECT_EQ (Chosen (rig.chosen.end() - 4, rig.chosen.end()),
-               (Chosen { { "gen.random", false }, { "gen.random", true }, { "gen.random", true }, { "add.reverb", false } }));
+    EXPECT_EQ (
+        Chosen (rig.chosen.end() - 4, rig.chosen.end()),
+        (Chosen { { "gen.random", false }, { "gen.random", true }, { "gen.random", true }, { "add.reverb", false } }));
 }
 
 TEST (SidebarComponent, SearchTextReplacesSectionsAndHidesTheFooter)
@@ -331,7 +332,8 @@ TEST (SidebarComponent, PaintsInEveryLookWithTheArmedHighlightFor449Ms)
     rig.open ({ "plugins", "presets", "addEffect", "section.4" });
     rig.browser.withMutation = true;
 
-    for (auto [glass, skeuo] : { std::make_pair (false, false), std::make_pair (true, false), std::make_pair (false, true) })
+    for (auto [glass, skeuo] :
+         { std::make_pair (false, false), std::make_pair (true, false), std::make_pair (false, true) })
     {
         theme.glass = glass;
         theme.skeuomorphic = skeuo;
@@ -344,7 +346,9 @@ TEST (SidebarComponent, PaintsInEveryLookWithTheArmedHighlightFor449Ms)
     // A blank spot of the row: its right end, away from the label.
     const auto& plain = rig.row ("util.plain");
     const juce::Point<int> spot (plain.bounds.getRight() - 2, plain.bounds.getCentreY());
-    auto pixel = [&] { return rig.browser.createComponentSnapshot (rig.browser.getLocalBounds()).getPixelAt (spot.x, spot.y); };
+    auto pixel = [&] {
+        return rig.browser.createComponentSnapshot (rig.browser.getLocalBounds()).getPixelAt (spot.x, spot.y);
+    };
     const auto idle = pixel();
     rig.click (plain.bounds.getCentre());
     rig.now += 449;

@@ -16,7 +16,13 @@ TEST (SidebarHeader, LayoutOfTheThreeBands)
         juce::Rectangle<int> mpe, search, status, zoom, logo;
     };
     const Case cases[] = {
-        { 230, 96, { 174, 69, 46, 22 }, { 10, 69, 158, 22 }, { 10, 49, 210, 16 }, { 176, 49, 44, 16 }, { 10, 5, 210, 44 } },
+        { 230,
+          96,
+          { 174, 69, 46, 22 },
+          { 10, 69, 158, 22 },
+          { 10, 49, 210, 16 },
+          { 176, 49, 44, 16 },
+          { 10, 5, 210, 44 } },
         // Shorter than 11 px: the bottom row starts at 5 - rh and every size stays non-negative.
         { 230, 8, { 174, 5, 46, 0 }, { 10, 5, 158, 0 }, { 10, 5, 210, 0 }, { 176, 5, 44, 0 }, { 10, 5, 210, 0 } },
         { 230, 14, { 174, 5, 46, 4 }, { 10, 5, 158, 4 }, { 10, 5, 210, 0 }, { 176, 5, 44, 0 }, { 10, 5, 210, 0 } },
@@ -148,7 +154,8 @@ TEST (SidebarHeader, SearchBoxColourAndTheTitleSize)
     }
     EXPECT_LT (previous, 22.0f);
 
-    for (auto [glass, skeuo] : { std::make_pair (false, false), std::make_pair (true, false), std::make_pair (false, true) })
+    for (auto [glass, skeuo] :
+         { std::make_pair (false, false), std::make_pair (true, false), std::make_pair (false, true) })
     {
         theme.glass = glass;
         theme.skeuomorphic = skeuo;
