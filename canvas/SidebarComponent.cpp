@@ -123,7 +123,7 @@ SidebarComponent::~SidebarComponent()
     stopTimer();
     tooltip.reset();
     if (footer != nullptr)
-        removeChildComponent (footer);
+        removeChildComponent (footer.getComponent());
 }
 
 void SidebarComponent::useSources (const BrowserSources& custom) { customSources.emplace (custom); }
@@ -135,13 +135,13 @@ BrowserSources SidebarComponent::sources() const
 
 void SidebarComponent::setFooter (juce::Component* newFooter)
 {
-    if (footer == newFooter)
+    if (footer.getComponent() == newFooter)
         return;
     if (footer != nullptr)
-        removeChildComponent (footer);
+        removeChildComponent (footer.getComponent());
     footer = newFooter;
     if (footer != nullptr)
-        addChildComponent (footer);
+        addChildComponent (newFooter);
 }
 
 int SidebarComponent::availableListWidth() const

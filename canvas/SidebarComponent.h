@@ -50,7 +50,7 @@ public:
     // The component shown under the last section (the modulation table); owned
     // by the caller, added here as a child and placed by rebuildList.
     void setFooter (juce::Component* newFooter);
-    juce::Component* getFooter() const noexcept { return footer; }
+    juce::Component* getFooter() const noexcept { return footer.getComponent(); }
 
     // Width of the list: the enclosing viewport's width less its scroll bar.
     int availableListWidth() const;
@@ -113,7 +113,8 @@ private:
     void paintPluginRow (juce::Graphics&, const SidebarRow&) const;
     void paintPlainRow (juce::Graphics&, const SidebarRow&, bool decorated) const;
 
-    juce::Component* footer = nullptr;
+    // The footer may be destroyed before the browser.
+    juce::Component::SafePointer<juce::Component> footer;
     std::optional<BrowserSources> customSources;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidebarComponent)

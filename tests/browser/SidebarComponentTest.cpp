@@ -235,6 +235,16 @@ TEST (SidebarComponent, SearchTextReplacesSectionsAndHidesTheFooter)
     EXPECT_TRUE (table.isVisible());
     rig.browser.setFooter (nullptr);
     EXPECT_EQ (table.getParentComponent(), nullptr);
+
+    // A footer destroyed first is simply gone.
+    {
+        juce::Component gone;
+        gone.setSize (188, 40);
+        rig.browser.setFooter (&gone);
+    }
+    rig.browser.rebuildList();
+    EXPECT_EQ (rig.browser.getFooter(), nullptr);
+    EXPECT_EQ (rig.browser.footerLineY, -1);
 }
 
 TEST (SidebarComponent, TooltipOpensAfterTheRestAndClosesOnChange)
