@@ -18,7 +18,7 @@ constexpr const char* mutationText =
     "When on, every patch Random Preset builds is then run through the Mutator: three mutations in a row at 50 %, "
     "so the sound wanders further from the engine's own. The Mutator's Undo brings back the patch as it was built.";
 
-const brimvale::presets::PatchGenerator* findGenerator (const BrowserSources& src, const juce::String& id)
+const brimvale::presets::Generator* findGenerator (const BrowserSources& src, const juce::String& id)
 {
     for (auto& g : src.generators)
         if (g.id == id)
@@ -322,7 +322,7 @@ void SidebarComponent::updateTooltip()
     }
     else if (auto* generator = findGenerator (src, row->itemId))
     {
-        title = generator->menuName;
+        title = generator->menuName.isNotEmpty() ? generator->menuName : generator->name;
         text = generator->description;
     }
     else if (auto* tool = findPatchTool (src, row->itemId))

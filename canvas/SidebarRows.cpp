@@ -231,9 +231,9 @@ struct ListBuilder
         {
             // The table keeps "gen.random" last; it leads the section.
             auto& last = generators.back();
-            addActionRow (last.name, last.id, last.menu != nullptr, true);
+            addActionRow (last.name, last.id, last.menuBuilder != nullptr, true);
             for (size_t i = 0; i + 1 < generators.size(); ++i)
-                addActionRow (generators[i].name, generators[i].id, generators[i].menu != nullptr, false);
+                addActionRow (generators[i].name, generators[i].id, generators[i].menuBuilder != nullptr, false);
             y += 4;
         }
 

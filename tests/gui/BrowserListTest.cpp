@@ -78,7 +78,7 @@ TEST (BrowserList, CategorySectionsListExactlyTheirTypes)
         }
         else if (r.isGroupHeader == 1)
             group = r.label;
-        else if (r.itemId.isNotEmpty() && ! r.isToggle)
+        else if (r.itemId.isNotEmpty() && ! r.isToggle && ! r.isAction && ! r.isPlugin)
         {
             shown[section].insert (r.itemId);
             auto* type = findModuleType (sources.registry, r.itemId);
@@ -199,11 +199,11 @@ TEST (BrowserList, GeneratorsToolsAndTheMutationSwitch)
 {
     Tables t;
     auto gen = [] (const char* id, const char* name, bool menu) {
-        brimvale::presets::PatchGenerator g;
+        brimvale::presets::Generator g;
         g.id = id;
         g.name = name;
         if (menu)
-            g.menu = [] (juce::PopupMenu&, const brimvale::presets::MenuContext&) {};
+            g.menuBuilder = [] (juce::PopupMenu&, const brimvale::presets::MenuContext&) {};
         return g;
     };
     t.generators = { gen ("gen.bass", "Bass", true), gen ("gen.pad", "Pad", false),

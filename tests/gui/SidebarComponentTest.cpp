@@ -27,12 +27,12 @@ Tables pluginTables()
     t.registry.push_back (makeEntry ("plugin.alpha", "Alpha", 1, "", "", false));
     t.registry.push_back (makeEntry ("util.plain", "Plain", 4)); // no description
     t.plugins = { makePlugin ("zeta", "Zeta", true), makePlugin ("alpha", "Alpha", false) };
-    brimvale::presets::PatchGenerator g;
+    brimvale::presets::Generator g;
     g.id = "gen.random";
     g.name = "Random";
     g.menuName = "Random Patch";
     g.description = "Builds anything.";
-    g.menu = [] (juce::PopupMenu&, const brimvale::presets::MenuContext&) {};
+    g.menuBuilder = [] (juce::PopupMenu&, const brimvale::presets::MenuContext&) {};
     t.generators = { g };
     t.tools = { { "add.reverb", "Reverb", "Adds a reverb.", {} } };
     return t;
