@@ -261,6 +261,10 @@ public:
     std::unique_ptr<juce::FileChooser> fileChooser;
     int placementCounter = 0;
 
+    // Shows the tooltips of the window's controls (MPE switch, depth bars,
+    // toolbar buttons); the browser's rows have their own tooltip.
+    juce::TooltipWindow controlTooltips { this, 700 };
+
 private:
     bool isStandalone() const;
     void launchChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,

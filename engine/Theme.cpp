@@ -111,6 +111,11 @@ juce::Colour Theme::textColourOn (juce::Colour bg, float threshold) const
     return brightness > threshold ? activeColour (ThemeColour::darkText) : activeColour (ThemeColour::lightText);
 }
 
+juce::Colour Theme::accentTextColour (juce::Colour accent) const
+{
+    return glass ? juce::Colour (0xf0ffffff) : textColourOn (accent, 0.33f);
+}
+
 void Theme::loadFrom (juce::PropertySet& settings)
 {
     for (int i = 0; i < numThemeColours; ++i)

@@ -46,6 +46,10 @@ struct Theme
     juce::Colour activeColour (ThemeColour c) const;
     juce::Colour textColourOn (juce::Colour background, float threshold) const;
 
+    // Text on a surface of an accent colour (a card's title bar, a toggle in
+    // its colour): near-white in the glass style, else by brightness.
+    juce::Colour accentTextColour (juce::Colour accent) const;
+
     void resetToDefaults();
 
     // Keys "colour.*", "glass.*" and "ui.*" of the application settings file.
