@@ -33,8 +33,9 @@ inline void addEdge (StereoFrame& into, const StereoFrame& f, const BrimvaleZuza
     }
 }
 
-// One edge into the inputs of every listed voice (`stride` frames apart): the
-// same sums as addEdge, with the mode chosen once.
+// One edge into the inputs of every listed voice (`stride` frames apart, 0
+// to sum them all into one frame): the same sums as addEdge, with the mode
+// chosen once.
 inline void addEdgeForVoices (StereoFrame* into, int stride, const int* voices, int count,
                               const BrimvaleZuzaderAudioProcessor::InputEdge& e) noexcept
 {
@@ -464,8 +465,7 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
     {
         auto& into = inst.inputs[(size_t) e.targetPort];
         if (e.sourcePerVoice)
-            for (int k = 0; k < numActiveVoices; ++k)
-                addEdge (into, frameOf (e, activeVoices[k]), e);
+            addEdgeForVoices (&into, 0, activeVoices, numActiveVoices, e); // every voice into one frame
         else
             addEdge (into, *e.frame, e);
     }

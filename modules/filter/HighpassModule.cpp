@@ -39,17 +39,19 @@ public:
         const bool steep = ! (getParamValue (slopeParam) < 0.5f);
         const auto c = butterworthSections (voice, g, getParamValue (resonanceParam), steep);
         // The memories run in locals: nothing else can touch them meanwhile.
-        ChannelState a = l, b = r;
-        if (! steep)
+        const bool mono = isMono (in, l, r);
+        ChannelState a = l;
+        out.left = steep ? runSection (runSection (in.left, c.first, a.s1, a.s2).high, c.second, a.s3, a.s4).high
+                         : runSection (in.left, c.first, a.s1, a.s2).high;
+        if (mono)
         {
-            out.left = runSection (in.left, c.first, a.s1, a.s2).high;
-            out.right = runSection (in.right, c.first, b.s1, b.s2).high;
+            out.right = out.left;
+            l = r = a;
+            return;
         }
-        else
-        {
-            out.left = runSection (runSection (in.left, c.first, a.s1, a.s2).high, c.second, a.s3, a.s4).high;
-            out.right = runSection (runSection (in.right, c.first, b.s1, b.s2).high, c.second, b.s3, b.s4).high;
-        }
+        ChannelState b = r;
+        out.right = steep ? runSection (runSection (in.right, c.first, b.s1, b.s2).high, c.second, b.s3, b.s4).high
+                          : runSection (in.right, c.first, b.s1, b.s2).high;
         l = a;
         r = b;
     }

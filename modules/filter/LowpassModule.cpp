@@ -40,17 +40,19 @@ public:
         const bool steep = ! (getParamValue (slopeParam) < 0.5f);
         const auto c = butterworthSections (voice, g, getParamValue (resonanceParam), steep);
         // The memories run in locals: nothing else can touch them meanwhile.
-        ChannelState a = l, b = r;
-        if (! steep)
+        const bool mono = isMono (in, l, r);
+        ChannelState a = l;
+        out.left = steep ? runSection (runSection (in.left, c.first, a.s1, a.s2).low, c.second, a.s3, a.s4).low
+                         : runSection (in.left, c.first, a.s1, a.s2).low;
+        if (mono)
         {
-            out.left = runSection (in.left, c.first, a.s1, a.s2).low;
-            out.right = runSection (in.right, c.first, b.s1, b.s2).low;
+            out.right = out.left;
+            l = r = a;
+            return;
         }
-        else
-        {
-            out.left = runSection (runSection (in.left, c.first, a.s1, a.s2).low, c.second, a.s3, a.s4).low;
-            out.right = runSection (runSection (in.right, c.first, b.s1, b.s2).low, c.second, b.s3, b.s4).low;
-        }
+        ChannelState b = r;
+        out.right = steep ? runSection (runSection (in.right, c.first, b.s1, b.s2).low, c.second, b.s3, b.s4).low
+                          : runSection (in.right, c.first, b.s1, b.s2).low;
         l = a;
         r = b;
     }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 namespace brimvale
 {
@@ -95,6 +96,13 @@ public:
             s.steep = steep;
         }
         return s;
+    }
+
+    // The same input in both channels and the same memories: the right
+    // channel would repeat the left one bit for bit.
+    static bool isMono (const StereoFrame& in, const ChannelState& l, const ChannelState& r) noexcept
+    {
+        return std::memcmp (&in.left, &in.right, sizeof (float)) == 0 && std::memcmp (&l, &r, sizeof (l)) == 0;
     }
 
     static std::complex<double> damped (std::complex<double> s, double k) noexcept { return s * s + k * s + 1.0; }
