@@ -33,6 +33,57 @@ inline void addEdge (StereoFrame& into, const StereoFrame& f, const BrimvaleZuza
     }
 }
 
+// One edge into the inputs of every listed voice (`stride` frames apart, 0
+// to sum them all into one frame): the same sums as addEdge, with the mode
+// chosen once.
+inline void addEdgeForVoices (StereoFrame* into, int stride, const int* voices, int count,
+                              const BrimvaleZuzaderAudioProcessor::InputEdge& e) noexcept
+{
+    const StereoFrame* source = e.frame;
+    const int step = e.sourcePerVoice ? e.stride : 0;
+    switch (e.addMode)
+    {
+        case 1:
+            for (int k = 0; k < count; ++k)
+            {
+                const auto& f = source[voices[k] * step];
+                into[k * stride].left += (f.left + f.right) * 0.5f;
+            }
+            break;
+        case 2:
+            for (int k = 0; k < count; ++k)
+            {
+                const auto& f = source[voices[k] * step];
+                into[k * stride].left += f.left;
+                into[k * stride].right += f.left;
+            }
+            break;
+        case 3:
+            for (int k = 0; k < count; ++k)
+                into[k * stride].left += source[voices[k] * step].left;
+            break;
+        case 4:
+        {
+            const float trim = e.trim;
+            for (int k = 0; k < count; ++k)
+            {
+                const auto& f = source[voices[k] * step];
+                into[k * stride].left += trim * f.left;
+                into[k * stride].right += trim * f.right;
+            }
+            break;
+        }
+        default:
+            for (int k = 0; k < count; ++k)
+            {
+                const auto& f = source[voices[k] * step];
+                into[k * stride].left += f.left;
+                into[k * stride].right += f.right;
+            }
+            break;
+    }
+}
+
 inline void clearFrames (StereoFrame* f, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -330,8 +381,14 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
             m->setGlobalInput (sum);
         }
 
-        const bool cabledOnly = graph.midiInfo[(size_t) p].cabledOnly;
         const bool hasLinks = ! graph.modLinks[(size_t) p].empty();
+        if (! hasLinks && graph.voiceInputs.size() >= (size_t) (maxVoices * inst.numInputs))
+        {
+            runVoicesTogether (graph, p);
+            return;
+        }
+
+        const bool cabledOnly = graph.midiInfo[(size_t) p].cabledOnly;
         const bool scope = m->scopeEnabled;
         const InputEdge* edgeData = edges.data();
         const int numEdges = (int) edges.size();
@@ -408,8 +465,7 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
     {
         auto& into = inst.inputs[(size_t) e.targetPort];
         if (e.sourcePerVoice)
-            for (int k = 0; k < numActiveVoices; ++k)
-                addEdge (into, frameOf (e, activeVoices[k]), e);
+            addEdgeForVoices (&into, 0, activeVoices, numActiveVoices, e); // every voice into one frame
         else
             addEdge (into, *e.frame, e);
     }
@@ -426,6 +482,64 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
         m->getAudioOutput (l, r);
         outL += l;
         outR += r;
+    }
+}
+
+// A per-voice node without modulation links: nothing it reads changes from
+// voice to voice, so all inputs are gathered first and the module runs its
+// voices in one call, in the same order and with the same sums.
+void BrimvaleZuzaderAudioProcessor::runVoicesTogether (ProcessGraph& graph, int p)
+{
+    auto& inst = *graph.nodes[(size_t) p];
+    auto* m = inst.module.get();
+    const auto& edges = graph.inputs[(size_t) p];
+    const int numIn = inst.numInputs, numOut = inst.numOutputs;
+    StereoFrame* voiceBase = inst.voiceOutputs.data();
+
+    const int* voices = activeVoices;
+    int count = numActiveVoices;
+    int routed[maxVoices];
+    if (graph.midiInfo[(size_t) p].cabledOnly)
+    {
+        count = 0;
+        for (int k = 0; k < numActiveVoices; ++k)
+        {
+            const int v = activeVoices[k];
+            if (inst.voiceMember[v])
+                routed[count++] = v;
+            else
+                clearFrames (voiceBase + v * numOut, numOut);
+        }
+        voices = routed;
+    }
+
+    // Without edges the inputs stay as they are, shared by every voice.
+    const StereoFrame* in = inst.inputs.data();
+    int inStride = 0;
+    if (! edges.empty())
+    {
+        StereoFrame* gathered = graph.voiceInputs.data();
+        clearFrames (gathered, count * numIn);
+        for (const auto& e : edges)
+            addEdgeForVoices (gathered + e.targetPort, numIn, voices, count, e);
+        in = gathered;
+        inStride = numIn;
+    }
+
+    m->processVoices (voices, count, in, inStride, voiceBase, numOut);
+    controllers.currentVoice = -1;
+
+    if (m->scopeEnabled)
+    {
+        float scopeIn = 0.0f, scopeOut = 0.0f;
+        for (int k = 0; k < count; ++k)
+        {
+            const StereoFrame* frames = in + k * inStride;
+            const StereoFrame* row = voiceBase + voices[k] * numOut;
+            scopeIn += (frames[0].left + frames[0].right) * 0.5f;
+            scopeOut += (row[0].left + row[0].right) * 0.5f;
+        }
+        m->writeScope (scopeIn, scopeOut);
     }
 }
 

@@ -140,6 +140,9 @@ public:
         double releaseWindowSeconds = 0.07;
         // Written only by the audio thread while it runs this graph.
         mutable std::vector<int> latencyScratch;
+        // Every voice's inputs of one per-voice node, maxVoices rows of the
+        // widest node's inputs; written only by the audio thread.
+        mutable std::vector<StereoFrame> voiceInputs;
 
         const MidiRoute* findRoute (int moduleId) const noexcept;
     };
@@ -369,6 +372,7 @@ private:
     bool shouldFilterNote (int note) const;
     void runNode (ProcessGraph& graph, int position, int sampleIndex, float& outL, float& outR);
     void applyModLinks (ProcessGraph& graph, int position, int voice);
+    void runVoicesTogether (ProcessGraph& graph, int position);
 
     // Voices and note dispatch (audio thread).
     void handleMidiEvent (ProcessGraph& graph, const juce::MidiMessage& message);

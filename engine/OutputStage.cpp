@@ -10,7 +10,15 @@ constexpr float halfTaps[16] = { -2.40152531e-5f, 1.09036228e-4f, -2.93560093e-4
                                  -8.37621e-3f,    1.23155834e-2f, -1.78047009e-2f, 2.56376844e-2f,
                                  -3.74893807e-2f, 5.77240437e-2f, -1.0244251e-1f, 3.17072868e-1f };
 
-constexpr float tap (int k) noexcept { return k < 16 ? halfTaps[k] : halfTaps[31 - k]; }
+// A 32-tap window (oldest first) through the symmetric kernel: each tap
+// serves the two samples at mirrored positions.
+inline float halfBand (const float* w) noexcept
+{
+    float sum = 0.0f;
+    for (int k = 0; k < 16; ++k)
+        sum += halfTaps[k] * (w[31 - k] + w[k]);
+    return sum;
+}
 
 constexpr float ceiling = 0.8913f;
 constexpr float maxKnee = 0.80217f;
@@ -29,21 +37,16 @@ float softClip (float x, float knee) noexcept
 
 float processOutputSample (OutputStageState& s, float x, float knee) noexcept
 {
-    s.a[s.i] = x;
+    s.a[s.i] = s.a[s.i + 32] = x;
+    const float* window = s.a + s.i + 1;
 
-    float odd = 0.0f;
-    for (int k = 0; k < 32; ++k)
-        odd += tap (k) * s.a[(s.i - k) & 31];
-    odd *= 2.0f;
+    const float odd = 2.0f * halfBand (window);
+    const float even = window[16];
 
-    const float even = s.a[(s.i + 17) & 31];
-
-    s.b[s.i] = softClip (odd, knee);
+    s.b[s.i] = s.b[s.i + 32] = softClip (odd, knee);
     s.c[s.j] = softClip (even, knee);
 
-    float y = 0.5f * s.c[(s.j + 1) % 17];
-    for (int k = 0; k < 32; ++k)
-        y += tap (k) * s.b[(s.i - k) & 31];
+    const float y = 0.5f * s.c[(s.j + 1) % 17] + halfBand (s.b + s.i + 1);
 
     s.i = (s.i + 1) & 31;
     s.j = (s.j + 1) % 17;

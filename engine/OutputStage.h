@@ -5,8 +5,10 @@
 
 struct OutputStageState
 {
-    float a[32] = {};
-    float b[32] = {};
+    // The two 32-sample histories are written twice, 32 apart, so the newest
+    // 32 samples always lie side by side from index i + 1.
+    float a[64] = {};
+    float b[64] = {};
     float c[17] = {};
     int i = 0;
     int j = 0;

@@ -624,6 +624,10 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
 
     // Latency; the block recomputes it into the graph's own scratch.
     graph->latencyScratch.reserve ((size_t) n);
+    int widestInputs = 1;
+    for (auto& node : graph->nodes)
+        widestInputs = juce::jmax (widestInputs, node->numInputs);
+    graph->voiceInputs.assign ((size_t) (maxVoices * widestInputs), {});
     bool anySoftClip = false;
     patchLatency.store (computeLatency (*graph, compileLatencies, anySoftClip));
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())

@@ -66,6 +66,18 @@ void SynthModule::processVoice (int, const StereoFrame*, StereoFrame* out)
         out[i] = {};
 }
 
+void SynthModule::processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
+                                 int outStride)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const int v = voices[k];
+        if (controllers != nullptr)
+            controllers->currentVoice = v;
+        processVoice (v, in + k * inStride, out + v * outStride);
+    }
+}
+
 void SynthModule::setParameter (const juce::String& id, float value)
 {
     const int index = findParamIndex (id);
@@ -332,7 +344,7 @@ void VoiceLimiter::setVoiceCount (int newLimit) noexcept
     }
 }
 
-float VoiceLimiter::gain (int v, double sampleRate) noexcept
+float VoiceLimiter::rampGain (int v, double sampleRate) noexcept
 {
     const float step = (float) (1.0 / (sampleRate * 0.004));
     const float target = muted[v] ? 0.0f : 1.0f;

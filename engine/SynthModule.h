@@ -145,6 +145,16 @@ public:
     // Processing. `in` has max(1, inputs) frames, `out` max(1, outputs).
     virtual void process (const StereoFrame* in, StereoFrame* out);
     virtual void processVoice (int voice, const StereoFrame* in, StereoFrame* out);
+
+    //==========================================================================
+    // Every active voice of one sample in one call, used for a node whose
+    // parameters no modulation link changes from voice to voice. `voices`
+    // lists them in processing order; voice k reads in[k * inStride] onwards
+    // and writes row voices[k] of `out`, outStride frames a row. The default
+    // runs processVoice for each with the controllers' current voice set.
+    virtual void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
+                                int outStride);
+    //==========================================================================
     virtual void noteOn (int voice, int note, bool retrigger) {}
     virtual void setVelocity (int voice, float velocity) {}
     virtual void noteOff (int voice) {}
@@ -282,7 +292,12 @@ public:
     void noteOff (int voice) noexcept;
     void resetVoice (int voice) noexcept;
     void setVoiceCount (int limit) noexcept;
-    float gain (int voice, double sampleRate) noexcept;
+    // Unity for a voice that is not muted and not ramping: the common case
+    // costs no call.
+    float gain (int voice, double sampleRate) noexcept
+    {
+        return (! muted[voice] && gains[voice] == 1.0f) ? 1.0f : rampGain (voice, sampleRate);
+    }
 
     bool isMuted (int voice) const noexcept { return muted[voice]; }
 
@@ -292,6 +307,8 @@ public:
     void restoreGain (int voice) noexcept { gains[voice] = 1.0f; }
 
 private:
+    float rampGain (int voice, double sampleRate) noexcept;
+
     juce::uint64 stamps[maxVoices] = {};
     juce::uint64 counter = 0;
     int limit = maxVoices;

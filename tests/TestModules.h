@@ -127,6 +127,7 @@ struct ProcessorTestAccess
         p.paramCables.push_back (c);
     }
     static size_t retiredCount (const P& p) { return p.retiredObjects.size(); }
+    static std::shared_ptr<P::ProcessGraph> graph (const P& p) { return p.currentGraph; }
     static void setAudioInBlock (P& p, bool inBlock) { p.audioInBlock.store (inBlock); }
     static juce::uint64 ackGeneration (const P& p) { return p.ackGeneration.load(); }
     static bool resetPending (const P& p) { return p.resetRequested.load(); }

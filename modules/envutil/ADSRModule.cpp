@@ -23,7 +23,7 @@ ModuleInfo makeADSRInfo()
     return info;
 }
 
-class ADSRModule : public brimvale::SynthModule
+class ADSRModule final : public brimvale::SynthModule
 {
 public:
     enum Param
@@ -110,6 +110,13 @@ public:
 
         const auto y = (float) level;
         out[0] = { y, y };
+    }
+
+    void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
+                        int outStride) override
+    {
+        for (int k = 0; k < count; ++k)
+            ADSRModule::processVoice (voices[k], in + k * inStride, out + voices[k] * outStride);
     }
 
     void noteOn (int v, int, bool) override

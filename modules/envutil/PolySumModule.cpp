@@ -29,7 +29,7 @@ ModuleInfo makePolySumInfo()
     return info;
 }
 
-class PolySumModule : public brimvale::SynthModule
+class PolySumModule final : public brimvale::SynthModule
 {
 public:
     void prepare (double newRate) override
@@ -73,6 +73,13 @@ public:
             updateGain();
         lastVoice = v;
         write (in, out);
+    }
+
+    void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
+                        int outStride) override
+    {
+        for (int k = 0; k < count; ++k)
+            PolySumModule::processVoice (voices[k], in + k * inStride, out + voices[k] * outStride);
     }
 
     void noteOn (int v, int, bool) override

@@ -29,23 +29,31 @@ public:
     {
         ChannelState unused;
         StereoFrame y;
-        filterFrame ({ x, 0.0f }, g, c, unused, y);
+        filterFrame (0, { x, 0.0f }, g, c, unused, y);
         return y.left;
     }
 
-    void filterFrame (const StereoFrame& in, float g, ChannelState& l, ChannelState& r, StereoFrame& out) override
+    void filterFrame (int voice, const StereoFrame& in, float g, ChannelState& l, ChannelState& r,
+                      StereoFrame& out) override
     {
-        const float res = getParamValue (resonanceParam);
-        if (getParamValue (slopeParam) < 0.5f)
+        const bool steep = ! (getParamValue (slopeParam) < 0.5f);
+        const auto c = butterworthSections (voice, g, getParamValue (resonanceParam), steep);
+        // The memories run in locals: nothing else can touch them meanwhile.
+        const bool mono = isMono (in, l, r);
+        ChannelState a = l;
+        out.left = steep ? runSection (runSection (in.left, c.first, a.s1, a.s2).high, c.second, a.s3, a.s4).high
+                         : runSection (in.left, c.first, a.s1, a.s2).high;
+        if (mono)
         {
-            const SectionCoefficients c (g, resonantDamping (1.4142f, res));
-            out.left = runSection (in.left, c, l.s1, l.s2).high;
-            out.right = runSection (in.right, c, r.s1, r.s2).high;
+            out.right = out.left;
+            l = r = a;
             return;
         }
-        const SectionCoefficients a (g, 1.8478f), b (g, resonantDamping (0.7654f, res));
-        out.left = runSection (runSection (in.left, a, l.s1, l.s2).high, b, l.s3, l.s4).high;
-        out.right = runSection (runSection (in.right, a, r.s1, r.s2).high, b, r.s3, r.s4).high;
+        ChannelState b = r;
+        out.right = steep ? runSection (runSection (in.right, c.first, b.s1, b.s2).high, c.second, b.s3, b.s4).high
+                          : runSection (in.right, c.first, b.s1, b.s2).high;
+        l = a;
+        r = b;
     }
 
     std::complex<double> prototypeResponse (std::complex<double> s) const override

@@ -9,9 +9,16 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 namespace brimvale
 {
+
+// Damping of the resonant section: Butterworth at 0, Q 50 at full resonance.
+inline float resonantDamping (float butterworthK, float resonance) noexcept
+{
+    return (1.0f - resonance) * butterworthK + 0.02f * resonance;
+}
 
 class SimpleFilterBase : public SynthModule
 {
@@ -30,8 +37,9 @@ public:
     // shared by both channels.
     struct SectionCoefficients
     {
-        float k, h, gh, ggh;
+        float k = 0.0f, h = 0.0f, gh = 0.0f, ggh = 0.0f;
 
+        SectionCoefficients() = default;
         SectionCoefficients (float g, float k_) noexcept : k (k_)
         {
             h = 1.0f / (1.0f + g * (g + k));
@@ -41,7 +49,7 @@ public:
     };
 
     // One state-variable section on memories (a, b).
-    static Section runSection (float x, const SectionCoefficients& c, float& a, float& b) noexcept
+    static Section runSection (float x, SectionCoefficients c, float& a, float& b) noexcept
     {
         const float e = x - b;
         Section s;
@@ -56,6 +64,45 @@ public:
     static Section runSection (float x, float g, float k, float& a, float& b) noexcept
     {
         return runSection (x, SectionCoefficients (g, k), a, b);
+    }
+
+    // The sections of the low- and high-pass shapes: one resonant section at
+    // 12 dB/oct, a fixed and a resonant one at 24 dB/oct.
+    struct ButterworthSections
+    {
+        SectionCoefficients first, second;
+        float g = -1.0f, resonance = -1.0f;
+        bool steep = false;
+    };
+
+    // Worked out again only when g or the knobs move, so a steady cutoff costs
+    // no division. Kept per voice: voices sweep on their own envelopes.
+    const ButterworthSections& butterworthSections (int voice, float g, float resonance, bool steep) noexcept
+    {
+        auto& s = sectionCache[voice];
+        if (s.g != g || s.resonance != resonance || s.steep != steep)
+        {
+            if (steep)
+            {
+                s.first = SectionCoefficients (g, 1.8478f);
+                s.second = SectionCoefficients (g, resonantDamping (0.7654f, resonance));
+            }
+            else
+            {
+                s.first = SectionCoefficients (g, resonantDamping (1.4142f, resonance));
+            }
+            s.g = g;
+            s.resonance = resonance;
+            s.steep = steep;
+        }
+        return s;
+    }
+
+    // The same input in both channels and the same memories: the right
+    // channel would repeat the left one bit for bit.
+    static bool isMono (const StereoFrame& in, const ChannelState& l, const ChannelState& r) noexcept
+    {
+        return std::memcmp (&in.left, &in.right, sizeof (float)) == 0 && std::memcmp (&l, &r, sizeof (l)) == 0;
     }
 
     static std::complex<double> damped (std::complex<double> s, double k) noexcept { return s * s + k * s + 1.0; }
@@ -81,31 +128,14 @@ public:
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
 
-    void processVoice (int v, const StereoFrame* in, StereoFrame* out) override
+    void processVoice (int v, const StereoFrame* in, StereoFrame* out) override { filterVoice (v, in, out, sweep()); }
+
+    void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
+                        int outStride) override
     {
-        const int numParams = getNumParams();
-        const float m = getParamValue (numParams - 1) * 0.01f * in[1].left * 5.0f;
-
-        auto& oc = octaveCache[v];
-        if (! oc.valid || oc.key != m)
-            oc = { m, std::exp2 (m), true };
-
-        float fc = getParamValue (0) * oc.value;
-        if (fc < 10.0f)
-            fc = 10.0f;
-        else
-            fc = juce::jmin (fc, (float) (0.49 * sampleRate));
-
-        const float u = fc * 3.1415927f / (float) sampleRate;
-        auto& ac = angleCache[v];
-        if (! ac.valid || ac.key != u)
-            ac = { u, std::tan (u), true };
-        const float g = ac.value;
-
-        StereoFrame y;
-        filterFrame (in[0], g, state[v][0], state[v][1], y);
-        out[0].left = checked (y.left, state[v][0]);
-        out[0].right = checked (y.right, state[v][1]);
+        const Sweep shared = sweep();
+        for (int k = 0; k < count; ++k)
+            filterVoice (voices[k], in + k * inStride, out + voices[k] * outStride, shared);
     }
 
     void noteOn (int v, int, bool) override
@@ -153,7 +183,8 @@ public:
 
     // One sample of both channels; types override it to work out their
     // coefficients once for the pair.
-    virtual void filterFrame (const StereoFrame& in, float g, ChannelState& left, ChannelState& right, StereoFrame& out)
+    virtual void filterFrame (int voice, const StereoFrame& in, float g, ChannelState& left, ChannelState& right,
+                              StereoFrame& out)
     {
         out.left = filterSample (in.left, g, left);
         out.right = filterSample (in.right, g, right);
@@ -168,6 +199,44 @@ private:
         float key = 0.0f, value = 0.0f;
         bool valid = false;
     };
+
+    // What every voice of one sample shares: the knobs and the rate.
+    struct Sweep
+    {
+        float depth, cutoff, maxCutoff, rate;
+    };
+
+    Sweep sweep() const noexcept
+    {
+        return { getParamValue (getNumParams() - 1) * 0.01f, getParamValue (0), (float) (0.49 * sampleRate),
+                 (float) sampleRate };
+    }
+
+    void filterVoice (int v, const StereoFrame* in, StereoFrame* out, const Sweep& sweep)
+    {
+        const float m = sweep.depth * in[1].left * 5.0f;
+
+        auto& oc = octaveCache[v];
+        if (! oc.valid || oc.key != m)
+            oc = { m, std::exp2 (m), true };
+
+        float fc = sweep.cutoff * oc.value;
+        if (fc < 10.0f)
+            fc = 10.0f;
+        else
+            fc = juce::jmin (fc, sweep.maxCutoff);
+
+        const float u = fc * 3.1415927f / sweep.rate;
+        auto& ac = angleCache[v];
+        if (! ac.valid || ac.key != u)
+            ac = { u, std::tan (u), true };
+        const float g = ac.value;
+
+        StereoFrame y;
+        filterFrame (v, in[0], g, state[v][0], state[v][1], y);
+        out[0].left = checked (y.left, state[v][0]);
+        out[0].right = checked (y.right, state[v][1]);
+    }
 
     static float checked (float y, ChannelState& channel) noexcept
     {
@@ -185,6 +254,7 @@ private:
     juce::uint32 blockCount = 1;
     Cache octaveCache[maxVoices];
     Cache angleCache[maxVoices];
+    ButterworthSections sectionCache[maxVoices];
 };
 
 // The descriptor every simple filter shares apart from its parameters.
@@ -203,11 +273,5 @@ inline ModuleInfo makeSimpleFilterInfo (const juce::String& id, const juce::Stri
 }
 
 inline ParamInfo makeModDepthParam() { return ParamInfo ("modDepth", "Mod Depth", -100.0f, 100.0f, 0.0f, 0, "%"); }
-
-// Damping of the resonant section: Butterworth at 0, Q 50 at full resonance.
-inline float resonantDamping (float butterworthK, float resonance) noexcept
-{
-    return (1.0f - resonance) * butterworthK + 0.02f * resonance;
-}
 
 } // namespace brimvale

@@ -156,71 +156,21 @@ public:
 
     void processVoice (int v, const StereoFrame* in, StereoFrame* out) override
     {
-        const float fade = limiter.gain (v, sampleRate);
-        if (limiter.isMuted (v) && fade <= 0.0f)
+        renderVoice (v, in, out, knobValues(), getPitchBendSemitones());
+    }
+
+    void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
+                        int outStride) override
+    {
+        const Knobs shared = knobValues();
+        // The bend each voice would read with itself as the current voice.
+        const float globalBend = controllers != nullptr ? controllers->bend * controllers->bendRange : 0.0f;
+        for (int k = 0; k < count; ++k)
         {
-            out[0] = {};
-            lastOut[v] = 0.0f;
-            residual[v] = residualStep[v] = 0.0f;
-            return;
+            const int v = voices[k];
+            const float bend = controllers != nullptr ? globalBend + controllers->voiceBend[v] : 0.0f;
+            renderVoice (v, in + k * inStride, out + v * outStride, shared, bend);
         }
-
-        const int voiceLimit = voicesParamIndex >= 0 ? (int) getParamValue (voicesParamIndex) : maxVoices;
-        const float glideMs = glideParamIndex >= 0 ? getParamValue (glideParamIndex) : 0.0f;
-
-        const float note = glide.next (v, glideMs, voiceLimit == 1, ! limiter.isMuted (v), sampleRate);
-        // Equal temperament never changes, so one power per pitch change is
-        // enough; a tuning master's table may change at any time.
-        const double pitch = (double) note + getPitchBendSemitones();
-        const bool tuned = hasMtsMaster();
-        if (tuned || pitch != lastPitch[v])
-        {
-            lastPitch[v] = tuned ? std::numeric_limits<double>::quiet_NaN() : pitch;
-            // A master may leave a note unmapped (0 or less).
-            const double tunedFrequency = noteToFrequency (pitch);
-            frequency[v] = tunedFrequency > 0.0 && tunedFrequency < 1.0e7 ? tunedFrequency : 0.0;
-        }
-        const double f = frequency[v];
-
-        float fm = in[0].left;
-        if (! std::isfinite (fm))
-            fm = 0.0f;
-
-        double& ph = phase[v];
-        ph += (double) getParamValue (ratioParam) * f * (1.0 / sampleRate);
-        ph = wrap (ph);
-
-        // A huge FM value can round to exactly 1.
-        const double p = fm == 0.0f ? ph : wrap (ph + (double) fm);
-
-        const float value = waveValue ((int) getParamValue (waveformParam), p);
-
-        float envelope;
-        if (inputConnected[1])
-        {
-            envelope = in[1].left;
-            if (! std::isfinite (envelope))
-                envelope = 0.0f;
-        }
-        else
-        {
-            const float step = (float) (1.0 / sampleRate / 0.003);
-            float& g = gateLevel[v];
-            g = gate[v] ? juce::jmin (1.0f, g + step) : juce::jmax (0.0f, g - step);
-            envelope = g;
-        }
-
-        float y = getParamValue (volumeParam) * (value * envelope * velocityGain[v]) * fade;
-
-        if (residual[v] != 0.0f)
-        {
-            y += residual[v];
-            const float r = residual[v] - residualStep[v];
-            residual[v] = (r > 0.0f) == (residual[v] > 0.0f) ? r : 0.0f;
-        }
-
-        lastOut[v] = y;
-        out[0] = { y, y };
     }
 
     void noteOn (int v, int note, bool retrigger) override
@@ -336,6 +286,90 @@ public:
     }
 
 private:
+    // What every voice of one sample reads alike.
+    struct Knobs
+    {
+        int voiceLimit;
+        float glideMs, ratio, volume;
+        int waveform;
+        bool tuned;
+    };
+
+    Knobs knobValues() const noexcept
+    {
+        return { voicesParamIndex >= 0 ? (int) getParamValue (voicesParamIndex) : maxVoices,
+                 glideParamIndex >= 0 ? getParamValue (glideParamIndex) : 0.0f,
+                 getParamValue (ratioParam),
+                 getParamValue (volumeParam),
+                 (int) getParamValue (waveformParam),
+                 hasMtsMaster() };
+    }
+
+    void renderVoice (int v, const StereoFrame* in, StereoFrame* out, const Knobs& knobs, float bendSemitones)
+    {
+        const float fade = limiter.gain (v, sampleRate);
+        if (limiter.isMuted (v) && fade <= 0.0f)
+        {
+            out[0] = {};
+            lastOut[v] = 0.0f;
+            residual[v] = residualStep[v] = 0.0f;
+            return;
+        }
+
+        const float note = glide.next (v, knobs.glideMs, knobs.voiceLimit == 1, ! limiter.isMuted (v), sampleRate);
+        // Equal temperament never changes, so one power per pitch change is
+        // enough; a tuning master's table may change at any time.
+        const double pitch = (double) note + bendSemitones;
+        if (knobs.tuned || pitch != lastPitch[v])
+        {
+            lastPitch[v] = knobs.tuned ? std::numeric_limits<double>::quiet_NaN() : pitch;
+            // A master may leave a note unmapped (0 or less).
+            const double tunedFrequency = noteToFrequency (pitch);
+            frequency[v] = tunedFrequency > 0.0 && tunedFrequency < 1.0e7 ? tunedFrequency : 0.0;
+        }
+        const double f = frequency[v];
+
+        float fm = in[0].left;
+        if (! std::isfinite (fm))
+            fm = 0.0f;
+
+        double& ph = phase[v];
+        ph += (double) knobs.ratio * f * (1.0 / sampleRate);
+        ph = wrap (ph);
+
+        // A huge FM value can round to exactly 1.
+        const double p = fm == 0.0f ? ph : wrap (ph + (double) fm);
+
+        const float value = waveValue (knobs.waveform, p);
+
+        float envelope;
+        if (inputConnected[1])
+        {
+            envelope = in[1].left;
+            if (! std::isfinite (envelope))
+                envelope = 0.0f;
+        }
+        else
+        {
+            const float step = (float) (1.0 / sampleRate / 0.003);
+            float& g = gateLevel[v];
+            g = gate[v] ? juce::jmin (1.0f, g + step) : juce::jmax (0.0f, g - step);
+            envelope = g;
+        }
+
+        float y = knobs.volume * (value * envelope * velocityGain[v]) * fade;
+
+        if (residual[v] != 0.0f)
+        {
+            y += residual[v];
+            const float r = residual[v] - residualStep[v];
+            residual[v] = (r > 0.0f) == (residual[v] > 0.0f) ? r : 0.0f;
+        }
+
+        lastOut[v] = y;
+        out[0] = { y, y };
+    }
+
     int currentVoiceLimit() const noexcept
     {
         return voicesParamIndex >= 0 ? (int) getParamValue (voicesParamIndex) : maxVoices;
