@@ -342,14 +342,14 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
                 addEdge (inst.inputs[(size_t) e.targetPort], frameOf (e, v), e);
             controllers.currentVoice = v;
             m->processVoice (v, inst.inputs.data(), row);
-            if (m->scopeEnabled)
+            if (m->scopeEnabled.load (std::memory_order_acquire))
             {
                 scopeIn += (inst.inputs[0].left + inst.inputs[0].right) * 0.5f;
                 scopeOut += (row[0].left + row[0].right) * 0.5f;
             }
         }
         controllers.currentVoice = -1;
-        if (m->scopeEnabled)
+        if (m->scopeEnabled.load (std::memory_order_acquire))
             m->writeScope (scopeIn, scopeOut);
         return;
     }
@@ -397,7 +397,7 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
 
     m->process (inst.inputs.data(), inst.outputs.data());
 
-    if (m->scopeEnabled)
+    if (m->scopeEnabled.load (std::memory_order_acquire))
         m->writeScope ((inst.inputs[0].left + inst.inputs[0].right) * 0.5f,
                        (inst.outputs[0].left + inst.outputs[0].right) * 0.5f);
 

@@ -69,12 +69,15 @@ struct MidiNoteEvent
 namespace brimvale
 {
 
+// Written one frame at a time by the audio thread, read by the card's views on
+// the message thread: samples and write position are atomics (relaxed writes
+// cost a plain store), so a reader sees a recent window and never blocks.
 struct ScopeRing
 {
     static constexpr int size = 8192;
-    float input[size] = {};
-    float output[size] = {};
-    int writePos = 0;
+    std::atomic<float> input[size] = {};
+    std::atomic<float> output[size] = {};
+    std::atomic<int> writePos { 0 };
 };
 
 class SynthModule
@@ -217,8 +220,11 @@ public:
     void writeScope (float inputValue, float outputValue) noexcept;
 
     //==========================================================================
-    bool scopeEnabled = false;
+    // The ring is owned here and lives as long as the module; the audio thread
+    // reaches it only through `publishedScope`, stored before the flag is set.
+    std::atomic<bool> scopeEnabled { false };
     std::unique_ptr<ScopeRing> scopeRing;
+    std::atomic<ScopeRing*> publishedScope { nullptr };
     double sampleRate = 44100.0;
     double tempo = 120.0;
     HostTransport transport;
@@ -301,6 +307,16 @@ struct ExtraContentParamListener
     virtual ~ExtraContentParamListener() = default;
     std::function<void()> refreshAllControls;
     std::function<void()> refreshControlsExceptHeld;
+};
+
+// Extra content with link targets of its own (points in the content's coordinates).
+struct CustomParamCableTargets
+{
+    virtual ~CustomParamCableTargets() = default;
+    // Id of the parameter a link dropped at the point would target; empty for none.
+    virtual juce::String getParamIdAt (juce::Point<int> point) const = 0;
+    // Where a link to the parameter is drawn; x < 0 for none.
+    virtual juce::Point<int> getParamPosition (const juce::String& paramId) const = 0;
 };
 
 struct TempoRequester
