@@ -388,7 +388,7 @@ const ParamInfo* ModuleComponent::paramAt (juce::Point<int> p) const
     {
         if (auto* targets = dynamic_cast<brimvale::CustomParamCableTargets*> (extraContent.get()))
         {
-            const auto id = targets->getParamIdAt (p - extraContent->getPosition());
+            const auto id = targets->paramAt (p - extraContent->getPosition());
             auto* instance = findInstance();
             if (id.isNotEmpty() && instance != nullptr && instance->info != nullptr)
                 if (auto* param = instance->info->findParam (id))
@@ -407,7 +407,7 @@ juce::Point<int> ModuleComponent::getParamAnchor (const juce::String& paramId) c
     if (extraContent != nullptr)
         if (auto* targets = dynamic_cast<brimvale::CustomParamCableTargets*> (extraContent.get()))
         {
-            const auto at = targets->getParamPosition (paramId);
+            const auto at = targets->positionOf (paramId);
             if (at.x >= 0)
                 return at + extraContent->getPosition() + getPosition();
         }

@@ -23,7 +23,14 @@ inline void addFrame (StereoFrame& into, const StereoFrame& f, int channelMode, 
 
 inline void addEdge (StereoFrame& into, const StereoFrame& f, const BrimvaleZuzaderAudioProcessor::InputEdge& e) noexcept
 {
-    addFrame (into, f, e.channelMode, e.trim, e.trimSource != nullptr);
+    switch (e.addMode)
+    {
+        case 1: into.left += (f.left + f.right) * 0.5f; break;
+        case 2: into.left += f.left; into.right += f.left; break;
+        case 3: into.left += f.left; break;
+        case 4: into.left += e.trim * f.left; into.right += e.trim * f.right; break;
+        default: into.left += f.left; into.right += f.right; break;
+    }
 }
 
 inline void clearFrames (StereoFrame* f, int n) noexcept
@@ -172,6 +179,7 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
         m->transport = hostTransport;
         m->controllers = &controllers;
         m->dawModValues = dawModValues;
+        m->processorLinks = &moduleLinks;
         const double r = m->getRequestedTempo();
         if (r > 0.0 && std::isfinite (r))
         {
@@ -305,7 +313,7 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
 
     if (graph.perVoice[(size_t) p])
     {
-        const int g = m->getGlobalInputIndex();
+        const int g = graph.globalInputIndex[(size_t) p];
         if (g >= 0)
         {
             StereoFrame sum;
@@ -324,27 +332,38 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
 
         const bool cabledOnly = graph.midiInfo[(size_t) p].cabledOnly;
         const bool hasLinks = ! graph.modLinks[(size_t) p].empty();
+        const bool scope = m->scopeEnabled.load (std::memory_order_acquire);
+        const InputEdge* edgeData = edges.data();
+        const int numEdges = (int) edges.size();
+        StereoFrame* inputs = inst.inputs.data();
+        const int numIn = inst.numInputs, numOut = inst.numOutputs;
+        StereoFrame* voiceBase = inst.voiceOutputs.data();
         float scopeIn = 0.0f, scopeOut = 0.0f;
         for (int k = 0; k < numActiveVoices; ++k)
         {
             const int v = activeVoices[k];
-            StereoFrame* row = inst.voiceRow (v);
+            StereoFrame* row = voiceBase + v * numOut;
             if (cabledOnly && ! inst.voiceMember[v])
             {
-                clearFrames (row, inst.numOutputs);
+                clearFrames (row, numOut);
                 continue;
             }
             if (hasLinks)
                 applyModLinks (graph, p, v);
-            if (! edges.empty())
-                clearFrames (inst.inputs.data(), inst.numInputs);
-            for (auto& e : edges)
-                addEdge (inst.inputs[(size_t) e.targetPort], frameOf (e, v), e);
-            controllers.currentVoice = v;
-            m->processVoice (v, inst.inputs.data(), row);
-            if (m->scopeEnabled.load (std::memory_order_acquire))
+            if (numEdges > 0)
             {
-                scopeIn += (inst.inputs[0].left + inst.inputs[0].right) * 0.5f;
+                clearFrames (inputs, numIn);
+                for (int i = 0; i < numEdges; ++i)
+                {
+                    const auto& e = edgeData[i];
+                    addEdge (inputs[e.targetPort], frameOf (e, v), e);
+                }
+            }
+            controllers.currentVoice = v;
+            m->processVoice (v, inputs, row);
+            if (scope)
+            {
+                scopeIn += (inputs[0].left + inputs[0].right) * 0.5f;
                 scopeOut += (row[0].left + row[0].right) * 0.5f;
             }
         }

@@ -73,6 +73,7 @@ public:
         int stride = 0;
         // The source's output trim, refreshed by the audio thread once per block.
         mutable float trim = 1.0f;
+        int addMode = 0; // the channel mode, or 4 for a trimmed audio edge
     };
 
     struct ModLink
@@ -135,6 +136,7 @@ public:
         std::vector<unsigned char> perVoice;
         std::vector<std::array<bool, maxConnectedInputs>> inputConnected;
         std::vector<int> hostParameterSlots; // -1 for nodes that take none
+        std::vector<int> globalInputIndex;   // each node's getGlobalInputIndex
         double releaseWindowSeconds = 0.07;
         // Written only by the audio thread while it runs this graph.
         mutable std::vector<int> latencyScratch;
@@ -295,6 +297,10 @@ public:
     // Host parameters.
     std::array<juce::AudioParameterFloat*, numDawModParams> dawModParams {};
     float dawModValues[numDawModParams] = {};
+
+    // Records the modules of this processor share without cables (never
+    // process-wide: plug-in instances and the offline renderer stay apart).
+    brimvale::ProcessorLinks moduleLinks;
 
     // Latency.
     std::atomic<int> patchLatency { 0 };

@@ -155,6 +155,7 @@ std::shared_ptr<ModuleInstance> BrimvaleZuzaderAudioProcessor::createInstance (c
 
     instance->module->controllers = &controllers;
     instance->module->dawModValues = dawModValues;
+    instance->module->processorLinks = &moduleLinks;
 
     allocatePortBuffers (*instance);
     attachPianoRollHooks (*instance);

@@ -358,10 +358,12 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
     graph->audioInputs.assign ((size_t) n, 0);
     graph->audioOutputs.assign ((size_t) n, 0);
     graph->hostParameterSlots.assign ((size_t) n, -1);
+    graph->globalInputIndex.assign ((size_t) n, -1);
     for (int p = 0; p < n; ++p)
     {
         graph->nodes[(size_t) p] = live[(size_t) order[(size_t) p]];
         graph->perVoice[(size_t) p] = perVoice[(size_t) order[(size_t) p]];
+        graph->globalInputIndex[(size_t) p] = graph->nodes[(size_t) p]->module->getGlobalInputIndex();
     }
 
     for (auto& e : edges)
@@ -401,6 +403,7 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
             auto* sm = live[(size_t) e.source]->module.get();
             if (e.sourceKind == PortInfo::audio && e.targetKind == PortInfo::audio && sm->outTrimParamIndex >= 0)
                 in.trimSource = sm;
+            in.addMode = in.trimSource != nullptr ? 4 : in.channelMode;
             graph->inputs[(size_t) tp].push_back (in);
             if (e.targetPort >= 0 && e.targetPort < maxConnectedInputs)
                 graph->inputConnected[(size_t) tp][(size_t) e.targetPort] = true;

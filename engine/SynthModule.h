@@ -69,6 +69,22 @@ struct MidiNoteEvent
 namespace brimvale
 {
 
+//==============================================================================
+// Records that the modules of one processor share without a cable: the
+// inspector's four links. The processor owns one and hands every module a
+// pointer to it (null outside a processor); only its audio thread writes it.
+struct InspectorLinkRecord
+{
+    std::atomic<int> position { 0 }, periodLength { 0 }, ticks { 0 };
+};
+
+struct ProcessorLinks
+{
+    static constexpr int numInspectorLinks = 4;
+    InspectorLinkRecord inspector[numInspectorLinks];
+};
+//==============================================================================
+
 // Written one frame at a time by the audio thread, read by the card's views on
 // the message thread: samples and write position are atomics (relaxed writes
 // cost a plain store), so a reader sees a recent window and never blocks.
@@ -230,6 +246,7 @@ public:
     HostTransport transport;
     MidiControllerState* controllers = nullptr;
     const float* dawModValues = nullptr;
+    ProcessorLinks* processorLinks = nullptr; // the owning processor's shared records
     juce::AudioPlayHead* playHead = nullptr;
     const ModuleInfo* info = nullptr;
     std::vector<float> knobs;
@@ -309,15 +326,21 @@ struct ExtraContentParamListener
     std::function<void()> refreshControlsExceptHeld;
 };
 
-// Extra content with link targets of its own (points in the content's coordinates).
+//==============================================================================
+// Drop targets inside a card's extra content (filter-family displays): the
+// card asks which parameter a dropped modulation cable lands on, and where a
+// drawn link to a parameter ends. Points are in the component's coordinates.
 struct CustomParamCableTargets
 {
     virtual ~CustomParamCableTargets() = default;
-    // Id of the parameter a link dropped at the point would target; empty for none.
-    virtual juce::String getParamIdAt (juce::Point<int> point) const = 0;
-    // Where a link to the parameter is drawn; x < 0 for none.
-    virtual juce::Point<int> getParamPosition (const juce::String& paramId) const = 0;
+
+    // Id of the parameter whose target lies under the point; empty for none.
+    virtual juce::String paramAt (juce::Point<int> position) = 0;
+
+    // Where a cable to that parameter ends; a negative x means no target here.
+    virtual juce::Point<int> positionOf (const juce::String& paramId) = 0;
 };
+//==============================================================================
 
 struct TempoRequester
 {

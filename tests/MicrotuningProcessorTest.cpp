@@ -1,6 +1,7 @@
 #include "FakeMtsMasterControl.h"
 #include "TestModules.h"
 #include "engine/Microtuning.h"
+#include "modules/envutil/TunerModule.h"
 
 #include <gtest/gtest.h>
 
@@ -38,4 +39,48 @@ TEST (MicrotuningProcessorDeathTest, NotesTheMasterFiltersNeverSound)
             std::exit (ok ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
+}
+
+namespace
+{
+// Plays a 450 Hz sine into a tuner whose A4 knob is at 466 Hz while the master
+// tunes A4 to 445 Hz; true when the display names A4 against the master.
+bool tunerReadsAgainstTheMaster()
+{
+    brimvale::test::FakeMaster fake (brimvale::test::fakeMasterPath());
+    if (! fake.ready() || ! setMtsLibraryPath (brimvale::test::fakeMasterPath()))
+        return false;
+    for (int n = 0; n < 128; ++n)
+        fake.setFrequency (n, 440.0 * std::pow (2.0, (n - 69) / 12.0));
+    fake.setFrequency (69, 445.0);
+    fake.setRunning (true);
+    refreshMtsMaster();
+    if (! hasMtsMaster())
+        return false;
+
+    auto module = createModule (getModuleRegistry(), "util.tuner");
+    auto* tuner = dynamic_cast<TunerModule*> (module.get());
+    if (tuner == nullptr)
+        return false;
+    tuner->prepare (48000.0);
+    tuner->setParameter ("a4", 466.0f);
+    StereoFrame in[1], out[1];
+    for (int i = 0; i < 8192; ++i)
+    {
+        const auto v = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 450.0 * i / 48000.0));
+        in[0] = { v, v };
+        tuner->process (in, out);
+    }
+    TunerDisplay display (*tuner);
+    return display.analyseInput() && display.isViaMaster() && display.getNoteName() == "A4"
+           && std::abs (display.getCents() - 1200.0 * std::log2 (450.0 / 445.0)) < 0.5;
+}
+} // namespace
+
+// With a tuning master the tuner names the nearest key of the master's table;
+// the A4 knob no longer counts.
+TEST (MicrotuningProcessorDeathTest, TunerReadsAgainstTheMaster)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (std::exit (tunerReadsAgainstTheMaster() ? 0 : 1), ::testing::ExitedWithCode (0), "");
 }

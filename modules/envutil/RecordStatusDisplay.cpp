@@ -1,6 +1,11 @@
 #include "modules/envutil/RecordStatusDisplay.h"
 
-RecordStatusDisplay::RecordStatusDisplay (RecordModule& m) : module (&m) { startTimer (125); }
+RecordStatusDisplay::RecordStatusDisplay (RecordModule& m) : module (&m)
+{
+    // Clicks go to the card underneath.
+    setInterceptsMouseClicks (false, false);
+    startTimer (125);
+}
 
 RecordStatusDisplay::~RecordStatusDisplay() { stopTimer(); }
 

@@ -27,7 +27,35 @@ private:
     std::atomic<int> writeIndex { 0 };
 };
 
-// The tuner card's view: it takes the newest samples every 66 ms for analysis.
+namespace brimvale::envutil
+{
+struct PitchReading
+{
+    double frequency = 0.0; // 0: no pitch
+    double confidence = 0.0;
+};
+
+// Difference-function pitch detection over `count` samples (4096 on the
+// card) for one steady note between minHz and maxHz. Message thread: it
+// allocates its work arrays.
+PitchReading detectPitch (const float* samples, int count, double sampleRate, double minHz, double maxHz);
+
+struct NoteReading
+{
+    int note = 69;
+    double referenceHz = 440.0;
+};
+
+// The nearest key to f: in equal temperament around `a4`, or, with a tuning
+// master, the note whose master frequency is nearest in octaves.
+NoteReading nearestNote (double frequency, double a4, bool viaMaster);
+
+// "A4", "C#3", "C-1": the pitch class with sharps and the octave.
+juce::String tunerNoteName (int note);
+} // namespace brimvale::envutil
+
+// The tuner card's view: every 66 ms it analyses the newest samples and shows
+// the note, the cents off and the frequency with a needle.
 class TunerDisplay : public juce::Component, private juce::Timer
 {
 public:
@@ -37,9 +65,22 @@ public:
     void paint (juce::Graphics&) override;
     const std::vector<float>& getSnapshot() const noexcept { return snapshot; }
 
+    // One analysis of the ring; true when the display changed.
+    bool analyseInput();
+
+    double getFrequency() const noexcept { return frequency; }
+    double getCents() const noexcept { return cents; }
+    double getShownCents() const noexcept { return shownCents; }
+    juce::String getNoteName() const { return noteName; }
+    bool isViaMaster() const noexcept { return viaMaster; }
+
 private:
     void timerCallback() override;
 
     juce::WeakReference<brimvale::SynthModule> module;
     std::vector<float> snapshot;
+    double frequency = 0.0, cents = 0.0, shownCents = 0.0;
+    juce::String noteName;
+    bool viaMaster = false;
+    int missCount = 0;
 };

@@ -85,12 +85,7 @@ void VectorModule::mix (int slot, const StereoFrame* in, StereoFrame* out) noexc
     x += (juce::jlimit (-1.0f, 1.0f, getParamValue (pX)) - x) * glideK;
     y += (juce::jlimit (-1.0f, 1.0f, getParamValue (pY)) - y) * glideK;
 
-    const float m = juce::jlimit (-1.0f, 1.0f, x + y);
-    const float o = juce::jlimit (-1.0f, 1.0f, y - x);
-    const float a = (1.0f - m) * (1.0f + o) / 4.0f;
-    const float b = (1.0f + m) * (1.0f + o) / 4.0f;
-    const float c = (1.0f + m) * (1.0f - o) / 4.0f;
-    const float d = (1.0f - m) * (1.0f - o) / 4.0f;
+    const auto [a, b, c, d] = mixWeights (x, y);
 
     out[outAudio].left = a * in[inA].left + b * in[inB].left + c * in[inC].left + d * in[inD].left;
     out[outAudio].right = a * in[inA].right + b * in[inB].right + c * in[inC].right + d * in[inD].right;

@@ -4,6 +4,22 @@
 
 #include <atomic>
 
+// Shares of the four sources for a dot at (x, y): A, B, C, D at the corners
+// (-1, 0), (0, 1), (1, 0), (0, -1) of the turned square; never negative, they
+// sum to 1, and a corner of the outer square splits between its neighbours.
+struct VectorShares
+{
+    float a, b, c, d;
+};
+
+inline VectorShares mixWeights (float x, float y) noexcept
+{
+    const float m = juce::jlimit (-1.0f, 1.0f, x + y);
+    const float o = juce::jlimit (-1.0f, 1.0f, y - x);
+    return { (1.0f - m) * (1.0f + o) / 4.0f, (1.0f + m) * (1.0f + o) / 4.0f, (1.0f + m) * (1.0f - o) / 4.0f,
+             (1.0f - m) * (1.0f - o) / 4.0f };
+}
+
 // "util.vector": mixes four sources by the position of a dot in a diamond and
 // sends the four shares as modulation.
 class VectorModule : public brimvale::SynthModule

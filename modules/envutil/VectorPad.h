@@ -2,8 +2,9 @@
 
 #include "modules/envutil/VectorModule.h"
 
-// The X/Y pad of the vector mixer: shows the dot and the four corners, and
-// sets X and Y when pressed or dragged (a double click centres the dot).
+// The X/Y pad of the vector mixer: the turned square with the four shares at
+// its corners, the set point (the knobs) and the actual dot (after modulation
+// and glide); pressing or dragging sets X and Y, a double click centres them.
 class VectorPad : public juce::Component, public brimvale::ExtraContentParamListener, private juce::Timer
 {
 public:
@@ -16,14 +17,17 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override { centre(); }
 
     void setFrom (juce::Point<float> p);
-    void centre();
+    void centre() { setPosition (0.0f, 0.0f); }
+    void setPosition (float x, float y);
+
+    // Side of the pad square for a pad of w x h.
+    static float sideFor (float w, float h) noexcept { return juce::jmin (h - 44.0f, w - 90.0f); }
 
 private:
     VectorModule* getModule() const { return dynamic_cast<VectorModule*> (module.get()); }
-    float scale() const noexcept { return (float) juce::jmin (getHeight() - 44, getWidth() - 90) / 2.0f; }
-    void changed();
     void timerCallback() override;
 
     juce::WeakReference<brimvale::SynthModule> module;
-    float lastX = 0.0f, lastY = 0.0f, lastKnobX = 0.0f, lastKnobY = 0.0f;
+    // Outside the real range, so the first tick repaints.
+    juce::Point<float> shownActual { 9.0f, 9.0f }, shownKnob { 9.0f, 9.0f };
 };

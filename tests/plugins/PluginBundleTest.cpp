@@ -1,6 +1,7 @@
 // Loads the built VST3 bundles through JUCE's own VST3 hosting, the way a host would.
 
 #include "../TestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -117,6 +118,84 @@ TEST_P (PluginBundles, LoadProcessAndRoundTripState)
     juce::MemoryBlock again;
     second->getStateInformation (again);
     EXPECT_EQ (state, again);
+    plugin->releaseResources();
+}
+
+namespace
+{
+// JUCE's VST3 hosting keeps a plug-in's state as the component's own bytes
+// wrapped in its "VST3PluginState" document.
+juce::MemoryBlock hostStateCarrying (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+    return wrapped;
+}
+} // namespace
+
+// A host automating "DAW Mod 3" of the bundle moves the knob that a patch,
+// carried in the host state, routes it to: DAW Mod (slot 3) -> depth 0.5 onto
+// a DC Offset's -1..1 offset -> Audio Out, so the output is the host value.
+TEST_P (PluginBundles, HostAutomationReachesAPatchedKnob)
+{
+    juce::MemoryBlock state;
+    {
+        BrimvaleZuzaderAudioProcessor source (! GetParam().isInstrument);
+        {
+            const BrimvaleZuzaderAudioProcessor::EditBatch batch (source);
+            source.clearPatch();
+            const int mod = source.addModule ("util.dawmod", 0, 0);
+            const int dc = source.addModule ("util.dcoffset", 200, 0);
+            const int out = source.addModule ("io.audioOut", 400, 0);
+            ASSERT_GT (mod, 0);
+            ASSERT_GT (dc, 0);
+            ASSERT_GT (out, 0);
+            source.setModuleParameter (mod, "slot", 2.0f);
+            ASSERT_TRUE (source.addParamCable (mod, "modOut", dc, "offset", 0.5f));
+            ASSERT_TRUE (source.addCable (dc, "modOut", out, "audioIn"));
+        }
+        source.getStateInformation (state);
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundleOf (GetParam().binary).getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    const auto hosted = hostStateCarrying (state);
+    plugin->setStateInformation (hosted.getData(), (int) hosted.getSize());
+    plugin->prepareToPlay (48000.0, 256);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    auto render = [&] {
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+    };
+    render();
+    EXPECT_LT (buffer.getMagnitude (0, 256), 1.0e-6f);
+
+    const auto& params = plugin->getParameters();
+    ASSERT_GE (params.size(), 3);
+    ASSERT_EQ (params[2]->getName (64), "DAW Mod 3");
+    for (float value : { 0.75f, 0.25f })
+    {
+        params[2]->setValueNotifyingHost (value);
+        render();
+        render();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_NEAR (buffer.getSample (ch, i), value, 1.0e-5f) << value << ", channel " << ch << ", sample " << i;
+    }
+
+    // Another host parameter is not routed anywhere.
+    params[0]->setValueNotifyingHost (1.0f);
+    render();
+    EXPECT_NEAR (buffer.getSample (0, 100), 0.25f, 1.0e-5f);
     plugin->releaseResources();
 }
 

@@ -3,6 +3,7 @@
 
 #include "../TestModules.h"
 #include "../TestSupport.h"
+#include "modules/envutil/InspectorModule.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,14 @@ namespace
 {
 thread_local bool countingThisThread = false;
 std::atomic<long> audioThreadAllocations { 0 };
+std::atomic<long> audioThreadFrees { 0 };
+
+void release (void* p) noexcept
+{
+    if (p != nullptr && countingThisThread)
+        ++audioThreadFrees;
+    std::free (p);
+}
 
 void* allocate (std::size_t size)
 {
@@ -35,10 +44,10 @@ void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countingThisThread ? (++audioThreadAllocations, std::malloc (size)) : std::malloc (size); }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countingThisThread ? (++audioThreadAllocations, std::malloc (size)) : std::malloc (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
 
 using Access = ProcessorTestAccess;
 
@@ -165,6 +174,54 @@ TEST (AudioThread, ModuleOperationsDoNotAllocate)
         }
         EXPECT_EQ (audioThreadAllocations.load(), 0) << entry.info.id << " allocates on the audio thread";
     }
+}
+
+// Modules that meet other modules or their card while they run: an inspector
+// pair publishing periods, and a curve CV taking over newly published curves.
+// Neither allocates nor frees on the audio thread.
+TEST (AudioThread, LinkedAndPublishingModulesNeitherAllocateNorFree)
+{
+    const auto& registry = getModuleRegistry();
+    brimvale::ProcessorLinks links;
+    auto generator = createModule (registry, "util.inspector");
+    auto analyzer = createModule (registry, "util.inspector");
+    auto curve = createModule (registry, "util.curvecv");
+    ASSERT_TRUE (generator != nullptr && analyzer != nullptr && curve != nullptr);
+    for (auto* m : { generator.get(), analyzer.get() })
+    {
+        m->processorLinks = &links;
+        m->setParameter ("size", 0.0f);
+        m->prepare (48000.0);
+    }
+    analyzer->setParameter ("mode", 1.0f);
+    curve->prepare (48000.0);
+    curve->setParameter ("rate", 20.0f);
+
+    StereoFrame in[2] = {}, out[2] = {};
+    for (int block = 0; block < 96; ++block)
+    {
+        // The card publishes a new curve between blocks (message thread).
+        curve->restoreExtraState ("CV1 0:" + juce::String (block % 7 / 7.0) + ":0.5 0.5:1:-0.5 1:0:0");
+        audioThreadAllocations = 0;
+        audioThreadFrees = 0;
+        {
+            CountingScope counting;
+            curve->beginBlock();
+            for (int i = 0; i < 512; ++i)
+            {
+                generator->process (in, out);
+                in[0] = out[0];
+                analyzer->process (in, out);
+                curve->process (in, out);
+            }
+        }
+        ASSERT_EQ (audioThreadAllocations.load(), 0) << "block " << block;
+        ASSERT_EQ (audioThreadFrees.load(), 0) << "block " << block;
+    }
+    // The pair did meet: 96 blocks of 512 samples hold six 8192-sample periods.
+    auto* inspector = dynamic_cast<InspectorModule*> (analyzer.get());
+    ASSERT_NE (inspector, nullptr);
+    EXPECT_GE (inspector->getResultGeneration(), 4);
 }
 
 int main (int argc, char** argv)

@@ -25,14 +25,6 @@ double renderLength (const RenderRequest& request, const juce::MidiMessageSequen
 }
 } // namespace
 
-bool isSupportedRenderRate (double sampleRate)
-{
-    for (double r : { 44100.0, 48000.0, 88200.0, 96000.0 })
-        if (sampleRate == r)
-            return true;
-    return false;
-}
-
 juce::MidiMessageSequence makeBuiltInChord (double seconds)
 {
     juce::MidiMessageSequence chord;
@@ -79,8 +71,6 @@ juce::String checkRequest (const RenderRequest& request)
         return "the sample rate must be 44100, 48000, 88200 or 96000 Hz";
     if (! (request.seconds >= 0.0) || request.seconds > longestRenderSeconds)
         return "the length must be between 0 and 3600 seconds";
-    if (request.blockSize < 16 || request.blockSize > 8192)
-        return "the block size must be between 16 and 8192 samples";
     if (request.patch != juce::File() && ! request.patch.existsAsFile())
         return "the patch file does not exist: " + request.patch.getFullPathName();
     if (request.midiFile != juce::File() && ! request.midiFile.existsAsFile())
@@ -143,18 +133,18 @@ RenderResult renderProcessorToFile (BrimvaleZuzaderAudioProcessor& processor, co
         return result;
     }
 
-    juce::MidiMessageSequence notes;
+    FixedNotes notes;
     if (request.midiFile != juce::File())
     {
-        if (auto problem = readMidiFile (request.midiFile, notes); problem.isNotEmpty())
+        if (auto problem = readMidiFile (request.midiFile, notes.events); problem.isNotEmpty())
         {
             result.error = problem;
             return result;
         }
     }
-    const double seconds = renderLength (request, notes);
+    notes.seconds = renderLength (request, notes.events);
     if (request.midiFile == juce::File())
-        notes = makeBuiltInChord (seconds);
+        notes.events = makeBuiltInChord (notes.seconds);
 
     const auto& target = request.output;
     if (! target.getParentDirectory().createDirectory())
@@ -163,59 +153,38 @@ RenderResult renderProcessorToFile (BrimvaleZuzaderAudioProcessor& processor, co
         return result;
     }
 
-    // Written beside the target, moved into place only when complete.
-    juce::TemporaryFile temp (target);
+    Settings settings;
+    settings.flac = isFlac (target);
+    settings.sampleRate = request.sampleRate;
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    Job job (state, settings, target, std::move (notes));
+
+    const auto began = std::chrono::steady_clock::now();
+    int lastPercent = -1;
+    auto report = [&] (double done) {
+        const int percent = (int) (done * 100.0);
+        if (progress && percent != lastPercent)
+        {
+            lastPercent = percent;
+            progress (done);
+        }
+    };
+    if (job.error.isEmpty())
     {
-        std::unique_ptr<juce::AudioFormat> format;
-        if (isFlac (target))
-            format = std::make_unique<juce::FlacAudioFormat>();
-        else
-            format = std::make_unique<juce::WavAudioFormat>();
-
-        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
-        if (! stream->openedOk())
-        {
-            result.error = "cannot write beside " + target.getFullPathName();
-            return result;
-        }
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format->createWriterFor (stream.get(), request.sampleRate, 2, 24, {}, 0));
-        if (writer == nullptr)
-        {
-            result.error = "cannot write " + format->getFormatName() + " at this rate";
-            return result;
-        }
-        stream.release(); // the writer owns it now
-
-        processor.setNonRealtime (true);
-        processor.prepareToPlay (request.sampleRate, request.blockSize);
-        processor.setTransportRunning (true);
-
-        const auto numSamples = (juce::int64) std::llround (seconds * request.sampleRate);
-        bool written = true;
-        const auto began = std::chrono::steady_clock::now();
-        playOffline (
-            processor, notes, request.sampleRate, numSamples, request.blockSize,
-            [&] (const juce::AudioBuffer<float>& block, int n) {
-                written = writer->writeFromAudioSampleBuffer (block, 0, n);
-                return written;
-            },
-            progress);
-        result.wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
-        result.audioSeconds = (double) numSamples / request.sampleRate;
-        processor.setTransportRunning (false);
-        processor.releaseResources();
-
-        writer.reset(); // completes the file's header
-        if (! written || temp.getFile().getSize() <= 0)
-        {
-            result.error = "writing " + target.getFullPathName() + " failed";
-            return result;
-        }
+        job.startThread();
+        while (! job.waitForThreadToExit (20))
+            report (job.progress.load());
     }
+    result.wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
 
-    if (! temp.overwriteTargetFileWithTemporary())
-        result.error = "cannot move the render into place at " + target.getFullPathName();
+    result.error = job.error;
+    if (result.error.isEmpty())
+    {
+        report (1.0);
+        result.audioSeconds = job.renderedSeconds;
+    }
     return result;
 }
 
@@ -229,7 +198,7 @@ RenderResult renderToFile (const RenderRequest& request, const std::function<voi
     }
 
     BrimvaleZuzaderAudioProcessor processor;
-    processor.prepareToPlay (request.sampleRate, request.blockSize);
+    processor.prepareToPlay (request.sampleRate, Job::blockSize);
     if (request.patch != juce::File() && ! processor.loadPatchFile (request.patch))
     {
         result.error = "cannot read the patch " + request.patch.getFullPathName();

@@ -1,18 +1,16 @@
 #pragma once
 
-// Offline rendering of a patch: the real processor plays a patch from notes
-// (a MIDI file or a built-in chord) faster than real time into a WAV (24-bit)
-// or FLAC file. Runs on the thread that owns the processor; no display needed.
+// The render command's side of the offline render: a patch file played from
+// notes (a MIDI file or a built-in chord) for a fixed length into a WAV
+// (24-bit) or FLAC file, through the same render job as the editor's. Call
+// from the thread that owns the message manager; no display needed.
 
-#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "editor/render/RenderJob.h"
 
 #include <functional>
 
 namespace brimvale::render
 {
-// The rates a render may be written at.
-bool isSupportedRenderRate (double sampleRate);
-
 // A chord held from the start for three quarters of `seconds`.
 juce::MidiMessageSequence makeBuiltInChord (double seconds);
 
@@ -27,7 +25,6 @@ struct RenderRequest
     juce::File midiFile;  // empty: the built-in chord
     double seconds = 0.0; // 0: the MIDI file's length plus a tail, or 4 s for the chord
     double sampleRate = 48000.0;
-    int blockSize = 512;
 };
 
 struct RenderResult
@@ -43,19 +40,21 @@ struct RenderResult
 juce::String checkRequest (const RenderRequest& request);
 
 // Plays `notes` through `processor` (already prepared at `sampleRate`) for
-// `numSamples` samples, handing each block to `sink`. `progress` gets 0..1.
+// `numSamples` samples, handing each block to `sink`; the bench's plain
+// block-processing loop. `progress` gets 0..1.
 void playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMessageSequence& notes, double sampleRate,
                   juce::int64 numSamples, int blockSize,
                   const std::function<bool (const juce::AudioBuffer<float>&, int numSamples)>& sink,
                   const std::function<void (double)>& progress = {});
 
-// Loads the patch, renders and writes the file through a temporary file beside
-// it that replaces the target only when everything succeeded; on failure no
-// output file is left behind.
+// Loads the patch and renders it through a render job, waiting for it here
+// and passing its progress on. The job writes a temporary file beside the
+// target that replaces it only when everything succeeded; on failure no
+// output file is left behind and an existing target stays as it was.
 RenderResult renderToFile (const RenderRequest& request, const std::function<void (double)>& progress = {});
 
-// Renders into an existing processor's current patch; used by renderToFile and
-// by tests that build the patch themselves.
+// Renders a copy of an existing processor's current patch (its saved state);
+// used by renderToFile and by tests that build the patch themselves.
 RenderResult renderProcessorToFile (BrimvaleZuzaderAudioProcessor& processor, const RenderRequest& request,
                                     const std::function<void (double)>& progress = {});
 } // namespace brimvale::render

@@ -1,0 +1,437 @@
+#include "editor/render/RenderJob.h"
+
+#include "engine/HostedPlugins.h"
+#include "engine/SongPlayer.h"
+#include "modules/midi/PianoRollModule.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace brimvale::render
+{
+const char* const noSourceText = "no Piano Roll with notes is patched to anything (and no Pomerill DAW song)";
+
+namespace
+{
+constexpr float quietLevel = 3.2e-5f; // about -90 dB
+constexpr int warmUpFrames = 64;
+
+std::atomic<juce::uint32> serialCounter { 0 };
+
+PianoRollModule* asPianoRoll (const ModuleInstance& instance)
+{
+    return instance.module != nullptr && instance.module->isPianoRoll()
+               ? dynamic_cast<PianoRollModule*> (instance.module.get())
+               : nullptr;
+}
+
+// The hosted card's processor, when it plays a song; held for the question only.
+std::shared_ptr<juce::AudioProcessor> songProcessorOf (const ModuleInstance& instance)
+{
+    if (auto* card = dynamic_cast<plugins::HostedCard*> (instance.module.get()))
+        if (auto hosted = card->getHostedProcessor(); dynamic_cast<plugins::SongPlayer*> (hosted.get()) != nullptr)
+            return hosted;
+    return nullptr;
+}
+
+bool hasMidiOutCable (const BrimvaleZuzaderAudioProcessor& p, int moduleId)
+{
+    for (auto& c : p.cables)
+        if (c.fromModule == moduleId && c.fromSocket == "midiOut")
+            return true;
+    return false;
+}
+
+// Where a synced roll gets its tempo in the private copy, which has no host.
+double syncedRollTempo (double patchTempo)
+{
+    return std::isfinite (patchTempo) ? juce::jlimit (20.0, 300.0, patchTempo) : 120.0;
+}
+
+juce::File temporaryBeside (const juce::File& target)
+{
+    const auto folder = target.getParentDirectory();
+    const auto stem = "." + target.getFileNameWithoutExtension() + ".render-";
+    for (;;)
+    {
+        const auto candidate = folder.getChildFile (
+            stem + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + target.getFileExtension());
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+
+Settings normalised (Settings s)
+{
+    if (! std::isfinite (s.bpm))
+        s.bpm = 120.0;
+    return s;
+}
+
+juce::String formatName (const Settings& s) { return s.flac ? "FLAC" : "WAV"; }
+} // namespace
+
+bool isSupportedRenderRate (double sampleRate)
+{
+    for (double r : { 44100.0, 48000.0, 88200.0, 96000.0 })
+        if (sampleRate == r)
+            return true;
+    return false;
+}
+
+double sharedRollTempo (const Settings& settings)
+{
+    // The Piano Roll's own tempo range: a length worked out at a tempo it
+    // cannot play at would cut its notes or pad the file.
+    return std::isfinite (settings.bpm) ? juce::jlimit (20.0, 300.0, settings.bpm) : 120.0;
+}
+
+std::vector<Source> findRenderSources (const BrimvaleZuzaderAudioProcessor& processor)
+{
+    std::vector<Source> rolls, songs;
+    const double patchTempo = processor.patchTempo.load();
+    for (auto& instance : processor.modules)
+    {
+        if (instance == nullptr)
+            continue;
+        if (auto* roll = asPianoRoll (*instance))
+        {
+            if (roll->notes.empty() || ! hasMidiOutCable (processor, instance->id))
+                continue;
+            const double tempo =
+                roll->isHostSynced() ? syncedRollTempo (patchTempo) : (double) roll->getKnobValue ("tempo");
+            rolls.push_back ({ instance->id, juce::jlimit (1.0, 999.0, std::isfinite (tempo) ? tempo : 1.0),
+                               4.0 * roll->loopBars() });
+        }
+        else if (auto song = songProcessorOf (*instance))
+        {
+            const double beats = dynamic_cast<plugins::SongPlayer&> (*song).getSongLengthBeats();
+            if (beats > 0.0 && std::isfinite (beats))
+                songs.push_back ({ instance->id, juce::jlimit (20.0, 400.0, patchTempo), beats });
+        }
+    }
+    rolls.insert (rolls.end(), songs.begin(), songs.end());
+    return rolls;
+}
+
+double lengthSeconds (const std::vector<Source>& sources, const Settings& settings)
+{
+    double longest = 0.0;
+    for (auto& s : sources)
+    {
+        const double t = settings.tempoForAll ? sharedRollTempo (settings) : s.tempo;
+        if (t > 0.0)
+            longest = juce::jmax (longest, s.beats * 60.0 / t);
+    }
+    return longest;
+}
+
+juce::File defaultRenderFile (const juce::String& patchName, bool flac)
+{
+    auto name = juce::File::createLegalFileName (patchName.trim()).trim();
+    if (name.isEmpty() || name == "Init")
+        name = "Render";
+    auto folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    if (! folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return folder.getChildFile (name + (flac ? ".flac" : ".wav"));
+}
+
+bool replaceFile (const juce::File& from, const juce::File& to)
+{
+    if (! from.existsAsFile() || to.isDirectory())
+        return false;
+#if JUCE_WINDOWS
+    return from.replaceFileIn (to);
+#else
+    // rename() swaps the directory entry in one step; JUCE's fallbacks copy
+    // over the old file, which a failure halfway would leave truncated.
+    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+#endif
+}
+
+//==============================================================================
+Job::Job (BrimvaleZuzaderAudioProcessor& live, const Settings& s, const juce::File& targetFile)
+    : juce::Thread ("Brimvale render"), settings (normalised (s)), target (targetFile),
+      tempFile (temporaryBeside (targetFile)), serial (++serialCounter), fromSources (true),
+      alive (std::make_shared<std::atomic<bool>> (true))
+{
+    const auto sources = findRenderSources (live);
+    lengthSeconds = brimvale::render::lengthSeconds (sources, settings);
+    if (sources.empty())
+    {
+        error = noSourceText;
+        return;
+    }
+    if (! isSupportedRenderRate (settings.sampleRate))
+    {
+        error = "this sample rate cannot be written as " + formatName (settings);
+        return;
+    }
+
+    patchTempo = live.patchTempo.load();
+    effectVariant = live.isEffectVariant;
+    for (auto& instance : live.modules)
+        if (instance != nullptr)
+            if (auto* roll = asPianoRoll (*instance); roll != nullptr && roll->isHostSynced())
+                syncedRolls.push_back (instance->id);
+    live.getStateInformation (patchState);
+}
+
+Job::Job (const juce::MemoryBlock& state, const Settings& s, const juce::File& targetFile, FixedNotes notes)
+    : juce::Thread ("Brimvale render"), settings (normalised (s)), target (targetFile),
+      tempFile (temporaryBeside (targetFile)), serial (++serialCounter), patchState (state), fromSources (false),
+      fixedNotes (std::move (notes)), alive (std::make_shared<std::atomic<bool>> (true))
+{
+    lengthSeconds = fixedNotes.seconds;
+    if (! (lengthSeconds > 0.0) || ! std::isfinite (lengthSeconds))
+        error = "nothing to render: the length is not above 0";
+    else if (! isSupportedRenderRate (settings.sampleRate))
+        error = "this sample rate cannot be written as " + formatName (settings);
+}
+
+Job::~Job()
+{
+    alive->store (false);
+    // Cooperative: the render looks at this request before every block, so
+    // the wait ends within one block. The copy is freed only once `run` has
+    // returned; a thread killed on a time-out could be inside it.
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+    processor.reset();
+}
+
+void Job::run()
+{
+    if (error.isEmpty())
+        error = render();
+    ended.store (true);
+
+    if (onFinished)
+    {
+        auto callback = onFinished;
+        auto stillThere = alive;
+        juce::MessageManager::callAsync ([callback, stillThere] {
+            if (stillThere->load())
+                callback();
+        });
+    }
+}
+
+void Job::prepareCopy()
+{
+    auto& p = *processor;
+    if (fromSources && settings.tempoForAll)
+    {
+        const double shared = sharedRollTempo (settings);
+        p.patchTempo.store (shared);
+        for (auto& instance : p.modules)
+            if (instance != nullptr && asPianoRoll (*instance) != nullptr)
+            {
+                instance->module->setParameter ("sync", 0.0f);
+                instance->module->setParameter ("tempo", (float) shared);
+            }
+    }
+    else if (fromSources)
+    {
+        // The copy has no host: a roll that follows the host tempo plays at
+        // the patch tempo, which is what its length was worked out with.
+        for (int id : syncedRolls)
+            if (auto* instance = p.findModule (id); instance != nullptr && asPianoRoll (*instance) != nullptr)
+            {
+                instance->module->setParameter ("sync", 0.0f);
+                instance->module->setParameter ("tempo", (float) syncedRollTempo (patchTempo));
+            }
+    }
+}
+
+juce::String Job::checkWrittenFile (juce::int64 frames) const
+{
+    std::unique_ptr<juce::AudioFormat> format;
+    if (settings.flac)
+        format = std::make_unique<juce::FlacAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        format->createReaderFor (new juce::FileInputStream (tempFile), true));
+    if (reader == nullptr || reader->numChannels != 2 || reader->sampleRate != settings.sampleRate
+        || reader->bitsPerSample != 24 || reader->lengthInSamples != frames)
+        return "writing the file failed";
+    return {};
+}
+
+juce::String Job::render()
+{
+    const double rate = settings.sampleRate;
+
+    // The copy is built here, away from the message thread.
+    processor = std::make_unique<BrimvaleZuzaderAudioProcessor> (effectVariant);
+    processor->setPlayConfigDetails (2, 2, rate, blockSize);
+    processor->setStateInformation (patchState.getData(), (int) patchState.getSize());
+    if (threadShouldExit())
+        return "cancelled";
+    prepareCopy();
+
+    auto& p = *processor;
+    p.setNonRealtime (true);
+    p.prepareToPlay (rate, blockSize);
+
+    // Closes the file on every way out, and removes it unless it was kept.
+    struct Output
+    {
+        explicit Output (const juce::File& f) : file (f) {}
+        const juce::File& file;
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+        bool keep = false;
+        ~Output()
+        {
+            writer.reset();
+            if (! keep)
+                file.deleteFile();
+        }
+    } output (tempFile);
+
+    {
+        if (tempFile.exists() && ! tempFile.deleteFile())
+            return "the file could not be written";
+        auto stream = std::make_unique<juce::FileOutputStream> (tempFile, 16384);
+        // FileOutputStream appends to what is there: start from nothing.
+        if (! stream->openedOk() || ! stream->setPosition (0) || stream->truncate().failed())
+            return "the file could not be written";
+
+        std::unique_ptr<juce::AudioFormat> format;
+        if (settings.flac)
+            format = std::make_unique<juce::FlacAudioFormat>();
+        else
+            format = std::make_unique<juce::WavAudioFormat>();
+        output.writer.reset (format->createWriterFor (stream.get(), rate, 2, 24, {}, settings.flac ? 8 : 0));
+        if (output.writer == nullptr)
+            return "this sample rate cannot be written as " + formatName (settings);
+        stream.release(); // the writer owns it now
+    }
+
+    for (auto& instance : p.modules)
+        if (instance != nullptr && asPianoRoll (*instance) != nullptr)
+            instance->module->setParameter ("playing", 0.0f);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+
+    // One discarded block lets every module see the transport counter as it
+    // is, so the start below is a change they all act on.
+    buffer.setSize (2, warmUpFrames, false, false, true);
+    buffer.clear();
+    p.processBlock (buffer, midi);
+
+    p.setTransportRunning (true);
+
+    const auto playedFrames = fromSources ? (juce::int64) std::ceil (rate * lengthSeconds)
+                                          : (juce::int64) std::llround (lengthSeconds * rate);
+    const int tailMax = fromSources ? (int) (rate * tailLimitSeconds) : 0;
+    const double denominator = (double) juce::jmax<juce::int64> (1, playedFrames + tailMax / 4);
+    // Room for the tail in the bar; a render without one fills it.
+    const double share = tailMax > 0 ? 0.95 : 1.0;
+
+    const auto& events = fixedNotes.events;
+    int nextEvent = 0;
+
+    for (juce::int64 pos = 0; pos < playedFrames; pos += blockSize)
+    {
+        if (threadShouldExit())
+            return "cancelled";
+        const int n = (int) juce::jmin<juce::int64> (blockSize, playedFrames - pos);
+        buffer.setSize (2, n, false, false, true);
+        buffer.clear();
+        midi.clear();
+        while (nextEvent < events.getNumEvents())
+        {
+            const auto& message = events.getEventPointer (nextEvent)->message;
+            const auto at = (juce::int64) std::llround (message.getTimeStamp() * rate);
+            if (at >= pos + n)
+                break;
+            midi.addEvent (message, (int) juce::jmax<juce::int64> (0, at - pos));
+            ++nextEvent;
+        }
+        p.processBlock (buffer, midi);
+        if (! output.writer->writeFromFloatArrays (buffer.getArrayOfReadPointers(), 2, n))
+            return "writing the file failed";
+        progress.exchange ((float) ((double) (pos + n) * share / denominator));
+    }
+
+    p.setTransportRunning (false);
+
+    int kept = 0;
+    if (tailMax > 0)
+    {
+        juce::AudioBuffer<float> tail (2, tailMax);
+        tail.clear();
+        const int quietRun = (int) (rate * 0.5);
+        int quietFrames = 0;
+        bool quiet = false;
+        midi.clear();
+        for (;;)
+        {
+            if (quietFrames >= quietRun)
+            {
+                quiet = true;
+                break;
+            }
+            if (threadShouldExit())
+                return "cancelled";
+            const int n = juce::jmin (blockSize, tailMax - kept);
+            buffer.setSize (2, n, false, false, true);
+            buffer.clear();
+            midi.clear();
+            p.processBlock (buffer, midi);
+            tail.copyFrom (0, kept, buffer, 0, 0, n);
+            tail.copyFrom (1, kept, buffer, 1, 0, n);
+            const float* l = buffer.getReadPointer (0);
+            const float* r = buffer.getReadPointer (1);
+            for (int k = 0; k < n; ++k)
+                quietFrames = std::abs (l[k]) < quietLevel && std::abs (r[k]) < quietLevel ? quietFrames + 1 : 0;
+            kept += n;
+            progress.exchange ((float) juce::jmin (0.99, (double) (playedFrames + kept / 4) * 0.95 / denominator));
+            if (kept >= tailMax)
+            {
+                quiet = quietFrames >= quietRun;
+                break;
+            }
+        }
+
+        if (quiet)
+        {
+            kept = juce::jmax (0, kept - quietFrames + (int) (0.05 * rate));
+        }
+        else
+        {
+            // Eight seconds without half a second of silence: fade the last half second.
+            const int m = juce::jmin (quietRun, kept);
+            for (int k = 0; k < m; ++k)
+            {
+                const float gain = 1.0f - (float) k / (float) m;
+                tail.setSample (0, kept - m + k, tail.getSample (0, kept - m + k) * gain);
+                tail.setSample (1, kept - m + k, tail.getSample (1, kept - m + k) * gain);
+            }
+        }
+        if (kept >= 1 && ! output.writer->writeFromFloatArrays (tail.getArrayOfReadPointers(), 2, kept))
+            return "writing the file failed";
+    }
+
+    p.releaseResources();
+    output.writer.reset(); // completes the header and closes the file
+
+    const auto frames = playedFrames + kept;
+    if (auto problem = checkWrittenFile (frames); problem.isNotEmpty())
+        return problem;
+    if (! replaceFile (tempFile, target))
+        return "it could not be saved to " + target.getFullPathName();
+    output.keep = true;
+
+    renderedSeconds = (double) frames / rate;
+    progress.exchange (1.0f);
+    return {};
+}
+} // namespace brimvale::render

@@ -1,0 +1,132 @@
+#pragma once
+
+// The offline render: a private copy of a patch, made from a processor's
+// saved state, played faster than real time on a thread of its own into a
+// stereo 24-bit WAV or FLAC file. The live processor keeps playing untouched.
+//
+// Threads: construct, destroy and read the results on the message thread (or
+// the thread that owns the job); `progress` may be read from any thread. The
+// private processor is built, loaded and played only on the job's thread, so
+// it has no message-thread timers of its own.
+//
+// Files: the job writes a temporary file beside the target, checks it and
+// renames it over the target only when everything succeeded. On failure or
+// cancel the temporary file is removed and an existing target is left as it
+// was.
+
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace brimvale::render
+{
+// The options of one render.
+struct Settings
+{
+    bool flac = false;           // false: WAV
+    double sampleRate = 48000.0; // 44100, 48000, 88200 or 96000
+    bool tempoForAll = false;    // every Piano Roll plays at `bpm`
+    double bpm = 120.0;
+};
+
+// One timed source of a patch: a Piano Roll with notes that is patched to
+// something, or a hosted song player.
+struct Source
+{
+    int moduleId = 0;
+    double tempo = 120.0; // BPM at which it plays
+    double beats = 0.0;   // one pass, in quarter notes
+};
+
+bool isSupportedRenderRate (double sampleRate);
+
+// Piano Rolls first, then songs, each in patch order (message thread; reads only).
+std::vector<Source> findRenderSources (const BrimvaleZuzaderAudioProcessor& processor);
+
+// The played length in seconds: the longest source; 0 without sources.
+double lengthSeconds (const std::vector<Source>& sources, const Settings& settings);
+
+// The tempo a Piano Roll plays at when every roll shares one.
+double sharedRollTempo (const Settings& settings);
+
+// Notes to play into the patch for a fixed length, for renders that are not
+// driven by the patch's own sources.
+struct FixedNotes
+{
+    juce::MidiMessageSequence events; // time stamps in seconds
+    double seconds = 0.0;
+};
+
+extern const char* const noSourceText;
+
+class Job : public juce::Thread
+{
+public:
+    static constexpr int blockSize = 512;
+    static constexpr double tailLimitSeconds = 8.0;
+
+    // Plays the patch's timed sources once, then its tails until half a
+    // second of silence (at most 8 s). Copies the live patch now.
+    Job (BrimvaleZuzaderAudioProcessor& live, const Settings& settings, const juce::File& target);
+
+    // Plays `notes` into a patch given by its saved state, for exactly the
+    // notes' length, without a tail.
+    Job (const juce::MemoryBlock& patchState, const Settings& settings, const juce::File& target, FixedNotes notes);
+
+    // Asks the thread to stop, waits until it has, then frees the copy.
+    ~Job() override;
+
+    void run() override;
+
+    // Job thread: returns an error text, empty on success.
+    juce::String render();
+
+    // A number no other job of this process carries; callbacks can tell a late
+    // report of an old job from the current one by it.
+    juce::uint32 getSerial() const noexcept { return serial; }
+
+    // Whether `run` has returned.
+    bool hasEnded() const noexcept { return ended.load(); }
+
+    const Settings settings;
+    const juce::File target;
+    const juce::File tempFile; // beside the target; gone once the job has ended
+
+    double lengthSeconds = 0.0;           // the played part
+    std::atomic<float> progress { 0.0f }; // 0..1, written by the job thread
+    juce::String error;                   // read after the thread has ended
+    double renderedSeconds = 0.0;         // the written file's length
+
+    // Set before the thread starts; posted to the message thread when `run`
+    // ends, unless the job has been destroyed by then.
+    std::function<void()> onFinished;
+
+private:
+    void prepareCopy();
+    juce::String checkWrittenFile (juce::int64 frames) const;
+
+    const juce::uint32 serial;
+    juce::MemoryBlock patchState;
+    const bool fromSources;
+    FixedNotes fixedNotes;
+    double patchTempo = 120.0;
+    bool effectVariant = false;
+    std::vector<int> syncedRolls; // rolls following the host tempo: set to the patch tempo
+    std::unique_ptr<BrimvaleZuzaderAudioProcessor> processor;
+    std::atomic<bool> ended { false };
+    std::shared_ptr<std::atomic<bool>> alive;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Job)
+};
+
+// The file a render of a patch of this name is offered as: the name made
+// legal for a file ("Render" for an empty or "Init" patch) with ".wav" or
+// ".flac", in the user's music folder, else the home folder.
+juce::File defaultRenderFile (const juce::String& patchName, bool flac);
+
+// Moves `from` over `to` in one step, so `to` is either the old file or the
+// new one; false when that is not possible (the old file is then untouched).
+bool replaceFile (const juce::File& from, const juce::File& to);
+} // namespace brimvale::render

@@ -1,0 +1,89 @@
+#pragma once
+
+// Small numeric helpers shared by the filter and distortion modules.
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace brimvale::filtermath
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr float piF = 3.1415927f;
+
+using Complex = std::complex<double>;
+
+// Remembers the last argument and result of an expensive function; the
+// result is the same as calling the function every time.
+struct OneEntryCache
+{
+    float key = 0.0f;
+    float value = 0.0f;
+    bool valid = false;
+
+    template <typename Fn>
+    float get (float argument, Fn&& fn) noexcept
+    {
+        if (! (valid && key == argument))
+        {
+            key = argument;
+            value = fn (argument);
+            valid = true;
+        }
+        return value;
+    }
+};
+
+// The card's curve level of a magnitude.
+inline float levelDb (double magnitude) noexcept { return (float) (20.0 * std::log10 (std::max (magnitude, 1e-9))); }
+
+// An explicit one-pole chain (y += p * (x - y)) with its feedback taken one
+// sample late gets a real pole beyond -1 once the cutoff is high enough and
+// then whistles at Nyquist. The loop gain at Nyquist is feedback * g^poles
+// with g = p / (2 - p); holding it below 0.7 removes that pole and leaves the
+// resonance untouched wherever the chain was stable anyway.
+inline float limitNyquistFeedback (float feedback, double poleCoefficient, int poles) noexcept
+{
+    const double g = poleCoefficient / (2.0 - poleCoefficient);
+    double gain = 1.0;
+    for (int i = 0; i < poles; ++i)
+        gain *= g;
+    if (gain <= 0.0)
+        return feedback;
+    return (float) std::min ((double) feedback, 0.7 / gain);
+}
+
+// Second-order section in the form y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
+template <typename T>
+struct BiquadCoefficients
+{
+    T b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+
+    Complex response (double w) const noexcept
+    {
+        const Complex z1 = std::polar (1.0, -w), z2 = z1 * z1;
+        const Complex num = (double) b0 + (double) b1 * z1 + (double) b2 * z2;
+        const Complex den = 1.0 + (double) a1 * z1 + (double) a2 * z2;
+        return num / (std::abs (den) < 1e-12 ? Complex (1e-12) : den);
+    }
+};
+
+// Transposed direct form II state of one channel of one section.
+template <typename T>
+struct BiquadState
+{
+    T z1 = 0, z2 = 0;
+
+    T process (const BiquadCoefficients<T>& c, T x) noexcept
+    {
+        const T y = c.b0 * x + z1;
+        z1 = c.b1 * x - c.a1 * y + z2;
+        z2 = c.b2 * x - c.a2 * y;
+        return y;
+    }
+};
+
+inline bool isFinite (float v) noexcept { return std::isfinite (v); }
+inline bool isFinite (double v) noexcept { return std::isfinite (v); }
+
+} // namespace brimvale::filtermath

@@ -1,0 +1,489 @@
+// The distortion types: spline folder and its editor, clip fold, drive,
+// bitcrush, waveshaper, sample-rate reducer and the detail-preserving clipper.
+
+#include "FilterTestRig.h"
+#include "modules/fx/SplineEditor.h"
+#include "modules/fx/SplineFolderModule.h"
+
+using brimvale::filtertest::ModuleRig;
+using brimvale::filtertest::TestNoise;
+using namespace brimvale;
+
+namespace
+{
+SplineFolderModule& folder (ModuleRig& rig) { return dynamic_cast<SplineFolderModule&> (*rig); }
+
+void useShape (ModuleRig& rig, int shape)
+{
+    juce::Random random (1);
+    folder (rig).editPoints = makeFoldShape (shape, random);
+    folder (rig).commitPoints();
+}
+
+const juce::String sineFoldText = "spline1;-1.0000,0.0000;-0.5000,-1.0000;0.0000,0.0000;0.5000,1.0000;1.0000,0.0000";
+
+//==============================================================================
+TEST (SplineFolder, NewModuleFoldsWithTheSineFoldAndSavesIt)
+{
+    ModuleRig rig ("fx.splinefold");
+    EXPECT_EQ (rig->saveExtraState(), sineFoldText);
+    // Sine Fold maps 0.5 to 1: a held input of 0.5 reaches the DC blocker as 1.
+    EXPECT_NEAR (rig.step (0.5f).left, 1.0f, 1e-6);
+}
+
+TEST (SplineFolder, RestoreKeepsTheCurveOnBadText)
+{
+    ModuleRig rig ("fx.splinefold");
+    for (auto* bad : { "spline1;0.5,0.5", "spline2;-1,0;1,0", "", "spline1", "spline1;;", "garbage;-1,1;1,-1" })
+    {
+        rig->restoreExtraState (bad);
+        EXPECT_EQ (rig->saveExtraState(), sineFoldText) << bad;
+    }
+}
+
+TEST (SplineFolder, RestoreSortsAndPinsTheEnds)
+{
+    ModuleRig rig ("fx.splinefold");
+    rig->restoreExtraState ("spline1;0.7,0.2;-0.8,0.1,0.4;0.1,9;x,y;-0.2,0.3,0.6,extra;1");
+    EXPECT_EQ (rig->saveExtraState(),
+               "spline1;-1.0000,0.1000;-0.2000,0.3000,0.6000;0.0000,0.0000;0.1000,1.5000;1.0000,0.2000");
+    // A saved text comes back unchanged.
+    const auto text = rig->saveExtraState();
+    ModuleRig other ("fx.splinefold");
+    other->restoreExtraState (text);
+    EXPECT_EQ (other->saveExtraState(), text);
+}
+
+TEST (SplineFolder, StraightMirrorGivesTheMidpointOfTwoSamples)
+{
+    ModuleRig rig ("fx.splinefold");
+    useShape (rig, 0);
+    rig.step (0.0f); // the first sample after a reset evaluates directly
+    float previous = 0.0f, dcState = 0.0f, yPrevious = 0.0f;
+    const double r = 1.0 - 31.41592653589793 / 48000.0;
+    TestNoise noise;
+    for (int s = 0; s < 200; ++s)
+    {
+        const float x = 0.9f * noise.next();
+        const float out = rig.step (x).left;
+        const float y = 0.5f * (x + previous);
+        dcState = (float) (r * dcState + (y - yPrevious));
+        yPrevious = y;
+        EXPECT_NEAR (out, dcState, 1e-5);
+        previous = x;
+    }
+}
+
+TEST (SplineFolder, WrapTurnsARampIntoASawAndHoldKeepsTheEnds)
+{
+    ModuleRig wrap ("fx.splinefold");
+    useShape (wrap, 0);
+    wrap.set ("outside", 1.0f).set ("mix", 100.0f);
+    ModuleRig hold ("fx.splinefold");
+    useShape (hold, 0);
+    hold.set ("outside", 2.0f);
+
+    // Undo the DC blocker: y[n] - y[n-1] = d[n] - R d[n-1].
+    const double r = 1.0 - 31.41592653589793 / 48000.0;
+    double wrapPrev = 0.0, holdPrev = 0.0, yw = 0.0, yh = 0.0;
+    int wraps = 0;
+    bool armed = false;
+    for (int s = 0; s < 4000; ++s)
+    {
+        const float x = -3.0f + 6.0f * (float) s / 4000.0f;
+        const double dw = wrap.step (x).left, dh = hold.step (x).left;
+        yw += dw - r * wrapPrev;
+        yh += dh - r * holdPrev;
+        wrapPrev = dw;
+        holdPrev = dh;
+        EXPECT_GE (yw, -1.0 - 1e-3);
+        EXPECT_LE (yw, 1.0 + 1e-3);
+        armed = armed || yw > 0.9;
+        if (armed && yw < -0.9)
+        {
+            ++wraps;
+            armed = false;
+        }
+        if (x < -1.1f)
+            EXPECT_NEAR (yh, -1.0, 1e-3);
+        if (x > 1.1f)
+            EXPECT_NEAR (yh, 1.0, 1e-3);
+    }
+    EXPECT_EQ (wraps, 2); // at -1 and at 1
+}
+
+TEST (SplineFolder, BiasOnSilenceStepsAndDecays)
+{
+    ModuleRig rig ("fx.splinefold");
+    useShape (rig, 0);
+    rig.set ("bias", 0.5f);
+    const float first = rig.step (0.0f).left;
+    EXPECT_NEAR (first, 0.5f, 1e-6);
+    const double r = 1.0 - 31.41592653589793 / 48000.0;
+    double expected = first;
+    for (int s = 0; s < 1000; ++s)
+    {
+        expected *= r;
+        EXPECT_NEAR (rig.step (0.0f).left, expected, 1e-5);
+    }
+}
+
+TEST (SplineFolder, CurveIntegralMatchesItsValues)
+{
+    juce::Random random (42);
+    for (int shape = 0; shape < 10; ++shape)
+    {
+        const auto points = makeFoldShape (shape, random);
+        SplineCurve curve;
+        curve.build (points, 0.7f);
+        EXPECT_NEAR (curve.antiderivative (1.0), curve.total, 1e-9);
+        EXPECT_NEAR (curve.antiderivative (-1.0), 0.0, 1e-12);
+        // Midpoint-rule integration away from the points' own positions.
+        double sum = 0.0;
+        const int n = 20000;
+        for (int i = 0; i < n; ++i)
+            sum += curve.evaluate (-1.0 + (i + 0.5) * 2.0 / n) * 2.0 / n;
+        EXPECT_NEAR (sum, curve.total, 2e-3) << shape;
+    }
+}
+
+TEST (SplineFolder, ShapesAreNormalisedAndOddShapeMirrors)
+{
+    juce::Random random (3);
+    for (int shape = 0; shape < 10; ++shape)
+    {
+        const auto s = makeFoldShape (shape, random);
+        ASSERT_GE (s.count, 2);
+        EXPECT_EQ (s.points[0].x, -1.0f);
+        EXPECT_EQ (s.points[s.count - 1].x, 1.0f);
+        EXPECT_FALSE (s.points[0].jump || s.points[s.count - 1].jump);
+        for (int i = 1; i < s.count; ++i)
+            EXPECT_LE (s.points[i - 1].x, s.points[i].x);
+    }
+    const auto saw = makeFoldShape (6, random); // a jump at 0
+    const auto odd = makeOddShape (makeFoldShape (7, random));
+    SplineCurve curve;
+    curve.build (odd, 1.0f);
+    for (double x : { 0.1, 0.35, 0.5, 0.9 })
+        EXPECT_NEAR (curve.evaluate (-x), -curve.evaluate (x), 1e-9);
+    EXPECT_EQ (saw.count, 3);
+}
+
+TEST (SplineEditor, AddsRemovesAndToggles)
+{
+    ModuleRig rig ("fx.splinefold");
+    auto& m = folder (rig);
+    SplineEditor editor (m);
+    editor.setSize (400, 236);
+    const int before = m.editPoints.count; // Sine Fold: 5
+
+    // A double-click away from the points adds one, on the clicked value.
+    editor.addOrRemoveAt ({ editor.xToScreen (0.25f), editor.yToScreen (0.4f) });
+    ASSERT_EQ (m.editPoints.count, before + 1);
+    EXPECT_NEAR (m.editPoints.points[3].x, 0.25f, 1e-4);
+    EXPECT_NEAR (m.editPoints.points[3].y, 0.4f, 1e-4);
+
+    // Within 0.01 of an existing point's x: nothing (the point is far in y, so not hit).
+    editor.addOrRemoveAt ({ editor.xToScreen (0.255f), editor.yToScreen (-1.4f) });
+    EXPECT_EQ (m.editPoints.count, before + 1);
+
+    // On an inner point it removes it; the ends cannot be removed.
+    editor.addOrRemoveAt ({ editor.xToScreen (0.25f), editor.yToScreen (0.4f) });
+    EXPECT_EQ (m.editPoints.count, before);
+    editor.addOrRemoveAt ({ editor.xToScreen (-1.0f), editor.yToScreen (0.0f) });
+    EXPECT_EQ (m.editPoints.count, before);
+
+    // Jumps: 0.3 gets -0.7 on its right, -0.2 gets 0.8; the ends refuse.
+    m.editPoints.points[1].y = 0.3f;
+    editor.toggleJump (1);
+    EXPECT_TRUE (m.editPoints.points[1].jump);
+    EXPECT_FLOAT_EQ (m.editPoints.points[1].yRight, -0.7f);
+    m.editPoints.points[2].y = -0.2f;
+    editor.toggleJump (2);
+    EXPECT_FLOAT_EQ (m.editPoints.points[2].yRight, 0.8f);
+    editor.toggleJump (1);
+    EXPECT_FALSE (m.editPoints.points[1].jump);
+    EXPECT_EQ (m.editPoints.points[1].yRight, m.editPoints.points[1].y);
+    editor.toggleJump (0);
+    EXPECT_FALSE (m.editPoints.points[0].jump);
+
+    // No 33rd point.
+    while (m.editPoints.count < SplinePointSet::capacity)
+        m.editPoints.add ({ -0.9f + 0.05f * (float) m.editPoints.count, 0.0f, 0.0f, false });
+    m.editPoints.normalize();
+    editor.addOrRemoveAt ({ editor.xToScreen (0.97f), editor.yToScreen (1.4f) });
+    EXPECT_EQ (m.editPoints.count, SplinePointSet::capacity);
+
+    // Edits reach the audio side at the next block: "Straight" maps 0.5 to 0.5.
+    editor.applyShape (1);
+    EXPECT_NEAR (rig.step (0.5f).left, 0.5f, 1e-6);
+}
+
+//==============================================================================
+TEST (ClipFold, WithinRangeGivesTheMidpoint)
+{
+    ModuleRig rig ("fx.clipfold");
+    TestNoise noise;
+    float previous = 0.9f * noise.next();
+    EXPECT_FLOAT_EQ (rig.step (previous).left, previous); // first sample: the plain fold
+    for (int s = 0; s < 500; ++s)
+    {
+        const float x = 0.9f * noise.next();
+        EXPECT_NEAR (rig.step (x).left, 0.5f * (x + previous), 1e-6);
+        previous = x;
+    }
+}
+
+TEST (ClipFold, WetStaysUnderTheCeilingWhateverTheDrive)
+{
+    for (float mode : { 0.0f, 1.0f })
+    {
+        ModuleRig rig ("fx.clipfold");
+        rig.set ("mode", mode).set ("drive", 36.0f).set ("ceiling", -6.0f);
+        rig->reset(); // gains jump to their targets
+        float peak = 0.0f;
+        for (int s = 0; s < 48000; ++s)
+            peak = std::max (peak, std::abs (rig.step ((float) std::sin (s * 0.05)).left));
+        EXPECT_LE (peak, 0.5012f);
+        EXPECT_GT (peak, 0.2f);
+    }
+}
+
+TEST (ClipFold, MirrorTurnsTheTopDownAndWrapBringsItUpFromBelow)
+{
+    // A value 1.5 over a ceiling of 1 folds to 0.5 (Mirror) or wraps to -0.5 (Wrap).
+    for (auto [mode, expected] : { std::pair<float, float> { 0.0f, 0.5f }, { 1.0f, -0.5f } })
+    {
+        ModuleRig rig ("fx.clipfold");
+        rig.set ("mode", mode);
+        float y = 0.0f;
+        for (int s = 0; s < 10; ++s)
+            y = rig.step (1.5f).left;
+        EXPECT_NEAR (y, expected, 1e-5);
+    }
+}
+
+//==============================================================================
+TEST (Drive, DryPathIsDelayedLikeTheCurveAndReportedAsLatency)
+{
+    for (auto [mode, delay] : { std::pair<float, int> { 0.0f, 15 }, { 1.0f, 15 }, { 2.0f, 15 }, { 3.0f, 0 } })
+    {
+        ModuleRig rig ("fx.drive");
+        rig.set ("mode", mode).set ("mix", 0.0f);
+        EXPECT_EQ (rig->getLatencySamples(), delay);
+        std::vector<float> input, output;
+        TestNoise noise;
+        for (int s = 0; s < 200; ++s)
+        {
+            input.push_back (noise.next());
+            output.push_back (rig.step (input.back()).left);
+        }
+        for (int s = delay; s < 200; ++s)
+            ASSERT_EQ (output[(size_t) s], input[(size_t) (s - delay)]) << "mode " << mode;
+    }
+}
+
+TEST (Drive, NonFiniteOutputSilencesBothChannelsOnce)
+{
+    ModuleRig rig ("fx.drive");
+    TestNoise noise;
+    for (int s = 0; s < 500; ++s)
+        rig.step (noise.next(), noise.next());
+    const auto bad = rig.step (NAN, 0.3f);
+    EXPECT_EQ (bad.left, 0.0f);
+    EXPECT_EQ (bad.right, 0.0f);
+    const auto next = rig.step (0.0f, 0.0f);
+    EXPECT_EQ (next.left, 0.0f); // the stages start again from silence
+}
+
+TEST (Drive, AutoGainKeepsTheLoudness)
+{
+    for (float mode : { 0.0f, 1.0f, 2.0f })
+    {
+        ModuleRig rig ("fx.drive");
+        rig.set ("mode", mode).set ("drive", 100.0f);
+        double in2 = 0.0, out2 = 0.0;
+        for (int s = 0; s < 96000; ++s)
+        {
+            const float x = 0.25f * (float) std::sin (2.0 * 3.141592653589793 * 220.0 * s / 48000.0);
+            const float y = rig.step (x).left;
+            if (s >= 48000)
+            {
+                in2 += x * x;
+                out2 += y * y;
+            }
+        }
+        EXPECT_NEAR (10.0 * std::log10 (out2 / in2), 0.0, 1.5) << mode;
+    }
+}
+
+TEST (Drive, TubeWithoutBiasIsOdd)
+{
+    ModuleRig pos ("fx.drive"), neg ("fx.drive");
+    for (auto* r : { &pos, &neg })
+        r->set ("bias", 0.0f).set ("drive", 80.0f).set ("autogain", 0.0f);
+    TestNoise noise;
+    for (int s = 0; s < 2000; ++s)
+    {
+        const float x = noise.next();
+        ASSERT_NEAR (pos.step (x).left, -neg.step (-x).left, 1e-5);
+    }
+}
+
+//==============================================================================
+TEST (Bitcrush, OneBitRoundsToWholeNumbers)
+{
+    ModuleRig rig ("fx.bitcrush");
+    rig.set ("bits", 1.0f);
+    for (auto [x, y] : { std::pair<float, float> { 0.49f, 0.0f },
+                         { -0.49f, 0.0f },
+                         { 0.5f, 1.0f },
+                         { 1.49f, 1.0f },
+                         { -0.5f, -1.0f },
+                         { -1.2f, -1.0f } })
+        EXPECT_FLOAT_EQ (rig.step (x).left, y) << x;
+
+    ModuleRig fine ("fx.bitcrush");
+    fine.set ("bits", 16.0f);
+    TestNoise noise;
+    for (int s = 0; s < 1000; ++s)
+    {
+        const float x = noise.next();
+        ASSERT_LE (std::abs (fine.step (x).left - x), 1.0f / 65536.0f);
+    }
+}
+
+TEST (Waveshaper, RectifyCarriesDcAndOutScalesTheDry)
+{
+    ModuleRig rectify ("fx.waveshaper");
+    rectify.set ("shape", 3.0f).set ("out", 0.5f);
+    EXPECT_FLOAT_EQ (rectify.step (0.0f).left, -0.5f);
+
+    ModuleRig dry ("fx.waveshaper");
+    dry.set ("dryWet", 0.0f).set ("out", 1.5f);
+    EXPECT_FLOAT_EQ (dry.step (0.4f).left, 0.6f);
+}
+
+TEST (SRReduce, HoldsForItsPeriodPerVoice)
+{
+    auto m = createModule (getModuleRegistry(), "fx.srreduce");
+    m->prepare (48000.0);
+    m->reset();
+    StereoFrame in[1], out[1];
+    std::vector<int> runs { 1 };
+    float last = -100.0f;
+    for (int s = 0; s < 60; ++s)
+    {
+        in[0] = { (float) s, (float) s };
+        m->processVoice (1, in, out);
+        if (s > 0 && out[0].left == last)
+            ++runs.back();
+        else if (s > 0)
+            runs.push_back (1);
+        last = out[0].left;
+        in[0] = { -1.0f, -1.0f };
+        m->processVoice (2, in, out); // another voice, another phase
+    }
+    // 8000 Hz at 48 kHz: each value is held for 6 samples (the first and the
+    // last run may be cut short).
+    ASSERT_GT (runs.size(), 4u);
+    for (size_t i = 1; i + 1 < runs.size(); ++i)
+        EXPECT_EQ (runs[i], 6);
+
+    ModuleRig full ("fx.srreduce");
+    full.set ("rate", 44100.0f);
+    full->prepare (44100.0);
+    full->reset();
+    TestNoise noise;
+    for (int s = 0; s < 100; ++s)
+    {
+        const float x = noise.next();
+        ASSERT_EQ (full.step (x).left, x);
+    }
+}
+
+//==============================================================================
+TEST (ClipDrive, OversamplerPassesDcAndDelaysByFourteenAndAHalf)
+{
+    ModuleRig rig ("fx.peakward");
+    rig.set ("oversample", 1.0f).set ("preserve", 0.0f);
+    EXPECT_EQ (rig->getLatencySamples(), 15);
+    float y = 0.0f;
+    for (int s = 0; s < 40; ++s)
+        y = rig.step (0.5f).left;
+    EXPECT_NEAR (y, 0.5f, 1e-6);
+
+    ModuleRig impulse ("fx.peakward");
+    impulse.set ("oversample", 1.0f).set ("preserve", 0.0f);
+    std::vector<float> response;
+    for (int s = 0; s < 40; ++s)
+        response.push_back (impulse.step (s == 0 ? 0.5f : 0.0f).left);
+    const auto peak = std::max_element (response.begin(), response.end()) - response.begin();
+    EXPECT_TRUE (peak == 14 || peak == 15);
+    EXPECT_NEAR (response[14], response[15], 1e-6);
+
+    ModuleRig plain ("fx.peakward");
+    EXPECT_EQ (plain->getLatencySamples(), 0);
+}
+
+TEST (ClipDrive, ClipsAtThresholdAndFoldsBackTheDetail)
+{
+    ModuleRig rig ("fx.peakward");
+    rig.set ("threshold", -6.0206f).set ("preserve", 0.0f);
+    EXPECT_NEAR (rig.step (0.9f).left, 0.5f, 1e-4);
+    EXPECT_NEAR (rig.step (-0.9f).left, -0.5f, 1e-4);
+    EXPECT_EQ (rig.out[1].left, 0.0f); // no detail without Preserve
+
+    // Preserve 100 % with no filters gives the cut-off part back in full.
+    ModuleRig full ("fx.peakward");
+    full.set ("threshold", -6.0206f).set ("preserve", 100.0f).set ("hpon", 0.0f);
+    const auto main = full.step (0.9f).left;
+    EXPECT_NEAR (main, 0.9f, 1e-4);
+    EXPECT_NEAR (full.out[1].left, 0.4f, 1e-4);
+}
+
+//==============================================================================
+TEST (Vocoder, BrightLiftsTheTopBandByTwelveDecibels)
+{
+    auto level = [] (float bright, double frequency) {
+        ModuleRig rig ("fx.voxmire");
+        rig.set ("bright", bright).set ("level", 0.02f).set ("bands", 0.0f);
+        double sum2 = 0.0;
+        for (int s = 0; s < 48000; ++s)
+        {
+            const float x = 0.3f * (float) std::sin (2.0 * 3.141592653589793 * frequency * s / 48000.0);
+            rig.in[0] = { x, x };
+            rig.in[1] = { x, x };
+            const float y = rig.step()[0].left;
+            if (s >= 24000)
+                sum2 += y * y;
+        }
+        return 10.0 * std::log10 (sum2);
+    };
+    EXPECT_NEAR (level (100.0f, 7500.0) - level (0.0f, 7500.0), 12.0, 0.3);
+    EXPECT_NEAR (level (100.0f, 90.0) - level (0.0f, 90.0), 0.0, 0.3);
+}
+
+TEST (Vocoder, CarrierAloneFadesToSilence)
+{
+    ModuleRig rig ("fx.voxmire");
+    TestNoise noise;
+    for (int s = 0; s < 2000; ++s)
+    {
+        rig.in[1] = { noise.next(), noise.next() };
+        rig.in[0] = { noise.next(), noise.next() };
+        rig.step();
+    }
+    float peak = 0.0f;
+    for (int s = 0; s < 48000; ++s)
+    {
+        rig.in[1] = {};
+        rig.in[0] = { noise.next(), noise.next() };
+        if (s > 40000)
+            peak = std::max (peak, std::abs (rig.step()[0].left));
+        else
+            rig.step();
+    }
+    EXPECT_LT (peak, 1e-4f);
+}
+} // namespace

@@ -1,0 +1,556 @@
+// Modules whose purpose is their card: text note, chord name, tuner,
+// inspector and vector pad.
+
+#include "EnvUtilTestRig.h"
+#include "TestModules.h"
+#include "modules/envutil/ChordNameModule.h"
+#include "modules/envutil/InspectorModule.h"
+#include "modules/envutil/TextNoteModule.h"
+#include "modules/envutil/TunerModule.h"
+#include "modules/envutil/VectorPad.h"
+
+using brimvale::test::ModuleRig;
+
+namespace
+{
+template <typename T>
+std::unique_ptr<T> makeAs (const juce::String& id)
+{
+    auto m = createModule (getModuleRegistry(), id);
+    auto* typed = dynamic_cast<T*> (m.get());
+    EXPECT_NE (typed, nullptr) << id;
+    if (typed == nullptr)
+        return nullptr;
+    m.release();
+    return std::unique_ptr<T> (typed);
+}
+
+// What the editor does when its own text-change message arrives.
+void deliverTextChange (juce::TextEditor& editor)
+{
+    static_cast<juce::Component&> (editor).handleCommandMessage (0x10003001);
+}
+} // namespace
+
+//==============================================================================
+TEST (TextNote, CardHeightFollowsSizeAndLines)
+{
+    auto note = makeAs<TextNoteModule> ("util.text");
+    EXPECT_EQ (note->getExtraContentWidth(), 300);
+    EXPECT_EQ (note->getExtraContentHeight(), 152); // 7 lines of 16 px
+    struct Case
+    {
+        float size, lines;
+        int height;
+    };
+    for (const auto c :
+         { Case { 3, 3, 540 }, Case { 0, 0, 80 }, Case { 2, 2, 11 * 25 + 12 }, Case { 1, 0, 4 * 20 + 12 } })
+    {
+        note->setParameter ("size", c.size);
+        note->setParameter ("lines", c.lines);
+        EXPECT_EQ (note->getExtraContentHeight(), c.height) << c.size << ", " << c.lines;
+    }
+}
+
+TEST (TextNote, StateTextKeepsTheNoteExactly)
+{
+    auto note = makeAs<TextNoteModule> ("util.text");
+    EXPECT_EQ (note->saveExtraState(), "");
+    note->restoreExtraState ("plain old note");
+    EXPECT_EQ (note->noteText, "plain old note");
+    note->restoreExtraState ("text1:");
+    EXPECT_EQ (note->noteText, "");
+    const juce::String text = "line one\nline two\r\n  text1: inside\ttabs";
+    note->restoreExtraState ("text1:" + text);
+    EXPECT_EQ (note->noteText, text);
+    EXPECT_EQ (note->saveExtraState(), "text1:" + text);
+}
+
+TEST (TextNote, PanelCarriesTextBothWaysWithoutEcho)
+{
+    auto note = makeAs<TextNoteModule> ("util.text");
+    note->noteText = "first";
+    auto panel = std::make_unique<TextNotePanel> (*note);
+    auto& editor = panel->getEditor();
+    EXPECT_EQ (editor.getText(), "first");
+
+    // Typing: the module follows once the change notification is handled.
+    editor.setText ("two\nlines", false);
+    EXPECT_EQ (note->noteText, "first");
+    deliverTextChange (editor);
+    EXPECT_EQ (note->noteText, "two\nlines");
+    EXPECT_EQ (note->saveExtraState(), "text1:two\nlines");
+    editor.setText ({}, false);
+    deliverTextChange (editor);
+    EXPECT_EQ (note->noteText, "");
+
+    // A restore reaches the editor and is not written back.
+    note->restoreExtraState ("text1:restored\nnote");
+    EXPECT_EQ (editor.getText(), "restored\nnote");
+    EXPECT_EQ (note->noteText, "restored\nnote");
+
+    // A second panel takes over the restores; the first keeps its text, and
+    // the first going away does not cut the second off.
+    auto second = std::make_unique<TextNotePanel> (*note);
+    note->restoreExtraState ("again");
+    EXPECT_EQ (second->getEditor().getText(), "again");
+    EXPECT_EQ (editor.getText(), "restored\nnote");
+    panel.reset();
+    note->restoreExtraState ("third");
+    EXPECT_EQ (second->getEditor().getText(), "third");
+
+    // Panel gone: restores change the note only.
+    second.reset();
+    EXPECT_FALSE ((bool) note->onTextRestored);
+    note->restoreExtraState ("alone");
+    EXPECT_EQ (note->noteText, "alone");
+
+    // Module gone while a panel lives: a late notification does nothing.
+    auto orphanPanel = std::make_unique<TextNotePanel> (*note);
+    orphanPanel->getEditor().setText ("late", false);
+    note.reset();
+    deliverTextChange (orphanPanel->getEditor());
+    orphanPanel->setSize (300, 152);
+}
+
+//==============================================================================
+TEST (ChordName, NamesChordsIntervalsAndInversions)
+{
+    struct Case
+    {
+        std::vector<int> notes;
+        const char* name;
+        const char* detail;
+    };
+    const Case cases[] = {
+        { { 60, 64, 67 }, "C", "C4 E4 G4   bass C" },
+        { { 50, 60, 65, 69 }, "Dm7", "D3 C4 F4 A4   bass D" }, // beats F6/D, which is inverted and ranks lower
+        { { 52, 60, 67 }, "C/E", "E3 C4 G4   bass E" },
+        { { 60, 67 }, "C5", "C4 G4   bass C" },
+        { { 60, 65 }, "F5/C", "C4 F4   bass C" },
+        { { 60, 62 }, "C + D", "major 2nd  -  C4 D4" },
+        { { 60, 61, 62 }, "?", "C4 C#4 D4   bass C" },
+        { { 48, 60 }, "C", "C3 C4" },
+        { { 60, 60 }, "C", "C4" },
+        { { 60, 64, 67, 71 }, "Cmaj7", "C4 E4 G4 B4   bass C" },
+        { { 66, 69, 72, 76 }, "F#m7b5", "F#4 A4 C5 E5   bass F#" },
+        { { 50, 55, 60 }, "Gsus4/D", "D3 G3 C4   bass D" },
+        { { 0, 127 }, "C5", "C-1 G9   bass C" },
+        { {}, "", "" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto reading = brimvale::envutil::nameChord (c.notes);
+        EXPECT_EQ (reading.name, c.name);
+        EXPECT_EQ (reading.detail, c.detail) << c.name;
+    }
+}
+
+TEST (ChordName, PanelFollowsTheVoicesAndKeepsTheLastChord)
+{
+    auto chords = makeAs<ChordNameModule> ("util.chordname");
+    EXPECT_EQ (chords->getVoiceMode(), 1);
+    ChordNamePanel panel (*chords);
+    panel.setSize (260, 96);
+    panel.poll();
+    EXPECT_EQ (panel.getChordName(), "");
+
+    const int notes[] = { 60, 64, 67, 71 };
+    for (int v = 0; v < 4; ++v)
+        chords->noteOn (v * 3, notes[v], false);
+    panel.poll();
+    EXPECT_EQ (panel.getChordName(), "Cmaj7");
+
+    for (int v = 0; v < 4; ++v)
+        chords->noteOff (v * 3);
+    panel.poll();
+    EXPECT_EQ (panel.getChordName(), "");
+    EXPECT_EQ (panel.getPreviousName(), "Cmaj7");
+
+    chords->noteOn (5, 62, false);
+    chords->noteOn (6, 65, false);
+    chords->noteOn (7, 69, false);
+    chords->resetVoice (7);
+    EXPECT_EQ (chords->heldNotes(), (std::vector<int> { 62, 65 }));
+    chords->allNotesOff();
+    EXPECT_TRUE (chords->heldNotes().empty());
+    chords->noteOn (30, 60, false); // not a voice: ignored
+    EXPECT_TRUE (chords->heldNotes().empty());
+}
+
+//==============================================================================
+namespace
+{
+struct TunerRig
+{
+    explicit TunerRig (double rate = 48000.0) : rig ("util.tuner", rate) {}
+
+    void play (double frequency, int samples = 8192, float amplitude = 0.5f)
+    {
+        for (int i = 0; i < samples; ++i, ++t)
+        {
+            const auto v =
+                (float) (amplitude
+                         * std::sin (juce::MathConstants<double>::twoPi * frequency * t / rig.module->sampleRate));
+            rig.in[0] = { v, v };
+            rig.step();
+        }
+    }
+
+    TunerModule& tuner() { return *dynamic_cast<TunerModule*> (rig.module.get()); }
+
+    ModuleRig rig;
+    long t = 0;
+};
+} // namespace
+
+TEST (Tuner, ReadsTheNoteAndCentsOfASine)
+{
+    // Short periods read less finely: the lag is refined between whole samples only.
+    struct Case
+    {
+        double frequency, a4;
+        const char* note;
+        double cents, toleranceCents;
+    };
+    const Case cases[] = {
+        { 440.0, 440.0, "A4", 0.0, 0.5 },
+        { 440.0, 442.0, "A4", -7.85, 0.5 },
+        { 261.6255653, 440.0, "C4", 0.0, 0.5 },
+        { 445.0, 440.0, "A4", 19.56, 0.5 },
+        { 110.0 * std::pow (2.0, 1.0 / 12.0) * std::pow (2.0, -10.0 / 1200.0), 440.0, "A#2", -10.0, 0.5 },
+        { 32.70319566, 440.0, "C1", 0.0, 0.5 },
+        { 1975.533205, 440.0, "B6", 0.0, 2.0 },
+    };
+    for (const auto& c : cases)
+    {
+        TunerRig tr;
+        tr.rig.set ("a4", (float) c.a4);
+        tr.play (c.frequency);
+        TunerDisplay display (tr.tuner());
+        EXPECT_TRUE (display.analyseInput());
+        EXPECT_NEAR (1200.0 * std::log2 (display.getFrequency() / c.frequency), 0.0, c.toleranceCents) << c.note;
+        EXPECT_EQ (display.getNoteName(), c.note);
+        EXPECT_NEAR (display.getCents(), c.cents, c.toleranceCents) << c.note;
+        EXPECT_FALSE (display.isViaMaster());
+        display.setSize (300, 118);
+    }
+}
+
+TEST (Tuner, NeedleSmoothingAndSilence)
+{
+    TunerRig tr;
+    tr.play (440.0);
+    TunerDisplay display (tr.tuner());
+    display.analyseInput();
+    EXPECT_NEAR (display.getShownCents(), 0.0, 0.5);
+
+    // Under 20 cents the needle moves halfway per analysis; above it jumps.
+    tr.play (440.0 * std::pow (2.0, 10.0 / 1200.0));
+    display.analyseInput();
+    EXPECT_NEAR (display.getCents(), 10.0, 0.5);
+    EXPECT_NEAR (display.getShownCents(), 5.0, 0.5);
+    tr.play (440.0 * std::pow (2.0, 40.0 / 1200.0));
+    display.analyseInput();
+    EXPECT_NEAR (display.getShownCents(), 40.0, 0.5);
+
+    // Silence: the last pitch stays for four analyses, the fifth clears it.
+    tr.play (0.0, 8192, 0.0f);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FALSE (display.analyseInput());
+        EXPECT_GT (display.getFrequency(), 0.0);
+    }
+    EXPECT_TRUE (display.analyseInput());
+    EXPECT_EQ (display.getFrequency(), 0.0);
+    EXPECT_FALSE (display.analyseInput());
+}
+
+TEST (Tuner, DetectorRangeFollowsTheSampleRate)
+{
+    auto sine = [] (double f, double rate) {
+        std::vector<float> x (4096);
+        for (int i = 0; i < 4096; ++i)
+            x[(size_t) i] = (float) std::sin (juce::MathConstants<double>::twoPi * f * i / rate);
+        return x;
+    };
+    using brimvale::envutil::detectPitch;
+    // Nothing below 25 Hz at 48 kHz; at 96 kHz the lag is capped at 2048, about 47 Hz.
+    EXPECT_EQ (detectPitch (sine (20.0, 48000.0).data(), 4096, 48000.0, 25.0, 4000.0).frequency, 0.0);
+    EXPECT_NEAR (detectPitch (sine (30.0, 48000.0).data(), 4096, 48000.0, 25.0, 4000.0).frequency, 30.0, 0.05);
+    EXPECT_EQ (detectPitch (sine (30.0, 96000.0).data(), 4096, 96000.0, 25.0, 4000.0).frequency, 0.0);
+    EXPECT_NEAR (detectPitch (sine (55.0, 96000.0).data(), 4096, 96000.0, 25.0, 4000.0).frequency, 55.0, 0.05);
+    const auto reading = detectPitch (sine (440.0, 44100.0).data(), 4096, 44100.0, 25.0, 4000.0);
+    EXPECT_GT (reading.confidence, 0.9);
+    // Noise has no steady pitch.
+    std::vector<float> noise (4096);
+    juce::Random random (3);
+    for (auto& v : noise)
+        v = random.nextFloat() * 2.0f - 1.0f;
+    const auto none = detectPitch (noise.data(), 4096, 48000.0, 25.0, 4000.0);
+    EXPECT_TRUE (none.frequency == 0.0 || none.confidence < 0.6);
+    EXPECT_EQ (brimvale::envutil::tunerNoteName (0), "C-1");
+    EXPECT_EQ (brimvale::envutil::tunerNoteName (127), "G9");
+    EXPECT_EQ (brimvale::envutil::tunerNoteName (-1), "B-2");
+}
+
+//==============================================================================
+namespace
+{
+// A generator and an analyzer sharing one set of link records, with a delay
+// of `delay` samples between them.
+struct InspectorPair
+{
+    explicit InspectorPair (int delay = 0, int size = 0)
+        : generator (makeAs<InspectorModule> ("util.inspector")), analyzer (makeAs<InspectorModule> ("util.inspector")),
+          line ((size_t) delay + 1, 0.0f)
+    {
+        for (auto* m : { generator.get(), analyzer.get() })
+        {
+            m->processorLinks = &links;
+            m->setParameter ("size", (float) size);
+            m->prepare (48000.0);
+        }
+        analyzer->setParameter ("mode", 1.0f);
+    }
+
+    void run (int samples)
+    {
+        StereoFrame in[1], g[1], out[1];
+        for (int i = 0; i < samples; ++i)
+        {
+            generator->process (in, g);
+            line[(size_t) write] = g[0].left;
+            write = (write + 1) % (int) line.size();
+            in[0].left = in[0].right = line[(size_t) write]; // the oldest sample
+            analyzer->process (in, out);
+        }
+    }
+
+    brimvale::ProcessorLinks links;
+    std::unique_ptr<InspectorModule> generator, analyzer;
+    std::vector<float> line;
+    int write = 0;
+};
+} // namespace
+
+TEST (Inspector, GeneratorRepeatsItsChirpAtTheSetLevel)
+{
+    auto chirp = InspectorModule::getChirp (8192);
+    ASSERT_EQ (chirp.size(), 8192u);
+    float peak = 0.0f;
+    for (float v : chirp)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_EQ (peak, 1.0f);
+    EXPECT_EQ (InspectorModule::getChirp (20000).size(), 32768u);
+
+    ModuleRig rig ("util.inspector");
+    rig.set ("size", 0.0f);
+    std::vector<float> out;
+    for (int i = 0; i < 2 * 8192; ++i)
+        out.push_back (rig.step().left);
+    float top = 0.0f;
+    for (int i = 0; i < 8192; ++i)
+    {
+        ASSERT_EQ (out[(size_t) i], out[(size_t) i + 8192]) << i;
+        top = std::max (top, std::abs (out[(size_t) i]));
+    }
+    EXPECT_NEAR (top, std::pow (10.0f, -0.6f), 1.0e-6f);
+
+    // A level change takes effect at the next sample.
+    for (float levelDb : { -1.0f, 0.0f, -48.0f })
+    {
+        rig.set ("level", levelDb);
+        top = 0.0f;
+        for (int i = 0; i < 8192; ++i)
+            top = std::max (top, std::abs (rig.step().left));
+        EXPECT_NEAR (top, std::pow (10.0f, levelDb / 20.0f), 1.0e-6f) << levelDb;
+    }
+}
+
+TEST (Inspector, PlainWireMeasuresNoLatencyAndAFlatPhase)
+{
+    InspectorPair pair (0);
+    int generation = 0, length = 0;
+    std::vector<float> response;
+    pair.run (8192 + 10);
+    EXPECT_TRUE (pair.analyzer->isGeneratorActive());
+    EXPECT_FALSE (pair.analyzer->fetchResult (response, length, generation)); // one wrap: a partial period only
+    pair.run (8192);
+    ASSERT_TRUE (pair.analyzer->fetchResult (response, length, generation));
+    EXPECT_EQ (length, 8192);
+    EXPECT_FALSE (pair.analyzer->fetchResult (response, length, generation)); // nothing new
+
+    brimvale::envutil::InspectorAnalysis analysis;
+    ASSERT_TRUE (analysis.run (response, 48000.0, 0, 0));
+    EXPECT_EQ (analysis.measuredLatency, 0);
+    ASSERT_EQ (analysis.curve.size(), 320u);
+    EXPECT_NEAR (analysis.curve.front().frequency, 10.0, 1.0e-9);
+    EXPECT_NEAR (analysis.curve.back().frequency, 0.98 * 24000.0, 1.0e-6);
+    const float reference = analysis.curve[100].magnitudeDb;
+    for (const auto& p : analysis.curve)
+    {
+        ASSERT_NEAR (p.phaseDegrees, 0.0f, 1.0f) << p.frequency;
+        ASSERT_NEAR (p.magnitudeDb, reference, 0.5f) << p.frequency;
+    }
+    // Unity gain at -12 dB and size 8192 reads about -12 + 32.9 dB.
+    EXPECT_NEAR (reference, -12.0f + 32.9f, 1.0f);
+}
+
+TEST (Inspector, DelayIsFoundAndCompensated)
+{
+    InspectorPair pair (100);
+    pair.run (3 * 8192);
+    std::vector<float> response;
+    int length = 0, generation = 0;
+    ASSERT_TRUE (pair.analyzer->fetchResult (response, length, generation));
+
+    brimvale::envutil::InspectorAnalysis analysis;
+    ASSERT_TRUE (analysis.run (response, 48000.0, 0, 2));
+    EXPECT_EQ (analysis.measuredLatency, 100);
+    int wraps = 0;
+    for (size_t i = 1; i < analysis.curve.size(); ++i)
+        wraps += std::abs (analysis.curve[i].phaseDegrees - analysis.curve[i - 1].phaseDegrees) > 180.0f ? 1 : 0;
+    EXPECT_GT (wraps, 10); // -360 degrees every 480 Hz
+
+    ASSERT_TRUE (analysis.run (response, 48000.0, 100, 0));
+    for (const auto& p : analysis.curve)
+        ASSERT_NEAR (p.phaseDegrees, 0.0f, 1.0f) << p.frequency;
+    // The impulse starts at the compensated latency.
+    float peak = 0.0f;
+    int at = -1;
+    for (size_t k = 0; k < analysis.impulse.size(); ++k)
+        if (std::abs (analysis.impulse[k]) > peak)
+        {
+            peak = std::abs (analysis.impulse[k]);
+            at = (int) k;
+        }
+    EXPECT_EQ (at, 0);
+
+    // Half a period or more is out of reach.
+    InspectorPair far (4096);
+    far.run (3 * 8192);
+    generation = 0;
+    ASSERT_TRUE (far.analyzer->fetchResult (response, length, generation));
+    ASSERT_TRUE (analysis.run (response, 48000.0, 0, 0));
+    EXPECT_NE (analysis.measuredLatency, 4096);
+}
+
+TEST (Inspector, AveragingGeneratorTimeoutSizeChangeAndAuto)
+{
+    InspectorPair pair (0);
+    pair.analyzer->setParameter ("average", 4.0f);
+    pair.run (3 * 8192);
+    std::vector<float> response;
+    int length = 0, generation = 0;
+    ASSERT_TRUE (pair.analyzer->fetchResult (response, length, generation));
+    // The averaged period of an unchanged path is the generator's period itself.
+    const auto& chirp = InspectorModule::getChirp (8192);
+    const float gain = std::pow (10.0f, -0.6f);
+    for (int i = 0; i < 8192; ++i)
+        ASSERT_NEAR (response[(size_t) i], gain * chirp[(size_t) i], 1.0e-6f) << i;
+
+    // A new size starts over: nothing is published until two wraps at the new length.
+    pair.generator->setParameter ("size", 1.0f);
+    const int before = pair.analyzer->getResultGeneration();
+    pair.run (16384 + 100);
+    EXPECT_EQ (pair.analyzer->getResultGeneration(), before);
+    pair.run (16384);
+    EXPECT_EQ (pair.analyzer->getResultGeneration(), before + 1);
+
+    // Without the generator the analyzer gives up after 250 ms.
+    StereoFrame in[1] = { { 0.3f, -0.3f } }, out[1];
+    for (int i = 0; i < 12000; ++i)
+        pair.analyzer->process (in, out);
+    EXPECT_TRUE (pair.analyzer->isGeneratorActive());
+    pair.analyzer->process (in, out);
+    EXPECT_FALSE (pair.analyzer->isGeneratorActive());
+    EXPECT_EQ (out[0].left, 0.3f); // it passes audio through
+
+    // Auto copies the latency the card measured; 0 before any measurement.
+    pair.analyzer->setParameter ("latency", 55.0f);
+    pair.analyzer->buttonPressed ("auto");
+    EXPECT_EQ (pair.analyzer->getKnobValue ("latency"), 0.0f);
+    InspectorView view (*pair.analyzer);
+    view.setSize (460, 250);
+    pair.analyzer->measuredLatency = 321;
+    pair.analyzer->buttonPressed ("auto");
+    EXPECT_EQ (pair.analyzer->getKnobValue ("latency"), 321.0f);
+}
+
+TEST (Inspector, LinksBelongToTheirProcessor)
+{
+    // One processor holds a generator wired to an analyzer; a second holds an
+    // analyzer on the same link. Only the first one's analyzer hears anything.
+    struct Host
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        juce::AudioBuffer<float> buffer { 2, 512 };
+        juce::MidiBuffer midi;
+        Host() { p.prepareToPlay (48000.0, 512); }
+        void blocks (int n)
+        {
+            for (int i = 0; i < n; ++i)
+                p.processBlock (buffer, midi);
+        }
+        InspectorModule& inspector (int id)
+        {
+            return *dynamic_cast<InspectorModule*> (p.findModule (id)->module.get());
+        }
+    };
+    Host first, second;
+    int analyzer, lone;
+    {
+        const BrimvaleZuzaderAudioProcessor::EditBatch batch (first.p);
+        const int gen = first.p.addModule ("util.inspector", 0, 0);
+        analyzer = first.p.addModule ("util.inspector", 0, 0);
+        const int out = first.p.addModule ("util.testout", 0, 0);
+        first.p.setModuleParameter (gen, "size", 0.0f);
+        first.p.setModuleParameter (analyzer, "mode", 1.0f);
+        first.p.addCable (gen, "audioOut", analyzer, "audioIn");
+        first.p.addCable (analyzer, "audioOut", out, "audioIn");
+    }
+    {
+        const BrimvaleZuzaderAudioProcessor::EditBatch batch (second.p);
+        lone = second.p.addModule ("util.inspector", 0, 0);
+        const int out = second.p.addModule ("util.testout", 0, 0);
+        second.p.setModuleParameter (lone, "mode", 1.0f);
+        second.p.addCable (lone, "audioOut", out, "audioIn");
+    }
+    for (int i = 0; i < 40; ++i)
+    {
+        first.blocks (1);
+        second.blocks (1);
+    }
+    EXPECT_TRUE (first.inspector (analyzer).isGeneratorActive());
+    EXPECT_GE (first.inspector (analyzer).getResultGeneration(), 1);
+    EXPECT_FALSE (second.inspector (lone).isGeneratorActive());
+    EXPECT_EQ (second.inspector (lone).getResultGeneration(), 0);
+}
+
+//==============================================================================
+TEST (VectorPad, GeometryClampAndCentre)
+{
+    EXPECT_EQ (VectorPad::sideFor (300.0f, 214.0f), 170.0f);
+    const auto centre = mixWeights (0.0f, 0.0f);
+    EXPECT_EQ (centre.a, 0.25f);
+    const auto corner = mixWeights (1.0f, 1.0f);
+    EXPECT_EQ (corner.b, 0.5f);
+    EXPECT_EQ (corner.c, 0.5f);
+    EXPECT_EQ (corner.a + corner.d, 0.0f);
+
+    auto module = makeAs<VectorModule> ("util.vector");
+    VectorPad pad (*module);
+    pad.setSize (300, 214);
+    int refreshed = 0;
+    pad.refreshControlsExceptHeld = [&] { ++refreshed; };
+    pad.setFrom ({ 300.0f, 214.0f }); // beyond the bottom right corner
+    EXPECT_EQ (module->getKnobValue ("x"), 1.0f);
+    EXPECT_EQ (module->getKnobValue ("y"), -1.0f);
+    pad.setPosition (0.5f, 0.25f);
+    EXPECT_EQ (module->getKnobValue ("x"), 0.5f);
+    EXPECT_EQ (module->getKnobValue ("y"), 0.25f);
+    pad.centre();
+    EXPECT_EQ (module->getKnobValue ("x"), 0.0f);
+    EXPECT_EQ (refreshed, 3);
+}

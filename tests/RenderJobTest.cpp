@@ -1,0 +1,700 @@
+#include "editor/render/RenderJob.h"
+#include "SignalTestSupport.h"
+#include "engine/HostedPlugins.h"
+#include "engine/Platform.h"
+#include "engine/SongPlayer.h"
+#include "modules/midi/PianoRollModule.h"
+#include "tools/render/DemoPatches.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using namespace brimvale::render;
+using namespace brimvale::test;
+
+namespace
+{
+using Channels = std::array<std::vector<float>, 2>;
+
+struct ScratchFolder
+{
+    juce::File folder =
+        brimvale::platform::getTempFolder().getChildFile ("brimvale-job-test-" + juce::Uuid().toString());
+    ScratchFolder() { folder.createDirectory(); }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+    juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
+    int count() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"); }
+};
+
+PianoRollModule& rollOf (BrimvaleZuzaderAudioProcessor& p, int id)
+{
+    auto* roll = dynamic_cast<PianoRollModule*> (p.findModule (id)->module.get());
+    EXPECT_NE (roll, nullptr);
+    return *roll;
+}
+
+struct RollOptions
+{
+    int bars = 1;
+    float tempo = 120.0f;
+    std::vector<PianoRollNote> notes { { 0.0, 1.0, 57, 0.8f }, { 2.0, 2.0, 64, 0.9f } };
+    float releaseMs = 250.0f;
+    bool cabled = true;
+};
+
+// A Piano Roll playing a sine voice through an envelope into the output.
+// Returns the roll's id.
+int buildRollPatch (BrimvaleZuzaderAudioProcessor& p, const RollOptions& o = {})
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int roll = p.addModule ("util.pianoroll", 0, 0);
+    const int osc = p.addModule ("osc.basic", 200, 0);
+    const int env = p.addModule ("util.adsr", 200, 200);
+    const int sum = p.addModule ("util.polysum", 400, 0);
+    const int out = p.addModule ("io.audioOut", 600, 0);
+    if (o.cabled)
+        p.addCable (roll, "midiOut", osc, "addMidiIn");
+    p.addCable (env, "modOut", osc, "envIn");
+    p.addCable (osc, "audioOut", sum, "audioIn");
+    p.addCable (sum, "audioOut", out, "audioIn");
+    p.setModuleParameter (roll, "bars", (float) o.bars);
+    p.setModuleParameter (roll, "tempo", o.tempo);
+    p.setModuleParameter (env, "release", o.releaseMs);
+    rollOf (p, roll).setNotes (o.notes);
+    return roll;
+}
+
+Channels readAudio (const juce::File& f, juce::AudioFormatReader** info = nullptr)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> b (2, (int) reader->lengthInSamples);
+    reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+    Channels c;
+    for (int ch = 0; ch < 2; ++ch)
+        c[(size_t) ch].assign (b.getReadPointer (ch), b.getReadPointer (ch) + b.getNumSamples());
+    if (info != nullptr)
+        *info = reader.release();
+    return c;
+}
+
+struct FileFacts
+{
+    double rate = 0.0;
+    unsigned bits = 0, channels = 0;
+    juce::int64 frames = 0;
+};
+
+FileFacts factsOf (const juce::File& f)
+{
+    juce::AudioFormatReader* raw = nullptr;
+    readAudio (f, &raw);
+    std::unique_ptr<juce::AudioFormatReader> reader (raw);
+    if (reader == nullptr)
+        return {};
+    return { reader->sampleRate, reader->bitsPerSample, reader->numChannels, reader->lengthInSamples };
+}
+
+// What a 24-bit file holds of these samples.
+Channels through24Bits (const Channels& x, double rate)
+{
+    juce::MemoryBlock data;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (data, false), rate, 2, 24, {}, 0));
+        const float* channels[] = { x[0].data(), x[1].data() };
+        writer->writeFromFloatArrays (channels, 2, (int) x[0].size());
+    }
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::MemoryInputStream (data, false), true));
+    juce::AudioBuffer<float> b (2, (int) reader->lengthInSamples);
+    reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+    Channels c;
+    for (int ch = 0; ch < 2; ++ch)
+        c[(size_t) ch].assign (b.getReadPointer (ch), b.getReadPointer (ch) + b.getNumSamples());
+    return c;
+}
+
+// The same patch played here block by block, the way a render plays it:
+// every roll stopped, one short discarded block, the transport started for
+// `played` frames (with `notes` fed in), then stopped for `tail` frames.
+Channels renderBlockByBlock (const juce::MemoryBlock& state, double rate, juce::int64 played, juce::int64 tail,
+                             const juce::MidiMessageSequence& notes = {})
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    p.setNonRealtime (true);
+    p.prepareToPlay (rate, Job::blockSize);
+    for (auto& m : p.modules)
+        if (m->module->isPianoRoll())
+            m->module->setParameter ("playing", 0.0f);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    p.processBlock (buffer, midi);
+
+    Channels out;
+    int next = 0;
+    auto play = [&] (juce::int64 frames, juce::int64 offset) {
+        for (juce::int64 pos = 0; pos < frames; pos += Job::blockSize)
+        {
+            const int n = (int) juce::jmin<juce::int64> (Job::blockSize, frames - pos);
+            buffer.setSize (2, n, false, false, true);
+            buffer.clear();
+            midi.clear();
+            while (next < notes.getNumEvents())
+            {
+                const auto& m = notes.getEventPointer (next)->message;
+                const auto at = (juce::int64) std::llround (m.getTimeStamp() * rate) - offset;
+                if (at >= pos + n)
+                    break;
+                midi.addEvent (m, (int) juce::jmax<juce::int64> (0, at - pos));
+                ++next;
+            }
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out[(size_t) ch].insert (out[(size_t) ch].end(), buffer.getReadPointer (ch),
+                                         buffer.getReadPointer (ch) + n);
+        }
+    };
+    p.setTransportRunning (true);
+    play (played, 0);
+    p.setTransportRunning (false);
+    play (tail, played);
+    return out;
+}
+
+// Runs the job to its end on its thread and returns its error text.
+juce::String runToEnd (Job& job)
+{
+    if (job.error.isNotEmpty())
+        return job.error;
+    job.startThread();
+    job.waitForThreadToExit (-1);
+    return job.error;
+}
+
+// Dispatches messages until `done` holds or a generous number of rounds passed.
+void dispatchUntil (const std::function<bool()>& done)
+{
+    for (int i = 0; i < 1000 && ! done(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+// Waits until the running job's progress passes `mark`; false when it ended first.
+bool waitForProgress (Job& job, float mark)
+{
+    while (job.progress.load() <= mark)
+        if (job.waitForThreadToExit (1))
+            return false;
+    return true;
+}
+
+bool quiet (const Channels& c, size_t i) { return std::abs (c[0][i]) < 3.2e-5f && std::abs (c[1][i]) < 3.2e-5f; }
+} // namespace
+
+//==============================================================================
+TEST (RenderJob, EveryRateHasItsLengthAndMatchesTheBlocksPlayedHere)
+{
+    ScratchFolder scratch;
+    for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0 })
+    {
+        for (bool flac : { false, true })
+        {
+            SCOPED_TRACE (juce::String (rate) + (flac ? " FLAC" : " WAV"));
+            // The patch's own Piano Roll, then its tail.
+            BrimvaleZuzaderAudioProcessor live;
+            buildRollPatch (live);
+            juce::MemoryBlock state;
+            live.getStateInformation (state);
+
+            Settings settings;
+            settings.sampleRate = rate;
+            settings.flac = flac;
+            const auto target = scratch / (flac ? "roll.flac" : "roll.wav");
+            target.replaceWithText (juce::String::repeatedString ("an older, longer take ", 100000));
+
+            Job job (live, settings, target);
+            EXPECT_DOUBLE_EQ (job.lengthSeconds, 2.0); // one bar at 120 BPM
+            ASSERT_EQ (runToEnd (job), juce::String());
+            EXPECT_EQ (job.progress.load(), 1.0f);
+
+            const auto played = (juce::int64) std::ceil (rate * 2.0);
+            const auto reference = renderBlockByBlock (state, rate, played, (juce::int64) (rate * 3.0));
+            // The file keeps the tail up to its last sound and 50 ms of the silence after it.
+            size_t lastSound = 0;
+            for (size_t i = (size_t) played; i < reference[0].size(); ++i)
+                if (! quiet (reference, i))
+                    lastSound = i;
+            ASSERT_GT (lastSound, (size_t) played + (size_t) (rate * 0.1)); // the release rings into the tail
+            const auto frames = (juce::int64) lastSound + 1 + (int) (0.05 * rate);
+
+            const auto facts = factsOf (target);
+            EXPECT_EQ (facts.rate, rate);
+            EXPECT_EQ (facts.bits, 24u);
+            EXPECT_EQ (facts.channels, 2u);
+            EXPECT_EQ (facts.frames, frames);
+            EXPECT_DOUBLE_EQ (job.renderedSeconds, (double) frames / rate);
+
+            auto expected = reference;
+            for (auto& ch : expected)
+                ch.resize ((size_t) frames);
+            const auto file = readAudio (target);
+            EXPECT_TRUE (file == through24Bits (expected, rate));
+            EXPECT_GT (peakOf (file[0]), 0.05f);
+            EXPECT_EQ (scratch.count(), 1); // nothing left beside it
+            target.deleteFile();
+        }
+    }
+}
+
+TEST (RenderJob, FixedNotesRenderMatchesTheBlocksPlayedHere)
+{
+    ScratchFolder scratch;
+    BrimvaleZuzaderAudioProcessor live;
+    buildSubtractivePoly (live);
+    juce::MemoryBlock state;
+    live.getStateInformation (state);
+
+    FixedNotes notes;
+    notes.seconds = 1.3;
+    notes.events.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0.0);
+    notes.events.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 90), 0.25);
+    notes.events.addEvent (juce::MidiMessage::noteOff (1, 48), 0.8);
+    notes.events.addEvent (juce::MidiMessage::noteOff (1, 55), 1.0);
+
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        Settings settings;
+        settings.sampleRate = rate;
+        const auto target = scratch / "chord.wav";
+        Job job (state, settings, target, notes);
+        ASSERT_EQ (runToEnd (job), juce::String());
+
+        const auto frames = (juce::int64) std::llround (1.3 * rate);
+        EXPECT_EQ (factsOf (target).frames, frames);
+        const auto file = readAudio (target);
+        EXPECT_TRUE (file == through24Bits (renderBlockByBlock (state, rate, frames, 0, notes.events), rate));
+        EXPECT_GT (peakOf (file[0]), 0.05f);
+    }
+}
+
+TEST (RenderJob, SourcesAndPlayedLength)
+{
+    auto rollsWith = [] (BrimvaleZuzaderAudioProcessor& p, std::initializer_list<RollOptions> rolls) {
+        BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+        p.clearPatch();
+        const int osc = p.addModule ("osc.basic", 0, 400);
+        std::vector<int> ids;
+        for (auto& o : rolls)
+        {
+            const int roll = p.addModule ("util.pianoroll", 0, 0);
+            if (o.cabled)
+                p.addCable (roll, "midiOut", osc, "addMidiIn");
+            p.setModuleParameter (roll, "bars", (float) o.bars);
+            p.setModuleParameter (roll, "tempo", o.tempo);
+            rollOf (p, roll).setNotes (o.notes);
+            ids.push_back (roll);
+        }
+        return ids;
+    };
+    const std::vector<PianoRollNote> none;
+
+    {
+        SCOPED_TRACE ("two rolls, each at its own tempo or one for all");
+        BrimvaleZuzaderAudioProcessor p;
+        const auto ids = rollsWith (p, { { 4, 120.0f }, { 2, 60.0f } });
+        const auto sources = findRenderSources (p);
+        ASSERT_EQ (sources.size(), 2u);
+        EXPECT_EQ (sources[0].moduleId, ids[0]);
+        EXPECT_EQ (sources[0].beats, 16.0);
+        EXPECT_EQ (sources[1].tempo, 60.0);
+        Settings s;
+        EXPECT_DOUBLE_EQ (lengthSeconds (sources, s), 8.0);
+        s.tempoForAll = true;
+        s.bpm = 100.0;
+        EXPECT_DOUBLE_EQ (lengthSeconds (sources, s), 9.6);
+    }
+    {
+        SCOPED_TRACE ("an uncabled roll and an empty roll are no sources");
+        BrimvaleZuzaderAudioProcessor p;
+        RollOptions loose;
+        loose.cabled = false;
+        RollOptions empty;
+        empty.notes = none;
+        rollsWith (p, { loose, empty });
+        EXPECT_TRUE (findRenderSources (p).empty());
+        EXPECT_EQ (lengthSeconds ({}, {}), 0.0);
+    }
+    {
+        SCOPED_TRACE ("bars are whole and at most 256");
+        BrimvaleZuzaderAudioProcessor p;
+        const auto ids = rollsWith (p, { {}, {} });
+        p.setModuleParameter (ids[0], "bars", 0.4f);
+        p.setModuleParameter (ids[1], "bars", 300.0f);
+        const auto sources = findRenderSources (p);
+        ASSERT_EQ (sources.size(), 2u);
+        EXPECT_EQ (sources[0].beats, 4.0);
+        EXPECT_EQ (sources[1].beats, 1024.0);
+    }
+    {
+        SCOPED_TRACE ("a roll on the host tempo is measured at the patch tempo");
+        BrimvaleZuzaderAudioProcessor p;
+        const auto ids = rollsWith (p, { { 1, 120.0f } });
+        p.setModuleParameter (ids[0], "sync", 1.0f);
+        p.patchTempo = 90.0;
+        const auto sources = findRenderSources (p);
+        ASSERT_EQ (sources.size(), 1u);
+        EXPECT_EQ (sources[0].tempo, 90.0);
+        EXPECT_DOUBLE_EQ (lengthSeconds (sources, {}), 4.0 * 60.0 / 90.0);
+    }
+    {
+        SCOPED_TRACE ("a tempo for all beyond what a roll can play is the roll's limit");
+        Settings s;
+        s.tempoForAll = true;
+        s.bpm = 5000.0;
+        EXPECT_DOUBLE_EQ (lengthSeconds ({ { 1, 120.0, 4.0 } }, s), 4.0 * 60.0 / 300.0);
+    }
+}
+
+TEST (RenderJob, SongPlayersCountAfterTheRolls)
+{
+    // A hosted card whose processor plays a song as long as the card's knob says.
+    struct SongProcessor : juce::AudioProcessor, brimvale::plugins::SongPlayer
+    {
+        double beats = 0.0;
+        double getSongLengthBeats() override { return beats; }
+        const juce::String getName() const override { return "song"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    };
+    struct Card : brimvale::SynthModule, brimvale::plugins::HostedCard
+    {
+        std::shared_ptr<SongProcessor> song = std::make_shared<SongProcessor>();
+        juce::String getPluginId() const override { return "testsong"; }
+        std::shared_ptr<juce::AudioProcessor> getHostedProcessor() const override { return song; }
+    };
+    auto& registry = getModuleRegistry();
+    const auto before = registry.size();
+    ModuleInfo info;
+    info.id = "util.testsong";
+    info.name = "Test Song";
+    info.listed = false;
+    addModuleType (registry, std::move (info), [] { return std::make_unique<Card>(); });
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        const int silent = p.addModule ("util.testsong", 0, 0);
+        const int song = p.addModule ("util.testsong", 0, 0);
+        const int roll = p.addModule ("util.pianoroll", 0, 0);
+        const int osc = p.addModule ("osc.basic", 0, 0);
+        p.addCable (roll, "midiOut", osc, "addMidiIn");
+        rollOf (p, roll).setNotes ({ {} });
+        dynamic_cast<Card&> (*p.findModule (song)->module).song->beats = 32.0;
+        p.patchTempo = 500.0;
+        ASSERT_GT (silent, 0);
+
+        const auto sources = findRenderSources (p);
+        ASSERT_EQ (sources.size(), 2u);
+        EXPECT_EQ (sources[0].moduleId, roll);
+        EXPECT_EQ (sources[1].moduleId, song);
+        EXPECT_EQ (sources[1].tempo, 400.0);
+        EXPECT_EQ (sources[1].beats, 32.0);
+    }
+    registry.resize (before);
+}
+
+TEST (RenderJob, APatchWithoutSourcesRendersNothingAndSaysWhy)
+{
+    ScratchFolder scratch;
+    BrimvaleZuzaderAudioProcessor live;
+    RollOptions loose;
+    loose.cabled = false;
+    buildRollPatch (live, loose);
+
+    bool finished = false;
+    {
+        Job job (live, {}, scratch / "none.wav");
+        EXPECT_EQ (job.error, juce::String (noSourceText));
+        job.onFinished = [&finished] { finished = true; };
+        job.startThread();
+        job.waitForThreadToExit (-1);
+        dispatchUntil ([&] { return finished; });
+        EXPECT_TRUE (finished);
+        EXPECT_EQ (job.error, juce::String (noSourceText));
+    }
+    EXPECT_EQ (scratch.count(), 0);
+}
+
+TEST (RenderJob, ATailThatNeverEndsStopsAtEightSecondsFadingOut)
+{
+    ScratchFolder scratch;
+    BrimvaleZuzaderAudioProcessor live;
+    RollOptions drone;
+    drone.notes = { { 0.0, 4.0, 45, 1.0f } };
+    drone.releaseMs = 20000.0f;
+    buildRollPatch (live, drone);
+    juce::MemoryBlock state;
+    live.getStateInformation (state);
+
+    constexpr double rate = 44100.0;
+    Settings settings;
+    settings.sampleRate = rate;
+    Job job (live, settings, scratch / "drone.wav");
+    ASSERT_EQ (runToEnd (job), juce::String());
+
+    const juce::int64 played = 88200, tail = 8 * 44100;
+    const auto file = readAudio (scratch / "drone.wav");
+    ASSERT_EQ ((juce::int64) file[0].size(), played + tail);
+
+    const auto reference = through24Bits (renderBlockByBlock (state, rate, played, tail), rate);
+    const size_t fadeStart = (size_t) (played + tail) - 22050;
+    for (size_t i = 0; i < fadeStart; i += 97)
+        ASSERT_EQ (file[0][i], reference[0][i]) << i;
+    float last = 0.0f;
+    for (size_t k = 0; k < 22050; ++k)
+    {
+        const float gain = 1.0f - (float) k / 22050.0f;
+        ASSERT_NEAR (file[0][fadeStart + k], reference[0][fadeStart + k] * gain, 3.0e-7f) << k;
+        last = std::abs (file[0][fadeStart + k]);
+    }
+    EXPECT_GT (peakOf (reference[0], fadeStart), 0.05f); // it was still sounding
+    EXPECT_LT (last, 1.0e-4f);
+}
+
+TEST (RenderJob, StoppingLeavesNoFileAndKeepsTheOldTarget)
+{
+    struct Case
+    {
+        const char* what;
+        RollOptions patch;
+        float stopAfterProgress;
+        bool destroyOnly;
+    };
+    RollOptions longRoll;
+    longRoll.bars = 256;
+    longRoll.tempo = 20.0f;
+    RollOptions drone;
+    drone.notes = { { 0.0, 4.0, 45, 1.0f } };
+    drone.releaseMs = 20000.0f;
+    // At 44.1 kHz the played part of the drone ends at 0.95 × 88200 / (88200 + 352800 / 4).
+    const Case cases[] = {
+        { "stopped while playing", longRoll, 0.0f, false },
+        { "stopped in the tail", drone, 0.48f, false },
+        { "destroyed while playing", longRoll, 0.0f, true },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScratchFolder scratch;
+        const auto target = scratch / "take.wav";
+        target.replaceWithText ("the take from yesterday");
+
+        BrimvaleZuzaderAudioProcessor live;
+        buildRollPatch (live, c.patch);
+        Settings settings;
+        settings.sampleRate = 44100.0;
+        {
+            Job job (live, settings, target);
+            job.startThread();
+            ASSERT_TRUE (waitForProgress (job, c.stopAfterProgress));
+            if (! c.destroyOnly)
+            {
+                job.signalThreadShouldExit();
+                job.waitForThreadToExit (-1);
+                EXPECT_EQ (job.error, "cancelled");
+                EXPECT_LT (job.progress.load(), 1.0f);
+            }
+        }
+        EXPECT_EQ (target.loadFileAsString(), "the take from yesterday");
+        EXPECT_EQ (scratch.count(), 1);
+    }
+}
+
+TEST (RenderJob, AnUnwritablePlaceGivesAPlainMessage)
+{
+    ScratchFolder scratch;
+    const auto notAFolder = scratch / "notes.txt";
+    notAFolder.replaceWithText ("a file where a folder should be");
+    const auto folderInTheWay = scratch / "taken.wav";
+    folderInTheWay.createDirectory();
+
+    struct Case
+    {
+        const char* what;
+        juce::File target;
+        juce::String message;
+    };
+    const Case cases[] = {
+        { "the folder cannot be written", notAFolder.getChildFile ("out.wav"), "the file could not be written" },
+        { "a folder has the target's name", folderInTheWay,
+          "it could not be saved to " + folderInTheWay.getFullPathName() },
+    };
+    BrimvaleZuzaderAudioProcessor live;
+    buildRollPatch (live);
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Job job (live, {}, c.target);
+        EXPECT_EQ (runToEnd (job), c.message);
+        EXPECT_EQ (scratch.count(), 2);
+        EXPECT_TRUE (folderInTheWay.isDirectory());
+        EXPECT_EQ (notAFolder.loadFileAsString(), "a file where a folder should be");
+    }
+}
+
+TEST (RenderJob, TheLivePatchPlaysOnUndisturbed)
+{
+    // Two identical live processors: one plays alone, the other while a long
+    // render of its own patch runs beside it.
+    constexpr double rate = 48000.0;
+    constexpr int block = 256, blocks = 400;
+    auto playLive = [&] (BrimvaleZuzaderAudioProcessor& p, const std::function<void()>& whilePlaying) {
+        Channels out;
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            midi.clear();
+            if (b % 50 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + b / 25, (juce::uint8) 100), 7);
+            if (b % 50 == 30)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out[(size_t) ch].insert (out[(size_t) ch].end(), buffer.getReadPointer (ch),
+                                         buffer.getReadPointer (ch) + block);
+            if (whilePlaying)
+                whilePlaying();
+        }
+        return out;
+    };
+    auto makeLive = [&] (BrimvaleZuzaderAudioProcessor& p) {
+        buildSubtractivePoly (p);
+        const int roll = p.addModule ("util.pianoroll", 0, 400);
+        p.addCable (roll, "midiOut", p.addModule ("osc.basic", 200, 400), "addMidiIn");
+        rollOf (p, roll).setNotes ({ {} });
+        p.setModuleParameter (roll, "bars", 256.0f);
+        p.setModuleParameter (roll, "tempo", 20.0f);
+        p.prepareToPlay (rate, block);
+    };
+
+    BrimvaleZuzaderAudioProcessor alone;
+    makeLive (alone);
+    const auto expected = playLive (alone, {});
+
+    ScratchFolder scratch;
+    BrimvaleZuzaderAudioProcessor beside;
+    makeLive (beside);
+    const auto signature = beside.getPatchSignature();
+    Job job (beside, {}, scratch / "long.wav");
+    job.startThread();
+    ASSERT_TRUE (waitForProgress (job, 0.0f));
+    const auto heard = playLive (beside, [] { juce::Thread::yield(); });
+    EXPECT_TRUE (job.isThreadRunning()); // the render ran all along
+    job.signalThreadShouldExit();
+    job.waitForThreadToExit (-1);
+
+    EXPECT_TRUE (heard == expected);
+    EXPECT_GT (peakOf (heard[0]), 0.05f);
+    EXPECT_EQ (beside.getPatchSignature(), signature);
+}
+
+TEST (RenderJob, TheEndReachesTheMessageThreadOnlyFromALiveJob)
+{
+    ScratchFolder scratch;
+    BrimvaleZuzaderAudioProcessor live;
+    buildRollPatch (live);
+
+    int firstCalls = 0, secondCalls = 0;
+    juce::uint32 firstSerial = 0;
+    {
+        auto first = std::make_unique<Job> (live, Settings {}, scratch / "first.wav");
+        firstSerial = first->getSerial();
+        first->onFinished = [&firstCalls] { ++firstCalls; };
+        first->startThread();
+        first->waitForThreadToExit (-1);
+        EXPECT_TRUE (first->hasEnded());
+        // Its report is on its way; the job goes before it arrives.
+    }
+
+    Job second (live, Settings {}, scratch / "second.wav");
+    EXPECT_NE (second.getSerial(), firstSerial);
+    second.onFinished = [&] {
+        EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+        ++secondCalls;
+    };
+    second.startThread (juce::Thread::Priority::low);
+    dispatchUntil ([&] { return secondCalls > 0; });
+    EXPECT_EQ (secondCalls, 1);
+    EXPECT_EQ (firstCalls, 0);
+    EXPECT_EQ (second.error, juce::String());
+    EXPECT_TRUE ((scratch / "second.wav").existsAsFile());
+}
+
+TEST (RenderJob, OneForAllPlaysEveryRollAtThatTempo)
+{
+    ScratchFolder scratch;
+    BrimvaleZuzaderAudioProcessor live;
+    RollOptions o;
+    o.notes = { { 0.0, 4.0, 69, 1.0f } };
+    o.tempo = 240.0f;
+    o.releaseMs = 1.0f;
+    buildRollPatch (live, o);
+
+    Settings settings;
+    settings.tempoForAll = true;
+    settings.bpm = 60.0; // one bar is 4 s rather than 1 s
+    Job job (live, settings, scratch / "slow.wav");
+    EXPECT_DOUBLE_EQ (job.lengthSeconds, 4.0);
+    ASSERT_EQ (runToEnd (job), juce::String());
+
+    const auto file = readAudio (scratch / "slow.wav");
+    ASSERT_GT (file[0].size(), (size_t) 4 * 48000);
+    // The note sounds until the end of the slow bar, not of a 240 BPM one.
+    EXPECT_GT (peakOf (file[0], 3 * 48000, 4 * 48000 - 2400), 0.05f);
+    EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (file[0].begin() + 48000, file[0].begin() + 96000), 48000.0),
+                 440.0, 0.5);
+    // The live roll is left as it was.
+    EXPECT_EQ (rollOf (live, live.getModuleIds().front()).getKnobValue ("tempo"), 240.0f);
+}
+
+TEST (RenderJob, DefaultFileIsNamedAfterThePatch)
+{
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    const auto folder = music.isDirectory() ? music : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    struct Case
+    {
+        const char* patch;
+        bool flac;
+        const char* file;
+    };
+    for (auto& c : { Case { "Init", false, "Render.wav" }, Case { "  ", true, "Render.flac" },
+                     Case { "Bass: low/high", false, "Bass lowhigh.wav" }, Case { " Pad ", true, "Pad.flac" } })
+    {
+        SCOPED_TRACE (c.patch);
+        const auto f = defaultRenderFile (c.patch, c.flac);
+        EXPECT_EQ (f.getFileName(), c.file);
+        EXPECT_EQ (f.getParentDirectory(), folder);
+    }
+}
