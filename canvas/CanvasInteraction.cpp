@@ -163,11 +163,13 @@ bool PatchCanvas::handleTouch (const juce::MouseEvent& e, bool isDown, bool isUp
 {
     if (! e.source.isTouch())
         return false;
-
-    const int index = e.source.getIndex();
-    auto found = std::find_if (touches.begin(), touches.end(), [index] (const CanvasTouch& t) { return t.index == index; });
     // Fingers are tracked in the canvas's own coordinates, whichever child saw them.
-    const auto pos = e.getEventRelativeTo (this).position;
+    return handleTouchPoint (e.source.getIndex(), e.getEventRelativeTo (this).position, isDown, isUp);
+}
+
+bool PatchCanvas::handleTouchPoint (int index, juce::Point<float> pos, bool isDown, bool isUp)
+{
+    auto found = std::find_if (touches.begin(), touches.end(), [index] (const CanvasTouch& t) { return t.index == index; });
 
     if (isUp)
     {

@@ -21,6 +21,8 @@ int linkIndexOf (const BrimvaleZuzaderAudioProcessor& p, const LinkKey& key)
 }
 } // namespace
 
+std::function<void (ModuleComponent&, juce::PopupMenu&)> ModuleComponent::menuPresenter;
+
 //==============================================================================
 bool ModuleComponent::canShowFullSize() const
 {
@@ -149,25 +151,7 @@ void ModuleComponent::mouseDown (const juce::MouseEvent& event)
     pendingLinkParam.clear();
     pendingLinkCancelled = false;
     if (e.source.isTouch())
-    {
-        if (auto* param = paramAt (p))
-        {
-            const bool linked = std::any_of (processor.paramCables.begin(), processor.paramCables.end(),
-                                             [&] (const ParamCable& l) {
-                                                 return l.toModule == moduleId && l.param == param->id;
-                                             });
-            if (linked)
-            {
-                pendingLinkParam = param->id;
-                juce::Component::SafePointer<ModuleComponent> self (this);
-                const juce::String id = param->id;
-                juce::Timer::callAfterDelay (linkLongPressMs, [self, id] {
-                    if (self != nullptr)
-                        self->pendingLinkCheck (id);
-                });
-            }
-        }
-    }
+        touchPressOnParam (p);
 
     if (! onSelf)
         return;
@@ -246,6 +230,24 @@ bool ModuleComponent::removeSelfCables()
         }
     }
     return removed;
+}
+
+void ModuleComponent::touchPressOnParam (juce::Point<int> p)
+{
+    auto* param = paramAt (p);
+    if (param == nullptr)
+        return;
+    const bool linked = std::any_of (processor.paramCables.begin(), processor.paramCables.end(),
+                                     [&] (const ParamCable& l) { return l.toModule == moduleId && l.param == param->id; });
+    if (! linked)
+        return;
+    pendingLinkParam = param->id;
+    juce::Component::SafePointer<ModuleComponent> self (this);
+    const juce::String id = param->id;
+    juce::Timer::callAfterDelay (linkLongPressMs, [self, id] {
+        if (self != nullptr)
+            self->pendingLinkCheck (id);
+    });
 }
 
 void ModuleComponent::longPressCheck (int counterAtPress)
@@ -335,7 +337,12 @@ std::unique_ptr<juce::PopupMenu> ModuleComponent::buildLinkMenu (const ParamInfo
 
 void ModuleComponent::showLinkMenu (const ParamInfo& param)
 {
-    if (auto menu = buildLinkMenu (param))
+    auto menu = buildLinkMenu (param);
+    if (menu == nullptr)
+        return;
+    if (menuPresenter)
+        menuPresenter (*this, *menu);
+    else
         menu->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
 }
 

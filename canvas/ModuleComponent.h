@@ -130,9 +130,15 @@ public:
     std::unique_ptr<juce::PopupMenu> buildLinkMenu (const ParamInfo& param);
     void showLinkMenu (const ParamInfo& param);
     void showColourPanel();
+    // A finger's press at a card point: over a linked parameter it arms the
+    // link menu's long press (JUCE's Linux peer reports no touches, so tests
+    // call this directly).
+    void touchPressOnParam (juce::Point<int> cardPoint);
     // The delayed checks of a long press (run by timers; tests call them).
     void longPressCheck (int counterAtPress);
     void pendingLinkCheck (const juce::String& paramId);
+    // Shows a menu the card built; empty: JUCE's asynchronous popup.
+    static std::function<void (ModuleComponent&, juce::PopupMenu&)> menuPresenter;
 
     //==========================================================================
     void paint (juce::Graphics&) override;

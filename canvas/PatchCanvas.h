@@ -179,6 +179,9 @@ public:
     //==========================================================================
     // Touch: true when the event belongs to a pinch and must go no further.
     bool handleTouch (const juce::MouseEvent& e, bool isDown, bool isUp);
+    // The same for one finger given by its index and canvas position (JUCE's
+    // Linux peer reports no touches, so this is also how tests drive it).
+    bool handleTouchPoint (int fingerIndex, juce::Point<float> canvasPosition, bool isDown, bool isUp);
 
     struct CanvasTouch
     {
