@@ -234,6 +234,8 @@ bool ModuleComponent::removeSelfCables()
 
 void ModuleComponent::touchPressOnParam (juce::Point<int> p)
 {
+    pendingLinkParam.clear();
+    pendingLinkCancelled = false;
     auto* param = paramAt (p);
     if (param == nullptr)
         return;

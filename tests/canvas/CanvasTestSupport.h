@@ -4,6 +4,7 @@
 // sends synthetic JUCE mouse events to whatever lies under a canvas point.
 
 #include "canvas/PatchCanvas.h"
+#include "engine/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,22 @@ private:
     juce::Point<float> pressAt;
     juce::Time pressTime;
 };
+
+// The call-out box a card opened in `window`, taken off it; null for none.
+// The box belongs to its modal callback, which JUCE frees later.
+inline juce::CallOutBox* takeCallOutBox (juce::Component& window)
+{
+    for (int i = window.getNumChildComponents(); --i >= 0;)
+    {
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (window.getChildComponent (i)))
+        {
+            box->exitModalState (0);
+            window.removeChildComponent (box);
+            return box;
+        }
+    }
+    return nullptr;
+}
 
 struct CanvasRig
 {
