@@ -184,7 +184,11 @@ void PatchCanvas::GlassLeaves::timerCallback()
         stopTimer();
         return;
     }
-    const double now = secondsNow();
+    step (secondsNow());
+}
+
+void PatchCanvas::GlassLeaves::step (double now)
+{
     const double dt = juce::jlimit (0.0, 0.25, now - lastTime);
     lastTime = now;
     const float t0 = (float) ((now - dt) * 0.35), t1 = (float) (now * 0.35);
@@ -208,7 +212,8 @@ void PatchCanvas::GlassLeaves::timerCallback()
         }
         const auto after = boxAt (leaf, t1);
         const auto dirty = before.isEmpty() ? after : after.isEmpty() ? before : before.getUnion (after);
-        canvas->repaint (dirty);
+        if (canvas != nullptr)
+            canvas->repaint (dirty);
     }
 }
 

@@ -292,6 +292,8 @@ public:
     explicit GlassLeaves (PatchCanvas& owner);
 
     void timerCallback() override;
+    // Moves the leaves on to `now` (seconds) and repaints where they were and are.
+    void step (double now);
     void spawnLeaf (Leaf& leaf, float y);
     // The leaf's drawn box at time t (seconds x 0.35).
     static juce::Rectangle<int> boxAt (const Leaf& leaf, float t);
