@@ -97,7 +97,7 @@ void PatchCanvas::paint (juce::Graphics& g)
 void PatchCanvas::paintGrid (juce::Graphics& g)
 {
     const float s = gridStep(), a = gridArm();
-    const float ox = gridOffset (pan.x, s), oy = gridOffset (pan.y, s);
+    const float ox = gridOffset (panX, s), oy = gridOffset (panY, s);
     const auto clip = g.getClipBounds();
     const juce::Rectangle<float> v ((float) clip.getX() - 2.0f - ox, (float) clip.getY() - 2.0f - oy,
                                     juce::jmax ((float) clip.getWidth() + 4.0f, 0.0f),

@@ -28,14 +28,14 @@ void PatchCanvas::mouseDown (const juce::MouseEvent& e)
     setSelectedLink (link);
 
     selectedModule = -1;
-    selectedModules.clear();
+    regionSelection.clear();
 
     const bool nothingHit = cable < 0 && link < 0;
     marqueeActive = regionSelect && nothingHit && ! e.mods.isMiddleButtonDown();
     marqueeStart = marqueeEnd = e.position;
 
     panning = nothingHit && ! marqueeActive;
-    panAtPress = pan;
+    panAtPress = getPan();
     pointerAtPress = e.getPosition();
 
     setMouseCursor (panning ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
@@ -54,7 +54,7 @@ void PatchCanvas::mouseDrag (const juce::MouseEvent& e)
     }
     else if (panning)
     {
-        pan = e.getPosition() + panAtPress - pointerAtPress;
+        setPan (e.getPosition() + panAtPress - pointerAtPress);
         applyViewTransform();
         repaint();
     }
@@ -70,7 +70,7 @@ void PatchCanvas::mouseUp (const juce::MouseEvent& e)
         if (marqueeStart.getDistanceFrom (marqueeEnd) > 4.0f)
             selectInMarquee();
         else
-            selectedModules.clear();
+            regionSelection.clear();
         repaint();
     }
     panning = false;
@@ -153,7 +153,7 @@ bool PatchCanvas::deleteSelection()
             processor.removeModule (id);
     }
     selectedModule = -1;
-    selectedModules.clear();
+    regionSelection.clear();
     rebuildCards();
     return true;
 }
@@ -188,7 +188,7 @@ bool PatchCanvas::handleTouchPoint (int index, juce::Point<float> pos, bool isDo
         if (touches.size() == 2 && ! pinching)
         {
             pinchStartZoom = zoom;
-            pinchStartPan = pan;
+            pinchStartPan = getPan();
             pinching = true;
             panning = false;
             marqueeActive = false;
@@ -213,8 +213,8 @@ bool PatchCanvas::handleTouchPoint (int index, juce::Point<float> pos, bool isDo
     const auto c = (a + b) * 0.5f;
     const float d = juce::jmax (a.getDistanceFrom (b), 1.0f);
     const float z = juce::jlimit (0.1f, 2.0f, pinchStartZoom * d / pinchStartDistance);
-    pan.y = (int) std::nearbyint (c.y - (pinchStartCentre.y - (float) pinchStartPan.y) / pinchStartZoom * z);
-    pan.x = (int) std::nearbyint (c.x - (pinchStartCentre.x - (float) pinchStartPan.x) / pinchStartZoom * z);
+    panY = (int) std::nearbyint (c.y - (pinchStartCentre.y - (float) pinchStartPan.y) / pinchStartZoom * z);
+    panX = (int) std::nearbyint (c.x - (pinchStartCentre.x - (float) pinchStartPan.x) / pinchStartZoom * z);
     const float previous = zoom;
     zoom = z;
     applyViewTransform();
@@ -239,7 +239,7 @@ void PatchCanvas::selectInMarquee()
     for (auto& card : cards)
         if (card->getBounds().toFloat().intersects (r))
             hit.push_back (card->moduleId);
-    selectedModules = hit;
+    regionSelection = hit;
     selectedModule = hit.empty() ? -1 : hit.front();
 }
 
@@ -250,9 +250,9 @@ void PatchCanvas::selectModule (int moduleId)
 
 void PatchCanvas::selectFromCardPress (int moduleId)
 {
-    const bool keep = regionSelect && isSelected (moduleId) && ! selectedModules.empty();
+    const bool keep = regionSelect && isSelected (moduleId) && ! regionSelection.empty();
     if (! keep)
-        selectedModules.clear();
+        regionSelection.clear();
     selectedModule = moduleId;
     setSelectedCable (-1);
     setSelectedLink (-1);
@@ -263,20 +263,20 @@ void PatchCanvas::selectOnly (int moduleId)
 {
     selectedModule = moduleId;
     setSelectedCable (-1);
-    selectedModules.clear();
+    regionSelection.clear();
     repaint();
 }
 
 bool PatchCanvas::isSelected (int moduleId) const
 {
-    if (selectedModules.empty())
+    if (regionSelection.empty())
         return moduleId >= 0 && moduleId == selectedModule;
-    return std::find (selectedModules.begin(), selectedModules.end(), moduleId) != selectedModules.end();
+    return std::find (regionSelection.begin(), regionSelection.end(), moduleId) != regionSelection.end();
 }
 
 void PatchCanvas::setSelection (const std::vector<int>& ids)
 {
-    selectedModules = ids;
+    regionSelection = ids;
     selectedModule = ids.empty() ? -1 : ids.front();
     setSelectedCable (-1);
     setSelectedLink (-1);
@@ -285,8 +285,8 @@ void PatchCanvas::setSelection (const std::vector<int>& ids)
 
 std::vector<int> PatchCanvas::getSelection() const
 {
-    if (! selectedModules.empty())
-        return selectedModules;
+    if (! regionSelection.empty())
+        return regionSelection;
     if (selectedModule >= 0)
         return { selectedModule };
     return {};
@@ -296,7 +296,7 @@ void PatchCanvas::moveSelectionBy (int draggedId, juce::Point<int> delta)
 {
     if (delta.isOrigin() || ! isSelected (draggedId))
         return;
-    for (const int id : selectedModules)
+    for (const int id : regionSelection)
     {
         if (id == draggedId)
             continue;
@@ -312,38 +312,22 @@ void PatchCanvas::moveSelectionBy (int draggedId, juce::Point<int> delta)
 
 int PatchCanvas::getSelectedCable() const
 {
-    if (! selectedCableKey)
-        return -1;
-    auto& list = processor.cables;
-    auto it = std::find (list.begin(), list.end(), *selectedCableKey);
-    return it == list.end() ? -1 : (int) (it - list.begin());
+    return selectedCable;
 }
 
 int PatchCanvas::getSelectedLink() const
 {
-    if (! selectedLinkKey)
-        return -1;
-    auto& list = processor.paramCables;
-    for (int i = 0; i < (int) list.size(); ++i)
-        if (selectedLinkKey->matches (list[(size_t) i]))
-            return i;
-    return -1;
+    return selectedParamCable;
 }
 
 void PatchCanvas::setSelectedCable (int index)
 {
-    if (index >= 0 && index < (int) processor.cables.size())
-        selectedCableKey = processor.cables[(size_t) index];
-    else
-        selectedCableKey.reset();
+    selectedCable = index;
 }
 
 void PatchCanvas::setSelectedLink (int index)
 {
-    if (index >= 0 && index < (int) processor.paramCables.size())
-        selectedLinkKey = LinkKey::of (processor.paramCables[(size_t) index]);
-    else
-        selectedLinkKey.reset();
+    selectedParamCable = index;
 }
 
 //==============================================================================
@@ -353,7 +337,7 @@ void PatchCanvas::setRegionSelect (bool on)
     regionSelect = on;
     marqueeActive = false;
     dropPlan = {};
-    if (switchingOff && selectedModules.size() >= 2)
+    if (switchingOff && regionSelection.size() >= 2)
         selectOnly (selectedModule);
     repaint();
 }
@@ -397,7 +381,7 @@ void PatchCanvas::MoveShield::mouseDown (const juce::MouseEvent& event)
     const auto e = event.getEventRelativeTo (&canvas);
     if (canvas.handleTouch (e, true, false))
         return;
-    canvas.panAtPress = canvas.pan;
+    canvas.panAtPress = canvas.getPan();
     canvas.panning = true;
     canvas.pointerAtPress = e.getPosition();
 }
@@ -407,7 +391,7 @@ void PatchCanvas::MoveShield::mouseDrag (const juce::MouseEvent& event)
     const auto e = event.getEventRelativeTo (&canvas);
     if (canvas.handleTouch (e, false, false) || ! canvas.panning)
         return;
-    canvas.pan = e.getPosition() + canvas.panAtPress - canvas.pointerAtPress;
+    canvas.setPan (e.getPosition() + canvas.panAtPress - canvas.pointerAtPress);
     canvas.applyViewTransform();
     canvas.repaint();
 }

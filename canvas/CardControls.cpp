@@ -3,6 +3,7 @@
 #include "canvas/CardLooks.h"
 #include "canvas/ModuleComponent.h"
 #include "canvas/PatchCanvas.h"
+#include "hosting/PluginEditorLender.h"
 
 #include <cmath>
 
@@ -118,6 +119,19 @@ void ModuleComponent::buildControls()
             addAndMakeVisible (*extraContent);
             if (dynamic_cast<brimvale::CustomParamCableTargets*> (extraContent.get()) != nullptr)
                 extraContent->addMouseListener (this, false);
+            if (auto* lender = dynamic_cast<brimvale::plugins::PluginEditorLender*> (extraContent.get()))
+            {
+                juce::Component::SafePointer<PatchCanvas> canvasPointer (&canvas);
+                const int id = moduleId;
+                lender->onOpenFullView = [canvasPointer, id] {
+                    if (canvasPointer != nullptr && canvasPointer->onOpenFullView)
+                        canvasPointer->onOpenFullView (id);
+                };
+                lender->onReturn = [canvasPointer, id] {
+                    if (canvasPointer != nullptr)
+                        canvasPointer->replaceWithPluginCardLater (id);
+                };
+            }
             if (auto* listener = dynamic_cast<brimvale::ExtraContentParamListener*> (extraContent.get()))
             {
                 juce::Component::SafePointer<ModuleComponent> self (this);
@@ -207,7 +221,10 @@ void ModuleComponent::addSliderControl (const ParamInfo& param, brimvale::SynthM
     if (param.modulatable)
         raw->addMouseListener (this, false);
     addAndMakeVisible (*raw);
-    controls.push_back ({ &param, std::move (slider), {}, true });
+    Control control;
+    control.param = &param;
+    control.slider = std::move (slider);
+    controls.push_back (std::move (control));
 }
 
 void ModuleComponent::addChoiceControl (const ParamInfo& param, brimvale::SynthModule* module)
@@ -237,7 +254,10 @@ void ModuleComponent::addChoiceControl (const ParamInfo& param, brimvale::SynthM
     };
 
     addAndMakeVisible (*raw);
-    controls.push_back ({ &param, std::move (combo), {}, true });
+    Control control;
+    control.param = &param;
+    control.choice = std::move (combo);
+    controls.push_back (std::move (control));
 }
 
 void ModuleComponent::addButtonControl (const ParamInfo& param)
@@ -254,7 +274,10 @@ void ModuleComponent::addButtonControl (const ParamInfo& param)
             self->refreshControlsFromModule();
     };
     addAndMakeVisible (*button);
-    controls.push_back ({ &param, std::move (button), {}, true });
+    Control control;
+    control.param = &param;
+    control.button = std::move (button);
+    controls.push_back (std::move (control));
 }
 
 bool ModuleComponent::someParamDependsOn (const juce::String& paramId) const
@@ -275,12 +298,12 @@ void ModuleComponent::syncControlValues()
     for (auto& c : controls)
     {
         const float v = module != nullptr ? module->getKnobValue (c.param->id) : 0.0f;
-        if (auto* s = c.slider())
+        if (auto* s = c.slider.get())
         {
             if (! s->isMouseButtonDown())
                 s->setValue (v, juce::dontSendNotification);
         }
-        else if (auto* box = c.combo())
+        else if (auto* box = c.choice.get())
         {
             box->setSelectedItemIndex ((int) v, juce::dontSendNotification);
         }
@@ -293,9 +316,9 @@ void ModuleComponent::refreshControlsFromModule()
     for (auto& c : controls)
     {
         const float v = module != nullptr ? module->getKnobValue (c.param->id) : 0.0f;
-        if (auto* s = c.slider())
+        if (auto* s = c.slider.get())
             s->setValue (v, juce::dontSendNotification);
-        else if (auto* box = c.combo())
+        else if (auto* box = c.choice.get())
             box->setSelectedItemIndex ((int) v, juce::dontSendNotification);
     }
     relayout();
@@ -308,14 +331,14 @@ void ModuleComponent::applyStyle()
     const auto k = findInstance() != nullptr ? getCardColour() : juce::Colours::white;
     for (auto& c : controls)
     {
-        if (auto* s = c.slider())
+        if (auto* s = c.slider.get())
         {
             if (glass)
                 s->setColour (juce::Slider::rotarySliderFillColourId, k);
             else
                 s->removeColour (juce::Slider::rotarySliderFillColourId);
         }
-        c.component->setLookAndFeel (look);
+        c.component()->setLookAndFeel (look);
     }
     repaint();
 }

@@ -1,13 +1,9 @@
 #include "canvas/CardLooks.h"
 
+#include "editor/LookAndFeels.h"
+
 namespace brimvale::cardlooks
 {
-Provider& provider()
-{
-    static Provider p;
-    return p;
-}
-
 Style currentStyle()
 {
     auto& theme = Theme::get();
@@ -20,13 +16,12 @@ Style currentStyle()
 
 juce::LookAndFeel* forCurrentStyle()
 {
-    auto& p = provider();
     switch (currentStyle())
     {
         case Style::glass:
-            return p.glass ? p.glass() : nullptr;
+            return &brimvale::shutdownSafe<GlassLookAndFeel>();
         case Style::skeuomorphic:
-            return p.skeuomorphic ? p.skeuomorphic() : nullptr;
+            return &brimvale::shutdownSafe<SkeuoLookAndFeel>();
         case Style::plain:
             break;
     }
@@ -35,14 +30,6 @@ juce::LookAndFeel* forCurrentStyle()
 
 void paintBackdrop (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    if (auto& paint = provider().backdrop)
-    {
-        paint (g, area);
-        return;
-    }
-    auto& theme = Theme::get();
-    g.setGradientFill (juce::ColourGradient::vertical (theme.glassColours[0], (float) area.getY(), theme.glassColours[1],
-                                                       (float) area.getBottom()));
-    g.fillRect (area);
+    brimvale::shutdownSafe<glass::Backdrop>().draw (g, area);
 }
 } // namespace brimvale::cardlooks

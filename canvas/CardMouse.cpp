@@ -6,6 +6,7 @@
 #include "canvas/ModuleComponent.h"
 #include "canvas/PatchCanvas.h"
 #include "engine/HostedPlugins.h"
+#include "hosting/PluginEditorLender.h"
 
 namespace
 {
@@ -26,7 +27,8 @@ std::function<void (ModuleComponent&, juce::PopupMenu&)> ModuleComponent::menuPr
 //==============================================================================
 bool ModuleComponent::canShowFullSize() const
 {
-    return false;
+    auto* lender = dynamic_cast<brimvale::plugins::PluginEditorLender*> (extraContent.get());
+    return lender != nullptr && lender->canLend() && ! isCollapsed();
 }
 
 bool ModuleComponent::canExplodeToPatch() const

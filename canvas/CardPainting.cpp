@@ -377,7 +377,7 @@ void ModuleComponent::paintOverChildren (juce::Graphics& g)
 
     for (auto& c : controls)
     {
-        auto* slider = c.slider();
+        auto* slider = c.slider.get();
         const auto& param = *c.param;
         if (! c.visible || slider == nullptr)
             continue;

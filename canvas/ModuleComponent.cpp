@@ -51,8 +51,8 @@ ModuleComponent::ModuleComponent (BrimvaleZuzaderAudioProcessor& p, PatchCanvas&
 ModuleComponent::~ModuleComponent()
 {
     for (auto& control : controls)
-        if (control.component != nullptr)
-            control.component->setLookAndFeel (nullptr);
+        if (auto* component = control.component())
+            component->setLookAndFeel (nullptr);
     graphView.reset();
     extraContent.reset();
     controls.clear();
@@ -165,7 +165,7 @@ int ModuleComponent::layoutContent (bool apply)
             for (auto& control : controls)
             {
                 control.visible = false;
-                control.component->setVisible (false);
+                control.component()->setVisible (false);
             }
             if (extraContent != nullptr)
                 extraContent->setVisible (false);
@@ -219,7 +219,7 @@ int ModuleComponent::layoutContent (bool apply)
             if (apply)
             {
                 control.visible = visible[i] != 0;
-                control.component->setVisible (control.visible);
+                control.component()->setVisible (control.visible);
             }
             if (! visible[i])
                 continue;
@@ -256,18 +256,18 @@ int ModuleComponent::layoutContent (bool apply)
                 if (type == ParamInfo::continuous || type == ParamInfo::stepped || type == ParamInfo::rangeEnd)
                 {
                     control.captionBounds = { x, y, I, 14 };
-                    control.component->setBounds (x + 1, y + 15, juce::jmax (I - 2, 0), t - 16);
+                    control.component()->setBounds (x + 1, y + 15, juce::jmax (I - 2, 0), t - 16);
                 }
                 else if (type == ParamInfo::choice && control.param->name.isNotEmpty())
                 {
                     control.captionBounds = { x, y, I, 14 };
                     const int cy = holdsKnob ? y + 6 + (t - 24) / 2 : y + 16;
-                    control.component->setBounds (x + 3, cy, I - 6, 24);
+                    control.component()->setBounds (x + 3, cy, I - 6, 24);
                 }
                 else
                 {
                     control.captionBounds = {};
-                    control.component->setBounds (x + 3, y + (t - 24) / 2 + (holdsKnob ? 6 : 0), I - 6, 24);
+                    control.component()->setBounds (x + 3, y + (t - 24) / 2 + (holdsKnob ? 6 : 0), I - 6, 24);
                 }
             }
             x += I;
@@ -282,7 +282,7 @@ int ModuleComponent::layoutContent (bool apply)
             if (! visible[i])
             {
                 controls[i].visible = false;
-                controls[i].component->setVisible (false);
+                controls[i].component()->setVisible (false);
             }
         }
     }
@@ -347,7 +347,7 @@ const CardSocket* ModuleComponent::socketAt (juce::Point<int> p) const
     return nullptr;
 }
 
-CardControl* ModuleComponent::findControl (const juce::String& paramId)
+ModuleComponent::Control* ModuleComponent::findControl (const juce::String& paramId)
 {
     for (auto& c : controls)
         if (c.param->id == paramId)
@@ -355,7 +355,7 @@ CardControl* ModuleComponent::findControl (const juce::String& paramId)
     return nullptr;
 }
 
-const CardControl* ModuleComponent::findControl (const juce::String& paramId) const
+const ModuleComponent::Control* ModuleComponent::findControl (const juce::String& paramId) const
 {
     for (auto& c : controls)
         if (c.param->id == paramId)
@@ -380,7 +380,7 @@ const ParamInfo* ModuleComponent::paramAt (juce::Point<int> p) const
         if (! c.visible || ! c.param->modulatable
             || ! (type == ParamInfo::continuous || type == ParamInfo::stepped || type == ParamInfo::rangeEnd))
             continue;
-        if (c.component->getBounds().expanded (2).contains (p))
+        if (c.component()->getBounds().expanded (2).contains (p))
             return c.param;
     }
 
@@ -403,7 +403,7 @@ const ParamInfo* ModuleComponent::paramAt (juce::Point<int> p) const
 juce::Point<int> ModuleComponent::getParamAnchor (const juce::String& paramId) const
 {
     if (auto* c = findControl (paramId))
-        return getPosition() + c->component->getBounds().getCentre();
+        return getPosition() + c->component()->getBounds().getCentre();
     if (extraContent != nullptr)
         if (auto* targets = dynamic_cast<brimvale::CustomParamCableTargets*> (extraContent.get()))
         {

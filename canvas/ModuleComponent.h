@@ -20,18 +20,6 @@
 
 class PatchCanvas;
 
-struct CardControl
-{
-    const ParamInfo* param = nullptr;
-    std::unique_ptr<juce::Component> component;
-    juce::Rectangle<int> captionBounds;
-    bool visible = true;
-
-    juce::Slider* slider() const noexcept { return dynamic_cast<juce::Slider*> (component.get()); }
-    juce::ComboBox* combo() const noexcept { return dynamic_cast<juce::ComboBox*> (component.get()); }
-    juce::TextButton* button() const noexcept { return dynamic_cast<juce::TextButton*> (component.get()); }
-};
-
 struct CardSocket
 {
     juce::String portId;
@@ -53,6 +41,27 @@ public:
     ~ModuleComponent() override;
 
     const int moduleId;
+
+    // One control per parameter shown on the card, in descriptor order: a knob
+    // or range bar (slider), a list (choice) or a button.
+    struct Control
+    {
+        const ParamInfo* param = nullptr;
+        std::unique_ptr<juce::Slider> slider;
+        std::unique_ptr<juce::ComboBox> choice;
+        std::unique_ptr<juce::TextButton> button;
+        juce::Rectangle<int> captionBounds;
+        bool visible = true;
+
+        juce::Component* component() const noexcept
+        {
+            if (slider != nullptr)
+                return slider.get();
+            if (choice != nullptr)
+                return choice.get();
+            return button.get();
+        }
+    };
 
     //==========================================================================
     // Layout constants (card coordinates).
@@ -89,8 +98,8 @@ public:
     void applyStyle();
     void applyThemeLook() { applyStyle(); }
     bool isParamVisible (const ParamInfo& param) const;
-    CardControl* findControl (const juce::String& paramId);
-    const CardControl* findControl (const juce::String& paramId) const;
+    Control* findControl (const juce::String& paramId);
+    const Control* findControl (const juce::String& paramId) const;
 
     //==========================================================================
     // Canvas queries.
@@ -148,7 +157,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
     //==========================================================================
-    std::vector<CardControl> controls;
+    std::vector<Control> controls;
     std::vector<CardSocket> sockets;
     std::unique_ptr<juce::Component> extraContent;
     std::unique_ptr<juce::Component> graphView;

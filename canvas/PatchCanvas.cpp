@@ -51,7 +51,8 @@ bool pathHasSegments (const juce::Path& path)
 } // namespace
 
 //==============================================================================
-PatchCanvas::PatchCanvas (BrimvaleZuzaderAudioProcessor& p) : processor (p)
+PatchCanvas::PatchCanvas (BrimvaleZuzaderAudioProcessor& p)
+    : selectedCable (p.cables), selectedParamCable (p.paramCables), processor (p)
 {
     setWantsKeyboardFocus (true);
     setOpaque (true);
@@ -71,17 +72,17 @@ PatchCanvas::~PatchCanvas()
 //==============================================================================
 juce::AffineTransform PatchCanvas::getViewTransform() const noexcept
 {
-    return juce::AffineTransform (zoom, 0.0f, (float) pan.x, 0.0f, zoom, (float) pan.y);
+    return juce::AffineTransform (zoom, 0.0f, (float) panX, 0.0f, zoom, (float) panY);
 }
 
 juce::Point<float> PatchCanvas::viewToPatch (juce::Point<float> p) const noexcept
 {
-    return { (p.x - (float) pan.x) / zoom, (p.y - (float) pan.y) / zoom };
+    return { (p.x - (float) panX) / zoom, (p.y - (float) panY) / zoom };
 }
 
 juce::Point<float> PatchCanvas::patchToView (juce::Point<float> p) const noexcept
 {
-    return { p.x * zoom + (float) pan.x, p.y * zoom + (float) pan.y };
+    return { p.x * zoom + (float) panX, p.y * zoom + (float) panY };
 }
 
 void PatchCanvas::applyViewTransform()
@@ -115,8 +116,8 @@ void PatchCanvas::setZoom (float newZoom, juce::Point<float> anchor)
     const float z = juce::jlimit (0.1f, 2.0f, newZoom);
     if (std::abs (z - zoom) < 1.0e-4f)
         return;
-    pan.y = roundHalfEven (anchor.y - (anchor.y - (float) pan.y) / zoom * z);
-    pan.x = roundHalfEven (anchor.x - (anchor.x - (float) pan.x) / zoom * z);
+    panY = roundHalfEven (anchor.y - (anchor.y - (float) panY) / zoom * z);
+    panX = roundHalfEven (anchor.x - (anchor.x - (float) panX) / zoom * z);
     zoom = z;
     zoomChanged();
 }
@@ -129,7 +130,7 @@ void PatchCanvas::zoomBy (float factor)
 void PatchCanvas::resetView()
 {
     zoom = 1.0f;
-    pan = {};
+    setPan ({});
     panning = false;
     zoomChanged();
 }
@@ -157,8 +158,8 @@ void PatchCanvas::zoomToFit()
                                   juce::jmin ((float) availH / (float) u.getHeight(), (float) availW / (float) u.getWidth()));
     panning = false;
     zoom = z;
-    pan.y = roundHalfEven (46.0f - (float) u.getY() * z);
-    pan.x = roundHalfEven (((float) availW - (float) u.getWidth() * z) * 0.5f + 16.0f - (float) u.getX() * z);
+    panY = roundHalfEven (46.0f - (float) u.getY() * z);
+    panX = roundHalfEven (((float) availW - (float) u.getWidth() * z) * 0.5f + 16.0f - (float) u.getX() * z);
     zoomChanged();
 }
 
@@ -166,25 +167,19 @@ void PatchCanvas::zoomToFit()
 void PatchCanvas::rebuildCards()
 {
     cards.clear();
-    selectedCableKey.reset();
+    // Selections name modules, cables and links of the patch the cards showed.
+    selectedModule = -1;
+    regionSelection.clear();
+    selectedCable = -1;
+    selectedParamCable = -1;
 
-    const auto ids = processor.getModuleIds();
-    for (const int id : ids)
+    for (const int id : processor.getModuleIds())
     {
         auto card = std::make_unique<ModuleComponent> (processor, *this, id);
         addAndMakeVisible (*card);
         card->toFront (false);
         cards.push_back (std::move (card));
     }
-
-    auto present = [&ids] (int id) { return std::find (ids.begin(), ids.end(), id) != ids.end(); };
-    if (! present (selectedModule))
-        selectedModule = -1;
-    selectedModules.erase (std::remove_if (selectedModules.begin(), selectedModules.end(),
-                                           [&] (int id) { return ! present (id); }),
-                           selectedModules.end());
-    if (selectedModule < 0 && ! selectedModules.empty())
-        selectedModule = selectedModules.front();
 
     applyViewTransform();
     repaint();

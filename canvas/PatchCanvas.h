@@ -1,11 +1,11 @@
 #pragma once
 
 // The patch area: one card per module, the cables and modulation links drawn
-// over them, zoom and pan, the selection, the two drag modes and the drop
+// over them, zoom and getPan(), the selection, the two drag modes and the drop
 // proposals made while a card is dragged.
 //
 // Coordinates: module positions, sockets and cable ends are patch points; the
-// canvas shows them as canvas = patch x zoom + pan, and every card carries that
+// canvas shows them as canvas = patch x zoom + getPan(), and every card carries that
 // transform, so a card's bounds are its patch rectangle.
 //
 // Threads: message thread only. The patch is read directly and changed only
@@ -53,6 +53,62 @@ struct LinkKey
     }
 };
 
+// The selected cable: read and written as an index into the processor's
+// current cable list (-1 for none), held by what it connects.
+class SelectedCable
+{
+public:
+    explicit SelectedCable (const std::vector<Cable>& cables) : list (cables) {}
+    SelectedCable& operator= (int index)
+    {
+        if (index >= 0 && index < (int) list.size())
+            key = list[(size_t) index];
+        else
+            key.reset();
+        return *this;
+    }
+    operator int() const
+    {
+        if (key)
+            for (size_t i = 0; i < list.size(); ++i)
+                if (list[i] == *key)
+                    return (int) i;
+        return -1;
+    }
+
+private:
+    const std::vector<Cable>& list;
+    std::optional<Cable> key;
+};
+
+// The selected modulation link, likewise held by its source, socket, target
+// and parameter, so a changed list never makes it name another link.
+class SelectedLink
+{
+public:
+    explicit SelectedLink (const std::vector<ParamCable>& links) : list (links) {}
+    SelectedLink& operator= (int index)
+    {
+        if (index >= 0 && index < (int) list.size())
+            key = LinkKey::of (list[(size_t) index]);
+        else
+            key.reset();
+        return *this;
+    }
+    operator int() const
+    {
+        if (key)
+            for (size_t i = 0; i < list.size(); ++i)
+                if (key->matches (list[i]))
+                    return (int) i;
+        return -1;
+    }
+
+private:
+    const std::vector<ParamCable>& list;
+    std::optional<LinkKey> key;
+};
+
 class PatchCanvas : public juce::Component, private juce::AsyncUpdater
 {
 public:
@@ -80,8 +136,15 @@ public:
     juce::Point<float> patchToView (juce::Point<float> patchPoint) const noexcept;
     juce::AffineTransform getViewTransform() const noexcept;
 
+    // The pixel p of the canvas shows the patch point (p - pan) / zoom.
     float zoom = 1.0f;
-    juce::Point<int> pan;
+    int panX = 0, panY = 0;
+    juce::Point<int> getPan() const noexcept { return { panX, panY }; }
+    void setPan (juce::Point<int> p) noexcept
+    {
+        panX = p.x;
+        panY = p.y;
+    }
 
     //==========================================================================
     // Cards.
@@ -132,7 +195,9 @@ public:
     void setSelectedLink (int index);
 
     int selectedModule = -1;
-    std::vector<int> selectedModules;
+    std::vector<int> regionSelection;
+    SelectedCable selectedCable;
+    SelectedLink selectedParamCable;
 
     //==========================================================================
     // The rubber-band cable a card drags from one of its sockets.
@@ -253,8 +318,6 @@ private:
 
     std::unique_ptr<GlassLeaves> leaves;
     BrimvaleZuzaderAudioProcessor& processor;
-    std::optional<Cable> selectedCableKey;
-    std::optional<LinkKey> selectedLinkKey;
     juce::Path gridCache;
     mutable std::vector<DashCacheEntry> cableDashCache, linkDashCache;
     std::unique_ptr<MoveShield> moveShield;

@@ -1,6 +1,8 @@
 #include "engine/AppSettings.h"
 #include "engine/Platform.h"
 
+#include <mutex>
+
 namespace brimvale
 {
 juce::PropertiesFile::Options makeSettingsOptions()
@@ -21,7 +23,9 @@ juce::PropertiesFile::Options makeSettingsOptions()
 juce::File getSettingsFile()
 {
     const auto o = makeSettingsOptions();
-    return platform::getUserAppDataFolder().getChildFile (o.folderName).getChildFile (o.applicationName + o.filenameSuffix);
+    return platform::getUserAppDataFolder()
+        .getChildFile (o.folderName)
+        .getChildFile (o.applicationName + o.filenameSuffix);
 }
 
 namespace
@@ -70,17 +74,40 @@ double readSettingsDouble (const juce::String& key, double defaultValue)
     return openSettings()->getDoubleValue (key, defaultValue);
 }
 
+void updateSettings (const std::function<void (juce::PropertySet&)>& change)
+{
+    // Threads of this process first (the file lock below is per process), then
+    // the other processes.
+    static std::recursive_mutex threads;
+    const std::lock_guard<std::recursive_mutex> threadLock (threads);
+    juce::InterProcessLock processes ("Brimvale Duzozud settings");
+    const juce::InterProcessLock::ScopedLockType processLock (processes);
+
+    juce::PropertySet own;
+    own.addAllPropertiesFrom (*openSettings());
+    const auto before = own.getAllProperties();
+    if (change)
+        change (own);
+    const auto after = own.getAllProperties();
+
+    // What the file holds now, with this change's own keys merged in.
+    auto settings = openSettings();
+    for (auto& key : before.getAllKeys())
+        if (! after.containsKey (key))
+            settings->removeValue (key);
+    for (auto& key : after.getAllKeys())
+        if (! before.containsKey (key) || before[key] != after[key])
+            settings->setValue (key, after[key]);
+    settings->saveIfNeeded();
+}
+
 void writeSettingsValue (const juce::String& key, const juce::var& value)
 {
-    auto settings = openSettings();
-    settings->setValue (key, value);
-    settings->saveIfNeeded();
+    updateSettings ([&] (juce::PropertySet& settings) { settings.setValue (key, value); });
 }
 
 void removeSettingsValue (const juce::String& key)
 {
-    auto settings = openSettings();
-    settings->removeValue (key);
-    settings->saveIfNeeded();
+    updateSettings ([&] (juce::PropertySet& settings) { settings.removeValue (key); });
 }
 } // namespace brimvale

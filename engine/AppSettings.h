@@ -7,6 +7,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <memory>
 
 namespace brimvale
@@ -30,4 +31,13 @@ double readSettingsDouble (const juce::String& key, double defaultValue);
 // Stores (or with an empty value stores empty) and saves at once.
 void writeSettingsValue (const juce::String& key, const juce::var& value);
 void removeSettingsValue (const juce::String& key);
+
+//------------------------------------------------------------------------------
+// Every write goes through here. Several short-lived copies of the file (in
+// this process and in the other deliverables) each change their own keys:
+// `change` works on a copy of the values, and just before saving the file is
+// read again and only the keys `change` set or removed are applied to what it
+// holds then, all under a lock that the other writers honour. No writer can
+// save over a key another wrote after it read the file.
+void updateSettings (const std::function<void (juce::PropertySet&)>& change);
 } // namespace brimvale

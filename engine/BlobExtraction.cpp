@@ -9,10 +9,7 @@
 
 namespace
 {
-bool isJsonSpace (char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool isJsonSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Position of the quote closing a string whose content starts at `from`, or
 // npos; the character after a backslash is stepped over, never read past the end.
@@ -56,7 +53,7 @@ std::string contentOf (const std::string& s, const JsonPairRecord& r)
 
 struct WavetableGroup
 {
-    juce::MemoryBlock samples; // 32-bit little-endian floats
+    juce::MemoryBlock samples;                     // 32-bit little-endian floats
     std::vector<std::pair<size_t, size_t>> frames; // valueStart, first float
     Base64Kind kind = Base64Kind::standard;
 };

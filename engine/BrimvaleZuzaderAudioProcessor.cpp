@@ -80,12 +80,12 @@ BrimvaleZuzaderAudioProcessor::~BrimvaleZuzaderAudioProcessor()
 
 juce::AudioProcessorEditor* BrimvaleZuzaderAudioProcessor::createEditor()
 {
-    if (editorFactory)
+    if (editorFactory != nullptr)
         return editorFactory (*this);
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-std::function<juce::AudioProcessorEditor* (BrimvaleZuzaderAudioProcessor&)> BrimvaleZuzaderAudioProcessor::editorFactory;
+BrimvaleZuzaderAudioProcessor::EditorFactory BrimvaleZuzaderAudioProcessor::editorFactory = nullptr;
 
 bool BrimvaleZuzaderAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

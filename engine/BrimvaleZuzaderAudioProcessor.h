@@ -155,8 +155,11 @@ public:
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
     // The editor library installs its editor here; without one a generic
-    // editor is shown.
-    static std::function<juce::AudioProcessorEditor* (BrimvaleZuzaderAudioProcessor&)> editorFactory;
+    // editor is shown. A plain function pointer: it is constant-initialised,
+    // so an installation from another unit's static initialiser can never be
+    // wiped by this unit's own initialisation running later.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (BrimvaleZuzaderAudioProcessor&);
+    static EditorFactory editorFactory;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
@@ -307,13 +310,13 @@ public:
 
     std::atomic<bool> resetRequested { false };
 
-    // Editor view state kept across editor windows.
+    // Editor view state kept across editor windows (message thread).
     bool mpeViewEnabled = false;
     bool sidebarVisible = true;
     bool keysVisible = true;
-    int keyboardHeight = 90;
-    float keyboardZoom = 1.0f;
-    bool pinchZoomEnabled = false;
+    int keyboardHeight = 0;      // 0 or below: automatic
+    float keyboardZoom = 0.0f;   // 0 or below: not yet read from the settings
+    int pinchZoomEnabled = -1;   // 1 on, 0 off, -1 not yet read from the settings
     bool regionSelect = false;
     bool moveOnly = false;
     juce::StringArray browserSections;

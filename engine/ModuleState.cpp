@@ -52,14 +52,19 @@ double readDouble (const juce::String& text)
     return v;
 }
 
-juce::String utf8Text (const void* data, size_t size)
+juce::String utf8Text (const void* data, size_t size) { return textFromUntrustedBytes (data, size); }
+
+// Entry names of an inner archive are raw bytes from the state.
+juce::String entryName (const juce::ZipFile::ZipEntry& e)
 {
-    return juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
+    const char* raw = e.filename.toRawUTF8();
+    return textFromUntrustedBytes (raw, std::strlen (raw));
 }
 
 juce::MemoryBlock utf8Bytes (const juce::String& text, bool withNul)
 {
-    juce::MemoryBlock b (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const char* raw = text.toRawUTF8();
+    juce::MemoryBlock b (raw, std::strlen (raw));
     if (withNul)
         b.append ("", 1);
     return b;
@@ -88,6 +93,8 @@ private:
 
     bool string (bool mustHaveText)
     {
+        if (p == end)
+            return false;
         auto* nul = static_cast<const unsigned char*> (std::memchr (p, 0, remaining()));
         if (nul == nullptr || (mustHaveText && nul == p))
             return false;
@@ -220,7 +227,7 @@ std::pair<juce::String, juce::String> splitStatePrefix (const juce::String& text
             break;
         end += (size_t) j + 1;
     }
-    return { juce::String::fromUTF8 (s, (int) end), juce::String::fromUTF8 (s + end) };
+    return { juce::String::fromUTF8 (s, (int) end), juce::String::fromUTF8 (s + end, (int) std::strlen (s + end)) };
 }
 
 bool decodeMemoryBlockBase64 (const juce::String& text, juce::MemoryBlock& bytes)
@@ -364,7 +371,7 @@ bool sameZipContents (const juce::String& first, const juce::String& second)
 
     for (int i = 0; i < za.getNumEntries(); ++i)
     {
-        const int j = zb.getIndexOfFileName (za.getEntry (i)->filename);
+        const int j = zb.getIndexOfFileName (entryName (*za.getEntry (i)));
         juce::MemoryBlock ca, cb;
         if (j < 0 || ! readZipEntry (za, i, ca) || ! readZipEntry (zb, j, cb) || ca != cb)
             return false;
@@ -492,7 +499,7 @@ bool encodeBinaryState (juce::XmlElement& element, const juce::MemoryBlock& byte
             if (! readZipEntry (zip, i, data))
                 return false;
 
-            const auto name = zip.getEntry (i)->filename;
+            const auto name = entryName (*zip.getEntry (i));
             auto* entry = element.createNewChildElement ("Entry");
             entry->setAttribute ("name", name);
 
@@ -504,7 +511,8 @@ bool encodeBinaryState (juce::XmlElement& element, const juce::MemoryBlock& byte
                 if (dot > 0)
                     label = label.substring (0, dot);
                 const auto path = context.addSample (data, label, audio);
-                entry->setAttribute ("file", makeFileToken ("file", Base64Kind::none, (juce::int64) data.getSize(), path));
+                entry->setAttribute ("file",
+                                     makeFileToken ("file", Base64Kind::none, (juce::int64) data.getSize(), path));
             }
             else if (isTextData (data, false))
             {
@@ -640,11 +648,10 @@ std::unique_ptr<juce::XmlElement> encodeStateElement (int moduleId, const juce::
             return archive.findSample (path, b);
         };
         juce::String decoded;
-        const bool passed =
-            parsed != nullptr && decodeStateElement (*parsed, loader, decoded)
-            && (decoded == stateText
-                || (element->getStringAttribute ("format") == "zip" && decoded.startsWith (prefix)
-                    && sameZipContents (decoded.substring (prefix.length()), payload)));
+        const bool passed = parsed != nullptr && decodeStateElement (*parsed, loader, decoded)
+                            && (decoded == stateText
+                                || (element->getStringAttribute ("format") == "zip" && decoded.startsWith (prefix)
+                                    && sameZipContents (decoded.substring (prefix.length()), payload)));
         if (passed)
         {
             archive.commit();
@@ -715,7 +722,8 @@ bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader
         return false;
 
     const bool base64 = element.getStringAttribute ("encoding") == "base64";
-    if ((juce::int64) (base64 ? bytes.getSize() : (size_t) decoded.getNumBytesAsUTF8()) > getPatchLimits().maxStateBytes)
+    if ((juce::int64) (base64 ? bytes.getSize() : (size_t) decoded.getNumBytesAsUTF8())
+        > getPatchLimits().maxStateBytes)
         return false;
 
     text = element.getStringAttribute ("prefix") + (base64 ? bytes.toBase64Encoding() : decoded);

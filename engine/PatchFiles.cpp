@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 
 PatchLimits& getPatchLimits()
 {
@@ -12,6 +14,85 @@ PatchLimits& getPatchLimits()
 }
 
 //==============================================================================
+namespace
+{
+// Length of the well-formed UTF-8 sequence at b[i], or 0.
+size_t utf8SequenceLength (const unsigned char* b, size_t i, size_t n)
+{
+    const auto c = b[i];
+    if (c < 0x80)
+        return 1;
+    size_t len = 0;
+    juce::uint32 lo = 0, hi = 0;
+    if (c >= 0xc2 && c <= 0xdf)
+        len = 2, lo = 0x80, hi = 0x7ff;
+    else if (c >= 0xe0 && c <= 0xef)
+        len = 3, lo = 0x800, hi = 0xffff;
+    else if (c >= 0xf0 && c <= 0xf4)
+        len = 4, lo = 0x10000, hi = 0x10ffff;
+    else
+        return 0;
+    if (i + len > n)
+        return 0;
+
+    juce::uint32 v = c & (0x7f >> len);
+    for (size_t k = 1; k < len; ++k)
+    {
+        if ((b[i + k] & 0xc0) != 0x80)
+            return 0;
+        v = (v << 6) | (b[i + k] & 0x3f);
+    }
+    if (v < lo || v > hi || (v >= 0xd800 && v <= 0xdfff))
+        return 0;
+    return len;
+}
+} // namespace
+
+bool isWellFormedUtf8 (const char* data, size_t n)
+{
+    const auto* b = reinterpret_cast<const unsigned char*> (data);
+    for (size_t i = 0; i < n;)
+    {
+        const auto len = b[i] == 0 ? 0 : utf8SequenceLength (b, i, n);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+juce::String textFromUntrustedBytes (const void* data, size_t n)
+{
+    const auto* b = static_cast<const unsigned char*> (data);
+    if (b == nullptr || n == 0)
+        return {};
+
+    if (n >= 2 && ((b[0] == 0xfe && b[1] == 0xff) || (b[0] == 0xff && b[1] == 0xfe)))
+    {
+        // JUCE converts UTF-16 character by character, which always gives
+        // well-formed UTF-8.
+        return juce::String::createStringFromData (data,
+                                                   (int) juce::jmin (n, (size_t) std::numeric_limits<int>::max()));
+    }
+
+    size_t i = (n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf) ? 3 : 0;
+    std::string clean;
+    clean.reserve (n - i);
+    while (i < n && b[i] != 0)
+    {
+        const auto len = utf8SequenceLength (b, i, n);
+        if (len == 0)
+        {
+            clean += "\xef\xbf\xbd";
+            ++i;
+            continue;
+        }
+        clean.append (reinterpret_cast<const char*> (b + i), len);
+        i += len;
+    }
+    return juce::String::fromUTF8 (clean.data(), (int) clean.size());
+}
+
 int measureXmlDepth (const char* s, size_t n, int limit)
 {
     auto startsWith = [s, n] (size_t i, const char* tag) {
@@ -80,6 +161,11 @@ int measureXmlDepth (const char* s, size_t n, int limit)
     return deepest;
 }
 
+namespace
+{
+bool isSpaceChar (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String* error)
 {
     auto fail = [error] (const char* why) {
@@ -94,7 +180,22 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
         return fail ("The file declares a document type or entities, which patches never use.");
 
     const auto utf8 = text.toRawUTF8();
-    if (measureXmlDepth (utf8, std::strlen (utf8), getPatchLimits().maxXmlDepth) < 0)
+    const auto length = std::strlen (utf8);
+
+    // JUCE's reader loops for ever on a processing instruction inside an
+    // element's content; patches only ever begin with the XML declaration.
+    size_t start = 0;
+    while (start < length && isSpaceChar (utf8[start]))
+        ++start;
+    if (std::strncmp (utf8 + start, "<?", 2) == 0)
+    {
+        const char* end = std::strstr (utf8 + start + 2, "?>");
+        start = end != nullptr ? (size_t) (end - utf8) + 2 : length;
+    }
+    if (std::strstr (utf8 + start, "<?") != nullptr)
+        return fail ("The file holds processing instructions, which patches never use.");
+
+    if (measureXmlDepth (utf8, length, getPatchLimits().maxXmlDepth) < 0)
         return fail ("The file nests its elements too deeply to be a patch.");
 
     auto xml = juce::parseXML (text);
@@ -126,7 +227,7 @@ std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t
     // The stored text ends with one zero byte.
     while (length > 0 && b[8 + length - 1] == 0)
         --length;
-    return parseXmlSafely (juce::String::fromUTF8 (b + 8, (int) length), error);
+    return parseXmlSafely (textFromUntrustedBytes (b + 8, length), error);
 }
 
 juce::int64 readLeadingInteger (const juce::String& text)
@@ -172,10 +273,7 @@ bool readStreamBounded (juce::InputStream& in, juce::MemoryBlock& out, juce::int
 //==============================================================================
 namespace
 {
-bool isSpaceByte (unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool isSpaceByte (unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 bool startsWithBytes (const unsigned char* b, size_t n, const char* tag, size_t offset = 0)
 {
@@ -188,15 +286,15 @@ bool isZipStart (const unsigned char* b, size_t n)
     return n >= 4 && b[0] == 'P' && b[1] == 'K' && ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6));
 }
 
-bool hasUtf8Mark (const unsigned char* b, size_t n)
-{
-    return n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf;
-}
+bool hasUtf8Mark (const unsigned char* b, size_t n) { return n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf; }
 
 // Archive entry names that may hold the patch XML: relative, no "..", no
 // backslashes, drive letters or device-style colons.
 bool isSafeEntryName (const juce::String& name)
 {
+    const char* raw = name.toRawUTF8();
+    if (! isWellFormedUtf8 (raw, std::strlen (raw)))
+        return false;
     if (name.isEmpty() || name.startsWithChar ('/') || name.startsWithChar ('~') || name.containsAnyOf ("\\:"))
         return false;
     for (auto& part : juce::StringArray::fromTokens (name, "/", ""))
@@ -258,8 +356,7 @@ bool loadPatchFromMemory (const juce::MemoryBlock& data, const juce::String& fol
             const bool binary = classifyPatchData (data) == (int) PatchDataKind::binaryState;
             juce::String error;
             auto root = binary ? parseBinaryXmlSafely (data.getData(), data.getSize(), &error)
-                               : parseXmlSafely (juce::String::createStringFromData (data.getData(), (int) data.getSize()),
-                                                 &error);
+                               : parseXmlSafely (textFromUntrustedBytes (data.getData(), data.getSize()), &error);
             if (root == nullptr)
                 return fail (error);
             if (! root->hasTagName ("BrimvalePatch"))
@@ -270,8 +367,7 @@ bool loadPatchFromMemory (const juce::MemoryBlock& data, const juce::String& fol
             return true;
         }
 
-        case PatchDataKind::other:
-            break;
+        case PatchDataKind::other: break;
     }
     return fail ("The file is not a patch.");
 }
@@ -366,43 +462,49 @@ bool encodeEmbeddedSample (const juce::AudioBuffer<float>& source, double sample
                            juce::String& formatName)
 {
     out.reset();
-    if (source.getNumChannels() <= 0 || source.getNumSamples() <= 0)
+    const int numChannels = source.getNumChannels(), numFrames = source.getNumSamples();
+    if (numChannels <= 0 || numFrames <= 0)
         return false;
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
         sampleRate = 44100.0;
 
-    // Codecs see only finite samples.
-    const juce::AudioBuffer<float>* buffer = &source;
-    juce::AudioBuffer<float> cleaned;
-    bool finite = true;
-    for (int c = 0; c < source.getNumChannels() && finite; ++c)
-        for (int i = 0; i < source.getNumSamples() && finite; ++i)
-            finite = std::isfinite (source.getSample (c, i));
-    if (! finite)
-    {
-        cleaned.makeCopyOf (source);
-        for (int c = 0; c < cleaned.getNumChannels(); ++c)
-        {
-            auto* d = cleaned.getWritePointer (c);
-            for (int i = 0; i < cleaned.getNumSamples(); ++i)
-                if (! std::isfinite (d[i]))
-                    d[i] = 0.0f;
-        }
-        buffer = &cleaned;
-    }
+    // The samples are rounded to 16 bits here rather than by the writers
+    // (which truncate): decoded audio then encodes to the very same values,
+    // so a sample survives any number of saves and loads unchanged.
+    constexpr int chunk = 16384;
+    std::vector<std::vector<int>> ints ((size_t) numChannels, std::vector<int> ((size_t) chunk));
+    std::vector<const int*> pointers ((size_t) numChannels + 1, nullptr);
+    for (int c = 0; c < numChannels; ++c)
+        pointers[(size_t) c] = ints[(size_t) c].data();
 
     auto tryFormat = [&] (juce::AudioFormat& format, const char* name) {
         out.reset();
         auto* stream = new juce::MemoryOutputStream (out, false);
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (stream, sampleRate, (unsigned int) buffer->getNumChannels(), 16, {}, 0));
+            format.createWriterFor (stream, sampleRate, (unsigned int) numChannels, 16, {}, 0));
         if (writer == nullptr)
         {
             delete stream;
             return false;
         }
-        const bool written =
-            writer->writeFromFloatArrays (buffer->getArrayOfReadPointers(), buffer->getNumChannels(), buffer->getNumSamples());
+
+        bool written = true;
+        for (int start = 0; start < numFrames && written; start += chunk)
+        {
+            const int n = juce::jmin (chunk, numFrames - start);
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const float* src = source.getReadPointer (c, start);
+                int* dest = ints[(size_t) c].data();
+                for (int i = 0; i < n; ++i)
+                {
+                    const double x = std::isfinite (src[i]) ? (double) src[i] : 0.0;
+                    const auto v = (int) juce::jlimit (-32768.0, 32767.0, std::round (x * 32768.0));
+                    dest[i] = (int) ((juce::uint32) v << 16);
+                }
+            }
+            written = writer->write (pointers.data(), n);
+        }
         writer.reset();
         if (! written || out.isEmpty())
             return false;
@@ -441,6 +543,8 @@ std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data
         return {};
 
     const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
+    if (TokenBudget::isActive() && ! TokenBudget::charge (frames * channels * 4))
+        return {};
     auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) frames);
     buffer->clear();
     reader->read (buffer.get(), 0, (int) frames, 0, true, channels > 1);

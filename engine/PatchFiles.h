@@ -22,13 +22,14 @@
 // Process-wide and read-only in normal use; tests may lower them.
 struct PatchLimits
 {
-    juce::int64 maxFileBytes = (juce::int64) 512 << 20;       // a patch file or stream
-    juce::int64 maxEntryBytes = (juce::int64) 512 << 20;      // one decompressed zip entry
-    juce::int64 maxTotalEntryBytes = (juce::int64) 1 << 30;   // all entries one load reads
-    juce::int64 maxStateBytes = (juce::int64) 256 << 20;      // what one module state decodes to
-    juce::int64 maxAudioFrames = (juce::int64) 1 << 26;       // one decoded audio file
-    juce::int64 maxAudioValues = (juce::int64) 1 << 27;       // frames x channels
-    juce::int64 maxCompressedFramesPerByte = 4096;            // FLAC, Ogg, MP3 headers
+    juce::int64 maxFileBytes = (juce::int64) 512 << 20;     // a patch file or stream
+    juce::int64 maxEntryBytes = (juce::int64) 512 << 20;    // one decompressed zip entry
+    juce::int64 maxTotalEntryBytes = (juce::int64) 1 << 30; // all entries one load reads
+    juce::int64 maxStateBytes = (juce::int64) 256 << 20;    // what one module state decodes to
+    juce::int64 maxLoadBytes = (juce::int64) 2 << 30;       // states and samples one load decodes
+    juce::int64 maxAudioFrames = (juce::int64) 1 << 26;     // one decoded audio file
+    juce::int64 maxAudioValues = (juce::int64) 1 << 27;     // frames x channels
+    juce::int64 maxCompressedFramesPerByte = 4096;          // FLAC, Ogg, MP3 headers
     int maxXmlDepth = 200;
     int maxModules = 4096;
     int maxCables = 32768;
@@ -39,6 +40,15 @@ struct PatchLimits
 PatchLimits& getPatchLimits();
 
 //==============================================================================
+// Text from bytes that may come from another person. JUCE's strings assume
+// well-formed UTF-8 (some of their operations overrun a buffer on overlong or
+// broken sequences), so every such sequence becomes U+FFFD here; UTF-16 with
+// a byte-order mark is converted, and the text ends at the first zero byte.
+juce::String textFromUntrustedBytes (const void* data, size_t size);
+
+// Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
+bool isWellFormedUtf8 (const char* data, size_t size);
+
 // Parses XML text that may come from another person: refuses DTDs and entity
 // declarations, nesting beyond the limit and texts that do not parse. On
 // failure `error` (when given) holds a plain sentence.

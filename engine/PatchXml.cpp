@@ -9,9 +9,11 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace
 {
@@ -91,8 +93,9 @@ struct LoadReport
                 if (some.size() < 3)
                     some.add ("\"" + type + "\"");
             }
-            out.add ("Skipped " + plural (total, "module", "modules") + " of " + juce::String ((int) unknownTypes.size())
-                     + " unknown types, among them " + some.joinIntoString (", ") + ".");
+            out.add ("Skipped " + plural (total, "module", "modules") + " of "
+                     + juce::String ((int) unknownTypes.size()) + " unknown types, among them "
+                     + some.joinIntoString (", ") + ".");
         }
         for (auto& [type, entry] : refusedTypes)
             out.add ("Skipped " + plural (entry.first, "module", "modules") + " of the type \"" + type + "\". "
@@ -105,8 +108,8 @@ struct LoadReport
                              "modules had missing, repeated or out-of-range ids and were")
                      + " given a new one.");
         if (correctedValues > 0)
-            out.add (plural (correctedValues, "value was", "values were")
-                     + " not a number or out of range and " + (correctedValues == 1 ? "was" : "were") + " corrected.");
+            out.add (plural (correctedValues, "value was", "values were") + " not a number or out of range and "
+                     + (correctedValues == 1 ? "was" : "were") + " corrected.");
         if (tempoCorrected)
             out.add ("The tempo was not usable and was set to " + juce::String (tempo) + " BPM.");
         for (int i = 0; i < juce::jmin (notes.size(), maxListed); ++i)
@@ -124,12 +127,13 @@ struct LoadReport
             out.add ("The patch holds too many cables; " + plural (excessCables, "cable was", "cables were")
                      + " skipped.");
         if (droppedLinks > 0)
-            out.add (plural (droppedLinks, "modulation link named a module, socket or parameter that does not exist and was",
+            out.add (plural (droppedLinks,
+                             "modulation link named a module, socket or parameter that does not exist and was",
                              "modulation links named modules, sockets or parameters that do not exist and were")
                      + " dropped.");
         if (excessLinks > 0)
-            out.add ("The patch holds too many modulation links; "
-                     + plural (excessLinks, "link was", "links were") + " skipped.");
+            out.add ("The patch holds too many modulation links; " + plural (excessLinks, "link was", "links were")
+                     + " skipped.");
         return out;
     }
 };
@@ -146,6 +150,11 @@ struct StagedPatch
     double tempo = 120.0;
     std::vector<std::pair<int, float>> hostValues;
     const juce::XmlElement* colours = nullptr;
+
+    // Lookups that keep reading linear in the number of cables and links.
+    using Key = std::tuple<int, juce::String, int, juce::String>;
+    std::set<Key> cableKeys;
+    std::map<Key, size_t> linkIndex;
 
     ModuleInstance* find (int id) const
     {
@@ -268,13 +277,9 @@ void readEmbeddedSample (const juce::XmlElement& element, ModuleInstance& instan
     if (auto buffer = decodeEmbeddedSample (bytes.getData(), bytes.getSize(), rate))
         instance.module->setEmbeddedSample (std::move (buffer), rate);
     else
-        report.notes.add ("The embedded sample of " + who + " could not be decoded.");
-}
-
-bool sameLinkTarget (const ParamCable& a, const ParamCable& b)
-{
-    return a.fromModule == b.fromModule && a.fromSocket == b.fromSocket && a.toModule == b.toModule
-           && a.param == b.param;
+        report.notes.add ("The embedded sample of " + who
+                          + (TokenBudget::wasExceeded() ? " would make the patch too large and was not loaded."
+                                                        : " could not be decoded."));
 }
 
 bool outputIsUnipolar (const ModuleInstance* m, const juce::String& socket)
@@ -283,15 +288,19 @@ bool outputIsUnipolar (const ModuleInstance* m, const juce::String& socket)
     return port != nullptr && port->unipolar;
 }
 
+// A second link onto the same parameter from the same output updates the first.
 void addLink (StagedPatch& staged, ParamCable link)
 {
-    for (auto& existing : staged.paramCables)
-        if (sameLinkTarget (existing, link))
-        {
-            existing.depth = link.depth;
-            existing.bipolar = link.bipolar;
-            return;
-        }
+    const StagedPatch::Key key { link.fromModule, link.fromSocket, link.toModule, link.param };
+    auto it = staged.linkIndex.find (key);
+    if (it != staged.linkIndex.end())
+    {
+        auto& existing = staged.paramCables[it->second];
+        existing.depth = link.depth;
+        existing.bipolar = link.bipolar;
+        return;
+    }
+    staged.linkIndex.emplace (key, staged.paramCables.size());
     staged.paramCables.push_back (std::move (link));
 }
 
@@ -351,13 +360,12 @@ void readCables (const juce::XmlElement* list, StagedPatch& staged, LoadReport& 
             continue;
         }
 
-        const Cable cable { fromId, fromSocket, toId, toSocket };
-        if (std::find (staged.cables.begin(), staged.cables.end(), cable) != staged.cables.end())
+        if (! staged.cableKeys.insert ({ fromId, fromSocket, toId, toSocket }).second)
         {
             ++report.repeatedCables;
             continue;
         }
-        staged.cables.push_back (cable);
+        staged.cables.push_back ({ fromId, fromSocket, toId, toSocket });
     }
 }
 
@@ -442,7 +450,8 @@ std::unique_ptr<juce::XmlElement> BrimvaleZuzaderAudioProcessor::writePatchXml (
     auto& theme = Theme::get();
     auto* colours = root->createNewChildElement ("Colours");
     for (int i = 0; i < numThemeColours; ++i)
-        colours->setAttribute (Theme::getColourName ((ThemeColour) i), theme.colours[(size_t) i].toDisplayString (false));
+        colours->setAttribute (Theme::getColourName ((ThemeColour) i),
+                               theme.colours[(size_t) i].toDisplayString (false));
     colours->setAttribute ("grid", theme.grid ? 1 : 0);
     colours->setAttribute ("wires", theme.wires ? 1 : 0);
     colours->setAttribute ("leaves", theme.leaves ? 1 : 0);
@@ -585,6 +594,8 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
     const auto& limits = getPatchLimits();
     LoadReport report;
     StagedPatch staged;
+    // Everything the patch's states and samples decode to, together.
+    TokenBudget loadBudget (limits.maxLoadBytes);
 
     // Tempo: one range everywhere.
     if (root.hasAttribute ("bpm"))
@@ -631,7 +642,8 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
                 continue;
             }
 
-            const auto fileId = element->hasAttribute ("id") ? readLeadingInteger (element->getStringAttribute ("id")) : 0;
+            const auto fileId =
+                element->hasAttribute ("id") ? readLeadingInteger (element->getStringAttribute ("id")) : 0;
             const bool keepsId = fileId >= 1 && fileId <= limits.maxModuleId && staged.find ((int) fileId) == nullptr;
 
             auto instance = createInstance (migration.type, keepsId ? (int) fileId : 0,
@@ -727,13 +739,13 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
         for (auto& [index, value] : staged.hostValues)
             *dawModParams[(size_t) index] = value;
 
+        // One compile when the outermost batch ends, and the reset only after
+        // that graph is published, so it is spent on the new patch.
+        resetAfterPublish = true;
         rebuildProcessGraph();
+        lastLoadReport = report.sentences();
     }
-    // After publishing, so that the audio thread spends the reset on the new graph.
-    resetRequested.store (true, std::memory_order_release);
     sendChangeMessage();
-
-    lastLoadReport = report.sentences();
     return true;
 }
 
@@ -746,7 +758,8 @@ bool BrimvaleZuzaderAudioProcessor::writePatchZip (juce::OutputStream& out)
         return false;
 
     const auto text = xml->toString();
-    juce::MemoryBlock utf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const char* raw = text.toRawUTF8();
+    juce::MemoryBlock utf8 (raw, std::strlen (raw));
     builder.addEntry (new juce::MemoryInputStream (utf8, true), 5, "patch.xml", juce::Time::getCurrentTime());
     return builder.writeToStream (out, nullptr);
 }
@@ -769,7 +782,8 @@ bool BrimvaleZuzaderAudioProcessor::savePatchFile (const juce::File& file)
     }
     if (written && temp.getFile().replaceFileIn (file))
         return true;
-    lastSaveReport.add ("The patch could not be written to " + file.getFullPathName() + "; the previous file is unchanged.");
+    lastSaveReport.add ("The patch could not be written to " + file.getFullPathName()
+                        + "; the previous file is unchanged.");
     return false;
 }
 
@@ -783,8 +797,9 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFromZip (juce::ZipFile& zip)
         for (int i = 0; i < zip.getNumEntries(); ++i)
             if (auto* e = zip.getEntry (i); e != nullptr && e->filename.endsWithIgnoreCase ("patch.xml"))
                 unsafe = true;
-        lastLoadReport = juce::StringArray (unsafe ? "The archive's patch.xml lies outside the archive or is a link, so it was not read."
-                                                   : "The archive holds no patch.xml.");
+        lastLoadReport = juce::StringArray (
+            unsafe ? "The archive's patch.xml lies outside the archive or is a link, so it was not read."
+                   : "The archive holds no patch.xml.");
         return false;
     }
 
@@ -797,7 +812,7 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFromZip (juce::ZipFile& zip)
     }
 
     juce::String error;
-    auto root = parseXmlSafely (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), &error);
+    auto root = parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()), &error);
     if (root == nullptr || ! root->hasTagName (rootTag))
     {
         lastLoadReport = juce::StringArray (root == nullptr ? error : "The archive's patch.xml holds no patch.");
@@ -832,7 +847,8 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFile (const juce::File& file)
         data, file.getParentDirectory().getFullPathName(),
         [this, &read] (juce::ZipFile& zip) { return read = loadPatchFromZip (zip); },
         [this, &read, &budget] (const juce::XmlElement& root, const juce::String& folder) {
-            read = readPatchXml (root, makeFolderLoader (folder.isNotEmpty() ? juce::File (folder) : juce::File(), budget));
+            read = readPatchXml (root,
+                                 makeFolderLoader (folder.isNotEmpty() ? juce::File (folder) : juce::File(), budget));
         },
         &failure);
 
@@ -859,7 +875,8 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFromStream (juce::InputStream& in, 
     juce::String failure;
     const bool handled = loadPatchFromMemory (
         data, {}, [this, &read] (juce::ZipFile& zip) { return read = loadPatchFromZip (zip); },
-        [this, &read] (const juce::XmlElement& root, const juce::String&) { read = readPatchXml (root, {}); }, &failure);
+        [this, &read] (const juce::XmlElement& root, const juce::String&) { read = readPatchXml (root, {}); },
+        &failure);
 
     if (! handled || ! read)
     {

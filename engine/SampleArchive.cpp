@@ -184,29 +184,30 @@ TokenBudget::TokenBudget (juce::int64 bytes) : remaining (bytes), previous (budg
     budgetState.current = this;
 }
 
-TokenBudget::~TokenBudget()
-{
-    budgetState.current = previous;
-    // An exhausted inner scope also exhausts the one around it.
-    if (exceeded && previous != nullptr)
-        previous->exceeded = true;
-}
+TokenBudget::~TokenBudget() { budgetState.current = previous; }
 
 bool TokenBudget::charge (juce::int64 bytes)
 {
-    auto* b = budgetState.current;
-    if (b == nullptr)
-        return bytes <= getPatchLimits().maxStateBytes;
+    auto* innermost = budgetState.current;
+    if (innermost == nullptr)
+        return bytes >= 0 && bytes <= getPatchLimits().maxStateBytes;
 
-    if (bytes < 0 || bytes > b->remaining)
+    // Every enclosing scope pays: one state's budget sits inside the budget
+    // of the whole load.
+    bool fits = bytes >= 0;
+    for (auto* b = innermost; b != nullptr && fits; b = b->previous)
+        fits = bytes <= b->remaining;
+    if (! fits)
     {
-        b->exceeded = true;
-        b->remaining = 0;
+        innermost->exceeded = true;
         return false;
     }
-    b->remaining -= bytes;
+    for (auto* b = innermost; b != nullptr; b = b->previous)
+        b->remaining -= bytes;
     return true;
 }
+
+bool TokenBudget::isActive() { return budgetState.current != nullptr; }
 
 bool TokenBudget::wasExceeded()
 {
@@ -261,7 +262,8 @@ juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader
     {
         int channel = 0;
         if (token.type.containsChar ('.'))
-            channel = (int) juce::jmin ((juce::int64) 1024, readDecimal (token.type.fromFirstOccurrenceOf (".", false, false)));
+            channel = (int) juce::jmin ((juce::int64) 1024,
+                                        readDecimal (token.type.fromFirstOccurrenceOf (".", false, false)));
 
         std::vector<float> samples;
         if (found && readAudioChannel (file, channel, samples))
@@ -426,6 +428,9 @@ bool readAudioChannel (const juce::MemoryBlock& bytes, int channel, std::vector<
         return false;
 
     const int numChannels = (int) reader->numChannels;
+    // Decoding is charged too, so that many tokens naming one large file stay bounded.
+    if (! TokenBudget::charge (frames * numChannels * 4))
+        return false;
     const int wanted = juce::jlimit (0, numChannels - 1, channel);
     juce::AudioBuffer<float> buffer (numChannels, (int) frames);
     buffer.clear();

@@ -95,17 +95,21 @@ bool parseFileToken (const juce::String& text, FileToken& token);
 // against the current TokenBudget.
 juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader& loader);
 
-// Bounds what file tokens and number lists may produce while one module state
-// is decoded, so that a small file cannot ask for gigabytes of silence. Scopes
-// nest per thread; without one, a default budget applies to every call.
+// Bounds what file tokens, number lists and decoded audio may take while one
+// module state, or one whole patch, is read, so that a small file cannot ask
+// for gigabytes of silence. Scopes nest per thread (a nested instance loading
+// its own patch pays from the same budget).
 class TokenBudget
 {
 public:
     explicit TokenBudget (juce::int64 bytes);
     ~TokenBudget();
 
-    // False (and the budget marked as exceeded) when `bytes` do not fit.
+    // False (and the innermost budget marked as exceeded) when `bytes` do not
+    // fit every enclosing scope. Without a scope, one charge may take up to
+    // the state limit.
     static bool charge (juce::int64 bytes);
+    static bool isActive();
     static bool wasExceeded();
 
 private:
@@ -125,7 +129,10 @@ bool isSafeSamplePath (const juce::String& path);
 
 juce::String sanitizeSampleLabel (const juce::String& text);
 juce::String sniffAudioFormat (const void* data, size_t size);
-inline juce::String sniffAudioFormat (const juce::MemoryBlock& b) { return sniffAudioFormat (b.getData(), b.getSize()); }
+inline juce::String sniffAudioFormat (const juce::MemoryBlock& b)
+{
+    return sniffAudioFormat (b.getData(), b.getSize());
+}
 
 // `channels` hold the samples already in their final binary form
 // (bitsPerSample / 8 bytes each). Empty when the result would not fit a WAV file.

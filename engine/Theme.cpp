@@ -166,6 +166,5 @@ void loadThemeFromSettings()
 
 void saveThemeToSettings()
 {
-    auto settings = brimvale::openSettings();
-    Theme::get().saveTo (*settings);
+    brimvale::updateSettings ([] (juce::PropertySet& settings) { Theme::get().saveTo (settings); });
 }

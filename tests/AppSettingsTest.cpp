@@ -1,5 +1,7 @@
 #include "SettingsFolderFixture.h"
 
+#include <thread>
+
 using brimvale::test::SettingsFolderFixture;
 
 namespace
@@ -146,4 +148,31 @@ TEST_F (AppSettings, EmptyAndDirectoryFilesGiveDefaultsWithoutFailing)
     EXPECT_TRUE (brimvale::readSettingsBool ("keys.pinch", true));
     brimvale::writeSettingsValue ("mpe.enabled", true);
     EXPECT_TRUE (settingsFile().isDirectory());
+}
+
+TEST_F (AppSettings, WritersWithTheirOwnKeysNeverLoseEachOthers)
+{
+    // Two writers at once, each with its own keys: every key of both survives.
+    auto writer = [] (const char* prefix) {
+        for (int i = 0; i < 25; ++i)
+            brimvale::writeSettingsValue (juce::String (prefix) + juce::String (i), i);
+    };
+    std::thread a (writer, "a."), b (writer, "b.");
+    a.join();
+    b.join();
+    const auto stored = storedValues();
+    for (int i = 0; i < 25; ++i)
+    {
+        EXPECT_EQ (stored["a." + juce::String (i)], juce::String (i));
+        EXPECT_EQ (stored["b." + juce::String (i)], juce::String (i));
+    }
+
+    // A change made while a change is under way re-reads the file too.
+    brimvale::updateSettings ([] (juce::PropertySet& outer) {
+        brimvale::writeSettingsValue ("inner", "kept");
+        outer.setValue ("outer", "kept");
+    });
+    EXPECT_EQ (storedValues()["outer"], "kept");
+    EXPECT_EQ (storedValues()["inner"], "kept") << "not saved over by the outer change";
+    EXPECT_EQ (storedValues()["a.3"], "3");
 }

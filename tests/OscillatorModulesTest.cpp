@@ -2,6 +2,7 @@
 // API: pitch, level, band limit, finite output under extremes, reset.
 
 #include "engine/ModuleRegistry.h"
+#include "modules/osc/Acid303Module.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -19,7 +20,17 @@ constexpr double rate = 48000.0;
 struct Settings
 {
     std::map<juce::String, float> params;
+    std::function<void (brimvale::SynthModule&)> setup = {}; // e.g. loads a wave
 };
+
+// Four 2048-sample frames of one sine cycle each, as a loaded file.
+void loadSineFrames (brimvale::SynthModule& m)
+{
+    auto wave = std::make_shared<juce::AudioBuffer<float>> (1, 4 * 2048);
+    for (int i = 0; i < wave->getNumSamples(); ++i)
+        wave->setSample (0, i, (float) std::sin (juce::MathConstants<double>::twoPi * (i % 2048) / 2048.0));
+    m.setEmbeddedSample (std::move (wave), 48000.0);
+}
 
 std::unique_ptr<brimvale::SynthModule> make (const juce::String& id, const Settings& s = {}, double sr = rate)
 {
@@ -28,6 +39,8 @@ std::unique_ptr<brimvale::SynthModule> make (const juce::String& id, const Setti
         return m;
     for (auto& [pid, v] : s.params)
         m->setParameter (pid, v);
+    if (s.setup)
+        s.setup (*m);
     m->prepare (sr);
     return m;
 }
@@ -197,6 +210,13 @@ const std::vector<OscCase>& oscCases()
         { "osc.dualvco", { { { "analog", 0.0f }, { "wave1", 0.0f } } }, 57, 0.8, 1.1, {}, -1.0, ResetCheck::repeats },
         { "osc.complex", { { { "timbre", 0.0f } } }, 57, 0.6, 0.75, {}, -1.0, ResetCheck::silent },
         { "osc.additive", {}, 57, 0.3, 0.9, { { { "partials", 2.0f } } }, 1e-7, ResetCheck::silent },
+        { "osc.dxop", {}, 57, 0.45, 0.55, {}, 1e-6, ResetCheck::silent },
+        { "osc.drift", { { { "unison", 1.0f }, { "drift", 0.0f }, { "phaseDrift", 0.0f }, { "waveform", 0.0f } } }, 57,
+          0.5, 0.6, { { { "unison", 1.0f }, { "drift", 0.0f }, { "waveform", 0.0f } } }, 1e-6, ResetCheck::silent },
+        { "osc.wavetable", { {}, loadSineFrames }, 57, 0.75, 0.85, { {}, loadSineFrames }, 1e-6, ResetCheck::silent },
+        { "osc.transwave", { { { "scanMode", 0.0f } } }, 57, 0.2, 0.8, { { { "scanMode", 0.0f } } }, 1e-4,
+          ResetCheck::silent },
+        { "osc.formant", { { { "breath", 0.0f } } }, 57, 0.1, 0.7, {}, -1.0, ResetCheck::silent },
     };
     return cases;
 }
@@ -353,7 +373,8 @@ TEST (OscillatorModules, ResetSilencesOrRestartsVoices)
 TEST (OscillatorModules, FreshVoicesOfTheModulesThatFadeStartSilentAndFadeIn)
 {
     // Without an Env In cable every faded voice rises over 3 ms from 0.
-    for (auto* id : { "osc.warp", "osc.pd", "osc.unison", "osc.complex", "osc.additive", "osc.chordwavetable" })
+    for (auto* id : { "osc.warp", "osc.pd", "osc.unison", "osc.complex", "osc.additive", "osc.chordwavetable",
+                      "osc.drift", "osc.transwave", "osc.formant" })
     {
         SCOPED_TRACE (id);
         auto m = make (id);
@@ -366,10 +387,14 @@ TEST (OscillatorModules, FreshVoicesOfTheModulesThatFadeStartSilentAndFadeIn)
 
 TEST (OscillatorModules, EnvInCableAtZeroSilencesAHeldNote)
 {
-    for (auto* id : { "osc.warp", "osc.pd", "osc.unison", "osc.complex", "osc.additive", "osc.chordwavetable" })
+    for (auto* id : { "osc.warp", "osc.pd", "osc.unison", "osc.complex", "osc.additive", "osc.chordwavetable",
+                      "osc.drift", "osc.transwave", "osc.formant", "osc.wavetable" })
     {
         SCOPED_TRACE (id);
-        auto m = make (id);
+        Settings s;
+        if (juce::String (id) == "osc.wavetable")
+            s.setup = loadSineFrames;
+        auto m = make (id, s);
         const int envIndex = m->info->getInputIndex ("envIn");
         ASSERT_GE (envIndex, 0);
         m->inputConnected[envIndex] = true;
@@ -487,4 +512,38 @@ TEST (OscillatorModules, AnalogFilterStaysBoundedWithHotInputAtAnyCutoff)
             EXPECT_GT (peakOf (out), 0.01) << reso << " " << cutoff;
         }
     }
+}
+
+TEST (OscillatorModules, AcidMonoReturnsToTheKeyStillHeldWhilePolyGivesEachKeyAVoice)
+{
+    const Settings clean { { { "resonance", 0.0f }, { "cutoff", 100.0f }, { "envMod", 0.0f }, { "decay", 100.0f },
+                             { "slide", 30.0f } } };
+    auto pitchAfter = [] (brimvale::SynthModule& m, int samples) {
+        const auto out = render (m, samples);
+        return measureFrequency (out, (size_t) samples - 6000);
+    };
+
+    auto m = make ("osc.acid303", clean);
+    m->handleMidi (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 80));
+    EXPECT_NEAR (pitchAfter (*m, 9600) / noteHz (45), 1.0, 0.01);
+    m->handleMidi (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 80));
+    EXPECT_NEAR (pitchAfter (*m, 9600) / noteHz (57), 1.0, 0.01);
+    m->handleMidi (juce::MidiMessage::noteOff (1, 57));
+    EXPECT_NEAR (pitchAfter (*m, 9600) / noteHz (45), 1.0, 0.01); // back to the key still held
+    m->handleMidi (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 80));
+    m->handleMidi (juce::MidiMessage::noteOff (1, 45)); // not on top: nothing changes
+    EXPECT_NEAR (pitchAfter (*m, 9600) / noteHz (57), 1.0, 0.01);
+
+    // Poly: a second key is a voice of its own, and the first keeps its pitch.
+    auto poly = make ("osc.acid303", clean);
+    poly->setParameter ("voiceMode", 1.0f);
+    poly->handleMidi (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 80));
+    render (*poly, 4800);
+    poly->handleMidi (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 80));
+    render (*poly, 100);
+    EXPECT_EQ (dynamic_cast<Acid303Module&> (*poly).getActiveVoiceCount(), 2);
+    poly->handleMidi (juce::MidiMessage::noteOff (1, 57));
+    poly->setParameter ("voiceMode", 0.0f); // a mode change silences every voice
+    render (*poly, 9600);
+    EXPECT_EQ (dynamic_cast<Acid303Module&> (*poly).getActiveVoiceCount(), 0);
 }

@@ -218,16 +218,26 @@ TEST (SampleArchive, SafeSamplePaths)
         bool safe;
     };
     const Case cases[] = {
-        { "samples/12_util_sampler.flac", true }, { "samples/7_lumaro_Wavetable 1 - Init.wav", true },
-        { "samples/7_lumaro_Init..wav", true },   { "samples/../patch.xml", false },
-        { "samples/..", false },                  { "samples/a/b.wav", false },
-        { "/etc/passwd", false },                 { "samples//etc/passwd", false },
-        { "samples/~x.wav", false },              { "~/samples/x.wav", false },
-        { "samples/C:x.wav", false },             { "C:/samples/x.wav", false },
-        { "samples/a\\..\\b.wav", false },        { "\\\\server\\share\\x.wav", false },
-        { "samples/nul.wav", false },             { "samples/COM1", false },
-        { "samples/", false },                    { "x.wav", false },
-        { "samples/a\nb.wav", false },            { "samples/name.", false },
+        { "samples/12_util_sampler.flac", true },
+        { "samples/7_lumaro_Wavetable 1 - Init.wav", true },
+        { "samples/7_lumaro_Init..wav", true },
+        { "samples/../patch.xml", false },
+        { "samples/..", false },
+        { "samples/a/b.wav", false },
+        { "/etc/passwd", false },
+        { "samples//etc/passwd", false },
+        { "samples/~x.wav", false },
+        { "~/samples/x.wav", false },
+        { "samples/C:x.wav", false },
+        { "C:/samples/x.wav", false },
+        { "samples/a\\..\\b.wav", false },
+        { "\\\\server\\share\\x.wav", false },
+        { "samples/nul.wav", false },
+        { "samples/COM1", false },
+        { "samples/", false },
+        { "x.wav", false },
+        { "samples/a\nb.wav", false },
+        { "samples/name.", false },
     };
     for (auto& c : cases)
         EXPECT_EQ (isSafeSamplePath (c.path), c.safe) << c.path;
@@ -333,7 +343,8 @@ TEST (JsonScan, BackslashAtTheEndOfTheText)
         const auto records = scanJsonPairs (text);
         EXPECT_LE (records.size(), 1u) << text;
     }
-    const auto r = scanJsonPairs ("{\"name\":\"Pad\",\"sample_rate\":48000,\"x\":{\"keyframes\":[{\"a\":\"b\\\"c\"}]}}");
+    const auto r =
+        scanJsonPairs ("{\"name\":\"Pad\",\"sample_rate\":48000,\"x\":{\"keyframes\":[{\"a\":\"b\\\"c\"}]}}");
     ASSERT_EQ (r.size(), 5u);
     EXPECT_EQ (r[2].key, "x");
     EXPECT_FALSE (r[2].isString);
@@ -627,6 +638,7 @@ TEST (ModuleState, ForgedValueTreeCountsAreRefusedQuickly)
     StateSampleContext c (f.archive, 1, "util.x");
     juce::XmlElement element ("State");
     EXPECT_FALSE (encodeBinaryState (element, bytes, c));
+    EXPECT_FALSE (encodeBinaryState (element, juce::MemoryBlock(), c));
 }
 
 TEST (ModuleState, TextsThatStayVerbatim)
@@ -658,7 +670,8 @@ TEST (ModuleState, ElementsThatDoNotDecode)
         EXPECT_FALSE (decodeStateElement (*juce::parseXML (xml), {}, text)) << xml;
 
     // A token asking for a gigabyte of silence from a missing file.
-    auto huge = juce::parseXML ("<State encoding='none' format='text'>brim-file:f32:std:n=1073741824:samples/x.wav</State>");
+    auto huge =
+        juce::parseXML ("<State encoding='none' format='text'>brim-file:f32:std:n=1073741824:samples/x.wav</State>");
     EXPECT_FALSE (decodeStateElement (*huge, {}, text));
 }
 
@@ -694,7 +707,8 @@ TEST (ModuleState, Base64Recognition)
     EXPECT_TRUE (decodeStandardBase64 (stdBase64 (bytes), b));
     // A stated length far beyond what follows the dot is refused before anything is allocated.
     EXPECT_FALSE (decodeMemoryBlockBase64 ("2000000000." + juce::String::repeatedString ("A", 80), b));
-    EXPECT_FALSE (decodeMemoryBlockBase64 ("060." + bytes.toBase64Encoding().fromFirstOccurrenceOf (".", false, false), b));
+    EXPECT_FALSE (
+        decodeMemoryBlockBase64 ("060." + bytes.toBase64Encoding().fromFirstOccurrenceOf (".", false, false), b));
     EXPECT_FALSE (decodeStandardBase64 ("AB=C", b));
 
     Base64Kind kind;
@@ -719,8 +733,8 @@ TEST (ModuleState, TextDataCheck)
     EXPECT_TRUE (isTextData (block ({ 'a', 0 }), true));
     EXPECT_FALSE (isTextData (block ({ 'a', 0 }), false));
     EXPECT_TRUE (isTextData (block ({ 0xc3, 0xa9 }), false));
-    EXPECT_FALSE (isTextData (block ({ 0xc0, 0x80 }), false));   // overlong
+    EXPECT_FALSE (isTextData (block ({ 0xc0, 0x80 }), false));       // overlong
     EXPECT_FALSE (isTextData (block ({ 0xed, 0xa0, 0x80 }), false)); // surrogate
-    EXPECT_FALSE (isTextData (block ({ 0xe2, 0x82 }), false));   // cut off
+    EXPECT_FALSE (isTextData (block ({ 0xe2, 0x82 }), false));       // cut off
     EXPECT_FALSE (isTextData (block ({ 0xf5, 0x80, 0x80, 0x80 }), false));
 }

@@ -208,7 +208,8 @@ TEST (PatchEdit, CablesIntoRetiredInputsBecomeLinks)
         EXPECT_TRUE (p.addCable (lfo, "cvOut", table, "posIn"));
         EXPECT_FALSE (p.addCable (lfo, "cvOut", plain, "unknownIn")); // no row: refused
 
-        ASSERT_EQ (p.paramCables.size(), 3u);
+        const bool tableHasInput = p.findModule (table)->info->hasInput ("posIn");
+        ASSERT_EQ (p.paramCables.size(), tableHasInput ? 3u : 4u);
         EXPECT_EQ (p.paramCables[0].toModule, plain);
         EXPECT_EQ (p.paramCables[0].param, "position");
         EXPECT_FLOAT_EQ (p.paramCables[0].depth, 1.0f); // default 100 x 0.01
@@ -217,8 +218,12 @@ TEST (PatchEdit, CablesIntoRetiredInputsBecomeLinks)
         EXPECT_FLOAT_EQ (p.paramCables[2].depth, 0.5f);
         EXPECT_FALSE (p.paramCables[2].bipolar); // from a unipolar output
 
-        const bool tableHasInput = p.findModule (table)->info->hasInput ("posIn");
         EXPECT_EQ (p.cables.size(), tableHasInput ? 1u : 0u);
+        if (! tableHasInput)
+        {
+            EXPECT_EQ (p.paramCables[3].toModule, table);
+            EXPECT_EQ (p.paramCables[3].param, "position");
+        }
     }
 }
 

@@ -104,6 +104,7 @@ TEST (SafeXml, RefusesDtdsDeepNestingAndGarbage)
 {
     juce::String error;
     EXPECT_NE (parseXmlSafely ("<a b='&lt;'>x</a>", &error), nullptr);
+    EXPECT_NE (parseXmlSafely ("\r\n <?xml version=\"1.0\"?>\r\n<a>&lt;?</a>", &error), nullptr);
 
     const char* const refused[] = {
         "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>",
@@ -111,6 +112,9 @@ TEST (SafeXml, RefusesDtdsDeepNestingAndGarbage)
         "<a><!ENTITY x 'y'></a>",
         "just text",
         "",
+        // JUCE's reader never returns from this one.
+        "<?\?><B v=\"\"><s a=\"\"d<<?\?>\"",
+        "<a>x<?pi?>y</a>",
     };
     for (auto* text : refused)
     {
@@ -216,7 +220,9 @@ TEST (PatchArchive, FindsThePatchXml)
     const auto xml = bytesOf (minimalPatch);
     juce::String prefix;
 
-    EXPECT_EQ (find (makeZip ({ { "__MACOSX/F/patch.xml", xml }, { "F/patch.xml", xml }, { "F/samples/3_util_sampler.flac", xml } }),
+    EXPECT_EQ (find (makeZip ({ { "__MACOSX/F/patch.xml", xml },
+                                { "F/patch.xml", xml },
+                                { "F/samples/3_util_sampler.flac", xml } }),
                      prefix),
                "F/patch.xml");
     EXPECT_EQ (prefix, "F/");
@@ -418,4 +424,42 @@ TEST (EmbeddedSample, ChannelsAndBadInput)
     auto cleaned = decodeEmbeddedSample (bytes.getData(), bytes.getSize(), rate);
     ASSERT_NE (cleaned, nullptr);
     EXPECT_EQ (cleaned->getSample (0, 5), 0.0f);
+}
+
+TEST (UntrustedText, BrokenUtf8BecomesReplacementCharacters)
+{
+    struct Case
+    {
+        juce::MemoryBlock bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { lit ("plain"), "plain" },
+        { lit ("\xef\xbb\xbfwith mark"), "with mark" },
+        { lit ("over\xc1\x9blong"), "over\xef\xbf\xbd\xef\xbf\xbdlong" },
+        { lit ("cut \xe2\x82"), "cut \xef\xbf\xbd\xef\xbf\xbd" },
+        { lit ("sur\xed\xa0\x80x"), "sur\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdx" },
+        { lit ("\xc3\xa9t\xc3\xa9"), "\xc3\xa9t\xc3\xa9" },
+        { lit ("stops\0here"), "stops" },
+    };
+    for (auto& c : cases)
+    {
+        const auto text = textFromUntrustedBytes (c.bytes.getData(), c.bytes.getSize());
+        EXPECT_EQ (text, juce::String::fromUTF8 (c.expected));
+        const char* raw = text.toRawUTF8();
+        EXPECT_TRUE (isWellFormedUtf8 (raw, std::strlen (raw)));
+        // Measuring and copying agree once the text is well formed.
+        EXPECT_EQ (juce::CharPointer_UTF8::getBytesRequiredFor (text.getCharPointer()), std::strlen (raw));
+    }
+
+    const auto utf16 = lit ("\xff\xfe<\0a\0/\0>\0");
+    EXPECT_EQ (textFromUntrustedBytes (utf16.getData(), utf16.getSize()), "<a/>");
+
+    // A patch whose attribute holds an overlong sequence parses into sound text.
+    const auto xml = lit ("<BrimvalePatch name=\"x\xc1\x9by\"/>");
+    juce::String seen;
+    ASSERT_TRUE (loadPatchFromMemory (xml, {}, {}, [&seen] (const juce::XmlElement& root, const juce::String&) {
+        seen = root.getStringAttribute ("name");
+    }));
+    EXPECT_EQ (seen, juce::String::fromUTF8 ("x\xef\xbf\xbd\xef\xbf\xbdy"));
 }

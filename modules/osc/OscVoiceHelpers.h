@@ -75,6 +75,13 @@ struct Lcg48
         return u < 0.9999999 ? u : 0.9999999;
     }
 
+    // An integer in [0, n) from one draw (n > 0).
+    int nextInt (int n) noexcept { return (int) (((std::uint64_t) nextBits() * (std::uint64_t) n) >> 32); }
+
+    // Bit 30 of a draw, and the top bit of a draw.
+    bool nextBool() noexcept { return (nextBits() & 0x40000000u) != 0; }
+    int coin() noexcept { return (int) (nextBits() >> 31); }
+
     static constexpr std::uint64_t mask = (1ULL << 48) - 1;
 };
 

@@ -11,19 +11,43 @@
 #include <memory>
 #include <vector>
 
-// The table machinery of "osc.transwave": a generated wavetable published by
-// the message thread and taken over by the audio thread once per block, the
-// asynchronous rebuild trigger and the card display. The generator itself and
-// the voice processing plug in here (setTableBuilder).
+// "osc.transwave": a per-voice wavetable oscillator whose table is generated
+// from a seed, an archetype and a frame count. Tables are built on the message
+// thread, published under a spin lock and taken over by the audio thread once
+// per block; the card display shows the published one.
 class TranswaveModule : public brimvale::SynthModule
 {
 public:
     struct Table
     {
+        // Levels 0..5 hold one cycle of 2048 >> j samples with harmonics up to
+        // (2048 >> j) / 2 - 1. Levels 6..9 keep only 15, 7, 3 and 1 harmonics
+        // (at 256 samples) so that notes above the reach of level 5 stay
+        // below 0.45 of the sample rate too.
+        static constexpr int numLevels = 10;
+        static constexpr int numSizedLevels = 6;
+
+        static int harmonicsOfLevel (int j) noexcept
+        {
+            static constexpr int extra[] = { 15, 7, 3, 1 };
+            return j < numSizedLevels ? (2048 >> j) / 2 - 1 : extra[juce::jlimit (0, 3, j - numSizedLevels)];
+        }
+        static int lengthOfLevel (int j) noexcept { return j < numSizedLevels ? 2048 >> j : 256; }
+
+        // The fullest level whose top harmonic stays below 0.45 of the rate
+        // (the last level, the fundamental alone, when none does).
+        static int levelForFrequency (double frequency, double sampleRate) noexcept
+        {
+            const double limit = 0.45 * sampleRate;
+            int j = 0;
+            while (j < numLevels - 1 && harmonicsOfLevel (j) * frequency > limit)
+                ++j;
+            return j;
+        }
+
         struct Frame
         {
-            // Six band-limited one-cycle levels, the fullest first.
-            std::array<std::vector<float>, 6> levels;
+            std::array<std::vector<float>, numLevels> levels;
         };
 
         int frameCount = 0;
@@ -46,13 +70,30 @@ public:
         TranswaveModule* owner;
     };
 
+    static constexpr std::uint32_t defaultSeed = 23063;
+
     TranswaveModule();
     ~TranswaveModule() override;
 
-    void beginBlock() override { tables.takeOver(); }
+    void prepare (double newSampleRate) override;
+    void reset() override;
+    void beginBlock() override;
+    int getVoiceMode() const override { return 1; }
+    void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
+    void noteOn (int voice, int note, bool retrigger) override;
+    void setVelocity (int voice, float velocity) override
+    {
+        voices.fade.levels[voice] = brimvale::finiteOr0 (velocity);
+    }
+    void noteOff (int voice) override { voices.noteOff (*this, voice, true); }
+    void resetVoice (int voice) override;
+    double getReleaseSeconds() const override { return 0.02; }
     void setParameter (const juce::String& id, float value) override;
-    void setVelocity (int voice, float velocity) override { voices.fade.levels[voice] = velocity; }
+    void buttonPressed (const juce::String& paramId) override;
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
+    int getExtraContentHeight() const override { return 84; }
+    juce::String saveExtraState() const override;
+    void restoreExtraState (const juce::String& text) override;
 
     // Message thread.
     void setTableBuilder (TableBuilder builder) { tableBuilder = std::move (builder); }
@@ -62,6 +103,8 @@ public:
     size_t getNumRetiredTables() const noexcept { return tables.getNumRetired(); }
     void setSeed (std::uint32_t newSeed) { seed = newSeed != 0 ? newSeed : 1u; }
     std::uint32_t getSeed() const noexcept { return seed; }
+    // A new non-zero seed from the process-wide generator, then a rebuild.
+    void roll();
     bool takeRebuildRequest() noexcept { return rebuildRequested.exchange (false); }
 
     // Audio thread: the table of this block, and the position the card shows.
@@ -75,14 +118,63 @@ protected:
     brimvale::StandardVoices voices;
 
 private:
-    std::uint32_t seed = 1;
+    float readTable (const Table& table, double x, double frequency, double phase) const noexcept;
+
+    std::uint32_t seed = defaultSeed;
     brimvale::TableHandoff<Table> tables;
     std::unique_ptr<Rebuilder> rebuilder;
     TableBuilder tableBuilder;
     std::atomic<float> displayedPosition { 0.0f };
     std::atomic<bool> rebuildRequested { false };
 
+    // Audio thread only.
+    brimvale::FrequencyCache frequencies;
+    double tablePhase[maxVoices] = {};
+    double scanPhase[maxVoices] = {};
+    int scanDirection[maxVoices] = {};
+    bool positionWritten = false;
+
     JUCE_DECLARE_NON_COPYABLE (TranswaveModule)
 };
 
 std::unique_ptr<juce::Component> createTranswaveDisplay (TranswaveModule& module);
+
+//==============================================================================
+// The table generator: the same seed, archetype choice and frames choice give
+// the same table, draw for draw. Message thread (or any thread but the audio
+// thread): it allocates.
+namespace brimvale::transwave
+{
+struct PartialSet
+{
+    float rolloff = 1.0f, evenGain = 1.0f, combPeriod = 0.0f, combDepth = 0.0f, cutoff = 256.0f;
+    struct Bump
+    {
+        float position = 0.0f, width = 0.0f, gain = 0.0f;
+    };
+    Bump bumps[3];
+    int bumpCount = 0;
+};
+
+struct Archetype;
+const Archetype& getArchetype (int index);
+
+PartialSet makePartialSet (Lcg48& random, const Archetype& archetype);
+
+// Fills 1024 amplitudes (index 0 stays 0). `overridePosition` >= 0 replaces the
+// first bump's position; `random` (may be null) drives the sparse picks.
+void renderPartialSpectrum (const PartialSet& set, std::vector<float>& output, float overridePosition, int sparseCount,
+                            Lcg48* random, const Archetype& archetype, const std::vector<float>* grit);
+
+// One cycle of `size` samples of the given amplitudes and phases, holding at
+// most `maxHarmonic` harmonics (by default as many as the size allows).
+void buildMipCycle (const std::vector<float>& amplitudes, const std::vector<float>& phases, std::vector<float>& output,
+                    int size, int maxHarmonic = -1);
+
+std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed, int archetypeChoice, int framesChoice);
+} // namespace brimvale::transwave
+
+// generateTable through a small process-wide cache: modules built with the
+// same inputs share one immutable table.
+std::shared_ptr<const TranswaveModule::Table> generateTranswaveTable (std::uint32_t seed, int archetypeChoice,
+                                                                      int framesChoice);

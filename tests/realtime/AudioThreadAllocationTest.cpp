@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdlib>
 #include <new>
 
@@ -174,6 +175,82 @@ TEST (AudioThread, ModuleOperationsDoNotAllocate)
         }
         EXPECT_EQ (audioThreadAllocations.load(), 0) << entry.info.id << " allocates on the audio thread";
     }
+}
+
+//==============================================================================
+// Data the message thread replaces while a module plays (a loaded wave, a
+// generated table, a step pattern) is taken over at block start without
+// allocating, and what it replaced is never freed on the audio thread.
+TEST (AudioThread, HandOffsNeitherAllocateNorFree)
+{
+    struct Case
+    {
+        const char* id;
+        std::function<void (brimvale::SynthModule&, int)> messageThread;
+    };
+    const auto newWave = [] (brimvale::SynthModule& m, int round) {
+        auto wave = std::make_shared<juce::AudioBuffer<float>> (1, 2048 * (1 + round % 3));
+        wave->clear();
+        m.setEmbeddedSample (std::move (wave), 48000.0);
+    };
+    const Case cases[] = {
+        { "osc.wavetable", newWave },
+        { "osc.drift", newWave },
+        { "osc.basic", newWave },
+        { "osc.transwave", [] (brimvale::SynthModule& m, int round) { m.restoreExtraState ("TW1 " + juce::String (round + 100)); } },
+        { "osc.acid303", [] (brimvale::SynthModule& m, int round) {
+              m.restoreExtraState (round % 2 == 0 ? "A3P1 0-10n5u01n7-00t" : "A3P1 3d11n0-00r");
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto module = createModule (getModuleRegistry(), c.id);
+        ASSERT_NE (module, nullptr) << c.id;
+        module->setParameter ("waveform", 4.0f);
+        module->setParameter ("play", 1.0f);
+        module->setParameter ("running", 1.0f);
+        module->prepare (48000.0);
+        std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) module->getNumOutputFrames());
+        module->noteOn (0, 60, false);
+
+        audioThreadAllocations = 0;
+        audioThreadFrees = 0;
+        for (int round = 0; round < 6; ++round)
+        {
+            c.messageThread (*module, round);
+            CountingScope counting;
+            for (int block = 0; block < 4; ++block)
+            {
+                module->beginBlock();
+                for (int i = 0; i < 256; ++i)
+                {
+                    module->process (in.data(), out.data());
+                    module->processVoice (0, in.data(), out.data());
+                }
+            }
+        }
+        EXPECT_EQ (audioThreadAllocations.load(), 0) << c.id;
+        EXPECT_EQ (audioThreadFrees.load(), 0) << c.id;
+    }
+
+    // Mono key presses beyond the 32 remembered ones, in Free play.
+    auto acid = createModule (getModuleRegistry(), "osc.acid303");
+    acid->prepare (48000.0);
+    StereoFrame in[2] {}, out[1] {};
+    audioThreadAllocations = 0;
+    {
+        CountingScope counting;
+        for (int note = 30; note < 80; ++note)
+        {
+            acid->handleMidi (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+            acid->process (in, out);
+        }
+        for (int note = 30; note < 80; note += 3)
+            acid->handleMidi (juce::MidiMessage::noteOff (1, note));
+        acid->reset();
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
 }
 
 // Modules that meet other modules or their card while they run: an inspector

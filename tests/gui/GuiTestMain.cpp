@@ -1,0 +1,52 @@
+#include "TestSupport.h"
+#include "engine/Microtuning.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+namespace
+{
+// JUCE looks up some window-manager atoms without creating them and then uses
+// them unchecked; on a display without a window manager (Xvfb) they do not
+// exist yet, and the first window would fail. Creating them first is what a
+// window manager would have done. The connection stays open: a server whose
+// last client leaves resets and forgets its atoms.
+void createWindowManagerAtoms()
+{
+    const char* names[] = { "WM_PROTOCOLS",
+                            "WM_TAKE_FOCUS",
+                            "WM_DELETE_WINDOW",
+                            "_NET_WM_PING",
+                            "WM_CHANGE_STATE",
+                            "WM_STATE",
+                            "_NET_WM_WINDOW_TYPE",
+                            "_NET_WM_STATE",
+                            "_NET_WM_STATE_HIDDEN",
+                            "_NET_WM_STATE_FULLSCREEN",
+                            "_NET_FRAME_EXTENTS",
+                            "_NET_WORKAREA",
+                            "_MOTIF_WM_HINTS",
+                            "_NET_WM_ALLOWED_ACTIONS",
+                            "_NET_WM_WINDOW_TYPE_COMBO",
+                            "_NET_WM_WINDOW_TYPE_NORMAL" };
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        for (auto* name : names)
+            XInternAtom (display, name, False);
+        XSync (display, False);
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    createWindowManagerAtoms();
+    // A message manager, a private settings folder and no tuning library, as
+    // for the engine tests.
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const auto settingsFolder = brimvale::test::useTemporarySettingsFolder();
+    setMtsLibraryPath (settingsFolder.getChildFile ("no-tuning-library.so").getFullPathName());
+    return RUN_ALL_TESTS();
+}

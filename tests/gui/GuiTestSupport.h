@@ -1,0 +1,119 @@
+#pragma once
+
+// A processor with its editor, the test-only module types of the editor tests
+// and small helpers: captured alert boxes, synthetic mouse events and the
+// draining of posted messages (never a wait on a timer).
+
+#include "TestSupport.h"
+#include "editor/BrimvaleZuzaderAudioProcessorEditor.h"
+#include "editor/EditorAlerts.h"
+#include "engine/AppSettings.h"
+#include "modules/midi/PianoRollModule.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace brimvale::test
+{
+// A card whose extra content lends a 400 x 300 editor.
+constexpr const char* lenderType = "util.test.lender";
+
+// Runs what is already posted to the message queue.
+inline void drainMessages()
+{
+    for (int i = 0; i < 3; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+inline bool haveDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
+
+struct Alert
+{
+    juce::String title, message;
+};
+
+// Catches every message box while it lives.
+struct CapturedAlerts
+{
+    CapturedAlerts()
+    {
+        editor::setAlertInterceptor ([this] (const juce::String& t, const juce::String& m) {
+            alerts.push_back ({ t, m });
+        });
+    }
+    ~CapturedAlerts() { editor::setAlertInterceptor (nullptr); }
+    std::vector<Alert> alerts;
+};
+
+// A processor (prepared, as a host would) and its editor, in a settings
+// folder of their own.
+struct EditorRig
+{
+    // `standalone`: the processor believes it runs in the standalone program.
+    explicit EditorRig (bool effect = false, bool openEditor = true, bool standalone = false)
+    {
+        previousFolder = platform::getUserAppDataFolder();
+        platform::setUserAppDataFolderOverride (temp.folder);
+        if (standalone)
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        processor = std::make_unique<BrimvaleZuzaderAudioProcessor> (effect);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor->prepareToPlay (48000.0, 512);
+        if (openEditor)
+            open();
+    }
+
+    ~EditorRig()
+    {
+        editor.reset();
+        processor.reset();
+        drainMessages();
+        platform::setUserAppDataFolderOverride (previousFolder);
+    }
+
+    BrimvaleZuzaderAudioProcessorEditor& open()
+    {
+        editor.reset();
+        editor.reset (dynamic_cast<BrimvaleZuzaderAudioProcessorEditor*> (processor->createEditor()));
+        return *editor;
+    }
+
+    BrimvaleZuzaderAudioProcessor& p() { return *processor; }
+    BrimvaleZuzaderAudioProcessorEditor& e() { return *editor; }
+
+    // The patch as its signature says it.
+    juce::String signature() const { return processor->getPatchSignature(); }
+
+    TemporaryFolder temp;
+    juce::File previousFolder;
+    std::unique_ptr<BrimvaleZuzaderAudioProcessor> processor;
+    std::unique_ptr<BrimvaleZuzaderAudioProcessorEditor> editor;
+};
+
+// A Piano Roll holding one note (or none), `bars` long at `tempo`.
+inline int addPianoRoll (BrimvaleZuzaderAudioProcessor& p, float tempo, float bars, bool withNotes = true)
+{
+    const int id = p.addModule ("util.pianoroll", 40, 300);
+    p.setModuleParameter (id, "tempo", tempo);
+    p.setModuleParameter (id, "bars", bars);
+    if (withNotes)
+        if (auto* roll = dynamic_cast<PianoRollModule*> (p.findModule (id)->module.get()))
+            roll->setNotes ({ PianoRollNote { 0.0, 1.0, 60, 0.8f } });
+    return id;
+}
+
+// A mouse event from the main mouse source, as if at `position` in `component`.
+inline juce::MouseEvent
+mouseEvent (juce::Component& component, juce::Point<float> position, juce::Point<float> downAt,
+            juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+            float pressure = juce::MouseInputSource::defaultPressure, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, pressure,
+                             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
+                             &component, now, downAt, now, 1, dragged);
+}
+} // namespace brimvale::test

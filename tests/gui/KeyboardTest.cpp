@@ -1,0 +1,195 @@
+// The on-screen keyboard: MPE channels per finger, expression values, the key
+// width rule and zoom; and the two small controls above it.
+
+#include "GuiTestSupport.h"
+
+using namespace brimvale::test;
+using Note = ExpressiveKeyboard::ExpressiveNote;
+
+namespace
+{
+struct KeyboardRig
+{
+    KeyboardRig() : keys (rig.p(), rig.p().keyboardState, juce::KeyboardComponentBase::horizontalKeyboard)
+    {
+        keys.setBounds (0, 0, 840, 120);
+        keys.setBaseKeyWidth (30.0f);
+        keys.midiSink = [this] (const juce::MidiMessage& m) { sent.push_back (m); };
+        rig.p().mpeEnabled = true;
+        // A key is found under the pointer only in a component on the screen.
+        if (haveDisplay())
+        {
+            keys.setVisible (true);
+            keys.addToDesktop (0);
+        }
+    }
+    EditorRig rig { false, false };
+    ExpressiveKeyboard keys;
+    std::vector<juce::MidiMessage> sent;
+};
+} // namespace
+
+TEST (Keyboard, FifteenChannelsThenSharing)
+{
+    std::vector<Note> sounding;
+    int next = 0;
+    for (int i = 0; i < 15; ++i)
+    {
+        Note n;
+        n.channel = ExpressiveKeyboard::chooseChannel (sounding, next) + 2;
+        EXPECT_EQ (n.channel, i + 2);
+        sounding.push_back (n);
+    }
+    const int shared = ExpressiveKeyboard::chooseChannel (sounding, next) + 2;
+    EXPECT_GE (shared, 2);
+    EXPECT_LE (shared, 16);
+    EXPECT_EQ (sounding.size(), 15u) << "nothing is stolen";
+
+    // A freed channel is found again, searching on from the last one taken.
+    sounding.erase (sounding.begin() + 4); // channel 6
+    next = 10;
+    EXPECT_EQ (ExpressiveKeyboard::chooseChannel (sounding, next) + 2, 6);
+    EXPECT_EQ (next, 5);
+}
+
+TEST (Keyboard, ExpressionValues)
+{
+    const float keyWidth = 30.0f, semitone = keyWidth * 7.0f / 12.0f;
+    EXPECT_EQ (ExpressiveKeyboard::bendValueFor (0.0f, keyWidth), 8192);
+    EXPECT_EQ (ExpressiveKeyboard::bendValueFor (semitone, keyWidth), 8192 + 171);
+    EXPECT_EQ (ExpressiveKeyboard::bendValueFor (-semitone, keyWidth), 8192 - 171);
+    EXPECT_EQ (ExpressiveKeyboard::bendValueFor (48.0f * semitone * 3.0f, keyWidth), 16383);
+    EXPECT_EQ (ExpressiveKeyboard::bendValueFor (-48.0f * semitone * 3.0f, keyWidth), 1);
+}
+
+TEST (Keyboard, KeyWidthRuleAndZoomLimits)
+{
+    EXPECT_FLOAT_EQ (ExpressiveKeyboard::keyWidthFor (20.0f, 1.0f, 1000.0f), 20.0f);
+    EXPECT_FLOAT_EQ (ExpressiveKeyboard::keyWidthFor (20.0f, 0.0f, 1000.0f), 20.0f) << "zoom 0 counts as 1";
+    EXPECT_FLOAT_EQ (ExpressiveKeyboard::keyWidthFor (20.0f, 0.3f, 1000.0f), 8.0f);
+    EXPECT_FLOAT_EQ (ExpressiveKeyboard::keyWidthFor (20.0f, 4.0f, 200.0f), 50.0f) << "a quarter of the width";
+    EXPECT_FLOAT_EQ (ExpressiveKeyboard::keyWidthFor (20.0f, 4.0f, 20.0f), 8.0f);
+    EXPECT_FLOAT_EQ (ExpressiveKeyboard::clampZoom (10.0f), 4.0f);
+    EXPECT_FLOAT_EQ (ExpressiveKeyboard::clampZoom (0.01f), 0.35f);
+
+    KeyboardRig k;
+    k.keys.setZoomAnchored (2.0f, 300.0f, 60.0f);
+    EXPECT_FLOAT_EQ (k.rig.p().keyboardZoom, 2.0f);
+    EXPECT_FLOAT_EQ (k.keys.getKeyWidth(), 60.0f);
+    EXPECT_NEAR (k.keys.keyAt (300.0f), 60.0f, 1.0f) << "the anchor key stays under the anchor";
+    k.keys.setZoomAnchored (100.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ (k.rig.p().keyboardZoom, 4.0f);
+    EXPECT_LE (k.keys.getKeyWidth(), 840.0f / 4.0f);
+}
+
+TEST (Keyboard, AFingerPlaysItsOwnChannelWithExpression)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "keys are hit-tested on the screen";
+    KeyboardRig k;
+    auto& keys = k.keys;
+    const juce::Point<float> down (200.0f, 100.0f);
+    const int key = keys.getNoteAndVelocityAtPosition (down).note;
+    ASSERT_GE (key, 0);
+
+    keys.mouseDown (mouseEvent (keys, down, down));
+    ASSERT_EQ (keys.getNotes().size(), 1u);
+    // First send: bend, timbre and pressure, then the note-on.
+    ASSERT_EQ (k.sent.size(), 4u);
+    EXPECT_TRUE (k.sent[0].isPitchWheel());
+    EXPECT_EQ (k.sent[0].getPitchWheelValue(), 8192);
+    EXPECT_TRUE (k.sent[1].isControllerOfType (74));
+    EXPECT_EQ (k.sent[1].getControllerValue(), (int) std::round ((1.0f - 100.0f / 120.0f) * 127.0f));
+    EXPECT_TRUE (k.sent[2].isChannelPressure());
+    EXPECT_EQ (k.sent[2].getChannelPressureValue(), 0) << "a mouse has no pressure";
+    EXPECT_TRUE (k.sent[3].isNoteOn());
+    EXPECT_EQ (k.sent[3].getNoteNumber(), key);
+    EXPECT_EQ (k.sent[3].getVelocity(), 100);
+    for (auto& m : k.sent)
+        EXPECT_EQ (m.getChannel(), 2);
+
+    // Sliding one mean semitone width sends the bend alone.
+    k.sent.clear();
+    const float semitone = keys.getKeyWidth() * 7.0f / 12.0f;
+    keys.mouseDrag (mouseEvent (keys, down.translated (semitone, 0.0f), down));
+    ASSERT_EQ (k.sent.size(), 1u);
+    EXPECT_EQ (k.sent[0].getPitchWheelValue(), 8363);
+
+    k.sent.clear();
+    keys.mouseUp (mouseEvent (keys, down.translated (semitone, 0.0f), down));
+    ASSERT_EQ (k.sent.size(), 1u);
+    EXPECT_TRUE (k.sent[0].isNoteOff());
+    EXPECT_EQ (k.sent[0].getNoteNumber(), key);
+    EXPECT_TRUE (keys.getNotes().empty());
+
+    // Outside every key nothing plays.
+    k.sent.clear();
+    keys.setBounds (0, 0, 20000, 120);
+    keys.mouseDown (mouseEvent (keys, { 19990.0f, 60.0f }, { 19990.0f, 60.0f }));
+    keys.mouseUp (mouseEvent (keys, { 19990.0f, 60.0f }, { 19990.0f, 60.0f }));
+    EXPECT_TRUE (k.sent.empty());
+}
+
+TEST (Keyboard, WithoutMpeItIsTheStandardKeyboard)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "keys are hit-tested on the screen";
+    KeyboardRig k;
+    k.rig.p().mpeEnabled = false;
+    auto& keys = k.keys;
+    const juce::Point<float> down (200.0f, 100.0f);
+    const int key = keys.getNoteAndVelocityAtPosition (down).note;
+    keys.mouseDown (mouseEvent (keys, down, down));
+    EXPECT_TRUE (k.sent.empty());
+    EXPECT_TRUE (k.rig.p().keyboardState.isNoteOn (1, key));
+    keys.mouseUp (mouseEvent (keys, down, down));
+    EXPECT_FALSE (k.rig.p().keyboardState.isNoteOn (1, key));
+}
+
+TEST (Keyboard, ShiftDragZoomsAndSettles)
+{
+    KeyboardRig k;
+    int settled = 0;
+    k.keys.onZoomSettled = [&settled] { ++settled; };
+    k.rig.p().keyboardZoom = 1.0f;
+    const auto shiftLeft =
+        juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    const juce::Point<float> down (400.0f, 60.0f);
+    k.keys.mouseDown (mouseEvent (k.keys, down, down, shiftLeft));
+    k.keys.mouseDrag (mouseEvent (k.keys, down.translated (160.0f, 0.0f), down, shiftLeft));
+    EXPECT_NEAR (k.rig.p().keyboardZoom, std::exp (1.0f), 1.0e-4f);
+    EXPECT_TRUE (k.sent.empty()) << "a zoom plays nothing";
+    k.keys.mouseUp (mouseEvent (k.keys, down.translated (160.0f, 0.0f), down, shiftLeft));
+    EXPECT_EQ (settled, 1);
+}
+
+//==============================================================================
+TEST (KeyboardControls, HeightHandleAndZoomToggle)
+{
+    EXPECT_EQ (KeyboardHeightHandle::heightAfterDrag (120, -30.0f), 150) << "dragging up makes it taller";
+    EXPECT_EQ (KeyboardHeightHandle::heightAfterDrag (120, 500.0f), 1) << "never below 1";
+    EXPECT_EQ (KeyboardHeightHandle::heightAfterDrag (120, 0.4f), 120);
+
+    KeyboardHeightHandle handle;
+    int asked = -5;
+    handle.setHeight = [&asked] (int h) { asked = h; };
+    handle.mouseDoubleClick (mouseEvent (handle, {}, {}));
+    EXPECT_EQ (asked, 0) << "back to the automatic height";
+
+    const auto pill20 = KeyZoomToggle::pillBounds (26.0f, 20.0f);
+    EXPECT_FLOAT_EQ (pill20.getY(), 4.4f);
+    EXPECT_FLOAT_EQ (pill20.getHeight(), 11.2f);
+    EXPECT_FLOAT_EQ (pill20.getWidth(), 24.0f);
+    const auto pill4 = KeyZoomToggle::pillBounds (26.0f, 4.0f);
+    EXPECT_FLOAT_EQ (pill4.getY(), 1.0f);
+    EXPECT_FLOAT_EQ (pill4.getHeight(), 2.0f);
+
+    KeyZoomToggle toggle;
+    toggle.setSize (26, 16);
+    int toggled = 0;
+    toggle.onToggle = [&toggled] { ++toggled; };
+    toggle.mouseUp (mouseEvent (toggle, { 30.0f, 5.0f }, { 5.0f, 5.0f }));
+    EXPECT_EQ (toggled, 0) << "released outside";
+    toggle.mouseUp (mouseEvent (toggle, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    EXPECT_EQ (toggled, 1);
+}

@@ -1,0 +1,241 @@
+// The render dialog and the render job behind it. A render is waited for by
+// its thread's end, never by a timer.
+
+#include "GuiTestSupport.h"
+
+#include <thread>
+
+using namespace brimvale::test;
+
+namespace
+{
+// A piano roll with notes at `tempo`, patched into an oscillator that plays
+// into the audio output.
+int addRenderablePatch (BrimvaleZuzaderAudioProcessor& p, float tempo, float bars = 2.0f)
+{
+    const int roll = addPianoRoll (p, tempo, bars);
+    const int osc = p.addModule ("osc.basic", 300, 100);
+    const int out = p.addModule ("io.audioOut", 600, 100);
+    p.addCable (roll, "midiOut", osc, "addMidiIn");
+    p.addCable (osc, "audioOut", out, "audioIn");
+    return roll;
+}
+
+void waitForTheJob (BrimvaleZuzaderAudioProcessorEditor& e)
+{
+    while (e.renderJob != nullptr && ! e.renderJob->hasEnded())
+        std::this_thread::yield();
+    drainMessages();
+}
+
+juce::StringArray filesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (auto& f : folder.findChildFiles (juce::File::findFiles, false))
+        names.add (f.getFileName());
+    names.sort (true);
+    return names;
+}
+} // namespace
+
+TEST (RenderDialog, OpensWithItsDefaultsAndClosesOnASecondPress)
+{
+    const std::pair<float, double> tempos[] = { { 90.0f, 90.0 }, { 999.0f, 300.0 }, { 5.0f, 20.0 } };
+    for (auto [tempo, shown] : tempos)
+    {
+        EditorRig rig;
+        auto& e = rig.e();
+        addRenderablePatch (rig.p(), tempo);
+        e.historyStep();
+        ASSERT_TRUE (e.renderButton.isEnabled());
+
+        e.showRenderDialog();
+        ASSERT_NE (e.renderPanel, nullptr);
+        auto& panel = *e.renderPanel;
+        EXPECT_DOUBLE_EQ (panel.tempoSlider.getValue(), shown) << tempo;
+        EXPECT_TRUE (panel.wavButton.getToggleState());
+        EXPECT_FALSE (panel.flacButton.getToggleState());
+        EXPECT_TRUE (panel.eachButton.getToggleState());
+        EXPECT_EQ (panel.rateBox.getSelectedId(), 2);
+        EXPECT_FALSE (panel.tempoSlider.isEnabled());
+        EXPECT_TRUE (panel.getBounds().getWidth() <= 440 && panel.getBounds().getHeight() <= 300);
+
+        panel.allButton.setToggleState (true, juce::sendNotificationSync);
+        panel.updateSummary();
+        EXPECT_FALSE (panel.eachButton.getToggleState()) << "one radio group";
+        EXPECT_TRUE (panel.tempoSlider.isEnabled());
+
+        e.showRenderDialog();
+        EXPECT_EQ (e.renderPanel, nullptr);
+    }
+}
+
+TEST (RenderDialog, NothingToRenderOpensNothing)
+{
+    EditorRig rig;
+    addPianoRoll (rig.p(), 120.0f, 2.0f);
+    rig.p().addModule ("osc.basic", 300, 100);
+    rig.e().showRenderDialog();
+    EXPECT_EQ (rig.e().renderPanel, nullptr) << "a roll whose MIDI goes nowhere";
+}
+
+TEST (RenderDialog, SettingsFromTheChoices)
+{
+    EXPECT_FALSE (brimvale::render::Settings().flac);
+    EXPECT_DOUBLE_EQ (brimvale::render::Settings().sampleRate, 48000.0);
+    EXPECT_FALSE (brimvale::render::Settings().tempoForAll);
+    EXPECT_DOUBLE_EQ (brimvale::render::Settings().bpm, 120.0);
+
+    EditorRig rig;
+    addRenderablePatch (rig.p(), 100.0f);
+    rig.e().showRenderDialog();
+    auto& panel = *rig.e().renderPanel;
+    const std::pair<int, double> rates[] = {
+        { 1, 44100.0 }, { 2, 48000.0 }, { 3, 88200.0 }, { 4, 96000.0 }, { 0, 44100.0 }
+    };
+    for (auto [id, rate] : rates)
+    {
+        panel.rateBox.setSelectedId (id, juce::dontSendNotification);
+        EXPECT_DOUBLE_EQ (panel.getSettings().sampleRate, rate) << id;
+    }
+    panel.flacButton.setToggleState (true, juce::sendNotificationSync);
+    panel.allButton.setToggleState (true, juce::sendNotificationSync);
+    panel.tempoSlider.setValue (133.3);
+    const auto s = panel.getSettings();
+    EXPECT_TRUE (s.flac);
+    EXPECT_TRUE (s.tempoForAll);
+    EXPECT_NEAR (s.bpm, 133.3, 1.0e-9);
+
+    brimvale::render::Settings handed;
+    panel.onRender = [&handed] (brimvale::render::Settings settings) { handed = settings; };
+    panel.renderButton.onClick();
+    EXPECT_TRUE (handed.flac);
+}
+
+TEST (RenderDialog, ColoursFollowTheTheme)
+{
+    auto& theme = Theme::get();
+    EditorRig first; // the first editor of the process loads the Theme
+    theme.resetToDefaults();
+    {
+        EditorRig rig;
+        addRenderablePatch (rig.p(), 100.0f);
+        rig.e().showRenderDialog();
+        auto& panel = *rig.e().renderPanel;
+        EXPECT_EQ (panel.flacButton.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xff4fc3f7));
+        EXPECT_EQ (panel.flacButton.findColour (juce::TextButton::textColourOnId), juce::Colour (0xff10161c));
+        EXPECT_FALSE (panel.flacButton.isColourSpecified (juce::TextButton::buttonColourId));
+        EXPECT_FALSE (panel.renderButton.isColourSpecified (juce::TextButton::buttonColourId));
+    }
+    theme.glass = true;
+    {
+        EditorRig rig;
+        addRenderablePatch (rig.p(), 100.0f);
+        rig.e().showRenderDialog();
+        auto& panel = *rig.e().renderPanel;
+        const auto accent = theme.activeColour (ThemeColour::oscillator);
+        const auto off = theme.activeColour (ThemeColour::sidebar).interpolatedWith (accent, 0.35f).brighter (0.15f);
+        for (auto* b : { &panel.wavButton, &panel.flacButton, &panel.eachButton, &panel.allButton, &panel.renderButton,
+                         &panel.cancelButton })
+        {
+            EXPECT_EQ (b->findColour (juce::TextButton::buttonColourId), off) << b->getButtonText();
+            EXPECT_EQ (b->findColour (juce::TextButton::buttonOnColourId), accent);
+        }
+    }
+    theme.resetToDefaults();
+}
+
+TEST (RenderJob, RendersIntoTheChosenFileAndReportsOnThePanel)
+{
+    EditorRig rig;
+    auto& e = rig.e();
+    addRenderablePatch (rig.p(), 180.0f, 1.0f); // four beats: 1.33 s
+    e.showRenderDialog();
+    const auto target = rig.temp.folder.getChildFile ("out.wav");
+
+    brimvale::render::Settings settings;
+    e.startRenderTo (settings, target);
+    ASSERT_NE (e.renderJob, nullptr);
+    e.historyStep();
+    EXPECT_FALSE (e.renderButton.isEnabled()) << "no second render while one runs";
+    e.showRenderDialog();
+    EXPECT_NE (e.renderPanel, nullptr) << "a running render keeps its dialog";
+
+    waitForTheJob (e);
+    EXPECT_EQ (e.renderJob, nullptr);
+    EXPECT_TRUE (e.renderButton.isEnabled());
+    ASSERT_NE (e.renderPanel, nullptr);
+    EXPECT_TRUE (e.renderPanel->getStatus().startsWith ("Rendered to"));
+    EXPECT_EQ (filesIn (rig.temp.folder), juce::StringArray ("out.wav")) << "no partial file left";
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (target.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->numChannels, 2u);
+    const double seconds = (double) reader->lengthInSamples / reader->sampleRate;
+    EXPECT_GE (seconds, 4.0 * 60.0 / 180.0);
+    EXPECT_LE (seconds, 4.0 * 60.0 / 180.0 + brimvale::render::Job::tailLimitSeconds + 0.02);
+}
+
+TEST (RenderJob, ClosingTheEditorMidRenderLeavesNoTruncatedFile)
+{
+    EditorRig rig;
+    addRenderablePatch (rig.p(), 20.0f, 256.0f); // most of an hour: still running when the editor goes
+    rig.e().showRenderDialog();
+    const auto target = rig.temp.folder.getChildFile ("long.flac");
+    target.replaceWithText ("an older render the user keeps");
+
+    brimvale::render::Settings settings;
+    settings.flac = true;
+    rig.e().startRenderTo (settings, target);
+    ASSERT_NE (rig.e().renderJob, nullptr);
+    while (rig.e().renderJob->progress.load() <= 0.0f)
+        std::this_thread::yield();
+
+    rig.editor.reset();
+    drainMessages();
+    EXPECT_EQ (filesIn (rig.temp.folder), juce::StringArray ("long.flac"));
+    EXPECT_EQ (target.loadFileAsString(), "an older render the user keeps") << "untouched by the cancelled render";
+}
+
+TEST (RenderJob, CancelInTheDialogStopsTheRenderAndRemovesItsFile)
+{
+    EditorRig rig;
+    auto& e = rig.e();
+    addRenderablePatch (rig.p(), 20.0f, 256.0f);
+    e.showRenderDialog();
+    const auto target = rig.temp.folder.getChildFile ("cancelled.wav");
+    e.startRenderTo ({}, target);
+    while (e.renderJob->progress.load() <= 0.0f)
+        std::this_thread::yield();
+
+    e.renderPanel->cancelButton.onClick();
+    EXPECT_NE (e.renderPanel, nullptr) << "closed after the click has been handled";
+    drainMessages();
+    EXPECT_EQ (e.renderPanel, nullptr);
+    EXPECT_EQ (e.renderJob, nullptr);
+    EXPECT_TRUE (filesIn (rig.temp.folder).isEmpty());
+}
+
+TEST (RenderJob, SourcesComeInPatchOrderWithTheirTempoAndLength)
+{
+    EditorRig rig (false, false);
+    auto& p = rig.p();
+    const int first = addRenderablePatch (p, 2000.0f, 3.0f); // beyond the roll's range: its own limit holds
+    const int silent = addPianoRoll (p, 120.0f, 2.0f, false);
+    p.addCable (silent, "midiOut", p.findModuleOfType ("osc.basic"), "addMidiIn");
+
+    const auto sources = brimvale::render::findRenderSources (p);
+    ASSERT_EQ (sources.size(), 1u) << "a roll without notes plays nothing";
+    EXPECT_EQ (sources.front().moduleId, first);
+    EXPECT_DOUBLE_EQ (sources.front().tempo, 300.0);
+    EXPECT_DOUBLE_EQ (sources.front().beats, 12.0);
+    EXPECT_TRUE (BrimvaleZuzaderAudioProcessorEditor::hasRenderSources (p));
+
+    brimvale::render::Settings forAll;
+    forAll.tempoForAll = true;
+    forAll.bpm = 120.0;
+    EXPECT_DOUBLE_EQ (brimvale::render::lengthSeconds (sources, forAll), 6.0);
+}

@@ -1,0 +1,379 @@
+// What a chosen browser row does: modules at free spots, hosted cards with
+// their wiring, patch versions of hosted sub-instruments, generators and
+// patch tools.
+
+#include "GuiTestSupport.h"
+#include "HostedTestSupport.h"
+
+using namespace brimvale::test;
+using namespace brimvale::plugins;
+
+namespace
+{
+int generatorMenus = 0;
+
+bool registeredGenerators = [] {
+    brimvale::presets::Generator g;
+    g.id = "test.generator";
+    g.name = "Test Generator";
+    g.seedFactory = [] (unsigned int seed) -> brimvale::presets::BuildFunction {
+        return [seed] (BrimvaleZuzaderAudioProcessor& p) {
+            const int osc = p.addModule ("osc.basic", 100, 100);
+            const int out = p.addModule ("io.audioOut", 500, 100);
+            p.addCable (osc, "audioOut", out, "audioIn");
+            return juce::String ("Generated ") + juce::String (seed % 7);
+        };
+    };
+    g.menuBuilder = [] (juce::PopupMenu& menu, const brimvale::presets::MenuContext& context) {
+        ++generatorMenus;
+        menu.addItem ("Build", [apply = context.apply] {
+            apply ([] (BrimvaleZuzaderAudioProcessor&) { return juce::String ("From menu"); });
+        });
+    };
+    brimvale::presets::registerGenerator (g);
+
+    brimvale::presets::Generator empty;
+    empty.id = "test.emptygenerator";
+    empty.name = "Empty";
+    empty.seedFactory = [] (unsigned int) { return brimvale::presets::BuildFunction(); };
+    brimvale::presets::registerGenerator (empty);
+
+    brimvale::presets::PatchTool tool;
+    tool.id = "test.tool";
+    tool.name = "Test Tool";
+    tool.run = [] (BrimvaleZuzaderAudioProcessor& p, unsigned int) {
+        p.addModule ("util.lfo", 700, 300);
+        return juce::String ("Echo");
+    };
+    brimvale::presets::registerPatchTool (tool);
+
+    brimvale::presets::PatchTool quiet;
+    quiet.id = "test.quiettool";
+    quiet.name = "Quiet Tool";
+    quiet.run = [] (BrimvaleZuzaderAudioProcessor&, unsigned int) { return juce::String(); };
+    brimvale::presets::registerPatchTool (quiet);
+    return true;
+}();
+
+// A hosted effect whose real card is not in this build.
+juce::String effectPluginId()
+{
+    for (auto& r : getHostedPluginTable())
+        if (r.category == 3 && r.audioIn
+            && findModuleType (getModuleRegistry(), "plugin." + juce::String (r.id)) == nullptr)
+            return r.id;
+    return {};
+}
+
+// A converter that builds one oscillator at the origin and names the result.
+struct ConverterLog
+{
+    juce::Point<int> origin { -1, -1 };
+    juce::String name = "Converted";
+};
+
+PatchConverter makeConverter (ConverterLog& log)
+{
+    return [&log] (BrimvaleZuzaderAudioProcessor& p, juce::AudioProcessor&, juce::Point<int> origin) {
+        log.origin = origin;
+        PatchPorts ports;
+        ports.name = log.name;
+        const int osc = p.addModule ("osc.basic", origin.x, origin.y);
+        ports.audioOuts.push_back ({ osc, "audioOut" });
+        return ports;
+    };
+}
+
+struct HostedRig
+{
+    explicit HostedRig (const juce::String& id) : pluginId (id), card (id)
+    {
+        registerProcessorFactory (pluginId, [] { return new TestHostedProcessor(); });
+    }
+    ~HostedRig() { registerHostedImporter (pluginId, {}, {}); }
+    juce::String pluginId;
+    ScopedHostedCardType card;
+};
+} // namespace
+
+TEST (SidebarItems, FreeSpotsCycleAndStepAroundModules)
+{
+    {
+        EditorRig rig;
+        const std::pair<int, int> expected[] = { { 40, 40 },   { 76, 70 },  { 112, 100 },
+                                                 { 148, 130 }, { 40, 160 }, { 76, 190 } };
+        for (auto [x, y] : expected)
+        {
+            rig.e().handleSidebarItem ("util.lfo", false);
+            auto* m = rig.p().findModule (rig.e().canvas.selectedModule);
+            ASSERT_NE (m, nullptr);
+            EXPECT_EQ (juce::Point<int> (m->x, m->y), juce::Point<int> (x, y));
+        }
+        EXPECT_EQ (rig.e().canvas.cards.size(), 6u);
+    }
+    {
+        EditorRig rig;
+        rig.e().canvas.setZoom (0.5f, { 0.0f, 0.0f });
+        EXPECT_EQ (rig.e().findFreeSpot(), juce::Point<int> (80, 80));
+    }
+    {
+        EditorRig rig;
+        rig.p().addModule ("util.lfo", 45, 35);
+        EXPECT_EQ (rig.e().findFreeSpot(), juce::Point<int> (76, 70));
+    }
+    {
+        // Every moved candidate taken: the twelfth move is used regardless.
+        EditorRig rig;
+        for (int i = 0; i <= 12; ++i)
+            rig.p().addModule ("util.lfo", 40 + 36 * i, 40 + 30 * i);
+        EXPECT_EQ (rig.e().findFreeSpot(), juce::Point<int> (40 + 36 * 12, 40 + 30 * 12));
+    }
+    {
+        // A new editor starts the cycle again.
+        EditorRig rig;
+        rig.e().findFreeSpot();
+        rig.open();
+        EXPECT_EQ (rig.e().findFreeSpot(), juce::Point<int> (40, 40));
+    }
+}
+
+TEST (SidebarItems, AnUnknownTypeAddsNothingAndSelectsNothing)
+{
+    EditorRig rig;
+    rig.e().handleSidebarItem ("util.nosuchtype", false);
+    EXPECT_TRUE (rig.p().modules.empty());
+    EXPECT_EQ (rig.e().canvas.selectedModule, -1);
+    rig.e().handleSidebarItem ("plugingui:nosuchplugin", false);
+    EXPECT_TRUE (rig.p().modules.empty());
+    EXPECT_EQ (rig.e().canvas.selectedModule, -1);
+}
+
+TEST (SidebarItems, APluginRowAddsItsCardWiredToTheOutput)
+{
+    const auto id = effectPluginId();
+    if (id.isEmpty())
+        GTEST_SKIP() << "every hosted effect has its real card in this build";
+    HostedRig hosted (id);
+    EditorRig rig;
+    rig.e().handleSidebarItem ("plugingui:" + id, false);
+    const int card = rig.e().canvas.selectedModule;
+    ASSERT_GE (card, 0);
+    EXPECT_EQ (rig.p().findModule (card)->info->id, "plugin." + id);
+    const int out = rig.p().findModuleOfType ("io.audioOut");
+    ASSERT_GE (out, 0);
+    EXPECT_NE (std::find (rig.p().cables.begin(), rig.p().cables.end(), Cable { card, "audioOut", out, "audioIn" }),
+               rig.p().cables.end());
+    EXPECT_EQ (rig.e().canvas.cards.size(), rig.p().modules.size());
+    // Outside the effect plug-in an effect's input stays open without an audio-input card.
+    EXPECT_LT (rig.p().findModuleOfType ("io.audioIn"), 0);
+}
+
+TEST (SidebarItems, PatchVersions)
+{
+    const auto id = effectPluginId();
+    if (id.isEmpty())
+        GTEST_SKIP() << "every hosted effect has its real card in this build";
+    HostedRig hosted (id);
+    ConverterLog log;
+    bool presetAccepted = true;
+    registerHostedImporter (
+        id, [&presetAccepted] (juce::AudioProcessor&, const juce::File&) { return presetAccepted; },
+        makeConverter (log));
+    const auto* entry = findPluginEntry (id);
+    ASSERT_NE (entry, nullptr);
+    ASSERT_TRUE (entry->patchConverter);
+
+    EditorRig rig;
+    auto& e = rig.e();
+
+    // "Add to this patch" goes right of the right-most card, level with the top-most.
+    rig.p().addModule ("util.lfo", 100, 200);
+    EXPECT_EQ (e.originForAddedVersion(), juce::Point<int> (430, 200));
+    rig.p().patchName = "Mine";
+    ASSERT_TRUE (e.buildPatchVersion (id, {}, false));
+    EXPECT_EQ (log.origin, juce::Point<int> (430, 200));
+    EXPECT_EQ (rig.p().patchName, "Mine");
+    EXPECT_EQ (rig.p().modules.size(), 3u) << "the lfo, the oscillator and an audio output";
+
+    // "New patch" replaces it and is named after the version.
+    ASSERT_TRUE (e.buildPatchVersion (id, {}, true));
+    EXPECT_EQ (log.origin, juce::Point<int> (60, 60));
+    EXPECT_EQ (rig.p().patchName, "Converted");
+    EXPECT_FALSE (rig.p().fitViewPending);
+    EXPECT_EQ (e.canvas.cards.size(), rig.p().modules.size());
+
+    // From a preset file: named after the plug-in and the preset.
+    const auto preset = rig.temp.folder.getChildFile ("Warm Pad.preset");
+    preset.replaceWithText ("preset");
+    ASSERT_TRUE (e.buildPatchVersion (id, preset, true));
+    EXPECT_EQ (rig.p().patchName, entry->name + " - Warm Pad");
+
+    // A rejected preset changes nothing and says so.
+    const auto before = rig.signature();
+    presetAccepted = false;
+    {
+        CapturedAlerts alerts;
+        EXPECT_FALSE (e.buildPatchVersion (id, preset, true));
+        ASSERT_EQ (alerts.alerts.size(), 1u);
+        EXPECT_EQ (alerts.alerts.front().title, "Plugins");
+        EXPECT_EQ (alerts.alerts.front().message, "That preset could not be read.");
+    }
+    EXPECT_EQ (rig.signature(), before);
+
+    // A version built without a name has replaced the patch: the cards follow it.
+    log.name = {};
+    {
+        CapturedAlerts alerts;
+        EXPECT_FALSE (e.buildPatchVersion (id, {}, true));
+        ASSERT_EQ (alerts.alerts.size(), 1u);
+        EXPECT_EQ (alerts.alerts.front().message, "The patch version could not be built.");
+    }
+    EXPECT_EQ (e.canvas.cards.size(), rig.p().modules.size());
+    for (auto& card : e.canvas.cards)
+        EXPECT_NE (rig.p().findModule (card->moduleId), nullptr) << "no card of a module that is gone";
+
+    // Without a converter there is no version at all.
+    registerHostedImporter (id, {}, {});
+    {
+        CapturedAlerts alerts;
+        EXPECT_FALSE (e.buildPatchVersion (id, {}, true));
+        EXPECT_EQ (alerts.alerts.size(), 1u);
+    }
+}
+
+TEST (SidebarItems, GeneratorsBuildWholePatches)
+{
+    EditorRig rig;
+    auto& e = rig.e();
+    rig.p().addModule ("util.lfo", 10, 10);
+
+    // A left click builds even when the generator has a menu.
+    generatorMenus = 0;
+    e.handleSidebarItem ("test.generator", false);
+    EXPECT_EQ (generatorMenus, 0);
+    EXPECT_TRUE (rig.p().patchName.startsWith ("Generated "));
+    EXPECT_EQ (rig.p().modules.size(), 2u);
+    EXPECT_EQ (e.canvas.cards.size(), 2u);
+    EXPECT_FALSE (rig.p().fitViewPending);
+
+    // An empty build function changes nothing.
+    const auto before = rig.signature();
+    e.handleSidebarItem ("test.emptygenerator", false);
+    EXPECT_EQ (rig.signature(), before);
+
+    // With "With Mutation" the Mutator keeps a snapshot and moves the values.
+    rig.p().withMutation = true;
+    const auto mutated = e.mutatorPanel.getNumUndoSnapshots();
+    e.applyGeneratedPatch ([] (BrimvaleZuzaderAudioProcessor& p) {
+        p.addModule ("osc.basic", 0, 0);
+        return juce::String ("Mutated");
+    });
+    EXPECT_EQ (e.mutatorPanel.getNumUndoSnapshots(), mutated + 1);
+    EXPECT_EQ (rig.p().patchName, "Mutated");
+
+    if (haveDisplay())
+    {
+        e.setVisible (true);
+        e.addToDesktop (0);
+        e.handleSidebarItem ("test.generator", true);
+        EXPECT_EQ (generatorMenus, 1) << "the options menu";
+        juce::PopupMenu::dismissAllActiveMenus();
+        drainMessages();
+        e.removeFromDesktop();
+    }
+}
+
+TEST (SidebarItems, PatchToolsAddToThePatchAndItsName)
+{
+    EditorRig rig;
+    auto& e = rig.e();
+    e.handleSidebarItem ("test.tool", false);
+    EXPECT_EQ (rig.p().patchName, "Init + Echo");
+    e.handleSidebarItem ("test.tool", false);
+    EXPECT_EQ (rig.p().patchName, "Init + Echo") << "the same label once";
+    EXPECT_EQ (rig.p().modules.size(), 2u);
+    EXPECT_EQ (e.canvas.cards.size(), 2u);
+    e.handleSidebarItem ("test.quiettool", false);
+    EXPECT_EQ (rig.p().patchName, "Init + Echo");
+}
+
+TEST (SidebarItems, TheBrowserSendsItsRowsItems)
+{
+    std::vector<std::pair<juce::String, bool>> sent;
+    SidebarComponent browser ([&sent] (const juce::String& item, bool options) { sent.push_back ({ item, options }); });
+    browser.setSize (212, 100);
+    browser.rebuildList();
+
+    const SidebarComponent::Row* lfo = nullptr;
+    for (auto& row : browser.getRows())
+        if (row.id == "util.lfo")
+            lfo = &row;
+    ASSERT_NE (lfo, nullptr);
+    browser.clickRow (*lfo, 20.0f, false);
+    browser.clickRow (*lfo, 20.0f, true);
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_EQ (sent[0], std::make_pair (juce::String ("util.lfo"), false));
+    EXPECT_EQ (sent[1], std::make_pair (juce::String ("util.lfo"), true));
+
+    // A generator row with a menu has a menu zone at its right end.
+    sent.clear();
+    for (auto& row : browser.getRows())
+        if (row.id == "test.generator")
+        {
+            browser.clickRow (row, 10.0f, false);
+            browser.clickRow (row, (float) browser.getWidth() - 10.0f, false);
+        }
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_FALSE (sent[0].second);
+    EXPECT_TRUE (sent[1].second);
+
+    // A plug-in row without a patch version sends nothing from its patch zone.
+    SidebarComponent::Row plugin;
+    plugin.kind = SidebarComponent::Row::Kind::plugin;
+    plugin.id = "somefx";
+    sent.clear();
+    browser.clickRow (plugin, 10.0f, false);
+    browser.clickRow (plugin, (float) browser.getWidth() - 5.0f, false);
+    browser.clickRow (plugin, 10.0f, true);
+    plugin.hasPatchVersion = true;
+    browser.clickRow (plugin, (float) browser.getWidth() - 5.0f, false);
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_EQ (sent[0].first, "plugingui:somefx");
+    EXPECT_EQ (sent[1].first, "pluginpatch:somefx");
+
+    // The search narrows the rows.
+    browser.searchText = "lfo";
+    browser.rebuildList();
+    for (auto& row : browser.getRows())
+        if (row.kind == SidebarComponent::Row::Kind::item)
+            EXPECT_TRUE (row.text.containsIgnoreCase ("lfo") || row.id.containsIgnoreCase ("lfo")) << row.id;
+}
+
+TEST (SidebarItems, AHostedCardSplitsIntoItsPatchVersion)
+{
+    const auto id = effectPluginId();
+    if (id.isEmpty())
+        GTEST_SKIP() << "every hosted effect has its real card in this build";
+    HostedRig hosted (id);
+    ConverterLog log;
+    log.name = "Split Patch";
+    registerHostedImporter (id, {}, makeConverter (log));
+
+    EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModuleAndAutoWire (id, { 100, 100 });
+    ASSERT_GE (card, 0);
+    e.canvas.rebuildCards();
+    auto* component = e.canvas.findCard (card);
+    ASSERT_NE (component, nullptr);
+    ASSERT_TRUE (component->canExplodeToPatch());
+
+    // A press on the card's "To Patch" pill.
+    const juce::Point<float> pill ((float) component->getWidth() - 130.0f, 30.0f);
+    component->mouseDown (mouseEvent (*component, pill, pill));
+    EXPECT_EQ (e.canvas.findCard (card), component) << "the card lives until its click is handled";
+    drainMessages();
+    EXPECT_EQ (rig.p().patchName, "Split Patch");
+    EXPECT_EQ (rig.p().findModule (card), nullptr);
+    EXPECT_EQ (e.canvas.cards.size(), rig.p().modules.size());
+}

@@ -1,0 +1,99 @@
+// brimvale-snapshot: opens the editor for a patch file at a given size and
+// writes a PNG of what it shows. Runs under any X display (xvfb-run works).
+//
+//   brimvale-snapshot <patch.brim|init> <width> <height> <out.png>
+//                     [--effect] [--fit] [--app-data <folder>]
+
+#include "editor/BrimvaleZuzaderAudioProcessorEditor.h"
+#include "engine/Platform.h"
+
+#include <iostream>
+
+namespace
+{
+int usage()
+{
+    std::cerr << "usage: brimvale-snapshot <patch.brim|init> <width> <height> <out.png> [--effect] [--fit]"
+                 " [--app-data <folder>]\n";
+    return 2;
+}
+
+int fail (const juce::String& message)
+{
+    std::cerr << "brimvale-snapshot: " << message << "\n";
+    return 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    bool effect = false, fit = false;
+    juce::String appData;
+    juce::StringArray positional;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--effect")
+            effect = true;
+        else if (args[i] == "--fit")
+            fit = true;
+        else if (args[i] == "--app-data" && i + 1 < args.size())
+            appData = args[++i];
+        else if (args[i].startsWith ("--"))
+            return usage();
+        else
+            positional.add (args[i]);
+    }
+    if (positional.size() != 4)
+        return usage();
+
+    const int width = positional[1].getIntValue(), height = positional[2].getIntValue();
+    if (width < 100 || height < 100 || width > 8000 || height > 8000)
+        return fail ("the size must be between 100 and 8000 pixels on each side");
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (positional[3]);
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    if (appData.isNotEmpty())
+        brimvale::platform::setUserAppDataFolderOverride (
+            juce::File::getCurrentWorkingDirectory().getChildFile (appData));
+
+    auto processor = std::make_unique<BrimvaleZuzaderAudioProcessor> (effect);
+    processor->prepareToPlay (48000.0, 512);
+    if (positional[0] != "init")
+    {
+        const auto patch = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
+        if (! patch.existsAsFile())
+            return fail ("no patch file at " + patch.getFullPathName());
+        if (! processor->loadPatchFile (patch))
+            return fail (patch.getFileName() + " did not load as a patch");
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    auto* ours = dynamic_cast<BrimvaleZuzaderAudioProcessorEditor*> (editor.get());
+    if (ours == nullptr)
+        return fail ("the program was built without the editor");
+    editor->setSize (width, height);
+
+    // Lets the patch reader's change message and the first timers arrive.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    if (fit)
+        ours->canvas.zoomToFit();
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    out.getParentDirectory().createDirectory();
+    out.deleteFile();
+    juce::FileOutputStream stream (out);
+    juce::PNGImageFormat png;
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        return fail ("could not write " + out.getFullPathName());
+    stream.flush();
+
+    std::cout << "wrote " << out.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ", "
+              << ours->canvas.cards.size() << " cards)\n";
+    editor.reset();
+    processor.reset();
+    return 0;
+}
