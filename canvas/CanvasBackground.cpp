@@ -6,10 +6,7 @@
 
 #include <cmath>
 
-double secondsNow()
-{
-    return juce::Time::getMillisecondCounterHiRes() * 0.001;
-}
+double secondsNow() { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
 
 namespace
 {
@@ -21,10 +18,7 @@ void addCross (juce::Path& path, float x, float y, float a)
     path.lineTo (x, y + a);
 }
 
-float gridOffset (int panValue, float s)
-{
-    return std::fmod (std::fmod ((float) panValue, s) + s, s) - s;
-}
+float gridOffset (int panValue, float s) { return std::fmod (std::fmod ((float) panValue, s) + s, s) - s; }
 } // namespace
 
 float PatchCanvas::gridStep() const noexcept
@@ -35,10 +29,7 @@ float PatchCanvas::gridStep() const noexcept
     return s;
 }
 
-float PatchCanvas::gridArm() const noexcept
-{
-    return juce::jlimit (2.0f, 3.0f, 3.0f * zoom);
-}
+float PatchCanvas::gridArm() const noexcept { return juce::jlimit (2.0f, 3.0f, 3.0f * zoom); }
 
 void PatchCanvas::rebuildGridCache()
 {
@@ -239,7 +230,9 @@ void PatchCanvas::paintLeaves (juce::Graphics& g, juce::Rectangle<int> editorAre
         const float theta = std::sin (t + leaf.phase + 1.2f) * 0.35f + leaf.angle;
         const auto transform = juce::AffineTransform::rotation (theta).translated (leaf.x + sway, leaf.y);
         const auto alphaByte = [] (float a) {
-            return a <= 0.0f ? (juce::uint8) 0 : a >= 1.0f ? (juce::uint8) 255 : (juce::uint8) juce::roundToInt (a * 255.0f);
+            return a <= 0.0f   ? (juce::uint8) 0
+                   : a >= 1.0f ? (juce::uint8) 255
+                               : (juce::uint8) juce::roundToInt (a * 255.0f);
         };
 
         const float R = leaf.size * 0.5f, S = R * 0.72f, P = leaf.size * 0.27f;

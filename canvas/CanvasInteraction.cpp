@@ -7,10 +7,7 @@
 
 namespace
 {
-juce::Point<int> roundPoint (juce::Point<float> p)
-{
-    return { juce::roundToInt (p.x), juce::roundToInt (p.y) };
-}
+juce::Point<int> roundPoint (juce::Point<float> p) { return { juce::roundToInt (p.x), juce::roundToInt (p.y) }; }
 } // namespace
 
 //==============================================================================
@@ -169,7 +166,8 @@ bool PatchCanvas::handleTouch (const juce::MouseEvent& e, bool isDown, bool isUp
 
 bool PatchCanvas::handleTouchPoint (int index, juce::Point<float> pos, bool isDown, bool isUp)
 {
-    auto found = std::find_if (touches.begin(), touches.end(), [index] (const CanvasTouch& t) { return t.index == index; });
+    auto found =
+        std::find_if (touches.begin(), touches.end(), [index] (const CanvasTouch& t) { return t.index == index; });
 
     if (isUp)
     {
@@ -243,10 +241,7 @@ void PatchCanvas::selectInMarquee()
     selectedModule = hit.empty() ? -1 : hit.front();
 }
 
-void PatchCanvas::selectModule (int moduleId)
-{
-    selectOnly (moduleId);
-}
+void PatchCanvas::selectModule (int moduleId) { selectOnly (moduleId); }
 
 void PatchCanvas::selectFromCardPress (int moduleId)
 {
@@ -310,25 +305,13 @@ void PatchCanvas::moveSelectionBy (int draggedId, juce::Point<int> delta)
     repaint();
 }
 
-int PatchCanvas::getSelectedCable() const
-{
-    return selectedCable;
-}
+int PatchCanvas::getSelectedCable() const { return selectedCable; }
 
-int PatchCanvas::getSelectedLink() const
-{
-    return selectedParamCable;
-}
+int PatchCanvas::getSelectedLink() const { return selectedParamCable; }
 
-void PatchCanvas::setSelectedCable (int index)
-{
-    selectedCable = index;
-}
+void PatchCanvas::setSelectedCable (int index) { selectedCable = index; }
 
-void PatchCanvas::setSelectedLink (int index)
-{
-    selectedParamCable = index;
-}
+void PatchCanvas::setSelectedLink (int index) { selectedParamCable = index; }
 
 //==============================================================================
 void PatchCanvas::setRegionSelect (bool on)
@@ -456,8 +439,8 @@ void PatchCanvas::endCableDrag (juce::Point<float> canvasPoint)
             if (auto* param = card.paramAt (l))
             {
                 auto* source = processor.findModule (band.fromModule);
-                const bool absolute = source != nullptr && source->module != nullptr
-                                      && source->module->hasAbsoluteOutputs();
+                const bool absolute =
+                    source != nullptr && source->module != nullptr && source->module->hasAbsoluteOutputs();
                 const float depth = absolute || param->modulatableWhenHidden ? 1.0f : 0.25f;
                 processor.addParamCable (band.fromModule, band.fromSocket, card.moduleId, param->id, depth);
                 break;

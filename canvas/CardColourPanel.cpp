@@ -26,10 +26,7 @@ CardColourPanel::CardColourPanel (juce::Colour current, juce::Colour fallback, j
              juce::jlimit (150, 330, (int) std::floor (0.86 * sizeHint.y) - 40));
 }
 
-CardColourPanel::~CardColourPanel()
-{
-    selector.removeChangeListener (this);
-}
+CardColourPanel::~CardColourPanel() { selector.removeChangeListener (this); }
 
 void CardColourPanel::changeListenerCallback (juce::ChangeBroadcaster*)
 {

@@ -65,8 +65,7 @@ namespace
 juce::NormalisableRange<double> exactLogRange (double lo, double hi)
 {
     return juce::NormalisableRange<double> (
-        lo, hi,
-        [] (double start, double end, double p) { return start * std::pow (end / start, p); },
+        lo, hi, [] (double start, double end, double p) { return start * std::pow (end / start, p); },
         [] (double start, double end, double v) {
             return std::log (juce::jlimit (start, end, v) / start) / std::log (end / start);
         },
@@ -90,17 +89,10 @@ void ModuleComponent::buildControls()
         {
             case ParamInfo::continuous:
             case ParamInfo::stepped:
-            case ParamInfo::rangeEnd:
-                addSliderControl (param, module);
-                break;
-            case ParamInfo::choice:
-                addChoiceControl (param, module);
-                break;
-            case ParamInfo::button:
-                addButtonControl (param);
-                break;
-            default:
-                break;
+            case ParamInfo::rangeEnd: addSliderControl (param, module); break;
+            case ParamInfo::choice: addChoiceControl (param, module); break;
+            case ParamInfo::button: addButtonControl (param); break;
+            default: break;
         }
     }
 
@@ -151,9 +143,9 @@ void ModuleComponent::buildControls()
 void ModuleComponent::addSliderControl (const ParamInfo& param, brimvale::SynthModule* module)
 {
     const bool rangeEnd = param.type == ParamInfo::rangeEnd;
-    auto slider = std::make_unique<juce::Slider> (rangeEnd ? juce::Slider::LinearHorizontal
-                                                         : juce::Slider::RotaryVerticalDrag,
-                                                rangeEnd ? juce::Slider::TextBoxRight : juce::Slider::TextBoxBelow);
+    auto slider =
+        std::make_unique<juce::Slider> (rangeEnd ? juce::Slider::LinearHorizontal : juce::Slider::RotaryVerticalDrag,
+                                        rangeEnd ? juce::Slider::TextBoxRight : juce::Slider::TextBoxBelow);
     const double lo = param.min, hi = juce::jmax (param.max, param.min + 1.0e-6f);
 
     if (! rangeEnd && param.exactLogRange && lo > 0.0)

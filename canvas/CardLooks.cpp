@@ -18,12 +18,9 @@ juce::LookAndFeel* forCurrentStyle()
 {
     switch (currentStyle())
     {
-        case Style::glass:
-            return &brimvale::shutdownSafe<GlassLookAndFeel>();
-        case Style::skeuomorphic:
-            return &brimvale::shutdownSafe<SkeuoLookAndFeel>();
-        case Style::plain:
-            break;
+        case Style::glass: return &brimvale::shutdownSafe<GlassLookAndFeel>();
+        case Style::skeuomorphic: return &brimvale::shutdownSafe<SkeuoLookAndFeel>();
+        case Style::plain: break;
     }
     return nullptr;
 }

@@ -53,7 +53,6 @@ void ModuleComponent::mouseDown (const juce::MouseEvent& event)
     const int w = getWidth();
     const int eh = portAreaHeight;
     pressPosition = event.getEventRelativeTo (&canvas).getPosition();
-    pressOnControl = ! onSelf;
 
     canvas.selectFromCardPress (moduleId);
 
@@ -241,8 +240,9 @@ void ModuleComponent::touchPressOnParam (juce::Point<int> p)
     auto* param = paramAt (p);
     if (param == nullptr)
         return;
-    const bool linked = std::any_of (processor.paramCables.begin(), processor.paramCables.end(),
-                                     [&] (const ParamCable& l) { return l.toModule == moduleId && l.param == param->id; });
+    const bool linked =
+        std::any_of (processor.paramCables.begin(), processor.paramCables.end(),
+                     [&] (const ParamCable& l) { return l.toModule == moduleId && l.param == param->id; });
     if (! linked)
         return;
     pendingLinkParam = param->id;
@@ -320,7 +320,8 @@ std::unique_ptr<juce::PopupMenu> ModuleComponent::buildLinkMenu (const ParamInfo
             const bool wasBipolar = link.bipolar;
             juce::PopupMenu::Item item ("Bipolar");
             item.setTicked (wasBipolar);
-            item.setAction (withLink ([&proc, wasBipolar] (int index) { proc.setParamCableBipolar (index, ! wasBipolar); }));
+            item.setAction (
+                withLink ([&proc, wasBipolar] (int index) { proc.setParamCableBipolar (index, ! wasBipolar); }));
             sub.addItem (item);
         }
         juce::PopupMenu::Item remove ("Remove");
@@ -366,17 +367,18 @@ void ModuleComponent::showColourPanel()
     juce::Component::SafePointer<PatchCanvas> canvasPointer (&canvas);
     auto& proc = processor;
     const int id = moduleId;
-    auto panel = std::make_unique<CardColourPanel> (current, typeColour, size, [self, canvasPointer, &proc, id] (juce::Colour c) {
-        if (auto* m = proc.findModule (id))
-            m->colour = c.getARGB();
-        if (self != nullptr)
-        {
-            self->applyStyle();
-            self->repaint();
-            if (canvasPointer != nullptr)
-                canvasPointer->repaint();
-        }
-    });
+    auto panel = std::make_unique<CardColourPanel> (current, typeColour, size,
+                                                    [self, canvasPointer, &proc, id] (juce::Colour c) {
+                                                        if (auto* m = proc.findModule (id))
+                                                            m->colour = c.getARGB();
+                                                        if (self != nullptr)
+                                                        {
+                                                            self->applyStyle();
+                                                            self->repaint();
+                                                            if (canvasPointer != nullptr)
+                                                                canvasPointer->repaint();
+                                                        }
+                                                    });
 
     const juce::Rectangle<int> title (76, headerHeight, getWidth() - 152, portAreaHeight);
     juce::CallOutBox::launchAsynchronously (std::move (panel), top->getLocalArea (this, title), top);

@@ -16,15 +16,9 @@ juce::uint8 alphaOf (float fraction)
     return (juce::uint8) juce::roundToInt (juce::jlimit (0.0f, 1.0f, fraction) * 255.0f);
 }
 
-juce::Colour white (float a)
-{
-    return juce::Colour (0xffffffff).withAlpha (alphaOf (a));
-}
+juce::Colour white (float a) { return juce::Colour (0xffffffff).withAlpha (alphaOf (a)); }
 
-juce::Colour black (float a)
-{
-    return juce::Colour (0xff000000).withAlpha (alphaOf (a));
-}
+juce::Colour black (float a) { return juce::Colour (0xff000000).withAlpha (alphaOf (a)); }
 
 juce::Colour brighter (juce::Colour c, float k)
 {
@@ -159,8 +153,8 @@ void ModuleComponent::paintBody (juce::Graphics& g, juce::Colour c, bool selecte
             juce::Path body;
             body.addRoundedRectangle (1.0f, 1.0f, M, N, 12.0f);
             g.reduceClipRegion (body);
-            g.setGradientFill (juce::ColourGradient::vertical (c.withAlpha (alphaOf (0.3f)), 1.0f,
-                                                               c.withAlpha (alphaOf (0.06f)), S));
+            g.setGradientFill (
+                juce::ColourGradient::vertical (c.withAlpha (alphaOf (0.3f)), 1.0f, c.withAlpha (alphaOf (0.06f)), S));
             g.fillRect (1.0f, 1.0f, M, juce::jmax (S - 1.0f, 0.0f));
         }
 
@@ -192,10 +186,9 @@ void ModuleComponent::paintBody (juce::Graphics& g, juce::Colour c, bool selecte
                 g.setGradientFill (gloss);
                 g.fillRect (1.0f, 1.0f, M, juce::jmax (S - 1.0f, 0.0f));
                 const float b = juce::jmin (0.2f * N, 22.0f);
-                g.setGradientFill (juce::ColourGradient::vertical (brighter (c, 0.5f).withAlpha ((juce::uint8) 0),
-                                                                   N + 1.0f - b,
-                                                                   brighter (c, 0.6f).withAlpha (alphaOf (0.22f)),
-                                                                   N + 1.0f));
+                g.setGradientFill (
+                    juce::ColourGradient::vertical (brighter (c, 0.5f).withAlpha ((juce::uint8) 0), N + 1.0f - b,
+                                                    brighter (c, 0.6f).withAlpha (alphaOf (0.22f)), N + 1.0f));
                 g.fillRect (1.0f, N + 1.0f - b, M, b);
             }
             juce::ColourGradient bevel (white (0.55f), 0.0f, 2.5f, black (0.25f), 0.0f, N + 1.0f, false);
@@ -203,7 +196,9 @@ void ModuleComponent::paintBody (juce::Graphics& g, juce::Colour c, bool selecte
             g.setGradientFill (bevel);
             g.drawRoundedRectangle (2.5f, 2.5f, juce::jmax (M - 3.0f, 0.0f), juce::jmax (N - 3.0f, 0.0f), 7.0f, 1.0f);
 
-            for (auto [x, y] : { std::pair<float, float> { 8.0f, 8.0f }, { w - 8.0f, 8.0f }, { 8.0f, h - 8.0f },
+            for (auto [x, y] : { std::pair<float, float> { 8.0f, 8.0f },
+                                 { w - 8.0f, 8.0f },
+                                 { 8.0f, h - 8.0f },
                                  { w - 8.0f, h - 8.0f } })
             {
                 g.setColour (black (0.18f));
@@ -273,7 +268,8 @@ void ModuleComponent::paintHeader (juce::Graphics& g, juce::Colour, juce::Colour
         g.setColour (black (shown ? 0.45f : 0.18f));
         g.fillRoundedRectangle (w - 63.5f, 1.5f, 53.0f, 14.0f, 7.0f);
         g.setColour (shown ? juce::Colours::white : t.withMultipliedAlpha (0.85f));
-        g.drawText ("Graph", juce::Rectangle<float> (w - 63.5f, 1.5f, 53.0f, 14.0f), juce::Justification::centred, false);
+        g.drawText ("Graph", juce::Rectangle<float> (w - 63.5f, 1.5f, 53.0f, 14.0f), juce::Justification::centred,
+                    false);
     }
 }
 
@@ -304,7 +300,8 @@ void ModuleComponent::paintSockets (juce::Graphics& g, juce::Colour t)
             if (s.kind == PortInfo::audio)
                 halo.addEllipse (x - 10.0f, y - 10.0f, 20.0f, 20.0f);
             else
-                halo.addRoundedRectangle (x - 10.0f, y - 10.0f, 20.0f, 20.0f, s.kind == PortInfo::control ? 2.5f : 5.0f);
+                halo.addRoundedRectangle (x - 10.0f, y - 10.0f, 20.0f, 20.0f,
+                                          s.kind == PortInfo::control ? 2.5f : 5.0f);
             g.setGradientFill (juce::ColourGradient::vertical (k.withAlpha ((juce::uint8) 107), y - 10.0f,
                                                                juce::Colour (0xff000000).withAlpha ((juce::uint8) 71),
                                                                y + 10.0f));
@@ -445,8 +442,8 @@ void ModuleComponent::paintOverChildren (juce::Graphics& g)
         const auto centre = area.getCentre();
         const auto params = slider->getRotaryParameters();
         const float a0 = params.startAngleRadians + pLo * (params.endAngleRadians - params.startAngleRadians);
-        const float a1 = juce::jmax (a0 + 0.02f,
-                                     params.startAngleRadians + pHi * (params.endAngleRadians - params.startAngleRadians));
+        const float a1 = juce::jmax (a0 + 0.02f, params.startAngleRadians
+                                                     + pHi * (params.endAngleRadians - params.startAngleRadians));
         const float R = r + (style == Style::plain ? 5.5f : 4.0f);
         juce::Path ring;
         ring.addPieSegment (centre.x - R, centre.y - R, R * 2.0f, R * 2.0f, a0, a1, (0.55f * r) / R);

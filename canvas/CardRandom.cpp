@@ -17,10 +17,7 @@ bool ModuleComponent::canRandomise() const
     return false;
 }
 
-bool ModuleComponent::hasRevertSnapshot() const
-{
-    return processor.revertValues.count (moduleId) > 0;
-}
+bool ModuleComponent::hasRevertSnapshot() const { return processor.revertValues.count (moduleId) > 0; }
 
 void ModuleComponent::randomise()
 {

@@ -42,9 +42,8 @@ const PortInfo* firstFreeAudioInput (const ModuleInfo& info, int moduleId, const
             continue;
         if (first == nullptr)
             first = &p;
-        const bool taken = std::any_of (cables.begin(), cables.end(), [&] (const Cable& c) {
-            return c.toModule == moduleId && c.toSocket == p.id;
-        });
+        const bool taken = std::any_of (cables.begin(), cables.end(),
+                                        [&] (const Cable& c) { return c.toModule == moduleId && c.toSocket == p.id; });
         if (! taken)
             return &p;
     }
@@ -106,8 +105,9 @@ DropPlan PatchCanvas::computeDropPlan (int draggedId, juce::Point<float> p) cons
         const auto& T = *target->info;
         const int t = target->id, d = draggedId;
 
-        const auto* Z = findPort (D, PortInfo::output, PortInfo::control,
-                                  { "modOut", "envOut", "lfoOut", "triOut", "cvOut", "macroOut", "wheelOut", "gateOut" });
+        const auto* Z =
+            findPort (D, PortInfo::output, PortInfo::control,
+                      { "modOut", "envOut", "lfoOut", "triOut", "cvOut", "macroOut", "wheelOut", "gateOut" });
         bool linked = false;
         if (Z != nullptr)
         {
@@ -182,8 +182,8 @@ DropPlan PatchCanvas::computeDropPlan (int draggedId, juce::Point<float> p) cons
                                       "util.dxlfo" })
                      && Z != nullptr)
             {
-                const auto port = firstPresentInput (
-                    T, { "mgIn", "cutoffMod", "modIn", "pedalIn", "posIn", "levelIn", "pitchIn" });
+                const auto port =
+                    firstPresentInput (T, { "mgIn", "cutoffMod", "modIn", "pedalIn", "posIn", "levelIn", "pitchIn" });
                 if (port.isNotEmpty())
                     add.cable (d, Z->id, t, port);
             }

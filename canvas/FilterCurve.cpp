@@ -12,10 +12,7 @@ FilterCurve::FilterCurve (brimvale::SynthModule* m, std::function<juce::Colour()
     startTimer (50);
 }
 
-FilterCurve::~FilterCurve()
-{
-    stopTimer();
-}
+FilterCurve::~FilterCurve() { stopTimer(); }
 
 juce::uint64 FilterCurve::computeStateHash() const
 {
@@ -131,7 +128,8 @@ void FilterCurve::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0x1affffff));
         g.fillRect (x, 5.0f, 1.0f, ph);
         g.setColour (juce::Colour (0x61ffffff));
-        g.drawText (label, juce::Rectangle<float> (x - 14.0f, b + 1.0f, 28.0f, 9.0f), juce::Justification::centred, false);
+        g.drawText (label, juce::Rectangle<float> (x - 14.0f, b + 1.0f, 28.0f, 9.0f), juce::Justification::centred,
+                    false);
     }
     for (int d = (int) topLevel - 6; (float) d > bottomLevel + 6.0f; d -= 12)
     {
@@ -174,6 +172,7 @@ void FilterCurve::paint (juce::Graphics& g)
         g.fillPath (bars);
     }
     auto ch = [] (juce::uint8 v) { return (juce::uint8) (int) (255.0f - (255.0f - v) * 2.0f / 3.0f); };
-    g.setColour (juce::Colour (ch (accent.getRed()), ch (accent.getGreen()), ch (accent.getBlue()), (juce::uint8) 0xf2));
+    g.setColour (
+        juce::Colour (ch (accent.getRed()), ch (accent.getGreen()), ch (accent.getBlue()), (juce::uint8) 0xf2));
     g.strokePath (line, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }

@@ -11,10 +11,7 @@ FilterGraph::FilterGraph (brimvale::SynthModule* m, std::function<juce::Colour()
     startTimer (50);
 }
 
-FilterGraph::~FilterGraph()
-{
-    stopTimer();
-}
+FilterGraph::~FilterGraph() { stopTimer(); }
 
 void FilterGraph::timerCallback()
 {
@@ -58,7 +55,8 @@ void FilterGraph::update()
         fft = std::make_unique<juce::dsp::FFT> (12);
         window.resize ((size_t) fftSize);
         for (int i = 0; i < fftSize; ++i)
-            window[(size_t) i] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) (fftSize - 1));
+            window[(size_t) i] =
+                0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) (fftSize - 1));
         smoothedInput.clear();
         smoothedOutput.clear();
     }
@@ -180,7 +178,8 @@ void FilterGraph::paint (juce::Graphics& gr)
         gr.setColour (juce::Colour (0x52ffffff));
         gr.strokePath (inLine, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
         auto ch = [] (juce::uint8 c) { return (juce::uint8) (int) (255.0f - (255.0f - c) * 2.0f / 3.0f); };
-        gr.setColour (juce::Colour (ch (accent.getRed()), ch (accent.getGreen()), ch (accent.getBlue()), (juce::uint8) 0xe6));
+        gr.setColour (
+            juce::Colour (ch (accent.getRed()), ch (accent.getGreen()), ch (accent.getBlue()), (juce::uint8) 0xe6));
         gr.strokePath (outLine, juce::PathStrokeType (1.3f));
     }
     else if (! hasSignal)

@@ -16,10 +16,7 @@ std::vector<const PortInfo*> visiblePorts (const ModuleInfo& info, int direction
     return result;
 }
 
-int clampSpan (int span)
-{
-    return juce::jlimit (1, 5, span);
-}
+int clampSpan (int span) { return juce::jlimit (1, 5, span); }
 
 int gridColumnsOf (const ModuleInfo& info)
 {
@@ -58,10 +55,7 @@ ModuleComponent::~ModuleComponent()
     controls.clear();
 }
 
-ModuleInstance* ModuleComponent::findInstance() const
-{
-    return processor.findModule (moduleId);
-}
+ModuleInstance* ModuleComponent::findInstance() const { return processor.findModule (moduleId); }
 
 brimvale::SynthModule* ModuleComponent::findModuleObject() const
 {
@@ -69,10 +63,7 @@ brimvale::SynthModule* ModuleComponent::findModuleObject() const
     return instance != nullptr ? instance->module.get() : nullptr;
 }
 
-void ModuleComponent::setTransformFromCanvas()
-{
-    setTransform (canvas.getViewTransform());
-}
+void ModuleComponent::setTransformFromCanvas() { setTransform (canvas.getViewTransform()); }
 
 //==============================================================================
 int ModuleComponent::estimateWidth (const ModuleInfo& info, const brimvale::SynthModule* module)
@@ -148,7 +139,9 @@ int ModuleComponent::layoutContent (bool apply)
             for (int i = 0; i < m; ++i)
             {
                 const int y = headerHeight + (e - socketPitch * m) / 2 + socketPitch * i + 15;
-                sockets.push_back ({ side[(size_t) i]->id, isInput, side[(size_t) i]->kind,
+                sockets.push_back ({ side[(size_t) i]->id,
+                                     isInput,
+                                     side[(size_t) i]->kind,
                                      { isInput ? socketInset : w - socketInset, y } });
             }
         };
@@ -469,9 +462,7 @@ void ModuleComponent::toggleGraph()
 std::unique_ptr<juce::Component> ModuleComponent::makeGraphView (brimvale::SynthModule& module)
 {
     juce::Component::SafePointer<ModuleComponent> self (this);
-    auto colour = [self] {
-        return self != nullptr ? self->getCardColour() : juce::Colour (fallbackColour);
-    };
+    auto colour = [self] { return self != nullptr ? self->getCardColour() : juce::Colour (fallbackColour); };
     if (probeFilterResponse())
         return std::make_unique<FilterCurve> (&module, colour);
 

@@ -194,7 +194,6 @@ private:
     BrimvaleZuzaderAudioProcessor& processor;
     PatchCanvas& canvas;
     juce::Point<int> pressPosition;
-    bool pressOnControl = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModuleComponent)
 };

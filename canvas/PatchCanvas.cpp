@@ -5,10 +5,7 @@
 
 namespace
 {
-int roundHalfEven (double v)
-{
-    return (int) std::nearbyint (v);
-}
+int roundHalfEven (double v) { return (int) std::nearbyint (v); }
 
 float cableSag (juce::Point<float> from, juce::Point<float> to)
 {
@@ -154,8 +151,8 @@ void PatchCanvas::zoomToFit()
 
     const int availW = juce::jmax (getWidth() - 32, 100);
     const int availH = juce::jmax (getHeight() - 62, 100);
-    const float z = juce::jlimit (0.2f, 1.0f,
-                                  juce::jmin ((float) availH / (float) u.getHeight(), (float) availW / (float) u.getWidth()));
+    const float z = juce::jlimit (
+        0.2f, 1.0f, juce::jmin ((float) availH / (float) u.getHeight(), (float) availW / (float) u.getWidth()));
     panning = false;
     zoom = z;
     panY = roundHalfEven (46.0f - (float) u.getY() * z);
@@ -479,10 +476,7 @@ void PatchCanvas::post (std::function<void()> step)
     triggerAsyncUpdate();
 }
 
-void PatchCanvas::runPostedSteps()
-{
-    handleUpdateNowIfNeeded();
-}
+void PatchCanvas::runPostedSteps() { handleUpdateNowIfNeeded(); }
 
 void PatchCanvas::handleAsyncUpdate()
 {

@@ -45,7 +45,10 @@ struct LinkKey
     int toModule = 0;
     juce::String param;
 
-    static LinkKey of (const ParamCable& link) { return { link.fromModule, link.fromSocket, link.toModule, link.param }; }
+    static LinkKey of (const ParamCable& link)
+    {
+        return { link.fromModule, link.fromSocket, link.toModule, link.param };
+    }
     bool matches (const ParamCable& link) const
     {
         return link.fromModule == fromModule && link.toModule == toModule && link.fromSocket == fromSocket

@@ -11,10 +11,7 @@ TapWaveform::TapWaveform (brimvale::SynthModule* m, std::function<juce::Colour()
     startTimer (33);
 }
 
-TapWaveform::~TapWaveform()
-{
-    stopTimer();
-}
+TapWaveform::~TapWaveform() { stopTimer(); }
 
 void TapWaveform::update()
 {

@@ -72,10 +72,10 @@ bool ModuleInfo::isMutationExcluded (const ParamInfo& p) const
     if (id == "filter.resonance")
         return p.id == "reactance";
     if (id == "osc.spectralresynth")
-        return isOneOf (p.id, { "reassign", "fft", "hop", "window", "decim", "threshold", "maxPeaks", "minLen", "root",
-                                "fine" });
+        return isOneOf (
+            p.id, { "reassign", "fft", "hop", "window", "decim", "threshold", "maxPeaks", "minLen", "root", "fine" });
     if (id == "osc.acid303")
-        return isOneOf (p.id, { "play", "voiceMode", "bars", "tempo", "sync", "running", "transpose", "swing",
-                                "hookStyle" });
+        return isOneOf (p.id,
+                        { "play", "voiceMode", "bars", "tempo", "sync", "running", "transpose", "swing", "hookStyle" });
     return false;
 }

@@ -72,8 +72,10 @@ TEST (AudioWhileEditing, CanvasEditsNeverMakeTheAudioThreadWait)
         // The message thread holds the patch lock for a whole gesture; the audio
         // thread keeps playing the last published graph meanwhile.
         BrimvaleZuzaderAudioProcessor::EditBatch batch (rig.processor);
-        rig.pointer.dragFromTo (rig.socketOnCanvas (lfo, "modOut", false), rig.controlCentreOnCanvas (filter, "cutoff"));
-        rig.pointer.dragFromTo (rig.socketOnCanvas (filter, "audioOut", false), rig.socketOnCanvas (out, "audioIn", true));
+        rig.pointer.dragFromTo (rig.socketOnCanvas (lfo, "modOut", false),
+                                rig.controlCentreOnCanvas (filter, "cutoff"));
+        rig.pointer.dragFromTo (rig.socketOnCanvas (filter, "audioOut", false),
+                                rig.socketOnCanvas (out, "audioIn", true));
         rig.card (filter).findControl ("cutoff")->slider.get()->setValue (300.0, juce::sendNotificationSync);
         audio.waitForBlocks (8);
     }

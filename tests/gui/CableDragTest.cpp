@@ -56,7 +56,8 @@ TEST_F (CableDrag, InputToOutputMakesTheCableTheOtherWayRound)
 
 TEST_F (CableDrag, OutputOntoAnotherOutputMakesNothing)
 {
-    rig.pointer.dragFromTo (rig.socketOnCanvas (osc, "audioOut", false), rig.socketOnCanvas (filter, "audioOut", false));
+    rig.pointer.dragFromTo (rig.socketOnCanvas (osc, "audioOut", false),
+                            rig.socketOnCanvas (filter, "audioOut", false));
     EXPECT_TRUE (rig.processor.cables.empty());
     EXPECT_TRUE (rig.processor.paramCables.empty());
 }
@@ -95,7 +96,8 @@ TEST_F (CableDrag, SourceWithAbsoluteOutputsLinksAtFullDepth)
 {
     const int absolute = rig.add ("util.testcanvas.absolute", 900, 400);
     rig.canvas.rebuildCards();
-    rig.pointer.dragFromTo (rig.socketOnCanvas (absolute, "modOut", false), rig.controlCentreOnCanvas (filter, "cutoff"));
+    rig.pointer.dragFromTo (rig.socketOnCanvas (absolute, "modOut", false),
+                            rig.controlCentreOnCanvas (filter, "cutoff"));
     auto* link = rig.findLink (absolute, "modOut", filter, "cutoff");
     ASSERT_NE (link, nullptr);
     EXPECT_FLOAT_EQ (link->depth, 1.0f);

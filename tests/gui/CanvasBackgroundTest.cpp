@@ -35,8 +35,9 @@ TEST_F (Background, GridColourDarkensLightBackgroundsAndTintsDarkOnes)
 {
     theme.glass = false;
     theme.colours[0] = juce::Colour (0xffe0e0e0);
-    EXPECT_EQ (rig.canvas.gridColour(), juce::Colour ((juce::uint8) (0xe0 * 0.89285713f), (juce::uint8) (0xe0 * 0.89285713f),
-                                                      (juce::uint8) (0xe0 * 0.89285713f), (juce::uint8) 255));
+    EXPECT_EQ (rig.canvas.gridColour(),
+               juce::Colour ((juce::uint8) (0xe0 * 0.89285713f), (juce::uint8) (0xe0 * 0.89285713f),
+                             (juce::uint8) (0xe0 * 0.89285713f), (juce::uint8) 255));
     theme.colours[0] = juce::Colour (0xff202020);
     EXPECT_EQ (rig.canvas.gridColour(), juce::Colour (0xff202020).interpolatedWith (juce::Colour (0xffb0a080), 0.09f));
     theme.glass = true;

@@ -40,7 +40,8 @@ struct CanvasSelection : ::testing::Test
         for (float f = 0.1f; f < 0.95f; f += 0.05f)
         {
             const auto p = path.getPointAlongPath (path.getLength() * f);
-            if (rig.canvas.getComponentAt (rig.canvas.patchToView (p)) == &rig.canvas && rig.canvas.cableAt (p, 9.0f) == index)
+            if (rig.canvas.getComponentAt (rig.canvas.patchToView (p)) == &rig.canvas
+                && rig.canvas.cableAt (p, 9.0f) == index)
                 return rig.canvas.patchToView (p);
         }
         ADD_FAILURE() << "no free point on cable " << index;
@@ -55,8 +56,8 @@ struct CanvasSelection : ::testing::Test
         for (float f = 0.1f; f < 0.95f; f += 0.02f)
         {
             const auto p = path.getPointAlongPath (path.getLength() * f);
-            if (rig.canvas.getComponentAt (rig.canvas.patchToView (p)) == &rig.canvas && rig.canvas.cableAt (p, 9.0f) < 0
-                && rig.canvas.linkAt (p, 6.0f) == index)
+            if (rig.canvas.getComponentAt (rig.canvas.patchToView (p)) == &rig.canvas
+                && rig.canvas.cableAt (p, 9.0f) < 0 && rig.canvas.linkAt (p, 6.0f) == index)
                 return rig.canvas.patchToView (p);
         }
         ADD_FAILURE() << "no free point on link " << index;
@@ -128,8 +129,10 @@ TEST_F (CanvasSelection, SelectedLinkThatIsGoneSelectsNothing)
 TEST_F (CanvasSelection, ModifiedDeleteKeysAreLeftToOthers)
 {
     rig.canvas.selectModule (osc);
-    EXPECT_FALSE (rig.canvas.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey, juce::ModifierKeys::ctrlModifier, 0)));
-    EXPECT_FALSE (rig.canvas.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (
+        rig.canvas.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey, juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_FALSE (
+        rig.canvas.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_NE (rig.processor.findModule (osc), nullptr);
 
     bool asked = false;
@@ -142,8 +145,8 @@ TEST_F (CanvasSelection, ModifiedDeleteKeysAreLeftToOthers)
 TEST_F (CanvasSelection, DoubleClickOnACableRemovesIt)
 {
     const auto at = pointOnCable (0);
-    rig.canvas.mouseDoubleClick (makeMouseEvent (rig.canvas, at, juce::ModifierKeys::leftButtonModifier, juce::Time (5),
-                                                 at, juce::Time (5), 2));
+    rig.canvas.mouseDoubleClick (
+        makeMouseEvent (rig.canvas, at, juce::ModifierKeys::leftButtonModifier, juce::Time (5), at, juce::Time (5), 2));
     ASSERT_EQ (rig.processor.cables.size(), 1u);
     EXPECT_TRUE (rig.hasCable (filter, "audioOut", out, "audioIn"));
 

@@ -118,7 +118,10 @@ ModuleInfo makeWideInfo()
 struct WidePad : juce::Component, brimvale::CustomParamCableTargets
 {
     juce::String paramAt (juce::Point<int> p) override { return p.x < 100 ? "pos" : juce::String(); }
-    juce::Point<int> positionOf (const juce::String& id) override { return id == "pos" ? juce::Point<int> (50, 20) : juce::Point<int> (-1, 0); }
+    juce::Point<int> positionOf (const juce::String& id) override
+    {
+        return id == "pos" ? juce::Point<int> (50, 20) : juce::Point<int> (-1, 0);
+    }
 };
 
 struct WideModule : brimvale::SynthModule

@@ -10,11 +10,10 @@
 
 namespace brimvale::test
 {
-inline juce::MouseEvent makeMouseEvent (juce::Component& target, juce::Point<float> local, juce::ModifierKeys mods,
-                                        juce::Time time, juce::Point<float> downLocal, juce::Time downTime,
-                                        int clicks = 1, bool dragged = false,
-                                        juce::MouseInputSource source
-                                        = juce::Desktop::getInstance().getMainMouseSource())
+inline juce::MouseEvent
+makeMouseEvent (juce::Component& target, juce::Point<float> local, juce::ModifierKeys mods, juce::Time time,
+                juce::Point<float> downLocal, juce::Time downTime, int clicks = 1, bool dragged = false,
+                juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource())
 {
     return juce::MouseEvent (source, local, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, time, downLocal,
                              downTime, clicks, dragged);

@@ -38,8 +38,8 @@ TEST_F (View, ZoomKeepsThePointUnderTheAnchor)
         float zoom;
         juce::Point<float> anchor;
     };
-    for (auto c : { Case { 1.7f, { 300.0f, 200.0f } }, Case { 0.35f, { 1111.0f, 13.0f } }, Case { 0.9f, { 0.0f, 699.0f } },
-                    Case { 2.0f, { 641.5f, 333.25f } } })
+    for (auto c : { Case { 1.7f, { 300.0f, 200.0f } }, Case { 0.35f, { 1111.0f, 13.0f } },
+                    Case { 0.9f, { 0.0f, 699.0f } }, Case { 2.0f, { 641.5f, 333.25f } } })
     {
         const auto patchPoint = rig.canvas.viewToPatch (c.anchor);
         rig.canvas.setZoom (c.zoom, c.anchor);
@@ -171,7 +171,8 @@ TEST_F (View, PinchZoomsAboutAndPansWithTheFingersMidpoint)
     const auto patchMid = canvas.viewToPatch ((a + b) * 0.5f);
 
     EXPECT_FALSE (canvas.handleTouchPoint (0, a, true, false)); // one finger is an ordinary press
-    canvas.mouseDown (makeMouseEvent (canvas, a, juce::ModifierKeys::leftButtonModifier, juce::Time (1), a, juce::Time (1)));
+    canvas.mouseDown (
+        makeMouseEvent (canvas, a, juce::ModifierKeys::leftButtonModifier, juce::Time (1), a, juce::Time (1)));
     ASSERT_TRUE (canvas.panning);
     EXPECT_TRUE (canvas.handleTouchPoint (1, b, true, false));
     EXPECT_TRUE (canvas.pinching);
@@ -209,6 +210,7 @@ TEST_F (View, PinchingFingersThatMeetDoNotDivideByZero)
 TEST_F (View, MouseEventsAreNotTouches)
 {
     const juce::Point<float> at (10.0f, 10.0f);
-    EXPECT_FALSE (rig.canvas.handleTouch (makeMouseEvent (rig.canvas, at, {}, juce::Time (1), at, juce::Time (1)), true, false));
+    EXPECT_FALSE (
+        rig.canvas.handleTouch (makeMouseEvent (rig.canvas, at, {}, juce::Time (1), at, juce::Time (1)), true, false));
     EXPECT_TRUE (rig.canvas.touches.empty());
 }

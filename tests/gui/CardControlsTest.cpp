@@ -29,8 +29,8 @@ TEST (CardText, FrequenciesShowAndReadInHertzAndKilohertz)
         double hz;
         const char* text;
     };
-    for (auto c : { Case { 1500.0, "1.50k" }, Case { 12000.0, "12.0k" }, Case { 4.5, "4.50 Hz" }, Case { 440.0, "440 Hz" },
-                    Case { 20.0, "20.0 Hz" }, Case { 1000.0, "1.00k" } })
+    for (auto c : { Case { 1500.0, "1.50k" }, Case { 12000.0, "12.0k" }, Case { 4.5, "4.50 Hz" },
+                    Case { 440.0, "440 Hz" }, Case { 20.0, "20.0 Hz" }, Case { 1000.0, "1.00k" } })
         EXPECT_EQ (cardtext::frequencyText (c.hz), c.text);
     EXPECT_DOUBLE_EQ (cardtext::frequencyValue ("2.5k"), 2500.0);
     EXPECT_DOUBLE_EQ (cardtext::frequencyValue (" 440 Hz"), 440.0);

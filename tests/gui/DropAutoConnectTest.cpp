@@ -115,7 +115,8 @@ TEST_F (Drop, EnvelopeOntoAnOscillatorWithoutEnvelopeInputsMakesNothing)
     const int env = rig.add ("util.adsr", 40, 400);
     rig.canvas.rebuildCards();
 
-    const auto plan = rig.canvas.computeDropPlan (env, rig.card (target).getPosition().toFloat() + juce::Point<float> (125, 30));
+    const auto plan =
+        rig.canvas.computeDropPlan (env, rig.card (target).getPosition().toFloat() + juce::Point<float> (125, 30));
     EXPECT_FALSE (plan.hasWork());
     EXPECT_EQ (plan.draggedModule, env);
 }
@@ -127,7 +128,8 @@ TEST_F (Drop, ProposalWhoseOnlyCableExistsIsEmpty)
     ASSERT_TRUE (rig.processor.addCable (osc, "audioOut", out, "audioIn"));
     rig.canvas.rebuildCards();
 
-    const auto plan = rig.canvas.computeDropPlan (osc, rig.card (out).getPosition().toFloat() + juce::Point<float> (20, 30));
+    const auto plan =
+        rig.canvas.computeDropPlan (osc, rig.card (out).getPosition().toFloat() + juce::Point<float> (20, 30));
     EXPECT_FALSE (plan.hasWork());
     EXPECT_EQ (plan.targetModule, -1);
 }
@@ -248,7 +250,8 @@ TEST_F (Drop, CardOverACableWinsOverTheCable)
     rig.canvas.rebuildCards();
 
     // The pointer over the output card: card rules, the existing cable stays alone.
-    const auto plan = rig.canvas.computeDropPlan (fx, rig.card (out).getPosition().toFloat() + juce::Point<float> (20, 30));
+    const auto plan =
+        rig.canvas.computeDropPlan (fx, rig.card (out).getPosition().toFloat() + juce::Point<float> (20, 30));
     ASSERT_TRUE (plan.hasWork());
     EXPECT_EQ (plan.highlightCable, -1);
     EXPECT_EQ (plan.targetModule, out);

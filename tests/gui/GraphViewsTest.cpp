@@ -175,7 +175,7 @@ TEST (TapGraphsView, TabsSwitchTheViewAndReportTheStoredValue)
     releaseAt (300 - 80, 10); // "Spectrum"
     EXPECT_EQ (graphs.getMode(), 0);
     EXPECT_TRUE (graphs.spectrum.isVisible());
-    releaseAt (300 - 30, 10); // "Wave", still fixed
+    releaseAt (300 - 30, 10);  // "Wave", still fixed
     releaseAt (300 - 130, 10); // "Fixed" off
     EXPECT_EQ (reported, (std::vector<int> { 0, 2, 1 }));
 }
@@ -189,8 +189,8 @@ TEST (TapGraphsView, CardStoresTheChosenViewInThePatch)
     auto* graphs = dynamic_cast<TapGraphs*> (rig.card (id).graphView.get());
     ASSERT_NE (graphs, nullptr);
     const int w = graphs->getWidth();
-    graphs->mouseUp (makeMouseEvent (*graphs, { (float) w - 80, 10 }, {}, juce::Time (1), { (float) w - 80, 10 },
-                                     juce::Time (1)));
+    graphs->mouseUp (
+        makeMouseEvent (*graphs, { (float) w - 80, 10 }, {}, juce::Time (1), { (float) w - 80, 10 }, juce::Time (1)));
     EXPECT_EQ (rig.processor.findModule (id)->graphView, 0);
     rig.canvas.rebuildCards();
     EXPECT_EQ (dynamic_cast<TapGraphs*> (rig.card (id).graphView.get())->getMode(), 0);
