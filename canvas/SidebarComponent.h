@@ -1,94 +1,125 @@
 #pragma once
 
-// The module browser: the registered module types by category, filtered by
-// the search text, with collapsible sections, the modulation table among its
-// rows and the "With Mutation" switch. A chosen row goes to the item callback.
+// The module browser beside the patch canvas: the listed module types in
+// collapsible category sections and groups, the hosted plug-ins and their
+// modules, the patch generators and patch tools, or the search results while
+// the header's search box holds text. A chosen row goes to the owner as one
+// item text (a module type id, "plugingui:" / "pluginpatch:" + a plug-in id,
+// a generator or patch-tool id) and a menu flag; the browser itself never
+// changes the patch. A row acts only on a second click on the same part
+// within 450 ms, so a stray click never adds a module.
 //
 // Threads: message thread only.
+
+#include "canvas/SidebarRows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
-class ModulationTable;
-
-// The tooltip window the browser owns: it shows a row's description and the
-// tooltips of every other control of the window.
-class SidebarTooltip : public juce::TooltipWindow
+// The description shown after the pointer rests on a row.
+class SidebarTooltip : public juce::Component
 {
 public:
-    SidebarTooltip() : juce::TooltipWindow (nullptr, 700) {}
+    SidebarTooltip();
+
+    // Lays out the title and text at `width` and sizes the tooltip to them.
+    void setContent (const juce::String& title, const juce::String& text, int width);
+
+    void paint (juce::Graphics&) override;
+
+private:
+    juce::TextLayout layout;
 };
 
-class SidebarComponent : public juce::Component, public juce::TooltipClient
+class SidebarComponent : public juce::Component, private juce::Timer
 {
 public:
-    // item: a module type id, "plugingui:" / "pluginpatch:" + a plug-in id, or a
-    // generator or patch tool id; options: the click was in the row's menu zone
-    // or used the right button.
-    using ItemCallback = std::function<void (const juce::String& item, bool options)>;
+    using ItemCallback = std::function<void (const juce::String& item, bool menuRequested)>;
 
-    explicit SidebarComponent (ItemCallback itemCallback);
+    explicit SidebarComponent (ItemCallback onItemChosen);
     ~SidebarComponent() override;
 
-    juce::String searchText;
-    std::unique_ptr<SidebarTooltip> tooltipWindow;
-
-    bool withMutation = false;
-    std::function<void (bool)> onWithMutationChanged;
-
-    // Names of the collapsed sections.
-    juce::StringArray sectionState;
-    std::function<void (const juce::StringArray&)> onSectionStateChanged;
-
-    // The browser adds the table as a hidden child and places it among its rows.
-    void setModulationTable (ModulationTable* table);
-
-    // Rebuilds the rows from the registry, the search text, the section state
-    // and the modulation table, and sizes the browser.
+    // Rebuilds the rows, places the footer and sets the browser's own size.
+    // Does not repaint.
     void rebuildList();
 
-    struct Row
-    {
-        enum class Kind
-        {
-            section,
-            item,
-            plugin,
-            toggle,
-            table
-        };
-        Kind kind = Kind::item;
-        juce::String id, text, description;
-        juce::Colour colour;
-        int y = 0, height = 22;
-        bool hasMenuZone = false;
-        bool hasPatchVersion = false;
-    };
-    const std::vector<Row>& getRows() const noexcept { return rows; }
-    const Row* rowAt (int y) const;
+    // The component shown under the last section (the modulation table); owned
+    // by the caller, added here as a child and placed by rebuildList.
+    void setFooter (juce::Component* newFooter);
+    juce::Component* getFooter() const noexcept { return footer.getComponent(); }
 
-    // What a click at x on a row sends (nothing when `item` comes back empty).
-    void clickRow (const Row& row, float x, bool rightButton);
+    // Width of the list: the enclosing viewport's width less its scroll bar.
+    int availableListWidth() const;
 
-    static constexpr int rowHeight = 22, sectionHeight = 24;
-    static constexpr int menuZoneWidth = 30, patchZoneWidth = 46;
+    void closeTooltip();
 
-    juce::String getTooltip() override;
+    // What mouseUp, mouseMove and mouseExit do, at a point in the browser.
+    void handleClick (juce::Point<int> p, bool rightButton, bool dragged);
+    void handleHover (juce::Point<int> p);
+    void handleExit();
+    // One step of the tooltip timer.
+    void updateTooltip();
+
+    // Reads other tables than the process-wide ones (tests).
+    void useSources (const BrowserSources& custom);
+
+    //==========================================================================
+    std::vector<SidebarRow> rows;
+    // Keys of the open sections and groups; absent means closed.
+    juce::StringArray openSections;
+    bool withMutation = false;
+    // Non-empty: the list shows search results.
+    juce::String searchText;
+
+    int footerLineY = -1;
+    int footerLineWidth = 0;
+
+    juce::String hoveredItemId;
+    juce::Point<int> hoverPoint;
+    juce::uint32 hoverTime = 0;
+    juce::String armedKey;
+    juce::uint32 armedTime = 0;
+    std::unique_ptr<SidebarTooltip> tooltip;
+
+    ItemCallback onItemChosen;
+    std::function<void (const juce::StringArray&)> onOpenSectionsChanged;
+    std::function<void (bool)> onWithMutationChanged;
+
+    // The millisecond clock and the pointer test; replaceable so that timing
+    // and hovering can be checked without waiting or a real pointer.
+    std::function<juce::uint32()> clock;
+    std::function<bool()> pointerIsOver;
+
+    static constexpr juce::uint32 secondClickWindowMs = 450;
+    static constexpr int tooltipDelayMs = 1500;
+
+    //==========================================================================
     void paint (juce::Graphics&) override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
 private:
-    int layoutWidth() const;
+    void timerCallback() override;
+    BrowserSources sources() const;
+    const SidebarRow* itemRowAt (juce::Point<int> p) const;
+    void paintRow (juce::Graphics&, const SidebarRow&, bool decorated) const;
+    void paintGroupHeader (juce::Graphics&, const SidebarRow&, bool decorated) const;
+    void paintActionRow (juce::Graphics&, const SidebarRow&, bool decorated) const;
+    void paintPluginRow (juce::Graphics&, const SidebarRow&) const;
+    void paintPlainRow (juce::Graphics&, const SidebarRow&, bool decorated) const;
 
-    ItemCallback itemCallback;
-    juce::Component::SafePointer<ModulationTable> table;
-    std::vector<Row> rows;
-    int hoveredRow = -1;
+    // The footer may be destroyed before the browser.
+    juce::Component::SafePointer<juce::Component> footer;
+    std::optional<BrowserSources> customSources;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidebarComponent)
 };
+
+// The glass panel of the decorated looks (browser section headers and action
+// rows): shadow, body, glow, sheen and outlines, alphas scaled by strength.
+void drawGlassPanel (juce::Graphics&, juce::Rectangle<float> r, juce::Colour tint, float corner, float strength);

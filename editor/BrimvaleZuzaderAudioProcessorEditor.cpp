@@ -28,35 +28,35 @@ BrimvaleZuzaderAudioProcessorEditor::BrimvaleZuzaderAudioProcessorEditor (Brimva
     addAndMakeVisible (sidebarHeader);
 
     sidebarHeader.onSearchChanged = [this] (const juce::String& text) {
-        sidebar.searchText = text;
-        sidebar.tooltipWindow.reset();
+        sidebar.searchText = text.trim();
+        sidebar.closeTooltip();
         sidebar.rebuildList();
         sidebar.repaint();
         sidebarViewport.setViewPosition (0, 0);
     };
-    sidebarHeader.onThemeRequest = [this] { toggleThemePanel(); };
-    sidebarHeader.mpeSwitch.setToggleState (processor.mpeEnabled.load(), juce::dontSendNotification);
-    sidebarHeader.onMpeChanged = [this] (bool on) { setMpeEnabled (on); };
+    sidebarHeader.onLogoClicked = [this] { toggleThemePanel(); };
+    sidebarHeader.mpeButton.setToggleState (processor.mpeEnabled.load(), juce::dontSendNotification);
+    sidebarHeader.onMpeToggled = [this] (bool on) { setMpeEnabled (on); };
 
     sidebar.withMutation = processor.withMutation;
     sidebar.repaint();
     sidebar.onWithMutationChanged = [this] (bool on) { processor.withMutation = on; };
-    sidebar.sectionState = processor.browserSections;
+    sidebar.openSections = processor.browserSections;
     sidebar.rebuildList();
     sidebar.repaint();
-    sidebar.onSectionStateChanged = [this] (const juce::StringArray& sections) {
+    sidebar.onOpenSectionsChanged = [this] (const juce::StringArray& sections) {
         processor.browserSections = sections;
     };
 
     sidebarViewport.setViewedComponent (&sidebar, false);
 
     modulationTable.setSize (188, 80);
-    modulationTable.onChange = [this] {
+    modulationTable.onHeightChanged = [this] {
         sidebar.rebuildList();
         sidebar.repaint();
     };
     modulationTable.refresh();
-    sidebar.setModulationTable (&modulationTable);
+    sidebar.setFooter (&modulationTable);
     sidebar.rebuildList();
     sidebar.repaint();
 
@@ -164,8 +164,8 @@ BrimvaleZuzaderAudioProcessorEditor::BrimvaleZuzaderAudioProcessorEditor (Brimva
     toolbar.content.addChildComponent (zoomOutButton);
     toolbar.content.addChildComponent (zoomInButton);
 
-    sidebarHeader.patchNameProvider = [this] { return processor.patchName; };
-    sidebarHeader.onResetView = [this] { canvas.resetView(); };
+    sidebarHeader.getStatusText = [this] { return processor.patchName; };
+    sidebarHeader.onZoomClicked = [this] { canvas.resetView(); };
     sidebarButton.onClick = [this] {
         sidebarVisible = ! sidebarVisible;
         processor.sidebarVisible = sidebarVisible;

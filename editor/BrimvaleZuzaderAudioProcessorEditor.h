@@ -204,9 +204,22 @@ public:
     void deleteSelected();
 
     // Render.
-    void showRenderDialog();
-    void startRender (brimvale::render::Settings settings);
-    void startRenderTo (brimvale::render::Settings settings, const juce::File& target);
+    // Opens the render dialog, or closes it while no render runs.
+    void toggleRenderPanel();
+    void showRenderDialog() { toggleRenderPanel(); }
+    // The dialog's "Render...": asks for the file.
+    void chooseRenderFile (brimvale::render::Settings settings);
+    // The save dialog's answer. The name takes the format's extension; when
+    // that changed the name and a file of the new name exists, the user is
+    // asked again before it is replaced.
+    void renderFileChosen (brimvale::render::Settings settings, const juce::File& chosen);
+    void startRender (brimvale::render::Settings settings, const juce::File& target, const juce::String& fileName);
+    void startRenderTo (brimvale::render::Settings settings, const juce::File& target)
+    {
+        startRender (settings, target, target.getFileName());
+    }
+    // The job's end, on the message thread: closes the dialog and tells the result.
+    void finishRender (juce::uint32 jobSerial, const juce::File& target, const juce::String& fileName);
     void closeRender();
 
     //==========================================================================
@@ -247,6 +260,10 @@ public:
     std::unique_ptr<ExpressiveKeyboard> keyboard;
     std::unique_ptr<juce::FileChooser> fileChooser;
     int placementCounter = 0;
+
+    // Shows the tooltips of the window's controls (MPE switch, depth bars,
+    // toolbar buttons); the browser's rows have their own tooltip.
+    juce::TooltipWindow controlTooltips { this, 700 };
 
 private:
     bool isStandalone() const;

@@ -1,10 +1,18 @@
 #include "editor/BrimvaleZuzaderAudioProcessorEditor.h"
+#include "editor/EditorAlerts.h"
 
-void BrimvaleZuzaderAudioProcessorEditor::showRenderDialog()
+namespace
+{
+const char* const renderTitle = "Render to File";
+
+juce::String extensionFor (const brimvale::render::Settings& settings) { return settings.flac ? ".flac" : ".wav"; }
+} // namespace
+
+void BrimvaleZuzaderAudioProcessorEditor::toggleRenderPanel()
 {
     if (renderPanel != nullptr)
     {
-        // A second click closes an idle dialog; a running render keeps it.
+        // A running render keeps its dialog: only "Stop" ends it.
         if (renderJob == nullptr)
             closeRender();
         return;
@@ -13,71 +21,12 @@ void BrimvaleZuzaderAudioProcessorEditor::showRenderDialog()
     auto sources = brimvale::render::findRenderSources (processor);
     if (sources.empty())
         return;
-    const double firstTempo = sources.front().tempo;
 
     auto panel = std::make_unique<RenderPanel> (std::move (sources));
-    for (auto* b : { &panel->wavButton, &panel->flacButton })
-    {
-        b->setClickingTogglesState (true);
-        b->setRadioGroupId (1);
-    }
-    for (auto* b : { &panel->eachButton, &panel->allButton })
-    {
-        b->setClickingTogglesState (true);
-        b->setRadioGroupId (2);
-    }
-    panel->wavButton.setToggleState (true, juce::dontSendNotification);
-    panel->eachButton.setToggleState (true, juce::dontSendNotification);
-    panel->eachButton.setTooltip ("Every Piano Roll plays at the tempo it is set to");
-    panel->allButton.setTooltip ("Every Piano Roll plays at the tempo set here");
-
-    auto& slider = panel->tempoSlider;
-    slider.setSliderStyle (juce::Slider::IncDecButtons);
-    slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 64, 24);
-    slider.setTextValueSuffix (" BPM");
-    slider.setRange (20.0, 300.0, 0.1);
-    slider.setValue (firstTempo, juce::dontSendNotification);
-
-    auto& rates = panel->rateBox;
-    rates.addItem ("44.1 kHz", 1);
-    rates.addItem ("48 kHz", 2);
-    rates.addItem ("88.2 kHz", 3);
-    rates.addItem ("96 kHz", 4);
-    rates.setSelectedId (2, juce::dontSendNotification);
-
-    for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &panel->wavButton, &panel->flacButton, &panel->eachButton, &panel->allButton, &panel->tempoSlider,
-             &panel->rateBox, &panel->renderButton, &panel->cancelButton, &panel->progressBar })
-        panel->addAndMakeVisible (c);
-
-    const auto& theme = Theme::get();
-    const auto background = theme.activeColour (ThemeColour::sidebar);
-    if (! theme.glass && background.getARGB() == 0xff000000u)
-    {
-        for (auto* b : { &panel->wavButton, &panel->flacButton, &panel->eachButton, &panel->allButton })
-        {
-            b->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff4fc3f7));
-            b->setColour (juce::TextButton::textColourOnId, juce::Colour (0xff10161c));
-        }
-    }
-    else
-    {
-        const auto accent = theme.activeColour (ThemeColour::oscillator);
-        const auto off = background.interpolatedWith (accent, 0.35f).brighter (0.15f);
-        for (auto* b : { &panel->wavButton, &panel->flacButton, &panel->eachButton, &panel->allButton,
-                         &panel->renderButton, &panel->cancelButton })
-        {
-            b->setColour (juce::TextButton::buttonColourId, off);
-            b->setColour (juce::TextButton::buttonOnColourId, accent);
-            b->setColour (juce::TextButton::textColourOffId, theme.textColourOn (off, 0.55f));
-            b->setColour (juce::TextButton::textColourOnId, theme.textColourOn (accent, 0.55f));
-        }
-    }
-
-    panel->updateSummary();
-    panel->onRender = [this] (brimvale::render::Settings settings) { startRender (settings); };
+    panel->onRender = [this] (brimvale::render::Settings settings) { chooseRenderFile (settings); };
     juce::Component::SafePointer<BrimvaleZuzaderAudioProcessorEditor> self (this);
-    panel->onClose = [self] {
+    // Posted: the panel must not be deleted from inside its own button handler.
+    panel->onCancel = [self] {
         juce::MessageManager::callAsync ([self] {
             if (self != nullptr)
                 self->closeRender();
@@ -89,65 +38,102 @@ void BrimvaleZuzaderAudioProcessorEditor::showRenderDialog()
     resized();
 }
 
-void BrimvaleZuzaderAudioProcessorEditor::startRender (brimvale::render::Settings settings)
+void BrimvaleZuzaderAudioProcessorEditor::chooseRenderFile (brimvale::render::Settings settings)
 {
     if (renderJob != nullptr)
         return;
     const auto start = brimvale::render::defaultRenderFile (processor.patchName, settings.flac);
-    launchChooser (
-        std::make_unique<juce::FileChooser> ("Render to File", start, settings.flac ? "*.flac" : "*.wav", true),
-        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-            | juce::FileBrowserComponent::warnAboutOverwriting,
-        [this, settings] (const juce::FileChooser& chooser) {
-            const auto result = chooser.getResult();
-            if (result != juce::File())
-                startRenderTo (settings, result.withFileExtension (settings.flac ? "flac" : "wav"));
-        });
+    juce::Component::SafePointer<BrimvaleZuzaderAudioProcessorEditor> self (this);
+    launchChooser (std::make_unique<juce::FileChooser> (renderTitle, start, "*" + extensionFor (settings), true),
+                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                       | juce::FileBrowserComponent::warnAboutOverwriting,
+                   [self, settings] (const juce::FileChooser& chooser) {
+                       if (self != nullptr)
+                           self->renderFileChosen (settings, chooser.getResult());
+                   });
 }
 
-void BrimvaleZuzaderAudioProcessorEditor::startRenderTo (brimvale::render::Settings settings, const juce::File& target)
+void BrimvaleZuzaderAudioProcessorEditor::renderFileChosen (brimvale::render::Settings settings,
+                                                            const juce::File& chosen)
 {
-    if (renderJob != nullptr || target == juce::File())
+    // Dismissed: the dialog stays open.
+    if (chosen == juce::File())
         return;
 
+    const auto target = chosen.withFileExtension (extensionFor (settings));
+    const auto fileName = target.getFileName();
+    // The save dialog asked about the name as typed; a different name that
+    // exists was never shown to the user.
+    if (target != chosen && target.existsAsFile())
+    {
+        juce::Component::SafePointer<BrimvaleZuzaderAudioProcessorEditor> self (this);
+        brimvale::editor::askToConfirm (renderTitle, fileName + " already exists. Do you want to replace it?",
+                                        [self, settings, target, fileName] (bool replace) {
+                                            if (replace && self != nullptr)
+                                                self->startRender (settings, target, fileName);
+                                        });
+        return;
+    }
+    startRender (settings, target, fileName);
+}
+
+void BrimvaleZuzaderAudioProcessorEditor::startRender (brimvale::render::Settings settings, const juce::File& target,
+                                                       const juce::String& fileName)
+{
+    if (renderPanel == nullptr || renderJob != nullptr || target == juce::File())
+        return;
+
+    // The job writes a temporary file beside the target and renames it over
+    // the target only once it has been written and checked.
     renderJob = std::make_unique<brimvale::render::Job> (processor, settings, target);
+    const auto serial = renderJob->getSerial();
+    renderPanel->showRunning (fileName);
+    juce::Component::SafePointer<BrimvaleZuzaderAudioProcessorEditor> self (this);
+    renderPanel->getProgress = [self, serial] {
+        if (self != nullptr && self->renderJob != nullptr && self->renderJob->getSerial() == serial)
+            return self->renderJob->progress.load();
+        return 1.0f;
+    };
+    renderJob->onFinished = [self, serial, target, fileName] {
+        if (self != nullptr)
+            self->finishRender (serial, target, fileName);
+    };
+    renderButton.setEnabled (false);
+
     if (renderJob->error.isNotEmpty())
     {
-        // Refused before it began (no source, a rate the format cannot write).
-        if (renderPanel != nullptr)
-            renderPanel->setStatus ("Nothing was rendered: " + renderJob->error + ".");
-        renderJob.reset();
+        // Refused before it began (no source left, a rate the format cannot write).
+        finishRender (serial, target, fileName);
         return;
     }
+    renderJob->startThread (juce::Thread::Priority::low);
+}
 
-    juce::Component::SafePointer<BrimvaleZuzaderAudioProcessorEditor> self (this);
-    const auto serial = renderJob->getSerial();
-    renderJob->onFinished = [self, serial, target] {
-        if (self == nullptr || self->renderJob == nullptr || self->renderJob->getSerial() != serial)
-            return;
-        const auto error = self->renderJob->error;
-        if (auto* panel = self->renderPanel.get())
-        {
-            panel->progressSource = nullptr;
-            panel->progress = error.isEmpty() ? 1.0 : 0.0;
-            panel->setStatus (error.isEmpty()        ? "Rendered to " + target.getFullPathName()
-                              : error == "cancelled" ? juce::String ("The render was cancelled.")
-                                                     : "The render failed: " + error + ".");
-            panel->renderButton.setEnabled (true);
-        }
-        self->renderJob.reset();
-        self->renderButton.setEnabled (hasRenderSources (self->processor));
-    };
+void BrimvaleZuzaderAudioProcessorEditor::finishRender (juce::uint32 jobSerial, const juce::File& target,
+                                                        const juce::String& fileName)
+{
+    // A late report of a job that was stopped (and maybe replaced) meanwhile.
+    if (renderJob == nullptr || renderJob->getSerial() != jobSerial)
+        return;
+    juce::ignoreUnused (target);
 
-    if (renderPanel != nullptr)
+    renderJob->stopThread (2000);
+    const auto error = renderJob->error;
+    const double rendered = renderJob->renderedSeconds;
+    renderJob.reset();
+    renderPanel.reset();
+    renderButton.setEnabled (hasRenderSources (processor));
+
+    if (error == "cancelled")
+        return;
+    if (error.isNotEmpty())
     {
-        auto* job = renderJob.get();
-        renderPanel->progressSource = [job] { return (double) job->progress.load(); };
-        renderPanel->setStatus ("Rendering to " + target.getFullPathName() + " ...");
-        renderPanel->renderButton.setEnabled (false);
+        brimvale::editor::showWarning (renderTitle, "The render did not work: " + error + ".");
+        return;
     }
-    renderButton.setEnabled (false);
-    renderJob->startThread();
+    const int seconds = juce::roundToInt (rendered);
+    brimvale::editor::showInfo (renderTitle, fileName + " is ready (" + juce::String (seconds / 60) + ":"
+                                                 + juce::String (seconds % 60).paddedLeft ('0', 2) + ").");
 }
 
 void BrimvaleZuzaderAudioProcessorEditor::closeRender()
@@ -156,10 +142,11 @@ void BrimvaleZuzaderAudioProcessorEditor::closeRender()
     {
         const auto unfinished = renderJob->tempFile;
         if (renderPanel != nullptr)
-            renderPanel->progressSource = nullptr;
+            renderPanel->getProgress = nullptr;
         // Stops the render between two blocks and waits for its thread.
         renderJob.reset();
         unfinished.deleteFile();
     }
     renderPanel.reset();
+    renderButton.setEnabled (hasRenderSources (processor));
 }

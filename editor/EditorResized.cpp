@@ -125,9 +125,9 @@ void BrimvaleZuzaderAudioProcessorEditor::resized()
     }
 
     const auto label = layout::zoomLabel (canvas.zoom);
-    if (label != sidebarHeader.zoomLabelText)
+    if (label != sidebarHeader.zoomText)
     {
-        sidebarHeader.zoomLabelText = label;
-        sidebarHeader.repaint (sidebarHeader.zoomLabelRow);
+        sidebarHeader.zoomText = label;
+        sidebarHeader.repaint (sidebarHeader.getZoomArea());
     }
 }

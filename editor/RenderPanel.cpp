@@ -1,20 +1,62 @@
 #include "editor/RenderPanel.h"
 #include "engine/Theme.h"
 
+namespace
+{
+juce::String minutesAndSeconds (int seconds)
+{
+    return juce::String (seconds / 60) + ":" + juce::String (seconds % 60).paddedLeft ('0', 2);
+}
+
+juce::Rectangle<int> captionBox (int row) { return { 16, 46 + 38 * row, 96, 30 }; }
+} // namespace
+
 RenderPanel::RenderPanel (std::vector<brimvale::render::Source> s) : sources (std::move (s))
 {
+    for (auto* b : { &wavButton, &flacButton })
+        b->setRadioGroupId (1);
+    for (auto* b : { &eachButton, &allButton })
+        b->setRadioGroupId (2);
     for (auto* b : { &wavButton, &flacButton, &eachButton, &allButton })
+    {
+        b->setClickingTogglesState (true);
         b->onClick = [this] { updateSummary(); };
+    }
+    wavButton.setToggleState (true, juce::dontSendNotification);
+    eachButton.setToggleState (true, juce::dontSendNotification);
+    eachButton.setTooltip ("Every Piano Roll plays at the tempo it is set to");
+    allButton.setTooltip ("Every Piano Roll plays at the tempo set here");
+
+    tempoSlider.setSliderStyle (juce::Slider::IncDecButtons);
+    tempoSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 64, 24);
+    tempoSlider.setRange (20.0, 300.0, 0.1);
+    tempoSlider.setTextValueSuffix (" BPM");
+    tempoSlider.setValue (sources.empty() ? 120.0 : sources.front().tempo, juce::dontSendNotification);
     tempoSlider.onValueChange = [this] { updateSummary(); };
+
+    rateBox.addItem ("44.1 kHz", 1);
+    rateBox.addItem ("48 kHz", 2);
+    rateBox.addItem ("88.2 kHz", 3);
+    rateBox.addItem ("96 kHz", 4);
+    rateBox.setSelectedId (2, juce::dontSendNotification);
+
     renderButton.onClick = [this] {
         if (onRender)
             onRender (getSettings());
     };
     cancelButton.onClick = [this] {
-        if (onClose)
-            onClose();
+        if (onCancel)
+            onCancel();
     };
-    startTimer (100);
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &wavButton, &flacButton, &eachButton,
+                                                                        &allButton, &tempoSlider, &rateBox,
+                                                                        &renderButton, &cancelButton })
+        addAndMakeVisible (c);
+    addChildComponent (progressBar);
+
+    applyButtonColours();
+    updateSummary();
 }
 
 RenderPanel::~RenderPanel() { stopTimer(); }
@@ -24,9 +66,9 @@ brimvale::render::Settings RenderPanel::getSettings() const
     static constexpr double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0 };
     brimvale::render::Settings s;
     s.flac = flacButton.getToggleState();
-    s.sampleRate = rates[juce::jlimit (1, 4, rateBox.getSelectedId()) - 1];
     s.tempoForAll = allButton.getToggleState();
     s.bpm = tempoSlider.getValue();
+    s.sampleRate = rates[juce::jlimit (0, 3, rateBox.getSelectedId() - 1)];
     return s;
 }
 
@@ -34,88 +76,128 @@ void RenderPanel::updateSummary()
 {
     tempoSlider.setEnabled (allButton.getToggleState());
     const auto s = getSettings();
-    const int n = (int) sources.size();
-    summary = (n == 0 ? juce::String ("Nothing to play") : juce::String (n) + (n == 1 ? " source" : " sources")) + ", "
-              + juce::String (brimvale::render::lengthSeconds (sources, s), 1) + " s plus tails, "
-              + (s.tempoForAll ? juce::String (brimvale::render::sharedRollTempo (s), 1) + " BPM for every Piano Roll"
-                               : juce::String ("each at its own tempo"))
-              + ", " + (s.flac ? "FLAC" : "WAV") + " 24-bit at " + juce::String (s.sampleRate / 1000.0, 1) + " kHz";
-    repaint();
-}
+    const int seconds = (int) std::ceil (brimvale::render::lengthSeconds (sources, s) - 1.0e-9);
 
-void RenderPanel::setStatus (const juce::String& text)
-{
-    status = text;
-    repaint();
-}
-
-void RenderPanel::timerCallback()
-{
-    if (progressSource)
+    const brimvale::render::Source* longest = nullptr;
+    double longestSeconds = 0.0, longestTempo = 0.0;
+    for (auto& source : sources)
     {
-        const double p = progressSource();
-        if (p != progress)
+        const double tempo = s.tempoForAll ? brimvale::render::sharedRollTempo (s) : source.tempo;
+        const double length = tempo > 0.0 ? source.beats / tempo : 0.0;
+        if (longest == nullptr || length > longestSeconds)
         {
-            progress = p;
-            progressBar.repaint();
+            longest = &source;
+            longestSeconds = length;
+            longestTempo = tempo;
         }
     }
+
+    const int n = (int) sources.size();
+    summary = juce::String (n) + (n == 1 ? " Piano Roll" : " Piano Rolls") + ", " + minutesAndSeconds (seconds)
+              + " and the tails after it";
+    if (longest != nullptr)
+        summary << " (the longest: " << juce::roundToInt (longest->beats / 4.0) << " bars at "
+                << juce::String (longestTempo, 1) << " BPM)";
+    summary << ". 24-bit" << (s.flac ? ", FLAC at its smallest." : ".");
+    repaint();
 }
+
+void RenderPanel::showRunning (const juce::String& name)
+{
+    running = true;
+    fileName = name;
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &wavButton, &flacButton, &eachButton, &allButton, &tempoSlider, &rateBox, &renderButton })
+        c->setVisible (false);
+    progressBar.setVisible (true);
+    cancelButton.setButtonText ("Stop");
+    startTimer (66);
+    resized();
+    repaint();
+}
+
+void RenderPanel::timerCallback() { progress = getProgress ? (double) getProgress() : 0.0; }
 
 void RenderPanel::resized()
 {
-    auto area = getLocalBounds().reduced (14);
-    area.removeFromTop (28);
-    auto row = [&area] {
-        auto r = area.removeFromTop (26);
-        area.removeFromTop (8);
-        return r;
-    };
+    const int w = getWidth(), h = getHeight();
+    const int i = (w - 134) / 2;
+    wavButton.setBounds (112, 46, i, 30);
+    flacButton.setBounds (i + 118, 46, i, 30);
+    eachButton.setBounds (112, 84, i, 30);
+    allButton.setBounds (i + 118, 84, i, 30);
+    tempoSlider.setBounds (i + 118, 122, i, 30);
+    rateBox.setBounds (112, 160, i, 30);
+    renderButton.setBounds (w - 244, h - 42, 120, 30);
+    cancelButton.setBounds (w - 116, h - 42, 100, 30);
+    progressBar.setBounds (16, 84, w - 32, 30);
+}
 
-    auto r1 = row();
-    wavButton.setBounds (r1.removeFromLeft (70));
-    r1.removeFromLeft (4);
-    flacButton.setBounds (r1.removeFromLeft (70));
-
-    auto r2 = row();
-    eachButton.setBounds (r2.removeFromLeft (110));
-    r2.removeFromLeft (4);
-    allButton.setBounds (r2.removeFromLeft (110));
-    r2.removeFromLeft (8);
-    tempoSlider.setBounds (r2.removeFromLeft (juce::jmin (r2.getWidth(), 150)));
-
-    auto r3 = row();
-    rateBox.setBounds (r3.removeFromLeft (120));
-
-    auto buttons = getLocalBounds().reduced (14).removeFromBottom (26);
-    cancelButton.setBounds (buttons.removeFromRight (90));
-    buttons.removeFromRight (8);
-    renderButton.setBounds (buttons.removeFromRight (100));
-
-    auto bar = getLocalBounds().reduced (14).withTrimmedBottom (34).removeFromBottom (18);
-    progressBar.setBounds (bar);
+juce::Colour RenderPanel::panelColour()
+{
+    const auto& theme = Theme::get();
+    const auto p = theme.activeColour (ThemeColour::sidebar);
+    // A pure black sidebar would make the dialog a hole in the screen.
+    if (! theme.glass && p.getARGB() == 0xff000000u)
+        return juce::Colour (0xff141210);
+    return p;
 }
 
 void RenderPanel::paint (juce::Graphics& g)
 {
-    const auto& theme = Theme::get();
-    const auto background =
-        theme.activeColour (ThemeColour::sidebar).interpolatedWith (juce::Colour (0xff202428), 0.5f);
-    g.setColour (background.withAlpha ((juce::uint8) 0xf2));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
-    const auto text = theme.textColourOn (background, 0.55f);
-    g.setColour (text.withAlpha (0.3f));
-    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 8.0f, 1.0f);
+    const auto p = panelColour();
+    const auto c = Theme::get().textColourOn (p, 0.55f);
+    const float w = (float) getWidth(), h = (float) getHeight();
 
-    auto area = getLocalBounds().reduced (14);
-    g.setColour (text);
-    g.setFont (juce::Font (16.0f, juce::Font::bold));
-    g.drawText ("Render to File", area.removeFromTop (24), juce::Justification::centredLeft, true);
+    g.setColour (p);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 8.0f);
+    g.setColour (c.withAlpha ((juce::uint8) 0x59));
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 8.0f, 1.0f);
 
-    auto lower = getLocalBounds().reduced (14).withTrimmedBottom (58);
+    g.setColour (c);
+    g.setFont (juce::Font (17.0f, juce::Font::bold));
+    g.drawText ("Render to File",
+                juce::Rectangle<int> (16, 12, juce::jmax (getWidth() - 32, 0),
+                                      juce::jmin (juce::jmax (getHeight() - 24, 0), 26)),
+                juce::Justification::centredLeft, true);
+
+    g.setFont (juce::Font (13.0f));
+    if (running)
+    {
+        g.drawText ("Rendering " + fileName + " ...", captionBox (0), juce::Justification::centredLeft, true);
+        return;
+    }
+    g.drawText ("Format", captionBox (0), juce::Justification::centredLeft, true);
+    g.drawText ("Tempo", captionBox (1), juce::Justification::centredLeft, true);
+    g.drawText ("Sample rate", captionBox (3), juce::Justification::centredLeft, true);
+
     g.setFont (juce::Font (12.0f));
-    g.setColour (text.withAlpha (0.85f));
-    g.drawFittedText (summary, lower.removeFromBottom (32), juce::Justification::bottomLeft, 2);
-    if (status.isNotEmpty())
-        g.drawFittedText (status, lower.removeFromBottom (16), juce::Justification::bottomLeft, 1);
+    g.setColour (c.withAlpha ((juce::uint8) 0xbf));
+    g.drawFittedText (summary, { 16, 198, juce::jmax (getWidth() - 32, 0), 34 }, juce::Justification::centredLeft, 2);
+}
+
+void RenderPanel::applyButtonColours()
+{
+    const auto& theme = Theme::get();
+    if (! theme.glass && theme.activeColour (ThemeColour::sidebar).getARGB() == 0xff000000u)
+    {
+        for (auto* b : { &wavButton, &flacButton, &eachButton, &allButton })
+        {
+            b->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff4fc3f7));
+            b->setColour (juce::TextButton::textColourOnId, juce::Colour (0xff10161c));
+        }
+        return;
+    }
+    const auto accent = theme.activeColour (ThemeColour::oscillator);
+    const auto blended = panelColour().interpolatedWith (accent, 0.35f);
+    const auto lift = [] (juce::uint8 c) { return (juce::uint8) juce::roundToInt (255.0 - (255.0 - c) / 1.15); };
+    const auto off = juce::Colour (lift (blended.getRed()), lift (blended.getGreen()), lift (blended.getBlue()),
+                                   blended.getAlpha());
+    for (auto* b : { &wavButton, &flacButton, &eachButton, &allButton, &renderButton, &cancelButton })
+    {
+        b->setColour (juce::TextButton::buttonColourId, off);
+        b->setColour (juce::TextButton::buttonOnColourId, accent);
+        b->setColour (juce::TextButton::textColourOffId, theme.textColourOn (off, 0.55f));
+        b->setColour (juce::TextButton::textColourOnId, theme.textColourOn (accent, 0.55f));
+    }
 }

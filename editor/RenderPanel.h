@@ -1,9 +1,10 @@
 #pragma once
 
-// The render dialog over the patch area: format, tempo mode, tempo, sample
-// rate, "Render..." and "Cancel", the progress of a running render and a
-// summary. The editor builds its controls' texts, choices and colours and
-// answers its two callbacks.
+// The render dialog over the patch area: format, tempo mode, tempo and sample
+// rate, a summary of what will be played, then the progress of the running
+// render. It knows nothing of files or threads: "Render..." hands the chosen
+// settings to `onRender`, "Cancel" (or "Stop") calls `onCancel`, and while
+// running it shows what `getProgress` returns.
 //
 // Threads: message thread only.
 
@@ -17,6 +18,10 @@ public:
     explicit RenderPanel (std::vector<brimvale::render::Source> sources);
     ~RenderPanel() override;
 
+    std::function<void (brimvale::render::Settings)> onRender;
+    std::function<void()> onCancel;
+    std::function<float()> getProgress; // 0..1
+
     const std::vector<brimvale::render::Source>& getSources() const noexcept { return sources; }
 
     juce::TextButton wavButton { "WAV" }, flacButton { "FLAC" }, eachButton { "Each its own" },
@@ -28,26 +33,31 @@ public:
     juce::ProgressBar progressBar { progress };
     juce::String summary;
 
-    std::function<void (brimvale::render::Settings)> onRender;
-    std::function<void()> onClose;
-
-    // While a job runs the panel follows it through these.
-    std::function<double()> progressSource;
-    void setStatus (const juce::String& text);
-    const juce::String& getStatus() const noexcept { return status; }
-
-    // Enables the tempo slider exactly while "One for all" is on and rewrites the summary.
-    void updateSummary();
     brimvale::render::Settings getSettings() const;
+
+    // Enables the tempo box exactly while "One for all" is on and rewrites the summary.
+    void updateSummary();
+
+    // The job has started: only the progress and "Stop" remain.
+    void showRunning (const juce::String& fileName);
+    bool isRunning() const noexcept { return running; }
+    const juce::String& getFileName() const noexcept { return fileName; }
+
+    // Polls the progress; public so a test can step it without waiting.
+    void timerCallback() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // The panel's colour and its text colour for the current Theme.
+    static juce::Colour panelColour();
+
 private:
-    void timerCallback() override;
+    void applyButtonColours();
 
     std::vector<brimvale::render::Source> sources;
-    juce::String status;
+    juce::String fileName;
+    bool running = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenderPanel)
 };

@@ -1,37 +1,86 @@
 #pragma once
 
-// The theme panel over the patch area: the style switches of the Theme, a
-// view reset and a close button. Every change is saved to the settings file.
+// The appearance panel over the patch area: a colour selector for one palette
+// entry, the eleven slots and two knob chips that choose the entry, three
+// palette presets, the two styles, the grid, wire and leaves switches, resets,
+// a view reset and "Done". Every change goes to the Theme at once and is
+// announced through `onChange`.
+//
+// Colour drags send a change message per mouse move; the settings file is
+// written when the drag ends (mouse-up) or after a short quiet spell, not on
+// every message.
 //
 // Threads: message thread only.
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <functional>
 
-class ThemePanel : public juce::Component
+class ThemePanel : public juce::Component, public juce::ChangeListener, private juce::Timer
 {
 public:
-    // `onChange` runs after every change of a colour or a switch.
     explicit ThemePanel (std::function<void()> onChange);
     ~ThemePanel() override;
 
-    std::function<void()> onResetView;
     std::function<void()> onClose;
+    std::function<void()> onResetView;
 
+    struct SlotGrid : juce::Component
+    {
+        std::function<void (int)> onPick;
+        int selected = 0;
+        juce::Rectangle<int> slotBounds (int index) const;
+        void paint (juce::Graphics&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+    };
+
+    struct KnobChips : juce::Component, juce::SettableTooltipClient
+    {
+        std::function<void (int)> onPick;
+        int selected = -1;
+        juce::Rectangle<int> chipBounds (int chip) const;
+        void paint (juce::Graphics&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+    };
+
+    void selectSlot (int index);
+    int getSelectedEntry() const noexcept { return selectedEntry; }
+    void refreshModeTexts();
     // Sets the switches from the Theme without notification.
     void refreshFromTheme();
 
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // Writes a colour edit that is still waiting; public so a test can run the
+    // timer's step without waiting for it.
+    void timerCallback() override;
+    bool hasUnsavedColour() const noexcept { return colourPending; }
+
+    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    SlotGrid slots;
+    KnobChips chips;
+    juce::ColourSelector selector { juce::ColourSelector::showColourAtTop | juce::ColourSelector::showSliders
+                                    | juce::ColourSelector::showColourspace };
+    juce::TextButton resetButton { "Reset" }, resetAllButton { "Reset All" }, doneButton { "Done" };
+    juce::TextButton presetButtons[3] { juce::TextButton ("Cyan Blue"), juce::TextButton ("Sakura"),
+                                        juce::TextButton ("Green") };
+    juce::TextButton resetViewButton { "Reset View to Origin" };
+    juce::TextButton skeuomorphicButton { "Skeuomorphic" }, glassButton { "Glass" };
+    juce::ToggleButton gridToggle { "Grid" }, wireToggle { "Wire" }, leavesToggle { "Leaves" };
+
 private:
-    void switchChanged();
+    // Saves at once (buttons and switches), then tells the owner.
+    void changedAndSaved();
+    void styleClicked (bool skeuomorphicClicked);
 
     std::function<void()> onChange;
-    juce::ToggleButton grid { "Grid" }, wires { "Straight cables" }, leaves { "Leaves" },
-        skeuomorphic { "Skeuomorphic style" }, glass { "Glass style" };
-    juce::TextButton resetViewButton { "Reset View" }, closeButton { "Close" };
+    juce::Rectangle<int> titleArea, headerArea;
+    int separatorX = -1;
+    int selectedEntry = 0;
+    bool updating = false;
+    bool colourPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThemePanel)
 };

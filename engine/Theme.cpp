@@ -111,6 +111,11 @@ juce::Colour Theme::textColourOn (juce::Colour bg, float threshold) const
     return brightness > threshold ? activeColour (ThemeColour::darkText) : activeColour (ThemeColour::lightText);
 }
 
+juce::Colour Theme::accentTextColour (juce::Colour accent) const
+{
+    return glass ? juce::Colour (0xf0ffffff) : textColourOn (accent, 0.33f);
+}
+
 void Theme::loadFrom (juce::PropertySet& settings)
 {
     for (int i = 0; i < numThemeColours; ++i)
@@ -166,5 +171,94 @@ void loadThemeFromSettings()
 
 void saveThemeToSettings()
 {
+    // Nothing changed: the file is not even opened.
+    if (sameAs (lastStored(), Theme::get()))
+        return;
     brimvale::updateSettings ([] (juce::PropertySet& settings) { Theme::get().saveTo (settings); });
+}
+
+//==============================================================================
+namespace
+{
+constexpr juce::uint32 ownPresets[Theme::numPalettePresets][11] = {
+    { 0xff6fb7c7, 0xff2c9fba, 0xfff2fbfc, 0xff000000, 0xff64cbdd, 0xff01d0e4, 0xff31c7b5, 0xff05aacd, 0xff6392e1,
+      0xff00aeda, 0xff41d0d2 },
+    { 0xffe5bdcc, 0xff57183a, 0xfffff4f8, 0xff3a1a2a, 0xffe49db1, 0xffd8577b, 0xffe182a5, 0xffc85684, 0xffb27dce,
+      0xffed7297, 0xffe7a3bc },
+    { 0xffb3d6a9, 0xff194f23, 0xfff2fbef, 0xff132a17, 0xffb3d051, 0xff35b24b, 0xff6ec758, 0xff269c4c, 0xff8ec16f,
+      0xff52c782, 0xff7ed293 },
+};
+
+// "Green" is the Glass default palette itself.
+constexpr juce::uint32 glassPresets[2][numThemeColours] = {
+    { 0xff3a9fd0, 0xff0a2a4e, 0xffffffff, 0xff081a2c, 0xff86ecff, 0xff3fb6ff, 0xff2a7fe0, 0xff6ff0dc, 0xffb4a2ff,
+      0xffcdeeff, 0xff86ecff, 0xffe6f6ff, 0xffffffff },
+    { 0xffc27a9e, 0xff3c1432, 0xffffffff, 0xff2a0a1c, 0xffffc4da, 0xffff7fae, 0xffd690ff, 0xffffb89c, 0xfff0d88e,
+      0xffffe2ef, 0xffffc4da, 0xffffd3e4, 0xfffff2f7 },
+};
+
+juce::Colour glassPresetColour (int preset, int index)
+{
+    return preset == 2 ? juce::Colour (colourDefaults[index].glass) : juce::Colour (glassPresets[preset][index]);
+}
+} // namespace
+
+const char* Theme::getPresetName (int preset)
+{
+    static const char* const names[] = { "Cyan Blue", "Sakura", "Green" };
+    return names[juce::jlimit (0, numPalettePresets - 1, preset)];
+}
+
+void Theme::applyPalettePreset (int preset)
+{
+    const int p = juce::jlimit (0, numPalettePresets - 1, preset);
+    if (glass)
+    {
+        for (int i = 0; i < numThemeColours; ++i)
+            glassColours[(size_t) i] = glassPresetColour (p, i);
+        return;
+    }
+    for (int i = 0; i < 11; ++i)
+        colours[(size_t) i] = juce::Colour (ownPresets[p][i]);
+    if (skeuomorphic && p != 1)
+        for (int i = 0; i < 11; ++i)
+            if (i != (int) ThemeColour::lightText && i != (int) ThemeColour::darkText)
+                colours[(size_t) i] = colours[(size_t) i].interpolatedWith (glassPresetColour (p == 0 ? 0 : 2, i), 0.18f);
+}
+
+void Theme::resetColour (int index)
+{
+    const int i = juce::jlimit (0, numThemeColours - 1, index);
+    if (glass)
+        glassColours[(size_t) i] = juce::Colour (colourDefaults[i].glass);
+    else
+        colours[(size_t) i] = juce::Colour (colourDefaults[i].normal);
+}
+
+void Theme::resetAllColours()
+{
+    for (int i = 0; i < numThemeColours; ++i)
+        resetColour (i);
+    if (! glass)
+        grid = true;
+}
+
+const char* Theme::getColourLabel (int index, bool glassPalette)
+{
+    static const char* const own[] = { "Patch Background", "Sidebar Background", "Light Text", "Dark Text",
+                                       "Input / Output", "Sound Generation", "Filters", "Effects", "Utilities",
+                                       "Plugin Titles", "Random Preset", "Knob Start", "Knob End" };
+    const int i = juce::jlimit (0, numThemeColours - 1, index);
+    if (glassPalette)
+    {
+        switch (i)
+        {
+            case 0: return "Gradient Top";
+            case 1: return "Gradient Bottom";
+            case 11: return "Leaves";
+            case 12: return "Sheen";
+            default: break;
+        }
+    }
+    return own[i];
 }

@@ -46,11 +46,29 @@ struct Theme
     juce::Colour activeColour (ThemeColour c) const;
     juce::Colour textColourOn (juce::Colour background, float threshold) const;
 
+    // Text on a surface of an accent colour (a card's title bar, a toggle in
+    // its colour): near-white in the glass style, else by brightness.
+    juce::Colour accentTextColour (juce::Colour accent) const;
+
     void resetToDefaults();
 
     // Keys "colour.*", "glass.*" and "ui.*" of the application settings file.
     void loadFrom (juce::PropertySet& settings);
     void saveTo (juce::PropertySet& settings) const;
+
+    //--------------------------------------------------------------------------
+    // Palette presets and resets, on the active palette (message thread).
+    static constexpr int numPalettePresets = 3;
+    static const char* getPresetName (int preset); // "Cyan Blue", "Sakura", "Green"
+    // Own palette: entries 0..10 only (the knob colours stay), tinted toward
+    // the Glass tones in the skeuomorphic style except for "Sakura". Glass
+    // palette: all 13 entries.
+    void applyPalettePreset (int preset);
+    void resetColour (int index);
+    // The whole active palette; in the own palette the grid comes back on too.
+    void resetAllColours();
+    // The Glass labels differ from the own ones for entries 0, 1, 11 and 12.
+    static const char* getColourLabel (int index, bool glassPalette);
 
 private:
     Theme();

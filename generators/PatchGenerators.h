@@ -34,6 +34,11 @@ struct Generator
     std::function<BuildFunction (unsigned int seed)> seedFactory;
     // May be empty.
     std::function<void (juce::PopupMenu&, const MenuContext&)> menuBuilder;
+
+    // What the module browser shows besides the name: the tooltip's title
+    // (the name when empty) and a short text after the name (may be empty).
+    juce::String menuName;
+    std::function<juce::String()> status;
 };
 
 struct PatchTool

@@ -190,3 +190,63 @@ TEST_F (ThemeSettings, TextColourFollowsPerceivedBrightness)
     EXPECT_EQ (theme.textColourOn (grey, brightness), light);
     EXPECT_EQ (theme.textColourOn (grey, brightness - 0.001f), dark);
 }
+
+TEST_F (ThemeSettings, PalettePresetsAndResets)
+{
+    // Own palette: the preset leaves the knob colours alone.
+    const auto knobStart = juce::Colour (0xff123456);
+    theme.colours[(size_t) ThemeColour::knobStart] = knobStart;
+    theme.applyPalettePreset (0);
+    EXPECT_EQ (theme.colours[0].getARGB(), 0xff6fb7c7u);
+    EXPECT_EQ (theme.colours[10].getARGB(), 0xff41d0d2u);
+    EXPECT_EQ (theme.colours[(size_t) ThemeColour::knobStart], knobStart);
+    EXPECT_EQ (theme.colours[12], Theme::getNormalDefault (ThemeColour::knobEnd));
+
+    // Skeuomorphic: Sakura stays untinted; Cyan Blue is tinted, the texts kept exactly.
+    theme.skeuomorphic = true;
+    theme.applyPalettePreset (1);
+    EXPECT_EQ (theme.colours[0].getARGB(), 0xffe5bdccu);
+    EXPECT_EQ (theme.colours[5].getARGB(), 0xffd8577bu);
+    theme.applyPalettePreset (0);
+    EXPECT_EQ (theme.colours[2].getARGB(), 0xfff2fbfcu);
+    EXPECT_EQ (theme.colours[3].getARGB(), 0xff000000u);
+    EXPECT_EQ (theme.colours[0], juce::Colour (0xff6fb7c7).interpolatedWith (juce::Colour (0xff3a9fd0), 0.18f));
+    EXPECT_NE (theme.colours[0].getARGB(), 0xff6fb7c7u);
+    theme.applyPalettePreset (2);
+    EXPECT_EQ (theme.colours[1], juce::Colour (0xff194f23).interpolatedWith (Theme::getGlassDefault (ThemeColour::sidebar), 0.18f));
+    theme.skeuomorphic = false;
+
+    // Glass: all 13 entries, Leaves and Sheen included; the own palette untouched.
+    const auto own = theme.colours;
+    theme.glass = true;
+    theme.applyPalettePreset (1);
+    EXPECT_EQ (theme.glassColours[11].getARGB(), 0xffffd3e4u);
+    EXPECT_EQ (theme.glassColours[12].getARGB(), 0xfffff2f7u);
+    theme.applyPalettePreset (7); // clamped to Green, the Glass defaults
+    for (int i = 0; i < numThemeColours; ++i)
+        EXPECT_EQ (theme.glassColours[(size_t) i], Theme::getGlassDefault ((ThemeColour) i)) << i;
+    EXPECT_EQ (theme.colours, own);
+
+    // Resets work on the active palette; Reset All in Glass leaves the grid.
+    theme.glassColours[12] = juce::Colour (0xff000001);
+    theme.grid = false;
+    theme.resetColour (12);
+    EXPECT_EQ (theme.glassColours[12], Theme::getGlassDefault (ThemeColour::knobEnd));
+    theme.glassColours[3] = juce::Colour (0xff000001);
+    theme.resetAllColours();
+    EXPECT_EQ (theme.glassColours[3], Theme::getGlassDefault (ThemeColour::darkText));
+    EXPECT_FALSE (theme.grid);
+    EXPECT_EQ (theme.colours, own);
+
+    theme.glass = false;
+    theme.wires = true;
+    theme.resetAllColours();
+    for (int i = 0; i < numThemeColours; ++i)
+        EXPECT_EQ (theme.colours[(size_t) i], Theme::getNormalDefault ((ThemeColour) i)) << i;
+    EXPECT_TRUE (theme.grid);
+    EXPECT_TRUE (theme.wires) << "wire and leaves stay";
+
+    EXPECT_STREQ (Theme::getColourLabel (11, true), "Leaves");
+    EXPECT_STREQ (Theme::getColourLabel (11, false), "Knob Start");
+    EXPECT_STREQ (Theme::getColourLabel (4, true), "Input / Output");
+}

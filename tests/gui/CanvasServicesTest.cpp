@@ -99,12 +99,12 @@ TEST (CanvasServices, TheModulationTableFollowsTheLinks)
     ModulationTable table (p);
     table.setSize (188, 80);
     int changes = 0;
-    table.onChange = [&changes] { ++changes; };
+    table.onHeightChanged = [&changes] { ++changes; };
     table.refresh();
     EXPECT_EQ (table.getSignature(), juce::String (lfo) + ".modOut>" + juce::String (osc) + ".volume;");
     ASSERT_EQ (table.getRows().size(), 1u);
     EXPECT_EQ (changes, 1);
-    EXPECT_EQ (table.getHeight(), ModulationTable::rowHeight);
+    EXPECT_EQ (table.getHeight(), ModulationTable::headerHeight + ModulationTable::rowPitch);
     auto* row = table.getRows().front().get();
     EXPECT_EQ (row->sourceLabel.getText(), p.findModule (lfo)->info->name);
     EXPECT_EQ (row->outputLabel.getText(), "Mod Out");
@@ -126,7 +126,7 @@ TEST (CanvasServices, TheModulationTableFollowsTheLinks)
     ASSERT_EQ (table.getRows().size(), 2u);
     EXPECT_EQ (changes, 2);
     auto* locked = table.getRows()[1].get();
-    EXPECT_TRUE (locked->polarityLock);
+    EXPECT_TRUE (locked->absolute);
     EXPECT_FALSE (locked->bipolarButton.isEnabled());
     EXPECT_FALSE (locked->bipolarButton.getToggleState());
     EXPECT_NEAR (locked->bipolarButton.getAlpha(), 0.35f, 0.005f);

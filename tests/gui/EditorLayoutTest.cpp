@@ -123,9 +123,9 @@ TEST (EditorLayout, TheEditorPlacesItsChildrenByTheFormulas)
 
     // The zoom label follows the canvas.
     e.canvas.setZoom (1.25f, { 0.0f, 0.0f });
-    EXPECT_EQ (e.sidebarHeader.zoomLabelText, "125%");
+    EXPECT_EQ (e.sidebarHeader.zoomText, "125%");
     e.zoomOutButton.onClick();
-    EXPECT_EQ (e.sidebarHeader.zoomLabelText, "100%");
+    EXPECT_EQ (e.sidebarHeader.zoomText, "100%");
 }
 
 TEST (EditorLayout, ToolbarFades)

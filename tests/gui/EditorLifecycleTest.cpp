@@ -182,11 +182,11 @@ TEST (EditorLifecycle, TheThemePanelOpensClosesAndClosesItselfLater)
 {
     EditorRig rig;
     auto& e = rig.e();
-    e.sidebarHeader.onThemeRequest();
+    e.sidebarHeader.onLogoClicked();
     ASSERT_NE (e.themePanel, nullptr);
     EXPECT_TRUE (e.themePanel->isVisible());
     EXPECT_LE (e.themePanel->getWidth(), 740);
-    e.sidebarHeader.onThemeRequest();
+    e.sidebarHeader.onLogoClicked();
     EXPECT_EQ (e.themePanel, nullptr);
 
     e.toggleThemePanel();

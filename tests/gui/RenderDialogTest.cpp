@@ -134,7 +134,10 @@ TEST (RenderDialog, ColoursFollowTheTheme)
         rig.e().showRenderDialog();
         auto& panel = *rig.e().renderPanel;
         const auto accent = theme.activeColour (ThemeColour::oscillator);
-        const auto off = theme.activeColour (ThemeColour::sidebar).interpolatedWith (accent, 0.35f).brighter (0.15f);
+        const auto blended = theme.activeColour (ThemeColour::sidebar).interpolatedWith (accent, 0.35f);
+        const auto lift = [] (juce::uint8 c) { return (juce::uint8) juce::roundToInt (255.0 - (255.0 - c) / 1.15); };
+        const juce::Colour off (lift (blended.getRed()), lift (blended.getGreen()), lift (blended.getBlue()));
+        EXPECT_GT (off.getBrightness(), blended.getBrightness());
         for (auto* b : { &panel.wavButton, &panel.flacButton, &panel.eachButton, &panel.allButton, &panel.renderButton,
                          &panel.cancelButton })
         {
@@ -147,6 +150,7 @@ TEST (RenderDialog, ColoursFollowTheTheme)
 
 TEST (RenderJob, RendersIntoTheChosenFileAndReportsOnThePanel)
 {
+    CapturedAlerts captured;
     EditorRig rig;
     auto& e = rig.e();
     addRenderablePatch (rig.p(), 180.0f, 1.0f); // four beats: 1.33 s
@@ -164,8 +168,11 @@ TEST (RenderJob, RendersIntoTheChosenFileAndReportsOnThePanel)
     waitForTheJob (e);
     EXPECT_EQ (e.renderJob, nullptr);
     EXPECT_TRUE (e.renderButton.isEnabled());
-    ASSERT_NE (e.renderPanel, nullptr);
-    EXPECT_TRUE (e.renderPanel->getStatus().startsWith ("Rendered to"));
+    EXPECT_EQ (e.renderPanel, nullptr) << "the dialog closes when the render ends";
+    ASSERT_EQ (captured.alerts.size(), 1u);
+    EXPECT_EQ (captured.alerts[0].title, "Render to File");
+    EXPECT_TRUE (captured.alerts[0].message.startsWith ("out.wav is ready (0:")) << captured.alerts[0].message;
+    EXPECT_TRUE (captured.alerts[0].message.endsWith (").")) << captured.alerts[0].message;
     EXPECT_EQ (filesIn (rig.temp.folder), juce::StringArray ("out.wav")) << "no partial file left";
 
     juce::WavAudioFormat wav;
@@ -202,6 +209,7 @@ TEST (RenderJob, ClosingTheEditorMidRenderLeavesNoTruncatedFile)
 
 TEST (RenderJob, CancelInTheDialogStopsTheRenderAndRemovesItsFile)
 {
+    CapturedAlerts alerts;
     EditorRig rig;
     auto& e = rig.e();
     addRenderablePatch (rig.p(), 20.0f, 256.0f);
@@ -211,12 +219,18 @@ TEST (RenderJob, CancelInTheDialogStopsTheRenderAndRemovesItsFile)
     while (e.renderJob->progress.load() <= 0.0f)
         std::this_thread::yield();
 
+    ASSERT_TRUE (e.renderPanel->isRunning());
+    EXPECT_EQ (e.renderPanel->cancelButton.getButtonText(), "Stop");
+    EXPECT_FALSE (e.renderPanel->renderButton.isVisible());
+    e.renderPanel->timerCallback();
+    EXPECT_GT (e.renderPanel->progress, 0.0);
     e.renderPanel->cancelButton.onClick();
     EXPECT_NE (e.renderPanel, nullptr) << "closed after the click has been handled";
     drainMessages();
     EXPECT_EQ (e.renderPanel, nullptr);
     EXPECT_EQ (e.renderJob, nullptr);
     EXPECT_TRUE (filesIn (rig.temp.folder).isEmpty());
+    EXPECT_TRUE (alerts.alerts.empty()) << "a stopped render says nothing";
 }
 
 TEST (RenderJob, SourcesComeInPatchOrderWithTheirTempoAndLength)
@@ -238,4 +252,122 @@ TEST (RenderJob, SourcesComeInPatchOrderWithTheirTempoAndLength)
     forAll.tempoForAll = true;
     forAll.bpm = 120.0;
     EXPECT_DOUBLE_EQ (brimvale::render::lengthSeconds (sources, forAll), 6.0);
+}
+
+TEST (RenderDialog, SummaryTellsWhatWillBePlayed)
+{
+    using brimvale::render::Source;
+    struct Case
+    {
+        std::vector<Source> sources;
+        bool forAll, flac;
+        double bpm;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { { { 1, 120.0, 16.0 } }, false, false, 0.0,
+          "1 Piano Roll, 0:08 and the tails after it (the longest: 4 bars at 120.0 BPM). 24-bit." },
+        { { { 1, 120.0, 16.0 }, { 2, 90.0, 32.0 } }, false, false, 0.0,
+          "2 Piano Rolls, 0:22 and the tails after it (the longest: 8 bars at 90.0 BPM). 24-bit." },
+        { { { 1, 120.0, 16.0 }, { 2, 90.0, 32.0 } }, true, false, 120.0,
+          "2 Piano Rolls, 0:16 and the tails after it (the longest: 8 bars at 120.0 BPM). 24-bit." },
+        { { { 1, 120.0, 16.0 } }, false, true, 0.0,
+          "1 Piano Roll, 0:08 and the tails after it (the longest: 4 bars at 120.0 BPM). 24-bit, FLAC at its smallest." },
+        { { { 1, 100.0, 102.0 } }, false, false, 0.0, // 61.2 s
+          "1 Piano Roll, 1:02 and the tails after it (the longest: 26 bars at 100.0 BPM). 24-bit." },
+        { {}, false, false, 0.0, "0 Piano Rolls, 0:00 and the tails after it. 24-bit." },
+    };
+    for (auto& c : cases)
+    {
+        RenderPanel panel (c.sources);
+        EXPECT_FALSE (panel.tempoSlider.isEnabled());
+        if (c.forAll)
+        {
+            panel.allButton.setToggleState (true, juce::dontSendNotification);
+            panel.tempoSlider.setValue (c.bpm, juce::dontSendNotification);
+        }
+        if (c.flac)
+            panel.flacButton.setToggleState (true, juce::dontSendNotification);
+        panel.updateSummary();
+        EXPECT_EQ (panel.summary, c.expected);
+        EXPECT_EQ (panel.tempoSlider.isEnabled(), c.forAll);
+    }
+
+    RenderPanel idle ({});
+    EXPECT_DOUBLE_EQ (idle.tempoSlider.getValue(), 120.0);
+    int cancels = 0;
+    idle.onCancel = [&cancels] { ++cancels; };
+    idle.cancelButton.onClick();
+    EXPECT_EQ (cancels, 1);
+    idle.renderButton.onClick(); // no onRender: nothing
+    idle.timerCallback();
+    EXPECT_DOUBLE_EQ (idle.progress, 0.0);
+}
+
+TEST (RenderFlow, TheFormatsExtensionReplacesTheTypedOneAndAsksAgainWhenThatNameExists)
+{
+    CapturedAlerts captured;
+    std::vector<juce::String> questions;
+    bool replace = false;
+    brimvale::editor::setConfirmInterceptor ([&] (const juce::String&, const juce::String& m) {
+        questions.push_back (m);
+        return replace;
+    });
+
+    EditorRig rig;
+    auto& e = rig.e();
+    addRenderablePatch (rig.p(), 240.0f, 1.0f);
+    e.toggleRenderPanel();
+    const auto typed = rig.temp.folder.getChildFile ("take.flac");
+    const auto written = rig.temp.folder.getChildFile ("take.wav");
+    written.replaceWithText ("an older take");
+
+    e.renderFileChosen ({}, juce::File()); // dismissed
+    EXPECT_NE (e.renderPanel, nullptr);
+    EXPECT_EQ (e.renderJob, nullptr);
+
+    e.renderFileChosen ({}, typed);
+    ASSERT_EQ (questions.size(), 1u);
+    EXPECT_TRUE (questions[0].contains ("take.wav"));
+    EXPECT_EQ (e.renderJob, nullptr) << "declined: nothing rendered";
+    EXPECT_EQ (written.loadFileAsString(), "an older take");
+
+    replace = true;
+    e.renderFileChosen ({}, typed);
+    ASSERT_NE (e.renderJob, nullptr);
+    EXPECT_EQ (e.renderJob->target, written);
+    EXPECT_EQ (e.renderPanel->getFileName(), "take.wav");
+    waitForTheJob (e);
+    EXPECT_EQ (filesIn (rig.temp.folder), juce::StringArray ("take.wav"));
+    EXPECT_NE (written.loadFileAsString(), "an older take");
+
+    // The name as typed was asked about by the save dialog itself.
+    questions.clear();
+    e.toggleRenderPanel();
+    e.renderFileChosen ({}, written);
+    EXPECT_TRUE (questions.empty());
+    waitForTheJob (e);
+    brimvale::editor::setConfirmInterceptor (nullptr);
+}
+
+TEST (RenderFlow, FailuresReachTheUserInOneMessage)
+{
+    CapturedAlerts captured;
+    EditorRig rig;
+    auto& e = rig.e();
+    const int roll = addRenderablePatch (rig.p(), 240.0f, 1.0f);
+    e.toggleRenderPanel();
+    ASSERT_NE (e.renderPanel, nullptr);
+
+    // The roll lost its cable after the dialog opened.
+    auto& p = rig.p();
+    for (int i = (int) p.cables.size(); --i >= 0;)
+        if (p.cables[(size_t) i].fromModule == roll)
+            p.removeCable (i);
+    e.startRenderTo ({}, rig.temp.folder.getChildFile ("none.wav"));
+    drainMessages();
+    EXPECT_EQ (e.renderJob, nullptr);
+    EXPECT_EQ (e.renderPanel, nullptr);
+    ASSERT_EQ (captured.alerts.size(), 1u);
+    EXPECT_EQ (captured.alerts[0].message, juce::String ("The render did not work: ") + brimvale::render::noSourceText + ".");
 }

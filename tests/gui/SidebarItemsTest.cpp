@@ -301,52 +301,101 @@ TEST (SidebarItems, TheBrowserSendsItsRowsItems)
 {
     std::vector<std::pair<juce::String, bool>> sent;
     SidebarComponent browser ([&sent] (const juce::String& item, bool options) { sent.push_back ({ item, options }); });
-    browser.setSize (212, 100);
+    juce::uint32 now = 10000;
+    browser.clock = [&now] { return now; };
+    browser.openSections = { "section.4", "section.4.LFOs", "presets" };
     browser.rebuildList();
 
-    const SidebarComponent::Row* lfo = nullptr;
-    for (auto& row : browser.getRows())
-        if (row.id == "util.lfo")
-            lfo = &row;
+    auto rowOf = [&browser] (const juce::String& id) -> const SidebarRow* {
+        for (auto& row : browser.rows)
+            if (row.itemId == id)
+                return &row;
+        return nullptr;
+    };
+    // Rows act on the second click on the same part.
+    auto twice = [&] (juce::Point<int> p, bool right) {
+        now += 1000;
+        browser.handleClick (p, right, false);
+        now += 100;
+        browser.handleClick (p, right, false);
+    };
+
+    auto* lfo = rowOf ("util.lfo");
     ASSERT_NE (lfo, nullptr);
-    browser.clickRow (*lfo, 20.0f, false);
-    browser.clickRow (*lfo, 20.0f, true);
+    twice (lfo->bounds.getCentre(), false);
+    twice (lfo->bounds.getCentre(), true);
     ASSERT_EQ (sent.size(), 2u);
     EXPECT_EQ (sent[0], std::make_pair (juce::String ("util.lfo"), false));
-    EXPECT_EQ (sent[1], std::make_pair (juce::String ("util.lfo"), true));
+    EXPECT_EQ (sent[1], std::make_pair (juce::String ("util.lfo"), false))
+        << "only action rows with a menu ask for one";
 
     // A generator row with a menu has a menu zone at its right end.
     sent.clear();
-    for (auto& row : browser.getRows())
-        if (row.id == "test.generator")
-        {
-            browser.clickRow (row, 10.0f, false);
-            browser.clickRow (row, (float) browser.getWidth() - 10.0f, false);
-        }
+    auto* generator = rowOf ("test.generator");
+    ASSERT_NE (generator, nullptr);
+    const auto b = generator->bounds;
+    twice ({ b.getX() + 10, b.getCentreY() }, false);
+    twice ({ b.getRight() - 10, b.getCentreY() }, false);
     ASSERT_EQ (sent.size(), 2u);
-    EXPECT_FALSE (sent[0].second);
-    EXPECT_TRUE (sent[1].second);
-
-    // A plug-in row without a patch version sends nothing from its patch zone.
-    SidebarComponent::Row plugin;
-    plugin.kind = SidebarComponent::Row::Kind::plugin;
-    plugin.id = "somefx";
-    sent.clear();
-    browser.clickRow (plugin, 10.0f, false);
-    browser.clickRow (plugin, (float) browser.getWidth() - 5.0f, false);
-    browser.clickRow (plugin, 10.0f, true);
-    plugin.hasPatchVersion = true;
-    browser.clickRow (plugin, (float) browser.getWidth() - 5.0f, false);
-    ASSERT_EQ (sent.size(), 2u);
-    EXPECT_EQ (sent[0].first, "plugingui:somefx");
-    EXPECT_EQ (sent[1].first, "pluginpatch:somefx");
+    EXPECT_EQ (sent[0], std::make_pair (juce::String ("test.generator"), false));
+    EXPECT_EQ (sent[1], std::make_pair (juce::String ("test.generator"), true));
 
     // The search narrows the rows.
     browser.searchText = "lfo";
     browser.rebuildList();
-    for (auto& row : browser.getRows())
-        if (row.kind == SidebarComponent::Row::Kind::item)
-            EXPECT_TRUE (row.text.containsIgnoreCase ("lfo") || row.id.containsIgnoreCase ("lfo")) << row.id;
+    for (auto& row : browser.rows)
+        if (row.itemId.isNotEmpty())
+            EXPECT_TRUE (row.label.containsIgnoreCase ("lfo") || row.itemId.containsIgnoreCase ("lfo")
+                         || row.hint == "LFOs")
+                << row.itemId;
+}
+
+// A module row chosen in the editor's own browser lands at the first free spot
+// of the visible canvas, is selected and makes one undo step.
+TEST (SidebarItems, AddingFromTheBrowserPlacesTheCardAndRecordsOneUndoStep)
+{
+    EditorRig rig;
+    auto& e = rig.e();
+    auto& p = rig.p();
+    e.setSize (1200, 800);
+    e.historyStep();
+    const auto undoSteps = p.undoStack.size();
+    const auto modulesBefore = p.modules.size();
+
+    juce::uint32 now = 10000;
+    e.sidebar.clock = [&now] { return now; };
+    e.sidebar.openSections = { "section.1", "section.1.Oscillators" };
+    e.sidebar.rebuildList();
+    const SidebarRow* row = nullptr;
+    for (auto& r : e.sidebar.rows)
+        if (r.itemId == "osc.basic")
+            row = &r;
+    ASSERT_NE (row, nullptr);
+    const auto at = row->bounds.getCentre();
+
+    e.sidebar.handleClick (at, false, false);
+    EXPECT_EQ (p.modules.size(), modulesBefore) << "one click only arms the row";
+    now += 300;
+    e.sidebar.handleClick (at, false, false);
+    ASSERT_EQ (p.modules.size(), modulesBefore + 1);
+
+    auto* added = p.modules.back().get();
+    const int addedId = added->id;
+    EXPECT_EQ (added->info->id, "osc.basic");
+    const auto spot = juce::Point<int> (juce::roundToInt ((40 - e.canvas.panX) / e.canvas.zoom),
+                                        juce::roundToInt ((40 - e.canvas.panY) / e.canvas.zoom));
+    EXPECT_EQ (juce::Point<int> (added->x, added->y), spot);
+    EXPECT_EQ (e.canvas.selectedModule, added->id);
+    EXPECT_EQ (e.canvas.cards.size(), p.modules.size());
+
+    e.historyStep();
+    EXPECT_EQ (p.undoStack.size(), undoSteps + 1);
+    e.historyStep();
+    EXPECT_EQ (p.undoStack.size(), undoSteps + 1);
+
+    e.undoOrRedo (false);
+    EXPECT_EQ (p.modules.size(), modulesBefore);
+    EXPECT_EQ (p.findModule (addedId), nullptr);
 }
 
 TEST (SidebarItems, AHostedCardSplitsIntoItsPatchVersion)

@@ -1,0 +1,149 @@
+// The appearance panel edits the Theme and keeps the settings file in step,
+// without writing it on every message of a colour drag.
+
+#include "GuiTestSupport.h"
+
+using namespace brimvale::test;
+
+namespace
+{
+struct PanelRig
+{
+    PanelRig()
+    {
+        Theme::get().resetToDefaults();
+        saveThemeToSettings();
+        panel = std::make_unique<ThemePanel> ([this] { ++changes; });
+        panel->setBounds (0, 0, 740, 420);
+    }
+    ~PanelRig()
+    {
+        panel.reset();
+        Theme::get().resetToDefaults();
+        saveThemeToSettings();
+    }
+
+    // What a selector drag does: the colour moves, a change message arrives.
+    void drag (juce::Colour c)
+    {
+        panel->selector.setCurrentColour (c, juce::dontSendNotification);
+        panel->changeListenerCallback (&panel->selector);
+    }
+
+    static juce::String stored (const juce::String& key) { return brimvale::openSettings()->getValue (key, "<none>"); }
+
+    EditorRig rig { false, false }; // a settings folder of its own
+    int changes = 0;
+    std::unique_ptr<ThemePanel> panel;
+};
+} // namespace
+
+TEST (AppearancePanel, AColourDragIsSavedOnceWhenItEnds)
+{
+    PanelRig r;
+    auto& theme = Theme::get();
+    r.panel->selectSlot (5);
+    const auto before = brimvale::getSettingsFile().getLastModificationTime();
+    for (int step = 0; step < 20; ++step)
+        r.drag (juce::Colour ((juce::uint8) (10 * step), 40, 200, (juce::uint8) 0x80));
+    EXPECT_EQ (r.changes, 20) << "the interface follows every step";
+    EXPECT_EQ (theme.colours[5], juce::Colour ((juce::uint8) 190, 40, 200)) << "stored opaque";
+    EXPECT_TRUE (r.panel->hasUnsavedColour());
+    EXPECT_EQ (r.stored ("colour.oscillator"), "<none>") << "nothing written during the drag";
+    EXPECT_EQ (brimvale::getSettingsFile().getLastModificationTime(), before);
+
+    r.panel->timerCallback(); // the quiet spell after the drag
+    EXPECT_FALSE (r.panel->hasUnsavedColour());
+    EXPECT_EQ (r.stored ("colour.oscillator"), "ffbe28c8");
+
+    // A mouse-up on the selector writes at once; closing the panel keeps a waiting edit.
+    r.drag (juce::Colour (0xff102030));
+    r.panel->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
+                                        0.0f, 0.0f, &r.panel->selector, &r.panel->selector, juce::Time(), {},
+                                        juce::Time(), 1, false));
+    EXPECT_EQ (r.stored ("colour.oscillator"), "ff102030");
+    r.drag (juce::Colour (0xff203040));
+    r.panel.reset();
+    EXPECT_EQ (r.stored ("colour.oscillator"), "ff203040");
+}
+
+TEST (AppearancePanel, SlotsChipsAndThePaletteTheyEdit)
+{
+    PanelRig r;
+    auto& theme = Theme::get();
+    auto& p = *r.panel;
+
+    p.selectSlot (12);
+    EXPECT_EQ (p.chips.selected, 12);
+    EXPECT_GT (p.slots.selected, 10) << "no slot of the grid highlighted";
+    p.selectSlot (-4);
+    EXPECT_EQ (p.getSelectedEntry(), 0);
+    p.selectSlot (99);
+    EXPECT_EQ (p.getSelectedEntry(), 12);
+
+    // Moving the selector programmatically is not a user edit.
+    EXPECT_EQ (r.changes, 0);
+    EXPECT_EQ (p.selector.getCurrentColour(), theme.colours[12]);
+
+    p.glassButton.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (theme.glass);
+    EXPECT_EQ (p.selector.getCurrentColour(), theme.glassColours[12]) << "the same entry of the Glass palette";
+    r.drag (juce::Colour (0xff336699));
+    EXPECT_EQ (theme.glassColours[12], juce::Colour (0xff336699)) << "Sheen";
+    EXPECT_EQ (theme.colours[12], Theme::getNormalDefault (ThemeColour::knobEnd));
+    p.resetButton.onClick();
+    EXPECT_EQ (theme.glassColours[12], Theme::getGlassDefault (ThemeColour::knobEnd));
+
+    p.skeuomorphicButton.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (theme.skeuomorphic);
+    EXPECT_FALSE (theme.glass);
+    EXPECT_FALSE (p.glassButton.getToggleState());
+    EXPECT_TRUE (p.chips.getTooltip().startsWith ("The Skeuomorphic knobs"));
+    EXPECT_EQ (r.stored ("ui.skeuomorphic"), "1");
+    EXPECT_EQ (r.stored ("ui.glass"), "<none>");
+
+    p.gridToggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (theme.grid);
+    EXPECT_EQ (r.stored ("grid.show"), "");
+    p.resetAllButton.onClick();
+    EXPECT_TRUE (theme.grid);
+    EXPECT_TRUE (p.gridToggle.getToggleState());
+
+    p.presetButtons[1].onClick();
+    EXPECT_EQ (theme.colours[0].getARGB(), 0xffe5bdccu);
+    EXPECT_EQ (r.stored ("colour.background"), "ffe5bdcc");
+
+    int resets = 0, closes = 0;
+    p.onResetView = [&resets] { ++resets; };
+    p.onClose = [&closes] { ++closes; };
+    p.resetViewButton.onClick();
+    p.doneButton.onClick();
+    EXPECT_EQ (resets, 1);
+    EXPECT_EQ (closes, 1);
+}
+
+TEST (AppearancePanel, LayoutNarrowsStepByStep)
+{
+    PanelRig r;
+    auto& p = *r.panel;
+    p.setBounds (0, 0, 740, 420);
+    EXPECT_EQ (p.resetViewButton.getY(), 12) << "in the header";
+    EXPECT_GT (p.selector.getX(), p.slots.getRight()) << "beside the slots";
+    EXPECT_LE (p.slots.getWidth(), 460);
+    EXPECT_GE (p.slots.getWidth(), 300);
+    EXPECT_EQ (p.slots.slotBounds (1).getY(), p.slots.slotBounds (0).getY()) << "two columns";
+
+    p.setBounds (0, 0, 300, 600);
+    EXPECT_EQ (p.resetViewButton.getButtonText(), "Reset View");
+    EXPECT_GT (p.resetViewButton.getY(), 12) << "in the bottom row";
+    EXPECT_GT (p.selector.getY(), p.slots.getBottom()) << "below the slots";
+    EXPECT_LT (p.slots.getWidth(), 300);
+    EXPECT_GT (p.slots.slotBounds (1).getY(), p.slots.slotBounds (0).getY()) << "one column below 300 px";
+
+    for (auto size : { juce::Point<int> (0, 0), juce::Point<int> (20, 10), juce::Point<int> (90, 500) })
+    {
+        p.setBounds (0, 0, size.x, size.y); // no negative sizes, no crash
+        for (auto* c : p.getChildren())
+            EXPECT_GE (c->getWidth(), 0);
+    }
+}
