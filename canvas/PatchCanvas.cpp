@@ -1,130 +1,191 @@
 #include "canvas/PatchCanvas.h"
-#include "editor/LookAndFeels.h"
+#include "engine/Theme.h"
 
 #include <cmath>
 
-PatchCanvas::PatchCanvas (BrimvaleZuzaderAudioProcessor& p) : processor (p)
+namespace
+{
+int roundHalfEven (double v) { return (int) std::nearbyint (v); }
+
+float cableSag (juce::Point<float> from, juce::Point<float> to)
+{
+    return std::hypot (to.x - from.x, to.y - from.y) * 0.15f + 30.0f;
+}
+
+juce::Colour withAlpha (juce::Colour c, juce::uint8 alpha)
+{
+    return juce::Colour (c.getRed(), c.getGreen(), c.getBlue(), alpha);
+}
+
+void glowStroke (juce::Graphics& g, const juce::Path& path, juce::Colour c)
+{
+    const juce::PathStrokeType wide (11.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const juce::PathStrokeType narrow (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    g.setColour (withAlpha (c, 0x59));
+    g.strokePath (path, wide);
+    g.setColour (c);
+    g.strokePath (path, narrow);
+}
+
+void outlineCard (juce::Graphics& g, juce::Rectangle<int> b, juce::Colour c, juce::uint8 outerAlpha,
+                  juce::uint8 innerAlpha)
+{
+    const auto r = b.toFloat();
+    g.setColour (withAlpha (c, outerAlpha));
+    g.drawRoundedRectangle (r.getX() - 7, r.getY() - 7, r.getWidth() + 14, r.getHeight() + 14, 10.0f, 6.0f);
+    g.setColour (withAlpha (c, innerAlpha));
+    g.drawRoundedRectangle (r.getX() - 4, r.getY() - 4, r.getWidth() + 8, r.getHeight() + 8, 8.0f, 3.0f);
+}
+
+bool pathHasSegments (const juce::Path& path)
+{
+    for (juce::Path::Iterator it (path); it.next();)
+        if (it.elementType == juce::Path::Iterator::lineTo || it.elementType == juce::Path::Iterator::quadraticTo
+            || it.elementType == juce::Path::Iterator::cubicTo)
+            return true;
+    return false;
+}
+} // namespace
+
+//==============================================================================
+PatchCanvas::PatchCanvas (BrimvaleZuzaderAudioProcessor& p)
+    : selectedCable (p.cables), selectedParamCable (p.paramCables), processor (p)
 {
     setWantsKeyboardFocus (true);
-    // The glass backdrop is the editor's; the canvas paints over it.
-    setOpaque (false);
+    setOpaque (true);
 }
 
-PatchCanvas::~PatchCanvas() = default;
-
-void PatchCanvas::askParentToLayOut()
+PatchCanvas::~PatchCanvas()
 {
-    if (auto* parent = getParentComponent())
-        parent->resized();
+    cancelPendingUpdate();
+    postedSteps.clear();
+    cards.clear();
+    moveShield.reset();
+    leaves.reset();
+    onKey = nullptr;
+    onOpenFullView = nullptr;
 }
 
-void PatchCanvas::updateCardTransforms()
+//==============================================================================
+juce::AffineTransform PatchCanvas::getViewTransform() const noexcept
 {
-    const auto t = juce::AffineTransform::scale (zoom).translated ((float) panX, (float) panY);
-    for (auto& card : cards)
-        card->setTransform (t);
+    return juce::AffineTransform (zoom, 0.0f, (float) panX, 0.0f, zoom, (float) panY);
 }
 
-juce::Point<float> PatchCanvas::viewToPatch (juce::Point<float> p) const
+juce::Point<float> PatchCanvas::viewToPatch (juce::Point<float> p) const noexcept
 {
     return { (p.x - (float) panX) / zoom, (p.y - (float) panY) / zoom };
 }
 
-juce::Point<float> PatchCanvas::patchToView (juce::Point<float> p) const
+juce::Point<float> PatchCanvas::patchToView (juce::Point<float> p) const noexcept
 {
     return { p.x * zoom + (float) panX, p.y * zoom + (float) panY };
 }
 
-void PatchCanvas::setZoom (float newZoom, juce::Point<float> fixedPoint)
+void PatchCanvas::applyViewTransform()
+{
+    const auto t = getViewTransform();
+    for (auto& card : cards)
+    {
+        if (auto* instance = processor.findModule (card->moduleId))
+        {
+            card->setBounds (instance->x, instance->y, card->getWidth(), card->getHeight());
+            card->setTransform (t);
+        }
+    }
+    if (moveShield != nullptr)
+        moveShield->toFront (false);
+}
+
+void PatchCanvas::zoomChanged()
+{
+    applyViewTransform();
+    rebuildGridCache();
+    repaint();
+    if (auto* parent = getParentComponent())
+        parent->resized();
+}
+
+void PatchCanvas::setZoom (float newZoom, juce::Point<float> anchor)
 {
     if (! std::isfinite (newZoom))
         return;
-    const auto anchor = viewToPatch (fixedPoint);
-    zoom = juce::jlimit (0.1f, 2.0f, newZoom);
-    panX = juce::roundToInt (fixedPoint.x - anchor.x * zoom);
-    panY = juce::roundToInt (fixedPoint.y - anchor.y * zoom);
-    updateCardTransforms();
-    repaint();
-    askParentToLayOut();
+    const float z = juce::jlimit (0.1f, 2.0f, newZoom);
+    if (std::abs (z - zoom) < 1.0e-4f)
+        return;
+    panY = roundHalfEven (anchor.y - (anchor.y - (float) panY) / zoom * z);
+    panX = roundHalfEven (anchor.x - (anchor.x - (float) panX) / zoom * z);
+    zoom = z;
+    zoomChanged();
+}
+
+void PatchCanvas::zoomBy (float factor)
+{
+    setZoom (zoom * factor, { (float) (getWidth() / 2), (float) (getHeight() / 2) });
 }
 
 void PatchCanvas::resetView()
 {
     zoom = 1.0f;
-    panX = panY = 0;
-    updateCardTransforms();
-    repaint();
-    askParentToLayOut();
-}
-
-void PatchCanvas::setRegionSelect (bool on)
-{
-    regionSelectMode = on;
-    if (! on)
-        regionSelection.clear();
-    repaint();
-}
-
-void PatchCanvas::setMoveOnly (bool on)
-{
-    moveOnlyMode = on;
-    // Nothing in the patch may be touched: the cards stop taking the mouse.
-    for (auto& card : cards)
-        card->setInterceptsMouseClicks (! on, ! on);
-}
-
-void PatchCanvas::rebuildCards()
-{
-    movingStart.clear();
-    cards.clear();
-    for (auto& m : processor.modules)
-    {
-        if (m == nullptr)
-            continue;
-        auto card = std::make_unique<ModuleComponent> (processor, *this, m->id);
-        card->setTopLeftPosition (m->x, m->y);
-        card->setInterceptsMouseClicks (! moveOnlyMode, ! moveOnlyMode);
-        addAndMakeVisible (*card);
-        cards.push_back (std::move (card));
-    }
-    updateCardTransforms();
-    selectedModule = -1;
-    regionSelection.clear();
-    selectedCable = -1;
-    selectedParamCable = -1;
-    repaint();
+    setPan ({});
+    panning = false;
+    zoomChanged();
 }
 
 void PatchCanvas::zoomToFit()
 {
-    if (cards.empty())
+    juce::Rectangle<int> u;
+    for (auto& card : cards)
+    {
+        const auto b = card->getBounds();
+        if (u.getWidth() <= 0 || u.getHeight() <= 0)
+            u = b;
+        else if (b.getWidth() > 0 && b.getHeight() > 0)
+            u = u.getUnion (b);
+    }
+    if (cards.empty() || u.getWidth() <= 0 || u.getHeight() <= 0 || getWidth() <= 0 || getHeight() <= 0)
     {
         resetView();
         return;
     }
 
-    juce::Rectangle<int> bounds = cards.front()->getBounds();
-    for (auto& card : cards)
-        bounds = bounds.getUnion (card->getBounds());
-
-    const auto avail = getLocalBounds().withTrimmedTop (topMargin).reduced (20).toFloat();
-    float z = 1.0f;
-    if (bounds.getWidth() > 0 && bounds.getHeight() > 0 && ! avail.isEmpty())
-        z = juce::jmin (avail.getWidth() / (float) bounds.getWidth(), avail.getHeight() / (float) bounds.getHeight());
-    zoom = juce::jlimit (0.2f, 1.0f, z);
-    const auto centre = bounds.toFloat().getCentre();
-    panX = juce::roundToInt (avail.getCentreX() - centre.x * zoom);
-    panY = juce::roundToInt (avail.getCentreY() - centre.y * zoom);
-    updateCardTransforms();
-    repaint();
-    askParentToLayOut();
+    const int availW = juce::jmax (getWidth() - 32, 100);
+    const int availH = juce::jmax (getHeight() - 62, 100);
+    const float z = juce::jlimit (
+        0.2f, 1.0f, juce::jmin ((float) availH / (float) u.getHeight(), (float) availW / (float) u.getWidth()));
+    panning = false;
+    zoom = z;
+    panY = roundHalfEven (46.0f - (float) u.getY() * z);
+    panX = roundHalfEven (((float) availW - (float) u.getWidth() * z) * 0.5f + 16.0f - (float) u.getX() * z);
+    zoomChanged();
 }
 
-void PatchCanvas::selectModule (int moduleId)
+//==============================================================================
+void PatchCanvas::rebuildCards()
 {
-    selectedModule = moduleId;
-    selectedCable = -1;
+    cards.clear();
+    // Selections name modules, cables and links of the patch the cards showed.
+    selectedModule = -1;
     regionSelection.clear();
+    selectedCable = -1;
+    selectedParamCable = -1;
+
+    for (const int id : processor.getModuleIds())
+    {
+        auto card = std::make_unique<ModuleComponent> (processor, *this, id);
+        addAndMakeVisible (*card);
+        card->toFront (false);
+        cards.push_back (std::move (card));
+    }
+
+    applyViewTransform();
+    repaint();
+}
+
+void PatchCanvas::refreshAllCards()
+{
+    for (auto& card : cards)
+        card->refreshControlsFromModule();
     repaint();
 }
 
@@ -136,204 +197,342 @@ ModuleComponent* PatchCanvas::findCard (int moduleId) const
     return nullptr;
 }
 
-std::vector<int> PatchCanvas::modulesTouching (juce::Rectangle<float> viewArea) const
+juce::Colour PatchCanvas::cardColour (const ModuleInstance& instance)
 {
-    std::vector<int> ids;
-    for (auto& card : cards)
-        if (card->getBoundsInParent().toFloat().intersects (viewArea))
-            ids.push_back (card->moduleId);
-    return ids;
+    if ((instance.colour >> 24) != 0)
+        return juce::Colour (instance.colour);
+    if (instance.info == nullptr)
+        return juce::Colour (ModuleComponent::fallbackColour);
+    return instance.info->getEffectiveColour();
 }
 
 //==============================================================================
-void PatchCanvas::cardPressed (ModuleComponent& card, const juce::MouseEvent&)
+juce::Path PatchCanvas::makeCablePath (juce::Point<float> from, juce::Point<float> to)
 {
-    grabKeyboardFocus();
-    const bool inRegion =
-        std::find (regionSelection.begin(), regionSelection.end(), card.moduleId) != regionSelection.end();
-    movingStart.clear();
-    if (regionSelectMode && inRegion)
+    juce::Path path;
+    path.startNewSubPath (from);
+    if (Theme::get().wires)
     {
-        selectedModule = card.moduleId;
-        for (int id : regionSelection)
-            if (auto* m = processor.findModule (id))
-                movingStart.push_back ({ id, { m->x, m->y } });
+        path.lineTo (to);
+        return path;
     }
+    const float sag = cableSag (from, to);
+    path.cubicTo (from.x, from.y + sag, to.x, to.y + sag, to.x, to.y);
+    return path;
+}
+
+bool PatchCanvas::isCableOnScreen (juce::Rectangle<float> visible, juce::Point<float> from, juce::Point<float> to) const
+{
+    const juce::Rectangle<float> b1 (juce::jmin (from.x, to.x), juce::jmin (from.y, to.y), std::abs (to.x - from.x),
+                                     std::abs (to.y - from.y));
+    const auto b2 = b1.translated (0.0f, cableSag (from, to));
+    auto b = b1.getUnion (b2).expanded (4.0f);
+    b.setSize (juce::jmax (0.0f, b.getWidth()), juce::jmax (0.0f, b.getHeight()));
+    return b.intersects (visible) && b.getWidth() > 0 && b.getHeight() > 0 && visible.getWidth() > 0
+           && visible.getHeight() > 0;
+}
+
+const juce::Path& PatchCanvas::dashedCablePath (std::vector<DashCacheEntry>& cache, int index, juce::Point<float> from,
+                                                juce::Point<float> to, float dash, float gap) const
+{
+    if ((int) cache.size() < index + 1)
+        cache.resize ((size_t) index + 1);
+    auto& entry = cache[(size_t) index];
+    if (! entry.path.isEmpty() && entry.from == from && entry.to == to)
+        return entry.path;
+
+    entry.from = from;
+    entry.to = to;
+    entry.path.clear();
+    const float pattern[] = { dash, gap };
+    juce::PathStrokeType (1.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createDashedStroke (entry.path, makeCablePath (from, to), pattern, 2, {}, 1.0f);
+    return entry.path;
+}
+
+bool PatchCanvas::cableEndpoints (const Cable& cable, juce::Point<float>& from, juce::Point<float>& to) const
+{
+    auto* source = findCard (cable.fromModule);
+    auto* target = findCard (cable.toModule);
+    if (source == nullptr || target == nullptr)
+        return false;
+    from = source->getSocketPosition (cable.fromSocket, false).toFloat();
+    to = target->getSocketPosition (cable.toSocket, true).toFloat();
+    return true;
+}
+
+bool PatchCanvas::linkEndpoints (const ParamCable& link, juce::Point<float>& from, juce::Point<float>& to) const
+{
+    auto* source = findCard (link.fromModule);
+    auto* target = findCard (link.toModule);
+    if (source == nullptr || target == nullptr)
+        return false;
+    if (auto* socket = source->findSocket (link.fromSocket, false))
+        from = (source->getPosition() + socket->centre).toFloat();
     else
-    {
-        selectModule (card.moduleId);
-        if (auto* m = processor.findModule (card.moduleId))
-            movingStart.push_back ({ card.moduleId, { m->x, m->y } });
-    }
-    repaint();
+        from = source->getBounds().getCentre().toFloat();
+    to = target->getParamAnchor (link.param).toFloat();
+    return true;
 }
 
-void PatchCanvas::cardDragged (ModuleComponent&, juce::Point<int> offset)
+int PatchCanvas::cableAt (juce::Point<float> p, float tolerance) const
 {
-    for (auto& [id, start] : movingStart)
+    const float t = tolerance / juce::jmax (zoom, 0.01f);
+    for (int i = 0; i < (int) processor.cables.size(); ++i)
     {
-        const auto to = start + offset;
-        processor.setModulePosition (id, to.x, to.y);
-        if (auto* card = findCard (id))
-            card->setTopLeftPosition (to);
+        juce::Point<float> from, to;
+        if (! cableEndpoints (processor.cables[(size_t) i], from, to))
+            continue;
+        juce::Point<float> nearest;
+        makeCablePath (from, to).getNearestPoint (p, nearest, {}, 0.6f);
+        if (nearest.getDistanceFrom (p) <= t)
+            return i;
     }
-    repaint();
+    return -1;
 }
 
-void PatchCanvas::cardReleased (ModuleComponent&) { movingStart.clear(); }
-
-void PatchCanvas::mouseDown (const juce::MouseEvent& e)
+int PatchCanvas::linkAt (juce::Point<float> p, float tolerance) const
 {
-    grabKeyboardFocus();
-    panAtDragStart = { panX, panY };
-    const bool panButton = e.mods.isMiddleButtonDown();
-    if (regionSelectMode && ! moveOnlyMode && ! panButton && e.mods.isLeftButtonDown())
+    const float t = tolerance / juce::jmax (zoom, 0.01f);
+    for (int i = 0; i < (int) processor.paramCables.size(); ++i)
     {
-        drag = Drag::region;
-        regionBox = { e.position, e.position };
-        regionSelection.clear();
-        selectedModule = -1;
+        auto& link = processor.paramCables[(size_t) i];
+        auto* target = findCard (link.toModule);
+        juce::Point<float> from, to;
+        if (target == nullptr || ! target->isParamShown (link.param) || ! linkEndpoints (link, from, to))
+            continue;
+        juce::Point<float> nearest;
+        makeCablePath (from, to).getNearestPoint (p, nearest, {}, 0.6f);
+        if (nearest.getDistanceFrom (p) <= t)
+            return i;
     }
-    else
-    {
-        drag = Drag::pan;
-        if (! moveOnlyMode && ! panButton)
-            selectModule (-1);
-    }
-    repaint();
+    return -1;
 }
-
-void PatchCanvas::mouseDrag (const juce::MouseEvent& e)
-{
-    if (drag == Drag::pan)
-    {
-        const auto offset = e.getOffsetFromDragStart();
-        panX = panAtDragStart.x + offset.x;
-        panY = panAtDragStart.y + offset.y;
-        updateCardTransforms();
-        repaint();
-    }
-    else if (drag == Drag::region)
-    {
-        regionBox = juce::Rectangle<float> (e.mouseDownPosition, e.position);
-        regionSelection = modulesTouching (regionBox);
-        repaint();
-    }
-}
-
-void PatchCanvas::mouseUp (const juce::MouseEvent&)
-{
-    if (drag == Drag::region)
-        selectedModule = regionSelection.empty() ? -1 : regionSelection.front();
-    drag = Drag::none;
-    repaint();
-}
-
-void PatchCanvas::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
-{
-    const float d = std::abs (wheel.deltaY) >= std::abs (wheel.deltaX) ? wheel.deltaY : wheel.deltaX;
-    if (d != 0.0f)
-        setZoom (zoom * std::exp (0.6f * d), e.position);
-}
-
-void PatchCanvas::mouseMagnify (const juce::MouseEvent& e, float scaleFactor)
-{
-    setZoom (zoom * scaleFactor, e.position);
-}
-
-bool PatchCanvas::keyPressed (const juce::KeyPress& key) { return onKey ? onKey (key) : false; }
-
-void PatchCanvas::resized() {}
 
 //==============================================================================
-void PatchCanvas::paint (juce::Graphics& g)
-{
-    const auto& theme = Theme::get();
-    const auto background = theme.activeColour (ThemeColour::background);
-    if (! theme.glass)
-        g.fillAll (background);
-
-    if (theme.grid)
-    {
-        const float step = 40.0f * zoom;
-        if (step >= 6.0f)
-        {
-            g.setColour (theme.textColourOn (background, 0.6f).withAlpha (theme.glass ? 0.08f : 0.05f));
-            const float w = (float) getWidth(), h = (float) getHeight();
-            for (float x = std::fmod ((float) panX, step); x < w; x += step)
-                if (x >= 0.0f)
-                    g.drawVerticalLine ((int) x, 0.0f, h);
-            for (float y = std::fmod ((float) panY, step); y < h; y += step)
-                if (y >= 0.0f)
-                    g.drawHorizontalLine ((int) y, 0.0f, w);
-        }
-    }
-}
-
 void PatchCanvas::paintOverChildren (juce::Graphics& g)
 {
-    paintCables (g);
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (getViewTransform());
+    const auto visible = g.getClipBounds().toFloat().expanded (6.0f);
 
-    if (drag == Drag::region)
+    paintLinks (g, visible);
+    paintCables (g, visible);
+    paintDropPreview (g);
+    paintRubberBand (g);
+    paintMarquee (g);
+}
+
+void PatchCanvas::paintLinks (juce::Graphics& g, juce::Rectangle<float> visible)
+{
+    const int selected = getSelectedLink();
+    for (int i = 0; i < (int) processor.paramCables.size(); ++i)
     {
-        g.setColour (juce::Colour (0x334fc3f7));
-        g.fillRect (regionBox);
-        g.setColour (juce::Colour (0xcc4fc3f7));
-        g.drawRect (regionBox, 1.0f);
+        auto& link = processor.paramCables[(size_t) i];
+        auto* target = findCard (link.toModule);
+        juce::Point<float> from, to;
+        if (target == nullptr || ! target->isParamShown (link.param) || ! linkEndpoints (link, from, to))
+            continue;
+        if (! isCableOnScreen (visible, from, to))
+            continue;
+        g.setColour (i == selected ? juce::Colours::white : juce::Colour (0xccd970b0));
+        g.fillPath (dashedCablePath (linkDashCache, i, from, to, 5.0f, 4.0f));
+        g.fillEllipse (to.x - 3.0f, to.y - 3.0f, 6.0f, 6.0f);
     }
 }
 
-void PatchCanvas::paintCables (juce::Graphics& g)
+void PatchCanvas::paintCables (juce::Graphics& g, juce::Rectangle<float> visible)
 {
-    const auto& theme = Theme::get();
-    auto colourOf = [this] (int id) {
-        auto* m = processor.findModule (id);
-        if (m != nullptr && (m->colour >> 24) != 0)
-            return juce::Colour (m->colour);
-        return m != nullptr && m->info != nullptr ? m->info->getEffectiveColour() : juce::Colour (0xff808080);
+    const int selected = getSelectedCable();
+    for (int i = 0; i < (int) processor.cables.size(); ++i)
+    {
+        auto& cable = processor.cables[(size_t) i];
+        juce::Point<float> from, to;
+        if (! cableEndpoints (cable, from, to) || ! isCableOnScreen (visible, from, to))
+            continue;
+        auto* source = processor.findModule (cable.fromModule);
+        if (source == nullptr || processor.findModule (cable.toModule) == nullptr)
+            continue;
+
+        const auto base = i == selected ? juce::Colours::white : cardColour (*source);
+        g.setColour (withAlpha (base, 0xeb));
+
+        const PortInfo* port = source->info != nullptr ? source->info->findOutput (cable.fromSocket) : nullptr;
+        if (port != nullptr && port->kind == PortInfo::audio)
+            g.strokePath (makeCablePath (from, to),
+                          juce::PathStrokeType (3.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        else
+            g.fillPath (dashedCablePath (cableDashCache, i, from, to, 6.0f, 5.0f));
+    }
+}
+
+void PatchCanvas::paintDropPreview (juce::Graphics& g)
+{
+    if (! dropPlan.hasWork())
+        return;
+
+    auto& plan = dropPlan;
+    auto colourOfModule = [this] (int id) -> std::optional<juce::Colour> {
+        if (auto* m = processor.findModule (id))
+            return cardColour (*m);
+        return std::nullopt;
     };
 
-    for (size_t i = 0; i < processor.cables.size(); ++i)
-    {
-        const auto& c = processor.cables[i];
-        auto* from = findCard (c.fromModule);
-        auto* to = findCard (c.toModule);
-        if (from == nullptr || to == nullptr)
-            continue;
-        const auto a = getLocalPoint (from, from->getOutputPosition (c.fromSocket));
-        const auto b = getLocalPoint (to, to->getInputPosition (c.toSocket));
+    std::optional<juce::Colour> c;
+    if (plan.highlightCable >= 0 && plan.highlightCable < (int) processor.cables.size())
+        c = colourOfModule (processor.cables[(size_t) plan.highlightCable].fromModule);
+    else if (plan.highlightLink >= 0 && plan.highlightLink < (int) processor.paramCables.size())
+        c = colourOfModule (processor.paramCables[(size_t) plan.highlightLink].fromModule);
+    else
+        c = colourOfModule (plan.targetModule);
+    const auto highlight = c.value_or (juce::Colour (0xff4fc3f7));
 
-        juce::Path path;
-        path.startNewSubPath (a);
-        if (theme.wires)
-            path.lineTo (b);
-        else
+    if (plan.highlightCable >= 0 && plan.highlightCable < (int) processor.cables.size())
+    {
+        juce::Point<float> from, to;
+        if (cableEndpoints (processor.cables[(size_t) plan.highlightCable], from, to))
+            glowStroke (g, makeCablePath (from, to), highlight);
+    }
+    if (plan.highlightLink >= 0 && plan.highlightLink < (int) processor.paramCables.size())
+    {
+        juce::Point<float> from, to;
+        if (linkEndpoints (processor.paramCables[(size_t) plan.highlightLink], from, to))
+            glowStroke (g, makeCablePath (from, to), highlight);
+    }
+
+    for (const int id : plan.highlightModules)
+        if (auto* card = findCard (id))
+            outlineCard (g, card->getBounds(), highlight, 76, 255);
+    if (auto* dragged = findCard (plan.draggedModule))
+        outlineCard (g, dragged->getBounds(), highlight, 46, 153);
+
+    if (plan.targetParam.isNotEmpty())
+    {
+        if (auto* target = findCard (plan.targetModule))
         {
-            const float sag = 0.25f * a.getDistanceFrom (b) + 10.0f * zoom;
-            path.cubicTo (a.translated (0.0f, sag), b.translated (0.0f, sag), b);
+            const auto a = target->getParamAnchor (plan.targetParam).toFloat();
+            g.setColour (withAlpha (highlight, 0x59));
+            g.drawEllipse (a.x - 17.0f, a.y - 17.0f, 34.0f, 34.0f, 6.0f);
+            auto lighten = [] (juce::uint8 ch) { return (juce::uint8) (int) (255.0f - (255.0f - ch) * 0.71428573f); };
+            g.setColour (juce::Colour (lighten (highlight.getRed()), lighten (highlight.getGreen()),
+                                       lighten (highlight.getBlue()), highlight.getAlpha()));
+            g.drawEllipse (a.x - 14.0f, a.y - 14.0f, 28.0f, 28.0f, 2.5f);
         }
-        g.setColour (colourOf (c.fromModule).withAlpha ((int) i == selectedCable ? 1.0f : 0.85f));
-        g.strokePath (path, juce::PathStrokeType (juce::jmax (1.5f, 3.0f * zoom), juce::PathStrokeType::curved,
-                                                  juce::PathStrokeType::rounded));
     }
+}
 
-    for (size_t i = 0; i < processor.paramCables.size(); ++i)
+void PatchCanvas::paintRubberBand (juce::Graphics& g)
+{
+    if (! cableDrag.active)
+        return;
+    auto* card = findCard (cableDrag.fromModule);
+    if (card == nullptr)
+        return;
+    juce::Point<float> socket;
+    if (auto* s = card->findSocket (cableDrag.fromSocket, cableDrag.fromIsInput))
+        socket = (card->getPosition() + s->centre).toFloat();
+    else
+        socket = card->getBounds().getCentre().toFloat();
+    const auto end = cableDrag.end.toFloat();
+    const auto path = cableDrag.fromIsInput ? makeCablePath (end, socket) : makeCablePath (socket, end);
+    if (! pathHasSegments (path))
+        return;
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xb2));
+    g.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+void PatchCanvas::paintMarquee (juce::Graphics& g)
+{
+    if (! marqueeActive)
+        return;
+    const auto a = viewToPatch (marqueeStart), b = viewToPatch (marqueeEnd);
+    const juce::Rectangle<float> r (juce::jmin (a.x, b.x), juce::jmin (a.y, b.y), std::abs (b.x - a.x),
+                                    std::abs (b.y - a.y));
+    g.setColour (juce::Colour (0x1f4fc3f7));
+    g.fillRect (r);
+
+    const float z = juce::jmax (zoom, 0.05f);
+    juce::Path outline, dashed;
+    outline.addRectangle (r);
+    const float pattern[] = { 6.0f / z, 4.0f / z };
+    juce::PathStrokeType (1.5f / z, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createDashedStroke (dashed, outline, pattern, 2);
+    g.setColour (juce::Colour (0xe64fc3f7));
+    g.fillPath (dashed);
+}
+
+//==============================================================================
+void PatchCanvas::resized()
+{
+    rebuildGridCache();
+    if (moveShield != nullptr)
+        moveShield->setBounds (getLocalBounds());
+}
+
+//==============================================================================
+void PatchCanvas::post (std::function<void()> step)
+{
+    postedSteps.push_back (std::move (step));
+    triggerAsyncUpdate();
+}
+
+void PatchCanvas::runPostedSteps() { handleUpdateNowIfNeeded(); }
+
+void PatchCanvas::handleAsyncUpdate()
+{
+    // A step may post again or destroy cards; take the list first.
+    auto steps = std::move (postedSteps);
+    postedSteps.clear();
+    juce::Component::SafePointer<PatchCanvas> self (this);
+    for (auto& step : steps)
     {
-        const auto& l = processor.paramCables[i];
-        auto* from = findCard (l.fromModule);
-        auto* to = findCard (l.toModule);
-        if (from == nullptr || to == nullptr)
-            continue;
-        const auto a = getLocalPoint (from, from->getOutputPosition (l.fromSocket));
-        const auto b = getLocalPoint (to, to->getParamPosition (l.param));
-        juce::Path line;
-        line.startNewSubPath (a);
-        line.lineTo (b);
-        juce::Path dashed;
-        const float dashes[] = { 6.0f * zoom + 1.0f, 4.0f * zoom + 1.0f };
-        juce::PathStrokeType stroke (juce::jmax (1.0f, 2.0f * zoom));
-        stroke.createDashedStroke (dashed, line, dashes, 2);
-        g.setColour (colourOf (l.fromModule).withAlpha ((int) i == selectedParamCable ? 1.0f : 0.7f));
-        g.fillPath (dashed);
+        if (self == nullptr)
+            return;
+        step();
     }
+}
+
+void PatchCanvas::rebuildCardsLater()
+{
+    juce::Component::SafePointer<PatchCanvas> self (this);
+    post ([self] {
+        if (self != nullptr)
+            self->rebuildCards();
+    });
+}
+
+void PatchCanvas::explodeToPatchLater (int moduleId)
+{
+    juce::Component::SafePointer<PatchCanvas> self (this);
+    post ([self, moduleId] {
+        if (self != nullptr)
+            self->explodeToPatchNow (moduleId);
+    });
+}
+
+void PatchCanvas::replaceWithPluginCardLater (int moduleId)
+{
+    juce::Component::SafePointer<PatchCanvas> self (this);
+    post ([self, moduleId] {
+        if (self != nullptr)
+            self->replaceWithPluginCardNow (moduleId);
+    });
+}
+
+void PatchCanvas::explodeToPatchNow (int moduleId)
+{
+    // The processor builds the stage modules first and removes the card only
+    // once they exist; a failed conversion leaves the patch as it was.
+    const auto name = processor.explodeToPatch (moduleId);
+    if (name.isNotEmpty())
+        processor.patchName = name;
+    rebuildCards();
+}
+
+void PatchCanvas::replaceWithPluginCardNow (int moduleId)
+{
+    // The new card is added and given its state before the random-preset
+    // module goes, so a refused card keeps the module and its cables.
+    processor.replaceWithPluginCard (moduleId);
+    rebuildCards();
 }

@@ -1,19 +1,118 @@
 #pragma once
 
-// The patch area: one card per module, the cables and modulation links
-// between them, zoom and pan, the selection and the two drag modes.
+// The patch area: one card per module, the cables and modulation links drawn
+// over them, zoom and getPan(), the selection, the two drag modes and the drop
+// proposals made while a card is dragged.
 //
-// View: the pixel p of the canvas shows the patch point (p - pan) / zoom.
-// Threads: message thread only; the patch is changed only through the
-// processor's edit operations.
+// Coordinates: module positions, sockets and cable ends are patch points; the
+// canvas shows them as canvas = patch x zoom + getPan(), and every card carries that
+// transform, so a card's bounds are its patch rectangle.
+//
+// Threads: message thread only. The patch is read directly and changed only
+// through the processor's edit operations, which recompile it; the audio thread
+// only ever sees the graphs they publish.
 
 #include "canvas/ModuleComponent.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
-class PatchCanvas : public juce::Component
+// What dropping the dragged card here would wire (drawn live, applied on release).
+struct DropPlan
+{
+    int draggedModule = -1;
+    int highlightCable = -1;
+    int highlightLink = -1;
+    int targetModule = -1;
+    juce::String targetParam;
+    int removeCable = -1;
+    int removeLink = -1;
+    std::vector<Cable> cablesToAdd;
+    std::vector<ParamCable> linksToAdd;
+    std::vector<int> highlightModules;
+
+    bool hasWork() const noexcept { return ! cablesToAdd.empty() || ! linksToAdd.empty(); }
+};
+
+// A modulation link named by what it connects, so a selection or a menu item
+// keeps meaning the same link while the list around it changes.
+struct LinkKey
+{
+    int fromModule = 0;
+    juce::String fromSocket;
+    int toModule = 0;
+    juce::String param;
+
+    static LinkKey of (const ParamCable& link)
+    {
+        return { link.fromModule, link.fromSocket, link.toModule, link.param };
+    }
+    bool matches (const ParamCable& link) const
+    {
+        return link.fromModule == fromModule && link.toModule == toModule && link.fromSocket == fromSocket
+               && link.param == param;
+    }
+};
+
+// The selected cable: read and written as an index into the processor's
+// current cable list (-1 for none), held by what it connects.
+class SelectedCable
+{
+public:
+    explicit SelectedCable (const std::vector<Cable>& cables) : list (cables) {}
+    SelectedCable& operator= (int index)
+    {
+        if (index >= 0 && index < (int) list.size())
+            key = list[(size_t) index];
+        else
+            key.reset();
+        return *this;
+    }
+    operator int() const
+    {
+        if (key)
+            for (size_t i = 0; i < list.size(); ++i)
+                if (list[i] == *key)
+                    return (int) i;
+        return -1;
+    }
+
+private:
+    const std::vector<Cable>& list;
+    std::optional<Cable> key;
+};
+
+// The selected modulation link, likewise held by its source, socket, target
+// and parameter, so a changed list never makes it name another link.
+class SelectedLink
+{
+public:
+    explicit SelectedLink (const std::vector<ParamCable>& links) : list (links) {}
+    SelectedLink& operator= (int index)
+    {
+        if (index >= 0 && index < (int) list.size())
+            key = LinkKey::of (list[(size_t) index]);
+        else
+            key.reset();
+        return *this;
+    }
+    operator int() const
+    {
+        if (key)
+            for (size_t i = 0; i < list.size(); ++i)
+                if (key->matches (list[i]))
+                    return (int) i;
+        return -1;
+    }
+
+private:
+    const std::vector<ParamCable>& list;
+    std::optional<LinkKey> key;
+};
+
+class PatchCanvas : public juce::Component, private juce::AsyncUpdater
 {
 public:
     explicit PatchCanvas (BrimvaleZuzaderAudioProcessor& processor);
@@ -24,77 +123,254 @@ public:
     // A card asks for its hosted editor at full size.
     std::function<void (int moduleId)> onOpenFullView;
 
-    // Clamps to 0.1 .. 2.0 and keeps `fixedPoint` (canvas pixels) in place.
-    void setZoom (float newZoom, juce::Point<float> fixedPoint);
-    // Zoom 1, pan (0, 0).
-    void resetView();
-    void setRegionSelect (bool on);
-    void setMoveOnly (bool on);
-    bool isRegionSelect() const noexcept { return regionSelectMode; }
-    bool isMoveOnly() const noexcept { return moveOnlyMode; }
-
-    // One card per module of the processor; clears the selection.
-    void rebuildCards();
-    // Zoom 0.2 .. 1.0 and pan so that every card is visible; no cards: resetView.
-    void zoomToFit();
-    // -1 selects nothing; also clears the cable, link and region selection.
-    void selectModule (int moduleId);
-
-    ModuleComponent* findCard (int moduleId) const;
-    juce::Point<float> viewToPatch (juce::Point<float> p) const;
-    juce::Point<float> patchToView (juce::Point<float> p) const;
-
-    // View state.
-    float zoom = 1.0f;
-    int panX = 0, panY = 0;
-
-    // Selection state.
-    int selectedModule = -1;
-    std::vector<int> regionSelection;
-    int selectedCable = -1;
-    int selectedParamCable = -1;
-
-    // The cards, in patch order.
-    std::vector<std::unique_ptr<ModuleComponent>> cards;
-
-    // Space the toolbar covers at the top; zoomToFit keeps cards below it.
-    static constexpr int topMargin = 48;
+    BrimvaleZuzaderAudioProcessor& getProcessor() const noexcept { return processor; }
 
     //==========================================================================
-    // Called by the cards.
-    void cardPressed (ModuleComponent& card, const juce::MouseEvent& e);
-    void cardDragged (ModuleComponent& card, juce::Point<int> offsetInPatch);
-    void cardReleased (ModuleComponent& card);
+    // View.
+    // Clamps to 0.1 .. 2.0 and keeps `anchor` (canvas pixels) in place.
+    void setZoom (float newZoom, juce::Point<float> anchor);
+    void zoomBy (float factor);
+    // Zoom 1, pan (0, 0).
+    void resetView();
+    // Zoom 0.2 .. 1.0 and pan so that every card is visible; no cards: resetView.
+    void zoomToFit();
+    void applyViewTransform();
+    juce::Point<float> viewToPatch (juce::Point<float> canvasPoint) const noexcept;
+    juce::Point<float> patchToView (juce::Point<float> patchPoint) const noexcept;
+    juce::AffineTransform getViewTransform() const noexcept;
 
+    // The pixel p of the canvas shows the patch point (p - pan) / zoom.
+    float zoom = 1.0f;
+    int panX = 0, panY = 0;
+    juce::Point<int> getPan() const noexcept { return { panX, panY }; }
+    void setPan (juce::Point<int> p) noexcept
+    {
+        panX = p.x;
+        panY = p.y;
+    }
+
+    //==========================================================================
+    // Cards.
+    void rebuildCards();
+    // Every card re-reads its controls from its module.
+    void refreshAllCards();
+    ModuleComponent* findCard (int moduleId) const;
+    // The card colour of an instance: its own, else its type's.
+    static juce::Colour cardColour (const ModuleInstance& instance);
+
+    // The cards in patch order; the last one is on top.
+    std::vector<std::unique_ptr<ModuleComponent>> cards;
+
+    //==========================================================================
+    // Cables and links (points in patch coordinates, tolerances in canvas pixels).
+    static juce::Path makeCablePath (juce::Point<float> from, juce::Point<float> to);
+    int cableAt (juce::Point<float> patchPoint, float tolerance) const;
+    int linkAt (juce::Point<float> patchPoint, float tolerance) const;
+    bool cableEndpoints (const Cable& cable, juce::Point<float>& from, juce::Point<float>& to) const;
+    bool linkEndpoints (const ParamCable& link, juce::Point<float>& from, juce::Point<float>& to) const;
+
+    //==========================================================================
+    // Modes (the editor keeps both flags in the processor).
+    void setRegionSelect (bool on);
+    void setMoveOnly (bool on);
+    bool isRegionSelect() const noexcept { return regionSelect; }
+    bool isMoveOnly() const noexcept { return moveShield != nullptr; }
+
+    //==========================================================================
+    // Selection.
+    // Makes the module the only selection (-1: none) and clears the cable and link.
+    void selectModule (int moduleId);
+    // A press on a card: keeps a region selection that holds the card while
+    // Region Select is on, otherwise selects the card alone.
+    void selectFromCardPress (int moduleId);
+    void selectOnly (int moduleId);
+    bool isSelected (int moduleId) const;
+    void setSelection (const std::vector<int>& moduleIds);
+    std::vector<int> getSelection() const;
+    void moveSelectionBy (int draggedId, juce::Point<int> delta);
+    void selectInMarquee();
+
+    // The selected cable and link as indices into the processor's current lists
+    // (-1 for none); both are held by what they connect.
+    int getSelectedCable() const;
+    int getSelectedLink() const;
+    void setSelectedCable (int index);
+    void setSelectedLink (int index);
+
+    int selectedModule = -1;
+    std::vector<int> regionSelection;
+    SelectedCable selectedCable;
+    SelectedLink selectedParamCable;
+
+    //==========================================================================
+    // The rubber-band cable a card drags from one of its sockets.
+    struct CableDrag
+    {
+        bool active = false;
+        int fromModule = -1;
+        juce::String fromSocket;
+        bool fromIsInput = false;
+        int kind = 0;
+        juce::Point<int> end; // patch coordinates
+    };
+
+    void beginCableDrag (int moduleId, const juce::String& socketId, bool fromIsInput, int kind,
+                         juce::Point<int> patchEnd);
+    void updateCableDrag (juce::Point<float> canvasPoint);
+    void endCableDrag (juce::Point<float> canvasPoint);
+
+    CableDrag cableDrag;
+
+    //==========================================================================
+    // Drop auto-connect.
+    DropPlan computeDropPlan (int draggedId, juce::Point<float> patchPoint) const;
+    void updateDropPreview (int draggedId, juce::Point<int> canvasPoint);
+    // Adds what the plan proposes, and only when that worked removes what it
+    // replaces; one recompile for the whole step.
+    void applyDropPlan (int draggedId);
+
+    DropPlan dropPlan;
+
+    //==========================================================================
+    // Structural steps asked for from inside a card's own event handling run
+    // after it has returned (never while the card is on the stack).
+    void explodeToPatchLater (int moduleId);
+    void replaceWithPluginCardLater (int moduleId);
+    void rebuildCardsLater();
+    void post (std::function<void()> step);
+    // Runs what was posted now (the message loop does it otherwise).
+    void runPostedSteps();
+
+    void explodeToPatchNow (int moduleId);
+    void replaceWithPluginCardNow (int moduleId);
+
+    //==========================================================================
+    // Touch: true when the event belongs to a pinch and must go no further.
+    bool handleTouch (const juce::MouseEvent& e, bool isDown, bool isUp);
+    // The same for one finger given by its index and canvas position (JUCE's
+    // Linux peer reports no touches, so this is also how tests drive it).
+    bool handleTouchPoint (int fingerIndex, juce::Point<float> canvasPosition, bool isDown, bool isUp);
+
+    struct CanvasTouch
+    {
+        int index = 0;
+        float x = 0.0f, y = 0.0f;
+    };
+
+    //==========================================================================
+    // Background.
+    void rebuildGridCache();
+    float gridStep() const noexcept;
+    float gridArm() const noexcept;
+    juce::Colour gridColour() const;
+
+    class GlassLeaves;
+    GlassLeaves* getLeaves() const noexcept { return leaves.get(); }
+
+    //==========================================================================
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
     bool keyPressed (const juce::KeyPress&) override;
 
+    // Pointer and touch state.
+    bool regionSelect = false;
+    bool marqueeActive = false;
+    juce::Point<float> marqueeStart, marqueeEnd; // canvas coordinates
+    bool panning = false;
+    juce::Point<int> panAtPress, pointerAtPress;
+    std::vector<CanvasTouch> touches;
+    bool pinching = false;
+    float pinchStartZoom = 1.0f;
+    float pinchStartDistance = 1.0f;
+    juce::Point<float> pinchStartCentre;
+    juce::Point<int> pinchStartPan;
+
+    class MoveShield;
+    MoveShield* getMoveShield() const noexcept { return moveShield.get(); }
+
 private:
-    void updateCardTransforms();
-    void askParentToLayOut();
-    void paintCables (juce::Graphics&);
-    std::vector<int> modulesTouching (juce::Rectangle<float> viewArea) const;
+    friend class ModuleComponent;
 
-    BrimvaleZuzaderAudioProcessor& processor;
-    bool regionSelectMode = false, moveOnlyMode = false;
-
-    enum class Drag
+    struct DashCacheEntry
     {
-        none,
-        pan,
-        region
+        juce::Point<float> from, to;
+        juce::Path path;
     };
-    Drag drag = Drag::none;
-    juce::Point<int> panAtDragStart;
-    juce::Rectangle<float> regionBox;
-    std::vector<std::pair<int, juce::Point<int>>> movingStart;
+
+    const juce::Path& dashedCablePath (std::vector<DashCacheEntry>& cache, int index, juce::Point<float> from,
+                                       juce::Point<float> to, float dash, float gap) const;
+    bool isCableOnScreen (juce::Rectangle<float> visible, juce::Point<float> from, juce::Point<float> to) const;
+    void zoomChanged();
+    void paintLinks (juce::Graphics&, juce::Rectangle<float> visible);
+    void paintCables (juce::Graphics&, juce::Rectangle<float> visible);
+    void paintDropPreview (juce::Graphics&);
+    void paintRubberBand (juce::Graphics&);
+    void paintMarquee (juce::Graphics&);
+    void paintGrid (juce::Graphics&);
+    void paintLeaves (juce::Graphics&, juce::Rectangle<int> editorArea);
+    juce::Rectangle<int> editorAreaInCanvas() const;
+    bool deleteSelection();
+    void handleAsyncUpdate() override;
+
+    std::unique_ptr<GlassLeaves> leaves;
+    BrimvaleZuzaderAudioProcessor& processor;
+    juce::Path gridCache;
+    mutable std::vector<DashCacheEntry> cableDashCache, linkDashCache;
+    std::unique_ptr<MoveShield> moveShield;
+    std::vector<std::function<void()>> postedSteps;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchCanvas)
 };
+
+// Covers the canvas above every card while Move Only is on: any press pans.
+class PatchCanvas::MoveShield : public juce::Component
+{
+public:
+    explicit MoveShield (PatchCanvas& owner);
+
+    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
+
+private:
+    PatchCanvas& canvas;
+};
+
+// Leaves drifting down the glass backdrop.
+class PatchCanvas::GlassLeaves : public juce::Timer
+{
+public:
+    struct Leaf
+    {
+        float x = 0, y = 0, angle = 0, spin = 0, fallSpeed = 0, size = 0, alpha = 0, phase = 0;
+    };
+
+    explicit GlassLeaves (PatchCanvas& owner);
+
+    void timerCallback() override;
+    // Moves the leaves on to `now` (seconds) and repaints where they were and are.
+    void step (double now);
+    void spawnLeaf (Leaf& leaf, float y);
+    // The leaf's drawn box at time t (seconds x 0.35).
+    static juce::Rectangle<int> boxAt (const Leaf& leaf, float t);
+    // Fits the particles to the editor area (count by area, kept leaves rescaled).
+    void fitTo (juce::Rectangle<float> editorArea);
+
+    std::vector<Leaf> particles;
+    juce::Rectangle<float> area;
+    juce::Random random { 0x1eaf };
+    juce::Component::SafePointer<PatchCanvas> canvas;
+    double lastTime = 0.0;
+};
+
+double secondsNow();

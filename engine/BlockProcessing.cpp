@@ -389,7 +389,7 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
         }
 
         const bool cabledOnly = graph.midiInfo[(size_t) p].cabledOnly;
-        const bool scope = m->scopeEnabled;
+        const bool scope = m->scopeEnabled.load (std::memory_order_acquire);
         const InputEdge* edgeData = edges.data();
         const int numEdges = (int) edges.size();
         StereoFrame* inputs = inst.inputs.data();
@@ -425,7 +425,7 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
             }
         }
         controllers.currentVoice = -1;
-        if (m->scopeEnabled)
+        if (m->scopeEnabled.load (std::memory_order_acquire))
             m->writeScope (scopeIn, scopeOut);
         return;
     }
@@ -472,7 +472,7 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
 
     m->process (inst.inputs.data(), inst.outputs.data());
 
-    if (m->scopeEnabled)
+    if (m->scopeEnabled.load (std::memory_order_acquire))
         m->writeScope ((inst.inputs[0].left + inst.inputs[0].right) * 0.5f,
                        (inst.outputs[0].left + inst.outputs[0].right) * 0.5f);
 
@@ -529,7 +529,7 @@ void BrimvaleZuzaderAudioProcessor::runVoicesTogether (ProcessGraph& graph, int 
     m->processVoices (voices, count, in, inStride, voiceBase, numOut);
     controllers.currentVoice = -1;
 
-    if (m->scopeEnabled)
+    if (m->scopeEnabled.load (std::memory_order_acquire))
     {
         float scopeIn = 0.0f, scopeOut = 0.0f;
         for (int k = 0; k < count; ++k)

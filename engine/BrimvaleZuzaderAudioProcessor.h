@@ -326,6 +326,9 @@ public:
     bool fitViewPending = false;
     bool withMutation = false;
 
+    // Randomisation strength of the card's Random and the patch Mutator (0.01 .. 1).
+    float mutationAmount = 0.25f;
+
     // Guards the patch against host threads (state calls) racing the editor.
     juce::CriticalSection patchLock;
 

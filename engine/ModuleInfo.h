@@ -101,6 +101,10 @@ struct ParamInfo
 
     // Knob decimals the card shows for this parameter.
     int getDisplayDecimals() const noexcept;
+
+    // Randomisation (the card's Random and the patch Mutator): a new value
+    // proposed from `value`; `amount` 0..1 scales how far it may move.
+    float mutate (float value, float amount, juce::Random& random) const;
 };
 
 // The shared "Output Trim" parameter; the compile reads it as the gain of the
@@ -141,4 +145,7 @@ struct ModuleInfo
     bool hasMidiOutput() const;
 
     juce::Colour getEffectiveColour() const;
+
+    // Parameters that randomisation leaves alone for this type.
+    bool isMutationExcluded (const ParamInfo& param) const;
 };

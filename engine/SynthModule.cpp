@@ -236,31 +236,37 @@ void SynthModule::releaseMappedVoice (int v) noexcept
 void SynthModule::setScopeEnabled (bool enabled)
 {
     if (enabled && scopeRing == nullptr)
+    {
         scopeRing = std::make_unique<ScopeRing>();
-    scopeEnabled = enabled;
+        publishedScope.store (scopeRing.get(), std::memory_order_release);
+    }
+    scopeEnabled.store (enabled, std::memory_order_release);
 }
 
 void SynthModule::readScope (float* inputSide, float* outputSide, int count) const
 {
-    if (scopeRing == nullptr)
+    auto* ring = publishedScope.load (std::memory_order_acquire);
+    if (ring == nullptr)
         return;
     count = juce::jlimit (0, ScopeRing::size, count);
-    const int start = scopeRing->writePos - count;
+    const int start = ring->writePos.load (std::memory_order_acquire) - count;
     for (int i = 0; i < count; ++i)
     {
         const int pos = (start + i) & (ScopeRing::size - 1);
-        inputSide[i] = scopeRing->input[pos];
-        outputSide[i] = scopeRing->output[pos];
+        inputSide[i] = ring->input[pos].load (std::memory_order_relaxed);
+        outputSide[i] = ring->output[pos].load (std::memory_order_relaxed);
     }
 }
 
 void SynthModule::writeScope (float inputValue, float outputValue) noexcept
 {
-    if (scopeRing == nullptr)
+    auto* ring = publishedScope.load (std::memory_order_acquire);
+    if (ring == nullptr)
         return;
-    scopeRing->input[scopeRing->writePos] = inputValue;
-    scopeRing->output[scopeRing->writePos] = outputValue;
-    scopeRing->writePos = (scopeRing->writePos + 1) & (ScopeRing::size - 1);
+    const int pos = ring->writePos.load (std::memory_order_relaxed);
+    ring->input[pos].store (inputValue, std::memory_order_relaxed);
+    ring->output[pos].store (outputValue, std::memory_order_relaxed);
+    ring->writePos.store ((pos + 1) & (ScopeRing::size - 1), std::memory_order_release);
 }
 
 //==============================================================================

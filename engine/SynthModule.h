@@ -85,12 +85,15 @@ struct ProcessorLinks
 };
 //==============================================================================
 
+// Written one frame at a time by the audio thread, read by the card's views on
+// the message thread: samples and write position are atomics (relaxed writes
+// cost a plain store), so a reader sees a recent window and never blocks.
 struct ScopeRing
 {
     static constexpr int size = 8192;
-    float input[size] = {};
-    float output[size] = {};
-    int writePos = 0;
+    std::atomic<float> input[size] = {};
+    std::atomic<float> output[size] = {};
+    std::atomic<int> writePos { 0 };
 };
 
 class SynthModule
@@ -243,8 +246,11 @@ public:
     void writeScope (float inputValue, float outputValue) noexcept;
 
     //==========================================================================
-    bool scopeEnabled = false;
+    // The ring is owned here and lives as long as the module; the audio thread
+    // reaches it only through `publishedScope`, stored before the flag is set.
+    std::atomic<bool> scopeEnabled { false };
     std::unique_ptr<ScopeRing> scopeRing;
+    std::atomic<ScopeRing*> publishedScope { nullptr };
     double sampleRate = 44100.0;
     double tempo = 120.0;
     HostTransport transport;

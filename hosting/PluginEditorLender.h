@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace brimvale::plugins
 {
 struct PluginEditorLender
@@ -20,5 +22,10 @@ struct PluginEditorLender
     virtual void takeEditorBack() = 0;
 
     virtual bool canLend() const = 0;
+
+    // Set by the card that shows the content: ask for the full-size view, and
+    // (a random-preset card) turn into the full card of what it plays.
+    std::function<void()> onOpenFullView;
+    std::function<void()> onReturn;
 };
 } // namespace brimvale::plugins

@@ -415,10 +415,11 @@ TEST (SidebarItems, AHostedCardSplitsIntoItsPatchVersion)
     e.canvas.rebuildCards();
     auto* component = e.canvas.findCard (card);
     ASSERT_NE (component, nullptr);
-    ASSERT_NE (component->actionButton, nullptr);
-    EXPECT_EQ (component->actionButton->getButtonText(), "Split");
+    ASSERT_TRUE (component->canExplodeToPatch());
 
-    component->actionButton->onClick();
+    // A press on the card's "To Patch" pill.
+    const juce::Point<float> pill ((float) component->getWidth() - 130.0f, 30.0f);
+    component->mouseDown (mouseEvent (*component, pill, pill));
     EXPECT_EQ (e.canvas.findCard (card), component) << "the card lives until its click is handled";
     drainMessages();
     EXPECT_EQ (rig.p().patchName, "Split Patch");

@@ -1,0 +1,160 @@
+// Parameter mutation, the exclusion list and the card's Random and Revert.
+
+#include "CanvasTestSupport.h"
+#include "canvas/CardColourPanel.h"
+
+using namespace brimvale::test;
+
+TEST (Mutation, ChoiceChangesWithAQuarterOfTheAmountAndMayLandOnItself)
+{
+    auto p = ParamInfo::makeChoice ("mode", "Mode", { "A", "B", "C", "D" }, 0);
+    juce::Random random (42);
+    int changed = 0;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = p.mutate (2.0f, 1.0f, random);
+        ASSERT_TRUE (v == 0.0f || v == 1.0f || v == 2.0f || v == 3.0f);
+        changed += v != 2.0f ? 1 : 0;
+    }
+    // A new index is drawn a quarter of the time and is a different one three times in four.
+    EXPECT_NEAR ((double) changed / n, 0.25 * 0.75, 0.015);
+
+    auto single = ParamInfo::makeChoice ("one", "One", { "Only" }, 0);
+    EXPECT_EQ (single.mutate (0.0f, 1.0f, random), 0.0f);
+    EXPECT_EQ (ParamInfo::makeButton ("go", "Go").mutate (0.0f, 1.0f, random), 0.0f);
+}
+
+TEST (Mutation, ContinuousMovesStayInRangeAndScaleWithTheAmount)
+{
+    ParamInfo unit ("x", "X", 0.0f, 1.0f, 0.5f);
+    ParamInfo steps ("semi", "Semi", -24.0f, 24.0f, 0.0f, 0, {}, false, 1.0f);
+    ParamInfo freq ("f", "F", 20.0f, 20000.0f, 1000.0f, 0, "Hz", true);
+    juce::Random random (7);
+    float largestStep = 0.0f;
+    for (int i = 0; i < 5000; ++i)
+    {
+        const float a = unit.mutate (1.0f, 0.01f, random);
+        ASSERT_LE (a, 1.0f);
+        ASSERT_GE (a, 1.0f - 0.0035f - 1.0e-6f);
+        const float s = steps.mutate (0.0f, 1.0f, random);
+        ASSERT_EQ (s, std::round (s));
+        largestStep = juce::jmax (largestStep, std::abs (s));
+        const float f = freq.mutate (10.0f, 0.1f, random); // below its minimum: starts there
+        ASSERT_GE (f, 20.0f);
+        ASSERT_LE (f, 20.0f * std::pow (1000.0f, 1.4f * 0.1f * 0.25f) + 1.0e-3f);
+    }
+    EXPECT_LE (largestStep, 13.0f);
+    EXPECT_GE (largestStep, 5.0f);
+}
+
+TEST (Mutation, ExclusionsByPropertyAndByType)
+{
+    ModuleInfo acid;
+    acid.id = "osc.acid303";
+    ModuleInfo plain;
+    plain.id = "osc.other";
+    auto structural = ParamInfo::makeChoice ("bus", "Bus", { "1", "2" }, 0);
+    structural.rebuildsGraph = true;
+    struct Case
+    {
+        const ModuleInfo* type;
+        ParamInfo param;
+        bool excluded;
+    };
+    for (auto& c : { Case { &plain, ParamInfo::makeButton ("go", "Go"), true }, Case { &plain, structural, true },
+                     Case { &plain, addOutputTrimParam (-6.0f), true },
+                     Case { &plain, ParamInfo ("voices", "Voices", 1, 24, 8), true },
+                     Case { &plain, ParamInfo ("delayL", "Delay L", 0, 1, 0), true },
+                     Case { &plain, ParamInfo ("tempo", "Tempo", 20, 300, 120), false },
+                     Case { &acid, ParamInfo ("tempo", "Tempo", 20, 300, 120), true },
+                     Case { &acid, ParamInfo ("running", "Running", 0, 1, 0), true },
+                     Case { &acid, ParamInfo ("cutoff", "Cutoff", 0, 100, 50), false } })
+        EXPECT_EQ (c.type->isMutationExcluded (c.param), c.excluded) << c.type->id << " " << c.param.id;
+}
+
+namespace
+{
+struct Random : ::testing::Test
+{
+    CanvasRig rig;
+};
+} // namespace
+
+TEST_F (Random, PillOnlyWhereSomethingCanChange)
+{
+    const int osc = rig.add ("osc.basic", 0, 0);
+    const int out = rig.add ("io.audioOut", 400, 0);
+    const int empty = rig.add ("util.testcanvas.three", 0, 400);
+    rig.canvas.rebuildCards();
+    EXPECT_TRUE (rig.card (osc).canRandomise());
+    EXPECT_FALSE (rig.card (out).canRandomise()); // input and output
+    EXPECT_FALSE (rig.card (empty).canRandomise());
+}
+
+TEST_F (Random, RandomLeavesExcludedParametersAndRevertRestoresAll)
+{
+    const int osc = rig.add ("osc.basic", 0, 0);
+    rig.canvas.rebuildCards();
+    rig.processor.mutationAmount = 1.0f;
+    auto& module = *rig.processor.findModule (osc)->module;
+    rig.processor.setModuleParameter (osc, "voices", 5.0f);
+    const float ratio = module.getKnobValue ("fmRatio"), trim = module.getKnobValue ("outTrim");
+
+    auto& card = rig.card (osc);
+    for (int i = 0; i < 20; ++i)
+    {
+        card.randomise();
+        EXPECT_FLOAT_EQ (module.getKnobValue ("voices"), 5.0f);
+        EXPECT_FLOAT_EQ (module.getKnobValue ("fmRatio"), ratio);
+        EXPECT_FLOAT_EQ (module.getKnobValue ("outTrim"), trim);
+        card.revertRandom();
+        EXPECT_FLOAT_EQ (module.getKnobValue ("volume"), 0.8f);
+    }
+    EXPECT_TRUE (rig.processor.revertValues.empty());
+}
+
+TEST_F (Random, RemovedModuleTakesItsSnapshotWithIt)
+{
+    const int osc = rig.add ("osc.basic", 0, 0);
+    rig.canvas.rebuildCards();
+    rig.card (osc).randomise();
+    ASSERT_EQ (rig.processor.revertValues.count (osc), 1u);
+    rig.processor.removeModule (osc);
+    EXPECT_EQ (rig.processor.revertValues.count (osc), 0u);
+}
+
+TEST (ColourPanel, SizeFollowsTheWindow)
+{
+    CardColourPanel big (juce::Colours::red, juce::Colours::blue, { 1200, 700 }, nullptr);
+    EXPECT_EQ (big.getWidth(), 280);
+    EXPECT_EQ (big.getHeight(), 330);
+    CardColourPanel small (juce::Colours::red, juce::Colours::blue, { 300, 200 }, nullptr);
+    EXPECT_EQ (small.getWidth(), 160);
+    EXPECT_EQ (small.getHeight(), 150);
+}
+
+TEST_F (Random, ColourPanelColoursTheCardAndModuleColourGoesBack)
+{
+    const int id = rig.add ("util.dxlfo", 0, 0);
+    rig.canvas.rebuildCards();
+    auto& card = rig.card (id);
+    EXPECT_EQ (card.getCardColour(), juce::Colour (0xffb8864a)); // family 2 without a colour of its own
+
+    card.showColourPanel();
+    auto* box = takeCallOutBox (rig.window);
+    ASSERT_NE (box, nullptr);
+    auto* panel = dynamic_cast<CardColourPanel*> (box->getChildComponent (0));
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->selector.getCurrentColour(), juce::Colour (0xffb8864a));
+
+    // As a pick in the selector reports it.
+    panel->selector.setCurrentColour (juce::Colour (0x80112233), juce::dontSendNotification);
+    panel->selector.sendSynchronousChangeMessage();
+    EXPECT_EQ (rig.processor.findModule (id)->colour, 0xff112233u); // opaque
+    EXPECT_EQ (card.getCardColour(), juce::Colour (0xff112233));
+
+    panel->moduleColourButton.onClick();
+    EXPECT_EQ (rig.processor.findModule (id)->colour, 0u);
+    EXPECT_EQ (card.getCardColour(), juce::Colour (0xffb8864a));
+}
