@@ -15,55 +15,8 @@ ModuleInfo makeHighpassInfo()
 
 namespace brimvale
 {
-class HighpassModule : public SimpleFilterBase
+class HighpassModule : public ButterworthPassFilter<true>
 {
-public:
-    enum Param
-    {
-        cutoffParam,
-        resonanceParam,
-        slopeParam
-    };
-
-    float filterSample (float x, float g, ChannelState& c) override
-    {
-        ChannelState unused;
-        StereoFrame y;
-        filterFrame (0, { x, 0.0f }, g, c, unused, y);
-        return y.left;
-    }
-
-    void filterFrame (int voice, const StereoFrame& in, float g, ChannelState& l, ChannelState& r,
-                      StereoFrame& out) override
-    {
-        const bool steep = ! (getParamValue (slopeParam) < 0.5f);
-        const auto c = butterworthSections (voice, g, getParamValue (resonanceParam), steep);
-        // The memories run in locals: nothing else can touch them meanwhile.
-        const bool mono = isMono (in, l, r);
-        ChannelState a = l;
-        out.left = steep ? runSection (runSection (in.left, c.first, a.s1, a.s2).high, c.second, a.s3, a.s4).high
-                         : runSection (in.left, c.first, a.s1, a.s2).high;
-        if (mono)
-        {
-            out.right = out.left;
-            l = r = a;
-            return;
-        }
-        ChannelState b = r;
-        out.right = steep ? runSection (runSection (in.right, c.first, b.s1, b.s2).high, c.second, b.s3, b.s4).high
-                          : runSection (in.right, c.first, b.s1, b.s2).high;
-        l = a;
-        r = b;
-    }
-
-    std::complex<double> prototypeResponse (std::complex<double> s) const override
-    {
-        const double r = getKnobValueAt (resonanceParam);
-        const auto s2 = s * s;
-        if (getKnobValueAt (slopeParam) < 0.5f)
-            return s2 / damped (s, (1.0 - r) * 1.4142 + 0.02 * r);
-        return s2 / damped (s, (1.0 - r) * 0.7654 + 0.02 * r) * s2 / damped (s, 1.8478);
-    }
 };
 } // namespace brimvale
 

@@ -272,6 +272,67 @@ inline ModuleInfo makeSimpleFilterInfo (const juce::String& id, const juce::Stri
     return info;
 }
 
+// The Butterworth low-pass and high-pass share everything but the tap they
+// take from each section and the numerator of their response.
+template <bool highPass>
+class ButterworthPassFilter : public SimpleFilterBase
+{
+public:
+    enum Param
+    {
+        cutoffParam,
+        resonanceParam,
+        slopeParam
+    };
+
+    float filterSample (float x, float g, ChannelState& c) override
+    {
+        ChannelState unused;
+        StereoFrame y;
+        filterFrame (0, { x, 0.0f }, g, c, unused, y);
+        return y.left;
+    }
+
+    void filterFrame (int voice, const StereoFrame& in, float g, ChannelState& l, ChannelState& r,
+                      StereoFrame& out) override
+    {
+        const bool steep = ! (getParamValue (slopeParam) < 0.5f);
+        const auto c = butterworthSections (voice, g, getParamValue (resonanceParam), steep);
+        // The memories run in locals: nothing else can touch them meanwhile.
+        const bool mono = isMono (in, l, r);
+        ChannelState a = l;
+        out.left = run (in.left, c, a, steep);
+        if (mono)
+        {
+            out.right = out.left;
+            l = r = a;
+            return;
+        }
+        ChannelState b = r;
+        out.right = run (in.right, c, b, steep);
+        l = a;
+        r = b;
+    }
+
+    std::complex<double> prototypeResponse (std::complex<double> s) const override
+    {
+        const double r = getKnobValueAt (resonanceParam);
+        const auto n = highPass ? s * s : std::complex<double> (1.0);
+        if (getKnobValueAt (slopeParam) < 0.5f)
+            return n / damped (s, (1.0 - r) * 1.4142 + 0.02 * r);
+        return n / damped (s, (1.0 - r) * 0.7654 + 0.02 * r) * n / damped (s, 1.8478);
+    }
+
+private:
+    static float tap (const Section& section) noexcept { return highPass ? section.high : section.low; }
+
+    static float run (float x, const ButterworthSections& c, ChannelState& m, bool steep) noexcept
+    {
+        const float first = tap (runSection (x, c.first, m.s1, m.s2));
+        return steep ? tap (runSection (first, c.second, m.s3, m.s4)) : first;
+    }
+};
+
 inline ParamInfo makeModDepthParam() { return ParamInfo ("modDepth", "Mod Depth", -100.0f, 100.0f, 0.0f, 0, "%"); }
 
 } // namespace brimvale
