@@ -3,7 +3,7 @@
 #include "EnvUtilTestRig.h"
 #include "modules/envutil/CurveCVModule.h"
 #include "modules/envutil/DrawLFOTable.h"
-#include "modules/envutil/EnvUtilPieces.h"
+#include "modules/envutil/EnvUtilBlocks.h"
 
 #include <thread>
 

@@ -1,5 +1,5 @@
 #include "engine/ModuleRegistry.h"
-#include "modules/envutil/EnvUtilPieces.h"
+#include "modules/envutil/EnvUtilBlocks.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 
 #include "modules/envutil/CurveCVPoints.h"
 #include "modules/envutil/DrawLFOTable.h"
-#include "modules/envutil/EnvUtilPieces.h"
+#include "modules/envutil/EnvUtilBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +142,7 @@ TEST (DrawLFOTable, SmoothStrokeAndMapping)
     EXPECT_FLOAT_EQ (table.read (0.5, false), table.get (512));
 }
 
-TEST (EnvUtilPieces, SlewFollowerLogicAndHistory)
+TEST (EnvUtilBlocks, SlewFollowerLogicAndHistory)
 {
     // Rise 0.05 ms at 48 kHz: 2.4 samples per unit, so a step from 0 to 1 takes 3 samples.
     SlewVoice slew;
