@@ -79,7 +79,7 @@ inline double exp2Small (double y) noexcept
 }
 } // namespace
 
-class AnalogDriftModule : public SynthModule
+class AnalogDriftModule : public PerVoiceOscillator
 {
 public:
     AnalogDriftModule()
@@ -92,22 +92,9 @@ public:
 
     ~AnalogDriftModule() override { wave.release(); }
 
-    int getVoiceMode() const override { return 1; }
     double getReleaseSeconds() const override { return 0.02; }
     bool hasEmbeddedSample() const override { return true; }
     double getMaxLoadSeconds() const override { return 0.5; }
-
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
 
     void beginBlock() override
     {

@@ -36,23 +36,10 @@ ModuleInfo makeComplexOscInfo()
 }
 } // namespace
 
-class ComplexOscModule : public SynthModule
+class ComplexOscModule : public PerVoiceOscillator
 {
 public:
-    int getVoiceMode() const override { return 1; }
     double getReleaseSeconds() const override { return 0.02; }
-
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
 
     void noteOn (int voice, int note, bool retrigger) override
     {

@@ -139,7 +139,7 @@ const float* feedbackFactors()
 }
 } // namespace
 
-class DXOperatorModule : public SynthModule
+class DXOperatorModule : public PerVoiceOscillator
 {
 public:
     DXOperatorModule()
@@ -150,19 +150,6 @@ public:
         random.setSeedRandomly();
     }
 
-    int getVoiceMode() const override { return 1; }
-
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
 
     juce::String getSubtitle() const override
     {

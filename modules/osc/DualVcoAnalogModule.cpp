@@ -185,21 +185,13 @@ struct VoiceEnvelope
 };
 } // namespace
 
-class DualVcoAnalogModule : public SynthModule
+class DualVcoAnalogModule : public PerVoiceOscillator
 {
 public:
-    int getVoiceMode() const override { return 1; }
-
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
 
     void reset() override
     {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
+        PerVoiceOscillator::reset();
         limiter.reset();
         lastNote = -1;
     }

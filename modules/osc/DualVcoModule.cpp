@@ -44,23 +44,10 @@ ModuleInfo makeDualVcoInfo()
 }
 } // namespace
 
-class DualVcoModule : public SynthModule
+class DualVcoModule : public PerVoiceOscillator
 {
 public:
-    int getVoiceMode() const override { return 1; }
     double getReleaseSeconds() const override { return 0.0; }
-
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
 
     void noteOn (int voice, int note, bool retrigger) override
     {

@@ -41,7 +41,7 @@ ModuleInfo makePwmOscInfo()
 }
 } // namespace
 
-class PWMOscModule : public SynthModule
+class PWMOscModule : public PerVoiceOscillator
 {
 public:
     struct PwmVoice
@@ -52,20 +52,7 @@ public:
         std::int32_t cycleCount = 0;
     };
 
-    int getVoiceMode() const override { return 1; }
     double getReleaseSeconds() const override { return 0.0; }
-
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
 
     void noteOn (int voice, int note, bool retrigger) override
     {

@@ -36,25 +36,12 @@ ModuleInfo makeUnisonInfo()
 }
 } // namespace
 
-class UnisonModule : public SynthModule
+class UnisonModule : public PerVoiceOscillator
 {
 public:
     static constexpr int maxCopies = 9;
 
-    int getVoiceMode() const override { return 1; }
     double getReleaseSeconds() const override { return 0.02; }
-
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
 
     void noteOn (int voice, int note, bool retrigger) override
     {

@@ -52,26 +52,13 @@ ModuleInfo makeWavetableInfo()
 }
 } // namespace
 
-class WavetableModule : public SynthModule
+class WavetableModule : public PerVoiceOscillator
 {
 public:
     ~WavetableModule() override { wave.release(); }
 
-    int getVoiceMode() const override { return 1; }
     double getReleaseSeconds() const override { return 0.02; }
     bool hasEmbeddedSample() const override { return true; }
-
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
 
     void beginBlock() override { wave.take (*this); }
 
