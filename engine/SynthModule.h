@@ -287,6 +287,27 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (SynthModule)
 };
 
+// Base of module types whose DSP state is all per voice: preparing or
+// resetting clears every voice through resetVoice.
+template <int voiceMode>
+class PerVoiceStateModule : public SynthModule
+{
+public:
+    int getVoiceMode() const override { return voiceMode; }
+
+    void prepare (double newSampleRate) override
+    {
+        sampleRate = newSampleRate;
+        reset();
+    }
+
+    void reset() override
+    {
+        for (int v = 0; v < maxVoices; ++v)
+            resetVoice (v);
+    }
+};
+
 // Keeps the number of sounding voices of an oscillator within its "voices" limit.
 class VoiceLimiter
 {

@@ -36,24 +36,10 @@ ModuleInfo makeDXEnvelopeInfo()
 bool isVoice (int v) noexcept { return v >= 0 && v < maxVoices; }
 } // namespace
 
-class DXEnvelopeModule : public brimvale::SynthModule
+class DXEnvelopeModule : public brimvale::PerVoiceStateModule<1>
 {
 public:
     enum Param { r1, r2, r3, r4, l1, l2, l3, l4, level, rateScale, velSens };
-
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
-
-    int getVoiceMode() const override { return 1; }
 
     void processVoice (int v, const StereoFrame*, StereoFrame* out) override
     {

@@ -31,24 +31,10 @@ ModuleInfo makeDXPitchEGInfo()
 bool isVoice (int v) noexcept { return v >= 0 && v < maxVoices; }
 } // namespace
 
-class DXPitchEGModule : public brimvale::SynthModule
+class DXPitchEGModule : public brimvale::PerVoiceStateModule<1>
 {
 public:
     enum Param { r1, r2, r3, r4, transpose, l1, l2, l3, l4 };
-
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
-
-    int getVoiceMode() const override { return 1; }
 
     void processVoice (int v, const StereoFrame*, StereoFrame* out) override
     {

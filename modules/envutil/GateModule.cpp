@@ -22,22 +22,9 @@ ModuleInfo makeGateInfo()
 bool isVoice (int v) noexcept { return v >= 0 && v < maxVoices; }
 } // namespace
 
-class GateModule : public brimvale::SynthModule
+class GateModule : public brimvale::PerVoiceStateModule<1>
 {
 public:
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
-
-    int getVoiceMode() const override { return 1; }
 
     void processVoice (int voice, const StereoFrame*, StereoFrame* out) override
     {

@@ -53,7 +53,7 @@ constexpr std::uint32_t noteSeedMultiplier = 2246822507u;
 int nearestWhole (float v) noexcept { return (int) std::round (v); }
 } // namespace
 
-class RandomLFOModule : public brimvale::SynthModule, public brimvale::envutil::RandomLfoHistorySource
+class RandomLFOModule : public brimvale::PerVoiceStateModule<1>, public brimvale::envutil::RandomLfoHistorySource
 {
 public:
     enum Param
@@ -74,19 +74,6 @@ public:
             seedVoice (v, (std::uint32_t) (v + 1) * goldenRatio);
     }
 
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
-
-    int getVoiceMode() const override { return 1; }
     bool isLfo() const override { return true; }
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }

@@ -20,22 +20,9 @@ ModuleInfo makeSlewInfo()
 }
 } // namespace
 
-class SlewModule : public brimvale::SynthModule
+class SlewModule : public brimvale::PerVoiceStateModule<2>
 {
 public:
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
-
-    int getVoiceMode() const override { return 2; }
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
 

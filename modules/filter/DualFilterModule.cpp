@@ -52,28 +52,14 @@ static ModuleInfo makeDualFilterInfo()
 
 namespace
 {
-class DualFilterModule : public SynthModule
+class DualFilterModule : public PerVoiceStateModule<2>
 {
 public:
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
-
     void resetVoice (int voice) override
     {
         if (voice >= 0 && voice < maxVoices)
             voices[(size_t) voice] = {};
     }
-
-    int getVoiceMode() const override { return 2; }
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
 

@@ -38,28 +38,14 @@ static ModuleInfo makeSVFFilterInfo()
 
 namespace
 {
-class SVFFilterModule : public SynthModule
+class SVFFilterModule : public PerVoiceStateModule<2>
 {
 public:
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
-
     void resetVoice (int voice) override
     {
         if (voice >= 0 && voice < maxVoices)
             voices[(size_t) voice].memory = {};
     }
-
-    int getVoiceMode() const override { return 2; }
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
 

@@ -69,21 +69,9 @@ static ModuleInfo makeBandSplitterInfo()
 
 namespace
 {
-class BandSplitterModule : public SynthModule
+class BandSplitterModule : public PerVoiceStateModule<2>
 {
 public:
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
-
     void resetVoice (int voice) override
     {
         if (voice < 0 || voice >= maxVoices)
@@ -94,8 +82,6 @@ public:
                 for (auto& section : channel)
                     section = {};
     }
-
-    int getVoiceMode() const override { return 2; }
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
 

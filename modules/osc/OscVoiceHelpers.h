@@ -354,24 +354,7 @@ inline int dxVelocity (float velocity) noexcept
     return juce::jlimit (1, 127, (int) std::nearbyint (velocity * 127.0f));
 }
 
-// Base of the oscillators that run once per voice and clear every voice when
-// prepared or reset.
-class PerVoiceOscillator : public SynthModule
-{
-public:
-    int getVoiceMode() const override { return 1; }
-
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
-};
+// The oscillators that run once per voice.
+using PerVoiceOscillator = PerVoiceStateModule<1>;
 
 } // namespace brimvale
