@@ -107,8 +107,8 @@ void ConvolverModule::prepare (double newSampleRate)
     const size_t n = (size_t) std::floor (newSampleRate * 0.26) + 8;
     for (auto& line : preDelayLines)
         line.assign (n, 0.0f);
-    activeCoeff = (float) (1.0 - std::exp (-1.0 / (0.02 * newSampleRate)));
-    smoothCoeff = (float) (1.0 - std::exp (-1.0 / (0.03 * newSampleRate)));
+    activeCoeff = 1.0 - std::exp (-1.0 / (0.02 * newSampleRate));
+    smoothCoeff = 1.0 - std::exp (-1.0 / (0.03 * newSampleRate));
     reset();
 
     forceReprepare = true;
@@ -129,7 +129,7 @@ void ConvolverModule::reset()
     }
     blockPos = 0;
     preDelayWrite = 0;
-    activeGain = irReady.load() ? 1.0f : 0.0f;
+    activeGain = irReady.load() ? 1.0 : 0.0;
     smoothedMix = juce::jlimit (0.0f, 1.0f, getParamValue (pMix) * 0.01f);
     smoothedGain = dbGain (getParamValue (pGain));
 
@@ -176,9 +176,9 @@ void ConvolverModule::process (const StereoFrame* in, StereoFrame* out)
         }
     }
 
-    const float target = ready ? 1.0f : 0.0f;
+    const double target = ready ? 1.0 : 0.0;
     activeGain += (target - activeGain) * activeCoeff;
-    if (target == 0.0f && activeGain < 0.0001f)
+    if (target == 0.0 && activeGain < 0.0001)
     {
         out[0] = { dL, dR };
         return;
@@ -231,7 +231,7 @@ void ConvolverModule::process (const StereoFrame* in, StereoFrame* out)
     smoothedMix += (juce::jlimit (0.0f, 1.0f, getParamValue (pMix) * 0.01f) - smoothedMix) * smoothCoeff;
     smoothedGain += (dbGain (getParamValue (pGain)) - smoothedGain) * smoothCoeff;
 
-    const float a = activeGain, k = smoothedMix, g = smoothedGain;
+    const float a = (float) activeGain, k = (float) smoothedMix, g = (float) smoothedGain;
     out[0] = { (1.0f - a * k) * dL + (mid + side) * a * g * k, (1.0f - a * k) * dR + (mid - side) * a * g * k };
     for (int c = 0; c < 2; ++c)
         for (int s = 0; s < 2; ++s)

@@ -115,8 +115,10 @@ private:
     float wetBlock[2][blockSize] = {};
     float dryBlock[2][blockSize] = {};
     int blockPos = 0;
-    float activeGain = 0.0f, activeCoeff = 0.001f, smoothCoeff = 0.001f;
-    float smoothedMix = 1.0f, smoothedGain = 1.0f;
+    // Glides in double precision: in single precision they stall short of
+    // their target and leave the dry path at -90 dB under the wet one.
+    double activeGain = 0.0, activeCoeff = 0.001, smoothCoeff = 0.001;
+    double smoothedMix = 1.0, smoothedGain = 1.0;
     std::vector<float> preDelayLines[2];
     int preDelayWrite = 0;
     float lowCutState[2][2] = {}, highCutState[2][2] = {};

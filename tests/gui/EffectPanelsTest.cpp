@@ -88,3 +88,28 @@ TEST (SuppressorDisplay, DrawingTheCurveLeavesNoGapsAndDoubleClickFlattens)
     paintOnce (*display); // draws the empty meter only
     editor->mouseDown (makeMouseEvent (*editor, start, juce::ModifierKeys::leftButtonModifier, juce::Time (5), start, juce::Time (5)));
 }
+
+TEST (TailwrightPanel, SwitchButtonsToggleTheirChoicesAndGapsDoNothing)
+{
+    auto module = createModule (getModuleRegistry(), "fx.tailwright");
+    ASSERT_NE (module, nullptr);
+    auto panel = module->createExtraContentComponent();
+    panel->setSize (module->getExtraContentWidth(), module->getExtraContentHeight());
+    paintOnce (*panel);
+
+    // At 330 pixels the fourth button (LIN PH) starts at 169 and is about 49.7 wide.
+    click (*panel, { 170.0f, 10.0f });
+    EXPECT_EQ (module->getKnobValue ("linear"), 1.0f);
+    click (*panel, { 170.0f, 10.0f });
+    EXPECT_EQ (module->getKnobValue ("linear"), 0.0f);
+    click (*panel, { 166.0f, 10.0f }); // the gap before it
+    click (*panel, { 170.0f, 30.0f }); // below the buttons
+    EXPECT_EQ (module->getKnobValue ("linear"), 0.0f);
+    click (*panel, { 280.0f, 10.0f }); // MATCH, on by default
+    EXPECT_EQ (module->getKnobValue ("match"), 0.0f);
+    paintOnce (*panel);
+
+    module.reset();
+    paintOnce (*panel);
+    click (*panel, { 170.0f, 10.0f });
+}
