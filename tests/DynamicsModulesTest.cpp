@@ -1,6 +1,7 @@
 // Compressors and the limiter, driven straight from the registry.
 
 #include "SignalTestSupport.h"
+#include "modules/fx/Dynamics.h"
 #include "modules/fx/GrMeter.h"
 
 #include <cmath>
@@ -288,4 +289,19 @@ TEST (DynamicsModules, NonFiniteInputGivesFiniteOutput)
                 if (! std::isfinite (h))
                     EXPECT_GT (std::abs (d.outputs[0].left) + std::abs (d.outputs[0].right), 1e-4f) << type << " " << h;
             }
+}
+
+TEST (DynamicsModules, SoftKneeCurve)
+{
+    // Reduction in dB for a level x dB over the threshold, knee K, ratio R.
+    const struct { float x, k, r, reduction; } cases[] = {
+        { -4.0f, 6.0f, 4.0f, 0.0f },                   // below the knee
+        { 0.0f, 6.0f, 4.0f, 0.75f * 9.0f / 12.0f },    // at the threshold: (1 - 1/R) (K/2)^2 / 2K
+        { 3.0f, 6.0f, 4.0f, 0.75f * 36.0f / 12.0f },   // top of the knee meets the straight line
+        { 10.0f, 6.0f, 4.0f, 7.5f },                   // above: x (1 - 1/R)
+        { 10.0f, 14.0f, 3.0f, 10.0f * 2.0f / 3.0f },
+        { -10.0f, 14.0f, 3.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (dynamics::softKneeReduction (c.x, c.k, c.r), c.reduction, 1e-5f) << c.x << " " << c.k;
 }
