@@ -98,29 +98,30 @@ struct DelayLine
     }
 };
 
-// Linear read of a ring of any length: the value `delay` samples behind
-// `writeIndex`.
-inline float readLinearWrapped (const std::vector<float>& line, int writeIndex, double delay) noexcept
+// Reads of a ring of any length, `delay` samples behind `writeIndex`: the
+// position is brought into the ring first, so any delay up to many lengths
+// back lands on a valid index.
+inline double ringPosition (int writeIndex, double delay, int length) noexcept
 {
-    const int length = (int) line.size();
     double p = (double) writeIndex - delay;
     if (p < 0.0)
         p += std::ceil (-p / length) * length;
-    const double fl = std::floor (p);
+    return p;
+}
+
+inline float readLinearWrapped (const std::vector<float>& line, int writeIndex, double delay) noexcept
+{
+    const int length = (int) line.size();
+    const double p = ringPosition (writeIndex, delay, length), fl = std::floor (p);
     const int i0 = wrapIndex ((int) fl, length);
     const int i1 = i0 + 1 == length ? 0 : i0 + 1;
     return line[(size_t) i0] + (float) (p - fl) * (line[(size_t) i1] - line[(size_t) i0]);
 }
 
-// Catmull-Rom read of a ring of any length, `delay` samples behind
-// `writeIndex`.
 inline float readCubicWrapped (const std::vector<float>& line, int writeIndex, double delay) noexcept
 {
     const int length = (int) line.size();
-    double p = (double) writeIndex - delay;
-    if (p < 0.0)
-        p += std::ceil (-p / length) * length;
-    const double fl = std::floor (p);
+    const double p = ringPosition (writeIndex, delay, length), fl = std::floor (p);
     const int i = wrapIndex ((int) fl, length);
     return catmullRom (line[(size_t) wrapIndex (i - 1, length)], line[(size_t) i],
                        line[(size_t) wrapIndex (i + 1, length)], line[(size_t) wrapIndex (i + 2, length)],
