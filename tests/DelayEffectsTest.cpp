@@ -8,6 +8,8 @@ using namespace brimvale;
 using namespace brimvale::effecttest;
 using brimvale::filtertest::TestNoise;
 
+double toDb (double gain) { return 20.0 * std::log10 (std::max (gain, 1e-12)); }
+
 namespace
 {
 using Settings = std::vector<std::pair<const char*, float>>;
@@ -186,6 +188,24 @@ TEST (DubEcho, RepeatsLandAtBothHeadsAndStayOnTheTape)
             }
         }
     }
+}
+
+// The first repeat is the full-range tap; the second has passed the feedback
+// band-pass once: Tone 1800 Hz and Width 4 octaves put its Butterworth
+// corners at 450 Hz and 7200 Hz.
+TEST (Echo, EveryFurtherRepeatPassesTheBandPassOnceMore)
+{
+    ModuleRig rig ("fx.echo");
+    rig.set ("feedback", 50).set ("mix", 100).set ("style", 0);
+    const auto y = impulseResponse (rig, 18000 * 3, 0.5f);
+    const int length = 8192;
+    auto gainAt = [&] (double f) { return componentAt (y.left, f, 48000.0, 36000, length) / (0.5 * 0.5); };
+    EXPECT_NEAR (componentAt (y.left, 3000.0, 48000.0, 18000, length) / 0.5, 1.0, 1e-4);
+    EXPECT_NEAR (toDb (gainAt (1800.0)), 0.0, 0.3);
+    EXPECT_NEAR (toDb (gainAt (450.0)), -3.0, 0.4);
+    EXPECT_NEAR (toDb (gainAt (7200.0)), -3.0, 0.4);
+    EXPECT_LT (toDb (gainAt (60.0)), -30.0);
+    EXPECT_LT (toDb (gainAt (20000.0)), -15.0);
 }
 
 TEST (CrossDelay, CrossModeSendsEachRepeatToTheOtherSide)

@@ -69,6 +69,46 @@ inline int firstAbove (const std::vector<float>& x, float threshold)
     return -1;
 }
 
+// Magnitude of the component at `frequency` in x[start, start + length).
+inline double componentAt (const std::vector<float>& x, double frequency, double sampleRate, int start, int length)
+{
+    const double w = 2.0 * 3.141592653589793 * frequency / sampleRate;
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        re += (double) x[(size_t) (start + i)] * std::cos (w * i);
+        im -= (double) x[(size_t) (start + i)] * std::sin (w * i);
+    }
+    return std::sqrt (re * re + im * im);
+}
+
+// When the component at `frequency` is loudest: the centre of the 10 ms Hann
+// window where it peaks, in samples.
+inline int arrivalOf (const std::vector<float>& x, double frequency, double sampleRate)
+{
+    const int window = (int) (0.01 * sampleRate);
+    const double w = 2.0 * 3.141592653589793 * frequency / sampleRate;
+    int best = 0;
+    double bestLevel = -1.0;
+    for (int t = 0; t + window <= (int) x.size(); t += 4)
+    {
+        double re = 0.0, im = 0.0;
+        for (int k = 0; k < window; ++k)
+        {
+            const double h = 0.5 - 0.5 * std::cos (2.0 * 3.141592653589793 * k / window);
+            re += h * x[(size_t) (t + k)] * std::cos (w * k);
+            im -= h * x[(size_t) (t + k)] * std::sin (w * k);
+        }
+        const double level = re * re + im * im;
+        if (level > bestLevel)
+        {
+            bestLevel = level;
+            best = t + window / 2;
+        }
+    }
+    return best;
+}
+
 // Decay time to -60 dB from the energy decay curve (backward-integrated
 // squared response), extrapolated from its fall between -5 and -25 dB.
 inline double reverbTime (const std::vector<float>& x, double sampleRate)

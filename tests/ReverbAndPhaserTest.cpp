@@ -179,6 +179,27 @@ TEST (SpringReverb, TankDecaysInItsResonanceTime)
     }
 }
 
+// Each pass down a spring is a chirp: the cascade of stretched allpasses
+// delays the highs more than the lows, by n L (1 - F^2) / (1 + 2 F cos(w L) + F^2)
+// samples at w, with stretch L = sr / (2 Chirp Tone) and F the chirp
+// coefficient.
+TEST (SpringReverb, TankPassesArriveAsRisingChirps)
+{
+    ModuleRig rig ("fx.coilhall");
+    rig.set ("coils", 1).set ("drip", 0).set ("chaos", 0).set ("resonance", 0).set ("dryWet", 100);
+    const auto y = impulseResponse (rig, 6000);
+    const double L = rate / (2.0 * 4700.0), F = 0.45 + 0.35 * 0.5;
+    auto groupDelay = [&] (double f) {
+        return 140.0 * L * (1.0 - F * F) / (1.0 + 2.0 * F * std::cos (2.0 * fxPi * f / rate * L) + F * F);
+    };
+    const int low = arrivalOf (y.left, 500.0, rate), high = arrivalOf (y.left, 3500.0, rate);
+    const double expected = groupDelay (3500.0) - groupDelay (500.0);
+    EXPECT_NEAR (high - low, expected, 0.2 * expected);
+    // The low end of the first pass comes after half the round trip (18 ms) and
+    // the cascade's low-frequency delay.
+    EXPECT_NEAR (low, 0.018 * rate + groupDelay (500.0), 60);
+}
+
 TEST (SpringReverb, OneSpringOrCoilFeedsBothSidesAlike)
 {
     for (float model : { 0.0f, 1.0f })
