@@ -34,24 +34,67 @@ TEST (DelayEffects, FirstRepeatsLandWhereTheTimesSay)
 {
     const std::vector<RepeatCase> cases = {
         // Tempo-locked delay: at 120 BPM a beat is 24000 samples.
-        { "fx.delay", 120.0, { { "timeL", 2 }, { "timeR", 0 }, { "feedback", 0 }, { "dryWet", 100 } }, 24000, 6000, 90000 },
-        { "fx.delay", 60.0, { { "timeL", 4 }, { "timeR", 1 }, { "feedback", 0 }, { "dryWet", 100 } }, 192000, 24000, 120000 },
-        { "fx.delay", 0.0, { { "timeL", 2 }, { "timeR", 3 }, { "feedback", 0 }, { "dryWet", 100 } }, 24000, 48000, 90000 },
-        { "fx.delay", 1.0, { { "timeL", 2 }, { "timeR", 2 }, { "feedback", 0 }, { "dryWet", 100 } }, 24000, 24000, 90000 },
+        { "fx.delay",
+          120.0,
+          { { "timeL", 2 }, { "timeR", 0 }, { "feedback", 0 }, { "dryWet", 100 } },
+          24000,
+          6000,
+          90000 },
+        { "fx.delay",
+          60.0,
+          { { "timeL", 4 }, { "timeR", 1 }, { "feedback", 0 }, { "dryWet", 100 } },
+          192000,
+          24000,
+          120000 },
+        { "fx.delay",
+          0.0,
+          { { "timeL", 2 }, { "timeR", 3 }, { "feedback", 0 }, { "dryWet", 100 } },
+          24000,
+          48000,
+          90000 },
+        { "fx.delay",
+          1.0,
+          { { "timeL", 2 }, { "timeR", 2 }, { "feedback", 0 }, { "dryWet", 100 } },
+          24000,
+          24000,
+          90000 },
         // The echo: 1/8. at 120 BPM is 0.375 s; 1/1 at 60 BPM is held at 3.95 s;
         // a tempo below 20 counts as 20; Offset spreads the times in Stereo, the
         // right one past the 4-second mark.
         { "fx.echo", 120.0, { { "feedback", 0 }, { "mix", 100 }, { "style", 0 } }, 18000, 18000, 0 },
-        { "fx.echo", 60.0, { { "division", 13 }, { "feedback", 0 }, { "mix", 100 }, { "style", 0 } }, 189600, 189600, 0 },
+        { "fx.echo",
+          60.0,
+          { { "division", 13 }, { "feedback", 0 }, { "mix", 100 }, { "style", 0 } },
+          189600,
+          189600,
+          0 },
         { "fx.echo", 10.0, { { "division", 0 }, { "feedback", 0 }, { "mix", 100 }, { "style", 0 } }, 18000, 18000, 0 },
-        { "fx.echo", 120.0, { { "sync", 0 }, { "time", 1000 }, { "offset", 100 }, { "feedback", 0 }, { "mix", 100 }, { "style", 0 } },
-          24000, 72000, 0 },
-        { "fx.echo", 120.0, { { "sync", 0 }, { "time", 3000 }, { "offset", 100 }, { "feedback", 0 }, { "mix", 100 }, { "style", 0 } },
-          72000, 216000, 0 },
+        { "fx.echo",
+          120.0,
+          { { "sync", 0 }, { "time", 1000 }, { "offset", 100 }, { "feedback", 0 }, { "mix", 100 }, { "style", 0 } },
+          24000,
+          72000,
+          0 },
+        { "fx.echo",
+          120.0,
+          { { "sync", 0 }, { "time", 3000 }, { "offset", 100 }, { "feedback", 0 }, { "mix", 100 }, { "style", 0 } },
+          72000,
+          216000,
+          0 },
         // Free and cross delays.
         { "fx.freedelay", 120.0, { { "time", 250 }, { "mix", 100 }, { "glide", 0 } }, 12000, 12000, 0 },
-        { "fx.freedelay", 120.0, { { "time", 250 }, { "spread", 50 }, { "mix", 100 }, { "glide", 0 } }, 12000, 18000, 0 },
-        { "fx.freedelay", 120.0, { { "time", 250 }, { "spread", -50 }, { "mix", 100 }, { "glide", 0 } }, 12000, 6000, 0 },
+        { "fx.freedelay",
+          120.0,
+          { { "time", 250 }, { "spread", 50 }, { "mix", 100 }, { "glide", 0 } },
+          12000,
+          18000,
+          0 },
+        { "fx.freedelay",
+          120.0,
+          { { "time", 250 }, { "spread", -50 }, { "mix", 100 }, { "glide", 0 } },
+          12000,
+          6000,
+          0 },
         { "fx.freedelay", 120.0, { { "time", 10000 }, { "mix", 100 }, { "glide", 0 } }, 480000, 480000, 0 },
         { "fx.crossdelay", 120.0, { { "feedbackL", 0 }, { "feedbackR", 0 }, { "dryWet", 100 } }, 18000, 24000, 0 },
         // ADSR delay: the first cycle after a reset jumps from 100 samples to a
@@ -67,7 +110,8 @@ TEST (DelayEffects, FirstRepeatsLandWhereTheTimesSay)
         runSilence (rig, c.settle);
         const int n = std::max (c.left, c.right) + 100;
         const auto y = impulseResponse (rig, n);
-        const auto message = ::testing::Message() << c.type << " at " << c.tempo << " BPM, " << c.left << "/" << c.right;
+        const auto message = ::testing::Message()
+                             << c.type << " at " << c.tempo << " BPM, " << c.left << "/" << c.right;
         EXPECT_EQ (peakIndex (y.left), c.left) << message;
         EXPECT_EQ (peakIndex (y.right), c.right) << message;
         EXPECT_GT (std::abs (y.left[(size_t) c.left]), 0.9f) << message;
@@ -75,7 +119,6 @@ TEST (DelayEffects, FirstRepeatsLandWhereTheTimesSay)
         EXPECT_LT (peakBetween (y.left, 1, c.left - 2), 1e-6f) << message;
     }
 }
-
 
 // Feedback past unity (Delay at 1.2, ADSR Delay at 120 %) makes the loop sing on
 // its own, but at full scale at most: it never grows into the hard clamp.
@@ -122,7 +165,11 @@ TEST (ADSRDelay, EnvelopeShapesEveryCycle)
     for (auto& c : cases)
     {
         ModuleRig rig ("fx.adelaysr");
-        rig.set ("time", 100).set ("tapVolume", 0).set ("attack", c.attack).set ("release", c.release).set ("dryWet", 100);
+        rig.set ("time", 100)
+            .set ("tapVolume", 0)
+            .set ("attack", c.attack)
+            .set ("release", c.release)
+            .set ("dryWet", 100);
         std::vector<float> y;
         for (int s = 0; s < 4800 * 3; ++s)
             y.push_back (rig.step (0.5f, 0.5f).left);
@@ -155,7 +202,7 @@ TEST (DubEcho, RepeatsLandAtBothHeadsAndStayOnTheTape)
         Settings settings;
         std::vector<int> left, right; // expected repeat positions (the tone filters add a few samples)
     };
-    const Settings clean = { { "wow", 0 }, { "flutter", 0 }, { "noise", 0 }, { "echoNoise", 0 }, { "tone", 100 },
+    const Settings clean = { { "wow", 0 },    { "flutter", 0 },  { "noise", 0 }, { "echoNoise", 0 },   { "tone", 100 },
                              { "drive", 10 }, { "feedback", 0 }, { "mix", 100 }, { "head2Level", 100 } };
     const std::vector<Case> cases = {
         { { { "time", 352 }, { "width", 0 } }, { 16896 }, { 16896 } },
@@ -221,7 +268,7 @@ TEST (CrossDelay, CrossModeSendsEachRepeatToTheOtherSide)
         right.push_back (o.right);
     }
     EXPECT_NEAR (left[4800], 0.5f, 1e-6f);
-    EXPECT_GT (peakBetween (right, 9500, 9700), 0.3f); // the left repeat, fed back into the right line
+    EXPECT_GT (peakBetween (right, 9500, 9700), 0.3f);           // the left repeat, fed back into the right line
     EXPECT_LT (peakBetween (left, 4900, 4800 * 3 + 100), 1e-3f); // and nothing returns to the left
 }
 
@@ -234,8 +281,12 @@ TEST (FreeDelay, TimeAndDampTextBothWays)
     for (auto [value, text] : std::vector<std::pair<double, const char*>> {
              { 1500.0, "1.500 s" }, { 250.0, "250 ms" }, { 3.16, "3.16 ms" }, { 0.5, "500 us" }, { 0.05, "50.0 us" } })
         EXPECT_EQ (time.valueToText (value), juce::String (text));
-    for (auto [text, value] : std::vector<std::pair<const char*, double>> {
-             { "0.5 s", 500.0 }, { "250us", 0.25 }, { "3", 3.0 }, { "12 ms", 12.0 }, { "2S", 2000.0 }, { "7 US", 0.007 } })
+    for (auto [text, value] : std::vector<std::pair<const char*, double>> { { "0.5 s", 500.0 },
+                                                                            { "250us", 0.25 },
+                                                                            { "3", 3.0 },
+                                                                            { "12 ms", 12.0 },
+                                                                            { "2S", 2000.0 },
+                                                                            { "7 US", 0.007 } })
         EXPECT_NEAR (time.textToValue (text), value, 1e-9) << text;
     const auto& damp = *info->findParam ("damp");
     EXPECT_EQ (damp.valueToText (8000.0), "8.0k");
@@ -272,13 +323,20 @@ TEST (EffectTypes, DryPathIsTheInputDelayedByTheReportedLatency)
         int latency;
     };
     const std::vector<Case> cases = {
-        { "fx.delay", "dryWet", 48000, 0 },        { "fx.adelaysr", "dryWet", 48000, 0 },
-        { "fx.crossdelay", "dryWet", 48000, 0 },   { "fx.freedelay", "mix", 48000, 0 },
-        { "fx.echo", "mix", 48000, 0 },            { "fx.dubecho", "mix", 48000, 0 },
-        { "fx.brimton", "dryWet", 48000, 0 },      { "fx.coilhall", "dryWet", 48000, 0 },
-        { "fx.reverb", "dryWet", 48000, 0 },       { "fx.smoothhall", "dryWet", 48000, 0 },
-        { "fx.phaser", "dryWet", 48000, 0 },       { "fx.stereophaser", "dryWet", 48000, 0 },
-        { "fx.tapewobble", "dryWet", 48000, 482 }, { "fx.tapewobble", "dryWet", 44100, 443 },
+        { "fx.delay", "dryWet", 48000, 0 },
+        { "fx.adelaysr", "dryWet", 48000, 0 },
+        { "fx.crossdelay", "dryWet", 48000, 0 },
+        { "fx.freedelay", "mix", 48000, 0 },
+        { "fx.echo", "mix", 48000, 0 },
+        { "fx.dubecho", "mix", 48000, 0 },
+        { "fx.brimton", "dryWet", 48000, 0 },
+        { "fx.coilhall", "dryWet", 48000, 0 },
+        { "fx.reverb", "dryWet", 48000, 0 },
+        { "fx.smoothhall", "dryWet", 48000, 0 },
+        { "fx.phaser", "dryWet", 48000, 0 },
+        { "fx.stereophaser", "dryWet", 48000, 0 },
+        { "fx.tapewobble", "dryWet", 48000, 482 },
+        { "fx.tapewobble", "dryWet", 44100, 443 },
     };
     for (auto& c : cases)
     {
@@ -335,30 +393,74 @@ TEST (EffectTypes, FiniteAndBoundedAtTheirMostExtremeSettings)
         float bound;
     };
     const std::vector<Case> cases = {
-        { "fx.delay", { { "feedback", 1.2f }, { "highPass", 20 }, { "timeL", 0 }, { "timeR", 4 }, { "dryWet", 100 } }, 2.0f },
+        { "fx.delay",
+          { { "feedback", 1.2f }, { "highPass", 20 }, { "timeL", 0 }, { "timeR", 4 }, { "dryWet", 100 } },
+          2.0f },
         { "fx.adelaysr", { { "tapVolume", 120 }, { "time", 0.02f }, { "mode", 2 }, { "dryWet", 100 } }, 2.0f },
         { "fx.adelaysr", { { "tapVolume", 120 }, { "time", 5000 }, { "mode", 3 }, { "dryWet", 100 } }, 2.0f },
         { "fx.crossdelay",
-          { { "timeL", 1 }, { "timeR", 1 }, { "feedbackL", 100 }, { "feedbackR", -100 }, { "mode", 1 }, { "highDamp", 20000 }, { "dryWet", 100 } },
+          { { "timeL", 1 },
+            { "timeR", 1 },
+            { "feedbackL", 100 },
+            { "feedbackR", -100 },
+            { "mode", 1 },
+            { "highDamp", 20000 },
+            { "dryWet", 100 } },
           2.0f },
         { "fx.freedelay", { { "time", 0.001f }, { "feedback", 99 }, { "mix", 100 } }, 2.0f },
         { "fx.freedelay", { { "time", 10 }, { "feedback", -99 }, { "mix", 100 } }, 2.0f },
         { "fx.echo", { { "feedback", 110 }, { "width", 0.5f }, { "style", 2 }, { "mix", 100 } }, 2.5f },
-        { "fx.echo", { { "feedback", 110 }, { "width", 10 }, { "sync", 0 }, { "time", 1 }, { "wobble", 100 }, { "mix", 100 } }, 2.5f },
+        { "fx.echo",
+          { { "feedback", 110 }, { "width", 10 }, { "sync", 0 }, { "time", 1 }, { "wobble", 100 }, { "mix", 100 } },
+          2.5f },
         { "fx.dubecho",
-          { { "feedback", 120 }, { "drive", 100 }, { "echoNoise", 100 }, { "noise", 100 }, { "head2", 9 }, { "head2Level", 100 },
-            { "wow", 100 }, { "flutter", 100 }, { "width", 100 }, { "time", 40 }, { "mix", 100 } },
+          { { "feedback", 120 },
+            { "drive", 100 },
+            { "echoNoise", 100 },
+            { "noise", 100 },
+            { "head2", 9 },
+            { "head2Level", 100 },
+            { "wow", 100 },
+            { "flutter", 100 },
+            { "width", 100 },
+            { "time", 40 },
+            { "mix", 100 } },
           2.0f },
-        { "fx.brimton", { { "feedback", 1.2f }, { "damping", 0 }, { "size", 0.1f }, { "modDepth", 50 }, { "dryWet", 100 } }, 6.4f },
-        { "fx.coilhall", { { "resonance", 1.2f }, { "damping", 0 }, { "coils", 4 }, { "drip", 100 }, { "chaos", 100 }, { "dryWet", 100 } }, 8.0f },
-        { "fx.coilhall", { { "model", 1 }, { "resonance", 1.2f }, { "coils", 7 }, { "stages", 200 }, { "sizeMs", 2 }, { "dryWet", 100 } }, 4.0f },
-        { "fx.smoothhall", { { "time", 10 }, { "highDamp", 20000 }, { "lowGain", 15 }, { "highGain", 15 }, { "dryWet", 100 } }, 8.0f },
+        { "fx.brimton",
+          { { "feedback", 1.2f }, { "damping", 0 }, { "size", 0.1f }, { "modDepth", 50 }, { "dryWet", 100 } },
+          6.4f },
+        { "fx.coilhall",
+          { { "resonance", 1.2f },
+            { "damping", 0 },
+            { "coils", 4 },
+            { "drip", 100 },
+            { "chaos", 100 },
+            { "dryWet", 100 } },
+          8.0f },
+        { "fx.coilhall",
+          { { "model", 1 },
+            { "resonance", 1.2f },
+            { "coils", 7 },
+            { "stages", 200 },
+            { "sizeMs", 2 },
+            { "dryWet", 100 } },
+          4.0f },
+        { "fx.smoothhall",
+          { { "time", 10 }, { "highDamp", 20000 }, { "lowGain", 15 }, { "highGain", 15 }, { "dryWet", 100 } },
+          8.0f },
         { "fx.reverb", { { "decay", 20 }, { "roomSize", 100 }, { "damping", 0 }, { "dryWet", 100 } }, 8.0f },
-        { "fx.phaser", { { "feedback", 100 }, { "stages", 5 }, { "depth", 100 }, { "rate", 10 }, { "dryWet", 100 } }, 8.0f },
+        { "fx.phaser",
+          { { "feedback", 100 }, { "stages", 5 }, { "depth", 100 }, { "rate", 10 }, { "dryWet", 100 } },
+          8.0f },
         { "fx.stereophaser", { { "resonance", 100 }, { "stages", 3 }, { "depth", 100 }, { "dryWet", 100 } }, 4.0f },
         { "fx.stereophaser", { { "resonance", -100 }, { "stages", 0 }, { "manual", 19000 }, { "dryWet", 100 } }, 4.0f },
         { "fx.tapewobble",
-          { { "wow", 100 }, { "flutter", 100 }, { "drive", 100 }, { "dropouts", 100 }, { "hiss", 100 }, { "dryWet", 100 } },
+          { { "wow", 100 },
+            { "flutter", 100 },
+            { "drive", 100 },
+            { "dropouts", 100 },
+            { "hiss", 100 },
+            { "dryWet", 100 } },
           2.0f },
     };
     const int nanAt = 1000;

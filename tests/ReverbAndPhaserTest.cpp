@@ -268,11 +268,11 @@ TEST (Phasers, NotchesSitWhereTheStageCountPutsThem)
         int stageIndex, stages;
     };
     const std::vector<Case> cases = {
-        { "fx.phaser", "centre", "feedback", 0, 2 },         { "fx.phaser", "centre", "feedback", 1, 4 },
-        { "fx.phaser", "centre", "feedback", 2, 6 },         { "fx.phaser", "centre", "feedback", 3, 8 },
-        { "fx.phaser", "centre", "feedback", 4, 10 },        { "fx.phaser", "centre", "feedback", 5, 12 },
-        { "fx.stereophaser", "manual", "resonance", 0, 4 },  { "fx.stereophaser", "manual", "resonance", 1, 6 },
-        { "fx.stereophaser", "manual", "resonance", 2, 8 },  { "fx.stereophaser", "manual", "resonance", 3, 12 },
+        { "fx.phaser", "centre", "feedback", 0, 2 },        { "fx.phaser", "centre", "feedback", 1, 4 },
+        { "fx.phaser", "centre", "feedback", 2, 6 },        { "fx.phaser", "centre", "feedback", 3, 8 },
+        { "fx.phaser", "centre", "feedback", 4, 10 },       { "fx.phaser", "centre", "feedback", 5, 12 },
+        { "fx.stereophaser", "manual", "resonance", 0, 4 }, { "fx.stereophaser", "manual", "resonance", 1, 6 },
+        { "fx.stereophaser", "manual", "resonance", 2, 8 }, { "fx.stereophaser", "manual", "resonance", 3, 12 },
     };
     const double f0 = 1000.0, t0 = std::tan (fxPi * f0 / rate);
     for (auto& c : cases)
@@ -280,7 +280,9 @@ TEST (Phasers, NotchesSitWhereTheStageCountPutsThem)
         ModuleRig rig (c.type);
         rig.set (c.centreParam, (float) f0).set ("depth", 0).set (c.feedbackParam, 0).set ("dryWet", 100);
         rig.set ("stages", (float) c.stageIndex);
-        auto frequencyAt = [&] (double turns) { return rate / fxPi * std::atan (t0 * std::tan (turns * fxPi / c.stages)); };
+        auto frequencyAt = [&] (double turns) {
+            return rate / fxPi * std::atan (t0 * std::tan (turns * fxPi / c.stages));
+        };
         for (int k = 0; k < c.stages / 2; ++k)
         {
             const double notch = frequencyAt (k + 0.5);
@@ -288,7 +290,8 @@ TEST (Phasers, NotchesSitWhereTheStageCountPutsThem)
             if (k > 0)
             {
                 const double peak = frequencyAt (k);
-                EXPECT_NEAR (rig.measureGainDb (peak), 0.0, 0.2) << c.type << " " << c.stages << " stages, peak " << peak;
+                EXPECT_NEAR (rig.measureGainDb (peak), 0.0, 0.2)
+                    << c.type << " " << c.stages << " stages, peak " << peak;
             }
         }
     }
@@ -322,7 +325,12 @@ TEST (Phaser, FullDepthSweepsTwoOctavesEitherSideOfTheCentre)
     for (auto [phase, scale] : { std::pair { 0.25, 4.0 }, std::pair { 0.75, 0.25 } })
     {
         ModuleRig rig ("fx.phaser");
-        rig.set ("rate", 0.05f).set ("depth", 100).set ("centre", 800).set ("feedback", 0).set ("dryWet", 100).set ("stages", 0);
+        rig.set ("rate", 0.05f)
+            .set ("depth", 100)
+            .set ("centre", 800)
+            .set ("feedback", 0)
+            .set ("dryWet", 100)
+            .set ("stages", 0);
         runSilence (rig, (int) (phase * 20.0 * rate) - 2400);
         const double notch = rate / fxPi * std::atan (std::tan (fxPi * 800.0 * scale / rate) * std::tan (fxPi / 4.0));
         EXPECT_LT (rig.measureGainDb (notch, 0.01, 0.0), -20.0) << phase;

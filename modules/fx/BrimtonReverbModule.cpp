@@ -27,8 +27,9 @@ static ModuleInfo makeBrimtonInfo()
     ModuleInfo m;
     m.id = "fx.brimton";
     m.name = "BrimReverb";
-    m.description = "A lush FDN reverb: eight modulated feedback-delay lines with input diffusion, per-line damping and "
-                    "a Householder matrix. Freeze holds the tank indefinitely - an instant infinite pad.";
+    m.description =
+        "A lush FDN reverb: eight modulated feedback-delay lines with input diffusion, per-line damping and "
+        "a Householder matrix. Freeze holds the tank indefinitely - an instant infinite pad.";
     m.category = effects;
     m.sortOrder = 6;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
@@ -56,7 +57,8 @@ public:
             line.assign ((size_t) lineLength, 0.0f);
         for (auto& channel : diffusers)
             for (int k = 0; k < 4; ++k)
-                channel[k].buffer.assign ((size_t) std::max (4, 1 + (int) std::floor (newSampleRate * diffuserMs[k] * 0.001)), 0.0f);
+                channel[k].buffer.assign (
+                    (size_t) std::max (4, 1 + (int) std::floor (newSampleRate * diffuserMs[k] * 0.001)), 0.0f);
         reset();
     }
 

@@ -63,7 +63,8 @@ static ModuleInfo makeCoilhallInfo()
     p.push_back (ParamInfo ("drip", "Drip", 0.0f, 100.0f, 25.0f, 1, "%").showWhen ("model", 0.0f));
     p.push_back (ParamInfo ("tone", "Tone", 0.0f, 100.0f, 70.0f, 1, "%").showWhen ("model", 0.0f));
     p.push_back (ParamInfo ("chaos", "Blur Rate", 0.0f, 100.0f, 40.0f, 2, "%").showWhen ("model", 0.0f));
-    p.push_back (ParamInfo ("chirpTone", "Chirp Tone", 1000.0f, 8000.0f, 4700.0f, 2, "Hz", true).showWhen ("model", 0.0f));
+    p.push_back (
+        ParamInfo ("chirpTone", "Chirp Tone", 1000.0f, 8000.0f, 4700.0f, 2, "Hz", true).showWhen ("model", 0.0f));
     return m;
 }
 
@@ -201,10 +202,11 @@ private:
     //==========================================================================
     void updateTankCoefficients()
     {
-        const float now[8] = { getParamValue (pSize),      getParamValue (pChirp) * 0.01f,
-                               getParamValue (pDamping) * 0.01f, getParamValue (pResonance),
-                               getParamValue (pTone) * 0.01f,    getParamValue (pStages),
-                               (float) sampleRate,               getParamValue (pChirpTone) };
+        const float now[8] = {
+            getParamValue (pSize),      getParamValue (pChirp) * 0.01f, getParamValue (pDamping) * 0.01f,
+            getParamValue (pResonance), getParamValue (pTone) * 0.01f,  getParamValue (pStages),
+            (float) sampleRate,         getParamValue (pChirpTone)
+        };
         bool changed = false;
         for (int i = 0; i < 8; ++i)
             changed = changed || ! (now[i] == watched[i]);
@@ -415,7 +417,7 @@ private:
     int stageStride = 32;
     float watched[8] = { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
     Biquad outputFilters[2][7]; // high-pass, tone low-pass, four low-pass, notch
-    Lcg48 rng { 24218 }; // the springs' wobble; runs on across prepare and reset
+    Lcg48 rng { 24218 };        // the springs' wobble; runs on across prepare and reset
     float loopGain[numSprings] = {}, dripGain[numSprings] = {};
 };
 } // namespace

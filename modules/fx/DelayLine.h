@@ -245,19 +245,22 @@ struct Biquad
 
     void setLowPass (double f, double q, double sr) noexcept
     {
-        const double w = twoPi * std::clamp (f, 10.0, 0.45 * sr) / sr, c = std::cos (w), alpha = std::sin (w) / (2.0 * q);
+        const double w = twoPi * std::clamp (f, 10.0, 0.45 * sr) / sr, c = std::cos (w),
+                     alpha = std::sin (w) / (2.0 * q);
         set ((1.0 - c) * 0.5, 1.0 - c, (1.0 - c) * 0.5, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
     }
 
     void setHighPass (double f, double q, double sr) noexcept
     {
-        const double w = twoPi * std::clamp (f, 10.0, 0.45 * sr) / sr, c = std::cos (w), alpha = std::sin (w) / (2.0 * q);
+        const double w = twoPi * std::clamp (f, 10.0, 0.45 * sr) / sr, c = std::cos (w),
+                     alpha = std::sin (w) / (2.0 * q);
         set ((1.0 + c) * 0.5, -(1.0 + c), (1.0 + c) * 0.5, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
     }
 
     void setNotch (double f, double q, double sr) noexcept
     {
-        const double w = twoPi * std::clamp (f, 10.0, 0.45 * sr) / sr, c = std::cos (w), alpha = std::sin (w) / (2.0 * q);
+        const double w = twoPi * std::clamp (f, 10.0, 0.45 * sr) / sr, c = std::cos (w),
+                     alpha = std::sin (w) / (2.0 * q);
         set (1.0, -2.0 * c, 1.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
     }
 
@@ -266,8 +269,8 @@ struct Biquad
     {
         const double A = gainA, w = twoPi * f / sr, c = std::cos (w), beta = std::sqrt (2.0 * A) * std::sin (w);
         set (A * ((A + 1.0) + (A - 1.0) * c + beta), -2.0 * A * ((A - 1.0) + (A + 1.0) * c),
-             A * ((A + 1.0) + (A - 1.0) * c - beta), (A + 1.0) - (A - 1.0) * c + beta, 2.0 * ((A - 1.0) - (A + 1.0) * c),
-             (A + 1.0) - (A - 1.0) * c - beta);
+             A * ((A + 1.0) + (A - 1.0) * c - beta), (A + 1.0) - (A - 1.0) * c + beta,
+             2.0 * ((A - 1.0) - (A + 1.0) * c), (A + 1.0) - (A - 1.0) * c - beta);
     }
 };
 

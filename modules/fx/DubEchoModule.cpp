@@ -1,4 +1,5 @@
 #include "engine/ModuleRegistry.h"
+#include "modules/filter/FilterMath.h"
 #include "modules/fx/DelayLine.h"
 
 namespace brimvale
@@ -30,13 +31,17 @@ constexpr double headRatios[10] = { 0.0, 0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 0.75, 
 
 const juce::StringArray& dubDivisionNames()
 {
-    static const juce::StringArray names { "1/16", "1/8T", "1/16.", "1/8", "1/4T", "1/8.", "1/4", "1/2T", "1/4.", "1/2" };
+    static const juce::StringArray names {
+        "1/16", "1/8T", "1/16.", "1/8", "1/4T", "1/8.", "1/4", "1/2T", "1/4.", "1/2"
+    };
     return names;
 }
 
 const juce::StringArray& headNames()
 {
-    static const juce::StringArray names { "Off", "x1/4", "x1/3", "x1/2", "x2/3", "x3/4", "x4/3", "x3/2", "x5/3", "x2" };
+    static const juce::StringArray names {
+        "Off", "x1/4", "x1/3", "x1/2", "x2/3", "x3/4", "x4/3", "x3/2", "x5/3", "x2"
+    };
     return names;
 }
 
@@ -182,8 +187,9 @@ public:
         band4 += band4Coeff * (band15 - band4);
 
         const double w = getParamValue (pWow) * 0.01, fl = getParamValue (pFlutter) * 0.01;
-        const double m = sr * ((0.45 * wander + wow) * 0.012 * w * w + 0.0006 * w * wow
-                               + 9.0 * (band15 - band4) * 0.00022 * fl * fl);
+        const double m =
+            sr
+            * ((0.45 * wander + wow) * 0.012 * w * w + 0.0006 * w * wow + 9.0 * (band15 - band4) * 0.00022 * fl * fl);
         const double W = getParamValue (pWidth) * 0.01;
         const double F = std::max (d + m, 4.0);
         const double G = std::max ((1.0 + 0.031 * W) * d + (1.0 - 2.0 * W) * m, 4.0);
@@ -196,8 +202,9 @@ public:
             rumble1 += rumbleCoeff * (2.0f * v - 1.0f - rumble1);
             rumble2 += rumbleCoeff * (rumble1 - rumble2);
             const float hissE = echoHiss.run (2.0f * (float) std::min (random.next(), 0.9999999) - 1.0f, hissHighPass);
-            echoSignal = 0.012f * E * E * rumble2
-                         + 4.6f * (float) std::pow (10.0, (54.0 * std::pow (E, 0.6) - 84.0) / 20.0) * hissE;
+            const float level = echoNoiseLevel.get (
+                E, [] (float e) { return 4.6f * (float) std::pow (10.0, (54.0 * std::pow (e, 0.6) - 84.0) / 20.0); });
+            echoSignal = 0.012f * E * E * rumble2 + level * hissE;
         }
         const float H = getParamValue (pNoise) * 0.01f;
         float hiss = 0.0f;
@@ -205,7 +212,9 @@ public:
         {
             const float hissP =
                 playbackHiss.run (2.0f * (float) std::min (random.next(), 0.9999999) - 1.0f, hissHighPass);
-            hiss = 4.6f * (float) std::pow (10.0, (50.0 * std::pow (H, 0.6) - 90.0) / 20.0) * hissP;
+            hiss = hissLevel.get (H, [] (float h) {
+                return 4.6f * (float) std::pow (10.0, (50.0 * std::pow (h, 0.6) - 90.0) / 20.0);
+            }) * hissP;
         }
 
         const float driveGain = getParamValue (pDrive) * 0.1f;
@@ -273,6 +282,7 @@ private:
     float rumble1 = 0.0f, rumble2 = 0.0f, rumbleCoeff = 0.0f;
     float hissHighPass = 0.0f;
     HissChain playbackHiss, echoHiss;
+    filtermath::OneEntryCache echoNoiseLevel, hissLevel;
 };
 } // namespace
 

@@ -22,13 +22,13 @@ enum Param
     pWobble
 };
 
-constexpr double divisionBeats[14] = { 0.125, 1.0 / 6.0, 0.25, 0.375, 1.0 / 3.0, 0.5, 0.75,
-                                       2.0 / 3.0, 1.0, 1.5, 4.0 / 3.0, 2.0, 3.0, 4.0 };
+constexpr double divisionBeats[14] = { 0.125,     1.0 / 6.0, 0.25, 0.375,     1.0 / 3.0, 0.5, 0.75,
+                                       2.0 / 3.0, 1.0,       1.5,  4.0 / 3.0, 2.0,       3.0, 4.0 };
 
 const juce::StringArray& echoDivisionNames()
 {
-    static const juce::StringArray names { "1/32", "1/16T", "1/16", "1/16.", "1/8T", "1/8", "1/8.",
-                                           "1/4T", "1/4",   "1/4.", "1/2T",  "1/2", "1/2.", "1/1" };
+    static const juce::StringArray names { "1/32", "1/16T", "1/16", "1/16.", "1/8T", "1/8",  "1/8.",
+                                           "1/4T", "1/4",   "1/4.", "1/2T",  "1/2",  "1/2.", "1/1" };
     return names;
 }
 
@@ -112,7 +112,8 @@ public:
         if (wobblePhase >= 1.0)
             wobblePhase -= 1.0;
         const double theta = twoPi * wobblePhase;
-        const double mod = getParamValue (pWobble) * 0.01 * 0.0025 * sr * (0.5 * std::sin (3.7 * theta) + std::sin (theta));
+        const double mod =
+            getParamValue (pWobble) * 0.01 * 0.0025 * sr * (0.5 * std::sin (3.7 * theta) + std::sin (theta));
 
         const double targets[2] = { (1.0 - h) * T * sr, (1.0 + h) * T * sr };
         if (currentDelay[0] <= 0.0)

@@ -55,7 +55,8 @@ static ModuleInfo makeFreeDelayInfo()
     m.id = "fx.freedelay";
     m.name = "Free Delay";
     m.description =
-        "A delay of any time from a fraction of a sample to 10 seconds, on a knob that spends most of its travel on the "
+        "A delay of any time from a fraction of a sample to 10 seconds, on a knob that spends most of its travel on "
+        "the "
         "short times (the middle is 3 ms). Short times with Feedback are tuned combs, longer ones flangers, slaps and "
         "echoes; Glide lets a changed time slide there (modulate Time for tape bends). Negative Feedback inverts the "
         "repeats, Damp darkens them, Spread sets the right side's time apart.";

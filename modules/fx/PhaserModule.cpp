@@ -25,7 +25,8 @@ static ModuleInfo makePhaserInfo()
     ModuleInfo m;
     m.id = "fx.phaser";
     m.name = "Phaser";
-    m.description = "Two to twelve allpass stages per channel swept by an LFO around a centre frequency, with feedback.";
+    m.description =
+        "Two to twelve allpass stages per channel swept by an LFO around a centre frequency, with feedback.";
     m.category = effects;
     m.sortOrder = 3;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };

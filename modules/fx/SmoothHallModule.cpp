@@ -1,4 +1,5 @@
 #include "engine/ModuleRegistry.h"
+#include "modules/filter/FilterMath.h"
 #include "modules/fx/DelayLine.h"
 
 namespace brimvale
@@ -59,6 +60,9 @@ public:
             modPhase[i] = i * 0.125;
         }
         gainsForRt = -1.0;
+        dampCache = {};
+        shelfLowG = (float) std::tan (pi * std::min (250.0, 0.45 * rate) / rate);
+        shelfHighG = (float) std::tan (pi * std::min (4000.0, 0.45 * rate) / rate);
         preDelay.allocate (4 + (int) (0.25 * newSampleRate));
         for (int k = 0; k < 4; ++k)
         {
@@ -89,17 +93,16 @@ public:
             return;
         }
         const float W = getParamValue (pDryWet) * 0.01f;
-        const float lowBoost = std::pow (10.0f, getParamValue (pLowGain) / 20.0f) - 1.0f;
-        const float highBoost = std::pow (10.0f, getParamValue (pHighGain) / 20.0f) - 1.0f;
-        const float gLow = (float) std::tan (pi * std::min (250.0, 0.45 * rate) / rate);
-        const float gHigh = (float) std::tan (pi * std::min (4000.0, 0.45 * rate) / rate);
+        auto boost = [] (float db) { return std::pow (10.0f, db / 20.0f) - 1.0f; };
+        const float lowBoost = lowBoostCache.get (getParamValue (pLowGain), boost);
+        const float highBoost = highBoostCache.get (getParamValue (pHighGain), boost);
         const float input[2] = { in[0].left, in[0].right };
         float shaped = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
         {
             const float x = finiteOrZero (input[ch]);
-            const float low = onePoleLowPass (shelfLow[ch], x, gLow);
-            const float top = onePoleLowPass (shelfHigh[ch], x, gHigh);
+            const float low = onePoleLowPass (shelfLow[ch], x, shelfLowG);
+            const float top = onePoleLowPass (shelfHigh[ch], x, shelfHighG);
             shaped += x + lowBoost * low + highBoost * (x - top);
         }
         preDelay.write (shaped * 0.5f);
@@ -129,7 +132,7 @@ public:
             for (int i = 0; i < 8; ++i)
                 lineGain[i] = (float) std::pow (10.0, -3.0 * (baseDelay[i] / rate) / rt); // -60 dB after rt
         }
-        const float g = prewarp (getParamValue (pHighDamp), rate);
+        const float g = dampCache.get (getParamValue (pHighDamp), [this] (float f) { return prewarp (f, rate); });
         for (int i = 0; i < 8; ++i)
         {
             const float y = onePoleLowPass (dampState[i], lineGain[i] * (v[i] - s), g);
@@ -147,6 +150,8 @@ private:
     float dampState[8] = {}, shelfLow[2] = {}, shelfHigh[2] = {};
     float lineGain[8] = {};
     double gainsForRt = -1.0;
+    filtermath::OneEntryCache lowBoostCache, highBoostCache, dampCache;
+    float shelfLowG = 0.0f, shelfHighG = 0.0f;
     double rate = 48000.0;
 };
 } // namespace
