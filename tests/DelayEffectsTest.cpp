@@ -255,6 +255,21 @@ TEST (Echo, EveryFurtherRepeatPassesTheBandPassOnceMore)
     EXPECT_LT (toDb (gainAt (20000.0)), -15.0);
 }
 
+TEST (Echo, PingPongStartsOnTheLeftAndThenAlternates)
+{
+    ModuleRig rig ("fx.echo");
+    rig.set ("style", 1).set ("feedback", 100).set ("width", 10).set ("mix", 100);
+    const int T = 18000;
+    const auto y = impulseResponse (rig, T * 4 + 500, 0.5f);
+    auto near = [&] (const std::vector<float>& x, int at) { return peakBetween (x, at - 100, at + 400); };
+    EXPECT_NEAR (near (y.left, T), 0.5f, 1e-6f);
+    EXPECT_LT (near (y.right, T), 1e-6f);
+    EXPECT_GT (near (y.right, 2 * T), 0.2f);
+    EXPECT_LT (near (y.left, 2 * T), 1e-6f);
+    EXPECT_GT (near (y.left, 3 * T), 0.1f);
+    EXPECT_LT (near (y.right, 3 * T), 1e-6f);
+}
+
 TEST (CrossDelay, CrossModeSendsEachRepeatToTheOtherSide)
 {
     ModuleRig rig ("fx.crossdelay");
