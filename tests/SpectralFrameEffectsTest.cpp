@@ -3,6 +3,7 @@
 
 #include "ModuleTestSupport.h"
 #include "SignalTestSupport.h"
+#include "modules/spectral/SpectralCurveEditor.h"
 #include "modules/spectral/SpectralModuleBase.h"
 #include "modules/spectral/SpectralPitchQuantizerModule.h"
 #include "modules/spectral/SpectralPitchQuantizerPanel.h"
@@ -250,7 +251,7 @@ TEST (SpectralBinOperations, EnhanceAttenuateCapsAndDelayFeedbackDecays)
         ASSERT_TRUE (std::isfinite (v));
 }
 
-TEST (CepstralMorph, LifterLengthsAndTransparentMorph)
+TEST (CepstralMorph, NoMorphIsTheCarrierWithBothPathsEquallyLate)
 {
     ModuleDriver d ("fx.speccepmorph", rate);
     EXPECT_EQ (d->getLatencySamples(), 4096);
@@ -265,6 +266,55 @@ TEST (CepstralMorph, LifterLengthsAndTransparentMorph)
         for (int i = 9000; i < 16000; i += 77)
             EXPECT_NEAR (y[(size_t) i], std::sin ((i - 4096) * 0.03) * 0.3, 2e-4) << "mix " << mix;
     }
+}
+
+TEST (CepstralMorph, SilentModulatorPullsTheCarrierDownByMaxBoost)
+{
+    for (float maxBoost : { 12.0f, 24.0f })
+    {
+        ModuleDriver d ("fx.speccepmorph", rate);
+        d.set ("maxBoost", maxBoost);
+        std::vector<StereoFrame> in (2), out (1);
+        std::vector<float> y;
+        for (int i = 0; i < 30000; ++i)
+        {
+            in[0].left = in[0].right = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 600.0 * i / rate);
+            d->process (in.data(), out.data());
+            if (i >= 12000)
+                y.push_back (out[0].left);
+        }
+        EXPECT_NEAR (toDb (toneAmplitude (y, 600.0, rate) / 0.3), -maxBoost, 1.0);
+    }
+}
+
+TEST (SpectralCurveEditor, ClicksDragsAndDoubleClicksSetTheCurvePoints)
+{
+    ModuleDriver d ("fx.specgate", rate);
+    auto& m = static_cast<SpectralModuleBase&> (*d);
+    auto editor = m.createExtraContentComponent();
+    auto& e = dynamic_cast<SpectralCurveEditor&> (*editor);
+    e.setSize (630, 64);
+    auto point = [&] (int i) { return d->getKnobValue ("c" + juce::String (i)); };
+    auto xOf = [] (int i) { return i * 10; };
+    auto yOf = [] (float v) { return (int) std::round ((1.0f - v) * 60.0f + 2.0f); };
+
+    e.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { (float) xOf (5), 0.0f },
+                                   {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, &e, &e, juce::Time(), {}, juce::Time(), 1, false));
+    EXPECT_FLOAT_EQ (point (5), 1.0f) << "the top edge is 1";
+    e.editAt (xOf (5), 64);
+    EXPECT_FLOAT_EQ (point (5), 0.0f) << "the bottom edge is 0";
+
+    // A fast drag from point 10 at 0.2 to point 20 at 0.7 leaves a straight line.
+    e.editAt (xOf (10), yOf (0.2f));
+    e.editAt (xOf (20), yOf (0.7f));
+    for (int i = 10; i <= 20; ++i)
+        EXPECT_NEAR (point (i), 0.2f + 0.05f * (float) (i - 10), 0.02f) << i;
+    EXPECT_FLOAT_EQ (point (21), 0.3f);
+
+    e.mouseDoubleClick (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, {}, 0.0f, 0.0f,
+                                          0.0f, 0.0f, &e, &e, juce::Time(), {}, juce::Time(), 2, false));
+    for (int i = 0; i < 64; ++i)
+        EXPECT_FLOAT_EQ (point (i), 0.3f);
 }
 
 TEST (SpectralPitchQuantizer, MovesA440ToB)

@@ -132,8 +132,10 @@ public:
         const int j = i - (frameSize - hop);
         const float wet[2] = { wetOut[0][(size_t) j], wetOut[1][(size_t) j] };
         const float dry[2] = { dryRing[0][(size_t) dryPos], dryRing[1][(size_t) dryPos] };
-        const float carrier[2] = { in[0].left, in[0].right };
-        const float modulator[2] = { in[1].left, in[1].right };
+        // A non-finite sample would stay in the smoothed envelopes for good.
+        auto finite = [] (float v) { return std::isfinite (v) ? v : 0.0f; };
+        const float carrier[2] = { finite (in[0].left), finite (in[0].right) };
+        const float modulator[2] = { finite (in[1].left), finite (in[1].right) };
         for (int c = 0; c < 2; ++c)
         {
             carrierIn[c][(size_t) i] = carrier[c];

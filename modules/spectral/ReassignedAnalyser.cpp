@@ -319,7 +319,11 @@ void ReassignedAnalysisModule::process (const StereoFrame* in, StereoFrame* out)
 {
     for (int i = 0; i < numChannels; ++i)
         if (inputConnected[i])
-            fifos[(size_t) i].push ((in[i].left + in[i].right) * 0.5f);
+        {
+            // A non-finite sample would stay in the decimation filters.
+            const float mono = (in[i].left + in[i].right) * 0.5f;
+            fifos[(size_t) i].push (std::isfinite (mono) ? mono : 0.0f);
+        }
     out[0] = in[0];
 }
 

@@ -161,10 +161,12 @@ void SpectralModuleBase::recomputeCurve() noexcept
 
 void SpectralModuleBase::process (const StereoFrame* in, StereoFrame* out)
 {
+    // A non-finite sample would live on in the rings (and in a delay's feedback).
+    auto finite = [] (float v) { return std::isfinite (v) ? v : 0.0f; };
     for (int i = 0; i < numInputs; ++i)
     {
-        inputRing[i][0][writePos] = in[i].left;
-        inputRing[i][1][writePos] = in[i].right;
+        inputRing[i][0][writePos] = finite (in[i].left);
+        inputRing[i][1][writePos] = finite (in[i].right);
     }
 
     const float m = wetAmount();
