@@ -288,6 +288,27 @@ juce::String formatLevel (float db)
     return juce::String (db, 1) + " dB";
 }
 
+ParamInfo analysisChoice (const juce::String& id, const juce::String& name, const juce::StringArray& options,
+                          int defaultIndex, int group, int width)
+{
+    auto p = ParamInfo::makeChoice (id, name, options, defaultIndex, group, width);
+    p.modulatable = false;
+    return p;
+}
+
+ParamInfo withAbsentValue (ParamInfo p, float value)
+{
+    p.hasMissingValue = true;
+    p.missingValue = value;
+    return p;
+}
+
+const juce::StringArray& analysisFftSizeNames()
+{
+    static const juce::StringArray names { "1024", "2048", "4096", "8192", "16384" };
+    return names;
+}
+
 std::shared_ptr<AnalysisThread> sharedAnalysisThread() { return getAnalysisThread(); }
 
 //==============================================================================

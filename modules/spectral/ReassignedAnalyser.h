@@ -118,6 +118,13 @@ private:
     std::vector<float> buffer;
 };
 
+// Descriptor helpers of the analyser types: a choice that no link modulates,
+// a value a patch without the parameter gets, the FFT sizes 1024..16384.
+ParamInfo analysisChoice (const juce::String& id, const juce::String& name, const juce::StringArray& options,
+                          int defaultIndex, int group, int width);
+ParamInfo withAbsentValue (ParamInfo p, float value);
+const juce::StringArray& analysisFftSizeNames();
+
 // "12.5 kHz", "1.25 kHz", "440 Hz", "20.0 Hz".
 juce::String formatFrequency (float hz);
 // "-" at or below -399 dB, else one decimal and " dB".

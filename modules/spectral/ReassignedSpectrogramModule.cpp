@@ -10,24 +10,13 @@ namespace
 {
 ParamInfo choice (const char* id, const char* name, const juce::StringArray& options, int def, int group)
 {
-    auto p = ParamInfo::makeChoice (id, name, options, def, group, 1);
-    p.modulatable = false;
-    return p;
+    return analysisChoice (id, name, options, def, group, 1);
 }
 
-ParamInfo absent (ParamInfo p, float value)
-{
-    p.hasMissingValue = true;
-    p.missingValue = value;
-    return p;
-}
+ParamInfo absent (ParamInfo p, float value) { return withAbsentValue (std::move (p), value); }
 } // namespace
 
-const juce::StringArray& ReassignedSpectrogramModule::fftSizeOptions()
-{
-    static const juce::StringArray names { "1024", "2048", "4096", "8192", "16384" };
-    return names;
-}
+const juce::StringArray& ReassignedSpectrogramModule::fftSizeOptions() { return analysisFftSizeNames(); }
 
 const juce::StringArray& ReassignedSpectrogramModule::hopOptions()
 {

@@ -29,9 +29,7 @@ public:
 
     void processBins (int, std::complex<float>* x, const std::complex<float>*) override
     {
-        float peak = 0.0001f;
-        for (int i = 0; i < numBins; ++i)
-            peak = std::max (peak, std::abs (x[i]));
+        const float peak = framePeak (x);
         const bool attenuate = getParamValue (0) > 0.5f;
         for (int i = 0; i < numBins; ++i)
         {

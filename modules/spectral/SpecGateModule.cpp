@@ -41,9 +41,7 @@ public:
 
     void processBins (int channel, std::complex<float>* x, const std::complex<float>*) override
     {
-        float peak = 0.0001f;
-        for (int i = 0; i < numBins; ++i)
-            peak = std::max (peak, std::abs (x[i]));
+        const float peak = framePeak (x);
 
         const float s = getParamValue (pSmooth);
         const float a = s < 0.5f ? 1.0f : 1.0f - std::exp (-(float) hopSize / (s * 0.001f * (float) sampleRate));

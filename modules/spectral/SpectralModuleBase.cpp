@@ -65,6 +65,14 @@ void SpectralModuleBase::setFftOrder (int order) noexcept
     fftSizeChanged();
 }
 
+float SpectralModuleBase::framePeak (const std::complex<float>* bins) const noexcept
+{
+    float peak = 0.0001f;
+    for (int i = 0; i < numBins; ++i)
+        peak = std::max (peak, std::abs (bins[i]));
+    return peak;
+}
+
 int SpectralModuleBase::fftSizeIndex (float knobValue) const noexcept
 {
     return juce::jlimit (0, 3, (int) std::round (knobValue));

@@ -79,6 +79,9 @@ public:
 
     void setFftOrder (int order) noexcept;
 
+    // The loudest bin of a frame, at least 0.0001.
+    float framePeak (const std::complex<float>* bins) const noexcept;
+
     int getFftSize() const noexcept { return fftSize; }
     int getHopSize() const noexcept { return hopSize; }
     int getNumBins() const noexcept { return numBins; }

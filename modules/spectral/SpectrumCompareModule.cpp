@@ -5,25 +5,12 @@ namespace brimvale::spectral
 {
 namespace
 {
-const juce::StringArray& fftSizeNames()
-{
-    static const juce::StringArray names { "1024", "2048", "4096", "8192", "16384" };
-    return names;
-}
-
 ParamInfo choice (const char* id, const char* name, const juce::StringArray& options, int def, int group, int width)
 {
-    auto p = ParamInfo::makeChoice (id, name, options, def, group, width);
-    p.modulatable = false;
-    return p;
+    return analysisChoice (id, name, options, def, group, width);
 }
 
-ParamInfo absent (ParamInfo p, float value)
-{
-    p.hasMissingValue = true;
-    p.missingValue = value;
-    return p;
-}
+ParamInfo absent (ParamInfo p, float value) { return withAbsentValue (std::move (p), value); }
 } // namespace
 
 static ModuleInfo makeSpectrumCompareInfo()
@@ -54,7 +41,7 @@ static ModuleInfo makeSpectrumCompareInfo()
     smooth.hidden = true;
     smooth.modulatable = false;
     m.params.push_back (smooth);
-    m.params.push_back (choice ("fft", "FFT", fftSizeNames(), 3, 2, 1));
+    m.params.push_back (choice ("fft", "FFT", analysisFftSizeNames(), 3, 2, 1));
     m.params.push_back (choice ("window", "Window", { "Hann", "Blackman-Harris", "Nuttall", "Kaiser" }, 1, 2, 2));
     m.params.push_back (choice ("scale", "Axis", { "Log", "Linear" }, 0, 2, 1));
     m.params.push_back (choice ("labels", "Labels", { "Off", "On" }, 1, 3, 1));
