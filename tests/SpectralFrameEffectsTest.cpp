@@ -317,16 +317,46 @@ TEST (SpectralCurveEditor, ClicksDragsAndDoubleClicksSetTheCurvePoints)
         EXPECT_FLOAT_EQ (point (i), 0.3f);
 }
 
-TEST (SpectralPitchQuantizer, MovesA440ToB)
+TEST (SpectralPitchQuantizer, MovesA440ToBInEveryEngine)
 {
     // The map sends A to B: +2 semitones, 493.88 Hz.
-    ModuleDriver d ("fx.specquantize", rate);
-    d.set ("map9", 11.0f);
-    const auto tone = sineTone (440.0, rate, 48000, 0.5f);
-    const auto y = run (*d, 48000, [&] (int i) { return tone[(size_t) i]; });
-    std::vector<float> tail (y.begin() + 16384, y.end());
-    EXPECT_NEAR (zeroCrossingFrequency (tail, rate), 493.883, 0.5);
-    EXPECT_LT (toneAmplitude (tail, 440.0, rate), 0.05 * toneAmplitude (tail, 493.883, rate));
+    for (float engine : { 0.0f, 1.0f, 2.0f })
+    {
+        ModuleDriver d ("fx.specquantize", rate);
+        d.set ("engine", engine);
+        d.set ("map9", 11.0f);
+        const auto tone = sineTone (440.0, rate, 48000, 0.5f);
+        const auto y = run (*d, 48000, [&] (int i) { return tone[(size_t) i]; });
+        std::vector<float> tail (y.begin() + 16384, y.end());
+        EXPECT_NEAR (zeroCrossingFrequency (tail, rate), 493.883, 0.5) << "engine " << engine;
+        EXPECT_LT (toneAmplitude (tail, 440.0, rate), 0.05 * toneAmplitude (tail, 493.883, rate)) << "engine " << engine;
+    }
+}
+
+TEST (SpectralPitchQuantizer, HarmonicsFollowTheirFundamentalUnlessTopFoldIsFull)
+{
+    // A4 with its 2nd and 3rd harmonics (A5, E6); only A moves (+2). The E6
+    // harmonic rides along with A4 to 1481.6 Hz; with Top Fold at 100 % it
+    // keeps its own class and stays at 1320 Hz.
+    for (float topFold : { 0.0f, 100.0f })
+    {
+        ModuleDriver d ("fx.specquantize", rate);
+        d.set ("scale", 17.0f);
+        d.set ("map9", 11.0f);
+        d.set ("topFold", topFold);
+        const auto y = run (*d, 48000, [] (int i) {
+            const double t = i / rate, w = juce::MathConstants<double>::twoPi * 440.0 * t;
+            return (float) (0.4 * std::sin (w) + 0.2 * std::sin (2 * w) + 0.15 * std::sin (3 * w));
+        });
+        std::vector<float> tail (y.begin() + 16384, y.end());
+        const double moved = toneAmplitude (tail, 1320.0 * std::pow (2.0, 2.0 / 12.0), rate);
+        const double stayed = toneAmplitude (tail, 1320.0, rate);
+        EXPECT_GT (toneAmplitude (tail, 987.77, rate), 0.1) << "A5 moves by its own class";
+        if (topFold == 0.0f)
+            EXPECT_GT (moved, 4.0 * stayed);
+        else
+            EXPECT_GT (stayed, 4.0 * moved);
+    }
 }
 
 TEST (SpectralPitchQuantizer, ChromaticMapAndDryPathGiveTheInputFourThousandSamplesLate)
