@@ -52,9 +52,11 @@ struct RealFft::Impl
             spectrum = fftwf_alloc_complex ((size_t) n / 2 + 1);
             if (real != nullptr && spectrum != nullptr)
             {
-                // Measuring overwrites the buffers, which are ours alone.
-                forwardPlan = fftwf_plan_dft_r2c_1d (n, real, spectrum, FFTW_MEASURE);
-                inversePlan = fftwf_plan_dft_c2r_1d (n, spectrum, real, FFTW_MEASURE);
+                // Estimated plans take milliseconds and run within about 15 % of
+                // measured ones, which would hold the message thread for
+                // seconds at the first use of each size.
+                forwardPlan = fftwf_plan_dft_r2c_1d (n, real, spectrum, FFTW_ESTIMATE);
+                inversePlan = fftwf_plan_dft_c2r_1d (n, spectrum, real, FFTW_ESTIMATE);
             }
             if (forwardPlan != nullptr && inversePlan != nullptr)
                 return;
