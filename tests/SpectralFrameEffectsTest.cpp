@@ -231,6 +231,28 @@ TEST (SpectralBinOperations, TransparentSettingsPassTheInputDelayed)
     }
 }
 
+TEST (SpectralMorph, SilentMorphInputMutesAndOnlyMainInReachesTheDryPath)
+{
+    auto runMorph = [] (float dryWet) {
+        ModuleDriver d ("fx.specmorph", rate);
+        d.set ("dryWet", dryWet);
+        std::vector<float> y;
+        for (int i = 0; i < 12000; ++i)
+        {
+            if (i % 256 == 0)
+                d->beginBlock();
+            d.inputs[0].left = d.inputs[0].right = 0.5f * (float) std::sin (i * 0.05);
+            d.inputs[1] = {};
+            y.push_back (d.global().left);
+        }
+        return y;
+    };
+    EXPECT_LT (peakOf (runMorph (100.0f), 4096), 1e-4f);
+    const auto dry = runMorph (0.0f);
+    for (int i = 4096; i < 12000; i += 113)
+        EXPECT_NEAR (dry[(size_t) i], 0.5 * std::sin ((i - 1024) * 0.05), 1e-5);
+}
+
 TEST (SpectralBinOperations, EnhanceAttenuateCapsAndDelayFeedbackDecays)
 {
     // Attenuate with the curve at 0 caps every bin 60 dB under the frame peak.
