@@ -21,19 +21,14 @@ constexpr int ringValues = 539700;
 
 static ModuleInfo makeSpecDelayInfo()
 {
-    ModuleInfo m;
-    m.id = "fx.specdelay";
-    m.name = "Spectral Delay";
-    m.description =
+    auto m = makeSpectralEffectInfo ("fx.specdelay", "Spectral Delay",
         "Every bin gets its own delay line, set by the drawn curve times: draw a rising line and the highs arrive "
         "after the lows, so chords turn into arpeggios of frequency. Feedback regenerates each bin into its own "
-        "delay for shimmer trails.";
-    m.category = effects;
-    m.sortOrder = 22;
-    m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
+        "delay for shimmer trails.",
+                                     22);
     m.params.push_back (ParamInfo ("maxTime", "Max Time", 0.05f, 5.0f, 1.0f, 0, "s", true));
     m.params.push_back (ParamInfo ("feedback", "Feedback", 0.0f, 100.0f, 0.0f, 0, "%"));
-    m.params.push_back (ParamInfo ("dryWet", "Dry/Wet", 0.0f, 100.0f, 100.0f, 0, "%"));
+    m.params.push_back (makeDryWetParam());
     addSpectralParams (m, 0.0f);
     return m;
 }

@@ -7,17 +7,12 @@ namespace brimvale
 {
 static ModuleInfo makeSpecEnhanceInfo()
 {
-    ModuleInfo m;
-    m.id = "fx.specenhance";
-    m.name = "Spectral Enhance";
-    m.description =
+    auto m = makeSpectralEffectInfo ("fx.specenhance", "Spectral Enhance",
         "The drawn curve is a per-bin magnitude target: Boost lifts every bin below it up (an exciter - quiet "
-        "partials bloom), Attenuate caps every bin above it down (a per-bin spectral ceiling).";
-    m.category = effects;
-    m.sortOrder = 21;
-    m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
+        "partials bloom), Attenuate caps every bin above it down (a per-bin spectral ceiling).",
+                                     21);
     m.params.push_back (ParamInfo::makeChoice ("mode", "Mode", { "Boost", "Attenuate" }, 0, 0, 2));
-    m.params.push_back (ParamInfo ("dryWet", "Dry/Wet", 0.0f, 100.0f, 100.0f, 0, "%"));
+    m.params.push_back (makeDryWetParam());
     addSpectralParams (m, 0.25f);
     return m;
 }

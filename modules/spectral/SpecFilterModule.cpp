@@ -7,16 +7,11 @@ namespace brimvale
 {
 static ModuleInfo makeSpecFilterInfo()
 {
-    ModuleInfo m;
-    m.id = "fx.specfilter";
-    m.name = "Spectral Filter";
-    m.description =
+    auto m = makeSpectralEffectInfo ("fx.specfilter", "Spectral Filter",
         "The drawn curve is a per-bin gain across the whole spectrum: draw notches, brick walls, spectral holes or "
-        "comb shapes freehand. Curve at 0.83 is unity; the top is +12 dB and the bottom is silence.";
-    m.category = effects;
-    m.sortOrder = 19;
-    m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
-    m.params.push_back (ParamInfo ("dryWet", "Dry/Wet", 0.0f, 100.0f, 100.0f, 0, "%"));
+        "comb shapes freehand. Curve at 0.83 is unity; the top is +12 dB and the bottom is silence.",
+                                     19);
+    m.params.push_back (makeDryWetParam());
     addSpectralParams (m, 0.8333333f);
     return m;
 }

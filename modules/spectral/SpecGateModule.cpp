@@ -17,19 +17,14 @@ enum Param
 
 static ModuleInfo makeSpecGateInfo()
 {
-    ModuleInfo m;
-    m.id = "fx.specgate";
-    m.name = "Spectral Gate";
-    m.description =
+    auto m = makeSpectralEffectInfo ("fx.specgate", "Spectral Gate",
         "Each bin passes only while its magnitude is above the drawn per-bin threshold, relative to the frame's "
         "loudest bin. Invert turns it into a residual/noise extractor, and Smooth ramps each bin between frames, "
-        "taming the metallic musical-noise artefact of hard spectral gating.";
-    m.category = effects;
-    m.sortOrder = 20;
-    m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
+        "taming the metallic musical-noise artefact of hard spectral gating.",
+                                     20);
     m.params.push_back (ParamInfo::makeChoice ("invert", "Invert", { "Off", "On" }, 0, 0, 1));
     m.params.push_back (ParamInfo ("smooth", "Smooth", 0.0f, 500.0f, 30.0f, 0, "ms", true));
-    m.params.push_back (ParamInfo ("dryWet", "Dry/Wet", 0.0f, 100.0f, 100.0f, 0, "%"));
+    m.params.push_back (makeDryWetParam());
     addSpectralParams (m, 0.3f);
     return m;
 }

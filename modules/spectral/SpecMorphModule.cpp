@@ -48,7 +48,7 @@ static ModuleInfo makeSpecMorphInfo()
                 PortInfo::audioOut ("audioOut", "Audio Out") };
     m.params.push_back (ParamInfo ("morph", "Morph", 0.0f, 100.0f, 60.0f, 0, "%"));
     m.params.push_back (ParamInfo ("smooth", "Smooth", 1.0f, 64.0f, 8.0f, 0, "", true));
-    m.params.push_back (ParamInfo ("dryWet", "Dry/Wet", 0.0f, 100.0f, 100.0f, 0, "%"));
+    m.params.push_back (makeDryWetParam());
     addSpectralParams (m, 1.0f);
     return m;
 }

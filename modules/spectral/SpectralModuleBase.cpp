@@ -26,6 +26,21 @@ void SpectralFft::inverseReal (const std::complex<float>* bins, float* samples) 
 }
 
 //==============================================================================
+ModuleInfo makeSpectralEffectInfo (const juce::String& id, const juce::String& name, const juce::String& description,
+                                   int sortOrder)
+{
+    ModuleInfo m;
+    m.id = id;
+    m.name = name;
+    m.description = description;
+    m.category = effects;
+    m.sortOrder = sortOrder;
+    m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
+    return m;
+}
+
+ParamInfo makeDryWetParam() { return ParamInfo ("dryWet", "Dry/Wet", 0.0f, 100.0f, 100.0f, 0, "%"); }
+
 void addSpectralParams (ModuleInfo& info, float defaultLevel)
 {
     for (int i = 0; i < SpectralModuleBase::numCurvePoints; ++i)

@@ -45,6 +45,12 @@ private:
     int order = minOrder;
 };
 
+// The descriptor of a one-input spectral effect: category, sort order and
+// the "audioIn" / "audioOut" ports; and the "Dry/Wet" of every such effect.
+ModuleInfo makeSpectralEffectInfo (const juce::String& id, const juce::String& name, const juce::String& description,
+                                   int sortOrder);
+ParamInfo makeDryWetParam();
+
 // Appends "c0".."c63" (hidden curve points, default `defaultLevel`) and the
 // "fftSize" choice to a descriptor, after the type's own parameters.
 void addSpectralParams (ModuleInfo& info, float defaultLevel);
