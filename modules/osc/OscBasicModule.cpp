@@ -1,5 +1,6 @@
 #include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
+#include "modules/spectral/SampleFileLoading.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -256,33 +257,7 @@ public:
     {
         if (paramId != "loadSample")
             return;
-        fileChooser =
-            std::make_unique<juce::FileChooser> ("Load Sample", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
-        juce::WeakReference<SynthModule> self (this);
-        fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                  [self] (const juce::FileChooser& chooser) {
-                                      auto file = chooser.getResult();
-                                      if (auto* m = dynamic_cast<OscillatorModule*> (self.get()))
-                                          if (file.existsAsFile())
-                                              m->loadSampleFile (file);
-                                  });
-    }
-
-    // Reads a file into the embedded sample; an unreadable file changes nothing.
-    bool loadSampleFile (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0)
-            return false;
-        const auto frames = (int) juce::jmin<juce::int64> (reader->lengthInSamples, maxCycleFrames);
-        const int channels = reader->numChannels == 1 ? 1 : 2;
-        auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, frames);
-        if (! reader->read (buffer.get(), 0, frames, 0, true, channels > 1))
-            return false;
-        setEmbeddedSample (std::move (buffer), reader->sampleRate);
-        return true;
+        openSampleFileChooser (*this);
     }
 
 private:

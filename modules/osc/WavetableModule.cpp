@@ -1,7 +1,7 @@
 #include "engine/ModuleRegistry.h"
 #include "modules/osc/EmbeddedWaveSnapshot.h"
 #include "modules/osc/OscVoiceHelpers.h"
-#include "modules/osc/SampleFileLoading.h"
+#include "modules/spectral/SampleFileLoading.h"
 
 using namespace brimvale;
 
@@ -87,7 +87,7 @@ public:
     void buttonPressed (const juce::String& paramId) override
     {
         if (paramId == "loadSample")
-            chooseSampleFile (*this);
+            openSampleFileChooser (*this);
     }
 
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
