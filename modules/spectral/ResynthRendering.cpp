@@ -267,6 +267,8 @@ void ResynthRenderer::renderPartialsBlock (ResynthVoice& v, const ResynthModel* 
 
     // Slot matching: both lists rise by partial index.
     int count = 0, si = 0, ti = 0;
+    const bool spreadChanged = p.spread != v.lastSpread;
+    v.lastSpread = p.spread;
     auto newOscillator = [&] (const float* oldSlot, int partial, float startAmp, float target, bool newStep, float f,
                               uint32_t partialSeed) {
         float* slot = &v.nextSlots[(size_t) (count * S)];
@@ -291,6 +293,10 @@ void ResynthRenderer::renderPartialsBlock (ResynthVoice& v, const ResynthModel* 
             const float step = twoPi * f / fs;
             slot[3] = std::cos (step);
             slot[4] = std::sin (step);
+        }
+        // The pan gains depend only on the partial and "spread".
+        if (newStep && (oldSlot == nullptr || spreadChanged))
+        {
             const float u = juce::jlimit (-1.0f, 1.0f, (2.0f * hashUnit (partialSeed + 11u) - 1.0f) * p.spread);
             const float angle = (u + 1.0f) * juce::MathConstants<float>::pi / 4.0f;
             slot[6] = juce::MathConstants<float>::sqrt2 * std::cos (angle);
@@ -358,25 +364,36 @@ void ResynthRenderer::renderPartialsBlock (ResynthVoice& v, const ResynthModel* 
     __m128 accL[B], accR[B];
     for (int n = 0; n < B; ++n)
         accL[n] = accR[n] = _mm_setzero_ps();
-    for (int g = 0; g < padded; g += 4)
+    // Two groups of four per pass: the accumulators are read and written once
+    // for eight oscillators.
+    for (int g = 0; g < padded; g += 8)
     {
-        __m128 re = _mm_loadu_ps (&oscRe[(size_t) g]), im = _mm_loadu_ps (&oscIm[(size_t) g]);
-        const __m128 c = _mm_loadu_ps (&oscCos[(size_t) g]), s = _mm_loadu_ps (&oscSin[(size_t) g]);
-        __m128 amp = _mm_loadu_ps (&oscAmp[(size_t) g]);
-        const __m128 dAmp = _mm_loadu_ps (&oscStep[(size_t) g]);
-        const __m128 gl = _mm_loadu_ps (&oscLeft[(size_t) g]), gr = _mm_loadu_ps (&oscRight[(size_t) g]);
+        __m128 re0 = _mm_loadu_ps (&oscRe[(size_t) g]), im0 = _mm_loadu_ps (&oscIm[(size_t) g]);
+        __m128 re1 = _mm_loadu_ps (&oscRe[(size_t) g + 4]), im1 = _mm_loadu_ps (&oscIm[(size_t) g + 4]);
+        const __m128 c0 = _mm_loadu_ps (&oscCos[(size_t) g]), s0 = _mm_loadu_ps (&oscSin[(size_t) g]);
+        const __m128 c1 = _mm_loadu_ps (&oscCos[(size_t) g + 4]), s1 = _mm_loadu_ps (&oscSin[(size_t) g + 4]);
+        __m128 amp0 = _mm_loadu_ps (&oscAmp[(size_t) g]), amp1 = _mm_loadu_ps (&oscAmp[(size_t) g + 4]);
+        const __m128 d0 = _mm_loadu_ps (&oscStep[(size_t) g]), d1 = _mm_loadu_ps (&oscStep[(size_t) g + 4]);
+        const __m128 gl0 = _mm_loadu_ps (&oscLeft[(size_t) g]), gr0 = _mm_loadu_ps (&oscRight[(size_t) g]);
+        const __m128 gl1 = _mm_loadu_ps (&oscLeft[(size_t) g + 4]), gr1 = _mm_loadu_ps (&oscRight[(size_t) g + 4]);
         for (int n = 0; n < B; ++n)
         {
-            const __m128 nr = _mm_sub_ps (_mm_mul_ps (re, c), _mm_mul_ps (im, s));
-            im = _mm_add_ps (_mm_mul_ps (re, s), _mm_mul_ps (im, c));
-            re = nr;
-            const __m128 y = _mm_mul_ps (amp, im);
-            accL[n] = _mm_add_ps (accL[n], _mm_mul_ps (y, gl));
-            accR[n] = _mm_add_ps (accR[n], _mm_mul_ps (y, gr));
-            amp = _mm_add_ps (amp, dAmp);
+            const __m128 nr0 = _mm_sub_ps (_mm_mul_ps (re0, c0), _mm_mul_ps (im0, s0));
+            im0 = _mm_add_ps (_mm_mul_ps (re0, s0), _mm_mul_ps (im0, c0));
+            re0 = nr0;
+            const __m128 nr1 = _mm_sub_ps (_mm_mul_ps (re1, c1), _mm_mul_ps (im1, s1));
+            im1 = _mm_add_ps (_mm_mul_ps (re1, s1), _mm_mul_ps (im1, c1));
+            re1 = nr1;
+            const __m128 y0 = _mm_mul_ps (amp0, im0), y1 = _mm_mul_ps (amp1, im1);
+            accL[n] = _mm_add_ps (accL[n], _mm_add_ps (_mm_mul_ps (y0, gl0), _mm_mul_ps (y1, gl1)));
+            accR[n] = _mm_add_ps (accR[n], _mm_add_ps (_mm_mul_ps (y0, gr0), _mm_mul_ps (y1, gr1)));
+            amp0 = _mm_add_ps (amp0, d0);
+            amp1 = _mm_add_ps (amp1, d1);
         }
-        _mm_storeu_ps (&oscRe[(size_t) g], re);
-        _mm_storeu_ps (&oscIm[(size_t) g], im);
+        _mm_storeu_ps (&oscRe[(size_t) g], re0);
+        _mm_storeu_ps (&oscIm[(size_t) g], im0);
+        _mm_storeu_ps (&oscRe[(size_t) g + 4], re1);
+        _mm_storeu_ps (&oscIm[(size_t) g + 4], im1);
     }
     for (int n = 0; n < B; ++n)
     {
@@ -417,12 +434,11 @@ void ResynthRenderer::renderPartialsBlock (ResynthVoice& v, const ResynthModel* 
         std::fill (std::begin (v.noiseLevel), std::end (v.noiseLevel), 0.0f);
         return;
     }
-    struct Band
-    {
-        int k;
-        float a1, a2, a3, damping, level, step;
-    };
-    Band bands[numNoiseBands];
+    // Played bands gathered as structure of arrays, padded to groups of four
+    // silent bands.
+    alignas (16) float a1[numNoiseBands], a2[numNoiseBands], a3[numNoiseBands], gainNow[numNoiseBands],
+        gainStep[numNoiseBands], s1[numNoiseBands], s2[numNoiseBands];
+    int bandOf[numNoiseBands];
     int numBands = 0;
     const float* noiseA = pm->noise.data() + (size_t) frameA * numNoiseBands;
     const float* noiseB = pm->noise.data() + (size_t) frameB * numNoiseBands;
@@ -436,15 +452,22 @@ void ResynthRenderer::renderPartialsBlock (ResynthVoice& v, const ResynthModel* 
         {
             float E = noiseA[k] * (1.0f - w) + noiseB[k] * w;
             E = std::max (E, 0.0f) / std::min (bw * (juce::MathConstants<float>::pi / 2.0f) / (fs / 2.0f), 1.0f);
-            ResynthPlayParams flat = p;
-            level = std::sqrt (E) * p.noise * toneWeight (fc, flat);
+            level = std::sqrt (E) * p.noise * toneWeight (fc, p);
         }
         if (level > 0.0f || v.noiseLevel[k] > 0.0f)
         {
             const float g = std::tan (juce::MathConstants<float>::pi * std::min (fc, 0.48f * fs) / fs);
             const float damping = std::max (bw / std::max (fc, 1.0f), 0.02f);
-            const float a1 = 1.0f / (1.0f + g * (g + damping)), a2 = g * a1, a3 = g * a2;
-            bands[numBands++] = { k, a1, a2, a3, damping, v.noiseLevel[k], (level - v.noiseLevel[k]) * 0.03125f };
+            const int i = numBands++;
+            a1[i] = 1.0f / (1.0f + g * (g + damping));
+            a2[i] = g * a1[i];
+            a3[i] = g * a2[i];
+            // The band's output is level * damping * band: fold both into one ramp.
+            gainNow[i] = v.noiseLevel[k] * damping;
+            gainStep[i] = (level - v.noiseLevel[k]) * 0.03125f * damping;
+            s1[i] = v.noiseState[0][k];
+            s2[i] = v.noiseState[1][k];
+            bandOf[i] = k;
             v.noiseLevel[k] = level;
         }
         else
@@ -452,25 +475,51 @@ void ResynthRenderer::renderPartialsBlock (ResynthVoice& v, const ResynthModel* 
     }
     if (numBands == 0)
         return;
+    const int groups = (numBands + 3) / 4;
+    for (int i = numBands; i < groups * 4; ++i)
+        a1[i] = a2[i] = a3[i] = gainNow[i] = gainStep[i] = s1[i] = s2[i] = 0.0f;
     for (int n = 0; n < B; ++n)
     {
         v.noiseSeed = v.noiseSeed * 1664525u + 1013904223u;
         const float white = ((float) (v.noiseSeed >> 8) * (1.0f / 8388608.0f) - 1.0f) * 1.7320508f;
         float sum = 0.0f;
+#if BRIMVALE_RESYNTH_SSE2
+        const __m128 x = _mm_set1_ps (white), two = _mm_set1_ps (2.0f);
+        __m128 total = _mm_setzero_ps();
+        for (int gi = 0; gi < groups * 4; gi += 4)
+        {
+            const __m128 ss1 = _mm_load_ps (s1 + gi), ss2 = _mm_load_ps (s2 + gi);
+            const __m128 ca1 = _mm_load_ps (a1 + gi), ca2 = _mm_load_ps (a2 + gi), ca3 = _mm_load_ps (a3 + gi);
+            const __m128 diff = _mm_sub_ps (x, ss2);
+            const __m128 band = _mm_add_ps (_mm_mul_ps (ca1, ss1), _mm_mul_ps (ca2, diff));
+            const __m128 low = _mm_add_ps (_mm_add_ps (ss2, _mm_mul_ps (ca2, ss1)), _mm_mul_ps (ca3, diff));
+            _mm_store_ps (s1 + gi, _mm_sub_ps (_mm_mul_ps (two, band), ss1));
+            _mm_store_ps (s2 + gi, _mm_sub_ps (_mm_mul_ps (two, low), ss2));
+            const __m128 gn = _mm_load_ps (gainNow + gi);
+            total = _mm_add_ps (total, _mm_mul_ps (gn, band));
+            _mm_store_ps (gainNow + gi, _mm_add_ps (gn, _mm_load_ps (gainStep + gi)));
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, total);
+        sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+#else
         for (int i = 0; i < numBands; ++i)
         {
-            auto& b = bands[i];
-            float& s1 = v.noiseState[0][b.k];
-            float& s2 = v.noiseState[1][b.k];
-            const float band = b.a1 * s1 + b.a2 * (white - s2);
-            const float low = s2 + b.a2 * s1 + b.a3 * (white - s2);
-            s1 = 2.0f * band - s1;
-            s2 = 2.0f * low - s2;
-            sum += b.level * b.damping * band;
-            b.level += b.step;
+            const float band = a1[i] * s1[i] + a2[i] * (white - s2[i]);
+            const float low = s2[i] + a2[i] * s1[i] + a3[i] * (white - s2[i]);
+            s1[i] = 2.0f * band - s1[i];
+            s2[i] = 2.0f * low - s2[i];
+            sum += gainNow[i] * band;
+            gainNow[i] += gainStep[i];
         }
+#endif
         outL[n] += sum;
         outR[n] += sum;
+    }
+    for (int i = 0; i < numBands; ++i)
+    {
+        v.noiseState[0][bandOf[i]] = s1[i];
+        v.noiseState[1][bandOf[i]] = s2[i];
     }
 }
 

@@ -61,6 +61,7 @@ struct ResynthVoice
     std::vector<float> slots, nextSlots; // slotFloats per oscillator
     float noiseState[2][numNoiseBands] = {};
     uint32_t noiseSeed = 22222u;
+    float lastSpread = 0.0f;
     float noiseLevel[numNoiseBands] = {};
 
     std::vector<float> outputLeft, outputRight;
