@@ -2,6 +2,7 @@
 // reaches it. A finding is a crash, a sanitizer report, a hang, runaway memory
 // or a result outside the loader's promises.
 
+#include "SoundSeeds.h"
 #include "modules/spectral/SampleFileLoading.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -15,19 +16,8 @@ namespace
 {
 void writeSeed (const juce::File& folder, const juce::String& name, juce::AudioFormat& format, int channels, int bits)
 {
-    juce::MemoryBlock block;
-    {
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (new juce::MemoryOutputStream (block, false), 44100.0, (unsigned) channels, bits, {}, 0));
-        if (writer == nullptr)
-            return;
-        juce::AudioBuffer<float> b (channels, 500);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < 500; ++i)
-                b.setSample (c, i, (float) std::sin (i * 0.05 * (c + 1)));
-        writer->writeFromAudioSampleBuffer (b, 0, 500);
-    }
-    folder.getChildFile (name).replaceWithData (block.getData(), block.getSize());
+    brimvale::fuzz::writeSoundSeed (folder, name, format, channels, bits, 44100.0, 500,
+                                    [] (int c, int i) { return (float) std::sin (i * 0.05 * (c + 1)); });
 }
 
 void writeSeeds (const juce::File& folder)
