@@ -20,7 +20,8 @@ inline float kneeLimit (float x) noexcept
     const float a = std::abs (x);
     if (a <= 0.99f)
         return x;
-    const float y = 0.99f + 0.00999999f * std::tanh ((a - 0.99f) / 0.00999999f);
+    // In float the knee alone would round up to 1 for very loud input.
+    const float y = std::min (0.99f + 0.00999999f * std::tanh ((a - 0.99f) / 0.00999999f), 0.99999994f);
     return x < 0.0f ? -y : y;
 }
 } // namespace
@@ -149,7 +150,8 @@ public:
                 y = 0.0f;
             }
             lastOut[c] = y;
-            result[c] = (y - input[c]) * mix + input[c];
+            // Weighted rather than as a difference, so full Mix gives y exactly.
+            result[c] = y * mix + input[c] * (1.0f - mix);
         }
         out[0] = { result[0], result[1] };
     }
