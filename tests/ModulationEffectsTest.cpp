@@ -487,6 +487,23 @@ TEST (Retuner, MixZeroIsTheInputAndAmountZeroTheRecombinedBands)
     EXPECT_NEAR (rig.measureGainDb (440.0, 0.1, 0.2), 0.0, 0.1);
 }
 
+TEST (Retuner, BandsAboveTheRateNeverRun)
+{
+    // At 8 kHz the upper bands lie above half the rate; a range reaching
+    // them still gives a finite, bounded sound.
+    ModuleRig rig ("fx.spectrallock", 8000.0);
+    rig.set ("rangeLo", 1000.0f).set ("rangeHi", 4800.0f);
+    rig->reset();
+    filtertest::TestNoise noise;
+    for (int s = 0; s < 16000; ++s)
+    {
+        const auto o = rig.step (0.5f * noise.next());
+        ASSERT_TRUE (std::isfinite (o.left) && std::abs (o.left) < 4.0f) << s;
+    }
+    auto& m = dynamic_cast<SpectralLockModule&> (*rig);
+    EXPECT_LT (m.getBand (m.getLastActive()).centreHz, 3600.0f);
+}
+
 TEST (Retuner, MatrixMovesATone)
 {
     // With the Octaves matrix and root C, an E (329.6 Hz) sings at C.

@@ -300,6 +300,11 @@ void SpectralLockModule::updateControls() noexcept
         ++first;
     while (last > 0 && bands[(size_t) last].centreHz > hi)
         --last;
+    // Bands at or above 0.45 of the rate (only at rates below about 10.5 kHz)
+    // have no meaningful band-pass design: they never run.
+    while (last > 0 && bands[(size_t) last].centreHz >= 0.45f * (float) rate)
+        --last;
+    first = std::min (first, last);
     last = std::max (last, first);
     if ((first != firstActive || last != lastActive) && bandCount >= 1)
         for (int n = 0; n < bandCount; ++n)
