@@ -29,24 +29,15 @@ static ModuleInfo makeChorusInfo()
 
 namespace
 {
-class ChorusModule : public SynthModule
+class ChorusModule : public SweptDelayEffect
 {
 public:
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        lines.allocate (std::max (1, (int) (0.06 * newSampleRate)));
-    }
-
-    void reset() override { lines.clear(); }
+    ChorusModule() : SweptDelayEffect (0.06, 1, 4) {}
 
     void process (const StereoFrame* in, StereoFrame* out) override
     {
-        if (lines.length() < 4)
-        {
-            out[0] = in[0];
+        if (passThrough (in, out))
             return;
-        }
         lines.advancePhase (getParamValue (pRate) / sampleRate);
         const double depthFactor = getParamValue (pDepth) / 100.0 * 0.9;
         const double base = getParamValue (pBaseDelay);
@@ -67,9 +58,6 @@ public:
         out[0].right = channel (lines.right, in[0].right, delayAt (lines.phase + offset));
         lines.advanceWrite();
     }
-
-private:
-    SweptDelay lines;
 };
 } // namespace
 

@@ -29,24 +29,15 @@ static ModuleInfo makeFlangerInfo()
 
 namespace
 {
-class FlangerModule : public SynthModule
+class FlangerModule : public SweptDelayEffect
 {
 public:
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        lines.allocate (std::max (1, (int) (0.025 * newSampleRate)));
-    }
-
-    void reset() override { lines.clear(); }
+    FlangerModule() : SweptDelayEffect (0.025, 1, 4) {}
 
     void process (const StereoFrame* in, StereoFrame* out) override
     {
-        if (lines.length() < 4)
-        {
-            out[0] = in[0];
+        if (passThrough (in, out))
             return;
-        }
         lines.advancePhase (getParamValue (pRate) / sampleRate);
         const double v = lfoSine (lines.phase);
         const double ms = (v * getParamValue (pDepth) / 100.0 + 1.0) * getParamValue (pManual);
@@ -64,9 +55,6 @@ public:
         out[0].right = channel (lines.right, in[0].right);
         lines.advanceWrite();
     }
-
-private:
-    SweptDelay lines;
 };
 } // namespace
 

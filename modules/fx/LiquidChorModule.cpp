@@ -31,29 +31,27 @@ static ModuleInfo makeLiquidChorInfo()
 
 namespace
 {
-class LiquidChorModule : public SynthModule
+class LiquidChorModule : public SweptDelayEffect
 {
 public:
+    LiquidChorModule() : SweptDelayEffect (0.05, 64, 8) {}
+
     void prepare (double newSampleRate) override
     {
-        sampleRate = newSampleRate;
-        lines.allocate (std::max (64, (int) (0.05 * newSampleRate)));
+        SweptDelayEffect::prepare (newSampleRate);
         reset();
     }
 
     void reset() override
     {
-        lines.clear();
+        SweptDelayEffect::reset();
         lastWetL = lastWetR = 0.0f;
     }
 
     void process (const StereoFrame* in, StereoFrame* out) override
     {
-        if (lines.length() < 8)
-        {
-            out[0] = in[0];
+        if (passThrough (in, out))
             return;
-        }
         const float g = getParamValue (pFeedback) / 100.0f * 0.95f;
         const float mix = getParamValue (pDryWet) / 100.0f;
         lines.advancePhase (getParamValue (pSpeed) / sampleRate);
@@ -77,7 +75,6 @@ public:
     }
 
 private:
-    SweptDelay lines;
     float lastWetL = 0.0f, lastWetR = 0.0f;
 };
 } // namespace

@@ -3,6 +3,7 @@
 // The two short lines of the flanger and the choruses: one write position for
 // both channels, an LFO phase in cycles, and the linear tap they all read.
 
+#include "engine/SynthModule.h"
 #include "modules/fx/DelayLine.h"
 
 #include <vector>
@@ -55,6 +56,40 @@ struct SweptDelay
     }
 
     void advanceWrite() noexcept { writeIndex = writeIndex + 1 == length() ? 0 : writeIndex + 1; }
+};
+
+// The module side shared by the three: lines sized in prepare, cleared by
+// reset, and the input passed through until they exist.
+class SweptDelayEffect : public SynthModule
+{
+public:
+    SweptDelayEffect (double lineSeconds, int minLength, int minUsable)
+        : seconds (lineSeconds), shortest (minLength), usable (minUsable)
+    {
+    }
+
+    void prepare (double newSampleRate) override
+    {
+        sampleRate = newSampleRate;
+        lines.allocate (std::max (shortest, (int) (seconds * newSampleRate)));
+    }
+
+    void reset() override { lines.clear(); }
+
+protected:
+    bool passThrough (const StereoFrame* in, StereoFrame* out) const noexcept
+    {
+        if (lines.length() >= usable)
+            return false;
+        out[0] = in[0];
+        return true;
+    }
+
+    SweptDelay lines;
+
+private:
+    double seconds;
+    int shortest, usable;
 };
 
 inline double lfoSine (double phase) noexcept { return (double) (float) std::sin (twoPi * phase); }
