@@ -100,7 +100,7 @@ void PianoRollModule::setNotes (NoteList list)
         else if (n.length > longestLoopBeats - n.start)
             n.length = longestLoopBeats - n.start;
         n.note = juce::jlimit (0, 127, n.note);
-        n.velocity = std::isfinite (n.velocity) ? juce::jlimit (0.01f, 1.0f, n.velocity) : 0.01f;
+        n.velocity = n.velocity == n.velocity ? juce::jlimit (0.01f, 1.0f, n.velocity) : 0.01f;
         kept.push_back (n);
     }
     std::stable_sort (kept.begin(), kept.end(), [] (const PianoRollNote& a, const PianoRollNote& b) {
