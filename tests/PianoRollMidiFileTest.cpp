@@ -286,6 +286,8 @@ TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
         { "no tracks", headerOnly, noNotes },
         { "an empty file", juce::MemoryBlock(), noNotes },
         { "not MIDI", juce::MemoryBlock (garbage.toRawUTF8(), garbage.getNumBytesAsUTF8()), noNotes },
+        { "only notes past the longest loop",
+          smf (0, 1, { std::vector<juce::uint8> { 0x88, 0x00, 0x90, 60, 100, 0x01, 0x80, 60, 0 } + endOfTrack }), noNotes },
         { "only a tempo", smf (0, 96, { tempo (400000) + endOfTrack }), noNotes },
         { "only note-ons of velocity 0", smf (0, 96, { std::vector<juce::uint8> { 0x00, 0x90, 60, 0 } + endOfTrack }),
           noNotes },

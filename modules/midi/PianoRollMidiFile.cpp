@@ -131,7 +131,9 @@ bool PianoRollModule::readMidiFile (juce::InputStream& in, juce::String* problem
         }
     }
 
-    if (found.empty())
+    // Notes that start past the longest loop would be dropped: a file of
+    // only such notes must not empty the roll.
+    if (std::none_of (found.begin(), found.end(), [] (const PianoRollNote& n) { return n.start < longestLoopBeats; }))
         return fail (noNotesText);
 
     double lastEnd = 0.0;
