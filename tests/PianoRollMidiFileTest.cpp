@@ -1,3 +1,4 @@
+#include "engine/FileBytes.h"
 #include "engine/ModuleRegistry.h"
 #include "modules/midi/PianoRollModule.h"
 
@@ -331,4 +332,46 @@ TEST (PianoRollMidiFile, TheDefaultExportFolderIsMadeAndNeverRelative)
     EXPECT_TRUE (juce::File::isAbsolutePath (file.getFullPathName()));
     EXPECT_EQ (file.getFileName(), "Piano Roll.mid");
     EXPECT_TRUE (file.getParentDirectory().isDirectory());
+}
+
+TEST (PianoRollMidiFile, ChosenFilesAndPlacesGiveTheirMessages)
+{
+    std::vector<juce::String> messages;
+    PianoRollModule::messageInterceptor() = [&] (const juce::String& m) { messages.push_back (m); };
+    const auto folder = juce::File::createTempFile ("roll-files");
+    folder.createDirectory();
+
+    Roll r;
+    r.roll.setNotes ({ { 0.0, 1.0, 60, 100 / 127.0f } });
+    const auto good = folder.getChildFile ("take.mid");
+    r.roll.exportMidiTo (juce::URL (good));
+    EXPECT_TRUE (messages.empty());
+    EXPECT_EQ (good.getSize(), (juce::int64) r.exported().getSize());
+
+    r.roll.exportMidiTo (juce::URL (folder.getChildFile ("missing").getChildFile ("take.mid")));
+    r.roll.exportMidiTo (juce::URL (folder)); // a folder is no file
+    r.roll.exportMidiTo (juce::URL());        // cancelled: nothing
+    ASSERT_EQ (messages.size(), 2u);
+    EXPECT_EQ (messages[0], "Could not write the MIDI file: the file could not be written.");
+    EXPECT_EQ (messages[1], messages[0]);
+
+    messages.clear();
+    Roll other;
+    other.roll.importMidiFrom (folder);                           // a folder: nothing
+    other.roll.importMidiFrom (folder.getChildFile ("nope.mid")); // missing: nothing
+    EXPECT_TRUE (messages.empty());
+    const auto bad = folder.getChildFile ("bad.mid");
+    bad.replaceWithText ("MThd but not really");
+    other.roll.importMidiFrom (bad);
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_EQ (messages[0], "That file has no notes this Piano Roll can read.");
+    EXPECT_TRUE (other.roll.notes.empty());
+    other.roll.importMidiFrom (good);
+    EXPECT_EQ (other.roll.saveExtraState(), r.roll.saveExtraState());
+
+    EXPECT_EQ (writeFileBytes (juce::URL (good), nullptr, 0), "there was nothing to write");
+    EXPECT_EQ (writeFileBytes (juce::URL(), "x", 1), "no file was chosen");
+
+    PianoRollModule::messageInterceptor() = nullptr;
+    folder.deleteRecursively();
 }

@@ -228,22 +228,40 @@ juce::File PianoRollModule::defaultExportFile()
     return folder.getChildFile ("Piano Roll.mid");
 }
 
+void PianoRollModule::importMidiFrom (const juce::File& file)
+{
+    // A folder or a path that is not there: the chooser gave nothing to read.
+    if (file == juce::File() || ! file.existsAsFile())
+        return;
+    juce::String problem = noNotesText;
+    juce::FileInputStream in (file);
+    if (! in.openedOk() || ! readMidiFile (in, &problem))
+        showPianoRollMessage (problem);
+}
+
+void PianoRollModule::exportMidiTo (const juce::URL& target) const
+{
+    if (target.isEmpty())
+        return;
+    juce::MemoryOutputStream bytes (256);
+    if (! writeMidiFile (bytes) || bytes.getDataSize() == 0)
+    {
+        showPianoRollMessage ("Could not encode the MIDI file.");
+        return;
+    }
+    const auto error = writeFileBytes (target, bytes.getData(), bytes.getDataSize());
+    if (error.isNotEmpty())
+        showPianoRollMessage ("Could not write the MIDI file: " + error + ".");
+}
+
 void PianoRollModule::importMidiFile()
 {
     fileChooser = std::make_unique<juce::FileChooser> ("Import MIDI file", juce::File(), "*.mid;*.midi;*.smf");
     juce::WeakReference<brimvale::SynthModule> self (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [self] (const juce::FileChooser& chooser) {
-                                  auto* roll = dynamic_cast<PianoRollModule*> (self.get());
-                                  if (roll == nullptr)
-                                      return;
-                                  const auto file = chooser.getResult();
-                                  if (file == juce::File() || ! file.existsAsFile())
-                                      return;
-                                  juce::String problem = noNotesText;
-                                  juce::FileInputStream in (file);
-                                  if (! in.openedOk() || ! roll->readMidiFile (in, &problem))
-                                      showPianoRollMessage (problem);
+                                  if (auto* roll = dynamic_cast<PianoRollModule*> (self.get()))
+                                      roll->importMidiFrom (chooser.getResult());
                               });
 }
 
@@ -254,20 +272,7 @@ void PianoRollModule::exportMidiFile()
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
                               [self] (const juce::FileChooser& chooser) {
-                                  auto* roll = dynamic_cast<PianoRollModule*> (self.get());
-                                  if (roll == nullptr)
-                                      return;
-                                  const auto target = chooser.getURLResult();
-                                  if (target.isEmpty())
-                                      return;
-                                  juce::MemoryOutputStream bytes (256);
-                                  if (! roll->writeMidiFile (bytes) || bytes.getDataSize() == 0)
-                                  {
-                                      showPianoRollMessage ("Could not encode the MIDI file.");
-                                      return;
-                                  }
-                                  const auto error = writeFileBytes (target, bytes.getData(), bytes.getDataSize());
-                                  if (error.isNotEmpty())
-                                      showPianoRollMessage ("Could not write the MIDI file: " + error + ".");
+                                  if (auto* roll = dynamic_cast<PianoRollModule*> (self.get()))
+                                      roll->exportMidiTo (chooser.getURLResult());
                               });
 }

@@ -116,6 +116,10 @@ public:
     bool writeMidiFile (juce::OutputStream& out) const;
     void importMidiFile();
     void exportMidiFile();
+    // What the choosers' answers run: read a chosen file, write to a chosen
+    // place; every failure goes to showPianoRollMessage.
+    void importMidiFrom (const juce::File& file);
+    void exportMidiTo (const juce::URL& target) const;
     // Where an export starts: "Piano Roll.mid" in the documents folder.
     static juce::File defaultExportFile();
     // Every message of the roll goes here; tests catch them.
