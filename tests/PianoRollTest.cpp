@@ -431,3 +431,30 @@ TEST (PianoRoll, NonFiniteNumbersInAStateTextNeverReachTheList)
     EXPECT_DOUBLE_EQ (rig.roll.notes[1].length, 1022.0);
     EXPECT_FLOAT_EQ (rig.roll.notes[1].velocity, 1.0f);
 }
+
+namespace
+{
+// Reaches the roll's publishing lock, as the message thread would hold it.
+struct LockOf : PianoRollModule
+{
+    static juce::SpinLock& of (PianoRollModule& roll) { return roll.*(&LockOf::publishedLock); }
+};
+} // namespace
+
+TEST (PianoRoll, ABlockStartNeverWaitsForTheListLock)
+{
+    RollRig rig;
+    rig.roll.setNotes ({ { 0.0, 1.0, 60, 0.8f } });
+    play (rig);
+    {
+        // While the lock is held the player keeps the copy it has (none yet:
+        // silence) and does not wait; the next block takes the new list.
+        const juce::SpinLock::ScopedLockType held (LockOf::of (rig.roll));
+        rig.roll.seekRequest.store (0.0);
+        rig.run (10);
+        EXPECT_TRUE (rig.events.empty());
+    }
+    rig.roll.seekRequest.store (0.0);
+    rig.run (10);
+    expectEvents (rig.events, { { 10, 60, true } });
+}

@@ -168,6 +168,11 @@ public:
         swingParam
     };
 
+protected:
+    // Held by the message thread for one pointer exchange; the audio thread
+    // only ever tries it once.
+    juce::SpinLock publishedLock;
+
 private:
     using SharedList = std::shared_ptr<const NoteList>;
 
@@ -188,7 +193,6 @@ private:
     double swingAmount() const noexcept;
 
     std::vector<NoteList> undoStack;
-    juce::SpinLock publishedLock;
     SharedList published;
     std::vector<SharedList> retired;
     std::atomic<bool> recording { false };
