@@ -10,7 +10,7 @@ namespace
 const juce::Colour accent (0xffd970b0);
 const juce::Colour playheadColour (0xff00ffff);
 
-double roundHalfAway (double v) { return v < 0.0 ? std::ceil (v - 0.5) : std::floor (v + 0.5); }
+using brimvale::midi::roundHalfAway;
 
 bool isBlackKey (int pitch)
 {

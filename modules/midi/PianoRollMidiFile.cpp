@@ -13,7 +13,7 @@ namespace
 constexpr int ticksPerBeat = 960;
 const char* const noNotesText = "That file has no notes this Piano Roll can read.";
 
-double roundHalfAway (double v) { return v < 0.0 ? std::ceil (v - 0.5) : std::floor (v + 0.5); }
+using brimvale::midi::roundHalfAway;
 
 // Where the open notes of one file track wait for their note-off.
 struct OpenNotes

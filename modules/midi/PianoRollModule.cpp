@@ -47,13 +47,9 @@ ModuleInfo makePianoRollInfo()
 
 namespace
 {
-int roundHalfAway (double v) { return (int) (v < 0.0 ? std::ceil (v - 0.5) : std::floor (v + 0.5)); }
+using brimvale::midi::roundHalfAway;
 
-double roundToStep (double v, double step)
-{
-    const double k = v / step;
-    return (k < 0.0 ? std::ceil (k - 0.5) : std::floor (k + 0.5)) * step;
-}
+double roundToStep (double v, double step) { return roundHalfAway (v / step) * step; }
 
 constexpr double gridBeats[9] = { 4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0 };
 
@@ -187,11 +183,11 @@ void PianoRollModule::previewNote (int note, float velocity)
     previewQueue.push ({ juce::jlimit (0, 127, note), velocity });
 }
 
-int PianoRollModule::loopBars() const { return juce::jlimit (1, 256, roundHalfAway (getKnobValue ("bars"))); }
+int PianoRollModule::loopBars() const { return juce::jlimit (1, 256, (int) roundHalfAway (getKnobValue ("bars"))); }
 
 double PianoRollModule::getGridBeats() const
 {
-    return gridBeats[juce::jlimit (0, 8, roundHalfAway (getKnobValue ("grid")))];
+    return gridBeats[juce::jlimit (0, 8, (int) roundHalfAway (getKnobValue ("grid")))];
 }
 
 const juce::StringArray& PianoRollModule::getGridDivisionNames()
@@ -238,12 +234,12 @@ std::unique_ptr<juce::Component> PianoRollModule::createExtraContentComponent()
 
 int PianoRollModule::getExtraContentWidth() const
 {
-    return juce::jlimit (380, 1800, roundHalfAway (getKnobValue ("viewW")));
+    return juce::jlimit (380, 1800, (int) roundHalfAway (getKnobValue ("viewW")));
 }
 
 int PianoRollModule::getExtraContentHeight() const
 {
-    return juce::jlimit (200, 1200, roundHalfAway (getKnobValue ("viewH")));
+    return juce::jlimit (200, 1200, (int) roundHalfAway (getKnobValue ("viewH")));
 }
 
 juce::String PianoRollModule::saveExtraState() const
@@ -463,7 +459,7 @@ int PianoRollModule::generateMidi (double rate, MidiNoteEvent* out, int capacity
     bpm = std::isfinite (bpm) ? juce::jlimit (10.0, 999.0, bpm) : 120.0;
     shownTempo.store (bpm, std::memory_order_relaxed);
     hostTempoAvailable.store (hostTempo, std::memory_order_relaxed);
-    loopLength = 4.0 * juce::jlimit (1, 256, roundHalfAway (getParamValue (barsParam)));
+    loopLength = 4.0 * juce::jlimit (1, 256, (int) roundHalfAway (getParamValue (barsParam)));
 
     if (commandPending)
     {

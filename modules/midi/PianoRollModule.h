@@ -15,6 +15,7 @@
 #include "engine/SynthModule.h"
 
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -30,6 +31,9 @@ struct PianoRollNote
 
 namespace brimvale::midi
 {
+// Whole numbers the roll takes from its knobs and times round halves away from zero.
+inline double roundHalfAway (double v) noexcept { return v < 0.0 ? std::ceil (v - 0.5) : std::floor (v + 0.5); }
+
 // One producer thread and one consumer thread; one slot stays free.
 template <typename T, int slots>
 class SpscRing

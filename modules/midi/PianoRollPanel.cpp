@@ -5,7 +5,7 @@
 
 namespace
 {
-int roundHalfAway (double v) { return (int) (v < 0.0 ? std::ceil (v - 0.5) : std::floor (v + 0.5)); }
+using brimvale::midi::roundHalfAway;
 } // namespace
 
 //==============================================================================
@@ -224,7 +224,7 @@ void PianoRollPanel::toggleRecording()
 void PianoRollPanel::velocityFromGrid (float velocity)
 {
     velocityFromGridFlag = true;
-    velocityBar.setValue (juce::jlimit (1, 127, roundHalfAway (velocity * 127.0)), juce::sendNotificationSync);
+    velocityBar.setValue (juce::jlimit (1, 127, (int) roundHalfAway (velocity * 127.0)), juce::sendNotificationSync);
     velocityFromGridFlag = false;
 }
 
@@ -328,7 +328,7 @@ void PianoRollPanel::timerCallback()
         swingBar.setValue (param ("swing"), juce::dontSendNotification);
     if (! velocityBar.isMouseButtonDown() && ! velocityFromGridFlag)
         velocityBar.setValue (param ("newVel"), juce::dontSendNotification);
-    gridBox.setSelectedItemIndex (roundHalfAway (param ("grid")), juce::dontSendNotification);
+    gridBox.setSelectedItemIndex ((int) roundHalfAway (param ("grid")), juce::dontSendNotification);
     hostButton.setToggleState (r->isHostSynced(), juce::dontSendNotification);
     loopButton.setToggleState (param ("loop") > 0.5f, juce::dontSendNotification);
     refreshTransport();
