@@ -4,6 +4,7 @@
 // report, a hang or runaway memory.
 
 #include "engine/ModuleRegistry.h"
+#include "engine/PatchFiles.h"
 #include "modules/midi/PianoRollModule.h"
 
 #include <algorithm>
@@ -71,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         std::abort(); // a refusal always says why
     }
 
-    roll.restoreExtraState (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+    // State texts reach a module the way a patch hands them over: as text made safe from the bytes.
+    roll.restoreExtraState (textFromUntrustedBytes (data, size));
     return 0;
 }
