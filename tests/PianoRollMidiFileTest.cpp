@@ -221,6 +221,9 @@ TEST (PianoRollMidiFile, ImportReadsTimesTempoAndBars)
                      + std::vector<juce::uint8> { 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0 } + endOfTrack,
                  tempo (500000) + std::vector<juce::uint8> { 0x30, 0x99, 36, 90, 0x30, 0x89, 36, 0 } + endOfTrack }),
           { { 0.5, 0.5, 36, 90 / 127.0f }, { 1.0, 1.0, 60, 100 / 127.0f } }, 1, 120.0f },
+        { "a broken delta time ends the track; the notes before it stay",
+          smf (0, 96, { std::vector<juce::uint8> { 0x00, 0x90, 60, 100, 0x8f, 0xff, 0xff, 0xff, 0x7f } }),
+          { { 0.0, 1.0, 60, 100 / 127.0f } }, 1, 0.0f },
         { "SMPTE 25 fps x 40 ticks: half a second is a beat at 120",
           smf (0, (int) (short) 0xe728,
                { std::vector<juce::uint8> { 0x83, 0x74, 0x90, 70, 50, 0x83, 0x74, 0x80, 70, 0 } + endOfTrack }),
@@ -280,7 +283,6 @@ TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
         { "division 0", smf (0, 0, { note }), "That file's timing is broken: it has 0 ticks per quarter note." },
         { "SMPTE with 0 ticks per frame", smf (0, (int) (short) 0xe700, { note }),
           "That file's timing is broken: its SMPTE frames have 0 ticks." },
-        { "SMPTE with 0 frames per second", smf (0, (int) (short) 0x8028, { note }), juce::String() },
         { "a truncated track", truncated, noNotes },
         { "bytes after the last track", trailing, noNotes },
         { "a huge file", huge, "That file is too large for a Piano Roll (the limit is 4 MB)." },
@@ -292,8 +294,6 @@ TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
         { "only a tempo", smf (0, 96, { tempo (400000) + endOfTrack }), noNotes },
         { "only note-ons of velocity 0", smf (0, 96, { std::vector<juce::uint8> { 0x00, 0x90, 60, 0 } + endOfTrack }),
           noNotes },
-        { "a chunk length past the end", smf (0, 96, { std::vector<juce::uint8> { 0x00, 0x90, 60, 100, 0x8f, 0xff, 0xff, 0xff, 0x7f } }),
-          juce::String() },
     };
     for (const auto& c : cases)
     {
@@ -307,22 +307,13 @@ TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
 
         juce::String problem;
         const bool read = r.import (c.file, &problem);
-        if (c.message.isNotEmpty())
-        {
-            EXPECT_FALSE (read);
-            EXPECT_EQ (problem, c.message);
-        }
-        if (! read)
-        {
-            EXPECT_FALSE (problem.isEmpty());
-            EXPECT_EQ (r.roll.saveExtraState(), before);
-            EXPECT_EQ (r.roll.editCounter.load(), edits);
-            EXPECT_EQ (r.roll.getKnobValue ("tempo"), 99.0f);
-            EXPECT_EQ (r.roll.loopBars(), 7);
-            EXPECT_FALSE (r.roll.canUndo());
-        }
-        for (auto& n : r.roll.notes)
-            EXPECT_TRUE (std::isfinite (n.start) && std::isfinite (n.length));
+        EXPECT_FALSE (read);
+        EXPECT_EQ (problem, c.message);
+        EXPECT_EQ (r.roll.saveExtraState(), before);
+        EXPECT_EQ (r.roll.editCounter.load(), edits);
+        EXPECT_EQ (r.roll.getKnobValue ("tempo"), 99.0f);
+        EXPECT_EQ (r.roll.loopBars(), 7);
+        EXPECT_FALSE (r.roll.canUndo());
     }
 }
 

@@ -430,6 +430,19 @@ TEST (PianoRoll, NonFiniteNumbersInAStateTextNeverReachTheList)
     EXPECT_EQ (rig.roll.notes[1].note, 64);
     EXPECT_DOUBLE_EQ (rig.roll.notes[1].length, 1022.0);
     EXPECT_FLOAT_EQ (rig.roll.notes[1].velocity, 1.0f);
+
+    // Numbers far outside any range, and long digit runs, read without overflow.
+    rig.roll.restoreExtraState ("PR1 1e400:1:65:1 1e-400:1:66:0.5 3:1:99999999999999999999999:1 +2:1e999999999999:-7:1 "
+                                "x:1:1:1");
+    ASSERT_EQ (rig.roll.notes.size(), 4u);
+    EXPECT_EQ (rig.roll.notes[0].start, 0.0); // "x" reads as 0
+    EXPECT_EQ (rig.roll.notes[0].note, 1);
+    EXPECT_EQ (rig.roll.notes[1].start, 0.0);
+    EXPECT_EQ (rig.roll.notes[1].note, 66);
+    EXPECT_EQ (rig.roll.notes[2].start, 2.0);
+    EXPECT_EQ (rig.roll.notes[2].note, 0);
+    EXPECT_DOUBLE_EQ (rig.roll.notes[2].length, 1022.0);
+    EXPECT_EQ (rig.roll.notes[3].note, 127);
 }
 
 namespace

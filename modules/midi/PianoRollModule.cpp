@@ -4,7 +4,9 @@
 #include "modules/midi/PianoRollPanel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 ModuleInfo makePianoRollInfo()
 {
@@ -50,6 +52,44 @@ namespace
 using brimvale::midi::roundHalfAway;
 
 double roundToStep (double v, double step) { return roundHalfAway (v / step) * step; }
+
+// The note text's numbers: JUCE's own readers overflow a signed int on long
+// digit runs and exponents, so they are read here. Leading blanks and a '+'
+// are skipped; a part that does not begin with a number reads as 0.
+double readNumber (const juce::String& part)
+{
+    const auto text = part.trimStart().toStdString();
+    const char* s = text.data();
+    const char* end = s + text.size();
+    if (s < end && *s == '+')
+        ++s;
+    double v = 0.0;
+    const auto r = std::from_chars (s, end, v);
+    if (r.ec == std::errc::result_out_of_range)
+    {
+        // Far too large or too small: the sign and whether it was an exponent
+        // beyond the range decide between infinity and zero.
+        const auto e = text.find_first_of ("eE");
+        const bool tiny = e != std::string::npos && e + 1 < text.size() && text[e + 1] == '-';
+        const bool negative = *s == '-';
+        return tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+    }
+    return r.ec == std::errc() ? v : 0.0;
+}
+
+// The leading whole number (optional sign, digits), saturating far outside
+// the note range; a fraction is cut off.
+int readLeadingInt (const juce::String& part)
+{
+    auto p = part.trimStart().getCharPointer();
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    juce::int64 v = 0;
+    while (*p >= '0' && *p <= '9')
+        v = std::min<juce::int64> (v * 10 + (*p++ - '0'), 1 << 20);
+    return (int) (negative ? -v : v);
+}
 
 constexpr double gridBeats[9] = { 4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0 };
 
@@ -266,11 +306,11 @@ void PianoRollModule::restoreExtraState (const juce::String& text)
         if (tokens[i].isEmpty() || parts.size() != 4)
             continue;
         PianoRollNote n;
-        // JUCE reads "nan" and "inf" as numbers; setNotes drops or clamps them.
-        n.start = parts[0].getDoubleValue();
-        n.length = parts[1].getDoubleValue();
-        n.note = parts[2].getIntValue();
-        n.velocity = (float) parts[3].getDoubleValue();
+        // "nan" and "inf" read as numbers; setNotes drops or clamps them.
+        n.start = readNumber (parts[0]);
+        n.length = readNumber (parts[1]);
+        n.note = readLeadingInt (parts[2]);
+        n.velocity = (float) readNumber (parts[3]);
         list.push_back (n);
     }
     undoStack.clear();
