@@ -81,7 +81,8 @@ double readNumber (const juce::String& part)
 // the note range; a fraction is cut off.
 int readLeadingInt (const juce::String& part)
 {
-    auto p = part.trimStart().getCharPointer();
+    const auto trimmed = part.trimStart();
+    auto p = trimmed.getCharPointer();
     bool negative = false;
     if (*p == '-' || *p == '+')
         negative = *p++ == '-';
