@@ -1,0 +1,52 @@
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "modules/midi/EuclidModule.h"
+#include "modules/midi/StepSeqModule.h"
+
+#include <gtest/gtest.h>
+
+// The engine resets modules only when a reset is asked for (a module removed,
+// a new patch, a voice-mode change, a non-finite output), not on every
+// recompile: editing cables must not restart a running sequencer.
+TEST (SequencerEdits, CableEditsDoNotRestartRunningSequencers)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.prepareToPlay (48000.0, 500);
+    juce::AudioBuffer<float> buffer (2, 500);
+    juce::MidiBuffer midi;
+    auto run = [&] (int blocks) {
+        for (int b = 0; b < blocks; ++b)
+            p.processBlock (buffer, midi);
+    };
+
+    const int seq = p.addModule ("util.stepseq", 0, 0);
+    const int euclid = p.addModule ("util.euclid", 200, 0);
+    const int quantize = p.addModule ("util.quantize", 400, 0);
+    const int clock = p.addModule ("util.clock", 600, 0);
+    ASSERT_GT (seq, 0);
+    auto& steps = dynamic_cast<StepSeqModule&> (*p.findModule (seq)->module);
+    auto& pulses = dynamic_cast<EuclidModule&> (*p.findModule (euclid)->module);
+
+    run (42); // 21000 samples: step 3 at 120 BPM, 1/16
+    ASSERT_EQ (steps.getShownStep(), 3);
+    ASSERT_EQ (pulses.getShownStep(), 3);
+
+    ASSERT_TRUE (p.addCable (seq, "pitchOut", quantize, "modIn"));
+    run (1);
+    EXPECT_EQ (steps.getShownStep(), 3) << "a new cable kept the sequencer running";
+    ASSERT_TRUE (p.addParamCable (clock, "gateOut", euclid, "gateLen", 0.2f));
+    run (6); // 24500: past the next step
+    EXPECT_EQ (steps.getShownStep(), 4);
+    EXPECT_EQ (pulses.getShownStep(), 4);
+
+    p.removeCable (0);
+    p.removeParamCable (0);
+    run (1);
+    EXPECT_EQ (steps.getShownStep(), 4) << "removing cables kept it running";
+    EXPECT_EQ (pulses.getShownStep(), 4);
+
+    // Removing a module asks for a reset: both start again from step 0.
+    p.removeModule (clock);
+    run (1);
+    EXPECT_EQ (steps.getShownStep(), 0);
+    EXPECT_EQ (pulses.getShownStep(), 0);
+}
