@@ -412,3 +412,37 @@ TEST (AlwaysMidi, StrikesAndRenews)
         EXPECT_EQ (m->generateMidi (rate, out, 4), 1);
     }
 }
+
+// Randomising a card leaves alone what would unbind a control or change how
+// often a sequencer plays: the ids the exclusion names are the descriptors' own.
+TEST (SequencerDescriptors, MutationExclusionsNameRealParameters)
+{
+    struct Case
+    {
+        const char* type;
+        std::vector<const char*> excluded, mutated;
+    };
+    const Case cases[] = {
+        { "io.midilearn", { "learn", "source", "value", "active" }, { "smooth", "low", "high" } },
+        { "util.stepseq", { "chance", "ratchet", "hits" }, { "steps", "division", "gateLen", "s3", "g3" } },
+        { "util.euclid", { "chance", "ratchet", "hits" }, { "fills", "rotate", "gateLen" } },
+        { "util.arp", { "chance", "ratchet", "hits" }, { "division", "mode", "octaves", "gate", "swing" } },
+    };
+    for (auto& c : cases)
+    {
+        auto* entry = findModuleType (getModuleRegistry(), c.type);
+        ASSERT_NE (entry, nullptr) << c.type;
+        for (auto* id : c.excluded)
+        {
+            auto* p = entry->info.findParam (id);
+            ASSERT_NE (p, nullptr) << c.type << " " << id;
+            EXPECT_TRUE (entry->info.isMutationExcluded (*p)) << c.type << " " << id;
+        }
+        for (auto* id : c.mutated)
+        {
+            auto* p = entry->info.findParam (id);
+            ASSERT_NE (p, nullptr) << c.type << " " << id;
+            EXPECT_FALSE (entry->info.isMutationExcluded (*p)) << c.type << " " << id;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "modules/midi/ArpModule.h"
 #include "engine/ModuleRegistry.h"
 #include "modules/fx/WahModule.h"
+#include "modules/midi/SequencerSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,21 +122,7 @@ int ArpModule::chooseIndex (int length, int mode) noexcept
             stepIndex = (stepIndex - 1 + length) % length;
             break;
         case upDown:
-            if (length == 1)
-                stepIndex = 0;
-            else if (goingUp)
-            {
-                if (++stepIndex >= length - 1)
-                {
-                    stepIndex = length - 1;
-                    goingUp = false;
-                }
-            }
-            else if (--stepIndex <= 0)
-            {
-                stepIndex = 0;
-                goingUp = true;
-            }
+            brimvale::midi::walkBackAndForth (stepIndex, goingUp, length);
             break;
         case randomOrder:
             stepIndex = random.nextInt (length);
@@ -165,7 +152,7 @@ void ArpModule::getNotes (double sr, int& noteOn, int& noteOff)
         return;
     }
 
-    const double bpm = tempo > 1.0 ? tempo : 120.0;
+    const double bpm = brimvale::midi::tempoOrDefault (tempo);
     const int division = juce::jlimit (0, 11, (int) getParamValue (pDivision));
     const double baseLength = 60.0 / bpm * brimvale::getSyncDivisionBeats (division);
 

@@ -66,8 +66,7 @@ void EuclidModule::prepare (double newSampleRate)
 
 void EuclidModule::reset()
 {
-    clock = {};
-    external.reset();
+    clock.reset();
     chance.reset();
     currentStep = 0;
     gateLevel = 0.0f;
@@ -90,7 +89,7 @@ void EuclidModule::process (const StereoFrame* in, StereoFrame* out)
     if (isRisingEdge (resetIn, lastReset))
     {
         currentStep = 0;
-        clock.phase = 0.0;
+        clock.internal.phase = 0.0;
         chance.reset();
     }
     lastReset = resetIn;
@@ -98,21 +97,12 @@ void EuclidModule::process (const StereoFrame* in, StereoFrame* out)
     if (currentStep >= steps)
         currentStep = 0;
 
-    bool gate;
-    if (inputConnected[0])
-    {
-        const float clockIn = in[0].left;
-        if (external.tick (clockIn))
-            advance (steps);
-        gate = external.gate (clockIn, chance.ratchetHits, g);
-    }
-    else
-    {
-        const int division = juce::jlimit (0, 11, (int) getParamValue (pDivision));
-        if (clock.tick (tempo, brimvale::getSyncDivisionBeats (division), sampleRate))
-            advance (steps);
-        gate = clock.gate (chance.ratchetHits, g);
-    }
+    const bool cabled = inputConnected[0];
+    const float clockIn = in[0].left;
+    const int division = juce::jlimit (0, 11, (int) getParamValue (pDivision));
+    if (clock.advances (cabled, clockIn, tempo, brimvale::getSyncDivisionBeats (division), sampleRate))
+        advance (steps);
+    const bool gate = clock.gate (cabled, clockIn, chance.ratchetHits, g);
 
     shownStep.store (currentStep, std::memory_order_relaxed);
 

@@ -26,8 +26,7 @@ public:
 private:
     void advance (int steps) noexcept;
 
-    brimvale::midi::StepClock clock;
-    brimvale::midi::ExternalClock external;
+    brimvale::midi::SequencerClock clock;
     brimvale::midi::StepChance chance;
     int currentStep = 0;
     float gateLevel = 0.0f;

@@ -107,6 +107,55 @@ struct ExternalClock
     }
 };
 
+// One sample of a sequencer's clock: the cable's edges while the clock input
+// has one, else the tempo. advances() first; the step may then change its
+// ratchet, which gate() reads.
+struct SequencerClock
+{
+    StepClock internal;
+    ExternalClock external;
+
+    void reset() noexcept
+    {
+        internal = {};
+        external.reset();
+    }
+
+    bool advances (bool cabled, float clockIn, double bpm, double beats, double sampleRate) noexcept
+    {
+        return cabled ? external.tick (clockIn) : internal.tick (bpm, beats, sampleRate);
+    }
+
+    bool gate (bool cabled, float clockIn, int hits, double gateFraction) noexcept
+    {
+        return cabled ? external.gate (clockIn, hits, gateFraction) : internal.gate (hits, gateFraction);
+    }
+};
+
+// A walk that turns at both ends, playing each end once per turn:
+// 0, 1, 2, 3, 2, 1, 0, 1 ... for four positions.
+inline void walkBackAndForth (int& index, bool& forward, int length) noexcept
+{
+    if (length <= 1)
+    {
+        index = 0;
+        return;
+    }
+    if (forward)
+    {
+        if (++index >= length - 1)
+        {
+            index = length - 1;
+            forward = false;
+        }
+    }
+    else if (--index <= 0)
+    {
+        index = 0;
+        forward = true;
+    }
+}
+
 // The card displays fill their background the same way.
 inline void fillDisplayBackground (juce::Graphics& g, juce::Rectangle<float> area)
 {

@@ -78,8 +78,7 @@ void StepSeqModule::prepare (double newSampleRate)
 
 void StepSeqModule::reset()
 {
-    clock = {};
-    external.reset();
+    clock.reset();
     chance.reset();
     currentStep = 0;
     pendulumForward = true;
@@ -96,24 +95,7 @@ void StepSeqModule::advanceStep (int steps, int direction) noexcept
             currentStep = (currentStep + steps - 1) % steps;
             break;
         case pendulum:
-            if (steps == 1)
-            {
-                currentStep = 0;
-                break;
-            }
-            if (pendulumForward)
-            {
-                if (++currentStep >= steps - 1)
-                {
-                    currentStep = steps - 1;
-                    pendulumForward = false;
-                }
-            }
-            else if (--currentStep <= 0)
-            {
-                currentStep = 0;
-                pendulumForward = true;
-            }
+            walkBackAndForth (currentStep, pendulumForward, steps);
             break;
         case randomOrder:
             currentStep = random.nextInt (steps);
@@ -136,7 +118,7 @@ void StepSeqModule::process (const StereoFrame* in, StereoFrame* out)
     {
         currentStep = 0;
         pendulumForward = true;
-        clock.phase = 0.0;
+        clock.internal.phase = 0.0;
         chance.reset();
     }
     lastReset = resetIn;
@@ -144,21 +126,12 @@ void StepSeqModule::process (const StereoFrame* in, StereoFrame* out)
     if (currentStep >= steps)
         currentStep = 0;
 
-    bool gate;
-    if (inputConnected[0])
-    {
-        const float clockIn = in[0].left;
-        if (external.tick (clockIn))
-            advanceStep (steps, direction);
-        gate = external.gate (clockIn, chance.ratchetHits, g);
-    }
-    else
-    {
-        const int division = juce::jlimit (0, 11, (int) getParamValue (pDivision));
-        if (clock.tick (tempo, brimvale::getSyncDivisionBeats (division), sampleRate))
-            advanceStep (steps, direction);
-        gate = clock.gate (chance.ratchetHits, g);
-    }
+    const bool cabled = inputConnected[0];
+    const float clockIn = in[0].left;
+    const int division = juce::jlimit (0, 11, (int) getParamValue (pDivision));
+    if (clock.advances (cabled, clockIn, tempo, brimvale::getSyncDivisionBeats (division), sampleRate))
+        advanceStep (steps, direction);
+    const bool gate = clock.gate (cabled, clockIn, chance.ratchetHits, g);
 
     shownStep.store (currentStep, std::memory_order_relaxed);
 

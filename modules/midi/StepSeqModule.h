@@ -28,8 +28,7 @@ public:
 private:
     void advanceStep (int steps, int direction) noexcept;
 
-    brimvale::midi::StepClock clock;
-    brimvale::midi::ExternalClock external;
+    brimvale::midi::SequencerClock clock;
     brimvale::midi::StepChance chance;
     int currentStep = 0;
     bool pendulumForward = true;
