@@ -50,3 +50,44 @@ TEST (SequencerEdits, CableEditsDoNotRestartRunningSequencers)
     EXPECT_EQ (steps.getShownStep(), 0);
     EXPECT_EQ (pulses.getShownStep(), 0);
 }
+
+// A learned controller drives the knob it is cabled into, across its range,
+// and nothing moves before the control does.
+TEST (SequencerEdits, LearnedControllerReachesTheTargetKnob)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    const int learn = p.addModule ("io.midilearn", 0, 0);
+    const int clock = p.addModule ("util.clock", 200, 0);
+    p.setModuleParameter (learn, "smooth", 0.0f);
+    ASSERT_TRUE (p.addParamCable (learn, "modOut", clock, "width", 1.0f));
+    auto& source = *p.findModule (learn)->module;
+    auto& target = *p.findModule (clock)->module;
+    const int width = target.findParamIndex ("width");
+
+    source.buttonPressed ("learn");
+    p.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (target.getParamValue (width), 50.0f) << "no control has moved yet";
+
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 127), 10);
+    p.processBlock (buffer, midi);
+    midi.clear();
+    EXPECT_FLOAT_EQ (source.getKnobValue ("source"), 75.0f);
+    EXPECT_EQ (source.getSubtitle(), " CC 74");
+    EXPECT_NEAR (target.getParamValue (width), 95.0f, 1.0e-3f);
+
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 0), 0);
+    p.processBlock (buffer, midi);
+    midi.clear();
+    EXPECT_NEAR (target.getParamValue (width), 5.0f, 1.0e-3f);
+
+    // Another controller moving leaves the binding alone.
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 90), 0);
+    p.processBlock (buffer, midi);
+    midi.clear();
+    EXPECT_FLOAT_EQ (source.getKnobValue ("source"), 75.0f);
+    EXPECT_NEAR (target.getParamValue (width), 5.0f, 1.0e-3f);
+}
