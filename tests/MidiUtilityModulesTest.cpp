@@ -446,3 +446,75 @@ TEST (SequencerDescriptors, MutationExclusionsNameRealParameters)
         }
     }
 }
+
+TEST (NoteRandom, PerKeyValuesGlideDriftAndPolarity)
+{
+    auto valueOf = [] (ModuleRig& rig, int voice, int note) {
+        rig.module->noteOn (voice, note, false);
+        return rig.stepVoice (voice).left;
+    };
+
+    // Per Key: the same key and seed give the same value in every voice and instance.
+    ModuleRig a ("util.noterandom", rate), b ("util.noterandom", rate);
+    for (auto* rig : { &a, &b })
+        rig->set ("mode", 1.0f).set ("amount", 100.0f);
+    const float key60 = valueOf (a, 0, 60);
+    EXPECT_FLOAT_EQ (valueOf (a, 7, 60), key60);
+    EXPECT_FLOAT_EQ (valueOf (b, 3, 60), key60);
+    EXPECT_NE (valueOf (a, 1, 61), key60);
+    b.set ("seed", 2.0f);
+    EXPECT_NE (valueOf (b, 3, 60), key60);
+
+    // Every Note draws anew; Both stays within -1..1; Even spreads wider than Centred.
+    ModuleRig every ("util.noterandom", rate);
+    every.set ("amount", 100.0f).set ("spread", 0.0f);
+    ModuleRig both ("util.noterandom", rate);
+    both.set ("amount", 100.0f).set ("mode", 2.0f).set ("spread", 0.0f);
+    float lowest = 1.0f, highest = -1.0f;
+    int repeats = 0;
+    float previous = 2.0f;
+    for (int n = 0; n < 2000; ++n)
+    {
+        const float v = valueOf (every, n % 24, 60);
+        repeats += v == previous ? 1 : 0;
+        previous = v;
+        lowest = juce::jmin (lowest, v);
+        highest = juce::jmax (highest, v);
+        const float w = valueOf (both, n % 24, n % 128);
+        ASSERT_TRUE (w >= -1.0f && w <= 1.0f) << w;
+    }
+    EXPECT_EQ (repeats, 0);
+    EXPECT_LT (lowest, -0.95f);
+    EXPECT_GT (highest, 0.95f);
+
+    // Glide: the voice's first note jumps, later ones ease in.
+    ModuleRig glide ("util.noterandom", rate);
+    glide.set ("amount", 100.0f).set ("mode", 1.0f).set ("glide", 50.0f);
+    const float first = valueOf (glide, 0, 60);
+    EXPECT_FLOAT_EQ (first, valueOf (a, 0, 60));
+    const float target = valueOf (a, 0, 72);
+    const float eased = valueOf (glide, 0, 72);
+    EXPECT_GT (std::abs (eased - target), 0.5f * std::abs (first - target));
+    for (int i = 0; i < 48000; ++i)
+        glide.stepVoice (0);
+    EXPECT_NEAR (glide.stepVoice (0).left, target, 1.0e-4f);
+
+    // Drift 100 % at 10 Hz with Amount 100 % stays within -1..1 and moves.
+    ModuleRig drift ("util.noterandom", rate);
+    drift.set ("amount", 100.0f).set ("drift", 100.0f).set ("driftRate", 10.0f);
+    drift.module->noteOn (2, 60, false);
+    float driftLow = 1.0f, driftHigh = -1.0f;
+    for (int i = 0; i < 48000; ++i)
+    {
+        const float v = drift.stepVoice (2).left;
+        ASSERT_TRUE (v >= -1.0f && v <= 1.0f) << i;
+        driftLow = juce::jmin (driftLow, v);
+        driftHigh = juce::jmax (driftHigh, v);
+    }
+    EXPECT_GT (driftHigh - driftLow, 0.3f);
+
+    // Unipolar with Amount 100 % maps -1..1 onto 0..1.
+    ModuleRig unipolar ("util.noterandom", rate);
+    unipolar.set ("amount", 100.0f).set ("mode", 1.0f).set ("polarity", 1.0f);
+    EXPECT_FLOAT_EQ (valueOf (unipolar, 0, 60), (key60 + 1.0f) * 0.5f);
+}

@@ -91,3 +91,22 @@ TEST (SequencerEdits, LearnedControllerReachesTheTargetKnob)
     EXPECT_FLOAT_EQ (source.getKnobValue ("source"), 75.0f);
     EXPECT_NEAR (target.getParamValue (width), 5.0f, 1.0e-3f);
 }
+
+// The first Midi Controls of the patch sets its pitch-bend range.
+TEST (SequencerEdits, FirstMidiControlsSetsTheBendRange)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    const int first = p.addModule ("io.midicontrols", 0, 0);
+    const int second = p.addModule ("io.midicontrols", 200, 0);
+    p.setModuleParameter (first, "bendRange", 12.0f);
+    p.setModuleParameter (second, "bendRange", 5.0f);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 0);
+    p.processBlock (buffer, midi);
+    auto& module = *p.findModule (second)->module;
+    ASSERT_NE (module.controllers, nullptr);
+    EXPECT_FLOAT_EQ (module.controllers->bendRange, 12.0f);
+    EXPECT_NEAR (module.getPitchBendSemitones(), 12.0f, 0.01f);
+}
