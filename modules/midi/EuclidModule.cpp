@@ -1,6 +1,5 @@
 #include "modules/midi/EuclidModule.h"
 #include "engine/ModuleRegistry.h"
-#include "modules/fx/WahModule.h"
 
 using namespace brimvale::midi;
 
@@ -70,7 +69,6 @@ void EuclidModule::reset()
     chance.reset();
     currentStep = 0;
     gateLevel = 0.0f;
-    lastReset = 0.0f;
     shownStep.store (0, std::memory_order_relaxed);
 }
 
@@ -85,24 +83,18 @@ void EuclidModule::process (const StereoFrame* in, StereoFrame* out)
     const int steps = juce::jlimit (1, 16, (int) getParamValue (pSteps));
     const double g = getParamValue (pGateLen) * 0.01;
 
-    const float resetIn = in[1].left;
-    if (isRisingEdge (resetIn, lastReset))
+    if (clock.takeReset (in[1].left))
     {
         currentStep = 0;
-        clock.internal.phase = 0.0;
         chance.reset();
     }
-    lastReset = resetIn;
-
     if (currentStep >= steps)
         currentStep = 0;
 
     const bool cabled = inputConnected[0];
-    const float clockIn = in[0].left;
-    const int division = juce::jlimit (0, 11, (int) getParamValue (pDivision));
-    if (clock.advances (cabled, clockIn, tempo, brimvale::getSyncDivisionBeats (division), sampleRate))
+    if (clock.advances (cabled, in[0].left, tempo, getParamValue (pDivision), sampleRate))
         advance (steps);
-    const bool gate = clock.gate (cabled, clockIn, chance.ratchetHits, g);
+    const bool gate = clock.gate (cabled, in[0].left, chance.ratchetHits, g);
 
     shownStep.store (currentStep, std::memory_order_relaxed);
 

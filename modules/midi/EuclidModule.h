@@ -30,7 +30,6 @@ private:
     brimvale::midi::StepChance chance;
     int currentStep = 0;
     float gateLevel = 0.0f;
-    float lastReset = 0.0f;
     juce::Random random;
     std::atomic<int> shownStep { 0 };
 };

@@ -5,6 +5,7 @@
 // external-clock follower. The clock module's pulse law is its own.
 
 #include "engine/SynthModule.h"
+#include "modules/fx/WahModule.h"
 
 #include <cmath>
 
@@ -108,22 +109,37 @@ struct ExternalClock
 };
 
 // One sample of a sequencer's clock: the cable's edges while the clock input
-// has one, else the tempo. advances() first; the step may then change its
-// ratchet, which gate() reads.
+// has one, else the tempo and a sync division. Per sample: takeReset(), then
+// advances(); the step may then change its ratchet, which gate() reads.
 struct SequencerClock
 {
     StepClock internal;
     ExternalClock external;
+    float lastReset = 0.0f;
 
     void reset() noexcept
     {
         internal = {};
         external.reset();
+        lastReset = 0.0f;
     }
 
-    bool advances (bool cabled, float clockIn, double bpm, double beats, double sampleRate) noexcept
+    // A rising edge of the reset input restarts the internal step.
+    bool takeReset (float resetIn) noexcept
     {
-        return cabled ? external.tick (clockIn) : internal.tick (bpm, beats, sampleRate);
+        const bool edge = isRisingEdge (resetIn, lastReset);
+        lastReset = resetIn;
+        if (edge)
+            internal.phase = 0.0;
+        return edge;
+    }
+
+    bool advances (bool cabled, float clockIn, double bpm, float division, double sampleRate) noexcept
+    {
+        if (cabled)
+            return external.tick (clockIn);
+        const double beats = getSyncDivisionBeats (juce::jlimit (0, 11, (int) division));
+        return internal.tick (bpm, beats, sampleRate);
     }
 
     bool gate (bool cabled, float clockIn, int hits, double gateFraction) noexcept

@@ -1,6 +1,5 @@
 #include "modules/midi/StepSeqModule.h"
 #include "engine/ModuleRegistry.h"
-#include "modules/fx/WahModule.h"
 
 using namespace brimvale::midi;
 
@@ -83,7 +82,6 @@ void StepSeqModule::reset()
     currentStep = 0;
     pendulumForward = true;
     gateLevel = 0.0f;
-    lastReset = 0.0f;
     shownStep.store (0, std::memory_order_relaxed);
 }
 
@@ -113,25 +111,19 @@ void StepSeqModule::process (const StereoFrame* in, StereoFrame* out)
     const int direction = (int) getParamValue (pDirection);
     const double g = getParamValue (pGateLen) * 0.01;
 
-    const float resetIn = in[1].left;
-    if (isRisingEdge (resetIn, lastReset))
+    if (clock.takeReset (in[1].left))
     {
         currentStep = 0;
         pendulumForward = true;
-        clock.internal.phase = 0.0;
         chance.reset();
     }
-    lastReset = resetIn;
-
     if (currentStep >= steps)
         currentStep = 0;
 
     const bool cabled = inputConnected[0];
-    const float clockIn = in[0].left;
-    const int division = juce::jlimit (0, 11, (int) getParamValue (pDivision));
-    if (clock.advances (cabled, clockIn, tempo, brimvale::getSyncDivisionBeats (division), sampleRate))
+    if (clock.advances (cabled, in[0].left, tempo, getParamValue (pDivision), sampleRate))
         advanceStep (steps, direction);
-    const bool gate = clock.gate (cabled, clockIn, chance.ratchetHits, g);
+    const bool gate = clock.gate (cabled, in[0].left, chance.ratchetHits, g);
 
     shownStep.store (currentStep, std::memory_order_relaxed);
 

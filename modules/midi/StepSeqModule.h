@@ -33,7 +33,6 @@ private:
     int currentStep = 0;
     bool pendulumForward = true;
     float gateLevel = 0.0f;
-    float lastReset = 0.0f;
     juce::Random random;
     std::atomic<int> shownStep { 0 };
 };
