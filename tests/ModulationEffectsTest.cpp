@@ -504,6 +504,36 @@ TEST (Retuner, BandsAboveTheRateNeverRun)
     EXPECT_LT (m.getBand (m.getLastActive()).centreHz, 3600.0f);
 }
 
+TEST (Retuner, MidiModePullsBandsToTheNearestHeldNote)
+{
+    ModuleRig rig ("fx.spectrallock", 48000.0);
+    auto& m = dynamic_cast<SpectralLockModule&> (*rig);
+    EXPECT_TRUE (m.takesNotesWhenGlobal());
+    rig.set ("midi", 1.0f).set ("rangeLo", 60.0f).set ("rangeHi", 4800.0f);
+    rig.step (0.0f);
+    EXPECT_FALSE (m.isFollowingMidi()); // nothing held: matrix mode
+
+    auto bandHearing = [&m] (int note) {
+        for (int n = 0; n < m.getBandCount(); ++n)
+            if ((int) std::lround (m.getBand (n).heardNote) == note)
+                return n;
+        return -1;
+    };
+    m.noteOn (3, 60, false);
+    m.noteOn (4, 64, false);
+    rig.step (0.0f);
+    EXPECT_TRUE (m.isFollowingMidi());
+    EXPECT_NEAR (m.getBand (bandHearing (62)).targetHz, 261.63f, 0.05f); // a tie goes to the lower note
+    EXPECT_TRUE (m.getBand (bandHearing (71)).excluded);
+    m.noteOn (5, 65, false);
+    rig.step (0.0f);
+    EXPECT_FALSE (m.getBand (bandHearing (71)).excluded);
+    m.noteOff (24); // outside the voices: nothing
+    m.noteOff (5);
+    rig.step (0.0f);
+    EXPECT_TRUE (m.getBand (bandHearing (71)).excluded);
+}
+
 TEST (Retuner, MatrixMovesATone)
 {
     // With the Octaves matrix and root C, an E (329.6 Hz) sings at C.

@@ -42,6 +42,7 @@ public:
     void process (const StereoFrame* in, StereoFrame* out) override;
     void noteOn (int voice, int note, bool retrigger) override;
     void noteOff (int voice) override;
+    bool takesNotesWhenGlobal() const override { return true; } // the notes on Midi In
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentWidth() const override { return 330; }
     int getExtraContentHeight() const override { return 292; }
