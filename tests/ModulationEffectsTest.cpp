@@ -178,31 +178,36 @@ TEST (ModulationEffects, RotorsCoastToAStopWithInertia)
         EXPECT_NEAR (rig.step (0.5f, 0.5f).left, held, 1e-4f);
 }
 
-TEST (ModulationEffects, FlangerDelaySweepsFromItsFloorToTwiceManual)
+TEST (ModulationEffects, DelayRangesOfFlangerAndChorus)
 {
     constexpr double sr = 44100.0;
     struct Case
     {
-        float manualMs, depth;
+        const char* type;
+        const char* timeId;
+        float timeMs, depth;
         double lowSamples, highSamples;
     };
-    // (v depth + 1) manual ms, never below 0.05 ms; the line holds 25 ms.
-    const Case cases[] = { { 2.0f, 50.0f, 44.1, 132.3 }, { 10.0f, 100.0f, 2.205, 882.0 }, { 5.0f, 0.0f, 220.5, 220.5 } };
+    // Flanger: (v depth + 1) Manual, never below 0.05 ms, in a 25 ms line.
+    // Chorus: (0.9 v depth + 1) Base Delay, never below 0.5 ms, in 60 ms.
+    const Case cases[] = { { "fx.flanger", "manual", 2.0f, 50.0f, 44.1, 132.3 },
+                           { "fx.flanger", "manual", 10.0f, 100.0f, 2.205, 882.0 },
+                           { "fx.flanger", "manual", 5.0f, 0.0f, 220.5, 220.5 },
+                           { "fx.chorus", "baseDelay", 20.0f, 100.0f, 88.2, 1675.8 },
+                           { "fx.chorus", "baseDelay", 1.0f, 100.0f, 22.05, 83.79 } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.manualMs);
-        ModuleRig rig ("fx.flanger", sr);
-        rig.set ("dryWet", 100.0f).set ("manual", c.manualMs).set ("depth", c.depth).set ("rate", 1.0f);
-        DelayTracker tracker;
-        (void) tracker;
+        SCOPED_TRACE (juce::String (c.type) + " " + juce::String (c.timeMs));
+        ModuleRig rig (c.type, sr);
+        rig.set ("dryWet", 100.0f).set (c.timeId, c.timeMs).set ("depth", c.depth).set ("rate", 0.1f);
         double lo = 1e9, hi = -1e9;
-        const int samples = (int) (1.2 * sr);
+        const int samples = (int) (10.5 * sr);
         for (int s = 0; s < samples; ++s)
         {
             const int phase = s % DelayTracker::period;
             const float x = (float) phase / DelayTracker::period;
             const float y = rig.step (x, x).left;
-            if (phase < 1000)
+            if (phase < 2000)
                 continue;
             const double d = phase - DelayTracker::period * (double) y;
             lo = std::min (lo, d);
