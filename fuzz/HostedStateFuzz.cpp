@@ -6,39 +6,18 @@
 #include "hosting/CurveDisplay.h"
 #include "hosting/HostedPluginModule.h"
 #include "hosting/KitInstanceModule.h"
+#include "tests/HostedTestSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace
 {
-struct StateKeeper : juce::AudioProcessor
-{
-    juce::MemoryBlock state;
-    const juce::String getName() const override { return "Fuzz"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override { b.clear(); }
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock& dest) override { dest = state; }
-    void setStateInformation (const void* data, int size) override { state.replaceAll (data, (size_t) size); }
-};
-
 const brimvale::plugins::HostedPluginInfo& fuzzInfo()
 {
     static const auto info = [] {
         auto i = brimvale::plugins::makeHostedPluginInfo ("coilhall");
-        i.createProcessor = [] { return (juce::AudioProcessor*) new StateKeeper(); };
+        i.createProcessor = [] { return (juce::AudioProcessor*) new brimvale::test::TestHostedProcessor(); };
         return i;
     }();
     return info;
@@ -52,7 +31,7 @@ struct FuzzKit : brimvale::plugins::kit::InstanceModule
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    brimvale::plugins::registerProcessorFactory ("fuzz.kit", [] { return (juce::AudioProcessor*) new StateKeeper(); });
+    brimvale::plugins::registerProcessorFactory ("fuzz.kit", [] { return (juce::AudioProcessor*) new brimvale::test::TestHostedProcessor(); });
     return 0;
 }
 

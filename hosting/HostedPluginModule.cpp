@@ -281,15 +281,7 @@ void HostedPluginModule::updatePlayHead()
         }
     }
 
-    const auto t = sampleCounter - blockSize;
-    juce::AudioPlayHead::PositionInfo p;
-    p.setTimeInSamples (t);
-    p.setTimeInSeconds ((double) t / r);
-    p.setBpm (tempo);
-    p.setPpqPosition (tempo * ((double) t / r) / 60.0);
-    p.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-    p.setIsPlaying (transport.transportRunning);
-    hostedPlayHead.position = p;
+    hostedPlayHead.position = makeCountedPosition (sampleCounter - blockSize, r, tempo, transport.transportRunning);
 }
 
 void HostedPluginModule::processHostedBlock()

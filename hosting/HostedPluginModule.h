@@ -15,6 +15,7 @@
 
 #include "engine/HostedPlugins.h"
 #include "engine/ModuleRegistry.h"
+#include "hosting/StoredPlayHead.h"
 
 #include <array>
 #include <atomic>
@@ -35,15 +36,8 @@ public:
     // Editor sizes from patches and editors stay inside these.
     static constexpr int minEditorWidth = 100, minEditorHeight = 40, maxEditorSize = 8192;
 
-    // The position the hosted processor sees: one stored value, always
-    // present (nothing marked in it until the first block); it cannot move
-    // the transport.
-    class PlayHead : public juce::AudioPlayHead
-    {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override { return position; }
-        PositionInfo position;
-    };
+    // What the hosted processor sees (nothing marked in it until the first block).
+    using PlayHead = StoredPlayHead;
 
     // `info` lives for the whole process (each sub-instrument keeps one).
     // Without a processor factory, or when the factory gives nothing, the card

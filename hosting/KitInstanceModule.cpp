@@ -184,17 +184,7 @@ void InstanceModule::runBlock()
             fromHost = true;
         }
     if (! fromHost)
-    {
-        const auto t = sampleCounter;
-        juce::AudioPlayHead::PositionInfo p;
-        p.setTimeInSamples (t);
-        p.setTimeInSeconds ((double) t / r);
-        p.setBpm (tempo);
-        p.setPpqPosition (tempo * ((double) t / r) / 60.0);
-        p.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-        p.setIsPlaying (transport.transportRunning);
-        kitPlayHead.position = p;
-    }
+        kitPlayHead.position = makeCountedPosition (sampleCounter, r, tempo, transport.transportRunning);
 
     if (! blockClear)
         blockBuffer.clear();

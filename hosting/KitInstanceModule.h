@@ -13,6 +13,7 @@
 
 #include "engine/HostedPlugins.h"
 #include "engine/SynthModule.h"
+#include "hosting/StoredPlayHead.h"
 
 #include <array>
 #include <atomic>
@@ -30,12 +31,7 @@ public:
     static constexpr int blockSize = 32;
     static constexpr int midiBufferBytes = 1024;
 
-    class PlayHead : public juce::AudioPlayHead
-    {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override { return position; }
-        PositionInfo position;
-    };
+    using PlayHead = StoredPlayHead;
 
     // `pluginId` is the sub-instrument's id ("pinecrest"); without a
     // processor factory for it the module passes silence.

@@ -12,7 +12,27 @@
 
 namespace brimvale::test
 {
-struct TestHostedProcessor : juce::AudioProcessor, TempoRequester, plugins::LinkedGroupPlugin
+// What every test processor answers the same way: no editor, one program,
+// no tail, MIDI in.
+struct PlainTestProcessor : juce::AudioProcessor
+{
+    using juce::AudioProcessor::AudioProcessor;
+    const juce::String getName() const override { return "Plain"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+};
+
+struct TestHostedProcessor : PlainTestProcessor, TempoRequester, plugins::LinkedGroupPlugin
 {
     static std::atomic<int>& live()
     {
@@ -37,19 +57,9 @@ struct TestHostedProcessor : juce::AudioProcessor, TempoRequester, plugins::Link
         preparedRate = rate;
         preparedBlock = block;
     }
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override { b.clear(); }
     using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& dest) override { dest.replaceAll (state.toRawUTF8(), state.getNumBytesAsUTF8()); }
     void setStateInformation (const void* data, int size) override
     {
@@ -65,10 +75,10 @@ struct TestHostedProcessor : juce::AudioProcessor, TempoRequester, plugins::Link
 // A hosted processor for the block-running tests: buses as asked, input passed
 // to output (scaled), MIDI in recorded, MIDI out and latency as set, and what
 // each block saw kept for the test to read.
-struct ProbeHostedProcessor : juce::AudioProcessor
+struct ProbeHostedProcessor : PlainTestProcessor
 {
     using Buses = BusesProperties;
-    explicit ProbeHostedProcessor (const BusesProperties& buses) : juce::AudioProcessor (buses) {}
+    explicit ProbeHostedProcessor (const BusesProperties& buses) : PlainTestProcessor (buses) {}
 
     static BusesProperties stereo()
     {
@@ -93,8 +103,6 @@ struct ProbeHostedProcessor : juce::AudioProcessor
     juce::MemoryBlock state;
 
     const juce::String getName() const override { return "Probe"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer& midi) override
     {
         ++blocks;
@@ -118,16 +126,6 @@ struct ProbeHostedProcessor : juce::AudioProcessor
                 b.setSample (0, i, forcedOutput);
     }
     using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& dest) override { dest = state; }
     void setStateInformation (const void* data, int size) override
     {
