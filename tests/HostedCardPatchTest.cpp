@@ -3,6 +3,7 @@
 // the whole system nests four levels deep and no further.
 
 #include "HostedTestSupport.h"
+#include "engine/NestedInstances.h"
 #include "hosted/brimvale/NestedInstanceCard.h"
 
 #include <gtest/gtest.h>
@@ -213,4 +214,41 @@ TEST (NestedInstance, PlaysItsDefaultPatchAndTravelsInTheOuterPatch)
     auto& card = dynamic_cast<HostedPluginModule&> (*again.findModule (restoredId)->module);
     EXPECT_EQ (card.getEditorWidth(), 900);
     EXPECT_EQ (card.getEditorHeight(), 640);
+}
+
+TEST (NestedInstance, APatchThatNestsDeeperIsCutAtTheLimitAndRealCardsCountTowardsTheCap)
+{
+    // Four levels below the top, saved, then read into an instance that is
+    // itself one level deep: the innermost card cannot be made there.
+    P top;
+    P* level = &top;
+    for (int depth = 1; depth <= maxNestingLevel; ++depth)
+        level = nestedProcessorOf (*level, level->addModule ("plugin.brimvale", 0, 0));
+    juce::MemoryBlock state;
+    top.getStateInformation (state);
+
+    std::unique_ptr<juce::AudioProcessor> made (createNestedProcessor());
+    auto& nested = dynamic_cast<P&> (*made);
+    nested.setStateInformation (state.getData(), (int) state.getSize());
+    P* deepest = &nested;
+    for (P* p = &nested; p != nullptr;)
+    {
+        deepest = p;
+        const int id = p->findModuleOfType ("plugin.brimvale");
+        p = id >= 0 ? nestedProcessorOf (*p, id) : nullptr;
+    }
+    EXPECT_EQ (deepest->nestingLevel, maxNestingLevel);
+    EXPECT_FALSE (deepest->getLastLoadReport().isEmpty()) << "the card it could not hold is reported";
+
+    // Real cards hold the process-wide budget like any other.
+    std::vector<std::unique_ptr<brimvale::NestedInstanceToken>> tokens;
+    while (brimvale::getLiveNestedInstanceCount() < maxNestedInstancesTotal - 1)
+        tokens.push_back (std::make_unique<brimvale::NestedInstanceToken>());
+    P host;
+    const int last = host.addModule ("plugin.brimvale", 0, 0);
+    EXPECT_GE (last, 0);
+    EXPECT_EQ (host.addModule ("plugin.brimvale", 0, 0), -1);
+    EXPECT_TRUE (host.getModuleTypeRefusal ("plugin.brimvale").contains (juce::String (maxNestedInstancesTotal)));
+    host.removeModule (last);
+    EXPECT_TRUE (host.canAddModuleType ("plugin.brimvale"));
 }
