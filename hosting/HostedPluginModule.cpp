@@ -51,12 +51,14 @@ HostedPluginModule::HostedPluginModule (const HostedPluginInfo& info)
             }
         }
         processor->setPlayHead (&hostedPlayHead);
+        if (info.sideIn)
+            sideSwitch.startTimer (sideSwitchPollMs);
     }
 }
 
 HostedPluginModule::~HostedPluginModule()
 {
-    sideSwitch.cancelPendingUpdate();
+    sideSwitch.stopTimer();
     if (processor != nullptr)
     {
         processor->setPlayHead (nullptr);
@@ -188,7 +190,7 @@ void HostedPluginModule::beginBlock()
         if (connected != (sideChannelsInUse.load() > 0) && ! sideChangePending.exchange (true))
         {
             sideSwitch.wanted.store (connected);
-            sideSwitch.triggerAsyncUpdate();
+            sideSwitch.requested.store (true);
         }
     }
 }

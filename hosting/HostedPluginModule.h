@@ -34,6 +34,8 @@ public:
     static constexpr int maxPendingNotes = 256;
     static constexpr int midiBufferBytes = 2048;
     // Editor sizes from patches and editors stay inside these.
+    // How often the message thread looks for a side-bus switch to make.
+    static constexpr int sideSwitchPollMs = 25;
     static constexpr int minEditorWidth = 100, minEditorHeight = 40, maxEditorSize = 8192;
 
     // What the hosted processor sees (nothing marked in it until the first block).
@@ -95,13 +97,18 @@ private:
         bool on = false;
     };
 
-    // The side switch is posted from the audio thread without allocating.
-    struct SideSwitch : juce::AsyncUpdater
+    // The audio thread only raises a flag; the message thread looks for it on
+    // a timer, so asking for the switch costs the audio thread no lock.
+    struct SideSwitch : juce::Timer
     {
         explicit SideSwitch (HostedPluginModule& m) : owner (m) {}
-        void handleAsyncUpdate() override { owner.setSideInputEnabled (wanted.load()); }
+        void timerCallback() override
+        {
+            if (requested.exchange (false))
+                owner.setSideInputEnabled (wanted.load());
+        }
         HostedPluginModule& owner;
-        std::atomic<bool> wanted { false };
+        std::atomic<bool> wanted { false }, requested { false };
     };
 
     void processHostedBlock();

@@ -20,7 +20,7 @@ InstanceModule::InstanceModule (const juce::String& pluginId) : processor (creat
 
 InstanceModule::~InstanceModule()
 {
-    cancelPendingUpdate();
+    stopTimer();
     if (processor != nullptr)
         processor->setPlayHead (nullptr);
 }
@@ -34,7 +34,7 @@ void InstanceModule::prepare (double newSampleRate)
     audioInIndex = info != nullptr ? info->getInputIndex ("audioIn") : -1;
     audioOutIndex = info != nullptr ? info->getOutputIndex ("audioOut") : -1;
 
-    cancelPendingUpdate();
+    stopTimer();
     mapped.clear();
     if (info != nullptr)
         for (size_t i = 0; i < info->params.size(); ++i)
@@ -52,6 +52,8 @@ void InstanceModule::prepare (double newSampleRate)
     unannounced.reset (new std::atomic<bool>[juce::jmax ((size_t) 1, unannouncedSize)]);
     for (size_t i = 0; i < unannouncedSize; ++i)
         unannounced[i].store (false);
+    if (! mapped.empty())
+        startTimer (listenerPollMs);
 
     const juce::ScopedLock sl (processor->getCallbackLock());
     processor->releaseResources();
@@ -133,7 +135,6 @@ void InstanceModule::renderInstance (juce::AudioBuffer<float>& buffer, juce::Mid
 
 void InstanceModule::applyMappedParams()
 {
-    bool announce = false;
     for (size_t i = 0; i < mapped.size(); ++i)
     {
         auto& m = mapped[i];
@@ -144,13 +145,10 @@ void InstanceModule::applyMappedParams()
         m.parameter->setValue (normalised);
         m.lastSent = normalised;
         unannounced[i].store (true, std::memory_order_release);
-        announce = true;
     }
-    if (announce)
-        triggerAsyncUpdate();
 }
 
-void InstanceModule::handleAsyncUpdate()
+void InstanceModule::timerCallback()
 {
     for (size_t i = 0; i < unannouncedSize && i < mapped.size(); ++i)
         if (unannounced[i].exchange (false, std::memory_order_acq_rel))

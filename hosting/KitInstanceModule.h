@@ -9,7 +9,8 @@
 // Threads: construction, preparation and state on the message thread; the
 // per-sample processing, the block run, MIDI and reset on the audio thread,
 // which only tries the processor's callback lock. Parameter listeners of the
-// processor hear about changed values on the message thread.
+// processor hear about changed values on the message thread, which looks for
+// them on a timer (the audio thread only raises flags).
 
 #include "engine/HostedPlugins.h"
 #include "engine/SynthModule.h"
@@ -25,11 +26,12 @@ namespace brimvale::plugins::kit
 // The first ranged parameter of `processor` whose id is `id`, or null.
 juce::RangedAudioParameter* findPluginParameter (juce::AudioProcessor& processor, const juce::String& id);
 
-class InstanceModule : public SynthModule, private juce::AsyncUpdater
+class InstanceModule : public SynthModule, private juce::Timer
 {
 public:
     static constexpr int blockSize = 32;
     static constexpr int midiBufferBytes = 1024;
+    static constexpr int listenerPollMs = 30;
 
     using PlayHead = StoredPlayHead;
 
@@ -76,7 +78,7 @@ private:
     void runBlock();
     void applyMappedParams();
     void addMidiIfRoom (const juce::uint8* data, int numBytes, int position) noexcept;
-    void handleAsyncUpdate() override;
+    void timerCallback() override;
 
     std::vector<MappedParam> mapped;
     // One flag per mapped entry: its listeners still have to hear the change.

@@ -17,7 +17,8 @@ namespace
 {
 using Buses = ProbeHostedProcessor::Buses;
 
-void dispatchPending() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+// Long enough for the message thread's polling timers to have run.
+void dispatchPending() { juce::MessageManager::getInstance()->runDispatchLoopUntil (120); }
 
 // One card over a probe, with its descriptor attached as the registry would.
 struct CardRig

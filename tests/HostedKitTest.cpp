@@ -15,7 +15,8 @@ using brimvale::test::ProbeHostedProcessor;
 
 namespace
 {
-void dispatchPending() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+// Long enough for the message thread's polling timers to have run.
+void dispatchPending() { juce::MessageManager::getInstance()->runDispatchLoopUntil (120); }
 
 // A parameter that counts what reaches it.
 struct CountingParam : juce::RangedAudioParameter
