@@ -3,6 +3,7 @@
 // processor state and a drawn curve. Each is saved again after the restore.
 // A finding is a crash, a sanitizer report, a hang or runaway memory.
 
+#include "engine/PatchFiles.h"
 #include "hosting/CurveDisplay.h"
 #include "hosting/HostedPluginModule.h"
 #include "hosting/KitInstanceModule.h"
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    // Patch text reaches these readers only through the patch reader's text rule.
+    const auto text = textFromUntrustedBytes (data, size);
 
     brimvale::plugins::HostedPluginModule card (fuzzInfo());
     card.restoreExtraState (text);

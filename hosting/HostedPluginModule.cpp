@@ -8,6 +8,15 @@
 
 namespace brimvale::plugins
 {
+namespace
+{
+// MemoryBlock's own comparison hands null to memcmp for two empty blocks.
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.getSize() == 0 || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
+} // namespace
+
 ModuleInfo makeHostedModuleInfo (const HostedPluginInfo& info)
 {
     ModuleInfo m;
@@ -446,11 +455,14 @@ juce::String HostedPluginModule::saveExtraState() const
     const auto prefix = "w=" + juce::String (editorWidth.load()) + ";h=" + juce::String (editorHeight.load()) + ";";
 
     const juce::ScopedLock sl (stateCacheLock);
-    if (unappliedStateText.isNotEmpty() && state == stateWhenUnapplied)
+    if (unappliedStateText.isNotEmpty() && sameBytes (state, stateWhenUnapplied))
         return prefix + unappliedStateText;
-    if (state == cachedStateBytes && cachedStateText.startsWith (prefix))
+    if (sameBytes (state, cachedStateBytes) && cachedStateText.startsWith (prefix))
         return cachedStateText;
-    cachedStateBytes = state;
+    if (state.getSize() > 0)
+        cachedStateBytes = state;
+    else
+        cachedStateBytes.reset();
     cachedStateText = prefix + state.toBase64Encoding();
     return cachedStateText;
 }
