@@ -9,12 +9,13 @@ namespace brimvale
 {
 juce::AudioFormatManager& sampleFormatManager()
 {
-    static juce::AudioFormatManager* manager = [] {
-        auto* m = new juce::AudioFormatManager();
-        m->registerBasicFormats();
-        return m;
-    }();
-    return *manager;
+    struct Formats
+    {
+        Formats() { manager.registerBasicFormats(); }
+        juce::AudioFormatManager manager;
+    };
+    static Formats formats;
+    return formats.manager;
 }
 
 SampleDecodeLimits sampleLimitsFor (const SynthModule& module)
