@@ -261,6 +261,20 @@ TEST (SpectralResynthRender, BinsReplayTheAnalysedSound)
     // The 16-bit codes limit the match: -60 dB error energy.
     EXPECT_LT (toDb (std::sqrt (err / ref)), -60.0);
 
+    // The transform budget: one inverse FFT per channel per hop, three more
+    // frames when the voice starts.
+    {
+        ResynthRenderer renderer;
+        renderer.prepare();
+        ResynthVoice voice;
+        voice.prepare();
+        voice.start (1u, model.get(), params);
+        float l, r;
+        for (int i = 0; i < 512 * 10; ++i)
+            renderer.nextSample (voice, model.get(), params, 1.5f, l, r);
+        EXPECT_EQ (renderer.getInverseTransformCount(), 2 * (10 + 3));
+    }
+
     // An octave up moves the 220 Hz tone to 440 Hz.
     params.speed = 1.0f;
     const auto up = renderVoice (*model, params, 16384, 2.0f);

@@ -766,6 +766,7 @@ void ResynthRenderer::synthesiseBinsFrame (ResynthVoice& v, const BinModel& bm, 
         spectrum[0].imag (0.0f);
         spectrum[(size_t) nb - 1].imag (0.0f);
         fft->inverse (spectrum.data(), timeSamples.data());
+        ++inverseTransforms;
         auto& ola = v.overlapAdd[c];
         for (int i = std::max (0, -offset); i < n; ++i)
             ola[(size_t) (offset + i)] += window[(size_t) i] * timeSamples[(size_t) i] * 0.6666667f;

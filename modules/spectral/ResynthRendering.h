@@ -115,11 +115,16 @@ public:
         ++voice.blockIndex;
     }
 
+    // Inverse transforms run so far (one per channel and Bins frame): the
+    // audio thread's transform budget made visible.
+    juce::int64 getInverseTransformCount() const noexcept { return inverseTransforms; }
+
 private:
     void synthesiseBinsFrame (ResynthVoice& voice, const BinModel& bins, const ResynthPlayParams& params, float ratio,
                               double x, int offset) noexcept;
 
     std::unique_ptr<RealFft> ffts[maxLog2Fft - minLog2Fft + 1];
+    juce::int64 inverseTransforms = 0;
 
     // Partials scratch.
     std::vector<PartialPoint> merged;
