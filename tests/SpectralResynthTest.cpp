@@ -357,3 +357,46 @@ TEST (SpectralResynthTracking, LoudestPeakKeepsTheTrackAndMinLengthFilters)
     gap.frameStart = { 0, 1, 2 };
     EXPECT_EQ (buildPartialModel (gap, {})->partials.size(), 2u);
 }
+
+TEST (SpectralResynthAnalysis, NoiseBandsCarryTheNoiseLevelThroughResynthesis)
+{
+    juce::Random random (7);
+    const auto noise = makeSound (96000, [&] (int) { return (random.nextFloat() * 2.0f - 1.0f) * 0.2f; });
+    auto settings = partialsSettings();
+    auto base = analysePartials (settings, noise, rate);
+    ASSERT_NE (base, nullptr);
+    // White noise of variance 0.04/3, of which the bands (40 Hz .. 18 kHz) hold 37 %.
+    const double inBands = 0.04 / 3.0 * (18000.0 - 40.0) / 24000.0;
+    double sum = 0.0;
+    int frames = 0;
+    for (int f = 10; f < base->numFrames - 10; ++f, ++frames)
+        for (int k = 0; k < numNoiseBands; ++k)
+            sum += base->noise[(size_t) (f * numNoiseBands + k)];
+    EXPECT_NEAR (toDb (std::sqrt (sum / frames)), toDb (std::sqrt (inBands)), 1.5);
+
+    auto model = bundle (buildPartialModel (*base, {}), base->durationSeconds);
+    ResynthPlayParams params;
+    params.sampleRate = rate;
+    params.sines = 0.0f;
+    const auto out = renderVoice (*model, params, 72000);
+    double power = 0.0;
+    for (int i = 12000; i < 72000; ++i)
+        power += (double) out[(size_t) i] * out[(size_t) i];
+    EXPECT_NEAR (toDb (std::sqrt (power / 60000.0)), toDb (std::sqrt (inBands)), 3.0);
+}
+
+TEST (SpectralResynthAnalysis, DecimationLowersTheTopFrequency)
+{
+    auto settings = partialsSettings();
+    settings.decimation = 8;
+    const auto sound = makeSound (44100, [] (int i) { return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0); });
+    auto base = analysePartials (settings, sound, 44100.0);
+    ASSERT_NE (base, nullptr);
+    EXPECT_NEAR (base->maxFrequency, 2425.5f, 1e-3f);
+    EXPECT_NEAR (base->bandEdges[numNoiseBands], 2425.5f, 1e-2f);
+    EXPECT_NEAR (base->hopSeconds, 8.0 * 512 / 44100.0, 1e-12);
+    auto model = buildPartialModel (*base, {});
+    const auto* main = strongest (*model, 0);
+    ASSERT_NE (main, nullptr);
+    EXPECT_NEAR (main->meanFrequency, 440.0f, 1.0f);
+}
