@@ -407,14 +407,13 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
             }
             if (hasLinks)
                 applyModLinks (graph, p, v);
-            if (numEdges > 0)
+            // Cleared for every voice, with or without edges: a removed cable
+            // leaves nothing behind.
+            clearFrames (inputs, numIn);
+            for (int i = 0; i < numEdges; ++i)
             {
-                clearFrames (inputs, numIn);
-                for (int i = 0; i < numEdges; ++i)
-                {
-                    const auto& e = edgeData[i];
-                    addEdge (inputs[e.targetPort], frameOf (e, v), e);
-                }
+                const auto& e = edgeData[i];
+                addEdge (inputs[e.targetPort], frameOf (e, v), e);
             }
             controllers.currentVoice = v;
             m->processVoice (v, inputs, row);
@@ -513,10 +512,13 @@ void BrimvaleZuzaderAudioProcessor::runVoicesTogether (ProcessGraph& graph, int 
         voices = routed;
     }
 
-    // Without edges the inputs stay as they are, shared by every voice.
+    // Without edges every voice reads the same silent inputs (cleared, so a
+    // removed cable leaves nothing behind).
     const StereoFrame* in = inst.inputs.data();
     int inStride = 0;
-    if (! edges.empty())
+    if (edges.empty())
+        clearFrames (inst.inputs.data(), numIn);
+    else
     {
         StereoFrame* gathered = graph.voiceInputs.data();
         clearFrames (gathered, count * numIn);

@@ -137,3 +137,68 @@ TEST (OutputStage, FoldedHalfBandMatchesTheDirectForm)
     }
     EXPECT_LT (worst, 1e-6f);
 }
+
+// A per-voice oscillator whose FM cable is taken away must sound exactly like
+// one that never had it, on the batched and on the voice-by-voice path.
+TEST (VoiceBatch, RemovingTheLastCableIntoAPerVoiceNodeGivesTheUnwiredOutput)
+{
+    struct FmRig
+    {
+        BrimvaleZuzaderAudioProcessor p;
+
+        FmRig (bool cabled, bool voiceByVoice)
+        {
+            p.prepareToPlay (48000.0, 128);
+            const int carrier = Access::add (p, "osc.basic");
+            const int modulator = Access::add (p, "osc.basic");
+            const int out = Access::add (p, "io.audioOut");
+            Access::cable (p, carrier, "audioOut", out, "audioIn");
+            if (cabled)
+                Access::cable (p, modulator, "audioOut", carrier, "fmIn");
+            if (voiceByVoice)
+                Access::link (p, modulator, "audioOut", carrier, "volume", 0.0f);
+            p.rebuildProcessGraph();
+        }
+
+        std::vector<float> render (int blocks, bool noteOn)
+        {
+            std::vector<float> out;
+            juce::AudioBuffer<float> buffer (2, 128);
+            for (int b = 0; b < blocks; ++b)
+            {
+                juce::MidiBuffer midi;
+                if (noteOn && b == 0)
+                {
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+                }
+                p.processBlock (buffer, midi);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 128);
+            }
+            return out;
+        }
+    };
+
+    for (const bool voiceByVoice : { false, true })
+    {
+        SCOPED_TRACE (voiceByVoice ? "voice by voice" : "voices together");
+        FmRig cabled (true, voiceByVoice), unwired (false, voiceByVoice);
+        const auto withFm = cabled.render (20, true);
+        const auto plain = unwired.render (20, true);
+        ASSERT_NE (withFm, plain); // the cable acted while it was there
+
+        ASSERT_EQ (cabled.p.cables.size(), 2u);
+        for (int i = 0; i < (int) cabled.p.cables.size(); ++i)
+            if (cabled.p.cables[(size_t) i].toSocket == "fmIn")
+                cabled.p.removeCable (i);
+        ASSERT_EQ (cabled.p.cables.size(), 1u);
+
+        const auto after = cabled.render (20, false);
+        const auto reference = unwired.render (20, false);
+        float peak = 0.0f;
+        for (auto x : reference)
+            peak = std::max (peak, std::abs (x));
+        EXPECT_GT (peak, 0.01f);
+        EXPECT_EQ (after, reference);
+    }
+}
