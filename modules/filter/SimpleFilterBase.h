@@ -200,6 +200,7 @@ private:
         bool valid = false;
     };
 
+protected:
     // What every voice of one sample shares: the knobs and the rate.
     struct Sweep
     {
@@ -212,7 +213,19 @@ private:
                  (float) sampleRate };
     }
 
+private:
     void filterVoice (int v, const StereoFrame* in, StereoFrame* out, const Sweep& sweep)
+    {
+        filterVoiceWith (v, in, out, sweep,
+                         [this] (int voice, const StereoFrame& x, float g, ChannelState& l, ChannelState& r,
+                                 StereoFrame& y) { filterFrame (voice, x, g, l, r, y); });
+    }
+
+protected:
+    // The sweep and the checks around one frame step; types whose step is
+    // known here pass it inline so the voice loop makes no virtual call.
+    template <typename FrameStep>
+    void filterVoiceWith (int v, const StereoFrame* in, StereoFrame* out, const Sweep& sweep, FrameStep&& step)
     {
         const float m = sweep.depth * in[1].left * 5.0f;
 
@@ -233,11 +246,12 @@ private:
         const float g = ac.value;
 
         StereoFrame y;
-        filterFrame (v, in[0], g, state[v][0], state[v][1], y);
+        step (v, in[0], g, state[v][0], state[v][1], y);
         out[0].left = checked (y.left, state[v][0]);
         out[0].right = checked (y.right, state[v][1]);
     }
 
+private:
     static float checked (float y, ChannelState& channel) noexcept
     {
         if (! std::isfinite (y))
@@ -285,6 +299,26 @@ public:
         slopeParam
     };
 
+    void processVoice (int v, const StereoFrame* in, StereoFrame* out) override
+    {
+        const Knobs knobs = knobValues();
+        filterVoiceWith (v, in, out, sweep(), [this, &knobs] (int voice, const StereoFrame& x, float g,
+                                                               ChannelState& l, ChannelState& r, StereoFrame& y) {
+            step (voice, x, g, knobs, l, r, y);
+        });
+    }
+
+    void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
+                        int outStride) override
+    {
+        const Sweep shared = sweep();
+        const Knobs knobs = knobValues();
+        const auto frameStep = [this, &knobs] (int voice, const StereoFrame& x, float g, ChannelState& l,
+                                               ChannelState& r, StereoFrame& y) { step (voice, x, g, knobs, l, r, y); };
+        for (int k = 0; k < count; ++k)
+            filterVoiceWith (voices[k], in + k * inStride, out + voices[k] * outStride, shared, frameStep);
+    }
+
     float filterSample (float x, float g, ChannelState& c) override
     {
         ChannelState unused;
@@ -296,8 +330,35 @@ public:
     void filterFrame (int voice, const StereoFrame& in, float g, ChannelState& l, ChannelState& r,
                       StereoFrame& out) override
     {
-        const bool steep = ! (getParamValue (slopeParam) < 0.5f);
-        const auto c = butterworthSections (voice, g, getParamValue (resonanceParam), steep);
+        step (voice, in, g, knobValues(), l, r, out);
+    }
+
+    std::complex<double> prototypeResponse (std::complex<double> s) const override
+    {
+        const double r = getKnobValueAt (resonanceParam);
+        const auto n = highPass ? s * s : std::complex<double> (1.0);
+        if (getKnobValueAt (slopeParam) < 0.5f)
+            return n / damped (s, (1.0 - r) * 1.4142 + 0.02 * r);
+        return n / damped (s, (1.0 - r) * 0.7654 + 0.02 * r) * n / damped (s, 1.8478);
+    }
+
+private:
+    struct Knobs
+    {
+        float resonance;
+        bool steep;
+    };
+
+    Knobs knobValues() const noexcept
+    {
+        return { getParamValue (resonanceParam), ! (getParamValue (slopeParam) < 0.5f) };
+    }
+
+    void step (int voice, const StereoFrame& in, float g, const Knobs& knobs, ChannelState& l, ChannelState& r,
+               StereoFrame& out) noexcept
+    {
+        const bool steep = knobs.steep;
+        const auto& c = butterworthSections (voice, g, knobs.resonance, steep);
         // The memories run in locals: nothing else can touch them meanwhile.
         const bool mono = isMono (in, l, r);
         ChannelState a = l;
@@ -314,16 +375,6 @@ public:
         r = b;
     }
 
-    std::complex<double> prototypeResponse (std::complex<double> s) const override
-    {
-        const double r = getKnobValueAt (resonanceParam);
-        const auto n = highPass ? s * s : std::complex<double> (1.0);
-        if (getKnobValueAt (slopeParam) < 0.5f)
-            return n / damped (s, (1.0 - r) * 1.4142 + 0.02 * r);
-        return n / damped (s, (1.0 - r) * 0.7654 + 0.02 * r) * n / damped (s, 1.8478);
-    }
-
-private:
     static float tap (const Section& section) noexcept { return highPass ? section.high : section.low; }
 
     static float run (float x, const ButterworthSections& c, ChannelState& m, bool steep) noexcept

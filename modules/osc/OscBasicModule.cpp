@@ -1,5 +1,6 @@
 #include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
+#include "modules/osc/OscVoiceHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -293,6 +294,8 @@ private:
         float glideMs, ratio, volume;
         int waveform;
         bool tuned;
+        double period;  // 1 / sampleRate
+        float gateStep; // the 3 ms gate ramp's step
     };
 
     Knobs knobValues() const noexcept
@@ -302,7 +305,9 @@ private:
                  getParamValue (ratioParam),
                  getParamValue (volumeParam),
                  (int) getParamValue (waveformParam),
-                 hasMtsMaster() };
+                 hasMtsMaster(),
+                 1.0 / sampleRate,
+                 (float) (1.0 / sampleRate / 0.003) };
     }
 
     void renderVoice (int v, const StereoFrame* in, StereoFrame* out, const Knobs& knobs, float bendSemitones)
@@ -334,7 +339,7 @@ private:
             fm = 0.0f;
 
         double& ph = phase[v];
-        ph += (double) knobs.ratio * f * (1.0 / sampleRate);
+        ph += (double) knobs.ratio * f * knobs.period;
         ph = wrap (ph);
 
         // A huge FM value can round to exactly 1.
@@ -351,7 +356,7 @@ private:
         }
         else
         {
-            const float step = (float) (1.0 / sampleRate / 0.003);
+            const float step = knobs.gateStep;
             float& g = gateLevel[v];
             g = gate[v] ? juce::jmin (1.0f, g + step) : juce::jmax (0.0f, g - step);
             envelope = g;
@@ -393,7 +398,7 @@ private:
     {
         switch (shape)
         {
-            case 0: return (float) std::sin (juce::MathConstants<double>::twoPi * p);
+            case 0: return (float) brimvale::sineOfCycle (p);
             case 1: return (float) (1.0 - 4.0 * std::abs (p - 0.5));
             case 2: return (float) (2.0 * p - 1.0);
             case 3: return p < 0.5 ? 1.0f : -1.0f;

@@ -28,6 +28,35 @@ inline double wrapPhase (double x) noexcept
     return r < 1.0 ? r : 0.0;
 }
 
+// sin (2 pi p) for a phase p in [0, 1), to within 1e-11: the cycle is folded
+// onto the quarter around 0 and the odd Taylor series is taken to x^15, so
+// rounded to float it matches the library sine but for a rare last bit.
+inline double sineOfCycle (double p) noexcept
+{
+    double q = p - 0.5; // sin (2 pi p) = -sin (2 pi q), q in [-0.5, 0.5)
+    if (q > 0.25)
+        q = 0.5 - q;
+    else if (q < -0.25)
+        q = -0.5 - q;
+    const double x = 6.283185307179586 * q;
+    const double x2 = x * x;
+    const double series =
+        x
+        * (1.0
+           + x2
+                 * (-1.0 / 6.0
+                    + x2
+                          * (1.0 / 120.0
+                             + x2
+                                   * (-1.0 / 5040.0
+                                      + x2
+                                            * (1.0 / 362880.0
+                                               + x2
+                                                     * (-1.0 / 39916800.0
+                                                        + x2 * (1.0 / 6227020800.0 + x2 * (-1.0 / 1307674368000.0))))))));
+    return -series;
+}
+
 // A modulation input value, with non-finite values read as 0.
 inline float finiteOr0 (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
