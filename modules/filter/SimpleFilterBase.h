@@ -366,7 +366,8 @@ private:
         if (mono)
         {
             out.right = out.left;
-            l = r = a;
+            l = a;
+            r = a;
             return;
         }
         ChannelState b = r;

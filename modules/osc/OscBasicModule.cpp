@@ -1,18 +1,16 @@
 #include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
-#include "modules/osc/OscVoiceHelpers.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "modules/osc/SampleFileLoading.h"
+#include "modules/osc/SingleCycleWave.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+using brimvale::maxCycleFrames;
+
 namespace
 {
-// A single cycle never needs more than this many frames of the embedded sample.
-constexpr int maxCycleFrames = 2048;
-
 // Mono glide: the note a voice sounds moves towards its target with a one-pole.
 struct VoiceGlide
 {
@@ -137,20 +135,7 @@ public:
     {
         ++blockCount;
 
-        // One try per block: when the editing thread holds the lock the block
-        // keeps the snapshot it has and looks again next block.
-        const int version = sampleVersion.load (std::memory_order_acquire);
-        if (version != snapshotVersion && sampleLock.tryEnter())
-        {
-            // The previous snapshot is still referenced by the retired list, so
-            // letting go of it here never frees memory on this thread.
-            snapshot = embeddedSample;
-            snapshotVersion = version;
-            sampleLock.exit();
-            snapshotData =
-                snapshot != nullptr && snapshot->getNumChannels() > 0 ? snapshot->getReadPointer (0) : nullptr;
-            snapshotLength = snapshotData != nullptr ? juce::jmin (snapshot->getNumSamples(), maxCycleFrames) : 0;
-        }
+        wave.take (*this);
     }
 
     int getVoiceMode() const override { return 1; }
@@ -233,57 +218,13 @@ public:
 
     void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override
     {
-        // Only one cycle's worth is ever read; keeping more would make every
-        // patch and undo step carry the whole file.
-        if (sample != nullptr && sample->getNumSamples() > maxCycleFrames)
-        {
-            auto trimmed = std::make_shared<juce::AudioBuffer<float>> (sample->getNumChannels(), maxCycleFrames);
-            for (int c = 0; c < sample->getNumChannels(); ++c)
-                trimmed->copyFrom (c, 0, *sample, c, 0, maxCycleFrames);
-            sample = std::move (trimmed);
-        }
-
-        retired.push_back (getEmbeddedSample (nullptr));
-        SynthModule::setEmbeddedSample (std::move (sample), rate);
-
-        // Buffers only the retired list still holds are no longer in any
-        // audio-thread snapshot.
-        retired.erase (std::remove_if (retired.begin(), retired.end(),
-                                       [] (const auto& b) { return b == nullptr || b.use_count() == 1; }),
-                       retired.end());
+        wave.store (*this, std::move (sample), rate);
     }
 
     void buttonPressed (const juce::String& paramId) override
     {
-        if (paramId != "loadSample")
-            return;
-        fileChooser =
-            std::make_unique<juce::FileChooser> ("Load Sample", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
-        juce::WeakReference<SynthModule> self (this);
-        fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                  [self] (const juce::FileChooser& chooser) {
-                                      auto file = chooser.getResult();
-                                      if (auto* m = dynamic_cast<OscillatorModule*> (self.get()))
-                                          if (file.existsAsFile())
-                                              m->loadSampleFile (file);
-                                  });
-    }
-
-    // Reads a file into the embedded sample; an unreadable file changes nothing.
-    bool loadSampleFile (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0)
-            return false;
-        const auto frames = (int) juce::jmin<juce::int64> (reader->lengthInSamples, maxCycleFrames);
-        const int channels = reader->numChannels == 1 ? 1 : 2;
-        auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, frames);
-        if (! reader->read (buffer.get(), 0, frames, 0, true, channels > 1))
-            return false;
-        setEmbeddedSample (std::move (buffer), reader->sampleRate);
-        return true;
+        if (paramId == "loadSample")
+            brimvale::chooseSampleFile (*this);
     }
 
 private:
@@ -396,28 +337,8 @@ private:
 
     float waveValue (int shape, double p) const noexcept
     {
-        switch (shape)
-        {
-            case 0: return (float) brimvale::sineOfCycle (p);
-            case 1: return (float) (1.0 - 4.0 * std::abs (p - 0.5));
-            case 2: return (float) (2.0 * p - 1.0);
-            case 3: return p < 0.5 ? 1.0f : -1.0f;
-            case 4: return sampleValue (p);
-            default: return 0.0f;
-        }
-    }
-
-    float sampleValue (double p) const noexcept
-    {
-        if (snapshotData == nullptr)
-            return 0.0f;
-        const int n = juce::jlimit (1, maxCycleFrames, (int) getParamValue (cycleParam));
-        const double x = n * p;
-        const int i = juce::jlimit (0, n - 1, (int) x);
-        const int j = (i + 1) % n;
-        const float a = i < snapshotLength ? snapshotData[i] : 0.0f;
-        const float b = j < snapshotLength ? snapshotData[j] : 0.0f;
-        return a + (float) (x - i) * (b - a);
+        return brimvale::basicWave (shape, p,
+                                    [this, p] { return wave.cycleValue ((int) getParamValue (cycleParam), p); });
     }
 
     brimvale::VoiceLimiter limiter;
@@ -435,13 +356,7 @@ private:
     juce::uint32 residualBlock[maxVoices] = {};
     juce::uint32 blockCount = 1;
 
-    std::shared_ptr<juce::AudioBuffer<float>> snapshot;
-    const float* snapshotData = nullptr;
-    int snapshotLength = 0;
-    int snapshotVersion = -1;
-
-    // Message thread only.
-    std::vector<std::shared_ptr<juce::AudioBuffer<float>>> retired;
+    brimvale::EmbeddedCycle wave { maxCycleFrames };
 };
 
 BRIMVALE_REGISTER_MODULE (OscillatorModule, makeOscBasicInfo)

@@ -28,8 +28,8 @@ inline double wrapPhase (double x) noexcept
     return r < 1.0 ? r : 0.0;
 }
 
-// sin (2 pi p) for a phase p in [0, 1), to within 1e-11: the cycle is folded
-// onto the quarter around 0 and the odd Taylor series is taken to x^15, so
+// sin (2 pi p) for a phase p in [0, 1), to within 1e-13: the cycle is folded
+// onto the quarter around 0 and the odd Taylor series is taken to x^17, so
 // rounded to float it matches the library sine but for a rare last bit.
 inline double sineOfCycle (double p) noexcept
 {
@@ -53,7 +53,7 @@ inline double sineOfCycle (double p) noexcept
                                             * (1.0 / 362880.0
                                                + x2
                                                      * (-1.0 / 39916800.0
-                                                        + x2 * (1.0 / 6227020800.0 + x2 * (-1.0 / 1307674368000.0))))))));
+                                                        + x2 * (1.0 / 6227020800.0 + x2 * (-1.0 / 1307674368000.0 + x2 * (1.0 / 355687428096000.0)))))))));
     return -series;
 }
 
@@ -385,5 +385,34 @@ inline int dxVelocity (float velocity) noexcept
 
 // The oscillators that run once per voice.
 using PerVoiceOscillator = PerVoiceStateModule<1>;
+
+// A per-voice oscillator on the standard voice protocol with the gate fade
+// and one phase per voice, restarted unless a note retriggers.
+class FadedPhaseOscillator : public PerVoiceOscillator
+{
+public:
+    double getReleaseSeconds() const override { return 0.02; }
+
+    void noteOn (int voice, int note, bool retrigger) override
+    {
+        voices.noteOn (*this, voice, note, true);
+        if (! retrigger)
+            phase[voice] = 0.0;
+    }
+
+    void setVelocity (int voice, float velocity) override { voices.fade.levels[voice] = finiteOr0 (velocity); }
+    void noteOff (int voice) override { voices.noteOff (*this, voice, true); }
+
+    void resetVoice (int voice) override
+    {
+        voices.resetVoice (voice, true, true);
+        phase[voice] = 0.0;
+    }
+
+protected:
+    StandardVoices voices;
+    FrequencyCache frequencies;
+    double phase[maxVoices] = {};
+};
 
 } // namespace brimvale
