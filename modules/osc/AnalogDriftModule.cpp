@@ -1,7 +1,6 @@
 #include "engine/ModuleRegistry.h"
 #include "modules/osc/SingleCycleWave.h"
 #include "modules/osc/OscVoiceHelpers.h"
-#include "modules/osc/SampleFileLoading.h"
 
 using namespace brimvale;
 
@@ -78,7 +77,7 @@ inline double exp2Small (double y) noexcept
 }
 } // namespace
 
-class AnalogDriftModule : public PerVoiceOscillator
+class AnalogDriftModule : public WithEmbeddedCycle<PerVoiceOscillator, maxCycleFrames>
 {
 public:
     AnalogDriftModule()
@@ -90,7 +89,6 @@ public:
     }
 
     double getReleaseSeconds() const override { return 0.02; }
-    bool hasEmbeddedSample() const override { return true; }
     double getMaxLoadSeconds() const override { return 0.5; }
 
     void beginBlock() override
@@ -129,17 +127,6 @@ public:
         gateLevel[voice] = 0.0f;
         gate[voice] = false;
         velocityGain[voice] = 1.0f;
-    }
-
-    void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override
-    {
-        wave.store (*this, std::move (sample), rate);
-    }
-
-    void buttonPressed (const juce::String& paramId) override
-    {
-        if (paramId == "loadSample")
-            chooseSampleFile (*this);
     }
 
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
@@ -280,7 +267,6 @@ private:
     float panLeft[maxPartials] = {}, panRight[maxPartials] = {};
 
     juce::Random random { 1 };
-    EmbeddedCycle wave { maxCycleFrames };
 };
 
 BRIMVALE_REGISTER_MODULE (AnalogDriftModule, makeAnalogDriftInfo)

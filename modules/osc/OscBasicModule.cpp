@@ -1,6 +1,5 @@
 #include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
-#include "modules/osc/SampleFileLoading.h"
 #include "modules/osc/SingleCycleWave.h"
 
 #include <algorithm>
@@ -91,7 +90,7 @@ ModuleInfo makeOscBasicInfo()
 }
 
 //==============================================================================
-class OscillatorModule : public brimvale::SynthModule
+class OscillatorModule : public brimvale::WithEmbeddedCycle<brimvale::SynthModule, maxCycleFrames>
 {
 public:
     enum Param
@@ -213,19 +212,7 @@ public:
 
     double getReleaseSeconds() const override { return 0.02; }
 
-    bool hasEmbeddedSample() const override { return true; }
     double getMaxLoadSeconds() const override { return 0.5; }
-
-    void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override
-    {
-        wave.store (*this, std::move (sample), rate);
-    }
-
-    void buttonPressed (const juce::String& paramId) override
-    {
-        if (paramId == "loadSample")
-            brimvale::chooseSampleFile (*this);
-    }
 
 private:
     // What every voice of one sample reads alike.
@@ -356,7 +343,6 @@ private:
     juce::uint32 residualBlock[maxVoices] = {};
     juce::uint32 blockCount = 1;
 
-    brimvale::EmbeddedCycle wave { maxCycleFrames };
 };
 
 BRIMVALE_REGISTER_MODULE (OscillatorModule, makeOscBasicInfo)

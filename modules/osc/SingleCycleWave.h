@@ -7,6 +7,7 @@
 
 #include "modules/osc/EmbeddedWaveSnapshot.h"
 #include "modules/osc/OscVoiceHelpers.h"
+#include "modules/osc/SampleFileLoading.h"
 
 #include <cmath>
 #include <memory>
@@ -84,5 +85,29 @@ public:
 private:
     EmbeddedWaveSnapshot wave;
     int frameLimit = 0;
+};
+
+// A module type that plays a loaded file: the embedded sample, its "Load
+// Sample" button and the hand-off at block start. `frameLimit` 0 keeps the
+// whole file, else that many frames (single-cycle oscillators).
+template <typename Base, int frameLimit>
+class WithEmbeddedCycle : public Base
+{
+public:
+    bool hasEmbeddedSample() const override { return true; }
+
+    void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override
+    {
+        wave.store (*this, std::move (sample), rate);
+    }
+
+    void buttonPressed (const juce::String& paramId) override
+    {
+        if (paramId == "loadSample")
+            chooseSampleFile (*this);
+    }
+
+protected:
+    EmbeddedCycle wave { frameLimit };
 };
 } // namespace brimvale

@@ -1,6 +1,5 @@
 #include "engine/ModuleRegistry.h"
 #include "modules/osc/SingleCycleWave.h"
-#include "modules/osc/SampleFileLoading.h"
 
 using namespace brimvale;
 
@@ -51,23 +50,11 @@ ModuleInfo makeWavetableInfo()
 }
 } // namespace
 
-class WavetableModule : public FadedPhaseOscillator
+class WavetableModule : public WithEmbeddedCycle<FadedPhaseOscillator, 0>
 {
 public:
-    bool hasEmbeddedSample() const override { return true; }
 
     void beginBlock() override { wave.take (*this); }
-
-    void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override
-    {
-        wave.store (*this, std::move (sample), rate);
-    }
-
-    void buttonPressed (const juce::String& paramId) override
-    {
-        if (paramId == "loadSample")
-            chooseSampleFile (*this);
-    }
 
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
     {
@@ -121,7 +108,6 @@ private:
         return a + (b - a) * (float) (y - k);
     }
 
-    EmbeddedCycle wave;
 };
 
 BRIMVALE_REGISTER_MODULE (WavetableModule, makeWavetableInfo)
