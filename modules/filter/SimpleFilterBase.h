@@ -11,6 +11,8 @@
 #include <complex>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace brimvale
 {
 
@@ -74,6 +76,8 @@ public:
         float g = -1.0f, resonance = -1.0f;
         bool steep = false;
     };
+
+    const ButterworthSections& cachedSections (int voice) const noexcept { return sectionCache[voice]; }
 
     // Worked out again only when g or the knobs move, so a steady cutoff costs
     // no division. Kept per voice: voices sweep on their own envelopes.
@@ -227,6 +231,16 @@ protected:
     template <typename FrameStep>
     void filterVoiceWith (int v, const StereoFrame* in, StereoFrame* out, const Sweep& sweep, FrameStep&& step)
     {
+        const float g = cutoffGain (v, in, sweep);
+        StereoFrame y;
+        step (v, in[0], g, state[v][0], state[v][1], y);
+        out[0].left = checked (y.left, state[v][0]);
+        out[0].right = checked (y.right, state[v][1]);
+    }
+
+    // The prewarped gain of voice v's cutoff, swept by its Mod In.
+    float cutoffGain (int v, const StereoFrame* in, const Sweep& sweep) noexcept
+    {
         const float m = sweep.depth * in[1].left * 5.0f;
 
         auto& oc = octaveCache[v];
@@ -243,15 +257,9 @@ protected:
         auto& ac = angleCache[v];
         if (! ac.valid || ac.key != u)
             ac = { u, std::tan (u), true };
-        const float g = ac.value;
-
-        StereoFrame y;
-        step (v, in[0], g, state[v][0], state[v][1], y);
-        out[0].left = checked (y.left, state[v][0]);
-        out[0].right = checked (y.right, state[v][1]);
+        return ac.value;
     }
 
-private:
     static float checked (float y, ChannelState& channel) noexcept
     {
         if (! std::isfinite (y))
@@ -263,6 +271,8 @@ private:
     }
 
     ChannelState state[maxVoices][2];
+
+private:
     ChannelState carried[maxVoices][2];
     juce::uint32 carriedBlock[maxVoices] = {};
     juce::uint32 blockCount = 1;
@@ -301,6 +311,7 @@ public:
 
     void processVoice (int v, const StereoFrame* in, StereoFrame* out) override
     {
+        modKeys[v].valid = false; // the sections may be worked out from other knob values here
         const Knobs knobs = knobValues();
         filterVoiceWith (v, in, out, sweep(), [this, &knobs] (int voice, const StereoFrame& x, float g,
                                                                ChannelState& l, ChannelState& r, StereoFrame& y) {
@@ -308,15 +319,53 @@ public:
         });
     }
 
+    // Voices whose two channels are one (the same input and memories) run four
+    // at a time in SIMD lanes, each lane the very arithmetic of the scalar
+    // step; the others run one by one.
     void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
                         int outStride) override
     {
         const Sweep shared = sweep();
         const Knobs knobs = knobValues();
-        const auto frameStep = [this, &knobs] (int voice, const StereoFrame& x, float g, ChannelState& l,
-                                               ChannelState& r, StereoFrame& y) { step (voice, x, g, knobs, l, r, y); };
+        // The sections of a voice depend on nothing but these and its Mod In:
+        // while they hold still, a voice whose Mod In repeats keeps its own.
+        if (! sameKnobs (shared, knobs))
+        {
+            lastSweep = shared;
+            lastKnobs = knobs;
+            for (auto& key : modKeys)
+                key.valid = false;
+        }
+        MonoLanes lanes;
         for (int k = 0; k < count; ++k)
-            filterVoiceWith (voices[k], in + k * inStride, out + voices[k] * outStride, shared, frameStep);
+        {
+            const int v = voices[k];
+            const StereoFrame* x = in + k * inStride;
+            StereoFrame* y = out + v * outStride;
+            auto& key = modKeys[v];
+            const ButterworthSections* sections = &cachedSections (v);
+            float g = sections->g;
+            if (! (key.valid && key.mod == x[1].left))
+            {
+                g = cutoffGain (v, x, shared);
+                sections = &butterworthSections (v, g, knobs.resonance, knobs.steep);
+                key = { x[1].left, true };
+            }
+            const auto& c = *sections;
+            if (isMono (x[0], state[v][0], state[v][1]))
+            {
+                lanes.add (v, x[0].left, &c, y);
+                if (lanes.count == 4)
+                    runMonoLanes (lanes, knobs.steep);
+                continue;
+            }
+            StereoFrame r;
+            step (v, x[0], g, knobs, state[v][0], state[v][1], r);
+            y[0].left = checked (r.left, state[v][0]);
+            y[0].right = checked (r.right, state[v][1]);
+        }
+        if (lanes.count > 0)
+            runMonoLanes (lanes, knobs.steep);
     }
 
     float filterSample (float x, float g, ChannelState& c) override
@@ -330,6 +379,7 @@ public:
     void filterFrame (int voice, const StereoFrame& in, float g, ChannelState& l, ChannelState& r,
                       StereoFrame& out) override
     {
+        modKeys[voice].valid = false;
         step (voice, in, g, knobValues(), l, r, out);
     }
 
@@ -377,6 +427,112 @@ private:
     }
 
     static float tap (const Section& section) noexcept { return highPass ? section.high : section.low; }
+
+    struct ModKey
+    {
+        float mod = 0.0f;
+        bool valid = false;
+    };
+
+    bool sameKnobs (const Sweep& a, const Knobs& b) const noexcept
+    {
+        return a.depth == lastSweep.depth && a.cutoff == lastSweep.cutoff && a.maxCutoff == lastSweep.maxCutoff
+               && a.rate == lastSweep.rate && b.resonance == lastKnobs.resonance && b.steep == lastKnobs.steep;
+    }
+
+    Sweep lastSweep { -1.0f, -1.0f, -1.0f, -1.0f };
+    Knobs lastKnobs { -1.0f, false };
+    ModKey modKeys[maxVoices];
+
+    struct MonoLanes
+    {
+        int voice[4] {};
+        float x[4] {};
+        const ButterworthSections* sections[4] {};
+        StereoFrame* out[4] {};
+        int count = 0;
+
+        void add (int v, float input, const ButterworthSections* c, StereoFrame* y) noexcept
+        {
+            voice[count] = v;
+            x[count] = input;
+            sections[count] = c;
+            out[count] = y;
+            ++count;
+        }
+    };
+
+    // runSection on four lanes: a = (s1, s3), b = (s2, s4) of each lane.
+    static __m128 runLaneSection (__m128 x, const __m128 (&c)[4], __m128& a, __m128& b) noexcept
+    {
+        const __m128 k = c[0], h = c[1], gh = c[2], ggh = c[3];
+        const __m128 e = _mm_sub_ps (x, b);
+        const __m128 band = _mm_add_ps (_mm_mul_ps (h, a), _mm_mul_ps (gh, e));
+        const __m128 low = _mm_add_ps (_mm_add_ps (b, _mm_mul_ps (gh, a)), _mm_mul_ps (ggh, e));
+        const __m128 two = _mm_set1_ps (2.0f);
+        a = _mm_sub_ps (_mm_mul_ps (two, band), a);
+        b = _mm_sub_ps (_mm_mul_ps (two, low), b);
+        if (highPass)
+            return _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (k, band)), low);
+        return low;
+    }
+
+    static_assert (sizeof (ChannelState) == 4 * sizeof (float) && sizeof (SectionCoefficients) == 4 * sizeof (float),
+                   "the lanes load a state and a section as four floats");
+
+    static void loadTransposed (const float* r0, const float* r1, const float* r2, const float* r3,
+                                __m128 (&lanes)[4]) noexcept
+    {
+        lanes[0] = _mm_loadu_ps (r0);
+        lanes[1] = _mm_loadu_ps (r1);
+        lanes[2] = _mm_loadu_ps (r2);
+        lanes[3] = _mm_loadu_ps (r3);
+        _MM_TRANSPOSE4_PS (lanes[0], lanes[1], lanes[2], lanes[3]);
+    }
+
+    // Up to four mono voices; missing lanes repeat the first one and are not
+    // written back.
+    void runMonoLanes (MonoLanes& lanes, bool steep) noexcept
+    {
+        const int n = lanes.count;
+        int lane[4];
+        for (int i = 0; i < 4; ++i)
+            lane[i] = i < n ? i : 0;
+
+        __m128 m[4], first[4], second[4];
+        const auto stateOf = [this, &lanes, &lane] (int i) { return &state[lanes.voice[lane[i]]][0].s1; };
+        loadTransposed (stateOf (0), stateOf (1), stateOf (2), stateOf (3), m);
+        const auto firstOf = [&lanes, &lane] (int i) { return &lanes.sections[lane[i]]->first.k; };
+        loadTransposed (firstOf (0), firstOf (1), firstOf (2), firstOf (3), first);
+        const __m128 x = _mm_setr_ps (lanes.x[lane[0]], lanes.x[lane[1]], lanes.x[lane[2]], lanes.x[lane[3]]);
+
+        __m128 y = runLaneSection (x, first, m[0], m[1]);
+        if (steep)
+        {
+            const auto secondOf = [&lanes, &lane] (int i) { return &lanes.sections[lane[i]]->second.k; };
+            loadTransposed (secondOf (0), secondOf (1), secondOf (2), secondOf (3), second);
+            y = runLaneSection (y, second, m[2], m[3]);
+        }
+
+        _MM_TRANSPOSE4_PS (m[0], m[1], m[2], m[3]);
+        alignas (16) float results[4];
+        _mm_store_ps (results, y);
+        for (int i = 0; i < n; ++i)
+        {
+            auto* channels = state[lanes.voice[i]];
+            _mm_storeu_ps (&channels[0].s1, m[i]);
+            _mm_storeu_ps (&channels[1].s1, m[i]);
+            float r = results[i];
+            if (! std::isfinite (r))
+            {
+                channels[0] = {};
+                channels[1] = {};
+                r = 0.0f;
+            }
+            lanes.out[i][0] = { r, r };
+        }
+        lanes.count = 0;
+    }
 
     static float run (float x, const ButterworthSections& c, ChannelState& m, bool steep) noexcept
     {
