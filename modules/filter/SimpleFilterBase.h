@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -106,7 +107,15 @@ public:
     // channel would repeat the left one bit for bit.
     static bool isMono (const StereoFrame& in, const ChannelState& l, const ChannelState& r) noexcept
     {
-        return std::memcmp (&in.left, &in.right, sizeof (float)) == 0 && std::memcmp (&l, &r, sizeof (l)) == 0;
+        std::uint32_t a, b;
+        std::memcpy (&a, &in.left, sizeof (a));
+        std::memcpy (&b, &in.right, sizeof (b));
+        if (a != b)
+            return false;
+        static_assert (sizeof (ChannelState) == 16, "a channel's memories compare as one 16-byte block");
+        const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&l));
+        const __m128i y = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&r));
+        return _mm_movemask_epi8 (_mm_cmpeq_epi8 (x, y)) == 0xffff;
     }
 
     static std::complex<double> damped (std::complex<double> s, double k) noexcept { return s * s + k * s + 1.0; }
