@@ -154,7 +154,7 @@ private:
         // The same input and memories in both channels: the right channel
         // would repeat the left one bit for bit.
         const bool mono = std::memcmp (&in[0].left, &in[0].right, sizeof (float)) == 0
-                          && std::memcmp (v[0].data(), v[1].data(), sizeof (v[0])) == 0;
+                          && sameBits16 (v[0].data(), v[1].data());
         out[0].left = runChannel (v[0], in[0].left, c, k, knobs);
         if (mono)
         {

@@ -6,6 +6,7 @@
 // Each type supplies one filter step and its analogue prototype's response.
 
 #include "engine/ModuleRegistry.h"
+#include "modules/filter/FilterMath.h"
 
 #include <cmath>
 #include <complex>
@@ -113,9 +114,7 @@ public:
         if (a != b)
             return false;
         static_assert (sizeof (ChannelState) == 16, "a channel's memories compare as one 16-byte block");
-        const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&l));
-        const __m128i y = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&r));
-        return _mm_movemask_epi8 (_mm_cmpeq_epi8 (x, y)) == 0xffff;
+        return filtermath::sameBits16 (&l, &r);
     }
 
     static std::complex<double> damped (std::complex<double> s, double k) noexcept { return s * s + k * s + 1.0; }
