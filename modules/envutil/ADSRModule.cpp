@@ -71,11 +71,19 @@ public:
     void processVoices (const int* voices, int count, const StereoFrame*, int, StereoFrame* out,
                         int outStride) override
     {
-        // Every voice steps by the same amounts: worked out once for all.
+        // Every voice steps by the same amounts: worked out once for all, and
+        // only when some voice is in that stage.
         const double s = getParamValue (sustainParam);
-        const double up = attackStep(), down = decayStep (s);
+        double up = -1.0, down = -1.0;
         for (int k = 0; k < count; ++k)
-            advance (voices[k], s, up, down, out + voices[k] * outStride);
+        {
+            const int v = voices[k];
+            if (stages[v] == attack && up < 0.0)
+                up = attackStep();
+            else if (stages[v] == decay && down < 0.0)
+                down = decayStep (s);
+            advance (v, s, up, down, out + v * outStride);
+        }
     }
 
     void noteOn (int v, int, bool) override
