@@ -64,8 +64,8 @@ public:
     void processVoice (int v, const StereoFrame*, StereoFrame* out) override
     {
         const double s = getParamValue (sustainParam);
-        const int stage = stages[v];
-        advance (v, s, stage == attack ? attackStep() : 0.0, stage == decay ? decayStep (s) : 0.0, out);
+        advance (
+            v, s, [this] { return attackStep(); }, [this, s] { return decayStep (s); }, out);
     }
 
     void processVoices (const int* voices, int count, const StereoFrame*, int, StereoFrame* out,
@@ -75,15 +75,10 @@ public:
         // only when some voice is in that stage.
         const double s = getParamValue (sustainParam);
         double up = -1.0, down = -1.0;
+        const auto attackStepOnce = [this, &up] { return up < 0.0 ? (up = attackStep()) : up; };
+        const auto decayStepOnce = [this, &down, s] { return down < 0.0 ? (down = decayStep (s)) : down; };
         for (int k = 0; k < count; ++k)
-        {
-            const int v = voices[k];
-            if (stages[v] == attack && up < 0.0)
-                up = attackStep();
-            else if (stages[v] == decay && down < 0.0)
-                down = decayStep (s);
-            advance (v, s, up, down, out + v * outStride);
-        }
+            advance (voices[k], s, attackStepOnce, decayStepOnce, out + voices[k] * outStride);
     }
 
     void noteOn (int v, int, bool) override
@@ -126,7 +121,9 @@ private:
         return juce::jmax (1.0 - s, 0.0) / (seconds (getParamValue (decayParam)) * sampleRate);
     }
 
-    void advance (int v, double s, double attackStepSize, double decayStepSize, StereoFrame* out) noexcept
+    template <typename AttackStep, typename DecayStep>
+    void advance (int v, double s, const AttackStep& attackStepSize, const DecayStep& decayStepSize,
+                  StereoFrame* out) noexcept
     {
         // Held in double so that hundreds of thousands of steps still end on
         // the sample the stage time says.
@@ -137,7 +134,7 @@ private:
             case sustain: level = s; break;
             case attack:
             {
-                const double step = attackStepSize;
+                const double step = attackStepSize();
                 level += step;
                 // Within half a step of the top counts as there, so rounding in
                 // the sum never costs an extra sample.
@@ -150,7 +147,7 @@ private:
             }
             case decay:
             {
-                const double step = decayStepSize;
+                const double step = decayStepSize();
                 level -= step;
                 if (s >= level - 0.5 * step)
                 {

@@ -144,17 +144,21 @@ public:
         renderVoice (v, in, out, knobValues(), getPitchBendSemitones());
     }
 
+    // The shape and whether Env In is wired hold for the whole call: each
+    // pairing gets its own voice loop, free of the per-voice switch.
     void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
                         int outStride) override
     {
         const Knobs shared = knobValues();
-        // The bend each voice would read with itself as the current voice.
-        const float globalBend = controllers != nullptr ? controllers->bend * controllers->bendRange : 0.0f;
-        for (int k = 0; k < count; ++k)
+        const VoiceBatch batch { voices, count, in, inStride, out, outStride };
+        switch (shared.waveform)
         {
-            const int v = voices[k];
-            const float bend = controllers != nullptr ? globalBend + controllers->voiceBend[v] : 0.0f;
-            renderVoice (v, in + k * inStride, out + v * outStride, shared, bend);
+            case 0: renderShape<0> (batch, shared); break;
+            case 1: renderShape<1> (batch, shared); break;
+            case 2: renderShape<2> (batch, shared); break;
+            case 3: renderShape<3> (batch, shared); break;
+            case 4: renderShape<4> (batch, shared); break;
+            default: renderVoices<-1, -1> (batch, shared); break;
         }
     }
 
@@ -238,6 +242,42 @@ private:
                  (float) (1.0 / sampleRate / 0.003) };
     }
 
+    struct VoiceBatch
+    {
+        const int* voices;
+        int count;
+        const StereoFrame* in;
+        int inStride;
+        StereoFrame* out;
+        int outStride;
+    };
+
+    template <int shape>
+    void renderShape (const VoiceBatch& batch, const Knobs& knobs)
+    {
+        if (inputConnected[1])
+            renderVoices<shape, 1> (batch, knobs);
+        else
+            renderVoices<shape, 0> (batch, knobs);
+    }
+
+    template <int shape, int envWired>
+    void renderVoices (const VoiceBatch& batch, const Knobs& knobs)
+    {
+        // The bend each voice would read with itself as the current voice.
+        const float* voiceBend = controllers != nullptr ? controllers->voiceBend : nullptr;
+        const float globalBend = controllers != nullptr ? controllers->bend * controllers->bendRange : 0.0f;
+        for (int k = 0; k < batch.count; ++k)
+        {
+            const int v = batch.voices[k];
+            const float bend = voiceBend != nullptr ? globalBend + voiceBend[v] : 0.0f;
+            renderVoice<shape, envWired> (v, batch.in + k * batch.inStride, batch.out + v * batch.outStride, knobs,
+                                          bend);
+        }
+    }
+
+    // `shape` and `envWired` of -1 read the knob and the wiring.
+    template <int shape = -1, int envWired = -1>
     void renderVoice (int v, const StereoFrame* in, StereoFrame* out, const Knobs& knobs, float bendSemitones)
     {
         const float fade = limiter.gain (v, sampleRate);
@@ -273,10 +313,10 @@ private:
         // A huge FM value can round to exactly 1.
         const double p = fm == 0.0f ? ph : wrap (ph + (double) fm);
 
-        const float value = waveValue (knobs.waveform, p);
+        const float value = waveValue (shape < 0 ? knobs.waveform : shape, p);
 
         float envelope;
-        if (inputConnected[1])
+        if (envWired < 0 ? inputConnected[1] : envWired == 1)
         {
             envelope = in[1].left;
             if (! std::isfinite (envelope))
