@@ -81,7 +81,9 @@ int main()
     buildChain (chain, 4000);
     const double chainMs = bestCompileMs (chain, 3);
 
-    std::printf ("graph compile, %d-module patch: %.2f ms\n", (int) wide.getModuleIds().size(), wideMs);
-    std::printf ("graph compile, %d-module chain: %.2f ms\n", (int) chain.getModuleIds().size(), chainMs);
+    std::printf ("graph compile, %d-module patch (%d nodes): %.2f ms\n", (int) wide.getModuleIds().size(),
+                 (int) Access::graph (wide)->nodes.size(), wideMs);
+    std::printf ("graph compile, %d-module chain (%d nodes): %.2f ms\n", (int) chain.getModuleIds().size(),
+                 (int) Access::graph (chain)->nodes.size(), chainMs);
     return 0;
 }
