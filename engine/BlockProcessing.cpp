@@ -142,8 +142,7 @@ void BrimvaleZuzaderAudioProcessor::resetEverything (ProcessGraph& graph)
         std::fill (inst.prevVoiceOutputs.begin(), inst.prevVoiceOutputs.end(), StereoFrame {});
     }
     resetVoices();
-    outputStageLeft.clear();
-    outputStageRight.clear();
+    outputStage.clear();
     for (auto& s : sustainedNotes)
         s = false;
 }
@@ -277,8 +276,7 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     if (softClipAmount > 0.0f && ! softClipWasOn)
     {
         // Old history would replay (or carry a NaN) when the stage comes back.
-        outputStageLeft.clear();
-        outputStageRight.clear();
+        outputStage.clear();
     }
     softClipWasOn = softClipAmount > 0.0f;
 
@@ -598,8 +596,9 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
 
         if (softClipAmount > 0.0f)
         {
-            outL = juce::jlimit (-1.0f, 1.0f, processOutputSample (outputStageLeft, outL, knee));
-            outR = juce::jlimit (-1.0f, 1.0f, processOutputSample (outputStageRight, outR, knee));
+            processOutputFrame (outputStage, outL, outR, knee);
+            outL = juce::jlimit (-1.0f, 1.0f, outL);
+            outR = juce::jlimit (-1.0f, 1.0f, outR);
         }
         if (left != nullptr)
             left[n] = outL;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -200,5 +201,25 @@ TEST (VoiceBatch, RemovingTheLastCableIntoAPerVoiceNodeGivesTheUnwiredOutput)
             peak = std::max (peak, std::abs (x));
         EXPECT_GT (peak, 0.01f);
         EXPECT_EQ (after, reference);
+    }
+}
+
+// The stereo stage filters both channels in one pass: each must give the very
+// samples of a mono stage of its own, clipping or not.
+TEST (OutputStage, StereoStageGivesTheSamplesOfTwoMonoStages)
+{
+    OutputStageState left, right;
+    StereoOutputStage both;
+    const float knee = softClipKneeForAmount (0.6f);
+    juce::Random random (19);
+    for (int n = 0; n < 6000; ++n)
+    {
+        const float l = 1.4f * std::sin (0.021f * (float) n) + 0.3f * (random.nextFloat() - 0.5f);
+        const float r = n % 700 < 350 ? 0.0f : 2.5f * (random.nextFloat() - 0.5f);
+        float sl = l, sr = r;
+        processOutputFrame (both, sl, sr, knee);
+        const float ml = processOutputSample (left, l, knee), mr = processOutputSample (right, r, knee);
+        ASSERT_EQ (0, std::memcmp (&sl, &ml, sizeof (float))) << "left, sample " << n << ": " << sl << " vs " << ml;
+        ASSERT_EQ (0, std::memcmp (&sr, &mr, sizeof (float))) << "right, sample " << n;
     }
 }
