@@ -12,6 +12,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include <emmintrin.h>
 
@@ -362,7 +363,7 @@ public:
             const auto& c = *sections;
             if (isMono (x[0], state[v][0], state[v][1]))
             {
-                lanes.add (v, x[0].left, &c, y);
+                lanes.add (state[v], x[0].left, c, y);
                 if (lanes.count == 4)
                     runMonoLanes (lanes, knobs.steep);
                 continue;
@@ -454,19 +455,33 @@ private:
 
     struct MonoLanes
     {
-        int voice[4] {};
+        ChannelState* channels[4] {}; // a voice's two channels, side by side
+        const float* first[4] {};
+        const float* second[4] {};
         float x[4] {};
-        const ButterworthSections* sections[4] {};
         StereoFrame* out[4] {};
         int count = 0;
 
-        void add (int v, float input, const ButterworthSections* c, StereoFrame* y) noexcept
+        void add (ChannelState* voiceChannels, float input, const ButterworthSections& c, StereoFrame* y) noexcept
         {
-            voice[count] = v;
+            channels[count] = voiceChannels;
+            first[count] = &c.first.k;
+            second[count] = &c.second.k;
             x[count] = input;
-            sections[count] = c;
             out[count] = y;
             ++count;
+        }
+
+        // A short batch repeats its first voice in the missing lanes.
+        void pad() noexcept
+        {
+            for (int i = count; i < 4; ++i)
+            {
+                channels[i] = channels[0];
+                first[i] = first[0];
+                second[i] = second[0];
+                x[i] = x[0];
+            }
         }
     };
 
@@ -503,41 +518,39 @@ private:
     void runMonoLanes (MonoLanes& lanes, bool steep) noexcept
     {
         const int n = lanes.count;
-        int lane[4];
-        for (int i = 0; i < 4; ++i)
-            lane[i] = i < n ? i : 0;
+        if (n < 4)
+            lanes.pad();
 
-        __m128 m[4], first[4], second[4];
-        const auto stateOf = [this, &lanes, &lane] (int i) { return &state[lanes.voice[lane[i]]][0].s1; };
-        loadTransposed (stateOf (0), stateOf (1), stateOf (2), stateOf (3), m);
-        const auto firstOf = [&lanes, &lane] (int i) { return &lanes.sections[lane[i]]->first.k; };
-        loadTransposed (firstOf (0), firstOf (1), firstOf (2), firstOf (3), first);
-        const __m128 x = _mm_setr_ps (lanes.x[lane[0]], lanes.x[lane[1]], lanes.x[lane[2]], lanes.x[lane[3]]);
-
-        __m128 y = runLaneSection (x, first, m[0], m[1]);
+        __m128 m[4], c[4];
+        loadTransposed (&lanes.channels[0]->s1, &lanes.channels[1]->s1, &lanes.channels[2]->s1,
+                        &lanes.channels[3]->s1, m);
+        loadTransposed (lanes.first[0], lanes.first[1], lanes.first[2], lanes.first[3], c);
+        __m128 y = runLaneSection (_mm_loadu_ps (lanes.x), c, m[0], m[1]);
         if (steep)
         {
-            const auto secondOf = [&lanes, &lane] (int i) { return &lanes.sections[lane[i]]->second.k; };
-            loadTransposed (secondOf (0), secondOf (1), secondOf (2), secondOf (3), second);
-            y = runLaneSection (y, second, m[2], m[3]);
+            loadTransposed (lanes.second[0], lanes.second[1], lanes.second[2], lanes.second[3], c);
+            y = runLaneSection (y, c, m[2], m[3]);
         }
 
         _MM_TRANSPOSE4_PS (m[0], m[1], m[2], m[3]);
-        alignas (16) float results[4];
-        _mm_store_ps (results, y);
+        // Finite lanes: |y| <= FLT_MAX, false for infinities and NaN.
+        const __m128 magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), y);
+        const int finite = _mm_movemask_ps (_mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max())));
+        const __m128 pairs01 = _mm_unpacklo_ps (y, y), pairs23 = _mm_unpackhi_ps (y, y);
         for (int i = 0; i < n; ++i)
         {
-            auto* channels = state[lanes.voice[i]];
-            _mm_storeu_ps (&channels[0].s1, m[i]);
-            _mm_storeu_ps (&channels[1].s1, m[i]);
-            float r = results[i];
-            if (! std::isfinite (r))
+            ChannelState* channels = lanes.channels[i];
+            if ((finite & (1 << i)) == 0)
             {
                 channels[0] = {};
                 channels[1] = {};
-                r = 0.0f;
+                lanes.out[i][0] = {};
+                continue;
             }
-            lanes.out[i][0] = { r, r };
+            _mm_storeu_ps (&channels[0].s1, m[i]);
+            _mm_storeu_ps (&channels[1].s1, m[i]);
+            const __m128 pair = i < 2 ? pairs01 : pairs23;
+            _mm_storel_pi (reinterpret_cast<__m64*> (&lanes.out[i][0]), (i & 1) == 0 ? pair : _mm_movehl_ps (pair, pair));
         }
         lanes.count = 0;
     }
