@@ -5,6 +5,8 @@
 //
 //   taskset -c 3 brimvale-demo-bench [seconds]
 
+#include "modules/filter/FastTanh.h"
+#include "modules/osc/OscVoiceHelpers.h"
 #include "tools/render/DemoPatches.h"
 #include "tools/render/OfflineRender.h"
 
@@ -61,28 +63,6 @@ struct LoopVoice
     int stage = 0; // 0 attack, 1 decay, 2 sustain
 };
 
-inline float rationalTanh (float x) noexcept
-{
-    x = x < -3.0f ? -3.0f : (x > 3.0f ? 3.0f : x);
-    const float x2 = x * x;
-    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
-}
-
-inline double blepResidual (double t, double dt) noexcept
-{
-    if (t < dt)
-    {
-        const double x = t / dt;
-        return 2.0 * x - x * x - 1.0;
-    }
-    if (t > 1.0 - dt)
-    {
-        const double x = (t - 1.0) / dt;
-        return x * x + 2.0 * x + 1.0;
-    }
-    return 0.0;
-}
-
 void runLoopVoice (LoopVoice& v, float* out, int numSamples, float g, float resonance, float attackStep,
                    float decayStep, float sustain)
 {
@@ -92,9 +72,9 @@ void runLoopVoice (LoopVoice& v, float* out, int numSamples, float g, float reso
         v.phase += dt;
         if (v.phase >= 1.0)
             v.phase -= 1.0;
-        const auto saw = (float) ((2.0 * v.phase - 1.0) - blepResidual (v.phase, dt));
+        const float saw = brimvale::polyBlepSaw (v.phase, dt);
 
-        const float u = rationalTanh (saw - resonance * v.s4);
+        const float u = brimvale::fastTanh (saw - resonance * v.s4);
         v.s1 += g * (u - v.s1);
         v.s2 += g * (v.s1 - v.s2);
         v.s3 += g * (v.s2 - v.s3);
