@@ -30,7 +30,8 @@ inline double wrapPhase (double x) noexcept
 
 // sin (2 pi p) for a phase p in [0, 1), to within 1e-13: the cycle is folded
 // onto the quarter around 0 and the odd Taylor series is taken to x^17, so
-// rounded to float it matches the library sine but for a rare last bit.
+// rounded to float it matches the library sine but for a rare last bit. The
+// series is summed in pairs of terms (Estrin's scheme) for a short chain.
 inline double sineOfCycle (double p) noexcept
 {
     double q = p - 0.5; // sin (2 pi p) = -sin (2 pi q), q in [-0.5, 0.5)
@@ -39,21 +40,13 @@ inline double sineOfCycle (double p) noexcept
     else if (q < -0.25)
         q = -0.5 - q;
     const double x = 6.283185307179586 * q;
-    const double x2 = x * x;
-    const double series =
-        x
-        * (1.0
-           + x2
-                 * (-1.0 / 6.0
-                    + x2
-                          * (1.0 / 120.0
-                             + x2
-                                   * (-1.0 / 5040.0
-                                      + x2
-                                            * (1.0 / 362880.0
-                                               + x2
-                                                     * (-1.0 / 39916800.0
-                                                        + x2 * (1.0 / 6227020800.0 + x2 * (-1.0 / 1307674368000.0 + x2 * (1.0 / 355687428096000.0)))))))));
+    const double x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
+    const double p01 = 1.0 - x2 * (1.0 / 6.0);
+    const double p23 = 1.0 / 120.0 - x2 * (1.0 / 5040.0);
+    const double p45 = 1.0 / 362880.0 - x2 * (1.0 / 39916800.0);
+    const double p67 = 1.0 / 6227020800.0 - x2 * (1.0 / 1307674368000.0);
+    const double low = p01 + x4 * p23, high = p45 + x4 * p67;
+    const double series = (low + x8 * (high + x8 * (1.0 / 355687428096000.0))) * x;
     return -series;
 }
 
