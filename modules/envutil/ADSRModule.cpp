@@ -77,8 +77,19 @@ public:
         double up = -1.0, down = -1.0;
         const auto attackStepOnce = [this, &up] { return up < 0.0 ? (up = attackStep()) : up; };
         const auto decayStepOnce = [this, &down, s] { return down < 0.0 ? (down = decayStep (s)) : down; };
+        // Held notes sit in their sustain: that case needs no stage switch.
+        const auto held = (float) s;
         for (int k = 0; k < count; ++k)
-            advance (voices[k], s, attackStepOnce, decayStepOnce, out + voices[k] * outStride);
+        {
+            const int v = voices[k];
+            if (stages[v] == sustain)
+            {
+                levels[v] = s;
+                out[v * outStride] = { held, held };
+                continue;
+            }
+            advance (v, s, attackStepOnce, decayStepOnce, out + v * outStride);
+        }
     }
 
     void noteOn (int v, int, bool) override
