@@ -99,7 +99,7 @@ struct alignas (16) poly_lane_int
     __m128i value;
     poly_lane_int() : value (_mm_setzero_si128()) {}
     poly_lane_int (__m128i v) : value (v) {}
-    poly_lane_int (int v) : value (_mm_set1_epi32 (v)) {}
+    explicit poly_lane_int (int v) : value (_mm_set1_epi32 (v)) {}
     int operator[] (int lane) const
     {
         alignas (16) int32_t f[4];
