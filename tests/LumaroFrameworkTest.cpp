@@ -2,6 +2,7 @@
 // feedback nodes, clones per voice pair, operators, smoothing and modules.
 
 #include "hosted/lumaro/engine/ControlChangeQueue.h"
+#include "hosted/lumaro/engine/LightConstruction.h"
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/engine/VoiceHandler.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
@@ -559,4 +560,22 @@ TEST (LumaroControlQueue, WritesFromAnotherThreadArriveWhole)
     EXPECT_TRUE (op.isEnabled()) << "nothing changes before the block starts";
     queue.applyPending();
     EXPECT_FALSE (op.isEnabled());
+}
+
+TEST (LumaroLightConstruction, ScopedPerThreadAndClearedOnThrow)
+{
+    EXPECT_FALSE (isLightConstruction());
+    try
+    {
+        ScopedLightConstruction light;
+        EXPECT_TRUE (isLightConstruction());
+        bool otherThread = true;
+        std::thread ([&] { otherThread = isLightConstruction(); }).join();
+        EXPECT_FALSE (otherThread) << "the flag belongs to one thread";
+        throw std::runtime_error ("construction failed");
+    }
+    catch (const std::runtime_error&)
+    {
+    }
+    EXPECT_FALSE (isLightConstruction());
 }

@@ -23,7 +23,7 @@ TangentTable makeTangentTable (Shape shape)
 float TangentTable::lookup (float x) const
 {
     const float p = scale * std::clamp (std::isnan (x) ? 0.0f : x, 0.0f, 1.0f);
-    const int k = std::clamp ((int) std::nearbyint (p), 0, 2048);
+    const int k = toIndex (std::nearbyint (p), 0, 2048);
     const float f = p - (float) k;
     const float f2 = f * f, f3 = f2 * f;
     const float w0 = -0.5f * f3 + f2 - 0.5f * f;
