@@ -4,6 +4,9 @@
 #include "../TestModules.h"
 #include "../TestSupport.h"
 #include "modules/envutil/InspectorModule.h"
+#include "../LumaroTestRig.h"
+#include "hosted/lumaro/engine/ControlChangeQueue.h"
+#include "hosted/lumaro/engine/Decimator.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +302,51 @@ TEST (AudioThread, LinkedAndPublishingModulesNeitherAllocateNorFree)
     auto* inspector = dynamic_cast<InspectorModule*> (analyzer.get());
     ASSERT_NE (inspector, nullptr);
     EXPECT_GE (inspector->getResultGeneration(), 4);
+}
+
+// Lumaro's voices: notes, pedals, blocks with stealing and freeing, queued
+// control writes and a decimated block, once the graph is built.
+TEST (AudioThread, LumaroVoicesNeitherAllocateNorFree)
+{
+    LumaroTest::Rig rig;
+    brvl_lumaro::rozoz::ControlChangeQueue queue;
+    brvl_lumaro::rozoz::Decimator decimator;
+    decimator.setSampleRate (44100);
+    decimator.plug (rig.summed, 0);
+    decimator.init();
+    rig.handler.setOversampleAmount (2);
+    rig.handler.setSampleRate (44100);
+    auto play = [&] (int round) {
+        for (int i = 0; i < 40; ++i)
+            rig.handler.noteOn (30 + (i + round) % 90, 0.7f, i % 16, i % 3);
+        rig.handler.sustainOn (1);
+        for (int b = 0; b < 4; ++b)
+        {
+            queue.applyPending();
+            rig.handler.process (128);
+            decimator.process (64);
+        }
+        for (int i = 0; i < 40; ++i)
+            rig.handler.noteOff (30 + (i + round) % 90, 0.5f, 0, i % 3);
+        rig.handler.sustainOff (0, 1);
+        for (int b = 0; b < 4; ++b)
+        {
+            rig.handler.process (128);
+            decimator.process (64);
+        }
+    };
+    play (0); // the pair copies take the graph's order in their first blocks
+    for (int i = 0; i < 100; ++i)
+        queue.requestValue (&rig.polyphony, (float) (1 + i % 32));
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int round = 1; round < 6; ++round)
+            play (round);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
 }
 
 int main (int argc, char** argv)
