@@ -256,3 +256,28 @@ TEST (LumaroTables, TangentTablesAndConstants)
     EXPECT_EQ (reverbAllpassDelays()[3][3], 997);
     EXPECT_EQ (mask21Bits()[0], 2097151);
 }
+
+TEST (LumaroTables, LaneConstants)
+{
+    EXPECT_EQ (laneMaskAll().bits(), 0xf);
+    EXPECT_EQ (laneMaskLeft().bits(), 0x5);
+    EXPECT_EQ (laneMaskRight().bits(), 0xa);
+    EXPECT_EQ (laneMaskFirstVoice().bits(), 0x3);
+    EXPECT_EQ (laneMaskSecondVoice().bits(), 0xc);
+    EXPECT_EQ ((~laneMaskFirstVoice()).bits(), laneMaskSecondVoice().bits());
+    const poly_float split = stereoSplit();
+    EXPECT_EQ (split[1], -1.0f);
+    EXPECT_EQ (split[2], 1.0f);
+
+    matrix m (poly_float (1, 2, 3, 4), poly_float (5, 6, 7, 8), poly_float (9, 10, 11, 12), poly_float (13, 14, 15, 16));
+    m.transpose();
+    EXPECT_EQ (m.row0[1], 5.0f);
+    EXPECT_EQ (m.row3[0], 4.0f);
+
+    EXPECT_EQ (toIndex (std::nanf (""), 0, 8), 0);
+    EXPECT_EQ (toIndex (-INFINITY, 0, 8), 0);
+    EXPECT_EQ (toIndex (INFINITY, 0, 8), 8);
+    EXPECT_EQ (toIndex (3.9f, 0, 8), 3);
+    EXPECT_EQ (toRoundedIndex (2.5f, 0, 8), 3);
+    EXPECT_EQ (toRoundedIndex (1.0e20f, 0, 8), 8);
+}

@@ -6,9 +6,6 @@
 
 #include "hosted/lumaro/engine/VoiceHandler.h"
 
-#include <gtest/gtest.h>
-
-#include <set>
 
 namespace LumaroTest
 {
@@ -64,15 +61,5 @@ struct Rig
     }
 
     void block (int n = 64) { handler.process (n); }
-
-    void expectConsistentPool() const
-    {
-        std::set<const Voice*> seen;
-        for (int i = 0; i < handler.getActiveVoices().size(); ++i)
-            ASSERT_TRUE (seen.insert (handler.getActiveVoices()[i]).second) << "a voice is active twice";
-        ASSERT_EQ (handler.getNumActiveVoices() + handler.getNumFreeVoices(), handler.getNumVoices())
-            << "every voice is either active or free";
-        ASSERT_LE (handler.getNumPressedNotes(), VoiceHandler::kMaxKeys);
-    }
 };
 } // namespace LumaroTest

@@ -14,6 +14,20 @@ using LumaroTest::Rig;
 using LumaroTest::Gate;
 
 
+namespace
+{
+void expectConsistentPool (const Rig& rig)
+{
+    const VoiceHandler& handler = rig.handler;
+    std::set<const Voice*> seen;
+    for (int i = 0; i < handler.getActiveVoices().size(); ++i)
+        ASSERT_TRUE (seen.insert (handler.getActiveVoices()[i]).second) << "a voice is active twice";
+    ASSERT_EQ (handler.getNumActiveVoices() + handler.getNumFreeVoices(), handler.getNumVoices())
+        << "every voice is either active or free";
+    ASSERT_LE (handler.getNumPressedNotes(), VoiceHandler::kMaxKeys);
+}
+} // namespace
+
 TEST (LumaroVoiceHandler, BuildsItsPool)
 {
     Rig rig;
@@ -40,7 +54,7 @@ TEST (LumaroVoiceHandler, ThirtyThreeNotesKeepThirtyTwoVoices)
     EXPECT_FLOAT_EQ (rig.summed->buffer[0][0], 32.0f) << "the summed output holds every sounding voice";
     EXPECT_FLOAT_EQ (rig.summed->buffer[0][2], 32.0f);
     EXPECT_EQ (rig.handler.getNumActiveVoices(), 32);
-    rig.expectConsistentPool();
+    expectConsistentPool (rig);
 
     for (int note = 40; note < 73; ++note)
         rig.handler.noteOff (note, 0.5f, 0, 0);
@@ -58,7 +72,7 @@ TEST (LumaroVoiceHandler, TwoHundredNotesOnTwoChannelsCorruptNothing)
         rig.handler.noteOn (20 + i / 2, 1.0f, i % 7, i % 2);
         if (i % 10 == 9)
             rig.block();
-        rig.expectConsistentPool();
+        expectConsistentPool (rig);
     }
     EXPECT_EQ (rig.handler.getNumPressedNotes(), VoiceHandler::kMaxKeys) << "the newest keys are kept";
     const auto& keys = rig.handler.getPressedKeys();
@@ -67,12 +81,12 @@ TEST (LumaroVoiceHandler, TwoHundredNotesOnTwoChannelsCorruptNothing)
 
     for (int i = 0; i < 200; ++i)
         rig.handler.noteOff (20 + i / 2, 0.5f, 0, i % 2);
-    rig.expectConsistentPool();
+    expectConsistentPool (rig);
     for (int i = 0; i < 3; ++i)
         rig.block();
     EXPECT_EQ (rig.handler.getNumActiveVoices(), 0);
     EXPECT_EQ (rig.handler.getNumPressedNotes(), 0);
-    rig.expectConsistentPool();
+    expectConsistentPool (rig);
 }
 
 TEST (LumaroVoiceHandler, EventsFireAtTheirSample)
@@ -145,7 +159,7 @@ TEST (LumaroVoiceHandler, SustainAndAllSoundsOff)
     rig.handler.noteOn (61, 1.0f, 0, 1);
     rig.handler.allSoundsOff();
     EXPECT_EQ (rig.handler.getNumActiveVoices(), 0);
-    rig.expectConsistentPool();
+    expectConsistentPool (rig);
 }
 
 TEST (LumaroVoiceHandler, HostileTuningNeverGivesNonFinitePitch)

@@ -69,6 +69,9 @@ void ProcessorRouter::growOrderQueue (CircularQueue<Processor*>& queue)
 
 void ProcessorRouter::process (int numSamples)
 {
+    // Every buffer holds 128 samples per unit of oversampling; callers cut
+    // longer blocks, and this keeps a mistake from writing past them.
+    numSamples = std::clamp (numSamples, 0, kMaxBlock * std::max (1, state->oversampling));
     if (*globalChanges != localChanges)
         syncWithGlobalOrder();
 

@@ -645,6 +645,7 @@ void VoiceHandler::freeSilentVoices (VoicePair& pair, int n)
 
 void VoiceHandler::process (int n)
 {
+    n = std::clamp (n, 0, kMaxBlock * std::max (1, getOversampling()));
     monoRouter->process (n);
 
     const int active = activeVoices.size();
