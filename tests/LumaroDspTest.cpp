@@ -36,6 +36,29 @@ struct Feed : Processor
     }
 };
 
+// A base-rate feed, upsampled by `factor` and decimated back.
+struct RoundTrip
+{
+    Feed feed;
+    Upsampler up;
+    Decimator decimator;
+
+    explicit RoundTrip (int factor)
+    {
+        up.setSampleRate (44100);
+        up.setOversampleAmount (factor);
+        up.plug (&feed, 0);
+        decimator.setSampleRate (44100);
+        decimator.plug (up.output(), 0);
+        decimator.init();
+    }
+    void block (int n)
+    {
+        up.process (n);
+        decimator.process (n);
+    }
+};
+
 double rms (const std::vector<float>& x, size_t from)
 {
     double sum = 0.0;
@@ -50,24 +73,15 @@ std::vector<float> roundTrip (float frequency, int factor, int blocks = 200, int
     std::vector<float> signal ((size_t) (blocks * n));
     for (size_t i = 0; i < signal.size(); ++i)
         signal[i] = 0.5f * (float) std::sin (2.0 * kPi * frequency * (double) i / 44100.0);
-    Feed feed;
-    Upsampler up;
-    up.setSampleRate (44100);
-    up.setOversampleAmount (factor);
-    up.plug (&feed, 0);
-    Decimator decimator;
-    decimator.setSampleRate (44100);
-    decimator.plug (up.output(), 0);
-    decimator.init();
+    RoundTrip chain (factor);
     std::vector<float> out;
     for (int b = 0; b < blocks; ++b)
     {
-        feed.write (signal, b * n, n);
-        up.process (n);
-        decimator.process (n);
+        chain.feed.write (signal, b * n, n);
+        chain.block (n);
         for (int i = 0; i < n; ++i)
         {
-            const poly_float y = decimator.outputBuffer()[i];
+            const poly_float y = chain.decimator.outputBuffer()[i];
             EXPECT_EQ (y[0], y[2]) << "both halves carry the pair";
             out.push_back (y[0]);
         }
@@ -90,16 +104,9 @@ TEST (LumaroDecimator, StagesFollowTheRatio)
 {
     for (int factor : { 2, 8 })
     {
-        Feed feed;
-        Upsampler up;
-        up.setSampleRate (44100);
-        up.setOversampleAmount (factor);
-        up.plug (&feed, 0);
-        Decimator decimator;
-        decimator.setSampleRate (44100);
-        decimator.plug (up.output(), 0);
-        decimator.init();
-        decimator.process (16);
+        RoundTrip chain (factor);
+        chain.block (16);
+        const Decimator& decimator = chain.decimator;
         const int stages = factor == 2 ? 1 : 3;
         EXPECT_EQ (decimator.activeStages(), stages);
         for (int j = 0; j < Decimator::kMaxStages; ++j)

@@ -38,6 +38,23 @@ inline poly_float ramp (poly_float from, poly_float to, int k, int n)
     return from + (to - from) * ((float) (k + 1) / (float) n);
 }
 inline int samplesOf (const Output* out, int n) { return std::min (n, out->bufferSize); }
+
+// Adds a source block (a one-sample source holds for the whole block).
+void addSource (poly_float* out, const Output* src, int n)
+{
+    const poly_float* in = src->buffer;
+    if (src->bufferSize == 1)
+        for (int k = 0; k < n; ++k)
+            out[k] += in[0];
+    else
+        for (int k = 0; k < samplesOf (src, n); ++k)
+            out[k] += in[k];
+}
+
+bool isControlSource (const Output* src)
+{
+    return src->owner != nullptr ? src->owner->isControlRate() : src->bufferSize == 1;
+}
 } // namespace
 
 Operator::Operator (int numIns, int numOuts, bool controlRate) : Processor (numIns, numOuts, controlRate)
@@ -161,18 +178,8 @@ void VariableAdd::process (int n)
     for (int k = 0; k < n; ++k)
         out[k] = 0.0f;
     for (int i = 0; i < numInputs(); ++i)
-    {
-        if (! isConnected (i))
-            continue;
-        const Output* src = source (i);
-        const poly_float* in = src->buffer;
-        if (src->bufferSize == 1)
-            for (int k = 0; k < n; ++k)
-                out[k] += in[0];
-        else
-            for (int k = 0; k < samplesOf (src, n); ++k)
-                out[k] += in[k];
-    }
+        if (isConnected (i))
+            addSource (out, source (i), n);
 }
 
 ModulationSum::ModulationSum() : Operator (1)
@@ -185,34 +192,15 @@ void ModulationSum::process (int n)
     const poly_float old = controlSum;
     controlSum = 0.0f;
     for (int i = 1; i < numInputs(); ++i)
-    {
-        if (! isConnected (i))
-            continue;
-        const Output* src = source (i);
-        const bool controlSource = src->owner != nullptr ? src->owner->isControlRate() : src->bufferSize == 1;
-        if (controlSource)
-            controlSum += src->buffer[0];
-    }
+        if (isConnected (i) && isControlSource (source (i)))
+            controlSum += source (i)->buffer[0];
     const poly_float start = select (resetLanes (source (0)), controlSum, old);
     poly_float* out = outputBuffer();
     for (int k = 0; k < n; ++k)
         out[k] = ramp (start, controlSum, k, n);
     for (int i = 1; i < numInputs(); ++i)
-    {
-        if (! isConnected (i))
-            continue;
-        const Output* src = source (i);
-        const bool controlSource = src->owner != nullptr ? src->owner->isControlRate() : src->bufferSize == 1;
-        if (controlSource)
-            continue;
-        const poly_float* in = src->buffer;
-        if (src->bufferSize == 1)
-            for (int k = 0; k < n; ++k)
-                out[k] += in[0];
-        else
-            for (int k = 0; k < samplesOf (src, n); ++k)
-                out[k] += in[k];
-    }
+        if (isConnected (i) && ! isControlSource (source (i)))
+            addSource (out, source (i), n);
     output()->triggerValue = out[0];
 }
 

@@ -529,6 +529,19 @@ void VoiceHandler::deliverTriggers (VoicePair& pair, int n)
     for (Voice* v : pair.voices)
     {
         const poly_lane_mask mask = v->laneMask;
+        // Pressure and slide changes wait for their sample like note events.
+        auto deliverPending = [&] (int& sample, VoiceOutput which, float value) {
+            if (sample < 0)
+                return;
+            const int q = sample * factor;
+            if (q < n)
+            {
+                outputsOfVoices[which]->trigger (mask, value, poly_lane_int (q));
+                sample = -1;
+            }
+            else
+                sample -= n / factor;
+        };
         if (v->eventSample >= 0)
         {
             const int e = v->eventSample * factor;
@@ -559,28 +572,8 @@ void VoiceHandler::deliverTriggers (VoicePair& pair, int n)
             else
                 v->eventSample -= n / factor;
         }
-        if (v->aftertouchSample >= 0)
-        {
-            const int q = v->aftertouchSample * factor;
-            if (q < n)
-            {
-                outputsOfVoices[kAftertouch]->trigger (mask, v->aftertouch, poly_lane_int (q));
-                v->aftertouchSample = -1;
-            }
-            else
-                v->aftertouchSample -= n / factor;
-        }
-        if (v->slideSample >= 0)
-        {
-            const int q = v->slideSample * factor;
-            if (q < n)
-            {
-                outputsOfVoices[kSlide]->trigger (mask, v->slide, poly_lane_int (q));
-                v->slideSample = -1;
-            }
-            else
-                v->slideSample -= n / factor;
-        }
+        deliverPending (v->aftertouchSample, kAftertouch, v->aftertouch);
+        deliverPending (v->slideSample, kSlide, v->slide);
     }
 }
 
