@@ -579,3 +579,42 @@ TEST (LumaroLightConstruction, ScopedPerThreadAndClearedOnThrow)
     }
     EXPECT_FALSE (isLightConstruction());
 }
+
+TEST (LumaroModule, PolyControlsSwitchOnWhenModulatedPerVoice)
+{
+    VoiceHandler handler;
+    auto* module = new SynthModule();
+    handler.addProcessor (module);
+    handler.addSubmodule (module);
+    Output* transpose = module->makePolyControl ("osc_1_transpose", false, false);
+    ASSERT_NE (transpose, nullptr);
+    ValueSwitch* mono = handler.getMonoModulationSwitch ("osc_1_transpose");
+    ValueSwitch* poly = handler.getPolyModulationSwitch ("osc_1_transpose");
+    ASSERT_NE (mono, nullptr);
+    ASSERT_NE (poly, nullptr);
+    EXPECT_TRUE (handler.getMonoRouter()->holdsIdle (mono)) << "the mono part lives in the mono router";
+    EXPECT_TRUE (handler.getVoiceRouter()->findDirectChild (poly) != nullptr) << "the voice part lives in the voice graph";
+
+    Source lfo (0.25f, true);
+    handler.getPolyModulationDestination ("osc_1_transpose")->plugNext (&lfo);
+    handler.updateAllModulationSwitches();
+    EXPECT_EQ (poly->getValue()[0], 1.0f);
+    EXPECT_EQ (mono->getValue()[0], 1.0f) << "a per-voice connection needs the mono path too";
+}
+
+TEST (LumaroRouter, IdleReaderMovesOnlyItsSource)
+{
+    ProcessorRouter top;
+    auto* reader = new Add();
+    auto* later = new Source (1.0f);
+    auto* source = new Source (2.0f);
+    top.addProcessor (reader);
+    top.addProcessor (later);
+    top.addProcessor (source);
+    auto* idle = new Add();
+    top.holdProcessor (idle);
+    idle->plug (source, 0);
+    EXPECT_EQ (top.getGlobalOrder()[0], source);
+    EXPECT_EQ (top.getGlobalOrder().size(), 3) << "an idle processor is never ordered";
+    EXPECT_EQ (top.numIdle(), 1);
+}
