@@ -349,6 +349,52 @@ TEST (AudioThread, LumaroVoicesNeitherAllocateNorFree)
     EXPECT_EQ (audioThreadFrees.load(), 0);
 }
 
+// Connecting a source to a control's modulation sums between blocks, with
+// spare inputs made at build time, allocates nothing on the audio thread.
+TEST (AudioThread, LumaroModulationPlugNeitherAllocatesNorFrees)
+{
+    using namespace brvl_lumaro::rozoz;
+    LumaroTest::Rig rig;
+    auto* module = new SynthModule();
+    rig.handler.addProcessor (module);
+    rig.handler.addSubmodule (module);
+    module->makePolyControl ("osc_1_transpose", false, false);
+    Processor* monoSum = rig.handler.getMonoModulationDestination ("osc_1_transpose");
+    Processor* polySum = rig.handler.getPolyModulationDestination ("osc_1_transpose");
+    monoSum->reserveInputs (4);
+    polySum->reserveInputs (4);
+    auto* lfo = new cr::Value (0.5f);
+    rig.handler.getMonoRouter()->addProcessor (lfo);
+    rig.handler.init();
+    rig.handler.noteOn (60, 1.0f, 0, 0);
+    for (int b = 0; b < 3; ++b)
+        rig.handler.process (64);
+    // The copies settle their lists once (first plug at build time).
+    polySum->plugNext (lfo);
+    rig.handler.process (64);
+    polySum->disconnectSource (lfo->output());
+    rig.handler.process (64);
+
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int round = 0; round < 10; ++round)
+        {
+            polySum->plugNext (lfo);
+            monoSum->plugNext (lfo);
+            rig.handler.updateAllModulationSwitches();
+            rig.handler.process (64);
+            polySum->disconnectSource (lfo->output());
+            monoSum->disconnectSource (lfo->output());
+            rig.handler.updateAllModulationSwitches();
+            rig.handler.process (64);
+        }
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);

@@ -211,6 +211,18 @@ Input* Processor::createInput()
     return in.get();
 }
 
+void Processor::reserveInputs (int spare)
+{
+    int free = 0;
+    for (int i = std::max (0, firstPluggableInput); i < (int) inputs->size(); ++i)
+        if ((*inputs)[(size_t) i] != nullptr && (*inputs)[(size_t) i]->source == &nullOutput())
+            ++free;
+    ownedInputs.reserve (ownedInputs.size() + (size_t) std::max (0, spare - free));
+    inputs->reserve (inputs->size() + (size_t) std::max (0, spare - free));
+    for (; free < spare; ++free)
+        createInput();
+}
+
 Output* Processor::createOutput()
 {
     std::shared_ptr<Output> out;

@@ -134,6 +134,9 @@ public:
 
     Input* createInput();
     Output* createOutput();
+    // Spare unconnected inputs for plugNext, made at build time so that a
+    // later connection (a modulation) allocates nothing.
+    void reserveInputs (int spare);
 
     // Wiring (build time and between blocks). An index outside the
     // registered slots changes nothing and answers false.

@@ -232,7 +232,9 @@ void ProcessorRouter::syncWithGlobalOrder()
 
 void ProcessorRouter::cloneAddedProcessors()
 {
-    localOrder.reserve (globalOrder->room());
+    // Grows only when the order outgrew the list, so a resync allocates nothing.
+    if (localOrder.room() < globalOrder->size())
+        localOrder.reserve (globalOrder->room());
     localOrder.clear();
     const int count = globalOrder->size();
     for (int i = 0; i < count; ++i)
