@@ -15,11 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size == 0 || size > (size_t) brvl_lumaro::Tuning::kMaxFileBytes)
         return 0;
     const int kind = data[0] % 5;
-    const juce::String text = juce::String::fromUTF8 ((const char*) data + 1, (int) size - 1);
-    const juce::StringArray lines = juce::StringArray::fromLines (text);
-
     brvl_lumaro::Tuning tuning;
     juce::String error;
+    juce::StringArray lines;
+    // The same path as a file: bytes that are not text are refused first.
+    if (kind < 3 && ! brvl_lumaro::Tuning::linesFromBytes (data + 1, size - 1, lines, error))
+        return 0;
+    const std::string text ((const char*) data + 1, size - 1);
     switch (kind)
     {
         case 0: tuning.loadScalaLines (lines, error); break;
@@ -27,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         case 2: tuning.loadTunLines (lines, "fuzz", error); break;
         default:
         {
-            const auto json = nlohmann::json::parse (text.toStdString(), nullptr, false);
+            const auto json = nlohmann::json::parse (text, nullptr, false);
             if (json.is_discarded())
                 return 0;
             if (kind == 3)

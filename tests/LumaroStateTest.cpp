@@ -230,6 +230,8 @@ TEST (LumaroTuning, HostileFiles)
         { ".tun", "[Exact Tuning]\nnote 500 = 100\nnote 2 = 200\n", true }, // index out of range ignored
         { ".tun", "garbage\n[\n[]\n=\n", false },
         { ".txt", "d\n2\n100.0\n2/1\n", false },                          // not a tuning file
+        { ".kbm", "12\n0\n127\n60\n69\n440\n12\n\xf8\x88\x80\x80\x80\n", false }, // not UTF-8 text
+        { ".scl", "d\n2\n\xc3\n2/1\n", false },                           // a cut UTF-8 sequence
         { ".scl", std::string (Tuning::kMaxFileBytes + 16, '1'), false },  // too large
     };
     // A 10 MB file of degree lines.
@@ -244,7 +246,7 @@ TEST (LumaroTuning, HostileFiles)
     for (const auto& c : cases)
     {
         const juce::File file = folder.getFile().getChildFile ("case" + juce::String (index++) + c.extension);
-        ASSERT_TRUE (file.replaceWithText (c.text));
+        ASSERT_TRUE (file.replaceWithData (c.text.data(), c.text.size()));
         Tuning tuning;
         const nlohmann::json before = tuning.stateToJson();
         juce::String error;

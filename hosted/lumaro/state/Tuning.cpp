@@ -129,8 +129,30 @@ bool Tuning::readLines (const juce::File& file, juce::StringArray& lines, juce::
         error = "The tuning file is too large.";
         return false;
     }
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+    {
+        error = "The tuning file could not be read.";
+        return false;
+    }
+    return linesFromBytes (bytes.getData(), bytes.getSize(), lines, error);
+}
+
+bool Tuning::linesFromBytes (const void* data, size_t size, juce::StringArray& lines, juce::String& error)
+{
     lines.clear();
-    file.readLines (lines);
+    if (size > (size_t) kMaxFileBytes)
+    {
+        error = "The tuning file is too large.";
+        return false;
+    }
+    const auto* text = static_cast<const char*> (data);
+    if (size > 0 && ! juce::CharPointer_UTF8::isValidString (text, (int) size))
+    {
+        error = "The tuning file is not text.";
+        return false;
+    }
+    lines = juce::StringArray::fromLines (juce::String::fromUTF8 (text, (int) size));
     return true;
 }
 

@@ -45,6 +45,10 @@ public:
     bool loadTunFile (const juce::File& file, juce::String& error);
     bool loadTunLines (const juce::StringArray& lines, const juce::String& name, juce::String& error);
 
+    // The lines of a tuning file's bytes; false for a file too large or not
+    // valid UTF-8 text (JUCE's strings must never see invalid UTF-8).
+    static bool linesFromBytes (const void* data, size_t size, juce::StringArray& lines, juce::String& error);
+
     static juce::String allFileExtensions() { return "*.scl;*.kbm;*.tun"; }
     static int noteNameToMidiKey (const juce::String& text);
 
