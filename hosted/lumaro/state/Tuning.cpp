@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 namespace brvl_lumaro
 {
@@ -13,6 +15,27 @@ constexpr float kPitchLimit = 1024.0f;
 juce::String firstToken (const juce::String& line)
 {
     return juce::StringArray::fromTokens (line, " \n\r\t", "")[0];
+}
+
+// Number readers of our own: JUCE's overflow (undefined behaviour) on long
+// digit runs, which files from outside may hold. Leading digits count,
+// nothing readable gives 0, out-of-range values saturate.
+double decimalValue (const juce::String& text)
+{
+    const std::string s = text.toStdString();
+    return std::strtod (s.c_str(), nullptr);
+}
+
+long long largeIntegerValue (const juce::String& text)
+{
+    const std::string s = text.toStdString();
+    return std::strtoll (s.c_str(), nullptr, 10);
+}
+
+int integerValue (const juce::String& text)
+{
+    return (int) std::clamp (largeIntegerValue (text), (long long) std::numeric_limits<int>::min(),
+                             (long long) std::numeric_limits<int>::max());
 }
 
 bool allFinite (const std::vector<float>& values)
@@ -201,7 +224,7 @@ bool Tuning::loadScalaLines (const juce::StringArray& lines, juce::String& error
         }
         if (reading == kCount)
         {
-            count = firstToken (line).getIntValue();
+            count = integerValue (firstToken (line));
             if (count > kMaxDegrees || count < 0)
             {
                 error = "The scale has too many degrees.";
@@ -213,14 +236,14 @@ bool Tuning::loadScalaLines (const juce::StringArray& lines, juce::String& error
         const juce::String token = firstToken (line);
         float degree;
         if (token.containsChar ('.'))
-            degree = (float) (token.getDoubleValue() / 100.0);
+            degree = (float) (decimalValue (token) / 100.0);
         else
         {
             const juce::StringArray parts = juce::StringArray::fromTokens (token, "/", "");
-            const double a = parts.size() > 0 ? (double) parts[0].getLargeIntValue() : 0.0;
+            const double a = parts.size() > 0 ? (double) largeIntegerValue (parts[0]) : 0.0;
             double x = a;
             if (parts.size() == 2)
-                x = a / (double) parts[1].getLargeIntValue();
+                x = a / (double) largeIntegerValue (parts[1]);
             if (! (x > 0.0) || ! std::isfinite (x))
             {
                 error = "The scale has a ratio that is zero, negative or unreadable: " + token;
@@ -270,7 +293,7 @@ bool Tuning::loadKeyboardMapLines (const juce::StringArray& lines, const juce::S
         const juce::String token = firstToken (line);
         if (header.size() < 7)
         {
-            header.push_back (token.getDoubleValue());
+            header.push_back (decimalValue (token));
             continue;
         }
         const double mapSize = header[0];
@@ -281,7 +304,7 @@ bool Tuning::loadKeyboardMapLines (const juce::StringArray& lines, const juce::S
         }
         int degree = previous;
         if (! token.toLowerCase().startsWithChar ('x'))
-            degree = token.getIntValue();
+            degree = integerValue (token);
         if (degree < 0 || degree > degrees)
         {
             error = "The keyboard map names a degree the scale does not have.";
@@ -347,7 +370,7 @@ bool Tuning::loadTunLines (const juce::StringArray& lines, const juce::String& n
             continue;
         const int equals = line.indexOfChar ('=');
         const juce::String key = (equals < 0 ? line : line.substring (0, equals)).toLowerCase().trim();
-        const double value = (equals < 0 ? line : line.substring (equals + 1)).trim().getDoubleValue();
+        const double value = decimalValue ((equals < 0 ? line : line.substring (equals + 1)).trim());
         if (key == "basefreq")
         {
             baseFrequency = value;
@@ -356,7 +379,7 @@ bool Tuning::loadTunLines (const juce::StringArray& lines, const juce::String& n
         const juce::StringArray words = juce::StringArray::fromTokens (key, " \t", "");
         if (words.size() < 2 || words[0] != "note")
             continue;
-        const int index = words[1].getIntValue();
+        const int index = integerValue (words[1]);
         if (index < 0 || index > 127)
             continue;
         if (! std::isfinite (value) || std::abs (value / 100.0) > kPitchLimit)
