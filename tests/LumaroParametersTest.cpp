@@ -222,4 +222,5 @@ TEST (LumaroConfig, StoreDefaultsAndWrites)
     EXPECT_EQ (LoadSave::compareVersions ("", "0.0.0"), 0);
     EXPECT_GT (LoadSave::compareVersions ("0.7.5.1", "0.7.5"), 0);
     EXPECT_LT (LoadSave::compareVersions ("1.5.4", "1.5.5"), 0);
+    EXPECT_GT (LoadSave::compareVersions ("99999999999999999999.0", "1.0.0"), 0) << "long numbers saturate";
 }

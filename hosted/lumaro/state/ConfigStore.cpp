@@ -1,5 +1,7 @@
 #include "hosted/lumaro/state/ConfigStore.h"
 
+#include "hosted/lumaro/state/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -67,7 +69,7 @@ int LoadSave::compareVersions (const juce::String& a, const juce::String& b)
     const int count = std::max ({ partsA.size(), partsB.size(), 3 });
     for (int i = 0; i < count; ++i)
     {
-        const int x = partsA[i].getIntValue(), y = partsB[i].getIntValue();
+        const int x = integerValue (partsA[i]), y = integerValue (partsB[i]);
         if (x != y)
             return x < y ? -1 : 1;
     }

@@ -1,5 +1,7 @@
 #include "hosted/lumaro/state/Tuning.h"
 
+#include "hosted/lumaro/state/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,27 +17,6 @@ constexpr float kPitchLimit = 1024.0f;
 juce::String firstToken (const juce::String& line)
 {
     return juce::StringArray::fromTokens (line, " \n\r\t", "")[0];
-}
-
-// Number readers of our own: JUCE's overflow (undefined behaviour) on long
-// digit runs, which files from outside may hold. Leading digits count,
-// nothing readable gives 0, out-of-range values saturate.
-double decimalValue (const juce::String& text)
-{
-    const std::string s = text.toStdString();
-    return std::strtod (s.c_str(), nullptr);
-}
-
-long long largeIntegerValue (const juce::String& text)
-{
-    const std::string s = text.toStdString();
-    return std::strtoll (s.c_str(), nullptr, 10);
-}
-
-int integerValue (const juce::String& text)
-{
-    return (int) std::clamp (largeIntegerValue (text), (long long) std::numeric_limits<int>::min(),
-                             (long long) std::numeric_limits<int>::max());
 }
 
 bool allFinite (const std::vector<float>& values)
