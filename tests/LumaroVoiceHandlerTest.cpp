@@ -178,3 +178,21 @@ TEST (LumaroVoiceHandler, HostileTuningNeverGivesNonFinitePitch)
         ASSERT_TRUE (std::isfinite (rig.handler.getLastActiveNote())) << note;
     }
 }
+
+TEST (LumaroVoiceHandler, SlideAndPressureFireOnce)
+{
+    Rig rig;
+    rig.handler.noteOn (60, 1.0f, 0, 2);
+    rig.block();
+    rig.handler.setSlide (0.75f, 3, 2);
+    rig.handler.setAftertouch (0.25f, 0, 5); // another channel: no event here
+    rig.block();
+    cr::Output* slide = rig.handler.voiceOutput (VoiceHandler::kSlide);
+    ASSERT_TRUE (slide->triggerMask.lane (0));
+    EXPECT_EQ (slide->triggerOffset[0], 3);
+    EXPECT_EQ (slide->buffer[0][0], 0.75f);
+    EXPECT_FALSE (rig.handler.voiceOutput (VoiceHandler::kAftertouch)->triggerMask.any());
+    rig.block();
+    EXPECT_FALSE (slide->triggerMask.any()) << "a change fires once";
+    EXPECT_EQ (slide->buffer[0][0], 0.75f) << "the value stays";
+}

@@ -460,28 +460,26 @@ void VoiceHandler::setPerNoteBend (float value, int channel)
             activeVoices[i]->pitchBend = perNoteBend[ch];
 }
 
-void VoiceHandler::setAftertouch (float value, int sample, int channel)
+void VoiceHandler::setHeldVoicesValue (float* perChannel, float Voice::*field, int Voice::*pending, float value, int sample, int channel)
 {
     const int ch = channelIndex (channel);
-    pressure[ch] = std::isfinite (value) ? value : 0.0f;
+    perChannel[ch] = std::isfinite (value) ? value : 0.0f;
     for (int i = 0; i < activeVoices.size(); ++i)
         if (activeVoices[i]->channel == ch && activeVoices[i]->keyState == Voice::kHeld)
         {
-            activeVoices[i]->aftertouch = pressure[ch];
-            activeVoices[i]->aftertouchSample = std::max (0, sample);
+            activeVoices[i]->*field = perChannel[ch];
+            activeVoices[i]->*pending = std::max (0, sample);
         }
+}
+
+void VoiceHandler::setAftertouch (float value, int sample, int channel)
+{
+    setHeldVoicesValue (pressure, &Voice::aftertouch, &Voice::aftertouchSample, value, sample, channel);
 }
 
 void VoiceHandler::setSlide (float value, int sample, int channel)
 {
-    const int ch = channelIndex (channel);
-    slideValue[ch] = std::isfinite (value) ? value : 0.0f;
-    for (int i = 0; i < activeVoices.size(); ++i)
-        if (activeVoices[i]->channel == ch && activeVoices[i]->keyState == Voice::kHeld)
-        {
-            activeVoices[i]->slide = slideValue[ch];
-            activeVoices[i]->slideSample = std::max (0, sample);
-        }
+    setHeldVoicesValue (slideValue, &Voice::slide, &Voice::slideSample, value, sample, channel);
 }
 
 void VoiceHandler::setPolyphonicAftertouch (int note, float value, int sample, int channel)

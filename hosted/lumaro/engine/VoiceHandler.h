@@ -151,6 +151,8 @@ private:
     void writeVoiceValues (VoicePair& pair);
     void freeSilentVoices (VoicePair& pair, int numSamples);
     float pitchOf (int note) const;
+    // A channel's pressure or slide: held voices take it as a pending event.
+    void setHeldVoicesValue (float* perChannel, float Voice::*field, int Voice::*pending, float value, int sample, int channel);
 
     std::unique_ptr<ProcessorRouter> voiceRouter, monoRouter;
     std::unique_ptr<cr::Output> outputsOfVoices[kNumVoiceOutputs];
