@@ -242,10 +242,11 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
         m->beginBlock();
     }
 
+    // The first module of the patch that names a range sets it.
     controllers.bendRange = 2.0f;
-    for (auto& node : graph->nodes)
+    for (int p : graph->patchOrder)
     {
-        const float range = node->module->getBendRange();
+        const float range = graph->nodes[(size_t) p]->module->getBendRange();
         if (range >= 0.0f && std::isfinite (range))
         {
             controllers.bendRange = range;

@@ -308,3 +308,46 @@ int main (int argc, char** argv)
     brimvale::test::useTemporarySettingsFolder();
     return RUN_ALL_TESTS();
 }
+
+//==============================================================================
+// The note stream and the controllers, for every registered type: notes passed
+// through transformMidi, generated notes and a controller learned while the
+// module runs never allocate.
+TEST (AudioThread, NoteStreamAndControllersDoNotAllocate)
+{
+    const auto& registry = getModuleRegistry();
+    for (const auto& entry : registry)
+    {
+        auto module = createModule (registry, entry.info.id);
+        ASSERT_NE (module, nullptr);
+        MidiControllerState controllers;
+        module->prepare (48000.0);
+        module->controllers = &controllers;
+        module->buttonPressed ("learn");
+        std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) module->getNumOutputFrames());
+        MidiNoteEvent events[160];
+
+        audioThreadAllocations = 0;
+        {
+            CountingScope counting;
+            for (int i = 0; i < 48000; ++i)
+            {
+                if (i % 3000 == 0)
+                {
+                    const int note = 40 + (i / 3000) % 30;
+                    module->transformMidi ({ note, 0.8f, (i / 3000) % 4 != 3 }, events, 16);
+                    controllers.cc[note] = (float) (i % 127) / 127.0f;
+                    controllers.bend = (float) std::sin (i * 0.001);
+                    controllers.lastTouched = note;
+                    ++controllers.changeCount;
+                }
+                module->generateMidi (48000.0, events, 160);
+                module->process (in.data(), out.data());
+            }
+            module->allNotesOff();
+            module->reset();
+        }
+        EXPECT_EQ (audioThreadAllocations.load(), 0) << entry.info.id << " allocates in the note stream";
+        module->controllers = nullptr;
+    }
+}
