@@ -1,7 +1,10 @@
 #include "engine/ModuleRegistry.h"
-#include "modules/osc/EmbeddedWaveSnapshot.h"
+#include "modules/osc/SingleCycleWave.h"
 #include "modules/osc/OscVoiceHelpers.h"
+<<<<<<< HEAD
 #include "modules/spectral/SampleFileLoading.h"
+=======
+>>>>>>> main
 
 using namespace brimvale;
 
@@ -29,7 +32,6 @@ enum DriftInput
     inEnv
 };
 
-constexpr int maxCycleFrames = 2048;
 constexpr int maxPartials = 7;
 
 ModuleInfo makeAnalogDriftInfo()
@@ -79,7 +81,7 @@ inline double exp2Small (double y) noexcept
 }
 } // namespace
 
-class AnalogDriftModule : public PerVoiceOscillator
+class AnalogDriftModule : public WithEmbeddedCycle<PerVoiceOscillator, maxCycleFrames>
 {
 public:
     AnalogDriftModule()
@@ -90,10 +92,7 @@ public:
         frequencies.invalidate();
     }
 
-    ~AnalogDriftModule() override { wave.release(); }
-
     double getReleaseSeconds() const override { return 0.02; }
-    bool hasEmbeddedSample() const override { return true; }
     double getMaxLoadSeconds() const override { return 0.5; }
 
     void beginBlock() override
@@ -134,6 +133,7 @@ public:
         velocityGain[voice] = 1.0f;
     }
 
+<<<<<<< HEAD
     void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override
     {
         // Only one cycle is ever read; the rest would only ride along in every patch and undo step.
@@ -154,6 +154,8 @@ public:
             openSampleFileChooser (*this);
     }
 
+=======
+>>>>>>> main
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
     {
         const float fadeGain = voices.headGain (voice, sampleRate);
@@ -254,30 +256,7 @@ private:
 
     float waveValue (int shape, double p) const noexcept
     {
-        switch (shape)
-        {
-            case 0: return (float) std::sin (juce::MathConstants<double>::twoPi * p);
-            case 1: return (float) (1.0 - 4.0 * std::abs (p - 0.5));
-            case 2: return (float) (2.0 * p - 1.0);
-            case 3: return p < 0.5 ? 1.0f : -1.0f;
-            case 4: return sampleValue (p);
-            default: return 0.0f;
-        }
-    }
-
-    float sampleValue (double p) const noexcept
-    {
-        const float* data = wave.getSamples();
-        const int length = wave.getLength();
-        if (data == nullptr || length <= 0)
-            return 0.0f;
-        const int n = juce::jlimit (1, maxCycleFrames, (int) getParamValue (pCycle));
-        const double x = n * p;
-        const int i = juce::jlimit (0, n - 1, (int) x);
-        const int j = (i + 1) % n;
-        const float a = i < length ? data[i] : 0.0f;
-        const float b = j < length ? data[j] : 0.0f;
-        return a + (float) (x - i) * (b - a);
+        return basicWave (shape, p, [this, p] { return wave.cycleValue ((int) getParamValue (pCycle), p); });
     }
 
     // noteToFrequency once per pitch change; every sample while a tuning master is present.
@@ -315,7 +294,6 @@ private:
     float panLeft[maxPartials] = {}, panRight[maxPartials] = {};
 
     juce::Random random { 1 };
-    EmbeddedWaveSnapshot wave;
 };
 
 BRIMVALE_REGISTER_MODULE (AnalogDriftModule, makeAnalogDriftInfo)

@@ -1,7 +1,11 @@
 #include "engine/ModuleRegistry.h"
+<<<<<<< HEAD
 #include "modules/osc/EmbeddedWaveSnapshot.h"
 #include "modules/osc/OscVoiceHelpers.h"
 #include "modules/spectral/SampleFileLoading.h"
+=======
+#include "modules/osc/SingleCycleWave.h"
+>>>>>>> main
 
 using namespace brimvale;
 
@@ -52,16 +56,13 @@ ModuleInfo makeWavetableInfo()
 }
 } // namespace
 
-class WavetableModule : public PerVoiceOscillator
+class WavetableModule : public WithEmbeddedCycle<FadedPhaseOscillator, 0>
 {
 public:
-    ~WavetableModule() override { wave.release(); }
-
-    double getReleaseSeconds() const override { return 0.02; }
-    bool hasEmbeddedSample() const override { return true; }
 
     void beginBlock() override { wave.take (*this); }
 
+<<<<<<< HEAD
     void noteOn (int voice, int note, bool retrigger) override
     {
         voices.noteOn (*this, voice, note, true);
@@ -90,6 +91,8 @@ public:
             openSampleFileChooser (*this);
     }
 
+=======
+>>>>>>> main
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
     {
         const float fadeGain = voices.headGain (voice, sampleRate);
@@ -142,10 +145,6 @@ private:
         return a + (b - a) * (float) (y - k);
     }
 
-    StandardVoices voices;
-    FrequencyCache frequencies;
-    double phase[maxVoices] = {};
-    EmbeddedWaveSnapshot wave;
 };
 
 BRIMVALE_REGISTER_MODULE (WavetableModule, makeWavetableInfo)
