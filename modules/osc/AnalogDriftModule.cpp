@@ -1,10 +1,6 @@
 #include "engine/ModuleRegistry.h"
 #include "modules/osc/SingleCycleWave.h"
 #include "modules/osc/OscVoiceHelpers.h"
-<<<<<<< HEAD
-#include "modules/spectral/SampleFileLoading.h"
-=======
->>>>>>> main
 
 using namespace brimvale;
 
@@ -133,29 +129,6 @@ public:
         velocityGain[voice] = 1.0f;
     }
 
-<<<<<<< HEAD
-    void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override
-    {
-        // Only one cycle is ever read; the rest would only ride along in every patch and undo step.
-        if (sample != nullptr && sample->getNumSamples() > maxCycleFrames)
-        {
-            auto trimmed = std::make_shared<juce::AudioBuffer<float>> (sample->getNumChannels(), maxCycleFrames);
-            for (int c = 0; c < sample->getNumChannels(); ++c)
-                trimmed->copyFrom (c, 0, *sample, c, 0, maxCycleFrames);
-            sample = std::move (trimmed);
-        }
-        SynthModule::setEmbeddedSample (std::move (sample), rate);
-        wave.collectRetired();
-    }
-
-    void buttonPressed (const juce::String& paramId) override
-    {
-        if (paramId == "loadSample")
-            openSampleFileChooser (*this);
-    }
-
-=======
->>>>>>> main
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
     {
         const float fadeGain = voices.headGain (voice, sampleRate);

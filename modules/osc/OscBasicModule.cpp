@@ -1,12 +1,6 @@
 #include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
-<<<<<<< HEAD
-#include "modules/spectral/SampleFileLoading.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
-=======
 #include "modules/osc/SingleCycleWave.h"
->>>>>>> main
 
 #include <algorithm>
 #include <cmath>
@@ -224,38 +218,6 @@ public:
 
     double getMaxLoadSeconds() const override { return 0.5; }
 
-<<<<<<< HEAD
-    void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override
-    {
-        // Only one cycle's worth is ever read; keeping more would make every
-        // patch and undo step carry the whole file.
-        if (sample != nullptr && sample->getNumSamples() > maxCycleFrames)
-        {
-            auto trimmed = std::make_shared<juce::AudioBuffer<float>> (sample->getNumChannels(), maxCycleFrames);
-            for (int c = 0; c < sample->getNumChannels(); ++c)
-                trimmed->copyFrom (c, 0, *sample, c, 0, maxCycleFrames);
-            sample = std::move (trimmed);
-        }
-
-        retired.push_back (getEmbeddedSample (nullptr));
-        SynthModule::setEmbeddedSample (std::move (sample), rate);
-
-        // Buffers only the retired list still holds are no longer in any
-        // audio-thread snapshot.
-        retired.erase (std::remove_if (retired.begin(), retired.end(),
-                                       [] (const auto& b) { return b == nullptr || b.use_count() == 1; }),
-                       retired.end());
-    }
-
-    void buttonPressed (const juce::String& paramId) override
-    {
-        if (paramId != "loadSample")
-            return;
-        openSampleFileChooser (*this);
-    }
-
-=======
->>>>>>> main
 private:
     // What every voice of one sample reads alike.
     struct Knobs

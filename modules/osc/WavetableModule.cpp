@@ -1,11 +1,5 @@
 #include "engine/ModuleRegistry.h"
-<<<<<<< HEAD
-#include "modules/osc/EmbeddedWaveSnapshot.h"
-#include "modules/osc/OscVoiceHelpers.h"
-#include "modules/spectral/SampleFileLoading.h"
-=======
 #include "modules/osc/SingleCycleWave.h"
->>>>>>> main
 
 using namespace brimvale;
 
@@ -62,37 +56,6 @@ public:
 
     void beginBlock() override { wave.take (*this); }
 
-<<<<<<< HEAD
-    void noteOn (int voice, int note, bool retrigger) override
-    {
-        voices.noteOn (*this, voice, note, true);
-        if (! retrigger)
-            phase[voice] = 0.0;
-    }
-
-    void setVelocity (int voice, float velocity) override { voices.fade.levels[voice] = finiteOr0 (velocity); }
-    void noteOff (int voice) override { voices.noteOff (*this, voice, true); }
-
-    void resetVoice (int voice) override
-    {
-        voices.resetVoice (voice, true, true);
-        phase[voice] = 0.0;
-    }
-
-    void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override
-    {
-        SynthModule::setEmbeddedSample (std::move (sample), rate);
-        wave.collectRetired();
-    }
-
-    void buttonPressed (const juce::String& paramId) override
-    {
-        if (paramId == "loadSample")
-            openSampleFileChooser (*this);
-    }
-
-=======
->>>>>>> main
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
     {
         const float fadeGain = voices.headGain (voice, sampleRate);
