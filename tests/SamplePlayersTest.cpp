@@ -213,3 +213,63 @@ TEST (MultiSample, TracksOfDifferentRatesStayAlignedAndLoopOffStops)
     EXPECT_EQ (d->getKnobValue ("playing"), 0.0f); // stopped at the end of the longest
     EXPECT_EQ (m.getPublishedPosition(), 0.0);
 }
+
+//==============================================================================
+TEST (Granulation, PassesThroughUnpreparedAndDryIsExact)
+{
+    auto unprepared = createModule (getModuleRegistry(), "fx.granulation");
+    ASSERT_NE (unprepared, nullptr);
+    StereoFrame in { 0.25f, -0.5f }, out;
+    unprepared->process (&in, &out);
+    EXPECT_EQ (out.left, 0.25f);
+    EXPECT_EQ (out.right, -0.5f);
+
+    ModuleDriver d ("fx.granulation", 48000.0);
+    d.set ("dryWet", 0.0f);
+    juce::Random noise (3);
+    for (int i = 0; i < 10000; ++i)
+    {
+        d.inputs[0] = { noise.nextFloat() - 0.5f, noise.nextFloat() - 0.5f };
+        const auto f = d.global();
+        ASSERT_EQ (f.left, d.inputs[0].left);
+        ASSERT_EQ (f.right, d.inputs[0].right);
+    }
+}
+
+TEST (Granulation, FirstGrainWaitsForAGrainOfRecordedInput)
+{
+    ModuleDriver d ("fx.granulation", 48000.0);
+    d.set ("dryWet", 100.0f);
+    d.set ("size", 80.0f);
+    d.inputs[0] = { 1.0f, 1.0f };
+    std::vector<float> y;
+    for (int i = 0; i < 48000; ++i)
+        y.push_back (d.global().left);
+    // 80 ms grains at 48 kHz: the first starts with frame 3843 (its window is 0 there).
+    EXPECT_EQ (test::peakOf (y, 0, 3843), 0.0f);
+    EXPECT_GT (test::peakOf (y, 3843, 3900), 0.0f);
+    EXPECT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v) && std::abs (v) < 8.0f; }));
+
+    // A reset empties the buffer: the wait starts again.
+    d->reset();
+    EXPECT_EQ (d.global().left, 0.0f);
+}
+
+TEST (Motefield, GrainsStepAtTheNoteRateRelativeToC4)
+{
+    for (int note : { 60, 72 })
+    {
+        ModuleDriver d ("osc.motefield", 48000.0);
+        d->setEmbeddedSample (ramp (100000, 1, 1.0f / 100000.0f), 48000.0);
+        for (auto [id, v] : { std::pair { "grains", 1.0f }, { "size", 20.0f }, { "spray", 0.0f }, { "position", 10.0f },
+                              { "grainAttack", 0.0f }, { "grainRelease", 0.0f }, { "volume", 1.0f }, { "stereo", 0.0f } })
+            d.set (id, v);
+        const auto y = playNote (d, note, 1000);
+        const double step = (y[900] - y[899]) * 100000.0;
+        EXPECT_NEAR (step, note == 60 ? 1.0 : 2.0, 0.01) << note;
+        EXPECT_NEAR (y[500], (0.1 * 99998 + 500 * step) / 100000.0, 1e-3) << note;
+    }
+
+    ModuleDriver empty ("osc.motefield", 48000.0);
+    EXPECT_EQ (test::peakOf (playNote (empty, 60, 500)), 0.0f);
+}
