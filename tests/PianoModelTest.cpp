@@ -155,3 +155,51 @@ TEST (PianoModel, CoupledModesAddUpToTheSummedWeights)
             }
         }
 }
+
+TEST (GrandPiano, BothVoicingsSoundAndStayFinite)
+{
+    for (float mode : { 0.0f, 1.0f })
+        for (int note : { 21, 40, 64, 100 })
+        {
+            ModuleDriver d ("osc.grand", rate);
+            d.set ("mode", mode);
+            d->beginBlock();
+            d->noteOn (0, note, false);
+            d->setVelocity (0, 1.0f);
+            std::vector<float> l, r;
+            for (int i = 0; i < 24000; ++i)
+            {
+                const auto f = d.voice (0);
+                l.push_back (f.left);
+                r.push_back (f.right);
+            }
+            ASSERT_TRUE (std::all_of (l.begin(), l.end(), [] (float v) { return std::isfinite (v) && std::abs (v) < 64.0f; }));
+            EXPECT_GT (rms (l, 0, 4800), 1e-4) << mode << " " << note;
+            EXPECT_NE (l, r); // the mic pair and the pans make it stereo
+        }
+}
+
+TEST (GrandPiano, PedalDownRingOutlivesTheNoteAndKeepsItsVoice)
+{
+    MidiControllerState controllers;
+    controllers.sustain = true;
+    ModuleDriver d ("osc.grand", rate);
+    d->controllers = &controllers;
+    d.set ("damper", 100.0f);
+    d->beginBlock();
+    d->noteOn (0, 48, false);
+    d->setVelocity (0, 1.0f);
+    d.runVoice (0, 24000);
+    d->noteOff (0);
+    const auto tail = d.runVoice (0, 48000);
+    // The dampers stop the string; the undamped sympathetic strings ring on.
+    EXPECT_GT (rms (tail, 40000, 48000), 1e-6);
+    EXPECT_TRUE (d->hasVoiceRelease());
+    EXPECT_TRUE (d->isVoiceStillSounding (0));
+    EXPECT_FALSE (d->isVoiceStillSounding (1));
+
+    d.set ("strings", 0.0f);
+    EXPECT_FALSE (d->isVoiceStillSounding (0));
+    d.voice (0);
+    EXPECT_LT (std::abs (d.outputs[0].left), 1e-3f);
+}

@@ -110,6 +110,81 @@ const PianoVoicingTable& getHardVoicing()
     return table;
 }
 
+namespace
+{
+// Positions 95-135 of the two grands: everything but the listed differences is shared.
+void writeGrandMiddle (VoicingWriter& w, double bank2Gain, double thumpLevel, double thumpCentre, double hammerLevel,
+                       double hammerCentre, double hammerDecay, double levelOffset)
+{
+    w.at (95, { 9, 30, 1500, 1.2 })
+        .at (99, { 52, 66.5, 78, 89.5, 104, 121, 139, 166, 196, 231 })
+        .at (109, { 0.6, 1, 0.95, 0.85, 0.75, 0.65, 0.5, 0.42, 0.35, 0.3 })
+        .at (119, { 1.3, 34, bank2Gain, 0.22, thumpLevel, thumpCentre, 0.5, 0.06, hammerLevel, hammerCentre, hammerDecay,
+                    10.5, 9, 0.04, packInt32Pair (88, 0), 0.35, levelOffset, 0.07 });
+}
+} // namespace
+
+const PianoVoicingTable& getGrandClearVoicing()
+{
+    static const PianoVoicingTable table = [] {
+        VoicingWriter w;
+        w.at (0, { 24, 36, 48, 60, 72, 84, 96 })
+            .at (7, { 0.00016, 4.7e-05, 0.00012, 0.00035, 0.00108, 0.003, 0.005 })
+            .at (14, { -10, -1, -1, -0.5, 0.5, 4, 12 })
+            .at (21, { 2.05, 1.62, 1.12, 0.64, 0.33, 0.165, 0.075 })
+            .at (28, { 0.055, 0.026, 0.011, 0.0062, 0.0045, 0.0039, 0.0035 })
+            .at (35, { 0.122, 0.122, 0.122, 0.122, 0.117, 0.11, 0.095 })
+            .at (42, { 0.36, 0.48, 0.56, 0.72, 1.35, 2.5, 4.2 })
+            .at (49, { 0.6, packInt32Pair (23, 41), -0.22, 0.22, -0.28, 0.04, 0.3 })
+            .at (56, { 0.0108, 0.0098, 0.0091, 0.0086, 0.0079, 0.0072, 0.0066 })
+            .at (63, { 24.4, 22.8, 25.2, 23.4, 24.9, 24, 25 })
+            .at (70, { 2.5, 0.4 })
+            .at (72, { 35, 70, 140, 300, 700, 1600, 4000, 10000 })
+            .at (80, { -54, -31, -36.5, -39.5, -36, -39.5, -48.5, -93 })
+            .at (88, { 9.5, 8.3, 6.7, 9, 5.8, 5.2, 13.5 });
+        writeGrandMiddle (w, 0.16, 0.36, 420, 0, 6000, 0.015, 1.2);
+        w.at (158, { 0, 300, 1 })
+            .at (161, { 21, 24, 30, 36, 42, 48, 93, 96, 108, 0 })
+            .at (171, { -1.5, -3, -3, -2, -0.5, 0, 0, -2, -7, 0 })
+            .at (181, { 85, 89, 91, 97, 101, 104 })
+            .at (187, { 0, -16, -28, -28, -14, -4 });
+        return w.table;
+    }();
+    return table;
+}
+
+const PianoVoicingTable& getGrandFeltVoicing()
+{
+    static const PianoVoicingTable table = [] {
+        VoicingWriter w;
+        w.at (0, { 21, 30, 42, 57, 72, 87, 105 })
+            .at (7, { 0.00015, 7.1e-05, 5.7e-05, 0.000248, 0.00085, 0.00236, 0.0076 })
+            .at (14, { -17, -3, -2, -1, 1.5, 4.5, 27 })
+            .at (21, { 2.1, 1.75, 1.3, 0.8, 0.38, 0.16, 0.06 })
+            .at (28, { 0.06, 0.03, 0.014, 0.0068, 0.0045, 0.0039, 0.0035 })
+            .at (35, { 0.122, 0.122, 0.122, 0.122, 0.117, 0.105, 0.09 })
+            .at (42, { 0.5, 0.38, 0.91, 1.27, 1.35, 1.25, 1.8 })
+            .at (49, { 0.6, packInt32Pair (23, 41), -0.22, 0.22, -0.28, 0.04, 0.3 })
+            .at (56, { 0.011, 0.0102, 0.0094, 0.0087, 0.00886, 0.00744, 0.00644 })
+            .at (63, { 20.9, 19.25, 20.65, 24.2, 23.5, 27.1, 24.6 })
+            .at (70, { 2.5, 0.4 })
+            .at (72, { 35, 70, 140, 300, 700, 1600, 4000, 10000 })
+            .at (80, { -49.5, -25.9, -26.9, -33.2, -46.7, -47.8, -68.3, -82.6 })
+            .at (88, { 3.5, 5.5, 1, -2.8, 7.6, 10.5, 28.8 });
+        writeGrandMiddle (w, 0.027, 0.25, 220, 0.05, 1000, 0.08, 2.7);
+        w.at (137, { 0.5, 0.5, 0.6, 0.8, 1, 1.2, 1.2 })
+            .at (144, { 0, 0, 0, 1.8, 7, 15.6, 2.2 })
+            .at (151, { -60, -60, -50, -30, -19.4, 0.8, 6.7 })
+            .at (158, { 2500, 3000, 1 })
+            .at (161, { 21, 23, 24, 30, 36, 40, 45, 93, 96, 108 })
+            .at (171, { -3, -3.5, -6, -7, -4, -2, -0.5, 0, -2, -7 })
+            .at (181, { 86, 90, 100, 108, 0, 0 })
+            .at (187, { 0, -12, -22, -22, 0, 0 });
+        return w.table;
+    }();
+    return table;
+}
+
 ModuleInfo makePianoInfo (const juce::String& id, const juce::String& name, const juce::String& ownText, int sortOrder,
                           bool listed, float afterDefault, int partialsDefault)
 {

@@ -15,6 +15,8 @@ using PianoVoicingTable = std::array<double, pianoVoicingSize>;
 const PianoVoicingTable& getFeltVoicing();
 const PianoVoicingTable& getMidVoicing();
 const PianoVoicingTable& getHardVoicing();
+const PianoVoicingTable& getGrandClearVoicing();
+const PianoVoicingTable& getGrandFeltVoicing();
 
 // The shared piano descriptor: id, name, the type's own text (the shared text
 // is appended), sort order, listed flag, "after" default and "partials"
