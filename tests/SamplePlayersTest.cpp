@@ -5,7 +5,10 @@
 #include "SignalTestSupport.h"
 
 #include "modules/physical/MultiSampleModule.h"
+#include "modules/physical/SampleLoading.h"
 #include "modules/physical/SamplerModule.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -272,4 +275,71 @@ TEST (Motefield, GrainsStepAtTheNoteRateRelativeToC4)
 
     ModuleDriver empty ("osc.motefield", 48000.0);
     EXPECT_EQ (test::peakOf (playNote (empty, 60, 500)), 0.0f);
+}
+
+//==============================================================================
+TEST (Sampler, HostileFilesLeaveTheLoadedSampleInPlace)
+{
+    juce::TemporaryFile folderFile;
+    const auto folder = folderFile.getFile();
+    folder.createDirectory();
+
+    // A canonical 44-byte header with the given fields, then `frames` of 16-bit silence.
+    auto wavFile = [] (int channels, juce::uint32 rate, int frames, juce::uint32 claimedDataBytes) {
+        juce::MemoryBlock out;
+        juce::MemoryOutputStream s (out, false);
+        const int blockAlign = channels * 2;
+        s.write ("RIFF", 4);
+        s.writeInt ((int) (36 + claimedDataBytes));
+        s.write ("WAVEfmt ", 8);
+        s.writeInt (16);
+        s.writeShort (1);
+        s.writeShort ((short) channels);
+        s.writeInt ((int) rate);
+        s.writeInt ((int) (rate * (juce::uint32) blockAlign));
+        s.writeShort ((short) blockAlign);
+        s.writeShort (16);
+        s.write ("data", 4);
+        s.writeInt ((int) claimedDataBytes);
+        for (int i = 0; i < frames * juce::jmax (channels, 1); ++i)
+            s.writeShort (0);
+        s.flush();
+        return out;
+    };
+    auto bytes = [] (const void* p, size_t n) { return juce::MemoryBlock (p, n); };
+    const auto wav = wavFile (1, 48000, 1000, 2000);
+    const auto hugeClaim = wavFile (1, 48000, 1000, 0xfffffff0u);
+    const auto zeroRate = wavFile (1, 0, 1000, 2000);
+    const auto zeroChannels = wavFile (0, 48000, 1000, 2000);
+
+    struct Case { const char* name; juce::MemoryBlock data; };
+    const Case cases[] = { { "empty.wav", {} },
+                           { "garbage.wav", bytes ("not audio at all, only text", 27) },
+                           { "truncated.wav", bytes (wav.getData(), 30) },
+                           { "zero-rate.wav", zeroRate },
+                           { "zero-channels.wav", zeroChannels },
+                           { "riff-only.flac", bytes ("fLaC\0\0\0\0", 8) } };
+
+    ModuleDriver d ("osc.sampler", 48000.0);
+    auto original = ramp (100);
+    d->setEmbeddedSample (original, 48000.0);
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+        file.replaceWithData (c.data.getData(), c.data.getSize());
+        d->setEmbeddedSample (original, 48000.0);
+        const bool loaded = physical::loadSampleInto (*d, file);
+        EXPECT_FALSE (loaded) << c.name;
+        EXPECT_EQ (d->getEmbeddedSample (nullptr), original) << c.name;
+    }
+    // A forged length loads at most the frames the bytes can hold.
+    const Case forged[] = { { "huge-claim.wav", hugeClaim }, { "header-only.wav", bytes (wav.getData(), 44) } };
+    for (const auto& c : forged)
+    {
+        const auto file = folder.getChildFile (c.name);
+        file.replaceWithData (c.data.getData(), c.data.getSize());
+        if (physical::loadSampleInto (*d, file))
+            EXPECT_LE (d->getEmbeddedSample (nullptr)->getNumSamples(), (int) c.data.getSize() / 2) << c.name;
+    }
+    folder.deleteRecursively();
 }
