@@ -203,3 +203,50 @@ TEST (GrandPiano, PedalDownRingOutlivesTheNoteAndKeepsItsVoice)
     d.voice (0);
     EXPECT_LT (std::abs (d.outputs[0].left), 1e-3f);
 }
+
+//==============================================================================
+#include "modules/physical/ResynthPianoModel.h"
+
+TEST (ResynthPiano, DataBlockIsMadeFromThePianoModelInTheStoredFormat)
+{
+    using brimvale::physical::ResynthPianoModel;
+    const auto block = brimvale::physical::buildResynthPianoData();
+    ASSERT_EQ ((int) block.getSize(), 304416);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), 4), "BRVN");
+    const auto model = brimvale::physical::loadResynthPianoModel (block.getData(), block.getSize());
+    ASSERT_TRUE (model.usable);
+    EXPECT_EQ (model.records.size(), 33u);
+    EXPECT_EQ (model.soft.size(), 13u);
+    EXPECT_EQ (model.loud.size(), 20u);
+    EXPECT_NEAR (model.times[47], 30.0f, 1e-3f);
+    EXPECT_NEAR (model.bandEdges[16], 18000.0f, 0.1f);
+    const auto& a4 = model.records[17];
+    EXPECT_EQ (a4.note, 69);
+    EXPECT_NEAR (a4.f0, 440.0f, 3.0f);
+    EXPECT_GT (a4.envelopes[0][1], a4.envelopes[0][40]); // the fundamental decays
+    EXPECT_EQ (a4.attack.size(), 2646u);
+
+    // A damaged block is not usable; nothing is read past its end.
+    EXPECT_FALSE (brimvale::physical::loadResynthPianoModel (block.getData(), 1000).usable);
+    juce::MemoryBlock wrong (block);
+    static_cast<char*> (wrong.getData())[0] = 'X';
+    EXPECT_FALSE (brimvale::physical::loadResynthPianoModel (wrong.getData(), wrong.getSize()).usable);
+}
+
+TEST (ResynthPiano, PlaysTheNoteAndReleases)
+{
+    ModuleDriver d ("osc.resynthpiano", rate);
+    d->noteOn (0, 69, false);
+    d->setVelocity (0, 0.9f);
+    const auto y = d.runVoice (0, 24000);
+    ASSERT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v) && std::abs (v) < 8.0f; }));
+    const std::vector<float> steady (y.begin() + 4800, y.end());
+    double best = 0.0, bestHz = 0.0;
+    for (double hz = 420.0; hz <= 460.0; hz += 0.5)
+        if (const double a = test::toneAmplitude (steady, hz, rate); a > best)
+            best = a, bestHz = hz;
+    EXPECT_NEAR (bestHz, 440.0, 3.0);
+    d->noteOff (0);
+    const auto tail = d.runVoice (0, 96000);
+    EXPECT_LT (rms (tail, 90000, 96000), 0.01 * rms (y, 4800, 24000) + 1e-7);
+}

@@ -72,6 +72,7 @@ struct alignas (32) PianoNote
     double detune[3] = {};
     double coupling = 0.3;
     int modesPrepared = 0;
+    cd startC[PianoModel::maxPartials];
     cd mu[PianoModel::maxPartials][3], ampL[PianoModel::maxPartials][3], ampR[PianoModel::maxPartials][3];
 
     struct Body
@@ -778,6 +779,7 @@ void PianoModel::buildOscillators (PianoNote& r) noexcept
     for (int k = 0; k < r.partials; ++k)
     {
         partialC[k] = cd (r.x[k], -(r.x[k] * r.loss[k] + r.u[k]) / r.wd[k]);
+        r.startC[k] = partialC[k];
         for (int j = 0; j < r.strings; ++j)
             add (partialC[k] * r.ampL[k][j], partialC[k] * r.ampR[k][j], -r.mu[k][j].real(), r.mu[k][j].imag());
     }
@@ -942,6 +944,74 @@ void PianoModel::renderNoises (PianoNote& r, double& left, double& right) noexce
         right += noise->level * noise->run (1, value[1]);
         noise->level *= noise->decay;
     }
+}
+
+void PianoModel::analyseNote (int note, float velocity, const float* times, int numTimes, const float* bandEdges,
+                              int numBands, int attackLength, NoteAnalysis& out)
+{
+    resetVoice (0);
+    auto& r = records[0];
+    strike (r, note, velocity, note);
+    out.f0 = r.f0;
+    out.inharmonicity = keyTable (7, note) * getParamValue (pInharm) / 100.0;
+    out.attack.assign ((size_t) attackLength, 0.0f);
+
+    // The hammer's own sound: the two noise bursts, apart from the strings.
+    PianoNote noiseOnly = r;
+    for (int i = 0; i < attackLength; ++i)
+    {
+        double l = 0.0, rr = 0.0;
+        renderNoises (noiseOnly, l, rr);
+        out.attack[(size_t) i] = (float) ((l + rr) * 0.5 * r.outputGain);
+    }
+
+    int samples = 0;
+    while (r.state == 1 && samples < (int) (sampleRate * 0.2))
+    {
+        double l = 0.0, rr = 0.0;
+        renderContact (r, l, rr);
+        ++samples;
+    }
+    const double t0 = samples / sampleRate;
+    out.partials = r.state == 2 ? juce::jmin (r.partials, 64) : 0;
+    for (int k = 0; k < out.partials; ++k)
+    {
+        for (int j = 0; j < numTimes; ++j)
+        {
+            const double t = juce::jmax (0.0, (double) times[j] - t0);
+            cd sum = 0.0;
+            for (int s = 0; s < r.strings; ++s)
+                sum += r.startC[k] * 0.5 * (r.ampL[k][s] + r.ampR[k][s]) * std::exp (cd (r.mu[k][s].real(), 0.0) * t)
+                       * std::exp (cd (0.0, r.mu[k][s].imag() - r.omega[k]) * t);
+            out.levelDb[k][j] = 20.0 * std::log10 (juce::jmax (std::abs (sum) * r.outputGain, 1e-12));
+        }
+        cd start = 0.0;
+        for (int s = 0; s < r.strings; ++s)
+            start += r.startC[k] * (r.ampL[k][s] + r.ampR[k][s]);
+        out.phase[k] = std::arg (start);
+    }
+
+    // Band powers of the decaying noise bursts, through their band-passes.
+    for (int b = 0; b < numBands; ++b)
+    {
+        const double centre = std::sqrt ((double) bandEdges[b] * bandEdges[b + 1]);
+        for (int j = 0; j < numTimes; ++j)
+        {
+            double power = 0.0;
+            for (const auto* noise : { &r.hammer, &r.thump })
+            {
+                if (! (noise->level > 0.0) || ! (noise->decay > 0.0 && noise->decay < 1.0))
+                    continue;
+                const double level = noise->level * std::pow (noise->decay, times[j] * sampleRate);
+                const double w = twoPi * centre / sampleRate;
+                const cd z = std::exp (cd (0.0, -w));
+                const cd h = (noise->b0 + noise->b2 * z * z) / (1.0 + noise->a1 * z + noise->a2 * z * z);
+                power += std::norm (h * level * r.outputGain);
+            }
+            out.noiseDb[b][j] = 10.0 * std::log10 (juce::jmax (power, 1e-20));
+        }
+    }
+    resetVoice (0);
 }
 
 } // namespace brimvale::physical

@@ -13,6 +13,7 @@
 #include "modules/osc/OscVoiceHelpers.h"
 
 #include <complex>
+#include <vector>
 #include <memory>
 
 namespace brimvale::physical
@@ -49,6 +50,22 @@ public:
     void noteOff (int voice) override;
     void resetVoice (int voice) override;
     double getReleaseSeconds() const override;
+
+    // What a struck note leaves behind for resynthesis: per partial its
+    // level in dB at the given times and its start phase, the first
+    // `attackLength` samples of its hammer and thump noise, and its pitch.
+    // Uses voice 0; the module must be prepared at the wanted rate.
+    struct NoteAnalysis
+    {
+        int partials = 0;
+        double f0 = 0.0, inharmonicity = 0.0;
+        double levelDb[64][48] = {};
+        double phase[64] = {};
+        double noiseDb[16][48] = {};
+        std::vector<float> attack;
+    };
+    void analyseNote (int note, float velocity, const float* times, int numTimes, const float* bandEdges, int numBands,
+                      int attackLength, NoteAnalysis& out);
 
     // Replaces the voicing whole (audio thread, at block start).
     void setVoicing (const double* voicingTable) noexcept;
