@@ -187,8 +187,8 @@ private:
         for (int a = 0; a < numKeys; ++a)
         {
             const int b = a + firstKey;
-            const double f0 = noteToFrequency (b) * std::pow (2.0, keyValue (14, b) / 1200.0);
-            const double inh = keyValue (7, b), h = keyValue (42, b);
+            const double f0 = noteToFrequency (b) * std::pow (2.0, keyTable (14, b) / 1200.0);
+            const double inh = keyTable (7, b), h = keyTable (42, b);
             int count = 0;
             for (int n = 1; n <= harmonics; ++n)
             {
@@ -208,23 +208,6 @@ private:
         }
         sustainSeen = -1;
         keyCountdown = 0;
-    }
-
-    // The key table lookup of the voicing at a note (the model's, without its parameters).
-    double keyValue (int position, double p) const noexcept
-    {
-        if (p <= voicing[0])
-            return voicing[position];
-        if (p >= voicing[6])
-            return voicing[position + 6];
-        for (int i = 0; i < 6; ++i)
-            if (p <= voicing[i + 1])
-            {
-                const double span = voicing[i + 1] - voicing[i];
-                const double t = span > 0.0 ? (p - voicing[i]) / span : 1.0;
-                return voicing[position + i] + (voicing[position + i + 1] - voicing[position + i]) * t;
-            }
-        return voicing[position + 6];
     }
 
     void refreshKeys() noexcept

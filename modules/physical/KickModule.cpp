@@ -44,11 +44,9 @@ public:
 
     void processVoice (int v, const StereoFrame* in, StereoFrame* out) override
     {
-        const float gain = headGain (v);
+        const float gain = voiceHead (v, in, out);
         if (gain < 0.0f)
-            return writeMono (out, 0.0f);
-        if (triggerEdge (v, in[0].left))
-            restart (v, -1);
+            return;
 
         if (amp[v] < 0.00001f && clickLeft[v] <= 0)
             return writeMono (out, 0.0f);

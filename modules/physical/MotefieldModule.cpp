@@ -2,7 +2,7 @@
 // grains from the loaded sample, pitched by the note relative to C4.
 
 #include "engine/ModuleRegistry.h"
-#include "modules/osc/EmbeddedWaveSnapshot.h"
+#include "modules/physical/SampleBlockCopy.h"
 #include "modules/osc/OscVoiceHelpers.h"
 #include "modules/physical/GrainCloud.h"
 #include "modules/physical/SampleLoading.h"
@@ -68,7 +68,7 @@ public:
                 p.store (-1.0f, std::memory_order_relaxed);
     }
 
-    ~MotefieldModule() override { wave.release(); }
+    ~MotefieldModule() override { copy.wave.release(); }
 
     int getVoiceMode() const override { return 1; }
     double getReleaseSeconds() const override { return 0.02; }
@@ -89,13 +89,7 @@ public:
 
     void beginBlock() override
     {
-        wave.take (*this);
-        if (sampleLock.tryEnter())
-        {
-            if (embeddedSample.get() == wave.getBuffer())
-                blockRate = embeddedSampleRate;
-            sampleLock.exit();
-        }
+        copy.take (*this);
     }
 
     void noteOn (int v, int note, bool) override
@@ -134,8 +128,8 @@ public:
         if (g < 0.0f)
             return;
         const double ratio = frequencies.get (v, voices.nextPitch (*this, v)) / c4Hz;
-        const auto* buffer = wave.getBuffer();
-        const int n = buffer != nullptr && buffer->getNumChannels() > 0 ? buffer->getNumSamples() : 0;
+        const auto* buffer = copy.buffer();
+        const int n = copy.length();
         if (n < 2)
             return;
 
@@ -177,11 +171,7 @@ public:
         }
 
         if (! envWired)
-        {
-            const float step = (float) ((1.0 / sampleRate) / 0.003);
-            declick[v] = gate[v] ? juce::jmin (1.0f, declick[v] + step) : juce::jmax (0.0f, declick[v] - step);
-            env = declick[v];
-        }
+            env = stepDeclick (declick[v], gate[v], sampleRate);
         const float level = getParamValue (pVolume) * velocities[v] * env * g / std::sqrt ((float) count);
         out[0].left = sumL * level;
         out[0].right = sumR * level;
@@ -190,7 +180,7 @@ public:
     void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override
     {
         SynthModule::setEmbeddedSample (std::move (sample), rate);
-        wave.collectRetired();
+        copy.wave.collectRetired();
     }
 
     void buttonPressed (const juce::String& paramId) override
@@ -203,7 +193,7 @@ public:
 
     // Card: grain positions as fractions of the sample, -1 for idle slots.
     float grainShown (int v, int k) const noexcept { return shown[v][k].load (std::memory_order_relaxed); }
-    void collectRetired() noexcept { wave.collectRetired(); }
+    void collectRetired() noexcept { copy.wave.collectRetired(); }
 
 private:
     void startGrain (int v, int n, int grainLen, double ratio) noexcept
@@ -225,14 +215,13 @@ private:
             }
             gr.attack = juce::jmax ((int) std::round (grainLen * a), 1);
             gr.release = juce::jmax ((int) std::round (grainLen * r), 1);
-            gr.step = dispersedStep (0.0f, getParamValue (pPitchDisp), random.nextFloat()) * (blockRate / sampleRate) * ratio;
+            gr.step = dispersedStep (0.0f, getParamValue (pPitchDisp), random.nextFloat()) * (copy.rate / sampleRate) * ratio;
             gr.place (getParamValue (pStereo), random.nextFloat());
             return;
         }
     }
 
-    EmbeddedWaveSnapshot wave;
-    double blockRate = 44100.0;
+    SampleBlockCopy copy;
     StandardVoices voices;
     FrequencyCache frequencies;
     Grain grains[maxVoices][grainsPerVoice];

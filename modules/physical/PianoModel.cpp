@@ -214,7 +214,7 @@ int PianoModel::getNotePartials (int v) const noexcept { return records[2 * v + 
 int PianoModel::getNoteOscillators (int v) const noexcept { return records[2 * v + currentSlot[v]].oscCount; }
 
 //==============================================================================
-double PianoModel::keyTable (int position, double p) const noexcept
+double PianoModel::keyLookup (int position, double p, bool geometric) const noexcept
 {
     const double* b = voicing;
     const double* t = voicing + position;
@@ -227,26 +227,10 @@ double PianoModel::keyTable (int position, double p) const noexcept
         {
             const double span = b[i + 1] - b[i];
             const double a = span > 0.0 ? (p - b[i]) / span : 1.0;
-            return t[i] + (t[i + 1] - t[i]) * a;
-        }
-    return t[6];
-}
-
-double PianoModel::logKeyTable (int position, double p) const noexcept
-{
-    const double* b = voicing;
-    const double* t = voicing + position;
-    auto ln = [] (double v) { return std::log (juce::jmax (v, 1e-300)); };
-    if (p <= b[0])
-        return t[0];
-    if (p >= b[6])
-        return t[6];
-    for (int i = 0; i < 6; ++i)
-        if (p <= b[i + 1])
-        {
-            const double span = b[i + 1] - b[i];
-            const double a = span > 0.0 ? (p - b[i]) / span : 1.0;
-            return std::exp (ln (t[i]) + (ln (t[i + 1]) - ln (t[i])) * a);
+            if (! geometric)
+                return t[i] + (t[i + 1] - t[i]) * a;
+            const double l0 = std::log (juce::jmax (t[i], 1e-300)), l1 = std::log (juce::jmax (t[i + 1], 1e-300));
+            return std::exp (l0 + (l1 - l0) * a);
         }
     return t[6];
 }

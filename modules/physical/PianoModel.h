@@ -84,6 +84,11 @@ public:
                                std::complex<double>* ampLeft, std::complex<double>* ampRight) noexcept;
 
 protected:
+    // Lookups in the voicing's 7-point key tables at pitch p: linear, and
+    // geometric (on the logarithms of the values).
+    double keyTable (int position, double p) const noexcept { return keyLookup (position, p, false); }
+    double logKeyTable (int position, double p) const noexcept { return keyLookup (position, p, true); }
+
     double voicing[pianoVoicingSize] = {};
 
 private:
@@ -95,8 +100,7 @@ private:
     void buildOscillators (PianoNote& r) noexcept;
     void renderNoises (PianoNote& r, double& left, double& right) noexcept;
 
-    double keyTable (int position, double p) const noexcept;
-    double logKeyTable (int position, double p) const noexcept;
+    double keyLookup (int position, double p, bool geometric) const noexcept;
     double envelopeDb (double f) const noexcept;
     double prefixTable (int breakpoints, int values, int size, double p) const noexcept;
     int voiceCount() const noexcept;

@@ -52,11 +52,9 @@ public:
 
     void processVoice (int v, const StereoFrame* in, StereoFrame* out) override
     {
-        const float gain = headGain (v);
+        const float gain = voiceHead (v, in, out);
         if (gain < 0.0f)
-            return writeMono (out, 0.0f);
-        if (triggerEdge (v, in[0].left))
-            restart (v, -1);
+            return;
 
         const int n = note[v] >= 0 ? note[v] : (int) getParamValue (pNote);
         const double f = juce::jlimit (20.0, 8000.0, frequencies.get (v, finiteOr0 (in[1].left) * 60.0 + n));

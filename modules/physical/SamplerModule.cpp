@@ -43,7 +43,7 @@ ModuleInfo makeSamplerInfo()
 }
 } // namespace
 
-SamplerModule::~SamplerModule() { wave.release(); }
+SamplerModule::~SamplerModule() { copy.wave.release(); }
 
 void SamplerModule::prepare (double newSampleRate)
 {
@@ -59,14 +59,7 @@ void SamplerModule::reset()
 
 void SamplerModule::beginBlock()
 {
-    wave.take (*this);
-    // The rate travels with the buffer it belongs to.
-    if (sampleLock.tryEnter())
-    {
-        if (embeddedSample.get() == wave.getBuffer())
-            blockRate = embeddedSampleRate;
-        sampleLock.exit();
-    }
+    copy.take (*this);
 }
 
 void SamplerModule::sectionBounds (float start, float end, int n, int& startIndex, int& endIndex) noexcept
@@ -121,8 +114,8 @@ void SamplerModule::processVoice (int v, const StereoFrame* in, StereoFrame* out
         return;
     const double ratio = frequencies.get (v, voices.nextPitch (*this, v)) / c4Hz;
 
-    const auto* buffer = wave.getBuffer();
-    const int n = buffer != nullptr && buffer->getNumChannels() > 0 ? buffer->getNumSamples() : 0;
+    const auto* buffer = copy.buffer();
+    const int n = copy.length();
     if (n < 2)
         return;
 
@@ -150,14 +143,10 @@ void SamplerModule::processVoice (int v, const StereoFrame* in, StereoFrame* out
     const float left = c0[i] + (c0[i + 1] - c0[i]) * f;
     const float right = c1[i] + (c1[i + 1] - c1[i]) * f;
 
-    pos += (1.0 / sampleRate) * blockRate * ratio * juce::jmax (0.0, (double) fm + 1.0);
+    pos += (1.0 / sampleRate) * copy.rate * ratio * juce::jmax (0.0, (double) fm + 1.0);
 
     if (! envWired)
-    {
-        const float step = (float) ((1.0 / sampleRate) / 0.003);
-        declick[v] = gate[v] ? juce::jmin (1.0f, declick[v] + step) : juce::jmax (0.0f, declick[v] - step);
-        env = declick[v];
-    }
+        env = stepDeclick (declick[v], gate[v], sampleRate);
     const float level = getParamValue (pVolume) * velocities[v] * env * g;
     out[0].left = left * level;
     out[0].right = right * level;
@@ -166,7 +155,7 @@ void SamplerModule::processVoice (int v, const StereoFrame* in, StereoFrame* out
 void SamplerModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
 {
     SynthModule::setEmbeddedSample (std::move (sample), rate);
-    wave.collectRetired();
+    copy.wave.collectRetired();
 }
 
 void SamplerModule::buttonPressed (const juce::String& paramId)

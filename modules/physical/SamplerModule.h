@@ -4,7 +4,7 @@
 // position. Its card view (SamplerWaveformDisplay) reads the module's
 // embedded sample and its Start, End and view parameters.
 
-#include "modules/osc/EmbeddedWaveSnapshot.h"
+#include "modules/physical/SampleBlockCopy.h"
 #include "modules/osc/OscVoiceHelpers.h"
 
 namespace brimvale::physical
@@ -36,14 +36,13 @@ public:
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
 
     // Message thread: frees buffers the audio thread has let go of.
-    void collectRetired() noexcept { wave.collectRetired(); }
+    void collectRetired() noexcept { copy.wave.collectRetired(); }
 
     // The played section of a sample of n frames (n >= 2).
     static void sectionBounds (float start, float end, int n, int& startIndex, int& endIndex) noexcept;
 
 private:
-    EmbeddedWaveSnapshot wave;
-    double blockRate = 44100.0;
+    SampleBlockCopy copy;
     StandardVoices voices;
     FrequencyCache frequencies;
     double position[maxVoices] = {};

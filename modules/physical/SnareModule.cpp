@@ -43,11 +43,9 @@ public:
 
     void processVoice (int v, const StereoFrame* in, StereoFrame* out) override
     {
-        const float gain = headGain (v);
+        const float gain = voiceHead (v, in, out);
         if (gain < 0.0f)
-            return writeMono (out, 0.0f);
-        if (triggerEdge (v, in[0].left))
-            restart (v, -1);
+            return;
         if (shellEnv[v] < 0.00001f && wireEnv[v] < 0.00001f)
             return writeMono (out, 0.0f);
 

@@ -86,6 +86,22 @@ protected:
         return (limiter.isMuted (voice) && g <= 0.0f) ? -1.0f : g;
     }
 
+    // The common start of a voice's sample: the limiter gain, or a negative
+    // value after writing silence when the voice is muted and silent; then
+    // the restart on a rising edge of the first input.
+    float voiceHead (int voice, const StereoFrame* in, StereoFrame* out) noexcept
+    {
+        const float gain = headGain (voice);
+        if (gain < 0.0f)
+        {
+            out[0] = {};
+            return gain;
+        }
+        if (triggerEdge (voice, in[0].left))
+            restart (voice, -1);
+        return gain;
+    }
+
     // Stores the trigger value and answers whether it rose through 0.5.
     bool triggerEdge (int voice, float value) noexcept
     {
