@@ -20,7 +20,8 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 64;
 constexpr int benchVoices = 8;
 const std::set<std::string> fullPolyphonyTypes { "osc.piano", "osc.feltpiano", "osc.midpiano", "osc.hardpiano",
-                                                 "osc.grand", "osc.motefield", "osc.sampler", "osc.spectralresynth" };
+                                                 "osc.grand", "osc.resynthpiano", "osc.motefield", "osc.sampler",
+                                                 "osc.spectralresynth" };
 
 struct Measured
 {
