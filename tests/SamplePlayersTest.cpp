@@ -5,7 +5,7 @@
 #include "SignalTestSupport.h"
 
 #include "modules/physical/MultiSampleModule.h"
-#include "modules/physical/SampleLoading.h"
+#include "modules/spectral/SampleFileLoading.h"
 #include "modules/physical/SamplerModule.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -328,7 +328,7 @@ TEST (Sampler, HostileFilesLeaveTheLoadedSampleInPlace)
         const auto file = folder.getChildFile (c.name);
         file.replaceWithData (c.data.getData(), c.data.getSize());
         d->setEmbeddedSample (original, 48000.0);
-        const bool loaded = physical::loadSampleInto (*d, file);
+        const bool loaded = loadSampleFile (*d, file).isEmpty();
         EXPECT_FALSE (loaded) << c.name;
         EXPECT_EQ (d->getEmbeddedSample (nullptr), original) << c.name;
     }
@@ -338,7 +338,7 @@ TEST (Sampler, HostileFilesLeaveTheLoadedSampleInPlace)
     {
         const auto file = folder.getChildFile (c.name);
         file.replaceWithData (c.data.getData(), c.data.getSize());
-        if (physical::loadSampleInto (*d, file))
+        if (loadSampleFile (*d, file).isEmpty())
             EXPECT_LE (d->getEmbeddedSample (nullptr)->getNumSamples(), (int) c.data.getSize() / 2) << c.name;
     }
     folder.deleteRecursively();

@@ -5,7 +5,7 @@
 #include "modules/physical/SampleBlockCopy.h"
 #include "modules/osc/OscVoiceHelpers.h"
 #include "modules/physical/GrainCloud.h"
-#include "modules/physical/SampleLoading.h"
+#include "modules/spectral/SampleFileLoading.h"
 
 #include <atomic>
 
@@ -186,7 +186,7 @@ public:
     void buttonPressed (const juce::String& paramId) override
     {
         if (paramId == "loadSample")
-            openSampleChooser (*this);
+            openSampleFileChooser (*this);
     }
 
     std::unique_ptr<juce::Component> createExtraContentComponent() override;

@@ -1,7 +1,7 @@
 #include "modules/physical/MultiSampleModule.h"
 
 #include "engine/ModuleRegistry.h"
-#include "modules/physical/SampleLoading.h"
+#include "modules/spectral/SampleFileLoading.h"
 
 #include <thread>
 
@@ -280,7 +280,7 @@ void MultiSampleModule::chooseFileForTrack (int index)
                                   if (m == nullptr || ! file.existsAsFile())
                                       return;
                                   m->loadingTrack = true;
-                                  const bool loaded = loadSampleInto (*m, file);
+                                  const bool loaded = loadSampleFile (*m, file).isEmpty();
                                   m->loadingTrack = false;
                                   if (! loaded)
                                       return;

@@ -1,7 +1,7 @@
 #include "modules/physical/SamplerModule.h"
 
 #include "engine/ModuleRegistry.h"
-#include "modules/physical/SampleLoading.h"
+#include "modules/spectral/SampleFileLoading.h"
 
 namespace brimvale::physical
 {
@@ -161,7 +161,7 @@ void SamplerModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>>
 void SamplerModule::buttonPressed (const juce::String& paramId)
 {
     if (paramId == "loadSample")
-        openSampleChooser (*this);
+        openSampleFileChooser (*this);
 }
 
 } // namespace brimvale::physical
