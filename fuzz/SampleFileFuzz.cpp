@@ -12,35 +12,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace
-{
-void writeSeed (const juce::File& folder, const juce::String& name, juce::AudioFormat& format, int channels, int bits)
-{
-    brimvale::fuzz::writeSoundSeed (folder, name, format, channels, bits, 44100.0, 500,
-                                    [] (int c, int i) { return (float) std::sin (i * 0.05 * (c + 1)); });
-}
-
-void writeSeeds (const juce::File& folder)
-{
-    folder.createDirectory();
-    juce::WavAudioFormat wav;
-    juce::AiffAudioFormat aiff;
-    juce::FlacAudioFormat flac;
-    juce::OggVorbisAudioFormat ogg;
-    writeSeed (folder, "mono8.wav", wav, 1, 8);
-    writeSeed (folder, "stereo16.wav", wav, 2, 16);
-    writeSeed (folder, "six24.wav", wav, 6, 24);
-    writeSeed (folder, "float.wav", wav, 2, 32);
-    writeSeed (folder, "mono.aiff", aiff, 1, 16);
-    writeSeed (folder, "stereo.flac", flac, 2, 16);
-    writeSeed (folder, "stereo.ogg", ogg, 2, 16);
-}
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    if (const char* folder = std::getenv ("BRIMVALE_FUZZ_WRITE_SEEDS"))
-        writeSeeds (juce::File (juce::String (folder)));
+    brimvale::fuzz::writeSoundSeedsIfAsked (44100.0, 500, [] (int c, int i) { return (float) std::sin (i * 0.05 * (c + 1)); });
     return 0;
 }
 
