@@ -4,6 +4,10 @@
 #include "../TestModules.h"
 #include "../TestSupport.h"
 #include "modules/envutil/InspectorModule.h"
+#include "modules/spectral/PartialTracking.h"
+#include "modules/spectral/ResynthAnalysis.h"
+#include "modules/spectral/ResynthRendering.h"
+#include "modules/spectral/ResynthWorker.h"
 #include "../LumaroTestRig.h"
 #include "hosted/lumaro/engine/ControlChangeQueue.h"
 #include "hosted/lumaro/engine/Decimator.h"
@@ -391,6 +395,74 @@ TEST (AudioThread, LumaroModulationPlugNeitherAllocatesNorFrees)
             rig.handler.process (64);
         }
     }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// Both resynthesis renderers, across a change of Model, and the audio thread's
+// taking of the published Model.
+TEST (AudioThread, ResynthesisRenderersDoNotAllocate)
+{
+    using namespace brimvale::spectral;
+    constexpr double rate = 48000.0;
+    juce::AudioBuffer<float> sound (2, 24000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < sound.getNumSamples(); ++i)
+            sound.setSample (c, i, 0.4f * (float) std::sin (i * 0.05) + 0.2f * (float) std::sin (i * 0.31 + c));
+
+    AnalysisSettings settings;
+    settings.log2FftSize = 14;
+    settings.sampleRate = rate;
+    float root, confidence;
+    auto bins = std::make_shared<ResynthModel>();
+    bins->id = 1;
+    bins->isBins = true;
+    bins->bins = analyseBins (settings, sound, rate, root, confidence);
+    bins->durationSeconds = bins->bins->lengthSeconds();
+
+    settings.engine = 1;
+    settings.log2FftSize = 11;
+    settings.hopDivisor = 8;
+    auto base = analysePartials (settings, sound, rate);
+    auto partials = std::make_shared<ResynthModel>();
+    partials->id = 2;
+    partials->partials = buildPartialModel (*base, {});
+    partials->durationSeconds = base->durationSeconds;
+    ASSERT_GT (partials->partials->partials.size(), 1u);
+
+    ResynthWorker worker ([] { return AnalysisSettings {}; });
+    ResynthRenderer renderer;
+    renderer.prepare();
+    std::vector<ResynthVoice> voices (4);
+    ResynthPlayParams params;
+    params.sampleRate = rate;
+    params.loopMode = ResynthPlayParams::pingPong;
+    for (auto& v : voices)
+    {
+        v.prepare();
+        v.start (7u, bins.get(), params);
+    }
+
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    float sum = 0.0f;
+    {
+        CountingScope counting;
+        for (int block = 0; block < 40; ++block)
+        {
+            auto published = worker.acquireModel();
+            const ResynthModel* model = block < 20 ? bins.get() : partials.get();
+            params.speed = block % 3 == 0 ? 1.0f : 0.7f;
+            for (int i = 0; i < 2048; ++i)
+                for (size_t v = 0; v < voices.size(); ++v)
+                {
+                    float l, r;
+                    renderer.nextSample (voices[v], model, params, 1.0f + 0.25f * (float) v, l, r);
+                    sum += l + r;
+                }
+        }
+    }
+    EXPECT_TRUE (std::isfinite (sum));
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
 }
