@@ -1,6 +1,7 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 
 #include <cmath>
+#include <emmintrin.h>
 
 namespace
 {
@@ -31,6 +32,18 @@ inline void addEdge (StereoFrame& into, const StereoFrame& f, const BrimvaleZuza
         case 4: into.left += e.trim * f.left; into.right += e.trim * f.right; break;
         default: into.left += f.left; into.right += f.right; break;
     }
+}
+
+static_assert (sizeof (StereoFrame) == 2 * sizeof (float), "a frame loads as one 64-bit pair");
+
+inline __m128 loadFrame (const StereoFrame& f) noexcept
+{
+    return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&f)));
+}
+
+inline void storeFrame (StereoFrame& f, __m128 x) noexcept
+{
+    _mm_storel_epi64 (reinterpret_cast<__m128i*> (&f), _mm_castps_si128 (x));
 }
 
 // One edge into the inputs of every listed voice (`stride` frames apart, 0
@@ -64,22 +77,35 @@ inline void addEdgeForVoices (StereoFrame* into, int stride, const int* voices, 
             break;
         case 4:
         {
-            const float trim = e.trim;
-            for (int k = 0; k < count; ++k)
+            // Both channels in the low lanes of one register: each lane is
+            // the scalar multiply and add.
+            const __m128 trim = _mm_set1_ps (e.trim);
+            if (stride == 0)
             {
-                const auto& f = source[voices[k] * step];
-                into[k * stride].left += trim * f.left;
-                into[k * stride].right += trim * f.right;
+                __m128 sum = loadFrame (*into);
+                for (int k = 0; k < count; ++k)
+                    sum = _mm_add_ps (sum, _mm_mul_ps (trim, loadFrame (source[voices[k] * step])));
+                storeFrame (*into, sum);
+                break;
             }
+            for (int k = 0; k < count; ++k)
+                storeFrame (into[k * stride],
+                            _mm_add_ps (loadFrame (into[k * stride]),
+                                        _mm_mul_ps (trim, loadFrame (source[voices[k] * step]))));
             break;
         }
         default:
-            for (int k = 0; k < count; ++k)
+            if (stride == 0)
             {
-                const auto& f = source[voices[k] * step];
-                into[k * stride].left += f.left;
-                into[k * stride].right += f.right;
+                __m128 sum = loadFrame (*into);
+                for (int k = 0; k < count; ++k)
+                    sum = _mm_add_ps (sum, loadFrame (source[voices[k] * step]));
+                storeFrame (*into, sum);
+                break;
             }
+            for (int k = 0; k < count; ++k)
+                storeFrame (into[k * stride],
+                            _mm_add_ps (loadFrame (into[k * stride]), loadFrame (source[voices[k] * step])));
             break;
     }
 }
@@ -499,16 +525,25 @@ void BrimvaleZuzaderAudioProcessor::runVoicesTogether (ProcessGraph& graph, int 
     int routed[maxVoices];
     if (graph.midiInfo[(size_t) p].cabledOnly)
     {
-        count = 0;
-        for (int k = 0; k < numActiveVoices; ++k)
+        // Usually every active voice is routed here: the list is copied only
+        // from the first voice that is not.
+        int k = 0;
+        while (k < numActiveVoices && inst.voiceMember[activeVoices[k]])
+            ++k;
+        if (k < numActiveVoices)
         {
-            const int v = activeVoices[k];
-            if (inst.voiceMember[v])
-                routed[count++] = v;
-            else
-                clearFrames (voiceBase + v * numOut, numOut);
+            std::copy_n (activeVoices, k, routed);
+            count = k;
+            for (; k < numActiveVoices; ++k)
+            {
+                const int v = activeVoices[k];
+                if (inst.voiceMember[v])
+                    routed[count++] = v;
+                else
+                    clearFrames (voiceBase + v * numOut, numOut);
+            }
+            voices = routed;
         }
-        voices = routed;
     }
 
     // Without edges every voice reads the same silent inputs (cleared, so a
