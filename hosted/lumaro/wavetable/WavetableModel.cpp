@@ -1,0 +1,573 @@
+#include "hosted/lumaro/wavetable/WavetableModel.h"
+
+#include "hosted/lumaro/engine/SampleCodes.h"
+#include "hosted/lumaro/state/ConfigStore.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace brvl_lumaro
+{
+namespace
+{
+using json = nlohmann::json;
+
+[[noreturn]] void refuse (const std::string& why) { throw std::runtime_error (why); }
+
+std::vector<uint8_t> decodeBase64 (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    if (! juce::Base64::convertFromBase64 (out, juce::String (text)))
+        refuse ("The wave data is not valid Base64.");
+    auto* bytes = static_cast<const uint8_t*> (out.getData());
+    return { bytes, bytes + out.getDataSize() };
+}
+
+std::string encodeBase64 (const void* data, size_t size)
+{
+    return juce::Base64::toBase64 (data, size).toStdString();
+}
+
+// Little-endian on every platform this builds for; the copies keep the
+// reads aligned whatever the decoded buffer is.
+template <typename T>
+std::vector<T> readLittleEndian (const std::vector<uint8_t>& bytes)
+{
+    std::vector<T> values (bytes.size() / sizeof (T));
+    if (! values.empty())
+        std::memcpy (values.data(), bytes.data(), values.size() * sizeof (T));
+    return values;
+}
+
+int readPosition (const json& data)
+{
+    const double value = data.at ("position").get<double>();
+    if (! (value >= 0.0 && value <= kMaxKeyframePosition))
+        refuse ("A keyframe lies outside the table.");
+    return (int) value;
+}
+
+const json* listAt (const json& data, const char* key)
+{
+    if (! data.is_object() || ! data.contains (key) || data[key].is_null())
+        return nullptr;
+    return &data[key];
+}
+
+json listOrNull (json list) { return list.empty() ? json() : list; }
+
+constexpr const char* kTypeNames[] = { "Wave Source", "Line Source", "Audio File Source", "Shepard Tone Source",
+                                       "Phase Shift", "Wave Window", "Frequency Filter", "Slew Limiter",
+                                       "Wave Folder", "Wave Warp" };
+constexpr int kNumTypes = 10;
+} // namespace
+
+//==============================================================================
+void WaveFrame::clear()
+{
+    pitch_ratio = 1.0f;
+    source_rate = 44100.0f;
+    samples.fill (0.0f);
+}
+
+void WaveFrame::addFrom (const WaveFrame& other)
+{
+    for (int i = 0; i < kWaveFrameSize; ++i)
+        samples[(size_t) i] += other.samples[(size_t) i];
+}
+
+void WaveFrame::multiply (float gain)
+{
+    for (auto& s : samples)
+        s *= gain;
+}
+
+void WaveFrame::removeDc()
+{
+    double sum = 0.0;
+    for (float s : samples)
+        sum += s;
+    const float mean = (float) (sum / kWaveFrameSize);
+    for (auto& s : samples)
+        s -= mean;
+}
+
+void MemoryFrameSink::setFrameCount (int count)
+{
+    frameCount = std::clamp (count, 1, kMaxWavetableFrames);
+    frames.resize ((size_t) frameCount);
+}
+
+void MemoryFrameSink::storeFrame (const WaveFrame& frame)
+{
+    if (frame.index >= 0 && frame.index < frameCount)
+        frames[(size_t) frame.index] = frame.samples;
+}
+
+void MemoryFrameSink::finishFrames (float span)
+{
+    if (span <= 0.0f)
+        return;
+    const float gain = 2.0f / span;
+    for (auto& f : frames)
+        for (auto& s : f)
+            s *= gain;
+}
+
+//==============================================================================
+float blendValueLinear (float from, float to, float t) { return from + (to - from) * t; }
+
+float blendValueSmooth (float prev, float from, float to, float next, float prevRange, float range, float nextRange,
+                        float t)
+{
+    const float d = to - from;
+    const float slopeIn = prevRange > 0.0f ? (to - prev) / (prevRange / range + 1.0f) : 0.0f;
+    const float slopeOut = nextRange > 0.0f ? (next - from) / (nextRange / range + 1.0f) : 0.0f;
+    return from + d * t + (1.0f - t) * t * ((slopeIn - d) * (1.0f - t) + (d - slopeOut) * t);
+}
+
+json WavetableKeyframe::stateToJson() const { return json { { "position", position } }; }
+
+void WavetableKeyframe::jsonToState (const json& data) { position = readPosition (data); }
+
+//==============================================================================
+WavetableKeyframe* WavetableComponent::insertKeyframe (int position)
+{
+    auto keyframe = createKeyframe();
+    keyframe->owner = this;
+    keyframe->position = position;
+    blendKeyframesAt (keyframe.get(), (float) position);
+    auto at = std::upper_bound (keyframes.begin(), keyframes.end(), position,
+                                [] (int p, const auto& k) { return p < k->position; });
+    return keyframes.insert (at, std::move (keyframe))->get();
+}
+
+void WavetableComponent::removeKeyframe (WavetableKeyframe* keyframe)
+{
+    keyframes.erase (std::remove_if (keyframes.begin(), keyframes.end(),
+                                     [keyframe] (const auto& k) { return k.get() == keyframe; }),
+                     keyframes.end());
+}
+
+void WavetableComponent::resortKeyframe (WavetableKeyframe* keyframe)
+{
+    auto it = std::find_if (keyframes.begin(), keyframes.end(),
+                            [keyframe] (const auto& k) { return k.get() == keyframe; });
+    if (it == keyframes.end())
+        return;
+    auto held = std::move (*it);
+    keyframes.erase (it);
+    auto at = std::upper_bound (keyframes.begin(), keyframes.end(), held->position,
+                                [] (int p, const auto& k) { return p < k->position; });
+    keyframes.insert (at, std::move (held));
+}
+
+int WavetableComponent::lastKeyframePosition() const
+{
+    return keyframes.empty() ? 0 : keyframes.back()->position;
+}
+
+void WavetableComponent::blendKeyframesAt (WavetableKeyframe* dest, float position) const
+{
+    const int n = (int) keyframes.size();
+    if (n == 0)
+        return;
+    const int p = (int) position;
+    int i = 0;
+    while (i < n && keyframes[(size_t) i]->position <= p)
+        ++i;
+    const auto* from = keyframes[(size_t) std::clamp (i - 1, 0, n - 1)].get();
+    if (i - 1 < 0 || i - 1 >= n - 1 || interpolation_style == 0)
+    {
+        dest->copyFrom (from);
+        return;
+    }
+    const auto* to = keyframes[(size_t) i].get();
+    const float t = (position - (float) from->position) / (float) (to->position - from->position);
+    if (interpolation_style == 1)
+        dest->linearBlend (from, to, t);
+    else if (interpolation_style == 2)
+    {
+        const auto* prev = keyframes[(size_t) (i - 2 >= 0 ? i - 2 : i)].get();
+        const auto* next = keyframes[(size_t) (i + 1 < n ? i + 1 : i - 1)].get();
+        dest->smoothBlend (prev, from, to, next, t);
+    }
+}
+
+json WavetableComponent::stateToJson() const
+{
+    json list = json::array();
+    for (const auto& k : keyframes)
+        list.push_back (k->stateToJson());
+    return json { { "keyframes", listOrNull (std::move (list)) },
+                  { "type", WavetableComponentFactory::typeName (componentType()) },
+                  { "interpolation_style", interpolation_style } };
+}
+
+void WavetableComponent::jsonToState (const json& data)
+{
+    keyframes.clear();
+    if (const json* list = listAt (data, "keyframes"))
+    {
+        if (list->size() > (size_t) kMaxWavetableFrames * 4)
+            refuse ("A component holds too many keyframes.");
+        for (const auto& element : *list)
+            insertKeyframe (readPosition (element))->jsonToState (element);
+    }
+    if (data.contains ("interpolation_style"))
+    {
+        const int style = data.at ("interpolation_style").get<int>();
+        if (style < 0 || style > 2)
+            refuse ("Unknown interpolation style.");
+        interpolation_style = style;
+    }
+}
+
+//==============================================================================
+void WaveSourceKeyframe::copyFrom (const WavetableKeyframe* other)
+{
+    frame.samples = static_cast<const WaveSourceKeyframe*> (other)->frame.samples;
+}
+
+void WaveSourceKeyframe::linearBlend (const WavetableKeyframe* from, const WavetableKeyframe* to, float t)
+{
+    const auto& a = static_cast<const WaveSourceKeyframe*> (from)->frame.samples;
+    const auto& b = static_cast<const WaveSourceKeyframe*> (to)->frame.samples;
+    for (size_t i = 0; i < (size_t) kWaveFrameSize; ++i)
+        frame.samples[i] = blendValueLinear (a[i], b[i], t);
+}
+
+void WaveSourceKeyframe::smoothBlend (const WavetableKeyframe* prev, const WavetableKeyframe* from,
+                                      const WavetableKeyframe* to, const WavetableKeyframe* next, float t)
+{
+    const auto& p = static_cast<const WaveSourceKeyframe*> (prev)->frame.samples;
+    const auto& a = static_cast<const WaveSourceKeyframe*> (from)->frame.samples;
+    const auto& b = static_cast<const WaveSourceKeyframe*> (to)->frame.samples;
+    const auto& n = static_cast<const WaveSourceKeyframe*> (next)->frame.samples;
+    const float prevRange = (float) (from->position - prev->position);
+    const float range = (float) (to->position - from->position);
+    const float nextRange = (float) (next->position - to->position);
+    for (size_t i = 0; i < (size_t) kWaveFrameSize; ++i)
+        frame.samples[i] = blendValueSmooth (p[i], a[i], b[i], n[i], prevRange, range, nextRange, t);
+}
+
+void WaveSourceKeyframe::renderInto (WaveFrame* out) { out->samples = frame.samples; }
+
+json WaveSourceKeyframe::stateToJson() const
+{
+    json data = WavetableKeyframe::stateToJson();
+    data["wave_data"] = encodeBase64 (frame.samples.data(), sizeof (float) * kWaveFrameSize);
+    return data;
+}
+
+void WaveSourceKeyframe::jsonToState (const json& data)
+{
+    WavetableKeyframe::jsonToState (data);
+    if (! data.contains ("wave_data"))
+        return;
+    const auto values = readLittleEndian<float> (decodeBase64 (data.at ("wave_data").get<std::string>()));
+    if (values.size() != (size_t) kWaveFrameSize)
+        refuse ("A wave frame does not hold 2048 samples.");
+    // One NaN would reach the normalisation and every voice.
+    for (float v : values)
+        if (! std::isfinite (v))
+            refuse ("A wave frame holds values that are not numbers.");
+    std::copy (values.begin(), values.end(), frame.samples.begin());
+}
+
+void WaveSource::render (WaveFrame* frame, float position)
+{
+    blendKeyframesAt (&blend, position);
+    blend.renderInto (frame);
+}
+
+json WaveSource::stateToJson() const
+{
+    json data = WavetableComponent::stateToJson();
+    data["interpolation"] = interpolation;
+    return data;
+}
+
+void WaveSource::jsonToState (const json& data)
+{
+    WavetableComponent::jsonToState (data);
+    if (data.contains ("interpolation"))
+        interpolation = std::clamp (data.at ("interpolation").get<int>(), 0, 1);
+}
+
+//==============================================================================
+std::unique_ptr<WavetableComponent> WavetableComponentFactory::createComponent (const std::string& name)
+{
+    for (int i = 0; i < kNumTypes; ++i)
+        if (name == kTypeNames[i])
+            return createComponentOfType (i);
+    return nullptr;
+}
+
+std::unique_ptr<WavetableComponent> WavetableComponentFactory::createComponentOfType (int type)
+{
+    // The other sources and the modifiers are added with their renderers.
+    if (type == 0 || type == 3)
+        return std::make_unique<WaveSource> (type);
+    return nullptr;
+}
+
+std::string WavetableComponentFactory::typeName (int type)
+{
+    return type >= 0 && type < kNumTypes ? kTypeNames[type] : "";
+}
+
+//==============================================================================
+void WavetableGroup::deleteComponent (int index)
+{
+    if (index >= 0 && index < numComponents())
+        components.erase (components.begin() + index);
+}
+
+void WavetableGroup::raiseComponent (int index)
+{
+    if (index > 0 && index < numComponents())
+        std::swap (components[(size_t) index], components[(size_t) index - 1]);
+}
+
+void WavetableGroup::lowerComponent (int index)
+{
+    if (index >= 0 && index < numComponents() - 1)
+        std::swap (components[(size_t) index], components[(size_t) index + 1]);
+}
+
+void WavetableGroup::addDefaultSource()
+{
+    auto source = std::make_unique<WaveSource>();
+    auto* keyframe = static_cast<WaveSourceKeyframe*> (source->insertKeyframe (0));
+    for (int i = 0; i < kWaveFrameSize; ++i)
+        keyframe->frame.samples[(size_t) ((i + kWaveFrameSize / 2) % kWaveFrameSize)] =
+            1.0f - 2.0f * ((float) i / (float) (kWaveFrameSize - 1));
+    components.push_back (std::move (source));
+}
+
+bool WavetableGroup::isShepardToneOnly() const
+{
+    return std::all_of (components.begin(), components.end(),
+                        [] (const auto& c) { return c->componentType() == 3; });
+}
+
+int WavetableGroup::endPosition() const
+{
+    int last = 0;
+    for (const auto& c : components)
+        last = std::max (last, c->componentType() == 3 ? kMaxKeyframePosition : c->lastKeyframePosition());
+    return last;
+}
+
+json WavetableGroup::stateToJson() const
+{
+    json list = json::array();
+    for (const auto& c : components)
+        list.push_back (c->stateToJson());
+    return json { { "components", listOrNull (std::move (list)) } };
+}
+
+void WavetableGroup::jsonToState (const json& data)
+{
+    components.clear();
+    const json* list = listAt (data, "components");
+    if (list == nullptr)
+        return;
+    if (list->size() > (size_t) WavetableCreator::kMaxComponentsPerGroup)
+        refuse ("A group holds too many components.");
+    for (const auto& element : *list)
+    {
+        const auto name = element.at ("type").get<std::string>();
+        auto component = WavetableComponentFactory::createComponent (name);
+        if (component == nullptr)
+            refuse ("Unknown wavetable component \"" + name + "\".");
+        component->jsonToState (element);
+        components.push_back (std::move (component));
+    }
+}
+
+//==============================================================================
+WavetableCreator::WavetableCreator (WavetableFrameSink* target) : wavetable (target) {}
+
+void WavetableCreator::deleteGroup (int index)
+{
+    if (index >= 0 && index < numGroups())
+        groups.erase (groups.begin() + index);
+}
+
+void WavetableCreator::lowerGroup (int index)
+{
+    if (index >= 0 && index < numGroups() - 1)
+        std::swap (groups[(size_t) index], groups[(size_t) index + 1]);
+}
+
+void WavetableCreator::raiseGroup (int index)
+{
+    if (index > 0 && index < numGroups())
+        std::swap (groups[(size_t) index], groups[(size_t) index - 1]);
+}
+
+void WavetableCreator::dropAllGroups()
+{
+    groups.clear();
+    full_normalize = remove_all_dc = true;
+}
+
+void WavetableCreator::loadInitGroup()
+{
+    setName ("Init");
+    auto g = std::make_unique<WavetableGroup>();
+    g->addDefaultSource();
+    groups.push_back (std::move (g));
+}
+
+void WavetableCreator::init()
+{
+    dropAllGroups();
+    loadInitGroup();
+    render();
+}
+
+float WavetableCreator::renderPosition (int position)
+{
+    combine.clear();
+    combine.index = position;
+    for (const auto& g : groups)
+    {
+        scratch.index = position;
+        for (int c = 0; c < g->numComponents(); ++c)
+            g->component (c)->render (&scratch, (float) position);
+        combine.addFrom (scratch);
+    }
+    if (groups.size() > 1)
+        combine.multiply (1.0f / (float) groups.size());
+    if (remove_all_dc)
+        combine.removeDc();
+    float lo = 0.0f, hi = 0.0f;
+    for (float s : combine.samples)
+    {
+        lo = std::min (lo, s);
+        hi = std::max (hi, s);
+    }
+    wavetable->storeFrame (combine);
+    return hi - lo;
+}
+
+void WavetableCreator::render()
+{
+    int last = 0;
+    bool shepard = ! groups.empty();
+    for (const auto& g : groups)
+    {
+        for (int c = 0; c < g->numComponents(); ++c)
+            g->component (c)->prepareForRender();
+        last = std::max (last, g->endPosition());
+        shepard = shepard && g->isShepardToneOnly();
+    }
+    last = std::clamp (last, 0, kMaxKeyframePosition);
+    wavetable->setFrameCount (last + 1);
+    wavetable->setShepardOnly (shepard);
+    float span = 0.0f;
+    for (int position = 0; position <= last; ++position)
+        span = std::max (span, renderPosition (position));
+    wavetable->setPitchRatio (scratch.pitch_ratio);
+    wavetable->setSourceRate (scratch.source_rate);
+    wavetable->finishFrames (full_normalize ? span : 0.0f);
+}
+
+void WavetableCreator::renderForExport (float* out)
+{
+    constexpr int kExportFrames = 256;
+    float peak = 1.0f;
+    for (int i = 0; i < kExportFrames; ++i)
+    {
+        const float position = (float) i * 257.0f * 0.00390625f;
+        combine.clear();
+        combine.index = scratch.index = (int) position;
+        for (const auto& g : groups)
+        {
+            for (int c = 0; c < g->numComponents(); ++c)
+                g->component (c)->render (&scratch, position);
+            combine.addFrom (scratch);
+        }
+        std::copy (combine.samples.begin(), combine.samples.end(), out + i * kWaveFrameSize);
+        for (float s : combine.samples)
+            peak = std::max (peak, std::abs (s));
+    }
+    const float gain = 1.0f / peak;
+    for (int i = 0; i < kExportFrames * kWaveFrameSize; ++i)
+        out[i] *= gain;
+}
+
+json WavetableCreator::stateToJson() const
+{
+    json list = json::array();
+    for (const auto& g : groups)
+        list.push_back (g->stateToJson());
+    return json { { "groups", listOrNull (std::move (list)) }, { "name", wavetable->name },
+                  { "author", wavetable->author }, { "version", kVersion },
+                  { "remove_all_dc", remove_all_dc }, { "full_normalize", full_normalize } };
+}
+
+bool WavetableCreator::isValidJson (const json& data)
+{
+    return data.is_object() && data.contains ("version") && data.contains ("groups") && data.contains ("name")
+           && data["groups"].is_array();
+}
+
+bool WavetableCreator::jsonToState (const json& input, std::string* error)
+{
+    try
+    {
+        if (input.is_null())
+        {
+            groups.clear();
+            full_normalize = remove_all_dc = true;
+            render();
+            return true;
+        }
+        if (! input.is_object())
+            refuse ("A wavetable must be a JSON object.");
+        if (input.contains ("num_points") && input.contains ("points") && input.contains ("powers"))
+            refuse ("Line shapes cannot be loaded as wavetables yet.");
+
+        const json data = updateJson (input);
+        std::vector<std::unique_ptr<WavetableGroup>> fresh;
+        if (const json* list = listAt (data, "groups"))
+        {
+            if (list->size() > (size_t) kMaxGroups)
+                refuse ("The wavetable holds too many groups.");
+            for (const auto& element : *list)
+            {
+                auto g = std::make_unique<WavetableGroup>();
+                g->jsonToState (element);
+                fresh.push_back (std::move (g));
+            }
+        }
+        const auto name = data.contains ("name") ? data.at ("name").get<std::string>() : std::string();
+        const auto author = data.contains ("author") ? data.at ("author").get<std::string>() : std::string();
+        const bool dc = data.contains ("remove_all_dc") ? data.at ("remove_all_dc").get<bool>() : true;
+        const bool normalize = data.contains ("full_normalize") ? data.at ("full_normalize").get<bool>() : false;
+
+        // Everything was read: only now does the model change.
+        groups = std::move (fresh);
+        wavetable->name = name;
+        wavetable->author = author;
+        remove_all_dc = dc;
+        full_normalize = normalize;
+        render();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        if (error != nullptr)
+            *error = std::string ("The wavetable could not be loaded: ") + e.what();
+        return false;
+    }
+}
+} // namespace brvl_lumaro

@@ -1,0 +1,309 @@
+// Lumaro's wavetable model: the default table, keyframe blending, the JSON
+// round trip, the upgrade of old documents and hostile documents.
+
+#include "hosted/lumaro/wavetable/WavetableModel.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace brvl_lumaro;
+using json = nlohmann::json;
+
+namespace
+{
+template <typename T>
+std::string base64Of (const std::vector<T>& values)
+{
+    return juce::Base64::toBase64 (values.data(), values.size() * sizeof (T)).toStdString();
+}
+
+template <typename T>
+std::vector<T> valuesOf (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE (juce::Base64::convertFromBase64 (out, juce::String (text)));
+    std::vector<T> values (out.getDataSize() / sizeof (T));
+    std::memcpy (values.data(), out.getData(), values.size() * sizeof (T));
+    return values;
+}
+
+std::vector<float> sineCycle (float harmonic, float level)
+{
+    std::vector<float> cycle (kWaveFrameSize);
+    for (int i = 0; i < kWaveFrameSize; ++i)
+        cycle[(size_t) i] = level * std::sin (6.2831853f * harmonic * (float) i / kWaveFrameSize);
+    return cycle;
+}
+
+json waveKeyframe (int position, const std::vector<float>& cycle)
+{
+    return { { "position", position }, { "wave_data", base64Of (cycle) } };
+}
+
+json waveDocument (json keyframes, int style = 1)
+{
+    return { { "version", "1.5.5" },
+             { "name", "Test" },
+             { "groups",
+               { { { "components",
+                     { { { "type", "Wave Source" },
+                         { "interpolation_style", style },
+                         { "keyframes", std::move (keyframes) } } } } } } } };
+}
+
+bool sameFrames (const MemoryFrameSink& a, const MemoryFrameSink& b)
+{
+    return a.frameCount == b.frameCount
+           && std::memcmp (a.frames.data(), b.frames.data(), a.frames.size() * sizeof (a.frames[0])) == 0;
+}
+} // namespace
+
+TEST (LumaroWavetableModel, InitGivesTheDescendingSaw)
+{
+    MemoryFrameSink sink;
+    WavetableCreator creator (&sink);
+    creator.init();
+    EXPECT_EQ (creator.getName(), "Init");
+    ASSERT_EQ (creator.numGroups(), 1);
+    ASSERT_EQ (sink.frameCount, 1);
+    const auto& frame = sink.frames[0];
+    EXPECT_LT (frame[0], 0.0f);
+    EXPECT_GT (frame[0], -0.001f);
+    EXPECT_NEAR (frame[1023], -1.0f, 1.0e-5f);
+    EXPECT_NEAR (frame[1024], 1.0f, 1.0e-5f);
+    EXPECT_GT (frame[2047], 0.0f);
+    for (int i = 1025; i < 2048; ++i)
+        ASSERT_LT (frame[(size_t) i], frame[(size_t) i - 1]);
+}
+
+TEST (LumaroWavetableModel, KeyframesBlendAsPlaced)
+{
+    MemoryFrameSink sink;
+    WavetableCreator creator (&sink);
+    // Stored out of order: the load sorts them.
+    const json document = waveDocument ({ waveKeyframe (20, std::vector<float> (kWaveFrameSize, 0.5f)),
+                                          waveKeyframe (10, std::vector<float> (kWaveFrameSize, -0.5f)) });
+    ASSERT_TRUE (creator.jsonToState (document));
+    auto* source = creator.group (0)->component (0);
+    ASSERT_EQ (source->numKeyframes(), 2);
+    EXPECT_EQ (source->keyframe (0)->position, 10);
+    EXPECT_EQ (sink.frameCount, 21);
+
+    WaveSourceKeyframe dest;
+    source->blendKeyframesAt (&dest, 10.75f);
+    EXPECT_NEAR (dest.frame.samples[7], -0.5f + 0.075f, 1.0e-6f);
+    source->blendKeyframesAt (&dest, 3.0f);
+    EXPECT_EQ (dest.frame.samples[7], -0.5f);
+    source->blendKeyframesAt (&dest, 200.0f);
+    EXPECT_EQ (dest.frame.samples[7], 0.5f);
+    source->interpolation_style = 0;
+    source->blendKeyframesAt (&dest, 19.9f);
+    EXPECT_EQ (dest.frame.samples[7], -0.5f);
+
+    // The smooth blend has zero slope at both ends of a single segment.
+    EXPECT_FLOAT_EQ (blendValueSmooth (1.0f, 0.0f, 1.0f, 0.0f, -10.0f, 10.0f, -10.0f, 0.5f), 0.5f);
+}
+
+TEST (LumaroWavetableModel, SaveThenLoadGivesTheSameTextAndFrames)
+{
+    MemoryFrameSink first;
+    WavetableCreator creator (&first);
+    creator.init();
+    auto group = std::make_unique<WavetableGroup>();
+    auto source = WavetableComponentFactory::createComponentOfType (0);
+    source->interpolation_style = 2;
+    for (int position : { 0, 100, 256 })
+    {
+        auto* k = static_cast<WaveSourceKeyframe*> (source->insertKeyframe (position));
+        const auto cycle = sineCycle (1.0f + (float) position / 50.0f, 0.3f + (float) position / 400.0f);
+        std::copy (cycle.begin(), cycle.end(), k->frame.samples.begin());
+    }
+    group->addComponent (std::move (source));
+    creator.addGroup (std::move (group));
+    creator.setFullNormalize (false);
+    creator.render();
+    const std::string saved = creator.stateToJson().dump();
+
+    MemoryFrameSink second;
+    WavetableCreator reloaded (&second);
+    ASSERT_TRUE (reloaded.jsonToState (json::parse (saved)));
+    EXPECT_EQ (reloaded.stateToJson().dump(), saved);
+    EXPECT_EQ (second.frameCount, 257);
+    EXPECT_TRUE (sameFrames (first, second));
+
+    // Empty lists are written as null and read back as empty.
+    MemoryFrameSink empty;
+    WavetableCreator none (&empty);
+    const json emptyDoc = none.stateToJson();
+    EXPECT_TRUE (emptyDoc["groups"].is_null());
+    EXPECT_FALSE (WavetableCreator::isValidJson (emptyDoc));
+    ASSERT_TRUE (none.jsonToState (emptyDoc));
+    EXPECT_EQ (none.stateToJson().dump(), emptyDoc.dump());
+    EXPECT_EQ (empty.frameCount, 1);
+}
+
+TEST (LumaroWavetableModel, OldDocumentsAreUpgraded)
+{
+    const json bare = WavetableCreator::updateJson (json::object());
+    EXPECT_TRUE (bare["groups"].is_null());
+    EXPECT_EQ (bare["remove_all_dc"], false);
+    EXPECT_EQ (bare["full_normalize"], false);
+
+    // Pre-0.3.3 numbers: 3 was the phase shift.
+    const json numbered = WavetableCreator::updateJson (
+        { { "version", "0.3.2" }, { "groups", { { { "components", { { { "type", 3 } } } } } } } });
+    EXPECT_EQ (numbered["groups"][0]["components"][0]["type"], "Phase Shift");
+
+    // 16-bit wave data becomes floats from 0.3.7 to before 0.3.9 only.
+    const std::vector<int16_t> pcm (kWaveFrameSize, 16384);
+    auto pcmDocument = [&pcm] (const char* version) {
+        return json { { "version", version },
+                      { "groups",
+                        { { { "components",
+                              { { { "type", "Wave Source" },
+                                  { "keyframes", { { { "position", 0 }, { "wave_data", base64Of (pcm) } } } } } } } } } } };
+    };
+    for (const char* version : { "0.3.8", "0.3.6", "0.3.10" })
+    {
+        SCOPED_TRACE (version);
+        const json up = WavetableCreator::updateJson (pcmDocument (version));
+        const auto text = up["groups"][0]["components"][0]["keyframes"][0]["wave_data"].get<std::string>();
+        if (std::string (version) == "0.3.8")
+        {
+            const auto floats = valuesOf<float> (text);
+            ASSERT_EQ (floats.size(), (size_t) kWaveFrameSize);
+            EXPECT_NEAR (floats[5], 0.5f, 1.0e-4f);
+        }
+        else
+            EXPECT_EQ (text, base64Of (pcm));
+    }
+
+    // Line sources gain fixed end points at the value across the wrap.
+    struct LineCase
+    {
+        std::vector<double> points;
+        float wrap;
+    };
+    for (const LineCase& c : { LineCase { { 0.0, -1.0, 1.0, 1.0 }, 0.5f }, LineCase { { 0.25, 0.0, 0.75, 1.0 }, 0.75f } })
+    {
+        const json line = WavetableCreator::updateJson (
+            { { "version", "0.7.6" },
+              { "groups",
+                { { { "components",
+                      { { { "type", "Line Source" },
+                          { "num_points", 2 },
+                          { "keyframes", { { { "position", 0 }, { "points", c.points }, { "powers", { 0.0, 0.0 } } } } } } } } } } } });
+        const json& component = line["groups"][0]["components"][0];
+        EXPECT_EQ (component["num_points"], 4);
+        const json& generator = component["keyframes"][0]["line"];
+        EXPECT_EQ (generator["num_points"], 4);
+        EXPECT_EQ (generator["name"], "Linear");
+        const auto points = generator["points"].get<std::vector<float>>();
+        ASSERT_EQ (points.size(), 8u);
+        EXPECT_FLOAT_EQ (points[1], c.wrap);
+        EXPECT_FLOAT_EQ (points[7], c.wrap);
+        EXPECT_FLOAT_EQ (points[2], (float) c.points[0]);
+        EXPECT_FLOAT_EQ (points[3], (float) c.points[1] * 0.5f + 0.5f);
+        EXPECT_EQ (points[6], 1.0f);
+    }
+
+    // A current document without the flags: DC removal stays on,
+    // normalisation goes off; an old one has both off.
+    MemoryFrameSink sink;
+    WavetableCreator creator (&sink);
+    ASSERT_TRUE (creator.jsonToState ({ { "version", "1.5.5" } }));
+    EXPECT_TRUE (creator.removeAllDc());
+    EXPECT_FALSE (creator.fullNormalize());
+    ASSERT_TRUE (creator.jsonToState (json::object()));
+    EXPECT_FALSE (creator.removeAllDc());
+}
+
+TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
+{
+    const auto cycle = sineCycle (1.0f, 0.5f);
+    auto withNaN = cycle;
+    withNaN[100] = std::numeric_limits<float>::quiet_NaN();
+    auto withInf = cycle;
+    withInf[3] = std::numeric_limits<float>::infinity();
+    json shortData = waveKeyframe (0, cycle);
+    shortData["wave_data"] = base64Of (std::vector<float> (100, 0.25f));
+    json manyGroups = waveDocument ({ waveKeyframe (0, cycle) });
+    manyGroups["groups"] = json::array();
+    for (int i = 0; i < 100000; ++i)
+        manyGroups["groups"].push_back ({ { "components", nullptr } });
+    json truncatedLater = waveDocument ({ waveKeyframe (0, cycle) });
+    truncatedLater["groups"].push_back ({ { "components", { { { "type", "Wave Source" }, { "keyframes", { { { "position", "x" } } } } } } } });
+    auto lineSource = [] (int n) {
+        return json { { "version", "0.7.0" },
+                      { "groups",
+                        { { { "components",
+                              { { { "type", "Line Source" },
+                                  { "num_points", n },
+                                  { "keyframes", { { { "position", 0 }, { "points", { 0.0, 0.0 } }, { "powers", { 0.0 } } } } } } } } } } } };
+    };
+
+    const std::vector<std::pair<const char*, json>> documents = {
+        { "position 10^6", waveDocument ({ waveKeyframe (1000000, cycle) }) },
+        { "position -1", waveDocument ({ waveKeyframe (-1, cycle) }) },
+        { "position NaN-like", waveDocument ({ { { "position", 1.0e300 } } }) },
+        { "10^5 groups", manyGroups },
+        { "num_points 500", lineSource (500) },
+        { "num_points 0", lineSource (0) },
+        { "short points", lineSource (3) },
+        { "NaN in wave_data", waveDocument ({ waveKeyframe (0, withNaN) }) },
+        { "Inf in wave_data", waveDocument ({ waveKeyframe (0, withInf) }) },
+        { "short wave_data", waveDocument ({ shortData }) },
+        { "bad Base64", waveDocument ({ { { "position", 0 }, { "wave_data", "@@@" } } }) },
+        { "style 7", waveDocument ({ waveKeyframe (0, cycle) }, 7) },
+        { "unknown type", { { "version", "1.5.5" }, { "groups", { { { "components", { { { "type", "wave source" } } } } } } } } },
+        { "missing type", { { "version", "1.5.5" }, { "groups", { { { "components", { json::object() } } } } } } },
+        { "old type 12", { { "version", "0.3.0" }, { "groups", { { { "components", { { { "type", 12 } } } } } } } } },
+        { "bad flag", { { "version", "1.5.5" }, { "remove_all_dc", "yes" } } },
+        { "array", json::array() },
+        { "number", 3 },
+        { "second group bad", truncatedLater },
+    };
+    // Window size 0 and the audio sources' other numbers are checked where
+    // the audio file source reads them.
+
+    MemoryFrameSink sink;
+    WavetableCreator creator (&sink);
+    creator.init();
+    const std::string before = creator.stateToJson().dump();
+    const MemoryFrameSink framesBefore = sink;
+    for (const auto& [label, document] : documents)
+    {
+        SCOPED_TRACE (label);
+        std::string error;
+        EXPECT_FALSE (creator.jsonToState (document, &error));
+        EXPECT_FALSE (error.empty());
+        EXPECT_EQ (creator.stateToJson().dump(), before);
+        EXPECT_TRUE (sameFrames (sink, framesBefore));
+    }
+}
+
+TEST (LumaroWavetableModel, FactoryNamesAreExact)
+{
+    EXPECT_NE (WavetableComponentFactory::createComponent ("Wave Source"), nullptr);
+    EXPECT_EQ (WavetableComponentFactory::createComponent ("wave source"), nullptr);
+    EXPECT_EQ (WavetableComponentFactory::createComponent ("Wave Source "), nullptr);
+    EXPECT_EQ (WavetableComponentFactory::typeName (10), "");
+    EXPECT_EQ (WavetableComponentFactory::typeName (-1), "");
+    EXPECT_EQ (WavetableComponentFactory::typeName (4), "Phase Shift");
+    EXPECT_EQ (WavetableComponentFactory::createComponentOfType (10), nullptr);
+
+    // A Shepard tone source reaches the end of the table from one keyframe.
+    WavetableGroup group;
+    auto shepard = WavetableComponentFactory::createComponentOfType (3);
+    shepard->insertKeyframe (0);
+    group.addComponent (std::move (shepard));
+    EXPECT_EQ (group.endPosition(), 256);
+    EXPECT_TRUE (group.isShepardToneOnly());
+    EXPECT_TRUE (WavetableGroup().isShepardToneOnly());
+    EXPECT_EQ (WavetableGroup().endPosition(), 0);
+}
