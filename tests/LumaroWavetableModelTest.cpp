@@ -230,12 +230,17 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
     withNaN[100] = std::numeric_limits<float>::quiet_NaN();
     auto withInf = cycle;
     withInf[3] = std::numeric_limits<float>::infinity();
+    auto huge = cycle;
+    huge[9] = 3.0e38f;
     json shortData = waveKeyframe (0, cycle);
     shortData["wave_data"] = base64Of (std::vector<float> (100, 0.25f));
     json manyGroups = waveDocument ({ waveKeyframe (0, cycle) });
     manyGroups["groups"] = json::array();
     for (int i = 0; i < 100000; ++i)
         manyGroups["groups"].push_back ({ { "components", nullptr } });
+    json manyComponents = { { "version", "1.5.5" }, { "groups", json::array() } };
+    for (int g = 0; g < 5; ++g)
+        manyComponents["groups"].push_back ({ { "components", json (60, { { "type", "Wave Source" } }) } });
     json truncatedLater = waveDocument ({ waveKeyframe (0, cycle) });
     truncatedLater["groups"].push_back ({ { "components", { { { "type", "Wave Source" }, { "keyframes", { { { "position", "x" } } } } } } } });
     auto lineSource = [] (int n) {
@@ -252,11 +257,13 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
         { "position -1", waveDocument ({ waveKeyframe (-1, cycle) }) },
         { "position NaN-like", waveDocument ({ { { "position", 1.0e300 } } }) },
         { "10^5 groups", manyGroups },
+        { "300 components", manyComponents },
         { "num_points 500", lineSource (500) },
         { "num_points 0", lineSource (0) },
         { "short points", lineSource (3) },
         { "NaN in wave_data", waveDocument ({ waveKeyframe (0, withNaN) }) },
         { "Inf in wave_data", waveDocument ({ waveKeyframe (0, withInf) }) },
+        { "huge value in wave_data", waveDocument ({ waveKeyframe (0, huge) }) },
         { "short wave_data", waveDocument ({ shortData }) },
         { "bad Base64", waveDocument ({ { { "position", 0 }, { "wave_data", "@@@" } } }) },
         { "style 7", waveDocument ({ waveKeyframe (0, cycle) }, 7) },

@@ -264,6 +264,8 @@ json WaveSourceKeyframe::stateToJson() const
     return data;
 }
 
+constexpr float kMaxWaveValue = 1.0e6f;
+
 void WaveSourceKeyframe::jsonToState (const json& data)
 {
     WavetableKeyframe::jsonToState (data);
@@ -272,9 +274,10 @@ void WaveSourceKeyframe::jsonToState (const json& data)
     const auto values = readLittleEndian<float> (decodeBase64 (data.at ("wave_data").get<std::string>()));
     if (values.size() != (size_t) kWaveFrameSize)
         refuse ("A wave frame does not hold 2048 samples.");
-    // One NaN would reach the normalisation and every voice.
+    // One NaN would reach the normalisation and every voice; huge values
+    // would overflow once groups are summed.
     for (float v : values)
-        if (! std::isfinite (v))
+        if (! (std::abs (v) <= kMaxWaveValue))
             refuse ("A wave frame holds values that are not numbers.");
     std::copy (values.begin(), values.end(), frame.samples.begin());
 }
@@ -542,10 +545,14 @@ bool WavetableCreator::jsonToState (const json& input, std::string* error)
         {
             if (list->size() > (size_t) kMaxGroups)
                 refuse ("The wavetable holds too many groups.");
+            int components = 0;
             for (const auto& element : *list)
             {
                 auto g = std::make_unique<WavetableGroup>();
                 g->jsonToState (element);
+                components += g->numComponents();
+                if (components > kMaxComponents)
+                    refuse ("The wavetable holds too many components.");
                 fresh.push_back (std::move (g));
             }
         }

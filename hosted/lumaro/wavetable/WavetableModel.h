@@ -184,6 +184,7 @@ public:
     // Limits on what a document may hold; the program never writes more.
     static constexpr int kMaxGroups = 128;
     static constexpr int kMaxComponentsPerGroup = 64;
+    static constexpr int kMaxComponents = 256;
     static constexpr const char* kVersion = "1.5.5";
 
     explicit WavetableCreator (WavetableFrameSink* target);
