@@ -3,6 +3,7 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/ModuleState.h"
 #include "hosting/PluginTrustList.h"
+#include "hosting/StoredPlayHead.h"
 
 #include <cstring>
 
@@ -221,32 +222,13 @@ void ExternalPluginModule::process (const StereoFrame* in, StereoFrame* out)
 
 void ExternalPluginModule::fillPlayHead() noexcept
 {
-    auto& position = ownPlayHead.position;
     if (playHead != nullptr)
         if (auto host = playHead->getPosition())
         {
-            position = *host;
-            const int n = samplesThisEngineBlock - blockLength;
-            if (auto t = position.getTimeInSamples())
-                position.setTimeInSamples (*t + n);
-            if (auto s = position.getTimeInSeconds())
-                position.setTimeInSeconds (*s + n / sampleRate);
-            if (auto ppq = position.getPpqPosition())
-                if (auto bpm = position.getBpm())
-                    position.setPpqPosition (*ppq + n / sampleRate * *bpm / 60.0);
+            ownPlayHead.position = shiftedPosition (*host, samplesThisEngineBlock - blockLength, sampleRate);
             return;
         }
-
-    juce::AudioPlayHead::PositionInfo own;
-    own.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-    const auto samples = totalSamples - blockLength;
-    own.setTimeInSamples (samples);
-    const double seconds = (double) samples / sampleRate;
-    own.setTimeInSeconds (seconds);
-    own.setPpqPosition (tempo * seconds / 60.0);
-    own.setBpm (tempo);
-    own.setIsPlaying (transport.hostPlaying);
-    position = own;
+    ownPlayHead.position = makeCountedPosition (totalSamples - blockLength, sampleRate, tempo, transport.hostPlaying);
 }
 
 void ExternalPluginModule::processPluginBlock() noexcept
@@ -268,8 +250,8 @@ void ExternalPluginModule::processPluginBlock() noexcept
         {
             fillPlayHead();
             used = juce::jmax (2, pluginChannels);
-            for (int ch = pluginInputChannels; ch < used; ++ch)
-                juce::FloatVectorOperations::clear (workBuffer.getWritePointer (ch), blockLength);
+            // The mix comes before the unused channels are cleared, or a mono
+            // plug-in would get half the left input alone.
             if (pluginInputChannels == 1)
             {
                 auto* l = workBuffer.getWritePointer (0);
@@ -277,6 +259,8 @@ void ExternalPluginModule::processPluginBlock() noexcept
                 for (int i = 0; i < blockLength; ++i)
                     l[i] = (l[i] + r[i]) * 0.5f;
             }
+            for (int ch = pluginInputChannels; ch < used; ++ch)
+                juce::FloatVectorOperations::clear (workBuffer.getWritePointer (ch), blockLength);
 
             auto& callbackLock = plugin->getCallbackLock();
             if (callbackLock.tryEnter())

@@ -14,6 +14,7 @@
 // thread is carried out there.
 
 #include "engine/SynthModule.h"
+#include "hosting/StoredPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -35,12 +36,6 @@ public:
     static constexpr int midiReserve = 2048;
 
     class PluginWindow;
-    class PlayHead : public juce::AudioPlayHead
-    {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override { return position; }
-        PositionInfo position;
-    };
 
     ExternalPluginModule();
     ~ExternalPluginModule() override;
@@ -121,7 +116,7 @@ private:
     std::unique_ptr<PluginWindow> pluginWindow;
     std::atomic<int> changeCount { 0 };
     std::atomic<int> pluginLatency { 0 };
-    PlayHead ownPlayHead;
+    StoredPlayHead ownPlayHead;
     juce::AudioBuffer<float> workBuffer;
     juce::MidiBuffer midiBuffer;
     float outputLeft[maxBlockLength] = {};

@@ -1,0 +1,215 @@
+// The "VST3 Plugin" module's block running, checked with a probe instance
+// installed in place of a VST3 plug-in: channel mapping, NaN, MIDI offsets,
+// the play head and the locks.
+
+#include "TestSupport.h"
+#include "engine/ModuleRegistry.h"
+#include "hosting/ExternalPluginModule.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using brimvale::plugins::ExternalPluginModule;
+
+namespace
+{
+struct ProbeInstance : juce::AudioPluginInstance
+{
+    explicit ProbeInstance (const BusesProperties& buses) : juce::AudioPluginInstance (buses) {}
+
+    static BusesProperties buses (int ins, int outs)
+    {
+        BusesProperties b;
+        if (ins > 0)
+            b = b.withInput ("In", juce::AudioChannelSet::canonicalChannelSet (ins), true);
+        if (outs > 0)
+            b = b.withOutput ("Out", juce::AudioChannelSet::canonicalChannelSet (outs), true);
+        return b;
+    }
+
+    void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = "Probe"; }
+    const juce::String getName() const override { return "Probe"; }
+    void prepareToPlay (double, int block) override { preparedBlock = block; }
+    void releaseResources() override {}
+    // Keeps the layout it was made with: what the module meets in plug-ins
+    // that refuse stereo.
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override { return layout == getBusesLayout(); }
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        ++blocks;
+        if (auto* head = getPlayHead())
+            if (auto pos = head->getPosition())
+                positions.push_back (*pos);
+        for (const auto meta : midi)
+            midiSeen.push_back ({ meta.samplePosition, meta.getMessage() });
+        if (buffer.getNumChannels() > 0)
+            buffer.setSample (0, 0, buffer.getSample (0, 0) + offset);
+        if (nanAt >= 0)
+            buffer.setSample (0, nanAt, std::numeric_limits<float>::quiet_NaN());
+        setLatencySamples (latency);
+    }
+    using juce::AudioPluginInstance::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    int blocks = 0, preparedBlock = 0, latency = 0, nanAt = -1;
+    float offset = 0.0f;
+    std::vector<juce::AudioPlayHead::PositionInfo> positions;
+    std::vector<std::pair<int, juce::MidiMessage>> midiSeen;
+};
+
+struct Rig
+{
+    explicit Rig (int ins = 2, int outs = 2)
+    {
+        auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+        module.reset (dynamic_cast<ExternalPluginModule*> (made.release()));
+        module->prepare (48000.0);
+        auto instance = std::make_unique<ProbeInstance> (ProbeInstance::buses (ins, outs));
+        probe = instance.get();
+        juce::PluginDescription d;
+        d.name = "Probe";
+        d.fileOrIdentifier = "/probe.vst3";
+        module->installPlugin (std::move (instance), d);
+    }
+
+    StereoFrame step (float left, float right)
+    {
+        const StereoFrame in { left, right };
+        StereoFrame out;
+        module->process (&in, &out);
+        return out;
+    }
+
+    std::unique_ptr<ExternalPluginModule> module;
+    ProbeInstance* probe = nullptr;
+};
+} // namespace
+
+TEST (ExternalPluginBlocks, MapsChannelsAndReplacesNonFiniteSamples)
+{
+    const struct
+    {
+        int ins, outs;
+        float left, right; // what comes out for an input of (0.2, 0.6)
+    } cases[] = {
+        { 2, 2, 0.2f, 0.6f },
+        { 1, 2, 0.4f, 0.0f }, // a mono input gets the mix; its second output is silent
+        { 2, 1, 0.2f, 0.2f }, // a mono output feeds both sides
+        { 0, 2, 0.0f, 0.0f }, // no input: cleared channels
+        { 2, 0, 0.0f, 0.0f }, // no output: silence
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig (c.ins, c.outs);
+        for (int i = 0; i < 32; ++i)
+            rig.step (0.2f, 0.6f);
+        const auto out = rig.step (0.0f, 0.0f);
+        EXPECT_NEAR (out.left, c.left, 1.0e-6f) << c.ins << " in, " << c.outs << " out, " << out.right;
+        EXPECT_NEAR (out.right, c.right, 1.0e-6f) << c.ins << " in, " << c.outs << " out";
+    }
+
+    Rig rig;
+    rig.probe->nanAt = 3;
+    for (int i = 0; i < 32; ++i)
+        rig.step (0.5f, 0.5f);
+    for (int i = 0; i < 32; ++i)
+    {
+        const auto out = rig.step (0.0f, 0.0f);
+        EXPECT_EQ (out.left, i == 3 ? 0.0f : 0.5f) << i;
+    }
+}
+
+TEST (ExternalPluginBlocks, MidiLandsAtItsOffsetAndResetSendsAllNotesOff)
+{
+    Rig rig;
+    for (int i = 0; i < 10; ++i)
+        rig.step (0, 0);
+    rig.module->handleMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    for (int i = 10; i < 32; ++i)
+        rig.step (0, 0);
+    ASSERT_EQ (rig.probe->midiSeen.size(), 1u);
+    EXPECT_EQ (rig.probe->midiSeen[0].first, 10);
+    EXPECT_TRUE (rig.probe->midiSeen[0].second.isNoteOn());
+
+    // A flood that would outgrow the reserve is cut, not grown on the audio thread.
+    rig.probe->midiSeen.clear();
+    const juce::uint8 sysex[100] = {};
+    for (int i = 0; i < 100; ++i)
+        rig.module->handleMidi (juce::MidiMessage::createSysExMessage (sysex, 100));
+    for (int i = 0; i < 32; ++i)
+        rig.step (0, 0);
+    EXPECT_GT (rig.probe->midiSeen.size(), 0u);
+    EXPECT_LT (rig.probe->midiSeen.size(), 100u);
+
+    rig.probe->midiSeen.clear();
+    rig.module->reset();
+    for (int i = 0; i < 32; ++i)
+        rig.step (0, 0);
+    ASSERT_EQ (rig.probe->midiSeen.size(), 16u);
+    for (int ch = 0; ch < 16; ++ch)
+    {
+        EXPECT_EQ (rig.probe->midiSeen[(size_t) ch].first, 0);
+        EXPECT_TRUE (rig.probe->midiSeen[(size_t) ch].second.isAllNotesOff());
+        EXPECT_EQ (rig.probe->midiSeen[(size_t) ch].second.getChannel(), ch + 1);
+    }
+}
+
+TEST (ExternalPluginBlocks, CountsItsOwnPlayHeadWithoutAHostOne)
+{
+    Rig rig;
+    rig.module->setTempo (90.0);
+    for (int i = 0; i < 96; ++i)
+        rig.step (0, 0);
+    ASSERT_EQ (rig.probe->positions.size(), 3u);
+    for (size_t b = 0; b < 3; ++b)
+    {
+        const auto& p = rig.probe->positions[b];
+        EXPECT_EQ (*p.getTimeInSamples(), (juce::int64) b * 32);
+        EXPECT_EQ (*p.getBpm(), 90.0);
+        EXPECT_EQ (p.getTimeSignature()->numerator, 4);
+        EXPECT_NEAR (*p.getPpqPosition(), 90.0 * (b * 32 / 48000.0) / 60.0, 1.0e-9);
+    }
+}
+
+TEST (ExternalPluginBlocks, ReportsThePluginsLatencyPlusTheBlockAndSkipsLockedBlocks)
+{
+    Rig rig;
+    rig.probe->latency = 100;
+    EXPECT_EQ (rig.module->getLatencySamples(), 32);
+    for (int i = 0; i < 32; ++i)
+        rig.step (0, 0);
+    EXPECT_EQ (rig.module->getLatencySamples(), 132);
+
+    // The plug-in's own lock held elsewhere: that block is silent.
+    rig.probe->offset = 0.25f;
+    {
+        // The lock is recursive: another thread has to hold it.
+        juce::WaitableEvent taken, release;
+        std::thread holder ([&] {
+            const juce::ScopedLock held (rig.probe->getCallbackLock());
+            taken.signal();
+            release.wait();
+        });
+        taken.wait();
+        for (int i = 0; i < 32; ++i)
+            rig.step (0, 0);
+        release.signal();
+        holder.join();
+    }
+    EXPECT_EQ (rig.step (0, 0).left, 0.0f);
+    for (int i = 1; i < 32; ++i)
+        rig.step (0, 0);
+    EXPECT_EQ (rig.step (0, 0).left, 0.25f);
+}
