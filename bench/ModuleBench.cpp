@@ -1,5 +1,5 @@
 // Times every registered module type, per sample and per voice, so each new
-// module is measured by the same run. Prints the slowest five at the end.
+// module is measured by the same run. Prints the slowest ten at the end.
 //
 //   brimvale-module-bench [--benchmark_filter=osc\.] [other Google Benchmark flags]
 
@@ -73,7 +73,13 @@ void runModule (benchmark::State& state, const ModuleTypeEntry* entry)
         }
     }
 
-    std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) module->getNumOutputFrames());
+    // Per-voice types run all their voices in one call, as the engine runs a
+    // node without per-voice modulation links.
+    const int numOut = module->getNumOutputFrames();
+    int voiceList[maxVoices];
+    for (int v = 0; v < voices; ++v)
+        voiceList[v] = v;
+    std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) (numOut * voices));
     // A steady tone on the audio inputs, so effects do real work.
     std::vector<float> tone (blockSize);
     double phase = 0.0;
@@ -92,8 +98,7 @@ void runModule (benchmark::State& state, const ModuleTypeEntry* entry)
                 in[i] = i < inputs.size() && inputs[i]->kind == PortInfo::audio ? StereoFrame { tone[(size_t) s], tone[(size_t) s] }
                                                                                  : StereoFrame {};
             if (perVoice)
-                for (int v = 0; v < voices; ++v)
-                    module->processVoice (v, in.data(), out.data());
+                module->processVoices (voiceList, voices, in.data(), 0, out.data(), numOut);
             else
                 module->process (in.data(), out.data());
             benchmark::DoNotOptimize (out[0].left);
@@ -121,7 +126,7 @@ int main (int argc, char** argv)
 
     std::sort (results.begin(), results.end(), [] (const Measured& a, const Measured& b) { return a.nsPerSampleVoice > b.nsPerSampleVoice; });
     std::printf ("\nSlowest module types (ns per sample per voice):\n");
-    for (size_t i = 0; i < results.size() && i < 5; ++i)
+    for (size_t i = 0; i < results.size() && i < 10; ++i)
         std::printf ("  %-28s %10.1f\n", results[i].name.c_str(), results[i].nsPerSampleVoice);
     benchmark::Shutdown();
     return 0;

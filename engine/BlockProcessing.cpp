@@ -142,8 +142,7 @@ void BrimvaleZuzaderAudioProcessor::resetEverything (ProcessGraph& graph)
         std::fill (inst.prevVoiceOutputs.begin(), inst.prevVoiceOutputs.end(), StereoFrame {});
     }
     resetVoices();
-    outputStageLeft.clear();
-    outputStageRight.clear();
+    outputStage.clear();
     for (auto& s : sustainedNotes)
         s = false;
 }
@@ -278,8 +277,7 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     if (softClipAmount > 0.0f && ! softClipWasOn)
     {
         // Old history would replay (or carry a NaN) when the stage comes back.
-        outputStageLeft.clear();
-        outputStageRight.clear();
+        outputStage.clear();
     }
     softClipWasOn = softClipAmount > 0.0f;
 
@@ -408,14 +406,13 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
             }
             if (hasLinks)
                 applyModLinks (graph, p, v);
-            if (numEdges > 0)
+            // Cleared for every voice, with or without edges: a removed cable
+            // leaves nothing behind.
+            clearFrames (inputs, numIn);
+            for (int i = 0; i < numEdges; ++i)
             {
-                clearFrames (inputs, numIn);
-                for (int i = 0; i < numEdges; ++i)
-                {
-                    const auto& e = edgeData[i];
-                    addEdge (inputs[e.targetPort], frameOf (e, v), e);
-                }
+                const auto& e = edgeData[i];
+                addEdge (inputs[e.targetPort], frameOf (e, v), e);
             }
             controllers.currentVoice = v;
             m->processVoice (v, inputs, row);
@@ -514,10 +511,13 @@ void BrimvaleZuzaderAudioProcessor::runVoicesTogether (ProcessGraph& graph, int 
         voices = routed;
     }
 
-    // Without edges the inputs stay as they are, shared by every voice.
+    // Without edges every voice reads the same silent inputs (cleared, so a
+    // removed cable leaves nothing behind).
     const StereoFrame* in = inst.inputs.data();
     int inStride = 0;
-    if (! edges.empty())
+    if (edges.empty())
+        clearFrames (inst.inputs.data(), numIn);
+    else
     {
         StereoFrame* gathered = graph.voiceInputs.data();
         clearFrames (gathered, count * numIn);
@@ -597,8 +597,9 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
 
         if (softClipAmount > 0.0f)
         {
-            outL = juce::jlimit (-1.0f, 1.0f, processOutputSample (outputStageLeft, outL, knee));
-            outR = juce::jlimit (-1.0f, 1.0f, processOutputSample (outputStageRight, outR, knee));
+            processOutputFrame (outputStage, outL, outR, knee);
+            outL = juce::jlimit (-1.0f, 1.0f, outL);
+            outR = juce::jlimit (-1.0f, 1.0f, outR);
         }
         if (left != nullptr)
             left[n] = outL;

@@ -112,8 +112,7 @@ void BrimvaleZuzaderAudioProcessor::prepareToPlay (double sampleRate, int maximu
         if (m->module != nullptr)
             m->module->prepare (sampleRate);
 
-    outputStageLeft.clear();
-    outputStageRight.clear();
+    outputStage.clear();
     resetVoices();
     reportLatencyIfChanged();
 

@@ -438,7 +438,7 @@ private:
     bool prepared = false;
     std::vector<int> compileLatencies;
     std::unique_ptr<juce::MidiKeyboardState::Listener> keyboardForwarder;
-    OutputStageState outputStageLeft, outputStageRight;
+    StereoOutputStage outputStage;
     std::array<MidiNoteEvent, 160> generatedEvents;
 
     juce::StringArray lastLoadReport;

@@ -28,6 +28,28 @@ inline double wrapPhase (double x) noexcept
     return r < 1.0 ? r : 0.0;
 }
 
+// sin (2 pi p) for a phase p in [0, 1), to within 1e-13: the cycle is folded
+// onto the quarter around 0 and the odd Taylor series is taken to x^17, so
+// rounded to float it matches the library sine but for a rare last bit. The
+// series is summed in pairs of terms (Estrin's scheme) for a short chain.
+inline double sineOfCycle (double p) noexcept
+{
+    double q = p - 0.5; // sin (2 pi p) = -sin (2 pi q), q in [-0.5, 0.5)
+    if (q > 0.25)
+        q = 0.5 - q;
+    else if (q < -0.25)
+        q = -0.5 - q;
+    const double x = 6.283185307179586 * q;
+    const double x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
+    const double p01 = 1.0 - x2 * (1.0 / 6.0);
+    const double p23 = 1.0 / 120.0 - x2 * (1.0 / 5040.0);
+    const double p45 = 1.0 / 362880.0 - x2 * (1.0 / 39916800.0);
+    const double p67 = 1.0 / 6227020800.0 - x2 * (1.0 / 1307674368000.0);
+    const double low = p01 + x4 * p23, high = p45 + x4 * p67;
+    const double series = (low + x8 * (high + x8 * (1.0 / 355687428096000.0))) * x;
+    return -series;
+}
+
 // A modulation input value, with non-finite values read as 0.
 inline float finiteOr0 (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
@@ -356,5 +378,34 @@ inline int dxVelocity (float velocity) noexcept
 
 // The oscillators that run once per voice.
 using PerVoiceOscillator = PerVoiceStateModule<1>;
+
+// A per-voice oscillator on the standard voice protocol with the gate fade
+// and one phase per voice, restarted unless a note retriggers.
+class FadedPhaseOscillator : public PerVoiceOscillator
+{
+public:
+    double getReleaseSeconds() const override { return 0.02; }
+
+    void noteOn (int voice, int note, bool retrigger) override
+    {
+        voices.noteOn (*this, voice, note, true);
+        if (! retrigger)
+            phase[voice] = 0.0;
+    }
+
+    void setVelocity (int voice, float velocity) override { voices.fade.levels[voice] = finiteOr0 (velocity); }
+    void noteOff (int voice) override { voices.noteOff (*this, voice, true); }
+
+    void resetVoice (int voice) override
+    {
+        voices.resetVoice (voice, true, true);
+        phase[voice] = 0.0;
+    }
+
+protected:
+    StandardVoices voices;
+    FrequencyCache frequencies;
+    double phase[maxVoices] = {};
+};
 
 } // namespace brimvale
