@@ -543,6 +543,12 @@ void ExternalPluginModule::refreshStateCache() const
     cachedState = text;
 }
 
+void ExternalPluginModule::refreshStateCacheIfChanged() const
+{
+    if (stateCacheStale.exchange (false))
+        refreshStateCache();
+}
+
 juce::String ExternalPluginModule::saveExtraState() const
 {
     refreshStateCache();
@@ -585,8 +591,10 @@ void ExternalPluginModule::setMissing (const juce::PluginDescription& descriptio
     // A file of that name may be here, but it was never chosen on this
     // computer: it loads only once the user confirms its full path.
     confirmFile = juce::File();
+    // Network paths are not even looked at: probing one would contact the host.
     const auto& recorded = description.fileOrIdentifier;
-    if (juce::File::isAbsolutePath (recorded) && juce::File (recorded).exists())
+    const bool networkPath = recorded.startsWith ("\\\\") || recorded.startsWith ("//");
+    if (! networkPath && juce::File::isAbsolutePath (recorded) && juce::File (recorded).exists())
         confirmFile = juce::File (recorded);
     else if (auto inFolders = findInSearchFolders (recorded); ! inFolders.isEmpty())
         confirmFile = inFolders.getFirst();

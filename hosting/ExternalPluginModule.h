@@ -87,8 +87,10 @@ public:
     bool isKeepingUnreadState() const noexcept { return keepsUnreadState; }
 
     // Re-reads the plug-in's state into the cache that saves from other threads
-    // answer with (message thread; the panel and window call it on their timers).
+    // answer with (message thread). The panel's timer calls the second, which
+    // reads only after the plug-in reported a change.
     void refreshStateCache() const;
+    void refreshStateCacheIfChanged() const;
 
 private:
     int requestedBlockLength() const noexcept;
@@ -105,8 +107,13 @@ private:
     void bumpChangeCount() noexcept { ++changeCount; }
 
     // juce::AudioProcessorListener: any thread.
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { pluginStateTouched = true; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { pluginStateTouched = true; }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { markTouched(); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { markTouched(); }
+    void markTouched() noexcept
+    {
+        pluginStateTouched = true;
+        stateCacheStale = true;
+    }
 
     std::shared_ptr<juce::AudioPluginInstance> plugin;
     juce::SpinLock pluginLock;
@@ -141,6 +148,7 @@ private:
     juce::File confirmFile;
     bool keepsUnreadState = false;
     std::atomic<bool> pluginStateTouched { false };
+    mutable std::atomic<bool> stateCacheStale { false };
     juce::CriticalSection mutable stateCacheLock;
     mutable juce::String cachedState;
     std::shared_ptr<juce::FileChooser> chooser;

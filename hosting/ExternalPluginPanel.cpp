@@ -118,7 +118,7 @@ private:
         if (m == nullptr)
             return;
         // Keeps the text that saves from other threads answer with recent.
-        m->refreshStateCache();
+        m->refreshStateCacheIfChanged();
         if (m->getChangeCount() == lastChangeCount)
             return;
         refresh();

@@ -2,7 +2,7 @@
 // installed in place of a VST3 plug-in: channel mapping, NaN, MIDI offsets,
 // the play head and the locks.
 
-#include "TestSupport.h"
+#include "SettingsFolderFixture.h"
 #include "engine/ModuleRegistry.h"
 #include "hosting/ExternalPluginModule.h"
 
@@ -212,4 +212,58 @@ TEST (ExternalPluginBlocks, ReportsThePluginsLatencyPlusTheBlockAndSkipsLockedBl
     for (int i = 1; i < 32; ++i)
         rig.step (0, 0);
     EXPECT_EQ (rig.step (0, 0).left, 0.25f);
+}
+
+class ExternalPluginRestore : public brimvale::test::SettingsFolderFixture
+{
+};
+
+// Nothing in a patch is loaded unasked; a file that exists is only offered
+// for confirmation, and network paths are never probed.
+TEST_F (ExternalPluginRestore, UntrustedPathsAreOnlyOfferedForConfirmation)
+{
+    brimvale::test::TemporaryFolder folder;
+    const auto bundle = folder.folder.getChildFile ("X.vst3");
+    bundle.createDirectory();
+
+    const auto stateFor = [] (const juce::String& path) {
+        juce::PluginDescription d;
+        d.name = "X";
+        d.pluginFormatName = "VST3";
+        d.fileOrIdentifier = path;
+        d.uniqueId = 77;
+        juce::XmlElement root ("ExternalPlugin");
+        root.setAttribute ("version", "1");
+        root.addChildElement (d.createXml().release());
+        root.createNewChildElement ("State")->addTextElement ("3.abcd");
+        return root.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    };
+
+    const struct
+    {
+        juce::String path;
+        bool offered;
+    } cases[] = {
+        { bundle.getFullPathName(), true },
+        { "\\\\evil-host\\share\\X.vst3", false },
+        { "//evil-host/share/X.vst3", false },
+        { folder.folder.getChildFile ("Y.vst3").getFullPathName(), false },
+        { "relative/X.vst3", false },
+    };
+    for (const auto& c : cases)
+    {
+        auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+        std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+        const auto text = stateFor (c.path);
+        module->restoreExtraState (text);
+        EXPECT_EQ (module->getPlugin(), nullptr) << c.path;
+        EXPECT_EQ (module->hasPluginToConfirm(), c.offered) << c.path;
+        EXPECT_EQ (module->getStatusText(), "Not on this computer: X (" + c.path + ")") << c.path;
+        EXPECT_EQ (module->saveExtraState(), text) << c.path;
+
+        // Confirming a folder that holds no plug-in says so and loads nothing.
+        juce::String error;
+        EXPECT_FALSE (module->confirmMissingPlugin (error));
+        EXPECT_EQ (module->getPlugin(), nullptr);
+    }
 }
