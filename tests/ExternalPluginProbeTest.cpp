@@ -250,6 +250,25 @@ TEST_F (ExternalPluginRestore, UntrustedPathsAreOnlyOfferedForConfirmation)
         { folder.folder.getChildFile ("Y.vst3").getFullPathName(), false },
         { "relative/X.vst3", false },
     };
+    // A restore from another thread (a host setting its state) is carried out
+    // on the message thread; until then a save gives back what came in.
+    {
+        auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+        std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+        const auto text = stateFor (bundle.getFullPathName());
+        std::thread host ([&] { module->restoreExtraState (text); });
+        host.join();
+        EXPECT_EQ (module->getStatusText(), "No plugin loaded");
+        juce::String fromHost;
+        std::thread saver ([&] { fromHost = module->saveExtraState(); });
+        saver.join();
+        EXPECT_EQ (fromHost, text);
+        for (int i = 0; i < 3; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        EXPECT_TRUE (module->hasPluginToConfirm());
+        EXPECT_EQ (module->saveExtraState(), text);
+    }
+
     for (const auto& c : cases)
     {
         auto made = createModule (getModuleRegistry(), "fx.externalplugin");
