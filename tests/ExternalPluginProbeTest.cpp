@@ -4,6 +4,7 @@
 
 #include "SettingsFolderFixture.h"
 #include "engine/ModuleRegistry.h"
+#include "TestPluginInstance.h"
 #include "hosting/ExternalPluginModule.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,9 @@ using brimvale::plugins::ExternalPluginModule;
 
 namespace
 {
-struct ProbeInstance : juce::AudioPluginInstance
+struct ProbeInstance : brimvale::test::TestPluginInstance
 {
-    explicit ProbeInstance (const BusesProperties& buses) : juce::AudioPluginInstance (buses) {}
+    explicit ProbeInstance (const BusesProperties& buses) : TestPluginInstance (buses, "Probe") {}
 
     static BusesProperties buses (int ins, int outs)
     {
@@ -28,10 +29,7 @@ struct ProbeInstance : juce::AudioPluginInstance
         return b;
     }
 
-    void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = "Probe"; }
-    const juce::String getName() const override { return "Probe"; }
     void prepareToPlay (double, int block) override { preparedBlock = block; }
-    void releaseResources() override {}
     // Keeps the layout it was made with: what the module meets in plug-ins
     // that refuse stereo.
     bool isBusesLayoutSupported (const BusesLayout& layout) const override { return layout == getBusesLayout(); }
@@ -50,18 +48,6 @@ struct ProbeInstance : juce::AudioPluginInstance
         setLatencySamples (latency);
     }
     using juce::AudioPluginInstance::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     int blocks = 0, preparedBlock = 0, latency = 0, nanAt = -1;
     float offset = 0.0f;
@@ -78,10 +64,8 @@ struct Rig
         module->prepare (48000.0);
         auto instance = std::make_unique<ProbeInstance> (ProbeInstance::buses (ins, outs));
         probe = instance.get();
-        juce::PluginDescription d;
-        d.name = "Probe";
-        d.fileOrIdentifier = "/probe.vst3";
-        module->installPlugin (std::move (instance), d);
+        const auto description = instance->describe();
+        module->installPlugin (std::move (instance), description);
     }
 
     StereoFrame step (float left, float right)

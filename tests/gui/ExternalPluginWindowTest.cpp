@@ -1,38 +1,10 @@
 // The "VST3 Plugin" module's own window, over an instance without an editor.
 
 #include "GuiTestSupport.h"
+#include "TestPluginInstance.h"
 #include "hosting/ExternalPluginModule.h"
 
 using brimvale::plugins::ExternalPluginModule;
-
-namespace
-{
-struct EditorlessInstance : juce::AudioPluginInstance
-{
-    EditorlessInstance()
-        : juce::AudioPluginInstance (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true))
-    {
-    }
-    void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = "Editorless"; }
-    const juce::String getName() const override { return "Editorless"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override { b.clear(); }
-    using juce::AudioPluginInstance::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-} // namespace
 
 TEST (ExternalPluginWindow, OpensTheGenericEditorAndClosesFromItsOwnButton)
 {
@@ -41,10 +13,9 @@ TEST (ExternalPluginWindow, OpensTheGenericEditorAndClosesFromItsOwnButton)
     auto made = createModule (getModuleRegistry(), "fx.externalplugin");
     std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
     module->prepare (48000.0);
-    juce::PluginDescription d;
-    d.name = "Editorless";
-    d.fileOrIdentifier = "/editorless.vst3";
-    module->installPlugin (std::make_unique<EditorlessInstance>(), d);
+    auto instance = std::make_unique<brimvale::test::TestPluginInstance> ("Editorless");
+    const auto description = instance->describe();
+    module->installPlugin (std::move (instance), description);
 
     auto panel = module->createExtraContentComponent();
     panel->setSize (300, 54);
