@@ -123,3 +123,33 @@ TEST (RandomPresetPanel, ANewModuleRollsOnceShownAndARestoredOneDoesNot)
     restored.button ("Apply")->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 }
+
+TEST (RandomPresetPanel, LendsThePlayingEditorAndKeepsItsCardWhileLent)
+{
+    struct WithEditor : test::TestHostedProcessor
+    {
+        bool hasEditor() const override { return true; }
+        juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    };
+    test::ScopedHostedCardType card ("tugwave", [] { return (juce::AudioProcessor*) new WithEditor(); });
+    PanelRig rig (true);
+    rig.module->roll();
+    auto* lender = dynamic_cast<plugins::PluginEditorLender*> (rig.panel.get());
+    ASSERT_NE (lender, nullptr);
+
+    const std::weak_ptr<SynthModule> cardRef = rig.module->getCard();
+    auto* processor = rig.module->getPluginProcessor();
+    auto* editor = lender->lendEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (processor->getActiveEditor(), editor);
+    EXPECT_EQ (lender->lendEditor(), nullptr); // already lent
+
+    // The module drops its card; the lent editor's processor stays alive.
+    rig.module->installCard (nullptr);
+    EXPECT_FALSE (cardRef.expired());
+    juce::Component holder;
+    holder.addAndMakeVisible (editor);
+    lender->takeEditorBack();
+    EXPECT_EQ (holder.getNumChildComponents(), 0);
+    EXPECT_TRUE (cardRef.expired());
+}
