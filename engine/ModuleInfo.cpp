@@ -127,6 +127,7 @@ ParamInfo addOutputTrimParam (float gainDb)
     p.hidden = true;
     p.modulatable = false;
     p.noMutation = true;
+    p.trim = true;
     p.hasMissingValue = true;
     p.missingValue = 1.0f;
     return p;

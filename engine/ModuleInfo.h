@@ -69,6 +69,8 @@ struct ParamInfo
     bool hasMissingValue = false;
     float missingValue = 0.0f;
     bool noMutation = false;
+    // The shared output trim: a generated patch starts it at unity.
+    bool trim = false;
     std::function<juce::String (double)> valueToText;
     std::function<double (const juce::String&)> textToValue;
     bool exactLogRange = false;

@@ -540,7 +540,7 @@ juce::String BrimvaleZuzaderAudioProcessor::buildGeneratedPatch (
         for (auto& m : modules)
             if (m != nullptr && m->info != nullptr && m->module != nullptr)
                 for (auto& p : m->info->params)
-                    if (p.noMutation)
+                    if (p.trim)
                         m->module->setParameter (p.id, 1.0f);
 
     keepTrimsAfterGenerate = false;

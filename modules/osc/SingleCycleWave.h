@@ -7,7 +7,7 @@
 
 #include "modules/osc/EmbeddedWaveSnapshot.h"
 #include "modules/osc/OscVoiceHelpers.h"
-#include "modules/osc/SampleFileLoading.h"
+#include "modules/spectral/SampleFileLoading.h"
 
 #include <cmath>
 #include <memory>
@@ -104,7 +104,7 @@ public:
     void buttonPressed (const juce::String& paramId) override
     {
         if (paramId == "loadSample")
-            chooseSampleFile (*this);
+            openSampleFileChooser (*this);
     }
 
 protected:
