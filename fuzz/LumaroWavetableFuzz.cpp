@@ -21,8 +21,9 @@ void writeSeeds (const juce::File& folder)
     creator.init();
     folder.getChildFile ("init.json").replaceWithText (creator.stateToJson().dump());
     folder.getChildFile ("old.json")
-        .replaceWithText (R"({"version":"0.3.2","groups":[{"components":[{"type":0,"keyframes":[{"position":0}]},)"
-                          R"({"type":1,"num_points":2,"keyframes":[{"position":0,"points":[0,-1,1,1],"powers":[0,0]}]}]}]})");
+        .replaceWithText (
+            R"({"version":"0.3.2","groups":[{"components":[{"type":0,"keyframes":[{"position":0}]},)"
+            R"({"type":1,"num_points":2,"keyframes":[{"position":0,"points":[0,-1,1,1],"powers":[0,0]}]}]}]})");
 }
 } // namespace
 

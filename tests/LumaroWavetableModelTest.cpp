@@ -3,7 +3,7 @@
 
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
-#include <juce_core/juce_core.h>
+#include "hosted/lumaro/wavetable/WavetableData.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +19,13 @@ namespace
 template <typename T>
 std::string base64Of (const std::vector<T>& values)
 {
-    return juce::Base64::toBase64 (values.data(), values.size() * sizeof (T)).toStdString();
+    return wavetable_data::toBase64 (values);
 }
 
 template <typename T>
 std::vector<T> valuesOf (const std::string& text)
 {
-    juce::MemoryOutputStream out;
-    EXPECT_TRUE (juce::Base64::convertFromBase64 (out, juce::String (text)));
-    std::vector<T> values (out.getDataSize() / sizeof (T));
-    std::memcpy (values.data(), out.getData(), values.size() * sizeof (T));
-    return values;
+    return wavetable_data::fromBytes<T> (wavetable_data::fromBase64 (text));
 }
 
 std::vector<float> sineCycle (float harmonic, float level)
@@ -162,11 +158,13 @@ TEST (LumaroWavetableModel, OldDocumentsAreUpgraded)
     // 16-bit wave data becomes floats from 0.3.7 to before 0.3.9 only.
     const std::vector<int16_t> pcm (kWaveFrameSize, 16384);
     auto pcmDocument = [&pcm] (const char* version) {
-        return json { { "version", version },
-                      { "groups",
-                        { { { "components",
-                              { { { "type", "Wave Source" },
-                                  { "keyframes", { { { "position", 0 }, { "wave_data", base64Of (pcm) } } } } } } } } } } };
+        return json {
+            { "version", version },
+            { "groups",
+              { { { "components",
+                    { { { "type", "Wave Source" },
+                        { "keyframes", { { { "position", 0 }, { "wave_data", base64Of (pcm) } } } } } } } } } }
+        };
     };
     for (const char* version : { "0.3.8", "0.3.6", "0.3.10" })
     {
@@ -189,15 +187,19 @@ TEST (LumaroWavetableModel, OldDocumentsAreUpgraded)
         std::vector<double> points;
         float wrap;
     };
-    for (const LineCase& c : { LineCase { { 0.0, -1.0, 1.0, 1.0 }, 0.5f }, LineCase { { 0.25, 0.0, 0.75, 1.0 }, 0.75f } })
+    for (const LineCase& c :
+         { LineCase { { 0.0, -1.0, 1.0, 1.0 }, 0.5f }, LineCase { { 0.25, 0.0, 0.75, 1.0 }, 0.75f } })
     {
-        const json line = WavetableCreator::updateJson (
-            { { "version", "0.7.6" },
-              { "groups",
-                { { { "components",
-                      { { { "type", "Line Source" },
-                          { "num_points", 2 },
-                          { "keyframes", { { { "position", 0 }, { "points", c.points }, { "powers", { 0.0, 0.0 } } } } } } } } } } } });
+        const json line =
+            WavetableCreator::updateJson ({ { "version", "0.7.6" },
+                                            { "groups",
+                                              { { { "components",
+                                                    { { { "type", "Line Source" },
+                                                        { "num_points", 2 },
+                                                        { "keyframes",
+                                                          { { { "position", 0 },
+                                                              { "points", c.points },
+                                                              { "powers", { 0.0, 0.0 } } } } } } } } } } } });
         const json& component = line["groups"][0]["components"][0];
         EXPECT_EQ (component["num_points"], 4);
         const json& generator = component["keyframes"][0]["line"];
@@ -242,14 +244,18 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
     for (int g = 0; g < 5; ++g)
         manyComponents["groups"].push_back ({ { "components", json (60, { { "type", "Wave Source" } }) } });
     json truncatedLater = waveDocument ({ waveKeyframe (0, cycle) });
-    truncatedLater["groups"].push_back ({ { "components", { { { "type", "Wave Source" }, { "keyframes", { { { "position", "x" } } } } } } } });
+    truncatedLater["groups"].push_back (
+        { { "components", { { { "type", "Wave Source" }, { "keyframes", { { { "position", "x" } } } } } } } });
     auto lineSource = [] (int n) {
-        return json { { "version", "0.7.0" },
-                      { "groups",
-                        { { { "components",
-                              { { { "type", "Line Source" },
-                                  { "num_points", n },
-                                  { "keyframes", { { { "position", 0 }, { "points", { 0.0, 0.0 } }, { "powers", { 0.0 } } } } } } } } } } } };
+        return json {
+            { "version", "0.7.0" },
+            { "groups",
+              { { { "components",
+                    { { { "type", "Line Source" },
+                        { "num_points", n },
+                        { "keyframes",
+                          { { { "position", 0 }, { "points", { 0.0, 0.0 } }, { "powers", { 0.0 } } } } } } } } } } }
+        };
     };
 
     const std::vector<std::pair<const char*, json>> documents = {
@@ -267,7 +273,8 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
         { "short wave_data", waveDocument ({ shortData }) },
         { "bad Base64", waveDocument ({ { { "position", 0 }, { "wave_data", "@@@" } } }) },
         { "style 7", waveDocument ({ waveKeyframe (0, cycle) }, 7) },
-        { "unknown type", { { "version", "1.5.5" }, { "groups", { { { "components", { { { "type", "wave source" } } } } } } } } },
+        { "unknown type",
+          { { "version", "1.5.5" }, { "groups", { { { "components", { { { "type", "wave source" } } } } } } } } },
         { "missing type", { { "version", "1.5.5" }, { "groups", { { { "components", { json::object() } } } } } } },
         { "old type 12", { { "version", "0.3.0" }, { "groups", { { { "components", { { { "type", 12 } } } } } } } } },
         { "bad flag", { { "version", "1.5.5" }, { "remove_all_dc", "yes" } } },

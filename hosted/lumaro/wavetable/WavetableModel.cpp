@@ -1,13 +1,9 @@
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
-#include "hosted/lumaro/engine/SampleCodes.h"
-#include "hosted/lumaro/state/ConfigStore.h"
-
-#include <juce_core/juce_core.h>
+#include "hosted/lumaro/wavetable/WavetableData.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
 namespace brvl_lumaro
@@ -17,31 +13,6 @@ namespace
 using json = nlohmann::json;
 
 [[noreturn]] void refuse (const std::string& why) { throw std::runtime_error (why); }
-
-std::vector<uint8_t> decodeBase64 (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    if (! juce::Base64::convertFromBase64 (out, juce::String (text)))
-        refuse ("The wave data is not valid Base64.");
-    auto* bytes = static_cast<const uint8_t*> (out.getData());
-    return { bytes, bytes + out.getDataSize() };
-}
-
-std::string encodeBase64 (const void* data, size_t size)
-{
-    return juce::Base64::toBase64 (data, size).toStdString();
-}
-
-// Little-endian on every platform this builds for; the copies keep the
-// reads aligned whatever the decoded buffer is.
-template <typename T>
-std::vector<T> readLittleEndian (const std::vector<uint8_t>& bytes)
-{
-    std::vector<T> values (bytes.size() / sizeof (T));
-    if (! values.empty())
-        std::memcpy (values.data(), bytes.data(), values.size() * sizeof (T));
-    return values;
-}
 
 int readPosition (const json& data)
 {
@@ -61,7 +32,7 @@ const json* listAt (const json& data, const char* key)
 json listOrNull (json list) { return list.empty() ? json() : list; }
 
 constexpr const char* kTypeNames[] = { "Wave Source", "Line Source", "Audio File Source", "Shepard Tone Source",
-                                       "Phase Shift", "Wave Window", "Frequency Filter", "Slew Limiter",
+                                       "Phase Shift", "Wave Window", "Frequency Filter",  "Slew Limiter",
                                        "Wave Folder", "Wave Warp" };
 constexpr int kNumTypes = 10;
 } // namespace
@@ -148,15 +119,15 @@ WavetableKeyframe* WavetableComponent::insertKeyframe (int position)
 
 void WavetableComponent::removeKeyframe (WavetableKeyframe* keyframe)
 {
-    keyframes.erase (std::remove_if (keyframes.begin(), keyframes.end(),
-                                     [keyframe] (const auto& k) { return k.get() == keyframe; }),
-                     keyframes.end());
+    keyframes.erase (
+        std::remove_if (keyframes.begin(), keyframes.end(), [keyframe] (const auto& k) { return k.get() == keyframe; }),
+        keyframes.end());
 }
 
 void WavetableComponent::resortKeyframe (WavetableKeyframe* keyframe)
 {
-    auto it = std::find_if (keyframes.begin(), keyframes.end(),
-                            [keyframe] (const auto& k) { return k.get() == keyframe; });
+    auto it =
+        std::find_if (keyframes.begin(), keyframes.end(), [keyframe] (const auto& k) { return k.get() == keyframe; });
     if (it == keyframes.end())
         return;
     auto held = std::move (*it);
@@ -166,10 +137,7 @@ void WavetableComponent::resortKeyframe (WavetableKeyframe* keyframe)
     keyframes.insert (at, std::move (held));
 }
 
-int WavetableComponent::lastKeyframePosition() const
-{
-    return keyframes.empty() ? 0 : keyframes.back()->position;
-}
+int WavetableComponent::lastKeyframePosition() const { return keyframes.empty() ? 0 : keyframes.back()->position; }
 
 void WavetableComponent::blendKeyframesAt (WavetableKeyframe* dest, float position) const
 {
@@ -260,7 +228,7 @@ void WaveSourceKeyframe::renderInto (WaveFrame* out) { out->samples = frame.samp
 json WaveSourceKeyframe::stateToJson() const
 {
     json data = WavetableKeyframe::stateToJson();
-    data["wave_data"] = encodeBase64 (frame.samples.data(), sizeof (float) * kWaveFrameSize);
+    data["wave_data"] = wavetable_data::toBase64 (frame.samples.data(), sizeof (float) * kWaveFrameSize);
     return data;
 }
 
@@ -271,7 +239,8 @@ void WaveSourceKeyframe::jsonToState (const json& data)
     WavetableKeyframe::jsonToState (data);
     if (! data.contains ("wave_data"))
         return;
-    const auto values = readLittleEndian<float> (decodeBase64 (data.at ("wave_data").get<std::string>()));
+    const auto values =
+        wavetable_data::fromBytes<float> (wavetable_data::fromBase64 (data.at ("wave_data").get<std::string>()));
     if (values.size() != (size_t) kWaveFrameSize)
         refuse ("A wave frame does not hold 2048 samples.");
     // One NaN would reach the normalisation and every voice; huge values
@@ -355,8 +324,7 @@ void WavetableGroup::addDefaultSource()
 
 bool WavetableGroup::isShepardToneOnly() const
 {
-    return std::all_of (components.begin(), components.end(),
-                        [] (const auto& c) { return c->componentType() == 3; });
+    return std::all_of (components.begin(), components.end(), [] (const auto& c) { return c->componentType() == 3; });
 }
 
 int WavetableGroup::endPosition() const
@@ -512,9 +480,12 @@ json WavetableCreator::stateToJson() const
     json list = json::array();
     for (const auto& g : groups)
         list.push_back (g->stateToJson());
-    return json { { "groups", listOrNull (std::move (list)) }, { "name", wavetable->name },
-                  { "author", wavetable->author }, { "version", kVersion },
-                  { "remove_all_dc", remove_all_dc }, { "full_normalize", full_normalize } };
+    return json { { "groups", listOrNull (std::move (list)) },
+                  { "name", wavetable->name },
+                  { "author", wavetable->author },
+                  { "version", kVersion },
+                  { "remove_all_dc", remove_all_dc },
+                  { "full_normalize", full_normalize } };
 }
 
 bool WavetableCreator::isValidJson (const json& data)

@@ -73,7 +73,9 @@ public:
     virtual void copyFrom (const WavetableKeyframe* other) = 0;
     virtual void linearBlend (const WavetableKeyframe* from, const WavetableKeyframe* to, float t) = 0;
     virtual void smoothBlend (const WavetableKeyframe*, const WavetableKeyframe*, const WavetableKeyframe*,
-                              const WavetableKeyframe*, float) {}
+                              const WavetableKeyframe*, float)
+    {
+    }
     virtual void renderInto (WaveFrame* frame) = 0;
     virtual nlohmann::json stateToJson() const;
     // Throws nlohmann's errors or std::runtime_error on bad values.
@@ -112,8 +114,8 @@ private:
 };
 
 float blendValueLinear (float from, float to, float t);
-float blendValueSmooth (float prev, float from, float to, float next, float prevRange, float range,
-                        float nextRange, float t);
+float blendValueSmooth (float prev, float from, float to, float next, float prevRange, float range, float nextRange,
+                        float t);
 
 class WaveSourceKeyframe : public WavetableKeyframe
 {

@@ -3,12 +3,11 @@
 
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
+#include "hosted/lumaro/wavetable/WavetableData.h"
+
 #include "hosted/lumaro/engine/SampleCodes.h"
 #include "hosted/lumaro/state/ConfigStore.h"
 
-#include <juce_core/juce_core.h>
-
-#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -17,36 +16,13 @@ namespace brvl_lumaro
 namespace
 {
 using json = nlohmann::json;
+using namespace wavetable_data;
 
-constexpr const char* kOldTypeNames[] = { "Wave Source", "Line Source", "Audio File Source",
-                                          "Phase Shift", "Wave Window", "Frequency Filter",
+constexpr const char* kOldTypeNames[] = { "Wave Source",  "Line Source", "Audio File Source",
+                                          "Phase Shift",  "Wave Window", "Frequency Filter",
                                           "Slew Limiter", "Wave Folder", "Wave Warp" };
 // A line generator holds at most 100 points; the upgrade adds two.
 constexpr int kMaxOldLinePoints = 98;
-
-std::vector<uint8_t> fromBase64 (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    if (! juce::Base64::convertFromBase64 (out, juce::String (text)))
-        throw std::runtime_error ("Stored audio is not valid Base64.");
-    auto* bytes = static_cast<const uint8_t*> (out.getData());
-    return { bytes, bytes + out.getDataSize() };
-}
-
-template <typename T>
-std::vector<T> fromBytes (const std::vector<uint8_t>& bytes)
-{
-    std::vector<T> values (bytes.size() / sizeof (T));
-    if (! values.empty())
-        std::memcpy (values.data(), bytes.data(), values.size() * sizeof (T));
-    return values;
-}
-
-template <typename T>
-std::string toBase64 (const std::vector<T>& values)
-{
-    return juce::Base64::toBase64 (values.data(), values.size() * sizeof (T)).toStdString();
-}
 
 void forEachComponent (json& document, const std::function<void (json&)>& visit)
 {
@@ -97,8 +73,11 @@ void upgradeLineSource (json& component)
         newPoints.push_back (1.0);
         newPoints.push_back ((double) wrap);
         newPowers.push_back (0.0);
-        keyframe["line"] = json { { "name", "Linear" }, { "smooth", false }, { "points", newPoints },
-                                  { "powers", newPowers }, { "num_points", n + 2 } };
+        keyframe["line"] = json { { "name", "Linear" },
+                                  { "smooth", false },
+                                  { "points", newPoints },
+                                  { "powers", newPowers },
+                                  { "num_points", n + 2 } };
     }
 }
 } // namespace
