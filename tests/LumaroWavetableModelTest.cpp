@@ -3,6 +3,7 @@
 
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
+#include "hosted/lumaro/wavetable/WaveModifiers.h"
 #include "hosted/lumaro/wavetable/WavetableData.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,14 @@ TEST (LumaroWavetableModel, SaveThenLoadGivesTheSameTextAndFrames)
         std::copy (cycle.begin(), cycle.end(), k->frame.samples.begin());
     }
     group->addComponent (std::move (source));
+    for (const char* name : { "Wave Window", "Wave Folder", "Slew Limiter" })
+    {
+        auto modifier = WavetableComponentFactory::createComponent (name);
+        modifier->insertKeyframe (0);
+        auto* k = static_cast<ValueKeyframe*> (modifier->insertKeyframe (128));
+        k->setValue (0, 0.3f);
+        group->addComponent (std::move (modifier));
+    }
     creator.addGroup (std::move (group));
     creator.setFullNormalize (false);
     creator.render();
@@ -240,6 +249,8 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
     manyGroups["groups"] = json::array();
     for (int i = 0; i < 100000; ++i)
         manyGroups["groups"].push_back ({ { "components", nullptr } });
+    json hugeInterpolation = waveDocument ({ waveKeyframe (0, cycle) });
+    hugeInterpolation["groups"][0]["components"][0]["interpolation"] = 1.0e300;
     json manyComponents = { { "version", "1.5.5" }, { "groups", json::array() } };
     for (int g = 0; g < 5; ++g)
         manyComponents["groups"].push_back ({ { "components", json (60, { { "type", "Wave Source" } }) } });
@@ -272,6 +283,19 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
         { "huge value in wave_data", waveDocument ({ waveKeyframe (0, huge) }) },
         { "short wave_data", waveDocument ({ shortData }) },
         { "bad Base64", waveDocument ({ { { "position", 0 }, { "wave_data", "@@@" } } }) },
+        { "left_position 1e39",
+          { { "version", "1.5.5" },
+            { "groups",
+              { { { "components",
+                    { { { "type", "Wave Window" },
+                        { "window_shape", 0 },
+                        { "keyframes",
+                          { { { "position", 0 },
+                              { "left_position", 1.0e39 },
+                              { "right_position", 0.5 } } } } } } } } } } } },
+        { "window without shape",
+          { { "version", "1.5.5" }, { "groups", { { { "components", { { { "type", "Wave Window" } } } } } } } } },
+        { "interpolation 1e300", hugeInterpolation },
         { "style 7", waveDocument ({ waveKeyframe (0, cycle) }, 7) },
         { "unknown type",
           { { "version", "1.5.5" }, { "groups", { { { "components", { { { "type", "wave source" } } } } } } } } },
@@ -320,4 +344,61 @@ TEST (LumaroWavetableModel, FactoryNamesAreExact)
     EXPECT_TRUE (group.isShepardToneOnly());
     EXPECT_TRUE (WavetableGroup().isShepardToneOnly());
     EXPECT_EQ (WavetableGroup().endPosition(), 0);
+}
+
+TEST (LumaroWavetableModel, SampleModifiersReshapeTheCycle)
+{
+    auto render = [] (WavetableKeyframe& keyframe, const std::vector<float>& cycle) {
+        WaveFrame frame;
+        std::copy (cycle.begin(), cycle.end(), frame.samples.begin());
+        keyframe.renderInto (&frame);
+        return frame.samples;
+    };
+    auto maxError = [] (const std::array<float, kWaveFrameSize>& a, const std::vector<float>& b) {
+        float e = 0.0f;
+        for (size_t i = 0; i < b.size(); ++i)
+            e = std::max (e, std::abs (a[i] - b[i]));
+        return e;
+    };
+
+    WaveFoldKeyframe fold;
+    EXPECT_LT (maxError (render (fold, sineCycle (1.0f, 0.5f)), sineCycle (1.0f, 0.5f)), 1.0e-5f);
+    fold.setValue (0, 3.0f);
+    EXPECT_LT (maxError (render (fold, sineCycle (1.0f, 1.0f)), sineCycle (3.0f, 1.0f)), 1.0e-3f);
+    fold.setValue (0, 0.0f);
+    EXPECT_EQ (maxError (render (fold, sineCycle (1.0f, 1.0f)), std::vector<float> (kWaveFrameSize, 0.0f)), 0.0f);
+
+    std::vector<float> square (kWaveFrameSize, -1.0f);
+    std::fill (square.begin() + kWaveFrameSize / 2, square.end(), 1.0f);
+    SlewLimitKeyframe slew;
+    EXPECT_EQ (maxError (render (slew, square), square), 0.0f);
+    slew.setValue (0, 1.0f);
+    const auto slewed = render (slew, square);
+    EXPECT_EQ (slewed[100], -1.0f);
+    EXPECT_NEAR (slewed[1024 + 512], -0.5f, 1.0e-3f);
+    EXPECT_NEAR (slewed[2047], 0.0f, 2.0e-3f);
+
+    WaveWindowKeyframe window;
+    window.setValue (0, 0.0f);
+    window.setValue (1, 1.0f);
+    EXPECT_EQ (maxError (render (window, square), square), 0.0f);
+    window.shape = 3;
+    window.setValue (0, 0.25f);
+    window.setValue (1, 0.75f);
+    const auto cut = render (window, square);
+    EXPECT_EQ (cut[100], 0.0f);
+    EXPECT_EQ (cut[600], -1.0f);
+    EXPECT_EQ (cut[2000], 0.0f);
+    EXPECT_EQ (WaveWindowModifier::windowValue (3, 0.999f), 0.0f);
+    EXPECT_EQ (WaveWindowModifier::windowValue (3, 1.0f), 1.0f);
+    EXPECT_EQ (WaveWindowModifier::windowValue (9, 0.3f), 0.3f);
+
+    // A modifier without keyframes renders with its defaults.
+    auto folder = WavetableComponentFactory::createComponent ("Wave Folder");
+    ASSERT_NE (folder, nullptr);
+    WaveFrame frame;
+    const auto half = sineCycle (1.0f, 0.5f);
+    std::copy (half.begin(), half.end(), frame.samples.begin());
+    folder->render (&frame, 0.0f);
+    EXPECT_LT (maxError (frame.samples, half), 1.0e-5f);
 }

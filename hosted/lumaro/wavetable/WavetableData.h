@@ -1,10 +1,12 @@
 #pragma once
 
-// Binary data inside Lumaro's wavetable JSON: standard Base64 of
-// little-endian samples.
+// Reading Lumaro's wavetable JSON: numbers checked before they are
+// converted, and binary data as standard Base64 of little-endian samples.
 
 #include <juce_core/juce_core.h>
+#include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -13,6 +15,24 @@
 
 namespace brvl_lumaro::wavetable_data
 {
+// A number in lo..hi (an integer or a float, truncated); anything else
+// ends the load. Converting an out-of-range float would be undefined.
+inline int readInteger (const nlohmann::json& value, int lo, int hi, const char* what)
+{
+    const double number = value.get<double>();
+    if (! (number >= (double) lo && number < (double) hi + 1.0))
+        throw std::runtime_error (std::string ("The wavetable's ") + what + " is out of range.");
+    return (int) number;
+}
+
+inline float readFloat (const nlohmann::json& value, const char* what)
+{
+    const double number = value.get<double>();
+    if (! (std::abs (number) <= 1.0e30))
+        throw std::runtime_error (std::string ("The wavetable's ") + what + " is not a usable number.");
+    return (float) number;
+}
+
 inline std::vector<uint8_t> fromBase64 (const std::string& text)
 {
     juce::MemoryOutputStream out;

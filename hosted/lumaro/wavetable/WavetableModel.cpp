@@ -1,5 +1,6 @@
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
+#include "hosted/lumaro/wavetable/WaveModifiers.h"
 #include "hosted/lumaro/wavetable/WavetableData.h"
 
 #include <algorithm>
@@ -16,10 +17,7 @@ using json = nlohmann::json;
 
 int readPosition (const json& data)
 {
-    const double value = data.at ("position").get<double>();
-    if (! (value >= 0.0 && value <= kMaxKeyframePosition))
-        refuse ("A keyframe lies outside the table.");
-    return (int) value;
+    return wavetable_data::readInteger (data.at ("position"), 0, kMaxKeyframePosition, "keyframe position");
 }
 
 const json* listAt (const json& data, const char* key)
@@ -188,10 +186,8 @@ void WavetableComponent::jsonToState (const json& data)
     }
     if (data.contains ("interpolation_style"))
     {
-        const int style = data.at ("interpolation_style").get<int>();
-        if (style < 0 || style > 2)
-            refuse ("Unknown interpolation style.");
-        interpolation_style = style;
+        interpolation_style =
+            wavetable_data::readInteger (data.at ("interpolation_style"), 0, 2, "interpolation style");
     }
 }
 
@@ -268,7 +264,7 @@ void WaveSource::jsonToState (const json& data)
 {
     WavetableComponent::jsonToState (data);
     if (data.contains ("interpolation"))
-        interpolation = std::clamp (data.at ("interpolation").get<int>(), 0, 1);
+        interpolation = wavetable_data::readInteger (data.at ("interpolation"), 0, 1, "interpolation");
 }
 
 //==============================================================================
@@ -282,10 +278,17 @@ std::unique_ptr<WavetableComponent> WavetableComponentFactory::createComponent (
 
 std::unique_ptr<WavetableComponent> WavetableComponentFactory::createComponentOfType (int type)
 {
-    // The other sources and the modifiers are added with their renderers.
-    if (type == 0 || type == 3)
-        return std::make_unique<WaveSource> (type);
-    return nullptr;
+    // The line and audio file sources and the spectral modifiers come with
+    // the frame spectrum.
+    switch (type)
+    {
+        case 0:
+        case 3: return std::make_unique<WaveSource> (type);
+        case 5: return std::make_unique<WaveWindowModifier>();
+        case 7: return std::make_unique<SlewLimitModifier>();
+        case 8: return std::make_unique<WaveFoldModifier>();
+        default: return nullptr;
+    }
 }
 
 std::string WavetableComponentFactory::typeName (int type)

@@ -43,9 +43,7 @@ void forEachComponent (json& document, const std::function<void (json&)>& visit)
 
 void upgradeLineSource (json& component)
 {
-    const int n = (int) component.at ("num_points").get<double>();
-    if (n < 1 || n > kMaxOldLinePoints)
-        throw std::runtime_error ("A line source holds an impossible number of points.");
+    const int n = readInteger (component.at ("num_points"), 1, kMaxOldLinePoints, "line point count");
     component["num_points"] = n + 2;
     if (! component.contains ("keyframes") || component["keyframes"].is_null())
         return;
@@ -56,8 +54,9 @@ void upgradeLineSource (json& component)
         if (points.size() < (size_t) (2 * n) || powers.size() < (size_t) n)
             throw std::runtime_error ("A line source keyframe is shorter than its point count.");
         json newPoints = json::array(), newPowers = json::array();
-        const float x0 = points[0].get<float>(), y0 = points[1].get<float>();
-        const float xl = points[(size_t) (2 * n - 2)].get<float>(), yl = points[(size_t) (2 * n - 1)].get<float>();
+        const float x0 = readFloat (points[0], "line"), y0 = readFloat (points[1], "line");
+        const float xl = readFloat (points[(size_t) (2 * n - 2)], "line"),
+                    yl = readFloat (points[(size_t) (2 * n - 1)], "line");
         const float w = x0 - xl + 1.0f;
         const float y = w < 0.001f ? (y0 + yl) / 2.0f : yl + (y0 - yl) * (1.0f - xl) / w;
         const float wrap = y * 0.5f + 0.5f;
@@ -66,9 +65,9 @@ void upgradeLineSource (json& component)
         newPowers.push_back (0.0);
         for (int i = 0; i < n; ++i)
         {
-            newPoints.push_back ((double) points[(size_t) (2 * i)].get<float>());
-            newPoints.push_back ((double) (points[(size_t) (2 * i + 1)].get<float>() * 0.5f + 0.5f));
-            newPowers.push_back ((double) powers[(size_t) i].get<float>());
+            newPoints.push_back ((double) readFloat (points[(size_t) (2 * i)], "line"));
+            newPoints.push_back ((double) (readFloat (points[(size_t) (2 * i + 1)], "line") * 0.5f + 0.5f));
+            newPowers.push_back ((double) readFloat (powers[(size_t) i], "line"));
         }
         newPoints.push_back (1.0);
         newPoints.push_back ((double) wrap);
@@ -93,10 +92,7 @@ json WavetableCreator::updateJson (json data)
 
     if (olderThan ("0.3.3"))
         forEachComponent (data, [] (json& component) {
-            const int type = component.at ("type").get<int>();
-            if (type < 0 || type > 8)
-                throw std::runtime_error ("Unknown old component type.");
-            component["type"] = kOldTypeNames[type];
+            component["type"] = kOldTypeNames[readInteger (component.at ("type"), 0, 8, "component type")];
         });
 
     if (olderThan ("0.3.7"))

@@ -1,0 +1,81 @@
+#pragma once
+
+// Modifiers that reshape the samples of a cycle directly: the wave window,
+// the wave folder and the slew limiter.
+
+#include "hosted/lumaro/wavetable/WavetableModel.h"
+
+#include <vector>
+
+namespace brvl_lumaro
+{
+// A keyframe of named float values, blended one by one.
+class ValueKeyframe : public WavetableKeyframe
+{
+public:
+    struct Value
+    {
+        const char* key;
+        float value;
+    };
+    explicit ValueKeyframe (std::vector<Value> defaults) : values (std::move (defaults)) {}
+
+    void copyFrom (const WavetableKeyframe* other) override;
+    void linearBlend (const WavetableKeyframe* from, const WavetableKeyframe* to, float t) override;
+    nlohmann::json stateToJson() const override;
+    void jsonToState (const nlohmann::json& data) override;
+    float value (int i) const { return values[(size_t) i].value; }
+    void setValue (int i, float v) { values[(size_t) i].value = v; }
+
+private:
+    std::vector<Value> values;
+};
+
+template <typename Keyframe, int Type>
+class ValueModifier : public WavetableComponent
+{
+public:
+    int componentType() const override { return Type; }
+    std::unique_ptr<WavetableKeyframe> createKeyframe() const override { return std::make_unique<Keyframe>(); }
+    WavetableKeyframe* blendKeyframe() override { return &blend; }
+    void render (WaveFrame* frame, float position) override
+    {
+        blendKeyframesAt (&blend, position);
+        blend.renderInto (frame);
+    }
+
+protected:
+    Keyframe blend;
+};
+
+struct WaveWindowKeyframe : ValueKeyframe
+{
+    WaveWindowKeyframe() : ValueKeyframe ({ { "left_position", 0.25f }, { "right_position", 0.75f } }) {}
+    void renderInto (WaveFrame* frame) override;
+    int shape = 0;
+};
+
+class WaveWindowModifier : public ValueModifier<WaveWindowKeyframe, 5>
+{
+public:
+    static float windowValue (int shape, float t);
+    void render (WaveFrame* frame, float position) override;
+    nlohmann::json stateToJson() const override;
+    void jsonToState (const nlohmann::json& data) override;
+    int window_shape = 0;
+};
+
+struct SlewLimitKeyframe : ValueKeyframe
+{
+    SlewLimitKeyframe() : ValueKeyframe ({ { "up_run_rise", 0.0f }, { "down_run_rise", 0.0f } }) {}
+    void renderInto (WaveFrame* frame) override;
+};
+using SlewLimitModifier = ValueModifier<SlewLimitKeyframe, 7>;
+
+struct WaveFoldKeyframe : ValueKeyframe
+{
+    WaveFoldKeyframe() : ValueKeyframe ({ { "fold_boost", 1.0f } }) {}
+    void renderInto (WaveFrame* frame) override;
+};
+using WaveFoldModifier = ValueModifier<WaveFoldKeyframe, 8>;
+} // namespace brvl_lumaro
