@@ -121,7 +121,7 @@ TEST (LumaroWavetableModel, SaveThenLoadGivesTheSameTextAndFrames)
         std::copy (cycle.begin(), cycle.end(), k->frame.samples.begin());
     }
     group->addComponent (std::move (source));
-    for (const char* name : { "Wave Window", "Wave Folder", "Slew Limiter" })
+    for (const char* name : { "Wave Window", "Wave Folder", "Slew Limiter", "Wave Warp" })
     {
         auto modifier = WavetableComponentFactory::createComponent (name);
         modifier->insertKeyframe (0);
@@ -392,6 +392,22 @@ TEST (LumaroWavetableModel, SampleModifiersReshapeTheCycle)
     EXPECT_EQ (WaveWindowModifier::windowValue (3, 0.999f), 0.0f);
     EXPECT_EQ (WaveWindowModifier::windowValue (3, 1.0f), 1.0f);
     EXPECT_EQ (WaveWindowModifier::windowValue (9, 0.3f), 0.3f);
+
+    // The warp keeps its end points and stays finite at stored extremes.
+    WaveWarpKeyframe warp;
+    EXPECT_LT (maxError (render (warp, sineCycle (1.0f, 0.5f)), sineCycle (1.0f, 0.5f)), 1.0e-6f);
+    for (bool asymmetric : { false, true })
+        for (float power : { 4.0f, -4.0f, 1.0e30f, -1.0e30f })
+        {
+            warp.horizontalAsymmetric = warp.verticalAsymmetric = asymmetric;
+            warp.setValue (0, power);
+            warp.setValue (1, power);
+            const auto warped = render (warp, square);
+            EXPECT_EQ (warped[0], -1.0f);
+            EXPECT_EQ (warped[2047], 1.0f);
+            for (float v : warped)
+                ASSERT_TRUE (std::isfinite (v)) << power;
+        }
 
     // A modifier without keyframes renders with its defaults.
     auto folder = WavetableComponentFactory::createComponent ("Wave Folder");

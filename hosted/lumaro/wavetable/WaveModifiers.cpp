@@ -117,4 +117,55 @@ void WaveFoldKeyframe::renderInto (WaveFrame* frame)
     for (auto& s : x)
         s = std::sin (std::asin (std::clamp (s / g, -1.0f, 1.0f)) * drive);
 }
+
+//==============================================================================
+float powerCurve (float x, float power)
+{
+    constexpr float kMaxPower = 30.0f;
+    if (std::abs (power) < 0.01f)
+        return x;
+    const float p = std::clamp (power, -kMaxPower, kMaxPower);
+    const double rise = std::exp ((double) std::abs (x) * p) - 1.0;
+    return std::copysign ((float) rise / (std::exp (p) - 1.0f), x);
+}
+
+void WaveWarpKeyframe::renderInto (WaveFrame* frame)
+{
+    const auto copy = frame->samples;
+    const float hp = value (0), vp = value (1);
+    for (int i = 0; i < kWaveFrameSize; ++i)
+    {
+        const float t = (float) i / (float) (kWaveFrameSize - 1);
+        const float u = horizontalAsymmetric ? powerCurve (t, hp) : powerCurve (2.0f * t - 1.0f, hp) * 0.5f + 0.5f;
+        const float d = u * (float) (kWaveFrameSize - 1);
+        const int j = std::clamp ((int) d, 0, kWaveFrameSize - 2);
+        const float v =
+            std::clamp (copy[(size_t) j] + (copy[(size_t) j + 1] - copy[(size_t) j]) * (d - (float) j), -1.0f, 1.0f);
+        frame->samples[(size_t) i] =
+            verticalAsymmetric ? powerCurve (v * 0.5f + 0.5f, vp) * 2.0f - 1.0f : powerCurve (v, vp);
+    }
+}
+
+void WaveWarpModifier::render (WaveFrame* frame, float position)
+{
+    blendKeyframesAt (&blend, position);
+    blend.horizontalAsymmetric = horizontal_asymmetric;
+    blend.verticalAsymmetric = vertical_asymmetric;
+    blend.renderInto (frame);
+}
+
+nlohmann::json WaveWarpModifier::stateToJson() const
+{
+    auto data = WavetableComponent::stateToJson();
+    data["horizontal_asymmetric"] = horizontal_asymmetric;
+    data["vertical_asymmetric"] = vertical_asymmetric;
+    return data;
+}
+
+void WaveWarpModifier::jsonToState (const nlohmann::json& data)
+{
+    WavetableComponent::jsonToState (data);
+    horizontal_asymmetric = data.at ("horizontal_asymmetric").get<bool>();
+    vertical_asymmetric = data.at ("vertical_asymmetric").get<bool>();
+}
 } // namespace brvl_lumaro

@@ -78,4 +78,24 @@ struct WaveFoldKeyframe : ValueKeyframe
     void renderInto (WaveFrame* frame) override;
 };
 using WaveFoldModifier = ValueModifier<WaveFoldKeyframe, 8>;
+
+// sign(x) (e^(|x| p) - 1) / (e^p - 1); powers beyond +-30 act as +-30, so
+// stored powers cannot overflow the curve.
+float powerCurve (float x, float power);
+
+struct WaveWarpKeyframe : ValueKeyframe
+{
+    WaveWarpKeyframe() : ValueKeyframe ({ { "horizontal_power", 0.0f }, { "vertical_power", 0.0f } }) {}
+    void renderInto (WaveFrame* frame) override;
+    bool horizontalAsymmetric = false, verticalAsymmetric = false;
+};
+
+class WaveWarpModifier : public ValueModifier<WaveWarpKeyframe, 9>
+{
+public:
+    void render (WaveFrame* frame, float position) override;
+    nlohmann::json stateToJson() const override;
+    void jsonToState (const nlohmann::json& data) override;
+    bool horizontal_asymmetric = false, vertical_asymmetric = false;
+};
 } // namespace brvl_lumaro

@@ -287,6 +287,7 @@ std::unique_ptr<WavetableComponent> WavetableComponentFactory::createComponentOf
         case 5: return std::make_unique<WaveWindowModifier>();
         case 7: return std::make_unique<SlewLimitModifier>();
         case 8: return std::make_unique<WaveFoldModifier>();
+        case 9: return std::make_unique<WaveWarpModifier>();
         default: return nullptr;
     }
 }
