@@ -1,5 +1,6 @@
 #include "generators/PatchGenerators.h"
 
+#include "generators/EffectChains.h"
 #include "generators/PatchSketch.h"
 
 #include "engine/ModuleRegistry.h"
@@ -64,9 +65,9 @@ std::vector<PatchGenerator>& generatorTable()
 
 std::vector<PatchTool>& toolTable()
 {
-    // The patch tools arrive with the effect recipes; until then only tests add rows.
+    // Menu order, as the tools are listed to the user.
     static std::vector<PatchTool> table = [] {
-        std::vector<PatchTool> tools;
+        std::vector<PatchTool> tools = makeEffectTools();
         for (auto& extra : pendingTestTools())
             tools.push_back (std::move (extra));
         pendingTestTools().clear();
