@@ -55,7 +55,7 @@ std::vector<Cable> cablesInto (const BrimvaleZuzaderAudioProcessor& p, int id)
 const juce::String& typeOf (const BrimvaleZuzaderAudioProcessor& p, int id) { return p.findModule (id)->info->id; }
 } // namespace
 
-TEST (EffectChains, EveryRecipeTypeAndPolSweepTypeIsRegistered)
+TEST (EffectChains, EveryRecipeTypeIsRegistered)
 {
     juce::StringArray missing;
     for (auto& type : getEffectRecipeTypes())
