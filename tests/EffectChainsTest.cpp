@@ -2,6 +2,7 @@
 // front of the Audio Out.
 
 #include "SignalTestSupport.h"
+#include "GeneratorTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 #include "generators/EffectChains.h"
@@ -9,35 +10,12 @@
 
 using namespace brimvale;
 using namespace brimvale::presets;
+using brimvale::test::patchText;
+using brimvale::test::renderChord;
 using brimvale::test::peakOf;
 
 namespace
 {
-juce::String patchText (BrimvaleZuzaderAudioProcessor& p)
-{
-    auto xml = p.writePatchXml (false, nullptr);
-    return xml != nullptr ? xml->toString() : juce::String();
-}
-
-std::vector<float> renderChord (BrimvaleZuzaderAudioProcessor& p)
-{
-    p.prepareToPlay (48000.0, 512);
-    juce::MidiBuffer midi;
-    for (int note : { 60, 64, 67 })
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-    std::vector<float> out;
-    juce::AudioBuffer<float> buffer (2, 512);
-    for (int block = 0; block < 94; ++block)
-    {
-        buffer.clear();
-        p.processBlock (buffer, midi);
-        midi.clear();
-        for (int c = 0; c < 2; ++c)
-            out.insert (out.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + 512);
-    }
-    return out;
-}
-
 bool allFinite (const std::vector<float>& x)
 {
     return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
