@@ -66,6 +66,17 @@ juce::String makeRollText (const std::vector<RollNote>& notes)
     return text;
 }
 
+void applySettings (PatchSketch& sketch, int moduleId, std::initializer_list<FixedSetting> settings)
+{
+    for (auto& setting : settings)
+    {
+        if (setting.option != nullptr)
+            sketch.setChoice (moduleId, setting.param, setting.option);
+        else
+            sketch.set (moduleId, setting.param, setting.value);
+    }
+}
+
 juce::String makeKickRollText (double noteLength) { return laneText (kickHits, 36, noteLength); }
 juce::String makeHatRollText (double noteLength) { return laneText (hatHits, 84, noteLength); }
 juce::String makeSparseHatRollText (double noteLength) { return laneText (sparseHatHits, 84, noteLength); }

@@ -26,18 +26,6 @@ const ChordEvent chordEvents[] = {
     { 30.25, 0.69, 0.248f, 0 }, { 31, 0.69, 0.17f, 0 },  { 31.75, 0.46, 0.0f, 0 },
 };
 
-struct Setting
-{
-    const char* param;
-    float value;
-};
-
-void apply (PatchSketch& s, int id, std::initializer_list<Setting> settings)
-{
-    for (auto& v : settings)
-        s.set (id, v.param, v.value);
-}
-
 void randomLfo (PatchSketch& s, int id, float rate, float amount)
 {
     s.setChoice (id, "mode", "Smooth");
@@ -77,24 +65,24 @@ juce::String buildPolSweepPatch (juce::String& label, BrimvaleZuzaderAudioProces
 
     const int chords = lane (0);
     const int adsr = s.add ("util.adsr", 0);
-    apply (s, adsr, { { "attack", 4 }, { "decay", 600 }, { "sustain", 0.6f }, { "release", 90 } });
+    applySettings (s, adsr, { { "attack", 4 }, { "decay", 600 }, { "sustain", 0.6f }, { "release", 90 } });
     int warp[2];
     for (int i = 0; i < 2; ++i)
     {
         warp[i] = s.add ("osc.warp", 1);
-        apply (s, warp[i], { { "shape", i == 0 ? 50.0f : 25.0f }, { "unison", 1 }, { "volume", 0.9f } });
+        applySettings (s, warp[i], { { "shape", i == 0 ? 50.0f : 25.0f }, { "unison", 1 }, { "volume", 0.9f } });
         s.setChoice (warp[i], "morphType", "None");
         s.connect (chords, "midiOut", warp[i], "addMidiIn");
         s.connect (adsr, "modOut", warp[i], "envIn");
     }
     const int curve = s.add ("util.curveenv", 0);
-    apply (s, curve, { { "attack", 30 }, { "hold", 0 }, { "decay", 700 }, { "sustain", 65 }, { "release", 150 },
+    applySettings (s, curve, { { "attack", 30 }, { "hold", 0.0f }, { "decay", 700 }, { "sustain", 65 }, { "release", 150 },
                        { "dCurve", -2 }, { "amount", 100 }, { "velocity", 100 } });
     const int r1 = s.add ("util.randomlfo", 0);
     randomLfo (s, r1, 0.7f, 45);
     const int svf = s.add ("filter.svf", 2);
     s.setChoice (svf, "mode", "Bandpass");
-    apply (s, svf, { { "cutoff", 220 }, { "resonance", 0.12f }, { "modDepth", 70 } });
+    applySettings (s, svf, { { "cutoff", 220 }, { "resonance", 0.12f }, { "modDepth", 70 } });
     s.connect (warp[0], "audioOut", svf, "audioIn");
     s.connect (warp[1], "audioOut", svf, "audioIn");
     s.connect (curve, "envOut", svf, "cutoffMod");
@@ -104,25 +92,25 @@ juce::String buildPolSweepPatch (juce::String& label, BrimvaleZuzaderAudioProces
     s.connect (svf, "audioOut", sum, "audioIn");
     const int skew = s.add ("util.skewlfo", 2);
     s.setChoice (skew, "sync", "Free");
-    apply (s, skew, { { "rate", 0.35041666f }, { "waveform", 7 }, { "level", 0.5f } }); // one cycle per four beats at 84.1
+    applySettings (s, skew, { { "rate", 0.35041666f }, { "waveform", 7 }, { "level", 0.5f } }); // one cycle per four beats at 84.1
     const int r2 = s.add ("util.randomlfo", 2);
     randomLfo (s, r2, 0.45f, 50);
     const int ladder = s.add ("filter.ladder", 3);
     s.setChoice (ladder, "mode", "24dB LP");
-    apply (s, ladder, { { "cutoff", 2600 }, { "resonance", 0.45f }, { "drive", 1.2f }, { "modDepth", 45 }, { "outputVolume", 1 } });
+    applySettings (s, ladder, { { "cutoff", 2600 }, { "resonance", 0.45f }, { "drive", 1.2f }, { "modDepth", 45 }, { "outputVolume", 1 } });
     s.connect (sum, "audioOut", ladder, "audioIn");
     s.connect (skew, "triOut", ladder, "cutoffMod");
     s.connect (r2, "modOut", ladder, "cutoffMod");
     const int chorus = s.add ("fx.chorus", 4);
-    apply (s, chorus, { { "rate", 0.35f }, { "depth", 30 }, { "dryWet", 22 } });
+    applySettings (s, chorus, { { "rate", 0.35f }, { "depth", 30 }, { "dryWet", 22 } });
     s.connect (ladder, "audioOut", chorus, "audioIn");
     const int hall = s.add ("fx.smoothhall", 4);
-    apply (s, hall, { { "time", 2.4f }, { "preDelay", 18 }, { "highDamp", 6500 }, { "dryWet", 20 } });
+    applySettings (s, hall, { { "time", 2.4f }, { "preDelay", 18 }, { "highDamp", 6500 }, { "dryWet", 20 } });
     s.connect (chorus, "audioOut", hall, "audioIn");
 
     const int kickLane = lane (1);
     const int kick = s.add ("osc.kick", 1);
-    apply (s, kick, { { "tune", 61 }, { "drop", 14 }, { "pitchDecay", 14 }, { "decay", 50 }, { "click", 35 }, { "drive", 15 }, { "voices", 1 } });
+    applySettings (s, kick, { { "tune", 61 }, { "drop", 14 }, { "pitchDecay", 14 }, { "decay", 50 }, { "click", 35 }, { "drive", 15 }, { "voices", 1 } });
     s.connect (kickLane, "midiOut", kick, "midiIn");
     const int kickLevel = s.add ("util.volume", 2);
     s.set (kickLevel, "level", 0.6f);
@@ -130,11 +118,11 @@ juce::String buildPolSweepPatch (juce::String& label, BrimvaleZuzaderAudioProces
 
     const int hatLane1 = lane (2);
     const int hats1 = s.add ("osc.hats", 1);
-    apply (s, hats1, { { "tune", 500 }, { "decay", 10 }, { "tone", 100 }, { "metal", 40 }, { "voices", 2 } });
+    applySettings (s, hats1, { { "tune", 500 }, { "decay", 10 }, { "tone", 100 }, { "metal", 40 }, { "voices", 2 } });
     s.connect (hatLane1, "midiOut", hats1, "midiIn");
     const int hatLane2 = lane (3);
     const int hats2 = s.add ("osc.hats", 1);
-    apply (s, hats2, { { "tune", 470 }, { "decay", 200 }, { "tone", 100 }, { "metal", 15 }, { "voices", 2 } });
+    applySettings (s, hats2, { { "tune", 470 }, { "decay", 200 }, { "tone", 100 }, { "metal", 15 }, { "voices", 2 } });
     s.connect (hatLane2, "midiOut", hats2, "midiIn");
     const int highpass = s.add ("filter.highpass", 3);
     s.set (highpass, "cutoff", 6500);
@@ -146,7 +134,7 @@ juce::String buildPolSweepPatch (juce::String& label, BrimvaleZuzaderAudioProces
     s.connect (highpass, "audioOut", hatLevel, "audioIn");
 
     const int limiter = s.add ("fx.limiter", 5);
-    apply (s, limiter, { { "ceiling", -0.3f }, { "release", 60 } });
+    applySettings (s, limiter, { { "ceiling", -0.3f }, { "release", 60 } });
     for (int source : { hall, kickLevel, hatLevel })
         s.connect (source, "audioOut", limiter, "audioIn");
     const int out = s.add ("io.audioOut", 5);

@@ -1,10 +1,12 @@
-// The fixed Pol Sweep patch and the shared generator routines it draws on.
+// The fixed Pol Sweep and Vaporization Pad patches and the shared generator routines it draws on.
 
 #include "SignalTestSupport.h"
+#include "GeneratorTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 #include "generators/GeneratorSupport.h"
 #include "generators/PolSweepPatch.h"
+#include "generators/VaporizationPadPatch.h"
 
 using namespace brimvale;
 using namespace brimvale::presets;
@@ -97,4 +99,34 @@ TEST (PolSweepPatch, BuildsItsModulesAndCablesAndPlays)
     EXPECT_EQ (buildPolSweepPatch (label, p, makePolSweepLaneTexts()), "Pol Sweep");
     EXPECT_EQ (p.modules.size(), 48u);
     EXPECT_EQ (p.cables.size(), 50u);
+}
+
+TEST (VaporizationPad, BuildsTheSameFixedPadEveryTimeAndPlays)
+{
+    BrimvaleZuzaderAudioProcessor a, b;
+    a.clearPatch();
+    b.clearPatch();
+    EXPECT_EQ (buildVaporizationPad (a), "Vaporization Pad");
+    buildVaporizationPad (b);
+    EXPECT_EQ (a.modules.size(), 25u);
+    EXPECT_EQ (a.cables.size() + a.paramCables.size(), 29u);
+    EXPECT_EQ (brimvale::test::patchText (a), brimvale::test::patchText (b));
+
+    // The mixer's inputs in order: shelf EQ, dry B, cross delay, hall.
+    const int mixer = a.modules[23]->id;
+    const juce::StringArray expected { "filter.shelfeq", "util.volume", "fx.crossdelay", "fx.smoothhall" };
+    for (int i = 0; i < 4; ++i)
+    {
+        int from = -1;
+        for (auto& c : a.cables)
+            if (c.toModule == mixer && c.toSocket == "in" + juce::String (i + 1))
+                from = c.fromModule;
+        ASSERT_GE (from, 0);
+        EXPECT_EQ (a.findModule (from)->info->id, expected[i]);
+    }
+
+    const auto out = brimvale::test::renderChord (a);
+    EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return std::isfinite (v); }));
+    EXPECT_GT (peakOf (out), 1.0e-3f);
+    EXPECT_LE (peakOf (out), 1.0f);
 }
