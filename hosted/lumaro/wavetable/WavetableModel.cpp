@@ -264,7 +264,7 @@ void WaveSource::jsonToState (const json& data)
 {
     WavetableComponent::jsonToState (data);
     if (data.contains ("interpolation"))
-        interpolation = wavetable_data::readInteger (data.at ("interpolation"), 0, 1, "interpolation");
+        interpolation = wavetable_data::readInteger (data.at ("interpolation"), -1000000, 1000000, "interpolation");
 }
 
 //==============================================================================

@@ -147,7 +147,9 @@ public:
     nlohmann::json stateToJson() const override;
     void jsonToState (const nlohmann::json& data) override;
 
-    int interpolation = 0;
+    // 1 spectral blend, anything else the waveform blend (both blend the
+    // samples until frames carry their spectrum).
+    int interpolation = 1;
 
 private:
     int type;
