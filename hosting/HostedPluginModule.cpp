@@ -278,16 +278,7 @@ void HostedPluginModule::updatePlayHead()
     {
         if (auto pos = playHead->getPosition())
         {
-            auto p = *pos;
-            const int d = (sampleIndexInHostBlock - 1) - (blockSize - 1);
-            if (auto t = p.getTimeInSamples())
-                p.setTimeInSamples (*t + d);
-            if (auto t = p.getTimeInSeconds())
-                p.setTimeInSeconds (*t + d / r);
-            if (auto ppq = p.getPpqPosition())
-                if (auto bpm = p.getBpm())
-                    p.setPpqPosition (*ppq + d / r * *bpm / 60.0);
-            hostedPlayHead.position = p;
+            hostedPlayHead.position = shiftedPosition (*pos, (sampleIndexInHostBlock - 1) - (blockSize - 1), r);
             return;
         }
     }

@@ -28,4 +28,17 @@ inline juce::AudioPlayHead::PositionInfo makeCountedPosition (juce::int64 t, dou
     p.setIsPlaying (playing);
     return p;
 }
+// The host's position moved by `offset` samples at `rate`: what a block that
+// starts `offset` samples after the host block's first sample sees.
+inline juce::AudioPlayHead::PositionInfo shiftedPosition (juce::AudioPlayHead::PositionInfo p, int offset, double rate)
+{
+    if (auto t = p.getTimeInSamples())
+        p.setTimeInSamples (*t + offset);
+    if (auto t = p.getTimeInSeconds())
+        p.setTimeInSeconds (*t + offset / rate);
+    if (auto ppq = p.getPpqPosition())
+        if (auto bpm = p.getBpm())
+            p.setPpqPosition (*ppq + offset / rate * *bpm / 60.0);
+    return p;
+}
 } // namespace brimvale::plugins
