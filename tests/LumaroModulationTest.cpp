@@ -1,13 +1,11 @@
 // Lumaro's modulation connections: the source mapping (amount, bipolar,
 // stereo, power, bypass, ramps) and linking an LFO to a per-voice control.
 
-#include "LumaroTestRig.h"
-#include "hosted/lumaro/engine/Lfo.h"
-#include "hosted/lumaro/engine/ModulationConnection.h"
-#include "hosted/lumaro/state/LineGenerator.h"
+#include "LumaroModulationRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -118,49 +116,10 @@ TEST (LumaroModulation, AudioRateRampsInAndZeroRangeStaysFinite)
 
 TEST (LumaroModulation, LinkedLfoSwitchesAPerVoiceDestinationOnAndOff)
 {
-    LumaroTest::Rig rig;
-    brvl_lumaro::LineGenerator shape;
-    shape.initTriangle();
-    shape.render();
-    cr::Value beatsPerSecond (8.0f);
-
-    auto* lfo = new LfoModule ("lfo_1", &shape, beatsPerSecond.output());
-    lfo->plug (rig.handler.voiceOutput (VoiceHandler::kRetrigger), LfoModule::kNoteTrigger);
-    rig.handler.addProcessor (lfo);
-    rig.handler.addSubmodule (lfo);
-
-    auto* destination = new SynthModule();
-    rig.handler.addProcessor (destination);
-    rig.handler.addSubmodule (destination);
-    Output* transpose = destination->makePolyControl ("osc_1_transpose", false, false);
-    auto* probe = new LumaroTest::Spread();
-    probe->plug (transpose, 0);
-    rig.handler.addProcessor (probe);
-    Output* heard = rig.handler.registerOutput (probe->output());
-
-    ModulationConnection connection (0);
-    ModulationConnectionProcessor* processor = connection.processor.get();
-    rig.handler.addProcessor (processor);
-    rig.handler.addSubmodule (processor);
-    processor->plug (rig.handler.makePolyControl ("modulation_1_amount", false, false), ModulationConnectionProcessor::kModulationAmount);
-    processor->plug (rig.handler.makePolyControl ("modulation_1_power", false, false), ModulationConnectionProcessor::kModulationPower);
-    processor->plug (rig.handler.voiceOutput (VoiceHandler::kVoiceReset), ModulationConnectionProcessor::kReset);
-    rig.handler.getMonoModulationDestination ("osc_1_transpose")->reserveInputs (2);
-    rig.handler.getPolyModulationDestination ("osc_1_transpose")->reserveInputs (2);
-    rig.handler.init();
-    processor->setEnabled (false);
-    rig.handler.getControls()["modulation_1_amount"]->set (1.0f);
-
-    modulation_change change;
-    change.source = rig.handler.getModulationSource ("lfo_1");
-    if (change.source == nullptr)
-        change.source = lfo->output (0);
-    change.monoDestination = rig.handler.getMonoModulationDestination ("osc_1_transpose");
-    change.polyDestination = rig.handler.getPolyModulationDestination ("osc_1_transpose");
-    change.monoSwitch = rig.handler.getMonoModulationSwitch ("osc_1_transpose");
-    change.polySwitch = rig.handler.getPolyModulationSwitch ("osc_1_transpose");
-    change.destinationScale = 10.0f;
-    change.processor = processor;
+    LumaroTest::LinkedLfoRig linked;
+    LumaroTest::Rig& rig = linked.rig;
+    const modulation_change& change = linked.change;
+    const Output* heard = linked.heard;
 
     rig.handler.noteOn (60, 1.0f, 0, 0);
     auto range = [&] {
@@ -176,18 +135,18 @@ TEST (LumaroModulation, LinkedLfoSwitchesAPerVoiceDestinationOnAndOff)
     const float base = heard->buffer[0][0];
     EXPECT_EQ (range(), 0.0f) << "unlinked, the control holds its value";
 
-    ModulationLinks links;
-    links.connect (change);
+    linked.links.connect (change);
     EXPECT_EQ (change.polySwitch->selectedIndex(), 1) << "the link turns the poly path on";
-    EXPECT_TRUE (processor->isPolyphonicModulation());
+    EXPECT_TRUE (change.processor->isPolyphonicModulation());
     EXPECT_GT (range(), 1.0f) << "linked, the LFO moves the control of the voice";
-    EXPECT_EQ (links.getActive().size(), 1);
+    EXPECT_EQ (linked.links.getActive().size(), 1);
+    linked.links.connect (change);
+    EXPECT_EQ (linked.links.getActive().size(), 1) << "a second connect of one entry changes nothing";
 
-    links.disconnect (change);
+    linked.links.disconnect (change);
     EXPECT_EQ (change.polySwitch->selectedIndex(), 0) << "unlinking turns it off again";
     EXPECT_EQ (change.monoSwitch->selectedIndex(), 0);
     EXPECT_EQ (range(), 0.0f);
     EXPECT_FLOAT_EQ (heard->buffer[0][0], base);
-    EXPECT_EQ (links.getActive().size(), 0);
-    rig.handler.removeProcessor (processor);
+    EXPECT_EQ (linked.links.getActive().size(), 0);
 }

@@ -9,6 +9,7 @@
 #include "modules/spectral/ResynthRendering.h"
 #include "modules/spectral/ResynthWorker.h"
 #include "../LumaroTestRig.h"
+#include "../LumaroModulationRig.h"
 #include "hosted/lumaro/engine/ControlChangeQueue.h"
 #include "hosted/lumaro/engine/Decimator.h"
 
@@ -393,6 +394,36 @@ TEST (AudioThread, LumaroModulationPlugNeitherAllocatesNorFrees)
             monoSum->disconnectSource (lfo->output());
             rig.handler.updateAllModulationSwitches();
             rig.handler.process (64);
+        }
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// Linking an LFO to a per-voice control and unlinking it, as the engine does
+// between blocks, with the bank and its lists made beforehand.
+TEST (AudioThread, LumaroModulationLinkNeitherAllocatesNorFrees)
+{
+    LumaroTest::LinkedLfoRig linked;
+    linked.rig.handler.noteOn (60, 1.0f, 0, 0);
+    linked.rig.handler.noteOn (64, 1.0f, 0, 0);
+    // The copies settle their lists once.
+    linked.links.connect (linked.change);
+    for (int b = 0; b < 3; ++b)
+        linked.rig.block (64);
+    linked.links.disconnect (linked.change);
+    linked.rig.block (64);
+
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int round = 0; round < 10; ++round)
+        {
+            linked.links.connect (linked.change);
+            linked.rig.block (64);
+            linked.links.disconnect (linked.change);
+            linked.rig.block (64);
         }
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
