@@ -245,6 +245,11 @@ void SynthLfo::evaluateControlRate (int n, const Controls& c)
 LfoModule::LfoModule (const std::string& p, LineGenerator* shape, const Output* bps)
     : SynthModule (3, 3), prefix (p), lfo (new SynthLfo (shape)), beatsPerSecond (bps)
 {
+    // Wired now, so that the outputs can be published before init.
+    lfo->replaceInput (input (kNoteTrigger), SynthLfo::kNoteTrigger);
+    lfo->replaceInput (input (kNoteCount), SynthLfo::kNoteCount);
+    for (int i = 0; i < SynthLfo::kNumOutputs; ++i)
+        replaceOutput (lfo->output (i), i);
     addProcessor (lfo);
     SynthModule::markControlRate (true);
     lfo->markControlRate (true);
@@ -263,10 +268,6 @@ void LfoModule::init()
 
     Output* hertz = makeTempoSwitch (prefix, frequency->owner, beatsPerSecond, true, input (kMidi));
     lfo->plug (hertz, SynthLfo::kFrequency);
-    lfo->replaceInput (input (kNoteTrigger), SynthLfo::kNoteTrigger);
-    lfo->replaceInput (input (kNoteCount), SynthLfo::kNoteCount);
-    for (int i = 0; i < SynthLfo::kNumOutputs; ++i)
-        replaceOutput (lfo->output (i), i);
     SynthModule::init();
 }
 

@@ -243,6 +243,8 @@ void RandomLfo::process (int n)
 RandomLfoModule::RandomLfoModule (const std::string& p, const Output* bps)
     : SynthModule (2, 1), prefix (p), lfo (new RandomLfo()), beatsPerSecond (bps)
 {
+    lfo->replaceInput (input (kNoteTrigger), RandomLfo::kReset);
+    replaceOutput (lfo->output (0), 0);
     addProcessor (lfo);
 }
 
@@ -253,8 +255,6 @@ void RandomLfoModule::init()
     lfo->plug (makeControlValue (prefix + "_stereo", false, false)->output(), RandomLfo::kStereo);
     lfo->plug (makeControlValue (prefix + "_sync_type", false, false)->output(), RandomLfo::kSync);
     lfo->plug (makeTempoSwitch (prefix, frequency->owner, beatsPerSecond, true, input (kMidi)), RandomLfo::kFrequency);
-    lfo->replaceInput (input (kNoteTrigger), RandomLfo::kReset);
-    replaceOutput (lfo->output (0), 0);
     SynthModule::init();
 }
 

@@ -109,6 +109,7 @@ public:
     void setSlide (float value, int sample, int channel);
     void setPolyphonicAftertouch (int note, float value, int sample, int channel);
     void setLegato (bool on) { legato = on; }
+    bool isLegato() const { return legato; }
     void setTuning (const Tuning* t) { tuning = t; }
 
     // Outputs of the per-voice graph leaving the handler.
