@@ -26,17 +26,7 @@ float smoothingFactor (float seconds, float smoothTime)
 }
 } // namespace
 
-float SynthLfo::lookUp (const LineGenerator& shape, float x)
-{
-    const int r = shape.getResolution();
-    const float* b = shape.getTable();
-    float s = x * (float) r;
-    s = s >= 0.0f ? std::min (s, (float) r) : 0.0f;   // NaN lands on 0 too
-    const int i = std::min ((int) std::nearbyint (s), r - 1);
-    const float t = s - (float) i, t2 = t * t, t3 = t2 * t;
-    return b[i] * (t2 - 0.5f * t3 - 0.5f * t) + b[i + 1] * (1.5f * t3 - 2.5f * t2 + 1.0f)
-         + b[i + 2] * (2.0f * t2 + 0.5f * t - 1.5f * t3) + b[i + 3] * (0.5f * t3 - 0.5f * t2);
-}
+float SynthLfo::lookUp (const LineGenerator& shape, float x) { return shape.cubicValueAt (x); }
 
 SynthLfo::SynthLfo (LineGenerator* shape)
     : Processor (kNumInputs, kNumOutputs, false), lineGenerator (shape), syncTime (std::make_shared<double> (0.0))

@@ -58,15 +58,8 @@ poly_float ModulationConnectionProcessor::stereoSign() const
 
 float ModulationConnectionProcessor::mapped (float x) const
 {
-    const int r = lineMap->getResolution();
-    const float* t = lineMap->getTable();
     const float v = x >= 0.0f ? std::min (x, 1.0f) : 0.0f;   // NaN reads 0
-    const float f = std::clamp (v * (float) r, 0.0f, (float) r);
-    const int i = std::min ((int) std::nearbyint (f), r - 1);
-    const float u = f - (float) i, u2 = u * u, u3 = u2 * u;
-    const float y = t[i] * (-0.5f * u + u2 - 0.5f * u3) + t[i + 1] * (1.0f - 2.5f * u2 + 1.5f * u3)
-                  + t[i + 2] * (0.5f * u + 2.0f * u2 - 1.5f * u3) + t[i + 3] * (-0.5f * u2 + 0.5f * u3);
-    return std::clamp (y, -1.0f, 1.0f);
+    return std::clamp (lineMap->cubicValueAt (v), -1.0f, 1.0f);
 }
 
 void ModulationConnectionProcessor::process (int n)
