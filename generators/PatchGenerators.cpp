@@ -1,5 +1,7 @@
 #include "generators/PatchGenerators.h"
 
+#include "generators/EffectChains.h"
+#include "generators/MidiTools.h"
 #include "generators/PatchSketch.h"
 
 #include "engine/ModuleRegistry.h"
@@ -64,9 +66,21 @@ std::vector<PatchGenerator>& generatorTable()
 
 std::vector<PatchTool>& toolTable()
 {
-    // The patch tools arrive with the effect recipes; until then only tests add rows.
+    // Menu order, as the tools are listed to the user.
     static std::vector<PatchTool> table = [] {
-        std::vector<PatchTool> tools;
+        std::vector<PatchTool> tools {
+            { "add.MidiAdd", "Midi Add",
+              "Adds a Midi Add at the start of the patch and patches its Midi Out into the Add Midi In of every "
+              "generator, so each played key becomes a chord (a different voicing with every tap).",
+              applyMidiAddTool },
+            { "add.Chord", "Chord",
+              "Adds a Graphic Midi Add in front of every synth in the patch, so each note becomes a chord - the DnB "
+              "Chord it starts with; its Chord menu has Minor 7th, Minor 9th, 6/9 and Major 7th. Synths played by the "
+              "same notes share one; nothing is added when the patch has no synth.",
+              applyChordTool },
+        };
+        for (auto& tool : makeEffectTools())
+            tools.push_back (std::move (tool));
         for (auto& extra : pendingTestTools())
             tools.push_back (std::move (extra));
         pendingTestTools().clear();

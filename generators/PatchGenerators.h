@@ -3,7 +3,8 @@
 // The generator table (the module browser's "Random Preset" rows: each clears
 // the patch and builds a new one from a seed, and may offer a menu) and the
 // patch tools (each extends the open patch). Both tables are built on first
-// use, sorted by name, and read-only afterwards.
+// use and read-only afterwards; generators are sorted by name, tools keep
+// their menu order.
 //
 // Threads: message thread only (the one-time construction is thread-safe).
 

@@ -2,6 +2,7 @@
 // arrangement, and the FM voices from the built-in bank and SysEx files.
 
 #include "SignalTestSupport.h"
+#include "GeneratorTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/Dx7Voices.h"
 #include "generators/FmPatchBuilder.h"
@@ -10,35 +11,11 @@
 
 using namespace brimvale;
 using namespace brimvale::presets;
+using brimvale::test::patchText;
+using brimvale::test::renderChord;
 
 namespace
 {
-juce::String patchText (BrimvaleZuzaderAudioProcessor& p)
-{
-    auto xml = p.writePatchXml (false, nullptr);
-    return xml != nullptr ? xml->toString() : juce::String();
-}
-
-// Renders a second of a C major chord through the patch.
-std::vector<float> renderChord (BrimvaleZuzaderAudioProcessor& p)
-{
-    p.prepareToPlay (48000.0, 512);
-    juce::MidiBuffer midi;
-    for (int note : { 60, 64, 67 })
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-    std::vector<float> out;
-    juce::AudioBuffer<float> buffer (2, 512);
-    for (int block = 0; block < 94; ++block)
-    {
-        buffer.clear();
-        p.processBlock (buffer, midi);
-        midi.clear();
-        for (int c = 0; c < 2; ++c)
-            out.insert (out.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + 512);
-    }
-    return out;
-}
-
 int countOfType (BrimvaleZuzaderAudioProcessor& p, const juce::String& type)
 {
     int n = 0;

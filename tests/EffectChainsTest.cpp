@@ -1,0 +1,239 @@
+// The effect recipes, step lists and effect tools that splice a chain in
+// front of the Audio Out.
+
+#include "SignalTestSupport.h"
+#include "GeneratorTestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
+#include "generators/EffectChains.h"
+#include "generators/PatchGenerators.h"
+
+using namespace brimvale;
+using namespace brimvale::presets;
+using brimvale::test::patchText;
+using brimvale::test::renderChord;
+using brimvale::test::peakOf;
+
+namespace
+{
+bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+
+std::vector<Cable> cablesInto (const BrimvaleZuzaderAudioProcessor& p, int id)
+{
+    std::vector<Cable> found;
+    for (auto& c : p.cables)
+        if (c.toModule == id && c.toSocket == "audioIn")
+            found.push_back (c);
+    return found;
+}
+
+const juce::String& typeOf (const BrimvaleZuzaderAudioProcessor& p, int id) { return p.findModule (id)->info->id; }
+} // namespace
+
+TEST (EffectChains, EveryRecipeTypeIsRegistered)
+{
+    juce::StringArray missing;
+    for (auto& type : getEffectRecipeTypes())
+        if (findModuleType (getModuleRegistry(), type) == nullptr)
+            missing.add (type);
+    EXPECT_EQ (getEffectRecipeTypes().size(), 24);
+    EXPECT_TRUE (missing.isEmpty()) << missing.joinIntoString (", ");
+}
+
+TEST (EffectChains, EachToolWithOneSeedGivesIdenticalChainsFedToTheAudioOut)
+{
+    ASSERT_EQ (getEffectStepListNames().size(), 13);
+    for (auto& name : getEffectStepListNames())
+    {
+        SCOPED_TRACE (name.toStdString());
+        const auto* tool = findPatchTool ("add." + name);
+        ASSERT_NE (tool, nullptr);
+        BrimvaleZuzaderAudioProcessor a, b;
+        a.initialisePatch();
+        b.initialisePatch();
+        const auto before = renderChord (a);
+        EXPECT_TRUE (allFinite (before));
+        EXPECT_GT (peakOf (before), 1.0e-3f);
+        const auto modulesBefore = a.modules.size();
+
+        EXPECT_EQ (tool->apply (a, 4242u), name);
+        EXPECT_EQ (tool->apply (b, 4242u), name);
+        EXPECT_EQ (patchText (a), patchText (b));
+        EXPECT_GT (a.modules.size(), modulesBefore);
+
+        // The Audio Out's one feed is the last effect, the first effect takes the sum.
+        const int out = findAudioOutModule (a);
+        const auto feeds = cablesInto (a, out);
+        ASSERT_EQ (feeds.size(), 1u);
+        EXPECT_EQ (feeds[0].fromSocket, "audioOut");
+        EXPECT_EQ (feeds[0].fromModule, a.getModuleIds().back());
+        EXPECT_TRUE (typeOf (a, feeds[0].fromModule).startsWith ("fx."));
+
+        const auto after = renderChord (a);
+        EXPECT_TRUE (allFinite (after));
+        EXPECT_GT (peakOf (after), 1.0e-3f);
+    }
+}
+
+TEST (EffectChains, ChainMovesTheAudioOutAndKeepsEveryFeed)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.clearPatch();
+    const int a = p.addModule ("osc.basic", 0, 0), b = p.addModule ("osc.basic", 0, 200), c = p.addModule ("osc.basic", 0, 400);
+    const int out = p.addModule ("io.audioOut", 500, 100);
+    const int second = p.addModule ("io.audioOut", 900, 900);
+    for (int src : { a, b, c })
+        p.addCable (src, "audioOut", out, "audioIn");
+    p.addCable (a, "audioOut", second, "audioIn");
+
+    Dice dice (7);
+    EXPECT_EQ (insertChainBeforeAudioOut (p, { makeEffectStep ("fx.compress"), makeEffectStep ("fx.limiter") }, dice), 2);
+    const auto ids = p.getModuleIds();
+    const int comp = ids[ids.size() - 2], lim = ids.back();
+    EXPECT_EQ (juce::Point<int> (p.findModule (comp)->x, p.findModule (comp)->y), juce::Point<int> (500, 100));
+    EXPECT_EQ (juce::Point<int> (p.findModule (lim)->x, p.findModule (lim)->y), juce::Point<int> (800, 100));
+    EXPECT_EQ (juce::Point<int> (p.findModule (out)->x, p.findModule (out)->y), juce::Point<int> (1100, 100));
+    EXPECT_EQ (cablesInto (p, comp).size(), 3u);
+    ASSERT_EQ (cablesInto (p, out).size(), 1u);
+    EXPECT_EQ (cablesInto (p, out)[0].fromModule, lim);
+    // The second Audio Out is left alone.
+    EXPECT_EQ (cablesInto (p, second).size(), 1u);
+    EXPECT_EQ (p.findModule (second)->x, 900);
+}
+
+TEST (EffectChains, ChainOfMissingTypesLeavesTheFeedsAndAddsNoLabel)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.initialisePatch();
+    const auto before = patchText (p);
+    Dice dice (1);
+    EXPECT_EQ (insertChainBeforeAudioOut (p, { Step { "fx.noSuchType", {} } }, dice), 0);
+    EXPECT_EQ (patchText (p), before);
+
+    // A missing step in the middle is skipped and the chain stays whole.
+    EXPECT_EQ (insertChainBeforeAudioOut (p, { makeEffectStep ("fx.compress"), Step { "fx.noSuchType", {} }, makeEffectStep ("fx.limiter") }, dice), 2);
+    const int out = findAudioOutModule (p);
+    const int lim = p.getModuleIds().back();
+    EXPECT_EQ (typeOf (p, lim), "fx.limiter");
+    ASSERT_EQ (cablesInto (p, out).size(), 1u);
+    EXPECT_EQ (cablesInto (p, out)[0].fromModule, lim);
+    ASSERT_EQ (cablesInto (p, lim).size(), 1u);
+    EXPECT_EQ (typeOf (p, cablesInto (p, lim)[0].fromModule), "fx.compress");
+
+    // No Audio Out: nothing changes and the tool gives no label.
+    BrimvaleZuzaderAudioProcessor empty;
+    empty.clearPatch();
+    empty.addModule ("osc.basic", 0, 0);
+    EXPECT_EQ (findPatchTool ("add.Glue")->apply (empty, 3u), juce::String());
+    EXPECT_EQ (empty.modules.size(), 1u);
+}
+
+TEST (EffectChains, RecipesDrawAlikeWhetherOrNotTheModuleExists)
+{
+    for (auto& type : getEffectRecipeTypes())
+    {
+        SCOPED_TRACE (type.toStdString());
+        BrimvaleZuzaderAudioProcessor p;
+        p.clearPatch();
+        PatchSketch sketch (p);
+        const int id = sketch.add (type, 0);
+        ASSERT_GE (id, 0);
+        Dice withModule (99), without (99);
+        makeEffectStep (type).recipe (sketch, id, withModule);
+        makeEffectStep (type).recipe (sketch, 12345, without);
+        if (type != "fx.echo") // the echo's time draw is made only without a tempo sync
+            EXPECT_EQ (withModule.getState(), without.getState());
+    }
+}
+
+TEST (EffectChains, RecipeValuesFollowTheirRules)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.clearPatch();
+    PatchSketch sketch (p);
+    for (std::uint32_t seed = 1; seed < 40; ++seed)
+    {
+        const int lim = sketch.add ("fx.limiter", 0), coil = sketch.add ("fx.coilhall", 0), cross = sketch.add ("fx.crossdelay", 0);
+        Dice d (seed);
+        makeEffectStep ("fx.limiter").recipe (sketch, lim, d);
+        makeEffectStep ("fx.coilhall").recipe (sketch, coil, d);
+        makeEffectStep ("fx.crossdelay").recipe (sketch, cross, d);
+        EXPECT_FLOAT_EQ (p.findModule (lim)->module->getKnobValue ("ceiling"), -0.5f);
+        const float coils = p.findModule (coil)->module->getKnobValue ("coils");
+        EXPECT_TRUE (coils == 2.0f || coils == 3.0f || coils == 4.0f) << coils;
+        const float ratio = p.findModule (cross)->module->getKnobValue ("timeR") / p.findModule (cross)->module->getKnobValue ("timeL");
+        EXPECT_GE (ratio, 1.14f);
+        EXPECT_LE (ratio, 1.51f);
+    }
+}
+
+TEST (EffectChains, PickStepsAndStepLists)
+{
+    const auto four = std::vector<Step> { makeEffectStep ("fx.liquidchor"), makeEffectStep ("fx.ensemble"),
+                                          makeEffectStep ("fx.stereophaser"), makeEffectStep ("fx.tapewobble") };
+    const juce::StringArray order { "fx.liquidchor", "fx.ensemble", "fx.stereophaser", "fx.tapewobble" };
+    for (std::uint32_t seed = 1; seed < 50; ++seed)
+    {
+        Dice d (seed);
+        const auto two = pickSteps (four, 2, d);
+        ASSERT_EQ (two.size(), 2u);
+        EXPECT_LT (order.indexOf (two[0].type), order.indexOf (two[1].type));
+
+        Dice a (seed), b (seed);
+        const auto all = pickSteps ({ four[0], four[1], four[2] }, 3, a);
+        ASSERT_EQ (all.size(), 3u);
+        EXPECT_EQ (all[2].type, "fx.stereophaser");
+        b.next32();
+        b.next32();
+        EXPECT_EQ (a.getState(), b.getState()); // two draws for three candidates
+
+        Dice r (seed);
+        const auto reverb = getEffectStepList ("Reverb") (r);
+        ASSERT_FALSE (reverb.empty());
+        EXPECT_NE (reverb.back().type, "fx.coilhall");
+    }
+}
+
+TEST (EffectChains, ScaleMatrixRowsAreClampedAndToolIdsCompareExactly)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.initialisePatch();
+    ASSERT_EQ (addScaleLockedSpectralLock (p, 5u, 12), 1);
+    auto* lock = p.findModule (p.getModuleIds().back());
+    ASSERT_EQ (lock->info->id, "fx.spectrallock");
+    for (int i = 0; i < 12; ++i)
+        EXPECT_FLOAT_EQ (lock->module->getKnobValue ("matrix" + juce::String (i)), 0.0f); // row 11, octaves
+
+    PatchSketch sketch (p);
+    const int id = sketch.add ("fx.spectrallock", 0);
+    Dice d (1);
+    withScaleMatrix ({}, -1) (sketch, id, d);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_FLOAT_EQ (p.findModule (id)->module->getKnobValue ("matrix" + juce::String (i)), (float) i);
+
+    EXPECT_NE (findPatchTool ("add.Reverb"), nullptr);
+    EXPECT_EQ (findPatchTool ("add.reverb"), nullptr);
+    EXPECT_NE (findPatchTool ("add.Dub Tape"), nullptr);
+    EXPECT_EQ (findPatchTool ("add.DubTape"), nullptr);
+}
+
+TEST (EffectChains, ReverbTwiceStacksTwoRooms)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.initialisePatch();
+    const auto* tool = findPatchTool ("add.Reverb");
+    tool->apply (p, 10u);
+    const int firstTail = p.getModuleIds().back();
+    tool->apply (p, 11u);
+    const int out = findAudioOutModule (p);
+    ASSERT_EQ (cablesInto (p, out).size(), 1u);
+    EXPECT_NE (cablesInto (p, out)[0].fromModule, firstTail);
+    // The second chain's head is fed by the first chain's tail.
+    bool tailFeedsNewChain = false;
+    for (auto& c : p.cables)
+        tailFeedsNewChain |= c.fromModule == firstTail && c.toModule != out;
+    EXPECT_TRUE (tailFeedsNewChain);
+}

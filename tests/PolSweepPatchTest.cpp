@@ -1,0 +1,132 @@
+// The fixed Pol Sweep and Vaporization Pad patches and the shared generator routines it draws on.
+
+#include "SignalTestSupport.h"
+#include "GeneratorTestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
+#include "generators/GeneratorSupport.h"
+#include "generators/PolSweepPatch.h"
+#include "generators/VaporizationPadPatch.h"
+
+using namespace brimvale;
+using namespace brimvale::presets;
+using brimvale::test::peakOf;
+
+namespace
+{
+std::vector<float> render (BrimvaleZuzaderAudioProcessor& p, int blocks)
+{
+    p.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int block = 0; block < blocks; ++block)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            out.insert (out.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + 512);
+    }
+    return out;
+}
+} // namespace
+
+TEST (GeneratorSupport, RollTextsAndWeightedPick)
+{
+    EXPECT_TRUE (makeKickRollText (0.25).startsWith ("PR1 0.2500:0.2500:36:0.864 1.7500:0.2500:36:1.000 "));
+    const auto hats = juce::StringArray::fromTokens (makeHatRollText (0.1), " ", "");
+    ASSERT_EQ (hats.size(), 33);
+    EXPECT_EQ (hats[1], "0.7500:0.1000:84:0.630");
+    for (int i = 1; i < hats.size(); ++i)
+        EXPECT_EQ (hats[i].fromLastOccurrenceOf (".", false, false).length(), 3) << hats[i];
+    EXPECT_EQ (juce::StringArray::fromTokens (makeKickRollText (0.25), " ", "").size(), 25);
+    EXPECT_EQ (juce::StringArray::fromTokens (makeSparseHatRollText (0.1), " ", "").size(), 14);
+    EXPECT_TRUE (makeSparseHatRollText (1.0 / 3.0).contains (":0.3333:84:"));
+
+    EXPECT_EQ (getDorerurizKinds(), juce::StringArray ({ "Chord", "Growl", "Pluck", "Pad" }));
+
+    // Each pick is one draw and lands where the running sum of weights says.
+    const std::vector<std::pair<int, float>> list { { 0, 0.5f }, { 1, 0.25f }, { 2, 0.13f }, { 3, 0.12f } };
+    for (std::uint32_t seed = 1; seed < 200; ++seed)
+    {
+        Dice d (seed), probe (seed);
+        const float f = probe.nextFloat();
+        const int expected = f < 0.5f ? 0 : f < 0.75f ? 1 : f < 0.88f ? 2 : 3;
+        const int got = pickWeighted (d, list);
+        if (std::abs (f - 0.5f) > 1e-5f && std::abs (f - 0.75f) > 1e-5f && std::abs (f - 0.88f) > 1e-5f)
+            EXPECT_EQ (got, expected) << f;
+        EXPECT_EQ (d.getState(), probe.getState());
+    }
+    Dice single (3), probe (3);
+    EXPECT_EQ (pickWeighted (single, { { 7, 1.0f } }), 7);
+    probe.next32();
+    EXPECT_EQ (single.getState(), probe.getState());
+}
+
+TEST (PolSweepPatch, LaneTexts)
+{
+    const auto lanes = makePolSweepLaneTexts();
+    ASSERT_EQ (lanes.size(), 4);
+    const auto chords = juce::StringArray::fromTokens (lanes[0], " ", "");
+    ASSERT_EQ (chords.size(), 1 + 31 * 9);
+    EXPECT_EQ (chords[1], "0.2500:1.6100:54:0.595");
+    EXPECT_EQ (chords[19], "2.7500:0.6900:54:0.030"); // the third event, velocity 0
+    EXPECT_EQ (lanes[1], makeKickRollText (0.25));
+    EXPECT_EQ (lanes[2], makeHatRollText (0.1));
+    EXPECT_EQ (lanes[3], makeSparseHatRollText (0.1));
+}
+
+TEST (PolSweepPatch, BuildsItsModulesAndCablesAndPlays)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.clearPatch();
+    juce::String label;
+    EXPECT_EQ (buildPolSweepPatch (label, p, makePolSweepLaneTexts()), "Pol Sweep");
+    EXPECT_EQ (label, "Pol Sweep");
+    EXPECT_EQ (p.modules.size(), 24u);
+    EXPECT_EQ (p.cables.size(), 25u);
+    EXPECT_EQ (p.modules.front()->info->id, "util.pianoroll");
+    EXPECT_EQ (p.modules.back()->info->id, "io.audioOut");
+    for (auto& m : p.modules)
+        EXPECT_GE (m->x, 40);
+
+    const auto out = render (p, 94 * 4);
+    EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return std::isfinite (v); }));
+    EXPECT_GT (peakOf (out), 1.0e-3f);
+    EXPECT_LE (peakOf (out), 1.0f);
+
+    // A second build adds an independent copy.
+    EXPECT_EQ (buildPolSweepPatch (label, p, makePolSweepLaneTexts()), "Pol Sweep");
+    EXPECT_EQ (p.modules.size(), 48u);
+    EXPECT_EQ (p.cables.size(), 50u);
+}
+
+TEST (VaporizationPad, BuildsTheSameFixedPadEveryTimeAndPlays)
+{
+    BrimvaleZuzaderAudioProcessor a, b;
+    a.clearPatch();
+    b.clearPatch();
+    EXPECT_EQ (buildVaporizationPad (a), "Vaporization Pad");
+    buildVaporizationPad (b);
+    EXPECT_EQ (a.modules.size(), 25u);
+    EXPECT_EQ (a.cables.size() + a.paramCables.size(), 29u);
+    EXPECT_EQ (brimvale::test::patchText (a), brimvale::test::patchText (b));
+
+    // The mixer's inputs in order: shelf EQ, dry B, cross delay, hall.
+    const int mixer = a.modules[23]->id;
+    const juce::StringArray expected { "filter.shelfeq", "util.volume", "fx.crossdelay", "fx.smoothhall" };
+    for (int i = 0; i < 4; ++i)
+    {
+        int from = -1;
+        for (auto& c : a.cables)
+            if (c.toModule == mixer && c.toSocket == "in" + juce::String (i + 1))
+                from = c.fromModule;
+        ASSERT_GE (from, 0);
+        EXPECT_EQ (a.findModule (from)->info->id, expected[i]);
+    }
+
+    const auto out = brimvale::test::renderChord (a);
+    EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return std::isfinite (v); }));
+    EXPECT_GT (peakOf (out), 1.0e-3f);
+    EXPECT_LE (peakOf (out), 1.0f);
+}
