@@ -115,24 +115,32 @@ TEST (LumaroSynthVoiceHandler, BankLinksAnLfoToAPerVoiceControl)
 
     rig.handler.noteOn (60, 1.0f, 0, 0);
     rig.blocks (2);
-    ModulationLinks links;
+    const Output* total = change.polyDestination->output (0);
+    const Output* shown = rig.handler.collectPolyModulationTotals()["voice_tune"];
+    ASSERT_NE (shown, nullptr);
+    EXPECT_FALSE (rig.handler.isLastVoiceOutputEnabled (total));
+    ModulationLinks links (&rig.handler);
     links.connect (change);
     rig.handler.addModulationProcessor (change.processor);
-    float lo = 1e9f, hi = -1e9f;
+    EXPECT_TRUE (rig.handler.isLastVoiceOutputEnabled (total)) << "the link shows the newest voice's modulation";
+    float lo = 1e9f, hi = -1e9f, shownRange = 0.0f;
     for (int b = 0; b < 200; ++b)
     {
         rig.blocks (1);
         const float note = rig.status ("note") * 127.0f;
         lo = std::min (lo, note);
         hi = std::max (hi, note);
+        shownRange = std::max (shownRange, std::abs (shown->buffer[0][0]));
         ASSERT_TRUE (std::isfinite (rig.status ("modulation_amount_1")));
     }
     EXPECT_GT (hi - lo, 0.1f) << "the LFO moves the voice's tuning";
     EXPECT_LT (hi, 61.01f);
+    EXPECT_GT (shownRange, 0.1f);
 
     links.disconnect (change);
     rig.handler.removeModulationProcessor (change.processor);
     EXPECT_EQ (change.polySwitch->selectedIndex(), 0);
+    EXPECT_FALSE (rig.handler.isLastVoiceOutputEnabled (total));
     rig.blocks (2);
     EXPECT_NEAR (rig.status ("note") * 127.0f, 60.0f, 1e-3f);
 }

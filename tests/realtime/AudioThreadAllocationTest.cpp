@@ -452,7 +452,7 @@ TEST (AudioThread, LumaroSynthVoicesNeitherAllocateNorFree)
     change.polySwitch = handler.getPolyModulationSwitch ("voice_tune");
     change.destinationScale = 1.0f;
     change.processor = handler.getModulationBank()[0]->processor.get();
-    ModulationLinks links;
+    ModulationLinks links (&handler);
 
     auto play = [&] (int round) {
         for (int i = 0; i < 6; ++i)

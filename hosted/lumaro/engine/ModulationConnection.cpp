@@ -2,6 +2,7 @@
 
 #include "hosted/lumaro/engine/Operators.h"
 #include "hosted/lumaro/engine/Smoothing.h"
+#include "hosted/lumaro/engine/VoiceHandler.h"
 #include "hosted/lumaro/state/LineGenerator.h"
 
 #include <algorithm>
@@ -187,6 +188,8 @@ void ModulationLinks::connect (const modulation_change& change)
     voiceList.push_back (p);
 
     Processor* target = perVoice ? change.polyDestination : change.monoDestination;
+    if (perVoice && voiceHandler != nullptr)
+        voiceHandler->enableLastVoiceOutput (change.polyDestination->output (0));
     if (! target->isControlRate() && ! change.source->isControlRate())
     {
         if (owner != nullptr)
@@ -224,7 +227,11 @@ void ModulationLinks::disconnect (const modulation_change& change)
         if (change.monoSwitch != nullptr)
             change.monoSwitch->set (0.0f);
         if (change.polySwitch != nullptr)
+        {
             change.polySwitch->set (0.0f);
+            if (voiceHandler != nullptr)
+                voiceHandler->disableLastVoiceOutput (change.polyDestination->output (0));
+        }
     }
     p->setEnabled (false);
     p->markControlRate (true);

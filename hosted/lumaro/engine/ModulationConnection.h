@@ -20,6 +20,7 @@ class LineGenerator;
 namespace brvl_lumaro::rozoz
 {
 class ValueSwitch;
+class VoiceHandler;
 
 class ModulationConnectionProcessor : public SynthModule
 {
@@ -92,7 +93,10 @@ class ModulationLinks
 public:
     static constexpr int kMaxConnections = 64;
 
-    ModulationLinks() : active (kMaxConnections + 1), voiceList (kMaxConnections + 1) {}
+    // With a voice handler, a per-voice link also shows its destination's
+    // modulation for the newest voice while it is linked.
+    explicit ModulationLinks (VoiceHandler* handler = nullptr)
+        : voiceHandler (handler), active (kMaxConnections + 1), voiceList (kMaxConnections + 1) {}
 
     void connect (const modulation_change& change);
     void disconnect (const modulation_change& change);
@@ -100,6 +104,7 @@ public:
     const CircularQueue<ModulationConnectionProcessor*>& getActive() const { return active; }
 
 private:
+    VoiceHandler* voiceHandler;
     CircularQueue<ModulationConnectionProcessor*> active, voiceList;
 };
 } // namespace brvl_lumaro::rozoz

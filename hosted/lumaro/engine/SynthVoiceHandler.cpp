@@ -242,6 +242,9 @@ void SynthVoiceHandler::init()
     VoiceHandler::init();
     for (auto& entry : modulationBank)
         entry->processor->setEnabled (false);
+
+    for (auto& [name, total] : SynthModule::collectPolyModulationTotals())
+        polyTotals[name] = registerLastVoiceOutput (total, total->owner != nullptr && total->owner->isEnabled());
 }
 
 bool SynthVoiceHandler::shouldAccumulate (const Output* out) const

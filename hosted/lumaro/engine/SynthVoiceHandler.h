@@ -39,6 +39,8 @@ public:
     void process (int numSamples) override;
     bool shouldAccumulate (const Output* output) const override;
     void alignToTime (double seconds) override;
+    // The newest voice's copies of the per-voice modulation totals.
+    OutputMap& collectPolyModulationTotals() override { return polyTotals; }
 
     void noteOn (int note, float velocity, int sample, int channel);
     void noteOff (int note, float lift, int sample, int channel);
@@ -92,6 +94,7 @@ private:
     std::unique_ptr<Output> noteTrigger;
     std::unique_ptr<Output> voiceCount;
     std::vector<brvl_lumaro::LineGenerator> lfoShapes;
+    OutputMap polyTotals;
     poly_lane_mask lastVoiceMask;
 };
 } // namespace brvl_lumaro::rozoz
