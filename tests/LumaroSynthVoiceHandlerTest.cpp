@@ -144,3 +144,32 @@ TEST (LumaroSynthVoiceHandler, BankLinksAnLfoToAPerVoiceControl)
     rig.blocks (2);
     EXPECT_NEAR (rig.status ("note") * 127.0f, 60.0f, 1e-3f);
 }
+
+TEST (LumaroSynthVoiceHandler, NoteTriggerFollowsLegatoAndHeldKeys)
+{
+    SynthRig rig;
+    rig.polyphony.set (1.0f);
+    rig.blocks (1);
+    const Output* trigger = rig.handler.getNoteTrigger();
+    rig.handler.setLegato (true);
+    rig.handler.noteOn (60, 1.0f, 5, 0);
+    EXPECT_TRUE (trigger->triggerMask.any()) << "the first key always triggers";
+    EXPECT_FLOAT_EQ (trigger->triggerValue[0], 60.0f);
+    EXPECT_EQ (trigger->triggerOffset[3], 5);
+    rig.blocks (1);
+    EXPECT_FALSE (trigger->triggerMask.any()) << "cleared after the block";
+    rig.handler.noteOn (62, 1.0f, 0, 0);
+    EXPECT_FALSE (trigger->triggerMask.any()) << "legato with every voice held: no trigger";
+    rig.blocks (1);
+    rig.handler.noteOff (62, 0.0f, 0, 0);
+    EXPECT_FALSE (trigger->triggerMask.any());
+    rig.blocks (1);
+
+    rig.handler.setLegato (false);
+    rig.handler.noteOn (64, 1.0f, 0, 0);
+    EXPECT_FLOAT_EQ (trigger->triggerValue[2], 64.0f) << "without legato every key triggers";
+    rig.blocks (1);
+    rig.handler.noteOff (64, 0.0f, 3, 0);
+    EXPECT_FLOAT_EQ (trigger->triggerValue[0], 64.0f) << "releasing the playing key over a held one triggers";
+    EXPECT_EQ (trigger->triggerOffset[0], 3);
+}
