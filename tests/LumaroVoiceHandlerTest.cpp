@@ -196,3 +196,28 @@ TEST (LumaroVoiceHandler, SlideAndPressureFireOnce)
     EXPECT_FALSE (slide->triggerMask.any()) << "a change fires once";
     EXPECT_EQ (slide->buffer[0][0], 0.75f) << "the value stays";
 }
+
+TEST (LumaroVoiceHandler, MonophonicKillHandsTheVoiceBackToTheHeldKey)
+{
+    Rig rig;
+    rig.polyphony.set (1.0f);
+    rig.override_.set (0.0f); // "Kill"
+    rig.handler.noteOn (60, 1.0f, 0, 0);
+    rig.block();
+    rig.handler.noteOn (64, 1.0f, 0, 0);
+    for (int b = 0; b < 4; ++b)
+        rig.block();
+    EXPECT_TRUE (rig.handler.isNotePlaying (64, 0));
+    EXPECT_FALSE (rig.handler.isNotePlaying (60, 0)) << "the new key took the only voice";
+
+    rig.handler.noteOff (64, 0.5f, 0, 0);
+    rig.block();
+    EXPECT_TRUE (rig.handler.isNotePlaying (60, 0)) << "releasing it hands the voice back to the held key";
+    EXPECT_FALSE (rig.handler.isNotePlaying (64, 0));
+    EXPECT_GT (rig.summed->buffer[0][0] + rig.summed->buffer[0][2], 0.0f) << "and the voice sounds";
+
+    rig.handler.noteOff (60, 0.5f, 0, 0);
+    for (int b = 0; b < 4; ++b)
+        rig.block();
+    EXPECT_EQ (rig.handler.getNumActiveVoices(), 0);
+}

@@ -9,6 +9,8 @@
 #include "modules/spectral/ResynthRendering.h"
 #include "modules/spectral/ResynthWorker.h"
 #include "../LumaroTestRig.h"
+#include "../LumaroModulationRig.h"
+#include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/engine/ControlChangeQueue.h"
 #include "hosted/lumaro/engine/Decimator.h"
 
@@ -394,6 +396,86 @@ TEST (AudioThread, LumaroModulationPlugNeitherAllocatesNorFrees)
             rig.handler.updateAllModulationSwitches();
             rig.handler.process (64);
         }
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// Linking an LFO to a per-voice control and unlinking it, as the engine does
+// between blocks, with the bank and its lists made beforehand.
+TEST (AudioThread, LumaroModulationLinkNeitherAllocatesNorFrees)
+{
+    LumaroTest::LinkedLfoRig linked;
+    linked.rig.handler.noteOn (60, 1.0f, 0, 0);
+    linked.rig.handler.noteOn (64, 1.0f, 0, 0);
+    // The copies settle their lists once.
+    linked.links.connect (linked.change);
+    for (int b = 0; b < 3; ++b)
+        linked.rig.block (64);
+    linked.links.disconnect (linked.change);
+    linked.rig.block (64);
+
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int round = 0; round < 10; ++round)
+        {
+            linked.links.connect (linked.change);
+            linked.rig.block (64);
+            linked.links.disconnect (linked.change);
+            linked.rig.block (64);
+        }
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The full per-voice graph of the synthesizer: chords, releases and a bank
+// link from an LFO to a per-voice control, after one warm-up round.
+TEST (AudioThread, LumaroSynthVoicesNeitherAllocateNorFree)
+{
+    using namespace brvl_lumaro::rozoz;
+    cr::Value tempo (2.0f), polyphony (8.0f), priority (4.0f), override_ (0.0f);
+    SynthVoiceHandler handler (tempo.output());
+    handler.plug (polyphony.output(), VoiceHandler::kPolyphony);
+    handler.plug (priority.output(), VoiceHandler::kVoicePriority);
+    handler.plug (override_.output(), VoiceHandler::kVoiceOverride);
+    handler.setSampleRate (48000);
+    handler.init();
+    handler.getControls()["modulation_1_amount"]->set (1.0f);
+    modulation_change change;
+    change.source = handler.getModulationSource ("lfo_1");
+    change.monoDestination = handler.getMonoModulationDestination ("voice_tune");
+    change.polyDestination = handler.getPolyModulationDestination ("voice_tune");
+    change.monoSwitch = handler.getMonoModulationSwitch ("voice_tune");
+    change.polySwitch = handler.getPolyModulationSwitch ("voice_tune");
+    change.destinationScale = 1.0f;
+    change.processor = handler.getModulationBank()[0]->processor.get();
+    ModulationLinks links (&handler);
+
+    auto play = [&] (int round) {
+        for (int i = 0; i < 6; ++i)
+            handler.noteOn (48 + (i * 5 + round) % 40, 0.8f, i * 7, 0);
+        links.connect (change);
+        handler.addModulationProcessor (change.processor);
+        for (int b = 0; b < 4; ++b)
+            handler.process (128);
+        for (int i = 0; i < 6; ++i)
+            handler.noteOff (48 + (i * 5 + round) % 40, 0.5f, 0, 0);
+        links.disconnect (change);
+        handler.removeModulationProcessor (change.processor);
+        for (int b = 0; b < 4; ++b)
+            handler.process (128);
+    };
+    for (int round = 0; round < 6; ++round)
+        play (round);
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int round = 0; round < 6; ++round)
+            play (round);
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);

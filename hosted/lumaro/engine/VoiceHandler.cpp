@@ -129,6 +129,33 @@ Output* VoiceHandler::getAccumulatedOutput (const Output* voiceSide) const
     return it == accumulated.end() ? nullptr : it->second;
 }
 
+static int lastVoiceCopyIndex (const CircularQueue<std::pair<const Output*, Output*>>& copies, const Output* voiceSide)
+{
+    for (int i = 0; i < copies.size(); ++i)
+        if (copies[i].first == voiceSide)
+            return i;
+    return -1;
+}
+
+void VoiceHandler::enableLastVoiceOutput (const Output* voiceSide)
+{
+    auto it = lastVoice.find (voiceSide);
+    if (it != lastVoice.end() && lastVoiceCopyIndex (lastVoiceCopies, voiceSide) < 0)
+        lastVoiceCopies.push_back ({ voiceSide, it->second });
+}
+
+void VoiceHandler::disableLastVoiceOutput (const Output* voiceSide)
+{
+    const int i = lastVoiceCopyIndex (lastVoiceCopies, voiceSide);
+    if (i >= 0)
+        lastVoiceCopies.removeAt (i);
+}
+
+bool VoiceHandler::isLastVoiceOutputEnabled (const Output* voiceSide) const
+{
+    return lastVoiceCopyIndex (lastVoiceCopies, voiceSide) >= 0;
+}
+
 Output* VoiceHandler::getLastVoiceOutput (const Output* voiceSide) const
 {
     auto it = lastVoice.find (voiceSide);

@@ -109,6 +109,7 @@ public:
     void setSlide (float value, int sample, int channel);
     void setPolyphonicAftertouch (int note, float value, int sample, int channel);
     void setLegato (bool on) { legato = on; }
+    bool isLegato() const { return legato; }
     void setTuning (const Tuning* t) { tuning = t; }
 
     // Outputs of the per-voice graph leaving the handler.
@@ -118,6 +119,11 @@ public:
     void setNoteSource (const Output* source) { noteSource = source; }
     Output* getAccumulatedOutput (const Output* voiceSide) const;
     Output* getLastVoiceOutput (const Output* voiceSide) const;
+    // Starts or stops copying a registered last-voice output (room for every
+    // one is reserved when it is registered, so this never allocates).
+    void enableLastVoiceOutput (const Output* voiceSide);
+    void disableLastVoiceOutput (const Output* voiceSide);
+    bool isLastVoiceOutputEnabled (const Output* voiceSide) const;
 
     cr::Output* voiceOutput (VoiceOutput which) const { return outputsOfVoices[which].get(); }
     ProcessorRouter* getVoiceRouter() const { return voiceRouter.get(); }

@@ -256,4 +256,15 @@ bool LineGenerator::jsonToState (const nlohmann::json& data)
     render();
     return true;
 }
+float LineGenerator::cubicValueAt (float x) const
+{
+    const int r = resolution;
+    const float* b = table.data();
+    float s = x * (float) r;
+    s = s >= 0.0f ? std::min (s, (float) r) : 0.0f;
+    const int i = std::min ((int) std::nearbyint (s), r - 1);
+    const float t = s - (float) i, t2 = t * t, t3 = t2 * t;
+    return b[i] * (t2 - 0.5f * t3 - 0.5f * t) + b[i + 1] * (1.5f * t3 - 2.5f * t2 + 1.0f)
+         + b[i + 2] * (2.0f * t2 + 0.5f * t - 1.5f * t3) + b[i + 3] * (0.5f * t3 - 0.5f * t2);
+}
 } // namespace brvl_lumaro

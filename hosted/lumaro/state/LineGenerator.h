@@ -64,6 +64,9 @@ public:
     int getRenderCount() const { return renderCount; }
     // resolution + 3 values: [0] and [resolution + 1, + 2] are guards.
     const float* getTable() const { return table.data(); }
+    // The rendered shape at a position 0..1, read with Catmull-Rom weights
+    // around the nearest point; positions outside (and NaN) read the ends.
+    float cubicValueAt (float position) const;
 
 private:
     float curve (float t, float power) const;

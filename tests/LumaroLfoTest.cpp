@@ -1,0 +1,235 @@
+// Lumaro's shaped LFO: note behaviours, delay and fade, stereo spread,
+// host-time sync, shape lookup and hostile controls.
+
+#include "hosted/lumaro/engine/Lfo.h"
+#include "hosted/lumaro/state/LineGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace brvl_lumaro::rozoz;
+using brvl_lumaro::LineGenerator;
+
+namespace
+{
+constexpr int kRate = 48000;
+
+// A stand-alone LFO on a rendered shape, with constant controls.
+struct LfoRig
+{
+    explicit LfoRig (bool controlRate = true)
+    {
+        shape.render();
+        for (int i = 0; i < SynthLfo::kNumInputs; ++i)
+        {
+            controls.push_back (std::make_unique<cr::Value> (0.0f));
+            if (i != SynthLfo::kNoteTrigger)
+                lfo.plug (controls.back()->output(), i);
+        }
+        lfo.plug (&trigger, SynthLfo::kNoteTrigger);
+        lfo.setSampleRate (kRate);
+        lfo.markControlRate (controlRate);
+    }
+    void set (int input, float v) { controls[(size_t) input]->set (v); }
+    void fire (float event, int offset = 0) { trigger.trigger (poly_lane_mask::all(), event, poly_lane_int (offset)); }
+    poly_float block (int n = 64)
+    {
+        lfo.process (n);
+        trigger.clearTrigger();
+        return lfo.outputBuffer()[0];
+    }
+    float shapeAt (float x) const { return SynthLfo::lookUp (shape, x); }
+    float status (int lane = 0) const { return lfo.outputBuffer (SynthLfo::kOscPhase)[0][lane]; }
+
+    LineGenerator shape;
+    std::vector<std::unique_ptr<cr::Value>> controls;
+    Output trigger;
+    SynthLfo lfo { &shape };
+};
+} // namespace
+
+TEST (LumaroLfo, ShapeLookupRoundsToTheNearestPointAndIgnoresNaN)
+{
+    LineGenerator shape;
+    shape.render();
+    const int r = shape.getResolution();
+    const float* b = shape.getTable();
+    auto catmull = [&] (int i, float t) {
+        return b[i] * (t * t - 0.5f * t * t * t - 0.5f * t) + b[i + 1] * (1.5f * t * t * t - 2.5f * t * t + 1.0f)
+             + b[i + 2] * (2.0f * t * t + 0.5f * t - 1.5f * t * t * t) + b[i + 3] * (0.5f * t * t * t - 0.5f * t * t);
+    };
+    EXPECT_NEAR (SynthLfo::lookUp (shape, 10.4f / (float) r), catmull (10, 0.4f), 1e-5f);
+    EXPECT_NEAR (SynthLfo::lookUp (shape, 10.6f / (float) r), catmull (11, -0.4f), 1e-5f);
+    EXPECT_FLOAT_EQ (SynthLfo::lookUp (shape, -3.0f), SynthLfo::lookUp (shape, 0.0f));
+    EXPECT_FLOAT_EQ (SynthLfo::lookUp (shape, 7.0f), SynthLfo::lookUp (shape, 1.0f));
+    EXPECT_FLOAT_EQ (SynthLfo::lookUp (shape, std::numeric_limits<float>::quiet_NaN()), SynthLfo::lookUp (shape, 0.0f));
+    EXPECT_NE (SynthLfo::lookUp (shape, 0.0f), SynthLfo::lookUp (shape, 1.0f)) << "the default shape is a ramp";
+}
+
+TEST (LumaroLfo, NoteBehavioursAtControlRate)
+{
+    // 0.75 Hz over 64-sample blocks at 48 kHz: 1000 blocks make exactly one second.
+    const float f = 0.75f;
+    {
+        LfoRig rig;
+        rig.set (SynthLfo::kFrequency, f);
+        rig.set (SynthLfo::kSyncType, SynthLfo::kEnvelope);
+        rig.fire (2.0f);
+        for (int b = 0; b < 1000; ++b)
+            rig.block();
+        EXPECT_FLOAT_EQ (rig.block()[0], rig.shapeAt (1.0f)) << "envelope holds the end of the shape";
+        EXPECT_NEAR (rig.status(), 1.9f, 1e-5f) << "phase status: note id 0, read position 1";
+    }
+    {
+        LfoRig rig;
+        rig.set (SynthLfo::kFrequency, 10.0f);
+        rig.set (SynthLfo::kSyncType, SynthLfo::kLoopPoint);
+        rig.set (SynthLfo::kPhase, 0.5f);
+        rig.fire (2.0f);
+        float lowest = 1.0f;
+        for (int b = 0; b < 200; ++b)
+        {
+            rig.block();
+            if (b > 100)
+                lowest = std::min (lowest, rig.status() - 1.0f);
+        }
+        EXPECT_GE (lowest, 0.9f * 0.5f - 1e-4f) << "after the first pass the loop runs from the offset";
+        EXPECT_LE (lowest, 0.9f * 0.55f);
+    }
+    {
+        LfoRig rig;
+        rig.set (SynthLfo::kFrequency, 10.0f);
+        rig.set (SynthLfo::kSyncType, SynthLfo::kSustainEnvelope);
+        rig.set (SynthLfo::kPhase, 0.3f);
+        rig.fire (2.0f);
+        for (int b = 0; b < 200; ++b)
+            rig.block();
+        EXPECT_NEAR (rig.status() - 1.0f, 0.9f * 0.3f, 1e-5f) << "a held note stops at the offset";
+        rig.fire (5.0f);
+        for (int b = 0; b < 200; ++b)
+            rig.block();
+        EXPECT_NEAR (rig.status() - 1.0f, 0.9f, 1e-5f) << "released, it runs to the end";
+    }
+    {
+        LfoRig rig;
+        rig.set (SynthLfo::kFrequency, 10.0f);
+        rig.set (SynthLfo::kSyncType, 9.0f);
+        rig.fire (2.0f);
+        rig.block();
+        EXPECT_FLOAT_EQ (rig.status(), 1.0f) << "an unknown sync type reads position 0";
+    }
+}
+
+TEST (LumaroLfo, DelayHoldsTheOffsetAndFadeRamps)
+{
+    LfoRig rig;
+    rig.set (SynthLfo::kFrequency, 2.0f);
+    rig.set (SynthLfo::kPhase, 0.25f);
+    rig.set (SynthLfo::kDelayTime, 0.1f);
+    rig.set (SynthLfo::kFadeTime, 0.2f);
+    rig.fire (2.0f);
+    for (int b = 0; b < 70; ++b)   // 93 ms: still inside the delay
+        EXPECT_FLOAT_EQ (rig.block()[0], rig.shapeAt (0.25f));
+    float last = rig.shapeAt (0.25f);
+    for (int b = 0; b < 400; ++b)
+        last = rig.block()[0];
+    EXPECT_NE (last, rig.shapeAt (0.25f)) << "after delay and fade the LFO moves";
+
+    LfoRig instant;
+    instant.set (SynthLfo::kFrequency, 1.0f);
+    instant.fire (2.0f);
+    instant.block();
+    const float value = instant.block()[0];
+    const float x = (instant.status() - 1.0f) / 0.9f;
+    EXPECT_GT (x, 0.0f);
+    EXPECT_NEAR (value, instant.shapeAt (x), 1e-5f) << "no fade time: full level at once";
+}
+
+TEST (LumaroLfo, StereoSpreadAndHostTimeSync)
+{
+    LfoRig rig;
+    rig.set (SynthLfo::kStereoPhase, 0.5f);
+    rig.fire (2.0f);
+    rig.block();
+    EXPECT_NEAR (rig.status (0) - 1.0f, 0.9f * 0.25f, 1e-5f) << "left lanes shift forwards";
+    EXPECT_NEAR (rig.status (1) - 1.0f, 0.9f * 0.75f, 1e-5f) << "right lanes shift backwards (wrapped)";
+    EXPECT_NEAR (rig.status (2), rig.status (0), 1e-6f);
+
+    LfoRig synced;
+    synced.set (SynthLfo::kFrequency, 3.0f);
+    synced.set (SynthLfo::kSyncType, SynthLfo::kSync);
+    synced.lfo.alignToTime (100.1);
+    synced.fire (2.0f);
+    synced.block();
+    EXPECT_NEAR (synced.status() - 1.0f, 0.9f * 0.3f, 1e-4f) << "a note starts at frac(f t)";
+}
+
+TEST (LumaroLfo, AudioRateFollowsControlRateAndStaysFiniteOnNaN)
+{
+    LfoRig audio (false), control (true);
+    for (LfoRig* r : { &audio, &control })
+    {
+        r->set (SynthLfo::kFrequency, 5.0f);
+        r->fire (2.0f);
+    }
+    for (int b = 0; b < 50; ++b)
+    {
+        const poly_float cr = control.block();
+        audio.block();
+        const poly_float* out = audio.lfo.outputBuffer();
+        EXPECT_NEAR (out[0][0], cr[0], 0.02f) << "block " << b;
+    }
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int input : { (int) SynthLfo::kFrequency, (int) SynthLfo::kPhase, (int) SynthLfo::kSyncType, (int) SynthLfo::kSmoothTime,
+                       (int) SynthLfo::kFadeTime, (int) SynthLfo::kDelayTime, (int) SynthLfo::kStereoPhase, (int) SynthLfo::kNoteCount })
+    {
+        LfoRig rig (false);
+        rig.set (SynthLfo::kSmoothMode, 1.0f);
+        rig.set (input, nan);
+        rig.fire (2.0f);
+        for (int b = 0; b < 4; ++b)
+        {
+            rig.block (128);
+            for (int k = 0; k < 128; ++k)
+                ASSERT_FALSE (rig.lfo.outputBuffer()[k].anyNonFinite()) << "input " << input;
+            ASSERT_TRUE (std::isfinite (rig.status()));
+        }
+    }
+}
+
+TEST (LumaroLfo, ModuleCreatesItsControlsAndRunsAsOneGraph)
+{
+    LineGenerator shape;
+    shape.render();
+    cr::Value beatsPerSecond (2.0f);
+    LfoModule module ("lfo_1", &shape, beatsPerSecond.output());
+    module.init();
+    const ControlMap controls = module.getControls();
+    for (const char* suffix : { "_frequency", "_phase", "_fade_time", "_delay_time", "_stereo", "_sync_type", "_smooth_mode",
+                                "_smooth_time", "_tempo", "_sync", "_keytrack_transpose", "_keytrack_tune" })
+        EXPECT_EQ (controls.count (std::string ("lfo_1") + suffix), 1u) << suffix;
+    EXPECT_TRUE (module.getLfo()->isControlRate());
+
+    Output trigger;
+    module.plug (&trigger, LfoModule::kNoteTrigger);
+    module.setSampleRate (kRate);
+    trigger.trigger (poly_lane_mask::all(), 2.0f, poly_lane_int (0));
+    float first = 0.0f, moved = 0.0f;
+    for (int b = 0; b < 200; ++b)
+    {
+        module.process (64);
+        trigger.clearTrigger();
+        const float v = module.output (0)->buffer[0][0];
+        ASSERT_TRUE (std::isfinite (v));
+        if (b == 0)
+            first = v;
+        moved = std::max (moved, std::abs (v - first));
+    }
+    EXPECT_GT (moved, 0.01f) << "the default frequency moves the LFO";
+    EXPECT_GT (module.output (SynthLfo::kOscFrequency)->buffer[0][0], 0.0f);
+}
