@@ -137,7 +137,7 @@ public:
         std::vector<std::array<bool, maxConnectedInputs>> inputConnected;
         std::vector<int> hostParameterSlots; // -1 for nodes that take none
         std::vector<int> globalInputIndex;   // each node's getGlobalInputIndex
-        double releaseWindowSeconds = 0.07;
+        std::vector<brimvale::SynthModule*> perVoiceModules;
         // Written only by the audio thread while it runs this graph.
         mutable std::vector<int> latencyScratch;
         // Every voice's inputs of one per-voice node, maxVoices rows of the
@@ -145,6 +145,11 @@ public:
         mutable std::vector<StereoFrame> voiceInputs;
 
         const MidiRoute* findRoute (int moduleId) const noexcept;
+
+        // How long a released voice stays: the longest release of the
+        // per-voice modules as their knobs stand now (a knob turn does not
+        // recompile), at least 0.02 s, plus 0.05 s.
+        double releaseWindowSeconds() const noexcept;
     };
 
     //==========================================================================
@@ -383,7 +388,7 @@ private:
     void voiceNoteOn (ProcessGraph& graph, int note, int source, float velocity);
     void voiceNoteOff (ProcessGraph& graph, int source, int note);
     void freeVoice (ProcessGraph& graph, int v);
-    void releaseVoice (ProcessGraph& graph, int v);
+    void releaseVoice (ProcessGraph& graph, int v, double window);
     void updateActiveVoiceList();
     void resetVoices();
     void releaseAllVoices (ProcessGraph& graph);

@@ -184,6 +184,47 @@ TEST (ProcessGraph, VoiceModesFollowTheWiring)
     EXPECT_TRUE (Access::resetPending (p)) << "a changed voice mode resets everything";
 }
 
+// Every LFO type, linked to a global module's knob with no note held, runs
+// once for the patch and moves that knob; wired to a per-voice module it runs
+// per voice.
+TEST (ProcessGraph, UnwiredLfoTypesRunGloballyAndMoveAGlobalKnob)
+{
+    for (const char* type : { "util.lfo", "util.randomlfo", "util.drawlfo", "util.multilfo" })
+    {
+        SCOPED_TRACE (type);
+        const auto* entry = findModuleType (getModuleRegistry(), type);
+        ASSERT_NE (entry, nullptr);
+        juce::String cvOut;
+        for (auto& port : entry->info.ports)
+            if (port.direction == PortInfo::output && port.kind == PortInfo::control && cvOut.isEmpty())
+                cvOut = port.id;
+        ASSERT_TRUE (cvOut.isNotEmpty());
+
+        Rig rig;
+        const int lfo = Access::add (rig.p, type);
+        const int gain = Access::add (rig.p, "util.testgain");
+        rig.p.findModule (gain)->module->setParameter ("gain", 2.0f);
+        Access::link (rig.p, lfo, cvOut, gain, "gain", 1.0f);
+        rig.p.rebuildProcessGraph();
+        EXPECT_FALSE (rig.p.findModule (lfo)->perVoice);
+
+        float low = 1.0e9f, high = -1.0e9f;
+        for (int b = 0; b < 48000 / 256; ++b)
+        {
+            rig.block();
+            const float m = rig.p.findModule (gain)->module->modulation[0];
+            low = juce::jmin (low, m);
+            high = juce::jmax (high, m);
+        }
+        EXPECT_GT (high - low, 0.1f) << "the knob's modulation stayed at " << low;
+
+        const int osc = Access::add (rig.p, "util.testosc");
+        Access::link (rig.p, lfo, cvOut, osc, "level", 0.5f);
+        rig.p.rebuildProcessGraph();
+        EXPECT_TRUE (rig.p.findModule (lfo)->perVoice);
+    }
+}
+
 TEST (ProcessGraph, LatencyAddsUpAndSoftClipAddsThirtyOne)
 {
     BrimvaleZuzaderAudioProcessor p;

@@ -272,7 +272,7 @@ void MultiLFOModule::reset()
         resetVoice (v);
 }
 
-bool MultiLFOModule::isLfo() const
+bool MultiLFOModule::followsWiredVoices() const
 {
     return knobs.size() <= (size_t) mode || (int) std::round (knobs[mode]) != 1;
 }

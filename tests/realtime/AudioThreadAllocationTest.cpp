@@ -169,6 +169,7 @@ TEST (AudioThread, ModuleOperationsDoNotAllocate)
                         module->processVoice (v, in.data(), out.data());
                 }
                 (void) module->getLatencySamples();
+                (void) module->getReleaseSeconds(); // read at every note-off
             }
             module->resetVoice (2);
             module->reset();
