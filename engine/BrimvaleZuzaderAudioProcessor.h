@@ -302,6 +302,10 @@ public:
 
     // MIDI input.
     juce::MidiKeyboardState keyboardState;
+    // Message thread: shows on the keyboard state the host and device notes
+    // the audio thread has seen since the last call (a timer calls it when the
+    // processor lives on the message thread). They are not played again.
+    void showIncomingNotes();
     std::atomic<bool> mpeEnabled { false };
     MidiControllerState controllers;
 
@@ -357,6 +361,8 @@ public:
 
 private:
     class LatencyWatch;
+    class IncomingNoteWatch;
+    struct KeyboardForwarder;
     struct RetiredObject
     {
         juce::uint64 generation = 0;
@@ -418,6 +424,18 @@ private:
     // Events one incoming or generated note may fan out into through transformers.
     static constexpr int maxGeneratedEventsPerInput = 256;
 
+    // Host notes on their way to the keyboard state, audio thread to message
+    // thread, without a lock.
+    struct IncomingNote
+    {
+        juce::uint8 channel = 1, note = 0;
+        float velocity = 0.0f; // 0: note-off; negative: every note of the channel off
+    };
+    juce::AbstractFifo incomingNoteFifo { 512 };
+    std::array<IncomingNote, 512> incomingNotes {};
+    void passIncomingNotesToKeyboard (const juce::MidiBuffer& hostMidi) noexcept;
+    bool showingIncomingNotes = false;
+
     mutable juce::SpinLock uiMidiLock;
     juce::MidiBuffer uiMidi;
     juce::MidiBuffer mergedMidi;
@@ -449,6 +467,7 @@ private:
     juce::StringArray lastSaveReport;
 
     std::unique_ptr<LatencyWatch> latencyWatch;
+    std::unique_ptr<IncomingNoteWatch> incomingNoteWatch;
 
     friend struct ProcessorTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrimvaleZuzaderAudioProcessor)

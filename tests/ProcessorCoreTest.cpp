@@ -410,6 +410,31 @@ TEST (BlockProcessing, InterfaceMidiIsDeliveredWithoutTheKeyboardLock)
     EXPECT_FALSE (rig.p.getVoice (0).gated);
 }
 
+TEST (BlockProcessing, HostNotesShowOnTheKeyboardStateWithoutPlayingTwice)
+{
+    Rig rig;
+    const auto [osc, out] = rig.simpleSynth();
+    rig.noteOn (64, 10, 2);
+    rig.block();
+    EXPECT_FALSE (rig.p.keyboardState.isNoteOn (2, 64)) << "the audio thread never writes the state";
+    rig.p.showIncomingNotes(); // the message thread's timer
+    EXPECT_TRUE (rig.p.keyboardState.isNoteOn (2, 64));
+
+    rig.block();
+    EXPECT_EQ (rig.p.getNumActiveVoices(), 1);
+    EXPECT_EQ (rig.moduleAs<brimvale::test::TestOscillator> (osc).noteOns, 1) << "the shown note was played again";
+
+    rig.midi.addEvent (juce::MidiMessage::noteOff (2, 64), 0);
+    rig.noteOn (65);
+    rig.midi.addEvent (juce::MidiMessage::allNotesOff (1), 100);
+    rig.block();
+    rig.p.showIncomingNotes();
+    EXPECT_FALSE (rig.p.keyboardState.isNoteOn (2, 64));
+    EXPECT_FALSE (rig.p.keyboardState.isNoteOn (1, 65));
+    rig.block();
+    EXPECT_EQ (rig.moduleAs<brimvale::test::TestOscillator> (osc).noteOns, 2);
+}
+
 TEST (OutputStage, SoftClipLevels)
 {
     EXPECT_NEAR (softClipKneeForAmount (1.0f), 0.2512f, 1e-4f);
