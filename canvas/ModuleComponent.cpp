@@ -18,18 +18,6 @@ std::vector<const PortInfo*> visiblePorts (const ModuleInfo& info, int direction
 
 int clampSpan (int span) { return juce::jlimit (1, 5, span); }
 
-int gridColumnsOf (const ModuleInfo& info)
-{
-    std::map<int, int> totals;
-    int largest = 0;
-    for (auto& p : info.params)
-    {
-        if (p.hidden)
-            continue;
-        largest = juce::jmax (largest, totals[p.column] += clampSpan (p.rowSpan));
-    }
-    return juce::jmax (5, largest);
-}
 } // namespace
 
 //==============================================================================
@@ -68,9 +56,7 @@ void ModuleComponent::setTransformFromCanvas() { setTransform (canvas.getViewTra
 //==============================================================================
 int ModuleComponent::estimateWidth (const ModuleInfo& info, const brimvale::SynthModule* module)
 {
-    const int wish = module != nullptr ? module->getExtraContentWidth() : 0;
-    const int w = wish >= 1 ? wish : defaultWidth;
-    return juce::jmax (w, columnWidth * gridColumnsOf (info) + 20);
+    return info.getCardWidth (module != nullptr ? module->getExtraContentWidth() : 0);
 }
 
 int ModuleComponent::gridColumns() const
@@ -78,7 +64,7 @@ int ModuleComponent::gridColumns() const
     auto* instance = findInstance();
     if (instance == nullptr || instance->info == nullptr)
         return 5;
-    return gridColumnsOf (*instance->info);
+    return instance->info->getCardGridColumns();
 }
 
 int ModuleComponent::cardWidth() const
@@ -246,10 +232,18 @@ int ModuleComponent::layoutContent (bool apply)
             const int type = control.param->type;
             if (apply)
             {
-                if (type == ParamInfo::continuous || type == ParamInfo::stepped || type == ParamInfo::rangeEnd)
+                if (type == ParamInfo::rangeEnd)
                 {
                     control.captionBounds = { x, y, I, 14 };
                     control.component()->setBounds (x + 1, y + 15, juce::jmax (I - 2, 0), t - 16);
+                }
+                else if (type == ParamInfo::continuous || type == ParamInfo::stepped)
+                {
+                    // The knob keeps its column; its value box is wider than
+                    // one column, so the slider is centred over it that wide.
+                    control.captionBounds = { x, y, I, 14 };
+                    const int width = juce::jmax (I - 2, knobValueBoxWidth);
+                    control.component()->setBounds (x + (I - width) / 2, y + 15, width, t - 16);
                 }
                 else if (type == ParamInfo::choice && control.param->name.isNotEmpty())
                 {

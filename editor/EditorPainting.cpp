@@ -126,6 +126,12 @@ void BrimvaleZuzaderAudioProcessorEditor::ToolbarStrip::Port::visibleAreaChanged
         onVisibleAreaChanged();
 }
 
+void BrimvaleZuzaderAudioProcessorEditor::ToolbarStrip::Content::childrenChanged()
+{
+    for (auto* child : getChildren())
+        child->setViewportIgnoreDragFlag (true);
+}
+
 BrimvaleZuzaderAudioProcessorEditor::ToolbarStrip::ToolbarStrip()
 {
     port.setViewedComponent (&content, false);

@@ -2,6 +2,7 @@
 #include "engine/Theme.h"
 
 #include <cmath>
+#include <map>
 
 juce::String getModuleCategoryName (int category)
 {
@@ -232,4 +233,20 @@ juce::Colour ModuleInfo::getEffectiveColour() const
     if (family == 2)
         return juce::Colour (0xffb8864a);
     return getCategoryColour (category);
+}
+
+int ModuleInfo::getCardGridColumns() const
+{
+    std::map<int, int> totals;
+    int largest = 0;
+    for (auto& p : params)
+        if (! p.hidden)
+            largest = juce::jmax (largest, totals[p.column] += juce::jlimit (1, 5, p.rowSpan));
+    return juce::jmax (5, largest);
+}
+
+int ModuleInfo::getCardWidth (int extraContentWidth) const
+{
+    const int w = extraContentWidth >= 1 ? extraContentWidth : defaultCardWidth;
+    return juce::jmax (w, cardColumnWidth * getCardGridColumns() + 20);
 }

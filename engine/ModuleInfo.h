@@ -148,4 +148,12 @@ struct ModuleInfo
 
     // Parameters that randomisation leaves alone for this type.
     bool isMutationExcluded (const ParamInfo& param) const;
+
+    // A card's control grid: the busiest column's rows, at least 5.
+    int getCardGridColumns() const;
+    // A card's width: the larger of the extra content's wish (250 when it has
+    // none) and 46 x grid columns + 20. Placing new cards uses it too.
+    int getCardWidth (int extraContentWidth) const;
+    static constexpr int defaultCardWidth = 250;
+    static constexpr int cardColumnWidth = 46;
 };

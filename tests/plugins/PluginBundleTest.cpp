@@ -1,5 +1,6 @@
 // Loads the built VST3 bundles through JUCE's own VST3 hosting, the way a host would.
 
+#include "../SignalTestSupport.h"
 #include "../TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 
@@ -58,6 +59,20 @@ bool factoryHasCodes (const char* binaryPath, const char* pluginCode)
 }
 } // namespace
 
+namespace
+{
+// JUCE's VST3 hosting keeps a plug-in's state as the component's own bytes
+// wrapped in its "VST3PluginState" document.
+juce::MemoryBlock hostStateCarrying (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+    return wrapped;
+}
+} // namespace
+
 class PluginBundles : public ::testing::TestWithParam<BundleCase>
 {
 };
@@ -95,19 +110,39 @@ TEST_P (PluginBundles, LoadProcessAndRoundTripState)
         dawMods += p->getName (64).startsWith ("DAW Mod ") ? 1 : 0;
     EXPECT_EQ (dawMods, 24);
 
+    // The Init patch, handed over as the host's state: the instrument plays
+    // A4 for a held note, the effect passes a 440 Hz input through.
+    {
+        BrimvaleZuzaderAudioProcessor init (! c.isInstrument);
+        init.initialisePatch();
+        juce::MemoryBlock initState;
+        init.getStateInformation (initState);
+        const auto hosted = hostStateCarrying (initState);
+        plugin->setStateInformation (hosted.getData(), (int) hosted.getSize());
+    }
     plugin->prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    for (int b = 0; b < 8; ++b)
+    if (c.isInstrument)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+    std::vector<float> left;
+    for (int b = 0; b < 40; ++b)
     {
         buffer.clear();
+        if (! c.isInstrument)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0
+                                                                      * (b * 512 + i) / 48000.0));
         plugin->processBlock (buffer, midi);
         midi.clear();
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 512; ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
     }
+    EXPECT_GT (brimvale::test::peakOf (left, 4800), 0.05f) << "the bundle is silent";
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (left, 48000.0, 4800), 440.0, 1.0);
 
     params[2]->setValueNotifyingHost (0.25f);
     juce::MemoryBlock state;
@@ -121,19 +156,6 @@ TEST_P (PluginBundles, LoadProcessAndRoundTripState)
     plugin->releaseResources();
 }
 
-namespace
-{
-// JUCE's VST3 hosting keeps a plug-in's state as the component's own bytes
-// wrapped in its "VST3PluginState" document.
-juce::MemoryBlock hostStateCarrying (const juce::MemoryBlock& componentState)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-    juce::MemoryBlock wrapped;
-    juce::AudioProcessor::copyXmlToBinary (state, wrapped);
-    return wrapped;
-}
-} // namespace
 
 // A host automating "DAW Mod 3" of the bundle moves the knob that a patch,
 // carried in the host state, routes it to: DAW Mod (slot 3) -> depth 0.5 onto
