@@ -24,7 +24,7 @@
 #include "editor/MutatorPanel.h"
 #include "editor/RenderPanel.h"
 #include "editor/ThemePanel.h"
-#include "editor/render/RenderJob.h"
+#include "render/RenderJob.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/Theme.h"
 #include "generators/PatchGenerators.h"

@@ -1,5 +1,5 @@
 #include "editor/BrimvaleZuzaderAudioProcessorEditor.h"
-#include "editor/LookAndFeels.h"
+#include "lookandfeel/LookAndFeels.h"
 
 namespace
 {

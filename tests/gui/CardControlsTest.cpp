@@ -5,7 +5,7 @@
 #include "GuiTestSupport.h"
 #include "canvas/ColourContrast.h"
 #include "canvas/CardLooks.h"
-#include "editor/LookAndFeels.h"
+#include "lookandfeel/LookAndFeels.h"
 
 using namespace brimvale::test;
 

@@ -2,7 +2,7 @@
 // background, and the shared look-and-feels and glass backdrop.
 
 #include "GuiTestSupport.h"
-#include "editor/LookAndFeels.h"
+#include "lookandfeel/LookAndFeels.h"
 
 using namespace brimvale::test;
 

@@ -5,7 +5,7 @@
 // (24-bit) or FLAC file, through the same render job as the editor's. Call
 // from the thread that owns the message manager; no display needed.
 
-#include "editor/render/RenderJob.h"
+#include "render/RenderJob.h"
 
 #include <functional>
 
