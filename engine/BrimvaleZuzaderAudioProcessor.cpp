@@ -2,24 +2,16 @@
 #include "engine/PatchFiles.h"
 #include "engine/AppSettings.h"
 
-class BrimvaleZuzaderAudioProcessor::LatencyWatch : public juce::Timer
+// Calls one of the processor's message-thread chores on a timer.
+class BrimvaleZuzaderAudioProcessor::Watch : public juce::Timer
 {
 public:
-    explicit LatencyWatch (BrimvaleZuzaderAudioProcessor& p) : processor (p) {}
-    void timerCallback() override { processor.reportLatencyIfChanged(); }
+    Watch (BrimvaleZuzaderAudioProcessor& p, void (BrimvaleZuzaderAudioProcessor::*c)()) : processor (p), chore (c) {}
+    void timerCallback() override { (processor.*chore)(); }
 
 private:
     BrimvaleZuzaderAudioProcessor& processor;
-};
-
-class BrimvaleZuzaderAudioProcessor::IncomingNoteWatch : public juce::Timer
-{
-public:
-    explicit IncomingNoteWatch (BrimvaleZuzaderAudioProcessor& p) : processor (p) {}
-    void timerCallback() override { processor.showIncomingNotes(); }
-
-private:
-    BrimvaleZuzaderAudioProcessor& processor;
+    void (BrimvaleZuzaderAudioProcessor::*chore)();
 };
 
 // The on-screen keyboard plays through the interface MIDI queue, so the audio
@@ -54,9 +46,9 @@ BrimvaleZuzaderAudioProcessor::BrimvaleZuzaderAudioProcessor (bool effectVariant
 
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
     {
-        latencyWatch = std::make_unique<LatencyWatch> (*this);
+        latencyWatch = std::make_unique<Watch> (*this, &BrimvaleZuzaderAudioProcessor::reportLatencyIfChanged);
         latencyWatch->startTimer (200);
-        incomingNoteWatch = std::make_unique<IncomingNoteWatch> (*this);
+        incomingNoteWatch = std::make_unique<Watch> (*this, &BrimvaleZuzaderAudioProcessor::showIncomingNotes);
         incomingNoteWatch->startTimer (30);
     }
 

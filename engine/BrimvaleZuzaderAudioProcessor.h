@@ -360,8 +360,7 @@ public:
     int getNumActiveVoices() const noexcept { return numActiveVoices; }
 
 private:
-    class LatencyWatch;
-    class IncomingNoteWatch;
+    class Watch;
     struct KeyboardForwarder;
     struct RetiredObject
     {
@@ -466,8 +465,8 @@ private:
     juce::StringArray lastLoadReport;
     juce::StringArray lastSaveReport;
 
-    std::unique_ptr<LatencyWatch> latencyWatch;
-    std::unique_ptr<IncomingNoteWatch> incomingNoteWatch;
+    std::unique_ptr<Watch> latencyWatch;
+    std::unique_ptr<Watch> incomingNoteWatch;
 
     friend struct ProcessorTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrimvaleZuzaderAudioProcessor)

@@ -49,6 +49,21 @@ std::vector<float> readLeft (const juce::File& f)
     reader->read (&b, 0, b.getNumSamples(), 0, true, true);
     return std::vector<float> (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
 }
+// a4.mid: one A4 at full velocity for half a second at 120 BPM.
+juce::File writeHalfSecondOfA4 (const ScratchFolder& scratch)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 69), 960.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    const auto file = scratch / "a4.mid";
+    juce::FileOutputStream out (file);
+    if (! out.openedOk() || ! midi.writeTo (out))
+        ADD_FAILURE() << "cannot write " << file.getFullPathName();
+    return file;
+}
 } // namespace
 
 TEST (OfflineRender, RendersTheSubtractiveDemoTo24BitWavAtTheAskedLength)
@@ -157,17 +172,8 @@ TEST (OfflineRender, BadRequestsAndUnreadablePatchesLeaveNoFileBehind)
 TEST (OfflineRender, NotesFromAMidiFilePlayAndSetTheLength)
 {
     ScratchFolder scratch;
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 69), 960.0); // half a second at 120 BPM
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
-    const auto midiFile = scratch / "a4.mid";
-    {
-        juce::FileOutputStream out (midiFile);
-        ASSERT_TRUE (midi.writeTo (out));
-    }
+    const auto midiFile = writeHalfSecondOfA4 (scratch);
+    ASSERT_TRUE (midiFile.existsAsFile());
 
     RenderRequest request;
     request.patch = savedDemo (scratch, "init.brim");
@@ -300,17 +306,7 @@ TEST (RenderCommand, PlaysThePatchsOwnRollWhenNoMidiFileIsGiven)
     EXPECT_NEAR (zeroCrossingFrequency (held, 48000.0), 220.0, 0.5) << "the roll's A3, not the chord";
 
     // A MIDI file still wins over the patch's own notes.
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 69), 960.0);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
-    const auto midiFile = scratch / "a4.mid";
-    {
-        juce::FileOutputStream stream (midiFile);
-        ASSERT_TRUE (midi.writeTo (stream));
-    }
+    const auto midiFile = writeHalfSecondOfA4 (scratch);
     run = runCommand ({ patch.getFullPathName(), out.getFullPathName(), "--midi", midiFile.getFullPathName() });
     ASSERT_EQ (run.code, 0) << run.err;
     EXPECT_TRUE (run.out.contains ("notes: the MIDI file a4.mid")) << run.out;

@@ -118,8 +118,7 @@ TEST (TempoBox, TheHostTempoIsShownDimmedAndCannotBeChanged)
 
 TEST (TempoBox, ATapOpensTheTypingWindow)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "the typing window needs a display";
+    BRIMVALE_NEEDS_DISPLAY ("the typing window needs a display");
     EditorRig rig;
     auto& box = rig.e().tempoBox;
     box.setBounds (0, 0, 80, 22);
@@ -153,8 +152,7 @@ TEST (TempoBox, ATapOpensTheTypingWindow)
 
 TEST (TempoBox, ADragOnTheTempoBoxLeavesTheToolbarWhereItIs)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "the drag goes through the window's own mouse handling";
+    BRIMVALE_NEEDS_DISPLAY ("the drag goes through the window's own mouse handling");
     EditorRig rig;
     auto& e = rig.e();
     e.setSize (700, 700); // the toolbar scrolls
