@@ -225,6 +225,20 @@ TEST (ProcessGraph, UnwiredLfoTypesRunGloballyAndMoveAGlobalKnob)
     }
 }
 
+TEST (ProcessGraph, AOneShotMultiLfoRunsPerVoiceLikeAnEnvelope)
+{
+    Rig rig;
+    const int lfo = Access::add (rig.p, "util.multilfo");
+    const auto* mode = rig.p.findModule (lfo)->info->findParam ("mode");
+    ASSERT_NE (mode, nullptr);
+    EXPECT_TRUE (mode->rebuildsGraph) << "the voice mode follows this choice only through a compile";
+    rig.p.rebuildProcessGraph();
+    EXPECT_FALSE (rig.p.findModule (lfo)->perVoice);
+    rig.p.findModule (lfo)->module->setParameter ("mode", 1.0f);
+    rig.p.rebuildProcessGraph();
+    EXPECT_TRUE (rig.p.findModule (lfo)->perVoice);
+}
+
 TEST (ProcessGraph, LatencyAddsUpAndSoftClipAddsThirtyOne)
 {
     BrimvaleZuzaderAudioProcessor p;
