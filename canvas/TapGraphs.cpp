@@ -1,5 +1,6 @@
 #include "canvas/TapGraphs.h"
 
+#include "engine/ScopeDrawing.h"
 #include "engine/Theme.h"
 
 #include <cmath>
@@ -18,13 +19,68 @@ void TapWaveform::update()
     auto* m = module.get();
     if (m == nullptr)
         return;
-    input.assign ((size_t) brimvale::ScopeRing::size, 0.0f);
-    output.assign ((size_t) brimvale::ScopeRing::size, 0.0f);
-    m->readScope (input.data(), output.data(), brimvale::ScopeRing::size);
+    constexpr int size = brimvale::ScopeRing::size;
+    input.assign ((size_t) size, 0.0f);
+    output.assign ((size_t) size, 0.0f);
+    m->readScope (input.data(), output.data(), size);
+    const double sr = m->sampleRate > 0.0 ? m->sampleRate : 48000.0;
+
+    driveGain = ceilingGain = 1.0f;
+    if (m->info != nullptr)
+        for (const auto& p : m->info->params)
+            if (p.id == "drive" || p.id == "ceiling")
+            {
+                const float k = m->getKnobValue (p.id);
+                (p.id == "drive" ? driveGain : ceilingGain) = k > -100.0f ? std::pow (10.0f, k / 20.0f) : 0.0f;
+            }
+
+    for (auto& v : input)
+        v *= driveGain;
     float d = 0.0f;
-    for (size_t i = input.size() - 4096; i < input.size(); ++i)
-        d = juce::jmax (d, std::abs (input[i]), std::abs (output[i]));
+    for (int i = size - 4096; i < size; ++i)
+        d = juce::jmax (d, std::abs (input[(size_t) i]), std::abs (output[(size_t) i]));
     hasSignal = d > 0.0001f;
+    if (hasSignal)
+    {
+        // Two periods of the input, from its two newest upward zero crossings.
+        const auto risesAt = [this] (int i) { return input[(size_t) i - 1] < 0.0f && input[(size_t) i] >= 0.0f; };
+        int g = -1, f = -1;
+        for (int i = size - 1; i >= 1; --i)
+            if (risesAt (i))
+            {
+                if (g < 0)
+                    g = i;
+                else if (g - i > 8)
+                {
+                    f = i;
+                    break;
+                }
+            }
+        windowSamples = g >= 0 && f >= 0 ? juce::jlimit (0.001 * sr, 0.06 * sr, 2.0 * (g - f)) : 0.02 * sr;
+        windowMs = windowSamples * 1000.0 / sr;
+
+        const double x = size - windowSamples;
+        triggerPosition = juce::jmax (x, 0.0);
+        if (x >= 1.0)
+        {
+            const int from = (int) std::floor (x), to = juce::jmax (from - (int) (0.08 * sr), 1);
+            for (int j = from; j >= to; --j)
+                if (j < size && risesAt (j))
+                {
+                    const float a = input[(size_t) j - 1], b = input[(size_t) j];
+                    triggerPosition = (j - 1) + (0.0 - a) / (double) (b - a);
+                    break;
+                }
+        }
+
+        if (fixedScale)
+            displayScale = 0.92f;
+        else
+        {
+            const float target = 0.92f / juce::jmax (d, 1.15f * ceilingGain);
+            displayScale = displayScale > 0.0f ? displayScale + (target - displayScale) * 0.25f : target;
+        }
+    }
     repaint();
 }
 
@@ -32,60 +88,66 @@ void TapWaveform::paint (juce::Graphics& g)
 {
     const bool glass = Theme::get().glass;
     const float w = (float) getWidth(), h = (float) getHeight();
+    const auto white = [] (int alpha) { return juce::Colours::white.withAlpha ((juce::uint8) alpha); };
     g.setColour (glass ? juce::Colour (0x38000000) : juce::Colour (0xd1141210));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (glass ? 51 : 36)));
+    g.setColour (white (glass ? 51 : 36));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 6.0f, 1.0f);
 
     const float pw = juce::jmax (w - 12.0f, 0.0f);
     const float ph = juce::jmax (juce::jmax (h - 10.0f, 0.0f) - 9.0f, 0.0f);
     const float y0 = 5.0f + ph / 2.0f;
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 36));
+    const auto c = colourSource ? colourSource() : juce::Colour (0xff74cc8a);
+    const auto towardsWhite = [&c] (float share, int alpha) {
+        auto ch = [share] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - v) * share); };
+        return juce::Colour (ch (c.getRed()), ch (c.getGreen()), ch (c.getBlue()), (juce::uint8) alpha);
+    };
+    g.setColour (white (36));
     g.fillRect (6.0f, y0, pw, 1.0f);
+
+    for (const float v : { ceilingGain, -ceilingGain })
+    {
+        const float y = y0 - displayScale * v * ph / 2.0f;
+        const float dashes[] = { 4.0f, 3.0f };
+        g.setColour (towardsWhite (0.71428573f, 115));
+        g.drawDashedLine ({ 6.0f, y, pw + 6.0f, y }, dashes, 2, 1.0f);
+    }
+
+    g.setColour (white (102));
+    g.setFont (juce::Font (8.5f));
+    if (hasSignal)
+        g.drawText (brimvale::timeText (windowMs) + " across", juce::Rectangle<float> (6.0f, ph + 6.0f, 120.0f, 9.0f),
+                    juce::Justification::centredLeft, false);
+    const juce::String right = fixedScale ? "fixed: -1 .. +1"
+                               : (driveGain > 1.001f || driveGain < 0.999f) ? "faint: in x Drive" : "faint: in";
+    g.drawText (right, juce::Rectangle<float> (pw - 114.0f, ph + 6.0f, 120.0f, 9.0f), juce::Justification::centredRight, false);
+
+    if (fixedScale)
+        for (const float v : { 1.0f, -1.0f })
+        {
+            const float y = y0 - v * displayScale * ph / 2.0f;
+            g.setColour (white (46));
+            g.fillRect (6.0f, y, pw, 1.0f);
+            g.setColour (white (115));
+            g.drawText (v > 0.0f ? "+1" : "-1", juce::Rectangle<float> (8.0f, v > 0.0f ? y + 1.0f : y - 10.0f, 18.0f, 9.0f),
+                        juce::Justification::topLeft, false);
+        }
 
     if (! hasSignal || output.empty())
     {
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 102));
+        g.setColour (white (102));
         g.setFont (juce::Font (10.5f));
-        g.drawText ("Play something through it", juce::Rectangle<float> (6.0f, 5.0f, pw, ph),
-                    juce::Justification::centred, false);
+        g.drawText ("Play something through it", juce::Rectangle<float> (6.0f, 5.0f, pw, ph), juce::Justification::centred,
+                    false);
         return;
     }
 
-    // The newest 20 ms, scaled to the larger peak (or fixed at -1 .. +1).
-    const double rate = module != nullptr && module->sampleRate > 0.0 ? module->sampleRate : 48000.0;
-    const int count = juce::jlimit (16, (int) output.size(), (int) (rate * 0.02));
-    const int start = (int) output.size() - count;
-    float peak = 0.0f;
-    for (int i = start; i < (int) output.size(); ++i)
-        peak = juce::jmax (peak, std::abs (input[(size_t) i]), std::abs (output[(size_t) i]));
-    const float scale = fixedScale ? 0.92f : 0.92f / juce::jmax (peak, 1.0e-4f);
-
-    auto trace = [&] (const std::vector<float>& samples) {
-        juce::Path p;
-        for (int i = 0; i < count; ++i)
-        {
-            const float x = 6.0f + pw * (float) i / (float) (count - 1);
-            const float v = juce::jlimit (-2.0f, 2.0f, samples[(size_t) (start + i)]);
-            const float y = y0 - v * scale * ph * 0.5f;
-            if (i == 0)
-                p.startNewSubPath (x, y);
-            else
-                p.lineTo (x, y);
-        }
-        return p;
-    };
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (juce::Rectangle<int> (6, 4, juce::roundToInt (pw), juce::roundToInt (ph) + 2));
+    const juce::Rectangle<float> plot (6.0f, 5.0f, pw, ph);
     if (! fixedScale)
-    {
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 89));
-        g.strokePath (trace (input), juce::PathStrokeType (1.0f));
-    }
-    const auto c = colourSource ? colourSource() : juce::Colour (0xff74cc8a);
-    auto ch = [] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - v) * 0.6666667f); };
-    g.setColour (juce::Colour (ch (c.getRed()), ch (c.getGreen()), ch (c.getBlue()), (juce::uint8) 242));
-    g.strokePath (trace (output), juce::PathStrokeType (1.6f));
+        brimvale::drawTrace (g, plot, input, triggerPosition, windowSamples, displayScale, white (89), 1.0f);
+    brimvale::drawTrace (g, plot, output, triggerPosition, windowSamples, displayScale, towardsWhite (0.6666667f, 242), 1.6f);
 }
 
 //==============================================================================
@@ -96,6 +158,7 @@ TapGraphs::TapGraphs (brimvale::SynthModule* module, std::function<juce::Colour(
     mode = storedView == 0 ? 0 : 1;
     fixed = storedView == 2;
     wave.fixedScale = fixed;
+    wave.displayScale = fixed ? 0.92f : 0.0f;
     addChildComponent (spectrum);
     addChildComponent (wave);
     showMode();
@@ -130,6 +193,7 @@ void TapGraphs::mouseUp (const juce::MouseEvent& e)
     {
         fixed = ! fixed;
         wave.fixedScale = fixed;
+        wave.displayScale = fixed ? 0.92f : 0.0f;
         wave.repaint();
     }
     else if (p.x >= w - 104 && p.x < w - 6 && p.y >= 4 && p.y <= 18)

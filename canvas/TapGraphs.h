@@ -16,11 +16,15 @@ public:
     ~TapWaveform() override;
 
     void paint (juce::Graphics&) override;
+    // One timer step: snapshots of the scope rings, trigger, window and scale.
     void update();
 
     bool fixedScale = false;
     bool hasSignal = false;
     std::vector<float> input, output;
+    double triggerPosition = 0.0, windowSamples = 960.0, windowMs = 20.0;
+    float driveGain = 1.0f, ceilingGain = 1.0f;
+    float displayScale = 0.0f;
 
 private:
     void timerCallback() override { update(); }

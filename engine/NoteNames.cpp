@@ -11,6 +11,12 @@ const char* getPitchClassName (int pitchClass) noexcept
     return pitchClassNames[wrapped];
 }
 
+const juce::StringArray& getPitchClassNames()
+{
+    static const juce::StringArray names (pitchClassNames, 12);
+    return names;
+}
+
 juce::String getMidiNoteName (int midiNote)
 {
     const int note = juce::jlimit (0, 127, midiNote);

@@ -13,6 +13,9 @@
 // (floor division, so -1 is "B").
 const char* getPitchClassName (int pitchClass) noexcept;
 
+// The twelve pitch-class names, C first, for lists without octave numbers.
+const juce::StringArray& getPitchClassNames();
+
 // The note clamped to 0..127, then its pitch-class name and octave note/12 - 1.
 juce::String getMidiNoteName (int midiNote);
 

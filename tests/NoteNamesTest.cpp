@@ -15,4 +15,5 @@ TEST (NoteNames, NamesAndClamping)
     EXPECT_EQ (getMidiNoteNames()[60], "C4");
     EXPECT_STREQ (getPitchClassName (-1), "B");
     EXPECT_STREQ (getPitchClassName (13), "C#");
+    EXPECT_EQ (getPitchClassNames().joinIntoString (" "), "C C# D D# E F F# G G# A A# B");
 }

@@ -698,3 +698,64 @@ TEST (RenderJob, DefaultFileIsNamedAfterThePatch)
         EXPECT_EQ (f.getParentDirectory(), folder);
     }
 }
+
+namespace
+{
+// The first sample from `from` on that is not silent, or -1.
+juce::int64 firstSound (const Channels& c, size_t from, size_t to)
+{
+    for (size_t i = from; i < std::min (to, c[0].size()); ++i)
+        if (! quiet (c, i))
+            return (juce::int64) i;
+    return -1;
+}
+
+std::vector<float> slice (const std::vector<float>& x, double from, double to, double rate)
+{
+    const auto a = std::min (x.size(), (size_t) (from * rate)), b = std::min (x.size(), (size_t) (to * rate));
+    return { x.begin() + (std::ptrdiff_t) a, x.begin() + (std::ptrdiff_t) b };
+}
+
+// Notes at 0 and 1 s (beats 0 and 2 at 120 BPM), each half a second long with
+// a short release: sound, pitch and silence sit where the roll puts them.
+void expectNotesWhereTheRollPutsThem (const Channels& audio, double rate)
+{
+    const double a3 = 220.0, e4 = 329.6276;
+    ASSERT_GE (audio[0].size(), (size_t) (1.6 * rate));
+    EXPECT_LE (firstSound (audio, 0, audio[0].size()), (juce::int64) (0.002 * rate));
+    const auto second = firstSound (audio, (size_t) (0.7 * rate), audio[0].size());
+    EXPECT_NEAR ((double) second, rate, 0.002 * rate);
+    EXPECT_EQ (firstSound (audio, (size_t) (0.6 * rate), (size_t) (0.99 * rate)), -1);
+
+    const auto first = slice (audio[0], 0.05, 0.45, rate), later = slice (audio[0], 1.05, 1.45, rate);
+    EXPECT_GT (toneAmplitude (first, a3, rate), 10.0 * toneAmplitude (first, e4, rate));
+    EXPECT_GT (toneAmplitude (later, e4, rate), 10.0 * toneAmplitude (later, a3, rate));
+}
+} // namespace
+
+TEST (RenderJob, APatchDrivenByARollHasItsNotesWhereTheRollPutsThem)
+{
+    ScratchFolder scratch;
+    BrimvaleZuzaderAudioProcessor live;
+    RollOptions o;
+    o.notes = { { 0.0, 1.0, 57, 0.8f }, { 2.0, 1.0, 64, 0.8f } };
+    o.releaseMs = 20.0f;
+    buildRollPatch (live, o);
+    juce::MemoryBlock state;
+    live.getStateInformation (state);
+
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        Settings settings;
+        settings.sampleRate = rate;
+        const auto target = scratch / "notes.wav";
+        Job job (live, settings, target);
+        ASSERT_EQ (runToEnd (job), juce::String());
+        SCOPED_TRACE ("through the render job");
+        expectNotesWhereTheRollPutsThem (readAudio (target), rate);
+    }
+
+    SCOPED_TRACE ("driving the processor block by block");
+    expectNotesWhereTheRollPutsThem (renderBlockByBlock (state, 48000.0, 96000, 48000), 48000.0);
+}

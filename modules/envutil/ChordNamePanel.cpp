@@ -1,4 +1,5 @@
 #include "modules/envutil/ChordNameModule.h"
+#include "engine/NoteNames.h"
 
 #include <algorithm>
 
@@ -6,7 +7,6 @@ namespace brimvale::envutil
 {
 namespace
 {
-const char* const noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 const char* const intervalNames[] = { "unison",  "minor 2nd", "major 2nd", "minor 3rd", "major 3rd", "4th",
                                       "tritone", "5th",       "minor 6th", "major 6th", "minor 7th", "major 7th" };
 
@@ -87,7 +87,7 @@ ChordReading nameChord (std::vector<int> notes)
     for (int n : notes)
     {
         mask |= 1 << pitchClass (n);
-        listed.add (noteNames[pitchClass (n)] + juce::String (n / 12 - 1));
+        listed.add (getMidiNoteName (n));
     }
     const juce::String noteList = listed.joinIntoString (" ");
     int k = 0;
@@ -95,7 +95,7 @@ ChordReading nameChord (std::vector<int> notes)
         k += (mask >> p) & 1;
 
     if (k == 1)
-        return { noteNames[b], noteList };
+        return { getPitchClassName (b), noteList };
 
     int best = -1, bestScore = 1 << 30, bestRoot = 0;
     for (int r = 0; r < 12; ++r)
@@ -119,9 +119,9 @@ ChordReading nameChord (std::vector<int> notes)
 
     if (best >= 0)
     {
-        reading.name = noteNames[bestRoot] + juce::String (chordShapes[best].suffix);
+        reading.name = getPitchClassName (bestRoot) + juce::String (chordShapes[best].suffix);
         if (bestRoot != b)
-            reading.name << "/" << noteNames[b];
+            reading.name << "/" << getPitchClassName (b);
     }
     else if (k == 2)
     {
@@ -129,14 +129,14 @@ ChordReading nameChord (std::vector<int> notes)
         for (int p = 0; p < 12; ++p)
             if (p != b && ((mask >> p) & 1) != 0)
                 o = p;
-        return { noteNames[b] + juce::String (" + ") + noteNames[o],
+        return { getPitchClassName (b) + juce::String (" + ") + getPitchClassName (o),
                  intervalNames[(o - b + 12) % 12] + juce::String ("  -  ") + noteList };
     }
     else
     {
         reading.name = "?";
     }
-    reading.detail = noteList + "   bass " + noteNames[b];
+    reading.detail = noteList + "   bass " + getPitchClassName (b);
     return reading;
 }
 } // namespace brimvale::envutil

@@ -1,6 +1,7 @@
 #include "modules/envutil/TunerModule.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/Microtuning.h"
+#include "engine/NoteNames.h"
 
 #include <cmath>
 
@@ -150,12 +151,12 @@ NoteReading nearestNote (double f, double a4, bool viaMaster)
 
 juce::String tunerNoteName (int note)
 {
-    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    // Floor division keeps negative notes in their octave: the cents of any
+    // Not clamped to 0..127 like getMidiNoteName: a reading can land below
+    // note 0 and names its own octave there. Floor division keeps negative notes in their octave: the cents of any
     // reading can land a note below 0, and a plain % would index out of the table.
     const int pitchClass = ((note % 12) + 12) % 12;
     const int octave = (note - pitchClass) / 12 - 1;
-    return names[pitchClass] + juce::String (octave);
+    return getPitchClassName (pitchClass) + juce::String (octave);
 }
 } // namespace brimvale::envutil
 

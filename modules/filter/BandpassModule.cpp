@@ -1,4 +1,5 @@
 #include "engine/ModuleRegistry.h"
+#include "engine/NoteNames.h"
 #include "modules/filter/FilterMath.h"
 
 namespace brimvale
@@ -78,7 +79,7 @@ static ModuleInfo makeBandpassInfo()
                                  "Harmonic Minor", "Whole Tone", "Fifths", "Octaves" },
                                0, 2, 2));
     m.params.push_back (ParamInfo::makeChoice (
-        "root", "Root", { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" }, 0, 2, 1));
+        "root", "Root", getPitchClassNames(), 0, 2, 1));
     m.params.push_back (ParamInfo ("fine", "Fine", -100.0f, 100.0f, 0.0f, 3, "ct"));
     m.params.push_back (ParamInfo ("glide", "Glide", 0.0f, 1000.0f, 30.0f, 3, "ms"));
     m.params.push_back (ParamInfo ("gain", "Gain", -24.0f, 24.0f, 0.0f, 4, "dB"));

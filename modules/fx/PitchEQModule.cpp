@@ -1,6 +1,7 @@
 #include "modules/fx/PitchEQModule.h"
 #include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/NoteNames.h"
 
 namespace brimvale
 {
@@ -21,10 +22,9 @@ enum Param
 // "C-1" for note 0 up to "G9" for note 127 (note 60 is "C4").
 juce::StringArray midiNoteNames()
 {
-    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     juce::StringArray result;
     for (int n = 0; n < PitchEQModule::numNotes; ++n)
-        result.add (juce::String (names[n % 12]) + juce::String (n / 12 - 1));
+        result.add (getMidiNoteName (n));
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "modules/osc/Acid303Pattern.h"
+#include "engine/NoteNames.h"
 
 #include <vector>
 
@@ -543,7 +544,13 @@ juce::String getAcid303StyleName (int style)
 
 const juce::StringArray& getAcid303KeyNames()
 {
-    static const juce::StringArray names { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B", "C" };
+    // Thirteen keys: the octave's C closes the row.
+    static const juce::StringArray names = [] {
+        juce::StringArray list;
+        for (int k = 0; k <= 12; ++k)
+            list.add (getPitchClassName (k));
+        return list;
+    }();
     return names;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/ModuleRegistry.h"
+#include "engine/NoteNames.h"
 #include "modules/envutil/DXEnvelope.h"
 #include "modules/envutil/DXViews.h"
 #include "modules/osc/OscVoiceHelpers.h"
@@ -74,10 +75,9 @@ ModuleInfo makeDXOperatorInfo()
     for (int d = -7; d <= 7; ++d)
         detunes.add (d > 0 ? "+" + juce::String (d) : juce::String (d));
 
-    static const char* const pitchClasses[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     juce::StringArray breakPoints;
     for (int note = 21; note <= 120; ++note)
-        breakPoints.add (juce::String (pitchClasses[note % 12]) + juce::String (note / 12 - 1));
+        breakPoints.add (getMidiNoteName (note));
 
     const juce::StringArray curves { "-LIN", "-EXP", "+EXP", "+LIN" };
     juce::StringArray divisors;

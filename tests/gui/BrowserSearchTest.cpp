@@ -88,11 +88,12 @@ TEST (BrowserSearch, NameHitsBeforeTagHitsAndDescriptionHitsDroppedWhenBetterOne
     for (auto& id : hitIds (hits))
         EXPECT_NE (id, "util.dcoffset");
     // When nothing better exists the description hits stay.
-    const auto sidechain = findSearchHits ("sidechain", sources);
-    ASSERT_FALSE (sidechain.empty());
-    for (auto& h : sidechain)
+    // (No type is named or tagged with this word; the Volume mentions it.)
+    const auto described = findSearchHits ("multiplicative", sources);
+    ASSERT_FALSE (described.empty());
+    for (auto& h : described)
         EXPECT_EQ (h.score, 2) << h.row.itemId;
-    const auto ids = hitIds (sidechain);
+    const auto ids = hitIds (described);
     EXPECT_NE (std::find (ids.begin(), ids.end(), "util.volume"), ids.end());
 
     // The unlisted type never shows, whatever it matches.

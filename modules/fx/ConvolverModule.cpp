@@ -1,0 +1,577 @@
+#include "modules/fx/ConvolverModule.h"
+
+#include "engine/ModuleRegistry.h"
+
+#include <cmath>
+
+namespace brimvale
+{
+static ModuleInfo makeConvolverInfo()
+{
+    ModuleInfo m;
+    m.id = "fx.convolver";
+    m.name = "Convolver";
+    m.description = "Convolution with any impulse response you load: a hall, a plate, a spring, a guitar cabinet, a "
+                    "telephone, or any sound at all - the file is the IR (a stereo file convolves left with left and "
+                    "right with right). Dry/Wet at 100 % is the convolution alone (cabinets, filters); lower it for "
+                    "reverbs. Length trims the IR, Reverse turns it round, Normalize brings every file to one level; "
+                    "Pre-Delay, Low / High Cut and Width shape the wet sound. The IR is saved with the patch. 64 "
+                    "samples of latency.";
+    m.category = effects;
+    m.sortOrder = 64;
+    m.variantOf = "fx.tailwright";
+    m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
+    m.params.push_back (ParamInfo ("mix", "Dry/Wet", 0.0f, 100.0f, 100.0f, 0, "%"));
+    m.params.push_back (ParamInfo ("gain", "Wet Gain", -24.0f, 24.0f, 0.0f, 0, "dB"));
+    m.params.push_back (ParamInfo ("predelay", "Pre-Delay", 0.0f, 250.0f, 0.0f, 0, "ms"));
+    m.params.push_back (ParamInfo ("lowCut", "Low Cut", 10.0f, 2000.0f, 10.0f, 1, "Hz", true));
+    m.params.push_back (ParamInfo ("highCut", "High Cut", 500.0f, 22000.0f, 22000.0f, 1, "Hz", true));
+    m.params.push_back (ParamInfo ("width", "Width", 0.0f, 200.0f, 100.0f, 1, "%"));
+    auto length = ParamInfo ("length", "Length", 1.0f, 100.0f, 100.0f, 2, "%");
+    length.modulatable = false;
+    m.params.push_back (length);
+    for (auto [id, name, on] : { std::tuple { "reverse", "Reverse", 0 }, std::tuple { "normalize", "Normalize", 1 } })
+    {
+        auto p = ParamInfo::makeChoice (id, name, { "Off", "On" }, on, 2, 1);
+        p.modulatable = false;
+        m.params.push_back (p);
+    }
+    return m;
+}
+
+namespace
+{
+enum Param
+{
+    pMix,
+    pGain,
+    pPreDelay,
+    pLowCut,
+    pHighCut,
+    pWidth,
+    pLength,
+    pReverse,
+    pNormalize
+};
+
+juce::AudioFormatManager& getResponseFormats()
+{
+    static const std::unique_ptr<juce::AudioFormatManager> formats = [] {
+        auto f = std::make_unique<juce::AudioFormatManager>();
+        f->registerBasicFormats();
+#if JUCE_USE_MP3AUDIOFORMAT
+        if (f->findFormatForFileExtension ("mp3") == nullptr)
+            f->registerFormat (new juce::MP3AudioFormat(), false);
+#endif
+        return f;
+    }();
+    return *formats;
+}
+
+// Convolvers share one background queue for building their engines, not a
+// thread each.
+juce::dsp::ConvolutionMessageQueue& getConvolutionQueue()
+{
+    static juce::dsp::ConvolutionMessageQueue queue;
+    return queue;
+}
+
+float dbGain (float db) noexcept { return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; }
+
+const juce::String keptInPatch = "IR kept in the patch";
+} // namespace
+
+ConvolverModule::ConvolverModule()
+    : juce::Thread ("Convolver IR"),
+      convolution (std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { 1024 },
+                                                             getConvolutionQueue()))
+{
+}
+
+ConvolverModule::~ConvolverModule()
+{
+    signalThreadShouldExit();
+    notify();
+    stopThread (5000);
+}
+
+//==============================================================================
+void ConvolverModule::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    {
+        const juce::ScopedLock lock (convolutionLock);
+        convolution->prepare ({ newSampleRate, (juce::uint32) blockSize, 2 });
+        convolution->reset();
+    }
+    const size_t n = (size_t) std::floor (newSampleRate * 0.26) + 8;
+    for (auto& line : preDelayLines)
+        line.assign (n, 0.0f);
+    activeCoeff = 1.0 - std::exp (-1.0 / (0.02 * newSampleRate));
+    smoothCoeff = 1.0 - std::exp (-1.0 / (0.03 * newSampleRate));
+    reset();
+
+    forceReprepare = true;
+    if (! isThreadRunning())
+        startThread (juce::Thread::Priority::low);
+    notify();
+}
+
+void ConvolverModule::reset()
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        std::fill (std::begin (inputBlock[c]), std::end (inputBlock[c]), 0.0f);
+        std::fill (std::begin (wetBlock[c]), std::end (wetBlock[c]), 0.0f);
+        std::fill (std::begin (dryBlock[c]), std::end (dryBlock[c]), 0.0f);
+        std::fill (preDelayLines[c].begin(), preDelayLines[c].end(), 0.0f);
+        lowCutState[c][0] = lowCutState[c][1] = highCutState[c][0] = highCutState[c][1] = 0.0f;
+    }
+    blockPos = 0;
+    preDelayWrite = 0;
+    activeGain = irReady.load() ? 1.0 : 0.0;
+    smoothedMix = juce::jlimit (0.0f, 1.0f, getParamValue (pMix) * 0.01f);
+    smoothedGain = dbGain (getParamValue (pGain));
+
+    const juce::ScopedTryLock lock (convolutionLock);
+    if (lock.isLocked())
+        convolution->reset();
+}
+
+void ConvolverModule::process (const StereoFrame* in, StereoFrame* out)
+{
+    const int p = blockPos;
+    const float dL = dryBlock[0][p], dR = dryBlock[1][p];
+    const float wL = wetBlock[0][p], wR = wetBlock[1][p];
+    const float xL = std::isfinite (in[0].left) ? in[0].left : 0.0f;
+    const float xR = std::isfinite (in[0].right) ? in[0].right : 0.0f;
+    inputBlock[0][p] = dryBlock[0][p] = xL;
+    inputBlock[1][p] = dryBlock[1][p] = xR;
+
+    const bool ready = irReady.load (std::memory_order_acquire);
+    if (++blockPos == blockSize)
+    {
+        blockPos = 0;
+        if (ready)
+        {
+            const juce::ScopedTryLock lock (convolutionLock);
+            if (lock.isLocked())
+            {
+                const float* inputs[2] = { inputBlock[0], inputBlock[1] };
+                float* outputs[2] = { wetBlock[0], wetBlock[1] };
+                juce::dsp::AudioBlock<const float> input (inputs, 2, (size_t) blockSize);
+                juce::dsp::AudioBlock<float> output (outputs, 2, (size_t) blockSize);
+                convolution->process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
+                // A response gone bad must not lodge in the wet block.
+                for (auto& channel : wetBlock)
+                    for (auto& v : channel)
+                        if (! std::isfinite (v))
+                            v = 0.0f;
+            }
+        }
+        else
+        {
+            for (auto& channel : wetBlock)
+                std::fill (std::begin (channel), std::end (channel), 0.0f);
+        }
+    }
+
+    const double target = ready ? 1.0 : 0.0;
+    activeGain += (target - activeGain) * activeCoeff;
+    if (target == 0.0 && activeGain < 0.0001)
+    {
+        out[0] = { dL, dR };
+        return;
+    }
+
+    const int n = (int) preDelayLines[0].size();
+    int d = (int) std::lround (getParamValue (pPreDelay) * 0.001 * sampleRate);
+    d = d < 0 ? 0 : juce::jmin (d, juce::jmax (n - 2, 0));
+
+    const double top = 0.45 * sampleRate;
+    const float highCut = getParamValue (pHighCut), lowCut = getParamValue (pLowCut);
+    const float cHigh = (float) std::exp (-juce::MathConstants<double>::twoPi * juce::jlimit (5.0, top, (double) highCut) / sampleRate);
+    const float cLow = (float) std::exp (-juce::MathConstants<double>::twoPi * juce::jlimit (5.0, top, (double) lowCut) / sampleRate);
+
+    float wet[2] = { wL, wR };
+    for (int c = 0; c < 2; ++c)
+    {
+        float x = wet[c];
+        if (d > 0 && n > 0)
+        {
+            auto& line = preDelayLines[c];
+            line[(size_t) preDelayWrite] = x;
+            int r = preDelayWrite - d;
+            if (r < 0)
+                r += n;
+            x = line[(size_t) r];
+        }
+        if (highCut < 20500.0f)
+        {
+            auto& s = highCutState[c];
+            s[0] = x + (s[0] - x) * cHigh;
+            s[1] = s[0] + (s[1] - s[0]) * cHigh;
+            x = s[1];
+        }
+        if (lowCut > 12.0f)
+        {
+            auto& u = lowCutState[c];
+            u[0] = x + (u[0] - x) * cLow;
+            const float y = x - u[0];
+            u[1] = y + (u[1] - y) * cLow;
+            x = y - u[1];
+        }
+        wet[c] = x;
+    }
+    if (n > 0)
+        preDelayWrite = (preDelayWrite + 1) % n;
+
+    const float mid = (wet[0] + wet[1]) * 0.5f;
+    const float side = getParamValue (pWidth) * 0.01f * (wet[0] - wet[1]) * 0.5f;
+    smoothedMix += (juce::jlimit (0.0f, 1.0f, getParamValue (pMix) * 0.01f) - smoothedMix) * smoothCoeff;
+    smoothedGain += (dbGain (getParamValue (pGain)) - smoothedGain) * smoothCoeff;
+
+    const float a = (float) activeGain, k = (float) smoothedMix, g = (float) smoothedGain;
+    out[0] = { (1.0f - a * k) * dL + (mid + side) * a * g * k, (1.0f - a * k) * dR + (mid - side) * a * g * k };
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < 2; ++s)
+            if (! std::isfinite (lowCutState[c][s]) || ! std::isfinite (highCutState[c][s]))
+                lowCutState[c][s] = highCutState[c][s] = 0.0f;
+}
+
+//==============================================================================
+bool ConvolverModule::hasSampleToSave() const
+{
+    const juce::SpinLock::ScopedLockType lock (irLock);
+    return irBuffer != nullptr;
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::getEmbeddedSample (double* rate) const
+{
+    const juce::SpinLock::ScopedLockType lock (irLock);
+    if (rate != nullptr)
+        *rate = irSampleRate;
+    return irBuffer;
+}
+
+void ConvolverModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
+{
+    // A response from a patch passes the same bounds as one from a file.
+    if (auto bounded = boundResponse (std::move (sample), rate))
+        setImpulseResponse (std::move (bounded), rate, keptInPatch);
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::boundResponse (std::shared_ptr<juce::AudioBuffer<float>> buffer,
+                                                                           double rate)
+{
+    if (buffer == nullptr || ! (rate >= minRate && rate <= maxRate) || buffer->getNumChannels() < 1
+        || buffer->getNumSamples() < 2)
+        return nullptr;
+    const int channels = juce::jmin (buffer->getNumChannels(), 2);
+    const int length = juce::jmin (buffer->getNumSamples(), (int) std::floor (rate * maxSeconds));
+    if (channels == buffer->getNumChannels() && length == buffer->getNumSamples())
+        return buffer;
+    auto copy = std::make_shared<juce::AudioBuffer<float>> (channels, length);
+    for (int c = 0; c < channels; ++c)
+        copy->copyFrom (c, 0, *buffer, c, 0, length);
+    return copy;
+}
+
+//==============================================================================
+void ConvolverModule::openImpulseResponseChooser()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Load an impulse response", juce::File(),
+                                                       "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
+    juce::WeakReference<SynthModule> weak (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [weak] (const juce::FileChooser& chooser) {
+                                  if (auto* module = dynamic_cast<ConvolverModule*> (weak.get()))
+                                      module->queueFile (chooser.getResult());
+                              });
+}
+
+void ConvolverModule::queueFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || file.isDirectory())
+        return;
+    if (file.getSize() > maxFileBytes)
+    {
+        const juce::SpinLock::ScopedLockType lock (irLock);
+        errorText = "That file is too large";
+        return;
+    }
+    {
+        const juce::ScopedLock lock (pendingLock);
+        pendingData.reset();
+        pendingFile = file;
+        pendingName = file.getFileNameWithoutExtension();
+    }
+    loading = true;
+    notify();
+}
+
+void ConvolverModule::queueFileData (std::shared_ptr<juce::MemoryBlock> data, const juce::String& name)
+{
+    if (data == nullptr || data->getSize() == 0)
+        return;
+    if ((juce::int64) data->getSize() > maxFileBytes)
+    {
+        const juce::SpinLock::ScopedLockType lock (irLock);
+        errorText = "That file is too large";
+        return;
+    }
+    {
+        const juce::ScopedLock lock (pendingLock);
+        pendingData = std::move (data);
+        pendingFile = juce::File();
+        pendingName = name;
+    }
+    loading = true;
+    notify();
+}
+
+void ConvolverModule::setImpulseResponse (std::shared_ptr<juce::AudioBuffer<float>> buffer, double rate,
+                                          const juce::String& name)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (irLock);
+        irBuffer = std::move (buffer);
+        irSampleRate = rate;
+        irName = name;
+        errorText.clear();
+        ++irVersion;
+    }
+    ++sampleVersion;
+    notify();
+}
+
+void ConvolverModule::clearImpulseResponse()
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (irLock);
+        irBuffer.reset();
+        view.reset();
+        irName.clear();
+        // Under the lock, so a preparation finishing now cannot switch the
+        // cleared response back on.
+        irReady = false;
+        ++irVersion;
+    }
+    ++sampleVersion;
+}
+
+std::shared_ptr<const ConvolverModule::View> ConvolverModule::getView() const
+{
+    const juce::SpinLock::ScopedLockType lock (irLock);
+    return view;
+}
+
+juce::String ConvolverModule::getErrorText() const
+{
+    const juce::SpinLock::ScopedLockType lock (irLock);
+    return errorText;
+}
+
+//==============================================================================
+void ConvolverModule::run()
+{
+    while (! threadShouldExit())
+    {
+        decodePending();
+        if (threadShouldExit())
+            return;
+        prepareImpulseResponse();
+        wait (120);
+    }
+}
+
+void ConvolverModule::decodePending()
+{
+    std::shared_ptr<juce::MemoryBlock> data;
+    juce::File file;
+    juce::String name;
+    {
+        const juce::ScopedLock lock (pendingLock);
+        std::swap (data, pendingData);
+        std::swap (file, pendingFile);
+        name = pendingName;
+    }
+    if (data == nullptr && file == juce::File())
+        return;
+
+    const auto fail = [this] (const juce::String& text) {
+        {
+            const juce::SpinLock::ScopedLockType lock (irLock);
+            errorText = text;
+        }
+        loading = false;
+    };
+
+    if (data == nullptr)
+    {
+        // The file is read here, not on the message thread, and checked again:
+        // it may have grown since it was chosen.
+        if (file.getSize() > maxFileBytes)
+            return fail ("That file is too large");
+        data = std::make_shared<juce::MemoryBlock>();
+        if (! file.loadFileAsData (*data) || data->getSize() == 0)
+            return fail ("Can't read that file");
+    }
+    juce::String error;
+    double rate = 0.0;
+    auto buffer = decodeResponse (*data, rate, error, [this] { return threadShouldExit(); });
+    if (buffer != nullptr)
+        setImpulseResponse (std::move (buffer), rate, name);
+    else if (error.isNotEmpty())
+        return fail (error);
+    loading = false;
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::decodeResponse (const juce::MemoryBlock& data, double& rate,
+                                                                            juce::String& error,
+                                                                            const std::function<bool()>& shouldStop)
+{
+    error = "Can't read that file";
+    if ((juce::int64) data.getSize() > maxFileBytes)
+    {
+        error = "That file is too large";
+        return nullptr;
+    }
+    const auto sourceBytes = (juce::int64) data.getSize();
+    std::unique_ptr<juce::AudioFormatReader> reader (getResponseFormats().createReaderFor (
+        std::make_unique<juce::MemoryInputStream> (data.getData(), data.getSize(), false)));
+    if (reader == nullptr || reader->lengthInSamples < 2 || ! (reader->sampleRate >= minRate && reader->sampleRate <= maxRate))
+        return nullptr;
+
+    const int channels = reader->numChannels == 0 ? 1 : (int) std::min (reader->numChannels, 2u);
+    const juce::int64 length = std::min (reader->lengthInSamples, (juce::int64) std::floor (reader->sampleRate * maxSeconds));
+    // An uncompressed file cannot hold more frames than its bytes allow: a
+    // header that claims more is damaged.
+    const auto formatName = reader->getFormatName();
+    if (formatName.containsIgnoreCase ("wav") || formatName.containsIgnoreCase ("aiff"))
+    {
+        const juce::int64 frameBytes = (juce::int64) std::max (1u, reader->numChannels) * std::max (1u, reader->bitsPerSample / 8);
+        if (reader->lengthInSamples > sourceBytes / frameBytes)
+            return nullptr;
+    }
+
+    auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) length);
+    // In pieces, so a module being destroyed does not wait for a long decode.
+    constexpr int chunk = 65536;
+    for (juce::int64 start = 0; start < length; start += chunk)
+    {
+        if (shouldStop && shouldStop())
+        {
+            error.clear();
+            return nullptr;
+        }
+        const int count = (int) std::min<juce::int64> (chunk, length - start);
+        reader->read (buffer.get(), (int) start, count, start, true, channels > 1);
+    }
+    // A float file may carry NaN or infinities: they would silence the wet path.
+    for (int c = 0; c < channels; ++c)
+        for (auto* x = buffer->getWritePointer (c), *end = x + length; x != end; ++x)
+            if (! std::isfinite (*x))
+                *x = 0.0f;
+    rate = reader->sampleRate;
+    error.clear();
+    return buffer;
+}
+
+void ConvolverModule::prepareImpulseResponse()
+{
+    const float length = knobs[(size_t) pLength], reverse = knobs[(size_t) pReverse], normalize = knobs[(size_t) pNormalize];
+    const int version = irVersion.load();
+    if (! forceReprepare.exchange (false) && version == preparedVersion && length == preparedLength
+        && reverse == preparedReverse && normalize == preparedNormalize)
+        return;
+
+    std::shared_ptr<juce::AudioBuffer<float>> source;
+    double rate = 0.0;
+    juce::String name;
+    int sourceVersion = 0;
+    {
+        const juce::SpinLock::ScopedLockType lock (irLock);
+        source = irBuffer;
+        rate = irSampleRate;
+        name = irName;
+        sourceVersion = irVersion.load();
+    }
+    preparedVersion = sourceVersion;
+    preparedLength = length;
+    preparedReverse = reverse;
+    preparedNormalize = normalize;
+
+    if (source == nullptr || source->getNumSamples() < 2 || rate <= 0.0)
+    {
+        irReady = false;
+        return;
+    }
+
+    const int n = source->getNumSamples(), channels = source->getNumChannels();
+    int keep = (int) std::lround (n * juce::jlimit (0.01, 1.0, (double) length * 0.01));
+    keep = keep < 2 ? 2 : juce::jmin (keep, n);
+    juce::AudioBuffer<float> prepared (channels, keep);
+    for (int c = 0; c < channels; ++c)
+        prepared.copyFrom (c, 0, *source, c, 0, keep);
+
+    if (keep < n)
+    {
+        const int fade = juce::jmin ((int) std::floor (rate * 0.01), keep / 10);
+        if (fade >= 2)
+            for (int c = 0; c < channels; ++c)
+            {
+                auto* x = prepared.getWritePointer (c) + keep - fade;
+                for (int i = 0; i < fade; ++i)
+                    x[i] *= 1.0f - (float) i / (float) fade;
+            }
+    }
+    if (reverse > 0.5f)
+        prepared.reverse (0, keep);
+    if (normalize > 0.5f)
+    {
+        double energy = 0.0;
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < keep; ++i)
+                energy += (double) prepared.getSample (c, i) * prepared.getSample (c, i);
+        energy /= channels;
+        if (energy > 1.0e-12)
+            prepared.applyGain ((float) (0.6 / std::sqrt (energy)));
+    }
+
+    auto newView = std::make_shared<View>();
+    newView->name = name;
+    newView->seconds = keep / rate;
+    newView->channels = channels;
+    float largest = 1.0e-9f;
+    for (int j = 0; j < 160; ++j)
+    {
+        const int a = (int) ((juce::int64) keep * j / 160);
+        const int b = juce::jmin (keep, juce::jmax (a + 1, (int) ((juce::int64) keep * (j + 1) / 160)));
+        float peak = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            peak = juce::jmax (peak, prepared.getMagnitude (c, a, b - a));
+        newView->peaks[j] = peak;
+        largest = juce::jmax (largest, peak);
+    }
+    for (auto& peak : newView->peaks)
+        peak = std::sqrt (peak / largest);
+
+    {
+        const juce::ScopedLock lock (convolutionLock);
+        convolution->loadImpulseResponse (std::move (prepared), rate, juce::dsp::Convolution::Stereo::yes,
+                                          juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    }
+
+    // Published only if nothing replaced or cleared the response meanwhile;
+    // otherwise the next pass prepares the newer one.
+    const juce::SpinLock::ScopedLockType lock (irLock);
+    if (irVersion.load() != sourceVersion)
+        return;
+    view = std::move (newView);
+    irReady = true;
+}
+
+BRIMVALE_REGISTER_MODULE (ConvolverModule, makeConvolverInfo)
+
+} // namespace brimvale

@@ -1,0 +1,278 @@
+// Standard MIDI File import and export of the piano roll. JUCE parses and
+// writes the chunks; this file decides which events go in and how notes are
+// read back. Message thread only.
+
+#include "engine/FileBytes.h"
+#include "modules/midi/PianoRollModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int ticksPerBeat = 960;
+const char* const noNotesText = "That file has no notes this Piano Roll can read.";
+
+using brimvale::midi::roundHalfAway;
+
+// Where the open notes of one file track wait for their note-off.
+struct OpenNotes
+{
+    int index[16][128];
+    OpenNotes() { std::fill (&index[0][0], &index[0][0] + 16 * 128, -1); }
+};
+} // namespace
+
+std::function<void (const juce::String&)>& PianoRollModule::messageInterceptor()
+{
+    static std::function<void (const juce::String&)> handler;
+    return handler;
+}
+
+void PianoRollModule::showPianoRollMessage (const juce::String& text)
+{
+    if (auto& handler = messageInterceptor())
+    {
+        handler (text);
+        return;
+    }
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Piano Roll", text);
+}
+
+bool PianoRollModule::readMidiFile (juce::InputStream& in, juce::String* problem)
+{
+    auto fail = [problem] (const juce::String& why) {
+        if (problem != nullptr)
+            *problem = why;
+        return false;
+    };
+
+    // The cap comes before parsing: JUCE alone would take up to 200 MB.
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, (ssize_t) maxMidiFileBytes + 1);
+    if (bytes.getSize() > maxMidiFileBytes)
+        return fail ("That file is too large for a Piano Roll (the limit is "
+                     + juce::String ((int) (maxMidiFileBytes >> 20)) + " MB).");
+    if (bytes.isEmpty())
+        return fail (noNotesText);
+
+    juce::MidiFile file;
+    juce::MemoryInputStream source (bytes, false);
+    // Notes are paired below in one pass; JUCE's own pairing is quadratic.
+    if (! file.readFrom (source, false))
+        return fail (noNotesText);
+
+    const int timeFormat = file.getTimeFormat();
+    double ticksPerSecond = 0.0;
+    if (timeFormat == 0)
+        return fail ("That file's timing is broken: it has 0 ticks per quarter note.");
+    if (timeFormat < 0)
+    {
+        const int framesPerSecond = -(int) (signed char) ((timeFormat >> 8) & 0xff);
+        const int ticksPerFrame = timeFormat & 0xff;
+        if (framesPerSecond <= 0 || ticksPerFrame <= 0)
+            return fail ("That file's timing is broken: its SMPTE frames have 0 ticks.");
+        ticksPerSecond = (double) framesPerSecond * ticksPerFrame;
+    }
+
+    // The earliest tempo of any track.
+    double bpm = 0.0, tempoAt = 0.0;
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        for (auto* holder : *file.getTrack (t))
+        {
+            const auto& m = holder->message;
+            if (! m.isTempoMetaEvent() || (bpm > 0.0 && m.getTimeStamp() >= tempoAt))
+                continue;
+            const double quarter = m.getTempoSecondsPerQuarterNote();
+            if (quarter > 0.0 && std::isfinite (60.0 / quarter))
+            {
+                bpm = 60.0 / quarter;
+                tempoAt = m.getTimeStamp();
+            }
+        }
+    const double fileTempo = bpm > 0.0 ? bpm : 120.0;
+
+    auto toBeats = [&] (double ticks) {
+        return ticksPerSecond > 0.0 ? ticks / ticksPerSecond * fileTempo / 60.0 : ticks / timeFormat;
+    };
+
+    NoteList found;
+    std::vector<double> ends; // in beats; -1 while the note waits for its off
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        OpenNotes open;
+        auto close = [&] (int channel, int note, double beats) {
+            int& slot = open.index[channel][note];
+            if (slot >= 0)
+                ends[(size_t) slot] = beats;
+            slot = -1;
+        };
+        // Events are in time order with offs ahead of ons at one time; a
+        // note-on of a sounding note and channel ends the earlier one there.
+        for (auto* holder : *file.getTrack (t))
+        {
+            const auto& m = holder->message;
+            if (! m.isNoteOnOrOff())
+                continue;
+            const int channel = juce::jlimit (1, 16, m.getChannel()) - 1;
+            const int note = juce::jlimit (0, 127, m.getNoteNumber());
+            const double beats = toBeats (m.getTimeStamp());
+            if (! std::isfinite (beats))
+                continue;
+            close (channel, note, beats);
+            if (m.isNoteOn())
+            {
+                if (found.size() >= 4 * maxNotes)
+                    continue; // setNotes keeps 8192 at most anyway
+                open.index[channel][note] = (int) found.size();
+                found.push_back ({ beats, 1.0, note, (float) m.getVelocity() / 127.0f });
+                ends.push_back (-1.0);
+            }
+        }
+    }
+
+    // Notes that start past the longest loop would be dropped: a file of
+    // only such notes must not empty the roll.
+    if (std::none_of (found.begin(), found.end(), [] (const PianoRollNote& n) { return n.start < longestLoopBeats; }))
+        return fail (noNotesText);
+
+    double lastEnd = 0.0;
+    for (size_t i = 0; i < found.size(); ++i)
+    {
+        auto& n = found[i];
+        n.length = ends[i] < 0.0 ? 1.0 : std::max (ends[i] - n.start, 1.0 / 64.0);
+        lastEnd = std::max (lastEnd, n.start + n.length);
+    }
+
+    pushUndo();
+    setParameter ("bars", (float) juce::jlimit (1.0, 256.0, std::ceil (lastEnd / 4.0 - 1.0e-6)));
+    if (bpm > 0.0)
+        setParameter ("tempo", (float) juce::jlimit (20.0, 300.0, bpm));
+    setNotes (std::move (found));
+    return true;
+}
+
+bool PianoRollModule::writeMidiFile (juce::OutputStream& out) const
+{
+    const double bpm = isHostSynced() && hostTempoAvailable.load() ? shownTempo.load()
+                                                                   : (double) getKnobValue ("tempo");
+    const double clamped = std::isfinite (bpm) ? juce::jlimit (10.0, 999.0, bpm) : 120.0;
+    const auto microsPerQuarter = (int) roundHalfAway (60000000.0 / clamped);
+
+    struct Event
+    {
+        juce::int64 tick;
+        bool on;
+        int note, channel, velocity;
+    };
+    std::vector<Event> events;
+    events.reserve (notes.size() * 2);
+    juce::int64 lastOff = 0;
+    // Notes of one pitch that overlap go on further channels, so that each
+    // keeps its own note-off and reads back at its full length.
+    std::vector<std::array<juce::int64, 16>> channelEnds (128);
+    for (auto& e : channelEnds)
+        e.fill (-1);
+    for (auto& n : notes)
+    {
+        const auto on = (juce::int64) roundHalfAway (n.start * ticksPerBeat);
+        const auto off = (juce::int64) roundHalfAway ((n.start + n.length) * ticksPerBeat);
+        auto& ends = channelEnds[(size_t) (n.note & 127)];
+        int channel = 0;
+        for (int c = 0; c < 16; ++c)
+            if (ends[(size_t) c] <= on)
+            {
+                channel = c;
+                break;
+            }
+            else if (ends[(size_t) c] < ends[(size_t) channel])
+            {
+                channel = c;
+            }
+        ends[(size_t) channel] = std::max (ends[(size_t) channel], off);
+        const int velocity = juce::jlimit (0, 127, (int) std::nearbyint ((double) n.velocity * 127.0));
+        events.push_back ({ on, true, n.note & 127, channel, velocity });
+        events.push_back ({ off, false, n.note & 127, channel, 0 });
+        lastOff = std::max (lastOff, off);
+    }
+    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) {
+        return a.tick < b.tick || (a.tick == b.tick && ! a.on && b.on);
+    });
+
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::textMetaEvent (3, "Brimvale Piano Roll"), 0.0);
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (microsPerQuarter), 0.0);
+    track.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
+    for (auto& e : events)
+    {
+        auto m = e.on ? juce::MidiMessage::noteOn (e.channel + 1, e.note, (juce::uint8) e.velocity)
+                      : juce::MidiMessage::noteOff (e.channel + 1, e.note, (juce::uint8) 0);
+        m.setTimeStamp ((double) e.tick);
+        track.addEvent (m);
+    }
+    auto end = juce::MidiMessage::endOfTrack();
+    end.setTimeStamp ((double) std::max ((juce::int64) loopBars() * 4 * ticksPerBeat, lastOff));
+    track.addEvent (end);
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerBeat);
+    file.addTrack (track);
+    return file.writeTo (out, 1);
+}
+
+juce::File PianoRollModule::defaultExportFile()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return folder.getChildFile ("Piano Roll.mid");
+}
+
+void PianoRollModule::importMidiFrom (const juce::File& file)
+{
+    // A folder or a path that is not there: the chooser gave nothing to read.
+    if (file == juce::File() || ! file.existsAsFile())
+        return;
+    juce::String problem = noNotesText;
+    juce::FileInputStream in (file);
+    if (! in.openedOk() || ! readMidiFile (in, &problem))
+        showPianoRollMessage (problem);
+}
+
+void PianoRollModule::exportMidiTo (const juce::URL& target) const
+{
+    if (target.isEmpty())
+        return;
+    juce::MemoryOutputStream bytes (256);
+    if (! writeMidiFile (bytes) || bytes.getDataSize() == 0)
+    {
+        showPianoRollMessage ("Could not encode the MIDI file.");
+        return;
+    }
+    const auto error = writeFileBytes (target, bytes.getData(), bytes.getDataSize());
+    if (error.isNotEmpty())
+        showPianoRollMessage ("Could not write the MIDI file: " + error + ".");
+}
+
+void PianoRollModule::importMidiFile()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Import MIDI file", juce::File(), "*.mid;*.midi;*.smf");
+    juce::WeakReference<brimvale::SynthModule> self (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [self] (const juce::FileChooser& chooser) {
+                                  if (auto* roll = dynamic_cast<PianoRollModule*> (self.get()))
+                                      roll->importMidiFrom (chooser.getResult());
+                              });
+}
+
+void PianoRollModule::exportMidiFile()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Export MIDI file", defaultExportFile(), "*.mid");
+    juce::WeakReference<brimvale::SynthModule> self (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [self] (const juce::FileChooser& chooser) {
+                                  if (auto* roll = dynamic_cast<PianoRollModule*> (self.get()))
+                                      roll->exportMidiTo (chooser.getURLResult());
+                              });
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// "Spectrogram": a scrolling time-frequency picture of up to three inputs.
+// The analysis thread analyses every hop and queues it as a Frame (48 at
+// most); the card's view takes them oldest first under `resultLock`.
+
+#include "modules/spectral/ReassignedAnalyser.h"
+
+namespace brimvale::spectral
+{
+class ReassignedSpectrogramModule : public ReassignedAnalysisModule
+{
+public:
+    static constexpr int queueSize = 48;
+
+    struct Frame
+    {
+        std::array<std::vector<ReassignedPoint>, numChannels> points;
+        std::array<int, numChannels> pointCount {};
+        std::array<std::vector<float>, numChannels> spectrumDb;
+        std::array<int, numChannels> binCount {};
+        double binHz = 1.0;
+        int generation = 0;
+    };
+
+    enum Param
+    {
+        pLow,
+        pHigh,
+        pRange,
+        pGain,
+        pSpeed,
+        pFft,
+        pHop,
+        pWindow,
+        pSpeedLock,
+        pDecim,
+        pScale,
+        pLabels,
+        pTimeRe,
+        pThreshold,
+        pMaxShift,
+        pFreeze,
+        pReassign,
+        pDraw,
+        pEnvelope,
+        pDelta,
+        pAccuracy
+    };
+
+    ReassignedSpectrogramModule();
+    ~ReassignedSpectrogramModule() override;
+
+    int useTimeSlice() override;
+    std::unique_ptr<juce::Component> createExtraContentComponent() override;
+    int getExtraContentWidth() const override { return 560; }
+    int getExtraContentHeight() const override { return 300; }
+
+    // The settings the knobs ask for (the sample rate decides Auto decimation).
+    ReassignedAnalyser::Config currentSettings() const noexcept;
+    static int autoDecimation (double sampleRate, float highHz) noexcept;
+    static float maxShiftForAccuracy (float accuracyPercent) noexcept;
+
+    // Option lists of the analysis choices, shared by every instance.
+    static const juce::StringArray& fftSizeOptions();
+    static const juce::StringArray& hopOptions();
+    static const juce::StringArray& windowOptions();
+    static const juce::StringArray& decimationOptions();
+
+    // For the view: the queue, under resultLock.
+    juce::CriticalSection resultLock;
+    std::array<Frame, queueSize> frames;
+    int frameHead = 0;
+    int frameCount = 0;
+    std::atomic<int> generation { 0 };
+
+private:
+    void resetResults() override;
+    int activeMask = -1;
+};
+} // namespace brimvale::spectral

@@ -1,0 +1,291 @@
+// The convolver: framing latency, the response it convolves with, how it is
+// prepared, and files from outside.
+
+#include "SignalTestSupport.h"
+#include "modules/fx/ConvolverModule.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace brimvale;
+using namespace brimvale::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+ConvolverModule& convolverOf (ModuleDriver& d)
+{
+    auto* c = dynamic_cast<ConvolverModule*> (d.module.get());
+    if (c == nullptr)
+        throw std::runtime_error ("not a convolver");
+    return *c;
+}
+
+template <typename Condition>
+bool waitFor (Condition condition, int milliseconds = 5000)
+{
+    for (int waited = 0; waited < milliseconds; waited += 5)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return condition();
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> makeResponse (int channels, int length, float first = 0.0f)
+{
+    auto b = std::make_shared<juce::AudioBuffer<float>> (channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            b->setSample (c, i, i == 0 ? first : (float) std::sin (i * 0.3 + c) * std::exp (-i * 0.01));
+    return b;
+}
+
+std::shared_ptr<juce::MemoryBlock> wavBytes (const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    auto block = std::make_shared<juce::MemoryBlock>();
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            new juce::MemoryOutputStream (*block, false), sampleRate, (unsigned) buffer.getNumChannels(), 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+    return block;
+}
+
+// Offset of a RIFF chunk's first payload byte.
+size_t chunkPayload (const juce::MemoryBlock& b, const char* id)
+{
+    const auto* bytes = static_cast<const char*> (b.getData());
+    for (size_t i = 12; i + 8 <= b.getSize(); ++i)
+        if (std::memcmp (bytes + i, id, 4) == 0)
+            return i + 8;
+    return 0;
+}
+
+void putLittleEndian32 (juce::MemoryBlock& b, size_t at, juce::uint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + (size_t) i] = (char) ((v >> (8 * i)) & 0xff);
+}
+
+std::vector<float> runLeft (ModuleDriver& d, int n, const std::function<float (int)>& input)
+{
+    std::vector<float> y ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = input (i);
+        d.inputs[0] = { x, x };
+        d.global();
+        y[(size_t) i] = d.outputs[0].left;
+    }
+    return y;
+}
+} // namespace
+
+TEST (Convolver, WithoutAResponseTheInputComesBack64SamplesLate)
+{
+    for (const float mix : { 0.0f, 50.0f, 100.0f })
+    {
+        ModuleDriver d ("fx.convolver", rate);
+        d.set ("mix", mix);
+        EXPECT_EQ (d->getLatencySamples(), 64);
+        const auto x = sineTone (997.0, rate, 2000, 0.7f);
+        const auto y = runLeft (d, 2000, [&] (int i) { return x[(size_t) i]; });
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (y[(size_t) i], 0.0f);
+        for (int i = 64; i < 2000; ++i)
+            ASSERT_EQ (y[(size_t) i], x[(size_t) i - 64]) << mix << " at " << i;
+    }
+}
+
+TEST (Convolver, AnImpulseReturnsTheResponseAfterTheReportedLatency)
+{
+    ModuleDriver d ("fx.convolver", rate);
+    auto& convolver = convolverOf (d);
+    d.set ("normalize", 0.0f);
+    const auto response = makeResponse (2, 300, 0.8f);
+    convolver.setImpulseResponse (response, rate, "test");
+    ASSERT_TRUE (waitFor ([&] { return convolver.isReady(); }));
+
+    // The engine swaps to the new response in the background and crossfades:
+    // play silence until an impulse gives the response back.
+    std::vector<float> y;
+    const bool matched = waitFor ([&] {
+        runLeft (d, 4800, [] (int) { return 0.0f; });
+        y = runLeft (d, 512, [] (int i) { return i == 0 ? 1.0f : 0.0f; });
+        return std::abs (y[64] - 0.8f) < 1e-4f;
+    });
+    ASSERT_TRUE (matched);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NEAR (y[(size_t) i], 0.0f, 1e-5f);
+    // Width 100 keeps the wet image: the left output is the left channel's response.
+    for (int i = 0; i < 300; ++i)
+        ASSERT_NEAR (y[(size_t) (64 + i)], response->getSample (0, i), 1e-4f) << i;
+    EXPECT_EQ (convolver.getView()->name, "test");
+
+    // Clearing stops the wet path; once the glide is over the output is
+    // exactly the delayed input again.
+    convolver.clearImpulseResponse();
+    EXPECT_FALSE (convolver.isReady());
+    const auto x = sineTone (440.0, rate, 48000, 0.5f);
+    y = runLeft (d, 48000, [&] (int i) { return x[(size_t) i]; });
+    for (int i = 24000; i < 48000; ++i)
+        ASSERT_EQ (y[(size_t) i], x[(size_t) i - 64]) << i;
+}
+
+TEST (Convolver, PreparationTrimsFadesReversesAndNormalises)
+{
+    ModuleDriver d ("fx.convolver", rate);
+    auto& convolver = convolverOf (d);
+    const auto response = makeResponse (1, 48000, 0.5f);
+    convolver.setImpulseResponse (response, rate, "hall");
+    d.set ("length", 1.0f);
+    ASSERT_TRUE (waitFor ([&] { return convolver.isReady() && convolver.getView() != nullptr; }));
+    ASSERT_TRUE (waitFor ([&] { return std::abs (convolver.getView()->seconds - 0.01) < 1e-9; }));
+    EXPECT_EQ (convolver.getView()->channels, 1);
+    EXPECT_EQ (convolverCaptionFor (*convolver.getView()), "hall   0.010 s  mono");
+
+    // Reverse on and off: the patch keeps the response as it was loaded.
+    d.set ("reverse", 1.0f);
+    d.set ("length", 100.0f);
+    ASSERT_TRUE (waitFor ([&] { return std::abs (convolver.getView()->seconds - 1.0) < 1e-9; }));
+    double savedRate = 0.0;
+    EXPECT_EQ (convolver.getEmbeddedSample (&savedRate).get(), response.get());
+    EXPECT_EQ (savedRate, rate);
+    EXPECT_TRUE (convolver.hasSampleToSave());
+
+    ConvolverModule::View view;
+    view.name = "Plate";
+    view.seconds = 2.0;
+    EXPECT_EQ (convolverCaptionFor (view), "Plate   2.00 s  mono");
+    view.seconds = 0.25;
+    view.channels = 2;
+    EXPECT_EQ (convolverCaptionFor (view), "Plate   0.250 s  stereo");
+}
+
+TEST (Convolver, ResponsesFromPatchesAreBounded)
+{
+    ModuleDriver d ("fx.convolver", rate);
+    auto& convolver = convolverOf (d);
+
+    // Unusable: too short, no rate, an absurd rate.
+    convolver.setEmbeddedSample (makeResponse (1, 1), rate);
+    convolver.setEmbeddedSample (makeResponse (1, 100), 0.0);
+    convolver.setEmbeddedSample (makeResponse (1, 100), 4.0e9);
+    EXPECT_FALSE (convolver.hasSampleToSave());
+
+    // 25 s at 8 kHz keeps 20 s; six channels keep two.
+    convolver.setEmbeddedSample (makeResponse (6, 200000), 8000.0);
+    double r = 0.0;
+    auto kept = convolver.getEmbeddedSample (&r);
+    ASSERT_NE (kept, nullptr);
+    EXPECT_EQ (kept->getNumSamples(), 160000);
+    EXPECT_EQ (kept->getNumChannels(), 2);
+    ASSERT_TRUE (waitFor ([&] { return convolver.getView() != nullptr; }));
+    EXPECT_EQ (convolver.getView()->name, "IR kept in the patch");
+}
+
+TEST (Convolver, HostileFilesAreRefusedAndTheOldResponseKept)
+{
+    ModuleDriver d ("fx.convolver", rate);
+    auto& convolver = convolverOf (d);
+    const auto good = makeResponse (2, 2000, 0.3f);
+    convolver.setImpulseResponse (good, rate, "good");
+    ASSERT_TRUE (waitFor ([&] { return convolver.isReady(); }));
+
+    juce::AudioBuffer<float> small (1, 1000);
+    small.clear();
+    small.setSample (0, 0, 1.0f);
+    const auto valid = wavBytes (small, 48000.0);
+
+    auto absurdRate = std::make_shared<juce::MemoryBlock> (*valid);
+    putLittleEndian32 (*absurdRate, chunkPayload (*valid, "fmt ") + 4, 4000000000u); // the sample rate
+    auto longHeader = std::make_shared<juce::MemoryBlock> (*valid);
+    putLittleEndian32 (*longHeader, chunkPayload (*valid, "data") - 4, 0x7ffffff0u); // the data chunk claims 2 GB
+    auto garbage = std::make_shared<juce::MemoryBlock> (4096);
+    for (size_t i = 0; i < garbage->getSize(); ++i)
+        (*garbage)[i] = (char) (i * 37 + 11);
+    auto truncated = std::make_shared<juce::MemoryBlock> (valid->getData(), 30);
+
+    const struct { const char* what; std::shared_ptr<juce::MemoryBlock> bytes; const char* error; } cases[] = {
+        { "absurd header rate", absurdRate, "Can't read that file" },
+        { "header longer than the data", longHeader, "Can't read that file" },
+        { "garbage", garbage, "Can't read that file" },
+        { "truncated header", truncated, "Can't read that file" },
+    };
+    for (const auto& c : cases)
+    {
+        convolver.queueFileData (c.bytes, c.what);
+        ASSERT_TRUE (waitFor ([&] { return ! convolver.isLoading(); })) << c.what;
+        EXPECT_EQ (convolver.getErrorText(), juce::String (c.error)) << c.what;
+        EXPECT_EQ (convolver.getEmbeddedSample (nullptr).get(), good.get()) << c.what;
+        EXPECT_TRUE (convolver.isReady()) << c.what;
+    }
+
+    // Files chosen from disk: a zero-length file and one above 400 MB (sparse,
+    // never read).
+    const auto folder = juce::File::createTempFile ("convolver-files");
+    folder.createDirectory();
+    const auto empty = folder.getChildFile ("empty.wav");
+    empty.create();
+    convolver.queueFile (empty);
+    ASSERT_TRUE (waitFor ([&] { return ! convolver.isLoading(); }));
+    EXPECT_EQ (convolver.getErrorText(), "Can't read that file");
+
+    const auto huge = folder.getChildFile ("huge.wav");
+    {
+        juce::FileOutputStream out (huge);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (ConvolverModule::maxFileBytes);
+        out.writeByte (0);
+    }
+    ASSERT_GT (huge.getSize(), ConvolverModule::maxFileBytes);
+    convolver.queueFile (huge);
+    EXPECT_FALSE (convolver.isLoading());
+    EXPECT_EQ (convolver.getErrorText(), "That file is too large");
+    EXPECT_EQ (convolver.getEmbeddedSample (nullptr).get(), good.get());
+    folder.deleteRecursively();
+
+    // A good file replaces the response and clears the error.
+    convolver.queueFileData (valid, "click");
+    ASSERT_TRUE (waitFor ([&] { return ! convolver.isLoading(); }));
+    EXPECT_TRUE (convolver.getErrorText().isEmpty());
+    ASSERT_TRUE (waitFor ([&] { return convolver.getView() != nullptr && convolver.getView()->name == "click"; }));
+    EXPECT_EQ (convolver.getEmbeddedSample (nullptr)->getNumSamples(), 1000);
+}
+
+TEST (Convolver, AClearedResponseNeverSoundsAgain)
+{
+    ModuleDriver d ("fx.convolver", rate);
+    auto& convolver = convolverOf (d);
+    for (int round = 0; round < 20; ++round)
+    {
+        convolver.setImpulseResponse (makeResponse (2, 20000 + round), rate, "r");
+        std::this_thread::sleep_for (std::chrono::microseconds (round * 150));
+        convolver.clearImpulseResponse();
+        // Whatever the worker was doing, it must not switch the response back on.
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        ASSERT_FALSE (convolver.isReady()) << round;
+        ASSERT_EQ (convolver.getView(), nullptr) << round;
+    }
+}
+
+TEST (Convolver, DecodingKeepsTwoChannelsAndTwentySeconds)
+{
+    juce::AudioBuffer<float> longFile (3, 8000 * 25);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < longFile.getNumSamples(); ++i)
+            longFile.setSample (c, i, (float) ((i + c * 7) % 100) / 200.0f);
+    const auto bytes = wavBytes (longFile, 8000.0);
+    double r = 0.0;
+    juce::String error;
+    const auto decoded = ConvolverModule::decodeResponse (*bytes, r, error);
+    ASSERT_NE (decoded, nullptr) << error;
+    EXPECT_EQ (r, 8000.0);
+    EXPECT_EQ (decoded->getNumChannels(), 2);
+    EXPECT_EQ (decoded->getNumSamples(), 160000);
+    EXPECT_NEAR (decoded->getSample (1, 10), longFile.getSample (1, 10), 1e-5f);
+}

@@ -1,0 +1,307 @@
+// Compressors and the limiter, driven straight from the registry.
+
+#include "SignalTestSupport.h"
+#include "modules/fx/Dynamics.h"
+#include "modules/fx/GrMeter.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace brimvale;
+using namespace brimvale::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+// Runs a global module on a constant stereo level and returns the left output.
+std::vector<float> runGlobal (ModuleDriver& d, int n, const std::function<float (int)>& input, int port = 0)
+{
+    std::vector<float> y ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = input (i);
+        d.inputs[0] = { x, x };
+        d.global();
+        y[(size_t) i] = d.outputs[(size_t) port].left;
+    }
+    return y;
+}
+
+int firstIndexAtOrBelow (const std::vector<float>& y, float level, int from)
+{
+    for (int i = from; i < (int) y.size(); ++i)
+        if (y[(size_t) i] <= level)
+            return i;
+    return -1;
+}
+} // namespace
+
+TEST (Compressor, StaticCurveGivesTheRatioOfTheOvershoot)
+{
+    // Threshold -18, ratio 4: a steady 0 dBFS peak is 18 dB over and is pulled
+    // down by 13.5 dB.
+    ModuleDriver d ("fx.compress", rate);
+    const auto y = runGlobal (d, (int) rate, [] (int) { return 1.0f; });
+    EXPECT_NEAR (toDb (y.back()), -13.5, 0.01);
+
+    ModuleDriver unity ("fx.compress", rate);
+    unity.set ("ratio", 1.0f);
+    unity.set ("makeup", 6.0f);
+    const auto z = runGlobal (unity, 4800, [] (int) { return 0.9f; });
+    EXPECT_NEAR (z.back(), 0.9f * std::pow (10.0f, 6.0f / 20.0f), 1e-5f);
+}
+
+TEST (Compressor, AttackAndReleaseAreTheirTimeConstants)
+{
+    const struct { float attackMs, releaseMs; } cases[] = { { 10.0f, 150.0f }, { 1.0f, 50.0f }, { 50.0f, 1000.0f } };
+    for (const auto& c : cases)
+    {
+        ModuleDriver d ("fx.compress", rate);
+        d.set ("attack", c.attackMs);
+        d.set ("release", c.releaseMs);
+        const int hold = (int) (rate * c.attackMs * 0.001 * 12.0) + 4800;
+        const int tail = (int) (rate * c.releaseMs * 0.001 * 3.0);
+        const auto y = runGlobal (d, hold + tail, [&] (int i) { return i < hold ? 1.0f : 0.001f; });
+
+        // Reduction in dB from the output gain: 63 % of 13.5 dB after the
+        // attack time, 37 % left after the release time.
+        const auto reduction = [&] (int i) { return -toDb (y[(size_t) i] / (i < hold ? 1.0f : 0.001f)); };
+        const int attackSamples = (int) std::lround (rate * c.attackMs * 0.001);
+        EXPECT_NEAR (reduction (attackSamples - 1), 13.5 * (1.0 - std::exp (-1.0)), 13.5 * 0.01) << c.attackMs;
+        const int releaseSamples = (int) std::lround (rate * c.releaseMs * 0.001);
+        EXPECT_NEAR (reduction (hold + releaseSamples - 1), 13.5 * std::exp (-1.0), 13.5 * 0.01) << c.releaseMs;
+    }
+}
+
+TEST (Limiter, NothingPassesAboveTheCeiling)
+{
+    ModuleDriver d ("fx.limiter", rate);
+    const float c = std::pow (10.0f, -0.3f / 20.0f);
+    auto y = runGlobal (d, 4800, [] (int i) { return i == 100 ? 2.0f : 0.0f; });
+    EXPECT_EQ (y[100], c);
+    EXPECT_EQ (y[99], 0.0f);
+
+    // Afterwards the gain recovers toward 1 with the release time constant.
+    ModuleDriver r ("fx.limiter", rate);
+    const int release = (int) (rate * 0.080);
+    y = runGlobal (r, 1 + release, [] (int i) { return i == 0 ? 2.0f : 0.5f; });
+    // Envelope from 2.0 toward 0.5: after 80 ms 63 % of the way, 0.5 + 1.5 / e.
+    const float envelope = 0.5f + 1.5f * std::exp (-1.0f);
+    EXPECT_NEAR (y[(size_t) release], 0.5f * c / envelope, 2e-3f);
+
+    ModuleDriver hot ("fx.limiter", rate);
+    hot.set ("gain", 24.0f);
+    juce::Random random (3);
+    y = runGlobal (hot, (int) rate, [&] (int) { return random.nextFloat() * 2.0f - 1.0f; });
+    EXPECT_LE (peakOf (y), c);
+
+    ModuleDriver clean ("fx.limiter", rate);
+    clean.set ("ceiling", 0.0f);
+    const auto x = sineTone (440.0, rate, 4800, 0.99f);
+    y = runGlobal (clean, 4800, [&] (int i) { return x[(size_t) i]; });
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (y[i], x[i]) << i;
+}
+
+TEST (ThreeBandComp, DepthZeroSumsTheBandsFlat)
+{
+    for (const double f : { 60.0, 120.0, 700.0, 2500.0, 9000.0 })
+    {
+        ModuleDriver d ("fx.threebandcomp", rate);
+        d.set ("depth", 0.0f);
+        d.set ("inGain", 6.0f);
+        d.set ("outGain", -6.0f);
+        const auto x = sineTone (f, rate, 48000, 0.5f);
+        const auto y = runGlobal (d, 48000, [&] (int i) { return x[(size_t) i]; });
+        EXPECT_NEAR (toDb (toneAmplitude (y, f, rate, 24000) / 0.5), 0.0, 0.05) << f;
+    }
+}
+
+TEST (ThreeBandComp, CrossoversStayBelowNyquistAtLowRates)
+{
+    for (const double sr : { 22050.0, 44100.0 })
+    {
+        ModuleDriver d ("fx.threebandcomp", sr);
+        d.set ("lowX", 1000.0f);
+        d.set ("highX", 12000.0f);
+        juce::Random random (5);
+        const auto y = runGlobal (d, 20000, [&] (int) { return random.nextFloat() - 0.5f; });
+        for (float v : y)
+            ASSERT_TRUE (std::isfinite (v)) << sr;
+        EXPECT_GT (peakOf (y, 10000), 0.01f);
+    }
+}
+
+TEST (SidechainComp, LookaheadIsReportedAndMatchesTheDelay)
+{
+    for (const float ms : { 0.0f, 2.5f, 10.0f })
+    {
+        ModuleDriver d ("fx.sidechaincomp", rate);
+        d.set ("lookahead", ms);
+        d.set ("mix", 0.0f);
+        const auto y = runGlobal (d, 1000, [] (int i) { return i == 0 ? 1.0f : 0.0f; });
+        const int expected = (int) (ms * 0.001 * rate);
+        EXPECT_EQ (d->getLatencySamples(), expected);
+        EXPECT_EQ (y[(size_t) expected], 1.0f) << ms;
+    }
+}
+
+TEST (SidechainComp, KeyComesFromSideInOnlyWhilePatched)
+{
+    // Unpatched: the audio is its own key. Listen "Key" outputs the
+    // high-passed audio; a steady DC key is removed by the high-pass.
+    ModuleDriver own ("fx.sidechaincomp", rate);
+    own.set ("listen", 1.0f);
+    auto y = runGlobal (own, 48000, [] (int) { return 0.5f; });
+    EXPECT_NEAR (y[0], 0.5f * std::exp (-2.0f * juce::MathConstants<float>::pi * 20.0f / 48000.0f), 1e-6f);
+    EXPECT_LT (std::abs (y.back()), 1e-3f);
+
+    // Patched: a loud key on Side In ducks quiet audio; the gain output
+    // carries the reduction.
+    ModuleDriver keyed ("fx.sidechaincomp", rate);
+    keyed.connect (1);
+    keyed.set ("knee", 0.0f);
+    const auto key = sineTone (200.0, rate, 48000, 1.0f);
+    std::vector<float> gain (48000), out (48000);
+    for (int i = 0; i < 48000; ++i)
+    {
+        keyed.inputs[0] = { 0.1f, 0.1f };
+        keyed.inputs[1] = { key[(size_t) i], key[(size_t) i] };
+        keyed.global();
+        out[(size_t) i] = keyed.outputs[0].left;
+        gain[(size_t) i] = keyed.outputs[1].left;
+    }
+    EXPECT_LT (gain.back(), 0.5f);
+    EXPECT_NEAR (out.back(), 0.1f * gain.back(), 1e-5f);
+
+    ModuleDriver quiet ("fx.sidechaincomp", rate);
+    quiet.connect (1);
+    y = runGlobal (quiet, 4800, [] (int) { return 0.5f; });
+    EXPECT_FLOAT_EQ (y.back(), 0.5f); // silent Side In: no ducking
+}
+
+TEST (OptoComp, PeakReductionZeroCompressesALittle)
+{
+    ModuleDriver d ("fx.opto", rate);
+    d.set ("peak", 0.0f);
+    d.set ("gain", 0.0f);
+    auto& opto = *d.module;
+    const auto x = sineTone (441.0, rate, 5 * 48000, 1.0f);
+    runGlobal (d, (int) x.size(), [&] (int i) { return x[(size_t) i]; });
+
+    auto meter = opto.createExtraContentComponent();
+    auto* gr = dynamic_cast<GrMeter*> (meter.get());
+    ASSERT_NE (gr, nullptr);
+    gr->tick();
+    // The meter took the largest reduction since it last read: small, not zero.
+    EXPECT_GT (gr->getReadout(), 0.0f);
+    EXPECT_LT (gr->getReadout() / 0.3f, 1.0f);
+    EXPECT_EQ (opto.getExtraContentHeight(), 110);
+}
+
+TEST (GrMeter, StopsReadingOnceItsModuleIsGone)
+{
+    auto module = createModule (getModuleRegistry(), "fx.fet");
+    ASSERT_NE (module, nullptr);
+    module->prepare (rate);
+    auto meter = module->createExtraContentComponent();
+    auto* gr = dynamic_cast<GrMeter*> (meter.get());
+    ASSERT_NE (gr, nullptr);
+    gr->tick();
+    EXPECT_EQ (gr->getNeedle(), 0.0f); // a fresh module shows no reduction
+
+    std::vector<StereoFrame> in ((size_t) module->getNumInputFrames(), StereoFrame { 1.0f, 1.0f });
+    std::vector<StereoFrame> out ((size_t) module->getNumOutputFrames());
+    for (int i = 0; i < 4800; ++i)
+        module->process (in.data(), out.data());
+    gr->tick();
+    const float needle = gr->getNeedle();
+    EXPECT_GT (needle, 0.0f);
+
+    module.reset();
+    gr->tick(); // must not touch the freed module's value
+    EXPECT_EQ (gr->getNeedle(), needle);
+    juce::Image image (juce::Image::ARGB, 200, 110, true);
+    juce::Graphics g (image);
+    meter->setBounds (0, 0, 200, 110);
+    meter->paint (g);
+}
+
+TEST (FetComp, CeilingAndAllButtonsMode)
+{
+    ModuleDriver d ("fx.fet", rate);
+    d.set ("input", 36.0f);
+    d.set ("output", 12.0f);
+    const auto x = sineTone (100.0, rate, 48000, 1.0f);
+    const auto y = runGlobal (d, 48000, [&] (int i) { return x[(size_t) i]; });
+    EXPECT_LE (peakOf (y), 1.0f); // the tanh ceiling bends everything above 0.9
+    EXPECT_GT (peakOf (y), 0.9f);
+
+    // Largest reduction the meter takes after a loud steady sine: "All" turns
+    // the curve over, 0.35 dB more per dB beyond 8 dB over its threshold.
+    const auto largestReduction = [&] (float ratio) {
+        auto fet = createModule (getModuleRegistry(), "fx.fet");
+        fet->prepare (rate);
+        fet->setParameter ("ratio", ratio);
+        fet->setParameter ("input", 36.0f);
+        std::vector<StereoFrame> in (2), out (1);
+        for (int i = 0; i < 48000; ++i)
+        {
+            const float v = x[(size_t) i];
+            in[0] = { v, v };
+            fet->process (in.data(), out.data());
+        }
+        auto meter = fet->createExtraContentComponent();
+        auto* gr = dynamic_cast<GrMeter*> (meter.get());
+        gr->tick();
+        return gr->getReadout() / 0.3f;
+    };
+    EXPECT_NEAR (largestReduction (3.0f), 45.0f * 0.95f, 0.5f);
+    EXPECT_NEAR (largestReduction (4.0f), 52.0f * (1.0f - 1.0f / 24.0f) + 44.0f * 0.35f, 0.5f);
+}
+
+TEST (DynamicsModules, NonFiniteInputGivesFiniteOutput)
+{
+    const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 1.0e30f };
+    for (const char* type : { "fx.compress", "fx.limiter", "fx.threebandcomp", "fx.sidechaincomp", "fx.opto", "fx.fet" })
+        for (int side = 0; side < 2; ++side)
+            for (const float h : hostile)
+            {
+                ModuleDriver d (type, rate);
+                if (side == 1 && d.inputs.size() < 2)
+                    continue;
+                d.connect (1, side == 1);
+                // One hostile sample, then half a second of a plain sine: the
+                // output stays finite and, after a non-finite sample, the sine
+                // comes out again.
+                for (int i = 0; i < 24000; ++i)
+                {
+                    const float v = i == 10 ? h : 0.25f * std::sin ((float) i * 0.05f);
+                    for (auto& in : d.inputs)
+                        in = { v, v };
+                    d.global();
+                    for (const auto& o : d.outputs)
+                        ASSERT_TRUE (std::isfinite (o.left) && std::isfinite (o.right)) << type << " " << h;
+                }
+                // (After a finite 1e30 a detector may take seconds to come back.)
+                if (! std::isfinite (h))
+                    EXPECT_GT (std::abs (d.outputs[0].left) + std::abs (d.outputs[0].right), 1e-4f) << type << " " << h;
+            }
+}
+
+TEST (DynamicsModules, SoftKneeCurve)
+{
+    // Reduction in dB for a level x dB over the threshold, knee K, ratio R.
+    const struct { float x, k, r, reduction; } cases[] = {
+        { -4.0f, 6.0f, 4.0f, 0.0f },                   // below the knee
+        { 0.0f, 6.0f, 4.0f, 0.75f * 9.0f / 12.0f },    // at the threshold: (1 - 1/R) (K/2)^2 / 2K
+        { 3.0f, 6.0f, 4.0f, 0.75f * 36.0f / 12.0f },   // top of the knee meets the straight line
+        { 10.0f, 6.0f, 4.0f, 7.5f },                   // above: x (1 - 1/R)
+        { 10.0f, 14.0f, 3.0f, 10.0f * 2.0f / 3.0f },
+        { -10.0f, 14.0f, 3.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (dynamics::softKneeReduction (c.x, c.k, c.r), c.reduction, 1e-5f) << c.x << " " << c.k;
+}

@@ -1,0 +1,368 @@
+#include "engine/FileBytes.h"
+#include "engine/ModuleRegistry.h"
+#include "modules/midi/PianoRollModule.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Roll
+{
+    std::unique_ptr<brimvale::SynthModule> owned = createModule (getModuleRegistry(), "util.pianoroll");
+    PianoRollModule& roll = *dynamic_cast<PianoRollModule*> (owned.get());
+
+    juce::MemoryBlock exported() const
+    {
+        juce::MemoryOutputStream out;
+        EXPECT_TRUE (roll.writeMidiFile (out));
+        return out.getMemoryBlock();
+    }
+
+    bool import (const juce::MemoryBlock& bytes, juce::String* problem = nullptr)
+    {
+        juce::MemoryInputStream in (bytes, false);
+        return roll.readMidiFile (in, problem);
+    }
+};
+
+// A Standard MIDI File built byte by byte: header, then each track's raw
+// event bytes (delta times included) in an MTrk chunk.
+juce::MemoryBlock smf (int format, int division, const std::vector<std::vector<juce::uint8>>& tracks)
+{
+    juce::MemoryOutputStream out;
+    out.write ("MThd", 4);
+    out.writeIntBigEndian (6);
+    out.writeShortBigEndian ((short) format);
+    out.writeShortBigEndian ((short) tracks.size());
+    out.writeShortBigEndian ((short) division);
+    for (auto& t : tracks)
+    {
+        out.write ("MTrk", 4);
+        out.writeIntBigEndian ((int) t.size());
+        out.write (t.data(), t.size());
+    }
+    return out.getMemoryBlock();
+}
+
+const std::vector<juce::uint8> endOfTrack { 0x00, 0xff, 0x2f, 0x00 };
+
+std::vector<juce::uint8> operator+ (std::vector<juce::uint8> a, const std::vector<juce::uint8>& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Tempo meta event at delta 0.
+std::vector<juce::uint8> tempo (int microsPerQuarter)
+{
+    return { 0x00, 0xff, 0x51, 0x03, (juce::uint8) (microsPerQuarter >> 16), (juce::uint8) (microsPerQuarter >> 8),
+             (juce::uint8) microsPerQuarter };
+}
+
+struct TrackEvent
+{
+    int tick;
+    juce::String what; // "on 60 100", "off 60", "name ...", "tempo N", "timesig", "end"
+};
+
+// The events of the first track with their ticks, in a compact text form.
+std::vector<TrackEvent> eventsOf (const juce::MemoryBlock& bytes)
+{
+    juce::MidiFile file;
+    juce::MemoryInputStream in (bytes, false);
+    EXPECT_TRUE (file.readFrom (in, false));
+    std::vector<TrackEvent> events;
+    if (file.getNumTracks() < 1)
+        return events;
+    for (auto* h : *file.getTrack (0))
+    {
+        const auto& m = h->message;
+        const int tick = (int) m.getTimeStamp();
+        if (m.isNoteOn())
+            events.push_back ({ tick, "on " + juce::String (m.getNoteNumber()) + " " + juce::String (m.getVelocity()) });
+        else if (m.isNoteOff())
+            events.push_back ({ tick, "off " + juce::String (m.getNoteNumber()) });
+        else if (m.isTextMetaEvent())
+            events.push_back ({ tick, "text" + juce::String (m.getMetaEventType()) + " " + m.getTextFromTextMetaEvent() });
+        else if (m.isTempoMetaEvent())
+            events.push_back ({ tick, "tempo " + juce::String (juce::roundToInt (m.getTempoSecondsPerQuarterNote() * 1.0e6)) });
+        else if (m.isTimeSignatureMetaEvent())
+        {
+            const auto* d = m.getMetaEventData();
+            events.push_back ({ tick, juce::String::formatted ("timesig %d %d %d %d", d[0], d[1], d[2], d[3]) });
+        }
+        else if (m.isEndOfTrackMetaEvent())
+            events.push_back ({ tick, "end" });
+    }
+    return events;
+}
+
+juce::String describe (const std::vector<TrackEvent>& events)
+{
+    juce::StringArray parts;
+    for (auto& e : events)
+        parts.add (juce::String (e.tick) + ":" + e.what);
+    return parts.joinIntoString (", ");
+}
+} // namespace
+
+TEST (PianoRollMidiFile, ExportWritesOneTrackAt960WithItsMetaEvents)
+{
+    {
+        SCOPED_TRACE ("an empty 4-bar roll");
+        Roll r;
+        const auto bytes = r.exported();
+        const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+        ASSERT_GE (bytes.getSize(), 14u);
+        EXPECT_EQ (juce::String::fromUTF8 ((const char*) b, 4), "MThd");
+        EXPECT_EQ ((b[8] << 8) | b[9], 1);     // format 1
+        EXPECT_EQ ((b[10] << 8) | b[11], 1);   // one track
+        EXPECT_EQ ((b[12] << 8) | b[13], 960); // ticks per quarter note
+        EXPECT_EQ (describe (eventsOf (bytes)), "0:text3 Brimvale Piano Roll, 0:tempo 500000, 0:timesig 4 2 1 96, 15360:end");
+    }
+    {
+        SCOPED_TRACE ("note ticks, velocities, an off ahead of an on, the tempo, and the end after the last off");
+        Roll r;
+        r.roll.setParameter ("tempo", 90.0f);
+        r.roll.setParameter ("bars", 1.0f);
+        r.roll.setNotes ({ { 0.0, 1.0, 60, 0.8f }, { 1.0, 1.0, 60, 0.01f }, { 0.5, 0.25, 62, 1.0f },
+                           { 4.0, 1.5, 64, 0.5f } });
+        EXPECT_EQ (describe (eventsOf (r.exported())),
+                   "0:text3 Brimvale Piano Roll, 0:tempo 666667, 0:timesig 4 2 1 96, 0:on 60 102, 480:on 62 127, "
+                   "720:off 62, 960:off 60, 960:on 60 1, 1920:off 60, 3840:on 64 64, 5280:off 64, 5280:end");
+    }
+    {
+        SCOPED_TRACE ("a host-synced roll writes the tempo it last played at");
+        Roll r;
+        r.roll.setParameter ("sync", 1.0f);
+        r.roll.transport.hostTempoValid = true;
+        r.roll.transport.hostBpm = 150.0;
+        r.roll.setParameter ("playing", 1.0f);
+        r.roll.prepare (48000.0);
+        r.roll.beginBlock();
+        MidiNoteEvent out[160];
+        r.roll.generateMidi (48000.0, out, 160);
+        EXPECT_EQ (eventsOf (r.exported())[1].what, "tempo 400000");
+    }
+}
+
+TEST (PianoRollMidiFile, ExportAndImportRoundTripTheNotesExactly)
+{
+    Roll source;
+    source.roll.setParameter ("tempo", 133.0f);
+    source.roll.setParameter ("bars", 3.0f);
+    // Overlapping notes of one pitch keep their own lengths; back-to-back
+    // notes, chords and every velocity step come back as they were.
+    // Velocities are whole MIDI steps, as notes drawn in the card are.
+    PianoRollModule::NoteList notes { { 0.0, 4.0, 60, 100 / 127.0f },     { 1.0, 1.0, 60, 64 / 127.0f },
+                                      { 1.5, 0.25, 60, 2 / 127.0f },      { 2.0, 2.0, 60, 127 / 127.0f },
+                                      { 0.0, 0.5, 64, 90 / 127.0f },      { 0.5, 0.5, 64, 91 / 127.0f },
+                                      { 1.0 / 3.0, 1.0 / 6.0, 67, 64 / 127.0f }, { 11.0, 1.0 / 64.0, 127, 102 / 127.0f },
+                                      { 8.0, 3.999, 0, 38 / 127.0f } };
+    for (int v = 2; v <= 127; v += 9)
+        notes.push_back ({ 4.0 + v / 32.0, 0.125, 72, v / 127.0f });
+    source.roll.setNotes (notes);
+    const auto expected = source.roll.notes;
+
+    Roll copy;
+    ASSERT_TRUE (copy.import (source.exported()));
+    ASSERT_EQ (copy.roll.notes.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        const double tick = 1.0 / 960.0;
+        // Times go through whole ticks: a length not on a tick comes back on the nearest one.
+        EXPECT_NEAR (copy.roll.notes[i].start, expected[i].start, 0.5 * tick);
+        EXPECT_NEAR (copy.roll.notes[i].length, expected[i].length, tick);
+        if (std::fmod (expected[i].length * 960.0, 1.0) == 0.0 && std::fmod (expected[i].start * 960.0, 1.0) == 0.0)
+        {
+            EXPECT_DOUBLE_EQ (copy.roll.notes[i].start, expected[i].start);
+            EXPECT_DOUBLE_EQ (copy.roll.notes[i].length, expected[i].length);
+        }
+        EXPECT_EQ (copy.roll.notes[i].note, expected[i].note);
+        EXPECT_EQ (copy.roll.notes[i].velocity, expected[i].velocity);
+    }
+    // A file holds microseconds per quarter note: 133 BPM comes back within a thousandth.
+    EXPECT_NEAR (copy.roll.getKnobValue ("tempo"), 133.0f, 1.0e-3f);
+    EXPECT_EQ (copy.roll.loopBars(), 3);
+    // And the written file is the same again.
+    EXPECT_EQ (copy.exported(), source.exported());
+}
+
+TEST (PianoRollMidiFile, ImportReadsTimesTempoAndBars)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock file;
+        std::vector<PianoRollNote> notes;
+        int bars;
+        float tempo; // 0: left as it was (77)
+    };
+    const std::vector<Case> cases = {
+        { "division 480, a note from tick 240 to 720",
+          smf (0, 480, { std::vector<juce::uint8> { 0x81, 0x70, 0x90, 60, 64, 0x83, 0x60, 0x80, 60, 0 } + endOfTrack }),
+          { { 0.5, 1.0, 60, 64 / 127.0f } }, 1, 0.0f },
+        { "a note-on without its off lasts a beat",
+          smf (0, 96, { std::vector<juce::uint8> { 0x00, 0x90, 50, 127 } + endOfTrack }), { { 0.0, 1.0, 50, 1.0f } }, 1,
+          0.0f },
+        { "a second note-on of the pitch ends the first, velocity 0 is an off",
+          smf (0, 96, { std::vector<juce::uint8> { 0x00, 0x90, 50, 10, 0x60, 0x90, 50, 20, 0x60, 0x90, 50, 0 } + endOfTrack }),
+          { { 0.0, 1.0, 50, 10 / 127.0f }, { 1.0, 1.0, 50, 20 / 127.0f } }, 1, 0.0f },
+        { "ending at beat 16 gives 4 bars, tempo 400 gives 300",
+          smf (1, 1, { tempo (150000) + std::vector<juce::uint8> { 0x00, 0x90, 1, 1, 0x10, 0x80, 1, 0 } + endOfTrack }),
+          { { 0.0, 16.0, 1, 0.01f } }, 4, 300.0f },
+        { "ending at beat 16.5 gives 5 bars, tempo 10 gives 20",
+          smf (1, 2, { tempo (6000000) + std::vector<juce::uint8> { 0x00, 0x90, 1, 1, 0x21, 0x80, 1, 0 } + endOfTrack }),
+          { { 0.0, 16.5, 1, 0.01f } }, 5, 20.0f },
+        { "two tracks on channels 1 and 10 are merged; the earliest tempo wins",
+          smf (1, 96,
+               { std::vector<juce::uint8> { 0x60, 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40 } // 60 BPM at tick 96
+                     + std::vector<juce::uint8> { 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0 } + endOfTrack,
+                 tempo (500000) + std::vector<juce::uint8> { 0x30, 0x99, 36, 90, 0x30, 0x89, 36, 0 } + endOfTrack }),
+          { { 0.5, 0.5, 36, 90 / 127.0f }, { 1.0, 1.0, 60, 100 / 127.0f } }, 1, 120.0f },
+        { "a broken delta time ends the track; the notes before it stay",
+          smf (0, 96, { std::vector<juce::uint8> { 0x00, 0x90, 60, 100, 0x8f, 0xff, 0xff, 0xff, 0x7f } }),
+          { { 0.0, 1.0, 60, 100 / 127.0f } }, 1, 0.0f },
+        { "SMPTE 25 fps x 40 ticks: half a second is a beat at 120",
+          smf (0, (int) (short) 0xe728,
+               { std::vector<juce::uint8> { 0x83, 0x74, 0x90, 70, 50, 0x83, 0x74, 0x80, 70, 0 } + endOfTrack }),
+          { { 1.0, 1.0, 70, 50 / 127.0f } }, 1, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Roll r;
+        r.roll.setParameter ("tempo", 77.0f);
+        juce::String problem;
+        ASSERT_TRUE (r.import (c.file, &problem)) << problem;
+        ASSERT_EQ (r.roll.notes.size(), c.notes.size());
+        for (size_t i = 0; i < c.notes.size(); ++i)
+        {
+            EXPECT_DOUBLE_EQ (r.roll.notes[i].start, c.notes[i].start) << i;
+            EXPECT_DOUBLE_EQ (r.roll.notes[i].length, c.notes[i].length) << i;
+            EXPECT_EQ (r.roll.notes[i].note, c.notes[i].note) << i;
+            EXPECT_FLOAT_EQ (r.roll.notes[i].velocity, c.notes[i].velocity) << i;
+        }
+        EXPECT_EQ (r.roll.loopBars(), c.bars);
+        EXPECT_EQ (r.roll.getKnobValue ("tempo"), c.tempo > 0.0f ? c.tempo : 77.0f);
+    }
+
+    {
+        SCOPED_TRACE ("an import is one undo step, for the notes only");
+        Roll r;
+        r.roll.setNotes ({ { 2.0, 1.0, 40, 0.5f } });
+        ASSERT_TRUE (r.import (cases[0].file));
+        EXPECT_TRUE (r.roll.undo());
+        ASSERT_EQ (r.roll.notes.size(), 1u);
+        EXPECT_EQ (r.roll.notes[0].note, 40);
+        EXPECT_FALSE (r.roll.undo());
+    }
+}
+
+TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
+{
+    const juce::String noNotes = "That file has no notes this Piano Roll can read.";
+    const auto note = std::vector<juce::uint8> { 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0 } + endOfTrack;
+    auto truncated = smf (0, 96, { note });
+    truncated.setSize (truncated.getSize() - 3);
+    auto trailing = smf (0, 96, { note });
+    trailing.append ("junk", 4);
+    juce::MemoryBlock huge (PianoRollModule::maxMidiFileBytes + 1, true);
+    huge.copyFrom (smf (0, 96, { note }).getData(), 0, smf (0, 96, { note }).getSize());
+    auto headerOnly = smf (0, 96, {});
+    const juce::String garbage ("this is not a MIDI file at all");
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock file;
+        juce::String message;
+    };
+    const std::vector<Case> cases = {
+        { "division 0", smf (0, 0, { note }), "That file's timing is broken: it has 0 ticks per quarter note." },
+        { "SMPTE with 0 ticks per frame", smf (0, (int) (short) 0xe700, { note }),
+          "That file's timing is broken: its SMPTE frames have 0 ticks." },
+        { "a truncated track", truncated, noNotes },
+        { "bytes after the last track", trailing, noNotes },
+        { "a huge file", huge, "That file is too large for a Piano Roll (the limit is 4 MB)." },
+        { "no tracks", headerOnly, noNotes },
+        { "an empty file", juce::MemoryBlock(), noNotes },
+        { "not MIDI", juce::MemoryBlock (garbage.toRawUTF8(), garbage.getNumBytesAsUTF8()), noNotes },
+        { "only notes past the longest loop",
+          smf (0, 1, { std::vector<juce::uint8> { 0x88, 0x00, 0x90, 60, 100, 0x01, 0x80, 60, 0 } + endOfTrack }), noNotes },
+        { "only a tempo", smf (0, 96, { tempo (400000) + endOfTrack }), noNotes },
+        { "only note-ons of velocity 0", smf (0, 96, { std::vector<juce::uint8> { 0x00, 0x90, 60, 0 } + endOfTrack }),
+          noNotes },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Roll r;
+        r.roll.setParameter ("tempo", 99.0f);
+        r.roll.setParameter ("bars", 7.0f);
+        r.roll.setNotes ({ { 1.0, 2.0, 48, 0.6f } });
+        const auto before = r.roll.saveExtraState();
+        const int edits = r.roll.editCounter.load();
+
+        juce::String problem;
+        const bool read = r.import (c.file, &problem);
+        EXPECT_FALSE (read);
+        EXPECT_EQ (problem, c.message);
+        EXPECT_EQ (r.roll.saveExtraState(), before);
+        EXPECT_EQ (r.roll.editCounter.load(), edits);
+        EXPECT_EQ (r.roll.getKnobValue ("tempo"), 99.0f);
+        EXPECT_EQ (r.roll.loopBars(), 7);
+        EXPECT_FALSE (r.roll.canUndo());
+    }
+}
+
+TEST (PianoRollMidiFile, TheDefaultExportFolderIsMadeAndNeverRelative)
+{
+    const auto file = PianoRollModule::defaultExportFile();
+    EXPECT_TRUE (juce::File::isAbsolutePath (file.getFullPathName()));
+    EXPECT_EQ (file.getFileName(), "Piano Roll.mid");
+    EXPECT_TRUE (file.getParentDirectory().isDirectory());
+}
+
+TEST (PianoRollMidiFile, ChosenFilesAndPlacesGiveTheirMessages)
+{
+    std::vector<juce::String> messages;
+    PianoRollModule::messageInterceptor() = [&] (const juce::String& m) { messages.push_back (m); };
+    const auto folder = juce::File::createTempFile ("roll-files");
+    folder.createDirectory();
+
+    Roll r;
+    r.roll.setNotes ({ { 0.0, 1.0, 60, 100 / 127.0f } });
+    const auto good = folder.getChildFile ("take.mid");
+    r.roll.exportMidiTo (juce::URL (good));
+    EXPECT_TRUE (messages.empty());
+    EXPECT_EQ (good.getSize(), (juce::int64) r.exported().getSize());
+
+    r.roll.exportMidiTo (juce::URL (folder.getChildFile ("missing").getChildFile ("take.mid")));
+    r.roll.exportMidiTo (juce::URL (folder)); // a folder is no file
+    r.roll.exportMidiTo (juce::URL());        // cancelled: nothing
+    ASSERT_EQ (messages.size(), 2u);
+    EXPECT_EQ (messages[0], "Could not write the MIDI file: the file could not be written.");
+    EXPECT_EQ (messages[1], messages[0]);
+
+    messages.clear();
+    Roll other;
+    other.roll.importMidiFrom (folder);                           // a folder: nothing
+    other.roll.importMidiFrom (folder.getChildFile ("nope.mid")); // missing: nothing
+    EXPECT_TRUE (messages.empty());
+    const auto bad = folder.getChildFile ("bad.mid");
+    bad.replaceWithText ("MThd but not really");
+    other.roll.importMidiFrom (bad);
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_EQ (messages[0], "That file has no notes this Piano Roll can read.");
+    EXPECT_TRUE (other.roll.notes.empty());
+    other.roll.importMidiFrom (good);
+    EXPECT_EQ (other.roll.saveExtraState(), r.roll.saveExtraState());
+
+    EXPECT_EQ (writeFileBytes (juce::URL (good), nullptr, 0), "there was nothing to write");
+    EXPECT_EQ (writeFileBytes (juce::URL(), "x", 1), "no file was chosen");
+
+    PianoRollModule::messageInterceptor() = nullptr;
+    folder.deleteRecursively();
+}

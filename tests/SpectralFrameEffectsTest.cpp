@@ -1,0 +1,450 @@
+// The frame effects: the shared spectral base (framing, latency, mix, curve),
+// the bin-operation types, the cepstral morph and the pitch quantizer.
+
+#include "ModuleTestSupport.h"
+#include "SignalTestSupport.h"
+#include "modules/spectral/SpectralCurveEditor.h"
+#include "modules/spectral/SpectralModuleBase.h"
+#include "modules/spectral/SpectralPitchQuantizerModule.h"
+#include "modules/spectral/SpectralPitchQuantizerPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brimvale;
+using namespace brimvale::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+// A base whose per-bin rule changes nothing, with a settable mix and a count
+// of curve recomputes.
+class IdentitySpectral : public SpectralModuleBase
+{
+public:
+    IdentitySpectral() : SpectralModuleBase (1, 0.5f) {}
+    void processBins (int, std::complex<float>*, const std::complex<float>* side) override { sawSide = sawSide || side != nullptr; }
+    float wetAmount() override { return mix; }
+    int firstCurveParam() const override { return 0; }
+    void curveChanged() override { ++curveUpdates; }
+
+    float mix = 1.0f;
+    int curveUpdates = 0;
+    bool sawSide = false;
+};
+
+ModuleInfo identityInfo()
+{
+    auto info = makeInfo ("test.spectralidentity", 1, 1);
+    addSpectralParams (info, 0.5f);
+    return info;
+}
+
+// Deterministic broadband test signal.
+float noiseAt (int i)
+{
+    juce::uint32 x = (juce::uint32) i * 2654435761u + 12345u;
+    x ^= x >> 13;
+    x *= 0x5bd1e995u;
+    x ^= x >> 15;
+    return ((float) (x & 0xffff) / 32768.0f - 1.0f) * 0.5f;
+}
+
+// Runs `module` over n samples of `input` on every audio input.
+std::vector<float> run (SynthModule& module, int n, const std::function<float (int)>& input, int inputs = 1)
+{
+    std::vector<StereoFrame> in ((size_t) std::max (1, inputs)), out (4);
+    std::vector<float> y ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        if (i % 256 == 0)
+            module.beginBlock();
+        for (auto& f : in)
+            f.left = f.right = input (i);
+        module.process (in.data(), out.data());
+        y[(size_t) i] = out[0].left;
+    }
+    return y;
+}
+
+void setCurve (SynthModule& m, float value)
+{
+    for (int i = 0; i < SpectralModuleBase::numCurvePoints; ++i)
+        m.setParameter ("c" + juce::String (i), value);
+}
+} // namespace
+
+TEST (SpectralBase, IdentityFrameIsUnityGainAfterExactlyNSamplesAtEverySize)
+{
+    SingleTypeRegistry<IdentitySpectral> types (identityInfo());
+    for (int index = -1; index <= 4; ++index)
+    {
+        auto m = types.create();
+        m->setParameter ("fftSize", (float) index);
+        m->prepare (rate);
+        const int n = 1 << (9 + juce::jlimit (0, 3, index));
+        EXPECT_EQ (m->getFftSize(), n);
+        EXPECT_EQ (m->getLatencySamples(), n);
+
+        const auto y = run (*m, 3 * n + 500, noiseAt);
+        EXPECT_LT (peakOf (y, 0, (size_t) n), 1e-6f) << "silent before the first frame, n " << n;
+        float worst = 0.0f;
+        for (int i = 2 * n; i < (int) y.size(); ++i)
+            worst = std::max (worst, std::abs (y[(size_t) i] - noiseAt (i - n)));
+        EXPECT_LT (worst, 2e-5f) << "n " << n;
+        EXPECT_FALSE (m->sawSide);
+    }
+}
+
+TEST (SpectralBase, MixIsEqualPowerBetweenTheDelayedPaths)
+{
+    SingleTypeRegistry<IdentitySpectral> types (identityInfo());
+    for (float mix : { 0.0f, 0.5f, 1.0f })
+    {
+        auto m = types.create();
+        m->prepare (rate);
+        m->mix = mix;
+        const auto y = run (*m, 5000, noiseAt);
+        const float expected = std::cos (mix * 1.5707964f) + std::sin (mix * 1.5707964f);
+        for (int i = 3000; i < 5000; i += 97)
+            EXPECT_NEAR (y[(size_t) i], expected * noiseAt (i - 1024), 3e-5f) << "mix " << mix;
+    }
+}
+
+TEST (SpectralBase, CurveFollowsKnobsOnceAndModulationEveryBlock)
+{
+    SingleTypeRegistry<IdentitySpectral> types (identityInfo());
+    auto m = types.create();
+    m->prepare (rate);
+    m->beginBlock();
+    m->beginBlock();
+    EXPECT_EQ (m->curveUpdates, 1);
+
+    // Below 20 Hz every bin takes c0; the Nyquist bin takes c63.
+    m->setParameter ("c0", 0.1f);
+    m->setParameter ("c63", 0.9f);
+    m->beginBlock();
+    EXPECT_EQ (m->curveUpdates, 2);
+    EXPECT_FLOAT_EQ (m->getCurveValue (0), 0.1f);
+    EXPECT_FLOAT_EQ (m->getCurveValue (0), m->getCurveValue (20 * 1024 / 48000));
+    EXPECT_NEAR (m->getCurveValue (m->getNumBins() - 1), 0.9f, 1e-5f);
+
+    // A modulation link on a point moves the curve although nothing set it dirty.
+    m->modulation[(size_t) 63] = -0.5f;
+    m->beginBlock();
+    EXPECT_NEAR (m->getCurveValue (m->getNumBins() - 1), 0.4f, 1e-5f);
+    m->modulation[(size_t) 63] = 0.0f;
+    m->beginBlock();
+    EXPECT_NEAR (m->getCurveValue (m->getNumBins() - 1), 0.9f, 1e-5f);
+    const int settled = m->curveUpdates;
+    m->beginBlock();
+    EXPECT_EQ (m->curveUpdates, settled);
+}
+
+TEST (SpectralBase, SizeChangeOnTheKnobResizesAtTheNextBlock)
+{
+    SingleTypeRegistry<IdentitySpectral> types (identityInfo());
+    auto m = types.create();
+    m->prepare (rate);
+    m->setParameter ("fftSize", 3.0f);
+    m->beginBlock();
+    EXPECT_EQ (m->getFftSize(), 4096);
+    EXPECT_EQ (m->getHopSize(), 1024);
+    EXPECT_EQ (m->getNumBins(), 2049);
+}
+
+TEST (SpectralFilter, CurvePointsGiveTheirDocumentedGains)
+{
+    struct Case
+    {
+        float curve;
+        double gainDb;
+    };
+    for (auto c : { Case { 0.8333333f, 0.0 }, Case { 1.0f, 12.0 }, Case { 0.5f, -24.0 } })
+    {
+        ModuleDriver d ("fx.specfilter", rate);
+        setCurve (*d, c.curve);
+        const auto tone = sineTone (1000.0, rate, 20000, 0.1f);
+        const auto y = run (*d, 20000, [&] (int i) { return tone[(size_t) i]; });
+        std::vector<float> tail (y.begin() + 4096, y.end());
+        EXPECT_NEAR (toDb (toneAmplitude (tail, 1000.0, rate) / 0.1), c.gainDb, 0.05) << "curve " << c.curve;
+    }
+
+    ModuleDriver silent ("fx.specfilter", rate);
+    setCurve (*silent, 0.0f);
+    const auto y = run (*silent, 8000, noiseAt);
+    EXPECT_LT (peakOf (y, 2048), 1e-6f);
+}
+
+TEST (SpectralGate, ThresholdSitsAtTheCurveBelowTheFramePeak)
+{
+    // A loud tone and a quiet one: at the default curve (-41.1 dB) a tone 30 dB
+    // down passes and one 50 dB down is gated; with the curve at the top every
+    // bin closes; inverted, only the quiet tone remains.
+    struct Case
+    {
+        float quietDb, curve, invert;
+        bool loudPasses, quietPasses;
+    };
+    for (auto c : { Case { -30.0f, 0.3f, 0.0f, true, true }, Case { -50.0f, 0.3f, 0.0f, true, false },
+                    Case { -30.0f, 1.0f, 0.0f, false, false }, Case { -50.0f, 0.3f, 1.0f, false, true } })
+    {
+        ModuleDriver d ("fx.specgate", rate);
+        d.set ("smooth", 0.0f);
+        d.set ("invert", c.invert);
+        setCurve (*d, c.curve);
+        const float quiet = std::pow (10.0f, c.quietDb / 20.0f);
+        const auto y = run (*d, 24000, [&] (int i) {
+            const double t = i / rate;
+            return (float) (0.5 * std::sin (2 * juce::MathConstants<double>::pi * 750.0 * t)
+                            + 0.5 * quiet * std::sin (2 * juce::MathConstants<double>::pi * 3000.0 * t));
+        });
+        std::vector<float> tail (y.begin() + 8000, y.end());
+        const double loudOut = toneAmplitude (tail, 750.0, rate), quietOut = toneAmplitude (tail, 3000.0, rate);
+        EXPECT_EQ (loudOut > 0.25, c.loudPasses) << c.quietDb << " " << c.curve << " " << c.invert << ": " << loudOut;
+        EXPECT_EQ (quietOut > 0.25 * quiet, c.quietPasses) << c.quietDb << " " << c.curve << " " << c.invert << ": " << quietOut;
+    }
+}
+
+TEST (SpectralBinOperations, TransparentSettingsPassTheInputDelayed)
+{
+    struct Case
+    {
+        const char* id;
+        std::function<void (SynthModule&)> set;
+    };
+    const Case cases[] = {
+        { "fx.specdelay", [] (SynthModule&) {} },                          // curve 0: no delay
+        { "fx.specmorph", [] (SynthModule& m) { m.setParameter ("morph", 0.0f); } },
+        { "fx.specenhance", [] (SynthModule& m) { m.setParameter ("mode", 1.0f); setCurve (m, 1.0f); } }, // cap 3 dB over the peak
+    };
+    for (const auto& c : cases)
+    {
+        ModuleDriver d (c.id, rate);
+        c.set (*d);
+        d->beginBlock();
+        const auto y = run (*d, 6000, [] (int i) { return (float) std::sin (i * 0.05) * 0.5f; }, d->getNumInputFrames());
+        for (int i = 3000; i < 6000; i += 101)
+            EXPECT_NEAR (y[(size_t) i], std::sin ((i - 1024) * 0.05) * 0.5, 1e-4) << c.id;
+    }
+}
+
+TEST (SpectralMorph, SilentMorphInputMutesAndOnlyMainInReachesTheDryPath)
+{
+    auto runMorph = [] (float dryWet) {
+        ModuleDriver d ("fx.specmorph", rate);
+        d.set ("dryWet", dryWet);
+        std::vector<float> y;
+        for (int i = 0; i < 12000; ++i)
+        {
+            if (i % 256 == 0)
+                d->beginBlock();
+            d.inputs[0].left = d.inputs[0].right = 0.5f * (float) std::sin (i * 0.05);
+            d.inputs[1] = {};
+            y.push_back (d.global().left);
+        }
+        return y;
+    };
+    EXPECT_LT (peakOf (runMorph (100.0f), 4096), 1e-4f);
+    const auto dry = runMorph (0.0f);
+    for (int i = 4096; i < 12000; i += 113)
+        EXPECT_NEAR (dry[(size_t) i], 0.5 * std::sin ((i - 1024) * 0.05), 1e-5);
+}
+
+TEST (SpectralBinOperations, EnhanceAttenuateCapsAndDelayFeedbackDecays)
+{
+    // Attenuate with the curve at 0 caps every bin 60 dB under the frame peak.
+    ModuleDriver cap ("fx.specenhance", rate);
+    cap.set ("mode", 1.0f);
+    setCurve (*cap, 0.0f);
+    const auto capped = run (*cap, 12000, [] (int i) { return (float) std::sin (i * 0.1); });
+    EXPECT_LT (peakOf (capped, 4096), 0.02f);
+
+    // A delayed bin with full feedback recirculates at 0.9 per pass, never growing.
+    ModuleDriver delay ("fx.specdelay", rate);
+    setCurve (*delay, 0.05f); // 50 ms at Max Time 1 s
+    delay.set ("feedback", 100.0f);
+    const auto y = run (*delay, 48000, [] (int i) { return i < 2048 ? (float) std::sin (i * 0.2) : 0.0f; });
+    EXPECT_GT (peakOf (y, 4000, 8000), 0.05f);
+    EXPECT_LT (peakOf (y, 40000), peakOf (y, 4000, 8000));
+    for (float v : y)
+        ASSERT_TRUE (std::isfinite (v));
+}
+
+TEST (CepstralMorph, NoMorphIsTheCarrierWithBothPathsEquallyLate)
+{
+    ModuleDriver d ("fx.speccepmorph", rate);
+    EXPECT_EQ (d->getLatencySamples(), 4096);
+
+    // Morph 0: gains of 1, so the wet path is the carrier, as late as the dry one.
+    for (float mix : { 0.0f, 100.0f, 50.0f })
+    {
+        ModuleDriver m ("fx.speccepmorph", rate);
+        m.set ("morph", 0.0f);
+        m.set ("mix", mix);
+        const auto y = run (*m, 16000, [] (int i) { return (float) std::sin (i * 0.03) * 0.3f; }, 2);
+        for (int i = 9000; i < 16000; i += 77)
+            EXPECT_NEAR (y[(size_t) i], std::sin ((i - 4096) * 0.03) * 0.3, 2e-4) << "mix " << mix;
+    }
+}
+
+TEST (CepstralMorph, SilentModulatorPullsTheCarrierDownByMaxBoost)
+{
+    for (float maxBoost : { 12.0f, 24.0f })
+    {
+        ModuleDriver d ("fx.speccepmorph", rate);
+        d.set ("maxBoost", maxBoost);
+        std::vector<StereoFrame> in (2), out (1);
+        std::vector<float> y;
+        for (int i = 0; i < 30000; ++i)
+        {
+            in[0].left = in[0].right = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 600.0 * i / rate);
+            d->process (in.data(), out.data());
+            if (i >= 12000)
+                y.push_back (out[0].left);
+        }
+        EXPECT_NEAR (toDb (toneAmplitude (y, 600.0, rate) / 0.3), -maxBoost, 1.0);
+    }
+}
+
+TEST (SpectralCurveEditor, ClicksDragsAndDoubleClicksSetTheCurvePoints)
+{
+    ModuleDriver d ("fx.specgate", rate);
+    auto& m = static_cast<SpectralModuleBase&> (*d);
+    auto editor = m.createExtraContentComponent();
+    auto& e = dynamic_cast<SpectralCurveEditor&> (*editor);
+    e.setSize (630, 64);
+    auto point = [&] (int i) { return d->getKnobValue ("c" + juce::String (i)); };
+    auto xOf = [] (int i) { return i * 10; };
+    auto yOf = [] (float v) { return (int) std::round ((1.0f - v) * 60.0f + 2.0f); };
+
+    e.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { (float) xOf (5), 0.0f },
+                                   {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, &e, &e, juce::Time(), {}, juce::Time(), 1, false));
+    EXPECT_FLOAT_EQ (point (5), 1.0f) << "the top edge is 1";
+    e.editAt (xOf (5), 64);
+    EXPECT_FLOAT_EQ (point (5), 0.0f) << "the bottom edge is 0";
+
+    // A fast drag from point 10 at 0.2 to point 20 at 0.7 leaves a straight line.
+    e.editAt (xOf (10), yOf (0.2f));
+    e.editAt (xOf (20), yOf (0.7f));
+    for (int i = 10; i <= 20; ++i)
+        EXPECT_NEAR (point (i), 0.2f + 0.05f * (float) (i - 10), 0.02f) << i;
+    EXPECT_FLOAT_EQ (point (21), 0.3f);
+
+    e.mouseDoubleClick (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, {}, 0.0f, 0.0f,
+                                          0.0f, 0.0f, &e, &e, juce::Time(), {}, juce::Time(), 2, false));
+    for (int i = 0; i < 64; ++i)
+        EXPECT_FLOAT_EQ (point (i), 0.3f);
+}
+
+TEST (SpectralPitchQuantizer, MovesA440ToBInEveryEngine)
+{
+    // The map sends A to B: +2 semitones, 493.88 Hz.
+    for (float engine : { 0.0f, 1.0f, 2.0f })
+    {
+        ModuleDriver d ("fx.specquantize", rate);
+        d.set ("engine", engine);
+        d.set ("map9", 11.0f);
+        const auto tone = sineTone (440.0, rate, 48000, 0.5f);
+        const auto y = run (*d, 48000, [&] (int i) { return tone[(size_t) i]; });
+        std::vector<float> tail (y.begin() + 16384, y.end());
+        EXPECT_NEAR (zeroCrossingFrequency (tail, rate), 493.883, 0.5) << "engine " << engine;
+        EXPECT_LT (toneAmplitude (tail, 440.0, rate), 0.05 * toneAmplitude (tail, 493.883, rate)) << "engine " << engine;
+    }
+}
+
+TEST (SpectralPitchQuantizer, HarmonicsFollowTheirFundamentalUnlessTopFoldIsFull)
+{
+    // A4 with its 2nd and 3rd harmonics (A5, E6); only A moves (+2). The E6
+    // harmonic rides along with A4 to 1481.6 Hz; with Top Fold at 100 % it
+    // keeps its own class and stays at 1320 Hz.
+    for (float topFold : { 0.0f, 100.0f })
+    {
+        ModuleDriver d ("fx.specquantize", rate);
+        d.set ("scale", 17.0f);
+        d.set ("map9", 11.0f);
+        d.set ("topFold", topFold);
+        const auto y = run (*d, 48000, [] (int i) {
+            const double t = i / rate, w = juce::MathConstants<double>::twoPi * 440.0 * t;
+            return (float) (0.4 * std::sin (w) + 0.2 * std::sin (2 * w) + 0.15 * std::sin (3 * w));
+        });
+        std::vector<float> tail (y.begin() + 16384, y.end());
+        const double moved = toneAmplitude (tail, 1320.0 * std::pow (2.0, 2.0 / 12.0), rate);
+        const double stayed = toneAmplitude (tail, 1320.0, rate);
+        EXPECT_GT (toneAmplitude (tail, 987.77, rate), 0.1) << "A5 moves by its own class";
+        if (topFold == 0.0f)
+            EXPECT_GT (moved, 4.0 * stayed);
+        else
+            EXPECT_GT (stayed, 4.0 * moved);
+    }
+}
+
+TEST (SpectralPitchQuantizer, ChromaticMapAndDryPathGiveTheInputFourThousandSamplesLate)
+{
+    for (float mix : { 0.0f, 100.0f })
+    {
+        ModuleDriver d ("fx.specquantize", rate);
+        d.set ("scale", 17.0f); // Chromatic: every class to itself
+        d.set ("mix", mix);
+        const auto tone = sineTone (523.0, rate, 30000, 0.5f);
+        const auto y = run (*d, 30000, [&] (int i) { return tone[(size_t) i]; });
+        EXPECT_LT (peakOf (y, 0, 4096), 1e-6f);
+        for (int i = 12000; i < 30000; i += 131)
+            EXPECT_NEAR (y[(size_t) i], tone[(size_t) i - 4096], 2e-3) << "mix " << mix;
+    }
+}
+
+TEST (SpectralPitchQuantizer, ScalePresetsFillTheMapAndHandEditsTurnThemOff)
+{
+    // D major: every class to its nearest scale note, halfway going up.
+    const auto map = SpectralPitchQuantizerModule::scaleMap (2, 1);
+    const int expected[12] = { 1, 1, 2, 4, 4, 6, 6, 7, 9, 9, 11, 11 };
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (map[(size_t) i], expected[i]) << i;
+
+    ModuleDriver d ("fx.specquantize", rate);
+    d.set ("root", 2.0f);
+    d.set ("scale", 1.0f);
+    EXPECT_EQ (d->getKnobValue ("map0"), 1.0f);
+    d.set ("map3", 4.0f); // what the preset already says
+    EXPECT_EQ (d->getKnobValue ("scale"), 1.0f);
+    d.set ("map3", 2.0f);
+    EXPECT_EQ (d->getKnobValue ("scale"), 0.0f);
+}
+
+TEST (SpectralPitchQuantizer, MidiHoldsNotesUntilReleased)
+{
+    ModuleDriver d ("fx.specquantize", rate);
+    auto& q = static_cast<SpectralPitchQuantizerModule&> (*d);
+    q.handleMidi (juce::MidiMessage::noteOn (1, 60, 0.5f));
+    q.handleMidi (juce::MidiMessage::noteOn (1, 64, 0.5f));
+    EXPECT_TRUE (q.isNoteHeld (60));
+    q.handleMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0));
+    EXPECT_FALSE (q.isNoteHeld (60));
+    EXPECT_TRUE (q.isNoteHeld (64));
+    q.handleMidi (juce::MidiMessage::controllerEvent (1, 123, 0));
+    EXPECT_FALSE (q.isNoteHeld (64));
+}
+
+TEST (SpectralPitchQuantizer, PanelShowsTheMapAndEditsIt)
+{
+    ModuleDriver d ("fx.specquantize", rate);
+    SpectralPitchQuantizerPanel panel (*d);
+    panel.setSize (300, 214);
+    const int defaults[12] = { 8, 8, 10, 10, 1, 1, 1, 3, 3, 3, 6, 6 };
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (panel.getShownTarget (i), defaults[i]);
+
+    // Column A (9), row B (11): cell centre.
+    const float cw = (300 - 32) / 12.0f, ch = (214 - 28) / 12.0f;
+    panel.editAt (9 * cw + 28 + cw / 2, (11 - 11) * ch + 14 + ch / 2);
+    EXPECT_EQ (d->getKnobValue ("map9"), 11.0f);
+    EXPECT_EQ (panel.getShownTarget (9), 11);
+
+    d.set ("scale", 17.0f);
+    panel.refresh();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (panel.getShownTarget (i), i);
+}

@@ -1,0 +1,264 @@
+// The reassigned analyser, its sample queue and texts, and the two analyser
+// module types (periodogram and spectrogram) on the shared analysis thread.
+
+#include "SignalTestSupport.h"
+#include "modules/spectral/ReassignedAnalyser.h"
+#include "modules/spectral/ReassignedSpectrogramModule.h"
+#include "modules/spectral/SpectrogramView.h"
+#include "modules/spectral/SpectrumCompareModule.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace brimvale;
+using namespace brimvale::spectral;
+using namespace brimvale::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+ReassignedAnalyser::Config hannConfig()
+{
+    ReassignedAnalyser::Config c;
+    c.fftOrder = 12;
+    c.overlap = 8;
+    c.window = 0;
+    c.decimation = 1;
+    c.timeReassign = false;
+    c.maxShiftBins = 2.0f;
+    c.floorDb = -60.0f;
+    c.keepSpectrum = true;
+    return c;
+}
+
+// Pushes a sine until the analyser reports a frame, then analyses it.
+void analyseSine (ReassignedAnalyser& a, double hz, float amplitude, int samples)
+{
+    bool boundary = false;
+    for (int i = 0; i < samples; ++i)
+        boundary = a.pushSample (amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate)) || boundary;
+    ASSERT_TRUE (boundary);
+    a.analyseFrame();
+}
+
+// Waits (bounded) until `done` holds, letting the analysis thread work.
+bool waitFor (const std::function<bool()>& done)
+{
+    for (int i = 0; i < 500; ++i)
+    {
+        if (done())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return done();
+}
+} // namespace
+
+TEST (ReassignedAnalyser, FindsAThousandHertzSineWithinAHundredthOfAHertz)
+{
+    ReassignedAnalyser a;
+    a.prepare (rate);
+    a.configure (hannConfig());
+    EXPECT_NEAR (a.getGainDb(), -60.2, 0.05);
+    analyseSine (a, 1000.0, 1.0f, 4096);
+
+    // Bins 84, 85 and 86 move onto 1000 Hz at about 0 dB; bin 87 loses too much.
+    ASSERT_EQ (a.getPointCount(), 3);
+    for (int i = 0; i < a.getPointCount(); ++i)
+    {
+        EXPECT_NEAR (a.getPoints()[i].frequencyHz, 1000.0, 0.01);
+        EXPECT_NEAR (a.getPoints()[i].levelDb, 0.0, 0.3);
+    }
+    const float* spectrum = a.getSpectrumDb();
+    EXPECT_NEAR (*std::max_element (spectrum, spectrum + 2048), -0.6, 0.2);
+    // Bin 87 sits 1.66 bins from the tone: a window loss of about 20.6 dB.
+    EXPECT_NEAR (a.getAttenuation (83), 20.6, 0.5);
+}
+
+TEST (ReassignedAnalyser, SilenceGivesNoPointsAndDecimationLowersTheRate)
+{
+    ReassignedAnalyser a;
+    a.prepare (rate);
+    a.configure (hannConfig());
+    analyseSine (a, 1000.0, 0.0f, 4096);
+    EXPECT_EQ (a.getPointCount(), 0);
+
+    auto c = hannConfig();
+    c.decimation = 4;
+    a.configure (c);
+    EXPECT_EQ (a.getEffectiveRate(), 12000.0);
+    analyseSine (a, 2000.0, 0.5f, 4 * 4096 + 4 * 512);
+    ASSERT_GT (a.getPointCount(), 0);
+    for (int i = 0; i < a.getPointCount(); ++i)
+    {
+        EXPECT_LT (a.getPoints()[i].frequencyHz, 6000.0f);
+        EXPECT_NEAR (a.getPoints()[i].frequencyHz, 2000.0, 0.05);
+    }
+}
+
+TEST (ReassignedAnalyser, OnlyStructuralChangesRestartTheFrame)
+{
+    ReassignedAnalyser a;
+    a.prepare (rate);
+    a.configure (hannConfig());
+    for (int i = 0; i < 4096; ++i)
+        a.pushSample (0.1f);
+
+    auto cheap = hannConfig();
+    cheap.floorDb = -30.0f;
+    cheap.maxShiftBins = 1.0f;
+    a.configure (cheap);
+    int boundaries = 0;
+    for (int i = 0; i < 512; ++i)
+        boundaries += a.pushSample (0.1f) ? 1 : 0;
+    EXPECT_EQ (boundaries, 1) << "the ring was kept";
+
+    auto structural = cheap;
+    structural.overlap = 4;
+    a.configure (structural);
+    boundaries = 0;
+    int first = -1;
+    for (int i = 0; i < 8192; ++i)
+        if (a.pushSample (0.1f))
+        {
+            if (first < 0)
+                first = i;
+            ++boundaries;
+        }
+    EXPECT_EQ (first, 4095) << "a full new frame first";
+    EXPECT_EQ (boundaries, 5);
+}
+
+TEST (SampleFifo, HoldsOneLessThanItsCapacityAndReadsAroundTheWrap)
+{
+    SampleFifo f;
+    f.reset (8);
+    for (int i = 0; i < 10; ++i)
+        f.push ((float) i);
+    EXPECT_EQ (f.available(), 7);
+    float out[16] = {};
+    EXPECT_EQ (f.read (out, 5), 5);
+    EXPECT_EQ (out[4], 4.0f);
+    for (int i = 20; i < 24; ++i)
+        f.push ((float) i);
+    EXPECT_EQ (f.read (out, 16), 6);
+    const float expected[] = { 5, 6, 20, 21, 22, 23 };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (out[i], expected[i]);
+    EXPECT_EQ (f.available(), 0);
+}
+
+TEST (AnalyserTexts, FrequenciesAndLevels)
+{
+    EXPECT_EQ (formatFrequency (12500.0f), "12.5 kHz");
+    EXPECT_EQ (formatFrequency (1250.0f), "1.25 kHz");
+    EXPECT_EQ (formatFrequency (1000.0f), "1.00 kHz");
+    EXPECT_EQ (formatFrequency (440.0f), "440 Hz");
+    EXPECT_EQ (formatFrequency (20.0f), "20.0 Hz");
+    EXPECT_EQ (formatLevel (-12.34f), "-12.3 dB");
+    EXPECT_EQ (formatLevel (-400.0f), "-");
+}
+
+TEST (Spectrogram, SettingsFromTheKnobs)
+{
+    EXPECT_EQ (ReassignedSpectrogramModule::autoDecimation (44100.0, 20000.0f), 1);
+    EXPECT_EQ (ReassignedSpectrogramModule::autoDecimation (44100.0, 1000.0f), 16);
+    EXPECT_EQ (ReassignedSpectrogramModule::autoDecimation (48000.0, 2000.0f), 8);
+    EXPECT_FLOAT_EQ (ReassignedSpectrogramModule::maxShiftForAccuracy (0.0f), 4.0f);
+    EXPECT_FLOAT_EQ (ReassignedSpectrogramModule::maxShiftForAccuracy (50.0f), 1.0f);
+    EXPECT_NEAR (ReassignedSpectrogramModule::maxShiftForAccuracy (100.0f), 0.1f, 1e-6f);
+    EXPECT_FLOAT_EQ (ReassignedSpectrogramModule::maxShiftForAccuracy (-5.0f), 4.0f);
+
+    ModuleDriver d ("util.spectrogram", rate);
+    auto& m = static_cast<ReassignedSpectrogramModule&> (*d);
+    auto c = m.currentSettings();
+    EXPECT_EQ (c.fftOrder, 12);
+    EXPECT_EQ (4096 / c.overlap, 512);
+    EXPECT_FALSE (c.keepSpectrum);
+
+    // Decimate /4: with Speed Lock a hop still spans 512 input samples, without it 2048.
+    d.set ("decim", 3.0f);
+    c = m.currentSettings();
+    EXPECT_EQ (c.decimation, 4);
+    EXPECT_EQ (4096 / c.overlap * c.decimation, 512);
+    d.set ("speedLock", 0.0f);
+    EXPECT_EQ (4096 / m.currentSettings().overlap * 4, 2048);
+    d.set ("reassign", 0.0f);
+    EXPECT_TRUE (m.currentSettings().keepSpectrum);
+}
+
+TEST (Spectrogram, QueuesOneFramePerHopForTheViewAndPassesCyanOn)
+{
+    ModuleDriver d ("util.spectrogram", rate);
+    auto& m = static_cast<ReassignedSpectrogramModule&> (*d);
+    d.connect (0);
+    const int hops = 10;
+    const int samples = 4096 + hops * 512;
+    for (int i = 0; i < samples; ++i)
+    {
+        d.inputs[0].left = d.inputs[0].right = 0.5f * (float) std::sin (i * 0.13);
+        d.inputs[1].left = 0.9f;
+        const auto out = d.global();
+        ASSERT_EQ (out.left, d.inputs[0].left);
+    }
+    auto queued = [&] {
+        const juce::ScopedLock sl (m.resultLock);
+        return m.frameCount;
+    };
+    EXPECT_TRUE (waitFor ([&] { return queued() == hops + 1; })) << queued();
+    const int firstGeneration = m.generation.load();
+    {
+        const juce::ScopedLock sl (m.resultLock);
+        const auto& f = m.frames[(size_t) m.frameHead];
+        EXPECT_GT (f.pointCount[0], 0);
+        EXPECT_EQ (f.pointCount[1], 0);
+        EXPECT_EQ (f.binCount[0], 0);
+        EXPECT_EQ (f.generation, firstGeneration);
+    }
+
+    SpectrogramView view (m);
+    view.setSize (560, 300);
+    EXPECT_EQ (view.takeFrames(), hops + 1);
+    EXPECT_EQ (queued(), 0);
+
+    // A second input restarts the analysers under a new generation.
+    d.connect (1);
+    EXPECT_TRUE (waitFor ([&] { return m.generation.load() > firstGeneration; }));
+}
+
+TEST (SpectrumCompare, PublishesTheNewestFrameOfEachConnectedInput)
+{
+    ModuleDriver d ("util.spectrumcompare", rate);
+    auto& m = static_cast<SpectrumCompareModule&> (*d);
+    d.set ("fft", 0.0f);
+    for (int i : { 0, 1, 2 })
+        d.connect (i);
+    for (int i = 0; i < 8192; ++i)
+    {
+        const float x = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1500.0 * i / rate);
+        for (auto& in : d.inputs)
+            in.left = in.right = x;
+        d.global();
+    }
+    SpectrumCompareModule::ChannelResult r[3];
+    EXPECT_TRUE (waitFor ([&] {
+        const juce::ScopedLock sl (m.resultLock);
+        return m.results[0].fresh && m.results[1].fresh && m.results[2].fresh;
+    }));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (m.takeResult (i, r[i]));
+    EXPECT_EQ (r[0].binCount, 512);
+    EXPECT_DOUBLE_EQ (r[0].binHz, rate / 1024.0);
+    ASSERT_GT (r[0].pointCount, 0);
+    for (int i = 1; i < 3; ++i)
+    {
+        ASSERT_EQ (r[i].pointCount, r[0].pointCount);
+        for (int k = 0; k < r[0].binCount; ++k)
+            ASSERT_EQ (r[i].spectrumDb[(size_t) k], r[0].spectrumDb[(size_t) k]);
+    }
+    EXPECT_FALSE (m.takeResult (0, r[0])) << "taken once";
+}

@@ -1,0 +1,191 @@
+// Tailwright: dry until something is forged, a forged response convolves one
+// block late, and what the patch keeps of it.
+
+#include "SignalTestSupport.h"
+#include "modules/fx/TailwrightModule.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace brimvale;
+using namespace brimvale::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+TailwrightModule& forgeOf (ModuleDriver& d) { return dynamic_cast<TailwrightModule&> (*d.module); }
+
+template <typename Condition>
+bool waitFor (Condition condition, int milliseconds = 20000)
+{
+    for (int waited = 0; waited < milliseconds; waited += 5)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return condition();
+}
+
+// Left output for an input on Audio In (port 1), Rec In silent.
+std::vector<float> play (ModuleDriver& d, int n, const std::function<float (int)>& audio)
+{
+    std::vector<float> y ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = audio (i);
+        d.inputs[0] = {};
+        d.inputs[1] = { x, x };
+        d.global();
+        y[(size_t) i] = d.outputs[0].left;
+    }
+    return y;
+}
+
+void recordNoise (ModuleDriver& d, int samples)
+{
+    juce::Random random (11);
+    forgeOf (d).toggleRecording();
+    for (int i = 0; i < samples; ++i)
+    {
+        const float v = random.nextFloat() * 2.0f - 1.0f;
+        d.inputs[0] = { v, -v };
+        d.inputs[1] = {};
+        d.global();
+    }
+    forgeOf (d).toggleRecording();
+}
+} // namespace
+
+TEST (Tailwright, DryAndUndelayedUntilSomethingIsForged)
+{
+    ModuleDriver d ("fx.tailwright", rate);
+    const auto x = sineTone (300.0, rate, 1000, 0.5f);
+    const auto y = play (d, 1000, [&] (int i) { return x[(size_t) i]; });
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (y[i], x[i]);
+    EXPECT_EQ (d->getLatencySamples(), 0);
+    EXPECT_FALSE (forgeOf (d).hasSampleToSave());
+}
+
+TEST (Tailwright, ARecordedTakeIsForgedAndConvolvedOneBlockLate)
+{
+    ModuleDriver d ("fx.tailwright", rate);
+    auto& tw = forgeOf (d);
+    d.set ("fft", 0.0f); // 4k, raised to fit the 400 ms length
+
+    // A take shorter than 256 samples is dropped without a word.
+    recordNoise (d, 100);
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    EXPECT_EQ (tw.getSourceInfo(), nullptr);
+    EXPECT_TRUE (tw.getStatusText().isEmpty());
+
+    recordNoise (d, 48000);
+    ASSERT_TRUE (waitFor ([&] { return tw.getSourceInfo() != nullptr; }));
+    EXPECT_EQ (tw.getSourceInfo()->name, "Recording");
+    EXPECT_NEAR (tw.getSourceInfo()->seconds, 1.0, 1e-9);
+    EXPECT_EQ (tw.knobs[(size_t) TailwrightModule::pRangeEnd], 100.0f);
+    ASSERT_TRUE (waitFor ([&] { return tw.isIrLoaded() && ! tw.isForging(); }));
+    EXPECT_EQ (d->getLatencySamples(), 64);
+
+    // The engine swaps the response in behind the scenes: wait until an
+    // impulse comes back as a response starting one block late.
+    std::vector<float> y;
+    ASSERT_TRUE (waitFor ([&] {
+        play (d, 24000, [] (int) { return 0.0f; }); // longer than the 400 ms response
+        y = play (d, 4096, [] (int i) { return i == 0 ? 1.0f : 0.0f; });
+        return peakOf (y, 64, 200) > 0.01f;
+    }));
+    EXPECT_LT (peakOf (y, 0, 64), 1e-6f);
+    for (float v : y)
+        ASSERT_TRUE (std::isfinite (v));
+
+    // The patch keeps the raw response trimmed to a quarter more than Length.
+    double savedRate = 0.0;
+    const auto saved = tw.getEmbeddedSample (&savedRate);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (savedRate, rate);
+    EXPECT_EQ (saved->getNumSamples(), 64 + 24000);
+
+    // CLEAR fades back to the undelayed dry signal and saves nothing.
+    tw.clearAll();
+    EXPECT_FALSE (tw.hasSampleToSave());
+    const auto x = sineTone (200.0, rate, 24000, 0.5f);
+    y = play (d, 24000, [&] (int i) { return x[(size_t) i]; });
+    for (int i = 12000; i < 24000; ++i)
+        ASSERT_EQ (y[(size_t) i], x[(size_t) i]) << i;
+}
+
+TEST (Tailwright, ARestoredResponseIsShapedWithoutASource)
+{
+    ModuleDriver d ("fx.tailwright", rate);
+    auto& tw = forgeOf (d);
+    auto raw = std::make_shared<juce::AudioBuffer<float>> (1, 9600);
+    for (int i = 0; i < 9600; ++i)
+        raw->setSample (0, i, (float) std::exp (-i * 0.001) * (i % 7 == 0 ? 1.0f : -0.3f));
+
+    // Unusable restores are ignored.
+    tw.setEmbeddedSample (std::make_shared<juce::AudioBuffer<float>> (1, 15), rate);
+    tw.setEmbeddedSample (raw, 0.0);
+    tw.setEmbeddedSample (raw, 4.0e9);
+    EXPECT_FALSE (tw.hasSampleToSave());
+
+    tw.setEmbeddedSample (raw, rate);
+    ASSERT_TRUE (waitFor ([&] { return tw.isIrLoaded() && tw.getView() != nullptr; }));
+    EXPECT_EQ (tw.getSource(), nullptr);
+    EXPECT_NEAR (tw.getView()->seconds, 0.2, 1e-9); // all 9600 samples: shorter than Length
+
+    // Predelay moves the response: the view grows by the delay.
+    d.set ("predelay", 250.0f);
+    ASSERT_TRUE (waitFor ([&] { return std::abs (tw.getView()->seconds - 0.45) < 1e-9; }));
+}
+
+TEST (Tailwright, FilesFromOutside)
+{
+    ModuleDriver d ("fx.tailwright", rate);
+    auto& tw = forgeOf (d);
+
+    auto garbage = std::make_shared<juce::MemoryBlock> (2048);
+    for (size_t i = 0; i < garbage->getSize(); ++i)
+        (*garbage)[i] = (char) (i * 13 + 5);
+    tw.setPendingFile (garbage, "noise");
+    ASSERT_TRUE (waitFor ([&] { return ! tw.isReadingFile(); }));
+    EXPECT_EQ (tw.getStatusText(), "Can't read that file");
+    EXPECT_EQ (tw.getSourceInfo(), nullptr);
+
+    // Ten minutes at 8 kHz: the selection becomes the first three minutes.
+    juce::AudioBuffer<float> tenMinutes (1, 8000 * 600);
+    for (int i = 0; i < tenMinutes.getNumSamples(); ++i)
+        tenMinutes.setSample (0, i, (float) std::sin (i * 0.05) * 0.5f);
+    auto bytes = std::make_shared<juce::MemoryBlock>();
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (*bytes, false), 8000.0, 1, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (tenMinutes, 0, tenMinutes.getNumSamples());
+    }
+    tw.setPendingFile (bytes, "long take");
+    ASSERT_TRUE (waitFor ([&] { return tw.getSourceInfo() != nullptr; }));
+    EXPECT_TRUE (tw.getStatusText().isEmpty());
+    EXPECT_NEAR (tw.knobs[(size_t) TailwrightModule::pRangeEnd], 30.0f, 1e-4f);
+    const auto [start, end] = tw.getSelectedRange();
+    EXPECT_EQ (start, 0.0);
+    EXPECT_NEAR (end, 180.0, 1e-3);
+    EXPECT_GT (tw.getSourceInfo()->maxOverview[200], 0.4f);
+    EXPECT_EQ (tw.getSourceInfo()->name, "long take");
+}
+
+TEST (Tailwright, ImpulseFromAFlatSpectrum)
+{
+    const std::vector<float> flat ((size_t) 2048 + 1, 0.0f); // log magnitude 0: magnitude 1
+    const auto minimum = TailwrightModule::irFromLogSpectrum (flat, 12, 2048, false);
+    EXPECT_NEAR (minimum[0], 1.0f, 1e-4f);
+    EXPECT_LT (peakOf (minimum, 1), 1e-4f);
+    const auto linear = TailwrightModule::irFromLogSpectrum (flat, 12, 2048, true);
+    EXPECT_NEAR (linear[2048], 1.0f, 1e-4f);
+    EXPECT_LT (peakOf (linear, 0, 2048), 1e-4f);
+
+    EXPECT_EQ (formatMinutesSeconds (65.5), "1:05.5");
+    EXPECT_EQ (formatMinutesSeconds (3.5), "0:03.5");
+}

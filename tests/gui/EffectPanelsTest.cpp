@@ -1,0 +1,115 @@
+// Card content of the convolver and the resonance suppressor, driven with
+// synthetic mouse events.
+
+#include "CanvasTestSupport.h"
+#include "modules/filter/ResonanceSuppressorModule.h"
+#include "modules/fx/ConvolverModule.h"
+
+#include "engine/ModuleRegistry.h"
+
+using namespace brimvale;
+using namespace brimvale::test;
+
+namespace
+{
+void paintOnce (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, true);
+}
+
+void click (juce::Component& c, juce::Point<float> at)
+{
+    const auto e = makeMouseEvent (c, at, juce::ModifierKeys::leftButtonModifier, juce::Time (1), at, juce::Time (1));
+    c.mouseDown (e);
+    c.mouseUp (e);
+}
+} // namespace
+
+TEST (ConvolverPanel, ClearWorksWithoutAResponseAndAGoneModuleIsIgnored)
+{
+    auto module = createModule (getModuleRegistry(), "fx.convolver");
+    ASSERT_NE (module, nullptr);
+    auto& convolver = dynamic_cast<ConvolverModule&> (*module);
+    auto panel = module->createExtraContentComponent();
+    panel->setSize (module->getExtraContentWidth(), module->getExtraContentHeight());
+    paintOnce (*panel);
+
+    const int before = convolver.getIrVersion();
+    click (*panel, { 200.0f, 10.0f }); // CLEAR, nothing loaded
+    EXPECT_EQ (convolver.getIrVersion(), before + 1);
+    EXPECT_FALSE (convolver.isReady());
+
+    panel->setSize (10, 96); // narrower than its buttons: nothing is hit
+    click (*panel, { 7.0f, 10.0f });
+    EXPECT_EQ (convolver.fileChooser, nullptr);
+    paintOnce (*panel);
+
+    module.reset();
+    panel->setSize (300, 96);
+    paintOnce (*panel);
+    click (*panel, { 200.0f, 10.0f });
+}
+
+TEST (SuppressorDisplay, DrawingTheCurveLeavesNoGapsAndDoubleClickFlattens)
+{
+    auto module = createModule (getModuleRegistry(), "filter.resonance");
+    ASSERT_NE (module, nullptr);
+    auto& suppressor = dynamic_cast<ResonanceSuppressorModule&> (*module);
+    module->setParameter ("reactance", 1.0f);
+    auto display = module->createExtraContentComponent();
+    display->setSize (250, module->getExtraContentHeight());
+    paintOnce (*display);
+
+    juce::Component* editor = nullptr;
+    for (auto* child : display->getChildren())
+        if (dynamic_cast<juce::Button*> (child) == nullptr)
+            editor = child;
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (editor->isVisible());
+
+    // From point 0 at the top (x2) to point 63 at the bottom (x0) in one drag step.
+    const float w = (float) editor->getWidth() - 44.0f, h = (float) editor->getHeight() - 28.0f + 10.0f;
+    const juce::Point<float> start (22.0f, 14.0f), end (22.0f + w, 14.0f + h);
+    editor->mouseDown (makeMouseEvent (*editor, start, juce::ModifierKeys::leftButtonModifier, juce::Time (1), start, juce::Time (1)));
+    editor->mouseDrag (makeMouseEvent (*editor, end, juce::ModifierKeys::leftButtonModifier, juce::Time (2), start,
+                                       juce::Time (1), 1, true));
+    editor->mouseUp (makeMouseEvent (*editor, end, {}, juce::Time (3), start, juce::Time (1)));
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NEAR (suppressor.reactanceCurve[(size_t) i].load(), 2.0f - 2.0f * (float) i / 63.0f, 1e-4f) << i;
+    EXPECT_TRUE (suppressor.saveExtraState().startsWith ("curve:2.000,"));
+
+    editor->mouseDoubleClick (makeMouseEvent (*editor, start, juce::ModifierKeys::leftButtonModifier, juce::Time (4), start,
+                                              juce::Time (4), 2));
+    EXPECT_TRUE (suppressor.saveExtraState().isEmpty());
+
+    module.reset();
+    paintOnce (*display); // draws the empty meter only
+    editor->mouseDown (makeMouseEvent (*editor, start, juce::ModifierKeys::leftButtonModifier, juce::Time (5), start, juce::Time (5)));
+}
+
+TEST (TailwrightPanel, SwitchButtonsToggleTheirChoicesAndGapsDoNothing)
+{
+    auto module = createModule (getModuleRegistry(), "fx.tailwright");
+    ASSERT_NE (module, nullptr);
+    auto panel = module->createExtraContentComponent();
+    panel->setSize (module->getExtraContentWidth(), module->getExtraContentHeight());
+    paintOnce (*panel);
+
+    // At 330 pixels the fourth button (LIN PH) starts at 169 and is about 49.7 wide.
+    click (*panel, { 170.0f, 10.0f });
+    EXPECT_EQ (module->getKnobValue ("linear"), 1.0f);
+    click (*panel, { 170.0f, 10.0f });
+    EXPECT_EQ (module->getKnobValue ("linear"), 0.0f);
+    click (*panel, { 166.0f, 10.0f }); // the gap before it
+    click (*panel, { 170.0f, 30.0f }); // below the buttons
+    EXPECT_EQ (module->getKnobValue ("linear"), 0.0f);
+    click (*panel, { 280.0f, 10.0f }); // MATCH, on by default
+    EXPECT_EQ (module->getKnobValue ("match"), 0.0f);
+    paintOnce (*panel);
+
+    module.reset();
+    paintOnce (*panel);
+    click (*panel, { 170.0f, 10.0f });
+}
