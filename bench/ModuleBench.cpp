@@ -1,5 +1,5 @@
 // Times every registered module type, per sample and per voice, so each new
-// module is measured by the same run. Prints the slowest five at the end.
+// module is measured by the same run. Prints the slowest ten at the end.
 //
 //   brimvale-module-bench [--benchmark_filter=osc\.] [other Google Benchmark flags]
 
@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -17,6 +19,9 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 64;
 constexpr int benchVoices = 8;
+const std::set<std::string> fullPolyphonyTypes { "osc.piano", "osc.feltpiano", "osc.midpiano", "osc.hardpiano",
+                                                 "osc.grand", "osc.resynthpiano", "osc.motefield", "osc.sampler",
+                                                 "osc.spectralresynth" };
 
 struct Measured
 {
@@ -53,12 +58,26 @@ void runModule (benchmark::State& state, const ModuleTypeEntry* entry)
     }
     module->prepare (sampleRate);
 
+    // Sample players get ten seconds of a chirp so their voices read real data.
+    if (module->hasEmbeddedSample())
+    {
+        auto sample = std::make_shared<juce::AudioBuffer<float>> (2, (int) sampleRate * 10);
+        for (int i = 0; i < sample->getNumSamples(); ++i)
+        {
+            const double t = i / sampleRate;
+            const float x = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * (110.0 + 20.0 * t) * t));
+            sample->setSample (0, i, x);
+            sample->setSample (1, i, -x);
+        }
+        module->setEmbeddedSample (std::move (sample), sampleRate);
+    }
+
     const auto inputs = entry->info.getInputs();
     for (size_t i = 0; i < inputs.size() && i < (size_t) maxConnectedInputs; ++i)
         module->inputConnected[i] = inputs[i]->kind == PortInfo::audio;
 
     const bool perVoice = module->getVoiceMode() != 0;
-    const int voices = perVoice ? benchVoices : 1;
+    const int voices = perVoice ? (int) state.range (0) : 1;
     for (int v = 0; v < voices; ++v)
     {
         const int note = 48 + 5 * v;
@@ -73,7 +92,13 @@ void runModule (benchmark::State& state, const ModuleTypeEntry* entry)
         }
     }
 
-    std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) module->getNumOutputFrames());
+    // Per-voice types run all their voices in one call, as the engine runs a
+    // node without per-voice modulation links.
+    const int numOut = module->getNumOutputFrames();
+    int voiceList[maxVoices];
+    for (int v = 0; v < voices; ++v)
+        voiceList[v] = v;
+    std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) (numOut * voices));
     // A steady tone on the audio inputs, so effects do real work.
     std::vector<float> tone (blockSize);
     double phase = 0.0;
@@ -92,8 +117,7 @@ void runModule (benchmark::State& state, const ModuleTypeEntry* entry)
                 in[i] = i < inputs.size() && inputs[i]->kind == PortInfo::audio ? StereoFrame { tone[(size_t) s], tone[(size_t) s] }
                                                                                  : StereoFrame {};
             if (perVoice)
-                for (int v = 0; v < voices; ++v)
-                    module->processVoice (v, in.data(), out.data());
+                module->processVoices (voiceList, voices, in.data(), 0, out.data(), numOut);
             else
                 module->process (in.data(), out.data());
             benchmark::DoNotOptimize (out[0].left);
@@ -102,7 +126,7 @@ void runModule (benchmark::State& state, const ModuleTypeEntry* entry)
 
     state.counters["perSampleVoice"] = benchmark::Counter ((double) state.iterations() * blockSize * voices,
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel (perVoice ? "per voice x8" : "global");
+    state.SetLabel (perVoice ? "per voice x" + std::to_string (voices) : "global");
 }
 } // namespace
 
@@ -111,7 +135,13 @@ int main (int argc, char** argv)
     // Some modules own components or post to the message loop when built.
     juce::ScopedJuceInitialiser_GUI juceInit;
     for (auto& entry : getModuleRegistry())
-        benchmark::RegisterBenchmark (entry.info.id.toRawUTF8(), runModule, &entry)->Unit (benchmark::kMicrosecond);
+    {
+        auto* b = benchmark::RegisterBenchmark (entry.info.id.toRawUTF8(), runModule, &entry)->Unit (benchmark::kMicrosecond);
+        b->Arg (benchVoices);
+        // The heaviest polyphonic sources are also timed with every voice sounding.
+        if (fullPolyphonyTypes.count (entry.info.id.toStdString()) > 0)
+            b->Arg (maxVoices);
+    }
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
@@ -121,7 +151,7 @@ int main (int argc, char** argv)
 
     std::sort (results.begin(), results.end(), [] (const Measured& a, const Measured& b) { return a.nsPerSampleVoice > b.nsPerSampleVoice; });
     std::printf ("\nSlowest module types (ns per sample per voice):\n");
-    for (size_t i = 0; i < results.size() && i < 5; ++i)
+    for (size_t i = 0; i < results.size() && i < 10; ++i)
         std::printf ("  %-28s %10.1f\n", results[i].name.c_str(), results[i].nsPerSampleVoice);
     benchmark::Shutdown();
     return 0;

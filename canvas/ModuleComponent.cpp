@@ -1,4 +1,6 @@
 #include "canvas/ModuleComponent.h"
+
+#include "engine/CardMetrics.h"
 #include "canvas/FilterCurve.h"
 #include "canvas/PatchCanvas.h"
 #include "canvas/TapGraphs.h"
@@ -16,8 +18,7 @@ std::vector<const PortInfo*> visiblePorts (const ModuleInfo& info, int direction
     return result;
 }
 
-int clampSpan (int span) { return juce::jlimit (1, 5, span); }
-
+int clampSpan (int span) { return brimvale::cardControlSpan (span); }
 } // namespace
 
 //==============================================================================
@@ -56,7 +57,7 @@ void ModuleComponent::setTransformFromCanvas() { setTransform (canvas.getViewTra
 //==============================================================================
 int ModuleComponent::estimateWidth (const ModuleInfo& info, const brimvale::SynthModule* module)
 {
-    return info.getCardWidth (module != nullptr ? module->getExtraContentWidth() : 0);
+    return brimvale::measureCardWidth (info, module);
 }
 
 int ModuleComponent::gridColumns() const
@@ -64,7 +65,7 @@ int ModuleComponent::gridColumns() const
     auto* instance = findInstance();
     if (instance == nullptr || instance->info == nullptr)
         return 5;
-    return instance->info->getCardGridColumns();
+    return brimvale::cardGridColumns (*instance->info);
 }
 
 int ModuleComponent::cardWidth() const
@@ -83,24 +84,7 @@ bool ModuleComponent::isCollapsed() const
 
 bool ModuleComponent::isParamVisible (const ParamInfo& param) const
 {
-    if (param.visibleIfParam.isEmpty())
-        return true;
-    auto* module = findModuleObject();
-    const float first = module != nullptr ? module->getKnobValue (param.visibleIfParam) : 0.0f;
-    if (! (std::abs (first - param.visibleIfValue) < 0.5f))
-        return false;
-    if (param.visibleIfParam2.isNotEmpty())
-    {
-        float second = 0.0f;
-        if (module != nullptr)
-        {
-            const int index = module->findParamIndex (param.visibleIfParam2);
-            second = index >= 0 ? module->getParamValue (index) : 0.0f;
-        }
-        if (! (std::abs (second - param.visibleIfValue2) < 0.5f))
-            return false;
-    }
-    return true;
+    return brimvale::isCardParamShown (param, findModuleObject());
 }
 
 int ModuleComponent::layoutContent (bool apply)
@@ -109,6 +93,11 @@ int ModuleComponent::layoutContent (bool apply)
     if (instance == nullptr || instance->info == nullptr)
         return missingModuleHeight;
     const auto& info = *instance->info;
+
+    // Measuring: the same rule the patch generators lay their cards out by.
+    if (! apply)
+        return brimvale::measureCardHeight (info, instance->module.get(), instance->collapsed,
+                                            extraContent != nullptr, graphView != nullptr);
 
     const int w = cardWidth();
     const auto inputs = visiblePorts (info, PortInfo::input);

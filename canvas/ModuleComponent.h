@@ -69,8 +69,8 @@ public:
     static constexpr int socketPitch = 30;
     static constexpr int portAreaMinimum = 52;
     static constexpr int socketInset = 19;
-    static constexpr int defaultWidth = ModuleInfo::defaultCardWidth;
-    static constexpr int columnWidth = ModuleInfo::cardColumnWidth;
+    static constexpr int defaultWidth = 250;
+    static constexpr int columnWidth = 46;
     static constexpr int gridMargin = 10;
     static constexpr int graphViewHeight = 104;
     static constexpr int knobValueBoxWidth = 52;

@@ -20,10 +20,10 @@ const std::vector<std::vector<ModuleGroup>>& allTables()
                                       "osc.randompreset" },
                      { "Wavetables", "osc.wavetable osc.chordwavetable osc.transwave" },
                      { "FM", "osc.dxop" },
-                     { "Physical Models", "osc.bowed osc.pluck osc.wind osc.droplets" },
+                     { "Physical Models", "osc.bowed osc.pluck osc.wind osc.plinkfall" },
                      { "Piano", "osc.piano osc.resynthpiano osc.grand" },
                      { "Drums", "osc.clap osc.snare osc.kick osc.hats osc.modaldrum" },
-                     { "Samples", "osc.sampler osc.multisample osc.granulate osc.spectralresynth" },
+                     { "Samples", "osc.sampler osc.multisample osc.motefield osc.spectralresynth" },
                      { "Noise", "osc.noise" } }),
         makeTable ({ { "Filters", "filter.lowpass filter.highpass filter.bandpass filter.notch filter.svf "
                                   "filter.warmladder filter.ladder filter.dualfilter filter.brimfilter "
@@ -44,8 +44,7 @@ const std::vector<std::vector<ModuleGroup>>& allTables()
         makeTable ({ { "Envelopes", "util.adsr util.analogeg util.curveenv util.dxenv util.dxpitcheg util.envfollow" },
                      { "LFOs", "util.multilfo util.randomlfo util.skewlfo util.drawlfo util.dxlfo util.lfo" },
                      { "MIDI", "util.arp util.alwaysmidi util.discardmidi util.pianoroll util.velocity "
-                               "util.noterandom util.midiadd util.graphicmidiadd util.keyboardmidi "
-                               "util.midicontrols util.mpe" },
+                               "util.noterandom util.midiadd util.graphicmidiadd util.mpe" },
                      { "Sequencers & Clocks", "util.clock util.euclid util.stepseq util.gate" },
                      { "Control", "util.curvecv util.dcoffset util.samplehold util.slew util.quantize util.dawmod "
                                   "util.keytrack util.logic util.vector" },

@@ -18,7 +18,7 @@ constexpr const char* mutationText =
     "When on, every patch Random Preset builds is then run through the Mutator: three mutations in a row at 50 %, "
     "so the sound wanders further from the engine's own. The Mutator's Undo brings back the patch as it was built.";
 
-const brimvale::presets::Generator* findGenerator (const BrowserSources& src, const juce::String& id)
+const brimvale::presets::PatchGenerator* findGenerator (const BrowserSources& src, const juce::String& id)
 {
     for (auto& g : src.generators)
         if (g.id == id)
@@ -322,7 +322,7 @@ void SidebarComponent::updateTooltip()
     }
     else if (auto* generator = findGenerator (src, row->itemId))
     {
-        title = generator->menuName.isNotEmpty() ? generator->menuName : generator->name;
+        title = generator->title.isNotEmpty() ? generator->title : generator->name;
         text = generator->description;
     }
     else if (auto* tool = findPatchTool (src, row->itemId))
@@ -491,8 +491,8 @@ void SidebarComponent::paintActionRow (juce::Graphics& g, const SidebarRow& row,
     s.setJustification (juce::Justification::centred);
     s.setWordWrap (juce::AttributedString::none);
     s.append (row.label, juce::Font (12.5f, juce::Font::bold), T);
-    if (auto* generator = findGenerator (sources(), row.itemId); generator != nullptr && generator->status)
-        s.append ("  " + generator->status(), juce::Font (11.0f), T.withAlpha ((juce::uint8) 140));
+    if (auto* generator = findGenerator (sources(), row.itemId); generator != nullptr && generator->statusText)
+        s.append ("  " + generator->statusText(), juce::Font (11.0f), T.withAlpha ((juce::uint8) 140));
     juce::TextLayout layout;
     layout.createLayout (s, (float) juce::jmax (1, textWidth));
     layout.draw (g, box.toFloat().withSizeKeepingCentre ((float) textWidth, layout.getHeight()));

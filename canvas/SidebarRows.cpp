@@ -231,9 +231,9 @@ struct ListBuilder
         {
             // The table keeps "gen.random" last; it leads the section.
             auto& last = generators.back();
-            addActionRow (last.name, last.id, last.menuBuilder != nullptr, true);
+            addActionRow (last.name, last.id, last.buildMenu != nullptr, true);
             for (size_t i = 0; i + 1 < generators.size(); ++i)
-                addActionRow (generators[i].name, generators[i].id, generators[i].menuBuilder != nullptr, false);
+                addActionRow (generators[i].name, generators[i].id, generators[i].buildMenu != nullptr, false);
             y += 4;
         }
 

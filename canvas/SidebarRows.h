@@ -39,7 +39,7 @@ struct BrowserSources
 {
     const ModuleRegistry& registry;
     const std::vector<brimvale::plugins::HostedPluginEntry>& plugins;
-    const std::vector<brimvale::presets::Generator>& generators;
+    const std::vector<brimvale::presets::PatchGenerator>& generators;
     const std::vector<brimvale::presets::PatchTool>& tools;
 
     // The process-wide tables.

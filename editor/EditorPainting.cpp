@@ -81,7 +81,7 @@ void BrimvaleZuzaderAudioProcessorEditor::applyToolbarLook()
         b->repaint();
     }
 
-    mutatorPanel.applyLook (custom, buttonColour, accent);
+    mutatorPanel.applyColours (custom, buttonColour, accent);
 
     auto& bar = sidebarViewport.getVerticalScrollBar();
     if (theme.glass)

@@ -186,11 +186,11 @@ void Editor::runGenerator (const juce::String& generatorId, bool options)
     if (generator == nullptr)
         return;
 
-    if (options && generator->menuBuilder)
+    if (options && generator->buildMenu)
     {
         juce::Component::SafePointer<Editor> self (this);
         brimvale::presets::MenuContext context;
-        context.apply = [self] (brimvale::presets::BuildFunction build) {
+        context.applyBuild = [self] (brimvale::presets::BuildFunction build) {
             if (self != nullptr)
                 self->applyGeneratedPatch (std::move (build));
         };
@@ -209,23 +209,23 @@ void Editor::runGenerator (const juce::String& generatorId, bool options)
                                          onLoaded (std::move (bytes), file.getFileNameWithoutExtension());
                                  });
         };
-        context.changed = [self] {
+        context.refresh = [self] {
             if (self != nullptr)
                 self->sidebar.repaint();
         };
-        context.parent = &canvas;
+        context.target = &canvas;
 
         juce::PopupMenu menu;
-        generator->menuBuilder (menu, context);
+        generator->buildMenu (menu, context);
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&canvas).withMousePosition());
         return;
     }
 
-    int seed = juce::Random::getSystemRandom().nextInt();
+    auto seed = (std::uint32_t) juce::Random::getSystemRandom().nextInt();
     if (seed == 0)
         seed = 1;
-    if (generator->seedFactory)
-        applyGeneratedPatch (generator->seedFactory ((unsigned int) seed));
+    if (generator->makeBuilder)
+        applyGeneratedPatch (generator->makeBuilder (seed));
 }
 
 void Editor::applyGeneratedPatch (brimvale::presets::BuildFunction build)
@@ -237,26 +237,24 @@ void Editor::applyGeneratedPatch (brimvale::presets::BuildFunction build)
     canvas.rebuildCards();
 
     if (processor.withMutation)
-    {
-        mutatorPanel.pushUndoSnapshot();
-        for (int i = 0; i < 3; ++i)
-            mutatorPanel.mutateBy (0.5f);
-        for (auto& card : canvas.cards)
-            card->refreshControlsFromModule();
-        canvas.repaint();
-    }
+        mutatorPanel.mutateThreeTimes (0.5f);
     canvas.zoomToFit();
 }
 
 void Editor::runPatchTool (const juce::String& toolId)
 {
     const auto* tool = brimvale::presets::findPatchTool (toolId);
-    if (tool == nullptr || ! tool->run)
+    if (tool == nullptr || ! tool->apply)
         return;
-    int seed = juce::Random::getSystemRandom().nextInt();
+    auto seed = (std::uint32_t) juce::Random::getSystemRandom().nextInt();
     if (seed == 0)
         seed = 1;
-    const auto label = tool->run (processor, (unsigned int) seed);
+    juce::String label;
+    {
+        // A tool edits the live patch: one batch, one recompile.
+        const BrimvaleZuzaderAudioProcessor::EditBatch batch (processor);
+        label = tool->apply (processor, seed);
+    }
     if (label.isNotEmpty() && ! processor.patchName.contains ("+ " + label))
         processor.patchName = processor.patchName + " + " + label;
     canvas.rebuildCards();

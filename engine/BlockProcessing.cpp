@@ -1,6 +1,7 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 
 #include <cmath>
+#include <emmintrin.h>
 
 namespace
 {
@@ -31,6 +32,18 @@ inline void addEdge (StereoFrame& into, const StereoFrame& f, const BrimvaleZuza
         case 4: into.left += e.trim * f.left; into.right += e.trim * f.right; break;
         default: into.left += f.left; into.right += f.right; break;
     }
+}
+
+static_assert (sizeof (StereoFrame) == 2 * sizeof (float), "a frame loads as one 64-bit pair");
+
+inline __m128 loadFrame (const StereoFrame& f) noexcept
+{
+    return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&f)));
+}
+
+inline void storeFrame (StereoFrame& f, __m128 x) noexcept
+{
+    _mm_storel_epi64 (reinterpret_cast<__m128i*> (&f), _mm_castps_si128 (x));
 }
 
 // One edge into the inputs of every listed voice (`stride` frames apart, 0
@@ -64,22 +77,35 @@ inline void addEdgeForVoices (StereoFrame* into, int stride, const int* voices, 
             break;
         case 4:
         {
-            const float trim = e.trim;
-            for (int k = 0; k < count; ++k)
+            // Both channels in the low lanes of one register: each lane is
+            // the scalar multiply and add.
+            const __m128 trim = _mm_set1_ps (e.trim);
+            if (stride == 0)
             {
-                const auto& f = source[voices[k] * step];
-                into[k * stride].left += trim * f.left;
-                into[k * stride].right += trim * f.right;
+                __m128 sum = loadFrame (*into);
+                for (int k = 0; k < count; ++k)
+                    sum = _mm_add_ps (sum, _mm_mul_ps (trim, loadFrame (source[voices[k] * step])));
+                storeFrame (*into, sum);
+                break;
             }
+            for (int k = 0; k < count; ++k)
+                storeFrame (into[k * stride],
+                            _mm_add_ps (loadFrame (into[k * stride]),
+                                        _mm_mul_ps (trim, loadFrame (source[voices[k] * step]))));
             break;
         }
         default:
-            for (int k = 0; k < count; ++k)
+            if (stride == 0)
             {
-                const auto& f = source[voices[k] * step];
-                into[k * stride].left += f.left;
-                into[k * stride].right += f.right;
+                __m128 sum = loadFrame (*into);
+                for (int k = 0; k < count; ++k)
+                    sum = _mm_add_ps (sum, loadFrame (source[voices[k] * step]));
+                storeFrame (*into, sum);
+                break;
             }
+            for (int k = 0; k < count; ++k)
+                storeFrame (into[k * stride],
+                            _mm_add_ps (loadFrame (into[k * stride]), loadFrame (source[voices[k] * step])));
             break;
     }
 }
@@ -142,8 +168,7 @@ void BrimvaleZuzaderAudioProcessor::resetEverything (ProcessGraph& graph)
         std::fill (inst.prevVoiceOutputs.begin(), inst.prevVoiceOutputs.end(), StereoFrame {});
     }
     resetVoices();
-    outputStageLeft.clear();
-    outputStageRight.clear();
+    outputStage.clear();
     for (auto& s : sustainedNotes)
         s = false;
 }
@@ -242,10 +267,11 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
         m->beginBlock();
     }
 
+    // The first module of the patch that names a range sets it.
     controllers.bendRange = 2.0f;
-    for (auto& node : graph->nodes)
+    for (int p : graph->patchOrder)
     {
-        const float range = node->module->getBendRange();
+        const float range = graph->nodes[(size_t) p]->module->getBendRange();
         if (range >= 0.0f && std::isfinite (range))
         {
             controllers.bendRange = range;
@@ -278,8 +304,7 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     if (softClipAmount > 0.0f && ! softClipWasOn)
     {
         // Old history would replay (or carry a NaN) when the stage comes back.
-        outputStageLeft.clear();
-        outputStageRight.clear();
+        outputStage.clear();
     }
     softClipWasOn = softClipAmount > 0.0f;
 
@@ -408,14 +433,13 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
             }
             if (hasLinks)
                 applyModLinks (graph, p, v);
-            if (numEdges > 0)
+            // Cleared for every voice, with or without edges: a removed cable
+            // leaves nothing behind.
+            clearFrames (inputs, numIn);
+            for (int i = 0; i < numEdges; ++i)
             {
-                clearFrames (inputs, numIn);
-                for (int i = 0; i < numEdges; ++i)
-                {
-                    const auto& e = edgeData[i];
-                    addEdge (inputs[e.targetPort], frameOf (e, v), e);
-                }
+                const auto& e = edgeData[i];
+                addEdge (inputs[e.targetPort], frameOf (e, v), e);
             }
             controllers.currentVoice = v;
             m->processVoice (v, inputs, row);
@@ -502,22 +526,34 @@ void BrimvaleZuzaderAudioProcessor::runVoicesTogether (ProcessGraph& graph, int 
     int routed[maxVoices];
     if (graph.midiInfo[(size_t) p].cabledOnly)
     {
-        count = 0;
-        for (int k = 0; k < numActiveVoices; ++k)
+        // Usually every active voice is routed here: the list is copied only
+        // from the first voice that is not.
+        int k = 0;
+        while (k < numActiveVoices && inst.voiceMember[activeVoices[k]])
+            ++k;
+        if (k < numActiveVoices)
         {
-            const int v = activeVoices[k];
-            if (inst.voiceMember[v])
-                routed[count++] = v;
-            else
-                clearFrames (voiceBase + v * numOut, numOut);
+            std::copy_n (activeVoices, k, routed);
+            count = k;
+            for (; k < numActiveVoices; ++k)
+            {
+                const int v = activeVoices[k];
+                if (inst.voiceMember[v])
+                    routed[count++] = v;
+                else
+                    clearFrames (voiceBase + v * numOut, numOut);
+            }
+            voices = routed;
         }
-        voices = routed;
     }
 
-    // Without edges the inputs stay as they are, shared by every voice.
+    // Without edges every voice reads the same silent inputs (cleared, so a
+    // removed cable leaves nothing behind).
     const StereoFrame* in = inst.inputs.data();
     int inStride = 0;
-    if (! edges.empty())
+    if (edges.empty())
+        clearFrames (inst.inputs.data(), numIn);
+    else
     {
         StereoFrame* gathered = graph.voiceInputs.data();
         clearFrames (gathered, count * numIn);
@@ -597,8 +633,9 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
 
         if (softClipAmount > 0.0f)
         {
-            outL = juce::jlimit (-1.0f, 1.0f, processOutputSample (outputStageLeft, outL, knee));
-            outR = juce::jlimit (-1.0f, 1.0f, processOutputSample (outputStageRight, outR, knee));
+            processOutputFrame (outputStage, outL, outR, knee);
+            outL = juce::jlimit (-1.0f, 1.0f, outL);
+            outR = juce::jlimit (-1.0f, 1.0f, outR);
         }
         if (left != nullptr)
             left[n] = outL;

@@ -118,8 +118,7 @@ void BrimvaleZuzaderAudioProcessor::prepareToPlay (double sampleRate, int maximu
         if (m->module != nullptr)
             m->module->prepare (sampleRate);
 
-    outputStageLeft.clear();
-    outputStageRight.clear();
+    outputStage.clear();
     resetVoices();
     reportLatencyIfChanged();
 

@@ -116,6 +116,7 @@ public:
     struct ProcessGraph
     {
         std::vector<std::shared_ptr<ModuleInstance>> nodes;
+        std::vector<int> patchOrder; // node positions, in the order of the patch's modules
         std::vector<NodeMidiInfo> midiInfo;
         std::vector<MidiRoute> midiRoutes;
         std::vector<int> inputTransformers;
@@ -459,7 +460,7 @@ private:
     bool prepared = false;
     std::vector<int> compileLatencies;
     std::unique_ptr<juce::MidiKeyboardState::Listener> keyboardForwarder;
-    OutputStageState outputStageLeft, outputStageRight;
+    StereoOutputStage outputStage;
     std::array<MidiNoteEvent, 160> generatedEvents;
 
     juce::StringArray lastLoadReport;

@@ -113,8 +113,9 @@ const HostedPluginRecord records[] = {
       "plays the selected lane. Loads no preset files; the song travels with the patch.",
       0xff1fd5c9, 1, true, false, false, false, 1600, 900, "", nullptr },
     { "brimvale", "Brimvale Duzozud",
-      "A second, nested instance of the whole rack with a patch of its own. Midi In and Audio In reach the inner "
-      "patch's MIDI and audio-input cards. Loads no preset files; the inner patch travels with the patch.",
+      "Brimvale Duzozud itself on one card: a whole patch of its own, with its sidebar, keys, Mutator and Render, "
+      "saved inside the card. Audio In feeds its Audio In modules and Midi In (or the keys) plays it - a patch inside "
+      "the patch. One can hold another, up to four levels deep.",
       0xff38b6d8, 1, true, false, true, false, 1200, 760, "", nullptr },
     { "duskfold", "Duskfold",
       "A rack effect of chorus, delay, phaser and reverb units for the signal at Audio In. Loads no files.",

@@ -2,7 +2,6 @@
 #include "engine/Theme.h"
 
 #include <cmath>
-#include <map>
 
 juce::String getModuleCategoryName (int category)
 {
@@ -128,6 +127,7 @@ ParamInfo addOutputTrimParam (float gainDb)
     p.hidden = true;
     p.modulatable = false;
     p.noMutation = true;
+    p.trim = true;
     p.hasMissingValue = true;
     p.missingValue = 1.0f;
     return p;
@@ -233,20 +233,4 @@ juce::Colour ModuleInfo::getEffectiveColour() const
     if (family == 2)
         return juce::Colour (0xffb8864a);
     return getCategoryColour (category);
-}
-
-int ModuleInfo::getCardGridColumns() const
-{
-    std::map<int, int> totals;
-    int largest = 0;
-    for (auto& p : params)
-        if (! p.hidden)
-            largest = juce::jmax (largest, totals[p.column] += juce::jlimit (1, 5, p.rowSpan));
-    return juce::jmax (5, largest);
-}
-
-int ModuleInfo::getCardWidth (int extraContentWidth) const
-{
-    const int w = extraContentWidth >= 1 ? extraContentWidth : defaultCardWidth;
-    return juce::jmax (w, cardColumnWidth * getCardGridColumns() + 20);
 }

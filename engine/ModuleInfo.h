@@ -69,6 +69,8 @@ struct ParamInfo
     bool hasMissingValue = false;
     float missingValue = 0.0f;
     bool noMutation = false;
+    // The shared output trim: a generated patch starts it at unity.
+    bool trim = false;
     std::function<juce::String (double)> valueToText;
     std::function<double (const juce::String&)> textToValue;
     bool exactLogRange = false;
@@ -148,12 +150,4 @@ struct ModuleInfo
 
     // Parameters that randomisation leaves alone for this type.
     bool isMutationExcluded (const ParamInfo& param) const;
-
-    // A card's control grid: the busiest column's rows, at least 5.
-    int getCardGridColumns() const;
-    // A card's width: the larger of the extra content's wish (250 when it has
-    // none) and 46 x grid columns + 20. Placing new cards uses it too.
-    int getCardWidth (int extraContentWidth) const;
-    static constexpr int defaultCardWidth = 250;
-    static constexpr int cardColumnWidth = 46;
 };

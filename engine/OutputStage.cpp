@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace
 {
 // Half-band kernel, symmetric; the first 16 taps from the newest sample.
@@ -18,6 +20,28 @@ inline float halfBand (const float* w) noexcept
     for (int k = 0; k < 16; ++k)
         sum += halfTaps[k] * (w[31 - k] + w[k]);
     return sum;
+}
+
+// The same sums on both channels of a stereo window, one channel per lane.
+inline __m128 pairAt (const float (*w)[2], int k) noexcept
+{
+    // Through __m128i, which may alias the floats just stored.
+    return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (w[k])));
+}
+
+inline __m128 halfBandPair (const float (*w)[2]) noexcept
+{
+    __m128 sum = _mm_setzero_ps();
+    for (int k = 0; k < 16; ++k)
+        sum = _mm_add_ps (sum, _mm_mul_ps (_mm_set1_ps (halfTaps[k]), _mm_add_ps (pairAt (w, 31 - k), pairAt (w, k))));
+    return sum;
+}
+
+inline float lane (__m128 v, int index) noexcept
+{
+    alignas (16) float f[4];
+    _mm_store_ps (f, v);
+    return f[index];
 }
 
 constexpr float ceiling = 0.8913f;
@@ -51,6 +75,30 @@ float processOutputSample (OutputStageState& s, float x, float knee) noexcept
     s.i = (s.i + 1) & 31;
     s.j = (s.j + 1) % 17;
     return y;
+}
+
+void processOutputFrame (StereoOutputStage& s, float& left, float& right, float knee) noexcept
+{
+    s.a[s.i][0] = s.a[s.i + 32][0] = left;
+    s.a[s.i][1] = s.a[s.i + 32][1] = right;
+    const float (*window)[2] = s.a + s.i + 1;
+
+    const __m128 odd = _mm_mul_ps (_mm_set1_ps (2.0f), halfBandPair (window));
+    const float oddLeft = lane (odd, 0), oddRight = lane (odd, 1);
+
+    s.b[s.i][0] = s.b[s.i + 32][0] = softClip (oddLeft, knee);
+    s.b[s.i][1] = s.b[s.i + 32][1] = softClip (oddRight, knee);
+    s.c[s.j][0] = softClip (window[16][0], knee);
+    s.c[s.j][1] = softClip (window[16][1], knee);
+
+    const int next = (s.j + 1) % 17;
+    const __m128 even = _mm_mul_ps (_mm_set1_ps (0.5f), pairAt (s.c, next));
+    const __m128 y = _mm_add_ps (even, halfBandPair (s.b + s.i + 1));
+    left = lane (y, 0);
+    right = lane (y, 1);
+
+    s.i = (s.i + 1) & 31;
+    s.j = next;
 }
 
 float softClipKneeForAmount (float amount) noexcept

@@ -16,10 +16,24 @@ struct OutputStageState
     void clear() noexcept { *this = OutputStageState(); }
 };
 
+// Both channels of the stage side by side, so one SSE pass filters the two:
+// each channel's samples are the very ones of an OutputStageState of its own.
+struct StereoOutputStage
+{
+    float a[64][2] = {};
+    float b[64][2] = {};
+    float c[17][2] = {};
+    int i = 0;
+    int j = 0;
+
+    void clear() noexcept { *this = StereoOutputStage(); }
+};
+
 constexpr int outputStageLatency = 31;
 
 float softClip (float x, float knee) noexcept;
 float processOutputSample (OutputStageState& state, float x, float knee) noexcept;
+void processOutputFrame (StereoOutputStage& state, float& left, float& right, float knee) noexcept;
 
 // Knee level for a soft-clip amount s > 0.
 float softClipKneeForAmount (float amount) noexcept;

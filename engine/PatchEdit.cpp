@@ -1,4 +1,5 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/CardMetrics.h"
 #include "engine/LegacyMigration.h"
 #include "engine/NestedInstances.h"
 #include "engine/PianoRollHooks.h"
@@ -513,7 +514,7 @@ void BrimvaleZuzaderAudioProcessor::initialisePatch()
         auto* instance = findModule (id);
         if (instance == nullptr || instance->info == nullptr)
             return 60;
-        return instance->x + instance->info->getCardWidth (instance->module->getExtraContentWidth()) + 40;
+        return instance->x + brimvale::measureCardWidth (*instance->info, instance->module.get()) + 40;
     };
     if (isEffectVariant)
     {
@@ -549,7 +550,7 @@ juce::String BrimvaleZuzaderAudioProcessor::buildGeneratedPatch (
         for (auto& m : modules)
             if (m != nullptr && m->info != nullptr && m->module != nullptr)
                 for (auto& p : m->info->params)
-                    if (p.noMutation)
+                    if (p.trim)
                         m->module->setParameter (p.id, 1.0f);
 
     keepTrimsAfterGenerate = false;

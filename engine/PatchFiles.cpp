@@ -545,7 +545,15 @@ std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data
     const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
     if (TokenBudget::isActive() && ! TokenBudget::charge (frames * channels * 4))
         return {};
-    auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) frames);
+    std::shared_ptr<juce::AudioBuffer<float>> buffer;
+    try
+    {
+        buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) frames);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {}; // reported as not decoded; the module keeps what it had
+    }
     buffer->clear();
     reader->read (buffer.get(), 0, (int) frames, 0, true, channels > 1);
     sampleRate = (std::isfinite (reader->sampleRate) && reader->sampleRate > 0.0) ? reader->sampleRate : 44100.0;

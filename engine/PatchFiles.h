@@ -22,13 +22,16 @@
 // Process-wide and read-only in normal use; tests may lower them.
 struct PatchLimits
 {
-    juce::int64 maxFileBytes = (juce::int64) 512 << 20;     // a patch file or stream
-    juce::int64 maxEntryBytes = (juce::int64) 512 << 20;    // one decompressed zip entry
-    juce::int64 maxTotalEntryBytes = (juce::int64) 1 << 30; // all entries one load reads
+    // The sample players hold up to 1200 s in one file and 8 x 600 s packed
+    // into one buffer, at up to 96 kHz: 460.8 M stereo frames, 1.84 GB as
+    // 16-bit audio, 3.7 GB decoded.
+    juce::int64 maxFileBytes = (juce::int64) 4 << 30;       // a patch file or stream
+    juce::int64 maxEntryBytes = (juce::int64) 2 << 30;      // one decompressed zip entry
+    juce::int64 maxTotalEntryBytes = (juce::int64) 4 << 30; // all entries one load reads
     juce::int64 maxStateBytes = (juce::int64) 256 << 20;    // what one module state decodes to
-    juce::int64 maxLoadBytes = (juce::int64) 2 << 30;       // states and samples one load decodes
-    juce::int64 maxAudioFrames = (juce::int64) 1 << 26;     // one decoded audio file
-    juce::int64 maxAudioValues = (juce::int64) 1 << 27;     // frames x channels
+    juce::int64 maxLoadBytes = (juce::int64) 8 << 30;       // states and samples one load decodes
+    juce::int64 maxAudioFrames = (juce::int64) 1 << 29;     // one decoded audio file
+    juce::int64 maxAudioValues = (juce::int64) 1 << 30;     // frames x channels
     juce::int64 maxCompressedFramesPerByte = 4096;          // FLAC, Ogg, MP3 headers
     int maxXmlDepth = 200;
     int maxModules = 4096;

@@ -76,9 +76,7 @@ juce::String BrimvaleZuzaderAudioProcessor::getPatchSignature() const
         if (m->module != nullptr)
         {
             auto& module = *m->module;
-            if (typeId == "fx.externalplugin")
-                s << module.getSubtitle();
-            else if (typeId.startsWith ("plugin."))
+            if (typeId.startsWith ("plugin."))
                 s << module.saveExtraState().hashCode64() << "/" << module.sampleVersion.load();
             else
                 // Every module's own state and sample count as well, so an edit

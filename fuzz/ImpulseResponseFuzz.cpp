@@ -2,6 +2,7 @@
 // impulse-response file reaches it. A finding is a crash, a sanitizer report,
 // a hang or runaway memory.
 
+#include "SoundSeeds.h"
 #include "modules/fx/ConvolverModule.h"
 
 #include <cmath>
@@ -9,43 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace
-{
-void writeSeed (const juce::File& folder, const juce::String& name, juce::AudioFormat& format, int channels, int bits)
-{
-    juce::MemoryBlock block;
-    {
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (new juce::MemoryOutputStream (block, false), 48000.0, (unsigned) channels, bits, {}, 0));
-        if (writer == nullptr)
-            return;
-        juce::AudioBuffer<float> b (channels, 600);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < 600; ++i)
-                b.setSample (c, i, (float) (std::sin (i * 0.2 + c) * std::exp (-i * 0.01)));
-        writer->writeFromAudioSampleBuffer (b, 0, 600);
-    }
-    folder.getChildFile (name).replaceWithData (block.getData(), block.getSize());
-}
-
-void writeSeeds (const juce::File& folder)
-{
-    folder.createDirectory();
-    juce::WavAudioFormat wav;
-    juce::AiffAudioFormat aiff;
-    juce::FlacAudioFormat flac;
-    writeSeed (folder, "mono16.wav", wav, 1, 16);
-    writeSeed (folder, "stereo24.wav", wav, 2, 24);
-    writeSeed (folder, "float.wav", wav, 2, 32);
-    writeSeed (folder, "stereo.aiff", aiff, 2, 16);
-    writeSeed (folder, "stereo.flac", flac, 2, 16);
-}
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    if (const char* folder = std::getenv ("BRIMVALE_FUZZ_WRITE_SEEDS"))
-        writeSeeds (juce::File (juce::String (folder)));
+    brimvale::fuzz::writeSoundSeedsIfAsked (48000.0, 600, [] (int c, int i) { return (float) (std::sin (i * 0.2 + c) * std::exp (-i * 0.01)); });
     return 0;
 }
 

@@ -1,48 +1,187 @@
 #include "generators/PatchGenerators.h"
 
+#include "generators/PatchSketch.h"
+
+#include "engine/ModuleRegistry.h"
+
+#include <algorithm>
+#include <atomic>
+
 namespace brimvale::presets
 {
-std::vector<Generator>& getGenerators()
+bool naturalLess (const juce::String& a, const juce::String& b) { return a.compareNatural (b, false) < 0; }
+
+namespace
 {
-    static std::vector<Generator> generators;
-    return generators;
+// Rows tests add before the table is first used (during static
+// initialisation, when the module registry may not be complete yet).
+std::vector<PatchGenerator>& pendingTestGenerators()
+{
+    static std::vector<PatchGenerator> rows;
+    return rows;
 }
 
-std::vector<PatchTool>& getPatchTools()
+std::vector<PatchTool>& pendingTestTools()
 {
     static std::vector<PatchTool> tools;
     return tools;
 }
 
-bool registerGenerator (Generator generator)
+std::atomic<bool> generatorTableBuilt { false }, toolTableBuilt { false };
+
+std::vector<PatchGenerator>& generatorTable()
 {
-    if (generator.id.isEmpty() || findGenerator (generator.id) != nullptr)
-        return false;
-    getGenerators().push_back (std::move (generator));
-    return true;
+    static std::vector<PatchGenerator> table = [] {
+        std::vector<PatchGenerator> rows;
+        for (auto& category : getCategoryEngines())
+            rows.push_back (makeGeneratorEntry (category));
+        // A row whose anchor module type is not in this build would build an
+        // empty patch: it stays out of the table.
+        const auto available = [] (std::initializer_list<const char*> types, const char* row) {
+            for (auto* type : types)
+                if (findModuleType (getModuleRegistry(), type) == nullptr)
+                {
+                    juce::Logger::writeToLog (juce::String ("Generator \"") + row + "\" left out: no module type " + type);
+                    return false;
+                }
+            return true;
+        };
+        if (available ({ "osc.dxop", "io.audioOut" }, "FM"))
+            rows.push_back (makeFmGeneratorEntry());
+        if (available ({ "util.pianoroll", "osc.basic", "io.audioOut" }, "DAW"))
+            rows.push_back (makeDawGeneratorEntry());
+        std::stable_sort (rows.begin(), rows.end(),
+                          [] (const PatchGenerator& a, const PatchGenerator& b) { return naturalLess (a.name, b.name); });
+        rows.push_back (makeRandomGeneratorEntry());
+        for (auto& extra : pendingTestGenerators())
+            rows.push_back (std::move (extra));
+        pendingTestGenerators().clear();
+        generatorTableBuilt = true;
+        return rows;
+    }();
+    return table;
 }
 
-bool registerPatchTool (PatchTool tool)
+std::vector<PatchTool>& toolTable()
 {
-    if (tool.id.isEmpty() || findPatchTool (tool.id) != nullptr)
-        return false;
-    getPatchTools().push_back (std::move (tool));
-    return true;
+    // The patch tools arrive with the effect recipes; until then only tests add rows.
+    static std::vector<PatchTool> table = [] {
+        std::vector<PatchTool> tools;
+        for (auto& extra : pendingTestTools())
+            tools.push_back (std::move (extra));
+        pendingTestTools().clear();
+        toolTableBuilt = true;
+        return tools;
+    }();
+    return table;
+}
+} // namespace
+
+const std::vector<EngineCategory>& getCategoryEngines()
+{
+    // The category builders (genre presets, recipes, the program's own
+    // builders) add their engines here as they arrive; none is built yet.
+    static const std::vector<EngineCategory> categories;
+    return categories;
 }
 
-const Generator* findGenerator (const juce::String& id)
+BuildFunction pickEngine (const EngineCategory& category, std::uint32_t seed, const juce::String& engineName)
 {
-    for (auto& g : getGenerators())
+    if (category.engines.empty())
+        return {};
+    for (auto& e : category.engines)
+        if (e.name == engineName)
+            return e.factory ? e.factory (seed) : BuildFunction();
+    const int count = (int) category.engines.size();
+    const int index = count >= 1 ? Dice (seed).nextInt (count) : 0;
+    const auto& chosen = category.engines[(size_t) index];
+    return chosen.factory ? chosen.factory (3u - seed * 0x7A143589u) : BuildFunction();
+}
+
+EngineFactory makeCategoryBuilder (const juce::String& categoryName)
+{
+    return [categoryName] (std::uint32_t seed) -> BuildFunction {
+        for (auto& category : getCategoryEngines())
+            if (category.name == categoryName)
+            {
+                auto build = pickEngine (category, seed, {});
+                if (! build)
+                    return {};
+                return [build, categoryName] (BrimvaleZuzaderAudioProcessor& p) {
+                    build (p);
+                    return "Random " + categoryName;
+                };
+            }
+        return {};
+    };
+}
+
+PatchGenerator makeGeneratorEntry (const EngineCategory& category)
+{
+    PatchGenerator g;
+    g.id = "gen." + category.name;
+    g.name = g.title = category.name;
+    const auto word = category.name == "FX" ? juce::String ("effect") : category.name.toLowerCase();
+    if (category.name == "303")
+        g.description = "Clears the patch and builds a new acid patch with every tap, a third of the time each: the "
+                        "Warp voice into a resonant Ladder Filter, the 303 module played from the keys, or the 303 "
+                        "playing a hook of its own on its grid (a pentatonic arp, octave steps or an acid line). Then "
+                        "drive and delay; some come with an Arp in front.";
+    else if (category.name == "Growl")
+        g.description = "Clears the patch and builds a new growl with every tap, of either kind: Spectral (Doreruriz "
+                        "chord wavetables with their spectral morph, formant and comb) or Random (Warp layers whose "
+                        "Random Amp morph is swept through every note).";
+    else if (category.engines.size() < 2)
+    {
+        juce::StringArray names;
+        for (auto& e : category.engines)
+            names.add (e.name);
+        g.description = "Clears the patch and builds a new " + word + " sound with every tap (" + names.joinIntoString (", ") + ").";
+    }
+    else
+        g.description = "Clears the patch and builds a new " + word + " sound with every tap, from one of the engines "
+                        "that make " + word + " sounds.";
+    g.makeBuilder = makeCategoryBuilder (category.name);
+    return g;
+}
+
+const std::vector<PatchGenerator>& getGenerators() { return generatorTable(); }
+
+const PatchGenerator* findGenerator (const juce::String& id)
+{
+    for (auto& g : generatorTable())
         if (g.id == id)
             return &g;
     return nullptr;
 }
 
+const std::vector<PatchTool>& getPatchTools() { return toolTable(); }
+
 const PatchTool* findPatchTool (const juce::String& id)
 {
-    for (auto& t : getPatchTools())
+    for (auto& t : toolTable())
         if (t.id == id)
             return &t;
     return nullptr;
+}
+
+void addGeneratorForTests (PatchGenerator generator)
+{
+    if (generator.id.isEmpty())
+        return;
+    if (! generatorTableBuilt)
+        pendingTestGenerators().push_back (std::move (generator));
+    else if (findGenerator (generator.id) == nullptr)
+        generatorTable().push_back (std::move (generator));
+}
+
+void addPatchToolForTests (PatchTool tool)
+{
+    if (tool.id.isEmpty())
+        return;
+    if (! toolTableBuilt)
+        pendingTestTools().push_back (std::move (tool));
+    else if (findPatchTool (tool.id) == nullptr)
+        toolTable().push_back (std::move (tool));
 }
 } // namespace brimvale::presets

@@ -1,59 +1,109 @@
 #pragma once
 
-// The lists of patch generators (each builds a whole patch from a seed, and
-// may offer a menu of options) and of patch tools (each adds to the current
-// patch). Generators and tools append themselves during static
-// initialisation; the lists are read on the message thread afterwards.
+// The generator table (the module browser's "Random Preset" rows: each clears
+// the patch and builds a new one from a seed, and may offer a menu) and the
+// patch tools (each extends the open patch). Both tables are built on first
+// use, sorted by name, and read-only afterwards.
+//
+// Threads: message thread only (the one-time construction is thread-safe).
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/Dx7Voices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace brimvale::presets
 {
-// Builds a patch into the processor and returns a name for it.
+// Adds to the patch (never clears it) and returns the patch's new name.
 using BuildFunction = std::function<juce::String (BrimvaleZuzaderAudioProcessor&)>;
+// A seed in, a build function out (possibly empty).
+using EngineFactory = std::function<BuildFunction (std::uint32_t seed)>;
 
-// What a generator's menu builder may ask of the editor.
+// What a generator's menu may ask of the editor. Every member does nothing
+// once the editor is gone.
 struct MenuContext
 {
-    std::function<void (BuildFunction)> apply;
+    std::function<void (BuildFunction)> applyBuild;
     std::function<void (const juce::String& title, const juce::String& patterns,
                         std::function<void (juce::MemoryBlock, juce::String)>)>
         chooseFile;
-    std::function<void()> changed;
-    juce::Component* parent = nullptr;
+    std::function<void()> refresh;
+    juce::Component* target = nullptr;
 };
 
-struct Generator
+struct PatchGenerator
 {
-    juce::String id, name, description;
-    std::function<BuildFunction (unsigned int seed)> seedFactory;
-    // May be empty.
-    std::function<void (juce::PopupMenu&, const MenuContext&)> menuBuilder;
-
-    // What the module browser shows besides the name: the tooltip's title
-    // (the name when empty) and a short text after the name (may be empty).
-    juce::String menuName;
-    std::function<juce::String()> status;
+    juce::String id, name, title, description;
+    EngineFactory makeBuilder;
+    // Empty except where a row has a menu and a status text.
+    std::function<void (juce::PopupMenu&, const MenuContext&)> buildMenu;
+    std::function<juce::String()> statusText;
 };
 
 struct PatchTool
 {
     juce::String id, name, description;
-    // Adds to the current patch with the seed; returns a label (may be empty).
-    std::function<juce::String (BrimvaleZuzaderAudioProcessor&, unsigned int seed)> run;
+    // Extends the open patch with the seed; returns a label (empty: nothing added).
+    std::function<juce::String (BrimvaleZuzaderAudioProcessor&, std::uint32_t seed)> apply;
 };
 
-std::vector<Generator>& getGenerators();
-std::vector<PatchTool>& getPatchTools();
-bool registerGenerator (Generator generator);
-bool registerPatchTool (PatchTool tool);
+//==============================================================================
+// Categories and their engines, the sources the category rows draw from.
+struct EngineEntry
+{
+    juce::String name;
+    EngineFactory factory;
+};
 
-// Null when there is none with that id.
-const Generator* findGenerator (const juce::String& id);
+struct EngineCategory
+{
+    juce::String name;
+    std::vector<EngineEntry> engines;
+};
+
+// Sorted by name; categories whose engines are not built yet are absent.
+const std::vector<EngineCategory>& getCategoryEngines();
+// The engine named engineName, or one chosen by the seed (with a derived seed).
+BuildFunction pickEngine (const EngineCategory& category, std::uint32_t seed, const juce::String& engineName);
+EngineFactory makeCategoryBuilder (const juce::String& categoryName);
+
+//==============================================================================
+const std::vector<PatchGenerator>& getGenerators();
+const PatchGenerator* findGenerator (const juce::String& id);
+PatchGenerator makeGeneratorEntry (const EngineCategory& category);
+PatchGenerator makeRandomGeneratorEntry();
+PatchGenerator makeDawGeneratorEntry();
+PatchGenerator makeFmGeneratorEntry();
+BuildFunction makeFmGenerator (std::uint32_t seed, const juce::String& categoryName);
+
+const std::vector<PatchTool>& getPatchTools();
 const PatchTool* findPatchTool (const juce::String& id);
+
+// Natural order ignoring case (runs of digits compare by value).
+bool naturalLess (const juce::String& a, const juce::String& b);
+
+// Tests only: rows added after the tables are built.
+void addGeneratorForTests (PatchGenerator generator);
+void addPatchToolForTests (PatchTool tool);
+} // namespace brimvale::presets
+
+namespace brimvale::presets
+{
+// The FM row's remembered sub-category and loaded SysEx banks (process-wide,
+// never saved).
+juce::String getSubCategory (const juce::String& generatorName);
+void toggleSubCategory (const juce::String& generatorName, const juce::String& subCategory);
+const std::vector<Dx7VoiceBank>& getLoadedSysExBanks();
+// Puts a bank with voices first (replacing one of the same name, at most 8
+// kept); false for a bank without voices.
+bool rememberSysExBank (Dx7VoiceBank bank);
+// What a chosen SysEx file's reading tells the user: empty when it gave voices.
+juce::String sysExLoadMessage (size_t fileSize, const Dx7VoiceBank& bank);
+juce::PopupMenu makeSysExBankMenu (const Dx7VoiceBank& bank, std::function<void (BuildFunction)> applyBuild);
+void onSysExFileLoaded (std::function<void (BuildFunction)> applyBuild, juce::Component::SafePointer<juce::Component> target,
+                        const juce::MemoryBlock& bytes, const juce::String& fileName);
 } // namespace brimvale::presets

@@ -21,7 +21,8 @@ struct PluginEditorLender
     // identity transform; does nothing when nothing is lent.
     virtual void takeEditorBack() = 0;
 
-    virtual bool canLend() const = 0;
+    // Whether the card offers its full-size command at all.
+    virtual bool canLend() const { return true; }
 
     // Set by the card that shows the content: ask for the full-size view, and
     // (a random-preset card) turn into the full card of what it plays.

@@ -297,4 +297,18 @@ TEST (Recorder, StopsItselfAfterTwoMinutes)
     rec->stopRecording();
     EXPECT_EQ (rec->getRecordedLength(), 10);
 }
+
+TEST (Recorder, StatusTextsAndColours)
+{
+    struct Case { bool recording; int frames; double rate; const char* text; };
+    const Case cases[] = { { true, 119900, 1000.0, "REC  1:59 / 2:00" },
+                           { false, 120000, 1000.0, "Stopped - 2:00 recorded" },
+                           { false, 500, 1000.0, "Stopped - 0:00 recorded" }, // under a second is still a take
+                           { false, 0, 44100.0, "Idle - 44.1 kHz" },
+                           { false, 100, 0.0, "Idle - 0.0 kHz" } };
+    for (const auto& c : cases)
+        EXPECT_EQ (RecordStatusDisplay::statusText (c.recording, c.frames, c.rate), c.text);
+    EXPECT_EQ (RecordStatusDisplay::statusColour (true), juce::Colour (255, 42, 42));
+    EXPECT_EQ (RecordStatusDisplay::statusColour (false), juce::Colours::white.withAlpha (0.75f));
+}
 } // namespace

@@ -12,7 +12,27 @@
 
 namespace brimvale::test
 {
-struct TestHostedProcessor : juce::AudioProcessor, TempoRequester, plugins::LinkedGroupPlugin
+// What every test processor answers the same way: no editor, one program,
+// no tail, MIDI in.
+struct PlainTestProcessor : juce::AudioProcessor
+{
+    using juce::AudioProcessor::AudioProcessor;
+    const juce::String getName() const override { return "Plain"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+};
+
+struct TestHostedProcessor : PlainTestProcessor, TempoRequester, plugins::LinkedGroupPlugin
 {
     static std::atomic<int>& live()
     {
@@ -37,19 +57,9 @@ struct TestHostedProcessor : juce::AudioProcessor, TempoRequester, plugins::Link
         preparedRate = rate;
         preparedBlock = block;
     }
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override { b.clear(); }
     using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& dest) override { dest.replaceAll (state.toRawUTF8(), state.getNumBytesAsUTF8()); }
     void setStateInformation (const void* data, int size) override
     {
@@ -60,6 +70,78 @@ struct TestHostedProcessor : juce::AudioProcessor, TempoRequester, plugins::Link
 
     double takeRequestedTempo() override { return std::exchange (tempoRequest, 0.0); }
     juce::String getLinkedGroup() const override { return group; }
+};
+
+// A hosted processor for the block-running tests: buses as asked, input passed
+// to output (scaled), MIDI in recorded, MIDI out and latency as set, and what
+// each block saw kept for the test to read.
+struct ProbeHostedProcessor : PlainTestProcessor
+{
+    using Buses = BusesProperties;
+    explicit ProbeHostedProcessor (const BusesProperties& buses) : PlainTestProcessor (buses) {}
+
+    static BusesProperties stereo()
+    {
+        return BusesProperties()
+            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+            .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+    }
+
+    // Filled by the test: what the block writes.
+    float gain = 1.0f;
+    float forcedOutput = 0.0f; // added to channel 0 when not 0 (NaN tests)
+    std::vector<std::pair<int, juce::MidiMessage>> midiToSend;
+    std::function<void()> whileSettingState;
+
+    // Read by the test.
+    int blocks = 0;
+    int lastBlockSize = 0;
+    int lastBlockChannels = 0;
+    std::vector<std::vector<float>> lastInput; // per channel, the block as it arrived
+    std::vector<juce::AudioPlayHead::PositionInfo> positions;
+    std::vector<juce::MidiMessage> received;
+    juce::MemoryBlock state;
+
+    const juce::String getName() const override { return "Probe"; }
+    void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer& midi) override
+    {
+        ++blocks;
+        lastBlockSize = b.getNumSamples();
+        lastBlockChannels = b.getNumChannels();
+        lastInput.assign ((size_t) b.getNumChannels(), {});
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            lastInput[(size_t) ch].assign (b.getReadPointer (ch), b.getReadPointer (ch) + b.getNumSamples());
+        if (auto* head = getPlayHead())
+            if (auto pos = head->getPosition())
+                positions.push_back (*pos);
+        for (const auto meta : midi)
+            if (received.size() < 4096)
+                received.push_back (meta.getMessage());
+        midi.clear();
+        for (auto& [position, message] : midiToSend)
+            midi.addEvent (message, position);
+        b.applyGain (gain);
+        if (forcedOutput != 0.0f && b.getNumChannels() > 0)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (0, i, forcedOutput);
+    }
+    using juce::AudioProcessor::processBlock;
+    void getStateInformation (juce::MemoryBlock& dest) override { dest = state; }
+    void setStateInformation (const void* data, int size) override
+    {
+        if (whileSettingState)
+            whileSettingState();
+        state.replaceAll (data, (size_t) size);
+    }
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+
+    int countReceived (const std::function<bool (const juce::MidiMessage&)>& match) const
+    {
+        int n = 0;
+        for (auto& m : received)
+            n += match (m) ? 1 : 0;
+        return n;
+    }
 };
 
 // The sample exchange of TestHostedProcessor.
@@ -87,9 +169,10 @@ inline plugins::SampleExchange makeTestSampleExchange()
 class ScopedHostedCardType
 {
 public:
-    explicit ScopedHostedCardType (const juce::String& pluginId) : info (plugins::makeHostedPluginInfo (pluginId))
+    explicit ScopedHostedCardType (const juce::String& pluginId, plugins::ProcessorFactory factory = {})
+        : info (plugins::makeHostedPluginInfo (pluginId))
     {
-        info.createProcessor = [] { return new TestHostedProcessor(); };
+        info.createProcessor = factory ? std::move (factory) : [] { return (juce::AudioProcessor*) new TestHostedProcessor(); };
         auto& registry = getModuleRegistry();
         jassert (findModuleType (registry, info.typeId) == nullptr);
         size = registry.size();

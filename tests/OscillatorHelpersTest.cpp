@@ -7,6 +7,7 @@
 #include "modules/osc/AdditiveDisplay.h"
 #include "modules/osc/ChordWavetableModule.h"
 #include "modules/osc/EmbeddedWaveSnapshot.h"
+#include "modules/osc/SingleCycleWave.h"
 #include "modules/osc/OscVoiceHelpers.h"
 #include "modules/osc/TranswaveModule.h"
 #include "modules/osc/WarpOscModule.h"
@@ -635,4 +636,36 @@ TEST (UnisonOscillator, OneCopyIsCentredAtTheNormalisedLevel)
     m->setParameter ("blend", 0.0f);
     const auto silent = renderVoice (*m, 480);
     EXPECT_EQ (rms (silent, false), 0.0);
+}
+
+// The oscillators' sine replaces the library's: over a dense grid of phases it
+// must stay far below the float output's resolution (-120 dBFS is 1e-6).
+TEST (SingleCycleWave, SineOfCycleMatchesTheLibrarySine)
+{
+    double worst = 0.0;
+    float worstFloat = 0.0f;
+    constexpr int steps = 1 << 20;
+    for (int i = 0; i < steps; ++i)
+    {
+        const double p = (i + 0.37) / steps;
+        const double exact = std::sin (juce::MathConstants<double>::twoPi * p);
+        worst = std::max (worst, std::abs (brimvale::sineOfCycle (p) - exact));
+        worstFloat = std::max (worstFloat, std::abs ((float) brimvale::sineOfCycle (p) - (float) exact));
+    }
+    EXPECT_LT (worst, 1.0e-13);
+    EXPECT_LE (worstFloat, 6.0e-8f); // at most one float step
+    for (double p : { 0.0, 0.25, 0.5, 0.75 })
+        EXPECT_NEAR (brimvale::sineOfCycle (p), std::sin (juce::MathConstants<double>::twoPi * p), 1.0e-13);
+}
+
+// The looped cycle reads only the frames that are there and wraps to frame 0.
+TEST (SingleCycleWave, CycleSampleInterpolatesAndLoops)
+{
+    const float data[] = { 0.0f, 1.0f, -1.0f, 0.5f };
+    EXPECT_FLOAT_EQ (brimvale::cycleSample (data, 4, 4, 0.125), 0.5f);
+    EXPECT_FLOAT_EQ (brimvale::cycleSample (data, 4, 4, 0.875), 0.25f); // 0.5 towards frame 0
+    EXPECT_FLOAT_EQ (brimvale::cycleSample (data, 2, 4, 0.375), 0.5f);  // frame 2 is missing: read as 0
+    EXPECT_EQ (brimvale::cycleSample (nullptr, 0, 4, 0.5), 0.0f);
+    EXPECT_EQ (brimvale::basicWave (4, 0.125, [] { return 0.75f; }), 0.75f);
+    EXPECT_EQ (brimvale::basicWave (2, 0.75, [] { return 0.0f; }), 0.5f);
 }

@@ -1,4 +1,5 @@
 #include "EditTestModules.h"
+#include "engine/CardMetrics.h"
 #include "engine/NestedInstances.h"
 
 #include <gtest/gtest.h>
@@ -353,7 +354,7 @@ TEST (PatchEdit, DefaultPatchIsBuiltAndPublishedOnce)
         // Left to right, each card its own width and a 40 px gap from the last.
         auto rightEdgeOf = [&p] (int id) {
             auto* m = p.findModule (id);
-            return m->x + m->info->getCardWidth (m->module->getExtraContentWidth()) + 40;
+            return m->x + brimvale::measureCardWidth (*m->info, m->module.get()) + 40;
         };
 
         if (! effect)

@@ -196,6 +196,16 @@ TEST (Spectrogram, QueuesOneFramePerHopForTheViewAndPassesCyanOn)
     ModuleDriver d ("util.spectrogram", rate);
     auto& m = static_cast<ReassignedSpectrogramModule&> (*d);
     d.connect (0);
+    // The shared analysis thread may have configured the analysers before
+    // prepare set the rate; let it settle on the final setup before feeding
+    // it, or it drops what it has read when it reconfigures.
+    for (int stable = 0, last = -1; stable < 6;)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        const int now = m.generation.load();
+        stable = now == last && now > 0 ? stable + 1 : 0;
+        last = now;
+    }
     const int hops = 10;
     const int samples = 4096 + hops * 512;
     for (int i = 0; i < samples; ++i)

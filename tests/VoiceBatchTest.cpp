@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -136,4 +137,89 @@ TEST (OutputStage, FoldedHalfBandMatchesTheDirectForm)
         worst = juce::jmax (worst, std::abs (processOutputSample (state, x, knee) - direct (x, knee)));
     }
     EXPECT_LT (worst, 1e-6f);
+}
+
+// A per-voice oscillator whose FM cable is taken away must sound exactly like
+// one that never had it, on the batched and on the voice-by-voice path.
+TEST (VoiceBatch, RemovingTheLastCableIntoAPerVoiceNodeGivesTheUnwiredOutput)
+{
+    struct FmRig
+    {
+        BrimvaleZuzaderAudioProcessor p;
+
+        FmRig (bool cabled, bool voiceByVoice)
+        {
+            p.prepareToPlay (48000.0, 128);
+            const int carrier = Access::add (p, "osc.basic");
+            const int modulator = Access::add (p, "osc.basic");
+            const int out = Access::add (p, "io.audioOut");
+            Access::cable (p, carrier, "audioOut", out, "audioIn");
+            if (cabled)
+                Access::cable (p, modulator, "audioOut", carrier, "fmIn");
+            if (voiceByVoice)
+                Access::link (p, modulator, "audioOut", carrier, "volume", 0.0f);
+            p.rebuildProcessGraph();
+        }
+
+        std::vector<float> render (int blocks, bool noteOn)
+        {
+            std::vector<float> out;
+            juce::AudioBuffer<float> buffer (2, 128);
+            for (int b = 0; b < blocks; ++b)
+            {
+                juce::MidiBuffer midi;
+                if (noteOn && b == 0)
+                {
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+                }
+                p.processBlock (buffer, midi);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 128);
+            }
+            return out;
+        }
+    };
+
+    for (const bool voiceByVoice : { false, true })
+    {
+        SCOPED_TRACE (voiceByVoice ? "voice by voice" : "voices together");
+        FmRig cabled (true, voiceByVoice), unwired (false, voiceByVoice);
+        const auto withFm = cabled.render (20, true);
+        const auto plain = unwired.render (20, true);
+        ASSERT_NE (withFm, plain); // the cable acted while it was there
+
+        ASSERT_EQ (cabled.p.cables.size(), 2u);
+        for (int i = 0; i < (int) cabled.p.cables.size(); ++i)
+            if (cabled.p.cables[(size_t) i].toSocket == "fmIn")
+                cabled.p.removeCable (i);
+        ASSERT_EQ (cabled.p.cables.size(), 1u);
+
+        const auto after = cabled.render (20, false);
+        const auto reference = unwired.render (20, false);
+        float peak = 0.0f;
+        for (auto x : reference)
+            peak = std::max (peak, std::abs (x));
+        EXPECT_GT (peak, 0.01f);
+        EXPECT_EQ (after, reference);
+    }
+}
+
+// The stereo stage filters both channels in one pass: each must give the very
+// samples of a mono stage of its own, clipping or not.
+TEST (OutputStage, StereoStageGivesTheSamplesOfTwoMonoStages)
+{
+    OutputStageState left, right;
+    StereoOutputStage both;
+    const float knee = softClipKneeForAmount (0.6f);
+    juce::Random random (19);
+    for (int n = 0; n < 6000; ++n)
+    {
+        const float l = 1.4f * std::sin (0.021f * (float) n) + 0.3f * (random.nextFloat() - 0.5f);
+        const float r = n % 700 < 350 ? 0.0f : 2.5f * (random.nextFloat() - 0.5f);
+        float sl = l, sr = r;
+        processOutputFrame (both, sl, sr, knee);
+        const float ml = processOutputSample (left, l, knee), mr = processOutputSample (right, r, knee);
+        ASSERT_EQ (0, std::memcmp (&sl, &ml, sizeof (float))) << "left, sample " << n << ": " << sl << " vs " << ml;
+        ASSERT_EQ (0, std::memcmp (&sr, &mr, sizeof (float))) << "right, sample " << n;
+    }
 }

@@ -64,59 +64,32 @@ public:
     void processVoice (int v, const StereoFrame*, StereoFrame* out) override
     {
         const double s = getParamValue (sustainParam);
-        // Held in double so that hundreds of thousands of steps still end on
-        // the sample the stage time says.
-        double& level = levels[v];
-
-        switch (stages[v])
-        {
-            case attack:
-            {
-                const double step = 1.0 / (seconds (getParamValue (attackParam)) * sampleRate);
-                level += step;
-                // Within half a step of the top counts as there, so rounding in
-                // the sum never costs an extra sample.
-                if (level >= 1.0 - 0.5 * step)
-                {
-                    level = 1.0;
-                    stages[v] = decay;
-                }
-                break;
-            }
-            case decay:
-            {
-                const double step = juce::jmax (1.0 - s, 0.0) / (seconds (getParamValue (decayParam)) * sampleRate);
-                level -= step;
-                if (s >= level - 0.5 * step)
-                {
-                    level = s;
-                    stages[v] = sustain;
-                }
-                break;
-            }
-            case sustain: level = s; break;
-            case release:
-                level -= releaseSteps[v];
-                // The release lasts a whole number of samples, ending at 0 on
-                // the last one.
-                if (--releaseLeft[v] <= 0 || level <= 0.0)
-                {
-                    level = 0.0;
-                    stages[v] = idle;
-                }
-                break;
-            default: break;
-        }
-
-        const auto y = (float) level;
-        out[0] = { y, y };
+        advance (
+            v, s, [this] { return attackStep(); }, [this, s] { return decayStep (s); }, out);
     }
 
-    void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
+    void processVoices (const int* voices, int count, const StereoFrame*, int, StereoFrame* out,
                         int outStride) override
     {
+        // Every voice steps by the same amounts: worked out once for all, and
+        // only when some voice is in that stage.
+        const double s = getParamValue (sustainParam);
+        double up = -1.0, down = -1.0;
+        const auto attackStepOnce = [this, &up] { return up < 0.0 ? (up = attackStep()) : up; };
+        const auto decayStepOnce = [this, &down, s] { return down < 0.0 ? (down = decayStep (s)) : down; };
+        // Held notes sit in their sustain: that case needs no stage switch.
+        const auto held = (float) s;
         for (int k = 0; k < count; ++k)
-            ADSRModule::processVoice (voices[k], in + k * inStride, out + voices[k] * outStride);
+        {
+            const int v = voices[k];
+            if (stages[v] == sustain)
+            {
+                levels[v] = s;
+                out[v * outStride] = { held, held };
+                continue;
+            }
+            advance (v, s, attackStepOnce, decayStepOnce, out + v * outStride);
+        }
     }
 
     void noteOn (int v, int, bool) override
@@ -152,6 +125,65 @@ public:
     double getReleaseSeconds() const override { return getParamValue (releaseParam) * 0.001; }
 
 private:
+    double attackStep() const noexcept { return 1.0 / (seconds (getParamValue (attackParam)) * sampleRate); }
+
+    double decayStep (double s) const noexcept
+    {
+        return juce::jmax (1.0 - s, 0.0) / (seconds (getParamValue (decayParam)) * sampleRate);
+    }
+
+    template <typename AttackStep, typename DecayStep>
+    void advance (int v, double s, const AttackStep& attackStepSize, const DecayStep& decayStepSize,
+                  StereoFrame* out) noexcept
+    {
+        // Held in double so that hundreds of thousands of steps still end on
+        // the sample the stage time says.
+        double& level = levels[v];
+
+        switch (stages[v])
+        {
+            case sustain: level = s; break;
+            case attack:
+            {
+                const double step = attackStepSize();
+                level += step;
+                // Within half a step of the top counts as there, so rounding in
+                // the sum never costs an extra sample.
+                if (level >= 1.0 - 0.5 * step)
+                {
+                    level = 1.0;
+                    stages[v] = decay;
+                }
+                break;
+            }
+            case decay:
+            {
+                const double step = decayStepSize();
+                level -= step;
+                if (s >= level - 0.5 * step)
+                {
+                    level = s;
+                    stages[v] = sustain;
+                }
+                break;
+            }
+            case release:
+                level -= releaseSteps[v];
+                // The release lasts a whole number of samples, ending at 0 on
+                // the last one.
+                if (--releaseLeft[v] <= 0 || level <= 0.0)
+                {
+                    level = 0.0;
+                    stages[v] = idle;
+                }
+                break;
+            default: break;
+        }
+
+        const auto y = (float) level;
+        out[0] = { y, y };
+    }
+
     static double seconds (float ms) noexcept { return juce::jmax (ms * 0.001, 0.001); }
 
     int stages[maxVoices] = {};

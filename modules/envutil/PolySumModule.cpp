@@ -78,8 +78,20 @@ public:
     void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
                         int outStride) override
     {
+        // The same steps as processVoice; the count does not change within
+        // the call, so its share is worked out once.
+        const float share = (float) voiceCount / 24.0f;
         for (int k = 0; k < count; ++k)
-            PolySumModule::processVoice (voices[k], in + k * inStride, out + voices[k] * outStride);
+        {
+            const int v = voices[k];
+            if (lastVoice >= v)
+                updateGain();
+            lastVoice = v;
+            const StereoFrame* x = in + k * inStride;
+            StereoFrame* y = out + v * outStride;
+            y[0] = { gain * x[0].left, gain * x[0].right };
+            y[1] = { share, share };
+        }
     }
 
     void noteOn (int v, int, bool) override

@@ -41,6 +41,8 @@ RecordModule::RecordModule() { drainThread->addTimeSliceClient (this); }
 
 RecordModule::~RecordModule()
 {
+    // An open save dialog goes first, then the take buffers, then the base.
+    fileChooser.reset();
     // Waits for a slice that may be running on the drain thread.
     drainThread->removeTimeSliceClient (this);
 }
@@ -255,7 +257,7 @@ void RecordModule::launchSaveDialog()
     const auto initial = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
                              .getNonexistentChildFile ("Recording", extension, false);
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Save Recording", initial, "*" + extension);
+    fileChooser = makeRecordingSaveChooser (initial, "*" + extension);
     juce::WeakReference<brimvale::SynthModule> self (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,

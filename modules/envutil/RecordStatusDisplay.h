@@ -11,9 +11,14 @@ public:
 
     void paint (juce::Graphics&) override;
     static juce::String statusText (bool recording, int recordedLength, double sampleRate);
+    static juce::Colour statusColour (bool recording);
 
 private:
     void timerCallback() override { repaint(); }
 
     juce::WeakReference<brimvale::SynthModule> module;
 };
+
+// The recorder's "Save Recording" chooser (native dialog), starting at
+// `initial` and filtered by `pattern` ("*" when empty). Owned by the caller.
+std::unique_ptr<juce::FileChooser> makeRecordingSaveChooser (const juce::File& initial, const juce::String& pattern);

@@ -6,12 +6,23 @@
 #include <cmath>
 #include <complex>
 
+#include <emmintrin.h>
+
 namespace brimvale::filtermath
 {
 constexpr double pi = 3.14159265358979323846;
 constexpr float piF = 3.1415927f;
 
 using Complex = std::complex<double>;
+
+// Whether two 16-byte blocks (four floats of filter memory) hold the same
+// bits, in one SSE compare.
+inline bool sameBits16 (const void* a, const void* b) noexcept
+{
+    const __m128i x = _mm_loadu_si128 (static_cast<const __m128i*> (a));
+    const __m128i y = _mm_loadu_si128 (static_cast<const __m128i*> (b));
+    return _mm_movemask_epi8 (_mm_cmpeq_epi8 (x, y)) == 0xffff;
+}
 
 // Remembers the last argument and result of an expensive function; the
 // result is the same as calling the function every time.

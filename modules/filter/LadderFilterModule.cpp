@@ -1,6 +1,8 @@
 #include "engine/ModuleRegistry.h"
 #include "modules/filter/FilterMath.h"
 
+#include <cstring>
+
 namespace brimvale
 {
 using namespace filtermath;
@@ -63,38 +65,15 @@ public:
 
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
     {
-        float fc = juce::jlimit (20.0f, 20000.0f,
-                                 getParamValue (pCutoff)
-                                     * std::pow (2.0f, getParamValue (pModDepth) * 0.01f * in[1].left * 5.0f));
-        if (std::isnan (fc))
-            fc = getParamValue (pCutoff);
-        fc = juce::jmin (fc, (float) (0.45 * sampleRate));
+        filterVoice (voice, in, out, knobValues());
+    }
 
-        const float c = 1.0f - std::exp (-6.2831855f * fc / (float) sampleRate);
-        const float k = feedbackAmount (getParamValue (pResonance), c);
-        const float drive = getParamValue (pDrive);
-        const float volume = getParamValue (pOutputVolume);
-        const int mode = (int) getParamValue (pMode);
-
-        auto& v = poles[(size_t) voice];
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto& s = v[(size_t) ch];
-            const float x = ch == 0 ? in[0].left : in[0].right;
-            const float t = std::tanh (drive * x - k * s[3]);
-            s[0] += c * (t - s[0]);
-            s[1] += c * (s[0] - s[1]);
-            s[2] += c * (s[1] - s[2]);
-            s[3] += c * (s[2] - s[3]);
-            float tap = mode == 0 ? s[1] : mode == 1 ? s[3] : mode == 2 ? t - s[1] : mode == 3 ? t - s[3] : 0.0f;
-            float y = tap * volume;
-            if (! std::isfinite (y) || ! std::isfinite (s[3]))
-            {
-                s = {};
-                y = 0.0f;
-            }
-            (ch == 0 ? out[0].left : out[0].right) = y;
-        }
+    void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
+                        int outStride) override
+    {
+        const Knobs knobs = knobValues();
+        for (int k = 0; k < count; ++k)
+            filterVoice (voices[k], in + k * inStride, out + voices[k] * outStride, knobs);
     }
 
     bool getFilterResponse (const float* frequencies, float* levels, int count) override
@@ -118,6 +97,93 @@ public:
     }
 
 private:
+    // What every voice of one sample reads alike.
+    struct Knobs
+    {
+        float cutoff, depth, resonance, drive, volume, maxCutoff, rate;
+        int mode;
+    };
+
+    Knobs knobValues() const noexcept
+    {
+        return { getParamValue (pCutoff),     getParamValue (pModDepth) * 0.01f,  getParamValue (pResonance),
+                 getParamValue (pDrive),      getParamValue (pOutputVolume),      (float) (0.45 * sampleRate),
+                 (float) sampleRate,          (int) getParamValue (pMode) };
+    }
+
+    // The last arguments and results of the per-sample coefficient chain of
+    // one voice: a steady cutoff and resonance cost no pow, exp or loop.
+    struct CoefficientCache
+    {
+        float exponent = 0.0f, octaves = 1.0f;
+        float fc = -1.0f, c = 0.0f;
+        float resonance = -1.0f, k = 0.0f;
+        bool valid = false;
+    };
+
+    void filterVoice (int voice, const StereoFrame* in, StereoFrame* out, const Knobs& knobs) noexcept
+    {
+        auto& cache = coefficients[(size_t) voice];
+        const float exponent = knobs.depth * in[1].left * 5.0f;
+        if (! cache.valid || ! (exponent == cache.exponent))
+        {
+            cache.exponent = exponent;
+            cache.octaves = std::pow (2.0f, exponent);
+        }
+        float fc = juce::jlimit (20.0f, 20000.0f, knobs.cutoff * cache.octaves);
+        if (std::isnan (fc))
+            fc = knobs.cutoff;
+        fc = juce::jmin (fc, knobs.maxCutoff);
+
+        if (! cache.valid || fc != cache.fc)
+        {
+            cache.fc = fc;
+            cache.c = 1.0f - std::exp (-6.2831855f * fc / knobs.rate);
+            cache.resonance = -1.0f;
+        }
+        const float c = cache.c;
+        if (! cache.valid || knobs.resonance != cache.resonance)
+        {
+            cache.resonance = knobs.resonance;
+            cache.k = feedbackAmount (knobs.resonance, c);
+        }
+        cache.valid = std::isfinite (exponent);
+        const float k = cache.k;
+
+        auto& v = poles[(size_t) voice];
+        // The same input and memories in both channels: the right channel
+        // would repeat the left one bit for bit.
+        const bool mono = std::memcmp (&in[0].left, &in[0].right, sizeof (float)) == 0
+                          && sameBits16 (v[0].data(), v[1].data());
+        out[0].left = runChannel (v[0], in[0].left, c, k, knobs);
+        if (mono)
+        {
+            v[1] = v[0];
+            out[0].right = out[0].left;
+            return;
+        }
+        out[0].right = runChannel (v[1], in[0].right, c, k, knobs);
+    }
+
+    static float runChannel (std::array<float, 4>& s, float x, float c, float k, const Knobs& knobs) noexcept
+    {
+        const float t = std::tanh (knobs.drive * x - k * s[3]);
+        s[0] += c * (t - s[0]);
+        s[1] += c * (s[0] - s[1]);
+        s[2] += c * (s[1] - s[2]);
+        s[3] += c * (s[2] - s[3]);
+        const int mode = knobs.mode;
+        float tap = mode == 0 ? s[1] : mode == 1 ? s[3] : mode == 2 ? t - s[1] : mode == 3 ? t - s[3] : 0.0f;
+        float y = tap * knobs.volume;
+        if (! std::isfinite (y) || ! std::isfinite (s[3]))
+        {
+            s = {};
+            y = 0.0f;
+        }
+        return y;
+    }
+
+    std::array<CoefficientCache, maxVoices> coefficients {};
     std::array<std::array<std::array<float, 4>, 2>, maxVoices> poles {};
 };
 

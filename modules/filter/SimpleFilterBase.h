@@ -6,10 +6,15 @@
 // Each type supplies one filter step and its analogue prototype's response.
 
 #include "engine/ModuleRegistry.h"
+#include "modules/filter/FilterMath.h"
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+
+#include <emmintrin.h>
 
 namespace brimvale
 {
@@ -75,6 +80,8 @@ public:
         bool steep = false;
     };
 
+    const ButterworthSections& cachedSections (int voice) const noexcept { return sectionCache[voice]; }
+
     // Worked out again only when g or the knobs move, so a steady cutoff costs
     // no division. Kept per voice: voices sweep on their own envelopes.
     const ButterworthSections& butterworthSections (int voice, float g, float resonance, bool steep) noexcept
@@ -102,7 +109,13 @@ public:
     // channel would repeat the left one bit for bit.
     static bool isMono (const StereoFrame& in, const ChannelState& l, const ChannelState& r) noexcept
     {
-        return std::memcmp (&in.left, &in.right, sizeof (float)) == 0 && std::memcmp (&l, &r, sizeof (l)) == 0;
+        std::uint32_t a, b;
+        std::memcpy (&a, &in.left, sizeof (a));
+        std::memcpy (&b, &in.right, sizeof (b));
+        if (a != b)
+            return false;
+        static_assert (sizeof (ChannelState) == 16, "a channel's memories compare as one 16-byte block");
+        return filtermath::sameBits16 (&l, &r);
     }
 
     static std::complex<double> damped (std::complex<double> s, double k) noexcept { return s * s + k * s + 1.0; }
@@ -200,6 +213,7 @@ private:
         bool valid = false;
     };
 
+protected:
     // What every voice of one sample shares: the knobs and the rate.
     struct Sweep
     {
@@ -212,7 +226,29 @@ private:
                  (float) sampleRate };
     }
 
+private:
     void filterVoice (int v, const StereoFrame* in, StereoFrame* out, const Sweep& sweep)
+    {
+        filterVoiceWith (v, in, out, sweep,
+                         [this] (int voice, const StereoFrame& x, float g, ChannelState& l, ChannelState& r,
+                                 StereoFrame& y) { filterFrame (voice, x, g, l, r, y); });
+    }
+
+protected:
+    // The sweep and the checks around one frame step; types whose step is
+    // known here pass it inline so the voice loop makes no virtual call.
+    template <typename FrameStep>
+    void filterVoiceWith (int v, const StereoFrame* in, StereoFrame* out, const Sweep& sweep, FrameStep&& step)
+    {
+        const float g = cutoffGain (v, in, sweep);
+        StereoFrame y;
+        step (v, in[0], g, state[v][0], state[v][1], y);
+        out[0].left = checked (y.left, state[v][0]);
+        out[0].right = checked (y.right, state[v][1]);
+    }
+
+    // The prewarped gain of voice v's cutoff, swept by its Mod In.
+    float cutoffGain (int v, const StereoFrame* in, const Sweep& sweep) noexcept
     {
         const float m = sweep.depth * in[1].left * 5.0f;
 
@@ -230,12 +266,7 @@ private:
         auto& ac = angleCache[v];
         if (! ac.valid || ac.key != u)
             ac = { u, std::tan (u), true };
-        const float g = ac.value;
-
-        StereoFrame y;
-        filterFrame (v, in[0], g, state[v][0], state[v][1], y);
-        out[0].left = checked (y.left, state[v][0]);
-        out[0].right = checked (y.right, state[v][1]);
+        return ac.value;
     }
 
     static float checked (float y, ChannelState& channel) noexcept
@@ -249,6 +280,8 @@ private:
     }
 
     ChannelState state[maxVoices][2];
+
+private:
     ChannelState carried[maxVoices][2];
     juce::uint32 carriedBlock[maxVoices] = {};
     juce::uint32 blockCount = 1;
@@ -285,6 +318,65 @@ public:
         slopeParam
     };
 
+    void processVoice (int v, const StereoFrame* in, StereoFrame* out) override
+    {
+        modKeys[v].valid = false; // the sections may be worked out from other knob values here
+        const Knobs knobs = knobValues();
+        filterVoiceWith (v, in, out, sweep(), [this, &knobs] (int voice, const StereoFrame& x, float g,
+                                                               ChannelState& l, ChannelState& r, StereoFrame& y) {
+            step (voice, x, g, knobs, l, r, y);
+        });
+    }
+
+    // Voices whose two channels are one (the same input and memories) run four
+    // at a time in SIMD lanes, each lane the very arithmetic of the scalar
+    // step; the others run one by one.
+    void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
+                        int outStride) override
+    {
+        const Sweep shared = sweep();
+        const Knobs knobs = knobValues();
+        // The sections of a voice depend on nothing but these and its Mod In:
+        // while they hold still, a voice whose Mod In repeats keeps its own.
+        if (! sameKnobs (shared, knobs))
+        {
+            lastSweep = shared;
+            lastKnobs = knobs;
+            for (auto& key : modKeys)
+                key.valid = false;
+        }
+        MonoLanes lanes;
+        for (int k = 0; k < count; ++k)
+        {
+            const int v = voices[k];
+            const StereoFrame* x = in + k * inStride;
+            StereoFrame* y = out + v * outStride;
+            auto& key = modKeys[v];
+            const ButterworthSections* sections = &cachedSections (v);
+            float g = sections->g;
+            if (! (key.valid && key.mod == x[1].left))
+            {
+                g = cutoffGain (v, x, shared);
+                sections = &butterworthSections (v, g, knobs.resonance, knobs.steep);
+                key = { x[1].left, true };
+            }
+            const auto& c = *sections;
+            if (isMono (x[0], state[v][0], state[v][1]))
+            {
+                lanes.add (state[v], x[0].left, c, y);
+                if (lanes.count == 4)
+                    runMonoLanes (lanes, knobs.steep);
+                continue;
+            }
+            StereoFrame r;
+            step (v, x[0], g, knobs, state[v][0], state[v][1], r);
+            y[0].left = checked (r.left, state[v][0]);
+            y[0].right = checked (r.right, state[v][1]);
+        }
+        if (lanes.count > 0)
+            runMonoLanes (lanes, knobs.steep);
+    }
+
     float filterSample (float x, float g, ChannelState& c) override
     {
         ChannelState unused;
@@ -296,22 +388,8 @@ public:
     void filterFrame (int voice, const StereoFrame& in, float g, ChannelState& l, ChannelState& r,
                       StereoFrame& out) override
     {
-        const bool steep = ! (getParamValue (slopeParam) < 0.5f);
-        const auto c = butterworthSections (voice, g, getParamValue (resonanceParam), steep);
-        // The memories run in locals: nothing else can touch them meanwhile.
-        const bool mono = isMono (in, l, r);
-        ChannelState a = l;
-        out.left = run (in.left, c, a, steep);
-        if (mono)
-        {
-            out.right = out.left;
-            l = r = a;
-            return;
-        }
-        ChannelState b = r;
-        out.right = run (in.right, c, b, steep);
-        l = a;
-        r = b;
+        modKeys[voice].valid = false;
+        step (voice, in, g, knobValues(), l, r, out);
     }
 
     std::complex<double> prototypeResponse (std::complex<double> s) const override
@@ -324,7 +402,158 @@ public:
     }
 
 private:
+    struct Knobs
+    {
+        float resonance;
+        bool steep;
+    };
+
+    Knobs knobValues() const noexcept
+    {
+        return { getParamValue (resonanceParam), ! (getParamValue (slopeParam) < 0.5f) };
+    }
+
+    void step (int voice, const StereoFrame& in, float g, const Knobs& knobs, ChannelState& l, ChannelState& r,
+               StereoFrame& out) noexcept
+    {
+        const bool steep = knobs.steep;
+        const auto& c = butterworthSections (voice, g, knobs.resonance, steep);
+        // The memories run in locals: nothing else can touch them meanwhile.
+        const bool mono = isMono (in, l, r);
+        ChannelState a = l;
+        out.left = run (in.left, c, a, steep);
+        if (mono)
+        {
+            out.right = out.left;
+            l = a;
+            r = a;
+            return;
+        }
+        ChannelState b = r;
+        out.right = run (in.right, c, b, steep);
+        l = a;
+        r = b;
+    }
+
     static float tap (const Section& section) noexcept { return highPass ? section.high : section.low; }
+
+    struct ModKey
+    {
+        float mod = 0.0f;
+        bool valid = false;
+    };
+
+    bool sameKnobs (const Sweep& a, const Knobs& b) const noexcept
+    {
+        return a.depth == lastSweep.depth && a.cutoff == lastSweep.cutoff && a.maxCutoff == lastSweep.maxCutoff
+               && a.rate == lastSweep.rate && b.resonance == lastKnobs.resonance && b.steep == lastKnobs.steep;
+    }
+
+    Sweep lastSweep { -1.0f, -1.0f, -1.0f, -1.0f };
+    Knobs lastKnobs { -1.0f, false };
+    ModKey modKeys[maxVoices];
+
+    struct MonoLanes
+    {
+        ChannelState* channels[4] {}; // a voice's two channels, side by side
+        const float* first[4] {};
+        const float* second[4] {};
+        float x[4] {};
+        StereoFrame* out[4] {};
+        int count = 0;
+
+        void add (ChannelState* voiceChannels, float input, const ButterworthSections& c, StereoFrame* y) noexcept
+        {
+            channels[count] = voiceChannels;
+            first[count] = &c.first.k;
+            second[count] = &c.second.k;
+            x[count] = input;
+            out[count] = y;
+            ++count;
+        }
+
+        // A short batch repeats its first voice in the missing lanes.
+        void pad() noexcept
+        {
+            for (int i = count; i < 4; ++i)
+            {
+                channels[i] = channels[0];
+                first[i] = first[0];
+                second[i] = second[0];
+                x[i] = x[0];
+            }
+        }
+    };
+
+    // runSection on four lanes: a = (s1, s3), b = (s2, s4) of each lane.
+    static __m128 runLaneSection (__m128 x, const __m128 (&c)[4], __m128& a, __m128& b) noexcept
+    {
+        const __m128 k = c[0], h = c[1], gh = c[2], ggh = c[3];
+        const __m128 e = _mm_sub_ps (x, b);
+        const __m128 band = _mm_add_ps (_mm_mul_ps (h, a), _mm_mul_ps (gh, e));
+        const __m128 low = _mm_add_ps (_mm_add_ps (b, _mm_mul_ps (gh, a)), _mm_mul_ps (ggh, e));
+        const __m128 two = _mm_set1_ps (2.0f);
+        a = _mm_sub_ps (_mm_mul_ps (two, band), a);
+        b = _mm_sub_ps (_mm_mul_ps (two, low), b);
+        if (highPass)
+            return _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (k, band)), low);
+        return low;
+    }
+
+    static_assert (sizeof (ChannelState) == 4 * sizeof (float) && sizeof (SectionCoefficients) == 4 * sizeof (float),
+                   "the lanes load a state and a section as four floats");
+
+    static void loadTransposed (const float* r0, const float* r1, const float* r2, const float* r3,
+                                __m128 (&lanes)[4]) noexcept
+    {
+        lanes[0] = _mm_loadu_ps (r0);
+        lanes[1] = _mm_loadu_ps (r1);
+        lanes[2] = _mm_loadu_ps (r2);
+        lanes[3] = _mm_loadu_ps (r3);
+        _MM_TRANSPOSE4_PS (lanes[0], lanes[1], lanes[2], lanes[3]);
+    }
+
+    // Up to four mono voices; missing lanes repeat the first one and are not
+    // written back.
+    void runMonoLanes (MonoLanes& lanes, bool steep) noexcept
+    {
+        const int n = lanes.count;
+        if (n < 4)
+            lanes.pad();
+
+        __m128 m[4], c[4];
+        loadTransposed (&lanes.channels[0]->s1, &lanes.channels[1]->s1, &lanes.channels[2]->s1,
+                        &lanes.channels[3]->s1, m);
+        loadTransposed (lanes.first[0], lanes.first[1], lanes.first[2], lanes.first[3], c);
+        __m128 y = runLaneSection (_mm_loadu_ps (lanes.x), c, m[0], m[1]);
+        if (steep)
+        {
+            loadTransposed (lanes.second[0], lanes.second[1], lanes.second[2], lanes.second[3], c);
+            y = runLaneSection (y, c, m[2], m[3]);
+        }
+
+        _MM_TRANSPOSE4_PS (m[0], m[1], m[2], m[3]);
+        // Finite lanes: |y| <= FLT_MAX, false for infinities and NaN.
+        const __m128 magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), y);
+        const int finite = _mm_movemask_ps (_mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max())));
+        const __m128 pairs01 = _mm_unpacklo_ps (y, y), pairs23 = _mm_unpackhi_ps (y, y);
+        for (int i = 0; i < n; ++i)
+        {
+            ChannelState* channels = lanes.channels[i];
+            if ((finite & (1 << i)) == 0)
+            {
+                channels[0] = {};
+                channels[1] = {};
+                lanes.out[i][0] = {};
+                continue;
+            }
+            _mm_storeu_ps (&channels[0].s1, m[i]);
+            _mm_storeu_ps (&channels[1].s1, m[i]);
+            const __m128 pair = i < 2 ? pairs01 : pairs23;
+            _mm_storel_pi (reinterpret_cast<__m64*> (&lanes.out[i][0]), (i & 1) == 0 ? pair : _mm_movehl_ps (pair, pair));
+        }
+        lanes.count = 0;
+    }
 
     static float run (float x, const ButterworthSections& c, ChannelState& m, bool steep) noexcept
     {

@@ -54,20 +54,6 @@ enum Param
     pNormalize
 };
 
-juce::AudioFormatManager& getResponseFormats()
-{
-    static const std::unique_ptr<juce::AudioFormatManager> formats = [] {
-        auto f = std::make_unique<juce::AudioFormatManager>();
-        f->registerBasicFormats();
-#if JUCE_USE_MP3AUDIOFORMAT
-        if (f->findFormatForFileExtension ("mp3") == nullptr)
-            f->registerFormat (new juce::MP3AudioFormat(), false);
-#endif
-        return f;
-    }();
-    return *formats;
-}
-
 // Convolvers share one background queue for building their engines, not a
 // thread each.
 juce::dsp::ConvolutionMessageQueue& getConvolutionQueue()
@@ -82,9 +68,7 @@ const juce::String keptInPatch = "IR kept in the patch";
 } // namespace
 
 ConvolverModule::ConvolverModule()
-    : juce::Thread ("Convolver IR"),
-      convolution (std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { 1024 },
-                                                             getConvolutionQueue()))
+    : juce::Thread ("Convolver IR"), convolution (1024, &getConvolutionQueue())
 {
 }
 
@@ -99,11 +83,7 @@ ConvolverModule::~ConvolverModule()
 void ConvolverModule::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    {
-        const juce::ScopedLock lock (convolutionLock);
-        convolution->prepare ({ newSampleRate, (juce::uint32) blockSize, 2 });
-        convolution->reset();
-    }
+    convolution.prepare (newSampleRate);
     const size_t n = (size_t) std::floor (newSampleRate * 0.26) + 8;
     for (auto& line : preDelayLines)
         line.assign (n, 0.0f);
@@ -119,62 +99,26 @@ void ConvolverModule::prepare (double newSampleRate)
 
 void ConvolverModule::reset()
 {
+    convolution.clearBlocks();
     for (int c = 0; c < 2; ++c)
     {
-        std::fill (std::begin (inputBlock[c]), std::end (inputBlock[c]), 0.0f);
-        std::fill (std::begin (wetBlock[c]), std::end (wetBlock[c]), 0.0f);
-        std::fill (std::begin (dryBlock[c]), std::end (dryBlock[c]), 0.0f);
         std::fill (preDelayLines[c].begin(), preDelayLines[c].end(), 0.0f);
         lowCutState[c][0] = lowCutState[c][1] = highCutState[c][0] = highCutState[c][1] = 0.0f;
     }
-    blockPos = 0;
     preDelayWrite = 0;
     activeGain = irReady.load() ? 1.0 : 0.0;
     smoothedMix = juce::jlimit (0.0f, 1.0f, getParamValue (pMix) * 0.01f);
     smoothedGain = dbGain (getParamValue (pGain));
-
-    const juce::ScopedTryLock lock (convolutionLock);
-    if (lock.isLocked())
-        convolution->reset();
+    convolution.tryReset();
 }
 
 void ConvolverModule::process (const StereoFrame* in, StereoFrame* out)
 {
-    const int p = blockPos;
-    const float dL = dryBlock[0][p], dR = dryBlock[1][p];
-    const float wL = wetBlock[0][p], wR = wetBlock[1][p];
     const float xL = std::isfinite (in[0].left) ? in[0].left : 0.0f;
     const float xR = std::isfinite (in[0].right) ? in[0].right : 0.0f;
-    inputBlock[0][p] = dryBlock[0][p] = xL;
-    inputBlock[1][p] = dryBlock[1][p] = xR;
-
     const bool ready = irReady.load (std::memory_order_acquire);
-    if (++blockPos == blockSize)
-    {
-        blockPos = 0;
-        if (ready)
-        {
-            const juce::ScopedTryLock lock (convolutionLock);
-            if (lock.isLocked())
-            {
-                const float* inputs[2] = { inputBlock[0], inputBlock[1] };
-                float* outputs[2] = { wetBlock[0], wetBlock[1] };
-                juce::dsp::AudioBlock<const float> input (inputs, 2, (size_t) blockSize);
-                juce::dsp::AudioBlock<float> output (outputs, 2, (size_t) blockSize);
-                convolution->process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
-                // A response gone bad must not lodge in the wet block.
-                for (auto& channel : wetBlock)
-                    for (auto& v : channel)
-                        if (! std::isfinite (v))
-                            v = 0.0f;
-            }
-        }
-        else
-        {
-            for (auto& channel : wetBlock)
-                std::fill (std::begin (channel), std::end (channel), 0.0f);
-        }
-    }
+    float dL, dR, wL, wR;
+    convolution.push (xL, xR, ready, dL, dR, wL, wR);
 
     const double target = ready ? 1.0 : 0.0;
     activeGain += (target - activeGain) * activeCoeff;
@@ -437,23 +381,15 @@ std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::decodeResponse (const
         error = "That file is too large";
         return nullptr;
     }
-    const auto sourceBytes = (juce::int64) data.getSize();
-    std::unique_ptr<juce::AudioFormatReader> reader (getResponseFormats().createReaderFor (
+    std::unique_ptr<juce::AudioFormatReader> reader (getSoundFileFormats().createReaderFor (
         std::make_unique<juce::MemoryInputStream> (data.getData(), data.getSize(), false)));
     if (reader == nullptr || reader->lengthInSamples < 2 || ! (reader->sampleRate >= minRate && reader->sampleRate <= maxRate))
         return nullptr;
 
     const int channels = reader->numChannels == 0 ? 1 : (int) std::min (reader->numChannels, 2u);
     const juce::int64 length = std::min (reader->lengthInSamples, (juce::int64) std::floor (reader->sampleRate * maxSeconds));
-    // An uncompressed file cannot hold more frames than its bytes allow: a
-    // header that claims more is damaged.
-    const auto formatName = reader->getFormatName();
-    if (formatName.containsIgnoreCase ("wav") || formatName.containsIgnoreCase ("aiff"))
-    {
-        const juce::int64 frameBytes = (juce::int64) std::max (1u, reader->numChannels) * std::max (1u, reader->bitsPerSample / 8);
-        if (reader->lengthInSamples > sourceBytes / frameBytes)
-            return nullptr;
-    }
+    if (! headerFitsData (*reader, (juce::int64) data.getSize()))
+        return nullptr;
 
     auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) length);
     // In pieces, so a module being destroyed does not wait for a long decode.
@@ -557,11 +493,7 @@ void ConvolverModule::prepareImpulseResponse()
     for (auto& peak : newView->peaks)
         peak = std::sqrt (peak / largest);
 
-    {
-        const juce::ScopedLock lock (convolutionLock);
-        convolution->loadImpulseResponse (std::move (prepared), rate, juce::dsp::Convolution::Stereo::yes,
-                                          juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    }
+    convolution.load (std::move (prepared), rate);
 
     // Published only if nothing replaced or cleared the response meanwhile;
     // otherwise the next pass prepares the newer one.

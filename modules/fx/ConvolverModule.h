@@ -10,8 +10,7 @@
 // the patch engine call the loading operations on the message thread.
 
 #include "engine/SynthModule.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "modules/fx/FramedConvolution.h"
 
 #include <atomic>
 #include <memory>
@@ -36,7 +35,7 @@ public:
     static constexpr double maxSeconds = 20.0;
     // Rates outside this range are taken as a damaged header.
     static constexpr double minRate = 8000.0, maxRate = 768000.0;
-    static constexpr int blockSize = 64;
+    static constexpr int blockSize = FramedConvolution::blockSize;
 
     ConvolverModule();
     ~ConvolverModule() override;
@@ -107,14 +106,9 @@ private:
     float preparedLength = -1.0f, preparedReverse = -1.0f, preparedNormalize = -1.0f;
     std::atomic<bool> forceReprepare { false };
 
-    juce::CriticalSection convolutionLock;
-    std::unique_ptr<juce::dsp::Convolution> convolution;
+    FramedConvolution convolution;
     std::atomic<bool> irReady { false };
 
-    float inputBlock[2][blockSize] = {};
-    float wetBlock[2][blockSize] = {};
-    float dryBlock[2][blockSize] = {};
-    int blockPos = 0;
     // Glides in double precision: in single precision they stall short of
     // their target and leave the dry path at -90 dB under the wet one.
     double activeGain = 0.0, activeCoeff = 0.001, smoothCoeff = 0.001;

@@ -30,5 +30,27 @@ inline float softKneeReduction (float x, float k, float r) noexcept
     return reduction > 0.0f ? reduction : 0.0f;
 }
 
-inline bool isFiniteSample (float v) noexcept { return std::isfinite (v); }
+inline float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
+
+// The output DC blocker of the optical and FET stages: o = o x coefficient +
+// (x - previous x); a non-finite result is stored as 0.
+struct DcBlocker
+{
+    float previous = 0.0f, out = 0.0f;
+
+    float step (float x, float coefficient) noexcept
+    {
+        out = out * coefficient + (x - previous);
+        previous = x;
+        if (! std::isfinite (out))
+            out = 0.0f;
+        return out;
+    }
+};
+
+// 1 - 2 pi x 5 Hz / rate: the DC blocker's pole at 5 Hz.
+inline float dcBlockerCoefficient (double sampleRate) noexcept
+{
+    return (float) (1.0 - 2.0 * 3.141592653589793 * 5.0 / sampleRate);
+}
 } // namespace brimvale::dynamics

@@ -58,7 +58,7 @@ public:
     void prepare (double newSampleRate) override
     {
         sampleRate = newSampleRate;
-        dcCoefficient = (float) (1.0 - 2.0 * juce::MathConstants<double>::pi * 5.0 / newSampleRate);
+        dcCoefficient = dynamics::dcBlockerCoefficient (newSampleRate);
         reset();
     }
 
@@ -82,8 +82,8 @@ public:
         const float a = dynamics::dbToGain (getParamValue (pInput));
         const int i = juce::jlimit (0, 4, (int) std::lround (getParamValue (pRatio)));
         const bool all = i == 4;
-        const float dry[2] = { finite (in[0].left), finite (in[0].right) };
-        const StereoFrame key = inputConnected[1] ? StereoFrame { finite (in[1].left), finite (in[1].right) }
+        const float dry[2] = { dynamics::finiteOrZero (in[0].left), dynamics::finiteOrZero (in[0].right) };
+        const StereoFrame key = inputConnected[1] ? StereoFrame { dynamics::finiteOrZero (in[1].left), dynamics::finiteOrZero (in[1].right) }
                                                   : StereoFrame { dry[0], dry[1] };
         const float det = juce::jmax (std::abs (key.left), std::abs (key.right)) * a;
 
@@ -121,14 +121,9 @@ public:
         float y[2];
         for (int ch = 0; ch < 2; ++ch)
         {
-            auto& s = channels[ch];
             float v = dry[ch] * a * g;
             v += colour * v * v;
-            s.dcOut = s.dcOut * dcCoefficient + (v - s.previousShaped);
-            s.previousShaped = v;
-            if (! std::isfinite (s.dcOut))
-                s.dcOut = 0.0f;
-            float z = s.dcOut * outGain;
+            float z = channels[ch].step (v, dcCoefficient) * outGain;
             if (std::abs (z) >= 0.9f)
                 z = std::copysign (0.9f + 0.1f * std::tanh ((std::abs (z) - 0.9f) * 10.0f), z);
             y[ch] = dry[ch] * (1.0f - w) + z * w;
@@ -139,18 +134,12 @@ public:
     std::atomic<float> meterValue { 0.0f };
 
 private:
-    static float finite (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
-
-    struct Channel
-    {
-        float previousShaped = 0.0f, dcOut = 0.0f;
-    };
 
     float envelope = 0.0f;
     float attackUsed = -1.0f, releaseUsed = -1.0f;
     float attackCoefficient = 1.0f, releaseCoefficient = 0.001f;
     float dcCoefficient = 0.9993f;
-    Channel channels[2];
+    dynamics::DcBlocker channels[2];
 };
 } // namespace
 

@@ -55,7 +55,7 @@ public:
         memory2Attack = dynamics::onePole (newSampleRate, 1.2);
         memory2Release = dynamics::onePole (newSampleRate, 3.0);
         emphasisCoefficient = (float) std::exp (-2.0 * juce::MathConstants<double>::pi * 1500.0 / newSampleRate);
-        dcCoefficient = (float) (1.0 - 2.0 * juce::MathConstants<double>::pi * 5.0 / newSampleRate);
+        dcCoefficient = dynamics::dcBlockerCoefficient (newSampleRate);
         reset();
     }
 
@@ -76,8 +76,8 @@ public:
 
     void process (const StereoFrame* in, StereoFrame* out) override
     {
-        const float dry[2] = { finite (in[0].left), finite (in[0].right) };
-        const StereoFrame key = inputConnected[1] ? StereoFrame { finite (in[1].left), finite (in[1].right) }
+        const float dry[2] = { dynamics::finiteOrZero (in[0].left), dynamics::finiteOrZero (in[0].right) };
+        const StereoFrame key = inputConnected[1] ? StereoFrame { dynamics::finiteOrZero (in[1].left), dynamics::finiteOrZero (in[1].right) }
                                                   : StereoFrame { dry[0], dry[1] };
         const float c = (key.left + key.right) * 0.5f;
         emphasisState = (emphasisState + c - previousKey) * emphasisCoefficient;
@@ -104,13 +104,8 @@ public:
         float y[2];
         for (int ch = 0; ch < 2; ++ch)
         {
-            auto& s = channels[ch];
             const float shaped = (std::tanh (dry[ch] * g * makeup * 0.8f + 0.06f) - bias) / 0.8f;
-            s.dcOut = s.dcOut * dcCoefficient + (shaped - s.previousShaped);
-            s.previousShaped = shaped;
-            if (! std::isfinite (s.dcOut))
-                s.dcOut = 0.0f;
-            y[ch] = s.dcOut * w + dry[ch] * (1.0f - w);
+            y[ch] = channels[ch].step (shaped, dcCoefficient) * w + dry[ch] * (1.0f - w);
         }
         out[0] = { y[0], y[1] };
     }
@@ -118,19 +113,13 @@ public:
     std::atomic<float> meterValue { 0.0f };
 
 private:
-    static float finite (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
-
-    struct Channel
-    {
-        float previousShaped = 0.0f, dcOut = 0.0f;
-    };
 
     float fastAttack = 0.0f, fastRelease = 0.0f, memory1Attack = 0.0f, memory1Release = 0.0f;
     float memory2Attack = 0.0f, memory2Release = 0.0f;
     float fast = 0.0f, memory1 = 0.0f, memory2 = 0.0f;
     float emphasisCoefficient = 0.0f, previousKey = 0.0f, emphasisState = 0.0f;
     float dcCoefficient = 0.9993f;
-    Channel channels[2];
+    dynamics::DcBlocker channels[2];
 };
 } // namespace
 

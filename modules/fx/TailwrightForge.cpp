@@ -453,11 +453,7 @@ void TailwrightModule::shape()
     if (rawGeneration.load() == gen)
     {
         gainMatchFactor = match;
-        {
-            const juce::ScopedLock lock (convolutionLock);
-            convolution->loadImpulseResponse (std::move (final), rate, juce::dsp::Convolution::Stereo::yes,
-                                              juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-        }
+        convolution.load (std::move (final), rate);
         // Published only if nothing replaced or cleared the raw response meanwhile.
         const juce::SpinLock::ScopedLockType lock (stateLock);
         if (rawGeneration.load() == gen)

@@ -58,20 +58,6 @@ static ModuleInfo makeTailwrightInfo()
 
 namespace
 {
-juce::AudioFormatManager& getSourceFormats()
-{
-    static const std::unique_ptr<juce::AudioFormatManager> formats = [] {
-        auto f = std::make_unique<juce::AudioFormatManager>();
-        f->registerBasicFormats();
-#if JUCE_USE_MP3AUDIOFORMAT
-        if (f->findFormatForFileExtension ("mp3") == nullptr)
-            f->registerFormat (new juce::MP3AudioFormat(), false);
-#endif
-        return f;
-    }();
-    return *formats;
-}
-
 float dbGain (float db) noexcept { return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; }
 
 void addToOverview (TailwrightModule::SourceInfo& info, const juce::AudioBuffer<float>& chunk, int count,
@@ -99,8 +85,7 @@ juce::String formatMinutesSeconds (double t)
 }
 
 TailwrightModule::TailwrightModule()
-    : juce::Thread ("Tailwright forge"),
-      convolution (std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { 2048 }))
+    : juce::Thread ("Tailwright forge"), convolution (2048, nullptr)
 {
 }
 
@@ -113,7 +98,7 @@ TailwrightModule::~TailwrightModule()
 
 std::unique_ptr<juce::AudioFormatReader> TailwrightModule::createSourceReader (const juce::MemoryBlock& data)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (getSourceFormats().createReaderFor (
+    std::unique_ptr<juce::AudioFormatReader> reader (getSoundFileFormats().createReaderFor (
         std::make_unique<juce::MemoryInputStream> (data.getData(), data.getSize(), false)));
     // A rate outside any real recording is a damaged header.
     if (reader != nullptr && ! (reader->sampleRate >= minRate && reader->sampleRate <= maxRate))
@@ -128,11 +113,7 @@ void TailwrightModule::prepare (double newSampleRate)
     currentRate = newSampleRate;
     if (recording.exchange (false))
         recordFinishPending = true;
-    {
-        const juce::ScopedLock lock (convolutionLock);
-        convolution->prepare ({ newSampleRate, (juce::uint32) blockSize, 2 });
-        convolution->reset();
-    }
+    convolution.prepare (newSampleRate);
     prepared = true;
     fadeCoeff = 1.0 - std::exp (-1.0 / (0.02 * newSampleRate));
     smoothCoeff = 1.0 - std::exp (-1.0 / (0.03 * newSampleRate));
@@ -145,20 +126,12 @@ void TailwrightModule::prepare (double newSampleRate)
 
 void TailwrightModule::reset()
 {
-    for (int c = 0; c < 2; ++c)
-    {
-        std::fill (std::begin (inBlock[c]), std::end (inBlock[c]), 0.0f);
-        std::fill (std::begin (wetBlock[c]), std::end (wetBlock[c]), 0.0f);
-        std::fill (std::begin (dryBlock[c]), std::end (dryBlock[c]), 0.0f);
-    }
-    blockPos = 0;
+    convolution.clearBlocks();
     wetFade = irLoaded.load() ? 1.0 : 0.0;
     gainMatchSmoothed = knob (pMatch) > 0.5f ? juce::jlimit (0.001f, 20.0f, gainMatchFactor.load() * 0.3f) : 1.0f;
     mixSmoothed = getParamValue (pMix) * 0.01f;
     outputSmoothed = dbGain (getParamValue (pOutput));
-    const juce::ScopedTryLock lock (convolutionLock);
-    if (lock.isLocked())
-        convolution->reset();
+    convolution.tryReset();
 }
 
 void TailwrightModule::process (const StereoFrame* in, StereoFrame* out)
@@ -197,23 +170,10 @@ void TailwrightModule::process (const StereoFrame* in, StereoFrame* out)
     outputSmoothed += (dbGain (getParamValue (pOutput)) - outputSmoothed) * smoothCoeff;
     const float fade = (float) wetFade, mix = (float) mixSmoothed;
 
-    const int i = blockPos;
-    const float wL = wetBlock[0][i], wR = wetBlock[1][i], dL = dryBlock[0][i], dR = dryBlock[1][i];
-    inBlock[0][i] = dryBlock[0][i] = a;
-    inBlock[1][i] = dryBlock[1][i] = b;
-    if (++blockPos == blockSize)
-    {
-        blockPos = 0;
-        const float* inputs[2] = { inBlock[0], inBlock[1] };
-        float* outputs[2] = { wetBlock[0], wetBlock[1] };
-        juce::dsp::AudioBlock<const float> input (inputs, 2, (size_t) blockSize);
-        juce::dsp::AudioBlock<float> output (outputs, 2, (size_t) blockSize);
-        convolution->process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
-        for (auto& channel : wetBlock)
-            for (auto& v : channel)
-                if (! std::isfinite (v))
-                    v = 0.0f;
-    }
+    // The engine runs on every block; before a response arrives it plays its
+    // own pass-through, which the fade above keeps silent.
+    float dL, dR, wL, wR;
+    convolution.push (a, b, true, dL, dR, wL, wR);
 
     const float wet = (float) (outputSmoothed * gainMatchSmoothed * mixSmoothed);
     out[0] = { (wet * wL + (1.0f - mix) * dL) * fade + (1.0f - fade) * a,
@@ -485,16 +445,11 @@ void TailwrightModule::readPendingFile (std::shared_ptr<juce::MemoryBlock> data,
     const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
     juce::int64 length = reader->lengthInSamples;
     // An uncompressed file cannot hold more frames than its bytes allow.
-    const auto formatName = reader->getFormatName();
-    if (formatName.containsIgnoreCase ("wav") || formatName.containsIgnoreCase ("aiff"))
+    if (! headerFitsData (*reader, (juce::int64) data->getSize()))
     {
-        const juce::int64 frameBytes = (juce::int64) std::max (1u, reader->numChannels) * std::max (1u, reader->bitsPerSample / 8);
-        if (length > (juce::int64) data->getSize() / frameBytes)
-        {
-            setStatus ("Can't read that file");
-            readingFile = false;
-            return;
-        }
+        setStatus ("Can't read that file");
+        readingFile = false;
+        return;
     }
 
     auto info = std::make_shared<SourceInfo>();

@@ -9,8 +9,7 @@
 // The card and the patch engine call the rest on the message thread.
 
 #include "engine/SynthModule.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "modules/fx/FramedConvolution.h"
 
 #include <atomic>
 #include <memory>
@@ -69,7 +68,7 @@ public:
     static constexpr juce::int64 maxFileBytes = 419430400;
     static constexpr double maxTakeSeconds = 180.0;
     static constexpr double minRate = 8000.0, maxRate = 768000.0;
-    static constexpr int blockSize = 64;
+    static constexpr int blockSize = FramedConvolution::blockSize;
 
     TailwrightModule();
     ~TailwrightModule() override;
@@ -165,13 +164,10 @@ private:
     std::atomic<int> recordedSamples { 0 };
     std::atomic<double> recordRate { 44100.0 };
 
-    juce::CriticalSection convolutionLock;
-    std::unique_ptr<juce::dsp::Convolution> convolution;
+    FramedConvolution convolution;
     std::atomic<bool> prepared { false }, irLoaded { false };
     std::atomic<float> gainMatchFactor { 1.0f };
 
-    float inBlock[2][blockSize] = {}, wetBlock[2][blockSize] = {}, dryBlock[2][blockSize] = {};
-    int blockPos = 0;
     // Glides in double precision: in single precision they stall short of
     // their target and leave the dry path at -90 dB under the wet one.
     double wetFade = 0.0, fadeCoeff = 0.001, gainMatchSmoothed = 1.0, smoothCoeff = 0.001;

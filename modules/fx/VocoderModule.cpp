@@ -38,9 +38,9 @@ static ModuleInfo makeVocoderInfo()
     m.id = "fx.voxmire";
     m.name = "Vocoder";
     m.description =
-        "A channel vocoder: Mod In (a voice, a drum loop) is split into 8, 16 or 32 bands whose levels, "
-        "followed with Attack and Release, shape the same bands of Carrier In (a pad or a saw). Bright lifts "
-        "the upper bands, Level drives the soft-clipped output.";
+        "The Mod In signal's per-band envelope shapes the same bands of the Carrier In signal, in 8, 16 or 32 "
+        "bands. Carrier In wants something bright and harmonically rich (a saw Oscillator); Mod In wants speech "
+        "from Audio In, or drums for rhythmic pads. Bright tilts the bands toward the highs for intelligibility.";
     m.category = effects;
     m.sortOrder = 15;
     m.ports = { PortInfo::audioIn ("carrierIn", "Carrier In"), PortInfo::audioIn ("modIn", "Mod In"),
@@ -92,7 +92,8 @@ public:
 
     void process (const StereoFrame* in, StereoFrame* out) override
     {
-        const float m = (in[1].left + in[1].right) * 0.5f;
+        const float m = (finite (in[1].left) + finite (in[1].right)) * 0.5f;
+        const float carrierL = finite (in[0].left), carrierR = finite (in[0].right);
         const float ca = attackCache.get (juce::jmax (getParamValue (pAttack), 0.1f), [this] (float ms) {
             return (float) (1.0 - std::exp (-1.0 / (ms * 0.001 * sampleRate)));
         });
@@ -107,8 +108,8 @@ public:
             const float e = std::abs (modulator[i].process (m));
             envelopes[i] += (e - envelopes[i]) * (envelopes[i] < e ? ca : cr);
             const float weight = bandGains[i] * envelopes[i];
-            sumLeft += weight * carrierLeft[i].process (in[0].left);
-            sumRight += weight * carrierRight[i].process (in[0].right);
+            sumLeft += weight * carrierLeft[i].process (carrierL);
+            sumRight += weight * carrierRight[i].process (carrierR);
         }
 
         // A non-finite value would stay in the bank: clear what holds it.
@@ -124,6 +125,8 @@ public:
     }
 
 private:
+    static float finite (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
     void rebuild() noexcept
     {
         static constexpr int counts[3] = { 8, 16, 32 };

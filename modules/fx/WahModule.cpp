@@ -104,6 +104,8 @@ public:
 
     void process (const StereoFrame* in, StereoFrame* out) override
     {
+        const float inL = std::isfinite (in[0].left) ? in[0].left : 0.0f;
+        const float inR = std::isfinite (in[0].right) ? in[0].right : 0.0f;
         const int mode = (int) getParamValue (pMode);
         const float depth = getParamValue (pDepth) * 0.01f;
 
@@ -118,9 +120,7 @@ public:
                 attackFactor = (float) (1.0 - std::exp (-1.0 / (attack * 0.001 * sampleRate)));
                 releaseFactor = (float) (1.0 - std::exp (-1.0 / (release * 0.001 * sampleRate)));
             }
-            float x = (std::abs (in[0].left) + std::abs (in[0].right)) * 0.5f;
-            if (! std::isfinite (x))
-                x = 0.0f;
+            const float x = (std::abs (inL) + std::abs (inR)) * 0.5f;
             level += (x - level) * (x > level ? attackFactor : releaseFactor);
             const float s = getParamValue (pSens) * 0.01f;
             sweep = juce::jlimit (0.0f, 1.0f, (30.0f * s * s + 0.5f) * level);
@@ -160,7 +160,7 @@ public:
         for (int c = 0; c < 2; ++c)
         {
             auto& s = state[c];
-            const float x = c == 0 ? in[0].left : in[0].right;
+            const float x = c == 0 ? inL : inR;
             const float e = x - s.s2;
             const float bp = a1 * s.s1 + a2 * e;
             const float lp = s.s2 + a2 * s.s1 + a3 * e;

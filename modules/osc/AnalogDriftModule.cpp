@@ -1,7 +1,6 @@
 #include "engine/ModuleRegistry.h"
-#include "modules/osc/EmbeddedWaveSnapshot.h"
+#include "modules/osc/SingleCycleWave.h"
 #include "modules/osc/OscVoiceHelpers.h"
-#include "modules/osc/SampleFileLoading.h"
 
 using namespace brimvale;
 
@@ -29,7 +28,6 @@ enum DriftInput
     inEnv
 };
 
-constexpr int maxCycleFrames = 2048;
 constexpr int maxPartials = 7;
 
 ModuleInfo makeAnalogDriftInfo()
@@ -79,7 +77,7 @@ inline double exp2Small (double y) noexcept
 }
 } // namespace
 
-class AnalogDriftModule : public PerVoiceOscillator
+class AnalogDriftModule : public WithEmbeddedCycle<PerVoiceOscillator, maxCycleFrames>
 {
 public:
     AnalogDriftModule()
@@ -90,10 +88,7 @@ public:
         frequencies.invalidate();
     }
 
-    ~AnalogDriftModule() override { wave.release(); }
-
     double getReleaseSeconds() const override { return 0.02; }
-    bool hasEmbeddedSample() const override { return true; }
     double getMaxLoadSeconds() const override { return 0.5; }
 
     void beginBlock() override
@@ -132,26 +127,6 @@ public:
         gateLevel[voice] = 0.0f;
         gate[voice] = false;
         velocityGain[voice] = 1.0f;
-    }
-
-    void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override
-    {
-        // Only one cycle is ever read; the rest would only ride along in every patch and undo step.
-        if (sample != nullptr && sample->getNumSamples() > maxCycleFrames)
-        {
-            auto trimmed = std::make_shared<juce::AudioBuffer<float>> (sample->getNumChannels(), maxCycleFrames);
-            for (int c = 0; c < sample->getNumChannels(); ++c)
-                trimmed->copyFrom (c, 0, *sample, c, 0, maxCycleFrames);
-            sample = std::move (trimmed);
-        }
-        SynthModule::setEmbeddedSample (std::move (sample), rate);
-        wave.collectRetired();
-    }
-
-    void buttonPressed (const juce::String& paramId) override
-    {
-        if (paramId == "loadSample")
-            chooseSampleFile (*this);
     }
 
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
@@ -254,30 +229,7 @@ private:
 
     float waveValue (int shape, double p) const noexcept
     {
-        switch (shape)
-        {
-            case 0: return (float) std::sin (juce::MathConstants<double>::twoPi * p);
-            case 1: return (float) (1.0 - 4.0 * std::abs (p - 0.5));
-            case 2: return (float) (2.0 * p - 1.0);
-            case 3: return p < 0.5 ? 1.0f : -1.0f;
-            case 4: return sampleValue (p);
-            default: return 0.0f;
-        }
-    }
-
-    float sampleValue (double p) const noexcept
-    {
-        const float* data = wave.getSamples();
-        const int length = wave.getLength();
-        if (data == nullptr || length <= 0)
-            return 0.0f;
-        const int n = juce::jlimit (1, maxCycleFrames, (int) getParamValue (pCycle));
-        const double x = n * p;
-        const int i = juce::jlimit (0, n - 1, (int) x);
-        const int j = (i + 1) % n;
-        const float a = i < length ? data[i] : 0.0f;
-        const float b = j < length ? data[j] : 0.0f;
-        return a + (float) (x - i) * (b - a);
+        return basicWave (shape, p, [this, p] { return wave.cycleValue ((int) getParamValue (pCycle), p); });
     }
 
     // noteToFrequency once per pitch change; every sample while a tuning master is present.
@@ -315,7 +267,6 @@ private:
     float panLeft[maxPartials] = {}, panRight[maxPartials] = {};
 
     juce::Random random { 1 };
-    EmbeddedWaveSnapshot wave;
 };
 
 BRIMVALE_REGISTER_MODULE (AnalogDriftModule, makeAnalogDriftInfo)

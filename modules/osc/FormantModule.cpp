@@ -57,13 +57,10 @@ ModuleInfo makeFormantInfo()
 }
 } // namespace
 
-class FormantModule : public SynthModule
+class FormantModule : public FadedPhaseOscillator
 {
 public:
     FormantModule() : noise ((std::uint64_t) juce::Random::getSystemRandom().nextInt64()) {}
-
-    int getVoiceMode() const override { return 1; }
-    double getReleaseSeconds() const override { return 0.02; }
 
     void prepare (double newSampleRate) override
     {
@@ -72,26 +69,9 @@ public:
         reset();
     }
 
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
-
-    void noteOn (int voice, int note, bool retrigger) override
-    {
-        voices.noteOn (*this, voice, note, true);
-        if (! retrigger)
-            phase[voice] = 0.0;
-    }
-
-    void setVelocity (int voice, float velocity) override { voices.fade.levels[voice] = finiteOr0 (velocity); }
-    void noteOff (int voice) override { voices.noteOff (*this, voice, true); }
-
     void resetVoice (int voice) override
     {
-        voices.resetVoice (voice, true, true);
-        phase[voice] = 0.0;
+        FadedPhaseOscillator::resetVoice (voice);
         for (int k = 0; k < 3; ++k)
             low[voice][k] = band[voice][k] = 0.0f;
     }
@@ -167,9 +147,6 @@ private:
         }
     }
 
-    StandardVoices voices;
-    FrequencyCache frequencies;
-    double phase[maxVoices] = {};
     float low[maxVoices][3] = {}, band[maxVoices][3] = {};
     Lcg48 noise;
 

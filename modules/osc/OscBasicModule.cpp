@@ -1,17 +1,15 @@
 #include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "modules/osc/SingleCycleWave.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+using brimvale::maxCycleFrames;
+
 namespace
 {
-// A single cycle never needs more than this many frames of the embedded sample.
-constexpr int maxCycleFrames = 2048;
-
 // Mono glide: the note a voice sounds moves towards its target with a one-pole.
 struct VoiceGlide
 {
@@ -92,7 +90,7 @@ ModuleInfo makeOscBasicInfo()
 }
 
 //==============================================================================
-class OscillatorModule : public brimvale::SynthModule
+class OscillatorModule : public brimvale::WithEmbeddedCycle<brimvale::SynthModule, maxCycleFrames>
 {
 public:
     enum Param
@@ -136,20 +134,7 @@ public:
     {
         ++blockCount;
 
-        // One try per block: when the editing thread holds the lock the block
-        // keeps the snapshot it has and looks again next block.
-        const int version = sampleVersion.load (std::memory_order_acquire);
-        if (version != snapshotVersion && sampleLock.tryEnter())
-        {
-            // The previous snapshot is still referenced by the retired list, so
-            // letting go of it here never frees memory on this thread.
-            snapshot = embeddedSample;
-            snapshotVersion = version;
-            sampleLock.exit();
-            snapshotData =
-                snapshot != nullptr && snapshot->getNumChannels() > 0 ? snapshot->getReadPointer (0) : nullptr;
-            snapshotLength = snapshotData != nullptr ? juce::jmin (snapshot->getNumSamples(), maxCycleFrames) : 0;
-        }
+        wave.take (*this);
     }
 
     int getVoiceMode() const override { return 1; }
@@ -159,17 +144,21 @@ public:
         renderVoice (v, in, out, knobValues(), getPitchBendSemitones());
     }
 
+    // The shape and whether Env In is wired hold for the whole call: each
+    // pairing gets its own voice loop, free of the per-voice switch.
     void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
                         int outStride) override
     {
         const Knobs shared = knobValues();
-        // The bend each voice would read with itself as the current voice.
-        const float globalBend = controllers != nullptr ? controllers->bend * controllers->bendRange : 0.0f;
-        for (int k = 0; k < count; ++k)
+        const VoiceBatch batch { voices, count, in, inStride, out, outStride };
+        switch (shared.waveform)
         {
-            const int v = voices[k];
-            const float bend = controllers != nullptr ? globalBend + controllers->voiceBend[v] : 0.0f;
-            renderVoice (v, in + k * inStride, out + v * outStride, shared, bend);
+            case 0: renderShape<0> (batch, shared); break;
+            case 1: renderShape<1> (batch, shared); break;
+            case 2: renderShape<2> (batch, shared); break;
+            case 3: renderShape<3> (batch, shared); break;
+            case 4: renderShape<4> (batch, shared); break;
+            default: renderVoices<-1, -1> (batch, shared); break;
         }
     }
 
@@ -227,63 +216,7 @@ public:
 
     double getReleaseSeconds() const override { return 0.02; }
 
-    bool hasEmbeddedSample() const override { return true; }
     double getMaxLoadSeconds() const override { return 0.5; }
-
-    void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override
-    {
-        // Only one cycle's worth is ever read; keeping more would make every
-        // patch and undo step carry the whole file.
-        if (sample != nullptr && sample->getNumSamples() > maxCycleFrames)
-        {
-            auto trimmed = std::make_shared<juce::AudioBuffer<float>> (sample->getNumChannels(), maxCycleFrames);
-            for (int c = 0; c < sample->getNumChannels(); ++c)
-                trimmed->copyFrom (c, 0, *sample, c, 0, maxCycleFrames);
-            sample = std::move (trimmed);
-        }
-
-        retired.push_back (getEmbeddedSample (nullptr));
-        SynthModule::setEmbeddedSample (std::move (sample), rate);
-
-        // Buffers only the retired list still holds are no longer in any
-        // audio-thread snapshot.
-        retired.erase (std::remove_if (retired.begin(), retired.end(),
-                                       [] (const auto& b) { return b == nullptr || b.use_count() == 1; }),
-                       retired.end());
-    }
-
-    void buttonPressed (const juce::String& paramId) override
-    {
-        if (paramId != "loadSample")
-            return;
-        fileChooser =
-            std::make_unique<juce::FileChooser> ("Load Sample", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
-        juce::WeakReference<SynthModule> self (this);
-        fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                  [self] (const juce::FileChooser& chooser) {
-                                      auto file = chooser.getResult();
-                                      if (auto* m = dynamic_cast<OscillatorModule*> (self.get()))
-                                          if (file.existsAsFile())
-                                              m->loadSampleFile (file);
-                                  });
-    }
-
-    // Reads a file into the embedded sample; an unreadable file changes nothing.
-    bool loadSampleFile (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0)
-            return false;
-        const auto frames = (int) juce::jmin<juce::int64> (reader->lengthInSamples, maxCycleFrames);
-        const int channels = reader->numChannels == 1 ? 1 : 2;
-        auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, frames);
-        if (! reader->read (buffer.get(), 0, frames, 0, true, channels > 1))
-            return false;
-        setEmbeddedSample (std::move (buffer), reader->sampleRate);
-        return true;
-    }
 
 private:
     // What every voice of one sample reads alike.
@@ -293,6 +226,8 @@ private:
         float glideMs, ratio, volume;
         int waveform;
         bool tuned;
+        double period;  // 1 / sampleRate
+        float gateStep; // the 3 ms gate ramp's step
     };
 
     Knobs knobValues() const noexcept
@@ -302,9 +237,47 @@ private:
                  getParamValue (ratioParam),
                  getParamValue (volumeParam),
                  (int) getParamValue (waveformParam),
-                 hasMtsMaster() };
+                 hasMtsMaster(),
+                 1.0 / sampleRate,
+                 (float) (1.0 / sampleRate / 0.003) };
     }
 
+    struct VoiceBatch
+    {
+        const int* voices;
+        int count;
+        const StereoFrame* in;
+        int inStride;
+        StereoFrame* out;
+        int outStride;
+    };
+
+    template <int shape>
+    void renderShape (const VoiceBatch& batch, const Knobs& knobs)
+    {
+        if (inputConnected[1])
+            renderVoices<shape, 1> (batch, knobs);
+        else
+            renderVoices<shape, 0> (batch, knobs);
+    }
+
+    template <int shape, int envWired>
+    void renderVoices (const VoiceBatch& batch, const Knobs& knobs)
+    {
+        // The bend each voice would read with itself as the current voice.
+        const float* voiceBend = controllers != nullptr ? controllers->voiceBend : nullptr;
+        const float globalBend = controllers != nullptr ? controllers->bend * controllers->bendRange : 0.0f;
+        for (int k = 0; k < batch.count; ++k)
+        {
+            const int v = batch.voices[k];
+            const float bend = voiceBend != nullptr ? globalBend + voiceBend[v] : 0.0f;
+            renderVoice<shape, envWired> (v, batch.in + k * batch.inStride, batch.out + v * batch.outStride, knobs,
+                                          bend);
+        }
+    }
+
+    // `shape` and `envWired` of -1 read the knob and the wiring.
+    template <int shape = -1, int envWired = -1>
     void renderVoice (int v, const StereoFrame* in, StereoFrame* out, const Knobs& knobs, float bendSemitones)
     {
         const float fade = limiter.gain (v, sampleRate);
@@ -334,16 +307,16 @@ private:
             fm = 0.0f;
 
         double& ph = phase[v];
-        ph += (double) knobs.ratio * f * (1.0 / sampleRate);
+        ph += (double) knobs.ratio * f * knobs.period;
         ph = wrap (ph);
 
         // A huge FM value can round to exactly 1.
         const double p = fm == 0.0f ? ph : wrap (ph + (double) fm);
 
-        const float value = waveValue (knobs.waveform, p);
+        const float value = waveValue (shape < 0 ? knobs.waveform : shape, p);
 
         float envelope;
-        if (inputConnected[1])
+        if (envWired < 0 ? inputConnected[1] : envWired == 1)
         {
             envelope = in[1].left;
             if (! std::isfinite (envelope))
@@ -351,7 +324,7 @@ private:
         }
         else
         {
-            const float step = (float) (1.0 / sampleRate / 0.003);
+            const float step = knobs.gateStep;
             float& g = gateLevel[v];
             g = gate[v] ? juce::jmin (1.0f, g + step) : juce::jmax (0.0f, g - step);
             envelope = g;
@@ -391,28 +364,8 @@ private:
 
     float waveValue (int shape, double p) const noexcept
     {
-        switch (shape)
-        {
-            case 0: return (float) std::sin (juce::MathConstants<double>::twoPi * p);
-            case 1: return (float) (1.0 - 4.0 * std::abs (p - 0.5));
-            case 2: return (float) (2.0 * p - 1.0);
-            case 3: return p < 0.5 ? 1.0f : -1.0f;
-            case 4: return sampleValue (p);
-            default: return 0.0f;
-        }
-    }
-
-    float sampleValue (double p) const noexcept
-    {
-        if (snapshotData == nullptr)
-            return 0.0f;
-        const int n = juce::jlimit (1, maxCycleFrames, (int) getParamValue (cycleParam));
-        const double x = n * p;
-        const int i = juce::jlimit (0, n - 1, (int) x);
-        const int j = (i + 1) % n;
-        const float a = i < snapshotLength ? snapshotData[i] : 0.0f;
-        const float b = j < snapshotLength ? snapshotData[j] : 0.0f;
-        return a + (float) (x - i) * (b - a);
+        return brimvale::basicWave (shape, p,
+                                    [this, p] { return wave.cycleValue ((int) getParamValue (cycleParam), p); });
     }
 
     brimvale::VoiceLimiter limiter;
@@ -430,13 +383,6 @@ private:
     juce::uint32 residualBlock[maxVoices] = {};
     juce::uint32 blockCount = 1;
 
-    std::shared_ptr<juce::AudioBuffer<float>> snapshot;
-    const float* snapshotData = nullptr;
-    int snapshotLength = 0;
-    int snapshotVersion = -1;
-
-    // Message thread only.
-    std::vector<std::shared_ptr<juce::AudioBuffer<float>>> retired;
 };
 
 BRIMVALE_REGISTER_MODULE (OscillatorModule, makeOscBasicInfo)

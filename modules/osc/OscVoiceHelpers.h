@@ -7,6 +7,7 @@
 // Everything here runs on the audio thread (except descriptor helpers) and
 // never allocates.
 
+#include "engine/Lcg48.h"
 #include "engine/Microtuning.h"
 #include "engine/SynthModule.h"
 
@@ -28,6 +29,28 @@ inline double wrapPhase (double x) noexcept
     return r < 1.0 ? r : 0.0;
 }
 
+// sin (2 pi p) for a phase p in [0, 1), to within 1e-13: the cycle is folded
+// onto the quarter around 0 and the odd Taylor series is taken to x^17, so
+// rounded to float it matches the library sine but for a rare last bit. The
+// series is summed in pairs of terms (Estrin's scheme) for a short chain.
+inline double sineOfCycle (double p) noexcept
+{
+    double q = p - 0.5; // sin (2 pi p) = -sin (2 pi q), q in [-0.5, 0.5)
+    if (q > 0.25)
+        q = 0.5 - q;
+    else if (q < -0.25)
+        q = -0.5 - q;
+    const double x = 6.283185307179586 * q;
+    const double x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
+    const double p01 = 1.0 - x2 * (1.0 / 6.0);
+    const double p23 = 1.0 / 120.0 - x2 * (1.0 / 5040.0);
+    const double p45 = 1.0 / 362880.0 - x2 * (1.0 / 39916800.0);
+    const double p67 = 1.0 / 6227020800.0 - x2 * (1.0 / 1307674368000.0);
+    const double low = p01 + x4 * p23, high = p45 + x4 * p67;
+    const double series = (low + x8 * (high + x8 * (1.0 / 355687428096000.0))) * x;
+    return -series;
+}
+
 // A modulation input value, with non-finite values read as 0.
 inline float finiteOr0 (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
@@ -44,46 +67,6 @@ inline double unitFromBits (std::uint32_t x) noexcept { return (double) (x >> 8)
 
 inline std::uint32_t nonZeroSeed (std::uint32_t x) noexcept { return x != 0 ? x : goldenSeed; }
 
-//==============================================================================
-// 48-bit linear congruential generator (multiplier 0x5DEECE66D, increment 11).
-// Written out here so seeded tables repeat draw for draw in every build.
-struct Lcg48
-{
-    std::uint64_t state = 0;
-
-    explicit Lcg48 (std::uint64_t seed = 0) noexcept : state (seed & mask) {}
-
-    std::uint32_t nextBits() noexcept
-    {
-        state = (state * 0x5DEECE66DULL + 11ULL) & mask;
-        return (std::uint32_t) (state >> 16);
-    }
-
-    // bits 16..47 as float * 2^-32, capped at 0.9999999f (1 - 2^-23).
-    static float toFloat (std::uint32_t bits) noexcept
-    {
-        const float u = (float) bits * (1.0f / 4294967296.0f);
-        return u < 0.9999999f ? u : 0.9999999f;
-    }
-
-    float nextFloat() noexcept { return toFloat (nextBits()); }
-
-    // The same draw in double precision, capped at 0.9999999.
-    double nextDouble() noexcept
-    {
-        const double u = (double) nextBits() / 4294967296.0;
-        return u < 0.9999999 ? u : 0.9999999;
-    }
-
-    // An integer in [0, n) from one draw (n > 0).
-    int nextInt (int n) noexcept { return (int) (((std::uint64_t) nextBits() * (std::uint64_t) n) >> 32); }
-
-    // Bit 30 of a draw, and the top bit of a draw.
-    bool nextBool() noexcept { return (nextBits() & 0x40000000u) != 0; }
-    int coin() noexcept { return (int) (nextBits() >> 31); }
-
-    static constexpr std::uint64_t mask = (1ULL << 48) - 1;
-};
 
 //==============================================================================
 struct VoiceGlide
@@ -356,5 +339,34 @@ inline int dxVelocity (float velocity) noexcept
 
 // The oscillators that run once per voice.
 using PerVoiceOscillator = PerVoiceStateModule<1>;
+
+// A per-voice oscillator on the standard voice protocol with the gate fade
+// and one phase per voice, restarted unless a note retriggers.
+class FadedPhaseOscillator : public PerVoiceOscillator
+{
+public:
+    double getReleaseSeconds() const override { return 0.02; }
+
+    void noteOn (int voice, int note, bool retrigger) override
+    {
+        voices.noteOn (*this, voice, note, true);
+        if (! retrigger)
+            phase[voice] = 0.0;
+    }
+
+    void setVelocity (int voice, float velocity) override { voices.fade.levels[voice] = finiteOr0 (velocity); }
+    void noteOff (int voice) override { voices.noteOff (*this, voice, true); }
+
+    void resetVoice (int voice) override
+    {
+        voices.resetVoice (voice, true, true);
+        phase[voice] = 0.0;
+    }
+
+protected:
+    StandardVoices voices;
+    FrequencyCache frequencies;
+    double phase[maxVoices] = {};
+};
 
 } // namespace brimvale

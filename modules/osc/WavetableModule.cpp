@@ -1,7 +1,5 @@
 #include "engine/ModuleRegistry.h"
-#include "modules/osc/EmbeddedWaveSnapshot.h"
-#include "modules/osc/OscVoiceHelpers.h"
-#include "modules/osc/SampleFileLoading.h"
+#include "modules/osc/SingleCycleWave.h"
 
 using namespace brimvale;
 
@@ -52,43 +50,11 @@ ModuleInfo makeWavetableInfo()
 }
 } // namespace
 
-class WavetableModule : public PerVoiceOscillator
+class WavetableModule : public WithEmbeddedCycle<FadedPhaseOscillator, 0>
 {
 public:
-    ~WavetableModule() override { wave.release(); }
-
-    double getReleaseSeconds() const override { return 0.02; }
-    bool hasEmbeddedSample() const override { return true; }
 
     void beginBlock() override { wave.take (*this); }
-
-    void noteOn (int voice, int note, bool retrigger) override
-    {
-        voices.noteOn (*this, voice, note, true);
-        if (! retrigger)
-            phase[voice] = 0.0;
-    }
-
-    void setVelocity (int voice, float velocity) override { voices.fade.levels[voice] = finiteOr0 (velocity); }
-    void noteOff (int voice) override { voices.noteOff (*this, voice, true); }
-
-    void resetVoice (int voice) override
-    {
-        voices.resetVoice (voice, true, true);
-        phase[voice] = 0.0;
-    }
-
-    void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override
-    {
-        SynthModule::setEmbeddedSample (std::move (sample), rate);
-        wave.collectRetired();
-    }
-
-    void buttonPressed (const juce::String& paramId) override
-    {
-        if (paramId == "loadSample")
-            chooseSampleFile (*this);
-    }
 
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
     {
@@ -142,10 +108,6 @@ private:
         return a + (b - a) * (float) (y - k);
     }
 
-    StandardVoices voices;
-    FrequencyCache frequencies;
-    double phase[maxVoices] = {};
-    EmbeddedWaveSnapshot wave;
 };
 
 BRIMVALE_REGISTER_MODULE (WavetableModule, makeWavetableInfo)

@@ -8,20 +8,27 @@
 
 namespace brimvale::spectral
 {
+using SpectrogramPoint = ReassignedPoint;
+
+// One analysis frame, layers 0 Cyan, 1 Pink, 2 Yellow. A layer whose input is
+// not connected has no points; the spectra (dB of bins 0..N/2-1) are filled
+// only when the view needs them (reassignment off, or Delta on).
+struct SpectrogramFrame
+{
+    static constexpr int numLayers = 3;
+    std::array<std::vector<SpectrogramPoint>, numLayers> points; // room for ReassignedAnalyser::maxPoints each
+    std::array<int, numLayers> pointCount {};
+    std::array<std::vector<float>, numLayers> spectrumDb;
+    std::array<int, numLayers> binCount {};
+    double binHz = 1.0;
+    int generation = 0;
+};
+
 class ReassignedSpectrogramModule : public ReassignedAnalysisModule
 {
 public:
     static constexpr int queueSize = 48;
-
-    struct Frame
-    {
-        std::array<std::vector<ReassignedPoint>, numChannels> points;
-        std::array<int, numChannels> pointCount {};
-        std::array<std::vector<float>, numChannels> spectrumDb;
-        std::array<int, numChannels> binCount {};
-        double binHz = 1.0;
-        int generation = 0;
-    };
+    using Frame = SpectrogramFrame;
 
     enum Param
     {

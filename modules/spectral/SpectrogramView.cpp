@@ -1,4 +1,5 @@
 #include "modules/spectral/SpectrogramView.h"
+#include "engine/NoteNames.h"
 
 #include <cmath>
 
@@ -7,8 +8,30 @@ namespace brimvale::spectral
 namespace
 {
 using M = ReassignedSpectrogramModule;
-const juce::Colour layerColours[3] = { juce::Colour (0xff30e0ff), juce::Colour (0xffff5cc8), juce::Colour (0xffffe040) };
+const juce::Colour background (0xff0b0d10);
+const float layerColours[3][3] = { { 0.0f, 1.0f, 1.0f }, { 1.0f, 0.35f, 0.75f }, { 1.0f, 1.0f, 0.0f } };
+
+juce::Colour colourOf (const float* c, float alpha)
+{
+    return juce::Colour::fromFloatRGBA (c[0], c[1], c[2], alpha);
+}
 } // namespace
+
+juce::String noteNameOf (float hz)
+{
+    if (! (hz > 0.0f))
+        return {};
+    const double n = 12.0 * std::log2 (hz / 440.0) + 69.0;
+    const int note = (int) std::lround (n);
+    const int cents = (int) std::lround ((n - note) * 100.0);
+    const int octave = (note >= 0 ? note / 12 : (note - 11) / 12) - 1;
+    juce::String text = juce::String (getPitchClassName (note)) + juce::String (octave);
+    if (cents > 0)
+        text << " +" << cents << " ct";
+    else if (cents < 0)
+        text << " " << cents << " ct";
+    return text;
+}
 
 SpectrogramView::SpectrogramView (ReassignedSpectrogramModule& m) : module (&m)
 {
@@ -16,16 +39,75 @@ SpectrogramView::SpectrogramView (ReassignedSpectrogramModule& m) : module (&m)
     startTimer (33);
 }
 
-float SpectrogramView::frequencyToY (float hz, float low, float high, bool linear) const noexcept
+float SpectrogramView::rowToHz (float r) const noexcept
 {
-    const float h = (float) picture.getHeight();
-    const float t = linear ? (hz - low) / std::max (high - low, 1.0f)
-                           : std::log (std::max (hz, 1.0f) / low) / std::log (std::max (high / low, 1.0001f));
-    return (1.0f - t) * h;
+    const float c = 1.0f - r / (float) std::max (1, basisR - 1);
+    return basisLog ? basisMin * std::pow (basisMax / basisMin, c) : basisMin + (basisMax - basisMin) * c;
+}
+
+float SpectrogramView::hzToRow (float f) const noexcept
+{
+    const float u = basisLog ? std::log (std::max (f, 1.0f) / basisMin) / std::log (basisMax / basisMin)
+                             : (f - basisMin) / (basisMax - basisMin);
+    return (float) (basisR - 1) * (1.0f - u);
+}
+
+float SpectrogramView::brightness (float level) const noexcept
+{
+    const float x = juce::jlimit (0.0f, 1.0f, (level + gain + range) / range);
+    return (3.0f - 2.0f * x) * x * x;
+}
+
+float SpectrogramView::rowLevel (const float* s, int n, double h, int row) const noexcept
+{
+    const double f1 = rowToHz ((float) row + 0.5f), f2 = rowToHz ((float) row - 0.5f), fc = rowToHz ((float) row);
+    const int lo = (int) std::floor (std::min (f1, f2) / h), hi = (int) std::ceil (std::max (f1, f2) / h);
+    const double e = fc / h;
+    if (hi - lo < 3)
+    {
+        if (smooth)
+        {
+            const int k = juce::jlimit (1, std::max (1, n - 2), (int) std::floor (e));
+            return k + 1 < n ? s[k] + (s[k + 1] - s[k]) * (float) (e - k) : s[k];
+        }
+        return s[juce::jlimit (1, n - 1, (int) std::lround (e))];
+    }
+    float level = -200.0f;
+    bool any = false;
+    for (int j = std::max (1, lo); j <= std::min (hi, n - 1); ++j)
+    {
+        level = any ? std::max (level, s[j]) : s[j];
+        any = true;
+    }
+    return any ? level : -200.0f;
+}
+
+std::vector<float> SpectrogramView::gridLines() const
+{
+    std::vector<float> lines;
+    if (basisLog)
+    {
+        for (float decade = 10.0f; decade <= 50000.0f; decade *= 10.0f)
+            for (float m : { 1.0f, 2.0f, 5.0f })
+                if (decade * m <= 50000.0f)
+                    lines.push_back (decade * m);
+        return lines;
+    }
+    const float s = (basisMax - basisMin) / 6.0f;
+    const float p = std::pow (10.0f, std::floor (std::log10 (s)));
+    const float step = s / p < 2.0f ? p : (s / p < 5.0f ? 2.0f * p : 5.0f * p);
+    for (float f = std::ceil (basisMin / step) * step; f <= basisMax; f += step)
+        lines.push_back (f);
+    return lines;
 }
 
 void SpectrogramView::timerCallback()
 {
+    if (crosshairShown && hideTime != 0 && juce::Time::getMillisecondCounter() > hideTime)
+    {
+        crosshairShown = false;
+        repaint();
+    }
     if (takeFrames() > 0)
         repaint();
 }
@@ -33,31 +115,49 @@ void SpectrogramView::timerCallback()
 int SpectrogramView::takeFrames()
 {
     auto* m = dynamic_cast<M*> (module.get());
-    if (m == nullptr || getWidth() <= 3 || getHeight() <= 3)
+    if (m == nullptr)
+        return 0;
+    const int W = std::max (0, getWidth() - 4), R = std::max (0, getHeight() - 18);
+    if (W < 4 || R < 4)
         return 0;
 
-    const float low = m->knobs[M::pLow], high = std::max (m->knobs[M::pHigh], low + 1.0f);
-    const float linear = m->knobs[M::pScale] > 0.5f ? 1.0f : 0.0f;
+    const float low = m->knobs[M::pLow], high = m->knobs[M::pHigh];
+    const float fMin = std::max (1.0f, std::min (low, high));
+    const float fMax = std::max (std::max (low, high), fMin + 1.0f);
+    const bool logAxis = m->knobs[M::pScale] < 0.5f;
     const int generation = m->generation.load();
-    if (! picture.isValid() || picture.getWidth() != getWidth() || picture.getHeight() != getHeight()
-        || generation != builtGeneration || low != builtLow || high != builtHigh || linear != builtLinear)
+    if (! image.isValid() || fMin != basisMin || fMax != basisMax || logAxis != basisLog || W != basisW || R != basisR
+        || generation != basisGeneration)
     {
-        picture = juce::Image (juce::Image::RGB, getWidth(), getHeight(), true);
-        juce::Graphics (picture).fillAll (juce::Colour (0xff0b0d10));
-        builtGeneration = generation;
-        builtLow = low;
-        builtHigh = high;
-        builtLinear = linear;
+        basisMin = fMin;
+        basisMax = fMax;
+        basisLog = logAxis;
+        basisW = W;
+        basisR = R;
+        basisGeneration = generation;
+        image = juce::Image (juce::Image::RGB, W, R, false);
+        image.clear (image.getBounds(), background);
+        writeColumn = 0;
     }
+
+    range = std::max (m->knobs[M::pRange], 1.0f);
+    gain = m->knobs[M::pGain];
+    speed = juce::jlimit (1, 8, (int) m->knobs[M::pSpeed]);
+    reassign = m->knobs[M::pReassign] > 0.5f;
+    smooth = m->knobs[M::pDraw] > 0.5f;
+    delta = m->knobs[M::pDelta] > 0.5f;
+    for (auto& e : envelopes)
+        if ((int) e.size() != R)
+            e.assign ((size_t) R, -200.0f);
 
     int drawn = 0;
     const juce::ScopedLock sl (m->resultLock);
     while (m->frameCount > 0)
     {
         const auto& frame = m->frames[(size_t) m->frameHead];
-        if (frame.generation == builtGeneration)
+        if (frame.generation == basisGeneration)
         {
-            drawFrame (frame, *m);
+            renderFrame (frame);
             ++drawn;
         }
         m->frameHead = (m->frameHead + 1) % M::queueSize;
@@ -66,62 +166,250 @@ int SpectrogramView::takeFrames()
     return drawn;
 }
 
-void SpectrogramView::drawFrame (const ReassignedSpectrogramModule::Frame& frame, ReassignedSpectrogramModule& m)
+void SpectrogramView::deposit (int column, int row, float weight, const float* colour) noexcept
 {
-    const int speed = juce::jlimit (1, 8, (int) m.knobs[M::pSpeed]);
-    const int w = picture.getWidth(), h = picture.getHeight();
-    picture.moveImageSection (0, 0, speed, 0, w - speed, h);
-    {
-        juce::Graphics clear (picture);
-        clear.setColour (juce::Colour (0xff0b0d10));
-        clear.fillRect (w - speed, 0, speed, h);
-    }
+    if (column < 0 || column >= speed || row < 0 || row >= basisR || ! (weight > 0.0f))
+        return;
+    float* px = &columns[(size_t) ((column * basisR + row) * 3)];
+    for (int c = 0; c < 3; ++c)
+        px[c] = std::max (px[c], weight * colour[c] * 1.6f);
+}
 
-    const float range = std::max (m.knobs[M::pRange], 1.0f), gain = m.knobs[M::pGain];
-    const float low = builtLow, high = builtHigh;
-    const bool linear = builtLinear > 0.5f, reassign = m.knobs[M::pReassign] > 0.5f;
-    auto brightness = [&] (float db) { return juce::jlimit (0.0f, 1.0f, (db + gain + range) / range); };
+void SpectrogramView::renderFrame (const SpectrogramFrame& frame)
+{
+    if (frame.generation != basisGeneration)
+        return;
+    const int R = basisR;
+    columns.assign ((size_t) (speed * R * 3), 0.0f);
+    rowLevels.assign ((size_t) (3 * R), -200.0f);
 
-    for (int layer = 0; layer < M::numChannels; ++layer)
+    for (int layer = 0; layer < 3; ++layer)
     {
-        const auto colour = layerColours[layer];
+        if (layer == 2 && delta)
+            continue;
+        const float* colour = layerColours[layer];
+        float* levels = &rowLevels[(size_t) (layer * R)];
         if (reassign)
         {
+            const auto& points = frame.points[(size_t) layer];
             for (int p = 0; p < frame.pointCount[(size_t) layer]; ++p)
             {
-                const auto& point = frame.points[(size_t) layer][(size_t) p];
-                const float b = brightness (point.levelDb);
-                if (b <= 0.0f || point.frequencyHz < low || point.frequencyHz > high)
+                const auto& point = points[(size_t) p];
+                const float I = brightness (point.levelDb);
+                if (I <= 0.0f)
                     continue;
-                const int y = (int) frequencyToY (point.frequencyHz, low, high, linear);
-                for (int x = w - speed; x < w; ++x)
-                    picture.setPixelAt (x, juce::jlimit (0, h - 1, y),
-                                        picture.getPixelAt (x, juce::jlimit (0, h - 1, y)).interpolatedWith (colour, b));
+                const float E = hzToRow (point.frequencyHz);
+                if (E < -3.0f || E > (float) R + 2.0f)
+                    continue;
+                auto& rl = levels[juce::jlimit (0, R - 1, (int) std::lround (E))];
+                rl = std::max (rl, point.levelDb);
+                const int i0 = (int) std::floor (E);
+                const float F = E - (float) i0;
+                const float V = (float) speed * point.timeOffset + (float) (speed - 1) / 2.0f;
+                for (int j = 0; j < speed; ++j)
+                {
+                    float b = 1.0f;
+                    if (speed > 1 && ! smooth)
+                    {
+                        const float d = std::abs ((float) j - V) / (float) speed;
+                        b = std::max (0.0f, 1.0f - d * d);
+                    }
+                    if (b <= 0.0f)
+                        continue;
+                    if (smooth)
+                        for (int k = -2; k <= 3; ++k)
+                            deposit (j, i0 + k, std::exp (-0.6f * ((float) k - F) * ((float) k - F)) * b * I, colour);
+                    else
+                    {
+                        deposit (j, i0, (1.0f - F) * b * I, colour);
+                        deposit (j, i0 + 1, F * b * I, colour);
+                    }
+                }
             }
         }
         else
         {
-            juce::Graphics g (picture);
-            for (int k = 1; k < frame.binCount[(size_t) layer]; ++k)
+            const int n = frame.binCount[(size_t) layer];
+            if (n < 3)
+                continue;
+            const float* s = frame.spectrumDb[(size_t) layer].data();
+            for (int i = 0; i < R; ++i)
             {
-                const float hz = (float) (k * frame.binHz);
-                if (hz < low || hz > high)
-                    continue;
-                const float b = brightness (frame.spectrumDb[(size_t) layer][(size_t) k]);
-                if (b > 0.0f)
-                {
-                    g.setColour (colour.withAlpha (b));
-                    g.fillRect (juce::Rectangle<float> ((float) (w - speed), frequencyToY (hz, low, high, linear), (float) speed, 1.0f));
-                }
+                const float a = rowLevel (s, n, frame.binHz, i);
+                levels[i] = a;
+                const float w = brightness (a);
+                for (int j = 0; j < speed; ++j)
+                    deposit (j, i, w, colour);
             }
+        }
+    }
+
+    if (delta && frame.binCount[0] > 2 && frame.binCount[1] > 2)
+    {
+        const float* s0 = frame.spectrumDb[0].data();
+        const float* s1 = frame.spectrumDb[1].data();
+        for (int i = 0; i < R; ++i)
+        {
+            const float c = rowLevel (s0, frame.binCount[0], frame.binHz, i);
+            const float d = rowLevel (s1, frame.binCount[1], frame.binHz, i);
+            const float top = std::max (c, d);
+            const float f = juce::jlimit (0.0f, 1.0f, (top + gain + range) / range);
+            const float e = juce::jlimit (0.0f, 1.0f, std::abs (c - d) / 24.0f);
+            rowLevels[(size_t) (2 * R + i)] = top - (1.0f - e) * range;
+            const float O = (3.0f - 2.0f * f) * f * f * e;
+            if (O > 0.0f)
+                for (int j = 0; j < speed; ++j)
+                {
+                    float* px = &columns[(size_t) ((j * R + i) * 3)];
+                    px[0] = std::max (px[0], O * 1.6f);
+                    px[1] = std::max (px[1], O * 1.6f);
+                }
+        }
+    }
+
+    const float floor = -gain - range - 6.0f;
+    for (int layer = 0; layer < 3; ++layer)
+        for (int i = 0; i < R; ++i)
+        {
+            const float t = std::max (rowLevels[(size_t) (layer * R + i)], floor);
+            auto& env = envelopes[(size_t) layer][(size_t) i];
+            env = env <= -199.0f ? t : env + (t - env) * 0.04f;
+        }
+
+    juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+    for (int j = 0; j < speed; ++j)
+    {
+        const int x = writeColumn;
+        writeColumn = (x + 1) % basisW;
+        for (int i = 0; i < R; ++i)
+        {
+            const float* px = &columns[(size_t) ((j * R + i) * 3)];
+            bitmap.setPixelColour (x, i, juce::Colour::fromFloatRGBA (juce::jlimit (0.0f, 1.0f, px[0] + 0.043f),
+                                                                      juce::jlimit (0.0f, 1.0f, px[1] + 0.051f),
+                                                                      juce::jlimit (0.0f, 1.0f, px[2] + 0.063f), 1.0f));
         }
     }
 }
 
 void SpectrogramView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff0b0d10));
-    if (picture.isValid())
-        g.drawImageAt (picture, 0, 0);
+    g.fillAll (background);
+    auto* m = dynamic_cast<M*> (module.get());
+    if (m == nullptr)
+        return;
+    const int width = getWidth(), height = getHeight();
+    const int W = basisW, R = basisR;
+    const bool haveImage = image.isValid() && W == std::max (0, width - 4) && R == std::max (0, height - 18);
+
+    if (haveImage)
+    {
+        const int p = writeColumn;
+        g.drawImage (image, 2, 2, W - p, R, p, 0, W - p, R);
+        if (p > 0)
+            g.drawImage (image, 2 + W - p, 2, p, R, 0, 0, p, R);
+    }
+
+    const bool live[3] = { m->inputConnected[0], m->inputConnected[1], m->inputConnected[2] };
+    const float knobGain = m->knobs[M::pGain], knobRange = std::max (m->knobs[M::pRange], 1.0f);
+    const bool deltaOn = m->knobs[M::pDelta] > 0.5f;
+
+    if (haveImage && m->knobs[M::pEnvelope] > 0.5f)
+        for (int layer = 0; layer < 3; ++layer)
+        {
+            const auto& env = envelopes[(size_t) layer];
+            if ((int) env.size() != R || ! (live[layer] || (layer == 2 && deltaOn)))
+                continue;
+            juce::Path path;
+            bool open = false;
+            for (int i = 0; i < R; ++i)
+            {
+                const float level = juce::jlimit (0.0f, 1.0f, (env[(size_t) i] + knobGain + knobRange) / knobRange);
+                if (level <= 0.01f)
+                {
+                    open = false;
+                    continue;
+                }
+                const float x = (float) (width - 4) - level * 0.22f * (float) W, y = (float) i + 2.0f;
+                if (open)
+                    path.lineTo (x, y);
+                else
+                    path.startNewSubPath (x, y);
+                open = true;
+            }
+            g.setColour (colourOf (layerColours[layer], 128.0f / 255.0f));
+            g.strokePath (path, juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        }
+
+    g.setFont (juce::Font (9.5f));
+    if (haveImage && m->knobs[M::pLabels] > 0.5f)
+        for (float f : gridLines())
+        {
+            const float u = basisLog ? std::log (std::max (f, 1.0f) / basisMin) / std::log (basisMax / basisMin)
+                                     : (f - basisMin) / (basisMax - basisMin);
+            const float y = (1.0f - u) * (float) (R - 1) + 2.0f;
+            if (y < 6.0f || y > (float) (R - 2))
+                continue;
+            if (width > 4)
+            {
+                g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 26));
+                g.fillRect (2, (int) y, width - 4, 1);
+            }
+            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 140));
+            g.drawText (formatFrequency (f), 5, (int) y - 11, 70, 11, juce::Justification::bottomLeft, false);
+        }
+
+    // Legend.
+    const int S = std::min (height, 14), y0 = height - S;
+    int x = 4, available = std::max (0, width - 8);
+    const juce::String names[3] = { "Cyan", "Pink", deltaOn ? "Cyan / Pink" : "Yellow" };
+    for (int item = 0; item < 3; ++item)
+    {
+        const int D = item == 2 && deltaOn ? 76 : std::min (available, 48);
+        const bool on = item == 2 && deltaOn ? live[0] && live[1] : live[item];
+        g.setColour (colourOf (layerColours[item], on ? 1.0f : 64.0f / 255.0f));
+        const int dot = std::min (D, 10);
+        g.fillEllipse ((float) ((dot - 7) / 2 + x), (float) ((S - 7) / 2 + y0), 7.0f, 7.0f);
+        g.drawText (names[item], x + dot, y0, D - dot, S, juce::Justification::centredLeft, false);
+        x += D;
+        available -= D;
+    }
+    const float low = m->knobs[M::pLow], high = m->knobs[M::pHigh];
+    juce::String rangeText = formatFrequency (std::min (low, high)) + " - " + formatFrequency (std::max (low, high));
+    if (m->knobs[M::pFreeze] > 0.5f)
+        rangeText << "   FROZEN";
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 115));
+    g.drawText (rangeText, x, y0, std::max (0, available), S, juce::Justification::centredRight, false);
+
+    if (crosshairShown && haveImage)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 153));
+        g.fillRect (2, (int) crosshairY, W, 1);
+        const float f = rowToHz (crosshairY - 2.0f);
+        const auto text = formatFrequency (f) + "  " + noteNameOf (f);
+        const int boxW = std::min (W, 150), boxH = std::min (R, 18);
+        const int bx = juce::jlimit (2, std::max (0, width - 154) + 2, (int) crosshairX - 75);
+        const int by = juce::jlimit (2, R > 18 ? R - 16 : 2, (int) crosshairY - 25);
+        g.setColour (juce::Colour (0xcc000000));
+        g.fillRoundedRectangle ((float) bx, (float) by, (float) boxW, (float) boxH, 3.0f);
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font (11.0f, juce::Font::bold));
+        g.drawText (text, bx, by, boxW, boxH, juce::Justification::centred, false);
+    }
 }
+
+void SpectrogramView::resized() { image = {}; }
+
+void SpectrogramView::showCrosshair (juce::Point<float> at)
+{
+    const int R = std::max (0, getHeight() - 18);
+    crosshairShown = true;
+    crosshairX = at.x;
+    crosshairY = juce::jlimit (2.0f, (float) R + 1.0f, at.y);
+    hideTime = 0;
+    repaint();
+}
+
+void SpectrogramView::mouseDown (const juce::MouseEvent& e) { showCrosshair (e.position); }
+void SpectrogramView::mouseDrag (const juce::MouseEvent& e) { showCrosshair (e.position); }
+void SpectrogramView::mouseUp (const juce::MouseEvent&) { hideTime = juce::Time::getMillisecondCounter() + 1500; }
 } // namespace brimvale::spectral

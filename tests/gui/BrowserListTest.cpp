@@ -199,11 +199,11 @@ TEST (BrowserList, GeneratorsToolsAndTheMutationSwitch)
 {
     Tables t;
     auto gen = [] (const char* id, const char* name, bool menu) {
-        brimvale::presets::Generator g;
+        brimvale::presets::PatchGenerator g;
         g.id = id;
         g.name = name;
         if (menu)
-            g.menuBuilder = [] (juce::PopupMenu&, const brimvale::presets::MenuContext&) {};
+            g.buildMenu = [] (juce::PopupMenu&, const brimvale::presets::MenuContext&) {};
         return g;
     };
     t.generators = { gen ("gen.bass", "Bass", true), gen ("gen.pad", "Pad", false),

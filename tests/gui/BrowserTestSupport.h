@@ -43,7 +43,7 @@ struct Tables
 {
     ModuleRegistry registry;
     std::vector<brimvale::plugins::HostedPluginEntry> plugins;
-    std::vector<brimvale::presets::Generator> generators;
+    std::vector<brimvale::presets::PatchGenerator> generators;
     std::vector<brimvale::presets::PatchTool> tools;
 
     BrowserSources sources() const { return { registry, plugins, generators, tools }; }

@@ -1,5 +1,6 @@
 #include "canvas/ModuleGroups.h"
 #include "BrowserTestSupport.h"
+#include "engine/ModuleRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST (ModuleGroups, TablesHoldThirtyTwoGroupsAndEachIdOnce)
             }
         }
     EXPECT_EQ (groups, 32);
-    EXPECT_EQ (ids.size(), 161);
+    EXPECT_EQ (ids.size(), 159);
     EXPECT_TRUE (moduleGroupTable (5).empty());
     EXPECT_TRUE (moduleGroupTable (-1).empty());
     EXPECT_EQ (groupNamesOfCategory (2), juce::StringArray ({ "Filters", "EQ", "Combs & Pitch" }));
@@ -79,4 +80,19 @@ TEST (ModuleGroups, PluginModuleKeys)
     EXPECT_FALSE (isPluginModule (makeEntry ("util.a", "A", 1).info));
     EXPECT_TRUE (isInGroupTable (makeEntry ("fx.stereowidth", "W", 4).info));
     EXPECT_FALSE (isInGroupTable (makeEntry ("fx.specfreeze", "F", 3).info));
+}
+
+// A group names types of its own category: an id listed under another
+// category's table would never be found there.
+TEST (ModuleGroups, RegisteredTypesAreListedUnderTheirOwnCategory)
+{
+    for (int c = 0; c < 5; ++c)
+        for (auto& g : moduleGroupTable (c))
+            for (auto& id : g.ids)
+                if (auto* entry = findModuleType (getModuleRegistry(), id))
+                    EXPECT_EQ (entry->info.category, c) << id << " in " << g.name;
+
+    for (auto* id : { "io.keyboardmidi", "io.midicontrols", "io.midilearn" })
+        if (auto* entry = findModuleType (getModuleRegistry(), id))
+            EXPECT_EQ (moduleGroupName (entry->info), "MIDI") << id;
 }

@@ -27,12 +27,12 @@ Tables pluginTables()
     t.registry.push_back (makeEntry ("plugin.alpha", "Alpha", 1, "", "", false));
     t.registry.push_back (makeEntry ("util.plain", "Plain", 4)); // no description
     t.plugins = { makePlugin ("zeta", "Zeta", true), makePlugin ("alpha", "Alpha", false) };
-    brimvale::presets::Generator g;
+    brimvale::presets::PatchGenerator g;
     g.id = "gen.random";
     g.name = "Random";
-    g.menuName = "Random Patch";
+    g.title = "Random Patch";
     g.description = "Builds anything.";
-    g.menuBuilder = [] (juce::PopupMenu&, const brimvale::presets::MenuContext&) {};
+    g.buildMenu = [] (juce::PopupMenu&, const brimvale::presets::MenuContext&) {};
     t.generators = { g };
     t.tools = { { "add.reverb", "Reverb", "Adds a reverb.", {} } };
     return t;

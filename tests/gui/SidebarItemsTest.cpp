@@ -13,10 +13,10 @@ namespace
 int generatorMenus = 0;
 
 bool registeredGenerators = [] {
-    brimvale::presets::Generator g;
+    brimvale::presets::PatchGenerator g;
     g.id = "test.generator";
     g.name = "Test Generator";
-    g.seedFactory = [] (unsigned int seed) -> brimvale::presets::BuildFunction {
+    g.makeBuilder = [] (std::uint32_t seed) -> brimvale::presets::BuildFunction {
         return [seed] (BrimvaleZuzaderAudioProcessor& p) {
             const int osc = p.addModule ("osc.basic", 100, 100);
             const int out = p.addModule ("io.audioOut", 500, 100);
@@ -24,34 +24,34 @@ bool registeredGenerators = [] {
             return juce::String ("Generated ") + juce::String (seed % 7);
         };
     };
-    g.menuBuilder = [] (juce::PopupMenu& menu, const brimvale::presets::MenuContext& context) {
+    g.buildMenu = [] (juce::PopupMenu& menu, const brimvale::presets::MenuContext& context) {
         ++generatorMenus;
-        menu.addItem ("Build", [apply = context.apply] {
+        menu.addItem ("Build", [apply = context.applyBuild] {
             apply ([] (BrimvaleZuzaderAudioProcessor&) { return juce::String ("From menu"); });
         });
     };
-    brimvale::presets::registerGenerator (g);
+    brimvale::presets::addGeneratorForTests (g);
 
-    brimvale::presets::Generator empty;
+    brimvale::presets::PatchGenerator empty;
     empty.id = "test.emptygenerator";
     empty.name = "Empty";
-    empty.seedFactory = [] (unsigned int) { return brimvale::presets::BuildFunction(); };
-    brimvale::presets::registerGenerator (empty);
+    empty.makeBuilder = [] (std::uint32_t) { return brimvale::presets::BuildFunction(); };
+    brimvale::presets::addGeneratorForTests (empty);
 
     brimvale::presets::PatchTool tool;
     tool.id = "test.tool";
     tool.name = "Test Tool";
-    tool.run = [] (BrimvaleZuzaderAudioProcessor& p, unsigned int) {
+    tool.apply = [] (BrimvaleZuzaderAudioProcessor& p, std::uint32_t) {
         p.addModule ("util.lfo", 700, 300);
         return juce::String ("Echo");
     };
-    brimvale::presets::registerPatchTool (tool);
+    brimvale::presets::addPatchToolForTests (tool);
 
     brimvale::presets::PatchTool quiet;
     quiet.id = "test.quiettool";
     quiet.name = "Quiet Tool";
-    quiet.run = [] (BrimvaleZuzaderAudioProcessor&, unsigned int) { return juce::String(); };
-    brimvale::presets::registerPatchTool (quiet);
+    quiet.apply = [] (BrimvaleZuzaderAudioProcessor&, std::uint32_t) { return juce::String(); };
+    brimvale::presets::addPatchToolForTests (quiet);
     return true;
 }();
 

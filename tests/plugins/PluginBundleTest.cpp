@@ -2,6 +2,7 @@
 
 #include "../SignalTestSupport.h"
 #include "../TestSupport.h"
+#include "BundleTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,11 +13,8 @@
 
 namespace
 {
-juce::File bundleOf (const char* binaryPath)
-{
-    // <bundle>.vst3/Contents/x86_64-linux/<name>.so
-    return juce::File (binaryPath).getParentDirectory().getParentDirectory().getParentDirectory();
-}
+using brimvale::test::bundleOf;
+using brimvale::test::hostStateCarrying;
 
 struct BundleCase
 {
@@ -56,20 +54,6 @@ bool factoryHasCodes (const char* binaryPath, const char* pluginCode)
     }
     factory->release();
     return found;
-}
-} // namespace
-
-namespace
-{
-// JUCE's VST3 hosting keeps a plug-in's state as the component's own bytes
-// wrapped in its "VST3PluginState" document.
-juce::MemoryBlock hostStateCarrying (const juce::MemoryBlock& componentState)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-    juce::MemoryBlock wrapped;
-    juce::AudioProcessor::copyXmlToBinary (state, wrapped);
-    return wrapped;
 }
 } // namespace
 
@@ -155,7 +139,6 @@ TEST_P (PluginBundles, LoadProcessAndRoundTripState)
     EXPECT_EQ (state, again);
     plugin->releaseResources();
 }
-
 
 // A host automating "DAW Mod 3" of the bundle moves the knob that a patch,
 // carried in the host state, routes it to: DAW Mod (slot 3) -> depth 0.5 onto

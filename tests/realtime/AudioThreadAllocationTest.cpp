@@ -4,6 +4,13 @@
 #include "../TestModules.h"
 #include "../TestSupport.h"
 #include "modules/envutil/InspectorModule.h"
+#include "modules/spectral/PartialTracking.h"
+#include "modules/spectral/ResynthAnalysis.h"
+#include "modules/spectral/ResynthRendering.h"
+#include "modules/spectral/ResynthWorker.h"
+#include "../LumaroTestRig.h"
+#include "hosted/lumaro/engine/ControlChangeQueue.h"
+#include "hosted/lumaro/engine/Decimator.h"
 
 #include <gtest/gtest.h>
 
@@ -303,10 +310,212 @@ TEST (AudioThread, LinkedAndPublishingModulesNeitherAllocateNorFree)
     EXPECT_GE (inspector->getResultGeneration(), 4);
 }
 
+// Lumaro's voices: notes, pedals, blocks with stealing and freeing, queued
+// control writes and a decimated block, once the graph is built.
+TEST (AudioThread, LumaroVoicesNeitherAllocateNorFree)
+{
+    LumaroTest::Rig rig;
+    brvl_lumaro::rozoz::ControlChangeQueue queue;
+    brvl_lumaro::rozoz::Decimator decimator;
+    decimator.setSampleRate (44100);
+    decimator.plug (rig.summed, 0);
+    decimator.init();
+    rig.handler.setOversampleAmount (2);
+    rig.handler.setSampleRate (44100);
+    auto play = [&] (int round) {
+        for (int i = 0; i < 40; ++i)
+            rig.handler.noteOn (30 + (i + round) % 90, 0.7f, i % 16, i % 3);
+        rig.handler.sustainOn (1);
+        for (int b = 0; b < 4; ++b)
+        {
+            queue.applyPending();
+            rig.handler.process (128);
+            decimator.process (64);
+        }
+        for (int i = 0; i < 40; ++i)
+            rig.handler.noteOff (30 + (i + round) % 90, 0.5f, 0, i % 3);
+        rig.handler.sustainOff (0, 1);
+        for (int b = 0; b < 4; ++b)
+        {
+            rig.handler.process (128);
+            decimator.process (64);
+        }
+    };
+    play (0); // the pair copies take the graph's order in their first blocks
+    for (int i = 0; i < 100; ++i)
+        queue.requestValue (&rig.polyphony, (float) (1 + i % 32));
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int round = 1; round < 6; ++round)
+            play (round);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// Connecting a source to a control's modulation sums between blocks, with
+// spare inputs made at build time, allocates nothing on the audio thread.
+TEST (AudioThread, LumaroModulationPlugNeitherAllocatesNorFrees)
+{
+    using namespace brvl_lumaro::rozoz;
+    LumaroTest::Rig rig;
+    auto* module = new SynthModule();
+    rig.handler.addProcessor (module);
+    rig.handler.addSubmodule (module);
+    module->makePolyControl ("osc_1_transpose", false, false);
+    Processor* monoSum = rig.handler.getMonoModulationDestination ("osc_1_transpose");
+    Processor* polySum = rig.handler.getPolyModulationDestination ("osc_1_transpose");
+    monoSum->reserveInputs (4);
+    polySum->reserveInputs (4);
+    auto* lfo = new cr::Value (0.5f);
+    rig.handler.getMonoRouter()->addProcessor (lfo);
+    rig.handler.init();
+    rig.handler.noteOn (60, 1.0f, 0, 0);
+    for (int b = 0; b < 3; ++b)
+        rig.handler.process (64);
+    // The copies settle their lists once (first plug at build time).
+    polySum->plugNext (lfo);
+    rig.handler.process (64);
+    polySum->disconnectSource (lfo->output());
+    rig.handler.process (64);
+
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int round = 0; round < 10; ++round)
+        {
+            polySum->plugNext (lfo);
+            monoSum->plugNext (lfo);
+            rig.handler.updateAllModulationSwitches();
+            rig.handler.process (64);
+            polySum->disconnectSource (lfo->output());
+            monoSum->disconnectSource (lfo->output());
+            rig.handler.updateAllModulationSwitches();
+            rig.handler.process (64);
+        }
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// Both resynthesis renderers, across a change of Model, and the audio thread's
+// taking of the published Model.
+TEST (AudioThread, ResynthesisRenderersDoNotAllocate)
+{
+    using namespace brimvale::spectral;
+    constexpr double rate = 48000.0;
+    juce::AudioBuffer<float> sound (2, 24000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < sound.getNumSamples(); ++i)
+            sound.setSample (c, i, 0.4f * (float) std::sin (i * 0.05) + 0.2f * (float) std::sin (i * 0.31 + c));
+
+    AnalysisSettings settings;
+    settings.log2FftSize = 14;
+    settings.sampleRate = rate;
+    float root, confidence;
+    auto bins = std::make_shared<ResynthModel>();
+    bins->id = 1;
+    bins->isBins = true;
+    bins->bins = analyseBins (settings, sound, rate, root, confidence);
+    bins->durationSeconds = bins->bins->lengthSeconds();
+
+    settings.engine = 1;
+    settings.log2FftSize = 11;
+    settings.hopDivisor = 8;
+    auto base = analysePartials (settings, sound, rate);
+    auto partials = std::make_shared<ResynthModel>();
+    partials->id = 2;
+    partials->partials = buildPartialModel (*base, {});
+    partials->durationSeconds = base->durationSeconds;
+    ASSERT_GT (partials->partials->partials.size(), 1u);
+
+    ResynthWorker worker ([] { return AnalysisSettings {}; });
+    ResynthRenderer renderer;
+    renderer.prepare();
+    std::vector<ResynthVoice> voices (4);
+    ResynthPlayParams params;
+    params.sampleRate = rate;
+    params.loopMode = ResynthPlayParams::pingPong;
+    for (auto& v : voices)
+    {
+        v.prepare();
+        v.start (7u, bins.get(), params);
+    }
+
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    float sum = 0.0f;
+    {
+        CountingScope counting;
+        for (int block = 0; block < 40; ++block)
+        {
+            auto published = worker.acquireModel();
+            const ResynthModel* model = block < 20 ? bins.get() : partials.get();
+            params.speed = block % 3 == 0 ? 1.0f : 0.7f;
+            for (int i = 0; i < 2048; ++i)
+                for (size_t v = 0; v < voices.size(); ++v)
+                {
+                    float l, r;
+                    renderer.nextSample (voices[v], model, params, 1.0f + 0.25f * (float) v, l, r);
+                    sum += l + r;
+                }
+        }
+    }
+    EXPECT_TRUE (std::isfinite (sum));
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInit;
     brimvale::test::useTemporarySettingsFolder();
     return RUN_ALL_TESTS();
+}
+
+//==============================================================================
+// The note stream and the controllers, for every registered type: notes passed
+// through transformMidi, generated notes and a controller learned while the
+// module runs never allocate.
+TEST (AudioThread, NoteStreamAndControllersDoNotAllocate)
+{
+    const auto& registry = getModuleRegistry();
+    for (const auto& entry : registry)
+    {
+        auto module = createModule (registry, entry.info.id);
+        ASSERT_NE (module, nullptr);
+        MidiControllerState controllers;
+        module->prepare (48000.0);
+        module->controllers = &controllers;
+        module->buttonPressed ("learn");
+        std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) module->getNumOutputFrames());
+        MidiNoteEvent events[160];
+
+        audioThreadAllocations = 0;
+        {
+            CountingScope counting;
+            for (int i = 0; i < 48000; ++i)
+            {
+                if (i % 3000 == 0)
+                {
+                    const int note = 40 + (i / 3000) % 30;
+                    module->transformMidi ({ note, 0.8f, (i / 3000) % 4 != 3 }, events, 16);
+                    controllers.cc[note] = (float) (i % 127) / 127.0f;
+                    controllers.bend = (float) std::sin (i * 0.001);
+                    controllers.lastTouched = note;
+                    ++controllers.changeCount;
+                }
+                module->generateMidi (48000.0, events, 160);
+                module->process (in.data(), out.data());
+            }
+            module->allNotesOff();
+            module->reset();
+        }
+        EXPECT_EQ (audioThreadAllocations.load(), 0) << entry.info.id << " allocates in the note stream";
+        module->controllers = nullptr;
+    }
 }

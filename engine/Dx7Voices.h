@@ -1,0 +1,67 @@
+#pragma once
+
+// Six-operator voices in the 155-byte single-voice layout: the program's
+// built-in bank (seven categories, 299 voices) and the reader of SysEx files
+// from outside (32-voice bulk dumps, single-voice dumps, bare 4096-byte banks).
+//
+// Threads: getBuiltinDx7Voices is safe from any thread (built once); the rest
+// are plain functions of their arguments.
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <vector>
+
+namespace brimvale
+{
+// One voice: the unpacked image (operator 6's block first, then the pitch
+// envelope, algorithm, feedback, key sync, LFO, transpose and the 10-character
+// name at bytes 145-154) and its name.
+struct VcedVoice
+{
+    std::array<juce::uint8, 155> image {};
+    juce::String name;
+};
+
+struct BuiltinDx7Voice
+{
+    VcedVoice voice;
+    int category = 0; // index into getDx7VoiceCategories
+    int number = 1;   // within its category, from 1
+};
+
+struct Dx7VoiceBank
+{
+    juce::String name;
+    std::vector<VcedVoice> voices;
+
+    // Appends the voice unless its name is a placeholder or the bank is full.
+    void addVoice (VcedVoice voice);
+};
+
+// Largest SysEx file read; anything longer is refused unread.
+constexpr size_t maxDx7SysExBytes = 1 << 20;
+// Most voices one bank keeps (32 banks of 32); later ones are dropped.
+constexpr size_t maxDx7BankVoices = 1024;
+
+const std::vector<BuiltinDx7Voice>& getBuiltinDx7Voices();
+juce::StringArray getDx7VoiceCategories();
+
+VcedVoice makeVcedVoice (const juce::uint8* image155);
+VcedVoice unpackVmemVoice (const juce::uint8* packed128);
+bool isPlaceholderVoiceName (const juce::String& name);
+
+// Every usable voice of a SysEx file. An empty list is a valid result (the
+// caller says so); a file above maxDx7SysExBytes gives an empty bank.
+Dx7VoiceBank parseDx7SysEx (const void* data, size_t size, const juce::String& bankName);
+
+namespace dx7
+{
+struct BuiltinVoiceTable
+{
+    const unsigned char* images;
+    int count;
+};
+extern const BuiltinVoiceTable builtinVoiceTables[7];
+} // namespace dx7
+} // namespace brimvale

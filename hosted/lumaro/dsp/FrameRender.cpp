@@ -1,0 +1,52 @@
+#include "hosted/lumaro/dsp/FrameRender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace brvl_lumaro::rozoz
+{
+int FrameRender::oversampleMultiplier (int sampleRate)
+{
+    int q = sampleRate / 44100, x = 1;
+    while (q > 1)
+    {
+        q /= 2;
+        x *= 2;
+    }
+    return x;
+}
+
+int FrameRender::harmonicLimit (float f, int multiplier)
+{
+    // Checked before any conversion: log2 of 1/0 or of a NaN would make the
+    // truncation to int undefined.
+    if (! (f > 0.0f) || ! std::isfinite (f))
+        return 0;
+    const double l = std::log2 (1.0 / ((double) std::max (1, multiplier) * (double) f));
+    const double limit = std::floor (2048.0 * std::exp2 (l - 12.0));
+    return (int) std::clamp (limit, 0.0, (double) kMaxHarmonics);
+}
+
+const float* FrameRender::render (const std::complex<float>* spectrum, int harmonics, float* buffer, brimvale::RealFft& fft) noexcept
+{
+    harmonics = std::clamp (harmonics, 0, kMaxHarmonics);
+    float* cycle = buffer + kPadding;
+    // Bins 0..harmonics as interleaved pairs, the rest zero, then in place.
+    std::memcpy (cycle, spectrum, sizeof (float) * 2 * (size_t) (harmonics + 1));
+    std::fill (cycle + 2 * (harmonics + 1), cycle + 2 * kNumBins, 0.0f);
+    fft.inverseInPlace (cycle);
+    for (int i = 0; i < kPadding; ++i)
+    {
+        buffer[i] = cycle[kFrameSize - kPadding + i];
+        cycle[kFrameSize + i] = cycle[i];
+    }
+    return buffer + kPadding - 1;
+}
+
+const float* FrameRender::silentFrame()
+{
+    static const float silence[kBufferSize] = {};
+    return silence + kPadding - 1;
+}
+} // namespace brvl_lumaro::rozoz

@@ -1,0 +1,99 @@
+#include "hosted/lumaro/dsp/RandomValues.h"
+
+#include "hosted/lumaro/engine/Processor.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+namespace brvl_lumaro::rozoz
+{
+namespace
+{
+struct Cache
+{
+    std::mutex lock;
+    std::map<int, std::weak_ptr<const RandomValues>> tables;
+};
+
+Cache& cache()
+{
+    static Cache c;
+    return c;
+}
+} // namespace
+
+RandomValues::RandomValues (int s) : seed (s), values (new poly_float[kSize])
+{
+    // Seeded by the requested seed alone, so a table never depends on how
+    // many generators were made before it.
+    std::mt19937 twister ((uint32_t) s);
+    for (int i = 0; i < kSize; ++i)
+        for (int lane = 0; lane < 4; ++lane)
+            values[(size_t) i].set (lane, (float) (twister() >> 8) * (1.0f / 16777216.0f) * 2.0f - 1.0f);
+}
+
+std::shared_ptr<const RandomValues> RandomValues::getForSeed (int seed)
+{
+    Cache& c = cache();
+    std::lock_guard<std::mutex> guard (c.lock);
+    // Forget entries nobody holds any more.
+    for (auto it = c.tables.begin(); it != c.tables.end();)
+        it = it->second.expired() ? c.tables.erase (it) : std::next (it);
+
+    if (auto existing = c.tables[seed].lock())
+        return existing;
+    auto table = std::make_shared<const RandomValues> (seed);
+    c.tables[seed] = table;
+    return table;
+}
+
+int RandomValues::numCachedTables()
+{
+    Cache& c = cache();
+    std::lock_guard<std::mutex> guard (c.lock);
+    int alive = 0;
+    for (auto& [seed, table] : c.tables)
+        alive += table.expired() ? 0 : 1;
+    return alive;
+}
+
+RandomValuesHolder::RandomValuesHolder (std::shared_ptr<const RandomValues> initial) : owned (std::move (initial))
+{
+    current.store (owned.get());
+}
+
+void RandomValuesHolder::set (std::shared_ptr<const RandomValues> table)
+{
+    if (table == nullptr || table == owned)
+        return;
+    retired.push_back (std::move (owned));
+    owned = std::move (table);
+    current.store (owned.get());
+    collect();
+}
+
+namespace
+{
+// Marks an acquire in progress: the audio thread may be about to read any
+// table, so nothing is released.
+const RandomValues* busy() { return reinterpret_cast<const RandomValues*> (uintptr_t (1)); }
+} // namespace
+
+const RandomValues* RandomValuesHolder::acquire() noexcept
+{
+    inUse.store (busy());
+    const RandomValues* table = current.load();
+    inUse.store (table);
+    return table;
+}
+
+void RandomValuesHolder::collect()
+{
+    // Retired tables are unreachable once the audio thread reads the
+    // current one or none at all.
+    const RandomValues* reading = inUse.load();
+    if (reading == nullptr || reading == owned.get())
+        retired.clear();
+}
+} // namespace brvl_lumaro::rozoz

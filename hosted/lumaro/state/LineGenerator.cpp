@@ -1,0 +1,259 @@
+#include "hosted/lumaro/state/LineGenerator.h"
+
+#include "hosted/lumaro/engine/Operators.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brvl_lumaro
+{
+namespace
+{
+float fastExp (float v) { return rozoz::fastPow2 (rozoz::poly_float (v * 1.442695f))[0]; }
+} // namespace
+
+LineGenerator::LineGenerator (int res)
+    : points ((size_t) kMaxPoints), powers ((size_t) kMaxPoints, 0.0f), resolution (std::max (2, res)),
+      table ((size_t) std::max (2, res) + 3, 0.0f)
+{
+    initLinear();
+}
+
+void LineGenerator::initLinear()
+{
+    points[0] = { 0.0f, 1.0f };
+    points[1] = { 1.0f, 0.0f };
+    powers[0] = powers[1] = 0.0f;
+    numPoints = 2;
+    linear = true;
+    name = "Linear";
+    smooth = false;
+    render();
+}
+
+void LineGenerator::initTriangle()
+{
+    points[0] = { 0.0f, 1.0f };
+    points[1] = { 0.5f, 0.0f };
+    points[2] = { 1.0f, 1.0f };
+    powers[0] = powers[1] = powers[2] = 0.0f;
+    numPoints = 3;
+    linear = false;
+    name = "Triangle";
+    smooth = false;
+    render();
+}
+
+float LineGenerator::curve (float t, float power) const
+{
+    if (smooth)
+        t = 0.5f + 0.5f * std::sin ((t - 0.5f) * 3.1415927f);
+    if (std::abs (power) >= 0.01f)
+        t = (fastExp (power * t) - 1.0f) / (fastExp (power) - 1.0f);
+    return std::clamp (t, 0.0f, 1.0f);
+}
+
+float LineGenerator::getValueBetweenPoints (float x, int from, int to) const
+{
+    const Point a = points[(size_t) from], b = points[(size_t) to];
+    const float width = b.x - a.x;
+    if (width <= 0.0f)
+        return b.y;
+    const float t = curve ((x - a.x) / width, powers[(size_t) from]);
+    return a.y + t * (b.y - a.y);
+}
+
+float LineGenerator::getValueAtX (float x) const
+{
+    for (int i = 0; i < numPoints - 1; ++i)
+        if (points[(size_t) i].x <= x && x <= points[(size_t) i + 1].x)
+            return getValueBetweenPoints (x, i, i + 1);
+    return points[(size_t) numPoints - 1].y;
+}
+
+float LineGenerator::valueAtPhase (float phase) const
+{
+    const float p = (float) resolution * std::clamp (std::isnan (phase) ? 0.0f : phase, 0.0f, 1.0f);
+    const int i = std::min ((int) p, resolution);
+    return table[(size_t) i + 1] + (table[(size_t) std::min (i + 2, resolution + 2)] - table[(size_t) i + 1]) * (p - (float) i);
+}
+
+void LineGenerator::render()
+{
+    ++renderCount;
+    Point last = points[0], current = points[0];
+    float power = 0.0f;
+    int index = 0;
+    for (int i = 0; i < resolution; ++i)
+    {
+        const float x = (float) i / (float) (resolution - 1);
+        float t = current.x > last.x ? (x - last.x) / (current.x - last.x) : 1.0f;
+        t = curve (t, power);
+        table[(size_t) i + 1] = 1.0f - (last.y + t * (current.y - last.y));
+        while (x > current.x && index < numPoints)
+        {
+            power = powers[(size_t) index];
+            ++index;
+            last = current;
+            current = points[(size_t) (index % numPoints)];
+            if (index >= numPoints)
+            {
+                current.x += 1.0f;
+                break;
+            }
+        }
+    }
+    if (loop)
+    {
+        table[0] = table[(size_t) resolution];
+        table[(size_t) resolution + 1] = table[1];
+        table[(size_t) resolution + 2] = table[2];
+    }
+    else
+    {
+        table[0] = table[1];
+        table[(size_t) resolution + 1] = table[(size_t) resolution + 2] = table[(size_t) resolution];
+    }
+}
+
+void LineGenerator::addPoint (int index, Point p)
+{
+    if (numPoints >= kMaxPoints || index < 0 || index > numPoints)
+        return;
+    for (int i = numPoints; i > index; --i)
+    {
+        points[(size_t) i] = points[(size_t) i - 1];
+        powers[(size_t) i] = powers[(size_t) i - 1];
+    }
+    ++numPoints;
+    points[(size_t) index] = p;
+    powers[(size_t) index] = 0.0f;
+    checkLineIsLinear();
+}
+
+void LineGenerator::addMiddlePoint (int index)
+{
+    if (index < 1 || index >= numPoints)
+        return;
+    const float x = 0.5f * (points[(size_t) index - 1].x + points[(size_t) index].x);
+    addPoint (index, { x, getValueBetweenPoints (x, index - 1, index) });
+}
+
+void LineGenerator::removePoint (int index)
+{
+    if (numPoints <= 2 || index < 0 || index >= numPoints)
+        return;
+    --numPoints;
+    for (int i = index; i < numPoints; ++i)
+    {
+        points[(size_t) i] = points[(size_t) i + 1];
+        powers[(size_t) i] = powers[(size_t) i + 1];
+    }
+    checkLineIsLinear();
+}
+
+void LineGenerator::flipVertical()
+{
+    for (int i = 0; i < numPoints; ++i)
+        points[(size_t) i].y = 1.0f - points[(size_t) i].y;
+    render();
+    checkLineIsLinear();
+}
+
+void LineGenerator::flipHorizontal()
+{
+    std::vector<Point> oldPoints (points.begin(), points.begin() + numPoints);
+    std::vector<float> oldPowers (powers.begin(), powers.begin() + numPoints);
+    for (int i = 0; i < numPoints; ++i)
+    {
+        const Point p = oldPoints[(size_t) (numPoints - 1 - i)];
+        points[(size_t) i] = { 1.0f - p.x, p.y };
+    }
+    for (int i = 0; i < numPoints - 1; ++i)
+        powers[(size_t) i] = -oldPowers[(size_t) (numPoints - 2 - i)];
+    render();
+    checkLineIsLinear();
+}
+
+void LineGenerator::checkLineIsLinear()
+{
+    linear = ! smooth && numPoints == 2 && powers[0] == 0.0f && points[0].x == 0.0f && points[0].y == 1.0f
+             && points[1].x == 1.0f && points[1].y == 0.0f;
+}
+
+nlohmann::json LineGenerator::stateToJson() const
+{
+    nlohmann::json data;
+    nlohmann::json pointList = nlohmann::json::array(), powerList = nlohmann::json::array();
+    for (int i = 0; i < numPoints; ++i)
+    {
+        pointList.push_back ((double) points[(size_t) i].x);
+        pointList.push_back ((double) points[(size_t) i].y);
+        powerList.push_back ((double) powers[(size_t) i]);
+    }
+    data["points"] = pointList;
+    data["powers"] = powerList;
+    data["num_points"] = numPoints;
+    data["name"] = name;
+    data["smooth"] = smooth;
+    return data;
+}
+
+bool LineGenerator::isValidJson (const nlohmann::json& data)
+{
+    return data.is_object() && data.contains ("num_points") && data.contains ("points") && data.contains ("powers")
+           && data["points"].is_array() && data["powers"].is_array();
+}
+
+bool LineGenerator::jsonToState (const nlohmann::json& data)
+{
+    if (! isValidJson (data) || ! data["num_points"].is_number_integer())
+        return false;
+    const auto& pointList = data["points"];
+    const auto& powerList = data["powers"];
+    const int64_t count = data["num_points"].get<int64_t>();
+    // Every point in use must be stored: 2n numbers and n powers.
+    if (count < 2 || count > kMaxPoints || (int64_t) powerList.size() < count || (int64_t) pointList.size() < 2 * count)
+        return false;
+    std::vector<Point> newPoints ((size_t) count);
+    std::vector<float> newPowers ((size_t) count);
+    for (int64_t i = 0; i < count; ++i)
+    {
+        const auto& x = pointList[(size_t) (2 * i)];
+        const auto& y = pointList[(size_t) (2 * i + 1)];
+        const auto& p = powerList[(size_t) i];
+        if (! x.is_number() || ! y.is_number() || ! p.is_number())
+            return false;
+        const double xv = x.get<double>(), yv = y.get<double>(), pv = p.get<double>();
+        if (! std::isfinite (xv) || ! std::isfinite (yv) || ! std::isfinite (pv))
+            return false;
+        newPoints[(size_t) i] = { (float) std::clamp (xv, 0.0, 1.0), (float) std::clamp (yv, 0.0, 1.0) };
+        newPowers[(size_t) i] = (float) std::clamp (pv, (double) -kMaxPower, (double) kMaxPower);
+    }
+    std::string newName;
+    if (data.contains ("name"))
+    {
+        if (! data["name"].is_string())
+            return false;
+        newName = data["name"].get<std::string>();
+    }
+    bool newSmooth = false;
+    if (data.contains ("smooth"))
+    {
+        if (! data["smooth"].is_boolean())
+            return false;
+        newSmooth = data["smooth"].get<bool>();
+    }
+    numPoints = (int) count;
+    for (int i = 0; i < numPoints; ++i)
+    {
+        points[(size_t) i] = newPoints[(size_t) i];
+        powers[(size_t) i] = newPowers[(size_t) i];
+    }
+    name = newName;
+    smooth = newSmooth;
+    checkLineIsLinear();
+    render();
+    return true;
+}
+} // namespace brvl_lumaro

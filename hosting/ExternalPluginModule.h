@@ -1,0 +1,174 @@
+#pragma once
+
+// "fx.externalplugin": one VST3 plug-in of the user's choosing inside a patch.
+// The module gathers its per-sample input into blocks ("Block Size"), runs the
+// plug-in once a block is full and plays that output during the next block,
+// so it delays by exactly one block plus the plug-in's own latency.
+//
+// Threads: the audio thread runs process, reset, beginBlock, handleMidi and
+// allNotesOff, and only ever tries pluginLock once per block. Everything that
+// creates, loads, saves or restores a plug-in runs on the message thread:
+// JUCE's VST3 hosting takes or waits for the message thread in instance
+// creation and in its state calls, so a save from any other thread answers
+// from a state text cached on the message thread, and a restore from another
+// thread is carried out there.
+
+#include "engine/SynthModule.h"
+#include "hosting/StoredPlayHead.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+namespace brimvale::plugins
+{
+// The process-wide plug-in format manager, VST3 only.
+juce::AudioPluginFormatManager& getPluginFormatManager();
+
+class ExternalPluginModule : public SynthModule, private juce::AudioProcessorListener
+{
+public:
+    static constexpr int maxBlockLength = 2048;
+    // The work buffer never changes shape once made, so the audio thread's
+    // writes can never meet a reallocation. Plug-ins needing more are refused.
+    static constexpr int maxChannels = 31;
+    static constexpr int midiReserve = 2048;
+
+    class PluginWindow;
+
+    ExternalPluginModule();
+    ~ExternalPluginModule() override;
+
+    // SynthModule
+    void prepare (double newSampleRate) override;
+    void reset() override;
+    void beginBlock() override { samplesThisEngineBlock = 0; }
+    juce::String getSubtitle() const override;
+    void allNotesOff() override;
+    bool acceptsMidi() const override { return true; }
+    void handleMidi (const juce::MidiMessage& message) override;
+    void process (const StereoFrame* in, StereoFrame* out) override;
+    int getLatencySamples() const override { return pluginLatency.load() + blockLength; }
+    bool takesUnwiredMidi (const ModuleInfo&) const override { return true; }
+    std::unique_ptr<juce::Component> createExtraContentComponent() override;
+    int getExtraContentWidth() const override { return 300; }
+    int getExtraContentHeight() const override { return 54; }
+    juce::String saveExtraState() const override;
+    void restoreExtraState (const juce::String& text) override;
+
+    //==========================================================================
+    // Loading (message thread). A path the user chose: the outermost ".vst3"
+    // folder above it (or the path itself) is the bundle. The user's choice is
+    // recorded in the settings file, so patches may load it again unasked.
+    bool loadPluginFile (const juce::String& path, juce::String& error);
+    bool loadPluginDescription (const juce::PluginDescription& description, juce::String& error);
+    void installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
+                        const juce::PluginDescription& description);
+    void unloadPlugin();
+    void showPluginWindow (bool open);
+    void browseForPlugin();
+
+    // A restored plug-in that was never chosen here but whose file exists:
+    // `confirmMissingPlugin` loads it from there once the user agreed.
+    bool hasPluginToConfirm() const { return plugin == nullptr && confirmFile != juce::File(); }
+    juce::File getFileToConfirm() const { return confirmFile; }
+    bool confirmMissingPlugin (juce::String& error);
+
+    //==========================================================================
+    juce::String getStatusText() const { return statusText; }
+    int getChangeCount() const noexcept { return changeCount.load(); }
+    std::shared_ptr<juce::AudioPluginInstance> getPlugin() const;
+    const juce::PluginDescription& getPluginDescription() const noexcept { return pluginDescription; }
+    bool isWindowOpen() const noexcept { return pluginWindow != nullptr; }
+    PluginWindow* getPluginWindow() const noexcept { return pluginWindow.get(); }
+    int getBlockLength() const noexcept { return blockLength; }
+    // True while a saved state that could not be read is kept for the next save.
+    bool isKeepingUnreadState() const noexcept { return keepsUnreadState; }
+
+    // Re-reads the plug-in's state into the cache that saves from other threads
+    // answer with (message thread). The panel's timer calls the second, which
+    // reads only after the plug-in reported a change.
+    void refreshStateCache() const;
+    void refreshStateCacheIfChanged() const;
+
+private:
+    int requestedBlockLength() const noexcept;
+    void processPluginBlock() noexcept;
+    void fillPlayHead() noexcept;
+    void applyBlockLengthChange();
+    void configurePlugin (juce::AudioPluginInstance& instance);
+    bool resolveAndLoad (const juce::String& path, const juce::PluginDescription* wanted, juce::String& error);
+    void applyRestore (const juce::PluginDescription& description, const juce::String& stateText);
+    bool applyState (const juce::String& stateText);
+    void setMissing (const juce::PluginDescription& description, const juce::String& stateText);
+    juce::String describeLoaded() const;
+    juce::String makeStateText (const juce::String& stateText) const;
+    void bumpChangeCount() noexcept { ++changeCount; }
+
+    // juce::AudioProcessorListener: any thread.
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { markTouched(); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { markTouched(); }
+    void markTouched() noexcept
+    {
+        pluginStateTouched = true;
+        stateCacheStale = true;
+    }
+
+    std::shared_ptr<juce::AudioPluginInstance> plugin;
+    juce::SpinLock pluginLock;
+    juce::PluginDescription pluginDescription;
+    juce::String statusText { "No plugin loaded" };
+    juce::String pendingState;
+    std::unique_ptr<PluginWindow> pluginWindow;
+    std::atomic<int> changeCount { 0 };
+    std::atomic<int> pluginLatency { 0 };
+    StoredPlayHead ownPlayHead;
+    juce::AudioBuffer<float> workBuffer;
+    juce::MidiBuffer midiBuffer;
+    float outputLeft[maxBlockLength] = {};
+    float outputRight[maxBlockLength] = {};
+    int blockLength = 32;
+    std::atomic<bool> blockSizeChangePending { false };
+    // Set by the message thread once the plug-in runs at a new length; the
+    // audio thread takes it up at its next block end.
+    std::atomic<int> pendingBlockLength { 0 };
+    std::atomic<int> pluginPreparedLength { 32 };
+    std::atomic<bool> pluginLoaded { false };
+    std::shared_ptr<int> aliveToken;
+    int writePosition = 0;
+    int pluginInputChannels = 0;
+    int pluginOutputChannels = 0;
+    int pluginChannels = 1;
+    int samplesThisEngineBlock = 0;
+    juce::int64 totalSamples = 0;
+    bool prepared = false;
+    int blockSizeIndex = 0;
+
+    juce::File confirmFile;
+    bool keepsUnreadState = false;
+    std::atomic<bool> pluginStateTouched { false };
+    mutable std::atomic<bool> stateCacheStale { false };
+    juce::CriticalSection mutable stateCacheLock;
+    mutable juce::String cachedState;
+    std::shared_ptr<juce::FileChooser> chooser;
+};
+
+// The plug-in's own editor (or JUCE's generic one) in a desktop window. It
+// holds its own reference to the plug-in and deletes the editor before
+// dropping it, so the editor never outlives the plug-in.
+class ExternalPluginModule::PluginWindow : public juce::DocumentWindow
+{
+public:
+    PluginWindow (std::shared_ptr<juce::AudioPluginInstance> pluginToShow, std::function<void()> onCloseRequest);
+    ~PluginWindow() override;
+    void closeButtonPressed() override;
+
+    bool showsGenericEditor() const noexcept { return genericEditor; }
+
+private:
+    std::shared_ptr<juce::AudioPluginInstance> plugin;
+    std::function<void()> onClose;
+    bool genericEditor = false;
+};
+} // namespace brimvale::plugins

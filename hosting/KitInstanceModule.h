@@ -1,0 +1,96 @@
+#pragma once
+
+// The base of stage modules that each run one private instance of a hosted
+// sub-instrument's processor: the module's own parameters (knobs and cables)
+// drive the processor's parameters of the same id, and the processor renders
+// in blocks of 32 samples, one block behind the module's input. It shows no
+// editor and reports no latency of its own.
+//
+// Threads: construction, preparation and state on the message thread; the
+// per-sample processing, the block run, MIDI and reset on the audio thread,
+// which only tries the processor's callback lock. Parameter listeners of the
+// processor hear about changed values on the message thread, which looks for
+// them on a timer (the audio thread only raises flags).
+
+#include "engine/HostedPlugins.h"
+#include "engine/SynthModule.h"
+#include "hosting/StoredPlayHead.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace brimvale::plugins::kit
+{
+// The first ranged parameter of `processor` whose id is `id`, or null.
+juce::RangedAudioParameter* findPluginParameter (juce::AudioProcessor& processor, const juce::String& id);
+
+class InstanceModule : public SynthModule, private juce::Timer
+{
+public:
+    static constexpr int blockSize = 32;
+    static constexpr int midiBufferBytes = 1024;
+    static constexpr int listenerPollMs = 30;
+
+    using PlayHead = StoredPlayHead;
+
+    // `pluginId` is the sub-instrument's id ("pinecrest"); without a
+    // processor factory for it the module passes silence.
+    explicit InstanceModule (const juce::String& pluginId);
+    ~InstanceModule() override;
+
+    juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
+
+    // SynthModule
+    void prepare (double newSampleRate) override;
+    void reset() override;
+    void allNotesOff() override;
+    bool acceptsMidi() const override { return acceptsMidiInput; }
+    void handleMidi (const juce::MidiMessage& message) override;
+    void process (const StereoFrame* in, StereoFrame* out) override;
+    juce::String saveExtraState() const override;
+    void restoreExtraState (const juce::String& text) override;
+
+protected:
+    // The processor parameter a module parameter drives; empty maps nothing.
+    virtual juce::String hostedParamId (const ParamInfo& param) const { return param.id; }
+    // Renders one block of 32 samples.
+    virtual void renderInstance (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // Before each block, after the mapped parameters were sent.
+    virtual void beforeBlock() {}
+    // Every sample, after the "audioOut" frame was written.
+    virtual void afterSample (StereoFrame* out, int position) {}
+    // After a restored state reached the processor (message thread).
+    virtual void afterStateRestored() {}
+
+    std::unique_ptr<juce::AudioProcessor> processor;
+    bool acceptsMidiInput = true;
+
+private:
+    struct MappedParam
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        int moduleIndex = -1;
+        float lastSent = -1.0f;
+    };
+
+    void runBlock();
+    void applyMappedParams();
+    void addMidiIfRoom (const juce::uint8* data, int numBytes, int position) noexcept;
+    void timerCallback() override;
+
+    std::vector<MappedParam> mapped;
+    // One flag per mapped entry: its listeners still have to hear the change.
+    std::unique_ptr<std::atomic<bool>[]> unannounced;
+    size_t unannouncedSize = 0;
+    juce::AudioBuffer<float> blockBuffer;
+    bool blockClear = true;
+    juce::MidiBuffer midiBuffer;
+    std::array<float, blockSize> inputLeft {}, inputRight {}, outputLeft {}, outputRight {};
+    int positionInBlock = 0;
+    int audioInIndex = -1, audioOutIndex = -1;
+    juce::int64 sampleCounter = 0;
+    PlayHead kitPlayHead;
+};
+} // namespace brimvale::plugins::kit

@@ -1,0 +1,244 @@
+#include "engine/Microtuning.h"
+#include "engine/ModuleRegistry.h"
+#include "engine/NoteNames.h"
+#include "modules/fx/DelayLine.h"
+
+namespace brimvale
+{
+using namespace fxdsp;
+
+namespace
+{
+enum Param { pMode, pFreq, pNote, pFine, pFocus, pDepth, pFeedback, pSpread, pStagger, pMix };
+constexpr int maxStages = 64;
+constexpr int maxHeld = 16;
+constexpr int updateInterval = 16;
+
+// Unchanged within +-0.99, then a knee that never reaches magnitude 1.
+inline float kneeLimit (float x) noexcept
+{
+    const float a = std::abs (x);
+    if (a <= 0.99f)
+        return x;
+    // In float the knee alone would round up to 1 for very loud input.
+    const float y = std::min (0.99f + 0.00999999f * std::tanh ((a - 0.99f) / 0.00999999f), 0.99999994f);
+    return x < 0.0f ? -y : y;
+}
+} // namespace
+
+static ModuleInfo makeCirculatorInfo()
+{
+    ModuleInfo m;
+    m.id = "fx.circulator";
+    m.name = "Circulator";
+    m.description =
+        "Phase dispersion: up to 64 all-pass stages twist the phase around one centre, smearing every transient into "
+        "a hollow, metallic chirp that rings at that pitch - drums and plucks turn springy and laser-like. Focus "
+        "narrows the smear into a ringing tone, Feedback turns it into a steep phaser. The centre is Freq, a Note, or "
+        "Key: the last note on its Midi In, so the chirp follows a bass line.";
+    m.category = effects;
+    m.sortOrder = 22;
+    m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::midiIn ("midiIn", "Midi In"),
+                PortInfo::audioOut ("audioOut", "Audio Out") };
+    auto& p = m.params;
+    p.push_back (ParamInfo::makeChoice ("mode", "Centre", { "Freq", "Note", "Key" }, 0, 0, 2));
+    p.push_back (ParamInfo ("freq", "Freq", 20.0f, 18000.0f, 600.0f, 0, "Hz", true).showWhen ("mode", 0.0f));
+    p.push_back (ParamInfo::makeStepped ("note", "Note", getMidiNoteNames(), 63, 0).showWhen ("mode", 1.0f));
+    p.push_back (ParamInfo ("fine", "Fine", -12.0f, 12.0f, 0.0f, 0, "st"));
+    p.push_back (ParamInfo ("focus", "Focus", 0.0f, 100.0f, 50.0f, 1, "%"));
+    p.push_back (ParamInfo ("depth", "Depth", 0.0f, 64.0f, 32.0f, 1, {}, false, 1.0f));
+    p.push_back (ParamInfo ("feedback", "Feedback", -99.0f, 99.0f, 0.0f, 1, "%"));
+    p.push_back (ParamInfo ("spread", "Spread", 0.0f, 100.0f, 0.0f, 2, "%"));
+    p.push_back (ParamInfo ("stagger", "Stagger", 0.0f, 100.0f, 0.0f, 2, "%"));
+    p.push_back (ParamInfo ("mix", "Mix", 0.0f, 100.0f, 100.0f, 2, "%"));
+    return m;
+}
+
+namespace
+{
+class CirculatorModule : public SynthModule
+{
+public:
+    struct Coefficients
+    {
+        float g = 0.05f, k = 0.5f, a = 1.0f;
+    };
+
+    void prepare (double newSampleRate) override
+    {
+        sampleRate = newSampleRate;
+        glideCoef = 1.0f - std::exp (-1.0f / ((float) newSampleRate * 0.025f * 0.0625f));
+        reset();
+    }
+
+    void reset() override
+    {
+        std::fill (&stageState[0][0][0], &stageState[0][0][0] + 2 * maxStages * 2, 0.0f);
+        lastOut[0] = lastOut[1] = 0.0f;
+        updateCountdown = 0;
+        heldCount = 0;
+        jumpNext = true;
+    }
+
+    void allNotesOff() override { heldCount = 0; }
+    bool acceptsMidi() const override { return true; }
+
+    void handleMidi (const juce::MidiMessage& message) override
+    {
+        if (message.isNoteOn())
+        {
+            const int note = message.getNoteNumber();
+            removeHeld (note);
+            if (heldCount < maxHeld)
+                heldNotes[heldCount++] = note;
+            lastNote = note;
+        }
+        else if (message.isNoteOff (true))
+        {
+            removeHeld (message.getNoteNumber());
+            if (heldCount > 0)
+                lastNote = heldNotes[heldCount - 1];
+        }
+        else if (message.isController()
+                 && (message.getControllerNumber() == 123 || message.getControllerNumber() == 120))
+        {
+            heldCount = 0;
+        }
+    }
+
+    void process (const StereoFrame* in, StereoFrame* out) override
+    {
+        if (updateCountdown <= 0)
+        {
+            updateCoefficients();
+            updateCountdown = updateInterval;
+        }
+        --updateCountdown;
+
+        float fb = getParamValue (pFeedback) / 100.0f;
+        if (std::abs (fb) < 0.02f || activeStages == 0)
+            fb = 0.0f;
+        else
+            fb = std::clamp (fb, -0.99f, 0.99f);
+        const float norm = std::sqrt (1.0f - std::abs (fb) / 1.5f);
+        const float mix = std::clamp (getParamValue (pMix) / 100.0f, 0.0f, 1.0f);
+
+        const float input[2] = { finiteOrZero (in[0].left), finiteOrZero (in[0].right) };
+        float result[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            float x = (kneeLimit (lastOut[c]) * fb + input[c]) * norm;
+            for (int i = 0; i < activeStages; ++i)
+            {
+                auto& co = coef[c][i];
+                const auto& st = step[c][i];
+                co.g += st.g;
+                co.k += st.k;
+                co.a += st.a;
+                float& s1 = stageState[c][i][0];
+                float& s2 = stageState[c][i][1];
+                const float v = (x - (co.k + co.g) * s1 - s2) * co.a * co.g;
+                const float bp = s1 + v;
+                s1 = v + bp;
+                s2 += 2.0f * co.g * bp;
+                x -= 2.0f * co.k * bp;
+            }
+            float y = kneeLimit (x);
+            if (! std::isfinite (y))
+            {
+                std::fill (&stageState[c][0][0], &stageState[c][0][0] + maxStages * 2, 0.0f);
+                y = 0.0f;
+            }
+            lastOut[c] = y;
+            // Weighted rather than as a difference, so full Mix gives y exactly.
+            result[c] = y * mix + input[c] * (1.0f - mix);
+        }
+        out[0] = { result[0], result[1] };
+    }
+
+private:
+    void removeHeld (int note) noexcept
+    {
+        int j = 0;
+        for (int i = 0; i < heldCount; ++i)
+            if (heldNotes[i] != note)
+                heldNotes[j++] = heldNotes[i];
+        heldCount = j;
+    }
+
+    void updateCoefficients() noexcept
+    {
+        const double sr = sampleRate;
+        const int mode = std::clamp ((int) std::lround (getParamValue (pMode)), 0, 2);
+        double f = mode == 0   ? (double) getParamValue (pFreq)
+                   : mode == 1 ? noteToFrequency ((double) getParamValue (pNote) + getParamValue (pFine))
+                               : noteToFrequency ((double) lastNote + getParamValue (pFine));
+        const double fmax = std::min (0.45 * sr, 18000.0);
+        f = ! (f >= 20.0) ? 20.0 : std::min (f, fmax);
+        if (! jumpNext)
+            f = smoothedFreq * std::pow (f / smoothedFreq, (double) glideCoef);
+        smoothedFreq = f;
+
+        const float focus = getParamValue (pFocus) / 100.0f;
+        const float k = 1.0f / (9.5f * focus * focus * focus + 0.5f);
+        const int n = std::clamp ((int) std::lround (getParamValue (pDepth)), 0, maxStages);
+        for (int c = 0; c < 2; ++c)
+            for (int i = activeStages; i < n; ++i)
+                stageState[c][i][0] = stageState[c][i][1] = 0.0f;
+        activeStages = n;
+
+        const double spreadOct = getParamValue (pSpread) / 100.0 * 0.5;
+        const double staggerOct = getParamValue (pStagger) / 100.0 * 2.0;
+        const bool staggered = staggerOct > 0.0001 && n > 1;
+        for (int c = 0; c < 2; ++c)
+        {
+            const double base = c == 1 ? smoothedFreq * std::pow (2.0, spreadOct) : smoothedFreq;
+            if (! staggered && n < 1)
+                continue;
+            Coefficients shared;
+            for (int i = 0; i < n; ++i)
+            {
+                Coefficients t;
+                if (staggered || i == 0)
+                {
+                    const double fi = staggered ? base * std::pow (2.0, ((double) i / (n - 1) - 0.5) * staggerOct) : base;
+                    t.g = (float) std::tan (pi * std::clamp (fi, 20.0, fmax) / sr);
+                    t.k = k;
+                    t.a = 1.0f / (1.0f + t.g * (t.g + k));
+                    shared = t;
+                }
+                else
+                {
+                    t = shared;
+                }
+                if (jumpNext)
+                {
+                    coef[c][i] = t;
+                    step[c][i] = { 0.0f, 0.0f, 0.0f };
+                }
+                else
+                {
+                    const auto& cur = coef[c][i];
+                    step[c][i] = { (t.g - cur.g) * 0.0625f, (t.k - cur.k) * 0.0625f, (t.a - cur.a) * 0.0625f };
+                }
+            }
+        }
+        jumpNext = false;
+    }
+
+    float stageState[2][maxStages][2] = {};
+    Coefficients coef[2][maxStages], step[2][maxStages];
+    float lastOut[2] = {};
+    int activeStages = 32;
+    int updateCountdown = 0;
+    bool jumpNext = true;
+    double smoothedFreq = 600.0;
+    float glideCoef = 0.0f;
+    int heldNotes[maxHeld] = {};
+    int heldCount = 0;
+    int lastNote = 60;
+};
+} // namespace
+
+BRIMVALE_REGISTER_MODULE (CirculatorModule, makeCirculatorInfo)
+} // namespace brimvale

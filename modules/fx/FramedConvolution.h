@@ -1,0 +1,53 @@
+#pragma once
+
+// What the convolver and Tailwright share: a stereo convolution run on
+// 64-sample blocks (the wet path plays the previous block, the dry path is
+// held back as far), and the reading of sound files from outside.
+//
+// Threads: push and tryReset on the audio thread (they only try the lock);
+// prepare and load elsewhere. The audio thread never waits.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+
+namespace brimvale
+{
+class FramedConvolution
+{
+public:
+    static constexpr int blockSize = 64;
+
+    // headSize: the engine's uniform head; queue: where it builds new
+    // engines (null: a queue of its own).
+    FramedConvolution (int headSize, juce::dsp::ConvolutionMessageQueue* queue);
+
+    void prepare (double sampleRate);
+    void clearBlocks() noexcept;
+    // Resets the engine when its lock is free (audio thread: never waits).
+    void tryReset() noexcept;
+    // Hands a prepared response to the engine, which swaps it in itself.
+    void load (juce::AudioBuffer<float>&& response, double rate);
+
+    // One stereo sample in; the sample of one block ago comes back as the dry
+    // pair, the convolved one as the wet pair. At a block boundary the engine
+    // runs when `convolve` is set and its lock is free; otherwise the wet block
+    // is cleared (`convolve` false) or kept (lock busy).
+    void push (float left, float right, bool convolve, float& dryLeft, float& dryRight, float& wetLeft,
+               float& wetRight) noexcept;
+
+private:
+    juce::CriticalSection lock;
+    std::unique_ptr<juce::dsp::Convolution> engine;
+    float inBlock[2][blockSize] = {}, wetBlock[2][blockSize] = {}, dryBlock[2][blockSize] = {};
+    int position = 0;
+};
+
+// JUCE's basic formats plus MP3 reading, built once and shared.
+juce::AudioFormatManager& getSoundFileFormats();
+
+// False when an uncompressed file's header claims more frames than its bytes
+// can hold (a damaged or forged header).
+bool headerFitsData (const juce::AudioFormatReader& reader, juce::int64 fileBytes);
+} // namespace brimvale

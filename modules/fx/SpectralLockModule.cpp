@@ -1,0 +1,573 @@
+#include "modules/fx/SpectralLockModule.h"
+
+#include "engine/Microtuning.h"
+#include "engine/ModuleRegistry.h"
+
+#include <cmath>
+
+namespace brimvale
+{
+namespace
+{
+enum Param
+{
+    pMix,
+    pAmount,
+    pIsolate,
+    pGlide,
+    pLevel,
+    pPitch,
+    pBend,
+    pBendRange,
+    pShimmer,
+    pSpray,
+    pWidth,
+    pTilt,
+    pRangeLo,
+    pRangeHi,
+    pMuteLow,
+    pMuteHigh,
+    pMidi,
+    pFreeze,
+    pRoot,
+    pMatrix0,
+    pLowCpu = pMatrix0 + 12
+};
+
+constexpr double twoPi = 6.283185307179586;
+
+int roundHalfAway (float x) noexcept { return (int) std::lround (x); }
+
+int floorDiv (int a, int b) noexcept
+{
+    const int q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// One step of a transposed direct form II section {b0, b1, b2, a1, a2}.
+float section (const float* c, float* z, float x) noexcept
+{
+    const float y = c[0] * x + z[0];
+    z[0] = c[1] * x - c[3] * y + z[1];
+    z[1] = c[2] * x - c[4] * y;
+    return y;
+}
+
+float halfBand (const float (&coefs)[2][5], float* state, float x) noexcept
+{
+    return section (coefs[1], state + 2, section (coefs[0], state, x));
+}
+} // namespace
+
+const RetunerScale retunerScales[12] = {
+    { "Chromatic", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
+    { "Major", { 0, 0, 2, 2, 4, 5, 5, 7, 7, 9, 9, 11 } },
+    { "Minor", { 0, 0, 2, 3, 3, 5, 5, 7, 8, 8, 10, 10 } },
+    { "Harm Minor", { 0, 0, 2, 3, 3, 5, 5, 7, 8, 8, 11, 11 } },
+    { "Dorian", { 0, 0, 2, 3, 3, 5, 5, 7, 7, 9, 9, 10 } },
+    { "Phrygian", { 0, 1, 1, 3, 3, 5, 5, 7, 8, 8, 10, 10 } },
+    { "Lydian", { 0, 0, 2, 2, 4, 4, 6, 7, 7, 9, 9, 11 } },
+    { "Mixolydian", { 0, 0, 2, 2, 4, 5, 5, 7, 7, 9, 10, 10 } },
+    { "Penta Major", { 0, 0, 2, 2, 4, 4, 4, 7, 7, 9, 9, 9 } },
+    { "Penta Minor", { 0, 0, 3, 3, 3, 5, 5, 7, 7, 10, 10, 10 } },
+    { "Whole Tone", { 0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10 } },
+    { "Octaves", { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+};
+
+static ModuleInfo makeSpectralLockInfo()
+{
+    ModuleInfo m;
+    m.id = "fx.spectrallock";
+    m.name = "Sine Filterbank Retuner";
+    m.description =
+        "A sine filter bank that retunes: the mid band is split into 36 bands per octave and each band sings its "
+        "level back through a sine, retuned by the matrix in the card (columns = the note it hears relative to Root, "
+        "rows = where it goes; the Scale menu stamps a scale) - or, with MIDI lit, pulled to the notes held on Midi "
+        "In. Amount blends the retuned tone against the noise, Isolate gates out unpitched bands, Shimmer adds an "
+        "octave, Spray a fixed detune scatter, Freeze holds the bands. Mute Lo / Mute Hi drop the dry tails outside "
+        "the range. Low CPU runs the band bank at half the rate for about half the processor time (off: the "
+        "full-quality sound). Zero latency.";
+    m.category = effects;
+    m.sortOrder = 62;
+    m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::midiIn ("midiIn", "Midi In"),
+                PortInfo::audioOut ("audioOut", "Audio Out") };
+
+    auto& p = m.params;
+    auto knob = [&p] (const char* id, const char* name, float lo, float hi, float def, const char* unit, int group) {
+        p.push_back (ParamInfo (id, name, lo, hi, def, group, unit, false, 1.0f));
+    };
+    knob ("mix", "Mix", 0, 100, 100, "%", 0);
+    knob ("amount", "Amount", 0, 100, 100, "%", 0);
+    knob ("isolate", "Isolate", 0, 100, 0, "%", 0);
+    knob ("glide", "Glide", 0, 100, 0, "%", 0);
+    knob ("level", "Level", 0, 200, 100, "%", 0);
+    knob ("pitch", "Pitch", -24, 24, 0, "st", 1);
+    knob ("bend", "Bend", -100, 100, 0, "%", 1);
+    knob ("bendRange", "Bend +-", 1, 24, 2, "st", 1);
+    knob ("shimmer", "Shimmer", 0, 100, 0, "%", 1);
+    knob ("spray", "Spray", 0, 100, 0, "%", 1);
+    knob ("width", "Width", 0, 200, 100, "%", 2);
+    knob ("tilt", "Tilt", -100, 100, 0, "%", 2);
+
+    auto rangeEnd = [&p] (const char* id, const char* name, float def, int group) {
+        auto r = ParamInfo::makeRangeEnd (id, name, 60.0f, 4800.0f, def, group, "Hz", 5);
+        r.logarithmic = true;
+        p.push_back (r);
+    };
+    rangeEnd ("rangeLo", "Range Low", 65.0f, 3);
+    rangeEnd ("rangeHi", "Range High", 2200.0f, 4);
+
+    auto toggle = [&p] (const char* id, const char* name, const char* off, const char* on) {
+        auto t = ParamInfo::makeChoice (id, name, { off, on }, 0, 5, 2);
+        t.hidden = true;
+        p.push_back (t);
+    };
+    toggle ("muteLow", "Mute Low", "Low In", "Low Mute");
+    toggle ("muteHigh", "Mute High", "High In", "High Mute");
+    toggle ("midi", "MIDI", "Matrix", "MIDI Notes");
+    toggle ("freeze", "Freeze", "Live", "Freeze");
+
+    auto panelValue = [&p] (const juce::String& id, const juce::String& name, float def) {
+        ParamInfo v (id, name, 0.0f, 11.0f, def, 6, {}, false, 1.0f);
+        v.hidden = true;
+        v.modulatable = false;
+        p.push_back (v);
+    };
+    panelValue ("root", "Root", 0.0f);
+    for (int c = 0; c < 12; ++c)
+        panelValue ("matrix" + juce::String (c), "Matrix " + juce::String (c), (float) retunerScales[9].row[c]);
+
+    auto lowCpu = ParamInfo::makeChoice ("lowcpu", "Low CPU", { "Off", "On" }, 0, 2, 1);
+    lowCpu.modulatable = false;
+    p.push_back (lowCpu);
+    return m;
+}
+
+//==============================================================================
+float SpectralLockModule::scatterValue (unsigned int x) noexcept
+{
+    unsigned int h = x * 0x9e3779b1u;
+    h ^= h >> 15;
+    h *= 0x85ebca77u;
+    h ^= h >> 13;
+    return (float) (h & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+SpectralLockModule::SpectralLockModule()
+{
+    std::fill (std::begin (voiceNotes), std::end (voiceNotes), -1);
+    for (auto& m : meters)
+        m.store (0.0f);
+}
+
+SpectralLockModule::~SpectralLockModule() = default;
+
+float SpectralLockModule::coefficient (double seconds, double rate) const noexcept
+{
+    return (float) (1.0 - std::exp (-1.0 / std::max (1.0, seconds * rate)));
+}
+
+void SpectralLockModule::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    for (int i = 0; i <= 2048; ++i)
+        sineTable[i] = std::sin ((float) i * 6.2831855f * (1.0f / 2048.0f));
+    const juce::dsp::ProcessSpec spec { newSampleRate, 1, 2 };
+    lowSplit.prepare (spec);
+    highSplit.prepare (spec);
+    lowSplit.setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
+    highSplit.setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
+    heldList.reserve (128);
+    buildBands();
+    prepared = true;
+    reset();
+}
+
+void SpectralLockModule::buildBands()
+{
+    const double rate = sampleRate, half = rate / 2.0;
+    const float ratio = std::pow (2.0f, 1.0f / 36.0f);
+    bandCount = 0;
+    float f = 60.0f;
+    do
+    {
+        if (bandCount >= maxBands)
+            break;
+        auto& b = bands[(size_t) bandCount];
+        const int n = bandCount;
+        b = SineBand {};
+        b.centreHz = f;
+        b.heardNote = 12.0f * std::log2 (std::max (f, 1.0f) / 440.0f) + 69.0f;
+        b.detune = scatterValue ((unsigned int) (7 * n + 3));
+        b.phase = (scatterValue ((unsigned int) n) + 1.0f) * 0.5f;
+        b.freqHz = b.targetHz = f;
+
+        auto design = [f] (double r, float& b0, float& b2, float& a1, float& a2) {
+            const double w = twoPi * f / r, alpha = std::sin (w) / 42.0, a0 = 1.0 + alpha;
+            b0 = (float) (alpha / a0);
+            b2 = (float) (-alpha / a0);
+            a1 = (float) (-2.0 * std::cos (w) / a0);
+            a2 = (float) ((1.0 - alpha) / a0);
+        };
+        design (rate, b.b0, b.b2, b.a1, b.a2);
+        design (half, b.halfB0, b.halfB2, b.halfA1, b.halfA2);
+        const double t = std::max (5.0 / f, 0.004);
+        b.envCoef = coefficient (t, rate);
+        b.halfEnvCoef = coefficient (t, half);
+        ++bandCount;
+        f *= ratio;
+    } while (f < 4800.0f);
+
+    lowCpuAvailable = rate / 4.0 > 7200.0;
+    const double fc = std::min (7680.0, 0.8 * rate / 4.0), w = twoPi * fc / rate, cw = std::cos (w);
+    const double divisors[2] = { 1.0823922, 2.613126 };
+    for (int s = 0; s < 2; ++s)
+    {
+        const double alpha = std::sin (w) / divisors[s], a0 = 1.0 + alpha;
+        float* c = halfBandCoefs[s];
+        c[0] = c[2] = (float) ((1.0 - cw) / 2.0 / a0);
+        c[1] = (float) ((1.0 - cw) / a0);
+        c[3] = (float) (-2.0 * cw / a0);
+        c[4] = (float) ((1.0 - alpha) / a0);
+    }
+    lastTilt = lastWidth = std::numeric_limits<float>::quiet_NaN();
+}
+
+void SpectralLockModule::reset()
+{
+    lowSplit.reset();
+    highSplit.reset();
+    for (int n = 0; n < bandCount; ++n)
+    {
+        auto& b = bands[(size_t) n];
+        b.targetHz = b.freqHz = b.centreHz;
+        b.s1 = b.s2 = b.s3 = b.s4 = b.meanSquare = b.amplitude = 0.0f;
+        b.gate = 1.0f;
+        b.lastTargetNote = std::numeric_limits<float>::quiet_NaN();
+    }
+    std::fill (std::begin (decimatorState), std::end (decimatorState), 0.0f);
+    std::fill (&interpolatorState[0][0], &interpolatorState[0][0] + 8, 0.0f);
+    halfPhase = 0;
+    lowCpuActive = false;
+    midFast = midSlow = 0.0f;
+    peakHold = blockPeak = 0.0f;
+    presence = 1.0f;
+    mixSmoothed = getParamValue (pMix) * 0.01f;
+    amountSmoothed = getParamValue (pAmount) * 0.01f;
+    levelSmoothed = getParamValue (pLevel) * 0.01f;
+    shimmerSmoothed = getParamValue (pShimmer) * 0.01f;
+    allNotesOff();
+    lastActive = bandCount - 1;
+    controlCountdown = 0;
+    firstActive = 0;
+}
+
+void SpectralLockModule::allNotesOff()
+{
+    std::fill (std::begin (heldNotes), std::end (heldNotes), false);
+    std::fill (std::begin (voiceNotes), std::end (voiceNotes), -1);
+}
+
+void SpectralLockModule::noteOn (int voice, int note, bool)
+{
+    const int n = std::clamp (note, 0, 127);
+    heldNotes[n] = true;
+    if (voice >= 0 && voice < maxVoiceSlots)
+        voiceNotes[voice] = n;
+    controlCountdown = 0;
+}
+
+void SpectralLockModule::noteOff (int voice)
+{
+    if (voice < 0 || voice >= maxVoiceSlots)
+        return;
+    const int n = voiceNotes[voice];
+    if (n >= 0)
+        heldNotes[n] = false;
+    voiceNotes[voice] = -1;
+    controlCountdown = 0;
+}
+
+//==============================================================================
+void SpectralLockModule::updateControls() noexcept
+{
+    const double rate = sampleRate, half = rate / 2.0;
+    const float lo = std::clamp (getParamValue (pRangeLo), 60.0f, 4800.0f);
+    const float hi = std::max (std::clamp (getParamValue (pRangeHi), 60.0f, 4800.0f), lo + 20.0f);
+
+    int first = 0, last = bandCount - 1;
+    while (first < bandCount - 1 && bands[(size_t) first].centreHz < lo)
+        ++first;
+    while (last > 0 && bands[(size_t) last].centreHz > hi)
+        --last;
+    // Bands at or above 0.45 of the rate (only at rates below about 10.5 kHz)
+    // have no meaningful band-pass design: they never run.
+    while (last > 0 && bands[(size_t) last].centreHz >= 0.45f * (float) rate)
+        --last;
+    first = std::min (first, last);
+    last = std::max (last, first);
+    if ((first != firstActive || last != lastActive) && bandCount >= 1)
+        for (int n = 0; n < bandCount; ++n)
+            if (n < first || n > last)
+            {
+                auto& b = bands[(size_t) n];
+                b.s1 = b.s2 = b.s3 = b.s4 = b.meanSquare = b.amplitude = b.gate = 0.0f;
+            }
+    firstActive = first;
+    lastActive = last;
+
+    updateTargets();
+
+    const float limit = (float) (0.45 * rate);
+    lowSplit.setCutoffFrequency (std::clamp (lo, 20.0f, limit));
+    highSplit.setCutoffFrequency (std::clamp (hi, 20.0f, limit));
+
+    const double g = getParamValue (pGlide) * 0.01;
+    const double glideTime = 0.5 * g * g + 0.0004;
+    glideCoef = coefficient (glideTime, rate);
+    halfGlideCoef = coefficient (glideTime, half);
+
+    const float isolate = getParamValue (pIsolate) * 0.01f;
+    const double release = 0.09 - 0.0885 * isolate;
+    gateAttack = coefficient (0.001, rate);
+    gateRelease = coefficient (release, rate);
+    halfGateAttack = coefficient (0.001, half);
+    halfGateRelease = coefficient (release, half);
+
+    peakHold = std::max (peakHold * 0.985f, blockPeak);
+    isolateThreshold = isolate * 0.0002f + isolate * 0.3f * std::max (peakHold, 0.0001f);
+
+    for (auto& m : meters)
+        m.store (m.load (std::memory_order_relaxed) * 0.97f, std::memory_order_relaxed);
+    if (bandCount >= 1)
+        for (int k = firstActive; k <= lastActive; ++k)
+        {
+            const auto& b = bands[(size_t) k];
+            const int column = std::clamp (k * meterCount / std::max (bandCount, 1), 0, meterCount - 1);
+            const float v = std::clamp (std::sqrt (6.0f * b.gate * b.amplitude), 0.0f, 1.0f);
+            auto& meter = meters[(size_t) column];
+            if (v > meter.load (std::memory_order_relaxed))
+                meter.store (v, std::memory_order_relaxed);
+        }
+    blockPeak = 0.0f;
+
+    fastCoef = coefficient (0.0015, rate);
+    slowCoef = coefficient (0.12, rate);
+    presenceCoef = coefficient (0.01, rate);
+    smoothCoef = coefficient (0.02, rate);
+    controlCountdown = 63;
+}
+
+void SpectralLockModule::updateTargets() noexcept
+{
+    const int root = std::clamp (roundHalfAway (getParamValue (pRoot)), 0, 11);
+    const int pitch = roundHalfAway (getParamValue (pPitch));
+    const float bendSt = getParamValue (pBend) * 0.01f * getParamValue (pBendRange);
+    const float spray = getParamValue (pSpray) * 0.01f;
+    const float tilt = getParamValue (pTilt) * 0.01f;
+    const float width = getParamValue (pWidth) * 0.01f;
+
+    heldList.clear();
+    for (int n = 0; n < 128; ++n)
+        if (heldNotes[n])
+            heldList.push_back (n);
+    const bool midi = getParamValue (pMidi) > 0.5f && ! heldList.empty();
+    midiActive.store (midi, std::memory_order_relaxed);
+
+    int matrix[12];
+    for (int c = 0; c < 12; ++c)
+        matrix[c] = std::clamp (roundHalfAway (getParamValue (pMatrix0 + c)), 0, 11);
+
+    if (! (tilt == lastTilt) || ! (width == lastWidth))
+    {
+        lastTilt = tilt;
+        lastWidth = width;
+        for (int n = 0; n < bandCount; ++n)
+        {
+            auto& b = bands[(size_t) n];
+            b.weight = std::clamp (std::pow (b.centreHz / 700.0f, 0.9f * tilt), 0.05f, 8.0f);
+            const float p = std::clamp (width * scatterValue ((unsigned int) (13 * n + 1)), -1.0f, 1.0f);
+            const float theta = (p + 1.0f) * 0.25f * juce::MathConstants<float>::pi;
+            b.panLeft = std::cos (theta);
+            b.panRight = std::sin (theta);
+        }
+    }
+
+    const float limit = (float) (0.45 * sampleRate);
+    for (int n = firstActive; n <= lastActive && n < bandCount; ++n)
+    {
+        auto& b = bands[(size_t) n];
+        const int heard = roundHalfAway (b.heardNote);
+        int target;
+        if (midi)
+        {
+            target = heldList.front();
+            int distance = std::abs (target - heard);
+            for (int held : heldList)
+                if (std::abs (held - heard) < distance)
+                {
+                    distance = std::abs (held - heard);
+                    target = held;
+                }
+            b.excluded = distance > 6;
+        }
+        else
+        {
+            b.excluded = false;
+            const int d = heard - root, q = floorDiv (d, 12);
+            target = root + 12 * q + matrix[d - 12 * q];
+        }
+        const float note = (float) (target + pitch) + bendSt + 0.5f * spray * b.detune;
+        if (note == b.lastTargetNote)
+            continue;
+        b.lastTargetNote = note;
+        const float hz = (float) noteToFrequency ((double) note);
+        b.targetHz = ! (hz >= 10.0f) ? 10.0f : std::min (hz, limit);
+    }
+}
+
+//==============================================================================
+void SpectralLockModule::process (const StereoFrame* in, StereoFrame* out)
+{
+    const float inL = std::isfinite (in[0].left) ? in[0].left : 0.0f;
+    const float inR = std::isfinite (in[0].right) ? in[0].right : 0.0f;
+    if (! prepared)
+    {
+        out[0] = { inL, inR };
+        return;
+    }
+    if (--controlCountdown < 0)
+        updateControls();
+
+    float lowL, lowR, restL, restR, midL, midR, highL, highR;
+    lowSplit.processSample (0, inL, lowL, restL);
+    lowSplit.processSample (1, inR, lowR, restR);
+    highSplit.processSample (0, restL, midL, highL);
+    highSplit.processSample (1, restR, midR, highR);
+
+    const float mono = 0.5f * (inL + inR);
+    mixSmoothed += (getParamValue (pMix) * 0.01f - mixSmoothed) * smoothCoef;
+    amountSmoothed += (getParamValue (pAmount) * 0.01f - amountSmoothed) * smoothCoef;
+    levelSmoothed += (getParamValue (pLevel) * 0.01f - levelSmoothed) * smoothCoef;
+    shimmerSmoothed += (getParamValue (pShimmer) * 0.01f - shimmerSmoothed) * smoothCoef;
+
+    const bool frozen = getParamValue (pFreeze) > 0.5f;
+    const bool half = lowCpuAvailable && getParamValue (pLowCpu) > 0.5f;
+    if (half != lowCpuActive)
+    {
+        lowCpuActive = half;
+        std::fill (std::begin (decimatorState), std::end (decimatorState), 0.0f);
+        std::fill (&interpolatorState[0][0], &interpolatorState[0][0] + 8, 0.0f);
+        halfPhase = 0;
+    }
+    const bool octave = shimmerSmoothed > 0.001f;
+    const float octaveGain = 0.7f * shimmerSmoothed;
+    const float rate = (float) sampleRate;
+
+    auto lookup = [this] (float p) {
+        const float x = p * 2048.0f;
+        const int i = std::min ((int) x, 2047);
+        return sineTable[i] + (sineTable[i + 1] - sineTable[i]) * (x - (float) i);
+    };
+
+    // One step of every active band; `halfRate` picks the Low CPU set.
+    auto runBank = [&] (float x, bool halfRate, float& sumL, float& sumR) {
+        sumL = sumR = 0.0f;
+        const float attack = halfRate ? halfGateAttack : gateAttack;
+        const float release = halfRate ? halfGateRelease : gateRelease;
+        const float glide = halfRate ? halfGlideCoef : glideCoef;
+        for (int n = firstActive; n <= lastActive; ++n)
+        {
+            auto& b = bands[(size_t) n];
+            const float b0 = halfRate ? b.halfB0 : b.b0, b2 = halfRate ? b.halfB2 : b.b2;
+            const float a1 = halfRate ? b.halfA1 : b.a1, a2 = halfRate ? b.halfA2 : b.a2;
+            const float y1 = b0 * x + b.s1;
+            b.s1 = b.s2 - a1 * y1;
+            b.s2 = b2 * x - a2 * y1;
+            const float y = b0 * y1 + b.s3;
+            b.s3 = b.s4 - a1 * y;
+            b.s4 = b2 * y1 - a2 * y;
+
+            float amp = b.amplitude;
+            if (! frozen)
+            {
+                b.meanSquare += (y * y - b.meanSquare) * (halfRate ? b.halfEnvCoef : b.envCoef);
+                amp = b.amplitude = std::sqrt (b.meanSquare) * 1.4142135f;
+            }
+            const float g = (! b.excluded && amp > isolateThreshold) ? 1.0f : 0.0f;
+            b.gate += (g - b.gate) * (g > b.gate ? attack : release);
+            b.freqHz += (b.targetHz - b.freqHz) * glide;
+
+            const float step = halfRate ? std::min (b.freqHz, 0.225f * rate) * 2.0f / rate : b.freqHz / rate;
+            b.phase += step;
+            if (b.phase >= 1.0f)
+                b.phase -= 1.0f;
+            if (! (b.phase >= 0.0f && b.phase < 1.0f))
+                b.phase = 0.0f;
+            blockPeak = std::max (blockPeak, amp);
+
+            const float level = amp * b.gate * b.weight;
+            if (halfRate && level < 0.000001f)
+                continue;
+            float s = lookup (b.phase);
+            if (octave && (! halfRate || b.freqHz < 0.1125f * rate))
+            {
+                const float p2 = 2.0f * b.phase;
+                s += octaveGain * lookup (p2 - std::floor (p2));
+            }
+            const float v = level * s;
+            sumL += v * b.panLeft;
+            sumR += v * b.panRight;
+        }
+    };
+
+    float bankL = 0.0f, bankR = 0.0f;
+    if (! half)
+    {
+        runBank (mono, false, bankL, bankR);
+    }
+    else
+    {
+        const float x2 = halfBand (halfBandCoefs, decimatorState, mono);
+        const bool run = halfPhase == 0;
+        halfPhase ^= 1;
+        float sumL = 0.0f, sumR = 0.0f;
+        if (run)
+        {
+            runBank (x2, true, sumL, sumR);
+            sumL *= 2.0f;
+            sumR *= 2.0f;
+        }
+        halfSums[0] = sumL;
+        halfSums[1] = sumR;
+        bankL = halfBand (halfBandCoefs, interpolatorState[0], sumL);
+        bankR = halfBand (halfBandCoefs, interpolatorState[1], sumR);
+    }
+
+    const float a = std::abs (midL) + std::abs (midR);
+    midFast += (a - midFast) * fastCoef;
+    midSlow += (a - midSlow) * slowCoef;
+    const float transient = std::clamp (0.7f * (midFast / (midSlow + 0.00001f) - 1.0f), 0.0f, 1.0f);
+    presence += ((midSlow > 0.0006f ? 1.0f : 0.0f) - presence) * presenceCoef;
+    const float duck = 1.0f - getParamValue (pIsolate) * 0.01f * (1.0f - presence);
+
+    const float amount = amountSmoothed;
+    const float toneGain = duck * 0.55f * levelSmoothed * amount;
+    const float noiseGain = std::min (1.0f, (1.0f - amount) + transient * (1.0f - 0.6f * amount));
+    float wetL = toneGain * bankL + noiseGain * midL;
+    float wetR = toneGain * bankR + noiseGain * midR;
+    if (getParamValue (pMuteLow) < 0.5f)
+    {
+        wetL += lowL;
+        wetR += lowR;
+    }
+    if (getParamValue (pMuteHigh) < 0.5f)
+    {
+        wetL += highL;
+        wetR += highR;
+    }
+    out[0] = { mixSmoothed * wetL + (1.0f - mixSmoothed) * inL, mixSmoothed * wetR + (1.0f - mixSmoothed) * inR };
+}
+
+BRIMVALE_REGISTER_MODULE (SpectralLockModule, makeSpectralLockInfo)
+} // namespace brimvale

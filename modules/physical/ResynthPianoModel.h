@@ -1,0 +1,47 @@
+#pragma once
+
+// The resynthesised piano's model: 33 notes in two dynamic layers, each as
+// partial envelopes, start phases, noise-band envelopes and a 60 ms attack.
+// The data block it is read from ("BRVN", 304416 bytes) is made on first use
+// by striking this program's own grand piano model and analysing each note.
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace brimvale::physical
+{
+
+struct ResynthPianoModel
+{
+    static constexpr int numRecords = 33, envelopePoints = 48, maxPartials = 64, attackLength = 2646, noiseBands = 16;
+    static constexpr int headerBytes = 288, recordBytes = 9216, blockBytes = headerBytes + numRecords * recordBytes;
+
+    struct NoteRecord
+    {
+        int note = 0, layer = 0, partialCount = 0;
+        float f0 = 0.0f, inharmonicity = 0.0f, cents = 0.0f, attackGain = 0.0f;
+        float envelopes[maxPartials][envelopePoints] = {};
+        float phases[maxPartials] = {};
+        float noise[noiseBands][envelopePoints] = {};
+        std::vector<float> attack;
+    };
+
+    int attackSamples = attackLength;
+    float times[envelopePoints] = {};
+    float bandEdges[noiseBands + 1] = {};
+    std::vector<NoteRecord> records;
+    std::vector<int> soft, loud;
+    bool usable = false;
+};
+
+// The data block, built from the piano model (message thread; about a second).
+juce::MemoryBlock buildResynthPianoData();
+
+// Decodes a data block; a block of the wrong size or magic gives an unusable model.
+ResynthPianoModel loadResynthPianoModel (const void* data, size_t size);
+
+// The shared model, built on first use and kept until the process ends.
+const ResynthPianoModel& getResynthPianoModel();
+
+} // namespace brimvale::physical

@@ -1,0 +1,228 @@
+#include "modules/spectral/ResynthWorker.h"
+#include "modules/spectral/BinEdits.h"
+#include "modules/spectral/PartialTracking.h"
+
+#include <thread>
+
+namespace brimvale::spectral
+{
+ResynthWorker::ResynthWorker (SettingsSource source, RootListener listener)
+    : juce::Thread ("Spectral resynthesis"), settingsSource (std::move (source)), rootListener (std::move (listener))
+{
+}
+
+ResynthWorker::~ResynthWorker() { stop(); }
+
+void ResynthWorker::start()
+{
+    if (! isThreadRunning())
+        startThread (juce::Thread::Priority::low);
+}
+
+// The analyses test the exit flag every few thousand samples, so this returns
+// quickly; it never kills the thread.
+void ResynthWorker::stop()
+{
+    signalThreadShouldExit();
+    notify();
+    stopThread (-1);
+}
+
+void ResynthWorker::setSound (std::shared_ptr<const juce::AudioBuffer<float>> newSound, double rate)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (soundLock);
+        std::swap (sound, newSound);
+        soundRate = rate;
+        ++soundVersion;
+    }
+    notify();
+    // `newSound` (the old one) is released here, off the audio thread.
+}
+
+void ResynthWorker::setEdits (EditList newEdits)
+{
+    {
+        const juce::ScopedLock lock (editLock);
+        std::swap (edits, newEdits);
+        ++editVersion;
+    }
+    notify();
+}
+
+EditList ResynthWorker::copyEditList() const
+{
+    const juce::ScopedLock lock (editLock);
+    return edits;
+}
+
+std::shared_ptr<const ResynthModel> ResynthWorker::acquireModel() const noexcept
+{
+    for (int attempt = 0;; ++attempt)
+    {
+        if (modelLock.tryEnter())
+        {
+            auto model = published;
+            modelLock.exit();
+            return model;
+        }
+        if (attempt >= 18)
+        {
+            std::this_thread::yield();
+            attempt = 0;
+        }
+    }
+}
+
+void ResynthWorker::rootNoteFor (float hz, int& note, float& cents) noexcept
+{
+    const double n = 69.0 + 12.0 * std::log2 (std::max ((double) hz, 1e-6) / 440.0);
+    note = juce::jlimit (0, 127, (int) std::lround (n));
+    cents = (float) ((n - note) * 100.0);
+}
+
+AnalysisSettings ResynthWorker::currentSettings() const
+{
+    auto s = settingsSource ? settingsSource() : AnalysisSettings {};
+    s.soundVersion = soundVersion.load();
+    return s;
+}
+
+void ResynthWorker::run()
+{
+    while (! threadShouldExit())
+    {
+        bool worked = false;
+        const auto settings = currentSettings();
+        if (! haveSettings || settings != lastSettings)
+        {
+            analyse (settings);
+            worked = true;
+        }
+        if (threadShouldExit())
+            break;
+        if (modelOutOfDate || editVersion.load() != builtEditVersion)
+        {
+            buildModel();
+            worked = true;
+        }
+        collectRetired();
+        if (! worked)
+        {
+            idle = true;
+            wait (60);
+            idle = false;
+        }
+    }
+}
+
+void ResynthWorker::analyse (const AnalysisSettings& settings)
+{
+    std::shared_ptr<const juce::AudioBuffer<float>> current;
+    double rate;
+    {
+        const juce::SpinLock::ScopedLockType lock (soundLock);
+        current = sound;
+        rate = soundRate;
+    }
+    if (current == nullptr || current->getNumSamples() < 17 || ! (rate > 0.0))
+    {
+        haveSettings = true;
+        lastSettings = settings;
+        return;
+    }
+
+    AnalysisControl control;
+    control.progress = &progress;
+    control.shouldAbandon = [this, &settings] { return threadShouldExit() || currentSettings() != settings; };
+    busy = true;
+    progress = 0.0f;
+    std::shared_ptr<BinModel> bins;
+    std::shared_ptr<PeakBase> peaks;
+    float root = 0.0f, confidence = 0.0f;
+    if (settings.engine == 0)
+        bins = analyseBins (settings, *current, rate, root, confidence, control);
+    else
+    {
+        peaks = analysePartials (settings, *current, rate, control);
+        if (peaks != nullptr)
+        {
+            root = peaks->rootHz;
+            confidence = peaks->rootConfidence;
+        }
+    }
+    busy = false;
+    if (threadShouldExit() || currentSettings() != settings)
+        return; // abandoned or out of date: the next pass starts again
+
+    // Kept even when the analysis failed (out of memory), so it is not retried
+    // in a loop; the previous Model stays playing then.
+    haveSettings = true;
+    lastSettings = settings;
+    if (bins == nullptr && peaks == nullptr)
+        return;
+    if (binResult != nullptr)
+        retired.push_back (binResult);
+    binResult = std::move (bins);
+    peakResult = std::move (peaks);
+    resultRate = rate;
+    rootHz = root;
+    rootConfidence = confidence;
+    modelOutOfDate = true;
+    progress = 1.0f;
+}
+
+void ResynthWorker::buildModel()
+{
+    const int version = editVersion.load();
+    const auto steps = copyEditList();
+    auto model = std::make_shared<ResynthModel>();
+    model->id = nextModelId++;
+    model->sourceRate = resultRate;
+    model->rootHz = rootHz.load();
+    model->rootConfidence = rootConfidence.load();
+    model->editCount = (int) steps.size();
+    if (binResult != nullptr)
+    {
+        model->isBins = true;
+        model->bins = applyBinEdits (*binResult, steps);
+        model->durationSeconds = model->bins->lengthSeconds();
+    }
+    else if (peakResult != nullptr)
+    {
+        model->partials = buildPartialModel (*peakResult, steps);
+        model->durationSeconds = peakResult->durationSeconds;
+    }
+    else
+        model = nullptr;
+
+    builtEditVersion = version;
+    modelOutOfDate = false;
+    if (model == nullptr)
+        return;
+
+    if (rootRequested.load() && model->rootHz > 0.0f && model->rootConfidence >= 0.35f)
+    {
+        rootRequested = false;
+        int note;
+        float cents;
+        rootNoteFor (model->rootHz, note, cents);
+        if (rootListener)
+            rootListener (note, cents);
+    }
+
+    std::shared_ptr<const ResynthModel> replaced = std::move (model);
+    {
+        const juce::SpinLock::ScopedLockType lock (modelLock);
+        std::swap (published, replaced);
+    }
+    if (replaced != nullptr)
+        retired.push_back (std::move (replaced));
+}
+
+void ResynthWorker::collectRetired()
+{
+    retired.erase (std::remove_if (retired.begin(), retired.end(), [] (const auto& p) { return p.use_count() <= 1; }),
+                   retired.end());
+}
+} // namespace brimvale::spectral

@@ -1,0 +1,91 @@
+#pragma once
+
+// The worker thread of spectral resynthesis: analyses the sound whenever it or
+// an analysis setting changes, rebuilds the playable Model whenever the edit
+// list or the analysis changed, and publishes it for the audio thread. The
+// audio thread takes the published Model once per block (never waiting on the
+// worker) and never drops the last reference to one: replaced Models are kept
+// on a retire list that only the worker empties.
+
+#include "modules/spectral/ResynthAnalysis.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace brimvale::spectral
+{
+class ResynthWorker : private juce::Thread
+{
+public:
+    // The settings the knobs ask for now (soundVersion is filled in here).
+    // Called on the worker thread; it must only read.
+    using SettingsSource = std::function<AnalysisSettings()>;
+    // A root found after requestRootSetting: MIDI note and cents. Worker thread.
+    using RootListener = std::function<void (int note, float cents)>;
+
+    explicit ResynthWorker (SettingsSource source, RootListener rootListener = {});
+    ~ResynthWorker() override;
+
+    void start();
+    void stop();
+
+    // Message thread.
+    void setSound (std::shared_ptr<const juce::AudioBuffer<float>> sound, double rate);
+    void setEdits (EditList edits);
+    EditList copyEditList() const;
+    int getEditVersion() const noexcept { return editVersion.load(); }
+    void requestRootSetting() noexcept { rootRequested = true; }
+    // Knob changes that may alter the settings: look again now.
+    void settingsChanged() { notify(); }
+
+    // Audio thread: the published Model (may be null). Tries the lock 19
+    // times, then yields, so it never blocks on the worker for long.
+    std::shared_ptr<const ResynthModel> acquireModel() const noexcept;
+
+    float getProgress() const noexcept { return progress.load(); }
+    bool isBusy() const noexcept { return busy.load(); }
+    bool isIdle() const noexcept { return idle.load(); }
+    float getRootHz() const noexcept { return rootHz.load(); }
+    float getRootConfidence() const noexcept { return rootConfidence.load(); }
+
+    static void rootNoteFor (float hz, int& note, float& cents) noexcept;
+
+private:
+    void run() override;
+    AnalysisSettings currentSettings() const;
+    void analyse (const AnalysisSettings& settings);
+    void buildModel();
+    void collectRetired();
+
+    SettingsSource settingsSource;
+    RootListener rootListener;
+
+    mutable juce::SpinLock soundLock;
+    std::shared_ptr<const juce::AudioBuffer<float>> sound;
+    double soundRate = 44100.0;
+    std::atomic<int> soundVersion { 0 };
+
+    mutable juce::CriticalSection editLock;
+    EditList edits;
+    std::atomic<int> editVersion { 0 };
+
+    mutable juce::SpinLock modelLock;
+    std::shared_ptr<const ResynthModel> published;
+
+    // Worker-only state.
+    bool haveSettings = false;
+    AnalysisSettings lastSettings;
+    std::shared_ptr<const BinModel> binResult;
+    std::shared_ptr<const PeakBase> peakResult;
+    double resultRate = 44100.0;
+    bool modelOutOfDate = false;
+    int builtEditVersion = -1;
+    uint32_t nextModelId = 1;
+    std::vector<std::shared_ptr<const void>> retired;
+
+    std::atomic<float> progress { 0.0f };
+    std::atomic<bool> busy { false }, idle { false }, rootRequested { false };
+    std::atomic<float> rootHz { 0.0f }, rootConfidence { 0.0f };
+};
+} // namespace brimvale::spectral

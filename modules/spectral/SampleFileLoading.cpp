@@ -1,0 +1,137 @@
+#include "modules/spectral/SampleFileLoading.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <new>
+
+namespace brimvale
+{
+juce::AudioFormatManager& sampleFormatManager()
+{
+    struct Formats
+    {
+        Formats() { manager.registerBasicFormats(); }
+        juce::AudioFormatManager manager;
+    };
+    static Formats formats;
+    return formats.manager;
+}
+
+SampleDecodeLimits sampleLimitsFor (const SynthModule& module)
+{
+    SampleDecodeLimits limits;
+    const double seconds = module.getMaxLoadSeconds();
+    limits.maxSeconds = std::isfinite (seconds) ? juce::jmax (0.0, seconds) : 0.0;
+    return limits;
+}
+
+DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const SampleDecodeLimits& limits)
+{
+    DecodedSample result;
+    if (stream == nullptr)
+    {
+        result.error = "The file could not be opened.";
+        return result;
+    }
+    const juce::int64 sourceBytes = stream->getTotalLength();
+    if (sourceBytes > limits.maxFileBytes)
+    {
+        result.error = "The file is too large.";
+        return result;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader (sampleFormatManager().createReaderFor (std::move (stream)));
+    if (reader == nullptr)
+    {
+        result.error = "The file is not a sound file this program can read.";
+        return result;
+    }
+    const double rate = reader->sampleRate;
+    if (! (rate >= 1000.0 && rate <= 768000.0) || reader->numChannels < 1 || reader->lengthInSamples < 0)
+    {
+        result.error = "The file's header is damaged.";
+        return result;
+    }
+
+    // An uncompressed file cannot hold more frames than its bytes allow.
+    juce::int64 length = reader->lengthInSamples;
+    const auto formatName = reader->getFormatName();
+    if (formatName.containsIgnoreCase ("wav") || formatName.containsIgnoreCase ("aiff"))
+    {
+        const juce::int64 frameBytes = (juce::int64) reader->numChannels * juce::jmax (1u, reader->bitsPerSample / 8);
+        if (sourceBytes >= 0 && length > sourceBytes / juce::jmax<juce::int64> (1, frameBytes))
+        {
+            result.error = "The file is damaged: its header claims more sound than it holds.";
+            return result;
+        }
+    }
+
+    const auto limitSamples = (juce::int64) (limits.maxSeconds * rate);
+    length = juce::jmin (length, limitSamples, (juce::int64) std::numeric_limits<int>::max());
+    length = juce::jmax<juce::int64> (length, 0);
+    const int channels = reader->numChannels == 1 ? 1 : 2;
+    const juce::int64 bufferBytes = juce::jmax<juce::int64> (length, 1) * channels * (juce::int64) sizeof (float);
+    if (bufferBytes > limits.maxBufferBytes)
+    {
+        result.error = "The sound is too long to load.";
+        return result;
+    }
+
+    std::shared_ptr<juce::AudioBuffer<float>> buffer;
+    try
+    {
+        buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) juce::jmax<juce::int64> (length, 1));
+    }
+    catch (const std::bad_alloc&)
+    {
+        result.error = "There is not enough memory to load the sound.";
+        return result;
+    }
+    buffer->clear();
+    if (length > 0)
+        reader->read (buffer.get(), 0, (int) length, 0, true, channels > 1);
+    for (int c = 0; c < channels; ++c)
+        for (auto *x = buffer->getWritePointer (c), *end = x + buffer->getNumSamples(); x != end; ++x)
+            if (! std::isfinite (*x))
+                *x = 0.0f;
+
+    result.buffer = std::move (buffer);
+    result.sampleRate = rate;
+    return result;
+}
+
+juce::String loadSampleFile (SynthModule& module, const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return "The file does not exist.";
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk())
+        return "The file could not be opened.";
+    auto decoded = decodeSample (std::move (stream), sampleLimitsFor (module));
+    if (decoded.buffer == nullptr)
+        return decoded.error;
+    module.setEmbeddedSample (std::move (decoded.buffer), decoded.sampleRate);
+    return {};
+}
+
+void openSampleFileChooser (SynthModule& module)
+{
+    module.fileChooser =
+        std::make_unique<juce::FileChooser> ("Load Sample", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3", true);
+    juce::WeakReference<SynthModule> self (&module);
+    module.fileChooser->launchAsync (
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [self] (const juce::FileChooser& chooser) {
+            auto* m = self.get();
+            const auto file = chooser.getResult();
+            if (m == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
+                return;
+            const auto error = loadSampleFile (*m, file);
+            if (error.isNotEmpty())
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load Sample",
+                                                        "Could not load " + file.getFileName() + ". " + error
+                                                            + " The module keeps its previous sample.");
+        });
+}
+} // namespace brimvale

@@ -1,0 +1,57 @@
+#pragma once
+
+// The one way an audio file becomes a module's embedded sample: the "Load
+// Sample" chooser and the loader behind it. The file's own rate is kept (no
+// resampling); players scale their read speed by it.
+//
+// The reader is chosen by content, whatever the file's extension. What a
+// header claims is never trusted for a size: the decoded length is bounded by
+// the module's limit, and an uncompressed file by what its bytes can hold.
+//
+// Threads: message thread (the chooser's callback and whoever loads a file).
+
+#include "engine/SynthModule.h"
+
+#include <functional>
+
+namespace juce
+{
+class AudioFormatManager;
+}
+
+namespace brimvale
+{
+// The process-wide format list: WAV, AIFF, FLAC, Ogg-Vorbis and MP3, in that
+// order. Made on first use; never destroyed before shutdown.
+juce::AudioFormatManager& sampleFormatManager();
+
+struct SampleDecodeLimits
+{
+    double maxSeconds = 240.0;
+    juce::int64 maxFileBytes = (juce::int64) 2 << 30; // 2 GiB
+    juce::int64 maxBufferBytes = (juce::int64) 1 << 30; // decoded float data, all channels
+};
+
+struct DecodedSample
+{
+    std::shared_ptr<juce::AudioBuffer<float>> buffer; // null on failure
+    double sampleRate = 0.0;
+    juce::String error; // a plain sentence when buffer is null
+};
+
+// Decodes a whole sound from a stream (taken over). One channel for a mono
+// file, the first two otherwise; at least one sample; NaN and infinite
+// samples become 0.
+DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const SampleDecodeLimits& limits);
+
+// The limits a module asks for (its getMaxLoadSeconds).
+SampleDecodeLimits sampleLimitsFor (const SynthModule& module);
+
+// Reads `file` into the module's embedded sample. On failure the module keeps
+// the sample it had and the returned text says why; empty on success.
+juce::String loadSampleFile (SynthModule& module, const juce::File& file);
+
+// Opens the module's "Load Sample" chooser (replacing any open one). The
+// chosen file is loaded if the module still exists; a failure is shown.
+void openSampleFileChooser (SynthModule& module);
+} // namespace brimvale

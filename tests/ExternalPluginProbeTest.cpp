@@ -1,0 +1,272 @@
+// The "VST3 Plugin" module's block running, checked with a probe instance
+// installed in place of a VST3 plug-in: channel mapping, NaN, MIDI offsets,
+// the play head and the locks.
+
+#include "SettingsFolderFixture.h"
+#include "engine/ModuleRegistry.h"
+#include "TestPluginInstance.h"
+#include "hosting/ExternalPluginModule.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using brimvale::plugins::ExternalPluginModule;
+
+namespace
+{
+struct ProbeInstance : brimvale::test::TestPluginInstance
+{
+    explicit ProbeInstance (const BusesProperties& buses) : TestPluginInstance (buses, "Probe") {}
+
+    static BusesProperties buses (int ins, int outs)
+    {
+        BusesProperties b;
+        if (ins > 0)
+            b = b.withInput ("In", juce::AudioChannelSet::canonicalChannelSet (ins), true);
+        if (outs > 0)
+            b = b.withOutput ("Out", juce::AudioChannelSet::canonicalChannelSet (outs), true);
+        return b;
+    }
+
+    void prepareToPlay (double, int block) override { preparedBlock = block; }
+    // Keeps the layout it was made with: what the module meets in plug-ins
+    // that refuse stereo.
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override { return layout == getBusesLayout(); }
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        ++blocks;
+        if (auto* head = getPlayHead())
+            if (auto pos = head->getPosition())
+                positions.push_back (*pos);
+        for (const auto meta : midi)
+            midiSeen.push_back ({ meta.samplePosition, meta.getMessage() });
+        if (buffer.getNumChannels() > 0)
+            buffer.setSample (0, 0, buffer.getSample (0, 0) + offset);
+        if (nanAt >= 0)
+            buffer.setSample (0, nanAt, std::numeric_limits<float>::quiet_NaN());
+        setLatencySamples (latency);
+    }
+    using juce::AudioPluginInstance::processBlock;
+
+    int blocks = 0, preparedBlock = 0, latency = 0, nanAt = -1;
+    float offset = 0.0f;
+    std::vector<juce::AudioPlayHead::PositionInfo> positions;
+    std::vector<std::pair<int, juce::MidiMessage>> midiSeen;
+};
+
+struct Rig
+{
+    explicit Rig (int ins = 2, int outs = 2)
+    {
+        auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+        module.reset (dynamic_cast<ExternalPluginModule*> (made.release()));
+        module->prepare (48000.0);
+        auto instance = std::make_unique<ProbeInstance> (ProbeInstance::buses (ins, outs));
+        probe = instance.get();
+        const auto description = instance->describe();
+        module->installPlugin (std::move (instance), description);
+    }
+
+    StereoFrame step (float left, float right)
+    {
+        const StereoFrame in { left, right };
+        StereoFrame out;
+        module->process (&in, &out);
+        return out;
+    }
+
+    std::unique_ptr<ExternalPluginModule> module;
+    ProbeInstance* probe = nullptr;
+};
+} // namespace
+
+TEST (ExternalPluginBlocks, MapsChannelsAndReplacesNonFiniteSamples)
+{
+    const struct
+    {
+        int ins, outs;
+        float left, right; // what comes out for an input of (0.2, 0.6)
+    } cases[] = {
+        { 2, 2, 0.2f, 0.6f },
+        { 1, 2, 0.4f, 0.0f }, // a mono input gets the mix; its second output is silent
+        { 2, 1, 0.2f, 0.2f }, // a mono output feeds both sides
+        { 0, 2, 0.0f, 0.0f }, // no input: cleared channels
+        { 2, 0, 0.0f, 0.0f }, // no output: silence
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig (c.ins, c.outs);
+        for (int i = 0; i < 32; ++i)
+            rig.step (0.2f, 0.6f);
+        const auto out = rig.step (0.0f, 0.0f);
+        EXPECT_NEAR (out.left, c.left, 1.0e-6f) << c.ins << " in, " << c.outs << " out, " << out.right;
+        EXPECT_NEAR (out.right, c.right, 1.0e-6f) << c.ins << " in, " << c.outs << " out";
+    }
+
+    Rig rig;
+    rig.probe->nanAt = 3;
+    for (int i = 0; i < 32; ++i)
+        rig.step (0.5f, 0.5f);
+    for (int i = 0; i < 32; ++i)
+    {
+        const auto out = rig.step (0.0f, 0.0f);
+        EXPECT_EQ (out.left, i == 3 ? 0.0f : 0.5f) << i;
+    }
+}
+
+TEST (ExternalPluginBlocks, MidiLandsAtItsOffsetAndResetSendsAllNotesOff)
+{
+    Rig rig;
+    for (int i = 0; i < 10; ++i)
+        rig.step (0, 0);
+    rig.module->handleMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    for (int i = 10; i < 32; ++i)
+        rig.step (0, 0);
+    ASSERT_EQ (rig.probe->midiSeen.size(), 1u);
+    EXPECT_EQ (rig.probe->midiSeen[0].first, 10);
+    EXPECT_TRUE (rig.probe->midiSeen[0].second.isNoteOn());
+
+    // A flood that would outgrow the reserve is cut, not grown on the audio thread.
+    rig.probe->midiSeen.clear();
+    const juce::uint8 sysex[100] = {};
+    for (int i = 0; i < 100; ++i)
+        rig.module->handleMidi (juce::MidiMessage::createSysExMessage (sysex, 100));
+    for (int i = 0; i < 32; ++i)
+        rig.step (0, 0);
+    EXPECT_GT (rig.probe->midiSeen.size(), 0u);
+    EXPECT_LT (rig.probe->midiSeen.size(), 100u);
+
+    rig.probe->midiSeen.clear();
+    rig.module->reset();
+    for (int i = 0; i < 32; ++i)
+        rig.step (0, 0);
+    ASSERT_EQ (rig.probe->midiSeen.size(), 16u);
+    for (int ch = 0; ch < 16; ++ch)
+    {
+        EXPECT_EQ (rig.probe->midiSeen[(size_t) ch].first, 0);
+        EXPECT_TRUE (rig.probe->midiSeen[(size_t) ch].second.isAllNotesOff());
+        EXPECT_EQ (rig.probe->midiSeen[(size_t) ch].second.getChannel(), ch + 1);
+    }
+}
+
+TEST (ExternalPluginBlocks, CountsItsOwnPlayHeadWithoutAHostOne)
+{
+    Rig rig;
+    rig.module->setTempo (90.0);
+    for (int i = 0; i < 96; ++i)
+        rig.step (0, 0);
+    ASSERT_EQ (rig.probe->positions.size(), 3u);
+    for (size_t b = 0; b < 3; ++b)
+    {
+        const auto& p = rig.probe->positions[b];
+        EXPECT_EQ (*p.getTimeInSamples(), (juce::int64) b * 32);
+        EXPECT_EQ (*p.getBpm(), 90.0);
+        EXPECT_EQ (p.getTimeSignature()->numerator, 4);
+        EXPECT_NEAR (*p.getPpqPosition(), 90.0 * (b * 32 / 48000.0) / 60.0, 1.0e-9);
+    }
+}
+
+TEST (ExternalPluginBlocks, ReportsThePluginsLatencyPlusTheBlockAndSkipsLockedBlocks)
+{
+    Rig rig;
+    rig.probe->latency = 100;
+    EXPECT_EQ (rig.module->getLatencySamples(), 32);
+    for (int i = 0; i < 32; ++i)
+        rig.step (0, 0);
+    EXPECT_EQ (rig.module->getLatencySamples(), 132);
+
+    // The plug-in's own lock held elsewhere: that block is silent.
+    rig.probe->offset = 0.25f;
+    {
+        // The lock is recursive: another thread has to hold it.
+        juce::WaitableEvent taken, release;
+        std::thread holder ([&] {
+            const juce::ScopedLock held (rig.probe->getCallbackLock());
+            taken.signal();
+            release.wait();
+        });
+        taken.wait();
+        for (int i = 0; i < 32; ++i)
+            rig.step (0, 0);
+        release.signal();
+        holder.join();
+    }
+    EXPECT_EQ (rig.step (0, 0).left, 0.0f);
+    for (int i = 1; i < 32; ++i)
+        rig.step (0, 0);
+    EXPECT_EQ (rig.step (0, 0).left, 0.25f);
+}
+
+class ExternalPluginRestore : public brimvale::test::SettingsFolderFixture
+{
+};
+
+// Nothing in a patch is loaded unasked; a file that exists is only offered
+// for confirmation, and network paths are never probed.
+TEST_F (ExternalPluginRestore, UntrustedPathsAreOnlyOfferedForConfirmation)
+{
+    brimvale::test::TemporaryFolder folder;
+    const auto bundle = folder.folder.getChildFile ("X.vst3");
+    bundle.createDirectory();
+
+    const auto stateFor = [] (const juce::String& path) {
+        juce::PluginDescription d;
+        d.name = "X";
+        d.pluginFormatName = "VST3";
+        d.fileOrIdentifier = path;
+        d.uniqueId = 77;
+        juce::XmlElement root ("ExternalPlugin");
+        root.setAttribute ("version", "1");
+        root.addChildElement (d.createXml().release());
+        root.createNewChildElement ("State")->addTextElement ("3.abcd");
+        return root.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    };
+
+    const struct
+    {
+        juce::String path;
+        bool offered;
+    } cases[] = {
+        { bundle.getFullPathName(), true },
+        { "\\\\evil-host\\share\\X.vst3", false },
+        { "//evil-host/share/X.vst3", false },
+        { folder.folder.getChildFile ("Y.vst3").getFullPathName(), false },
+        { "relative/X.vst3", false },
+    };
+    // A restore from another thread (a host setting its state) is carried out
+    // on the message thread; until then a save gives back what came in.
+    {
+        auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+        std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+        const auto text = stateFor (bundle.getFullPathName());
+        std::thread host ([&] { module->restoreExtraState (text); });
+        host.join();
+        EXPECT_EQ (module->getStatusText(), "No plugin loaded");
+        juce::String fromHost;
+        std::thread saver ([&] { fromHost = module->saveExtraState(); });
+        saver.join();
+        EXPECT_EQ (fromHost, text);
+        for (int i = 0; i < 3; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        EXPECT_TRUE (module->hasPluginToConfirm());
+        EXPECT_EQ (module->saveExtraState(), text);
+    }
+
+    for (const auto& c : cases)
+    {
+        auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+        std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+        const auto text = stateFor (c.path);
+        module->restoreExtraState (text);
+        EXPECT_EQ (module->getPlugin(), nullptr) << c.path;
+        EXPECT_EQ (module->hasPluginToConfirm(), c.offered) << c.path;
+        EXPECT_EQ (module->getStatusText(), "Not on this computer: X (" + c.path + ")") << c.path;
+        EXPECT_EQ (module->saveExtraState(), text) << c.path;
+
+        // Confirming a folder that holds no plug-in says so and loads nothing.
+        juce::String error;
+        EXPECT_FALSE (module->confirmMissingPlugin (error));
+        EXPECT_EQ (module->getPlugin(), nullptr);
+    }
+}

@@ -1,0 +1,226 @@
+// Lumaro's parameter table, option lists, short labels, name tables, file
+// kinds and the configuration store.
+
+#include "hosted/lumaro/modules/ControlLabels.h"
+#include "hosted/lumaro/state/ConfigStore.h"
+#include "hosted/lumaro/state/FileKinds.h"
+#include "hosted/lumaro/state/InterfaceNames.h"
+#include "hosted/lumaro/state/OptionNames.h"
+#include "hosted/lumaro/state/ParameterDetails.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+using namespace brvl_lumaro;
+
+TEST (LumaroParameters, TableIsCompleteAndInListOrder)
+{
+    const auto& list = Parameters::getDetailsList();
+    EXPECT_EQ (Parameters::size(), 797);
+    ASSERT_EQ (list.size(), 797u);
+    std::set<std::string> ids;
+    for (const ValueDetails* d : list)
+        EXPECT_TRUE (ids.insert (d->id).second) << d->id;
+
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const bool ordered = list[i - 1]->sinceVersion < list[i]->sinceVersion
+                             || (list[i - 1]->sinceVersion == list[i]->sinceVersion && list[i - 1]->id < list[i]->id);
+        ASSERT_TRUE (ordered) << list[i - 1]->id << " before " << list[i]->id;
+    }
+    EXPECT_EQ (list[0]->id, "beats_per_minute");
+    EXPECT_EQ (list[1]->id, "chorus_cutoff");
+    EXPECT_EQ (list[2]->id, "chorus_delay_1");
+    EXPECT_EQ (list[794]->id, "osc_1_spectral_morph_phase");
+    EXPECT_EQ (list[795]->id, "osc_2_spectral_morph_phase");
+    EXPECT_EQ (list[796]->id, "osc_3_spectral_morph_phase");
+
+    std::map<int, int> perVersion;
+    for (const ValueDetails* d : list)
+        ++perVersion[d->sinceVersion];
+    const std::pair<int, int> counts[] = {
+        { 0, 485 }, { versionCode (0, 4, 0), 2 }, { versionCode (0, 4, 1), 20 }, { versionCode (0, 4, 2), 2 },
+        { versionCode (0, 4, 6), 8 }, { versionCode (0, 4, 7), 6 }, { versionCode (0, 5, 0), 34 },
+        { versionCode (0, 5, 1), 1 }, { versionCode (0, 5, 3), 6 }, { versionCode (0, 5, 4), 6 },
+        { versionCode (0, 5, 5), 1 }, { versionCode (0, 5, 6), 2 }, { versionCode (0, 5, 7), 3 },
+        { versionCode (0, 5, 8), 1 }, { versionCode (0, 5, 9), 1 }, { versionCode (0, 6, 0), 4 },
+        { versionCode (0, 6, 1), 160 }, { versionCode (0, 6, 2), 1 }, { versionCode (0, 6, 3), 1 },
+        { versionCode (0, 6, 4), 1 }, { versionCode (0, 6, 5), 1 }, { versionCode (0, 6, 7), 1 },
+        { versionCode (0, 6, 9), 1 }, { versionCode (0, 7, 0), 1 }, { versionCode (0, 7, 2), 1 },
+        { versionCode (0, 7, 4), 24 }, { versionCode (0, 7, 7), 3 }, { versionCode (0, 8, 1), 16 },
+        { versionCode (0, 8, 3), 1 }, { versionCode (1, 5, 5), 3 },
+    };
+    for (const auto& [version, count] : counts)
+        EXPECT_EQ (perVersion[version], count) << version;
+    EXPECT_EQ (versionCode (1, 5, 5), 66821);
+}
+
+TEST (LumaroParameters, RecordsAsWritten)
+{
+    const ValueDetails& volume = Parameters::getDetails ("volume");
+    EXPECT_EQ (volume.minimum, 0.0f);
+    EXPECT_EQ (volume.maximum, 7399.4404f);
+    EXPECT_EQ (volume.defaultValue, 5473.0405f);
+    EXPECT_EQ (volume.postOffset, -80.0f);
+    EXPECT_EQ (volume.valueScale, ValueDetails::kSquareRoot);
+    EXPECT_EQ (volume.displayUnits, "dB");
+    EXPECT_NEAR (std::sqrt (volume.defaultValue) + volume.postOffset, -6.02f, 0.01f);
+
+    EXPECT_EQ (Parameters::getDetails ("bypass").displayMultiplier, 60.0f);
+    EXPECT_TRUE (Parameters::getDetails ("bypass").optionNames.empty());
+    EXPECT_EQ (Parameters::getDetails ("chorus_delay_1").displayUnits, "ms");
+    EXPECT_EQ (Parameters::getDetails ("chorus_delay_2").displayUnits, " ms");
+    EXPECT_EQ (Parameters::getDetails ("filter_1_drive").displayUnits, "dB");
+    EXPECT_TRUE (Parameters::getDetails ("lfo_1_frequency").displayReciprocal);
+    EXPECT_EQ (Parameters::getDetails ("filter_1_cutoff").postOffset, -60.0f);
+
+    for (const char* id : { "env_6_sustain", "lfo_8_keytrack_tune", "random_4_style", "osc_3_view_2d",
+                            "filter_fx_filter_input", "modulation_64_bypass" })
+        EXPECT_TRUE (Parameters::isParameter (id)) << id;
+    for (const char* id : { "env_7_attack", "lfo_0_phase", "osc_4_on", "filter_3_cutoff", "modulation_65_amount" })
+        EXPECT_FALSE (Parameters::isParameter (id)) << id;
+
+    struct Default
+    {
+        const char* id;
+        float value;
+    } defaults[] = { { "osc_1_on", 1 }, { "osc_2_on", 0 }, { "osc_3_on", 0 }, { "osc_1_destination", 0 },
+                     { "osc_2_destination", 1 }, { "osc_3_destination", 3 }, { "filter_1_osc1_input", 1 },
+                     { "filter_2_osc2_input", 1 }, { "filter_1_osc2_input", 0 }, { "filter_fx_osc1_input", 0 } };
+    for (const auto& d : defaults)
+        EXPECT_EQ (Parameters::getDetails (d.id).defaultValue, d.value) << d.id;
+
+    EXPECT_EQ (Parameters::getDetails ("osc_3_transpose").sinceVersion, versionCode (0, 5, 0));
+    EXPECT_EQ (Parameters::getDetails ("osc_1_transpose").sinceVersion, 0);
+    EXPECT_EQ (Parameters::getDetails ("osc_1_view_2d").sinceVersion, versionCode (0, 4, 2));
+    EXPECT_EQ (Parameters::getDetails ("modulation_32_power").sinceVersion, 0);
+    EXPECT_EQ (Parameters::getDetails ("modulation_33_power").sinceVersion, versionCode (0, 6, 1));
+    EXPECT_EQ (Parameters::getDetails ("lfo_3_fade_time").localDescription, "Fade In");
+    EXPECT_EQ (Parameters::getDetails ("lfo_3_fade_time").displayName, "LFO 3 Fade In");
+    EXPECT_EQ (Parameters::getDetails ("filter_fx_cutoff").displayName, "Filter fx Cutoff");
+    EXPECT_EQ (Parameters::getDetails ("filter_2_blend_transpose").localDescription, "Comb Blend Offset");
+    EXPECT_TRUE (Parameters::getDetails ("delay_tempo").optionNames.names == rozoz::tempoNames);
+
+    Parameters::clearUnknownLookups();
+    const ValueDetails& unknown = Parameters::getDetails ("no_such_control");
+    EXPECT_TRUE (unknown.id.empty()) << "an unknown id gets a neutral record, not an exception";
+    ASSERT_EQ (Parameters::unknownLookups().size(), 1u);
+    Parameters::clearUnknownLookups();
+
+    EXPECT_EQ (volume.clampToRange (1.0e9f), volume.maximum);
+    EXPECT_EQ (volume.clampToRange (std::nanf ("")), volume.defaultValue);
+}
+
+TEST (LumaroParameters, OptionListsShowStoredValues)
+{
+    auto name = [] (const char* id, float v) {
+        const char* n = Parameters::getDetails (id).optionNames.nameFor (v);
+        return std::string (n != nullptr ? n : "(none)");
+    };
+    EXPECT_EQ (name ("delay_tempo", 9), "1/8");
+    EXPECT_EQ (name ("lfo_1_tempo", Parameters::getDetails ("lfo_1_tempo").defaultValue), "1/2");
+    EXPECT_EQ (name ("random_1_tempo", Parameters::getDetails ("random_1_tempo").defaultValue), "1/4");
+    EXPECT_EQ (name ("voice_priority", 4), "Round Robin");
+    EXPECT_EQ (name ("sample_destination", 3), "EFFECTS");
+    EXPECT_EQ (name ("view_spectrogram", 2), "(none)") << "a value past its list has no name, and no overrun";
+    EXPECT_EQ (name ("filter_1_style", 9), "(none)");
+    EXPECT_EQ (name ("osc_1_destination", 14), "(none)");
+    EXPECT_EQ (name ("delay_sync", std::nanf ("")), "(none)");
+    EXPECT_EQ (rozoz::effectIds[5], std::string ("filter_fx"));
+    EXPECT_EQ (rozoz::destinationNames[5], std::string ("Chours"));
+    EXPECT_EQ (rozoz::oscillatorDistortionNames[8], std::string ("FM <- Osc"));
+    EXPECT_EQ (std::string (oscillatorDistortionLabels[8]) + oscillatorDistortionSuffix (8, 2), "FM <- OSC 2");
+    EXPECT_EQ (std::string (oscillatorDistortionLabels[10]) + oscillatorDistortionSuffix (10, 0), "RM <- OSC 2");
+    EXPECT_EQ (std::string (oscillatorDistortionSuffix (9, 0)), "");
+}
+
+TEST (LumaroNames, InterfaceTablesAndFileKinds)
+{
+    EXPECT_EQ (std::string (skinColorNames[0]), "Background");
+    EXPECT_EQ (std::string (skinColorNames[65]), "Text Editor Selection");
+    EXPECT_EQ (std::string (skinValueNames[43]), "Wavetable Y Offset");
+    EXPECT_EQ (std::string (skinSectionNames[29]), "Wavetable Editor");
+    EXPECT_EQ (std::string (fileBlendStyleNames[0]), "File Blend");
+    EXPECT_EQ (std::string (modulationDestinationGroups[21].title), "Delay");
+    EXPECT_EQ (std::string (modulationDestinationGroups[16].prefix), modulationDestinationGroups[21].prefix);
+    int separators = 0;
+    for (const auto& group : modulationDestinationGroups)
+        separators += std::string (group.prefix).empty() ? 1 : 0;
+    EXPECT_EQ (separators, 3);
+
+    EXPECT_EQ (std::string (wavetableFileFilter), std::string ("*.") + wavetableFileKind + ";*.wav;*.flac");
+    EXPECT_EQ (std::string (presetFileKind), "rozoz");
+}
+
+TEST (LumaroLabels, ShortLabelsAndSeeds)
+{
+    ValueDetails details;
+    details.displayName = "A Fifteen Chars";
+    EXPECT_EQ (shortLabelCount(), 118);
+    EXPECT_EQ (shortControlLabel ("cutoff", details), "Cutoff");
+    EXPECT_EQ (shortControlLabel ("portamento_force", details), "Always");
+    EXPECT_EQ (shortControlLabel ("dry_wet", details), "Mix");
+    EXPECT_EQ (shortControlLabel ("high_upper_ratio", details), "Hi Up Ratio");
+    EXPECT_EQ (shortControlLabel ("low_upper_threshold", details), "Lo Up Thr");
+    EXPECT_EQ (shortControlLabel ("odd_word_here", details), "odd word here") << "unknown words show as themselves";
+    EXPECT_EQ (shortControlLabel ("two_words", details), "A Fifteen ");
+    details.displayName = "Short";
+    EXPECT_EQ (shortControlLabel ("a_b_c_d", details), "Short");
+
+    struct Case
+    {
+        const char* text;
+        long long expected; // -1: refused
+    } cases[] = { { "0x1A2B", 6699 }, { "0X1A2B", 6699 }, { "1A2B", 6699 }, { "6699", 6699 }, { "0x1F", 31 },
+                  { "Random seed: 0x4", 4 }, { "random seed: 123", 123 }, { "123456789", 123456789 },
+                  { "1A2B3C4D5", -1 }, { "-5", -1 }, { "", -1 }, { "0x", -1 }, { "zz", -1 },
+                  { "99999999999", 2147483647 }, { "FFFFFFFF", 0x7fffffff } };
+    for (const auto& c : cases)
+    {
+        const auto seed = parseSeedText (c.text);
+        if (c.expected < 0)
+            EXPECT_FALSE (seed.has_value()) << c.text;
+        else
+            EXPECT_EQ (seed.value_or (0xdeadbeef), (unsigned) c.expected) << c.text;
+    }
+
+    SeedDice dice;
+    unsigned got = 0;
+    applySeedDialogResult (1, &dice, "0x10");
+    dice.onSeed = [&] (unsigned s) { got = s; };
+    applySeedDialogResult (0, &dice, "0x20");
+    EXPECT_EQ (got, 0u) << "cancel changes nothing";
+    applySeedDialogResult (1, &dice, "0x20");
+    EXPECT_EQ (got, 32u);
+}
+
+TEST (LumaroConfig, StoreDefaultsAndWrites)
+{
+    LoadSave::setConfigJson (nlohmann::json());
+    EXPECT_EQ (LoadSave::getWindowSize(), 1.0f);
+    EXPECT_TRUE (LoadSave::getAnimateWidgets());
+    EXPECT_FALSE (LoadSave::getHzFrequency());
+    EXPECT_EQ (LoadSave::getAuthor(), "");
+    for (auto [stored, read] : { std::pair { 0.1f, 0.25f }, { 0.25f, 0.25f }, { 1.5f, 1.5f } })
+    {
+        LoadSave::setConfigValue ("window_size", stored);
+        EXPECT_EQ (LoadSave::getWindowSize(), read);
+    }
+    LoadSave::setConfigValue ("hz_frequency", true);
+    LoadSave::setConfigValue ("author", "someone");
+    EXPECT_TRUE (LoadSave::getHzFrequency());
+    EXPECT_EQ (LoadSave::getAuthor(), "someone");
+    LoadSave::setConfigValue ("author", 5);
+    EXPECT_EQ (LoadSave::getAuthor(), "") << "a mistyped key reads as its default";
+    EXPECT_FALSE (LoadSave::getDataDirectory().exists());
+    LoadSave::setConfigJson (nlohmann::json());
+
+    EXPECT_GT (LoadSave::compareVersions ("0.10.0", "0.9.0"), 0);
+    EXPECT_EQ (LoadSave::compareVersions ("1.x.3", "1.0.3"), 0);
+    EXPECT_EQ (LoadSave::compareVersions ("", "0.0.0"), 0);
+    EXPECT_GT (LoadSave::compareVersions ("0.7.5.1", "0.7.5"), 0);
+    EXPECT_LT (LoadSave::compareVersions ("1.5.4", "1.5.5"), 0);
+    EXPECT_GT (LoadSave::compareVersions ("99999999999999999999.0", "1.0.0"), 0) << "long numbers saturate";
+}

@@ -1,0 +1,285 @@
+// Lumaro's line shapes and tunings: rendering, JSON round trips, and
+// tuning files from outside, hostile ones included.
+
+#include "hosted/lumaro/state/LineGenerator.h"
+#include "hosted/lumaro/state/Tuning.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brvl_lumaro;
+
+namespace
+{
+void expectSameTable (const LineGenerator& a, const LineGenerator& b)
+{
+    ASSERT_EQ (a.getResolution(), b.getResolution());
+    for (int i = 0; i < a.getResolution() + 3; ++i)
+        ASSERT_EQ (a.getTable()[i], b.getTable()[i]) << i;
+}
+
+void expectAllPitchesFinite (const Tuning& tuning)
+{
+    for (int key = -300; key < 600; ++key)
+        ASSERT_TRUE (std::isfinite (tuning.convertMidiNote (key))) << key;
+}
+
+juce::StringArray linesOf (const char* text) { return juce::StringArray::fromLines (text); }
+} // namespace
+
+TEST (LumaroLineGenerator, PresetsRender)
+{
+    LineGenerator line;
+    EXPECT_EQ (line.getNumPoints(), 2);
+    EXPECT_EQ (line.getName(), "Linear");
+    EXPECT_TRUE (line.isLinear());
+    EXPECT_EQ (line.getRenderCount(), 1);
+    const float* t = line.getTable();
+    EXPECT_EQ (t[1], 0.0f);
+    EXPECT_EQ (t[2048], 1.0f);
+    EXPECT_EQ (t[0], 0.0f);
+    EXPECT_EQ (t[2049], 1.0f);
+    EXPECT_EQ (t[2050], 1.0f);
+    EXPECT_NEAR (t[1025], 1024.0f / 2047.0f, 1e-5f);
+
+    line.setSmooth (true);
+    line.render();
+    line.checkLineIsLinear();
+    EXPECT_FALSE (line.isLinear());
+    EXPECT_NEAR (line.getValueAtX (0.25f), 1.0f - 0.146f, 0.001f) << "stored y is inverted";
+
+    line.initTriangle();
+    EXPECT_FALSE (line.isLinear());
+    EXPECT_EQ (line.getTable()[1], 0.0f);
+    EXPECT_NEAR (line.getTable()[1024], 1.0f, 1.0f / 1000.0f);
+    EXPECT_EQ (line.getTable()[2048], 0.0f);
+    EXPECT_EQ (line.valueAtPhase (-1.0f), line.getTable()[1]);
+    EXPECT_EQ (line.valueAtPhase (1.0f), line.getTable()[2048]);
+
+    line.flipVertical();
+    EXPECT_EQ (line.getTable()[1], 1.0f);
+
+    LineGenerator bent;
+    bent.setPoint (0, { 0.0f, 1.0f });
+    bent.setPoint (1, { 0.25f, 0.0f });
+    bent.addPoint (2, { 1.0f, 1.0f });
+    bent.setPower (0, 2.0f);
+    bent.setPower (1, -3.0f);
+    bent.flipHorizontal();
+    EXPECT_FLOAT_EQ (bent.getPoint (1).x, 0.75f);
+    EXPECT_FLOAT_EQ (bent.getPower (0), 3.0f);
+    EXPECT_FLOAT_EQ (bent.getPower (1), -2.0f);
+    bent.flipHorizontal();
+    EXPECT_FLOAT_EQ (bent.getPoint (1).x, 0.25f);
+    EXPECT_FLOAT_EQ (bent.getPower (0), 2.0f);
+
+    LineGenerator looping;
+    looping.initTriangle();
+    looping.setLoop (true);
+    looping.render();
+    EXPECT_EQ (looping.getTable()[0], looping.getTable()[2048]);
+    EXPECT_EQ (looping.getTable()[2049], looping.getTable()[1]);
+    EXPECT_EQ (looping.getTable()[2050], looping.getTable()[2]);
+}
+
+TEST (LumaroLineGenerator, JsonRoundTripAndRefusals)
+{
+    LineGenerator triangle;
+    triangle.initTriangle();
+    EXPECT_EQ (triangle.stateToJson().dump(),
+               R"({"name":"Triangle","num_points":3,"points":[0.0,1.0,0.5,0.0,1.0,1.0],"powers":[0.0,0.0,0.0],"smooth":false})");
+
+    LineGenerator shape;
+    shape.addMiddlePoint (1);
+    shape.setPower (0, 3.5f);
+    shape.setPower (1, -1.25f);
+    shape.setSmooth (true);
+    shape.setName ("Mine");
+    shape.render();
+    LineGenerator loaded;
+    ASSERT_TRUE (loaded.jsonToState (nlohmann::json::parse (shape.stateToJson().dump())));
+    EXPECT_EQ (loaded.stateToJson(), shape.stateToJson());
+    expectSameTable (loaded, shape);
+
+    const char* hostile[] = {
+        R"({"num_points":101,"points":[],"powers":[]})",
+        R"({"num_points":0,"points":[],"powers":[]})",
+        R"({"num_points":3,"points":[0,1,0.5],"powers":[0,0,0]})",
+        R"({"num_points":2,"points":[0,1,1,0],"powers":[0]})",
+        R"({"num_points":2,"points":"nope","powers":[0,0]})",
+        R"({"num_points":2,"points":[0,1,1,0]})",
+        R"({"num_points":1e40,"points":[0,1,1,0],"powers":[0,0]})",
+        R"({"num_points":2,"points":[0,1,1,"x"],"powers":[0,0]})",
+        R"({"num_points":2,"points":[0,1,1,0],"powers":[0,0],"name":7})",
+        R"([1,2,3])",
+    };
+    for (const char* text : hostile)
+    {
+        LineGenerator target;
+        target.initTriangle();
+        const nlohmann::json before = target.stateToJson();
+        EXPECT_FALSE (target.jsonToState (nlohmann::json::parse (text))) << text;
+        EXPECT_EQ (target.stateToJson(), before) << "a refused shape leaves the old one: " << text;
+    }
+
+    LineGenerator clamped;
+    ASSERT_TRUE (clamped.jsonToState (nlohmann::json::parse (R"({"num_points":2,"points":[-5,1,9,0],"powers":[1e30,0]})")));
+    for (int i = 0; i < clamped.getResolution() + 3; ++i)
+        ASSERT_TRUE (std::isfinite (clamped.getTable()[i])) << "huge powers are clamped, no NaN in the table";
+    EXPECT_FALSE (LineGenerator::isValidJson (nlohmann::json::parse (R"({"num_points":2,"points":"x","powers":[]})")));
+}
+
+TEST (LumaroTuning, ConversionsAndFiles)
+{
+    Tuning tuning;
+    EXPECT_EQ (tuning.convertMidiNote (60), 60.0f);
+    EXPECT_EQ (tuning.convertMidiNote (0), 0.0f);
+    EXPECT_EQ (tuning.convertMidiNote (127), 127.0f);
+
+    ASSERT_TRUE (tuning.loadScalaLines (linesOf ("! comment\ndescription\n 3\n100.0\n7/4\n2/1\n")));
+    ASSERT_EQ (tuning.getScale().size(), 4u);
+    EXPECT_NEAR (tuning.getScale()[2], 9.688259f, 1e-4f);
+    EXPECT_EQ (tuning.getKeyboardMapping(), (std::vector<int> { 0, 1, 2 }));
+    const float expected[] = { 60.0f, 61.0f, 69.688259f, 72.0f, 73.0f };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR (tuning.convertMidiNote (60 + i), expected[i], 1e-4f) << i;
+    EXPECT_FALSE (tuning.isDefault());
+
+    Tuning ratios;
+    ASSERT_TRUE (ratios.loadScalaLines (linesOf ("x\n3\n2\n1200.0\n3/2/5\n")));
+    EXPECT_NEAR (ratios.getScale()[1], 12.0f, 1e-4f);
+    EXPECT_NEAR (ratios.getScale()[2], 12.0f, 1e-4f);
+    EXPECT_NEAR (ratios.getScale()[3], 19.01955f, 1e-3f);
+
+    Tuning map;
+    juce::String error;
+    ASSERT_TRUE (map.loadKeyboardMapLines (linesOf ("12\n0\n127\n60\n69\n440.0\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n"), "map", error)) << error;
+    EXPECT_NEAR (map.convertMidiNote (69), 69.0f, 1e-4f);
+
+    Tuning at432;
+    ASSERT_TRUE (at432.loadKeyboardMapLines (linesOf ("12\n0\n127\n60\n69\n432.0\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\nx\n10\n11\n"), "432", error));
+    EXPECT_EQ (at432.getKeyboardMapping()[9], 8) << "x repeats the previous degree";
+    at432.setDefaultTuning();
+    EXPECT_NEAR (at432.convertMidiNote (69), 68.6823f, 1e-3f) << "the default keeps the map's reference";
+
+    Tuning tun;
+    ASSERT_TRUE (tun.loadTunLines (linesOf ("; comment\n[Tuning]\nnote 69 = 6900\n"), "t", error)) << error;
+    EXPECT_EQ (tun.getScale().size(), 70u);
+    for (int key : { 0, 12, 69, 100 })
+        EXPECT_NEAR (tun.convertMidiNote (key), (float) key, 1e-3f);
+
+    EXPECT_EQ (Tuning::noteNameToMidiKey ("c4"), 60);
+    EXPECT_EQ (Tuning::noteNameToMidiKey ("c#4"), 61);
+    EXPECT_EQ (Tuning::noteNameToMidiKey ("db4"), 61);
+    EXPECT_EQ (Tuning::noteNameToMidiKey ("c-1"), 0);
+    EXPECT_EQ (Tuning::noteNameToMidiKey ("a4"), 57);
+    EXPECT_LT (Tuning::noteNameToMidiKey ("h4"), 0);
+    EXPECT_LT (Tuning::noteNameToMidiKey ("c"), 0);
+    EXPECT_EQ (Tuning::allFileExtensions(), "*.scl;*.kbm;*.tun");
+}
+
+TEST (LumaroTuning, JsonRoundTrip)
+{
+    Tuning source;
+    ASSERT_TRUE (source.loadScalaLines (linesOf ("d\n5\n150.0\n5/4\n4/3\n3/2\n2/1\n")));
+    juce::String error;
+    ASSERT_TRUE (source.loadKeyboardMapLines (linesOf ("5\n0\n127\n62\n69\n440\n5\n0\n1\n2\n3\n4\n"), "five", error));
+    const nlohmann::json state = nlohmann::json::parse (source.stateToJson().dump());
+    Tuning copy;
+    ASSERT_TRUE (copy.jsonToState (state));
+    EXPECT_EQ (copy.stateToJson(), source.stateToJson());
+    for (int i = 0; i < Tuning::kTableSize; ++i)
+        ASSERT_EQ (copy.tableEntry (i), source.tableEntry (i)) << i;
+    EXPECT_EQ (copy.getMappingName(), "five");
+
+    Tuning plain;
+    EXPECT_FALSE (plain.stateToJson().contains ("mapping"));
+}
+
+// Tuning files as they may arrive: each is refused (the tuning stays as
+// it was) or clamped, never a crash and never a non-finite pitch.
+TEST (LumaroTuning, HostileFiles)
+{
+    struct Case
+    {
+        const char* extension;
+        std::string text;
+        bool accepted;
+    };
+    std::vector<Case> cases = {
+        { ".scl", "d\n2\n0/1\n2/1\n", false },                  // zero ratio
+        { ".scl", "d\n2\n-3/2\n2/1\n", false },                 // negative ratio
+        { ".scl", "d\n2\n3/0\n2/1\n", false },                  // zero denominator
+        { ".scl", "d\n1\n\n", false },                           // empty ratio
+        { ".scl", "d\n0\n", false },                             // no degrees at all
+        { ".scl", "d\n2147483647\n100.0\n", false },            // absurd count
+        { ".scl", "d\n2\n1.0e300\n2/1\n", false },              // infinite cents
+        { ".scl", "d\n2\n99999999999999999999/1\n2/1\n", true }, // huge but finite ratio, clamped pitches
+        { ".kbm", "12\n0\n127\n500\n69\n440\n12\n0\n1\n", true },        // start note 500, clamped
+        { ".kbm", "12\n0\n127\n60\n69\n0\n12\n0\n", false },              // zero reference frequency
+        { ".kbm", "12\n0\n127\n60\n69\n-440\n12\n0\n", false },           // negative reference frequency
+        { ".kbm", "12\n0\n127\n", false },                                // short header
+        { ".kbm", "12\n0\n127\n60\n69\n440\n12\n999\n", false },          // degree past the scale
+        { ".kbm", "12\n0\n127\n60\n69\n440\n12\n-4\n", false },           // negative degree
+        { ".kbm", "99999\n0\n127\n60\n69\n440\n12\n0\n", false },         // absurd map size
+        { ".kbm", "12\n0\n127\n60\n1e300\n440\n12\n0\n", false },         // absurd reference note
+        { ".tun", "[Tuning]\nBaseFreq = 0\nnote 1 = 100\n", false },      // zero base frequency
+        { ".tun", "[Tuning]\nBaseFreq = 16.351598\n", false },            // no scale
+        { ".tun", "[Tuning]\nnote 5 = 1e39\n", false },                   // infinite note
+        { ".tun", "[Exact Tuning]\nnote 500 = 100\nnote 2 = 200\n", true }, // index out of range ignored
+        { ".tun", "garbage\n[\n[]\n=\n", false },
+        { ".txt", "d\n2\n100.0\n2/1\n", false },                          // not a tuning file
+        { ".kbm", "12\n0\n127\n60\n69\n440\n12\n\xf8\x88\x80\x80\x80\n", false }, // not UTF-8 text
+        { ".scl", "d\n2\n\xc3\n2/1\n", false },                           // a cut UTF-8 sequence
+        { ".scl", std::string (Tuning::kMaxFileBytes + 16, '1'), false },  // too large
+    };
+    // A 10 MB file of degree lines.
+    std::string big = "d\n1000000\n";
+    while (big.size() < 10 * 1024 * 1024)
+        big += "100.0\n";
+    cases.push_back ({ ".scl", big, false });
+
+    juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        const juce::File file = folder.getFile().getChildFile ("case" + juce::String (index++) + c.extension);
+        ASSERT_TRUE (file.replaceWithData (c.text.data(), c.text.size()));
+        Tuning tuning;
+        const nlohmann::json before = tuning.stateToJson();
+        juce::String error;
+        const bool loaded = tuning.loadFile (file, error);
+        EXPECT_EQ (loaded, c.accepted) << index - 1 << " " << c.extension << ": " << error;
+        if (! loaded)
+        {
+            EXPECT_TRUE (error.isNotEmpty()) << index - 1;
+            EXPECT_EQ (tuning.stateToJson(), before) << "a refused file leaves the tuning as it was";
+            EXPECT_TRUE (tuning.isDefault());
+        }
+        expectAllPitchesFinite (tuning);
+    }
+    folder.getFile().deleteRecursively();
+
+    // Tuning states from damaged presets.
+    const char* states[] = {
+        R"({"scale_start_midi_note":500,"reference_midi_note":0,"tuning_name":"","mapping_name":"","scale":[0,1,12]})",
+        R"({"scale_start_midi_note":-70,"reference_midi_note":0,"tuning_name":"","mapping_name":"","scale":[0,12],"mapping":[5,-3,1e20]})",
+        R"({"scale_start_midi_note":60,"reference_midi_note":1e39,"tuning_name":"","mapping_name":"","scale":[0,12]})",
+        R"({"scale_start_midi_note":60,"reference_midi_note":0,"tuning_name":"","mapping_name":"","scale":[0,null]})",
+        R"({"scale_start_midi_note":60,"reference_midi_note":0,"tuning_name":"","mapping_name":"","scale":[0,1e30]})",
+        R"({"scale_start_midi_note":60,"reference_midi_note":0,"tuning_name":3,"mapping_name":"","scale":[0,12]})",
+        R"({"scale_start_midi_note":60,"reference_midi_note":0,"mapping_name":"","scale":[0,12]})",
+        R"({"scale_start_midi_note":60,"reference_midi_note":0,"tuning_name":"","mapping_name":"","scale":[]})",
+        R"("tuning")",
+    };
+    for (const char* text : states)
+    {
+        Tuning tuning;
+        tuning.jsonToState (nlohmann::json::parse (text));
+        expectAllPitchesFinite (tuning);
+        EXPECT_GE (tuning.getScaleStartNote(), 0);
+        EXPECT_LE (tuning.getScaleStartNote(), 127);
+    }
+}

@@ -1,0 +1,592 @@
+// Chorus, flanger, ensemble, rotary, ring modulation, vocoder, pitch shifter,
+// circulator and retuner: LFO rates, delay ranges, band layouts, shifted
+// pitch and behaviour on broken input, measured on the signal.
+
+#include "EffectTestRig.h"
+#include "modules/fx/SpectralLockModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace brimvale;
+using namespace brimvale::effecttest;
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+// Frequency of the strongest component of `track` (sampled at `rate`) between
+// lo and hi, from a fine scan of its Hann-windowed spectrum.
+double peakFrequency (const std::vector<double>& track, double rate, double lo, double hi)
+{
+    const size_t n = track.size();
+    double mean = 0.0;
+    for (double v : track)
+        mean += v;
+    mean /= (double) n;
+    double best = lo, bestLevel = -1.0;
+    for (int k = 0; k <= 600; ++k)
+    {
+        const double f = lo + (hi - lo) * k / 600.0, w = twoPi * f / rate;
+        double re = 0.0, im = 0.0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double h = 0.5 - 0.5 * std::cos (twoPi * (double) i / (double) (n - 1));
+            re += h * (track[i] - mean) * std::cos (w * (double) i);
+            im += h * (track[i] - mean) * std::sin (w * (double) i);
+        }
+        if (re * re + im * im > bestLevel)
+        {
+            bestLevel = re * re + im * im;
+            best = f;
+        }
+    }
+    return best;
+}
+
+// A sawtooth of period P in 0..1 read through a delay d gives back
+// ((n - d) mod P) / P, so wherever the tap lies inside one tooth the delay is
+// (n mod P) - P * wet exactly, for linear and cubic reads alike.
+struct DelayTracker
+{
+    static constexpr int period = 4096, margin = 400, decimation = 16;
+
+    // `wetOf` turns (output, input) into the delayed signal alone.
+    template <typename WetOf>
+    static std::vector<double> run (ModuleRig& rig, int samples, bool rightChannel, WetOf wetOf)
+    {
+        std::vector<double> track;
+        double last = std::numeric_limits<double>::quiet_NaN();
+        std::vector<size_t> gaps;
+        for (int s = 0; s < samples; ++s)
+        {
+            const int phase = s % period;
+            const float x = (float) phase / (float) period;
+            const auto o = rig.step (x, x);
+            if (s % decimation != 0)
+                continue;
+            if (phase >= margin)
+                last = (double) phase - period * (double) wetOf (rightChannel ? o.right : o.left, x);
+            else
+                gaps.push_back (track.size());
+            track.push_back (last);
+        }
+        // Bridge the gaps after each tooth with the value that follows them.
+        for (size_t i = track.size(); i-- > 0;)
+            if (std::isnan (track[i]) || (i + 1 < track.size() && std::find (gaps.begin(), gaps.end(), i) != gaps.end()))
+                track[i] = i + 1 < track.size() ? track[i + 1] : 0.0;
+        return track;
+    }
+};
+
+float wetOnly (float out, float) { return out; }
+
+ModuleRig& full (ModuleRig& rig, const char* mixId) { return rig.set (mixId, 100.0f); }
+} // namespace
+
+TEST (ModulationEffects, LfoRatesAtTheDefaultsAndTheEnsembleShimmer)
+{
+    constexpr double sr = 8000.0;
+    struct Case
+    {
+        const char* type;
+        const char* mixId;
+        const char* mode; // ensemble mode, or nullptr
+        float modeValue;
+        double expectedHz;
+        bool measureFast;
+    };
+    const Case cases[] = {
+        { "fx.flanger", "dryWet", nullptr, 0, 0.25, false },
+        { "fx.chorus", "dryWet", nullptr, 0, 0.5, false },
+        { "fx.liquidchor", "dryWet", nullptr, 0, 0.5, false },
+        // Speed 3.5: 0.08 x 31.25^0.35 Hz and 9.3 times that.
+        { "fx.ensemble", "mix", "mode", 0.0f, 0.2669, false },
+        { "fx.ensemble", "mix", "mode", 2.0f, 2.482, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.type) + (c.measureFast ? " fast" : ""));
+        ModuleRig rig (c.type, sr);
+        full (rig, c.mixId);
+        if (c.mode != nullptr)
+            rig.set (c.mode, c.modeValue).set ("spread", 0.0f);
+        const bool ensemble = c.mode != nullptr;
+        const auto track = DelayTracker::run (rig, (int) (26.0 * sr), false, [ensemble] (float out, float in) {
+            return ensemble ? out - 0.5f * in : out;
+        });
+        const double rate = sr / DelayTracker::decimation;
+        const double found = peakFrequency (track, rate, c.expectedHz * 0.6, c.expectedHz * 1.4);
+        EXPECT_NEAR (found, c.expectedHz, c.expectedHz * 0.01);
+    }
+}
+
+TEST (ModulationEffects, RotorSpeedsForSlowAndFast)
+{
+    constexpr double sr = 8000.0;
+    struct Case
+    {
+        float speed;
+        bool horn;
+        double expectedHz;
+    };
+    const Case cases[] = { { 1, false, 0.588 }, { 2, false, 6.37 }, { 1, true, 0.792 }, { 2, true, 7.68 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.horn ? "horn " : "drum ") + juce::String (c.speed));
+        ModuleRig rig ("fx.rotary", sr);
+        rig.set ("speed", c.speed).set ("hornWidth", 0.0f).set ("drumWidth", c.horn ? 0.0f : 50.0f);
+        rig.set ("drumThrob", c.horn ? 0.0f : 50.0f).set ("hornDepth", 0.0f);
+        rig->reset();
+        // The drum turns a constant into a level swing; the horn swings the
+        // level of a treble tone, read as the RMS of 5 ms blocks.
+        std::vector<double> track;
+        const int block = 40;
+        double energy = 0.0;
+        const int total = (int) (24.0 * sr);
+        for (int s = 0; s < total; ++s)
+        {
+            const float x = c.horn ? 0.3f * (float) std::sin (twoPi * 2000.0 * s / sr) : 0.5f;
+            const float y = rig.step (x, x).left;
+            energy += (double) y * y;
+            if ((s + 1) % block == 0)
+            {
+                track.push_back (c.horn ? std::sqrt (energy / block) : y);
+                energy = 0.0;
+            }
+        }
+        const double found = peakFrequency (track, sr / block, c.expectedHz * 0.6, c.expectedHz * 1.4);
+        EXPECT_NEAR (found, c.expectedHz, c.expectedHz * 0.01);
+    }
+}
+
+TEST (ModulationEffects, RotorsCoastToAStopWithInertia)
+{
+    ModuleRig rig ("fx.rotary", 8000.0);
+    rig.set ("speed", 1.0f).set ("hornWidth", 0.0f).set ("hornDepth", 0.0f);
+    rig->reset();
+    for (int s = 0; s < 8000; ++s)
+        rig.step (0.5f, 0.5f);
+    rig.set ("speed", 0.0f);
+    for (int s = 0; s < 8 * 8000; ++s)
+        rig.step (0.5f, 0.5f);
+    // Stopped: the output holds the rotors' last angles.
+    const float held = rig.step (0.5f, 0.5f).left;
+    for (int s = 0; s < 4000; ++s)
+        EXPECT_NEAR (rig.step (0.5f, 0.5f).left, held, 1e-4f);
+}
+
+TEST (ModulationEffects, DelayRangesOfFlangerAndChorus)
+{
+    constexpr double sr = 44100.0;
+    struct Case
+    {
+        const char* type;
+        const char* timeId;
+        float timeMs, depth;
+        double lowSamples, highSamples;
+    };
+    // Flanger: (v depth + 1) Manual, never below 0.05 ms, in a 25 ms line.
+    // Chorus: (0.9 v depth + 1) Base Delay, never below 0.5 ms, in 60 ms.
+    const Case cases[] = { { "fx.flanger", "manual", 2.0f, 50.0f, 44.1, 132.3 },
+                           { "fx.flanger", "manual", 10.0f, 100.0f, 2.205, 882.0 },
+                           { "fx.flanger", "manual", 5.0f, 0.0f, 220.5, 220.5 },
+                           { "fx.chorus", "baseDelay", 20.0f, 100.0f, 88.2, 1675.8 },
+                           { "fx.chorus", "baseDelay", 1.0f, 100.0f, 22.05, 83.79 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.type) + " " + juce::String (c.timeMs));
+        ModuleRig rig (c.type, sr);
+        rig.set ("dryWet", 100.0f).set (c.timeId, c.timeMs).set ("depth", c.depth).set ("rate", 0.1f);
+        double lo = 1e9, hi = -1e9;
+        const int samples = (int) (10.5 * sr);
+        for (int s = 0; s < samples; ++s)
+        {
+            const int phase = s % DelayTracker::period;
+            const float x = (float) phase / DelayTracker::period;
+            const float y = rig.step (x, x).left;
+            if (phase < 2000)
+                continue;
+            const double d = phase - DelayTracker::period * (double) y;
+            lo = std::min (lo, d);
+            hi = std::max (hi, d);
+        }
+        EXPECT_NEAR (lo, c.lowSamples, 0.6);
+        EXPECT_NEAR (hi, c.highSamples, 0.6);
+    }
+}
+
+TEST (ModulationEffects, ChorusSpreadHalfACycleOpposesTheSides)
+{
+    ModuleRig rig ("fx.chorus", 8000.0);
+    rig.set ("dryWet", 100.0f).set ("spread", 100.0f);
+    const auto left = DelayTracker::run (rig, 40000, false, wetOnly);
+    ModuleRig other ("fx.chorus", 8000.0);
+    other.set ("dryWet", 100.0f).set ("spread", 100.0f);
+    const auto right = DelayTracker::run (other, 40000, true, wetOnly);
+    // Base 7 ms, depth 0.45: the sides sum to twice the base everywhere.
+    for (size_t i = 100; i < left.size(); i += 50)
+        EXPECT_NEAR (left[i] + right[i], 2.0 * 56.0, 0.5) << i;
+}
+
+TEST (ModulationEffects, DryWetZeroAndFixedDelaysPassTheInput)
+{
+    struct Case
+    {
+        const char* type;
+        const char* mixId;
+        float mixValue;
+    };
+    const Case cases[] = { { "fx.flanger", "dryWet", 0 }, { "fx.chorus", "dryWet", 0 }, { "fx.liquidchor", "dryWet", 0 },
+                           { "fx.ensemble", "mix", 0 },   { "fx.rotary", "mix", 0 },    { "fx.circulator", "mix", 0 } };
+    filtertest::TestNoise noise;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        ModuleRig rig (c.type);
+        rig.set (c.mixId, c.mixValue);
+        for (int s = 0; s < 4000; ++s)
+        {
+            const float l = 0.5f * noise.next(), r = 0.5f * noise.next();
+            const auto o = rig.step (l, r);
+            ASSERT_FLOAT_EQ (o.left, l);
+            ASSERT_FLOAT_EQ (o.right, r);
+        }
+    }
+
+    // Time 1 = Time 2 is one fixed delay whatever the LFO does.
+    ModuleRig liquid ("fx.liquidchor", 8000.0);
+    liquid.set ("dryWet", 100.0f).set ("time1", 5.0f).set ("time2", 5.0f).set ("speed", 5.0f);
+    const auto track = DelayTracker::run (liquid, 20000, true, wetOnly);
+    for (size_t i = 30; i < track.size(); ++i)
+        ASSERT_NEAR (track[i], 40.0, 1e-2);
+}
+
+TEST (ModulationEffects, EnsembleAtFullMixKeepsHalfTheDry)
+{
+    // Phase mode at Depth 0 reads one 2.2 ms tap on both sides.
+    ModuleRig rig ("fx.ensemble", 48000.0);
+    rig.set ("mode", 1.0f).set ("depth", 0.0f).set ("spread", 100.0f);
+    const auto y = impulseResponse (rig, 400);
+    EXPECT_NEAR (y.left[0], 0.5f, 1e-6f);
+    const int peak = peakIndex (y.left, 1);
+    EXPECT_NEAR (peak, 0.0022 * 48000.0, 2.0);
+    for (size_t i = 0; i < y.left.size(); ++i)
+        ASSERT_FLOAT_EQ (y.left[i], y.right[i]);
+}
+
+TEST (RingMod, TwoSinesGiveTheirSumAndDifference)
+{
+    constexpr double sr = 48000.0;
+    struct Case
+    {
+        float depth;
+        bool patched;
+        double sum, difference, carrier; // expected component amplitudes
+    };
+    // A = 0.8 sin 1000 Hz, B = 0.5 sin 300 Hz.
+    const Case cases[] = { { 100, true, 0.2, 0.2, 0.0 }, { 50, true, 0.1, 0.1, 0.4 }, { 100, false, 0.0, 0.0, 0.8 },
+                           { 0, true, 0.0, 0.0, 0.8 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.depth) + (c.patched ? " patched" : " open"));
+        ModuleRig rig ("util.ringmod", sr);
+        rig.set ("depth", c.depth).connect (1, c.patched);
+        std::vector<float> y;
+        for (int s = 0; s < 4800; ++s)
+        {
+            rig.in[0].left = rig.in[0].right = 0.8f * (float) std::sin (twoPi * 1000.0 * s / sr);
+            rig.in[1].left = rig.in[1].right = 0.5f * (float) std::sin (twoPi * 300.0 * s / sr);
+            y.push_back (rig.step()[0].left);
+        }
+        auto amplitude = [&] (double f) { return 2.0 * componentAt (y, f, sr, 0, 4800) / 4800.0; };
+        EXPECT_NEAR (amplitude (1300.0), c.sum, 1e-3);
+        EXPECT_NEAR (amplitude (700.0), c.difference, 1e-3);
+        EXPECT_NEAR (amplitude (1000.0), c.carrier, 1e-3);
+        EXPECT_NEAR (amplitude (300.0), 0.0, 1e-3);
+    }
+}
+
+TEST (RingMod, RunsPerVoiceAsWellAsGlobally)
+{
+    ModuleRig rig ("util.ringmod", 48000.0, 5);
+    EXPECT_EQ (rig->getVoiceMode(), 2);
+    rig.connect (1);
+    rig.in[0] = { 0.5f, -0.5f };
+    rig.in[1] = { 0.5f, 0.25f };
+    const auto o = rig.step()[0];
+    EXPECT_FLOAT_EQ (o.left, 0.25f);
+    EXPECT_FLOAT_EQ (o.right, -0.125f);
+}
+
+TEST (Vocoder, BandsSitFromNinetyTo7500Hz)
+{
+    constexpr double sr = 48000.0;
+    for (int choice = 0; choice < 3; ++choice)
+    {
+        const int n = 8 << choice;
+        SCOPED_TRACE (n);
+        const double r = std::pow (250.0 / 3.0, 1.0 / (n - 1));
+        auto levelAt = [&] (double f) {
+            ModuleRig rig ("fx.voxmire", sr);
+            rig.set ("bands", (float) choice).set ("bright", 0.0f).set ("level", 0.25f);
+            const int settle = (int) (0.15 * sr), length = (int) (0.1 * sr);
+            std::vector<float> y;
+            for (int s = 0; s < settle + length; ++s)
+            {
+                const float x = 0.2f * (float) std::sin (twoPi * f * s / sr);
+                rig.in[1] = { x, x };
+                rig.in[0] = { x, x };
+                const float o = rig.step()[0].left;
+                if (s >= settle)
+                    y.push_back (o);
+            }
+            return componentAt (y, f, sr, 0, length);
+        };
+        // At a centre one band carries the tone; halfway between two the
+        // neighbours' carrier phases cancel.
+        for (int i = 0; i < n; i += std::max (1, n / 8))
+        {
+            const double centre = 90.0 * std::pow (r, i);
+            const double between = centre * std::sqrt (r);
+            const double here = levelAt (centre);
+            if (i + 1 < n)
+                EXPECT_GT (here, 2.0 * levelAt (between)) << centre;
+        }
+        const double top = levelAt (7500.0);
+        EXPECT_GT (top, 2.0 * levelAt (7500.0 * r));
+        EXPECT_GT (top, 2.0 * levelAt (7500.0 / std::sqrt (r)));
+    }
+}
+
+TEST (PitchShifter, ShiftsA440HzToneByTheSemitonesAsked)
+{
+    constexpr double sr = 48000.0;
+    struct Case
+    {
+        float pitch;
+        float algorithm;
+        double expected;
+    };
+    const Case cases[] = { { 12, 1, 880.0 }, { 12, 0, 880.0 }, { -12, 1, 220.0 }, { 7, 1, 440.0 * std::pow (2.0, 7.0 / 12.0) } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.pitch) + (c.algorithm > 0.5f ? " correlated" : " grains"));
+        ModuleRig rig ("fx.pitchshift", sr);
+        rig.set ("pitch", c.pitch).set ("algorithm", c.algorithm).set ("mix", 100.0f);
+        rig->reset();
+        std::vector<float> y;
+        const int total = (int) (1.0 * sr);
+        for (int s = 0; s < total; ++s)
+            y.push_back (rig.step (0.5f * (float) std::sin (twoPi * 440.0 * s / sr)).left);
+        // Grains splice at random phases, so the level is read in short
+        // windows rather than over one long coherent stretch.
+        const int window = 1200;
+        double shifted = 0.0, original = 0.0;
+        for (int start = (int) (0.5 * sr); start + window <= total; start += window)
+        {
+            shifted += 2.0 * componentAt (y, c.expected, sr, start, window) / window;
+            original += 2.0 * componentAt (y, 440.0, sr, start, window) / window;
+        }
+        const int windows = (total - (int) (0.5 * sr)) / window;
+        EXPECT_GT (shifted / windows, 0.15);
+        EXPECT_GT (shifted, 10.0 * original);
+    }
+}
+
+TEST (PitchShifter, UnshiftedMatchesTheDelayedDry)
+{
+    // Pitch 0: the wet path is the input delayed, and Match lines the dry up
+    // with it, so half and half keeps the tone's level.
+    ModuleRig rig ("fx.pitchshift", 48000.0);
+    rig.set ("mix", 50.0f);
+    rig->reset();
+    std::vector<float> y;
+    for (int s = 0; s < 48000; ++s)
+        y.push_back (rig.step (0.5f * (float) std::sin (twoPi * 440.0 * s / 48000.0)).left);
+    EXPECT_NEAR (2.0 * componentAt (y, 440.0, 48000.0, 24000, 19200) / 19200, 0.5, 0.05);
+}
+
+TEST (Circulator, StaysBelowFullScaleAndPassesAtDepthZero)
+{
+    ModuleRig rig ("fx.circulator");
+    rig.set ("feedback", 90.0f).set ("focus", 100.0f);
+    filtertest::TestNoise noise;
+    for (int s = 0; s < 20000; ++s)
+    {
+        const auto o = rig.step (20.0f * noise.next(), 20.0f * noise.next());
+        ASSERT_LT (std::abs (o.left), 1.0f);
+        ASSERT_LT (std::abs (o.right), 1.0f);
+    }
+    ModuleRig pass ("fx.circulator");
+    pass.set ("depth", 0.0f);
+    for (int s = 0; s < 2000; ++s)
+    {
+        const float x = 0.9f * noise.next();
+        ASSERT_FLOAT_EQ (pass.step (x, x).left, x);
+    }
+}
+
+TEST (Circulator, KeyModeFollowsTheLastHeldNote)
+{
+    // One stage mixed half and half with the dry signal notches the centre
+    // (the stage turns it by 180 degrees).
+    ModuleRig rig ("fx.circulator", 48000.0);
+    rig.set ("mode", 2.0f).set ("focus", 100.0f).set ("depth", 1.0f).set ("mix", 50.0f);
+    auto expectCentre = [&rig] (double hz) {
+        const double at = rig.measureGainDb (hz, 0.1, 0.2);
+        EXPECT_LT (at, -20.0) << hz;
+        EXPECT_GT (rig.measureGainDb (hz * 1.06, 0.1, 0.2), at + 10.0) << hz;
+        EXPECT_GT (rig.measureGainDb (hz / 1.06, 0.1, 0.2), at + 10.0) << hz;
+    };
+    struct Step
+    {
+        juce::MidiMessage message;
+        double expectedHz;
+    };
+    const Step steps[] = { { juce::MidiMessage::noteOn (1, 48, 1.0f), 130.81 },
+                           { juce::MidiMessage::noteOn (1, 52, 1.0f), 164.81 },
+                           { juce::MidiMessage::noteOff (1, 52), 130.81 },
+                           { juce::MidiMessage::noteOff (1, 48), 130.81 } };
+    expectCentre (261.63); // no note yet: C4
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.message.getDescription());
+        rig->handleMidi (s.message);
+        expectCentre (s.expectedHz);
+    }
+}
+
+TEST (Retuner, BandTableAndDefaultRange)
+{
+    ModuleRig rig ("fx.spectrallock", 48000.0);
+    auto& m = dynamic_cast<SpectralLockModule&> (*rig);
+    EXPECT_EQ (m.getBandCount(), 228);
+    EXPECT_NEAR (m.getBand (0).centreHz, 60.0f, 1e-4f);
+    EXPECT_NEAR (m.getBand (227).centreHz, 4745.8f, 0.2f);
+    rig.step (0.0f);
+    EXPECT_EQ (m.getFirstActive(), 5);
+    EXPECT_EQ (m.getLastActive(), 187);
+    EXPECT_EQ (rig->getLatencySamples(), 0);
+}
+
+TEST (Retuner, MixZeroIsTheInputAndAmountZeroTheRecombinedBands)
+{
+    filtertest::TestNoise noise;
+    ModuleRig dry ("fx.spectrallock");
+    dry.set ("mix", 0.0f);
+    dry->reset();
+    for (int s = 0; s < 2000; ++s)
+    {
+        const float x = 0.5f * noise.next();
+        ASSERT_FLOAT_EQ (dry.step (x, -x).left, x);
+    }
+
+    // Amount 0 leaves the crossovers' sum: an allpass of the input, so the
+    // level of a tone stays.
+    ModuleRig rig ("fx.spectrallock");
+    rig.set ("amount", 0.0f);
+    rig->reset();
+    EXPECT_NEAR (rig.measureGainDb (440.0, 0.1, 0.2), 0.0, 0.1);
+}
+
+TEST (Retuner, BandsAboveTheRateNeverRun)
+{
+    // At 8 kHz the upper bands lie above half the rate; a range reaching
+    // them still gives a finite, bounded sound.
+    ModuleRig rig ("fx.spectrallock", 8000.0);
+    rig.set ("rangeLo", 1000.0f).set ("rangeHi", 4800.0f);
+    rig->reset();
+    filtertest::TestNoise noise;
+    for (int s = 0; s < 16000; ++s)
+    {
+        const auto o = rig.step (0.5f * noise.next());
+        ASSERT_TRUE (std::isfinite (o.left) && std::abs (o.left) < 4.0f) << s;
+    }
+    auto& m = dynamic_cast<SpectralLockModule&> (*rig);
+    EXPECT_LT (m.getBand (m.getLastActive()).centreHz, 3600.0f);
+}
+
+TEST (Retuner, MidiModePullsBandsToTheNearestHeldNote)
+{
+    ModuleRig rig ("fx.spectrallock", 48000.0);
+    auto& m = dynamic_cast<SpectralLockModule&> (*rig);
+    EXPECT_TRUE (m.takesNotesWhenGlobal());
+    rig.set ("midi", 1.0f).set ("rangeLo", 60.0f).set ("rangeHi", 4800.0f);
+    rig.step (0.0f);
+    EXPECT_FALSE (m.isFollowingMidi()); // nothing held: matrix mode
+
+    auto bandHearing = [&m] (int note) {
+        for (int n = 0; n < m.getBandCount(); ++n)
+            if ((int) std::lround (m.getBand (n).heardNote) == note)
+                return n;
+        return -1;
+    };
+    m.noteOn (3, 60, false);
+    m.noteOn (4, 64, false);
+    rig.step (0.0f);
+    EXPECT_TRUE (m.isFollowingMidi());
+    EXPECT_NEAR (m.getBand (bandHearing (62)).targetHz, 261.63f, 0.05f); // a tie goes to the lower note
+    EXPECT_TRUE (m.getBand (bandHearing (71)).excluded);
+    m.noteOn (5, 65, false);
+    rig.step (0.0f);
+    EXPECT_FALSE (m.getBand (bandHearing (71)).excluded);
+    m.noteOff (24); // outside the voices: nothing
+    m.noteOff (5);
+    rig.step (0.0f);
+    EXPECT_TRUE (m.getBand (bandHearing (71)).excluded);
+}
+
+TEST (Retuner, MatrixMovesATone)
+{
+    // With the Octaves matrix and root C, an E (329.6 Hz) sings at C.
+    constexpr double sr = 48000.0;
+    ModuleRig rig ("fx.spectrallock", sr);
+    rig.set ("muteLow", 1.0f).set ("muteHigh", 1.0f);
+    for (int c = 0; c < 12; ++c)
+        rig.set ("matrix" + juce::String (c), 0.0f);
+    rig->reset();
+    std::vector<float> y;
+    for (int s = 0; s < (int) (0.6 * sr); ++s)
+        y.push_back (rig.step (0.3f * (float) std::sin (twoPi * 329.63 * s / sr)).left);
+    const int start = (int) (0.3 * sr), length = (int) (0.25 * sr);
+    EXPECT_GT (componentAt (y, 261.63, sr, start, length), 5.0 * componentAt (y, 329.63, sr, start, length));
+}
+
+TEST (ModulationEffects, NonFiniteInputGivesFiniteBoundedOutput)
+{
+    const char* types[] = { "fx.flanger", "fx.chorus",   "fx.liquidchor", "fx.ensemble", "fx.circulator",  "fx.rotary",
+                            "fx.anyfm",   "util.ringmod", "fx.voxmire",   "fx.wah",      "fx.pitchshift", "fx.spectrallock" };
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    for (const char* type : types)
+    {
+        SCOPED_TRACE (type);
+        ModuleRig rig (type);
+        for (int i = 0; i < rig->getNumInputFrames(); ++i)
+            rig.connect (i);
+        rig->reset();
+        filtertest::TestNoise noise;
+        float lastPeak = 0.0f;
+        for (int s = 0; s < 24000; ++s)
+        {
+            const bool broken = s >= 4000 && s < 4200;
+            for (auto& frame : rig.in)
+            {
+                const float x = broken ? bad[s % 3] : 0.3f * noise.next();
+                frame = { x, broken && s % 2 ? 0.1f : x };
+            }
+            const auto& out = rig.step();
+            for (const auto& o : out)
+            {
+                ASSERT_TRUE (std::isfinite (o.left) && std::isfinite (o.right)) << s;
+                ASSERT_LT (std::max (std::abs (o.left), std::abs (o.right)), 8.0f) << s;
+            }
+            if (s > 20000)
+                lastPeak = std::max (lastPeak, std::abs (out[0].left));
+        }
+        EXPECT_GT (lastPeak, 1e-4f); // still sounding afterwards
+    }
+}

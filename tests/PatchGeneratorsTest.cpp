@@ -1,0 +1,442 @@
+// The generator foundation: the dice, the sketch, the generator table, the
+// arrangement, and the FM voices from the built-in bank and SysEx files.
+
+#include "SignalTestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/Dx7Voices.h"
+#include "generators/FmPatchBuilder.h"
+#include "generators/PatchGenerators.h"
+#include "generators/PatchSketch.h"
+
+using namespace brimvale;
+using namespace brimvale::presets;
+
+namespace
+{
+juce::String patchText (BrimvaleZuzaderAudioProcessor& p)
+{
+    auto xml = p.writePatchXml (false, nullptr);
+    return xml != nullptr ? xml->toString() : juce::String();
+}
+
+// Renders a second of a C major chord through the patch.
+std::vector<float> renderChord (BrimvaleZuzaderAudioProcessor& p)
+{
+    p.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+    for (int note : { 60, 64, 67 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int block = 0; block < 94; ++block)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        midi.clear();
+        for (int c = 0; c < 2; ++c)
+            out.insert (out.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + 512);
+    }
+    return out;
+}
+
+int countOfType (BrimvaleZuzaderAudioProcessor& p, const juce::String& type)
+{
+    int n = 0;
+    for (auto& m : p.modules)
+        n += m->info->id == type ? 1 : 0;
+    return n;
+}
+
+std::vector<ModuleInstance*> ofType (BrimvaleZuzaderAudioProcessor& p, const juce::String& type)
+{
+    std::vector<ModuleInstance*> found;
+    for (auto& m : p.modules)
+        if (m->info->id == type)
+            found.push_back (m.get());
+    return found;
+}
+
+// A voice of the built-in bank with its algorithm and feedback replaced.
+VcedVoice voiceWithAlgorithm (int algorithmByte, int feedback)
+{
+    auto v = getBuiltinDx7Voices().front().voice;
+    v.image[134] = (juce::uint8) algorithmByte;
+    v.image[135] = (juce::uint8) feedback;
+    return v;
+}
+
+// The 128-byte packed form of a voice (the inverse of the reader's unpacking).
+std::array<juce::uint8, 128> pack (const VcedVoice& v)
+{
+    std::array<juce::uint8, 128> p {};
+    const auto& i = v.image;
+    for (int op = 0; op < 6; ++op)
+    {
+        const juce::uint8* o = i.data() + op * 21;
+        juce::uint8* b = p.data() + op * 17;
+        for (int k = 0; k < 11; ++k)
+            b[k] = o[k];
+        b[11] = (juce::uint8) ((o[11] & 3) | ((o[12] & 3) << 2));
+        b[12] = (juce::uint8) ((o[13] & 7) | ((o[20] & 15) << 3));
+        b[13] = (juce::uint8) ((o[14] & 3) | ((o[15] & 7) << 2));
+        b[14] = o[16];
+        b[15] = (juce::uint8) ((o[17] & 1) | ((o[18] & 31) << 1));
+        b[16] = o[19];
+    }
+    for (int k = 0; k < 8; ++k)
+        p[(size_t) (102 + k)] = i[(size_t) (126 + k)];
+    p[110] = i[134];
+    p[111] = (juce::uint8) ((i[135] & 7) | ((i[136] & 1) << 3));
+    for (int k = 0; k < 4; ++k)
+        p[(size_t) (112 + k)] = i[(size_t) (137 + k)];
+    p[116] = (juce::uint8) ((i[141] & 1) | ((i[142] & 7) << 1) | ((i[143] & 7) << 4));
+    p[117] = i[144];
+    for (int k = 0; k < 10; ++k)
+        p[(size_t) (118 + k)] = i[(size_t) (145 + k)];
+    return p;
+}
+
+juce::MemoryBlock bulkDump (const std::vector<VcedVoice>& voices)
+{
+    juce::MemoryBlock m;
+    const juce::uint8 header[] = { 0xf0, 0x43, 0x00, 0x09, 0x20, 0x00 };
+    m.append (header, 6);
+    int sum = 0;
+    for (int v = 0; v < 32; ++v)
+    {
+        const auto packed = pack (voices[(size_t) v % voices.size()]);
+        m.append (packed.data(), 128);
+        for (auto b : packed)
+            sum += b;
+    }
+    const juce::uint8 tail[] = { (juce::uint8) ((128 - (sum & 127)) & 127), 0xf7 };
+    m.append (tail, 2);
+    return m;
+}
+
+juce::MemoryBlock singleDump (const VcedVoice& v)
+{
+    juce::MemoryBlock m;
+    const juce::uint8 header[] = { 0xf0, 0x43, 0x00, 0x00, 0x01, 0x1b };
+    m.append (header, 6);
+    m.append (v.image.data(), 155);
+    const juce::uint8 tail[] = { 0x00, 0xf7 };
+    m.append (tail, 2);
+    return m;
+}
+} // namespace
+
+TEST (Dice, PinnedStreams)
+{
+    EXPECT_EQ (mixSeed (0), 0x92ca2f0eu);
+    EXPECT_EQ (mixSeed (1), 0x96a0f96bu);
+    Dice zero (0);
+    EXPECT_EQ (zero.next32(), 0x1697ab44u);
+    EXPECT_EQ (zero.next32(), 0x56e02c31u);
+    EXPECT_EQ (zero.next32(), 0x046615d4u);
+
+    Dice ints (12345), floats (12345);
+    for (int expected : { 4, 9, 8, 5, 8 })
+        EXPECT_EQ (ints.nextInt (10), expected);
+    for (float expected : { 0.4939434f, 0.9231845f, 0.8698776f })
+        EXPECT_NEAR (floats.nextFloat(), expected, 1e-6f);
+
+    // The largest output converts to 1.0 as a float and is held below it.
+    EXPECT_LT (Lcg48::toFloat (0xffffffffu), 1.0f);
+    Dice salted (12345u ^ 0x5bd1e995u);
+    EXPECT_NE (salted.next32(), Dice (12345).next32());
+}
+
+TEST (GeneratorTable, SortedWithRandomLastAndExactLookups)
+{
+    const auto& rows = getGenerators();
+    ASSERT_GE (rows.size(), 3u);
+    EXPECT_EQ (rows.back().id, "gen.random");
+    for (size_t i = 1; i + 1 < rows.size(); ++i)
+        EXPECT_FALSE (naturalLess (rows[i].name, rows[i - 1].name)) << rows[i].name;
+    ASSERT_NE (findGenerator ("gen.FM"), nullptr);
+    EXPECT_EQ (findGenerator ("gen.fm"), nullptr);
+    ASSERT_NE (findGenerator ("gen.DAW"), nullptr);
+    EXPECT_TRUE (naturalLess ("303", "Arp"));
+    EXPECT_TRUE (naturalLess ("Chord", "DAW") && naturalLess ("DAW", "FM"));
+    EXPECT_TRUE (findGenerator ("gen.FM")->description.contains ("(Bass, Bell, FX, Keys, Lead, Pad, Pluck;"));
+}
+
+TEST (GeneratorTable, SameSeedSamePatch)
+{
+    for (auto& row : getGenerators())
+        for (std::uint32_t seed : { 1u, 77u, 0xdeadbeefu })
+        {
+            auto build = row.makeBuilder (seed);
+            ASSERT_TRUE (build) << row.id;
+            BrimvaleZuzaderAudioProcessor a, b;
+            const auto nameA = a.buildGeneratedPatch (build);
+            const auto nameB = b.buildGeneratedPatch (row.makeBuilder (seed));
+            EXPECT_EQ (nameA, nameB) << row.id;
+            EXPECT_EQ (patchText (a), patchText (b)) << row.id << " " << seed;
+            EXPECT_GT (a.modules.size(), 3u) << row.id;
+
+            // Finite, and never above full scale at the output.
+            const auto out = renderChord (a);
+            float peak = 0.0f;
+            for (float v : out)
+            {
+                ASSERT_TRUE (std::isfinite (v)) << row.id;
+                peak = juce::jmax (peak, std::abs (v));
+            }
+            EXPECT_LE (peak, 1.0f) << row.id << " " << seed;
+        }
+}
+
+TEST (GeneratorTable, RandomRowAndArrangement)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    EXPECT_EQ (p.buildGeneratedPatch (findGenerator ("gen.random")->makeBuilder (5)), "Random FM");
+
+    // Both routings of the arrangement, by the seed's first draw.
+    int seen = 0;
+    for (std::uint32_t seed = 1; seen != 3 && seed < 64; ++seed)
+    {
+        const bool buses = Dice (seed).nextFloat() < 0.5f;
+        BrimvaleZuzaderAudioProcessor q;
+        EXPECT_EQ (q.buildGeneratedPatch (findGenerator ("gen.DAW")->makeBuilder (seed)), "DAW");
+        const auto outs = ofType (q, "io.audioOut");
+        ASSERT_EQ (outs.size(), buses ? 2u : 1u);
+        if (! buses)
+            EXPECT_EQ (juce::Point<int> (outs[0]->x, outs[0]->y), juce::Point<int> (-709, 721));
+        const auto rolls = ofType (q, "util.pianoroll");
+        ASSERT_EQ (rolls.size(), 2u);
+        EXPECT_EQ (rolls[1]->module->getKnobValue ("bars"), 256.0f);
+        EXPECT_EQ (rolls[0]->module->getKnobValue ("playing"), 0.0f);
+        seen |= buses ? 1 : 2;
+    }
+    EXPECT_EQ (seen, 3);
+}
+
+TEST (GeneratorTable, OnlyOutputTrimsAreResetAfterABuild)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.buildGeneratedPatch ([] (BrimvaleZuzaderAudioProcessor& q) {
+        const int send = q.addModule ("util.reroutesend", 0, 0);
+        q.findModule (send)->module->setParameter ("bus", 2.0f);
+        const int osc = q.addModule ("osc.basic", 0, 0);
+        q.findModule (osc)->module->setParameter ("outTrim", 0.25f);
+        return juce::String ("T");
+    });
+    EXPECT_EQ (ofType (p, "util.reroutesend")[0]->module->getKnobValue ("bus"), 2.0f);
+    EXPECT_EQ (ofType (p, "osc.basic")[0]->module->getKnobValue ("outTrim"), 1.0f);
+}
+
+TEST (PatchSketch, ClampsMissingModulesAndColumns)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    PatchSketch sketch (p);
+    const int missing = sketch.add ("osc.doesnotexist", 0);
+    EXPECT_LT (missing, 0);
+    sketch.set (missing, "level", 1.0f);
+    EXPECT_FALSE (sketch.connect (missing, "audioOut", 1, "audioIn"));
+    const int osc = sketch.add ("osc.basic", 0);
+    EXPECT_TRUE (sketch.setChoice (osc, "waveform", "sine"));
+    sketch.set (osc, "volume", 40.0f); // clamped to its range
+    EXPECT_LE (sketch.findModule (osc)->getKnobValue ("volume"), p.findModule (osc)->info->findParam ("volume")->max);
+    const int out = sketch.add ("io.audioOut", 1);
+    EXPECT_TRUE (sketch.connect (osc, "audioOut", out, "audioIn"));
+    sketch.layout (1200);
+    const auto* a = p.findModule (osc);
+    const auto* b = p.findModule (out);
+    EXPECT_EQ (juce::Point<int> (a->x, a->y), juce::Point<int> (40, 40));
+    EXPECT_EQ (b->x, 40 + cardWidth (*a) + 40);
+    sketch.layout (1200); // again: the same places
+    EXPECT_EQ (juce::Point<int> (a->x, a->y), juce::Point<int> (40, 40));
+}
+
+TEST (FmPatch, AlgorithmOneAndThirtyTwoLayouts)
+{
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        EXPECT_EQ (buildFmPatchFromVoice (p, voiceWithAlgorithm (31, 0), "V"), "V (alg 32)");
+        auto ops = ofType (p, "osc.dxop");
+        ASSERT_EQ (ops.size(), 6u);
+        for (int n = 0; n < 6; ++n)
+        {
+            EXPECT_EQ (juce::Point<int> (ops[(size_t) n]->x, ops[(size_t) n]->y), juce::Point<int> (330 + 280 * n, 40));
+            EXPECT_EQ (ops[(size_t) n]->module->getKnobValue ("com"), 5.0f);
+            EXPECT_TRUE (ops[(size_t) n]->collapsed);
+        }
+        auto sum = ofType (p, "util.polysum");
+        ASSERT_EQ (sum.size(), 1u);
+        EXPECT_EQ (juce::Point<int> (sum[0]->x, sum[0]->y), juce::Point<int> (2030, 40));
+        EXPECT_EQ (ofType (p, "io.audioOut")[0]->y, 270);
+        for (auto& c : p.cables)
+            EXPECT_NE (c.toSocket, "fmIn");
+    }
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        buildFmPatchFromVoice (p, voiceWithAlgorithm (0, 0), "V");
+        auto ops = ofType (p, "osc.dxop");
+        const juce::Point<int> expected[] = { { 330, 715 }, { 330, 490 }, { 610, 715 }, { 610, 490 }, { 610, 265 }, { 610, 40 } };
+        for (int n = 0; n < 6; ++n)
+            EXPECT_EQ (juce::Point<int> (ops[(size_t) n]->x, ops[(size_t) n]->y), expected[n]) << n + 1;
+        EXPECT_EQ (ops[0]->module->getKnobValue ("com"), 1.0f);
+        EXPECT_EQ (ops[2]->module->getKnobValue ("com"), 1.0f);
+        EXPECT_EQ (ops[1]->module->getKnobValue ("com"), 0.0f);
+        auto sum = ofType (p, "util.polysum");
+        EXPECT_EQ (juce::Point<int> (sum[0]->x, sum[0]->y), juce::Point<int> (910, 715));
+        EXPECT_EQ (ofType (p, "io.audioOut")[0]->y, 945);
+        int fm = 0;
+        for (auto& c : p.cables)
+            fm += c.toSocket == "fmIn" ? 1 : 0;
+        EXPECT_EQ (fm, 4);
+    }
+    {
+        // Algorithm 4 with feedback 7: operator 4 feeds operator 6's feedback input.
+        BrimvaleZuzaderAudioProcessor p;
+        buildFmPatchFromVoice (p, voiceWithAlgorithm (3, 7), "V");
+        auto ops = ofType (p, "osc.dxop");
+        EXPECT_EQ (ops[5]->module->getKnobValue ("feedback"), 7.0f);
+        bool fb = false;
+        for (auto& c : p.cables)
+            fb = fb || (c.fromModule == ops[3]->id && c.toModule == ops[5]->id && c.toSocket == "fbIn");
+        EXPECT_TRUE (fb);
+    }
+    BrimvaleZuzaderAudioProcessor p;
+    EXPECT_EQ (buildFmPatchFromVoice (p, voiceWithAlgorithm (40, 0), "V"), "V (alg 32)");
+}
+
+TEST (FmPatch, AFixedSeedSoundsAsFm)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    const auto name = p.buildGeneratedPatch (makeBuiltinFmPatchBuilder (3, -1));
+    EXPECT_TRUE (name.startsWith ("FM ")) << name;
+    const auto out = renderChord (p);
+    EXPECT_GT (test::peakOf (out), 0.01f);
+    EXPECT_LE (test::peakOf (out), 1.0f);
+    EXPECT_FALSE (makeBuiltinFmPatchBuilder (3, 7));
+    EXPECT_TRUE (makeBuiltinFmPatchBuilder (3, 3));
+}
+
+TEST (Dx7Bank, BuiltInVoices)
+{
+    const auto& voices = getBuiltinDx7Voices();
+    ASSERT_EQ (voices.size(), 299u);
+    EXPECT_EQ (voices.front().category, 0);
+    EXPECT_EQ (voices.front().number, 1);
+    EXPECT_EQ (voices.back().category, 6);
+    EXPECT_EQ (voices.back().number, 15);
+    const int counts[] = { 59, 28, 36, 5, 70, 86, 15 };
+    int perCategory[7] = {};
+    for (auto& v : voices)
+    {
+        ++perCategory[v.category];
+        EXPECT_EQ (v.voice.name, "FM " + getDx7VoiceCategories()[v.category].toUpperCase());
+        for (auto b : v.voice.image)
+            ASSERT_LT (b, 128);
+    }
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ (perCategory[c], counts[c]);
+}
+
+TEST (Dx7SysEx, DumpsReadBackAndBadFilesAreRefused)
+{
+    std::vector<VcedVoice> ours;
+    for (int i = 0; i < 32; ++i)
+        ours.push_back (getBuiltinDx7Voices()[(size_t) i * 9].voice);
+    const auto bulk = bulkDump (ours);
+    ASSERT_EQ (bulk.getSize(), 4104u);
+    const auto bank = parseDx7SysEx (bulk.getData(), bulk.getSize(), "ours");
+    ASSERT_EQ (bank.voices.size(), 32u);
+    for (size_t i = 0; i < 32; ++i)
+        EXPECT_EQ (bank.voices[i].image, ours[i].image) << i;
+
+    // The bare 4096-byte bank reads the same voices.
+    const auto bare = parseDx7SysEx (static_cast<const char*> (bulk.getData()) + 6, 4096, "bare");
+    EXPECT_EQ (bare.voices.size(), 32u);
+
+    juce::MemoryBlock two = singleDump (ours[3]);
+    two.append (singleDump (ours[4]).getData(), 163);
+    const auto singles = parseDx7SysEx (two.getData(), two.getSize(), "two");
+    ASSERT_EQ (singles.voices.size(), 2u);
+    EXPECT_EQ (singles.voices[1].image, ours[4].image);
+
+    // A truncated bulk dump after a complete single voice: the single survives.
+    juce::MemoryBlock truncated = singleDump (ours[0]);
+    truncated.append (bulk.getData(), 3000);
+    EXPECT_EQ (parseDx7SysEx (truncated.getData(), truncated.getSize(), "t").voices.size(), 1u);
+
+    juce::MemoryBlock wrongHeader (bulk);
+    wrongHeader[1] = 0x41;
+    const juce::MemoryBlock huge (50 * 1024 * 1024);
+    const struct { const char* what; const juce::MemoryBlock* data; } refused[] = {
+        { "wrong maker", &wrongHeader }, { "50 MB", &huge }, { "0 bytes", nullptr },
+    };
+    for (auto& r : refused)
+    {
+        const auto b = r.data != nullptr ? parseDx7SysEx (r.data->getData(), r.data->getSize(), "x") : parseDx7SysEx (nullptr, 0, "x");
+        EXPECT_TRUE (b.voices.empty()) << r.what;
+        EXPECT_TRUE (sysExLoadMessage (r.data != nullptr ? r.data->getSize() : 0, b).isNotEmpty()) << r.what;
+    }
+    EXPECT_EQ (sysExLoadMessage (huge.getSize(), parseDx7SysEx (huge.getData(), huge.getSize(), "x")),
+               "That file is too large for a DX7 SysEx file.");
+    EXPECT_EQ (sysExLoadMessage (0, Dx7VoiceBank {}), "No DX7 voices found in that file.");
+    EXPECT_TRUE (sysExLoadMessage (bulk.getSize(), bank).isEmpty());
+
+    // A file of nothing but single-voice dumps stops at the bank's cap.
+    juce::MemoryBlock many;
+    const auto one = singleDump (ours[1]);
+    while (many.getSize() + one.getSize() <= maxDx7SysExBytes)
+        many.append (one.getData(), one.getSize());
+    EXPECT_EQ (parseDx7SysEx (many.getData(), many.getSize(), "many").voices.size(), maxDx7BankVoices);
+}
+
+TEST (Dx7SysEx, NamesAndLimits)
+{
+    for (auto [name, placeholder] : { std::pair { "INIT VOICE", true }, { " init ", true }, { "default", true }, { "-", true },
+                                      { "", true }, { "initial", false }, { "BRASS 1", false } })
+        EXPECT_EQ (isPlaceholderVoiceName (name), placeholder) << name;
+
+    std::array<juce::uint8, 155> image {};
+    for (int i = 0; i < 10; ++i)
+        image[(size_t) (145 + i)] = (juce::uint8) (i < 5 ? "BELLS"[i] : 0x05);
+    EXPECT_EQ (makeVcedVoice (image.data()).name, "BELLS");
+
+    auto packed = pack (makeVcedVoice (image.data()));
+    packed[110] = 40;
+    packed[12] = (juce::uint8) (15 << 3);
+    packed[116] = (juce::uint8) (7 << 1);
+    packed[117] = 60;
+    const auto v = unpackVmemVoice (packed.data());
+    EXPECT_EQ (v.image[134], 31);
+    EXPECT_EQ (v.image[20], 14);
+    EXPECT_EQ (v.image[142], 5);
+    EXPECT_EQ (v.image[144], 48);
+}
+
+TEST (FmGenerator, SubCategoriesAndLoadedBanks)
+{
+    toggleSubCategory ("FM", "Bass");
+    EXPECT_EQ (getSubCategory ("FM"), "Bass");
+    for (std::uint32_t seed : { 2u, 9u, 40u })
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        EXPECT_EQ (p.buildGeneratedPatch (findGenerator ("gen.FM")->makeBuilder (seed)), "Random FM");
+    }
+    EXPECT_EQ (findGenerator ("gen.FM")->statusText(), "Bass");
+    toggleSubCategory ("FM", "Bass");
+    EXPECT_TRUE (getSubCategory ("FM").isEmpty());
+
+    Dx7VoiceBank bank;
+    bank.voices.push_back (getBuiltinDx7Voices()[0].voice);
+    for (int i = 0; i < 9; ++i)
+    {
+        bank.name = "bank " + juce::String (i);
+        EXPECT_TRUE (rememberSysExBank (bank));
+    }
+    EXPECT_EQ (getLoadedSysExBanks().size(), 8u);
+    EXPECT_EQ (getLoadedSysExBanks().front().name, "bank 8");
+    EXPECT_EQ (getLoadedSysExBanks().back().name, "bank 1");
+    bank.name = "bank 4";
+    rememberSysExBank (bank);
+    EXPECT_EQ (getLoadedSysExBanks().front().name, "bank 4");
+    EXPECT_EQ (getLoadedSysExBanks().size(), 8u);
+    EXPECT_FALSE (rememberSysExBank (Dx7VoiceBank { "empty", {} }));
+}

@@ -1,0 +1,319 @@
+// Domain facts of the triggered drum-like sources and the sustained models:
+// trigger edges, pool voices, pitch of the plucked string, modal partials,
+// drop pitch of the droplet generator, and the bowed and blown waveguides.
+
+#include "SignalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brimvale;
+using brimvale::test::ModuleDriver;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+double rms (const std::vector<float>& x, size_t from, size_t to)
+{
+    double s = 0.0;
+    for (size_t i = from; i < to; ++i)
+        s += (double) x[i] * x[i];
+    return std::sqrt (s / (double) (to - from));
+}
+
+bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+
+std::vector<float> runWithTrigger (ModuleDriver& d, int n, const std::function<float (int)>& trig)
+{
+    return d.runVoice (0, n, [&] (int i) { d.inputs[0].left = trig (i); });
+}
+
+// Fundamental from the strongest autocorrelation lag between 0.7 and 1.4 times
+// the expected period, refined by a parabola: robust against strong harmonics.
+double periodFrequency (const std::vector<float>& x, size_t from, double expectedHz)
+{
+    const int lo = (int) (rate / (expectedHz * 1.4)), hi = (int) (rate / (expectedHz * 0.7)) + 1;
+    const size_t n = x.size() - from - (size_t) hi - 1;
+    auto corr = [&] (int lag) {
+        double s = 0.0;
+        for (size_t i = 0; i < n; ++i)
+            s += (double) x[from + i] * x[from + i + (size_t) lag];
+        return s;
+    };
+    int best = lo;
+    double bestValue = -1e300;
+    for (int lag = lo; lag <= hi; ++lag)
+        if (const double c = corr (lag); c > bestValue)
+            bestValue = c, best = lag;
+    const double a = corr (best - 1), b = bestValue, c = corr (best + 1);
+    const double denom = a - 2.0 * b + c;
+    const double shift = denom != 0.0 ? 0.5 * (a - c) / denom : 0.0;
+    return rate / (best + shift);
+}
+
+const char* const triggeredTypes[] = { "osc.kick", "osc.snare", "osc.hats", "osc.clap", "osc.modaldrum", "osc.pluck" };
+} // namespace
+
+//==============================================================================
+TEST (TriggeredVoices, RestartOnlyOnARisingEdgeAboveHalf)
+{
+    for (const char* id : triggeredTypes)
+    {
+        SCOPED_TRACE (id);
+        ModuleDriver d (id, rate);
+        EXPECT_EQ (d->getVoiceMode(), 2);
+        EXPECT_TRUE (d->takesNotesWhenGlobal());
+
+        // Exactly 0.5 is not high.
+        EXPECT_EQ (test::peakOf (runWithTrigger (d, 4800, [] (int) { return 0.5f; })), 0.0f);
+
+        // One edge, then held high: one hit that dies away, never restarted.
+        const auto held = runWithTrigger (d, (int) rate * 12, [] (int) { return 1.0f; });
+        EXPECT_GT (test::peakOf (held, 0, 4800), 0.01f);
+        EXPECT_TRUE (allFinite (held));
+        EXPECT_LT (rms (held, held.size() - 4800, held.size()), 0.02 * rms (held, 0, 4800));
+
+        // Falling to 0.5 and rising again restarts it.
+        const auto again = runWithTrigger (d, 4800, [] (int i) { return i < 10 ? 0.5f : 0.7f; });
+        EXPECT_GT (test::peakOf (again, 10), 0.01f);
+    }
+}
+
+TEST (TriggeredVoices, PoolVoicesNeverSeeTheTriggerAndFollowVelocity)
+{
+    // Click 0: the click's noise differs between instances.
+    ModuleDriver d ("osc.kick", rate), solo ("osc.kick", rate), ref ("osc.kick", rate);
+    for (auto* k : { &d, &solo, &ref })
+        k->set ("click", 0.0f);
+    auto& m = *d;
+    // The engine's hand-over of a note to pool voice 3 at velocity 0.5.
+    m.voiceInUse[3] = m.voiceGate[3] = true;
+    m.voiceVelocity[3] = 0.5f;
+    m.heldSlotCount = 1;
+    m.noteOn (3, 60, false);
+
+    solo->noteOn (3, 60, false);
+
+    // Trig In stays low: only the pool voice sounds, at half its own level.
+    d.inputs[0].left = 0.0f;
+    float pooled = 0.0f, own = 0.0f;
+    for (int i = 0; i < 2000; ++i)
+    {
+        pooled = juce::jmax (pooled, std::abs (d.global().left));
+        own = juce::jmax (own, std::abs (solo.voice (3).left));
+    }
+    EXPECT_NEAR (pooled, 0.5f * own, 1e-4f);
+
+    // A high Trig In restarts voice 0 only; the pool voice's copy of it is 0,
+    // so the pool voice keeps decaying instead of restarting.
+    ref.inputs[0].left = 1.0f;
+    d.inputs[0].left = 1.0f;
+    for (int i = 0; i < 200; ++i)
+    {
+        const float both = d.global().left;
+        const float voice0 = ref.voice (0).left;
+        const float pool = 0.5f * solo.voice (3).left;
+        ASSERT_NEAR (both, voice0 + pool, 1e-4f) << i;
+    }
+}
+
+TEST (TriggeredVoices, VoicesLimitMutesTheOlderHit)
+{
+    ModuleDriver d ("osc.modaldrum", rate);
+    d.set ("voices", 1.0f);
+    d->noteOn (1, 60, false);
+    d.runVoice (1, 100);
+    d->noteOn (2, 60, false);
+    std::vector<float> first;
+    for (int i = 0; i < 960; ++i)
+    {
+        first.push_back (d.voice (1).left);
+        d.voice (2);
+    }
+    EXPECT_EQ (test::peakOf (first, 480), 0.0f); // faded out within 4 ms
+}
+
+TEST (DrumVoices, ReleaseTimesFollowTheLongestDecay)
+{
+    struct Case { const char* id; const char* param; float ms; double seconds; };
+    const Case cases[] = { { "osc.kick", "decay", 400.0f, 0.4 * 6.91 + 0.05 },
+                           { "osc.snare", "noiseDecay", 1000.0f, 1.0 * 6.91 + 0.05 },
+                           { "osc.hats", "decay", 10.0f, 0.01 * 6.91 + 0.05 },
+                           { "osc.clap", "tailDecay", 220.0f, 0.22 * 6.91 + 0.15 },
+                           { "osc.modaldrum", "decay", 600.0f, 0.6 * 6.91 + 0.05 } };
+    for (const auto& c : cases)
+    {
+        ModuleDriver d (c.id, rate);
+        d.set (c.param, c.ms);
+        EXPECT_NEAR (d->getReleaseSeconds(), c.seconds, 1e-5) << c.id;
+    }
+}
+
+TEST (DrumVoices, KickWithoutDropOrClickIsAConstantSine)
+{
+    ModuleDriver d ("osc.kick", rate);
+    d.set ("drop", 0.0f);
+    d.set ("click", 0.0f);
+    d.set ("drive", 0.0f);
+    d.set ("tune", 100.0f);
+    d.set ("decay", 2000.0f);
+    d->noteOn (0, 60, false);
+    const auto y = d.runVoice (0, 24000);
+    EXPECT_NEAR (test::zeroCrossingFrequency (y, rate), 100.0, 0.2);
+    EXPECT_LE (test::peakOf (y), 1.0f / std::tanh (1.0f) + 1e-4f);
+}
+
+TEST (DrumVoices, ClapBurstsSpreadThenTail)
+{
+    ModuleDriver d ("osc.clap", rate);
+    d.set ("spread", 10.0f);
+    d.set ("burstDecay", 1.0f);
+    d.set ("tailMix", 0.0f);
+    d->noteOn (0, 60, false);
+    const auto y = d.runVoice (0, 2400);
+    // Each burst starts loud and decays within a millisecond or two.
+    for (int burst = 0; burst < 3; ++burst)
+    {
+        const size_t at = (size_t) (burst * 480);
+        EXPECT_GT (rms (y, at + 10, at + 60), 10.0 * rms (y, at + 300, at + 470)) << burst;
+    }
+    EXPECT_LT (test::peakOf (y, 1500), 0.01f); // tail muted by Tail Mix 0
+}
+
+//==============================================================================
+TEST (Pluck, A4SoundsAt440AndDecays)
+{
+    for (float damp : { 0.0f, 30.0f })
+    {
+        ModuleDriver d ("osc.pluck", rate);
+        d.set ("damp", damp);
+        d.set ("decay", 3000.0f);
+        d->noteOn (0, 69, false);
+        const auto y = d.runVoice (0, (int) rate * 2);
+        const double hz = periodFrequency (std::vector<float> (y.begin(), y.begin() + 28800), 4800, 440.0);
+        // The loop filter's delay flattens the pitch slightly when it damps.
+        EXPECT_NEAR (hz, 440.0, damp == 0.0f ? 0.5 : 440.0 * 0.01) << damp;
+        EXPECT_LT (rms (y, 86400, 96000), 0.5 * rms (y, 2400, 12000));
+        EXPECT_TRUE (allFinite (y));
+    }
+}
+
+TEST (Pluck, TriggerUsesTheNoteParameterAndPitchIn)
+{
+    ModuleDriver d ("osc.pluck", rate);
+    d.set ("note", 57.0f); // A3
+    d.set ("damp", 0.0f);
+    d.inputs[1].left = 12.0f / 60.0f;
+    const auto y = runWithTrigger (d, 24000, [] (int) { return 1.0f; });
+    EXPECT_NEAR (periodFrequency (y, 2400, 440.0), 440.0, 0.5);
+    EXPECT_NEAR (d->getReleaseSeconds(), 2.2, 1e-6);
+}
+
+//==============================================================================
+TEST (ModalDrum, HarmonicModesAtInharmZeroAndNoteOffset)
+{
+    ModuleDriver d ("osc.modaldrum", rate);
+    d.set ("inharm", 0.0f);
+    d.set ("tune", 150.0f);
+    d.set ("decay", 3000.0f);
+    d->noteOn (0, 72, false); // an octave above Tune
+    const auto y = d.runVoice (0, 48000);
+    const double fundamental = test::toneAmplitude (y, 300.0, rate, 2400);
+    EXPECT_GT (fundamental, 10.0 * test::toneAmplitude (y, 450.0, rate, 2400));
+    EXPECT_GT (test::toneAmplitude (y, 600.0, rate, 2400), 10.0 * test::toneAmplitude (y, 750.0, rate, 2400));
+    EXPECT_LE (test::peakOf (y), 1.0f);
+}
+
+TEST (ModalDrum, NoiseOnPitchInNeverRunsAway)
+{
+    ModuleDriver d ("osc.modaldrum", 44100.0);
+    juce::Random noise (7);
+    d->noteOn (0, 60, false);
+    for (int i = 0; i < 44100; ++i)
+    {
+        d.inputs[1].left = noise.nextFloat() * 2.0f - 1.0f;
+        const auto f = d.voice (0);
+        ASSERT_TRUE (std::isfinite (f.left) && std::abs (f.left) <= 1.0f) << i;
+    }
+}
+
+//==============================================================================
+TEST (Plinkfall, BySizeDropsRingAtThreeOverTheRadius)
+{
+    ModuleDriver d ("osc.plinkfall", rate);
+    d.set ("tune", 0.0f);
+    d.set ("size", 5.0f);
+    d.set ("sizeVar", 0.0f);
+    d.set ("rateVar", 0.0f);
+    d.set ("rise", 0.0f);
+    d.set ("width", 0.0f);
+    d.set ("rate", 100.0f);
+    d->noteOn (0, 60, false);
+    std::vector<float> left, right;
+    for (int i = 0; i < 4800; ++i)
+    {
+        const auto f = d.voice (0);
+        left.push_back (f.left);
+        right.push_back (f.right);
+    }
+    EXPECT_EQ (left, right); // centred drops
+    EXPECT_NEAR (test::zeroCrossingFrequency (std::vector<float> (left.begin() + 60, left.begin() + 900), rate), 600.0, 6.0);
+    // The drop dies within its life of 5 tau + 10 ms, before the next drip.
+    EXPECT_LT (test::peakOf (left, 3500, 4790), 1e-3f);
+    EXPECT_TRUE (d->sumsVoicesAtFullLevel());
+}
+
+TEST (Plinkfall, StreamRunsWhileGateHighAndEnvInScalesIt)
+{
+    ModuleDriver d ("osc.plinkfall", rate);
+    d.set ("rate", 10.0f);
+    d.connect (1);
+    d.inputs[1].left = 0.0f;
+    const auto silent = runWithTrigger (d, 4800, [] (int) { return 1.0f; });
+    EXPECT_EQ (test::peakOf (silent), 0.0f);
+    d.inputs[1].left = 1.0f;
+    const auto loud = runWithTrigger (d, 4800, [] (int) { return 1.0f; });
+    EXPECT_GT (test::peakOf (loud), 0.001f);
+    EXPECT_TRUE (allFinite (loud));
+}
+
+//==============================================================================
+TEST (SustainedModels, BowAndBlowSpeakAtThePlayedPitch)
+{
+    // The clarinet's reed closes under full breath (it chokes from about 80 %),
+    // so it is played at half breath.
+    struct Case { const char* id; const char* choice; float value; int note; double hz; double tolerance; float breath; };
+    const Case cases[] = { { "osc.bowed", "mode", 0.0f, 57, 220.0, 0.03, 0.0f },
+                           { "osc.bowed", "mode", 1.0f, 45, 110.0, 0.05, 0.0f },
+                           { "osc.wind", "instrument", 0.0f, 69, 440.0, 0.05, 85.0f },
+                           { "osc.wind", "instrument", 2.0f, 57, 220.0, 0.05, 50.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.value));
+        ModuleDriver d (c.id, rate);
+        d.set (c.choice, c.value);
+        if (juce::String (c.id) == "osc.wind")
+        {
+            d.set ("vibrato", 0.0f);
+            d.set ("breath", c.breath);
+        }
+        d->noteOn (0, c.note, false);
+        d->setVelocity (0, 1.0f);
+        const auto y = d.runVoice (0, (int) rate);
+        EXPECT_TRUE (allFinite (y));
+        EXPECT_LE (test::peakOf (y), 0.7f + 1e-5f); // tanh bounds it to Volume
+        EXPECT_GT (rms (y, 24000, 48000), 0.005);
+        const double hz = periodFrequency (y, 24000, c.hz);
+        EXPECT_NEAR (hz, c.hz, c.hz * c.tolerance);
+
+        // Released, the drive falls and the waveguide rings out.
+        d->noteOff (0);
+        const auto tail = d.runVoice (0, (int) rate);
+        EXPECT_LT (rms (tail, 40000, 48000), 0.1 * rms (y, 24000, 48000));
+    }
+}

@@ -1,0 +1,252 @@
+// The piano model: a struck note sounds at its pitch, rings with decaying
+// coupled strings, is stopped by the dampers on release, and the coupled
+// unison modes add up to the strings' summed weights.
+
+#include "SignalTestSupport.h"
+
+#include "modules/physical/PianoModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace brimvale;
+using brimvale::physical::PianoModel;
+using brimvale::test::ModuleDriver;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+double rms (const std::vector<float>& x, size_t from, size_t to)
+{
+    double s = 0.0;
+    for (size_t i = from; i < to; ++i)
+        s += (double) x[i] * x[i];
+    return std::sqrt (s / (double) (to - from));
+}
+
+const char* const pianoTypes[] = { "osc.piano", "osc.feltpiano", "osc.midpiano", "osc.hardpiano" };
+} // namespace
+
+TEST (PianoModel, EveryVoicingStrikesRingsAndStaysFinite)
+{
+    for (const char* id : pianoTypes)
+        for (int note : { 21, 45, 69, 96, 108 })
+        {
+            SCOPED_TRACE (juce::String (id) + " note " + juce::String (note));
+            ModuleDriver d (id, rate);
+            d->beginBlock();
+            d->noteOn (0, note, false);
+            d->setVelocity (0, 0.8f);
+            const auto y = d.runVoice (0, (int) rate);
+            ASSERT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v) && std::abs (v) < 64.0f; }));
+            EXPECT_GT (rms (y, 0, 4800), 1e-4);
+            auto* piano = dynamic_cast<PianoModel*> (d.module.get());
+            ASSERT_NE (piano, nullptr);
+            EXPECT_EQ (piano->getNoteState (0), 2); // the hammer has left
+        }
+}
+
+TEST (PianoModel, A4SoundsAtItsPitchAndDecays)
+{
+    ModuleDriver d ("osc.midpiano", rate);
+    d->noteOn (0, 69, false);
+    d->setVelocity (0, 0.7f);
+    const auto y = d.runVoice (0, (int) rate * 3);
+    const std::vector<float> early (y.begin() + 4800, y.begin() + 4800 + 24000);
+    double best = 0.0, bestHz = 0.0;
+    for (double hz = 420.0; hz <= 460.0; hz += 0.25)
+        if (const double a = test::toneAmplitude (early, hz, rate); a > best)
+            best = a, bestHz = hz;
+    EXPECT_NEAR (bestHz, 440.0, 440.0 * 0.005);
+    EXPECT_GT (best, 2.0 * test::toneAmplitude (early, 330.0, rate));
+    EXPECT_LT (rms (y, 120000, 144000), 0.7 * rms (y, 4800, 28800));
+}
+
+TEST (PianoModel, DampersStopAReleasedNoteAndDamperZeroLetsItRing)
+{
+    auto tailAfterRelease = [] (float damper) {
+        ModuleDriver d ("osc.midpiano", rate);
+        d.set ("damper", damper);
+        d->noteOn (0, 60, false);
+        d->setVelocity (0, 0.8f);
+        const auto held = d.runVoice (0, 9600);
+        d->noteOff (0);
+        const auto tail = d.runVoice (0, 24000);
+        return rms (tail, 19200, 24000) / rms (held, 4800, 9600);
+    };
+    EXPECT_LT (tailAfterRelease (100.0f), 0.03);
+    EXPECT_GT (tailAfterRelease (0.0f), 0.3);
+
+    ModuleDriver d ("osc.midpiano", rate);
+    d.set ("damper", 1.0f);
+    EXPECT_EQ (d->getReleaseSeconds(), 20.0);
+    d.set ("damper", 100.0f);
+    EXPECT_NEAR (d->getReleaseSeconds(), 8.983 / 7.11 + 0.045 + 0.15, 1e-9);
+    ModuleDriver hard ("osc.hardpiano", rate); // undamped treble keeps at least 4 s
+    EXPECT_EQ (hard->getReleaseSeconds(), 4.0);
+}
+
+TEST (PianoModel, NoteOffBeforeTheStrikeLeavesTheDampersUp)
+{
+    ModuleDriver d ("osc.midpiano", rate);
+    d->noteOn (0, 60, false);
+    d->noteOff (0); // before the first processing: nothing struck yet
+    const auto y = d.runVoice (0, 24000);
+    EXPECT_GT (rms (y, 19200, 24000), 0.3 * rms (y, 2400, 7200));
+}
+
+TEST (PianoModel, RestrikingCrossfadesIntoTheOtherSlot)
+{
+    ModuleDriver d ("osc.midpiano", rate);
+    d->noteOn (0, 60, false);
+    d.runVoice (0, 4800);
+    d->noteOn (0, 60, false);
+    const auto y = d.runVoice (0, 4800);
+    EXPECT_LT (test::largestStep (y), 0.5f);
+    EXPECT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v); }));
+}
+
+TEST (PianoModel, ModelChoiceSwitchesVoicingAtBlockStartAndHardTrimApplies)
+{
+    auto play = [] (const char* id, float model) {
+        ModuleDriver d (id, rate);
+        if (model >= 0.0f)
+            d.set ("model", model);
+        d->beginBlock();
+        d->noteOn (0, 60, false);
+        d->setVelocity (0, 0.8f);
+        return d.runVoice (0, 9600);
+    };
+    EXPECT_EQ (play ("osc.piano", 0.0f), play ("osc.feltpiano", -1.0f));
+    const auto hard = play ("osc.piano", 2.0f), reference = play ("osc.hardpiano", -1.0f);
+    EXPECT_NEAR (test::toDb (rms (hard, 0, hard.size()) / rms (reference, 0, reference.size())), -6.5, 0.01);
+}
+
+TEST (PianoModel, CoupledModesAddUpToTheSummedWeights)
+{
+    using cd = std::complex<double>;
+    const double omega = 2.0 * juce::MathConstants<double>::pi * 220.0;
+    for (int strings : { 2, 3 })
+        for (double detune : { 0.015, 0.5 }) // the model always spreads unisons by 0.015 cent
+        {
+            cd lambda[3], mu[3], left[3], right[3];
+            const double gl[3] = { 0.7, 0.5, 0.6 }, gr[3] = { 0.3, 0.6, 0.4 }, beta[3] = { 1.05, 0.93, 1.0 };
+            for (int i = 0; i < strings; ++i)
+                lambda[i] = cd (-0.3, omega * std::pow (2.0, (i - 1) * detune / 1200.0));
+            ASSERT_TRUE (PianoModel::coupleStrings (strings, lambda, 0.4, gl, gr, beta, mu, left, right));
+            cd sumL = 0.0, sumR = 0.0;
+            double wantL = 0.0, wantR = 0.0, slowest = 1e9, fastest = 0.0;
+            for (int j = 0; j < strings; ++j)
+            {
+                sumL += left[j];
+                sumR += right[j];
+                wantL += beta[j] * gl[j];
+                wantR += beta[j] * gr[j];
+                slowest = juce::jmin (slowest, -mu[j].real());
+                fastest = juce::jmax (fastest, -mu[j].real());
+            }
+            EXPECT_NEAR (sumL.real(), wantL, 1e-6) << strings << " " << detune;
+            EXPECT_NEAR (sumR.real(), wantR, 1e-6);
+            EXPECT_NEAR (sumL.imag(), 0.0, 1e-6);
+            if (detune < 0.1) // nearly in tune: the common mode takes the full loss, the rest the strings' own
+            {
+                EXPECT_NEAR (fastest, 0.3 + strings * 0.4, 1e-3);
+                EXPECT_NEAR (slowest, 0.3, 1e-3);
+            }
+        }
+}
+
+TEST (GrandPiano, BothVoicingsSoundAndStayFinite)
+{
+    for (float mode : { 0.0f, 1.0f })
+        for (int note : { 21, 40, 64, 100 })
+        {
+            ModuleDriver d ("osc.grand", rate);
+            d.set ("mode", mode);
+            d->beginBlock();
+            d->noteOn (0, note, false);
+            d->setVelocity (0, 1.0f);
+            std::vector<float> l, r;
+            for (int i = 0; i < 24000; ++i)
+            {
+                const auto f = d.voice (0);
+                l.push_back (f.left);
+                r.push_back (f.right);
+            }
+            ASSERT_TRUE (std::all_of (l.begin(), l.end(), [] (float v) { return std::isfinite (v) && std::abs (v) < 64.0f; }));
+            EXPECT_GT (rms (l, 0, 4800), 1e-4) << mode << " " << note;
+            EXPECT_NE (l, r); // the mic pair and the pans make it stereo
+        }
+}
+
+TEST (GrandPiano, PedalDownRingOutlivesTheNoteAndKeepsItsVoice)
+{
+    MidiControllerState controllers;
+    controllers.sustain = true;
+    ModuleDriver d ("osc.grand", rate);
+    d->controllers = &controllers;
+    d.set ("damper", 100.0f);
+    d->beginBlock();
+    d->noteOn (0, 48, false);
+    d->setVelocity (0, 1.0f);
+    d.runVoice (0, 24000);
+    d->noteOff (0);
+    const auto tail = d.runVoice (0, 48000);
+    // The dampers stop the string; the undamped sympathetic strings ring on.
+    EXPECT_GT (rms (tail, 40000, 48000), 1e-6);
+    EXPECT_TRUE (d->hasVoiceRelease());
+    EXPECT_TRUE (d->isVoiceStillSounding (0));
+    EXPECT_FALSE (d->isVoiceStillSounding (1));
+
+    d.set ("strings", 0.0f);
+    EXPECT_FALSE (d->isVoiceStillSounding (0));
+    d.voice (0);
+    EXPECT_LT (std::abs (d.outputs[0].left), 1e-3f);
+}
+
+//==============================================================================
+#include "modules/physical/ResynthPianoModel.h"
+
+TEST (ResynthPiano, DataBlockIsMadeFromThePianoModelInTheStoredFormat)
+{
+    using brimvale::physical::ResynthPianoModel;
+    const auto block = brimvale::physical::buildResynthPianoData();
+    ASSERT_EQ ((int) block.getSize(), 304416);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), 4), "BRVN");
+    const auto model = brimvale::physical::loadResynthPianoModel (block.getData(), block.getSize());
+    ASSERT_TRUE (model.usable);
+    EXPECT_EQ (model.records.size(), 33u);
+    EXPECT_EQ (model.soft.size(), 13u);
+    EXPECT_EQ (model.loud.size(), 20u);
+    EXPECT_NEAR (model.times[47], 30.0f, 1e-3f);
+    EXPECT_NEAR (model.bandEdges[16], 18000.0f, 0.1f);
+    const auto& a4 = model.records[17];
+    EXPECT_EQ (a4.note, 69);
+    EXPECT_NEAR (a4.f0, 440.0f, 3.0f);
+    EXPECT_GT (a4.envelopes[0][1], a4.envelopes[0][40]); // the fundamental decays
+    EXPECT_EQ (a4.attack.size(), 2646u);
+
+    // A damaged block is not usable; nothing is read past its end.
+    EXPECT_FALSE (brimvale::physical::loadResynthPianoModel (block.getData(), 1000).usable);
+    juce::MemoryBlock wrong (block);
+    static_cast<char*> (wrong.getData())[0] = 'X';
+    EXPECT_FALSE (brimvale::physical::loadResynthPianoModel (wrong.getData(), wrong.getSize()).usable);
+}
+
+TEST (ResynthPiano, PlaysTheNoteAndReleases)
+{
+    ModuleDriver d ("osc.resynthpiano", rate);
+    d->noteOn (0, 69, false);
+    d->setVelocity (0, 0.9f);
+    const auto y = d.runVoice (0, 24000);
+    ASSERT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v) && std::abs (v) < 8.0f; }));
+    const std::vector<float> steady (y.begin() + 4800, y.end());
+    double best = 0.0, bestHz = 0.0;
+    for (double hz = 420.0; hz <= 460.0; hz += 0.5)
+        if (const double a = test::toneAmplitude (steady, hz, rate); a > best)
+            best = a, bestHz = hz;
+    EXPECT_NEAR (bestHz, 440.0, 3.0);
+    d->noteOff (0);
+    const auto tail = d.runVoice (0, 96000);
+    EXPECT_LT (rms (tail, 90000, 96000), 0.01 * rms (y, 4800, 24000) + 1e-7);
+}

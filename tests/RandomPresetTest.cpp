@@ -1,0 +1,335 @@
+// The random-preset registry, the "Random Plugin Preset" module and the Save
+// Preset file-name completion.
+
+#include "RandomPresetTestSupport.h"
+#include "TestSupport.h"
+#include "hosting/PresetFileChoice.h"
+#include "hosting/RandomPresetModule.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace brimvale;
+using plugins::RandomPresetModule;
+namespace rp = brimvale::plugins::randompreset;
+
+namespace
+{
+const bool registered = test::registerTestPresetGenerators();
+
+std::unique_ptr<RandomPresetModule> makeModule()
+{
+    auto made = createModule (getModuleRegistry(), "osc.randompreset");
+    auto* raw = dynamic_cast<RandomPresetModule*> (made.get());
+    if (raw == nullptr)
+        return nullptr;
+    made.release();
+    std::unique_ptr<RandomPresetModule> module (raw);
+    module->prepare (48000.0);
+    return module;
+}
+
+test::TestHostedProcessor* testProcessorOf (const RandomPresetModule& module)
+{
+    return dynamic_cast<test::TestHostedProcessor*> (module.getPluginProcessor());
+}
+} // namespace
+
+TEST (RandomPresetRegistry, LooksUpExactlyAndComputesListsOnce)
+{
+    ASSERT_TRUE (registered);
+    EXPECT_NE (rp::findPresetGenerator ("tugwave"), nullptr);
+    EXPECT_EQ (rp::findPresetGenerator ("Tugwave"), nullptr);
+    EXPECT_EQ (rp::findPresetGenerator ("nothing"), nullptr);
+
+    const auto* tug = rp::findPresetGenerator ("tugwave");
+    const int before = test::tugwaveListCalls();
+    const auto& first = rp::getPresetLists (*tug);
+    const auto& second = rp::getPresetLists (*tug);
+    EXPECT_EQ (&first, &second);
+    EXPECT_LE (test::tugwaveListCalls(), before + 1);
+    EXPECT_EQ (first.defaultKind, 2);
+
+    // No lists function: the empty lists.
+    const auto& none = rp::getPresetLists (*rp::findPresetGenerator ("frostmote"));
+    EXPECT_TRUE (none.kinds.isEmpty() && none.genres.isEmpty() && none.engines.isEmpty());
+
+    // Readers see them by display name, ignoring case.
+    const auto sorted = rp::getSortedGenerators();
+    for (size_t i = 1; i < sorted.size(); ++i)
+        EXPECT_LE (sorted[i - 1]->displayName.compareIgnoreCase (sorted[i]->displayName), 0);
+}
+
+TEST (RandomPresetRegistry, SaveViaTemporaryFileLeavesNothingBehind)
+{
+    juce::File used;
+    juce::MemoryBlock out;
+    EXPECT_TRUE (rp::saveViaTemporaryFile ("quillon", [&] (const juce::File& f) {
+        used = f;
+        return f.replaceWithText ("preset");
+    }, out));
+    EXPECT_EQ (out.toString(), "preset");
+    EXPECT_TRUE (used.hasFileExtension ("quillon"));
+    EXPECT_FALSE (used.exists());
+
+    juce::MemoryBlock untouched ("keep", 4);
+    EXPECT_FALSE (rp::saveViaTemporaryFile ("json", [&] (const juce::File& f) {
+        used = f;
+        return f.create().wasOk(); // an empty file
+    }, untouched));
+    EXPECT_FALSE (used.exists());
+    EXPECT_EQ (untouched.toString(), "keep");
+    EXPECT_FALSE (rp::saveViaTemporaryFile ("json", [] (const juce::File&) { return false; }, untouched));
+}
+
+TEST (RandomPresetModule, SelectsAPluginAndPlaysOnlyAfterARoll)
+{
+    const auto* entry = findModuleType (getModuleRegistry(), "osc.randompreset");
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->info.name, "Random Plugin Preset");
+    EXPECT_EQ (entry->info.category, 1);
+    EXPECT_TRUE (entry->info.params.empty());
+
+    auto module = makeModule();
+    ASSERT_NE (module, nullptr);
+    // Without Pinecrest the first by display name.
+    EXPECT_EQ (module->selectedPluginId, rp::getSortedGenerators().front()->id);
+    module->selectPlugin ("tugwave");
+    EXPECT_EQ (module->kind, 2);
+    EXPECT_EQ (module->engine, 0);
+    EXPECT_EQ (module->getCard(), nullptr);
+
+    // No card type for it here: the roll says so and plays nothing.
+    module->roll();
+    EXPECT_TRUE (module->rolled);
+    EXPECT_EQ (module->statusText, "Could not load Tugwave");
+    EXPECT_EQ (module->getCard(), nullptr);
+}
+
+TEST (RandomPresetModule, RollsThroughTheCardUnderItsCallbackLock)
+{
+    test::ScopedHostedCardType card ("tugwave");
+    auto module = makeModule();
+    module->selectPlugin ("tugwave");
+    module->engine = 1;
+    module->roll();
+    auto* processor = testProcessorOf (*module);
+    ASSERT_NE (processor, nullptr);
+    EXPECT_EQ (module->playingPluginId, "tugwave");
+    EXPECT_EQ (module->presetName, "Roll 2");
+    EXPECT_EQ (module->statusText, "Tugwave (Original): Roll 2");
+    EXPECT_TRUE (processor->state.startsWith ("k2g0e1s"));
+    const auto seed = processor->state.fromFirstOccurrenceOf ("s", false, false).getLargeIntValue();
+    EXPECT_EQ (seed % 2, 1);
+    EXPECT_GT (seed, 0);
+
+    // A nameless preset; the same card keeps playing.
+    const auto* before = module->getCard().get();
+    module->kind = 1;
+    module->roll();
+    EXPECT_EQ (module->getCard().get(), before);
+    EXPECT_EQ (module->statusText, "Tugwave (Original): Random preset");
+
+    // The audio thread finds the processor locked while a roll changes it.
+    auto* gen = const_cast<rp::Generator*> (rp::findPresetGenerator ("tugwave"));
+    const auto original = gen->roll;
+    bool lockedDuringRoll = false;
+    gen->roll = [&] (juce::AudioProcessor& p, int, int, int, unsigned int) {
+        std::thread other ([&] {
+            lockedDuringRoll = ! p.getCallbackLock().tryEnter();
+            if (! lockedDuringRoll)
+                p.getCallbackLock().exit();
+        });
+        other.join();
+        return juce::String ("x");
+    };
+    module->roll();
+    gen->roll = original;
+    EXPECT_TRUE (lockedDuringRoll);
+}
+
+TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
+{
+    test::ScopedHostedCardType card ("tugwave");
+    juce::String saved;
+    {
+        auto module = makeModule();
+        module->selectPlugin ("tugwave");
+        module->roll();
+        saved = module->saveExtraState();
+        EXPECT_EQ (module->saveExtraState(), saved);
+        auto xml = juce::parseXML (saved);
+        ASSERT_NE (xml, nullptr);
+        const juce::StringArray expectedOrder { "version", "plugin", "kind", "genre", "engine",
+                                                "playingEngine", "playing", "preset" };
+        ASSERT_EQ (xml->getNumAttributes(), expectedOrder.size());
+        for (int i = 0; i < expectedOrder.size(); ++i)
+            EXPECT_EQ (xml->getAttributeName (i), expectedOrder[i]);
+        EXPECT_EQ (xml->getStringAttribute ("playing"), "tugwave");
+        ASSERT_NE (xml->getChildByName ("State"), nullptr);
+
+        // A change of the card's own state alone is a new text.
+        testProcessorOf (*module)->state = "edited";
+        EXPECT_NE (module->saveExtraState(), saved);
+        saved = module->saveExtraState();
+    }
+
+    auto restored = makeModule();
+    restored->restoreExtraState (saved);
+    ASSERT_NE (testProcessorOf (*restored), nullptr);
+    EXPECT_EQ (testProcessorOf (*restored)->state, "edited");
+    EXPECT_EQ (restored->statusText, "Tugwave (Native): Roll 2");
+    EXPECT_EQ (restored->saveExtraState(), saved);
+
+    struct Case
+    {
+        const char* text;
+        const char* status;
+        bool plays;
+    };
+    const Case cases[] = {
+        // A nested instance, or any card, is never made from a patch's "playing".
+        { "<RandomPreset plugin=\"tugwave\" playing=\"brimvale\"/>", "Not available here: brimvale", false },
+        { "<RandomPreset plugin=\"tugwave\" playing=\"starwell\"/>", "Not available here: starwell", false },
+        { "<RandomPreset plugin=\"x\" playing=\"../../tugwave\"/>", "Not available here: ../../tugwave", false },
+        { "<RandomPreset playing=\"\"/>", "", false },
+        { "<randompreset playing=\"tugwave\" preset=\"P\"><State>w=1;h=1;x</State></randompreset>",
+          "Tugwave (Native): P", true },
+    };
+    for (const auto& c : cases)
+    {
+        auto module = makeModule();
+        module->restoreExtraState (c.text);
+        EXPECT_EQ (module->statusText, c.status) << c.text;
+        EXPECT_EQ (module->getCard() != nullptr, c.plays) << c.text;
+    }
+
+    // Not a state of this module: nothing changes.
+    for (const char* text : { "", "garbage <", "<Other playing=\"tugwave\"/>" })
+    {
+        restored->restoreExtraState (text);
+        EXPECT_NE (restored->getCard(), nullptr) << text;
+        EXPECT_EQ (restored->saveExtraState(), saved) << text;
+    }
+
+    auto clamped = makeModule();
+    clamped->restoreExtraState ("<RandomPreset kind=\"-3\" genre=\"-1\" engine=\"1\"/>");
+    EXPECT_EQ (clamped->kind, 0);
+    EXPECT_EQ (clamped->genre, 0);
+    EXPECT_EQ (clamped->playingEngine, 1);
+}
+
+TEST (RandomPresetModule, PlaysTheCardsOutput)
+{
+    test::ScopedHostedCardType card ("tugwave", [] {
+        auto* probe = new test::ProbeHostedProcessor (test::ProbeHostedProcessor::stereo());
+        probe->forcedOutput = 0.5f;
+        return (juce::AudioProcessor*) probe;
+    });
+    auto module = makeModule();
+    module->selectPlugin ("tugwave");
+    StereoFrame in, out;
+    module->process (&in, &out);
+    EXPECT_EQ (out.left, 0.0f);
+    module->roll();
+    ASSERT_NE (module->getCard(), nullptr);
+    EXPECT_EQ (module->presetName, "Random preset"); // not a processor the roll knows
+    float last = 0.0f;
+    for (int i = 0; i < 100; ++i)
+    {
+        module->beginBlock();
+        module->process (&in, &out);
+        last = out.left;
+    }
+    EXPECT_NEAR (last, 0.5f, 1.0e-6f);
+}
+
+TEST (RandomPresetModule, WritesThePresetAsThePluginsOwnFile)
+{
+    test::ScopedHostedCardType card ("tugwave");
+    test::TemporaryFolder folder;
+    auto module = makeModule();
+    EXPECT_EQ (module->writePresetTo (folder.folder.getChildFile ("none.tug")), "the plugin could not write it");
+    module->selectPlugin ("tugwave");
+    module->roll();
+    const auto file = folder.folder.getChildFile ("a.tug");
+    EXPECT_EQ (module->writePresetTo (file), "");
+    EXPECT_EQ (file.loadFileAsString(), "Roll 2:" + testProcessorOf (*module)->state);
+    testProcessorOf (*module)->state = "nosave";
+    EXPECT_EQ (module->writePresetTo (folder.folder.getChildFile ("b.tug")), "the plugin could not write it");
+    EXPECT_FALSE (folder.folder.getChildFile ("b.tug").exists());
+}
+
+TEST (PresetFileChoice, AddsTheExtensionAndAsksBeforeReplacingAnotherFile)
+{
+    test::TemporaryFolder folder;
+    const auto dir = folder.folder;
+    const struct
+    {
+        const char* chosen;
+        const char* written;
+    } names[] = {
+        { "voice.syx", "voice.syx" }, { "voice", "voice.syx" }, { "voice.txt", "voice.syx" },
+        { "voice.SYX", "voice.SYX" }, { "my.voice.bank", "my.voice.syx" },
+    };
+    for (const auto& n : names)
+        EXPECT_EQ (plugins::withPresetExtension (dir.getChildFile (n.chosen), "syx"), dir.getChildFile (n.written))
+            << n.chosen;
+
+    juce::Array<juce::File> written;
+    int questions = 0;
+    bool answer = false;
+    const plugins::OverwriteQuestion ask = [&] (const juce::File&, std::function<void (bool)> reply) {
+        ++questions;
+        reply (answer);
+    };
+    const auto write = [&] (const juce::File& f) { written.add (f); };
+
+    // The dialog itself asked about the chosen file; the corrected name is new.
+    plugins::completePresetFileChoice (dir.getChildFile ("a"), "syx", write, ask);
+    EXPECT_EQ (questions, 0);
+    ASSERT_EQ (written.size(), 1);
+    EXPECT_EQ (written[0], dir.getChildFile ("a.syx"));
+
+    // The corrected name is another file that exists: asked again.
+    dir.getChildFile ("b.syx").replaceWithText ("other");
+    plugins::completePresetFileChoice (dir.getChildFile ("b"), "syx", write, ask);
+    EXPECT_EQ (questions, 1);
+    EXPECT_EQ (written.size(), 1);
+    answer = true;
+    plugins::completePresetFileChoice (dir.getChildFile ("b.txt"), "syx", write, ask);
+    EXPECT_EQ (questions, 2);
+    ASSERT_EQ (written.size(), 2);
+    EXPECT_EQ (written[1], dir.getChildFile ("b.syx"));
+
+    // Chosen as it stands: the dialog's own question was enough.
+    plugins::completePresetFileChoice (dir.getChildFile ("b.syx"), "syx", write, ask);
+    EXPECT_EQ (questions, 2);
+    EXPECT_EQ (written.size(), 3);
+    plugins::completePresetFileChoice (juce::File(), "syx", write, ask);
+    EXPECT_EQ (written.size(), 3);
+}
+
+TEST (RandomPresetModule, OpenInPluginPutsThePlayingCardInItsPlace)
+{
+    test::ScopedHostedCardType card ("tugwave");
+    BrimvaleZuzaderAudioProcessor processor (false);
+    const int id = processor.addModule ("osc.randompreset", 40, 50);
+    ASSERT_GT (id, 0);
+    auto* module = dynamic_cast<RandomPresetModule*> (processor.findModule (id)->module.get());
+    ASSERT_NE (module, nullptr);
+    module->selectPlugin ("tugwave");
+    module->roll();
+    const auto state = testProcessorOf (*module)->state;
+
+    const int replaced = processor.replaceWithPluginCard (id);
+    ASSERT_GT (replaced, 0);
+    EXPECT_EQ (processor.findModule (id), nullptr);
+    auto* instance = processor.findModule (replaced);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->info->id, "plugin.tugwave");
+    auto* hosted = dynamic_cast<plugins::HostedPluginModule*> (instance->module.get());
+    ASSERT_NE (hosted, nullptr);
+    EXPECT_EQ (dynamic_cast<test::TestHostedProcessor*> (hosted->getHostedProcessor().get())->state, state);
+}

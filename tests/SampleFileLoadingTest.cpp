@@ -1,0 +1,194 @@
+// The shared sample loader: what a file becomes, how long it may be, and that
+// hostile files change nothing but say why.
+
+#include "ModuleTestSupport.h"
+#include "TestSupport.h"
+#include "modules/spectral/SampleFileLoading.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brimvale;
+using namespace brimvale::test;
+
+namespace
+{
+class SampleHolder : public SynthModule
+{
+public:
+    double getMaxLoadSeconds() const override { return limitSeconds; }
+    double limitSeconds = 240.0;
+};
+
+juce::MemoryBlock encode (juce::AudioFormat& format, int channels, int frames, double rate, int bits = 16)
+{
+    juce::MemoryBlock block;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (new juce::MemoryOutputStream (block, false), rate, (unsigned) channels, bits, {}, 0));
+    if (writer == nullptr)
+        return block;
+    juce::AudioBuffer<float> b (channels, juce::jmax (frames, 1));
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            b.setSample (c, i, 0.1f * (float) (c + 1) + 0.001f * (float) (i % 100));
+    writer->writeFromAudioSampleBuffer (b, 0, frames);
+    writer.reset();
+    return block;
+}
+
+DecodedSample decode (const juce::MemoryBlock& data, SampleDecodeLimits limits = {})
+{
+    return decodeSample (std::make_unique<juce::MemoryInputStream> (data, true), limits);
+}
+
+void putLe32 (juce::MemoryBlock& b, size_t at, juce::uint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + (size_t) i] = (char) ((v >> (8 * i)) & 0xff);
+}
+
+size_t findChunk (const juce::MemoryBlock& b, const char* id)
+{
+    for (size_t i = 12; i + 4 <= b.getSize(); ++i)
+        if (std::memcmp ((const char*) b.getData() + i, id, 4) == 0)
+            return i;
+    return 0;
+}
+} // namespace
+
+TEST (SampleFileLoading, ChannelsRateAndLengthFollowTheFile)
+{
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    juce::AiffAudioFormat aiff;
+    struct Case
+    {
+        juce::AudioFormat* format;
+        int channels, frames;
+        double rate;
+        int expectChannels, expectFrames;
+    };
+    const Case cases[] = {
+        { &wav, 1, 1000, 44100.0, 1, 1000 },   { &wav, 2, 1000, 48000.0, 2, 1000 },
+        { &wav, 6, 500, 48000.0, 2, 500 },     { &wav, 2, 0, 22050.0, 2, 1 }, // empty: one silent sample
+        { &flac, 2, 700, 96000.0, 2, 700 },    { &aiff, 1, 300, 32000.0, 1, 300 },
+    };
+    for (const auto& c : cases)
+    {
+        auto result = decode (encode (*c.format, c.channels, c.frames, c.rate));
+        ASSERT_NE (result.buffer, nullptr) << c.format->getFormatName() << " " << c.channels << " " << result.error;
+        EXPECT_EQ (result.buffer->getNumChannels(), c.expectChannels);
+        EXPECT_EQ (result.buffer->getNumSamples(), c.expectFrames);
+        EXPECT_DOUBLE_EQ (result.sampleRate, c.rate);
+        if (c.frames > 0)
+        {
+            EXPECT_NEAR (result.buffer->getSample (0, 5), 0.105f, 1e-3f);
+            if (c.expectChannels == 2)
+                EXPECT_NEAR (result.buffer->getSample (1, 5), 0.205f, 1e-3f); // the file's second channel
+        }
+        else
+            EXPECT_EQ (result.buffer->getSample (0, 0), 0.0f);
+    }
+}
+
+TEST (SampleFileLoading, LengthIsCutToTheModuleLimit)
+{
+    juce::WavAudioFormat wav;
+    const auto data = encode (wav, 1, 48000, 48000.0);
+    SampleDecodeLimits limits;
+    limits.maxSeconds = 0.25;
+    auto result = decode (data, limits);
+    ASSERT_NE (result.buffer, nullptr);
+    EXPECT_EQ (result.buffer->getNumSamples(), 12000);
+
+    limits.maxSeconds = 10.0;
+    limits.maxBufferBytes = 1000; // 48000 floats do not fit
+    result = decode (data, limits);
+    EXPECT_EQ (result.buffer, nullptr);
+    EXPECT_TRUE (result.error.isNotEmpty());
+}
+
+TEST (SampleFileLoading, HostileFilesKeepTheOldSampleAndSayWhy)
+{
+    juce::WavAudioFormat wav;
+    const auto good = encode (wav, 2, 400, 48000.0);
+
+    auto hugeHeader = good; // data chunk claims 2^31 - 1 bytes
+    if (auto at = findChunk (hugeHeader, "data"))
+        putLe32 (hugeHeader, at + 4, 0x7fffffffu);
+    auto wildRate = good; // fmt chunk's rate field
+    if (auto at = findChunk (wildRate, "fmt "))
+        putLe32 (wildRate, at + 12, 0xffffffffu);
+    auto noChannels = good;
+    if (auto at = findChunk (noChannels, "fmt "))
+        noChannels[at + 10] = noChannels[at + 11] = 0;
+    juce::MemoryBlock truncated (good.getData(), 60);
+    const juce::String textString = "this is not a sound\n";
+    juce::MemoryBlock text (textString.toRawUTF8(), textString.getNumBytesAsUTF8());
+    juce::MemoryBlock riffOnly ("RIFF\xff\xff\xff\x7fWAVE", 12);
+    juce::MemoryBlock empty;
+
+    struct Case
+    {
+        const char* name;
+        const juce::MemoryBlock* data;
+    };
+    const Case cases[] = { { "huge data chunk", &hugeHeader }, { "wild rate", &wildRate }, { "no channels", &noChannels },
+                           { "text", &text }, { "bare RIFF", &riffOnly }, { "empty", &empty } };
+
+    TemporaryFolder temp;
+    SampleHolder module;
+    const auto goodFile = temp.folder.getChildFile ("good.wav");
+    goodFile.replaceWithData (good.getData(), good.getSize());
+    ASSERT_TRUE (loadSampleFile (module, goodFile).isEmpty());
+    const auto original = module.getEmbeddedSample (nullptr);
+    ASSERT_NE (original, nullptr);
+    const int version = module.sampleVersion.load();
+
+    for (const auto& c : cases)
+    {
+        auto file = temp.folder.getChildFile (juce::String (c.name).replaceCharacter (' ', '_') + ".wav");
+        file.replaceWithData (c.data->getData(), c.data->getSize());
+        const auto error = loadSampleFile (module, file);
+        if (error.isEmpty())
+        {
+            // Only a file that still decodes to something sane may load.
+            const auto now = module.getEmbeddedSample (nullptr);
+            ASSERT_NE (now, nullptr) << c.name;
+            EXPECT_LE (now->getNumSamples(), 400) << c.name;
+            module.setEmbeddedSample (original, 48000.0);
+            continue;
+        }
+        EXPECT_EQ (module.getEmbeddedSample (nullptr), original) << c.name;
+    }
+    // The plainly broken ones are refused with a reason.
+    for (auto* data : { &text, &riffOnly, &empty, &hugeHeader, &wildRate })
+    {
+        auto r = decode (*data);
+        EXPECT_EQ (r.buffer, nullptr);
+        EXPECT_TRUE (r.error.isNotEmpty());
+    }
+    EXPECT_FALSE (loadSampleFile (module, temp.folder.getChildFile ("missing.wav")).isEmpty());
+    EXPECT_FALSE (loadSampleFile (module, temp.folder).isEmpty()); // a directory
+    EXPECT_GE (module.sampleVersion.load(), version);
+    EXPECT_EQ (module.getEmbeddedSample (nullptr), original);
+}
+
+TEST (SampleFileLoading, ContentDecidesTheFormat)
+{
+    juce::FlacAudioFormat flac;
+    const auto data = encode (flac, 1, 256, 44100.0);
+    TemporaryFolder temp;
+    auto file = temp.folder.getChildFile ("actually-flac.wav");
+    file.replaceWithData (data.getData(), data.getSize());
+    SampleHolder module;
+    EXPECT_TRUE (loadSampleFile (module, file).isEmpty());
+    double rate = 0.0;
+    auto sample = module.getEmbeddedSample (&rate);
+    ASSERT_NE (sample, nullptr);
+    EXPECT_EQ (sample->getNumSamples(), 256);
+    EXPECT_DOUBLE_EQ (rate, 44100.0);
+}

@@ -1,0 +1,345 @@
+// The sampler and the multi-sample player: playback rate against the root
+// C4, the section and cycling, hand-over and retirement of replaced buffers,
+// and the multi-sample state's round trip.
+
+#include "SignalTestSupport.h"
+
+#include "modules/physical/MultiSampleModule.h"
+#include "modules/spectral/SampleFileLoading.h"
+#include "modules/physical/SamplerModule.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+using namespace brimvale;
+using brimvale::physical::MultiSampleModule;
+using brimvale::physical::SamplerModule;
+using brimvale::test::ModuleDriver;
+
+namespace
+{
+// A ramp whose value is its own frame index: the output reads the position.
+std::shared_ptr<juce::AudioBuffer<float>> ramp (int n, int channels = 1, float scale = 1.0f)
+{
+    auto b = std::make_shared<juce::AudioBuffer<float>> (channels, n);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < n; ++i)
+            b->setSample (c, i, (float) i * scale * (c == 0 ? 1.0f : -1.0f));
+    return b;
+}
+
+// Left outputs of voice 0 after a note, with Volume 1 and the declick done.
+std::vector<float> playNote (ModuleDriver& d, int note, int samples)
+{
+    d.set ("volume", 1.0f);
+    d->beginBlock();
+    d->noteOn (0, note, false);
+    d->setVelocity (0, 1.0f);
+    return d.runVoice (0, samples);
+}
+} // namespace
+
+TEST (Sampler, RootC4PlaysTheSampleAtItsOwnRate)
+{
+    struct Case { double fileRate; int note; double framesPerSample; };
+    const Case cases[] = { { 48000.0, 60, 1.0 }, { 44100.0, 60, 44100.0 / 48000.0 }, { 96000.0, 60, 2.0 },
+                           { 48000.0, 72, 2.0 }, { 48000.0, 48, 0.5 } };
+    for (const auto& c : cases)
+    {
+        ModuleDriver d ("osc.sampler", 48000.0);
+        d->setEmbeddedSample (ramp (100000), c.fileRate);
+        const auto y = playNote (d, c.note, 2000);
+        // Past the 3 ms declick the output is the read position itself.
+        EXPECT_NEAR (y[1000] - y[999], c.framesPerSample, 1e-3) << c.fileRate << " " << c.note;
+        EXPECT_NEAR (y[1000], 1000.0 * c.framesPerSample, 0.05) << c.fileRate << " " << c.note;
+    }
+}
+
+TEST (Sampler, SectionOneShotAndCycle)
+{
+    ModuleDriver d ("osc.sampler", 48000.0);
+    d->setEmbeddedSample (ramp (1001), 48000.0);
+    d.set ("start", 0.9f); // above End: the two swap
+    d.set ("end", 0.5f);
+    auto y = playNote (d, 60, 600);
+    EXPECT_NEAR (y[200], 700.0f, 1e-3f);
+    EXPECT_EQ (y[450], 0.0f); // a one-shot falls silent at the section's end, key still held
+
+    int s, e;
+    SamplerModule::sectionBounds (0.9f, 0.5f, 1001, s, e);
+    d.set ("cycle", 1.0f);
+    y = playNote (d, 60, 1000);
+    EXPECT_NEAR (y[(size_t) (200 + e - s)], 700.0f, 1e-3f); // wrapped back by the section's length
+    d->noteOff (0);
+    const auto after = d.runVoice (0, 600);
+    EXPECT_EQ (after.back(), 0.0f);
+
+    // Start = End still plays one sample interval.
+    SamplerModule::sectionBounds (0.3f, 0.3f, 1001, s, e);
+    EXPECT_EQ (e, s + 1);
+}
+
+TEST (Sampler, SilentWithoutASampleAndFmFreezes)
+{
+    ModuleDriver d ("osc.sampler", 48000.0);
+    EXPECT_EQ (test::peakOf (playNote (d, 60, 500)), 0.0f);
+
+    d->setEmbeddedSample (ramp (48000, 2), 48000.0);
+    d.inputs[0].left = -1.0f; // FM -1: the read position stands still
+    auto y = playNote (d, 60, 400);
+    EXPECT_EQ (y[399], y[300]);
+    // A stereo file keeps its two channels.
+    d.inputs[0].left = 0.0f;
+    d.runVoice (0, 10);
+    EXPECT_FLOAT_EQ (d.outputs[0].right, -d.outputs[0].left);
+}
+
+TEST (Sampler, ReplacedBufferIsFreedOnTheMessageThread)
+{
+    ModuleDriver d ("osc.sampler", 48000.0);
+    auto* sampler = dynamic_cast<SamplerModule*> (d.module.get());
+    ASSERT_NE (sampler, nullptr);
+    auto first = ramp (4800);
+    std::weak_ptr<juce::AudioBuffer<float>> watch = first;
+    d->setEmbeddedSample (std::move (first), 48000.0);
+    d->beginBlock(); // the audio side now holds the only other reference
+
+    d->setEmbeddedSample (ramp (4800), 48000.0); // message side lets go
+    EXPECT_FALSE (watch.expired());
+    d->beginBlock(); // the audio side moves to the new buffer: it must not free the old one
+    EXPECT_FALSE (watch.expired());
+    sampler->collectRetired();
+    EXPECT_TRUE (watch.expired());
+}
+
+//==============================================================================
+namespace
+{
+MultiSampleModule& asMulti (ModuleDriver& d) { return *dynamic_cast<MultiSampleModule*> (d.module.get()); }
+} // namespace
+
+TEST (MultiSample, StateRoundTripsTracksRatesAndNames)
+{
+    ModuleDriver d ("osc.multisample", 48000.0);
+    auto& m = asMulti (d);
+    m.setTrack (1, { ramp (300, 1), 44100.0, juce::String::fromUTF8 ("Gr\xc3\xbcn take") });
+    m.setTrack (4, { ramp (500, 2, 0.5f), 96000.0, "stem.wav" });
+
+    double rate = 0.0;
+    const auto packed = m.getEmbeddedSample (&rate);
+    ASSERT_NE (packed, nullptr);
+    EXPECT_EQ (rate, 48000.0);
+    EXPECT_EQ (packed->getNumSamples(), 800);
+    EXPECT_EQ (packed->getNumChannels(), 2);
+    // Snapshots of an unchanged state share one packed buffer.
+    EXPECT_EQ (m.getEmbeddedSample (nullptr), packed);
+
+    const auto text = m.saveExtraState();
+    EXPECT_TRUE (text.startsWith ("v1|0,48000.000,;300,44100.000,"));
+
+    for (bool textFirst : { true, false })
+    {
+        ModuleDriver copy ("osc.multisample", 48000.0);
+        auto& c = asMulti (copy);
+        if (textFirst)
+        {
+            c.restoreExtraState (text);
+            c.setEmbeddedSample (packed, 48000.0);
+        }
+        else
+        {
+            c.setEmbeddedSample (packed, 48000.0);
+            c.restoreExtraState (text);
+        }
+        EXPECT_EQ (c.saveExtraState(), text);
+        for (int i = 0; i < MultiSampleModule::numTracks; ++i)
+            EXPECT_EQ (c.getTrack (i).buffer != nullptr, i == 1 || i == 4) << i;
+        EXPECT_EQ (c.getTrack (1).name, juce::String::fromUTF8 ("Gr\xc3\xbcn take"));
+        EXPECT_EQ (c.getTrack (4).rate, 96000.0);
+        EXPECT_FLOAT_EQ (c.getTrack (4).buffer->getSample (1, 499), -249.5f);
+        EXPECT_FLOAT_EQ (c.getTrack (1).buffer->getSample (0, 299), 299.0f);
+    }
+}
+
+TEST (MultiSample, HostileStatesLoadNothingOrWhatFits)
+{
+    const auto packed = ramp (100, 2);
+    struct Case { const char* text; int loadedTrack; };
+    const Case cases[] = {
+        { "", -1 },
+        { "v2|100,48000.000,", -1 },
+        { "v1|-5,48000.000,;100,48000,", 1 },                // negative length counts as empty
+        { "v1|101,48000.000,", -1 },                         // longer than the packed buffer
+        { "v1|9223372036854775807,48000,;100,48000,", 1 },   // a length that does not fit is skipped
+        { "v1|100,48000,;9223372036854775807,48000,", 0 },   // no wrap past the offset
+        { "v1|100,nan,!!!", 0 },                             // bad rate and name
+        { "v1|100,1e400,", 0 },
+        { "v1|;;;;;;;;;;;;100,48000,", -1 },
+    };
+    for (const auto& c : cases)
+    {
+        ModuleDriver d ("osc.multisample", 48000.0);
+        auto& m = asMulti (d);
+        m.restoreExtraState (c.text);
+        m.setEmbeddedSample (packed, 48000.0);
+        for (int i = 0; i < MultiSampleModule::numTracks; ++i)
+        {
+            const auto t = m.getTrack (i);
+            EXPECT_EQ (t.buffer != nullptr, i == c.loadedTrack) << c.text << " track " << i;
+            EXPECT_TRUE (std::isfinite (t.rate) && t.rate >= 1000.0) << c.text;
+        }
+    }
+}
+
+TEST (MultiSample, TracksOfDifferentRatesStayAlignedAndLoopOffStops)
+{
+    ModuleDriver d ("osc.multisample", 1000.0);
+    auto& m = asMulti (d);
+    m.setTrack (0, { ramp (441, 1, 1.0f / 441.0f), 44100.0, "a" }); // 10 ms at 44.1 kHz
+    m.setTrack (1, { ramp (960, 1, 1.0f / 960.0f), 96000.0, "b" }); // 10 ms at 96 kHz
+    d.set ("playing", 1.0f);
+    d.set ("loop", 0.0f);
+    d.set ("track", 1.0f);
+    m.beginBlock();
+    std::vector<float> a, b;
+    for (int i = 0; i < 9; ++i)
+        a.push_back (d.global().left);
+    d->knobs[(size_t) MultiSampleModule::pPlaying] = 1.0f;
+    m.buttonPressed ("restart");
+    d.set ("track", 2.0f);
+    for (int i = 0; i < 9; ++i)
+        b.push_back (d.global().left);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR (a[(size_t) i], b[(size_t) i], 1e-3f) << i; // same fraction of the same duration
+    d.global();
+    EXPECT_EQ (d->getKnobValue ("playing"), 0.0f); // stopped at the end of the longest
+    EXPECT_EQ (m.getPublishedPosition(), 0.0);
+}
+
+//==============================================================================
+TEST (Granulation, PassesThroughUnpreparedAndDryIsExact)
+{
+    auto unprepared = createModule (getModuleRegistry(), "fx.granulation");
+    ASSERT_NE (unprepared, nullptr);
+    StereoFrame in { 0.25f, -0.5f }, out;
+    unprepared->process (&in, &out);
+    EXPECT_EQ (out.left, 0.25f);
+    EXPECT_EQ (out.right, -0.5f);
+
+    ModuleDriver d ("fx.granulation", 48000.0);
+    d.set ("dryWet", 0.0f);
+    juce::Random noise (3);
+    for (int i = 0; i < 10000; ++i)
+    {
+        d.inputs[0] = { noise.nextFloat() - 0.5f, noise.nextFloat() - 0.5f };
+        const auto f = d.global();
+        ASSERT_EQ (f.left, d.inputs[0].left);
+        ASSERT_EQ (f.right, d.inputs[0].right);
+    }
+}
+
+TEST (Granulation, FirstGrainWaitsForAGrainOfRecordedInput)
+{
+    ModuleDriver d ("fx.granulation", 48000.0);
+    d.set ("dryWet", 100.0f);
+    d.set ("size", 80.0f);
+    d.inputs[0] = { 1.0f, 1.0f };
+    std::vector<float> y;
+    for (int i = 0; i < 48000; ++i)
+        y.push_back (d.global().left);
+    // 80 ms grains at 48 kHz: the first starts with frame 3843 (its window is 0 there).
+    EXPECT_EQ (test::peakOf (y, 0, 3843), 0.0f);
+    EXPECT_GT (test::peakOf (y, 3843, 3900), 0.0f);
+    EXPECT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v) && std::abs (v) < 8.0f; }));
+
+    // A reset empties the buffer: the wait starts again.
+    d->reset();
+    EXPECT_EQ (d.global().left, 0.0f);
+}
+
+TEST (Motefield, GrainsStepAtTheNoteRateRelativeToC4)
+{
+    for (int note : { 60, 72 })
+    {
+        ModuleDriver d ("osc.motefield", 48000.0);
+        d->setEmbeddedSample (ramp (100000, 1, 1.0f / 100000.0f), 48000.0);
+        for (auto [id, v] : { std::pair { "grains", 1.0f }, { "size", 20.0f }, { "spray", 0.0f }, { "position", 10.0f },
+                              { "grainAttack", 0.0f }, { "grainRelease", 0.0f }, { "volume", 1.0f }, { "stereo", 0.0f } })
+            d.set (id, v);
+        const auto y = playNote (d, note, 1000);
+        const double step = (y[900] - y[899]) * 100000.0;
+        EXPECT_NEAR (step, note == 60 ? 1.0 : 2.0, 0.01) << note;
+        EXPECT_NEAR (y[500], (0.1 * 99998 + 500 * step) / 100000.0, 1e-3) << note;
+    }
+
+    ModuleDriver empty ("osc.motefield", 48000.0);
+    EXPECT_EQ (test::peakOf (playNote (empty, 60, 500)), 0.0f);
+}
+
+//==============================================================================
+TEST (Sampler, HostileFilesLeaveTheLoadedSampleInPlace)
+{
+    juce::TemporaryFile folderFile;
+    const auto folder = folderFile.getFile();
+    folder.createDirectory();
+
+    // A canonical 44-byte header with the given fields, then `frames` of 16-bit silence.
+    auto wavFile = [] (int channels, juce::uint32 rate, int frames, juce::uint32 claimedDataBytes) {
+        juce::MemoryBlock out;
+        juce::MemoryOutputStream s (out, false);
+        const int blockAlign = channels * 2;
+        s.write ("RIFF", 4);
+        s.writeInt ((int) (36 + claimedDataBytes));
+        s.write ("WAVEfmt ", 8);
+        s.writeInt (16);
+        s.writeShort (1);
+        s.writeShort ((short) channels);
+        s.writeInt ((int) rate);
+        s.writeInt ((int) (rate * (juce::uint32) blockAlign));
+        s.writeShort ((short) blockAlign);
+        s.writeShort (16);
+        s.write ("data", 4);
+        s.writeInt ((int) claimedDataBytes);
+        for (int i = 0; i < frames * juce::jmax (channels, 1); ++i)
+            s.writeShort (0);
+        s.flush();
+        return out;
+    };
+    auto bytes = [] (const void* p, size_t n) { return juce::MemoryBlock (p, n); };
+    const auto wav = wavFile (1, 48000, 1000, 2000);
+    const auto hugeClaim = wavFile (1, 48000, 1000, 0xfffffff0u);
+    const auto zeroRate = wavFile (1, 0, 1000, 2000);
+    const auto zeroChannels = wavFile (0, 48000, 1000, 2000);
+
+    struct Case { const char* name; juce::MemoryBlock data; };
+    const Case cases[] = { { "empty.wav", {} },
+                           { "garbage.wav", bytes ("not audio at all, only text", 27) },
+                           { "truncated.wav", bytes (wav.getData(), 30) },
+                           { "zero-rate.wav", zeroRate },
+                           { "zero-channels.wav", zeroChannels },
+                           { "riff-only.flac", bytes ("fLaC\0\0\0\0", 8) } };
+
+    ModuleDriver d ("osc.sampler", 48000.0);
+    auto original = ramp (100);
+    d->setEmbeddedSample (original, 48000.0);
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+        file.replaceWithData (c.data.getData(), c.data.getSize());
+        d->setEmbeddedSample (original, 48000.0);
+        const bool loaded = loadSampleFile (*d, file).isEmpty();
+        EXPECT_FALSE (loaded) << c.name;
+        EXPECT_EQ (d->getEmbeddedSample (nullptr), original) << c.name;
+    }
+    // A forged length loads at most the frames the bytes can hold.
+    const Case forged[] = { { "huge-claim.wav", hugeClaim }, { "header-only.wav", bytes (wav.getData(), 44) } };
+    for (const auto& c : forged)
+    {
+        const auto file = folder.getChildFile (c.name);
+        file.replaceWithData (c.data.getData(), c.data.getSize());
+        if (loadSampleFile (*d, file).isEmpty())
+            EXPECT_LE (d->getEmbeddedSample (nullptr)->getNumSamples(), (int) c.data.getSize() / 2) << c.name;
+    }
+    folder.deleteRecursively();
+}

@@ -1,0 +1,402 @@
+// Spectral resynthesis: number codes, both analyses on known signals, partial
+// tracking, and both renderers replaying an unedited analysis.
+
+#include "SignalTestSupport.h"
+#include "modules/spectral/PartialTracking.h"
+#include "modules/spectral/ResynthAnalysis.h"
+#include "modules/spectral/ResynthRendering.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brimvale;
+using namespace brimvale::spectral;
+using namespace brimvale::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+juce::AudioBuffer<float> makeSound (int n, const std::function<float (int)>& f, int channels = 1)
+{
+    juce::AudioBuffer<float> b (channels, n);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < n; ++i)
+            b.setSample (c, i, f (i));
+    return b;
+}
+
+float threeSines (int i)
+{
+    const double t = i / rate;
+    return (float) (0.5 * std::sin (twoPi * 220.0 * t) + 0.25 * std::sin (twoPi * 570.0 * t + 1.0)
+                    + 0.125 * std::sin (twoPi * 1330.0 * t + 2.0));
+}
+
+// 300 Hz rising linearly to 1200 Hz over two seconds.
+double chirpHz (double t) { return 300.0 + 450.0 * t; }
+float chirp (int i)
+{
+    const double t = i / rate;
+    return (float) (0.5 * std::sin (twoPi * (300.0 * t + 225.0 * t * t)));
+}
+
+AnalysisSettings partialsSettings()
+{
+    AnalysisSettings s;
+    s.engine = 1;
+    s.log2FftSize = 12;
+    s.hopDivisor = 8;
+    s.window = 1;
+    s.maxPeaks = 64;
+    s.minLength = 4;
+    s.floorDb = -60;
+    return s;
+}
+
+std::shared_ptr<ResynthModel> bundle (std::shared_ptr<const PartialModel> partials, double duration, uint32_t id = 1)
+{
+    auto m = std::make_shared<ResynthModel>();
+    m->id = id;
+    m->partials = std::move (partials);
+    m->durationSeconds = duration;
+    m->sourceRate = rate;
+    return m;
+}
+
+// Renders `samples` of one voice from `model`.
+std::vector<float> renderVoice (const ResynthModel& model, const ResynthPlayParams& params, int samples, float ratio = 1.0f,
+                                std::vector<float>* right = nullptr)
+{
+    ResynthRenderer renderer;
+    renderer.prepare();
+    ResynthVoice voice;
+    voice.prepare();
+    voice.start (12345u, &model, params);
+    std::vector<float> out ((size_t) samples);
+    if (right != nullptr)
+        right->resize ((size_t) samples);
+    for (int i = 0; i < samples; ++i)
+    {
+        float l, r;
+        renderer.nextSample (voice, &model, params, ratio, l, r);
+        out[(size_t) i] = l;
+        if (right != nullptr)
+            (*right)[(size_t) i] = r;
+    }
+    return out;
+}
+
+const Partial* strongest (const PartialModel& m, int rank)
+{
+    for (const auto& p : m.partials)
+        if (p.rank == rank)
+            return &p;
+    return nullptr;
+}
+} // namespace
+
+TEST (SpectralResynthCodes, MagnitudeAndPhaseCodes)
+{
+    struct MagnitudeCase
+    {
+        float linear;
+        int code;
+    };
+    const MagnitudeCase magnitudes[] = {
+        { 0.0f, 0 },          { 1e-8f, 0 },    { -1.0f, 0 },       { 1.0001e-8f, 1 }, // -160 dB rounds to 0.5 -> 1
+        { 1.0f, 40960 },      { 0.1f, 35840 }, { 1e-4f, 20480 },   { 1e6f, 65535 },   // limited
+        { 63095.73f, 65536 - 1 }, // +96 dB
+    };
+    for (const auto& c : magnitudes)
+        EXPECT_EQ ((int) encodeMagnitude (c.linear), c.code) << c.linear;
+    EXPECT_GE (encodeMagnitude (1.01e-8f), 1);
+    EXPECT_EQ (decodeMagnitude (0), 0.0f);
+    EXPECT_NEAR (decodeMagnitude (40960), 1.0f, 1e-6f);
+    for (float x : { 1e-6f, 0.003f, 0.5f, 2.0f, 1000.0f })
+        EXPECT_NEAR (20.0 * std::log10 (decodeMagnitude (encodeMagnitude (x)) / x), 0.0, 1.0 / 256.0) << x;
+
+    const float pi = juce::MathConstants<float>::pi;
+    struct PhaseCase
+    {
+        float radians;
+        int code;
+    };
+    const PhaseCase phases[] = { { 0.0f, 0 },        { pi, 32767 },      { -pi, -32767 },      { pi / 2, 16384 },
+                                 { 2 * pi, 0 },      { 3 * pi / 2, -16384 }, { -3.2f, 32158 } };
+    for (const auto& c : phases)
+        EXPECT_NEAR ((int) encodePhase (c.radians), c.code, 1) << c.radians;
+    for (float x = -20.0f; x <= 20.0f; x += 0.01f)
+    {
+        const int code = encodePhase (x);
+        ASSERT_GE (code, -32767);
+        EXPECT_NEAR (std::remainder (decodePhase ((int16_t) code) - x, 2.0 * pi), 0.0, 1e-4);
+    }
+    EXPECT_NEAR (decodePhase (32767), pi, 1e-5f);
+}
+
+TEST (SpectralResynthAnalysis, BinsFrameCountsAndResampling)
+{
+    AnalysisSettings s;
+    s.log2FftSize = 12;
+    s.sampleRate = rate;
+    float root = 0.0f, confidence = 0.0f;
+    const auto sound = makeSound (4096, threeSines);
+    auto model = analyseBins (s, sound, rate, root, confidence);
+    ASSERT_NE (model, nullptr);
+    EXPECT_EQ (model->numFrames, 6);
+    EXPECT_EQ ((int) model->frames.size(), 6);
+    EXPECT_NE (model->preRoll, nullptr);
+    EXPECT_EQ (model->numBins, 2049);
+    EXPECT_EQ (model->hopSize, 1024);
+
+    // 0.4 Hz apart: taken as it is; 0.5 Hz: resampled (one more sample here).
+    const auto longer = makeSound (48000 * 2, threeSines);
+    s.sampleRate = rate + 0.4;
+    EXPECT_EQ (analyseBins (s, longer, rate, root, confidence)->numFrames, 96000 / 1024 + 2);
+    s.sampleRate = 96000.0;
+    EXPECT_EQ (analyseBins (s, longer, rate, root, confidence)->numFrames, 192000 / 1024 + 2);
+    EXPECT_DOUBLE_EQ (analyseBins (s, longer, rate, root, confidence)->sampleRate, 96000.0);
+
+    // An abandon request gives an empty result.
+    AnalysisControl stop;
+    std::atomic<float> progress { 0.0f };
+    stop.progress = &progress;
+    stop.shouldAbandon = [] { return true; };
+    EXPECT_EQ (analyseBins (s, longer, rate, root, confidence, stop), nullptr);
+    EXPECT_EQ (analysePartials (partialsSettings(), longer, rate, stop), nullptr);
+}
+
+TEST (SpectralResynthAnalysis, PartialsFindThreeSinesAndFollowAChirp)
+{
+    const auto sines = makeSound (48000, threeSines);
+    auto base = analysePartials (partialsSettings(), sines, rate);
+    ASSERT_NE (base, nullptr);
+    EXPECT_NEAR (base->hopSeconds, 512.0 / rate, 1e-12);
+    EXPECT_NEAR (base->durationSeconds, 1.0, 1e-12);
+    auto model = buildPartialModel (*base, {});
+    ASSERT_GE (model->partials.size(), 3u);
+    const double expectHz[] = { 220.0, 570.0, 1330.0 }, expectAmp[] = { 0.5, 0.25, 0.125 };
+    for (int r = 0; r < 3; ++r)
+    {
+        const auto* p = strongest (*model, r);
+        ASSERT_NE (p, nullptr);
+        EXPECT_NEAR (p->meanFrequency, expectHz[r], expectHz[r] * 0.002) << "rank " << r;
+        EXPECT_NEAR (p->peakDb, 20.0 * std::log10 (expectAmp[r]), 0.5) << "rank " << r;
+        EXPECT_GE (p->length, base->numFrames - 12) << "one track for the whole tone";
+    }
+    // Nothing else comes close to the three.
+    for (const auto& p : model->partials)
+        if (p.rank >= 3)
+            EXPECT_LT (p.peakDb, -40.0f);
+
+    const auto sweep = makeSound (96000, chirp);
+    auto chirpBase = analysePartials (partialsSettings(), sweep, rate);
+    auto chirpModel = buildPartialModel (*chirpBase, {});
+    const auto* main = strongest (*chirpModel, 0);
+    ASSERT_NE (main, nullptr);
+    EXPECT_GE (main->length, chirpBase->numFrames * 3 / 4);
+    int checked = 0;
+    for (int f = 0; f < chirpModel->numFrames; ++f)
+    {
+        const double t = f * chirpModel->hopSeconds;
+        if (t < 0.1 || t > 1.9)
+            continue;
+        for (int i = chirpModel->frameStart[(size_t) f]; i < chirpModel->frameStart[(size_t) f + 1]; ++i)
+            if (&chirpModel->partials[(size_t) chirpModel->points[(size_t) i].partial] == main)
+            {
+                EXPECT_NEAR (chirpModel->points[(size_t) i].frequency, chirpHz (t), chirpHz (t) * 0.01) << t;
+                ++checked;
+            }
+    }
+    EXPECT_GT (checked, 100);
+}
+
+TEST (SpectralResynthAnalysis, RootPitchOfAHarmonicTone)
+{
+    const auto tone = makeSound (48000, [] (int i) {
+        double v = 0.0;
+        for (int h = 1; h <= 8; ++h)
+            v += 0.4 / h * std::sin (twoPi * 196.0 * h * i / rate);
+        return (float) v;
+    });
+    auto base = analysePartials (partialsSettings(), tone, rate);
+    EXPECT_NEAR (base->rootHz, 196.0, 1.5);
+    EXPECT_GT (base->rootConfidence, 0.6f);
+
+    AnalysisSettings s;
+    s.sampleRate = rate;
+    float root = 0, confidence = 0;
+    analyseBins (s, tone, rate, root, confidence);
+    EXPECT_NEAR (root, 196.0, 2.0);
+    EXPECT_GT (confidence, 0.6f);
+}
+
+TEST (SpectralResynthRender, BinsReplayTheAnalysedSound)
+{
+    AnalysisSettings s;
+    s.log2FftSize = 11;
+    s.sampleRate = rate;
+    float root, confidence;
+    const auto sound = makeSound (24000, [] (int i) { return threeSines (i) + 0.3f * chirp (i); });
+    auto model = std::make_shared<ResynthModel>();
+    model->isBins = true;
+    model->bins = analyseBins (s, sound, rate, root, confidence);
+    model->durationSeconds = model->bins->lengthSeconds();
+    model->id = 3;
+    ResynthPlayParams params;
+    params.sampleRate = rate;
+    std::vector<float> right;
+    const auto out = renderVoice (*model, params, 20000, 1.0f, &right);
+    double err = 0.0, ref = 0.0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double d = out[(size_t) i] - sound.getSample (0, i);
+        err += d * d;
+        ref += (double) sound.getSample (0, i) * sound.getSample (0, i);
+        ASSERT_EQ (out[(size_t) i], right[(size_t) i]);
+    }
+    // The 16-bit codes limit the match: -60 dB error energy.
+    EXPECT_LT (toDb (std::sqrt (err / ref)), -60.0);
+
+    // The transform budget: one inverse FFT per channel per hop, three more
+    // frames when the voice starts.
+    {
+        ResynthRenderer renderer;
+        renderer.prepare();
+        ResynthVoice voice;
+        voice.prepare();
+        voice.start (1u, model.get(), params);
+        float l, r;
+        for (int i = 0; i < 512 * 10; ++i)
+            renderer.nextSample (voice, model.get(), params, 1.5f, l, r);
+        EXPECT_EQ (renderer.getInverseTransformCount(), 2 * (10 + 3));
+    }
+
+    // An octave up moves the 220 Hz tone to 440 Hz.
+    params.speed = 1.0f;
+    const auto up = renderVoice (*model, params, 16384, 2.0f);
+    const std::vector<float> tail (up.begin() + 4096, up.end());
+    EXPECT_GT (toneAmplitude (tail, 440.0, rate), 0.3);
+    EXPECT_LT (toneAmplitude (tail, 220.0, rate), 0.05);
+}
+
+TEST (SpectralResynthRender, PartialsReplayTheTonesAndObeyTheirKnobs)
+{
+    const auto sines = makeSound (48000, threeSines);
+    auto base = analysePartials (partialsSettings(), sines, rate);
+    auto model = bundle (buildPartialModel (*base, {}), base->durationSeconds);
+    ResynthPlayParams params;
+    params.sampleRate = rate;
+    params.noise = 0.0f;
+    std::vector<float> right;
+    const auto out = renderVoice (*model, params, 36000, 1.0f, &right);
+    const std::vector<float> mid (out.begin() + 6000, out.begin() + 30000);
+    EXPECT_NEAR (toneAmplitude (mid, 220.0, rate), 0.5, 0.03);
+    EXPECT_NEAR (toneAmplitude (mid, 570.0, rate), 0.25, 0.02);
+    EXPECT_NEAR (toneAmplitude (mid, 1330.0, rate), 0.125, 0.015);
+    EXPECT_EQ (out, right) << "spread 0 puts every partial in both channels at gain 1";
+
+    params.partials = 1; // only the partial of largest energy
+    const auto one = renderVoice (*model, params, 36000);
+    const std::vector<float> oneMid (one.begin() + 6000, one.begin() + 30000);
+    EXPECT_NEAR (toneAmplitude (oneMid, 220.0, rate), 0.5, 0.03);
+    EXPECT_LT (toneAmplitude (oneMid, 570.0, rate), 0.01);
+
+    // A "Once" play ends silent; the output stays finite throughout.
+    params.partials = 1024;
+    const auto whole = renderVoice (*model, params, 60000, 1.5f);
+    for (float v : whole)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_LT (peakOf (whole, 50000), 1e-6f);
+
+    // No model: silence, no crash.
+    ResynthRenderer renderer;
+    renderer.prepare();
+    ResynthVoice voice;
+    voice.prepare();
+    voice.start (1, nullptr, params);
+    float l = 1, r = 1;
+    for (int i = 0; i < 100; ++i)
+        renderer.nextSample (voice, nullptr, params, 1.0f, l, r);
+    EXPECT_EQ (l, 0.0f);
+}
+
+TEST (SpectralResynthTracking, LoudestPeakKeepsTheTrackAndMinLengthFilters)
+{
+    PeakBase base;
+    base.hopSeconds = 0.01;
+    base.binWidth = 10.0f;
+    base.maxFrequency = 20000.0f;
+    base.minLength = 1;
+    // Frame 0: one peak at 1000 Hz. Frame 1: two peaks both nearest to it.
+    base.numFrames = 3;
+    base.peaks = { { 1000.0f, 0.5f }, { 1005.0f, 0.2f }, { 1001.0f, 0.4f }, { 1000.0f, 0.3f } };
+    base.frameStart = { 0, 1, 3, 4 };
+    base.noise.assign (3 * numNoiseBands, 0.0f);
+    auto model = buildPartialModel (base, {});
+    ASSERT_EQ (model->partials.size(), 2u);
+    // The louder frame-1 peak (1001 Hz) continued track 0; 1005 Hz began its own.
+    EXPECT_EQ (model->partials[0].length, 3);
+    EXPECT_EQ (model->partials[1].startFrame, 1);
+    EXPECT_EQ (model->partials[1].length, 1);
+    EXPECT_EQ (model->partials[0].rank, 0);
+    EXPECT_EQ (model->partials[0].seed, lowbias32 (17u));
+    EXPECT_EQ (model->frameStart, (std::vector<int> { 0, 1, 3, 4 }));
+
+    base.minLength = 2;
+    EXPECT_EQ (buildPartialModel (base, {})->partials.size(), 1u);
+
+    // A peak exactly tol above the previous one does not continue it.
+    PeakBase gap = base;
+    gap.minLength = 1;
+    gap.numFrames = 2;
+    gap.peaks = { { 1000.0f + 0.0234f * 1000.0f * 1.0001f, 0.5f }, { 1000.0f, 0.5f } };
+    gap.frameStart = { 0, 1, 2 };
+    EXPECT_EQ (buildPartialModel (gap, {})->partials.size(), 2u);
+}
+
+TEST (SpectralResynthAnalysis, NoiseBandsCarryTheNoiseLevelThroughResynthesis)
+{
+    juce::Random random (7);
+    const auto noise = makeSound (96000, [&] (int) { return (random.nextFloat() * 2.0f - 1.0f) * 0.2f; });
+    auto settings = partialsSettings();
+    auto base = analysePartials (settings, noise, rate);
+    ASSERT_NE (base, nullptr);
+    // White noise of variance 0.04/3, of which the bands (40 Hz .. 18 kHz) hold 37 %.
+    const double inBands = 0.04 / 3.0 * (18000.0 - 40.0) / 24000.0;
+    double sum = 0.0;
+    int frames = 0;
+    for (int f = 10; f < base->numFrames - 10; ++f, ++frames)
+        for (int k = 0; k < numNoiseBands; ++k)
+            sum += base->noise[(size_t) (f * numNoiseBands + k)];
+    EXPECT_NEAR (toDb (std::sqrt (sum / frames)), toDb (std::sqrt (inBands)), 1.5);
+
+    auto model = bundle (buildPartialModel (*base, {}), base->durationSeconds);
+    ResynthPlayParams params;
+    params.sampleRate = rate;
+    params.sines = 0.0f;
+    const auto out = renderVoice (*model, params, 72000);
+    double power = 0.0;
+    for (int i = 12000; i < 72000; ++i)
+        power += (double) out[(size_t) i] * out[(size_t) i];
+    EXPECT_NEAR (toDb (std::sqrt (power / 60000.0)), toDb (std::sqrt (inBands)), 3.0);
+}
+
+TEST (SpectralResynthAnalysis, DecimationLowersTheTopFrequency)
+{
+    auto settings = partialsSettings();
+    settings.decimation = 8;
+    const auto sound = makeSound (44100, [] (int i) { return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0); });
+    auto base = analysePartials (settings, sound, 44100.0);
+    ASSERT_NE (base, nullptr);
+    EXPECT_NEAR (base->maxFrequency, 2425.5f, 1e-3f);
+    EXPECT_NEAR (base->bandEdges[numNoiseBands], 2425.5f, 1e-2f);
+    EXPECT_NEAR (base->hopSeconds, 8.0 * 512 / 44100.0, 1e-12);
+    auto model = buildPartialModel (*base, {});
+    const auto* main = strongest (*model, 0);
+    ASSERT_NE (main, nullptr);
+    EXPECT_NEAR (main->meanFrequency, 440.0f, 1.0f);
+}

@@ -1,0 +1,110 @@
+// The resynthesis worker: analysis and Model building happen on its own
+// thread, new edits give a new Model, and it shuts down mid-analysis.
+
+#include "modules/spectral/ResynthWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace brimvale::spectral;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+std::shared_ptr<const juce::AudioBuffer<float>> tone (int samples)
+{
+    auto b = std::make_shared<juce::AudioBuffer<float>> (1, samples);
+    for (int i = 0; i < samples; ++i)
+    {
+        double v = 0.0;
+        for (int h = 1; h <= 5; ++h)
+            v += 0.3 / h * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * h * i / rate);
+        b->setSample (0, i, (float) v);
+    }
+    return b;
+}
+
+std::shared_ptr<const ResynthModel> waitForModel (const ResynthWorker& w, uint32_t newerThan, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        auto m = w.acquireModel();
+        if (m != nullptr && m->id > newerThan)
+            return m;
+        juce::Thread::sleep (5);
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST (SpectralResynthWorker, AnalysesOffTheCallingThreadAndRebuildsForEdits)
+{
+    std::atomic<int> engine { 1 };
+    std::atomic<std::thread::id> settingsThread {};
+    std::atomic<int> rootNote { -1 };
+    ResynthWorker worker (
+        [&] {
+            settingsThread = std::this_thread::get_id();
+            AnalysisSettings s;
+            s.engine = engine.load();
+            s.log2FftSize = 12;
+            s.hopDivisor = 8;
+            s.sampleRate = engine.load() == 0 ? rate : 0.0;
+            return s;
+        },
+        [&] (int note, float) { rootNote = note; });
+    worker.requestRootSetting();
+    worker.start();
+    worker.setSound (tone (48000), rate);
+
+    auto first = waitForModel (worker, 0);
+    ASSERT_NE (first, nullptr);
+    EXPECT_NE (settingsThread.load(), std::this_thread::get_id());
+    EXPECT_FALSE (first->isBins);
+    EXPECT_NE (first->partials, nullptr);
+    EXPECT_EQ (first->bins, nullptr);
+    EXPECT_NEAR (first->durationSeconds, 1.0, 1e-9);
+    EXPECT_NEAR (first->rootHz, 220.0f, 2.0f);
+    EXPECT_EQ (rootNote.load(), 57); // A3
+
+    EditStep quieter;
+    quieter.kind = EditKind::gain;
+    quieter.amount = -6.0f;
+    quieter.regions.push_back ({ 0.0f, 10.0f, 0.0f, 20000.0f, {} });
+    worker.setEdits ({ quieter });
+    auto edited = waitForModel (worker, first->id);
+    ASSERT_NE (edited, nullptr);
+    EXPECT_EQ (edited->editCount, 1);
+
+    engine = 0;
+    worker.settingsChanged();
+    auto bins = waitForModel (worker, edited->id);
+    ASSERT_NE (bins, nullptr);
+    EXPECT_TRUE (bins->isBins);
+    EXPECT_EQ (bins->partials, nullptr);
+    EXPECT_NE (bins->bins, nullptr);
+}
+
+TEST (SpectralResynthWorker, StopsPromptlyDuringALongAnalysis)
+{
+    ResynthWorker worker ([] {
+        AnalysisSettings s;
+        s.engine = 1;
+        s.log2FftSize = 14;
+        s.hopDivisor = 16;
+        return s;
+    });
+    worker.start();
+    worker.setSound (tone (48000 * 120), rate);
+    const auto until = juce::Time::getMillisecondCounter() + 5000;
+    while (! worker.isBusy() && juce::Time::getMillisecondCounter() < until)
+        juce::Thread::sleep (1);
+    worker.stop(); // waits for the analysis to give up (a hang fails by the test timeout)
+    EXPECT_FALSE (worker.isBusy());
+    EXPECT_EQ (worker.acquireModel(), nullptr);
+}

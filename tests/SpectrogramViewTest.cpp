@@ -1,0 +1,142 @@
+// The spectrogram card: frames drawn from the module's ring, the picture's
+// basis, point deposits, the tap read-out and the note names.
+
+#include "SignalTestSupport.h"
+#include "modules/spectral/SpectrogramView.h"
+
+#include <gtest/gtest.h>
+
+using namespace brimvale;
+using namespace brimvale::spectral;
+using namespace brimvale::test;
+
+namespace
+{
+struct Rig
+{
+    ModuleDriver driver { "util.spectrogram" };
+    ReassignedSpectrogramModule& m = static_cast<ReassignedSpectrogramModule&> (*driver);
+
+    Rig()
+    {
+        driver.set ("freeze", 1.0f); // the analysis writes nothing; the test queues frames itself
+        driver.connect (0);
+        // The first time slice settles the analysis configuration.
+        const auto until = juce::Time::getMillisecondCounter() + 5000;
+        while (m.generation.load() == 0 && juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep (2);
+        juce::Thread::sleep (50);
+    }
+
+    // Queues a frame holding one point of `hz` at `db` on the Cyan layer.
+    void queuePoint (float hz, float db, int generation)
+    {
+        const juce::ScopedLock sl (m.resultLock);
+        auto& f = m.frames[(size_t) ((m.frameHead + m.frameCount) % ReassignedSpectrogramModule::queueSize)];
+        f.pointCount = { 1, 0, 0 };
+        f.binCount = { 0, 0, 0 };
+        f.points[0][0] = { hz, db, 0.0f };
+        f.generation = generation;
+        ++m.frameCount;
+    }
+};
+
+// Rows of the newest column lit above the background (green 0.051).
+std::vector<int> litRows (const SpectrogramView& view)
+{
+    const auto& image = view.getImage();
+    const int x = (view.getWriteColumn() + image.getWidth() - 1) % image.getWidth();
+    std::vector<int> rows;
+    for (int y = 0; y < image.getHeight(); ++y)
+        if (image.getPixelAt (x, y).getGreen() > 14)
+            rows.push_back (y);
+    return rows;
+}
+} // namespace
+
+TEST (SpectrogramView, NoteNamesOfFrequencies)
+{
+    struct Case
+    {
+        float hz;
+        const char* text;
+    };
+    const Case cases[] = { { 440.0f, "A4" },          { 0.0f, "" },       { -5.0f, "" },
+                           { 261.6256f, "C4" },       { 446.0f, "A4 +23 ct" }, { 435.0f, "A4 -20 ct" },
+                           { 27.5f, "A0" },           { 8.1758f, "C-1" },  { 4.0f, "C-2 -38 ct" } };
+    for (const auto& c : cases)
+        EXPECT_EQ (noteNameOf (c.hz), juce::String (c.text)) << c.hz;
+}
+
+TEST (SpectrogramView, DrainsTheRingAndDropsFramesOfAnOldGeneration)
+{
+    Rig rig;
+    SpectrogramView view (rig.m);
+    view.setSize (560, 300);
+    const int generation = rig.m.generation.load();
+    rig.driver.set ("speed", 1.0f);
+    for (int i = 0; i < 47; ++i)
+        rig.queuePoint (1000.0f, -10.0f, generation);
+    rig.queuePoint (1000.0f, -10.0f, generation - 1);
+    EXPECT_EQ (view.takeFrames(), 47);
+    EXPECT_EQ (rig.m.frameCount, 0);
+    EXPECT_EQ (view.getWriteColumn(), 47);
+    EXPECT_EQ (view.getImage().getWidth(), 556);
+    EXPECT_EQ (view.getImage().getHeight(), 282);
+
+    // A new range clears the picture: it starts again at column 0.
+    rig.driver.set ("low", 100.0f);
+    rig.queuePoint (1000.0f, -10.0f, generation);
+    EXPECT_EQ (view.takeFrames(), 1);
+    EXPECT_EQ (view.getWriteColumn(), 1);
+
+    // Speed above 8 draws 8 columns per frame.
+    rig.m.knobs[(size_t) ReassignedSpectrogramModule::pSpeed] = 12.0f;
+    rig.queuePoint (1000.0f, -10.0f, generation);
+    view.takeFrames();
+    EXPECT_EQ (view.getWriteColumn(), 9);
+
+    // Too small for a picture: nothing is built or drawn.
+    SpectrogramView tiny (rig.m);
+    tiny.setSize (7, 21);
+    rig.queuePoint (1000.0f, -10.0f, generation);
+    EXPECT_EQ (tiny.takeFrames(), 0);
+    EXPECT_FALSE (tiny.getImage().isValid());
+}
+
+TEST (SpectrogramView, SharpPointOnARowLightsOnlyThatRowSmoothLightsSix)
+{
+    Rig rig;
+    SpectrogramView view (rig.m);
+    view.setSize (404, 118); // 100 rows
+    rig.driver.set ("speed", 1.0f);
+    const int generation = rig.m.generation.load();
+    rig.queuePoint (1000.0f, 0.0f, generation);
+    view.takeFrames(); // builds the basis
+    const float hz = view.rowToHz (40.0f);
+    EXPECT_NEAR (view.hzToRow (hz), 40.0f, 1e-3f);
+
+    rig.queuePoint (hz, 0.0f, generation);
+    view.takeFrames();
+    EXPECT_EQ (litRows (view), std::vector<int> ({ 40 }));
+
+    rig.driver.set ("draw", 1.0f);
+    rig.queuePoint (hz, 0.0f, generation);
+    view.takeFrames();
+    EXPECT_EQ (litRows (view), std::vector<int> ({ 38, 39, 40, 41, 42, 43 }));
+}
+
+TEST (SpectrogramView, TapBelowThePictureClampsToTheLowestRow)
+{
+    Rig rig;
+    SpectrogramView view (rig.m);
+    view.setSize (404, 118);
+    juce::MouseEvent below (juce::Desktop::getInstance().getMainMouseSource(), { 50.0f, 117.0f }, {}, 1.0f, 0, 0, 0, 0,
+                            &view, &view, juce::Time::getCurrentTime(), { 50.0f, 117.0f }, juce::Time::getCurrentTime(), 1,
+                            false);
+    view.mouseDown (below);
+    EXPECT_TRUE (view.isCrosshairShown());
+    EXPECT_FLOAT_EQ (view.getCrosshairY(), 101.0f); // R + 1
+    view.mouseUp (below);
+    EXPECT_TRUE (view.isCrosshairShown()); // until 1.5 s after release
+}

@@ -1,0 +1,51 @@
+// The "VST3 Plugin" module's own window, over an instance without an editor.
+
+#include "GuiTestSupport.h"
+#include "TestPluginInstance.h"
+#include "hosting/ExternalPluginModule.h"
+
+using brimvale::plugins::ExternalPluginModule;
+
+TEST (ExternalPluginWindow, OpensTheGenericEditorAndClosesFromItsOwnButton)
+{
+    if (! brimvale::test::haveDisplay())
+        GTEST_SKIP() << "needs a display";
+    auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+    std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+    module->prepare (48000.0);
+    auto instance = std::make_unique<brimvale::test::TestPluginInstance> ("Editorless");
+    const auto description = instance->describe();
+    module->installPlugin (std::move (instance), description);
+
+    auto panel = module->createExtraContentComponent();
+    panel->setSize (300, 54);
+    auto* windowButton = dynamic_cast<juce::TextButton*> (panel->getChildComponent (1));
+    ASSERT_NE (windowButton, nullptr);
+
+    windowButton->triggerClick();
+    brimvale::test::drainMessages();
+    ASSERT_TRUE (module->isWindowOpen());
+    auto* window = module->getPluginWindow();
+    EXPECT_TRUE (window->showsGenericEditor());
+    EXPECT_TRUE (window->isResizable());
+    EXPECT_EQ (window->getContentComponent()->getWidth(), 420);
+    EXPECT_EQ (window->getContentComponent()->getHeight(), 360);
+    EXPECT_EQ (window->getName(), "Editorless");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (windowButton->getButtonText(), "Close");
+    EXPECT_TRUE (windowButton->getToggleState());
+
+    // The title bar's close button: one message later the window is gone.
+    window->closeButtonPressed();
+    EXPECT_TRUE (module->isWindowOpen());
+    brimvale::test::drainMessages();
+    EXPECT_FALSE (module->isWindowOpen());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (windowButton->getButtonText(), "Window");
+
+    // Destroying the module with the window open takes the window with it.
+    module->showPluginWindow (true);
+    ASSERT_TRUE (module->isWindowOpen());
+    module.reset();
+    brimvale::test::drainMessages();
+}

@@ -1,0 +1,102 @@
+// The Mutator strip: its controls, what it moves and leaves alone, its undo
+// and its A/B breeding.
+
+#include "CanvasTestSupport.h"
+#include "editor/MutatorPanel.h"
+
+using namespace brimvale::test;
+
+namespace
+{
+struct MutatorRig : CanvasRig
+{
+    MutatorPanel panel { processor, canvas };
+    int osc = add ("osc.basic", 0, 0);
+    int lfo = add ("util.lfo", 300, 0);
+    int out = add ("io.audioOut", 600, 0);
+
+    float value (int id, const juce::String& param) { return processor.findModule (id)->module->getKnobValue (param); }
+};
+} // namespace
+
+TEST (MutatorPanel, SevenButtonsAndTheAmountLaidOut)
+{
+    MutatorRig rig;
+    const juce::StringArray names { "Mutate", "Undo", "Store A", "Store B", "Recall A", "Recall B", "Breed AxB" };
+    auto buttons = rig.panel.getButtons();
+    ASSERT_EQ (buttons.size(), 7);
+    rig.panel.setSize (900, 40);
+    EXPECT_EQ (rig.panel.getAmountSlider().getBounds(), juce::Rectangle<int> (60, 4, 150, 32));
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ (buttons[i]->getButtonText(), names[i]);
+        EXPECT_EQ (buttons[i]->getBounds(), juce::Rectangle<int> (218 + 97 * i, 4, 93, 32)) << i;
+    }
+    // The amount lives in the processor.
+    rig.panel.getAmountSlider().setValue (40.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (rig.processor.mutationAmount, 0.4f);
+}
+
+TEST (MutatorPanel, ExcludedParametersNeverMoveAndUndoKeeps64Steps)
+{
+    MutatorRig rig;
+    rig.processor.findModule (rig.osc)->module->setParameter ("voices", 24.0f);
+    const float voices = rig.value (rig.osc, "voices"), ratio = rig.value (rig.osc, "fmRatio");
+    const float level = rig.value (rig.out, "level");
+    const float rate = rig.value (rig.lfo, "rate");
+    std::vector<std::tuple<int, juce::String, float>> excluded;
+    for (auto& m : rig.processor.modules)
+        for (auto& p : m->info->params)
+            if (m->info->isMutationExcluded (p) || m->info->category == 0)
+                excluded.emplace_back (m->id, p.id, m->module->getKnobValue (p.id));
+    rig.panel.getAmountSlider().setValue (100.0, juce::sendNotificationSync);
+    bool rateMoved = false;
+    for (int i = 0; i < 70; ++i)
+    {
+        rig.panel.getButtons()[0]->onClick();
+        rateMoved = rateMoved || rig.value (rig.lfo, "rate") != rate;
+    }
+    EXPECT_TRUE (rateMoved);
+    EXPECT_EQ (rig.value (rig.osc, "voices"), voices);
+    EXPECT_EQ (rig.value (rig.osc, "fmRatio"), ratio);
+    EXPECT_EQ (rig.value (rig.out, "level"), level); // input/output cards are left alone
+    for (auto& [id, param, before] : excluded)
+        EXPECT_EQ (rig.value (id, param), before) << param;
+
+    EXPECT_EQ (rig.panel.getNumUndoSnapshots(), 64);
+    for (int i = 0; i < 64; ++i)
+        rig.panel.undo();
+    EXPECT_EQ (rig.panel.getNumUndoSnapshots(), 0);
+    rig.panel.undo(); // the 65th does nothing
+    // 64 steps back from 70 mutations: the value after the 6th mutation, not the start.
+    EXPECT_EQ (rig.value (rig.osc, "voices"), voices);
+}
+
+TEST (MutatorPanel, BreedTakesEachValueFromAParent)
+{
+    MutatorRig rig;
+    auto* lfo = rig.processor.findModule (rig.lfo)->module.get();
+    lfo->setParameter ("rate", 1.0f);
+    rig.panel.breed(); // nothing stored: nothing happens
+    EXPECT_EQ (rig.panel.getNumUndoSnapshots(), 0);
+    rig.panel.storeA();
+    lfo->setParameter ("rate", 8.0f);
+    rig.panel.storeB();
+    rig.panel.getAmountSlider().setValue (1.0, juce::sendNotificationSync);
+    for (int i = 0; i < 20; ++i)
+    {
+        lfo->setParameter ("rate", 4.0f);
+        rig.panel.breed();
+        const float r = lfo->getKnobValue ("rate");
+        EXPECT_TRUE (std::abs (r - 1.0f) < 0.2f || std::abs (r - 8.0f) < 1.0f) << r;
+    }
+    rig.panel.recallA();
+    EXPECT_EQ (lfo->getKnobValue ("rate"), 1.0f);
+
+    // Recall after removing a module: the others get A's values.
+    rig.processor.removeModule (rig.osc);
+    lfo->setParameter ("rate", 3.0f);
+    rig.panel.recallA();
+    EXPECT_EQ (lfo->getKnobValue ("rate"), 1.0f);
+    EXPECT_EQ (rig.processor.findModule (rig.osc), nullptr);
+}

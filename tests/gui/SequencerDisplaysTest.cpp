@@ -1,0 +1,116 @@
+#include "GuiTestSupport.h"
+#include "engine/ModuleRegistry.h"
+#include "modules/midi/DiscardMidiModule.h"
+#include "modules/midi/EuclidModule.h"
+#include "modules/midi/MidiLearnModule.h"
+#include "modules/midi/StepSeqModule.h"
+
+#include <gtest/gtest.h>
+
+using brimvale::test::mouseEvent;
+
+namespace
+{
+template <typename Module>
+std::unique_ptr<Module> make (const char* typeId)
+{
+    auto m = createModule (getModuleRegistry(), typeId);
+    return std::unique_ptr<Module> (dynamic_cast<Module*> (m.release()));
+}
+
+juce::MouseEvent at (juce::Component& c, float x, float y, int clicks = 1,
+                     juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, mods, 1.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &c, &c, now, { x, y }, now, clicks, false);
+}
+
+void paintOnce (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, false);
+}
+} // namespace
+
+TEST (StepSeqDisplay, MouseEditsPitchesAndGates)
+{
+    auto m = make<StepSeqModule> ("util.stepseq");
+    auto view = m->createExtraContentComponent();
+    view->setSize (320, 96); // columns of 20 px; pitch area above y = 78, centre line at 38
+    paintOnce (*view);
+
+    view->mouseDown (at (*view, 25.0f, 38.0f)); // column 1 on the centre line
+    EXPECT_FLOAT_EQ (m->getKnobValue ("s1"), 0.0f);
+    view->mouseDrag (at (*view, 25.0f, 0.0f)); // to the top
+    EXPECT_FLOAT_EQ (m->getKnobValue ("s1"), 12.0f);
+    view->mouseDrag (at (*view, 65.0f, 77.0f)); // across to column 3, bottom of the pitch area
+    EXPECT_FLOAT_EQ (m->getKnobValue ("s3"), -12.0f);
+    EXPECT_FLOAT_EQ (m->getKnobValue ("s1"), 12.0f);
+
+    view->mouseDoubleClick (at (*view, 25.0f, 10.0f, 2));
+    EXPECT_FLOAT_EQ (m->getKnobValue ("s1"), 0.0f);
+
+    view->mouseDown (at (*view, 315.0f, 90.0f)); // gate row, column 15
+    EXPECT_FLOAT_EQ (m->getKnobValue ("g15"), 0.0f);
+    view->mouseDrag (at (*view, 25.0f, 0.0f)); // a drag after a gate click does nothing
+    EXPECT_FLOAT_EQ (m->getKnobValue ("s1"), 0.0f);
+    view->mouseDown (at (*view, 315.0f, 90.0f));
+    EXPECT_FLOAT_EQ (m->getKnobValue ("g15"), 1.0f);
+    paintOnce (*view);
+
+    // Once the module is gone the display paints nothing and ignores the mouse.
+    m.reset();
+    paintOnce (*view);
+    view->mouseDown (at (*view, 25.0f, 0.0f));
+    view->mouseDrag (at (*view, 25.0f, 0.0f));
+}
+
+TEST (CardDisplays, ClicksToggleAndViewsOutliveTheirModules)
+{
+    {
+        auto m = make<DiscardMidiModule> ("util.discardmidi");
+        auto view = m->createExtraContentComponent();
+        view->setSize (200, 100);
+        view->mouseDown (at (*view, 60.0f, 10.0f)); // box 1 (C#) in row 0
+        EXPECT_FLOAT_EQ (m->getKnobValue ("nc1"), 1.0f);
+        view->mouseDown (at (*view, 60.0f, 10.0f, 1, juce::ModifierKeys::rightButtonModifier));
+        EXPECT_FLOAT_EQ (m->getKnobValue ("nc1"), 1.0f) << "the right button is left to the card";
+        view->mouseDown (at (*view, 60.0f, 10.0f));
+        EXPECT_FLOAT_EQ (m->getKnobValue ("nc1"), 0.0f);
+        view->mouseDown (at (*view, 150.0f, 90.0f));
+        EXPECT_FLOAT_EQ (m->getKnobValue ("all"), 1.0f);
+        m->modulation[0] = 1.0f;
+        paintOnce (*view);
+        m.reset();
+        paintOnce (*view);
+        view->mouseDown (at (*view, 60.0f, 10.0f));
+    }
+    {
+        auto m = make<MidiLearnModule> ("io.midilearn");
+        auto view = m->createExtraContentComponent();
+        view->setSize (240, 40);
+        paintOnce (*view);
+        view->mouseUp (at (*view, 20.0f, 20.0f));
+        EXPECT_EQ (m->learnState.load(), MidiLearnModule::requested);
+        paintOnce (*view);
+        view->mouseUp (at (*view, 20.0f, 20.0f));
+        EXPECT_EQ (m->learnState.load(), MidiLearnModule::idle);
+        m->setParameter ("source", 75.0f);
+        paintOnce (*view);
+        m.reset();
+        paintOnce (*view);
+        view->mouseUp (at (*view, 20.0f, 20.0f));
+    }
+    for (auto* id : { "util.euclid", "util.graphicmidiadd" })
+    {
+        auto m = createModule (getModuleRegistry(), id);
+        auto view = m->createExtraContentComponent();
+        ASSERT_NE (view, nullptr) << id;
+        view->setSize (240, m->getExtraContentHeight());
+        paintOnce (*view);
+        m.reset();
+        paintOnce (*view);
+    }
+}
