@@ -3,7 +3,7 @@
 // patch played by a Piano Roll (8 bars of six-note chords at 120 BPM, 16 s),
 // rendered to a file with its tail. Reported as times real time.
 
-#include "editor/render/RenderJob.h"
+#include "render/RenderJob.h"
 #include "modules/midi/PianoRollModule.h"
 #include "tools/render/DemoPatches.h"
 #include "tools/render/OfflineRender.h"

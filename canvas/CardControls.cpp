@@ -191,7 +191,7 @@ void ModuleComponent::addSliderControl (const ParamInfo& param, brimvale::SynthM
     if (rangeEnd)
         slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, 58, 16);
     else
-        slider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 52, 17);
+        slider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, knobValueBoxWidth, 17);
     slider->setDoubleClickReturnValue (true, param.defaultValue, juce::ModifierKeys::altModifier);
     slider->setValue (module != nullptr ? module->getKnobValue (param.id) : param.defaultValue,
                       juce::dontSendNotification);
@@ -321,6 +321,8 @@ void ModuleComponent::applyStyle()
     auto* look = brimvale::cardlooks::forCurrentStyle();
     const bool glass = brimvale::cardlooks::currentStyle() == brimvale::cardlooks::Style::glass;
     const auto k = findInstance() != nullptr ? getCardColour() : juce::Colours::white;
+    // Values read like the captions: dark on a light card, light on a dark one.
+    const auto ink = findInstance() != nullptr ? getTextColour() : juce::Colours::black;
     for (auto& c : controls)
     {
         if (auto* s = c.slider.get())
@@ -329,6 +331,7 @@ void ModuleComponent::applyStyle()
                 s->setColour (juce::Slider::rotarySliderFillColourId, k);
             else
                 s->removeColour (juce::Slider::rotarySliderFillColourId);
+            s->setColour (juce::Slider::textBoxTextColourId, ink);
         }
         c.component()->setLookAndFeel (look);
     }

@@ -1,6 +1,6 @@
 #include "canvas/CardLooks.h"
 
-#include "editor/LookAndFeels.h"
+#include "lookandfeel/LookAndFeels.h"
 
 namespace brimvale::cardlooks
 {

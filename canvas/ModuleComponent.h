@@ -73,6 +73,7 @@ public:
     static constexpr int columnWidth = 46;
     static constexpr int gridMargin = 10;
     static constexpr int graphViewHeight = 104;
+    static constexpr int knobValueBoxWidth = 52;
     static constexpr int missingModuleHeight = 40;
     static constexpr juce::uint32 fallbackColour = 0xff74cc8a;
 

@@ -24,7 +24,7 @@
 #include "editor/MutatorPanel.h"
 #include "editor/RenderPanel.h"
 #include "editor/ThemePanel.h"
-#include "editor/render/RenderJob.h"
+#include "render/RenderJob.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/Theme.h"
 #include "generators/PatchGenerators.h"
@@ -115,8 +115,16 @@ public:
         void paintOverChildren (juce::Graphics&) override;
         void resized() override;
 
+        // Holds the buttons. A drag on a control belongs to the control (the
+        // tempo box drags the tempo): only the gaps between them scroll.
+        class Content : public juce::Component
+        {
+        public:
+            void childrenChanged() override;
+        };
+
         Port port;
-        juce::Component content;
+        Content content;
     };
 
     // A card's hosted editor over the whole window, scaled to fit and centred,

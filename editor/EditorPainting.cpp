@@ -1,5 +1,5 @@
 #include "editor/BrimvaleZuzaderAudioProcessorEditor.h"
-#include "editor/LookAndFeels.h"
+#include "lookandfeel/LookAndFeels.h"
 
 namespace
 {
@@ -124,6 +124,12 @@ void BrimvaleZuzaderAudioProcessorEditor::ToolbarStrip::Port::visibleAreaChanged
 {
     if (onVisibleAreaChanged)
         onVisibleAreaChanged();
+}
+
+void BrimvaleZuzaderAudioProcessorEditor::ToolbarStrip::Content::childrenChanged()
+{
+    for (auto* child : getChildren())
+        child->setViewportIgnoreDragFlag (true);
 }
 
 BrimvaleZuzaderAudioProcessorEditor::ToolbarStrip::ToolbarStrip()

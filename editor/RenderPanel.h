@@ -8,7 +8,7 @@
 //
 // Threads: message thread only.
 
-#include "editor/render/RenderJob.h"
+#include "render/RenderJob.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -283,6 +283,7 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     // given its room up front.
     mergedMidi.clear();
     mergedMidi.addEvents (midi, 0, numSamples, 0);
+    passIncomingNotesToKeyboard (midi);
     if (uiMidiLock.tryEnter())
     {
         for (const auto meta : uiMidi)

@@ -2,34 +2,37 @@
 #include "engine/PatchFiles.h"
 #include "engine/AppSettings.h"
 
-class BrimvaleZuzaderAudioProcessor::LatencyWatch : public juce::Timer
+// Calls one of the processor's message-thread chores on a timer.
+class BrimvaleZuzaderAudioProcessor::Watch : public juce::Timer
 {
 public:
-    explicit LatencyWatch (BrimvaleZuzaderAudioProcessor& p) : processor (p) {}
-    void timerCallback() override { processor.reportLatencyIfChanged(); }
+    Watch (BrimvaleZuzaderAudioProcessor& p, void (BrimvaleZuzaderAudioProcessor::*c)()) : processor (p), chore (c) {}
+    void timerCallback() override { (processor.*chore)(); }
 
 private:
     BrimvaleZuzaderAudioProcessor& processor;
+    void (BrimvaleZuzaderAudioProcessor::*chore)();
 };
 
-namespace
-{
 // The on-screen keyboard plays through the interface MIDI queue, so the audio
 // thread never touches the keyboard state's lock.
-struct KeyboardForwarder : juce::MidiKeyboardState::Listener
+struct BrimvaleZuzaderAudioProcessor::KeyboardForwarder : juce::MidiKeyboardState::Listener
 {
     explicit KeyboardForwarder (BrimvaleZuzaderAudioProcessor& p) : processor (p) {}
     void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override
     {
+        if (processor.showingIncomingNotes)
+            return; // the audio thread has played it already
         processor.queueUiMidi (juce::MidiMessage::noteOn (channel, note, juce::jmax (1.0f / 127.0f, velocity)));
     }
     void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float) override
     {
+        if (processor.showingIncomingNotes)
+            return;
         processor.queueUiMidi (juce::MidiMessage::noteOff (channel, note));
     }
     BrimvaleZuzaderAudioProcessor& processor;
 };
-} // namespace
 
 BrimvaleZuzaderAudioProcessor::BrimvaleZuzaderAudioProcessor (bool effectVariant)
     : juce::AudioProcessor (BusesProperties()
@@ -43,8 +46,10 @@ BrimvaleZuzaderAudioProcessor::BrimvaleZuzaderAudioProcessor (bool effectVariant
 
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
     {
-        latencyWatch = std::make_unique<LatencyWatch> (*this);
+        latencyWatch = std::make_unique<Watch> (*this, &BrimvaleZuzaderAudioProcessor::reportLatencyIfChanged);
         latencyWatch->startTimer (200);
+        incomingNoteWatch = std::make_unique<Watch> (*this, &BrimvaleZuzaderAudioProcessor::showIncomingNotes);
+        incomingNoteWatch->startTimer (30);
     }
 
     for (int n = 1; n <= numDawModParams; ++n)
@@ -76,6 +81,7 @@ BrimvaleZuzaderAudioProcessor::~BrimvaleZuzaderAudioProcessor()
 {
     keyboardState.removeListener (keyboardForwarder.get());
     latencyWatch.reset();
+    incomingNoteWatch.reset();
 }
 
 juce::AudioProcessorEditor* BrimvaleZuzaderAudioProcessor::createEditor()
@@ -160,6 +166,50 @@ void BrimvaleZuzaderAudioProcessor::setStateInformation (const void* data, int s
     {
         const juce::ScopedLock sl (patchLock);
         lastLoadReport = juce::StringArray (error);
+    }
+}
+
+void BrimvaleZuzaderAudioProcessor::passIncomingNotesToKeyboard (const juce::MidiBuffer& hostMidi) noexcept
+{
+    for (const auto meta : hostMidi)
+    {
+        const auto* d = meta.data;
+        if (meta.numBytes < 3 || (d[0] & 0xf0) < 0x80 || (d[0] & 0xf0) > 0xb0)
+            continue;
+        const int status = d[0] & 0xf0;
+        IncomingNote n;
+        n.channel = (juce::uint8) ((d[0] & 0x0f) + 1);
+        n.note = (juce::uint8) (d[1] & 0x7f);
+        if (status == 0x90 && d[2] > 0)
+            n.velocity = (float) d[2] / 127.0f;
+        else if (status == 0xb0)
+        {
+            if (d[1] != 120 && d[1] != 123)
+                continue;
+            n.velocity = -1.0f;
+        }
+        else if (status == 0xa0)
+            continue;
+        const auto scope = incomingNoteFifo.write (1);
+        if (scope.blockSize1 + scope.blockSize2 == 0)
+            return; // nobody is reading: the display drops notes, never the audio
+        incomingNotes[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = n;
+    }
+}
+
+void BrimvaleZuzaderAudioProcessor::showIncomingNotes()
+{
+    const juce::ScopedValueSetter<bool> quiet (showingIncomingNotes, true);
+    for (int ready = incomingNoteFifo.getNumReady(); ready > 0; --ready)
+    {
+        const auto scope = incomingNoteFifo.read (1);
+        const auto n = incomingNotes[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+        if (n.velocity > 0.0f)
+            keyboardState.noteOn (n.channel, n.note, n.velocity);
+        else if (n.velocity == 0.0f)
+            keyboardState.noteOff (n.channel, n.note, 0.0f);
+        else
+            keyboardState.allNotesOff (n.channel);
     }
 }
 

@@ -138,7 +138,7 @@ public:
         std::vector<std::array<bool, maxConnectedInputs>> inputConnected;
         std::vector<int> hostParameterSlots; // -1 for nodes that take none
         std::vector<int> globalInputIndex;   // each node's getGlobalInputIndex
-        double releaseWindowSeconds = 0.07;
+        std::vector<brimvale::SynthModule*> perVoiceModules;
         // Written only by the audio thread while it runs this graph.
         mutable std::vector<int> latencyScratch;
         // Every voice's inputs of one per-voice node, maxVoices rows of the
@@ -146,6 +146,11 @@ public:
         mutable std::vector<StereoFrame> voiceInputs;
 
         const MidiRoute* findRoute (int moduleId) const noexcept;
+
+        // How long a released voice stays: the longest release of the
+        // per-voice modules as their knobs stand now (a knob turn does not
+        // recompile), at least 0.02 s, plus 0.05 s.
+        double releaseWindowSeconds() const noexcept;
     };
 
     //==========================================================================
@@ -298,6 +303,10 @@ public:
 
     // MIDI input.
     juce::MidiKeyboardState keyboardState;
+    // Message thread: shows on the keyboard state the host and device notes
+    // the audio thread has seen since the last call (a timer calls it when the
+    // processor lives on the message thread). They are not played again.
+    void showIncomingNotes();
     std::atomic<bool> mpeEnabled { false };
     MidiControllerState controllers;
 
@@ -352,7 +361,8 @@ public:
     int getNumActiveVoices() const noexcept { return numActiveVoices; }
 
 private:
-    class LatencyWatch;
+    class Watch;
+    struct KeyboardForwarder;
     struct RetiredObject
     {
         juce::uint64 generation = 0;
@@ -384,7 +394,7 @@ private:
     void voiceNoteOn (ProcessGraph& graph, int note, int source, float velocity);
     void voiceNoteOff (ProcessGraph& graph, int source, int note);
     void freeVoice (ProcessGraph& graph, int v);
-    void releaseVoice (ProcessGraph& graph, int v);
+    void releaseVoice (ProcessGraph& graph, int v, double window);
     void updateActiveVoiceList();
     void resetVoices();
     void releaseAllVoices (ProcessGraph& graph);
@@ -413,6 +423,18 @@ private:
     bool softClipWasOn = false;
     // Events one incoming or generated note may fan out into through transformers.
     static constexpr int maxGeneratedEventsPerInput = 256;
+
+    // Host notes on their way to the keyboard state, audio thread to message
+    // thread, without a lock.
+    struct IncomingNote
+    {
+        juce::uint8 channel = 1, note = 0;
+        float velocity = 0.0f; // 0: note-off; negative: every note of the channel off
+    };
+    juce::AbstractFifo incomingNoteFifo { 512 };
+    std::array<IncomingNote, 512> incomingNotes {};
+    void passIncomingNotesToKeyboard (const juce::MidiBuffer& hostMidi) noexcept;
+    bool showingIncomingNotes = false;
 
     mutable juce::SpinLock uiMidiLock;
     juce::MidiBuffer uiMidi;
@@ -444,7 +466,8 @@ private:
     juce::StringArray lastLoadReport;
     juce::StringArray lastSaveReport;
 
-    std::unique_ptr<LatencyWatch> latencyWatch;
+    std::unique_ptr<Watch> latencyWatch;
+    std::unique_ptr<Watch> incomingNoteWatch;
 
     friend struct ProcessorTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrimvaleZuzaderAudioProcessor)

@@ -81,7 +81,7 @@ struct LoadReport
         if (unknownTypes.size() <= maxListed)
         {
             for (auto& [type, n] : unknownTypes)
-                out.add ("Skipped " + plural (n, "module", "modules") + " of the unknown type \"" + type + "\".");
+                out.add ("Skipped " + plural (n, "module", "modules") + " of the unknown module type \"" + type + "\".");
         }
         else
         {
@@ -94,7 +94,7 @@ struct LoadReport
                     some.add ("\"" + type + "\"");
             }
             out.add ("Skipped " + plural (total, "module", "modules") + " of "
-                     + juce::String ((int) unknownTypes.size()) + " unknown types, among them "
+                     + juce::String ((int) unknownTypes.size()) + " unknown module types, among them "
                      + some.joinIntoString (", ") + ".");
         }
         for (auto& [type, entry] : refusedTypes)

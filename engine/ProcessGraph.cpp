@@ -606,7 +606,6 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
         }
     }
 
-    double releaseWindow = 0.02;
     for (int p = 0; p < n; ++p)
     {
         auto& inst = *graph->nodes[(size_t) p];
@@ -614,14 +613,11 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
         graph->audioOutputs[(size_t) p] = inst.module->isAudioOutput();
         if (graph->perVoice[(size_t) p])
         {
+            graph->perVoiceModules.push_back (inst.module.get());
             if (inst.module->hasVoiceRelease())
                 graph->releaseHolders.push_back (inst.module.get());
-            const double r = inst.module->getReleaseSeconds();
-            if (std::isfinite (r))
-                releaseWindow = juce::jmax (releaseWindow, r);
         }
     }
-    graph->releaseWindowSeconds = releaseWindow + 0.05;
 
     // Latency; the block recomputes it into the graph's own scratch.
     graph->latencyScratch.reserve ((size_t) n);

@@ -141,6 +141,8 @@ public:
 
     // Voices: 0 global, 1 per voice, 2 either (takes the mode of what feeds it).
     virtual int getVoiceMode() const { return 0; }
+    // A voice-mode-1 module that runs once for the whole patch until a cable
+    // ties it to a per-voice module (the LFOs).
     virtual bool followsWiredVoices() const { return false; }
     virtual bool wantsActiveInputCount() const { return false; }
     virtual void setActiveInputCount (int active, int total) {}
@@ -205,11 +207,6 @@ public:
 
     // Host-parameter slot granted by the compile (DAW-Mod modules only).
     virtual void setHostParameterSlot (int slot) {}
-
-    //==========================================================================
-    // LFO-like per-voice modules: the engine runs such a module once for the
-    // whole patch until a cable ties it to a per-voice module.
-    virtual bool isLfo() const { return false; }
 
     //==========================================================================
     int findParamIndex (const juce::String& id) const;

@@ -307,12 +307,24 @@ void BrimvaleZuzaderAudioProcessor::voiceNoteOn (ProcessGraph& graph, int note, 
     }
 }
 
-void BrimvaleZuzaderAudioProcessor::releaseVoice (ProcessGraph& graph, int v)
+double BrimvaleZuzaderAudioProcessor::ProcessGraph::releaseWindowSeconds() const noexcept
+{
+    double window = 0.02;
+    for (auto* m : perVoiceModules)
+    {
+        const double r = m->getReleaseSeconds();
+        if (std::isfinite (r))
+            window = juce::jmax (window, r);
+    }
+    return window + 0.05;
+}
+
+void BrimvaleZuzaderAudioProcessor::releaseVoice (ProcessGraph& graph, int v, double window)
 {
     auto& r = voices[(size_t) v];
     r.gated = false;
     --numGatedVoices;
-    r.releaseCountdown = graph.releaseWindowSeconds;
+    r.releaseCountdown = window;
     for (size_t i = 0; i < graph.nodes.size(); ++i)
     {
         auto* m = graph.nodes[i]->module.get();
@@ -330,18 +342,19 @@ void BrimvaleZuzaderAudioProcessor::voiceNoteOff (ProcessGraph& graph, int sourc
         auto& r = voices[(size_t) v];
         if (! (r.active && r.gated && r.source == source && r.note == note))
             continue;
-        releaseVoice (graph, v);
+        releaseVoice (graph, v, graph.releaseWindowSeconds());
     }
 }
 
 void BrimvaleZuzaderAudioProcessor::releaseAllVoices (ProcessGraph& graph)
 {
+    const double window = graph.releaseWindowSeconds();
     for (int v = 0; v < maxVoices; ++v)
     {
         auto& r = voices[(size_t) v];
         if (! (r.active && r.gated))
             continue;
-        releaseVoice (graph, v);
+        releaseVoice (graph, v, window);
     }
     for (auto& node : graph.nodes)
         node->module->allNotesOff();

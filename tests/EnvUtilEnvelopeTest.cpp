@@ -424,7 +424,7 @@ TEST (MultiLFO, OneShotMinMaxAndSmoothing)
     ModuleRig rig ("util.multilfo", 48000.0);
     rig.set ("shape", 1).set ("mode", 1).set ("smooth", 0).set ("sync", 3).set ("rate", 40);
     rig.module->beginBlock();
-    EXPECT_FALSE (rig.module->isLfo());
+    EXPECT_FALSE (rig.module->followsWiredVoices());
     rig.note (0);
     for (int i = 0; i < 4800; ++i)
         rig.stepVoice (0);

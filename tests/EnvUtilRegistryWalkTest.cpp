@@ -100,9 +100,9 @@ TEST (RegistryWalk, ExtraContentPaintsAndOutlivesItsModule)
         module.reset();
         juce::Image image (juce::Image::ARGB, width, height, true);
         juce::Graphics g (image);
+        // A view that still reads its module fails here in the sanitizer build.
         view->setSize (width, height);
         view->paintEntireComponent (g, false);
-        SUCCEED() << entry.info.id;
     }
 }
 } // namespace

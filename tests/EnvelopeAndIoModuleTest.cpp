@@ -380,29 +380,43 @@ TEST (AnalogEg, VelocityAmountScalesTheEnvelope)
 }
 
 //==============================================================================
-TEST (EnvelopeModules, EveryTypeOfThisFamilyStaysFiniteOnHostileParameters)
+// Every registered type, run as the engine runs it (per voice through
+// processVoice, global through process), with every parameter's modulation
+// not a number or infinite. Velocities are always finite: the engine
+// replaces one that is not before any module sees it.
+TEST (EnvelopeModules, EveryTypeStaysFiniteOnHostileParameters)
 {
-    for (const char* type : { "util.adsr", "util.analogeg", "util.lfo", "util.polysum", "io.audioOut" })
+    const auto& registry = getModuleRegistry();
+    for (const auto& entry : registry)
     {
-        SCOPED_TRACE (type);
-        ModuleDriver m (type, 44100.0);
-        for (int i = 0; i < m->getNumParams(); ++i)
-            m->modulation[(size_t) i] = (i % 2 == 0) ? notANumber : infinity;
+        SCOPED_TRACE (entry.info.id);
+        auto m = createModule (registry, entry.info.id);
+        ASSERT_NE (m, nullptr);
+        m->prepare (44100.0);
+        for (int i = 0; i < entry.info.getNumInputs() && i < maxConnectedInputs; ++i)
+            m->inputConnected[i] = true;
+        for (size_t i = 0; i < m->modulation.size(); ++i)
+            m->modulation[i] = (i % 2 == 0) ? notANumber : infinity;
+        std::vector<StereoFrame> in ((size_t) m->getNumInputFrames(), StereoFrame { 0.5f, 0.5f });
+        std::vector<StereoFrame> out ((size_t) m->getNumOutputFrames());
+        const bool perVoice = m->getVoiceMode() == 1;
         m->noteOn (0, 60, false);
-        m->setVelocity (0, notANumber);
-        m.inputs[0] = { 0.5f, 0.5f };
-        for (int i = 0; i < 2000; ++i)
+        m->setVelocity (0, 0.8f);
+        int firstBad = -1;
+        for (int i = 0; i < 4000 && firstBad < 0; ++i)
         {
-            m.voice (0);
-            for (auto& o : m.outputs)
-                ASSERT_TRUE (std::isfinite (o.left) && std::isfinite (o.right));
+            if (i % 256 == 0)
+                m->beginBlock();
+            if (i == 2000)
+                m->noteOff (0);
+            if (perVoice)
+                m->processVoice (0, in.data(), out.data());
+            else
+                m->process (in.data(), out.data());
+            for (auto& o : out)
+                if (! (std::isfinite (o.left) && std::isfinite (o.right)))
+                    firstBad = i;
         }
-        m->noteOff (0);
-        for (int i = 0; i < 2000; ++i)
-        {
-            m.voice (0);
-            for (auto& o : m.outputs)
-                ASSERT_TRUE (std::isfinite (o.left) && std::isfinite (o.right));
-        }
+        EXPECT_LT (firstBad, 0) << "not finite from sample " << firstBad;
     }
 }

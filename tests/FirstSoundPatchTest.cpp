@@ -211,3 +211,26 @@ TEST (FirstSoundPatch, ReleasedNotesFallSilentAndFreeTheirVoices)
     EXPECT_EQ (peakOf (player.left, 9600 + 14400), 0.0f); // after 200 ms release and the engine's tail
     EXPECT_EQ (player.processor.getNumActiveVoices(), 0);
 }
+
+TEST (FirstSoundPatch, ReleaseTailFollowsAReleaseKnobTurnedAfterTheCompile)
+{
+    Player player;
+    player.buildSubtractive();
+    player.set ("util.adsr", "release", 300.0f);
+    player.play (512); // the compiled graph is taken
+    // A knob turn does not recompile; the voice must still last the new release.
+    player.set ("util.adsr", "release", 3000.0f);
+    player.noteOn (60);
+    player.play (9600);
+    player.noteOff (60);
+    player.play (48000);
+    EXPECT_EQ (player.processor.getNumActiveVoices(), 1);
+    EXPECT_GT (peakOf (player.left, 9600 + 43200, 9600 + 48000), 0.005f); // still sounding 0.9 s after note-off
+
+    player.set ("util.adsr", "release", 50.0f);
+    player.noteOn (64);
+    player.play (4800);
+    player.noteOff (64);
+    player.play (48000 * 4);
+    EXPECT_EQ (player.processor.getNumActiveVoices(), 0);
+}

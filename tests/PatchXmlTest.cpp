@@ -563,7 +563,7 @@ TEST (PatchXml, DamagedPartsAreSkippedAndReported)
           minimalPatch (juce::String ("<Modules>") + goodModules + "<Module id=\"3\" type=\"osc.nonesuch\"/></Modules>"
                         + "<Cables><Cable fromModule=\"3\" fromSocket=\"audioOut\" toModule=\"1\" "
                           "toSocket=\"audioIn\"/></Cables>"),
-          "unknown type \"osc.nonesuch\"",
+          "unknown module type \"osc.nonesuch\"",
           [] (P& p) {
               EXPECT_EQ (p.modules.size(), 2u);
               EXPECT_TRUE (p.cables.empty());

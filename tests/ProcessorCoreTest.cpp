@@ -184,6 +184,61 @@ TEST (ProcessGraph, VoiceModesFollowTheWiring)
     EXPECT_TRUE (Access::resetPending (p)) << "a changed voice mode resets everything";
 }
 
+// Every LFO type, linked to a global module's knob with no note held, runs
+// once for the patch and moves that knob; wired to a per-voice module it runs
+// per voice.
+TEST (ProcessGraph, UnwiredLfoTypesRunGloballyAndMoveAGlobalKnob)
+{
+    for (const char* type : { "util.lfo", "util.randomlfo", "util.drawlfo", "util.multilfo" })
+    {
+        SCOPED_TRACE (type);
+        const auto* entry = findModuleType (getModuleRegistry(), type);
+        ASSERT_NE (entry, nullptr);
+        juce::String cvOut;
+        for (auto& port : entry->info.ports)
+            if (port.direction == PortInfo::output && port.kind == PortInfo::control && cvOut.isEmpty())
+                cvOut = port.id;
+        ASSERT_TRUE (cvOut.isNotEmpty());
+
+        Rig rig;
+        const int lfo = Access::add (rig.p, type);
+        const int gain = Access::add (rig.p, "util.testgain");
+        rig.p.findModule (gain)->module->setParameter ("gain", 2.0f);
+        Access::link (rig.p, lfo, cvOut, gain, "gain", 1.0f);
+        rig.p.rebuildProcessGraph();
+        EXPECT_FALSE (rig.p.findModule (lfo)->perVoice);
+
+        float low = 1.0e9f, high = -1.0e9f;
+        for (int b = 0; b < 48000 / 256; ++b)
+        {
+            rig.block();
+            const float m = rig.p.findModule (gain)->module->modulation[0];
+            low = juce::jmin (low, m);
+            high = juce::jmax (high, m);
+        }
+        EXPECT_GT (high - low, 0.1f) << "the knob's modulation stayed at " << low;
+
+        const int osc = Access::add (rig.p, "util.testosc");
+        Access::link (rig.p, lfo, cvOut, osc, "level", 0.5f);
+        rig.p.rebuildProcessGraph();
+        EXPECT_TRUE (rig.p.findModule (lfo)->perVoice);
+    }
+}
+
+TEST (ProcessGraph, AOneShotMultiLfoRunsPerVoiceLikeAnEnvelope)
+{
+    Rig rig;
+    const int lfo = Access::add (rig.p, "util.multilfo");
+    const auto* mode = rig.p.findModule (lfo)->info->findParam ("mode");
+    ASSERT_NE (mode, nullptr);
+    EXPECT_TRUE (mode->rebuildsGraph) << "the voice mode follows this choice only through a compile";
+    rig.p.rebuildProcessGraph();
+    EXPECT_FALSE (rig.p.findModule (lfo)->perVoice);
+    rig.p.findModule (lfo)->module->setParameter ("mode", 1.0f);
+    rig.p.rebuildProcessGraph();
+    EXPECT_TRUE (rig.p.findModule (lfo)->perVoice);
+}
+
 TEST (ProcessGraph, LatencyAddsUpAndSoftClipAddsThirtyOne)
 {
     BrimvaleZuzaderAudioProcessor p;
@@ -367,6 +422,31 @@ TEST (BlockProcessing, InterfaceMidiIsDeliveredWithoutTheKeyboardLock)
     rig.p.queueUiMidi (juce::MidiMessage::noteOff (1, 69));
     rig.block();
     EXPECT_FALSE (rig.p.getVoice (0).gated);
+}
+
+TEST (BlockProcessing, HostNotesShowOnTheKeyboardStateWithoutPlayingTwice)
+{
+    Rig rig;
+    const auto [osc, out] = rig.simpleSynth();
+    rig.noteOn (64, 10, 2);
+    rig.block();
+    EXPECT_FALSE (rig.p.keyboardState.isNoteOn (2, 64)) << "the audio thread never writes the state";
+    rig.p.showIncomingNotes(); // the message thread's timer
+    EXPECT_TRUE (rig.p.keyboardState.isNoteOn (2, 64));
+
+    rig.block();
+    EXPECT_EQ (rig.p.getNumActiveVoices(), 1);
+    EXPECT_EQ (rig.moduleAs<brimvale::test::TestOscillator> (osc).noteOns, 1) << "the shown note was played again";
+
+    rig.midi.addEvent (juce::MidiMessage::noteOff (2, 64), 0);
+    rig.noteOn (65);
+    rig.midi.addEvent (juce::MidiMessage::allNotesOff (1), 100);
+    rig.block();
+    rig.p.showIncomingNotes();
+    EXPECT_FALSE (rig.p.keyboardState.isNoteOn (2, 64));
+    EXPECT_FALSE (rig.p.keyboardState.isNoteOn (1, 65));
+    rig.block();
+    EXPECT_EQ (rig.moduleAs<brimvale::test::TestOscillator> (osc).noteOns, 2);
 }
 
 TEST (OutputStage, SoftClipLevels)

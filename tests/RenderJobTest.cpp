@@ -1,4 +1,4 @@
-#include "editor/render/RenderJob.h"
+#include "render/RenderJob.h"
 #include "SignalTestSupport.h"
 #include "engine/HostedPlugins.h"
 #include "engine/Platform.h"

@@ -88,7 +88,11 @@ struct ModuleDriver
     SynthModule& operator*() { return *module; }
     SynthModule* operator->() { return module.get(); }
 
-    void set (const juce::String& param, float value) { module->setParameter (param, value); }
+    void set (const juce::String& param, float value)
+    {
+        EXPECT_GE (module->findParamIndex (param), 0) << "no parameter " << param;
+        module->setParameter (param, value);
+    }
     void connect (int input, bool connected = true) { module->inputConnected[input] = connected; }
 
     StereoFrame voice (int v)

@@ -150,14 +150,23 @@ TEST (SimpleFilters, NonFiniteModulationInputGivesSilenceNotPoison)
 
 TEST (SimpleFilters, FullResonanceAndFastSweepsStayBounded)
 {
-    for (const char* type : { "filter.lowpass", "filter.highpass", "filter.notch", "filter.bell" })
+    struct Case
     {
-        SCOPED_TRACE (type);
-        ModuleDriver f (type, rate);
-        f.set ("resonance", 1.0f);
-        f.set ("slope", 1.0f);
-        f.set ("q", 16.0f);
-        f.set ("gain", 24.0f);
+        const char* type;
+        std::vector<std::pair<const char*, float>> extremes;
+    };
+    const Case cases[] = {
+        { "filter.lowpass", { { "resonance", 1.0f }, { "slope", 1.0f } } },
+        { "filter.highpass", { { "resonance", 1.0f }, { "slope", 1.0f } } },
+        { "filter.notch", {} },
+        { "filter.bell", { { "q", 16.0f }, { "gain", 24.0f } } },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        ModuleDriver f (c.type, rate);
+        for (auto& [param, value] : c.extremes)
+            f.set (param, value);
         f.set ("modDepth", 100.0f);
         juce::Random noise (7);
         const auto y = f.runVoice (3, (int) rate * 2, [&] (int i) {

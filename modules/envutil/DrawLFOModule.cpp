@@ -52,7 +52,7 @@ public:
     void reset() override { phases.fill (0.0); }
 
     int getVoiceMode() const override { return 1; }
-    bool isLfo() const override { return true; }
+    bool followsWiredVoices() const override { return true; }
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
 

@@ -29,13 +29,17 @@ ModuleInfo makeMultiLFOInfo()
     rate.visibleIfValue = 3.0f;
     auto bpm = ParamInfo ("bpm", "BPM", 40.0f, 240.0f, 140.0f, 3, {}, false, 1.0f);
     bpm.modulatable = false;
+    // One Shot runs per voice like an envelope, Retrigger globally until wired
+    // to a voice: the compile decides, so a change recompiles.
+    auto mode = ParamInfo::makeChoice ("mode", "Mode", { "Retrigger", "One Shot" }, 0, 2, 2);
+    mode.rebuildsGraph = true;
     info.params = {
         shape,
         ParamInfo::makeButton ("roll", "Roll", 0, 1),
         ParamInfo::makeChoice ("sync", "Sync", { "Tempo", "Dotted", "Triplet", "Hz" }, 0, 1, 2),
         ParamInfo::makeStepped ("division", "Division", MultiLFOModule::getDivisionNames(), 5, 1),
         rate,
-        ParamInfo::makeChoice ("mode", "Mode", { "Retrigger", "One Shot" }, 0, 2, 2),
+        mode,
         ParamInfo ("min", "Min", 0.0f, 1.0f, 0.0f, 2),
         ParamInfo ("max", "Max", 0.0f, 1.0f, 1.0f, 2),
         ParamInfo ("smooth", "Smooth", 0.0f, 50.0f, 2.0f, 3, "ms"),
@@ -272,7 +276,7 @@ void MultiLFOModule::reset()
         resetVoice (v);
 }
 
-bool MultiLFOModule::isLfo() const
+bool MultiLFOModule::followsWiredVoices() const
 {
     return knobs.size() <= (size_t) mode || (int) std::round (knobs[mode]) != 1;
 }

@@ -28,7 +28,7 @@ public:
     void reset() override;
     void beginBlock() override;
     int getVoiceMode() const override { return 1; }
-    bool isLfo() const override;
+    bool followsWiredVoices() const override;
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
     void noteOn (int voice, int note, bool retrigger) override;

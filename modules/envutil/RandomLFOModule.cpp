@@ -74,7 +74,7 @@ public:
             seedVoice (v, (std::uint32_t) (v + 1) * goldenRatio);
     }
 
-    bool isLfo() const override { return true; }
+    bool followsWiredVoices() const override { return true; }
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
 

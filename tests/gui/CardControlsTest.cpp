@@ -2,8 +2,10 @@
 // the deferred rebuild after a structural choice.
 
 #include "CanvasTestSupport.h"
+#include "GuiTestSupport.h"
+#include "canvas/ColourContrast.h"
 #include "canvas/CardLooks.h"
-#include "editor/LookAndFeels.h"
+#include "lookandfeel/LookAndFeels.h"
 
 using namespace brimvale::test;
 
@@ -121,8 +123,12 @@ TEST_F (Controls, PostedRebuildForADestroyedCanvasDoesNothing)
     auto canvas = std::make_unique<PatchCanvas> (rig.processor);
     canvas->rebuildCards();
     canvas->findCard (id)->findControl ("ports")->choice.get()->setSelectedItemIndex (1, juce::sendNotificationSync);
+    const auto generation = rig.graphGeneration();
     canvas.reset(); // the pending rebuild goes with it
+    drainMessages();
     EXPECT_FLOAT_EQ (module().getKnobValue ("ports"), 1.0f);
+    EXPECT_EQ (rig.graphGeneration(), generation) << "a step of the gone canvas ran";
+    EXPECT_NE (rig.canvas.findCard (id), nullptr);
 }
 
 TEST_F (Controls, GlassStyleColoursTheKnobsWithTheCardColour)
@@ -170,7 +176,41 @@ TEST_F (Controls, ValueChangeAfterTheModuleIsGoneIsDropped)
 {
     auto& card = rig.card (id);
     auto* freq = card.findControl ("freq")->slider.get();
+    const int other = rig.add ("util.testcanvas.conditional", 400, 50);
+    const float otherFreq = rig.processor.findModule (other)->module->getKnobValue ("freq");
     rig.processor.removeModule (id);
     freq->setValue (4000.0, juce::sendNotificationSync); // nothing to write, nothing breaks
+    rig.canvas.rebuildCards(); // the card goes too
+    drainMessages();
     EXPECT_EQ (rig.processor.findModule (id), nullptr);
+    EXPECT_EQ (rig.canvas.findCard (id), nullptr);
+    EXPECT_FLOAT_EQ (rig.processor.findModule (other)->module->getKnobValue ("freq"), otherFreq);
+}
+
+// A knob's value reads whole ("250 Hz", not "250..."), in the captions' ink.
+TEST_F (Controls, KnobValueBoxesAreFullWidthAndReadableOnTheCardColour)
+{
+    auto valueBoxOf = [] (juce::Slider& slider) -> juce::Label* {
+        for (auto* child : slider.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label;
+        return nullptr;
+    };
+    for (juce::uint32 colour : { 0xffe8d44du, 0xffa8e6a1u, 0xff1d2b5au })
+    {
+        SCOPED_TRACE (juce::String::toHexString ((int) colour));
+        rig.processor.findModule (id)->colour = colour;
+        rig.canvas.rebuildCards();
+        auto& card = rig.card (id);
+        auto* freq = card.findControl ("freq")->slider.get();
+        freq->setValue (250.0, juce::dontSendNotification);
+        auto* box = valueBoxOf (*freq);
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getWidth(), 52);
+        const auto caption = card.findControl ("freq")->captionBounds;
+        EXPECT_EQ (freq->getBounds().getCentreX(), caption.getCentreX()) << "the knob stays over its caption";
+        const auto ink = box->findColour (juce::Label::textColourId);
+        EXPECT_EQ (ink, card.getTextColour());
+        EXPECT_GE (brimvale::contrastRatio (ink, card.getCardColour()), 3.0f);
+    }
 }

@@ -88,7 +88,9 @@ TEST_F (Layout, RowsPlaceCaptionsAndControls)
         auto* c = card.findControl ("k" + juce::String (i));
         ASSERT_NE (c, nullptr);
         EXPECT_EQ (c->captionBounds, juce::Rectangle<int> (10 + unit * i, y, unit, 14));
-        EXPECT_EQ (c->component()->getBounds(), juce::Rectangle<int> (11 + unit * i, y + 15, unit - 2, 82 - 16));
+        // The knob is centred over its column, wide enough for its 52 px value box.
+        const int width = juce::jmax (unit - 2, 52);
+        EXPECT_EQ (c->component()->getBounds(), juce::Rectangle<int> (10 + unit * i + (unit - width) / 2, y + 15, width, 82 - 16));
     }
     EXPECT_EQ (card.getHeight(), y + 82 + 2 + 8);
 }

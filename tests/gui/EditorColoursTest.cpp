@@ -2,7 +2,7 @@
 // background, and the shared look-and-feels and glass backdrop.
 
 #include "GuiTestSupport.h"
-#include "editor/LookAndFeels.h"
+#include "lookandfeel/LookAndFeels.h"
 
 using namespace brimvale::test;
 
@@ -181,5 +181,6 @@ TEST (LookAndFeels, TinyButtonsAndKnobsDrawWithoutFailing)
             look->drawLinearSlider (g, 0, 0, size, size, 2.0f, 0.0f, (float) size, juce::Slider::LinearHorizontal,
                                     knob);
         }
-    SUCCEED();
+    // What fails here is a crash or, in the sanitizer build, undefined
+    // arithmetic or a write outside the image.
 }

@@ -212,3 +212,30 @@ TEST (EditorLifecycle, KeyZoomAndPinchAreReadOnceFromTheSettings)
     EXPECT_FLOAT_EQ (rig.p().keyboardZoom, 1.5f) << "a second editor keeps what the processor holds";
     EXPECT_EQ (rig.p().pinchZoomEnabled, 0);
 }
+
+// The first screen a new user sees: the default patch's cards side by side,
+// none over another, the instrument's three and the effect's two.
+TEST (EditorLifecycle, TheDefaultPatchsCardsDoNotOverlap)
+{
+    for (bool effect : { false, true })
+    {
+        SCOPED_TRACE (effect ? "effect" : "instrument");
+        EditorRig rig (effect);
+        auto& e = rig.e();
+        rig.p().initialisePatch();
+        e.canvas.rebuildCards();
+        drainMessages();
+        ASSERT_EQ (e.canvas.cards.size(), effect ? 2u : 3u);
+        std::vector<juce::Rectangle<int>> bounds;
+        for (auto& m : rig.p().modules)
+        {
+            auto* card = e.canvas.findCard (m->id);
+            ASSERT_NE (card, nullptr);
+            ASSERT_GE (card->getWidth(), 250);
+            bounds.push_back ({ m->x, m->y, card->getWidth(), card->getHeight() });
+        }
+        for (size_t a = 0; a < bounds.size(); ++a)
+            for (size_t b = a + 1; b < bounds.size(); ++b)
+                EXPECT_FALSE (bounds[a].intersects (bounds[b])) << bounds[a].toString() << " and " << bounds[b].toString();
+    }
+}

@@ -29,6 +29,19 @@ inline void drainMessages()
 
 inline bool haveDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
 
+// scripts/test always gives the tests a display and says so; a test that
+// would skip for the want of one there fails, so a broken display is seen.
+inline bool displayPromised() { return juce::SystemStats::getEnvironmentVariable ("BRIMVALE_REQUIRE_DISPLAY", {}) == "1"; }
+
+// Skips the test without a display, or fails it where one was promised.
+#define BRIMVALE_NEEDS_DISPLAY(why)                                  \
+    if (! ::brimvale::test::haveDisplay())                           \
+    {                                                                \
+        if (::brimvale::test::displayPromised())                     \
+            FAIL() << "no display, though one was promised: " << why; \
+        GTEST_SKIP() << why;                                         \
+    }
+
 struct Alert
 {
     juce::String title, message;

@@ -1,6 +1,7 @@
 // The hosted card swaps run after the asking card's own event handling.
 
 #include "CanvasTestSupport.h"
+#include "GuiTestSupport.h"
 
 using namespace brimvale::test;
 
@@ -28,14 +29,18 @@ TEST (HostedSwaps, ActionPostedForACanvasThatIsGoneDoesNothing)
 {
     BrimvaleZuzaderAudioProcessor processor;
     const int osc = processor.addModule ("osc.basic", 0, 0);
+    const auto before = processor.writePatchXml (false, nullptr)->toString();
     {
         PatchCanvas canvas (processor);
         canvas.rebuildCards();
         canvas.explodeToPatchLater (osc);
         canvas.replaceWithPluginCardLater (osc);
     }
-    // Nothing is left to run: the pending steps went with the canvas.
+    // Whatever was posted runs now, if anything is left: it must neither
+    // touch the freed canvas nor change the patch.
+    drainMessages();
     EXPECT_NE (processor.findModule (osc), nullptr);
+    EXPECT_EQ (processor.writePatchXml (false, nullptr)->toString(), before);
 }
 
 TEST (HostedSwaps, PlainCardsOfferNeitherFullSizeNorToPatch)

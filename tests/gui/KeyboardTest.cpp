@@ -84,8 +84,7 @@ TEST (Keyboard, KeyWidthRuleAndZoomLimits)
 
 TEST (Keyboard, AFingerPlaysItsOwnChannelWithExpression)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "keys are hit-tested on the screen";
+    BRIMVALE_NEEDS_DISPLAY ("keys are hit-tested on the screen");
     KeyboardRig k;
     auto& keys = k.keys;
     const juce::Point<float> down (200.0f, 100.0f);
@@ -132,8 +131,7 @@ TEST (Keyboard, AFingerPlaysItsOwnChannelWithExpression)
 
 TEST (Keyboard, WithoutMpeItIsTheStandardKeyboard)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "keys are hit-tested on the screen";
+    BRIMVALE_NEEDS_DISPLAY ("keys are hit-tested on the screen");
     KeyboardRig k;
     k.rig.p().mpeEnabled = false;
     auto& keys = k.keys;

@@ -264,8 +264,7 @@ TEST (KeyboardSettings, SwitchesLeaveNoKeyAtTheirDefaults)
 
 TEST (KeyboardSettings, SwitchingMpeEndsTheSoundingExpressiveNotes)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "keys are hit-tested on the screen";
+    BRIMVALE_NEEDS_DISPLAY ("keys are hit-tested on the screen");
     EditorRig rig;
     auto& e = rig.e();
     auto& keys = *e.keyboard;

@@ -1,9 +1,10 @@
-# Runs brimvale-snapshot on a patch and checks that a PNG of the asked size came out.
-#   -DSNAPSHOT=<tool> -DPATCH=<patch file or "init"> -DOUT=<folder>
+# Runs brimvale-snapshot on a patch and checks that a PNG of the asked size,
+# showing something, came out.
+#   -DSNAPSHOT=<tool> -DPATCH=<patch file> -DOUT=<folder>
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 if(NOT EXISTS "${PATCH}")
-    set(PATCH init)
+    message(FATAL_ERROR "the patch ${PATCH} is missing")
 endif()
 
 execute_process(
@@ -26,4 +27,10 @@ endif()
 # IHDR: width 1200 (0x4b0) and height 700 (0x2bc), big-endian.
 if(NOT size STREQUAL "000004b0000002bc")
     message(FATAL_ERROR "the PNG is not 1200 x 700: ${size}")
+endif()
+# A window of one flat colour compresses to a few kilobytes; the demo patch's
+# cards, cables, toolbar and keyboard take far more.
+file(SIZE "${OUT}/snapshot.png" bytes)
+if(bytes LESS 20000)
+    message(FATAL_ERROR "the PNG is ${bytes} bytes: the window looks empty or flat")
 endif()

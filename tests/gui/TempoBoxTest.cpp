@@ -118,8 +118,7 @@ TEST (TempoBox, TheHostTempoIsShownDimmedAndCannotBeChanged)
 
 TEST (TempoBox, ATapOpensTheTypingWindow)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "the typing window needs a display";
+    BRIMVALE_NEEDS_DISPLAY ("the typing window needs a display");
     EditorRig rig;
     auto& box = rig.e().tempoBox;
     box.setBounds (0, 0, 80, 22);
@@ -149,4 +148,41 @@ TEST (TempoBox, ATapOpensTheTypingWindow)
     box.mouseUp (mouseEvent (box, { 95.0f, 10.0f }, at));
     EXPECT_EQ (box.getTypingWindow(), nullptr);
     drainMessages();
+}
+
+TEST (TempoBox, ADragOnTheTempoBoxLeavesTheToolbarWhereItIs)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the drag goes through the window's own mouse handling");
+    EditorRig rig;
+    auto& e = rig.e();
+    e.setSize (700, 700); // the toolbar scrolls
+    auto& strip = e.toolbar;
+    auto& box = e.tempoBox;
+    ASSERT_TRUE (box.isVisible());
+    ASSERT_GT (strip.content.getWidth(), strip.port.getWidth());
+    // Scrolled to its end, so a drag to the right could move it back.
+    strip.port.setViewPosition (strip.content.getWidth() - strip.port.getWidth(), 0);
+    const auto viewBefore = strip.port.getViewPosition();
+    ASSERT_GT (viewBefore.x, 60);
+    rig.p().patchTempo = 120.0;
+
+    e.setVisible (true);
+    e.addToDesktop (0);
+    auto* peer = e.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto start = e.getLocalPoint (&box, box.getLocalBounds().getCentre()).toFloat();
+    ASSERT_TRUE (e.getLocalBounds().toFloat().contains (start));
+    const auto source = juce::MouseInputSource::InputSourceType::mouse;
+    const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+    juce::int64 time = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (source, start, {}, 0.0f, 0.0f, time);
+    peer->handleMouseEvent (source, start, held, 1.0f, 0.0f, time += 10);
+    for (int step = 1; step <= 12; ++step)
+        peer->handleMouseEvent (source, start.translated (5.0f * step, 0.0f), held, 1.0f, 0.0f, time += 10);
+    peer->handleMouseEvent (source, start.translated (60.0f, 0.0f), {}, 0.0f, 0.0f, time += 10);
+    drainMessages();
+
+    EXPECT_GT (rig.p().patchTempo.load(), 130.0) << "the drag reached the tempo box";
+    EXPECT_EQ (strip.port.getViewPosition(), viewBefore);
+    e.removeFromDesktop();
 }

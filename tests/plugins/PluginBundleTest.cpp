@@ -1,5 +1,6 @@
 // Loads the built VST3 bundles through JUCE's own VST3 hosting, the way a host would.
 
+#include "../SignalTestSupport.h"
 #include "../TestSupport.h"
 #include "BundleTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
@@ -93,19 +94,39 @@ TEST_P (PluginBundles, LoadProcessAndRoundTripState)
         dawMods += p->getName (64).startsWith ("DAW Mod ") ? 1 : 0;
     EXPECT_EQ (dawMods, 24);
 
+    // The Init patch, handed over as the host's state: the instrument plays
+    // A4 for a held note, the effect passes a 440 Hz input through.
+    {
+        BrimvaleZuzaderAudioProcessor init (! c.isInstrument);
+        init.initialisePatch();
+        juce::MemoryBlock initState;
+        init.getStateInformation (initState);
+        const auto hosted = hostStateCarrying (initState);
+        plugin->setStateInformation (hosted.getData(), (int) hosted.getSize());
+    }
     plugin->prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    for (int b = 0; b < 8; ++b)
+    if (c.isInstrument)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+    std::vector<float> left;
+    for (int b = 0; b < 40; ++b)
     {
         buffer.clear();
+        if (! c.isInstrument)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0
+                                                                      * (b * 512 + i) / 48000.0));
         plugin->processBlock (buffer, midi);
         midi.clear();
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 512; ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
     }
+    EXPECT_GT (brimvale::test::peakOf (left, 4800), 0.05f) << "the bundle is silent";
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (left, 48000.0, 4800), 440.0, 1.0);
 
     params[2]->setValueNotifyingHost (0.25f);
     juce::MemoryBlock state;

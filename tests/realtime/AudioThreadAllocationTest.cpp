@@ -115,6 +115,7 @@ TEST (AudioThread, ProcessBlockDoesNotAllocate)
     midi.addEvent (juce::MidiMessage::pitchWheel (3, 0), 3);
     midi.addEvent (juce::MidiMessage::controllerEvent (3, 74, 64), 4);
     run (4);
+    p.showIncomingNotes(); // the host notes, shown on the keyboard state
 
     // A recompile between blocks, then the sustain release and all-notes-off.
     Access::link (p, lfo, "cvOut", gain, "gain", -0.4f);
@@ -178,6 +179,7 @@ TEST (AudioThread, ModuleOperationsDoNotAllocate)
                         module->processVoice (v, in.data(), out.data());
                 }
                 (void) module->getLatencySamples();
+                (void) module->getReleaseSeconds(); // read at every note-off
             }
             module->resetVoice (2);
             module->reset();

@@ -123,16 +123,27 @@ void playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMess
     }
 }
 
-RenderResult renderProcessorToFile (BrimvaleZuzaderAudioProcessor& processor, const RenderRequest& request,
-                                    const std::function<void (double)>& progress)
+namespace
 {
-    RenderResult result;
+juce::String describeSources (const BrimvaleZuzaderAudioProcessor& processor, const std::vector<Source>& sources)
+{
+    juce::StringArray names;
+    for (auto& source : sources)
+        if (auto* instance = processor.findModule (source.moduleId); instance != nullptr && instance->info != nullptr)
+            names.add (instance->info->name + " " + juce::String (source.moduleId));
+    return "the patch's own note sources (" + names.joinIntoString (", ") + ")";
+}
+
+RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderRequest& request,
+                     const std::function<void (double)>& progress, const LoadedCallback& loaded, RenderResult result)
+{
     if (auto problem = checkRequest (request); problem.isNotEmpty())
     {
         result.error = problem;
         return result;
     }
 
+    const auto sources = request.midiFile == juce::File() ? findRenderSources (processor) : std::vector<Source>();
     FixedNotes notes;
     if (request.midiFile != juce::File())
     {
@@ -141,10 +152,30 @@ RenderResult renderProcessorToFile (BrimvaleZuzaderAudioProcessor& processor, co
             result.error = problem;
             return result;
         }
+        result.notesPlayed = "the MIDI file " + request.midiFile.getFileName();
     }
-    notes.seconds = renderLength (request, notes.events);
-    if (request.midiFile == juce::File())
-        notes.events = makeBuiltInChord (notes.seconds);
+    else if (! sources.empty())
+    {
+        result.notesPlayed = describeSources (processor, sources);
+    }
+    else
+    {
+        result.notesPlayed = "the built-in chord (the patch has no note source of its own)";
+    }
+    if (sources.empty())
+    {
+        notes.seconds = renderLength (request, notes.events);
+        if (request.midiFile == juce::File())
+            notes.events = makeBuiltInChord (notes.seconds);
+    }
+
+    if (loaded)
+        loaded (result);
+    if (request.strict && ! result.loadReport.isEmpty())
+    {
+        result.error = "the patch did not load cleanly (--strict); nothing was rendered";
+        return result;
+    }
 
     const auto& target = request.output;
     if (! target.getParentDirectory().createDirectory())
@@ -157,9 +188,17 @@ RenderResult renderProcessorToFile (BrimvaleZuzaderAudioProcessor& processor, co
     settings.flac = isFlac (target);
     settings.sampleRate = request.sampleRate;
 
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    Job job (state, settings, target, std::move (notes));
+    std::unique_ptr<Job> job;
+    if (! sources.empty())
+    {
+        job = std::make_unique<Job> (processor, settings, target);
+    }
+    else
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        job = std::make_unique<Job> (state, settings, target, std::move (notes));
+    }
 
     const auto began = std::chrono::steady_clock::now();
     int lastPercent = -1;
@@ -171,24 +210,32 @@ RenderResult renderProcessorToFile (BrimvaleZuzaderAudioProcessor& processor, co
             progress (done);
         }
     };
-    if (job.error.isEmpty())
+    if (job->error.isEmpty())
     {
-        job.startThread();
-        while (! job.waitForThreadToExit (20))
-            report (job.progress.load());
+        job->startThread();
+        while (! job->waitForThreadToExit (20))
+            report (job->progress.load());
     }
     result.wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
 
-    result.error = job.error;
+    result.error = job->error;
     if (result.error.isEmpty())
     {
         report (1.0);
-        result.audioSeconds = job.renderedSeconds;
+        result.audioSeconds = job->renderedSeconds;
     }
     return result;
 }
+} // namespace
 
-RenderResult renderToFile (const RenderRequest& request, const std::function<void (double)>& progress)
+RenderResult renderProcessorToFile (BrimvaleZuzaderAudioProcessor& processor, const RenderRequest& request,
+                                    const std::function<void (double)>& progress, const LoadedCallback& loaded)
+{
+    return render (processor, request, progress, loaded, {});
+}
+
+RenderResult renderToFile (const RenderRequest& request, const std::function<void (double)>& progress,
+                           const LoadedCallback& loaded)
 {
     RenderResult result;
     if (auto problem = checkRequest (request); problem.isNotEmpty())
@@ -206,6 +253,8 @@ RenderResult renderToFile (const RenderRequest& request, const std::function<voi
             result.error << "\n  " << line;
         return result;
     }
-    return renderProcessorToFile (processor, request, progress);
+    if (request.patch != juce::File())
+        result.loadReport = processor.getLastLoadReport();
+    return render (processor, request, progress, loaded, result);
 }
 } // namespace brimvale::render

@@ -5,7 +5,7 @@
 // (24-bit) or FLAC file, through the same render job as the editor's. Call
 // from the thread that owns the message manager; no display needed.
 
-#include "editor/render/RenderJob.h"
+#include "render/RenderJob.h"
 
 #include <functional>
 
@@ -20,11 +20,14 @@ juce::String readMidiFile (const juce::File& file, juce::MidiMessageSequence& no
 
 struct RenderRequest
 {
-    juce::File patch;     // empty: play the processor's patch as it is
-    juce::File output;    // ".wav" or ".flac"
-    juce::File midiFile;  // empty: the built-in chord
-    double seconds = 0.0; // 0: the MIDI file's length plus a tail, or 4 s for the chord
+    juce::File patch;    // empty: play the processor's patch as it is
+    juce::File output;   // ".wav" or ".flac"
+    juce::File midiFile; // empty: the patch's own note sources, else the built-in chord
+    // 0: the MIDI file's length plus a tail, or 4 s for the chord. The
+    // patch's own sources play once and then their tails, whatever it says.
+    double seconds = 0.0;
     double sampleRate = 48000.0;
+    bool strict = false; // any problem while loading the patch fails the render
 };
 
 struct RenderResult
@@ -32,9 +35,15 @@ struct RenderResult
     juce::String error; // empty on success
     double audioSeconds = 0.0;
     double wallSeconds = 0.0;
+    juce::StringArray loadReport; // what went wrong while loading, one sentence each
+    juce::String notesPlayed;     // which notes were played, for the user
 
     double timesRealTime() const { return wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0; }
 };
+
+// Called once the patch is loaded and the notes are chosen, before the render
+// starts (or fails for a strict request).
+using LoadedCallback = std::function<void (const RenderResult&)>;
 
 // Checks a request without touching any file; returns an error text or empty.
 juce::String checkRequest (const RenderRequest& request);
@@ -51,10 +60,14 @@ void playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMess
 // and passing its progress on. The job writes a temporary file beside the
 // target that replaces it only when everything succeeded; on failure no
 // output file is left behind and an existing target stays as it was.
-RenderResult renderToFile (const RenderRequest& request, const std::function<void (double)>& progress = {});
+RenderResult renderToFile (const RenderRequest& request, const std::function<void (double)>& progress = {},
+                           const LoadedCallback& loaded = {});
 
 // Renders a copy of an existing processor's current patch (its saved state);
-// used by renderToFile and by tests that build the patch themselves.
+// used by renderToFile and by tests that build the patch themselves. Without
+// a MIDI file the patch's own note sources play (cabled Piano Rolls, song
+// players); the built-in chord only when it has none.
 RenderResult renderProcessorToFile (BrimvaleZuzaderAudioProcessor& processor, const RenderRequest& request,
-                                    const std::function<void (double)>& progress = {});
+                                    const std::function<void (double)>& progress = {},
+                                    const LoadedCallback& loaded = {});
 } // namespace brimvale::render

@@ -1,4 +1,4 @@
-#include "editor/render/RenderJob.h"
+#include "render/RenderJob.h"
 
 #include "engine/HostedPlugins.h"
 #include "engine/SongPlayer.h"

@@ -1,4 +1,4 @@
-#include "editor/LookAndFeels.h"
+#include "lookandfeel/LookAndFeels.h"
 
 namespace
 {
