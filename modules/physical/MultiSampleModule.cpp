@@ -194,10 +194,12 @@ void MultiSampleModule::restoreExtraState (const juce::String& text)
     pendingText = text;
     if (text.startsWith ("v1|"))
     {
-        juce::int64 sum = 0;
+        // Any track with a length means there is audio to wait for; summing
+        // lengths from a patch could overflow.
+        bool anyLength = false;
         for (const auto& entry : juce::StringArray::fromTokens (text.substring (3), ";", {}))
-            sum += juce::jmax<juce::int64> (0, entry.upToFirstOccurrenceOf (",", false, false).getLargeIntValue());
-        if (sum > 0)
+            anyLength = anyLength || entry.upToFirstOccurrenceOf (",", false, false).getLargeIntValue() > 0;
+        if (anyLength)
             return applyPending();
     }
     for (int i = 0; i < numTracks; ++i)
