@@ -1,4 +1,5 @@
 #include "render/RenderJob.h"
+#include "HostedTestSupport.h"
 #include "SignalTestSupport.h"
 #include "engine/HostedPlugins.h"
 #include "engine/Platform.h"
@@ -367,24 +368,14 @@ TEST (RenderJob, SourcesAndPlayedLength)
 TEST (RenderJob, SongPlayersCountAfterTheRolls)
 {
     // A hosted card whose processor plays a song as long as the card's knob says.
-    struct SongProcessor : juce::AudioProcessor, brimvale::plugins::SongPlayer
+    struct SongProcessor : brimvale::test::PlainTestProcessor, brimvale::plugins::SongPlayer
     {
         double beats = 0.0;
         double getSongLengthBeats() override { return beats; }
         const juce::String getName() const override { return "song"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
         void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
         bool acceptsMidi() const override { return false; }
         bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
         void getStateInformation (juce::MemoryBlock&) override {}
         void setStateInformation (const void*, int) override {}
     };
