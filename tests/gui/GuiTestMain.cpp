@@ -37,12 +37,18 @@ void createWindowManagerAtoms()
         XSync (display, False);
     }
 }
+// A host installs an X error handler of its own; without one, Xlib's default
+// ends the process on the first error. A window the toolkit asks about just
+// after it went (a closed alert window, say) draws a harmless BadWindow, which
+// must not end a test run, as it would not end a host.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
 } // namespace
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     createWindowManagerAtoms();
+    XSetErrorHandler (ignoreXError);
     // A message manager, a private settings folder and no tuning library, as
     // for the engine tests.
     juce::ScopedJuceInitialiser_GUI juceInit;
