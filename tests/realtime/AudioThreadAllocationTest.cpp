@@ -13,6 +13,7 @@
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/engine/ControlChangeQueue.h"
 #include "hosted/lumaro/engine/Decimator.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -481,6 +482,54 @@ TEST (AudioThread, LumaroSynthVoicesNeitherAllocateNorFree)
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// A controller learned on the message thread moves its control from the
+// audio thread; notes, wheels and queued connections run alongside.
+TEST (AudioThread, LumaroLearnedControllerNeitherAllocatesNorFrees)
+{
+    brvl_lumaro::SynthPlugin synth;
+    synth.prepareToPlay (48000.0, 32);
+    synth.getMidiManager().armMidiLearn ("stereo_routing");
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer learn;
+    learn.addEvent (juce::MidiMessage::controllerEvent (1, 21, 0), 0);
+    synth.processBlock (buffer, learn);
+    synth.flushPendingChanges();
+    ASSERT_TRUE (synth.getMidiManager().isMidiMapped ("stereo_routing"));
+
+    std::vector<juce::MidiBuffer> blocks (64);
+    for (int b = 0; b < 64; ++b)
+    {
+        blocks[(size_t) b].ensureSize (256);
+        blocks[(size_t) b].addEvent (juce::MidiMessage::controllerEvent (1, 21, (b * 7) % 128), b % 32);
+        blocks[(size_t) b].addEvent (juce::MidiMessage::pitchWheel (1, (b * 300) % 16384), 3);
+        if (b % 16 == 0)
+            blocks[(size_t) b].addEvent (juce::MidiMessage::noteOn (1, 48 + b / 4, (juce::uint8) 100), 5);
+        if (b % 16 == 8)
+            blocks[(size_t) b].addEvent (juce::MidiMessage::noteOff (1, 48 + (b - 8) / 4), 9);
+    }
+    synth.connectModulation ("lfo_1", "voice_tune");
+    for (int round = 0; round < 2; ++round)
+    {
+        if (round == 1)
+        {
+            audioThreadAllocations = 0;
+            audioThreadFrees = 0;
+        }
+        for (auto& midi : blocks)
+        {
+            juce::MidiBuffer copy;
+            copy.ensureSize (256);
+            for (const auto event : midi)
+                copy.addEvent (event.getMessage(), event.samplePosition);
+            CountingScope counting;
+            synth.processBlock (buffer, copy);
+        }
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+    EXPECT_EQ (synth.getControls().at ("stereo_routing")->getValue()[0], 57.0f / 127.0f) << "the last controller value";
 }
 
 // Both resynthesis renderers, across a change of Model, and the audio thread's

@@ -29,5 +29,14 @@ struct LoadSave
 
     // Dotted versions ("1.5.5"): -1, 0 or 1 as a is older, equal or newer.
     static int compareVersions (const juce::String& a, const juce::String& b);
+
+    // Preset documents (synth/PresetUpgrade.cpp): the versions' major and
+    // minor parts only; an older preset rewritten into the current layout
+    // (raises the JSON layer's error on a document it cannot read); and
+    // the in-place Base64 sample rewrites between 32-bit float and 16-bit PCM.
+    static int compareMajorMinorVersions (const juce::String& a, const juce::String& b);
+    static nlohmann::json updateFromOlderVersion (const nlohmann::json& state);
+    static void convertFloatFieldToPcm (nlohmann::json& object, const std::string& key);
+    static void convertPcmFieldToFloat (nlohmann::json& object, const std::string& key);
 };
 } // namespace brvl_lumaro

@@ -1,0 +1,124 @@
+// Feeds arbitrary bytes to Lumaro's readers of preset and state JSON: the
+// plug-in state block, a preset document (through the upgrade), a library
+// preset file and a bank archive. A finding is a crash, a sanitizer report,
+// a hang, or a damaged input that changed the sound it was refused over.
+
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/synth/BankFiles.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+brvl_lumaro::SynthPlugin& synth()
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+    static brvl_lumaro::SynthPlugin plugin;
+    return plugin;
+}
+
+const juce::File& scratchFolder()
+{
+    static const juce::File folder = [] {
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("lumaro-preset-fuzz-" + juce::String (juce::Time::getCurrentTime().toMilliseconds()));
+        f.createDirectory();
+        return f;
+    }();
+    return folder;
+}
+bool holdsNull (const nlohmann::json& node)
+{
+    if (node.is_null())
+        return true;
+    if (node.is_structured())
+        for (const auto& child : node)
+            if (holdsNull (child))
+                return true;
+    return false;
+}
+
+void writeSeeds (const juce::File& folder)
+{
+    folder.createDirectory();
+    juce::MemoryBlock state;
+    synth().getStateInformation (state);
+    auto seed = [&] (const char* name, char kind, const void* bytes, size_t size) {
+        juce::MemoryBlock b (&kind, 1);
+        b.append (bytes, size);
+        folder.getChildFile (name).replaceWithData (b.getData(), b.getSize());
+    };
+    seed ("state", 0, state.getData(), state.getSize());
+    const std::string preset = brvl_lumaro::dumpCompact (synth().saveToJson());
+    seed ("preset", 1, preset.data(), preset.size());
+    seed ("file", 2, preset.data(), preset.size());
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    if (const char* folder = std::getenv ("BRIMVALE_FUZZ_WRITE_SEEDS"))
+        writeSeeds (juce::File (juce::String (folder)));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size == 0 || size > (1 << 20))
+        return 0;
+    auto& plugin = synth();
+    const int kind = data[0] % 4;
+    const std::string text ((const char*) data + 1, size - 1);
+    const std::string before = brvl_lumaro::dumpCompact (plugin.saveToJson());
+    switch (kind)
+    {
+        case 0:
+            plugin.setStateInformation (text.data(), (int) text.size());
+            break;
+        case 1:
+        {
+            bool ok = false;
+            const auto document = brvl_lumaro::tryParseJson (text, ok);
+            if (! ok)
+                return 0;
+            try
+            {
+                plugin.loadStateJson (document);
+            }
+            catch (const std::exception&)
+            {
+                // A refused document leaves the sound as it was.
+                if (brvl_lumaro::dumpCompact (plugin.saveToJson()) != before)
+                    std::abort();
+            }
+            break;
+        }
+        case 2:
+        {
+            const juce::File file = scratchFolder().getChildFile ("input.rozoz");
+            file.replaceWithData (text.data(), text.size());
+            std::string error;
+            plugin.loadPresetFileThroughLibrary (file, error);
+            break;
+        }
+        default:
+        {
+            const juce::File file = scratchFolder().getChildFile ("input.deradivuv");
+            file.replaceWithData (text.data(), text.size());
+            brvl_lumaro::LumaroLibrary library;
+            juce::String name;
+            std::string error;
+            brvl_lumaro::importBank (library, file, name, error);
+            (void) library.estimateStoredSize();
+        }
+    }
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    if (holdsNull (plugin.saveToJson()))
+        std::abort();
+    // The library would otherwise grow with every input.
+    plugin.getLibrary().clear();
+    return 0;
+}

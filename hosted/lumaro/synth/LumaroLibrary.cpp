@@ -1,0 +1,184 @@
+#include "hosted/lumaro/synth/LumaroLibrary.h"
+
+#include "hosted/lumaro/state/FileKinds.h"
+
+namespace brvl_lumaro
+{
+const char* LumaroLibrary::kindFolder (int kind)
+{
+    static const char* const folders[] = { "Presets", "Wavetables", "LFOs", "Samples" };
+    return folders[std::clamp (kind, 0, 3)];
+}
+
+const char* LumaroLibrary::defaultExtension (int kind)
+{
+    static const char* const extensions[] = { presetFileKind, wavetableFileKind, lfoFileKind, "wav" };
+    return extensions[std::clamp (kind, 0, 3)];
+}
+
+int LumaroLibrary::addEntry (Kind kind, Entry entry)
+{
+    auto& list = lists[(size_t) kind];
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == entry.name && list[i].bank == entry.bank && list[i].folder == entry.folder)
+        {
+            list[i] = std::move (entry);
+            return (int) i;
+        }
+    list.push_back (std::move (entry));
+    return (int) list.size() - 1;
+}
+
+int LumaroLibrary::findEntry (Kind kind, const juce::String& text) const
+{
+    const auto& list = lists[(size_t) kind];
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == text || list[i].displayName() == text)
+            return (int) i;
+    return -1;
+}
+
+int LumaroLibrary::stepEntry (Kind kind, const juce::String& currentName, int step) const
+{
+    const int n = (int) lists[(size_t) kind].size();
+    if (n == 0)
+        return -1;
+    const int i = findEntry (kind, currentName);
+    if (i < 0)
+        return step <= 0 ? n - 1 : 0;
+    return ((n + i + step) % n + n) % n;
+}
+
+void LumaroLibrary::removePreset (int index)
+{
+    auto& list = lists[kPresets];
+    if (index < 0 || index >= (int) list.size())
+        return;
+    list.erase (list.begin() + index);
+    if (currentPresetIndex == index)
+        currentPresetIndex = -1;
+    else if (currentPresetIndex > index)
+        --currentPresetIndex;
+}
+
+void LumaroLibrary::clear()
+{
+    for (auto& list : lists)
+        list.clear();
+    currentPresetIndex = -1;
+}
+
+bool LumaroLibrary::isEmpty() const
+{
+    for (const auto& list : lists)
+        if (! list.empty())
+            return false;
+    return true;
+}
+
+juce::int64 LumaroLibrary::estimateStoredSize() const
+{
+    juce::int64 total = 0;
+    for (const auto& list : lists)
+        for (const auto& e : list)
+            total += e.audio.getSize() > 0 ? (juce::int64) e.audio.getSize() * 4 / 3
+                                           : (juce::int64) e.data.dump (-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
+    return total;
+}
+
+static juce::String cleanExtension (const juce::String& extension)
+{
+    return extension.trimCharactersAtStart (".").toLowerCase();
+}
+
+bool libraryEntryTypeFromExtension (const juce::String& extension, LumaroLibrary::Kind& kind)
+{
+    const juce::String e = cleanExtension (extension);
+    if (e == presetFileKind)
+        kind = LumaroLibrary::kPresets;
+    else if (e == wavetableFileKind)
+        kind = LumaroLibrary::kWavetables;
+    else if (e == lfoFileKind)
+        kind = LumaroLibrary::kLfos;
+    else if (isAudioFileExtension (e))
+        kind = LumaroLibrary::kSamples;
+    else
+        return false;
+    return true;
+}
+
+bool isAudioFileExtension (const juce::String& extension)
+{
+    const juce::String e = cleanExtension (extension);
+    for (const char* audio : { "wav", "flac", "aif", "aiff", "ogg", "mp3" })
+        if (e == audio)
+            return true;
+    return false;
+}
+
+nlohmann::json tryParseJson (const std::string& text, bool& ok)
+{
+    bool tooDeep = false;
+    const nlohmann::json::parser_callback_t limit = [&tooDeep] (int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth > kMaxJsonDepth)
+            tooDeep = true;
+        return ! tooDeep;
+    };
+    nlohmann::json result = nlohmann::json::parse (text, limit, false);
+    ok = ! tooDeep && ! result.is_discarded();
+    if (! ok)
+        result = nullptr;
+    return result;
+}
+
+bool isJsonWithinDepth (const nlohmann::json& data, int maxDepth)
+{
+    // Iterative, so a deep document cannot exhaust the stack here.
+    std::vector<std::pair<const nlohmann::json*, int>> stack { { &data, 0 } };
+    while (! stack.empty())
+    {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (depth > maxDepth)
+            return false;
+        if (node->is_structured())
+            for (const auto& child : *node)
+                stack.emplace_back (&child, depth + 1);
+    }
+    return true;
+}
+
+bool importFileIntoLibrary (LumaroLibrary& library, const juce::File& file, int& index, LumaroLibrary::Kind& kind)
+{
+    const juce::String extension = file.getFileExtension();
+    LumaroLibrary::Kind found;
+    if (extension.isEmpty() || ! libraryEntryTypeFromExtension (extension, found))
+        return false;
+    if (found == LumaroLibrary::kSamples && kind == LumaroLibrary::kWavetables)
+        found = LumaroLibrary::kWavetables;
+    if (! file.existsAsFile() || file.getSize() > LumaroLibrary::kMaxFileBytes)
+        return false;
+
+    LumaroLibrary::Entry entry;
+    entry.name = file.getFileNameWithoutExtension();
+    entry.extension = cleanExtension (extension);
+    if (isAudioFileExtension (extension))
+    {
+        if (! file.loadFileAsData (entry.audio) || entry.audio.getSize() == 0)
+            return false;
+    }
+    else
+    {
+        juce::MemoryBlock bytes;
+        if (! file.loadFileAsData (bytes))
+            return false;
+        bool ok = false;
+        entry.data = tryParseJson (std::string ((const char*) bytes.getData(), bytes.getSize()), ok);
+        if (! ok)
+            return false;
+    }
+    kind = found;
+    index = library.addEntry (found, std::move (entry));
+    return true;
+}
+} // namespace brvl_lumaro

@@ -1,0 +1,70 @@
+#pragma once
+
+// The in-patch library of one Lumaro instance: the presets, wavetables,
+// LFO shapes and samples the user opened or imported, each list in
+// insertion order, and which preset entry the current sound came from.
+// Used on the message thread (and by the plug-in state, under the synth's
+// state lock); it has no lock of its own.
+
+#include <juce_core/juce_core.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <vector>
+
+namespace brvl_lumaro
+{
+class LumaroLibrary
+{
+public:
+    enum Kind { kPresets, kWavetables, kLfos, kSamples, kNumKinds };
+
+    // Files larger than this are refused on import (they would travel in
+    // every saved patch).
+    static constexpr juce::int64 kMaxFileBytes = 64 << 20;
+
+    struct Entry
+    {
+        juce::String name, bank, folder, extension;
+        nlohmann::json data;
+        juce::MemoryBlock audio;
+        bool edited = false;
+
+        juce::String displayName() const { return bank.isNotEmpty() ? bank + " / " + name : name; }
+    };
+
+    static const char* kindFolder (int kind);
+    static const char* defaultExtension (int kind);
+
+    int addEntry (Kind kind, Entry entry);
+    int findEntry (Kind kind, const juce::String& text) const;
+    int stepEntry (Kind kind, const juce::String& currentName, int step) const;
+    void removePreset (int index);
+    void clear();
+    bool isEmpty() const;
+    juce::int64 estimateStoredSize() const;
+
+    std::vector<Entry>& entries (Kind kind) { return lists[(size_t) kind]; }
+    const std::vector<Entry>& entries (Kind kind) const { return lists[(size_t) kind]; }
+    bool isValidPresetIndex (int index) const { return index >= 0 && index < (int) lists[kPresets].size(); }
+
+    int currentPresetIndex = -1;
+    bool keepInPatch = true;
+
+private:
+    std::array<std::vector<Entry>, kNumKinds> lists;
+};
+
+bool libraryEntryTypeFromExtension (const juce::String& extension, LumaroLibrary::Kind& kind);
+bool isAudioFileExtension (const juce::String& extension);
+
+// Parses without exceptions; ok is false for text that is not JSON or that
+// nests deeper than kMaxJsonDepth (copying and writing such a document
+// would recurse once per level).
+constexpr int kMaxJsonDepth = 64;
+nlohmann::json tryParseJson (const std::string& text, bool& ok);
+// The same check for a document that was built or read elsewhere.
+bool isJsonWithinDepth (const nlohmann::json& data, int maxDepth = kMaxJsonDepth);
+
+bool importFileIntoLibrary (LumaroLibrary& library, const juce::File& file, int& index, LumaroLibrary::Kind& kind);
+} // namespace brvl_lumaro

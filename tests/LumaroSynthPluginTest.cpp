@@ -1,0 +1,446 @@
+// Lumaro as a hosted processor and card: registration, block processing,
+// host parameters, MIDI input and learn, and the plug-in state with its
+// damaged-state handling and its cache.
+
+#include "HostedTestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/ConfigStore.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brvl_lumaro;
+using json = nlohmann::json;
+
+namespace
+{
+struct Captured : MidiManager::Listener
+{
+    std::vector<std::pair<std::string, float>> values;
+    std::vector<float> pitch, mod;
+    void valueChangedThroughMidi (const std::string& n, float v) override { values.emplace_back (n, v); }
+    void pitchWheelMidiChanged (float v) override { pitch.push_back (v); }
+    void modWheelMidiChanged (float v) override { mod.push_back (v); }
+};
+
+struct HostListener : juce::AudioProcessorParameter::Listener
+{
+    int changes = 0;
+    float last = -1.0f;
+    void parameterValueChanged (int, float v) override
+    {
+        ++changes;
+        last = v;
+    }
+    void parameterGestureChanged (int, bool) override {}
+};
+
+void forgetMidiLearn()
+{
+    json config = LoadSave::getConfigJson();
+    if (config.is_object())
+        config.erase ("midi_learn");
+    LoadSave::setConfigJson (config);
+}
+
+juce::MemoryBlock stateOf (SynthPlugin& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+json stateJson (SynthPlugin& p)
+{
+    const auto block = stateOf (p);
+    return json::parse (std::string ((const char*) block.getData()));
+}
+
+void play (SynthPlugin& p, juce::MidiBuffer midi, int samples = 128)
+{
+    juce::AudioBuffer<float> buffer (2, samples);
+    buffer.clear();
+    p.processBlock (buffer, midi);
+}
+
+float value (SynthPlugin& p, const std::string& name) { return p.getControls().at (name)->getValue()[0]; }
+} // namespace
+
+TEST (LumaroHosting, RegistersFactoryCardAndPresetLoader)
+{
+    using namespace brimvale::plugins;
+    const auto& factories = getHostedProcessorFactoryMap();
+    ASSERT_EQ (factories.count ("lumaro"), 1u);
+    std::unique_ptr<juce::AudioProcessor> a (factories.at ("lumaro")()), b (factories.at ("lumaro")());
+    ASSERT_NE (dynamic_cast<SynthPlugin*> (a.get()), nullptr);
+    ASSERT_NE (dynamic_cast<SynthPlugin*> (b.get()), nullptr);
+    EXPECT_NE (a.get(), b.get());
+    dynamic_cast<SynthPlugin&> (*a).valueChanged ("volume", 10.0f);
+    EXPECT_NE (value (dynamic_cast<SynthPlugin&> (*b), "volume"), 10.0f);
+
+    auto card = createModule (getModuleRegistry(), "plugin.lumaro");
+    auto* hosted = dynamic_cast<HostedPluginModule*> (card.get());
+    ASSERT_NE (hosted, nullptr);
+    EXPECT_NE (dynamic_cast<SynthPlugin*> (hosted->getHostedProcessor().get()), nullptr);
+    EXPECT_EQ (hosted->getInfo().name, "Lumaro");
+
+    const auto* entry = findPluginEntry ("lumaro");
+    ASSERT_NE (entry, nullptr);
+    ASSERT_TRUE (entry->presetLoader != nullptr);
+    brimvale::test::TestHostedProcessor other;
+    EXPECT_FALSE (entry->presetLoader (other, juce::File()));
+    EXPECT_EQ (other.state, "fresh");
+}
+
+TEST (LumaroPlugin, AnswersAsAStereoInstrumentWithItsControlsAsParameters)
+{
+    SynthPlugin p;
+    EXPECT_EQ (p.getName(), "Lumaro");
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (p.getTotalNumInputChannels(), 0);
+    EXPECT_TRUE (p.acceptsMidi() && p.supportsMPE() && ! p.producesMidi());
+    ASSERT_GT (p.getParameters().size(), 100);
+    EXPECT_EQ (dynamic_cast<ValueBridge*> (p.getParameters()[0])->getControlName(), "beats_per_minute");
+    ASSERT_NE (p.getBypassParameter(), nullptr);
+    EXPECT_EQ (dynamic_cast<ValueBridge*> (p.getBypassParameter())->getControlName(), "bypass");
+    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    juce::AudioProcessor::BusesLayout five;
+    five.outputBuses.add (juce::AudioChannelSet::create5point0());
+    EXPECT_FALSE (p.isBusesLayoutSupported (five));
+}
+
+TEST (LumaroPlugin, BypassSilencesAndHoldsQueuedConnections)
+{
+    SynthPlugin p;
+    p.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (p.connectModulation ("lfo_3", "voice_tune"));
+    auto* switched = p.getEngine().getMonoModulationSwitch ("voice_tune");
+    ASSERT_NE (switched, nullptr);
+    EXPECT_EQ (switched->getValue()[0], 0.0f);
+    p.getBypassParameter()->setValue (1.0f);
+    juce::AudioBuffer<float> buffer (2, 300);
+    buffer.clear();
+    buffer.setSample (0, 5, 0.5f);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 300), 0.0f);
+    EXPECT_EQ (switched->getValue()[0], 0.0f) << "the change waits while bypassed";
+    EXPECT_EQ (p.getLastHostTime(), 0.0);
+    p.getBypassParameter()->setValue (0.0f);
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (switched->getValue()[0], 1.0f);
+    EXPECT_NEAR (p.getLastHostTime(), 300.0 / 48000.0, 1e-9);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+}
+
+TEST (LumaroPlugin, ConnectionsFollowTheBankRules)
+{
+    SynthPlugin p;
+    struct Case
+    {
+        const char* source;
+        float bipolar;
+    };
+    int k = 0;
+    for (const Case c : { Case { "lfo_1", 1.0f }, Case { "env_2", 0.0f }, Case { "random", 1.0f }, Case { "mod_wheel", 0.0f },
+                          Case { "pitch_wheel", 1.0f } })
+    {
+        ASSERT_TRUE (p.connectModulation (c.source, "voice_tune")) << c.source;
+        EXPECT_EQ (value (p, "modulation_" + std::to_string (++k) + "_bipolar"), c.bipolar) << c.source;
+    }
+    EXPECT_FALSE (p.connectModulation ("lfo_1", "voice_tune")) << "already active";
+    EXPECT_EQ (p.getNumModulations ("voice_tune"), 5);
+    p.disconnectModulation ("env_2", "voice_tune");
+    EXPECT_EQ (p.getNumModulations ("voice_tune"), 4) << "at once, before the audio thread applied it";
+    EXPECT_EQ (p.getConnectionIndex ("env_2", "voice_tune"), -1);
+
+    // Connection 2 is free again; its own amount is not a place for it.
+    auto* c = p.createConnection ("lfo_2", "modulation_2_amount");
+    ASSERT_NE (c, nullptr);
+    EXPECT_EQ (c, p.getModulationBank()[5].get());
+    c->sourceName.clear();
+    c->destinationName.clear();
+    p.clearModulations();
+    for (int i = 0; i < 64; ++i)
+        ASSERT_NE (p.createConnection ("lfo_1", "voice_tune"), nullptr);
+    EXPECT_EQ (p.createConnection ("lfo_1", "voice_tune"), nullptr);
+}
+
+TEST (LumaroPlugin, HostHearsInterfaceChangesOnceAndNotItsOwnEcho)
+{
+    SynthPlugin p;
+    HostListener host;
+    auto* bridge = p.getBridge ("volume");
+    ASSERT_NE (bridge, nullptr);
+    bridge->addListener (&host);
+    p.valueChangedInternal ("volume", 3000.0f);
+    EXPECT_EQ (host.changes, 1);
+    EXPECT_NEAR (host.last, bridge->toNormalised (3000.0f), 1e-6f);
+    EXPECT_EQ (value (p, "volume"), 3000.0f);
+
+    // A host change goes into the engine; the interface hears of it later.
+    bridge->setValue (0.5f);
+    EXPECT_NEAR (value (p, "volume"), bridge->toEngine (0.5f), 1e-3f);
+    p.valueChangedExternal ("volume", 1.0f);
+    p.flushPendingChanges();
+    EXPECT_EQ (host.changes, 1) << "changes from the host are not sent back to it";
+    bridge->setValue (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE (std::isfinite (value (p, "volume")));
+    bridge->removeListener (&host);
+}
+
+TEST (LumaroMidi, MessagesScaleAndRouteAsSpecified)
+{
+    auto engine = createLumaroEngine();
+    Captured listener;
+    MidiManager midi (*engine, listener);
+    midi.setMidiLearnMap ({});
+    midi.processMidiMessage (juce::MidiMessage::pitchWheel (1, 8192), 0);
+    midi.processMidiMessage (juce::MidiMessage::pitchWheel (1, 0), 0);
+    midi.processMidiMessage (juce::MidiMessage::pitchWheel (1, 16383), 0);
+    ASSERT_EQ (listener.pitch.size(), 3u);
+    EXPECT_NEAR (listener.pitch[0], 8192.0f / 16383.0f * 2.0f - 1.0f, 1e-7f);
+    EXPECT_EQ (listener.pitch[1], -1.0f);
+    EXPECT_EQ (listener.pitch[2], 1.0f);
+
+    midi.setMpeEnabled (true);
+    midi.processMidiMessage (juce::MidiMessage::pitchWheel (6, 100), 0);
+    EXPECT_EQ (listener.pitch.size(), 3u) << "a member channel's bend is per note";
+    midi.processMidiMessage (juce::MidiMessage::pitchWheel (1, 100), 0);
+    EXPECT_EQ (listener.pitch.size(), 4u) << "the master channel's bend is the wheel";
+
+    midi.processMidiMessage (juce::MidiMessage::controllerEvent (2, 1, 127), 0);
+    ASSERT_EQ (listener.mod.size(), 1u);
+    EXPECT_EQ (listener.mod[0], 1.0f);
+
+    const ValueDetails& wide = Parameters::getDetails ("volume");
+    const ValueDetails& indexed = Parameters::getDetails ("polyphony");
+    ASSERT_EQ (indexed.valueScale, ValueDetails::kIndexed);
+    midi.setMidiLearnMap ({ { 20, { { "volume", &wide }, { "polyphony", &indexed } } } });
+    listener.values.clear();
+    midi.processMidiMessage (juce::MidiMessage::controllerEvent (1, 20, 64), 0);
+    ASSERT_EQ (listener.values.size(), 2u);
+    EXPECT_EQ (listener.values[0].first, "polyphony") << "in name order";
+    EXPECT_EQ (listener.values[0].second, std::round (indexed.minimum + (indexed.maximum - indexed.minimum) * 64.0f / 127.0f));
+    EXPECT_NEAR (listener.values[1].second, wide.minimum + (wide.maximum - wide.minimum) * 64.0f / 127.0f, 1e-2f);
+
+    // Bank and folder selects, and the all-notes-off controllers, never learn.
+    midi.armMidiLearn ("stereo_routing");
+    for (int cc : { 0, 32, 121, 123 })
+        midi.processMidiMessage (juce::MidiMessage::controllerEvent (1, cc, 5), 0);
+    EXPECT_EQ (midi.getCurrentBank(), 5);
+    EXPECT_EQ (midi.getCurrentFolder(), 5);
+    EXPECT_FALSE (midi.applyPendingLearns());
+    EXPECT_NE (midi.getArmedControl(), nullptr);
+    midi.processMidiMessage (juce::MidiMessage::controllerEvent (1, 7, 5), 0);
+    EXPECT_TRUE (midi.applyPendingLearns());
+    EXPECT_TRUE (midi.isMidiMapped ("stereo_routing"));
+    EXPECT_EQ (midi.getArmedControl(), nullptr);
+    forgetMidiLearn();
+}
+
+TEST (LumaroMidi, LearnedMapIsStoredInTheConfigurationAndCleared)
+{
+    forgetMidiLearn();
+    auto engine = createLumaroEngine();
+    Captured listener;
+    MidiManager midi (*engine, listener);
+    for (int cc : { 3, 9 })
+    {
+        midi.armMidiLearn ("stereo_routing");
+        midi.midiInput (cc, 10);
+        midi.applyPendingLearns();
+    }
+    const std::string stored = dumpCompact (LoadSave::getConfigJson()["midi_learn"]);
+    EXPECT_EQ (stored.rfind ("[{\"destinations\":[{\"destination\":\"stereo_routing\",\"max_range\":", 0), 0u) << stored;
+    EXPECT_NE (stored.find ("\"source\":9"), std::string::npos);
+
+    Captured other;
+    MidiManager fresh (*engine, other);
+    fresh.loadMidiLearn();
+    EXPECT_TRUE (fresh.isMidiMapped ("stereo_routing"));
+    midi.clearMidiLearn ("stereo_routing");
+    EXPECT_FALSE (midi.isMidiMapped ("stereo_routing"));
+    EXPECT_EQ (LoadSave::getConfigJson()["midi_learn"],
+               json::parse ("[{\"destinations\":[],\"source\":3},{\"destinations\":[],\"source\":9}]"));
+    forgetMidiLearn();
+}
+
+TEST (LumaroMidi, ALearnedControllerMovesItsControlAndTheHostHearsOnTheMessageThread)
+{
+    forgetMidiLearn();
+    SynthPlugin p;
+    p.prepareToPlay (48000.0, 128);
+    HostListener host;
+    p.getBridge ("stereo_routing")->addListener (&host);
+    p.getMidiManager().armMidiLearn ("stereo_routing");
+    juce::MidiBuffer learn;
+    learn.addEvent (juce::MidiMessage::controllerEvent (1, 20, 3), 10);
+    play (p, learn);
+    p.flushPendingChanges();
+    ASSERT_TRUE (p.getMidiManager().isMidiMapped ("stereo_routing"));
+
+    juce::MidiBuffer move;
+    move.addEvent (juce::MidiMessage::controllerEvent (1, 20, 127), 200);
+    play (p, move, 300);
+    EXPECT_EQ (value (p, "stereo_routing"), Parameters::getDetails ("stereo_routing").maximum);
+    EXPECT_EQ (host.changes, 0) << "nothing is sent to the host from the audio thread";
+    p.flushPendingChanges();
+    EXPECT_EQ (host.changes, 1);
+    EXPECT_EQ (host.last, 1.0f);
+    p.getBridge ("stereo_routing")->removeListener (&host);
+    forgetMidiLearn();
+}
+
+//==============================================================================
+TEST (LumaroPluginState, IsCompactJsonWithOneZeroByteAndRoundTrips)
+{
+    SynthPlugin a;
+    a.valueChanged ("volume", 5900.0f);
+    a.setAuthor ("Someone");
+    ASSERT_TRUE (a.connectModulation ("lfo_1", "voice_tune"));
+    LumaroLibrary::Entry sample;
+    sample.name = "hit";
+    sample.extension = "wav";
+    sample.audio.append ("abcdefghij", 10);
+    a.getLibrary().addEntry (LumaroLibrary::kSamples, sample);
+    const auto block = stateOf (a);
+    ASSERT_GT (block.getSize(), 2u);
+    const char* bytes = (const char*) block.getData();
+    EXPECT_EQ (bytes[block.getSize() - 1], '\0');
+    EXPECT_EQ (std::count (bytes, bytes + block.getSize(), '\0'), 1);
+    const json state = json::parse (std::string (bytes));
+    EXPECT_EQ (state["lumaro_library"]["keep_in_patch"], true);
+    EXPECT_EQ (state["lumaro_library"]["Samples"][0]["audio"], sample.audio.toBase64Encoding().toStdString());
+
+    SynthPlugin b;
+    b.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_TRUE (b.getLastStateError().isEmpty());
+    EXPECT_EQ (hashStateJson (b.saveToJson()), hashStateJson (a.saveToJson()));
+    EXPECT_EQ (b.getLibrary().entries (LumaroLibrary::kSamples)[0].audio, sample.audio);
+    EXPECT_EQ (stateOf (b), block);
+}
+
+TEST (LumaroPluginState, LibraryRulesOnRestore)
+{
+    SynthPlugin a;
+    a.getLibrary().keepInPatch = false;
+    a.getLibrary().addEntry (LumaroLibrary::kPresets, { "P", "", "", "rozoz", json::object(), {}, false });
+    json state = stateJson (a);
+    EXPECT_EQ (state["lumaro_library"], json ({ { "keep_in_patch", false } }));
+    SynthPlugin b;
+    b.getLibrary().addEntry (LumaroLibrary::kPresets, { "Old", "", "", "rozoz", json::object(), {}, false });
+    std::string text = dumpCompact (state);
+    b.setStateInformation (text.data(), (int) text.size());
+    EXPECT_TRUE (b.getLibrary().isEmpty());
+    EXPECT_FALSE (b.getLibrary().keepInPatch);
+
+    state["lumaro_library"] = { { "current_preset", 5 },
+                                { "Presets", json::array ({ { { "name", "A" } }, { { "name", "B" } }, { { "name", "C" } } }) },
+                                { "Samples", json::array ({ { { "name", "S" }, { "audio", "3.xxxx" }, { "data", 7 } } }) } };
+    text = dumpCompact (state);
+    b.setStateInformation (text.data(), (int) text.size());
+    EXPECT_TRUE (b.getLibrary().keepInPatch);
+    EXPECT_EQ (b.getLibrary().entries (LumaroLibrary::kPresets).size(), 3u);
+    EXPECT_EQ (b.getLibrary().currentPresetIndex, -1);
+    ASSERT_EQ (b.getLibrary().entries (LumaroLibrary::kSamples).size(), 1u);
+    EXPECT_EQ (b.getLibrary().entries (LumaroLibrary::kSamples)[0].audio.getSize(), 3u) << "audio wins over data";
+    EXPECT_TRUE (b.getLibrary().entries (LumaroLibrary::kSamples)[0].data.is_null());
+}
+
+TEST (LumaroPluginState, ADamagedStateLeavesSoundAndLibraryAndSaysSo)
+{
+    SynthPlugin source;
+    const std::string good = dumpCompact (stateJson (source));
+    auto edited = [&] (const std::function<void (json&)>& edit) {
+        json s = json::parse (good);
+        edit (s);
+        return dumpCompact (s);
+    };
+    const std::vector<std::tuple<const char*, std::string, const char*>> blocks {
+        { "empty", "", SynthPlugin::kCorruptedStateText },
+        { "truncated", good.substr (0, good.size() / 2), SynthPlugin::kCorruptedStateText },
+        { "not an object", "[1]", SynthPlugin::kCorruptedStateText },
+        { "NaN written as null", edited ([] (json& s) { s["settings"]["volume"] = nullptr; }), SynthPlugin::kCorruptedStateText },
+        { "newer version", edited ([] (json& s) { s["synth_version"] = "1.6.0"; }), SynthPlugin::kNewerStateText },
+        { "entry not an object", edited ([] (json& s) { s["lumaro_library"]["Presets"] = { 5 }; }), SynthPlugin::kCorruptedStateText },
+        { "audio not text", edited ([] (json& s) { s["lumaro_library"]["Samples"] = { { { "audio", 5 } } }; }),
+          SynthPlugin::kCorruptedStateText },
+        { "audio count too large", edited ([] (json& s) { s["lumaro_library"]["Samples"] = { { { "audio", "2000000000.abc" } } }; }),
+          SynthPlugin::kCorruptedStateText },
+        { "deep nesting", std::string (5000, '[') + std::string (5000, ']'), SynthPlugin::kCorruptedStateText },
+    };
+    for (const auto& [what, text, message] : blocks)
+    {
+        SynthPlugin p;
+        p.valueChanged ("volume", 4321.0f);
+        p.getLibrary().addEntry (LumaroLibrary::kPresets, { "Mine", "", "", "rozoz", json::object(), {}, false });
+        const std::string soundBefore = dumpCompact (p.saveToJson());
+        p.setStateInformation (text.data(), (int) text.size());
+        EXPECT_EQ (dumpCompact (p.saveToJson()), soundBefore) << what;
+        ASSERT_EQ (p.getLibrary().entries (LumaroLibrary::kPresets).size(), 1u) << what;
+        EXPECT_EQ (p.getLibrary().entries (LumaroLibrary::kPresets)[0].name, "Mine") << what;
+        EXPECT_EQ (p.getLastStateError(), message) << what;
+        EXPECT_TRUE (p.isSuspended() == false) << what;
+        if (text.empty())
+            continue;
+        // Saved back unchanged until the sound is edited.
+        const auto saved = stateOf (p);
+        EXPECT_EQ (std::string ((const char*) saved.getData(), saved.getSize()), text) << what;
+        p.valueChanged ("volume", 1.0f);
+        const auto after = stateOf (p);
+        EXPECT_NE (std::string ((const char*) after.getData(), after.getSize()), text) << what;
+    }
+}
+
+TEST (LumaroPluginState, RepeatedSavesReuseTheTextUntilSomethingChanges)
+{
+    SynthPlugin p;
+    const auto first = stateOf (p);
+    EXPECT_EQ (p.getStateBuildCount(), 1);
+    EXPECT_EQ (stateOf (p), first);
+    EXPECT_EQ (p.getStateBuildCount(), 1);
+    p.valueChanged ("volume", 77.0f);
+    EXPECT_NE (stateOf (p), first);
+    EXPECT_EQ (p.getStateBuildCount(), 2);
+    p.setComments ("new");
+    stateOf (p);
+    EXPECT_EQ (p.getStateBuildCount(), 3);
+    stateOf (p);
+    EXPECT_EQ (p.getStateBuildCount(), 3);
+}
+
+TEST (LumaroPluginState, TheCardTravelsInAPatchWithAnEqualStateHash)
+{
+    using P = BrimvaleZuzaderAudioProcessor;
+    P top;
+    top.clearPatch();
+    const int id = top.addModule ("plugin.lumaro", 0, 0);
+    ASSERT_GE (id, 0);
+    auto& card = dynamic_cast<brimvale::plugins::HostedPluginModule&> (*top.findModule (id)->module);
+    auto& synth = dynamic_cast<SynthPlugin&> (*card.getHostedProcessor());
+    synth.valueChanged ("volume", 6400.0f);
+    synth.setPresetName ("Travel");
+    ASSERT_TRUE (synth.connectModulation ("lfo_4", "voice_tune"));
+    LumaroLibrary::Entry sample;
+    sample.name = "hit";
+    sample.extension = "wav";
+    sample.audio.setSize (4000, true);
+    synth.getLibrary().addEntry (LumaroLibrary::kSamples, sample);
+
+    juce::MemoryBlock patch;
+    top.getStateInformation (patch);
+    P again;
+    again.setStateInformation (patch.getData(), (int) patch.getSize());
+    const int restoredId = again.findModuleOfType ("plugin.lumaro");
+    ASSERT_GE (restoredId, 0);
+    auto& restoredCard = dynamic_cast<brimvale::plugins::HostedPluginModule&> (*again.findModule (restoredId)->module);
+    auto& restored = dynamic_cast<SynthPlugin&> (*restoredCard.getHostedProcessor());
+    EXPECT_EQ (hashStateJson (restored.saveToJson()), hashStateJson (synth.saveToJson()));
+    EXPECT_EQ (restored.getLibrary().entries (LumaroLibrary::kSamples)[0].audio, sample.audio);
+}

@@ -1,0 +1,609 @@
+// Lumaro's preset state: the document's form, its round trip and version
+// gate, the upgrade of older presets, damaged documents, preset files, the
+// in-patch library and its link to the current sound, and bank files.
+
+#include "TestSupport.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/ConfigStore.h"
+#include "hosted/lumaro/synth/BankFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace brvl_lumaro;
+using json = nlohmann::json;
+
+namespace
+{
+json presetWith (const std::function<void (json&)>& edit)
+{
+    SynthPlugin synth;
+    json state = synth.saveToJson();
+    edit (state);
+    return state;
+}
+
+void writeFile (const juce::File& file, const std::string& text)
+{
+    // JUCE deletes the file on an empty write.
+    if (text.empty())
+    {
+        file.deleteFile();
+        file.create();
+    }
+    else
+        file.replaceWithData (text.data(), text.size());
+}
+
+LumaroLibrary::Entry presetEntry (const juce::String& name, const juce::String& bank = {}, const juce::String& folder = {})
+{
+    LumaroLibrary::Entry e;
+    e.name = name;
+    e.bank = bank;
+    e.folder = folder;
+    e.extension = "rozoz";
+    e.data = { { "n", name.toStdString() } };
+    return e;
+}
+} // namespace
+
+TEST (LumaroPresetState, DocumentIsCompactOrderedAndCarriesEveryPart)
+{
+    SynthPlugin synth;
+    const json state = synth.saveToJson();
+    const std::string text = dumpCompact (state);
+    EXPECT_EQ (text.find_first_of ("\n\t"), std::string::npos);
+    EXPECT_EQ (text.rfind ("{\"author\":", 0), 0u) << "keys in byte order";
+    EXPECT_EQ (state["synth_version"], "1.5.5");
+    EXPECT_EQ (state["macro3"], "MACRO 3");
+    const json& settings = state["settings"];
+    EXPECT_EQ (settings["modulations"].size(), 64u);
+    EXPECT_EQ (settings["lfos"].size(), 8u);
+    EXPECT_EQ (settings["random_values"][2]["seed"], 4);
+    EXPECT_EQ (settings["custom_warps"][0]["name"], "Triangle");
+    EXPECT_EQ (settings["wavetables"].size(), 3u);
+    for (const auto& [name, control] : synth.getControls())
+        EXPECT_TRUE (settings.contains (name) && settings[name].is_number()) << name;
+    // The patch writer takes samples apart by key order: rate before samples.
+    const std::string sample = dumpCompact (settings["sample"]);
+    EXPECT_LT (sample.find ("\"sample_rate\""), sample.find ("\"samples\""));
+}
+
+TEST (LumaroPresetState, RoundTripsIntoAFreshSynthWithAnEqualHash)
+{
+    SynthPlugin a;
+    a.valueChanged ("volume", 6000.0f);
+    a.valueChanged ("polyphony", 5.0f);
+    a.setPresetName ("Glass");
+    a.setMacroName (1, "Bright");
+    a.setRandomSeed (2, 77);
+    ASSERT_TRUE (a.connectModulation ("lfo_1", "voice_tune"));
+    const json saved = a.saveToJson();
+
+    SynthPlugin b;
+    ASSERT_TRUE (b.loadStateJson (saved));
+    EXPECT_EQ (dumpCompact (b.saveToJson()), dumpCompact (saved));
+    EXPECT_EQ (hashStateJson (b.saveToJson()), hashStateJson (saved));
+    EXPECT_EQ (b.getNumModulations ("voice_tune"), 1);
+    EXPECT_EQ (b.getMacroName (1), "Bright");
+}
+
+TEST (LumaroPresetState, HashIsFnv1aOfTheCompactText)
+{
+    EXPECT_EQ (hashStateJson (json ("a")), [] {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (unsigned char c : std::string ("\"a\""))
+            h = (h ^ c) * 0x100000001b3ull;
+        return h;
+    }());
+    // The published test vector of the byte "a" alone.
+    uint64_t h = (0xcbf29ce484222325ull ^ 'a') * 0x100000001b3ull;
+    EXPECT_EQ (h, 0xaf63dc4c8601ec8cull);
+}
+
+TEST (LumaroPresetState, VersionGateReadsEvery15AndRefusesNewer)
+{
+    struct Case
+    {
+        const char* version;
+        bool subOctave, applies;
+    };
+    for (const Case c : { Case { "1.5.9", false, true }, Case { "1.6.0", false, false }, Case { "2.0", false, false },
+                          Case { "1.5.5", false, true }, Case { "1.5.5", true, true } })
+    {
+        const json state = presetWith ([&] (json& s) {
+            s["synth_version"] = c.version;
+            s["settings"]["volume"] = 5000.0;
+            if (c.subOctave)
+            {
+                s["settings"]["sub_octave"] = 1;
+                for (const char* k : { "sub_waveform", "osc_1_filter_routing", "osc_2_filter_routing", "sample_filter_routing",
+                                       "sub_filter_routing", "filter_1_style", "filter_2_style" })
+                    s["settings"][k] = 0;
+            }
+        });
+        SynthPlugin synth;
+        EXPECT_EQ (synth.loadStateJson (state), c.applies) << c.version;
+        EXPECT_EQ (synth.getControls().at ("volume")->getValue()[0] == 5000.0f, c.applies) << c.version;
+    }
+}
+
+TEST (LumaroPresetState, MissingControlsTakeTheirDefaultsAndIndexedOnesStayInRange)
+{
+    SynthPlugin synth;
+    synth.valueChanged ("volume", 100.0f);
+    const json state = presetWith ([] (json& s) {
+        s["settings"].erase ("volume");
+        s["settings"]["oversampling"] = 30.0;
+        s["settings"]["polyphony"] = 1.0e9;
+    });
+    ASSERT_TRUE (synth.loadStateJson (state));
+    EXPECT_EQ (synth.getControls().at ("volume")->getValue()[0], Parameters::getDetails ("volume").defaultValue);
+    EXPECT_EQ (synth.getControls().at ("oversampling")->getValue()[0], Parameters::getDetails ("oversampling").maximum);
+    EXPECT_EQ (synth.getControls().at ("polyphony")->getValue()[0], Parameters::getDetails ("polyphony").maximum);
+}
+
+TEST (LumaroPresetState, ADamagedDocumentLeavesTheWholeSoundAsItWas)
+{
+    const std::vector<std::pair<const char*, std::function<void (json&)>>> damage {
+        { "null value", [] (json& s) { s["settings"]["volume"] = nullptr; } },
+        { "text value", [] (json& s) { s["settings"]["volume"] = "loud"; } },
+        { "modulations not an array", [] (json& s) { s["settings"]["modulations"] = 3; } },
+        { "modulation not an object", [] (json& s) { s["settings"]["modulations"][1] = 5; } },
+        { "sample missing", [] (json& s) { s["settings"].erase ("sample"); } },
+        { "lfo shape broken", [] (json& s) { s["settings"]["lfos"][3] = { { "num_points", 1000 } }; } },
+        { "settings not an object", [] (json& s) { s["settings"] = json::array(); } },
+        { "no version", [] (json& s) { s.erase ("synth_version"); } },
+        { "author not text", [] (json& s) { s["author"] = 5; } },
+        { "tuning broken", [] (json& s) { s["tuning"] = 5; } },
+    };
+    for (const auto& [what, edit] : damage)
+    {
+        SynthPlugin synth;
+        synth.valueChanged ("volume", 6100.0f);
+        synth.setPresetName ("Kept");
+        ASSERT_TRUE (synth.connectModulation ("lfo_2", "voice_tune"));
+        const std::string before = dumpCompact (synth.saveToJson());
+        const json state = presetWith ([&] (json& s) {
+            s["settings"]["polyphony"] = 3.0;
+            s["settings"]["modulations"][0] = { { "source", "env_2" }, { "destination", "voice_tune" } };
+            edit (s);
+        });
+        EXPECT_ANY_THROW (synth.loadStateJson (state)) << what;
+        EXPECT_EQ (dumpCompact (synth.saveToJson()), before) << what;
+        EXPECT_EQ (synth.getNumModulations ("voice_tune"), 1) << what;
+    }
+}
+
+TEST (LumaroPresetState, ModulationElementsKeepTheirPlacesAndSelfLoopsAreRefused)
+{
+    SynthPlugin synth;
+    const json state = presetWith ([] (json& s) {
+        auto& m = s["settings"]["modulations"];
+        m[0] = { { "source", "nosuchsource" }, { "destination", "voice_tune" } };
+        m[1] = { { "source", "lfo_1" }, { "destination", "voice_tune" } };
+        m[2] = { { "source", "lfo_1" }, { "destination", "modulation_3_amount" } };
+        m[3] = { { "source", "lfo_1" } };
+        m.push_back ({ { "source", "lfo_2" }, { "destination", "voice_tune" } }); // a 65th
+    });
+    ASSERT_TRUE (synth.loadStateJson (state));
+    auto& bank = synth.getModulationBank();
+    EXPECT_TRUE (bank[0]->sourceName.empty());
+    EXPECT_EQ (bank[1]->sourceName, "lfo_1");
+    EXPECT_TRUE (bank[2]->sourceName.empty());
+    EXPECT_TRUE (bank[3]->sourceName.empty());
+    EXPECT_EQ (synth.getNumModulations ("voice_tune"), 1);
+}
+
+TEST (LumaroPresetState, SaveNeverWritesNull)
+{
+    SynthPlugin synth;
+    synth.valueChanged ("volume", std::numeric_limits<float>::quiet_NaN());
+    synth.getControls().at ("polyphony")->set (std::numeric_limits<float>::infinity());
+    const std::string text = dumpCompact (synth.saveToJson());
+    EXPECT_EQ (text.find ("null"), std::string::npos);
+    SynthPlugin other;
+    EXPECT_TRUE (other.loadStateJson (json::parse (text)));
+}
+
+//==============================================================================
+TEST (LumaroPresetUpgrade, VersionsCompareByNumberedParts)
+{
+    EXPECT_EQ (LoadSave::compareVersions ("0.10.0", "0.9.0"), 1);
+    EXPECT_EQ (LoadSave::compareVersions ("1.x.3", "1.0.3"), 0);
+    EXPECT_EQ (LoadSave::compareVersions ("", "0.0.0"), 0);
+    EXPECT_EQ (LoadSave::compareVersions ("0.7.5.1", "0.7.5"), 1);
+    EXPECT_EQ (LoadSave::compareVersions ("0.7.5.0", "0.7.5"), 0);
+    EXPECT_EQ (LoadSave::compareMajorMinorVersions ("1.5.9", "1.5.5"), 0);
+    EXPECT_EQ (LoadSave::compareMajorMinorVersions ("1.6.0", "1.5.5"), 1);
+}
+
+TEST (LumaroPresetUpgrade, SampleFieldsConvertBetweenFloatAndPcm)
+{
+    const float floats[] = { 1.5f, -1.0f, 0.5f };
+    json o = { { "samples", juce::Base64::toBase64 (floats, sizeof (floats)).toStdString() } };
+    LoadSave::convertFloatFieldToPcm (o, "samples");
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (out, o["samples"].get<std::string>()));
+    ASSERT_EQ (out.getDataSize(), 6u);
+    const auto* pcm = static_cast<const int16_t*> (out.getData());
+    EXPECT_EQ (pcm[0], 32767);
+    EXPECT_EQ (pcm[1], -32767);
+    LoadSave::convertFloatFieldToPcm (o, "absent");
+    EXPECT_FALSE (o.contains ("absent"));
+}
+
+// A preset as an early version wrote it: the whole chain of steps runs and
+// the result loads.
+TEST (LumaroPresetUpgrade, AnOldPresetRunsEveryStepAndLoads)
+{
+    json old = presetWith ([] (json& s) {
+        s["synth_version"] = "0.2.0";
+        auto& st = s["settings"];
+        for (const char* k : { "sub_waveform", "osc_1_filter_routing", "osc_2_filter_routing", "sample_filter_routing",
+                               "sub_filter_routing", "filter_1_style", "filter_2_style", "portamento_type", "sub_level",
+                               "reverb_feedback", "reverb_damping", "sample_keytrack", "osc_1_midi_track", "osc_2_midi_track",
+                               "compressor_low_band", "compressor_high_band", "delay_sync", "delay_frequency", "delay_tempo",
+                               "delay_style", "stereo_routing", "flanger_tempo", "phaser_tempo", "chorus_tempo", "sub_on",
+                               "sub_pan", "sub_transpose", "sub_tune", "sub_direct_out", "osc_1_distortion_type",
+                               "osc_2_distortion_type", "filter_1_sub_input", "filter_2_sub_input" })
+            if (! st.contains (k))
+                st[k] = 0.0;
+        st["sub_octave"] = 1.0;
+        st["stereo_routing"] = -2.0;
+        st["osc_1_level"] = 1.0;
+        st["osc_1_distortion_type"] = 1.0;
+        st["env_1_attack"] = 0.5;
+        st["modulations"][0] = { { "source", "perlin" }, { "destination", "reverb_damping" } };
+        st["modulations"][1] = { { "source", "perlin" }, { "destination", "voice_tune" } };
+    });
+    const json upgraded = LoadSave::updateFromOlderVersion (old);
+    const json& s = upgraded["settings"];
+    EXPECT_EQ (upgraded["synth_version"], "0.2.0");
+    EXPECT_EQ (s["sub_transpose"], 12);
+    EXPECT_NEAR (s["osc_1_level"].get<double>(), std::pow (2.0, -0.25), 1e-6);
+    EXPECT_NEAR (s["env_1_attack"].get<double>(), std::pow (std::pow (0.5, 0.6666667), 0.75), 1e-6);
+    EXPECT_EQ (s["modulations"][0]["source"], "random_1");
+    EXPECT_EQ (s["modulations"][0]["destination"], "reverb_high_shelf_gain");
+    EXPECT_EQ (s["random_1_stereo"], 1.0);
+    EXPECT_EQ (s["osc_1_spectral_morph_type"], 7);
+    EXPECT_EQ (s["osc_3_phase"], 0.25);
+    EXPECT_EQ (s["osc_3_destination"], 0) << "routing 0 fed filter 1 only";
+    EXPECT_EQ (s["wavetables"].size(), 4u) << "three stored, reversed, then the sub's";
+    EXPECT_EQ (s["wavetables"][3]["name"], "Sub");
+    EXPECT_EQ (s["compressor_enabled_bands"], 3);
+    EXPECT_EQ (s["chorus_cutoff"], 20.0);
+
+    SynthPlugin synth;
+    ASSERT_TRUE (synth.loadStateJson (old));
+    EXPECT_EQ (synth.getModulationBank()[1]->sourceName, "random_1");
+}
+
+TEST (LumaroPresetUpgrade, StereoRoutingStepAndMissingSettingsRaise)
+{
+    for (auto [stored, expected] : { std::pair { -2.0, 1.25 }, std::pair { 4.0, 0.5 } })
+    {
+        json s = { { "synth_version", "0.6.4" }, { "settings", { { "stereo_routing", stored }, { "chorus_damping", 0.0 },
+                                                                 { "lfo_1_smooth_mode", 0.0 } } } };
+        for (const char* k : { "filter_1_model", "filter_2_model", "filter_1_style", "filter_2_style" })
+            s["settings"][k] = 0;
+        EXPECT_DOUBLE_EQ (LoadSave::updateFromOlderVersion (s)["settings"]["stereo_routing"].get<double>(), expected) << stored;
+    }
+    const json lacking = { { "synth_version", "0.6.4" }, { "settings", json::object() } };
+    EXPECT_ANY_THROW (LoadSave::updateFromOlderVersion (lacking));
+}
+
+//==============================================================================
+TEST (LumaroPresetFiles, SaveFixesTheExtensionCreatesTheFolderAndLoadsBack)
+{
+    brimvale::test::TemporaryFolder temp;
+    SynthPlugin synth;
+    synth.valueChanged ("volume", 6500.0f);
+    for (const char* chosen : { "bass", "bass.txt", "deeper/folder/bass" })
+    {
+        const juce::File file = temp.folder.getChildFile (chosen);
+        ASSERT_TRUE (synth.savePresetFile (file)) << chosen;
+        const juce::File written = file.withFileExtension ("rozoz");
+        EXPECT_TRUE (written.existsAsFile()) << chosen;
+        EXPECT_EQ (synth.getPresetName(), "bass");
+        EXPECT_EQ (synth.getActiveFile(), written);
+    }
+    SynthPlugin other;
+    std::string error;
+    ASSERT_TRUE (other.loadFromFile (temp.folder.getChildFile ("bass.rozoz"), error)) << error;
+    EXPECT_EQ (other.getControls().at ("volume")->getValue()[0], 6500.0f);
+    EXPECT_EQ (other.getPresetName(), "bass");
+}
+
+TEST (LumaroPresetFiles, ANameWithADottedFolderKeepsItsWholeName)
+{
+    brimvale::test::TemporaryFolder temp;
+    SynthPlugin synth;
+    const juce::File file = temp.folder.getChildFile ("My.Presets").getChildFile ("lead");
+    ASSERT_TRUE (synth.savePresetFile (file));
+    EXPECT_EQ (synth.getPresetName(), "lead");
+    EXPECT_TRUE (temp.folder.getChildFile ("My.Presets/lead.rozoz").existsAsFile());
+}
+
+TEST (LumaroPresetFiles, AFailedWriteKeepsTheOldFileAndTheName)
+{
+    brimvale::test::TemporaryFolder temp;
+    SynthPlugin synth;
+    const juce::File file = temp.folder.getChildFile ("keep.rozoz");
+    writeFile (file, "old contents");
+    synth.setPresetName ("Before");
+    const juce::File notAFolder = temp.folder.getChildFile ("plain");
+    writeFile (notAFolder, "x");
+    EXPECT_FALSE (synth.savePresetFile (notAFolder.getChildFile ("inside")));
+    EXPECT_EQ (synth.getPresetName(), "Before");
+    temp.folder.setReadOnly (true);
+    const bool saved = synth.savePresetFile (file);
+    temp.folder.setReadOnly (false);
+    if (saved)
+        GTEST_SKIP() << "running with rights that ignore a read-only folder";
+    EXPECT_FALSE (saved);
+    EXPECT_EQ (file.loadFileAsString(), "old contents");
+    EXPECT_EQ (synth.getPresetName(), "Before");
+}
+
+TEST (LumaroPresetFiles, HostileFilesGiveAPlainMessageAndKeepTheSound)
+{
+    brimvale::test::TemporaryFolder temp;
+    const std::string deep = std::string (100000, '[') + std::string (100000, ']');
+    const std::vector<std::pair<std::string, const char*>> files {
+        { "", "Preset file is corrupted." },
+        { "{\"synth_version\":", "Preset file is corrupted." },
+        { "not json at all", "Preset file is corrupted." },
+        { "[1,2,3]", "Preset file is corrupted." },
+        { deep, "Preset file is corrupted." },
+        { "{\"synth_version\":\"1.6.0\",\"settings\":{}}", "Preset was created with a newer version." },
+        { "{\"synth_version\":\"1.5.5\",\"settings\":{\"volume\":null}}", "Preset file is corrupted." },
+        { "\xff\xfe{\"a\":1}", "Preset file is corrupted." },
+    };
+    SynthPlugin synth;
+    synth.valueChanged ("volume", 6200.0f);
+    const std::string before = dumpCompact (synth.saveToJson());
+    int n = 0;
+    for (const auto& [text, message] : files)
+    {
+        const juce::File file = temp.folder.getChildFile ("hostile" + juce::String (n++) + ".rozoz");
+        writeFile (file, text);
+        std::string error;
+        EXPECT_FALSE (synth.loadFromFile (file, error)) << n;
+        EXPECT_EQ (error, message) << n;
+        EXPECT_EQ (dumpCompact (synth.saveToJson()), before) << n;
+    }
+    std::string error = "untouched";
+    EXPECT_FALSE (synth.loadFromFile (temp.folder.getChildFile ("missing.rozoz"), error));
+    EXPECT_EQ (error, "untouched");
+}
+
+//==============================================================================
+TEST (LumaroLibrary, ExtensionsNameKinds)
+{
+    struct Case
+    {
+        const char* extension;
+        bool known;
+        LumaroLibrary::Kind kind;
+    };
+    for (const Case c : { Case { "rozoz", true, LumaroLibrary::kPresets }, Case { ".ROZOZ", true, LumaroLibrary::kPresets },
+                          Case { "verivivuva", true, LumaroLibrary::kWavetables }, Case { "reduzezi", true, LumaroLibrary::kLfos },
+                          Case { "..wav", true, LumaroLibrary::kSamples }, Case { "AIFF", true, LumaroLibrary::kSamples },
+                          Case { "mp3", true, LumaroLibrary::kSamples }, Case { "txt", false, LumaroLibrary::kPresets },
+                          Case { "rozo", false, LumaroLibrary::kPresets } })
+    {
+        LumaroLibrary::Kind kind = LumaroLibrary::kPresets;
+        EXPECT_EQ (libraryEntryTypeFromExtension (c.extension, kind), c.known) << c.extension;
+        if (c.known)
+            EXPECT_EQ (kind, c.kind) << c.extension;
+    }
+}
+
+TEST (LumaroLibrary, ListOperations)
+{
+    LumaroLibrary library;
+    EXPECT_EQ (library.stepEntry (LumaroLibrary::kPresets, "x", 1), -1);
+    library.addEntry (LumaroLibrary::kPresets, presetEntry ("A"));
+    library.addEntry (LumaroLibrary::kPresets, presetEntry ("Pad", "My Bank"));
+    library.addEntry (LumaroLibrary::kPresets, presetEntry ("C"));
+    auto edited = presetEntry ("A");
+    edited.edited = true;
+    EXPECT_EQ (library.addEntry (LumaroLibrary::kPresets, edited), 0) << "same name, bank and folder: replaced in place";
+    EXPECT_EQ (library.entries (LumaroLibrary::kPresets).size(), 3u);
+    EXPECT_EQ (library.findEntry (LumaroLibrary::kPresets, "My Bank / Pad"), 1);
+    EXPECT_EQ (library.stepEntry (LumaroLibrary::kPresets, "C", 1), 0);
+    EXPECT_EQ (library.stepEntry (LumaroLibrary::kPresets, "nothing", -1), 2);
+    EXPECT_EQ (library.stepEntry (LumaroLibrary::kPresets, "nothing", 1), 0);
+
+    library.currentPresetIndex = 2;
+    library.removePreset (0);
+    EXPECT_EQ (library.currentPresetIndex, 1);
+    library.removePreset (1);
+    EXPECT_EQ (library.currentPresetIndex, -1);
+    library.removePreset (7);
+    EXPECT_EQ (library.entries (LumaroLibrary::kPresets).size(), 1u);
+
+    LumaroLibrary sizes;
+    EXPECT_EQ (sizes.estimateStoredSize(), 0);
+    LumaroLibrary::Entry sample;
+    sample.name = "hit";
+    sample.audio.setSize (300, true);
+    sizes.addEntry (LumaroLibrary::kSamples, sample);
+    EXPECT_EQ (sizes.estimateStoredSize(), 400);
+}
+
+TEST (LumaroLibrary, FileImports)
+{
+    brimvale::test::TemporaryFolder temp;
+    LumaroLibrary library;
+    const juce::File bass = temp.folder.getChildFile ("Bass.ROZOZ");
+    writeFile (bass, "{\"a\":1}");
+    int index = -1;
+    LumaroLibrary::Kind kind = LumaroLibrary::kPresets;
+    ASSERT_TRUE (importFileIntoLibrary (library, bass, index, kind));
+    EXPECT_EQ (library.entries (LumaroLibrary::kPresets)[0].name, "Bass");
+    EXPECT_EQ (library.entries (LumaroLibrary::kPresets)[0].extension, "rozoz");
+    ASSERT_TRUE (importFileIntoLibrary (library, bass, index, kind));
+    EXPECT_EQ (library.entries (LumaroLibrary::kPresets).size(), 1u);
+
+    const juce::File wav = temp.folder.getChildFile ("hit.wav");
+    writeFile (wav, "RIFF1234");
+    kind = LumaroLibrary::kWavetables;
+    ASSERT_TRUE (importFileIntoLibrary (library, wav, index, kind));
+    EXPECT_EQ (kind, LumaroLibrary::kWavetables);
+    kind = LumaroLibrary::kLfos;
+    ASSERT_TRUE (importFileIntoLibrary (library, wav, index, kind));
+    EXPECT_EQ (kind, LumaroLibrary::kSamples);
+    EXPECT_EQ (library.entries (LumaroLibrary::kSamples)[0].audio.getSize(), 8u);
+
+    for (const auto& [name, text] : { std::pair { "empty.wav", "" }, std::pair { "bad.rozoz", "{nope" },
+                                      std::pair { "notes.txt", "{}" } })
+    {
+        const juce::File f = temp.folder.getChildFile (name);
+        writeFile (f, text);
+        EXPECT_FALSE (importFileIntoLibrary (library, f, index, kind)) << name;
+    }
+}
+
+TEST (LumaroLibraryLink, LeavingAnEditedEntryWritesItBack)
+{
+    SynthPlugin synth;
+    auto& library = synth.getLibrary();
+    for (const char* name : { "Zero", "One", "Two" })
+    {
+        LumaroLibrary::Entry e = presetEntry (name);
+        e.data = synth.saveToJson();
+        library.addEntry (LumaroLibrary::kPresets, e);
+    }
+    std::string error;
+    ASSERT_TRUE (synth.loadLibraryEntry (2, error));
+    ASSERT_TRUE (synth.loadLibraryEntry (2, error));
+    EXPECT_FALSE (library.entries (LumaroLibrary::kPresets)[2].edited) << "no change, no write-back";
+    synth.valueChanged ("volume", 1234.0f);
+    ASSERT_TRUE (synth.loadLibraryEntry (0, error));
+    EXPECT_TRUE (library.entries (LumaroLibrary::kPresets)[2].edited);
+    EXPECT_EQ (library.entries (LumaroLibrary::kPresets)[2].data["settings"]["volume"], 1234.0);
+    EXPECT_EQ (library.currentPresetIndex, 0);
+    EXPECT_EQ (synth.getPresetName(), "Zero");
+}
+
+TEST (LumaroLibraryLink, ADamagedEntryKeepsTheCurrentEntryAndItsSound)
+{
+    SynthPlugin synth;
+    auto& library = synth.getLibrary();
+    LumaroLibrary::Entry good = presetEntry ("Good");
+    good.data = synth.saveToJson();
+    library.addEntry (LumaroLibrary::kPresets, good);
+    LumaroLibrary::Entry bad = presetEntry ("Bad");
+    bad.data = presetWith ([] (json& s) { s["settings"]["modulations"] = 1; });
+    library.addEntry (LumaroLibrary::kPresets, bad);
+    std::string error;
+    ASSERT_TRUE (synth.loadLibraryEntry (0, error));
+    EXPECT_FALSE (synth.loadLibraryEntry (1, error));
+    EXPECT_EQ (error, "Preset is corrupted.");
+    EXPECT_EQ (library.currentPresetIndex, 0);
+    synth.syncCurrentLibraryEntry();
+    EXPECT_FALSE (library.entries (LumaroLibrary::kPresets)[0].edited) << "the good entry is not overwritten";
+}
+
+TEST (LumaroLibraryLink, OpeningFilesGoesThroughTheLibrary)
+{
+    brimvale::test::TemporaryFolder temp;
+    SynthPlugin synth;
+    synth.valueChanged ("volume", 4000.0f);
+    const juce::File preset = temp.folder.getChildFile ("Keys.rozoz");
+    writeFile (preset, dumpCompact (synth.saveToJson()));
+    SynthPlugin other;
+    std::string error;
+    ASSERT_TRUE (other.loadPresetFileThroughLibrary (preset, error)) << error;
+    ASSERT_TRUE (other.loadPresetFileThroughLibrary (preset, error)) << error;
+    EXPECT_EQ (other.getLibrary().entries (LumaroLibrary::kPresets).size(), 1u);
+    EXPECT_EQ (other.getLibrary().currentPresetIndex, 0);
+    EXPECT_EQ (other.getControls().at ("volume")->getValue()[0], 4000.0f);
+
+    const juce::File table = temp.folder.getChildFile ("Table.verivivuva");
+    writeFile (table, "{\"groups\":[]}");
+    EXPECT_FALSE (other.loadPresetFileThroughLibrary (table, error));
+    EXPECT_EQ (error, "Preset file is corrupted.");
+    EXPECT_EQ (other.getLibrary().entries (LumaroLibrary::kWavetables).size(), 1u);
+}
+
+//==============================================================================
+TEST (LumaroBanks, ExportNamesMembersAndImportRestoresThem)
+{
+    brimvale::test::TemporaryFolder temp;
+    LumaroLibrary library;
+    library.addEntry (LumaroLibrary::kPresets, presetEntry ("Pad", "A"));
+    library.addEntry (LumaroLibrary::kPresets, presetEntry ("Pad", "B"));
+    library.addEntry (LumaroLibrary::kPresets, presetEntry (""));
+    library.addEntry (LumaroLibrary::kPresets, presetEntry ("Why?: not", "", "Leads/Soft"));
+    library.addEntry (LumaroLibrary::kPresets, presetEntry ("Escape", "", "../../up"));
+    LumaroLibrary::Entry hit;
+    hit.name = "hit";
+    hit.extension = "wav";
+    hit.audio.append ("RIFFdata", 8);
+    library.addEntry (LumaroLibrary::kWavetables, hit);
+    const juce::File bank = temp.folder.getChildFile ("Live.deradivuv");
+    std::string error;
+    ASSERT_TRUE (exportBank (library, bank, "Live", error)) << error;
+
+    juce::ZipFile zip (bank);
+    juce::StringArray names;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        names.add (zip.getEntry (i)->filename);
+    EXPECT_EQ (names, juce::StringArray ({ "Live/Presets/Pad.rozoz", "Live/Presets/Pad 2.rozoz", "Live/Presets/Untitled.rozoz",
+                                           "Live/Presets/Leads/Soft/Why not.rozoz", "Live/Presets/up/Escape.rozoz",
+                                           "Live/Wavetables/hit.wav" }));
+
+    LumaroLibrary back;
+    juce::String bankName;
+    EXPECT_EQ (importBank (back, bank, bankName, error), 6);
+    EXPECT_EQ (bankName, "Live");
+    const auto& presets = back.entries (LumaroLibrary::kPresets);
+    ASSERT_EQ (presets.size(), 5u);
+    EXPECT_EQ (presets[1].name, "Pad 2");
+    EXPECT_EQ (presets[3].folder, "Leads/Soft");
+    EXPECT_EQ (presets[3].bank, "Live");
+    EXPECT_EQ (presets[0].data, json ({ { "n", "Pad" } }));
+    ASSERT_EQ (back.entries (LumaroLibrary::kWavetables).size(), 1u);
+    EXPECT_EQ (back.entries (LumaroLibrary::kWavetables)[0].audio, hit.audio);
+    EXPECT_EQ (importBank (back, bank, bankName, error), 6);
+    EXPECT_EQ (back.entries (LumaroLibrary::kPresets).size(), 5u) << "a second import overwrites in place";
+}
+
+TEST (LumaroBanks, FailuresSayWhyAndTouchNothing)
+{
+    brimvale::test::TemporaryFolder temp;
+    LumaroLibrary empty;
+    std::string error;
+    const juce::File target = temp.folder.getChildFile ("x.deradivuv");
+    writeFile (target, "previous");
+    EXPECT_FALSE (exportBank (empty, target, "", error));
+    EXPECT_EQ (error, "The library is empty.");
+    EXPECT_EQ (target.loadFileAsString(), "previous");
+
+    LumaroLibrary library;
+    juce::String name;
+    EXPECT_EQ (importBank (library, target, name, error), 0);
+    EXPECT_EQ (error, "There was nothing Lumaro can read in the bank.");
+    EXPECT_EQ (importBank (library, temp.folder.getChildFile ("missing.deradivuv"), name, error), 0);
+    EXPECT_EQ (error, "The bank could not be opened.");
+    EXPECT_TRUE (library.isEmpty());
+
+    // Top-level members and lower-case folders: no kind folder, the file's bank.
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("{}", 2)), 9, "Top.rozoz", juce::Time());
+    builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("{}", 2)), 9, "presets\\Low.rozoz", juce::Time());
+    builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("{bad", 4)), 9, "Bad.rozoz", juce::Time());
+    builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("{}", 2)), 9, "Presets/Direct.rozoz", juce::Time());
+    juce::MemoryOutputStream zipBytes;
+    ASSERT_TRUE (builder.writeToStream (zipBytes, nullptr));
+    const juce::File loose = temp.folder.getChildFile ("Loose.deradivuv");
+    loose.replaceWithData (zipBytes.getData(), zipBytes.getDataSize());
+    EXPECT_EQ (importBank (library, loose, name, error), 3);
+    for (const auto& e : library.entries (LumaroLibrary::kPresets))
+    {
+        EXPECT_EQ (e.bank, "Loose") << e.name;
+        EXPECT_TRUE (e.folder.isEmpty()) << e.name;
+    }
+}
