@@ -324,25 +324,25 @@ TEST (LumaroPresetFiles, ANameWithADottedFolderKeepsItsWholeName)
     EXPECT_TRUE (temp.folder.getChildFile ("My.Presets/lead.rozoz").existsAsFile());
 }
 
-TEST (LumaroPresetFiles, AFailedWriteKeepsTheOldFileAndTheName)
+TEST (LumaroPresetFiles, AFailedSaveKeepsWhatWasThereAndTheName)
 {
     brimvale::test::TemporaryFolder temp;
     SynthPlugin synth;
-    const juce::File file = temp.folder.getChildFile ("keep.rozoz");
-    writeFile (file, "old contents");
     synth.setPresetName ("Before");
+    // A folder where the file should go cannot be replaced by it.
+    const juce::File taken = temp.folder.getChildFile ("keep.rozoz");
+    taken.createDirectory();
+    writeFile (taken.getChildFile ("inside.txt"), "old contents");
+    EXPECT_FALSE (synth.savePresetFile (taken));
+    EXPECT_EQ (taken.getChildFile ("inside.txt").loadFileAsString(), "old contents");
+    EXPECT_EQ (synth.getPresetName(), "Before");
+    EXPECT_EQ (synth.getActiveFile(), juce::File());
+    // A parent that is a file cannot become a folder.
     const juce::File notAFolder = temp.folder.getChildFile ("plain");
     writeFile (notAFolder, "x");
     EXPECT_FALSE (synth.savePresetFile (notAFolder.getChildFile ("inside")));
     EXPECT_EQ (synth.getPresetName(), "Before");
-    temp.folder.setReadOnly (true);
-    const bool saved = synth.savePresetFile (file);
-    temp.folder.setReadOnly (false);
-    if (saved)
-        GTEST_SKIP() << "running with rights that ignore a read-only folder";
-    EXPECT_FALSE (saved);
-    EXPECT_EQ (file.loadFileAsString(), "old contents");
-    EXPECT_EQ (synth.getPresetName(), "Before");
+    EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0) << "no temporary file left";
 }
 
 TEST (LumaroPresetFiles, HostileFilesGiveAPlainMessageAndKeepTheSound)

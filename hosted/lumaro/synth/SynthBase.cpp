@@ -210,7 +210,10 @@ void SynthBase::setCustomWarp (int oscillator, const nlohmann::json& data)
     if (! (LineGenerator::isValidJson (data) && fresh->jsonToState (data)))
         fresh->jsonToState (defaultCustomWarpJson());
     engine->setOscillatorShape (oscillator, fresh.get());
-    std::swap (customWarps[(size_t) oscillator], fresh);
+    // The curve replaced now may still be read by the block running; it
+    // goes only at the next replacement.
+    retiredWarps[(size_t) oscillator] = std::move (customWarps[(size_t) oscillator]);
+    customWarps[(size_t) oscillator] = std::move (fresh);
     markStateChanged();
 }
 

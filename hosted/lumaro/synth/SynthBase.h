@@ -233,7 +233,7 @@ private:
 
     Tuning tuning;
     std::array<int, kNumOscillators> randomSeeds { 4, 4, 4 };
-    std::array<std::unique_ptr<LineGenerator>, kNumOscillators> customWarps;
+    std::array<std::unique_ptr<LineGenerator>, kNumOscillators> customWarps, retiredWarps;
     LumaroLibrary library;
     uint64_t stateHash = 0;
     std::atomic<uint64_t> stateChangeCounter { 0 };
