@@ -67,6 +67,21 @@ void play (SynthPlugin& p, juce::MidiBuffer midi, int samples = 128)
 }
 
 float value (SynthPlugin& p, const std::string& name) { return p.getControls().at (name)->getValue()[0]; }
+
+// An edited sound with a sample in its library.
+LumaroLibrary::Entry editSound (SynthPlugin& p, float volume, const char* lfo, size_t sampleBytes)
+{
+    p.valueChanged ("volume", volume);
+    p.setAuthor ("Someone");
+    EXPECT_TRUE (p.connectModulation (lfo, "voice_tune"));
+    LumaroLibrary::Entry sample;
+    sample.name = "hit";
+    sample.extension = "wav";
+    for (size_t i = 0; i < sampleBytes; ++i)
+        sample.audio.append ("abcdefghij" + i % 10, 1);
+    p.getLibrary().addEntry (LumaroLibrary::kSamples, sample);
+    return sample;
+}
 } // namespace
 
 TEST (LumaroHosting, RegistersFactoryCardAndPresetLoader)
@@ -301,14 +316,7 @@ TEST (LumaroMidi, ALearnedControllerMovesItsControlAndTheHostHearsOnTheMessageTh
 TEST (LumaroPluginState, IsCompactJsonWithOneZeroByteAndRoundTrips)
 {
     SynthPlugin a;
-    a.valueChanged ("volume", 5900.0f);
-    a.setAuthor ("Someone");
-    ASSERT_TRUE (a.connectModulation ("lfo_1", "voice_tune"));
-    LumaroLibrary::Entry sample;
-    sample.name = "hit";
-    sample.extension = "wav";
-    sample.audio.append ("abcdefghij", 10);
-    a.getLibrary().addEntry (LumaroLibrary::kSamples, sample);
+    const auto sample = editSound (a, 5900.0f, "lfo_1", 10);
     const auto block = stateOf (a);
     ASSERT_GT (block.getSize(), 2u);
     const char* bytes = (const char*) block.getData();
@@ -424,14 +432,7 @@ TEST (LumaroPluginState, TheCardTravelsInAPatchWithAnEqualStateHash)
     ASSERT_GE (id, 0);
     auto& card = dynamic_cast<brimvale::plugins::HostedPluginModule&> (*top.findModule (id)->module);
     auto& synth = dynamic_cast<SynthPlugin&> (*card.getHostedProcessor());
-    synth.valueChanged ("volume", 6400.0f);
-    synth.setPresetName ("Travel");
-    ASSERT_TRUE (synth.connectModulation ("lfo_4", "voice_tune"));
-    LumaroLibrary::Entry sample;
-    sample.name = "hit";
-    sample.extension = "wav";
-    sample.audio.setSize (4000, true);
-    synth.getLibrary().addEntry (LumaroLibrary::kSamples, sample);
+    const auto sample = editSound (synth, 6400.0f, "lfo_4", 4000);
 
     juce::MemoryBlock patch;
     top.getStateInformation (patch);

@@ -43,28 +43,29 @@ bool MidiManager::zoneMembers (int channel, int& first, int& last) const
     return false;
 }
 
-void MidiManager::slideStep (int channel, int sample)
+void MidiManager::channelValueStep (int channel, int sample, float value,
+                                    void (rozoz::VoiceHandler::*apply) (float, int, int))
 {
-    const float v = fourteenBit (slideMsb[(size_t) channel], slideLsb[(size_t) channel]);
     auto& voices = engine.getVoiceHandler();
     int first, last;
+    // A zone master's value goes to every voice of its member channels.
     if (zoneMembers (channel, first, last))
         for (int c = first; c <= last; ++c)
-            voices.setSlide (v, 0, c);
+            (voices.*apply) (value, 0, c);
     else
-        voices.setSlide (v, sample, channel);
+        (voices.*apply) (value, sample, channel);
+}
+
+void MidiManager::slideStep (int channel, int sample)
+{
+    channelValueStep (channel, sample, fourteenBit (slideMsb[(size_t) channel], slideLsb[(size_t) channel]),
+                      &rozoz::VoiceHandler::setSlide);
 }
 
 void MidiManager::pressureStep (int channel, int sample)
 {
-    const float v = fourteenBit (pressureMsb[(size_t) channel], pressureLsb[(size_t) channel]);
-    auto& voices = engine.getVoiceHandler();
-    int first, last;
-    if (zoneMembers (channel, first, last))
-        for (int c = first; c <= last; ++c)
-            voices.setAftertouch (v, 0, c);
-    else
-        voices.setAftertouch (v, sample, channel);
+    channelValueStep (channel, sample, fourteenBit (pressureMsb[(size_t) channel], pressureLsb[(size_t) channel]),
+                      &rozoz::VoiceHandler::setAftertouch);
 }
 
 void MidiManager::pitchBendStep (const juce::MidiMessage& m, int channel)

@@ -11,6 +11,7 @@
 // thread reads through an atomic pointer. Retired copies are freed on the
 // message thread once the audio thread has moved past them.
 
+#include "hosted/lumaro/engine/VoiceHandler.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -91,6 +92,7 @@ private:
     // Member channels of the active zone whose master is `channel`; false
     // when the channel masters no active zone (or MPE is off).
     bool zoneMembers (int channel, int& first, int& last) const;
+    void channelValueStep (int channel, int sample, float value, void (rozoz::VoiceHandler::*apply) (float, int, int));
     void slideStep (int channel, int sample);
     void pressureStep (int channel, int sample);
     void pitchBendStep (const juce::MidiMessage& m, int channel);

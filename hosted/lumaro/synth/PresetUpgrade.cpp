@@ -383,30 +383,32 @@ int LoadSave::compareMajorMinorVersions (const juce::String& a, const juce::Stri
     return compareVersions (majorMinor (a), majorMinor (b));
 }
 
-void LoadSave::convertFloatFieldToPcm (nlohmann::json& object, const std::string& k)
+namespace
+{
+// Decodes a Base64 field as From samples, converts them and stores To samples.
+template <typename From, typename To>
+void convertField (nlohmann::json& object, const std::string& k, void (*convert) (To*, const From*, int))
 {
     if (! object.is_object() || ! object.contains (k))
         return;
     const juce::MemoryBlock bytes = fromBase64 (object[k].get<std::string>());
-    const size_t count = bytes.getSize() / sizeof (float);
-    std::vector<float> floats (count);
-    std::memcpy (floats.data(), bytes.getData(), count * sizeof (float));
-    std::vector<int16_t> pcm (count);
-    floatToInt16 (pcm.data(), floats.data(), (int) count);
-    object[k] = toBase64 (pcm.data(), count * sizeof (int16_t));
+    const size_t count = bytes.getSize() / sizeof (From);
+    std::vector<From> source (count);
+    std::memcpy (source.data(), bytes.getData(), count * sizeof (From));
+    std::vector<To> converted (count);
+    convert (converted.data(), source.data(), (int) count);
+    object[k] = toBase64 (converted.data(), count * sizeof (To));
+}
+} // namespace
+
+void LoadSave::convertFloatFieldToPcm (nlohmann::json& object, const std::string& k)
+{
+    convertField<float, int16_t> (object, k, &floatToInt16);
 }
 
 void LoadSave::convertPcmFieldToFloat (nlohmann::json& object, const std::string& k)
 {
-    if (! object.is_object() || ! object.contains (k))
-        return;
-    const juce::MemoryBlock bytes = fromBase64 (object[k].get<std::string>());
-    const size_t count = bytes.getSize() / sizeof (int16_t);
-    std::vector<int16_t> pcm (count);
-    std::memcpy (pcm.data(), bytes.getData(), count * sizeof (int16_t));
-    std::vector<float> floats (count);
-    int16ToFloat (floats.data(), pcm.data(), (int) count);
-    object[k] = toBase64 (floats.data(), count * sizeof (float));
+    convertField<int16_t, float> (object, k, &int16ToFloat);
 }
 
 nlohmann::json LoadSave::updateFromOlderVersion (const nlohmann::json& state)

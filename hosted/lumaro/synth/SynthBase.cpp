@@ -357,12 +357,21 @@ void SynthBase::clearModulations()
     markStateChanged();
 }
 
+std::vector<ModulationConnection*> SynthBase::activeConnectionsWhere (
+    const std::function<bool (const ModulationConnection&)>& matches) const
+{
+    std::vector<ModulationConnection*> result;
+    for (int i = 0; i < activeConnections.size(); ++i)
+        if (matches (*activeConnections[i]))
+            result.push_back (activeConnections[i]);
+    return result;
+}
+
 ModulationConnection* SynthBase::getConnection (const std::string& source, const std::string& destination) const
 {
-    for (int i = 0; i < activeConnections.size(); ++i)
-        if (activeConnections[i]->sourceName == source && activeConnections[i]->destinationName == destination)
-            return activeConnections[i];
-    return nullptr;
+    const auto found = activeConnectionsWhere (
+        [&] (const ModulationConnection& c) { return c.sourceName == source && c.destinationName == destination; });
+    return found.empty() ? nullptr : found.front();
 }
 
 int SynthBase::getConnectionIndex (const std::string& source, const std::string& destination) const
@@ -376,20 +385,12 @@ int SynthBase::getConnectionIndex (const std::string& source, const std::string&
 
 std::vector<ModulationConnection*> SynthBase::getSourceConnections (const std::string& source) const
 {
-    std::vector<ModulationConnection*> result;
-    for (int i = 0; i < activeConnections.size(); ++i)
-        if (activeConnections[i]->sourceName == source)
-            result.push_back (activeConnections[i]);
-    return result;
+    return activeConnectionsWhere ([&] (const ModulationConnection& c) { return c.sourceName == source; });
 }
 
 std::vector<ModulationConnection*> SynthBase::getDestinationConnections (const std::string& destination) const
 {
-    std::vector<ModulationConnection*> result;
-    for (int i = 0; i < activeConnections.size(); ++i)
-        if (activeConnections[i]->destinationName == destination)
-            result.push_back (activeConnections[i]);
-    return result;
+    return activeConnectionsWhere ([&] (const ModulationConnection& c) { return c.destinationName == destination; });
 }
 
 bool SynthBase::isSourceConnected (const std::string& source) const { return ! getSourceConnections (source).empty(); }

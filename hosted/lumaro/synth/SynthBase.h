@@ -27,6 +27,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -200,6 +201,8 @@ protected:
 
 private:
     void applyState (nlohmann::json state);
+    std::vector<rozoz::ModulationConnection*> activeConnectionsWhere (
+        const std::function<bool (const rozoz::ModulationConnection&)>& matches) const;
     void loadControlValues (const nlohmann::json& settings);
     void loadModulations (const nlohmann::json& modulations);
     void loadSaveInfo (SaveInfo& info, const nlohmann::json& state) const;
