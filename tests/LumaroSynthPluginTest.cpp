@@ -445,3 +445,110 @@ TEST (LumaroPluginState, TheCardTravelsInAPatchWithAnEqualStateHash)
     EXPECT_EQ (hashStateJson (restored.saveToJson()), hashStateJson (synth.saveToJson()));
     EXPECT_EQ (restored.getLibrary().entries (LumaroLibrary::kSamples)[0].audio, sample.audio);
 }
+
+//==============================================================================
+TEST (LumaroSynthBase, StartsWithItsDefaultsAndResetKeepsSeedsAndWarps)
+{
+    SynthPlugin p;
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (p.getRandomSeed (i), 4);
+        EXPECT_EQ (p.getCustomWarp (i)->getName(), "Triangle");
+        EXPECT_EQ (p.getCustomWarp (i)->getNumPoints(), 3);
+    }
+    EXPECT_EQ (p.getNumActiveConnections(), 0);
+    EXPECT_TRUE (p.getPresetName().isEmpty());
+
+    p.setRandomSeed (1, 99);
+    p.setCustomWarp (2, { { "name", "Bent" }, { "num_points", 2 }, { "points", { 0.0, 0.0, 1.0, 1.0 } },
+                          { "powers", { 2.0, 0.0 } }, { "smooth", false } });
+    EXPECT_EQ (p.getCustomWarp (2)->getName(), "Bent");
+    p.setCustomWarp (0, { { "name", "NoPowers" }, { "num_points", 2 }, { "points", { 0.0, 0.0, 1.0, 1.0 } } });
+    EXPECT_EQ (p.getCustomWarp (0)->getName(), "Triangle") << "an invalid curve gives the default";
+    p.getLfoSource (3)->initLinear();
+    p.valueChanged ("volume", 12.0f);
+    p.resetEngine();
+    EXPECT_EQ (p.getRandomSeed (1), 99);
+    EXPECT_EQ (p.getCustomWarp (2)->getName(), "Bent");
+    EXPECT_EQ (p.getLfoSource (3)->getName(), "Triangle");
+    EXPECT_EQ (value (p, "volume"), Parameters::getDetails ("volume").defaultValue);
+}
+
+TEST (LumaroSynthBase, MacroNamesAndSaveInfo)
+{
+    SynthPlugin p;
+    p.setMacroName (0, "  ");
+    EXPECT_EQ (p.getMacroName (0), "MACRO 1");
+    p.setMacroName (0, " Bass ");
+    EXPECT_EQ (p.getMacroName (0), " Bass ");
+    p.setStyle ("Pad");
+    p.setComments ("warm");
+    const json state = p.saveToJson();
+    EXPECT_EQ (state["preset_style"], "Pad");
+    EXPECT_EQ (state["macro1"], " Bass ");
+    EXPECT_EQ (state["macro2"], "MACRO 2");
+
+    // A document without an author keeps the author; a missing macro name
+    // becomes the numbered default.
+    SynthPlugin q;
+    q.setAuthor ("Kept");
+    q.setMacroName (1, "Old");
+    json other = state;
+    other.erase ("author");
+    other.erase ("macro2");
+    ASSERT_TRUE (q.loadStateJson (other));
+    EXPECT_EQ (q.getAuthor(), "Kept");
+    EXPECT_EQ (q.getMacroName (1), "MACRO 2");
+    EXPECT_EQ (q.getStyle(), "Pad");
+}
+
+TEST (LumaroSynthBase, OscilloscopeWindowFollowsTheNoteAndTheAudioMemoryKeepsTheNewest)
+{
+    for (auto [rate, increment] : { std::pair { 44100.0, 2 }, std::pair { 48000.0, 2 }, std::pair { 96000.0, 4 },
+                                    std::pair { 22050.0, 1 }, std::pair { 11025.0, 1 } })
+    {
+        // With no voice the note counts as 16.
+        SynthPlugin p;
+        p.prepareToPlay (rate, 128);
+        play (p, {});
+        const float frequency = 8.175799f * std::pow (2.0f, 16.0f / 12.0f);
+        float period = (float) rate / frequency;
+        while (period < 512.0f * (float) increment)
+            period += period;
+        EXPECT_NEAR (p.getMemoryResetPeriod(), std::min (2.0f * 512.0f * (float) increment, period), 1e-2f) << rate;
+    }
+    SynthPlugin p;
+    p.prepareToPlay (44100.0, 128);
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+    play (p, note);
+    EXPECT_NEAR (p.getMemoryResetPeriod(), 1603.6f, 0.1f) << "note 69: 440 Hz, period doubled four times";
+
+    std::vector<rozoz::poly_float> frames (128);
+    for (int start = 0; start < 40000; start += 128)
+    {
+        const int n = std::min (128, 40000 - start);
+        for (int i = 0; i < n; ++i)
+            frames[(size_t) i] = rozoz::poly_float ((float) (start + i), (float) -(start + i), 0.0f, 0.0f);
+        p.updateMemoryOutput (n, frames.data());
+    }
+    EXPECT_EQ (p.getAudioMemorySample (0, 0), 40000.0f - 32768.0f);
+    EXPECT_EQ (p.getAudioMemorySample (0, SynthBase::kAudioMemorySize - 1), 39999.0f);
+    EXPECT_EQ (p.getAudioMemorySample (1, SynthBase::kAudioMemorySize - 1), -39999.0f);
+}
+
+TEST (LumaroSynthBase, ExternalWheelChangesReachTheInterfaceButNotTheHost)
+{
+    SynthPlugin p;
+    HostListener host;
+    p.getBridge ("mod_wheel")->addListener (&host);
+    p.valueChangedExternal ("mod_wheel", 0.5f);
+    EXPECT_EQ (value (p, "mod_wheel"), 0.5f);
+    p.flushPendingChanges();
+    EXPECT_EQ (host.changes, 0);
+    p.valueChangedInternal ("nosuchcontrol", 1.0f);
+    p.valueChangedInternal ("mod_wheel", std::numeric_limits<float>::infinity());
+    EXPECT_EQ (value (p, "mod_wheel"), 0.5f);
+    EXPECT_EQ (host.changes, 0);
+    p.getBridge ("mod_wheel")->removeListener (&host);
+}
