@@ -233,7 +233,12 @@ TEST (OpaltoneBank, ImportsAWholeBulkDumpOrKeepsTheOldBank)
         { "a status byte inside", statusInside },
         { "a single-voice dump", single },
         { "no dump", noise },
-        { "other maker", [&] { juce::MemoryBlock m (second); static_cast<char*> (m.getData())[1] = 0x41; return m; }() },
+        { "other maker",
+          [&] {
+              juce::MemoryBlock m (second);
+              static_cast<char*> (m.getData())[1] = 0x41;
+              return m;
+          }() },
     };
     for (const auto& c : refused)
     {
@@ -300,7 +305,8 @@ TEST (OpaltoneState, RoundTripsBitExactAndRefusesDamagedStates)
     EXPECT_EQ (restored.getSelectedBankVoice(), 9);
     EXPECT_EQ (restored.getEditedVced(), p.getEditedVced());
     EXPECT_EQ (restored.getCurrentVoice(), p.getCurrentVoice());
-    EXPECT_EQ (playNote (restored, 64, 2000, 4000), playNote (p, 64, 2000, 4000)) << "the same sound, sample for sample";
+    EXPECT_EQ (playNote (restored, 64, 2000, 4000), playNote (p, 64, 2000, 4000))
+        << "the same sound, sample for sample";
 
     // Damaged states change nothing.
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
@@ -318,7 +324,10 @@ TEST (OpaltoneState, RoundTripsBitExactAndRefusesDamagedStates)
         { saved.getData(), saved.getSize() / 2 },
         variant ([] (juce::XmlElement& e) { e.setTagName ("Other"); }),
         variant ([] (juce::XmlElement& e) { e.removeChildElement (e.getChildByName ("Bank"), true); }),
-        variant ([] (juce::XmlElement& e) { auto* b = e.getChildByName ("Bank"); b->removeChildElement (b->getFirstChildElement(), true); }),
+        variant ([] (juce::XmlElement& e) {
+            auto* b = e.getChildByName ("Bank");
+            b->removeChildElement (b->getFirstChildElement(), true);
+        }),
         variant ([] (juce::XmlElement& e) { e.getChildByName ("Voice")->deleteAllChildElements(); }),
         variant ([] (juce::XmlElement& e) {
             auto* v = e.getChildByName ("Edited");
@@ -368,7 +377,8 @@ TEST (OpaltoneRandomPreset, ListsTheCategoriesAndRollsOnlyFromTheKind)
         {
             const auto name = generator->roll (p, kind, 3, 4, seed);
             // The pick is JUCE's Random seeded with the seed, first draw.
-            const auto expected = candidates[(size_t) juce::Random ((juce::int64) seed).nextInt ((int) candidates.size())];
+            const auto expected =
+                candidates[(size_t) juce::Random ((juce::int64) seed).nextInt ((int) candidates.size())];
             EXPECT_EQ (p.getCurrentVoice(), expected) << kind << " " << seed;
             EXPECT_EQ (name, brvl_opaltone::vcedName (expected));
             EXPECT_EQ (name, name.trim());

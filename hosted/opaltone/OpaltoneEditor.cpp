@@ -4,7 +4,8 @@
 
 namespace brvl_opaltone
 {
-OpaltoneEditor::OpaltoneEditor (OPLTAudioProcessor& processor) : juce::AudioProcessorEditor (processor), opaltone (processor)
+OpaltoneEditor::OpaltoneEditor (OPLTAudioProcessor& processor)
+    : juce::AudioProcessorEditor (processor), opaltone (processor)
 {
     for (auto* label : { &bankLabel, &voiceLabel })
     {

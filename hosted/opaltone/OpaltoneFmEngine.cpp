@@ -211,13 +211,15 @@ void FmEngine::updateControl (Note& n) noexcept
         const int scaling = brimvale::dxKeyboardLevelScaling (n.note, p.breakPoint, p.leftDepth, p.rightDepth,
                                                               p.leftCurve, p.rightCurve);
         const int scaled = juce::jlimit (0, 127, brimvale::dxScaledLevel (p.level) + scaling);
-        const float total = eg + (float) (scaled - 127) * 0.75f + brimvale::dxVelocityAttenuationDb (n.velocity, p.velSens);
+        const float total =
+            eg + (float) (scaled - 127) * 0.75f + brimvale::dxVelocityAttenuationDb (n.velocity, p.velSens);
         const float target = total <= -95.25f ? 0.0f : std::pow (10.0f, juce::jmin (total, 0.0f) / 20.0f);
         op.step = (target - op.amplitude) / (float) controlInterval;
 
         const double detune = std::exp2 ((p.detune - 7) * 1.7 / 1200.0);
-        const double frequency = p.fixed != 0 ? std::pow (10.0, (double) (p.coarse % 4) + p.fine / 100.0)
-                                              : (p.coarse == 0 ? 0.5 : (double) p.coarse) * (1.0 + p.fine / 100.0) * noteFrequency;
+        const double frequency =
+            p.fixed != 0 ? std::pow (10.0, (double) (p.coarse % 4) + p.fine / 100.0)
+                         : (p.coarse == 0 ? 0.5 : (double) p.coarse) * (1.0 + p.fine / 100.0) * noteFrequency;
         op.increment = juce::jlimit (0.0, 0.5, frequency * detune / sampleRate);
 
         if (((row[6] >> k) & 1) != 0 && ! op.envelope.finished)

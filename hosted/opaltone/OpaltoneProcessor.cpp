@@ -59,7 +59,7 @@ Vced makeInitVoice()
         for (int i = 0; i < 4; ++i)
             b[i] = 99;
         b[4] = b[5] = b[6] = 99;
-        b[8] = 39;     // break point C3
+        b[8] = 39;                // break point C3
         b[16] = op == 5 ? 99 : 0; // operator 1 (the last block) alone
         b[18] = 1;
         b[20] = 7;
@@ -110,7 +110,8 @@ OPLTAudioProcessor::~OPLTAudioProcessor() = default;
 bool OPLTAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto out = layouts.getMainOutputChannelSet();
-    return layouts.inputBuses.isEmpty() && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+    return layouts.inputBuses.isEmpty()
+           && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
 }
 
 void OPLTAudioProcessor::prepareToPlay (double sampleRate, int)

@@ -85,8 +85,8 @@ brimvale::plugins::randompreset::Generator makeOpaltoneGenerator()
 
 const brimvale::plugins::HostedPluginInfo& getOpaltoneInfo()
 {
-    static const auto info
-        = brimvale::plugins::makeHostedPluginInfo ("opaltone", [] { return (juce::AudioProcessor*) new OPLTAudioProcessor(); });
+    static const auto info = brimvale::plugins::makeHostedPluginInfo (
+        "opaltone", [] { return (juce::AudioProcessor*) new OPLTAudioProcessor(); });
     return info;
 }
 
@@ -103,7 +103,8 @@ namespace
 {
 using brvl_opaltone::getOpaltoneInfo;
 using brvl_opaltone::OpaltoneGuiModule;
-const bool opaltoneGeneratorRegistered = brimvale::plugins::randompreset::registerGenerator (brvl_opaltone::makeOpaltoneGenerator());
+const bool opaltoneGeneratorRegistered =
+    brimvale::plugins::randompreset::registerGenerator (brvl_opaltone::makeOpaltoneGenerator());
 } // namespace
 
 BRIMVALE_REGISTER_HOSTED_CARD (OpaltoneGuiModule, getOpaltoneInfo)
