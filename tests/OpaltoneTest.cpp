@@ -137,6 +137,32 @@ TEST (OpaltoneEngine, FollowsTheAlgorithmAndTheOperatorLevels)
     EXPECT_NEAR (test::zeroCrossingFrequency ({ y.begin() + 4800, y.end() }, rate), 100.0, 0.05);
 }
 
+TEST (OpaltoneEngine, TheLfoModulatesPitchAndLevel)
+{
+    const auto heldTone = [] (const Vced& voice) {
+        OPLTAudioProcessor p;
+        p.setCurrentVoice (voice);
+        const auto y = playNote (p, 69, 48000, 48000);
+        EXPECT_TRUE (allFinite (y));
+        return std::vector<float> (y.begin() + 4800, y.end());
+    };
+    auto voice = brvl_opaltone::makeInitVoice();
+    const auto plain = heldTone (voice);
+    EXPECT_NEAR (test::toneAmplitude (plain, 440.0, rate), 0.25, 0.005);
+
+    voice[139] = 99; // pitch depth, with the sensitivity of 3
+    const auto vibrato = heldTone (voice);
+    EXPECT_LT (test::toneAmplitude (vibrato, 440.0, rate), 0.2) << "the pitch moves";
+    EXPECT_NEAR (test::peakOf (vibrato), test::peakOf (plain), 0.01) << "the level does not";
+
+    voice[139] = 0;
+    voice[140] = 99;                  // amplitude depth
+    operatorBlock (voice, 1)[14] = 3; // operator 1's sensitivity
+    const auto tremolo = heldTone (voice);
+    EXPECT_LT (test::toneAmplitude (tremolo, 440.0, rate), 0.2);
+    EXPECT_NEAR (test::zeroCrossingFrequency (tremolo, rate), 440.0, 0.5) << "the pitch does not move";
+}
+
 TEST (OpaltoneEngine, EveryBuiltinVoicePlaysFiniteAndAudible)
 {
     OPLTAudioProcessor p;

@@ -1,6 +1,7 @@
 #include "hosted/opaltone/OpaltoneFmEngine.h"
 
 #include "engine/Dx7Voices.h"
+#include "modules/envutil/DXLFOModule.h"
 
 #include <cmath>
 
@@ -48,6 +49,7 @@ FmEngine::FmEngine()
 void FmEngine::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    lfoIncrement = DXLFOModule::speedToHz (lfoSpeed) / (float) sampleRate;
     reset();
 }
 
@@ -69,6 +71,7 @@ void FmEngine::setVoice (const Vced& v) noexcept
         p.leftCurve = b[11] & 3;
         p.rightCurve = b[12] & 3;
         p.rateScale = upTo (b[13], 7);
+        p.ams = b[14] & 3;
         p.velSens = upTo (b[15], 7);
         p.level = upTo (b[16], 99);
         p.fixed = b[17] & 1;
@@ -86,6 +89,13 @@ void FmEngine::setVoice (const Vced& v) noexcept
     feedbackGain = std::exp2 ((float) (feedback - 7));
     keySync = v[136] != 0;
     transpose = upTo (v[144], 48) - 24;
+    lfoSpeed = upTo (v[137], 99);
+    lfoIncrement = DXLFOModule::speedToHz (lfoSpeed) / (float) sampleRate;
+    lfoDelay = upTo (v[138], 99);
+    lfoPitchDepth = (float) upTo (v[139], 99) / 99.0f * DXLFOModule::pmsDepth (upTo (v[143], 7));
+    lfoAmDepth = std::pow ((float) upTo (v[140], 99) / 99.0f, 2.9f);
+    lfoKeySync = v[141] != 0;
+    lfoWave = upTo (v[142], 5);
     for (auto& n : notes)
         n.pitchEnvelope.setRatesLevels (pitchRates, pitchLevels);
 }
@@ -104,6 +114,14 @@ void FmEngine::noteOn (int note, int velocity) noexcept
         for (auto& n : notes)
             if ((pass == 1 || ! n.held) && (chosen == nullptr || n.age < chosen->age))
                 chosen = &n;
+
+    bool anotherHeld = false;
+    for (auto& other : notes)
+        anotherHeld = anotherHeld || (other.active && other.held);
+    if (! anotherHeld)
+        lfoPhraseTime = 0.0f;
+    if (lfoKeySync)
+        lfoPhase = 0.0f;
 
     auto& n = *chosen;
     const bool wasActive = n.active;
@@ -178,6 +196,7 @@ void FmEngine::reset() noexcept
         n = Note {};
     sustainDown = false;
     bend = 0.0f;
+    lfoPhase = lfoPhraseTime = lfoPitch = lfoAm = 0.0f;
     for (auto& n : notes)
         n.pitchEnvelope.setRatesLevels (pitchRates, pitchLevels);
 }
@@ -196,7 +215,7 @@ void FmEngine::updateControl (Note& n) noexcept
 {
     const float dt = (float) (controlInterval / sampleRate);
     const float pitch = n.pitchEnvelope.advance (dt);
-    const double key = (double) n.note + transpose + pitch + bend;
+    const double key = (double) n.note + transpose + pitch + bend + lfoPitch;
     const double noteFrequency = 440.0 * std::exp2 ((juce::jlimit (-100.0, 250.0, key) - 69.0) / 12.0);
 
     const auto& row = brimvale::kDx7Algorithms[(size_t) algorithm];
@@ -211,8 +230,9 @@ void FmEngine::updateControl (Note& n) noexcept
         const int scaling = brimvale::dxKeyboardLevelScaling (n.note, p.breakPoint, p.leftDepth, p.rightDepth,
                                                               p.leftCurve, p.rightCurve);
         const int scaled = juce::jlimit (0, 127, brimvale::dxScaledLevel (p.level) + scaling);
-        const float total =
-            eg + (float) (scaled - 127) * 0.75f + brimvale::dxVelocityAttenuationDb (n.velocity, p.velSens);
+        static constexpr float amsDb[] = { 0.0f, 11.0f, 22.0f, 44.0f };
+        const float total = eg + (float) (scaled - 127) * 0.75f
+                            + brimvale::dxVelocityAttenuationDb (n.velocity, p.velSens) - lfoAm * amsDb[p.ams];
         const float target = total <= -95.25f ? 0.0f : std::pow (10.0f, juce::jmin (total, 0.0f) / 20.0f);
         op.step = (target - op.amplitude) / (float) controlInterval;
 
@@ -271,10 +291,27 @@ float FmEngine::renderNote (Note& n) noexcept
     return sum / (float) juce::jmax<int> (1, row[9]);
 }
 
+void FmEngine::advanceLfo() noexcept
+{
+    lfoPhase += lfoIncrement;
+    while (lfoPhase >= 1.0f)
+    {
+        lfoPhase -= 1.0f;
+        lfoNoise = lfoNoise * 1664525u + 1013904223u;
+        lfoSampleHold = (float) ((lfoNoise >> 9) % 65536u) / 32767.5f - 1.0f;
+    }
+    lfoPhraseTime += (float) (1.0 / sampleRate);
+    const float fade = DXLFOModule::fadeAt (lfoDelay, lfoPhraseTime);
+    const float value = DXLFOModule::waveValue (lfoWave, lfoPhase, lfoSampleHold);
+    lfoPitch = value * fade * lfoPitchDepth;
+    lfoAm = juce::jlimit (0.0f, 1.0f, (value * 0.5f + 0.5f) * fade) * lfoAmDepth;
+}
+
 void FmEngine::render (float* left, float* right, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
+        advanceLfo();
         float mix = 0.0f;
         for (auto& n : notes)
             if (n.active)

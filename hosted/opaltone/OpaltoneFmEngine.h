@@ -3,7 +3,8 @@
 // Opaltone's native six-operator FM engine: plays one voice (the 155-byte
 // voice image) on up to 16 notes, with the voice's algorithm and feedback,
 // operator envelopes, levels, keyboard and velocity scaling, frequencies and
-// pitch envelope. The LFO is not modelled.
+// pitch envelope, and the LFO (shared by every note, as on the hardware)
+// with its pitch and amplitude depths.
 //
 // Threads: audio thread (setVoice, the note calls and render); prepare and
 // the constructor on the message thread. Nothing here allocates or locks.
@@ -48,7 +49,7 @@ private:
     {
         int rates[4] {}, levels[4] {};
         int breakPoint = 0, leftDepth = 0, rightDepth = 0, leftCurve = 0, rightCurve = 0;
-        int rateScale = 0, velSens = 0, level = 0, fixed = 0, coarse = 1, fine = 0, detune = 7;
+        int rateScale = 0, ams = 0, velSens = 0, level = 0, fixed = 0, coarse = 1, fine = 0, detune = 7;
     };
 
     struct Operator
@@ -72,6 +73,7 @@ private:
     void updateControl (Note& n) noexcept;
     void startRelease (Note& n) noexcept;
     float renderNote (Note& n) noexcept;
+    void advanceLfo() noexcept;
 
     double sampleRate = 48000.0;
     std::array<OperatorPatch, 6> patch {}; // index 0 is operator 1
@@ -79,6 +81,12 @@ private:
     float feedbackGain = 0.0f;
     bool keySync = true;
     int pitchRates[4] {}, pitchLevels[4] {};
+    int lfoWave = 0, lfoDelay = 0, lfoSpeed = 0;
+    bool lfoKeySync = false;
+    float lfoIncrement = 0.0f, lfoPitchDepth = 0.0f, lfoAmDepth = 0.0f;
+    float lfoPhase = 0.0f, lfoPhraseTime = 0.0f, lfoSampleHold = 0.0f;
+    float lfoPitch = 0.0f, lfoAm = 0.0f; // semitones, 0..1: the LFO's outputs now
+    juce::uint32 lfoNoise = 12345;
     float bend = 0.0f;
     bool sustainDown = false;
     juce::uint32 ageCounter = 0;

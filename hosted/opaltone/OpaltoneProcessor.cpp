@@ -184,7 +184,8 @@ const juce::String OPLTAudioProcessor::getProgramName (int index)
 //==============================================================================
 void OPLTAudioProcessor::unloadRom()
 {
-    // Nothing to drop: the native engine is the only one.
+    // No ROM is ever loaded: the native engine plays the voice as it is.
+    handVoiceToEngine();
     stateChanged();
 }
 
