@@ -13,6 +13,8 @@
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/engine/ControlChangeQueue.h"
 #include "hosted/lumaro/engine/Decimator.h"
+#include "engine/Dx7Voices.h"
+#include "hosted/opaltone/OpaltoneProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +354,47 @@ TEST (AudioThread, LumaroVoicesNeitherAllocateNorFree)
         CountingScope counting;
         for (int round = 1; round < 6; ++round)
             play (round);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// Opaltone's blocks: more notes than it has, pedals, bends, a SysEx dump in
+// the MIDI and voices handed over between blocks.
+TEST (AudioThread, OpaltoneBlocksNeitherAllocateNorFree)
+{
+    brvl_opaltone::OPLTAudioProcessor opaltone;
+    opaltone.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    std::vector<juce::MidiBuffer> blocks (64);
+    const std::vector<juce::uint8> sysEx (300, 0x11);
+    for (int b = 0; b < 64; ++b)
+    {
+        auto& midi = blocks[(size_t) b];
+        midi.ensureSize (4096);
+        if (b % 4 == 0)
+            for (int n = 0; n < 6; ++n)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 30 + (b + n * 7) % 80, (juce::uint8) 90), n);
+        if (b % 4 == 2)
+            for (int n = 0; n < 6; ++n)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 30 + (b - 2 + n * 7) % 80), n * 3);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, (b * 500) % 16384), 5);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, b % 8 < 4 ? 127 : 0), 9);
+        if (b == 40)
+            midi.addEvent (juce::MidiMessage::createSysExMessage (sysEx.data(), (int) sysEx.size()), 12);
+        if (b == 50)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 20);
+    }
+    const auto& voices = brimvale::getBuiltinDx7Voices();
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    for (int b = 0; b < 64; ++b)
+    {
+        if (b % 8 == 0)
+            opaltone.setCurrentVoice (voices[(size_t) (b * 17) % voices.size()].voice.image);
+        auto midi = blocks[(size_t) b];
+        CountingScope counting;
+        opaltone.processBlock (buffer, midi);
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
