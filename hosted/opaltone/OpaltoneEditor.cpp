@@ -21,10 +21,10 @@ OpaltoneEditor::OpaltoneEditor (OPLTAudioProcessor& processor)
     addAndMakeVisible (voices);
     setSize (420, 110);
     refresh();
-    startTimer (250);
+    opaltone.addChangeListener (this);
 }
 
-OpaltoneEditor::~OpaltoneEditor() = default;
+OpaltoneEditor::~OpaltoneEditor() { opaltone.removeChangeListener (this); }
 
 void OpaltoneEditor::paint (juce::Graphics& g)
 {
@@ -44,15 +44,8 @@ void OpaltoneEditor::resized()
     voiceLabel.setBounds (220, 58, getWidth() - 230, 24);
 }
 
-void OpaltoneEditor::timerCallback()
-{
-    if (opaltone.getStateVersion() != shownVersion)
-        refresh();
-}
-
 void OpaltoneEditor::refresh()
 {
-    shownVersion = opaltone.getStateVersion();
     voices.clear (juce::dontSendNotification);
     for (int i = 0; i < bankSize; ++i)
         voices.addItem (juce::String (i + 1).paddedLeft ('0', 2) + " " + opaltone.getProgramName (i), i + 1);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Opaltone's window: the bank's voices to choose from, the bank's name and
-// the voice playing. Polls the processor's state version.
+// the voice playing, brought up to date by the processor's change messages.
 //
 // Threads: message thread.
 
@@ -11,7 +11,7 @@ namespace brvl_opaltone
 {
 class OPLTAudioProcessor;
 
-class OpaltoneEditor : public juce::AudioProcessorEditor, private juce::Timer
+class OpaltoneEditor : public juce::AudioProcessorEditor, private juce::ChangeListener
 {
 public:
     explicit OpaltoneEditor (OPLTAudioProcessor& processor);
@@ -21,12 +21,11 @@ public:
     void resized() override;
 
 private:
-    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { refresh(); }
     void refresh();
 
     OPLTAudioProcessor& opaltone;
     juce::ComboBox voices;
     juce::Label bankLabel, voiceLabel;
-    int shownVersion = -1;
 };
 } // namespace brvl_opaltone

@@ -83,7 +83,7 @@ public:
     const std::array<Vced, bankSize>& getBank() const noexcept { return bank; }
     const juce::String& getBankName() const noexcept { return bankName; }
 
-    // Counts every change of voice, edit or bank (the editor polls it).
+    // Counts every change of voice, edit or bank; each also sends a change message.
     int getStateVersion() const noexcept { return stateVersion.load(); }
 
 private:
