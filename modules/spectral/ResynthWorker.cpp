@@ -74,6 +74,31 @@ std::shared_ptr<const ResynthModel> ResynthWorker::acquireModel() const noexcept
     }
 }
 
+bool ResynthWorker::tryAcquireModel (std::shared_ptr<const ResynthModel>& into) const noexcept
+{
+    if (! modelLock.tryEnter())
+        return false;
+    into = published;
+    modelLock.exit();
+    return true;
+}
+
+void ResynthWorker::post (std::function<void()> job)
+{
+    {
+        const juce::ScopedLock lock (jobLock);
+        std::swap (pendingJob, job);
+    }
+    notify();
+    // A replaced job (`job` now) is dropped here, unrun.
+}
+
+bool ResynthWorker::hasPendingJob() const
+{
+    const juce::ScopedLock lock (jobLock);
+    return pendingJob != nullptr || jobRunning.load();
+}
+
 void ResynthWorker::rootNoteFor (float hz, int& note, float& cents) noexcept
 {
     const double n = 69.0 + 12.0 * std::log2 (std::max ((double) hz, 1e-6) / 440.0);
@@ -93,6 +118,20 @@ void ResynthWorker::run()
     while (! threadShouldExit())
     {
         bool worked = false;
+        std::function<void()> job;
+        {
+            const juce::ScopedLock lock (jobLock);
+            std::swap (job, pendingJob);
+            if (job != nullptr)
+                jobRunning = true;
+        }
+        if (job != nullptr)
+        {
+            job();
+            job = nullptr;
+            jobRunning = false;
+            continue;
+        }
         const auto settings = currentSettings();
         if (! haveSettings || settings != lastSettings)
         {

@@ -42,6 +42,16 @@ public:
     // Audio thread: the published Model (may be null). Tries the lock 19
     // times, then yields, so it never blocks on the worker for long.
     std::shared_ptr<const ResynthModel> acquireModel() const noexcept;
+    // Audio thread: one try of the lock; false (and `into` untouched) when the
+    // worker holds it, so the caller keeps playing the Model it has.
+    bool tryAcquireModel (std::shared_ptr<const ResynthModel>& into) const noexcept;
+
+    // Runs `job` on the worker thread at its next pass (before any analysis);
+    // a job posted while another waits replaces it. Message thread.
+    void post (std::function<void()> job);
+    bool hasPendingJob() const;
+    // For a job: true once the worker is being stopped.
+    bool isStopping() const { return threadShouldExit(); }
 
     float getProgress() const noexcept { return progress.load(); }
     bool isBusy() const noexcept { return busy.load(); }
@@ -83,6 +93,10 @@ private:
     int builtEditVersion = -1;
     uint32_t nextModelId = 1;
     std::vector<std::shared_ptr<const void>> retired;
+
+    mutable juce::CriticalSection jobLock;
+    std::function<void()> pendingJob;
+    std::atomic<bool> jobRunning { false };
 
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> busy { false }, idle { false }, rootRequested { false };
