@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace brimvale;
 using namespace brimvale::spectral;
 using namespace brimvale::test;
@@ -549,4 +551,69 @@ TEST (SpectralResynthTracking, TapOnAHarmonicFindsTheNote)
     EXPECT_NEAR (trackFrequencyAt ({ { 0.0f, 100.0f }, { 1.0f, 400.0f } }, 0.5f), 200.0f, 0.01f);
     EXPECT_EQ (trackFrequencyAt ({}, 0.5f), 0.0f);
     EXPECT_EQ (harmonicNumberAt ({}, 0.5f, 100.0f, 0.1f), 0);
+}
+
+TEST (SpectralResynthModule, WhatStartsAnAnalysis)
+{
+    auto m = makeModule();
+    const auto bins = m->readAnalysisSettings();
+    m->setParameter ("threshold", -30.0f); // a Partials setting
+    m->setParameter ("hop", 2.0f);
+    EXPECT_TRUE (m->readAnalysisSettings() == bins);
+    m->prepare (44100.0); // Bins are made at the playing rate
+    EXPECT_FALSE (m->readAnalysisSettings() == bins);
+    m->setParameter ("fft", 4.0f);
+    EXPECT_EQ (m->readAnalysisSettings().log2FftSize, 14);
+
+    m->setParameter ("reassign", 1.0f);
+    const auto partials = m->readAnalysisSettings();
+    EXPECT_EQ (partials.hopDivisor, 16);
+    EXPECT_EQ (partials.floorDb, -30);
+    m->prepare (96000.0);
+    EXPECT_TRUE (m->readAnalysisSettings() == partials);
+}
+
+// A sound from a patch or an undo step keeps the patch's Root; taking the
+// sound away again (undo of a load) leaves nothing playing.
+TEST (SpectralResynthModule, PatchSoundsKeepRootAndNoSoundIsSilence)
+{
+    auto m = makeModule();
+    m->setParameter ("volume", 1.0f);
+    m->setParameter ("root", 64.0f);
+    m->setEmbeddedSample (sine (440.0, 0.5f, 48000), rate);
+    ASSERT_NE (settledModel (*m), nullptr);
+    EXPECT_FALSE (m->hasWorkerResults());
+    EXPECT_EQ (m->knobs[SpectralResynthModule::pRoot], 64.0f);
+    EXPECT_GT (peakOf (play (*m, 64, 12000), 4000), 0.3f);
+
+    m->setEmbeddedSample (nullptr, rate);
+    ASSERT_TRUE (waitFor (*m, [&] { return m->getPendingModel() == nullptr && m->isWorkerIdle(); }));
+    EXPECT_EQ (peakOf (play (*m, 64, 12000)), 0.0f);
+}
+
+// Takes started and stopped while an audio thread keeps feeding Rec In: a
+// stop waits for the writer to leave before the buffers go.
+TEST (SpectralResynthModule, StopWhileTheAudioThreadWrites)
+{
+    auto m = makeModule (1000.0);
+    std::atomic<bool> running { true };
+    std::thread audio ([&] {
+        while (running.load())
+        {
+            m->setGlobalInput ({ 0.5f, -0.5f });
+        }
+    });
+    for (int take = 0; take < 40; ++take)
+    {
+        m->startOrStopRecording();
+        ASSERT_TRUE (waitFor (*m, [&] { return m->getRecordedSamples() >= 100; }));
+        m->startOrStopRecording();
+        EXPECT_FALSE (m->isRecording());
+    }
+    running = false;
+    audio.join();
+    const auto last = m->getEmbeddedSample (nullptr);
+    ASSERT_NE (last, nullptr);
+    EXPECT_LE (last->getNumSamples(), 120001);
+    EXPECT_EQ (last->getSample (1, 0), -0.5f);
 }

@@ -62,6 +62,21 @@ void layoutEditRow (juce::Rectangle<int> row, juce::Rectangle<int>& label, std::
     }
 }
 
+juce::Path polyline (const std::vector<juce::Point<float>>& points, bool closed)
+{
+    juce::Path path;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (i == 0)
+            path.startNewSubPath (points[i]);
+        else
+            path.lineTo (points[i]);
+    }
+    if (closed && ! points.empty())
+        path.closeSubPath();
+    return path;
+}
+
 float level01 (float db, float maxDb) { return juce::jlimit (0.0f, 0.9999f, (db - maxDb + 90.0f) / 90.0f); }
 
 juce::Colour spectrogramColour (float v)
@@ -553,6 +568,24 @@ void SpectralResynthDisplay::releaseAt (juce::Point<float> p)
     refreshPicture();
 }
 
+void SpectralResynthDisplay::setAmounts (EditStep& edit) const
+{
+    switch (edit.kind)
+    {
+        case EditKind::transpose:
+        case EditKind::noteTranspose: edit.amount = (float) pitchAmount.getValue(); break;
+        case EditKind::rotate: edit.amount = (float) turnAmount.getValue(); break;
+        case EditKind::gain:
+        case EditKind::noteGain: edit.amount = (float) gainAmount.getValue(); break;
+        case EditKind::smear: edit.amount = (float) smearAmount.getValue(); break;
+        case EditKind::noteUnison:
+            edit.amount = (float) voicesAmount.getValue();
+            edit.amount2 = (float) detuneAmount.getValue();
+            break;
+        default: break;
+    }
+}
+
 void SpectralResynthDisplay::applyRegionEdit (int i)
 {
     auto* m = getModule();
@@ -561,14 +594,7 @@ void SpectralResynthDisplay::applyRegionEdit (int i)
     EditStep edit;
     edit.kind = regionOps[i];
     edit.regions = m->selectedRegions;
-    if (edit.kind == EditKind::transpose)
-        edit.amount = (float) pitchAmount.getValue();
-    else if (edit.kind == EditKind::rotate)
-        edit.amount = (float) turnAmount.getValue();
-    else if (edit.kind == EditKind::gain)
-        edit.amount = (float) gainAmount.getValue();
-    else if (edit.kind == EditKind::smear)
-        edit.amount = (float) smearAmount.getValue();
+    setAmounts (edit);
     const float ratio = edit.kind == EditKind::transpose ? std::pow (2.0f, edit.amount / 12.0f) : 1.0f;
     m->addEdit (std::move (edit));
     if (ratio != 1.0f)
@@ -592,15 +618,7 @@ void SpectralResynthDisplay::applyNoteEdit (int i)
     EditStep edit;
     edit.kind = noteOps[i];
     edit.notes = m->selectedNoteTrack;
-    if (edit.kind == EditKind::noteTranspose)
-        edit.amount = (float) pitchAmount.getValue();
-    else if (edit.kind == EditKind::noteGain)
-        edit.amount = (float) gainAmount.getValue();
-    else if (edit.kind == EditKind::noteUnison)
-    {
-        edit.amount = (float) voicesAmount.getValue();
-        edit.amount2 = (float) detuneAmount.getValue();
-    }
+    setAmounts (edit);
     const auto kind = edit.kind;
     const float ratio = std::pow (2.0f, edit.amount / 12.0f);
     m->addEdit (std::move (edit));
@@ -849,15 +867,10 @@ void SpectralResynthDisplay::paint (juce::Graphics& g)
             path.addRectangle (regionBounds (r));
         else
         {
-            for (size_t i = 0; i < r.outline.size(); ++i)
-            {
-                const juce::Point<float> q (timeToX (r.outline[i].x), frequencyToY (r.outline[i].y));
-                if (i == 0)
-                    path.startNewSubPath (q);
-                else
-                    path.lineTo (q);
-            }
-            path.closeSubPath();
+            std::vector<juce::Point<float>> corners;
+            for (const auto& point : r.outline)
+                corners.push_back ({ timeToX (point.x), frequencyToY (point.y) });
+            path = polyline (corners, true);
         }
         g.setColour (juce::Colour (0x294FC3F7));
         g.fillPath (path);
@@ -872,10 +885,7 @@ void SpectralResynthDisplay::paint (juce::Graphics& g)
     }
     if (dragMode == DragMode::lasso && lassoPoints.size() >= 2)
     {
-        juce::Path path;
-        path.startNewSubPath (lassoPoints.front());
-        for (size_t i = 1; i < lassoPoints.size(); ++i)
-            path.lineTo (lassoPoints[i]);
+        const auto path = polyline (lassoPoints, false);
         g.setColour (juce::Colour (0x334FC3F7));
         g.fillPath (path);
         g.setColour (selectionColour);

@@ -99,6 +99,7 @@ private:
     double duration() const noexcept;
     void updateRangeBars();
     void refreshPicture();
+    void setAmounts (EditStep& edit) const; // from the sliders, by op
     void applyRegionEdit (int index);
     void applyNoteEdit (int index);
     void renderBinImage (int w, int h);

@@ -356,6 +356,16 @@ void SpectralResynthModule::undoLastEdit()
 //==============================================================================
 void SpectralResynthModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
 {
+    storeSound (std::move (sample), rate, false);
+}
+
+void SpectralResynthModule::setNewSound (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
+{
+    storeSound (std::move (sample), rate, true);
+}
+
+void SpectralResynthModule::storeSound (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate, bool detectRoot)
+{
     // A patch may carry anything: no usable sound is the same as none.
     if (sample != nullptr && (sample->getNumChannels() < 1 || sample->getNumSamples() < 1 || ! std::isfinite (rate)
                               || rate < 1000.0 || rate > 768000.0))
@@ -364,7 +374,7 @@ void SpectralResynthModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer
         rate = 44100.0;
     std::shared_ptr<const juce::AudioBuffer<float>> forWorker = sample;
     SynthModule::setEmbeddedSample (std::move (sample), rate);
-    worker.setSound (std::move (forWorker), rate);
+    worker.setSound (std::move (forWorker), rate, detectRoot);
 }
 
 void SpectralResynthModule::clearForNewSource()
@@ -457,8 +467,7 @@ void SpectralResynthModule::finishRecording()
         take->copyFrom (0, 0, recordLeft.data(), n);
         take->copyFrom (1, 0, recordRight.data(), n);
         clearForNewSource();
-        worker.requestRootSetting();
-        setEmbeddedSample (std::move (take), sampleRate);
+        setNewSound (std::move (take), sampleRate);
     }
     recordCapacity.store (0);
     recordL.store (nullptr);
@@ -558,10 +567,7 @@ void SpectralResynthModule::deliverWorkerResults()
         fine = pendingFine;
     }
     if (sound != nullptr)
-    {
-        worker.requestRootSetting();
-        setEmbeddedSample (std::move (sound), rate);
-    }
+        setNewSound (std::move (sound), rate);
     if (root)
     {
         setParameter ("root", (float) note);

@@ -148,6 +148,10 @@ private:
     ResynthPlayParams readPlayParams() const noexcept;
     float voicePitchRatio (int voice, float fm, int samples) noexcept;
     void stopCapture();
+    // A recorded or loaded sound: its Model sets Root and Fine from its pitch
+    // (a sound from a patch or an undo step does not).
+    void setNewSound (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate);
+    void storeSound (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate, bool detectRoot);
     void postDelivery();
 
     ResynthWorker worker;
