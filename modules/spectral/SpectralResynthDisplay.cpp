@@ -130,6 +130,7 @@ SpectralResynthDisplay::SpectralResynthDisplay (SpectralResynthModule& m) : modu
         const float top = topFrequency();
         setFrequencyView (15.0f * std::pow (top / 15.0f, lo), 15.0f * std::pow (top / 15.0f, hi), false);
     };
+    frequencyBar.minimumWidth = 0.06f;
     addAndMakeVisible (timeBar);
     addAndMakeVisible (frequencyBar);
 
@@ -321,6 +322,7 @@ void SpectralResynthDisplay::updateRangeBars()
 {
     const float d = model != nullptr ? (float) std::max (duration(), 0.000001) : 1.0f;
     timeBar.setRangeSilently (viewStart / d, viewEnd / d);
+    timeBar.minimumWidth = juce::jlimit (0.002f, 1.0f, 0.05f / d);
     timeBar.repaint();
     const float top = topFrequency();
     frequencyBar.setRangeSilently (std::log (minFrequency / 15.0f) / std::log (top / 15.0f),

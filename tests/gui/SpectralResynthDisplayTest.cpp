@@ -96,6 +96,8 @@ TEST (SpectralResynthDisplay, ViewLimits)
     EXPECT_FLOAT_EQ (d.getMinFrequency(), 30.0f);
     EXPECT_FLOAT_EQ (d.getMaxFrequency(), 20000.0f);
     EXPECT_FLOAT_EQ (d.getViewEnd(), (float) d.getModel()->durationSeconds);
+    EXPECT_NEAR (d.timeBar.minimumWidth, 0.05f / (float) d.getModel()->durationSeconds, 1e-6f);
+    EXPECT_FLOAT_EQ (d.frequencyBar.minimumWidth, 0.06f);
 
     press (d.zoomInButton);
     press (d.zoomOutButton);
