@@ -4,6 +4,7 @@
 // hostile files and texts.
 
 #include "SignalTestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "modules/spectral/NoteTracking.h"
 #include "modules/spectral/ResynthEditText.h"
 #include "modules/spectral/SincResampler.h"
@@ -616,4 +617,38 @@ TEST (SpectralResynthModule, StopWhileTheAudioThreadWrites)
     ASSERT_NE (last, nullptr);
     EXPECT_LE (last->getNumSamples(), 120001);
     EXPECT_EQ (last->getSample (1, 0), -0.5f);
+}
+
+// Edits, the selection and a new sound are each an undo step of the patch.
+TEST (SpectralResynthModule, EditsSelectionAndSoundAreUndoSteps)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    const int id = p.addModule ("osc.spectralresynth", 0, 0);
+    auto& m = *dynamic_cast<SpectralResynthModule*> (p.findModule (id)->module.get());
+    p.recordUndoStep (false);
+
+    EditStep e;
+    e.kind = EditKind::reverse;
+    e.regions = { box (0.0f, 1.0f, 100.0f, 1000.0f) };
+    m.addEdit (e);
+    p.recordUndoStep (false);
+    m.selectedRegions = { box (0.5f, 0.7f, 200.0f, 300.0f) };
+    p.recordUndoStep (false);
+    m.setEmbeddedSample (sine (440.0, 0.5f, 4800), rate);
+    p.recordUndoStep (false);
+
+    auto undone = [&]() -> SpectralResynthModule& {
+        return *dynamic_cast<SpectralResynthModule*> (p.findModule (id)->module.get());
+    };
+    ASSERT_TRUE (p.undo());
+    EXPECT_EQ (undone().getEmbeddedSample (nullptr), nullptr);
+    EXPECT_EQ (undone().selectedRegions.size(), 1u);
+    ASSERT_TRUE (p.undo());
+    EXPECT_TRUE (undone().selectedRegions.empty());
+    EXPECT_EQ (undone().getEdits().size(), 1u);
+    ASSERT_TRUE (p.undo());
+    EXPECT_TRUE (undone().getEdits().empty());
+    ASSERT_TRUE (p.redo());
+    ASSERT_EQ (undone().getEdits().size(), 1u);
+    EXPECT_EQ (undone().getEdits()[0].kind, EditKind::reverse);
 }
