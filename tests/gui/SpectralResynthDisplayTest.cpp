@@ -31,11 +31,12 @@ void press (juce::Button& b)
 
 struct Rig
 {
-    Rig()
+    explicit Rig (int engine = 0)
     {
         auto m = createModule (getModuleRegistry(), "osc.spectralresynth");
         module.reset (dynamic_cast<SpectralResynthModule*> (m.release()));
         module->prepare (rate);
+        module->setParameter ("reassign", (float) engine);
         auto sound = std::make_shared<juce::AudioBuffer<float>> (1, 96000);
         for (int i = 0; i < sound->getNumSamples(); ++i)
             sound->setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
@@ -260,5 +261,29 @@ TEST (SpectralResynthDisplay, AGoneModuleIsIgnored)
     press (d.clearSelectionButton);
     EXPECT_TRUE (d.headerText().isEmpty());
     EXPECT_TRUE (d.editListText().isEmpty());
+    paintOnce (d);
+}
+
+// The Partials picture: noise bands and tracks, the playback range, a note
+// and the header's description of the model.
+TEST (SpectralResynthDisplay, PartialsModelIsDrawnAndDescribed)
+{
+    Rig rig (1);
+    auto& d = *rig.display;
+    ASSERT_FALSE (d.getModel()->isBins);
+    const int tracks = (int) d.getModel()->partials->partials.size();
+    EXPECT_GT (tracks, 0);
+    EXPECT_TRUE (d.headerText().startsWith ("Partials: " + juce::String (tracks) + " tracks  0:02.0")) << d.headerText();
+    rig.module->setParameter ("start", 0.7f);
+    rig.module->setParameter ("end", 0.2f);
+    rig.module->setParameter ("partials", 1.0f);
+    d.refresh();
+    d.setTool (SpectralResynthDisplay::Tool::note);
+    const float y = d.frequencyToY (440.0f);
+    d.pressAt ({ 300.0f, y });
+    d.releaseAt ({ 300.0f, y });
+    EXPECT_FALSE (rig.module->selectedNoteTrack.empty());
+    paintOnce (d);
+    d.setTimeView (0.0f, 0.01f); // zoomed in as far as it goes
     paintOnce (d);
 }
