@@ -652,3 +652,47 @@ TEST (SpectralResynthModule, EditsSelectionAndSoundAreUndoSteps)
     ASSERT_EQ (undone().getEdits().size(), 1u);
     EXPECT_EQ (undone().getEdits()[0].kind, EditKind::reverse);
 }
+
+// Voices 1 with Glide: a second note slides from the first one's pitch; with
+// Voices 2 it starts at its own. FM In at -1 stops the sound's pitch (ratio 0).
+TEST (SpectralResynthModule, GlideAndFm)
+{
+    auto m = makeModule();
+    m->setParameter ("reassign", 1.0f);
+    m->setParameter ("noise", 0.0f);
+    m->setParameter ("volume", 1.0f);
+    m->setEmbeddedSample (sine (440.0, 0.5f, 96000), rate);
+    ASSERT_NE (settledModel (*m), nullptr);
+
+    auto secondNote = [&] (int voicesKnob) {
+        m->setParameter ("voices", (float) voicesKnob);
+        m->setParameter ("glide", 100.0f);
+        StereoFrame in[5] = {}, out;
+        m->beginBlock();
+        m->noteOn (0, 60, false);
+        for (int i = 0; i < 4800; ++i)
+            m->processVoice (0, in, &out);
+        m->noteOn (0, 72, false);
+        std::vector<float> y (4800);
+        for (auto& x : y)
+        {
+            m->processVoice (0, in, &out);
+            x = out.left;
+        }
+        m->resetVoice (0);
+        return zeroCrossingFrequency (y, rate, 200);
+    };
+    EXPECT_LT (secondNote (1), 800.0); // still on its way up from 440 Hz
+    EXPECT_NEAR (secondNote (2), 880.0, 3.0);
+
+    StereoFrame in[5] = {}, out;
+    in[SpectralResynthModule::fmInput].left = -1.0f;
+    m->noteOn (1, 60, false);
+    float peak = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+    {
+        m->processVoice (1, in, &out);
+        peak = std::max (peak, std::abs (out.left));
+    }
+    EXPECT_LT (peak, 1e-3f);
+}
