@@ -461,9 +461,18 @@ void SpectralResynthModule::finishRecording()
     recordFull.store (false);
     const juce::ScopedLock lock (recordLock);
     const int n = std::min (recordCapacity.load(), recordedSamples.load (std::memory_order_acquire));
-    if (n >= minTakeSamples)
+    std::shared_ptr<juce::AudioBuffer<float>> take;
+    try
     {
-        auto take = std::make_shared<juce::AudioBuffer<float>> (2, n);
+        if (n >= minTakeSamples)
+            take = std::make_shared<juce::AudioBuffer<float>> (2, n);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // No memory for the copy: the take is lost, the old sound stays.
+    }
+    if (take != nullptr)
+    {
         take->copyFrom (0, 0, recordLeft.data(), n);
         take->copyFrom (1, 0, recordRight.data(), n);
         clearForNewSource();
