@@ -8,6 +8,7 @@
 #include "modules/spectral/ResynthAnalysis.h"
 #include "modules/spectral/ResynthRendering.h"
 #include "modules/spectral/ResynthWorker.h"
+#include "modules/spectral/SpectralResynthModule.h"
 #include "../LumaroTestRig.h"
 #include "../LumaroModulationRig.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
@@ -592,6 +593,85 @@ TEST (AudioThread, ResynthesisRenderersDoNotAllocate)
     EXPECT_TRUE (std::isfinite (sum));
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The resynthesis module with a sound, in both engines: notes, the per-voice
+// output, a take on Rec In, and Models replaced by the worker while it plays.
+TEST (AudioThread, SpectralResynthesisModuleDoesNotAllocate)
+{
+    using namespace brimvale::spectral;
+    auto created = createModule (getModuleRegistry(), "osc.spectralresynth");
+    std::unique_ptr<SpectralResynthModule> m (dynamic_cast<SpectralResynthModule*> (created.release()));
+    ASSERT_NE (m, nullptr);
+    m->prepare (48000.0);
+    auto sound = std::make_shared<juce::AudioBuffer<float>> (2, 24000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 24000; ++i)
+            sound->setSample (c, i, 0.3f * (float) std::sin (i * 0.04) + 0.1f * (float) std::sin (i * 0.37 + c));
+    m->setEmbeddedSample (sound, 48000.0);
+
+    auto waitForModel = [&] (int edits) {
+        const auto end = juce::Time::getMillisecondCounter() + 60000u;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            const auto model = m->getPendingModel();
+            if (model != nullptr && model->editCount == edits && m->isWorkerIdle())
+                return true;
+            juce::Thread::sleep (2);
+        }
+        return false;
+    };
+
+    StereoFrame in[5] = {}, out;
+    float sum = 0.0f;
+    for (const int engine : { 0, 1 })
+    {
+        m->setParameter ("reassign", (float) engine);
+        m->setEdits ({});
+        ASSERT_TRUE (waitForModel (0));
+        m->startOrStopRecording();
+        audioThreadAllocations = 0;
+        audioThreadFrees = 0;
+        for (int round = 0; round < 3; ++round)
+        {
+            if (round == 1)
+            {
+                // The worker builds and publishes while the voices play.
+                EditStep gain;
+                gain.kind = EditKind::gain;
+                gain.amount = -6.0f;
+                Region r;
+                r.t1 = 1.0f;
+                r.f1 = 20000.0f;
+                gain.regions = { r };
+                m->addEdit (gain);
+            }
+            CountingScope counting;
+            for (int i = 0; i < 24000; ++i)
+            {
+                if (i % 64 == 0)
+                    m->beginBlock();
+                if (i % 4000 == 0)
+                {
+                    const int v = (i / 4000) % 4;
+                    m->noteOff (v);
+                    m->setVelocity (v, 0.8f);
+                    m->noteOn (v, 48 + v * 5, false);
+                }
+                m->setGlobalInput ({ 0.1f, -0.1f });
+                for (int v = 0; v < 4; ++v)
+                {
+                    m->processVoice (v, in, &out);
+                    sum += out.left + out.right;
+                }
+            }
+        }
+        EXPECT_EQ (audioThreadAllocations.load(), 0) << engine;
+        EXPECT_EQ (audioThreadFrees.load(), 0) << engine;
+        m->startOrStopRecording();
+        m->reset();
+    }
+    EXPECT_TRUE (std::isfinite (sum));
 }
 
 int main (int argc, char** argv)
