@@ -297,16 +297,18 @@ TEST (LumaroMidi, ALearnedControllerMovesItsControlAndTheHostHearsOnTheMessageTh
     juce::MidiBuffer learn;
     learn.addEvent (juce::MidiMessage::controllerEvent (1, 20, 3), 10);
     play (p, learn);
+    EXPECT_EQ (value (p, "stereo_routing"), 3.0f / 127.0f) << "the learning message moves the control";
     p.flushPendingChanges();
     ASSERT_TRUE (p.getMidiManager().isMidiMapped ("stereo_routing"));
+    EXPECT_EQ (host.changes, 1);
 
     juce::MidiBuffer move;
     move.addEvent (juce::MidiMessage::controllerEvent (1, 20, 127), 200);
     play (p, move, 300);
     EXPECT_EQ (value (p, "stereo_routing"), Parameters::getDetails ("stereo_routing").maximum);
-    EXPECT_EQ (host.changes, 0) << "nothing is sent to the host from the audio thread";
+    EXPECT_EQ (host.changes, 1) << "nothing is sent to the host from the audio thread";
     p.flushPendingChanges();
-    EXPECT_EQ (host.changes, 1);
+    EXPECT_EQ (host.changes, 2);
     EXPECT_EQ (host.last, 1.0f);
     p.getBridge ("stereo_routing")->removeListener (&host);
     forgetMidiLearn();

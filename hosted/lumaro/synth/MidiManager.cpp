@@ -182,24 +182,29 @@ void MidiManager::midiInput (int controller, int value)
 {
     if (controller < 0 || controller > 127)
         return;
-    if (const ValueDetails* control = armed.exchange (nullptr))
+    auto scaled = [value] (float minimum, float maximum, bool indexed) {
+        const float v = minimum + (maximum - minimum) * (float) value / 127.0f;
+        return indexed ? std::round (v) : v;
+    };
+    const ValueDetails* learned = armed.exchange (nullptr);
+    if (learned != nullptr)
     {
+        // The binding reaches the map on the message thread; this message
+        // already moves the control.
         int start1, size1, start2, size2;
         learnFifo.prepareToWrite (1, start1, size1, start2, size2);
         if (size1 > 0)
-            learnSlots[(size_t) start1] = { controller, control };
+            learnSlots[(size_t) start1] = { controller, learned };
         learnFifo.finishedWrite (size1);
+        listener.valueChangedThroughMidi (
+            learned->id, scaled (learned->minimum, learned->maximum, learned->valueScale == ValueDetails::kIndexed));
     }
     const LearnTable* table = published.load (std::memory_order_acquire);
     if (table == nullptr)
         return;
     for (const Binding& binding : (*table)[(size_t) controller])
-    {
-        float v = binding.minimum + (binding.maximum - binding.minimum) * (float) value / 127.0f;
-        if (binding.indexed)
-            v = std::round (v);
-        listener.valueChangedThroughMidi (binding.name, v);
-    }
+        if (learned == nullptr || binding.name != learned->id)
+            listener.valueChangedThroughMidi (binding.name, scaled (binding.minimum, binding.maximum, binding.indexed));
 }
 
 void MidiManager::armMidiLearn (const std::string& name)

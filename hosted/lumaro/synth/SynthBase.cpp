@@ -248,8 +248,11 @@ modulation_change SynthBase::createModulationChange (ModulationConnection* conne
     change.source = engine->getModulationSource (connection->sourceName);
     change.monoDestination = engine->getMonoModulationDestination (connection->destinationName);
     change.monoSwitch = engine->getMonoModulationSwitch (connection->destinationName);
-    const ValueDetails& details = Parameters::getDetails (connection->destinationName);
-    change.destinationScale = details.maximum - details.minimum;
+    if (Parameters::isParameter (connection->destinationName))
+    {
+        const ValueDetails& details = Parameters::getDetails (connection->destinationName);
+        change.destinationScale = details.maximum - details.minimum;
+    }
     change.polySwitch = engine->getPolyModulationSwitch (connection->destinationName);
     change.polyDestination = engine->getPolyModulationDestination (connection->destinationName);
     change.processor = connection->processor.get();
