@@ -607,3 +607,26 @@ TEST (LumaroBanks, FailuresSayWhyAndTouchNothing)
         EXPECT_TRUE (e.folder.isEmpty()) << e.name;
     }
 }
+
+TEST (LumaroBanks, ExportAndImportCommandsWriteBackAndLoadOneOfTheBank)
+{
+    brimvale::test::TemporaryFolder temp;
+    SynthPlugin synth;
+    synth.setPresetName ("Lead");
+    synth.storeCurrentStateInLibrary ("Lead.rozoz");
+    synth.valueChanged ("volume", 2222.0f);
+    ASSERT_TRUE (synth.exportBankFile (temp.folder.getChildFile ("Live.zip")));
+    const juce::File bank = temp.folder.getChildFile ("Live.deradivuv");
+    ASSERT_TRUE (bank.existsAsFile());
+    EXPECT_FALSE (temp.folder.getChildFile ("Live.zip").exists());
+    juce::ZipFile zip (bank);
+    ASSERT_EQ (zip.getNumEntries(), 1);
+    EXPECT_EQ (zip.getEntry (0)->filename, "Live/Presets/Lead.rozoz");
+
+    SynthPlugin other;
+    ASSERT_TRUE (other.importBankFile (bank));
+    EXPECT_EQ (other.getLibrary().currentPresetIndex, 0);
+    EXPECT_EQ (other.getPresetName(), "Lead");
+    EXPECT_EQ (other.getControls().at ("volume")->getValue()[0], 2222.0f) << "the bank holds the sound as it was at export";
+    EXPECT_FALSE (other.importBankFile (temp.folder.getChildFile ("missing.deradivuv")));
+}

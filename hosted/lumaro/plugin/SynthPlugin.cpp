@@ -1,7 +1,5 @@
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <cmath>
 
 namespace brvl_lumaro
@@ -384,15 +382,6 @@ juce::String SynthPlugin::getLastStateError() const
 void SynthPlugin::reportStateError (const juce::String& text)
 {
     lastStateError = text;
-    juce::MessageManager::callAsync ([text] { showWarning ("Error opening preset", text); });
-}
-
-void SynthPlugin::showWarning (const juce::String& title, const juce::String& message)
-{
-    // Headless runs (tests, command-line renders) have no screen to show it on.
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty()
-        || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        return;
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+    showWarningAlert ("Error opening preset", text);
 }
 } // namespace brvl_lumaro

@@ -101,8 +101,6 @@ public:
     juce::String getLastStateError() const;
     // How often the state text was built (saves of an unchanged sound reuse it).
     int getStateBuildCount() const { return stateBuilds; }
-    // Message thread: shows a warning box when a display is there.
-    static void showWarning (const juce::String& title, const juce::String& message);
 
 private:
     void timerCallback() override { flushPendingChanges(); }

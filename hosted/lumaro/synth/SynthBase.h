@@ -53,6 +53,9 @@ std::string dumpCompact (const nlohmann::json& data);
 // written; false leaves the target as it was.
 bool writeTextFileSafely (const juce::File& target, const std::string& text);
 bool writeBytesFileSafely (const juce::File& target, const void* data, size_t size);
+// An asynchronous warning box on the message thread (nothing without a
+// screen: tests and command-line renders).
+void showWarningAlert (const juce::String& title, const juce::String& message);
 
 class SynthBase : public MidiManager::Listener
 {
@@ -186,6 +189,14 @@ public:
     void storeCurrentStateInLibrary (const juce::String& path);
     bool loadPresetFileThroughLibrary (const juce::File& file, std::string& error);
     const juce::File& getActiveFile() const { return activeFile; }
+
+    // What the interface's file commands do once a file was chosen: open a
+    // preset through the library, export the library as a bank (the current
+    // sound written back first) and import a bank, loading one of its
+    // presets. Failures show the warning box and answer false.
+    bool openPresetFile (const juce::File& file);
+    bool exportBankFile (const juce::File& chosen);
+    bool importBankFile (const juce::File& file);
 
     // Anything but a control value changed (connections, tables, library,
     // save info, tuning); the plug-in state's cache keys on it.
