@@ -3,6 +3,7 @@
 // damaged-state handling and its cache.
 
 #include "HostedTestSupport.h"
+#include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/ConfigStore.h"
@@ -553,4 +554,60 @@ TEST (LumaroSynthBase, ExternalWheelChangesReachTheInterfaceButNotTheHost)
     EXPECT_EQ (value (p, "mod_wheel"), 0.5f);
     EXPECT_EQ (host.changes, 0);
     p.getBridge ("mod_wheel")->removeListener (&host);
+}
+
+namespace
+{
+struct TestPlayHead : juce::AudioPlayHead
+{
+    double bpm = 120.0, ppq = 0.0;
+    bool playing = false;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+} // namespace
+
+TEST (LumaroPlugin, FollowsTheHostTempoAndSongPosition)
+{
+    SynthPlugin p;
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    p.setRateAndBufferSizeDetails (48000.0, 480);
+    p.prepareToPlay (48000.0, 480);
+    play (p, {}, 480);
+    EXPECT_NEAR (value (p, "beats_per_minute"), 2.0f, 1e-6f);
+    EXPECT_NEAR (p.getLastHostTime(), 0.01, 1e-9) << "stopped: the time runs with the rendered samples";
+    head.bpm = 90.0;
+    head.ppq = 3.0;
+    head.playing = true;
+    play (p, {}, 480);
+    EXPECT_NEAR (value (p, "beats_per_minute"), 1.5f, 1e-6f);
+    EXPECT_NEAR (p.getLastHostTime(), 3.0 / 1.5 + 0.01, 1e-9) << "playing: the host's position, then the block";
+    head.bpm = 0.0;
+    play (p, {}, 0);
+    EXPECT_NEAR (value (p, "beats_per_minute"), 1.5f, 1e-6f) << "a tempo of 0 changes nothing";
+    head.bpm = 1.0e9;
+    play (p, {}, 32);
+    EXPECT_EQ (value (p, "beats_per_minute"), Parameters::getDetails ("beats_per_minute").maximum);
+    p.setPlayHead (nullptr);
+}
+
+TEST (LumaroHosting, PresetHookLoadsAPresetFile)
+{
+    brimvale::test::TemporaryFolder temp;
+    SynthPlugin source;
+    source.valueChanged ("volume", 4444.0f);
+    ASSERT_TRUE (source.savePresetFile (temp.folder.getChildFile ("Hooked")));
+    const auto* entry = brimvale::plugins::findPluginEntry ("lumaro");
+    ASSERT_NE (entry, nullptr);
+    SynthPlugin target;
+    EXPECT_TRUE (entry->presetLoader (target, temp.folder.getChildFile ("Hooked.rozoz")));
+    EXPECT_EQ (value (target, "volume"), 4444.0f);
+    EXPECT_FALSE (entry->presetLoader (target, temp.folder.getChildFile ("none.rozoz")));
 }
