@@ -483,6 +483,31 @@ TEST (AudioThread, LumaroSynthVoicesNeitherAllocateNorFree)
     EXPECT_EQ (audioThreadFrees.load(), 0);
 }
 
+// The very first chord after construction: every voice pair's copy of the
+// per-voice graph exists from init on, so nothing is built while it plays.
+TEST (AudioThread, LumaroFirstChordAfterConstructionAllocatesNothing)
+{
+    using namespace brvl_lumaro::rozoz;
+    cr::Value tempo (2.0f), polyphony (32.0f), priority (4.0f), override_ (0.0f);
+    SynthVoiceHandler handler (tempo.output());
+    handler.plug (polyphony.output(), VoiceHandler::kPolyphony);
+    handler.plug (priority.output(), VoiceHandler::kVoicePriority);
+    handler.plug (override_.output(), VoiceHandler::kVoiceOverride);
+    handler.setSampleRate (48000);
+    handler.init();
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int i = 0; i < 32; ++i)
+            handler.noteOn (30 + i * 2, 0.8f, i % 5, 0);
+        for (int b = 0; b < 4; ++b)
+            handler.process (128);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
 // Both resynthesis renderers, across a change of Model, and the audio thread's
 // taking of the published Model.
 TEST (AudioThread, ResynthesisRenderersDoNotAllocate)
