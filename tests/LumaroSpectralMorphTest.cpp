@@ -82,6 +82,12 @@ TEST (LumaroSpectralMorph, NeutralAmountsReproduceTheFrame)
     expectSameCycle (render (*table, 9, 0.0f), *table, 0, "no dispersion");
     expectSameCycle (render (*table, 99, 0.7f), *table, 0, "an unknown kind copies");
 
+    std::vector<float> display ((size_t) FrameRender::kBufferSize);
+    brimvale::RealFft fft (11);
+    const float* shown = renderMorphedFrame (6, 0.0f, table->currentBlock(), 1, display.data(), fft);
+    for (int n = 0; n < 2048; n += 13)
+        ASSERT_NEAR (shown[n + 1], table->currentBlock().frames[1].cycle[n], 1e-4f) << "the display's render";
+
     auto one = tableOf (richSample, 1);
     const Rendered skew = render (*one, 11, 0.8f), copy = render (*one, 0, 0.0f);
     for (int n = 0; n < 2048; n += 11)

@@ -328,4 +328,19 @@ const float* renderSpectralMorph (int kind, const SpectralMorphInput& in, float*
     }
     return buffer + FrameRender::kPadding - 1;
 }
+
+const float* renderMorphedFrame (int kind, float amount, const Wavetable::WavetableData& data, int frame, float* buffer,
+                                 brimvale::RealFft& fft, const RandomValues* random, float phase, const float* curve)
+{
+    static const auto seed4 = RandomValues::getForSeed (4);
+    SpectralMorphInput in;
+    in.data = &data;
+    in.frame = frame;
+    in.amount = amount;
+    in.harmonics = kLastBin;
+    in.random = random != nullptr ? random : seed4.get();
+    in.phase = phase;
+    in.curve = curve;
+    return renderSpectralMorph (kind, in, buffer, fft);
+}
 } // namespace brvl_lumaro::rozoz
