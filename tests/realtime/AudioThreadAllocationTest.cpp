@@ -436,16 +436,30 @@ TEST (AudioThread, LumaroModulationLinkNeitherAllocatesNorFrees)
 
 // The full per-voice graph of the synthesizer: chords, releases and a bank
 // link from an LFO to a per-voice control, after one warm-up round.
+namespace
+{
+// The synth voice handler at 48 kHz, initialised, with its three controls.
+struct LumaroSynthVoices
+{
+    explicit LumaroSynthVoices (float voices) : polyphony (voices)
+    {
+        using namespace brvl_lumaro::rozoz;
+        handler.plug (polyphony.output(), VoiceHandler::kPolyphony);
+        handler.plug (priority.output(), VoiceHandler::kVoicePriority);
+        handler.plug (override_.output(), VoiceHandler::kVoiceOverride);
+        handler.setSampleRate (48000);
+        handler.init();
+    }
+    brvl_lumaro::rozoz::cr::Value tempo { 2.0f }, polyphony, priority { 4.0f }, override_ { 0.0f };
+    brvl_lumaro::rozoz::SynthVoiceHandler handler { tempo.output() };
+};
+} // namespace
+
 TEST (AudioThread, LumaroSynthVoicesNeitherAllocateNorFree)
 {
     using namespace brvl_lumaro::rozoz;
-    cr::Value tempo (2.0f), polyphony (8.0f), priority (4.0f), override_ (0.0f);
-    SynthVoiceHandler handler (tempo.output());
-    handler.plug (polyphony.output(), VoiceHandler::kPolyphony);
-    handler.plug (priority.output(), VoiceHandler::kVoicePriority);
-    handler.plug (override_.output(), VoiceHandler::kVoiceOverride);
-    handler.setSampleRate (48000);
-    handler.init();
+    LumaroSynthVoices voices (8.0f);
+    SynthVoiceHandler& handler = voices.handler;
     handler.getControls()["modulation_1_amount"]->set (1.0f);
     modulation_change change;
     change.source = handler.getModulationSource ("lfo_1");
@@ -488,14 +502,8 @@ TEST (AudioThread, LumaroSynthVoicesNeitherAllocateNorFree)
 // per-voice graph exists from init on, so nothing is built while it plays.
 TEST (AudioThread, LumaroFirstChordAfterConstructionAllocatesNothing)
 {
-    using namespace brvl_lumaro::rozoz;
-    cr::Value tempo (2.0f), polyphony (32.0f), priority (4.0f), override_ (0.0f);
-    SynthVoiceHandler handler (tempo.output());
-    handler.plug (polyphony.output(), VoiceHandler::kPolyphony);
-    handler.plug (priority.output(), VoiceHandler::kVoicePriority);
-    handler.plug (override_.output(), VoiceHandler::kVoiceOverride);
-    handler.setSampleRate (48000);
-    handler.init();
+    LumaroSynthVoices voices (32.0f);
+    auto& handler = voices.handler;
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
     {
