@@ -51,6 +51,8 @@ TEST (LumaroCardCallbacks, WaveShapeFollowsTheFrameKnobAndSkipsABusyEngine)
     module->engines.push_back (&engine);
     dice.setSeed (-5);
     EXPECT_EQ (dice.getSeed(), 0x7ffffffb);
+    ASSERT_NE (engine.getRandomValues(), nullptr);
+    EXPECT_EQ (engine.getRandomValues()->getSeed(), 0x7ffffffb) << "the engines play the new seed's table";
 
     module.reset();
     EXPECT_FALSE (shape (points));

@@ -89,7 +89,7 @@ SynthOscillator::SynthOscillator (std::shared_ptr<Wavetable> table)
       phaseModulation (std::make_shared<std::vector<__m128i>> ((size_t) kMaxSamples, _mm_setzero_si128())),
       randomValues (std::make_shared<RandomValuesHolder>()),
       morphCurve (std::make_shared<std::atomic<const LineGenerator*>> (nullptr)),
-      stagger (std::make_shared<int> (0))
+      stagger (std::make_shared<unsigned> (0u))
 {
     for (int k = 0; k < kPairs; ++k)
     {
@@ -605,7 +605,7 @@ void SynthOscillator::renderBlock (int n)
         {
             if (! resetLanes.lane (voice))
                 continue;
-            const int shift = ((*stagger)++ & 7) * fade / 8;
+            const int shift = (int) ((*stagger)++ & 7u) * fade / 8;
             const int start = shift - lane (offsets, voice);
             fadeCounters = setLane (setLane (fadeCounters, voice, start), voice + 1, start);
         }

@@ -63,13 +63,14 @@ public:
     // The owner keeps the shape alive for as long as the oscillator.
     void setMorphCurve (const LineGenerator* curve) { morphCurve->store (curve); }
     // Where this oscillator's copies start spreading their frame renders.
-    void setStaggerStart (int start) { *stagger = start; }
+    void setStaggerStart (unsigned start) { *stagger = start; }
 
     const std::shared_ptr<Wavetable>& getWavetable() const { return wavetable; }
     int getUnisonVoices() const { return unisonVoices; }
     int getFadeSamples() const { return fadeSamples; }
     int getFadeCounter (int lane) const;
     long getFramesRendered() const { return framesRendered; }
+    std::shared_ptr<const RandomValues> getRandomValues() const { return randomValues->get(); }
     poly_float getDetuneRatio (int pair) const { return detuneRatios[pair & 7]; }
 
 private:
@@ -126,7 +127,7 @@ private:
     std::shared_ptr<std::vector<__m128i>> phaseModulation;
     std::shared_ptr<RandomValuesHolder> randomValues;
     std::shared_ptr<std::atomic<const LineGenerator*>> morphCurve;
-    std::shared_ptr<int> stagger;
+    std::shared_ptr<unsigned> stagger;
     WaveRenderParams params;
 };
 } // namespace brvl_lumaro::rozoz
