@@ -152,6 +152,8 @@ TEST (LumaroSpectralMorph, GainTablesAndAmountMappingsHoldTheirAnchors)
 {
     EXPECT_FLOAT_EQ (gains::weightUpTo (11.0f), gains::totalWeight());
     EXPECT_FLOAT_EQ (gains::weightUpTo (0.0f), 1.0f) << "W[1] = 1";
+    EXPECT_FLOAT_EQ (gains::harmonicWeights (3.0f, 11.0f).above, 0.0f);
+    EXPECT_NEAR (gains::harmonicWeights (1.0f, 11.0f).below, 1.0f + std::pow (2.0f, -1.2f), 1e-6f);
     EXPECT_NEAR (gains::normalisationTable (0.0f, 0.0f), 1.4119f, 1e-4f);
     EXPECT_NEAR (gains::normalisationTable (0.0f, 1.0f / 16.0f), 1.7253f, 1e-4f);
     EXPECT_NEAR (gains::normalisationTable (0.0f, 1.0f), 3.7623f, 1e-4f);

@@ -84,6 +84,8 @@ float weightUpTo (float x)
 
 float totalWeight() { return tables().weights[kWeights - 1]; }
 
+WeightPair harmonicWeights (float below, float above) { return { weightUpTo (below), totalWeight() - weightUpTo (above) }; }
+
 float normalisationTable (float a, float b)
 {
     const auto& n = tables().norm;

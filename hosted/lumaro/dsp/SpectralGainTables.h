@@ -14,6 +14,9 @@ constexpr int kContrastLayers = 13, kContrastOctaves = 10, kContrastLevels = 40;
 // W interpolated at harmonic position 2^x, W[i] = sum of n^-1.2 up to i.
 float weightUpTo (float x);
 float totalWeight();
+// The weight up to 2^below and the weight of the harmonics above 2^above.
+struct WeightPair { float below, above; };
+WeightPair harmonicWeights (float below, float above);
 // The filter's normalisation divisor B at (amount a, phase b), bilinear.
 float normalisationTable (float a, float b);
 // (min (8^-b, a) + 1) / B.

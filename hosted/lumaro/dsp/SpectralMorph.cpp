@@ -222,8 +222,7 @@ void spectralFilter (const SpectralMorphInput& in, const Frame& f, cf* out, int 
     const float boost = std::min (d, m) + 1.0f;
     const float c = spectral_gains::filterNormalisation (m, phase);
     const float blend = std::clamp (2.0f * c * c, 0.0f, 1.0f);
-    const float below = spectral_gains::weightUpTo (centre - half);
-    const float above = spectral_gains::totalWeight() - spectral_gains::weightUpTo (centre + half);
+    const auto [below, above] = spectral_gains::harmonicWeights (centre - half, centre + half);
     const float w = std::max (below + above, 1.0e-9f);
     const float mean = curveMean (in.curve);
     const float s0 = in.curve != nullptr ? curveAt (in.curve, 0.0f) : 0.0f;
