@@ -276,3 +276,30 @@ TEST (LumaroSynthOscillator, FrameRendersOfVoicesStartedTogetherAreStaggered)
     }
     EXPECT_EQ (counters.size(), 8u) << "eight voices, eight different points in their crossfades";
 }
+
+TEST (LumaroSynthOscillator, ShepardToneClimbsThroughItsOctaveWrapsWithoutJumps)
+{
+    OscillatorRig rig (tableOf (cosineSample));
+    rig.set (SynthOscillator::kSpectralMorphType, 10.0f);
+    float amount = 0.0f, previous = 0.0f, worst = 0.0f;
+    int wraps = 0;
+    for (int b = 0; b < 1500; ++b)
+    {
+        // Up by a little each block: the amount wraps every ~340 blocks.
+        amount += 0.003f;
+        rig.set (SynthOscillator::kSpectralMorphAmount, amount);
+        const poly_float* out = rig.block (128, b == 0);
+        for (int i = 0; i < 128; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (out[i][0]));
+            if (b > 0 || i > 0)
+                worst = std::max (worst, std::abs (out[i][0] - previous));
+            previous = out[i][0];
+        }
+        if (std::floor (0.99f * amount) != std::floor (0.99f * (amount - 0.003f)))
+            ++wraps;
+    }
+    EXPECT_GE (wraps, 3);
+    // A 440 Hz to 880 Hz cosine moves at most about 0.13 per sample.
+    EXPECT_LT (worst, 0.3f);
+}
