@@ -86,7 +86,7 @@ SynthOscillator::SynthOscillator (std::shared_ptr<Wavetable> table)
       banks (new float[(size_t) 2 * kBankSlots * kBufferSize]()),
       fft (std::make_shared<brimvale::RealFft> (11)),
       increments (std::make_shared<std::vector<poly_float>> ((size_t) kMaxSamples)),
-      phaseModulation (std::make_shared<std::vector<__m128i>> ((size_t) kMaxSamples, _mm_setzero_si128())),
+      phaseModulation (std::make_shared<std::vector<poly_lane_int>> ((size_t) kMaxSamples)),
       randomValues (std::make_shared<RandomValuesHolder>()),
       morphCurve (std::make_shared<std::atomic<const LineGenerator*>> (nullptr)),
       stagger (std::make_shared<unsigned> (0u))
@@ -392,7 +392,7 @@ void SynthOscillator::updatePhaseIncrements (int n, poly_lane_mask resetLanes, _
     const poly_float scale = baseFrequency * (k2to32 / (float) std::max (1, getSampleRate()));
 
     poly_float* inc = increments->data();
-    __m128i* mod = phaseModulation->data();
+    __m128i* mod = reinterpret_cast<__m128i*> (phaseModulation->data());
     const bool swapInactive = activeLanes.bits() != 0xf;
     for (int i = 0; i < n; ++i)
     {
@@ -750,7 +750,7 @@ void SynthOscillator::renderVoices (int start, int end, int blockSamples, poly_f
     params.crossfadePosition = fade;
     params.modulator = modulationSource;
     params.increments = increments->data();
-    params.phaseModulation = phaseModulation->data();
+    params.phaseModulation = reinterpret_cast<const __m128i*> (phaseModulation->data());
 
     const int pairs = renderedVoices / 2;
     const int voices = packed ? 1 : 2;

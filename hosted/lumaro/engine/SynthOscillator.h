@@ -124,7 +124,7 @@ private:
 
     std::shared_ptr<brimvale::RealFft> fft;
     std::shared_ptr<std::vector<poly_float>> increments;
-    std::shared_ptr<std::vector<__m128i>> phaseModulation;
+    std::shared_ptr<std::vector<poly_lane_int>> phaseModulation;
     std::shared_ptr<RandomValuesHolder> randomValues;
     std::shared_ptr<std::atomic<const LineGenerator*>> morphCurve;
     std::shared_ptr<unsigned> stagger;
