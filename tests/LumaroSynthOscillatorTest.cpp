@@ -303,3 +303,82 @@ TEST (LumaroSynthOscillator, ShepardToneClimbsThroughItsOctaveWrapsWithoutJumps)
     // A 440 Hz to 880 Hz cosine moves at most about 0.13 per sample.
     EXPECT_LT (worst, 0.3f);
 }
+
+TEST (LumaroSynthOscillator, FramePositionsClampAndSpreadNeedsSpectralUnison)
+{
+    // Frame f is a cosine of level (f + 1) / 4.
+    auto levels = [] (int n, int f) { return cosineSample (n, f) * (float) (f + 1) * 0.25f; };
+    for (auto [position, level] : { std::pair { 300.0f, 0.75f }, { -5.0f, 0.25f }, { 1.4f, 0.5f }, { NAN, 0.25f } })
+    {
+        OscillatorRig rig (tableOf (levels, 3));
+        rig.set (SynthOscillator::kWaveFrame, position);
+        EXPECT_NEAR (peak (rig.render (8192), 2048), level, 2e-3f) << position;
+    }
+
+    // With spectral unison off every pair plays pair 0's cycle.
+    auto play = [&] (float spread, float spectralUnison) {
+        OscillatorRig rig (tableOf (levels, 3));
+        rig.set (SynthOscillator::kUnisonVoices, 4.0f);
+        rig.set (SynthOscillator::kUnisonBlend, 0.5f);
+        rig.set (SynthOscillator::kFrameSpread, spread);
+        rig.set (SynthOscillator::kSpectralUnison, spectralUnison);
+        return rig.render (4096);
+    };
+    EXPECT_EQ (play (0.0f, 0.0f), play (2.0f, 0.0f));
+    EXPECT_NE (play (0.0f, 1.0f), play (2.0f, 1.0f));
+
+    // Stereo spread 0 folds each voice to (L + R) x 0.7071 in both lanes.
+    OscillatorRig rig (tableOf (cosineSample));
+    rig.set (SynthOscillator::kUnisonVoices, 2.0f);
+    rig.set (SynthOscillator::kUnisonDetune, 0.3f);
+    rig.set (SynthOscillator::kStereoSpread, 0.0f);
+    rig.block (128, true);
+    rig.block (128);
+    OscillatorRig wide (tableOf (cosineSample));
+    wide.set (SynthOscillator::kUnisonVoices, 2.0f);
+    wide.set (SynthOscillator::kUnisonDetune, 0.3f);
+    wide.block (128, true);
+    wide.block (128);
+    const poly_float* folded = rig.osc->outputBuffer (SynthOscillator::kRaw);
+    const poly_float* apart = wide.osc->outputBuffer (SynthOscillator::kRaw);
+    for (int i = 0; i < 128; i += 9)
+    {
+        EXPECT_FLOAT_EQ (folded[i][0], folded[i][1]);
+        EXPECT_NEAR (folded[i][0], (apart[i][0] + apart[i][1]) * 0.7071f, 3e-3f);
+    }
+}
+
+TEST (LumaroSynthOscillator, DistortionModesAtTheirNeutralAmountsPlayTheUndistortedCycle)
+{
+    auto renderWith = [] (int type, float amount, const Output* modulator) {
+        OscillatorRig rig (tableOf (sawSample));
+        rig.set (SynthOscillator::kDistortionType, (float) type);
+        rig.set (SynthOscillator::kDistortionAmount, amount);
+        for (int m = 0; m < 3; ++m)
+            rig.osc->setModulatorSource (m, modulator);
+        return rig.render (4096);
+    };
+    Output ones (128), zeros (128);
+    for (int i = 0; i < 128; ++i)
+        ones.buffer[i] = 1.0f;
+    const auto plain = renderWith (0, 0.0f, nullptr);
+    struct Case { int type; float amount; const Output* modulator; float tolerance; };
+    for (const Case c : { Case { 1, 0.5f, nullptr, 2e-3f }, { 4, 0.5f, nullptr, 2e-3f }, { 5, 0.5f, nullptr, 2e-3f },
+                          { 3, 0.0f, nullptr, 2e-3f }, { 7, 0.8f, &zeros, 0.0f }, { 10, 1.0f, &ones, 0.0f },
+                          { 12, 0.4f, &ones, 0.0f }, { 13, 1.0f, nullptr, 0.0f }, { 40, 1.0f, nullptr, 0.0f } })
+    {
+        const auto x = renderWith (c.type, c.amount, c.modulator);
+        float worst = 0.0f;
+        for (size_t i = 0; i < x.size(); ++i)
+            worst = std::max (worst, std::abs (x[i] - plain[i]));
+        EXPECT_LE (worst, c.tolerance) << "type " << c.type;
+    }
+
+    // Pulse at twice the rate reads the whole cycle in half of it and is
+    // silent for the other half.
+    const auto pulse = renderWith (6, 0.5f, nullptr);
+    int silent = 0;
+    for (size_t i = 2048; i < pulse.size(); ++i)
+        silent += pulse[i] == 0.0f ? 1 : 0;
+    EXPECT_NEAR ((double) silent / (double) (pulse.size() - 2048), 0.5, 0.03);
+}
