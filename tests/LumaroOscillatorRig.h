@@ -6,6 +6,7 @@
 #include "hosted/lumaro/engine/SynthOscillator.h"
 #include "hosted/lumaro/engine/Value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
