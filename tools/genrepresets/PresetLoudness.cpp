@@ -13,7 +13,12 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr double holdSeconds = 2.0, totalSeconds = 3.5;
-constexpr int windowSamples = 19200, hopSamples = 4800; // 400 ms windows every 100 ms
+constexpr int hopSamples = 4800; // windows start every 100 ms
+
+// Held sounds (and kicks, whose body lasts) are measured over 400 ms windows;
+// the short percussion hits over 100 ms, the length they are heard over, so
+// their weight is judged by the hit itself and not by the silence after it.
+int windowSamplesForRole (const juce::String& role) { return role == "Perc" ? 4800 : 19200; }
 } // namespace
 
 juce::Array<int> loudnessNotesForRole (const juce::String& role)
@@ -93,7 +98,8 @@ PresetLoudness measureBuiltPatch (const std::function<juce::String (BrimvaleZuza
             energy[k] += hops[k] / loudnessRenders;
     }
 
-    const size_t hopsPerWindow = windowSamples / hopSamples;
+    const int windowSamples = windowSamplesForRole (role);
+    const size_t hopsPerWindow = (size_t) (windowSamples / hopSamples);
     double loudest = 0.0;
     for (size_t start = 0; start + hopsPerWindow <= energy.size(); ++start)
     {

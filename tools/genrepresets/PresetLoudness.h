@@ -2,8 +2,9 @@
 
 // How loud a genre preset plays: the preset built into a fresh processor and
 // played offline with the notes its role is played with (a held note or a
-// chord for two seconds, then its release), measured as the loudest 400 ms
-// window's RMS over both channels. The library's trims are calibrated to
+// chord for two seconds, then its release), measured as the RMS over both
+// channels of the loudest window: 100 ms for the short "Perc" hits, 400 ms
+// for every other role. The library's trims are calibrated to
 // `loudnessTargetDb` with this measure (the mean energy of several renders,
 // the peak the highest of them); the tests and the check tool hold
 // every preset inside the window around it.
@@ -16,7 +17,7 @@
 
 namespace brimvale::presets
 {
-constexpr double loudnessTargetDb = -20.0;  // dBFS RMS, loudest 400 ms window
+constexpr double loudnessTargetDb = -20.0;  // dBFS RMS of the loudest window
 constexpr double loudnessToleranceDb = 3.0; // either side of the target
 constexpr double peakCeiling = 0.891;       // -1 dBFS: trims never push a peak above it
 constexpr int loudnessRenders = 8;          // renders averaged per measure
