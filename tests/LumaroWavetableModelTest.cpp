@@ -118,7 +118,7 @@ TEST (LumaroWavetableModel, SaveThenLoadGivesTheSameTextAndFrames)
     {
         auto* k = static_cast<WaveSourceKeyframe*> (source->insertKeyframe (position));
         const auto cycle = sineCycle (1.0f + (float) position / 50.0f, 0.3f + (float) position / 400.0f);
-        std::copy (cycle.begin(), cycle.end(), k->frame.samples.begin());
+        k->frame.loadTime (cycle.data());
     }
     group->addComponent (std::move (source));
     for (const char* name : { "Wave Window", "Wave Folder", "Slew Limiter", "Wave Warp" })
