@@ -1,6 +1,7 @@
 // Lumaro's wavetable model: the default table, keyframe blending, the JSON
 // round trip, the upgrade of old documents and hostile documents.
 
+#include "LumaroWavetableSupport.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
 #include "hosted/lumaro/wavetable/WaveModifiers.h"
@@ -13,6 +14,7 @@
 #include <limits>
 
 using namespace brvl_lumaro;
+using namespace brvl_lumaro::test;
 using json = nlohmann::json;
 
 namespace
@@ -29,19 +31,6 @@ std::vector<T> valuesOf (const std::string& text)
     return wavetable_data::fromBytes<T> (wavetable_data::fromBase64 (text));
 }
 
-std::vector<float> sineCycle (float harmonic, float level)
-{
-    std::vector<float> cycle (kWaveFrameSize);
-    for (int i = 0; i < kWaveFrameSize; ++i)
-        cycle[(size_t) i] = level * std::sin (6.2831853f * harmonic * (float) i / kWaveFrameSize);
-    return cycle;
-}
-
-json waveKeyframe (int position, const std::vector<float>& cycle)
-{
-    return { { "position", position }, { "wave_data", base64Of (cycle) } };
-}
-
 json waveDocument (json keyframes, int style = 1)
 {
     return { { "version", "1.5.5" },
@@ -53,11 +42,6 @@ json waveDocument (json keyframes, int style = 1)
                          { "keyframes", std::move (keyframes) } } } } } } } };
 }
 
-bool sameFrames (const MemoryFrameSink& a, const MemoryFrameSink& b)
-{
-    return a.frameCount == b.frameCount
-           && std::memcmp (a.frames.data(), b.frames.data(), a.frames.size() * sizeof (a.frames[0])) == 0;
-}
 } // namespace
 
 TEST (LumaroWavetableModel, InitGivesTheDescendingSaw)

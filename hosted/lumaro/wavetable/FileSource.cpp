@@ -196,6 +196,7 @@ void FileSource::loadAudio (const float* samples, int count, int sampleRate)
     sampleBuffer.sample_rate = sampleRate;
     sampleBuffer.loaded = true;
     sampleBuffer.data.assign ((size_t) n + 4, 0.0f);
+    sampleBuffer.stored.clear();
     if (n == 0)
         return;
     std::copy (samples, samples + n, sampleBuffer.data.begin() + 1);
@@ -326,7 +327,9 @@ json FileSource::stateToJson() const
     const double reach = std::trunc (2.0 * window_size + maxStart + 4.0);
     const int saved = (int) std::min ((double) sampleBuffer.size, reach);
     std::vector<int16_t> pcm ((size_t) std::max (0, saved));
-    if (! pcm.empty())
+    if (sampleBuffer.stored.size() == (size_t) sampleBuffer.size)
+        std::copy (sampleBuffer.stored.begin(), sampleBuffer.stored.begin() + (long) pcm.size(), pcm.begin());
+    else if (! pcm.empty())
         floatToInt16 (pcm.data(), sampleBuffer.data.data() + 1, saved);
     data["audio_file"] = sampleBuffer.loaded ? wavetable_data::toBase64 (pcm) : std::string();
     return data;
@@ -348,10 +351,11 @@ void FileSource::jsonToState (const json& data)
                          ? wavetable_data::readInteger (data.at ("audio_sample_rate"), kMinSampleRate, kMaxSampleRate,
                                                         "audio sample rate")
                          : 44100;
-    const auto pcm = wavetable_data::fromBytes<int16_t> (
+    auto pcm = wavetable_data::fromBytes<int16_t> (
         wavetable_data::fromBase64 (data.at ("audio_file").get<std::string>()));
     std::vector<float> samples (pcm.size());
     int16ToFloat (samples.data(), pcm.data(), (int) pcm.size());
     loadAudio (samples.data(), (int) samples.size(), rate);
+    sampleBuffer.stored = std::move (pcm);
 }
 } // namespace brvl_lumaro

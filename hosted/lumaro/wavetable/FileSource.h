@@ -10,6 +10,7 @@
 #include "hosted/lumaro/engine/Processor.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace brvl_lumaro
@@ -44,6 +45,10 @@ public:
     struct SampleBuffer
     {
         std::vector<float> data;
+        // The 16-bit samples the audio was read from, saved again as they
+        // were: converting back truncates, and would lose a step of some
+        // samples on every save.
+        std::vector<int16_t> stored;
         int size = 0;
         int sample_rate = 0;
         bool loaded = false;
