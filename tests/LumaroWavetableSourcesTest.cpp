@@ -3,7 +3,7 @@
 // phase shift and the frequency filter.
 
 #include "LumaroWavetableSupport.h"
-#include "hosted/lumaro/wavetable/PresetCycles.h"
+#include "hosted/lumaro/wavetable/WaveFrame.h"
 #include "hosted/lumaro/wavetable/SpectralModifiers.h"
 #include "hosted/lumaro/wavetable/WaveLineSource.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"

@@ -24,7 +24,7 @@ void PhaseModifierKeyframe::renderInto (WaveFrame* frame)
     const Complex r (std::cos (-phase()), std::sin (-phase()));
     auto& x = frame->spectrum;
     auto rotate = [m] (Complex& bin, Complex by) { bin = m * (bin * by) + (1.0f - m) * bin; };
-    constexpr size_t bins = (size_t) WaveFrame::kNumBins;
+    constexpr size_t bins = (size_t) kWaveFrameBins;
 
     switch (style)
     {
@@ -119,7 +119,7 @@ float FrequencyFilterModifierKeyframe::gainAt (int harmonic) const
 
 void FrequencyFilterModifierKeyframe::renderInto (WaveFrame* frame)
 {
-    for (int k = 0; k < WaveFrame::kNumBins; ++k)
+    for (int k = 0; k < kWaveFrameBins; ++k)
         frame->spectrum[(size_t) k] *= gainAt (k);
     frame->toTimeDomain();
     if (! normalize)

@@ -2,7 +2,7 @@
 // a line shape, and recordings cut into frames by an audio file source.
 
 #include "hosted/lumaro/wavetable/FileSource.h"
-#include "hosted/lumaro/wavetable/PresetCycles.h"
+#include "hosted/lumaro/wavetable/WaveFrame.h"
 #include "hosted/lumaro/wavetable/WaveLineSource.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 

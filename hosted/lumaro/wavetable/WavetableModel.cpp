@@ -39,84 +39,6 @@ constexpr int kNumTypes = 10;
 } // namespace
 
 //==============================================================================
-brimvale::RealFft& getWaveFrameFft()
-{
-    thread_local brimvale::RealFft fft (11);
-    return fft;
-}
-
-void WaveFrame::copy (const WaveFrame& other)
-{
-    samples = other.samples;
-    spectrum = other.spectrum;
-}
-
-void WaveFrame::clear()
-{
-    pitch_ratio = 1.0f;
-    source_rate = 44100.0f;
-    samples.fill (0.0f);
-    spectrum.fill ({});
-}
-
-void WaveFrame::addFrom (const WaveFrame& other)
-{
-    for (int i = 0; i < kWaveFrameSize; ++i)
-    {
-        samples[(size_t) i] += other.samples[(size_t) i];
-        spectrum[(size_t) i] += other.spectrum[(size_t) i];
-    }
-}
-
-void WaveFrame::multiply (float gain)
-{
-    for (auto& s : samples)
-        s *= gain;
-    for (auto& bin : spectrum)
-        bin *= gain;
-}
-
-void WaveFrame::loadTime (const float* source)
-{
-    std::copy (source, source + kWaveFrameSize, samples.begin());
-    toFrequencyDomain();
-}
-
-void WaveFrame::toFrequencyDomain()
-{
-    getWaveFrameFft().forward (samples.data(), spectrum.data());
-    std::fill (spectrum.begin() + kNumBins, spectrum.end(), std::complex<float>());
-}
-
-void WaveFrame::toTimeDomain()
-{
-    std::fill (spectrum.begin() + kNumBins, spectrum.end(), std::complex<float>());
-    getWaveFrameFft().inverse (spectrum.data(), samples.data());
-}
-
-float WaveFrame::getMaxZeroOffset() const
-{
-    float peak = 0.0f;
-    for (float s : samples)
-        peak = std::max (peak, std::abs (s));
-    return peak;
-}
-
-void WaveFrame::normalize (bool allowAmplify)
-{
-    const float gain = 1.0f / std::max (getMaxZeroOffset(), allowAmplify ? 1.0e-7f : 1.0f);
-    for (auto& s : samples)
-        s *= gain;
-}
-
-void WaveFrame::removeDc()
-{
-    const float mean = spectrum[0].real() / (float) kWaveFrameSize;
-    for (auto& s : samples)
-        s -= mean;
-    spectrum[0] = {};
-}
-
 void MemoryFrameSink::setFrameCount (int count)
 {
     frameCount = std::clamp (count, 1, kMaxWavetableFrames);
@@ -257,7 +179,7 @@ float positionGap (const WavetableKeyframe* a, const WavetableKeyframe* b)
 template <typename Blend>
 void blendRealBins (WaveFrame& out, Blend&& blend)
 {
-    for (size_t k : { (size_t) 0, (size_t) WaveFrame::kNumBins - 1 })
+    for (size_t k : { (size_t) 0, (size_t) kWaveFrameBins - 1 })
         out.spectrum[k] = { blend (k), 0.0f };
 }
 } // namespace
@@ -292,7 +214,7 @@ void WaveSourceKeyframe::blendWaveforms (const WaveFrame& from, const WaveFrame&
 
 void blendFrameSpectra (WaveFrame& out, const WaveFrame& from, const WaveFrame& to, float t)
 {
-    for (size_t k = 0; k < (size_t) WaveFrame::kNumBins; ++k)
+    for (size_t k = 0; k < (size_t) kWaveFrameBins; ++k)
     {
         const auto a = from.spectrum[k], b = to.spectrum[k];
         const float rootA = std::sqrt (std::abs (a)), rootB = std::sqrt (std::abs (b));
@@ -330,7 +252,7 @@ void WaveSourceKeyframe::smoothBlendSpectra (const WaveFrame& prev, const WaveFr
     auto follow = [] (float phase, std::complex<float> before, std::complex<float> bin) {
         return std::abs (bin) != 0.0f ? phase + std::arg (bin * std::conj (before)) : phase;
     };
-    for (size_t k = 0; k < (size_t) WaveFrame::kNumBins; ++k)
+    for (size_t k = 0; k < (size_t) kWaveFrameBins; ++k)
     {
         const auto p = prev.spectrum[k], a = from.spectrum[k], b = to.spectrum[k], n = next.spectrum[k];
         const float root = cubic (std::sqrt (std::abs (p)), std::sqrt (std::abs (a)), std::sqrt (std::abs (b)),
@@ -576,6 +498,8 @@ float WavetableCreator::renderPosition (int position)
     }
     if (groups.size() > 1)
         combine.multiply (1.0f / (float) groups.size());
+    // Components may leave only the samples current.
+    combine.toFrequencyDomain();
     if (remove_all_dc)
         combine.removeDc();
     float lo = 0.0f, hi = 0.0f;

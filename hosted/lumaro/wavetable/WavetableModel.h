@@ -10,12 +10,11 @@
 // may build a model on its own creator and hand the JSON over); the editor
 // keeps plain pointers into the model, so nothing else may replace it.
 
-#include "engine/RealFft.h"
+#include "hosted/lumaro/wavetable/WaveFrame.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <complex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,41 +28,6 @@ class InputStream;
 namespace brvl_lumaro
 {
 class LineGenerator;
-
-constexpr int kWaveFrameSize = 2048;
-constexpr int kMaxWavetableFrames = 257;
-constexpr int kMaxKeyframePosition = kMaxWavetableFrames - 1;
-
-// One cycle held in both domains: 2048 samples and the spectrum of the
-// unscaled forward transform (bins 0..1024 carry meaning). Every component
-// leaves the two consistent, since the next one may work on either.
-struct WaveFrame
-{
-    static constexpr int kNumBins = kWaveFrameSize / 2 + 1;
-
-    int index = 0;
-    float pitch_ratio = 1.0f;
-    float source_rate = 44100.0f;
-    std::array<float, kWaveFrameSize> samples {};
-    std::array<std::complex<float>, kWaveFrameSize> spectrum {};
-
-    // Samples and spectrum only: index, pitch ratio and rate stay.
-    void copy (const WaveFrame& other);
-    void clear();
-    void addFrom (const WaveFrame& other);
-    void multiply (float gain);
-    void loadTime (const float* source);
-    void toFrequencyDomain();
-    void toTimeDomain();
-    float getMaxZeroOffset() const;
-    // Peak 1; without amplifying only cycles above full scale come down.
-    void normalize (bool allowAmplify);
-    void removeDc();
-};
-
-// The frame transform of the calling thread (one per thread: a transform
-// object serves one thread at a time). Never used on the audio thread.
-brimvale::RealFft& getWaveFrameFft();
 
 // Where the creator puts its frames: the oscillator's frame store plugs in
 // here. Calls come from the thread that renders the model.
