@@ -4,8 +4,10 @@
 
 #include "LumaroWavetableSupport.h"
 #include "hosted/lumaro/wavetable/WaveFrame.h"
+#include "hosted/lumaro/wavetable/FileSource.h"
 #include "hosted/lumaro/wavetable/SpectralModifiers.h"
 #include "hosted/lumaro/wavetable/WaveLineSource.h"
+#include "hosted/lumaro/wavetable/Wavetable.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
 #include <gtest/gtest.h>
@@ -317,4 +319,66 @@ TEST (LumaroWavetableSources, SpectralModifiersSaveAndLoad)
     ASSERT_TRUE (reloaded.jsonToState (json::parse (saved)));
     EXPECT_EQ (reloaded.stateToJson().dump(), saved);
     EXPECT_TRUE (sameFrames (sink, again));
+}
+
+TEST (LumaroWavetableSources, EveryComponentTypeRoundTripsThroughTheStore)
+{
+    // Three groups using all ten types, one of them a recording.
+    auto build = [] (WavetableCreator& creator) {
+        creator.init();
+        auto* first = creator.group (0);
+        for (int type = 4; type <= 9; ++type)
+        {
+            auto modifier = WavetableComponentFactory::createComponentOfType (type);
+            modifier->insertKeyframe (0);
+            modifier->insertKeyframe (64 + 16 * type);
+            first->addComponent (std::move (modifier));
+        }
+        auto lines = std::make_unique<WavetableGroup>();
+        auto line = WavetableComponentFactory::createComponentOfType (1);
+        line->insertKeyframe (0);
+        static_cast<WaveLineSource::WaveLineSourceKeyframe*> (line->insertKeyframe (200))->setPullPower (3.0f);
+        lines->addComponent (std::move (line));
+        creator.addGroup (std::move (lines));
+        auto sounds = std::make_unique<WavetableGroup>();
+        auto recording = WavetableComponentFactory::createComponentOfType (2);
+        auto* file = static_cast<FileSource*> (recording.get());
+        const auto tone = sineCycle (7.0f, 0.7f);
+        std::vector<float> audio;
+        for (int repeat = 0; repeat < 6; ++repeat)
+            audio.insert (audio.end(), tone.begin(), tone.end());
+        file->loadAudio (audio.data(), (int) audio.size(), 48000);
+        file->setFadeStyle (FileSource::kFreqInterpolate);
+        file->insertKeyframe (0);
+        file->getFileKeyframe (file->numKeyframes() - 1)->start_position = 100.0;
+        static_cast<FileSource::FileSourceKeyframe*> (file->insertKeyframe (180))->start_position = 9000.0;
+        sounds->addComponent (std::move (recording));
+        auto shepard = WavetableComponentFactory::createComponentOfType (3);
+        static_cast<WaveSourceKeyframe*> (shepard->insertKeyframe (0))->frame.loadTime (tone.data());
+        sounds->addComponent (std::move (shepard));
+        creator.addGroup (std::move (sounds));
+        creator.render();
+    };
+
+    rozoz::Wavetable made (257), first (257), second (257);
+    WavetableCreator maker (&made), a (&first), b (&second);
+    build (maker);
+    ASSERT_EQ (made.getFrameCount(), 257);
+    const auto document = maker.stateToJson().dump();
+    ASSERT_TRUE (a.jsonToState (json::parse (document)));
+    const auto text = a.stateToJson().dump();
+    EXPECT_EQ (text, document);
+    ASSERT_TRUE (b.jsonToState (json::parse (text)));
+    EXPECT_EQ (b.stateToJson().dump(), text);
+
+    ASSERT_EQ (first.getFrameCount(), 257);
+    ASSERT_EQ (second.getFrameCount(), 257);
+    const auto& x = first.currentBlock();
+    const auto& y = second.currentBlock();
+    EXPECT_EQ (std::memcmp (x.frames.get(), y.frames.get(), sizeof (rozoz::Wavetable::FrameData) * 257), 0);
+    EXPECT_EQ (first.getPitchRatio(), second.getPitchRatio());
+    EXPECT_EQ (first.getSourceRate(), 48000.0f);
+    for (int f = 0; f < 257; f += 16)
+        for (int i = 0; i < kWaveFrameSize; i += 64)
+            ASSERT_TRUE (std::isfinite (x.frames[(size_t) f].cycle[i]));
 }

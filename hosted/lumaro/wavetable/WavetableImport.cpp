@@ -144,6 +144,7 @@ bool WavetableCreator::buildFromAudioStream (std::unique_ptr<juce::InputStream> 
 {
     brimvale::SampleDecodeLimits limits;
     limits.maxSeconds = kMaxImportSeconds;
+    limits.maxBufferBytes = (juce::int64) 256 << 20;
     const auto decoded = brimvale::decodeSample (std::move (stream), limits);
     if (decoded.buffer == nullptr)
         return refuse (error, decoded.error.toStdString());
