@@ -221,6 +221,26 @@ TEST (LumaroWavetableImport, SingleCycleFileImportsInEveryStyle)
         }
 }
 
+TEST (LumaroWavetableImport, TinyRecordingsImportWithoutReadingPastThem)
+{
+    // Far shorter than the pitch analysis and the windows it reads.
+    for (int count : { 4, 5, 1000 })
+    {
+        const auto tone = sine (count, 97.0, 0.8f, 0, 0.0, 0.4);
+        for (int loadStyle = 1; loadStyle <= 4; ++loadStyle)
+            for (int fadeStyle = 0; fadeStyle <= 3; ++fadeStyle)
+            {
+                MemoryFrameSink sink;
+                WavetableCreator creator (&sink);
+                ASSERT_TRUE (creator.buildFromAudio (tone.data(), count, 44100, loadStyle, fadeStyle));
+                EXPECT_TRUE (allFinite (sink)) << count << " " << loadStyle << " " << fadeStyle;
+                const double window = fileSourceOf (creator)->getWindowSize();
+                EXPECT_GE (window, FileSource::kMinWindowSize);
+                EXPECT_LE (window, FileSource::kMaxWindowSize);
+            }
+    }
+}
+
 TEST (LumaroWavetableImport, AudioSourceSavesWhatItsKeyframesReach)
 {
     const auto tone = sine (40000, 612.5);

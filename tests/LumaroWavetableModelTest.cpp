@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -253,6 +254,23 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
         };
     };
 
+    auto lineObject = [] (int n) {
+        return json { { "version", "1.5.5" },
+                      { "groups",
+                        { { { "components",
+                              { { { "type", "Line Source" },
+                                  { "num_points", 4 },
+                                  { "keyframes",
+                                    { { { "position", 0 },
+                                        { "line",
+                                          { { "num_points", n },
+                                            { "points", json (2 * std::max (n, 0), 0.5) },
+                                            { "powers", json (std::max (n, 0), 0.0) } } } } } } } } } } } } };
+    };
+    auto oneComponent = [] (json component) {
+        return json { { "version", "1.5.5" }, { "groups", { { { "components", { std::move (component) } } } } } };
+    };
+
     const std::vector<std::pair<const char*, json>> documents = {
         { "position 10^6", waveDocument ({ waveKeyframe (1000000, cycle) }) },
         { "position -1", waveDocument ({ waveKeyframe (-1, cycle) }) },
@@ -289,9 +307,20 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
         { "array", json::array() },
         { "number", 3 },
         { "second group bad", truncatedLater },
+        { "line of 500 points", lineObject (500) },
+        { "line of 1 point", lineObject (1) },
+        { "line shape of 500 points", lineObject (500)["groups"][0]["components"][0]["keyframes"][0]["line"] },
+        { "line source without point count", oneComponent ({ { "type", "Line Source" } }) },
+        { "phase shift without style", oneComponent ({ { "type", "Phase Shift" } }) },
+        { "filter without normalize", oneComponent ({ { "type", "Frequency Filter" }, { "style", 0 } }) },
+        { "filter cutoff as text",
+          oneComponent ({ { "type", "Frequency Filter" },
+                          { "style", 0 },
+                          { "normalize", true },
+                          { "keyframes", { { { "position", 0 }, { "cutoff", "high" }, { "shape", 0.5 } } } } }) },
     };
-    // Window size 0 and the audio sources' other numbers are checked where
-    // the audio file source reads them.
+    // Window size 0 and the audio sources' other numbers are checked in the
+    // import tests, where the audio file source reads them.
 
     MemoryFrameSink sink;
     WavetableCreator creator (&sink);
