@@ -5,6 +5,7 @@
 // outside 1..257, a non-finite sample, or a document that does not load
 // back to the same text.
 
+#include "LumaroWavetableChecks.h"
 #include "SoundSeeds.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
@@ -44,21 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    if (sink.frameCount < 1 || sink.frameCount > brvl_lumaro::kMaxWavetableFrames)
-        std::abort();
-    for (const auto& frame : sink.frames)
-        for (float s : frame)
-            if (! std::isfinite (s))
-                std::abort();
-    const auto saved = creator.stateToJson();
-    brvl_lumaro::MemoryFrameSink again;
-    brvl_lumaro::WavetableCreator reloaded (&again);
-    if (! reloaded.jsonToState (saved))
-        std::abort();
-    const auto text = reloaded.stateToJson().dump();
-    brvl_lumaro::MemoryFrameSink third;
-    brvl_lumaro::WavetableCreator twice (&third);
-    if (! twice.jsonToState (nlohmann::json::parse (text)) || twice.stateToJson().dump() != text)
-        std::abort();
+    brimvale::fuzz::checkLoadedWavetable (creator, sink);
     return 0;
 }

@@ -2,6 +2,7 @@
 // crash, a sanitizer report, a hang, a failed load that changed the model,
 // or a loaded table with a frame count outside 1..257 or a non-finite sample.
 
+#include "LumaroWavetableChecks.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
 #include <juce_core/juce_core.h>
@@ -72,17 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    if (sink.frameCount < 1 || sink.frameCount > brvl_lumaro::kMaxWavetableFrames)
-        std::abort();
-    for (const auto& frame : sink.frames)
-        for (float s : frame)
-            if (! std::isfinite (s))
-                std::abort();
-    // What was loaded saves and loads back to the same text.
-    const auto saved = creator.stateToJson();
-    brvl_lumaro::MemoryFrameSink again;
-    brvl_lumaro::WavetableCreator reloaded (&again);
-    if (! reloaded.jsonToState (saved) || reloaded.stateToJson().dump() != saved.dump())
-        std::abort();
+    brimvale::fuzz::checkLoadedWavetable (creator, sink);
     return 0;
 }

@@ -531,8 +531,10 @@ void WavetableCreator::render()
         span = std::max (span, renderPosition (position));
     wavetable->setPitchRatio (scratch.pitch_ratio);
     wavetable->setSourceRate (scratch.source_rate);
-    wavetable->finishFrames (full_normalize ? span : 0.0f);
+    applyFullNormalize (span);
 }
+
+void WavetableCreator::applyFullNormalize (float span) { wavetable->finishFrames (full_normalize ? span : 0.0f); }
 
 void WavetableCreator::renderForExport (float* out)
 {

@@ -243,6 +243,9 @@ public:
     static constexpr int kMinAudioRate = 1000, kMaxAudioRate = 768000;
     void render();
     float renderPosition (int position);
+    // Scales the stored frames so the widest spans -1..1 (with full
+    // normalisation; otherwise only the phases are finished).
+    void applyFullNormalize (float span);
     void renderForExport (float* out);
 
     nlohmann::json stateToJson() const;
@@ -257,6 +260,9 @@ public:
     bool removeAllDc() const { return remove_all_dc; }
     void setFullNormalize (bool b) { full_normalize = b; }
     void setRemoveAllDc (bool b) { remove_all_dc = b; }
+    // The file the editor last loaded into this table.
+    const std::string& getLoadedFile() const { return loaded_file; }
+    void setLoadedFile (const std::string& path) { loaded_file = path; }
     const std::string& getName() const { return wavetable->name; }
     void setName (const std::string& n) { wavetable->name = n; }
 
@@ -267,5 +273,6 @@ private:
     WaveFrame combine, scratch;
     std::vector<std::unique_ptr<WavetableGroup>> groups;
     bool full_normalize = true, remove_all_dc = true;
+    std::string loaded_file;
 };
 } // namespace brvl_lumaro
