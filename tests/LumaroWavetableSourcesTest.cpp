@@ -212,6 +212,17 @@ TEST (LumaroWavetableSources, LineSourceDrawsAndBlendsShapes)
     ASSERT_TRUE (reloaded.jsonToState (json::parse (saved)));
     EXPECT_EQ (reloaded.stateToJson().dump(), saved);
     EXPECT_TRUE (sameFrames (sink, again));
+
+    // A line source from before lines had their own object loads through
+    // the upgrade: two points gain the wrap points at both ends.
+    const json old = json::parse (
+        R"({"version":"0.3.2","groups":[{"components":[{"type":1,"num_points":2,)"
+        R"("keyframes":[{"position":0,"points":[0.25,-1,0.75,1],"powers":[0,0]}]}]}]})");
+    ASSERT_TRUE (creator.jsonToState (old));
+    auto* upgraded = static_cast<WaveLineSource*> (creator.group (0)->component (0));
+    EXPECT_EQ (upgraded->getLinePointCount(), 4);
+    EXPECT_EQ (upgraded->keyframeAt (0)->getLineGenerator()->getNumPoints(), 4);
+    EXPECT_TRUE (allFinite (sink));
 }
 
 TEST (LumaroWavetableSources, PhaseShiftRotatesHarmonics)
