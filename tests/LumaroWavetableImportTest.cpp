@@ -341,6 +341,8 @@ TEST (LumaroWavetableImport, HostileRecordingsAreRefusedAndTheTableKept)
     withNan[1234] = std::numeric_limits<float>::quiet_NaN();
     auto withInf = tone;
     withInf[7] = std::numeric_limits<float>::infinity();
+    auto withHuge = tone;
+    withHuge[3999] = 3.0e38f;
     struct Direct
     {
         const char* name;
@@ -353,6 +355,7 @@ TEST (LumaroWavetableImport, HostileRecordingsAreRefusedAndTheTableKept)
         { "zero rate", tone.data(), 4000, 0 },        { "negative rate", tone.data(), 4000, -44100 },
         { "huge rate", tone.data(), 4000, 1 << 30 },  { "NaN sample", withNan.data(), 4000, 44100 },
         { "infinite sample", withInf.data(), 4000, 44100 },
+        { "near-overflow sample", withHuge.data(), 4000, 44100 },
     };
     for (const auto& c : direct)
         for (int style : { 1, 2, 4 })
@@ -376,6 +379,9 @@ TEST (LumaroWavetableImport, HostileRecordingsAreRefusedAndTheTableKept)
     const auto threeSamples = wavBytes ({ 0.1f, 0.2f, 0.3f }, 44100.0);
     const auto noSamples = wavBytes ({}, 44100.0);
     juce::MemoryBlock text ("not a sound at all", 18);
+    auto loud = tone;
+    loud[100] = 3.3e38f; // a float file may hold any finite value
+    const auto hugeValue = wavBytes (loud, 44100.0, 32);
     struct FileCase
     {
         const char* name;
@@ -385,7 +391,7 @@ TEST (LumaroWavetableImport, HostileRecordingsAreRefusedAndTheTableKept)
     const FileCase files[] = { { "truncated", &truncated, false },    { "huge length", &hugeLength, true },
                                { "zero rate", &zeroRate, false },     { "negative rate", &negativeRate, false },
                                { "three samples", &threeSamples, false }, { "no samples", &noSamples, false },
-                               { "text", &text, false } };
+                               { "text", &text, false },      { "near-overflow float", &hugeValue, false } };
     brimvale::test::TemporaryFolder temp;
     for (const auto& c : files)
     {

@@ -97,8 +97,8 @@ bool WavetableCreator::buildFromAudio (const float* samples, int numSamples, int
     if (sampleRate < kMinAudioRate || sampleRate > kMaxAudioRate)
         return refuse (error, "its sample rate is not usable.");
     for (int i = 0; i < numSamples; ++i)
-        if (! std::isfinite (samples[i]))
-            return refuse (error, "it holds samples that are not numbers.");
+        if (! (std::abs (samples[i]) <= kMaxWaveValue))
+            return refuse (error, "it holds samples that are not usable numbers.");
 
     const int start = firstSoundingSample (samples, numSamples);
     const float* trimmed = samples + start;

@@ -278,8 +278,6 @@ json WaveSourceKeyframe::stateToJson() const
     return data;
 }
 
-constexpr float kMaxWaveValue = 1.0e6f;
-
 void WaveSourceKeyframe::jsonToState (const json& data)
 {
     WavetableKeyframe::jsonToState (data);

@@ -29,6 +29,11 @@ namespace brvl_lumaro
 {
 class LineGenerator;
 
+// The largest sample a stored wave or an imported recording may hold: one
+// NaN, infinity or near-overflow value would reach the normalisation and
+// every voice, or overflow the spectrum once summed.
+constexpr float kMaxWaveValue = 1.0e6f;
+
 // Where the creator puts its frames: the oscillator's frame store plugs in
 // here. Calls come from the thread that renders the model.
 class WavetableFrameSink
