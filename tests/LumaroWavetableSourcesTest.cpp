@@ -163,6 +163,19 @@ TEST (LumaroWavetableSources, ShepardToneGlidesUpAnOctaveAcrossTheTable)
     half.loadTime (sink.frames[128].data());
     EXPECT_NEAR (std::abs (half.spectrum[1]), 1024.0f * 0.25f, 1.0f);
     EXPECT_NEAR (std::abs (half.spectrum[2]), 1024.0f * 0.25f, 1.0f);
+
+    // A new keyframe starts as the glide renders there; on an empty source
+    // it starts silent (and rendering leaves the frame alone).
+    auto* source = static_cast<ShepardToneSource*> (creator.group (0)->component (0));
+    const auto* added = static_cast<WaveSourceKeyframe*> (source->insertKeyframe (128));
+    EXPECT_NEAR (std::abs (added->frame.spectrum[2]), 1024.0f * 0.25f, 1.0f);
+    ShepardToneSource empty;
+    EXPECT_EQ (static_cast<WaveSourceKeyframe*> (empty.insertKeyframe (0))->frame.getMaxZeroOffset(), 0.0f);
+    ShepardToneSource none;
+    WaveFrame untouched;
+    untouched.samples.fill (0.25f);
+    none.render (&untouched, 10.0f);
+    EXPECT_EQ (untouched.samples[7], 0.25f);
 }
 
 TEST (LumaroWavetableSources, LineSourceDrawsAndBlendsShapes)

@@ -83,7 +83,7 @@ WavetableKeyframe* WavetableComponent::insertKeyframe (int position)
     auto keyframe = createKeyframe();
     keyframe->owner = this;
     keyframe->position = position;
-    blendKeyframesAt (keyframe.get(), (float) position);
+    initKeyframe (keyframe.get(), (float) position);
     auto at = std::upper_bound (keyframes.begin(), keyframes.end(), position,
                                 [] (int p, const auto& k) { return p < k->position; });
     return keyframes.insert (at, std::move (keyframe))->get();

@@ -94,6 +94,9 @@ public:
     virtual void render (WaveFrame* frame, float position) = 0;
     virtual void prepareForRender() {}
     virtual WavetableKeyframe* blendKeyframe() = 0;
+    // Gives a new keyframe its first values: what the keyframes around it
+    // blend to there.
+    virtual void initKeyframe (WavetableKeyframe* keyframe, float position) { blendKeyframesAt (keyframe, position); }
     virtual nlohmann::json stateToJson() const;
     virtual void jsonToState (const nlohmann::json& data);
 
@@ -152,6 +155,11 @@ public:
     WaveSource() = default;
     int componentType() const override { return 0; }
     std::unique_ptr<WavetableKeyframe> createKeyframe() const override;
+    // A new keyframe starts as the wave this source renders there.
+    void initKeyframe (WavetableKeyframe* keyframe, float position) override
+    {
+        render (&static_cast<WaveSourceKeyframe*> (keyframe)->frame, position);
+    }
     void render (WaveFrame* frame, float position) override;
     WavetableKeyframe* blendKeyframe() override { return &blend; }
     nlohmann::json stateToJson() const override;
