@@ -382,6 +382,7 @@ TEST (LumaroWavetableImport, HostileRecordingsAreRefusedAndTheTableKept)
     auto loud = tone;
     loud[100] = 3.3e38f; // a float file may hold any finite value
     const auto hugeValue = wavBytes (loud, 44100.0, 32);
+    const auto nanFile = wavBytes (withNan, 44100.0, 32); // the loader reads NaN as silence
     struct FileCase
     {
         const char* name;
@@ -391,7 +392,8 @@ TEST (LumaroWavetableImport, HostileRecordingsAreRefusedAndTheTableKept)
     const FileCase files[] = { { "truncated", &truncated, false },    { "huge length", &hugeLength, true },
                                { "zero rate", &zeroRate, false },     { "negative rate", &negativeRate, false },
                                { "three samples", &threeSamples, false }, { "no samples", &noSamples, false },
-                               { "text", &text, false },      { "near-overflow float", &hugeValue, false } };
+                               { "text", &text, false },      { "near-overflow float", &hugeValue, false },
+                               { "NaN float", &nanFile, true } };
     brimvale::test::TemporaryFolder temp;
     for (const auto& c : files)
     {
@@ -403,7 +405,7 @@ TEST (LumaroWavetableImport, HostileRecordingsAreRefusedAndTheTableKept)
         if (imported && c.mayImport)
         {
             // A header that claims more than the file holds imports what
-            // the file really holds.
+            // the file really holds; NaN samples arrive as silence.
             EXPECT_LE (fileSourceOf (kept.creator)->getSampleBuffer().size, 4000) << c.name;
             EXPECT_TRUE (allFinite (kept.sink)) << c.name;
             continue;
