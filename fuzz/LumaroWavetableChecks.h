@@ -12,7 +12,8 @@
 
 namespace brimvale::fuzz
 {
-inline void checkLoadedWavetable (const brvl_lumaro::WavetableCreator& creator, const brvl_lumaro::MemoryFrameSink& sink)
+inline void checkLoadedWavetable (const brvl_lumaro::WavetableCreator& creator,
+                                  const brvl_lumaro::MemoryFrameSink& sink)
 {
     if (sink.frameCount < 1 || sink.frameCount > brvl_lumaro::kMaxWavetableFrames)
         std::abort();

@@ -252,8 +252,8 @@ TEST (LumaroWavetableImport, AudioSourceSavesWhatItsKeyframesReach)
     EXPECT_EQ (component["type"], "Audio File Source");
     EXPECT_EQ (component["audio_sample_rate"], 48000);
     // The last window ends at the recording's end: all of it is kept.
-    const auto pcm = wavetable_data::fromBytes<int16_t> (
-        wavetable_data::fromBase64 (component["audio_file"].get<std::string>()));
+    const auto pcm =
+        wavetable_data::fromBytes<int16_t> (wavetable_data::fromBase64 (component["audio_file"].get<std::string>()));
     EXPECT_EQ (pcm.size(), tone.size());
 
     // Load, save, load: the same text and the same frames each time (the
@@ -350,10 +350,14 @@ TEST (LumaroWavetableImport, HostileRecordingsAreRefusedAndTheTableKept)
         int count, rate;
     };
     const Direct direct[] = {
-        { "no samples", tone.data(), 0, 44100 },      { "three samples", tone.data(), 3, 44100 },
-        { "negative count", tone.data(), -5, 44100 }, { "null", nullptr, 4000, 44100 },
-        { "zero rate", tone.data(), 4000, 0 },        { "negative rate", tone.data(), 4000, -44100 },
-        { "huge rate", tone.data(), 4000, 1 << 30 },  { "NaN sample", withNan.data(), 4000, 44100 },
+        { "no samples", tone.data(), 0, 44100 },
+        { "three samples", tone.data(), 3, 44100 },
+        { "negative count", tone.data(), -5, 44100 },
+        { "null", nullptr, 4000, 44100 },
+        { "zero rate", tone.data(), 4000, 0 },
+        { "negative rate", tone.data(), 4000, -44100 },
+        { "huge rate", tone.data(), 4000, 1 << 30 },
+        { "NaN sample", withNan.data(), 4000, 44100 },
         { "infinite sample", withInf.data(), 4000, 44100 },
         { "near-overflow sample", withHuge.data(), 4000, 44100 },
     };
@@ -389,10 +393,14 @@ TEST (LumaroWavetableImport, HostileRecordingsAreRefusedAndTheTableKept)
         const juce::MemoryBlock* bytes;
         bool mayImport;
     };
-    const FileCase files[] = { { "truncated", &truncated, false },    { "huge length", &hugeLength, true },
-                               { "zero rate", &zeroRate, false },     { "negative rate", &negativeRate, false },
-                               { "three samples", &threeSamples, false }, { "no samples", &noSamples, false },
-                               { "text", &text, false },      { "near-overflow float", &hugeValue, false },
+    const FileCase files[] = { { "truncated", &truncated, false },
+                               { "huge length", &hugeLength, true },
+                               { "zero rate", &zeroRate, false },
+                               { "negative rate", &negativeRate, false },
+                               { "three samples", &threeSamples, false },
+                               { "no samples", &noSamples, false },
+                               { "text", &text, false },
+                               { "near-overflow float", &hugeValue, false },
                                { "NaN float", &nanFile, true } };
     brimvale::test::TemporaryFolder temp;
     for (const auto& c : files)
@@ -446,7 +454,11 @@ TEST (LumaroWavetableImport, HostileAudioSourceDocuments)
         { "one-sample fade", edit ([] (json& c) { c["keyframes"][0]["window_fade"] = 1.0 / 2048.0; }), true },
         { "far start", edit ([] (json& c) { c["keyframes"][1]["start_position"] = 1.0e30; }), true },
         { "negative start", edit ([] (json& c) { c["keyframes"][1]["start_position"] = -1.0e30; }), true },
-        { "odd style", edit ([] (json& c) { c["fade_style"] = 77; c["phase_style"] = -3; }), true },
+        { "odd style", edit ([] (json& c) {
+              c["fade_style"] = 77;
+              c["phase_style"] = -3;
+          }),
+          true },
         { "NaN window", edit ([] (json& c) { c["window_size"] = "nan"; }), false },
         { "window 1e300", edit ([] (json& c) { c["window_size"] = 1.0e300; }), false },
         { "zero rate", edit ([] (json& c) { c["audio_sample_rate"] = 0; }), false },

@@ -3,9 +3,9 @@
 // phase shift and the frequency filter.
 
 #include "LumaroWavetableSupport.h"
-#include "hosted/lumaro/wavetable/WaveFrame.h"
 #include "hosted/lumaro/wavetable/FileSource.h"
 #include "hosted/lumaro/wavetable/SpectralModifiers.h"
+#include "hosted/lumaro/wavetable/WaveFrame.h"
 #include "hosted/lumaro/wavetable/WaveLineSource.h"
 #include "hosted/lumaro/wavetable/Wavetable.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
@@ -138,9 +138,9 @@ TEST (LumaroWavetableSources, SpectralBlendKeepsMagnitudeWhereTheWaveformBlendCa
         for (int interpolation : { 0, 1 })
         {
             auto source = WavetableComponentFactory::createComponent ("Wave Source");
-            source->jsonToState (waveSource ({ waveKeyframe (0, cycle), waveKeyframe (100, cycle),
-                                               waveKeyframe (256, cycle) },
-                                             interpolation, style));
+            source->jsonToState (
+                waveSource ({ waveKeyframe (0, cycle), waveKeyframe (100, cycle), waveKeyframe (256, cycle) },
+                            interpolation, style));
             WaveFrame frame;
             source->render (&frame, 37.5f);
             EXPECT_LT (maxDifference (frame.samples, cycle), 1.0e-4f) << style << " " << interpolation;
@@ -188,8 +188,11 @@ TEST (LumaroWavetableSources, LineSourceDrawsAndBlendsShapes)
     for (int i = 1; i < kWaveFrameSize; ++i)
         ASSERT_GE (frame.samples[(size_t) i], frame.samples[(size_t) i - 1]);
 
-    const json flat = { { "name", "Flat" },     { "smooth", false }, { "num_points", 2 },
-                        { "points", { 0.0, 0.5, 1.0, 0.5 } }, { "powers", { 0.0, 0.0 } } };
+    const json flat = { { "name", "Flat" },
+                        { "smooth", false },
+                        { "num_points", 2 },
+                        { "points", { 0.0, 0.5, 1.0, 0.5 } },
+                        { "powers", { 0.0, 0.0 } } };
     auto blendAt = [&] (float pullFrom, float position) {
         WaveLineSource line;
         line.jsonToState ({ { "type", "Line Source" },
@@ -228,9 +231,8 @@ TEST (LumaroWavetableSources, LineSourceDrawsAndBlendsShapes)
 
     // A line source from before lines had their own object loads through
     // the upgrade: two points gain the wrap points at both ends.
-    const json old = json::parse (
-        R"({"version":"0.3.2","groups":[{"components":[{"type":1,"num_points":2,)"
-        R"("keyframes":[{"position":0,"points":[0.25,-1,0.75,1],"powers":[0,0]}]}]}]})");
+    const json old = json::parse (R"({"version":"0.3.2","groups":[{"components":[{"type":1,"num_points":2,)"
+                                  R"("keyframes":[{"position":0,"points":[0.25,-1,0.75,1],"powers":[0,0]}]}]}]})");
     ASSERT_TRUE (creator.jsonToState (old));
     auto* upgraded = static_cast<WaveLineSource*> (creator.group (0)->component (0));
     EXPECT_EQ (upgraded->getLinePointCount(), 4);

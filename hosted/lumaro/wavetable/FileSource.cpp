@@ -161,8 +161,8 @@ FileSource::FileSource() : blend (&sampleBuffer), random (-kPi, kPi), analysis (
 {
     // The float product can reach just past the int range.
     const double spread = (double) (random.next() * 683565250.0f);
-    random_seed = (int) std::clamp (spread, (double) std::numeric_limits<int>::min(),
-                                    (double) std::numeric_limits<int>::max());
+    random_seed =
+        (int) std::clamp (spread, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
 }
 
 void FileSource::setWindowSize (double size) { window_size = clampWindow (size); }
@@ -347,12 +347,11 @@ void FileSource::jsonToState (const json& data)
                                                    std::numeric_limits<int>::max(), "random seed");
     refreshPhases();
     WavetableComponent::jsonToState (data);
-    const int rate = data.contains ("audio_sample_rate")
-                         ? wavetable_data::readInteger (data.at ("audio_sample_rate"), kMinSampleRate, kMaxSampleRate,
-                                                        "audio sample rate")
-                         : 44100;
-    auto pcm = wavetable_data::fromBytes<int16_t> (
-        wavetable_data::fromBase64 (data.at ("audio_file").get<std::string>()));
+    const int rate = data.contains ("audio_sample_rate") ? wavetable_data::readInteger (
+                         data.at ("audio_sample_rate"), kMinSampleRate, kMaxSampleRate, "audio sample rate")
+                                                         : 44100;
+    auto pcm =
+        wavetable_data::fromBytes<int16_t> (wavetable_data::fromBase64 (data.at ("audio_file").get<std::string>()));
     std::vector<float> samples (pcm.size());
     int16ToFloat (samples.data(), pcm.data(), (int) pcm.size());
     loadAudio (samples.data(), (int) samples.size(), rate);

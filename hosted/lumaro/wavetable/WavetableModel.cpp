@@ -197,9 +197,11 @@ void WaveSourceKeyframe::linearBlend (const WavetableKeyframe* from, const Wavet
 void WaveSourceKeyframe::smoothBlend (const WavetableKeyframe* prev, const WavetableKeyframe* from,
                                       const WavetableKeyframe* to, const WavetableKeyframe* next, float t)
 {
-    const float prevRange = positionGap (prev, from), range = positionGap (from, to), nextRange = positionGap (to, next);
+    const float prevRange = positionGap (prev, from), range = positionGap (from, to),
+                nextRange = positionGap (to, next);
     if (interpolation_mode == 1)
-        smoothBlendSpectra (frameOf (prev), frameOf (from), frameOf (to), frameOf (next), prevRange, range, nextRange, t);
+        smoothBlendSpectra (frameOf (prev), frameOf (from), frameOf (to), frameOf (next), prevRange, range, nextRange,
+                            t);
     else
         smoothBlendWaveforms (frameOf (prev), frameOf (from), frameOf (to), frameOf (next), prevRange, range, nextRange,
                               t);
@@ -222,7 +224,8 @@ void blendFrameSpectra (WaveFrame& out, const WaveFrame& from, const WaveFrame& 
         const float phase = rootA != 0.0f ? std::arg (a) + t * std::arg (b * std::conj (a)) : std::arg (b);
         out.spectrum[k] = std::polar (root * root, phase);
     }
-    blendRealBins (out, [&] (size_t k) { return blendValueLinear (from.spectrum[k].real(), to.spectrum[k].real(), t); });
+    blendRealBins (out,
+                   [&] (size_t k) { return blendValueLinear (from.spectrum[k].real(), to.spectrum[k].real(), t); });
     out.toTimeDomain();
 }
 

@@ -23,7 +23,7 @@ namespace juce
 {
 class File;
 class InputStream;
-}
+} // namespace juce
 
 namespace brvl_lumaro
 {
@@ -139,8 +139,8 @@ public:
     // Each writes this keyframe's frame, both domains.
     void blendWaveforms (const WaveFrame& from, const WaveFrame& to, float t);
     void blendSpectra (const WaveFrame& from, const WaveFrame& to, float t);
-    void smoothBlendWaveforms (const WaveFrame& prev, const WaveFrame& from, const WaveFrame& to,
-                               const WaveFrame& next, float prevRange, float range, float nextRange, float t);
+    void smoothBlendWaveforms (const WaveFrame& prev, const WaveFrame& from, const WaveFrame& to, const WaveFrame& next,
+                               float prevRange, float range, float nextRange, float t);
     void smoothBlendSpectra (const WaveFrame& prev, const WaveFrame& from, const WaveFrame& to, const WaveFrame& next,
                              float prevRange, float range, float nextRange, float t);
 
