@@ -270,6 +270,8 @@ TEST (LumaroPresetUpgrade, AnOldPresetRunsEveryStepAndLoads)
     EXPECT_EQ (s["osc_3_destination"], 0) << "routing 0 fed filter 1 only";
     EXPECT_EQ (s["wavetables"].size(), 4u) << "three stored, reversed, then the sub's";
     EXPECT_EQ (s["wavetables"][3]["name"], "Sub");
+    ASSERT_EQ (s["wavetables"][3]["groups"][0]["components"][0]["keyframes"].size(), 6u) << "the six preset cycles";
+    EXPECT_EQ (s["wavetables"][3]["groups"][0]["components"][0]["keyframes"][5]["position"], 214);
     EXPECT_EQ (s["compressor_enabled_bands"], 3);
     EXPECT_EQ (s["chorus_cutoff"], 20.0);
 

@@ -158,7 +158,7 @@ struct Upgrade
                                             : destinationCode (on ("filter_1_sub_input"), on ("filter_2_sub_input"));
         MemoryFrameSink frames;
         WavetableCreator sub (&frames);
-        sub.init();
+        sub.initWithPresetShapes();
         sub.setName ("Sub");
         json tables = json::array();
         if (wavetables.is_array())
