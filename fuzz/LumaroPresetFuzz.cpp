@@ -12,11 +12,12 @@
 
 namespace
 {
+// One instance for the whole run, never destroyed: JUCE's singletons go
+// with the process.
 brvl_lumaro::SynthPlugin& synth()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static brvl_lumaro::SynthPlugin plugin;
-    return plugin;
+    static auto* plugin = new brvl_lumaro::SynthPlugin();
+    return *plugin;
 }
 
 const juce::File& scratchFolder()
