@@ -611,3 +611,38 @@ TEST (LumaroHosting, PresetHookLoadsAPresetFile)
     EXPECT_EQ (value (target, "volume"), 4444.0f);
     EXPECT_FALSE (entry->presetLoader (target, temp.folder.getChildFile ("none.rozoz")));
 }
+
+TEST (LumaroMidi, SustainHoldsAReleasedKeyAndSostenutoOutlastsTheSustainPedal)
+{
+    auto engine = createLumaroEngine();
+    Captured listener;
+    MidiManager midi (*engine, listener);
+    auto& voices = engine->getVoiceHandler();
+    auto keyState = [&] (int note) {
+        for (int i = 0; i < voices.getActiveVoices().size(); ++i)
+            if (voices.getActiveVoices()[i]->note == note)
+                return voices.getActiveVoices()[i]->keyState;
+        return (int) rozoz::Voice::kDead;
+    };
+    auto cc = [&] (int number, int value) { midi.processMidiMessage (juce::MidiMessage::controllerEvent (1, number, value), 0); };
+    midi.processMidiMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    engine->process (32);
+    cc (64, 63);
+    midi.processMidiMessage (juce::MidiMessage::noteOff (1, 60, (juce::uint8) 64), 0);
+    engine->process (32);
+    EXPECT_EQ (keyState (60), rozoz::Voice::kReleased) << "63 is pedal up";
+
+    midi.processMidiMessage (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 0);
+    engine->process (32);
+    cc (64, 64);
+    cc (66, 127);
+    midi.processMidiMessage (juce::MidiMessage::noteOff (1, 62, (juce::uint8) 64), 0);
+    engine->process (32);
+    EXPECT_EQ (keyState (62), rozoz::Voice::kSustained);
+    cc (64, 0);
+    engine->process (32);
+    EXPECT_EQ (keyState (62), rozoz::Voice::kSustained) << "sostenuto still holds it";
+    cc (66, 0);
+    engine->process (32);
+    EXPECT_EQ (keyState (62), rozoz::Voice::kReleased);
+}

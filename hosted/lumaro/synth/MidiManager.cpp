@@ -90,22 +90,15 @@ void MidiManager::pitchBendStep (const juce::MidiMessage& m, int channel)
     }
 }
 
-void MidiManager::sustainStep (bool down, int channel, int sample)
+void MidiManager::pedalStep (bool down, int channel, int sample, void (rozoz::VoiceHandler::*press) (int),
+                             void (rozoz::VoiceHandler::*lift) (int, int))
 {
+    // A zone master's pedal holds every member channel of its zone.
     auto& voices = engine.getVoiceHandler();
     int first = channel, last = channel;
     zoneMembers (channel, first, last);
     for (int c = first; c <= last; ++c)
-        down ? voices.sustainOn (c) : voices.sustainOff (sample, c);
-}
-
-void MidiManager::sostenutoStep (bool down, int channel, int sample)
-{
-    auto& voices = engine.getVoiceHandler();
-    int first = channel, last = channel;
-    zoneMembers (channel, first, last);
-    for (int c = first; c <= last; ++c)
-        down ? voices.sostenutoOn (c) : voices.sostenutoOff (sample, c);
+        down ? (voices.*press) (c) : (voices.*lift) (sample, c);
 }
 
 void MidiManager::processMidiMessage (const juce::MidiMessage& message, int sample)
@@ -146,8 +139,13 @@ void MidiManager::processMidiMessage (const juce::MidiMessage& message, int samp
                     voices.setModWheel ((float) b / 127.0f, channel);
                     listener.modWheelMidiChanged ((float) b / 127.0f);
                     break;
-                case 64: sustainStep (b >= 64, channel, sample); break;
-                case 66: sostenutoStep (b >= 64, channel, sample); break;
+                case 64:
+                    pedalStep (b >= 64, channel, sample, &rozoz::VoiceHandler::sustainOn, &rozoz::VoiceHandler::sustainOff);
+                    break;
+                case 66:
+                    pedalStep (b >= 64, channel, sample, &rozoz::VoiceHandler::sostenutoOn,
+                               &rozoz::VoiceHandler::sostenutoOff);
+                    break;
                 case 74:
                     slideMsb[(size_t) channel] = b;
                     slideStep (channel, sample);

@@ -96,8 +96,8 @@ private:
     void slideStep (int channel, int sample);
     void pressureStep (int channel, int sample);
     void pitchBendStep (const juce::MidiMessage& m, int channel);
-    void sustainStep (bool down, int channel, int sample);
-    void sostenutoStep (bool down, int channel, int sample);
+    void pedalStep (bool down, int channel, int sample, void (rozoz::VoiceHandler::*press) (int),
+                    void (rozoz::VoiceHandler::*lift) (int, int));
 
     LumaroEngine& engine;
     Listener& listener;
