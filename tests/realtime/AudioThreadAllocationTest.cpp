@@ -13,6 +13,8 @@
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/engine/ControlChangeQueue.h"
 #include "hosted/lumaro/engine/Decimator.h"
+#include "hosted/lumaro/engine/SoundEngine.h"
+#include "../LumaroEffectRig.h"
 
 #include <gtest/gtest.h>
 
@@ -469,6 +471,44 @@ TEST (AudioThread, LumaroSynthVoicesNeitherAllocateNorFree)
         handler.removeModulationProcessor (change.processor);
         for (int b = 0; b < 4; ++b)
             handler.process (128);
+    };
+    for (int round = 0; round < 6; ++round)
+        play (round);
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int round = 0; round < 6; ++round)
+            play (round);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The whole engine with every effect switched on and off, reordered and
+// reset, while chords play, after one warm-up round.
+TEST (AudioThread, LumaroSoundEngineNeitherAllocatesNorFrees)
+{
+    using namespace brvl_lumaro::rozoz;
+    LumaroTest::ScopedPlainDelay delayLines;
+    SoundEngine engine;
+    engine.setSampleRate (48000);
+    engine.applyOversamplingControl();
+    Value* order = engine.getControls().at ("effect_chain_order");
+    auto play = [&] (int round) {
+        for (int e = 0; e < ReorderableEffectChain::kNumEffects; ++e)
+            engine.getEffectChain()->getOnControl (e)->set ((e + round) % 3 != 0 ? 1.0f : 0.0f);
+        order->set ((float) (round * 4099 % 362880));
+        for (int i = 0; i < 6; ++i)
+            engine.noteOn (48 + (i * 5 + round) % 40, 0.8f, i * 7, 0);
+        for (int b = 0; b < 6; ++b)
+            engine.process (b == 3 ? 37 : 128);
+        for (int i = 0; i < 6; ++i)
+            engine.noteOff (48 + (i * 5 + round) % 40, 0.5f, 0, 0);
+        for (int b = 0; b < 4; ++b)
+            engine.process (128);
+        if (round % 2)
+            engine.allSoundsOff();
     };
     for (int round = 0; round < 6; ++round)
         play (round);

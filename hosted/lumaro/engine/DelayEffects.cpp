@@ -163,6 +163,13 @@ void ChorusModule::processInput (const poly_float* audio, int n)
     dry = dryTarget;
 }
 
+void ChorusModule::resetAll()
+{
+    for (Processor* d : delays)
+        if (d != nullptr)
+            d->resetAll();
+}
+
 void ChorusModule::setEnabled (bool enabled)
 {
     SynthModule::setEnabled (enabled);
@@ -170,9 +177,7 @@ void ChorusModule::setEnabled (bool enabled)
     if (! enabled)
         return;
     wet = dry = 0.0f;
-    for (Processor* d : delays)
-        if (d != nullptr)
-            d->resetAll();
+    resetAll();
 }
 
 void ChorusModule::alignToTime (double seconds)

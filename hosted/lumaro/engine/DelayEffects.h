@@ -22,7 +22,8 @@ public:
     void init() override;
     void processInput (const poly_float* audio, int numSamples) override;
     void reset (poly_lane_mask) override {}
-    void resetAll() override {}
+    // Clears the four lines (all sounds off after a blown-up signal).
+    void resetAll() override;
     void setSampleRate (int rate) override;
     void setEnabled (bool enabled) override;
     void alignToTime (double seconds) override;

@@ -208,6 +208,13 @@ void DistortionModule::processInput (const poly_float* audio, int n)
     currentMix = target;
 }
 
+void DistortionModule::resetAll()
+{
+    distortion->resetAll();
+    if (filter != nullptr)
+        filter->reset (poly_lane_mask::all());
+}
+
 void DistortionModule::setSampleRate (int rate)
 {
     ProcessorRouter::setSampleRate (rate);

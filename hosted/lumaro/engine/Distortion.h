@@ -20,6 +20,8 @@ public:
     void process (int numSamples) override { processInput (inputBuffer (kAudio), numSamples); }
     void processInput (const poly_float* audio, int numSamples) override;
     void reset (poly_lane_mask) override {}
+    // Clears the down-sampler (all sounds off after a blown-up signal).
+    void resetAll() override { held = counter = 0.0f; }
 
     // The transfer-curve view's two functions (no state; any thread).
     static poly_float driveParameter (int type, poly_float driveDb);
@@ -41,7 +43,8 @@ public:
     void processInput (const poly_float* audio, int numSamples) override;
     void setSampleRate (int rate) override;
     void reset (poly_lane_mask) override {}
-    void resetAll() override {}
+    // Neither switching nor a reset clears the shaper; all sounds off does.
+    void resetAll() override;
 
     Distortion* getDistortion() const { return distortion; }
     Processor* getFilter() const { return filter; }

@@ -233,16 +233,29 @@ void SoundEngine::connectModulation (const modulation_change& change) { activeCo
 
 void SoundEngine::disconnectModulation (const modulation_change& change) { activeConnections.disconnect (change); }
 
+// A source runs when its owner and every router above it are enabled: the
+// modulator modules are switched as a whole, their outputs are owned by the
+// processors inside them.
 bool SoundEngine::isSourceOwnerEnabled (const std::string& source) const
 {
     const Output* out = getModulationSource (source);
-    return out != nullptr && out->owner != nullptr && out->owner->isEnabled();
+    if (out == nullptr || out->owner == nullptr || ! out->owner->isEnabled())
+        return false;
+    for (const Processor* r = out->owner->getRouter(); r != nullptr && r != this; r = r->getRouter())
+        if (! r->isEnabled())
+            return false;
+    return true;
 }
 
 void SoundEngine::enableSourceOwner (const std::string& source)
 {
-    if (Output* out = getModulationSource (source); out != nullptr && out->owner != nullptr)
-        out->owner->setEnabled (true);
+    Output* out = getModulationSource (source);
+    if (out == nullptr || out->owner == nullptr)
+        return;
+    out->owner->setEnabled (true);
+    for (Processor* r = out->owner->getRouter(); r != nullptr && r != this; r = r->getRouter())
+        if (! r->isEnabled())
+            r->setEnabled (true);
 }
 
 void SoundEngine::disableSourceOwner (const std::string& source) { voiceHandler->disableSourceOwner (source); }

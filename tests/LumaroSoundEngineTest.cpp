@@ -1,0 +1,249 @@
+// The sound engine as the synth base drives it: notes in, stereo out,
+// oversampling, tempo, the effect chain and recovery from a blown-up voice.
+
+#include "hosted/lumaro/engine/Operators.h"
+#include "hosted/lumaro/engine/SoundEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace brvl_lumaro::rozoz;
+
+namespace
+{
+std::atomic<bool> injectNaN { false };
+
+// A per-voice sine at the voice's note, standing in for a producer; it can
+// put one NaN into its signal as a blown-up filter would.
+struct SineVoice : Processor
+{
+    SineVoice() : Processor (1, 1, false) {}
+    Processor* clone() const override { return new SineVoice (*this); }
+    void process (int n) override
+    {
+        const poly_float note = inputValue (0);
+        const float rate = (float) std::max (1, getSampleRate());
+        for (int i = 0; i < n; ++i)
+        {
+            poly_float v;
+            for (int k = 0; k < 4; ++k)
+            {
+                phase[k] += 8.175799f * std::exp2 (note[k] / 12.0f) / rate;
+                phase[k] -= std::floor (phase[k]);
+                v.set (k, 0.5f * std::sin (6.2831853f * phase[k]));
+            }
+            if (injectNaN.exchange (false))
+                v = std::nanf ("");
+            outputBuffer()[i] = v;
+        }
+    }
+    float phase[4] = {};
+};
+
+struct EngineRig
+{
+    EngineRig (int rate = 44100, bool withVoice = true)
+    {
+        engine.setSampleRate (rate);
+        if (withVoice)
+        {
+            SynthVoiceHandler* voices = engine.getVoiceHandler();
+            auto* sine = new SineVoice();
+            sine->plug (voices->voiceOutput (VoiceHandler::kNote), 0);
+            voices->addProcessor (sine);
+            Add* bus = voices->getVoiceAudioBus();
+            bus->plug (sine->output(), 0);
+            voices->getVoiceRouter()->connect (bus, sine->output(), 0);
+            voices->setSampleRate (rate);
+        }
+        engine.applyOversamplingControl();
+    }
+
+    void render (int samples, int block = 128)
+    {
+        left.assign ((size_t) samples, 0.0f);
+        right.assign ((size_t) samples, 0.0f);
+        for (int done = 0; done < samples; done += block)
+        {
+            const int n = std::min (block, samples - done);
+            engine.process (n);
+            for (int i = 0; i < n; ++i)
+            {
+                left[(size_t) (done + i)] = engine.outputBuffer()[i][0];
+                right[(size_t) (done + i)] = engine.outputBuffer()[i][1];
+            }
+        }
+    }
+
+    SoundEngine engine;
+    std::vector<float> left, right;
+};
+
+double risingCrossingFrequency (const std::vector<float>& x, double rate, size_t start)
+{
+    double first = -1.0, last = -1.0;
+    int count = 0;
+    for (size_t i = std::max<size_t> (start, 1); i < x.size(); ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
+            if (first < 0.0)
+                first = t;
+            else
+                ++count;
+            last = t;
+        }
+    return count > 0 ? count * rate / (last - first) : 0.0;
+}
+
+float peak (const std::vector<float>& x, size_t start = 0)
+{
+    float p = 0.0f;
+    for (size_t i = start; i < x.size(); ++i)
+        p = std::max (p, std::abs (x[i]));
+    return p;
+}
+} // namespace
+
+TEST (LumaroSoundEngine, OversamplingIsReducedAtHighHostRates)
+{
+    EngineRig rig (44100, false);
+    const struct
+    {
+        int amount, rate, expected;
+    } cases[] = { { 2, 44100, 2 }, { 2, 48000, 2 }, { 2, 88200, 1 }, { 4, 96000, 2 },
+                  { 4, 192000, 1 }, { 8, 192000, 2 }, { 1, 44100, 1 }, { 1, 192000, 1 } };
+    for (const auto& c : cases)
+    {
+        rig.engine.setOversamplingAmount (c.amount, c.rate);
+        EXPECT_EQ (rig.engine.getVoiceHandler()->getOversampling(), c.expected) << c.amount << " " << c.rate;
+        EXPECT_EQ (rig.engine.getEffectChain()->getOversampling(), c.expected) << c.amount << " " << c.rate;
+        EXPECT_EQ (rig.engine.getLastOversamplingAmount(), c.amount);
+    }
+    rig.engine.setSampleRate (48000);
+    rig.engine.setControl ("oversampling", 1.0f);
+    rig.engine.applyOversamplingControl();
+    EXPECT_EQ (rig.engine.getLastSampleRate(), 48000);
+    EXPECT_EQ (rig.engine.getVoiceHandler()->getOversampling(), 2);
+    EXPECT_EQ (rig.engine.getVoiceHandler()->getSampleRate(), 96000);
+}
+
+TEST (LumaroSoundEngine, TempoIsKeptInBeatsPerSecondAndNeverNegative)
+{
+    EngineRig rig (44100, false);
+    rig.engine.setBpm (120.0f);
+    EXPECT_FLOAT_EQ (rig.engine.getControls().at ("beats_per_minute")->getValue()[0], 2.0f);
+    rig.engine.setControl ("beats_per_minute", -1.0f);
+    rig.render (128);
+    EXPECT_EQ (rig.engine.getNumActiveVoices(), 0);
+    EXPECT_EQ (rig.engine.getLastActiveNote(), 0.0f);
+}
+
+TEST (LumaroSoundEngine, NoteOnPlaysStereo440WithinTheLimitAndAllSoundsOffSilences)
+{
+    EngineRig rig;
+    rig.engine.noteOn (69, 1.0f, 0, 0);
+    rig.render (44100);
+    EXPECT_NEAR (risingCrossingFrequency (rig.left, 44100.0, 4410), 440.0, 0.5);
+    EXPECT_NEAR (risingCrossingFrequency (rig.right, 44100.0, 4410), 440.0, 0.5);
+    EXPECT_GT (peak (rig.left, 4410), 0.05f);
+    EXPECT_LE (peak (rig.left), SoundEngine::kOutputLimit);
+    EXPECT_GT (rig.engine.getStatusOutput ("peak_meter")->value()[0], 0.0f);
+    EXPECT_EQ (rig.engine.getLastActiveNote(), 69.0f);
+
+    rig.engine.allSoundsOff();
+    rig.render (4096);
+    EXPECT_LT (peak (rig.left, 1024), 1e-6f);
+    EXPECT_EQ (rig.engine.getNumActiveVoices(), 0);
+}
+
+TEST (LumaroSoundEngine, OutputNeverLeavesTheLimit)
+{
+    EngineRig rig;
+    rig.engine.setControl ("volume", 7399.44f); // +6 dB
+    rig.engine.setControl ("distortion_on", 1.0f);
+    rig.engine.setControl ("distortion_drive", 30.0f);
+    for (int note : { 48, 55, 60, 64, 67, 72, 76, 79 })
+        rig.engine.noteOn (note, 1.0f, 0, 0);
+    rig.render (22050);
+    EXPECT_LE (peak (rig.left), SoundEngine::kOutputLimit);
+    EXPECT_LE (peak (rig.right), SoundEngine::kOutputLimit);
+}
+
+TEST (LumaroSoundEngine, ANonFiniteBlockIsSilencedAndTheSoundRecovers)
+{
+    EngineRig rig;
+    rig.engine.setControl ("reverb_on", 1.0f);
+    rig.engine.setControl ("delay_on", 1.0f);
+    rig.engine.noteOn (69, 1.0f, 0, 0);
+    rig.render (8192);
+    ASSERT_GT (peak (rig.left, 4096), 0.05f);
+
+    injectNaN = true;
+    rig.render (128);
+    EXPECT_EQ (rig.engine.getNumRecoveries(), 1);
+    EXPECT_EQ (peak (rig.left), 0.0f);
+    EXPECT_EQ (rig.engine.getNumActiveVoices(), 0);
+
+    rig.engine.noteOn (69, 1.0f, 0, 0);
+    rig.render (22050);
+    EXPECT_EQ (rig.engine.getNumRecoveries(), 1);
+    double mean = 0.0;
+    for (size_t i = 11025; i < rig.left.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (rig.left[i]));
+        mean += rig.left[i];
+    }
+    mean /= (double) (rig.left.size() - 11025);
+    EXPECT_GT (peak (rig.left, 11025), 0.05f);
+    EXPECT_LT (std::abs (mean), 0.01); // no constant left over from a clamped NaN
+    EXPECT_NEAR (risingCrossingFrequency (rig.left, 44100.0, 11025), 440.0, 1.0);
+}
+
+TEST (LumaroSoundEngine, LongHostBlocksAreCutIntoEngineBlocks)
+{
+    EngineRig rig;
+    rig.engine.noteOn (69, 1.0f, 0, 0);
+    std::vector<float> left (5000), right (5000);
+    rig.engine.renderStereo (left.data(), right.data(), (int) left.size());
+    EXPECT_NEAR (risingCrossingFrequency (left, 44100.0, 1000), 440.0, 2.0);
+    // A single call with more than the buffers hold processes what fits.
+    rig.engine.process (100000);
+    for (int i = 0; i < kMaxBlock; ++i)
+        ASSERT_TRUE (std::isfinite (rig.engine.outputBuffer()[i][0]));
+}
+
+TEST (LumaroSoundEngine, EffectOrderOneRunsTheReverbBeforeThePhaser)
+{
+    EngineRig rig (44100, false);
+    rig.engine.setControl ("effect_chain_order", 1.0f);
+    rig.engine.setControl ("reverb_on", 1.0f);
+    rig.engine.setControl ("phaser_on", 1.0f);
+    rig.render (128);
+    const auto& order = rig.engine.getEffectChain()->getOrder();
+    const auto at = [&] (int e) { return std::find (order.begin(), order.end(), e) - order.begin(); };
+    EXPECT_LT (at (ReorderableEffectChain::kReverb), at (ReorderableEffectChain::kPhaser));
+    EXPECT_TRUE (rig.engine.getEffectChain()->getEffect (ReorderableEffectChain::kPhaser)->isEnabled());
+}
+
+TEST (LumaroSoundEngine, SourceOwnersAndStatusOutputs)
+{
+    EngineRig rig (44100, false);
+    for (const char* name : { "compressor_low_input", "compressor_high_output", "chorus_delays1", "chorus_delays4",
+                              "phaser_cutoff", "flanger_delay_frequency", "peak_meter", "peak_meter_memory" })
+        EXPECT_NE (rig.engine.getStatusOutput (name), nullptr) << name;
+    EXPECT_TRUE (rig.engine.isSourceOwnerEnabled ("env_1"));
+    rig.engine.disableSourceOwner ("env_1");
+    EXPECT_TRUE (rig.engine.isSourceOwnerEnabled ("env_1"));
+    EXPECT_FALSE (rig.engine.isSourceOwnerEnabled ("lfo_1"));
+    rig.engine.enableSourceOwner ("lfo_1");
+    EXPECT_TRUE (rig.engine.isSourceOwnerEnabled ("lfo_1"));
+    rig.engine.disableSourceOwner ("lfo_1");
+    EXPECT_FALSE (rig.engine.isSourceOwnerEnabled ("lfo_1"));
+    EXPECT_NE (rig.engine.equalizerSpectrumMemory(), nullptr);
+}
