@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <typeinfo>
+#include <xmmintrin.h>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -246,4 +248,45 @@ TEST (LumaroSoundEngine, SourceOwnersAndStatusOutputs)
     rig.engine.disableSourceOwner ("lfo_1");
     EXPECT_FALSE (rig.engine.isSourceOwnerEnabled ("lfo_1"));
     EXPECT_NE (rig.engine.equalizerSpectrumMemory(), nullptr);
+}
+
+TEST (LumaroSoundEngine, LeavesTheCallersDenormalModeAsItWas)
+{
+    EngineRig rig;
+    rig.engine.noteOn (60, 1.0f, 0, 0);
+    const unsigned before = _mm_getcsr();
+    _mm_setcsr (before & ~0x8040u); // flush-to-zero and denormals-are-zero off
+    const unsigned caller = _mm_getcsr();
+    rig.engine.process (128);
+    std::vector<float> l (300), r (300);
+    rig.engine.renderStereo (l.data(), r.data(), 300);
+    EXPECT_EQ (_mm_getcsr(), caller);
+    _mm_setcsr (before);
+}
+
+TEST (LumaroSoundEngine, EveryProcessorOfTheVoiceGraphCanBeCopiedPerVoice)
+{
+    // The global effects cannot be copied; none of them may sit among the voices.
+    EngineRig rig (44100, false);
+    const ProcessorRouter* voices = rig.engine.getVoiceHandler()->getVoiceRouter();
+    std::vector<const ProcessorRouter*> routers { voices };
+    int walked = 0;
+    while (! routers.empty())
+    {
+        const ProcessorRouter* r = routers.back();
+        routers.pop_back();
+        for (int i = 0; i < r->getGlobalOrder().size(); ++i)
+        {
+            const Processor* p = r->getGlobalOrder().at (i);
+            std::unique_ptr<Processor> copy (p->clone());
+            EXPECT_NE (copy, nullptr) << typeid (*p).name();
+            if (auto* inner = dynamic_cast<const ProcessorRouter*> (p))
+                routers.push_back (inner);
+            ++walked;
+        }
+    }
+    EXPECT_GT (walked, 50);
+    for (int e = 0; e < ReorderableEffectChain::kNumEffects; ++e)
+        for (const Processor* p = rig.engine.getEffectChain()->getEffect (e); p != nullptr; p = p->getRouter())
+            EXPECT_NE (p, voices) << e;
 }
