@@ -290,3 +290,28 @@ TEST (LumaroSoundEngine, EveryProcessorOfTheVoiceGraphCanBeCopiedPerVoice)
         for (const Processor* p = rig.engine.getEffectChain()->getEffect (e); p != nullptr; p = p->getRouter())
             EXPECT_NE (p, voices) << e;
 }
+
+TEST (LumaroSoundEngine, ChannelRangesReleaseAndPressOnlyTheirVoices)
+{
+    EngineRig rig (44100, false);
+    rig.engine.noteOn (60, 1.0f, 0, 2);
+    rig.engine.noteOn (64, 1.0f, 0, 3);
+    rig.engine.noteOn (67, 1.0f, 0, 5);
+    rig.render (128);
+    rig.engine.applyAftertouchToChannels (3, 4, 0.7f);
+    rig.engine.releaseChannels (17, 2, 3);
+    EXPECT_EQ (rig.engine.getNumPressedNotes(), 0);
+    const auto& active = rig.engine.getVoiceHandler()->getActiveVoices();
+    ASSERT_EQ (active.size(), 3);
+    for (int i = 0; i < active.size(); ++i)
+    {
+        const Voice* v = active.at (i);
+        EXPECT_EQ (v->keyState == Voice::kReleased, v->channel <= 3) << v->channel;
+        if (v->channel <= 3)
+            EXPECT_EQ (v->eventSample, 17);
+        EXPECT_EQ (v->aftertouch, v->channel == 3 ? 0.7f : 0.0f) << v->channel;
+    }
+    rig.engine.allNotesOffOnChannel (5, 5);
+    for (int i = 0; i < active.size(); ++i)
+        EXPECT_EQ (active.at (i)->keyState, Voice::kReleased);
+}

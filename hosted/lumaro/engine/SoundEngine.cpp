@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace brvl_lumaro::rozoz
 {
@@ -227,6 +228,48 @@ void SoundEngine::broadcastModWheel (float value)
 void SoundEngine::setAftertouch (float note, float value, int sample, int channel)
 {
     voiceHandler->setPolyphonicAftertouch (toClampedInt (note), value, sample, channel);
+}
+
+void SoundEngine::setZoneBend (float value, int firstChannel, int lastChannel)
+{
+    for (int channel = std::max (0, firstChannel); channel <= std::min (lastChannel, VoiceHandler::kNumChannels - 1); ++channel)
+        voiceHandler->setPitchWheel (value, channel);
+}
+
+void SoundEngine::releaseChannels (int sample, int firstChannel, int lastChannel)
+{
+    voiceHandler->clearPressedKeys();
+    const auto& active = voiceHandler->getActiveVoices();
+    for (int i = 0; i < active.size(); ++i)
+        if (Voice* v = active.at (i); v->channel >= firstChannel && v->channel <= lastChannel)
+        {
+            v->previousKeyState = v->keyState;
+            v->keyState = Voice::kReleased;
+            v->eventSample = std::max (0, sample);
+            v->event = Voice::kNoteOff;
+        }
+}
+
+void SoundEngine::applyAftertouchToChannels (int firstChannel, int lastChannel, float value)
+{
+    const auto& active = voiceHandler->getActiveVoices();
+    for (int i = 0; i < active.size(); ++i)
+        if (Voice* v = active.at (i); v->channel >= firstChannel && v->channel <= lastChannel)
+        {
+            v->aftertouch = std::isfinite (value) ? value : 0.0f;
+            v->aftertouchSample = 0;
+        }
+}
+
+void SoundEngine::applySlideToChannels (int firstChannel, int lastChannel, float value)
+{
+    const auto& active = voiceHandler->getActiveVoices();
+    for (int i = 0; i < active.size(); ++i)
+        if (Voice* v = active.at (i); v->channel >= firstChannel && v->channel <= lastChannel)
+        {
+            v->slide = std::isfinite (value) ? value : 0.0f;
+            v->slideSample = 0;
+        }
 }
 
 void SoundEngine::connectModulation (const modulation_change& change) { activeConnections.connect (change); }

@@ -68,7 +68,13 @@ public:
     void releaseSostenuto (int sample, int channel) { voiceHandler->sostenutoOff (sample, channel); }
     void setModWheel (float value, int channel) { voiceHandler->setModWheel (value, channel); }
     void broadcastModWheel (float value);
-    void setPitchWheel (float value, int channel) { voiceHandler->setPitchWheel (value, channel); }
+    // The channel's own bend, taken by its held voices at once.
+    void setPitchWheel (float value, int channel) { voiceHandler->setPerNoteBend (value, channel); }
+    // The bend of a whole zone, read by its voices every block.
+    void setZoneBend (float value, int firstChannel, int lastChannel);
+    void releaseChannels (int sample, int firstChannel, int lastChannel);
+    void applyAftertouchToChannels (int firstChannel, int lastChannel, float value);
+    void applySlideToChannels (int firstChannel, int lastChannel, float value);
     void setChannelAftertouch (int channel, float value, int sample) { voiceHandler->setAftertouch (value, sample, channel); }
     void setChannelSlide (int channel, float value, int sample) { voiceHandler->setSlide (value, sample, channel); }
     void setAftertouch (float note, float value, int sample, int channel);
