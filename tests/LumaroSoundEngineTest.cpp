@@ -1,6 +1,7 @@
 // The sound engine as the synth base drives it: notes in, stereo out,
 // oversampling, tempo, the effect chain and recovery from a blown-up voice.
 
+#include "SignalTestSupport.h"
 #include "hosted/lumaro/engine/Operators.h"
 #include "hosted/lumaro/engine/SoundEngine.h"
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace brvl_lumaro::rozoz;
+using brimvale::test::zeroCrossingFrequency;
 
 namespace
 {
@@ -86,23 +88,6 @@ struct EngineRig
     std::vector<float> left, right;
 };
 
-double risingCrossingFrequency (const std::vector<float>& x, double rate, size_t start)
-{
-    double first = -1.0, last = -1.0;
-    int count = 0;
-    for (size_t i = std::max<size_t> (start, 1); i < x.size(); ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = (double) (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
-            if (first < 0.0)
-                first = t;
-            else
-                ++count;
-            last = t;
-        }
-    return count > 0 ? count * rate / (last - first) : 0.0;
-}
-
 float peak (const std::vector<float>& x, size_t start = 0)
 {
     float p = 0.0f;
@@ -151,8 +136,8 @@ TEST (LumaroSoundEngine, NoteOnPlaysStereo440WithinTheLimitAndAllSoundsOffSilenc
     EngineRig rig;
     rig.engine.noteOn (69, 1.0f, 0, 0);
     rig.render (44100);
-    EXPECT_NEAR (risingCrossingFrequency (rig.left, 44100.0, 4410), 440.0, 0.5);
-    EXPECT_NEAR (risingCrossingFrequency (rig.right, 44100.0, 4410), 440.0, 0.5);
+    EXPECT_NEAR (zeroCrossingFrequency (rig.left, 44100.0, 4410), 440.0, 0.5);
+    EXPECT_NEAR (zeroCrossingFrequency (rig.right, 44100.0, 4410), 440.0, 0.5);
     EXPECT_GT (peak (rig.left, 4410), 0.05f);
     EXPECT_LE (peak (rig.left), SoundEngine::kOutputLimit);
     EXPECT_GT (rig.engine.getStatusOutput ("peak_meter")->value()[0], 0.0f);
@@ -162,6 +147,19 @@ TEST (LumaroSoundEngine, NoteOnPlaysStereo440WithinTheLimitAndAllSoundsOffSilenc
     rig.render (4096);
     EXPECT_LT (peak (rig.left, 1024), 1e-6f);
     EXPECT_EQ (rig.engine.getNumActiveVoices(), 0);
+}
+
+TEST (LumaroSoundEngine, NoteOnPlaysTheOscillatorAt440)
+{
+    EngineRig rig (44100, false);
+    if (rig.engine.getVoiceHandler()->getVoiceAudioBus()->connectedInputCount() == 0)
+        GTEST_SKIP() << "no sound producer in the voice graph yet";
+    rig.engine.noteOn (69, 1.0f, 0, 0);
+    rig.render (44100);
+    EXPECT_NEAR (zeroCrossingFrequency (rig.left, 44100.0, 4410), 440.0, 1.0);
+    EXPECT_NEAR (zeroCrossingFrequency (rig.right, 44100.0, 4410), 440.0, 1.0);
+    EXPECT_LE (peak (rig.left), SoundEngine::kOutputLimit);
+    EXPECT_GT (rig.engine.getStatusOutput ("peak_meter")->value()[0], 0.0f);
 }
 
 TEST (LumaroSoundEngine, OutputNeverLeavesTheLimit)
@@ -204,7 +202,7 @@ TEST (LumaroSoundEngine, ANonFiniteBlockIsSilencedAndTheSoundRecovers)
     mean /= (double) (rig.left.size() - 11025);
     EXPECT_GT (peak (rig.left, 11025), 0.05f);
     EXPECT_LT (std::abs (mean), 0.01); // no constant left over from a clamped NaN
-    EXPECT_NEAR (risingCrossingFrequency (rig.left, 44100.0, 11025), 440.0, 1.0);
+    EXPECT_NEAR (zeroCrossingFrequency (rig.left, 44100.0, 11025), 440.0, 1.0);
 }
 
 TEST (LumaroSoundEngine, LongHostBlocksAreCutIntoEngineBlocks)
@@ -213,7 +211,7 @@ TEST (LumaroSoundEngine, LongHostBlocksAreCutIntoEngineBlocks)
     rig.engine.noteOn (69, 1.0f, 0, 0);
     std::vector<float> left (5000), right (5000);
     rig.engine.renderStereo (left.data(), right.data(), (int) left.size());
-    EXPECT_NEAR (risingCrossingFrequency (left, 44100.0, 1000), 440.0, 2.0);
+    EXPECT_NEAR (zeroCrossingFrequency (left, 44100.0, 1000), 440.0, 2.0);
     // A single call with more than the buffers hold processes what fits.
     rig.engine.process (100000);
     for (int i = 0; i < kMaxBlock; ++i)

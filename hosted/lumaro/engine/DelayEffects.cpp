@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace brvl_lumaro::rozoz
 {
@@ -43,6 +44,24 @@ poly_float phaseAtTime (poly_float rate, double seconds)
         p.set (k, (float) (ft - std::floor (ft)));
     }
     return p;
+}
+
+// Runs the module's controls, advances its LFO and returns the block's start phase.
+poly_float runControlsAndLfo (SynthModule& module, poly_float& phase, const Output* frequency, int n)
+{
+    module.ProcessorRouter::process (n);
+    const poly_float start = phase;
+    phase = advancePhase (phase, frequency->buffer[0], n, (float) std::max (1, module.getSampleRate()));
+    return start;
+}
+
+// Held lines are not reached by the router; they need the real rate.
+void passRate (SynthModule& module, std::initializer_list<Processor*> held, int rate)
+{
+    module.ProcessorRouter::setSampleRate (rate);
+    for (Processor* p : held)
+        if (p != nullptr)
+            p->setSampleRate (rate);
 }
 
 void passThrough (const poly_float* audio, poly_float* out, int n)
@@ -92,22 +111,13 @@ void ChorusModule::init()
     SynthModule::init();
 }
 
-void ChorusModule::setSampleRate (int rate)
-{
-    ProcessorRouter::setSampleRate (rate);
-    for (Processor* d : delays)
-        if (d != nullptr)
-            d->setSampleRate (rate);
-}
+void ChorusModule::setSampleRate (int rate) { passRate (*this, { delays[0], delays[1], delays[2], delays[3] }, rate); }
 
 void ChorusModule::processInput (const poly_float* audio, int n)
 {
     if (n <= 0)
         return;
-    ProcessorRouter::process (n);
-    const float sr = (float) std::max (1, getSampleRate());
-    const poly_float start = phase;
-    phase = advancePhase (phase, frequency->buffer[0], n, sr);
+    const poly_float start = runControlsAndLfo (*this, phase, frequency, n);
 
     poly_float* out = outputBuffer();
     for (int i = 0; i < n; ++i)
@@ -214,21 +224,13 @@ void FlangerModule::init()
     SynthModule::init();
 }
 
-void FlangerModule::setSampleRate (int rate)
-{
-    ProcessorRouter::setSampleRate (rate);
-    if (delay != nullptr)
-        delay->setSampleRate (rate);
-}
+void FlangerModule::setSampleRate (int rate) { passRate (*this, { delay }, rate); }
 
 void FlangerModule::processInput (const poly_float* audio, int n)
 {
     if (n <= 0)
         return;
-    ProcessorRouter::process (n);
-    const float sr = (float) std::max (1, getSampleRate());
-    const poly_float start = phase;
-    phase = advancePhase (phase, frequency->buffer[0], n, sr);
+    const poly_float start = runControlsAndLfo (*this, phase, frequency, n);
 
     const poly_float half = 0.5f * phaseOffset->buffer[0];
     const poly_float lanePhase = start + select (laneMaskLeft(), -half, half) + 0.75f;
@@ -321,9 +323,7 @@ void DelayModule::resizeMemory()
 
 void DelayModule::setSampleRate (int rate)
 {
-    ProcessorRouter::setSampleRate (rate);
-    if (delay != nullptr)
-        delay->setSampleRate (rate);
+    passRate (*this, { delay }, rate);
     resizeMemory();
 }
 

@@ -250,26 +250,25 @@ void SoundEngine::releaseChannels (int sample, int firstChannel, int lastChannel
         }
 }
 
-void SoundEngine::applyAftertouchToChannels (int firstChannel, int lastChannel, float value)
+void SoundEngine::applyToChannels (int firstChannel, int lastChannel, float value, float Voice::*field, int Voice::*pending)
 {
     const auto& active = voiceHandler->getActiveVoices();
     for (int i = 0; i < active.size(); ++i)
         if (Voice* v = active.at (i); v->channel >= firstChannel && v->channel <= lastChannel)
         {
-            v->aftertouch = std::isfinite (value) ? value : 0.0f;
-            v->aftertouchSample = 0;
+            v->*field = std::isfinite (value) ? value : 0.0f;
+            v->*pending = 0;
         }
+}
+
+void SoundEngine::applyAftertouchToChannels (int firstChannel, int lastChannel, float value)
+{
+    applyToChannels (firstChannel, lastChannel, value, &Voice::aftertouch, &Voice::aftertouchSample);
 }
 
 void SoundEngine::applySlideToChannels (int firstChannel, int lastChannel, float value)
 {
-    const auto& active = voiceHandler->getActiveVoices();
-    for (int i = 0; i < active.size(); ++i)
-        if (Voice* v = active.at (i); v->channel >= firstChannel && v->channel <= lastChannel)
-        {
-            v->slide = std::isfinite (value) ? value : 0.0f;
-            v->slideSample = 0;
-        }
+    applyToChannels (firstChannel, lastChannel, value, &Voice::slide, &Voice::slideSample);
 }
 
 void SoundEngine::connectModulation (const modulation_change& change) { activeConnections.connect (change); }

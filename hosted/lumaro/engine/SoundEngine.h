@@ -105,6 +105,7 @@ public:
 
 private:
     void processChunk (int numSamples);
+    void applyToChannels (int firstChannel, int lastChannel, float value, float Voice::*field, int Voice::*pending);
 
     SynthVoiceHandler* voiceHandler = nullptr;
     ReorderableEffectChain* effectChain = nullptr;
