@@ -4,9 +4,12 @@
 
 namespace brvl_lumaro::rozoz
 {
+// Fills the table with the dsp layer's parts (EffectPartsBinding.cpp).
+EffectParts bindDspParts();
+
 EffectParts& EffectParts::get()
 {
-    static EffectParts parts;
+    static EffectParts parts = bindDspParts();
     return parts;
 }
 

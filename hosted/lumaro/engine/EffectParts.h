@@ -1,7 +1,8 @@
 #pragma once
 
-// What the effects need from the dsp layer: its delay lines, its
-// state-variable and phaser filter models and the filter module. That
+// What the effects and the voices need from the dsp layer: its delay lines,
+// its state-variable and phaser filter models, the filter module and the
+// oscillator module. That
 // layer binds its factories here once at start-up; an effect whose part is
 // not bound passes its input through unchanged. A stereo ring for the
 // spectrum feed and the reverb's post-delay comes with it.
@@ -38,6 +39,10 @@ struct EffectParts
     Processor* (*makePhaserFilter) (bool saturateFeedbackOnly) = nullptr;
     // A mono filter module without its own on switch (the effect slot).
     SynthModule* (*makeFilterModule) (const std::string& prefix) = nullptr;
+    // A voice's oscillator module for a prefix ("osc_1" .. "osc_3"); it must
+    // be one of the producer modules. Until bound, the voices' oscillators
+    // are silent.
+    SynthModule* (*makeOscillatorModule) (const std::string& prefix) = nullptr;
 
     static EffectParts& get();
 };

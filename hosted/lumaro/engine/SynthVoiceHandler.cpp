@@ -223,6 +223,7 @@ void SynthVoiceHandler::init()
 {
     buildArticulation();
     buildModulators();
+    buildSoundPath();
     buildAmplitude();
     buildConnections();
     publishSources();

@@ -65,6 +65,9 @@ public:
 private:
     void buildArticulation();
     void buildModulators();
+    // The producers and the two filters feeding the audio buses, where the
+    // library holds them (SynthVoiceSoundPath.cpp).
+    void buildSoundPath();
     void buildAmplitude();
     void buildConnections();
     void publishSources();
