@@ -152,14 +152,33 @@ TEST (LumaroSoundEngine, NoteOnPlaysStereo440WithinTheLimitAndAllSoundsOffSilenc
 TEST (LumaroSoundEngine, NoteOnPlaysTheOscillatorAt440)
 {
     EngineRig rig (44100, false);
-    if (rig.engine.getVoiceHandler()->getVoiceAudioBus()->connectedInputCount() == 0)
-        GTEST_SKIP() << "no sound producer in the voice graph yet";
+    if (EffectParts::get().makeOscillatorModule == nullptr)
+        GTEST_SKIP() << "no oscillator module in the voice graph yet";
     rig.engine.noteOn (69, 1.0f, 0, 0);
     rig.render (44100);
     EXPECT_NEAR (zeroCrossingFrequency (rig.left, 44100.0, 4410), 440.0, 1.0);
     EXPECT_NEAR (zeroCrossingFrequency (rig.right, 44100.0, 4410), 440.0, 1.0);
     EXPECT_LE (peak (rig.left), SoundEngine::kOutputLimit);
     EXPECT_GT (rig.engine.getStatusOutput ("peak_meter")->value()[0], 0.0f);
+}
+
+TEST (LumaroSoundEngine, TheSamplerSoundsThroughTheVoicePath)
+{
+    EngineRig rig (44100, false);
+    const ControlMap controls = rig.engine.getControls();
+    if (controls.count ("sample_on") == 0 || controls.count ("filter_1_on") == 0)
+        GTEST_SKIP() << "no producers and filters in the voice graph yet";
+    controls.at ("sample_on")->set (1.0f);
+    rig.engine.noteOn (60, 1.0f, 0, 0);
+    rig.render (8192);
+    EXPECT_GT (peak (rig.left, 2048), 0.01f);
+    // With the filter switched on the sound goes through it instead.
+    controls.at ("filter_1_on")->set (1.0f);
+    rig.render (8192);
+    EXPECT_GT (peak (rig.left, 2048), 0.001f);
+    for (float v : rig.left)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_EQ (rig.engine.getNumRecoveries(), 0);
 }
 
 TEST (LumaroSoundEngine, OutputNeverLeavesTheLimit)

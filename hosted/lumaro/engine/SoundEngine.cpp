@@ -13,6 +13,18 @@
 
 namespace brvl_lumaro::rozoz
 {
+namespace
+{
+bool allFinite (const Output* out, int n)
+{
+    n = std::min (n, out->bufferSize);
+    for (int i = 0; i < n; ++i)
+        if (out->buffer[i].anyNonFinite())
+            return false;
+    return true;
+}
+} // namespace
+
 SoundEngine::SoundEngine() : SynthModule (0, 1)
 {
     lastOversamplingAmount = -1;
@@ -158,12 +170,12 @@ void SoundEngine::processChunk (int n)
         }
     }
 
-    // A blown-up filter or feedback path: silence this block and start the
-    // sound afresh rather than play a clamped constant.
-    const poly_float* beforeClamp = volume->outputBuffer();
-    bool finite = true;
-    for (int i = 0; i < n && finite; ++i)
-        finite = ! beforeClamp[i].anyNonFinite();
+    // A blown-up voice or feedback path: silence this block and start the
+    // sound afresh rather than play a clamped constant. The voices are looked
+    // at before the effects, which may turn a NaN into a finite value.
+    const int voiceSamples = std::max (1, n / std::max (1, voiceHandler->getOversampling())) * voiceHandler->getOversampling();
+    const bool finite = allFinite (voiceHandler->getVoiceOutput(), voiceSamples)
+                        && allFinite (voiceHandler->getDirectOutput(), voiceSamples) && allFinite (volume->output(), n);
     if (! finite)
     {
         poly_float* out = outputBuffer();
