@@ -1,6 +1,6 @@
 // Lumaro's whole sound engine at 48 kHz: eight held voices, three
 // oscillators at unison 4, the effects at their default settings (off, as a
-// new patch has them, and all nine on). Reports the share of one core the
+// new patch has them, all nine on, and each alone: effects 2 + its number). Reports the share of one core the
 // engine takes in real time, and the heap one engine instance holds.
 
 #include "hosted/lumaro/engine/SoundEngine.h"
@@ -17,7 +17,8 @@ namespace
 using namespace brvl_lumaro::rozoz;
 constexpr int kRate = 48000;
 
-void prepare (SoundEngine& engine, bool effectsOn)
+// effects: 0 none, 1 all nine, 2 + e only effect e.
+void prepare (SoundEngine& engine, int effects)
 {
     engine.setSampleRate (kRate);
     engine.applyOversamplingControl();
@@ -29,7 +30,7 @@ void prepare (SoundEngine& engine, bool effectsOn)
     }
     engine.setControl ("polyphony", 8.0f);
     for (int e = 0; e < ReorderableEffectChain::kNumEffects; ++e)
-        engine.getEffectChain()->getOnControl (e)->set (effectsOn ? 1.0f : 0.0f);
+        engine.getEffectChain()->getOnControl (e)->set (effects == 1 || effects == 2 + e ? 1.0f : 0.0f);
     for (int note : { 48, 52, 55, 59, 62, 64, 67, 71 })
         engine.noteOn (note, 0.8f, 0, 0);
     for (int b = 0; b < 64; ++b)
@@ -40,7 +41,7 @@ void engineBlocks (benchmark::State& state)
 {
     const int block = (int) state.range (0);
     SoundEngine engine;
-    prepare (engine, state.range (1) != 0);
+    prepare (engine, (int) state.range (1));
     for (auto _ : state)
     {
         engine.process (block);
@@ -51,7 +52,16 @@ void engineBlocks (benchmark::State& state)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["voices"] = engine.getNumActiveVoices();
 }
-BENCHMARK (engineBlocks)->ArgNames ({ "block", "effects" })->Args ({ 128, 0 })->Args ({ 128, 1 })->Args ({ 32, 1 })->UseRealTime();
+BENCHMARK (engineBlocks)
+    ->ArgNames ({ "block", "effects" })
+    ->Args ({ 128, 0 })
+    ->Args ({ 128, 1 })
+    ->Args ({ 32, 1 })
+    ->Apply ([] (benchmark::internal::Benchmark* b) {
+        for (int e = 0; e < ReorderableEffectChain::kNumEffects; ++e)
+            b->Args ({ 128, 2 + e });
+    })
+    ->UseRealTime();
 
 void engineMemory (benchmark::State& state)
 {

@@ -198,6 +198,10 @@ void Reverb::processInput (const poly_float* audio, int n)
     poly_float d = postDelaySamples, v = postDelayVelocity;
 
     const int shift[4] = { 1, 0, 3, 2 };
+    int allpassDelay[4][4];
+    for (int g = 0; g < 4; ++g)
+        for (int k = 0; k < 4; ++k)
+            allpassDelay[g][k] = bufferScale * allpassDelays[g][k];
 
     for (int i = 0; i < n; ++i)
     {
@@ -208,8 +212,12 @@ void Reverb::processInput (const poly_float* audio, int n)
         const poly_float mc = depth * c, ms = depth * s;
 
         const poly_float w = (float) writeIndex;
-        const poly_float positions[4] = { w - (len[0] + mc), w - (len[1] - mc), w - (len[2] + ms), w - (len[3] - ms) };
-        poly_float r[4];
+        alignas (16) float positions[4][4];
+        _mm_store_ps (positions[0], (w - (len[0] + mc)).value);
+        _mm_store_ps (positions[1], (w - (len[1] - mc)).value);
+        _mm_store_ps (positions[2], (w - (len[2] + ms)).value);
+        _mm_store_ps (positions[3], (w - (len[3] - ms)).value);
+        alignas (16) float reads[4][4];
         for (int g = 0; g < 4; ++g)
             for (int k = 0; k < 4; ++k)
             {
@@ -222,8 +230,11 @@ void Reverb::processInput (const poly_float* audio, int n)
                 const float e1 = (t + 1.0f) * (t - 1.0f) * (t - 2.0f) / 2.0f;
                 const float e2 = -(t + 1.0f) * t * (t - 2.0f) / 2.0f;
                 const float e3 = (t + 1.0f) * t * (t - 1.0f) / 6.0f;
-                r[g].set (k, e0 * x[0] + e1 * x[1] + e2 * x[2] + e3 * x[3]);
+                reads[g][k] = e0 * x[0] + e1 * x[1] + e2 * x[2] + e3 * x[3];
             }
+        poly_float r[4];
+        for (int g = 0; g < 4; ++g)
+            r[g] = _mm_load_ps (reads[g]);
 
         const poly_float in = audio[i];
         const poly_float x (in[0], in[1], in[0], in[1]);
@@ -235,13 +246,14 @@ void Reverb::processInput (const poly_float* audio, int n)
         const int entry = writeIndex & allpassMask;
         for (int g = 0; g < 4; ++g)
         {
-            poly_float a;
+            alignas (16) float echoed[4];
             for (int k = 0; k < 4; ++k)
             {
                 const int other = shift[k];
-                const int index = (writeIndex - bufferScale * allpassDelays[g][other] - 1) & allpassMask;
-                a.set (k, allpass[g][(size_t) index][other]);
+                const int index = (writeIndex - allpassDelay[g][other] - 1) & allpassMask;
+                echoed[k] = reinterpret_cast<const float*> (&allpass[g][(size_t) index])[other];
             }
+            const poly_float a = _mm_load_ps (echoed);
             const poly_float q = r[g] - 0.6f * a;
             allpass[g][(size_t) entry] = q + u;
             y[g] = a + 0.6f * q;
@@ -261,8 +273,10 @@ void Reverb::processInput (const poly_float* audio, int n)
             o[g] = h - lowAmount * lp2;
             gains[g] += gainSteps[g];
             fb[g] = gains[g] * o[g];
+            alignas (16) float written[4];
+            _mm_store_ps (written, fb[g].value);
             for (int k = 0; k < 4; ++k)
-                lines[4 * g + k][(size_t) writeIndex + 1] = fb[g][k];
+                lines[4 * g + k][(size_t) writeIndex + 1] = written[k];
         }
         writeIndex = (writeIndex + 1) & lineMask;
 
