@@ -391,3 +391,74 @@ TEST (LumaroEffectChain, AllOffPassesTheInputAndOrderOneRunsReverbBeforePhaser)
     EXPECT_TRUE (chain.getEffect (ReorderableEffectChain::kReverb)->isEnabled());
     EXPECT_FALSE (chain.getEffect (ReorderableEffectChain::kDelay)->isEnabled());
 }
+
+TEST (LumaroCompressor, ABandModeChangeResetsAndMixZeroReturnsTheInput)
+{
+    EffectRig<CompressorModule> rig (44100);
+    std::vector<float> x ((size_t) 1024);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.3f * std::sin (0.07f * (float) i);
+    rig.run (x);
+    MultibandCompressor& bands = *rig.module.getCompressor();
+    ASSERT_GT (bands.lowBandCompressor().getInputMeanSquare()[0], 0.0f);
+
+    // Single band: the split state goes, and the low/band pair no longer runs.
+    rig.set ("compressor_enabled_bands", 3.0f);
+    rig.set ("compressor_mix", 0.0f);
+    rig.silence (128);
+    EXPECT_EQ (bands.lowBandCompressor().getInputMeanSquare()[0], 0.0f);
+    EXPECT_EQ (bands.lowBandCompressor().getUpperEnvelope()[0], 0.0f);
+    rig.run (x);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR (rig.outLeft[i], x[i], 1e-6f) << i;
+}
+
+TEST (LumaroReverb, PostDelayGlidesAndASameRateKeepsTheTail)
+{
+    EffectRig<ReverbModule> rig (44100);
+    rig.set ("reverb_dry_wet", 1.0f);
+    rig.set ("reverb_delay", 0.1f);
+    rig.silence (44100);
+    rig.run (impulse (4410));
+    // Nothing of the tail comes before the post-delay.
+    EXPECT_EQ (energy (rig.outLeft, 0, 4000), 0.0);
+    rig.run (impulse (1, 0));
+    rig.module.setSampleRate (44100);
+    rig.silence (4410);
+    EXPECT_GT (energy (rig.outLeft, 0, 4410), 1e-6);
+    rig.module.resetAll();
+    rig.silence (4410);
+    EXPECT_LT (energy (rig.outLeft, 128, 4410), 1e-12);
+}
+
+TEST (LumaroPhaser, HalfACycleOffsetMirrorsTheChannelsSweeps)
+{
+    EffectRig<PhaserModule> rig (44100, (const Output*) &Processor::nullOutput());
+    rig.set ("phaser_phase_offset", 0.5f);
+    rig.set ("phaser_sync", 0.0f);
+    for (int b = 0; b < 400; ++b)
+    {
+        rig.silence (128);
+        const poly_float cut = rig.module.getPhaser()->getCutoff()->buffer[127];
+        ASSERT_NEAR ((cut[0] - 80.0f) + (cut[1] - 80.0f), 0.0f, 0.05f) << b;
+    }
+}
+
+TEST (LumaroEqualizer, ACutBandIgnoresItsGain)
+{
+    if (EffectParts::get().makeDigitalSvf == nullptr)
+        GTEST_SKIP() << "no state-variable filter bound";
+    auto lowLevel = [] (float mode, float gain) {
+        EffectRig<EqualizerModule> rig (44100);
+        rig.set ("eq_low_mode", mode);
+        rig.set ("eq_low_gain", gain);
+        rig.set ("eq_low_cutoff", 60.0f);
+        std::vector<float> tone ((size_t) 22050);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.25f * std::sin (2.0f * 3.14159265f * 60.0f * (float) i / 44100.0f);
+        rig.run (tone);
+        return energy (rig.outLeft, 11025, 22050);
+    };
+    EXPECT_NEAR (lowLevel (1.0f, -15.0f), lowLevel (1.0f, 15.0f), 1e-9);
+    EXPECT_GT (lowLevel (0.0f, 15.0f), 4.0 * lowLevel (0.0f, -15.0f));
+}
