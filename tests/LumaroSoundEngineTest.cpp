@@ -168,6 +168,7 @@ TEST (LumaroSoundEngine, TheSamplerSoundsThroughTheVoicePath)
     const ControlMap controls = rig.engine.getControls();
     if (controls.count ("sample_on") == 0 || controls.count ("filter_1_on") == 0)
         GTEST_SKIP() << "no producers and filters in the voice graph yet";
+    EXPECT_NE (rig.engine.getSample(), nullptr);
     controls.at ("sample_on")->set (1.0f);
     rig.engine.noteOn (60, 1.0f, 0, 0);
     rig.render (8192);

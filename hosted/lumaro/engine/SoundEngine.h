@@ -89,6 +89,7 @@ public:
     void disableOptionalModulators() { voiceHandler->disableOptionalModulators(); }
 
     brvl_lumaro::LineGenerator* getLfoShape (int index) { return voiceHandler->getLfoShape (index); }
+    std::shared_ptr<Sample> getSample() const { return voiceHandler->getSample(); }
     StereoRing* equalizerSpectrumMemory() const { return effectChain->getEqualizerMemory(); }
     int getNumActiveVoices() const { return voiceHandler->getNumActiveVoices(); }
     int getNumPressedNotes() const { return voiceHandler->getNumPressedNotes(); }

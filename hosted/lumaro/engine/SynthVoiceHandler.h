@@ -22,6 +22,8 @@ class TriggerRandom;
 class Square;
 class Add;
 
+class Sample;
+
 class SynthVoiceHandler : public VoiceHandler
 {
 public:
@@ -61,6 +63,8 @@ public:
     Output* getNoteTrigger() const { return noteTrigger.get(); }
     brvl_lumaro::LineGenerator* getLfoShape (int index) { return &lfoShapes[(size_t) index]; }
     const Output* getNoteFromReference() const { return noteFromReferenceLastVoice; }
+    // The sampler's sound, shared by every voice (null while the voices have no sampler).
+    std::shared_ptr<Sample> getSample() const;
 
 private:
     void buildArticulation();
@@ -77,6 +81,7 @@ private:
     CircularQueue<ModulationConnectionProcessor*> modulationProcessors { kNumConnections + 1 };
     const Output* tempo;
     Processor* noteFromReference = nullptr;
+    SynthModule* producers = nullptr;
     Output* noteFromReferenceLastVoice = nullptr;
     Processor* noteSum = nullptr;
     Processor* noteRatio = nullptr;

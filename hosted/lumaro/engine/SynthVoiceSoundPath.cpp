@@ -9,6 +9,7 @@
 #if __has_include("hosted/lumaro/engine/Producers.h") && __has_include("hosted/lumaro/engine/FilterModules.h")
 #include "hosted/lumaro/engine/FilterModules.h"
 #include "hosted/lumaro/engine/Producers.h"
+#include "hosted/lumaro/engine/SampleSource.h"
 
 #include <string>
 #include <utility>
@@ -62,9 +63,16 @@ ProducerModule* makeOscillator (const std::string& prefix)
 }
 } // namespace
 
+std::shared_ptr<Sample> SynthVoiceHandler::getSample() const
+{
+    auto* made = static_cast<ProducersModule*> (producers);
+    return made != nullptr ? made->getSampleModule()->getSource()->getSample() : nullptr;
+}
+
 void SynthVoiceHandler::buildSoundPath()
 {
     auto* producers = new ProducersModule (makeOscillator);
+    this->producers = producers;
     producers->plug (voiceOutput (kVoiceReset), ProducersModule::kReset);
     producers->plug (voiceOutput (kRetrigger), ProducersModule::kRetrigger);
     producers->plug (noteSum->output(), ProducersModule::kNoteSum);
@@ -94,5 +102,6 @@ void SynthVoiceHandler::buildSoundPath()
 namespace brvl_lumaro::rozoz
 {
 void SynthVoiceHandler::buildSoundPath() {}
+std::shared_ptr<Sample> SynthVoiceHandler::getSample() const { return nullptr; }
 } // namespace brvl_lumaro::rozoz
 #endif
