@@ -6,6 +6,7 @@
 #include "hosted/lumaro/engine/EngineTables.h"
 #include "hosted/lumaro/engine/Phaser.h"
 #include "hosted/lumaro/engine/Reverb.h"
+#include "hosted/lumaro/engine/SampleCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,31 +163,11 @@ const char* ReorderableEffectChain::effectName (int number)
 std::array<int, ReorderableEffectChain::kNumEffects> ReorderableEffectChain::decodeOrder (float code)
 {
     std::array<int, kNumEffects> list {};
-    for (int i = 0; i < kNumEffects; ++i)
-        list[(size_t) i] = i;
-    int a = toRoundedIndex (code, 0, kMaxOrderCode);
-    for (int j = 0; j < kNumEffects; ++j)
-    {
-        const int m = kNumEffects - j;
-        const int k = (m - 1) - (a % m);
-        std::rotate (list.begin() + k, list.begin() + k + 1, list.begin() + m);
-        a /= m;
-    }
+    decodeFloatToOrder (list.data(), (float) toRoundedIndex (code, 0, kMaxOrderCode), kNumEffects);
     return list;
 }
 
-float ReorderableEffectChain::encodeOrder (const std::array<int, kNumEffects>& o)
-{
-    int code = 0;
-    for (int i = 1; i < kNumEffects; ++i)
-    {
-        int greater = 0;
-        for (int j = 0; j < i; ++j)
-            greater += o[(size_t) j] > o[(size_t) i] ? 1 : 0;
-        code = code * (i + 1) + greater;
-    }
-    return (float) code;
-}
+float ReorderableEffectChain::encodeOrder (const std::array<int, kNumEffects>& o) { return encodeOrderToFloat (o.data()); }
 
 ReorderableEffectChain::ReorderableEffectChain (const Output* beatsPerSecond, const Output* key)
     : SynthModule (2, 1), tempo (beatsPerSecond), keyTrack (key)

@@ -58,7 +58,6 @@ class ReorderableEffectChain : public SynthModule
 public:
     enum { kAudio, kOrder };
     enum Effect { kChorus, kCompressor, kDelay, kDistortion, kEq, kFilterFx, kFlanger, kPhaser, kReverb, kNumEffects };
-    static constexpr int kMaxOrderCode = 362879; // 9! − 1
 
     ReorderableEffectChain (const Output* beatsPerSecond, const Output* keyTrack);
 
