@@ -152,8 +152,8 @@ TEST (LumaroSoundEngine, NoteOnPlaysStereo440WithinTheLimitAndAllSoundsOffSilenc
 TEST (LumaroSoundEngine, NoteOnPlaysTheOscillatorAt440)
 {
     EngineRig rig (44100, false);
-    if (EffectParts::get().makeOscillatorModule == nullptr)
-        GTEST_SKIP() << "no oscillator module in the voice graph yet";
+    if (! rig.engine.getVoiceHandler()->hasOscillators())
+        GTEST_SKIP() << "no wavetable oscillator in the voice graph yet";
     rig.engine.noteOn (69, 1.0f, 0, 0);
     rig.render (44100);
     EXPECT_NEAR (zeroCrossingFrequency (rig.left, 44100.0, 4410), 440.0, 1.0);

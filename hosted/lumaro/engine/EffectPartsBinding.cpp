@@ -3,21 +3,18 @@
 
 #include "hosted/lumaro/engine/EffectParts.h"
 
-#if __has_include("hosted/lumaro/dsp/Delay.h")
+// BRVL_LUMARO_HAS_*: set by the library's CMakeLists for the parts it holds.
+#ifdef BRVL_LUMARO_HAS_DELAY
 #include "hosted/lumaro/dsp/Delay.h"
-#define BRVL_LUMARO_HAS_DELAY 1
 #endif
-#if __has_include("hosted/lumaro/engine/DigitalFilters.h")
+#ifdef BRVL_LUMARO_HAS_SVF
 #include "hosted/lumaro/engine/DigitalFilters.h"
-#define BRVL_LUMARO_HAS_SVF 1
 #endif
-#if __has_include("hosted/lumaro/dsp/CombPhaser.h")
+#ifdef BRVL_LUMARO_HAS_PHASER
 #include "hosted/lumaro/dsp/CombPhaser.h"
-#define BRVL_LUMARO_HAS_PHASER 1
 #endif
-#if __has_include("hosted/lumaro/engine/FilterModules.h")
+#ifdef BRVL_LUMARO_HAS_FILTER_MODULE
 #include "hosted/lumaro/engine/FilterModules.h"
-#define BRVL_LUMARO_HAS_FILTER_MODULE 1
 #endif
 
 namespace brvl_lumaro::rozoz

@@ -65,6 +65,8 @@ public:
     const Output* getNoteFromReference() const { return noteFromReferenceLastVoice; }
     // The sampler's sound, shared by every voice (null while the voices have no sampler).
     std::shared_ptr<Sample> getSample() const;
+    // Whether the voices play wavetable oscillators (not silent stand-ins).
+    bool hasOscillators() const;
 
 private:
     void buildArticulation();

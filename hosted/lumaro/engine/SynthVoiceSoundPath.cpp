@@ -6,18 +6,44 @@
 #include "hosted/lumaro/engine/Operators.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 
-#if __has_include("hosted/lumaro/engine/Producers.h") && __has_include("hosted/lumaro/engine/FilterModules.h")
+// BRVL_LUMARO_HAS_*: set by the library's CMakeLists for the parts it holds.
+#if defined(BRVL_LUMARO_HAS_PRODUCERS) && defined(BRVL_LUMARO_HAS_FILTER_MODULE)
 #include "hosted/lumaro/engine/FilterModules.h"
 #include "hosted/lumaro/engine/Producers.h"
 #include "hosted/lumaro/engine/SampleSource.h"
+#ifdef BRVL_LUMARO_HAS_OSCILLATOR_MODULE
+#include "hosted/lumaro/engine/OscillatorModule.h"
+#endif
 
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace brvl_lumaro::rozoz
 {
+class OscillatorModule;
+
 namespace
 {
+template <typename T, typename = void>
+struct IsDefined : std::false_type
+{
+};
+template <typename T>
+struct IsDefined<T, std::void_t<decltype (sizeof (T))>> : std::true_type
+{
+};
+
+// The wavetable oscillator module where this library defines one.
+template <typename Module = OscillatorModule>
+ProducerModule* makeWavetableOscillator (const std::string& prefix)
+{
+    if constexpr (IsDefined<Module>::value)
+        if constexpr (std::is_base_of_v<ProducerModule, Module> && std::is_constructible_v<Module, std::string>)
+            return new Module (prefix);
+    return nullptr;
+}
+
 // Stands in while no oscillator module is bound: its two controls, silence.
 class SilentOscillatorModule : public ProducerModule
 {
@@ -59,6 +85,8 @@ ProducerModule* makeOscillator (const std::string& prefix)
             return oscillator;
         delete made;
     }
+    if (ProducerModule* oscillator = makeWavetableOscillator (prefix))
+        return oscillator;
     return new SilentOscillatorModule (prefix);
 }
 } // namespace
@@ -67,6 +95,12 @@ std::shared_ptr<Sample> SynthVoiceHandler::getSample() const
 {
     auto* made = static_cast<ProducersModule*> (producers);
     return made != nullptr ? made->getSampleModule()->getSource()->getSample() : nullptr;
+}
+
+bool SynthVoiceHandler::hasOscillators() const
+{
+    auto* made = static_cast<ProducersModule*> (producers);
+    return made != nullptr && dynamic_cast<SilentOscillatorModule*> (made->getOscillator (0)) == nullptr;
 }
 
 void SynthVoiceHandler::buildSoundPath()
@@ -103,5 +137,6 @@ namespace brvl_lumaro::rozoz
 {
 void SynthVoiceHandler::buildSoundPath() {}
 std::shared_ptr<Sample> SynthVoiceHandler::getSample() const { return nullptr; }
+bool SynthVoiceHandler::hasOscillators() const { return false; }
 } // namespace brvl_lumaro::rozoz
 #endif
