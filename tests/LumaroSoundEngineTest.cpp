@@ -333,3 +333,40 @@ TEST (LumaroSoundEngine, ChannelRangesReleaseAndPressOnlyTheirVoices)
     for (int i = 0; i < active.size(); ++i)
         EXPECT_EQ (active.at (i)->keyState, Voice::kReleased);
 }
+
+namespace
+{
+modulation_change lfoToTune (SoundEngine& engine, int bankEntry)
+{
+    modulation_change change;
+    change.source = engine.getModulationSource ("lfo_1");
+    change.monoDestination = engine.getMonoModulationDestination ("voice_tune");
+    change.polyDestination = engine.getPolyModulationDestination ("voice_tune");
+    change.monoSwitch = engine.getMonoModulationSwitch ("voice_tune");
+    change.polySwitch = engine.getPolyModulationSwitch ("voice_tune");
+    change.destinationScale = 1.0f;
+    change.processor = engine.getModulationBank()[(size_t) bankEntry]->processor.get();
+    return change;
+}
+} // namespace
+
+TEST (LumaroSoundEngine, ConnectingAModulationEnablesItsSourceAndProcessor)
+{
+    EngineRig rig;
+    const modulation_change change = lfoToTune (rig.engine, 0);
+    ASSERT_NE (change.source, nullptr);
+    ASSERT_NE (change.polyDestination, nullptr);
+    EXPECT_FALSE (change.processor->isEnabled());
+    rig.engine.connectModulation (change);
+    rig.engine.connectModulation (change); // a second time changes nothing
+    EXPECT_TRUE (change.processor->isEnabled());
+    EXPECT_TRUE (change.processor->isPolyphonicModulation());
+    rig.engine.noteOn (69, 1.0f, 0, 0);
+    rig.render (4096);
+    EXPECT_GT (peak (rig.left, 1024), 0.05f);
+    rig.engine.disconnectModulation (change);
+    EXPECT_FALSE (change.processor->isEnabled());
+    rig.render (1024);
+    for (float v : rig.left)
+        ASSERT_TRUE (std::isfinite (v));
+}

@@ -539,7 +539,19 @@ TEST (AudioThread, LumaroSoundEngineNeitherAllocatesNorFrees)
     engine.setSampleRate (48000);
     engine.applyOversamplingControl();
     Value* order = engine.getControls().at ("effect_chain_order");
+    engine.getControls().at ("modulation_1_amount")->set (1.0f);
+    // A control of a module nested in the voices where the filters exist.
+    const std::string target = engine.getPolyModulationDestination ("filter_1_cutoff") != nullptr ? "filter_1_cutoff" : "voice_tune";
+    modulation_change change;
+    change.source = engine.getModulationSource ("lfo_1");
+    change.monoDestination = engine.getMonoModulationDestination (target);
+    change.polyDestination = engine.getPolyModulationDestination (target);
+    change.monoSwitch = engine.getMonoModulationSwitch (target);
+    change.polySwitch = engine.getPolyModulationSwitch (target);
+    change.destinationScale = 1.0f;
+    change.processor = engine.getModulationBank()[0]->processor.get();
     auto play = [&] (int round) {
+        engine.connectModulation (change);
         for (int e = 0; e < ReorderableEffectChain::kNumEffects; ++e)
             engine.getEffectChain()->getOnControl (e)->set ((e + round) % 3 != 0 ? 1.0f : 0.0f);
         order->set ((float) (round * 4099 % 362880));
@@ -551,6 +563,7 @@ TEST (AudioThread, LumaroSoundEngineNeitherAllocatesNorFrees)
             engine.noteOff (48 + (i * 5 + round) % 40, 0.5f, 0, 0);
         for (int b = 0; b < 4; ++b)
             engine.process (128);
+        engine.disconnectModulation (change);
         if (round % 2)
             engine.allSoundsOff();
     };

@@ -283,9 +283,25 @@ void SoundEngine::applySlideToChannels (int firstChannel, int lastChannel, float
     applyToChannels (firstChannel, lastChannel, value, &Voice::slide, &Voice::slideSample);
 }
 
-void SoundEngine::connectModulation (const modulation_change& change) { activeConnections.connect (change); }
+// The voice handler folds the connected processors' values to the newest
+// voice; it keeps them in a list of its own.
+void SoundEngine::connectModulation (const modulation_change& change)
+{
+    ModulationConnectionProcessor* p = change.processor;
+    const bool wasActive = p != nullptr && activeConnections.getActive().contains (p);
+    activeConnections.connect (change);
+    if (p != nullptr && ! wasActive && activeConnections.getActive().contains (p))
+        voiceHandler->addModulationProcessor (p);
+}
 
-void SoundEngine::disconnectModulation (const modulation_change& change) { activeConnections.disconnect (change); }
+void SoundEngine::disconnectModulation (const modulation_change& change)
+{
+    ModulationConnectionProcessor* p = change.processor;
+    const bool wasActive = p != nullptr && activeConnections.getActive().contains (p);
+    activeConnections.disconnect (change);
+    if (wasActive && ! activeConnections.getActive().contains (p))
+        voiceHandler->removeModulationProcessor (p);
+}
 
 // A source runs when its owner and every router above it are enabled: the
 // modulator modules are switched as a whole, their outputs are owned by the

@@ -75,6 +75,7 @@ private:
     // library holds them (SynthVoiceSoundPath.cpp).
     void buildSoundPath();
     void buildAmplitude();
+    void reserveModulationInputs (SynthModule& module);
     void buildConnections();
     void publishSources();
     poly_float foldToNewest (poly_float v) const;
