@@ -370,3 +370,27 @@ TEST (LumaroSoundEngine, ConnectingAModulationEnablesItsSourceAndProcessor)
     for (float v : rig.left)
         ASSERT_TRUE (std::isfinite (v));
 }
+
+TEST (LumaroSoundEngine, MonoSourcedConnectionsKeepMovingWithoutVoices)
+{
+    EngineRig rig;
+    modulation_change change;
+    change.source = rig.engine.getModulationSource ("macro_control_1");
+    change.monoDestination = rig.engine.getMonoModulationDestination ("stereo_routing");
+    change.monoSwitch = rig.engine.getMonoModulationSwitch ("stereo_routing");
+    change.destinationScale = 1.0f;
+    change.processor = rig.engine.getModulationBank()[3]->processor.get();
+    ASSERT_NE (change.source, nullptr);
+    ASSERT_NE (change.monoDestination, nullptr);
+    rig.engine.setControl ("modulation_4_amount", 1.0f);
+    rig.engine.connectModulation (change);
+    EXPECT_FALSE (change.processor->isPolyphonicModulation());
+    ASSERT_EQ (rig.engine.getNumActiveVoices(), 0);
+    const Output* out = change.processor->output (ModulationConnectionProcessor::kModulationOutput);
+    rig.engine.setControl ("macro_control_1", 0.25f);
+    rig.render (256);
+    const float first = out->buffer[0][0];
+    rig.engine.setControl ("macro_control_1", 0.75f);
+    rig.render (256);
+    EXPECT_NE (out->buffer[0][0], first);
+}

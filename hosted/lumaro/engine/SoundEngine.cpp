@@ -32,7 +32,13 @@ SoundEngine::SoundEngine() : SynthModule (0, 1)
     tempoControl = getData().controls.at ("beats_per_minute");
 }
 
-SoundEngine::~SoundEngine() = default;
+// The bank's processors leave the voices while every source they read is
+// alive: the children go in no set order, and unplugging walks the sources.
+SoundEngine::~SoundEngine()
+{
+    if (voiceHandler != nullptr)
+        voiceHandler->removeModulationProcessors();
+}
 
 void SoundEngine::init()
 {
