@@ -23,8 +23,9 @@ brvl_lumaro::SynthPlugin& synth()
 const juce::File& scratchFolder()
 {
     static const juce::File folder = [] {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("lumaro-preset-fuzz-" + juce::String (juce::Time::getCurrentTime().toMilliseconds()));
+        auto f =
+            juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getChildFile ("lumaro-preset-fuzz-" + juce::String (juce::Time::getCurrentTime().toMilliseconds()));
         f.createDirectory();
         return f;
     }();
@@ -75,9 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const std::string before = brvl_lumaro::dumpCompact (plugin.saveToJson());
     switch (kind)
     {
-        case 0:
-            plugin.setStateInformation (text.data(), (int) text.size());
-            break;
+        case 0: plugin.setStateInformation (text.data(), (int) text.size()); break;
         case 1:
         {
             bool ok = false;

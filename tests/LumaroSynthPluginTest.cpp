@@ -163,8 +163,8 @@ TEST (LumaroPlugin, ConnectionsFollowTheBankRules)
         float bipolar;
     };
     int k = 0;
-    for (const Case c : { Case { "lfo_1", 1.0f }, Case { "env_2", 0.0f }, Case { "random", 1.0f }, Case { "mod_wheel", 0.0f },
-                          Case { "pitch_wheel", 1.0f } })
+    for (const Case c : { Case { "lfo_1", 1.0f }, Case { "env_2", 0.0f }, Case { "random", 1.0f },
+                          Case { "mod_wheel", 0.0f }, Case { "pitch_wheel", 1.0f } })
     {
         ASSERT_TRUE (p.connectModulation (c.source, "voice_tune")) << c.source;
         EXPECT_EQ (value (p, "modulation_" + std::to_string (++k) + "_bipolar"), c.bipolar) << c.source;
@@ -242,7 +242,8 @@ TEST (LumaroMidi, MessagesScaleAndRouteAsSpecified)
     midi.processMidiMessage (juce::MidiMessage::controllerEvent (1, 20, 64), 0);
     ASSERT_EQ (listener.values.size(), 2u);
     EXPECT_EQ (listener.values[0].first, "polyphony") << "in name order";
-    EXPECT_EQ (listener.values[0].second, std::round (indexed.minimum + (indexed.maximum - indexed.minimum) * 64.0f / 127.0f));
+    EXPECT_EQ (listener.values[0].second,
+               std::round (indexed.minimum + (indexed.maximum - indexed.minimum) * 64.0f / 127.0f));
     EXPECT_NEAR (listener.values[1].second, wide.minimum + (wide.maximum - wide.minimum) * 64.0f / 127.0f, 1e-2f);
 
     // Bank and folder selects, and the all-notes-off controllers, never learn.
@@ -273,7 +274,8 @@ TEST (LumaroMidi, LearnedMapIsStoredInTheConfigurationAndCleared)
         midi.applyPendingLearns();
     }
     const std::string stored = dumpCompact (LoadSave::getConfigJson()["midi_learn"]);
-    EXPECT_EQ (stored.rfind ("[{\"destinations\":[{\"destination\":\"stereo_routing\",\"max_range\":", 0), 0u) << stored;
+    EXPECT_EQ (stored.rfind ("[{\"destinations\":[{\"destination\":\"stereo_routing\",\"max_range\":", 0), 0u)
+        << stored;
     EXPECT_NE (stored.find ("\"source\":9"), std::string::npos);
 
     Captured other;
@@ -351,9 +353,11 @@ TEST (LumaroPluginState, LibraryRulesOnRestore)
     EXPECT_TRUE (b.getLibrary().isEmpty());
     EXPECT_FALSE (b.getLibrary().keepInPatch);
 
-    state["lumaro_library"] = { { "current_preset", 5 },
-                                { "Presets", json::array ({ { { "name", "A" } }, { { "name", "B" } }, { { "name", "C" } } }) },
-                                { "Samples", json::array ({ { { "name", "S" }, { "audio", "3.xxxx" }, { "data", 7 } } }) } };
+    state["lumaro_library"] = {
+        { "current_preset", 5 },
+        { "Presets", json::array ({ { { "name", "A" } }, { { "name", "B" } }, { { "name", "C" } } }) },
+        { "Samples", json::array ({ { { "name", "S" }, { "audio", "3.xxxx" }, { "data", 7 } } }) }
+    };
     text = dumpCompact (state);
     b.setStateInformation (text.data(), (int) text.size());
     EXPECT_TRUE (b.getLibrary().keepInPatch);
@@ -377,12 +381,18 @@ TEST (LumaroPluginState, ADamagedStateLeavesSoundAndLibraryAndSaysSo)
         { "empty", "", SynthPlugin::kCorruptedStateText },
         { "truncated", good.substr (0, good.size() / 2), SynthPlugin::kCorruptedStateText },
         { "not an object", "[1]", SynthPlugin::kCorruptedStateText },
-        { "NaN written as null", edited ([] (json& s) { s["settings"]["volume"] = nullptr; }), SynthPlugin::kCorruptedStateText },
-        { "newer version", edited ([] (json& s) { s["synth_version"] = "1.6.0"; }), SynthPlugin::kNewerStateText },
-        { "entry not an object", edited ([] (json& s) { s["lumaro_library"]["Presets"] = { 5 }; }), SynthPlugin::kCorruptedStateText },
-        { "audio not text", edited ([] (json& s) { s["lumaro_library"]["Samples"] = { { { "audio", 5 } } }; }),
+        { "NaN written as null", edited ([] (json& s) { s["settings"]["volume"] = nullptr; }),
           SynthPlugin::kCorruptedStateText },
-        { "audio count too large", edited ([] (json& s) { s["lumaro_library"]["Samples"] = { { { "audio", "2000000000.abc" } } }; }),
+        { "newer version", edited ([] (json& s) { s["synth_version"] = "1.6.0"; }), SynthPlugin::kNewerStateText },
+        { "entry not an object", edited ([] (json& s) { s["lumaro_library"]["Presets"] = { 5 }; }),
+          SynthPlugin::kCorruptedStateText },
+        { "audio not text", edited ([] (json& s) {
+              s["lumaro_library"]["Samples"] = { { { "audio", 5 } } };
+          }),
+          SynthPlugin::kCorruptedStateText },
+        { "audio count too large", edited ([] (json& s) {
+              s["lumaro_library"]["Samples"] = { { { "audio", "2000000000.abc" } } };
+          }),
           SynthPlugin::kCorruptedStateText },
         { "deep nesting", std::string (5000, '[') + std::string (5000, ']'), SynthPlugin::kCorruptedStateText },
     };
@@ -463,8 +473,11 @@ TEST (LumaroSynthBase, StartsWithItsDefaultsAndResetKeepsSeedsAndWarps)
     EXPECT_TRUE (p.getPresetName().isEmpty());
 
     p.setRandomSeed (1, 99);
-    p.setCustomWarp (2, { { "name", "Bent" }, { "num_points", 2 }, { "points", { 0.0, 0.0, 1.0, 1.0 } },
-                          { "powers", { 2.0, 0.0 } }, { "smooth", false } });
+    p.setCustomWarp (2, { { "name", "Bent" },
+                          { "num_points", 2 },
+                          { "points", { 0.0, 0.0, 1.0, 1.0 } },
+                          { "powers", { 2.0, 0.0 } },
+                          { "smooth", false } });
     EXPECT_EQ (p.getCustomWarp (2)->getName(), "Bent");
     p.setCustomWarp (0, { { "name", "NoPowers" }, { "num_points", 2 }, { "points", { 0.0, 0.0, 1.0, 1.0 } } });
     EXPECT_EQ (p.getCustomWarp (0)->getName(), "Triangle") << "an invalid curve gives the default";
@@ -624,7 +637,9 @@ TEST (LumaroMidi, SustainHoldsAReleasedKeyAndSostenutoOutlastsTheSustainPedal)
                 return voices.getActiveVoices()[i]->keyState;
         return (int) rozoz::Voice::kDead;
     };
-    auto cc = [&] (int number, int value) { midi.processMidiMessage (juce::MidiMessage::controllerEvent (1, number, value), 0); };
+    auto cc = [&] (int number, int value) {
+        midi.processMidiMessage (juce::MidiMessage::controllerEvent (1, number, value), 0);
+    };
     midi.processMidiMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     engine->process (32);
     cc (64, 63);

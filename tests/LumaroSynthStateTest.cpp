@@ -34,7 +34,8 @@ void writeFile (const juce::File& file, const std::string& text)
         file.replaceWithData (text.data(), text.size());
 }
 
-LumaroLibrary::Entry presetEntry (const juce::String& name, const juce::String& bank = {}, const juce::String& folder = {})
+LumaroLibrary::Entry presetEntry (const juce::String& name, const juce::String& bank = {},
+                                  const juce::String& folder = {})
 {
     LumaroLibrary::Entry e;
     e.name = name;
@@ -116,8 +117,9 @@ TEST (LumaroPresetState, VersionGateReadsEvery15AndRefusesNewer)
             if (c.subOctave)
             {
                 s["settings"]["sub_octave"] = 1;
-                for (const char* k : { "sub_waveform", "osc_1_filter_routing", "osc_2_filter_routing", "sample_filter_routing",
-                                       "sub_filter_routing", "filter_1_style", "filter_2_style" })
+                for (const char* k :
+                     { "sub_waveform", "osc_1_filter_routing", "osc_2_filter_routing", "sample_filter_routing",
+                       "sub_filter_routing", "filter_1_style", "filter_2_style" })
                     s["settings"][k] = 0;
             }
         });
@@ -150,7 +152,10 @@ TEST (LumaroPresetState, ADamagedDocumentLeavesTheWholeSoundAsItWas)
         { "modulations not an array", [] (json& s) { s["settings"]["modulations"] = 3; } },
         { "modulation not an object", [] (json& s) { s["settings"]["modulations"][1] = 5; } },
         { "sample missing", [] (json& s) { s["settings"].erase ("sample"); } },
-        { "lfo shape broken", [] (json& s) { s["settings"]["lfos"][3] = { { "num_points", 1000 } }; } },
+        { "lfo shape broken",
+          [] (json& s) {
+              s["settings"]["lfos"][3] = { { "num_points", 1000 } };
+          } },
         { "settings not an object", [] (json& s) { s["settings"] = json::array(); } },
         { "no version", [] (json& s) { s.erase ("synth_version"); } },
         { "author not text", [] (json& s) { s["author"] = 5; } },
@@ -239,13 +244,39 @@ TEST (LumaroPresetUpgrade, AnOldPresetRunsEveryStepAndLoads)
     json old = presetWith ([] (json& s) {
         s["synth_version"] = "0.2.0";
         auto& st = s["settings"];
-        for (const char* k : { "sub_waveform", "osc_1_filter_routing", "osc_2_filter_routing", "sample_filter_routing",
-                               "sub_filter_routing", "filter_1_style", "filter_2_style", "portamento_type", "sub_level",
-                               "reverb_feedback", "reverb_damping", "sample_keytrack", "osc_1_midi_track", "osc_2_midi_track",
-                               "compressor_low_band", "compressor_high_band", "delay_sync", "delay_frequency", "delay_tempo",
-                               "delay_style", "stereo_routing", "flanger_tempo", "phaser_tempo", "chorus_tempo", "sub_on",
-                               "sub_pan", "sub_transpose", "sub_tune", "sub_direct_out", "osc_1_distortion_type",
-                               "osc_2_distortion_type", "filter_1_sub_input", "filter_2_sub_input" })
+        for (const char* k : { "sub_waveform",
+                               "osc_1_filter_routing",
+                               "osc_2_filter_routing",
+                               "sample_filter_routing",
+                               "sub_filter_routing",
+                               "filter_1_style",
+                               "filter_2_style",
+                               "portamento_type",
+                               "sub_level",
+                               "reverb_feedback",
+                               "reverb_damping",
+                               "sample_keytrack",
+                               "osc_1_midi_track",
+                               "osc_2_midi_track",
+                               "compressor_low_band",
+                               "compressor_high_band",
+                               "delay_sync",
+                               "delay_frequency",
+                               "delay_tempo",
+                               "delay_style",
+                               "stereo_routing",
+                               "flanger_tempo",
+                               "phaser_tempo",
+                               "chorus_tempo",
+                               "sub_on",
+                               "sub_pan",
+                               "sub_transpose",
+                               "sub_tune",
+                               "sub_direct_out",
+                               "osc_1_distortion_type",
+                               "osc_2_distortion_type",
+                               "filter_1_sub_input",
+                               "filter_2_sub_input" })
             if (! st.contains (k))
                 st[k] = 0.0;
         st["sub_octave"] = 1.0;
@@ -284,11 +315,13 @@ TEST (LumaroPresetUpgrade, StereoRoutingStepAndMissingSettingsRaise)
 {
     for (auto [stored, expected] : { std::pair { -2.0, 1.25 }, std::pair { 4.0, 0.5 } })
     {
-        json s = { { "synth_version", "0.6.4" }, { "settings", { { "stereo_routing", stored }, { "chorus_damping", 0.0 },
-                                                                 { "lfo_1_smooth_mode", 0.0 } } } };
+        json s = { { "synth_version", "0.6.4" },
+                   { "settings",
+                     { { "stereo_routing", stored }, { "chorus_damping", 0.0 }, { "lfo_1_smooth_mode", 0.0 } } } };
         for (const char* k : { "filter_1_model", "filter_2_model", "filter_1_style", "filter_2_style" })
             s["settings"][k] = 0;
-        EXPECT_DOUBLE_EQ (LoadSave::updateFromOlderVersion (s)["settings"]["stereo_routing"].get<double>(), expected) << stored;
+        EXPECT_DOUBLE_EQ (LoadSave::updateFromOlderVersion (s)["settings"]["stereo_routing"].get<double>(), expected)
+            << stored;
     }
     const json lacking = { { "synth_version", "0.6.4" }, { "settings", json::object() } };
     EXPECT_ANY_THROW (LoadSave::updateFromOlderVersion (lacking));
@@ -344,7 +377,8 @@ TEST (LumaroPresetFiles, AFailedSaveKeepsWhatWasThereAndTheName)
     writeFile (notAFolder, "x");
     EXPECT_FALSE (synth.savePresetFile (notAFolder.getChildFile ("inside")));
     EXPECT_EQ (synth.getPresetName(), "Before");
-    EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0) << "no temporary file left";
+    EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0)
+        << "no temporary file left";
 }
 
 TEST (LumaroPresetFiles, HostileFilesGiveAPlainMessageAndKeepTheSound)
@@ -388,11 +422,12 @@ TEST (LumaroLibrary, ExtensionsNameKinds)
         bool known;
         LumaroLibrary::Kind kind;
     };
-    for (const Case c : { Case { "rozoz", true, LumaroLibrary::kPresets }, Case { ".ROZOZ", true, LumaroLibrary::kPresets },
-                          Case { "verivivuva", true, LumaroLibrary::kWavetables }, Case { "reduzezi", true, LumaroLibrary::kLfos },
-                          Case { "..wav", true, LumaroLibrary::kSamples }, Case { "AIFF", true, LumaroLibrary::kSamples },
-                          Case { "mp3", true, LumaroLibrary::kSamples }, Case { "txt", false, LumaroLibrary::kPresets },
-                          Case { "rozo", false, LumaroLibrary::kPresets } })
+    for (const Case c :
+         { Case { "rozoz", true, LumaroLibrary::kPresets }, Case { ".ROZOZ", true, LumaroLibrary::kPresets },
+           Case { "verivivuva", true, LumaroLibrary::kWavetables }, Case { "reduzezi", true, LumaroLibrary::kLfos },
+           Case { "..wav", true, LumaroLibrary::kSamples }, Case { "AIFF", true, LumaroLibrary::kSamples },
+           Case { "mp3", true, LumaroLibrary::kSamples }, Case { "txt", false, LumaroLibrary::kPresets },
+           Case { "rozo", false, LumaroLibrary::kPresets } })
     {
         LumaroLibrary::Kind kind = LumaroLibrary::kPresets;
         EXPECT_EQ (libraryEntryTypeFromExtension (c.extension, kind), c.known) << c.extension;
@@ -410,7 +445,8 @@ TEST (LumaroLibrary, ListOperations)
     library.addEntry (LumaroLibrary::kPresets, presetEntry ("C"));
     auto edited = presetEntry ("A");
     edited.edited = true;
-    EXPECT_EQ (library.addEntry (LumaroLibrary::kPresets, edited), 0) << "same name, bank and folder: replaced in place";
+    EXPECT_EQ (library.addEntry (LumaroLibrary::kPresets, edited), 0)
+        << "same name, bank and folder: replaced in place";
     EXPECT_EQ (library.entries (LumaroLibrary::kPresets).size(), 3u);
     EXPECT_EQ (library.findEntry (LumaroLibrary::kPresets, "My Bank / Pad"), 1);
     EXPECT_EQ (library.stepEntry (LumaroLibrary::kPresets, "C", 1), 0);
@@ -458,8 +494,8 @@ TEST (LumaroLibrary, FileImports)
     EXPECT_EQ (kind, LumaroLibrary::kSamples);
     EXPECT_EQ (library.entries (LumaroLibrary::kSamples)[0].audio.getSize(), 8u);
 
-    for (const auto& [name, text] : { std::pair { "empty.wav", "" }, std::pair { "bad.rozoz", "{nope" },
-                                      std::pair { "notes.txt", "{}" } })
+    for (const auto& [name, text] :
+         { std::pair { "empty.wav", "" }, std::pair { "bad.rozoz", "{nope" }, std::pair { "notes.txt", "{}" } })
     {
         const juce::File f = temp.folder.getChildFile (name);
         writeFile (f, text);
@@ -553,9 +589,9 @@ TEST (LumaroBanks, ExportNamesMembersAndImportRestoresThem)
     juce::StringArray names;
     for (int i = 0; i < zip.getNumEntries(); ++i)
         names.add (zip.getEntry (i)->filename);
-    EXPECT_EQ (names, juce::StringArray ({ "Live/Presets/Pad.rozoz", "Live/Presets/Pad 2.rozoz", "Live/Presets/Untitled.rozoz",
-                                           "Live/Presets/Leads/Soft/Why not.rozoz", "Live/Presets/up/Escape.rozoz",
-                                           "Live/Wavetables/hit.wav" }));
+    EXPECT_EQ (names, juce::StringArray ({ "Live/Presets/Pad.rozoz", "Live/Presets/Pad 2.rozoz",
+                                           "Live/Presets/Untitled.rozoz", "Live/Presets/Leads/Soft/Why not.rozoz",
+                                           "Live/Presets/up/Escape.rozoz", "Live/Wavetables/hit.wav" }));
 
     LumaroLibrary back;
     juce::String bankName;
@@ -597,7 +633,8 @@ TEST (LumaroBanks, FailuresSayWhyAndTouchNothing)
     builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("{}", 2)), 9, "Top.rozoz", juce::Time());
     builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("{}", 2)), 9, "presets\\Low.rozoz", juce::Time());
     builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("{bad", 4)), 9, "Bad.rozoz", juce::Time());
-    builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("{}", 2)), 9, "Presets/Direct.rozoz", juce::Time());
+    builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("{}", 2)), 9, "Presets/Direct.rozoz",
+                      juce::Time());
     juce::MemoryOutputStream zipBytes;
     ASSERT_TRUE (builder.writeToStream (zipBytes, nullptr));
     const juce::File loose = temp.folder.getChildFile ("Loose.deradivuv");
@@ -629,6 +666,7 @@ TEST (LumaroBanks, ExportAndImportCommandsWriteBackAndLoadOneOfTheBank)
     ASSERT_TRUE (other.importBankFile (bank));
     EXPECT_EQ (other.getLibrary().currentPresetIndex, 0);
     EXPECT_EQ (other.getPresetName(), "Lead");
-    EXPECT_EQ (other.getControls().at ("volume")->getValue()[0], 2222.0f) << "the bank holds the sound as it was at export";
+    EXPECT_EQ (other.getControls().at ("volume")->getValue()[0], 2222.0f)
+        << "the bank holds the sound as it was at export";
     EXPECT_FALSE (other.importBankFile (temp.folder.getChildFile ("missing.deradivuv")));
 }

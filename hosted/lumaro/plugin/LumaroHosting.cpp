@@ -8,8 +8,8 @@ namespace brvl_lumaro
 {
 const brimvale::plugins::HostedPluginInfo& getLumaroPluginInfo()
 {
-    static const auto info
-        = brimvale::plugins::makeHostedPluginInfo ("lumaro", [] () -> juce::AudioProcessor* { return new SynthPlugin(); });
+    static const auto info =
+        brimvale::plugins::makeHostedPluginInfo ("lumaro", []() -> juce::AudioProcessor* { return new SynthPlugin(); });
     return info;
 }
 

@@ -55,8 +55,9 @@ float ValueBridge::getValueForText (const juce::String& text) const
 
 int ValueBridge::getNumSteps() const
 {
-    return details.valueScale == ValueDetails::kIndexed && span >= 1.0f ? (int) span + 1
-                                                                        : juce::AudioProcessor::getDefaultNumParameterSteps();
+    return details.valueScale == ValueDetails::kIndexed && span >= 1.0f
+               ? (int) span + 1
+               : juce::AudioProcessor::getDefaultNumParameterSteps();
 }
 
 //==============================================================================
@@ -117,7 +118,10 @@ SynthGuiInterface* SynthPlugin::getGuiInterface() { return dynamic_cast<SynthGui
 
 void SynthPlugin::parameterChanged (const std::string& name, float value) { valueChangedExternal (name, value); }
 
-const juce::String SynthPlugin::getProgramName (int) { return getActiveEditor() != nullptr ? getPresetName() : juce::String(); }
+const juce::String SynthPlugin::getProgramName (int)
+{
+    return getActiveEditor() != nullptr ? getPresetName() : juce::String();
+}
 
 //==============================================================================
 void SynthPlugin::prepareToPlay (double sampleRate, int)
@@ -236,7 +240,9 @@ bool SynthPlugin::libraryFromJson (const json& object, LumaroLibrary& library)
     if (! object.is_object())
         return true;
     library.keepInPatch = object.contains ("keep_in_patch") ? object["keep_in_patch"].get<bool>() : true;
-    library.currentPresetIndex = object.contains ("current_preset") ? (int) std::clamp (object["current_preset"].get<double>(), -1.0, 1.0e9) : -1;
+    library.currentPresetIndex = object.contains ("current_preset")
+                                     ? (int) std::clamp (object["current_preset"].get<double>(), -1.0, 1.0e9)
+                                     : -1;
     for (int kind = 0; kind < LumaroLibrary::kNumKinds; ++kind)
     {
         const char* key = LumaroLibrary::kindFolder (kind);

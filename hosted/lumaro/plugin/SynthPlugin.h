@@ -35,7 +35,10 @@ public:
     int getNumSteps() const override;
     bool isDiscrete() const override { return details.valueScale == ValueDetails::kIndexed; }
 
-    float toNormalised (float engineValue) const { return span != 0.0f ? (engineValue - details.minimum) / span : 0.0f; }
+    float toNormalised (float engineValue) const
+    {
+        return span != 0.0f ? (engineValue - details.minimum) / span : 0.0f;
+    }
     float toEngine (float normalised) const;
     void setListener (Listener* l) { listener = l; }
     bool isReentering() const { return reentry; }

@@ -49,8 +49,8 @@ bool exportBank (const LumaroLibrary& library, const juce::File& destination, co
             if (sub.isNotEmpty())
                 folder += sub + "/";
             const juce::String name = legalFileName (entry.name.isEmpty() ? juce::String ("Untitled") : entry.name);
-            const juce::String extension = entry.extension.isNotEmpty() ? entry.extension
-                                                                        : juce::String (LumaroLibrary::defaultExtension (kind));
+            const juce::String extension =
+                entry.extension.isNotEmpty() ? entry.extension : juce::String (LumaroLibrary::defaultExtension (kind));
             juce::String path = folder + name + "." + extension;
             for (int n = 2; used.count (path) != 0; ++n)
                 path = folder + name + " " + juce::String (n) + "." + extension;

@@ -69,7 +69,8 @@ bool SynthBase::importBankFile (const juce::File& file)
     {
         std::string loadError;
         if (! loadLibraryEntry (chosen, loadError) && ! loadError.empty())
-            showWarningAlert ("Error opening preset", "There was an error opening the preset. " + juce::String (loadError));
+            showWarningAlert ("Error opening preset",
+                              "There was an error opening the preset. " + juce::String (loadError));
     }
     return true;
 }

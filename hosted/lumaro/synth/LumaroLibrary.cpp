@@ -81,8 +81,9 @@ juce::int64 LumaroLibrary::estimateStoredSize() const
     juce::int64 total = 0;
     for (const auto& list : lists)
         for (const auto& e : list)
-            total += e.audio.getSize() > 0 ? (juce::int64) e.audio.getSize() * 4 / 3
-                                           : (juce::int64) e.data.dump (-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
+            total += e.audio.getSize() > 0
+                         ? (juce::int64) e.audio.getSize() * 4 / 3
+                         : (juce::int64) e.data.dump (-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
     return total;
 }
 
@@ -119,7 +120,8 @@ bool isAudioFileExtension (const juce::String& extension)
 nlohmann::json tryParseJson (const std::string& text, bool& ok)
 {
     bool tooDeep = false;
-    const nlohmann::json::parser_callback_t limit = [&tooDeep] (int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+    const nlohmann::json::parser_callback_t limit = [&tooDeep] (int depth, nlohmann::json::parse_event_t,
+                                                                nlohmann::json&) {
         if (depth > kMaxJsonDepth)
             tooDeep = true;
         return ! tooDeep;

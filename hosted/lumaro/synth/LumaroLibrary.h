@@ -17,7 +17,14 @@ namespace brvl_lumaro
 class LumaroLibrary
 {
 public:
-    enum Kind { kPresets, kWavetables, kLfos, kSamples, kNumKinds };
+    enum Kind
+    {
+        kPresets,
+        kWavetables,
+        kLfos,
+        kSamples,
+        kNumKinds
+    };
 
     // Files larger than this are refused on import (they would travel in
     // every saved patch).

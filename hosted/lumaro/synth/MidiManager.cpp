@@ -140,7 +140,8 @@ void MidiManager::processMidiMessage (const juce::MidiMessage& message, int samp
                     listener.modWheelMidiChanged ((float) b / 127.0f);
                     break;
                 case 64:
-                    pedalStep (b >= 64, channel, sample, &rozoz::VoiceHandler::sustainOn, &rozoz::VoiceHandler::sustainOff);
+                    pedalStep (b >= 64, channel, sample, &rozoz::VoiceHandler::sustainOn,
+                               &rozoz::VoiceHandler::sustainOff);
                     break;
                 case 66:
                     pedalStep (b >= 64, channel, sample, &rozoz::VoiceHandler::sostenutoOn,
@@ -286,8 +287,9 @@ void MidiManager::freeRetiredTables()
     // The audio thread reads a table only inside a block; two block ends
     // after a table was replaced nothing can still hold it.
     const uint64_t now = epoch.load();
-    retired.erase (std::remove_if (retired.begin(), retired.end(), [now] (const auto& r) { return now >= r.second + 2; }),
-                   retired.end());
+    retired.erase (
+        std::remove_if (retired.begin(), retired.end(), [now] (const auto& r) { return now >= r.second + 2; }),
+        retired.end());
 }
 
 nlohmann::json MidiManager::learnMapToJson (const LearnMap& map)

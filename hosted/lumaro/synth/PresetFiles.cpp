@@ -108,7 +108,8 @@ bool SynthBase::loadFromFile (const juce::File& file, std::string& error)
     {
         juce::MemoryBlock bytes;
         bool ok = file.loadFileAsData (bytes);
-        const json state = ok ? tryParseJson (std::string ((const char*) bytes.getData(), bytes.getSize()), ok) : json();
+        const json state =
+            ok ? tryParseJson (std::string ((const char*) bytes.getData(), bytes.getSize()), ok) : json();
         if (! ok)
         {
             error = "Preset file is corrupted.";

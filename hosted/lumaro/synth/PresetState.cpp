@@ -51,7 +51,8 @@ json SynthBase::saveToJson() const
         const float v = controlValues[i]->getValue()[0];
         // A value that is not finite would be written as null, which no
         // reader accepts: the default stands in.
-        settings[controlNames[i]] = (double) (std::isfinite (v) ? v : Parameters::getDetails (controlNames[i]).defaultValue);
+        settings[controlNames[i]] =
+            (double) (std::isfinite (v) ? v : Parameters::getDetails (controlNames[i]).defaultValue);
     }
     settings["sample"] = engine->sampleToJson();
 
@@ -165,8 +166,8 @@ void SynthBase::loadModulations (const json& modulations)
         // A destination among the connection's own controls would feed itself.
         const std::string own = "modulation_" + std::to_string (i + 1) + "_";
         if (source.empty() || destination.empty() || destination.rfind (own, 0) == 0
-            || engine->getModulationSource (source) == nullptr || engine->getMonoModulationDestination (destination) == nullptr
-            || ! Parameters::isParameter (destination))
+            || engine->getModulationSource (source) == nullptr
+            || engine->getMonoModulationDestination (destination) == nullptr || ! Parameters::isParameter (destination))
             continue;
         c->sourceName = source;
         c->destinationName = destination;
@@ -187,7 +188,8 @@ void SynthBase::loadModulations (const json& modulations)
 void SynthBase::applyState (json state)
 {
     const juce::String version (state.at ("synth_version").get<std::string>());
-    if (LoadSave::compareVersions (version, kSynthVersion) < 0 || (has (state, "settings") && state["settings"].contains ("sub_octave")))
+    if (LoadSave::compareVersions (version, kSynthVersion) < 0
+        || (has (state, "settings") && state["settings"].contains ("sub_octave")))
         state = LoadSave::updateFromOlderVersion (state);
 
     json settings = json::object();
@@ -236,7 +238,8 @@ void SynthBase::applyState (json state)
     for (int n = 0; n < kNumOscillators; ++n)
     {
         int seed = 4;
-        if (seeds.is_array() && (int) seeds.size() > n && seeds[(size_t) n].is_object() && seeds[(size_t) n].contains ("seed"))
+        if (seeds.is_array() && (int) seeds.size() > n && seeds[(size_t) n].is_object()
+            && seeds[(size_t) n].contains ("seed"))
         {
             const double s = seeds[(size_t) n]["seed"].get<double>();
             seed = std::isfinite (s) ? (int) std::clamp (s, -2147483648.0, 2147483647.0) : 4;

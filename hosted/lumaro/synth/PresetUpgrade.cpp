@@ -79,13 +79,15 @@ struct Upgrade
             {
                 const std::string amount = key ("osc_", n, "_distortion_amount");
                 settings[amount] = num (settings, amount) * 0.5 + 0.5;
-                forModulationsInto (amount, [&] (size_t, const std::string& m) { settings[m] = num (settings, m) * 0.5; });
+                forModulationsInto (amount,
+                                    [&] (size_t, const std::string& m) { settings[m] = num (settings, m) * 0.5; });
             }
     }
 
     void step047()
     {
-        const int t[3] = { 0, integer (settings, "osc_1_distortion_type"), integer (settings, "osc_2_distortion_type") };
+        const int t[3] = { 0, integer (settings, "osc_1_distortion_type"),
+                           integer (settings, "osc_2_distortion_type") };
         for (int n = 1; n <= 2; ++n)
             if (t[n] != 0)
                 settings[key ("osc_", n, "_distortion_type")] = t[n] - 1;
@@ -153,9 +155,8 @@ struct Upgrade
         settings["osc_1_destination"] = destinationCode (on ("filter_1_osc1_input"), on ("filter_2_osc1_input"));
         settings["osc_2_destination"] = destinationCode (on ("filter_1_osc2_input"), on ("filter_2_osc2_input"));
         settings["sample_destination"] = destinationCode (on ("filter_1_sample_input"), on ("filter_2_sample_input"));
-        settings["osc_3_destination"] = on ("sub_direct_out")
-                                            ? 4
-                                            : destinationCode (on ("filter_1_sub_input"), on ("filter_2_sub_input"));
+        settings["osc_3_destination"] =
+            on ("sub_direct_out") ? 4 : destinationCode (on ("filter_1_sub_input"), on ("filter_2_sub_input"));
         MemoryFrameSink frames;
         WavetableCreator sub (&frames);
         sub.initWithPresetShapes();
@@ -282,7 +283,8 @@ struct Upgrade
             distortionHalving (1);
         if (before ("0.4.5"))
         {
-            const bool lo = num (settings, "compressor_low_band") != 0.0, hi = num (settings, "compressor_high_band") != 0.0;
+            const bool lo = num (settings, "compressor_low_band") != 0.0,
+                       hi = num (settings, "compressor_high_band") != 0.0;
             settings["compressor_enabled_bands"] = lo && hi ? 0 : lo ? 1 : hi ? 2 : 3;
         }
         if (before ("0.4.7") && has (settings, "osc_1_distortion_type"))
@@ -333,7 +335,8 @@ struct Upgrade
                     continue;
                 const std::string amount = key ("osc_", n, "_spectral_morph_amount");
                 settings[amount] = 0.5 - num (settings, amount) * 0.5;
-                forModulationsInto (amount, [&] (size_t, const std::string& m) { settings[m] = num (settings, m) * -0.5; });
+                forModulationsInto (amount,
+                                    [&] (size_t, const std::string& m) { settings[m] = num (settings, m) * -0.5; });
             }
         if (before ("0.7.5"))
         {
@@ -345,13 +348,15 @@ struct Upgrade
         if (before ("0.7.6"))
         {
             for (int n = 1; n <= 2; ++n)
-                if (integer (settings, key ("filter_", n, "_model")) == 6 && integer (settings, key ("filter_", n, "_style")) == 1)
+                if (integer (settings, key ("filter_", n, "_model")) == 6
+                    && integer (settings, key ("filter_", n, "_style")) == 1)
                     settings[key ("filter_", n, "_style")] = 3;
             if (has (settings, "filter_fx_model") && integer (settings, "filter_fx_model") == 6
                 && integer (settings, "filter_fx_style") == 1)
                 settings["filter_fx_style"] = 3;
             for (int n = 1; n <= 3; ++n)
-                if (const std::string k = key ("osc_", n, "_spectral_morph_type"); has (settings, k) && num (settings, k) == 10.0)
+                if (const std::string k = key ("osc_", n, "_spectral_morph_type");
+                    has (settings, k) && num (settings, k) == 10.0)
                     settings[k] = 7;
         }
         if (before ("0.8.1"))
@@ -363,11 +368,13 @@ struct Upgrade
                 {
                     settings[key ("filter_", n, "_blend")] = 0.0;
                     settings[key ("filter_", n, "_style")] = 0.0;
-                    forModulationsInto (key ("filter_", n, "_blend"), [&] (size_t, const std::string& m) { settings[m] = 0.0; });
+                    forModulationsInto (key ("filter_", n, "_blend"),
+                                        [&] (size_t, const std::string& m) { settings[m] = 0.0; });
                 }
         if (before ("1.1.0"))
             for (int n = 1; n <= 3; ++n)
-                if (const std::string k = key ("osc_", n, "_stack_style"); has (settings, k) && num (settings, k) >= 4.0)
+                if (const std::string k = key ("osc_", n, "_stack_style");
+                    has (settings, k) && num (settings, k) >= 4.0)
                     settings[k] = num (settings, k) + 1.0;
     }
 };

@@ -57,12 +57,21 @@ public:
     {
         return engine.getPolyModulationDestination (n);
     }
-    ValueSwitch* getMonoModulationSwitch (const std::string& n) const override { return engine.getMonoModulationSwitch (n); }
-    ValueSwitch* getPolyModulationSwitch (const std::string& n) const override { return engine.getPolyModulationSwitch (n); }
+    ValueSwitch* getMonoModulationSwitch (const std::string& n) const override
+    {
+        return engine.getMonoModulationSwitch (n);
+    }
+    ValueSwitch* getPolyModulationSwitch (const std::string& n) const override
+    {
+        return engine.getPolyModulationSwitch (n);
+    }
     StatusProbe* getStatusOutput (const std::string& n) const override { return engine.getStatusOutput (n); }
     void connectModulation (const modulation_change& c) override { engine.connectModulation (c); }
     void disconnectModulation (const modulation_change& c) override { engine.disconnectModulation (c); }
-    std::vector<std::unique_ptr<ModulationConnection>>& getModulationBank() override { return engine.getModulationBank(); }
+    std::vector<std::unique_ptr<ModulationConnection>>& getModulationBank() override
+    {
+        return engine.getModulationBank();
+    }
     bool isSourceOwnerEnabled (const std::string& n) const override { return engine.isSourceOwnerEnabled (n); }
     void enableSourceOwner (const std::string& n) override { engine.enableSourceOwner (n); }
     void disableSourceOwner (const std::string& n) override { engine.disableSourceOwner (n); }

@@ -10,12 +10,15 @@ using namespace rozoz;
 
 namespace
 {
-enum PendingBits : uint8_t { kGuiPending = 1, kHostPending = 2 };
+enum PendingBits : uint8_t
+{
+    kGuiPending = 1,
+    kHostPending = 2
+};
 std::string modulationKey (int number, const char* suffix) { return "modulation_" + std::to_string (number) + suffix; }
 } // namespace
 
-SynthBase::SynthBase()
-    : engine (createLumaroEngine()), selfReference (std::make_shared<SynthBase*> (this))
+SynthBase::SynthBase() : engine (createLumaroEngine()), selfReference (std::make_shared<SynthBase*> (this))
 {
     engine->setTuning (&tuning);
     for (int i = 0; i < kNumOscillators; ++i)
@@ -179,7 +182,10 @@ juce::String SynthBase::getMacroName (int index) const
     return name.trim().isEmpty() ? "MACRO " + juce::String (index + 1) : name;
 }
 
-void SynthBase::setMacroName (int index, const juce::String& name) { setSaveInfo ("macro" + std::to_string (index + 1), name); }
+void SynthBase::setMacroName (int index, const juce::String& name)
+{
+    setSaveInfo ("macro" + std::to_string (index + 1), name);
+}
 
 //==============================================================================
 nlohmann::json SynthBase::defaultCustomWarpJson()
@@ -360,8 +366,8 @@ void SynthBase::clearModulations()
     markStateChanged();
 }
 
-std::vector<ModulationConnection*> SynthBase::activeConnectionsWhere (
-    const std::function<bool (const ModulationConnection&)>& matches) const
+std::vector<ModulationConnection*>
+SynthBase::activeConnectionsWhere (const std::function<bool (const ModulationConnection&)>& matches) const
 {
     std::vector<ModulationConnection*> result;
     for (int i = 0; i < activeConnections.size(); ++i)
@@ -514,8 +520,8 @@ void SynthBase::updateMemoryOutput (int count, const poly_float* frames)
 
 float SynthBase::getOscilloscopeSample (int frame, int lane) const
 {
-    return oscilloscopeMemory[(size_t) std::clamp (frame, 0, kOscilloscopeFrames - 1)][(size_t) std::clamp (lane, 0, 1)].load (
-        std::memory_order_relaxed);
+    return oscilloscopeMemory[(size_t) std::clamp (frame, 0, kOscilloscopeFrames - 1)][(size_t) std::clamp (lane, 0, 1)]
+        .load (std::memory_order_relaxed);
 }
 
 float SynthBase::getAudioMemorySample (int channel, int index) const

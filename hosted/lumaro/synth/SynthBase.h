@@ -114,7 +114,10 @@ public:
     juce::MidiKeyboardState& getKeyboardState() { return keyboardState; }
     MidiManager& getMidiManager() { return *midiManager; }
     int getSampleRate() const { return engine->getSampleRate(); }
-    WavetableCreator* getWavetableCreator (int i) { return i >= 0 && i < kNumOscillators ? creators[(size_t) i].get() : nullptr; }
+    WavetableCreator* getWavetableCreator (int i)
+    {
+        return i >= 0 && i < kNumOscillators ? creators[(size_t) i].get() : nullptr;
+    }
     LineGenerator* getLfoSource (int i) { return engine->getLfoShape (i); }
     Tuning& getTuning() { return tuning; }
     int getRandomSeed (int i) const { return randomSeeds[(size_t) std::clamp (i, 0, 2)]; }
@@ -129,7 +132,10 @@ public:
     static nlohmann::json defaultCustomWarpJson();
 
     // Modulation connections (message thread, or the thread restoring a state).
-    std::vector<std::unique_ptr<rozoz::ModulationConnection>>& getModulationBank() { return engine->getModulationBank(); }
+    std::vector<std::unique_ptr<rozoz::ModulationConnection>>& getModulationBank()
+    {
+        return engine->getModulationBank();
+    }
     rozoz::ModulationConnection* createConnection (const std::string& source, const std::string& destination);
     static bool isModulationSourceDefaultBipolar (const std::string& source);
     rozoz::modulation_change createModulationChange (rozoz::ModulationConnection* connection);
@@ -212,8 +218,8 @@ protected:
 
 private:
     void applyState (nlohmann::json state);
-    std::vector<rozoz::ModulationConnection*> activeConnectionsWhere (
-        const std::function<bool (const rozoz::ModulationConnection&)>& matches) const;
+    std::vector<rozoz::ModulationConnection*>
+    activeConnectionsWhere (const std::function<bool (const rozoz::ModulationConnection&)>& matches) const;
     void loadControlValues (const nlohmann::json& settings);
     void loadModulations (const nlohmann::json& modulations);
     void loadSaveInfo (SaveInfo& info, const nlohmann::json& state) const;
