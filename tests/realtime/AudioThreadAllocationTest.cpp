@@ -13,6 +13,7 @@
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/engine/ControlChangeQueue.h"
 #include "hosted/lumaro/engine/Decimator.h"
+#include "hosted/lumaro/engine/FilterModules.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +352,56 @@ TEST (AudioThread, LumaroVoicesNeitherAllocateNorFree)
     {
         CountingScope counting;
         for (int round = 1; round < 6; ++round)
+            play (round);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The two voice filter slots in every voice, through every model and
+// both series routes, once the pair copies exist.
+TEST (AudioThread, LumaroVoiceFiltersNeitherAllocateNorFree)
+{
+    using namespace brvl_lumaro::rozoz;
+    LumaroTest::Rig rig;
+    auto* filters = new FiltersModule();
+    filters->plug (rig.level->output(), FiltersModule::kFilter1Audio);
+    filters->plug (rig.level->output(), FiltersModule::kFilter2Audio);
+    filters->plug (rig.handler.voiceOutput (VoiceHandler::kNote), FiltersModule::kKeytrack);
+    filters->plug (rig.handler.voiceOutput (VoiceHandler::kNote), FiltersModule::kPitch);
+    filters->plug (rig.handler.voiceOutput (VoiceHandler::kVoiceReset), FiltersModule::kReset);
+    rig.handler.addProcessor (filters);
+    filters->init();
+    rig.handler.registerOutput (filters->output());
+    rig.handler.setSampleRate (44100);
+    auto controls = filters->getControls();
+    controls["filter_1_on"]->set (1.0f);
+    controls["filter_2_on"]->set (1.0f);
+    Value* model1 = controls["filter_1_model"];
+    Value* model2 = controls["filter_2_model"];
+    Value* series1 = controls["filter_1_filter_input"];
+    Value* series2 = controls["filter_2_filter_input"];
+    auto play = [&] (int round) {
+        model1->set ((float) (round % 8));
+        model2->set ((float) ((round + 3) % 8));
+        series1->set ((float) (round & 1));
+        series2->set ((float) ((round >> 1) & 1));
+        for (int i = 0; i < 12; ++i)
+            rig.handler.noteOn (40 + (i * 7 + round) % 50, 0.7f, i, 0);
+        for (int b = 0; b < 4; ++b)
+            rig.handler.process (128);
+        for (int i = 0; i < 12; ++i)
+            rig.handler.noteOff (40 + (i * 7 + round) % 50, 0.5f, 0, 0);
+        for (int b = 0; b < 4; ++b)
+            rig.handler.process (128);
+    };
+    for (int round = 0; round < 8; ++round)
+        play (round);
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int round = 0; round < 16; ++round)
             play (round);
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
