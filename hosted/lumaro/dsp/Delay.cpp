@@ -85,12 +85,6 @@ template class MemoryTemplate<4>;
 
 namespace
 {
-poly_float fastSine (poly_float x)
-{
-    const poly_float y = x * (8.0f - 16.0f * poly_float::abs (x));
-    return y * (0.776f + 0.224f * poly_float::abs (y));
-}
-
 poly_float noteToHz (poly_float note) { return midiNoteToFrequency (poly_float::clamp (note, -300.0f, 300.0f)); }
 
 poly_float bandCoefficient (poly_float hz, float sr)
@@ -105,8 +99,8 @@ enum Path { kPathFiltered, kPathPingPong, kPathMidPingPong, kPathDamped, kPathSa
 void equalPowerMix (poly_float mix, poly_float& wet, poly_float& dry)
 {
     const poly_float w = poly_float::clamp (mix, 0.0f, 1.0f);
-    wet = fastSine (0.5f - 0.25f * w);
-    dry = fastSine (0.25f - 0.25f * w);
+    wet = parabolicSine (0.5f - 0.25f * w);
+    dry = parabolicSine (0.25f - 0.25f * w);
 }
 
 template <class M>

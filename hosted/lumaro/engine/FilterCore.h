@@ -47,6 +47,13 @@ inline poly_float softClip (poly_float x)
     return z + 0.33999997f * futils::rationalTanh (2.9411767f * (x - z));
 }
 
+// The parabolic sine: close to sin 2πx for x in [-0.5, 0.5].
+inline poly_float parabolicSine (poly_float x)
+{
+    const poly_float y = x * (8.0f - 16.0f * poly_float::abs (x));
+    return y * (0.776f + 0.224f * poly_float::abs (y));
+}
+
 enum FilterInput
 {
     kFilterAudio,
