@@ -346,3 +346,24 @@ TEST (LumaroFilters, AnalogAtResonanceTwoAndFullDriveStaysFinite)
             ASSERT_TRUE (std::isfinite (v));
     }
 }
+
+// Every comb style rings at the cutoff's pitch: the negative flange's
+// inverted loop reads half a period back.
+TEST (LumaroFilters, EveryCombStyleRingsAtTheCutoffPitch)
+{
+    for (float style : { 0.0f, 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (style);
+        CombFilter comb (25000);
+        FilterRig rig (comb);
+        rig.set (kFilterCutoff, 60.0f);
+        rig.set (kFilterStyle, style);
+        rig.set (kFilterResonance, 1.0f);
+        rig.set (kFilterBlend, 1.0f);
+        rig.set (kFilterTranspose, 48.0f);
+        const auto spectrum = powerSpectrum (rig.run (FilterRig::noise (1 << 16)), 4096);
+        const double f0 = frequencyOfNote (60.0);
+        // The fundamental stands above the valley half a harmonic above it.
+        EXPECT_GT (bandDb (spectrum, f0), bandDb (spectrum, 1.5 * f0) + 6.0);
+    }
+}

@@ -139,7 +139,10 @@ void CombFilter::run (const poly_float* audio, int step, int n, poly_float lastN
         const poly_float x = audio[i * step];
         const poly_float f = base * fastPow2 ((controls.cutoffAt (i) - lastNote) * 0.083333336f);
         const poly_float p = poly_float::clamp (sr / f, 2.0f, longestAllowed);
-        const poly_float d = memory->readInterpolated (p);
+        // The negative flange reads half a period back: its inverted loop
+        // resonates at odd harmonics of twice the delay, so the pitch still
+        // matches the cutoff note.
+        const poly_float d = memory->readInterpolated (M == kNegativeFlange ? p * 0.5f : p);
         const poly_float input = M == kComb ? ramp[kFeedbackGain] * d + ramp[kInputGain] * x : d;
         const poly_float low = splitFilter.tick (input, ramp[kSplitCoefficient]);
         const poly_float mixed = ramp[kHighGain] * (input - low) + ramp[kLowGain] * low;
