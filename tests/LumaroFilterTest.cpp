@@ -367,3 +367,17 @@ TEST (LumaroFilters, EveryCombStyleRingsAtTheCutoffPitch)
         EXPECT_GT (bandDb (spectrum, f0), bandDb (spectrum, 1.5 * f0) + 6.0);
     }
 }
+
+// The four-lane tangent read gives exactly the scalar read, NaN and the
+// ends included.
+TEST (LumaroFilters, VectorTangentReadMatchesTheScalarOne)
+{
+    for (const TangentTable* table : { &ladderTangentTable(), &svfTangentTable() })
+        for (float x : { 0.0f, 1e-5f, 0.0003f, 0.1234f, 0.25f, 0.4999f, 0.5f, 0.77f, 1.0f, 2.0f, -1.0f, NAN, INFINITY })
+        {
+            const poly_float v = table->lookup (poly_float (x, 0.5f * x, x, 0.01f));
+            EXPECT_EQ (v[0], table->lookup (x)) << x;
+            EXPECT_EQ (v[1], table->lookup (0.5f * x)) << x;
+            EXPECT_EQ (v[3], table->lookup (0.01f));
+        }
+}
