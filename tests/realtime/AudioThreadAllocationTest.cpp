@@ -14,6 +14,7 @@
 #include "hosted/lumaro/engine/ControlChangeQueue.h"
 #include "hosted/lumaro/engine/Decimator.h"
 #include "hosted/lumaro/engine/FilterModules.h"
+#include "hosted/lumaro/engine/Producers.h"
 
 #include <gtest/gtest.h>
 
@@ -402,6 +403,56 @@ TEST (AudioThread, LumaroVoiceFiltersNeitherAllocateNorFree)
     {
         CountingScope counting;
         for (int round = 0; round < 16; ++round)
+            play (round);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The producers in every voice: the sampler playing, looping and bouncing,
+// through all destinations, once the pair copies exist.
+TEST (AudioThread, LumaroProducersNeitherAllocateNorFree)
+{
+    using namespace brvl_lumaro::rozoz;
+    LumaroTest::Rig rig;
+    auto* producers = new ProducersModule ([] (const std::string&) { return new ProducerModule (4, 2); });
+    producers->plug (rig.handler.voiceOutput (VoiceHandler::kVoiceReset), ProducersModule::kReset);
+    producers->plug (rig.handler.voiceOutput (VoiceHandler::kRetrigger), ProducersModule::kRetrigger);
+    producers->plug (rig.handler.voiceOutput (VoiceHandler::kNote), ProducersModule::kNoteSum);
+    producers->plug (rig.handler.voiceOutput (VoiceHandler::kActive), ProducersModule::kActive);
+    producers->plug (rig.handler.voiceOutput (VoiceHandler::kNoteSerial), ProducersModule::kNoteId);
+    rig.handler.addProcessor (producers);
+    producers->init();
+    for (int b = 0; b < ProducersModule::kNumBuses; ++b)
+        rig.handler.registerOutput (producers->output (b));
+    rig.handler.setSampleRate (44100);
+    auto controls = producers->getControls();
+    controls["sample_on"]->set (1.0f);
+    Value* loop = controls["sample_loop"];
+    Value* bounce = controls["sample_bounce"];
+    Value* destination = controls["sample_destination"];
+    Value* transpose = controls["sample_transpose"];
+    auto play = [&] (int round) {
+        loop->set ((float) (round & 1));
+        bounce->set ((float) ((round >> 1) & 1));
+        destination->set ((float) (round % 6));
+        transpose->set ((float) (round * 7 % 48 - 24));
+        for (int i = 0; i < 12; ++i)
+            rig.handler.noteOn (40 + (i * 7 + round) % 50, 0.7f, i, 0);
+        for (int b = 0; b < 6; ++b)
+            rig.handler.process (128);
+        for (int i = 0; i < 12; ++i)
+            rig.handler.noteOff (40 + (i * 7 + round) % 50, 0.5f, 0, 0);
+        for (int b = 0; b < 2; ++b)
+            rig.handler.process (128);
+    };
+    for (int round = 0; round < 4; ++round)
+        play (round);
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int round = 0; round < 12; ++round)
             play (round);
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);

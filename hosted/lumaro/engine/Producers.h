@@ -21,6 +21,7 @@ class ProducerModule : public SynthModule
 public:
     ProducerModule (int numInputs, int numOutputs) : SynthModule (numInputs, numOutputs) {}
 
+    Processor* clone() const override { return new ProducerModule (*this); }
     void process (int numSamples) override;
 
     // Oscillators: the distortion type control and the sources of their
