@@ -381,3 +381,40 @@ TEST (LumaroFilters, VectorTangentReadMatchesTheScalarOne)
             EXPECT_EQ (v[3], table->lookup (0.01f));
         }
 }
+
+TEST (LumaroFilters, ModeStylesMixLowBandAndHigh)
+{
+    struct Case
+    {
+        int style;
+        float blend, low, band, high;
+    };
+    const Case cases[] = {
+        { 0, 0.0f, 1, 0, 0 },       { 0, 1.0f, 0, 1, 0 },          { 0, 2.0f, 0, 0, 1 },
+        { 2, 1.0f, 1, 0, 1 },       { 2, 0.0f, 1, 0, 0 },          { 3, 0.0f, 0, 0, 1 },
+        { 3, 2.0f, 1, 0, 1 },       { 4, 1.0f, 0.70710677f, 1.4142135f, 0.70710677f },
+        { 4, 0.0f, 0, 1.4142135f, 0 }, { 7, 2.0f, 0, 0, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.style) + " at " + std::to_string (c.blend));
+        SallenKeyFilter analog;
+        DirtyFilter dirty;
+        DigitalSvf digital;
+        FilterRig a (analog), b (dirty), d (digital);
+        for (FilterRig* rig : { &a, &b, &d })
+        {
+            rig->set (kFilterStyle, (float) c.style);
+            rig->set (kFilterBlend, c.blend);
+            rig->run (std::vector<float> (16));
+        }
+        EXPECT_NEAR (analog.target (SallenKeyFilter::kLowAmount)[0], c.low, 1e-6f);
+        EXPECT_NEAR (analog.target (SallenKeyFilter::kBandAmount)[0], c.band, 1e-6f);
+        EXPECT_NEAR (analog.target (SallenKeyFilter::kHighAmount)[0], c.high, 1e-6f);
+        EXPECT_NEAR (dirty.target (DirtyFilter::kLowAmount)[0], c.low, 1e-6f);
+        EXPECT_NEAR (dirty.target (DirtyFilter::kHighAmount)[0], c.high, 1e-6f);
+        EXPECT_NEAR (digital.getLowAmount()[0], c.low, 1e-6f);
+        EXPECT_NEAR (digital.getBandAmount()[0], c.band, 1e-6f);
+        EXPECT_NEAR (digital.getHighAmount()[0], c.high, 1e-6f);
+    }
+}

@@ -41,9 +41,8 @@ void LadderFilter::applyControls (const FilterControls& c)
     targets[kResonanceCoefficient] = 4.099f * r + 0.001f + 5.0f * c.driveAmount * c.resonance;
 
     const poly_float d = blendOffset (c);
-    const poly_float low = poly_float::max (-d, 0.0f);
-    const poly_float high = poly_float::max (d, 0.0f);
-    const poly_float band = poly_float::sqrt (poly_float::max (1.0f - d * d, 0.0f));
+    const ModeMix blended = modeMix (0, d);
+    const poly_float low = blended.low, band = blended.band, high = blended.high;
 
     const poly_float rb = 1.0f + (c.style != 0 ? laneSin (clamped) : clamped);
     targets[kDriveGain] = c.drive * (rb + high * (1.0f - rb));
@@ -137,34 +136,19 @@ void SallenKeyFilter::applyControls (const FilterControls& c)
     const poly_float plain = c.drive / comp;
     const poly_float d = blendOffset (c);
     const poly_float a = poly_float::min (1.0f - d, 1.0f);
-    poly_float& low = targets[kLowAmount];
-    poly_float& band = targets[kBandAmount];
-    poly_float& high = targets[kHighAmount];
-    poly_float& drive = targets[kDriveGain];
+    const ModeMix mix = modeMix (c.style, d);
+    targets[kLowAmount] = mix.low;
+    targets[kBandAmount] = mix.band;
+    targets[kHighAmount] = mix.high;
+    poly_float drive;
     switch (c.style)
     {
-        case 2:
-            low = poly_float::min (1.0f - d, 1.0f); band = 0.0f; high = poly_float::min (1.0f + d, 1.0f);
-            drive = c.drive + poly_float::abs (d) * (plain - c.drive);
-            break;
-        case 3:
-            low = 0.5f + 0.5f * d; band = 0.0f; high = 1.0f;
-            drive = c.drive + a * ((2.0f - low) * plain - c.drive);
-            break;
-        case 4:
-        {
-            const poly_float q = poly_float::sqrt (0.5f + 0.5f * (1.0f - a) * (1.0f - a));
-            const poly_float m = poly_float::min (d, 0.0f);
-            low = q * (1.0f + m); band = 2.0f * q * (1.0f + m - d); high = q * (1.0f + m);
-            drive = c.drive + a * (plain - c.drive);
-            break;
-        }
-        default:
-            low = poly_float::max (-d, 0.0f); band = poly_float::sqrt (poly_float::max (1.0f - d * d, 0.0f));
-            high = poly_float::max (d, 0.0f);
-            drive = plain;
-            break;
+        case 2: drive = c.drive + poly_float::abs (d) * (plain - c.drive); break;
+        case 3: drive = c.drive + a * ((2.0f - mix.low) * plain - c.drive); break;
+        case 4: drive = c.drive + a * (plain - c.drive); break;
+        default: drive = plain; break;
     }
+    targets[kDriveGain] = drive;
     targets[kOutputGain] = 1.0f / poly_float::sqrt (comp * drive);
 }
 
@@ -235,32 +219,19 @@ void DirtyFilter::applyControls (const FilterControls& c)
     targets[kNotchDriveScale] = 1.0f;
     const poly_float d = blendOffset (c);
     const poly_float a = poly_float::min (1.0f - d, 1.0f);
-    poly_float& low = targets[kLowAmount];
-    poly_float& band = targets[kBandAmount];
-    poly_float& high = targets[kHighAmount];
+    const ModeMix mix = modeMix (c.style, d);
+    targets[kLowAmount] = mix.low;
+    targets[kBandAmount] = mix.band;
+    targets[kHighAmount] = mix.high;
     switch (c.style)
     {
-        case 2:
-            low = poly_float::min (1.0f - d, 1.0f); band = 0.0f; high = poly_float::min (1.0f + d, 1.0f);
-            targets[kDriveBlend] = poly_float::abs (d);
-            break;
+        case 2: targets[kDriveBlend] = poly_float::abs (d); break;
         case 3:
-            low = 0.5f * d + 0.5f; band = 0.0f; high = 1.0f;
             targets[kDriveBlend] = a;
-            targets[kNotchDriveScale] = 2.0f - low;
+            targets[kNotchDriveScale] = 2.0f - mix.low;
             break;
-        case 4:
-        {
-            const poly_float q = poly_float::sqrt (0.5f * (1.0f - a) * (1.0f - a) + 0.5f);
-            const poly_float m = poly_float::min (d, 0.0f);
-            low = q * (1.0f + m); band = 2.0f * q * (1.0f + m - d); high = q * (1.0f + m);
-            targets[kDriveBlend] = a;
-            break;
-        }
-        default:
-            low = poly_float::max (-d, 0.0f); band = poly_float::sqrt (poly_float::max (1.0f - d * d, 0.0f));
-            high = poly_float::max (d, 0.0f);
-            break;
+        case 4: targets[kDriveBlend] = a; break;
+        default: break;
     }
 }
 

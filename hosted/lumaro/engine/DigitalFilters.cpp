@@ -45,32 +45,19 @@ void DigitalSvf::applyControls (const FilterControls& c)
     poly_float drive = driveCompensation ? c.drive / (2.0f * t + 1.0f) : c.drive;
     poly_float output = amp / poly_float::sqrt (c.drive);
     const poly_float b = poly_float::clamp (c.blend - 1.0f, -1.0f, 1.0f);
+    if (c.style != 5)
+    {
+        const ModeMix mix = modeMix (c.style, b);
+        lowAmount = mix.low;
+        bandAmount = mix.band;
+        highAmount = mix.high;
+    }
+    const poly_float notch = poly_float::min (1.0f - b, 1.0f);
     switch (c.style)
     {
-        case 2:
-            lowAmount = poly_float::min (1.0f - b, 1.0f);
-            highAmount = poly_float::min (1.0f + b, 1.0f);
-            bandAmount = 0.0f;
-            drive = (drive - c.drive) * poly_float::abs (b) + c.drive;
-            break;
-        case 3:
-        {
-            const poly_float bb = 0.5f + 0.5f * b;
-            lowAmount = bb;
-            bandAmount = 0.0f;
-            highAmount = 1.0f;
-            drive = ((2.0f - bb) * drive - c.drive) * poly_float::min (1.0f - b, 1.0f) + c.drive;
-            break;
-        }
-        case 4:
-        {
-            const poly_float cc = poly_float::min (1.0f - b, 1.0f);
-            drive = (drive - c.drive) * cc + c.drive;
-            const poly_float s = poly_float::sqrt (0.5f + 0.5f * (1.0f - cc) * (1.0f - cc));
-            lowAmount = highAmount = s * (poly_float::min (b, 0.0f) + 1.0f);
-            bandAmount = 2.0f * s * (poly_float::min (b, 0.0f) - b + 1.0f);
-            break;
-        }
+        case 2: drive = (drive - c.drive) * poly_float::abs (b) + c.drive; break;
+        case 3: drive = ((2.0f - lowAmount) * drive - c.drive) * notch + c.drive; break;
+        case 4: drive = (drive - c.drive) * notch + c.drive; break;
         case 5:
         {
             drive = 1.0f;
@@ -84,11 +71,7 @@ void DigitalSvf::applyControls (const FilterControls& c)
                 cutoffTarget.set (l, cutoffTarget[l] + 17.31234f * std::log (shift[l]));
             break;
         }
-        default:
-            bandAmount = poly_float::sqrt (poly_float::max (1.0f - b * b, 0.0f));
-            lowAmount = select (poly_lane_mask::lessThan (b, 0.0f), -b, 0.0f);
-            highAmount = select (poly_lane_mask::greaterOrEqual (b, 0.0f), b, 0.0f);
-            break;
+        default: break;
     }
     targets[kDriveGain] = drive;
     targets[kOutputGain] = output;

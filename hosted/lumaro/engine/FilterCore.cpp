@@ -13,6 +13,24 @@ poly_float midiNoteToFrequency (poly_float note)
     return f;
 }
 
+ModeMix modeMix (int style, poly_float d)
+{
+    switch (style)
+    {
+        case 2: return { poly_float::min (1.0f - d, 1.0f), 0.0f, poly_float::min (1.0f + d, 1.0f) };
+        case 3: return { 0.5f + 0.5f * d, 0.0f, 1.0f };
+        case 4:
+        {
+            const poly_float a = poly_float::min (1.0f - d, 1.0f);
+            const poly_float q = poly_float::sqrt (0.5f + 0.5f * (1.0f - a) * (1.0f - a));
+            const poly_float m = poly_float::min (d, 0.0f);
+            return { q * (1.0f + m), 2.0f * q * (1.0f + m - d), q * (1.0f + m) };
+        }
+        default:
+            return { poly_float::max (-d, 0.0f), poly_float::sqrt (poly_float::max (1.0f - d * d, 0.0f)), poly_float::max (d, 0.0f) };
+    }
+}
+
 poly_float onePoleCoefficient (poly_float frequency, float sampleRate)
 {
     poly_float g;

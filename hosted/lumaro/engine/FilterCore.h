@@ -135,6 +135,15 @@ public:
 using PlainOnePole = OnePoleFilter<&utils::pass<poly_float>>;
 
 poly_float midiNoteToFrequency (poly_float note);
+
+// Low, band and high amounts of the five mode-filter styles at a blend
+// offset d in -1..1: 2 notch blend, 3 notch spread, 4 band/peak/notch,
+// any other the plain low-band-high blend.
+struct ModeMix
+{
+    poly_float low, band, high;
+};
+ModeMix modeMix (int style, poly_float d);
 // The one-pole coefficient of a lane frequency, tan(w / (w + 1)).
 poly_float onePoleCoefficient (poly_float frequency, float sampleRate);
 
