@@ -418,3 +418,36 @@ TEST (LumaroFilters, ModeStylesMixLowBandAndHigh)
         EXPECT_NEAR (digital.getHighAmount()[0], c.high, 1e-6f);
     }
 }
+
+TEST (LumaroFilters, FormantCornersBlendTheVowelSets)
+{
+    auto note = [] (double hz) { return (float) (69.0 + 12.0 * std::log2 (hz / 440.0)); };
+    FormantFilter formant (0);
+    FilterControls c;
+    c.formantX = 0.0f;
+    c.formantY = 0.0f;
+    c.resonance = 1.0f;
+    c.blend = 0.0f;
+    c.transpose = 2.0f;
+    formant.applyControls (c);
+    const float hz[] = { 650, 1080, 2650, 2900 };
+    for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR (formant.getManager()->band (j)->getCutoffTarget()[0], note (hz[j]) + 2.0f, 1e-3f);
+    EXPECT_NEAR (formant.getManager()->band (0)->getMinResonance(), 4.0f, 0.0f);
+    EXPECT_NEAR (formant.getManager()->band (0)->getMaxResonance(), 30.0f, 0.0f);
+    // Spread (the blend field here) 1 puts every band at note 80.
+    c.blend = 1.0f;
+    c.transpose = 0.0f;
+    formant.applyControls (c);
+    for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR (formant.getManager()->band (j)->getCutoffTarget()[0], 80.0f, 1e-4f);
+    // Style 1 at (1, 1) is the fifth set; a style of 2 or more reads style 1.
+    c.blend = 0.0f;
+    c.formantX = 1.0f;
+    c.formantY = 1.0f;
+    c.style = 3;
+    formant.applyControls (c);
+    const float fifth[] = { 400, 1700, 2600, 3200 };
+    for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR (formant.getManager()->band (j)->getCutoffTarget()[0], note (fifth[j]), 1e-3f);
+}
