@@ -44,6 +44,11 @@ constexpr size_t maxDx7SysExBytes = 1 << 20;
 // Most voices one bank keeps (32 banks of 32); later ones are dropped.
 constexpr size_t maxDx7BankVoices = 1024;
 
+// Row k for algorithm k + 1: input masks of operators 1-6 (bit j: operator
+// j + 1 feeds it), carrier mask, feedback source and destination (0-based),
+// number of carriers.
+extern const std::array<std::array<juce::uint8, 10>, 32> kDx7Algorithms;
+
 const std::vector<BuiltinDx7Voice>& getBuiltinDx7Voices();
 juce::StringArray getDx7VoiceCategories();
 
@@ -54,6 +59,18 @@ bool isPlaceholderVoiceName (const juce::String& name);
 // Every usable voice of a SysEx file. An empty list is a valid result (the
 // caller says so); a file above maxDx7SysExBytes gives an empty bank.
 Dx7VoiceBank parseDx7SysEx (const void* data, size_t size, const juce::String& bankName);
+
+// The checksum of a dump's data bytes: the two's complement of their sum, low 7 bits.
+juce::uint8 dx7Checksum (const juce::uint8* data, size_t size) noexcept;
+
+// The first whole 32-voice bulk dump in the bytes (F0 43 0n 09 20 00, 4096
+// data bytes below 0x80, the right checksum, F7): its packed voices. False
+// when there is none, or the bytes are above maxDx7SysExBytes.
+bool findDx7BulkDump (const void* data, size_t size, std::array<juce::uint8, 4096>& packed);
+
+// The same for the first single-voice dump (F0 43 0n 00 01 1B, 155 bytes,
+// checksum, F7): its voice image.
+bool findDx7SingleVoiceDump (const void* data, size_t size, std::array<juce::uint8, 155>& image);
 
 namespace dx7
 {

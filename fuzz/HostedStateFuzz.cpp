@@ -1,9 +1,11 @@
 // Feeds arbitrary text to the state readers of the hosting layer: a hosted
 // card's "w=...;h=...;" text with its processor state, a kit stage module's
-// processor state and a drawn curve. Each is saved again after the restore.
+// processor state, a drawn curve, and the raw bytes as Opaltone's processor
+// state. Each is saved again after the restore.
 // A finding is a crash, a sanitizer report, a hang or runaway memory.
 
 #include "engine/PatchFiles.h"
+#include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosting/CurveDisplay.h"
 #include "hosting/HostedPluginModule.h"
 #include "hosting/KitInstanceModule.h"
@@ -11,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace
 {
@@ -52,5 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     brimvale::plugins::DrawnCurve curve (64, -1.0f, 1.0f, 0.0f);
     if (curve.restoreFromBase64 (text))
         curve.restoreFromBase64 (curve.toBase64());
+
+    // One processor for the run: each would leave a change message queued.
+    static auto* opaltone = new brvl_opaltone::OPLTAudioProcessor();
+    opaltone->setStateInformation (data, (int) juce::jmin<size_t> (size, 1 << 24));
+    juce::MemoryBlock saved;
+    opaltone->getStateInformation (saved);
+    opaltone->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    opaltone->getStateInformation (again);
+    if (again != saved)
+        std::abort();
     return 0;
 }

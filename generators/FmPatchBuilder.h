@@ -14,11 +14,6 @@
 
 namespace brimvale::presets
 {
-// Row k for algorithm k + 1: input masks of operators 1-6 (bit j: operator
-// j + 1 feeds it), carrier mask, feedback source and destination (0-based),
-// number of carriers.
-extern const std::array<std::array<juce::uint8, 10>, 32> kDx7Algorithms;
-
 struct OperatorLayout
 {
     float x = 0.0f;

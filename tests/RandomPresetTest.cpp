@@ -218,6 +218,16 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
     EXPECT_EQ (clamped->kind, 0);
     EXPECT_EQ (clamped->genre, 0);
     EXPECT_EQ (clamped->playingEngine, 1);
+
+    // Indices beyond the generator's lists come back inside them.
+    clamped->restoreExtraState ("<RandomPreset plugin=\"tugwave\" kind=\"9\" genre=\"5\" engine=\"7\" "
+                                "playingEngine=\"4\" playing=\"tugwave\"/>");
+    EXPECT_EQ (clamped->kind, 2);
+    EXPECT_EQ (clamped->genre, 1);
+    EXPECT_EQ (clamped->engine, 1);
+    EXPECT_EQ (clamped->playingEngine, 1);
+    clamped->restoreExtraState ("<RandomPreset plugin=\"frostmote\" kind=\"3\" genre=\"2\" engine=\"1\"/>");
+    EXPECT_EQ (clamped->kind + clamped->genre + clamped->engine, 0) << "no lists: only index 0";
 }
 
 TEST (RandomPresetModule, PlaysTheCardsOutput)

@@ -58,9 +58,8 @@ TEST (SpectralResynthWorker, AnalysesOffTheCallingThreadAndRebuildsForEdits)
             return s;
         },
         [&] (int note, float) { rootNote = note; });
-    worker.requestRootSetting();
     worker.start();
-    worker.setSound (tone (48000), rate);
+    worker.setSound (tone (48000), rate, true);
 
     auto first = waitForModel (worker, 0);
     ASSERT_NE (first, nullptr);

@@ -16,7 +16,8 @@ namespace brimvale::spectral
 class RangeBar : public juce::Component
 {
 public:
-    static constexpr float minimumWidth = 0.01f;
+    // Smallest hi - lo a user change can make; the owner may set it.
+    float minimumWidth = 0.01f;
 
     explicit RangeBar (bool vertical = false);
 

@@ -1,4 +1,5 @@
 #include "modules/spectral/ResynthAnalysis.h"
+#include "modules/spectral/SincResampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -306,7 +307,8 @@ std::shared_ptr<BinModel> analyseBins (const AnalysisSettings& settings, const j
         const int channels = juce::jlimit (1, 2, sound.getNumChannels());
         const int numSamples = sound.getNumSamples();
 
-        // The sound at the target rate (the interpolator's delay is left in).
+        // The sound at the target rate; a lower rate is low-passed at its own
+        // Nyquist frequency on the way.
         std::vector<std::vector<float>> signal ((size_t) channels);
         if (std::abs (target - soundRate) < 0.5)
         {
@@ -317,14 +319,17 @@ std::shared_ptr<BinModel> analyseBins (const AnalysisSettings& settings, const j
         {
             const double ratio = soundRate / target;
             const auto newLength = (int) std::ceil (numSamples / ratio);
-            std::vector<float> padded ((size_t) numSamples + 256 + (size_t) std::ceil (ratio) * 4, 0.0f);
-            juce::WindowedSincInterpolator interpolator;
             for (int c = 0; c < channels; ++c)
             {
-                std::copy_n (sound.getReadPointer (c), numSamples, padded.begin());
                 signal[(size_t) c].assign ((size_t) newLength, 0.0f);
-                interpolator.reset();
-                interpolator.process (ratio, padded.data(), signal[(size_t) c].data(), newLength);
+                constexpr int piece = 1 << 15;
+                for (int first = 0; first < newLength; first += piece)
+                {
+                    if (control.publish (0.0f))
+                        return nullptr;
+                    SincResampler::process (sound.getReadPointer (c), numSamples, ratio,
+                                            signal[(size_t) c].data() + first, std::min (piece, newLength - first), first);
+                }
             }
         }
         const int length = (int) signal[0].size();

@@ -2,6 +2,7 @@
 #include "modules/spectral/BinEdits.h"
 #include "modules/spectral/PartialTracking.h"
 
+#include <new>
 #include <thread>
 
 namespace brimvale::spectral
@@ -28,13 +29,15 @@ void ResynthWorker::stop()
     stopThread (-1);
 }
 
-void ResynthWorker::setSound (std::shared_ptr<const juce::AudioBuffer<float>> newSound, double rate)
+void ResynthWorker::setSound (std::shared_ptr<const juce::AudioBuffer<float>> newSound, double rate, bool detectRoot)
 {
     {
         const juce::SpinLock::ScopedLockType lock (soundLock);
         std::swap (sound, newSound);
         soundRate = rate;
-        ++soundVersion;
+        const int version = ++soundVersion;
+        if (detectRoot)
+            rootForSoundVersion = version;
     }
     notify();
     // `newSound` (the old one) is released here, off the audio thread.
@@ -74,6 +77,31 @@ std::shared_ptr<const ResynthModel> ResynthWorker::acquireModel() const noexcept
     }
 }
 
+bool ResynthWorker::tryAcquireModel (std::shared_ptr<const ResynthModel>& into) const noexcept
+{
+    if (! modelLock.tryEnter())
+        return false;
+    into = published;
+    modelLock.exit();
+    return true;
+}
+
+void ResynthWorker::post (std::function<void()> job)
+{
+    {
+        const juce::ScopedLock lock (jobLock);
+        std::swap (pendingJob, job);
+    }
+    notify();
+    // A replaced job (`job` now) is dropped here, unrun.
+}
+
+bool ResynthWorker::hasPendingJob() const
+{
+    const juce::ScopedLock lock (jobLock);
+    return pendingJob != nullptr || jobRunning.load();
+}
+
 void ResynthWorker::rootNoteFor (float hz, int& note, float& cents) noexcept
 {
     const double n = 69.0 + 12.0 * std::log2 (std::max ((double) hz, 1e-6) / 440.0);
@@ -93,6 +121,20 @@ void ResynthWorker::run()
     while (! threadShouldExit())
     {
         bool worked = false;
+        std::function<void()> job;
+        {
+            const juce::ScopedLock lock (jobLock);
+            std::swap (job, pendingJob);
+            if (job != nullptr)
+                jobRunning = true;
+        }
+        if (job != nullptr)
+        {
+            job();
+            job = nullptr;
+            jobRunning = false;
+            continue;
+        }
         const auto settings = currentSettings();
         if (! haveSettings || settings != lastSettings)
         {
@@ -127,8 +169,16 @@ void ResynthWorker::analyse (const AnalysisSettings& settings)
     }
     if (current == nullptr || current->getNumSamples() < 17 || ! (rate > 0.0))
     {
+        // Nothing to play: the next build publishes an empty Model.
         haveSettings = true;
         lastSettings = settings;
+        if (binResult != nullptr)
+            retired.push_back (binResult);
+        binResult = nullptr;
+        peakResult = nullptr;
+        resultSoundVersion = settings.soundVersion;
+        rootHz = rootConfidence = 0.0f;
+        modelOutOfDate = true;
         return;
     }
 
@@ -166,6 +216,7 @@ void ResynthWorker::analyse (const AnalysisSettings& settings)
     binResult = std::move (bins);
     peakResult = std::move (peaks);
     resultRate = rate;
+    resultSoundVersion = settings.soundVersion;
     rootHz = root;
     rootConfidence = confidence;
     modelOutOfDate = true;
@@ -182,28 +233,40 @@ void ResynthWorker::buildModel()
     model->rootHz = rootHz.load();
     model->rootConfidence = rootConfidence.load();
     model->editCount = (int) steps.size();
-    if (binResult != nullptr)
+    try
     {
-        model->isBins = true;
-        model->bins = applyBinEdits (*binResult, steps);
-        model->durationSeconds = model->bins->lengthSeconds();
+        if (binResult != nullptr)
+        {
+            model->isBins = true;
+            model->bins = applyBinEdits (*binResult, steps);
+            model->durationSeconds = model->bins->lengthSeconds();
+        }
+        else if (peakResult != nullptr)
+        {
+            model->partials = buildPartialModel (*peakResult, steps);
+            model->durationSeconds = peakResult->durationSeconds;
+        }
+        else
+            model = nullptr;
     }
-    else if (peakResult != nullptr)
+    catch (const std::bad_alloc&)
     {
-        model->partials = buildPartialModel (*peakResult, steps);
-        model->durationSeconds = peakResult->durationSeconds;
+        // Out of memory: the Model playing now stays; not retried in a loop.
+        builtEditVersion = version;
+        modelOutOfDate = false;
+        return;
     }
-    else
-        model = nullptr;
 
     builtEditVersion = version;
     modelOutOfDate = false;
-    if (model == nullptr)
-        return;
 
-    if (rootRequested.load() && model->rootHz > 0.0f && model->rootConfidence >= 0.35f)
+    // A sound that asked for its root uses the request up with its first
+    // Model, pitched or not; an older sound's Model never answers it.
+    int wanted = rootForSoundVersion.load();
+    if (model != nullptr && wanted >= 0 && wanted == resultSoundVersion
+        && rootForSoundVersion.compare_exchange_strong (wanted, -1) && model->rootHz > 0.0f
+        && model->rootConfidence >= 0.35f)
     {
-        rootRequested = false;
         int note;
         float cents;
         rootNoteFor (model->rootHz, note, cents);

@@ -21,7 +21,9 @@ public:
     // The settings the knobs ask for now (soundVersion is filled in here).
     // Called on the worker thread; it must only read.
     using SettingsSource = std::function<AnalysisSettings()>;
-    // A root found after requestRootSetting: MIDI note and cents. Worker thread.
+    // The root found in a sound set with detectRoot: MIDI note and cents.
+    // Worker thread; called at most once per such sound, and only when the
+    // first Model built from its analysis has a confident pitch.
     using RootListener = std::function<void (int note, float cents)>;
 
     explicit ResynthWorker (SettingsSource source, RootListener rootListener = {});
@@ -31,17 +33,27 @@ public:
     void stop();
 
     // Message thread.
-    void setSound (std::shared_ptr<const juce::AudioBuffer<float>> sound, double rate);
+    // A null sound empties the published Model once the worker sees it.
+    void setSound (std::shared_ptr<const juce::AudioBuffer<float>> sound, double rate, bool detectRoot = false);
     void setEdits (EditList edits);
     EditList copyEditList() const;
     int getEditVersion() const noexcept { return editVersion.load(); }
-    void requestRootSetting() noexcept { rootRequested = true; }
     // Knob changes that may alter the settings: look again now.
     void settingsChanged() { notify(); }
 
     // Audio thread: the published Model (may be null). Tries the lock 19
     // times, then yields, so it never blocks on the worker for long.
     std::shared_ptr<const ResynthModel> acquireModel() const noexcept;
+    // Audio thread: one try of the lock; false (and `into` untouched) when the
+    // worker holds it, so the caller keeps playing the Model it has.
+    bool tryAcquireModel (std::shared_ptr<const ResynthModel>& into) const noexcept;
+
+    // Runs `job` on the worker thread at its next pass (before any analysis);
+    // a job posted while another waits replaces it. Message thread.
+    void post (std::function<void()> job);
+    bool hasPendingJob() const;
+    // For a job: true once the worker is being stopped.
+    bool isStopping() const { return threadShouldExit(); }
 
     float getProgress() const noexcept { return progress.load(); }
     bool isBusy() const noexcept { return busy.load(); }
@@ -84,8 +96,14 @@ private:
     uint32_t nextModelId = 1;
     std::vector<std::shared_ptr<const void>> retired;
 
+    mutable juce::CriticalSection jobLock;
+    std::function<void()> pendingJob;
+    std::atomic<bool> jobRunning { false };
+
     std::atomic<float> progress { 0.0f };
-    std::atomic<bool> busy { false }, idle { false }, rootRequested { false };
+    std::atomic<bool> busy { false }, idle { false };
+    std::atomic<int> rootForSoundVersion { -1 };
+    int resultSoundVersion = -1;
     std::atomic<float> rootHz { 0.0f }, rootConfidence { 0.0f };
 };
 } // namespace brimvale::spectral

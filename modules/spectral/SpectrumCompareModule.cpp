@@ -1,5 +1,6 @@
 #include "modules/spectral/SpectrumCompareModule.h"
 #include "engine/ModuleRegistry.h"
+#include "modules/spectral/SpectrumCompareView.h"
 
 namespace brimvale::spectral
 {
@@ -120,6 +121,11 @@ int SpectrumCompareModule::useTimeSlice()
         r.fresh = true;
     }
     return largest < chunk ? 12 : 0;
+}
+
+std::unique_ptr<juce::Component> SpectrumCompareModule::createExtraContentComponent()
+{
+    return std::make_unique<SpectrumCompareView> (*this);
 }
 
 BRIMVALE_REGISTER_MODULE (SpectrumCompareModule, makeSpectrumCompareInfo)

@@ -45,6 +45,7 @@ public:
     ~SpectrumCompareModule() override;
 
     int useTimeSlice() override;
+    std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentWidth() const override { return 560; }
     int getExtraContentHeight() const override { return 280; }
 

@@ -8,6 +8,7 @@
 #include "modules/spectral/ResynthAnalysis.h"
 #include "modules/spectral/ResynthRendering.h"
 #include "modules/spectral/ResynthWorker.h"
+#include "modules/spectral/SpectralResynthModule.h"
 #include "../LumaroTestRig.h"
 #include "../LumaroModulationRig.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
@@ -15,6 +16,8 @@
 #include "hosted/lumaro/engine/Decimator.h"
 #include "hosted/lumaro/engine/FilterModules.h"
 #include "hosted/lumaro/engine/Producers.h"
+#include "engine/Dx7Voices.h"
+#include "hosted/opaltone/OpaltoneProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -459,6 +462,47 @@ TEST (AudioThread, LumaroProducersNeitherAllocateNorFree)
     EXPECT_EQ (audioThreadFrees.load(), 0);
 }
 
+// Opaltone's blocks: more notes than it has, pedals, bends, a SysEx dump in
+// the MIDI and voices handed over between blocks.
+TEST (AudioThread, OpaltoneBlocksNeitherAllocateNorFree)
+{
+    brvl_opaltone::OPLTAudioProcessor opaltone;
+    opaltone.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    std::vector<juce::MidiBuffer> blocks (64);
+    const std::vector<juce::uint8> sysEx (300, 0x11);
+    for (int b = 0; b < 64; ++b)
+    {
+        auto& midi = blocks[(size_t) b];
+        midi.ensureSize (4096);
+        if (b % 4 == 0)
+            for (int n = 0; n < 6; ++n)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 30 + (b + n * 7) % 80, (juce::uint8) 90), n);
+        if (b % 4 == 2)
+            for (int n = 0; n < 6; ++n)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 30 + (b - 2 + n * 7) % 80), n * 3);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, (b * 500) % 16384), 5);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, b % 8 < 4 ? 127 : 0), 9);
+        if (b == 40)
+            midi.addEvent (juce::MidiMessage::createSysExMessage (sysEx.data(), (int) sysEx.size()), 12);
+        if (b == 50)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 20);
+    }
+    const auto& voices = brimvale::getBuiltinDx7Voices();
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    for (int b = 0; b < 64; ++b)
+    {
+        if (b % 8 == 0)
+            opaltone.setCurrentVoice (voices[(size_t) (b * 17) % voices.size()].voice.image);
+        auto midi = blocks[(size_t) b];
+        CountingScope counting;
+        opaltone.processBlock (buffer, midi);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
 // Connecting a source to a control's modulation sums between blocks, with
 // spare inputs made at build time, allocates nothing on the audio thread.
 TEST (AudioThread, LumaroModulationPlugNeitherAllocatesNorFrees)
@@ -651,6 +695,85 @@ TEST (AudioThread, ResynthesisRenderersDoNotAllocate)
     EXPECT_TRUE (std::isfinite (sum));
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The resynthesis module with a sound, in both engines: notes, the per-voice
+// output, a take on Rec In, and Models replaced by the worker while it plays.
+TEST (AudioThread, SpectralResynthesisModuleDoesNotAllocate)
+{
+    using namespace brimvale::spectral;
+    auto created = createModule (getModuleRegistry(), "osc.spectralresynth");
+    std::unique_ptr<SpectralResynthModule> m (dynamic_cast<SpectralResynthModule*> (created.release()));
+    ASSERT_NE (m, nullptr);
+    m->prepare (48000.0);
+    auto sound = std::make_shared<juce::AudioBuffer<float>> (2, 24000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 24000; ++i)
+            sound->setSample (c, i, 0.3f * (float) std::sin (i * 0.04) + 0.1f * (float) std::sin (i * 0.37 + c));
+    m->setEmbeddedSample (sound, 48000.0);
+
+    auto waitForModel = [&] (int edits) {
+        const auto end = juce::Time::getMillisecondCounter() + 60000u;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            const auto model = m->getPendingModel();
+            if (model != nullptr && model->editCount == edits && m->isWorkerIdle())
+                return true;
+            juce::Thread::sleep (2);
+        }
+        return false;
+    };
+
+    StereoFrame in[5] = {}, out;
+    float sum = 0.0f;
+    for (const int engine : { 0, 1 })
+    {
+        m->setParameter ("reassign", (float) engine);
+        m->setEdits ({});
+        ASSERT_TRUE (waitForModel (0));
+        m->startOrStopRecording();
+        audioThreadAllocations = 0;
+        audioThreadFrees = 0;
+        for (int round = 0; round < 3; ++round)
+        {
+            if (round == 1)
+            {
+                // The worker builds and publishes while the voices play.
+                EditStep gain;
+                gain.kind = EditKind::gain;
+                gain.amount = -6.0f;
+                Region r;
+                r.t1 = 1.0f;
+                r.f1 = 20000.0f;
+                gain.regions = { r };
+                m->addEdit (gain);
+            }
+            CountingScope counting;
+            for (int i = 0; i < 24000; ++i)
+            {
+                if (i % 64 == 0)
+                    m->beginBlock();
+                if (i % 4000 == 0)
+                {
+                    const int v = (i / 4000) % 4;
+                    m->noteOff (v);
+                    m->setVelocity (v, 0.8f);
+                    m->noteOn (v, 48 + v * 5, false);
+                }
+                m->setGlobalInput ({ 0.1f, -0.1f });
+                for (int v = 0; v < 4; ++v)
+                {
+                    m->processVoice (v, in, &out);
+                    sum += out.left + out.right;
+                }
+            }
+        }
+        EXPECT_EQ (audioThreadAllocations.load(), 0) << engine;
+        EXPECT_EQ (audioThreadFrees.load(), 0) << engine;
+        m->startOrStopRecording();
+        m->reset();
+    }
+    EXPECT_TRUE (std::isfinite (sum));
 }
 
 int main (int argc, char** argv)

@@ -1,0 +1,107 @@
+#pragma once
+
+// Opaltone: the hosted six-operator FM synthesizer. It holds the current
+// voice, its edited copy and a 32-voice user bank with the bank's name, and
+// plays the edited voice on its native FM engine. There is no firmware path:
+// no ROM is ever read, so unloadRom has nothing to drop.
+//
+// Threads: everything but processBlock runs on the message thread. The voice
+// reaches the audio thread through a hand-over that the audio thread only
+// tries once per block (a busy hand-over is taken at the next block).
+
+#include "hosted/opaltone/OpaltoneFmEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace brvl_opaltone
+{
+constexpr int bankSize = 32;
+
+// The 155-byte voice with every value in its parameter's range (the name
+// bytes stay 7-bit).
+Vced clampVced (const Vced& voice) noexcept;
+// The voice a fresh bank slot holds: algorithm 1, operator 1 alone as a sine.
+Vced makeInitVoice();
+// The ten-character name inside a voice, white space trimmed.
+juce::String vcedName (const Vced& voice);
+
+// The 163-byte single-voice dump: F0 43 00 00 01 1B, the 155 bytes, checksum, F7.
+juce::MemoryBlock makeSingleVoiceSysEx (const Vced& voice);
+
+class OPLTAudioProcessor : public juce::AudioProcessor, public juce::ChangeBroadcaster
+{
+public:
+    OPLTAudioProcessor();
+    ~OPLTAudioProcessor() override;
+
+    //==========================================================================
+    const juce::String getName() const override { return "Opaltone"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    void reset() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    double getTailLengthSeconds() const override { return 2.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return bankSize; }
+    int getCurrentProgram() override { return selectedSlot; }
+    void setCurrentProgram (int index) override { selectBankVoice (index); }
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& dest) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==========================================================================
+    // Drops the firmware ROM and plays the native engine. No ROM is ever
+    // loaded here, so the voice stays as it is.
+    void unloadRom();
+    bool isRomLoaded() const noexcept { return false; }
+
+    // Makes the voice (clamped) the current voice and its edited copy, and
+    // hands it to the engine.
+    void setCurrentVoice (const Vced& voice);
+    const Vced& getCurrentVoice() const noexcept { return currentVoice; }
+
+    // The current voice with the live edits applied.
+    Vced getEditedVced() const;
+    // A live edit of one byte of the voice, clamped to that parameter's range.
+    void setVoiceParameter (int byteIndex, int value);
+
+    // The first 32-voice bulk dump in the bytes becomes the user bank, named
+    // bankName, and its voice 0 the current voice. False, with nothing
+    // changed, when the bytes hold no whole dump with the right checksum.
+    bool importBankSysEx (const void* data, size_t size, const juce::String& bankName);
+
+    void selectBankVoice (int index);
+    int getSelectedBankVoice() const noexcept { return selectedSlot; }
+    const std::array<Vced, bankSize>& getBank() const noexcept { return bank; }
+    const juce::String& getBankName() const noexcept { return bankName; }
+
+    // Counts every change of voice, edit or bank; each also sends a change message.
+    int getStateVersion() const noexcept { return stateVersion.load(); }
+
+private:
+    void handVoiceToEngine();
+    void stateChanged();
+
+    Vced currentVoice {}, editedVoice {};
+    std::array<Vced, bankSize> bank {};
+    juce::String bankName;
+    int selectedSlot = 0;
+    std::atomic<int> stateVersion { 0 };
+
+    juce::SpinLock handoverLock;
+    Vced pendingVoice {};
+    bool voicePending = false;
+    // reset may come from any thread; the audio thread carries it out.
+    std::atomic<bool> resetPending { false };
+
+    FmEngine engine;
+};
+} // namespace brvl_opaltone

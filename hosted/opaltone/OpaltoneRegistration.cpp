@@ -1,0 +1,110 @@
+#include "hosted/opaltone/OpaltoneRegistration.h"
+
+#include "engine/Dx7Voices.h"
+#include "engine/Lcg48.h"
+#include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosting/HostedRegistration.h"
+
+namespace brvl_opaltone
+{
+namespace
+{
+using brimvale::plugins::randompreset::Lists;
+
+juce::String rollOpaltone (juce::AudioProcessor& processor, int kind, int, int, unsigned int seed)
+{
+    auto* opaltone = dynamic_cast<OPLTAudioProcessor*> (&processor);
+    if (opaltone == nullptr)
+        return {};
+    std::vector<const brimvale::BuiltinDx7Voice*> candidates;
+    for (const auto& entry : brimvale::getBuiltinDx7Voices())
+        if (kind <= 0 || entry.category == kind - 1)
+            candidates.push_back (&entry);
+    // Looked for before the ROM is touched: a kind with no voice changes nothing.
+    if (candidates.empty())
+        return {};
+    if (opaltone->isRomLoaded())
+        opaltone->unloadRom();
+    brimvale::Lcg48 random (seed);
+    const auto& chosen = *candidates[(size_t) random.nextInt ((int) candidates.size())];
+    opaltone->setCurrentVoice (chosen.voice.image);
+    return chosen.voice.name.trim();
+}
+
+bool saveOpaltone (juce::AudioProcessor& processor, const juce::String&, juce::MemoryBlock& out)
+{
+    auto* opaltone = dynamic_cast<OPLTAudioProcessor*> (&processor);
+    if (opaltone == nullptr)
+        return false;
+    out = makeSingleVoiceSysEx (opaltone->getEditedVced());
+    return true;
+}
+} // namespace
+
+juce::String bankNameOfPresetFile (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    const int dot = name.lastIndexOfChar ('.');
+    return dot >= 1 ? name.substring (0, dot) : name;
+}
+
+bool loadOpaltonePresetFile (juce::AudioProcessor& processor, const juce::File& file)
+{
+    auto* opaltone = dynamic_cast<OPLTAudioProcessor*> (&processor);
+    if (opaltone == nullptr || ! file.existsAsFile() || file.getSize() > (juce::int64) brimvale::maxDx7SysExBytes)
+        return false;
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() > brimvale::maxDx7SysExBytes)
+        return false;
+    if (opaltone->importBankSysEx (bytes.getData(), bytes.getSize(), bankNameOfPresetFile (file)))
+        return true;
+    // What Save Preset writes is a single-voice dump: it becomes the current voice.
+    Vced voice;
+    if (! brimvale::findDx7SingleVoiceDump (bytes.getData(), bytes.getSize(), voice))
+        return false;
+    opaltone->setCurrentVoice (voice);
+    return true;
+}
+
+brimvale::plugins::randompreset::Generator makeOpaltoneGenerator()
+{
+    brimvale::plugins::randompreset::Generator g;
+    g.id = "opaltone";
+    g.displayName = "Opaltone";
+    g.lists = [] {
+        Lists lists;
+        lists.kinds.add ("Anything");
+        lists.kinds.addArray (brimvale::getDx7VoiceCategories());
+        return lists;
+    };
+    g.roll = rollOpaltone;
+    g.extension = "syx";
+    g.save = saveOpaltone;
+    return g;
+}
+
+const brimvale::plugins::HostedPluginInfo& getOpaltoneInfo()
+{
+    static const auto info = brimvale::plugins::makeHostedPluginInfo (
+        "opaltone", [] { return (juce::AudioProcessor*) new OPLTAudioProcessor(); });
+    return info;
+}
+
+struct OpaltoneGuiModule : brimvale::plugins::HostedPluginModule
+{
+    explicit OpaltoneGuiModule (const brimvale::plugins::HostedPluginInfo& i) : HostedPluginModule (i) {}
+};
+} // namespace brvl_opaltone
+
+BRIMVALE_REGISTER_HOSTED_PROCESSOR ("opaltone", brvl_opaltone::getOpaltoneInfo().createProcessor)
+BRIMVALE_REGISTER_HOSTED_IMPORTER ("opaltone", brvl_opaltone::loadOpaltonePresetFile, {})
+
+namespace
+{
+using brvl_opaltone::getOpaltoneInfo;
+using brvl_opaltone::OpaltoneGuiModule;
+const bool opaltoneGeneratorRegistered =
+    brimvale::plugins::randompreset::registerGenerator (brvl_opaltone::makeOpaltoneGenerator());
+} // namespace
+
+BRIMVALE_REGISTER_HOSTED_CARD (OpaltoneGuiModule, getOpaltoneInfo)

@@ -1,0 +1,20 @@
+#pragma once
+
+// What Opaltone registers at start-up besides its card: the preset-file
+// loader and the random-preset generator, open to the tests.
+//
+// Threads: message thread.
+
+#include "hosting/RandomPresetRegistry.h"
+
+namespace brvl_opaltone
+{
+// The bank name of a preset file: its name before the last dot, or the whole
+// name when there is no dot after its first character.
+juce::String bankNameOfPresetFile (const juce::File& file);
+
+// Loads a bank dump (or, failing that, a single-voice dump) into the processor.
+bool loadOpaltonePresetFile (juce::AudioProcessor& processor, const juce::File& file);
+
+brimvale::plugins::randompreset::Generator makeOpaltoneGenerator();
+} // namespace brvl_opaltone

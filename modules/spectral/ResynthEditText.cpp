@@ -1,0 +1,225 @@
+#include "modules/spectral/ResynthEditText.h"
+#include "modules/spectral/SpectrogramView.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace brimvale::spectral
+{
+namespace
+{
+const char* const opNames[] = { "delete",        "keep",       "gain",         "transpose",  "reverse",
+                                "rotate",        "smear",      "noteRemove",   "noteGain",   "noteTranspose",
+                                "noteUnison",    "noteFundOnly", "noteNoFund", "noteOddOnly" };
+constexpr int numOps = (int) (sizeof (opNames) / sizeof (opNames[0]));
+static_assert (numOps == (int) EditKind::oddHarmonicsOnly + 1);
+
+// A state text is one line of a patch: far more than any card makes is refused.
+constexpr int maxTextLength = 16 << 20;
+constexpr int maxPointsPerList = 100000;
+
+juce::String general (double value)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.6g", value);
+    return text;
+}
+
+float finiteAttribute (const juce::XmlElement& e, const char* name)
+{
+    const double v = e.getDoubleAttribute (name, 0.0);
+    return std::isfinite (v) && std::abs (v) < 1.0e30 ? (float) v : 0.0f;
+}
+
+float parseNumber (const juce::String& token)
+{
+    const double v = token.getDoubleValue();
+    return std::isfinite (v) && std::abs (v) < 1.0e30 ? (float) v : 0.0f;
+}
+
+void writeRegion (juce::XmlElement& parent, const Region& r)
+{
+    auto* e = parent.createNewChildElement ("R");
+    e->setAttribute ("t0", (double) r.t0);
+    e->setAttribute ("t1", (double) r.t1);
+    e->setAttribute ("f0", (double) r.f0);
+    e->setAttribute ("f1", (double) r.f1);
+    if (r.hasOutline())
+    {
+        juce::StringArray points;
+        for (const auto& p : r.outline)
+            points.add (juce::String (p.x, 4) + "," + juce::String (p.y, 2));
+        e->setAttribute ("shape", points.joinIntoString (" "));
+    }
+}
+
+void writeNote (juce::XmlElement& parent, const std::vector<NotePoint>& note)
+{
+    for (const auto& p : note)
+    {
+        auto* n = parent.createNewChildElement ("N");
+        n->setAttribute ("t", (double) p.time);
+        n->setAttribute ("f", (double) p.fundamental);
+    }
+}
+
+void readChildren (const juce::XmlElement& e, std::vector<Region>& regions, std::vector<NotePoint>& note)
+{
+    for (auto* r : e.getChildWithTagNameIterator ("R"))
+        if ((int) regions.size() < maxPointsPerList)
+            regions.push_back (readRegionXml (*r));
+    for (auto* n : e.getChildWithTagNameIterator ("N"))
+        if ((int) note.size() < maxPointsPerList)
+            note.push_back ({ finiteAttribute (*n, "t"), finiteAttribute (*n, "f") });
+}
+} // namespace
+
+juce::String editOpName (EditKind kind)
+{
+    const int i = (int) kind;
+    return i >= 0 && i < numOps ? opNames[i] : "";
+}
+
+bool editOpFromName (const juce::String& name, EditKind& kind)
+{
+    for (int i = 0; i < numOps; ++i)
+        if (name == opNames[i])
+        {
+            kind = (EditKind) i;
+            return true;
+        }
+    return false;
+}
+
+juce::String formatSigned (float value) { return (value > 0.0f ? "+" : "") + general (value); }
+
+juce::String describeEdit (const EditStep& e)
+{
+    juce::String prefix, suffix;
+    if (e.isNoteKind())
+        prefix = "note " + noteNameOf (e.notes.empty() ? 0.0f : noteFundamentalAt (e.notes, e.notes.front().time)) + ": ";
+    else if (e.regions.size() != 1)
+        suffix = " (" + juce::String ((int) e.regions.size()) + " regions)";
+    const juce::String degree (juce::CharPointer_UTF8 ("\xc2\xb0"));
+    switch (e.kind)
+    {
+        case EditKind::remove: return "Delete" + suffix;
+        case EditKind::keep: return "Keep" + suffix;
+        case EditKind::gain: return "Gain " + formatSigned (e.amount) + " dB" + suffix;
+        case EditKind::transpose: return "Transpose " + formatSigned (e.amount) + " st" + suffix;
+        case EditKind::reverse: return "Reverse" + suffix;
+        case EditKind::rotate: return "Rotate " + juce::String (juce::roundToInt (e.amount)) + degree + suffix;
+        case EditKind::smear: return "Smear " + juce::String (juce::roundToInt (e.amount)) + " ms" + suffix;
+        case EditKind::noteRemove: return prefix + "Remove";
+        case EditKind::noteGain: return prefix + "Gain " + formatSigned (e.amount) + " dB";
+        case EditKind::noteTranspose: return prefix + "Transpose " + formatSigned (e.amount) + " st";
+        case EditKind::noteUnison:
+            return prefix + "Unison " + juce::String ((int) e.amount) + " x " + general (e.amount2) + " ct";
+        case EditKind::fundamentalOnly: return prefix + "Fundamental Only";
+        case EditKind::noFundamental: return prefix + "No Fundamental";
+        case EditKind::oddHarmonicsOnly: return prefix + "Odd Harmonics Only";
+    }
+    return {};
+}
+
+void updateRegionBounds (Region& r)
+{
+    if (r.outline.size() < 3)
+    {
+        r.outline.clear();
+        return;
+    }
+    r.t0 = r.t1 = r.outline.front().x;
+    r.f0 = r.f1 = r.outline.front().y;
+    for (const auto& p : r.outline)
+    {
+        r.t0 = std::min (r.t0, p.x);
+        r.t1 = std::max (r.t1, p.x);
+        r.f0 = std::min (r.f0, p.y);
+        r.f1 = std::max (r.f1, p.y);
+    }
+}
+
+Region readRegionXml (const juce::XmlElement& e)
+{
+    Region r;
+    r.t0 = finiteAttribute (e, "t0");
+    r.t1 = finiteAttribute (e, "t1");
+    r.f0 = finiteAttribute (e, "f0");
+    r.f1 = finiteAttribute (e, "f1");
+    juce::StringArray tokens;
+    tokens.addTokens (e.getStringAttribute ("shape"), " ", "");
+    for (const auto& token : tokens)
+    {
+        const int comma = token.indexOfChar (',');
+        if (comma < 0 || (int) r.outline.size() >= maxPointsPerList)
+            continue;
+        r.outline.push_back ({ parseNumber (token.substring (0, comma)), parseNumber (token.substring (comma + 1)) });
+    }
+    updateRegionBounds (r);
+    return r;
+}
+
+juce::String writeEditState (const ResynthEditState& state)
+{
+    if (state.edits.empty() && state.selectedRegions.empty() && state.selectedNote.empty())
+        return {};
+    juce::XmlElement root ("SpectralResynth");
+    root.setAttribute ("version", "2");
+    for (const auto& edit : state.edits)
+    {
+        auto* e = root.createNewChildElement ("E");
+        e->setAttribute ("op", editOpName (edit.kind));
+        if (edit.amount != 0.0f)
+            e->setAttribute ("a", (double) edit.amount);
+        if (edit.amount2 != 0.0f)
+            e->setAttribute ("b", (double) edit.amount2);
+        for (const auto& r : edit.regions)
+            writeRegion (*e, r);
+        writeNote (*e, edit.notes);
+    }
+    if (! state.selectedRegions.empty() || ! state.selectedNote.empty())
+    {
+        auto* s = root.createNewChildElement ("Selection");
+        for (const auto& r : state.selectedRegions)
+            writeRegion (*s, r);
+        writeNote (*s, state.selectedNote);
+    }
+    return root.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
+ResynthEditState readEditState (const juce::String& text)
+{
+    ResynthEditState state;
+    if (text.isEmpty() || text.length() > maxTextLength)
+        return state;
+    auto root = juce::parseXML (text);
+    if (root == nullptr || ! root->hasTagName ("SpectralResynth"))
+        return state;
+
+    for (auto* e : root->getChildWithTagNameIterator ("E"))
+    {
+        EditStep step;
+        if (! editOpFromName (e->getStringAttribute ("op"), step.kind))
+            continue;
+        step.amount = finiteAttribute (*e, "a");
+        step.amount2 = finiteAttribute (*e, "b");
+        readChildren (*e, step.regions, step.notes);
+        state.edits.push_back (std::move (step));
+    }
+
+    EditStep removed, kept;
+    removed.kind = EditKind::remove;
+    kept.kind = EditKind::keep;
+    for (auto* b : root->getChildWithTagNameIterator ("B"))
+        (b->getIntAttribute ("keep") != 0 ? kept : removed).regions.push_back (readRegionXml (*b));
+    if (! removed.regions.empty())
+        state.edits.push_back (std::move (removed));
+    if (! kept.regions.empty())
+        state.edits.push_back (std::move (kept));
+
+    if (auto* s = root->getChildByName ("Selection"))
+        readChildren (*s, state.selectedRegions, state.selectedNote);
+    return state;
+}
+} // namespace brimvale::spectral

@@ -1,0 +1,51 @@
+#include "modules/spectral/SincResampler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brimvale::spectral
+{
+const std::vector<float>& SincResampler::table()
+{
+    static const std::vector<float> kernel = [] {
+        std::vector<float> t ((size_t) tableSize, 0.0f);
+        const double pi = 3.14159265358979323846;
+        for (int k = 0; k <= 9900; ++k)
+        {
+            const double x = k / 99.0;
+            const double sinc = k == 0 ? 1.0 : std::sin (pi * x) / (pi * x);
+            t[(size_t) k] = (float) (sinc * (0.5 + 0.5 * std::cos (pi * k / 9900.0)));
+        }
+        return t;
+    }();
+    return kernel;
+}
+
+float SincResampler::weight (double distance, double cutoff) noexcept
+{
+    const auto& t = table();
+    const double p = std::abs (distance) * cutoff * entriesPerSample;
+    if (p >= (double) (tableSize - 1))
+        return 0.0f;
+    const int k = (int) p;
+    const float part = (float) (p - k);
+    return (float) cutoff * (t[(size_t) k] + (t[(size_t) k + 1] - t[(size_t) k]) * part);
+}
+
+void SincResampler::process (const float* input, int inputCount, double step, float* output, int outputCount,
+                             int firstOutput)
+{
+    const double cutoff = step > 1.0 ? 1.0 / step : 1.0;
+    const double reach = 100.0 / cutoff;
+    for (int j = 0; j < outputCount; ++j)
+    {
+        const double centre = (double) (j + firstOutput) * step;
+        const int first = std::max (0, (int) std::ceil (centre - reach));
+        const int last = std::min (inputCount - 1, (int) std::floor (centre + reach));
+        double sum = 0.0;
+        for (int i = first; i <= last; ++i)
+            sum += (double) weight (i - centre, cutoff) * input[i];
+        output[j] = (float) sum;
+    }
+}
+} // namespace brimvale::spectral

@@ -1,0 +1,698 @@
+// The spectral resynthesis module as a whole: descriptor, a sound from a
+// file, a recording or a patch played back from the keys at its pitch and
+// level, edits heard in the output, the state text, and the refusal of
+// hostile files and texts.
+
+#include "SignalTestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "modules/spectral/NoteTracking.h"
+#include "modules/spectral/ResynthEditText.h"
+#include "modules/spectral/SincResampler.h"
+#include "modules/spectral/SpectralResynthModule.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace brimvale;
+using namespace brimvale::spectral;
+using namespace brimvale::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+std::unique_ptr<SpectralResynthModule> makeModule (double sr = rate)
+{
+    auto m = createModule (getModuleRegistry(), "osc.spectralresynth");
+    auto* r = dynamic_cast<SpectralResynthModule*> (m.get());
+    EXPECT_NE (r, nullptr);
+    m.release();
+    std::unique_ptr<SpectralResynthModule> module (r);
+    module->prepare (sr);
+    return module;
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> sine (double hz, float amplitude, int samples, double sr = rate, int channels = 1)
+{
+    auto b = std::make_shared<juce::AudioBuffer<float>> (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            b->setSample (c, i, amplitude * (float) std::sin (twoPi * hz * i / sr));
+    return b;
+}
+
+// Waits (bounded) until `done` holds, letting worker deliveries through.
+bool waitFor (SpectralResynthModule& m, const std::function<bool()>& done, int timeoutMs = 60000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (m.hasWorkerResults())
+            m.deliverWorkerResults();
+        if (done())
+            return true;
+        juce::Thread::sleep (2);
+    }
+    return false;
+}
+
+// Waits for a Model built after the present edit list and sound.
+std::shared_ptr<const ResynthModel> settledModel (SpectralResynthModule& m, uint32_t newerThan = 0)
+{
+    std::shared_ptr<const ResynthModel> model;
+    waitFor (m, [&] {
+        model = m.getPendingModel();
+        return model != nullptr && model->id > newerThan && m.isWorkerIdle() && ! m.hasWorkerResults()
+               && model->editCount == (int) m.getEdits().size();
+    });
+    return model;
+}
+
+std::vector<float> play (SpectralResynthModule& m, int note, int samples)
+{
+    m.beginBlock();
+    m.noteOn (0, note, false);
+    std::vector<float> out ((size_t) samples);
+    StereoFrame in[5] = {};
+    for (int i = 0; i < samples; ++i)
+    {
+        if (i % 64 == 0)
+            m.beginBlock();
+        StereoFrame o;
+        m.processVoice (0, in, &o);
+        out[(size_t) i] = o.left;
+        EXPECT_TRUE (std::isfinite (o.left) && std::isfinite (o.right));
+    }
+    m.noteOff (0);
+    m.resetVoice (0);
+    return out;
+}
+
+juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& sound, double sr)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), sr, (unsigned) sound.getNumChannels(), 24, {}, 0));
+    writer->writeFromAudioSampleBuffer (sound, 0, sound.getNumSamples());
+    return file;
+}
+
+struct TempFolder
+{
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("brimvale-resynth-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+};
+
+Region box (float t0, float t1, float f0, float f1)
+{
+    Region r;
+    r.t0 = t0;
+    r.t1 = t1;
+    r.f0 = f0;
+    r.f1 = f1;
+    return r;
+}
+} // namespace
+
+TEST (SpectralResynthModule, DescriptorAndFixedAnswers)
+{
+    auto m = makeModule();
+    EXPECT_EQ (m->getVoiceMode(), 1);
+    EXPECT_EQ (m->getGlobalInputIndex(), 3);
+    EXPECT_EQ (m->info->getInputIndex ("recIn"), 3);
+    EXPECT_DOUBLE_EQ (m->getReleaseSeconds(), 0.03);
+    EXPECT_DOUBLE_EQ (m->getMaxLoadSeconds(), 120.0);
+    EXPECT_EQ (m->getExtraContentWidth(), 700);
+    EXPECT_EQ (m->getExtraContentHeight(), 470);
+    EXPECT_EQ (m->getNumParams(), (int) SpectralResynthModule::numParams);
+
+    for (const char* id : { "hop", "window", "decim", "threshold", "maxPeaks", "minLen", "shiftHz", "scatter", "sines",
+                            "noise", "partials", "spread" })
+    {
+        const auto* p = m->info->findParam (id);
+        ASSERT_NE (p, nullptr) << id;
+        EXPECT_EQ (p->visibleIfParam, "reassign") << id;
+        EXPECT_FLOAT_EQ (p->visibleIfValue, 1.0f) << id;
+    }
+    EXPECT_EQ (m->info->findParam ("glide")->visibleIfParam, "voices");
+    EXPECT_TRUE (m->info->findParam ("reassign")->hasMissingValue);
+    EXPECT_FLOAT_EQ (m->info->findParam ("reassign")->missingValue, 1.0f);
+    EXPECT_EQ (m->info->findParam ("root")->options[60], "C4");
+
+    const auto& cut = *m->info->findParam ("lowCut");
+    EXPECT_EQ (cut.valueToText (440.0), "440 Hz");
+    EXPECT_EQ (cut.valueToText (1500.0), "1.50k");
+    EXPECT_EQ (cut.valueToText (12000.0), "12.0k");
+}
+
+// A sine resynthesised by either engine comes back at its frequency and
+// level at the root note, an octave up an octave higher.
+TEST (SpectralResynthModule, PlaysTheSoundAtItsPitchAndLevelAndTransposesIt)
+{
+    for (const int engine : { 0, 1 })
+    {
+        SCOPED_TRACE (engine == 0 ? "Bins" : "Partials");
+        auto m = makeModule();
+        m->setParameter ("reassign", (float) engine);
+        m->setParameter ("volume", 1.0f);
+        m->setParameter ("noise", 0.0f);
+        m->setEmbeddedSample (sine (440.0, 0.5f, 48000), rate);
+        const auto model = settledModel (*m);
+        ASSERT_NE (model, nullptr);
+        EXPECT_EQ (model->isBins, engine == 0);
+
+        const auto atRoot = play (*m, 60, 24000);
+        EXPECT_NEAR (zeroCrossingFrequency (atRoot, rate, 8000), 440.0, 1.0);
+        EXPECT_NEAR (toneAmplitude (atRoot, 440.0, rate, 8000), 0.5, 0.06);
+
+        const auto octave = play (*m, 72, 24000);
+        EXPECT_NEAR (zeroCrossingFrequency (octave, rate, 8000), 880.0, 2.0);
+        EXPECT_NEAR (toneAmplitude (octave, 880.0, rate, 8000), 0.5, 0.08);
+
+        m->setParameter ("transpose", -12.0f);
+        const auto down = play (*m, 60, 24000);
+        EXPECT_NEAR (zeroCrossingFrequency (down, rate, 8000), 220.0, 1.0);
+    }
+}
+
+TEST (SpectralResynthModule, EditsChangeWhatPlays)
+{
+    auto m = makeModule();
+    m->setParameter ("volume", 1.0f);
+    m->setEmbeddedSample (sine (440.0, 0.5f, 48000), rate);
+    ASSERT_NE (settledModel (*m), nullptr);
+    const double before = toneAmplitude (play (*m, 60, 24000), 440.0, rate, 8000);
+
+    EditStep gain;
+    gain.kind = EditKind::gain;
+    gain.amount = -20.0f;
+    gain.regions = { box (0.0f, 2.0f, 20.0f, 20000.0f) };
+    m->addEdit (gain);
+    auto model = settledModel (*m);
+    ASSERT_NE (model, nullptr);
+    EXPECT_EQ (model->editCount, 1);
+    const double quieter = toneAmplitude (play (*m, 60, 24000), 440.0, rate, 8000);
+    EXPECT_NEAR (toDb (quieter / before), -20.0, 1.0);
+
+    // Deleting the tone's band leaves silence; undo brings it back.
+    EditStep cut;
+    cut.kind = EditKind::remove;
+    cut.regions = { box (0.0f, 2.0f, 300.0f, 600.0f) };
+    m->addEdit (cut);
+    model = settledModel (*m, model->id);
+    EXPECT_LT (peakOf (play (*m, 60, 24000), 8000), 0.01f);
+
+    m->undoLastEdit();
+    model = settledModel (*m, model->id);
+    EXPECT_NEAR (toDb (toneAmplitude (play (*m, 60, 24000), 440.0, rate, 8000) / before), -20.0, 1.0);
+}
+
+// Playing an Once sound stops at its end; Freeze holds the sound still.
+TEST (SpectralResynthModule, OnceEndsAndFreezeHolds)
+{
+    auto m = makeModule();
+    m->setParameter ("volume", 1.0f);
+    m->setParameter ("loop", 0.0f);
+    m->setEmbeddedSample (sine (440.0, 0.5f, 9600), rate); // 0.2 s
+    ASSERT_NE (settledModel (*m), nullptr);
+    const auto once = play (*m, 60, 48000);
+    EXPECT_GT (peakOf (once, 2000, 6000), 0.3f);
+    EXPECT_LT (peakOf (once, 30000), 1e-4f);
+
+    m->setParameter ("freeze", 1.0f);
+    m->setParameter ("position", 0.5f);
+    const auto frozen = play (*m, 60, 48000);
+    EXPECT_NEAR (toneAmplitude (frozen, 440.0, rate, 30000), 0.5, 0.1);
+}
+
+TEST (SpectralResynthModule, RecordingBecomesTheSound)
+{
+    auto m = makeModule();
+    EditStep e;
+    e.kind = EditKind::reverse;
+    e.regions = { box (0.0f, 1.0f, 20.0f, 2000.0f) };
+    m->addEdit (e);
+    m->selectedRegions = { box (0.0f, 1.0f, 100.0f, 200.0f) };
+
+    // Fewer than 64 frames: dropped, nothing else changes.
+    m->startOrStopRecording();
+    EXPECT_TRUE (m->isRecording());
+    for (int i = 0; i < 63; ++i)
+        m->setGlobalInput ({ 0.1f, 0.2f });
+    m->startOrStopRecording();
+    EXPECT_FALSE (m->isRecording());
+    EXPECT_EQ (m->getEmbeddedSample (nullptr), nullptr);
+    EXPECT_EQ (m->getEdits().size(), 1u);
+
+    const int version = m->sampleVersion.load();
+    m->startOrStopRecording();
+    for (int i = 0; i < 4800; ++i)
+        m->setGlobalInput ({ (float) std::sin (i * 0.05), std::numeric_limits<float>::quiet_NaN() });
+    EXPECT_NEAR (m->recordedSeconds(), 0.1, 1e-9);
+    m->startOrStopRecording();
+    double sr = 0.0;
+    const auto take = m->getEmbeddedSample (&sr);
+    ASSERT_NE (take, nullptr);
+    EXPECT_EQ (take->getNumChannels(), 2);
+    EXPECT_EQ (take->getNumSamples(), 4800);
+    EXPECT_DOUBLE_EQ (sr, rate);
+    EXPECT_FLOAT_EQ (take->getSample (0, 20), (float) std::sin (20 * 0.05));
+    EXPECT_EQ (take->getSample (1, 20), 0.0f); // NaN recorded as 0
+    EXPECT_TRUE (m->getEdits().empty());
+    EXPECT_TRUE (m->selectedRegions.empty());
+    EXPECT_GT (m->sampleVersion.load(), version);
+
+    // A take that reaches 120 s stops capturing there and is finished.
+    auto slow = makeModule (1000.0);
+    slow->startOrStopRecording();
+    for (int i = 0; i < 125000; ++i)
+        slow->setGlobalInput ({ 0.25f, 0.25f });
+    EXPECT_FALSE (slow->isRecording());
+    slow->startOrStopRecording();
+    const auto full = slow->getEmbeddedSample (nullptr);
+    ASSERT_NE (full, nullptr);
+    EXPECT_EQ (full->getNumSamples(), 120001);
+}
+
+// A loaded 440 Hz file sets Root to A4 and Fine to 0; one 30 cents sharp
+// sets Fine to +30. Decoding happens on the worker.
+TEST (SpectralResynthModule, LoadedSoundSetsRootAndFine)
+{
+    TempFolder temp;
+    const struct
+    {
+        double hz;
+        int root;
+        float fine;
+    } cases[] = { { 440.0, 69, 0.0f }, { 440.0 * std::pow (2.0, 0.3 / 12.0), 69, 30.0f } };
+    for (const auto& c : cases)
+    {
+        auto m = makeModule();
+        const auto file = writeWav (temp.folder.getChildFile ("tone.wav"), *sine (c.hz, 0.5f, 48000, 44100.0), 44100.0);
+        m->loadSoundFile (file);
+        ASSERT_TRUE (waitFor (*m, [&] { return m->getEmbeddedSample (nullptr) != nullptr; }));
+        ASSERT_TRUE (waitFor (*m, [&] { return m->knobs[SpectralResynthModule::pRoot] == (float) c.root; }));
+        EXPECT_NEAR (m->knobs[SpectralResynthModule::pFine], c.fine, 3.0f);
+        double sr = 0.0;
+        EXPECT_EQ (m->getEmbeddedSample (&sr)->getNumSamples(), 48000);
+        EXPECT_DOUBLE_EQ (sr, 44100.0);
+        EXPECT_TRUE (m->getLoadError().isEmpty());
+    }
+}
+
+TEST (SpectralResynthModule, HostileSoundFilesAreRefusedAndTheOldSoundStays)
+{
+    TempFolder temp;
+    juce::MemoryOutputStream header;
+    header.write ("RIFF", 4);
+    header.writeInt (36 + 1000000000);
+    header.write ("WAVEfmt ", 8);
+    header.writeInt (16);
+    header.writeShort (1);
+    header.writeShort (2);
+    header.writeInt (44100);
+    header.writeInt (44100 * 4);
+    header.writeShort (4);
+    header.writeShort (16);
+    header.write ("data", 4);
+    header.writeInt (1000000000); // claims 5.6 hours, holds nothing
+    const auto claimsTooMuch = temp.folder.getChildFile ("claims.wav");
+    claimsTooMuch.replaceWithData (header.getData(), header.getDataSize());
+    const auto garbage = temp.folder.getChildFile ("garbage.wav");
+    garbage.replaceWithText ("this is not a sound file at all");
+    const auto empty = temp.folder.getChildFile ("empty.flac");
+    empty.create();
+    const auto good = writeWav (temp.folder.getChildFile ("good.wav"), *sine (440.0, 0.5f, 4800), rate);
+    const auto truncated = temp.folder.getChildFile ("truncated.wav");
+    {
+        juce::MemoryBlock data;
+        good.loadFileAsData (data);
+        truncated.replaceWithData (data.getData(), 30);
+    }
+
+    const juce::File hostile[] = { temp.folder.getChildFile ("missing.wav"), temp.folder, garbage, empty, truncated,
+                                   claimsTooMuch };
+    for (const auto& file : hostile)
+    {
+        SCOPED_TRACE (file.getFileName());
+        auto m = makeModule();
+        m->setEmbeddedSample (sine (220.0, 0.3f, 1000), rate);
+        const auto before = m->getEmbeddedSample (nullptr);
+        EditStep e;
+        e.kind = EditKind::keep;
+        m->addEdit (e);
+        m->loadSoundFile (file);
+        EXPECT_TRUE (m->getEdits().empty()); // cleared even when the file then fails
+        ASSERT_TRUE (waitFor (*m, [&] { return ! m->isLoading() && m->getLoadError().isNotEmpty(); }));
+        EXPECT_EQ (m->getEmbeddedSample (nullptr), before);
+    }
+
+    // A patch's sample at an impossible rate is no sound at all.
+    auto m = makeModule();
+    m->setEmbeddedSample (sine (220.0, 0.3f, 1000), 1.0e9);
+    EXPECT_EQ (m->getEmbeddedSample (nullptr), nullptr);
+}
+
+TEST (SpectralResynthModule, StateTextRoundTripsAndRecordsEveryChange)
+{
+    auto m = makeModule();
+    EXPECT_TRUE (m->saveExtraState().isEmpty());
+
+    EditStep gain;
+    gain.kind = EditKind::gain;
+    gain.amount = 3.0f;
+    gain.regions = { box (0.1f, 0.5f, 200.0f, 880.0f), box (0.25f, 1.0f / 3.0f, 1e-6f, 12345.678f) };
+    Region shape;
+    shape.outline = { { 0.1f, 440.0f }, { 0.5f, 880.0f }, { 0.3f, 1760.0f } };
+    updateRegionBounds (shape);
+    EditStep rotate;
+    rotate.kind = EditKind::rotate;
+    rotate.amount = 90.0f;
+    rotate.regions = { shape };
+    EditStep unison;
+    unison.kind = EditKind::noteUnison;
+    unison.amount = 3.0f;
+    unison.amount2 = 12.0f;
+    unison.notes = { { 0.0f, 440.0f }, { 0.1f, 441.5f } };
+
+    auto text = m->saveExtraState();
+    m->addEdit (gain);
+    EXPECT_NE (m->saveExtraState(), text);
+    text = m->saveExtraState();
+    m->addEdit (rotate);
+    m->addEdit (unison);
+    m->selectedRegions = { box (1.0f, 2.0f, 30.0f, 40.0f) };
+    EXPECT_NE (m->saveExtraState(), text);
+    m->selectedNoteTrack = { { 0.5f, 220.0f } };
+    text = m->saveExtraState();
+    EXPECT_FALSE (text.containsChar ('\n'));
+    EXPECT_TRUE (text.startsWith ("<SpectralResynth version=\"2\""));
+    EXPECT_TRUE (text.contains ("shape=\"0.1000,440.00 0.5000,880.00 0.3000,1760.00\""));
+
+    auto copy = makeModule();
+    copy->restoreExtraState (text);
+    EXPECT_EQ (copy->saveExtraState(), text);
+    const auto edits = copy->getEdits();
+    ASSERT_EQ (edits.size(), 3u);
+    EXPECT_EQ (edits[0].regions[1].f1, 12345.678f);
+    EXPECT_EQ (edits[0].regions[1].t1, 1.0f / 3.0f);
+    EXPECT_EQ (edits[1].regions[0].outline.size(), 3u);
+    EXPECT_FLOAT_EQ (edits[1].regions[0].t0, 0.1f);
+    EXPECT_FLOAT_EQ (edits[1].regions[0].f1, 1760.0f);
+    EXPECT_EQ (edits[2].notes.size(), 2u);
+    EXPECT_EQ (copy->selectedRegions.size(), 1u);
+    EXPECT_EQ (copy->selectedNoteTrack.size(), 1u);
+
+    EXPECT_EQ (describeEdit (edits[0]), "Gain +3 dB (2 regions)");
+    EXPECT_EQ (describeEdit (edits[1]), juce::String (juce::CharPointer_UTF8 ("Rotate 90\xc2\xb0")));
+    EXPECT_EQ (describeEdit (edits[2]), "note A4: Unison 3 x 12 ct");
+    gain.regions.resize (1);
+    EXPECT_EQ (describeEdit (gain), "Gain +3 dB");
+    gain.kind = EditKind::transpose;
+    gain.amount = -2.5f;
+    EXPECT_EQ (describeEdit (gain), "Transpose -2.5 st");
+}
+
+TEST (SpectralResynthModule, HostileAndOldStateTexts)
+{
+    const struct
+    {
+        const char* text;
+        int edits;
+    } cases[] = {
+        { "", 0 },
+        { "not xml at all <<<", 0 },
+        { "<Other><E op=\"delete\"/></Other>", 0 },
+        { "<SpectralResynth><E op=\"bogus\"/><E/><E op=\"keep\"/></SpectralResynth>", 1 },
+        { "<SpectralResynth><E op=\"gain\" a=\"nan\" b=\"1e999\"><R t0=\"inf\" shape=\"1 2 3,,4 x,y\"/><N t=\"-nan\"/></E></SpectralResynth>", 1 },
+        { "<SpectralResynth><E op=\"delete\"><R shape=\"0.1,440 0.2,880\" t0=\"1\" t1=\"2\" f0=\"3\" f1=\"4\"/></E></SpectralResynth>", 1 },
+        { "<SpectralResynth><B keep=\"1\" t1=\"1\"/><E op=\"reverse\"/><B keep=\"0\"/><B/></SpectralResynth>", 3 },
+        { "<SpectralResynth><E op=\"delete\"><R shape=\"", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        auto m = makeModule();
+        m->restoreExtraState (c.text);
+        const auto edits = m->getEdits();
+        ASSERT_EQ ((int) edits.size(), c.edits);
+        for (const auto& e : edits)
+        {
+            EXPECT_TRUE (std::isfinite (e.amount) && std::isfinite (e.amount2));
+            for (const auto& r : e.regions)
+                for (float v : { r.t0, r.t1, r.f0, r.f1 })
+                    EXPECT_TRUE (std::isfinite (v));
+        }
+    }
+
+    auto m = makeModule();
+    m->restoreExtraState (cases[6].text);
+    const auto edits = m->getEdits();
+    EXPECT_EQ (edits[0].kind, EditKind::reverse);
+    EXPECT_EQ (edits[1].kind, EditKind::remove);
+    EXPECT_EQ (edits[1].regions.size(), 2u);
+    EXPECT_EQ (edits[2].kind, EditKind::keep);
+
+    // A two-point shape reads back as its rectangle.
+    m->restoreExtraState (cases[5].text);
+    const auto r = m->getEdits()[0].regions[0];
+    EXPECT_FALSE (r.hasOutline());
+    EXPECT_EQ (r.t0, 1.0f);
+    EXPECT_EQ (r.f1, 4.0f);
+}
+
+TEST (SpectralResynthModule, PolygonRegionGeometry)
+{
+    // A right triangle in (time, log2 frequency): (0, 100), (1, 100), (1, 400).
+    Region r;
+    r.outline = { { 0.0f, 100.0f }, { 1.0f, 100.0f }, { 1.0f, 400.0f } };
+    updateRegionBounds (r);
+    EXPECT_TRUE (r.contains (0.75f, 150.0f));   // under the diagonal
+    EXPECT_FALSE (r.contains (0.25f, 300.0f));  // above it
+    EXPECT_TRUE (r.intervalsAt (1.5f).empty()); // outside t0..t1
+    const auto spans = r.intervalsAt (0.5f);
+    ASSERT_EQ (spans.size(), 1u);
+    EXPECT_NEAR (spans[0].lo, 100.0f, 0.01f);
+    EXPECT_NEAR (spans[0].hi, 200.0f, 0.01f);
+}
+
+TEST (SpectralResynthResampler, KernelAndAntiAliasing)
+{
+    const auto& t = SincResampler::table();
+    ASSERT_EQ ((int) t.size(), SincResampler::tableSize);
+    EXPECT_FLOAT_EQ (t[0], 1.0f);
+    EXPECT_NEAR (t[1], 0.99983215f, 1e-6f);
+    EXPECT_NEAR (t[99], 0.0f, 1e-6f);
+    EXPECT_NEAR (t[100], -0.0099958f, 1e-6f);
+    EXPECT_NEAR (t[150], -0.2097277f, 1e-6f);
+    EXPECT_EQ (t[9901], 0.0f);
+
+    // 96 kHz to 44.1 kHz: a 1 kHz tone passes, a 30 kHz tone (above the new
+    // Nyquist frequency) does not fold back to 14.1 kHz.
+    const int n = 96000;
+    const double step = 96000.0 / 44100.0;
+    const int outN = (int) (n / step);
+    std::vector<float> out ((size_t) outN);
+    for (const auto& [hz, expected] : { std::pair { 1000.0, 0.5 }, std::pair { 30000.0, 0.0 } })
+    {
+        const auto in = sineTone (hz, 96000.0, n, 0.5f);
+        SincResampler::process (in.data(), n, step, out.data(), outN);
+        const std::vector<float> middle (out.begin() + 2000, out.end() - 2000);
+        const double folded = 44100.0 - hz;
+        if (expected > 0.0)
+            EXPECT_NEAR (toneAmplitude (middle, hz, 44100.0), expected, 0.01);
+        else
+            EXPECT_LT (toneAmplitude (middle, folded, 44100.0), 0.5 * 1e-3); // below -60 dB
+    }
+}
+
+// A tone with harmonics 1..8 at 1/k: a tap on the third harmonic finds the
+// fundamental and follows it through the sound.
+TEST (SpectralResynthTracking, TapOnAHarmonicFindsTheNote)
+{
+    for (const double f0 : { 220.0, 440.0 })
+    {
+        auto m = makeModule();
+        m->setParameter ("reassign", 1.0f);
+        auto sound = std::make_shared<juce::AudioBuffer<float>> (1, 24000);
+        for (int i = 0; i < 24000; ++i)
+        {
+            double v = 0.0;
+            for (int k = 1; k <= 8; ++k)
+                v += 0.3 / k * std::sin (twoPi * f0 * k * i / rate);
+            sound->setSample (0, i, (float) v);
+        }
+        m->setEmbeddedSample (sound, rate);
+        const auto model = settledModel (*m);
+        ASSERT_NE (model, nullptr);
+
+        const auto peaks = framePeaks (*model, modelFrameCount (*model) / 2);
+        ASSERT_FALSE (peaks.empty());
+        EXPECT_LE (peaks.size(), 160u);
+        const auto guess = findFundamental (peaks, (float) (3.0 * f0), modelTopFrequency (*model));
+        EXPECT_TRUE (guess.found);
+        EXPECT_EQ (guess.harmonic, 3);
+        EXPECT_NEAR (guess.hz, f0, f0 * 0.005);
+
+        const auto track = trackNote (*model, 0.25f, (float) (3.0 * f0));
+        ASSERT_GT (track.size(), 10u);
+        EXPECT_NEAR (trackFrequencyAt (track, 0.25f), f0, f0 * 0.005);
+        EXPECT_EQ (harmonicNumberAt (track, 0.25f, (float) (5.0 * f0), 0.01f), 5);
+        EXPECT_EQ (harmonicNumberAt (track, 0.25f, (float) (5.5 * f0), 0.01f), 0);
+        EXPECT_TRUE (trackNote (*model, 0.25f, 15000.0f).empty());
+    }
+
+    EXPECT_NEAR (trackFrequencyAt ({ { 0.0f, 100.0f }, { 1.0f, 400.0f } }, 0.5f), 200.0f, 0.01f);
+    EXPECT_EQ (trackFrequencyAt ({}, 0.5f), 0.0f);
+    EXPECT_EQ (harmonicNumberAt ({}, 0.5f, 100.0f, 0.1f), 0);
+}
+
+TEST (SpectralResynthModule, WhatStartsAnAnalysis)
+{
+    auto m = makeModule();
+    const auto bins = m->readAnalysisSettings();
+    m->setParameter ("threshold", -30.0f); // a Partials setting
+    m->setParameter ("hop", 2.0f);
+    EXPECT_TRUE (m->readAnalysisSettings() == bins);
+    m->prepare (44100.0); // Bins are made at the playing rate
+    EXPECT_FALSE (m->readAnalysisSettings() == bins);
+    m->setParameter ("fft", 4.0f);
+    EXPECT_EQ (m->readAnalysisSettings().log2FftSize, 14);
+
+    m->setParameter ("reassign", 1.0f);
+    const auto partials = m->readAnalysisSettings();
+    EXPECT_EQ (partials.hopDivisor, 16);
+    EXPECT_EQ (partials.floorDb, -30);
+    m->prepare (96000.0);
+    EXPECT_TRUE (m->readAnalysisSettings() == partials);
+}
+
+// A sound from a patch or an undo step keeps the patch's Root; taking the
+// sound away again (undo of a load) leaves nothing playing.
+TEST (SpectralResynthModule, PatchSoundsKeepRootAndNoSoundIsSilence)
+{
+    auto m = makeModule();
+    m->setParameter ("volume", 1.0f);
+    m->setParameter ("root", 64.0f);
+    m->setEmbeddedSample (sine (440.0, 0.5f, 48000), rate);
+    ASSERT_NE (settledModel (*m), nullptr);
+    EXPECT_FALSE (m->hasWorkerResults());
+    EXPECT_EQ (m->knobs[SpectralResynthModule::pRoot], 64.0f);
+    EXPECT_GT (peakOf (play (*m, 64, 12000), 4000), 0.3f);
+
+    m->setEmbeddedSample (nullptr, rate);
+    ASSERT_TRUE (waitFor (*m, [&] { return m->getPendingModel() == nullptr && m->isWorkerIdle(); }));
+    EXPECT_EQ (peakOf (play (*m, 64, 12000)), 0.0f);
+}
+
+// Takes started and stopped while an audio thread keeps feeding Rec In: a
+// stop waits for the writer to leave before the buffers go.
+TEST (SpectralResynthModule, StopWhileTheAudioThreadWrites)
+{
+    auto m = makeModule (1000.0);
+    std::atomic<bool> running { true };
+    std::thread audio ([&] {
+        while (running.load())
+        {
+            m->setGlobalInput ({ 0.5f, -0.5f });
+        }
+    });
+    for (int take = 0; take < 40; ++take)
+    {
+        m->startOrStopRecording();
+        ASSERT_TRUE (waitFor (*m, [&] { return m->getRecordedSamples() >= 100; }));
+        m->startOrStopRecording();
+        EXPECT_FALSE (m->isRecording());
+    }
+    running = false;
+    audio.join();
+    const auto last = m->getEmbeddedSample (nullptr);
+    ASSERT_NE (last, nullptr);
+    EXPECT_LE (last->getNumSamples(), 120001);
+    EXPECT_EQ (last->getSample (1, 0), -0.5f);
+}
+
+// Edits, the selection and a new sound are each an undo step of the patch.
+TEST (SpectralResynthModule, EditsSelectionAndSoundAreUndoSteps)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    const int id = p.addModule ("osc.spectralresynth", 0, 0);
+    auto& m = *dynamic_cast<SpectralResynthModule*> (p.findModule (id)->module.get());
+    p.recordUndoStep (false);
+
+    EditStep e;
+    e.kind = EditKind::reverse;
+    e.regions = { box (0.0f, 1.0f, 100.0f, 1000.0f) };
+    m.addEdit (e);
+    p.recordUndoStep (false);
+    m.selectedRegions = { box (0.5f, 0.7f, 200.0f, 300.0f) };
+    p.recordUndoStep (false);
+    m.setEmbeddedSample (sine (440.0, 0.5f, 4800), rate);
+    p.recordUndoStep (false);
+
+    auto undone = [&]() -> SpectralResynthModule& {
+        return *dynamic_cast<SpectralResynthModule*> (p.findModule (id)->module.get());
+    };
+    ASSERT_TRUE (p.undo());
+    EXPECT_EQ (undone().getEmbeddedSample (nullptr), nullptr);
+    EXPECT_EQ (undone().selectedRegions.size(), 1u);
+    ASSERT_TRUE (p.undo());
+    EXPECT_TRUE (undone().selectedRegions.empty());
+    EXPECT_EQ (undone().getEdits().size(), 1u);
+    ASSERT_TRUE (p.undo());
+    EXPECT_TRUE (undone().getEdits().empty());
+    ASSERT_TRUE (p.redo());
+    ASSERT_EQ (undone().getEdits().size(), 1u);
+    EXPECT_EQ (undone().getEdits()[0].kind, EditKind::reverse);
+}
+
+// Voices 1 with Glide: a second note slides from the first one's pitch; with
+// Voices 2 it starts at its own. FM In at -1 stops the sound's pitch (ratio 0).
+TEST (SpectralResynthModule, GlideAndFm)
+{
+    auto m = makeModule();
+    m->setParameter ("reassign", 1.0f);
+    m->setParameter ("noise", 0.0f);
+    m->setParameter ("volume", 1.0f);
+    m->setEmbeddedSample (sine (440.0, 0.5f, 96000), rate);
+    ASSERT_NE (settledModel (*m), nullptr);
+
+    auto secondNote = [&] (int voicesKnob) {
+        m->setParameter ("voices", (float) voicesKnob);
+        m->setParameter ("glide", 100.0f);
+        StereoFrame in[5] = {}, out;
+        m->beginBlock();
+        m->noteOn (0, 60, false);
+        for (int i = 0; i < 4800; ++i)
+            m->processVoice (0, in, &out);
+        m->noteOn (0, 72, false);
+        std::vector<float> y (4800);
+        for (auto& x : y)
+        {
+            m->processVoice (0, in, &out);
+            x = out.left;
+        }
+        m->resetVoice (0);
+        return zeroCrossingFrequency (y, rate, 200);
+    };
+    EXPECT_LT (secondNote (1), 800.0); // still on its way up from 440 Hz
+    EXPECT_NEAR (secondNote (2), 880.0, 3.0);
+
+    StereoFrame in[5] = {}, out;
+    in[SpectralResynthModule::fmInput].left = -1.0f;
+    m->noteOn (1, 60, false);
+    float peak = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+    {
+        m->processVoice (1, in, &out);
+        peak = std::max (peak, std::abs (out.left));
+    }
+    EXPECT_LT (peak, 1e-3f);
+}
