@@ -36,35 +36,6 @@ constexpr int kNumTypes = 10;
 } // namespace
 
 //==============================================================================
-void WaveFrame::clear()
-{
-    pitch_ratio = 1.0f;
-    source_rate = 44100.0f;
-    samples.fill (0.0f);
-}
-
-void WaveFrame::addFrom (const WaveFrame& other)
-{
-    for (int i = 0; i < kWaveFrameSize; ++i)
-        samples[(size_t) i] += other.samples[(size_t) i];
-}
-
-void WaveFrame::multiply (float gain)
-{
-    for (auto& s : samples)
-        s *= gain;
-}
-
-void WaveFrame::removeDc()
-{
-    double sum = 0.0;
-    for (float s : samples)
-        sum += s;
-    const float mean = (float) (sum / kWaveFrameSize);
-    for (auto& s : samples)
-        s -= mean;
-}
-
 void MemoryFrameSink::setFrameCount (int count)
 {
     frameCount = std::clamp (count, 1, kMaxWavetableFrames);
@@ -421,6 +392,8 @@ float WavetableCreator::renderPosition (int position)
     }
     if (groups.size() > 1)
         combine.multiply (1.0f / (float) groups.size());
+    // Components may leave only the samples current.
+    combine.toFrequencyDomain();
     if (remove_all_dc)
         combine.removeDc();
     float lo = 0.0f, hi = 0.0f;

@@ -6,6 +6,8 @@
 // JSON. A load is parsed into a fresh model and only replaces the current
 // one when the whole document was read.
 
+#include "hosted/lumaro/wavetable/WaveFrame.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -15,25 +17,6 @@
 
 namespace brvl_lumaro
 {
-constexpr int kWaveFrameSize = 2048;
-constexpr int kMaxWavetableFrames = 257;
-constexpr int kMaxKeyframePosition = kMaxWavetableFrames - 1;
-
-// One cycle as the components render it (time domain only for now; the
-// spectrum comes with the frame store).
-struct WaveFrame
-{
-    int index = 0;
-    float pitch_ratio = 1.0f;
-    float source_rate = 44100.0f;
-    std::array<float, kWaveFrameSize> samples {};
-
-    void clear();
-    void addFrom (const WaveFrame& other);
-    void multiply (float gain);
-    void removeDc();
-};
-
 // Where the creator puts its frames: the oscillator's frame store plugs in
 // here. Calls come from the thread that renders the model.
 class WavetableFrameSink
