@@ -1,12 +1,15 @@
 // Lumaro's producers: the order of cross-modulating oscillators, the four
 // buses, switching producers off, and the sample module's wiring.
 
+#include "hosted/lumaro/engine/OscillatorModule.h"
 #include "hosted/lumaro/engine/Producers.h"
+#include "hosted/lumaro/wavetable/Wavetable.h"
 #include "hosted/lumaro/engine/SampleSource.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace brvl_lumaro::rozoz;
@@ -196,4 +199,72 @@ TEST (LumaroProducers, TheSampleModuleMakesItsControlsAndPlays)
     EXPECT_EQ (rig.producers.getSampleModule()->getSource()->getPositionOutput()->buffer[0][0], 0.0f);
     for (int i = 0; i < 128; ++i)
         ASSERT_EQ (rig.bus (ProducersModule::kEffectsBus, i), 0.0f);
+}
+
+// The real oscillator modules: every control is in the parameter table, a
+// held note sounds, and two oscillators modulating each other fall silent
+// for the block while the third plays on.
+TEST (LumaroProducers, OscillatorModulesThatModulateEachOtherAreSilent)
+{
+    brvl_lumaro::Parameters::clearUnknownLookups();
+    ProducersModule producers (&makeOscillatorModule);
+    Output resetSource { 1 }, retrigger { 1 };
+    cr::Value note (69.0f), active (poly_float (1.0f, 1.0f, 0.0f, 0.0f));
+    producers.plug (&resetSource, ProducersModule::kReset);
+    producers.plug (&retrigger, ProducersModule::kRetrigger);
+    producers.plug (note.output(), ProducersModule::kNoteSum);
+    producers.plug (active.output(), ProducersModule::kActive);
+    producers.setSampleRate (44100);
+    producers.init();
+    EXPECT_TRUE (brvl_lumaro::Parameters::unknownLookups().empty());
+    for (int i = 0; i < ProducersModule::kNumOscillators; ++i)
+    {
+        auto* module = static_cast<OscillatorModule*> (producers.getOscillator (i));
+        ASSERT_NE (module->getOscillator(), nullptr);
+        auto& table = *module->getWavetable();
+        table.setFrameCount (1);
+        brvl_lumaro::WaveFrame w;
+        w.index = 0;
+        for (int k = 0; k < brvl_lumaro::kWaveFrameSize; ++k)
+            w.samples[(size_t) k] = 1.0f - 2.0f * (float) k / 2048.0f;
+        w.toFrequencyDomain();
+        table.storeFrame (w);
+        table.finishFrames (0.0f);
+    }
+    auto controls = producers.getControls();
+    for (const char* on : { "osc_1_on", "osc_2_on", "osc_3_on" })
+        controls[on]->set (1.0f);
+    controls["sample_on"]->set (0.0f);
+
+    auto block = [&] (bool start) {
+        resetSource.clearTrigger();
+        retrigger.clearTrigger();
+        if (start)
+        {
+            resetSource.trigger (poly_lane_mask (true, true, false, false), 2.0f, poly_lane_int (0));
+            retrigger.trigger (poly_lane_mask (true, true, false, false), 2.0f, poly_lane_int (0));
+        }
+        producers.process (128);
+    };
+    auto level = [&] (const Output* out) {
+        double sum = 0;
+        for (int i = 0; i < 128; ++i)
+            sum += std::abs (out->buffer[i][0]);
+        return sum / 128.0;
+    };
+    block (true);
+    for (int b = 0; b < 8; ++b)
+        block (false);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT (level (producers.getOscillator (i)->output (1)), 0.01) << "oscillator " << i + 1;
+
+    controls["osc_1_distortion_type"]->set (7.0f); // FM from oscillator 2
+    controls["osc_2_distortion_type"]->set (7.0f); // FM from oscillator 1
+    block (false);
+    EXPECT_EQ (producers.getLastRunMask(), 4);
+    for (int i = 0; i < 2; ++i)
+        for (int o = 0; o < 2; ++o)
+            EXPECT_EQ (level (producers.getOscillator (i)->output (o)), 0.0) << "oscillator " << i + 1;
+    EXPECT_GT (level (producers.getOscillator (2)->output (1)), 0.01);
+    EXPECT_EQ (level (producers.output (ProducersModule::kFilter1Bus)), 0.0);
 }
