@@ -151,8 +151,8 @@ void ProducersModule::process (int n)
 
     for (int b = 0; b < kNumBuses; ++b)
         clearBlock (output (b), n);
-    const bool f1 = filter1On == nullptr || filter1On->getValue()[0] != 0.0f;
-    const bool f2 = filter2On == nullptr || filter2On->getValue()[0] != 0.0f;
+    auto isOn = [] (const Value* on) { return on == nullptr || on->getValue()[0] != 0.0f; };
+    const bool f1 = isOn ((*filterOn)[0]), f2 = isOn ((*filterOn)[1]);
     auto route = [&] (const Output* signal, const Value* destination) {
         const int d = toClampedInt (destination->getValue()[0]);
         switch (d)

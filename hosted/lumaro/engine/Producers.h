@@ -6,6 +6,7 @@
 
 #include "hosted/lumaro/engine/SynthModule.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,10 +70,11 @@ public:
     void init() override;
     void process (int numSamples) override;
 
+    // Shared by every voice copy, so it may be set after the copies exist.
     void setFilterOnControls (Value* filter1, Value* filter2)
     {
-        filter1On = filter1;
-        filter2On = filter2;
+        (*filterOn)[0] = filter1;
+        (*filterOn)[1] = filter2;
     }
     ProducerModule* getOscillator (int i) const { return oscillators[i]; }
     SampleModule* getSampleModule() const { return sample; }
@@ -87,8 +89,7 @@ private:
     Value* oscillatorDestinations[kNumOscillators] = {};
     Value* sampleDestination = nullptr;
     SampleModule* sample = nullptr;
-    Value* filter1On = nullptr;
-    Value* filter2On = nullptr;
+    std::shared_ptr<std::array<Value*, 2>> filterOn = std::make_shared<std::array<Value*, 2>>();
     int lastRunMask = 0;
 };
 } // namespace brvl_lumaro::rozoz

@@ -1,8 +1,10 @@
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 
 #include "hosted/lumaro/engine/Envelope.h"
+#include "hosted/lumaro/engine/FilterModules.h"
 #include "hosted/lumaro/engine/Lfo.h"
 #include "hosted/lumaro/engine/Operators.h"
+#include "hosted/lumaro/engine/OscillatorModule.h"
 #include "hosted/lumaro/engine/RandomLfo.h"
 #include "hosted/lumaro/engine/Smoothing.h"
 
@@ -78,6 +80,35 @@ void SynthVoiceHandler::buildArticulation()
     addProcessor (bend);
     addProcessor (noteSum);
     noteFromReferenceLastVoice = registerLastVoiceOutput (noteFromReference->output(), true);
+}
+
+// The oscillators and the sampler; their filter buses feed the filters, the
+// effects bus joins the filters' output and the direct bus the direct sum.
+void SynthVoiceHandler::buildProducers()
+{
+    producers = new ProducersModule (&makeOscillatorModule);
+    producers->plug (voiceOutput (kVoiceReset), ProducersModule::kReset);
+    producers->plug (voiceOutput (kRetrigger), ProducersModule::kRetrigger);
+    producers->plug (noteSum->output(), ProducersModule::kNoteSum);
+    producers->plug (voiceOutput (kActive), ProducersModule::kActive);
+    producers->plug (voiceOutput (kNoteSerial), ProducersModule::kNoteId);
+    addSubmodule (producers);
+    addProcessor (producers);
+}
+
+void SynthVoiceHandler::buildFilters()
+{
+    filters = new FiltersModule();
+    filters->plug (producers->output (ProducersModule::kFilter1Bus), FiltersModule::kFilter1Audio);
+    filters->plug (producers->output (ProducersModule::kFilter2Bus), FiltersModule::kFilter2Audio);
+    filters->plug (noteFromReference->output(), FiltersModule::kKeytrack);
+    filters->plug (noteSum->output(), FiltersModule::kPitch);
+    filters->plug (voiceOutput (kVoiceReset), FiltersModule::kReset);
+    addSubmodule (filters);
+    addProcessor (filters);
+    voiceAudio->plug (filters->output(), 0);
+    voiceAudio->plug (producers->output (ProducersModule::kEffectsBus), 1);
+    directAudio->plug (producers->output (ProducersModule::kDirectBus), 0);
 }
 
 void SynthVoiceHandler::buildModulators()
@@ -222,7 +253,9 @@ void SynthVoiceHandler::publishSources()
 void SynthVoiceHandler::init()
 {
     buildArticulation();
+    buildProducers();
     buildModulators();
+    buildFilters();
     buildAmplitude();
     buildConnections();
     publishSources();
@@ -242,6 +275,7 @@ void SynthVoiceHandler::init()
     VoiceHandler::init();
     for (auto& entry : modulationBank)
         entry->processor->setEnabled (false);
+    producers->setFilterOnControls (filters->getFilter (0)->getOnValue(), filters->getFilter (1)->getOnValue());
 
     for (auto& [name, total] : SynthModule::collectPolyModulationTotals())
         polyTotals[name] = registerLastVoiceOutput (total, total->owner != nullptr && total->owner->isEnabled());

@@ -21,6 +21,8 @@ class RandomLfoModule;
 class TriggerRandom;
 class Square;
 class Add;
+class ProducersModule;
+class FiltersModule;
 
 class SynthVoiceHandler : public VoiceHandler
 {
@@ -61,9 +63,13 @@ public:
     Output* getNoteTrigger() const { return noteTrigger.get(); }
     brvl_lumaro::LineGenerator* getLfoShape (int index) { return &lfoShapes[(size_t) index]; }
     const Output* getNoteFromReference() const { return noteFromReferenceLastVoice; }
+    ProducersModule* getProducers() const { return producers; }
+    FiltersModule* getFilters() const { return filters; }
 
 private:
     void buildArticulation();
+    void buildProducers();
+    void buildFilters();
     void buildModulators();
     void buildAmplitude();
     void buildConnections();
@@ -79,6 +85,8 @@ private:
     Processor* noteRatio = nullptr;
     Processor* portamento = nullptr;
     EnvelopeModule* amplitudeEnvelope = nullptr;
+    ProducersModule* producers = nullptr;
+    FiltersModule* filters = nullptr;
     Square* amplitude = nullptr;
     Add* voiceAudio = nullptr;
     Add* directAudio = nullptr;
