@@ -1,9 +1,9 @@
 // Lumaro's producers: the order of cross-modulating oscillators, the four
 // buses, switching producers off, and the sample module's wiring.
 
+#include "LumaroProducerRig.h"
 #include "hosted/lumaro/engine/OscillatorModule.h"
 #include "hosted/lumaro/engine/Producers.h"
-#include "hosted/lumaro/wavetable/Wavetable.h"
 #include "hosted/lumaro/engine/SampleSource.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
 
@@ -221,15 +221,7 @@ TEST (LumaroProducers, OscillatorModulesThatModulateEachOtherAreSilent)
     {
         auto* module = static_cast<OscillatorModule*> (producers.getOscillator (i));
         ASSERT_NE (module->getOscillator(), nullptr);
-        auto& table = *module->getWavetable();
-        table.setFrameCount (1);
-        brvl_lumaro::WaveFrame w;
-        w.index = 0;
-        for (int k = 0; k < brvl_lumaro::kWaveFrameSize; ++k)
-            w.samples[(size_t) k] = 1.0f - 2.0f * (float) k / 2048.0f;
-        w.toFrequencyDomain();
-        table.storeFrame (w);
-        table.finishFrames (0.0f);
+        LumaroTest::loadSaw (*module->getWavetable());
     }
     auto controls = producers.getControls();
     for (const char* on : { "osc_1_on", "osc_2_on", "osc_3_on" })

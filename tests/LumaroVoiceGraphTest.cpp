@@ -2,6 +2,7 @@
 // filters into the voice output.
 
 #include "LumaroOscillatorRig.h"
+#include "LumaroProducerRig.h"
 #include "hosted/lumaro/engine/FilterModules.h"
 #include "hosted/lumaro/engine/OscillatorModule.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
@@ -27,17 +28,7 @@ struct VoiceGraph
         handler.plug (override_.output(), VoiceHandler::kVoiceOverride);
         handler.setSampleRate (44100);
         handler.init();
-        auto* osc = static_cast<OscillatorModule*> (handler.getProducers()->getOscillator (0));
-        auto saw = LumaroTest::tableOf (LumaroTest::sawSample);
-        auto& table = *osc->getWavetable();
-        table.setFrameCount (1);
-        brvl_lumaro::WaveFrame w;
-        w.index = 0;
-        for (int k = 0; k < brvl_lumaro::kWaveFrameSize; ++k)
-            w.samples[(size_t) k] = LumaroTest::sawSample (k, 0);
-        w.toFrequencyDomain();
-        table.storeFrame (w);
-        table.finishFrames (0.0f);
+        LumaroTest::loadSaw (*static_cast<OscillatorModule*> (handler.getProducers()->getOscillator (0))->getWavetable());
     }
     std::vector<float> play (int blocks)
     {
