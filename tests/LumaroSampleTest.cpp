@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace brvl_lumaro::rozoz;
@@ -272,4 +274,39 @@ TEST (LumaroSampleSource, AVoiceStartingInsideTheBlockIsSilentBeforeIt)
     for (int j = 0; j < 37; ++j)
         ASSERT_EQ (out[j][0], 0.0f);
     EXPECT_NE (out[60][0], 0.0f);
+}
+
+// Loads replace the data while another thread plays it: the player always
+// reads a whole block (old or new), never a freed one.
+TEST (LumaroSampleSource, LoadsWhilePlayingNeverTearTheData)
+{
+    SourceRig rig;
+    rig.controls[SampleSource::kLoop].set (1.0f);
+    rig.controls[SampleSource::kTranspose].set (7.0f);
+    std::atomic<bool> done { false };
+    std::atomic<long> blocks { 0 };
+    bool finite = true;
+    std::thread player ([&] {
+        rig.resetSource.triggerValue = 2.0f;
+        while (! done.load() || blocks.load() < 50)
+        {
+            rig.source.process (128);
+            rig.resetSource.triggerValue = 0.0f;
+            for (int i = 0; i < 128; ++i)
+                finite = finite && ! rig.source.outputBuffer (SampleSource::kRaw)[i].anyNonFinite();
+            ++blocks;
+        }
+    });
+    for (int load = 0; load < 40; ++load)
+    {
+        const auto x = sine (100 + 997 * load, 0.02);
+        if (load % 2 == 0)
+            rig.source.getSample()->loadMono (x.data(), (int) x.size(), 22050 + 1000 * load);
+        else
+            rig.source.getSample()->loadStereo (x.data(), x.data(), (int) x.size(), 48000);
+    }
+    done = true;
+    player.join();
+    EXPECT_TRUE (finite);
+    EXPECT_EQ (rig.source.getSample()->getLength(), 100 + 997 * 39);
 }
