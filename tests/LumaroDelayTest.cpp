@@ -122,3 +122,43 @@ TEST (LumaroDelay, NonFiniteInputFallsSilentAndTheLineRecovers)
     }
     EXPECT_GT (std::abs (delay.outputBuffer()[127][0]), 0.01f);
 }
+
+// Ping-pong: the mid of the input enters the right line, and each echo
+// crosses to the other channel.
+TEST (LumaroDelay, PingPongEchoesCrossBetweenTheChannels)
+{
+    Delay<StereoMemory> delay (40000);
+    DelayRig rig (delay);
+    rig.controls[Delay<StereoMemory>::kStyle].set (2.0f);
+    rig.controls[Delay<StereoMemory>::kFrequency].set (441.0f); // 100 samples
+    rig.controls[Delay<StereoMemory>::kFrequencyAux].set (441.0f);
+    rig.controls[Delay<StereoMemory>::kWet].set (1.0f);
+    rig.controls[Delay<StereoMemory>::kFeedback].set (0.5f);
+    rig.controls[Delay<StereoMemory>::kFilterCutoff].set (60.0f);
+    rig.controls[Delay<StereoMemory>::kFilterSpread].set (1.0f); // the band spans everything
+    for (int i = 0; i < 128; ++i)
+        rig.audio.buffer[i] = 0.0f;
+    for (int b = 0; b < 400; ++b) // the frequency settles
+        delay.process (128);
+    std::vector<poly_float> out;
+    for (int b = 0; b < 4; ++b)
+    {
+        for (int i = 0; i < 128; ++i)
+            rig.audio.buffer[i] = b == 0 && i == 0 ? poly_float (1.0f, 0.0f, 0.0f, 0.0f) : poly_float (0.0f);
+        delay.process (128);
+        for (int i = 0; i < 128; ++i)
+            out.push_back (delay.outputBuffer()[i]);
+    }
+    auto loudest = [&] (int lane, int from, int to) {
+        int at = from;
+        for (int i = from; i < to; ++i)
+            if (std::abs (out[(size_t) i][lane]) > std::abs (out[(size_t) at][lane]))
+                at = i;
+        return at;
+    };
+    const int firstRight = loudest (1, 50, 150), secondLeft = loudest (0, 150, 250);
+    EXPECT_NEAR (firstRight, 101, 3);
+    EXPECT_NEAR (secondLeft, 202, 5);
+    EXPECT_GT (std::abs (out[(size_t) firstRight][1]), 10.0f * std::abs (out[(size_t) firstRight][0]));
+    EXPECT_GT (std::abs (out[(size_t) secondLeft][0]), 10.0f * std::abs (out[(size_t) secondLeft][1]));
+}
