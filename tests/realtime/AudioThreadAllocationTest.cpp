@@ -16,7 +16,9 @@
 #include "hosted/lumaro/engine/ControlChangeQueue.h"
 #include "hosted/lumaro/engine/Decimator.h"
 #include "hosted/lumaro/engine/FilterModules.h"
+#include "hosted/lumaro/engine/OscillatorModule.h"
 #include "hosted/lumaro/engine/Producers.h"
+#include "../LumaroProducerRig.h"
 #include "engine/Dx7Voices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 
@@ -413,13 +415,14 @@ TEST (AudioThread, LumaroVoiceFiltersNeitherAllocateNorFree)
     EXPECT_EQ (audioThreadFrees.load(), 0);
 }
 
-// The producers in every voice: the sampler playing, looping and bouncing,
-// through all destinations, once the pair copies exist.
+// The producers in every voice: three oscillators through every distortion
+// type and the sampler playing, looping and bouncing, through all
+// destinations, once the pair copies exist.
 TEST (AudioThread, LumaroProducersNeitherAllocateNorFree)
 {
     using namespace brvl_lumaro::rozoz;
     LumaroTest::Rig rig;
-    auto* producers = new ProducersModule ([] (const std::string&) { return new ProducerModule (4, 2); });
+    auto* producers = new ProducersModule (&makeOscillatorModule);
     producers->plug (rig.handler.voiceOutput (VoiceHandler::kVoiceReset), ProducersModule::kReset);
     producers->plug (rig.handler.voiceOutput (VoiceHandler::kRetrigger), ProducersModule::kRetrigger);
     producers->plug (rig.handler.voiceOutput (VoiceHandler::kNote), ProducersModule::kNoteSum);
@@ -430,8 +433,13 @@ TEST (AudioThread, LumaroProducersNeitherAllocateNorFree)
     for (int b = 0; b < ProducersModule::kNumBuses; ++b)
         rig.handler.registerOutput (producers->output (b));
     rig.handler.setSampleRate (44100);
+    for (int i = 0; i < ProducersModule::kNumOscillators; ++i)
+        LumaroTest::loadSaw (*static_cast<OscillatorModule*> (producers->getOscillator (i))->getWavetable());
     auto controls = producers->getControls();
     controls["sample_on"]->set (1.0f);
+    for (const char* on : { "osc_1_on", "osc_2_on", "osc_3_on" })
+        controls[on]->set (1.0f);
+    Value* distortion = controls["osc_1_distortion_type"];
     Value* loop = controls["sample_loop"];
     Value* bounce = controls["sample_bounce"];
     Value* destination = controls["sample_destination"];
@@ -441,6 +449,7 @@ TEST (AudioThread, LumaroProducersNeitherAllocateNorFree)
         bounce->set ((float) ((round >> 1) & 1));
         destination->set ((float) (round % 6));
         transpose->set ((float) (round * 7 % 48 - 24));
+        distortion->set ((float) (round % 13));
         for (int i = 0; i < 12; ++i)
             rig.handler.noteOn (40 + (i * 7 + round) % 50, 0.7f, i, 0);
         for (int b = 0; b < 6; ++b)
