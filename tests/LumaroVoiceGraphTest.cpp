@@ -5,6 +5,7 @@
 #include "LumaroProducerRig.h"
 #include "hosted/lumaro/engine/FilterModules.h"
 #include "hosted/lumaro/engine/OscillatorModule.h"
+#include "hosted/lumaro/engine/Producers.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ struct VoiceGraph
         handler.plug (override_.output(), VoiceHandler::kVoiceOverride);
         handler.setSampleRate (44100);
         handler.init();
-        LumaroTest::loadSaw (*static_cast<OscillatorModule*> (handler.getProducers()->getOscillator (0))->getWavetable());
+        auto* producers = static_cast<ProducersModule*> (handler.getProducers());
+        LumaroTest::loadSaw (*static_cast<OscillatorModule*> (producers->getOscillator (0))->getWavetable());
     }
     std::vector<float> play (int blocks)
     {

@@ -2,12 +2,17 @@
 
 #include "hosted/lumaro/engine/SynthOscillator.h"
 #include "hosted/lumaro/wavetable/Wavetable.h"
+#include "hosted/lumaro/wavetable/WavetableModel.h"
 
 namespace brvl_lumaro::rozoz
 {
 OscillatorModule::OscillatorModule (const std::string& p)
     : ProducerModule (kNumInputs, 2), prefix (p), wavetable (std::make_shared<Wavetable> (kWavetableFrames))
 {
+    // A fresh oscillator plays the initial table of the wavetable model
+    // until a model is rendered into its store.
+    brvl_lumaro::WavetableCreator initial (wavetable.get());
+    initial.init();
 }
 
 void OscillatorModule::init()

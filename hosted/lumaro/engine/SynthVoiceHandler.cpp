@@ -1,10 +1,8 @@
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 
 #include "hosted/lumaro/engine/Envelope.h"
-#include "hosted/lumaro/engine/FilterModules.h"
 #include "hosted/lumaro/engine/Lfo.h"
 #include "hosted/lumaro/engine/Operators.h"
-#include "hosted/lumaro/engine/OscillatorModule.h"
 #include "hosted/lumaro/engine/RandomLfo.h"
 #include "hosted/lumaro/engine/Smoothing.h"
 
@@ -80,35 +78,6 @@ void SynthVoiceHandler::buildArticulation()
     addProcessor (bend);
     addProcessor (noteSum);
     noteFromReferenceLastVoice = registerLastVoiceOutput (noteFromReference->output(), true);
-}
-
-// The oscillators and the sampler; their filter buses feed the filters, the
-// effects bus joins the filters' output and the direct bus the direct sum.
-void SynthVoiceHandler::buildProducers()
-{
-    producers = new ProducersModule (&makeOscillatorModule);
-    producers->plug (voiceOutput (kVoiceReset), ProducersModule::kReset);
-    producers->plug (voiceOutput (kRetrigger), ProducersModule::kRetrigger);
-    producers->plug (noteSum->output(), ProducersModule::kNoteSum);
-    producers->plug (voiceOutput (kActive), ProducersModule::kActive);
-    producers->plug (voiceOutput (kNoteSerial), ProducersModule::kNoteId);
-    addSubmodule (producers);
-    addProcessor (producers);
-}
-
-void SynthVoiceHandler::buildFilters()
-{
-    filters = new FiltersModule();
-    filters->plug (producers->output (ProducersModule::kFilter1Bus), FiltersModule::kFilter1Audio);
-    filters->plug (producers->output (ProducersModule::kFilter2Bus), FiltersModule::kFilter2Audio);
-    filters->plug (noteFromReference->output(), FiltersModule::kKeytrack);
-    filters->plug (noteSum->output(), FiltersModule::kPitch);
-    filters->plug (voiceOutput (kVoiceReset), FiltersModule::kReset);
-    addSubmodule (filters);
-    addProcessor (filters);
-    voiceAudio->plug (filters->output(), 0);
-    voiceAudio->plug (producers->output (ProducersModule::kEffectsBus), 1);
-    directAudio->plug (producers->output (ProducersModule::kDirectBus), 0);
 }
 
 void SynthVoiceHandler::buildModulators()
@@ -250,32 +219,30 @@ void SynthVoiceHandler::publishSources()
     }
 }
 
+void SynthVoiceHandler::reserveModulationInputs (SynthModule& module)
+{
+    for (auto& [name, p] : module.getData().polyModDestinations)
+        p->reserveInputs (kSpareModulationInputs);
+    for (auto& [name, p] : module.getData().monoModDestinations)
+        p->reserveInputs (kSpareModulationInputs);
+    for (SynthModule* sub : module.getData().submodules)
+        reserveModulationInputs (*sub);
+}
+
 void SynthVoiceHandler::init()
 {
     buildArticulation();
-    buildProducers();
     buildModulators();
-    buildFilters();
+    buildSoundPath();
     buildAmplitude();
     buildConnections();
     publishSources();
 
-    for (SynthModule* m : getData().submodules)
-    {
-        for (auto& [name, p] : m->getData().polyModDestinations)
-            p->reserveInputs (kSpareModulationInputs);
-        for (auto& [name, p] : m->getData().monoModDestinations)
-            p->reserveInputs (kSpareModulationInputs);
-    }
-    for (auto& [name, p] : getData().polyModDestinations)
-        p->reserveInputs (kSpareModulationInputs);
-    for (auto& [name, p] : getData().monoModDestinations)
-        p->reserveInputs (kSpareModulationInputs);
-
     VoiceHandler::init();
+    // Once every module (nested ones too) has made its controls.
+    reserveModulationInputs (*this);
     for (auto& entry : modulationBank)
         entry->processor->setEnabled (false);
-    producers->setFilterOnControls (filters->getFilter (0)->getOnValue(), filters->getFilter (1)->getOnValue());
 
     for (auto& [name, total] : SynthModule::collectPolyModulationTotals())
         polyTotals[name] = registerLastVoiceOutput (total, total->owner != nullptr && total->owner->isEnabled());
