@@ -2,17 +2,16 @@
 
 #include "hosted/lumaro/engine/SynthOscillator.h"
 #include "hosted/lumaro/wavetable/Wavetable.h"
-#include "hosted/lumaro/wavetable/WavetableModel.h"
 
 namespace brvl_lumaro::rozoz
 {
 OscillatorModule::OscillatorModule (const std::string& p)
     : ProducerModule (kNumInputs, 2), prefix (p), wavetable (std::make_shared<Wavetable> (kWavetableFrames))
 {
-    // A fresh oscillator plays the initial table of the wavetable model
-    // until a model is rendered into its store.
-    brvl_lumaro::WavetableCreator initial (wavetable.get());
-    initial.init();
+    // A fresh oscillator plays a saw until a wavetable model is rendered
+    // into its store (the model itself stays out of the engine's link).
+    wavetable->storeFrame (brvl_lumaro::PresetCycles::get (brvl_lumaro::PresetCycles::kRamp));
+    wavetable->finishFrames (0.0f);
 }
 
 void OscillatorModule::init()
