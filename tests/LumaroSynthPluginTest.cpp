@@ -3,6 +3,7 @@
 // damaged-state handling and its cache.
 
 #include "HostedTestSupport.h"
+#include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
@@ -660,4 +661,29 @@ TEST (LumaroMidi, SustainHoldsAReleasedKeyAndSostenutoOutlastsTheSustainPedal)
     cc (66, 0);
     engine->process (32);
     EXPECT_EQ (keyState (62), rozoz::Voice::kReleased);
+}
+
+TEST (LumaroPlugin, TheDefaultSoundPlaysA4At440HzInCardSizedBlocks)
+{
+    SynthPlugin p;
+    p.setRateAndBufferSizeDetails (48000.0, 32);
+    p.prepareToPlay (48000.0, 32);
+    std::vector<float> left;
+    for (int block = 0; block < 48000 / 32; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+        juce::AudioBuffer<float> buffer (2, 32);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        for (int i = 0; i < 32; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)) && std::isfinite (buffer.getSample (1, i)));
+            left.push_back (buffer.getSample (0, i));
+        }
+    }
+    const std::vector<float> held (left.begin() + 4800, left.end());
+    EXPECT_GT (brimvale::test::peakOf (held), 0.01f) << "the default sound is not silent";
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, 48000.0), 440.0, 2.0);
 }

@@ -97,7 +97,7 @@ TEST (OfflineRender, RendersTheSubtractiveDemoTo24BitWavAtTheAskedLength)
     const auto left = readLeft (request.output);
     EXPECT_GT (peakOf (left), 0.05f);
     EXPECT_LE (peakOf (left), 1.0f);
-    EXPECT_EQ (scratch.count(), 5); // four patches and the render: no temporary file left
+    EXPECT_EQ (scratch.count(), (int) getDemoPatches().size() + 1); // the patches and the render: no temporary file left
 }
 
 TEST (OfflineRender, TwoRendersOfOnePatchAreBitIdentical)

@@ -68,6 +68,15 @@ void buildLfoWobble (BrimvaleZuzaderAudioProcessor& p)
     set (p, env, "release", 400.0f);
     set (p, out, "softClip", 25.0f);
 }
+// The Lumaro card with its default sound, straight into the output.
+void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int card = p.addModule ("plugin.lumaro", 60, 60);
+    const int out = p.addModule ("io.audioOut", 1500, 60);
+    p.addCable (card, "audioOut", out, "audioIn");
+}
 } // namespace
 
 void buildSubtractivePoly (BrimvaleZuzaderAudioProcessor& p)
@@ -110,6 +119,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "subtractive-poly", buildSubtractivePoly },
         { "fm-bell", buildFmBell },
         { "lfo-wobble", buildLfoWobble },
+        { "lumaro-card", buildLumaroCard },
     };
     return patches;
 }
