@@ -3,6 +3,7 @@
 // in-patch library and its link to the current sound, and bank files.
 
 #include "TestSupport.h"
+#include "hosted/lumaro/engine/SampleCodes.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/ConfigStore.h"
 #include "hosted/lumaro/synth/BankFiles.h"
@@ -71,6 +72,8 @@ TEST (LumaroPresetState, DocumentIsCompactOrderedAndCarriesEveryPart)
 
 TEST (LumaroPresetState, RoundTripsIntoAFreshSynthWithAnEqualHash)
 {
+    EXPECT_EQ (hashStateJson (SynthPlugin().saveToJson()), hashStateJson (SynthPlugin().saveToJson()))
+        << "every fresh instance holds the same sound";
     SynthPlugin a;
     a.valueChanged ("volume", 6000.0f);
     a.valueChanged ("polyphony", 5.0f);
@@ -669,4 +672,14 @@ TEST (LumaroBanks, ExportAndImportCommandsWriteBackAndLoadOneOfTheBank)
     EXPECT_EQ (other.getControls().at ("volume")->getValue()[0], 2222.0f)
         << "the bank holds the sound as it was at export";
     EXPECT_FALSE (other.importBankFile (temp.folder.getChildFile ("missing.deradivuv")));
+}
+TEST (LumaroPresetState, SixteenBitSamplesSurviveEverySaveAndLoad)
+{
+    std::vector<int16_t> all (65535), back (65535);
+    std::vector<float> floats (65535);
+    for (int i = 0; i < 65535; ++i)
+        all[(size_t) i] = (int16_t) (i - 32767);
+    int16ToFloat (floats.data(), all.data(), 65535);
+    floatToInt16 (back.data(), floats.data(), 65535);
+    EXPECT_EQ (back, all);
 }

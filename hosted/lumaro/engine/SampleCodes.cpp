@@ -19,7 +19,10 @@ void floatToInt16 (int16_t* destination, const float* source, int count)
         const float scaled = source[i] * 32767.0f;
         // The comparisons fail for NaN, which therefore ends at the lower bound.
         const float clamped = scaled < 32767.0f ? (scaled > -32767.0f ? scaled : -32767.0f) : (scaled == scaled ? 32767.0f : -32767.0f);
-        destination[i] = (int16_t) clamped;
+        // A value read from 16 bits (n / 32767) scales back to n only within
+        // float rounding: truncated, it would lose a step at every save.
+        const float nearest = std::round (clamped);
+        destination[i] = (int16_t) (std::abs (clamped - nearest) < 1.0f / 64.0f ? nearest : clamped);
     }
 }
 } // namespace brvl_lumaro

@@ -1,16 +1,18 @@
 // The synth base's engine: Lumaro's sound engine, with every control of
 // the parameter table that no processor of it reads yet held as a plain
 // value, so presets keep those settings until their processors exist.
-// The oscillators' frame stores and the sampler's sample are held here
-// until the engine carries its producers.
 
+#include "hosted/lumaro/engine/OscillatorModule.h"
+#include "hosted/lumaro/engine/Producers.h"
+#include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/engine/SoundEngine.h"
 #include "hosted/lumaro/state/LineGenerator.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
 #include "hosted/lumaro/synth/LumaroEngine.h"
+#include "hosted/lumaro/wavetable/Wavetable.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
-#include <array>
+#include <juce_core/juce_core.h>
 
 namespace brvl_lumaro
 {
@@ -88,34 +90,52 @@ public:
     }
 
     LineGenerator* getLfoShape (int i) override { return engine.getLfoShape (std::clamp (i, 0, 7)); }
-    WavetableFrameSink* getWavetable (int i) override { return &wavetables[(size_t) std::clamp (i, 0, 2)]; }
+    WavetableFrameSink* getWavetable (int i) override
+    {
+        if (auto* producers = dynamic_cast<ProducersModule*> (engine.getVoiceHandler()->getProducers()))
+            if (auto* oscillator = dynamic_cast<OscillatorModule*> (producers->getOscillator (std::clamp (i, 0, 2))))
+                return oscillator->getWavetable().get();
+        return nullptr;
+    }
     void setOscillatorShape (int, LineGenerator*) override {}
     void setOscillatorRandomSeed (int, int) override {}
 
-    nlohmann::json sampleToJson() const override { return sample; }
+    nlohmann::json sampleToJson() const override
+    {
+        const auto sample = engine.getSample();
+        return sample != nullptr ? sample->stateToJson() : nlohmann::json::object();
+    }
     bool sampleFromJson (const nlohmann::json& data, std::string& error) override
     {
-        if (! data.is_object() || ! data.contains ("samples") || ! data["samples"].is_string()
-            || ! data.contains ("sample_rate") || ! data["sample_rate"].is_number() || ! data.contains ("length")
-            || ! data["length"].is_number())
+        const auto sample = engine.getSample();
+        if (sample == nullptr)
+            return true;
+        if (! data.is_object())
         {
-            error = "The sample is missing its length, rate or samples.";
+            error = "The sample is not an object.";
             return false;
         }
-        sample = data;
-        return true;
+        return sample->jsonToState (data, &error);
     }
     void initSample() override
     {
-        sample = { { "length", 0 }, { "name", "" }, { "sample_rate", 44100 }, { "samples", "" } };
+        // A second of white noise from a fixed seed, so every fresh instance
+        // (and every patch that saves one) holds the same sound.
+        const auto sample = engine.getSample();
+        if (sample == nullptr)
+            return;
+        juce::Random random (0x5eed);
+        std::vector<float> noise (44100);
+        for (float& x : noise)
+            x = (random.nextFloat() * 2.0f - 1.0f) * 0.9f;
+        sample->loadMono (noise.data(), (int) noise.size(), 44100);
+        sample->setName ("White Noise");
     }
 
 private:
     SoundEngine engine;
     std::map<std::string, std::unique_ptr<cr::Value>> extra;
     ControlMap controls;
-    std::array<MemoryFrameSink, kNumOscillators> wavetables;
-    nlohmann::json sample;
 };
 } // namespace
 
