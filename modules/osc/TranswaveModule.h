@@ -60,15 +60,7 @@ public:
 
     using TableBuilder = std::function<std::shared_ptr<const Table> (std::uint32_t seed, int archetype, int frames)>;
 
-    class Rebuilder : public juce::AsyncUpdater
-    {
-    public:
-        explicit Rebuilder (TranswaveModule& m) : owner (&m) {}
-        void handleAsyncUpdate() override { owner->rebuildTable(); }
-
-    private:
-        TranswaveModule* owner;
-    };
+    using Rebuilder = brimvale::TableRebuilder<TranswaveModule>;
 
     static constexpr std::uint32_t defaultSeed = 23063;
 
