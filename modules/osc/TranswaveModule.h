@@ -15,7 +15,7 @@
 // from a seed, an archetype and a frame count. Tables are built on the message
 // thread, published under a spin lock and taken over by the audio thread once
 // per block; the card display shows the published one.
-class TranswaveModule : public brimvale::SynthModule
+class TranswaveModule : public brimvale::PerVoiceStateModule<1>
 {
 public:
     struct Table
@@ -67,10 +67,7 @@ public:
     TranswaveModule();
     ~TranswaveModule() override;
 
-    void prepare (double newSampleRate) override;
-    void reset() override;
     void beginBlock() override;
-    int getVoiceMode() const override { return 1; }
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
     void noteOn (int voice, int note, bool retrigger) override;
     void setVelocity (int voice, float velocity) override
