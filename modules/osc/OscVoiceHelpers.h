@@ -371,7 +371,41 @@ protected:
     FrequencyCache frequencies;
 };
 
-// The same with one phase per voice, restarted at zero.
+// A per-voice oscillator on the standard voice protocol without the gate
+// fade, after analogue voices: a note that does not retrigger reseeds the
+// voice from a running count of such notes (times `seedStep`), a voice reset
+// from the voice's number alone.
+template <std::uint32_t seedStep>
+class ReseededVoiceOscillator : public PerVoiceOscillator
+{
+public:
+    double getReleaseSeconds() const override { return 0.0; }
+
+    void noteOn (int voice, int note, bool retrigger) override
+    {
+        voices.noteOn (*this, voice, note, false);
+        if (! retrigger)
+            reseedVoice (voice, (std::uint32_t) voice + ++reseedCount * seedStep);
+    }
+
+    void noteOff (int voice) override { voices.noteOff (*this, voice, false); }
+
+    void resetVoice (int voice) override
+    {
+        voices.resetVoice (voice, true, false);
+        reseedVoice (voice, (std::uint32_t) voice + 1u);
+    }
+
+protected:
+    virtual void reseedVoice (int voice, std::uint32_t seed) = 0;
+
+    StandardVoices voices;
+
+private:
+    std::uint32_t reseedCount = 0;
+};
+
+// The faded protocol with one phase per voice, restarted at zero.
 class FadedPhaseOscillator : public FadedVoiceOscillator
 {
 protected:
