@@ -56,44 +56,27 @@ struct LinkKey
     }
 };
 
-// The selected cable: read and written as an index into the processor's
-// current cable list (-1 for none), held by what it connects.
-class SelectedCable
+// A cable, as the key the selection holds it by.
+struct CableKey
 {
-public:
-    explicit SelectedCable (const std::vector<Cable>& cables) : list (cables) {}
-    SelectedCable& operator= (int index)
-    {
-        if (index >= 0 && index < (int) list.size())
-            key = list[(size_t) index];
-        else
-            key.reset();
-        return *this;
-    }
-    operator int() const
-    {
-        if (key)
-            for (size_t i = 0; i < list.size(); ++i)
-                if (list[i] == *key)
-                    return (int) i;
-        return -1;
-    }
+    Cable cable;
 
-private:
-    const std::vector<Cable>& list;
-    std::optional<Cable> key;
+    static CableKey of (const Cable& c) { return { c }; }
+    bool matches (const Cable& c) const { return c == cable; }
 };
 
-// The selected modulation link, likewise held by its source, socket, target
-// and parameter, so a changed list never makes it name another link.
-class SelectedLink
+// The selected cable or modulation link: read and written as an index into
+// the processor's current list (-1 for none), held by what it connects, so a
+// changed list never makes it name another one.
+template <typename Item, typename Key>
+class SelectedInList
 {
 public:
-    explicit SelectedLink (const std::vector<ParamCable>& links) : list (links) {}
-    SelectedLink& operator= (int index)
+    explicit SelectedInList (const std::vector<Item>& items) : list (items) {}
+    SelectedInList& operator= (int index)
     {
         if (index >= 0 && index < (int) list.size())
-            key = LinkKey::of (list[(size_t) index]);
+            key = Key::of (list[(size_t) index]);
         else
             key.reset();
         return *this;
@@ -108,9 +91,12 @@ public:
     }
 
 private:
-    const std::vector<ParamCable>& list;
-    std::optional<LinkKey> key;
+    const std::vector<Item>& list;
+    std::optional<Key> key;
 };
+
+using SelectedCable = SelectedInList<Cable, CableKey>;
+using SelectedLink = SelectedInList<ParamCable, LinkKey>;
 
 class PatchCanvas : public juce::Component, private juce::AsyncUpdater
 {
