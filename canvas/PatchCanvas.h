@@ -12,6 +12,7 @@
 // through the processor's edit operations, which recompile it; the audio thread
 // only ever sees the graphs they publish.
 
+#include "canvas/LinkKey.h"
 #include "canvas/ModuleComponent.h"
 
 #include <functional>
@@ -34,26 +35,6 @@ struct DropPlan
     std::vector<int> highlightModules;
 
     bool hasWork() const noexcept { return ! cablesToAdd.empty() || ! linksToAdd.empty(); }
-};
-
-// A modulation link named by what it connects, so a selection or a menu item
-// keeps meaning the same link while the list around it changes.
-struct LinkKey
-{
-    int fromModule = 0;
-    juce::String fromSocket;
-    int toModule = 0;
-    juce::String param;
-
-    static LinkKey of (const ParamCable& link)
-    {
-        return { link.fromModule, link.fromSocket, link.toModule, link.param };
-    }
-    bool matches (const ParamCable& link) const
-    {
-        return link.fromModule == fromModule && link.toModule == toModule && link.fromSocket == fromSocket
-               && link.param == param;
-    }
 };
 
 // A cable, as the key the selection holds it by.
