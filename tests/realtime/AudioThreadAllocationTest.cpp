@@ -15,6 +15,8 @@
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/engine/ControlChangeQueue.h"
 #include "hosted/lumaro/engine/Decimator.h"
+#include "hosted/lumaro/engine/SoundEngine.h"
+#include "../LumaroEffectRig.h"
 #include "engine/Dx7Voices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 
@@ -528,6 +530,57 @@ TEST (AudioThread, LumaroSynthVoicesNeitherAllocateNorFree)
         handler.removeModulationProcessor (change.processor);
         for (int b = 0; b < 4; ++b)
             handler.process (128);
+    };
+    for (int round = 0; round < 6; ++round)
+        play (round);
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int round = 0; round < 6; ++round)
+            play (round);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The whole engine with every effect switched on and off, reordered and
+// reset, while chords play, after one warm-up round.
+TEST (AudioThread, LumaroSoundEngineNeitherAllocatesNorFrees)
+{
+    using namespace brvl_lumaro::rozoz;
+    LumaroTest::ScopedPlainDelay delayLines;
+    SoundEngine engine;
+    engine.setSampleRate (48000);
+    engine.applyOversamplingControl();
+    Value* order = engine.getControls().at ("effect_chain_order");
+    engine.getControls().at ("modulation_1_amount")->set (1.0f);
+    // A control of a module nested in the voices where the filters exist.
+    const std::string target = engine.getPolyModulationDestination ("filter_1_cutoff") != nullptr ? "filter_1_cutoff" : "voice_tune";
+    modulation_change change;
+    change.source = engine.getModulationSource ("lfo_1");
+    change.monoDestination = engine.getMonoModulationDestination (target);
+    change.polyDestination = engine.getPolyModulationDestination (target);
+    change.monoSwitch = engine.getMonoModulationSwitch (target);
+    change.polySwitch = engine.getPolyModulationSwitch (target);
+    change.destinationScale = 1.0f;
+    change.processor = engine.getModulationBank()[0]->processor.get();
+    auto play = [&] (int round) {
+        engine.connectModulation (change);
+        for (int e = 0; e < ReorderableEffectChain::kNumEffects; ++e)
+            engine.getEffectChain()->getOnControl (e)->set ((e + round) % 3 != 0 ? 1.0f : 0.0f);
+        order->set ((float) (round * 4099 % 362880));
+        for (int i = 0; i < 6; ++i)
+            engine.noteOn (48 + (i * 5 + round) % 40, 0.8f, i * 7, 0);
+        for (int b = 0; b < 6; ++b)
+            engine.process (b == 3 ? 37 : 128);
+        for (int i = 0; i < 6; ++i)
+            engine.noteOff (48 + (i * 5 + round) % 40, 0.5f, 0, 0);
+        for (int b = 0; b < 4; ++b)
+            engine.process (128);
+        engine.disconnectModulation (change);
+        if (round % 2)
+            engine.allSoundsOff();
     };
     for (int round = 0; round < 6; ++round)
         play (round);
