@@ -67,6 +67,8 @@ public:
     std::shared_ptr<Sample> getSample() const;
     // Whether the voices play wavetable oscillators (not silent stand-ins).
     bool hasOscillators() const;
+    // The producers module of the voice graph (a ProducersModule), or null.
+    SynthModule* getProducers() const { return producers; }
 
 private:
     void buildArticulation();
