@@ -29,17 +29,8 @@ TEST (LumaroCardRender, TheExamplePatchPlaysA4At440Hz)
         EXPECT_EQ (brimvale::plugins::HostedPluginModule::blockSize, 32);
     }
     TemporaryFolder temp;
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 69), 960.0);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
     const juce::File midiFile = temp.folder.getChildFile ("a4.mid");
-    {
-        juce::FileOutputStream out (midiFile);
-        ASSERT_TRUE (out.openedOk() && midi.writeTo (out));
-    }
+    ASSERT_TRUE (writeHalfSecondOfA4 (midiFile));
     RenderRequest request;
     request.patch = example;
     request.midiFile = midiFile;

@@ -52,15 +52,8 @@ std::vector<float> readLeft (const juce::File& f)
 // a4.mid: one A4 at full velocity for half a second at 120 BPM.
 juce::File writeHalfSecondOfA4 (const ScratchFolder& scratch)
 {
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 69), 960.0);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
     const auto file = scratch / "a4.mid";
-    juce::FileOutputStream out (file);
-    if (! out.openedOk() || ! midi.writeTo (out))
+    if (! brimvale::test::writeHalfSecondOfA4 (file))
         ADD_FAILURE() << "cannot write " << file.getFullPathName();
     return file;
 }

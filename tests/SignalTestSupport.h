@@ -15,6 +15,21 @@
 
 namespace brimvale::test
 {
+// A Standard MIDI File of one A4 at full velocity for half a second at
+// 120 BPM; false when it cannot be written.
+inline bool writeHalfSecondOfA4 (const juce::File& file)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 69), 960.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && midi.writeTo (out);
+}
+
 // Magnitude of one frequency over the whole signal (Goertzel), scaled so a
 // sine of amplitude a reads a when it fits a whole number of cycles.
 inline double toneAmplitude (const std::vector<float>& x, double frequency, double sampleRate, size_t start = 0)
