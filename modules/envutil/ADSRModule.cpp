@@ -60,6 +60,7 @@ public:
     void beginBlock() override { ++blockCount; }
 
     int getVoiceMode() const override { return 1; }
+    bool runsInSubBlocks() const override { return true; }
 
     void processVoice (int v, const StereoFrame*, StereoFrame* out) override
     {
@@ -89,6 +90,29 @@ public:
                 continue;
             }
             advance (v, s, attackStepOnce, decayStepOnce, out + v * outStride);
+        }
+    }
+
+    // The same steps for a run between two MIDI events, voice by voice: a
+    // voice that reaches its sustain holds it to the end of the run.
+    void processVoiceBlock (const VoiceBlock& b) override
+    {
+        const double s = getParamValue (sustainParam);
+        double up = -1.0, down = -1.0;
+        const auto attackStepOnce = [this, &up] { return up < 0.0 ? (up = attackStep()) : up; };
+        const auto decayStepOnce = [this, &down, s] { return down < 0.0 ? (down = decayStep (s)) : down; };
+        const auto held = (float) s;
+        for (int k = 0; k < b.count; ++k)
+        {
+            const int v = b.voices[k];
+            StereoFrame* out = b.out + v * b.outStride;
+            int i = 0;
+            for (; i < b.numSamples && stages[v] != sustain; ++i)
+                advance (v, s, attackStepOnce, decayStepOnce, out + i * b.outSampleStride);
+            if (i < b.numSamples)
+                levels[v] = s;
+            for (; i < b.numSamples; ++i)
+                out[i * b.outSampleStride] = { held, held };
         }
     }
 

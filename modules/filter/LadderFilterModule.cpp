@@ -55,6 +55,7 @@ public:
     }
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
+    bool runsInSubBlocks() const override { return true; }
 
     // Resonance feedback; self-oscillation stays, the Nyquist whistle of high
     // cutoffs does not.
@@ -74,6 +75,21 @@ public:
         const Knobs knobs = knobValues();
         for (int k = 0; k < count; ++k)
             filterVoice (voices[k], in + k * inStride, out + voices[k] * outStride, knobs);
+    }
+
+    // The knobs hold for a run between two MIDI events: each voice runs its
+    // samples back to back.
+    void processVoiceBlock (const VoiceBlock& b) override
+    {
+        const Knobs knobs = knobValues();
+        for (int k = 0; k < b.count; ++k)
+        {
+            const int v = b.voices[k];
+            const StereoFrame* in = b.in + k * b.inStride;
+            StereoFrame* out = b.out + v * b.outStride;
+            for (int s = 0; s < b.numSamples; ++s)
+                filterVoice (v, in + s * b.inSampleStride, out + s * b.outSampleStride, knobs);
+        }
     }
 
     bool getFilterResponse (const float* frequencies, float* levels, int count) override

@@ -138,6 +138,7 @@ public:
     }
 
     int getVoiceMode() const override { return 1; }
+    bool runsInSubBlocks() const override { return true; }
 
     void processVoice (int v, const StereoFrame* in, StereoFrame* out) override
     {
@@ -159,6 +160,22 @@ public:
             case 3: renderShape<3> (batch, shared); break;
             case 4: renderShape<4> (batch, shared); break;
             default: renderVoices<-1, -1> (batch, shared); break;
+        }
+    }
+
+    // The knobs and the bend hold for a run between two MIDI events: each
+    // voice runs its samples back to back.
+    void processVoiceBlock (const VoiceBlock& block) override
+    {
+        const Knobs shared = knobValues();
+        switch (shared.waveform)
+        {
+            case 0: renderShapeRun<0> (block, shared); break;
+            case 1: renderShapeRun<1> (block, shared); break;
+            case 2: renderShapeRun<2> (block, shared); break;
+            case 3: renderShapeRun<3> (block, shared); break;
+            case 4: renderShapeRun<4> (block, shared); break;
+            default: renderVoiceRuns<-1, -1> (block, shared); break;
         }
     }
 
@@ -273,6 +290,32 @@ private:
             const float bend = voiceBend != nullptr ? globalBend + voiceBend[v] : 0.0f;
             renderVoice<shape, envWired> (v, batch.in + k * batch.inStride, batch.out + v * batch.outStride, knobs,
                                           bend);
+        }
+    }
+
+    template <int shape>
+    void renderShapeRun (const VoiceBlock& block, const Knobs& knobs)
+    {
+        if (inputConnected[1])
+            renderVoiceRuns<shape, 1> (block, knobs);
+        else
+            renderVoiceRuns<shape, 0> (block, knobs);
+    }
+
+    template <int shape, int envWired>
+    void renderVoiceRuns (const VoiceBlock& block, const Knobs& knobs)
+    {
+        const float* voiceBend = controllers != nullptr ? controllers->voiceBend : nullptr;
+        const float globalBend = controllers != nullptr ? controllers->bend * controllers->bendRange : 0.0f;
+        for (int k = 0; k < block.count; ++k)
+        {
+            const int v = block.voices[k];
+            const float bend = voiceBend != nullptr ? globalBend + voiceBend[v] : 0.0f;
+            const StereoFrame* in = block.in + k * block.inStride;
+            StereoFrame* out = block.out + v * block.outStride;
+            for (int s = 0; s < block.numSamples; ++s)
+                renderVoice<shape, envWired> (v, in + s * block.inSampleStride, out + s * block.outSampleStride, knobs,
+                                              bend);
         }
     }
 
