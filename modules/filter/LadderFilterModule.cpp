@@ -77,18 +77,18 @@ public:
             filterVoice (voices[k], in + k * inStride, out + voices[k] * outStride, knobs);
     }
 
-    // The knobs hold for a run between two MIDI events: each voice runs its
-    // samples back to back.
+    // The knobs hold for a run between two MIDI events. Samples stay the
+    // outer loop: the voices' feedback chains are independent, so they
+    // overlap in the processor where one voice's run would wait on itself.
     void processVoiceBlock (const VoiceBlock& b) override
     {
         const Knobs knobs = knobValues();
-        for (int k = 0; k < b.count; ++k)
+        for (int s = 0; s < b.numSamples; ++s)
         {
-            const int v = b.voices[k];
-            const StereoFrame* in = b.in + k * b.inStride;
-            StereoFrame* out = b.out + v * b.outStride;
-            for (int s = 0; s < b.numSamples; ++s)
-                filterVoice (v, in + s * b.inSampleStride, out + s * b.outSampleStride, knobs);
+            const StereoFrame* in = b.in + s * b.inSampleStride;
+            StereoFrame* out = b.out + s * b.outSampleStride;
+            for (int k = 0; k < b.count; ++k)
+                filterVoice (b.voices[k], in + k * b.inStride, out + b.voices[k] * b.outStride, knobs);
         }
     }
 
