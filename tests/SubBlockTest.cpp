@@ -3,6 +3,7 @@
 // the sub-block nodes puts the whole patch on the sample-by-sample path.
 
 #include "TestModules.h"
+#include "engine/ModuleRegistry.h"
 #include "tools/render/DemoPatches.h"
 
 #include <gtest/gtest.h>
@@ -149,4 +150,96 @@ TEST (SubBlocks, AModulationLinkKeepsTheNodeAndAllItFeedsSampleBySample)
         const auto& type = graph->nodes[(size_t) q]->info->id;
         EXPECT_TRUE (type == "util.adsr" || type == "osc.basic") << type;
     }
+}
+
+// Every type that runs ahead gives, run by run, the samples of its
+// sample-by-sample call: mono and stereo voices, a Mod In that holds and one
+// that moves, an infinite input, notes released between runs.
+TEST (SubBlocks, EveryTypeThatRunsAheadMatchesItsSampleBySampleCall)
+{
+    constexpr int runLength = BrimvaleZuzaderAudioProcessor::ProcessGraph::subBlockLength;
+    constexpr int numRuns = 10;
+    constexpr int count = 6;
+    int tested = 0;
+    for (const auto& entry : getModuleRegistry())
+    {
+        auto ahead = createModule (getModuleRegistry(), entry.info.id);
+        auto bySample = createModule (getModuleRegistry(), entry.info.id);
+        if (ahead == nullptr || ! ahead->runsInSubBlocks())
+            continue;
+        SCOPED_TRACE (entry.info.id.toStdString());
+        ++tested;
+        const int voices[count] = { 0, 2, 3, 5, 6, 9 };
+        for (auto* m : { ahead.get(), bySample.get() })
+        {
+            m->prepare (48000.0);
+            for (int i = 0; i < maxConnectedInputs; ++i)
+                m->inputConnected[i] = i < m->getNumInputFrames();
+            for (int k = 0; k < count; ++k)
+            {
+                m->noteOn (voices[k], 40 + 7 * k, false);
+                m->setVelocity (voices[k], 0.5f + 0.08f * (float) k);
+            }
+        }
+
+        const int numIn = ahead->getNumInputFrames(), numOut = ahead->getNumOutputFrames();
+        const int inSampleStride = count * numIn, outSampleStride = maxVoices * numOut;
+        std::vector<StereoFrame> in ((size_t) (runLength * inSampleStride));
+        std::vector<StereoFrame> outAhead ((size_t) (runLength * outSampleStride)), outBySample (outAhead.size());
+        float peak = 0.0f;
+        for (int run = 0; run < numRuns; ++run)
+        {
+            for (auto* m : { ahead.get(), bySample.get() })
+            {
+                m->beginBlock();
+                if (run == 6)
+                    m->noteOff (voices[1]);
+            }
+            for (int s = 0; s < runLength; ++s)
+                for (int k = 0; k < count; ++k)
+                {
+                    StereoFrame* f = in.data() + s * inSampleStride + k * numIn;
+                    const float t = (float) (run * runLength + s);
+                    const float x = 0.6f * std::sin (0.05f * t * (float) (k + 1));
+                    f[0] = { x, k == 5 ? 0.5f * x : x }; // the last voice in stereo
+                    if (run == 3 && s == 5 && k == 1)
+                        f[0] = { INFINITY, INFINITY };
+                    for (int i = 1; i < numIn; ++i)
+                    {
+                        const float mod = run == 4 ? 0.2f + 0.01f * (float) s : 0.25f + 0.05f * (float) k;
+                        f[i] = { mod, mod };
+                    }
+                }
+
+            brimvale::SynthModule::VoiceBlock block;
+            block.voices = voices;
+            block.count = count;
+            block.in = in.data();
+            block.inStride = numIn;
+            block.inSampleStride = inSampleStride;
+            block.out = outAhead.data();
+            block.outStride = numOut;
+            block.outSampleStride = outSampleStride;
+            block.numSamples = runLength;
+            ahead->processVoiceBlock (block);
+            for (int s = 0; s < runLength; ++s)
+                bySample->processVoices (voices, count, in.data() + s * inSampleStride, numIn,
+                                         outBySample.data() + s * outSampleStride, numOut);
+
+            for (int s = 0; s < runLength; ++s)
+                for (int k = 0; k < count; ++k)
+                    for (int j = 0; j < numOut; ++j)
+                    {
+                        const size_t at = (size_t) (s * outSampleStride + voices[k] * numOut + j);
+                        const auto a = outAhead[at], b = outBySample[at];
+                        ASSERT_EQ (0, std::memcmp (&a, &b, sizeof (StereoFrame)))
+                            << "run " << run << ", sample " << s << ", voice " << voices[k] << ", output " << j
+                            << ": " << a.left << " vs " << b.left;
+                        if (std::isfinite (a.left))
+                            peak = juce::jmax (peak, std::abs (a.left));
+                    }
+        }
+        EXPECT_GT (peak, 0.0f);
+    }
+    EXPECT_GE (tested, 5);
 }
