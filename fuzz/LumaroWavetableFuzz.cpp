@@ -2,6 +2,7 @@
 // crash, a sanitizer report, a hang, a failed load that changed the model,
 // or a loaded table with a frame count outside 1..257 or a non-finite sample.
 
+#include "LumaroWavetableChecks.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
 #include <juce_core/juce_core.h>
@@ -20,6 +21,27 @@ void writeSeeds (const juce::File& folder)
     brvl_lumaro::WavetableCreator creator (&sink);
     creator.init();
     folder.getChildFile ("init.json").replaceWithText (creator.stateToJson().dump());
+    creator.initWithPresetShapes();
+    folder.getChildFile ("shapes.json").replaceWithText (creator.stateToJson().dump());
+
+    // A short recording with every modifier behind it.
+    std::vector<float> tone (3000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.6f * std::sin (0.031f * (float) i);
+    creator.buildFromAudio (tone.data(), (int) tone.size(), 44100, 1, 3);
+    for (int type = 4; type <= 9; ++type)
+    {
+        auto modifier = brvl_lumaro::WavetableComponentFactory::createComponentOfType (type);
+        modifier->insertKeyframe (0);
+        modifier->insertKeyframe (100);
+        creator.group (0)->addComponent (std::move (modifier));
+    }
+    auto lines = std::make_unique<brvl_lumaro::WavetableGroup>();
+    auto line = brvl_lumaro::WavetableComponentFactory::createComponentOfType (1);
+    line->insertKeyframe (0);
+    lines->addComponent (std::move (line));
+    creator.addGroup (std::move (lines));
+    folder.getChildFile ("every-type.json").replaceWithText (creator.stateToJson().dump());
     folder.getChildFile ("old.json")
         .replaceWithText (
             R"({"version":"0.3.2","groups":[{"components":[{"type":0,"keyframes":[{"position":0}]},)"
@@ -51,17 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    if (sink.frameCount < 1 || sink.frameCount > brvl_lumaro::kMaxWavetableFrames)
-        std::abort();
-    for (const auto& frame : sink.frames)
-        for (float s : frame)
-            if (! std::isfinite (s))
-                std::abort();
-    // What was loaded saves and loads back to the same text.
-    const auto saved = creator.stateToJson();
-    brvl_lumaro::MemoryFrameSink again;
-    brvl_lumaro::WavetableCreator reloaded (&again);
-    if (! reloaded.jsonToState (saved) || reloaded.stateToJson().dump() != saved.dump())
-        std::abort();
+    brimvale::fuzz::checkLoadedWavetable (creator, sink);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/ModuleRegistry.h"
 #include "engine/ModuleState.h"
+#include "engine/PatchFiles.h"
 #include "hosting/PluginTrustList.h"
 #include "hosting/StoredPlayHead.h"
 
@@ -633,7 +634,7 @@ void ExternalPluginModule::applyRestore (const juce::PluginDescription& descript
 
 void ExternalPluginModule::restoreExtraState (const juce::String& text)
 {
-    auto xml = juce::parseXML (text);
+    auto xml = parseXmlSafely (text);
     if (xml == nullptr || ! xml->hasTagName ("ExternalPlugin"))
         return;
     auto* element = xml->getChildByName ("PLUGIN");

@@ -1,6 +1,7 @@
 #include "hosting/PluginTrustList.h"
 
 #include "engine/AppSettings.h"
+#include "engine/PatchFiles.h"
 
 namespace brimvale::plugins
 {
@@ -17,7 +18,7 @@ juce::Array<juce::File>& searchFolderOverride()
 juce::Array<juce::PluginDescription> parseTrusted (const juce::String& text)
 {
     juce::Array<juce::PluginDescription> result;
-    if (auto xml = juce::parseXML (text))
+    if (auto xml = parseXmlSafely (text))
         for (auto* e : xml->getChildWithTagNameIterator ("PLUGIN"))
         {
             juce::PluginDescription d;

@@ -2,6 +2,7 @@
 
 #include "engine/FileBytes.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/PatchFiles.h"
 #include "hosting/HostedPluginModule.h"
 #include "hosting/PresetFileChoice.h"
 
@@ -247,7 +248,7 @@ juce::String RandomPresetModule::saveExtraState() const
 
 void RandomPresetModule::restoreExtraState (const juce::String& text)
 {
-    auto xml = juce::parseXML (text);
+    auto xml = parseXmlSafely (text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("RandomPreset"))
         return;
     rolled = true;

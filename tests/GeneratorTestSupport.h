@@ -9,6 +9,16 @@
 
 namespace brimvale::test
 {
+// The patch's modules of one type, in patch order.
+inline std::vector<ModuleInstance*> ofType (BrimvaleZuzaderAudioProcessor& p, const juce::String& type)
+{
+    std::vector<ModuleInstance*> found;
+    for (auto& m : p.modules)
+        if (m->info->id == type)
+            found.push_back (m.get());
+    return found;
+}
+
 inline juce::String patchText (BrimvaleZuzaderAudioProcessor& p)
 {
     auto xml = p.writePatchXml (false, nullptr);

@@ -1,6 +1,7 @@
 // Lumaro's wavetable model: the default table, keyframe blending, the JSON
 // round trip, the upgrade of old documents and hostile documents.
 
+#include "LumaroWavetableSupport.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
 #include "hosted/lumaro/wavetable/WaveModifiers.h"
@@ -8,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 using namespace brvl_lumaro;
+using namespace brvl_lumaro::test;
 using json = nlohmann::json;
 
 namespace
@@ -29,19 +32,6 @@ std::vector<T> valuesOf (const std::string& text)
     return wavetable_data::fromBytes<T> (wavetable_data::fromBase64 (text));
 }
 
-std::vector<float> sineCycle (float harmonic, float level)
-{
-    std::vector<float> cycle (kWaveFrameSize);
-    for (int i = 0; i < kWaveFrameSize; ++i)
-        cycle[(size_t) i] = level * std::sin (6.2831853f * harmonic * (float) i / kWaveFrameSize);
-    return cycle;
-}
-
-json waveKeyframe (int position, const std::vector<float>& cycle)
-{
-    return { { "position", position }, { "wave_data", base64Of (cycle) } };
-}
-
 json waveDocument (json keyframes, int style = 1)
 {
     return { { "version", "1.5.5" },
@@ -53,11 +43,6 @@ json waveDocument (json keyframes, int style = 1)
                          { "keyframes", std::move (keyframes) } } } } } } } };
 }
 
-bool sameFrames (const MemoryFrameSink& a, const MemoryFrameSink& b)
-{
-    return a.frameCount == b.frameCount
-           && std::memcmp (a.frames.data(), b.frames.data(), a.frames.size() * sizeof (a.frames[0])) == 0;
-}
 } // namespace
 
 TEST (LumaroWavetableModel, InitGivesTheDescendingSaw)
@@ -118,7 +103,7 @@ TEST (LumaroWavetableModel, SaveThenLoadGivesTheSameTextAndFrames)
     {
         auto* k = static_cast<WaveSourceKeyframe*> (source->insertKeyframe (position));
         const auto cycle = sineCycle (1.0f + (float) position / 50.0f, 0.3f + (float) position / 400.0f);
-        std::copy (cycle.begin(), cycle.end(), k->frame.samples.begin());
+        k->frame.loadTime (cycle.data());
     }
     group->addComponent (std::move (source));
     for (const char* name : { "Wave Window", "Wave Folder", "Slew Limiter", "Wave Warp" })
@@ -269,6 +254,23 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
         };
     };
 
+    auto lineObject = [] (int n) {
+        return json { { "version", "1.5.5" },
+                      { "groups",
+                        { { { "components",
+                              { { { "type", "Line Source" },
+                                  { "num_points", 4 },
+                                  { "keyframes",
+                                    { { { "position", 0 },
+                                        { "line",
+                                          { { "num_points", n },
+                                            { "points", json (2 * std::max (n, 0), 0.5) },
+                                            { "powers", json (std::max (n, 0), 0.0) } } } } } } } } } } } } };
+    };
+    auto oneComponent = [] (json component) {
+        return json { { "version", "1.5.5" }, { "groups", { { { "components", { std::move (component) } } } } } };
+    };
+
     const std::vector<std::pair<const char*, json>> documents = {
         { "position 10^6", waveDocument ({ waveKeyframe (1000000, cycle) }) },
         { "position -1", waveDocument ({ waveKeyframe (-1, cycle) }) },
@@ -305,9 +307,20 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
         { "array", json::array() },
         { "number", 3 },
         { "second group bad", truncatedLater },
+        { "line of 500 points", lineObject (500) },
+        { "line of 1 point", lineObject (1) },
+        { "line shape of 500 points", lineObject (500)["groups"][0]["components"][0]["keyframes"][0]["line"] },
+        { "line source without point count", oneComponent ({ { "type", "Line Source" } }) },
+        { "phase shift without style", oneComponent ({ { "type", "Phase Shift" } }) },
+        { "filter without normalize", oneComponent ({ { "type", "Frequency Filter" }, { "style", 0 } }) },
+        { "filter cutoff as text",
+          oneComponent ({ { "type", "Frequency Filter" },
+                          { "style", 0 },
+                          { "normalize", true },
+                          { "keyframes", { { { "position", 0 }, { "cutoff", "high" }, { "shape", 0.5 } } } } }) },
     };
-    // Window size 0 and the audio sources' other numbers are checked where
-    // the audio file source reads them.
+    // Window size 0 and the audio sources' other numbers are checked in the
+    // import tests, where the audio file source reads them.
 
     MemoryFrameSink sink;
     WavetableCreator creator (&sink);

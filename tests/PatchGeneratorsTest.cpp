@@ -11,6 +11,7 @@
 
 using namespace brimvale;
 using namespace brimvale::presets;
+using brimvale::test::ofType;
 using brimvale::test::patchText;
 using brimvale::test::renderChord;
 
@@ -22,15 +23,6 @@ int countOfType (BrimvaleZuzaderAudioProcessor& p, const juce::String& type)
     for (auto& m : p.modules)
         n += m->info->id == type ? 1 : 0;
     return n;
-}
-
-std::vector<ModuleInstance*> ofType (BrimvaleZuzaderAudioProcessor& p, const juce::String& type)
-{
-    std::vector<ModuleInstance*> found;
-    for (auto& m : p.modules)
-        if (m->info->id == type)
-            found.push_back (m.get());
-    return found;
 }
 
 // A voice of the built-in bank with its algorithm and feedback replaced.

@@ -3,6 +3,7 @@
 // drop pitch of the droplet generator, and the bowed and blown waveguides.
 
 #include "SignalTestSupport.h"
+#include "modules/physical/TriggeredVoices.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,8 @@ TEST (Pluck, TriggerUsesTheNoteParameterAndPitchIn)
 TEST (ModalDrum, HarmonicModesAtInharmZeroAndNoteOffset)
 {
     ModuleDriver d ("osc.modaldrum", rate);
+    // The exciter is noise: a fixed seed keeps the take, and its margins, the same on every run.
+    dynamic_cast<physical::TriggeredVoiceModule&> (*d).setNoiseSeed (1);
     d.set ("inharm", 0.0f);
     d.set ("tune", 150.0f);
     d.set ("decay", 3000.0f);

@@ -1,6 +1,7 @@
 #include "hosted/opaltone/OpaltoneProcessor.h"
 
 #include "engine/Dx7Voices.h"
+#include "engine/PatchFiles.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
 
 namespace brvl_opaltone
@@ -261,7 +262,7 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (stateTag))
         return;
 

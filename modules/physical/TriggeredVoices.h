@@ -25,6 +25,10 @@ public:
         random.setSeedRandomly();
     }
 
+    // The exciter noise starts from a random seed per instance; a fixed one
+    // makes a take repeatable.
+    void setNoiseSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
+
     int getVoiceMode() const override { return 2; }
     bool takesNotesWhenGlobal() const override { return true; }
 

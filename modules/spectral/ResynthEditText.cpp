@@ -1,6 +1,8 @@
 #include "modules/spectral/ResynthEditText.h"
 #include "modules/spectral/SpectrogramView.h"
 
+#include "engine/PatchFiles.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -193,7 +195,7 @@ ResynthEditState readEditState (const juce::String& text)
     ResynthEditState state;
     if (text.isEmpty() || text.length() > maxTextLength)
         return state;
-    auto root = juce::parseXML (text);
+    auto root = parseXmlSafely (text);
     if (root == nullptr || ! root->hasTagName ("SpectralResynth"))
         return state;
 

@@ -11,6 +11,7 @@
 #include "modules/spectral/SpectralResynthModule.h"
 #include "../LumaroTestRig.h"
 #include "../LumaroModulationRig.h"
+#include "../LumaroOscillatorRig.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/engine/ControlChangeQueue.h"
 #include "hosted/lumaro/engine/Decimator.h"
@@ -479,16 +480,30 @@ TEST (AudioThread, LumaroModulationLinkNeitherAllocatesNorFrees)
 
 // The full per-voice graph of the synthesizer: chords, releases and a bank
 // link from an LFO to a per-voice control, after one warm-up round.
+namespace
+{
+// The synth voice handler at 48 kHz, initialised, with its three controls.
+struct LumaroSynthVoices
+{
+    explicit LumaroSynthVoices (float voices) : polyphony (voices)
+    {
+        using namespace brvl_lumaro::rozoz;
+        handler.plug (polyphony.output(), VoiceHandler::kPolyphony);
+        handler.plug (priority.output(), VoiceHandler::kVoicePriority);
+        handler.plug (override_.output(), VoiceHandler::kVoiceOverride);
+        handler.setSampleRate (48000);
+        handler.init();
+    }
+    brvl_lumaro::rozoz::cr::Value tempo { 2.0f }, polyphony, priority { 4.0f }, override_ { 0.0f };
+    brvl_lumaro::rozoz::SynthVoiceHandler handler { tempo.output() };
+};
+} // namespace
+
 TEST (AudioThread, LumaroSynthVoicesNeitherAllocateNorFree)
 {
     using namespace brvl_lumaro::rozoz;
-    cr::Value tempo (2.0f), polyphony (8.0f), priority (4.0f), override_ (0.0f);
-    SynthVoiceHandler handler (tempo.output());
-    handler.plug (polyphony.output(), VoiceHandler::kPolyphony);
-    handler.plug (priority.output(), VoiceHandler::kVoicePriority);
-    handler.plug (override_.output(), VoiceHandler::kVoiceOverride);
-    handler.setSampleRate (48000);
-    handler.init();
+    LumaroSynthVoices voices (8.0f);
+    SynthVoiceHandler& handler = voices.handler;
     handler.getControls()["modulation_1_amount"]->set (1.0f);
     modulation_change change;
     change.source = handler.getModulationSource ("lfo_1");
@@ -522,6 +537,75 @@ TEST (AudioThread, LumaroSynthVoicesNeitherAllocateNorFree)
         CountingScope counting;
         for (int round = 0; round < 6; ++round)
             play (round);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The very first chord after construction: every voice pair's copy of the
+// per-voice graph exists from init on, so nothing is built while it plays.
+TEST (AudioThread, LumaroFirstChordAfterConstructionAllocatesNothing)
+{
+    LumaroSynthVoices voices (32.0f);
+    auto& handler = voices.handler;
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int i = 0; i < 32; ++i)
+            handler.noteOn (30 + i * 2, 0.8f, i % 5, 0);
+        for (int b = 0; b < 4; ++b)
+            handler.process (128);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The wavetable oscillator and its voice copies through every distortion
+// mode and spectral morph, unison counts, note starts and a table of a new
+// length: cycles are rendered into preallocated buffers only.
+TEST (AudioThread, LumaroWavetableOscillatorNeitherAllocatesNorFrees)
+{
+    using namespace LumaroTest;
+    OscillatorRig rig (tableOf ([] (int n, int f) { return sawSample (n, f) * (1.0f + 0.01f * (float) f); }, 4));
+    auto table = rig.table;
+    rig.setActive (true, true);
+    rig.set (SynthOscillator::kSpectralUnison, 1.0f);
+    rig.set (SynthOscillator::kFrameSpread, 3.0f);
+    rig.set (SynthOscillator::kSpectralMorphAmount, 0.4f);
+    rig.set (SynthOscillator::kDistortionAmount, 0.6f);
+    std::unique_ptr<SynthOscillator> copy (static_cast<SynthOscillator*> (rig.osc->clone()));
+    for (int m = 0; m < 3; ++m)
+        rig.osc->setModulatorSource (m, copy->output (SynthOscillator::kRaw));
+    auto play = [&] (int round) {
+        for (int type = 0; type < 13; ++type)
+        {
+            rig.set (SynthOscillator::kDistortionType, (float) type);
+            rig.set (SynthOscillator::kSpectralMorphType, (float) ((type + round) % 17));
+            rig.set (SynthOscillator::kUnisonVoices, (float) (1 + (type * 3 + round) % 16));
+            rig.setActive (true, type % 3 != 1);
+            for (int b = 0; b < 4; ++b)
+            {
+                rig.block (128, b == 0, b == 0, 11);
+                rig.osc.swap (copy);
+                rig.block (128, b == 1, false, 3);
+                rig.osc.swap (copy);
+            }
+        }
+    };
+    play (0);
+    table->setFrameCount (7);
+    play (1);
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        play (2);
+    }
+    table->setFrameCount (2);
+    {
+        CountingScope counting;
+        play (3);
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);

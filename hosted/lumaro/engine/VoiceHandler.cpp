@@ -46,11 +46,27 @@ float VoiceHandler::pitchOf (int note) const
     return std::isfinite (pitch) ? pitch : (float) note;
 }
 
+namespace
+{
+// A router copy clones what was added to its prototype at its next block;
+// doing that here for the whole tree keeps it off the audio thread.
+void syncRouterTree (ProcessorRouter& router)
+{
+    router.syncWithGlobalOrder();
+    const auto& order = router.getLocalOrder();
+    for (int i = 0; i < order.size(); ++i)
+        if (auto* child = dynamic_cast<ProcessorRouter*> (order.at (i)))
+            syncRouterTree (*child);
+}
+} // namespace
+
 void VoiceHandler::init()
 {
     voiceRouter->init();
     monoRouter->init();
     SynthModule::init();
+    for (auto& pair : pairs)
+        syncRouterTree (*pair->router);
 }
 
 void VoiceHandler::setSampleRate (int rate)

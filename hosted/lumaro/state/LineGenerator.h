@@ -55,6 +55,8 @@ public:
     float getPower (int i) const { return powers[(size_t) i]; }
     void setPower (int i, float p) { powers[(size_t) i] = p; }
     int getNumPoints() const { return numPoints; }
+    // Points beyond the old count keep whatever they held.
+    void setNumPoints (int n) { numPoints = n < 1 ? 1 : (n > kMaxPoints ? kMaxPoints : n); }
     int getResolution() const { return resolution; }
     bool isSmooth() const { return smooth; }
     void setSmooth (bool s) { smooth = s; }

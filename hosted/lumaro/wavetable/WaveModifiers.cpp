@@ -33,7 +33,7 @@ void ValueKeyframe::jsonToState (const nlohmann::json& data)
 {
     WavetableKeyframe::jsonToState (data);
     for (auto& v : values)
-        v.value = wavetable_data::readFloat (data.at (v.key), v.key);
+        v.value = std::clamp (wavetable_data::readFloat (data.at (v.key), v.key), v.lo, v.hi);
 }
 
 //==============================================================================
@@ -68,6 +68,7 @@ void WaveWindowKeyframe::renderInto (WaveFrame* frame)
             break;
         x[(size_t) i] *= WaveWindowModifier::windowValue (shape, (1.0f - t) / (1.0f - right));
     }
+    frame->toFrequencyDomain();
 }
 
 void WaveWindowModifier::render (WaveFrame* frame, float position)
@@ -105,6 +106,7 @@ void SlewLimitKeyframe::renderInto (WaveFrame* frame)
         c = diff > 0.0f ? c + std::min (up, diff) : c - std::min (down, -diff);
         sample = c;
     }
+    frame->toFrequencyDomain();
 }
 
 void WaveFoldKeyframe::renderInto (WaveFrame* frame)
@@ -116,6 +118,7 @@ void WaveFoldKeyframe::renderInto (WaveFrame* frame)
     const float drive = g * value (0);
     for (auto& s : x)
         s = std::sin (std::asin (std::clamp (s / g, -1.0f, 1.0f)) * drive);
+    frame->toFrequencyDomain();
 }
 
 //==============================================================================
@@ -144,6 +147,7 @@ void WaveWarpKeyframe::renderInto (WaveFrame* frame)
         frame->samples[(size_t) i] =
             verticalAsymmetric ? powerCurve (v * 0.5f + 0.5f, vp) * 2.0f - 1.0f : powerCurve (v, vp);
     }
+    frame->toFrequencyDomain();
 }
 
 void WaveWarpModifier::render (WaveFrame* frame, float position)

@@ -1,7 +1,8 @@
 #pragma once
 
-// Modifiers that reshape the samples of a cycle directly: the wave window,
-// the wave folder and the slew limiter.
+// Modifiers that reshape the samples of a cycle directly (the wave window,
+// the wave folder, the slew limiter and the wave warp) and the keyframe of
+// named values they share with the spectral modifiers.
 
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
@@ -13,10 +14,12 @@ namespace brvl_lumaro
 class ValueKeyframe : public WavetableKeyframe
 {
 public:
+    // Stored values are clamped to lo..hi on load.
     struct Value
     {
         const char* key;
         float value;
+        float lo = -1.0e30f, hi = 1.0e30f;
     };
     explicit ValueKeyframe (std::vector<Value> defaults) : values (std::move (defaults)) {}
 

@@ -1,5 +1,8 @@
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
+#include "hosted/lumaro/wavetable/FileSource.h"
+#include "hosted/lumaro/wavetable/SpectralModifiers.h"
+#include "hosted/lumaro/wavetable/WaveLineSource.h"
 #include "hosted/lumaro/wavetable/WaveModifiers.h"
 #include "hosted/lumaro/wavetable/WavetableData.h"
 
@@ -36,35 +39,6 @@ constexpr int kNumTypes = 10;
 } // namespace
 
 //==============================================================================
-void WaveFrame::clear()
-{
-    pitch_ratio = 1.0f;
-    source_rate = 44100.0f;
-    samples.fill (0.0f);
-}
-
-void WaveFrame::addFrom (const WaveFrame& other)
-{
-    for (int i = 0; i < kWaveFrameSize; ++i)
-        samples[(size_t) i] += other.samples[(size_t) i];
-}
-
-void WaveFrame::multiply (float gain)
-{
-    for (auto& s : samples)
-        s *= gain;
-}
-
-void WaveFrame::removeDc()
-{
-    double sum = 0.0;
-    for (float s : samples)
-        sum += s;
-    const float mean = (float) (sum / kWaveFrameSize);
-    for (auto& s : samples)
-        s -= mean;
-}
-
 void MemoryFrameSink::setFrameCount (int count)
 {
     frameCount = std::clamp (count, 1, kMaxWavetableFrames);
@@ -109,7 +83,7 @@ WavetableKeyframe* WavetableComponent::insertKeyframe (int position)
     auto keyframe = createKeyframe();
     keyframe->owner = this;
     keyframe->position = position;
-    blendKeyframesAt (keyframe.get(), (float) position);
+    initKeyframe (keyframe.get(), (float) position);
     auto at = std::upper_bound (keyframes.begin(), keyframes.end(), position,
                                 [] (int p, const auto& k) { return p < k->position; });
     return keyframes.insert (at, std::move (keyframe))->get();
@@ -192,34 +166,113 @@ void WavetableComponent::jsonToState (const json& data)
 }
 
 //==============================================================================
-void WaveSourceKeyframe::copyFrom (const WavetableKeyframe* other)
+namespace
 {
-    frame.samples = static_cast<const WaveSourceKeyframe*> (other)->frame.samples;
+const WaveFrame& frameOf (const WavetableKeyframe* k) { return static_cast<const WaveSourceKeyframe*> (k)->frame; }
+
+float positionGap (const WavetableKeyframe* a, const WavetableKeyframe* b)
+{
+    return (float) (b->position - a->position);
 }
+
+// Bins 0 and 1024 are real: they blend as plain numbers.
+template <typename Blend>
+void blendRealBins (WaveFrame& out, Blend&& blend)
+{
+    for (size_t k : { (size_t) 0, (size_t) kWaveFrameBins - 1 })
+        out.spectrum[k] = { blend (k), 0.0f };
+}
+} // namespace
+
+void WaveSourceKeyframe::copyFrom (const WavetableKeyframe* other) { frame.copy (frameOf (other)); }
 
 void WaveSourceKeyframe::linearBlend (const WavetableKeyframe* from, const WavetableKeyframe* to, float t)
 {
-    const auto& a = static_cast<const WaveSourceKeyframe*> (from)->frame.samples;
-    const auto& b = static_cast<const WaveSourceKeyframe*> (to)->frame.samples;
-    for (size_t i = 0; i < (size_t) kWaveFrameSize; ++i)
-        frame.samples[i] = blendValueLinear (a[i], b[i], t);
+    if (interpolation_mode == 1)
+        blendSpectra (frameOf (from), frameOf (to), t);
+    else
+        blendWaveforms (frameOf (from), frameOf (to), t);
 }
 
 void WaveSourceKeyframe::smoothBlend (const WavetableKeyframe* prev, const WavetableKeyframe* from,
                                       const WavetableKeyframe* to, const WavetableKeyframe* next, float t)
 {
-    const auto& p = static_cast<const WaveSourceKeyframe*> (prev)->frame.samples;
-    const auto& a = static_cast<const WaveSourceKeyframe*> (from)->frame.samples;
-    const auto& b = static_cast<const WaveSourceKeyframe*> (to)->frame.samples;
-    const auto& n = static_cast<const WaveSourceKeyframe*> (next)->frame.samples;
-    const float prevRange = (float) (from->position - prev->position);
-    const float range = (float) (to->position - from->position);
-    const float nextRange = (float) (next->position - to->position);
-    for (size_t i = 0; i < (size_t) kWaveFrameSize; ++i)
-        frame.samples[i] = blendValueSmooth (p[i], a[i], b[i], n[i], prevRange, range, nextRange, t);
+    const float prevRange = positionGap (prev, from), range = positionGap (from, to),
+                nextRange = positionGap (to, next);
+    if (interpolation_mode == 1)
+        smoothBlendSpectra (frameOf (prev), frameOf (from), frameOf (to), frameOf (next), prevRange, range, nextRange,
+                            t);
+    else
+        smoothBlendWaveforms (frameOf (prev), frameOf (from), frameOf (to), frameOf (next), prevRange, range, nextRange,
+                              t);
 }
 
-void WaveSourceKeyframe::renderInto (WaveFrame* out) { out->samples = frame.samples; }
+void WaveSourceKeyframe::blendWaveforms (const WaveFrame& from, const WaveFrame& to, float t)
+{
+    for (size_t i = 0; i < (size_t) kWaveFrameSize; ++i)
+        frame.samples[i] = blendValueLinear (from.samples[i], to.samples[i], t);
+    frame.toFrequencyDomain();
+}
+
+void blendFrameSpectra (WaveFrame& out, const WaveFrame& from, const WaveFrame& to, float t)
+{
+    for (size_t k = 0; k < (size_t) kWaveFrameBins; ++k)
+    {
+        const auto a = from.spectrum[k], b = to.spectrum[k];
+        const float rootA = std::sqrt (std::abs (a)), rootB = std::sqrt (std::abs (b));
+        const float root = rootA + (rootB - rootA) * t;
+        const float phase = rootA != 0.0f ? std::arg (a) + t * std::arg (b * std::conj (a)) : std::arg (b);
+        out.spectrum[k] = std::polar (root * root, phase);
+    }
+    blendRealBins (out,
+                   [&] (size_t k) { return blendValueLinear (from.spectrum[k].real(), to.spectrum[k].real(), t); });
+    out.toTimeDomain();
+}
+
+void WaveSourceKeyframe::blendSpectra (const WaveFrame& from, const WaveFrame& to, float t)
+{
+    blendFrameSpectra (frame, from, to, t);
+}
+
+void WaveSourceKeyframe::smoothBlendWaveforms (const WaveFrame& prev, const WaveFrame& from, const WaveFrame& to,
+                                               const WaveFrame& next, float prevRange, float range, float nextRange,
+                                               float t)
+{
+    for (size_t i = 0; i < (size_t) kWaveFrameSize; ++i)
+        frame.samples[i] = blendValueSmooth (prev.samples[i], from.samples[i], to.samples[i], next.samples[i],
+                                             prevRange, range, nextRange, t);
+    frame.toFrequencyDomain();
+}
+
+void WaveSourceKeyframe::smoothBlendSpectra (const WaveFrame& prev, const WaveFrame& from, const WaveFrame& to,
+                                             const WaveFrame& next, float prevRange, float range, float nextRange,
+                                             float t)
+{
+    auto cubic = [&] (float p, float a, float b, float n) {
+        return blendValueSmooth (p, a, b, n, prevRange, range, nextRange, t);
+    };
+    // Each phase is unwrapped from the one before it along the chain.
+    auto follow = [] (float phase, std::complex<float> before, std::complex<float> bin) {
+        return std::abs (bin) != 0.0f ? phase + std::arg (bin * std::conj (before)) : phase;
+    };
+    for (size_t k = 0; k < (size_t) kWaveFrameBins; ++k)
+    {
+        const auto p = prev.spectrum[k], a = from.spectrum[k], b = to.spectrum[k], n = next.spectrum[k];
+        const float root = cubic (std::sqrt (std::abs (p)), std::sqrt (std::abs (a)), std::sqrt (std::abs (b)),
+                                  std::sqrt (std::abs (n)));
+        const float phP = std::arg (p);
+        const float phA = follow (phP, p, a);
+        const float phB = follow (phA, a, b);
+        const float phN = follow (phB, b, n);
+        frame.spectrum[k] = std::polar (root * root, cubic (phP, phA, phB, phN));
+    }
+    blendRealBins (frame, [&] (size_t k) {
+        return cubic (prev.spectrum[k].real(), from.spectrum[k].real(), to.spectrum[k].real(), next.spectrum[k].real());
+    });
+    frame.toTimeDomain();
+}
+
+void WaveSourceKeyframe::renderInto (WaveFrame* out) { out->copy (frame); }
 
 json WaveSourceKeyframe::stateToJson() const
 {
@@ -227,8 +280,6 @@ json WaveSourceKeyframe::stateToJson() const
     data["wave_data"] = wavetable_data::toBase64 (frame.samples.data(), sizeof (float) * kWaveFrameSize);
     return data;
 }
-
-constexpr float kMaxWaveValue = 1.0e6f;
 
 void WaveSourceKeyframe::jsonToState (const json& data)
 {
@@ -244,11 +295,19 @@ void WaveSourceKeyframe::jsonToState (const json& data)
     for (float v : values)
         if (! (std::abs (v) <= kMaxWaveValue))
             refuse ("A wave frame holds values that are not numbers.");
-    std::copy (values.begin(), values.end(), frame.samples.begin());
+    frame.loadTime (values.data());
+}
+
+std::unique_ptr<WavetableKeyframe> WaveSource::createKeyframe() const
+{
+    auto keyframe = std::make_unique<WaveSourceKeyframe>();
+    keyframe->interpolation_mode = interpolation;
+    return keyframe;
 }
 
 void WaveSource::render (WaveFrame* frame, float position)
 {
+    blend.interpolation_mode = interpolation;
     blendKeyframesAt (&blend, position);
     blend.renderInto (frame);
 }
@@ -262,9 +321,25 @@ json WaveSource::stateToJson() const
 
 void WaveSource::jsonToState (const json& data)
 {
-    WavetableComponent::jsonToState (data);
     if (data.contains ("interpolation"))
         interpolation = wavetable_data::readInteger (data.at ("interpolation"), -1000000, 1000000, "interpolation");
+    WavetableComponent::jsonToState (data);
+    blend.interpolation_mode = interpolation;
+}
+
+void ShepardToneSource::render (WaveFrame* frame, float position)
+{
+    if (numKeyframes() == 0)
+        return;
+    const WaveFrame& first = keyframeAt (0)->frame;
+    // Harmonic k becomes harmonic 2k: the same wave an octave up.
+    loop.frame.spectrum.fill ({});
+    for (size_t k = 0; k < (size_t) kWaveFrameSize / 2; ++k)
+        loop.frame.spectrum[2 * k] = first.spectrum[k];
+    loop.frame.toTimeDomain();
+    blend.interpolation_mode = interpolation;
+    blend.linearBlend (keyframeAt (0), &loop, position / (float) kMaxKeyframePosition);
+    blend.renderInto (frame);
 }
 
 //==============================================================================
@@ -278,13 +353,15 @@ std::unique_ptr<WavetableComponent> WavetableComponentFactory::createComponent (
 
 std::unique_ptr<WavetableComponent> WavetableComponentFactory::createComponentOfType (int type)
 {
-    // The line and audio file sources and the spectral modifiers come with
-    // the frame spectrum.
     switch (type)
     {
-        case 0:
-        case 3: return std::make_unique<WaveSource> (type);
+        case 0: return std::make_unique<WaveSource>();
+        case 1: return std::make_unique<WaveLineSource>();
+        case 2: return std::make_unique<FileSource>();
+        case 3: return std::make_unique<ShepardToneSource>();
+        case 4: return std::make_unique<PhaseModifier>();
         case 5: return std::make_unique<WaveWindowModifier>();
+        case 6: return std::make_unique<FrequencyFilterModifier>();
         case 7: return std::make_unique<SlewLimitModifier>();
         case 8: return std::make_unique<WaveFoldModifier>();
         case 9: return std::make_unique<WaveWarpModifier>();
@@ -323,6 +400,7 @@ void WavetableGroup::addDefaultSource()
     for (int i = 0; i < kWaveFrameSize; ++i)
         keyframe->frame.samples[(size_t) ((i + kWaveFrameSize / 2) % kWaveFrameSize)] =
             1.0f - 2.0f * ((float) i / (float) (kWaveFrameSize - 1));
+    keyframe->frame.toFrequencyDomain();
     components.push_back (std::move (source));
 }
 
@@ -421,6 +499,8 @@ float WavetableCreator::renderPosition (int position)
     }
     if (groups.size() > 1)
         combine.multiply (1.0f / (float) groups.size());
+    // Components may leave only the samples current.
+    combine.toFrequencyDomain();
     if (remove_all_dc)
         combine.removeDc();
     float lo = 0.0f, hi = 0.0f;
@@ -452,8 +532,10 @@ void WavetableCreator::render()
         span = std::max (span, renderPosition (position));
     wavetable->setPitchRatio (scratch.pitch_ratio);
     wavetable->setSourceRate (scratch.source_rate);
-    wavetable->finishFrames (full_normalize ? span : 0.0f);
+    applyFullNormalize (span);
 }
+
+void WavetableCreator::applyFullNormalize (float span) { wavetable->finishFrames (full_normalize ? span : 0.0f); }
 
 void WavetableCreator::renderForExport (float* out)
 {
@@ -494,6 +576,8 @@ json WavetableCreator::stateToJson() const
 
 bool WavetableCreator::isValidJson (const json& data)
 {
+    if (LineGenerator::isValidJson (data))
+        return true;
     return data.is_object() && data.contains ("version") && data.contains ("groups") && data.contains ("name")
            && data["groups"].is_array();
 }
@@ -511,8 +595,14 @@ bool WavetableCreator::jsonToState (const json& input, std::string* error)
         }
         if (! input.is_object())
             refuse ("A wavetable must be a JSON object.");
-        if (input.contains ("num_points") && input.contains ("points") && input.contains ("powers"))
-            refuse ("Line shapes cannot be loaded as wavetables yet.");
+        if (LineGenerator::isValidJson (input))
+        {
+            LineGenerator shape (kWaveFrameSize);
+            if (! shape.jsonToState (input))
+                refuse ("The line shape cannot be read.");
+            initFromLineShape (shape);
+            return true;
+        }
 
         const json data = updateJson (input);
         std::vector<std::unique_ptr<WavetableGroup>> fresh;

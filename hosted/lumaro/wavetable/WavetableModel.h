@@ -5,6 +5,12 @@
 // creator renders the model into a frame store and reads and writes it as
 // JSON. A load is parsed into a fresh model and only replaces the current
 // one when the whole document was read.
+//
+// Threads: a creator and its model belong to the message thread (a loader
+// may build a model on its own creator and hand the JSON over); the editor
+// keeps plain pointers into the model, so nothing else may replace it.
+
+#include "hosted/lumaro/wavetable/WaveFrame.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,26 +19,20 @@
 #include <string>
 #include <vector>
 
+namespace juce
+{
+class File;
+class InputStream;
+} // namespace juce
+
 namespace brvl_lumaro
 {
-constexpr int kWaveFrameSize = 2048;
-constexpr int kMaxWavetableFrames = 257;
-constexpr int kMaxKeyframePosition = kMaxWavetableFrames - 1;
+class LineGenerator;
 
-// One cycle as the components render it (time domain only for now; the
-// spectrum comes with the frame store).
-struct WaveFrame
-{
-    int index = 0;
-    float pitch_ratio = 1.0f;
-    float source_rate = 44100.0f;
-    std::array<float, kWaveFrameSize> samples {};
-
-    void clear();
-    void addFrom (const WaveFrame& other);
-    void multiply (float gain);
-    void removeDc();
-};
+// The largest sample a stored wave or an imported recording may hold: one
+// NaN, infinity or near-overflow value would reach the normalisation and
+// every voice, or overflow the spectrum once summed.
+constexpr float kMaxWaveValue = 1.0e6f;
 
 // Where the creator puts its frames: the oscillator's frame store plugs in
 // here. Calls come from the thread that renders the model.
@@ -94,6 +94,9 @@ public:
     virtual void render (WaveFrame* frame, float position) = 0;
     virtual void prepareForRender() {}
     virtual WavetableKeyframe* blendKeyframe() = 0;
+    // Gives a new keyframe its first values: what the keyframes around it
+    // blend to there.
+    virtual void initKeyframe (WavetableKeyframe* keyframe, float position) { blendKeyframesAt (keyframe, position); }
     virtual nlohmann::json stateToJson() const;
     virtual void jsonToState (const nlohmann::json& data);
 
@@ -117,6 +120,11 @@ float blendValueLinear (float from, float to, float t);
 float blendValueSmooth (float prev, float from, float to, float next, float prevRange, float range, float nextRange,
                         float t);
 
+// The spectral blend of two cycles into out (which must be neither of
+// them): magnitudes through their square roots, phases along the shorter
+// way; both domains of out are written.
+void blendFrameSpectra (WaveFrame& out, const WaveFrame& from, const WaveFrame& to, float t);
+
 class WaveSourceKeyframe : public WavetableKeyframe
 {
 public:
@@ -128,32 +136,54 @@ public:
     nlohmann::json stateToJson() const override;
     void jsonToState (const nlohmann::json& data) override;
 
+    // Each writes this keyframe's frame, both domains.
+    void blendWaveforms (const WaveFrame& from, const WaveFrame& to, float t);
+    void blendSpectra (const WaveFrame& from, const WaveFrame& to, float t);
+    void smoothBlendWaveforms (const WaveFrame& prev, const WaveFrame& from, const WaveFrame& to, const WaveFrame& next,
+                               float prevRange, float range, float nextRange, float t);
+    void smoothBlendSpectra (const WaveFrame& prev, const WaveFrame& from, const WaveFrame& to, const WaveFrame& next,
+                             float prevRange, float range, float nextRange, float t);
+
     WaveFrame frame;
+    // 1 spectral blend, anything else the waveform blend.
+    int interpolation_mode = 1;
 };
 
-// Type 0, or 3 for the Shepard tone source, which plays the same keyframes
-// but reaches the end of the table.
 class WaveSource : public WavetableComponent
 {
 public:
-    explicit WaveSource (int type = 0) : type (type) {}
-    int componentType() const override { return type; }
-    std::unique_ptr<WavetableKeyframe> createKeyframe() const override
+    WaveSource() = default;
+    int componentType() const override { return 0; }
+    std::unique_ptr<WavetableKeyframe> createKeyframe() const override;
+    // A new keyframe starts as the wave this source renders there.
+    void initKeyframe (WavetableKeyframe* keyframe, float position) override
     {
-        return std::make_unique<WaveSourceKeyframe>();
+        render (&static_cast<WaveSourceKeyframe*> (keyframe)->frame, position);
     }
     void render (WaveFrame* frame, float position) override;
     WavetableKeyframe* blendKeyframe() override { return &blend; }
     nlohmann::json stateToJson() const override;
     void jsonToState (const nlohmann::json& data) override;
 
-    // 1 spectral blend, anything else the waveform blend (both blend the
-    // samples until frames carry their spectrum).
+    WaveSourceKeyframe* keyframeAt (int i) const { return static_cast<WaveSourceKeyframe*> (keyframe (i)); }
+    WaveFrame* waveFrameAt (int i) const { return &keyframeAt (i)->frame; }
+
+    // 1 spectral blend, any other value the waveform blend; kept as stored.
     int interpolation = 1;
 
-private:
-    int type;
+protected:
     WaveSourceKeyframe blend;
+};
+
+// Glides the first keyframe's wave up one octave across the whole table.
+class ShepardToneSource : public WaveSource
+{
+public:
+    int componentType() const override { return 3; }
+    void render (WaveFrame* frame, float position) override;
+
+private:
+    WaveSourceKeyframe loop;
 };
 
 struct WavetableComponentFactory
@@ -202,8 +232,33 @@ public:
     void dropAllGroups();
     void init();
     void loadInitGroup();
+    // One wave source holding the six preset cycles, unblended and at
+    // their own levels.
+    void initWithPresetShapes();
+    void initFromLineShape (const LineGenerator& shape);
+
+    // Replaces the model by one audio file source sweeping the recording
+    // (load styles: 2 and 3 random phases with a pitch-sized window up to
+    // 2048 samples or 20 ms, 4 pitch-spliced, any other window-spliced).
+    // Recordings that are too short, not finite or at an unusable rate are
+    // refused: false, the model and frames stay and error says why.
+    bool buildFromAudio (const float* samples, int numSamples, int sampleRate, int loadStyle, int fadeStyle,
+                         std::string* error = nullptr);
+    // Decodes a sound file (through the one sample loader) and imports its
+    // first channel; the table takes the file's name.
+    bool buildFromAudioFile (const juce::File& file, int loadStyle, int fadeStyle, std::string* error = nullptr);
+    bool buildFromAudioStream (std::unique_ptr<juce::InputStream> stream, int loadStyle, int fadeStyle,
+                               std::string* error = nullptr);
+    // A wavetable import keeps at most this much of a sound file.
+    static constexpr double kMaxImportSeconds = 60.0;
+    static int firstSoundingSample (const float* samples, int count);
+    static constexpr int kMinAudioSamples = 4;
+    static constexpr int kMinAudioRate = 1000, kMaxAudioRate = 768000;
     void render();
     float renderPosition (int position);
+    // Scales the stored frames so the widest spans -1..1 (with full
+    // normalisation; otherwise only the phases are finished).
+    void applyFullNormalize (float span);
     void renderForExport (float* out);
 
     nlohmann::json stateToJson() const;
@@ -218,13 +273,19 @@ public:
     bool removeAllDc() const { return remove_all_dc; }
     void setFullNormalize (bool b) { full_normalize = b; }
     void setRemoveAllDc (bool b) { remove_all_dc = b; }
+    // The file the editor last loaded into this table.
+    const std::string& getLoadedFile() const { return loaded_file; }
+    void setLoadedFile (const std::string& path) { loaded_file = path; }
     const std::string& getName() const { return wavetable->name; }
     void setName (const std::string& n) { wavetable->name = n; }
 
 private:
+    void replaceWithSource (std::unique_ptr<WavetableComponent> source);
+
     WavetableFrameSink* wavetable;
     WaveFrame combine, scratch;
     std::vector<std::unique_ptr<WavetableGroup>> groups;
     bool full_normalize = true, remove_all_dc = true;
+    std::string loaded_file;
 };
 } // namespace brvl_lumaro

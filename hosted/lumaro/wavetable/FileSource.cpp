@@ -1,0 +1,360 @@
+#include "hosted/lumaro/wavetable/FileSource.h"
+
+#include "hosted/lumaro/wavetable/WavetableData.h"
+
+#include "hosted/lumaro/engine/SampleCodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace brvl_lumaro
+{
+namespace
+{
+using json = nlohmann::json;
+constexpr float kPi = 3.1415927f;
+constexpr int kStoredStyleLimit = 1000;
+constexpr int kMinSampleRate = 1000, kMaxSampleRate = 768000;
+
+int readStyle (const json& data, const char* key)
+{
+    return data.contains (key) ? wavetable_data::readInteger (data.at (key), -kStoredStyleLimit, kStoredStyleLimit, key)
+                               : 0;
+}
+
+double clampWindow (double size) { return std::clamp (size, FileSource::kMinWindowSize, FileSource::kMaxWindowSize); }
+
+// Index 0..2047 of a (possibly huge or negative) sample offset.
+int wrapToFrame (double offset)
+{
+    const double wrapped = std::fmod (std::trunc (offset), (double) kWaveFrameSize);
+    return ((int) wrapped + kWaveFrameSize) % kWaveFrameSize;
+}
+} // namespace
+
+//==============================================================================
+float FileSource::FileSourceKeyframe::readAt (double position) const
+{
+    const int n = audio->size;
+    float p = (float) position;
+    p = p >= 0.0f ? std::min (p, (float) (n - 1)) : 0.0f; // NaN reads the start
+    const int j = (int) p;
+    const float t = p - (float) j;
+    const float t2 = t * t, t3 = t2 * t;
+    const float* a = audio->data.data() + j;
+    const float c0 = -0.5f * t3 + t2 - 0.5f * t;
+    const float c1 = 1.5f * t3 - 2.5f * t2 + 1.0f;
+    const float c2 = -1.5f * t3 + 2.0f * t2 + 0.5f * t;
+    const float c3 = 0.5f * t3 - 0.5f * t2;
+    return c0 * a[0] + c1 * a[1] + c2 * a[2] + c3 * a[3];
+}
+
+void FileSource::FileSourceKeyframe::copyFrom (const WavetableKeyframe* other)
+{
+    const auto* source = static_cast<const FileSourceKeyframe*> (other);
+    start_position = source->start_position;
+    window_fade = source->window_fade;
+}
+
+void FileSource::FileSourceKeyframe::linearBlend (const WavetableKeyframe* from, const WavetableKeyframe* to, float t)
+{
+    const auto* a = static_cast<const FileSourceKeyframe*> (from);
+    const auto* b = static_cast<const FileSourceKeyframe*> (to);
+    start_position = blendValueLinear ((float) a->start_position, (float) b->start_position, t);
+    window_fade = blendValueLinear ((float) a->window_fade, (float) b->window_fade, t);
+}
+
+void FileSource::FileSourceKeyframe::renderWaveBlend (WaveFrame* frame) const
+{
+    const double w = window_size, s = start_position, stride = w / kWaveFrameSize;
+    const int rotation = wrapToFrame (s / stride + w / 2.0 + kWaveFrameSize / 2);
+    auto& x = frame->samples;
+    for (int i = 0; i < kWaveFrameSize; ++i)
+        x[(size_t) ((i + rotation) % kWaveFrameSize)] = readAt (s + i * stride);
+
+    // The cycle's first samples continue the audio after the window and
+    // fade into the window's own start, so the seam has no jump. A fade of
+    // fewer than two samples has no shape (and would divide by zero).
+    const int fade = (int) (window_fade * kWaveFrameSize);
+    for (int i = 0; fade >= 2 && i < fade; ++i)
+    {
+        const float r = (float) i / (float) (fade - 1);
+        const float weight = 0.5f * std::cos (kPi * r) + 0.5f;
+        const float next = readAt (w + s + r * fade * stride);
+        auto& sample = x[(size_t) ((i + rotation) % kWaveFrameSize)];
+        sample = sample + (next - sample) * weight;
+    }
+    frame->toFrequencyDomain();
+}
+
+void FileSource::FileSourceKeyframe::renderInto (WaveFrame* frame)
+{
+    if (audio->size <= 0)
+    {
+        frame->clear();
+        return;
+    }
+    const double w = window_size, stride = w / kWaveFrameSize;
+    const double windows = std::trunc (start_position / w);
+    const double base = windows * w;
+    const float fraction = (float) (start_position / w - windows);
+    auto readWindow = [&] (WaveFrame& out, double from) {
+        for (int i = 0; i < kWaveFrameSize; ++i)
+            out.samples[(size_t) i] = readAt (from + i * stride);
+    };
+
+    switch (fade_style)
+    {
+        case kWaveBlend: renderWaveBlend (frame); break;
+        case kNoInterpolate:
+            readWindow (*frame, base);
+            frame->toFrequencyDomain();
+            break;
+        case kTimeInterpolate:
+            for (int i = 0; i < kWaveFrameSize; ++i)
+            {
+                const float p = readAt (base + i * stride), q = readAt (base + w + i * stride);
+                frame->samples[(size_t) i] = p + (q - p) * fraction;
+            }
+            frame->toFrequencyDomain();
+            break;
+        case kFreqInterpolate:
+            if (scratch_a == nullptr || scratch_b == nullptr)
+                break;
+            readWindow (scratch_a->frame, base);
+            readWindow (scratch_b->frame, base + w);
+            scratch_a->frame.toFrequencyDomain();
+            scratch_b->frame.toFrequencyDomain();
+            blendFrameSpectra (*frame, scratch_a->frame, scratch_b->frame, fraction);
+            break;
+        default: break;
+    }
+
+    if ((phase_style == kClear || phase_style == kVocode) && phase_table != nullptr)
+        for (int k = 0; k < kWaveFrameSize; ++k)
+            frame->spectrum[(size_t) k] = std::polar (std::abs (frame->spectrum[(size_t) k]), phase_table[k]);
+    frame->toTimeDomain();
+}
+
+json FileSource::FileSourceKeyframe::stateToJson() const
+{
+    auto data = WavetableKeyframe::stateToJson();
+    data["start_position"] = start_position;
+    data["window_fade"] = window_fade;
+    data["window_size"] = window_size;
+    return data;
+}
+
+void FileSource::FileSourceKeyframe::jsonToState (const json& data)
+{
+    WavetableKeyframe::jsonToState (data);
+    start_position = wavetable_data::readFloat (data.at ("start_position"), "start position");
+    // Beyond a whole cycle the seam fade would loop without end.
+    window_fade = std::clamp ((double) wavetable_data::readFloat (data.at ("window_fade"), "window fade"), 0.0, 1.0);
+    window_size = clampWindow (wavetable_data::readFloat (data.at ("window_size"), "window size"));
+}
+
+//==============================================================================
+FileSource::FileSource() : blend (&sampleBuffer), random (-kPi, kPi), analysis ((size_t) kAnalysisSamples + 1, 0.0f)
+{
+    // The float product can reach just past the int range.
+    const double spread = (double) (random.next() * 683565250.0f);
+    random_seed =
+        (int) std::clamp (spread, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
+}
+
+void FileSource::setWindowSize (double size) { window_size = clampWindow (size); }
+
+void FileSource::render (WaveFrame* frame, float position)
+{
+    if (! sampleBuffer.loaded)
+    {
+        frame->clear();
+        return;
+    }
+    blendKeyframesAt (&blend, position);
+    blend.window_size = window_size;
+    blend.fade_style = fade_style;
+    blend.phase_style = phase_style;
+    blend.scratch_a = &scratchA;
+    blend.scratch_b = &scratchB;
+    blend.phase_table = phaseTable.data();
+    blend.renderInto (frame);
+    frame->pitch_ratio = (float) (window_size / kWaveFrameSize);
+    frame->source_rate = (float) sampleBuffer.sample_rate;
+    if (normalize_mult)
+        frame->normalize (normalize_gain);
+    frame->toFrequencyDomain();
+}
+
+void FileSource::loadAudio (const float* samples, int count, int sampleRate)
+{
+    const int n = std::max (0, count);
+    sampleBuffer.size = n;
+    sampleBuffer.sample_rate = sampleRate;
+    sampleBuffer.loaded = true;
+    sampleBuffer.data.assign ((size_t) n + 4, 0.0f);
+    sampleBuffer.stored.clear();
+    if (n == 0)
+        return;
+    std::copy (samples, samples + n, sampleBuffer.data.begin() + 1);
+    sampleBuffer.data[0] = samples[0];
+    std::fill (sampleBuffer.data.begin() + n + 1, sampleBuffer.data.end(), samples[n - 1]);
+}
+
+float FileSource::periodError (float period) const
+{
+    const int pairs = (int) ((float) kAnalysisSamples / period - 1.0f);
+    if (pairs < 1)
+        return 0.0f;
+    const int points = 2520 / pairs;
+    auto linear = [this] (float at) {
+        const int i = (int) at;
+        return analysis[(size_t) i] + (analysis[(size_t) i + 1] - analysis[(size_t) i]) * (at - (float) i);
+    };
+    float error = 0.0f;
+    for (int b = 0; b < pairs; ++b)
+    {
+        float sumA = 0.0f, sumB = 0.0f;
+        for (int j = 0; j < points; ++j)
+        {
+            const float offset = ((float) j * period) / (float) points;
+            const float a = linear ((float) b * period + offset);
+            const float c = linear ((float) (b + 1) * period + offset);
+            error += (a - c) * (a - c);
+            sumA += a;
+            sumB += c;
+        }
+        error += 0.015f * (sumA - sumB) * (sumA - sumB);
+    }
+    return error;
+}
+
+void FileSource::estimatePeriod (int maxPeriod)
+{
+    // A third of the way in; audio shorter than the analysis reads as
+    // silence around it.
+    const int n = sampleBuffer.size;
+    const int start = (n - kAnalysisSamples) / 3;
+    std::fill (analysis.begin(), analysis.end(), 0.0f);
+    for (int i = 0; i < kAnalysisSamples; ++i)
+        if (start + i >= 0 && start + i < n)
+            analysis[(size_t) i] = sampleBuffer.data[(size_t) (start + i) + 1];
+
+    const float limit = (float) std::min (kAnalysisSamples / 2, maxPeriod);
+    float best = 300.0f, bestError = 2147483648.0f;
+    for (int p = 300; limit > 300.0f && (float) p < limit; ++p)
+    {
+        const float error = periodError ((float) p);
+        if (error < bestError)
+        {
+            bestError = error;
+            best = (float) p;
+        }
+    }
+    const float centre = best;
+    for (float p = centre - 1.0f; p <= centre + 1.0f; p += 0.1f)
+    {
+        const float error = periodError (p);
+        if (error < bestError)
+        {
+            bestError = error;
+            best = p;
+        }
+    }
+    setWindowSize (best);
+}
+
+void FileSource::detectWholeCycleFrames()
+{
+    constexpr int kTableSamples = 64 * 256;
+    if (sampleBuffer.size != kTableSamples)
+        return;
+    WaveFrame first;
+    first.loadTime (sampleBuffer.data.data() + 1);
+    float classes[8] = {};
+    for (int c = 0; c < 8; ++c)
+        for (int i = 0; i < 8; ++i)
+            classes[c] += std::abs (first.spectrum[(size_t) (c + 1 + 8 * i)]);
+    if (std::all_of (classes, classes + 7, [&] (float sum) { return classes[7] >= sum; }))
+        setWindowSize (256.0);
+}
+
+void FileSource::refreshPhases()
+{
+    if (phase_style == kClear)
+    {
+        for (int j = 0; j < kWaveFrameSize / 2; ++j)
+        {
+            phaseTable[(size_t) (2 * j)] = -1.5707964f;
+            phaseTable[(size_t) (2 * j + 1)] = 1.5707964f;
+        }
+    }
+    else if (phase_style == kVocode)
+    {
+        random.seed ((uint32_t) random_seed);
+        for (auto& phase : phaseTable)
+            phase = random.next();
+    }
+}
+
+void FileSource::setPhaseStyle (int style)
+{
+    if (style == phase_style)
+        return;
+    phase_style = style;
+    if (style == kVocode)
+        random_seed = (int) ((uint32_t) random_seed + 1u);
+    refreshPhases();
+}
+
+json FileSource::stateToJson() const
+{
+    double maxStart = 0.0;
+    for (int i = 0; i < numKeyframes(); ++i)
+        maxStart = std::max (maxStart, getFileKeyframe (i)->start_position);
+    auto data = WavetableComponent::stateToJson();
+    data["normalize_gain"] = normalize_gain;
+    data["normalize_mult"] = normalize_mult;
+    data["window_size"] = window_size;
+    data["fade_style"] = fade_style;
+    data["phase_style"] = phase_style;
+    data["random_seed"] = random_seed;
+    data["audio_sample_rate"] = sampleBuffer.sample_rate;
+    // Only the audio the keyframes can reach is kept.
+    const double reach = std::trunc (2.0 * window_size + maxStart + 4.0);
+    const int saved = (int) std::min ((double) sampleBuffer.size, reach);
+    std::vector<int16_t> pcm ((size_t) std::max (0, saved));
+    if (sampleBuffer.stored.size() == (size_t) sampleBuffer.size)
+        std::copy (sampleBuffer.stored.begin(), sampleBuffer.stored.begin() + (long) pcm.size(), pcm.begin());
+    else if (! pcm.empty())
+        floatToInt16 (pcm.data(), sampleBuffer.data.data() + 1, saved);
+    data["audio_file"] = sampleBuffer.loaded ? wavetable_data::toBase64 (pcm) : std::string();
+    return data;
+}
+
+void FileSource::jsonToState (const json& data)
+{
+    normalize_gain = data.at ("normalize_gain").get<bool>();
+    normalize_mult = data.contains ("normalize_mult") ? data.at ("normalize_mult").get<bool>() : true;
+    setWindowSize (wavetable_data::readFloat (data.at ("window_size"), "window size"));
+    fade_style = readStyle (data, "fade_style");
+    phase_style = readStyle (data, "phase_style");
+    if (data.contains ("random_seed"))
+        random_seed = wavetable_data::readInteger (data.at ("random_seed"), std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max(), "random seed");
+    refreshPhases();
+    WavetableComponent::jsonToState (data);
+    const int rate = data.contains ("audio_sample_rate") ? wavetable_data::readInteger (
+                         data.at ("audio_sample_rate"), kMinSampleRate, kMaxSampleRate, "audio sample rate")
+                                                         : 44100;
+    auto pcm =
+        wavetable_data::fromBytes<int16_t> (wavetable_data::fromBase64 (data.at ("audio_file").get<std::string>()));
+    std::vector<float> samples (pcm.size());
+    int16ToFloat (samples.data(), pcm.data(), (int) pcm.size());
+    loadAudio (samples.data(), (int) samples.size(), rate);
+    sampleBuffer.stored = std::move (pcm);
+}
+} // namespace brvl_lumaro

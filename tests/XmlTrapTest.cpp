@@ -1,0 +1,53 @@
+// JUCE's XML reader never returns from a processing instruction followed by
+// text inside an element. Every reader of outside XML goes through the safe
+// parse, so such a text is refused at once instead of hanging the program.
+
+#include "engine/PatchFiles.h"
+#include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosting/ExternalPluginModule.h"
+#include "hosting/RandomPresetModule.h"
+#include "modules/spectral/ResynthEditText.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const char* const traps[] = {
+    "<RandomPreset plugin=\"tugwave\"><?x?>text</RandomPreset>",
+    "<ExternalPlugin><?x?>text</ExternalPlugin>",
+    "<SpectralResynth version=\"2\"><?x?>text</SpectralResynth>",
+    "<OPALTONE><?x?>text</OPALTONE>",
+    "<0>\xff\xff\xff\xff" "0\xff\xff~\xff\xff<?\xed<?<?>\xf3<$", // found by the fuzzer
+};
+} // namespace
+
+TEST (OutsideXml, AProcessingInstructionInsideContentIsRefusedAtOnce)
+{
+    for (const auto* trap : traps)
+    {
+        SCOPED_TRACE (trap);
+        const auto text = juce::String::fromUTF8 (trap);
+        EXPECT_EQ (parseXmlSafely (text), nullptr);
+
+        brimvale::plugins::ExternalPluginModule external;
+        external.restoreExtraState (text);
+        brimvale::plugins::RandomPresetModule random;
+        random.restoreExtraState (text);
+        EXPECT_FALSE (random.rolled) << "a refused state is not taken as a restored one";
+        const auto state = brimvale::spectral::readEditState (text);
+        EXPECT_TRUE (state.edits.empty());
+
+        // The plug-in state form: the magic, the length and the text.
+        juce::MemoryBlock block;
+        block.append ("VC2!", 4);
+        const auto utf8 = text.toRawUTF8();
+        const auto length = (juce::uint32) std::strlen (utf8) + 1;
+        const auto lengthLe = juce::ByteOrder::swapIfBigEndian (length);
+        block.append (&lengthLe, 4);
+        block.append (utf8, length);
+        brvl_opaltone::OPLTAudioProcessor opaltone;
+        const auto before = opaltone.getEditedVced();
+        opaltone.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (opaltone.getEditedVced(), before);
+    }
+}
