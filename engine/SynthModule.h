@@ -175,6 +175,21 @@ public:
         int numSamples = 0;
     };
     virtual void processVoiceBlock (const VoiceBlock& block);
+    // One sample of processVoices as a block, for a type whose block loop
+    // serves both.
+    static VoiceBlock oneSample (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
+                                 int outStride) noexcept
+    {
+        VoiceBlock b;
+        b.voices = voices;
+        b.count = count;
+        b.in = in;
+        b.inStride = inStride;
+        b.out = out;
+        b.outStride = outStride;
+        b.numSamples = 1;
+        return b;
+    }
 
     // True when the voices depend on nothing but the inputs, the knobs, the
     // notes and the MIDI controllers, so that a run of samples between two

@@ -72,29 +72,12 @@ public:
     void processVoices (const int* voices, int count, const StereoFrame*, int, StereoFrame* out,
                         int outStride) override
     {
-        // Every voice steps by the same amounts: worked out once for all, and
-        // only when some voice is in that stage.
-        const double s = getParamValue (sustainParam);
-        double up = -1.0, down = -1.0;
-        const auto attackStepOnce = [this, &up] { return up < 0.0 ? (up = attackStep()) : up; };
-        const auto decayStepOnce = [this, &down, s] { return down < 0.0 ? (down = decayStep (s)) : down; };
-        // Held notes sit in their sustain: that case needs no stage switch.
-        const auto held = (float) s;
-        for (int k = 0; k < count; ++k)
-        {
-            const int v = voices[k];
-            if (stages[v] == sustain)
-            {
-                levels[v] = s;
-                out[v * outStride] = { held, held };
-                continue;
-            }
-            advance (v, s, attackStepOnce, decayStepOnce, out + v * outStride);
-        }
+        ADSRModule::processVoiceBlock (oneSample (voices, count, nullptr, 0, out, outStride));
     }
 
-    // The same steps for a run between two MIDI events, voice by voice: a
-    // voice that reaches its sustain holds it to the end of the run.
+    // A run between two MIDI events, voice by voice. Every voice steps by the
+    // same amounts: worked out once for all, and only when some voice is in
+    // that stage. A voice that reaches its sustain holds it to the end.
     void processVoiceBlock (const VoiceBlock& b) override
     {
         const double s = getParamValue (sustainParam);

@@ -72,9 +72,8 @@ public:
     void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
                         int outStride) override
     {
-        const Knobs knobs = knobValues();
-        for (int k = 0; k < count; ++k)
-            filterVoice (voices[k], in + k * inStride, out + voices[k] * outStride, knobs);
+        // The class's own block loop, called directly.
+        LadderFilterModule::processVoiceBlock (oneSample (voices, count, in, inStride, out, outStride));
     }
 
     // The knobs hold for a run between two MIDI events. Samples stay the

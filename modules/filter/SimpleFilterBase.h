@@ -338,15 +338,7 @@ public:
     {
         const Sweep shared = sweep();
         const Knobs knobs = knobValues();
-        // The sections of a voice depend on nothing but these and its Mod In:
-        // while they hold still, a voice whose Mod In repeats keeps its own.
-        if (! sameKnobs (shared, knobs))
-        {
-            lastSweep = shared;
-            lastKnobs = knobs;
-            for (auto& key : modKeys)
-                key.valid = false;
-        }
+        holdKnobs (shared, knobs);
         MonoLanes lanes;
         for (int k = 0; k < count; ++k)
         {
@@ -388,13 +380,7 @@ public:
     {
         const Sweep shared = sweep();
         const Knobs knobs = knobValues();
-        if (! sameKnobs (shared, knobs))
-        {
-            lastSweep = shared;
-            lastKnobs = knobs;
-            for (auto& key : modKeys)
-                key.valid = false;
-        }
+        holdKnobs (shared, knobs);
         // Neighbouring groups that cannot be held run together.
         int others = -1;
         for (int k0 = 0; k0 < b.count; k0 += 4)
@@ -485,6 +471,18 @@ private:
         float mod = 0.0f;
         bool valid = false;
     };
+
+    // The sections of a voice depend on nothing but these and its Mod In:
+    // while they hold still, a voice whose Mod In repeats keeps its own.
+    void holdKnobs (const Sweep& shared, const Knobs& knobs) noexcept
+    {
+        if (sameKnobs (shared, knobs))
+            return;
+        lastSweep = shared;
+        lastKnobs = knobs;
+        for (auto& key : modKeys)
+            key.valid = false;
+    }
 
     bool sameKnobs (const Sweep& a, const Knobs& b) const noexcept
     {
