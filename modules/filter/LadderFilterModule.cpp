@@ -72,23 +72,9 @@ public:
     void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
                         int outStride) override
     {
-        // The class's own block loop, called directly.
-        LadderFilterModule::processVoiceBlock (oneSample (voices, count, in, inStride, out, outStride));
-    }
-
-    // The knobs hold for a run between two MIDI events. Samples stay the
-    // outer loop: the voices' feedback chains are independent, so they
-    // overlap in the processor where one voice's run would wait on itself.
-    void processVoiceBlock (const VoiceBlock& b) override
-    {
         const Knobs knobs = knobValues();
-        for (int s = 0; s < b.numSamples; ++s)
-        {
-            const StereoFrame* in = b.in + s * b.inSampleStride;
-            StereoFrame* out = b.out + s * b.outSampleStride;
-            for (int k = 0; k < b.count; ++k)
-                filterVoice (b.voices[k], in + k * b.inStride, out + b.voices[k] * b.outStride, knobs);
-        }
+        for (int k = 0; k < count; ++k)
+            filterVoice (voices[k], in + k * inStride, out + voices[k] * outStride, knobs);
     }
 
     bool getFilterResponse (const float* frequencies, float* levels, int count) override
