@@ -15,6 +15,12 @@
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/engine/ControlChangeQueue.h"
 #include "hosted/lumaro/engine/Decimator.h"
+#include "hosted/lumaro/engine/FilterModules.h"
+#include "hosted/lumaro/engine/OscillatorModule.h"
+#include "hosted/lumaro/engine/Producers.h"
+#include "../LumaroProducerRig.h"
+#include "hosted/lumaro/engine/SoundEngine.h"
+#include "../LumaroEffectRig.h"
 #include "engine/Dx7Voices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 
@@ -361,6 +367,113 @@ TEST (AudioThread, LumaroVoicesNeitherAllocateNorFree)
     EXPECT_EQ (audioThreadFrees.load(), 0);
 }
 
+// The two voice filter slots in every voice, through every model and
+// both series routes, once the pair copies exist.
+TEST (AudioThread, LumaroVoiceFiltersNeitherAllocateNorFree)
+{
+    using namespace brvl_lumaro::rozoz;
+    LumaroTest::Rig rig;
+    auto* filters = new FiltersModule();
+    filters->plug (rig.level->output(), FiltersModule::kFilter1Audio);
+    filters->plug (rig.level->output(), FiltersModule::kFilter2Audio);
+    filters->plug (rig.handler.voiceOutput (VoiceHandler::kNote), FiltersModule::kKeytrack);
+    filters->plug (rig.handler.voiceOutput (VoiceHandler::kNote), FiltersModule::kPitch);
+    filters->plug (rig.handler.voiceOutput (VoiceHandler::kVoiceReset), FiltersModule::kReset);
+    rig.handler.addProcessor (filters);
+    filters->init();
+    rig.handler.registerOutput (filters->output());
+    rig.handler.setSampleRate (44100);
+    auto controls = filters->getControls();
+    controls["filter_1_on"]->set (1.0f);
+    controls["filter_2_on"]->set (1.0f);
+    Value* model1 = controls["filter_1_model"];
+    Value* model2 = controls["filter_2_model"];
+    Value* series1 = controls["filter_1_filter_input"];
+    Value* series2 = controls["filter_2_filter_input"];
+    auto play = [&] (int round) {
+        model1->set ((float) (round % 8));
+        model2->set ((float) ((round + 3) % 8));
+        series1->set ((float) (round & 1));
+        series2->set ((float) ((round >> 1) & 1));
+        for (int i = 0; i < 12; ++i)
+            rig.handler.noteOn (40 + (i * 7 + round) % 50, 0.7f, i, 0);
+        for (int b = 0; b < 4; ++b)
+            rig.handler.process (128);
+        for (int i = 0; i < 12; ++i)
+            rig.handler.noteOff (40 + (i * 7 + round) % 50, 0.5f, 0, 0);
+        for (int b = 0; b < 4; ++b)
+            rig.handler.process (128);
+    };
+    for (int round = 0; round < 8; ++round)
+        play (round);
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int round = 0; round < 16; ++round)
+            play (round);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The producers in every voice: three oscillators through every distortion
+// type and the sampler playing, looping and bouncing, through all
+// destinations, once the pair copies exist.
+TEST (AudioThread, LumaroProducersNeitherAllocateNorFree)
+{
+    using namespace brvl_lumaro::rozoz;
+    LumaroTest::Rig rig;
+    auto* producers = new ProducersModule (&makeOscillatorModule);
+    producers->plug (rig.handler.voiceOutput (VoiceHandler::kVoiceReset), ProducersModule::kReset);
+    producers->plug (rig.handler.voiceOutput (VoiceHandler::kRetrigger), ProducersModule::kRetrigger);
+    producers->plug (rig.handler.voiceOutput (VoiceHandler::kNote), ProducersModule::kNoteSum);
+    producers->plug (rig.handler.voiceOutput (VoiceHandler::kActive), ProducersModule::kActive);
+    producers->plug (rig.handler.voiceOutput (VoiceHandler::kNoteSerial), ProducersModule::kNoteId);
+    rig.handler.addProcessor (producers);
+    producers->init();
+    for (int b = 0; b < ProducersModule::kNumBuses; ++b)
+        rig.handler.registerOutput (producers->output (b));
+    rig.handler.setSampleRate (44100);
+    for (int i = 0; i < ProducersModule::kNumOscillators; ++i)
+        LumaroTest::loadSaw (*static_cast<OscillatorModule*> (producers->getOscillator (i))->getWavetable());
+    auto controls = producers->getControls();
+    controls["sample_on"]->set (1.0f);
+    for (const char* on : { "osc_1_on", "osc_2_on", "osc_3_on" })
+        controls[on]->set (1.0f);
+    Value* distortion = controls["osc_1_distortion_type"];
+    Value* loop = controls["sample_loop"];
+    Value* bounce = controls["sample_bounce"];
+    Value* destination = controls["sample_destination"];
+    Value* transpose = controls["sample_transpose"];
+    auto play = [&] (int round) {
+        loop->set ((float) (round & 1));
+        bounce->set ((float) ((round >> 1) & 1));
+        destination->set ((float) (round % 6));
+        transpose->set ((float) (round * 7 % 48 - 24));
+        distortion->set ((float) (round % 13));
+        for (int i = 0; i < 12; ++i)
+            rig.handler.noteOn (40 + (i * 7 + round) % 50, 0.7f, i, 0);
+        for (int b = 0; b < 6; ++b)
+            rig.handler.process (128);
+        for (int i = 0; i < 12; ++i)
+            rig.handler.noteOff (40 + (i * 7 + round) % 50, 0.5f, 0, 0);
+        for (int b = 0; b < 2; ++b)
+            rig.handler.process (128);
+    };
+    for (int round = 0; round < 4; ++round)
+        play (round);
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int round = 0; round < 12; ++round)
+            play (round);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
 // Opaltone's blocks: more notes than it has, pedals, bends, a SysEx dump in
 // the MIDI and voices handed over between blocks.
 TEST (AudioThread, OpaltoneBlocksNeitherAllocateNorFree)
@@ -528,6 +641,57 @@ TEST (AudioThread, LumaroSynthVoicesNeitherAllocateNorFree)
         handler.removeModulationProcessor (change.processor);
         for (int b = 0; b < 4; ++b)
             handler.process (128);
+    };
+    for (int round = 0; round < 6; ++round)
+        play (round);
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        for (int round = 0; round < 6; ++round)
+            play (round);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The whole engine with every effect switched on and off, reordered and
+// reset, while chords play, after one warm-up round.
+TEST (AudioThread, LumaroSoundEngineNeitherAllocatesNorFrees)
+{
+    using namespace brvl_lumaro::rozoz;
+    LumaroTest::ScopedPlainDelay delayLines;
+    SoundEngine engine;
+    engine.setSampleRate (48000);
+    engine.applyOversamplingControl();
+    Value* order = engine.getControls().at ("effect_chain_order");
+    engine.getControls().at ("modulation_1_amount")->set (1.0f);
+    // A control of a module nested in the voices where the filters exist.
+    const std::string target = engine.getPolyModulationDestination ("filter_1_cutoff") != nullptr ? "filter_1_cutoff" : "voice_tune";
+    modulation_change change;
+    change.source = engine.getModulationSource ("lfo_1");
+    change.monoDestination = engine.getMonoModulationDestination (target);
+    change.polyDestination = engine.getPolyModulationDestination (target);
+    change.monoSwitch = engine.getMonoModulationSwitch (target);
+    change.polySwitch = engine.getPolyModulationSwitch (target);
+    change.destinationScale = 1.0f;
+    change.processor = engine.getModulationBank()[0]->processor.get();
+    auto play = [&] (int round) {
+        engine.connectModulation (change);
+        for (int e = 0; e < ReorderableEffectChain::kNumEffects; ++e)
+            engine.getEffectChain()->getOnControl (e)->set ((e + round) % 3 != 0 ? 1.0f : 0.0f);
+        order->set ((float) (round * 4099 % 362880));
+        for (int i = 0; i < 6; ++i)
+            engine.noteOn (48 + (i * 5 + round) % 40, 0.8f, i * 7, 0);
+        for (int b = 0; b < 6; ++b)
+            engine.process (b == 3 ? 37 : 128);
+        for (int i = 0; i < 6; ++i)
+            engine.noteOff (48 + (i * 5 + round) % 40, 0.5f, 0, 0);
+        for (int b = 0; b < 4; ++b)
+            engine.process (128);
+        engine.disconnectModulation (change);
+        if (round % 2)
+            engine.allSoundsOff();
     };
     for (int round = 0; round < 6; ++round)
         play (round);

@@ -35,7 +35,25 @@ float TangentTable::lookup (float x) const
 
 poly_float TangentTable::lookup (poly_float x) const
 {
-    return poly_float (lookup (x[0]), lookup (x[1]), lookup (x[2]), lookup (x[3]));
+    // The scalar read on four lanes at once (the filters call it per sample).
+    const poly_float p = poly_float::clamp (x, 0.0f, 1.0f) * scale;
+    __m128i k = _mm_cvtps_epi32 (p.value); // nearest, ties to even
+    const __m128i top = _mm_set1_epi32 (2048);
+    k = _mm_or_si128 (_mm_and_si128 (_mm_cmpgt_epi32 (k, top), top), _mm_andnot_si128 (_mm_cmpgt_epi32 (k, top), k));
+    const __m128i bottom = _mm_setzero_si128();
+    k = _mm_andnot_si128 (_mm_cmplt_epi32 (k, bottom), k);
+    alignas (16) int32_t idx[4];
+    _mm_store_si128 ((__m128i*) idx, k);
+    const poly_float f = p - poly_float (_mm_cvtepi32_ps (k));
+    matrix rows (poly_float (_mm_loadu_ps (entries + idx[0])), poly_float (_mm_loadu_ps (entries + idx[1])),
+                 poly_float (_mm_loadu_ps (entries + idx[2])), poly_float (_mm_loadu_ps (entries + idx[3])));
+    rows.transpose();
+    const poly_float f2 = f * f, f3 = f2 * f;
+    const poly_float w0 = -0.5f * f3 + f2 - 0.5f * f;
+    const poly_float w1 = 1.5f * f3 - 2.5f * f2 + 1.0f;
+    const poly_float w2 = -1.5f * f3 + 2.0f * f2 + 0.5f * f;
+    const poly_float w3 = 0.5f * f3 - 0.5f * f2;
+    return w0 * rows.row0 + w1 * rows.row1 + w2 * rows.row2 + w3 * rows.row3;
 }
 
 const TangentTable& svfTangentTable()

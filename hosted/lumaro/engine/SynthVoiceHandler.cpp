@@ -219,27 +219,28 @@ void SynthVoiceHandler::publishSources()
     }
 }
 
+void SynthVoiceHandler::reserveModulationInputs (SynthModule& module)
+{
+    for (auto& [name, p] : module.getData().polyModDestinations)
+        p->reserveInputs (kSpareModulationInputs);
+    for (auto& [name, p] : module.getData().monoModDestinations)
+        p->reserveInputs (kSpareModulationInputs);
+    for (SynthModule* sub : module.getData().submodules)
+        reserveModulationInputs (*sub);
+}
+
 void SynthVoiceHandler::init()
 {
     buildArticulation();
     buildModulators();
+    buildSoundPath();
     buildAmplitude();
     buildConnections();
     publishSources();
 
-    for (SynthModule* m : getData().submodules)
-    {
-        for (auto& [name, p] : m->getData().polyModDestinations)
-            p->reserveInputs (kSpareModulationInputs);
-        for (auto& [name, p] : m->getData().monoModDestinations)
-            p->reserveInputs (kSpareModulationInputs);
-    }
-    for (auto& [name, p] : getData().polyModDestinations)
-        p->reserveInputs (kSpareModulationInputs);
-    for (auto& [name, p] : getData().monoModDestinations)
-        p->reserveInputs (kSpareModulationInputs);
-
     VoiceHandler::init();
+    // Once every module (nested ones too) has made its controls.
+    reserveModulationInputs (*this);
     for (auto& entry : modulationBank)
         entry->processor->setEnabled (false);
 

@@ -22,6 +22,8 @@ class TriggerRandom;
 class Square;
 class Add;
 
+class Sample;
+
 class SynthVoiceHandler : public VoiceHandler
 {
 public:
@@ -61,11 +63,21 @@ public:
     Output* getNoteTrigger() const { return noteTrigger.get(); }
     brvl_lumaro::LineGenerator* getLfoShape (int index) { return &lfoShapes[(size_t) index]; }
     const Output* getNoteFromReference() const { return noteFromReferenceLastVoice; }
+    // The sampler's sound, shared by every voice (null while the voices have no sampler).
+    std::shared_ptr<Sample> getSample() const;
+    // Whether the voices play wavetable oscillators (not silent stand-ins).
+    bool hasOscillators() const;
+    // The producers module of the voice graph (a ProducersModule), or null.
+    SynthModule* getProducers() const { return producers; }
 
 private:
     void buildArticulation();
     void buildModulators();
+    // The producers and the two filters feeding the audio buses, where the
+    // library holds them (SynthVoiceSoundPath.cpp).
+    void buildSoundPath();
     void buildAmplitude();
+    void reserveModulationInputs (SynthModule& module);
     void buildConnections();
     void publishSources();
     poly_float foldToNewest (poly_float v) const;
@@ -74,6 +86,7 @@ private:
     CircularQueue<ModulationConnectionProcessor*> modulationProcessors { kNumConnections + 1 };
     const Output* tempo;
     Processor* noteFromReference = nullptr;
+    SynthModule* producers = nullptr;
     Output* noteFromReferenceLastVoice = nullptr;
     Processor* noteSum = nullptr;
     Processor* noteRatio = nullptr;

@@ -134,6 +134,7 @@ public:
     int getNumVoices() const { return allVoices.size(); }
     int getNumPairs() const { return (int) pairs.size(); }
     int getNumPressedNotes() const { return pressedKeys.size(); }
+    void clearPressedKeys() { pressedKeys.clear(); }
     int getPolyphony() const { return polyphony; }
     int getVoicePriority() const { return voicePriority; }
     bool isNotePlaying (int note, int channel) const;

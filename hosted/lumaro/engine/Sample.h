@@ -1,0 +1,76 @@
+#pragma once
+
+// The sampler's recording: mono or stereo, prepared for playback at any
+// speed as a pyramid of resampled levels (one-shot and looping forms).
+// The data block is replaced whole; the audio thread pins the block it
+// reads, and a replaced block is freed only once it is unpinned.
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brvl_lumaro::rozoz
+{
+class Sample
+{
+public:
+    // One cap per channel for mono and stereo loads alike (40 s at 44.1 kHz).
+    static constexpr int kMaxSamples = 1764000;
+    static constexpr int kGuard = 4;
+    static constexpr int kMinRate = 1000, kMaxRate = 768000;
+
+    struct SampleData
+    {
+        int length = 0;
+        int sample_rate = 44100;
+        bool stereo = false;
+        // Every buffer: 4 guard samples, the level's samples, 4 guard samples.
+        std::vector<std::vector<float>> left_levels, left_loop_levels, right_levels, right_loop_levels;
+
+        int numLevels() const { return (int) left_levels.size(); }
+    };
+
+    Sample();
+    ~Sample();
+    Sample (const Sample&) = delete;
+    Sample& operator= (const Sample&) = delete;
+
+    void fillDefaultNoise();
+    // Lengths above the cap are cut to it; an empty recording is refused
+    // (false, the old data kept). Rates are limited to 1 kHz .. 768 kHz.
+    bool loadMono (const float* data, int length, int sampleRate);
+    bool loadStereo (const float* left, const float* right, int length, int sampleRate);
+
+    // Audio thread: the block to read for this block, and its release.
+    const SampleData* pinForAudio();
+    void unpinForAudio();
+
+    nlohmann::json stateToJson() const;
+    // Refuses (false, with a plain reason, the old sample kept) a missing or
+    // mistyped key, a "length" outside 1 .. the cap, a "sample_rate" of 0 or
+    // less, and data of fewer than 4 samples. The length loaded is never
+    // more than the decoded data holds.
+    bool jsonToState (const nlohmann::json& state, std::string* error = nullptr);
+
+    const std::string& getName() const { return name; }
+    void setName (const std::string& n) { name = n; }
+    int getLength() const { return ownedBlock->length; }
+    int getSampleRate() const { return ownedBlock->sample_rate; }
+    bool isStereo() const { return ownedBlock->stereo; }
+    // The recording itself (level 1, without guards).
+    const float* getChannel (int channel) const;
+    const SampleData& getData() const { return *ownedBlock; }
+
+private:
+    void publish (std::unique_ptr<SampleData> block);
+
+    std::string name;
+    std::unique_ptr<SampleData> ownedBlock;
+    std::atomic<SampleData*> liveBlock { nullptr };
+    std::atomic<SampleData*> pinnedBlock { nullptr };
+};
+
+} // namespace brvl_lumaro::rozoz

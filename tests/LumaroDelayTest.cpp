@@ -1,0 +1,164 @@
+// Lumaro's ring memories and delay line.
+
+#include "hosted/lumaro/dsp/Delay.h"
+#include "hosted/lumaro/engine/Value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace brvl_lumaro::rozoz;
+
+TEST (LumaroDelay, RingsArePowersOfTwoFoundWithIntegers)
+{
+    const std::pair<unsigned, unsigned> cases[] = { { 15361, 16384 }, { 32768, 32768 }, { 40000, 65536 },
+                                                    { 176400, 262144 }, { 16385, 32768 }, { 1, 4 }, { 0, 4 } };
+    for (auto [request, size] : cases)
+    {
+        EXPECT_EQ (ringSizeFor (request), size) << request;
+        StereoMemory memory (request);
+        EXPECT_EQ (memory.getSize(), size);
+        EXPECT_EQ (memory.getBitmask(), size - 1);
+    }
+}
+
+TEST (LumaroDelay, AReadAtPeriodPReturnsWhatWasPushedPPlusOneSamplesBefore)
+{
+    Memory memory (64);
+    for (int i = 0; i < 200; ++i)
+    {
+        memory.push (poly_float ((float) i, (float) -i, (float) (2 * i), 0.5f));
+        // Both halves of the doubled ring stay equal.
+        const int o = memory.getOffset();
+        ASSERT_EQ (memory.lane (0)[o], memory.lane (0)[o + 64]);
+    }
+    const poly_float v = memory.readInterpolated (10.0f);
+    EXPECT_FLOAT_EQ (v[0], 189.0f);
+    EXPECT_FLOAT_EQ (v[1], -189.0f);
+    EXPECT_FLOAT_EQ (v[2], 378.0f);
+    // A fractional period interpolates a straight line exactly.
+    EXPECT_NEAR (memory.readInterpolated (10.25f)[0], 188.75f, 1e-4f);
+    EXPECT_NEAR (memory.readInterpolated (10.5f)[0], 188.5f, 1e-4f);
+}
+
+namespace
+{
+struct DelayRig
+{
+    explicit DelayRig (Delay<StereoMemory>& d) : delay (d)
+    {
+        delay.plug (&audio, Delay<StereoMemory>::kAudio);
+        for (int i = 1; i < Delay<StereoMemory>::kNumInputs; ++i)
+            delay.plug (controls[i].output(), i);
+        delay.setSampleRate (44100);
+    }
+    Delay<StereoMemory>& delay;
+    Output audio { kMaxBlock };
+    Value controls[Delay<StereoMemory>::kNumInputs];
+};
+} // namespace
+
+TEST (LumaroDelay, WetAndDryAreExactAtTheEndsAndLanesTwoAndThreeStayDry)
+{
+    Delay<StereoMemory> delay (40000);
+    DelayRig rig (delay);
+    rig.controls[Delay<StereoMemory>::kStyle].set (7.0f); // plain
+    rig.controls[Delay<StereoMemory>::kFrequency].set (441.0f); // 100 samples
+    rig.controls[Delay<StereoMemory>::kWet].set (0.0f);
+    for (int i = 0; i < 64; ++i)
+        rig.audio.buffer[i] = poly_float ((float) i, 1.0f, 2.0f, 3.0f);
+    delay.process (64); // the weights ramp in from zero after construction
+    delay.process (64);
+    for (int i = 0; i < 64; ++i)
+    {
+        ASSERT_EQ (delay.outputBuffer()[i][0], (float) i);
+        ASSERT_EQ (delay.outputBuffer()[i][3], 3.0f);
+    }
+    rig.controls[Delay<StereoMemory>::kWet].set (1.0f);
+    delay.process (64);
+    delay.process (64);
+    // Fully wet, the dry weight is exactly 0: lanes 2 and 3 have no memory
+    // and read 0.
+    for (int i = 0; i < 64; ++i)
+    {
+        ASSERT_EQ (delay.outputBuffer()[i][2], 0.0f);
+        ASSERT_EQ (delay.outputBuffer()[i][3], 0.0f);
+    }
+}
+
+TEST (LumaroDelay, PeriodTargetsAreClampedToTheRing)
+{
+    Delay<StereoMemory> delay (176400);
+    DelayRig rig (delay);
+    rig.controls[Delay<StereoMemory>::kFrequency].set (0.0f);
+    for (int b = 0; b < 200; ++b)
+        delay.process (128);
+    EXPECT_NEAR (delay.getPeriod()[0], 262144.0f - 3.0f, 1.0f);
+    rig.controls[Delay<StereoMemory>::kFrequency].set (1.0e7f);
+    for (int b = 0; b < 2000; ++b)
+        delay.process (128);
+    EXPECT_NEAR (delay.getPeriod()[0], 3.0f, 0.01f);
+    EXPECT_EQ (delay.getPeriod()[2], delay.getPeriod()[0]);
+}
+
+TEST (LumaroDelay, NonFiniteInputFallsSilentAndTheLineRecovers)
+{
+    Delay<StereoMemory> delay (40000);
+    DelayRig rig (delay);
+    rig.controls[Delay<StereoMemory>::kWet].set (0.5f);
+    rig.controls[Delay<StereoMemory>::kFeedback].set (0.9f);
+    rig.controls[Delay<StereoMemory>::kFrequency].set (441.0f);
+    for (int i = 0; i < 128; ++i)
+        rig.audio.buffer[i] = i == 5 ? poly_float (NAN) : poly_float (0.1f);
+    delay.process (128);
+    for (int b = 0; b < 20; ++b)
+    {
+        for (int i = 0; i < 128; ++i)
+            rig.audio.buffer[i] = 0.1f;
+        delay.process (128);
+        for (int i = 0; i < 128; ++i)
+            ASSERT_FALSE (delay.outputBuffer()[i].anyNonFinite());
+    }
+    EXPECT_GT (std::abs (delay.outputBuffer()[127][0]), 0.01f);
+}
+
+// Ping-pong: the mid of the input enters the right line, and each echo
+// crosses to the other channel.
+TEST (LumaroDelay, PingPongEchoesCrossBetweenTheChannels)
+{
+    Delay<StereoMemory> delay (40000);
+    DelayRig rig (delay);
+    rig.controls[Delay<StereoMemory>::kStyle].set (2.0f);
+    rig.controls[Delay<StereoMemory>::kFrequency].set (441.0f); // 100 samples
+    rig.controls[Delay<StereoMemory>::kFrequencyAux].set (441.0f);
+    rig.controls[Delay<StereoMemory>::kWet].set (1.0f);
+    rig.controls[Delay<StereoMemory>::kFeedback].set (0.5f);
+    rig.controls[Delay<StereoMemory>::kFilterCutoff].set (60.0f);
+    rig.controls[Delay<StereoMemory>::kFilterSpread].set (1.0f); // the band spans everything
+    for (int i = 0; i < 128; ++i)
+        rig.audio.buffer[i] = 0.0f;
+    for (int b = 0; b < 400; ++b) // the frequency settles
+        delay.process (128);
+    std::vector<poly_float> out;
+    for (int b = 0; b < 4; ++b)
+    {
+        for (int i = 0; i < 128; ++i)
+            rig.audio.buffer[i] = b == 0 && i == 0 ? poly_float (1.0f, 0.0f, 0.0f, 0.0f) : poly_float (0.0f);
+        delay.process (128);
+        for (int i = 0; i < 128; ++i)
+            out.push_back (delay.outputBuffer()[i]);
+    }
+    auto loudest = [&] (int lane, int from, int to) {
+        int at = from;
+        for (int i = from; i < to; ++i)
+            if (std::abs (out[(size_t) i][lane]) > std::abs (out[(size_t) at][lane]))
+                at = i;
+        return at;
+    };
+    const int firstRight = loudest (1, 50, 150), secondLeft = loudest (0, 150, 250);
+    EXPECT_NEAR (firstRight, 101, 3);
+    EXPECT_NEAR (secondLeft, 202, 5);
+    EXPECT_GT (std::abs (out[(size_t) firstRight][1]), 10.0f * std::abs (out[(size_t) firstRight][0]));
+    EXPECT_GT (std::abs (out[(size_t) secondLeft][0]), 10.0f * std::abs (out[(size_t) secondLeft][1]));
+}

@@ -1,0 +1,464 @@
+// Lumaro's effects on test signals: reverb decay, compressor timing,
+// distortion shapes, the delay-line effects' timing and the equalizer's
+// spectrum memory.
+
+#include "LumaroEffectRig.h"
+
+#include "hosted/lumaro/engine/Compressor.h"
+#include "hosted/lumaro/engine/DelayEffects.h"
+#include "hosted/lumaro/engine/Distortion.h"
+#include "hosted/lumaro/engine/EffectChain.h"
+#include "hosted/lumaro/engine/Phaser.h"
+#include "hosted/lumaro/engine/Reverb.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace LumaroTest;
+
+namespace
+{
+std::vector<float> impulse (int length, int at = 0)
+{
+    std::vector<float> x ((size_t) length, 0.0f);
+    x[(size_t) at] = 1.0f;
+    return x;
+}
+
+double dbBetween (double a, double b) { return 10.0 * std::log10 (b / a); }
+} // namespace
+
+TEST (LumaroReverb, BufferScaleFollowsTheRate)
+{
+    const struct
+    {
+        int rate, scale;
+    } cases[] = { { 44100, 1 }, { 48000, 2 }, { 88200, 2 }, { 96000, 4 }, { 176400, 4 }, { 192000, 8 } };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (Reverb::scaleForRate (c.rate), c.scale) << c.rate;
+        Reverb reverb;
+        reverb.setSampleRate (c.rate);
+        EXPECT_EQ (reverb.getBufferScale(), c.scale) << c.rate;
+        EXPECT_EQ (reverb.getLineSize(), 32768 * c.scale) << c.rate;
+    }
+}
+
+TEST (LumaroReverb, TailFallsSixtyDecibelsOverTheDecayTime)
+{
+    for (int rate : { 44100, 48000 })
+    {
+        EffectRig<ReverbModule> rig (rate);
+        rig.set ("reverb_dry_wet", 1.0f);
+        rig.set ("reverb_size", 0.75f);
+        rig.set ("reverb_decay_time", 0.0f); // 2^0 = 1 s
+        rig.set ("reverb_high_shelf_gain", 0.0f);
+        rig.set ("reverb_chorus_amount", 0.0f);
+        rig.silence (256);
+        if (rate == 44100) EXPECT_NEAR (rig.module.getReverb()->getFeedbackGain (0)[0], std::pow (0.001f, (6753.2f + 1.5f * 1002.0f) / 44100.0f), 1e-4f);
+        rig.run (impulse (rate * 2));
+        // Windows 1 s apart, well inside the diffuse tail.
+        const size_t w = (size_t) rate / 10, a = (size_t) rate * 3 / 10, b = a + (size_t) rate;
+        const double drop = dbBetween (energy (rig.outLeft, a, a + w) + energy (rig.outRight, a, a + w),
+                                       energy (rig.outLeft, b, b + w) + energy (rig.outRight, b, b + w));
+        EXPECT_NEAR (drop, -60.0, 4.0) << rate;
+        for (float v : rig.outLeft)
+            ASSERT_TRUE (std::isfinite (v));
+    }
+}
+
+TEST (LumaroReverb, DryOnlyPassesTheInputAndLanesTwoAndThreeAreIgnored)
+{
+    EffectRig<ReverbModule> rig (44100);
+    rig.set ("reverb_dry_wet", 0.0f);
+    rig.silence (128);
+    std::vector<float> x ((size_t) 512);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = std::sin (0.05f * (float) i);
+    rig.run (x);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR (rig.outLeft[i], x[i], 1e-5f) << i;
+}
+
+TEST (LumaroCompressor, AttackAndReleaseTimesPerBand)
+{
+    // At attack and release 0.5 each band's envelope follows with its base time.
+    const struct
+    {
+        float attackA, releaseA, attackB, releaseB;
+    } compressors[] = { { 2.8f, 40.0f, 1.4f, 28.0f }, { 1.4f, 28.0f, 0.7f, 15.0f } };
+    for (int rate : { 44100, 96000 })
+        for (const auto& c : compressors)
+        {
+            Compressor compressor (c.attackA, c.releaseA, c.attackB, c.releaseB);
+            compressor.setSampleRate (rate);
+            cr::Value half (0.5f), threshold (-100.0f), zero (0.0f), one (1.0f);
+            compressor.plug (half.output(), Compressor::kAttack);
+            compressor.plug (half.output(), Compressor::kRelease);
+            compressor.plug (threshold.output(), Compressor::kUpperThreshold);
+            compressor.plug (threshold.output(), Compressor::kLowerThreshold);
+            compressor.plug (one.output(), Compressor::kMix);
+
+            // Samples until the envelope passes 1 − 1/e, rising then falling.
+            std::vector<poly_float> block (1, poly_float (1.0f));
+            int rising[4] = { -1, -1, -1, -1 };
+            for (int i = 0; i < rate / 10; ++i)
+            {
+                compressor.processInput (block.data(), 1);
+                for (int k = 0; k < 4; ++k)
+                    if (rising[k] < 0 && compressor.getUpperEnvelope()[k] >= 1.0f - std::exp (-1.0f))
+                        rising[k] = i + 1;
+            }
+            block[0] = 0.0f;
+            int falling[4] = { -1, -1, -1, -1 };
+            for (int i = 0; i < rate; ++i)
+            {
+                compressor.processInput (block.data(), 1);
+                for (int k = 0; k < 4; ++k)
+                    if (falling[k] < 0 && compressor.getUpperEnvelope()[k] <= std::exp (-1.0f))
+                        falling[k] = i + 1;
+            }
+            const float attack[4] = { c.attackA, c.attackA, c.attackB, c.attackB };
+            const float release[4] = { c.releaseA, c.releaseA, c.releaseB, c.releaseB };
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_NEAR (rising[k], attack[k] * (float) rate / 1000.0f, 0.03f * attack[k] * (float) rate / 1000.0f + 1.0f) << k;
+                EXPECT_NEAR (falling[k], release[k] * (float) rate / 1000.0f, 0.03f * release[k] * (float) rate / 1000.0f + 1.0f) << k;
+            }
+        }
+}
+
+TEST (LumaroCompressor, SilenceStaysSilentAndNeutralRatiosOnlyApplyTheGain)
+{
+    EffectRig<CompressorModule> rig (44100);
+    for (const char* name : { "compressor_low_upper_ratio", "compressor_band_upper_ratio", "compressor_high_upper_ratio",
+                              "compressor_low_lower_ratio", "compressor_band_lower_ratio", "compressor_high_lower_ratio" })
+        rig.set (name, 0.0f);
+    for (const char* name : { "compressor_low_gain", "compressor_band_gain", "compressor_high_gain" })
+        rig.set (name, 0.0f);
+    rig.silence (1024);
+    for (float v : rig.outLeft)
+        ASSERT_EQ (v, 0.0f);
+
+    // With every ratio 0 the three bands sum back to an all-pass of the input.
+    std::vector<float> tone ((size_t) 8192);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * std::sin (2.0f * 3.14159265f * 1000.0f * (float) i / 44100.0f);
+    rig.run (tone);
+    float peak = 0.0f;
+    for (size_t i = 4096; i < tone.size(); ++i)
+        peak = std::max (peak, std::abs (rig.outLeft[i]));
+    EXPECT_NEAR (peak, 0.5f, 0.01f);
+    EXPECT_GT (rig.module.output (MultibandCompressor::kBandInputLevel)->buffer[0][0], 0.0f);
+}
+
+TEST (LumaroDistortion, ShapesAtTheirLimits)
+{
+    // Hard clip at 0 dB holds ±1; soft clip is close to tanh.
+    for (float x : { -3.0f, -1.5f, -0.5f, 0.25f, 0.9f, 1.2f, 4.0f })
+    {
+        EXPECT_FLOAT_EQ (Distortion::shapeValue (Distortion::kHardClip, x, Distortion::driveParameter (Distortion::kHardClip, 0.0f))[0],
+                         std::clamp (x, -1.0f, 1.0f));
+        EXPECT_NEAR (Distortion::shapeValue (Distortion::kSoftClip, x, 1.0f)[0], std::tanh (x), 0.01f);
+    }
+    EXPECT_FLOAT_EQ (Distortion::driveParameter (Distortion::kBitCrush, -30.0f)[0], std::ldexp (1.0f, -26));
+    EXPECT_FLOAT_EQ (Distortion::driveParameter (Distortion::kBitCrush, 30.0f)[0], 1.0f);
+    for (float x : { -1.4f, -0.6f, 0.4f, 1.4f })
+        EXPECT_FLOAT_EQ (Distortion::shapeValue (Distortion::kBitCrush, x, 1.0f)[0], std::floor (x + 0.5f));
+}
+
+TEST (LumaroDistortion, HardClipModuleClipsAtOneWithOddBlocks)
+{
+    EffectRig<DistortionModule> rig (44100);
+    rig.set ("distortion_type", (float) Distortion::kHardClip);
+    rig.silence (256);
+    std::vector<float> x ((size_t) 999);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 3.0f * std::sin (0.01f * (float) i);
+    rig.run (x, nullptr, 37);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR (rig.outLeft[i], std::clamp (x[i], -1.0f, 1.0f), 1e-6f) << i;
+    EXPECT_EQ (*std::max_element (rig.outRight.begin(), rig.outRight.end()), 1.0f);
+}
+
+TEST (LumaroDistortion, DownSampleAtLowestDriveHoldsEachPairsFirstSample)
+{
+    EffectRig<DistortionModule> rig (88200);
+    rig.set ("distortion_type", (float) Distortion::kDownSample);
+    rig.set ("distortion_drive", -30.0f);
+    rig.silence (88200); // the drive control glides
+    std::vector<float> x ((size_t) 512);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = (float) i / 512.0f;
+    rig.run (x);
+    for (size_t i = 2; i + 1 < x.size(); i += 2)
+    {
+        ASSERT_FLOAT_EQ (rig.outLeft[i], x[i]) << i;
+        ASSERT_FLOAT_EQ (rig.outLeft[i + 1], x[i]) << i;
+    }
+}
+
+TEST (LumaroDelayEffect, FrequencyTwoEchoesAtFourHertz)
+{
+    for (int rate : { 44100, 48000 })
+    {
+        EffectRig<DelayModule> rig (rate, (const Output*) &Processor::nullOutput());
+        ASSERT_NE (rig.module.getDelay(), nullptr);
+        rig.set ("delay_sync", 0.0f);
+        rig.set ("delay_frequency", 2.0f);
+        rig.set ("delay_dry_wet", 1.0f);
+        rig.set ("delay_feedback", 0.0f);
+        rig.silence (128);
+        EXPECT_FLOAT_EQ (rig.module.getDelay()->inputValue (delay_input::kFrequency)[0], 4.0f);
+        EXPECT_EQ (rig.module.getDelay()->getSampleRate(), rate);
+        rig.run (impulse (rate / 2));
+        size_t loudest = 0;
+        for (size_t i = 0; i < rig.outLeft.size(); ++i)
+            if (std::abs (rig.outLeft[i]) > std::abs (rig.outLeft[loudest]))
+                loudest = i;
+        EXPECT_NEAR ((double) loudest, rate / 4.0, 2.0) << rate;
+    }
+}
+
+TEST (LumaroFlanger, CentreSixtyFourIsAboutThreeMillisecondsAtEveryRate)
+{
+    for (int rate : { 44100, 48000, 96000 })
+    {
+        EffectRig<FlangerModule> rig (rate, (const Output*) &Processor::nullOutput());
+        ASSERT_NE (rig.module.getDelay(), nullptr);
+        rig.set ("flanger_mod_depth", 0.0f);
+        rig.silence (256);
+        const float hz = rig.module.output (1)->buffer[0][0];
+        EXPECT_NEAR (1000.0f / hz, 3.0337f, 0.001f) << rate;
+        EXPECT_FLOAT_EQ (rig.module.getDelay()->inputValue (delay_input::kFrequency)[1], hz);
+        // The held line turns the frequency into samples at the real rate.
+        EXPECT_EQ (rig.module.getDelay()->getSampleRate(), rate);
+    }
+}
+
+TEST (LumaroFlanger, FullDepthSweepsBetweenItsBounds)
+{
+    EffectRig<FlangerModule> rig (44100, (const Output*) &Processor::nullOutput());
+    rig.set ("flanger_mod_depth", 1.0f);
+    rig.set ("flanger_sync", 0.0f);
+    rig.set ("flanger_frequency", 0.0f); // 1 Hz
+    float shortest = 1.0f, longest = 0.0f;
+    for (int b = 0; b < 44100 / 64; ++b)
+    {
+        rig.silence (64);
+        const float time = 1.0f / rig.module.output (1)->buffer[0][0];
+        shortest = std::min (shortest, time);
+        longest = std::max (longest, time);
+    }
+    const float period = 1.0f / 329.6276f;
+    EXPECT_NEAR (shortest, 0.0005f, 0.00005f);
+    EXPECT_NEAR (longest, 2.0f * period - 0.0005f, 0.00005f);
+}
+
+TEST (LumaroChorus, StatusReportsEachDelayLinesFrequency)
+{
+    EffectRig<ChorusModule> rig (48000, (const Output*) &Processor::nullOutput());
+    rig.set ("chorus_mod_depth", 0.0f);
+    rig.set ("chorus_voices", 1.0f);
+    rig.silence (128);
+    // One voice: pair A at delay 1 (2^-9 s) and pair B at delay 2 (2^-7 s).
+    const poly_float hz = rig.module.output (1)->buffer[0];
+    EXPECT_NEAR (hz[0], 512.0f, 0.1f);
+    EXPECT_NEAR (hz[3], 128.0f, 0.1f);
+    EXPECT_EQ (rig.module.getDelay (0)->getSampleRate(), 48000);
+
+    rig.set ("chorus_voices", 4.0f);
+    rig.silence (128);
+    const poly_float last = rig.module.output (4)->buffer[0];
+    EXPECT_NEAR (1.0f / last[0], 0.5f * (1.0f / 512.0f + 1.0f / 128.0f), 1e-6f);
+}
+
+TEST (LumaroChorus, DryOnlyGivesTheInput)
+{
+    EffectRig<ChorusModule> rig (44100, (const Output*) &Processor::nullOutput());
+    rig.set ("chorus_dry_wet", 0.0f);
+    rig.module.setEnabled (true);
+    rig.silence (128);
+    std::vector<float> x ((size_t) 256);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = std::cos (0.1f * (float) i);
+    rig.run (x);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_FLOAT_EQ (rig.outLeft[i], x[i]) << i;
+}
+
+TEST (LumaroPhaser, DepthZeroSitsAtTheCentre)
+{
+    EffectRig<PhaserModule> rig (44100, (const Output*) &Processor::nullOutput());
+    rig.set ("phaser_mod_depth", 0.0f);
+    for (int b = 0; b < 200; ++b)
+        rig.silence (128);
+    EXPECT_NEAR (rig.module.output (1)->buffer[0][0], 80.0f, 0.01f);
+
+    rig.set ("phaser_dry_wet", 0.0f);
+    rig.silence (128);
+    std::vector<float> x ((size_t) 256, 0.5f);
+    rig.run (x);
+    for (float v : rig.outLeft)
+        ASSERT_FLOAT_EQ (v, 0.5f);
+}
+
+TEST (LumaroPhaser, AlignmentSetsTheLfoWord)
+{
+    EffectRig<PhaserModule> rig (44100, (const Output*) &Processor::nullOutput());
+    rig.set ("phaser_sync", 0.0f);
+    rig.set ("phaser_frequency", 0.0f); // 1 Hz
+    rig.silence (128);
+    rig.module.alignToTime (0.5); // half a cycle: the word sits a quarter turn on
+    EXPECT_EQ (rig.module.getPhaser()->getPhaseWord (0), 1073741823u);
+}
+
+TEST (LumaroEqualizer, MemoryHoldsTheLastOutputSamples)
+{
+    EffectRig<EqualizerModule> rig (44100);
+    std::vector<float> left ((size_t) 40000), right (left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = (float) i / 40000.0f;
+        right[i] = -left[i];
+    }
+    rig.run (left, &right);
+    const StereoRing* memory = rig.module.getAudioMemory();
+    ASSERT_EQ (memory->getSize(), EqualizerModule::kMemorySamples);
+    for (int age = 0; age < EqualizerModule::kMemorySamples; ++age)
+    {
+        const size_t i = left.size() - 1 - (size_t) age;
+        ASSERT_EQ (memory->get (0, age), rig.outLeft[i]) << age;
+        ASSERT_EQ (memory->get (1, age), rig.outRight[i]) << age;
+    }
+}
+
+TEST (LumaroEffectChain, OrderCodesRoundTripAndDecodeAsDocumented)
+{
+    using Chain = ReorderableEffectChain;
+    const std::array<int, 9> identity { 0, 1, 2, 3, 4, 5, 6, 7, 8 };
+    EXPECT_EQ (Chain::decodeOrder (0.0f), identity);
+    EXPECT_EQ (Chain::decodeOrder (1.0f), (std::array<int, 9> { 0, 1, 2, 3, 4, 5, 6, 8, 7 }));
+    EXPECT_EQ (Chain::decodeOrder (8.0f), (std::array<int, 9> { 1, 2, 3, 4, 5, 6, 7, 8, 0 }));
+    EXPECT_EQ (Chain::decodeOrder (362879.0f), (std::array<int, 9> { 8, 7, 6, 5, 4, 3, 2, 1, 0 }));
+    EXPECT_EQ (Chain::decodeOrder (0.4f), identity);
+    EXPECT_EQ (Chain::decodeOrder (0.5f), Chain::decodeOrder (1.0f));
+    // Out-of-range codes still give a permutation.
+    for (float bad : { -5.0f, 1e9f, std::nanf ("") })
+    {
+        auto order = Chain::decodeOrder (bad);
+        std::sort (order.begin(), order.end());
+        EXPECT_EQ (order, identity);
+    }
+    auto p = identity;
+    int checked = 0;
+    do
+    {
+        ASSERT_EQ (Chain::decodeOrder (Chain::encodeOrder (p)), p);
+        ++checked;
+    } while (std::next_permutation (p.begin(), p.end()));
+    EXPECT_EQ (checked, 362880);
+}
+
+TEST (LumaroEffectChain, AllOffPassesTheInputAndOrderOneRunsReverbBeforePhaser)
+{
+    cr::Value tempo (2.0f), key (0.0f), order (0.0f);
+    ReorderableEffectChain chain (tempo.output(), key.output());
+    chain.init();
+    chain.setSampleRate (44100);
+    chain.plug (order.output(), ReorderableEffectChain::kOrder);
+    std::vector<poly_float> in (128);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = poly_float (std::sin (0.1f * (float) i), std::cos (0.1f * (float) i), 0.0f, 0.0f);
+    chain.processInput (in.data(), 128);
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_TRUE (chain.outputBuffer()[i].allEqual (in[i])) << i;
+    for (int e = 0; e < ReorderableEffectChain::kNumEffects; ++e)
+        EXPECT_FALSE (chain.getEffect (e)->isEnabled()) << e;
+
+    auto position = [&] (int effect) {
+        const auto& o = chain.getOrder();
+        return std::find (o.begin(), o.end(), effect) - o.begin();
+    };
+    EXPECT_LT (position (ReorderableEffectChain::kPhaser), position (ReorderableEffectChain::kReverb));
+    order.set (1.0f);
+    chain.getOnControl (ReorderableEffectChain::kReverb)->set (1.0f);
+    chain.getOnControl (ReorderableEffectChain::kPhaser)->set (1.0f);
+    chain.processInput (in.data(), 128);
+    EXPECT_LT (position (ReorderableEffectChain::kReverb), position (ReorderableEffectChain::kPhaser));
+    EXPECT_TRUE (chain.getEffect (ReorderableEffectChain::kReverb)->isEnabled());
+    EXPECT_FALSE (chain.getEffect (ReorderableEffectChain::kDelay)->isEnabled());
+}
+
+TEST (LumaroCompressor, ABandModeChangeResetsAndMixZeroReturnsTheInput)
+{
+    EffectRig<CompressorModule> rig (44100);
+    std::vector<float> x ((size_t) 1024);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.3f * std::sin (0.07f * (float) i);
+    rig.run (x);
+    MultibandCompressor& bands = *rig.module.getCompressor();
+    ASSERT_GT (bands.lowBandCompressor().getInputMeanSquare()[0], 0.0f);
+
+    // Single band: the split state goes, and the low/band pair no longer runs.
+    rig.set ("compressor_enabled_bands", 3.0f);
+    rig.set ("compressor_mix", 0.0f);
+    rig.silence (128);
+    EXPECT_EQ (bands.lowBandCompressor().getInputMeanSquare()[0], 0.0f);
+    EXPECT_EQ (bands.lowBandCompressor().getUpperEnvelope()[0], 0.0f);
+    rig.run (x);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR (rig.outLeft[i], x[i], 1e-6f) << i;
+}
+
+TEST (LumaroReverb, PostDelayGlidesAndASameRateKeepsTheTail)
+{
+    EffectRig<ReverbModule> rig (44100);
+    rig.set ("reverb_dry_wet", 1.0f);
+    rig.set ("reverb_delay", 0.1f);
+    rig.silence (44100);
+    rig.run (impulse (4410));
+    // Nothing of the tail comes before the post-delay.
+    EXPECT_EQ (energy (rig.outLeft, 0, 4000), 0.0);
+    rig.run (impulse (1, 0));
+    rig.module.setSampleRate (44100);
+    rig.silence (4410);
+    EXPECT_GT (energy (rig.outLeft, 0, 4410), 1e-6);
+    rig.module.resetAll();
+    rig.silence (4410);
+    EXPECT_LT (energy (rig.outLeft, 128, 4410), 1e-12);
+}
+
+TEST (LumaroPhaser, HalfACycleOffsetMirrorsTheChannelsSweeps)
+{
+    EffectRig<PhaserModule> rig (44100, (const Output*) &Processor::nullOutput());
+    rig.set ("phaser_phase_offset", 0.5f);
+    rig.set ("phaser_sync", 0.0f);
+    for (int b = 0; b < 400; ++b)
+    {
+        rig.silence (128);
+        const poly_float cut = rig.module.getPhaser()->getCutoff()->buffer[127];
+        ASSERT_NEAR ((cut[0] - 80.0f) + (cut[1] - 80.0f), 0.0f, 0.05f) << b;
+    }
+}
+
+TEST (LumaroEqualizer, ACutBandIgnoresItsGain)
+{
+    if (EffectParts::get().makeDigitalSvf == nullptr)
+        GTEST_SKIP() << "no state-variable filter bound";
+    auto lowLevel = [] (float mode, float gain) {
+        EffectRig<EqualizerModule> rig (44100);
+        rig.set ("eq_low_mode", mode);
+        rig.set ("eq_low_gain", gain);
+        rig.set ("eq_low_cutoff", 60.0f);
+        std::vector<float> tone ((size_t) 22050);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.25f * std::sin (2.0f * 3.14159265f * 60.0f * (float) i / 44100.0f);
+        rig.run (tone);
+        return energy (rig.outLeft, 11025, 22050);
+    };
+    EXPECT_NEAR (lowLevel (1.0f, -15.0f), lowLevel (1.0f, 15.0f), 1e-9);
+    EXPECT_GT (lowLevel (0.0f, 15.0f), 4.0 * lowLevel (0.0f, -15.0f));
+}

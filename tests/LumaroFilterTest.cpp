@@ -1,0 +1,453 @@
+// Lumaro's voice filter models: slopes on white noise, the comb's period,
+// hostile controls and the shared block protocol.
+
+#include "LumaroFilterRig.h"
+#include "engine/RealFft.h"
+#include "hosted/lumaro/dsp/CombPhaser.h"
+#include "hosted/lumaro/engine/AnalogFilters.h"
+#include "hosted/lumaro/engine/DigitalFilters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+
+using namespace brvl_lumaro::rozoz;
+using LumaroTest::FilterRig;
+
+namespace
+{
+constexpr double kRate = FilterRig::kRate;
+
+// Welch power spectrum: 4096-point Hann segments, half overlapping.
+std::vector<double> powerSpectrum (const std::vector<float>& x, size_t skip)
+{
+    constexpr int order = 12, size = 1 << order;
+    brimvale::RealFft fft (order);
+    std::vector<float> segment (size);
+    std::vector<std::complex<float>> bins ((size_t) size / 2 + 1);
+    std::vector<double> power (bins.size());
+    int count = 0;
+    for (size_t start = skip; start + size <= x.size(); start += size / 2, ++count)
+    {
+        for (int i = 0; i < size; ++i)
+            segment[(size_t) i] = x[start + (size_t) i] * (float) (0.5 - 0.5 * std::cos (2.0 * M_PI * i / size));
+        fft.forward (segment.data(), bins.data());
+        for (size_t k = 0; k < bins.size(); ++k)
+            power[k] += std::norm (bins[k]);
+    }
+    for (auto& p : power)
+        p /= std::max (1, count);
+    return power;
+}
+
+// Mean power in the third of an octave around a frequency, in dB.
+double bandDb (const std::vector<double>& power, double hz)
+{
+    const double binHz = kRate / 4096.0;
+    const int lo = (int) std::floor (hz * std::pow (2.0, -1.0 / 6.0) / binHz);
+    const int hi = (int) std::ceil (hz * std::pow (2.0, 1.0 / 6.0) / binHz);
+    double sum = 0.0;
+    for (int k = lo; k <= hi; ++k)
+        sum += power[(size_t) k];
+    return 10.0 * std::log10 (sum / (hi - lo + 1) + 1e-30);
+}
+
+double frequencyOfNote (double note) { return 8.175799 * std::pow (2.0, note / 12.0); }
+
+struct SlopeCase
+{
+    std::string name;
+    std::function<std::unique_ptr<Processor>()> make;
+    float style, blend;
+    double slope; // dB per octave between four and eight times the cutoff
+};
+
+template <class F, class... A>
+std::function<std::unique_ptr<Processor>()> maker (A... args)
+{
+    return [=] { return std::unique_ptr<Processor> (new F (args...)); };
+}
+} // namespace
+
+TEST (LumaroFilters, EachLowPassModelFallsAtItsSlopeOnWhiteNoise)
+{
+    const SlopeCase cases[] = {
+        { "analog 12 dB", maker<SallenKeyFilter>(), 0, 0, -12 },
+        { "analog 24 dB", maker<SallenKeyFilter>(), 1, 0, -24 },
+        { "dirty 12 dB", maker<DirtyFilter>(), 0, 0, -12 },
+        { "dirty 24 dB", maker<DirtyFilter>(), 1, 0, -24 },
+        { "ladder 12 dB", maker<LadderFilter>(), 0, 0, -12 },
+        { "ladder 24 dB", maker<LadderFilter>(), 1, 0, -24 },
+        { "digital 12 dB", maker<DigitalSvf>(), 0, 0, -12 },
+        { "digital 24 dB", maker<DigitalSvf>(), 1, 0, -24 },
+        { "diode", maker<DiodeFilter>(), 0, 0, -24 },
+        { "analog 12 dB high pass", maker<SallenKeyFilter>(), 0, 2, 0 },
+    };
+    const float cutoff = 69.0f; // 440 Hz
+    const auto in = FilterRig::noise (1 << 17);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto filter = c.make();
+        FilterRig rig (*filter);
+        rig.set (kFilterCutoff, cutoff);
+        rig.set (kFilterStyle, c.style);
+        rig.set (kFilterBlend, c.blend);
+        const auto spectrum = powerSpectrum (rig.run (in), 4096);
+        const double fc = frequencyOfNote (cutoff);
+        const double slope = bandDb (spectrum, 8 * fc) - bandDb (spectrum, 4 * fc);
+        EXPECT_NEAR (slope, c.slope, 3.5);
+        if (c.slope < 0)
+            EXPECT_GT (bandDb (spectrum, fc / 4), bandDb (spectrum, 4 * fc) + 20);
+    }
+}
+
+TEST (LumaroFilters, FormantPhaserAndCombShapeNoiseAroundTheirCentres)
+{
+    const auto in = FilterRig::noise (1 << 17);
+    const auto noisePower = powerSpectrum (in, 4096);
+    {
+        SCOPED_TRACE ("formant: vowel A at x = y = 0");
+        FormantFilter formant (0);
+        FilterRig rig (formant);
+        rig.set (kFilterFormantX, 0.0f);
+        rig.set (kFilterFormantY, 0.0f);
+        rig.set (kFilterResonance, 1.0f);
+        const auto p = powerSpectrum (rig.run (in), 4096);
+        // The first formant (650 Hz, -2 dB) stands well above the valley
+        // below it and the region far above the last one.
+        EXPECT_GT (bandDb (p, 650), bandDb (p, 150) + 12);
+        EXPECT_GT (bandDb (p, 650), bandDb (p, 12000) + 12);
+        // The band-pass peak gain grows with its Q (4..30).
+        EXPECT_GT (bandDb (p, 650), bandDb (noisePower, 650));
+    }
+    {
+        SCOPED_TRACE ("phaser: flat far from the cutoff, a notch near it");
+        PhaserFilter phaser (false);
+        FilterRig rig (phaser);
+        rig.set (kFilterCutoff, 81.0f); // 880 Hz
+        rig.set (kFilterBlend, 0.0f);
+        const auto p = powerSpectrum (rig.run (in), 4096);
+        EXPECT_NEAR (bandDb (p, 60) - bandDb (noisePower, 60), 0.0, 1.5);
+        EXPECT_NEAR (bandDb (p, 15000) - bandDb (noisePower, 15000), 0.0, 1.5);
+        double deepest = 0;
+        for (double hz = 100; hz < 8000; hz *= 1.05)
+            deepest = std::min (deepest, bandDb (p, hz) - bandDb (noisePower, hz));
+        EXPECT_LT (deepest, -10.0);
+    }
+}
+
+TEST (LumaroFilters, CombAtNote60HasAPeriodOfTheRateOver261)
+{
+    CombFilter comb (25000);
+    FilterRig rig (comb);
+    EXPECT_EQ (comb.getMemory().getSize(), 32768u);
+    rig.set (kFilterCutoff, 60.0f);
+    rig.set (kFilterResonance, 1.0f); // feedback close to 1
+    rig.set (kFilterBlend, 1.0f);     // split low and high parts kept evenly
+    rig.set (kFilterTranspose, 48.0f);
+    std::vector<float> in (1 << 15, 0.0f);
+    in[200] = 1.0f;
+    const auto out = rig.run (in);
+    const double expected = kRate / frequencyOfNote (60.0); // 168.6 samples
+    EXPECT_NEAR (expected, kRate / 261.6, 0.05);
+    EXPECT_NEAR (comb.getBlockPeriod()[0], expected, 0.01);
+    // The autocorrelation of the ringing tail peaks at one period, plus the
+    // sample between read and write and the loop filters' phase delay.
+    auto correlation = [&] (int lag) {
+        double s = 0;
+        for (size_t i = 4000; i + (size_t) lag < out.size(); ++i)
+            s += (double) out[i] * out[i + (size_t) lag];
+        return s;
+    };
+    int best = 0;
+    double bestValue = -1e30;
+    for (int lag = 100; lag < 250; ++lag)
+        if (correlation (lag) > bestValue)
+            bestValue = correlation (lag), best = lag;
+    EXPECT_GE (best, (int) expected);
+    EXPECT_LE (best, (int) expected + 2);
+}
+
+TEST (LumaroFilters, CombAndPhaserTargetsFollowTheirControls)
+{
+    CombFilter comb (25000);
+    FilterRig combRig (comb);
+    combRig.set (kFilterResonance, 0.5f);
+    combRig.run (std::vector<float> (64));
+    // A voice start zeroes the gains for its first block.
+    EXPECT_EQ (comb.target (CombFilter::kInputGain)[0], 0.0f);
+    combRig.run (std::vector<float> (64), 64, false);
+    EXPECT_NEAR (comb.target (CombFilter::kFeedbackGain)[0], 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ (comb.target (CombFilter::kInputGain)[0], 1.0f);
+    combRig.set (kFilterResonance, 1.0f);
+    combRig.run (std::vector<float> (64), 64, false);
+    EXPECT_NEAR (comb.target (CombFilter::kFeedbackGain)[0], 0.999995f, 1e-5f);
+    // A negative style has no loop: silence, not the last block again.
+    combRig.set (kFilterStyle, -1.0f);
+    const auto silent = combRig.run (FilterRig::noise (128), 64, false);
+    for (float v : silent)
+        ASSERT_EQ (v, 0.0f);
+
+    PhaserFilter phaser (true);
+    FilterRig phaserRig (phaser);
+    phaserRig.set (kFilterBlend, 0.5f);
+    phaserRig.set (kFilterResonance, 2.0f);
+    phaserRig.set (kFilterStyle, 1.0f);
+    phaserRig.run (std::vector<float> (64));
+    EXPECT_FLOAT_EQ (phaser.target (PhaserFilter::kMix4)[0], 0.5f);
+    EXPECT_FLOAT_EQ (phaser.target (PhaserFilter::kMix8)[0], 0.5f);
+    EXPECT_FLOAT_EQ (phaser.target (PhaserFilter::kMix12)[0], 0.0f);
+    EXPECT_FLOAT_EQ (phaser.target (PhaserFilter::kFeedbackGain)[0], 1.0f);
+    EXPECT_FLOAT_EQ (phaser.target (PhaserFilter::kInputGain)[0], 1.5f);
+    EXPECT_EQ (phaser.getPolarity()[0], -1.0f);
+}
+
+TEST (LumaroFilters, ControlsReadClampedAndTargetsMatchTheirFormulas)
+{
+    SallenKeyFilter analog;
+    FilterRig rig (analog);
+    rig.set (kFilterDrive, -10.0f);
+    rig.set (kFilterStyle, 2.9f);
+    rig.set (kFilterBlend, 3.0f);
+    rig.run (std::vector<float> (64));
+    const FilterControls& c = analog.getControls();
+    EXPECT_FLOAT_EQ (c.drive[0], 1.0f);
+    EXPECT_FLOAT_EQ (c.driveAmount[0], 0.0f);
+    EXPECT_EQ (c.style, 2);
+    EXPECT_FLOAT_EQ (c.blend[0], 2.0f);
+    rig.set (kFilterDrive, 50.0f);
+    rig.set (kFilterStyle, -0.5f);
+    rig.set (kFilterResonance, 1.0f);
+    rig.set (kFilterBlend, 0.0f);
+    rig.run (std::vector<float> (64), 64, false);
+    EXPECT_FLOAT_EQ (c.driveAmount[0], 1.0f);
+    EXPECT_EQ (c.style, 0);
+
+    // Resonance 1 at 0 dB: comp 3, drive gain 1/3, output gain 1.
+    rig.set (kFilterDrive, 0.0f);
+    rig.run (std::vector<float> (64), 64, false);
+    EXPECT_NEAR (analog.target (SallenKeyFilter::kDriveGain)[0], 1.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR (analog.target (SallenKeyFilter::kOutputGain)[0], 1.0f, 1e-5f);
+
+    LadderFilter ladder;
+    FilterRig ladderRig (ladder);
+    ladderRig.run (std::vector<float> (64));
+    EXPECT_NEAR (ladder.target (LadderFilter::kResonanceCoefficient)[0], 0.001f, 1e-7f);
+    EXPECT_FLOAT_EQ (ladder.target (LadderFilter::kDriveGain)[0], 1.0f);
+    EXPECT_FLOAT_EQ (ladder.target (LadderFilter::kOutputGain)[0], 1.0f);
+    EXPECT_FLOAT_EQ (ladder.target (LadderFilter::kMix2)[0], 1.0f);
+
+    DiodeFilter diode;
+    FilterRig diodeRig (diode);
+    diodeRig.set (kFilterDrive, 36.0f);
+    diodeRig.set (kFilterResonance, 1.0f);
+    diodeRig.run (std::vector<float> (64));
+    EXPECT_NEAR (diode.target (DiodeFilter::kResonanceCoefficient)[0], 17.0f, 1e-5f);
+    EXPECT_NEAR (diode.target (DiodeFilter::kPostMultiply)[0], 1.0f / std::sqrt (63.0957f), 1e-3f);
+
+    DigitalSvf digital;
+    FilterRig digitalRig (digital);
+    digitalRig.set (kFilterStyle, 5.0f);
+    digitalRig.set (kFilterBlend, 1.0f);
+    digitalRig.set (kFilterGain, 0.0f);
+    const auto in = FilterRig::noise (2048);
+    const auto out = digitalRig.run (in);
+    // The shelf style at 0 dB is transparent.
+    for (size_t i = 256; i < in.size(); ++i)
+        ASSERT_NEAR (out[i], in[i], 1e-4f);
+}
+
+TEST (LumaroFilters, AResetInOneLaneLeavesTheOthersRinging)
+{
+    SallenKeyFilter analog;
+    FilterRig rig (analog);
+    rig.set (kFilterResonance, 0.9f);
+    std::vector<float> impulse (256, 0.0f);
+    impulse[0] = 1.0f;
+    rig.run (impulse);
+    rig.audio.buffer[0] = 0.0f;
+    rig.resetSource.triggerValue = poly_float (0.0f, 0.0f, 2.0f, 2.0f);
+    for (int i = 0; i < 64; ++i)
+        rig.audio.buffer[i] = 0.0f;
+    analog.process (64);
+    const poly_float last = analog.outputBuffer()[63];
+    EXPECT_NE (last[0], 0.0f);
+    EXPECT_NE (last[1], 0.0f);
+    EXPECT_EQ (last[2], 0.0f);
+    EXPECT_EQ (last[3], 0.0f);
+}
+
+// Ten seconds of hostile controls on every model: every sample stays
+// finite, and once the controls are sane again the model sounds.
+TEST (LumaroFilters, RandomControlsStayFiniteAndEveryModelRecovers)
+{
+    const std::function<std::unique_ptr<Processor>()> models[] = {
+        maker<SallenKeyFilter>(), maker<DirtyFilter>(), maker<LadderFilter>(), maker<DigitalSvf>(),
+        maker<DiodeFilter>(), maker<FormantFilter> (0), maker<CombFilter> (25000), maker<PhaserFilter> (false),
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (size_t m = 0; m < std::size (models); ++m)
+    {
+        SCOPED_TRACE ("model " + std::to_string (m));
+        auto filter = models[m]();
+        FilterRig rig (*filter);
+        std::mt19937 rng ((uint32_t) m + 11);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+        const auto in = FilterRig::noise (128, 3, 1.0f);
+        const int blocks = (int) (10 * kRate / 128);
+        for (int b = 0; b < blocks; ++b)
+        {
+            rig.set (kFilterResonance, 3.0f * unit (rng));
+            rig.set (kFilterDrive, 36.0f * unit (rng));
+            rig.set (kFilterCutoff, unit (rng) < 0.1f ? nan : 160.0f * unit (rng) - 10.0f);
+            rig.set (kFilterBlend, 2.0f * unit (rng));
+            rig.set (kFilterStyle, std::floor (6.0f * unit (rng)));
+            rig.set (kFilterTranspose, 96.0f * unit (rng) - 48.0f);
+            for (int i = 0; i < 128; ++i)
+                rig.audio.buffer[i] = in[(size_t) i] * (unit (rng) < 0.01f ? 1.0e6f : 1.0f);
+            rig.resetSource.triggerValue = unit (rng) < 0.05f ? 2.0f : 0.0f;
+            filter->process (128);
+            for (int i = 0; i < 128; ++i)
+                ASSERT_FALSE (filter->outputBuffer()[i].anyNonFinite()) << "block " << b;
+        }
+        rig.set (kFilterResonance, 0.3f);
+        rig.set (kFilterDrive, 0.0f);
+        rig.set (kFilterCutoff, 90.0f);
+        rig.set (kFilterStyle, 0.0f);
+        rig.set (kFilterBlend, 0.0f);
+        rig.set (kFilterTranspose, 0.0f);
+        const auto out = rig.run (FilterRig::noise (8192), 128, false);
+        double energy = 0;
+        for (size_t i = 4096; i < out.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (out[i]));
+            energy += (double) out[i] * out[i];
+        }
+        EXPECT_GT (energy / 4096.0, 1e-4);
+    }
+}
+
+TEST (LumaroFilters, AnalogAtResonanceTwoAndFullDriveStaysFinite)
+{
+    SallenKeyFilter analog;
+    FilterRig rig (analog);
+    rig.set (kFilterResonance, 2.0f);
+    rig.set (kFilterDrive, 36.0f);
+    for (float note : { 40.0f, 100.0f, 124.0f, 140.0f })
+    {
+        rig.set (kFilterCutoff, note);
+        for (float v : rig.run (FilterRig::noise (8192, 5, 1.0f)))
+            ASSERT_TRUE (std::isfinite (v));
+    }
+}
+
+// Every comb style rings at the cutoff's pitch: the negative flange's
+// inverted loop reads half a period back.
+TEST (LumaroFilters, EveryCombStyleRingsAtTheCutoffPitch)
+{
+    for (float style : { 0.0f, 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (style);
+        CombFilter comb (25000);
+        FilterRig rig (comb);
+        rig.set (kFilterCutoff, 60.0f);
+        rig.set (kFilterStyle, style);
+        rig.set (kFilterResonance, 1.0f);
+        rig.set (kFilterBlend, 1.0f);
+        rig.set (kFilterTranspose, 48.0f);
+        const auto spectrum = powerSpectrum (rig.run (FilterRig::noise (1 << 16)), 4096);
+        const double f0 = frequencyOfNote (60.0);
+        // The fundamental stands above the valley half a harmonic above it.
+        EXPECT_GT (bandDb (spectrum, f0), bandDb (spectrum, 1.5 * f0) + 6.0);
+    }
+}
+
+// The four-lane tangent read gives exactly the scalar read, NaN and the
+// ends included.
+TEST (LumaroFilters, VectorTangentReadMatchesTheScalarOne)
+{
+    for (const TangentTable* table : { &ladderTangentTable(), &svfTangentTable() })
+        for (float x : { 0.0f, 1e-5f, 0.0003f, 0.1234f, 0.25f, 0.4999f, 0.5f, 0.77f, 1.0f, 2.0f, -1.0f, NAN, INFINITY })
+        {
+            const poly_float v = table->lookup (poly_float (x, 0.5f * x, x, 0.01f));
+            EXPECT_EQ (v[0], table->lookup (x)) << x;
+            EXPECT_EQ (v[1], table->lookup (0.5f * x)) << x;
+            EXPECT_EQ (v[3], table->lookup (0.01f));
+        }
+}
+
+TEST (LumaroFilters, ModeStylesMixLowBandAndHigh)
+{
+    struct Case
+    {
+        int style;
+        float blend, low, band, high;
+    };
+    const Case cases[] = {
+        { 0, 0.0f, 1, 0, 0 },       { 0, 1.0f, 0, 1, 0 },          { 0, 2.0f, 0, 0, 1 },
+        { 2, 1.0f, 1, 0, 1 },       { 2, 0.0f, 1, 0, 0 },          { 3, 0.0f, 0, 0, 1 },
+        { 3, 2.0f, 1, 0, 1 },       { 4, 1.0f, 0.70710677f, 1.4142135f, 0.70710677f },
+        { 4, 0.0f, 0, 1.4142135f, 0 }, { 7, 2.0f, 0, 0, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.style) + " at " + std::to_string (c.blend));
+        SallenKeyFilter analog;
+        DirtyFilter dirty;
+        DigitalSvf digital;
+        FilterRig a (analog), b (dirty), d (digital);
+        for (FilterRig* rig : { &a, &b, &d })
+        {
+            rig->set (kFilterStyle, (float) c.style);
+            rig->set (kFilterBlend, c.blend);
+            rig->run (std::vector<float> (16));
+        }
+        EXPECT_NEAR (analog.target (SallenKeyFilter::kLowAmount)[0], c.low, 1e-6f);
+        EXPECT_NEAR (analog.target (SallenKeyFilter::kBandAmount)[0], c.band, 1e-6f);
+        EXPECT_NEAR (analog.target (SallenKeyFilter::kHighAmount)[0], c.high, 1e-6f);
+        EXPECT_NEAR (dirty.target (DirtyFilter::kLowAmount)[0], c.low, 1e-6f);
+        EXPECT_NEAR (dirty.target (DirtyFilter::kHighAmount)[0], c.high, 1e-6f);
+        EXPECT_NEAR (digital.getLowAmount()[0], c.low, 1e-6f);
+        EXPECT_NEAR (digital.getBandAmount()[0], c.band, 1e-6f);
+        EXPECT_NEAR (digital.getHighAmount()[0], c.high, 1e-6f);
+    }
+}
+
+TEST (LumaroFilters, FormantCornersBlendTheVowelSets)
+{
+    auto note = [] (double hz) { return (float) (69.0 + 12.0 * std::log2 (hz / 440.0)); };
+    FormantFilter formant (0);
+    FilterControls c;
+    c.formantX = 0.0f;
+    c.formantY = 0.0f;
+    c.resonance = 1.0f;
+    c.blend = 0.0f;
+    c.transpose = 2.0f;
+    formant.applyControls (c);
+    const float hz[] = { 650, 1080, 2650, 2900 };
+    for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR (formant.getManager()->band (j)->getCutoffTarget()[0], note (hz[j]) + 2.0f, 1e-3f);
+    EXPECT_NEAR (formant.getManager()->band (0)->getMinResonance(), 4.0f, 0.0f);
+    EXPECT_NEAR (formant.getManager()->band (0)->getMaxResonance(), 30.0f, 0.0f);
+    // Spread (the blend field here) 1 puts every band at note 80.
+    c.blend = 1.0f;
+    c.transpose = 0.0f;
+    formant.applyControls (c);
+    for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR (formant.getManager()->band (j)->getCutoffTarget()[0], 80.0f, 1e-4f);
+    // Style 1 at (1, 1) is the fifth set; a style of 2 or more reads style 1.
+    c.blend = 0.0f;
+    c.formantX = 1.0f;
+    c.formantY = 1.0f;
+    c.style = 3;
+    formant.applyControls (c);
+    const float fifth[] = { 400, 1700, 2600, 3200 };
+    for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR (formant.getManager()->band (j)->getCutoffTarget()[0], note (fifth[j]), 1e-3f);
+}

@@ -1,0 +1,76 @@
+// Lumaro's icon paths and the hand-over of pictures to the drawn image.
+
+#include "hosted/lumaro/interface/OpenGlImage.h"
+#include "hosted/lumaro/interface/Paths.h"
+
+#include <gtest/gtest.h>
+
+using namespace brvl_lumaro;
+
+TEST (LumaroPaths, SnappedMenuLinesSitOnPixels)
+{
+    const struct
+    {
+        int width;
+        float inset, thickness, lines[3];
+    } cases[] = { { 20, 4.0f, 1.0f, { 6.5f, 10.5f, 14.5f } }, { 50, 10.0f, 2.0f, { 15.0f, 25.0f, 35.0f } } };
+    for (const auto& c : cases)
+    {
+        const juce::Path p = Paths::menuSnapped (c.width);
+        EXPECT_EQ (p.getBounds(), juce::Rectangle<float> (0.0f, 0.0f, (float) c.width, (float) c.width)) << c.width;
+        for (float y : c.lines)
+        {
+            EXPECT_TRUE (p.contains (c.inset + 0.25f, y)) << c.width << " " << y;
+            EXPECT_TRUE (p.contains ((float) c.width - c.inset - 0.25f, y)) << c.width << " " << y;
+            EXPECT_FALSE (p.contains (c.inset - 0.25f, y)) << c.width << " " << y;
+            EXPECT_FALSE (p.contains ((float) c.width * 0.5f, y + 0.5f * c.thickness + 0.25f)) << c.width << " " << y;
+        }
+    }
+}
+
+TEST (LumaroPaths, MarksSpanTheUnitBoxExceptWhereLeftOut)
+{
+    for (auto make : { Paths::prev, Paths::next, Paths::exitX, Paths::save, Paths::loop, Paths::pencil, Paths::menu })
+        EXPECT_EQ (make().getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 1.0f, 1.0f));
+    // The arrows have no marks: their bounds are their own strokes.
+    const auto arrow = Paths::leftArrow().getBounds();
+    EXPECT_LT (arrow.getX(), 0.0f);
+    EXPECT_GT (arrow.getRight(), 1.0f);
+    EXPECT_GT (arrow.getY(), 0.1f);
+    EXPECT_TRUE (Paths::next().contains (0.65f, 0.5f));
+    EXPECT_FALSE (Paths::next().contains (0.2f, 0.5f));
+    EXPECT_EQ (Paths::logo().getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 1701.0f, 1701.0f));
+    for (auto make : { Paths::keyboard, Paths::bounce, Paths::stereo, Paths::randomPhase, Paths::halfSinCurve, Paths::paintBrush,
+                       Paths::highPass, Paths::midBand, Paths::bandPeak, Paths::comb, Paths::notch, Paths::peak, Paths::wideBand,
+                       Paths::rightArrow, Paths::dragArrows })
+        EXPECT_FALSE (make().isEmpty());
+    EXPECT_FALSE (Paths::lowPass (0.05f).isEmpty());
+}
+
+TEST (LumaroImageHandover, KeepsItsOwnCopyAndTheDrawTakesItOver)
+{
+    OpenGlImage drawn;
+    juce::Image picture (juce::Image::ARGB, 4, 3, true);
+    picture.setPixelAt (1, 1, juce::Colours::red);
+    drawn.setOwnImage (picture);
+    EXPECT_EQ (drawn.getImageWidth(), 4);
+    EXPECT_EQ (drawn.getImageHeight(), 3);
+    EXPECT_TRUE (drawn.hasPendingImage());
+
+    // The caller draws into its picture again: what is shown stays.
+    picture.setPixelAt (1, 1, juce::Colours::blue);
+    juce::Image target (juce::Image::ARGB, 4, 3, true);
+    {
+        juce::Graphics g (target);
+        drawn.draw (g, target.getBounds().toFloat());
+    }
+    EXPECT_FALSE (drawn.hasPendingImage());
+    EXPECT_EQ (drawn.getDrawnImage().getPixelAt (1, 1), juce::Colours::red);
+    EXPECT_EQ (target.getPixelAt (1, 1), juce::Colours::red);
+
+    // A null picture clears the size and still replaces the copy.
+    drawn.setOwnImage (juce::Image());
+    EXPECT_EQ (drawn.getImageWidth(), 0);
+    EXPECT_EQ (drawn.getImageHeight(), 0);
+    EXPECT_TRUE (drawn.hasPendingImage());
+}

@@ -1,0 +1,312 @@
+// Lumaro's sample store (levels, JSON, hostile files) and its playback
+// source (rate, level choice, loop, bounce, position value).
+
+#include "hosted/lumaro/engine/LightConstruction.h"
+#include "hosted/lumaro/engine/Sample.h"
+#include "hosted/lumaro/engine/SampleSource.h"
+#include "hosted/lumaro/engine/Value.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using namespace brvl_lumaro::rozoz;
+
+namespace
+{
+std::vector<float> sine (int n, double cycles = 0.01, float level = 0.8f)
+{
+    std::vector<float> x ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        x[(size_t) i] = level * (float) std::sin (2.0 * M_PI * cycles * i);
+    return x;
+}
+
+std::string base64Of (const std::vector<int16_t>& pcm)
+{
+    return juce::Base64::toBase64 (pcm.data(), pcm.size() * 2).toStdString();
+}
+
+struct SourceRig
+{
+    SourceRig()
+    {
+        source.plug (&resetSource, SampleSource::kReset);
+        for (int i = 1; i < SampleSource::kNumInputs; ++i)
+            source.plug (controls[i].output(), i);
+        controls[SampleSource::kNote].set (60.0f);
+        controls[SampleSource::kLevel].set (1.0f);
+        source.setSampleRate (44100);
+    }
+    // Runs blocks; the first starts both voices. Returns lane 0 of output 0.
+    std::vector<float> run (int samples, int block = 128)
+    {
+        std::vector<float> out;
+        for (int done = 0; done < samples; done += block)
+        {
+            resetSource.triggerValue = done == 0 ? 2.0f : 0.0f;
+            source.process (block);
+            for (int i = 0; i < block; ++i)
+                out.push_back (source.outputBuffer (SampleSource::kRaw)[i][0]);
+        }
+        return out;
+    }
+    SampleSource source;
+    Output resetSource { 1 };
+    Value controls[SampleSource::kNumInputs];
+};
+} // namespace
+
+TEST (LumaroSample, ANewSampleIsASecondOfNoiseUnlessConstructedLight)
+{
+    Sample a, b;
+    EXPECT_EQ (a.getName(), "White Noise");
+    EXPECT_EQ (a.getLength(), 44100);
+    EXPECT_FALSE (a.isStereo());
+    bool differs = false;
+    for (int i = 0; i < a.getLength(); ++i)
+    {
+        ASSERT_LE (std::abs (a.getChannel (0)[i]), 0.9f);
+        differs = differs || a.getChannel (0)[i] != b.getChannel (0)[i];
+    }
+    EXPECT_TRUE (differs);
+    ScopedLightConstruction light;
+    Sample quiet;
+    EXPECT_EQ (quiet.getLength(), 16);
+    EXPECT_EQ (quiet.getSampleRate(), 44100);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (quiet.getChannel (0)[i], 0.0f);
+}
+
+TEST (LumaroSample, LevelsHalveDownToThreeSamplesWithGuards)
+{
+    Sample s;
+    const float three[] = { 0.1f, 0.2f, 0.3f };
+    ASSERT_TRUE (s.loadMono (three, 3, 44100));
+    const auto& d3 = s.getData();
+    ASSERT_EQ (d3.numLevels(), 2);
+    EXPECT_EQ (d3.left_levels[0].size(), 6u + 8u);
+    EXPECT_EQ (d3.left_levels[1].size(), 3u + 8u);
+    // Looping guards wrap round a recording shorter than the guard.
+    EXPECT_FLOAT_EQ (d3.left_loop_levels[1][3], 0.3f);
+    EXPECT_FLOAT_EQ (d3.left_loop_levels[1][7], 0.1f);
+    EXPECT_EQ (d3.left_levels[1][3], 0.0f);
+
+    const float four[] = { 0.1f, 0.2f, 0.3f, 0.4f };
+    ASSERT_TRUE (s.loadMono (four, 4, 44100));
+    ASSERT_EQ (s.getData().numLevels(), 3);
+    EXPECT_EQ (s.getData().left_levels[2].size(), 2u + 8u);
+    EXPECT_FALSE (s.loadMono (four, 0, 44100));
+    EXPECT_EQ (s.getLength(), 4);
+}
+
+TEST (LumaroSample, MonoAndStereoLoadsShareOneCap)
+{
+    Sample s;
+    const auto x = sine (2000000);
+    ASSERT_TRUE (s.loadMono (x.data(), (int) x.size(), 44100));
+    EXPECT_EQ (s.getLength(), Sample::kMaxSamples);
+    ASSERT_TRUE (s.loadStereo (x.data(), x.data(), (int) x.size(), 48000));
+    EXPECT_EQ (s.getLength(), Sample::kMaxSamples);
+    EXPECT_TRUE (s.isStereo());
+}
+
+TEST (LumaroSample, JsonRoundTripsTo16Bits)
+{
+    Sample s;
+    const auto left = sine (5000, 0.013), right = sine (5000, 0.007, 0.5f);
+    ASSERT_TRUE (s.loadStereo (left.data(), right.data(), 5000, 48000));
+    s.setName ("Two Tones");
+    const auto state = s.stateToJson();
+    EXPECT_TRUE (state.contains ("samples_stereo"));
+    Sample t;
+    std::string error;
+    ASSERT_TRUE (t.jsonToState (state, &error)) << error;
+    EXPECT_EQ (t.getName(), "Two Tones");
+    EXPECT_EQ (t.getLength(), 5000);
+    EXPECT_EQ (t.getSampleRate(), 48000);
+    ASSERT_TRUE (t.isStereo());
+    for (int i = 0; i < 5000; ++i)
+    {
+        ASSERT_NEAR (t.getChannel (0)[i], left[(size_t) i], 1.0f / 32767.0f);
+        ASSERT_NEAR (t.getChannel (1)[i], right[(size_t) i], 1.0f / 32767.0f);
+    }
+    // A mono sample has no right channel text, and saves the same again.
+    const auto mono = sine (300);
+    ASSERT_TRUE (s.loadMono (mono.data(), 300, 44100));
+    EXPECT_FALSE (s.stateToJson().contains ("samples_stereo"));
+    ASSERT_TRUE (t.jsonToState (s.stateToJson()));
+    EXPECT_EQ (t.stateToJson(), s.stateToJson());
+}
+
+TEST (LumaroSample, HostileJsonIsRefusedAndTheOldSampleKept)
+{
+    const std::vector<int16_t> three = { 100, 200, 300 };
+    const std::vector<int16_t> many (2000, 1000);
+    const std::string data = base64Of (many);
+    const nlohmann::json cases[] = {
+        { { "name", "huge" }, { "length", 1.0e12 }, { "sample_rate", 44100 }, { "samples", data } },
+        { { "name", "int huge" }, { "length", 2147483647 }, { "sample_rate", 44100 }, { "samples", data } },
+        { { "name", "negative rate" }, { "length", 2000 }, { "sample_rate", -1 }, { "samples", data } },
+        { { "name", "zero rate" }, { "length", 2000 }, { "sample_rate", 0 }, { "samples", data } },
+        { { "name", "NaN-ish rate" }, { "length", 2000 }, { "sample_rate", "fast" }, { "samples", data } },
+        { { "name", "three" }, { "length", 3 }, { "sample_rate", 44100 }, { "samples", base64Of (three) } },
+        { { "name", "claims more" }, { "length", 1000 }, { "sample_rate", 44100 }, { "samples", base64Of (three) } },
+        { { "name", "zero" }, { "length", 0 }, { "sample_rate", 44100 }, { "samples", "" } },
+        { { "name", "empty data" }, { "length", 2000 }, { "sample_rate", 44100 }, { "samples", "" } },
+        { { "name", "negative" }, { "length", -5 }, { "sample_rate", 44100 }, { "samples", data } },
+        { { "name", "stereo over the cap" }, { "length", Sample::kMaxSamples + 1 }, { "sample_rate", 44100 },
+          { "samples", data }, { "samples_stereo", data } },
+        { { "name", "no data" }, { "length", 2000 }, { "sample_rate", 44100 } },
+        { { "name", "mistyped data" }, { "length", 2000 }, { "sample_rate", 44100 }, { "samples", 12 } },
+        { { "name", 5 }, { "length", 2000 }, { "sample_rate", 44100 }, { "samples", data } },
+        nlohmann::json::array(),
+    };
+    Sample s;
+    const auto kept = sine (1234);
+    ASSERT_TRUE (s.loadMono (kept.data(), 1234, 22050));
+    s.setName ("Kept");
+    const auto before = s.stateToJson();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.dump().substr (0, 80));
+        std::string error;
+        EXPECT_FALSE (s.jsonToState (c, &error));
+        EXPECT_FALSE (error.empty());
+        EXPECT_EQ (s.stateToJson(), before);
+    }
+    // A stored length shorter than the data loads that many; the data is
+    // never read past what was decoded.
+    const nlohmann::json shorter = { { "length", 10 }, { "sample_rate", 44100 }, { "samples", data } };
+    ASSERT_TRUE (s.jsonToState (shorter));
+    EXPECT_EQ (s.getLength(), 10);
+    EXPECT_EQ (s.getName(), "");
+}
+
+TEST (LumaroSampleSource, ALongMonoSamplePlaysAtItsOwnRateFromLevelOne)
+{
+    SourceRig rig;
+    const auto x = sine (2000000, 0.003);
+    ASSERT_TRUE (rig.source.getSample()->loadMono (x.data(), (int) x.size(), 44100));
+    const auto out = rig.run (4096);
+    EXPECT_FLOAT_EQ (rig.source.getIncrement()[0], 2.0f);
+    EXPECT_EQ (rig.source.getLevelRead (0), 1);
+    // Position 0 reads three samples of guard before the recording.
+    for (int j = 0; j < 3; ++j)
+        ASSERT_EQ (out[(size_t) j], 0.0f);
+    for (size_t j = 3; j < out.size(); ++j)
+        ASSERT_NEAR (out[j], x[j - 3], 1e-6f) << j;
+    // At level 1 and centre pan the level output is the raw one.
+    const poly_float raw = rig.source.outputBuffer (SampleSource::kRaw)[100];
+    const poly_float levelled = rig.source.outputBuffer (SampleSource::kLevelled)[100];
+    EXPECT_NEAR (levelled[0], raw[0], 2e-3f * std::abs (raw[0]) + 1e-6f);
+}
+
+TEST (LumaroSampleSource, LevelsFollowTheSpeed)
+{
+    SourceRig rig;
+    rig.controls[SampleSource::kTranspose].set (12.0f);
+    rig.run (128);
+    EXPECT_FLOAT_EQ (rig.source.getIncrement()[0], 4.0f);
+    EXPECT_EQ (rig.source.getLevelRead (0), 2);
+    rig.controls[SampleSource::kTranspose].set (-12.0f);
+    rig.run (128);
+    EXPECT_EQ (rig.source.getLevelRead (0), 0);
+    // Only bit 12 of the quantise mask changes nothing.
+    rig.controls[SampleSource::kTranspose].set (3.3f);
+    rig.controls[SampleSource::kTransposeQuantize].set (4096.0f);
+    rig.run (128);
+    EXPECT_NEAR (rig.source.getIncrement()[0], 2.0f * std::exp2 (3.3f / 12.0f), 1e-5f);
+}
+
+TEST (LumaroSampleSource, OneShotLoopAndBounceEndings)
+{
+    const auto x = sine (1000, 0.01);
+    {
+        SCOPED_TRACE ("one shot");
+        SourceRig rig;
+        rig.source.getSample()->loadMono (x.data(), 1000, 44100);
+        rig.controls[SampleSource::kVoiceTag].set (3.0f);
+        const auto out = rig.run (2048);
+        for (size_t j = 1100; j < out.size(); ++j)
+            ASSERT_EQ (out[j], 0.0f);
+        EXPECT_FLOAT_EQ (rig.source.getPositionOutput()->buffer[0][0], 3.0f + 1.9f);
+    }
+    {
+        SCOPED_TRACE ("loop");
+        SourceRig rig;
+        rig.source.getSample()->loadMono (x.data(), 1000, 44100);
+        rig.controls[SampleSource::kLoop].set (1.0f);
+        const auto out = rig.run (2560);
+        for (size_t j = 1003; j < 2500; ++j)
+            ASSERT_NEAR (out[j], x[(j - 3) % 1000], 1e-5f) << j;
+    }
+    {
+        SCOPED_TRACE ("bounce without loop");
+        SourceRig rig;
+        rig.source.getSample()->loadMono (x.data(), 1000, 44100);
+        rig.controls[SampleSource::kBounce].set (1.0f);
+        const auto out = rig.run (3072);
+        double energyBack = 0;
+        for (size_t j = 1100; j < 1900; ++j)
+            energyBack += std::abs (out[j]);
+        EXPECT_GT (energyBack, 100.0);
+        for (size_t j = 2100; j < out.size(); ++j)
+            ASSERT_EQ (out[j], 0.0f);
+    }
+}
+
+TEST (LumaroSampleSource, AVoiceStartingInsideTheBlockIsSilentBeforeIt)
+{
+    SourceRig rig;
+    const auto x = sine (5000, 0.01);
+    rig.source.getSample()->loadMono (x.data(), 5000, 44100);
+    rig.controls[SampleSource::kLoop].set (1.0f);
+    rig.resetSource.triggerValue = 2.0f;
+    rig.resetSource.triggerOffset = poly_lane_int (37);
+    rig.source.process (128);
+    const poly_float* out = rig.source.outputBuffer (SampleSource::kRaw);
+    for (int j = 0; j < 37; ++j)
+        ASSERT_EQ (out[j][0], 0.0f);
+    EXPECT_NE (out[60][0], 0.0f);
+}
+
+// Loads replace the data while another thread plays it: the player always
+// reads a whole block (old or new), never a freed one.
+TEST (LumaroSampleSource, LoadsWhilePlayingNeverTearTheData)
+{
+    SourceRig rig;
+    rig.controls[SampleSource::kLoop].set (1.0f);
+    rig.controls[SampleSource::kTranspose].set (7.0f);
+    std::atomic<bool> done { false };
+    std::atomic<long> blocks { 0 };
+    bool finite = true;
+    std::thread player ([&] {
+        rig.resetSource.triggerValue = 2.0f;
+        while (! done.load() || blocks.load() < 50)
+        {
+            rig.source.process (128);
+            rig.resetSource.triggerValue = 0.0f;
+            for (int i = 0; i < 128; ++i)
+                finite = finite && ! rig.source.outputBuffer (SampleSource::kRaw)[i].anyNonFinite();
+            ++blocks;
+        }
+    });
+    for (int load = 0; load < 40; ++load)
+    {
+        const auto x = sine (100 + 997 * load, 0.02);
+        if (load % 2 == 0)
+            rig.source.getSample()->loadMono (x.data(), (int) x.size(), 22050 + 1000 * load);
+        else
+            rig.source.getSample()->loadStereo (x.data(), x.data(), (int) x.size(), 48000);
+    }
+    done = true;
+    player.join();
+    EXPECT_TRUE (finite);
+    EXPECT_EQ (rig.source.getSample()->getLength(), 100 + 997 * 39);
+}

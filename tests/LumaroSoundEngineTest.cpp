@@ -1,0 +1,406 @@
+// The sound engine as the synth base drives it: notes in, stereo out,
+// oversampling, tempo, the effect chain and recovery from a blown-up voice.
+
+#include "SignalTestSupport.h"
+#include "hosted/lumaro/engine/Operators.h"
+#include "hosted/lumaro/engine/SoundEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <typeinfo>
+#include <xmmintrin.h>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace brvl_lumaro::rozoz;
+using brimvale::test::toneAmplitude;
+using brimvale::test::zeroCrossingFrequency;
+
+namespace
+{
+std::atomic<bool> injectNaN { false };
+
+// A per-voice sine at the voice's note, standing in for a producer; it can
+// put one NaN into its signal as a blown-up filter would.
+struct SineVoice : Processor
+{
+    SineVoice() : Processor (1, 1, false) {}
+    Processor* clone() const override { return new SineVoice (*this); }
+    void process (int n) override
+    {
+        const poly_float note = inputValue (0);
+        const float rate = (float) std::max (1, getSampleRate());
+        for (int i = 0; i < n; ++i)
+        {
+            poly_float v;
+            for (int k = 0; k < 4; ++k)
+            {
+                phase[k] += 8.175799f * std::exp2 (note[k] / 12.0f) / rate;
+                phase[k] -= std::floor (phase[k]);
+                v.set (k, 0.5f * std::sin (6.2831853f * phase[k]));
+            }
+            if (injectNaN.exchange (false))
+                v = std::nanf ("");
+            outputBuffer()[i] = v;
+        }
+    }
+    float phase[4] = {};
+};
+
+struct EngineRig
+{
+    EngineRig (int rate = 44100, bool withVoice = true)
+    {
+        engine.setSampleRate (rate);
+        if (withVoice)
+        {
+            // The test sine alone: the voices' own first oscillator is on by default.
+            if (engine.getControls().count ("osc_1_on") != 0)
+                engine.setControl ("osc_1_on", 0.0f);
+            SynthVoiceHandler* voices = engine.getVoiceHandler();
+            auto* sine = new SineVoice();
+            sine->plug (voices->voiceOutput (VoiceHandler::kNote), 0);
+            voices->addProcessor (sine);
+            Add* bus = voices->getVoiceAudioBus();
+            bus->plug (sine->output(), 0);
+            voices->getVoiceRouter()->connect (bus, sine->output(), 0);
+            voices->setSampleRate (rate);
+        }
+        engine.applyOversamplingControl();
+    }
+
+    void render (int samples, int block = 128)
+    {
+        left.assign ((size_t) samples, 0.0f);
+        right.assign ((size_t) samples, 0.0f);
+        for (int done = 0; done < samples; done += block)
+        {
+            const int n = std::min (block, samples - done);
+            engine.process (n);
+            for (int i = 0; i < n; ++i)
+            {
+                left[(size_t) (done + i)] = engine.outputBuffer()[i][0];
+                right[(size_t) (done + i)] = engine.outputBuffer()[i][1];
+            }
+        }
+    }
+
+    SoundEngine engine;
+    std::vector<float> left, right;
+};
+
+float peak (const std::vector<float>& x, size_t start = 0)
+{
+    float p = 0.0f;
+    for (size_t i = start; i < x.size(); ++i)
+        p = std::max (p, std::abs (x[i]));
+    return p;
+}
+} // namespace
+
+TEST (LumaroSoundEngine, OversamplingIsReducedAtHighHostRates)
+{
+    EngineRig rig (44100, false);
+    const struct
+    {
+        int amount, rate, expected;
+    } cases[] = { { 2, 44100, 2 }, { 2, 48000, 2 }, { 2, 88200, 1 }, { 4, 96000, 2 },
+                  { 4, 192000, 1 }, { 8, 192000, 2 }, { 1, 44100, 1 }, { 1, 192000, 1 } };
+    for (const auto& c : cases)
+    {
+        rig.engine.setOversamplingAmount (c.amount, c.rate);
+        EXPECT_EQ (rig.engine.getVoiceHandler()->getOversampling(), c.expected) << c.amount << " " << c.rate;
+        EXPECT_EQ (rig.engine.getEffectChain()->getOversampling(), c.expected) << c.amount << " " << c.rate;
+        EXPECT_EQ (rig.engine.getLastOversamplingAmount(), c.amount);
+    }
+    rig.engine.setSampleRate (48000);
+    rig.engine.setControl ("oversampling", 1.0f);
+    rig.engine.applyOversamplingControl();
+    EXPECT_EQ (rig.engine.getLastSampleRate(), 48000);
+    EXPECT_EQ (rig.engine.getVoiceHandler()->getOversampling(), 2);
+    EXPECT_EQ (rig.engine.getVoiceHandler()->getSampleRate(), 96000);
+}
+
+TEST (LumaroSoundEngine, TempoIsKeptInBeatsPerSecondAndNeverNegative)
+{
+    EngineRig rig (44100, false);
+    rig.engine.setBpm (120.0f);
+    EXPECT_FLOAT_EQ (rig.engine.getControls().at ("beats_per_minute")->getValue()[0], 2.0f);
+    rig.engine.setControl ("beats_per_minute", -1.0f);
+    rig.render (128);
+    EXPECT_EQ (rig.engine.getNumActiveVoices(), 0);
+    EXPECT_EQ (rig.engine.getLastActiveNote(), 0.0f);
+}
+
+TEST (LumaroSoundEngine, NoteOnPlaysStereo440WithinTheLimitAndAllSoundsOffSilences)
+{
+    EngineRig rig;
+    rig.engine.noteOn (69, 1.0f, 0, 0);
+    rig.render (44100);
+    EXPECT_NEAR (zeroCrossingFrequency (rig.left, 44100.0, 4410), 440.0, 0.5);
+    EXPECT_NEAR (zeroCrossingFrequency (rig.right, 44100.0, 4410), 440.0, 0.5);
+    EXPECT_GT (peak (rig.left, 4410), 0.05f);
+    EXPECT_LE (peak (rig.left), SoundEngine::kOutputLimit);
+    EXPECT_GT (rig.engine.getStatusOutput ("peak_meter")->value()[0], 0.0f);
+    EXPECT_EQ (rig.engine.getLastActiveNote(), 69.0f);
+
+    rig.engine.allSoundsOff();
+    rig.render (4096);
+    EXPECT_LT (peak (rig.left, 1024), 1e-6f);
+    EXPECT_EQ (rig.engine.getNumActiveVoices(), 0);
+}
+
+TEST (LumaroSoundEngine, NoteOnPlaysTheOscillatorAt440)
+{
+    EngineRig rig (44100, false);
+    if (! rig.engine.getVoiceHandler()->hasOscillators())
+        GTEST_SKIP() << "no wavetable oscillator in the voice graph yet";
+    rig.engine.noteOn (69, 1.0f, 0, 0);
+    rig.render (48510);
+    // A band-limited wave: its fundamental sits at 440 Hz, within a hertz.
+    for (const auto* channel : { &rig.left, &rig.right })
+    {
+        const double fundamental = toneAmplitude (*channel, 440.0, 44100.0, 4410);
+        EXPECT_GT (fundamental, 0.05);
+        for (double off : { 220.0, 330.0, 437.0, 443.0, 550.0 })
+            EXPECT_GT (fundamental, 5.0 * toneAmplitude (*channel, off, 44100.0, 4410)) << off;
+    }
+    EXPECT_LE (peak (rig.left), SoundEngine::kOutputLimit);
+    EXPECT_GT (rig.engine.getStatusOutput ("peak_meter")->value()[0], 0.0f);
+}
+
+TEST (LumaroSoundEngine, TheSamplerSoundsThroughTheVoicePath)
+{
+    EngineRig rig (44100, false);
+    const ControlMap controls = rig.engine.getControls();
+    if (controls.count ("sample_on") == 0 || controls.count ("filter_1_on") == 0)
+        GTEST_SKIP() << "no producers and filters in the voice graph yet";
+    EXPECT_NE (rig.engine.getSample(), nullptr);
+    controls.at ("sample_on")->set (1.0f);
+    rig.engine.noteOn (60, 1.0f, 0, 0);
+    rig.render (8192);
+    EXPECT_GT (peak (rig.left, 2048), 0.01f);
+    // With the filter switched on the sound goes through it instead.
+    controls.at ("filter_1_on")->set (1.0f);
+    rig.render (8192);
+    EXPECT_GT (peak (rig.left, 2048), 0.001f);
+    for (float v : rig.left)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_EQ (rig.engine.getNumRecoveries(), 0);
+}
+
+TEST (LumaroSoundEngine, OutputNeverLeavesTheLimit)
+{
+    EngineRig rig;
+    rig.engine.setControl ("volume", 7399.44f); // +6 dB
+    rig.engine.setControl ("distortion_on", 1.0f);
+    rig.engine.setControl ("distortion_drive", 30.0f);
+    for (int note : { 48, 55, 60, 64, 67, 72, 76, 79 })
+        rig.engine.noteOn (note, 1.0f, 0, 0);
+    rig.render (22050);
+    EXPECT_LE (peak (rig.left), SoundEngine::kOutputLimit);
+    EXPECT_LE (peak (rig.right), SoundEngine::kOutputLimit);
+}
+
+TEST (LumaroSoundEngine, ANonFiniteBlockIsSilencedAndTheSoundRecovers)
+{
+    EngineRig rig;
+    rig.engine.setControl ("reverb_on", 1.0f);
+    rig.engine.setControl ("delay_on", 1.0f);
+    rig.engine.noteOn (69, 1.0f, 0, 0);
+    rig.render (8192);
+    ASSERT_GT (peak (rig.left, 4096), 0.05f);
+
+    injectNaN = true;
+    rig.render (128);
+    EXPECT_EQ (rig.engine.getNumRecoveries(), 1);
+    EXPECT_EQ (peak (rig.left), 0.0f);
+    EXPECT_EQ (rig.engine.getNumActiveVoices(), 0);
+
+    rig.engine.noteOn (69, 1.0f, 0, 0);
+    rig.render (22050);
+    EXPECT_EQ (rig.engine.getNumRecoveries(), 1);
+    double mean = 0.0;
+    for (size_t i = 11025; i < rig.left.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (rig.left[i]));
+        mean += rig.left[i];
+    }
+    mean /= (double) (rig.left.size() - 11025);
+    EXPECT_GT (peak (rig.left, 11025), 0.05f);
+    EXPECT_LT (std::abs (mean), 0.01); // no constant left over from a clamped NaN
+    EXPECT_NEAR (zeroCrossingFrequency (rig.left, 44100.0, 11025), 440.0, 1.0);
+}
+
+TEST (LumaroSoundEngine, LongHostBlocksAreCutIntoEngineBlocks)
+{
+    EngineRig rig;
+    rig.engine.noteOn (69, 1.0f, 0, 0);
+    std::vector<float> left (5000), right (5000);
+    rig.engine.renderStereo (left.data(), right.data(), (int) left.size());
+    EXPECT_NEAR (zeroCrossingFrequency (left, 44100.0, 1000), 440.0, 2.0);
+    // A single call with more than the buffers hold processes what fits.
+    rig.engine.process (100000);
+    for (int i = 0; i < kMaxBlock; ++i)
+        ASSERT_TRUE (std::isfinite (rig.engine.outputBuffer()[i][0]));
+}
+
+TEST (LumaroSoundEngine, EffectOrderOneRunsTheReverbBeforeThePhaser)
+{
+    EngineRig rig (44100, false);
+    rig.engine.setControl ("effect_chain_order", 1.0f);
+    rig.engine.setControl ("reverb_on", 1.0f);
+    rig.engine.setControl ("phaser_on", 1.0f);
+    rig.render (128);
+    const auto& order = rig.engine.getEffectChain()->getOrder();
+    const auto at = [&] (int e) { return std::find (order.begin(), order.end(), e) - order.begin(); };
+    EXPECT_LT (at (ReorderableEffectChain::kReverb), at (ReorderableEffectChain::kPhaser));
+    EXPECT_TRUE (rig.engine.getEffectChain()->getEffect (ReorderableEffectChain::kPhaser)->isEnabled());
+}
+
+TEST (LumaroSoundEngine, SourceOwnersAndStatusOutputs)
+{
+    EngineRig rig (44100, false);
+    for (const char* name : { "compressor_low_input", "compressor_high_output", "chorus_delays1", "chorus_delays4",
+                              "phaser_cutoff", "flanger_delay_frequency", "peak_meter", "peak_meter_memory" })
+        EXPECT_NE (rig.engine.getStatusOutput (name), nullptr) << name;
+    EXPECT_TRUE (rig.engine.isSourceOwnerEnabled ("env_1"));
+    rig.engine.disableSourceOwner ("env_1");
+    EXPECT_TRUE (rig.engine.isSourceOwnerEnabled ("env_1"));
+    EXPECT_FALSE (rig.engine.isSourceOwnerEnabled ("lfo_1"));
+    rig.engine.enableSourceOwner ("lfo_1");
+    EXPECT_TRUE (rig.engine.isSourceOwnerEnabled ("lfo_1"));
+    rig.engine.disableSourceOwner ("lfo_1");
+    EXPECT_FALSE (rig.engine.isSourceOwnerEnabled ("lfo_1"));
+    EXPECT_NE (rig.engine.equalizerSpectrumMemory(), nullptr);
+}
+
+TEST (LumaroSoundEngine, LeavesTheCallersDenormalModeAsItWas)
+{
+    EngineRig rig;
+    rig.engine.noteOn (60, 1.0f, 0, 0);
+    const unsigned before = _mm_getcsr();
+    _mm_setcsr (before & ~0x8040u); // flush-to-zero and denormals-are-zero off
+    const unsigned caller = _mm_getcsr();
+    rig.engine.process (128);
+    std::vector<float> l (300), r (300);
+    rig.engine.renderStereo (l.data(), r.data(), 300);
+    EXPECT_EQ (_mm_getcsr(), caller);
+    _mm_setcsr (before);
+}
+
+TEST (LumaroSoundEngine, EveryProcessorOfTheVoiceGraphCanBeCopiedPerVoice)
+{
+    // The global effects cannot be copied; none of them may sit among the voices.
+    EngineRig rig (44100, false);
+    const ProcessorRouter* voices = rig.engine.getVoiceHandler()->getVoiceRouter();
+    std::vector<const ProcessorRouter*> routers { voices };
+    int walked = 0;
+    while (! routers.empty())
+    {
+        const ProcessorRouter* r = routers.back();
+        routers.pop_back();
+        for (int i = 0; i < r->getGlobalOrder().size(); ++i)
+        {
+            const Processor* p = r->getGlobalOrder().at (i);
+            std::unique_ptr<Processor> copy (p->clone());
+            EXPECT_NE (copy, nullptr) << typeid (*p).name();
+            if (auto* inner = dynamic_cast<const ProcessorRouter*> (p))
+                routers.push_back (inner);
+            ++walked;
+        }
+    }
+    EXPECT_GT (walked, 50);
+    for (int e = 0; e < ReorderableEffectChain::kNumEffects; ++e)
+        for (const Processor* p = rig.engine.getEffectChain()->getEffect (e); p != nullptr; p = p->getRouter())
+            EXPECT_NE (p, voices) << e;
+}
+
+TEST (LumaroSoundEngine, ChannelRangesReleaseAndPressOnlyTheirVoices)
+{
+    EngineRig rig (44100, false);
+    rig.engine.noteOn (60, 1.0f, 0, 2);
+    rig.engine.noteOn (64, 1.0f, 0, 3);
+    rig.engine.noteOn (67, 1.0f, 0, 5);
+    rig.render (128);
+    rig.engine.applyAftertouchToChannels (3, 4, 0.7f);
+    rig.engine.releaseChannels (17, 2, 3);
+    EXPECT_EQ (rig.engine.getNumPressedNotes(), 0);
+    const auto& active = rig.engine.getVoiceHandler()->getActiveVoices();
+    ASSERT_EQ (active.size(), 3);
+    for (int i = 0; i < active.size(); ++i)
+    {
+        const Voice* v = active.at (i);
+        EXPECT_EQ (v->keyState == Voice::kReleased, v->channel <= 3) << v->channel;
+        if (v->channel <= 3)
+            EXPECT_EQ (v->eventSample, 17);
+        EXPECT_EQ (v->aftertouch, v->channel == 3 ? 0.7f : 0.0f) << v->channel;
+    }
+    rig.engine.allNotesOffOnChannel (5, 5);
+    for (int i = 0; i < active.size(); ++i)
+        EXPECT_EQ (active.at (i)->keyState, Voice::kReleased);
+}
+
+namespace
+{
+modulation_change lfoToTune (SoundEngine& engine, int bankEntry)
+{
+    modulation_change change;
+    change.source = engine.getModulationSource ("lfo_1");
+    change.monoDestination = engine.getMonoModulationDestination ("voice_tune");
+    change.polyDestination = engine.getPolyModulationDestination ("voice_tune");
+    change.monoSwitch = engine.getMonoModulationSwitch ("voice_tune");
+    change.polySwitch = engine.getPolyModulationSwitch ("voice_tune");
+    change.destinationScale = 1.0f;
+    change.processor = engine.getModulationBank()[(size_t) bankEntry]->processor.get();
+    return change;
+}
+} // namespace
+
+TEST (LumaroSoundEngine, ConnectingAModulationEnablesItsSourceAndProcessor)
+{
+    EngineRig rig;
+    const modulation_change change = lfoToTune (rig.engine, 0);
+    ASSERT_NE (change.source, nullptr);
+    ASSERT_NE (change.polyDestination, nullptr);
+    EXPECT_FALSE (change.processor->isEnabled());
+    rig.engine.connectModulation (change);
+    rig.engine.connectModulation (change); // a second time changes nothing
+    EXPECT_TRUE (change.processor->isEnabled());
+    EXPECT_TRUE (change.processor->isPolyphonicModulation());
+    rig.engine.noteOn (69, 1.0f, 0, 0);
+    rig.render (4096);
+    EXPECT_GT (peak (rig.left, 1024), 0.05f);
+    rig.engine.disconnectModulation (change);
+    EXPECT_FALSE (change.processor->isEnabled());
+    rig.render (1024);
+    for (float v : rig.left)
+        ASSERT_TRUE (std::isfinite (v));
+}
+
+TEST (LumaroSoundEngine, MonoSourcedConnectionsKeepMovingWithoutVoices)
+{
+    EngineRig rig;
+    modulation_change change;
+    change.source = rig.engine.getModulationSource ("macro_control_1");
+    change.monoDestination = rig.engine.getMonoModulationDestination ("stereo_routing");
+    change.monoSwitch = rig.engine.getMonoModulationSwitch ("stereo_routing");
+    change.destinationScale = 1.0f;
+    change.processor = rig.engine.getModulationBank()[3]->processor.get();
+    ASSERT_NE (change.source, nullptr);
+    ASSERT_NE (change.monoDestination, nullptr);
+    rig.engine.setControl ("modulation_4_amount", 1.0f);
+    rig.engine.connectModulation (change);
+    EXPECT_FALSE (change.processor->isPolyphonicModulation());
+    ASSERT_EQ (rig.engine.getNumActiveVoices(), 0);
+    const Output* out = change.processor->output (ModulationConnectionProcessor::kModulationOutput);
+    rig.engine.setControl ("macro_control_1", 0.25f);
+    rig.render (256);
+    const float first = out->buffer[0][0];
+    rig.engine.setControl ("macro_control_1", 0.75f);
+    rig.render (256);
+    EXPECT_NE (out->buffer[0][0], first);
+}
