@@ -190,17 +190,7 @@ void PatchCanvas::GlassLeaves::step (double now)
         leaf.angle += (float) dt * leaf.spin;
         leaf.y += (float) dt * leaf.fallSpeed;
         if (leaf.y - leaf.size > area.getBottom())
-        {
-            const float size = leaf.size;
-            leaf.x = area.getX() + random.nextFloat() * area.getWidth();
-            leaf.y = area.getY() - size;
-            leaf.angle = random.nextFloat() * juce::MathConstants<float>::twoPi;
-            leaf.spin = (random.nextFloat() - 0.5f) * 0.5f;
-            leaf.fallSpeed = random.nextFloat() * 9.0f + 5.0f;
-            leaf.size = random.nextFloat() * 16.0f + 12.0f;
-            leaf.alpha = random.nextFloat() * 0.09f + 0.07f;
-            leaf.phase = random.nextFloat() * juce::MathConstants<float>::twoPi;
-        }
+            spawnLeaf (leaf, area.getY() - leaf.size);
         const auto after = boxAt (leaf, t1);
         const auto dirty = before.isEmpty() ? after : after.isEmpty() ? before : before.getUnion (after);
         if (canvas != nullptr)

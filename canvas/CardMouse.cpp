@@ -12,14 +12,6 @@ namespace
 {
 constexpr int longPressMs = 550;
 constexpr int linkLongPressMs = 500;
-
-int linkIndexOf (const BrimvaleZuzaderAudioProcessor& p, const LinkKey& key)
-{
-    for (int i = 0; i < (int) p.paramCables.size(); ++i)
-        if (key.matches (p.paramCables[(size_t) i]))
-            return i;
-    return -1;
-}
 } // namespace
 
 std::function<void (ModuleComponent&, juce::PopupMenu&)> ModuleComponent::menuPresenter;
@@ -300,7 +292,7 @@ std::unique_ptr<juce::PopupMenu> ModuleComponent::buildLinkMenu (const ParamInfo
             return [self, &proc, key, action] {
                 if (self == nullptr)
                     return;
-                const int index = linkIndexOf (proc, key);
+                const int index = key.findIn (proc.paramCables);
                 if (index >= 0)
                     action (index);
             };

@@ -122,10 +122,7 @@ DropPlan PatchCanvas::computeDropPlan (int draggedId, juce::Point<float> p) cons
                 link.param = param->id;
                 link.depth = absolute ? 1.0f : 0.25f;
                 link.bipolar = ! Z->unipolar;
-                const LinkKey key = LinkKey::of (link);
-                const bool exists = std::any_of (processor.paramCables.begin(), processor.paramCables.end(),
-                                                 [&] (const ParamCable& l) { return key.matches (l); });
-                if (! exists)
+                if (LinkKey::of (link).findIn (processor.paramCables) < 0)
                 {
                     plan.linksToAdd.push_back (link);
                     plan.targetParam = param->id;
@@ -364,13 +361,6 @@ void PatchCanvas::applyDropPlan (int draggedId)
     {
         BrimvaleZuzaderAudioProcessor::EditBatch batch (processor);
 
-        auto linkIndex = [this] (const LinkKey& key) {
-            for (int i = 0; i < (int) processor.paramCables.size(); ++i)
-                if (key.matches (processor.paramCables[(size_t) i]))
-                    return i;
-            return -1;
-        };
-
         bool allAdded = true;
         std::vector<Cable> addedCables;
         std::vector<LinkKey> addedLinks;
@@ -384,7 +374,7 @@ void PatchCanvas::applyDropPlan (int draggedId)
         for (auto& l : plan.linksToAdd)
         {
             const auto key = LinkKey::of (l);
-            const bool existed = linkIndex (key) >= 0;
+            const bool existed = key.findIn (processor.paramCables) >= 0;
             if (! processor.addParamCable (l.fromModule, l.fromSocket, l.toModule, l.param, l.depth))
             {
                 allAdded = false;
@@ -409,7 +399,7 @@ void PatchCanvas::applyDropPlan (int draggedId)
                     processor.removeCable ((int) (it - processor.cables.begin()));
             }
             for (auto& key : addedLinks)
-                processor.removeParamCable (linkIndex (key));
+                processor.removeParamCable (key.findIn (processor.paramCables));
         }
         else
         {
@@ -420,7 +410,7 @@ void PatchCanvas::applyDropPlan (int draggedId)
                     processor.removeCable ((int) (it - processor.cables.begin()));
             }
             if (linkToRemove)
-                processor.removeParamCable (linkIndex (*linkToRemove));
+                processor.removeParamCable (linkToRemove->findIn (processor.paramCables));
         }
     }
     repaint();

@@ -47,14 +47,7 @@ juce::String ModulationTable::makeSignature (const std::vector<ParamCable>& link
     return s;
 }
 
-int ModulationTable::findLink (const LinkIdentity& identity) const
-{
-    const auto& links = processor.paramCables;
-    for (size_t i = 0; i < links.size(); ++i)
-        if (identity.matches (links[i]))
-            return (int) i;
-    return -1;
-}
+int ModulationTable::findLink (const LinkIdentity& identity) const { return identity.findIn (processor.paramCables); }
 
 int ModulationTable::hintHeight() const { return (int) std::ceil (layoutHint (getWidth(), textColour()).getHeight()); }
 

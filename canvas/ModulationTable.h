@@ -10,6 +10,7 @@
 // Threads: message thread only. Edits go through the processor's edit
 // operations; the table never touches audio-thread data.
 
+#include "canvas/LinkKey.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,23 +35,7 @@ public:
     int preferredHeight() const;
 
     // Source module, source socket, target module and parameter of a link.
-    struct LinkIdentity
-    {
-        int fromModule = 0;
-        juce::String fromSocket;
-        int toModule = 0;
-        juce::String param;
-
-        static LinkIdentity of (const ParamCable& link)
-        {
-            return { link.fromModule, link.fromSocket, link.toModule, link.param };
-        }
-        bool matches (const ParamCable& link) const
-        {
-            return link.fromModule == fromModule && link.fromSocket == fromSocket && link.toModule == toModule
-                   && link.param == param;
-        }
-    };
+    using LinkIdentity = LinkKey;
 
     // Current index of the first link with that identity, or -1.
     int findLink (const LinkIdentity& identity) const;

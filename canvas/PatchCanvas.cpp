@@ -275,17 +275,24 @@ bool PatchCanvas::linkEndpoints (const ParamCable& link, juce::Point<float>& fro
     return true;
 }
 
+namespace
+{
+// Whether the cable drawn from `from` to `to` passes within `distance` of p.
+bool cablePassesNear (juce::Point<float> from, juce::Point<float> to, juce::Point<float> p, float distance)
+{
+    juce::Point<float> nearest;
+    PatchCanvas::makeCablePath (from, to).getNearestPoint (p, nearest, {}, 0.6f);
+    return nearest.getDistanceFrom (p) <= distance;
+}
+} // namespace
+
 int PatchCanvas::cableAt (juce::Point<float> p, float tolerance) const
 {
     const float t = tolerance / juce::jmax (zoom, 0.01f);
     for (int i = 0; i < (int) processor.cables.size(); ++i)
     {
         juce::Point<float> from, to;
-        if (! cableEndpoints (processor.cables[(size_t) i], from, to))
-            continue;
-        juce::Point<float> nearest;
-        makeCablePath (from, to).getNearestPoint (p, nearest, {}, 0.6f);
-        if (nearest.getDistanceFrom (p) <= t)
+        if (cableEndpoints (processor.cables[(size_t) i], from, to) && cablePassesNear (from, to, p, t))
             return i;
     }
     return -1;
@@ -299,11 +306,8 @@ int PatchCanvas::linkAt (juce::Point<float> p, float tolerance) const
         auto& link = processor.paramCables[(size_t) i];
         auto* target = findCard (link.toModule);
         juce::Point<float> from, to;
-        if (target == nullptr || ! target->isParamShown (link.param) || ! linkEndpoints (link, from, to))
-            continue;
-        juce::Point<float> nearest;
-        makeCablePath (from, to).getNearestPoint (p, nearest, {}, 0.6f);
-        if (nearest.getDistanceFrom (p) <= t)
+        if (target != nullptr && target->isParamShown (link.param) && linkEndpoints (link, from, to)
+            && cablePassesNear (from, to, p, t))
             return i;
     }
     return -1;

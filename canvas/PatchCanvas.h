@@ -12,6 +12,7 @@
 // through the processor's edit operations, which recompile it; the audio thread
 // only ever sees the graphs they publish.
 
+#include "canvas/LinkKey.h"
 #include "canvas/ModuleComponent.h"
 
 #include <functional>
@@ -36,64 +37,27 @@ struct DropPlan
     bool hasWork() const noexcept { return ! cablesToAdd.empty() || ! linksToAdd.empty(); }
 };
 
-// A modulation link named by what it connects, so a selection or a menu item
-// keeps meaning the same link while the list around it changes.
-struct LinkKey
+// A cable, as the key the selection holds it by.
+struct CableKey
 {
-    int fromModule = 0;
-    juce::String fromSocket;
-    int toModule = 0;
-    juce::String param;
+    Cable cable;
 
-    static LinkKey of (const ParamCable& link)
-    {
-        return { link.fromModule, link.fromSocket, link.toModule, link.param };
-    }
-    bool matches (const ParamCable& link) const
-    {
-        return link.fromModule == fromModule && link.toModule == toModule && link.fromSocket == fromSocket
-               && link.param == param;
-    }
+    static CableKey of (const Cable& c) { return { c }; }
+    bool matches (const Cable& c) const { return c == cable; }
 };
 
-// The selected cable: read and written as an index into the processor's
-// current cable list (-1 for none), held by what it connects.
-class SelectedCable
+// The selected cable or modulation link: read and written as an index into
+// the processor's current list (-1 for none), held by what it connects, so a
+// changed list never makes it name another one.
+template <typename Item, typename Key>
+class SelectedInList
 {
 public:
-    explicit SelectedCable (const std::vector<Cable>& cables) : list (cables) {}
-    SelectedCable& operator= (int index)
+    explicit SelectedInList (const std::vector<Item>& items) : list (items) {}
+    SelectedInList& operator= (int index)
     {
         if (index >= 0 && index < (int) list.size())
-            key = list[(size_t) index];
-        else
-            key.reset();
-        return *this;
-    }
-    operator int() const
-    {
-        if (key)
-            for (size_t i = 0; i < list.size(); ++i)
-                if (list[i] == *key)
-                    return (int) i;
-        return -1;
-    }
-
-private:
-    const std::vector<Cable>& list;
-    std::optional<Cable> key;
-};
-
-// The selected modulation link, likewise held by its source, socket, target
-// and parameter, so a changed list never makes it name another link.
-class SelectedLink
-{
-public:
-    explicit SelectedLink (const std::vector<ParamCable>& links) : list (links) {}
-    SelectedLink& operator= (int index)
-    {
-        if (index >= 0 && index < (int) list.size())
-            key = LinkKey::of (list[(size_t) index]);
+            key = Key::of (list[(size_t) index]);
         else
             key.reset();
         return *this;
@@ -108,9 +72,12 @@ public:
     }
 
 private:
-    const std::vector<ParamCable>& list;
-    std::optional<LinkKey> key;
+    const std::vector<Item>& list;
+    std::optional<Key> key;
 };
+
+using SelectedCable = SelectedInList<Cable, CableKey>;
+using SelectedLink = SelectedInList<ParamCable, LinkKey>;
 
 class PatchCanvas : public juce::Component, private juce::AsyncUpdater
 {

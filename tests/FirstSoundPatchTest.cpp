@@ -3,6 +3,7 @@
 #include "SignalTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/OutputStage.h"
+#include "tools/render/DemoPatches.h"
 
 using namespace brimvale::test;
 
@@ -57,21 +58,12 @@ struct Player
     void buildSubtractive()
     {
         BrimvaleZuzaderAudioProcessor::EditBatch batch (processor);
-        processor.clearPatch();
-        const int osc = processor.addModule ("osc.basic", 60, 60);
-        const int env = processor.addModule ("util.adsr", 60, 260);
-        const int filter = processor.addModule ("filter.lowpass", 260, 60);
-        const int sum = processor.addModule ("util.polysum", 460, 60);
-        const int out = processor.addModule ("io.audioOut", 660, 60);
-        processor.addCable (env, "modOut", osc, "envIn");
-        processor.addCable (osc, "audioOut", filter, "audioIn");
-        processor.addCable (filter, "audioOut", sum, "audioIn");
-        processor.addCable (sum, "audioOut", out, "audioIn");
-        processor.setModuleParameter (osc, "waveform", 2.0f);
-        processor.setModuleParameter (filter, "cutoff", 1500.0f);
-        processor.setModuleParameter (filter, "resonance", 0.3f);
-        processor.setModuleParameter (env, "attack", 5.0f);
-        processor.setModuleParameter (env, "release", 200.0f);
+        const auto chain = brimvale::render::addSubtractiveChain (processor, false);
+        processor.setModuleParameter (chain.osc, "waveform", 2.0f);
+        processor.setModuleParameter (chain.filter, "cutoff", 1500.0f);
+        processor.setModuleParameter (chain.filter, "resonance", 0.3f);
+        processor.setModuleParameter (chain.ampEnv, "attack", 5.0f);
+        processor.setModuleParameter (chain.ampEnv, "release", 200.0f);
     }
 };
 } // namespace

@@ -385,6 +385,21 @@ TEST (OscillatorModules, FreshVoicesOfTheModulesThatFadeStartSilentAndFadeIn)
     }
 }
 
+TEST (OscillatorModules, NonFiniteVelocityOfAFadedVoiceGivesSilenceNotNaN)
+{
+    for (auto* id : { "osc.pd", "osc.unison", "osc.complex", "osc.additive", "osc.formant", "osc.wavetable" })
+        for (float velocity : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE (juce::String (id) + " " + juce::String (velocity));
+            auto m = make (id);
+            startNote (*m, 0, 60, velocity);
+            const auto out = render (*m, 2400);
+            for (float x : out)
+                ASSERT_TRUE (std::isfinite (x));
+            EXPECT_EQ (peakOf (out), 0.0f);
+        }
+}
+
 TEST (OscillatorModules, EnvInCableAtZeroSilencesAHeldNote)
 {
     for (auto* id : { "osc.warp", "osc.pd", "osc.unison", "osc.complex", "osc.additive", "osc.chordwavetable",

@@ -11,18 +11,11 @@
 
 using namespace brimvale;
 using brimvale::test::ModuleDriver;
+using brimvale::test::rmsOf;
 
 namespace
 {
 constexpr double rate = 48000.0;
-
-double rms (const std::vector<float>& x, size_t from, size_t to)
-{
-    double s = 0.0;
-    for (size_t i = from; i < to; ++i)
-        s += (double) x[i] * x[i];
-    return std::sqrt (s / (double) (to - from));
-}
 
 bool allFinite (const std::vector<float>& x)
 {
@@ -77,7 +70,7 @@ TEST (TriggeredVoices, RestartOnlyOnARisingEdgeAboveHalf)
         const auto held = runWithTrigger (d, (int) rate * 12, [] (int) { return 1.0f; });
         EXPECT_GT (test::peakOf (held, 0, 4800), 0.01f);
         EXPECT_TRUE (allFinite (held));
-        EXPECT_LT (rms (held, held.size() - 4800, held.size()), 0.02 * rms (held, 0, 4800));
+        EXPECT_LT (rmsOf (held, held.size() - 4800, held.size()), 0.02 * rmsOf (held, 0, 4800));
 
         // Falling to 0.5 and rising again restarts it.
         const auto again = runWithTrigger (d, 4800, [] (int i) { return i < 10 ? 0.5f : 0.7f; });
@@ -181,7 +174,7 @@ TEST (DrumVoices, ClapBurstsSpreadThenTail)
     for (int burst = 0; burst < 3; ++burst)
     {
         const size_t at = (size_t) (burst * 480);
-        EXPECT_GT (rms (y, at + 10, at + 60), 10.0 * rms (y, at + 300, at + 470)) << burst;
+        EXPECT_GT (rmsOf (y, at + 10, at + 60), 10.0 * rmsOf (y, at + 300, at + 470)) << burst;
     }
     EXPECT_LT (test::peakOf (y, 1500), 0.01f); // tail muted by Tail Mix 0
 }
@@ -199,7 +192,7 @@ TEST (Pluck, A4SoundsAt440AndDecays)
         const double hz = periodFrequency (std::vector<float> (y.begin(), y.begin() + 28800), 4800, 440.0);
         // The loop filter's delay flattens the pitch slightly when it damps.
         EXPECT_NEAR (hz, 440.0, damp == 0.0f ? 0.5 : 440.0 * 0.01) << damp;
-        EXPECT_LT (rms (y, 86400, 96000), 0.5 * rms (y, 2400, 12000));
+        EXPECT_LT (rmsOf (y, 86400, 96000), 0.5 * rmsOf (y, 2400, 12000));
         EXPECT_TRUE (allFinite (y));
     }
 }
@@ -310,13 +303,13 @@ TEST (SustainedModels, BowAndBlowSpeakAtThePlayedPitch)
         const auto y = d.runVoice (0, (int) rate);
         EXPECT_TRUE (allFinite (y));
         EXPECT_LE (test::peakOf (y), 0.7f + 1e-5f); // tanh bounds it to Volume
-        EXPECT_GT (rms (y, 24000, 48000), 0.005);
+        EXPECT_GT (rmsOf (y, 24000, 48000), 0.005);
         const double hz = periodFrequency (y, 24000, c.hz);
         EXPECT_NEAR (hz, c.hz, c.hz * c.tolerance);
 
         // Released, the drive falls and the waveguide rings out.
         d->noteOff (0);
         const auto tail = d.runVoice (0, (int) rate);
-        EXPECT_LT (rms (tail, 40000, 48000), 0.1 * rms (y, 24000, 48000));
+        EXPECT_LT (rmsOf (tail, 40000, 48000), 0.1 * rmsOf (y, 24000, 48000));
     }
 }

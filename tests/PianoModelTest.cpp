@@ -11,18 +11,11 @@
 using namespace brimvale;
 using brimvale::physical::PianoModel;
 using brimvale::test::ModuleDriver;
+using brimvale::test::rmsOf;
 
 namespace
 {
 constexpr double rate = 48000.0;
-
-double rms (const std::vector<float>& x, size_t from, size_t to)
-{
-    double s = 0.0;
-    for (size_t i = from; i < to; ++i)
-        s += (double) x[i] * x[i];
-    return std::sqrt (s / (double) (to - from));
-}
 
 const char* const pianoTypes[] = { "osc.piano", "osc.feltpiano", "osc.midpiano", "osc.hardpiano" };
 } // namespace
@@ -39,7 +32,7 @@ TEST (PianoModel, EveryVoicingStrikesRingsAndStaysFinite)
             d->setVelocity (0, 0.8f);
             const auto y = d.runVoice (0, (int) rate);
             ASSERT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v) && std::abs (v) < 64.0f; }));
-            EXPECT_GT (rms (y, 0, 4800), 1e-4);
+            EXPECT_GT (rmsOf (y, 0, 4800), 1e-4);
             auto* piano = dynamic_cast<PianoModel*> (d.module.get());
             ASSERT_NE (piano, nullptr);
             EXPECT_EQ (piano->getNoteState (0), 2); // the hammer has left
@@ -59,7 +52,7 @@ TEST (PianoModel, A4SoundsAtItsPitchAndDecays)
             best = a, bestHz = hz;
     EXPECT_NEAR (bestHz, 440.0, 440.0 * 0.005);
     EXPECT_GT (best, 2.0 * test::toneAmplitude (early, 330.0, rate));
-    EXPECT_LT (rms (y, 120000, 144000), 0.7 * rms (y, 4800, 28800));
+    EXPECT_LT (rmsOf (y, 120000, 144000), 0.7 * rmsOf (y, 4800, 28800));
 }
 
 TEST (PianoModel, DampersStopAReleasedNoteAndDamperZeroLetsItRing)
@@ -72,7 +65,7 @@ TEST (PianoModel, DampersStopAReleasedNoteAndDamperZeroLetsItRing)
         const auto held = d.runVoice (0, 9600);
         d->noteOff (0);
         const auto tail = d.runVoice (0, 24000);
-        return rms (tail, 19200, 24000) / rms (held, 4800, 9600);
+        return rmsOf (tail, 19200, 24000) / rmsOf (held, 4800, 9600);
     };
     EXPECT_LT (tailAfterRelease (100.0f), 0.03);
     EXPECT_GT (tailAfterRelease (0.0f), 0.3);
@@ -92,7 +85,7 @@ TEST (PianoModel, NoteOffBeforeTheStrikeLeavesTheDampersUp)
     d->noteOn (0, 60, false);
     d->noteOff (0); // before the first processing: nothing struck yet
     const auto y = d.runVoice (0, 24000);
-    EXPECT_GT (rms (y, 19200, 24000), 0.3 * rms (y, 2400, 7200));
+    EXPECT_GT (rmsOf (y, 19200, 24000), 0.3 * rmsOf (y, 2400, 7200));
 }
 
 TEST (PianoModel, RestrikingCrossfadesIntoTheOtherSlot)
@@ -119,7 +112,7 @@ TEST (PianoModel, ModelChoiceSwitchesVoicingAtBlockStartAndHardTrimApplies)
     };
     EXPECT_EQ (play ("osc.piano", 0.0f), play ("osc.feltpiano", -1.0f));
     const auto hard = play ("osc.piano", 2.0f), reference = play ("osc.hardpiano", -1.0f);
-    EXPECT_NEAR (test::toDb (rms (hard, 0, hard.size()) / rms (reference, 0, reference.size())), -6.5, 0.01);
+    EXPECT_NEAR (test::toDb (rmsOf (hard, 0, hard.size()) / rmsOf (reference, 0, reference.size())), -6.5, 0.01);
 }
 
 TEST (PianoModel, CoupledModesAddUpToTheSummedWeights)
@@ -174,7 +167,7 @@ TEST (GrandPiano, BothVoicingsSoundAndStayFinite)
                 r.push_back (f.right);
             }
             ASSERT_TRUE (std::all_of (l.begin(), l.end(), [] (float v) { return std::isfinite (v) && std::abs (v) < 64.0f; }));
-            EXPECT_GT (rms (l, 0, 4800), 1e-4) << mode << " " << note;
+            EXPECT_GT (rmsOf (l, 0, 4800), 1e-4) << mode << " " << note;
             EXPECT_NE (l, r); // the mic pair and the pans make it stereo
         }
 }
@@ -193,7 +186,7 @@ TEST (GrandPiano, PedalDownRingOutlivesTheNoteAndKeepsItsVoice)
     d->noteOff (0);
     const auto tail = d.runVoice (0, 48000);
     // The dampers stop the string; the undamped sympathetic strings ring on.
-    EXPECT_GT (rms (tail, 40000, 48000), 1e-6);
+    EXPECT_GT (rmsOf (tail, 40000, 48000), 1e-6);
     EXPECT_TRUE (d->hasVoiceRelease());
     EXPECT_TRUE (d->isVoiceStillSounding (0));
     EXPECT_FALSE (d->isVoiceStillSounding (1));
@@ -248,5 +241,5 @@ TEST (ResynthPiano, PlaysTheNoteAndReleases)
     EXPECT_NEAR (bestHz, 440.0, 3.0);
     d->noteOff (0);
     const auto tail = d.runVoice (0, 96000);
-    EXPECT_LT (rms (tail, 90000, 96000), 0.01 * rms (y, 4800, 24000) + 1e-7);
+    EXPECT_LT (rmsOf (tail, 90000, 96000), 0.01 * rmsOf (y, 4800, 24000) + 1e-7);
 }

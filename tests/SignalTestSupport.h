@@ -56,6 +56,15 @@ inline float peakOf (const std::vector<float>& x, size_t start = 0, size_t end =
     return p;
 }
 
+// Root mean square of x[from, to).
+inline double rmsOf (const std::vector<float>& x, size_t from, size_t to)
+{
+    double s = 0.0;
+    for (size_t i = from; i < to; ++i)
+        s += (double) x[i] * x[i];
+    return std::sqrt (s / (double) (to - from));
+}
+
 inline float largestStep (const std::vector<float>& x, size_t start = 1, size_t end = 0)
 {
     float d = 0.0f;

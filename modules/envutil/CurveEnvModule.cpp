@@ -39,18 +39,6 @@ ModuleInfo makeCurveEnvInfo()
 bool isVoice (int v) noexcept { return v >= 0 && v < maxVoices; }
 } // namespace
 
-void CurveEnvModule::prepare (double newSampleRate)
-{
-    sampleRate = newSampleRate;
-    reset();
-}
-
-void CurveEnvModule::reset()
-{
-    for (int v = 0; v < maxVoices; ++v)
-        resetVoice (v);
-}
-
 void CurveEnvModule::noteOn (int v, int, bool retrigger)
 {
     if (! isVoice (v))

@@ -5,15 +5,12 @@
 #include <atomic>
 
 // A per-voice DAHDSR envelope with bendable attack, decay and release segments.
-class CurveEnvModule : public brimvale::SynthModule
+class CurveEnvModule : public brimvale::PerVoiceStateModule<1>
 {
 public:
     enum Param { delay, attack, hold, decay, sustain, release, aCurve, dCurve, rCurve, amount, velocity, mode };
     enum class Stage { idle, delay, attack, hold, decay, sustain, release };
 
-    void prepare (double newSampleRate) override;
-    void reset() override;
-    int getVoiceMode() const override { return 1; }
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
     void noteOn (int voice, int note, bool retrigger) override;
     void setVelocity (int voice, float velocity) override;

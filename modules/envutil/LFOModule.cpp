@@ -23,7 +23,7 @@ ModuleInfo makeLFOInfo()
     return info;
 }
 
-class LFOModule : public brimvale::SynthModule
+class LFOModule : public brimvale::PerVoiceStateModule<1>
 {
 public:
     enum Param
@@ -34,19 +34,6 @@ public:
         levelParam
     };
 
-    void prepare (double newRate) override
-    {
-        sampleRate = newRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
-
-    int getVoiceMode() const override { return 1; }
     bool followsWiredVoices() const override { return true; }
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }

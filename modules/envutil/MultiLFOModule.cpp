@@ -264,18 +264,6 @@ void MultiLFOModule::restoreExtraState (const juce::String& state)
     rebuildTable();
 }
 
-void MultiLFOModule::prepare (double newSampleRate)
-{
-    sampleRate = newSampleRate;
-    reset();
-}
-
-void MultiLFOModule::reset()
-{
-    for (int v = 0; v < maxVoices; ++v)
-        resetVoice (v);
-}
-
 bool MultiLFOModule::followsWiredVoices() const
 {
     return knobs.size() <= (size_t) mode || (int) std::round (knobs[mode]) != 1;

@@ -9,7 +9,7 @@
 
 // A per-voice shape LFO read from a 1024-point table; the table is rebuilt on
 // the message thread and handed to the audio thread at block start.
-class MultiLFOModule : public brimvale::SynthModule
+class MultiLFOModule : public brimvale::PerVoiceStateModule<1>
 {
 public:
     enum Param { shape, roll, sync, division, rate, mode, min, max, smooth, phaseParam, bpm };
@@ -24,10 +24,7 @@ public:
 
     MultiLFOModule();
 
-    void prepare (double newSampleRate) override;
-    void reset() override;
     void beginBlock() override;
-    int getVoiceMode() const override { return 1; }
     bool followsWiredVoices() const override;
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;

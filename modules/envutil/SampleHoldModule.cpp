@@ -23,7 +23,7 @@ ModuleInfo makeSampleHoldInfo()
 }
 } // namespace
 
-class SampleHoldModule : public brimvale::SynthModule
+class SampleHoldModule : public brimvale::PerVoiceStateModule<2>
 {
 public:
     SampleHoldModule() { reset(); }
@@ -34,14 +34,6 @@ public:
         glideCoefficientFor = -1.0f;
         reset();
     }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
-
-    int getVoiceMode() const override { return 2; }
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
 

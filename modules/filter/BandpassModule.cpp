@@ -90,7 +90,7 @@ static ModuleInfo makeBandpassInfo()
 
 namespace
 {
-class BandpassModule : public SynthModule
+class BandpassModule : public PerVoiceStateModule<2>
 {
 public:
     // Rounds a note to the nearest note of the chosen scale (ties go down).
@@ -131,14 +131,6 @@ public:
         glideCache.valid = false;
         reset();
     }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
-
-    int getVoiceMode() const override { return 2; }
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
 

@@ -208,7 +208,7 @@ void ConvolverModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float
 std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::boundResponse (std::shared_ptr<juce::AudioBuffer<float>> buffer,
                                                                            double rate)
 {
-    if (buffer == nullptr || ! (rate >= minRate && rate <= maxRate) || buffer->getNumChannels() < 1
+    if (buffer == nullptr || ! isPlausibleSoundFileRate (rate) || buffer->getNumChannels() < 1
         || buffer->getNumSamples() < 2)
         return nullptr;
     const int channels = juce::jmin (buffer->getNumChannels(), 2);
@@ -236,40 +236,25 @@ void ConvolverModule::openImpulseResponseChooser()
 
 void ConvolverModule::queueFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || file.isDirectory())
-        return;
-    if (file.getSize() > maxFileBytes)
-    {
-        const juce::SpinLock::ScopedLockType lock (irLock);
-        errorText = "That file is too large";
-        return;
-    }
-    {
-        const juce::ScopedLock lock (pendingLock);
-        pendingData.reset();
-        pendingFile = file;
-        pendingName = file.getFileNameWithoutExtension();
-    }
-    loading = true;
-    notify();
+    juce::String error;
+    queued (pending.queue (file, error), error);
 }
 
 void ConvolverModule::queueFileData (std::shared_ptr<juce::MemoryBlock> data, const juce::String& name)
 {
-    if (data == nullptr || data->getSize() == 0)
-        return;
-    if ((juce::int64) data->getSize() > maxFileBytes)
+    juce::String error;
+    queued (pending.queue (std::move (data), name, error), error);
+}
+
+void ConvolverModule::queued (bool wasQueued, const juce::String& error)
+{
+    if (error.isNotEmpty())
     {
         const juce::SpinLock::ScopedLockType lock (irLock);
-        errorText = "That file is too large";
+        errorText = error;
+    }
+    if (! wasQueued)
         return;
-    }
-    {
-        const juce::ScopedLock lock (pendingLock);
-        pendingData = std::move (data);
-        pendingFile = juce::File();
-        pendingName = name;
-    }
     loading = true;
     notify();
 }
@@ -331,16 +316,8 @@ void ConvolverModule::run()
 
 void ConvolverModule::decodePending()
 {
-    std::shared_ptr<juce::MemoryBlock> data;
-    juce::File file;
-    juce::String name;
-    {
-        const juce::ScopedLock lock (pendingLock);
-        std::swap (data, pendingData);
-        std::swap (file, pendingFile);
-        name = pendingName;
-    }
-    if (data == nullptr && file == juce::File())
+    auto taken = pending.take();
+    if (! taken.any)
         return;
 
     const auto fail = [this] (const juce::String& text) {
@@ -351,21 +328,13 @@ void ConvolverModule::decodePending()
         loading = false;
     };
 
-    if (data == nullptr)
-    {
-        // The file is read here, not on the message thread, and checked again:
-        // it may have grown since it was chosen.
-        if (file.getSize() > maxFileBytes)
-            return fail ("That file is too large");
-        data = std::make_shared<juce::MemoryBlock>();
-        if (! file.loadFileAsData (*data) || data->getSize() == 0)
-            return fail ("Can't read that file");
-    }
+    if (taken.data == nullptr)
+        return fail (taken.error);
     juce::String error;
     double rate = 0.0;
-    auto buffer = decodeResponse (*data, rate, error, [this] { return threadShouldExit(); });
+    auto buffer = decodeResponse (*taken.data, rate, error, [this] { return threadShouldExit(); });
     if (buffer != nullptr)
-        setImpulseResponse (std::move (buffer), rate, name);
+        setImpulseResponse (std::move (buffer), rate, taken.name);
     else if (error.isNotEmpty())
         return fail (error);
     loading = false;
@@ -383,7 +352,7 @@ std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::decodeResponse (const
     }
     std::unique_ptr<juce::AudioFormatReader> reader (getSoundFileFormats().createReaderFor (
         std::make_unique<juce::MemoryInputStream> (data.getData(), data.getSize(), false)));
-    if (reader == nullptr || reader->lengthInSamples < 2 || ! (reader->sampleRate >= minRate && reader->sampleRate <= maxRate))
+    if (reader == nullptr || reader->lengthInSamples < 2 || ! isPlausibleSoundFileRate (reader->sampleRate))
         return nullptr;
 
     const int channels = reader->numChannels == 0 ? 1 : (int) std::min (reader->numChannels, 2u);

@@ -29,12 +29,10 @@ public:
         float peaks[160] = {};
     };
 
-    // Files above this size are refused without being read.
-    static constexpr juce::int64 maxFileBytes = 419430400;
+    static constexpr juce::int64 maxFileBytes = maxSoundFileBytes;
+    static constexpr double minRate = minSoundFileRate, maxRate = maxSoundFileRate;
     // Longest response kept, in seconds at the file's own rate.
     static constexpr double maxSeconds = 20.0;
-    // Rates outside this range are taken as a damaged header.
-    static constexpr double minRate = 8000.0, maxRate = 768000.0;
     static constexpr int blockSize = FramedConvolution::blockSize;
 
     ConvolverModule();
@@ -86,6 +84,7 @@ public:
 private:
     void run() override;
     void decodePending();
+    void queued (bool wasQueued, const juce::String& error);
     void prepareImpulseResponse();
 
     mutable juce::SpinLock irLock;
@@ -96,10 +95,7 @@ private:
     juce::String errorText;
     std::atomic<int> irVersion { 0 };
 
-    juce::CriticalSection pendingLock;
-    std::shared_ptr<juce::MemoryBlock> pendingData;
-    juce::File pendingFile;
-    juce::String pendingName;
+    PendingSoundFile pending;
     std::atomic<bool> loading { false };
 
     int preparedVersion = -1;

@@ -90,6 +90,68 @@ juce::AudioFormatManager& getSoundFileFormats()
     return *formats;
 }
 
+bool PendingSoundFile::queue (const juce::File& newFile, juce::String& error)
+{
+    error.clear();
+    if (newFile.getFullPathName().isEmpty() || newFile.isDirectory())
+        return false;
+    if (newFile.getSize() > maxSoundFileBytes)
+    {
+        error = "That file is too large";
+        return false;
+    }
+    const juce::ScopedLock sl (lock);
+    data.reset();
+    file = newFile;
+    name = newFile.getFileNameWithoutExtension();
+    return true;
+}
+
+bool PendingSoundFile::queue (std::shared_ptr<juce::MemoryBlock> newData, const juce::String& newName,
+                              juce::String& error)
+{
+    error.clear();
+    if (newData == nullptr || newData->getSize() == 0)
+        return false;
+    if ((juce::int64) newData->getSize() > maxSoundFileBytes)
+    {
+        error = "That file is too large";
+        return false;
+    }
+    const juce::ScopedLock sl (lock);
+    data = std::move (newData);
+    file = juce::File();
+    name = newName;
+    return true;
+}
+
+PendingSoundFile::Taken PendingSoundFile::take()
+{
+    Taken t;
+    juce::File takenFile;
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (t.data, data);
+        std::swap (takenFile, file);
+        t.name = name;
+    }
+    t.any = t.data != nullptr || takenFile != juce::File();
+    if (t.data != nullptr || ! t.any)
+        return t;
+
+    if (takenFile.getSize() > maxSoundFileBytes)
+    {
+        t.error = "That file is too large";
+        return t;
+    }
+    auto bytes = std::make_shared<juce::MemoryBlock>();
+    if (! takenFile.loadFileAsData (*bytes) || bytes->getSize() == 0)
+        t.error = "Can't read that file";
+    else
+        t.data = std::move (bytes);
+    return t;
+}
+
 bool headerFitsData (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
 {
     const auto name = reader.getFormatName();

@@ -44,6 +44,44 @@ private:
     int position = 0;
 };
 
+// Sound files from outside above this size are refused without being read;
+// rates outside this range are taken as a damaged header.
+constexpr juce::int64 maxSoundFileBytes = 419430400;
+constexpr double minSoundFileRate = 8000.0, maxSoundFileRate = 768000.0;
+
+inline bool isPlausibleSoundFileRate (double rate) noexcept
+{
+    return rate >= minSoundFileRate && rate <= maxSoundFileRate;
+}
+
+// A sound file chosen on the message thread, by path or as bytes already in
+// memory, and read on a worker thread. The size is checked at both ends: a
+// file may grow between being chosen and being read.
+class PendingSoundFile
+{
+public:
+    // Message thread. True when queued; false with `error` set when refused,
+    // with it empty when there is nothing to queue (no path, a folder, no bytes).
+    bool queue (const juce::File& file, juce::String& error);
+    bool queue (std::shared_ptr<juce::MemoryBlock> data, const juce::String& name, juce::String& error);
+
+    struct Taken
+    {
+        bool any = false;                         // something was queued
+        std::shared_ptr<juce::MemoryBlock> data; // null when it could not be read
+        juce::String name, error;
+    };
+
+    // Worker thread: takes what is queued, reading a file that came by path.
+    Taken take();
+
+private:
+    juce::CriticalSection lock;
+    std::shared_ptr<juce::MemoryBlock> data;
+    juce::File file;
+    juce::String name;
+};
+
 // JUCE's basic formats plus MP3 reading, built once and shared.
 juce::AudioFormatManager& getSoundFileFormats();
 

@@ -101,7 +101,7 @@ std::unique_ptr<juce::AudioFormatReader> TailwrightModule::createSourceReader (c
     std::unique_ptr<juce::AudioFormatReader> reader (getSoundFileFormats().createReaderFor (
         std::make_unique<juce::MemoryInputStream> (data.getData(), data.getSize(), false)));
     // A rate outside any real recording is a damaged header.
-    if (reader != nullptr && ! (reader->sampleRate >= minRate && reader->sampleRate <= maxRate))
+    if (reader != nullptr && ! isPlausibleSoundFileRate (reader->sampleRate))
         reader.reset();
     return reader;
 }
@@ -240,32 +240,22 @@ void TailwrightModule::chooseSourceFile()
 
 void TailwrightModule::queueSourceFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || file.isDirectory())
-        return;
-    if (file.getSize() > maxFileBytes)
-        return setStatus ("That file is too large");
-    {
-        const juce::ScopedLock lock (pendingLock);
-        pendingFileData.reset();
-        pendingFile = file;
-        pendingFileName = file.getFileNameWithoutExtension();
-    }
-    readingFile = true;
-    notify();
+    juce::String error;
+    queued (pendingFile.queue (file, error), error);
 }
 
 void TailwrightModule::setPendingFile (std::shared_ptr<juce::MemoryBlock> data, const juce::String& name)
 {
-    if (data == nullptr || data->getSize() == 0)
+    juce::String error;
+    queued (pendingFile.queue (std::move (data), name, error), error);
+}
+
+void TailwrightModule::queued (bool wasQueued, const juce::String& error)
+{
+    if (error.isNotEmpty())
+        setStatus (error);
+    if (! wasQueued)
         return;
-    if ((juce::int64) data->getSize() > maxFileBytes)
-        return setStatus ("That file is too large");
-    {
-        const juce::ScopedLock lock (pendingLock);
-        pendingFileData = std::move (data);
-        pendingFile = juce::File();
-        pendingFileName = name;
-    }
     readingFile = true;
     notify();
 }
@@ -356,7 +346,7 @@ std::shared_ptr<juce::AudioBuffer<float>> TailwrightModule::getEmbeddedSample (d
 void TailwrightModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
 {
     if (sample == nullptr || sample->getNumSamples() <= 15 || sample->getNumChannels() < 1
-        || ! (rate >= minRate && rate <= maxRate))
+        || ! isPlausibleSoundFileRate (rate))
         return;
     // At most two channels and the longest raw response forging makes (4 s).
     const int channels = juce::jmin (sample->getNumChannels(), 2);
@@ -389,36 +379,14 @@ void TailwrightModule::run()
 {
     while (! threadShouldExit())
     {
-        std::shared_ptr<juce::MemoryBlock> data;
-        juce::File file;
-        juce::String name;
+        auto taken = pendingFile.take();
+        if (taken.data != nullptr)
+            readPendingFile (std::move (taken.data), taken.name);
+        else if (taken.any)
         {
-            const juce::ScopedLock lock (pendingLock);
-            std::swap (data, pendingFileData);
-            std::swap (file, pendingFile);
-            name = pendingFileName;
+            setStatus (taken.error);
+            readingFile = false;
         }
-        if (data == nullptr && file != juce::File())
-        {
-            // Read here, not on the message thread; checked again since it was chosen.
-            if (file.getSize() > maxFileBytes)
-            {
-                setStatus ("That file is too large");
-                readingFile = false;
-            }
-            else
-            {
-                data = std::make_shared<juce::MemoryBlock>();
-                if (! file.loadFileAsData (*data) || data->getSize() == 0)
-                {
-                    setStatus ("Can't read that file");
-                    readingFile = false;
-                    data.reset();
-                }
-            }
-        }
-        if (data != nullptr)
-            readPendingFile (std::move (data), name);
         if (threadShouldExit())
             return;
         if (recordFinishPending.load() && ! recording.load())

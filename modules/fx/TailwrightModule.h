@@ -65,9 +65,7 @@ public:
         float envelope[160] = {};
     };
 
-    static constexpr juce::int64 maxFileBytes = 419430400;
     static constexpr double maxTakeSeconds = 180.0;
-    static constexpr double minRate = 8000.0, maxRate = 768000.0;
     static constexpr int blockSize = FramedConvolution::blockSize;
 
     TailwrightModule();
@@ -142,6 +140,7 @@ private:
     bool analyseRange (const Source& src, juce::int64 s, juce::int64 e, int order, int channels, double rate);
     void setStatus (const juce::String& text);
     float knob (int index) const noexcept { return knobs[(size_t) index]; }
+    void queued (bool wasQueued, const juce::String& error);
 
     mutable juce::SpinLock stateLock;
     std::shared_ptr<const Source> source;
@@ -153,10 +152,7 @@ private:
     juce::String statusText;
     std::atomic<int> sourceSerial { 0 }, rawGeneration { 0 };
 
-    juce::CriticalSection pendingLock;
-    std::shared_ptr<juce::MemoryBlock> pendingFileData;
-    juce::File pendingFile;
-    juce::String pendingFileName;
+    PendingSoundFile pendingFile;
 
     juce::CriticalSection recordLock;
     juce::AudioBuffer<float> recordBuffer;

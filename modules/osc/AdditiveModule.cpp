@@ -76,32 +76,8 @@ int AdditiveModule::partialCount() const noexcept
     return index < 0 ? 0 : juce::jlimit (0, 2, (int) knobs[(size_t) index]);
 }
 
-void AdditiveModule::prepare (double newSampleRate)
+void AdditiveModule::restartPhases (int voice)
 {
-    sampleRate = newSampleRate;
-    reset();
-}
-
-void AdditiveModule::reset()
-{
-    for (int v = 0; v < maxVoices; ++v)
-        resetVoice (v);
-}
-
-void AdditiveModule::noteOn (int voice, int note, bool retrigger)
-{
-    voices.noteOn (*this, voice, note, true);
-    if (! retrigger)
-        for (auto& p : phase[voice])
-            p = 0.0;
-}
-
-void AdditiveModule::setVelocity (int voice, float velocity) { voices.fade.levels[voice] = velocity; }
-void AdditiveModule::noteOff (int voice) { voices.noteOff (*this, voice, true); }
-
-void AdditiveModule::resetVoice (int voice)
-{
-    voices.resetVoice (voice, true, true);
     for (auto& p : phase[voice])
         p = 0.0;
 }

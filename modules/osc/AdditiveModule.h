@@ -4,21 +4,13 @@
 
 // "osc.additive": a sum of up to 64 sine partials per voice whose levels the
 // user draws as bars; three independent level sets of 16, 32 and 64 partials.
-class AdditiveModule : public brimvale::SynthModule
+class AdditiveModule : public brimvale::FadedVoiceOscillator
 {
 public:
     static constexpr int maxPartials = 64;
 
     AdditiveModule();
 
-    int getVoiceMode() const override { return 1; }
-    double getReleaseSeconds() const override { return 0.02; }
-    void prepare (double newSampleRate) override;
-    void reset() override;
-    void noteOn (int voice, int note, bool retrigger) override;
-    void setVelocity (int voice, float velocity) override;
-    void noteOff (int voice) override;
-    void resetVoice (int voice) override;
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentHeight() const override { return 72; }
@@ -29,10 +21,9 @@ public:
     static juce::String partialParamId (int setIndex, int k);
 
 private:
+    void restartPhases (int voice) override;
     void updateShaping (float tilt, float oddEven, float stretch) noexcept;
 
-    brimvale::StandardVoices voices;
-    brimvale::FrequencyCache frequencies;
     double phase[maxVoices][maxPartials] = {};
 
     float cachedTilt = -1000.0f, cachedOddEven = -1.0f, cachedStretch = -1.0f;

@@ -44,15 +44,7 @@ public:
         }
     };
 
-    class Rebuilder : public juce::AsyncUpdater
-    {
-    public:
-        explicit Rebuilder (ChordWavetableModule& m) : owner (&m) {}
-        void handleAsyncUpdate() override { owner->rebuildTable(); }
-
-    private:
-        ChordWavetableModule* owner;
-    };
+    using Rebuilder = brimvale::TableRebuilder<ChordWavetableModule>;
 
     ChordWavetableModule();
     ~ChordWavetableModule() override;

@@ -36,27 +36,9 @@ ModuleInfo makeComplexOscInfo()
 }
 } // namespace
 
-class ComplexOscModule : public PerVoiceOscillator
+class ComplexOscModule : public FadedVoiceOscillator
 {
 public:
-    double getReleaseSeconds() const override { return 0.02; }
-
-    void noteOn (int voice, int note, bool retrigger) override
-    {
-        voices.noteOn (*this, voice, note, true);
-        if (! retrigger)
-            carrier[voice] = modulator[voice] = 0.0;
-    }
-
-    void setVelocity (int voice, float velocity) override { voices.fade.levels[voice] = velocity; }
-    void noteOff (int voice) override { voices.noteOff (*this, voice, true); }
-
-    void resetVoice (int voice) override
-    {
-        voices.resetVoice (voice, true, true);
-        carrier[voice] = modulator[voice] = 0.0;
-    }
-
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
     {
         const float limiterGain = voices.headGain (voice, sampleRate);
@@ -83,8 +65,8 @@ public:
     }
 
 private:
-    StandardVoices voices;
-    FrequencyCache frequencies;
+    void restartPhases (int voice) override { carrier[voice] = modulator[voice] = 0.0; }
+
     double carrier[maxVoices] = {}, modulator[maxVoices] = {};
 };
 

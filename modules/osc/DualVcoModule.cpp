@@ -44,29 +44,9 @@ ModuleInfo makeDualVcoInfo()
 }
 } // namespace
 
-class DualVcoModule : public PerVoiceOscillator
+class DualVcoModule : public ReseededVoiceOscillator<2654435761u>
 {
 public:
-    double getReleaseSeconds() const override { return 0.0; }
-
-    void noteOn (int voice, int note, bool retrigger) override
-    {
-        voices.noteOn (*this, voice, note, false);
-        if (! retrigger)
-        {
-            vco[voice].reset ((std::uint32_t) voice + (std::uint32_t) (reseedCount + 1) * 2654435761u);
-            ++reseedCount;
-        }
-    }
-
-    void noteOff (int voice) override { voices.noteOff (*this, voice, false); }
-
-    void resetVoice (int voice) override
-    {
-        voices.resetVoice (voice, true, false);
-        vco[voice].reset ((std::uint32_t) voice + 1u);
-    }
-
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
     {
         const float limiterGain = voices.headGain (voice, sampleRate);
@@ -90,9 +70,9 @@ public:
     }
 
 private:
-    StandardVoices voices;
+    void reseedVoice (int voice, std::uint32_t seed) override { vco[voice].reset (seed); }
+
     DualVcoVoice vco[maxVoices];
-    std::int32_t reseedCount = 0;
 };
 
 BRIMVALE_REGISTER_MODULE (DualVcoModule, makeDualVcoInfo)

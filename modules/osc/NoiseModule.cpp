@@ -30,7 +30,7 @@ ModuleInfo makeNoiseInfo()
 }
 } // namespace
 
-class NoiseModule : public SynthModule
+class NoiseModule : public PerVoiceStateModule<1>
 {
 public:
     // Each voice gets its own seed from the start, so voices stacked before the
@@ -41,16 +41,9 @@ public:
             seedVoice (v);
     }
 
-    int getVoiceMode() const override { return 1; }
     double getReleaseSeconds() const override { return 0.0; }
 
     void prepare (double newSampleRate) override { sampleRate = newSampleRate; }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
 
     void noteOn (int voice, int, bool) override { voices.limiterNoteOn (*this, voice); }
     void noteOff (int voice) override { voices.noteOff (*this, voice, false); }

@@ -340,9 +340,10 @@ inline int dxVelocity (float velocity) noexcept
 // The oscillators that run once per voice.
 using PerVoiceOscillator = PerVoiceStateModule<1>;
 
-// A per-voice oscillator on the standard voice protocol with the gate fade
-// and one phase per voice, restarted unless a note retriggers.
-class FadedPhaseOscillator : public PerVoiceOscillator
+// A per-voice oscillator on the standard voice protocol with the gate fade:
+// a note that does not retrigger, and a voice reset, restart the voice's
+// phases.
+class FadedVoiceOscillator : public PerVoiceOscillator
 {
 public:
     double getReleaseSeconds() const override { return 0.02; }
@@ -351,7 +352,7 @@ public:
     {
         voices.noteOn (*this, voice, note, true);
         if (! retrigger)
-            phase[voice] = 0.0;
+            restartPhases (voice);
     }
 
     void setVelocity (int voice, float velocity) override { voices.fade.levels[voice] = finiteOr0 (velocity); }
@@ -360,12 +361,56 @@ public:
     void resetVoice (int voice) override
     {
         voices.resetVoice (voice, true, true);
-        phase[voice] = 0.0;
+        restartPhases (voice);
     }
 
 protected:
+    virtual void restartPhases (int voice) = 0;
+
     StandardVoices voices;
     FrequencyCache frequencies;
+};
+
+// A per-voice oscillator on the standard voice protocol without the gate
+// fade, after analogue voices: a note that does not retrigger reseeds the
+// voice from a running count of such notes (times `seedStep`), a voice reset
+// from the voice's number alone.
+template <std::uint32_t seedStep>
+class ReseededVoiceOscillator : public PerVoiceOscillator
+{
+public:
+    double getReleaseSeconds() const override { return 0.0; }
+
+    void noteOn (int voice, int note, bool retrigger) override
+    {
+        voices.noteOn (*this, voice, note, false);
+        if (! retrigger)
+            reseedVoice (voice, (std::uint32_t) voice + ++reseedCount * seedStep);
+    }
+
+    void noteOff (int voice) override { voices.noteOff (*this, voice, false); }
+
+    void resetVoice (int voice) override
+    {
+        voices.resetVoice (voice, true, false);
+        reseedVoice (voice, (std::uint32_t) voice + 1u);
+    }
+
+protected:
+    virtual void reseedVoice (int voice, std::uint32_t seed) = 0;
+
+    StandardVoices voices;
+
+private:
+    std::uint32_t reseedCount = 0;
+};
+
+// The faded protocol with one phase per voice, restarted at zero.
+class FadedPhaseOscillator : public FadedVoiceOscillator
+{
+protected:
+    void restartPhases (int voice) override { phase[voice] = 0.0; }
+
     double phase[maxVoices] = {};
 };
 

@@ -41,7 +41,7 @@ ModuleInfo makePwmOscInfo()
 }
 } // namespace
 
-class PWMOscModule : public PerVoiceOscillator
+class PWMOscModule : public ReseededVoiceOscillator<2246822519u>
 {
 public:
     struct PwmVoice
@@ -51,26 +51,6 @@ public:
         PitchDrift drift;
         std::int32_t cycleCount = 0;
     };
-
-    double getReleaseSeconds() const override { return 0.0; }
-
-    void noteOn (int voice, int note, bool retrigger) override
-    {
-        voices.noteOn (*this, voice, note, false);
-        if (! retrigger)
-        {
-            reseed (voice, (std::uint32_t) voice + (std::uint32_t) (reseedCount + 1) * 2246822519u);
-            ++reseedCount;
-        }
-    }
-
-    void noteOff (int voice) override { voices.noteOff (*this, voice, false); }
-
-    void resetVoice (int voice) override
-    {
-        voices.resetVoice (voice, true, false);
-        reseed (voice, (std::uint32_t) voice + 1u);
-    }
 
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
     {
@@ -130,7 +110,7 @@ public:
     }
 
 private:
-    void reseed (int voice, std::uint32_t a) noexcept
+    void reseedVoice (int voice, std::uint32_t a) noexcept override
     {
         auto& v = pwm[voice];
         std::uint32_t b = nonZeroSeed (a * 2654435761u + 17u);
@@ -144,10 +124,8 @@ private:
         v.drift.countdown = 0;
     }
 
-    StandardVoices voices;
     FrequencyCache frequencies;
     PwmVoice pwm[maxVoices];
-    std::int32_t reseedCount = 0;
 };
 
 BRIMVALE_REGISTER_MODULE (PWMOscModule, makePwmOscInfo)

@@ -35,7 +35,7 @@ ModuleInfo makePhaseDistortInfo()
 }
 } // namespace
 
-class PhaseDistortModule : public SynthModule
+class PhaseDistortModule : public FadedPhaseOscillator
 {
 public:
     void prepare (double newSampleRate) override
@@ -45,29 +45,9 @@ public:
         reset();
     }
 
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
-
-    int getVoiceMode() const override { return 1; }
-    double getReleaseSeconds() const override { return 0.02; }
-
-    void noteOn (int voice, int note, bool retrigger) override
-    {
-        voices.noteOn (*this, voice, note, true);
-        if (! retrigger)
-            phase[voice] = 0.0;
-    }
-
-    void setVelocity (int voice, float velocity) override { voices.fade.levels[voice] = velocity; }
-    void noteOff (int voice) override { voices.noteOff (*this, voice, true); }
-
     void resetVoice (int voice) override
     {
-        voices.resetVoice (voice, true, true);
-        phase[voice] = 0.0;
+        FadedPhaseOscillator::resetVoice (voice);
         dcwSmoothed[voice] = knobs.empty() ? 0.0f : knobs[pDcw];
     }
 
@@ -133,9 +113,6 @@ public:
     }
 
 private:
-    StandardVoices voices;
-    FrequencyCache frequencies;
-    double phase[maxVoices] = {};
     float dcwSmoothed[maxVoices] = {};
     float smoothing = 0.002f;
 };

@@ -10,6 +10,7 @@
 // so the audio thread never frees a table.
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <memory>
@@ -80,6 +81,18 @@ private:
     mutable juce::SpinLock lock;
     Ptr pending, current;
     std::vector<Ptr> retired;
+};
+
+// Runs the owner's rebuildTable() on the message thread once triggered.
+template <typename Owner>
+class TableRebuilder : public juce::AsyncUpdater
+{
+public:
+    explicit TableRebuilder (Owner& o) : owner (&o) {}
+    void handleAsyncUpdate() override { owner->rebuildTable(); }
+
+private:
+    Owner* owner;
 };
 
 } // namespace brimvale

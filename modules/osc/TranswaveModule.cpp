@@ -159,18 +159,6 @@ void TranswaveModule::restoreExtraState (const juce::String& text)
 }
 
 //==============================================================================
-void TranswaveModule::prepare (double newSampleRate)
-{
-    sampleRate = newSampleRate;
-    reset();
-}
-
-void TranswaveModule::reset()
-{
-    for (int v = 0; v < maxVoices; ++v)
-        resetVoice (v);
-}
-
 void TranswaveModule::beginBlock()
 {
     tables.takeOver();

@@ -15,7 +15,7 @@
 // from a seed, an archetype and a frame count. Tables are built on the message
 // thread, published under a spin lock and taken over by the audio thread once
 // per block; the card display shows the published one.
-class TranswaveModule : public brimvale::SynthModule
+class TranswaveModule : public brimvale::PerVoiceStateModule<1>
 {
 public:
     struct Table
@@ -60,25 +60,14 @@ public:
 
     using TableBuilder = std::function<std::shared_ptr<const Table> (std::uint32_t seed, int archetype, int frames)>;
 
-    class Rebuilder : public juce::AsyncUpdater
-    {
-    public:
-        explicit Rebuilder (TranswaveModule& m) : owner (&m) {}
-        void handleAsyncUpdate() override { owner->rebuildTable(); }
-
-    private:
-        TranswaveModule* owner;
-    };
+    using Rebuilder = brimvale::TableRebuilder<TranswaveModule>;
 
     static constexpr std::uint32_t defaultSeed = 23063;
 
     TranswaveModule();
     ~TranswaveModule() override;
 
-    void prepare (double newSampleRate) override;
-    void reset() override;
     void beginBlock() override;
-    int getVoiceMode() const override { return 1; }
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
     void noteOn (int voice, int note, bool retrigger) override;
     void setVelocity (int voice, float velocity) override

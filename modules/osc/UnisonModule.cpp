@@ -36,28 +36,10 @@ ModuleInfo makeUnisonInfo()
 }
 } // namespace
 
-class UnisonModule : public PerVoiceOscillator
+class UnisonModule : public FadedVoiceOscillator
 {
 public:
     static constexpr int maxCopies = 9;
-
-    double getReleaseSeconds() const override { return 0.02; }
-
-    void noteOn (int voice, int note, bool retrigger) override
-    {
-        voices.noteOn (*this, voice, note, true);
-        if (! retrigger)
-            drawPhases (voice);
-    }
-
-    void setVelocity (int voice, float velocity) override { voices.fade.levels[voice] = velocity; }
-    void noteOff (int voice) override { voices.noteOff (*this, voice, true); }
-
-    void resetVoice (int voice) override
-    {
-        voices.resetVoice (voice, true, true);
-        drawPhases (voice);
-    }
 
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
     {
@@ -94,7 +76,7 @@ public:
     }
 
 private:
-    void drawPhases (int voice)
+    void restartPhases (int voice) override
     {
         for (auto& p : phase[voice])
             p = random.nextDouble();
@@ -125,8 +107,6 @@ private:
         norm = gainSum > 0.0001f ? 1.4f / gainSum : 0.0f;
     }
 
-    StandardVoices voices;
-    FrequencyCache frequencies;
     double phase[maxVoices][maxCopies] = {};
     juce::Random random;
 

@@ -45,7 +45,7 @@ ModuleInfo makeBowedInfo()
 }
 } // namespace
 
-class BowedModule : public SynthModule
+class BowedModule : public PerVoiceStateModule<1>
 {
 public:
     BowedModule()
@@ -57,20 +57,7 @@ public:
         }
     }
 
-    int getVoiceMode() const override { return 1; }
     double getReleaseSeconds() const override { return 0.4; }
-
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
 
     void noteOn (int v, int note, bool) override { voices.noteOn (*this, v, note, true); }
     void setVelocity (int v, float velocity) override { velocities[v] = velocity; }

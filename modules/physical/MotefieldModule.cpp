@@ -57,7 +57,7 @@ inline float halfHann (int age, int length) noexcept
 }
 } // namespace
 
-class MotefieldModule : public SynthModule
+class MotefieldModule : public PerVoiceStateModule<1>
 {
 public:
     MotefieldModule()
@@ -70,22 +70,9 @@ public:
 
     ~MotefieldModule() override { copy.wave.release(); }
 
-    int getVoiceMode() const override { return 1; }
     double getReleaseSeconds() const override { return 0.02; }
     bool hasEmbeddedSample() const override { return true; }
     int getExtraContentHeight() const override { return 56; }
-
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
 
     void beginBlock() override
     {

@@ -129,18 +129,6 @@ PianoModel::~PianoModel() { delete[] records; }
 
 void PianoModel::setVoicing (const double* voicingTable) noexcept { std::memcpy (voicing, voicingTable, sizeof (voicing)); }
 
-void PianoModel::prepare (double newSampleRate)
-{
-    sampleRate = newSampleRate;
-    reset();
-}
-
-void PianoModel::reset()
-{
-    for (int v = 0; v < maxVoices; ++v)
-        resetVoice (v);
-}
-
 int PianoModel::voiceCount() const noexcept
 {
     return voicesParamIndex < 0 ? maxVoices : (int) getParamValue (voicesParamIndex);

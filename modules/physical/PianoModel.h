@@ -28,7 +28,7 @@ void unpackInt32Pair (double slot, int& first, int& second) noexcept;
 
 struct PianoNote;
 
-class PianoModel : public SynthModule
+class PianoModel : public PerVoiceStateModule<1>
 {
 public:
     enum Param
@@ -41,9 +41,6 @@ public:
     explicit PianoModel (const double* voicingTable);
     ~PianoModel() override;
 
-    int getVoiceMode() const override { return 1; }
-    void prepare (double newSampleRate) override;
-    void reset() override;
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
     void noteOn (int voice, int note, bool retrigger) override;
     void setVelocity (int voice, float velocity) override;

@@ -45,18 +45,6 @@ ModuleInfo makeSamplerInfo()
 
 SamplerModule::~SamplerModule() { copy.wave.release(); }
 
-void SamplerModule::prepare (double newSampleRate)
-{
-    sampleRate = newSampleRate;
-    reset();
-}
-
-void SamplerModule::reset()
-{
-    for (int v = 0; v < maxVoices; ++v)
-        resetVoice (v);
-}
-
 void SamplerModule::beginBlock()
 {
     copy.take (*this);

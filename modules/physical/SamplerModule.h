@@ -10,21 +10,18 @@
 namespace brimvale::physical
 {
 
-class SamplerModule : public SynthModule
+class SamplerModule : public PerVoiceStateModule<1>
 {
 public:
     enum Param { pVolume, pLoad, pVoices, pGlide, pStart, pEnd, pCycle, pViewZoom, pViewPos };
 
     ~SamplerModule() override;
 
-    int getVoiceMode() const override { return 1; }
     double getReleaseSeconds() const override { return 0.02; }
     bool hasEmbeddedSample() const override { return true; }
     double getMaxLoadSeconds() const override { return 1200.0; }
     int getExtraContentHeight() const override { return 84; }
 
-    void prepare (double newSampleRate) override;
-    void reset() override;
     void beginBlock() override;
     void noteOn (int voice, int note, bool retrigger) override;
     void setVelocity (int voice, float velocity) override { velocities[voice] = velocity; }

@@ -16,7 +16,7 @@
 namespace brimvale::physical
 {
 
-class TriggeredVoiceModule : public SynthModule
+class TriggeredVoiceModule : public PerVoiceStateModule<2>
 {
 public:
     TriggeredVoiceModule()
@@ -29,20 +29,7 @@ public:
     // makes a take repeatable.
     void setNoiseSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
 
-    int getVoiceMode() const override { return 2; }
     bool takesNotesWhenGlobal() const override { return true; }
-
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-
-    void reset() override
-    {
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
-    }
 
     void process (const StereoFrame* in, StereoFrame* out) override
     {

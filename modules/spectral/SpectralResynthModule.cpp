@@ -186,12 +186,6 @@ void SpectralResynthModule::prepare (double newSampleRate)
     worker.settingsChanged();
 }
 
-void SpectralResynthModule::reset()
-{
-    for (int v = 0; v < maxVoices; ++v)
-        resetVoice (v);
-}
-
 void SpectralResynthModule::beginBlock()
 {
     // One try: a busy lock means the worker is swapping in a newer Model,

@@ -20,7 +20,7 @@
 
 namespace brimvale::spectral
 {
-class SpectralResynthModule : public SynthModule
+class SpectralResynthModule : public PerVoiceStateModule<1>
 {
 public:
     enum Param
@@ -67,9 +67,7 @@ public:
     ~SpectralResynthModule() override;
 
     void prepare (double newSampleRate) override;
-    void reset() override;
     void beginBlock() override;
-    int getVoiceMode() const override { return 1; }
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
     void noteOn (int voice, int note, bool retrigger) override;
     void setVelocity (int voice, float velocity) override;

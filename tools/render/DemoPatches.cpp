@@ -70,21 +70,30 @@ void buildLfoWobble (BrimvaleZuzaderAudioProcessor& p)
 }
 } // namespace
 
+SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
+{
+    p.clearPatch();
+    SubtractiveChain c;
+    c.osc = p.addModule ("osc.basic", 60, 60);
+    c.ampEnv = p.addModule ("util.adsr", 60, 420);
+    if (filterEnvelope)
+        c.filterEnv = p.addModule ("util.adsr", 360, 420);
+    c.filter = p.addModule ("filter.lowpass", 360, 60);
+    c.sum = p.addModule ("util.polysum", 660, 60);
+    c.out = p.addModule ("io.audioOut", 960, 60);
+    p.addCable (c.ampEnv, "modOut", c.osc, "envIn");
+    p.addCable (c.osc, "audioOut", c.filter, "audioIn");
+    if (filterEnvelope)
+        p.addCable (c.filterEnv, "modOut", c.filter, "modIn");
+    p.addCable (c.filter, "audioOut", c.sum, "audioIn");
+    p.addCable (c.sum, "audioOut", c.out, "audioIn");
+    return c;
+}
+
 void buildSubtractivePoly (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
-    p.clearPatch();
-    const int osc = p.addModule ("osc.basic", 60, 60);
-    const int ampEnv = p.addModule ("util.adsr", 60, 420);
-    const int filterEnv = p.addModule ("util.adsr", 360, 420);
-    const int filter = p.addModule ("filter.lowpass", 360, 60);
-    const int sum = p.addModule ("util.polysum", 660, 60);
-    const int out = p.addModule ("io.audioOut", 960, 60);
-    p.addCable (ampEnv, "modOut", osc, "envIn");
-    p.addCable (osc, "audioOut", filter, "audioIn");
-    p.addCable (filterEnv, "modOut", filter, "modIn");
-    p.addCable (filter, "audioOut", sum, "audioIn");
-    p.addCable (sum, "audioOut", out, "audioIn");
+    const auto [osc, ampEnv, filterEnv, filter, sum, out] = addSubtractiveChain (p, true);
 
     set (p, osc, "waveform", 2.0f);
     set (p, ampEnv, "attack", 8.0f);

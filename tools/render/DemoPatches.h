@@ -17,6 +17,18 @@ struct DemoPatch
 // summed by the level law into the output.
 void buildSubtractivePoly (BrimvaleZuzaderAudioProcessor& processor);
 
+// The modules of that patch, by id (filterEnv -1 when left out).
+struct SubtractiveChain
+{
+    int osc = -1, ampEnv = -1, filterEnv = -1, filter = -1, sum = -1, out = -1;
+};
+
+// Clears the patch and lays out the subtractive chain with every knob at its
+// default: an oscillator into a low-pass into the voice sum and the output, an
+// ADSR on the oscillator's Env In and, with `filterEnvelope`, one on the
+// cutoff. The caller holds the edit batch.
+SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& processor, bool filterEnvelope);
+
 const std::vector<DemoPatch>& getDemoPatches();
 
 // Writes every demo patch into `folder`; returns an error text or empty.
