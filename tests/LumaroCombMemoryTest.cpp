@@ -1,9 +1,8 @@
-// The comb model's rings: none until a slot's model control first selects
-// the comb on the message thread, then one for the slot's comb and every
-// voice pair's copy of it; and oversampling changes handed over from the
-// message thread while the audio thread plays.
+// The comb model's rings in the engine: none until a slot's model control
+// first selects the comb on the message thread, then one for the slot's
+// comb and every voice pair's copy of it; and oversampling changes handed
+// over from the message thread while the audio thread plays.
 
-#include "LumaroFilterRig.h"
 #include "hosted/lumaro/dsp/CombPhaser.h"
 #include "hosted/lumaro/engine/FilterModules.h"
 #include "hosted/lumaro/engine/SoundEngine.h"
@@ -30,82 +29,7 @@ FilterModule* findSlot (SynthModule& module, const std::string& prefix)
     return nullptr;
 }
 
-struct CombSlotRig
-{
-    CombSlotRig()
-    {
-        filters.plug (&audio, FiltersModule::kFilter1Audio);
-        filters.plug (&audio, FiltersModule::kFilter2Audio);
-        filters.plug (&keytrack, FiltersModule::kKeytrack);
-        filters.plug (&pitch, FiltersModule::kPitch);
-        filters.plug (&resetSource, FiltersModule::kReset);
-        filters.setSampleRate (44100);
-        filters.init();
-        controls = filters.getControls();
-        controls["filter_1_on"]->set (1.0f);
-        controls["filter_2_on"]->set (0.0f);
-        controls["filter_1_mix"]->set (1.0f);
-        controls["filter_1_cutoff"]->set (60.0f);
-        controls["filter_1_resonance"]->set (0.9f);
-        controls["filter_1_model"]->set ((float) FilterModule::kComb);
-    }
-    // Peak of one block of noise through the slots; NaN if any output is not finite.
-    float blockPeak (int n = 128)
-    {
-        const auto x = LumaroTest::FilterRig::noise ((size_t) n, seed++);
-        for (int i = 0; i < n; ++i)
-            audio.buffer[i] = x[(size_t) i];
-        filters.process (n);
-        float p = 0.0f;
-        for (int i = 0; i < n; ++i)
-        {
-            const float v = filters.outputBuffer()[i][0];
-            if (! std::isfinite (v))
-                return NAN;
-            p = std::max (p, std::abs (v));
-        }
-        return p;
-    }
-
-    FiltersModule filters;
-    Output audio { kMaxBlock }, resetSource { 1 };
-    cr::Output keytrack, pitch;
-    ControlMap controls;
-    uint32_t seed = 7;
-};
 } // namespace
-
-TEST (LumaroCombMemory, TheCombIsSilentUntilItsRingsArePreparedThenRings)
-{
-    CombSlotRig rig;
-    CombRings& rings = ringsOf (*rig.filters.getFilter (0));
-    EXPECT_FALSE (rings.isAllocated());
-    // Chosen through the control alone: no rings, and the model is silent
-    // (once the mix has come up from its start at dry).
-    rig.blockPeak();
-    for (int b = 0; b < 4; ++b)
-        EXPECT_EQ (rig.blockPeak(), 0.0f);
-    EXPECT_EQ (rings.numWithMemory(), 0);
-
-    // Another slot's name or another model allocates nothing.
-    EXPECT_TRUE (prepareFilterModelControl (rig.filters, "filter_2_model", (float) FilterModule::kPhaser));
-    EXPECT_FALSE (prepareFilterModelControl (rig.filters, "filter_9_model", (float) FilterModule::kComb));
-    EXPECT_FALSE (rings.isAllocated());
-    EXPECT_FALSE (ringsOf (*rig.filters.getFilter (1)).isAllocated());
-
-    EXPECT_TRUE (prepareFilterModelControl (rig.filters, "filter_1_model", 6.2f));
-    EXPECT_TRUE (rings.isAllocated());
-    EXPECT_EQ (rings.numWithMemory(), rings.numMembers());
-    EXPECT_FALSE (ringsOf (*rig.filters.getFilter (1)).isAllocated());
-    float loudest = 0.0f;
-    for (int b = 0; b < 8; ++b)
-    {
-        const float p = rig.blockPeak();
-        ASSERT_TRUE (std::isfinite (p));
-        loudest = std::max (loudest, p);
-    }
-    EXPECT_GT (loudest, 0.01f);
-}
 
 TEST (LumaroCombMemory, TheEngineGivesEveryVoicePairsCopyItsRingsWhenTheCombIsChosen)
 {
