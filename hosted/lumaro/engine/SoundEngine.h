@@ -116,7 +116,7 @@ public:
     // Message thread, after a whole patch was written: prepares for every
     // control's current value.
     void prepareForControls();
-    int getNumHeldOffBlocks() const { return heldOffBlocks; }
+    int getNumHeldOffBlocks() const { return heldOffBlocks.load(); }
 
 private:
     void processChunk (int numSamples);
@@ -136,7 +136,7 @@ private:
     Clamp* clamp = nullptr;
     ModulationLinks activeConnections;
     int recoveries = 0;
-    int heldOffBlocks = 0;
+    std::atomic<int> heldOffBlocks { 0 };
     // The handover for resizing on the message thread: it raises
     // `holdAudio` and waits while `audioInside` is set.
     std::atomic<bool> holdAudio { false }, audioInside { false };
