@@ -63,9 +63,11 @@ BENCHMARK (engineBlocks)
     })
     ->UseRealTime();
 
+// The heap a new instance holds, then with the comb chosen in all three
+// filter slots (its rings come only then), then at the largest oversampling.
 void engineMemory (benchmark::State& state)
 {
-    size_t held = 0;
+    size_t held = 0, withCombs = 0, oversampled = 0;
     for (auto _ : state)
     {
         const size_t before = mallinfo2().uordblks;
@@ -73,9 +75,18 @@ void engineMemory (benchmark::State& state)
         engine->setSampleRate (kRate);
         engine->applyOversamplingControl();
         held = mallinfo2().uordblks - before;
+        for (const char* slot : { "filter_1_model", "filter_2_model", "filter_fx_model" })
+            engine->setControl (slot, 6.0f);
+        withCombs = mallinfo2().uordblks - before;
+        engine->setControl ("oversampling", 3.0f);
+        engine->applyOversamplingControl();
+        oversampled = mallinfo2().uordblks - before;
         benchmark::DoNotOptimize (engine.get());
     }
-    state.counters["MiB_per_instance"] = (double) held / (1024.0 * 1024.0);
+    constexpr double kMiB = 1024.0 * 1024.0;
+    state.counters["MiB_per_instance"] = (double) held / kMiB;
+    state.counters["MiB_with_combs"] = (double) withCombs / kMiB;
+    state.counters["MiB_combs_oversampling_8"] = (double) oversampled / kMiB;
 }
 BENCHMARK (engineMemory)->Iterations (3)->Unit (benchmark::kMillisecond);
 } // namespace

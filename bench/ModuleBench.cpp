@@ -3,6 +3,7 @@
 //
 //   brimvale-module-bench [--benchmark_filter=osc\.] [other Google Benchmark flags]
 
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 
 #include <benchmark/benchmark.h>
@@ -99,6 +100,10 @@ void runModule (benchmark::State& state, const ModuleTypeEntry* entry)
     for (int v = 0; v < voices; ++v)
         voiceList[v] = v;
     std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) (numOut * voices));
+    const bool runs = perVoice && module->runsInSubBlocks();
+    constexpr int runLength = BrimvaleZuzaderAudioProcessor::ProcessGraph::subBlockLength;
+    const int numIn = module->getNumInputFrames();
+    std::vector<StereoFrame> runIn ((size_t) (runLength * numIn)), runOut ((size_t) (runLength * numOut * voices));
     // A steady tone on the audio inputs, so effects do real work.
     std::vector<float> tone (blockSize);
     double phase = 0.0;
@@ -111,6 +116,33 @@ void runModule (benchmark::State& state, const ModuleTypeEntry* entry)
             phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / sampleRate;
         }
         module->beginBlock();
+        if (runs)
+        {
+            // Types the engine runs ahead between MIDI events: runs of
+            // sub-block length, every voice reading the same inputs.
+            for (int s0 = 0; s0 < blockSize; s0 += runLength)
+            {
+                const int length = std::min (runLength, blockSize - s0);
+                for (int s = 0; s < length; ++s)
+                    for (int i = 0; i < numIn; ++i)
+                        runIn[(size_t) (s * numIn + i)] =
+                            i < (int) inputs.size() && inputs[(size_t) i]->kind == PortInfo::audio
+                                ? StereoFrame { tone[(size_t) (s0 + s)], tone[(size_t) (s0 + s)] }
+                                : StereoFrame {};
+                brimvale::SynthModule::VoiceBlock block;
+                block.voices = voiceList;
+                block.count = voices;
+                block.in = runIn.data();
+                block.inSampleStride = numIn;
+                block.out = runOut.data();
+                block.outStride = numOut;
+                block.outSampleStride = numOut * voices;
+                block.numSamples = length;
+                module->processVoiceBlock (block);
+                benchmark::DoNotOptimize (runOut[0].left);
+            }
+            continue;
+        }
         for (int s = 0; s < blockSize; ++s)
         {
             for (size_t i = 0; i < in.size(); ++i)

@@ -1,6 +1,7 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 
 #include <cmath>
+#include <cstring>
 #include <emmintrin.h>
 
 namespace
@@ -49,10 +50,10 @@ inline void storeFrame (StereoFrame& f, __m128 x) noexcept
 // One edge into the inputs of every listed voice (`stride` frames apart, 0
 // to sum them all into one frame): the same sums as addEdge, with the mode
 // chosen once.
-inline void addEdgeForVoices (StereoFrame* into, int stride, const int* voices, int count,
-                              const BrimvaleZuzaderAudioProcessor::InputEdge& e) noexcept
+// `source` is where voice 0's frame of the edge's source port lies.
+inline void addEdgeFrom (StereoFrame* into, int stride, const int* voices, int count,
+                         const BrimvaleZuzaderAudioProcessor::InputEdge& e, const StereoFrame* source) noexcept
 {
-    const StereoFrame* source = e.frame;
     const int step = e.sourcePerVoice ? e.stride : 0;
     switch (e.addMode)
     {
@@ -110,6 +111,12 @@ inline void addEdgeForVoices (StereoFrame* into, int stride, const int* voices, 
     }
 }
 
+inline void addEdgeForVoices (StereoFrame* into, int stride, const int* voices, int count,
+                              const BrimvaleZuzaderAudioProcessor::InputEdge& e) noexcept
+{
+    addEdgeFrom (into, stride, voices, count, e, e.frame);
+}
+
 inline void clearFrames (StereoFrame* f, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -120,6 +127,38 @@ template <typename EdgeType>
 inline const StereoFrame& frameOf (const EdgeType& e, int voice) noexcept
 {
     return e.sourcePerVoice ? e.frame[voice * e.stride] : *e.frame;
+}
+
+// The active voices a per-voice node runs: all of them, or for a node that
+// only takes the notes cabled to it, those routed there; the rows of the rest
+// are cleared in each of `samples` tables `sampleStride` frames apart.
+// `count` comes in as the number of active voices.
+const int* routedVoices (const BrimvaleZuzaderAudioProcessor::ProcessGraph& graph, int p, const int* activeVoices,
+                         int* routed, int& count, StereoFrame* rows, int numOut, int sampleStride, int samples) noexcept
+{
+    const auto& inst = *graph.nodes[(size_t) p];
+    if (! graph.midiInfo[(size_t) p].cabledOnly)
+        return activeVoices;
+    // Usually every active voice is routed here: the list is copied only from
+    // the first voice that is not.
+    const int numActive = count;
+    int k = 0;
+    while (k < numActive && inst.voiceMember[activeVoices[k]])
+        ++k;
+    if (k == numActive)
+        return activeVoices;
+    std::copy_n (activeVoices, k, routed);
+    count = k;
+    for (; k < numActive; ++k)
+    {
+        const int v = activeVoices[k];
+        if (inst.voiceMember[v])
+            routed[count++] = v;
+        else
+            for (int s = 0; s < samples; ++s)
+                clearFrames (rows + s * sampleStride + v * numOut, numOut);
+    }
+    return routed;
 }
 
 struct AudioThreadFlag
@@ -521,31 +560,9 @@ void BrimvaleZuzaderAudioProcessor::runVoicesTogether (ProcessGraph& graph, int 
     const int numIn = inst.numInputs, numOut = inst.numOutputs;
     StereoFrame* voiceBase = inst.voiceOutputs.data();
 
-    const int* voices = activeVoices;
-    int count = numActiveVoices;
     int routed[maxVoices];
-    if (graph.midiInfo[(size_t) p].cabledOnly)
-    {
-        // Usually every active voice is routed here: the list is copied only
-        // from the first voice that is not.
-        int k = 0;
-        while (k < numActiveVoices && inst.voiceMember[activeVoices[k]])
-            ++k;
-        if (k < numActiveVoices)
-        {
-            std::copy_n (activeVoices, k, routed);
-            count = k;
-            for (; k < numActiveVoices; ++k)
-            {
-                const int v = activeVoices[k];
-                if (inst.voiceMember[v])
-                    routed[count++] = v;
-                else
-                    clearFrames (voiceBase + v * numOut, numOut);
-            }
-            voices = routed;
-        }
-    }
+    int count = numActiveVoices;
+    const int* voices = routedVoices (graph, p, activeVoices, routed, count, voiceBase, numOut, 0, 1);
 
     // Without edges every voice reads the same silent inputs (cleared, so a
     // removed cable leaves nothing behind).
@@ -580,6 +597,117 @@ void BrimvaleZuzaderAudioProcessor::runVoicesTogether (ProcessGraph& graph, int 
     }
 }
 
+// Sub-blocks hold while nothing but a MIDI event can change what the
+// sub-block nodes see: no released voice counting down (it may end on any
+// sample), no scope taking their samples one by one.
+bool BrimvaleZuzaderAudioProcessor::canRunSubBlock (const ProcessGraph& graph) const noexcept
+{
+    if (numActiveVoices != numGatedVoices)
+        return false;
+    for (int p : graph.subBlockNodes)
+        if (graph.nodes[(size_t) p]->module->scopeEnabled.load (std::memory_order_acquire))
+            return false;
+    return true;
+}
+
+// `numSamples` samples of every sub-block node, node by node: each voice sees
+// the same inputs in the same order as sample by sample.
+void BrimvaleZuzaderAudioProcessor::runSubBlock (ProcessGraph& graph, int numSamples)
+{
+    for (int p : graph.subBlockNodes)
+    {
+        auto& inst = *graph.nodes[(size_t) p];
+        const auto& edges = graph.inputs[(size_t) p];
+        const int numIn = inst.numInputs, numOut = inst.numOutputs;
+        const int outSampleStride = maxVoices * numOut;
+        StereoFrame* outBase = graph.subBlockOutputs.data() + graph.subBlockOffset[(size_t) p];
+
+        int routed[maxVoices];
+        int count = numActiveVoices;
+        const int* voices =
+            routedVoices (graph, p, activeVoices, routed, count, outBase, numOut, outSampleStride, numSamples);
+
+        brimvale::SynthModule::VoiceBlock block;
+        block.voices = voices;
+        block.count = count;
+        block.out = outBase;
+        block.outStride = numOut;
+        block.outSampleStride = outSampleStride;
+        block.numSamples = numSamples;
+        if (edges.empty())
+        {
+            clearFrames (inst.inputs.data(), numIn);
+            block.in = inst.inputs.data();
+        }
+        else
+        {
+            StereoFrame* gathered = graph.subBlockInputs.data();
+            const int inSampleStride = count * numIn;
+            clearFrames (gathered, numSamples * inSampleStride);
+            for (const auto& e : edges)
+            {
+                const auto& source = *graph.nodes[(size_t) e.sourceNode];
+                const StereoFrame* from =
+                    graph.subBlockOutputs.data() + graph.subBlockOffset[(size_t) e.sourceNode] + e.sourcePort;
+                const int fromSampleStride = maxVoices * source.numOutputs;
+                for (int s = 0; s < numSamples; ++s)
+                    addEdgeFrom (gathered + s * inSampleStride + e.targetPort, numIn, voices, count, e,
+                                 from + s * fromSampleStride);
+            }
+            block.in = gathered;
+            block.inStride = numIn;
+            block.inSampleStride = inSampleStride;
+        }
+        inst.module->processVoiceBlock (block);
+    }
+    controllers.currentVoice = -1;
+}
+
+BrimvaleZuzaderAudioProcessor::VoiceSpan BrimvaleZuzaderAudioProcessor::activeVoiceSpan() const noexcept
+{
+    VoiceSpan span;
+    if (numActiveVoices == 0)
+        return span;
+    int first = activeVoices[0], last = first;
+    for (int k = 1; k < numActiveVoices; ++k)
+    {
+        first = juce::jmin (first, activeVoices[k]);
+        last = juce::jmax (last, activeVoices[k]);
+    }
+    span.first = first;
+    span.count = last - first + 1;
+    span.whole = span.count == numActiveVoices;
+    return span;
+}
+
+// Sample `sample` of the listed sub-block nodes into their voice rows, where
+// the per-sample nodes' edges read them.
+void BrimvaleZuzaderAudioProcessor::copyBackSubBlock (ProcessGraph& graph, const std::vector<int>& positions,
+                                                      int sample, const VoiceSpan& span)
+{
+    for (int p : positions)
+    {
+        auto& inst = *graph.nodes[(size_t) p];
+        const int numOut = inst.numOutputs;
+        const StereoFrame* base =
+            graph.subBlockOutputs.data() + graph.subBlockOffset[(size_t) p] + sample * maxVoices * numOut;
+        StereoFrame* rows = inst.voiceOutputs.data();
+        if (span.whole)
+        {
+            // The active voices fill rows first to last: one copy.
+            std::memcpy (rows + span.first * numOut, base + span.first * numOut,
+                         sizeof (StereoFrame) * (size_t) (span.count * numOut));
+            continue;
+        }
+        for (int k = 0; k < numActiveVoices; ++k)
+        {
+            const int at = activeVoices[k] * numOut;
+            for (int j = 0; j < numOut; ++j)
+                rows[at + j] = base[at + j];
+        }
+    }
+}
+
 void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::AudioBuffer<float>& buffer,
                                                     juce::MidiBuffer& midi, int numSamples, float softClipAmount)
 {
@@ -588,37 +716,13 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
     const float knee = softClipAmount > 0.0f ? softClipKneeForAmount (softClipAmount) : 1.0f;
     const double period = 1.0 / currentSampleRate;
     const int numNodes = (int) graph.nodes.size();
+    // A generator may start a note on any sample.
+    const bool subBlocks = ! graph.subBlockNodes.empty() && graph.generators.empty();
 
     auto event = midi.cbegin();
     const auto end = midi.cend();
 
-    for (int n = 0; n < numSamples; ++n)
-    {
-        while (event != end && juce::jmax (0, (*event).samplePosition) <= n)
-        {
-            const auto meta = *event;
-            handleMidiEvent (graph, meta.getMessage());
-            ++event;
-        }
-
-        for (auto& gen : graph.generators)
-        {
-            const int k = juce::jlimit (0, (int) generatedEvents.size(),
-                                        gen.module->generateMidi (currentSampleRate, generatedEvents.data(),
-                                                                  (int) generatedEvents.size()));
-            for (int i = 0; i < k; ++i)
-            {
-                int budget = maxGeneratedEventsPerInput;
-                routeGeneratedEvent (graph, gen.moduleId, generatedEvents[(size_t) i], 0, budget);
-            }
-        }
-
-        runReleaseCountdown (graph, period);
-
-        float outL = 0.0f, outR = 0.0f;
-        for (int p = 0; p < numNodes; ++p)
-            runNode (graph, p, n, outL, outR);
-
+    const auto finishSample = [&] (int n, float outL, float outR) {
         for (int p = 0; p < numNodes; ++p)
         {
             if (! graph.feedbackSources[(size_t) p])
@@ -641,5 +745,58 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             left[n] = outL;
         if (right != nullptr)
             right[n] = outR;
+    };
+
+    for (int n = 0; n < numSamples;)
+    {
+        while (event != end && juce::jmax (0, (*event).samplePosition) <= n)
+        {
+            const auto meta = *event;
+            handleMidiEvent (graph, meta.getMessage());
+            ++event;
+        }
+
+        if (subBlocks && canRunSubBlock (graph))
+        {
+            // Up to the next event, which the next turn handles first.
+            int stop = juce::jmin (numSamples, n + ProcessGraph::subBlockLength);
+            if (event != end)
+                stop = juce::jmin (stop, (*event).samplePosition);
+            const int length = stop - n;
+            runSubBlock (graph, length);
+            const auto span = activeVoiceSpan();
+            for (int s = 0; s < length; ++s)
+            {
+                copyBackSubBlock (graph, graph.copiedBackNodes, s, span);
+                float outL = 0.0f, outR = 0.0f;
+                for (int p : graph.perSampleNodes)
+                    runNode (graph, p, n + s, outL, outR);
+                finishSample (n + s, outL, outR);
+            }
+            // Every node's rows end as the last sample left them.
+            copyBackSubBlock (graph, graph.subBlockNodes, length - 1, span);
+            n = stop;
+            continue;
+        }
+
+        for (auto& gen : graph.generators)
+        {
+            const int k = juce::jlimit (0, (int) generatedEvents.size(),
+                                        gen.module->generateMidi (currentSampleRate, generatedEvents.data(),
+                                                                  (int) generatedEvents.size()));
+            for (int i = 0; i < k; ++i)
+            {
+                int budget = maxGeneratedEventsPerInput;
+                routeGeneratedEvent (graph, gen.moduleId, generatedEvents[(size_t) i], 0, budget);
+            }
+        }
+
+        runReleaseCountdown (graph, period);
+
+        float outL = 0.0f, outR = 0.0f;
+        for (int p = 0; p < numNodes; ++p)
+            runNode (graph, p, n, outL, outR);
+        finishSample (n, outL, outR);
+        ++n;
     }
 }

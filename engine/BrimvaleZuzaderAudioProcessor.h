@@ -145,6 +145,17 @@ public:
         // widest node's inputs; written only by the audio thread.
         mutable std::vector<StereoFrame> voiceInputs;
 
+        // Per-voice nodes that run ahead in sub-blocks (see runSubBlock): in
+        // patch order, each reading only nodes of this list, without
+        // modulation links or feedback. The other nodes run sample by sample.
+        static constexpr int subBlockLength = 32;
+        std::vector<int> subBlockNodes, perSampleNodes;
+        std::vector<size_t> subBlockOffset;    // by position: its region of subBlockOutputs
+        std::vector<int> copiedBackNodes;      // sub-block nodes that per-sample nodes read
+        // Written only by the audio thread: subBlockLength frames of every
+        // voice's outputs for each sub-block node, and of one node's inputs.
+        mutable std::vector<StereoFrame> subBlockOutputs, subBlockInputs;
+
         const MidiRoute* findRoute (int moduleId) const noexcept;
 
         // How long a released voice stays: the longest release of the
@@ -387,6 +398,15 @@ private:
     void runNode (ProcessGraph& graph, int position, int sampleIndex, float& outL, float& outR);
     void applyModLinks (ProcessGraph& graph, int position, int voice);
     void runVoicesTogether (ProcessGraph& graph, int position);
+    void runSubBlock (ProcessGraph& graph, int numSamples);
+    bool canRunSubBlock (const ProcessGraph& graph) const noexcept;
+    struct VoiceSpan
+    {
+        int first = 0, count = 0;
+        bool whole = false; // every voice from first to first + count - 1 is active
+    };
+    VoiceSpan activeVoiceSpan() const noexcept;
+    void copyBackSubBlock (ProcessGraph& graph, const std::vector<int>& positions, int sample, const VoiceSpan& span);
 
     // Voices and note dispatch (audio thread).
     void handleMidiEvent (ProcessGraph& graph, const juce::MidiMessage& message);

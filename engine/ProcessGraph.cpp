@@ -625,6 +625,50 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
     for (auto& node : graph->nodes)
         widestInputs = juce::jmax (widestInputs, node->numInputs);
     graph->voiceInputs.assign ((size_t) (maxVoices * widestInputs), {});
+
+    // Sub-block nodes: a per-voice node that opts in, without modulation
+    // links, a global input or feedback, fed only by nodes already chosen.
+    {
+        std::vector<unsigned char> inSubBlocks ((size_t) n, 0);
+        graph->subBlockOffset.assign ((size_t) n, 0);
+        size_t outputFrames = 0;
+        for (int p = 0; p < n; ++p)
+        {
+            auto& inst = *graph->nodes[(size_t) p];
+            bool ok = graph->perVoice[(size_t) p] && inst.module->runsInSubBlocks()
+                      && graph->modLinks[(size_t) p].empty() && graph->globalInputIndex[(size_t) p] < 0
+                      && ! graph->feedbackSources[(size_t) p];
+            for (const auto& e : graph->inputs[(size_t) p])
+                ok = ok && ! e.feedback && e.sourcePerVoice && inSubBlocks[(size_t) e.sourceNode];
+            inSubBlocks[(size_t) p] = ok ? 1 : 0;
+            if (ok)
+            {
+                graph->subBlockNodes.push_back (p);
+                graph->subBlockOffset[(size_t) p] = outputFrames;
+                outputFrames += (size_t) (ProcessGraph::subBlockLength * maxVoices * inst.numOutputs);
+            }
+            else
+            {
+                graph->perSampleNodes.push_back (p);
+            }
+        }
+        std::vector<unsigned char> readBySample ((size_t) n, 0);
+        for (int p : graph->perSampleNodes)
+        {
+            for (const auto& e : graph->inputs[(size_t) p])
+                readBySample[(size_t) e.sourceNode] = 1;
+            for (const auto& l : graph->modLinks[(size_t) p])
+                readBySample[(size_t) l.sourceNode] = 1;
+        }
+        for (int p : graph->subBlockNodes)
+            if (readBySample[(size_t) p])
+                graph->copiedBackNodes.push_back (p);
+        if (! graph->subBlockNodes.empty())
+        {
+            graph->subBlockOutputs.assign (outputFrames, {});
+            graph->subBlockInputs.assign ((size_t) (ProcessGraph::subBlockLength * maxVoices * widestInputs), {});
+        }
+    }
     bool anySoftClip = false;
     patchLatency.store (computeLatency (*graph, compileLatencies, anySoftClip));
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())

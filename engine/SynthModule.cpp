@@ -78,6 +78,13 @@ void SynthModule::processVoices (const int* voices, int count, const StereoFrame
     }
 }
 
+void SynthModule::processVoiceBlock (const VoiceBlock& b)
+{
+    for (int s = 0; s < b.numSamples; ++s)
+        processVoices (b.voices, b.count, b.in + s * b.inSampleStride, b.inStride, b.out + s * b.outSampleStride,
+                       b.outStride);
+}
+
 void SynthModule::setParameter (const juce::String& id, float value)
 {
     const int index = findParamIndex (id);

@@ -159,6 +159,42 @@ public:
     // runs processVoice for each with the controllers' current voice set.
     virtual void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
                                 int outStride);
+
+    // A run of samples of every voice, for a node the engine runs ahead of the
+    // rest of the patch: sample s of voice k reads in + s * inSampleStride +
+    // k * inStride onwards and writes out + s * outSampleStride +
+    // voices[k] * outStride. The default runs processVoices sample by sample.
+    struct VoiceBlock
+    {
+        const int* voices = nullptr;
+        int count = 0;
+        const StereoFrame* in = nullptr;
+        int inStride = 0, inSampleStride = 0;
+        StereoFrame* out = nullptr;
+        int outStride = 0, outSampleStride = 0;
+        int numSamples = 0;
+    };
+    virtual void processVoiceBlock (const VoiceBlock& block);
+    // One sample of processVoices as a block, for a type whose block loop
+    // serves both.
+    static VoiceBlock oneSample (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
+                                 int outStride) noexcept
+    {
+        VoiceBlock b;
+        b.voices = voices;
+        b.count = count;
+        b.in = in;
+        b.inStride = inStride;
+        b.out = out;
+        b.outStride = outStride;
+        b.numSamples = 1;
+        return b;
+    }
+
+    // True when the voices depend on nothing but the inputs, the knobs, the
+    // notes and the MIDI controllers, so that a run of samples between two
+    // MIDI events may be worked out ahead of the other modules.
+    virtual bool runsInSubBlocks() const { return false; }
     //==========================================================================
     virtual void noteOn (int voice, int note, bool retrigger) {}
     virtual void setVelocity (int voice, float velocity) {}

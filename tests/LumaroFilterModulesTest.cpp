@@ -2,6 +2,7 @@
 // parallel routing of the two voice filters, and the formant styles.
 
 #include "LumaroFilterRig.h"
+#include "hosted/lumaro/dsp/CombPhaser.h"
 #include "hosted/lumaro/engine/DigitalFilters.h"
 #include "hosted/lumaro/engine/FilterModules.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
@@ -180,4 +181,49 @@ TEST (LumaroFilterModules, FormantStylesAboveTwoSelectTheSilentVocalTract)
     EXPECT_EQ (formant->getCurrentStyle(), 2);
     for (float v : rig.block())
         ASSERT_EQ (v, 0.0f);
+}
+
+TEST (LumaroFilterModules, TheCombIsSilentUntilItsRingsArePreparedThenRings)
+{
+    SlotsRig rig;
+    rig.set ("filter_1_on", 1.0f);
+    rig.set ("filter_2_on", 0.0f);
+    rig.set ("filter_1_mix", 1.0f);
+    rig.set ("filter_1_cutoff", 60.0f);
+    rig.set ("filter_1_resonance", 0.9f);
+    rig.set ("filter_1_model", (float) FilterModule::kComb);
+    auto ringsOf = [&] (int slot) -> CombRings& {
+        return static_cast<CombModule*> (rig.filters.getFilter (slot)->getModel (FilterModule::kComb))->getComb()->getRings();
+    };
+    auto peak = [&] {
+        float p = 0.0f;
+        for (float v : rig.block (128))
+            p = std::isfinite (v) ? std::max (p, std::abs (v)) : NAN;
+        return p;
+    };
+    // Chosen through the control alone: no rings, and the model is silent
+    // (once the mix has come up from its start at dry).
+    peak();
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ (peak(), 0.0f);
+    EXPECT_EQ (ringsOf (0).numWithMemory(), 0);
+
+    // Another slot's name or another model allocates nothing.
+    EXPECT_TRUE (prepareFilterModelControl (rig.filters, "filter_2_model", (float) FilterModule::kPhaser));
+    EXPECT_FALSE (prepareFilterModelControl (rig.filters, "filter_9_model", (float) FilterModule::kComb));
+    EXPECT_FALSE (ringsOf (0).isAllocated());
+    EXPECT_FALSE (ringsOf (1).isAllocated());
+
+    EXPECT_TRUE (prepareFilterModelControl (rig.filters, "filter_1_model", 6.2f));
+    EXPECT_TRUE (ringsOf (0).isAllocated());
+    EXPECT_EQ (ringsOf (0).numWithMemory(), ringsOf (0).numMembers());
+    EXPECT_FALSE (ringsOf (1).isAllocated());
+    float loudest = 0.0f;
+    for (int b = 0; b < 8; ++b)
+    {
+        const float p = peak();
+        ASSERT_TRUE (std::isfinite (p));
+        loudest = std::max (loudest, p);
+    }
+    EXPECT_GT (loudest, 0.01f);
 }

@@ -60,6 +60,7 @@ public:
     void beginBlock() override { ++blockCount; }
 
     int getVoiceMode() const override { return 1; }
+    bool runsInSubBlocks() const override { return true; }
 
     void processVoice (int v, const StereoFrame*, StereoFrame* out) override
     {
@@ -71,24 +72,30 @@ public:
     void processVoices (const int* voices, int count, const StereoFrame*, int, StereoFrame* out,
                         int outStride) override
     {
-        // Every voice steps by the same amounts: worked out once for all, and
-        // only when some voice is in that stage.
+        ADSRModule::processVoiceBlock (oneSample (voices, count, nullptr, 0, out, outStride));
+    }
+
+    // A run between two MIDI events, voice by voice. Every voice steps by the
+    // same amounts: worked out once for all, and only when some voice is in
+    // that stage. A voice that reaches its sustain holds it to the end.
+    void processVoiceBlock (const VoiceBlock& b) override
+    {
         const double s = getParamValue (sustainParam);
         double up = -1.0, down = -1.0;
         const auto attackStepOnce = [this, &up] { return up < 0.0 ? (up = attackStep()) : up; };
         const auto decayStepOnce = [this, &down, s] { return down < 0.0 ? (down = decayStep (s)) : down; };
-        // Held notes sit in their sustain: that case needs no stage switch.
         const auto held = (float) s;
-        for (int k = 0; k < count; ++k)
+        for (int k = 0; k < b.count; ++k)
         {
-            const int v = voices[k];
-            if (stages[v] == sustain)
-            {
+            const int v = b.voices[k];
+            StereoFrame* out = b.out + v * b.outStride;
+            int i = 0;
+            for (; i < b.numSamples && stages[v] != sustain; ++i)
+                advance (v, s, attackStepOnce, decayStepOnce, out + i * b.outSampleStride);
+            if (i < b.numSamples)
                 levels[v] = s;
-                out[v * outStride] = { held, held };
-                continue;
-            }
-            advance (v, s, attackStepOnce, decayStepOnce, out + v * outStride);
+            for (; i < b.numSamples; ++i)
+                out[i * b.outSampleStride] = { held, held };
         }
     }
 

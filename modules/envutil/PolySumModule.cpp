@@ -55,6 +55,7 @@ public:
     }
 
     int getVoiceMode() const override { return 2; }
+    bool runsInSubBlocks() const override { return true; }
     bool wantsActiveInputCount() const override { return true; }
     void setActiveInputCount (int sounding, int) override { reportedCount = sounding; }
 

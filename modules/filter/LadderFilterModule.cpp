@@ -55,6 +55,7 @@ public:
     }
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
+    bool runsInSubBlocks() const override { return true; }
 
     // Resonance feedback; self-oscillation stays, the Nyquist whistle of high
     // cutoffs does not.

@@ -318,6 +318,8 @@ public:
         slopeParam
     };
 
+    bool runsInSubBlocks() const override { return true; }
+
     void processVoice (int v, const StereoFrame* in, StereoFrame* out) override
     {
         modKeys[v].valid = false; // the sections may be worked out from other knob values here
@@ -336,15 +338,7 @@ public:
     {
         const Sweep shared = sweep();
         const Knobs knobs = knobValues();
-        // The sections of a voice depend on nothing but these and its Mod In:
-        // while they hold still, a voice whose Mod In repeats keeps its own.
-        if (! sameKnobs (shared, knobs))
-        {
-            lastSweep = shared;
-            lastKnobs = knobs;
-            for (auto& key : modKeys)
-                key.valid = false;
-        }
+        holdKnobs (shared, knobs);
         MonoLanes lanes;
         for (int k = 0; k < count; ++k)
         {
@@ -375,6 +369,41 @@ public:
         }
         if (lanes.count > 0)
             runMonoLanes (lanes, knobs.steep);
+    }
+
+    // A run between two MIDI events, four voices at a time. A group whose
+    // voices are mono and whose Mod In holds its cached value all through
+    // keeps its memories and sections in registers for the whole run: each
+    // lane is the arithmetic of runMonoLanes, sample after sample. Any other
+    // group runs sample by sample as above.
+    void processVoiceBlock (const VoiceBlock& b) override
+    {
+        const Sweep shared = sweep();
+        const Knobs knobs = knobValues();
+        holdKnobs (shared, knobs);
+        // Neighbouring groups that cannot be held run together.
+        int others = -1;
+        for (int k0 = 0; k0 < b.count; k0 += 4)
+        {
+            if (! runHeldGroup (b, k0, juce::jmin (4, b.count - k0), knobs.steep))
+            {
+                if (others < 0)
+                    others = k0;
+                continue;
+            }
+            if (others >= 0)
+                runSampleBySample (b, others, k0);
+            others = -1;
+        }
+        if (others >= 0)
+            runSampleBySample (b, others, b.count);
+    }
+
+    void runSampleBySample (const VoiceBlock& b, int from, int to)
+    {
+        for (int s = 0; s < b.numSamples; ++s)
+            processVoices (b.voices + from, to - from, b.in + s * b.inSampleStride + from * b.inStride, b.inStride,
+                           b.out + s * b.outSampleStride, b.outStride);
     }
 
     float filterSample (float x, float g, ChannelState& c) override
@@ -442,6 +471,18 @@ private:
         float mod = 0.0f;
         bool valid = false;
     };
+
+    // The sections of a voice depend on nothing but these and its Mod In:
+    // while they hold still, a voice whose Mod In repeats keeps its own.
+    void holdKnobs (const Sweep& shared, const Knobs& knobs) noexcept
+    {
+        if (sameKnobs (shared, knobs))
+            return;
+        lastSweep = shared;
+        lastKnobs = knobs;
+        for (auto& key : modKeys)
+            key.valid = false;
+    }
 
     bool sameKnobs (const Sweep& a, const Knobs& b) const noexcept
     {
@@ -553,6 +594,77 @@ private:
             _mm_storel_pi (reinterpret_cast<__m64*> (&lanes.out[i][0]), (i & 1) == 0 ? pair : _mm_movehl_ps (pair, pair));
         }
         lanes.count = 0;
+    }
+
+    bool runHeldGroup (const VoiceBlock& b, int k0, int n, bool steep) noexcept
+    {
+        int voice[4];
+        const StereoFrame* x[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            // Missing lanes repeat the first voice and are not written back.
+            const int k = k0 + (i < n ? i : 0);
+            voice[i] = b.voices[k];
+            x[i] = b.in + k * b.inStride;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const auto& key = modKeys[voice[i]];
+            if (! key.valid)
+                return false;
+            if (! isMono (x[i][0], state[voice[i]][0], state[voice[i]][1]))
+                return false;
+            for (int s = 0; s < b.numSamples; ++s)
+            {
+                const StereoFrame* f = x[i] + s * b.inSampleStride;
+                std::uint32_t l, r;
+                std::memcpy (&l, &f[0].left, sizeof (l));
+                std::memcpy (&r, &f[0].right, sizeof (r));
+                if (l != r || ! (key.mod == f[1].left))
+                    return false;
+            }
+        }
+
+        __m128 m[4], first[4], second[4];
+        loadTransposed (&state[voice[0]][0].s1, &state[voice[1]][0].s1, &state[voice[2]][0].s1,
+                        &state[voice[3]][0].s1, m);
+        loadTransposed (&cachedSections (voice[0]).first.k, &cachedSections (voice[1]).first.k,
+                        &cachedSections (voice[2]).first.k, &cachedSections (voice[3]).first.k, first);
+        loadTransposed (&cachedSections (voice[0]).second.k, &cachedSections (voice[1]).second.k,
+                        &cachedSections (voice[2]).second.k, &cachedSections (voice[3]).second.k, second);
+        const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+        for (int s = 0; s < b.numSamples; ++s)
+        {
+            const int at = s * b.inSampleStride;
+            const __m128 input = _mm_setr_ps (x[0][at].left, x[1][at].left, x[2][at].left, x[3][at].left);
+            __m128 y = runLaneSection (input, first, m[0], m[1]);
+            if (steep)
+                y = runLaneSection (y, second, m[2], m[3]);
+            // A lane that is not finite starts again from silence, as in
+            // runMonoLanes.
+            const __m128 finite = _mm_cmple_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), y), largest);
+            if (_mm_movemask_ps (finite) != 15)
+            {
+                for (auto& lane : m)
+                    lane = _mm_and_ps (lane, finite);
+                y = _mm_and_ps (y, finite);
+            }
+            const __m128 pairs01 = _mm_unpacklo_ps (y, y), pairs23 = _mm_unpackhi_ps (y, y);
+            StereoFrame* out = b.out + s * b.outSampleStride;
+            for (int i = 0; i < n; ++i)
+            {
+                const __m128 pair = i < 2 ? pairs01 : pairs23;
+                _mm_storel_pi (reinterpret_cast<__m64*> (out + voice[i] * b.outStride),
+                               (i & 1) == 0 ? pair : _mm_movehl_ps (pair, pair));
+            }
+        }
+        _MM_TRANSPOSE4_PS (m[0], m[1], m[2], m[3]);
+        for (int i = 0; i < n; ++i)
+        {
+            _mm_storeu_ps (&state[voice[i]][0].s1, m[i]);
+            _mm_storeu_ps (&state[voice[i]][1].s1, m[i]);
+        }
+        return true;
     }
 
     static float run (float x, const ButterworthSections& c, ChannelState& m, bool steep) noexcept

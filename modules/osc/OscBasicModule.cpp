@@ -138,27 +138,34 @@ public:
     }
 
     int getVoiceMode() const override { return 1; }
+    bool runsInSubBlocks() const override { return true; }
 
     void processVoice (int v, const StereoFrame* in, StereoFrame* out) override
     {
         renderVoice (v, in, out, knobValues(), getPitchBendSemitones());
     }
 
-    // The shape and whether Env In is wired hold for the whole call: each
-    // pairing gets its own voice loop, free of the per-voice switch.
     void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
                         int outStride) override
     {
+        // The class's own block loop, called directly.
+        OscillatorModule::processVoiceBlock (oneSample (voices, count, in, inStride, out, outStride));
+    }
+
+    // The knobs and the bend hold for a run between two MIDI events: each
+    // voice runs its samples back to back. The shape and whether Env In is
+    // wired hold too: each pairing gets its own loop, free of the switch.
+    void processVoiceBlock (const VoiceBlock& block) override
+    {
         const Knobs shared = knobValues();
-        const VoiceBatch batch { voices, count, in, inStride, out, outStride };
         switch (shared.waveform)
         {
-            case 0: renderShape<0> (batch, shared); break;
-            case 1: renderShape<1> (batch, shared); break;
-            case 2: renderShape<2> (batch, shared); break;
-            case 3: renderShape<3> (batch, shared); break;
-            case 4: renderShape<4> (batch, shared); break;
-            default: renderVoices<-1, -1> (batch, shared); break;
+            case 0: renderShapeRun<0> (block, shared); break;
+            case 1: renderShapeRun<1> (block, shared); break;
+            case 2: renderShapeRun<2> (block, shared); break;
+            case 3: renderShapeRun<3> (block, shared); break;
+            case 4: renderShapeRun<4> (block, shared); break;
+            default: renderVoiceRuns<-1, -1> (block, shared); break;
         }
     }
 
@@ -242,37 +249,29 @@ private:
                  (float) (1.0 / sampleRate / 0.003) };
     }
 
-    struct VoiceBatch
-    {
-        const int* voices;
-        int count;
-        const StereoFrame* in;
-        int inStride;
-        StereoFrame* out;
-        int outStride;
-    };
-
     template <int shape>
-    void renderShape (const VoiceBatch& batch, const Knobs& knobs)
+    void renderShapeRun (const VoiceBlock& block, const Knobs& knobs)
     {
         if (inputConnected[1])
-            renderVoices<shape, 1> (batch, knobs);
+            renderVoiceRuns<shape, 1> (block, knobs);
         else
-            renderVoices<shape, 0> (batch, knobs);
+            renderVoiceRuns<shape, 0> (block, knobs);
     }
 
     template <int shape, int envWired>
-    void renderVoices (const VoiceBatch& batch, const Knobs& knobs)
+    void renderVoiceRuns (const VoiceBlock& block, const Knobs& knobs)
     {
-        // The bend each voice would read with itself as the current voice.
         const float* voiceBend = controllers != nullptr ? controllers->voiceBend : nullptr;
         const float globalBend = controllers != nullptr ? controllers->bend * controllers->bendRange : 0.0f;
-        for (int k = 0; k < batch.count; ++k)
+        for (int k = 0; k < block.count; ++k)
         {
-            const int v = batch.voices[k];
+            const int v = block.voices[k];
             const float bend = voiceBend != nullptr ? globalBend + voiceBend[v] : 0.0f;
-            renderVoice<shape, envWired> (v, batch.in + k * batch.inStride, batch.out + v * batch.outStride, knobs,
-                                          bend);
+            const StereoFrame* in = block.in + k * block.inStride;
+            StereoFrame* out = block.out + v * block.outStride;
+            for (int s = 0; s < block.numSamples; ++s)
+                renderVoice<shape, envWired> (v, in + s * block.inSampleStride, out + s * block.outSampleStride, knobs,
+                                              bend);
         }
     }
 

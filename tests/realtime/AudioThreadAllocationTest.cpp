@@ -391,6 +391,9 @@ TEST (AudioThread, LumaroVoiceFiltersNeitherAllocateNorFree)
     Value* model2 = controls["filter_2_model"];
     Value* series1 = controls["filter_1_filter_input"];
     Value* series2 = controls["filter_2_filter_input"];
+    // The comb's rings come from the message thread, before the model plays.
+    prepareFilterModelControl (*filters, "filter_1_model", (float) FilterModule::kComb);
+    prepareFilterModelControl (*filters, "filter_2_model", (float) FilterModule::kComb);
     auto play = [&] (int round) {
         model1->set ((float) (round % 8));
         model2->set ((float) ((round + 3) % 8));
@@ -750,6 +753,47 @@ TEST (AudioThread, LumaroSoundEngineNeitherAllocatesNorFrees)
         CountingScope counting;
         for (int round = 0; round < 6; ++round)
             play (round);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The comb model chosen and the oversampling changed on the message thread
+// between chords: the chords that follow allocate nothing.
+TEST (AudioThread, LumaroCombAndOversamplingChangesAllocateOnlyOnTheMessageThread)
+{
+    using namespace brvl_lumaro::rozoz;
+    SoundEngine engine;
+    engine.setSampleRate (48000);
+    engine.applyOversamplingControl();
+    engine.setControl ("filter_1_on", 1.0f);
+    engine.setControl ("filter_2_on", 1.0f);
+    auto play = [&] (int round) {
+        for (int i = 0; i < 6; ++i)
+            engine.noteOn (48 + (i * 5 + round) % 40, 0.8f, i * 7, 0);
+        for (int b = 0; b < 6; ++b)
+            engine.process (128);
+        for (int i = 0; i < 6; ++i)
+            engine.noteOff (48 + (i * 5 + round) % 40, 0.5f, 0, 0);
+        for (int b = 0; b < 4; ++b)
+            engine.process (128);
+    };
+    play (0);
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    const int oversampling[] = { 0, 3, 1, 2, 3, 0, 2, 1 };
+    for (int round = 0; round < 8; ++round)
+    {
+        // Message thread: the first comb choice of a slot allocates its rings.
+        engine.setControl (round % 2 ? "filter_2_model" : "filter_1_model", (float) FilterModule::kComb);
+        engine.setControl (round % 2 ? "filter_1_model" : "filter_2_model", (float) (round % 7));
+        engine.setControl ("filter_fx_model", (float) FilterModule::kComb);
+        engine.setControl ("oversampling", (float) oversampling[round]);
+        engine.applyOversamplingControl();
+        {
+            CountingScope counting;
+            play (round);
+        }
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);

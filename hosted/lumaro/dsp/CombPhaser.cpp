@@ -12,13 +12,48 @@ poly_float safeNote (poly_float note) { return poly_float::clamp (note, -300.0f,
 
 // ------------------------------------------------------------------- comb
 
-CombFilter::CombFilter (int request) : Processor (kNumFilterInputs, 1), memory (new Memory ((unsigned) std::max (1, request)))
+void CombRings::allocate()
 {
+    if (allocated)
+        return;
+    for (CombFilter* c : members)
+        c->allocateMemory();
+    allocated = true;
+}
+
+int CombRings::numWithMemory() const
+{
+    return (int) std::count_if (members.begin(), members.end(), [] (const CombFilter* c) { return c->hasMemory(); });
+}
+
+CombFilter::CombFilter (int request, Allocation when)
+    : Processor (kNumFilterInputs, 1), rings (std::make_shared<CombRings> (std::max (1, request)))
+{
+    rings->members.push_back (this);
+    if (when == Allocation::kNow)
+        rings->allocate();
 }
 
 CombFilter::CombFilter (const CombFilter& other)
-    : Processor (other), SynthFilter (other), combMode (other.combMode), memory (new Memory (other.memory->getSize()))
+    : Processor (other), SynthFilter (other), combMode (other.combMode), rings (other.rings)
 {
+    rings->members.push_back (this);
+    if (rings->allocated)
+        allocateMemory();
+}
+
+CombFilter::~CombFilter()
+{
+    auto& m = rings->members;
+    m.erase (std::remove (m.begin(), m.end(), this), m.end());
+}
+
+void CombFilter::allocateMemory()
+{
+    if (ownedMemory != nullptr)
+        return;
+    ownedMemory.reset (new Memory ((unsigned) rings->request));
+    memory.store (ownedMemory.get(), std::memory_order_release);
 }
 
 void CombFilter::applyControls (const FilterControls& c)
@@ -66,7 +101,8 @@ void CombFilter::reset (poly_lane_mask mask)
     float longest = 0.0f;
     for (int l = 0; l < 4; ++l)
         longest = std::max (longest, blockPeriod[l]);
-    memory->clearRecent (mask, (unsigned) toIndex (longest, 0, (int) memory->getSize()) + 1u);
+    if (Memory* ring = memory.load (std::memory_order_acquire))
+        ring->clearRecent (mask, (unsigned) toIndex (longest, 0, (int) ring->getSize()) + 1u);
     for (int t : { kLowGain, kHighGain, kInputGain })
         targets[t] = select (mask, 0.0f, targets[t]);
     splitFilter.reset (mask);
@@ -77,12 +113,22 @@ void CombFilter::process (int n)
 {
     if (n <= 0)
         return;
-    const float sr = (float) std::max (1, getSampleRate());
-    const float longestAllowed = (float) memory->getSize() - 8.0f;
+    poly_float* out = outputBuffer();
+    Memory* ring = memory.load (std::memory_order_acquire);
     for (int t = 0; t < kNumTargets; ++t)
         ramp[t] = targets[t];
     controls.read (*this, n);
     applyControls (controls);
+    if (ring == nullptr)
+    {
+        // The rings come from the message thread once the comb is chosen;
+        // until then the comb is silent.
+        for (int i = 0; i < n; ++i)
+            out[i] = 0.0f;
+        return;
+    }
+    const float sr = (float) std::max (1, getSampleRate());
+    const float longestAllowed = (float) ring->getSize() - 8.0f;
 
     const poly_float firstNote = safeNote (controls.cutoffAt (0));
     const poly_float lastNote = safeNote (controls.lastCutoff());
@@ -103,12 +149,11 @@ void CombFilter::process (int n)
     const poly_float base = midiNoteToFrequency (lastNote);
     const poly_float* audio = inputBuffer (kFilterAudio);
     const int step = source (kFilterAudio)->bufferSize >= n ? 1 : 0;
-    poly_float* out = outputBuffer();
     switch (controls.style % 3)
     {
-        case kComb: run<kComb> (audio, step, n, lastNote, base); break;
-        case kPositiveFlange: run<kPositiveFlange> (audio, step, n, lastNote, base); break;
-        case kNegativeFlange: run<kNegativeFlange> (audio, step, n, lastNote, base); break;
+        case kComb: run<kComb> (*ring, audio, step, n, lastNote, base); break;
+        case kPositiveFlange: run<kPositiveFlange> (*ring, audio, step, n, lastNote, base); break;
+        case kNegativeFlange: run<kNegativeFlange> (*ring, audio, step, n, lastNote, base); break;
         default:
             // A negative style has no loop; silence rather than a stale block.
             for (int i = 0; i < n; ++i)
@@ -120,17 +165,17 @@ void CombFilter::process (int n)
     {
         for (int i = 0; i < n; ++i)
             out[i] = select (bad, 0.0f, out[i]);
-        memory->clearRecent (bad, memory->getSize());
+        ring->clearRecent (bad, ring->getSize());
         splitFilter.reset (bad);
         highPassFilter.reset (bad);
     }
 }
 
 template <int M>
-void CombFilter::run (const poly_float* audio, int step, int n, poly_float lastNote, poly_float base)
+void CombFilter::run (Memory& ring, const poly_float* audio, int step, int n, poly_float lastNote, poly_float base)
 {
     const float sr = (float) std::max (1, getSampleRate());
-    const float longestAllowed = (float) memory->getSize() - 8.0f;
+    const float longestAllowed = (float) ring.getSize() - 8.0f;
     poly_float* out = outputBuffer();
     for (int i = 0; i < n; ++i)
     {
@@ -142,14 +187,14 @@ void CombFilter::run (const poly_float* audio, int step, int n, poly_float lastN
         // The negative flange reads half a period back: its inverted loop
         // resonates at odd harmonics of twice the delay, so the pitch still
         // matches the cutoff note.
-        const poly_float d = memory->readInterpolated (M == kNegativeFlange ? p * 0.5f : p);
+        const poly_float d = ring.readInterpolated (M == kNegativeFlange ? p * 0.5f : p);
         const poly_float input = M == kComb ? ramp[kFeedbackGain] * d + ramp[kInputGain] * x : d;
         const poly_float low = splitFilter.tick (input, ramp[kSplitCoefficient]);
         const poly_float mixed = ramp[kHighGain] * (input - low) + ramp[kLowGain] * low;
         const poly_float h = mixed - highPassFilter.tick (mixed, ramp[kHighPassCoefficient]);
         if constexpr (M == kComb)
         {
-            memory->push (softClip (h));
+            ring.push (softClip (h));
             out[i] = h;
         }
         else
@@ -157,12 +202,12 @@ void CombFilter::run (const poly_float* audio, int step, int n, poly_float lastN
             const poly_float xs = 0.70710677f * x;
             if constexpr (M == kPositiveFlange)
             {
-                memory->push (xs + softClip (ramp[kFeedbackGain] * h));
+                ring.push (xs + softClip (ramp[kFeedbackGain] * h));
                 out[i] = h + ramp[kInputGain] * xs;
             }
             else
             {
-                memory->push (xs - softClip (ramp[kFeedbackGain] * h));
+                ring.push (xs - softClip (ramp[kFeedbackGain] * h));
                 out[i] = ramp[kInputGain] * xs - h;
             }
         }

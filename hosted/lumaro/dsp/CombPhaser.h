@@ -5,19 +5,45 @@
 
 #include "hosted/lumaro/dsp/Delay.h"
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
 namespace brvl_lumaro::rozoz
 {
+class CombFilter;
+
+// A comb and its voice copies share one of these: the rings of all of
+// them are allocated together, on the message thread, the first time the
+// comb is wanted. Only the message thread touches the member list.
+class CombRings
+{
+public:
+    explicit CombRings (int memoryRequest) : request (memoryRequest) {}
+    void allocate();
+    bool isAllocated() const { return allocated; }
+    int numMembers() const { return (int) members.size(); }
+    int numWithMemory() const;
+
+private:
+    friend class CombFilter;
+    int request;
+    bool allocated = false;
+    std::vector<CombFilter*> members;
+};
+
 class CombFilter : public Processor, public SynthFilter
 {
 public:
     enum Target { kFeedbackGain, kSplitCoefficient, kHighPassCoefficient, kLowGain, kHighGain, kInputGain, kNumTargets };
     enum Mode { kComb, kPositiveFlange, kNegativeFlange };
+    enum class Allocation { kNow, kWhenWanted };
 
-    explicit CombFilter (int memoryRequest);
-    // A voice copy gets its own empty memory of the same size.
+    explicit CombFilter (int memoryRequest, Allocation when = Allocation::kNow);
+    // A voice copy gets its own empty memory of the same size, or none
+    // while the original's rings are not allocated yet.
     CombFilter (const CombFilter& other);
+    ~CombFilter() override;
     Processor* clone() const override { return new CombFilter (*this); }
     void process (int numSamples) override;
     void reset (poly_lane_mask mask) override;
@@ -26,18 +52,25 @@ public:
     const poly_float& target (int t) const { return targets[t]; }
     poly_float getBlockPeriod() const { return blockPeriod; }
     int getMode() const { return combMode; }
-    const Memory& getMemory() const { return *memory; }
+    const Memory& getMemory() const { return *memory.load(); }
+    bool hasMemory() const { return memory.load (std::memory_order_acquire) != nullptr; }
+    CombRings& getRings() const { return *rings; }
 
 private:
     template <int M>
-    void run (const poly_float* audio, int step, int n, poly_float lastNote, poly_float base);
+    void run (Memory& ring, const poly_float* audio, int step, int n, poly_float lastNote, poly_float base);
+    void allocateMemory();
 
     int combMode = 0;
     poly_float targets[kNumTargets];
     poly_float ramp[kNumTargets], rampDelta[kNumTargets];
     poly_float blockPeriod = 2.0f;
     PlainOnePole splitFilter, highPassFilter;
-    std::unique_ptr<Memory> memory;
+    std::shared_ptr<CombRings> rings;
+    std::unique_ptr<Memory> ownedMemory;
+    // Null until the rings exist; the audio thread reads it once a block.
+    std::atomic<Memory*> memory { nullptr };
+    friend class CombRings;
 };
 
 class PhaserFilter : public RampedFilter

@@ -22,7 +22,8 @@ Processor* localInstance (ProcessorRouter& router, Processor* p)
 
 void CombModule::init()
 {
-    combFilter = new CombFilter (25000);
+    // 1 MiB per copy: allocated only once the model is chosen.
+    combFilter = new CombFilter (25000, CombFilter::Allocation::kWhenWanted);
     addProcessor (combFilter);
     const int wiring[][2] = { { kFilterAudio, kAudio },         { kFilterReset, kReset },   { kFilterCutoff, kCutoff },
                               { kFilterResonance, kResonance }, { kFilterStyle, kStyle },   { kFilterBlend, kBlend },
@@ -32,6 +33,14 @@ void CombModule::init()
     combFilter->replaceOutput (output (0), 0);
     SynthModule::init();
 }
+
+void CombModule::allocateRings()
+{
+    if (combFilter != nullptr)
+        combFilter->getRings().allocate();
+}
+
+bool CombModule::hasRings() const { return combFilter != nullptr && combFilter->getRings().isAllocated(); }
 
 Processor* CombModule::local() { return combFilter != nullptr ? localInstance (*this, combFilter) : nullptr; }
 
@@ -210,6 +219,47 @@ void FilterModule::init()
     }
     addProcessor (keytrackAmount);
     SynthModule::init();
+}
+
+void FilterModule::prepareModel (float value)
+{
+    if (toRoundedIndex (value, -1, kNumModels) == kComb)
+        static_cast<CombModule*> (models[kComb])->allocateRings();
+}
+
+namespace
+{
+template <class Visit>
+void forEachFilterSlot (SynthModule& module, Visit&& visit)
+{
+    if (auto* slot = dynamic_cast<FilterModule*> (&module))
+        visit (*slot);
+    for (SynthModule* sub : module.getData().submodules)
+        if (sub != nullptr)
+            forEachFilterSlot (*sub, visit);
+}
+} // namespace
+
+bool prepareFilterModelControl (SynthModule& root, const std::string& name, float value)
+{
+    bool found = false;
+    forEachFilterSlot (root, [&] (FilterModule& slot) {
+        if (slot.modelControlName() == name)
+        {
+            slot.prepareModel (value);
+            found = true;
+        }
+    });
+    return found;
+}
+
+void prepareFilterModels (SynthModule& root)
+{
+    const ControlMap controls = root.getControls();
+    forEachFilterSlot (root, [&] (FilterModule& slot) {
+        if (auto it = controls.find (slot.modelControlName()); it != controls.end())
+            slot.prepareModel (it->second->getValue()[0]);
+    });
 }
 
 void FilterModule::resetAll()

@@ -33,6 +33,9 @@ public:
     void resetAll() override;
 
     CombFilter* getComb() const { return combFilter; }
+    // Message thread: gives this comb and all its voice copies their rings.
+    void allocateRings();
+    bool hasRings() const;
 
 private:
     Processor* local();
@@ -80,6 +83,12 @@ public:
     void setCreateOnControl (bool create) { createOnControl = create; }
     void setMono (bool m);
 
+    // Message thread, before a model value reaches the audio thread: gets
+    // the memory that model needs (the comb's rings, the first time).
+    void prepareModel (float modelValue);
+    const std::string& getPrefix() const { return prefix; }
+    std::string modelControlName() const { return prefix + "_model"; }
+
     Value* getOnValue() const { return onValue; }
     Processor* getModel (int m) const { return models[m]; }
     int getLastModel() const { return lastModel; }
@@ -121,4 +130,11 @@ private:
     Value* filter2FromFilter1 = nullptr;
     std::shared_ptr<Output> filter1Input, filter2Input;
 };
+// Message thread: prepares the filter slot in `root` (searched through its
+// submodules) whose model control `name` is, for `value`. Returns whether
+// such a slot was found.
+bool prepareFilterModelControl (SynthModule& root, const std::string& name, float value);
+// Message thread: prepares every slot in `root` for the model its control
+// holds now (after a whole patch was written).
+void prepareFilterModels (SynthModule& root);
 } // namespace brvl_lumaro::rozoz

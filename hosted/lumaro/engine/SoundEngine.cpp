@@ -3,6 +3,7 @@
 #include "hosted/lumaro/engine/Compressor.h"
 #include "hosted/lumaro/engine/Decimator.h"
 #include "hosted/lumaro/engine/DelayEffects.h"
+#include "hosted/lumaro/engine/FilterModules.h"
 #include "hosted/lumaro/engine/Operators.h"
 #include "hosted/lumaro/engine/Phaser.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace brvl_lumaro::rozoz
 {
@@ -161,6 +163,20 @@ void SoundEngine::processChunk (int n)
 {
     if (n <= 0)
         return;
+    audioInside.store (true);
+    if (holdAudio.load())
+    {
+        audioInside.store (false);
+        poly_float* out = outputBuffer();
+        std::fill (out, out + n, poly_float());
+        ++heldOffBlocks;
+        return;
+    }
+    struct Leave
+    {
+        std::atomic<bool>& inside;
+        ~Leave() { inside.store (false); }
+    } leave { audioInside };
     voiceHandler->setLegato (legatoControl->getValue()[0] != 0.0f);
     ProcessorRouter::process (n);
 
@@ -204,8 +220,13 @@ void SoundEngine::applyOversamplingControl()
 {
     const int amount = 1 << toIndex (oversamplingControl->getValue()[0], 0, 3);
     const int rate = getSampleRate();
-    if (amount != lastOversamplingAmount || rate != lastSampleRate)
-        setOversamplingAmount (amount, rate);
+    if (amount == lastOversamplingAmount && rate == lastSampleRate)
+        return;
+    holdAudio.store (true);
+    while (audioInside.load())
+        std::this_thread::yield();
+    setOversamplingAmount (amount, rate);
+    holdAudio.store (false);
 }
 
 void SoundEngine::setOversamplingAmount (int amount, int sampleRate)
@@ -338,8 +359,17 @@ void SoundEngine::disableSourceOwner (const std::string& source) { voiceHandler-
 
 void SoundEngine::setControl (const std::string& name, float value)
 {
+    prepareControl (name, value);
     const ControlMap controls = getControls();
     if (auto it = controls.find (name); it != controls.end())
         it->second->set (value);
 }
+
+void SoundEngine::prepareControl (const std::string& name, float value)
+{
+    if (name.size() > 6 && name.compare (name.size() - 6, 6, "_model") == 0)
+        prepareFilterModelControl (*this, name, value);
+}
+
+void SoundEngine::prepareForControls() { prepareFilterModels (*this); }
 } // namespace brvl_lumaro::rozoz

@@ -9,6 +9,7 @@
 #include "hosted/lumaro/engine/ModulationConnection.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 
+#include <atomic>
 #include <string>
 
 namespace brvl_lumaro
@@ -52,6 +53,9 @@ public:
     void init() override;
     void alignToTime (double seconds) override;
 
+    // Message thread (never from inside process): applies the oversampling
+    // control. Buffers and delay memory are resized here while the audio
+    // thread is held off (a block that arrives meanwhile is silent).
     void applyOversamplingControl();
     void setOversamplingAmount (int amount, int sampleRate);
     void setBpm (float bpm);
@@ -102,7 +106,17 @@ public:
     int getLastSampleRate() const { return lastSampleRate; }
     // Blocks whose signal held a non-finite sample (silenced, then reset).
     int getNumRecoveries() const { return recoveries; }
+    // Message thread: writes a control (after preparing for its value).
     void setControl (const std::string& name, float value);
+    // Message thread, before a control value is handed to the audio thread
+    // by any path (a ControlChangeQueue, a patch load): allocates what the
+    // value needs, e.g. a filter slot's comb rings the first time the comb
+    // model is chosen. Cheap for every other control.
+    void prepareControl (const std::string& name, float value);
+    // Message thread, after a whole patch was written: prepares for every
+    // control's current value.
+    void prepareForControls();
+    int getNumHeldOffBlocks() const { return heldOffBlocks.load(); }
 
 private:
     void processChunk (int numSamples);
@@ -122,5 +136,9 @@ private:
     Clamp* clamp = nullptr;
     ModulationLinks activeConnections;
     int recoveries = 0;
+    std::atomic<int> heldOffBlocks { 0 };
+    // The handover for resizing on the message thread: it raises
+    // `holdAudio` and waits while `audioInside` is set.
+    std::atomic<bool> holdAudio { false }, audioInside { false };
 };
 } // namespace brvl_lumaro::rozoz

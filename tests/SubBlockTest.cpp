@@ -1,0 +1,245 @@
+// Per-voice chains run ahead in sub-blocks between MIDI events; the samples
+// must be the very ones the sample-by-sample path gives. A scope on one of
+// the sub-block nodes puts the whole patch on the sample-by-sample path.
+
+#include "TestModules.h"
+#include "engine/ModuleRegistry.h"
+#include "tools/render/DemoPatches.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+using Access = ProcessorTestAccess;
+
+int moduleOfType (BrimvaleZuzaderAudioProcessor& p, const juce::String& type, int skip = 0)
+{
+    for (auto& m : p.modules)
+        if (m->info->id == type && skip-- == 0)
+            return m->id;
+    return 0;
+}
+
+std::vector<float> renderHeld (BrimvaleZuzaderAudioProcessor& p, int blockSize, bool withReleases)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int b = 0; b < 24000 / blockSize; ++b)
+    {
+        juce::MidiBuffer midi;
+        const int at = (b * 37) % blockSize;
+        if (b % 7 == 0 && b < 90)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (b * 5) % 40, (juce::uint8) (50 + b % 70)), at);
+        if (b % 7 == 3 && b < 90)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 38 + (b * 3) % 40, (juce::uint8) 100), at);
+        if (withReleases && b % 11 == 5)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 36 + ((b - 5) * 5) % 40), (at + 3) % blockSize);
+        if (b == 40)
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, 11000), at);
+        if (b == 41)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 90), at);
+        p.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
+    }
+    return out;
+}
+
+void expectSameBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    ASSERT_EQ (a.size(), b.size());
+    float peak = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        peak = juce::jmax (peak, std::abs (a[i]));
+        ASSERT_EQ (0, std::memcmp (&a[i], &b[i], sizeof (float))) << "sample " << i << ": " << a[i] << " vs " << b[i];
+    }
+    EXPECT_GT (peak, 0.05f);
+}
+
+void buildMixedChain (BrimvaleZuzaderAudioProcessor& p)
+{
+    // Sub-block nodes read by sample-by-sample ones, and the other way round.
+    const int env = Access::add (p, "util.adsr");
+    const int cutoffEnv = Access::add (p, "util.adsr");
+    const int osc = Access::add (p, "osc.basic");
+    const int shaper = Access::add (p, "fx.waveshaper");
+    const int ladder = Access::add (p, "filter.ladder");
+    const int lowpass = Access::add (p, "filter.lowpass");
+    const int ring = Access::add (p, "util.ringmod");
+    const int out = Access::add (p, "io.audioOut");
+    Access::cable (p, env, "modOut", osc, "envIn");
+    Access::cable (p, osc, "audioOut", shaper, "audioIn");
+    Access::cable (p, shaper, "audioOut", ladder, "audioIn");
+    Access::cable (p, cutoffEnv, "modOut", ladder, "cutoffMod");
+    Access::cable (p, osc, "audioOut", lowpass, "audioIn");
+    Access::cable (p, lowpass, "audioOut", ring, "inA");
+    Access::cable (p, ladder, "audioOut", ring, "inB");
+    Access::cable (p, ring, "audioOut", out, "audioIn");
+    Access::cable (p, lowpass, "audioOut", out, "audioIn");
+    p.findModule (osc)->module->setParameter ("voices", 8.0f);
+    p.rebuildProcessGraph();
+}
+} // namespace
+
+TEST (SubBlocks, DemoPatchRunsAheadWithTheSamplesOfTheSampleBySamplePath)
+{
+    for (const bool withReleases : { false, true })
+        for (const int blockSize : { 128, 500 })
+        {
+            SCOPED_TRACE ((juce::String (blockSize) + (withReleases ? " with releases" : " held")).toStdString());
+            BrimvaleZuzaderAudioProcessor ahead, bySample;
+            for (auto* p : { &ahead, &bySample })
+            {
+                p->prepareToPlay (48000.0, blockSize);
+                brimvale::render::buildSubtractivePoly (*p);
+            }
+            // Oscillator, two envelopes, filter and the voice sum; Audio Out
+            // runs sample by sample and reads the sum.
+            const auto graph = Access::graph (ahead);
+            ASSERT_EQ (graph->subBlockNodes.size(), 5u);
+            ASSERT_EQ (graph->copiedBackNodes.size(), 1u);
+
+            bySample.findModule (moduleOfType (bySample, "util.adsr"))->module->setScopeEnabled (true);
+            expectSameBits (renderHeld (ahead, blockSize, withReleases), renderHeld (bySample, blockSize, withReleases));
+        }
+}
+
+TEST (SubBlocks, ChainsMixedWithSampleBySampleNodesKeepTheirSamples)
+{
+    BrimvaleZuzaderAudioProcessor ahead, bySample;
+    for (auto* p : { &ahead, &bySample })
+    {
+        p->prepareToPlay (48000.0, 256);
+        buildMixedChain (*p);
+    }
+    const auto graph = Access::graph (ahead);
+    // Both envelopes, the oscillator and the low-pass; the shaper, and the
+    // ladder fed by it, run sample by sample.
+    ASSERT_EQ (graph->subBlockNodes.size(), 4u);
+    ASSERT_EQ (graph->copiedBackNodes.size(), 3u);
+
+    bySample.findModule (moduleOfType (bySample, "filter.lowpass"))->module->setScopeEnabled (true);
+    expectSameBits (renderHeld (ahead, 256, true), renderHeld (bySample, 256, true));
+}
+
+TEST (SubBlocks, AModulationLinkKeepsTheNodeAndAllItFeedsSampleBySample)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.prepareToPlay (48000.0, 128);
+    const int env = Access::add (p, "util.adsr");
+    const int osc = Access::add (p, "osc.basic");
+    const int filter = Access::add (p, "filter.lowpass");
+    const int sum = Access::add (p, "util.polysum");
+    const int out = Access::add (p, "io.audioOut");
+    Access::cable (p, env, "modOut", osc, "envIn");
+    Access::cable (p, osc, "audioOut", filter, "audioIn");
+    Access::cable (p, filter, "audioOut", sum, "audioIn");
+    Access::cable (p, sum, "audioOut", out, "audioIn");
+    Access::link (p, env, "modOut", filter, "cutoff", 0.3f);
+    p.rebuildProcessGraph();
+
+    // The linked filter and all it feeds run sample by sample.
+    auto graph = Access::graph (p);
+    ASSERT_EQ (graph->subBlockNodes.size(), 2u);
+    for (int q : graph->subBlockNodes)
+    {
+        const auto& type = graph->nodes[(size_t) q]->info->id;
+        EXPECT_TRUE (type == "util.adsr" || type == "osc.basic") << type;
+    }
+}
+
+// Every type that runs ahead gives, run by run, the samples of its
+// sample-by-sample call: mono and stereo voices, a Mod In that holds and one
+// that moves, an infinite input, notes released between runs.
+TEST (SubBlocks, EveryTypeThatRunsAheadMatchesItsSampleBySampleCall)
+{
+    constexpr int runLength = BrimvaleZuzaderAudioProcessor::ProcessGraph::subBlockLength;
+    constexpr int numRuns = 10;
+    constexpr int count = 6;
+    int tested = 0;
+    for (const auto& entry : getModuleRegistry())
+    {
+        auto ahead = createModule (getModuleRegistry(), entry.info.id);
+        auto bySample = createModule (getModuleRegistry(), entry.info.id);
+        if (ahead == nullptr || ! ahead->runsInSubBlocks())
+            continue;
+        SCOPED_TRACE (entry.info.id.toStdString());
+        ++tested;
+        const int voices[count] = { 0, 2, 3, 5, 6, 9 };
+        for (auto* m : { ahead.get(), bySample.get() })
+        {
+            m->prepare (48000.0);
+            for (int i = 0; i < maxConnectedInputs; ++i)
+                m->inputConnected[i] = i < m->getNumInputFrames();
+            for (int k = 0; k < count; ++k)
+            {
+                m->noteOn (voices[k], 40 + 7 * k, false);
+                m->setVelocity (voices[k], 0.5f + 0.08f * (float) k);
+            }
+        }
+
+        const int numIn = ahead->getNumInputFrames(), numOut = ahead->getNumOutputFrames();
+        const int inSampleStride = count * numIn, outSampleStride = maxVoices * numOut;
+        std::vector<StereoFrame> in ((size_t) (runLength * inSampleStride));
+        std::vector<StereoFrame> outAhead ((size_t) (runLength * outSampleStride)), outBySample (outAhead.size());
+        float peak = 0.0f;
+        for (int run = 0; run < numRuns; ++run)
+        {
+            for (auto* m : { ahead.get(), bySample.get() })
+            {
+                m->beginBlock();
+                if (run == 6)
+                    m->noteOff (voices[1]);
+            }
+            for (int s = 0; s < runLength; ++s)
+                for (int k = 0; k < count; ++k)
+                {
+                    StereoFrame* f = in.data() + s * inSampleStride + k * numIn;
+                    const float t = (float) (run * runLength + s);
+                    const float x = 0.6f * std::sin (0.05f * t * (float) (k + 1));
+                    f[0] = { x, k == 5 ? 0.5f * x : x }; // the last voice in stereo
+                    if (run == 3 && s == 5 && k == 1)
+                        f[0] = { INFINITY, INFINITY };
+                    for (int i = 1; i < numIn; ++i)
+                    {
+                        const float mod = run == 4 ? 0.2f + 0.01f * (float) s : 0.25f + 0.05f * (float) k;
+                        f[i] = { mod, mod };
+                    }
+                }
+
+            brimvale::SynthModule::VoiceBlock block;
+            block.voices = voices;
+            block.count = count;
+            block.in = in.data();
+            block.inStride = numIn;
+            block.inSampleStride = inSampleStride;
+            block.out = outAhead.data();
+            block.outStride = numOut;
+            block.outSampleStride = outSampleStride;
+            block.numSamples = runLength;
+            ahead->processVoiceBlock (block);
+            for (int s = 0; s < runLength; ++s)
+                bySample->processVoices (voices, count, in.data() + s * inSampleStride, numIn,
+                                         outBySample.data() + s * outSampleStride, numOut);
+
+            for (int s = 0; s < runLength; ++s)
+                for (int k = 0; k < count; ++k)
+                    for (int j = 0; j < numOut; ++j)
+                    {
+                        const size_t at = (size_t) (s * outSampleStride + voices[k] * numOut + j);
+                        const auto a = outAhead[at], b = outBySample[at];
+                        ASSERT_EQ (0, std::memcmp (&a, &b, sizeof (StereoFrame)))
+                            << "run " << run << ", sample " << s << ", voice " << voices[k] << ", output " << j
+                            << ": " << a.left << " vs " << b.left;
+                        if (std::isfinite (a.left))
+                            peak = juce::jmax (peak, std::abs (a.left));
+                    }
+        }
+        EXPECT_GT (peak, 0.0f);
+    }
+    EXPECT_GE (tested, 5);
+}
