@@ -137,7 +137,7 @@ WarpOscModule::WarpOscModule()
     // process comes out the same every time while two oscillators of one patch
     // still start apart.
     static std::atomic<juce::int64> instances { 0 };
-    random.setSeed ((juce::int64) 0x2545F4914F6CDD1DLL * ++instances);
+    random.setSeed ((juce::int64) (0x2545F4914F6CDD1DULL * (juce::uint64) ++instances));
     getWarpShapeTables();
     setCustomSpectra (defaultWarpSpectrum(), defaultWarpSpectrum());
 }
