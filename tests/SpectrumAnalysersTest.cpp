@@ -259,8 +259,21 @@ TEST (SpectrumCompare, PublishesTheNewestFrameOfEachConnectedInput)
         const juce::ScopedLock sl (m.resultLock);
         return m.results[0].fresh && m.results[1].fresh && m.results[2].fresh;
     }));
+    // The shared thread works through what was fed at its own pace and may
+    // publish one input's frame before the others' (under load it does):
+    // take results until nothing new arrives; then each holds the last frame.
+    bool taken[3] = {};
+    for (int quiet = 0, rounds = 0; quiet < 10 && rounds < 1000; ++rounds)
+    {
+        bool any = false;
+        for (int i = 0; i < 3; ++i)
+            if (m.takeResult (i, r[i]))
+                taken[i] = any = true;
+        quiet = any ? 0 : quiet + 1;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE (m.takeResult (i, r[i]));
+        ASSERT_TRUE (taken[i]);
     EXPECT_EQ (r[0].binCount, 512);
     EXPECT_DOUBLE_EQ (r[0].binHz, rate / 1024.0);
     ASSERT_GT (r[0].pointCount, 0);
@@ -270,5 +283,6 @@ TEST (SpectrumCompare, PublishesTheNewestFrameOfEachConnectedInput)
         for (int k = 0; k < r[0].binCount; ++k)
             ASSERT_EQ (r[i].spectrumDb[(size_t) k], r[0].spectrumDb[(size_t) k]);
     }
-    EXPECT_FALSE (m.takeResult (0, r[0])) << "taken once";
+    SpectrumCompareModule::ChannelResult again;
+    EXPECT_FALSE (m.takeResult (0, again)) << "taken once";
 }
