@@ -59,6 +59,21 @@ struct CountingScope
     CountingScope() { countingThisThread = true; }
     ~CountingScope() { countingThisThread = false; }
 };
+
+// Runs `audioWork` as the audio thread would and expects it to neither
+// allocate nor free.
+template <typename Work>
+void expectNoAudioThreadAllocations (Work&& audioWork)
+{
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        audioWork();
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
 } // namespace
 
 void* operator new (std::size_t size) { return allocate (size); }
@@ -357,15 +372,10 @@ TEST (AudioThread, LumaroVoicesNeitherAllocateNorFree)
     play (0); // the pair copies take the graph's order in their first blocks
     for (int i = 0; i < 100; ++i)
         queue.requestValue (&rig.polyphony, (float) (1 + i % 32));
-    audioThreadAllocations = 0;
-    audioThreadFrees = 0;
-    {
-        CountingScope counting;
+    expectNoAudioThreadAllocations ([&] {
         for (int round = 1; round < 6; ++round)
             play (round);
-    }
-    EXPECT_EQ (audioThreadAllocations.load(), 0);
-    EXPECT_EQ (audioThreadFrees.load(), 0);
+    });
 }
 
 // The two voice filter slots in every voice, through every model and
@@ -410,15 +420,10 @@ TEST (AudioThread, LumaroVoiceFiltersNeitherAllocateNorFree)
     };
     for (int round = 0; round < 8; ++round)
         play (round);
-    audioThreadAllocations = 0;
-    audioThreadFrees = 0;
-    {
-        CountingScope counting;
+    expectNoAudioThreadAllocations ([&] {
         for (int round = 0; round < 16; ++round)
             play (round);
-    }
-    EXPECT_EQ (audioThreadAllocations.load(), 0);
-    EXPECT_EQ (audioThreadFrees.load(), 0);
+    });
 }
 
 // The producers in every voice: three oscillators through every distortion
@@ -467,15 +472,10 @@ TEST (AudioThread, LumaroProducersNeitherAllocateNorFree)
     };
     for (int round = 0; round < 4; ++round)
         play (round);
-    audioThreadAllocations = 0;
-    audioThreadFrees = 0;
-    {
-        CountingScope counting;
+    expectNoAudioThreadAllocations ([&] {
         for (int round = 0; round < 12; ++round)
             play (round);
-    }
-    EXPECT_EQ (audioThreadAllocations.load(), 0);
-    EXPECT_EQ (audioThreadFrees.load(), 0);
+    });
 }
 
 // Opaltone's blocks: more notes than it has, pedals, bends, a SysEx dump in
@@ -545,10 +545,7 @@ TEST (AudioThread, LumaroModulationPlugNeitherAllocatesNorFrees)
     polySum->disconnectSource (lfo->output());
     rig.handler.process (64);
 
-    audioThreadAllocations = 0;
-    audioThreadFrees = 0;
-    {
-        CountingScope counting;
+    expectNoAudioThreadAllocations ([&] {
         for (int round = 0; round < 10; ++round)
         {
             polySum->plugNext (lfo);
@@ -560,9 +557,7 @@ TEST (AudioThread, LumaroModulationPlugNeitherAllocatesNorFrees)
             rig.handler.updateAllModulationSwitches();
             rig.handler.process (64);
         }
-    }
-    EXPECT_EQ (audioThreadAllocations.load(), 0);
-    EXPECT_EQ (audioThreadFrees.load(), 0);
+    });
 }
 
 // Linking an LFO to a per-voice control and unlinking it, as the engine does
@@ -579,10 +574,7 @@ TEST (AudioThread, LumaroModulationLinkNeitherAllocatesNorFrees)
     linked.links.disconnect (linked.change);
     linked.rig.block (64);
 
-    audioThreadAllocations = 0;
-    audioThreadFrees = 0;
-    {
-        CountingScope counting;
+    expectNoAudioThreadAllocations ([&] {
         for (int round = 0; round < 10; ++round)
         {
             linked.links.connect (linked.change);
@@ -590,9 +582,7 @@ TEST (AudioThread, LumaroModulationLinkNeitherAllocatesNorFrees)
             linked.links.disconnect (linked.change);
             linked.rig.block (64);
         }
-    }
-    EXPECT_EQ (audioThreadAllocations.load(), 0);
-    EXPECT_EQ (audioThreadFrees.load(), 0);
+    });
 }
 
 // The full per-voice graph of the synthesizer: chords, releases and a bank
@@ -648,15 +638,10 @@ TEST (AudioThread, LumaroSynthVoicesNeitherAllocateNorFree)
     };
     for (int round = 0; round < 6; ++round)
         play (round);
-    audioThreadAllocations = 0;
-    audioThreadFrees = 0;
-    {
-        CountingScope counting;
+    expectNoAudioThreadAllocations ([&] {
         for (int round = 0; round < 6; ++round)
             play (round);
-    }
-    EXPECT_EQ (audioThreadAllocations.load(), 0);
-    EXPECT_EQ (audioThreadFrees.load(), 0);
+    });
 }
 
 // A controller learned on the message thread moves its control from the
@@ -747,15 +732,10 @@ TEST (AudioThread, LumaroSoundEngineNeitherAllocatesNorFrees)
     };
     for (int round = 0; round < 6; ++round)
         play (round);
-    audioThreadAllocations = 0;
-    audioThreadFrees = 0;
-    {
-        CountingScope counting;
+    expectNoAudioThreadAllocations ([&] {
         for (int round = 0; round < 6; ++round)
             play (round);
-    }
-    EXPECT_EQ (audioThreadAllocations.load(), 0);
-    EXPECT_EQ (audioThreadFrees.load(), 0);
+    });
 }
 
 // The comb model chosen and the oversampling changed on the message thread
@@ -805,17 +785,12 @@ TEST (AudioThread, LumaroFirstChordAfterConstructionAllocatesNothing)
 {
     LumaroSynthVoices voices (32.0f);
     auto& handler = voices.handler;
-    audioThreadAllocations = 0;
-    audioThreadFrees = 0;
-    {
-        CountingScope counting;
+    expectNoAudioThreadAllocations ([&] {
         for (int i = 0; i < 32; ++i)
             handler.noteOn (30 + i * 2, 0.8f, i % 5, 0);
         for (int b = 0; b < 4; ++b)
             handler.process (128);
-    }
-    EXPECT_EQ (audioThreadAllocations.load(), 0);
-    EXPECT_EQ (audioThreadFrees.load(), 0);
+    });
 }
 
 // The wavetable oscillator and its voice copies through every distortion
