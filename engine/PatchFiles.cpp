@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -194,6 +195,19 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
     }
     if (std::strstr (utf8 + start, "<?") != nullptr)
         return fail ("The file holds processing instructions, which patches never use.");
+
+    // A hexadecimal character reference cut off by the end of the text makes
+    // JUCE's reader step past the text's last byte.
+    for (const char* ref = std::strstr (utf8, "&#"); ref != nullptr; ref = std::strstr (ref + 2, "&#"))
+    {
+        if (ref[2] != 'x' && ref[2] != 'X')
+            continue;
+        const char* p = ref + 3;
+        while (std::isxdigit ((unsigned char) *p))
+            ++p;
+        if (*p == 0)
+            return fail ("The file is not readable XML.");
+    }
 
     if (measureXmlDepth (utf8, length, getPatchLimits().maxXmlDepth) < 0)
         return fail ("The file nests its elements too deeply to be a patch.");

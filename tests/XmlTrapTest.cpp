@@ -1,5 +1,6 @@
 // JUCE's XML reader never returns from a processing instruction followed by
-// text inside an element. Every reader of outside XML goes through the safe
+// text inside an element, and reads past the text's end after a cut-off
+// hexadecimal reference. Every reader of outside XML goes through the safe
 // parse, so such a text is refused at once instead of hanging the program.
 
 #include "engine/PatchFiles.h"
@@ -18,10 +19,14 @@ const char* const traps[] = {
     "<SpectralResynth version=\"2\"><?x?>text</SpectralResynth>",
     "<OPALTONE><?x?>text</OPALTONE>",
     "<0>\xff\xff\xff\xff" "0\xff\xff~\xff\xff<?\xed<?<?>\xf3<$", // found by the fuzzer
+    // A hexadecimal reference cut off by the end of the text: the reader
+    // stepped past the last byte (found by the fuzzer).
+    "<SpectralResynth version=\"2\">&#x3",
+    "<RandomPreset plugin=\"&#x",
 };
 } // namespace
 
-TEST (OutsideXml, AProcessingInstructionInsideContentIsRefusedAtOnce)
+TEST (OutsideXml, TextsThatTrapTheReaderAreRefused)
 {
     for (const auto* trap : traps)
     {
