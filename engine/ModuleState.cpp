@@ -10,6 +10,27 @@
 
 namespace
 {
+// JUCE's single-line writer streams a null line break for an element that
+// follows text inside its parent, and crashes. No state a plug-in writes mixes
+// text and elements so; such a document is refused.
+bool hasElementAfterText (const juce::XmlElement& element)
+{
+    bool sawText = false;
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement())
+            sawText = true;
+        else if (sawText || hasElementAfterText (*child))
+            return true;
+    }
+    return false;
+}
+
+bool writesAsText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
+{
+    return format.newLineChars != nullptr || ! hasElementAfterText (element);
+}
+
 const char* const memoryBlockAlphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
 const char* const standardAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
 
@@ -182,7 +203,10 @@ bool rebuildArchive (const juce::XmlElement& state, const PatchEntryLoader& load
                 return false;
             juce::XmlElement copy (*child);
             decodeXmlTokens (copy, loader);
-            data = utf8Bytes (copy.toString (textFormatFromLayout (*entry)), false);
+            const auto layout = textFormatFromLayout (*entry);
+            if (! writesAsText (copy, layout))
+                return false;
+            data = utf8Bytes (copy.toString (layout), false);
         }
         else if (entry->getStringAttribute ("format") == "text")
         {
@@ -684,7 +708,10 @@ bool decodeStatePayload (const juce::XmlElement& element, const PatchEntryLoader
             juce::AudioProcessor::copyXmlToBinary (copy, bytes);
             return true;
         }
-        text = copy.toString (textFormatFromLayout (element));
+        const auto layout = textFormatFromLayout (element);
+        if (! writesAsText (copy, layout))
+            return false;
+        text = copy.toString (layout);
         bytes = utf8Bytes (text, nul);
         return true;
     }

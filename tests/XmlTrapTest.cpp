@@ -3,6 +3,7 @@
 // hexadecimal reference. Every reader of outside XML goes through the safe
 // parse, so such a text is refused at once instead of hanging the program.
 
+#include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosting/ExternalPluginModule.h"
@@ -54,5 +55,23 @@ TEST (OutsideXml, TextsThatTrapTheReaderAreRefused)
         const auto before = opaltone.getEditedVced();
         opaltone.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (opaltone.getEditedVced(), before);
+    }
+}
+
+// JUCE's single-line writer crashed on an element that follows text inside
+// its parent; a saved state holding one is refused instead.
+TEST (OutsideXml, AStatePayloadMixingTextAndElementsIsRefused)
+{
+    const auto noEntries = [] (const juce::String&, juce::MemoryBlock&) { return false; };
+    for (const auto* layout : { "lines=\"single\"", "" })
+    {
+        SCOPED_TRACE (layout);
+        auto element = juce::parseXML (juce::String ("<state format=\"xmltext\" ") + layout
+                                       + "><a x=\"1\">text<b/></a></state>");
+        ASSERT_NE (element, nullptr);
+        juce::MemoryBlock bytes;
+        juce::String text;
+        const bool decoded = decodeStatePayload (*element, noEntries, bytes, text);
+        EXPECT_EQ (decoded, juce::String (layout).isEmpty()) << "only the single-line layout cannot write it";
     }
 }
