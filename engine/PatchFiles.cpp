@@ -165,6 +165,44 @@ int measureXmlDepth (const char* s, size_t n, int limit)
 namespace
 {
 bool isSpaceChar (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool referencesAreWellFormed (const char* s)
+{
+    static const char* const named[] = { "amp;", "lt;", "gt;", "quot;", "apos;" };
+    for (const char* p = s; *p != 0; ++p)
+    {
+        if (std::strncmp (p, "<!--", 4) == 0 || std::strncmp (p, "<![CDATA[", 9) == 0)
+        {
+            const bool comment = p[2] == '-';
+            const char* end = std::strstr (p, comment ? "-->" : "]]>");
+            if (end == nullptr)
+                return true; // unterminated: the reader refuses it on its own
+            p = end + 2;
+            continue;
+        }
+        if (*p != '&')
+            continue;
+        const char* q = p + 1;
+        bool known = false;
+        for (const auto* name : named)
+            if (std::strncmp (q, name, std::strlen (name)) == 0)
+                known = true;
+        if (known)
+            continue;
+        if (*q != '#')
+            return false;
+        ++q;
+        const bool hex = *q == 'x' || *q == 'X';
+        if (hex)
+            ++q;
+        int digits = 0;
+        while (hex ? std::isxdigit ((unsigned char) *q) != 0 : (*q >= '0' && *q <= '9'))
+            ++q, ++digits;
+        if (digits == 0 || digits > (hex ? 8 : 12) || *q != ';')
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String* error)
@@ -196,18 +234,13 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
     if (std::strstr (utf8 + start, "<?") != nullptr)
         return fail ("The file holds processing instructions, which patches never use.");
 
-    // A hexadecimal character reference cut off by the end of the text makes
-    // JUCE's reader step past the text's last byte.
-    for (const char* ref = std::strstr (utf8, "&#"); ref != nullptr; ref = std::strstr (ref + 2, "&#"))
-    {
-        if (ref[2] != 'x' && ref[2] != 'X')
-            continue;
-        const char* p = ref + 3;
-        while (std::isxdigit ((unsigned char) *p))
-            ++p;
-        if (*p == 0)
-            return fail ("The file is not readable XML.");
-    }
+    // Every '&' outside comments and CDATA must open one of the five standard
+    // entities or a terminated character reference. JUCE's reader takes an
+    // unknown name as literal text (and parses it again as markup when it
+    // starts with '<'), where a reference cut off by the name's end makes it
+    // step past the last byte; patches never hold anything else.
+    if (! referencesAreWellFormed (utf8))
+        return fail ("The file is not readable XML.");
 
     if (measureXmlDepth (utf8, length, getPatchLimits().maxXmlDepth) < 0)
         return fail ("The file nests its elements too deeply to be a patch.");

@@ -24,6 +24,13 @@ const char* const traps[] = {
     // stepped past the last byte (found by the fuzzer).
     "<SpectralResynth version=\"2\">&#x3",
     "<RandomPreset plugin=\"&#x",
+    // An unknown entity name is parsed again as markup; a reference cut off
+    // by the name's closing ';' read past the name (found by the fuzzer).
+    "<a>&<b>&#X70;</a>",
+    "<a>&<b>&#70;</a>",
+    "<a x=\"&nbsp;\"/>",
+    "<a>&#;</a>",
+    "<a>&#1234567890123;</a>",
 };
 } // namespace
 
@@ -56,6 +63,13 @@ TEST (OutsideXml, TextsThatTrapTheReaderAreRefused)
         opaltone.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (opaltone.getEditedVced(), before);
     }
+}
+
+TEST (OutsideXml, StandardEntitiesAndReferencesStillRead)
+{
+    auto xml = parseXmlSafely ("<a x=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x42;\"><!-- & --><![CDATA[&]]>t&amp;</a>");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("x"), "&<>\"'AB");
 }
 
 // JUCE's single-line writer crashed on an element that follows text inside
