@@ -269,10 +269,81 @@ private:
             const float bend = voiceBend != nullptr ? globalBend + voiceBend[v] : 0.0f;
             const StereoFrame* in = block.in + k * block.inStride;
             StereoFrame* out = block.out + v * block.outStride;
+            if (! limiter.isMuted (v) && knobs.voiceLimit != 1 && ! knobs.tuned)
+            {
+                renderHeldPitchRun<shape, envWired> (v, in, out, block, knobs, bend);
+                continue;
+            }
             for (int s = 0; s < block.numSamples; ++s)
                 renderVoice<shape, envWired> (v, in + s * block.inSampleStride, out + s * block.outSampleStride, knobs,
                                               bend);
         }
+    }
+
+    // renderVoice over a run of a sounding voice without glide or tuning
+    // master: its note, and so its frequency, hold all through, and its
+    // memories run in locals.
+    template <int shape, int envWired>
+    void renderHeldPitchRun (int v, const StereoFrame* in, StereoFrame* out, const VoiceBlock& block,
+                             const Knobs& knobs, float bendSemitones)
+    {
+        if (block.numSamples <= 0)
+            return;
+        glide.current[v] = glide.target[v];
+        const double pitch = (double) glide.current[v] + bendSemitones;
+        if (pitch != lastPitch[v])
+        {
+            lastPitch[v] = pitch;
+            const double tunedFrequency = noteToFrequency (pitch);
+            frequency[v] = tunedFrequency > 0.0 && tunedFrequency < 1.0e7 ? tunedFrequency : 0.0;
+        }
+        const double increment = (double) knobs.ratio * frequency[v] * knobs.period;
+
+        double ph = phase[v];
+        float g = gateLevel[v], residue = residual[v];
+        const float residueStep = residualStep[v], velocity = velocityGain[v], step = knobs.gateStep;
+        const bool gateOn = gate[v];
+        const int waveform = shape < 0 ? knobs.waveform : shape;
+        const bool envelopeWired = envWired < 0 ? inputConnected[1] : envWired == 1;
+        float y = 0.0f;
+        for (int s = 0; s < block.numSamples; ++s)
+        {
+            const StereoFrame* x = in + s * block.inSampleStride;
+            const float fade = limiter.gain (v, sampleRate);
+
+            float fm = x[0].left;
+            if (! std::isfinite (fm))
+                fm = 0.0f;
+            ph = wrap (ph + increment);
+            const double p = fm == 0.0f ? ph : wrap (ph + (double) fm);
+            const float value = waveValue (waveform, p);
+
+            float envelope;
+            if (envelopeWired)
+            {
+                envelope = x[1].left;
+                if (! std::isfinite (envelope))
+                    envelope = 0.0f;
+            }
+            else
+            {
+                g = gateOn ? juce::jmin (1.0f, g + step) : juce::jmax (0.0f, g - step);
+                envelope = g;
+            }
+
+            y = knobs.volume * (value * envelope * velocity) * fade;
+            if (residue != 0.0f)
+            {
+                y += residue;
+                const float r = residue - residueStep;
+                residue = (r > 0.0f) == (residue > 0.0f) ? r : 0.0f;
+            }
+            out[s * block.outSampleStride] = { y, y };
+        }
+        phase[v] = ph;
+        gateLevel[v] = g;
+        residual[v] = residue;
+        lastOut[v] = y;
     }
 
     // `shape` and `envWired` of -1 read the knob and the wiring.
