@@ -32,27 +32,26 @@ float lane (__m128 v, int i)
 }
 } // namespace
 
-// Rounded once from a double result: the float nearest the true tanh, the
-// same in a lane as alone.
-TEST (LaneTanh, GivesTheNearestFloatInEveryLaneAndAlone)
+// The bits of the library's tanhf (checked over every float once; a sweep
+// here), the same in a lane as alone.
+TEST (LaneTanh, GivesTheLibraryTanhInEveryLaneAndAlone)
 {
     int checked = 0;
-    for (std::uint32_t b = 0; b < 0x41400000u; b += 997) // 0 to 12
+    for (std::uint32_t b = 0; b < 0x42000000u; b += 509) // 0 to 32
     {
         float x;
         std::memcpy (&x, &b, sizeof (x));
         for (const float v : { x, -x })
         {
-            const float expected = (float) std::tanh ((double) v);
             const float alone = laneTanh (v);
-            ASSERT_EQ (bitsOf (expected), bitsOf (alone)) << v;
+            ASSERT_EQ (bitsOf (std::tanh (v)), bitsOf (alone)) << v;
             const __m128 lanes = laneTanh (_mm_setr_ps (1.0f, v, -0.5f, v));
             ASSERT_EQ (bitsOf (alone), bitsOf (lane (lanes, 1))) << v;
             ASSERT_EQ (bitsOf (alone), bitsOf (lane (lanes, 3))) << v;
             ++checked;
         }
     }
-    EXPECT_GT (checked, 2000000);
+    EXPECT_GT (checked, 4000000);
 
     struct Edge
     {
@@ -60,7 +59,8 @@ TEST (LaneTanh, GivesTheNearestFloatInEveryLaneAndAlone)
     };
     const float inf = std::numeric_limits<float>::infinity();
     for (const auto& e : { Edge { 0.0f, 0.0f }, Edge { -0.0f, -0.0f }, Edge { inf, 1.0f }, Edge { -inf, -1.0f },
-                           Edge { 10.0f, 1.0f }, Edge { -1.0e30f, -1.0f }, Edge { 1.0e-40f, 1.0e-40f } })
+                           Edge { 22.0f, 1.0f }, Edge { -1.0e30f, -1.0f }, Edge { 1.0e-40f, 1.0e-40f },
+                           Edge { -1.0e-20f, -1.0e-20f } })
         EXPECT_EQ (bitsOf (e.expected), bitsOf (laneTanh (e.x))) << e.x;
     EXPECT_TRUE (std::isnan (laneTanh (std::numeric_limits<float>::quiet_NaN())));
     EXPECT_TRUE (std::isnan (lane (laneTanh (_mm_setr_ps (0.5f, NAN, 0.5f, 0.5f)), 1)));

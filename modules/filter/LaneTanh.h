@@ -1,11 +1,12 @@
 #pragma once
 
-// The hyperbolic tangent of four floats in one SSE2 pass, worked out in
-// double and rounded once, so each lane is within half a float ulp of the
-// true value bar a rare tie (the library's tanhf gives up to one ulp). The
-// scalar form runs the same instructions on one lane: a type that keeps its
-// voices in lanes and falls back to single voices gets the same bits on both
-// paths.
+// The float hyperbolic tangent of four lanes in one SSE2 pass. Each lane
+// takes the steps of the C library's tanhf here (the classic expm1f-based
+// one, float arithmetic throughout), branches turned into lane selects, so a
+// voice gives the same bits in a lane as it did through std::tanh. The scalar
+// form runs the same instructions on one lane.
+
+#include <cstdint>
 
 #include <emmintrin.h>
 
@@ -13,54 +14,107 @@ namespace brimvale
 {
 namespace lanetanh
 {
-    // tanh of two doubles: expm1 (2|x|) = 2^k expm1 (r) + 2^k - 1 with
-    // |r| <= ln 2 / 2, tanh = t / (t + 2), the sign put back. Beyond 10 every
-    // float rounds to 1, so the argument is held there; NaN stays NaN.
-    inline __m128d tanh2 (__m128d x) noexcept
+    inline __m128i splat (std::int32_t i) noexcept { return _mm_set1_epi32 (i); }
+    inline __m128 splat (float f) noexcept { return _mm_set1_ps (f); }
+
+    inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
     {
-        const __m128d signBit = _mm_set1_pd (-0.0);
-        const __m128d sign = _mm_and_pd (x, signBit);
-        const __m128d nan = _mm_cmpunord_pd (x, x);
-        const __m128d a = _mm_min_pd (_mm_andnot_pd (signBit, x), _mm_set1_pd (10.0));
-        const __m128d u = _mm_add_pd (a, a);
+        return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+    }
 
-        const __m128i k = _mm_cvtpd_epi32 (_mm_mul_pd (u, _mm_set1_pd (1.4426950408889634)));
-        const __m128d kd = _mm_cvtepi32_pd (k);
-        // ln 2 in two parts; k * ln2Hi is exact for the k met here.
-        const __m128d r = _mm_sub_pd (_mm_sub_pd (u, _mm_mul_pd (kd, _mm_set1_pd (6.93147180369123816490e-01))),
-                                      _mm_mul_pd (kd, _mm_set1_pd (1.90821492927058770002e-10)));
+    inline __m128i select (__m128i mask, __m128i a, __m128i b) noexcept
+    {
+        return _mm_or_si128 (_mm_and_si128 (mask, a), _mm_andnot_si128 (mask, b));
+    }
 
-        // expm1 (r) to 1e-14: the Taylor series to r^11, in pairs so the
-        // chain from r to the result stays short.
-        const __m128d r2 = _mm_mul_pd (r, r), r4 = _mm_mul_pd (r2, r2), r8 = _mm_mul_pd (r4, r4);
-        const auto pair = [r] (double a, double b) noexcept {
-            return _mm_add_pd (_mm_set1_pd (a), _mm_mul_pd (_mm_set1_pd (b), r));
-        };
-        const __m128d q0 = pair (1.0 / 2.0, 1.0 / 6.0), q1 = pair (1.0 / 24.0, 1.0 / 120.0),
-                      q2 = pair (1.0 / 720.0, 1.0 / 5040.0), q3 = pair (1.0 / 40320.0, 1.0 / 362880.0),
-                      q4 = pair (1.0 / 3628800.0, 1.0 / 39916800.0);
-        const __m128d q01 = _mm_add_pd (q0, _mm_mul_pd (q1, r2)), q23 = _mm_add_pd (q2, _mm_mul_pd (q3, r2));
-        const __m128d q = _mm_add_pd (_mm_add_pd (q01, _mm_mul_pd (q23, r4)), _mm_mul_pd (q4, r8));
-        const __m128d p = _mm_add_pd (r, _mm_mul_pd (r2, q));
+    inline __m128 maskOf (__m128i m) noexcept { return _mm_castsi128_ps (m); }
 
-        // 2^k from its exponent bits.
-        const __m128i biased = _mm_add_epi32 (k, _mm_set1_epi32 (1023));
-        const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52));
-        const __m128d t = _mm_add_pd (_mm_mul_pd (scale, p), _mm_sub_pd (scale, _mm_set1_pd (1.0)));
-        const __m128d y = _mm_or_pd (_mm_div_pd (t, _mm_add_pd (t, _mm_set1_pd (2.0))), sign);
-        return _mm_or_pd (_mm_and_pd (nan, x), _mm_andnot_pd (nan, y));
+    // y with k added to its exponent.
+    inline __m128 scaled (__m128 y, __m128i k) noexcept
+    {
+        return _mm_castsi128_ps (_mm_add_epi32 (_mm_castps_si128 (y), _mm_slli_epi32 (k, 23)));
+    }
+
+    // expm1 of u, for the u tanh asks about: -2 < u < 0 or 2 <= u < 44.
+    inline __m128 expm1 (__m128 u) noexcept
+    {
+        const __m128 one = splat (1.0f);
+        const __m128i hu = _mm_and_si128 (_mm_castps_si128 (u), splat (0x7fffffff));
+        const __m128 negative = _mm_cmplt_ps (u, _mm_setzero_ps());
+
+        // Reduction to |r| <= ln 2 / 2: none below that, k = -1 up to 1.5 ln 2
+        // (negative u only here), else k rounded from u / ln 2.
+        const __m128i none = _mm_cmplt_epi32 (hu, splat (0x3eb17219));
+        const __m128i minusOne = _mm_andnot_si128 (none, _mm_cmplt_epi32 (hu, splat (0x3f851592)));
+        const __m128 half = select (negative, splat (-0.5f), splat (0.5f));
+        const __m128i kRounded = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (splat (1.4426950216e+00f), u), half));
+        const __m128i k = select (none, _mm_setzero_si128(), select (minusOne, splat (-1), kRounded));
+        const __m128 t = _mm_cvtepi32_ps (kRounded);
+        const __m128 ln2Hi = splat (6.9313812256e-01f), ln2Lo = splat (9.0580006145e-06f);
+        const __m128 hi = select (maskOf (none), u,
+                                  select (maskOf (minusOne), _mm_add_ps (u, ln2Hi), _mm_sub_ps (u, _mm_mul_ps (t, ln2Hi))));
+        const __m128 lo = select (maskOf (none), _mm_setzero_ps(),
+                                  select (maskOf (minusOne), _mm_sub_ps (_mm_setzero_ps(), ln2Lo), _mm_mul_ps (t, ln2Lo)));
+        const __m128 x = _mm_sub_ps (hi, lo);
+        const __m128 c = _mm_sub_ps (_mm_sub_ps (hi, x), lo);
+
+        const __m128 hfx = _mm_mul_ps (splat (0.5f), x);
+        const __m128 hxs = _mm_mul_ps (x, hfx);
+        __m128 r1 = _mm_add_ps (splat (4.0082177293e-06f), _mm_mul_ps (hxs, splat (-2.0109921195e-07f)));
+        r1 = _mm_add_ps (splat (-7.9365076090e-05f), _mm_mul_ps (hxs, r1));
+        r1 = _mm_add_ps (splat (1.5873016091e-03f), _mm_mul_ps (hxs, r1));
+        r1 = _mm_add_ps (splat (-3.3333335072e-02f), _mm_mul_ps (hxs, r1));
+        r1 = _mm_add_ps (one, _mm_mul_ps (hxs, r1));
+        const __m128 t3 = _mm_sub_ps (splat (3.0f), _mm_mul_ps (r1, hfx));
+        const __m128 e = _mm_mul_ps (hxs, _mm_div_ps (_mm_sub_ps (r1, t3), _mm_sub_ps (splat (6.0f), _mm_mul_ps (x, t3))));
+
+        const __m128 resultK0 = _mm_sub_ps (x, _mm_sub_ps (_mm_mul_ps (x, e), hxs));
+        const __m128 e2 = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (x, _mm_sub_ps (e, c)), c), hxs);
+        const __m128 resultKm1 = _mm_sub_ps (_mm_mul_ps (splat (0.5f), _mm_sub_ps (x, e2)), splat (0.5f));
+        // k <= -2 or k > 56
+        const __m128 resultFar = _mm_sub_ps (scaled (_mm_sub_ps (one, _mm_sub_ps (e2, x)), k), one);
+        // 3 <= k < 23: 1 - 2^-k from the integer 2^(24 - k)
+        const __m128 power = _mm_castsi128_ps (_mm_slli_epi32 (_mm_sub_epi32 (splat (127 + 24), k), 23));
+        const __m128 oneLess = _mm_castsi128_ps (_mm_sub_epi32 (splat (0x3f800000), _mm_cvttps_epi32 (power)));
+        const __m128 resultMid = scaled (_mm_sub_ps (oneLess, _mm_sub_ps (e2, x)), k);
+        // 23 <= k <= 56
+        const __m128 tiny = _mm_castsi128_ps (_mm_slli_epi32 (_mm_sub_epi32 (splat (0x7f), k), 23));
+        const __m128 resultHigh = scaled (_mm_add_ps (_mm_sub_ps (x, _mm_add_ps (e2, tiny)), one), k);
+
+        const __m128i far = _mm_or_si128 (_mm_cmplt_epi32 (k, splat (-1)), _mm_cmpgt_epi32 (k, splat (56)));
+        const __m128i high = _mm_cmpgt_epi32 (k, splat (22));
+        __m128 r = select (maskOf (high), resultHigh, resultMid);
+        r = select (maskOf (far), resultFar, r);
+        r = select (maskOf (_mm_cmpeq_epi32 (k, splat (-1))), resultKm1, r);
+        r = select (maskOf (_mm_cmpeq_epi32 (k, _mm_setzero_si128())), resultK0, r);
+        // Below 2^-25 expm1 is u itself.
+        return select (maskOf (_mm_cmplt_epi32 (hu, splat (0x33000000))), u, r);
     }
 } // namespace lanetanh
 
 inline __m128 laneTanh (__m128 x) noexcept
 {
-    const __m128 low = _mm_cvtpd_ps (lanetanh::tanh2 (_mm_cvtps_pd (x)));
-    const __m128 high = _mm_cvtpd_ps (lanetanh::tanh2 (_mm_cvtps_pd (_mm_movehl_ps (x, x))));
-    return _mm_movelh_ps (low, high);
+    using namespace lanetanh;
+    const __m128 one = splat (1.0f), two = splat (2.0f);
+    const __m128 signBit = splat (-0.0f);
+    const __m128 sign = _mm_and_ps (x, signBit);
+    const __m128 ax = _mm_andnot_ps (signBit, x);
+    const __m128i ix = _mm_castps_si128 (ax);
+
+    // tanh = 1 - 2 / (expm1 (2|x|) + 2) from 1 on, -t / (t + 2) with
+    // t = expm1 (-2|x|) below.
+    const __m128 big = maskOf (_mm_cmpgt_epi32 (ix, splat (0x3f7fffff)));
+    const __m128 twice = _mm_mul_ps (two, ax);
+    const __m128 t = expm1 (select (big, twice, _mm_mul_ps (splat (-2.0f), ax)));
+    const __m128 q = _mm_div_ps (select (big, two, _mm_xor_ps (t, signBit)), _mm_add_ps (t, two));
+    const __m128 z = _mm_xor_ps (select (big, _mm_sub_ps (one, q), q), sign);
+
+    // From 22 on (infinities too) +-1; NaN stays NaN; zero and below 2^-55
+    // x (1 + x).
+    __m128 r = select (maskOf (_mm_cmpgt_epi32 (ix, splat (0x41afffff))), _mm_or_ps (one, sign), z);
+    r = select (maskOf (_mm_cmplt_epi32 (ix, splat (0x24000000))), _mm_mul_ps (x, _mm_add_ps (one, x)), r);
+    return select (_mm_cmpunord_ps (x, x), x, r);
 }
 
-inline float laneTanh (float x) noexcept
-{
-    return _mm_cvtss_f32 (_mm_cvtpd_ps (lanetanh::tanh2 (_mm_set1_pd ((double) x))));
-}
+inline float laneTanh (float x) noexcept { return _mm_cvtss_f32 (laneTanh (_mm_set1_ps (x))); }
 } // namespace brimvale
