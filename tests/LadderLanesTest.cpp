@@ -32,26 +32,23 @@ float lane (__m128 v, int i)
 }
 } // namespace
 
-// The bits of the library's tanhf (checked over every float once; a sweep
-// here), the same in a lane as alone.
-TEST (LaneTanh, GivesTheLibraryTanhInEveryLaneAndAlone)
+// The bits of the library's tanhf in every lane (checked over every float
+// once; a sweep here).
+TEST (LaneTanh, GivesTheLibraryTanhInEveryLane)
 {
     int checked = 0;
     for (std::uint32_t b = 0; b < 0x42000000u; b += 509) // 0 to 32
     {
-        float x;
-        std::memcpy (&x, &b, sizeof (x));
-        for (const float v : { x, -x })
-        {
-            const float alone = laneTanh (v);
-            ASSERT_EQ (bitsOf (std::tanh (v)), bitsOf (alone)) << v;
-            const __m128 lanes = laneTanh (_mm_setr_ps (1.0f, v, -0.5f, v));
-            ASSERT_EQ (bitsOf (alone), bitsOf (lane (lanes, 1))) << v;
-            ASSERT_EQ (bitsOf (alone), bitsOf (lane (lanes, 3))) << v;
-            ++checked;
-        }
+        float v;
+        std::memcpy (&v, &b, sizeof (v));
+        const __m128 lanes = laneTanh (_mm_setr_ps (v, -v, v * 0.5f, v));
+        ASSERT_EQ (bitsOf (std::tanh (v)), bitsOf (lane (lanes, 0))) << v;
+        ASSERT_EQ (bitsOf (std::tanh (-v)), bitsOf (lane (lanes, 1))) << v;
+        ASSERT_EQ (bitsOf (std::tanh (v * 0.5f)), bitsOf (lane (lanes, 2))) << v;
+        ASSERT_EQ (bitsOf (std::tanh (v)), bitsOf (lane (lanes, 3))) << v;
+        ++checked;
     }
-    EXPECT_GT (checked, 4000000);
+    EXPECT_GT (checked, 1000000);
 
     struct Edge
     {
@@ -61,19 +58,18 @@ TEST (LaneTanh, GivesTheLibraryTanhInEveryLaneAndAlone)
     for (const auto& e : { Edge { 0.0f, 0.0f }, Edge { -0.0f, -0.0f }, Edge { inf, 1.0f }, Edge { -inf, -1.0f },
                            Edge { 22.0f, 1.0f }, Edge { -1.0e30f, -1.0f }, Edge { 1.0e-40f, 1.0e-40f },
                            Edge { -1.0e-20f, -1.0e-20f } })
-        EXPECT_EQ (bitsOf (e.expected), bitsOf (laneTanh (e.x))) << e.x;
-    EXPECT_TRUE (std::isnan (laneTanh (std::numeric_limits<float>::quiet_NaN())));
+        EXPECT_EQ (bitsOf (e.expected), bitsOf (lane (laneTanh (_mm_set1_ps (e.x)), 2))) << e.x;
     EXPECT_TRUE (std::isnan (lane (laneTanh (_mm_setr_ps (0.5f, NAN, 0.5f, 0.5f)), 1)));
 }
 
-// Thirteen voices (three full groups and one lone lane) through runs, in each
-// mode at full resonance and drive: held and moving Mod In, a voice turning
-// stereo, a NaN that resets one lane. Every sample is that of the
-// single-voice call.
+// Fourteen voices through runs (three full groups and a group of two, then
+// one voice turns stereo and another runs alone), in each mode at full
+// resonance and drive: held and moving Mod In, a NaN that resets one lane.
+// Every sample is that of the single-voice call.
 TEST (LadderLanes, RunsMatchTheSingleVoiceCallInEveryMode)
 {
     constexpr int runLength = BrimvaleZuzaderAudioProcessor::ProcessGraph::subBlockLength;
-    constexpr int count = 13;
+    constexpr int count = 14;
     for (int mode = 0; mode < 4; ++mode)
     {
         SCOPED_TRACE (mode);

@@ -75,16 +75,15 @@ public:
     void processVoices (const int* voices, int count, const StereoFrame* in, int inStride, StereoFrame* out,
                         int outStride) override
     {
-        const Knobs knobs = knobValues();
-        for (int k = 0; k < count; ++k)
-            filterVoice (voices[k], in + k * inStride, out + voices[k] * outStride, knobs);
+        // The class's own block loop, called directly.
+        LadderFilterModule::processVoiceBlock (oneSample (voices, count, in, inStride, out, outStride));
     }
 
     // A run between two MIDI events. Voices that stay mono run four to an SSE
     // register, every group advancing one sample before the next so the
     // groups' chains overlap; stereo voices run one by one. Each lane is the
-    // arithmetic of filterVoice, so the samples are those of the per-sample
-    // call.
+    // arithmetic of filterVoice (laneTanh gives std::tanh's bits), so the
+    // samples are those of the single-voice call.
     void processVoiceBlock (const VoiceBlock& b) override
     {
         const Knobs knobs = knobValues();
@@ -93,15 +92,13 @@ public:
         for (int k = 0; k < b.count; ++k)
         {
             if (monoThroughRun (b, k))
-            {
                 mono[numMono++] = k;
-                continue;
-            }
-            const int v = b.voices[k];
-            for (int s = 0; s < b.numSamples; ++s)
-                filterVoice (v, b.in + s * b.inSampleStride + k * b.inStride,
-                             b.out + s * b.outSampleStride + v * b.outStride, knobs);
+            else
+                runAlone (b, k, knobs);
         }
+        // A lane of its own costs more than the scalar step.
+        if (numMono % 4 == 1)
+            runAlone (b, mono[--numMono], knobs);
         if (numMono == 0)
             return;
 
@@ -231,7 +228,7 @@ private:
 
     static float runChannel (std::array<float, 4>& s, float x, float c, float k, const Knobs& knobs) noexcept
     {
-        const float t = laneTanh (knobs.drive * x - k * s[3]);
+        const float t = std::tanh (knobs.drive * x - k * s[3]);
         s[0] += c * (t - s[0]);
         s[1] += c * (s[0] - s[1]);
         s[2] += c * (s[1] - s[2]);
@@ -245,6 +242,14 @@ private:
             y = 0.0f;
         }
         return y;
+    }
+
+    void runAlone (const VoiceBlock& b, int k, const Knobs& knobs) noexcept
+    {
+        const int v = b.voices[k];
+        for (int s = 0; s < b.numSamples; ++s)
+            filterVoice (v, b.in + s * b.inSampleStride + k * b.inStride, b.out + s * b.outSampleStride + v * b.outStride,
+                         knobs);
     }
 
     static std::uint32_t bitsOf (float x) noexcept

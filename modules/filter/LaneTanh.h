@@ -3,8 +3,8 @@
 // The float hyperbolic tangent of four lanes in one SSE2 pass. Each lane
 // takes the steps of the C library's tanhf here (the classic expm1f-based
 // one, float arithmetic throughout), branches turned into lane selects, so a
-// voice gives the same bits in a lane as it did through std::tanh. The scalar
-// form runs the same instructions on one lane.
+// voice gives the same bits in a lane as through std::tanh (checked over
+// every float): a type may run some voices in lanes and others alone.
 
 #include <cstdint>
 
@@ -115,6 +115,4 @@ inline __m128 laneTanh (__m128 x) noexcept
     r = select (maskOf (_mm_cmplt_epi32 (ix, splat (0x24000000))), _mm_mul_ps (x, _mm_add_ps (one, x)), r);
     return select (_mm_cmpunord_ps (x, x), x, r);
 }
-
-inline float laneTanh (float x) noexcept { return _mm_cvtss_f32 (laneTanh (_mm_set1_ps (x))); }
 } // namespace brimvale

@@ -269,7 +269,7 @@ private:
             const float bend = voiceBend != nullptr ? globalBend + voiceBend[v] : 0.0f;
             const StereoFrame* in = block.in + k * block.inStride;
             StereoFrame* out = block.out + v * block.outStride;
-            if (! limiter.isMuted (v) && knobs.voiceLimit != 1 && ! knobs.tuned)
+            if (block.numSamples > 1 && ! limiter.isMuted (v) && knobs.voiceLimit != 1 && ! knobs.tuned)
             {
                 renderHeldPitchRun<shape, envWired> (v, in, out, block, knobs, bend);
                 continue;
@@ -287,8 +287,6 @@ private:
     void renderHeldPitchRun (int v, const StereoFrame* in, StereoFrame* out, const VoiceBlock& block,
                              const Knobs& knobs, float bendSemitones)
     {
-        if (block.numSamples <= 0)
-            return;
         glide.current[v] = glide.target[v];
         const double pitch = (double) glide.current[v] + bendSemitones;
         if (pitch != lastPitch[v])
