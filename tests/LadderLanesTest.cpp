@@ -1,6 +1,7 @@
 // The ladder's voices side by side in SSE lanes: its tanh, and the lanes
 // against the single-voice call in every mode.
 
+#include "VoiceRunTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 #include "modules/filter/LaneTanh.h"
@@ -55,9 +56,9 @@ TEST (LaneTanh, GivesTheLibraryTanhInEveryLane)
         float x, expected;
     };
     const float inf = std::numeric_limits<float>::infinity();
-    for (const auto& e : { Edge { 0.0f, 0.0f }, Edge { -0.0f, -0.0f }, Edge { inf, 1.0f }, Edge { -inf, -1.0f },
-                           Edge { 22.0f, 1.0f }, Edge { -1.0e30f, -1.0f }, Edge { 1.0e-40f, 1.0e-40f },
-                           Edge { -1.0e-20f, -1.0e-20f } })
+    for (const auto& e :
+         { Edge { 0.0f, 0.0f }, Edge { -0.0f, -0.0f }, Edge { inf, 1.0f }, Edge { -inf, -1.0f }, Edge { 22.0f, 1.0f },
+           Edge { -1.0e30f, -1.0f }, Edge { 1.0e-40f, 1.0e-40f }, Edge { -1.0e-20f, -1.0e-20f } })
         EXPECT_EQ (bitsOf (e.expected), bitsOf (lane (laneTanh (_mm_set1_ps (e.x)), 2))) << e.x;
     EXPECT_TRUE (std::isnan (lane (laneTanh (_mm_setr_ps (0.5f, NAN, 0.5f, 0.5f)), 1)));
 }
@@ -95,7 +96,6 @@ TEST (LadderLanes, RunsMatchTheSingleVoiceCallInEveryMode)
         const int numIn = lanes->getNumInputFrames();
         ASSERT_EQ (2, numIn);
         std::vector<StereoFrame> in ((size_t) (runLength * count * numIn));
-        std::vector<StereoFrame> out ((size_t) (runLength * maxVoices));
         float peak = 0.0f;
         for (int run = 0; run < 12; ++run)
         {
@@ -114,30 +114,9 @@ TEST (LadderLanes, RunsMatchTheSingleVoiceCallInEveryMode)
                     f[1] = { mod, mod };
                 }
 
-            SynthModule::VoiceBlock block;
-            block.voices = voices;
-            block.count = count;
-            block.in = in.data();
-            block.inStride = numIn;
-            block.inSampleStride = count * numIn;
-            block.out = out.data();
-            block.outStride = 1;
-            block.outSampleStride = maxVoices;
-            block.numSamples = run == 8 ? 7 : runLength;
-            lanes->processVoiceBlock (block);
-
-            for (int s = 0; s < block.numSamples; ++s)
-                for (int k = 0; k < count; ++k)
-                {
-                    StereoFrame expected;
-                    single->processVoice (voices[k], in.data() + (s * count + k) * numIn, &expected);
-                    const StereoFrame got = out[(size_t) (s * maxVoices + voices[k])];
-                    ASSERT_EQ (0, std::memcmp (&expected, &got, sizeof (StereoFrame)))
-                        << "run " << run << ", sample " << s << ", voice " << voices[k] << ": " << got.left
-                        << " vs " << expected.left;
-                    if (std::isfinite (got.left))
-                        peak = std::max (peak, std::abs (got.left));
-                }
+            ASSERT_TRUE (test::runMatchesSingleVoiceCalls (*lanes, *single, voices, count, in, numIn,
+                                                           run == 8 ? 7 : runLength, peak))
+                << "run " << run;
         }
         EXPECT_GT (peak, 0.05f);
     }

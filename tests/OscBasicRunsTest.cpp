@@ -2,6 +2,7 @@
 // muted and fading back by the voice limit, released, stolen mid-note, with
 // FM and Env In moving and turning non-finite.
 
+#include "VoiceRunTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 
@@ -42,7 +43,6 @@ TEST (OscBasicRuns, RunsMatchTheSingleVoiceCallForEveryShape)
             const int numIn = runs->getNumInputFrames();
             ASSERT_GE (numIn, 2);
             std::vector<StereoFrame> in ((size_t) (runLength * count * numIn));
-            std::vector<StereoFrame> out ((size_t) (runLength * maxVoices));
             float peak = 0.0f;
             for (int run = 0; run < 14; ++run)
             {
@@ -73,29 +73,9 @@ TEST (OscBasicRuns, RunsMatchTheSingleVoiceCallForEveryShape)
                         f[1] = { run == 8 && k == 4 ? INFINITY : env, env };
                     }
 
-                SynthModule::VoiceBlock block;
-                block.voices = voices;
-                block.count = count;
-                block.in = in.data();
-                block.inStride = numIn;
-                block.inSampleStride = count * numIn;
-                block.out = out.data();
-                block.outStride = 1;
-                block.outSampleStride = maxVoices;
-                block.numSamples = run == 10 ? 5 : runLength;
-                runs->processVoiceBlock (block);
-
-                for (int s = 0; s < block.numSamples; ++s)
-                    for (int k = 0; k < count; ++k)
-                    {
-                        StereoFrame expected;
-                        single->processVoice (voices[k], in.data() + (s * count + k) * numIn, &expected);
-                        const StereoFrame got = out[(size_t) (s * maxVoices + voices[k])];
-                        ASSERT_EQ (0, std::memcmp (&expected, &got, sizeof (StereoFrame)))
-                            << "run " << run << ", sample " << s << ", voice " << voices[k] << ": " << got.left
-                            << " vs " << expected.left;
-                        peak = std::max (peak, std::abs (got.left));
-                    }
+                ASSERT_TRUE (test::runMatchesSingleVoiceCalls (*runs, *single, voices, count, in, numIn,
+                                                               run == 10 ? 5 : runLength, peak))
+                    << "run " << run;
             }
             EXPECT_GT (peak, 0.05f);
         }

@@ -248,8 +248,8 @@ private:
     {
         const int v = b.voices[k];
         for (int s = 0; s < b.numSamples; ++s)
-            filterVoice (v, b.in + s * b.inSampleStride + k * b.inStride, b.out + s * b.outSampleStride + v * b.outStride,
-                         knobs);
+            filterVoice (v, b.in + s * b.inSampleStride + k * b.inStride,
+                         b.out + s * b.outSampleStride + v * b.outStride, knobs);
     }
 
     static std::uint32_t bitsOf (float x) noexcept
@@ -352,9 +352,9 @@ private:
         __m128 y = _mm_mul_ps (tap, volume);
         // Finite lanes: |v| <= FLT_MAX, false for infinities and NaN. A lane
         // that is not starts again from silence.
-        const __m128 magnitude = _mm_set1_ps (-0.0f), largest = _mm_set1_ps (std::numeric_limits<float>::max());
-        const __m128 finite = _mm_and_ps (_mm_cmple_ps (_mm_andnot_ps (magnitude, y), largest),
-                                          _mm_cmple_ps (_mm_andnot_ps (magnitude, g.s[3]), largest));
+        const __m128 signBit = _mm_set1_ps (-0.0f), largest = _mm_set1_ps (std::numeric_limits<float>::max());
+        const __m128 finite = _mm_and_ps (_mm_cmple_ps (_mm_andnot_ps (signBit, y), largest),
+                                          _mm_cmple_ps (_mm_andnot_ps (signBit, g.s[3]), largest));
         if (_mm_movemask_ps (finite) != 15)
         {
             for (auto& lane : g.s)
