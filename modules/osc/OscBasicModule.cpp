@@ -304,10 +304,14 @@ private:
         const int waveform = shape < 0 ? knobs.waveform : shape;
         const bool envelopeWired = envWired < 0 ? inputConnected[1] : envWired == 1;
         float y = 0.0f;
-        for (int s = 0; s < block.numSamples; ++s)
+        // Once the limiter's gain of an unmuted voice is back at unity it
+        // stays there for the run, without side effects.
+        float fade = 0.0f;
+        const StereoFrame* x = in;
+        for (int s = 0; s < block.numSamples; ++s, x += block.inSampleStride, out += block.outSampleStride)
         {
-            const StereoFrame* x = in + s * block.inSampleStride;
-            const float fade = limiter.gain (v, sampleRate);
+            if (fade != 1.0f)
+                fade = limiter.gain (v, sampleRate);
 
             float fm = x[0].left;
             if (! std::isfinite (fm))
@@ -336,7 +340,7 @@ private:
                 const float r = residue - residueStep;
                 residue = (r > 0.0f) == (residue > 0.0f) ? r : 0.0f;
             }
-            out[s * block.outSampleStride] = { y, y };
+            out[0] = { y, y };
         }
         phase[v] = ph;
         gateLevel[v] = g;
