@@ -1,7 +1,10 @@
 // Times every registered module type, per sample and per voice, so each new
 // module is measured by the same run. Prints the slowest ten at the end.
 //
-//   brimvale-module-bench [--benchmark_filter=osc\.] [other Google Benchmark flags]
+//   brimvale-module-bench [--benchmark_filter=osc\.] [--iterations=N] [other Google Benchmark flags]
+//
+// --iterations=N runs every type N times instead of for a time, so that an
+// instruction count (valgrind --tool=callgrind) holds on a loaded machine.
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
@@ -11,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -164,12 +169,25 @@ void runModule (benchmark::State& state, const ModuleTypeEntry* entry)
 
 int main (int argc, char** argv)
 {
+    long long fixedIterations = 0;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp (argv[i], "--iterations=", 13) == 0)
+        {
+            fixedIterations = std::atoll (argv[i] + 13);
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        }
+
     // Some modules own components or post to the message loop when built.
     juce::ScopedJuceInitialiser_GUI juceInit;
     for (auto& entry : getModuleRegistry())
     {
         auto* b = benchmark::RegisterBenchmark (entry.info.id.toRawUTF8(), runModule, &entry)->Unit (benchmark::kMicrosecond);
         b->Arg (benchVoices);
+        if (fixedIterations > 0)
+            b->Iterations (fixedIterations);
         // The heaviest polyphonic sources are also timed with every voice sounding.
         if (fullPolyphonyTypes.count (entry.info.id.toStdString()) > 0)
             b->Arg (maxVoices);
