@@ -98,14 +98,42 @@ TEST (SubBlocks, DemoPatchRunsAheadWithTheSamplesOfTheSampleBySamplePath)
                 brimvale::render::buildSubtractivePoly (*p);
             }
             // Oscillator, two envelopes, filter and the voice sum; Audio Out
-            // runs sample by sample and reads the sum.
+            // runs sample by sample and reads the sum of the voices, worked
+            // out for each run ahead.
             const auto graph = Access::graph (ahead);
             ASSERT_EQ (graph->subBlockNodes.size(), 5u);
-            ASSERT_EQ (graph->copiedBackNodes.size(), 1u);
+            ASSERT_EQ (graph->copiedBackNodes.size(), 0u);
+            ASSERT_EQ (graph->summedEdges.size(), 1u);
 
             bySample.findModule (moduleOfType (bySample, "util.adsr"))->module->setScopeEnabled (true);
             expectSameBits (renderHeld (ahead, blockSize, withReleases), renderHeld (bySample, blockSize, withReleases));
         }
+}
+
+// Short releases: voices end inside runs and blocks, each freed on the very
+// sample the sample-by-sample path frees it.
+TEST (SubBlocks, ReleasesRunAheadAndEndOnTheSampleOfTheSampleBySamplePath)
+{
+    for (const int blockSize : { 37, 128, 500 })
+    {
+        SCOPED_TRACE (blockSize);
+        BrimvaleZuzaderAudioProcessor ahead, bySample;
+        for (auto* p : { &ahead, &bySample })
+        {
+            p->prepareToPlay (48000.0, blockSize);
+            brimvale::render::buildSubtractivePoly (*p);
+            for (int skip : { 0, 1 })
+                p->findModule (moduleOfType (*p, "util.adsr", skip))
+                    ->module->setParameter ("release", 3.0f + 4.0f * skip);
+            p->rebuildProcessGraph();
+        }
+        bySample.findModule (moduleOfType (bySample, "filter.lowpass"))->module->setScopeEnabled (true);
+        const auto a = renderHeld (ahead, blockSize, true), b = renderHeld (bySample, blockSize, true);
+        expectSameBits (a, b);
+        // Voices were freed on the way: only the last notes still sound.
+        EXPECT_EQ (ahead.getNumActiveVoices(), bySample.getNumActiveVoices());
+        EXPECT_LT (ahead.getNumActiveVoices(), 13);
+    }
 }
 
 TEST (SubBlocks, ChainsMixedWithSampleBySampleNodesKeepTheirSamples)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <emmintrin.h>
 
 ModuleInfo makePolySumInfo()
 {
@@ -92,6 +93,42 @@ public:
             StereoFrame* y = out + v * outStride;
             y[0] = { gain * x[0].left, gain * x[0].right };
             y[1] = { share, share };
+        }
+    }
+
+    // A run: the gain steps once a sample as in processVoices (voices in
+    // rising order), each voice one multiply of both channels, the sum and
+    // the share written as one four-float row.
+    void processVoiceBlock (const VoiceBlock& b) override
+    {
+        bool rising = b.outStride >= 2;
+        for (int k = 1; k < b.count; ++k)
+            rising = rising && b.voices[k] > b.voices[k - 1];
+        if (! rising)
+        {
+            SynthModule::processVoiceBlock (b);
+            return;
+        }
+        if (b.count == 0)
+            return;
+        const __m128 share = _mm_set1_ps ((float) voiceCount / 24.0f);
+        const int* voices = b.voices;
+        const int count = b.count, first = voices[0], last = voices[count - 1];
+        const int inStride = b.inStride, outStride = b.outStride;
+        for (int s = 0; s < b.numSamples; ++s)
+        {
+            if (lastVoice >= first)
+                updateGain();
+            lastVoice = last;
+            const __m128 g = _mm_set1_ps (gain);
+            const StereoFrame* x = b.in + s * b.inSampleStride;
+            float* y = &b.out[s * b.outSampleStride].left;
+            for (int k = 0; k < count; ++k)
+            {
+                const __m128 frame =
+                    _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x + k * inStride)));
+                _mm_storeu_ps (y + 2 * voices[k] * outStride, _mm_movelh_ps (_mm_mul_ps (g, frame), share));
+            }
         }
     }
 
