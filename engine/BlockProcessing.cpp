@@ -670,11 +670,13 @@ void BrimvaleZuzaderAudioProcessor::runSubBlock (ProcessGraph& graph, int numSam
         }
         else
         {
-            // The node's own region: ports without an edge were cleared at
-            // compile and nothing writes them, the first edge of each port
-            // starts its sums from zero.
+            // In a region of its own, ports without an edge were cleared at
+            // compile and nothing writes them; the shared one is cleared
+            // here. The first edge of each port starts its sums from zero.
             StereoFrame* gathered = graph.subBlockInputs.data() + graph.subBlockInputOffset[(size_t) p];
             const int inSampleStride = count * numIn;
+            if (! graph.ownInputRegion[(size_t) p])
+                clearFrames (gathered, numSamples * inSampleStride);
             for (const auto& e : edges)
             {
                 const auto& source = *graph.nodes[(size_t) e.sourceNode];

@@ -158,9 +158,11 @@ public:
         std::vector<int> subBlockNodes, perSampleNodes;
         std::vector<size_t> subBlockOffset;    // by position: its region of subBlockOutputs
         std::vector<int> copiedBackNodes;      // sub-block nodes that per-sample nodes read
-        // By position: a sub-block node's region of subBlockInputs, where its
-        // fed ports are rewritten each run and the others stay silent.
+        // By position: a sub-block node's region of subBlockInputs. In a
+        // region of its own, its fed ports are rewritten each run and the
+        // others stay silent; the shared one (at 0) is cleared first.
         std::vector<size_t> subBlockInputOffset;
+        std::vector<unsigned char> ownInputRegion;
         // Edges whose voice sums a run works out ahead: (node, edge index).
         std::vector<std::pair<int, int>> summedEdges;
         // Written only by the audio thread: subBlockLength frames of every

@@ -692,14 +692,23 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
             if (readBySample[(size_t) p])
                 graph->copiedBackNodes.push_back (p);
 
+        // Own input regions while they fit a budget (a huge patch would
+        // otherwise spend megabytes on them); the other nodes share one
+        // region, cleared before each gathering.
+        constexpr size_t ownInputBudget = (size_t) 1 << 17; // frames
+        const size_t sharedFrames = (size_t) (ProcessGraph::subBlockLength * maxVoices * widestInputs);
         graph->subBlockInputOffset.assign ((size_t) n, 0);
-        size_t inputFrames = 0;
+        graph->ownInputRegion.assign ((size_t) n, 0);
+        size_t inputFrames = sharedFrames;
         for (int p : graph->subBlockNodes)
         {
+            const auto frames =
+                (size_t) (ProcessGraph::subBlockLength * maxVoices * graph->nodes[(size_t) p]->numInputs);
+            if (graph->inputs[(size_t) p].empty() || inputFrames + frames > sharedFrames + ownInputBudget)
+                continue;
             graph->subBlockInputOffset[(size_t) p] = inputFrames;
-            if (! graph->inputs[(size_t) p].empty())
-                inputFrames +=
-                    (size_t) (ProcessGraph::subBlockLength * maxVoices * graph->nodes[(size_t) p]->numInputs);
+            graph->ownInputRegion[(size_t) p] = 1;
+            inputFrames += frames;
         }
         if (! graph->subBlockNodes.empty())
         {

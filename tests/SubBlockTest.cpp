@@ -154,6 +154,43 @@ TEST (SubBlocks, ChainsMixedWithSampleBySampleNodesKeepTheirSamples)
     expectSameBits (renderHeld (ahead, 256, true), renderHeld (bySample, 256, true));
 }
 
+// More sub-block nodes than have input regions of their own: the rest share
+// one, and every node still reads only its own inputs.
+TEST (SubBlocks, ALongChainSharingAnInputRegionKeepsItsSamples)
+{
+    BrimvaleZuzaderAudioProcessor ahead, bySample;
+    for (auto* p : { &ahead, &bySample })
+    {
+        p->prepareToPlay (48000.0, 256);
+        const int env = Access::add (*p, "util.adsr");
+        const int osc = Access::add (*p, "osc.basic");
+        Access::cable (*p, env, "modOut", osc, "envIn");
+        int previous = osc;
+        for (int i = 0; i < 120; ++i)
+        {
+            const int filter = Access::add (*p, i % 2 == 0 ? "filter.highpass" : "filter.lowpass");
+            Access::cable (*p, previous, "audioOut", filter, "audioIn");
+            if (i % 3 == 0)
+                Access::cable (*p, env, "modOut", filter, "modIn");
+            p->findModule (filter)->module->setParameter ("cutoff", i % 2 == 0 ? 40.0f : 9000.0f);
+            p->findModule (filter)->module->setParameter ("modDepth", -30.0f);
+            previous = filter;
+        }
+        const int out = Access::add (*p, "io.audioOut");
+        Access::cable (*p, previous, "audioOut", out, "audioIn");
+        p->rebuildProcessGraph();
+    }
+    const auto graph = Access::graph (ahead);
+    ASSERT_EQ (graph->subBlockNodes.size(), 122u);
+    int shared = 0;
+    for (int q : graph->subBlockNodes)
+        shared += graph->ownInputRegion[(size_t) q] ? 0 : 1;
+    EXPECT_GT (shared, 10);
+
+    bySample.findModule (moduleOfType (bySample, "osc.basic"))->module->setScopeEnabled (true);
+    expectSameBits (renderHeld (ahead, 256, true), renderHeld (bySample, 256, true));
+}
+
 TEST (SubBlocks, AModulationLinkKeepsTheNodeAndAllItFeedsSampleBySample)
 {
     BrimvaleZuzaderAudioProcessor p;
