@@ -34,9 +34,11 @@ struct LoopVoice
 };
 
 // The state in locals for the loop's length: nothing the loop writes can
-// alias it.
-void runLoopVoice (LoopVoice& voice, float* out, int numSamples, float g, float resonance, float attackStep,
-                   float decayStep, float sustain)
+// alias it. GCC's straight-line vectoriser packs two ladder stages into one
+// register here and costs the loop a tenth of its speed, so it stays scalar.
+__attribute__ ((optimize ("no-tree-slp-vectorize"))) void runLoopVoice (LoopVoice& voice, float* out, int numSamples,
+                                                                        float g, float resonance, float attackStep,
+                                                                        float decayStep, float sustain)
 {
     auto v = voice;
     const double dt = v.increment;
