@@ -48,7 +48,10 @@ constexpr float ceiling = 0.8913f;
 constexpr float maxKnee = 0.80217f;
 } // namespace
 
-float softClip (float x, float knee) noexcept
+namespace
+{
+// Below the knee, the common case, costs a compare and no call.
+inline float clipAboveKnee (float x, float knee) noexcept
 {
     const float k = knee < maxKnee ? knee : maxKnee;
     const float ax = std::abs (x);
@@ -58,6 +61,9 @@ float softClip (float x, float knee) noexcept
     const float y = k + room * std::tanh ((ax - k) / room);
     return x < 0.0f ? -y : y;
 }
+} // namespace
+
+float softClip (float x, float knee) noexcept { return clipAboveKnee (x, knee); }
 
 float processOutputSample (OutputStageState& s, float x, float knee) noexcept
 {
@@ -163,10 +169,10 @@ void processOutputRun (StereoOutputStage& s, float* left, float* right, int coun
         {
             const float x = a[2 * (history + t) + ch];
             s.a[s.i][ch] = s.a[s.i + 32][ch] = x;
-            const float clipped = softClip (odd[2 * t + ch], knee);
+            const float clipped = clipAboveKnee (odd[2 * t + ch], knee);
             b[2 * (history + t) + ch] = clipped;
             s.b[s.i][ch] = s.b[s.i + 32][ch] = clipped;
-            s.c[s.j][ch] = softClip (a[2 * (t + 16) + ch], knee);
+            s.c[s.j][ch] = clipAboveKnee (a[2 * (t + 16) + ch], knee);
         }
         const int next = (s.j + 1) % 17;
         even[t][0] = 0.5f * s.c[next][0];
