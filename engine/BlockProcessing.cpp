@@ -116,6 +116,63 @@ inline void addEdgeRun (StereoFrame* into, int stride, int intoSampleStride, Voi
     }
 }
 
+// The first edge of a port into voices first..first + count - 1 (`stride`
+// frames apart): two voices a register, each lane the arithmetic of
+// addEdgeRun from silence (the masked lanes are 0 + 0, as the untouched
+// channel of a cleared frame).
+inline void storeEdgeRunInPairs (StereoFrame* into, int stride, int intoSampleStride, int first, int count,
+                                 const BrimvaleZuzaderAudioProcessor::InputEdge& e, const StereoFrame* source,
+                                 int sourceSampleStride, int numSamples) noexcept
+{
+    const int step = e.sourcePerVoice ? e.stride : 0;
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 lefts = _mm_castsi128_ps (_mm_setr_epi32 (-1, 0, -1, 0));
+    const __m128 half = _mm_set1_ps (0.5f), trim = _mm_set1_ps (e.trim);
+    const auto run = [&] (auto load, auto save, auto value) {
+        for (int s = 0; s < numSamples; ++s)
+        {
+            StereoFrame* to = into + s * intoSampleStride;
+            const StereoFrame* from = source + s * sourceSampleStride + first * step;
+            int k = 0;
+            for (; k + 1 < count; k += 2)
+                save (to + k * stride, _mm_add_ps (zero, value (load (from + k * step))));
+            if (k < count)
+                storeFrame (to[k * stride], _mm_add_ps (zero, value (loadFrame (from[k * step]))));
+        }
+    };
+    // Two frames side by side load and store as one; apart, as two halves.
+    const auto loadTogether = [] (const StereoFrame* f) { return _mm_loadu_ps (&f->left); };
+    const auto loadApart = [step] (const StereoFrame* f) {
+        return _mm_loadh_pi (loadFrame (*f), reinterpret_cast<const __m64*> (f + step));
+    };
+    const auto saveTogether = [] (StereoFrame* f, __m128 x) { _mm_storeu_ps (&f->left, x); };
+    const auto saveApart = [stride] (StereoFrame* f, __m128 x) {
+        storeFrame (*f, x);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (f + stride), x);
+    };
+    const auto runWith = [&] (auto value) {
+        if (step == 1 && stride == 1)
+            run (loadTogether, saveTogether, value);
+        else if (step == 1)
+            run (loadTogether, saveApart, value);
+        else
+            run (loadApart, saveApart, value);
+    };
+    switch (e.addMode)
+    {
+        case 1: // left = (left + right) * 0.5
+            runWith ([half, lefts] (__m128 f) {
+                return _mm_and_ps (_mm_mul_ps (_mm_add_ps (f, _mm_shuffle_ps (f, f, _MM_SHUFFLE (2, 3, 0, 1))), half),
+                                   lefts);
+            });
+            break;
+        case 2: runWith ([] (__m128 f) { return _mm_shuffle_ps (f, f, _MM_SHUFFLE (2, 2, 0, 0)); }); break;
+        case 3: runWith ([lefts] (__m128 f) { return _mm_and_ps (f, lefts); }); break;
+        case 4: runWith ([trim] (__m128 f) { return _mm_mul_ps (trim, f); }); break;
+        default: runWith ([] (__m128 f) { return f; }); break;
+    }
+}
+
 inline bool isVoiceRange (const int* voices, int count) noexcept
 {
     for (int k = 1; k < count; ++k)
@@ -129,7 +186,10 @@ inline void addEdgeRunOver (StereoFrame* into, int stride, int intoSampleStride,
                             const BrimvaleZuzaderAudioProcessor::InputEdge& e, const StereoFrame* source,
                             int sourceSampleStride, int numSamples) noexcept
 {
-    if (count > 0 && isVoiceRange (voices, count))
+    if (store && stride > 0 && count > 0 && isVoiceRange (voices, count))
+        storeEdgeRunInPairs (into, stride, intoSampleStride, voices[0], count, e, source, sourceSampleStride,
+                             numSamples);
+    else if (count > 0 && isVoiceRange (voices, count))
         addEdgeRun<store> (into, stride, intoSampleStride, VoiceRange { voices[0] }, count, e, source,
                            sourceSampleStride, numSamples);
     else

@@ -176,12 +176,20 @@ TEST (SubBlocks, ALongChainSharingAnInputRegionKeepsItsSamples)
             p->findModule (filter)->module->setParameter ("modDepth", -30.0f);
             previous = filter;
         }
+        // Every way a cable adds: control into audio and audio into
+        // control, and a second cable into a port.
+        const int side = Access::add (*p, "filter.lowpass");
+        Access::cable (*p, env, "modOut", side, "audioIn");
+        Access::cable (*p, osc, "audioOut", side, "modIn");
+        Access::cable (*p, osc, "audioOut", previous, "audioIn");
+        p->findModule (side)->module->setParameter ("modDepth", 80.0f);
         const int out = Access::add (*p, "io.audioOut");
         Access::cable (*p, previous, "audioOut", out, "audioIn");
+        Access::cable (*p, side, "audioOut", out, "audioIn");
         p->rebuildProcessGraph();
     }
     const auto graph = Access::graph (ahead);
-    ASSERT_EQ (graph->subBlockNodes.size(), 122u);
+    ASSERT_EQ (graph->subBlockNodes.size(), 123u);
     int shared = 0;
     for (int q : graph->subBlockNodes)
         shared += graph->ownInputRegion[(size_t) q] ? 0 : 1;
