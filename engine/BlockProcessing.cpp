@@ -173,6 +173,42 @@ inline void storeEdgeRunInPairs (StereoFrame* into, int stride, int intoSampleSt
     }
 }
 
+// The sum over voices first..first + count - 1 of an edge adding both
+// channels as they are or trimmed, two samples a register: each lane the
+// sum addEdgeRun makes from silence, voice after voice.
+inline void sumEdgeRunInSamplePairs (StereoFrame* sums, int first, int count,
+                                     const BrimvaleZuzaderAudioProcessor::InputEdge& e, const StereoFrame* source,
+                                     int sourceSampleStride, int numSamples) noexcept
+{
+    const int step = e.sourcePerVoice ? e.stride : 0;
+    const __m128 trim = _mm_set1_ps (e.trim);
+    const auto run = [&] (auto value) {
+        int s = 0;
+        for (; s + 1 < numSamples; s += 2)
+        {
+            const StereoFrame* a = source + s * sourceSampleStride + first * step;
+            const StereoFrame* b = a + sourceSampleStride;
+            __m128 sum = _mm_setzero_ps();
+            for (int k = 0; k < count; ++k)
+                sum = _mm_add_ps (
+                    sum, value (_mm_loadh_pi (loadFrame (a[k * step]), reinterpret_cast<const __m64*> (b + k * step))));
+            _mm_storeu_ps (&sums[s].left, sum);
+        }
+        if (s < numSamples)
+        {
+            const StereoFrame* a = source + s * sourceSampleStride + first * step;
+            __m128 sum = _mm_setzero_ps();
+            for (int k = 0; k < count; ++k)
+                sum = _mm_add_ps (sum, value (loadFrame (a[k * step])));
+            storeFrame (sums[s], sum);
+        }
+    };
+    if (e.addMode == 4)
+        run ([trim] (__m128 f) { return _mm_mul_ps (trim, f); });
+    else
+        run ([] (__m128 f) { return f; });
+}
+
 inline bool isVoiceRange (const int* voices, int count) noexcept
 {
     for (int k = 1; k < count; ++k)
@@ -771,7 +807,10 @@ void BrimvaleZuzaderAudioProcessor::sumEdgesOfRun (ProcessGraph& graph, int numS
             graph.subBlockOutputs.data() + graph.subBlockOffset[(size_t) e.sourceNode] + e.sourcePort;
         const int fromSampleStride = maxVoices * source.numOutputs;
         StereoFrame* sums = graph.runSums.data() + e.runSumOffset;
-        addEdgeRunOver<true> (sums, 0, 1, activeVoices, numActiveVoices, e, from, fromSampleStride, numSamples);
+        if ((e.addMode == 0 || e.addMode == 4) && numActiveVoices > 0 && isVoiceRange (activeVoices, numActiveVoices))
+            sumEdgeRunInSamplePairs (sums, activeVoices[0], numActiveVoices, e, from, fromSampleStride, numSamples);
+        else
+            addEdgeRunOver<true> (sums, 0, 1, activeVoices, numActiveVoices, e, from, fromSampleStride, numSamples);
     }
 }
 

@@ -199,6 +199,34 @@ TEST (SubBlocks, ALongChainSharingAnInputRegionKeepsItsSamples)
     expectSameBits (renderHeld (ahead, 256, true), renderHeld (bySample, 256, true));
 }
 
+// Voice sums worked out a run at once, trimmed (an oscillator straight into
+// Audio Out) and plain, over every voice list a block's notes leave.
+TEST (SubBlocks, VoiceSumsOfARunAreTheSumsOfEachSample)
+{
+    for (const int blockSize : { 37, 256 })
+    {
+        SCOPED_TRACE (blockSize);
+        BrimvaleZuzaderAudioProcessor ahead, bySample;
+        for (auto* p : { &ahead, &bySample })
+        {
+            p->prepareToPlay (48000.0, blockSize);
+            const int env = Access::add (*p, "util.adsr");
+            const int osc = Access::add (*p, "osc.basic");
+            const int filter = Access::add (*p, "filter.lowpass");
+            const int out = Access::add (*p, "io.audioOut");
+            Access::cable (*p, env, "modOut", osc, "envIn");
+            Access::cable (*p, osc, "audioOut", out, "audioIn");
+            Access::cable (*p, osc, "audioOut", filter, "audioIn");
+            Access::cable (*p, filter, "audioOut", out, "audioIn");
+            p->findModule (env)->module->setParameter ("release", 4.0f);
+            p->rebuildProcessGraph();
+        }
+        ASSERT_EQ (Access::graph (ahead)->summedEdges.size(), 1u);
+        bySample.findModule (moduleOfType (bySample, "util.adsr"))->module->setScopeEnabled (true);
+        expectSameBits (renderHeld (ahead, blockSize, true), renderHeld (bySample, blockSize, true));
+    }
+}
+
 TEST (SubBlocks, AModulationLinkKeepsTheNodeAndAllItFeedsSampleBySample)
 {
     BrimvaleZuzaderAudioProcessor p;
