@@ -115,6 +115,8 @@ public:
         const int* voices = b.voices;
         const int count = b.count, first = voices[0], last = voices[count - 1];
         const int inStride = b.inStride, outStride = b.outStride;
+        // Rows side by side, inputs too: two voices a register.
+        const bool packed = last - first == count - 1 && inStride == 1 && outStride == 2;
         for (int s = 0; s < b.numSamples; ++s)
         {
             if (lastVoice >= first)
@@ -123,7 +125,18 @@ public:
             const __m128 g = _mm_set1_ps (gain);
             const StereoFrame* x = b.in + s * b.inSampleStride;
             float* y = &b.out[s * b.outSampleStride].left;
-            for (int k = 0; k < count; ++k)
+            int k = 0;
+            if (packed)
+            {
+                float* row = y + 4 * first;
+                for (; k + 1 < count; k += 2)
+                {
+                    const __m128 both = _mm_mul_ps (g, _mm_loadu_ps (&x[k].left));
+                    _mm_storeu_ps (row + 4 * k, _mm_movelh_ps (both, share));
+                    _mm_storeu_ps (row + 4 * k + 4, _mm_shuffle_ps (both, share, _MM_SHUFFLE (1, 0, 3, 2)));
+                }
+            }
+            for (; k < count; ++k)
             {
                 const __m128 frame =
                     _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x + k * inStride)));
