@@ -1,5 +1,7 @@
 #include "engine/PatchFiles.h"
 
+#include "engine/SampleArchive.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cctype>
@@ -598,7 +600,7 @@ bool encodeEmbeddedSample (const juce::AudioBuffer<float>& source, double sample
 
 std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data, size_t size, double& sampleRate)
 {
-    if (data == nullptr || size == 0)
+    if (data == nullptr || size == 0 || ! waveChunksFit (data, size))
         return {};
 
     std::unique_ptr<juce::AudioFormatReader> reader;
