@@ -47,74 +47,196 @@ inline void storeFrame (StereoFrame& f, __m128 x) noexcept
     _mm_storel_epi64 (reinterpret_cast<__m128i*> (&f), _mm_castps_si128 (x));
 }
 
-// One edge into the inputs of every listed voice (`stride` frames apart, 0
-// to sum them all into one frame): the same sums as addEdge, with the mode
-// chosen once.
-// `source` is where voice 0's frame of the edge's source port lies.
-inline void addEdgeFrom (StereoFrame* into, int stride, const int* voices, int count,
-                         const BrimvaleZuzaderAudioProcessor::InputEdge& e, const StereoFrame* source) noexcept
+// Voice k of a list: the k-th listed, or `first + k` for a list without gaps.
+struct ListedVoices
+{
+    const int* voices;
+    int operator() (int k) const noexcept { return voices[k]; }
+};
+
+struct VoiceRange
+{
+    int first;
+    int operator() (int k) const noexcept { return first + k; }
+};
+
+// One edge into the inputs of `count` voices (`stride` frames apart, 0 to sum
+// them all into one frame) for `numSamples` samples: the sums of addEdge, one
+// lane each, the mode chosen once. With `store` the inputs are taken as
+// silent instead of read: the sums start from zero as after clearing.
+// `source` is where voice 0's frame of the edge's source port lies at the
+// first sample.
+template <bool store, typename Voice>
+inline void addEdgeRun (StereoFrame* into, int stride, int intoSampleStride, Voice voice, int count,
+                        const BrimvaleZuzaderAudioProcessor::InputEdge& e, const StereoFrame* source,
+                        int sourceSampleStride, int numSamples) noexcept
 {
     const int step = e.sourcePerVoice ? e.stride : 0;
+    const auto run = [&] (auto add) {
+        for (int s = 0; s < numSamples; ++s)
+        {
+            StereoFrame* to = into + s * intoSampleStride;
+            const StereoFrame* from = source + s * sourceSampleStride;
+            if (stride == 0)
+            {
+                __m128 sum = store ? _mm_setzero_ps() : loadFrame (*to);
+                for (int k = 0; k < count; ++k)
+                    sum = add (sum, loadFrame (from[voice (k) * step]));
+                storeFrame (*to, sum);
+                continue;
+            }
+            for (int k = 0; k < count; ++k)
+                storeFrame (to[k * stride], add (store ? _mm_setzero_ps() : loadFrame (to[k * stride]),
+                                                 loadFrame (from[voice (k) * step])));
+        }
+    };
     switch (e.addMode)
     {
-        case 1:
-            for (int k = 0; k < count; ++k)
-            {
-                const auto& f = source[voices[k] * step];
-                into[k * stride].left += (f.left + f.right) * 0.5f;
-            }
+        case 1: // left += (left + right) * 0.5
+            run ([] (__m128 sum, __m128 f) {
+                const __m128 both = _mm_add_ss (f, _mm_shuffle_ps (f, f, _MM_SHUFFLE (1, 1, 1, 1)));
+                return _mm_add_ss (sum, _mm_mul_ss (both, _mm_set_ss (0.5f)));
+            });
             break;
-        case 2:
-            for (int k = 0; k < count; ++k)
-            {
-                const auto& f = source[voices[k] * step];
-                into[k * stride].left += f.left;
-                into[k * stride].right += f.left;
-            }
+        case 2: // left and right += left
+            run ([] (__m128 sum, __m128 f) {
+                return _mm_add_ps (sum, _mm_shuffle_ps (f, f, _MM_SHUFFLE (0, 0, 0, 0)));
+            });
             break;
-        case 3:
-            for (int k = 0; k < count; ++k)
-                into[k * stride].left += source[voices[k] * step].left;
+        case 3: // left += left
+            run ([] (__m128 sum, __m128 f) { return _mm_add_ss (sum, f); });
             break;
         case 4:
         {
-            // Both channels in the low lanes of one register: each lane is
-            // the scalar multiply and add.
             const __m128 trim = _mm_set1_ps (e.trim);
-            if (stride == 0)
-            {
-                __m128 sum = loadFrame (*into);
-                for (int k = 0; k < count; ++k)
-                    sum = _mm_add_ps (sum, _mm_mul_ps (trim, loadFrame (source[voices[k] * step])));
-                storeFrame (*into, sum);
-                break;
-            }
-            for (int k = 0; k < count; ++k)
-                storeFrame (into[k * stride],
-                            _mm_add_ps (loadFrame (into[k * stride]),
-                                        _mm_mul_ps (trim, loadFrame (source[voices[k] * step]))));
+            run ([trim] (__m128 sum, __m128 f) { return _mm_add_ps (sum, _mm_mul_ps (trim, f)); });
             break;
         }
-        default:
-            if (stride == 0)
-            {
-                __m128 sum = loadFrame (*into);
-                for (int k = 0; k < count; ++k)
-                    sum = _mm_add_ps (sum, loadFrame (source[voices[k] * step]));
-                storeFrame (*into, sum);
-                break;
-            }
-            for (int k = 0; k < count; ++k)
-                storeFrame (into[k * stride],
-                            _mm_add_ps (loadFrame (into[k * stride]), loadFrame (source[voices[k] * step])));
-            break;
+        default: run ([] (__m128 sum, __m128 f) { return _mm_add_ps (sum, f); }); break;
     }
+}
+
+// The first edge of a port into voices first..first + count - 1 (`stride`
+// frames apart): two voices a register, each lane the arithmetic of
+// addEdgeRun from silence (the masked lanes are 0 + 0, as the untouched
+// channel of a cleared frame).
+inline void storeEdgeRunInPairs (StereoFrame* into, int stride, int intoSampleStride, int first, int count,
+                                 const BrimvaleZuzaderAudioProcessor::InputEdge& e, const StereoFrame* source,
+                                 int sourceSampleStride, int numSamples) noexcept
+{
+    const int step = e.sourcePerVoice ? e.stride : 0;
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 lefts = _mm_castsi128_ps (_mm_setr_epi32 (-1, 0, -1, 0));
+    const __m128 half = _mm_set1_ps (0.5f), trim = _mm_set1_ps (e.trim);
+    const auto run = [&] (auto load, auto save, auto value) {
+        for (int s = 0; s < numSamples; ++s)
+        {
+            StereoFrame* to = into + s * intoSampleStride;
+            const StereoFrame* from = source + s * sourceSampleStride + first * step;
+            int k = 0;
+            for (; k + 1 < count; k += 2)
+                save (to + k * stride, _mm_add_ps (zero, value (load (from + k * step))));
+            if (k < count)
+                storeFrame (to[k * stride], _mm_add_ps (zero, value (loadFrame (from[k * step]))));
+        }
+    };
+    // Two frames side by side load and store as one; apart, as two halves.
+    const auto loadTogether = [] (const StereoFrame* f) { return _mm_loadu_ps (&f->left); };
+    const auto loadApart = [step] (const StereoFrame* f) {
+        return _mm_loadh_pi (loadFrame (*f), reinterpret_cast<const __m64*> (f + step));
+    };
+    const auto saveTogether = [] (StereoFrame* f, __m128 x) { _mm_storeu_ps (&f->left, x); };
+    const auto saveApart = [stride] (StereoFrame* f, __m128 x) {
+        storeFrame (*f, x);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (f + stride), x);
+    };
+    const auto runWith = [&] (auto value) {
+        if (step == 1 && stride == 1)
+            run (loadTogether, saveTogether, value);
+        else if (step == 1)
+            run (loadTogether, saveApart, value);
+        else
+            run (loadApart, saveApart, value);
+    };
+    switch (e.addMode)
+    {
+        case 1: // left = (left + right) * 0.5
+            runWith ([half, lefts] (__m128 f) {
+                return _mm_and_ps (_mm_mul_ps (_mm_add_ps (f, _mm_shuffle_ps (f, f, _MM_SHUFFLE (2, 3, 0, 1))), half),
+                                   lefts);
+            });
+            break;
+        case 2: runWith ([] (__m128 f) { return _mm_shuffle_ps (f, f, _MM_SHUFFLE (2, 2, 0, 0)); }); break;
+        case 3: runWith ([lefts] (__m128 f) { return _mm_and_ps (f, lefts); }); break;
+        case 4: runWith ([trim] (__m128 f) { return _mm_mul_ps (trim, f); }); break;
+        default: runWith ([] (__m128 f) { return f; }); break;
+    }
+}
+
+// The sum over voices first..first + count - 1 of an edge adding both
+// channels as they are or trimmed, two samples a register: each lane the
+// sum addEdgeRun makes from silence, voice after voice.
+inline void sumEdgeRunInSamplePairs (StereoFrame* sums, int first, int count,
+                                     const BrimvaleZuzaderAudioProcessor::InputEdge& e, const StereoFrame* source,
+                                     int sourceSampleStride, int numSamples) noexcept
+{
+    const int step = e.sourcePerVoice ? e.stride : 0;
+    const __m128 trim = _mm_set1_ps (e.trim);
+    const auto run = [&] (auto value) {
+        int s = 0;
+        for (; s + 1 < numSamples; s += 2)
+        {
+            const StereoFrame* a = source + s * sourceSampleStride + first * step;
+            const StereoFrame* b = a + sourceSampleStride;
+            __m128 sum = _mm_setzero_ps();
+            for (int k = 0; k < count; ++k)
+                sum = _mm_add_ps (
+                    sum, value (_mm_loadh_pi (loadFrame (a[k * step]), reinterpret_cast<const __m64*> (b + k * step))));
+            _mm_storeu_ps (&sums[s].left, sum);
+        }
+        if (s < numSamples)
+        {
+            const StereoFrame* a = source + s * sourceSampleStride + first * step;
+            __m128 sum = _mm_setzero_ps();
+            for (int k = 0; k < count; ++k)
+                sum = _mm_add_ps (sum, value (loadFrame (a[k * step])));
+            storeFrame (sums[s], sum);
+        }
+    };
+    if (e.addMode == 4)
+        run ([trim] (__m128 f) { return _mm_mul_ps (trim, f); });
+    else
+        run ([] (__m128 f) { return f; });
+}
+
+inline bool isVoiceRange (const int* voices, int count) noexcept
+{
+    for (int k = 1; k < count; ++k)
+        if (voices[k] != voices[0] + k)
+            return false;
+    return true;
+}
+
+template <bool store = false>
+inline void addEdgeRunOver (StereoFrame* into, int stride, int intoSampleStride, const int* voices, int count,
+                            const BrimvaleZuzaderAudioProcessor::InputEdge& e, const StereoFrame* source,
+                            int sourceSampleStride, int numSamples) noexcept
+{
+    if (store && stride > 0 && count > 0 && isVoiceRange (voices, count))
+        storeEdgeRunInPairs (into, stride, intoSampleStride, voices[0], count, e, source, sourceSampleStride,
+                             numSamples);
+    else if (count > 0 && isVoiceRange (voices, count))
+        addEdgeRun<store> (into, stride, intoSampleStride, VoiceRange { voices[0] }, count, e, source,
+                           sourceSampleStride, numSamples);
+    else
+        addEdgeRun<store> (into, stride, intoSampleStride, ListedVoices { voices }, count, e, source,
+                           sourceSampleStride, numSamples);
 }
 
 inline void addEdgeForVoices (StereoFrame* into, int stride, const int* voices, int count,
                               const BrimvaleZuzaderAudioProcessor::InputEdge& e) noexcept
 {
-    addEdgeFrom (into, stride, voices, count, e, e.frame);
+    addEdgeRun<false> (into, stride, 0, ListedVoices { voices }, count, e, e.frame, 0, 1);
 }
 
 inline void clearFrames (StereoFrame* f, int n) noexcept
@@ -528,7 +650,9 @@ void BrimvaleZuzaderAudioProcessor::runNode (ProcessGraph& graph, int p, int n, 
     for (auto& e : edges)
     {
         auto& into = inst.inputs[(size_t) e.targetPort];
-        if (e.sourcePerVoice)
+        if (runSample >= 0 && e.runSumOffset >= 0)
+            into = graph.runSums[(size_t) (e.runSumOffset + runSample)]; // the port's first edge, worked out ahead
+        else if (e.sourcePerVoice)
             addEdgeForVoices (&into, 0, activeVoices, numActiveVoices, e); // every voice into one frame
         else
             addEdge (into, *e.frame, e);
@@ -597,12 +721,13 @@ void BrimvaleZuzaderAudioProcessor::runVoicesTogether (ProcessGraph& graph, int 
     }
 }
 
-// Sub-blocks hold while nothing but a MIDI event can change what the
-// sub-block nodes see: no released voice counting down (it may end on any
-// sample), no scope taking their samples one by one.
+// Sub-blocks hold while nothing but a MIDI event or the end of a release
+// can change what the sub-block nodes see: no module that keeps a released
+// voice sounding as long as it likes (its end cannot be foreseen), no scope
+// taking their samples one by one.
 bool BrimvaleZuzaderAudioProcessor::canRunSubBlock (const ProcessGraph& graph) const noexcept
 {
-    if (numActiveVoices != numGatedVoices)
+    if (numActiveVoices != numGatedVoices && ! graph.releaseHolders.empty())
         return false;
     for (int p : graph.subBlockNodes)
         if (graph.nodes[(size_t) p]->module->scopeEnabled.load (std::memory_order_acquire))
@@ -641,18 +766,25 @@ void BrimvaleZuzaderAudioProcessor::runSubBlock (ProcessGraph& graph, int numSam
         }
         else
         {
-            StereoFrame* gathered = graph.subBlockInputs.data();
+            // In a region of its own, ports without an edge were cleared at
+            // compile and nothing writes them; the shared one is cleared
+            // here. The first edge of each port starts its sums from zero.
+            StereoFrame* gathered = graph.subBlockInputs.data() + graph.subBlockInputOffset[(size_t) p];
             const int inSampleStride = count * numIn;
-            clearFrames (gathered, numSamples * inSampleStride);
+            if (! graph.ownInputRegion[(size_t) p])
+                clearFrames (gathered, numSamples * inSampleStride);
             for (const auto& e : edges)
             {
                 const auto& source = *graph.nodes[(size_t) e.sourceNode];
                 const StereoFrame* from =
                     graph.subBlockOutputs.data() + graph.subBlockOffset[(size_t) e.sourceNode] + e.sourcePort;
                 const int fromSampleStride = maxVoices * source.numOutputs;
-                for (int s = 0; s < numSamples; ++s)
-                    addEdgeFrom (gathered + s * inSampleStride + e.targetPort, numIn, voices, count, e,
-                                 from + s * fromSampleStride);
+                StereoFrame* into = gathered + e.targetPort;
+                if (e.firstOnPort)
+                    addEdgeRunOver<true> (into, numIn, inSampleStride, voices, count, e, from, fromSampleStride,
+                                          numSamples);
+                else
+                    addEdgeRunOver (into, numIn, inSampleStride, voices, count, e, from, fromSampleStride, numSamples);
             }
             block.in = gathered;
             block.inStride = numIn;
@@ -661,6 +793,60 @@ void BrimvaleZuzaderAudioProcessor::runSubBlock (ProcessGraph& graph, int numSam
         inst.module->processVoiceBlock (block);
     }
     controllers.currentVoice = -1;
+}
+
+// The voice sums of the summed edges for every sample of the run, from the
+// sub-block outputs, in the order runNode adds them.
+void BrimvaleZuzaderAudioProcessor::sumEdgesOfRun (ProcessGraph& graph, int numSamples)
+{
+    for (const auto& [p, index] : graph.summedEdges)
+    {
+        const auto& e = graph.inputs[(size_t) p][(size_t) index];
+        const auto& source = *graph.nodes[(size_t) e.sourceNode];
+        const StereoFrame* from =
+            graph.subBlockOutputs.data() + graph.subBlockOffset[(size_t) e.sourceNode] + e.sourcePort;
+        const int fromSampleStride = maxVoices * source.numOutputs;
+        StereoFrame* sums = graph.runSums.data() + e.runSumOffset;
+        if ((e.addMode == 0 || e.addMode == 4) && numActiveVoices > 0 && isVoiceRange (activeVoices, numActiveVoices))
+            sumEdgeRunInSamplePairs (sums, activeVoices[0], numActiveVoices, e, from, fromSampleStride, numSamples);
+        else
+            addEdgeRunOver<true> (sums, 0, 1, activeVoices, numActiveVoices, e, from, fromSampleStride, numSamples);
+    }
+}
+
+// With no module holding released voices, a release counts down by one
+// period a sample and frees its voice at the start of the sample where it
+// reaches zero. A run of at most `limit` samples starts on a sample whose
+// countdown is done; it ends where the next voice would be freed, and the
+// countdowns of its other samples are taken here, in the same steps.
+int BrimvaleZuzaderAudioProcessor::releaseRunLength (int limit, double period) noexcept
+{
+    if (numActiveVoices == numGatedVoices)
+        return limit;
+    for (int k = 0; k < numActiveVoices; ++k)
+    {
+        const auto& r = voices[(size_t) activeVoices[k]];
+        if (r.gated)
+            continue;
+        double left = r.releaseCountdown;
+        for (int m = 1; m < limit; ++m)
+        {
+            left -= period;
+            if (left <= 0.0)
+            {
+                limit = m;
+                break;
+            }
+        }
+    }
+    for (int k = 0; k < numActiveVoices; ++k)
+    {
+        auto& r = voices[(size_t) activeVoices[k]];
+        if (! r.gated)
+            for (int m = 1; m < limit; ++m)
+                r.releaseCountdown -= period;
+    }
+    return limit;
 }
 
 BrimvaleZuzaderAudioProcessor::VoiceSpan BrimvaleZuzaderAudioProcessor::activeVoiceSpan() const noexcept
@@ -722,7 +908,7 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
     auto event = midi.cbegin();
     const auto end = midi.cend();
 
-    const auto finishSample = [&] (int n, float outL, float outR) {
+    const auto copyFeedback = [&] {
         for (int p = 0; p < numNodes; ++p)
         {
             if (! graph.feedbackSources[(size_t) p])
@@ -734,17 +920,29 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             else
                 std::copy (inst.outputs.begin(), inst.outputs.end(), inst.prevOutputs.begin());
         }
+    };
 
+    // `count` samples of the patch's output from sample `at` on, through the
+    // soft clipper when it is on.
+    const auto writeOutput = [&] (int at, float* outL, float* outR, int count) {
         if (softClipAmount > 0.0f)
         {
-            processOutputFrame (outputStage, outL, outR, knee);
-            outL = juce::jlimit (-1.0f, 1.0f, outL);
-            outR = juce::jlimit (-1.0f, 1.0f, outR);
+            processOutputRun (outputStage, outL, outR, count, knee);
+            for (int s = 0; s < count; ++s)
+            {
+                outL[s] = juce::jlimit (-1.0f, 1.0f, outL[s]);
+                outR[s] = juce::jlimit (-1.0f, 1.0f, outR[s]);
+            }
         }
         if (left != nullptr)
-            left[n] = outL;
+            std::copy_n (outL, count, left + at);
         if (right != nullptr)
-            right[n] = outR;
+            std::copy_n (outR, count, right + at);
+    };
+
+    const auto finishSample = [&] (int n, float outL, float outR) {
+        copyFeedback();
+        writeOutput (n, &outL, &outR, 1);
     };
 
     for (int n = 0; n < numSamples;)
@@ -758,21 +956,31 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
 
         if (subBlocks && canRunSubBlock (graph))
         {
-            // Up to the next event, which the next turn handles first.
+            runReleaseCountdown (graph, period);
+            // Up to the next event, which the next turn handles first, or
+            // the end of a release.
             int stop = juce::jmin (numSamples, n + ProcessGraph::subBlockLength);
             if (event != end)
                 stop = juce::jmin (stop, (*event).samplePosition);
-            const int length = stop - n;
+            const int length = releaseRunLength (stop - n, period);
+            stop = n + length;
             runSubBlock (graph, length);
+            sumEdgesOfRun (graph, length);
             const auto span = activeVoiceSpan();
+            float runLeft[ProcessGraph::subBlockLength], runRight[ProcessGraph::subBlockLength];
             for (int s = 0; s < length; ++s)
             {
                 copyBackSubBlock (graph, graph.copiedBackNodes, s, span);
+                runSample = s;
                 float outL = 0.0f, outR = 0.0f;
                 for (int p : graph.perSampleNodes)
                     runNode (graph, p, n + s, outL, outR);
-                finishSample (n + s, outL, outR);
+                copyFeedback();
+                runLeft[s] = outL;
+                runRight[s] = outR;
             }
+            runSample = -1;
+            writeOutput (n, runLeft, runRight, length);
             // Every node's rows end as the last sample left them.
             copyBackSubBlock (graph, graph.subBlockNodes, length - 1, span);
             n = stop;

@@ -74,6 +74,12 @@ public:
         // The source's output trim, refreshed by the audio thread once per block.
         mutable float trim = 1.0f;
         int addMode = 0; // the channel mode, or 4 for a trimmed audio edge
+        bool firstOnPort = false; // no earlier edge of its node reaches targetPort
+        // An edge from a sub-block node into a global sample-by-sample node:
+        // during a run the sum over the voices is worked out for the whole
+        // run ahead (ProcessGraph::runSums from this offset, one frame a
+        // sample), -1 otherwise.
+        int runSumOffset = -1;
     };
 
     struct ModLink
@@ -152,9 +158,17 @@ public:
         std::vector<int> subBlockNodes, perSampleNodes;
         std::vector<size_t> subBlockOffset;    // by position: its region of subBlockOutputs
         std::vector<int> copiedBackNodes;      // sub-block nodes that per-sample nodes read
+        // By position: a sub-block node's region of subBlockInputs. In a
+        // region of its own, its fed ports are rewritten each run and the
+        // others stay silent; the shared one (at 0) is cleared first.
+        std::vector<size_t> subBlockInputOffset;
+        std::vector<unsigned char> ownInputRegion;
+        // Edges whose voice sums a run works out ahead: (node, edge index).
+        std::vector<std::pair<int, int>> summedEdges;
         // Written only by the audio thread: subBlockLength frames of every
-        // voice's outputs for each sub-block node, and of one node's inputs.
-        mutable std::vector<StereoFrame> subBlockOutputs, subBlockInputs;
+        // voice's outputs for each sub-block node, of every voice's inputs
+        // for each sub-block node with edges, and of each summed edge.
+        mutable std::vector<StereoFrame> subBlockOutputs, subBlockInputs, runSums;
 
         const MidiRoute* findRoute (int moduleId) const noexcept;
 
@@ -407,6 +421,10 @@ private:
     };
     VoiceSpan activeVoiceSpan() const noexcept;
     void copyBackSubBlock (ProcessGraph& graph, const std::vector<int>& positions, int sample, const VoiceSpan& span);
+    void sumEdgesOfRun (ProcessGraph& graph, int numSamples);
+    int releaseRunLength (int limit, double period) noexcept;
+    // The sample of the run runNode is working on, -1 outside a run.
+    int runSample = -1;
 
     // Voices and note dispatch (audio thread).
     void handleMidiEvent (ProcessGraph& graph, const juce::MidiMessage& message);

@@ -48,7 +48,10 @@ constexpr float ceiling = 0.8913f;
 constexpr float maxKnee = 0.80217f;
 } // namespace
 
-float softClip (float x, float knee) noexcept
+namespace
+{
+// Below the knee, the common case, costs a compare and no call.
+inline float clipAboveKnee (float x, float knee) noexcept
 {
     const float k = knee < maxKnee ? knee : maxKnee;
     const float ax = std::abs (x);
@@ -58,6 +61,9 @@ float softClip (float x, float knee) noexcept
     const float y = k + room * std::tanh ((ax - k) / room);
     return x < 0.0f ? -y : y;
 }
+} // namespace
+
+float softClip (float x, float knee) noexcept { return clipAboveKnee (x, knee); }
 
 float processOutputSample (OutputStageState& s, float x, float knee) noexcept
 {
@@ -99,6 +105,92 @@ void processOutputFrame (StereoOutputStage& s, float& left, float& right, float 
 
     s.i = (s.i + 1) & 31;
     s.j = next;
+}
+
+namespace
+{
+// Two neighbouring windows of a stereo line (frame t and t + 1, each 32
+// frames from its oldest): lanes 0-1 are frame t's sums, 2-3 frame t + 1's,
+// each lane the arithmetic of halfBandPair.
+inline __m128 halfBandTwoFrames (const float* line) noexcept
+{
+    __m128 sum = _mm_setzero_ps();
+    for (int k = 0; k < 16; ++k)
+        sum = _mm_add_ps (sum, _mm_mul_ps (_mm_set1_ps (halfTaps[k]), _mm_add_ps (_mm_loadu_ps (line + 2 * (31 - k)),
+                                                                                  _mm_loadu_ps (line + 2 * k))));
+    return sum;
+}
+
+constexpr int runChunk = 32;
+} // namespace
+
+void processOutputRun (StereoOutputStage& s, float* left, float* right, int count, float knee) noexcept
+{
+    while (count > runChunk)
+    {
+        processOutputRun (s, left, right, runChunk, knee);
+        left += runChunk;
+        right += runChunk;
+        count -= runChunk;
+    }
+    if (count <= 1)
+    {
+        if (count == 1)
+            processOutputFrame (s, *left, *right, knee);
+        return;
+    }
+
+    // The input and the clipped odd samples as straight lines: the 31 frames
+    // before the run, then the run, then one spare frame for an odd count.
+    constexpr int history = 31;
+    alignas (16) float a[(history + runChunk + 1) * 2] = {};
+    alignas (16) float b[(history + runChunk + 1) * 2] = {};
+    for (int h = 0; h < history; ++h)
+    {
+        a[2 * h] = s.a[s.i + 1 + h][0];
+        a[2 * h + 1] = s.a[s.i + 1 + h][1];
+        b[2 * h] = s.b[s.i + 1 + h][0];
+        b[2 * h + 1] = s.b[s.i + 1 + h][1];
+    }
+    for (int t = 0; t < count; ++t)
+    {
+        a[2 * (history + t)] = left[t];
+        a[2 * (history + t) + 1] = right[t];
+    }
+
+    alignas (16) float odd[(runChunk + 1) * 2];
+    for (int t = 0; t < count; t += 2)
+        _mm_store_ps (odd + 2 * t, _mm_mul_ps (_mm_set1_ps (2.0f), halfBandTwoFrames (a + 2 * t)));
+
+    float even[runChunk][2];
+    for (int t = 0; t < count; ++t)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float x = a[2 * (history + t) + ch];
+            s.a[s.i][ch] = s.a[s.i + 32][ch] = x;
+            const float clipped = clipAboveKnee (odd[2 * t + ch], knee);
+            b[2 * (history + t) + ch] = clipped;
+            s.b[s.i][ch] = s.b[s.i + 32][ch] = clipped;
+            s.c[s.j][ch] = clipAboveKnee (a[2 * (t + 16) + ch], knee);
+        }
+        const int next = (s.j + 1) % 17;
+        even[t][0] = 0.5f * s.c[next][0];
+        even[t][1] = 0.5f * s.c[next][1];
+        s.i = (s.i + 1) & 31;
+        s.j = next;
+    }
+
+    for (int t = 0; t < count; t += 2)
+    {
+        alignas (16) float y[4];
+        _mm_store_ps (y, halfBandTwoFrames (b + 2 * t));
+        for (int u = 0; u < 2 && t + u < count; ++u)
+        {
+            left[t + u] = even[t + u][0] + y[2 * u];
+            right[t + u] = even[t + u][1] + y[2 * u + 1];
+        }
+    }
 }
 
 float softClipKneeForAmount (float amount) noexcept

@@ -34,6 +34,9 @@ constexpr int outputStageLatency = 31;
 float softClip (float x, float knee) noexcept;
 float processOutputSample (OutputStageState& state, float x, float knee) noexcept;
 void processOutputFrame (StereoOutputStage& state, float& left, float& right, float knee) noexcept;
+// `count` frames in place, the very samples of as many processOutputFrame
+// calls: two frames a register where the filters allow.
+void processOutputRun (StereoOutputStage& state, float* left, float* right, int count, float knee) noexcept;
 
 // Knee level for a soft-clip amount s > 0.
 float softClipKneeForAmount (float amount) noexcept;

@@ -1,5 +1,7 @@
 #include "engine/PatchFiles.h"
 
+#include "engine/SampleArchive.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cctype>
@@ -166,40 +168,67 @@ namespace
 {
 bool isSpaceChar (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-bool referencesAreWellFormed (const char* s)
+// A reference is one of the five standard entities or a terminated character
+// reference; anything else is refused.
+bool referenceIsWellFormed (const char* p)
 {
     static const char* const named[] = { "amp;", "lt;", "gt;", "quot;", "apos;" };
+    const char* q = p + 1;
+    for (const auto* name : named)
+        if (std::strncmp (q, name, std::strlen (name)) == 0)
+            return true;
+    if (*q != '#')
+        return false;
+    ++q;
+    const bool hex = *q == 'x' || *q == 'X';
+    if (hex)
+        ++q;
+    int digits = 0;
+    while (hex ? std::isxdigit ((unsigned char) *q) != 0 : (*q >= '0' && *q <= '9'))
+        ++q, ++digits;
+    return digits > 0 && digits <= (hex ? 8 : 12) && *q == ';';
+}
+
+// Comments and CDATA count as such only in element content, as the reader
+// sees them; inside a tag their openers are plain attribute text.
+bool referencesAreWellFormed (const char* s)
+{
+    bool inTag = false;
+    char quote = 0;
     for (const char* p = s; *p != 0; ++p)
     {
-        if (std::strncmp (p, "<!--", 4) == 0 || std::strncmp (p, "<![CDATA[", 9) == 0)
+        if (*p == '&')
         {
-            const bool comment = p[2] == '-';
+            if (! referenceIsWellFormed (p))
+                return false;
+            continue;
+        }
+        if (quote != 0)
+        {
+            if (*p == quote)
+                quote = 0;
+            continue;
+        }
+        if (inTag)
+        {
+            if (*p == '"' || *p == '\'')
+                quote = *p;
+            else if (*p == '>')
+                inTag = false;
+            continue;
+        }
+        if (*p != '<')
+            continue;
+        const bool comment = std::strncmp (p, "<!--", 4) == 0;
+        if (comment || std::strncmp (p, "<![CDATA[", 9) == 0)
+        {
             const char* end = std::strstr (p, comment ? "-->" : "]]>");
             if (end == nullptr)
-                return true; // unterminated: the reader refuses it on its own
+                return false;
             p = end + 2;
             continue;
         }
-        if (*p != '&')
-            continue;
-        const char* q = p + 1;
-        bool known = false;
-        for (const auto* name : named)
-            if (std::strncmp (q, name, std::strlen (name)) == 0)
-                known = true;
-        if (known)
-            continue;
-        if (*q != '#')
-            return false;
-        ++q;
-        const bool hex = *q == 'x' || *q == 'X';
-        if (hex)
-            ++q;
-        int digits = 0;
-        while (hex ? std::isxdigit ((unsigned char) *q) != 0 : (*q >= '0' && *q <= '9'))
-            ++q, ++digits;
-        if (digits == 0 || digits > (hex ? 8 : 12) || *q != ';')
-            return false;
+        inTag = true;
     }
     return true;
 }
@@ -571,7 +600,7 @@ bool encodeEmbeddedSample (const juce::AudioBuffer<float>& source, double sample
 
 std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data, size_t size, double& sampleRate)
 {
-    if (data == nullptr || size == 0)
+    if (data == nullptr || size == 0 || ! waveChunksFit (data, size))
         return {};
 
     std::unique_ptr<juce::AudioFormatReader> reader;

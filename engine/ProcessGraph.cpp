@@ -1,5 +1,6 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace
@@ -652,21 +653,68 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
                 graph->perSampleNodes.push_back (p);
             }
         }
+        for (auto& edges : graph->inputs)
+        {
+            std::vector<int> seen;
+            for (auto& e : edges)
+            {
+                e.firstOnPort = std::find (seen.begin(), seen.end(), e.targetPort) == seen.end();
+                seen.push_back (e.targetPort);
+            }
+        }
+
+        // A global node that sums a sub-block node's voices as the first
+        // edge of a port gets that sum worked out for the whole run; one that
+        // counts active inputs reads the voices one by one, so it keeps them.
         std::vector<unsigned char> readBySample ((size_t) n, 0);
+        size_t sumFrames = 0;
         for (int p : graph->perSampleNodes)
         {
-            for (const auto& e : graph->inputs[(size_t) p])
+            const bool sums =
+                ! graph->perVoice[(size_t) p] && ! graph->nodes[(size_t) p]->module->wantsActiveInputCount();
+            auto& edges = graph->inputs[(size_t) p];
+            for (size_t i = 0; i < edges.size(); ++i)
+            {
+                auto& e = edges[i];
+                if (sums && e.firstOnPort && ! e.feedback && e.sourcePerVoice && inSubBlocks[(size_t) e.sourceNode])
+                {
+                    e.runSumOffset = (int) sumFrames;
+                    sumFrames += (size_t) ProcessGraph::subBlockLength;
+                    graph->summedEdges.push_back ({ p, (int) i });
+                    continue;
+                }
                 readBySample[(size_t) e.sourceNode] = 1;
+            }
             for (const auto& l : graph->modLinks[(size_t) p])
                 readBySample[(size_t) l.sourceNode] = 1;
         }
         for (int p : graph->subBlockNodes)
             if (readBySample[(size_t) p])
                 graph->copiedBackNodes.push_back (p);
+
+        // Own input regions while they fit a budget (a huge patch would
+        // otherwise spend megabytes on them); the other nodes share one
+        // region, cleared before each gathering.
+        constexpr size_t ownInputBudget = (size_t) 1 << 17; // frames
+        const size_t sharedFrames = (size_t) (ProcessGraph::subBlockLength * maxVoices * widestInputs);
+        graph->subBlockInputOffset.assign ((size_t) n, 0);
+        graph->ownInputRegion.assign ((size_t) n, 0);
+        size_t inputFrames = sharedFrames;
+        for (int p : graph->subBlockNodes)
+        {
+            const auto frames =
+                (size_t) (ProcessGraph::subBlockLength * maxVoices * graph->nodes[(size_t) p]->numInputs);
+            if (graph->inputs[(size_t) p].empty() || inputFrames + frames > sharedFrames + ownInputBudget)
+                continue;
+            graph->subBlockInputOffset[(size_t) p] = inputFrames;
+            graph->ownInputRegion[(size_t) p] = 1;
+            inputFrames += frames;
+        }
         if (! graph->subBlockNodes.empty())
         {
             graph->subBlockOutputs.assign (outputFrames, {});
-            graph->subBlockInputs.assign ((size_t) (ProcessGraph::subBlockLength * maxVoices * widestInputs), {});
+            graph->subBlockInputs.assign (inputFrames, {});
+            graph->runSums.assign (sumFrames, {});
         }
     }
     bool anySoftClip = false;

@@ -385,6 +385,49 @@ juce::MemoryBlock writeWavBytes (const std::vector<const void*>& channels, juce:
     return out;
 }
 
+bool waveChunksFit (juce::InputStream& stream)
+{
+    const auto start = stream.getPosition();
+    const auto total = stream.getTotalLength() - start;
+    char head[12];
+    bool fits = true;
+    if (total >= 12 && stream.read (head, 12) == 12
+        && (std::memcmp (head, "RIFF", 4) == 0 || std::memcmp (head, "RF64", 4) == 0 || std::memcmp (head, "BW64", 4) == 0)
+        && std::memcmp (head + 8, "WAVE", 4) == 0)
+    {
+        juce::int64 position = 12;
+        // Enough for any real file's chunk list, and a bound on the walk.
+        for (int chunk = 0; chunk < 4096 && position + 8 <= total; ++chunk)
+        {
+            char id[4];
+            if (stream.read (id, 4) != 4)
+                break;
+            const auto size = (juce::int64) (juce::uint32) stream.readInt();
+            position += 8;
+            if (std::memcmp (id, "data", 4) == 0 && (size == 0xffffffff || size > total - position))
+                break; // the 64-bit forms give the sound's length elsewhere; a cut-off sound is bounded by its reader
+            if (size > total - position)
+            {
+                fits = false;
+                break;
+            }
+            position += size + (size & 1);
+            if (! stream.setPosition (start + position))
+                break;
+        }
+    }
+    stream.setPosition (start);
+    return fits;
+}
+
+bool waveChunksFit (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return true;
+    juce::MemoryInputStream stream (data, size, false);
+    return waveChunksFit (stream);
+}
+
 juce::int64 plausibleAudioFrames (const juce::AudioFormatReader& reader, size_t numBytes)
 {
     if (reader.lengthInSamples <= 0 || reader.numChannels <= 0 || reader.numChannels > 64)
@@ -416,6 +459,8 @@ bool readAudioChannel (const juce::MemoryBlock& bytes, int channel, std::vector<
     if (bytes.isEmpty())
         return false;
 
+    if (! waveChunksFit (bytes.getData(), bytes.getSize()))
+        return false;
     juce::AudioFormatManager manager;
     manager.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (

@@ -141,6 +141,16 @@ juce::MemoryBlock writeWavBytes (const std::vector<const void*>& channels, juce:
 
 bool readAudioChannel (const juce::MemoryBlock& bytes, int channel, std::vector<float>& samples);
 
+// False when the bytes are a WAVE file (RIFF, RF64 or BW64) one of whose
+// chunks other than the sound itself claims more bytes than the file holds.
+// JUCE's WAV reader allocates a metadata chunk at its stated size before
+// reading it, so a few forged bytes could ask for gigabytes (and a failed
+// allocation is then written through). A cut-off sound chunk is allowed: the
+// readers bound the frames they take by the bytes present. Any other format
+// passes. The stream is left where it was.
+bool waveChunksFit (juce::InputStream& stream);
+bool waveChunksFit (const void* data, size_t size);
+
 // The number of frames a reader may honestly deliver from `numBytes` of file:
 // its stated length, bounded by what the bytes can hold and by the process
 // limit. 0 when the header cannot be believed.

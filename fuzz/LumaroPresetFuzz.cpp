@@ -6,6 +6,7 @@
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/synth/BankFiles.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,13 +32,16 @@ const juce::File& scratchFolder()
     }();
     return folder;
 }
-bool holdsNull (const nlohmann::json& node)
+// A saved state must never hold a NaN or infinity (the writer turns them into
+// null, which no reader takes for a number). Empty lists are written as null
+// on purpose, so null itself is not the test.
+bool holdsNonFinite (const nlohmann::json& node)
 {
-    if (node.is_null())
-        return true;
+    if (node.is_number_float())
+        return ! std::isfinite (node.get<double>());
     if (node.is_structured())
         for (const auto& child : node)
-            if (holdsNull (child))
+            if (holdsNonFinite (child))
                 return true;
     return false;
 }
@@ -116,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
-    if (holdsNull (plugin.saveToJson()))
+    if (holdsNonFinite (plugin.saveToJson()))
         std::abort();
     // The library would otherwise grow with every input.
     plugin.getLibrary().clear();

@@ -3,6 +3,8 @@
 
 #include "ModuleTestSupport.h"
 #include "TestSupport.h"
+#include "engine/PatchFiles.h"
+#include "engine/SampleArchive.h"
 #include "modules/spectral/SampleFileLoading.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -191,4 +193,48 @@ TEST (SampleFileLoading, ContentDecidesTheFormat)
     ASSERT_NE (sample, nullptr);
     EXPECT_EQ (sample->getNumSamples(), 256);
     EXPECT_DOUBLE_EQ (rate, 44100.0);
+}
+
+// JUCE's WAV reader allocates a metadata chunk at the size the chunk states,
+// before reading it: a few forged bytes could ask for gigabytes.
+TEST (SampleFileLoading, AMetadataChunkLargerThanTheFileIsRefused)
+{
+    juce::WavAudioFormat wav;
+    const auto good = encode (wav, 1, 300, 44100.0);
+    const auto dataAt = findChunk (good, "data");
+    ASSERT_GT (dataAt, 0u);
+    const auto withChunk = [&] (juce::uint32 statedSize, int bodyBytes) {
+        juce::MemoryBlock b (good.getData(), dataAt);
+        b.append ("bext", 4);
+        juce::MemoryBlock size (4, true);
+        putLe32 (size, 0, statedSize);
+        b.append (size.getData(), 4);
+        juce::MemoryBlock body ((size_t) bodyBytes, true);
+        b.append (body.getData(), body.getSize());
+        b.append ((const char*) good.getData() + dataAt, good.getSize() - dataAt);
+        putLe32 (b, 4, (juce::uint32) b.getSize() - 8);
+        return b;
+    };
+    auto cutSound = good; // a recording cut short: its data chunk claims more than is there
+    cutSound.setSize (good.getSize() - 100);
+
+    struct Case { const char* name; juce::MemoryBlock bytes; bool fits; };
+    const Case cases[] = {
+        { "plain file", good, true },
+        { "honest metadata chunk", withChunk (64, 64), true },
+        { "metadata chunk claiming 2.4 GB", withChunk (0x90000000u, 64), false },
+        { "metadata chunk one byte too long", withChunk (65 + (juce::uint32) (good.getSize() - dataAt), 64), false },
+        { "cut-off sound", cutSound, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (waveChunksFit (c.bytes.getData(), c.bytes.getSize()), c.fits);
+        const auto r = decode (c.bytes);
+        EXPECT_EQ (r.buffer != nullptr, c.fits) << r.error;
+        if (! c.fits)
+            EXPECT_TRUE (r.error.contains ("damaged"));
+        double rate = 0.0;
+        EXPECT_EQ (decodeEmbeddedSample (c.bytes.getData(), c.bytes.getSize(), rate) != nullptr, c.fits);
+    }
 }

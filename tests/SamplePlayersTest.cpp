@@ -192,6 +192,21 @@ TEST (MultiSample, HostileStatesLoadNothingOrWhatFits)
     }
 }
 
+// A stored rate far above any real one made a short track's read position
+// overflow its integer index while the longest track still played.
+TEST (MultiSample, AnAbsurdStoredRateIsHeldToARealOne)
+{
+    ModuleDriver d ("osc.multisample", 48000.0);
+    auto& m = asMulti (d);
+    m.restoreExtraState ("v1|100,1e23,;4800,48000,");
+    m.setEmbeddedSample (ramp (4900, 1, 1.0f / 4900.0f), 48000.0);
+    EXPECT_LE (m.getTrack (0).rate, 768000.0);
+    d.set ("playing", 1.0f);
+    m.beginBlock();
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE (std::isfinite (d.global().left)) << i;
+}
+
 TEST (MultiSample, TracksOfDifferentRatesStayAlignedAndLoopOffStops)
 {
     ModuleDriver d ("osc.multisample", 1000.0);

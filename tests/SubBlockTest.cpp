@@ -98,14 +98,42 @@ TEST (SubBlocks, DemoPatchRunsAheadWithTheSamplesOfTheSampleBySamplePath)
                 brimvale::render::buildSubtractivePoly (*p);
             }
             // Oscillator, two envelopes, filter and the voice sum; Audio Out
-            // runs sample by sample and reads the sum.
+            // runs sample by sample and reads the sum of the voices, worked
+            // out for each run ahead.
             const auto graph = Access::graph (ahead);
             ASSERT_EQ (graph->subBlockNodes.size(), 5u);
-            ASSERT_EQ (graph->copiedBackNodes.size(), 1u);
+            ASSERT_EQ (graph->copiedBackNodes.size(), 0u);
+            ASSERT_EQ (graph->summedEdges.size(), 1u);
 
             bySample.findModule (moduleOfType (bySample, "util.adsr"))->module->setScopeEnabled (true);
             expectSameBits (renderHeld (ahead, blockSize, withReleases), renderHeld (bySample, blockSize, withReleases));
         }
+}
+
+// Short releases: voices end inside runs and blocks, each freed on the very
+// sample the sample-by-sample path frees it.
+TEST (SubBlocks, ReleasesRunAheadAndEndOnTheSampleOfTheSampleBySamplePath)
+{
+    for (const int blockSize : { 37, 128, 500 })
+    {
+        SCOPED_TRACE (blockSize);
+        BrimvaleZuzaderAudioProcessor ahead, bySample;
+        for (auto* p : { &ahead, &bySample })
+        {
+            p->prepareToPlay (48000.0, blockSize);
+            brimvale::render::buildSubtractivePoly (*p);
+            for (int skip : { 0, 1 })
+                p->findModule (moduleOfType (*p, "util.adsr", skip))
+                    ->module->setParameter ("release", 3.0f + 4.0f * skip);
+            p->rebuildProcessGraph();
+        }
+        bySample.findModule (moduleOfType (bySample, "filter.lowpass"))->module->setScopeEnabled (true);
+        const auto a = renderHeld (ahead, blockSize, true), b = renderHeld (bySample, blockSize, true);
+        expectSameBits (a, b);
+        // Voices were freed on the way: only the last notes still sound.
+        EXPECT_EQ (ahead.getNumActiveVoices(), bySample.getNumActiveVoices());
+        EXPECT_LT (ahead.getNumActiveVoices(), 13);
+    }
 }
 
 TEST (SubBlocks, ChainsMixedWithSampleBySampleNodesKeepTheirSamples)
@@ -124,6 +152,79 @@ TEST (SubBlocks, ChainsMixedWithSampleBySampleNodesKeepTheirSamples)
 
     bySample.findModule (moduleOfType (bySample, "filter.lowpass"))->module->setScopeEnabled (true);
     expectSameBits (renderHeld (ahead, 256, true), renderHeld (bySample, 256, true));
+}
+
+// More sub-block nodes than have input regions of their own: the rest share
+// one, and every node still reads only its own inputs.
+TEST (SubBlocks, ALongChainSharingAnInputRegionKeepsItsSamples)
+{
+    BrimvaleZuzaderAudioProcessor ahead, bySample;
+    for (auto* p : { &ahead, &bySample })
+    {
+        p->prepareToPlay (48000.0, 256);
+        const int env = Access::add (*p, "util.adsr");
+        const int osc = Access::add (*p, "osc.basic");
+        Access::cable (*p, env, "modOut", osc, "envIn");
+        int previous = osc;
+        for (int i = 0; i < 120; ++i)
+        {
+            const int filter = Access::add (*p, i % 2 == 0 ? "filter.highpass" : "filter.lowpass");
+            Access::cable (*p, previous, "audioOut", filter, "audioIn");
+            if (i % 3 == 0)
+                Access::cable (*p, env, "modOut", filter, "modIn");
+            p->findModule (filter)->module->setParameter ("cutoff", i % 2 == 0 ? 40.0f : 9000.0f);
+            p->findModule (filter)->module->setParameter ("modDepth", -30.0f);
+            previous = filter;
+        }
+        // Every way a cable adds: control into audio and audio into
+        // control, and a second cable into a port.
+        const int side = Access::add (*p, "filter.lowpass");
+        Access::cable (*p, env, "modOut", side, "audioIn");
+        Access::cable (*p, osc, "audioOut", side, "modIn");
+        Access::cable (*p, osc, "audioOut", previous, "audioIn");
+        p->findModule (side)->module->setParameter ("modDepth", 80.0f);
+        const int out = Access::add (*p, "io.audioOut");
+        Access::cable (*p, previous, "audioOut", out, "audioIn");
+        Access::cable (*p, side, "audioOut", out, "audioIn");
+        p->rebuildProcessGraph();
+    }
+    const auto graph = Access::graph (ahead);
+    ASSERT_EQ (graph->subBlockNodes.size(), 123u);
+    int shared = 0;
+    for (int q : graph->subBlockNodes)
+        shared += graph->ownInputRegion[(size_t) q] ? 0 : 1;
+    EXPECT_GT (shared, 10);
+
+    bySample.findModule (moduleOfType (bySample, "osc.basic"))->module->setScopeEnabled (true);
+    expectSameBits (renderHeld (ahead, 256, true), renderHeld (bySample, 256, true));
+}
+
+// Voice sums worked out a run at once, trimmed (an oscillator straight into
+// Audio Out) and plain, over every voice list a block's notes leave.
+TEST (SubBlocks, VoiceSumsOfARunAreTheSumsOfEachSample)
+{
+    for (const int blockSize : { 37, 256 })
+    {
+        SCOPED_TRACE (blockSize);
+        BrimvaleZuzaderAudioProcessor ahead, bySample;
+        for (auto* p : { &ahead, &bySample })
+        {
+            p->prepareToPlay (48000.0, blockSize);
+            const int env = Access::add (*p, "util.adsr");
+            const int osc = Access::add (*p, "osc.basic");
+            const int filter = Access::add (*p, "filter.lowpass");
+            const int out = Access::add (*p, "io.audioOut");
+            Access::cable (*p, env, "modOut", osc, "envIn");
+            Access::cable (*p, osc, "audioOut", out, "audioIn");
+            Access::cable (*p, osc, "audioOut", filter, "audioIn");
+            Access::cable (*p, filter, "audioOut", out, "audioIn");
+            p->findModule (env)->module->setParameter ("release", 4.0f);
+            p->rebuildProcessGraph();
+        }
+        ASSERT_EQ (Access::graph (ahead)->summedEdges.size(), 1u);
+        bySample.findModule (moduleOfType (bySample, "util.adsr"))->module->setScopeEnabled (true);
+        expectSameBits (renderHeld (ahead, blockSize, true), renderHeld (bySample, blockSize, true));
+    }
 }
 
 TEST (SubBlocks, AModulationLinkKeepsTheNodeAndAllItFeedsSampleBySample)

@@ -223,3 +223,30 @@ TEST (OutputStage, StereoStageGivesTheSamplesOfTwoMonoStages)
         ASSERT_EQ (0, std::memcmp (&sr, &mr, sizeof (float))) << "right, sample " << n;
     }
 }
+
+// Runs of frames through the stereo stage, of every length and at every
+// phase of its rings, give the samples of the stage fed one frame at a time.
+TEST (OutputStage, RunsGiveTheSamplesOfFrameByFrame)
+{
+    StereoOutputStage byFrame, byRun;
+    const float knee = softClipKneeForAmount (0.25f);
+    juce::Random random (7);
+    std::vector<float> left, right;
+    for (int n = 0; n < 9000; ++n)
+    {
+        left.push_back (1.3f * std::sin (0.013f * (float) n) + 0.4f * (random.nextFloat() - 0.5f));
+        right.push_back (n % 900 < 300 ? 0.0f : 2.2f * (random.nextFloat() - 0.5f));
+    }
+    std::vector<float> runLeft = left, runRight = right;
+    for (size_t n = 0, length = 1; n < left.size(); n += length, length = length % 41 + 1)
+    {
+        length = std::min (length, left.size() - n);
+        processOutputRun (byRun, runLeft.data() + n, runRight.data() + n, (int) length, knee);
+    }
+    for (size_t n = 0; n < left.size(); ++n)
+    {
+        processOutputFrame (byFrame, left[n], right[n], knee);
+        ASSERT_EQ (0, std::memcmp (&left[n], &runLeft[n], sizeof (float))) << "left, sample " << n;
+        ASSERT_EQ (0, std::memcmp (&right[n], &runRight[n], sizeof (float))) << "right, sample " << n;
+    }
+}

@@ -31,6 +31,10 @@ const char* const traps[] = {
     "<a x=\"&nbsp;\"/>",
     "<a>&#;</a>",
     "<a>&#1234567890123;</a>",
+    // A comment opener inside an attribute is plain text to the reader, so it
+    // hides nothing that follows; an unterminated CDATA section hides nothing.
+    "<r><a x=\"<!--\"/>&<b>&#x1;--></r>",
+    "<r><![CDATA[ <a>&<b>&#x1;</r>",
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <emmintrin.h>
 
 ModuleInfo makePolySumInfo()
 {
@@ -92,6 +93,55 @@ public:
             StereoFrame* y = out + v * outStride;
             y[0] = { gain * x[0].left, gain * x[0].right };
             y[1] = { share, share };
+        }
+    }
+
+    // A run: the gain steps once a sample as in processVoices (voices in
+    // rising order), each voice one multiply of both channels, the sum and
+    // the share written as one four-float row.
+    void processVoiceBlock (const VoiceBlock& b) override
+    {
+        bool rising = b.outStride >= 2;
+        for (int k = 1; k < b.count; ++k)
+            rising = rising && b.voices[k] > b.voices[k - 1];
+        if (! rising)
+        {
+            SynthModule::processVoiceBlock (b);
+            return;
+        }
+        if (b.count == 0)
+            return;
+        const __m128 share = _mm_set1_ps ((float) voiceCount / 24.0f);
+        const int* voices = b.voices;
+        const int count = b.count, first = voices[0], last = voices[count - 1];
+        const int inStride = b.inStride, outStride = b.outStride;
+        // Rows side by side, inputs too: two voices a register.
+        const bool packed = last - first == count - 1 && inStride == 1 && outStride == 2;
+        for (int s = 0; s < b.numSamples; ++s)
+        {
+            if (lastVoice >= first)
+                updateGain();
+            lastVoice = last;
+            const __m128 g = _mm_set1_ps (gain);
+            const StereoFrame* x = b.in + s * b.inSampleStride;
+            float* y = &b.out[s * b.outSampleStride].left;
+            int k = 0;
+            if (packed)
+            {
+                float* row = y + 4 * first;
+                for (; k + 1 < count; k += 2)
+                {
+                    const __m128 both = _mm_mul_ps (g, _mm_loadu_ps (&x[k].left));
+                    _mm_storeu_ps (row + 4 * k, _mm_movelh_ps (both, share));
+                    _mm_storeu_ps (row + 4 * k + 4, _mm_shuffle_ps (both, share, _MM_SHUFFLE (1, 0, 3, 2)));
+                }
+            }
+            for (; k < count; ++k)
+            {
+                const __m128 frame =
+                    _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x + k * inStride)));
+                _mm_storeu_ps (y + 2 * voices[k] * outStride, _mm_movelh_ps (_mm_mul_ps (g, frame), share));
+            }
         }
     }
 

@@ -1,6 +1,7 @@
 #include "modules/fx/ConvolverModule.h"
 
 #include "engine/ModuleRegistry.h"
+#include "engine/SampleArchive.h"
 
 #include <cmath>
 
@@ -350,6 +351,8 @@ std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::decodeResponse (const
         error = "That file is too large";
         return nullptr;
     }
+    if (! waveChunksFit (data.getData(), data.getSize()))
+        return nullptr;
     std::unique_ptr<juce::AudioFormatReader> reader (getSoundFileFormats().createReaderFor (
         std::make_unique<juce::MemoryInputStream> (data.getData(), data.getSize(), false)));
     if (reader == nullptr || reader->lengthInSamples < 2 || ! isPlausibleSoundFileRate (reader->sampleRate))

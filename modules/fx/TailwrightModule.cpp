@@ -1,6 +1,7 @@
 #include "modules/fx/TailwrightModule.h"
 
 #include "engine/ModuleRegistry.h"
+#include "engine/SampleArchive.h"
 
 #include <chrono>
 #include <cmath>
@@ -98,6 +99,8 @@ TailwrightModule::~TailwrightModule()
 
 std::unique_ptr<juce::AudioFormatReader> TailwrightModule::createSourceReader (const juce::MemoryBlock& data)
 {
+    if (! waveChunksFit (data.getData(), data.getSize()))
+        return {};
     std::unique_ptr<juce::AudioFormatReader> reader (getSoundFileFormats().createReaderFor (
         std::make_unique<juce::MemoryInputStream> (data.getData(), data.getSize(), false)));
     // A rate outside any real recording is a damaged header.

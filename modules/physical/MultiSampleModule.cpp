@@ -119,10 +119,10 @@ void MultiSampleModule::process (const StereoFrame*, StereoFrame* out)
         if (b == nullptr || b->getNumChannels() < 1 || (t != 0 && t != i + 1))
             continue;
         const double idx = position * audioRates[i];
-        const juce::int64 k = (juce::int64) idx;
         const int n = b->getNumSamples();
-        if (k >= n)
+        if (! (idx < (double) n)) // before the cast: a track far shorter than the longest is past its end
             continue;
+        const juce::int64 k = (juce::int64) idx;
         const float f = (float) (idx - (double) k);
         const int k1 = (int) juce::jmin<juce::int64> (k + 1, n - 1);
         const float* c0 = b->getReadPointer (0);
@@ -243,7 +243,7 @@ void MultiSampleModule::applyPending()
                 t.buffer->copyFrom (c, 0, source, c, (int) offset, (int) g);
             if (source.hasBeenCleared())
                 t.buffer->clear();
-            t.rate = juce::jmax (fields.size() > 1 ? fields[1].getDoubleValue() : 0.0, 1000.0);
+            t.rate = juce::jlimit (1000.0, 768000.0, fields.size() > 1 ? fields[1].getDoubleValue() : 0.0);
             if (! std::isfinite (t.rate))
                 t.rate = 48000.0;
             juce::MemoryOutputStream name;

@@ -1,5 +1,7 @@
 #include "modules/spectral/SampleFileLoading.h"
 
+#include "engine/SampleArchive.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -41,6 +43,11 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
         return result;
     }
 
+    if (! waveChunksFit (*stream))
+    {
+        result.error = "The file is damaged: a part of it claims more bytes than the file holds.";
+        return result;
+    }
     std::unique_ptr<juce::AudioFormatReader> reader (sampleFormatManager().createReaderFor (std::move (stream)));
     if (reader == nullptr)
     {
