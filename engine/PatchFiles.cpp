@@ -631,8 +631,11 @@ std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data
         return {}; // reported as not decoded; the module keeps what it had
     }
     buffer->clear();
+    // The header's rate, taken before decoding: a FLAC stream may restate its
+    // stream info on the way, and the reader then takes whatever it says.
+    const double fileRate = reader->sampleRate;
     reader->read (buffer.get(), 0, (int) frames, 0, true, channels > 1);
-    sampleRate = (std::isfinite (reader->sampleRate) && reader->sampleRate > 0.0) ? reader->sampleRate : 44100.0;
+    sampleRate = (std::isfinite (fileRate) && fileRate > 0.0) ? fileRate : 44100.0;
     return buffer;
 }
 

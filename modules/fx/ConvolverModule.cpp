@@ -358,8 +358,11 @@ std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::decodeResponse (const
     if (reader == nullptr || reader->lengthInSamples < 2 || ! isPlausibleSoundFileRate (reader->sampleRate))
         return nullptr;
 
+    // The header's rate: a FLAC stream may restate its stream info while it is
+    // decoded, and the reader then takes whatever it says.
+    const double fileRate = reader->sampleRate;
     const int channels = reader->numChannels == 0 ? 1 : (int) std::min (reader->numChannels, 2u);
-    const juce::int64 length = std::min (reader->lengthInSamples, (juce::int64) std::floor (reader->sampleRate * maxSeconds));
+    const juce::int64 length = std::min (reader->lengthInSamples, (juce::int64) std::floor (fileRate * maxSeconds));
     if (! headerFitsData (*reader, (juce::int64) data.getSize()))
         return nullptr;
 
@@ -381,7 +384,7 @@ std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::decodeResponse (const
         for (auto* x = buffer->getWritePointer (c), *end = x + length; x != end; ++x)
             if (! std::isfinite (*x))
                 *x = 0.0f;
-    rate = reader->sampleRate;
+    rate = fileRate;
     error.clear();
     return buffer;
 }

@@ -423,9 +423,12 @@ void TailwrightModule::readPendingFile (std::shared_ptr<juce::MemoryBlock> data,
         return;
     }
 
+    // The header's rate: a FLAC stream may restate its stream info while it is
+    // decoded, and the reader then takes whatever it says.
+    const double fileRate = reader->sampleRate;
     auto info = std::make_shared<SourceInfo>();
     info->name = name;
-    info->seconds = (double) length / reader->sampleRate;
+    info->seconds = (double) length / fileRate;
     constexpr int chunk = 65536;
     juce::AudioBuffer<float> buffer (channels, chunk);
     for (juce::int64 start = 0; start < length; start += chunk)
@@ -439,7 +442,7 @@ void TailwrightModule::readPendingFile (std::shared_ptr<juce::MemoryBlock> data,
 
     auto newSource = std::make_shared<Source>();
     newSource->fileData = std::move (data);
-    newSource->sampleRate = reader->sampleRate;
+    newSource->sampleRate = fileRate;
     newSource->numSamples = length;
     newSource->numChannels = channels;
     setParameter ("rangeStart", 0.0f);
