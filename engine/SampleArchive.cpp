@@ -428,6 +428,28 @@ bool waveChunksFit (const void* data, size_t size)
     return waveChunksFit (stream);
 }
 
+juce::AudioFormatManager& soundFileFormats()
+{
+    static const std::unique_ptr<juce::AudioFormatManager> formats = [] {
+        auto f = std::make_unique<juce::AudioFormatManager>();
+        f->registerBasicFormats();
+#if JUCE_USE_MP3AUDIOFORMAT
+        if (f->findFormatForFileExtension ("mp3") == nullptr)
+            f->registerFormat (new juce::MP3AudioFormat(), false);
+#endif
+        return f;
+    }();
+    return *formats;
+}
+
+std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0 || ! waveChunksFit (data, size))
+        return {};
+    return std::unique_ptr<juce::AudioFormatReader> (
+        soundFileFormats().createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+}
+
 juce::int64 plausibleAudioFrames (const juce::AudioFormatReader& reader, size_t numBytes)
 {
     if (reader.lengthInSamples <= 0 || reader.numChannels <= 0 || reader.numChannels > 64)
@@ -459,12 +481,7 @@ bool readAudioChannel (const juce::MemoryBlock& bytes, int channel, std::vector<
     if (bytes.isEmpty())
         return false;
 
-    if (! waveChunksFit (bytes.getData(), bytes.getSize()))
-        return false;
-    juce::AudioFormatManager manager;
-    manager.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        manager.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes, false)));
+    auto reader = createSoundFileReader (bytes.getData(), bytes.getSize());
     if (reader == nullptr)
         return false;
 

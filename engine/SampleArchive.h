@@ -151,6 +151,15 @@ bool readAudioChannel (const juce::MemoryBlock& bytes, int channel, std::vector<
 bool waveChunksFit (juce::InputStream& stream);
 bool waveChunksFit (const void* data, size_t size);
 
+// JUCE's basic formats plus MP3 reading, built once on first use and shared
+// by every reader of sound files.
+juce::AudioFormatManager& soundFileFormats();
+
+// A reader over sound-file bytes from outside (read in place: they must
+// outlive the reader), or none when no format reads them or a WAVE chunk
+// claims more bytes than they hold.
+std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (const void* data, size_t size);
+
 // The number of frames a reader may honestly deliver from `numBytes` of file:
 // its stated length, bounded by what the bytes can hold and by the process
 // limit. 0 when the header cannot be believed.

@@ -351,10 +351,7 @@ std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::decodeResponse (const
         error = "That file is too large";
         return nullptr;
     }
-    if (! waveChunksFit (data.getData(), data.getSize()))
-        return nullptr;
-    std::unique_ptr<juce::AudioFormatReader> reader (getSoundFileFormats().createReaderFor (
-        std::make_unique<juce::MemoryInputStream> (data.getData(), data.getSize(), false)));
+    auto reader = createSoundFileReader (data.getData(), data.getSize());
     if (reader == nullptr || reader->lengthInSamples < 2 || ! isPlausibleSoundFileRate (reader->sampleRate))
         return nullptr;
 

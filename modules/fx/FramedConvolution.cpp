@@ -76,20 +76,6 @@ void FramedConvolution::push (float left, float right, bool convolve, float& dry
                 v = 0.0f;
 }
 
-juce::AudioFormatManager& getSoundFileFormats()
-{
-    static const std::unique_ptr<juce::AudioFormatManager> formats = [] {
-        auto f = std::make_unique<juce::AudioFormatManager>();
-        f->registerBasicFormats();
-#if JUCE_USE_MP3AUDIOFORMAT
-        if (f->findFormatForFileExtension ("mp3") == nullptr)
-            f->registerFormat (new juce::MP3AudioFormat(), false);
-#endif
-        return f;
-    }();
-    return *formats;
-}
-
 bool PendingSoundFile::queue (const juce::File& newFile, juce::String& error)
 {
     error.clear();

@@ -82,9 +82,6 @@ private:
     juce::String name;
 };
 
-// JUCE's basic formats plus MP3 reading, built once and shared.
-juce::AudioFormatManager& getSoundFileFormats();
-
 // False when an uncompressed file's header claims more frames than its bytes
 // can hold (a damaged or forged header).
 bool headerFitsData (const juce::AudioFormatReader& reader, juce::int64 fileBytes);

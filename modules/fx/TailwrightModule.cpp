@@ -99,10 +99,7 @@ TailwrightModule::~TailwrightModule()
 
 std::unique_ptr<juce::AudioFormatReader> TailwrightModule::createSourceReader (const juce::MemoryBlock& data)
 {
-    if (! waveChunksFit (data.getData(), data.getSize()))
-        return {};
-    std::unique_ptr<juce::AudioFormatReader> reader (getSoundFileFormats().createReaderFor (
-        std::make_unique<juce::MemoryInputStream> (data.getData(), data.getSize(), false)));
+    auto reader = createSoundFileReader (data.getData(), data.getSize());
     // A rate outside any real recording is a damaged header.
     if (reader != nullptr && ! isPlausibleSoundFileRate (reader->sampleRate))
         reader.reset();

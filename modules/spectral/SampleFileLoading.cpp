@@ -9,17 +9,6 @@
 
 namespace brimvale
 {
-juce::AudioFormatManager& sampleFormatManager()
-{
-    struct Formats
-    {
-        Formats() { manager.registerBasicFormats(); }
-        juce::AudioFormatManager manager;
-    };
-    static Formats formats;
-    return formats.manager;
-}
-
 SampleDecodeLimits sampleLimitsFor (const SynthModule& module)
 {
     SampleDecodeLimits limits;
@@ -48,7 +37,7 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
         result.error = "The file is damaged: a part of it claims more bytes than the file holds.";
         return result;
     }
-    std::unique_ptr<juce::AudioFormatReader> reader (sampleFormatManager().createReaderFor (std::move (stream)));
+    std::unique_ptr<juce::AudioFormatReader> reader (soundFileFormats().createReaderFor (std::move (stream)));
     if (reader == nullptr)
     {
         result.error = "The file is not a sound file this program can read.";

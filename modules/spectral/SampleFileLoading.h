@@ -21,10 +21,6 @@ class AudioFormatManager;
 
 namespace brimvale
 {
-// The process-wide format list: WAV, AIFF, FLAC, Ogg-Vorbis and MP3, in that
-// order. Made on first use; never destroyed before shutdown.
-juce::AudioFormatManager& sampleFormatManager();
-
 struct SampleDecodeLimits
 {
     double maxSeconds = 240.0;
