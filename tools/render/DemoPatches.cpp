@@ -1,5 +1,7 @@
 #include "tools/render/DemoPatches.h"
 
+#include "engine/HostedPlugins.h"
+
 namespace brimvale::render
 {
 namespace
@@ -77,6 +79,22 @@ void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p)
     const int out = p.addModule ("io.audioOut", 1500, 60);
     p.addCable (card, "audioOut", out, "audioIn");
 }
+
+// The Gullwind card on its Init Preset (a saw), straight into the output.
+void buildGullwindCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int card = p.addModule ("plugin.gullwind", 60, 60);
+    const int out = p.addModule ("io.audioOut", 1500, 60);
+    p.addCable (card, "audioOut", out, "audioIn");
+    if (auto* instance = p.findModule (card))
+        if (auto* hosted = dynamic_cast<plugins::HostedCard*> (instance->module.get()))
+            if (auto processor = hosted->getHostedProcessor())
+                for (int i = 0; i < processor->getNumPrograms(); ++i)
+                    if (processor->getProgramName (i) == "Init Preset")
+                        processor->setCurrentProgram (i);
+}
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -129,6 +147,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "fm-bell", buildFmBell },
         { "lfo-wobble", buildLfoWobble },
         { "lumaro-card", buildLumaroCard },
+        { "gullwind-card", buildGullwindCard },
     };
     return patches;
 }
