@@ -108,12 +108,14 @@ void GullwindAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         arpOutput.clear();
         for (const auto meta : midi)
         {
+            if (meta.numBytes > 3)
+                continue; // SysEx and other long messages stay out (and would cost an allocation)
             const auto m = meta.getMessage();
             if (m.isNoteOn())
                 arpeggiator.keyDown (m.getNoteNumber(), m.getVelocity() / 127.0f);
             else if (m.isNoteOff())
                 arpeggiator.keyUp (m.getNoteNumber());
-            else if (! m.isSysEx())
+            else
                 gwnd::Arpeggiator::addIfRoom (arpOutput, gwnd::Arpeggiator::defaultOutputBytes, meta.data,
                                               meta.numBytes, meta.samplePosition);
         }
@@ -147,6 +149,8 @@ void GullwindAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     int position = 0;
     for (const auto meta : *events)
     {
+        if (meta.numBytes > 3)
+            continue; // nothing a voice takes is longer
         const int at = std::clamp (meta.samplePosition, 0, n);
         renderVoices (left + position, right + position, at - position);
         position = at;
