@@ -350,4 +350,12 @@ TEST (GullwindPrograms, WritersBuildTheirIds)
     EXPECT_EQ (r.last ("o2_fL2A"), 2.0f);
     EXPECT_EQ (r.last ("o2_aL2"), 1.0f);
     EXPECT_EQ (r.last ("o2_l2Key"), 0.0f);
+
+    EXPECT_EQ (layerParamId (1, "fA"), "o2_fA");
+    EXPECT_EQ (lfoParamId (0, 1, "Freq"), "o1_l2Freq");
+    EXPECT_EQ (slotParamId ("mfx", 0, "send"), "mfx1_send");
+    EXPECT_EQ (noteName (60), "C4");
+    EXPECT_EQ (noteName (61), "C#4");
+    EXPECT_EQ (noteName (0), "C-1");
+    EXPECT_EQ (noteName (128), "");
 }

@@ -169,6 +169,53 @@ TEST (GullwindSound, VoicesStealHoldAndSustain)
     EXPECT_LT (peakOf (s.left, 46000, 48000), 0.01f);
 }
 
+TEST (GullwindSound, HoldKeepsReleasedNotesAndTheArpeggiatorLetsGoWhenSwitchedOff)
+{
+    GullwindAudioProcessor held;
+    initWith (held);
+    setParameter (held, "hold", 1.0f);
+    Player h { held };
+    h.prepare();
+    h.run (48000, { { 0, on (60) }, { 2400, off (60) } });
+    EXPECT_GT (peakOf (h.left, 40000, 48000), 0.05f) << "the envelopes run on as if the key were held";
+
+    GullwindAudioProcessor arp;
+    initWith (arp);
+    setParameter (arp, "arpOn", 1.0f);
+    setParameter (arp, "arpGate", 100.0f);
+    Player a { arp };
+    a.prepare();
+    a.run (24000, { { 0, on (60) } });
+    EXPECT_GT (peakOf (a.left, 12000, 24000), 0.05f);
+    setParameter (arp, "arpOn", 0.0f);
+    a.run (24000);
+    EXPECT_LT (peakOf (a.left, 24000 + 12000, 48000), 0.001f) << "its notes were released";
+}
+
+TEST (GullwindSound, ASwitchedOffInsertPassesTheSignalAndTheClipperBendsAbove08)
+{
+    auto render = [] (int type, bool switchedOn) {
+        GullwindAudioProcessor p;
+        initWith (p);
+        setParameter (p, "ifx1_type", (float) type);
+        setParameter (p, "ifx1_on", switchedOn ? 1.0f : 0.0f);
+        Player player { p };
+        player.prepare();
+        player.run (9600, { { 0, on (64) } });
+        return player.left;
+    };
+    const auto dry = render (0, true);
+    EXPECT_EQ (render (13, false), dry);
+    EXPECT_NE (render (13, true), dry);
+
+    EXPECT_FLOAT_EQ (GullwindAudioProcessor::softClip (0.8f), 0.8f);
+    EXPECT_FLOAT_EQ (GullwindAudioProcessor::softClip (-0.5f), -0.5f);
+    EXPECT_NEAR (GullwindAudioProcessor::softClip (1.0f), 0.8f + 0.2f * std::tanh (1.0f), 1e-6f);
+    EXPECT_NEAR (GullwindAudioProcessor::softClip (1.0f), 0.952f, 0.001f);
+    EXPECT_LT (GullwindAudioProcessor::softClip (50.0f), 1.0f + 1e-6f);
+    EXPECT_NEAR (GullwindAudioProcessor::softClip (-50.0f), -1.0f, 1e-6f);
+}
+
 TEST (GullwindSound, MonoLegatoGlidesWithoutRestarting)
 {
     auto render = [] (bool legato) {

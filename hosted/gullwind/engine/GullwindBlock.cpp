@@ -16,15 +16,15 @@ namespace
 constexpr double minTempo = 20.0, maxTempo = 999.0;
 
 bool wetOnlySend (int type) noexcept { return type == 6 || type == 13 || type == 14 || type == 15 || type == 17; }
+} // namespace
 
-float softClip (float y) noexcept
+float GullwindAudioProcessor::softClip (float y) noexcept
 {
     const float m = std::abs (y);
     if (m <= 0.8f)
         return y;
     return std::copysign (0.8f + 0.2f * std::tanh (5.0f * (m - 0.8f)), y);
 }
-} // namespace
 
 void GullwindAudioProcessor::applyEvent (const juce::MidiMessage& m) noexcept
 {

@@ -97,6 +97,8 @@ public:
     const gwnd::ParameterRecord& getRecord() const noexcept { return record; }
     int getNumBindings() const noexcept { return (int) bindings.size(); }
     int getNumActiveVoices() const noexcept;
+    // The output's soft clipper: the same value up to 0.8, then tanh-bent towards 1.
+    static float softClip (float y) noexcept;
     int getEffectSlotType (int slot) const noexcept;
 
 private:
