@@ -2,14 +2,10 @@
 // render command does with --strict: an A4 comes out at 440 Hz from the
 // first block on, and the card's state survives a save and a load.
 
-#include "SignalTestSupport.h"
-#include "TestSupport.h"
+#include "CardRenderSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "hosted/gullwind/engine/GullwindProcessor.h"
 #include "hosting/HostedPluginModule.h"
-#include "tools/render/OfflineRender.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -43,24 +39,9 @@ TEST (GullwindCardRender, TheExamplePatchPlaysA4At440Hz)
         ASSERT_NE (gullwind, nullptr);
         EXPECT_EQ (gullwind->getProgramNameText(), "Init Preset");
     }
-    TemporaryFolder temp;
-    const juce::File midiFile = temp.folder.getChildFile ("a4.mid");
-    ASSERT_TRUE (writeHalfSecondOfA4 (midiFile));
-    RenderRequest request;
-    request.patch = example();
-    request.midiFile = midiFile;
-    request.output = temp.folder.getChildFile ("a4.wav");
-    request.strict = true;
-    const auto result = renderToFile (request);
-    ASSERT_EQ (result.error, juce::String());
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (request.output));
-    ASSERT_NE (reader, nullptr);
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    const std::vector<float> left (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
+    const auto rendered = renderHalfSecondOfA4 (example(), true);
+    ASSERT_EQ (rendered.error, juce::String());
+    const auto& left = rendered.left;
     for (float s : left)
         ASSERT_TRUE (std::isfinite (s));
     EXPECT_GT (peakOf (left, 0, 2400), 0.01f) << "the wave was there for the first note";
@@ -69,7 +50,7 @@ TEST (GullwindCardRender, TheExamplePatchPlaysA4At440Hz)
     EXPECT_GT (peakOf (held), 0.05f);
     double best = 0.0, bestAmplitude = -1.0;
     for (double f = 430.0; f <= 450.0; f += 0.05)
-        if (const double a = toneAmplitude (held, f, reader->sampleRate); a > bestAmplitude)
+        if (const double a = toneAmplitude (held, f, rendered.sampleRate); a > bestAmplitude)
         {
             bestAmplitude = a;
             best = f;

@@ -71,23 +71,28 @@ void buildLfoWobble (BrimvaleZuzaderAudioProcessor& p)
     set (p, out, "softClip", 25.0f);
 }
 // The Lumaro card with its default sound, straight into the output.
+// A fresh patch of one card wired into the output; the card's id. The caller
+// holds the edit batch.
+int addCardIntoOutput (BrimvaleZuzaderAudioProcessor& p, const char* typeId)
+{
+    p.clearPatch();
+    const int card = p.addModule (typeId, 60, 60);
+    const int out = p.addModule ("io.audioOut", 1500, 60);
+    p.addCable (card, "audioOut", out, "audioIn");
+    return card;
+}
+
 void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
-    p.clearPatch();
-    const int card = p.addModule ("plugin.lumaro", 60, 60);
-    const int out = p.addModule ("io.audioOut", 1500, 60);
-    p.addCable (card, "audioOut", out, "audioIn");
+    addCardIntoOutput (p, "plugin.lumaro");
 }
 
 // The Gullwind card on its Init Preset (a saw), straight into the output.
 void buildGullwindCard (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
-    p.clearPatch();
-    const int card = p.addModule ("plugin.gullwind", 60, 60);
-    const int out = p.addModule ("io.audioOut", 1500, 60);
-    p.addCable (card, "audioOut", out, "audioIn");
+    const int card = addCardIntoOutput (p, "plugin.gullwind");
     if (auto* instance = p.findModule (card))
         if (auto* hosted = dynamic_cast<plugins::HostedCard*> (instance->module.get()))
             if (auto processor = hosted->getHostedProcessor())

@@ -16,6 +16,16 @@ void addInt (Params& out, const juce::String& id, const juce::String& name, int 
     out.push_back (std::make_unique<juce::AudioParameterInt> (pid (id), name, lo, hi, def));
 }
 
+// A whole-number parameter whose value texts come from `text`.
+void addIntWithText (Params& out, const juce::String& id, const juce::String& name, int lo, int hi, int def,
+                     std::function<juce::String (int)> text)
+{
+    out.push_back (std::make_unique<juce::AudioParameterInt> (
+        pid (id), name, lo, hi, def,
+        juce::AudioParameterIntAttributes().withStringFromValueFunction (
+            [text = std::move (text)] (int value, int) { return text ? text (value) : juce::String(); })));
+}
+
 void addSwitch (Params& out, const juce::String& id, const juce::String& name, bool def)
 {
     out.push_back (std::make_unique<juce::AudioParameterBool> (pid (id), name, def));
@@ -36,10 +46,7 @@ void addLayer (Params& out, int layer, int defaultWave, const std::function<juce
     auto toggle = [&] (const char* name, const char* display) { addSwitch (out, id (name), prefix + display, false); };
     const int lastWave = getWaveCount() - 1;
     auto wave = [&] (const char* name, const char* display) {
-        out.push_back (std::make_unique<juce::AudioParameterInt> (
-            pid (id (name)), prefix + display, 0, lastWave, defaultWave,
-            juce::AudioParameterIntAttributes().withStringFromValueFunction (
-                [waveName] (int value, int) { return waveName ? waveName (value) : juce::String(); })));
+        addIntWithText (out, id (name), prefix + display, 0, lastWave, defaultWave, waveName);
     };
 
     wave ("hiWave", "High Wave");
@@ -55,10 +62,7 @@ void addLayer (Params& out, int layer, int defaultWave, const std::function<juce
     integer ("transpose", "Transpose", -12, 12, 0);
     integer ("tune", "Tune (cents)", -1200, 1200, 0);
     integer ("delay", "Delay (ms)", 0, 5000, 0);
-    out.push_back (std::make_unique<juce::AudioParameterInt> (
-        pid (id ("pSlope")), prefix + "Pitch Slope", -10, 20, 10,
-        juce::AudioParameterIntAttributes().withStringFromValueFunction (
-            [] (int value, int) { return pitchSlopeText (value); })));
+    addIntWithText (out, id ("pSlope"), prefix + "Pitch Slope", -10, 20, 10, pitchSlopeText);
     integer ("velLo", "Velocity Range Low", 1, 127, 1);
     integer ("velHi", "Velocity Range High", 1, 127, 127);
     integer ("pegInt", "Pitch Env Depth (st)", -12, 12, 0);

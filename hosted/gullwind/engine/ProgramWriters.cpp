@@ -83,31 +83,28 @@ const LayerWriter& LayerWriter::set (const juce::String& name, float value) cons
     return *this;
 }
 
+const LayerWriter& LayerWriter::setEach (std::initializer_list<const char*> names, std::initializer_list<int> values) const
+{
+    auto value = values.begin();
+    for (auto* name : names)
+        set (name, (float) *value++);
+    return *this;
+}
+
 const LayerWriter& LayerWriter::filterEnv (int start, int peak, int knee, int sustain, int end, int attackTime,
                                            int decayTime, int settleTime, int releaseTime) const
 {
-    return set ("fegStart", (float) start)
-        .set ("fegAttack", (float) peak)
-        .set ("fegBreak", (float) knee)
-        .set ("fegSustain", (float) sustain)
-        .set ("fegRelease", (float) end)
-        .set ("fegAttackT", (float) attackTime)
-        .set ("fegDecayT", (float) decayTime)
-        .set ("fegSlopeT", (float) settleTime)
-        .set ("fegReleaseT", (float) releaseTime);
+    return setEach ({ "fegStart", "fegAttack", "fegBreak", "fegSustain", "fegRelease", "fegAttackT", "fegDecayT",
+                      "fegSlopeT", "fegReleaseT" },
+                    { start, peak, knee, sustain, end, attackTime, decayTime, settleTime, releaseTime });
 }
 
 const LayerWriter& LayerWriter::ampEnv (int start, int peak, int knee, int sustain, int attackTime, int decayTime,
                                         int settleTime, int releaseTime) const
 {
-    return set ("aegStart", (float) start)
-        .set ("aegAttack", (float) peak)
-        .set ("aegBreak", (float) knee)
-        .set ("aegSustain", (float) sustain)
-        .set ("aegAttackT", (float) attackTime)
-        .set ("aegDecayT", (float) decayTime)
-        .set ("aegSlopeT", (float) settleTime)
-        .set ("aegReleaseT", (float) releaseTime);
+    return setEach ({ "aegStart", "aegAttack", "aegBreak", "aegSustain", "aegAttackT", "aegDecayT", "aegSlopeT",
+                      "aegReleaseT" },
+                    { start, peak, knee, sustain, attackTime, decayTime, settleTime, releaseTime });
 }
 
 const LayerWriter& LayerWriter::lfo (int k, int wave, int rate, int pitch, int cutoff, int amp, int fade, bool keySync) const

@@ -65,6 +65,10 @@ struct LayerWriter
     const LayerWriter& lfoSync (int k, int division) const;
     // Both zones play the wave.
     const LayerWriter& wave (int index) const;
+
+private:
+    // Each name gets the value at its position (the lists are equally long).
+    const LayerWriter& setEach (std::initializer_list<const char*> names, std::initializer_list<int> values) const;
 };
 
 //==============================================================================
