@@ -96,6 +96,7 @@ void WavePlayer::start (WavePtr newWave, float note, bool skipAttack, bool playR
     finished = true;
     inLoop = false;
     position = 0.0;
+    levelIncrement = -1.0;
     if (wave == nullptr || wave->zones.empty())
         return;
 
@@ -155,17 +156,30 @@ float WavePlayer::next (double increment) noexcept
         return 0.0f;
     }
 
-    const int numLevels = (int) zone->levels.size();
-    int b = 0;
-    if (increment > 1.0)
-        b = std::clamp ((int) std::floor (std::log2 (increment) - 1e-6), 0, numLevels - 1);
-
+    // The voices keep one increment for a control chunk: the level is chosen once for it.
+    if (increment != levelIncrement)
+    {
+        levelIncrement = increment;
+        const int numLevels = (int) zone->levels.size();
+        levelIndex = increment > 1.0 ? std::clamp ((int) std::floor (std::log2 (increment) - 1e-6), 0, numLevels - 1) : 0;
+        levelScale = std::ldexp (1.0, -levelIndex);
+    }
+    const int b = levelIndex;
     const auto& level = zone->levels[(size_t) b];
-    const double p = std::ldexp (position, -b);
+    const double p = position * levelScale;
     const auto i = (std::int64_t) p;
     const float x = (float) (p - (double) i);
-    const float out = catmullRom (readLevel (level, b, i - 1), readLevel (level, b, i), readLevel (level, b, i + 1),
-                                  readLevel (level, b, i + 2), x);
+    float out = 0.0f;
+    if (i >= 1 && i + 2 < (std::int64_t) level.size())
+    {
+        const float* y = level.data() + i;
+        out = catmullRom (y[-1], y[0], y[1], y[2], x);
+    }
+    else
+    {
+        out = catmullRom (readLevel (level, b, i - 1), readLevel (level, b, i), readLevel (level, b, i + 1),
+                          readLevel (level, b, i + 2), x);
+    }
 
     const auto length = (double) zone->levels[0].size();
     const double loopStart = zone->loopStart, loopEnd = zone->loopEnd;

@@ -74,6 +74,8 @@ private:
     bool finished = true;
     bool inLoop = false;
     bool looped = false;
+    double levelIncrement = -1.0, levelScale = 1.0;
+    int levelIndex = 0;
 };
 
 // The four-point Catmull-Rom interpolation at fraction x between y0 and y1.
