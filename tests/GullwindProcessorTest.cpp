@@ -177,6 +177,14 @@ TEST (GullwindProcessor, StateRoundTripsBitForBit)
     const auto first = stateOf (p);
     EXPECT_EQ (juce::String ((const char*) first.getData(), 4), "VC2!");
 
+    // The state is made again after any change of a parameter, a slot or the name.
+    EXPECT_EQ (stateOf (p), first);
+    setParameter (p, "o2_tune", 33.0f);
+    const auto tuned = stateOf (p);
+    EXPECT_NE (tuned, first);
+    p.waveBank.generateUserWave (5, 31, 12);
+    EXPECT_NE (stateOf (p), tuned);
+
     GullwindAudioProcessor q;
     q.setStateInformation (first.getData(), (int) first.getSize());
     EXPECT_EQ (stateOf (q), first);

@@ -60,11 +60,7 @@ GullwindAudioProcessor::GullwindAudioProcessor()
 
     for (auto* parameter : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-        {
-            const auto& id = withId->paramID;
-            if (id.endsWith ("hiWave") || id.endsWith ("loWave") || id.endsWith ("_type") || id == "mode")
-                apvts.addParameterListener (id, this);
-        }
+            apvts.addParameterListener (withId->paramID, this);
     const auto& prefixes = gwnd::getEffectSlotPrefixes();
     for (int s = 0; s < gwnd::numEffectSlots; ++s)
         effectSlots[(size_t) s].prefix = prefixes[s];
@@ -136,9 +132,12 @@ void GullwindAudioProcessor::notifyProgramChanged()
 }
 
 //==============================================================================
-void GullwindAudioProcessor::parameterChanged (const juce::String&, float)
+void GullwindAudioProcessor::parameterChanged (const juce::String& id, float)
 {
+    ++stateChanges;
     if (listenerSuppression.load() > 0)
+        return;
+    if (! (id.endsWith ("hiWave") || id.endsWith ("loWave") || id.endsWith ("_type") || id == "mode"))
         return;
     if (juce::MessageManager::existsAndIsCurrentThread()
         || (poller == nullptr && juce::Thread::getCurrentThreadId() == ownerThread))
@@ -248,6 +247,7 @@ void GullwindAudioProcessor::loadFactoryProgram (int index)
     }
     {
         const juce::ScopedLock sl (programInfoLock);
+        ++stateChanges;
         programName = program.name;
         const auto& categories = gwnd::getProgramCategories();
         programCategory = program.category >= 0 && program.category < categories.size() ? categories[program.category] : "";
@@ -283,6 +283,7 @@ void GullwindAudioProcessor::randomiseProgram (int category, unsigned int seed)
     }
     {
         const juce::ScopedLock sl (programInfoLock);
+        ++stateChanges;
         programName = name;
         programCategory = categoryText;
         currentProgram = -1;
@@ -295,6 +296,13 @@ void GullwindAudioProcessor::randomiseProgram (int category, unsigned int seed)
 //==============================================================================
 void GullwindAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock cache (stateCacheLock);
+    const int changes = stateChanges.load(), slots = waveBank.getSlotChangeCount();
+    if (changes == cachedStateChanges && slots == cachedSlotChanges && ! cachedState.isEmpty())
+    {
+        destData = cachedState;
+        return;
+    }
     auto xml = apvts.copyState().createXml();
     if (xml == nullptr)
         return;
@@ -306,6 +314,9 @@ void GullwindAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
     waveBank.saveUserWaves (*xml);
     copyXmlToBinary (*xml, destData);
+    cachedState = destData;
+    cachedStateChanges = changes;
+    cachedSlotChanges = slots;
 }
 
 void GullwindAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -333,6 +344,7 @@ void GullwindAudioProcessor::setStateInformation (const void* data, int sizeInBy
     }
     {
         const juce::ScopedLock sl (programInfoLock);
+        ++stateChanges;
         programName = newName;
         programCategory = newCategory;
         currentProgram = newProgram;

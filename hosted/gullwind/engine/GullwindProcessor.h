@@ -180,6 +180,13 @@ private:
     juce::CriticalSection callbackLock;
     std::function<void()> onProgramChanged;
 
+    // The saved state is made again only when a parameter, a slot or the
+    // program's name changed since the last one (the card asks every 250 ms).
+    std::atomic<int> stateChanges { 0 };
+    juce::CriticalSection stateCacheLock;
+    juce::MemoryBlock cachedState;
+    int cachedStateChanges = -1, cachedSlotChanges = -1;
+
     std::atomic<int> listenerSuppression { 0 };
     std::atomic<bool> updatesWanted { false };
     std::atomic<bool> waveMissing { false };
