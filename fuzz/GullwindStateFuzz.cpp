@@ -1,10 +1,11 @@
 // Feeds arbitrary bytes to Gullwind's readers: the processor state (binary,
-// or XML text wrapped as the host would), the stored audio of a sample slot
+// or text in the host's binary wrapper), the stored audio of a sample slot
 // (decoded, proposed settings, built into a wave) and a "UserWaves" list of
 // the wave bank. A finding is a crash, a sanitizer report, a hang, runaway
 // memory, a state that does not read back to itself, or a refused state that
 // changed the sound it was refused over.
 
+#include "engine/PatchFiles.h"
 #include "hosted/gullwind/engine/GullwindProcessor.h"
 #include "hosted/gullwind/engine/SampleWaves.h"
 #include "hosted/gullwind/engine/WaveBank.h"
@@ -52,7 +53,7 @@ void applyState (const void* bytes, size_t size)
     auto& p = processor();
     const auto before = stateOf (p);
     p.setStateInformation (bytes, (int) size);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes, (int) size);
+    const auto xml = parseBinaryXmlSafely (bytes, size);
     if ((xml == nullptr || ! xml->hasTagName ("Gullwind")) && stateOf (p) != before)
         std::abort();
     checkRoundTrip (p);
@@ -117,12 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         case 0: applyState (bytes, length); break;
         case 1:
         {
-            if (auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) bytes, (int) length)))
-            {
-                juce::MemoryBlock wrapped;
-                juce::AudioProcessor::copyXmlToBinary (*xml, wrapped);
-                applyState (wrapped.getData(), wrapped.getSize());
-            }
+            // The text as a host's binary wrapper holds it ("VC2!", its size, the text, a zero).
+            juce::MemoryOutputStream wrapped;
+            wrapped.write ("VC2!", 4);
+            wrapped.writeInt ((int) length + 1);
+            wrapped.write (bytes, length);
+            wrapped.writeByte (0);
+            applyState (wrapped.getData(), wrapped.getDataSize());
             break;
         }
         case 2:
@@ -139,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
         default:
         {
-            auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) bytes, (int) length));
+            auto xml = parseXmlSafely (textFromUntrustedBytes (bytes, length));
             auto& b = bank();
             b.restoreUserWaves (xml.get());
             juce::XmlElement first ("Gullwind"), second ("Gullwind");

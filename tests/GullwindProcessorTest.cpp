@@ -204,7 +204,14 @@ TEST (GullwindProcessor, ADamagedStateLeavesTheSoundThatWasThere)
     garbage.fillWith (0x5a);
     juce::MemoryBlock wrongTag;
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Stormy"), wrongTag);
-    for (const auto* bad : { &truncated, &garbage, &wrongTag })
+    // A processing instruction inside the content: JUCE's own reader never gets past it.
+    const char instruction[] = "<??><Gullwind r=\"\"><?\xff?> < .";
+    juce::MemoryOutputStream hangs;
+    hangs.write ("VC2!", 4);
+    hangs.writeInt ((int) sizeof (instruction));
+    hangs.write (instruction, sizeof (instruction));
+    const juce::MemoryBlock hanging = hangs.getMemoryBlock();
+    for (const juce::MemoryBlock* bad : std::initializer_list<const juce::MemoryBlock*> { &truncated, &garbage, &wrongTag, &hanging })
     {
         p.setStateInformation (bad->getData(), (int) bad->getSize());
         EXPECT_EQ (stateOf (p), before);
@@ -234,6 +241,36 @@ TEST (GullwindProcessor, OldCategoriesAndMissingFieldsRestoreWithDefaults)
     xml->setAttribute ("currentProgram", "12abc");
     p.setStateInformation (binaryOf (*xml).getData(), (int) binaryOf (*xml).getSize());
     EXPECT_EQ (p.getCurrentProgram(), -1);
+}
+
+TEST (GullwindProcessor, OddParameterTextsReadBackToThemselves)
+{
+    GullwindAudioProcessor p;
+    auto xml = stateXml (p);
+    // A choice past its end, a number that is not one, and an attribute given twice.
+    auto text = xml->toString (juce::XmlElement::TextFormat().singleLine());
+    text = text.replace ("<PARAM id=\"ifx1_type\" value=\"6.0\"/>", "<PARAM id=\"ifx1_type\" value=\"41.0\"/>");
+    text = text.replace ("<PARAM id=\"o1_tune\" value=\"1200.0\"/>", "<PARAM id=\"o1_tune\" value=\"nan\"/>");
+    text = text.replace ("<PARAM id=\"ifx2_type\" value=\"1.0\"/>", "<PARAM id=\"ifx2_type\" value=\"3.0\" value=\"9.0\"/>");
+    // And an attribute the tree would decode with a size taken from its text.
+    text = text.replace ("<PARAM id=\"eqLo\" value=\"0.0\"/>", "<PARAM id=\"eqLo\" value=\"0.0\" base64:x=\"-1.x\"/>");
+    ASSERT_TRUE (text.contains ("41.0") && text.contains ("nan") && text.contains ("\"9.0\"") && text.contains ("base64"));
+    juce::MemoryOutputStream wrapped;
+    wrapped.write ("VC2!", 4);
+    wrapped.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    wrapped << text;
+    wrapped.writeByte (0);
+    p.setStateInformation (wrapped.getData(), (int) wrapped.getDataSize());
+    EXPECT_EQ (plainValue (p, "ifx1_type"), 17.0f);
+    EXPECT_EQ (plainValue (p, "ifx2_type"), 3.0f);
+    // What is saved is what plays.
+    const auto saved = stateXml (p);
+    for (auto* e : saved->getChildWithTagNameIterator ("PARAM"))
+        EXPECT_EQ ((float) e->getDoubleAttribute ("value"), plainValue (p, e->getStringAttribute ("id")))
+            << e->getStringAttribute ("id");
+    const auto first = stateOf (p);
+    p.setStateInformation (first.getData(), (int) first.getSize());
+    EXPECT_EQ (stateOf (p), first);
 }
 
 TEST (GullwindProcessor, EffectSlotsFollowTheirTypes)

@@ -1,5 +1,7 @@
 #include "hosted/gullwind/engine/GullwindProcessor.h"
 
+#include "engine/PatchFiles.h"
+
 #include "hosted/gullwind/engine/FactoryPrograms.h"
 #include "hosted/gullwind/engine/GullwindNames.h"
 #include "hosted/gullwind/engine/ParameterLayout.h"
@@ -16,6 +18,33 @@ struct SuppressListener
     ~SuppressListener() { --counter; }
     std::atomic<int>& counter;
 };
+
+// Made ready for the parameter tree: an attribute given twice keeps its first
+// value (the tree reads the first and writes the last, so value="3"
+// value="41" would play 3 and save 41), and "base64:" attributes go (the
+// tree decodes them with JUCE's own reader, which allocates whatever size
+// the text claims; Gullwind's parameters never have any).
+void prepareTreeXml (juce::XmlElement& e)
+{
+    juce::StringArray names, values;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+    {
+        const auto name = e.getAttributeName (i);
+        if (! names.contains (name) && ! name.startsWith ("base64:"))
+        {
+            names.add (name);
+            values.add (e.getAttributeValue (i));
+        }
+    }
+    if (names.size() != e.getNumAttributes())
+    {
+        e.removeAllAttributes();
+        for (int i = 0; i < names.size(); ++i)
+            e.setAttribute (names[i], values[i]);
+    }
+    for (auto* child : e.getChildIterator())
+        prepareTreeXml (*child);
+}
 
 juce::String currentCategoryName (const juce::String& stored)
 {
@@ -323,7 +352,8 @@ void GullwindAudioProcessor::setStateInformation (const void* data, int sizeInBy
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // JUCE's own reader hangs on some damaged texts: the checked one refuses them.
+    auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
         return;
 
@@ -338,9 +368,21 @@ void GullwindAudioProcessor::setStateInformation (const void* data, int sizeInBy
     waveBank.restoreUserWaves (xml->getChildByName ("UserWaves"));
     while (auto* waves = xml->getChildByName ("UserWaves"))
         xml->removeChildElement (waves, true);
+    prepareTreeXml (*xml);
     {
         const SuppressListener suppress (listenerSuppression);
         apvts.replaceState (juce::ValueTree::fromXml (*xml));
+        // The tree keeps the text it was given ("41" for a choice of 18);
+        // it takes the value each parameter holds, so the state saved next
+        // reads back to itself.
+        for (auto* parameter : getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            {
+                auto child = apvts.state.getChildWithProperty ("id", ranged->paramID);
+                const float value = ranged->convertFrom0to1 (ranged->getValue());
+                if (child.isValid() && ! (child.getProperty ("value").toString() == juce::String (value)))
+                    child.setProperty ("value", value, nullptr);
+            }
     }
     {
         const juce::ScopedLock sl (programInfoLock);
