@@ -29,4 +29,7 @@ juce::String slotParamId (const juce::String& prefix, int slot, const juce::Stri
 
 // The name of a MIDI note with C4 = 60 ("C#4", "A-1"); empty outside 0..127.
 juce::String noteName (int note);
+
+// The accent of Gullwind's interface (ARGB FF8FE3F2).
+constexpr juce::uint32 accentColour = 0xff8fe3f2;
 } // namespace brvl_gullwind::gwnd
