@@ -216,6 +216,19 @@ TEST (GullwindSound, ASwitchedOffInsertPassesTheSignalAndTheClipperBendsAbove08)
     EXPECT_NEAR (GullwindAudioProcessor::softClip (-50.0f), -1.0f, 1e-6f);
 }
 
+TEST (GullwindSound, KeysHeldAcrossASwitchToMonoStillEnd)
+{
+    GullwindAudioProcessor p;
+    initWith (p);
+    Player player { p };
+    player.prepare();
+    player.run (4800, { { 0, on (48) }, { 0, on (55) } });
+    setParameter (p, "voiceMode", 1.0f);
+    player.run (24000, { { 0, off (48) }, { 0, off (55) } });
+    EXPECT_LT (peakOf (player.left, 4800 + 19200, 4800 + 24000), 0.001f);
+    EXPECT_EQ (p.getNumActiveVoices(), 0);
+}
+
 TEST (GullwindSound, MonoLegatoGlidesWithoutRestarting)
 {
     auto render = [] (bool legato) {

@@ -101,6 +101,10 @@ void GullwindAudioProcessor::noteOff (int note) noexcept
             else
                 startVoice (v, heldNotes.back(), v.velocity, record.legato);
         }
+        // Voices a program played polyphonically before it turned mono end with their keys.
+        for (size_t i = 1; i < voices.size(); ++i)
+            if (voices[i].active && voices[i].gate && voices[i].note == note)
+                releaseVoice (voices[i]);
         return;
     }
     for (auto& v : voices)
