@@ -227,6 +227,16 @@ TEST (GullwindSound, KeysHeldAcrossASwitchToMonoStillEnd)
     player.run (24000, { { 0, off (48) }, { 0, off (55) } });
     EXPECT_LT (peakOf (player.left, 4800 + 19200, 4800 + 24000), 0.001f);
     EXPECT_EQ (p.getNumActiveVoices(), 0);
+
+    // Nor does a key held while the arpeggiator comes on hang.
+    GullwindAudioProcessor arp;
+    initWith (arp);
+    Player a { arp };
+    a.prepare();
+    a.run (4800, { { 0, on (60) } });
+    setParameter (arp, "arpOn", 1.0f);
+    a.run (24000, { { 100, off (60) } });
+    EXPECT_LT (peakOf (a.left, 4800 + 19200, 4800 + 24000), 0.001f);
 }
 
 TEST (GullwindSound, MonoLegatoGlidesWithoutRestarting)

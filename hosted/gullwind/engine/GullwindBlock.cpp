@@ -105,6 +105,12 @@ void GullwindAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const juce::MidiBuffer* events = &midi;
     if (record.arpOn)
     {
+        // Keys pressed before the arpeggiator came on send their key-ups to it:
+        // the voices they started let go now instead of hanging.
+        if (! arpWasRunning)
+            for (auto& v : voices)
+                if (v.active && v.gate)
+                    releaseVoice (v);
         arpOutput.clear();
         for (const auto meta : midi)
         {
