@@ -5,7 +5,8 @@
 
 #include "GeneratorTestSupport.h"
 #include "SignalTestSupport.h"
-#include "engine/Dx7Voices.h"
+#include "TestSupport.h"
+#include "engine/OpaltoneVoices.h"
 #include "generators/FmPatchBuilder.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosting/HostedPluginModule.h"
@@ -22,6 +23,15 @@ namespace
 juce::File storedPatch()
 {
     return juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("tests/fixtures/opaltone-stored-patch.brim");
+}
+
+// The patch.xml a saved patch file holds, as stored.
+juce::String patchXmlOf (const juce::File& file)
+{
+    juce::ZipFile zip (file);
+    const auto* entry = zip.getEntry ("patch.xml");
+    std::unique_ptr<juce::InputStream> in (entry != nullptr ? zip.createStreamForEntry (*entry) : nullptr);
+    return in != nullptr ? in->readEntireStreamAsString() : juce::String();
 }
 
 brvl_opaltone::OPLTAudioProcessor* opaltoneOf (BrimvaleZuzaderAudioProcessor& p)
@@ -52,7 +62,7 @@ void buildStoredPatch (BrimvaleZuzaderAudioProcessor& p)
     }
     auto* opaltone = opaltoneOf (p);
     ASSERT_NE (opaltone, nullptr);
-    opaltone->setCurrentVoice (getBuiltinDx7Voices()[70].voice.image);
+    opaltone->setCurrentVoice (getBuiltinOpaltoneVoices()[70].voice.image);
     opaltone->setVoiceParameter (134, 4); // algorithm 5
     opaltone->setVoiceParameter (16, 90); // operator 6's level
     p.patchName = "opaltone-stored-patch";
@@ -72,6 +82,12 @@ TEST (OpaltoneStoredPatch, LoadsSavesAndPlaysAsTheSamePatchBuiltToday)
     buildStoredPatch (built);
     ASSERT_FALSE (::testing::Test::HasFatalFailure());
     EXPECT_EQ (test::patchText (loaded), test::patchText (built));
+    test::TemporaryFolder folder;
+    const auto again = folder.folder.getChildFile ("again.brim");
+    ASSERT_TRUE (built.savePatchFile (again));
+    const auto storedText = patchXmlOf (storedPatch());
+    EXPECT_TRUE (storedText.isNotEmpty());
+    EXPECT_EQ (patchXmlOf (again), storedText) << "this build writes other bytes";
     ASSERT_NE (opaltoneOf (loaded), nullptr);
     EXPECT_EQ (opaltoneOf (loaded)->getEditedVced(), opaltoneOf (built)->getEditedVced());
 
@@ -88,7 +104,7 @@ TEST (OpaltoneStoredPatch, BuiltinBankKeepsItsBytes)
 {
     juce::uint64 fnv = 0xcbf29ce484222325ull; // FNV-1a over every image in bank order
     size_t bytes = 0;
-    for (const auto& entry : getBuiltinDx7Voices())
+    for (const auto& entry : getBuiltinOpaltoneVoices())
         for (auto b : entry.voice.image)
         {
             fnv = (fnv ^ b) * 0x100000001b3ull;

@@ -22,7 +22,7 @@
 #include "../LumaroProducerRig.h"
 #include "hosted/lumaro/engine/SoundEngine.h"
 #include "../LumaroEffectRig.h"
-#include "engine/Dx7Voices.h"
+#include "engine/OpaltoneVoices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 
 #include <gtest/gtest.h>
@@ -504,7 +504,7 @@ TEST (AudioThread, OpaltoneBlocksNeitherAllocateNorFree)
         if (b == 50)
             midi.addEvent (juce::MidiMessage::allNotesOff (1), 20);
     }
-    const auto& voices = brimvale::getBuiltinDx7Voices();
+    const auto& voices = brimvale::getBuiltinOpaltoneVoices();
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
     for (int b = 0; b < 64; ++b)
