@@ -1,4 +1,5 @@
 #include "modules/filter/ResonanceSuppressorModule.h"
+#include "engine/StateText.h"
 
 #include "engine/ModuleRegistry.h"
 
@@ -261,7 +262,7 @@ void ResonanceSuppressorModule::restoreExtraState (const juce::String& text)
     juce::StringArray tokens;
     const int at = text.indexOf ("curve:");
     if (at >= 0)
-        tokens.addTokens (text.substring (at + 6), ",", {});
+        tokens = brimvale::splitStateText (text, ',', curvePoints, false, at + 6);
     for (int i = 0; i < curvePoints; ++i)
     {
         float v = 1.0f;
