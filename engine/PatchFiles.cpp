@@ -1,4 +1,5 @@
 #include "engine/PatchFiles.h"
+#include "engine/FileBytes.h"
 
 #include "engine/SampleArchive.h"
 
@@ -514,16 +515,12 @@ PatchEntryLoader makeFolderLoader (const juce::File& folder, juce::int64& budget
 
         const auto samples = folder.getChildFile ("samples");
         const auto file = samples.getChildFile (path.substring (8));
-        if (samples.isSymbolicLink() || file.isSymbolicLink() || ! file.existsAsFile()
+        if (samples.isSymbolicLink() || file.isSymbolicLink() || ! isRegularFile (file)
             || file.getParentDirectory() != samples)
             return false;
 
-        const auto size = file.getSize();
-        if (size > juce::jmin (getPatchLimits().maxEntryBytes, budget))
-            return false;
-
-        bytes.reset();
-        if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > budget)
+        if (readRegularFile (file, bytes, juce::jmin (getPatchLimits().maxEntryBytes, budget)).isNotEmpty()
+            || (juce::int64) bytes.getSize() > budget)
         {
             bytes.reset();
             return false;
@@ -605,7 +602,8 @@ std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::FlacAudioFormat flac;
-    reader.reset (flac.createReaderFor (new juce::MemoryInputStream (data, size, false), true));
+    reader.reset (flac.createReaderFor (
+        withoutStatedFlacLength (std::make_unique<juce::MemoryInputStream> (data, size, false)).release(), true));
     if (reader == nullptr)
     {
         juce::WavAudioFormat wav;

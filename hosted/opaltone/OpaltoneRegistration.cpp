@@ -1,4 +1,5 @@
 #include "hosted/opaltone/OpaltoneRegistration.h"
+#include "engine/FileBytes.h"
 
 #include "engine/Dx7Voices.h"
 #include "engine/Lcg48.h"
@@ -51,7 +52,7 @@ juce::String bankNameOfPresetFile (const juce::File& file)
 bool loadOpaltonePresetFile (juce::AudioProcessor& processor, const juce::File& file)
 {
     auto* opaltone = dynamic_cast<OPLTAudioProcessor*> (&processor);
-    if (opaltone == nullptr || ! file.existsAsFile() || file.getSize() > (juce::int64) brimvale::maxDx7SysExBytes)
+    if (opaltone == nullptr || ! isRegularFile (file) || file.getSize() > (juce::int64) brimvale::maxDx7SysExBytes)
         return false;
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes) || bytes.getSize() > brimvale::maxDx7SysExBytes)

@@ -1,4 +1,5 @@
 #include "hosted/lumaro/synth/LumaroLibrary.h"
+#include "engine/FileBytes.h"
 
 #include "hosted/lumaro/state/FileKinds.h"
 
@@ -158,7 +159,7 @@ bool importFileIntoLibrary (LumaroLibrary& library, const juce::File& file, int&
         return false;
     if (found == LumaroLibrary::kSamples && kind == LumaroLibrary::kWavetables)
         found = LumaroLibrary::kWavetables;
-    if (! file.existsAsFile() || file.getSize() > LumaroLibrary::kMaxFileBytes)
+    if (! isRegularFile (file) || file.getSize() > LumaroLibrary::kMaxFileBytes)
         return false;
 
     LumaroLibrary::Entry entry;
