@@ -146,8 +146,17 @@ void BrimvaleZuzaderAudioProcessor::reportLatencyIfChanged()
 void BrimvaleZuzaderAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock sl (patchLock);
-    if (auto xml = writePatchXml (true, nullptr))
-        copyXmlToBinary (*xml, destData);
+    try
+    {
+        if (auto xml = writePatchXml (true, nullptr))
+            copyXmlToBinary (*xml, destData);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A host must never see the exception; an empty state is a plain failure.
+        destData.reset();
+        lastSaveReport.add ("There was not enough memory to save the patch.");
+    }
 }
 
 void BrimvaleZuzaderAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

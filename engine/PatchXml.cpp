@@ -2,6 +2,7 @@
 // patch files, streams and archives built on them.
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/FileBytes.h"
 #include "engine/LegacyMigration.h"
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
@@ -215,7 +216,16 @@ void readState (const juce::XmlElement& element, ModuleInstance& instance, const
 {
     if (auto* custom = element.getChildByName ("CustomState"))
     {
-        instance.module->restoreExtraState (custom->getAllSubText());
+        // Bounded as a structured state is, before the text is gathered.
+        juce::int64 bytes = 0;
+        for (auto* child = custom->getFirstChildElement(); child != nullptr; child = child->getNextElement())
+            if (child->isTextElement())
+                bytes += (juce::int64) child->getText().getNumBytesAsUTF8();
+        if (bytes > getPatchLimits().maxStateBytes)
+            report.notes.add ("The saved state of " + describe (instance.id, instance.info)
+                              + " is too large and was not restored; it starts as new.");
+        else
+            instance.module->restoreExtraState (custom->getAllSubText());
         return;
     }
     if (auto* state = element.getChildByName ("State"))
@@ -506,47 +516,57 @@ std::unique_ptr<juce::XmlElement> BrimvaleZuzaderAudioProcessor::writePatchXml (
             for (auto* format : { "flac", "wav" })
                 samples->reservePath (embeddedSamplePath (m->id, info.id, format));
 
-        const auto state = module.saveExtraState();
-        if (state.isNotEmpty())
+        // A state or sample too large to copy now leaves this module's part out;
+        // the rest of the patch is still written, and the report says so.
+        try
         {
-            std::unique_ptr<juce::XmlElement> structured;
-            if (! forPluginState && samples != nullptr && state.length() >= 64)
-                structured = encodeStateElement (m->id, info.id, state, *samples);
-            if (structured != nullptr)
-                e->addChildElement (structured.release());
-            else
-                e->createNewChildElement ("CustomState")->addTextElement (state);
-        }
-
-        if (storesSample)
-        {
-            double rate = 44100.0;
-            if (auto buffer = module.getEmbeddedSample (&rate))
+            const auto state = module.saveExtraState();
+            if (state.isNotEmpty())
             {
-                juce::MemoryBlock encoded;
-                juce::String format ("wav");
-                if (encodeEmbeddedSample (*buffer, rate, encoded, format))
-                {
-                    auto* se = e->createNewChildElement ("EmbeddedSample");
-                    se->setAttribute ("format", format);
-                    if (forPluginState)
-                    {
-                        se->setAttribute ("base64", juce::Base64::toBase64 (encoded.getData(), encoded.getSize()));
-                    }
-                    else if (archive != nullptr)
-                    {
-                        const auto path = embeddedSamplePath (m->id, info.id, format);
-                        se->setAttribute ("file", path);
-                        archive->addEntry (new juce::MemoryInputStream (encoded, true), 5, path,
-                                           juce::Time::getCurrentTime());
-                    }
-                }
+                std::unique_ptr<juce::XmlElement> structured;
+                if (! forPluginState && samples != nullptr && state.length() >= 64)
+                    structured = encodeStateElement (m->id, info.id, state, *samples);
+                if (structured != nullptr)
+                    e->addChildElement (structured.release());
                 else
+                    e->createNewChildElement ("CustomState")->addTextElement (state);
+            }
+
+            if (storesSample)
+            {
+                double rate = 44100.0;
+                if (auto buffer = module.getEmbeddedSample (&rate))
                 {
-                    lastSaveReport.add ("The sample of " + describe (m->id, m->info)
-                                        + " could not be encoded and was not saved.");
+                    juce::MemoryBlock encoded;
+                    juce::String format ("wav");
+                    if (encodeEmbeddedSample (*buffer, rate, encoded, format))
+                    {
+                        auto* se = e->createNewChildElement ("EmbeddedSample");
+                        se->setAttribute ("format", format);
+                        if (forPluginState)
+                        {
+                            se->setAttribute ("base64", juce::Base64::toBase64 (encoded.getData(), encoded.getSize()));
+                        }
+                        else if (archive != nullptr)
+                        {
+                            const auto path = embeddedSamplePath (m->id, info.id, format);
+                            se->setAttribute ("file", path);
+                            archive->addEntry (new juce::MemoryInputStream (encoded, true), 5, path,
+                                               juce::Time::getCurrentTime());
+                        }
+                    }
+                    else
+                    {
+                        lastSaveReport.add ("The sample of " + describe (m->id, m->info)
+                                            + " could not be encoded and was not saved.");
+                    }
                 }
             }
+        }
+        catch (const std::bad_alloc&)
+        {
+            lastSaveReport.add ("There was not enough memory to save the state of " + describe (m->id, m->info)
+                                + "; it was left out.");
         }
     }
 
@@ -676,8 +696,17 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
             }
 
             readParameters (*element, *instance, migration, report);
-            readState (*element, *instance, loader, report);
-            readEmbeddedSample (*element, *instance, loader, report);
+            try
+            {
+                readState (*element, *instance, loader, report);
+                readEmbeddedSample (*element, *instance, loader, report);
+            }
+            catch (const std::bad_alloc&)
+            {
+                // The module keeps whatever it had taken before memory ran out.
+                report.notes.add ("There was not enough memory for the state or sample of "
+                                  + describe (instance->id, instance->info) + "; it was not fully restored.");
+            }
             // Prepared again now that parameters, state and sample are in place.
             if (prepared)
                 instance->module->prepare (currentSampleRate);
@@ -823,20 +852,19 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFromZip (juce::ZipFile& zip)
 
 bool BrimvaleZuzaderAudioProcessor::loadPatchFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
         lastLoadReport = juce::StringArray ("The file could not be found.");
         return false;
     }
-    if (file.getSize() > getPatchLimits().maxFileBytes)
-    {
-        lastLoadReport = juce::StringArray ("The file is too large to be a patch.");
-        return false;
-    }
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
+    const auto problem = readRegularFile (file, data, getPatchLimits().maxFileBytes);
+    if (problem.isNotEmpty())
     {
-        lastLoadReport = juce::StringArray ("The file could not be read.");
+        lastLoadReport = juce::StringArray (problem == "the file is too large" ? juce::String ("The file is too large to be a patch.")
+                                            : problem == "it is not a regular file"
+                                                ? juce::String ("The file is not a regular file (a folder, pipe or device), so it was not read.")
+                                                : juce::String ("The file could not be read."));
         return false;
     }
 

@@ -442,12 +442,65 @@ juce::AudioFormatManager& soundFileFormats()
     return *formats;
 }
 
-std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (const void* data, size_t size)
+namespace
 {
-    if (data == nullptr || size == 0 || ! waveChunksFit (data, size))
+// The stream info follows "fLaC" and its block header; its 36-bit sample
+// count takes the low nibble of byte 21 and bytes 22 to 25 of the file.
+constexpr int flacLengthStart = 21, flacLengthEnd = 26;
+
+class FlacLengthClearingStream final : public juce::InputStream
+{
+public:
+    explicit FlacLengthClearingStream (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 p) override { return source->setPosition (p); }
+
+    int read (void* dest, int numBytes) override
+    {
+        const auto start = source->getPosition();
+        const int n = source->read (dest, numBytes);
+        auto* bytes = static_cast<unsigned char*> (dest);
+        for (juce::int64 at = juce::jmax (start, (juce::int64) flacLengthStart);
+             at < juce::jmin (start + n, (juce::int64) flacLengthEnd); ++at)
+            bytes[at - start] = at == flacLengthStart ? (unsigned char) (bytes[at - start] & 0xf0) : 0;
+        return n;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+};
+} // namespace
+
+std::unique_ptr<juce::InputStream> withoutStatedFlacLength (std::unique_ptr<juce::InputStream> source)
+{
+    if (source == nullptr)
+        return source;
+    const auto start = source->getPosition();
+    char head[5] {};
+    const bool flac = start == 0 && source->read (head, 5) == 5 && std::memcmp (head, "fLaC", 4) == 0
+                      && (head[4] & 0x7f) == 0; // the first block is the stream info
+    source->setPosition (start);
+    if (! flac)
+        return source;
+    return std::make_unique<FlacLengthClearingStream> (std::move (source));
+}
+
+std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream)
+{
+    if (stream == nullptr || ! waveChunksFit (*stream))
         return {};
     return std::unique_ptr<juce::AudioFormatReader> (
-        soundFileFormats().createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+        soundFileFormats().createReaderFor (withoutStatedFlacLength (std::move (stream))));
+}
+
+std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return {};
+    return createSoundFileReader (std::make_unique<juce::MemoryInputStream> (data, size, false));
 }
 
 juce::int64 plausibleAudioFrames (const juce::AudioFormatReader& reader, size_t numBytes)

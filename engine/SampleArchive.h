@@ -155,10 +155,18 @@ bool waveChunksFit (const void* data, size_t size);
 // by every reader of sound files.
 juce::AudioFormatManager& soundFileFormats();
 
+// A FLAC stream info states the length of the sound, and JUCE's reader takes
+// it as it stands (a few bytes can claim 2^36 frames). Over a FLAC stream
+// this gives the same bytes with that length cleared, so the reader counts
+// the frames the stream really holds (decoding it once without keeping
+// anything); any other stream is passed through.
+std::unique_ptr<juce::InputStream> withoutStatedFlacLength (std::unique_ptr<juce::InputStream> source);
+
 // A reader over sound-file bytes from outside (read in place: they must
 // outlive the reader), or none when no format reads them or a WAVE chunk
-// claims more bytes than they hold.
+// claims more bytes than they hold. A FLAC reader's length is the counted one.
 std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (const void* data, size_t size);
+std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream);
 
 // The number of frames a reader may honestly deliver from `numBytes` of file:
 // its stated length, bounded by what the bytes can hold and by the process
