@@ -1,13 +1,20 @@
 #include "render/RenderJob.h"
 
 #include "engine/HostedPlugins.h"
+#include "engine/MidiFiles.h"
 #include "engine/SongPlayer.h"
 #include "modules/midi/PianoRollModule.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
 
 namespace brimvale::render
 {
@@ -71,7 +78,66 @@ Settings normalised (Settings s)
 }
 
 juce::String formatName (const Settings& s) { return s.flac ? "FLAC" : "WAV"; }
+
+// The temporary files being written now, as plain bytes a signal handler may
+// read: a slot is filled before its file is created and emptied once the file
+// is gone or kept.
+struct TemporaryFileSlot
+{
+    std::atomic<bool> used { false };
+    char path[2048] {};
+};
+std::array<TemporaryFileSlot, 16> temporarySlots;
+
+struct RegisteredTemporaryFile
+{
+    explicit RegisteredTemporaryFile (const juce::File& file)
+    {
+        const auto path = file.getFullPathName().toStdString();
+        if (path.size() >= sizeof (TemporaryFileSlot::path))
+            return;
+        for (auto& s : temporarySlots)
+        {
+            bool expected = false;
+            if (s.used.load() || ! s.used.compare_exchange_strong (expected, true))
+                continue;
+            std::memcpy (s.path, path.c_str(), path.size() + 1);
+            std::atomic_signal_fence (std::memory_order_seq_cst);
+            slot = &s;
+            break;
+        }
+    }
+    ~RegisteredTemporaryFile()
+    {
+        if (slot != nullptr)
+        {
+            slot->path[0] = 0;
+            slot->used.store (false);
+        }
+    }
+    TemporaryFileSlot* slot = nullptr;
+    JUCE_DECLARE_NON_COPYABLE (RegisteredTemporaryFile)
+};
+
+#if ! JUCE_WINDOWS
+extern "C" void removeTemporaryFilesAndStop (int signalNumber)
+{
+    for (auto& s : temporarySlots)
+        if (s.used.load() && s.path[0] != 0)
+            ::unlink (s.path);
+    std::signal (signalNumber, SIG_DFL);
+    std::raise (signalNumber);
+}
+#endif
 } // namespace
+
+void removeTemporaryFilesOnInterrupt()
+{
+#if ! JUCE_WINDOWS
+    for (int s : { SIGINT, SIGTERM, SIGHUP })
+        std::signal (s, removeTemporaryFilesAndStop);
+#endif
+}
 
 bool isSupportedRenderRate (double sampleRate)
 {
@@ -205,8 +271,29 @@ Job::~Job()
 
 void Job::run()
 {
+    // JUCE's thread entry would swallow an exception, leaving an empty error
+    // that reads as success; the output has been removed by then.
     if (error.isEmpty())
-        error = render();
+    {
+        try
+        {
+            error = render();
+        }
+        catch (const std::bad_alloc&)
+        {
+            error = "there was not enough memory for the render";
+        }
+        catch (const std::exception& e)
+        {
+            error = "the render failed: " + juce::String (e.what());
+        }
+        catch (...)
+        {
+            error = "the render failed";
+        }
+        if (error.isNotEmpty())
+            renderedSeconds = 0.0;
+    }
     ended.store (true);
 
     if (onFinished)
@@ -272,6 +359,11 @@ juce::String Job::render()
     processor->setStateInformation (patchState.getData(), (int) patchState.getSize());
     if (threadShouldExit())
         return "cancelled";
+    // The copy is made from a state the system wrote itself: anything its load
+    // had to skip or correct would make the render differ from the patch.
+    if (const auto report = processor->getLastLoadReport(); ! report.isEmpty())
+        return "the render's copy of the patch did not load as the patch did: " + report.joinIntoString (" ");
+    patchState.reset();
     prepareCopy();
 
     auto& p = *processor;
@@ -283,6 +375,7 @@ juce::String Job::render()
     {
         explicit Output (const juce::File& f) : file (f) {}
         const juce::File& file;
+        RegisteredTemporaryFile registered { file };
         std::unique_ptr<juce::AudioFormatWriter> writer;
         bool keep = false;
         ~Output()
@@ -352,7 +445,7 @@ juce::String Job::render()
             const auto at = (juce::int64) std::llround (message.getTimeStamp() * rate);
             if (at >= pos + n)
                 break;
-            midi.addEvent (message, (int) juce::jmax<juce::int64> (0, at - pos));
+            brimvale::appendMidiInOrder (midi, message, (int) juce::jmax<juce::int64> (0, at - pos));
             ++nextEvent;
         }
         p.processBlock (buffer, midi);

@@ -126,6 +126,11 @@ private:
 // ".flac", in the user's music folder, else the home folder.
 juce::File defaultRenderFile (const juce::String& patchName, bool flac);
 
+// For a command-line program: SIGINT, SIGTERM and SIGHUP first remove the
+// temporary file of every job still writing one, then end the process as the
+// signal asks. Call once, from main. Does nothing on Windows.
+void removeTemporaryFilesOnInterrupt();
+
 // Moves `from` over `to` in one step, so `to` is either the old file or the
 // new one; false when that is not possible (the old file is then untouched).
 bool replaceFile (const juce::File& from, const juce::File& to);

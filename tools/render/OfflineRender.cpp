@@ -1,5 +1,8 @@
 #include "tools/render/OfflineRender.h"
 
+#include "engine/FileBytes.h"
+#include "engine/MidiFiles.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
@@ -40,22 +43,14 @@ juce::MidiMessageSequence makeBuiltInChord (double seconds)
 
 juce::String readMidiFile (const juce::File& file, juce::MidiMessageSequence& notes)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return "cannot open the MIDI file " + file.getFullPathName();
-    juce::MidiFile midi;
-    if (! midi.readFrom (in) || midi.getTimeFormat() == 0)
-        return file.getFullPathName() + " is not a readable MIDI file";
-    midi.convertTimestampTicksToSeconds();
-
     notes.clear();
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-        if (auto* track = midi.getTrack (t))
-            for (auto* e : *track)
-                if (! e->message.isMetaEvent() && ! e->message.isSysEx() && std::isfinite (e->message.getTimeStamp()))
-                    notes.addEvent (e->message);
-    notes.sort();
-    notes.updateMatchedPairs();
+    const brimvale::MidiFileLimits limits;
+    juce::MemoryBlock bytes;
+    if (auto problem = readRegularFile (file, bytes, (juce::int64) limits.maxBytes); problem.isNotEmpty())
+        return "cannot read the MIDI file " + file.getFullPathName() + ": " + problem;
+    if (auto problem = brimvale::readMidiFileNotes (bytes.getData(), bytes.getSize(), notes, limits);
+        problem.isNotEmpty())
+        return file.getFullPathName() + " cannot be played. " + problem;
     return {};
 }
 
@@ -75,6 +70,9 @@ juce::String checkRequest (const RenderRequest& request)
         return "the patch file does not exist: " + request.patch.getFullPathName();
     if (request.midiFile != juce::File() && ! request.midiFile.existsAsFile())
         return "the MIDI file does not exist: " + request.midiFile.getFullPathName();
+    for (auto* file : { &request.patch, &request.midiFile })
+        if (*file != juce::File() && ! isRegularFile (*file))
+            return file->getFullPathName() + " is not a regular file (a pipe or device), so it is not read";
     return {};
 }
 
@@ -103,7 +101,7 @@ void playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMess
             const auto at = (juce::int64) std::llround (message.getTimeStamp() * sampleRate);
             if (at >= start + n)
                 break;
-            midi.addEvent (message, (int) juce::jmax<juce::int64> (0, at - start));
+            brimvale::appendMidiInOrder (midi, message, (int) juce::jmax<juce::int64> (0, at - start));
             ++nextEvent;
         }
 
@@ -165,6 +163,14 @@ RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderReque
     if (sources.empty())
     {
         notes.seconds = renderLength (request, notes.events);
+        // A file's own length gets the same check as --seconds: a few bytes
+        // can hold a note that lasts for years.
+        if (! std::isfinite (notes.seconds) || notes.seconds > longestRenderSeconds)
+        {
+            result.error = "the MIDI file lasts " + juce::String (notes.events.getEndTime(), 1)
+                           + " s, longer than a render can be (3600 s); give --seconds to render a part of it";
+            return result;
+        }
         if (request.midiFile == juce::File())
             notes.events = makeBuiltInChord (notes.seconds);
     }
@@ -221,6 +227,21 @@ RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderReque
     result.error = job->error;
     if (result.error.isEmpty())
     {
+        // Success is reported only for a file that is there with every frame.
+        const auto frames = (juce::int64) std::llround (job->renderedSeconds * settings.sampleRate);
+        std::unique_ptr<juce::AudioFormat> format;
+        if (settings.flac)
+            format = std::make_unique<juce::FlacAudioFormat>();
+        else
+            format = std::make_unique<juce::WavAudioFormat>();
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        if (isRegularFile (target))
+            reader.reset (format->createReaderFor (new juce::FileInputStream (target), true));
+        if (frames <= 0 || reader == nullptr || reader->lengthInSamples != frames)
+        {
+            result.error = "the render ended without writing " + target.getFullPathName();
+            return result;
+        }
         report (1.0);
         result.audioSeconds = job->renderedSeconds;
     }
