@@ -248,6 +248,8 @@ bool SynthPlugin::libraryFromJson (const json& object, LumaroLibrary& library)
         const char* key = LumaroLibrary::kindFolder (kind);
         if (! object.contains (key) || ! object[key].is_array())
             continue;
+        if (object[key].size() > (size_t) kMaxLibraryEntries)
+            throw json::type_error::create (302, "the library holds more entries than it can use", &object[key]);
         for (const json& element : object[key])
         {
             if (! element.is_object())
