@@ -43,6 +43,7 @@ BrimvaleZuzaderAudioProcessor::BrimvaleZuzaderAudioProcessor (bool effectVariant
     forceLinkModuleTypes();
 
     nestingLevel = factoryNestingLevel() > 0 ? juce::jmin (factoryNestingLevel(), maxNestingLevel) : 0;
+    nestedPool = brimvale::joinNestedInstancePool();
 
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
     {

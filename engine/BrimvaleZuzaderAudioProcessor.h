@@ -12,6 +12,7 @@
 
 #include "engine/PatchModel.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/NestedInstances.h"
 #include "engine/OutputStage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -306,6 +307,9 @@ public:
     juce::String patchName { "Init" };
     int nextModuleId = 1;
     int nestingLevel = 0;
+    // Shared by every processor of this patch tree (this one and all nested
+    // below it): how many nested instances the tree holds.
+    std::shared_ptr<brimvale::NestedInstancePool> nestedPool;
     const bool isEffectVariant;
     std::map<int, std::map<juce::String, float>> revertValues;
     bool keepTrimsAfterGenerate = false;

@@ -3,7 +3,9 @@
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/FileBytes.h"
+#include "engine/HostedPlugins.h"
 #include "engine/LegacyMigration.h"
+#include "engine/NestedInstances.h"
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
 #include "engine/Theme.h"
@@ -231,12 +233,25 @@ void readState (const juce::XmlElement& element, ModuleInstance& instance, const
     if (auto* state = element.getChildByName ("State"))
     {
         juce::String text;
+        const int missingBefore = TokenBudget::getMissingFiles();
         if (decodeStateElement (*state, loader, text))
             instance.module->restoreExtraState (text);
         else
             report.notes.add ("The saved state of " + describe (instance.id, instance.info)
                               + " could not be restored; it starts as new.");
+        if (const int missing = TokenBudget::getMissingFiles() - missingBefore; missing > 0)
+            report.notes.add ("The saved state of " + describe (instance.id, instance.info) + " names "
+                              + plural (missing, "sample file", "sample files")
+                              + " that the patch does not hold; they were left out.");
     }
+
+    // A nested instance read a patch of its own: what went wrong there belongs
+    // in this report too.
+    if (auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (instance.module.get()))
+        if (auto hosted = card->getHostedProcessor())
+            if (auto* nested = dynamic_cast<BrimvaleZuzaderAudioProcessor*> (hosted.get()))
+                for (auto& line : nested->getLastLoadReport())
+                    report.notes.add ("In the nested instance " + describe (instance.id, instance.info) + ": " + line);
 }
 
 void readEmbeddedSample (const juce::XmlElement& element, ModuleInstance& instance, const PatchEntryLoader& loader,
@@ -662,6 +677,7 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
                 continue;
             }
 
+            const auto heapBefore = TokenBudget::heapBytesInUse();
             const auto fileId =
                 element->hasAttribute ("id") ? readLeadingInteger (element->getStringAttribute ("id")) : 0;
             const bool keepsId = fileId >= 1 && fileId <= limits.maxModuleId && staged.find ((int) fileId) == nullptr;
@@ -710,6 +726,32 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
             // Prepared again now that parameters, state and sample are in place.
             if (prepared)
                 instance->module->prepare (currentSampleRate);
+
+            // A hosted card's memory is its own affair, so what it took is
+            // charged as measured (a nested instance charges its own load).
+            if (dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get()) != nullptr
+                && ! brimvale::isNestedInstanceType (migration.type))
+            {
+                const auto grown = TokenBudget::heapBytesInUse() - heapBefore;
+                if (grown > 0 && ! TokenBudget::charge (grown))
+                {
+                    auto& entry = report.refusedTypes[migration.type];
+                    ++entry.first;
+                    entry.second = "Together they would take more memory than one patch may ("
+                                   + juce::String ((int) (limits.maxLoadBytes >> 20)) + " MB).";
+                    if (keepsId)
+                    {
+                        staged.byId.erase ((int) fileId);
+                        staged.renames.erase ((int) fileId);
+                    }
+                    else
+                    {
+                        needIds.pop_back();
+                        --report.newIds;
+                    }
+                    continue;
+                }
+            }
             staged.modules.push_back (std::move (instance));
         }
     }

@@ -4,6 +4,19 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+ #define BRIMVALE_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define BRIMVALE_SANITIZED_HEAP 1
+ #endif
+#endif
+#if BRIMVALE_SANITIZED_HEAP
+ #include <sanitizer/allocator_interface.h>
+#elif defined(__GLIBC__)
+ #include <malloc.h>
+#endif
+
 const char* getBase64KindName (Base64Kind kind)
 {
     switch (kind)
@@ -209,6 +222,30 @@ bool TokenBudget::charge (juce::int64 bytes)
 
 bool TokenBudget::isActive() { return budgetState.current != nullptr; }
 
+void TokenBudget::noteMissingFile()
+{
+    for (auto* b = budgetState.current; b != nullptr; b = b->previous)
+        ++b->missingFiles;
+}
+
+int TokenBudget::getMissingFiles()
+{
+    auto* b = budgetState.current;
+    return b != nullptr ? b->missingFiles : 0;
+}
+
+juce::int64 TokenBudget::heapBytesInUse()
+{
+#if BRIMVALE_SANITIZED_HEAP
+    return (juce::int64) __sanitizer_get_current_allocated_bytes();
+#elif defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const auto info = mallinfo2();
+    return (juce::int64) (info.uordblks + info.hblkhd);
+#else
+    return 0;
+#endif
+}
+
 bool TokenBudget::wasExceeded()
 {
     auto* b = budgetState.current;
@@ -222,6 +259,8 @@ juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader
     if (loader && isSafeSamplePath (token.path))
         found = loader (token.path, file) && ! file.isEmpty();
 
+    if (! found)
+        TokenBudget::noteMissingFile();
     if (token.type == "file")
     {
         if (! found || ! TokenBudget::charge ((juce::int64) file.getSize()))
@@ -230,6 +269,8 @@ juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader
     }
 
     auto count = juce::jlimit ((juce::int64) 0, (juce::int64) 1 << 30, token.count);
+    if (! found && count > maxMissingFileValues)
+        return {};
 
     if (token.type == "f32" || token.type.startsWith ("f32@"))
     {

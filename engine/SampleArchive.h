@@ -90,9 +90,12 @@ struct FileToken
 juce::String makeFileToken (const juce::String& type, Base64Kind kind, juce::int64 count, const juce::String& path);
 bool parseFileToken (const juce::String& text, FileToken& token);
 
-// The data a token stands for: nothing when a "file" cannot be fetched, and
-// silence of the stated length for the sample types. Every fetch is charged
-// against the current TokenBudget.
+// The data a token stands for. When its file cannot be fetched: nothing for
+// a "file", and for the sample types silence of the stated length up to
+// `maxMissingFileValues` values, nothing beyond (a few bytes must not stand
+// for gigabytes of silence); either way the current TokenBudget counts the
+// file as missing. Every fetch is charged against the current TokenBudget.
+constexpr juce::int64 maxMissingFileValues = 1 << 16;
 juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader& loader);
 
 // Bounds what file tokens, number lists and decoded audio may take while one
@@ -112,9 +115,20 @@ public:
     static bool isActive();
     static bool wasExceeded();
 
+    // Files that tokens named but the patch did not hold, counted in every
+    // enclosing scope; the innermost scope's count.
+    static void noteMissingFile();
+    static int getMissingFiles();
+
+    // What the heap holds now, as the allocator counts it (0 where it cannot
+    // tell). Growth between two readings is charged for what the budget
+    // cannot see otherwise: the memory a hosted card takes while it loads.
+    static juce::int64 heapBytesInUse();
+
 private:
     juce::int64 remaining;
     bool exceeded = false;
+    int missingFiles = 0;
     TokenBudget* previous;
 
     JUCE_DECLARE_NON_COPYABLE (TokenBudget)

@@ -132,8 +132,11 @@ juce::String describeSources (const BrimvaleZuzaderAudioProcessor& processor, co
     return "the patch's own note sources (" + names.joinIntoString (", ") + ")";
 }
 
+// `releaseLive`, when given, frees the loaded patch once the job holds its
+// state, so that the process never holds the patch and the job's copy at once.
 RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderRequest& request,
-                     const std::function<void (double)>& progress, const LoadedCallback& loaded, RenderResult result)
+                     const std::function<void (double)>& progress, const LoadedCallback& loaded, RenderResult result,
+                     const std::function<void()>& releaseLive = {})
 {
     if (auto problem = checkRequest (request); problem.isNotEmpty())
     {
@@ -205,6 +208,8 @@ RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderReque
         processor.getStateInformation (state);
         job = std::make_unique<Job> (state, settings, target, std::move (notes));
     }
+    if (releaseLive)
+        releaseLive();
 
     const auto began = std::chrono::steady_clock::now();
     int lastPercent = -1;
@@ -265,17 +270,18 @@ RenderResult renderToFile (const RenderRequest& request, const std::function<voi
         return result;
     }
 
-    BrimvaleZuzaderAudioProcessor processor;
-    processor.prepareToPlay (request.sampleRate, Job::blockSize);
-    if (request.patch != juce::File() && ! processor.loadPatchFile (request.patch))
+    auto processor = std::make_unique<BrimvaleZuzaderAudioProcessor>();
+    processor->prepareToPlay (request.sampleRate, Job::blockSize);
+    if (request.patch != juce::File() && ! processor->loadPatchFile (request.patch))
     {
         result.error = "cannot read the patch " + request.patch.getFullPathName();
-        for (auto& line : processor.getLastLoadReport())
+        for (auto& line : processor->getLastLoadReport())
             result.error << "\n  " << line;
         return result;
     }
     if (request.patch != juce::File())
-        result.loadReport = processor.getLastLoadReport();
-    return render (processor, request, progress, loaded, result);
+        result.loadReport = processor->getLastLoadReport();
+    auto& live = *processor;
+    return render (live, request, progress, loaded, result, [&processor] { processor.reset(); });
 }
 } // namespace brimvale::render
