@@ -11,11 +11,14 @@
 
 namespace brimvale
 {
-// The tokens of `text` between `separator` characters, as
+// The tokens of `text` between `separator` characters (ASCII), as
 // juce::StringArray::addTokens gives them without quotes (empty ones
 // included, none for an empty text), but at most `maxTokens` of them; with
 // `skipEmpty` only non-empty tokens are kept and counted. The first
 // `skipChars` characters are stepped over (a version prefix, say).
-juce::StringArray splitStateText (const juce::String& text, juce::juce_wchar separator, int maxTokens,
-                                  bool skipEmpty = false, int skipChars = 0);
+juce::StringArray splitStateText (const juce::String& text, char separator, int maxTokens, bool skipEmpty = false,
+                                  int skipChars = 0);
+
+// The same over the UTF-8 text from `start` to its terminating zero.
+juce::StringArray splitStateText (const char* start, char separator, int maxTokens, bool skipEmpty = false);
 } // namespace brimvale

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace brimvale
 {
@@ -260,9 +261,8 @@ juce::String ResonanceSuppressorModule::saveExtraState() const
 void ResonanceSuppressorModule::restoreExtraState (const juce::String& text)
 {
     juce::StringArray tokens;
-    const int at = text.indexOf ("curve:");
-    if (at >= 0)
-        tokens = brimvale::splitStateText (text, ',', curvePoints, false, at + 6);
+    if (const char* at = std::strstr (text.toRawUTF8(), "curve:"))
+        tokens = brimvale::splitStateText (at + 6, ',', curvePoints);
     for (int i = 0; i < curvePoints; ++i)
     {
         float v = 1.0f;
