@@ -228,9 +228,8 @@ void readState (const juce::XmlElement& element, ModuleInstance& instance, const
                               + " is too large and was not restored; it starts as new.");
         else
             instance.module->restoreExtraState (custom->getAllSubText());
-        return;
     }
-    if (auto* state = element.getChildByName ("State"))
+    else if (auto* state = element.getChildByName ("State"))
     {
         juce::String text;
         const int missingBefore = TokenBudget::getMissingFiles();
@@ -249,9 +248,17 @@ void readState (const juce::XmlElement& element, ModuleInstance& instance, const
     // in this report too.
     if (auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (instance.module.get()))
         if (auto hosted = card->getHostedProcessor())
+        {
             if (auto* nested = dynamic_cast<BrimvaleZuzaderAudioProcessor*> (hosted.get()))
                 for (auto& line : nested->getLastLoadReport())
                     report.notes.add ("In the nested instance " + describe (instance.id, instance.info) + ": " + line);
+            // A hosted card that could not apply its state keeps a sound of its own.
+            if (auto* reporter = dynamic_cast<brimvale::plugins::StateRestoreReporter*> (hosted.get()))
+                if (const auto problem = reporter->getLastStateError(); problem.isNotEmpty())
+                    report.notes.add ("The saved state of " + describe (instance.id, instance.info)
+                                      + " could not be applied (" + problem.trimCharactersAtEnd (".")
+                                      + "); the card plays as it was.");
+        }
 }
 
 void readEmbeddedSample (const juce::XmlElement& element, ModuleInstance& instance, const PatchEntryLoader& loader,
@@ -651,6 +658,16 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
     // not taken yet; the others get fresh ids after the largest kept one.
     std::vector<ModuleInstance*> needIds;
     int largestId = 0, moduleCount = 0;
+    // What one card of each hosted type took, and the refusal of those that
+    // did not fit: a type whose card is larger than what is left is not built
+    // again.
+    std::map<juce::String, juce::int64> hostedFootprint;
+    auto refuseForMemory = [&report, &limits] (const juce::String& type) {
+        auto& entry = report.refusedTypes[type];
+        ++entry.first;
+        entry.second = "Together they would take more memory than one patch may ("
+                       + juce::String ((int) (limits.maxLoadBytes >> 20)) + " MB).";
+    };
     if (auto* list = root.getChildByName ("Modules"))
     {
         for (auto* element : list->getChildWithTagNameIterator ("Module"))
@@ -677,6 +694,12 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
                 continue;
             }
 
+            if (auto known = hostedFootprint.find (migration.type);
+                known != hostedFootprint.end() && ! TokenBudget::wouldFit (known->second))
+            {
+                refuseForMemory (migration.type);
+                continue;
+            }
             const auto heapBefore = TokenBudget::heapBytesInUse();
             const auto fileId =
                 element->hasAttribute ("id") ? readLeadingInteger (element->getStringAttribute ("id")) : 0;
@@ -733,12 +756,11 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
                 && ! brimvale::isNestedInstanceType (migration.type))
             {
                 const auto grown = TokenBudget::heapBytesInUse() - heapBefore;
+                auto& footprint = hostedFootprint[migration.type];
+                footprint = juce::jmax (footprint, grown);
                 if (grown > 0 && ! TokenBudget::charge (grown))
                 {
-                    auto& entry = report.refusedTypes[migration.type];
-                    ++entry.first;
-                    entry.second = "Together they would take more memory than one patch may ("
-                                   + juce::String ((int) (limits.maxLoadBytes >> 20)) + " MB).";
+                    refuseForMemory (migration.type);
                     if (keepsId)
                     {
                         staged.byId.erase ((int) fileId);

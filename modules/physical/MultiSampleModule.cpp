@@ -232,6 +232,7 @@ void MultiSampleModule::applyPending()
     const auto entries = brimvale::splitStateText (pendingText, ';', numTracks, false, 3);
     const auto& source = *pendingBuffer;
     juce::int64 offset = 0;
+    bool allTaken = true;
     for (int i = 0; i < numTracks; ++i)
     {
         const auto fields = brimvale::splitStateText (i < entries.size() ? entries[i] : juce::String(), ',', 3);
@@ -261,12 +262,14 @@ void MultiSampleModule::applyPending()
             // A track refused for its length keeps the later ones in place.
             if (g > 0 && ! fits && g <= (juce::int64) source.getNumSamples() - offset)
                 offset += g;
+            allTaken = allTaken && g <= 0;
             setTrack (i, {});
         }
     }
-    // The buffer just unpacked is what this state packs to: keep it for saving.
-    packed = pendingBuffer;
-    packedVersion = trackVersion.load();
+    // The buffer just unpacked is what this state packs to: kept for saving,
+    // unless a track was refused (it would save the refused audio too).
+    packed = allTaken ? pendingBuffer : nullptr;
+    packedVersion = allTaken ? trackVersion.load() : -1;
     pendingBuffer.reset();
     pendingText.clear();
 }
