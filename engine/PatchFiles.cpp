@@ -82,18 +82,27 @@ juce::String textFromUntrustedBytes (const void* data, size_t n)
     size_t i = (n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf) ? 3 : 0;
     std::string clean;
     clean.reserve (n - i);
+    // Runs of well-formed text are copied whole: a state of hundreds of
+    // megabytes must not be taken one character at a time.
+    size_t runStart = i;
     while (i < n && b[i] != 0)
     {
-        const auto len = utf8SequenceLength (b, i, n);
-        if (len == 0)
+        if (b[i] < 0x80)
         {
-            clean += "\xef\xbf\xbd";
             ++i;
             continue;
         }
-        clean.append (reinterpret_cast<const char*> (b + i), len);
+        const auto len = utf8SequenceLength (b, i, n);
+        if (len == 0)
+        {
+            clean.append (reinterpret_cast<const char*> (b + runStart), i - runStart);
+            clean += "\xef\xbf\xbd";
+            runStart = ++i;
+            continue;
+        }
         i += len;
     }
+    clean.append (reinterpret_cast<const char*> (b + runStart), i - runStart);
     return juce::String::fromUTF8 (clean.data(), (int) clean.size());
 }
 
@@ -243,13 +252,21 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
         return std::unique_ptr<juce::XmlElement>();
     };
 
-    // JUCE's reader expands entities from an internal DTD (and may read
-    // files it names): no patch needs either.
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return fail ("The file declares a document type or entities, which patches never use.");
-
     const auto utf8 = text.toRawUTF8();
     const auto length = std::strlen (utf8);
+
+    // JUCE's reader expands entities from an internal DTD (and may read
+    // files it names): no patch needs either. Every declaration opens with
+    // "<!", so only those places are compared.
+    auto opensWith = [] (const char* p, const char* word) {
+        for (; *word != 0; ++p, ++word)
+            if (*p == 0 || juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) *p) != *word)
+                return false;
+        return true;
+    };
+    for (const char* at = std::strstr (utf8, "<!"); at != nullptr; at = std::strstr (at + 2, "<!"))
+        if (opensWith (at + 2, "DOCTYPE") || opensWith (at + 2, "ENTITY"))
+            return fail ("The file declares a document type or entities, which patches never use.");
 
     // JUCE's reader loops for ever on a processing instruction inside an
     // element's content; patches only ever begin with the XML declaration.
