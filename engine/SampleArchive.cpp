@@ -220,6 +220,14 @@ bool TokenBudget::charge (juce::int64 bytes)
     return true;
 }
 
+bool TokenBudget::wouldFit (juce::int64 bytes)
+{
+    for (auto* b = budgetState.current; b != nullptr; b = b->previous)
+        if (bytes > b->remaining)
+            return false;
+    return bytes >= 0;
+}
+
 bool TokenBudget::isActive() { return budgetState.current != nullptr; }
 
 void TokenBudget::noteMissingFile()

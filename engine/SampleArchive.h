@@ -112,6 +112,8 @@ public:
     // fit every enclosing scope. Without a scope, one charge may take up to
     // the state limit.
     static bool charge (juce::int64 bytes);
+    // Whether `bytes` would fit every enclosing scope now (nothing is charged).
+    static bool wouldFit (juce::int64 bytes);
     static bool isActive();
     static bool wasExceeded();
 

@@ -6,6 +6,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
+#if defined(__GLIBC__)
+ #include <malloc.h>
+#endif
 
 namespace brimvale::render
 {
@@ -282,6 +285,13 @@ RenderResult renderToFile (const RenderRequest& request, const std::function<voi
     if (request.patch != juce::File())
         result.loadReport = processor->getLastLoadReport();
     auto& live = *processor;
-    return render (live, request, progress, loaded, result, [&processor] { processor.reset(); });
+    return render (live, request, progress, loaded, result, [&processor] {
+        processor.reset();
+#if defined(__GLIBC__)
+        // The copy is built on the job's thread, which takes memory from an
+        // arena of its own: what the patch held goes back to the system first.
+        malloc_trim (0);
+#endif
+    });
 }
 } // namespace brimvale::render
