@@ -167,16 +167,22 @@ void BrimvaleZuzaderAudioProcessor::setStateInformation (const void* data, int s
     // Host state can come from someone else's project: parsed with the
     // patch files' limits (no DTDs, bounded nesting).
     juce::String error;
-    if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes, &error))
+    try
     {
-        const juce::ScopedLock sl (patchLock);
-        readPatchXml (*xml, {});
+        if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes, &error))
+        {
+            const juce::ScopedLock sl (patchLock);
+            readPatchXml (*xml, {});
+            return;
+        }
     }
-    else
+    catch (const std::bad_alloc&)
     {
-        const juce::ScopedLock sl (patchLock);
-        lastLoadReport = juce::StringArray (error);
+        // The staged patch never replaced the one playing.
+        error = notEnoughMemoryToLoadText;
     }
+    const juce::ScopedLock sl (patchLock);
+    lastLoadReport = juce::StringArray (error);
 }
 
 void BrimvaleZuzaderAudioProcessor::passIncomingNotesToKeyboard (const juce::MidiBuffer& hostMidi) noexcept

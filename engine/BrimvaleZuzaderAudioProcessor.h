@@ -390,6 +390,10 @@ public:
     int getNumActiveVoices() const noexcept { return numActiveVoices; }
 
 private:
+    // The loads above without their guard against running out of memory.
+    bool loadPatchFileOrThrow (const juce::File& file);
+    bool loadPatchFromStreamOrThrow (juce::InputStream& in, const juce::String& name);
+
     class Watch;
     struct KeyboardForwarder;
     struct RetiredObject

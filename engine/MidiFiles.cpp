@@ -230,8 +230,12 @@ juce::String readMidiFileNotes (const void* data, size_t size, juce::MidiMessage
 
 void appendMidiInOrder (juce::MidiBuffer& buffer, const juce::MidiMessage& message, int samplePosition)
 {
-    const int size = message.getRawDataSize();
-    if (size <= 0 || size > 0xffff)
+    appendMidiInOrder (buffer, message.getRawData(), message.getRawDataSize(), samplePosition);
+}
+
+void appendMidiInOrder (juce::MidiBuffer& buffer, const juce::uint8* bytes, int size, int samplePosition) noexcept
+{
+    if (bytes == nullptr || size <= 0 || size > 0xffff)
         return;
     auto& data = buffer.data;
     const int start = data.size();
@@ -241,6 +245,6 @@ void appendMidiInOrder (juce::MidiBuffer& buffer, const juce::MidiMessage& messa
     const auto length = (juce::uint16) size;
     std::memcpy (d, &position, sizeof (position));
     std::memcpy (d + sizeof (position), &length, sizeof (length));
-    std::memcpy (d + sizeof (position) + sizeof (length), message.getRawData(), (size_t) size);
+    std::memcpy (d + sizeof (position) + sizeof (length), bytes, (size_t) size);
 }
 } // namespace brimvale

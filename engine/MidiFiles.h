@@ -48,4 +48,6 @@ juce::String readMidiFileNotes (const void* data, size_t size, juce::MidiMessage
 // go back (JUCE's addEvent searches from the start, which makes a block of
 // many events quadratic).
 void appendMidiInOrder (juce::MidiBuffer& buffer, const juce::MidiMessage& message, int samplePosition);
+// The same for raw bytes; allocates nothing while the buffer has room.
+void appendMidiInOrder (juce::MidiBuffer& buffer, const juce::uint8* data, int size, int samplePosition) noexcept;
 } // namespace brimvale

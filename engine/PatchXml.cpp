@@ -916,6 +916,19 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFromZip (juce::ZipFile& zip)
 
 bool BrimvaleZuzaderAudioProcessor::loadPatchFile (const juce::File& file)
 {
+    try
+    {
+        return loadPatchFileOrThrow (file);
+    }
+    catch (const std::bad_alloc&)
+    {
+        lastLoadReport = juce::StringArray (notEnoughMemoryToLoadText);
+        return false;
+    }
+}
+
+bool BrimvaleZuzaderAudioProcessor::loadPatchFileOrThrow (const juce::File& file)
+{
     if (! file.exists())
     {
         lastLoadReport = juce::StringArray ("The file could not be found.");
@@ -955,6 +968,19 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFile (const juce::File& file)
 }
 
 bool BrimvaleZuzaderAudioProcessor::loadPatchFromStream (juce::InputStream& in, const juce::String& name)
+{
+    try
+    {
+        return loadPatchFromStreamOrThrow (in, name);
+    }
+    catch (const std::bad_alloc&)
+    {
+        lastLoadReport = juce::StringArray (notEnoughMemoryToLoadText);
+        return false;
+    }
+}
+
+bool BrimvaleZuzaderAudioProcessor::loadPatchFromStreamOrThrow (juce::InputStream& in, const juce::String& name)
 {
     juce::MemoryBlock data;
     if (! readStreamBounded (in, data, getPatchLimits().maxFileBytes))
