@@ -5,8 +5,8 @@
 #include "engine/FileBytes.h"
 #include "engine/HostedPlugins.h"
 #include "engine/LegacyMigration.h"
-#include "engine/NestedInstances.h"
 #include "engine/ModuleState.h"
+#include "engine/NestedInstances.h"
 #include "engine/PatchFiles.h"
 #include "engine/Theme.h"
 

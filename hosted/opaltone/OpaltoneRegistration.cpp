@@ -52,7 +52,9 @@ juce::String bankNameOfPresetFile (const juce::File& file)
 bool loadOpaltonePresetFile (juce::AudioProcessor& processor, const juce::File& file)
 {
     auto* opaltone = dynamic_cast<OPLTAudioProcessor*> (&processor);
-    if (opaltone == nullptr || ! isRegularFile (file) || file.getSize() > (juce::int64) brimvale::maxDx7SysExBytes)
+    if (! isRegularFile (file))
+        return false;
+    if (opaltone == nullptr || ! file.existsAsFile() || file.getSize() > (juce::int64) brimvale::maxDx7SysExBytes)
         return false;
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes) || bytes.getSize() > brimvale::maxDx7SysExBytes)

@@ -1,6 +1,6 @@
 #include "modules/envutil/CurveCVModule.h"
-#include "engine/StateText.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/StateText.h"
 
 #include <cmath>
 

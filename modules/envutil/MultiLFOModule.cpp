@@ -1,6 +1,6 @@
 #include "modules/envutil/MultiLFOModule.h"
-#include "engine/StateText.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/StateText.h"
 #include "modules/envutil/MultiLFODisplay.h"
 #include "modules/envutil/SeededRandom.h"
 

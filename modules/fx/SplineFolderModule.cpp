@@ -1,6 +1,6 @@
 #include "modules/fx/SplineFolderModule.h"
-#include "engine/StateText.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/StateText.h"
 
 #include <algorithm>
 #include <thread>

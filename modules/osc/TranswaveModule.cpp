@@ -1,6 +1,6 @@
 #include "modules/osc/TranswaveModule.h"
-#include "engine/StateText.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/StateText.h"
 
 using namespace brimvale;
 
