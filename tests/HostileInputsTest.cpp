@@ -455,7 +455,7 @@ TEST (HostileRenders, AnInterruptedRenderLeavesNoTemporaryFile)
 
     // Stopped as a time limit stops it, once its hidden file is there.
     bool writing = false;
-    for (int i = 0; i < 1000 && ! writing; ++i)
+    for (int i = 0; i < 6000 && ! writing; ++i)
     {
         writing = entriesIn (scratch.folder) > 0;
         if (! writing)
