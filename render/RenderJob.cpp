@@ -239,6 +239,7 @@ Job::Job (BrimvaleZuzaderAudioProcessor& live, const Settings& s, const juce::Fi
 
     patchTempo = live.patchTempo.load();
     effectVariant = live.isEffectVariant;
+    acceptedLoadProblems = live.getLastLoadReport();
     for (auto& instance : live.modules)
         if (instance != nullptr)
             if (auto* roll = asPianoRoll (*instance); roll != nullptr && roll->isHostSynced())
@@ -360,9 +361,14 @@ juce::String Job::render()
     if (threadShouldExit())
         return "cancelled";
     // The copy is made from a state the system wrote itself: anything its load
-    // had to skip or correct would make the render differ from the patch.
-    if (const auto report = processor->getLastLoadReport(); ! report.isEmpty())
-        return "the render's copy of the patch did not load as the patch did: " + report.joinIntoString (" ");
+    // had to skip or correct, beyond what the patch's own load said, would
+    // make the render differ from the patch.
+    juce::StringArray unexpected;
+    for (auto& line : processor->getLastLoadReport())
+        if (! acceptedLoadProblems.contains (line))
+            unexpected.add (line);
+    if (! unexpected.isEmpty())
+        return "the render's copy of the patch did not load as the patch did: " + unexpected.joinIntoString (" ");
     patchState.reset();
     prepareCopy();
 

@@ -103,6 +103,12 @@ public:
     // ends, unless the job has been destroyed by then.
     std::function<void()> onFinished;
 
+    // What loading the patch itself reported (the copy made from the live
+    // processor takes its last load report). The copy may report these again
+    // (a hosted card keeping a state it could not apply, say); anything else
+    // in the copy's load report fails the render. Set before the thread starts.
+    juce::StringArray acceptedLoadProblems;
+
 private:
     void prepareCopy();
     juce::String checkWrittenFile (juce::int64 frames) const;

@@ -745,6 +745,15 @@ TEST (HostileJson, AHostedCardThatCannotApplyItsStateIsReported)
     EXPECT_TRUE (reportOf (p).contains ("The saved state of module 1 (plugin.lumaro) could not be applied"))
         << reportOf (p);
     EXPECT_EQ (p.modules.size(), one.modules.size());
+
+    // The card saves the state back as it came; the render's copy says the
+    // same as the patch did, which does not fail the render.
+    TemporaryFolder scratch;
+    brimvale::render::RenderRequest request;
+    request.output = scratch.folder.getChildFile ("out.wav");
+    request.seconds = 0.25;
+    EXPECT_EQ (brimvale::render::renderProcessorToFile (p, request).error, juce::String());
+    EXPECT_TRUE (allFinite (leftChannelOf (request.output)));
 }
 
 //==============================================================================

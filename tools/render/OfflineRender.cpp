@@ -210,6 +210,7 @@ RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderReque
         juce::MemoryBlock state;
         processor.getStateInformation (state);
         job = std::make_unique<Job> (state, settings, target, std::move (notes));
+        job->acceptedLoadProblems = processor.getLastLoadReport();
     }
     if (releaseLive)
         releaseLive();
