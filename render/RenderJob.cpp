@@ -231,6 +231,12 @@ Job::Job (BrimvaleZuzaderAudioProcessor& live, const Settings& s, const juce::Fi
         error = noSourceText;
         return;
     }
+    if (! (lengthSeconds <= longestSeconds))
+    {
+        error = "the patch's note sources last " + juce::String (lengthSeconds, 1)
+                + " s, longer than a render can be (3600 s)";
+        return;
+    }
     if (! isSupportedRenderRate (settings.sampleRate))
     {
         error = "this sample rate cannot be written as " + formatName (settings);
@@ -255,6 +261,8 @@ Job::Job (const juce::MemoryBlock& state, const Settings& s, const juce::File& t
     lengthSeconds = fixedNotes.seconds;
     if (! (lengthSeconds > 0.0) || ! std::isfinite (lengthSeconds))
         error = "nothing to render: the length is not above 0";
+    else if (lengthSeconds > longestSeconds)
+        error = "the notes last " + juce::String (lengthSeconds, 1) + " s, longer than a render can be (3600 s)";
     else if (! isSupportedRenderRate (settings.sampleRate))
         error = "this sample rate cannot be written as " + formatName (settings);
 }

@@ -66,6 +66,7 @@ class Job : public juce::Thread
 public:
     static constexpr int blockSize = 512;
     static constexpr double tailLimitSeconds = 8.0;
+    static constexpr double longestSeconds = 3600.0; // the played part, whoever asks
 
     // Plays the patch's timed sources once, then its tails until half a
     // second of silence (at most 8 s). Copies the live patch now.

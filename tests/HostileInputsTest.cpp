@@ -663,6 +663,12 @@ TEST (HostileMidi, AFileLongerThanARenderMayBeIsRefused)
         EXPECT_TRUE (result.error.contains ("longer than a render can be (3600 s)")) << result.error;
         EXPECT_FALSE (request.output.exists());
     }
+
+    // Whoever hands the job its notes gets the same bound.
+    FixedNotes hours;
+    hours.seconds = 4000.0;
+    Job job (juce::MemoryBlock(), {}, scratch.folder.getChildFile ("job.wav"), hours);
+    EXPECT_TRUE (job.error.contains ("longer than a render can be (3600 s)")) << job.error;
 }
 
 //==============================================================================

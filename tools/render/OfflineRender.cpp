@@ -16,7 +16,7 @@ namespace
 {
 constexpr double chordSeconds = 4.0;
 constexpr double midiTailSeconds = 2.0;
-constexpr double longestRenderSeconds = 3600.0;
+constexpr double longestRenderSeconds = Job::longestSeconds;
 
 bool isFlac (const juce::File& f) { return f.hasFileExtension ("flac"); }
 bool isWav (const juce::File& f) { return f.hasFileExtension ("wav"); }
@@ -171,11 +171,16 @@ RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderReque
         notes.seconds = renderLength (request, notes.events);
         // A file's own length gets the same check as --seconds: a few bytes
         // can hold a note that lasts for years.
-        if (! std::isfinite (notes.seconds) || notes.seconds > longestRenderSeconds)
+        if (request.seconds <= 0.0 && request.midiFile != juce::File())
         {
-            result.error = "the MIDI file lasts " + juce::String (notes.events.getEndTime(), 1)
-                           + " s, longer than a render can be (3600 s); give --seconds to render a part of it";
-            return result;
+            const double fileSeconds = notes.events.getEndTime();
+            if (! (fileSeconds <= longestRenderSeconds))
+            {
+                result.error = "the MIDI file lasts " + juce::String (fileSeconds, 1)
+                               + " s, longer than a render can be (3600 s); give --seconds to render a part of it";
+                return result;
+            }
+            notes.seconds = juce::jmin (notes.seconds, longestRenderSeconds);
         }
         if (request.midiFile == juce::File())
             notes.events = makeBuiltInChord (notes.seconds);
