@@ -87,6 +87,19 @@ juce::String textFromUntrustedBytes (const void* data, size_t n)
     size_t runStart = i;
     while (i < n && b[i] != 0)
     {
+        // Eight bytes at a time while they are plain ASCII without a zero.
+        while (i + 8 <= n)
+        {
+            juce::uint64 word;
+            std::memcpy (&word, b + i, 8);
+            const bool highBit = (word & 0x8080808080808080ull) != 0;
+            const bool zeroByte = ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+            if (highBit || zeroByte)
+                break;
+            i += 8;
+        }
+        if (i >= n || b[i] == 0)
+            break;
         if (b[i] < 0x80)
         {
             ++i;
@@ -264,7 +277,22 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
                 return false;
         return true;
     };
-    for (const char* at = std::strstr (utf8, "<!"); at != nullptr; at = std::strstr (at + 2, "<!"))
+    // Markup is found by its '<' (memchr runs far faster than strstr through
+    // hundreds of megabytes of text).
+    const char* const textEnd = utf8 + length;
+    auto findMarkup = [textEnd] (const char* from, char second) -> const char* {
+        for (auto* at = from; at < textEnd;)
+        {
+            at = static_cast<const char*> (std::memchr (at, '<', (size_t) (textEnd - at)));
+            if (at == nullptr)
+                return nullptr;
+            if (at[1] == second)
+                return at;
+            ++at;
+        }
+        return nullptr;
+    };
+    for (const char* at = findMarkup (utf8, '!'); at != nullptr; at = findMarkup (at + 2, '!'))
         if (opensWith (at + 2, "DOCTYPE") || opensWith (at + 2, "ENTITY"))
             return fail ("The file declares a document type or entities, which patches never use.");
 
@@ -278,7 +306,7 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
         const char* end = std::strstr (utf8 + start + 2, "?>");
         start = end != nullptr ? (size_t) (end - utf8) + 2 : length;
     }
-    if (std::strstr (utf8 + start, "<?") != nullptr)
+    if (findMarkup (utf8 + start, '?') != nullptr)
         return fail ("The file holds processing instructions, which patches never use.");
 
     // Every '&' outside comments and CDATA must open one of the five standard
