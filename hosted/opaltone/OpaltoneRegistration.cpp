@@ -1,5 +1,4 @@
 #include "hosted/opaltone/OpaltoneRegistration.h"
-#include "engine/FileBytes.h"
 
 #include "engine/Dx7Voices.h"
 #include "engine/Lcg48.h"
@@ -52,8 +51,6 @@ juce::String bankNameOfPresetFile (const juce::File& file)
 bool loadOpaltonePresetFile (juce::AudioProcessor& processor, const juce::File& file)
 {
     auto* opaltone = dynamic_cast<OPLTAudioProcessor*> (&processor);
-    if (! isRegularFile (file))
-        return false;
     if (opaltone == nullptr || ! file.existsAsFile() || file.getSize() > (juce::int64) brimvale::maxDx7SysExBytes)
         return false;
     juce::MemoryBlock bytes;
