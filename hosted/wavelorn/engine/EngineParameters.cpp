@@ -21,8 +21,7 @@ const float* Engine::baseValues() const noexcept
 void Engine::updateParameters() noexcept
 {
     bool setChanged = false;
-    noteLayerHandoff.takeOver();
-    if (auto* published = noteLayerHandoff.getCurrent(); published != nullptr && published != noteLayers && published->isAdoptable())
+    if (auto* published = noteLayerHandoff.takeOver(); published != nullptr && published != noteLayers && published->isAdoptable())
     {
         noteLayers = published;
         layerSetTag = published->id;

@@ -14,6 +14,14 @@ void Engine::raiseRequestedParts (int count) noexcept
 
 void Engine::requestParts (int count) noexcept { raiseRequestedParts (count); }
 
+bool Engine::publishNoteLayers (std::shared_ptr<const NoteLayerSet> set)
+{
+    if (set == nullptr || ! set->isAdoptable())
+        return false;
+    noteLayerHandoff.publish (std::move (set));
+    return true;
+}
+
 void Engine::syncParts()
 {
     const juce::ScopedLock sl (partLock);

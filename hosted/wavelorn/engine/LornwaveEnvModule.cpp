@@ -52,7 +52,7 @@ void LornwaveEnvModule::processVoice (int v, const brimvale::StereoFrame*, brimv
     followSampleRate();
     auto& e = voices[v];
     const float sr = (float) sampleRate;
-    auto msCoefficient = [sr] (float ms) { return std::exp (-4.6f / (ms * 0.001f * sr)); };
+    auto msCoefficient = [sr] (float ms) { return std::exp (-4.6 / ((double) ms * 0.001 * sr)); };
     const float s = juce::jlimit (0.0f, 1.0f, getModulated (iSustain));
 
     switch (e.stage)
@@ -67,8 +67,8 @@ void LornwaveEnvModule::processVoice (int v, const brimvale::StereoFrame*, brimv
             break;
         case EnvelopeStage::decay:
         {
-            const float k = e.decay.get (std::max (getModulated (iDecay), 0.1f), msCoefficient);
-            e.level = (e.level - s) * k + s;
+            const double k = e.decay.get (std::max (getModulated (iDecay), 0.1f), msCoefficient);
+            e.level = (float) ((e.level - s) * k + s);
             if (std::abs (e.level - s) < 0.0001f)
             {
                 e.level = s;
@@ -95,7 +95,7 @@ void LornwaveEnvModule::processVoice (int v, const brimvale::StereoFrame*, brimv
             break;
         }
         case EnvelopeStage::release:
-            e.level *= e.release.get (std::max (getModulated (iRelease), 0.1f), msCoefficient);
+            e.level = (float) (e.level * e.release.get (std::max (getModulated (iRelease), 0.1f), msCoefficient));
             if (e.level < 0.0001f)
             {
                 e.level = 0.0f;

@@ -26,6 +26,11 @@ enum class EnvelopeStage : int
 class EnvelopeModuleBase : public brimvale::SynthModule
 {
 public:
+    void prepare (double newSampleRate) override
+    {
+        sampleRate = newSampleRate;
+        cacheParameterIndices();
+    }
     int voiceMode() const override { return 1; }
     void noteOn (int voice, int note, bool legato) override;
     void resetVoice (int voice) override;
@@ -38,10 +43,11 @@ public:
 protected:
     struct RateCache
     {
+        // In double: a float factor this close to 1 would bend long segments.
         float rate = std::numeric_limits<float>::quiet_NaN();
-        float coefficient = 0.0f;
+        double coefficient = 0.0;
         template <typename Make>
-        float get (float r, Make make) noexcept
+        double get (float r, Make make) noexcept
         {
             if (r != rate)
             {

@@ -28,7 +28,7 @@ void MeasuredEnvModule::processVoice (int v, const brimvale::StereoFrame*, brimv
     auto& e = voices[v];
     const double sr = sampleRate;
     // A fall of `rate` dB per second, as a factor per sample.
-    auto perSample = [sr] (float dbPerSecond) { return (float) std::pow (10.0, (double) dbPerSecond / (20.0 * sr)); };
+    auto perSample = [sr] (float dbPerSecond) { return std::pow (10.0, (double) dbPerSecond / (20.0 * sr)); };
     const float s = juce::jlimit (0.0f, 1.0f, getModulated (iSustain));
 
     switch (e.stage)
@@ -42,7 +42,7 @@ void MeasuredEnvModule::processVoice (int v, const brimvale::StereoFrame*, brimv
             }
             break;
         case EnvelopeStage::decay:
-            e.level *= e.decay.get (std::max (getModulated (iDecay), 0.01f), [&] (float r) { return perSample (-r); });
+            e.level = (float) (e.level * e.decay.get (std::max (getModulated (iDecay), 0.01f), [&] (float r) { return perSample (-r); }));
             if (e.level <= s + 0.000001f)
             {
                 e.level = s;
@@ -55,7 +55,7 @@ void MeasuredEnvModule::processVoice (int v, const brimvale::StereoFrame*, brimv
             if (iModulator >= 0 && getModulated (iModulator) > 0.5f)
                 e.level = juce::jlimit (0.0f, 1.0f, e.level + (float) (t / sr));
             else if (std::abs (t) > 0.0001f)
-                e.level = std::min (std::max (e.level, 0.0000001f) * e.sustain.get (t, perSample), 1.16f);
+                e.level = (float) std::min (std::max (e.level, 0.0000001f) * e.sustain.get (t, perSample), 1.16);
             else
             {
                 e.level += (s - e.level) * 0.002f;
@@ -65,7 +65,7 @@ void MeasuredEnvModule::processVoice (int v, const brimvale::StereoFrame*, brimv
             break;
         }
         case EnvelopeStage::release:
-            e.level *= e.release.get (std::max (getModulated (iRelease), 0.01f), [&] (float r) { return perSample (-r); });
+            e.level = (float) (e.level * e.release.get (std::max (getModulated (iRelease), 0.01f), [&] (float r) { return perSample (-r); }));
             if (e.level < 0.0001f)
             {
                 e.level = 0.0f;

@@ -17,7 +17,6 @@
 #include "hosted/wavelorn/engine/NoteLayerSet.h"
 #include "hosted/wavelorn/engine/WaveTable.h"
 #include "hosted/wavelorn/model/IdIndexMap.h"
-#include "modules/osc/TableHandoff.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -117,7 +116,7 @@ public:
     // A set of 1 to 130 layers, for the engine to adopt at its next block;
     // any other set is refused and the one in use stays.
     bool publishNoteLayers (std::shared_ptr<const NoteLayerSet> set);
-    void collectRetiredNoteLayers() { noteLayerHandoff.collectRetired(); }
+    void collectRetiredNoteLayers() { noteLayerHandoff.collect(); }
     size_t getNumRetiredNoteLayers() const noexcept { return noteLayerHandoff.getNumRetired(); }
     std::uint64_t getTakenNoteLayerId() const noexcept { return takenNoteLayerId.load(); }
 
@@ -306,7 +305,7 @@ protected:
     juce::CriticalSection partLock;
     juce::CriticalSection engineLock;
 
-    ::brimvale::TableHandoff<NoteLayerSet> noteLayerHandoff;
+    NoteLayerHandoff noteLayerHandoff;
     NoteLayerSet ownNoteLayers;
     std::atomic<std::uint64_t> takenNoteLayerId { 0 };
     std::atomic<bool> allNotesOffRequested { false };
