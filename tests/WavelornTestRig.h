@@ -28,11 +28,12 @@ struct LiveValues
             values.emplace_back ((float) (row.defaultValue - (row.kind == PatchParameterKind::choice ? row.minValue : 0)));
     }
 
-    std::atomic<float>* find (const juce::String& id)
+    std::atomic<float>* find (const char* id)
     {
         const int i = findPatchParameterIndex (id);
         return i >= 0 ? &values[(size_t) i] : nullptr;
     }
+    std::atomic<float>* find (const juce::String& id) { return find (id.toRawUTF8()); }
 
     void set (const char* id, float v)
     {
