@@ -5,19 +5,9 @@ namespace brvl_wavelorn
 using namespace modulesupport;
 
 // "util.adsr": a linear per-voice ADSR, 0..1 on both channels.
-class ADSRModule : public SynthModule
+class ADSRModule : public VoiceStateModule
 {
 public:
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-    void reset() override
-    {
-        for (int v = 0; v < moduleVoices; ++v)
-            resetVoice (v);
-    }
     int voiceMode() const override { return 1; }
     void resetVoice (int v) override
     {

@@ -6,23 +6,13 @@ using namespace modulesupport;
 
 // "osc.drift": a polyphonic oscillator whose voices and up to seven unison
 // partials wander in pitch and phase on independent random walks.
-class AnalogDriftModule : public SynthModule
+class AnalogDriftModule : public VoiceStateModule
 {
 public:
     static constexpr int maxPartials = 7;
 
     AnalogDriftModule() { random.setSeedRandomly(); }
 
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-    void reset() override
-    {
-        for (int v = 0; v < moduleVoices; ++v)
-            resetVoice (v);
-    }
     void beginBlock() override
     {
         cacheIndices();

@@ -7,21 +7,11 @@ using namespace modulesupport;
 // "filter.brimfilter": the engines' voice filters. A saturating ladder for
 // the low-pass types, a state-variable filter for the others, a driven input
 // stage, and coefficients cached per voice until its cutoff moves.
-class BrimFilterModule : public SynthModule
+class BrimFilterModule : public VoiceStateModule
 {
 public:
     BrimFilterModule() { reset(); }
 
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-    void reset() override
-    {
-        for (int v = 0; v < moduleVoices; ++v)
-            resetVoice (v);
-    }
     int voiceMode() const override { return 2; }
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
 

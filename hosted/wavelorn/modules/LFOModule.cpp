@@ -5,21 +5,11 @@ namespace brvl_wavelorn
 using namespace modulesupport;
 
 // "util.lfo": a per-voice LFO restarted at each note-on.
-class LFOModule : public SynthModule
+class LFOModule : public VoiceStateModule
 {
 public:
     LFOModule() { random.setSeedRandomly(); }
 
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-    void reset() override
-    {
-        for (int v = 0; v < moduleVoices; ++v)
-            resetVoice (v);
-    }
     int voiceMode() const override { return 1; }
     void resetVoice (int v) override
     {

@@ -44,6 +44,23 @@ inline ModuleInfo describe (const char* id, const char* name, int category, int 
     return m;
 }
 
+// The life cycle of a module that keeps state per voice: prepare stores the
+// rate and resets, reset clears every voice.
+class VoiceStateModule : public SynthModule
+{
+public:
+    void prepare (double newSampleRate) override
+    {
+        sampleRate = newSampleRate;
+        reset();
+    }
+    void reset() override
+    {
+        for (int v = 0; v < moduleVoices; ++v)
+            resetVoice (v);
+    }
+};
+
 inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
 // Reads from a circular buffer `delay` samples behind the newest write at

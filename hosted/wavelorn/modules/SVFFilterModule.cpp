@@ -5,19 +5,9 @@ namespace brvl_wavelorn
 using namespace modulesupport;
 
 // "filter.svf": a two-integrator state-variable filter, per voice or global.
-class SVFFilterModule : public SynthModule
+class SVFFilterModule : public VoiceStateModule
 {
 public:
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-    void reset() override
-    {
-        for (int v = 0; v < moduleVoices; ++v)
-            resetVoice (v);
-    }
     int voiceMode() const override { return 2; }
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
     void resetVoice (int v) override

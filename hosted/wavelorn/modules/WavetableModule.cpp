@@ -6,19 +6,9 @@ using namespace modulesupport;
 
 // "osc.wavetable": reads a loaded file as a stack of single-cycle frames and
 // crossfades two neighbours by Position. No engine creates it.
-class WavetableModule : public SynthModule
+class WavetableModule : public VoiceStateModule
 {
 public:
-    void prepare (double newSampleRate) override
-    {
-        sampleRate = newSampleRate;
-        reset();
-    }
-    void reset() override
-    {
-        for (int v = 0; v < moduleVoices; ++v)
-            resetVoice (v);
-    }
     void beginBlock() override
     {
         sampleRef = getSharedSample();
