@@ -311,3 +311,34 @@ TEST (WavelornModules, CopiedModuleFacts)
         EXPECT_FLOAT_EQ (a[0], 0.8f * (float) (std::int32_t) next / 2147483648.0f);
     }
 }
+
+TEST (WavelornModules, FormantShiftKeepsTheTableBandLimited)
+{
+    // In the wavetable model a formant of 4 reads the row four times per
+    // cycle, so the band level is chosen for four times the pitch: at about
+    // 1975 Hz that is level 7 (two harmonics), not level 4.
+    auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave");
+    osc->setParameter ("mode", 2.0f);
+    osc->setParameter ("wave", 40.0f);
+    osc->setParameter ("shape", 0.0f);
+    osc->setParameter ("drift", 0.0f);
+    osc->setParameter ("formant", 4.0f);
+    osc->setParameter ("initPhase", 0.25f);
+    osc->noteOn (0, 95, false);
+    osc->setVelocity (0, 1.0f);
+    const double f = 440.0 * std::exp2 ((95.0f - 69.0) / 12.0);
+    const int level = selectMipLevel (4.0 * f, 48000.0);
+    ASSERT_EQ (level, 7);
+    ASSERT_NE (selectMipLevel (f, 48000.0), level);
+    double phase = 0.25;
+    for (int i = 0; i < 600; ++i)
+    {
+        const float out = voiceSample (*osc).left;
+        phase += f / 48000.0;
+        phase -= std::floor (phase);
+        if (i < 200)
+            continue; // the 3 ms gate ramp
+        const float expected = 0.8f * std::sqrt (0.5f) * readWaveform (*buildWaveformTables(), 40, std::fmod (4.0 * phase, 1.0), level);
+        ASSERT_NEAR (out, expected, 1e-5f) << i;
+    }
+}

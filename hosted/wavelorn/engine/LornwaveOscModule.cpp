@@ -254,10 +254,13 @@ void LornwaveOscModule::processVoice (int v, const StereoFrame* in, StereoFrame*
         }
         const double fu = f * p.ratio;
         const double absFu = std::abs (fu);
-        if (absFu != p.levelCache)
+        // A formant shift reads the row up to four times faster: the band
+        // limit follows the harmonics as they are heard.
+        const double heard = absFu * std::max (1.0f, formant);
+        if (heard != p.levelCache)
         {
-            p.levelCache = absFu;
-            p.level = selectMipLevel (absFu, sr);
+            p.levelCache = heard;
+            p.level = selectMipLevel (heard, sr);
         }
 
         const WaveShape W { table, waveIndex, waveFraction, shape, pw, formant, wg, pg, p.level };
