@@ -205,3 +205,38 @@ TEST (WavelornFramework, ReplacedSamplesAreKeptUntilNothingElseHoldsThem)
     EXPECT_EQ (m->getSampleVersion(), 2);
     EXPECT_FALSE (m->loadSampleFile (juce::File()));
 }
+
+TEST (WavelornFramework, EveryAudioProcessorRecoversFromOneNonFiniteInput)
+{
+    for (int t = 0; t < factory().getNumTypes(); ++t)
+    {
+        const auto& info = factory().getInfo (t);
+        if (info.ports.empty() || info.ports[0].kind != 0 || info.ports[0].direction != 0)
+            continue; // not fed audio
+        auto m = factory().createInstance (info.id);
+        m->prepare (48000.0);
+        m->reset();
+        m->inputConnected[0] = m->inputConnected[1] = true;
+        const bool perVoice = m->voiceMode() == 1;
+        Frame in[8], out[8];
+        double tailEnergy = 0.0;
+        for (int i = 0; i < 6000; ++i)
+        {
+            if (i % 32 == 0)
+                m->beginBlock();
+            const float x = i == 10 ? std::numeric_limits<float>::quiet_NaN() : 0.5f * std::sin (i * 0.07f);
+            for (auto& f : in)
+                f = { x, x };
+            if (perVoice)
+                m->processVoice (0, in, out);
+            else
+                m->process (in, out);
+            if (i > 1000)
+            {
+                ASSERT_TRUE (std::isfinite (out[0].left) && std::isfinite (out[0].right)) << info.id << " at " << i;
+                tailEnergy += (double) out[0].left * out[0].left;
+            }
+        }
+        EXPECT_GT (tailEnergy, 0.0) << info.id << " fell silent";
+    }
+}

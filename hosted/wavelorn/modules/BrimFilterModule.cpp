@@ -106,9 +106,7 @@ public:
         for (int ch = 0; ch < 2; ++ch)
             if (! std::isfinite (result[ch]))
             {
-                const float keepCutoff = s.ladderCutoff;
                 s = Voice {};
-                s.ladderCutoff = keepCutoff;
                 result[0] = result[1] = 0.0f;
             }
         out[0] = { result[0], result[1] };

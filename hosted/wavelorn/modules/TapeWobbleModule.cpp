@@ -79,11 +79,11 @@ public:
         const float fc = 18000.0f - 16200.0f * juce::jlimit (0.0f, 1.0f, D * dropoutEnvelope);
         const float a = (float) std::exp (-2.0 * pi * fc / sr);
 
-        const float x[2] = { in[0].left, in[0].right };
+        const float x[2] = { finiteOrZero (in[0].left), finiteOrZero (in[0].right) };
         float result[2];
         for (int c = 0; c < 2; ++c)
         {
-            lines[c][(size_t) writeIndex] = finiteOrZero (x[c]);
+            lines[c][(size_t) writeIndex] = x[c];
             float y = readBehind (lines[c], writeIndex, I);
             if (e > 0.0f)
             {
