@@ -54,7 +54,8 @@ TEST (WavelornCurves, PinnedCurveValues)
         { "delay colour at 65 thins", (float) delayColourFilter (65.0f).mode, 2.0f, 0.0f },
         { "delay colour at 65 near 5 Hz", delayColourFilter (65.0f).frequency, 5.8f, 0.1f },
         { "ladder grid corner", gridLookup10x11 (ladderOutputGainGrid, 0.0f, 200.0f), -22.94f, 1e-5f },
-        { "ladder grid between rows", gridLookup10x11 (ladderFeedbackGrid, 35.0f, 16.0f), (1.22f + 1.6f) / 2.0f, 1e-5f },
+        { "ladder grid between rows", gridLookup10x11 (ladderFeedbackGrid, 35.0f, 16.0f), (1.22f + 1.6f) / 2.0f,
+          1e-5f },
         { "resonance boost below 96", resonanceBoostDb (1, 40.0f, 96.0f), 0.0f, 0.0f },
         { "resonance boost at 112", resonanceBoostDb (1, 40.0f, 112.0f), 0.54f * 6.5f, 1e-5f },
         { "bass shelves frequency", bassToneShelves (127.0f, 0.0f).lowShelfHz, std::exp2 (6.5f), 1e-3f },
@@ -69,7 +70,8 @@ TEST (WavelornCurves, TheCompensationTableMatchesTheDirectSums)
         for (float x : { 0.0f, 40.0f, 64.0f, 80.0f, 100.0f, 127.0f })
         {
             const float exact = saturationGainCompensation (type, driveFactorByType (type, x));
-            EXPECT_NEAR (saturationGainCompensationAt (type, x), exact, 1e-4f * std::max (1.0f, exact)) << type << " " << x;
+            EXPECT_NEAR (saturationGainCompensationAt (type, x), exact, 1e-4f * std::max (1.0f, exact))
+                << type << " " << x;
         }
     EXPECT_TRUE (std::isfinite (saturationGainCompensationAt (3, std::numeric_limits<float>::quiet_NaN())));
 }
@@ -82,10 +84,18 @@ TEST (WavelornCurves, NumberTexts)
         const char* expected;
     };
     const Case cases[] = {
-        { frequencyText (999.9), "1000 Hz" }, { frequencyText (9.999), "10.00 Hz" }, { frequencyText (12345.0), "12.3 kHz" },
-        { frequencyText (1500.0), "1.50 kHz" }, { frequencyText (440.0), "440 Hz" }, { frequencyText (25.5), "25.5 Hz" },
-        { timeText (98.8), "98.8 ms" },         { timeText (21873.29), "21.9 s" },  { signedText (2.5, " dB", 1), "+2.5 dB" },
-        { signedText (-3.0, " st", 0), "-3 st" }, { signedText (0.0, " ct", 0), "0 ct" }, { percentText (0.507), "51 %" },
+        { frequencyText (999.9), "1000 Hz" },
+        { frequencyText (9.999), "10.00 Hz" },
+        { frequencyText (12345.0), "12.3 kHz" },
+        { frequencyText (1500.0), "1.50 kHz" },
+        { frequencyText (440.0), "440 Hz" },
+        { frequencyText (25.5), "25.5 Hz" },
+        { timeText (98.8), "98.8 ms" },
+        { timeText (21873.29), "21.9 s" },
+        { signedText (2.5, " dB", 1), "+2.5 dB" },
+        { signedText (-3.0, " st", 0), "-3 st" },
+        { signedText (0.0, " ct", 0), "0 ct" },
+        { percentText (0.507), "51 %" },
     };
     for (auto& c : cases)
         EXPECT_EQ (c.got, juce::String (c.expected));
@@ -98,14 +108,16 @@ TEST (WavelornCurves, FilterKernels)
     EXPECT_EQ (high.b0, limit.b0);
     EXPECT_EQ (high.a2, limit.a2);
     EXPECT_EQ (filterCoefficients (3, 48000.0, 5.0, 0.7, 0.0).a1, filterCoefficients (3, 48000.0, 10.0, 0.7, 0.0).a1);
-    EXPECT_EQ (filterCoefficients (5, 48000.0, 1000.0, 0.0, 0.0).b0, filterCoefficients (5, 48000.0, 1000.0, 0.05, 0.0).b0);
+    EXPECT_EQ (filterCoefficients (5, 48000.0, 1000.0, 0.0, 0.0).b0,
+               filterCoefficients (5, 48000.0, 1000.0, 0.05, 0.0).b0);
     const auto flat = filterCoefficients (2, 48000.0, 1000.0, 1.0, 0.0);
     EXPECT_FLOAT_EQ (flat.b1, flat.a1);
     EXPECT_FLOAT_EQ (flat.b0 + flat.b2, 1.0f + flat.a2);
     const auto pass = filterCoefficients (7, 48000.0, 1000.0, 1.0, 6.0);
     EXPECT_EQ (pass.b0, 1.0f);
     EXPECT_EQ (pass.b1 + pass.b2 + pass.a1 + pass.a2, 0.0f);
-    EXPECT_NEAR (onePoleCoefficient (1000.0f, 48000.0), std::tan (3.14159265f / 48.0f) / (1.0f + std::tan (3.14159265f / 48.0f)), 1e-6f);
+    EXPECT_NEAR (onePoleCoefficient (1000.0f, 48000.0),
+                 std::tan (3.14159265f / 48.0f) / (1.0f + std::tan (3.14159265f / 48.0f)), 1e-6f);
     EXPECT_EQ (onePoleCoefficient (0.0f, 48000.0), onePoleCoefficient (5.0f, 48000.0));
 
     // A runaway state restarts from silence on the next sample.

@@ -84,8 +84,9 @@ TEST (WavelornEngine, PreparationPinsTheFixedCoefficientsAndStartsClean)
     const auto& eq = rig.engine.getMixerEq (0);
     auto levelDb = [&] (double hz) {
         const std::complex<double> z1 = std::polar (1.0, -2.0 * 3.141592653589793 * hz / 44100.0), z2 = z1 * z1;
-        return 20.0 * std::log10 (std::abs (((double) eq.b0 + (double) eq.b1 * z1 + (double) eq.b2 * z2)
-                                            / (1.0 + (double) eq.a1 * z1 + (double) eq.a2 * z2)));
+        return 20.0
+               * std::log10 (std::abs (((double) eq.b0 + (double) eq.b1 * z1 + (double) eq.b2 * z2)
+                                       / (1.0 + (double) eq.a1 * z1 + (double) eq.a2 * z2)));
     };
     EXPECT_NEAR (levelDb (9518.0), 1.42, 0.01);
     EXPECT_LT (levelDb (7000.0), levelDb (9518.0));

@@ -56,13 +56,20 @@ float runModule (wlb::SynthModule& m, double rate, int input, bool perVoice)
 
 TEST (WavelornFramework, TheFactoryHoldsTheTwentyNineTypesInTheirOrder)
 {
-    const char* const expected[] = { "util.adsr",        "fx.adelaysr",   "osc.drift",       "filter.brimfilter",
-                                     "util.arp",         "filter.belleq", "fx.chorus",       "filter.combfilter",
-                                     "fx.delay",         "util.envfollow", "filter.formant", "fx.granulation",
-                                     "util.lfo",         "osc.noise",     "osc.basic",       "fx.phaser",
-                                     "fx.reverb",        "util.ringmod",  "filter.svf",      "fx.stereowidth",
-                                     "fx.tapewobble",    "fx.voxmire",    "fx.waveshaper",   "osc.wavetable",
-                                     "util.measuredenv", "fx.lornwavedistortion", "util.lornwaveenv", "util.lornwavelfo",
+    const char* const expected[] = { "util.adsr",        "fx.adelaysr",
+                                     "osc.drift",        "filter.brimfilter",
+                                     "util.arp",         "filter.belleq",
+                                     "fx.chorus",        "filter.combfilter",
+                                     "fx.delay",         "util.envfollow",
+                                     "filter.formant",   "fx.granulation",
+                                     "util.lfo",         "osc.noise",
+                                     "osc.basic",        "fx.phaser",
+                                     "fx.reverb",        "util.ringmod",
+                                     "filter.svf",       "fx.stereowidth",
+                                     "fx.tapewobble",    "fx.voxmire",
+                                     "fx.waveshaper",    "osc.wavetable",
+                                     "util.measuredenv", "fx.lornwavedistortion",
+                                     "util.lornwaveenv", "util.lornwavelfo",
                                      "osc.lornwave" };
     ASSERT_TRUE (linkAllModuleTypes());
     ASSERT_EQ (factory().getNumTypes(), (int) std::size (expected));
@@ -70,7 +77,8 @@ TEST (WavelornFramework, TheFactoryHoldsTheTwentyNineTypesInTheirOrder)
         EXPECT_EQ (factory().getInfo (i).id, juce::String (expected[i])) << i;
 
     // Wavelorn's own types never reach the system's catalogue, whose ids the copies share.
-    for (auto* own : { "osc.lornwave", "util.lornwaveenv", "util.lornwavelfo", "util.measuredenv", "fx.lornwavedistortion" })
+    for (auto* own :
+         { "osc.lornwave", "util.lornwaveenv", "util.lornwavelfo", "util.measuredenv", "fx.lornwavedistortion" })
         EXPECT_EQ (findModuleType (getModuleRegistry(), own), nullptr) << own;
 }
 

@@ -41,7 +41,8 @@ TEST (WavelornModel, TableRowsAreUniqueConsistentAndFitTheirLists)
             longerLists += list.size() > range ? 1 : 0;
         }
     }
-    const std::map<int, int> expectedPages { { 110, 84 }, { 111, 97 }, { 112, 140 }, { 113, 108 }, { 114, 2 }, { 115, 11 } };
+    const std::map<int, int> expectedPages { { 110, 84 },  { 111, 97 }, { 112, 140 },
+                                             { 113, 108 }, { 114, 2 },  { 115, 11 } };
     EXPECT_EQ (rowsPerPage, expectedPages);
     // Most choice lists fill their range exactly; a few are longer and the
     // rows show their first entries.
@@ -64,9 +65,12 @@ TEST (WavelornModel, ScopesAndLookups)
         int index;
         ParameterScope scope;
     };
-    const Case cases[] = { { "Osc1HypersawDensity", 0, ParameterScope::voice }, { "osc1hypersawdensity", -1, ParameterScope::voice },
-                           { "ClockTempo", 425, ParameterScope::global },      { "ReverbPredelay", 195, ParameterScope::effect },
-                           { "Osc1Shape", 1, ParameterScope::voice },          { "Step32Bitfield", 302, ParameterScope::global },
+    const Case cases[] = { { "Osc1HypersawDensity", 0, ParameterScope::voice },
+                           { "osc1hypersawdensity", -1, ParameterScope::voice },
+                           { "ClockTempo", 425, ParameterScope::global },
+                           { "ReverbPredelay", 195, ParameterScope::effect },
+                           { "Osc1Shape", 1, ParameterScope::voice },
+                           { "Step32Bitfield", 302, ParameterScope::global },
                            { "SecondOutputBalance", 144, ParameterScope::effect } };
     for (auto& c : cases)
     {

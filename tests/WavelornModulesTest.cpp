@@ -338,7 +338,8 @@ TEST (WavelornModules, FormantShiftKeepsTheTableBandLimited)
         phase -= std::floor (phase);
         if (i < 200)
             continue; // the 3 ms gate ramp
-        const float expected = 0.8f * std::sqrt (0.5f) * readWaveform (*buildWaveformTables(), 40, std::fmod (4.0 * phase, 1.0), level);
+        const float expected =
+            0.8f * std::sqrt (0.5f) * readWaveform (*buildWaveformTables(), 40, std::fmod (4.0 * phase, 1.0), level);
         ASSERT_NEAR (out, expected, 1e-5f) << i;
     }
 }

@@ -25,7 +25,8 @@ struct LiveValues
     LiveValues()
     {
         for (auto& row : getPatchParameterDefs())
-            values.emplace_back ((float) (row.defaultValue - (row.kind == PatchParameterKind::choice ? row.minValue : 0)));
+            values.emplace_back (
+                (float) (row.defaultValue - (row.kind == PatchParameterKind::choice ? row.minValue : 0)));
     }
 
     std::atomic<float>* find (const char* id)
@@ -86,9 +87,15 @@ struct Rig
         midi.clear();
     }
 
-    void note (int n, int velocity = 100, int at = 0) { midi.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) velocity), at); }
+    void note (int n, int velocity = 100, int at = 0)
+    {
+        midi.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) velocity), at);
+    }
     void release (int n, int at = 0) { midi.addEvent (juce::MidiMessage::noteOff (1, n), at); }
-    void cc (int number, int value, int at = 0) { midi.addEvent (juce::MidiMessage::controllerEvent (1, number, value), at); }
+    void cc (int number, int value, int at = 0)
+    {
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, number, value), at);
+    }
 
     int voiceOf (int noteNumber) const
     {

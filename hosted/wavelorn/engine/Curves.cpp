@@ -22,7 +22,10 @@ float every8 (const float (&v)[16], float x) noexcept
     return v[i] + (v[i + 1] - v[i]) * f;
 }
 
-float logLerp (float a, float b, float f) noexcept { return std::exp (std::log (a) + (std::log (b) - std::log (a)) * f); }
+float logLerp (float a, float b, float f) noexcept
+{
+    return std::exp (std::log (a) + (std::log (b) - std::log (a)) * f);
+}
 } // namespace
 
 float interpolateCurve17 (const float (&t)[17], float x, bool logDomain) noexcept
@@ -41,7 +44,7 @@ float interpolateCurve17 (const float (&t)[17], float x, bool logDomain) noexcep
     return logDomain ? std::exp (r) : r;
 }
 
-const float cutoffTable[17] = { 25.5f, 39.2f, 60.3f, 92.8f, 142.9f, 220.1f, 338.9f, 520.6f, 797.0f,
+const float cutoffTable[17] = { 25.5f,   39.2f,   60.3f,   92.8f,   142.9f,  220.1f,   338.9f,   520.6f,  797.0f,
                                 1226.0f, 1901.5f, 2928.0f, 4489.0f, 6908.0f, 10670.0f, 16483.0f, 21970.0f };
 const float envelopeRateTable[17] = { 6000.0f, 1500.0f, 442.0f, 197.0f, 116.5f, 75.0f, 51.5f, 36.3f, 25.9f,
                                       18.6f,   13.0f,   9.1f,   6.2f,   4.08f,  2.59f, 1.6f,  1.0f };
@@ -90,7 +93,8 @@ float attackTimeMs (float x) noexcept
     if (x <= 0.0f)
         return std::exp2 (-6.0f);
     static const float xs[13] = { 0, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 28, 32 };
-    static const float es[13] = { -6.0f, -5.0f, -4.3f, -3.47f, -2.47f, -1.64f, -0.89f, -0.22f, 0.44f, 0.96f, 1.47f, 2.21f, 2.7f };
+    static const float es[13] = { -6.0f,  -5.0f, -4.3f, -3.47f, -2.47f, -1.64f, -0.89f,
+                                  -0.22f, 0.44f, 0.96f, 1.47f,  2.21f,  2.7f };
     return std::exp2 (evaluateBreakpoints (xs, es, x));
 }
 
@@ -134,8 +138,8 @@ float resonanceScaleByCutoff (float x) noexcept
         return 0.641f;
     if (x >= 120.0f)
         return 0.562f;
-    static const float v[16] = { 0.641f, 0.64f, 0.64f, 0.64f, 0.639f, 0.639f, 0.638f, 0.635f,
-                                 0.629f, 0.613f, 0.558f, 0.56f, 0.56f, 0.559f, 0.562f, 0.562f };
+    static const float v[16] = { 0.641f, 0.64f,  0.64f,  0.64f, 0.639f, 0.639f, 0.638f, 0.635f,
+                                 0.629f, 0.613f, 0.558f, 0.56f, 0.56f,  0.559f, 0.562f, 0.562f };
     return every8 (v, x);
 }
 
@@ -161,7 +165,7 @@ float resonanceGainByMode (int mode, float x) noexcept
 float envAmountToCutoffSteps (float v) noexcept
 {
     const float a = std::min (std::abs (v) * 127.0f, 127.0f);
-    static const float s[16] = { 0.0f,  4.0f,  9.8f,  13.5f, 17.2f, 25.0f, 32.7f, 40.6f,
+    static const float s[16] = { 0.0f,  4.0f,  9.8f,  13.5f, 17.2f, 25.0f, 32.7f,  40.6f,
                                  48.6f, 58.7f, 68.8f, 78.5f, 88.1f, 95.6f, 103.2f, 105.0f };
     const float r = a < 120.0f ? every8 (s, a) : 105.0f + (a - 120.0f) / 7.0f * 1.5f;
     return v < 0.0f ? -r : r;
@@ -210,7 +214,7 @@ float unisonDetuneAmount (float x) noexcept
     if (x < 0.0f)
         return 0.0f;
     x = std::min (x, 127.0f);
-    static const float c[16] = { 0.0f, 0.3f, 0.6f,  1.4f,  2.3f,  3.3f,  4.2f,  5.2f,
+    static const float c[16] = { 0.0f, 0.3f, 0.6f, 1.4f,  2.3f,  3.3f,  4.2f,  5.2f,
                                  6.2f, 7.8f, 9.4f, 11.3f, 13.3f, 16.3f, 20.0f, 25.5f };
     return x <= 120.0f ? every8 (c, x) : 25.5f + (x - 120.0f) / 7.0f * 6.5f;
 }
@@ -325,7 +329,8 @@ BassShelves bassToneShelves (float intensity, float tune) noexcept
     static const float H[5] = { 5.0f, 6.5f, 7.5f, 5.0f, 2.5f };
     static const float L[5] = { 0.0f, 0.0f, -2.0f, -4.5f, -7.5f };
     const float s = std::clamp (intensity / 127.0f, 0.0f, 1.0f);
-    return { std::exp2 (interpolateBreakpoints5 (xs, F, tune)), interpolateBreakpoints5 (xs, H, tune) * std::pow (s, 0.75f),
+    return { std::exp2 (interpolateBreakpoints5 (xs, F, tune)),
+             interpolateBreakpoints5 (xs, H, tune) * std::pow (s, 0.75f),
              interpolateBreakpoints5 (xs, L, tune) * std::pow (s, 0.9f) };
 }
 
@@ -387,8 +392,13 @@ float saturationGainCompensationAt (int type, float x) noexcept
 
 float driveFactorByType (int type, float x) noexcept
 {
-    static const float T[7][3] = { { 1, 1, 1 },          { 1, 1.77f, 3.93f },   { 1.4f, 2.15f, 3.12f },  { 1.9f, 3.29f, 6.56f },
-                                   { 4.77f, 11.78f, 21.5f }, { 1.87f, 14.3f, 60 }, { 3.35f, 8.56f, 22.7f } };
+    static const float T[7][3] = { { 1, 1, 1 },
+                                   { 1, 1.77f, 3.93f },
+                                   { 1.4f, 2.15f, 3.12f },
+                                   { 1.9f, 3.29f, 6.56f },
+                                   { 4.77f, 11.78f, 21.5f },
+                                   { 1.87f, 14.3f, 60 },
+                                   { 3.35f, 8.56f, 22.7f } };
     const auto& t = T[std::clamp (type, 0, 6)];
     if (! (x > 64.0f))
         return t[0];
@@ -398,11 +408,14 @@ float driveFactorByType (int type, float x) noexcept
 
 float driveLevelByType (int type, float x) noexcept
 {
-    static const float D[7][3] = { { 0, 0, 0 },          { 0.2f, 1, 0.7f },      { -0.4f, 1.7f, 1.3f }, { 1.1f, 1.6f, 1.2f },
-                                   { 1.1f, 1, 0.3f },    { 0.9f, -1.4f, -1.2f }, { -3.4f, -4.4f, -5.9f } };
+    static const float D[7][3] = {
+        { 0, 0, 0 },       { 0.2f, 1, 0.7f },      { -0.4f, 1.7f, 1.3f },  { 1.1f, 1.6f, 1.2f },
+        { 1.1f, 1, 0.3f }, { 0.9f, -1.4f, -1.2f }, { -3.4f, -4.4f, -5.9f }
+    };
     const auto& d = D[std::clamp (type, 0, 6)];
     x = std::clamp (x, 64.0f, 127.0f);
-    const float db = x <= 96.0f ? d[0] + (d[1] - d[0]) * (x - 64.0f) / 32.0f : d[1] + (d[2] - d[1]) * (x - 96.0f) / 31.0f;
+    const float db =
+        x <= 96.0f ? d[0] + (d[1] - d[0]) * (x - 64.0f) / 32.0f : d[1] + (d[2] - d[1]) * (x - 96.0f) / 31.0f;
     return dbToGain (db);
 }
 

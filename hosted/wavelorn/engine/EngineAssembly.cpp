@@ -19,11 +19,11 @@ Engine::Engine (Kind k) : kind (k), original (k == Kind::original)
     (void) linkAllModuleTypes();
 
     auto& factory = ModuleFactory::instance();
-    static const char* const nativeTypes[numSlots] = { "osc.lornwave",     "osc.lornwave",     "osc.lornwave",
-                                                       "osc.basic",        "osc.noise",        "filter.brimfilter",
+    static const char* const nativeTypes[numSlots] = { "osc.lornwave",      "osc.lornwave",     "osc.lornwave",
+                                                       "osc.basic",         "osc.noise",        "filter.brimfilter",
                                                        "filter.brimfilter", "util.lornwaveenv", "util.lornwaveenv",
-                                                       "util.lornwaveenv", "util.lornwaveenv", "util.lornwavelfo",
-                                                       "util.lornwavelfo", "util.lornwavelfo", "util.envfollow" };
+                                                       "util.lornwaveenv",  "util.lornwaveenv", "util.lornwavelfo",
+                                                       "util.lornwavelfo",  "util.lornwavelfo", "util.envfollow" };
     for (int s = 0; s < numSlots; ++s)
     {
         const char* type = nativeTypes[s];
@@ -34,8 +34,9 @@ Engine::Engine (Kind k) : kind (k), original (k == Kind::original)
     for (auto& m : modules)
         if (m == nullptr)
         {
-            juce::Logger::writeToLog ("FATAL: Wavelorn could not create one of its modules - a module is probably missing "
-                                      "from the build.");
+            juce::Logger::writeToLog (
+                "FATAL: Wavelorn could not create one of its modules - a module is probably missing "
+                "from the build.");
             std::abort();
         }
 
@@ -60,10 +61,10 @@ Engine::Engine (Kind k) : kind (k), original (k == Kind::original)
         auto& o = oscillator (i);
         o.cacheParameterIndices();
         auto& x = oscIndices[i];
-        x = { o.getParameterIndex ("fmRatio"), o.getParameterIndex ("wave"),   o.getParameterIndex ("shape"),
-              o.getParameterIndex ("pulseWidth"), o.getParameterIndex ("sync"), o.getParameterIndex ("syncRatio"),
-              o.getParameterIndex ("detune"), o.getParameterIndex ("spread"), o.getParameterIndex ("unison"),
-              o.getParameterIndex ("mode"), o.getParameterIndex ("formant"), o.getParameterIndex ("volume"),
+        x = { o.getParameterIndex ("fmRatio"),    o.getParameterIndex ("wave"),    o.getParameterIndex ("shape"),
+              o.getParameterIndex ("pulseWidth"), o.getParameterIndex ("sync"),    o.getParameterIndex ("syncRatio"),
+              o.getParameterIndex ("detune"),     o.getParameterIndex ("spread"),  o.getParameterIndex ("unison"),
+              o.getParameterIndex ("mode"),       o.getParameterIndex ("formant"), o.getParameterIndex ("volume"),
               o.getParameterIndex ("initPhase") };
     }
     subOscIndices[0] = module (subOsc)->getParameterIndex ("fmRatio");
@@ -83,7 +84,9 @@ Engine::Engine (Kind k) : kind (k), original (k == Kind::original)
             envelope (e).cacheParameterIndices();
     }
     {
-        static const char* const ids[7] = { "rate", "symmetry", "shape", "mode", "phaseSpread", "envMode", "keytrigger" };
+        static const char* const ids[7] = {
+            "rate", "symmetry", "shape", "mode", "phaseSpread", "envMode", "keytrigger"
+        };
         for (int i = 0; i < 7; ++i)
             lfoIndices[i] = module (lfo1)->getParameterIndex (ids[i]);
         for (int i = 0; i < 3; ++i)
@@ -167,7 +170,8 @@ Engine::Engine (Kind k) : kind (k), original (k == Kind::original)
     for (size_t i = 0; i < n; ++i)
     {
         paramIndexByName.add (defs[i].id, (int) i);
-        paramValues[i] = (float) (defs[i].defaultValue - (defs[i].kind == PatchParameterKind::choice ? defs[i].minValue : 0));
+        paramValues[i] =
+            (float) (defs[i].defaultValue - (defs[i].kind == PatchParameterKind::choice ? defs[i].minValue : 0));
     }
     partStorage[0]->layerParams = &layerParams[0];
 

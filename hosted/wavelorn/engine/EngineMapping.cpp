@@ -15,11 +15,12 @@ inline int roundedIn (float v, int lo, int hi) noexcept { return juce::jlimit (l
 inline float timeMs (float v) noexcept { return envTimeMsNative (v); }
 
 // Cycle lengths in whole notes of the LFO clock and the arpeggiator clock.
-const float lfoClock[22] = { 0.0f,        1.0f / 64, 1.0f / 32, 1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 3.0f / 64,
-                             3.0f / 32,   3.0f / 16, 3.0f / 8,  1.0f / 24, 1.0f / 12, 1.0f / 6, 1.0f / 3, 2.0f / 3,
-                             3.0f / 4,    1.0f,      2.0f,      4.0f,      8.0f,     16.0f };
-const float arpClock[18] = { 1.0f / 16,  1.0f / 128, 1.0f / 64, 1.0f / 32, 1.0f / 16, 1.0f / 8, 1.0f / 4, 3.0f / 128, 3.0f / 64,
-                             3.0f / 32, 3.0f / 16,  1.0f / 48, 1.0f / 24, 1.0f / 12, 1.0f / 6, 1.0f / 3, 3.0f / 8,  1.0f / 2 };
+const float lfoClock[22] = { 0.0f,      1.0f / 64, 1.0f / 32, 1.0f / 16, 1.0f / 8,  1.0f / 4, 1.0f / 2, 3.0f / 64,
+                             3.0f / 32, 3.0f / 16, 3.0f / 8,  1.0f / 24, 1.0f / 12, 1.0f / 6, 1.0f / 3, 2.0f / 3,
+                             3.0f / 4,  1.0f,      2.0f,      4.0f,      8.0f,      16.0f };
+const float arpClock[18] = { 1.0f / 16, 1.0f / 128, 1.0f / 64, 1.0f / 32, 1.0f / 16, 1.0f / 8,
+                             1.0f / 4,  3.0f / 128, 3.0f / 64, 3.0f / 32, 3.0f / 16, 1.0f / 48,
+                             1.0f / 24, 1.0f / 12,  1.0f / 6,  1.0f / 3,  3.0f / 8,  1.0f / 2 };
 
 int mapFilterMode (int mode) noexcept
 {
@@ -88,8 +89,10 @@ void Engine::computeLayerParams (LayerParams& p) noexcept
         p.wavetableIndex[o] = unipolar (v (first ? "Osc1WavetableWavetableindex" : "Osc2WavetableWavetableindex", 0));
         p.interpolation[o] = unipolar (v (first ? "Osc1WavetableInterpolation" : "Osc2WavetableInterpolation", 0));
         p.formantSpread[o] = unipolar (v (first ? "Osc1WavetableSync" : "Osc2WavetableSync", 0));
-        p.formantRatio[o] = native ? std::exp2 (1.5f * bipolar (v (first ? "Osc1WavetableFormantshift" : "Osc2WavetableFormantshift", 64)))
-                                   : 1.0f;
+        p.formantRatio[o] =
+            native
+                ? std::exp2 (1.5f * bipolar (v (first ? "Osc1WavetableFormantshift" : "Osc2WavetableFormantshift", 64)))
+                : 1.0f;
     }
     p.pulseWidthVelocity = bipolar (v ("PulsewidthVelocity", 64));
     p.osc2Sync = v ("Osc2Sync", 0) > 0.5f;
@@ -198,9 +201,10 @@ void Engine::computeLayerParams (LayerParams& p) noexcept
     {
         const int c = p.saturationCurve;
         p.saturationDrive = driveFactorByType (c, p.oscVolumeRaw);
-        p.saturationMakeup = c >= 1 && c <= 6 ? driveLevelByType (c, p.oscVolumeRaw) * saturationGainCompensationAt (c, p.oscVolumeRaw)
-                             : c == 7       ? 0.81f
-                                            : 1.0f;
+        p.saturationMakeup =
+            c >= 1 && c <= 6 ? driveLevelByType (c, p.oscVolumeRaw) * saturationGainCompensationAt (c, p.oscVolumeRaw)
+            : c == 7         ? 0.81f
+                             : 1.0f;
     }
 
     // Envelopes.
@@ -265,8 +269,8 @@ void Engine::computeLayerParams (LayerParams& p) noexcept
         l.keytrigger = k == 0 ? -1.0f : (float) (k - 1) / (native ? 126.0f : 127.0f);
     }
     p.unisonLfoPhase = unipolar (v ("UnisonLfoPhase", 64));
-    static const char* const lfo1Targets[6] = { "Osc1Lfo1Amount",     "Osc2Lfo1Amount",     "PwLfo1Amount",
-                                                "ResoLfo1Amount",     "FiltgainLfo1Amount", "Lfo1AssignAmount" };
+    static const char* const lfo1Targets[6] = { "Osc1Lfo1Amount", "Osc2Lfo1Amount",     "PwLfo1Amount",
+                                                "ResoLfo1Amount", "FiltgainLfo1Amount", "Lfo1AssignAmount" };
     static const char* const lfo2Targets[6] = { "ShapeLfo2Amount",   "FmLfo2Amount",  "Cutoff1Lfo2Amount",
                                                 "Cutoff2Lfo2Amount", "PanLfo2Amount", "Lfo2AssignAmount" };
     for (int i = 0; i < 6; ++i)

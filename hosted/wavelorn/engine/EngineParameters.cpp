@@ -21,7 +21,8 @@ const float* Engine::baseValues() const noexcept
 void Engine::updateParameters() noexcept
 {
     bool setChanged = false;
-    if (auto* published = noteLayerHandoff.takeOver(); published != nullptr && published != noteLayers && published->isAdoptable())
+    if (auto* published = noteLayerHandoff.takeOver();
+        published != nullptr && published != noteLayers && published->isAdoptable())
     {
         noteLayers = published;
         layerSetTag = published->id;
@@ -96,7 +97,8 @@ void Engine::updateParameters() noexcept
         if (part != voice.partIndex)
         {
             voice.partIndex = part;
-            if (auto* p = partSlots[part].load (std::memory_order_acquire); p != nullptr && p->lastSerial < voice.serial)
+            if (auto* p = partSlots[part].load (std::memory_order_acquire);
+                p != nullptr && p->lastSerial < voice.serial)
             {
                 p->currentVoice = v;
                 p->lastSerial = voice.serial;
@@ -133,7 +135,8 @@ void Engine::ensureLayerParams (int layer) noexcept
     {
         std::copy (base, base + n, values.begin());
         for (auto& [index, value] : entry.overrides)
-            if (index >= 0 && index < (int) n && parameterScope (index) != ParameterScope::global && std::isfinite (value))
+            if (index >= 0 && index < (int) n && parameterScope (index) != ParameterScope::global
+                && std::isfinite (value))
                 values[(size_t) index] = value;
     }
 

@@ -35,8 +35,10 @@ void Engine::prepare (double rate)
             const double alpha = std::sin (w0) / 0.736;
             const double c = std::cos (w0), s = 2.0 * std::sqrt (A) * alpha;
             const double d = A + 1.0 - (A - 1.0) * c + s;
-            mixerEq[1] = { (float) (A * ((A + 1.0) + (A - 1.0) * c + s) / d), (float) (-2.0 * A * ((A - 1.0) + (A + 1.0) * c) / d),
-                           (float) (A * ((A + 1.0) + (A - 1.0) * c - s) / d), (float) (2.0 * ((A - 1.0) - (A + 1.0) * c) / d),
+            mixerEq[1] = { (float) (A * ((A + 1.0) + (A - 1.0) * c + s) / d),
+                           (float) (-2.0 * A * ((A - 1.0) + (A + 1.0) * c) / d),
+                           (float) (A * ((A + 1.0) + (A - 1.0) * c - s) / d),
+                           (float) (2.0 * ((A - 1.0) - (A + 1.0) * c) / d),
                            (float) ((A + 1.0 - (A - 1.0) * c - s) / d) };
         }
     }

@@ -237,7 +237,8 @@ void Engine::processSample (int i) noexcept
             sm.left += (a - sm.left) * 0.0005f;
             sm.right += (b - sm.right) * 0.0005f;
             if (std::abs (a - sm.left) < 0.00001f && std::abs (b - sm.right) < 0.00001f)
-                part->settleCount = part->settleCount < std::numeric_limits<int>::max() ? part->settleCount + 1 : part->settleCount;
+                part->settleCount =
+                    part->settleCount < std::numeric_limits<int>::max() ? part->settleCount + 1 : part->settleCount;
             else
                 part->settleCount = 0;
             if (! std::isfinite (sm.left) || ! std::isfinite (sm.right))

@@ -65,8 +65,7 @@ BiquadCoefficients filterCoefficients (int type, double sampleRate, double frequ
             a1 = -2 * c;
             a2 = 1 - alpha;
             break;
-        default:
-            return {};
+        default: return {};
     }
     return { (float) (b0 / a0), (float) (b1 / a0), (float) (b2 / a0), (float) (a1 / a0), (float) (a2 / a0) };
 }

@@ -36,9 +36,9 @@ struct ExtraEnvelopeValues
 
 struct LfoValues
 {
-    float rate = 48.0f;     // raw
-    float syncedHz = 0.0f;  // 0 when free running
-    float rateHz = 0.0f;    // the rate in use
+    float rate = 48.0f;    // raw
+    float syncedHz = 0.0f; // 0 when free running
+    float rateHz = 0.0f;   // the rate in use
     float keyfollow = 0.0f;
     float shape = 1.0f;
     float mono = 0.0f;

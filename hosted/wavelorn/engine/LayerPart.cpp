@@ -8,8 +8,8 @@ namespace brvl_wavelorn
 {
 namespace
 {
-const char* const rackTypes[LayerPart::numRackSlots] = { "fx.lornwavedistortion", "fx.phaser",      "fx.chorus",
-                                                         "fx.adelaysr",           "fx.reverb",      "fx.tapewobble",
+const char* const rackTypes[LayerPart::numRackSlots] = { "fx.lornwavedistortion", "fx.phaser",         "fx.chorus",
+                                                         "fx.adelaysr",           "fx.reverb",         "fx.tapewobble",
                                                          "filter.formant",        "filter.combfilter", "fx.voxmire",
                                                          "fx.granulation",        "fx.stereowidth" };
 } // namespace
@@ -27,8 +27,9 @@ void LayerPart::createEffectModules()
     for (int s = 0; s < numRackSlots; ++s)
         if (hasRackSlot ((RackSlot) s) && rack[s] == nullptr)
         {
-            juce::Logger::writeToLog ("FATAL: Wavelorn could not create one of its effect modules - a module is probably "
-                                      "missing from the build.");
+            juce::Logger::writeToLog (
+                "FATAL: Wavelorn could not create one of its effect modules - a module is probably "
+                "missing from the build.");
             std::abort();
         }
     // Every module runs fully wet: the chain does the mixing.

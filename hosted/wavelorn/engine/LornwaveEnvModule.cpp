@@ -18,10 +18,7 @@ void EnvelopeModuleBase::noteOn (int v, int, bool legato)
         voices[v].level = 0.0f;
 }
 
-void EnvelopeModuleBase::resetVoice (int v)
-{
-    voices[v] = Voice {};
-}
+void EnvelopeModuleBase::resetVoice (int v) { voices[v] = Voice {}; }
 
 void EnvelopeModuleBase::followSampleRate() noexcept
 {
@@ -102,9 +99,7 @@ void LornwaveEnvModule::processVoice (int v, const brimvale::StereoFrame*, brimv
                 e.stage = EnvelopeStage::idle;
             }
             break;
-        case EnvelopeStage::idle:
-            e.level = 0.0f;
-            break;
+        case EnvelopeStage::idle: e.level = 0.0f; break;
     }
     out[0] = { e.level, e.level };
 }

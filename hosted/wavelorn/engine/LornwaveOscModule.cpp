@@ -12,7 +12,7 @@ using brimvale::StereoFrame;
 
 namespace
 {
-const float stackNorm[10] = { 1.0f,        1.0f,        0.70710677f, 0.57735026f, 0.5f,
+const float stackNorm[10] = { 1.0f,       1.0f,        0.70710677f, 0.57735026f, 0.5f,
                               0.4472136f, 0.40824828f, 0.37796447f, 0.35355338f, 0.33333334f };
 
 // The polynomial step residual of a saw edge at phase x.
@@ -78,9 +78,10 @@ LornwaveOscModule::LornwaveOscModule()
 
 void LornwaveOscModule::cacheParameterIndices() noexcept
 {
-    static const char* const ids[numIndices] = { "volume", "fmRatio", "mode",   "wave",    "shape",     "pulseWidth",
-                                                 "unison", "detune",  "spread", "panMode", "drift",     "sync",
-                                                 "syncRatio", "formant", "syncOut", "initPhase", "syncEnvAmount" };
+    static const char* const ids[numIndices] = { "volume",     "fmRatio",      "mode",      "wave",    "shape",
+                                                 "pulseWidth", "unison",       "detune",    "spread",  "panMode",
+                                                 "drift",      "sync",         "syncRatio", "formant", "syncOut",
+                                                 "initPhase",  "syncEnvAmount" };
     for (int i = 0; i < numIndices; ++i)
         idx[i] = getParameterIndex (ids[i]);
     indicesCached = true;
@@ -352,7 +353,8 @@ void LornwaveOscModule::processVoice (int v, const StereoFrame* in, StereoFrame*
 
     const float rampGoal = voice.gate ? 1.0f : 0.0f;
     const float rampStep = (float) (1.0 / (0.003 * sr));
-    voice.ramp = voice.ramp < rampGoal ? std::min (voice.ramp + rampStep, rampGoal) : std::max (voice.ramp - rampStep, rampGoal);
+    voice.ramp =
+        voice.ramp < rampGoal ? std::min (voice.ramp + rampStep, rampGoal) : std::max (voice.ramp - rampStep, rampGoal);
 
     const float amp = gateGain * voice.ramp * velocity[v] * read (iVolume) * env * stackNorm[stack];
     out[0].left = amp * sumL;

@@ -42,7 +42,9 @@ void MeasuredEnvModule::processVoice (int v, const brimvale::StereoFrame*, brimv
             }
             break;
         case EnvelopeStage::decay:
-            e.level = (float) (e.level * e.decay.get (std::max (getModulated (iDecay), 0.01f), [&] (float r) { return perSample (-r); }));
+            e.level = (float) (e.level * e.decay.get (std::max (getModulated (iDecay), 0.01f), [&] (float r) {
+                return perSample (-r);
+            }));
             if (e.level <= s + 0.000001f)
             {
                 e.level = s;
@@ -65,16 +67,16 @@ void MeasuredEnvModule::processVoice (int v, const brimvale::StereoFrame*, brimv
             break;
         }
         case EnvelopeStage::release:
-            e.level = (float) (e.level * e.release.get (std::max (getModulated (iRelease), 0.01f), [&] (float r) { return perSample (-r); }));
+            e.level = (float) (e.level * e.release.get (std::max (getModulated (iRelease), 0.01f), [&] (float r) {
+                return perSample (-r);
+            }));
             if (e.level < 0.0001f)
             {
                 e.level = 0.0f;
                 e.stage = EnvelopeStage::idle;
             }
             break;
-        case EnvelopeStage::idle:
-            e.level = 0.0f;
-            break;
+        case EnvelopeStage::idle: e.level = 0.0f; break;
     }
     out[0] = { e.level, e.level };
 }

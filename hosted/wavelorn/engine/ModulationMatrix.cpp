@@ -8,30 +8,81 @@ namespace brvl_wavelorn
 namespace
 {
 // The engines' internal ids, matched by name against the value lists.
-const char* const sourceNames[34] = { "Pitch Bend",     "Chan Pressure",  "Mod Wheel",      "Breath",        "Controller 3",
-                                      "Foot Pedal",     "Data Entry",     "Balance",        "Controller 9",  "Expression",
-                                      "Controller 12",  "Controller 13",  "Controller 14",  "Controller 15", "Controller 16",
-                                      "Hold Pedal",     "Portamento Sw",  "Sost Pedal",     "Amp Envelope",  "Filter Envelope",
-                                      "Envelope 3",     "Envelope 4",     "LFO 1 bipolar",  "LFO 2 bipolar", "LFO 3 bipolar",
-                                      "LFO 1 unipolar", "LFO 2 unipolar", "LFO 3 unipolar", "Velocity On",   "Velocity Off",
-                                      "Key Follow",     "Random",         "1% constant",    "10% constant" };
-
-const char* const destinationNames[66] = {
-    "Patch Volume",        "Panorama",           "Transpose",          "Osc 1 Shape/Index",  "Osc 1 Pulse Width",
-    "Osc 1 Pitch",         "Osc 1 Wavetable Index", "Osc 2 Shape/Index", "Osc 2 Pulse Width",  "Osc 2 Pitch",
-    "Osc 2 Detune",        "Osc 2 FM Amount",    "FiltEnv > Osc 2 Pitch", "FiltEnv>FM/Sync", "Osc 2 Wavetable Index",
-    "Osc Balance",         "Sub Osc Volume",     "Osc Volume",         "Noise Volume",       "Ring Modulator",
-    "Osc 3 Volume",        "Osc 3 Pitch",        "Noise Color",        "Punch Intensity",    "Filter 1 Cutoff",
-    "Filter 2 Cutoff",     "Filter 1 Resonance", "Filter 2 Resonance", "Filter 1 Env Amount", "Filter 2 Env Amount",
-    "Filter Balance",      "Filter Env Attack",  "Filter Env Decay",   "Filter Env Sustain", "Filter Env Slope",
-    "Filter Env Release",  "Amp Env Attack",     "Amp Env Decay",      "Amp Env Sustain",    "Amp Env Slope",
-    "Amp Env Release",     "LFO 1 Rate",         "LFO 1 Contour",      "LFO 1>Osc 1 Pitch",  "LFO 1>Osc 2 Pitch",
-    "LFO 1>Pulse Width",   "LFO 1>Resonance",    "LFO 1>Filter Gain",  "LFO 1 Assign Amt",   "LFO 2 Rate",
-    "LFO 2 Contour",       "LFO 2>Shape",        "LFO 2>FM Amount",    "LFO 2>Cutoff 1",     "LFO 2>Cutoff 2",
-    "LFO 2>Panorama",      "LFO 2 Assign Amt",   "LFO 3 Rate",         "LFO 3 Assign Amt",   "Chorus Mix",
-    "Delay Send",          "Reverb Send",        "Phaser Mix",         "Distortion Intensity", "Filterbank Freq",
-    "Filterbank Reso"
+const char* const sourceNames[34] = {
+    "Pitch Bend",    "Chan Pressure",   "Mod Wheel",      "Breath",         "Controller 3",  "Foot Pedal",
+    "Data Entry",    "Balance",         "Controller 9",   "Expression",     "Controller 12", "Controller 13",
+    "Controller 14", "Controller 15",   "Controller 16",  "Hold Pedal",     "Portamento Sw", "Sost Pedal",
+    "Amp Envelope",  "Filter Envelope", "Envelope 3",     "Envelope 4",     "LFO 1 bipolar", "LFO 2 bipolar",
+    "LFO 3 bipolar", "LFO 1 unipolar",  "LFO 2 unipolar", "LFO 3 unipolar", "Velocity On",   "Velocity Off",
+    "Key Follow",    "Random",          "1% constant",    "10% constant"
 };
+
+const char* const destinationNames[66] = { "Patch Volume",
+                                           "Panorama",
+                                           "Transpose",
+                                           "Osc 1 Shape/Index",
+                                           "Osc 1 Pulse Width",
+                                           "Osc 1 Pitch",
+                                           "Osc 1 Wavetable Index",
+                                           "Osc 2 Shape/Index",
+                                           "Osc 2 Pulse Width",
+                                           "Osc 2 Pitch",
+                                           "Osc 2 Detune",
+                                           "Osc 2 FM Amount",
+                                           "FiltEnv > Osc 2 Pitch",
+                                           "FiltEnv>FM/Sync",
+                                           "Osc 2 Wavetable Index",
+                                           "Osc Balance",
+                                           "Sub Osc Volume",
+                                           "Osc Volume",
+                                           "Noise Volume",
+                                           "Ring Modulator",
+                                           "Osc 3 Volume",
+                                           "Osc 3 Pitch",
+                                           "Noise Color",
+                                           "Punch Intensity",
+                                           "Filter 1 Cutoff",
+                                           "Filter 2 Cutoff",
+                                           "Filter 1 Resonance",
+                                           "Filter 2 Resonance",
+                                           "Filter 1 Env Amount",
+                                           "Filter 2 Env Amount",
+                                           "Filter Balance",
+                                           "Filter Env Attack",
+                                           "Filter Env Decay",
+                                           "Filter Env Sustain",
+                                           "Filter Env Slope",
+                                           "Filter Env Release",
+                                           "Amp Env Attack",
+                                           "Amp Env Decay",
+                                           "Amp Env Sustain",
+                                           "Amp Env Slope",
+                                           "Amp Env Release",
+                                           "LFO 1 Rate",
+                                           "LFO 1 Contour",
+                                           "LFO 1>Osc 1 Pitch",
+                                           "LFO 1>Osc 2 Pitch",
+                                           "LFO 1>Pulse Width",
+                                           "LFO 1>Resonance",
+                                           "LFO 1>Filter Gain",
+                                           "LFO 1 Assign Amt",
+                                           "LFO 2 Rate",
+                                           "LFO 2 Contour",
+                                           "LFO 2>Shape",
+                                           "LFO 2>FM Amount",
+                                           "LFO 2>Cutoff 1",
+                                           "LFO 2>Cutoff 2",
+                                           "LFO 2>Panorama",
+                                           "LFO 2 Assign Amt",
+                                           "LFO 3 Rate",
+                                           "LFO 3 Assign Amt",
+                                           "Chorus Mix",
+                                           "Delay Send",
+                                           "Reverb Send",
+                                           "Phaser Mix",
+                                           "Distortion Intensity",
+                                           "Filterbank Freq",
+                                           "Filterbank Reso" };
 
 void fillMap (int (&map)[128], const juce::StringArray& list, const char* const* names, int count)
 {
@@ -53,7 +104,7 @@ void Engine::buildModulationMaps() noexcept
     fillMap (sourceMap, getValueTextList ("modmatrixSource"), sourceNames, 34);
 }
 
-void Engine::bindPatchParameters (const std::function<std::atomic<float>* (const juce::String&)>& liveValue)
+void Engine::bindPatchParameters (const std::function<std::atomic<float>*(const juce::String&)>& liveValue)
 {
     const auto& defs = getPatchParameterDefs();
     for (size_t i = 0; i < defs.size(); ++i)

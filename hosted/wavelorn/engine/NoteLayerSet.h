@@ -6,10 +6,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -21,7 +21,7 @@ struct NoteLayerSet
     struct Layer
     {
         int id = 0;
-        bool followsPatch = false; // plays the live values (the Note Lock layer)
+        bool followsPatch = false;                    // plays the live values (the Note Lock layer)
         std::vector<std::pair<int, float>> overrides; // (patch parameter index, value)
     };
 
@@ -59,8 +59,9 @@ public:
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         const auto* inUse = adopted.load();
-        retired.erase (std::remove_if (retired.begin(), retired.end(), [inUse] (const auto& s) { return s.get() != inUse; }),
-                       retired.end());
+        retired.erase (
+            std::remove_if (retired.begin(), retired.end(), [inUse] (const auto& s) { return s.get() != inUse; }),
+            retired.end());
     }
 
     size_t getNumRetired() const

@@ -69,7 +69,8 @@ const WaveTable* buildWaveformTables()
 float readWaveform (const WaveTable& table, int wave, double phase, int level) noexcept
 {
     constexpr int n = WaveTable::rowLength;
-    const float* row = table.row (std::clamp (wave, 0, WaveTable::numWaves - 1), std::clamp (level, 0, WaveTable::numLevels - 1));
+    const float* row =
+        table.row (std::clamp (wave, 0, WaveTable::numWaves - 1), std::clamp (level, 0, WaveTable::numLevels - 1));
     if (! std::isfinite (phase))
         return row[0];
     const double x = phase * n;

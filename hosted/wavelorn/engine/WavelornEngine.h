@@ -103,7 +103,7 @@ public:
 
     // Per patch parameter row, the processor's live (unnormalised) value or
     // null; the slot and step parameter indices are bound at the same time.
-    void bindPatchParameters (const std::function<std::atomic<float>* (const juce::String& id)>& liveValue);
+    void bindPatchParameters (const std::function<std::atomic<float>*(const juce::String& id)>& liveValue);
     void prepare (double sampleRate);
     bool isPrepared() const noexcept { return prepared; }
 
@@ -128,7 +128,8 @@ public:
 
     //==========================================================================
     // Audio thread.
-    void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, float* const* secondOutput = nullptr);
+    void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                      float* const* secondOutput = nullptr);
 
     void keyDown (int note, float velocity) noexcept;
     void keyUp (int note, float releaseVelocity) noexcept;
@@ -286,12 +287,12 @@ protected:
         int fmRatio, wave, shape, pulseWidth, sync, syncRatio, detune, spread, unison, mode, formant, volume, initPhase;
     };
     OscillatorIndices oscIndices[3] {};
-    int subOscIndices[2] = {};      // fmRatio, waveform
-    int filterIndices[2][3] = {};   // cutoff, resonance, type
-    int envelopeIndices[6] = {};    // attack, decay, sustain, release, sustainTime, modulator
-    int lfoIndices[7] = {};         // rate, symmetry, shape, mode, phaseSpread, envMode, keytrigger
-    int followerIndices[3] = {};    // attack, release, gain
-    int effectIndices[5] = {};      // distortion drive, phaser and chorus dryWet, comb freq, vowel
+    int subOscIndices[2] = {};    // fmRatio, waveform
+    int filterIndices[2][3] = {}; // cutoff, resonance, type
+    int envelopeIndices[6] = {};  // attack, decay, sustain, release, sustainTime, modulator
+    int lfoIndices[7] = {};       // rate, symmetry, shape, mode, phaseSpread, envMode, keytrigger
+    int followerIndices[3] = {};  // attack, release, gain
+    int effectIndices[5] = {};    // distortion drive, phaser and chorus dryWet, comb freq, vowel
 
     IdIndexMap paramIndexByName;
     float pushCache[48];

@@ -6,13 +6,20 @@ namespace
 {
 // The registry lists the types in this order whatever order the static
 // registrations of the separate units happen to run in.
-const char* const typeOrder[] = { "util.adsr",        "fx.adelaysr",     "osc.drift",        "filter.brimfilter",
-                                  "util.arp",         "filter.belleq",   "fx.chorus",        "filter.combfilter",
-                                  "fx.delay",         "util.envfollow",  "filter.formant",   "fx.granulation",
-                                  "util.lfo",         "osc.noise",       "osc.basic",        "fx.phaser",
-                                  "fx.reverb",        "util.ringmod",    "filter.svf",       "fx.stereowidth",
-                                  "fx.tapewobble",    "fx.voxmire",      "fx.waveshaper",    "osc.wavetable",
-                                  "util.measuredenv", "fx.lornwavedistortion", "util.lornwaveenv", "util.lornwavelfo",
+const char* const typeOrder[] = { "util.adsr",        "fx.adelaysr",
+                                  "osc.drift",        "filter.brimfilter",
+                                  "util.arp",         "filter.belleq",
+                                  "fx.chorus",        "filter.combfilter",
+                                  "fx.delay",         "util.envfollow",
+                                  "filter.formant",   "fx.granulation",
+                                  "util.lfo",         "osc.noise",
+                                  "osc.basic",        "fx.phaser",
+                                  "fx.reverb",        "util.ringmod",
+                                  "filter.svf",       "fx.stereowidth",
+                                  "fx.tapewobble",    "fx.voxmire",
+                                  "fx.waveshaper",    "osc.wavetable",
+                                  "util.measuredenv", "fx.lornwavedistortion",
+                                  "util.lornwaveenv", "util.lornwavelfo",
                                   "osc.lornwave" };
 
 int orderOf (const juce::String& id)

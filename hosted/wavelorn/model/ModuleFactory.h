@@ -40,12 +40,12 @@ private:
 // engines do before they create modules) keeps every unit in the link.
 bool linkAllModuleTypes() noexcept;
 
-#define BRVL_WAVELORN_REGISTER_MODULE(flagName, ModuleClass, makeInfo)                                              \
-    namespace brvl_wavelorn::registrations                                                                          \
-    {                                                                                                               \
-    extern const bool flagName;                                                                                     \
-    const bool flagName = ::brvl_wavelorn::ModuleFactory::instance().add (                                         \
-        makeInfo(), [] { return std::unique_ptr<::brvl_wavelorn::brimvale::SynthModule> (new ModuleClass()); });  \
+#define BRVL_WAVELORN_REGISTER_MODULE(flagName, ModuleClass, makeInfo)                                                 \
+    namespace brvl_wavelorn::registrations                                                                             \
+    {                                                                                                                  \
+    extern const bool flagName;                                                                                        \
+    const bool flagName = ::brvl_wavelorn::ModuleFactory::instance().add (                                             \
+        makeInfo(), [] { return std::unique_ptr<::brvl_wavelorn::brimvale::SynthModule> (new ModuleClass()); });       \
     }
 
 } // namespace brvl_wavelorn

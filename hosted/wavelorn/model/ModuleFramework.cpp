@@ -21,7 +21,8 @@ ParamInfo ParamInfo::continuous (juce::String id, juce::String name, float min, 
     return p;
 }
 
-ParamInfo ParamInfo::stepped (juce::String id, juce::String name, juce::StringArray choices, int defaultIndex, int group)
+ParamInfo ParamInfo::stepped (juce::String id, juce::String name, juce::StringArray choices, int defaultIndex,
+                              int group)
 {
     ParamInfo p;
     p.id = std::move (id);
@@ -132,10 +133,7 @@ void VoiceAllocator::clearVoice (int voice) noexcept
 //==============================================================================
 SynthModule::SynthModule() = default;
 
-SynthModule::~SynthModule()
-{
-    masterReference.clear();
-}
+SynthModule::~SynthModule() { masterReference.clear(); }
 
 void SynthModule::process (const StereoFrame*, StereoFrame* outputs)
 {
@@ -261,7 +259,8 @@ void SynthModule::buttonClicked (const juce::String& paramId)
 {
     if (paramId != "loadSample" || ! hasEmbeddedSample())
         return;
-    fileChooser = std::make_unique<juce::FileChooser> ("Load Sample", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
+    fileChooser =
+        std::make_unique<juce::FileChooser> ("Load Sample", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
     juce::WeakReference<SynthModule> self (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [self] (const juce::FileChooser& chooser) {

@@ -42,8 +42,14 @@ struct PortInfo
     int kind = 0;      // 0 audio, 1 control, 2 MIDI
     int direction = 0; // 0 input, 1 output
 
-    static PortInfo input (juce::String id, juce::String name, int kind) { return { std::move (id), std::move (name), kind, 0 }; }
-    static PortInfo output (juce::String id, juce::String name, int kind) { return { std::move (id), std::move (name), kind, 1 }; }
+    static PortInfo input (juce::String id, juce::String name, int kind)
+    {
+        return { std::move (id), std::move (name), kind, 0 };
+    }
+    static PortInfo output (juce::String id, juce::String name, int kind)
+    {
+        return { std::move (id), std::move (name), kind, 1 };
+    }
 };
 
 struct ParamInfo
@@ -66,9 +72,10 @@ struct ParamInfo
 
     static ParamInfo continuous (juce::String id, juce::String name, float min, float max, float def, int group = 0,
                                  juce::String unit = {}, bool logarithmic = false, float step = 0.0f);
-    static ParamInfo stepped (juce::String id, juce::String name, juce::StringArray choices, int defaultIndex, int group = 0);
-    static ParamInfo choice (juce::String id, juce::String name, juce::StringArray choices, int defaultIndex, int group = 0,
-                             int span = 2);
+    static ParamInfo stepped (juce::String id, juce::String name, juce::StringArray choices, int defaultIndex,
+                              int group = 0);
+    static ParamInfo choice (juce::String id, juce::String name, juce::StringArray choices, int defaultIndex,
+                             int group = 0, int span = 2);
     static ParamInfo button (juce::String id, juce::String name, int group = 0, int span = 2);
 
     ParamInfo&& appliesWhen (juce::String param, float value) &&;
@@ -187,8 +194,14 @@ public:
     }
     float getModulatedParam (int index) const noexcept { return getModulated (index); }
 
-    int getModulatedIntParam() const noexcept { return voicesParamIndex >= 0 ? (int) getModulated (voicesParamIndex) : 24; }
-    float getModulatedFloatParam() const noexcept { return glideParamIndex >= 0 ? getModulated (glideParamIndex) : 0.0f; }
+    int getModulatedIntParam() const noexcept
+    {
+        return voicesParamIndex >= 0 ? (int) getModulated (voicesParamIndex) : 24;
+    }
+    float getModulatedFloatParam() const noexcept
+    {
+        return glideParamIndex >= 0 ? getModulated (glideParamIndex) : 0.0f;
+    }
 
     void setValueClamped (int index, float value) noexcept;
     void setParameterClamped (int index, float value) noexcept { setValueClamped (index, value); }

@@ -40,34 +40,12 @@ namespace brvl_wavelorn
 bool linkAllModuleTypes() noexcept
 {
     using namespace registrations;
-    return aDelaySRRegistered &&
-           adsrRegistered &&
-           arpRegistered &&
-           bellEqRegistered &&
-           brimFilterRegistered &&
-           chorusRegistered &&
-           combRegistered &&
-           delayRegistered &&
-           distortionRegistered &&
-           driftRegistered &&
-           envFollowRegistered &&
-           formantRegistered &&
-           granulationRegistered &&
-           lfoRegistered &&
-           lornwaveEnvRegistered &&
-           lornwaveLfoRegistered &&
-           lornwaveOscRegistered &&
-           measuredEnvRegistered &&
-           noiseRegistered &&
-           oscillatorRegistered &&
-           phaserRegistered &&
-           reverbRegistered &&
-           ringModRegistered &&
-           stereoWidthRegistered &&
-           svfRegistered &&
-           tapeWobbleRegistered &&
-           vocoderRegistered &&
-           waveshaperRegistered &&
-           wavetableRegistered;
+    return aDelaySRRegistered && adsrRegistered && arpRegistered && bellEqRegistered && brimFilterRegistered
+           && chorusRegistered && combRegistered && delayRegistered && distortionRegistered && driftRegistered
+           && envFollowRegistered && formantRegistered && granulationRegistered && lfoRegistered
+           && lornwaveEnvRegistered && lornwaveLfoRegistered && lornwaveOscRegistered && measuredEnvRegistered
+           && noiseRegistered && oscillatorRegistered && phaserRegistered && reverbRegistered && ringModRegistered
+           && stereoWidthRegistered && svfRegistered && tapeWobbleRegistered && vocoderRegistered
+           && waveshaperRegistered && wavetableRegistered;
 }
 } // namespace brvl_wavelorn

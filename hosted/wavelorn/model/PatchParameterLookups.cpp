@@ -20,8 +20,8 @@ bool oneOf (const char* text, std::initializer_list<const char*> options) noexce
 ParameterScope scopeOfRow (const PatchParameterDef& row) noexcept
 {
     if (std::strcmp (row.section, "arp") == 0
-        || oneOf (row.id, { "KeyMode", "ClockTempo", "InputMode", "InputSelect", "InputFollowerMode", "InputFollowerAttack",
-                            "InputFollowerRelease", "InputFollowerLevel", "ControlSmoothMode" }))
+        || oneOf (row.id, { "KeyMode", "ClockTempo", "InputMode", "InputSelect", "InputFollowerMode",
+                            "InputFollowerAttack", "InputFollowerRelease", "InputFollowerLevel", "ControlSmoothMode" }))
         return ParameterScope::global;
     if (oneOf (row.section, { "distortion", "filterBank", "vocoder", "character", "eq", "phaser", "chorus", "delay",
                               "reverb", "granulator", "fx" })
@@ -80,18 +80,51 @@ const std::vector<int>& parametersOfScope (int scope) noexcept
 
 bool isHiddenParameter (const juce::String& id)
 {
-    static const juce::StringArray hidden {
-        "Osc1WavetableInternalDetune", "Osc2WavetableInternalDetune", "Osc2HypersawFilterenvPitch",
-        "Osc2WavetableFilterenvPitch", "Osc2WavetableFilterenvFm", "Osc2WavetableFmAmount",
-        "Osc2WavetableFmModeWavetable", "Osc3Backupmode", "OscillatorsSelect", "OscillatorsBackupkeymode",
-        "Lfo1Backupshape", "Lfo2Backupshape", "Lfo3Backupshape", "ArpeggiatorBackupmode", "LfosSelect", "FxUpperSelect",
-        "FxLowerSelect", "AssignsSlotSelect", "FilterSelect", "ControlSmoothMode", "ChorusMix2", "ChorusSpeed",
-        "ChorusDistance", "ChorusAmount", "ChorusMicAngle", "ChorusLowhighBal", "ChorusXOver", "ChorusFeedback",
-        "DelayTapeDelayTime", "DelayTapeDelayFeedback", "DelayTapeDelayCenterFrequency", "DelayTapeDelayBandwidth",
-        "DelayTapeDelayRatio", "DelayTapeDelayLeftClock", "DelayTapeDelayRightClock", "DelayLfoShape", "ReverbClock",
-        "PatchDistortionQuality", "PatchDistortionTone64", "FilterBankCombFrequency", "FilterBankFilterFrequency",
-        "FilterBankVowelFrequency", "FilterBankShapeL", "FilterBankShapeR", "FilterBankFilterType"
-    };
+    static const juce::StringArray hidden { "Osc1WavetableInternalDetune",
+                                            "Osc2WavetableInternalDetune",
+                                            "Osc2HypersawFilterenvPitch",
+                                            "Osc2WavetableFilterenvPitch",
+                                            "Osc2WavetableFilterenvFm",
+                                            "Osc2WavetableFmAmount",
+                                            "Osc2WavetableFmModeWavetable",
+                                            "Osc3Backupmode",
+                                            "OscillatorsSelect",
+                                            "OscillatorsBackupkeymode",
+                                            "Lfo1Backupshape",
+                                            "Lfo2Backupshape",
+                                            "Lfo3Backupshape",
+                                            "ArpeggiatorBackupmode",
+                                            "LfosSelect",
+                                            "FxUpperSelect",
+                                            "FxLowerSelect",
+                                            "AssignsSlotSelect",
+                                            "FilterSelect",
+                                            "ControlSmoothMode",
+                                            "ChorusMix2",
+                                            "ChorusSpeed",
+                                            "ChorusDistance",
+                                            "ChorusAmount",
+                                            "ChorusMicAngle",
+                                            "ChorusLowhighBal",
+                                            "ChorusXOver",
+                                            "ChorusFeedback",
+                                            "DelayTapeDelayTime",
+                                            "DelayTapeDelayFeedback",
+                                            "DelayTapeDelayCenterFrequency",
+                                            "DelayTapeDelayBandwidth",
+                                            "DelayTapeDelayRatio",
+                                            "DelayTapeDelayLeftClock",
+                                            "DelayTapeDelayRightClock",
+                                            "DelayLfoShape",
+                                            "ReverbClock",
+                                            "PatchDistortionQuality",
+                                            "PatchDistortionTone64",
+                                            "FilterBankCombFrequency",
+                                            "FilterBankFilterFrequency",
+                                            "FilterBankVowelFrequency",
+                                            "FilterBankShapeL",
+                                            "FilterBankShapeR",
+                                            "FilterBankFilterType" };
     return hidden.contains (id);
 }
 

@@ -55,7 +55,8 @@ inline int recordOffset (const PatchParameterDef& row) noexcept
 // The value a row rests at: 64 for the centred kinds, the bottom otherwise.
 inline int neutralValue (const PatchParameterDef& row) noexcept
 {
-    return row.kind == PatchParameterKind::bipolar || row.kind == PatchParameterKind::bipolarPercent ? 64 : row.minValue;
+    return row.kind == PatchParameterKind::bipolar || row.kind == PatchParameterKind::bipolarPercent ? 64
+                                                                                                     : row.minValue;
 }
 
 } // namespace brvl_wavelorn

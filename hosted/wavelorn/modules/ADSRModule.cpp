@@ -89,10 +89,11 @@ namespace
 {
 ModuleInfo makeAdsrInfo()
 {
-    auto m = describe ("util.adsr", "ADSR", 4, 1,
-                       "A per-voice envelope generator, unipolar 0..1: its Mod Out is that voice's own envelope, so "
-                       "patching it into an Oscillator's Env In gives true per-note amplitude shaping. The other half of "
-                       "nearly every generator patch.");
+    auto m =
+        describe ("util.adsr", "ADSR", 4, 1,
+                  "A per-voice envelope generator, unipolar 0..1: its Mod Out is that voice's own envelope, so "
+                  "patching it into an Oscillator's Env In gives true per-note amplitude shaping. The other half of "
+                  "nearly every generator patch.");
     m.ports = { modOut() };
     m.params = {
         ParamInfo::continuous ("attack", "Attack", 1.0f, 20000.0f, 10.0f, 0, "ms", true),

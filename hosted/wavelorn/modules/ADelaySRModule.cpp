@@ -38,7 +38,8 @@ public:
         }
         if (index[0] < 0)
         {
-            static const char* const ids[] = { "time", "tapVolume", "attack", "release", "dryWet", "mode", "ratio", "modRate", "modDepth" };
+            static const char* const ids[] = { "time", "tapVolume", "attack",  "release", "dryWet",
+                                               "mode", "ratio",     "modRate", "modDepth" };
             for (int i = 0; i < 9; ++i)
                 index[i] = getParameterIndex (ids[i]);
         }

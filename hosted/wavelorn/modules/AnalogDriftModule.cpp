@@ -77,7 +77,8 @@ public:
             return;
         }
         auto value = [this] (int i) { return getModulated (index[i]); };
-        const float note = glide.next (v, getModulatedFloatParam(), getModulatedIntParam() == 1, ! allocator.muted[v], sampleRate);
+        const float note =
+            glide.next (v, getModulatedFloatParam(), getModulatedIntParam() == 1, ! allocator.muted[v], sampleRate);
         const double f0 = 440.0 * std::exp2 ((note - 69.0) / 12.0) * value (1);
         const float fm = finiteOrZero (in[0].left);
         const int n = juce::jlimit (1, maxPartials, (int) value (8));
@@ -124,7 +125,8 @@ public:
         {
             const float goal = gate[v] ? 1.0f : 0.0f;
             const float step = (float) ((1.0 / sampleRate) / 0.003);
-            gateLevel[v] = gateLevel[v] < goal ? std::min (gateLevel[v] + step, goal) : std::max (gateLevel[v] - step, goal);
+            gateLevel[v] =
+                gateLevel[v] < goal ? std::min (gateLevel[v] + step, goal) : std::max (gateLevel[v] - step, goal);
             e = gateLevel[v];
         }
         const float amp = e * velocity[v] * value (0) / std::sqrt ((float) n);
@@ -158,8 +160,8 @@ private:
     {
         if (index[0] >= 0)
             return;
-        static const char* const ids[] = { "volume", "fmRatio", "waveform", "cycleLength", "loadSample", "drift", "driftRate",
-                                           "phaseDrift", "unison", "detune", "spread" };
+        static const char* const ids[] = { "volume",    "fmRatio",    "waveform", "cycleLength", "loadSample", "drift",
+                                           "driftRate", "phaseDrift", "unison",   "detune",      "spread" };
         for (int i = 0; i < 11; ++i)
             index[i] = getParameterIndex (ids[i]);
     }
@@ -182,14 +184,15 @@ namespace
 {
 ModuleInfo makeDriftInfo()
 {
-    auto m = describe ("osc.drift", "Analog Drift", 1, 17,
-                       "The Oscillator with the digital precision sanded off: every voice and every unison partial "
-                       "wanders off pitch on its own random walk, notes start at random phase, and Unison stacks up to "
-                       "seven detuned copies across the stereo field. Sockets match the Oscillator - FM In wants another "
-                       "oscillator, Env In an ADSR. Drift and Phase Drift take mod cables happily. Unison and Voices do "
-                       "not, since they rebuild the voice stack rather than scale a signal.");
-    m.ports = { controlIn ("fmIn", "FM In"), controlIn ("envIn", "Env In"), PortInfo::input ("addMidiIn", "Add Midi In", 2),
-                audioOut() };
+    auto m =
+        describe ("osc.drift", "Analog Drift", 1, 17,
+                  "The Oscillator with the digital precision sanded off: every voice and every unison partial "
+                  "wanders off pitch on its own random walk, notes start at random phase, and Unison stacks up to "
+                  "seven detuned copies across the stereo field. Sockets match the Oscillator - FM In wants another "
+                  "oscillator, Env In an ADSR. Drift and Phase Drift take mod cables happily. Unison and Voices do "
+                  "not, since they rebuild the voice stack rather than scale a signal.");
+    m.ports = { controlIn ("fmIn", "FM In"), controlIn ("envIn", "Env In"),
+                PortInfo::input ("addMidiIn", "Add Midi In", 2), audioOut() };
     m.params = {
         ParamInfo::continuous ("volume", "Volume", 0.0f, 1.0f, 0.8f, 0),
         ParamInfo::continuous ("fmRatio", "FM Ratio", 0.001f, 100.0f, 1.0f, 0, {}, true),

@@ -74,7 +74,9 @@ public:
             stepIndex = 0;
             return;
         }
-        static const double beats[12] = { 4, 2, 1, 2.0 / 3.0, 1.5, 0.5, 1.0 / 3.0, 0.75, 0.25, 1.0 / 6.0, 0.375, 0.125 };
+        static const double beats[12] = {
+            4, 2, 1, 2.0 / 3.0, 1.5, 0.5, 1.0 / 3.0, 0.75, 0.25, 1.0 / 6.0, 0.375, 0.125
+        };
         const double T = tempo > 1.0 ? tempo : 120.0;
         double seconds = 60.0 / T * beats[juce::jlimit (0, 11, (int) getModulated (iDivision))];
         const double s = getModulated (iSwing) * 0.01 * 0.5;
@@ -162,13 +164,15 @@ namespace
 {
 ModuleInfo makeArpInfo()
 {
-    auto m = describe ("util.arp", "Arp", 4, 22,
-                       "Holds whatever chord you play and walks through it in time, from the host tempo. Patch its Midi "
-                       "Out into a generator's Add Midi In and that generator hears ONLY the arpeggio - the difference "
-                       "from Midi Add, which layers notes on top of those you play. Generators with nothing patched keep "
-                       "playing the chord, so one Arp'd Oscillator over one plain pad is a two-cable trick.");
+    auto m =
+        describe ("util.arp", "Arp", 4, 22,
+                  "Holds whatever chord you play and walks through it in time, from the host tempo. Patch its Midi "
+                  "Out into a generator's Add Midi In and that generator hears ONLY the arpeggio - the difference "
+                  "from Midi Add, which layers notes on top of those you play. Generators with nothing patched keep "
+                  "playing the chord, so one Arp'd Oscillator over one plain pad is a two-cable trick.");
     m.ports = { PortInfo::output ("midiOut", "Midi Out", 2) };
-    static const juce::StringArray divisions { "1/1", "1/2", "1/4", "1/4T", "1/4.", "1/8", "1/8T", "1/8.", "1/16", "1/16T", "1/16.", "1/32" };
+    static const juce::StringArray divisions { "1/1",  "1/2",  "1/4",  "1/4T",  "1/4.",  "1/8",
+                                               "1/8T", "1/8.", "1/16", "1/16T", "1/16.", "1/32" };
     m.params = {
         ParamInfo::stepped ("division", "Rate", divisions, 8, 0),
         ParamInfo::choice ("mode", "Mode", { "Up", "Down", "Up/Down", "Random", "As Played" }, 0, 0),

@@ -231,8 +231,9 @@ void BellEQDisplay::mouseDrag (const juce::MouseEvent& e)
     if (m == nullptr || e.mods.isRightButtonDown() || selected < 0)
         return;
     const double frequency = juce::jlimit (20.0, 20000.0, xToFrequency (e.position.x));
-    const double gain = juce::jlimit (-24.0, 24.0, (0.5 - juce::jlimit (0.0, 1.0, (double) e.position.y / std::max (getHeight(), 1)))
-                                                       * 2.0 * gainSpanDb);
+    const double gain = juce::jlimit (-24.0, 24.0,
+                                      (0.5 - juce::jlimit (0.0, 1.0, (double) e.position.y / std::max (getHeight(), 1)))
+                                          * 2.0 * gainSpanDb);
     m->setParameter (BellEQModule::freqId (selected), (float) frequency);
     m->setParameter (BellEQModule::gainId (selected), (float) gain);
     repaint();
@@ -261,19 +262,23 @@ namespace
 {
 ModuleInfo makeBellEqInfo()
 {
-    auto m = describe ("filter.belleq", "3-Bell EQ", 2, 4,
-                       "Three peaking bells over a graphic display: drag a dot for frequency and gain, wheel over it for "
-                       "Q, and the curve behind them is the real summed response. Unlike the Pitch Lock Filter every knob "
-                       "here is modulatable - an LFO into a bell frequency is a wah, an ADSR into gain is a dynamic EQ - "
-                       "and a cable dropped straight onto a dot lands on that bell's frequency.");
+    auto m =
+        describe ("filter.belleq", "3-Bell EQ", 2, 4,
+                  "Three peaking bells over a graphic display: drag a dot for frequency and gain, wheel over it for "
+                  "Q, and the curve behind them is the real summed response. Unlike the Pitch Lock Filter every knob "
+                  "here is modulatable - an LFO into a bell frequency is a wah, an ADSR into gain is a dynamic EQ - "
+                  "and a cable dropped straight onto a dot lands on that bell's frequency.");
     m.ports = { audioIn(), audioOut() };
     const float defaults[] = { 120.0f, 1000.0f, 6000.0f };
     for (int n = 0; n < BellEQModule::numBands; ++n)
     {
         const juce::String number (n + 1);
-        m.params.push_back (ParamInfo::continuous (BellEQModule::freqId (n), "Freq " + number, 20.0f, 20000.0f, defaults[n], n, "Hz", true));
-        m.params.push_back (ParamInfo::continuous (BellEQModule::gainId (n), "Gain " + number, -24.0f, 24.0f, 0.0f, n, "dB"));
-        m.params.push_back (ParamInfo::continuous (BellEQModule::qId (n), "Q " + number, 0.2f, 8.0f, 1.0f, n, {}, true));
+        m.params.push_back (ParamInfo::continuous (BellEQModule::freqId (n), "Freq " + number, 20.0f, 20000.0f,
+                                                   defaults[n], n, "Hz", true));
+        m.params.push_back (
+            ParamInfo::continuous (BellEQModule::gainId (n), "Gain " + number, -24.0f, 24.0f, 0.0f, n, "dB"));
+        m.params.push_back (
+            ParamInfo::continuous (BellEQModule::qId (n), "Q " + number, 0.2f, 8.0f, 1.0f, n, {}, true));
     }
     return m;
 }

@@ -75,7 +75,9 @@ public:
             {
                 const float h = c / (float) sampleRate;
                 s.scale = 1.8409f * h - 3.9364f * h * h + 0.9968f;
-                s.g = juce::jlimit (0.0f, 1.0f, 1.0f - std::exp (-2.0f * piF * h * (1.873f * h * h * h + 0.4955f * h * h - 0.649f * h + 0.9988f)));
+                s.g = juce::jlimit (
+                    0.0f, 1.0f,
+                    1.0f - std::exp (-2.0f * piF * h * (1.873f * h * h * h + 0.4955f * h * h - 0.649f * h + 0.9988f)));
                 s.ladderCutoff = c;
             }
             const float q = 4.2f * r * s.scale;
@@ -131,11 +133,12 @@ namespace
 {
 ModuleInfo makeBrimFilterInfo()
 {
-    auto m = describe ("filter.brimfilter", "BrimFilter", 2, 7,
-                       "The filter core of the BrimFilter plugin: a tanh-stage ladder in 12/24 dB lowpass plus an "
-                       "extra-saturated 24+ mode, and an SVF for bandpass and highpass, with Drive saturating before the "
-                       "filter. Mod In sweeps the cutoff - an ADSR, LFO or Env Follow. Res Curve reshapes the resonance "
-                       "knob rather than the sound: Quadratic bites earlier, Cubic keeps the lower half tamer.");
+    auto m =
+        describe ("filter.brimfilter", "BrimFilter", 2, 7,
+                  "The filter core of the BrimFilter plugin: a tanh-stage ladder in 12/24 dB lowpass plus an "
+                  "extra-saturated 24+ mode, and an SVF for bandpass and highpass, with Drive saturating before the "
+                  "filter. Mod In sweeps the cutoff - an ADSR, LFO or Env Follow. Res Curve reshapes the resonance "
+                  "knob rather than the sound: Quadratic bites earlier, Cubic keeps the lower half tamer.");
     m.ports = { audioIn(), controlIn ("cutoffMod", "Cutoff"), audioOut() };
     m.params = {
         ParamInfo::continuous ("cutoff", "Cutoff", 20.0f, 20000.0f, 2000.0f, 0, "Hz", true),
@@ -150,4 +153,5 @@ ModuleInfo makeBrimFilterInfo()
 } // namespace
 } // namespace brvl_wavelorn
 
-BRVL_WAVELORN_REGISTER_MODULE (brimFilterRegistered, ::brvl_wavelorn::BrimFilterModule, ::brvl_wavelorn::makeBrimFilterInfo)
+BRVL_WAVELORN_REGISTER_MODULE (brimFilterRegistered, ::brvl_wavelorn::BrimFilterModule,
+                               ::brvl_wavelorn::makeBrimFilterInfo)

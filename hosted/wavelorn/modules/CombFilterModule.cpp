@@ -129,11 +129,12 @@ namespace
 {
 ModuleInfo makeCombInfo()
 {
-    auto m = describe ("filter.combfilter", "Comb Filter", 2, 5,
-                       "An actual delay-line comb unlike Midtine: A delay one wavelength long fed back on itself, so it "
-                       "rings at a pitch. Positive Feedback reinforces every harmonic, negative cancels the even ones for "
-                       "a hollow clarinet tone, and the extremes self-oscillate. Pitch In takes KeyTrack or a Step Seq's "
-                       "Pitch Out (semitones/60) - KeyTrack straight in turns a Noise module into a Karplus-Strong string.");
+    auto m =
+        describe ("filter.combfilter", "Comb Filter", 2, 5,
+                  "An actual delay-line comb unlike Midtine: A delay one wavelength long fed back on itself, so it "
+                  "rings at a pitch. Positive Feedback reinforces every harmonic, negative cancels the even ones for "
+                  "a hollow clarinet tone, and the extremes self-oscillate. Pitch In takes KeyTrack or a Step Seq's "
+                  "Pitch Out (semitones/60) - KeyTrack straight in turns a Noise module into a Karplus-Strong string.");
     m.ports = { audioIn(), controlIn ("pitchIn", "Pitch In"), audioOut() };
     m.params = {
         ParamInfo::continuous ("freq", "Freq", 20.0f, 8000.0f, 220.0f, 0, "Hz", true),

@@ -43,10 +43,11 @@ namespace
 {
 ModuleInfo makeEnvFollowInfo()
 {
-    auto m = describe ("util.envfollow", "Env Follow", 4, 16,
-                       "Turns any audio into a modulation signal by rectifying and smoothing it with separate attack and "
-                       "release. Sidechain-style patching: a Kick into Env Follow, inverted through Align, into a "
-                       "Volume's Mod In.");
+    auto m =
+        describe ("util.envfollow", "Env Follow", 4, 16,
+                  "Turns any audio into a modulation signal by rectifying and smoothing it with separate attack and "
+                  "release. Sidechain-style patching: a Kick into Env Follow, inverted through Align, into a "
+                  "Volume's Mod In.");
     m.ports = { audioIn(), modOut() };
     m.params = {
         ParamInfo::continuous ("attack", "Attack", 0.1f, 200.0f, 5.0f, 0, "ms", true),
@@ -58,4 +59,5 @@ ModuleInfo makeEnvFollowInfo()
 } // namespace
 } // namespace brvl_wavelorn
 
-BRVL_WAVELORN_REGISTER_MODULE (envFollowRegistered, ::brvl_wavelorn::EnvFollowModule, ::brvl_wavelorn::makeEnvFollowInfo)
+BRVL_WAVELORN_REGISTER_MODULE (envFollowRegistered, ::brvl_wavelorn::EnvFollowModule,
+                               ::brvl_wavelorn::makeEnvFollowInfo)

@@ -49,16 +49,18 @@ private:
         }
         if (iVowel < 0)
         {
-            static const char* const ids[] = { "vowel", "size", "resonance", "vowelMod", "dryWet",
+            static const char* const ids[] = { "vowel", "size",  "resonance", "vowelMod", "dryWet",
                                                "level", "poles", "slope",     "shapeL",   "shapeR" };
             for (int i = 0; i < 10; ++i)
                 index[i] = getParameterIndex (ids[i]);
             iVowel = index[0];
         }
-        static const float F[5][3] = { { 730, 1090, 2440 }, { 530, 1840, 2480 }, { 270, 2290, 3010 },
-                                       { 570, 840, 2410 },  { 300, 870, 2240 } };
-        static const float A[5][3] = { { 1, 0.5f, 0.2f }, { 1, 0.32f, 0.16f }, { 1, 0.2f, 0.13f },
-                                       { 1, 0.45f, 0.1f }, { 1, 0.28f, 0.08f } };
+        static const float F[5][3] = {
+            { 730, 1090, 2440 }, { 530, 1840, 2480 }, { 270, 2290, 3010 }, { 570, 840, 2410 }, { 300, 870, 2240 }
+        };
+        static const float A[5][3] = {
+            { 1, 0.5f, 0.2f }, { 1, 0.32f, 0.16f }, { 1, 0.2f, 0.13f }, { 1, 0.45f, 0.1f }, { 1, 0.28f, 0.08f }
+        };
         auto value = [this] (int i) { return getModulated (index[i]); };
 
         const float u = inputConnected[1] ? finiteOrZero (in[1].left) : 0.0f;
@@ -122,11 +124,12 @@ namespace
 {
 ModuleInfo makeFormantInfo()
 {
-    auto m = describe ("filter.formant", "Formant Filter", 2, 6,
-                       "The Formant module's vowel bank aimed at whatever you patch in: three band-passes on the peaks of "
-                       "A E I O U, with Vowel morphing between them, so a saw pad turns into a choir and a drum loop "
-                       "starts talking. Vowel In wants an LFO for talking pads. Flexible lane: fed per-voice, each note "
-                       "can hold its own vowel.");
+    auto m =
+        describe ("filter.formant", "Formant Filter", 2, 6,
+                  "The Formant module's vowel bank aimed at whatever you patch in: three band-passes on the peaks of "
+                  "A E I O U, with Vowel morphing between them, so a saw pad turns into a choir and a drum loop "
+                  "starts talking. Vowel In wants an LFO for talking pads. Flexible lane: fed per-voice, each note "
+                  "can hold its own vowel.");
     m.ports = { audioIn(), controlIn ("vowelIn", "Vowel In"), audioOut() };
     m.params = {
         ParamInfo::continuous ("vowel", "Vowel", 0.0f, 100.0f, 0.0f, 0, "%"),
@@ -145,4 +148,5 @@ ModuleInfo makeFormantInfo()
 } // namespace
 } // namespace brvl_wavelorn
 
-BRVL_WAVELORN_REGISTER_MODULE (formantRegistered, ::brvl_wavelorn::FormantFilterModule, ::brvl_wavelorn::makeFormantInfo)
+BRVL_WAVELORN_REGISTER_MODULE (formantRegistered, ::brvl_wavelorn::FormantFilterModule,
+                               ::brvl_wavelorn::makeFormantInfo)

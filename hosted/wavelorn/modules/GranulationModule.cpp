@@ -48,8 +48,8 @@ public:
         }
         if (index[0] < 0)
         {
-            static const char* const ids[] = { "grains", "size", "position", "spray", "window",
-                                               "pitch",  "pitchDisp", "stereo", "dryWet", "freeze" };
+            static const char* const ids[] = { "grains", "size",      "position", "spray",  "window",
+                                               "pitch",  "pitchDisp", "stereo",   "dryWet", "freeze" };
             for (int i = 0; i < 10; ++i)
                 index[i] = getParameterIndex (ids[i]);
         }
@@ -77,7 +77,8 @@ public:
                 if (! grain.active)
                 {
                     const float u1 = unit(), u2 = unit(), u3 = unit();
-                    const float f = juce::jlimit (0.0f, 1.0f, value (2) * 0.01f + (2.0f * u1 - 1.0f) * value (3) * 0.01f * 0.5f);
+                    const float f =
+                        juce::jlimit (0.0f, 1.0f, value (2) * 0.01f + (2.0f * u1 - 1.0f) * value (3) * 0.01f * 0.5f);
                     grain.active = true;
                     grain.position = (double) (W - 2) * f + (double) oldest;
                     grain.age = 0;
@@ -95,7 +96,8 @@ public:
         {
             if (! grain.active)
                 continue;
-            if (grain.age >= grain.length || grain.position < (double) oldest || grain.position >= (double) (written - 1))
+            if (grain.age >= grain.length || grain.position < (double) oldest
+                || grain.position >= (double) (written - 1))
             {
                 grain = Grain {};
                 continue;
@@ -137,9 +139,10 @@ namespace
 {
 ModuleInfo makeGranulationInfo()
 {
-    auto m = describe ("fx.granulation", "Granulation", 3, 25,
-                       "Live granular effect: continuously records the incoming audio into a rolling buffer and blends a "
-                       "cloud of Hann-windowed grains, read back from that buffer, in with the dry signal.");
+    auto m =
+        describe ("fx.granulation", "Granulation", 3, 25,
+                  "Live granular effect: continuously records the incoming audio into a rolling buffer and blends a "
+                  "cloud of Hann-windowed grains, read back from that buffer, in with the dry signal.");
     m.ports = { audioIn(), audioOut() };
     m.params = {
         ParamInfo::continuous ("grains", "Grains", 1.0f, 32.0f, 8.0f, 0, {}, false, 1.0f),
@@ -158,4 +161,5 @@ ModuleInfo makeGranulationInfo()
 } // namespace
 } // namespace brvl_wavelorn
 
-BRVL_WAVELORN_REGISTER_MODULE (granulationRegistered, ::brvl_wavelorn::GranulationModule, ::brvl_wavelorn::makeGranulationInfo)
+BRVL_WAVELORN_REGISTER_MODULE (granulationRegistered, ::brvl_wavelorn::GranulationModule,
+                               ::brvl_wavelorn::makeGranulationInfo)

@@ -66,14 +66,16 @@ namespace
 {
 ModuleInfo makeLfoInfo()
 {
-    auto m = describe ("util.lfo", "LFO", 4, 0,
-                       "A per-voice low-frequency oscillator, phase-retriggered at note-on so every note gets the same "
-                       "shape from its start. The patch's default modulation source: drop its Mod Out on any knob to make "
-                       "that knob move. For custom shapes use the Draw LFO Module.");
+    auto m =
+        describe ("util.lfo", "LFO", 4, 0,
+                  "A per-voice low-frequency oscillator, phase-retriggered at note-on so every note gets the same "
+                  "shape from its start. The patch's default modulation source: drop its Mod Out on any knob to make "
+                  "that knob move. For custom shapes use the Draw LFO Module.");
     m.ports = { modOut() };
     m.params = {
         ParamInfo::continuous ("rate", "Rate", 0.1f, 100.0f, 1.0f, 0, "Hz", true),
-        ParamInfo::choice ("waveform", "Waveform", { "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "Random S&H" }, 0, 0),
+        ParamInfo::choice ("waveform", "Waveform", { "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "Random S&H" },
+                           0, 0),
         ParamInfo::continuous ("offset", "Offset", -1.0f, 1.0f, 0.0f, 0),
         ParamInfo::continuous ("level", "Level", 0.0f, 1.0f, 1.0f, 0),
     };

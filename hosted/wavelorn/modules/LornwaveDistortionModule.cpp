@@ -47,12 +47,8 @@ float LornwaveDistortionModule::curve (int n, float x, float t, ChannelState& s)
                 s.counter = 0;
             }
             return s.held;
-        case 10:
-            s.smooth += (x - s.smooth) * (0.9f * t + 0.05f);
-            return s.smooth;
-        case 11:
-            s.lowState += (x - s.lowState) * (0.9f * t + 0.05f);
-            return x - s.lowState;
+        case 10: s.smooth += (x - s.smooth) * (0.9f * t + 0.05f); return s.smooth;
+        case 11: s.lowState += (x - s.lowState) * (0.9f * t + 0.05f); return x - s.lowState;
         case 12: return (std::tanh ((x + 0.25f) * 5.0f) - std::tanh (1.25f)) / std::tanh (5.0f);
         case 13: return foldIntoUnit (x) * 0.8f;
         case 14: return foldIntoUnit (1.8f * x);
@@ -157,12 +153,32 @@ ModuleInfo makeDistortionInfo()
                        "climbs through the list. Tone drives whichever part of a curve is sweepable - the reducers' "
                        "depth, the filters' corner - and High Cut tames the fizz afterwards.");
     m.ports = { audioIn(), audioOut() };
-    static const juce::StringArray curves { "Off", "Light", "Soft", "Medium", "Hard", "Digital", "Wave Shaper",
-                                            "Rectifier", "Bit Reducer Old", "Rate Reducer Old", "Low Pass", "High Pass",
-                                            "Wide", "Soft Bounce", "Hard Bounce", "Sine Fold ", "Triangle Fold",
-                                            "Sawtooth Fold", "Rate Reducer", "Bit Reducer", "Mint Overdrive",
-                                            "Curry Overdrive", "Saffron Overdrive", "Onion Overdrive",
-                                            "Pepper Overdrive", "Chili Overdrive" };
+    static const juce::StringArray curves { "Off",
+                                            "Light",
+                                            "Soft",
+                                            "Medium",
+                                            "Hard",
+                                            "Digital",
+                                            "Wave Shaper",
+                                            "Rectifier",
+                                            "Bit Reducer Old",
+                                            "Rate Reducer Old",
+                                            "Low Pass",
+                                            "High Pass",
+                                            "Wide",
+                                            "Soft Bounce",
+                                            "Hard Bounce",
+                                            "Sine Fold ",
+                                            "Triangle Fold",
+                                            "Sawtooth Fold",
+                                            "Rate Reducer",
+                                            "Bit Reducer",
+                                            "Mint Overdrive",
+                                            "Curry Overdrive",
+                                            "Saffron Overdrive",
+                                            "Onion Overdrive",
+                                            "Pepper Overdrive",
+                                            "Chili Overdrive" };
     m.params = {
         ParamInfo::choice ("curve", "Curve", curves, 0, 0, 3),
         ParamInfo::continuous ("drive", "Drive", 0.01f, 40.0f, 1.0f, 0, {}, true),

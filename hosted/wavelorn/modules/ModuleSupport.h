@@ -13,11 +13,11 @@
 namespace brvl_wavelorn::modulesupport
 {
 using brimvale::ModuleInfo;
+using brimvale::moduleVoices;
 using brimvale::ParamInfo;
 using brimvale::PortInfo;
 using brimvale::StereoFrame;
 using brimvale::SynthModule;
-using brimvale::moduleVoices;
 
 constexpr double pi = 3.141592653589793;
 constexpr float piF = 3.14159265f;
@@ -28,7 +28,10 @@ inline double frac (double x) noexcept
     return std::isfinite (r) && r < 1.0 ? r : 0.0;
 }
 
-inline PortInfo audioIn (const char* id = "audioIn", const char* name = "Audio In") { return PortInfo::input (id, name, 0); }
+inline PortInfo audioIn (const char* id = "audioIn", const char* name = "Audio In")
+{
+    return PortInfo::input (id, name, 0);
+}
 inline PortInfo audioOut() { return PortInfo::output ("audioOut", "Audio Out", 0); }
 inline PortInfo controlIn (const char* id, const char* name) { return PortInfo::input (id, name, 1); }
 inline PortInfo modOut() { return PortInfo::output ("modOut", "Mod Out", 1); }

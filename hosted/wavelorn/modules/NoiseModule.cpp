@@ -63,10 +63,11 @@ namespace
 {
 ModuleInfo makeNoiseInfo()
 {
-    auto m = describe ("osc.noise", "Noise", 1, 3,
-                       "White or pink noise, per voice: each held note gets its own independent stream, so a burst gated "
-                       "by an ADSR behaves per note. The classic excitation source - try it into Resonator, Pluck or the "
-                       "Formant Filter. As a per-voice source it only sounds while notes are held.");
+    auto m =
+        describe ("osc.noise", "Noise", 1, 3,
+                  "White or pink noise, per voice: each held note gets its own independent stream, so a burst gated "
+                  "by an ADSR behaves per note. The classic excitation source - try it into Resonator, Pluck or the "
+                  "Formant Filter. As a per-voice source it only sounds while notes are held.");
     m.ports = { audioOut() };
     m.params = {
         ParamInfo::choice ("type", "Type", { "White", "Pink" }, 0, 0),

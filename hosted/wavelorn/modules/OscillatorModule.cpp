@@ -129,13 +129,14 @@ namespace
 {
 ModuleInfo makeOscillatorInfo()
 {
-    auto m = describe ("osc.basic", "Oscillator", 1, 0,
-                       "An FM operator with true Opaltone-style phase modulation, and the main generator of this synth. "
-                       "FM In wants another Oscillator's Audio Out (that is what makes it an operator stack); Env In "
-                       "wants an ADSR, and with nothing patched there the note simply gates on and off. Both arrive as "
-                       "that voice's OWN signals, so operator stacks and envelopes act per note like a real polysynth.");
-    m.ports = { controlIn ("fmIn", "FM In"), controlIn ("envIn", "Env In"), PortInfo::input ("addMidiIn", "Add Midi In", 2),
-                audioOut() };
+    auto m =
+        describe ("osc.basic", "Oscillator", 1, 0,
+                  "An FM operator with true Opaltone-style phase modulation, and the main generator of this synth. "
+                  "FM In wants another Oscillator's Audio Out (that is what makes it an operator stack); Env In "
+                  "wants an ADSR, and with nothing patched there the note simply gates on and off. Both arrive as "
+                  "that voice's OWN signals, so operator stacks and envelopes act per note like a real polysynth.");
+    m.ports = { controlIn ("fmIn", "FM In"), controlIn ("envIn", "Env In"),
+                PortInfo::input ("addMidiIn", "Add Midi In", 2), audioOut() };
     m.params = {
         ParamInfo::continuous ("volume", "Volume", 0.0f, 1.0f, 0.8f, 0),
         ParamInfo::continuous ("fmRatio", "FM Ratio", 0.001f, 100.0f, 1.0f, 0, {}, true),
@@ -151,4 +152,5 @@ ModuleInfo makeOscillatorInfo()
 } // namespace
 } // namespace brvl_wavelorn
 
-BRVL_WAVELORN_REGISTER_MODULE (oscillatorRegistered, ::brvl_wavelorn::OscillatorModule, ::brvl_wavelorn::makeOscillatorInfo)
+BRVL_WAVELORN_REGISTER_MODULE (oscillatorRegistered, ::brvl_wavelorn::OscillatorModule,
+                               ::brvl_wavelorn::makeOscillatorInfo)

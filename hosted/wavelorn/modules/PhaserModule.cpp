@@ -78,8 +78,9 @@ namespace
 {
 ModuleInfo makePhaserInfo()
 {
-    auto m = describe ("fx.phaser", "Phaser", 3, 3,
-                       "Two to twelve allpass stages per channel swept by an LFO around a centre frequency, with feedback.");
+    auto m =
+        describe ("fx.phaser", "Phaser", 3, 3,
+                  "Two to twelve allpass stages per channel swept by an LFO around a centre frequency, with feedback.");
     m.ports = { audioIn(), audioOut() };
     m.params = {
         ParamInfo::continuous ("rate", "Rate", 0.05f, 10.0f, 0.5f, 0, "Hz", true),

@@ -31,10 +31,12 @@ public:
     void beginBlock() override
     {
         cacheIndices();
-        const float e = juce::jlimit (0.0f, 1.0f, (float) (std::log (getModulated (index[1]) / 0.1) / std::log (200.0)));
+        const float e =
+            juce::jlimit (0.0f, 1.0f, (float) (std::log (getModulated (index[1]) / 0.1) / std::log (200.0)));
         juce::Reverb::Parameters p;
-        p.roomSize = juce::jlimit (0.0f, 0.98f, getModulated (index[0]) * 0.35f * 0.01f + 0.63f * e
-                                                    + 0.25f * juce::jlimit (0.0f, 1.0f, getModulated (index[5]) * 0.01f));
+        p.roomSize = juce::jlimit (0.0f, 0.98f,
+                                   getModulated (index[0]) * 0.35f * 0.01f + 0.63f * e
+                                       + 0.25f * juce::jlimit (0.0f, 1.0f, getModulated (index[5]) * 0.01f));
         p.damping = getModulated (index[2]) * 0.01f;
         p.wetLevel = getModulated (index[4]) * 0.01f;
         p.dryLevel = 0.0f;

@@ -19,7 +19,8 @@ public:
         }
         const float d = getModulated (iDepth) * 0.01f, level = getModulated (iLevel);
         if (inputConnected[1])
-            out[0] = { (d * in[1].left + 1.0f - d) * in[0].left * level, (d * in[1].right + 1.0f - d) * in[0].right * level };
+            out[0] = { (d * in[1].left + 1.0f - d) * in[0].left * level,
+                       (d * in[1].right + 1.0f - d) * in[0].right * level };
         else
             out[0] = { in[0].left * level, in[0].right * level };
     }
@@ -32,10 +33,11 @@ namespace
 {
 ModuleInfo makeRingModInfo()
 {
-    auto m = describe ("util.ringmod", "Ring Mod", 4, 9,
-                       "Multiplies In A by In B, with Depth blending from clean A to full ring modulation (classic AM in "
-                       "between). In B reads as silence when unpatched. Flexible: two per-voice oscillators ring-modulate "
-                       "per note.");
+    auto m =
+        describe ("util.ringmod", "Ring Mod", 4, 9,
+                  "Multiplies In A by In B, with Depth blending from clean A to full ring modulation (classic AM in "
+                  "between). In B reads as silence when unpatched. Flexible: two per-voice oscillators ring-modulate "
+                  "per note.");
     m.ports = { audioIn ("inA", "In A"), audioIn ("inB", "In B"), audioOut() };
     m.params = {
         ParamInfo::continuous ("depth", "Depth", 0.0f, 100.0f, 100.0f, 0, "%"),

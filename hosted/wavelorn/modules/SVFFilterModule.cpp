@@ -54,10 +54,11 @@ namespace
 {
 ModuleInfo makeSvfInfo()
 {
-    auto m = describe ("filter.svf", "SVF Filter", 2, 0,
-                       "A state-variable filter with lowpass, bandpass and highpass modes. Mod In sweeps the cutoff - an "
-                       "ADSR, LFO or KeyTrack (at 100% Mod Depth KeyTrack gives exact one-octave-per-octave tracking). "
-                       "Flexible lane: fed per-voice it runs one filter per note, in a global chain it runs once.");
+    auto m =
+        describe ("filter.svf", "SVF Filter", 2, 0,
+                  "A state-variable filter with lowpass, bandpass and highpass modes. Mod In sweeps the cutoff - an "
+                  "ADSR, LFO or KeyTrack (at 100% Mod Depth KeyTrack gives exact one-octave-per-octave tracking). "
+                  "Flexible lane: fed per-voice it runs one filter per note, in a global chain it runs once.");
     m.ports = { audioIn(), controlIn ("cutoffMod", "Cutoff"), audioOut() };
     m.params = {
         ParamInfo::continuous ("cutoff", "Cutoff", 20.0f, 20000.0f, 1000.0f, 0, "Hz", true),

@@ -75,10 +75,11 @@ namespace
 {
 ModuleInfo makeStereoWidthInfo()
 {
-    auto m = describe ("fx.stereowidth", "Stereo Width", 3, 20,
-                       "Mid/side widening: Width scales the side signal (0% mono, 200% twice), Haas micro-delays the "
-                       "right channel to widen even a mono source, and Bass Mono keeps the low end centred if you want. "
-                       "Width Mod wants an LFO to breathe the stereo image.");
+    auto m =
+        describe ("fx.stereowidth", "Stereo Width", 3, 20,
+                  "Mid/side widening: Width scales the side signal (0% mono, 200% twice), Haas micro-delays the "
+                  "right channel to widen even a mono source, and Bass Mono keeps the low end centred if you want. "
+                  "Width Mod wants an LFO to breathe the stereo image.");
     m.ports = { audioIn(), controlIn ("widthMod", "Width Mod"), audioOut() };
     m.params = {
         ParamInfo::continuous ("width", "Width", 0.0f, 200.0f, 100.0f, 0, "%"),
@@ -90,4 +91,5 @@ ModuleInfo makeStereoWidthInfo()
 } // namespace
 } // namespace brvl_wavelorn
 
-BRVL_WAVELORN_REGISTER_MODULE (stereoWidthRegistered, ::brvl_wavelorn::StereoWidthModule, ::brvl_wavelorn::makeStereoWidthInfo)
+BRVL_WAVELORN_REGISTER_MODULE (stereoWidthRegistered, ::brvl_wavelorn::StereoWidthModule,
+                               ::brvl_wavelorn::makeStereoWidthInfo)

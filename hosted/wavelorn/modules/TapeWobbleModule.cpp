@@ -73,7 +73,8 @@ public:
         }
         dropoutEnvelope *= (float) std::exp (-1.0 / (0.08 * sr));
 
-        const double H = wowSig * (wowAmount * 0.01) * reach + N / 2.0 + flutSig * (flutterAmount * 0.01) * reach * 0.12;
+        const double H =
+            wowSig * (wowAmount * 0.01) * reach + N / 2.0 + flutSig * (flutterAmount * 0.01) * reach * 0.12;
         const double I = H < 1.0 ? 1.0 : std::min (H, (double) N - 2.0);
         const float e = drive * 0.01f;
         const float fc = 18000.0f - 16200.0f * juce::jlimit (0.0f, 1.0f, D * dropoutEnvelope);
@@ -160,4 +161,5 @@ ModuleInfo makeTapeWobbleInfo()
 } // namespace
 } // namespace brvl_wavelorn
 
-BRVL_WAVELORN_REGISTER_MODULE (tapeWobbleRegistered, ::brvl_wavelorn::TapeWobbleModule, ::brvl_wavelorn::makeTapeWobbleInfo)
+BRVL_WAVELORN_REGISTER_MODULE (tapeWobbleRegistered, ::brvl_wavelorn::TapeWobbleModule,
+                               ::brvl_wavelorn::makeTapeWobbleInfo)

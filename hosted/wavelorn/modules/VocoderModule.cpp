@@ -158,8 +158,8 @@ private:
         iLevel = getParameterIndex ("level");
     }
 
-    static constexpr const char* layoutIds[7] = { "bands", "carrierCentre", "modCentre", "carrierSpread",
-                                                  "modSpread", "carrierQ", "modQ" };
+    static constexpr const char* layoutIds[7] = { "bands",     "carrierCentre", "modCentre", "carrierSpread",
+                                                  "modSpread", "carrierQ",      "modQ" };
     std::atomic<bool> dirty { true };
     int appliedBandCount = -1;
     float layoutCache[7] = { -1, -1, -1, -1, -1, -1, -1 };
@@ -175,11 +175,12 @@ namespace
 {
 ModuleInfo makeVocoderInfo()
 {
-    auto m = describe ("fx.voxmire", "Vocoder", 3, 15,
-                       "The Mod In signal's per-band envelope shapes the same bands of the Carrier In signal, in 8, 16 or "
-                       "32 bands. Carrier In wants something bright and harmonically rich (a saw Oscillator); Mod In "
-                       "wants speech from Audio In, or drums for rhythmic pads. Bright tilts the bands toward the highs "
-                       "for intelligibility.");
+    auto m =
+        describe ("fx.voxmire", "Vocoder", 3, 15,
+                  "The Mod In signal's per-band envelope shapes the same bands of the Carrier In signal, in 8, 16 or "
+                  "32 bands. Carrier In wants something bright and harmonically rich (a saw Oscillator); Mod In "
+                  "wants speech from Audio In, or drums for rhythmic pads. Bright tilts the bands toward the highs "
+                  "for intelligibility.");
     m.ports = { audioIn ("carrierIn", "Carrier In"), audioIn ("modIn", "Mod In"), audioOut() };
     m.params = {
         ParamInfo::choice ("bands", "Bands", { "8", "16", "32" }, 1, 0, 1),

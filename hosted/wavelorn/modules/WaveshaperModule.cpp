@@ -43,9 +43,10 @@ namespace
 {
 ModuleInfo makeWaveshaperInfo()
 {
-    auto m = describe ("fx.waveshaper", "Waveshaper", 3, 12,
-                       "Drive into a choice of curves: Tanh for smooth saturation, Sine Fold for wavefolding, Hard Clip, "
-                       "or Rectify. Flexible: fed per-voice, each note shapes on its own.");
+    auto m =
+        describe ("fx.waveshaper", "Waveshaper", 3, 12,
+                  "Drive into a choice of curves: Tanh for smooth saturation, Sine Fold for wavefolding, Hard Clip, "
+                  "or Rectify. Flexible: fed per-voice, each note shapes on its own.");
     m.ports = { audioIn(), audioOut() };
     m.params = {
         ParamInfo::continuous ("drive", "Drive", 1.0f, 50.0f, 2.0f, 0, {}, true),
@@ -58,4 +59,5 @@ ModuleInfo makeWaveshaperInfo()
 } // namespace
 } // namespace brvl_wavelorn
 
-BRVL_WAVELORN_REGISTER_MODULE (waveshaperRegistered, ::brvl_wavelorn::WaveshaperModule, ::brvl_wavelorn::makeWaveshaperInfo)
+BRVL_WAVELORN_REGISTER_MODULE (waveshaperRegistered, ::brvl_wavelorn::WaveshaperModule,
+                               ::brvl_wavelorn::makeWaveshaperInfo)

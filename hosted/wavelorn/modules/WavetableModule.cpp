@@ -60,7 +60,8 @@ public:
             out[0] = {};
             return;
         }
-        const float note = glide.next (v, getModulatedFloatParam(), getModulatedIntParam() == 1, ! allocator.muted[v], sampleRate);
+        const float note =
+            glide.next (v, getModulatedFloatParam(), getModulatedIntParam() == 1, ! allocator.muted[v], sampleRate);
         phase[v] = frac (phase[v] + 440.0 * std::exp2 ((note - 69.0) / 12.0) / sampleRate);
         float value = 0.0f;
         if (data != nullptr)
@@ -68,8 +69,9 @@ public:
             static const int sizes[4] = { 256, 512, 1024, 2048 };
             const int size = sizes[juce::jlimit (0, 3, (int) getModulated (index[1]))];
             const int frames = std::max (1, length / size);
-            const float p = juce::jlimit (0.0f, 1.0f, getModulated (index[2]) * 0.01f
-                                                          + getModulated (index[3]) * 0.01f * finiteOrZero (in[1].left));
+            const float p = juce::jlimit (0.0f, 1.0f,
+                                          getModulated (index[2]) * 0.01f
+                                              + getModulated (index[3]) * 0.01f * finiteOrZero (in[1].left));
             const float x = (float) (frames - 1) * p;
             const int i = juce::jlimit (0, frames - 1, (int) x);
             const int j = std::min (i + 1, frames - 1);
@@ -114,12 +116,13 @@ namespace
 {
 ModuleInfo makeWavetableInfo()
 {
-    auto m = describe ("osc.wavetable", "Wavetable", 1, 15,
-                       "Load any audio file and it is read as a stack of single-cycle frames; Position scans and "
-                       "crossfades through them, morphing the timbre without touching the pitch (which the Oscillator's "
-                       "Sample mode cannot do - it only reads the first cycle). Position In is the socket to reach for "
-                       "first: an LFO or ADSR there is what makes a wavetable patch move. Frame Size must match how the "
-                       "file was made - 2048 is a common convention.");
+    auto m =
+        describe ("osc.wavetable", "Wavetable", 1, 15,
+                  "Load any audio file and it is read as a stack of single-cycle frames; Position scans and "
+                  "crossfades through them, morphing the timbre without touching the pitch (which the Oscillator's "
+                  "Sample mode cannot do - it only reads the first cycle). Position In is the socket to reach for "
+                  "first: an LFO or ADSR there is what makes a wavetable patch move. Frame Size must match how the "
+                  "file was made - 2048 is a common convention.");
     m.ports = { controlIn ("fmIn", "FM In"), controlIn ("posIn", "Pos In"), controlIn ("envIn", "Env In"),
                 PortInfo::input ("addMidiIn", "Add Midi In", 2), audioOut() };
     m.params = {
@@ -136,4 +139,5 @@ ModuleInfo makeWavetableInfo()
 } // namespace
 } // namespace brvl_wavelorn
 
-BRVL_WAVELORN_REGISTER_MODULE (wavetableRegistered, ::brvl_wavelorn::WavetableModule, ::brvl_wavelorn::makeWavetableInfo)
+BRVL_WAVELORN_REGISTER_MODULE (wavetableRegistered, ::brvl_wavelorn::WavetableModule,
+                               ::brvl_wavelorn::makeWavetableInfo)
