@@ -112,6 +112,14 @@ TEST (WavelornEngine, TempoFollowsClockTempo)
         rig.render();
         EXPECT_NEAR (rig.engine.tempo, c.bpm, 0.01) << c.clock;
     }
+    // The user arpeggio's length: the value plus one, within 1..32.
+    for (auto [value, steps] : { std::pair { 31.0f, 32 }, std::pair { 0.0f, 1 }, std::pair { 15.0f, 16 } })
+    {
+        rig.live.set ("ArpeggiatorUserpatternlength", value);
+        rig.render();
+        EXPECT_EQ (rig.engine.userPatternLength, steps) << value;
+    }
+
     // A value that is not finite keeps the last finite one.
     rig.live.set ("ClockTempo", std::numeric_limits<float>::quiet_NaN());
     rig.render();

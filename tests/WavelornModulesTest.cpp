@@ -118,6 +118,49 @@ TEST (WavelornModules, LornwaveOscillatorSurvivesNonFiniteFm)
     }
 }
 
+TEST (WavelornModules, TheSubOscillatorIsPlainEqualTemperament)
+{
+    for (auto [note, hz] : { std::pair { 69, 440.0 }, std::pair { 57, 220.0 } })
+    {
+        auto osc = brvl_wavelorn::ModuleFactory::instance().createInstance ("osc.basic");
+        osc->prepare (48000.0);
+        osc->noteOn (0, note, false);
+        osc->setVelocity (0, 1.0f);
+        std::vector<float> x;
+        for (int i = 0; i < 48000; ++i)
+            x.push_back (voiceSample (*osc).left);
+        EXPECT_NEAR (frequencyByCrossings (x, 48000.0), hz, 0.05) << note;
+    }
+}
+
+TEST (WavelornModules, MeasuredEnvelopeRatesAndReleaseTimes)
+{
+    struct Case
+    {
+        float release;
+        double seconds;
+    };
+    for (auto c : { Case { 25.0f, 3.2 }, Case { 0.5f, 80.0 }, Case { 20.0f, 4.0 } })
+    {
+        auto env = make<wavelorn::MeasuredEnvModule> ("util.measuredenv");
+        env->setParameter ("release", c.release);
+        EXPECT_DOUBLE_EQ (env->releaseSeconds(), c.seconds) << c.release;
+    }
+    // 25 dB/s from full level down to a sustain of 0.1 (-20 dB) takes 0.8 s.
+    auto env = make<wavelorn::MeasuredEnvModule> ("util.measuredenv");
+    env->setParameter ("attack", 0.05f);
+    env->setParameter ("decay", 25.0f);
+    env->setParameter ("sustain", 0.1f);
+    env->noteOn (0, 60, false);
+    int n = 0;
+    while (env->getStage (0) != wavelorn::EnvelopeStage::sustain && n < 100000)
+    {
+        voiceSample (*env);
+        ++n;
+    }
+    EXPECT_NEAR (n, 0.8 * 48000.0, 10.0);
+}
+
 TEST (WavelornModules, EnvelopeSegmentsRunInTheirTimes)
 {
     const double rate = 48000.0;
