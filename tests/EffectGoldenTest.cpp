@@ -175,7 +175,12 @@ const std::vector<GoldenType>& goldenTypes()
 // came from, with the largest relative RMS error allowed and why.
 const std::map<std::string, double>& tolerances()
 {
-    static const std::map<std::string, double> t {};
+    // The reverbs' line modulation: its sine is worked out two lanes at a
+    // time and turned on between fresh values, within a few units in the
+    // last place of the library's sin, so a delay position rounds
+    // differently now and then (their renders mostly still match bit for
+    // bit).
+    static const std::map<std::string, double> t { { "fx.smoothhall", 1e-6 }, { "fx.brimton", 1e-6 } };
     return t;
 }
 
