@@ -1,4 +1,5 @@
 #include "engine/ModuleRegistry.h"
+#include "modules/spectral/BinLanes.h"
 #include "modules/spectral/SpectralModuleBase.h"
 
 #include <cmath>
@@ -28,6 +29,19 @@ enum FreezeMode
 constexpr float twoPi = 6.2831855f;
 
 float wrapPhase (float x) noexcept { return x - twoPi * std::nearbyint (x / twoPi); }
+
+// wrapPhase of four lanes: the conversion rounds to nearest, even on ties,
+// as nearbyint does; false where a lane lies beyond what it converts.
+bool wrapPhaseLanes (__m128 x, float* out) noexcept
+{
+    const __m128 q = _mm_div_ps (x, _mm_set1_ps (twoPi));
+    const __m128 inRange = _mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), q), _mm_set1_ps (4194304.0f));
+    if (_mm_movemask_ps (inRange) != 15)
+        return false;
+    const __m128 n = _mm_cvtepi32_ps (_mm_cvtps_epi32 (q));
+    _mm_storeu_ps (out, _mm_sub_ps (x, _mm_mul_ps (_mm_set1_ps (twoPi), n)));
+    return true;
+}
 } // namespace
 
 static ModuleInfo makeSpecFreezeInfo()
@@ -71,7 +85,16 @@ public:
 
     float wetAmount() override { return getParamValue (pDryWet) / 100.0f; }
     int firstCurveParam() const override { return pFirstCurve; }
-    void fftSizeChanged() override { cepstralFft.setOrder (juce::roundToInt (std::log2 ((double) fftSize))); }
+    void fftSizeChanged() override
+    {
+        cepstralFft.setOrder (juce::roundToInt (std::log2 ((double) fftSize)));
+        const int n = fftSize, hop = hopSize;
+        for (int j = 0; j < numBins; ++j)
+        {
+            const float omega = twoPi * (float) j / (float) n;
+            expectedAdvance[(size_t) j] = (float) hop * omega;
+        }
+    }
 
     void resetBinState() override
     {
@@ -120,22 +143,31 @@ public:
     void processBins (int channel, std::complex<float>* bins, const std::complex<float>*) override
     {
         auto& st = channels[(size_t) (channel & 1)];
-        const int n = fftSize, hop = hopSize;
+        const int hop = hopSize;
 
+        binlanes::binMagnitudes (bins, numBins, magnitude.data());
+        binlanes::binPhases (bins, numBins, phase.data());
         for (int j = 0; j < numBins; ++j)
-        {
-            magnitude[(size_t) j] = std::hypot (bins[j].real(), bins[j].imag());
-            phase[(size_t) j] = std::atan2 (bins[j].imag(), bins[j].real());
             logMagnitude[(size_t) j] = std::log (std::max (magnitude[(size_t) j], 1e-8f));
-        }
         smoothLogSpectrum (logMagnitude.data(), smoothedLog.data(), getParamValue (pCharacter) / 100.0f);
 
-        for (int j = 0; j < numBins; ++j)
+        int j = 0;
+        for (; j + 4 <= numBins; j += 4)
         {
-            const float omega = twoPi * (float) j / (float) n;
-            const float expected = (float) hop * omega;
-            advance[(size_t) j] = expected + wrapPhase (phase[(size_t) j] - st.previousPhase[(size_t) j] - expected);
+            const __m128 expected = _mm_loadu_ps (expectedAdvance.data() + j);
+            const __m128 d = _mm_sub_ps (_mm_sub_ps (_mm_loadu_ps (phase.data() + j), _mm_loadu_ps (st.previousPhase.data() + j)),
+                                         expected);
+            alignas (16) float wrapped[4];
+            if (wrapPhaseLanes (d, wrapped))
+                _mm_storeu_ps (advance.data() + j, _mm_add_ps (expected, _mm_load_ps (wrapped)));
+            else
+                for (int i = j; i < j + 4; ++i)
+                    advance[(size_t) i] = expectedAdvance[(size_t) i]
+                                          + wrapPhase (phase[(size_t) i] - st.previousPhase[(size_t) i] - expectedAdvance[(size_t) i]);
         }
+        for (; j < numBins; ++j)
+            advance[(size_t) j] =
+                expectedAdvance[(size_t) j] + wrapPhase (phase[(size_t) j] - st.previousPhase[(size_t) j] - expectedAdvance[(size_t) j]);
 
         const bool freeze = getParamValue (pFreeze) > 0.5f;
         const int mode = juce::jlimit (0, 6, (int) getParamValue (pFreezeMode));
@@ -170,9 +202,9 @@ public:
             blend = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * t);
         }
 
-        for (int j = 0; j < numBins; ++j)
+        for (int k = 0; k < numBins; ++k)
         {
-            const auto b = (size_t) j;
+            const auto b = (size_t) k;
             const float live = std::exp (smoothedLog[b]);
             if (capture)
             {
@@ -232,8 +264,8 @@ public:
             gain = st.gain;
         }
 
-        for (int j = 0; j < numBins; ++j)
-            bins[j] = std::polar (gain * outMagnitude[(size_t) j], outPhase[(size_t) j]);
+        for (int k = 0; k < numBins; ++k)
+            bins[k] = std::polar (gain * outMagnitude[(size_t) k], outPhase[(size_t) k]);
     }
 
 private:
@@ -251,6 +283,7 @@ private:
 
     std::array<ChannelState, 2> channels;
     BinArray magnitude {}, phase {}, logMagnitude {}, smoothedLog {}, advance {}, outMagnitude {}, outPhase {};
+    BinArray expectedAdvance {}; // a hop's phase advance at each bin's own frequency
     std::array<std::complex<float>, maxBins> cepstrumIn {}, smoothedSpectrum {};
     std::array<float, maxFftSize> cepstrum {}, liftered {};
     SpectralFft cepstralFft;
