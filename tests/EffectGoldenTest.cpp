@@ -180,7 +180,16 @@ const std::map<std::string, double>& tolerances()
     // last place of the library's sin, so a delay position rounds
     // differently now and then (their renders mostly still match bit for
     // bit).
-    static const std::map<std::string, double> t { { "fx.smoothhall", 1e-6 }, { "fx.brimton", 1e-6 } };
+    //
+    // Spectral freeze: the logs and exps of its bins are single-precision
+    // polynomials of four lanes, and a live bin keeps its direction (scaled
+    // to its new magnitude rather than turned back from its angle), each
+    // within a unit or two in the last place; the phases it accumulates
+    // while frozen stay the library's to the bit, so the difference does
+    // not grow.
+    static const std::map<std::string, double> t { { "fx.smoothhall", 1e-6 },
+                                                   { "fx.brimton", 1e-6 },
+                                                   { "fx.specfreeze", 1e-6 } };
     return t;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The double-precision sine of two lanes in one SSE2 pass, for the slow
+// The double-precision sine (and cosine) of two lanes in one SSE2 pass, for the slow
 // delay-line modulation of the reverbs: |x| up to 2^20, the argument brought
 // to a quarter turn with pi/2 in three parts (the first two come off
 // exactly, the rest is carried as a tail), then the classic odd and even
@@ -12,7 +12,8 @@
 
 namespace brimvale::fxdsp
 {
-inline __m128d laneSin (__m128d x) noexcept
+// sin x and cos x of two lanes.
+inline void laneSinCos (__m128d x, __m128d& sine, __m128d& cosine) noexcept
 {
     const __m128d twoOverPi = _mm_set1_pd (6.36619772367581382433e-01);
     // Nearest quarter turn, as an integer held in a double.
@@ -51,13 +52,25 @@ inline __m128d laneSin (__m128d x) noexcept
     const __m128d cosR = _mm_add_pd (wc, _mm_add_pd (_mm_sub_pd (_mm_sub_pd (one, wc), hz),
                                                      _mm_sub_pd (_mm_mul_pd (z, pc), _mm_mul_pd (head, tail))));
 
-    // Quadrant: 0 sin, 1 cos, 2 -sin, 3 -cos.
+    // Quadrant q: sin is sin r, cos r, -sin r, -cos r; cos is cos r, -sin r,
+    // -cos r, sin r.
     const __m128i q = _mm_cvttpd_epi32 (n); // two integers in the low half
     const __m128i q64 = _mm_shuffle_epi32 (q, _MM_SHUFFLE (1, 1, 0, 0));
-    const __m128d odd = _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (q64, _mm_set1_epi32 (1)), _mm_set1_epi32 (1)));
-    const __m128d negative =
-        _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (q64, _mm_set1_epi32 (2)), _mm_set1_epi32 (2)));
+    auto bit = [q64] (__m128i qq, int b) {
+        return _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (qq, _mm_set1_epi32 (b)), _mm_set1_epi32 (b)));
+    };
+    const __m128d odd = bit (q64, 1), signBit = _mm_set1_pd (-0.0);
+    const __m128d sinNegative = bit (q64, 2), cosNegative = bit (_mm_add_epi32 (q64, _mm_set1_epi32 (1)), 2);
     const __m128d s = _mm_or_pd (_mm_and_pd (odd, cosR), _mm_andnot_pd (odd, sinR));
-    return _mm_xor_pd (s, _mm_and_pd (negative, _mm_set1_pd (-0.0)));
+    const __m128d c = _mm_or_pd (_mm_and_pd (odd, sinR), _mm_andnot_pd (odd, cosR));
+    sine = _mm_xor_pd (s, _mm_and_pd (sinNegative, signBit));
+    cosine = _mm_xor_pd (c, _mm_and_pd (cosNegative, signBit));
+}
+
+inline __m128d laneSin (__m128d x) noexcept
+{
+    __m128d s, c;
+    laneSinCos (x, s, c);
+    return s;
 }
 } // namespace brimvale::fxdsp

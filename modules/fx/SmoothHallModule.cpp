@@ -151,9 +151,7 @@ public:
             __m128d sine, cosine;
             if (fresh)
             {
-                const __m128d angle = _mm_mul_pd (_mm_set1_pd (twoPi), phase);
-                sine = laneSin (angle);
-                cosine = laneSin (_mm_add_pd (angle, _mm_set1_pd (0.5 * pi)));
+                laneSinCos (_mm_mul_pd (_mm_set1_pd (twoPi), phase), sine, cosine);
             }
             else
             {
