@@ -186,18 +186,72 @@ void DriveStage::processPair (DriveStage& left, DriveStage& right, float& xLeft,
         xRight = right.process (xRight, s);
         return;
     }
-    // Tube: the four curve points of the two channels through one tanh of
-    // four lanes (the same bits as std::tanh).
+    // Tube: both channels' FIRs side by side, the four curve points through
+    // one tanh of four lanes (the same bits as std::tanh); every sum as the
+    // channel's own process takes it.
     const auto& dl = left.derived (s, settingsChanged);
     const auto& dr = right.derived (s, settingsChanged);
-    float u[4];
-    left.curveInputs (xLeft, dl, u[0], u[1]);
-    right.curveInputs (xRight, dr, u[2], u[3]);
+    DriveStage* st[2] = { &left, &right };
+    const float x[2] = { xLeft, xRight };
+    const Derived* d[2] = { &dl, &dr };
+    const float* past[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& g = *st[c];
+        g.preLow += (x[c] - g.preLow) * g.aTone;
+        const float t = g.preLow / d[c]->tilt + (x[c] - g.preLow) * d[c]->tilt;
+        const float v = 2.0f * d[c]->gain * t;
+        g.upIndex = g.upIndex == 0 ? upPairs - 2 : g.upIndex - 2;
+        g.upRing[g.upIndex] = g.upRing[g.upIndex + 1] = g.upRing[g.upIndex + upPairs] = g.upRing[g.upIndex + upPairs + 1] = v;
+        past[c] = g.upRing + g.upIndex;
+    }
+    const float* h = left.fir; // both stages hold the same taps
+    __m128 partsL = _mm_setzero_ps(), partsR = _mm_setzero_ps();
+    for (int k = 0; k < 28; k += 4)
+    {
+        const __m128 taps = _mm_loadu_ps (h + k);
+        partsL = _mm_add_ps (partsL, _mm_mul_ps (taps, _mm_loadu_ps (past[0] + k)));
+        partsR = _mm_add_ps (partsR, _mm_mul_ps (taps, _mm_loadu_ps (past[1] + k)));
+    }
+    // (u1, u2) of each channel: (part0 + part2) + h28 p28 + h30 p30 and
+    // (part1 + part3) + h29 p28 (+0, which leaves a sum that is never -0).
+    __m128 u = _mm_add_ps (_mm_shuffle_ps (partsL, partsR, _MM_SHUFFLE (1, 0, 1, 0)),
+                           _mm_shuffle_ps (partsL, partsR, _MM_SHUFFLE (3, 2, 3, 2)));
+    u = _mm_add_ps (u, _mm_mul_ps (_mm_setr_ps (h[28], h[29], h[28], h[29]),
+                                   _mm_setr_ps (past[0][28], past[0][28], past[1][28], past[1][28])));
+    u = _mm_add_ps (u, _mm_mul_ps (_mm_setr_ps (h[30], 0.0f, h[30], 0.0f), _mm_setr_ps (past[0][30], 0.0f, past[1][30], 0.0f)));
     const float b = 0.6f * std::clamp (s.bias, 0.0f, 1.0f);
-    alignas (16) float c[4];
-    _mm_store_ps (c, _mm_sub_ps (laneTanh (_mm_add_ps (_mm_loadu_ps (u), _mm_set1_ps (b))),
-                                 _mm_setr_ps (dl.tubeOffset, dl.tubeOffset, dr.tubeOffset, dr.tubeOffset)));
-    finishPair (left, right, xLeft, xRight, left.curveOutput (c[0], c[1]), right.curveOutput (c[2], c[3]), s, dl, dr);
+    alignas (16) float curve[4];
+    _mm_store_ps (curve, _mm_sub_ps (laneTanh (_mm_add_ps (u, _mm_set1_ps (b))),
+                                     _mm_setr_ps (dl.tubeOffset, dl.tubeOffset, dr.tubeOffset, dr.tubeOffset)));
+
+    // The downsampler takes both curve points and gives one sample.
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& g = *st[c];
+        for (int i = 0; i < 2; ++i)
+        {
+            g.downIndex = g.downIndex == 0 ? taps - 1 : g.downIndex - 1;
+            g.downRing[g.downIndex] = g.downRing[g.downIndex + taps] = curve[2 * c + i];
+        }
+        past[c] = g.downRing + g.downIndex;
+    }
+    partsL = partsR = _mm_setzero_ps();
+    for (int k = 0; k < 28; k += 4)
+    {
+        const __m128 taps4 = _mm_loadu_ps (h + k);
+        partsL = _mm_add_ps (partsL, _mm_mul_ps (taps4, _mm_loadu_ps (past[0] + k)));
+        partsR = _mm_add_ps (partsR, _mm_mul_ps (taps4, _mm_loadu_ps (past[1] + k)));
+    }
+    // (part0 + part1) + (part2 + part3) + h28 p28 + h29 p29 + h30 p30
+    const __m128 pairs = _mm_add_ps (_mm_shuffle_ps (partsL, partsR, _MM_SHUFFLE (2, 0, 2, 0)),
+                                     _mm_shuffle_ps (partsL, partsR, _MM_SHUFFLE (3, 1, 3, 1)));
+    __m128 y = _mm_add_ps (_mm_shuffle_ps (pairs, pairs, _MM_SHUFFLE (2, 0, 2, 0)), _mm_shuffle_ps (pairs, pairs, _MM_SHUFFLE (3, 1, 3, 1)));
+    for (int k = 28; k < 31; ++k)
+        y = _mm_add_ps (y, _mm_mul_ps (_mm_set1_ps (h[k]), _mm_setr_ps (past[0][k], past[1][k], past[0][k], past[1][k])));
+    alignas (16) float ys[4];
+    _mm_store_ps (ys, y);
+    finishPair (left, right, xLeft, xRight, ys[0], ys[1], s, dl, dr);
 }
 
 // finish of both channels, the left in lane 0, the right in lane 1.
