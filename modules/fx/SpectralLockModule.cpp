@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace brimvale
 {
@@ -71,13 +72,11 @@ float openLane() noexcept
 }
 
 // The table's sine at phase p in [0, 1) of four lanes, linear between its
-// 2048 steps.
+// 2048 steps (p below 1 keeps p * 2048 below 2048: the step is always there).
 __m128 tableSine (const float* table, __m128 p) noexcept
 {
     const __m128 x = _mm_mul_ps (p, _mm_set1_ps (2048.0f));
-    __m128i i = _mm_cvttps_epi32 (x);
-    const __m128i top = _mm_set1_epi32 (2047);
-    i = lanetanh::select (_mm_cmpgt_epi32 (i, top), top, i);
+    const __m128i i = _mm_cvttps_epi32 (x);
     alignas (16) std::int32_t index[4];
     _mm_store_si128 ((__m128i*) index, i);
     auto pair = [table] (std::int32_t k) { return (const __m64*) (table + 2 * k); };
@@ -473,14 +472,13 @@ struct SpectralLockModule::BankRun
 {
     __m128 x, attack, release, glide, threshold, rate, stepLimit, octaveLimit, octaveGain;
     const float *b0, *b2, *a1, *a2, *envCoef;
-    bool halfRate, frozen, octave;
     __m128 peak;
     float sumL, sumR;
 };
 
 // One step of bands base .. base + 3; an edge group leaves the lanes outside
 // first .. last as they were.
-template <bool edge>
+template <bool edge, bool halfRate, bool frozen, bool octave>
 void SpectralLockModule::runGroup (BankRun& r, int base, int first, int last) noexcept
 {
     using namespace lanetanh;
@@ -507,7 +505,7 @@ void SpectralLockModule::runGroup (BankRun& r, int base, int first, int last) no
     _mm_store_ps (bank.s4 + base, keep (_mm_sub_ps (_mm_mul_ps (b2, y1), _mm_mul_ps (a2, y)), s4));
 
     __m128 amp = _mm_load_ps (bank.amplitude + base);
-    if (! r.frozen)
+    if (! frozen)
     {
         const __m128 ms = _mm_load_ps (bank.meanSquare + base);
         const __m128 nextMs =
@@ -530,7 +528,7 @@ void SpectralLockModule::runGroup (BankRun& r, int base, int first, int last) no
     _mm_store_ps (bank.freqHz + base, keep (nextFreq, freq));
 
     // std::min (f, limit) is _mm_min_ps (limit, f), NaN included.
-    const __m128 step = r.halfRate ? _mm_div_ps (_mm_mul_ps (_mm_min_ps (r.stepLimit, nextFreq), splat (2.0f)), r.rate)
+    const __m128 step = halfRate ? _mm_div_ps (_mm_mul_ps (_mm_min_ps (r.stepLimit, nextFreq), splat (2.0f)), r.rate)
                                    : _mm_div_ps (nextFreq, r.rate);
     const __m128 phase = _mm_load_ps (bank.phase + base);
     __m128 p = _mm_add_ps (phase, step);
@@ -543,15 +541,15 @@ void SpectralLockModule::runGroup (BankRun& r, int base, int first, int last) no
 
     const __m128 level = _mm_mul_ps (_mm_mul_ps (amp, nextGate), _mm_load_ps (bank.weight + base));
     __m128 sound = tableSine (sineTable, p);
-    if (r.octave)
+    if (octave)
     {
         __m128 p2 = _mm_mul_ps (splat (2.0f), p);
         p2 = select (_mm_cmpge_ps (p2, splat (1.0f)), _mm_sub_ps (p2, splat (1.0f)), p2);
         const __m128 withOctave = _mm_add_ps (sound, _mm_mul_ps (r.octaveGain, tableSine (sineTable, p2)));
-        sound = r.halfRate ? select (_mm_cmplt_ps (nextFreq, r.octaveLimit), withOctave, sound) : withOctave;
+        sound = halfRate ? select (_mm_cmplt_ps (nextFreq, r.octaveLimit), withOctave, sound) : withOctave;
     }
     __m128 v = _mm_mul_ps (level, sound);
-    if (r.halfRate)
+    if (halfRate)
         v = _mm_andnot_ps (_mm_cmplt_ps (level, splat (0.000001f)), v); // quiet bands skip their sine
     if (edge)
         v = _mm_and_ps (v, active);
@@ -588,21 +586,39 @@ void SpectralLockModule::runBank (float x, bool halfRate, bool frozen, bool octa
     r.a1 = bank.a1[set];
     r.a2 = bank.a2[set];
     r.envCoef = bank.envCoef[set];
-    r.halfRate = halfRate;
-    r.frozen = frozen;
-    r.octave = octave;
     r.peak = _mm_setzero_ps();
     r.sumL = r.sumR = 0.0f;
 
     const int first = firstActive, last = lastActive;
-    if (last >= first)
+    auto run = [&] (auto half, auto still, auto shimmer) {
+        constexpr bool h = decltype (half)::value, f = decltype (still)::value, o = decltype (shimmer)::value;
         for (int base = first & ~3; base <= last; base += 4)
         {
             if (base < first || base + 3 > last)
-                runGroup<true> (r, base, first, last);
+                runGroup<true, h, f, o> (r, base, first, last);
             else
-                runGroup<false> (r, base, first, last);
+                runGroup<false, h, f, o> (r, base, first, last);
         }
+    };
+    using yes = std::true_type;
+    using no = std::false_type;
+    if (last >= first)
+    {
+        if (halfRate)
+        {
+            if (frozen)
+                octave ? run (yes {}, yes {}, yes {}) : run (yes {}, yes {}, no {});
+            else
+                octave ? run (yes {}, no {}, yes {}) : run (yes {}, no {}, no {});
+        }
+        else
+        {
+            if (frozen)
+                octave ? run (no {}, yes {}, yes {}) : run (no {}, yes {}, no {});
+            else
+                octave ? run (no {}, no {}, yes {}) : run (no {}, no {}, no {});
+        }
+    }
 
     alignas (16) float peaks[4];
     _mm_store_ps (peaks, r.peak);

@@ -71,7 +71,7 @@ private:
     };
 
     struct BankRun;
-    template <bool edge>
+    template <bool edge, bool halfRate, bool frozen, bool octave>
     void runGroup (BankRun& run, int group, int first, int last) noexcept;
     void runBank (float x, bool halfRate, bool frozen, bool octave, float octaveGain, float& sumL, float& sumR) noexcept;
     void clearBand (int n) noexcept;
