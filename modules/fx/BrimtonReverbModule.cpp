@@ -123,30 +123,15 @@ public:
         const bool fresh = --sinesFresh < 0;
         if (fresh)
             sinesFresh = 63;
-        const __m128d one = _mm_set1_pd (1.0), depth = _mm_set1_pd ((double) modDepth);
+        const __m128d depth = _mm_set1_pd ((double) modDepth);
         const __m128d lowest = _mm_set1_pd (16.0), highest = _mm_set1_pd ((double) lineLength - 4.0);
         const __m128d length = _mm_set1_pd ((double) lineLength);
         alignas (16) float frac[8];
         alignas (16) std::int32_t at[8];
         for (int j = 0; j < 8; j += 2)
         {
-            __m128d phase = _mm_add_pd (_mm_load_pd (modPhase + j), _mm_set1_pd (modStep));
-            phase = _mm_sub_pd (phase, _mm_and_pd (_mm_cmpge_pd (phase, one), one)); // in [0, 2): minus its floor
-            _mm_store_pd (modPhase + j, phase);
-            __m128d sine, cosine;
-            if (fresh)
-            {
-                laneSinCos (_mm_mul_pd (_mm_set1_pd (twoPi), phase), sine, cosine);
-            }
-            else
-            {
-                const __m128d s0 = _mm_load_pd (lineSin + j), c0 = _mm_load_pd (lineCos + j);
-                const __m128d cd = _mm_set1_pd (turnCos), sd = _mm_set1_pd (turnSin);
-                sine = _mm_add_pd (_mm_mul_pd (s0, cd), _mm_mul_pd (c0, sd));
-                cosine = _mm_sub_pd (_mm_mul_pd (c0, cd), _mm_mul_pd (s0, sd));
-            }
-            _mm_store_pd (lineSin + j, sine);
-            _mm_store_pd (lineCos + j, cosine);
+            const __m128d sine = stepLineSines (modPhase + j, _mm_set1_pd (modStep), lineSin + j, lineCos + j,
+                                                _mm_set1_pd (turnCos), _mm_set1_pd (turnSin), fresh);
             __m128d D = _mm_add_pd (_mm_mul_pd (sine, depth),
                                     _mm_setr_pd (baseDelayMs[j] * 0.001 * sampleRate * size,
                                                  baseDelayMs[j + 1] * 0.001 * sampleRate * size));

@@ -50,6 +50,15 @@ void DriveStage::reset() noexcept
 // backwards and keeps every value twice, so the taps read the past forwards
 // without wrapping; the four running sums that keep the multiply-adds
 // independent of each other are the four lanes of one register.
+// The four running sums over the first 28 taps.
+static void firParts (const float* h, const float* past, float* part) noexcept
+{
+    __m128 parts = _mm_setzero_ps();
+    for (int k = 0; k < 28; k += 4)
+        parts = _mm_add_ps (parts, _mm_mul_ps (_mm_loadu_ps (h + k), _mm_loadu_ps (past + k)));
+    _mm_storeu_ps (part, parts);
+}
+
 static float firStep (float* ring, int& index, const float* h, float v, bool evaluate) noexcept
 {
     constexpr int taps = 31;
@@ -58,11 +67,8 @@ static float firStep (float* ring, int& index, const float* h, float v, bool eva
     if (! evaluate)
         return 0.0f;
     const float* past = ring + index;
-    __m128 parts = _mm_setzero_ps();
-    for (int k = 0; k < 28; k += 4)
-        parts = _mm_add_ps (parts, _mm_mul_ps (_mm_loadu_ps (h + k), _mm_loadu_ps (past + k)));
-    alignas (16) float part[4];
-    _mm_store_ps (part, parts);
+    float part[4];
+    firParts (h, past, part);
     return (part[0] + part[1]) + (part[2] + part[3]) + h[28] * past[28] + h[29] * past[29] + h[30] * past[30];
 }
 
@@ -125,11 +131,8 @@ void DriveStage::curveInputs (float x, const Derived& d, float& u1, float& u2) n
     upIndex = upIndex == 0 ? upPairs - 2 : upIndex - 2;
     upRing[upIndex] = upRing[upIndex + 1] = upRing[upIndex + upPairs] = upRing[upIndex + upPairs + 1] = v;
     const float* past = upRing + upIndex;
-    __m128 parts = _mm_setzero_ps();
-    for (int k = 0; k < 28; k += 4)
-        parts = _mm_add_ps (parts, _mm_mul_ps (_mm_loadu_ps (fir + k), _mm_loadu_ps (past + k)));
-    alignas (16) float part[4];
-    _mm_store_ps (part, parts);
+    float part[4];
+    firParts (fir, past, part);
     u1 = (part[0] + part[2]) + fir[28] * past[28] + fir[30] * past[30];
     u2 = (part[1] + part[3]) + fir[29] * past[28];
 }
@@ -260,6 +263,12 @@ void DriveStage::finishPair (DriveStage& l, DriveStage& r, float& xLeft, float& 
 {
     using lanetanh::splat;
     auto pair = [] (float a, float b) { return _mm_setr_ps (a, b, 0.0f, 0.0f); };
+    auto put = [] (__m128 v, float& a, float& b) {
+        alignas (16) float f[4];
+        _mm_store_ps (f, v);
+        a = f[0];
+        b = f[1];
+    };
     const __m128 x = pair (xLeft, xRight), y = pair (yLeft, yRight);
     const __m128 f = pair (dl.tilt, dr.tilt);
     const __m128 aTone = pair (l.aTone, r.aTone);
@@ -269,13 +278,8 @@ void DriveStage::finishPair (DriveStage& l, DriveStage& r, float& xLeft, float& 
     __m128 dc = pair (l.dcState, r.dcState);
     dc = _mm_add_ps (dc, _mm_mul_ps (_mm_sub_ps (a, dc), pair (l.aDc, r.aDc)));
     __m128 out = _mm_mul_ps (pair (dl.loudness, dr.loudness), _mm_sub_ps (a, dc));
-    alignas (16) float v[4];
-    _mm_store_ps (v, postLow);
-    l.postLow = v[0];
-    r.postLow = v[1];
-    _mm_store_ps (v, dc);
-    l.dcState = v[0];
-    r.dcState = v[1];
+    put (postLow, l.postLow, r.postLow);
+    put (dc, l.dcState, r.dcState);
 
     if (s.autoGain)
     {
@@ -290,18 +294,13 @@ void DriveStage::finishPair (DriveStage& l, DriveStage& r, float& xLeft, float& 
         __m128 gain = pair (l.autoGain, r.autoGain);
         gain = _mm_add_ps (gain, _mm_mul_ps (_mm_sub_ps (limited, gain), pair (l.aGain, r.aGain)));
         out = _mm_mul_ps (out, gain);
-        _mm_store_ps (v, powerIn);
-        l.powerIn = v[0];
-        r.powerIn = v[1];
-        _mm_store_ps (v, powerOut);
-        l.powerOut = v[0];
-        r.powerOut = v[1];
-        _mm_store_ps (v, gain);
-        l.autoGain = v[0];
-        r.autoGain = v[1];
+        put (powerIn, l.powerIn, r.powerIn);
+        put (powerOut, l.powerOut, r.powerOut);
+        put (gain, l.autoGain, r.autoGain);
     }
 
-    _mm_store_ps (v, _mm_mul_ps (out, pair (dl.output, dr.output)));
+    float wetLeft, wetRight;
+    put (_mm_mul_ps (out, pair (dl.output, dr.output)), wetLeft, wetRight);
     const float mix = std::clamp (s.mix, 0.0f, 1.0f);
     auto end = [&s, mix] (DriveStage& st, float in, float wet) {
         st.dryRing[st.dryIndex] = in;
@@ -309,8 +308,8 @@ void DriveStage::finishPair (DriveStage& l, DriveStage& r, float& xLeft, float& 
         st.dryIndex = (st.dryIndex + 1) & 31;
         return dry + (wet - dry) * mix;
     };
-    xLeft = end (l, xLeft, v[0]);
-    xRight = end (r, xRight, v[1]);
+    xLeft = end (l, xLeft, wetLeft);
+    xRight = end (r, xRight, wetRight);
 }
 
 // Tilt back, DC removal, loudness, automatic gain and the dry mix around the

@@ -73,4 +73,31 @@ inline __m128d laneSin (__m128d x) noexcept
     laneSinCos (x, s, c);
     return s;
 }
+
+// The phases of two modulated delay lines a step on (kept in [0, 1)), and
+// their sines: turned on by the step's (cos, sin), or worked out afresh from
+// the phases when `fresh`. Returns the sines; their cosines are kept beside
+// them for the next turn.
+inline __m128d stepLineSines (double* phase, __m128d step, double* sine, double* cosine, __m128d turnCos,
+                              __m128d turnSin, bool fresh) noexcept
+{
+    const __m128d one = _mm_set1_pd (1.0);
+    __m128d p = _mm_add_pd (_mm_load_pd (phase), step);
+    p = _mm_sub_pd (p, _mm_and_pd (_mm_cmpge_pd (p, one), one)); // in [0, 2): minus its floor
+    _mm_store_pd (phase, p);
+    __m128d s, c;
+    if (fresh)
+    {
+        laneSinCos (_mm_mul_pd (_mm_set1_pd (2.0 * 3.14159265358979323846), p), s, c);
+    }
+    else
+    {
+        const __m128d s0 = _mm_load_pd (sine), c0 = _mm_load_pd (cosine);
+        s = _mm_add_pd (_mm_mul_pd (s0, turnCos), _mm_mul_pd (c0, turnSin));
+        c = _mm_sub_pd (_mm_mul_pd (c0, turnCos), _mm_mul_pd (s0, turnSin));
+    }
+    _mm_store_pd (sine, s);
+    _mm_store_pd (cosine, c);
+    return s;
+}
 } // namespace brimvale::fxdsp

@@ -139,29 +139,14 @@ public:
         // the phases every 64 samples, before the turns can drift from them
         // by more than a few units in the last place.
         alignas (16) double delay[8];
-        const __m128d depth = _mm_set1_pd (0.0003 * rate), one = _mm_set1_pd (1.0);
+        const __m128d depth = _mm_set1_pd (0.0003 * rate);
         const bool fresh = --sinesFresh < 0;
         if (fresh)
             sinesFresh = 63;
         for (int j = 0; j < 8; j += 2)
         {
-            __m128d phase = _mm_add_pd (_mm_load_pd (modPhase + j), _mm_load_pd (phaseStep + j));
-            phase = _mm_sub_pd (phase, _mm_and_pd (_mm_cmpge_pd (phase, one), one)); // in [0, 2): minus its floor
-            _mm_store_pd (modPhase + j, phase);
-            __m128d sine, cosine;
-            if (fresh)
-            {
-                laneSinCos (_mm_mul_pd (_mm_set1_pd (twoPi), phase), sine, cosine);
-            }
-            else
-            {
-                const __m128d s0 = _mm_load_pd (lineSin + j), c0 = _mm_load_pd (lineCos + j);
-                const __m128d cd = _mm_load_pd (stepCos + j), sd = _mm_load_pd (stepSin + j);
-                sine = _mm_add_pd (_mm_mul_pd (s0, cd), _mm_mul_pd (c0, sd));
-                cosine = _mm_sub_pd (_mm_mul_pd (c0, cd), _mm_mul_pd (s0, sd));
-            }
-            _mm_store_pd (lineSin + j, sine);
-            _mm_store_pd (lineCos + j, cosine);
+            const __m128d sine = stepLineSines (modPhase + j, _mm_load_pd (phaseStep + j), lineSin + j, lineCos + j,
+                                                _mm_load_pd (stepCos + j), _mm_load_pd (stepSin + j), fresh);
             _mm_store_pd (delay + j, _mm_add_pd (_mm_load_pd (baseDelay + j), _mm_mul_pd (depth, sine)));
         }
         alignas (16) float v[8];
