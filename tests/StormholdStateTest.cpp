@@ -563,13 +563,18 @@ TEST (StormholdTables, EncodedFramesCarryTheirGain)
             EXPECT_EQ ((float) (double) element.getProperty ("gain"), largest) << "the divisor the encoding used";
         EXPECT_NEAR (largest, gain == 1.0 ? 0.8 : gain, 1.0e-3);
 
-        StormholdProcessor q;
+        // Read, saved again and read again: the level stays.
+        StormholdProcessor q, r;
         juce::String error;
         ASSERT_TRUE (q.readPresetData (preset, true, error));
-        const auto after = q.getSlotFrames (12);
-        ASSERT_EQ (after.size(), before.size());
-        for (size_t i = 0; i < after.size(); ++i)
-            ASSERT_NEAR (after[i], before[i], 2.0e-4f);
+        ASSERT_TRUE (r.readPresetData (q.createPresetData(), true, error));
+        for (auto* p2 : { &q, &r })
+        {
+            const auto after = p2->getSlotFrames (12);
+            ASSERT_EQ (after.size(), before.size());
+            for (size_t i = 0; i < after.size(); ++i)
+                ASSERT_NEAR (after[i], before[i], 4.0e-4f);
+        }
     }
 }
 

@@ -414,8 +414,13 @@ void StormholdProcessor::readTablesBlock (const juce::ValueTree& tables, const Z
             frames = decodeWavetableFrames (bytes.getData(), bytes.getSize());
             const double gain = numberAttribute (child, "gain", 1.0);
             if (gain != 1.0 && gain > 0.0 && gain < 1.0e6)
+            {
                 for (auto& x : frames)
                     x = (float) (x * gain);
+                // Those bytes are a scaled image, not a file of the user's:
+                // kept, they would be saved again without their gain.
+                bytes.reset();
+            }
             name = file.fromLastOccurrenceOf ("/", false, false);
         }
         if (frames.empty())
