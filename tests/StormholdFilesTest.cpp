@@ -78,15 +78,6 @@ std::vector<float> cycle (int length)
 
 juce::MemoryBlock tableFile (int frames) { return makeWav (1, 1, 16, pcm16 (cycle (2048 * frames))); }
 
-juce::MemoryBlock zipOf (const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
-{
-    juce::ZipFile::Builder builder;
-    for (const auto& [name, bytes] : entries)
-        builder.addEntry (new juce::MemoryInputStream (bytes, true), 6, name, juce::Time());
-    juce::MemoryOutputStream out;
-    builder.writeToStream (out, nullptr);
-    return out.getMemoryBlock();
-}
 } // namespace
 
 TEST (StormholdFiles, NamesToSlots)

@@ -19,16 +19,6 @@ juce::MemoryBlock stateOf (StormholdProcessor& p)
     return b;
 }
 
-juce::MemoryBlock zipOf (const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
-{
-    juce::ZipFile::Builder builder;
-    for (const auto& [name, bytes] : entries)
-        builder.addEntry (new juce::MemoryInputStream (bytes, true), 6, name, juce::Time());
-    juce::MemoryOutputStream out;
-    builder.writeToStream (out, nullptr);
-    return out.getMemoryBlock();
-}
-
 juce::MemoryBlock utf8 (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); }
 
 // The document inside a state or preset.

@@ -130,6 +130,17 @@ struct EmptyDefaultFolder
     ~EmptyDefaultFolder() { getDefaultWavetableFolder().deleteRecursively(); }
 };
 
+// A zip archive of the entries, in order.
+inline juce::MemoryBlock zipOf (const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
+{
+    juce::ZipFile::Builder builder;
+    for (const auto& [name, bytes] : entries)
+        builder.addEntry (new juce::MemoryInputStream (bytes, true), 6, name, juce::Time());
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    return out.getMemoryBlock();
+}
+
 inline bool allFinite (const std::vector<float>& x)
 {
     for (float v : x)

@@ -189,6 +189,18 @@ void pageLoop (std::int32_t loopStart, std::int32_t loopEnd, int& start, int& le
     length = end - start + 1;
 }
 
+namespace
+{
+// The step a stepper or performer page is on; `q` the place within its loop.
+int pageStep (double position, std::int32_t loopStart, std::int32_t loopEnd, double& q) noexcept
+{
+    int start = 0, length = 1;
+    pageLoop (loopStart, loopEnd, start, length);
+    q = std::fmod (std::max (position - start, 0.0), (double) length);
+    return std::clamp (start + (int) q, 0, numPageSteps - 1);
+}
+} // namespace
+
 double pageFrequency (const SoundParams& sound, const float* knobs, int j, double bpm) noexcept
 {
     if (knobs[knob::modSync + j] > 0.5f)
@@ -229,10 +241,8 @@ void advancePage (PageState& page, const SoundParams& sound, const float* knobs,
         case 1:
         {
             const auto& steps = sound.step[(size_t) j];
-            int start = 0, length = 1;
-            pageLoop (steps.loopStart, steps.loopEnd, start, length);
-            const double q = std::fmod (std::max (page.position - start, 0.0), (double) length);
-            const int s = std::clamp (start + (int) q, 0, numPageSteps - 1);
+            double q = 0.0;
+            const int s = pageStep (page.position, steps.loopStart, steps.loopEnd, q);
             const float v = steps.values[(size_t) s];
             if (steps.glide[(size_t) s] && page.previousStep != -1)
             {
@@ -251,10 +261,8 @@ void advancePage (PageState& page, const SoundParams& sound, const float* knobs,
         case 2:
         {
             const auto& perf = sound.perf[(size_t) j];
-            int start = 0, length = 1;
-            pageLoop (perf.loopStart, perf.loopEnd, start, length);
-            const double q = std::fmod (std::max (page.position - start, 0.0), (double) length);
-            const int s = std::clamp (start + (int) q, 0, numPageSteps - 1);
+            double q = 0.0;
+            const int s = pageStep (page.position, perf.loopStart, perf.loopEnd, q);
             const float f = (float) (q - std::floor (q));
             float G = evaluatePerformerCurve (perf.curveA[(size_t) s], f) * perf.levelA[(size_t) s];
             if (perf.xfade[(size_t) s])

@@ -1,6 +1,7 @@
 #include "hosted/stormhold/engine/StormholdEngine.h"
 
 #include "hosted/stormhold/engine/Interpolation.h"
+#include "modules/osc/OscVoiceHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,28 +14,11 @@ namespace
 constexpr double twoPi = 6.283185307179586476925;
 constexpr float halfPi = 1.57079632679489662f;
 
-inline double wrapUnit (double x) noexcept
-{
-    x -= std::floor (x);
-    return x >= 0.0 && x < 1.0 ? x : 0.0;
-}
+using brimvale::wrapPhase;
 
 inline float noteFrequency (float semitones) noexcept { return 440.0f * std::exp2 ((semitones - 69.0f) / 12.0f); }
 
-inline float polyBlep (float t, float dt) noexcept
-{
-    if (t < dt)
-    {
-        const float x = t / dt;
-        return 2.0f * x - x * x - 1.0f;
-    }
-    if (t > 1.0f - dt)
-    {
-        const float x = (t - 1.0f) / dt;
-        return x * x + 2.0f * x + 1.0f;
-    }
-    return 0.0f;
-}
+inline float polyBlep (float t, float dt) noexcept { return (float) brimvale::polyBlepResidual (t, dt); }
 
 inline std::uint32_t nextPageSeed (std::uint32_t x) noexcept { return x * 1664525u + 1013904223u; }
 
@@ -444,7 +428,7 @@ void StormholdEngine::startVoice (StormholdVoice& voice, int note, float velocit
             e = InternalEnvelope();
         if (sound.restartPhase)
             for (size_t p = 0; p < 4; ++p)
-                voice.phase[p] = wrapUnit (sound.startPhase[p]);
+                voice.phase[p] = wrapPhase (sound.startPhase[p]);
         if (! legato)
         {
             for (auto& f : voice.filters)
@@ -865,11 +849,11 @@ void StormholdEngine::renderVoice (StormholdVoice& voice, float* outL, float* ou
         {
             // One phase for all voices: the shared one moves once per block
             // (in renderVoices); a voice reads it at its own place in the block.
-            vibratoPhase = (float) wrapUnit (sharedVibratoPhase + vibratoRate * (float) (offset + n) / sr);
+            vibratoPhase = (float) wrapPhase (sharedVibratoPhase + vibratoRate * (float) (offset + n) / sr);
         }
         else
         {
-            voice.vibratoPhase = (float) wrapUnit (voice.vibratoPhase + vibratoRate * dt);
+            voice.vibratoPhase = (float) wrapPhase (voice.vibratoPhase + vibratoRate * dt);
             vibratoPhase = voice.vibratoPhase;
         }
         const float vib = (float) std::sin (twoPi * vibratoPhase);
@@ -972,7 +956,7 @@ void StormholdEngine::renderVoice (StormholdVoice& voice, float* outL, float* ou
         // 15: the samples.
         for (int s = 0; s < n; ++s)
         {
-            voice.phase[3] = wrapUnit (voice.phase[3] + modIncrement);
+            voice.phase[3] = wrapPhase (voice.phase[3] + modIncrement);
             const double modPhase = voice.phase[3];
             const float q = ringUsed || positionUsed ? (float) std::sin (twoPi * (modPhase - 8.7 / 44100.0 * modFrequency)) : 0.0f;
             const float pm = phaseUsed ? (float) std::sin (twoPi * (modPhase - 0.085)) * phaseAmount : 0.0f;
@@ -983,10 +967,10 @@ void StormholdEngine::renderVoice (StormholdVoice& voice, float* outL, float* ou
             float contribution[5] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
             for (int i = 0; i < 3; ++i)
             {
-                voice.phase[(size_t) i] = wrapUnit (voice.phase[(size_t) i] + increments[i]);
+                voice.phase[(size_t) i] = wrapPhase (voice.phase[(size_t) i] + increments[i]);
                 if (! computed[i] || ! osc[i].hasSound)
                     continue;
-                const double readPhase = phaseTarget == i + 1 ? wrapUnit (voice.phase[(size_t) i] + pm) : voice.phase[(size_t) i];
+                const double readPhase = phaseTarget == i + 1 ? wrapPhase (voice.phase[(size_t) i] + pm) : voice.phase[(size_t) i];
                 auto setup = osc[i];
                 if (positionTarget == i + 1 && positionUsed)
                     setup.position = clampUnit (setup.position + q * positionAmount);
@@ -1106,7 +1090,7 @@ void StormholdEngine::renderVoices (float* outL, float* outR, float* bypassL, fl
             renderVoice (voice, outL, outR, bypassL, bypassR, numSamples, tempo);
 
     if (sound.vibMono)
-        sharedVibratoPhase = (float) wrapUnit (sharedVibratoPhase
+        sharedVibratoPhase = (float) wrapPhase (sharedVibratoPhase
                                                + vibratoRateOfKnob (globalKnob (knob::vibratoRate)) * (float) numSamples / sampleRate);
 
     master.knobValues = { globalKnob (knob::eqLow), globalKnob (knob::eqPeak), globalKnob (knob::eqPeakFreq),

@@ -65,6 +65,27 @@ void readCurveAttribute (const juce::ValueTree& tree, const juce::String& name, 
     if (tree.hasProperty (name))
         parseCurvePoints (tree.getProperty (name).toString(), curve);
 }
+
+// "step" + n and "perf" + n: more than 16 items split at ";" or nothing is
+// read; each of the first 16 a step of at least `numbers` numbers (a shorter
+// one keeps its values), item 16 the loop.
+template <typename Page, typename ReadStep>
+void readPageAttribute (const juce::ValueTree& tree, const juce::String& name, size_t numbers, Page& page, ReadStep&& readStep)
+{
+    if (! tree.hasProperty (name))
+        return;
+    const auto items = splitKeepingEmpty (tree.getProperty (name).toString(), ';');
+    if (items.size() <= 16)
+        return;
+    for (int k = 0; k < numPageSteps; ++k)
+        if (const auto v = parseFloatList (items[k]); allFinite (v, numbers))
+            readStep ((size_t) k, v);
+    if (const auto v = parseFloatList (items[16]); allFinite (v, 2))
+    {
+        page.loopStart = std::clamp (truncatedInt (v[0], 0), 0, numPageSteps - 1);
+        page.loopEnd = std::clamp (truncatedInt (v[1], 15), page.loopStart, numPageSteps - 1);
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -310,49 +331,19 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
             l.lfoFlag = v[3] != 0.0;
             l.phaseB = v.size() >= 5 ? clampedFloat (v[4], 0.0, 1.0) : 0.0f;
         }
-        if (extra.hasProperty ("step" + suffix))
-        {
-            const auto items = splitKeepingEmpty (extra.getProperty ("step" + suffix).toString(), ';');
-            if (items.size() > 16)
-            {
-                auto& st = s.step[(size_t) n];
-                for (int k = 0; k < numPageSteps; ++k)
-                    if (const auto v = parseFloatList (items[k]); allFinite (v, 3))
-                    {
-                        st.values[(size_t) k] = clampedFloat (v[0], -16.0, 16.0);
-                        st.glide[(size_t) k] = v[1] != 0.0;
-                        st.ampMod[(size_t) k] = v[2] != 0.0;
-                    }
-                if (const auto v = parseFloatList (items[16]); allFinite (v, 2))
-                {
-                    st.loopStart = std::clamp (truncatedInt (v[0], 0), 0, numPageSteps - 1);
-                    st.loopEnd = std::clamp (truncatedInt (v[1], 15), st.loopStart, numPageSteps - 1);
-                }
-            }
-        }
-        if (extra.hasProperty ("perf" + suffix))
-        {
-            const auto items = splitKeepingEmpty (extra.getProperty ("perf" + suffix).toString(), ';');
-            if (items.size() > 16)
-            {
-                auto& pf = s.perf[(size_t) n];
-                for (int k = 0; k < numPageSteps; ++k)
-                    if (const auto v = parseFloatList (items[k]); allFinite (v, 6))
-                    {
-                        pf.curveA[(size_t) k] = std::clamp (truncatedInt (v[0], 1), 0, 15);
-                        pf.curveB[(size_t) k] = std::clamp (truncatedInt (v[1], 5), 0, 15);
-                        pf.levelA[(size_t) k] = clampedFloat (v[2], -16.0, 16.0);
-                        pf.levelB[(size_t) k] = clampedFloat (v[3], -16.0, 16.0);
-                        pf.xfade[(size_t) k] = v[4] != 0.0;
-                        pf.ampMod[(size_t) k] = v[5] != 0.0;
-                    }
-                if (const auto v = parseFloatList (items[16]); allFinite (v, 2))
-                {
-                    pf.loopStart = std::clamp (truncatedInt (v[0], 0), 0, numPageSteps - 1);
-                    pf.loopEnd = std::clamp (truncatedInt (v[1], 15), pf.loopStart, numPageSteps - 1);
-                }
-            }
-        }
+        readPageAttribute (extra, "step" + suffix, 3, s.step[(size_t) n], [&st = s.step[(size_t) n]] (size_t k, const std::vector<double>& v) {
+            st.values[k] = clampedFloat (v[0], -16.0, 16.0);
+            st.glide[k] = v[1] != 0.0;
+            st.ampMod[k] = v[2] != 0.0;
+        });
+        readPageAttribute (extra, "perf" + suffix, 6, s.perf[(size_t) n], [&pf = s.perf[(size_t) n]] (size_t k, const std::vector<double>& v) {
+            pf.curveA[k] = std::clamp (truncatedInt (v[0], 1), 0, 15);
+            pf.curveB[k] = std::clamp (truncatedInt (v[1], 5), 0, 15);
+            pf.levelA[k] = clampedFloat (v[2], -16.0, 16.0);
+            pf.levelB[k] = clampedFloat (v[3], -16.0, 16.0);
+            pf.xfade[k] = v[4] != 0.0;
+            pf.ampMod[k] = v[5] != 0.0;
+        });
         if (extra.hasProperty ("sync" + suffix))
         {
             const auto parts = splitKeepingEmpty (extra.getProperty ("sync" + suffix).toString(), '/');

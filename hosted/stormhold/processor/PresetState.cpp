@@ -228,7 +228,7 @@ bool StormholdProcessor::applyPresetTree (const juce::ValueTree& root, bool pres
     Patch sound;
     readExtraBlock (root.getChildWithName ("Extra"), sound);
     readParametersIntoSound (sound);
-    currentSound = sound;
+    replaceCurrentSound (sound);
     soundChanged();
 
     if (presetForm)
@@ -437,17 +437,9 @@ void StormholdProcessor::readTablesBlock (const juce::ValueTree& tables, const Z
         auto shared = std::make_shared<const std::vector<float>> (std::move (frames));
         const std::lock_guard<std::mutex> writer (tableMutex);
         SpinFlagGuard guard (tableLock);
-        auto& s = slots[(size_t) slot];
-        if (kind == 1 && s.source == 1)
+        if (kind == 1 && slots[(size_t) slot].source == 1)
             continue;
-        s.samples = std::move (shared);
-        s.source = kind;
-        s.recipe = recipe;
-        s.divisor = divisor;
-        s.fileData = kind == 2 && recipe.kind >= 0 ? juce::MemoryBlock() : bytes;
-        s.fileName = name;
-        s.filePath.clear();
-        changeSlotLocked (slot);
+        setSlotLocked (slot, { std::move (shared), kind, divisor, recipe, bytes, name, {} });
         done[(size_t) slot] = true;
     }
 
@@ -491,15 +483,8 @@ void StormholdProcessor::readLegacyTables (const juce::String& text)
         const int exponent = (int) ((header >> 20) & 0xFu);
         auto shared = std::make_shared<const std::vector<float>> (std::move (samples));
         SpinFlagGuard guard (tableLock);
-        auto& s = slots[(size_t) slot];
-        if (source == 2 || s.source == 0)
-        {
-            s.samples = std::move (shared);
-            s.source = source;
-            s.divisor = source == 2 ? (float) (1 << exponent) : 1.0f;
-            s.recipe = WavetableRecipe();
-            changeSlotLocked (slot);
-        }
+        if (source == 2 || slots[(size_t) slot].source == 0)
+            setSlotLocked (slot, { std::move (shared), source, source == 2 ? (float) (1 << exponent) : 1.0f, {}, {}, {}, {} });
     }
     if (! stopped)
     {

@@ -135,9 +135,17 @@ void StormholdProcessor::soundChanged() noexcept
 }
 
 //==============================================================================
+void StormholdProcessor::replaceCurrentSound (const Patch& sound)
+{
+    // The timer copies the sound's numbers; a processor restored on another
+    // thread (an offline render's) must not change them under it.
+    const std::lock_guard<std::mutex> guard (timerWork);
+    currentSound = sound;
+}
+
 void StormholdProcessor::setSound (const Patch& sound)
 {
-    currentSound = sound;
+    replaceCurrentSound (sound);
     pushSoundToParameters (sound);
     soundChanged();
 }
@@ -145,7 +153,7 @@ void StormholdProcessor::setSound (const Patch& sound)
 void StormholdProcessor::loadInitSound()
 {
     resetUserWavetables();
-    currentSound = Patch();
+    replaceCurrentSound (Patch());
     pushSoundToParameters (currentSound);
     soundChanged();
     presetFile.clear();

@@ -244,10 +244,23 @@ private:
     void parameterValueChanged (int, float) override { markStateChanged(); }
     void parameterGestureChanged (int, bool) override {}
     void markStateChanged() noexcept { stateChanges.fetch_add (1, std::memory_order_relaxed); }
+    void replaceCurrentSound (const stormhold::Patch& sound);
     void soundChanged() noexcept;
 
+    // What a writer puts into a slot.
+    struct SlotContent
+    {
+        std::shared_ptr<const std::vector<float>> samples;
+        int source = 0;
+        float divisor = 1.0f;
+        stormhold::WavetableRecipe recipe;
+        juce::MemoryBlock fileData;
+        juce::String fileName, filePath;
+    };
+
     // Under tableMutex and tableLock.
-    void resetSlotLocked (int slot);
+    void setSlotLocked (int slot, SlotContent content);
+    void resetSlotLocked (int slot) { setSlotLocked (slot, {}); }
     void clearHandOversLocked() noexcept;
     void changeSlotLocked (int slot) noexcept;
 

@@ -9,7 +9,6 @@
 #include "hosted/stormhold/engine/WavetableFiles.h"
 #include "hosted/stormhold/engine/WavetableGenerator.h"
 
-#include <set>
 
 namespace brvl_stormhold
 {
@@ -61,16 +60,16 @@ void StormholdProcessor::changeSlotLocked (int slot) noexcept
     markStateChanged();
 }
 
-void StormholdProcessor::resetSlotLocked (int slot)
+void StormholdProcessor::setSlotLocked (int slot, SlotContent content)
 {
     auto& s = slots[(size_t) slot];
-    s.samples = nullptr;
-    s.source = 0;
-    s.divisor = 1.0f;
-    s.recipe = WavetableRecipe();
-    s.fileData.reset();
-    s.fileName.clear();
-    s.filePath.clear();
+    s.samples = std::move (content.samples);
+    s.source = content.source;
+    s.divisor = content.divisor;
+    s.recipe = content.recipe;
+    s.fileData = std::move (content.fileData);
+    s.fileName = content.fileName;
+    s.filePath = content.filePath;
     changeSlotLocked (slot);
 }
 
@@ -259,15 +258,7 @@ void StormholdProcessor::setSlotRecipe (int slot, const WavetableRecipe& recipe)
     auto frames = sharedFrames (generateRecipeWavetable (stored));
     const std::lock_guard<std::mutex> writer (tableMutex);
     SpinFlagGuard guard (tableLock);
-    auto& s = slots[(size_t) slot];
-    s.samples = std::move (frames);
-    s.source = 2;
-    s.divisor = recipe.kind == 11 ? 16.0f : 1.0f;
-    s.recipe = stored;
-    s.fileData.reset();
-    s.fileName.clear();
-    s.filePath.clear();
-    changeSlotLocked (slot);
+    setSlotLocked (slot, { std::move (frames), 2, recipe.kind == 11 ? 16.0f : 1.0f, stored, {}, {}, {} });
     clearHandOversLocked();
 }
 
@@ -316,16 +307,8 @@ int StormholdProcessor::reloadWavetables (SlotMask mask)
     SpinFlagGuard guard (tableLock);
     for (int i = 0; i < numWavetableSlots; ++i)
     {
-        auto& s = slots[(size_t) i];
-        if (! result.found[(size_t) i] || s.source >= 2)
-            continue;
-        s.samples = result.frames[(size_t) i];
-        s.source = 1;
-        s.filePath = result.paths[(size_t) i];
-        s.fileData.reset();
-        s.fileName.clear();
-        s.recipe = WavetableRecipe();
-        changeSlotLocked (i);
+        if (result.found[(size_t) i] && slots[(size_t) i].source < 2)
+            setSlotLocked (i, { result.frames[(size_t) i], 1, 1.0f, {}, {}, {}, result.paths[(size_t) i] });
     }
     clearHandOversLocked();
     return sum;
@@ -349,14 +332,9 @@ int StormholdProcessor::loadWavetableFolder (const juce::File& folder)
         SpinFlagGuard guard (tableLock);
         for (int i = 0; i < numWavetableSlots; ++i)
         {
-            auto& s = slots[(size_t) i];
+            const auto& s = slots[(size_t) i];
             if (s.source == 1 && s.filePath.isNotEmpty() && juce::File (s.filePath).isAChildOf (old))
-            {
-                s.source = 0;
-                s.samples = nullptr;
-                s.filePath.clear();
-                changeSlotLocked (i);
-            }
+                resetSlotLocked (i);
         }
     }
     return reloadWavetables (fullSlotMask());
@@ -387,52 +365,32 @@ int StormholdProcessor::loadWavetableFileForOscillator (int oscillator, const ju
     const auto baseName = name.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
     const int known = findWavetableIndex (baseName);
 
+    SlotContent content { std::move (frames), known < 0 ? 3 : 1, 1.0f, {}, bytes, baseName, {} };
     int slot = known;
     if (known < 0)
     {
         slot = std::clamp ((int) std::floor (rawParameter (oscillator)), 0, numWavetableSlots - 1);
-        const std::lock_guard<std::mutex> writer (tableMutex);
-        SpinFlagGuard guard (tableLock);
-        auto& s = slots[(size_t) slot];
-        s.samples = frames;
-        s.source = 3;
-        s.divisor = 1.0f;
-        s.recipe = WavetableRecipe();
-        s.filePath.clear();
-        s.fileData = bytes;
-        s.fileName = baseName;
-        changeSlotLocked (slot);
-        clearHandOversLocked();
     }
     else
     {
-        juce::String written;
+        // A known table is kept in the default folder; only when it cannot be
+        // written there does the slot keep its bytes.
         const auto folder = getDefaultWavetableFolder();
         if (folder.createDirectory())
         {
             const auto target = folder.getChildFile (juce::File::createLegalFileName (baseName));
             if (writeFileBytes (juce::URL (target), bytes.getData(), bytes.getSize()).isEmpty())
-                written = target.getFullPathName();
+            {
+                content.filePath = target.getFullPathName();
+                content.fileData.reset();
+                content.fileName.clear();
+            }
         }
+    }
+    {
         const std::lock_guard<std::mutex> writer (tableMutex);
         SpinFlagGuard guard (tableLock);
-        auto& s = slots[(size_t) slot];
-        s.samples = frames;
-        s.source = 1;
-        s.divisor = 1.0f;
-        s.recipe = WavetableRecipe();
-        s.filePath = written;
-        if (written.isNotEmpty())
-        {
-            s.fileData.reset();
-            s.fileName.clear();
-        }
-        else
-        {
-            s.fileData = bytes;
-            s.fileName = baseName;
-        }
-        changeSlotLocked (slot);
+        setSlotLocked (slot, std::move (content));
         clearHandOversLocked();
     }
     setChoiceParameter ("wt" + juce::String (oscillator + 1), slot);
