@@ -432,6 +432,8 @@ TEST (StormholdExtra, MalformedAttributes)
          } },
         { "uniRange", "0,100,1", [] (const Patch& p) { EXPECT_EQ (p.uniPitchRangeMax, 48.0f); } },
         { "glideRate", "1", [] (const Patch& p) { EXPECT_TRUE (p.glideRate); } },
+        { "mods", juce::String::repeatedString (";", 1 << 20) + "9:1:2:0.5;", [] (const Patch& p) { EXPECT_EQ (p.mods[9].slots[1].source, 2); } },
+        { "bend", "1," + juce::String::repeatedString (",", 1 << 20), [] (const Patch& p) { EXPECT_EQ (p.bendUp, 0.0f); } },
     };
     for (const auto& row : rows)
     {
@@ -696,8 +698,17 @@ TEST (StormholdState, NonFiniteParameterValuesBecomeDefaults)
         else if (id == "unison")
             child.setProperty ("value", "-inf", nullptr);
     }
+    // Repeats of a parameter (any number of them) are not read: the first stands.
+    for (int i = 0; i < 20000; ++i)
+    {
+        juce::ValueTree repeat ("PARAM");
+        repeat.setProperty ("id", "k9", nullptr);
+        repeat.setProperty ("value", 0.1, nullptr);
+        params.appendChild (repeat, nullptr);
+    }
     juce::String error;
     ASSERT_TRUE (p.readPresetData (archiveOf (document), false, error));
+    EXPECT_EQ (p.parameters.state.getNumChildren(), 186);
     EXPECT_EQ (rawValue (p, "k33"), 0.0f);
     EXPECT_EQ (rawValue (p, "k57"), 0.5f);
     EXPECT_EQ (rawValue (p, "k9"), 0.75f);

@@ -16,17 +16,31 @@ namespace
 constexpr double maxSemitones = 48.0;
 constexpr double maxDepth = 16.0;
 
-// Splits keeping empty items: "a;;b;" gives "a", "", "b", "".
-juce::StringArray splitKeepingEmpty (const juce::String& text, juce::juce_wchar separator)
+// Calls f (item) for each item between separators, empty ones included
+// ("a;;b;" gives "a", "", "b", ""), and at most `limit` times: an attribute
+// made of a million separators costs no more than the items a reader uses.
+template <typename F>
+void forEachItem (const juce::String& text, juce::juce_wchar separator, int limit, F&& f)
+{
+    auto start = text.getCharPointer();
+    auto p = start;
+    for (int n = 0; n < limit; ++n)
+    {
+        auto end = p;
+        while (! end.isEmpty() && *end != separator)
+            ++end;
+        f (juce::String (p, end));
+        if (end.isEmpty())
+            return;
+        p = end + 1;
+    }
+}
+
+// The first `limit` items; `limit` + 1 tells "exactly n" apart from "more".
+juce::StringArray splitKeepingEmpty (const juce::String& text, juce::juce_wchar separator, int limit)
 {
     juce::StringArray items;
-    int start = 0;
-    for (int i = 0; i <= text.length(); ++i)
-        if (i == text.length() || text[i] == separator)
-        {
-            items.add (text.substring (start, i));
-            start = i + 1;
-        }
+    forEachItem (text, separator, limit, [&items] (const juce::String& item) { items.add (item); });
     return items;
 }
 
@@ -74,7 +88,7 @@ void readPageAttribute (const juce::ValueTree& tree, const juce::String& name, s
 {
     if (! tree.hasProperty (name))
         return;
-    const auto items = splitKeepingEmpty (tree.getProperty (name).toString(), ';');
+    const auto items = splitKeepingEmpty (tree.getProperty (name).toString(), ';', 17);
     if (items.size() <= 16)
         return;
     for (int k = 0; k < numPageSteps; ++k)
@@ -117,22 +131,21 @@ juce::String fixedNumber (double value, int digits)
     return juce::String (buffer, (size_t) (result.ptr - buffer));
 }
 
-std::vector<double> parseFloatList (const juce::String& text)
+std::vector<double> parseFloatList (const juce::String& text, int maxItems)
 {
     std::vector<double> values;
     if (text.isEmpty())
         return values;
-    for (const auto& item : splitKeepingEmpty (text, ','))
-        values.push_back (readFiniteNumber (item));
+    forEachItem (text, ',', maxItems, [&values] (const juce::String& item) { values.push_back (readFiniteNumber (item)); });
     return values;
 }
 
 void parseCurvePoints (const juce::String& text, KeyCurve& curve)
 {
-    const auto items = splitKeepingEmpty (text, ',');
+    const auto items = splitKeepingEmpty (text, ',', 5);
     for (int i = 0; i < 5 && i < items.size(); ++i)
     {
-        const auto parts = splitKeepingEmpty (items[i], ':');
+        const auto parts = splitKeepingEmpty (items[i], ':', 3);
         if (parts.size() != 2)
             continue;
         const double x = readFiniteNumber (parts[0]), y = readFiniteNumber (parts[1]);
@@ -262,7 +275,7 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
 
     if (extra.hasProperty ("macroNames"))
     {
-        const auto names = splitKeepingEmpty (extra.getProperty ("macroNames").toString(), '|');
+        const auto names = splitKeepingEmpty (extra.getProperty ("macroNames").toString(), '|', 8);
         for (int i = 0; i < 8; ++i)
             s.macroNames[(size_t) i] = i < names.size() ? names[i].toStdString() : std::string();
     }
@@ -270,14 +283,13 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
     for (auto& m : s.mods)
         m.reset();
     if (extra.hasProperty ("mods"))
-        for (const auto& entry : splitKeepingEmpty (extra.getProperty ("mods").toString(), ';'))
-        {
-            const auto parts = splitKeepingEmpty (entry, ':');
+        forEachItem (extra.getProperty ("mods").toString(), ';', std::numeric_limits<int>::max(), [&s] (const juce::String& entry) {
+            const auto parts = splitKeepingEmpty (entry, ':', 5);
             if (parts.size() >= 2 && parts[1] == "sc")
             {
                 const int k = readLeadingInt (parts[0]);
                 if (k < 0 || k >= numKnobs)
-                    continue;
+                    return;
                 auto& r = s.mods[(size_t) k];
                 r.sideChain = true;
                 if (parts.size() == 3 && parts[2].length() == 2)
@@ -291,18 +303,18 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
                 const int k = readLeadingInt (parts[0]), j = readLeadingInt (parts[1]);
                 const double depth = readFiniteNumber (parts[3]);
                 if (k < 0 || k >= numKnobs || j < 0 || j > 2 || ! std::isfinite (depth))
-                    continue;
+                    return;
                 s.mods[(size_t) k].slots[(size_t) j] = { readLeadingInt (parts[2]), clampedFloat (depth, -maxDepth, maxDepth) };
             }
-        }
+        });
 
     if (extra.hasProperty ("ampMod"))
     {
         s.ampMods.reset();
-        const auto entries = splitKeepingEmpty (extra.getProperty ("ampMod").toString(), ';');
+        const auto entries = splitKeepingEmpty (extra.getProperty ("ampMod").toString(), ';', 3);
         for (int j = 0; j < 3 && j < entries.size(); ++j)
         {
-            const auto parts = splitKeepingEmpty (entries[j], ':');
+            const auto parts = splitKeepingEmpty (entries[j], ':', 3);
             const double depth = parts.size() == 2 ? readFiniteNumber (parts[1]) : 0.0;
             if (parts.size() == 2 && std::isfinite (depth))
                 s.ampMods.slots[(size_t) j] = { readLeadingInt (parts[0]), clampedFloat (depth, -maxDepth, maxDepth) };
@@ -346,7 +358,7 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
         });
         if (extra.hasProperty ("sync" + suffix))
         {
-            const auto parts = splitKeepingEmpty (extra.getProperty ("sync" + suffix).toString(), '/');
+            const auto parts = splitKeepingEmpty (extra.getProperty ("sync" + suffix).toString(), '/', 3);
             if (parts.size() == 2)
             {
                 s.syncNumerator[(size_t) n] = std::max (readLeadingInt (parts[0]), 1);

@@ -23,8 +23,9 @@ juce::ValueTree writeExtraBlock (const stormhold::Patch& sound);
 void readExtraBlock (const juce::ValueTree& extra, stormhold::Patch& sound);
 
 // The text split at every "," (an empty text gives no items), each item a
-// number; items that are not finite numbers are NaN.
-std::vector<double> parseFloatList (const juce::String& text);
+// number; items that are not finite numbers are NaN. No list of the block
+// has more than a few items, so at most `maxItems` are read.
+std::vector<double> parseFloatList (const juce::String& text, int maxItems = 64);
 void parseCurvePoints (const juce::String& text, stormhold::KeyCurve& curve);
 juce::String formatCurvePoints (const stormhold::KeyCurve& curve);
 

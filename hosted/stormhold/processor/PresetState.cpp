@@ -52,22 +52,29 @@ int intAttribute (const juce::ValueTree& tree, const char* name, int fallback)
     return tree.hasProperty (name) ? readLeadingInt (tree.getProperty (name).toString()) : fallback;
 }
 
-// The parameter tree with every value that is not a finite number replaced by
-// its parameter's default, so that no NaN reaches a parameter.
+// The parameter tree as the parameters will read it: one PARAM child per
+// known parameter (the first, as the parameter state picks it), a value that
+// is not a finite number replaced by the default. A document listing a
+// million children then costs no more than one listing each parameter once.
 juce::ValueTree finiteParameterTree (const juce::ValueTree& params, juce::AudioProcessorValueTreeState& state)
 {
-    auto copy = params.createCopy();
-    for (auto child : copy)
+    juce::ValueTree tree (params.getType());
+    tree.copyPropertiesFrom (params, nullptr);
+    std::set<juce::String> seen;
+    for (const auto& child : params)
     {
         if (! child.hasType ("PARAM"))
             continue;
-        auto* p = state.getParameter (child.getProperty ("id").toString());
-        if (p == nullptr)
+        const auto id = child.getProperty ("id").toString();
+        auto* p = state.getParameter (id);
+        if (p == nullptr || ! seen.insert (id).second)
             continue;
-        if (! std::isfinite (readFiniteNumber (child.getProperty ("value").toString())))
-            child.setProperty ("value", p->convertFrom0to1 (p->getDefaultValue()), nullptr);
+        auto copy = child.createCopy();
+        if (! std::isfinite (readFiniteNumber (copy.getProperty ("value").toString())))
+            copy.setProperty ("value", p->convertFrom0to1 (p->getDefaultValue()), nullptr);
+        tree.appendChild (copy, nullptr);
     }
-    return copy;
+    return tree;
 }
 
 ZipEntryReader readerOver (juce::ZipFile& zip, juce::int64& budget)
