@@ -139,7 +139,7 @@ void StormholdProcessor::replaceCurrentSound (const Patch& sound)
 {
     // The timer copies the sound's numbers; a processor restored on another
     // thread (an offline render's) must not change them under it.
-    const std::lock_guard<std::mutex> guard (timerWork);
+    const std::lock_guard<std::recursive_mutex> guard (timerWork);
     currentSound = sound;
 }
 
@@ -246,6 +246,9 @@ void StormholdProcessor::resetNonFiniteParameters()
 //==============================================================================
 void StormholdProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // A processor prepared on another thread (an offline render's) still has
+    // its timer on the message thread.
+    const std::lock_guard<std::recursive_mutex> timerGuard (timerWork);
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     const int m = std::max (16, maximumExpectedSamplesPerBlock);
     engine.prepare (sampleRate, m);
@@ -294,7 +297,7 @@ void StormholdProcessor::ensureDelayLinesIfUsed()
 
 void StormholdProcessor::timerCallback()
 {
-    const std::lock_guard<std::mutex> guard (timerWork);
+    const std::lock_guard<std::recursive_mutex> guard (timerWork);
 
     if (const int ready = retiredFifo.getNumReady(); ready > 0)
     {

@@ -294,7 +294,7 @@ private:
     juce::AbstractFifo retiredFifo { 16 };
     std::array<stormhold::WavetablePtr, 16> retiredTables;
 
-    std::mutex timerWork;
+    std::recursive_mutex timerWork; // the timer's work, prepareToPlay and changes of the sound's numbers
     std::atomic<std::uint64_t> stateChanges { 1 };
     StateKey cachedStateKey;
     juce::MemoryBlock cachedState;
