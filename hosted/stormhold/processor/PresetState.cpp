@@ -296,10 +296,7 @@ juce::ValueTree StormholdProcessor::writeTablesBlock (std::vector<EmbeddedSample
     juce::ValueTree tables ("Tables");
     std::set<int> wanted;
     for (int i = 0; i < 3; ++i)
-    {
-        const float raw = rawParameter (i);
-        wanted.insert (std::clamp (std::isfinite (raw) ? (int) raw : 2, 0, numWavetableSlots - 1));
-    }
+        wanted.insert (std::clamp (rawInteger (i, 2), 0, numWavetableSlots - 1));
 
     std::set<juce::String> usedNames;
     for (const int slot : wanted)

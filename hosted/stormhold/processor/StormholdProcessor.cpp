@@ -181,6 +181,11 @@ float StormholdProcessor::rawParameter (int namedIndex) const noexcept
     return namedValues[(size_t) namedIndex]->load (std::memory_order_relaxed);
 }
 
+int StormholdProcessor::rawInteger (int namedIndex, int fallback) const noexcept
+{
+    return truncatedRaw (rawParameter (namedIndex), fallback);
+}
+
 void StormholdProcessor::readParametersIntoSound (SoundParams& sound) const noexcept
 {
     for (int i = 0; i < numKnobs; ++i)
@@ -191,7 +196,7 @@ void StormholdProcessor::readParametersIntoSound (SoundParams& sound) const noex
     forEachNamedField (sound, [this] (int j, auto& field) {
         using Field = std::decay_t<decltype (field)>;
         const int fallback = (int) field;
-        const int v = truncatedRaw (rawParameter (j), fallback);
+        const int v = rawInteger (j, fallback);
         if constexpr (std::is_same_v<Field, bool>)
             field = v != 0;
         else
@@ -270,7 +275,7 @@ void StormholdProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     // plays them.
     for (int i = 0; i < 3; ++i)
     {
-        const int wanted = std::clamp (truncatedRaw (rawParameter (i), 2), 0, numWavetableSlots - 1);
+        const int wanted = std::clamp (rawInteger (i, 2), 0, numWavetableSlots - 1);
         if (auto table = buildSlotTable (wanted))
         {
             SpinFlagGuard guard (tableLock);
@@ -289,7 +294,7 @@ void StormholdProcessor::ensureDelayLinesIfUsed()
     if (engine.hasInsertDelayLines())
         return;
     constexpr int insert1Type = 23, insert2Type = 26; // in namedParameterIds()
-    const bool used = truncatedRaw (rawParameter (insert1Type), 0) == 1 || truncatedRaw (rawParameter (insert2Type), 0) == 1
+    const bool used = rawInteger (insert1Type, 0) == 1 || rawInteger (insert2Type, 0) == 1
                       || currentSound.insertType[0] == 1 || currentSound.insertType[1] == 1;
     if (used)
         engine.ensureInsertDelayLines();
@@ -319,7 +324,7 @@ void StormholdProcessor::timerCallback()
     }
 
     for (int i = 0; i < 3; ++i)
-        requestTable (i, truncatedRaw (rawParameter (i), 2));
+        requestTable (i, rawInteger (i, 2));
 
     ensureDelayLinesIfUsed();
 }

@@ -272,6 +272,8 @@ private:
     void ensureDelayLinesIfUsed();
     void resetNonFiniteParameters();
     float rawParameter (int namedIndex) const noexcept;
+    // A named parameter's raw value as the integer it stands for; `fallback` when not finite.
+    int rawInteger (int namedIndex, int fallback) const noexcept;
 
     stormhold::StormholdEngine engine;
     stormhold::SoundParams audioSound;

@@ -369,7 +369,7 @@ int StormholdProcessor::loadWavetableFileForOscillator (int oscillator, const ju
     int slot = known;
     if (known < 0)
     {
-        slot = std::clamp ((int) std::floor (rawParameter (oscillator)), 0, numWavetableSlots - 1);
+        slot = std::clamp (rawInteger (oscillator, 2), 0, numWavetableSlots - 1);
     }
     else
     {
