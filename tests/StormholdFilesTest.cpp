@@ -34,7 +34,7 @@ juce::MemoryBlock makeWav (int format, int channels, int bits, const juce::Memor
         fmt.writeShort ((short) format);
         fmt.writeShort ((short) channels);
         fmt.writeInt (44100);
-        fmt.writeInt (44100 * channels * bits / 8);
+        fmt.writeInt ((int) (44100LL * channels * bits / 8));
         fmt.writeShort ((short) (channels * bits / 8));
         fmt.writeShort ((short) bits);
         auto bytes = fmt.getMemoryBlock();
