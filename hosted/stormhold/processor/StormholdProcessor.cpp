@@ -514,6 +514,8 @@ void StormholdProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
 
     const int capacity = (int) std::min (renderLeft.size(), bypassBufLeft.size());
+    if (capacity == 0)
+        buffer.clear(); // not prepared yet
     const bool voiceStage = renderMode == 1;
     float peak = 0.0f;
     int rendered = 0;
