@@ -118,11 +118,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         case 0: case 1:
         {
             const bool presetForm = data[0] % 5 == 1;
-            const auto before = p.createStateXml (false);
+            juce::MemoryBlock before, after;
+            p.getStateInformation (before);
             juce::String error;
-            if (! p.readPresetData (bytes, presetForm, error) && p.createStateXml (false) != before)
+            if (p.readPresetData (bytes, presetForm, error))
+                break;
+            // Refused: nothing changed (the cached state is made again after any change).
+            p.getStateInformation (after);
+            if (after != before)
                 std::abort();
-            break;
+            return 0;
         }
         case 2:
         {
@@ -151,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                     std::abort();
             return 0;
         }
-        default: p.readLegacyTables (bytes.toString()); break;
+        // Attribute texts reach the reader well-formed, through the XML reader.
+        default: p.readLegacyTables (textFromUntrustedBytes (bytes.getData(), bytes.getSize())); break;
     }
 
     if (! finiteSound (p.captureSound()))
