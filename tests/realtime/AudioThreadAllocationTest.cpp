@@ -24,6 +24,7 @@
 #include "../LumaroEffectRig.h"
 #include "engine/OpaltoneVoices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosted/stormhold/processor/StormholdProcessor.h"
 #include "../WavelornTestRig.h"
 
 #include <gtest/gtest.h>
@@ -515,6 +516,62 @@ TEST (AudioThread, OpaltoneBlocksNeitherAllocateNorFree)
         auto midi = blocks[(size_t) b];
         CountingScope counting;
         opaltone.processBlock (buffer, midi);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// Stormhold's blocks: unison chords past the voice limit, bends, pressure,
+// all notes off, new sounds and new tables handed over between blocks (the
+// timer and the builds run outside the count), every effect and the Delay
+// insert, and the voice and effects stages.
+TEST (AudioThread, StormholdBlocksNeitherAllocateNorFree)
+{
+    brvl_stormhold::StormholdProcessor stormhold;
+    stormhold.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    auto settle = [&] {
+        stormhold.timerCallback();
+        ASSERT_TRUE (stormhold.waitForTableBuilds (10000));
+        stormhold.timerCallback();
+    };
+    stormhold.setChoiceParameter ("unison", 4);
+    stormhold.setChoiceParameter ("i1Type", 1);
+    stormhold.setChoiceParameter ("f1Type", 11);
+    stormhold.setKnobParameter (24, 0.5f);  // noise
+    stormhold.setKnobParameter (26, 0.4f);  // feedback
+    stormhold.setKnobParameter (55, 0.5f);  // bypass
+    settle();
+
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    for (int b = 0; b < 400; ++b)
+    {
+        if (b % 50 == 25)
+        {
+            // A new sound, new effect types and a new table: prepared on the message thread.
+            stormhold.setChoiceParameter ("fx1Type", (b / 50) % 18);
+            stormhold.setChoiceParameter ("fx2Type", 17 - (b / 50) % 18);
+            stormhold.setChoiceParameter ("wt1", 2 + (b / 50) * 9);
+            stormhold.setChoiceParameter ("voiceMode", (b / 50) % 3);
+            settle();
+        }
+        stormhold.renderMode = b >= 300 ? (b % 2 == 0 ? 1 : 2) : 0;
+        midi.clear();
+        if (b % 8 == 0)
+            for (int n = 0; n < 6; ++n)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (b + n * 7) % 60, (juce::uint8) 90), n);
+        if (b % 8 == 4)
+            for (int n = 0; n < 6; ++n)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 36 + (b - 4 + n * 7) % 60), n * 3);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, (b * 500) % 16384), 5);
+        midi.addEvent (juce::MidiMessage::channelPressureChange (1, b % 128), 6);
+        if (b == 200)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 20);
+        CountingScope counting;
+        stormhold.processBlock (buffer, midi);
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
