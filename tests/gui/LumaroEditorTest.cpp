@@ -502,6 +502,26 @@ TEST (LumaroFrame, ClearLibraryAnswers)
     EXPECT_EQ (library.entries (LumaroLibrary::kPresets).size(), 1u);
 }
 
+TEST (LumaroFrame, TheLinkConnectsThroughTheFirstFreeSlotWithFreshValues)
+{
+    EditorRig rig;
+    auto& synth = rig.plugin;
+    // The slot had a power from earlier use; a new connection starts without one.
+    synth.getControls().at ("modulation_1_power")->set (3.0f);
+    rig.editor->connectModulation ("lfo_1", "filter_1_cutoff");
+    auto* connection = synth.getConnection ("lfo_1", "filter_1_cutoff");
+    ASSERT_NE (connection, nullptr);
+    EXPECT_EQ (synth.getConnectionIndex ("lfo_1", "filter_1_cutoff"), 0);
+    EXPECT_EQ (synth.getControls().at ("modulation_1_power")->getValue()[0], 0.0f);
+    EXPECT_EQ (synth.getNumActiveConnections(), 1);
+    // Connecting the same pair again claims nothing new.
+    rig.editor->connectModulation ("lfo_1", "filter_1_cutoff");
+    EXPECT_EQ (synth.getNumActiveConnections(), 1);
+    rig.editor->disconnectModulation ("lfo_1", "filter_1_cutoff");
+    EXPECT_EQ (synth.getConnection ("lfo_1", "filter_1_cutoff"), nullptr);
+    EXPECT_EQ (synth.getNumActiveConnections(), 0);
+}
+
 TEST (LumaroFrame, FileChoicesReachOnlyALiveRequester)
 {
     const juce::File chosen ("/tmp/lumaro-choice.rozoz");

@@ -54,6 +54,17 @@ public:
     virtual SynthBase* getSynth() const = 0;
     // The interface, or null while none is built.
     virtual FullInterface* getFullInterface() const = 0;
+
+    // Routing edits made in the interface (interface/frame/SynthGuiInterface.cpp).
+    // Connects the pair through its active connection or a newly claimed one
+    // (which starts with a linear remap and no power), then tells the
+    // interface that the routing changed.
+    void connectModulation (const std::string& source, const std::string& destination);
+    void connectModulation (rozoz::ModulationConnection* connection);
+    void disconnectModulation (const std::string& source, const std::string& destination);
+    void disconnectModulation (rozoz::ModulationConnection* connection);
+    void resetNewConnectionValues (const std::string& source, const std::string& destination);
+    void tellModulationsChanged();
 };
 
 // 64-bit FNV-1a of the document's compact text.

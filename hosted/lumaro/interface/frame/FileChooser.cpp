@@ -1,28 +1,18 @@
 #include "hosted/lumaro/interface/frame/FileChooser.h"
 
+#include "hosted/lumaro/interface/widgets/SharedInstance.h"
+
 namespace brvl_lumaro
 {
 namespace
 {
-struct ChooserHolder : juce::DeletedAtShutdown
+struct ChooserSlot
 {
     std::unique_ptr<juce::FileChooser> chooser;
-    ~ChooserHolder() override { held() = nullptr; }
-    static ChooserHolder*& held()
-    {
-        static ChooserHolder* holder = nullptr;
-        return holder;
-    }
 };
 } // namespace
 
-std::unique_ptr<juce::FileChooser>& lumaroCurrentChooser()
-{
-    auto*& holder = ChooserHolder::held();
-    if (holder == nullptr)
-        holder = new ChooserHolder();
-    return holder->chooser;
-}
+std::unique_ptr<juce::FileChooser>& lumaroCurrentChooser() { return sharedInstance<ChooserSlot>().chooser; }
 
 void completeFileChoice (const juce::Array<juce::File>& results, bool hadRequester,
                          const juce::Component::SafePointer<juce::Component>& requester,

@@ -341,7 +341,12 @@ void FullInterface::renderFrame (juce::Graphics& g)
         redoBackground();
     if (background.isValid())
     {
-        if (! g.isClipEmpty())
+        if (g.isClipEmpty())
+        {
+        }
+        else if (background.getWidth() == getWidth() && background.getHeight() == getHeight())
+            g.drawImageAt (background, 0, 0); // a plain copy, no resampling
+        else
             g.drawImage (background, getLocalBounds().toFloat());
     }
     else
@@ -383,7 +388,9 @@ void FullInterface::redoBackground()
     const int h = (int) std::ceil ((float) getHeight() * backgroundScale);
     {
         const juce::ScopedLock sl (lock);
-        background = juce::Image (juce::Image::ARGB, w, h, true);
+        // Opaque (its first step fills it whole): each frame copies it
+        // without blending.
+        background = juce::Image (juce::Image::RGB, w, h, true);
         paintBackgroundInto (background);
         ++backgroundRedraws;
     }

@@ -56,16 +56,15 @@ void SynthSection::addSlider (SynthSlider* slider, bool show, bool listen)
 
 void SynthSection::addButton (OpenGlToggleButton* button, bool show)
 {
-    const std::string name = button->getName().toStdString();
-    buttonLookup[name] = button;
-    allButtons[name] = button;
-    button->addListener (this);
-    if (show)
-        addAndMakeVisible (button);
-    addDrawingComponent (button->getGlComponent());
+    addButtonWithDrawing (button, button->getGlComponent(), show);
 }
 
 void SynthSection::addButton (OpenGlShapeButton* button, bool show)
+{
+    addButtonWithDrawing (button, button->getGlComponent(), show);
+}
+
+void SynthSection::addButtonWithDrawing (juce::Button* button, OpenGlComponent* drawing, bool show)
 {
     const std::string name = button->getName().toStdString();
     buttonLookup[name] = button;
@@ -73,7 +72,7 @@ void SynthSection::addButton (OpenGlShapeButton* button, bool show)
     button->addListener (this);
     if (show)
         addAndMakeVisible (button);
-    addDrawingComponent (button->getGlComponent());
+    addDrawingComponent (drawing);
 }
 
 void SynthSection::addOpenGlComponent (OpenGlComponent* component, bool toBeginning)

@@ -188,6 +188,7 @@ protected:
 
 private:
     void addDrawingComponent (OpenGlComponent* component);
+    void addButtonWithDrawing (juce::Button* button, OpenGlComponent* drawing, bool show);
 
     std::map<int, float> valueMap;
     std::vector<SynthSection*> subSections;

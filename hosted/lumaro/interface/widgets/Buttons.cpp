@@ -191,52 +191,28 @@ void OpenGlButtonComponent::renderUiButton (OpenGlWrapper& wrapper, bool animate
 }
 
 //==============================================================================
-OpenGlToggleButton::OpenGlToggleButton (const juce::String& name) : juce::ToggleButton (name), buttonComponent (this)
+OpenGlToggleButton::OpenGlToggleButton (const juce::String& name) : DrawnToggleButton<OpenGlButtonComponent> (name)
 {
     // The name is the control's; a text is only what the owner sets.
     setButtonText ({});
 }
 
-void OpenGlToggleButton::mouseEnter (const juce::MouseEvent& e)
-{
-    juce::ToggleButton::mouseEnter (e);
-    buttonComponent.setHover (true);
-}
-
-void OpenGlToggleButton::mouseExit (const juce::MouseEvent& e)
-{
-    juce::ToggleButton::mouseExit (e);
-    buttonComponent.setHover (false);
-}
-
-void OpenGlToggleButton::mouseDown (const juce::MouseEvent& e)
-{
-    juce::ToggleButton::mouseDown (e);
-    buttonComponent.setDown (true);
-}
-
-void OpenGlToggleButton::mouseUp (const juce::MouseEvent& e)
-{
-    juce::ToggleButton::mouseUp (e);
-    buttonComponent.setDown (false);
-}
-
 void OpenGlToggleButton::enablementChanged()
 {
     juce::ToggleButton::enablementChanged();
-    buttonComponent.setColors();
+    drawing.setColors();
 }
 
 void OpenGlToggleButton::resized()
 {
     juce::ToggleButton::resized();
-    buttonComponent.setText();
-    buttonComponent.getBackground().markDirty();
+    drawing.setText();
+    drawing.getBackground().markDirty();
     const SynthSection* section = findParentSynthSection (this);
     if (section == nullptr)
         return;
-    auto& text = buttonComponent.getText();
-    if (buttonComponent.getStyle() == OpenGlButtonComponent::kUiStyle)
+    auto& text = drawing.getText();
+    if (drawing.getStyle() == OpenGlButtonComponent::kUiStyle)
     {
         text.setFontType (PlainTextComponent::kLight);
         text.setTextSize (0.45f * (float) getHeight());
@@ -244,7 +220,7 @@ void OpenGlToggleButton::resized()
     else
         text.setTextSize (section->findValue (Skin::kButtonFontSize));
     text.redrawImage (true);
-    buttonComponent.setColors();
+    drawing.setColors();
 }
 
 //==============================================================================
@@ -369,42 +345,20 @@ void OpenGlShapeButtonComponent::render (OpenGlWrapper& wrapper, bool animate)
 }
 
 //==============================================================================
-OpenGlShapeButton::OpenGlShapeButton (const juce::String& name) : juce::ToggleButton (name), shapeComponent (this) {}
+OpenGlShapeButton::OpenGlShapeButton (const juce::String& name) : DrawnToggleButton<OpenGlShapeButtonComponent> (name)
+{
+}
 
 void OpenGlShapeButton::setShape (const juce::Path& path)
 {
-    shapeComponent.getShape().setShape (path);
-    shapeComponent.getShape().redrawImage (true);
-}
-
-void OpenGlShapeButton::mouseEnter (const juce::MouseEvent& e)
-{
-    juce::ToggleButton::mouseEnter (e);
-    shapeComponent.setHover (true);
-}
-
-void OpenGlShapeButton::mouseExit (const juce::MouseEvent& e)
-{
-    juce::ToggleButton::mouseExit (e);
-    shapeComponent.setHover (false);
-}
-
-void OpenGlShapeButton::mouseDown (const juce::MouseEvent& e)
-{
-    juce::ToggleButton::mouseDown (e);
-    shapeComponent.setDown (true);
-}
-
-void OpenGlShapeButton::mouseUp (const juce::MouseEvent& e)
-{
-    juce::ToggleButton::mouseUp (e);
-    shapeComponent.setDown (false);
+    drawing.getShape().setShape (path);
+    drawing.getShape().redrawImage (true);
 }
 
 void OpenGlShapeButton::resized()
 {
     juce::ToggleButton::resized();
-    shapeComponent.getShape().redrawImage (true);
-    shapeComponent.setColors();
+    drawing.getShape().redrawImage (true);
+    drawing.setColors();
 }
 } // namespace brvl_lumaro

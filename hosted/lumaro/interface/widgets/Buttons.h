@@ -70,28 +70,53 @@ private:
         bodyColor;
 };
 
-class OpenGlToggleButton : public juce::ToggleButton
+// A toggle button that JUCE never paints: its drawing component does, and
+// follows the mouse's hover and press.
+template <class Drawing>
+class DrawnToggleButton : public juce::ToggleButton
+{
+public:
+    explicit DrawnToggleButton (const juce::String& name) : juce::ToggleButton (name), drawing (this) {}
+
+    Drawing* getGlComponent() { return &drawing; }
+
+    void mouseEnter (const juce::MouseEvent& e) override
+    {
+        juce::ToggleButton::mouseEnter (e);
+        drawing.setHover (true);
+    }
+    void mouseExit (const juce::MouseEvent& e) override
+    {
+        juce::ToggleButton::mouseExit (e);
+        drawing.setHover (false);
+    }
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        juce::ToggleButton::mouseDown (e);
+        drawing.setDown (true);
+    }
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        juce::ToggleButton::mouseUp (e);
+        drawing.setDown (false);
+    }
+    void paintButton (juce::Graphics&, bool, bool) override {}
+
+protected:
+    Drawing drawing;
+};
+
+class OpenGlToggleButton : public DrawnToggleButton<OpenGlButtonComponent>
 {
 public:
     explicit OpenGlToggleButton (const juce::String& name);
 
-    OpenGlButtonComponent* getGlComponent() { return &buttonComponent; }
-    void setStyle (int style) { buttonComponent.setStyle (style); }
-    void setPrimaryUiButton (bool primary) { buttonComponent.setPrimaryUiButton (primary); }
-    void setShowOnColors (bool show) { buttonComponent.setShowOnColors (show); }
+    void setStyle (int style) { drawing.setStyle (style); }
+    void setPrimaryUiButton (bool primary) { drawing.setPrimaryUiButton (primary); }
+    void setShowOnColors (bool show) { drawing.setShowOnColors (show); }
 
-    void mouseEnter (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
     void enablementChanged() override;
     void resized() override;
-
-    // Never painted by JUCE: the drawing component does it.
-    void paintButton (juce::Graphics&, bool, bool) override {}
-
-private:
-    OpenGlButtonComponent buttonComponent;
 };
 
 class SynthButton : public OpenGlToggleButton
@@ -154,7 +179,7 @@ private:
     juce::Colour offColor, offHoverColor, offPressedColor, onColor, onHoverColor, onPressedColor;
 };
 
-class OpenGlShapeButton : public juce::ToggleButton
+class OpenGlShapeButton : public DrawnToggleButton<OpenGlShapeButtonComponent>
 {
 public:
     explicit OpenGlShapeButton (const juce::String& name);
@@ -163,18 +188,8 @@ public:
         return std::make_unique<OpenGlShapeButton> (name);
     }
 
-    OpenGlShapeButtonComponent* getGlComponent() { return &shapeComponent; }
     void setShape (const juce::Path& shape);
-    void useOnColors (bool use) { shapeComponent.setUseOnColors (use); }
-
-    void mouseEnter (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
+    void useOnColors (bool use) { drawing.setUseOnColors (use); }
     void resized() override;
-    void paintButton (juce::Graphics&, bool, bool) override {}
-
-private:
-    OpenGlShapeButtonComponent shapeComponent;
 };
 } // namespace brvl_lumaro

@@ -1,30 +1,11 @@
 #include "hosted/lumaro/interface/widgets/Fonts.h"
 
 #include "hosted/lumaro/interface/widgets/EmbeddedFonts.h"
+#include "hosted/lumaro/interface/widgets/SharedInstance.h"
 
 namespace brvl_lumaro
 {
-namespace
-{
-struct FontsHolder : juce::DeletedAtShutdown
-{
-    Fonts fonts;
-    ~FontsHolder() override { held() = nullptr; }
-    static FontsHolder*& held()
-    {
-        static FontsHolder* holder = nullptr;
-        return holder;
-    }
-};
-} // namespace
-
-Fonts* Fonts::instance()
-{
-    auto*& holder = FontsHolder::held();
-    if (holder == nullptr)
-        holder = new FontsHolder();
-    return &holder->fonts;
-}
+Fonts* Fonts::instance() { return &sharedInstance<Fonts>(); }
 
 Fonts::Fonts()
 {

@@ -2,32 +2,13 @@
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/Fonts.h"
+#include "hosted/lumaro/interface/widgets/SharedInstance.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 
 namespace brvl_lumaro
 {
-namespace
-{
-struct LookAndFeelHolder : juce::DeletedAtShutdown
-{
-    DefaultLookAndFeel lookAndFeel;
-    ~LookAndFeelHolder() override { held() = nullptr; }
-    static LookAndFeelHolder*& held()
-    {
-        static LookAndFeelHolder* holder = nullptr;
-        return holder;
-    }
-};
-} // namespace
-
-DefaultLookAndFeel& DefaultLookAndFeel::instance()
-{
-    auto*& holder = LookAndFeelHolder::held();
-    if (holder == nullptr)
-        holder = new LookAndFeelHolder();
-    return holder->lookAndFeel;
-}
+DefaultLookAndFeel& DefaultLookAndFeel::instance() { return sharedInstance<DefaultLookAndFeel>(); }
 
 DefaultLookAndFeel::DefaultLookAndFeel()
 {

@@ -201,6 +201,9 @@ void Spectrogram::render (OpenGlWrapper& wrapper, bool animate)
     SynthBase* synth = findParentSynth (this);
     if (synth == nullptr || minFrequency <= 0.0f || maxFrequency <= minFrequency || maxDb <= minDb)
         return;
+    // Nothing of it shows (a small repaint elsewhere): no transforms either.
+    if (! setViewPort (wrapper))
+        return;
     sampleRate = synth->getSampleRate();
     if (sampleRate <= 0)
         return;

@@ -193,7 +193,7 @@ void SynthPresetSelector::loadLibraryPreset (int index)
     resetText();
 }
 
-void SynthPresetSelector::nextClicked()
+void SynthPresetSelector::stepLibrary (int step)
 {
     SynthBase* synth = findParentSynth (this);
     if (synth == nullptr)
@@ -202,20 +202,14 @@ void SynthPresetSelector::nextClicked()
     if (count == 0)
         return;
     const int current = synth->getLibrary().currentPresetIndex;
-    loadLibraryPreset (current < 0 ? 0 : (current + 1) % count);
+    if (current < 0)
+        loadLibraryPreset (step > 0 ? 0 : count - 1);
+    else
+        loadLibraryPreset ((current + step + count) % count);
 }
 
-void SynthPresetSelector::prevClicked()
-{
-    SynthBase* synth = findParentSynth (this);
-    if (synth == nullptr)
-        return;
-    const int count = (int) synth->getLibrary().entries (LumaroLibrary::kPresets).size();
-    if (count == 0)
-        return;
-    const int current = synth->getLibrary().currentPresetIndex;
-    loadLibraryPreset (current < 0 ? count - 1 : (current + count - 1) % count);
-}
+void SynthPresetSelector::nextClicked() { stepLibrary (1); }
+void SynthPresetSelector::prevClicked() { stepLibrary (-1); }
 
 void SynthPresetSelector::buttonClicked (juce::Button*)
 {

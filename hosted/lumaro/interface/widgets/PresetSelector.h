@@ -89,6 +89,10 @@ public:
     OpenGlShapeButton* getSaveButton() { return saveButton.get(); }
 
 private:
+    // The next (+1) or previous (-1) library preset, wrapping around; from
+    // no current preset, the first or the last.
+    void stepLibrary (int step);
+
     std::vector<Listener*> listeners;
     std::unique_ptr<PresetSelector> presetSelector;
     std::unique_ptr<OpenGlShapeButton> menuButton;
