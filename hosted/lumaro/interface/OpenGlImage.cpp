@@ -79,8 +79,7 @@ void OpenGlImageComponent::redrawImage (bool force)
     if (! active)
         return;
     juce::Component* painted = getTarget();
-    const FullInterface* frame =
-        dynamic_cast<FullInterface*> (painted) != nullptr ? nullptr : findParentFullInterface (painted);
+    const FullInterface* frame = findParentFullInterface (painted);
     const float displayScale = frame != nullptr ? frame->getDisplayScale() : 1.0f;
     const int width = (int) std::ceil ((float) painted->getWidth() * displayScale);
     const int height = (int) std::ceil ((float) painted->getHeight() * displayScale);
@@ -110,8 +109,7 @@ void OpenGlImageComponent::render (OpenGlWrapper& wrapper, bool)
     juce::Component* painted = getTarget();
     if (! painted->isVisible() || ! setViewPort (painted, wrapper))
         return;
-    const FullInterface* frame = findParentFullInterface (painted);
-    if ((frame != nullptr ? frame->getDisplayScale() : 1.0f) != scale)
+    if (wrapper.displayScale != scale)
         redrawImage (true);
     image.draw (wrapper.context, painted->getLocalBounds().toFloat());
 }

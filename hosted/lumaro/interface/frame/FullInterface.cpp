@@ -339,18 +339,15 @@ void FullInterface::renderFrame (juce::Graphics& g)
     const juce::ScopedLock sl (lock);
     if (! background.isValid())
         redoBackground();
-    if (background.isValid())
+    if (! background.isValid())
+        g.fillAll (findColour (Skin::kBackground, true));
+    else if (! g.isClipEmpty())
     {
-        if (g.isClipEmpty())
-        {
-        }
-        else if (background.getWidth() == getWidth() && background.getHeight() == getHeight())
+        if (background.getWidth() == getWidth() && background.getHeight() == getHeight())
             g.drawImageAt (background, 0, 0); // a plain copy, no resampling
         else
             g.drawImage (background, getLocalBounds().toFloat());
     }
-    else
-        g.fillAll (findColour (Skin::kBackground, true));
 
     OpenGlWrapper wrapper (g, displayScale);
     if (! widgetsInitialised)

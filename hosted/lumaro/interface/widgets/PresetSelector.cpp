@@ -213,7 +213,7 @@ void SynthPresetSelector::prevClicked() { stepLibrary (-1); }
 
 void SynthPresetSelector::buttonClicked (juce::Button*)
 {
-    // The menu and the save dialog come with the preset menu and the save
-    // section; until then the buttons only show.
+    // The preset menu and the save overlay open from their own sections;
+    // here the two buttons only show their icons.
 }
 } // namespace brvl_lumaro
