@@ -270,7 +270,17 @@ void FullInterface::setValue (const std::string& name, float value, juce::Notifi
         SynthSection::setValue (name, value, notification);
         settingAllValues = false;
     }
-    markActivity();
+    // Only the section of the control is painted again (its displays follow
+    // the control); an idle frame clock stays idle.
+    juce::Component* control = nullptr;
+    if (const auto it = getAllSliders().find (name); it != getAllSliders().end())
+        control = it->second;
+    else if (const auto b = getAllButtons().find (name); b != getAllButtons().end())
+        control = b->second;
+    if (control == nullptr)
+        return;
+    juce::Component* area = findParentSynthSection (control);
+    (area != nullptr ? area : control)->repaint();
 }
 
 void FullInterface::reset()
