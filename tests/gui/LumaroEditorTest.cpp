@@ -181,6 +181,15 @@ TEST (LumaroFrame, RendersTheDesignAndTheLetterboxWithTabsPresetAndVolume)
     EXPECT_TRUE (sameColour (image.getPixelAt (tab.x, tab.y), header.findColour (Skin::kWidgetPrimary1, true)));
     EXPECT_EQ (header.getPresetSelector()->getPresetSelector()->getText(), "Init Preset");
 
+    // The pass leaves the graphics as it found them (clip and origin).
+    juce::Image target (juce::Image::ARGB, 1400, 820, true);
+    juce::Graphics g (target);
+    rig.frame().renderFrame (g);
+    EXPECT_EQ (g.getClipBounds(), target.getBounds());
+    g.setColour (juce::Colours::red);
+    g.fillRect (0, 0, 1, 1);
+    EXPECT_EQ (target.getPixelAt (0, 0), juce::Colours::red);
+
     EditorRig wide (2800, 820);
     const auto letterbox = wide.snapshot();
     const juce::Colour background = wide.frame().findColour (Skin::kBackground, true);
