@@ -700,6 +700,23 @@ TEST (AudioThread, LumaroLearnedControllerNeitherAllocatesNorFrees)
     EXPECT_EQ (synth.getControls().at ("stereo_routing")->getValue()[0], 57.0f / 127.0f) << "the last controller value";
 }
 
+// Host automation of every control arrives on the audio thread: it only
+// marks the controls, so nothing is allocated there and no message is
+// posted (a post allocates); the interface hears of it on its frame clock.
+TEST (AudioThread, LumaroHostAutomationNeitherAllocatesNorPosts)
+{
+    brvl_lumaro::SynthPlugin synth;
+    synth.prepareToPlay (48000.0, 32);
+    const auto parameters = synth.getParameters();
+    ASSERT_GT (parameters.size(), 100);
+    expectNoAudioThreadAllocations ([&] {
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < parameters.size(); ++i)
+                parameters[i]->setValue ((float) ((i * 37 + round * 11) % 100) / 99.0f);
+    });
+    synth.flushPendingChanges();
+}
+
 // The whole engine with every effect switched on and off, reordered and
 // reset, while chords play, after one warm-up round.
 TEST (AudioThread, LumaroSoundEngineNeitherAllocatesNorFrees)
