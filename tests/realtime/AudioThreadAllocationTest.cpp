@@ -1,5 +1,5 @@
-// Counts heap allocations made while the processor runs blocks. Its own
-// binary, because it replaces the global allocation functions.
+// Heap allocations made while the processor and the modules run on the audio
+// thread (the counter is AllocationCounting.cpp's).
 
 #include "../TestModules.h"
 #include "../TestSupport.h"
@@ -22,10 +22,10 @@
 #include "../LumaroProducerRig.h"
 #include "hosted/lumaro/engine/SoundEngine.h"
 #include "../LumaroEffectRig.h"
-#include "engine/Dx7Voices.h"
+#include "engine/OpaltoneVoices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
-#include "hosted/gullwind/engine/GullwindNames.h"
-#include "hosted/gullwind/engine/GullwindProcessor.h"
+#include "hosted/stormhold/processor/StormholdProcessor.h"
+#include "../WavelornTestRig.h"
 
 #include <gtest/gtest.h>
 
@@ -34,58 +34,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace
-{
-thread_local bool countingThisThread = false;
-std::atomic<long> audioThreadAllocations { 0 };
-std::atomic<long> audioThreadFrees { 0 };
-
-void release (void* p) noexcept
-{
-    if (p != nullptr && countingThisThread)
-        ++audioThreadFrees;
-    std::free (p);
-}
-
-void* allocate (std::size_t size)
-{
-    if (countingThisThread)
-        ++audioThreadAllocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct CountingScope
-{
-    CountingScope() { countingThisThread = true; }
-    ~CountingScope() { countingThisThread = false; }
-};
-
-// Runs `audioWork` as the audio thread would and expects it to neither
-// allocate nor free.
-template <typename Work>
-void expectNoAudioThreadAllocations (Work&& audioWork)
-{
-    audioThreadAllocations = 0;
-    audioThreadFrees = 0;
-    {
-        CountingScope counting;
-        audioWork();
-    }
-    EXPECT_EQ (audioThreadAllocations.load(), 0);
-    EXPECT_EQ (audioThreadFrees.load(), 0);
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countingThisThread ? (++audioThreadAllocations, std::malloc (size)) : std::malloc (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countingThisThread ? (++audioThreadAllocations, std::malloc (size)) : std::malloc (size); }
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+#include "AllocationCounting.h"
 
 using Access = ProcessorTestAccess;
 
@@ -93,7 +42,8 @@ TEST (AudioThread, ProcessBlockDoesNotAllocate)
 {
     {
         CountingScope counting; // the counter itself must see allocations
-        delete new int (1);
+        // (a call, not a new-expression: the compiler may drop a new/delete pair)
+        ::operator delete (::operator new (sizeof (int)));
     }
     ASSERT_EQ (audioThreadAllocations.exchange (0), 1);
 
@@ -506,7 +456,7 @@ TEST (AudioThread, OpaltoneBlocksNeitherAllocateNorFree)
         if (b == 50)
             midi.addEvent (juce::MidiMessage::allNotesOff (1), 20);
     }
-    const auto& voices = brimvale::getBuiltinDx7Voices();
+    const auto& voices = brimvale::getBuiltinOpaltoneVoices();
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
     for (int b = 0; b < 64; ++b)
@@ -521,76 +471,57 @@ TEST (AudioThread, OpaltoneBlocksNeitherAllocateNorFree)
     EXPECT_EQ (audioThreadFrees.load(), 0);
 }
 
-// Gullwind's blocks: chords past its 32 voices on two layers, pedals, bends,
-// a SysEx message, the arpeggiator switched on and off, every effect type in
-// its slots, the EQ, waves published and a sample slot changed while notes
-// sound, and a block longer than announced.
-TEST (AudioThread, GullwindBlocksNeitherAllocateNorFree)
+// Stormhold's blocks: unison chords past the voice limit, bends, pressure,
+// all notes off, new sounds and new tables handed over between blocks (the
+// timer and the builds run outside the count), every effect and the Delay
+// insert, and the voice and effects stages.
+TEST (AudioThread, StormholdBlocksNeitherAllocateNorFree)
 {
-    brvl_gullwind::GullwindAudioProcessor gullwind;
-    auto set = [&gullwind] (const juce::String& id, float value) {
-        auto* parameter = gullwind.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    brvl_stormhold::StormholdProcessor stormhold;
+    stormhold.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    auto settle = [&] {
+        stormhold.timerCallback();
+        ASSERT_TRUE (stormhold.waitForTableBuilds (10000));
+        stormhold.timerCallback();
     };
-    gullwind.prepareToPlay (48000.0, 256);
-    gullwind.loadFactoryProgram (14);
-    auto sample = std::make_shared<brvl_gullwind::gwnd::SampleData>();
-    sample->samples.assign (48000, 0.0f);
-    for (size_t i = 0; i < sample->samples.size(); ++i)
-        sample->samples[i] = std::sin (0.03f * (float) i);
-    sample->sampleRate = 48000.0;
-    sample->contentId = "realtime-test";
-    const int sampleWave = gullwind.waveBank.setSampleSlot (sample, {}, "tone", 0);
-    set ("o2_loWave", (float) sampleWave);
-    set ("o2_velSw", 100.0f);
-    set ("eqLo", 6.0f);
-    set ("eqHi", -4.0f);
-    set ("mfx1_send", 90.0f);
-    set ("mfx2_send", 60.0f);
-    ASSERT_TRUE (gullwind.waveBank.waitForBuilds (20000));
+    stormhold.setChoiceParameter ("unison", 4);
+    stormhold.setChoiceParameter ("i1Type", 1);
+    stormhold.setChoiceParameter ("f1Type", 11);
+    stormhold.setKnobParameter (24, 0.5f);  // noise
+    stormhold.setKnobParameter (26, 0.4f);  // feedback
+    stormhold.setKnobParameter (55, 0.5f);  // bypass
+    settle();
 
-    std::vector<juce::MidiBuffer> blocks (48);
-    const std::vector<juce::uint8> sysEx (300, 0x11);
-    for (int b = 0; b < 48; ++b)
-    {
-        auto& midi = blocks[(size_t) b];
-        midi.ensureSize (4096);
-        if (b % 4 == 0)
-            for (int n = 0; n < 40; ++n)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 24 + (b + n * 5) % 90, (juce::uint8) (40 + n * 2)), n);
-        if (b % 4 == 2)
-            for (int n = 0; n < 40; ++n)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 24 + (b - 2 + n * 5) % 90), n * 3);
-        midi.addEvent (juce::MidiMessage::pitchWheel (1, (b * 700) % 16384), 5);
-        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, b % 8 < 4 ? 127 : 0), 9);
-        if (b == 20)
-            midi.addEvent (juce::MidiMessage::createSysExMessage (sysEx.data(), (int) sysEx.size()), 12);
-        if (b == 30)
-            midi.addEvent (juce::MidiMessage::allNotesOff (1), 20);
-    }
-
-    juce::AudioBuffer<float> buffer (2, 4096);
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
-    for (int round = 0; round < 6; ++round)
+    for (int b = 0; b < 400; ++b)
     {
-        // The message thread's part: new effect units, the arpeggio, a new sample wave.
-        for (int slot = 0; slot < 5; ++slot)
-            set (brvl_gullwind::gwnd::slotParamId (slot < 3 ? "ifx" : "mfx", slot % 3, "type"),
-                 (float) ((round * 5 + slot * 3) % 17 + 1));
-        set ("arpOn", round % 2 == 1 ? 1.0f : 0.0f);
-        brvl_gullwind::gwnd::SampleSettings settings;
-        settings.loopStart = 0.2f + 0.1f * (float) round;
-        gullwind.waveBank.setSampleSettings (0, settings);
-        for (int b = 0; b < 48; ++b)
+        if (b % 50 == 25)
         {
-            const int n = b == 47 ? 4096 : 256;
-            buffer.setSize (2, n, false, false, true);
-            auto midi = blocks[(size_t) b];
-            CountingScope counting;
-            gullwind.processBlock (buffer, midi);
+            // A new sound, new effect types and a new table: prepared on the message thread.
+            stormhold.setChoiceParameter ("fx1Type", (b / 50) % 18);
+            stormhold.setChoiceParameter ("fx2Type", 17 - (b / 50) % 18);
+            stormhold.setChoiceParameter ("wt1", 2 + (b / 50) * 9);
+            stormhold.setChoiceParameter ("voiceMode", (b / 50) % 3);
+            settle();
         }
-        gullwind.waveBank.waitForBuilds (20000);
+        stormhold.renderMode = b >= 300 ? (b % 2 == 0 ? 1 : 2) : 0;
+        midi.clear();
+        if (b % 8 == 0)
+            for (int n = 0; n < 6; ++n)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (b + n * 7) % 60, (juce::uint8) 90), n);
+        if (b % 8 == 4)
+            for (int n = 0; n < 6; ++n)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 36 + (b - 4 + n * 7) % 60), n * 3);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, (b * 500) % 16384), 5);
+        midi.addEvent (juce::MidiMessage::channelPressureChange (1, b % 128), 6);
+        if (b == 200)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 20);
+        CountingScope counting;
+        stormhold.processBlock (buffer, midi);
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
@@ -767,6 +698,23 @@ TEST (AudioThread, LumaroLearnedControllerNeitherAllocatesNorFrees)
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
     EXPECT_EQ (synth.getControls().at ("stereo_routing")->getValue()[0], 57.0f / 127.0f) << "the last controller value";
+}
+
+// Host automation of every control arrives on the audio thread: it only
+// marks the controls, so nothing is allocated there and no message is
+// posted (a post allocates); the interface hears of it on its frame clock.
+TEST (AudioThread, LumaroHostAutomationNeitherAllocatesNorPosts)
+{
+    brvl_lumaro::SynthPlugin synth;
+    synth.prepareToPlay (48000.0, 32);
+    const auto parameters = synth.getParameters();
+    ASSERT_GT (parameters.size(), 100);
+    expectNoAudioThreadAllocations ([&] {
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < parameters.size(); ++i)
+                parameters[i]->setValue ((float) ((i * 37 + round * 11) % 100) / 99.0f);
+    });
+    synth.flushPendingChanges();
 }
 
 // The whole engine with every effect switched on and off, reordered and
@@ -1116,4 +1064,66 @@ TEST (AudioThread, NoteStreamAndControllersDoNotAllocate)
         EXPECT_EQ (audioThreadAllocations.load(), 0) << entry.info.id << " allocates in the note stream";
         module->controllers = nullptr;
     }
+}
+
+// Wavelorn's engines and every type of its own module factory, with notes,
+// controllers and a newly published layer set on the audio side.
+TEST (AudioThread, WavelornEnginesAndModulesDoNotAllocate)
+{
+    using namespace WavelornTest;
+    auto& factory = brvl_wavelorn::ModuleFactory::instance();
+    for (int t = 0; t < factory.getNumTypes(); ++t)
+    {
+        auto m = factory.createInstance (factory.getInfo (t).id);
+        m->prepare (48000.0);
+        m->reset();
+        brvl_wavelorn::brimvale::StereoFrame frames[8], outs[8];
+        int on = -1, off = -1;
+        m->addHeldNote (60);
+        m->addHeldNote (64);
+        expectNoAudioThreadAllocations ([&] {
+            for (int i = 0; i < 4800; ++i)
+            {
+                if (i % 480 == 0)
+                {
+                    m->beginBlock();
+                    m->noteOn (i / 480, 40 + i / 480, false);
+                    m->setVelocity (i / 480, 0.8f);
+                }
+                for (auto& f : frames)
+                    f = { std::sin (i * 0.01f), std::cos (i * 0.013f) };
+                m->process (frames, outs);
+                for (int v = 0; v < 10; ++v)
+                    m->processVoice (v, frames, outs);
+                m->getNotes (48000.0, on, off);
+            }
+        });
+    }
+
+    auto runEngine = [] (auto& rig) {
+        rig.engine.publishNoteLayers (std::make_shared<NoteLayerSet>());
+        rig.render (16);
+        expectNoAudioThreadAllocations ([&] {
+            for (int b = 0; b < 200; ++b)
+            {
+                if (b % 10 == 0)
+                    for (int n = 0; n < 18; ++n)
+                        rig.note (36 + (b + n * 5) % 60, 100, n);
+                if (b % 10 == 5)
+                    for (int n = 0; n < 18; ++n)
+                        rig.release (36 + (b + n * 5) % 60, n);
+                if (b % 25 == 0)
+                    rig.cc (64, b % 50 == 0 ? 127 : 0);
+                rig.live.set ("Cutoff", (float) (b % 128));
+                rig.render (64);
+            }
+        });
+    };
+    // The MIDI buffer of the rig reserves its room before counting starts.
+    Rig<NativeEngine> native;
+    native.midi.ensureSize (4096);
+    runEngine (native);
+    Rig<OriginalEngine> original;
+    original.midi.ensureSize (4096);
+    runEngine (original);
 }

@@ -100,6 +100,12 @@ void buildGullwindCard (BrimvaleZuzaderAudioProcessor& p)
                     if (processor->getProgramName (i) == "Init Preset")
                         processor->setCurrentProgram (i);
 }
+// The Stormhold card with its default sound, straight into the output.
+void buildStormholdCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.stormhold");
+}
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -153,6 +159,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "lfo-wobble", buildLfoWobble },
         { "lumaro-card", buildLumaroCard },
         { "gullwind-card", buildGullwindCard },
+        { "stormhold-card", buildStormholdCard },
     };
     return patches;
 }
