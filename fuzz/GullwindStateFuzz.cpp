@@ -9,6 +9,7 @@
 #include "hosted/gullwind/engine/GullwindProcessor.h"
 #include "hosted/gullwind/engine/SampleWaves.h"
 #include "hosted/gullwind/engine/WaveBank.h"
+#include "SeedFiles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,9 +78,7 @@ void writeSeeds (const juce::File& folder)
 {
     folder.createDirectory();
     auto seed = [&] (const char* name, char kind, const void* bytes, size_t size) {
-        juce::MemoryBlock b (&kind, 1);
-        b.append (bytes, size);
-        folder.getChildFile (name).replaceWithData (b.getData(), b.getSize());
+        brimvale::fuzz::writeKindSeed (folder, name, kind, bytes, size);
     };
     GullwindAudioProcessor p;
     p.randomiseProgram (8, 21);

@@ -10,6 +10,7 @@
 #include "hosted/stormhold/engine/WavetableGenerator.h"
 #include "hosted/stormhold/processor/ExtraBlock.h"
 #include "hosted/stormhold/processor/StormholdProcessor.h"
+#include "SeedFiles.h"
 
 #include <cmath>
 #include <cstddef>
@@ -53,9 +54,7 @@ void writeSeeds (const juce::File& folder)
 {
     folder.createDirectory();
     auto seed = [&] (const char* name, char kind, const void* bytes, size_t size) {
-        juce::MemoryBlock b (&kind, 1);
-        b.append (bytes, size);
-        folder.getChildFile (name).replaceWithData (b.getData(), b.getSize());
+        brimvale::fuzz::writeKindSeed (folder, name, kind, bytes, size);
     };
     auto& p = first();
     stormhold::Patch sound;
