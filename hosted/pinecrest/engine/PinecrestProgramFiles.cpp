@@ -631,8 +631,8 @@ void writeRecord (Bytes& b, const ChunkRecordInfo& r, const OriginalPatch& p)
     else if (r.id == "ML02" && index >= 3 && index <= 6)
     {
         const float factors[4] = { 1.0f, 0.7f, 1.3f, 1.0f };
-        const float v = (float) p.chorusRate * factors[index - 3] * 100.0f;
-        le (24, v > -2147483648.0f && v < 2147483647.0f ? (std::int32_t) v : 0);
+        const double v = (double) (float) p.chorusRate * (double) factors[index - 3] * 100.0;
+        le (24, v > -2147483648.0 && v < 2147483647.0 ? (std::int32_t) v : 0);
     }
     else if (r.id == "ML01" && index == 0)
     {
@@ -723,7 +723,8 @@ Bytes writeOriginalFxp (const OriginalPatch& patch, const std::string& name)
     const auto headerName = cutUtf8 (name, 27);
     std::memcpy (b.data() + 28, headerName.data(), headerName.size());
     putBigEndian (b, 56, (std::uint32_t) chunk.size());
-    b.insert (b.end(), chunk.begin(), chunk.end());
+    b.resize (60 + chunk.size());
+    std::copy (chunk.begin(), chunk.end(), b.begin() + 60);
     return b;
 }
 
@@ -746,7 +747,8 @@ Bytes writeOriginalFxb (const OriginalPatch& patch, const std::string& name)
     putBigEndian (b, 20, 1);
     putBigEndian (b, 24, 208);
     putBigEndian (b, 156, (std::uint32_t) data.size());
-    b.insert (b.end(), data.begin(), data.end());
+    b.resize (160 + data.size());
+    std::copy (data.begin(), data.end(), b.begin() + 160);
     return b;
 }
 } // namespace brvl_pinecrest

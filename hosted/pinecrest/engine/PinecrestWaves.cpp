@@ -150,16 +150,16 @@ int harmonicLimit (int band, double sampleRate)
     return juce::jlimit (1, 511, limit);
 }
 
+// Each table is the sum of A cos (2 pi h k / 1024 + phi) over the harmonics
+// the band keeps, made with one inverse transform instead of summing cosines
+// (the same values within float rounding, a hundredth of the time).
 std::unique_ptr<std::vector<float>> buildCache (double sampleRate)
 {
     using namespace original;
     auto cache = std::make_unique<std::vector<float>> ((size_t) cacheSize, 0.0f);
-    std::vector<double> cosTable (tableLength), sinTable (tableLength), sum (tableLength);
-    for (int i = 0; i < tableLength; ++i)
-    {
-        cosTable[(size_t) i] = std::cos (juce::MathConstants<double>::twoPi * i / tableLength);
-        sinTable[(size_t) i] = std::sin (juce::MathConstants<double>::twoPi * i / tableLength);
-    }
+    brimvale::RealFft fft (10);
+    std::vector<std::complex<float>> bins ((size_t) tableLength / 2 + 1);
+    std::vector<float> cycle ((size_t) tableLength);
     for (int w = 0; w < numWaves; ++w)
     {
         for (int r = 0; r < numBands; ++r)
@@ -167,26 +167,23 @@ std::unique_ptr<std::vector<float>> buildCache (double sampleRate)
             const int count = juce::jmin (harmonicCounts[w], harmonicLimit (r, sampleRate));
             if (count <= 0)
                 continue;
-            std::fill (sum.begin(), sum.end(), 0.0);
+            std::fill (bins.begin(), bins.end(), std::complex<float>());
             for (int h = 1; h <= count; ++h)
             {
                 const float a = amplitudes[w][h - 1];
                 if (a == 0.0f)
                     continue;
-                const double c = std::cos (phases[w][h - 1]) * a, s = std::sin (phases[w][h - 1]) * a;
-                for (int k = 0; k < tableLength; ++k)
-                {
-                    const int index = (h * k) & (tableLength - 1);
-                    sum[(size_t) k] += c * cosTable[(size_t) index] - s * sinTable[(size_t) index];
-                }
+                const float c = std::cos (phases[w][h - 1]) * a, s = std::sin (phases[w][h - 1]) * a;
+                bins[(size_t) h] = { c * (float) (tableLength / 2), s * (float) (tableLength / 2) };
             }
+            fft.inverse (bins.data(), cycle.data());
             double peak = 0.0;
-            for (double v : sum)
-                peak = juce::jmax (peak, std::abs (v));
+            for (float v : cycle)
+                peak = juce::jmax (peak, std::abs ((double) v));
             const double gain = peak > 0.0 ? 1.0 / peak : 0.0;
             float* table = cache->data() + ((size_t) w * numBands + (size_t) r) * tableStride;
             for (int k = 0; k < tableLength; ++k)
-                table[k] = (float) (sum[(size_t) k] * gain);
+                table[k] = (float) (cycle[(size_t) k] * gain);
             table[tableLength] = table[0];
         }
     }
