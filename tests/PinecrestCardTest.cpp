@@ -1,0 +1,129 @@
+// The Pinecrest card in patches: registered once, its private processors made
+// through the hosting registry, and an A4 at 440 Hz out of both engines
+// through the render command's path (strict: the patch must load cleanly).
+
+#include "PinecrestTestRig.h"
+#include "SignalTestSupport.h"
+#include "TestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/HostedPlugins.h"
+#include "hosted/pinecrest/engine/PinecrestRegistration.h"
+#include "hosting/HostedPluginModule.h"
+#include "tools/render/OfflineRender.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using namespace brimvale::render;
+using namespace brimvale::test;
+using brvl_pinecrest::PinecrestAudioProcessor;
+
+namespace
+{
+PinecrestAudioProcessor* pinecrestOf (BrimvaleZuzaderAudioProcessor& p)
+{
+    auto* m = p.findModule (p.findModuleOfType ("plugin.pinecrest"));
+    auto* card = m != nullptr ? dynamic_cast<brimvale::plugins::HostedPluginModule*> (m->module.get()) : nullptr;
+    return card != nullptr ? dynamic_cast<PinecrestAudioProcessor*> (card->getHostedProcessor().get()) : nullptr;
+}
+
+// The left channel of an A4 held for half a second, rendered strictly.
+std::vector<float> renderA4 (const juce::File& patch, const TemporaryFolder& temp, double& rate)
+{
+    const juce::File midiFile = temp.folder.getChildFile ("a4.mid");
+    EXPECT_TRUE (writeHalfSecondOfA4 (midiFile));
+    RenderRequest request;
+    request.patch = patch;
+    request.midiFile = midiFile;
+    request.output = temp.folder.getChildFile ("a4.wav");
+    request.strict = true;
+    const auto result = renderToFile (request);
+    EXPECT_EQ (result.error, juce::String());
+    EXPECT_TRUE (result.loadReport.isEmpty()) << result.loadReport.joinIntoString ("\n");
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (request.output));
+    if (reader == nullptr)
+        return {};
+    rate = reader->sampleRate;
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return std::vector<float> (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
+}
+} // namespace
+
+TEST (PinecrestCard, RegisteredOnceAndMadeThroughTheHostingRegistry)
+{
+    int cards = 0;
+    for (const auto& entry : getModuleRegistry())
+        cards += entry.info.id == "plugin.pinecrest" ? 1 : 0;
+    EXPECT_EQ (cards, 1);
+    EXPECT_EQ (brvl_pinecrest::makePinecrestCardInfo().id, "plugin.pinecrest");
+    auto card = brvl_pinecrest::createPinecrestCardModule();
+    auto* hosted = dynamic_cast<brimvale::plugins::HostedPluginModule*> (card.get());
+    ASSERT_NE (hosted, nullptr);
+    EXPECT_NE (dynamic_cast<PinecrestAudioProcessor*> (hosted->getHostedProcessor().get()), nullptr);
+
+    auto processor = brimvale::plugins::createHostedProcessor ("pinecrest", 48000.0);
+    auto* pinecrest = dynamic_cast<PinecrestAudioProcessor*> (processor.get());
+    ASSERT_NE (pinecrest, nullptr);
+    EXPECT_EQ (pinecrest->getSampleRate(), 48000.0);
+    EXPECT_EQ (pinecrest->getScratchSize(), 1024);
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (pinecrest->state), "Liquid Bass");
+    EXPECT_EQ (brimvale::plugins::getHostedImporterMap().count ("pinecrest"), 1u);
+}
+
+TEST (PinecrestCard, TheExamplePatchPlaysA4At440HzOnTheModelledEngine)
+{
+    const juce::File example = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/pinecrest-card.brim");
+    ASSERT_TRUE (example.existsAsFile());
+    {
+        BrimvaleZuzaderAudioProcessor loaded;
+        ASSERT_TRUE (loaded.loadPatchFile (example));
+        auto* pinecrest = pinecrestOf (loaded);
+        ASSERT_NE (pinecrest, nullptr);
+        EXPECT_TRUE (pinecrest->isOriginalSelected());
+        EXPECT_EQ (PinecrestAudioProcessor::getPatchName (pinecrest->state), "Liquid Bass");
+    }
+    TemporaryFolder temp;
+    double rate = 0.0;
+    const auto left = renderA4 (example, temp, rate);
+    ASSERT_FALSE (left.empty());
+    EXPECT_TRUE (PinecrestTest::allFinite (left));
+    const auto held = PinecrestTest::slice (left, 4800, 21600);
+    EXPECT_GT (peakOf (held), 0.05f);
+    EXPECT_NEAR (zeroCrossingFrequency (held, rate), 440.0, 1.0);
+}
+
+TEST (PinecrestCard, ASavedNativePatchReloadsAndPlaysA4At440Hz)
+{
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("native.brim");
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        {
+            BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+            p.clearPatch();
+            const int card = p.addModule ("plugin.pinecrest", 60, 60);
+            const int out = p.addModule ("io.audioOut", 1500, 60);
+            ASSERT_TRUE (p.addCable (card, "audioOut", out, "audioIn"));
+        }
+        auto* pinecrest = pinecrestOf (p);
+        ASSERT_NE (pinecrest, nullptr);
+        PinecrestTest::plainNativeSaw (*pinecrest);
+        ASSERT_TRUE (p.savePatchFile (file));
+    }
+    {
+        BrimvaleZuzaderAudioProcessor loaded;
+        ASSERT_TRUE (loaded.loadPatchFile (file));
+        ASSERT_NE (pinecrestOf (loaded), nullptr);
+        EXPECT_FALSE (pinecrestOf (loaded)->isOriginalSelected());
+    }
+    double rate = 0.0;
+    const auto left = renderA4 (file, temp, rate);
+    ASSERT_FALSE (left.empty());
+    EXPECT_TRUE (PinecrestTest::allFinite (left));
+    const auto held = PinecrestTest::slice (left, 4800, 21600);
+    EXPECT_GT (peakOf (held), 0.05f);
+    EXPECT_NEAR (zeroCrossingFrequency (held, rate), 440.0, 1.0);
+}
