@@ -113,24 +113,21 @@ double syncDivisionBeats (int index)
 {
     if (index < 1 || index >= numSyncDivisions)
         return 0.0;
-    juce::String text (a3SyncNames[index]);
-    double factor = 1.0;
-    if (text.endsWithChar ('*'))
-    {
-        factor = 1.5;
-        text = text.dropLastCharacters (1);
-    }
-    else if (text.endsWithChar ('T'))
-    {
-        factor = 2.0 / 3.0;
-        text = text.dropLastCharacters (1);
-    }
-    const int slash = text.indexOfChar ('/');
-    const double numerator = (slash < 0 ? text : text.substring (0, slash)).getDoubleValue();
-    const double denominator = slash < 0 ? 0.0 : text.substring (slash + 1).getDoubleValue();
-    if (denominator <= 0.0)
+    // Read from the name itself, character by character: the modelled voices
+    // ask on the audio thread, where no text may be built.
+    const char* c = a3SyncNames[index];
+    const auto digits = [&c] {
+        double v = 0.0;
+        for (; *c >= '0' && *c <= '9'; ++c)
+            v = v * 10.0 + (*c - '0');
+        return v;
+    };
+    const double numerator = digits();
+    if (*c++ != '/')
         return 0.0;
-    return numerator / denominator * 4.0 * factor;
+    const double denominator = digits();
+    const double factor = *c == '*' ? 1.5 : *c == 'T' ? 2.0 / 3.0 : 1.0;
+    return denominator > 0.0 ? numerator / denominator * 4.0 * factor : 0.0;
 }
 
 //==============================================================================
