@@ -127,3 +127,58 @@ TEST (PinecrestCard, ASavedNativePatchReloadsAndPlaysA4At440Hz)
     EXPECT_GT (peakOf (held), 0.05f);
     EXPECT_NEAR (zeroCrossingFrequency (held, rate), 440.0, 1.0);
 }
+
+// What a patch file hands the card: a damaged state text leaves the
+// processor's state and its sound as they were; a good one reloads
+// bit-exact.
+TEST (PinecrestCard, ADamagedStateTextKeepsTheSoundAndAGoodOneReloadsBitExact)
+{
+    auto makeCard = [] {
+        auto card = brvl_pinecrest::createPinecrestCardModule();
+        auto* hosted = dynamic_cast<brimvale::plugins::HostedPluginModule*> (card.get());
+        return std::pair { std::move (card), hosted };
+    };
+    auto [ownerA, cardA] = makeCard();
+    ASSERT_NE (cardA, nullptr);
+    auto* a = dynamic_cast<PinecrestAudioProcessor*> (cardA->getHostedProcessor().get());
+    ASSERT_NE (a, nullptr);
+    PinecrestTest::set (*a, brvl_pinecrest::ids::a3_f_cut, 0.35);
+    PinecrestTest::set (*a, brvl_pinecrest::ids::a3_f_type, 3);
+    const auto saved = cardA->saveExtraState();
+    juce::MemoryBlock before;
+    a->getStateInformation (before);
+
+    const auto body = saved.fromFirstOccurrenceOf ("h=", false, false).fromFirstOccurrenceOf (";", false, false);
+    juce::MemoryBlock garbage ("not a Pinecrest state at all", 28);
+    const std::pair<const char*, juce::String> damaged[] = {
+        { "cut in half", saved.substring (0, saved.length() / 2) },
+        { "not base 64", "w=1140;h=586;%%%%" + body.substring (4) },
+        { "foreign bytes", "w=1140;h=586;" + garbage.toBase64Encoding() },
+        { "lying count", "w=1140;h=586;2147483647." + body.fromFirstOccurrenceOf (".", false, false) },
+    };
+    const std::vector<PinecrestTest::Note> notes { { 0, 57, 100 }, { 6000, 57, 0 } };
+    PinecrestAudioProcessor reference;
+    reference.setStateInformation (before.getData(), (int) before.getSize());
+    reference.prepareToPlay (48000.0, 256);
+    const auto expected = PinecrestTest::render (reference, 9600, notes);
+    ASSERT_GT (peakOf (expected.left), 0.01f);
+    for (const auto& [what, text] : damaged)
+    {
+        SCOPED_TRACE (what);
+        cardA->restoreExtraState (text);
+        juce::MemoryBlock after;
+        a->getStateInformation (after);
+        EXPECT_EQ (after, before);
+        a->prepareToPlay (48000.0, 256);
+        const auto heard = PinecrestTest::render (*a, 9600, notes);
+        EXPECT_EQ (heard.left, expected.left);
+        EXPECT_EQ (heard.right, expected.right);
+    }
+
+    auto [ownerB, cardB] = makeCard();
+    cardB->restoreExtraState (saved);
+    juce::MemoryBlock reloaded;
+    cardB->getHostedProcessor()->getStateInformation (reloaded);
+    EXPECT_EQ (reloaded, before);
+    EXPECT_EQ (cardB->saveExtraState(), saved);
+}
