@@ -152,7 +152,10 @@ int harmonicLimit (int band, double sampleRate)
 
 // Each table is the sum of A cos (2 pi h k / 1024 + phi) over the harmonics
 // the band keeps, made with one inverse transform instead of summing cosines
-// (the same values within float rounding, a hundredth of the time).
+// (the same values within float rounding, a hundredth of the time). Every
+// table is brought to a peak of 1 on its own, so a wave whose first harmonic
+// is faint plays as a full-level sine in the top bands, where nothing else is
+// left: that jump is part of the modelled engine's sound and is kept.
 std::unique_ptr<std::vector<float>> buildCache (double sampleRate)
 {
     using namespace original;
