@@ -182,3 +182,58 @@ TEST (PinecrestCard, ADamagedStateTextKeepsTheSoundAndAGoodOneReloadsBitExact)
     EXPECT_EQ (reloaded, before);
     EXPECT_EQ (cardB->saveExtraState(), saved);
 }
+
+// A user wavetable rides in the patch file as an embedded wave beside the
+// patch text and comes back bit-exact, playing the same samples.
+TEST (PinecrestCard, AUserWavetableTravelsInThePatchFileAsAnEmbeddedWave)
+{
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("table.brim");
+    juce::MemoryBlock before;
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        {
+            BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+            p.clearPatch();
+            const int card = p.addModule ("plugin.pinecrest", 60, 60);
+            const int out = p.addModule ("io.audioOut", 1500, 60);
+            ASSERT_TRUE (p.addCable (card, "audioOut", out, "audioIn"));
+        }
+        auto* pinecrest = pinecrestOf (p);
+        ASSERT_NE (pinecrest, nullptr);
+        PinecrestTest::plainNativeSaw (*pinecrest);
+        std::vector<float> frames (3 * brvl_pinecrest::Wavetable::frameSize);
+        for (size_t i = 0; i < frames.size(); ++i)
+            frames[i] = std::sin ((float) i * 0.0123f) * 0.8f;
+        pinecrest->storeWavetable (2, brvl_pinecrest::makeWavetable ("Glass", frames));
+        // Slot 2 is oscillator 2's first wave.
+        PinecrestTest::set (*pinecrest, brvl_pinecrest::ids::o2_wave_a, 5);
+        pinecrest->getStateInformation (before);
+        ASSERT_TRUE (p.savePatchFile (file));
+    }
+    {
+        juce::ZipFile zip (file);
+        EXPECT_GE (zip.getNumEntries(), 2) << "the wave is stored beside the patch text";
+    }
+    BrimvaleZuzaderAudioProcessor loaded;
+    ASSERT_TRUE (loaded.loadPatchFile (file));
+    auto* pinecrest = pinecrestOf (loaded);
+    ASSERT_NE (pinecrest, nullptr);
+    EXPECT_EQ (pinecrest->getWavetableName (2), "Glass");
+    juce::MemoryBlock after;
+    pinecrest->getStateInformation (after);
+    EXPECT_EQ (after, before);
+
+    PinecrestAudioProcessor reference;
+    ASSERT_TRUE (reference.tryRestoreState (before.getData(), (int) before.getSize()));
+    const std::vector<PinecrestTest::Note> notes { { 0, 60, 100 } };
+    reference.prepareToPlay (48000.0, 256);
+    pinecrest->prepareToPlay (48000.0, 256);
+    const auto expected = PinecrestTest::render (reference, 4800, notes);
+    EXPECT_GT (peakOf (expected.left), 0.01f);
+    EXPECT_EQ (PinecrestTest::render (*pinecrest, 4800, notes).left, expected.left);
+
+    reference.clearWavetable (2);
+    reference.prepareToPlay (48000.0, 256);
+    EXPECT_NE (PinecrestTest::render (reference, 4800, notes).left, expected.left) << "the table is heard";
+}
