@@ -9,6 +9,7 @@
 #include "engine/HostedPlugins.h"
 #include "hosted/pinecrest/engine/PinecrestRegistration.h"
 #include "hosting/HostedPluginModule.h"
+#include "tools/render/DemoPatches.h"
 #include "tools/render/OfflineRender.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -24,6 +25,14 @@ PinecrestAudioProcessor* pinecrestOf (BrimvaleZuzaderAudioProcessor& p)
     auto* m = p.findModule (p.findModuleOfType ("plugin.pinecrest"));
     auto* card = m != nullptr ? dynamic_cast<brimvale::plugins::HostedPluginModule*> (m->module.get()) : nullptr;
     return card != nullptr ? dynamic_cast<PinecrestAudioProcessor*> (card->getHostedProcessor().get()) : nullptr;
+}
+
+// The card into the output, as the example patch holds it.
+void buildCardPatch (BrimvaleZuzaderAudioProcessor& p)
+{
+    for (const auto& demo : getDemoPatches())
+        if (juce::String (demo.name) == "pinecrest-card")
+            demo.build (p);
 }
 
 // The left channel of an A4 held for half a second, rendered strictly.
@@ -101,13 +110,7 @@ TEST (PinecrestCard, ASavedNativePatchReloadsAndPlaysA4At440Hz)
     const auto file = temp.folder.getChildFile ("native.brim");
     {
         BrimvaleZuzaderAudioProcessor p;
-        {
-            BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
-            p.clearPatch();
-            const int card = p.addModule ("plugin.pinecrest", 60, 60);
-            const int out = p.addModule ("io.audioOut", 1500, 60);
-            ASSERT_TRUE (p.addCable (card, "audioOut", out, "audioIn"));
-        }
+        buildCardPatch (p);
         auto* pinecrest = pinecrestOf (p);
         ASSERT_NE (pinecrest, nullptr);
         PinecrestTest::plainNativeSaw (*pinecrest);
@@ -192,13 +195,7 @@ TEST (PinecrestCard, AUserWavetableTravelsInThePatchFileAsAnEmbeddedWave)
     juce::MemoryBlock before;
     {
         BrimvaleZuzaderAudioProcessor p;
-        {
-            BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
-            p.clearPatch();
-            const int card = p.addModule ("plugin.pinecrest", 60, 60);
-            const int out = p.addModule ("io.audioOut", 1500, 60);
-            ASSERT_TRUE (p.addCable (card, "audioOut", out, "audioIn"));
-        }
+        buildCardPatch (p);
         auto* pinecrest = pinecrestOf (p);
         ASSERT_NE (pinecrest, nullptr);
         PinecrestTest::plainNativeSaw (*pinecrest);
