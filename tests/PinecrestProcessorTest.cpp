@@ -285,6 +285,41 @@ TEST (PinecrestState, RestoreFillsMissingParametersWithDefaultsAndRefusesNonFini
     EXPECT_FALSE (xmlOf (stateOf (p))->toString().containsIgnoreCase ("nan"));
 }
 
+// The value tree decodes an attribute named "base64:..." with JUCE's own
+// decoder, which trusts the stated count ("-1." threw, a large one allocated
+// gigabytes); Pinecrest writes none, so they are dropped. An attribute given
+// twice is played and saved as it came: what was restored saves again.
+TEST (PinecrestState, EncodedAttributesAreDroppedAndARepeatedOneSavesAsItReads)
+{
+    PinecrestAudioProcessor p;
+    set (p, ids::a3_f_res, 0.25);
+    const auto clean = stateOf (p);
+    auto text = xmlOf (clean)->toString (juce::XmlElement::TextFormat().singleLine());
+    const auto withAttribute = [&text] (const juce::String& tag, const juce::String& attribute) {
+        return text.replaceFirstOccurrenceOf ("<" + tag + " ", "<" + tag + " " + attribute + " ");
+    };
+    const std::pair<const char*, juce::String> cases[] = {
+        { "count -1 on the root", withAttribute ("Pinecrest", "base64:evil=\"-1.AAAA\"") },
+        { "a huge count on a parameter", withAttribute ("PARAM", "base64:big=\"2000000000.AAAA\"") },
+        { "two in a row", withAttribute ("PARAM", "base64:a=\"-1.AAAA\" base64:a=\"-1.AAAA\" base64:b=\"-1.A\"") },
+        { "a patch name given twice", withAttribute ("Pinecrest", "patchName=\"First\"") },
+    };
+    for (const auto& [what, xmlText] : cases)
+    {
+        SCOPED_TRACE (what);
+        const auto doc = juce::parseXML (xmlText);
+        ASSERT_NE (doc, nullptr);
+        PinecrestAudioProcessor q;
+        ASSERT_TRUE (q.tryRestoreState (binaryOf (*doc).getData(), (int) binaryOf (*doc).getSize()));
+        EXPECT_NEAR (plain (q, ids::a3_f_res), 0.25, 1e-6);
+        const auto saved = stateOf (q);
+        EXPECT_FALSE (xmlOf (saved)->toString().contains ("base64:"));
+        PinecrestAudioProcessor r;
+        ASSERT_TRUE (r.tryRestoreState (saved.getData(), (int) saved.getSize()));
+        EXPECT_EQ (stateOf (r), saved) << "what was restored saves again as it reads";
+    }
+}
+
 TEST (PinecrestState, ThemeColoursAreAttributesOfTheSaveAndNeverTreeProperties)
 {
     PinecrestAudioProcessor p;

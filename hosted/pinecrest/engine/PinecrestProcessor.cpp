@@ -24,6 +24,22 @@ int choiceOf (const std::atomic<float>* r, int fallback = 0) noexcept
 }
 
 int clampWaveIndex (int wave) noexcept { return juce::jlimit (0, getWaveNames().size() + 5, wave); }
+
+// Before a restored document reaches the value tree, attributes named
+// "base64:..." go: the tree would decode them with JUCE's decoder, which
+// trusts the stated byte count and throws or allocates gigabytes for a lying
+// one. Pinecrest never writes them. The nesting was bounded by the reader.
+void dropEncodedAttributes (juce::XmlElement& e)
+{
+    // Removal by name takes the first of that name, which is always at i.
+    for (int i = 0; i < e.getNumAttributes();)
+        if (e.getAttributeName (i).startsWith ("base64:"))
+            e.removeAttribute (e.getAttributeName (i));
+        else
+            ++i;
+    for (auto* child : e.getChildIterator())
+        dropEncodedAttributes (*child);
+}
 } // namespace
 
 PinecrestAudioProcessor::PinecrestAudioProcessor()
@@ -452,6 +468,7 @@ bool PinecrestAudioProcessor::tryRestoreState (const void* data, int sizeInBytes
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (state.state.getType().toString()))
         return false;
+    dropEncodedAttributes (*xml);
 
     if (xml->hasAttribute ("uiThemeGrey") && xml->hasAttribute ("uiThemeBlue"))
     {
