@@ -16,7 +16,8 @@ std::vector<float> sawFrames (int frames, int samples = -1)
 {
     std::vector<float> s (samples < 0 ? (size_t) frames * Wavetable::frameSize : (size_t) samples);
     for (size_t i = 0; i < s.size(); ++i)
-        s[i] = (float) ((i % Wavetable::frameSize) / (double) Wavetable::frameSize) * (1.0f + (float) (i / 2048)) - 0.5f;
+        s[i] =
+            (float) ((i % Wavetable::frameSize) / (double) Wavetable::frameSize) * (1.0f + (float) (i / 2048)) - 0.5f;
     return s;
 }
 
@@ -115,8 +116,9 @@ TEST (PinecrestWavetables, FramesLevelsAndPositions)
     for (int i = 0; i < 2048; ++i)
     {
         peak = juce::jmax (peak, std::abs (top[i]));
-        ASSERT_NEAR (top[i], top[0] * std::cos (juce::MathConstants<float>::twoPi * i / 2048.0f)
-                                 + top[512] * std::sin (juce::MathConstants<float>::twoPi * i / 2048.0f),
+        ASSERT_NEAR (top[i],
+                     top[0] * std::cos (juce::MathConstants<float>::twoPi * i / 2048.0f)
+                         + top[512] * std::sin (juce::MathConstants<float>::twoPi * i / 2048.0f),
                      1e-4f);
     }
     EXPECT_GT (peak, 0.1f);
@@ -210,7 +212,10 @@ TEST (PinecrestNativeVoices, MatrixRoutesControllersAndDepth)
     };
     const double a4 = 440.0;
     const std::vector<Case> cases {
-        { "CC16 at 64 is +0.0079", { { 10, 100.0, 13 } }, 64, a4 * std::pow (2.0, 24.0 * (2.0 * 64 / 127.0 - 1.0) / 12.0) },
+        { "CC16 at 64 is +0.0079",
+          { { 10, 100.0, 13 } },
+          64,
+          a4 * std::pow (2.0, 24.0 * (2.0 * 64 / 127.0 - 1.0) / 12.0) },
         { "CC16 at 0 is -1", { { 10, 50.0, 13 } }, 0, a4 / 2.0 },
         { "slot 1 at its full amount", { { 19, 50.0, 13 } }, 0, a4 * 2.0 },
         { "a depth source at 0 silences slot 1", { { 19, 50.0, 13 }, { 6, 100.0, 14 } }, 0, a4 },
@@ -243,9 +248,7 @@ TEST (PinecrestNativeVoices, SustainFadesAndANegativeFilterDepth)
     {
         SCOPED_TRACE (fade);
         Synth s;
-        s.settings ([fade = fade] (PineVoiceSettings& v) {
-            v.ampEnv = { 0.001f, 0.001f, 0.5f, 0.5f, fade };
-        });
+        s.settings ([fade = fade] (PineVoiceSettings& v) { v.ampEnv = { 0.001f, 0.001f, 0.5f, 0.5f, fade }; });
         juce::MidiBuffer on;
         on.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
         s.render (480, on);

@@ -156,15 +156,20 @@ TEST (PinecrestOriginalLfo, AnAbsurdRateIsBoundedAndTheCycleStaysInRange)
 
 TEST (PinecrestOriginalCurves, PitchBandsAndCutoffCoefficients)
 {
-    for (auto [amount, semitones] : { std::pair { 0.0, 0.0 }, { 1.0, 47.893 }, { -1.0, -48.107 }, { 0.5, 24.104 },
-                                      { 2.0, 47.893 } })
+    for (auto [amount, semitones] :
+         { std::pair { 0.0, 0.0 }, { 1.0, 47.893 }, { -1.0, -48.107 }, { 0.5, 24.104 }, { 2.0, 47.893 } })
         EXPECT_NEAR (originalPitchCurve (amount), semitones, 1e-9) << amount;
     const double twelve = pitchToConstantAmount (12.0);
     EXPECT_NEAR (originalPitchCurve (twelve), 12.0, 1e-9);
     EXPECT_NEAR (pitchToConstantAmount (100.0), 1.0, 1e-9);
 
-    for (auto [f, band] : { std::pair { 100.0, 0 }, { 110.0, 1 }, { 220.0, 5 }, { 20000.0, 31 },
-                            { std::nan (""), 31 }, { -5.0, 0 }, { std::numeric_limits<double>::infinity(), 31 } })
+    for (auto [f, band] : { std::pair { 100.0, 0 },
+                            { 110.0, 1 },
+                            { 220.0, 5 },
+                            { 20000.0, 31 },
+                            { std::nan (""), 31 },
+                            { -5.0, 0 },
+                            { std::numeric_limits<double>::infinity(), 31 } })
         EXPECT_EQ (bandIndexForFrequency (f), band) << f;
 
     EXPECT_NEAR (cutoffCoefficient44k (0.5), 0.0616267, 1e-7);
@@ -175,7 +180,8 @@ TEST (PinecrestOriginalCurves, PitchBandsAndCutoffCoefficients)
     EXPECT_EQ (cutoffCoefficient44k (std::nan ("")), 0.00116);
     // The equivalent frequency of the 44.1 kHz law carries over to other rates.
     const double fc = std::asin (0.5 * cutoffCoefficient44k (0.7)) * 44100.0 / juce::MathConstants<double>::pi;
-    EXPECT_NEAR (cutoffCoefficient (0.7, 96000.0), 2.0 * std::sin (juce::MathConstants<double>::pi * fc / 96000.0), 1e-12);
+    EXPECT_NEAR (cutoffCoefficient (0.7, 96000.0), 2.0 * std::sin (juce::MathConstants<double>::pi * fc / 96000.0),
+                 1e-12);
     EXPECT_LE (cutoffCoefficient (0.99, 22050.0), 1.0);
 }
 
@@ -285,8 +291,9 @@ TEST (PinecrestOriginalWaves, BandLimitedCacheFollowsTheRateRules)
         std::vector<double> sum (tableLength);
         for (int h = 1; h <= 58; ++h)
             for (int k = 0; k < tableLength; ++k)
-                sum[(size_t) k] += amplitudes[2][h - 1]
-                                   * std::cos (juce::MathConstants<double>::twoPi * h * k / tableLength + phases[2][h - 1]);
+                sum[(size_t) k] +=
+                    amplitudes[2][h - 1]
+                    * std::cos (juce::MathConstants<double>::twoPi * h * k / tableLength + phases[2][h - 1]);
         double peak = 0.0;
         for (double v : sum)
             peak = juce::jmax (peak, std::abs (v));

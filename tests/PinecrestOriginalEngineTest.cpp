@@ -2,9 +2,9 @@
 // stealing, mono glides, volume, and the faults it must survive (a filter
 // that runs away at full resonance, eleven routes onto the LFO speed).
 
+#include "hosted/pinecrest/engine/PinecrestOriginalEngine.h"
 #include "PinecrestTestRig.h"
 #include "SignalTestSupport.h"
-#include "hosted/pinecrest/engine/PinecrestOriginalEngine.h"
 
 using namespace brvl_pinecrest;
 using PinecrestTest::plain;
@@ -96,13 +96,26 @@ TEST (PinecrestOriginalPatch, ParametersTurnIntoThePatchAndBack)
     EXPECT_EQ (out.glideMode, 3);
     EXPECT_EQ (out.matrix[4].source, 9);
     EXPECT_EQ (out.matrix[4].destination, 19);
-    for (auto [a, b] : { std::pair { out.cutoff, 0.42 }, { out.envDepth, -0.3 }, { out.ampEnvelope.attack, 0.25 },
-                         { out.ampEnvelope.decay, 1.5 }, { out.ampEnvelope.sustain, 0.4 }, { out.ampEnvelope.fade, -3.5 },
-                         { out.ampEnvelope.release, 2.0 }, { out.filterEnvelope.attack, 10.0 },
-                         { out.filterEnvelope.decay, 0.001 }, { out.filterEnvelope.sustain, 1.0 },
-                         { out.filterEnvelope.fade, 10.0 }, { out.lfoRate, 7.5 }, { out.lfoAttack, 1.25 },
-                         { out.matrix[4].amount, -0.5 }, { out.velocity, 0.9 }, { out.glideTime, 0.2 },
-                         { out.glideBend, -7.0 }, { out.spread, 12.0 }, { out.detune, 30.0 }, { out.chorusTime, 3.0 },
+    for (auto [a, b] : { std::pair { out.cutoff, 0.42 },
+                         { out.envDepth, -0.3 },
+                         { out.ampEnvelope.attack, 0.25 },
+                         { out.ampEnvelope.decay, 1.5 },
+                         { out.ampEnvelope.sustain, 0.4 },
+                         { out.ampEnvelope.fade, -3.5 },
+                         { out.ampEnvelope.release, 2.0 },
+                         { out.filterEnvelope.attack, 10.0 },
+                         { out.filterEnvelope.decay, 0.001 },
+                         { out.filterEnvelope.sustain, 1.0 },
+                         { out.filterEnvelope.fade, 10.0 },
+                         { out.lfoRate, 7.5 },
+                         { out.lfoAttack, 1.25 },
+                         { out.matrix[4].amount, -0.5 },
+                         { out.velocity, 0.9 },
+                         { out.glideTime, 0.2 },
+                         { out.glideBend, -7.0 },
+                         { out.spread, 12.0 },
+                         { out.detune, 30.0 },
+                         { out.chorusTime, 3.0 },
                          { out.chorusRate, 1.1 } })
         EXPECT_NEAR (a, b, 1e-5 * juce::jmax (1.0, std::abs (b)));
 

@@ -2,8 +2,8 @@
 // creation order with unique ids, the ranges and laws at chosen positions,
 // the tempo-sync lengths and the value texts of the modelled engine.
 
-#include "PinecrestTestRig.h"
 #include "hosted/pinecrest/engine/PinecrestParameters.h"
+#include "PinecrestTestRig.h"
 
 #include <set>
 
@@ -35,23 +35,24 @@ TEST (PinecrestParameters, LayoutHolds175ParametersInTableOrderWithUniqueIds)
     ASSERT_EQ (ids.size(), 175);
     EXPECT_EQ (std::set<juce::String> (ids.begin(), ids.end()).size(), 175u);
 
-    const juce::StringArray single { "o1_wave_a", "o1_oct_a", "o1_wave_b", "o1_oct_b", "o1_morph", "o1_detune",
-                                     "o2_wave_a", "o2_oct_a", "o2_wave_b", "o2_oct_b", "o2_morph", "o2_detune",
-                                     "osc_mix", "drive", "fm", "spread", "f_cut", "f_res", "f_type", "f_att",
-                                     "f_dec", "f_sus", "f_rel", "f_fade", "f_depth", "a_vol", "a_vel", "a_att",
-                                     "a_dec", "a_sus", "a_rel", "a_fade", "h_wet", "h_time", "h_rate", "glide",
-                                     "r_type", "o1_pitch", "o2_pitch", "noise", "ringmod", "f_fm", "f_fm_src",
-                                     "bend_range", "unison", "o1b_wt_pos", "o2b_wt_pos", "tune", "o1_wt_pos",
-                                     "o2_wt_pos", "voice_mode", "analog" };
+    const juce::StringArray single { "o1_wave_a", "o1_oct_a",   "o1_wave_b",  "o1_oct_b",   "o1_morph",   "o1_detune",
+                                     "o2_wave_a", "o2_oct_a",   "o2_wave_b",  "o2_oct_b",   "o2_morph",   "o2_detune",
+                                     "osc_mix",   "drive",      "fm",         "spread",     "f_cut",      "f_res",
+                                     "f_type",    "f_att",      "f_dec",      "f_sus",      "f_rel",      "f_fade",
+                                     "f_depth",   "a_vol",      "a_vel",      "a_att",      "a_dec",      "a_sus",
+                                     "a_rel",     "a_fade",     "h_wet",      "h_time",     "h_rate",     "glide",
+                                     "r_type",    "o1_pitch",   "o2_pitch",   "noise",      "ringmod",    "f_fm",
+                                     "f_fm_src",  "bend_range", "unison",     "o1b_wt_pos", "o2b_wt_pos", "tune",
+                                     "o1_wt_pos", "o2_wt_pos",  "voice_mode", "analog" };
     for (int i = 0; i < single.size(); ++i)
         EXPECT_EQ (ids[i], single[i]) << "parameter " << i + 1;
     // Positions (1-based) of the composed and modelled parameters.
     const std::pair<int, const char*> at[] = {
-        { 53, "mm1_src" },         { 54, "mm1_amt" },       { 85, "mm11_dst" },      { 86, "lfo1_wave" },
-        { 90, "lfo1_mode" },       { 100, "lfo3_mode" },    { 101, "engine" },       { 102, "a3_o1_wave_a" },
-        { 106, "a3_o1_mix" },      { 111, "a3_o2_mix" },    { 112, "a3_balance" },   { 119, "a3_f_depth" },
-        { 120, "a3_amp_att" },     { 124, "a3_amp_rel" },   { 125, "a3_flt_att" },   { 130, "a3_volume" },
-        { 142, "a3_lfo_att" },     { 143, "a3_mm1_src" },   { 175, "a3_mm11_dst" },
+        { 53, "mm1_src" },     { 54, "mm1_amt" },     { 85, "mm11_dst" },     { 86, "lfo1_wave" },
+        { 90, "lfo1_mode" },   { 100, "lfo3_mode" },  { 101, "engine" },      { 102, "a3_o1_wave_a" },
+        { 106, "a3_o1_mix" },  { 111, "a3_o2_mix" },  { 112, "a3_balance" },  { 119, "a3_f_depth" },
+        { 120, "a3_amp_att" }, { 124, "a3_amp_rel" }, { 125, "a3_flt_att" },  { 130, "a3_volume" },
+        { 142, "a3_lfo_att" }, { 143, "a3_mm1_src" }, { 175, "a3_mm11_dst" },
     };
     for (const auto& [position, id] : at)
         EXPECT_EQ (ids[position - 1], id) << "parameter " << position;
@@ -71,10 +72,12 @@ TEST (PinecrestParameters, RangesAndLawsAtChosenPositions)
                            Case { "fm", 0.5f, 1.7678f, 1e-4f }, Case { "glide", 0.5f, 0.5f, 1e-6f },
                            Case { "lfo1_rate", 0.0f, 0.01f, 1e-6f }, Case { "lfo1_rate", 0.5f, 0.5657f, 1e-4f },
                            Case { "lfo1_rate", 1.0f, 32.0f, 1e-4f } })
-        EXPECT_NEAR (param (p, c.id).convertFrom0to1 (c.position), c.value, c.tolerance) << c.id << " at " << c.position;
+        EXPECT_NEAR (param (p, c.id).convertFrom0to1 (c.position), c.value, c.tolerance)
+            << c.id << " at " << c.position;
 
-    for (const auto& [id, written, snapped] : { std::tuple { "o1_pitch", 0.004, 0.0f }, std::tuple { "bend_range", 2.6, 3.0f },
-                                                std::tuple { "tune", 0.06, 0.1f }, std::tuple { "a3_glide_bend", 11.6, 12.0f } })
+    for (const auto& [id, written, snapped] :
+         { std::tuple { "o1_pitch", 0.004, 0.0f }, std::tuple { "bend_range", 2.6, 3.0f },
+           std::tuple { "tune", 0.06, 0.1f }, std::tuple { "a3_glide_bend", 11.6, 12.0f } })
     {
         set (p, id, written);
         EXPECT_NEAR (plain (p, id), snapped, 1e-5f) << id;
@@ -109,19 +112,31 @@ TEST (PinecrestParameters, RangesAndLawsAtChosenPositions)
     EXPECT_EQ (got.tempo, 120.0);
     EXPECT_EQ (got.voices, 0);
     EXPECT_EQ (got.osc1WaveB, expected.osc1WaveB);
-    for (auto [a, b] : { std::pair { got.velocity, expected.velocity }, { got.glideTime, expected.glideTime },
-                         { got.chorusTime, expected.chorusTime }, { got.chorusRate, expected.chorusRate },
-                         { got.lfoRate, expected.lfoRate }, { got.cutoff, expected.cutoff },
+    for (auto [a, b] : { std::pair { got.velocity, expected.velocity },
+                         { got.glideTime, expected.glideTime },
+                         { got.chorusTime, expected.chorusTime },
+                         { got.chorusRate, expected.chorusRate },
+                         { got.lfoRate, expected.lfoRate },
+                         { got.cutoff, expected.cutoff },
                          { got.ampEnvelope.attack, expected.ampEnvelope.attack },
                          { got.filterEnvelope.release, expected.filterEnvelope.release },
-                         { got.ampEnvelope.sustain, expected.ampEnvelope.sustain }, { got.volume, expected.volume } })
+                         { got.ampEnvelope.sustain, expected.ampEnvelope.sustain },
+                         { got.volume, expected.volume } })
         EXPECT_NEAR (a, b, 2e-6);
 }
 
 TEST (PinecrestParameters, SyncDivisionLengthsInBeats)
 {
-    for (const auto& [index, beats] : { std::pair { 0, 0.0 }, { 1, 96.0 }, { 20, 1.0 }, { 21, 2.0 / 3.0 }, { 31, 0.0625 },
-                                        { 39, 3.75 }, { 40, 0.0 }, { -1, 0.0 }, { 3, 128.0 / 3.0 }, { 32, 1.25 } })
+    for (const auto& [index, beats] : { std::pair { 0, 0.0 },
+                                        { 1, 96.0 },
+                                        { 20, 1.0 },
+                                        { 21, 2.0 / 3.0 },
+                                        { 31, 0.0625 },
+                                        { 39, 3.75 },
+                                        { 40, 0.0 },
+                                        { -1, 0.0 },
+                                        { 3, 128.0 / 3.0 },
+                                        { 32, 1.25 } })
         EXPECT_NEAR (syncDivisionBeats (index), beats, 1e-12) << index;
 }
 

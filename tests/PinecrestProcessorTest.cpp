@@ -113,8 +113,8 @@ TEST (PinecrestProcessor, PitchWheelRangesDifferBetweenTheEngines)
 {
     PinecrestAudioProcessor p;
     p.prepareToPlay (44100.0, 64);
-    for (auto [value, original, native] : { std::tuple { 8192, 0.0, 0.0f }, std::tuple { 16383, 8191.0 / 8192.0, 1.0f },
-                                            std::tuple { 0, -1.0, -1.0f } })
+    for (auto [value, original, native] :
+         { std::tuple { 8192, 0.0, 0.0f }, std::tuple { 16383, 8191.0 / 8192.0, 1.0f }, std::tuple { 0, -1.0, -1.0f } })
     {
         SCOPED_TRACE (value);
         set (p, ids::engine, 1);
@@ -181,7 +181,9 @@ TEST (PinecrestProcessor, VoiceModeChangeReleasesChordsWithTheirReleaseTime)
     render (p, 4800, { { 0, 60, 127 }, { 0, 64, 127 }, { 0, 67, 127 } }, 480);
     set (p, ids::voice_mode, 1);
     const auto out = render (p, 48000, {}, 480);
-    const auto rmsAfter = [&out] (int ms) { return brimvale::test::rmsOf (out.left, (size_t) ms * 48, (size_t) ms * 48 + 480); };
+    const auto rmsAfter = [&out] (int ms) {
+        return brimvale::test::rmsOf (out.left, (size_t) ms * 48, (size_t) ms * 48 + 480);
+    };
     EXPECT_GT (rmsAfter (100), 0.01) << "still releasing";
     EXPECT_EQ (rmsAfter (600), 0.0);
 }
@@ -244,7 +246,15 @@ TEST (PinecrestState, ADamagedOrForeignStateChangesNothing)
     const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
         { "garbage", juce::MemoryBlock ("nonsense bytes", 14) },
         { "another tag", binaryOf (foreign) },
-        { "deep nesting", [&deep] { juce::MemoryBlock b; b.append ("VC2!", 4); const auto n = (juce::uint32) deep.length() + 1; b.append (&n, 4); b.append (deep.toRawUTF8(), (size_t) deep.length() + 1); return b; }() },
+        { "deep nesting",
+          [&deep] {
+              juce::MemoryBlock b;
+              b.append ("VC2!", 4);
+              const auto n = (juce::uint32) deep.length() + 1;
+              b.append (&n, 4);
+              b.append (deep.toRawUTF8(), (size_t) deep.length() + 1);
+              return b;
+          }() },
         { "lying length", lying },
         { "truncated", truncated },
         { "empty", juce::MemoryBlock() },
@@ -360,8 +370,12 @@ TEST (PinecrestState, WavetableChildrenRestoreIntoTheSlotsTheyClaim)
     };
     const std::vector<Case> cases {
         { "slot 2", { child ("two", [] (auto& c) { c.setProperty ("slot", 2, nullptr); }) }, { "", "", "two", "" } },
-        { "osc 1 without a slot", { child ("osc", [] (auto& c) { c.setProperty ("osc", 1, nullptr); }) }, { "", "", "osc", "" } },
-        { "slot 7", { child ("seven", [] (auto& c) { c.setProperty ("slot", 7, nullptr); }) }, { "", "", "", "seven" } },
+        { "osc 1 without a slot",
+          { child ("osc", [] (auto& c) { c.setProperty ("osc", 1, nullptr); }) },
+          { "", "", "osc", "" } },
+        { "slot 7",
+          { child ("seven", [] (auto& c) { c.setProperty ("slot", 7, nullptr); }) },
+          { "", "", "", "seven" } },
         { "neither", { child ("none", [] (auto&) {}) }, { "none", "", "", "" } },
         { "two for slot 1",
           { child ("first", [] (auto& c) { c.setProperty ("slot", 1, nullptr); }),

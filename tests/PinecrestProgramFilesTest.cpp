@@ -2,8 +2,8 @@
 // hostile and edited bytes, what the writer puts where (read back on the
 // file's grid), the embedded initial program and the factory programs.
 
-#include "hosted/pinecrest/engine/PinecrestFactoryPrograms.h"
 #include "hosted/pinecrest/engine/PinecrestProgramFiles.h"
+#include "hosted/pinecrest/engine/PinecrestFactoryPrograms.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,10 @@ namespace
 // A written chunk whose records can be edited by payload position.
 struct Chunk
 {
-    explicit Chunk (const OriginalPatch& p = {}, const std::string& name = "Test") : bytes (writeOriginalChunk (p, name)) {}
+    explicit Chunk (const OriginalPatch& p = {}, const std::string& name = "Test")
+        : bytes (writeOriginalChunk (p, name))
+    {
+    }
 
     size_t payload (const char* id, int index = -1) const
     {
@@ -32,7 +35,10 @@ struct Chunk
         std::memcpy (&v, bytes.data() + at, 4);
         return v;
     }
-    void number (const char* id, int at, std::int32_t v, int index = -1) { putLE32 (bytes, (std::int64_t) (payload (id, index) + (size_t) at), v); }
+    void number (const char* id, int at, std::int32_t v, int index = -1)
+    {
+        putLE32 (bytes, (std::int64_t) (payload (id, index) + (size_t) at), v);
+    }
     // The anchor of the global record: the count 8 of the filter-type text.
     size_t anchor() const
     {
@@ -122,7 +128,8 @@ TEST (PinecrestProgramFiles, FieldsReadFromEditedBytes)
     // An older chunk (a 56-byte glide record) reads such an amount as 0.375.
     Chunk older (p);
     const size_t glide = older.payload ("MRG0") - 8;
-    older.bytes.erase (older.bytes.begin() + (std::ptrdiff_t) glide + 56, older.bytes.begin() + (std::ptrdiff_t) glide + 64);
+    older.bytes.erase (older.bytes.begin() + (std::ptrdiff_t) glide + 56,
+                       older.bytes.begin() + (std::ptrdiff_t) glide + 64);
     putLE32 (older.bytes, (std::int64_t) glide + 4, 56);
     EXPECT_DOUBLE_EQ (older.read().patch.matrix[0].amount, 0.375);
 
@@ -133,8 +140,8 @@ TEST (PinecrestProgramFiles, FieldsReadFromEditedBytes)
         EXPECT_DOUBLE_EQ (newer.read().patch.matrix[0].amount, amount) << stored;
     }
 
-    for (auto [text, voices] : { std::pair { " all", 0 }, { "mono", 1 }, { " 7  ", 7 }, { "40", 12 }, { "0", 1 },
-                                 { "x", 1 } })
+    for (auto [text, voices] :
+         { std::pair { " all", 0 }, { "mono", 1 }, { " 7  ", 7 }, { "40", 12 }, { "0", 1 }, { "x", 1 } })
     {
         Chunk c;
         putText (c.bytes, (std::int64_t) c.anchor() + 36, 8, text);
@@ -193,8 +200,13 @@ TEST (PinecrestProgramFiles, LabelLookups)
     EXPECT_EQ (waveIndexFromName ("Square"), 3);
     EXPECT_EQ (waveIndexFromName ("SAWBASS3"), 20);
     EXPECT_EQ (waveIndexFromName ("Nothing like it"), 2);
-    for (auto [text, range] : { std::pair { " 8\"", 0 }, { "32\"", -2 }, { " 2\"", 2 }, { "-7", -2 }, { " +1", 1 },
-                                { "letters", 0 }, { "99999999999", 0 } })
+    for (auto [text, range] : { std::pair { " 8\"", 0 },
+                                { "32\"", -2 },
+                                { " 2\"", 2 },
+                                { "-7", -2 },
+                                { " +1", 1 },
+                                { "letters", 0 },
+                                { "99999999999", 0 } })
         EXPECT_EQ (rangeFromText (text), range) << text;
     EXPECT_EQ (trimSpaces (std::string ("  Lead \0 \0", 10)), "Lead");
     EXPECT_EQ (trimSpaces (std::string ("\0 x", 3)), std::string ("\0 x", 3)) << "a NUL at the start stays";
@@ -301,10 +313,16 @@ TEST (PinecrestProgramFiles, NamesAndLabelsTheWriterMakes)
     EXPECT_EQ (readOriginalFxp (cut.data(), cut.size()).name, accents.substr (0, 22));
     EXPECT_EQ (cutUtf8 (accents, 24), accents.substr (0, 24));
 
-    for (auto [count, label] : { std::pair { 0, " all" }, { 1, "mono" }, { 2, "  2 " }, { 12, " 12 " }, { 13, " 12 " } })
+    for (auto [count, label] :
+         { std::pair { 0, " all" }, { 1, "mono" }, { 2, "  2 " }, { 12, " 12 " }, { 13, " 12 " } })
         EXPECT_EQ (voicesLabel (count), label) << count;
-    for (auto [index, label] : { std::pair { 0, " Off " }, { 31, " 1/64" }, { 1, "16/1*" }, { 20, " 1/4 " },
-                                 { 24, " 1/8T" }, { 36, "11/16 " }, { 45, "15/16 " } })
+    for (auto [index, label] : { std::pair { 0, " Off " },
+                                 { 31, " 1/64" },
+                                 { 1, "16/1*" },
+                                 { 20, " 1/4 " },
+                                 { 24, " 1/8T" },
+                                 { 36, "11/16 " },
+                                 { 45, "15/16 " } })
     {
         EXPECT_EQ (syncLabel (index), label) << index;
         EXPECT_EQ (findExactName (a3SyncNames, numSyncDivisions, syncLabel (index)), juce::jlimit (0, 39, index));
@@ -327,10 +345,10 @@ TEST (PinecrestProgramFiles, TheInitialProgramAndTheFactoryPrograms)
     const Bytes initial (initialProgramChunk, initialProgramChunk + initialProgramChunkSize);
     const auto records = listChunks (initial);
     const std::vector<std::pair<const char*, size_t>> expected {
-        { "SYG2", 1444 }, { "TM01", 68 }, { "TM01", 68 }, { "VCH0", 60 }, { "ML02", 72 }, { "ML02", 72 },
-        { "ML02", 72 },   { "ML01", 80 }, { "ML01", 80 }, { "ML01", 80 }, { "ME03", 88 }, { "ME03", 88 },
-        { "MRG0", 64 },   { "GOD2", 48 }, { "GOD2", 48 }, { "VD01", 36 }, { "VFS0", 48 }, { "GCN1", 32 },
-        { "VRM1", 16 },
+        { "SYG2", 1444 }, { "TM01", 68 }, { "TM01", 68 }, { "VCH0", 60 }, { "ML02", 72 },
+        { "ML02", 72 },   { "ML02", 72 }, { "ML01", 80 }, { "ML01", 80 }, { "ML01", 80 },
+        { "ME03", 88 },   { "ME03", 88 }, { "MRG0", 64 }, { "GOD2", 48 }, { "GOD2", 48 },
+        { "VD01", 36 },   { "VFS0", 48 }, { "GCN1", 32 }, { "VRM1", 16 },
     };
     ASSERT_EQ (records.size(), expected.size());
     for (size_t i = 0; i < records.size(); ++i)
@@ -341,8 +359,12 @@ TEST (PinecrestProgramFiles, TheInitialProgramAndTheFactoryPrograms)
 
     const auto& programs = getFactoryPrograms();
     ASSERT_EQ ((int) programs.size(), numFactoryPrograms);
-    const std::pair<int, const char*> named[] = { { 0, "Sine LP24+" }, { 6, "Liquid Bass" }, { 30, "Wobble Bass" },
-                                                  { 31, "Fluid Reso" }, { 54, "Resonance Rush (loud)" }, { 55, "Sub Kick" } };
+    const std::pair<int, const char*> named[] = { { 0, "Sine LP24+" },
+                                                  { 6, "Liquid Bass" },
+                                                  { 30, "Wobble Bass" },
+                                                  { 31, "Fluid Reso" },
+                                                  { 54, "Resonance Rush (loud)" },
+                                                  { 55, "Sub Kick" } };
     for (const auto& [index, name] : named)
         EXPECT_STREQ (programs[(size_t) index].name, name);
     int categories = 0;

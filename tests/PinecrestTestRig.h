@@ -39,8 +39,8 @@ struct Render
     std::vector<float> left, right;
 };
 
-inline Render render (PinecrestAudioProcessor& p, int numSamples, const std::vector<Note>& notes = {},
-                      int block = 256, int channels = 2)
+inline Render render (PinecrestAudioProcessor& p, int numSamples, const std::vector<Note>& notes = {}, int block = 256,
+                      int channels = 2)
 {
     Render out;
     juce::AudioBuffer<float> buffer (channels, block);
@@ -75,7 +75,8 @@ inline bool allFinite (const std::vector<float>& x)
 
 inline std::vector<float> slice (const std::vector<float>& x, size_t from, size_t to)
 {
-    return std::vector<float> (x.begin() + (std::ptrdiff_t) from, x.begin() + (std::ptrdiff_t) juce::jmin (to, x.size()));
+    return std::vector<float> (x.begin() + (std::ptrdiff_t) from,
+                               x.begin() + (std::ptrdiff_t) juce::jmin (to, x.size()));
 }
 
 // A native patch that plays a plain saw at the note's pitch: octaves 0,

@@ -204,11 +204,13 @@ void PineVoice::updateControl (int position, int n, float sr) noexcept
         for (int i = 0; i < 3; ++i)
         {
             const auto& s = modState->lfo[i];
-            const double phase = s.perVoice ? lfoPhase[i] : modState->lfoStartPhase[i] + position * modState->lfoIncrement[i];
+            const double phase =
+                s.perVoice ? lfoPhase[i] : modState->lfoStartPhase[i] + position * modState->lfoIncrement[i];
             const std::uint64_t c = s.perVoice ? (std::uint64_t) lfoSeed * 31u : 1000u;
             const double k = std::floor (phase);
             const float x = (float) (phase - k);
-            const std::uint64_t key = 0x9E3779B97F4A7C15ULL * (c + (std::uint64_t) i) + (std::uint64_t) (std::int64_t) k;
+            const std::uint64_t key =
+                0x9E3779B97F4A7C15ULL * (c + (std::uint64_t) i) + (std::uint64_t) (std::int64_t) k;
             float v;
             switch (s.wave)
             {
@@ -406,11 +408,14 @@ void PineVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSamp
         {
             const float fj = base * unisonRatio[j];
             const auto layer = [&] (int l, float offset, float symmetry) {
-                return oscillators[l * 3 + j].next (fj * oscRatio[l], sr, offset, symmetry, layerTable[l], wtPosition[l]);
+                return oscillators[l * 3 + j].next (fj * oscRatio[l], sr, offset, symmetry, layerTable[l],
+                                                    wtPosition[l]);
             };
-            const float o2 = (1.0f - settings.morph2) * layer (2, 0.0f, symmetry2) + settings.morph2 * layer (3, 0.0f, symmetry2);
+            const float o2 =
+                (1.0f - settings.morph2) * layer (2, 0.0f, symmetry2) + settings.morph2 * layer (3, 0.0f, symmetry2);
             const float pm = o2 * fm;
-            const float o1 = (1.0f - settings.morph1) * layer (0, pm, symmetry1) + settings.morph1 * layer (1, pm, symmetry1);
+            const float o1 =
+                (1.0f - settings.morph1) * layer (0, pm, symmetry1) + settings.morph1 * layer (1, pm, symmetry1);
             const float y = (ringLevel.value * o1 * o2 + (1.0f - ringLevel.value) * o2) * a * osc2Level.value
                             + o1 * (1.0f - a) * osc1Level.value;
             if (j == 0)

@@ -57,7 +57,8 @@ const std::vector<FactoryProgram>& getFactoryPrograms()
     static const std::vector<FactoryProgram> programs = [] {
         std::vector<FactoryProgram> list;
         for (const auto& entry : factoryProgramSettings)
-            list.push_back ({ entry.category, entry.name, writeOriginalFxp (makeFactoryPatch (entry.sound), entry.name) });
+            list.push_back (
+                { entry.category, entry.name, writeOriginalFxp (makeFactoryPatch (entry.sound), entry.name) });
         return list;
     }();
     return programs;

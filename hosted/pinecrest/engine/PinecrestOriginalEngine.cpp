@@ -97,13 +97,15 @@ void PinecrestOriginalVoice::selectTables (const OriginalPatch& p) noexcept
             const int r = b == 0 ? rangeA : rangeB;
             multiplier[osc][b] = 1 << juce::jlimit (0, 4, r - minRange[osc]);
             band[osc][b] = bandIndexForFrequency (440.0 * std::pow (2.0, (note - 69) / 12.0 + r));
-            table[osc][b] = waveCache != nullptr ? bandLimitedTable (waveCache, juce::jlimit (0, 29, p.wave (osc, b == 1)), band[osc][b])
-                                                 : nullptr;
+            table[osc][b] = waveCache != nullptr
+                                ? bandLimitedTable (waveCache, juce::jlimit (0, 29, p.wave (osc, b == 1)), band[osc][b])
+                                : nullptr;
         }
     }
 }
 
-double PinecrestOriginalVoice::renderOscillator (int osc, double& p, double increment, double s, double m) const noexcept
+double PinecrestOriginalVoice::renderOscillator (int osc, double& p, double increment, double s,
+                                                 double m) const noexcept
 {
     const double w = p < s ? 0.5 * p / s : 0.5 + 0.5 * (p - s) / (1.0 - s);
     const double a = m < 1.0 ? readTable (table[osc][0], frac (multiplier[osc][0] * w)) : 0.0;
@@ -193,16 +195,19 @@ void PinecrestOriginalVoice::render (float* out, int count, const PinecrestOrigi
         multiplier[osc][0] = 1 << juce::jlimit (0, 4, rangeA - minRange[osc]);
         multiplier[osc][1] = 1 << juce::jlimit (0, 4, rangeB - minRange[osc]);
     }
-    const double f1 = 440.0 * std::pow (2.0, (originalPitchCurve (mainPitch + osc1Pitch) + base + detune - 69.0) / 12.0
-                                                 + minRange[0]);
-    const double f2 = 440.0 * std::pow (2.0, (originalPitchCurve (mainPitch + osc2Pitch) + base - detune - 69.0) / 12.0
-                                                 + minRange[1]);
+    const double f1 =
+        440.0
+        * std::pow (2.0, (originalPitchCurve (mainPitch + osc1Pitch) + base + detune - 69.0) / 12.0 + minRange[0]);
+    const double f2 =
+        440.0
+        * std::pow (2.0, (originalPitchCurve (mainPitch + osc2Pitch) + base - detune - 69.0) / 12.0 + minRange[1]);
     for (int osc = 0; osc < 2; ++osc)
         for (int b = 0; b < 2; ++b)
         {
             band[osc][b] = bandIndexForFrequency (multiplier[osc][b] * (osc == 0 ? f1 : f2));
-            table[osc][b] = waveCache != nullptr ? bandLimitedTable (waveCache, juce::jlimit (0, 29, P.wave (osc, b == 1)), band[osc][b])
-                                                 : nullptr;
+            table[osc][b] = waveCache != nullptr
+                                ? bandLimitedTable (waveCache, juce::jlimit (0, 29, P.wave (osc, b == 1)), band[osc][b])
+                                : nullptr;
         }
 
     double target[numSmoothed];
@@ -455,9 +460,8 @@ void PinecrestOriginalEngine::renderBlock (float* left, float* right, int count)
         }
     }
 
-    const double gain = patch.volume <= 0.0
-                            ? 0.0
-                            : std::pow (10.0, (std::floor (181.0 * patch.volume + 0.5) - 91.0) * 0.2 / 20.0);
+    const double gain =
+        patch.volume <= 0.0 ? 0.0 : std::pow (10.0, (std::floor (181.0 * patch.volume + 0.5) - 91.0) * 0.2 / 20.0);
     for (int i = 0; i < count; ++i)
         left[i] = (float) (left[i] * gain);
     std::copy (left, left + count, right);

@@ -26,11 +26,11 @@ struct OriginalMatrixSlot
 
 struct OriginalPatch
 {
-    int osc1WaveA = 2, osc1WaveB = 3, osc2WaveA = 2, osc2WaveB = 3; // list a3WaveNames
+    int osc1WaveA = 2, osc1WaveB = 3, osc2WaveA = 2, osc2WaveB = 3;     // list a3WaveNames
     int osc1RangeA = 0, osc1RangeB = 0, osc2RangeA = 0, osc2RangeB = 0; // octaves -2..2
-    double osc1Mix = 0.5, osc2Mix = 0.5;                              // 0 wave A .. 1 wave B
-    int filterType = 0;                                                // list a3FilterTypeNames
-    double cutoff = 1.0;                                               // 0..1: 40..20000 Hz
+    double osc1Mix = 0.5, osc2Mix = 0.5;                                // 0 wave A .. 1 wave B
+    int filterType = 0;                                                 // list a3FilterTypeNames
+    double cutoff = 1.0;                                                // 0..1: 40..20000 Hz
     double resonance = 0.0;
     double envDepth = 0.0; // -1..1
     PinecrestEnvelopeParams ampEnvelope, filterEnvelope;
@@ -64,8 +64,14 @@ struct OriginalPatch
         return osc == 0 ? (waveB ? osc1RangeB : osc1RangeA) : (waveB ? osc2RangeB : osc2RangeA);
     }
     double mix (int osc) const noexcept { return osc == 0 ? osc1Mix : osc2Mix; }
-    void setWave (int osc, bool waveB, int w) noexcept { (osc == 0 ? (waveB ? osc1WaveB : osc1WaveA) : (waveB ? osc2WaveB : osc2WaveA)) = w; }
-    void setRange (int osc, bool waveB, int r) noexcept { (osc == 0 ? (waveB ? osc1RangeB : osc1RangeA) : (waveB ? osc2RangeB : osc2RangeA)) = r; }
+    void setWave (int osc, bool waveB, int w) noexcept
+    {
+        (osc == 0 ? (waveB ? osc1WaveB : osc1WaveA) : (waveB ? osc2WaveB : osc2WaveA)) = w;
+    }
+    void setRange (int osc, bool waveB, int r) noexcept
+    {
+        (osc == 0 ? (waveB ? osc1RangeB : osc1RangeA) : (waveB ? osc2RangeB : osc2RangeA)) = r;
+    }
     void setMix (int osc, double m) noexcept { (osc == 0 ? osc1Mix : osc2Mix) = m; }
 };
 

@@ -17,7 +17,10 @@ juce::String lfoRateId (int i) { return "lfo" + juce::String (i + 1) + "_rate"; 
 juce::String lfoSyncId (int i) { return "lfo" + juce::String (i + 1) + "_sync"; }
 juce::String lfoAttackId (int i) { return "lfo" + juce::String (i + 1) + "_att"; }
 juce::String lfoModeId (int i) { return "lfo" + juce::String (i + 1) + "_mode"; }
-juce::String originalWaveId (int i, bool waveB) { return "a3_o" + juce::String (i + 1) + (waveB ? "_wave_b" : "_wave_a"); }
+juce::String originalWaveId (int i, bool waveB)
+{
+    return "a3_o" + juce::String (i + 1) + (waveB ? "_wave_b" : "_wave_a");
+}
 juce::String originalRangeId (int i, bool waveB)
 {
     return "a3_o" + juce::String (i + 1) + (waveB ? "_range_b" : "_range_a");
@@ -43,19 +46,22 @@ const char* const a3GlideModeNames[4] = { "Off", "Held", "On", "Bend" };
 const char* const a3VoiceNames[13] = { "mono", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "all" };
 const char* const a3LfoWaveNames[6] = { "Sine", "Triangle", "Sawtooth", "Square", "Noise", "Sample&Hold" };
 const char* const a3SyncNames[numSyncDivisions] = {
-    "Off",   "16/1*", "16/1", "16/1T", "8/1*", "8/1",   "8/1T",  "4/1*",  "4/1",  "4/1T",
-    "2/1*",  "2/1",   "2/1T", "1/1*",  "1/1",  "1/1T",  "1/2*",  "1/2",   "1/2T", "1/4*",
+    "Off",   "16/1*", "16/1", "16/1T", "8/1*", "8/1",   "8/1T",  "4/1*",  "4/1",   "4/1T",
+    "2/1*",  "2/1",   "2/1T", "1/1*",  "1/1",  "1/1T",  "1/2*",  "1/2",   "1/2T",  "1/4*",
     "1/4",   "1/4T",  "1/8*", "1/8",   "1/8T", "1/16*", "1/16",  "1/16T", "1/32*", "1/32",
-    "1/32T", "1/64",  "5/16", "7/16",  "9/16", "5/8",   "11/16", "13/16", "7/8",  "15/16"
+    "1/32T", "1/64",  "5/16", "7/16",  "9/16", "5/8",   "11/16", "13/16", "7/8",   "15/16"
 };
-const char* const a3MatrixSourceNames[11] = { "- - -",        "Note played(lin)", "Note played(log)", "Velocity",
-                                              "Aftertouch",   "Pitch Wheel",      "Modulation Wheel", "Amp Envelope",
-                                              "Filter Envelope", "LFO 1",         "Constant" };
-const char* const a3MatrixDestNames[20] = { "- - -",           "Osc 1 Amplitude", "Osc 1 Pitch",    "Osc 1 Symmetry",
-                                            "Osc 2 Amplitude", "Osc 2 Pitch",     "Osc 2 Symmetry", "Filter Cutoff",
-                                            "Filter Resonance", "Main Amplitude", "Main Pitch",     "Matrix Depth 1",
-                                            "Matrix Depth 2",  "Matrix Depth 3",  "Matrix Depth 4", "Matrix Depth 5",
-                                            "Matrix Depth 6",  "Matrix Depth 7",  "Matrix Depth 8", "LFO 1 Speed" };
+const char* const a3MatrixSourceNames[11] = {
+    "- - -",       "Note played(lin)", "Note played(log)", "Velocity",        "Aftertouch",
+    "Pitch Wheel", "Modulation Wheel", "Amp Envelope",     "Filter Envelope", "LFO 1",
+    "Constant"
+};
+const char* const a3MatrixDestNames[20] = {
+    "- - -",          "Osc 1 Amplitude", "Osc 1 Pitch",    "Osc 1 Symmetry",   "Osc 2 Amplitude",
+    "Osc 2 Pitch",    "Osc 2 Symmetry",  "Filter Cutoff",  "Filter Resonance", "Main Amplitude",
+    "Main Pitch",     "Matrix Depth 1",  "Matrix Depth 2", "Matrix Depth 3",   "Matrix Depth 4",
+    "Matrix Depth 5", "Matrix Depth 6",  "Matrix Depth 7", "Matrix Depth 8",   "LFO 1 Speed"
+};
 
 namespace
 {
@@ -71,22 +77,37 @@ juce::StringArray toStringArray (const char* const (&names)[n])
 
 const juce::StringArray& getModSourceNames()
 {
-    static const juce::StringArray names { "- - -",           "Note played(log)", "Note played(lin)", "Velocity",
-                                           "Aftertouch",      "Pitch Wheel",      "Modulation Wheel", "Breath Contr.",
-                                           "Foot Controller", "Expression Contr", "CC16 Controller",  "CC17 Controller",
-                                           "CC18 Controller", "CC19 Controller",  "Amp Envelope",     "Filter Envelope",
-                                           "LFO 1",           "LFO 2",            "LFO 3",            "Constant" };
+    static const juce::StringArray names { "- - -",
+                                           "Note played(log)",
+                                           "Note played(lin)",
+                                           "Velocity",
+                                           "Aftertouch",
+                                           "Pitch Wheel",
+                                           "Modulation Wheel",
+                                           "Breath Contr.",
+                                           "Foot Controller",
+                                           "Expression Contr",
+                                           "CC16 Controller",
+                                           "CC17 Controller",
+                                           "CC18 Controller",
+                                           "CC19 Controller",
+                                           "Amp Envelope",
+                                           "Filter Envelope",
+                                           "LFO 1",
+                                           "LFO 2",
+                                           "LFO 3",
+                                           "Constant" };
     return names;
 }
 
 const juce::StringArray& getModDestNames()
 {
-    static const juce::StringArray names {
-        "- - -",          "Osc 1 Amplitude",  "Osc 1 Pitch",     "Osc 1 Symmetry",   "Osc 2 Amplitude", "Osc 2 Pitch",
-        "Osc 2 Symmetry", "Osc 2 Ringmod",    "Noise Amplitude", "Filter Cutoff",    "Filter Cutoff FM",
-        "Filter Resonance", "Main Amplitude", "Main Pitch",      "Matrix Depth 1",   "Matrix Depth 2",
-        "Matrix Depth 3", "LFO 1 Speed",      "LFO 2 Speed",     "Unison Detune",    "Osc 1 WT Pos",    "Osc 2 WT Pos"
-    };
+    static const juce::StringArray names { "- - -",           "Osc 1 Amplitude", "Osc 1 Pitch",      "Osc 1 Symmetry",
+                                           "Osc 2 Amplitude", "Osc 2 Pitch",     "Osc 2 Symmetry",   "Osc 2 Ringmod",
+                                           "Noise Amplitude", "Filter Cutoff",   "Filter Cutoff FM", "Filter Resonance",
+                                           "Main Amplitude",  "Main Pitch",      "Matrix Depth 1",   "Matrix Depth 2",
+                                           "Matrix Depth 3",  "LFO 1 Speed",     "LFO 2 Speed",      "Unison Detune",
+                                           "Osc 1 WT Pos",    "Osc 2 WT Pos" };
     return names;
 }
 
@@ -263,9 +284,8 @@ void addOriginalParameters (ParamList& list)
     list.push_back (makeChoice (ids::a3_f_type, "A3 Filter Type", a3FilterTypeNames, 0));
     list.push_back (makePosition (ids::a3_f_cut, "A3 Cutoff", 1.0f, expText (4.0, 40.0, 20000.0, formatHertzText)));
     list.push_back (makePosition (ids::a3_f_res, "A3 Resonance", 0.0f, percentText()));
-    list.push_back (makeFloat (ids::a3_f_depth, "A3 Env Depth", -1.0f, 1.0f, 0.0f, 0.0f, 1.0f, [] (float x, int) {
-        return (x > 0.0f ? "+" : "") + formatPercentText (x);
-    }));
+    list.push_back (makeFloat (ids::a3_f_depth, "A3 Env Depth", -1.0f, 1.0f, 0.0f, 0.0f, 1.0f,
+                               [] (float x, int) { return (x > 0.0f ? "+" : "") + formatPercentText (x); }));
 
     for (bool filterEnvelope : { false, true })
     {
@@ -280,12 +300,13 @@ void addOriginalParameters (ParamList& list)
         list.push_back (makePosition (originalEnvelopeId (filterEnvelope, "rel"), name + "Release", 0.0f, time));
     }
 
-    list.push_back (makePosition (ids::a3_volume, "A3 Volume", 0.5f, [] (float x, int) { return formatVolumeText (x); }));
+    list.push_back (
+        makePosition (ids::a3_volume, "A3 Volume", 0.5f, [] (float x, int) { return formatVolumeText (x); }));
     list.push_back (makePosition (ids::a3_velocity, "A3 Velocity", 0.4987575f,
                                   [] (float x, int) { return formatPercentText (velocityLaw (x)); }));
     list.push_back (makeChoice (ids::a3_glide_mode, "A3 Glide Mode", a3GlideModeNames, 0));
-    list.push_back (makePosition (ids::a3_glide_time, "A3 Glide Time", 0.1454143f,
-                                  expText (5.0, 0.001, 4.0, formatSecondsText)));
+    list.push_back (
+        makePosition (ids::a3_glide_time, "A3 Glide Time", 0.1454143f, expText (5.0, 0.001, 4.0, formatSecondsText)));
     list.push_back (makeFloat (ids::a3_glide_bend, "A3 Glide Bend", -48.0f, 48.0f, 0.0f, 1.0f, 1.0f, [] (float x, int) {
         const auto m = nearestEven (x);
         return (m > 0 ? "+" : "") + juce::String (m) + " st";
@@ -294,9 +315,11 @@ void addOriginalParameters (ParamList& list)
     list.push_back (makePosition (ids::a3_ch_wet, "A3 Chorus Wet", 0.6f, percentText()));
     list.push_back (makePosition (ids::a3_ch_time, "A3 Chorus Time", 0.7335493f,
                                   expText (4.0, 0.01, 6.0, [] (double v) { return fixed (v, 2) + " ms"; })));
-    list.push_back (makePosition (ids::a3_ch_rate, "A3 Chorus Rate", 0.5025262f, expText (4.0, 0.02, 4.0, formatHertzText)));
+    list.push_back (
+        makePosition (ids::a3_ch_rate, "A3 Chorus Rate", 0.5025262f, expText (4.0, 0.02, 4.0, formatHertzText)));
     list.push_back (makeChoice (ids::a3_lfo_wave, "A3 LFO Wave", a3LfoWaveNames, 1));
-    list.push_back (makePosition (ids::a3_lfo_rate, "A3 LFO Rate", 0.2444604f, expText (4.0, 0.01, 32.0, formatHertzText)));
+    list.push_back (
+        makePosition (ids::a3_lfo_rate, "A3 LFO Rate", 0.2444604f, expText (4.0, 0.01, 32.0, formatHertzText)));
     list.push_back (makeChoice (ids::a3_lfo_sync, "A3 LFO Sync", a3SyncNames, 0));
     list.push_back (makePosition (ids::a3_lfo_att, "A3 LFO Attack", 0.0f, expText (4.0, 0.0, 10.0, formatSecondsText)));
 
@@ -304,7 +327,8 @@ void addOriginalParameters (ParamList& list)
     {
         const auto n = juce::String (i + 1);
         list.push_back (makeChoice (originalMatrixSrcId (i), "A3 Matrix " + n + " Source", a3MatrixSourceNames, 0));
-        list.push_back (makeFloat (originalMatrixAmtId (i), "A3 Matrix " + n + " Amount", -100.0f, 100.0f, 0.0f, 0.01f));
+        list.push_back (
+            makeFloat (originalMatrixAmtId (i), "A3 Matrix " + n + " Amount", -100.0f, 100.0f, 0.0f, 0.01f));
         list.push_back (makeChoice (originalMatrixDstId (i), "A3 Matrix " + n + " Dest", a3MatrixDestNames, 0));
     }
 }

@@ -30,14 +30,14 @@ inline const juce::String o1_wave_a { "o1_wave_a" }, o1_oct_a { "o1_oct_a" }, o1
     o1_oct_b { "o1_oct_b" }, o1_morph { "o1_morph" }, o1_detune { "o1_detune" }, o2_wave_a { "o2_wave_a" },
     o2_oct_a { "o2_oct_a" }, o2_wave_b { "o2_wave_b" }, o2_oct_b { "o2_oct_b" }, o2_morph { "o2_morph" },
     o2_detune { "o2_detune" }, osc_mix { "osc_mix" }, drive { "drive" }, fm { "fm" }, spread { "spread" },
-    f_cut { "f_cut" }, f_res { "f_res" }, f_type { "f_type" }, f_att { "f_att" }, f_dec { "f_dec" },
-    f_sus { "f_sus" }, f_rel { "f_rel" }, f_fade { "f_fade" }, f_depth { "f_depth" }, a_vol { "a_vol" },
-    a_vel { "a_vel" }, a_att { "a_att" }, a_dec { "a_dec" }, a_sus { "a_sus" }, a_rel { "a_rel" },
-    a_fade { "a_fade" }, h_wet { "h_wet" }, h_time { "h_time" }, h_rate { "h_rate" }, glide { "glide" },
-    r_type { "r_type" }, o1_pitch { "o1_pitch" }, o2_pitch { "o2_pitch" }, noise { "noise" },
-    ringmod { "ringmod" }, f_fm { "f_fm" }, f_fm_src { "f_fm_src" }, bend_range { "bend_range" },
-    unison { "unison" }, o1b_wt_pos { "o1b_wt_pos" }, o2b_wt_pos { "o2b_wt_pos" }, tune { "tune" },
-    o1_wt_pos { "o1_wt_pos" }, o2_wt_pos { "o2_wt_pos" }, voice_mode { "voice_mode" }, analog { "analog" };
+    f_cut { "f_cut" }, f_res { "f_res" }, f_type { "f_type" }, f_att { "f_att" }, f_dec { "f_dec" }, f_sus { "f_sus" },
+    f_rel { "f_rel" }, f_fade { "f_fade" }, f_depth { "f_depth" }, a_vol { "a_vol" }, a_vel { "a_vel" },
+    a_att { "a_att" }, a_dec { "a_dec" }, a_sus { "a_sus" }, a_rel { "a_rel" }, a_fade { "a_fade" }, h_wet { "h_wet" },
+    h_time { "h_time" }, h_rate { "h_rate" }, glide { "glide" }, r_type { "r_type" }, o1_pitch { "o1_pitch" },
+    o2_pitch { "o2_pitch" }, noise { "noise" }, ringmod { "ringmod" }, f_fm { "f_fm" }, f_fm_src { "f_fm_src" },
+    bend_range { "bend_range" }, unison { "unison" }, o1b_wt_pos { "o1b_wt_pos" }, o2b_wt_pos { "o2b_wt_pos" },
+    tune { "tune" }, o1_wt_pos { "o1_wt_pos" }, o2_wt_pos { "o2_wt_pos" }, voice_mode { "voice_mode" },
+    analog { "analog" };
 
 // Names no parameter: the sub-instrument's id in the hosting registries.
 inline const juce::String pinecrest { "pinecrest" };

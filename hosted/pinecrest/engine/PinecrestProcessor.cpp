@@ -16,7 +16,10 @@ namespace
 constexpr int numVoices = 32;
 constexpr juce::int64 maxPresetFileBytes = (juce::int64) 64 << 20;
 
-float valueOf (const std::atomic<float>* r, float fallback = 0.0f) noexcept { return r != nullptr ? r->load() : fallback; }
+float valueOf (const std::atomic<float>* r, float fallback = 0.0f) noexcept
+{
+    return r != nullptr ? r->load() : fallback;
+}
 int choiceOf (const std::atomic<float>* r, int fallback = 0) noexcept
 {
     const float v = valueOf (r, (float) fallback);
@@ -480,7 +483,8 @@ bool PinecrestAudioProcessor::tryRestoreState (const void* data, int sizeInBytes
 
     const auto defaultText = [] (juce::RangedAudioParameter& p) {
         const auto& range = p.getNormalisableRange();
-        return juce::String (range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p.getDefaultValue()))));
+        return juce::String (
+            range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p.getDefaultValue()))));
     };
     std::set<juce::String> present;
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
@@ -597,7 +601,8 @@ juce::String loadPinecrestPresetFile (PinecrestAudioProcessor& processor, const 
     applyOriginalPatch (processor.state, result.patch);
     setParameterPlain (processor.state, ids::engine, 1.0);
     const auto name = textFromUntrustedBytes (result.name.data(), result.name.size());
-    PinecrestAudioProcessor::setPatchName (processor.state, name.isNotEmpty() ? name : file.getFileNameWithoutExtension());
+    PinecrestAudioProcessor::setPatchName (processor.state,
+                                           name.isNotEmpty() ? name : file.getFileNameWithoutExtension());
     return {};
 }
 } // namespace brvl_pinecrest

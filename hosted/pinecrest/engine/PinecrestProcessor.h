@@ -83,10 +83,10 @@ private:
     {
         using Ref = std::atomic<float>*;
         Ref waves[4] {}, octaves[4] {}, wtPos[4] {};
-        Ref morph1 {}, morph2 {}, detune1 {}, detune2 {}, pitch1 {}, pitch2 {}, oscMix {}, drive {}, fm {},
-            noise {}, ringmod {}, unison {}, tune {}, analog {}, filterFm {}, filterFmSource {}, glide {},
-            filterType {}, resCurve {}, cutoff {}, resonance {}, filterDepth {}, filterEnv[5] {}, ampEnv[5] {},
-            volume {}, velocity {}, spread {}, voiceMode {}, chorusWet {}, chorusTime {}, chorusRate {};
+        Ref morph1 {}, morph2 {}, detune1 {}, detune2 {}, pitch1 {}, pitch2 {}, oscMix {}, drive {}, fm {}, noise {},
+            ringmod {}, unison {}, tune {}, analog {}, filterFm {}, filterFmSource {}, glide {}, filterType {},
+            resCurve {}, cutoff {}, resonance {}, filterDepth {}, filterEnv[5] {}, ampEnv[5] {}, volume {}, velocity {},
+            spread {}, voiceMode {}, chorusWet {}, chorusTime {}, chorusRate {};
         Ref matrixSource[11] {}, matrixAmount[11] {}, matrixDest[11] {};
         Ref lfoWave[3] {}, lfoRate[3] {}, lfoSync[3] {}, lfoAttack[3] {}, lfoMode[3] {};
         Ref bendRange {};

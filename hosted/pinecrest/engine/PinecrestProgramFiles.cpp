@@ -355,15 +355,13 @@ void decodeGlide (ChunkCursor c, OriginalPatch& p)
 {
     c.skip();
     c.skip();
-    p.glideMode = juce::jmax (0, findExactName (fileGlideModesRead, 4, trimSpaces (upper (trimSpaces (c.readString())))));
+    p.glideMode =
+        juce::jmax (0, findExactName (fileGlideModesRead, 4, trimSpaces (upper (trimSpaces (c.readString())))));
     p.glideBend = clampTo (c.number(), -48, 48);
     p.glideTime = clampTo (c.number(), 1, 4000) / 1000.0;
 }
 
-void decodeDrive (ChunkCursor c, OriginalPatch& p)
-{
-    p.drive = clampTo (c.numberAt (12), 0, 100) / 100.0;
-}
+void decodeDrive (ChunkCursor c, OriginalPatch& p) { p.drive = clampTo (c.numberAt (12), 0, 100) / 100.0; }
 
 void decodeChorus (ChunkCursor c, OriginalPatch& p)
 {
@@ -466,10 +464,11 @@ std::vector<ChunkRecordInfo> listChunks (const Bytes& bytes)
     const auto start = find (bytes.data(), bytes.size(), "2GYS", 8);
     if (start < 0)
         return records;
-    walkRecords (bytes.data(), bytes.size(), start, [&] (const std::uint8_t* id, const ChunkCursor&, std::int64_t length) {
-        records.push_back ({ std::string { (char) id[3], (char) id[2], (char) id[1], (char) id[0] },
-                             (size_t) (id - bytes.data()), (size_t) length });
-    });
+    walkRecords (bytes.data(), bytes.size(), start,
+                 [&] (const std::uint8_t* id, const ChunkCursor&, std::int64_t length) {
+                     records.push_back ({ std::string { (char) id[3], (char) id[2], (char) id[1], (char) id[0] },
+                                          (size_t) (id - bytes.data()), (size_t) length });
+                 });
     return records;
 }
 

@@ -23,10 +23,10 @@ namespace brvl_pinecrest
 {
 struct OriginalFxpResult
 {
-    bool ok = false;      // program data was found
-    std::string name;     // UTF-8 as stored
-    std::string message;  // why not, when `ok` is false
-    OriginalPatch patch;  // what the bytes do not carry keeps its default
+    bool ok = false;     // program data was found
+    std::string name;    // UTF-8 as stored
+    std::string message; // why not, when `ok` is false
+    OriginalPatch patch; // what the bytes do not carry keeps its default
 };
 
 OriginalFxpResult readOriginalFxp (const void* data, size_t size);

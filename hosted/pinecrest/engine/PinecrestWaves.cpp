@@ -65,7 +65,9 @@ std::vector<float> pulseFrame (float width)
 
 std::vector<float> builtInWaveFrame (int index)
 {
-    const auto gauss = [] (float h, float centre, float width) { return std::exp (-std::pow ((h - centre) / width, 2.0f)); };
+    const auto gauss = [] (float h, float centre, float width) {
+        return std::exp (-std::pow ((h - centre) / width, 2.0f));
+    };
     const auto harmonics = [] (std::function<float (float)> a, float spread = 0.0f, int seed = 1) {
         return frameFromHarmonics ([a] (int h) { return a ((float) h); }, spread, seed);
     };
@@ -75,9 +77,13 @@ std::vector<float> builtInWaveFrame (int index)
         case 0: return pulseFrame (0.25f);
         case 1: return pulseFrame (0.1f);
         case 2:
-            return harmonics ([] (float h) { return h == 1 ? 1.0f : h == 2 ? 0.7f : h == 3 ? 0.5f : h == 4 ? 0.15f : 0.0f; });
+            return harmonics ([] (float h) {
+                return h == 1 ? 1.0f : h == 2 ? 0.7f : h == 3 ? 0.5f : h == 4 ? 0.15f : 0.0f;
+            });
         case 3:
-            return harmonics ([] (float h) { return h == 1 ? 1.0f : h == 3 ? 0.6f : h == 5 ? 0.35f : h == 8 ? 0.25f : 0.0f; });
+            return harmonics ([] (float h) {
+                return h == 1 ? 1.0f : h == 3 ? 0.6f : h == 5 ? 0.35f : h == 8 ? 0.25f : 0.0f;
+            });
         case 4:
             return harmonics ([] (float h) {
                 return (h >= 1 && h <= 6) || h == 8 ? 0.8f : (h == 10 || h == 12) ? 0.3f : 0.0f;
@@ -89,11 +95,11 @@ std::vector<float> builtInWaveFrame (int index)
             });
         case 7: return harmonics ([] (float h) { return (int) h % 3 != 0 ? 1.0f / h : 0.0f; });
         case 8:
-            return harmonics ([=] (float h) { return gauss (h, 3.0f, 1.2f) + 0.3f / h + 0.6f * gauss (h, 10.0f, 2.5f); });
+            return harmonics (
+                [=] (float h) { return gauss (h, 3.0f, 1.2f) + 0.3f / h + 0.6f * gauss (h, 10.0f, 2.5f); });
         case 9: return harmonics ([=] (float h) { return odd (h) ? 1.0f / h : 1.8f / h; });
         case 10: return harmonics ([=] (float h) { return (0.8f * gauss (h, 4.0f, 1.5f) + 1.0f) / h; });
-        case 11:
-            return harmonics ([] (float h) { return std::pow (h, -0.85f) * (h > 300.0f ? 300.0f / h : 1.0f); });
+        case 11: return harmonics ([] (float h) { return std::pow (h, -0.85f) * (h > 300.0f ? 300.0f / h : 1.0f); });
         case 12: return harmonics ([=] (float h) { return odd (h) ? 1.6f / h : 1.0f / h; });
         case 13: return harmonics ([] (float h) { return h >= 5.0f && h <= 9.0f ? 0.15f / h : 1.0f / h; });
         case 14: return harmonics ([=] (float h) { return (3.0f * gauss (h, 18.0f, 3.0f) + 1.0f) / h; });
@@ -105,7 +111,7 @@ std::vector<float> builtInWaveFrame (int index)
                               11);
         default: break;
     }
-    static const float corner[8][2] = { { 2.5f, 0.8f }, { 3.5f, 1.0f }, { 5.0f, 1.3f }, { 7.0f, 1.6f },
+    static const float corner[8][2] = { { 2.5f, 0.8f },  { 3.5f, 1.0f },  { 5.0f, 1.3f },  { 7.0f, 1.6f },
                                         { 10.0f, 1.9f }, { 14.0f, 2.2f }, { 20.0f, 2.6f }, { 28.0f, 3.0f } };
     const auto& row = corner[juce::jlimit (0, 7, index - 18)];
     const float f = row[0], q = row[1];

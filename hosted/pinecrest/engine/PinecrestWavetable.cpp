@@ -65,7 +65,8 @@ Wavetable::Ptr makeWavetable (const juce::String& name, std::vector<float> frame
             for (int k = 1; k <= m; ++k)
                 kept[(size_t) k] = spectrum[(size_t) k];
             fft.inverse (kept.data(), out.data());
-            auto* dest = table->mip.data() + (size_t) f * Wavetable::frameStride + (size_t) level * Wavetable::levelSize;
+            auto* dest =
+                table->mip.data() + (size_t) f * Wavetable::frameStride + (size_t) level * Wavetable::levelSize;
             std::copy (out.begin(), out.end(), dest);
             dest[Wavetable::frameSize] = dest[0];
         }
@@ -128,11 +129,11 @@ namespace
 // carries six bits (those outside its alphabet as zeros), any other is skipped.
 int base64Value (int c) noexcept
 {
-    static const signed char table[] = { 63, 0,  0,  0,  0,  53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 0,
-                                         0,  0,  0,  0,  0,  0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
-                                         11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
-                                         0,  0,  0,  0,  0,  0,  27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
-                                         37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52 };
+    static const signed char table[] = {
+        63, 0,  0,  0,  0,  53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 0,  0,  0,  0,  0,  0,  0,  1,  2,  3,  4, 5,
+        6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 0,  0,  0,  0,  0, 0,
+        27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52
+    };
     c -= 43;
     return c >= 0 && c < (int) sizeof (table) ? table[c] : -1;
 }
