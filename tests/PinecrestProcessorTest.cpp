@@ -293,13 +293,29 @@ TEST (PinecrestState, RestoreFillsMissingParametersWithDefaultsAndRefusesNonFini
     EXPECT_FLOAT_EQ (plain (p, ids::a_vol), 0.8f);
     EXPECT_EQ (PinecrestAudioProcessor::getPatchName (p.state), "init");
     EXPECT_FALSE (xmlOf (stateOf (p))->toString().containsIgnoreCase ("nan"));
+
+    // Defaults filled in save as a new processor saves them, so the state
+    // reads back to itself (the LFO rates' short texts drifted a step).
+    auto bare = xmlOf (stateOf (p));
+    while (auto* param = bare->getChildByName ("PARAM"))
+        bare->removeChildElement (param, true);
+    PinecrestAudioProcessor filled, again, fresh;
+    ASSERT_TRUE (filled.tryRestoreState (binaryOf (*bare).getData(), (int) binaryOf (*bare).getSize()));
+    const auto saved = stateOf (filled);
+    ASSERT_TRUE (again.tryRestoreState (saved.getData(), (int) saved.getSize()));
+    EXPECT_EQ (stateOf (again), saved);
+    const auto lfoRate = [] (const juce::MemoryBlock& b) {
+        return xmlOf (b)->getChildByAttribute ("id", lfoRateId (0))->getStringAttribute ("value");
+    };
+    EXPECT_EQ (lfoRate (saved), lfoRate (stateOf (fresh)));
 }
 
 // The value tree decodes an attribute named "base64:..." with JUCE's own
 // decoder, which trusts the stated count ("-1." threw, a large one allocated
-// gigabytes); Pinecrest writes none, so they are dropped. An attribute given
-// twice is played and saved as it came: what was restored saves again.
-TEST (PinecrestState, EncodedAttributesAreDroppedAndARepeatedOneSavesAsItReads)
+// gigabytes); Pinecrest writes none, so they are dropped. Of an attribute
+// given twice the tree played one and saved both, so the state read back
+// played the other: the first is kept. What was restored saves again.
+TEST (PinecrestState, EncodedAttributesAreDroppedAndOfARepeatedOneTheFirstIsKept)
 {
     PinecrestAudioProcessor p;
     set (p, ids::a3_f_res, 0.25);
@@ -313,6 +329,8 @@ TEST (PinecrestState, EncodedAttributesAreDroppedAndARepeatedOneSavesAsItReads)
         { "a huge count on a parameter", withAttribute ("PARAM", "base64:big=\"2000000000.AAAA\"") },
         { "two in a row", withAttribute ("PARAM", "base64:a=\"-1.AAAA\" base64:a=\"-1.AAAA\" base64:b=\"-1.A\"") },
         { "a patch name given twice", withAttribute ("Pinecrest", "patchName=\"First\"") },
+        { "a value given twice",
+          text.replace ("id=\"a3_f_res\" value=\"", "id=\"a3_f_res\" value=\"0.25\" value=\"0.75") },
     };
     for (const auto& [what, xmlText] : cases)
     {
@@ -327,6 +345,7 @@ TEST (PinecrestState, EncodedAttributesAreDroppedAndARepeatedOneSavesAsItReads)
         PinecrestAudioProcessor r;
         ASSERT_TRUE (r.tryRestoreState (saved.getData(), (int) saved.getSize()));
         EXPECT_EQ (stateOf (r), saved) << "what was restored saves again as it reads";
+        EXPECT_NEAR (plain (r, ids::a3_f_res), 0.25, 1e-6);
     }
 }
 

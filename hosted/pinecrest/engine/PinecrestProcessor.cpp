@@ -28,20 +28,32 @@ int choiceOf (const std::atomic<float>* r, int fallback = 0) noexcept
 
 int clampWaveIndex (int wave) noexcept { return juce::jlimit (0, getWaveNames().size() + 5, wave); }
 
-// Before a restored document reaches the value tree, attributes named
-// "base64:..." go: the tree would decode them with JUCE's decoder, which
+// Before a restored document reaches the value tree: attributes named
+// "base64:..." go (the tree would decode them with JUCE's decoder, which
 // trusts the stated byte count and throws or allocates gigabytes for a lying
-// one. Pinecrest never writes them. The nesting was bounded by the reader.
-void dropEncodedAttributes (juce::XmlElement& e)
+// one; Pinecrest never writes them), and of an attribute given twice only
+// the first stays (the tree plays one and saves both, so the state read back
+// plays the other). The nesting was bounded by the reader.
+void settleAttributes (juce::XmlElement& e)
 {
-    // Removal by name takes the first of that name, which is always at i.
-    for (int i = 0; i < e.getNumAttributes();)
-        if (e.getAttributeName (i).startsWith ("base64:"))
-            e.removeAttribute (e.getAttributeName (i));
-        else
-            ++i;
+    juce::StringArray names, values;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+    {
+        const auto name = e.getAttributeName (i);
+        if (! name.startsWith ("base64:") && ! names.contains (name))
+        {
+            names.add (name);
+            values.add (e.getAttributeValue (i));
+        }
+    }
+    if (names.size() != e.getNumAttributes())
+    {
+        e.removeAllAttributes();
+        for (int i = 0; i < names.size(); ++i)
+            e.setAttribute (names[i], values[i]);
+    }
     for (auto* child : e.getChildIterator())
-        dropEncodedAttributes (*child);
+        settleAttributes (*child);
 }
 } // namespace
 
@@ -471,7 +483,7 @@ bool PinecrestAudioProcessor::tryRestoreState (const void* data, int sizeInBytes
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (state.state.getType().toString()))
         return false;
-    dropEncodedAttributes (*xml);
+    settleAttributes (*xml);
 
     if (xml->hasAttribute ("uiThemeGrey") && xml->hasAttribute ("uiThemeBlue"))
     {
@@ -481,10 +493,14 @@ bool PinecrestAudioProcessor::tryRestoreState (const void* data, int sizeInBytes
     xml->removeAttribute ("uiThemeGrey");
     xml->removeAttribute ("uiThemeBlue");
 
+    // Written as the tree writes a value (a float held as a double, every
+    // digit), so a state that lacked the parameter saves what a new
+    // processor saves; a float's own short text read back is another float.
     const auto defaultText = [] (juce::RangedAudioParameter& p) {
         const auto& range = p.getNormalisableRange();
-        return juce::String (
-            range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p.getDefaultValue()))));
+        const float plain =
+            range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p.getDefaultValue())));
+        return juce::var ((double) plain).toString();
     };
     std::set<juce::String> present;
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
