@@ -106,6 +106,15 @@ void buildStormholdCard (BrimvaleZuzaderAudioProcessor& p)
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
     addCardIntoOutput (p, "plugin.stormhold");
 }
+// The Pinecrest card as a new one comes: its modelled engine on "Liquid Bass".
+void buildPinecrestCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int card = p.addModule ("plugin.pinecrest", 60, 60);
+    const int out = p.addModule ("io.audioOut", 1500, 60);
+    p.addCable (card, "audioOut", out, "audioIn");
+}
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -160,6 +169,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "lumaro-card", buildLumaroCard },
         { "gullwind-card", buildGullwindCard },
         { "stormhold-card", buildStormholdCard },
+        { "pinecrest-card", buildPinecrestCard },
     };
     return patches;
 }

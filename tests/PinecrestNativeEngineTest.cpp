@@ -1,0 +1,294 @@
+// The native engine: oscillator shapes and wavetable reading, the built-in
+// tables, and voices played through the processor (pitch, glide, mono and
+// legato keys, matrix routes, envelope fades) or straight through the synth.
+
+#include "PinecrestTestRig.h"
+#include "SignalTestSupport.h"
+#include "hosted/pinecrest/engine/PinecrestWaves.h"
+
+using namespace brvl_pinecrest;
+using namespace PinecrestTest;
+using brimvale::test::zeroCrossingFrequency;
+
+namespace
+{
+std::vector<float> sawFrames (int frames, int samples = -1)
+{
+    std::vector<float> s (samples < 0 ? (size_t) frames * Wavetable::frameSize : (size_t) samples);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] =
+            (float) ((i % Wavetable::frameSize) / (double) Wavetable::frameSize) * (1.0f + (float) (i / 2048)) - 0.5f;
+    return s;
+}
+
+// 32 voices outside a processor, settings written by hand.
+struct Synth
+{
+    Synth()
+    {
+        for (int i = 0; i < 32; ++i)
+        {
+            auto* v = new PineVoice (i);
+            v->modState = &mod;
+            synth.addVoice (v);
+        }
+        synth.addSound (new PineSound());
+        synth.modState = &mod;
+        synth.setCurrentPlaybackSampleRate (48000.0);
+        for (int i = 0; i < 32; ++i)
+            voice (i).setSampleRateOfParts (48000.0f);
+    }
+    PineVoice& voice (int i) { return *dynamic_cast<PineVoice*> (synth.getVoice (i)); }
+    void settings (const std::function<void (PineVoiceSettings&)>& edit)
+    {
+        for (int i = 0; i < 32; ++i)
+            edit (voice (i).settings);
+    }
+    juce::AudioBuffer<float> render (int n, const juce::MidiBuffer& midi = {})
+    {
+        juce::AudioBuffer<float> b (2, n);
+        b.clear();
+        synth.renderNextBlock (b, midi, 0, n);
+        return b;
+    }
+    PineModState mod;
+    PineSynth synth;
+};
+} // namespace
+
+TEST (PinecrestNativeOscillator, ShapesSymmetryAndTheSilentTop)
+{
+    PineOscillator o;
+    o.phase = 0.3f;
+    EXPECT_EQ (o.next (24000.0f, 48000.0f, 0.0f, 0.5f, nullptr, 0.0f), 0.0f);
+    EXPECT_EQ (o.next (30000.0f, 48000.0f, 0.0f, 0.5f, nullptr, 0.0f), 0.0f);
+    EXPECT_EQ (o.phase, 0.3f) << "a silent oscillator keeps its phase";
+
+    // An offset of -0.25 reads the sine a quarter cycle earlier: the cosine.
+    PineOscillator a, b;
+    for (int i = 0; i < 200; ++i)
+    {
+        const float early = a.next (480.0f, 48000.0f, -0.25f, 0.5f, nullptr, 0.0f);
+        const float later = b.next (480.0f, 48000.0f, 0.75f + 3.0f, 0.5f, nullptr, 0.0f);
+        ASSERT_NEAR (early, later, 1e-5f);
+        ASSERT_NEAR (early, -std::cos (juce::MathConstants<float>::twoPi * a.phase), 1e-4f);
+    }
+
+    // Symmetry 0.05: a pulse of 5 % width; the triangle never leaves -1..1.
+    PineOscillator pulse, tri;
+    pulse.wave = 3;
+    tri.wave = 1;
+    int high = 0;
+    for (int i = 0; i < 48000; ++i)
+    {
+        high += pulse.next (100.0f, 48000.0f, 0.0f, 0.05f, nullptr, 0.0f) > 0.0f ? 1 : 0;
+        const float t = tri.next (3000.0f, 48000.0f, 0.0f, 0.2f, nullptr, 0.0f);
+        ASSERT_TRUE (t >= -1.0f && t <= 1.0f);
+    }
+    EXPECT_NEAR (high / 48000.0, 0.05, 0.002);
+}
+
+TEST (PinecrestWavetables, FramesLevelsAndPositions)
+{
+    EXPECT_EQ (makeWavetable ("short", std::vector<float> (2047)), nullptr);
+    EXPECT_EQ (makeWavetable ("one", sawFrames (1, 3000))->getNumFrames(), 1);
+    EXPECT_EQ (makeWavetable ("many", sawFrames (600))->getNumFrames(), 256);
+
+    for (auto [cycles, level] : { std::pair { 3.0f, 2 }, { 1000.0f, 10 }, { 1.0f, 0 }, { 0.5f, 0 }, { 2.0f, 1 } })
+        EXPECT_EQ (Wavetable::levelFor (cycles / 2048.0f), level) << cycles;
+
+    // Frame f of this table is a constant f (after the shared gain): the
+    // position picks and crossfades frames.
+    std::vector<float> steps ((size_t) 4 * Wavetable::frameSize);
+    for (size_t i = 0; i < steps.size(); ++i)
+        steps[i] = (i % 2048 < 1024 ? 1.0f : -1.0f) * (float) (1 + i / 2048);
+    const auto table = makeWavetable ("steps", steps);
+    const float f = 1.0f / 2048.0f;
+    const float at = 0.25f;
+    const float frame3 = table->getLevel (3, 0)[512];
+    EXPECT_FLOAT_EQ (table->read (at, f, 1.0f), frame3);
+    EXPECT_NEAR (table->read (at, f, 0.5f), 0.5f * (table->getLevel (1, 0)[512] + table->getLevel (2, 0)[512]), 1e-6f);
+    EXPECT_NEAR (table->read (at, f, 0.5f) / frame3, 2.5f / 4.0f, 0.02f);
+
+    // Level 10 keeps the first harmonic alone; a silent set stays silent.
+    const auto* top = table->getLevel (0, 10);
+    float peak = 0.0f;
+    for (int i = 0; i < 2048; ++i)
+    {
+        peak = juce::jmax (peak, std::abs (top[i]));
+        ASSERT_NEAR (top[i],
+                     top[0] * std::cos (juce::MathConstants<float>::twoPi * i / 2048.0f)
+                         + top[512] * std::sin (juce::MathConstants<float>::twoPi * i / 2048.0f),
+                     1e-4f);
+    }
+    EXPECT_GT (peak, 0.1f);
+    const auto silent = makeWavetable ("silent", std::vector<float> (4096));
+    for (int i = 0; i <= 2048; ++i)
+        ASSERT_EQ (silent->getLevel (1, 0)[i], 0.0f);
+
+    // Saved and restored, the mip levels come back identical.
+    const auto restored = Wavetable::fromValueTree (table->toValueTree (1));
+    ASSERT_NE (restored, nullptr);
+    ASSERT_EQ (restored->getNumFrames(), 4);
+    EXPECT_EQ (std::vector<float> (restored->getLevel (0, 0), restored->getLevel (3, 10) + 2049),
+               std::vector<float> (table->getLevel (0, 0), table->getLevel (3, 10) + 2049));
+}
+
+TEST (PinecrestWavetables, BuiltInSet)
+{
+    const auto& set = getBuiltInWavetables();
+    ASSERT_EQ (set.size(), 26u);
+    for (size_t k = 0; k < set.size(); ++k)
+    {
+        EXPECT_EQ (set[k]->getNumFrames(), 1);
+        EXPECT_EQ (set[k]->getName(), getWaveNames()[(int) k]);
+    }
+    EXPECT_EQ (builtInWaveFrame (40), builtInWaveFrame (25));
+    EXPECT_EQ (builtInWaveFrame (-3), builtInWaveFrame (18));
+    // The pulse of a quarter's width is high for the first and last eighth.
+    const auto square2 = builtInWaveFrame (0);
+    EXPECT_GT (square2[10], 0.0f);
+    EXPECT_GT (square2[2040], 0.0f);
+    EXPECT_LT (square2[1024], 0.0f);
+}
+
+TEST (PinecrestNativeVoices, NoteA4Is440HzAndGlideStartsFromTheLastPitch)
+{
+    PinecrestAudioProcessor p;
+    p.prepareToPlay (48000.0, 480);
+    plainNativeSaw (p);
+    const auto out = render (p, 24000, { { 0, 69, 127 } }, 480);
+    EXPECT_TRUE (allFinite (out.left));
+    EXPECT_NEAR (zeroCrossingFrequency (slice (out.left, 4800, 24000), 48000.0), 440.0, 0.5);
+    render (p, 48000, { { 0, 69, 0 } }, 480);
+
+    auto& voice = *dynamic_cast<PineVoice*> (p.synth.getVoice (0));
+    render (p, 4800, { { 0, 57, 127 }, { 2400, 57, 0 } }, 480);
+    render (p, 48000, {}, 480);
+    ASSERT_EQ (voice.ampEnv.stage, 0);
+    EXPECT_NEAR (voice.currentFreq, 220.0f, 0.01f);
+    set (p, ids::glide, 0.5);
+    render (p, 1, { { 0, 69, 127 } }, 1);
+    EXPECT_NEAR (voice.currentFreq, 220.0f, 0.1f) << "the glide starts where the voice was";
+    EXPECT_EQ (voice.targetFreq, 440.0f);
+    render (p, 24000 - 1, {}, 480);
+    EXPECT_NEAR (voice.currentFreq, 440.0f - 220.0f * std::exp (-1.0f), 0.5f) << "a time constant of 0.5 s";
+}
+
+TEST (PinecrestNativeVoices, MonoReturnsToTheHeldKeyAndLegatoStartsAloneWithoutGlide)
+{
+    PinecrestAudioProcessor p;
+    p.prepareToPlay (48000.0, 480);
+    plainNativeSaw (p);
+    set (p, ids::voice_mode, 1);
+    auto& voice = *dynamic_cast<PineVoice*> (p.synth.getVoice (0));
+    render (p, 4800, { { 0, 60, 127 } }, 480);
+    render (p, 4800, { { 0, 64, 127 } }, 480);
+    EXPECT_EQ (voice.targetFreq, 440.0f * std::pow (2.0f, -5.0f / 12.0f));
+    render (p, 4800, { { 0, 64, 0 } }, 480);
+    EXPECT_NEAR (voice.targetFreq, 440.0f * std::pow (2.0f, -9.0f / 12.0f), 1e-3f) << "back to C";
+    EXPECT_EQ (voice.ampEnv.stage, 3) << "without a new attack";
+    render (p, 480, { { 0, 60, 0 } }, 480);
+    EXPECT_EQ (voice.ampEnv.stage, 4);
+    EXPECT_EQ (p.synth.getVoice (1)->getCurrentlyPlayingNote(), -1) << "only voice 0 plays";
+
+    set (p, ids::voice_mode, 2);
+    set (p, ids::glide, 1.0);
+    render (p, 48000, {}, 480);
+    render (p, 1, { { 0, 72, 127 } }, 1);
+    EXPECT_NEAR (voice.currentFreq, 440.0f * std::pow (2.0f, 3.0f / 12.0f), 1e-2f);
+    render (p, 4800, { { 0, 76, 127 } }, 480);
+    EXPECT_LT (voice.currentFreq, voice.targetFreq) << "a second key glides";
+}
+
+TEST (PinecrestNativeVoices, MatrixRoutesControllersAndDepth)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::tuple<int, double, int>> slots; // source, amount %, destination
+        int cc16;
+        double hz;
+    };
+    const double a4 = 440.0;
+    const std::vector<Case> cases {
+        { "CC16 at 64 is +0.0079",
+          { { 10, 100.0, 13 } },
+          64,
+          a4 * std::pow (2.0, 24.0 * (2.0 * 64 / 127.0 - 1.0) / 12.0) },
+        { "CC16 at 0 is -1", { { 10, 50.0, 13 } }, 0, a4 / 2.0 },
+        { "slot 1 at its full amount", { { 19, 50.0, 13 } }, 0, a4 * 2.0 },
+        { "a depth source at 0 silences slot 1", { { 19, 50.0, 13 }, { 6, 100.0, 14 } }, 0, a4 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PinecrestAudioProcessor p;
+        p.prepareToPlay (48000.0, 480);
+        plainNativeSaw (p);
+        for (size_t k = 0; k < c.slots.size(); ++k)
+        {
+            const auto [source, amount, destination] = c.slots[k];
+            set (p, matrixSrcId ((int) k), source);
+            set (p, matrixAmtId ((int) k), amount);
+            set (p, matrixDstId ((int) k), destination);
+        }
+        juce::AudioBuffer<float> buffer (2, 480);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 16, c.cc16), 0);
+        p.processBlock (buffer, midi);
+        const auto out = render (p, 24000, { { 0, 69, 127 } }, 480);
+        EXPECT_NEAR (zeroCrossingFrequency (slice (out.left, 4800, 24000), 48000.0), c.hz, 0.01 * c.hz);
+    }
+}
+
+TEST (PinecrestNativeVoices, SustainFadesAndANegativeFilterDepth)
+{
+    for (auto [fade, slope] : { std::pair { 0.5f, 0.0f }, { 0.0f, -0.3f }, { 1.0f, 0.3f } })
+    {
+        SCOPED_TRACE (fade);
+        Synth s;
+        s.settings ([fade = fade] (PineVoiceSettings& v) { v.ampEnv = { 0.001f, 0.001f, 0.5f, 0.5f, fade }; });
+        juce::MidiBuffer on;
+        on.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        s.render (480, on);
+        const float before = s.voice (0).ampEnv.level;
+        s.render (48000);
+        EXPECT_NEAR (s.voice (0).ampEnv.level - before, slope, 1e-3f);
+    }
+
+    Synth s;
+    s.settings ([] (PineVoiceSettings& v) { v.filterEnvDepth = -0.5f; });
+    s.synth.noteOn (1, 60, 0.8f);
+    EXPECT_EQ (s.voice (0).filterEnv.stage, 2);
+    EXPECT_EQ (s.voice (0).filterEnv.level, 1.0f);
+}
+
+TEST (PinecrestNativeVoices, SpreadPansVoicesAndUnisonIsComputedOnlyWhenOn)
+{
+    Synth s;
+    s.settings ([] (PineVoiceSettings& v) {
+        v.spread = 1.0f;
+        v.filterType = 1;
+        v.cutoff = 20000.0f;
+        v.resonance = 0.0f;
+        v.filterEnvDepth = 0.0f;
+    });
+    s.synth.noteOn (1, 60, 1.0f);
+    s.synth.noteOn (1, 67, 1.0f);
+    // Voice 0 alone: even, so sqrt(0.3) left and sqrt(0.7) right.
+    juce::AudioBuffer<float> b (2, 4800);
+    b.clear();
+    s.voice (0).renderNextBlock (b, 0, 4800);
+    EXPECT_NEAR (b.getRMSLevel (1, 0, 4800) / b.getRMSLevel (0, 0, 4800), std::sqrt (0.7f / 0.3f), 1e-4f);
+    b.clear();
+    s.voice (1).renderNextBlock (b, 0, 4800);
+    EXPECT_NEAR (b.getRMSLevel (0, 0, 4800) / b.getRMSLevel (1, 0, 4800), std::sqrt (0.7f / 0.3f), 1e-4f);
+
+    const float copyPhase = s.voice (0).oscillators[1].phase;
+    s.render (4800);
+    EXPECT_EQ (s.voice (0).oscillators[1].phase, copyPhase) << "no unison: one copy per layer";
+    s.settings ([] (PineVoiceSettings& v) { v.unison = 1.0f; });
+    s.render (4800);
+    EXPECT_NE (s.voice (0).oscillators[1].phase, copyPhase);
+}
