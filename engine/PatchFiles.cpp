@@ -720,3 +720,25 @@ juce::String detectFileFormat (const void* data, size_t n)
         return "json";
     return {};
 }
+
+void settleAttributesForValueTree (juce::XmlElement& e)
+{
+    juce::StringArray names, values;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+    {
+        const auto name = e.getAttributeName (i);
+        if (! name.startsWith ("base64:") && ! names.contains (name))
+        {
+            names.add (name);
+            values.add (e.getAttributeValue (i));
+        }
+    }
+    if (names.size() != e.getNumAttributes())
+    {
+        e.removeAllAttributes();
+        for (int i = 0; i < names.size(); ++i)
+            e.setAttribute (names[i], values[i]);
+    }
+    for (auto* child : e.getChildIterator())
+        settleAttributesForValueTree (*child);
+}

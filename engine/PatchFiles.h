@@ -61,6 +61,14 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
 // length checked against the bytes present.
 std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t size, juce::String* error = nullptr);
 
+// Makes a restored document ready for juce::ValueTree::fromXml, in `e` and
+// every element below it: attributes named "base64:..." go (the tree decodes
+// them with JUCE's decoder, which trusts the stated byte count and throws or
+// allocates gigabytes for a lying one), and of an attribute given twice only
+// the first stays (the tree plays one and saves both, so the state read back
+// would play the other). The nesting must already be bounded by the reader.
+void settleAttributesForValueTree (juce::XmlElement& e);
+
 // Deepest element nesting of an XML text (comments, CDATA and quoted values
 // stepped over), or -1 once `limit` is exceeded.
 int measureXmlDepth (const char* text, size_t size, int limit);

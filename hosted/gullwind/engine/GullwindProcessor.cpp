@@ -19,33 +19,6 @@ struct SuppressListener
     std::atomic<int>& counter;
 };
 
-// Made ready for the parameter tree: an attribute given twice keeps its first
-// value (the tree reads the first and writes the last, so value="3"
-// value="41" would play 3 and save 41), and "base64:" attributes go (the
-// tree decodes them with JUCE's own reader, which allocates whatever size
-// the text claims; Gullwind's parameters never have any).
-void prepareTreeXml (juce::XmlElement& e)
-{
-    juce::StringArray names, values;
-    for (int i = 0; i < e.getNumAttributes(); ++i)
-    {
-        const auto name = e.getAttributeName (i);
-        if (! names.contains (name) && ! name.startsWith ("base64:"))
-        {
-            names.add (name);
-            values.add (e.getAttributeValue (i));
-        }
-    }
-    if (names.size() != e.getNumAttributes())
-    {
-        e.removeAllAttributes();
-        for (int i = 0; i < names.size(); ++i)
-            e.setAttribute (names[i], values[i]);
-    }
-    for (auto* child : e.getChildIterator())
-        prepareTreeXml (*child);
-}
-
 juce::String currentCategoryName (const juce::String& stored)
 {
     static const char* const renames[][2] = {
@@ -368,7 +341,7 @@ void GullwindAudioProcessor::setStateInformation (const void* data, int sizeInBy
     waveBank.restoreUserWaves (xml->getChildByName ("UserWaves"));
     while (auto* waves = xml->getChildByName ("UserWaves"))
         xml->removeChildElement (waves, true);
-    prepareTreeXml (*xml);
+    settleAttributesForValueTree (*xml);
     {
         const SuppressListener suppress (listenerSuppression);
         apvts.replaceState (juce::ValueTree::fromXml (*xml));

@@ -28,33 +28,6 @@ int choiceOf (const std::atomic<float>* r, int fallback = 0) noexcept
 
 int clampWaveIndex (int wave) noexcept { return juce::jlimit (0, getWaveNames().size() + 5, wave); }
 
-// Before a restored document reaches the value tree: attributes named
-// "base64:..." go (the tree would decode them with JUCE's decoder, which
-// trusts the stated byte count and throws or allocates gigabytes for a lying
-// one; Pinecrest never writes them), and of an attribute given twice only
-// the first stays (the tree plays one and saves both, so the state read back
-// plays the other). The nesting was bounded by the reader.
-void settleAttributes (juce::XmlElement& e)
-{
-    juce::StringArray names, values;
-    for (int i = 0; i < e.getNumAttributes(); ++i)
-    {
-        const auto name = e.getAttributeName (i);
-        if (! name.startsWith ("base64:") && ! names.contains (name))
-        {
-            names.add (name);
-            values.add (e.getAttributeValue (i));
-        }
-    }
-    if (names.size() != e.getNumAttributes())
-    {
-        e.removeAllAttributes();
-        for (int i = 0; i < names.size(); ++i)
-            e.setAttribute (names[i], values[i]);
-    }
-    for (auto* child : e.getChildIterator())
-        settleAttributes (*child);
-}
 } // namespace
 
 PinecrestAudioProcessor::PinecrestAudioProcessor()
@@ -483,7 +456,7 @@ bool PinecrestAudioProcessor::tryRestoreState (const void* data, int sizeInBytes
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (state.state.getType().toString()))
         return false;
-    settleAttributes (*xml);
+    settleAttributesForValueTree (*xml);
 
     if (xml->hasAttribute ("uiThemeGrey") && xml->hasAttribute ("uiThemeBlue"))
     {
