@@ -22,9 +22,10 @@
 #include "../LumaroProducerRig.h"
 #include "hosted/lumaro/engine/SoundEngine.h"
 #include "../LumaroEffectRig.h"
-#include "engine/Dx7Voices.h"
+#include "engine/OpaltoneVoices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosted/stormhold/processor/StormholdProcessor.h"
+#include "../WavelornTestRig.h"
 
 #include <gtest/gtest.h>
 
@@ -505,7 +506,7 @@ TEST (AudioThread, OpaltoneBlocksNeitherAllocateNorFree)
         if (b == 50)
             midi.addEvent (juce::MidiMessage::allNotesOff (1), 20);
     }
-    const auto& voices = brimvale::getBuiltinDx7Voices();
+    const auto& voices = brimvale::getBuiltinOpaltoneVoices();
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
     for (int b = 0; b < 64; ++b)
@@ -1096,4 +1097,66 @@ TEST (AudioThread, NoteStreamAndControllersDoNotAllocate)
         EXPECT_EQ (audioThreadAllocations.load(), 0) << entry.info.id << " allocates in the note stream";
         module->controllers = nullptr;
     }
+}
+
+// Wavelorn's engines and every type of its own module factory, with notes,
+// controllers and a newly published layer set on the audio side.
+TEST (AudioThread, WavelornEnginesAndModulesDoNotAllocate)
+{
+    using namespace WavelornTest;
+    auto& factory = brvl_wavelorn::ModuleFactory::instance();
+    for (int t = 0; t < factory.getNumTypes(); ++t)
+    {
+        auto m = factory.createInstance (factory.getInfo (t).id);
+        m->prepare (48000.0);
+        m->reset();
+        brvl_wavelorn::brimvale::StereoFrame frames[8], outs[8];
+        int on = -1, off = -1;
+        m->addHeldNote (60);
+        m->addHeldNote (64);
+        expectNoAudioThreadAllocations ([&] {
+            for (int i = 0; i < 4800; ++i)
+            {
+                if (i % 480 == 0)
+                {
+                    m->beginBlock();
+                    m->noteOn (i / 480, 40 + i / 480, false);
+                    m->setVelocity (i / 480, 0.8f);
+                }
+                for (auto& f : frames)
+                    f = { std::sin (i * 0.01f), std::cos (i * 0.013f) };
+                m->process (frames, outs);
+                for (int v = 0; v < 10; ++v)
+                    m->processVoice (v, frames, outs);
+                m->getNotes (48000.0, on, off);
+            }
+        });
+    }
+
+    auto runEngine = [] (auto& rig) {
+        rig.engine.publishNoteLayers (std::make_shared<NoteLayerSet>());
+        rig.render (16);
+        expectNoAudioThreadAllocations ([&] {
+            for (int b = 0; b < 200; ++b)
+            {
+                if (b % 10 == 0)
+                    for (int n = 0; n < 18; ++n)
+                        rig.note (36 + (b + n * 5) % 60, 100, n);
+                if (b % 10 == 5)
+                    for (int n = 0; n < 18; ++n)
+                        rig.release (36 + (b + n * 5) % 60, n);
+                if (b % 25 == 0)
+                    rig.cc (64, b % 50 == 0 ? 127 : 0);
+                rig.live.set ("Cutoff", (float) (b % 128));
+                rig.render (64);
+            }
+        });
+    };
+    // The MIDI buffer of the rig reserves its room before counting starts.
+    Rig<NativeEngine> native;
+    native.midi.ensureSize (4096);
+    runEngine (native);
+    Rig<OriginalEngine> original;
+    original.midi.ensureSize (4096);
+    runEngine (original);
 }

@@ -248,6 +248,8 @@ bool SynthPlugin::libraryFromJson (const json& object, LumaroLibrary& library)
         const char* key = LumaroLibrary::kindFolder (kind);
         if (! object.contains (key) || ! object[key].is_array())
             continue;
+        if (object[key].size() > (size_t) kMaxLibraryEntries)
+            throw json::type_error::create (302, "the library holds more entries than it can use", &object[key]);
         for (const json& element : object[key])
         {
             if (! element.is_object())
@@ -345,6 +347,11 @@ void SynthPlugin::setStateInformation (const void* data, int sizeInBytes)
         // The library is read into a copy first, so a damaged one changes nothing.
         if (! ok || ! state.is_object())
             throw json::type_error::create (302, "the state is not a JSON object", nullptr);
+        if (state.contains ("settings") && state["settings"].is_object())
+            for (const auto& item : state["settings"].items())
+                if (item.value().is_array() && item.value().size() > (size_t) kMaxSettingsListEntries)
+                    throw json::type_error::create (302, "a list of the settings is longer than any sound uses",
+                                                    &item.value());
         if (state.contains ("lumaro_library") && state["lumaro_library"].is_object())
             libraryFromJson (state["lumaro_library"], restored);
         else

@@ -5,6 +5,7 @@
 // published as a host parameter, and the plug-in state (the preset state
 // plus the in-patch library, compact JSON and one zero byte).
 
+#include "engine/HostedPlugins.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -54,7 +55,11 @@ private:
     bool reentry = false;
 };
 
-class SynthPlugin : public SynthBase, public juce::AudioProcessor, public ValueBridge::Listener, private juce::Timer
+class SynthPlugin : public SynthBase,
+                    public juce::AudioProcessor,
+                    public ValueBridge::Listener,
+                    public brimvale::plugins::StateRestoreReporter,
+                    private juce::Timer
 {
 public:
     static constexpr const char* kCorruptedStateText = "There was an error open the preset. Preset file is corrupted.";
@@ -101,7 +106,7 @@ public:
     ValueBridge* getBridge (const std::string& name) const;
     double getLastHostTime() const { return lastHostTime; }
     // What the last restore could not apply, empty after a good one.
-    juce::String getLastStateError() const;
+    juce::String getLastStateError() const override;
     // How often the state text was built (saves of an unchanged sound reuse it).
     int getStateBuildCount() const { return stateBuilds; }
 

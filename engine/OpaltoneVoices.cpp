@@ -1,10 +1,10 @@
-#include "engine/Dx7Voices.h"
+#include "engine/OpaltoneVoices.h"
 
 #include <algorithm>
 
 namespace brimvale
 {
-const std::array<std::array<juce::uint8, 10>, 32> kDx7Algorithms = { {
+const std::array<std::array<juce::uint8, 10>, 32> kOpaltoneAlgorithms = { {
     { 0x02, 0x00, 0x08, 0x10, 0x20, 0x00, 0x05, 0x05, 0x05, 0x02 },
     { 0x02, 0x00, 0x08, 0x10, 0x20, 0x00, 0x05, 0x01, 0x01, 0x02 },
     { 0x02, 0x04, 0x00, 0x10, 0x20, 0x00, 0x09, 0x05, 0x05, 0x02 },
@@ -40,7 +40,7 @@ const std::array<std::array<juce::uint8, 10>, 32> kDx7Algorithms = { {
 } };
 
 
-juce::StringArray getDx7VoiceCategories() { return { "Bass", "Bell", "FX", "Keys", "Lead", "Pad", "Pluck" }; }
+juce::StringArray getOpaltoneVoiceCategories() { return { "Bass", "Bell", "FX", "Keys", "Lead", "Pad", "Pluck" }; }
 
 VcedVoice makeVcedVoice (const juce::uint8* image)
 {
@@ -101,17 +101,17 @@ bool isPlaceholderVoiceName (const juce::String& name)
     return n.isEmpty() || n == "init" || n == "init voice" || n == "default" || n == "-";
 }
 
-void Dx7VoiceBank::addVoice (VcedVoice voice)
+void OpaltoneVoiceBank::addVoice (VcedVoice voice)
 {
-    if (! isPlaceholderVoiceName (voice.name) && voices.size() < maxDx7BankVoices)
+    if (! isPlaceholderVoiceName (voice.name) && voices.size() < maxOpaltoneBankVoices)
         voices.push_back (std::move (voice));
 }
 
-Dx7VoiceBank parseDx7SysEx (const void* data, size_t size, const juce::String& bankName)
+OpaltoneVoiceBank parseOpaltoneSysEx (const void* data, size_t size, const juce::String& bankName)
 {
-    Dx7VoiceBank bank;
+    OpaltoneVoiceBank bank;
     bank.name = bankName;
-    if (data == nullptr || size > maxDx7SysExBytes)
+    if (data == nullptr || size > maxOpaltoneSysExBytes)
         return bank;
     const auto* bytes = static_cast<const juce::uint8*> (data);
 
@@ -160,7 +160,7 @@ Dx7VoiceBank parseDx7SysEx (const void* data, size_t size, const juce::String& b
     return bank;
 }
 
-juce::uint8 dx7Checksum (const juce::uint8* data, size_t size) noexcept
+juce::uint8 opaltoneChecksum (const juce::uint8* data, size_t size) noexcept
 {
     unsigned int sum = 0;
     for (size_t i = 0; i < size; ++i)
@@ -172,9 +172,9 @@ namespace
 {
 // Finds F0 43 0n <format> <count high> <count low>, `count` data bytes below
 // 0x80, their checksum and F7, and copies the data bytes out.
-bool findDx7Dump (const void* data, size_t size, juce::uint8 format, juce::uint8* out, size_t count)
+bool findOpaltoneDump (const void* data, size_t size, juce::uint8 format, juce::uint8* out, size_t count)
 {
-    if (data == nullptr || size > maxDx7SysExBytes)
+    if (data == nullptr || size > maxOpaltoneSysExBytes)
         return false;
     const auto* bytes = static_cast<const juce::uint8*> (data);
     const size_t whole = count + 8;
@@ -187,7 +187,7 @@ bool findDx7Dump (const void* data, size_t size, juce::uint8 format, juce::uint8
         const auto* payload = b + 6;
         if (std::any_of (payload, payload + count, [] (juce::uint8 x) { return x >= 0x80; }))
             continue;
-        if (payload[count] != dx7Checksum (payload, count) || payload[count + 1] != 0xf7)
+        if (payload[count] != opaltoneChecksum (payload, count) || payload[count + 1] != 0xf7)
             continue;
         std::copy (payload, payload + count, out);
         return true;
@@ -196,23 +196,23 @@ bool findDx7Dump (const void* data, size_t size, juce::uint8 format, juce::uint8
 }
 } // namespace
 
-bool findDx7BulkDump (const void* data, size_t size, std::array<juce::uint8, 4096>& packed)
+bool findOpaltoneBulkDump (const void* data, size_t size, std::array<juce::uint8, 4096>& packed)
 {
-    return findDx7Dump (data, size, 9, packed.data(), packed.size());
+    return findOpaltoneDump (data, size, 9, packed.data(), packed.size());
 }
 
-bool findDx7SingleVoiceDump (const void* data, size_t size, std::array<juce::uint8, 155>& image)
+bool findOpaltoneSingleVoiceDump (const void* data, size_t size, std::array<juce::uint8, 155>& image)
 {
-    return findDx7Dump (data, size, 0, image.data(), image.size());
+    return findOpaltoneDump (data, size, 0, image.data(), image.size());
 }
 
-const std::vector<BuiltinDx7Voice>& getBuiltinDx7Voices()
+const std::vector<BuiltinOpaltoneVoice>& getBuiltinOpaltoneVoices()
 {
-    static const std::vector<BuiltinDx7Voice> voices = [] {
-        std::vector<BuiltinDx7Voice> list;
+    static const std::vector<BuiltinOpaltoneVoice> voices = [] {
+        std::vector<BuiltinOpaltoneVoice> list;
         for (int category = 0; category < 7; ++category)
         {
-            const auto& table = dx7::builtinVoiceTables[category];
+            const auto& table = opaltone::builtinVoiceTables[category];
             for (int i = 0; i < table.count; ++i)
                 list.push_back ({ makeVcedVoice (table.images + (size_t) i * 155), category, i + 1 });
         }

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes engine/Dx7BuiltinVoices.cpp: the program's own built-in bank of 299
+"""Writes engine/OpaltoneBuiltinVoices.cpp: the program's own built-in bank of 299
 six-operator voices in the 155-byte single-voice layout, seven categories,
 rolled from fixed seeds by the sound-design rules below. Run it again to get
 the same file:
 
-    python3 tools/dx7bank/make_dx7_bank.py engine/Dx7BuiltinVoices.cpp
+    python3 tools/opaltonebank/make_opaltone_bank.py engine/OpaltoneBuiltinVoices.cpp
 """
 import random
 import sys
@@ -80,12 +80,12 @@ def voice(rng, rules, name):
 
 def main(out_path):
     lines = [
-        "// Built-in six-operator voices, written by tools/dx7bank/make_dx7_bank.py.",
+        "// Built-in six-operator voices, written by tools/opaltonebank/make_opaltone_bank.py.",
         "// Each table is a run of 155-byte single-voice images.",
         "",
-        '#include "engine/Dx7Voices.h"',
+        '#include "engine/OpaltoneVoices.h"',
         "",
-        "namespace brimvale::dx7",
+        "namespace brimvale::opaltone",
         "{",
         "namespace",
         "{",
@@ -102,10 +102,10 @@ def main(out_path):
     lines += ["} // namespace", "", "const BuiltinVoiceTable builtinVoiceTables[7] = {"]
     for key, count, _, _ in CATEGORIES:
         lines.append("    { %sVoices, %d }," % (key, count))
-    lines += ["};", "} // namespace brimvale::dx7", ""]
+    lines += ["};", "} // namespace brimvale::opaltone", ""]
     with open(out_path, "w") as f:
         f.write("\n".join(lines))
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "engine/Dx7BuiltinVoices.cpp")
+    main(sys.argv[1] if len(sys.argv) > 1 else "engine/OpaltoneBuiltinVoices.cpp")

@@ -1,9 +1,9 @@
-// Built-in six-operator voices, written by tools/dx7bank/make_dx7_bank.py.
+// Built-in six-operator voices, written by tools/opaltonebank/make_opaltone_bank.py.
 // Each table is a run of 155-byte single-voice images.
 
-#include "engine/Dx7Voices.h"
+#include "engine/OpaltoneVoices.h"
 
-namespace brimvale::dx7
+namespace brimvale::opaltone
 {
 namespace
 {
@@ -1967,4 +1967,4 @@ const BuiltinVoiceTable builtinVoiceTables[7] = {
     { padVoices, 86 },
     { pluckVoices, 15 },
 };
-} // namespace brimvale::dx7
+} // namespace brimvale::opaltone
