@@ -1,5 +1,5 @@
-// Counts heap allocations made while the processor runs blocks. Its own
-// binary, because it replaces the global allocation functions.
+// Heap allocations made while the processor and the modules run on the audio
+// thread (the counter is AllocationCounting.cpp's).
 
 #include "../TestModules.h"
 #include "../TestSupport.h"
@@ -34,58 +34,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace
-{
-thread_local bool countingThisThread = false;
-std::atomic<long> audioThreadAllocations { 0 };
-std::atomic<long> audioThreadFrees { 0 };
-
-void release (void* p) noexcept
-{
-    if (p != nullptr && countingThisThread)
-        ++audioThreadFrees;
-    std::free (p);
-}
-
-void* allocate (std::size_t size)
-{
-    if (countingThisThread)
-        ++audioThreadAllocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct CountingScope
-{
-    CountingScope() { countingThisThread = true; }
-    ~CountingScope() { countingThisThread = false; }
-};
-
-// Runs `audioWork` as the audio thread would and expects it to neither
-// allocate nor free.
-template <typename Work>
-void expectNoAudioThreadAllocations (Work&& audioWork)
-{
-    audioThreadAllocations = 0;
-    audioThreadFrees = 0;
-    {
-        CountingScope counting;
-        audioWork();
-    }
-    EXPECT_EQ (audioThreadAllocations.load(), 0);
-    EXPECT_EQ (audioThreadFrees.load(), 0);
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countingThisThread ? (++audioThreadAllocations, std::malloc (size)) : std::malloc (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countingThisThread ? (++audioThreadAllocations, std::malloc (size)) : std::malloc (size); }
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+#include "AllocationCounting.h"
 
 using Access = ProcessorTestAccess;
 
@@ -93,7 +42,8 @@ TEST (AudioThread, ProcessBlockDoesNotAllocate)
 {
     {
         CountingScope counting; // the counter itself must see allocations
-        delete new int (1);
+        // (a call, not a new-expression: the compiler may drop a new/delete pair)
+        ::operator delete (::operator new (sizeof (int)));
     }
     ASSERT_EQ (audioThreadAllocations.exchange (0), 1);
 
@@ -748,6 +698,23 @@ TEST (AudioThread, LumaroLearnedControllerNeitherAllocatesNorFrees)
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
     EXPECT_EQ (synth.getControls().at ("stereo_routing")->getValue()[0], 57.0f / 127.0f) << "the last controller value";
+}
+
+// Host automation of every control arrives on the audio thread: it only
+// marks the controls, so nothing is allocated there and no message is
+// posted (a post allocates); the interface hears of it on its frame clock.
+TEST (AudioThread, LumaroHostAutomationNeitherAllocatesNorPosts)
+{
+    brvl_lumaro::SynthPlugin synth;
+    synth.prepareToPlay (48000.0, 32);
+    const auto parameters = synth.getParameters();
+    ASSERT_GT (parameters.size(), 100);
+    expectNoAudioThreadAllocations ([&] {
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < parameters.size(); ++i)
+                parameters[i]->setValue ((float) ((i * 37 + round * 11) % 100) / 99.0f);
+    });
+    synth.flushPendingChanges();
 }
 
 // The whole engine with every effect switched on and off, reordered and
