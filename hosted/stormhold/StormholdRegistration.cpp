@@ -11,10 +11,10 @@ namespace
 bool loadStormholdPresetFile (juce::AudioProcessor& processor, const juce::File& file)
 {
     auto* stormhold = dynamic_cast<StormholdProcessor*> (&processor);
-    if (stormhold == nullptr || ! file.hasFileExtension (".stormhold"))
+    if (stormhold == nullptr)
         return false;
     juce::String error;
-    return stormhold->loadPresetFile (file, error);
+    return stormhold->loadSoundFile (file, error);
 }
 
 const brimvale::plugins::HostedPluginInfo& getStormholdInfo()
