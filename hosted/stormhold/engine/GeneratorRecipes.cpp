@@ -680,6 +680,10 @@ void acidLine (const RecipeContext& c)
         o.slot = r.chance (0.6f) ? 2 : 0;
         o.position = r.chance (0.6f) ? 1.0f : 0.0f;
         o.amp = 1.0f;
+        // The analog oscillator's intensity is its pulse width, and a width
+        // of 1 is no pulse at all: at position 0 it would play silence.
+        if (o.slot == 0)
+            o.intensity = 0.5f;
         oscillator (c, 1, o);
     }
     filter1 (c, r.chance (0.7f) ? filter::acid : filter::lp4, r.range (300.0f, 700.0f), 0.0f);
