@@ -281,6 +281,9 @@ void StormholdEffectsModule::renderInstance (juce::AudioBuffer<float>& buffer, j
 brimvale::plugins::PatchPorts explodeStormhold (BrimvaleZuzaderAudioProcessor& patch, juce::AudioProcessor& source,
                                                juce::Point<int> origin)
 {
+    // One graph for the pair, compiled once both engines hold the sound and
+    // the cables exist.
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (patch);
     brimvale::plugins::PatchPlacer placer (patch, origin);
     const int voice = placer.add ("plugin.stormhold.voice", 0, 0);
     const int fx = placer.add ("plugin.stormhold.effects", 1500, 0);
