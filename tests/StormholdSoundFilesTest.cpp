@@ -296,3 +296,21 @@ TEST (StormholdSoundFiles, ExportWritesOverATemplate)
     EXPECT_EQ (back.name, fresh->currentSound.name);
     EXPECT_EQ (back.knobs, fresh->currentSound.knobs);
 }
+
+TEST (StormholdSoundFiles, AnEditOfTheSoundIsHeardAfterOneTickAndOneBlock)
+{
+    // What the interface does when Macro 1 is dropped on Filter 1 Cutoff:
+    // it edits the current sound and says so.
+    ProcessorRig rig;
+    auto& p = *rig;
+    rig.settle();
+    p.setKnobParameter (knob::macro1, 1.0f);
+    rig.settle();
+    p.currentSound.mods[knob::filter1Cutoff].slots[0] = { source::macro1, 1.0f };
+    p.soundEdited();
+    EXPECT_EQ (p.getEngine().getSound().mods[knob::filter1Cutoff].slots[0].source, -1);
+    p.timerCallback();
+    rig.run (32);
+    EXPECT_EQ (p.getEngine().getSound().mods[knob::filter1Cutoff].slots[0].source, source::macro1);
+    EXPECT_EQ (p.getEngine().getSound().mods[knob::filter1Cutoff].slots[0].depth, 1.0f);
+}
