@@ -179,6 +179,21 @@ TEST (StormholdSoundFiles, HostileBundlesEndInTimeWithAPlainMessage)
     }
     EXPECT_EQ (p.currentSound.knobs, before);
 
+    // An entry name ending in a broken UTF-8 sequence (a lead byte with no
+    // following bytes) is read as text of its own, not past its end.
+    {
+        auto zip = zipOf ({ { "Good.nmsv", soundFile (0.5f) }, { "Bad/NameZ", juce::MemoryBlock (100, true) } });
+        auto* d = static_cast<std::uint8_t*> (zip.getData());
+        for (size_t i = 0; i + 9 <= zip.getSize(); ++i)
+            if (std::memcmp (d + i, "Bad/NameZ", 9) == 0)
+                d[i + 8] = 0xFC;
+        std::vector<BundleEntry> entries;
+        ASSERT_TRUE (StormholdProcessor::readBundleEntries (zip, entries));
+        ASSERT_EQ (entries.size(), 1u);
+        EXPECT_EQ (entries[0].name, "Good");
+        EXPECT_TRUE (StormholdProcessor::isSoundBundle (zip));
+    }
+
     // Truncated and damaged zips.
     const auto good = zipOf ({ { "a.nmsv", soundFile (0.5f) }, { "b.nmsv", soundFile (0.6f) } });
     for (size_t cut : { (size_t) 4, (size_t) 30, good.getSize() / 2, good.getSize() - 10 })

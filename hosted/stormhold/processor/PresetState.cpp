@@ -11,6 +11,8 @@
 
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
+
+#include <cstring>
 #include "hosted/stormhold/engine/WavetableFiles.h"
 #include "hosted/stormhold/engine/WavetableGenerator.h"
 #include "hosted/stormhold/processor/ExtraBlock.h"
@@ -482,6 +484,12 @@ void StormholdProcessor::readLegacyTables (const juce::String& text)
 }
 
 //==============================================================================
+juce::String zipEntryPath (const juce::ZipFile::ZipEntry& entry)
+{
+    const char* raw = entry.filename.toRawUTF8();
+    return textFromUntrustedBytes (raw, std::strlen (raw)).replaceCharacter ('\\', '/');
+}
+
 bool StormholdProcessor::readBundleEntries (const juce::MemoryBlock& bytes, std::vector<BundleEntry>& out)
 {
     out.clear();
@@ -495,7 +503,7 @@ bool StormholdProcessor::readBundleEntries (const juce::MemoryBlock& bytes, std:
     for (int i = 0; i < zip.getNumEntries() && out.size() < maxBundleSounds; ++i)
     {
         const auto* entry = zip.getEntry (i);
-        const auto path = entry->filename.replaceCharacter ('\\', '/');
+        const auto path = zipEntryPath (*entry);
         const auto fileName = path.fromLastOccurrenceOf ("/", false, false);
         if (! path.endsWithIgnoreCase (".nmsv") || entry->uncompressedSize < 1 || entry->uncompressedSize > maxBundleSoundBytes
             || path.contains ("__MACOSX/") || fileName.startsWith ("._"))

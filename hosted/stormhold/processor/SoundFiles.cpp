@@ -62,7 +62,7 @@ bool StormholdProcessor::isSoundBundle (const juce::MemoryBlock& bytes)
     bool sound = false;
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
-        const auto name = zip.getEntry (i)->filename;
+        const auto name = zipEntryPath (*zip.getEntry (i));
         if (name == "stormhold.xml")
             return false;
         sound = sound || name.endsWithIgnoreCase (".nmsv");

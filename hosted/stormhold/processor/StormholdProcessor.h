@@ -63,6 +63,11 @@ struct BundleEntry
     juce::MemoryBlock data;
 };
 
+// An archive entry's path as well-formed text, backslashes as "/": JUCE keeps
+// the name's bytes as they stand, and its string operations can read past a
+// broken UTF-8 sequence.
+juce::String zipEntryPath (const juce::ZipFile::ZipEntry& entry);
+
 // Looks an archive entry up by exact name; true when it read at least a byte.
 using ZipEntryReader = std::function<bool (const juce::String& name, juce::MemoryBlock& data)>;
 
