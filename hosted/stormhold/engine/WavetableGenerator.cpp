@@ -264,9 +264,12 @@ std::vector<float> harmonicSumFrame (const std::function<double (int)>& amplitud
     for (int k = 1; k <= maxHarmonic; ++k)
     {
         const double a = amplitude (k);
-        if (a == 0.0)
+        // One non-finite harmonic would make the whole frame NaN.
+        if (a == 0.0 || ! std::isfinite (a))
             continue;
-        const double p = phase ? phase (k) : 0.0;
+        double p = phase ? phase (k) : 0.0;
+        if (! std::isfinite (p))
+            p = 0.0;
         spectrum[(size_t) k] = { a * std::cos (p), a * std::sin (p) };
     }
     fftInPlace (spectrum, true);

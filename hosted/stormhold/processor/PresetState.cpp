@@ -11,6 +11,8 @@
 
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
+
+#include <cstring>
 #include "hosted/stormhold/engine/WavetableFiles.h"
 #include "hosted/stormhold/engine/WavetableGenerator.h"
 #include "hosted/stormhold/processor/ExtraBlock.h"
@@ -27,7 +29,6 @@ const juce::String documentEntry ("stormhold.xml");
 const juce::String bundleEntry ("bundle.zip");
 const char* const notAPreset = "Not a Stormhold preset.";
 
-constexpr juce::int64 maxPresetFileBytes = (juce::int64) 64 << 20;
 constexpr juce::int64 maxBundleSoundBytes = (juce::int64) 4 << 20;
 constexpr size_t maxBundleSounds = 10000;
 constexpr int maxLegacyRecordSamples = 4194304;
@@ -275,21 +276,6 @@ bool StormholdProcessor::loadPresetFromBytes (const juce::MemoryBlock& bytes, co
     return true;
 }
 
-bool StormholdProcessor::loadPresetFile (const juce::File& file, juce::String& error)
-{
-    juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes || ! file.loadFileAsData (bytes)
-        || (juce::int64) bytes.getSize() > maxPresetFileBytes)
-    {
-        error = "Can't read the file.";
-        return false;
-    }
-    if (! loadPresetFromBytes (bytes, file.getFileNameWithoutExtension(), error))
-        return false;
-    presetFile = file.getFullPathName();
-    return true;
-}
-
 //==============================================================================
 juce::ValueTree StormholdProcessor::writeTablesBlock (std::vector<EmbeddedSample>& samples)
 {
@@ -498,6 +484,12 @@ void StormholdProcessor::readLegacyTables (const juce::String& text)
 }
 
 //==============================================================================
+juce::String zipEntryPath (const juce::ZipFile::ZipEntry& entry)
+{
+    const char* raw = entry.filename.toRawUTF8();
+    return textFromUntrustedBytes (raw, std::strlen (raw)).replaceCharacter ('\\', '/');
+}
+
 bool StormholdProcessor::readBundleEntries (const juce::MemoryBlock& bytes, std::vector<BundleEntry>& out)
 {
     out.clear();
@@ -505,11 +497,13 @@ bool StormholdProcessor::readBundleEntries (const juce::MemoryBlock& bytes, std:
         return false;
     juce::MemoryInputStream stream (bytes, false);
     juce::ZipFile zip (stream);
-    juce::int64 budget = getPatchLimits().maxTotalEntryBytes;
+    // A bundle rides in every state and undo step: its sounds together stay
+    // within what one module state may decode to.
+    juce::int64 budget = std::min (getPatchLimits().maxTotalEntryBytes, getPatchLimits().maxStateBytes);
     for (int i = 0; i < zip.getNumEntries() && out.size() < maxBundleSounds; ++i)
     {
         const auto* entry = zip.getEntry (i);
-        const auto path = entry->filename.replaceCharacter ('\\', '/');
+        const auto path = zipEntryPath (*entry);
         const auto fileName = path.fromLastOccurrenceOf ("/", false, false);
         if (! path.endsWithIgnoreCase (".nmsv") || entry->uncompressedSize < 1 || entry->uncompressedSize > maxBundleSoundBytes
             || path.contains ("__MACOSX/") || fileName.startsWith ("._"))

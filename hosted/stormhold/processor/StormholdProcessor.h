@@ -63,6 +63,11 @@ struct BundleEntry
     juce::MemoryBlock data;
 };
 
+// An archive entry's path as well-formed text, backslashes as "/": JUCE keeps
+// the name's bytes as they stand, and its string operations can read past a
+// broken UTF-8 sequence.
+juce::String zipEntryPath (const juce::ZipFile::ZipEntry& entry);
+
 // Looks an archive entry up by exact name; true when it read at least a byte.
 using ZipEntryReader = std::function<bool (const juce::String& name, juce::MemoryBlock& data)>;
 
@@ -168,8 +173,6 @@ public:
     bool readPresetData (const juce::MemoryBlock& bytes, bool presetForm, juce::String& error);
     bool applyPresetTree (const juce::ValueTree& root, bool presetForm, const ZipEntryReader& reader, juce::String& error);
     bool loadPresetFromBytes (const juce::MemoryBlock& bytes, const juce::String& name, juce::String& error);
-    // A ".stormhold" file chosen by the user; sets `presetFile` on success.
-    bool loadPresetFile (const juce::File& file, juce::String& error);
 
     juce::ValueTree writeTablesBlock (std::vector<EmbeddedSample>& samples);
     void readTablesBlock (const juce::ValueTree& tables, const ZipEntryReader& reader);
@@ -177,6 +180,35 @@ public:
 
     static bool readBundleEntries (const juce::MemoryBlock& bytes, std::vector<BundleEntry>& out);
     void clearBundle();
+
+    //==========================================================================
+    // Sounds of the outside synthesizer (".nmsv") and bundles of them. `error`
+    // receives a message for the user and is left alone on success.
+    // A zip of sounds that is no preset archive.
+    static bool isSoundBundle (const juce::MemoryBlock& bytes);
+    // Replaces the bundle and loads its first sound that loads; the number of
+    // sounds (0 on failure, the old bundle staying). When none of them loads
+    // the bundle is kept and `error` says so.
+    int loadBundle (const juce::MemoryBlock& zipBytes, const juce::String& name, juce::String& error);
+    bool loadBundleSound (int index, juce::String& error);
+    bool loadSoundBytes (const juce::MemoryBlock& bytes, const juce::String& name, const juce::String& path,
+                         juce::String& error);
+    // A ".nmsv" file as a sound, any other as a preset; sets `presetFile`.
+    bool loadSoundFile (const juce::File& file, juce::String& error);
+    bool canExportSound() const;
+    // The current sound as ".nmsv" bytes over a template of the user's.
+    bool exportNmsvSound (juce::MemoryBlock& out, juce::String& error, const juce::String& name);
+    // Stores a sound file of the user's as the export template.
+    static bool keepExportTemplate (const juce::MemoryBlock& fileBytes, juce::String& error);
+
+    // The built-in sounds (0..27; others do nothing) and the generator
+    // (a type 0..35, or negative for a "Wild" sound, and a genre 0..11).
+    void loadFactorySound (int index);
+    juce::String generateSound (int type, int genre);
+
+    // The interface changed a field of `currentSound` that is no parameter:
+    // the engine takes the sound again.
+    void soundEdited() noexcept { soundChanged(); }
 
     //==========================================================================
     // Waits (message thread) until no table build is queued or running.
@@ -246,6 +278,8 @@ private:
     void markStateChanged() noexcept { stateChanges.fetch_add (1, std::memory_order_relaxed); }
     void replaceCurrentSound (const stormhold::Patch& sound);
     void soundChanged() noexcept;
+    bool loadSoundBytesWithin (const juce::MemoryBlock& bytes, const juce::String& name, const juce::String& path,
+                               juce::String& error, std::int64_t* decodeBudget);
 
     // What a writer puts into a slot.
     struct SlotContent

@@ -417,7 +417,7 @@ int StormholdProcessor::importWavetableZip (juce::InputStream& stream, juce::Str
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
-        const auto name = entry->filename.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
+        const auto name = zipEntryPath (*entry).fromLastOccurrenceOf ("/", false, false);
         if (! hasWavetableAudioExtension (name) || name.startsWithChar ('.') || findWavetableIndex (name) < 0)
             continue;
         if (entry->uncompressedSize > maxTableFileBytes)

@@ -1,0 +1,437 @@
+// Stormhold's ".nmsv" sound files: the LZF coding, the reader on a synthetic
+// file with every structure it knows, the writer over that file as template,
+// and a table of hostile files that must end quickly with a plain reason.
+
+#include "StormholdNmsvFixture.h"
+#include "StormholdTestRig.h"
+
+#include <chrono>
+
+using namespace stormhold_test;
+using namespace stormhold_nmsv_fixture;
+namespace nmsv = brvl_stormhold::stormhold::nmsv;
+
+namespace
+{
+Patch readOk (const Bytes& file)
+{
+    Patch p;
+    std::string error;
+    EXPECT_TRUE (nmsv::readNmsvSound (file, p, &error)) << error;
+    return p;
+}
+
+std::vector<float> asVector (const std::array<float, 5>& a) { return { a.begin(), a.end() }; }
+} // namespace
+
+TEST (StormholdNmsv, LzfCodingAndItsStoppingRules)
+{
+    Bytes payload (33);
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = (std::uint8_t) (i * 7 + 1);
+    const auto packed = nmsv::encodeLzfLiterals (payload);
+    ASSERT_EQ (packed.size(), 35u);
+    EXPECT_EQ (packed[0], 0x1F);
+    EXPECT_EQ (packed[33], 0x00);
+    EXPECT_EQ (packed[34], payload[32]);
+    EXPECT_EQ (nmsv::decodeLzf (packed.data(), packed.size(), payload.size()), payload);
+    EXPECT_TRUE (nmsv::encodeLzfLiterals ({}).empty());
+
+    // A back reference of distance 1 repeats the last byte; one of distance 3
+    // over a 2-byte output stops the decoder; a literal run past the input too.
+    const Bytes overlap { 0x01, 'a', 'b', 0x20, 0x01 }; // "ab", then 3 bytes from 2 back
+    EXPECT_EQ (nmsv::decodeLzf (overlap.data(), overlap.size(), 100), (Bytes { 'a', 'b', 'a', 'b', 'a' }));
+    const Bytes tooFar { 0x01, 'a', 'b', 0x20, 0x02 };
+    EXPECT_EQ (nmsv::decodeLzf (tooFar.data(), tooFar.size(), 100).size(), 2u);
+    const Bytes shortRun { 0x05, 'a', 'b' };
+    EXPECT_TRUE (nmsv::decodeLzf (shortRun.data(), shortRun.size(), 100).empty());
+    // The expected size stops it before the next control byte.
+    const Bytes twoRuns { 0x00, 'a', 0x00, 'b' };
+    EXPECT_EQ (nmsv::decodeLzf (twoRuns.data(), twoRuns.size(), 1).size(), 1u);
+}
+
+TEST (StormholdNmsv, ReaderTakesEveryStructureOfTheFile)
+{
+    Layout at;
+    const auto file = makeFile (Options(), &at);
+    const auto p = readOk (file);
+    const Patch defaults;
+
+    EXPECT_EQ (p.name, "Fixture");
+    EXPECT_EQ (p.knobs[0], 1.0f);                     // 1.0005 clamped
+    EXPECT_EQ (p.knobs[1], defaults.knobs[1]);        // 1.002 refused
+    EXPECT_EQ (p.knobs[2], defaults.knobs[2]);        // NaN refused
+    EXPECT_EQ (p.knobs[3], 0.25f);
+
+    EXPECT_EQ (p.oscMode[0], 1); // file value 2
+    EXPECT_EQ (p.oscWavetable[0], 3);
+    EXPECT_EQ (p.insertPosition, (std::array<std::int32_t, 2> { 2, 4 }));
+    EXPECT_TRUE (p.insertOn[1]);
+
+    // Modulation: a macro route, and an envelope route with a side chain.
+    EXPECT_EQ (p.mods[11].slots[0].source, source::macro1);
+    EXPECT_EQ (p.mods[11].slots[0].depth, 0.5f);
+    EXPECT_FALSE (p.mods[11].sideChain);
+    EXPECT_EQ (p.mods[10].slots[0].source, source::envelope1);
+    EXPECT_EQ (p.mods[10].slots[0].depth, 0.25f);
+    EXPECT_EQ (p.mods[10].slots[2].source, source::macro1 + 1);
+    EXPECT_EQ (p.mods[10].slots[2].depth, 0.75f);
+    EXPECT_TRUE (p.mods[10].sideChain);
+    EXPECT_EQ (p.mods[10].scaledBySideChain, (std::array<bool, 3> { true, false, false }));
+    EXPECT_EQ (p.mods[43].slots[0].source, -1); // its only entry is off
+    EXPECT_EQ (p.ampMods.slots[0].source, 3);   // no amplifier record: Env 4 at full depth
+    EXPECT_EQ (p.ampMods.slots[0].depth, 1.0f);
+
+    // Curves: three points become five; keytracks and the kept bytes.
+    EXPECT_EQ (asVector (p.oscCurve.x), (std::vector<float> { 0.0f, 31.75f, 63.5f, 95.25f, 127.0f }));
+    EXPECT_NEAR (p.oscCurve.y[1], 0.3f * 127.0f, 1.0e-4);
+    EXPECT_NEAR (p.fltCut[0].y[0], 0.1f * 127.0f, 1.0e-4);
+    EXPECT_NEAR (p.fltRes[1].y[0], 0.4f * 127.0f, 1.0e-4);
+    EXPECT_EQ (p.oscKeytrack, (std::array<std::int32_t, 5> { 0, 1, 2, 0, 1 }));
+    EXPECT_EQ (p.filterKeytrack, (std::array<std::int32_t, 2> { 2, 0 }));
+    EXPECT_EQ (p.nmsvKeep, (std::vector<std::uint8_t> { 0x0A, 0x1B }));
+
+    // Macro names (Latin-1 to UTF-8) and the performance bytes before them.
+    EXPECT_EQ (p.macroNames[0], "Cutoff");
+    EXPECT_EQ (p.macroNames[1], "Cr\xC3\xA8me");
+    EXPECT_EQ (p.unison, 4);
+    EXPECT_EQ (p.voiceMode, 1);
+    EXPECT_TRUE (p.uniPitchOn);
+    EXPECT_FALSE (p.uniChordSpread);
+    EXPECT_EQ (p.bendDown, -7.0f);
+    EXPECT_EQ (p.bendUp, 5.0f);
+    EXPECT_TRUE (p.glideRate);
+    EXPECT_FALSE (p.restartPhase);
+
+    // Start phases and the modulator area: plain, performer, stepper, plain.
+    EXPECT_EQ (p.startPhase, (std::array<float, 4> { 0.25f, 0.5f, 0.75f, 1.0f }));
+    EXPECT_EQ (p.modType, (std::array<std::int32_t, 4> { 0, 2, 1, 0 }));
+    EXPECT_EQ (p.lfo[0].phaseA, 0.5f);
+    EXPECT_EQ (p.lfo[0].phaseB, 0.0f);
+    EXPECT_EQ (p.lfo[0].curveA, 7);
+    EXPECT_EQ (p.lfo[0].curveB, 34);
+    EXPECT_EQ (p.perf[1].levelA[0], 0.25f);
+    EXPECT_EQ (p.perf[1].curveA[0], 15);
+    EXPECT_EQ (p.perf[1].levelB[3], 0.5f);
+    EXPECT_EQ (p.perf[1].curveB[3], 3);
+    EXPECT_TRUE (p.perf[1].xfade[1]);
+    EXPECT_FALSE (p.perf[1].xfade[2]);
+    EXPECT_TRUE (p.perf[1].ampMod[1]);
+    EXPECT_EQ (p.perf[1].nmsvLoopInfo, 5);
+    EXPECT_EQ (p.step[2].values[5], 0.25f);
+    EXPECT_EQ (p.step[2].values[15], 0.0f); // 2.0 refused
+    EXPECT_TRUE (p.step[2].glide[3]);
+    EXPECT_TRUE (p.step[2].ampMod[4]);
+    EXPECT_EQ (p.step[2].nmsvLoopInfo, 9);
+    EXPECT_EQ (p.lfo[3].curveB, 2);
+
+    EXPECT_EQ (p.bpm, 128.0f);
+}
+
+TEST (StormholdNmsv, ReaderFallsBackFieldByField)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void (Options&)> change;
+        std::function<void (const Patch&)> check;
+    };
+    const Patch defaults;
+    const std::vector<Row> rows {
+        { "a wavetable id the table lacks gives slot 2, an unknown mode 0",
+          [] (Options& o) {
+              o.wavetable0 = 999;
+              o.oscMode0 = 9;
+          },
+          [] (const Patch& p) {
+              EXPECT_EQ (p.oscWavetable[0], 2);
+              EXPECT_EQ (p.oscMode[0], 0);
+          } },
+        { "a routing slot of 2 leaves both insert positions",
+          [] (Options& o) { o.insertSlots = { -1, 0, 2, 1, -1, -1, -1 }; },
+          [&] (const Patch& p) { EXPECT_EQ (p.insertPosition, defaults.insertPosition); } },
+        { "a third block of type 7 leaves every modulator",
+          [] (Options& o) { o.thirdBlockType = 7; },
+          [&] (const Patch& p) {
+              EXPECT_EQ (p.modType, defaults.modType);
+              EXPECT_EQ (p.lfo[0].curveA, defaults.lfo[0].curveA);
+              EXPECT_EQ (p.startPhase[0], 0.25f); // read apart from the area
+          } },
+        { "an area not ended by 3 leaves every modulator",
+          [] (Options& o) { o.terminator = false; },
+          [&] (const Patch& p) { EXPECT_EQ (p.modType, defaults.modType); } },
+        { "decreasing curve x values: that record is skipped, the rest shift, no five curves",
+          [] (Options& o) { o.curve0 = { { 0.0f, 0.2f }, { 0.7f, 0.4f }, { 0.3f, 0.5f }, { 1.0f, 1.0f } }; },
+          [&] (const Patch& p) {
+              EXPECT_EQ (asVector (p.oscCurve.x), asVector (defaults.oscCurve.x));
+              EXPECT_EQ (p.filterKeytrack, defaults.filterKeytrack);
+              EXPECT_TRUE (p.nmsvKeep.empty());
+          } },
+        { "a tempo outside 20..999 keeps the default",
+          [] (Options& o) { o.bpm = 1500.0f; },
+          [&] (const Patch& p) { EXPECT_EQ (p.bpm, defaults.bpm); } },
+        { "a unison byte of 0 becomes 1",
+          [] (Options& o) { o.unison = 0; },
+          [] (const Patch& p) { EXPECT_EQ (p.unison, 1); } },
+        { "a macro name holding byte 127 is no macro block: names and performance stay",
+          [] (Options& o) { o.macroNames[2] = "a\x7F"; },
+          [&] (const Patch& p) {
+              EXPECT_EQ (p.macroNames[0], defaults.macroNames[0]);
+              EXPECT_EQ (p.unison, defaults.unison);
+              EXPECT_TRUE (p.nmsvKeep.empty()); // kept only with the performance bytes
+          } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        Options o;
+        row.change (o);
+        row.check (readOk (makeFile (o)));
+    }
+}
+
+TEST (StormholdNmsv, PayloadSizeAndNameChunk)
+{
+    for (const auto& [size, accepted] : { std::pair { 1315, false }, { 1316, true } })
+    {
+        Bytes payload (192, 0);
+        payload.resize ((size_t) size, 0);
+        Patch p;
+        p.name = "Untouched";
+        std::string error;
+        EXPECT_EQ (nmsv::readNmsvSound (wrapPayload (payload, "Small"), p, &error), accepted) << size;
+        EXPECT_EQ (p.name, accepted ? "Small" : "Untouched");
+        if (! accepted)
+            EXPECT_EQ (error, "payload too small");
+    }
+
+    // A name chunk holding a unit below 32 is passed over for the next one;
+    // without any the name stays "Init".
+    auto file = makeFile();
+    const std::int64_t firstUnit = 64;
+    file[(size_t) firstUnit] = 0x1F;
+    EXPECT_EQ (readOk (file).name, "Init");
+
+    // UTF-16 units convert one by one; a lone surrogate becomes U+FFFD.
+    Options o;
+    o.name = "AB";
+    file = makeFile (o);
+    file[64] = 0xE8; // "è" as one unit
+    file[67] = 0xD8; // a lone high surrogate
+    EXPECT_EQ (readOk (file).name, "\xC3\xA8\xEF\xBF\xBD");
+}
+
+//==============================================================================
+TEST (StormholdNmsv, WriterChangesOnlyWhatDiffers)
+{
+    const auto templ = makeFile();
+    const auto own = readOk (templ);
+    const auto oldPayload = payloadOf (templ);
+
+    // The template's own sound comes back as the template, byte for byte.
+    Bytes out;
+    std::string error;
+    ASSERT_TRUE (nmsv::writeNmsvSound (own, templ, out, &error)) << error;
+    EXPECT_EQ (out, templ);
+
+    // One knob: only its four payload bytes change; the enclosing chunk grows
+    // by what the packed block grew.
+    auto edited = own;
+    edited.knobs[40] = 0.125f;
+    ASSERT_TRUE (nmsv::writeNmsvSound (edited, templ, out, &error)) << error;
+    const auto newPayload = payloadOf (out);
+    ASSERT_EQ (newPayload.size(), oldPayload.size());
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < newPayload.size(); ++i)
+        if (newPayload[i] != oldPayload[i])
+            changed.push_back (i);
+    ASSERT_FALSE (changed.empty());
+    EXPECT_GE (changed.front(), 192u + 4 * 40);
+    EXPECT_LT (changed.back(), 192u + 4 * 41);
+    EXPECT_EQ (readOk (out).knobs[40], 0.125f);
+    std::uint64_t chunkSize = 0;
+    std::memcpy (&chunkSize, out.data(), 8);
+    EXPECT_EQ (chunkSize, out.size());
+
+    // A longer name grows the name chunk and the one around it; a name of
+    // characters outside 32..55295 only leaves the old one.
+    edited = own;
+    edited.name = "A much longer name";
+    ASSERT_TRUE (nmsv::writeNmsvSound (edited, templ, out, &error));
+    EXPECT_EQ (readOk (out).name, "A much longer name");
+    std::memcpy (&chunkSize, out.data(), 8);
+    EXPECT_EQ (chunkSize, out.size());
+    std::memcpy (&chunkSize, out.data() + 16, 8);
+    EXPECT_EQ (chunkSize, 48u + 2 * 18);
+    edited.name = "\xF0\x9F\x8E\xB9";
+    ASSERT_TRUE (nmsv::writeNmsvSound (edited, templ, out, &error));
+    EXPECT_EQ (out, templ);
+
+    // A macro name in Latin-1, cut to 24 bytes, "?" for what Latin-1 lacks.
+    edited = own;
+    edited.macroNames[1] = "Cr\xC3\xA8me";
+    edited.macroNames[0] = "Cr\xC3\xA8me\xE6\xB0\xB4 and a very long tail of text";
+    ASSERT_TRUE (nmsv::writeNmsvSound (edited, templ, out, &error));
+    const auto back = readOk (out);
+    EXPECT_EQ (back.macroNames[1], "Cr\xC3\xA8me");
+    EXPECT_EQ (back.macroNames[0], "Cr\xC3\xA8me? and a very long t");
+    const auto payload = payloadOf (out);
+    const Bytes creme { 0x05, 0, 0, 0, 0x43, 0x72, 0xE8, 0x6D, 0x65 };
+    EXPECT_NE (std::search (payload.begin(), payload.end(), creme.begin(), creme.end()), payload.end());
+}
+
+TEST (StormholdNmsv, WrittenSoundsReadBackAsWritten)
+{
+    const auto templ = makeFile();
+    auto sound = readOk (templ);
+    sound.name = "Written";
+    sound.knobs[57] = 0.75f;
+    sound.oscMode[0] = 4;
+    sound.oscWavetable[0] = 40;
+    sound.insertPosition = { 5, 1 };
+    sound.mods[11].slots[0] = { source::velocity, -0.5f };
+    sound.mods[10].slots[0] = { source::modulator5, 0.125f };
+    sound.oscCurve.y[2] = 100.0f;
+    sound.fltRes[1].x[1] = 10.0f;
+    sound.oscKeytrack[4] = 2;
+    sound.filterKeytrack = { 1, 2 };
+    sound.modType = { 1, 0, 2, 1 };
+    sound.step[0].values[7] = 0.5f;
+    sound.perf[2].levelB[9] = 0.375f;
+    sound.lfo[1].curveA = 12;
+    sound.startPhase[2] = 0.125f;
+    sound.unison = 7;
+    sound.bendUp = 12.0f;
+    sound.macroNames[3] = "Wobble";
+    sound.bpm = 87.5f;
+
+    Bytes out;
+    std::string error;
+    ASSERT_TRUE (nmsv::writeNmsvSound (sound, templ, out, &error)) << error;
+    const auto back = readOk (out);
+    EXPECT_EQ (back.name, "Written");
+    EXPECT_EQ (back.knobs, sound.knobs);
+    EXPECT_EQ (back.oscMode[0], 4);
+    EXPECT_EQ (back.oscWavetable[0], 40);
+    EXPECT_EQ (back.insertPosition, sound.insertPosition);
+    EXPECT_EQ (back.mods[11].slots[0].source, source::velocity);
+    EXPECT_EQ (back.mods[11].slots[0].depth, -0.5f);
+    EXPECT_EQ (back.mods[10].slots[0].source, source::modulator5);
+    EXPECT_TRUE (back.mods[10].sideChain);
+    EXPECT_NEAR (back.oscCurve.y[2], 100.0f, 1.0e-3);
+    EXPECT_NEAR (back.fltRes[1].x[1], 10.0f, 1.0e-3);
+    EXPECT_EQ (back.oscKeytrack, sound.oscKeytrack);
+    EXPECT_EQ (back.filterKeytrack, sound.filterKeytrack);
+    EXPECT_EQ (back.modType, sound.modType);
+    EXPECT_EQ (back.step[0].values[7], 0.5f);
+    EXPECT_EQ (back.perf[2].levelB[9], 0.375f);
+    EXPECT_EQ (back.lfo[1].curveA, 12);
+    EXPECT_EQ (back.startPhase[2], 0.125f);
+    EXPECT_EQ (back.unison, 7);
+    EXPECT_EQ (back.bendUp, 12.0f);
+    EXPECT_EQ (back.macroNames[3], "Wobble");
+    EXPECT_EQ (back.bpm, 87.5f);
+    EXPECT_EQ (back.nmsvKeep, sound.nmsvKeep);
+
+    // A template without sound data, or too small a one.
+    Bytes noise (4000, 0x55);
+    EXPECT_FALSE (nmsv::writeNmsvSound (sound, noise, out, &error));
+    EXPECT_EQ (error, "the template has no sound data");
+    EXPECT_FALSE (nmsv::writeNmsvSound (sound, wrapPayload (Bytes (1000, 0), "x"), out, &error));
+    EXPECT_EQ (error, "payload too small");
+}
+
+//==============================================================================
+TEST (StormholdNmsv, HostileFilesEndQuicklyWithAReason)
+{
+    const auto good = makeFile();
+    struct Row
+    {
+        const char* what;
+        Bytes bytes;
+        const char* reason; // null: reads (partly default)
+    };
+    std::vector<Row> rows;
+    rows.push_back ({ "empty", {}, "no compressed payload found" });
+    rows.push_back ({ "one byte", { 0x01 }, "no compressed payload found" });
+    rows.push_back ({ "cut in the packed block", Bytes (good.begin(), good.begin() + (std::ptrdiff_t) good.size() / 2),
+                      "no compressed payload found" });
+    {
+        auto lying = good; // raw size one more than the data decodes to
+        const auto b = (size_t) nmsv::findPackedSound (good).offset;
+        ASSERT_EQ (lying[b], 0x01);
+        lying[b + 1] += 1;
+        rows.push_back ({ "raw size one more than the data", lying, "no compressed payload found" });
+    }
+    {
+        // A candidate every 9 bytes, each claiming the rest of a 4 MiB file.
+        Bytes crafted (4u << 20, 0x00);
+        for (size_t b = 0; b + 9 + 49 < crafted.size(); b += 9)
+        {
+            const auto rest = (std::uint32_t) (crafted.size() - b - 9);
+            crafted[b] = 0x01;
+            std::memcpy (crafted.data() + b + 1, &rest, 4);
+            std::memcpy (crafted.data() + b + 5, &rest, 4);
+        }
+        rows.push_back ({ "a packed-block candidate every 9 bytes", crafted, "no compressed payload found" });
+    }
+    {
+        // Back references that repeat one byte up to a 9,999,999-byte payload.
+        Bytes crafted { 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00 };
+        const std::uint32_t raw = 9999999;
+        while (crafted.size() < 100000)
+            crafted.insert (crafted.end(), { 0xE0, 0xFF, 0x00 });
+        const auto packed = (std::uint32_t) (crafted.size() - 9);
+        std::memcpy (crafted.data() + 1, &raw, 4);
+        std::memcpy (crafted.data() + 5, &packed, 4);
+        rows.push_back ({ "a packed block claiming 10 MB", crafted, "no compressed payload found" });
+    }
+    {
+        auto names = good; // a name chunk whose count runs past the file
+        names[60] = 0xFF;
+        rows.push_back ({ "a name count past its units", names, nullptr });
+    }
+    {
+        // Every record recogniser fed a payload of nothing but small integers.
+        Bytes payload;
+        for (int i = 0; payload.size() < 60000; ++i)
+            putU32 (payload, (std::uint32_t) (i % 5));
+        rows.push_back ({ "a payload of small integers", wrapPayload (payload, "Ints"), nullptr });
+        Bytes ones (60000, 0x01);
+        rows.push_back ({ "a payload of 0x01 bytes", wrapPayload (ones, "Ones"), nullptr });
+    }
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        Patch p;
+        p.name = "Untouched";
+        p.knobs[5] = 0.123f;
+        std::string error;
+        const std::int64_t plenty = (std::int64_t) 1 << 40;
+        std::int64_t budget = plenty;
+        const bool ok = nmsv::readNmsvSound (row.bytes, p, &error, &budget);
+        EXPECT_EQ (ok, row.reason == nullptr) << error;
+        if (row.reason != nullptr)
+        {
+            EXPECT_EQ (error, row.reason);
+            EXPECT_EQ (p.name, "Untouched");
+            EXPECT_EQ (p.knobs[5], 0.123f);
+        }
+        // At most 64 candidates decoded, whatever the file offers.
+        EXPECT_LE (plenty - budget, (std::int64_t) nmsv::maxBlockDecodes * 9999999);
+        for (float k : p.knobs)
+            EXPECT_TRUE (std::isfinite (k));
+
+        // As a template: refused with a reason, or written and read back.
+        Bytes out;
+        if (ok)
+        {
+            ASSERT_TRUE (nmsv::writeNmsvSound (p, row.bytes, out, &error)) << error;
+            Patch again;
+            EXPECT_TRUE (nmsv::readNmsvSound (out, again, &error));
+        }
+        else
+            EXPECT_FALSE (nmsv::writeNmsvSound (Patch(), row.bytes, out, &error));
+    }
+}
