@@ -206,6 +206,28 @@ TEST (StormholdState, DamagedStatesLeaveTheSoundThatWasThere)
     }
 }
 
+// "base64:" attributes are decoded by the value tree at whatever size their
+// text claims; a state carrying them reads as if they were not there.
+TEST (StormholdState, LyingBinaryAttributesAreDropped)
+{
+    StormholdProcessor reference;
+    reference.setSound (busySound());
+    const auto good = stateOf (reference);
+    const auto heard = renderAfter ({ good });
+    auto xml = documentOf (good).createXml();
+    for (const char* claim : { "-1.AAAA", "2000000000.AAAA" })
+    {
+        auto copy = std::make_unique<juce::XmlElement> (*xml);
+        copy->setAttribute (juce::String ("base64:lie"), claim);
+        if (auto* params = copy->getChildByName ("Params"))
+            params->setAttribute (juce::String ("base64:lie"), claim);
+        const auto bytes = zipOf ({ { "stormhold.xml", utf8 (copy->toString()) } });
+        StormholdProcessor p;
+        EXPECT_NO_THROW (p.setStateInformation (bytes.getData(), (int) bytes.getSize())) << claim;
+        EXPECT_EQ (renderAfter ({ bytes }).left, heard.left) << claim;
+    }
+}
+
 TEST (StormholdState, OlderFormsAndRootAttributes)
 {
     StormholdProcessor source;

@@ -165,6 +165,7 @@ bool StormholdProcessor::readPresetData (const juce::MemoryBlock& bytes, bool pr
             error = notAPreset;
             return false;
         }
+        settleAttributesForValueTree (*xml);
         const auto root = juce::ValueTree::fromXml (*xml);
         if (! applyPresetTree (root, presetForm, reader, error))
             return false;
@@ -199,6 +200,7 @@ bool StormholdProcessor::readPresetData (const juce::MemoryBlock& bytes, bool pr
         error = notAPreset;
         return false;
     }
+    settleAttributesForValueTree (*xml);
     return applyPresetTree (juce::ValueTree::fromXml (*xml), presetForm, {}, error);
 }
 
