@@ -8,7 +8,7 @@
 //
 // Threads: any; a pure function.
 
-#include "hosted/gullwind/engine/WaveSpec.h"
+#include "hosted/gullwind/engine/WaveRecipe.h"
 
 #include <juce_core/juce_core.h>
 

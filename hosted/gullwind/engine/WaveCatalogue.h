@@ -7,7 +7,7 @@
 //
 // Threads: any. The list is built on first use (thread-safe) and read-only.
 
-#include "hosted/gullwind/engine/WaveSpec.h"
+#include "hosted/gullwind/engine/WaveRecipe.h"
 
 #include <juce_core/juce_core.h>
 

@@ -16,7 +16,7 @@
 // frames of every layer and gives up (returning nothing) when it says so.
 
 #include "hosted/gullwind/engine/Wave.h"
-#include "hosted/gullwind/engine/WaveSpec.h"
+#include "hosted/gullwind/engine/WaveRecipe.h"
 
 #include <array>
 #include <cstdint>
