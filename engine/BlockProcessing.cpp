@@ -401,6 +401,7 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
 
     hostTransport.transportChangeCount = transportChangeCount.load();
     hostTransport.transportRunning = transportRunning.load();
+    hostTransport.nonRealtime = isNonRealtime();
 
     if (resetRequested.exchange (false, std::memory_order_acq_rel))
         resetEverything (*graph);

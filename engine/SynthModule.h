@@ -37,6 +37,7 @@ struct HostTransport
     bool hostPlaying = false;
     int transportChangeCount = 0;
     bool transportRunning = false;
+    bool nonRealtime = false; // an offline render: hosted processors may wait for their own work
 };
 
 struct MidiControllerState

@@ -5,6 +5,7 @@
 
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/synth/BankFiles.h"
+#include "SeedFiles.h"
 
 #include <cmath>
 #include <cstddef>
@@ -52,9 +53,7 @@ void writeSeeds (const juce::File& folder)
     juce::MemoryBlock state;
     synth().getStateInformation (state);
     auto seed = [&] (const char* name, char kind, const void* bytes, size_t size) {
-        juce::MemoryBlock b (&kind, 1);
-        b.append (bytes, size);
-        folder.getChildFile (name).replaceWithData (b.getData(), b.getSize());
+        brimvale::fuzz::writeKindSeed (folder, name, kind, bytes, size);
     };
     seed ("state", 0, state.getData(), state.getSize());
     const std::string preset = brvl_lumaro::dumpCompact (synth().saveToJson());

@@ -289,6 +289,8 @@ void HostedPluginModule::updatePlayHead()
 void HostedPluginModule::processHostedBlock()
 {
     updatePlayHead();
+    if (processor->isNonRealtime() != transport.nonRealtime)
+        processor->setNonRealtime (transport.nonRealtime);
 
     const int n = blockBuffer.getNumChannels();
     if (! blockClear)

@@ -1,5 +1,7 @@
 #include "tools/render/DemoPatches.h"
 
+#include "engine/HostedPlugins.h"
+
 namespace brimvale::render
 {
 namespace
@@ -69,13 +71,40 @@ void buildLfoWobble (BrimvaleZuzaderAudioProcessor& p)
     set (p, out, "softClip", 25.0f);
 }
 // The Lumaro card with its default sound, straight into the output.
+// A fresh patch of one card wired into the output; the card's id. The caller
+// holds the edit batch.
+int addCardIntoOutput (BrimvaleZuzaderAudioProcessor& p, const char* typeId)
+{
+    p.clearPatch();
+    const int card = p.addModule (typeId, 60, 60);
+    const int out = p.addModule ("io.audioOut", 1500, 60);
+    p.addCable (card, "audioOut", out, "audioIn");
+    return card;
+}
+
 void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
-    p.clearPatch();
-    const int card = p.addModule ("plugin.lumaro", 60, 60);
-    const int out = p.addModule ("io.audioOut", 1500, 60);
-    p.addCable (card, "audioOut", out, "audioIn");
+    addCardIntoOutput (p, "plugin.lumaro");
+}
+
+// The Gullwind card on its Init Preset (a saw), straight into the output.
+void buildGullwindCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    const int card = addCardIntoOutput (p, "plugin.gullwind");
+    if (auto* instance = p.findModule (card))
+        if (auto* hosted = dynamic_cast<plugins::HostedCard*> (instance->module.get()))
+            if (auto processor = hosted->getHostedProcessor())
+                for (int i = 0; i < processor->getNumPrograms(); ++i)
+                    if (processor->getProgramName (i) == "Init Preset")
+                        processor->setCurrentProgram (i);
+}
+// The Stormhold card with its default sound, straight into the output.
+void buildStormholdCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.stormhold");
 }
 } // namespace
 
@@ -129,6 +158,8 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "fm-bell", buildFmBell },
         { "lfo-wobble", buildLfoWobble },
         { "lumaro-card", buildLumaroCard },
+        { "gullwind-card", buildGullwindCard },
+        { "stormhold-card", buildStormholdCard },
     };
     return patches;
 }

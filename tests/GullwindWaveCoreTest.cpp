@@ -1,0 +1,312 @@
+// Gullwind's waves as built data: the mip levels and the player, the
+// synthesis of a recipe (lengths, harmonics, loudness, determinism, zones),
+// the catalogue and the archetype generator.
+
+#include "SignalTestSupport.h"
+#include "hosted/gullwind/engine/ArchetypeWaves.h"
+#include "hosted/gullwind/engine/WaveCatalogue.h"
+#include "hosted/gullwind/engine/WaveSynthesis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+using namespace brvl_gullwind::gwnd;
+
+namespace
+{
+// One zone of n samples of a ramp, looped from loopStart to n, with its mip levels.
+WavePtr makeLoopedWave (int n, int loopStart, bool oneShot = false)
+{
+    auto wave = std::make_shared<Wave>();
+    wave->oneShot = oneShot;
+    WaveZone zone;
+    std::vector<float> level ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        level[(size_t) i] = std::sin (6.2831853f * i / (float) (n - loopStart));
+    zone.levels.push_back (level);
+    zone.loopStart = oneShot ? n : loopStart;
+    zone.loopEnd = n;
+    appendMipLevels (zone, ! oneShot);
+    wave->zones.push_back (std::move (zone));
+    return wave;
+}
+
+double loopRmsDb (const WaveZone& zone)
+{
+    const auto& x = zone.levels[0];
+    double sum = 0.0;
+    for (int i = zone.loopStart; i < zone.loopEnd; ++i)
+        sum += (double) x[(size_t) i] * x[(size_t) i];
+    return 20.0 * std::log10 (std::sqrt (sum / (zone.loopEnd - zone.loopStart)));
+}
+
+float peakOf (const std::vector<float>& x)
+{
+    float p = 0.0f;
+    for (float v : x)
+        p = std::max (p, std::abs (v));
+    return p;
+}
+} // namespace
+
+TEST (GullwindWaveCore, TheIncrementChoosesTheMipLevel)
+{
+    // Level k holds a constant k, so the output names the level read.
+    auto wave = std::make_shared<Wave>();
+    WaveZone zone;
+    for (int k = 0; k < 7; ++k)
+        zone.levels.push_back (std::vector<float> ((size_t) (4096 >> k), (float) k));
+    zone.loopStart = 0;
+    zone.loopEnd = 4096;
+    wave->zones.push_back (zone);
+    struct Case
+    {
+        double increment;
+        float level;
+    };
+    for (const auto& c : { Case { 1.0, 0 }, Case { 2.0, 0 }, Case { 2.0001, 1 }, Case { 4.5, 2 }, Case { 1.0e6, 6 } })
+    {
+        WavePlayer player;
+        player.start (wave, 60.0f, false, false);
+        EXPECT_FLOAT_EQ (player.next (c.increment), c.level) << c.increment;
+    }
+}
+
+TEST (GullwindWaveCore, HalvingKeepsLengthGainAndTheLoopSeam)
+{
+    const float* h = getHalvingKernel();
+    EXPECT_NEAR (std::accumulate (h, h + 31, 0.0), 1.0, 1e-6);
+    std::vector<float> dc (1001, 1.0f);
+    const auto half = halveLevel (dc, 500, 1001, true);
+    ASSERT_EQ (half.size(), 501u);
+    EXPECT_NEAR (half[250], 1.0f, 1e-5f);
+    // Past the end a loop continues into itself, a one-shot into silence.
+    EXPECT_NEAR (half.back(), 1.0f, 1e-4f);
+    EXPECT_LT (halveLevel (dc, 1001, 1001, false).back(), 0.8f);
+}
+
+TEST (GullwindWaveCore, LoopedPlaybackStaysInsideItsLoopAtAnyIncrement)
+{
+    auto wave = makeLoopedWave (64, 16);
+    for (bool reverse : { false, true })
+        for (double increment : { 0.7, 47.9, 100.0 })
+        {
+            WavePlayer player;
+            player.start (wave, 60.0f, true, reverse);
+            for (int i = 0; i < 100000; ++i)
+            {
+                const float s = player.next (increment);
+                ASSERT_TRUE (std::isfinite (s));
+                ASSERT_FALSE (player.isFinished());
+                ASSERT_TRUE (player.getPosition() >= 16.0 && player.getPosition() < 64.0)
+                    << (reverse ? "reverse " : "forward ") << increment << " at " << i << ": " << player.getPosition();
+            }
+        }
+}
+
+TEST (GullwindWaveCore, OneShotsEndAndBadIncrementsStopThePlayer)
+{
+    auto shot = makeLoopedWave (1000, 0, true);
+    WavePlayer forward, backward;
+    forward.start (shot, 60.0f, true, false);
+    backward.start (shot, 60.0f, true, true);
+    EXPECT_DOUBLE_EQ (forward.getPosition(), 0.0) << "skipping the attack does nothing to a one-shot";
+    EXPECT_DOUBLE_EQ (backward.getPosition(), 998.0);
+    int f = 0, b = 0;
+    while (! forward.isFinished() && f < 5000)
+        forward.next (1.0), ++f;
+    while (! backward.isFinished() && b < 5000)
+        backward.next (1.0), ++b;
+    EXPECT_EQ (f, 999);
+    EXPECT_EQ (b, 998);
+    EXPECT_EQ (forward.next (1.0), 0.0f);
+
+    for (double bad : { std::nan (""), std::numeric_limits<double>::infinity() })
+    {
+        WavePlayer player;
+        player.start (makeLoopedWave (512, 100), 60.0f, false, false);
+        EXPECT_EQ (player.next (bad), 0.0f);
+        EXPECT_TRUE (player.isFinished());
+    }
+    WavePlayer empty;
+    empty.start (std::make_shared<Wave>(), 60.0f, false, false);
+    EXPECT_TRUE (empty.isFinished());
+    EXPECT_EQ (empty.next (1.0), 0.0f);
+}
+
+TEST (GullwindWaveCore, TheDefaultRecipeBuildsItsLoudLoopBitForBit)
+{
+    const WaveSpec spec;
+    EXPECT_EQ (wavetableHarmonicCount (spec, 44100.0), 77);
+    const auto wave = buildWave (spec, 44100.0);
+    ASSERT_NE (wave, nullptr);
+    ASSERT_EQ (wave->zones.size(), 1u);
+    const auto& zone = wave->zones[0];
+    EXPECT_EQ (zone.loopStart, 17640);
+    EXPECT_EQ (zone.loopEnd, 105840);
+    EXPECT_EQ (zone.levels[0].size(), 105840u);
+    EXPECT_FLOAT_EQ (zone.rootFrequency, 261.63f);
+    EXPECT_FLOAT_EQ (zone.topNote, 127.0f);
+    EXPECT_NEAR (loopRmsDb (zone), -18.0, 0.05);
+    EXPECT_LE (peakOf (zone.levels[0]), 0.98f);
+    EXPECT_GE (zone.levels.size(), 2u);
+
+    // The loop holds the 77 harmonics and nothing above them.
+    std::vector<float> loop (zone.levels[0].begin() + zone.loopStart, zone.levels[0].end());
+    const double f0 = 261.63 * 88200.0 / 88200.0;
+    EXPECT_GT (brimvale::test::toneAmplitude (loop, 77 * f0, 44100.0), 0.002);
+    EXPECT_LT (brimvale::test::toneAmplitude (loop, 78 * f0, 44100.0), 0.0002);
+
+    const auto again = buildWave (spec, 44100.0);
+    EXPECT_EQ (again->zones[0].levels, zone.levels);
+
+    WaveSpec reseeded = spec;
+    reseeded.seed = 2;
+    const auto other = buildWave (reseeded, 44100.0);
+    EXPECT_NE (other->zones[0].levels[0], zone.levels[0]);
+    // The seed moves the phases, not the partial levels: the same harmonic amplitudes.
+    std::vector<float> otherLoop (other->zones[0].levels[0].begin() + zone.loopStart, other->zones[0].levels[0].end());
+    for (int k : { 1, 5, 40 })
+        EXPECT_NEAR (brimvale::test::toneAmplitude (otherLoop, k * f0, 44100.0),
+                     brimvale::test::toneAmplitude (loop, k * f0, 44100.0), 0.002)
+            << k;
+}
+
+TEST (GullwindWaveCore, ZonesSpanTheKeyboardFromTheLowestNote)
+{
+    WaveSpec spec;
+    spec.zoneSpacing = 12;
+    spec.lowestNote = 24.0f;
+    spec.loopStart = 0.05f;
+    spec.loopLength = 0.1f;
+    const auto wave = buildWave (spec, 44100.0);
+    ASSERT_EQ (wave->zones.size(), 7u);
+    const double base = 12.0 * std::log2 (261.63 / 440.0) + 69.0; // a hair below 60
+    for (int z = 0; z < 7; ++z)
+    {
+        const double note = base + 12.0 * (z - 3);
+        EXPECT_NEAR (wave->zones[(size_t) z].rootFrequency, 440.0 * std::pow (2.0, (note - 69.0) / 12.0), 0.01);
+        EXPECT_NEAR (wave->zones[(size_t) z].topNote, z == 6 ? 127.0 : note + 6.0, 1e-3);
+    }
+    EXPECT_LT (wave->zones[0].rootFrequency, 32.71f);
+
+    // A pitch no zone can be laid out from gives one zone at middle C.
+    spec.frequency = 0.0f;
+    const auto fallback = buildWave (spec, 44100.0);
+    ASSERT_EQ (fallback->zones.size(), 1u);
+    EXPECT_FLOAT_EQ (fallback->zones[0].rootFrequency, 261.63f);
+}
+
+TEST (GullwindWaveCore, OneShotsLayersAndPeaksFollowTheirRecipe)
+{
+    WaveSpec shot;
+    shot.oneShot = true;
+    shot.loopStart = 0.05f;
+    shot.loopLength = 0.5f;
+    shot.decayTime = 0.2f;
+    const auto oneShot = buildWave (shot, 44100.0);
+    const auto& z = oneShot->zones[0];
+    EXPECT_TRUE (oneShot->oneShot);
+    EXPECT_EQ (z.loopStart, (int) z.levels[0].size());
+    EXPECT_EQ (z.loopEnd, (int) z.levels[0].size());
+    EXPECT_LT (std::abs (z.levels[0].back()), 1e-4f);
+
+    // Noise alone is measured against 0.1 and still normalised to -18 dBFS.
+    WaveSpec noise;
+    noise.noTone = true;
+    noise.noiseLevel = 0.0f;
+    noise.loopLength = 0.5f;
+    EXPECT_NEAR (loopRmsDb (buildWave (noise, 44100.0)->zones[0]), -18.0, 0.05);
+
+    // A lone spiky pulse train hits the peak limit: the largest sample is 0.98.
+    WaveSpec pulses;
+    pulses.noTone = true;
+    pulses.eventMode = 1;
+    pulses.eventRate = 2.0f;
+    pulses.loopLength = 1.0f;
+    const auto spiky = buildWave (pulses, 44100.0);
+    EXPECT_NEAR (peakOf (spiky->zones[0].levels[0]), 0.98f, 1e-5f);
+    EXPECT_LT (loopRmsDb (spiky->zones[0]), -18.0);
+}
+
+TEST (GullwindWaveCore, BuildsGiveUpWhenAskedToStop)
+{
+    int checks = 0;
+    WaveSpec spec;
+    spec.zoneSpacing = 12;
+    const auto wave = buildWave (spec, 44100.0, [&checks] { return ++checks > 3; });
+    EXPECT_EQ (wave, nullptr);
+    EXPECT_LE (checks, 5);
+}
+
+TEST (GullwindWaveCore, TheCatalogueHoldsItsRecipesInOrder)
+{
+    const auto& catalogue = getWaveCatalogue();
+    ASSERT_EQ (catalogue.size(), 35u);
+    EXPECT_EQ (getWaveCount(), 51);
+    EXPECT_STREQ (catalogue[0].name, "Airy Vox");
+    EXPECT_STREQ (catalogue[24].name, "Dolphin Clicks");
+    EXPECT_STREQ (catalogue[31].name, "Saw");
+    EXPECT_TRUE (isUserWaveIndex (35) && isUserWaveIndex (50) && ! isUserWaveIndex (34) && ! isUserWaveIndex (51));
+    EXPECT_EQ (userSlotOfWave (50), 15);
+    EXPECT_EQ (findWaveIndex ("Hydrophone"), 28);
+    EXPECT_EQ (findWaveIndex ("No Such Wave"), 0);
+
+    for (size_t i = 0; i < catalogue.size(); ++i)
+        EXPECT_EQ (catalogue[i].recipe(), catalogue[i].recipe()) << catalogue[i].name;
+
+    const auto whistle = dolphinWhistle();
+    EXPECT_FLOAT_EQ (whistle.partialLevels[3], -42.0f);
+    EXPECT_NEAR (whistle.partialLevels[31], -60.0f, 1e-3f);
+
+    // The two recipes made from others differ only where they say.
+    auto dream = catalogue[9].recipe(), ensemble = ensembleStrings();
+    EXPECT_EQ (dream.seed, 204);
+    dream.seed = ensemble.seed;
+    dream.loopLength = ensemble.loopLength;
+    dream.noiseLevel = ensemble.noiseLevel;
+    dream.noiseLowCut = ensemble.noiseLowCut;
+    dream.noiseHighCut = ensemble.noiseHighCut;
+    dream.sweepCount = ensemble.sweepCount;
+    dream.sweeps = ensemble.sweeps;
+    EXPECT_EQ (dream, ensemble);
+
+    const auto sine = basicWave (0), pulse = basicWave (4), beyond = basicWave (9);
+    EXPECT_FLOAT_EQ (sine.partialLevels[0], 0.0f);
+    EXPECT_FLOAT_EQ (sine.partialLevels[1], -200.0f);
+    EXPECT_NEAR (pulse.partialLevels[3], -120.0f, 0.5f);
+    EXPECT_EQ (beyond.seed, 509);
+    EXPECT_EQ (beyond.partialLevels, basicWave (5).partialLevels);
+
+    auto twoSweeps = tideSweep();
+    const auto before = twoSweeps;
+    addSweep (twoSweeps, 1, 2, 3, 4);
+    EXPECT_EQ (twoSweeps, before);
+}
+
+TEST (GullwindWaveCore, ArchetypesAreDeterministicAndSeededByBothNumbers)
+{
+    EXPECT_EQ (ArchetypeRandom::uniformOf (0.5f, 0.2f, 0.6f), 0.2f + 0.5f * 0.40000004f);
+    for (int archetype = 0; archetype < numArchetypes; ++archetype)
+        for (std::uint32_t seed : { 0u, 1u, 987654321u })
+        {
+            const auto a = makeArchetypeWave (archetype, seed);
+            EXPECT_EQ (a, makeArchetypeWave (archetype, seed));
+            EXPECT_EQ (a.seed, (int) seed);
+            EXPECT_LE (a.sweepCount, 2);
+            EXPECT_LE (a.formantCount, 4);
+        }
+    // Everything outside 0..12 is the whale, each number with its own hash.
+    const auto w13 = makeArchetypeWave (13, 5), w14 = makeArchetypeWave (14, 5), w100 = makeArchetypeWave (100, 5),
+               wm1 = makeArchetypeWave (-1, 5);
+    for (const auto* w : { &w13, &w14, &w100, &wm1 })
+        EXPECT_TRUE (w->vibratoDepth >= 60.0f && w->vibratoDepth <= 300.0f);
+    EXPECT_NE (w13, w14);
+    EXPECT_NE (w14, w100);
+    EXPECT_NE (w100, wm1);
+    EXPECT_EQ (getArchetypeName (-5), "Air Pad");
+    EXPECT_EQ (getArchetypeName (20), "Whale");
+    EXPECT_EQ (getArchetypeName (7), "Super Saw");
+}
