@@ -63,13 +63,18 @@ inline Stereo run (TollbellAudioProcessor& p, int numSamples, int block,
     return out;
 }
 
-// White noise from a fixed seed, the same for every run.
+// White noise from a fixed seed: a hash of the sample index and channel, so
+// it does not depend on the order or size of the blocks that ask for it.
 inline std::function<float (int, int)> noise (float level = 0.3f, unsigned seed = 1)
 {
-    auto state = std::make_shared<unsigned> (seed);
-    return [state, level] (int, int) {
-        *state = *state * 1664525u + 1013904223u;
-        return level * (float) ((double) (std::int32_t) *state / 2147483648.0);
+    return [level, seed] (int i, int c) {
+        std::uint32_t h = (std::uint32_t) i * 2654435761u ^ ((std::uint32_t) c + seed) * 2246822519u;
+        h ^= h >> 15;
+        h *= 2246822519u;
+        h ^= h >> 13;
+        h *= 3266489917u;
+        h ^= h >> 16;
+        return level * (float) ((double) (std::int32_t) h / 2147483648.0);
     };
 }
 

@@ -4,6 +4,7 @@
 #include "hosting/ParameterTreeGuard.h"
 
 #include <cmath>
+#include <set>
 
 namespace brvl_tollbell
 {
@@ -57,6 +58,16 @@ TollbellAudioProcessor::TollbellAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
+    // The value-tree state files its children by id; saved states list them
+    // in the layout's order instead, which is also what a reader expects.
+    juce::ValueTree ordered (parameters.state.getType());
+    for (auto* param : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            ordered.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID },
+                                                              { "value", ranged->convertFrom0to1 (ranged->getValue()) } }),
+                                 nullptr);
+    parameters.replaceState (ordered);
+
     cacheEngineParameterPointers();
     engineValue = parameters.getRawParameterValue ("engine");
     midiEnabledValue = parameters.getRawParameterValue ("midi_enabled");
@@ -190,7 +201,19 @@ void TollbellAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
         ~GuardRestore() { flag.store (previous); }
     } guard { restoring, restoring.exchange (true) };
 
-    parameters.replaceState (tree);
+    // The value-tree state gives a parameter without a child its default;
+    // here it keeps its value, as a preset that leaves it out intends.
+    auto complete = tree;
+    std::set<juce::String> present;
+    for (const auto& child : complete)
+        present.insert (child.getProperty ("id").toString());
+    for (auto* param : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param); ranged != nullptr
+                                                                             && present.count (ranged->paramID) == 0)
+            complete.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID },
+                                                               { "value", ranged->convertFrom0to1 (ranged->getValue()) } }),
+                                  nullptr);
+    parameters.replaceState (complete);
     currentEngine = getEngine();
 }
 

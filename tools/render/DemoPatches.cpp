@@ -106,6 +106,33 @@ void buildStormholdCard (BrimvaleZuzaderAudioProcessor& p)
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
     addCardIntoOutput (p, "plugin.stormhold");
 }
+
+// Noise through the Tollbell card into the output. Notes retune its first
+// resonator through a Discard Midi that drops the note classes of the
+// render's built-in chord, so a render without notes of its own leaves it on
+// its C3 while any A arrives. The card runs the Native comb at full colour,
+// whose loop lowpass then delays the least, so the ring sits on its note.
+void buildTollbellCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int noise = p.addModule ("osc.noise", 60, 60);
+    const int keys = p.addModule ("util.discardmidi", 60, 420);
+    const int card = p.addModule ("plugin.tollbell", 360, 60);
+    const int out = p.addModule ("io.audioOut", 1380, 60);
+    p.addCable (noise, "audioOut", card, "audioIn");
+    p.addCable (keys, "midiOut", card, "midiIn");
+    p.addCable (card, "audioOut", out, "audioIn");
+    for (const char* noteClass : { "nc0", "nc3", "nc7", "nc10" })
+        set (p, keys, noteClass, 1.0f);
+    if (auto* instance = p.findModule (card))
+        if (auto* hosted = dynamic_cast<plugins::HostedCard*> (instance->module.get()))
+            if (auto processor = hosted->getHostedProcessor())
+                for (auto* param : processor->getParameters())
+                    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                        if (ranged->paramID == "engine" || ranged->paramID == "nat_color")
+                            ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->paramID == "engine" ? 1.0f : 100.0f));
+}
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -160,6 +187,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "lumaro-card", buildLumaroCard },
         { "gullwind-card", buildGullwindCard },
         { "stormhold-card", buildStormholdCard },
+        { "tollbell-card", buildTollbellCard },
     };
     return patches;
 }
