@@ -203,7 +203,7 @@ void TollbellAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
 
     // The value-tree state gives a parameter without a child its default;
     // here it keeps its value, as a preset that leaves it out intends.
-    auto complete = tree;
+    auto complete = tree.createCopy();
     std::set<juce::String> present;
     for (const auto& child : complete)
         present.insert (child.getProperty ("id").toString());

@@ -82,6 +82,15 @@ int addCardIntoOutput (BrimvaleZuzaderAudioProcessor& p, const char* typeId)
     return card;
 }
 
+// The processor inside a hosted card of the patch, or null.
+std::shared_ptr<juce::AudioProcessor> hostedProcessorOf (BrimvaleZuzaderAudioProcessor& p, int card)
+{
+    if (auto* instance = p.findModule (card))
+        if (auto* hosted = dynamic_cast<plugins::HostedCard*> (instance->module.get()))
+            return hosted->getHostedProcessor();
+    return nullptr;
+}
+
 void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
@@ -92,13 +101,10 @@ void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p)
 void buildGullwindCard (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
-    const int card = addCardIntoOutput (p, "plugin.gullwind");
-    if (auto* instance = p.findModule (card))
-        if (auto* hosted = dynamic_cast<plugins::HostedCard*> (instance->module.get()))
-            if (auto processor = hosted->getHostedProcessor())
-                for (int i = 0; i < processor->getNumPrograms(); ++i)
-                    if (processor->getProgramName (i) == "Init Preset")
-                        processor->setCurrentProgram (i);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.gullwind")))
+        for (int i = 0; i < processor->getNumPrograms(); ++i)
+            if (processor->getProgramName (i) == "Init Preset")
+                processor->setCurrentProgram (i);
 }
 // The Stormhold card with its default sound, straight into the output.
 void buildStormholdCard (BrimvaleZuzaderAudioProcessor& p)
@@ -125,13 +131,11 @@ void buildTollbellCard (BrimvaleZuzaderAudioProcessor& p)
     p.addCable (card, "audioOut", out, "audioIn");
     for (const char* noteClass : { "nc0", "nc3", "nc7", "nc10" })
         set (p, keys, noteClass, 1.0f);
-    if (auto* instance = p.findModule (card))
-        if (auto* hosted = dynamic_cast<plugins::HostedCard*> (instance->module.get()))
-            if (auto processor = hosted->getHostedProcessor())
-                for (auto* param : processor->getParameters())
-                    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-                        if (ranged->paramID == "engine" || ranged->paramID == "nat_color")
-                            ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->paramID == "engine" ? 1.0f : 100.0f));
+    if (auto processor = hostedProcessorOf (p, card))
+        for (auto* param : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                if (ranged->paramID == "engine" || ranged->paramID == "nat_color")
+                    ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->paramID == "engine" ? 1.0f : 100.0f));
 }
 } // namespace
 
