@@ -145,8 +145,9 @@ const HostedPluginRecord records[] = {
       "delay of up to ten seconds and stereo placement. Loads no files.",
       0xff00a3a3, 3, false, false, true, false, 560, 500, "", nullptr },
     { "tollbell", "Tollbell",
-      "A resonator-bank effect: the signal at Audio In excites seven tuned resonators rendered by one of four engines; "
-      "notes at Midi In retune them without starting sound. Loads its XML presets.",
+      "The seven-voice tuned resonator with its four engines (Modelled, Native, Crisp, Dark): resonator I sets the "
+      "pitch, the others are tuned around it in semitones, each with its own decay, colour, gain and pan; filter, "
+      "width, Full / Odd shape, Const decay and dry / wet. Notes on Midi In retune it. Loads its .xml presets.",
       0xff3fc9a8, 3, true, false, true, false, 900, 560, "*.xml", nullptr },
     { "coilhall", "Coilhall",
       "A spring reverb of up to seven coupled spring lines for the signal at Audio In. Loads no files.",

@@ -82,6 +82,15 @@ int addCardIntoOutput (BrimvaleZuzaderAudioProcessor& p, const char* typeId)
     return card;
 }
 
+// The processor inside a hosted card of the patch, or null.
+std::shared_ptr<juce::AudioProcessor> hostedProcessorOf (BrimvaleZuzaderAudioProcessor& p, int card)
+{
+    if (auto* instance = p.findModule (card))
+        if (auto* hosted = dynamic_cast<plugins::HostedCard*> (instance->module.get()))
+            return hosted->getHostedProcessor();
+    return nullptr;
+}
+
 void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
@@ -92,13 +101,10 @@ void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p)
 void buildGullwindCard (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
-    const int card = addCardIntoOutput (p, "plugin.gullwind");
-    if (auto* instance = p.findModule (card))
-        if (auto* hosted = dynamic_cast<plugins::HostedCard*> (instance->module.get()))
-            if (auto processor = hosted->getHostedProcessor())
-                for (int i = 0; i < processor->getNumPrograms(); ++i)
-                    if (processor->getProgramName (i) == "Init Preset")
-                        processor->setCurrentProgram (i);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.gullwind")))
+        for (int i = 0; i < processor->getNumPrograms(); ++i)
+            if (processor->getProgramName (i) == "Init Preset")
+                processor->setCurrentProgram (i);
 }
 // The Stormhold card with its default sound, straight into the output.
 void buildStormholdCard (BrimvaleZuzaderAudioProcessor& p)
@@ -110,10 +116,32 @@ void buildStormholdCard (BrimvaleZuzaderAudioProcessor& p)
 void buildPinecrestCard (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.pinecrest");
+}
+
+// Noise through the Tollbell card into the output. Notes retune its first
+// resonator through a Discard Midi that drops the note classes of the
+// render's built-in chord, so a render without notes of its own leaves it on
+// its C3 while any A arrives. The card runs the Native comb at full colour,
+// whose loop lowpass then delays the least, so the ring sits on its note.
+void buildTollbellCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
     p.clearPatch();
-    const int card = p.addModule ("plugin.pinecrest", 60, 60);
-    const int out = p.addModule ("io.audioOut", 1500, 60);
+    const int noise = p.addModule ("osc.noise", 60, 60);
+    const int keys = p.addModule ("util.discardmidi", 60, 420);
+    const int card = p.addModule ("plugin.tollbell", 360, 60);
+    const int out = p.addModule ("io.audioOut", 1380, 60);
+    p.addCable (noise, "audioOut", card, "audioIn");
+    p.addCable (keys, "midiOut", card, "midiIn");
     p.addCable (card, "audioOut", out, "audioIn");
+    for (const char* noteClass : { "nc0", "nc3", "nc7", "nc10" })
+        set (p, keys, noteClass, 1.0f);
+    if (auto processor = hostedProcessorOf (p, card))
+        for (auto* param : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                if (ranged->paramID == "engine" || ranged->paramID == "nat_color")
+                    ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->paramID == "engine" ? 1.0f : 100.0f));
 }
 } // namespace
 
@@ -169,7 +197,13 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "lumaro-card", buildLumaroCard },
         { "gullwind-card", buildGullwindCard },
         { "stormhold-card", buildStormholdCard },
-        { "pinecrest-card", buildPinecrestCard },
+// The Pinecrest card as a new one comes: its modelled engine on "Liquid Bass".
+void buildPinecrestCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.pinecrest");
+}
+        { "tollbell-card", buildTollbellCard },
     };
     return patches;
 }

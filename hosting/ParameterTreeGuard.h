@@ -1,0 +1,38 @@
+#pragma once
+
+// The check a hosted sub-instrument's saved state or preset passes before it
+// replaces the parameters of a juce::AudioProcessorValueTreeState. JUCE reads
+// "nan" and "inf" as numbers, and such a value passes every range clamp into
+// the raw parameter value: one NaN there can silence an engine for good, and
+// the next save writes it again. States travel inside shared patches, so the
+// guard runs on every one of them, whoever made it.
+//
+// Threads: pure functions on the caller's thread.
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+namespace brimvale::plugins
+{
+// Whether `text` is a plain decimal number whose value is finite: blanks
+// around it, an optional sign, digits with at most one point (at least one
+// digit), an optional exponent. "nan", "inf", "1e999", "0x10" and "" are not.
+bool isFiniteDecimalText (const juce::String& text);
+
+// Removes every direct child of `state` that names a parameter (it has the
+// `idAttribute`) and whose `valueAttribute` is present but not a finite
+// decimal number, so that the parameter keeps its current value, as it does
+// when its child is missing. The tag does not matter ("PARAM" as a rule):
+// JUCE's value-tree state reads any child with an id. All other children
+// stay, in their order. Returns how many were removed.
+int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAttribute = "id",
+                                  juce::StringRef valueAttribute = "value");
+
+// The children of an element form a singly linked list, where each append
+// walks to its end. Edits of states with a hundred thousand children take
+// all children out (in order) and put a new list back, in linear time.
+std::vector<std::unique_ptr<juce::XmlElement>> takeChildElements (juce::XmlElement& parent);
+void putChildElements (juce::XmlElement& parent, std::vector<std::unique_ptr<juce::XmlElement>> children);
+} // namespace brimvale::plugins

@@ -1,0 +1,192 @@
+// The Tollbell card: its registrations, the example patch rendered as the
+// render command does (A4 with notes, its own C3 without), and the card's
+// state: bit-exact round trips, damaged states that change nothing.
+
+#include "SignalTestSupport.h"
+#include "TestSupport.h"
+#include "TollbellTestRig.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/tollbell/TollbellRegistration.h"
+#include "hosting/HostedPluginModule.h"
+#include "tools/render/OfflineRender.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+using namespace brvl_tollbell;
+using namespace TollbellTest;
+using namespace brimvale::test;
+
+TEST (TollbellCard, RegistersItsCardProcessorAndLoader)
+{
+    const auto* entry = findModuleType (getModuleRegistry(), "plugin.tollbell");
+    ASSERT_NE (entry, nullptr);
+    juce::StringArray ports;
+    for (const auto& port : entry->info.ports)
+        ports.add (port.name);
+    EXPECT_EQ (ports.joinIntoString (", "), "Audio In, Midi In, Audio Out");
+    EXPECT_EQ (entry->info.name, "Tollbell");
+    EXPECT_EQ (entry->info.category, 3);
+    EXPECT_EQ (entry->info.colour, 0xff3fc9a8u);
+    EXPECT_FALSE (entry->info.listed);
+    EXPECT_TRUE (entry->info.description.startsWith ("The seven-voice tuned resonator with its four engines"));
+
+    const auto& info = tollbellPluginInfo();
+    EXPECT_EQ (info.typeId, "plugin.tollbell");
+    EXPECT_EQ (info.width, 900);
+    EXPECT_EQ (info.height, 560);
+
+    auto processor = brimvale::plugins::createHostedProcessor ("tollbell", 48000.0);
+    ASSERT_NE (processor, nullptr);
+    EXPECT_EQ (processor->getName(), "Tollbell");
+    auto* tollbell = dynamic_cast<TollbellAudioProcessor*> (processor.get());
+    ASSERT_NE (tollbell, nullptr);
+    EXPECT_EQ (tollbell->getEngine(), 0);
+
+    // Two cards, two processors.
+    auto a = createModule (getModuleRegistry(), "plugin.tollbell");
+    auto b = createModule (getModuleRegistry(), "plugin.tollbell");
+    auto* cardA = dynamic_cast<brimvale::plugins::HostedPluginModule*> (a.get());
+    auto* cardB = dynamic_cast<brimvale::plugins::HostedPluginModule*> (b.get());
+    ASSERT_TRUE (cardA != nullptr && cardB != nullptr);
+    EXPECT_NE (cardA->getHostedProcessor(), cardB->getHostedProcessor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (tollbell->createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 900);
+}
+
+namespace
+{
+std::vector<float> renderExample (const juce::File& midiFile)
+{
+    TemporaryFolder temp;
+    brimvale::render::RenderRequest request;
+    request.patch = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/tollbell-card.brim");
+    request.midiFile = midiFile;
+    request.strict = true;
+    request.output = temp.folder.getChildFile ("out.wav");
+    const auto result = brimvale::render::renderToFile (request);
+    EXPECT_EQ (result.error, juce::String());
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (request.output));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return { audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples() };
+}
+
+// The energy of a noise-rung resonator within 2 % of `f`: its single bins are
+// ragged (each a draw of the noise), a band of them is not.
+double energyNear (const std::vector<float>& x, double f)
+{
+    double total = 0.0;
+    for (double g = f * 0.98; g <= f * 1.02; g += 0.25)
+        total += std::pow (toneAmplitude (x, g, 48000.0), 2.0);
+    return total;
+}
+
+// The strongest of the resonator's candidate pitches, by its energy there.
+double strongestOf (const std::vector<float>& x, std::initializer_list<double> candidates)
+{
+    double best = 0.0, level = -1.0;
+    for (double f : candidates)
+        if (const double e = energyNear (x, f); e > level)
+        {
+            level = e;
+            best = f;
+        }
+    return best;
+}
+
+// Fine pitch: the centre of the energy within 3 % of `around`. A resonator
+// rung by noise has a ragged spectrum whose single highest bin wanders by a
+// few hertz from render to render; the centre of its energy does not.
+double pitchNear (const std::vector<float>& x, double around)
+{
+    double weighted = 0.0, total = 0.0;
+    for (double f = around * 0.97; f <= around * 1.03; f += 0.25)
+    {
+        const double a = toneAmplitude (x, f, 48000.0);
+        weighted += a * a * f;
+        total += a * a;
+    }
+    return total > 0.0 ? weighted / total : 0.0;
+}
+} // namespace
+
+TEST (TollbellCard, TheExamplePatchRingsAtA4WithNotesAndAtItsOwnC3Without)
+{
+    ASSERT_TRUE (juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/tollbell-card.brim").existsAsFile());
+    TemporaryFolder temp;
+    const auto midiFile = temp.folder.getChildFile ("a4.mid");
+    ASSERT_TRUE (writeHalfSecondOfA4 (midiFile));
+
+    const auto a4 = renderExample (midiFile);
+    ASSERT_GT (a4.size(), (size_t) 24000);
+    EXPECT_TRUE (allFinite (a4));
+    const std::vector<float> ringing (a4.begin() + 2400, a4.begin() + 24000);
+    EXPECT_GT (rmsOf (ringing, 0, ringing.size()), 1e-3);
+    EXPECT_EQ (strongestOf (ringing, { 130.81, 220.0, 261.63, 440.0, 466.16 }), 440.0);
+    EXPECT_NEAR (pitchNear (ringing, 440.0), 440.0, 2.0);
+
+    const auto own = renderExample (juce::File());
+    ASSERT_GT (own.size(), (size_t) 96000);
+    EXPECT_TRUE (allFinite (own));
+    const std::vector<float> held (own.begin() + 24000, own.begin() + 96000);
+    EXPECT_GT (rmsOf (held, 0, held.size()), 1e-3);
+    EXPECT_EQ (strongestOf (held, { 130.81, 196.0, 220.0, 440.0, 466.16 }), 130.81);
+    EXPECT_NEAR (pitchNear (held, 130.81), 130.81, 1.0);
+}
+
+TEST (TollbellCard, ItsStateRoundTripsAndADamagedOneChangesNothing)
+{
+    auto module = createModule (getModuleRegistry(), "plugin.tollbell");
+    auto* card = dynamic_cast<brimvale::plugins::HostedPluginModule*> (module.get());
+    ASSERT_NE (card, nullptr);
+    auto* processor = dynamic_cast<TollbellAudioProcessor*> (card->getHostedProcessor().get());
+    ASSERT_NE (processor, nullptr);
+    set (*processor, "engine", 1.0f);
+    set (*processor, "nat_decay", 91.0f);
+    set (*processor, "nat_res2_enabled", 1.0f);
+    const auto saved = card->saveExtraState();
+
+    auto sound = [] (brimvale::SynthModule& m) {
+        m.prepare (48000.0);
+        std::vector<StereoFrame> in ((size_t) m.getNumInputFrames()), out ((size_t) m.getNumOutputFrames());
+        std::vector<float> left;
+        for (int i = 0; i < 9600; ++i)
+        {
+            in[0] = { noise() (i, 0), noise() (i, 1) };
+            m.process (in.data(), out.data());
+            left.push_back (out[0].left);
+        }
+        return left;
+    };
+
+    auto other = createModule (getModuleRegistry(), "plugin.tollbell");
+    other->restoreExtraState (saved);
+    EXPECT_EQ (other->saveExtraState(), saved);
+    const auto before = sound (*other);
+    EXPECT_GT (peakOf (before), 1e-3f);
+
+    const juce::String damaged[] = {
+        saved.substring (0, saved.length() / 2),
+        "w=900;h=560;" + juce::Base64::toBase64 ("VC2!\xff\xff\xff\x7f<PARAMETERS>"),
+        "w=900;h=560;" + juce::Base64::toBase64 ("<PARAMETERS><PARAM id=\"nat_decay\" value=\"nan\"/></PARAMETERS>"),
+    };
+    for (const auto& text : damaged)
+    {
+        auto third = createModule (getModuleRegistry(), "plugin.tollbell");
+        third->restoreExtraState (saved);
+        third->restoreExtraState (text);
+        auto* p = dynamic_cast<TollbellAudioProcessor*> (
+            dynamic_cast<brimvale::plugins::HostedPluginModule*> (third.get())->getHostedProcessor().get());
+        EXPECT_EQ (get (*p, "nat_decay"), 91.0f) << text.substring (0, 40);
+        EXPECT_EQ (sound (*third), before) << text.substring (0, 40);
+    }
+}

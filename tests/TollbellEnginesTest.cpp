@@ -1,0 +1,349 @@
+// Tollbell's four engines: the fitted waveguide loops, the comb loops, the
+// pan laws and the note slots, then what the loops sound like.
+
+#include "SignalTestSupport.h"
+#include "TollbellTestRig.h"
+#include "hosted/tollbell/CombEngines.h"
+#include "hosted/tollbell/WaveguideEngines.h"
+
+#include <gtest/gtest.h>
+
+using namespace brvl_tollbell;
+using namespace TollbellTest;
+using namespace brimvale::test;
+
+TEST (TollbellEngines, DecayToLoopGainMeetsItsPiecesAt10And200)
+{
+    struct Case
+    {
+        double x, gain;
+    };
+    for (auto c : { Case { 10.0, 0.25544 }, Case { 100.0, 0.97204 }, Case { 200.0, 0.99320 } })
+        EXPECT_NEAR (decayToLoopGain (c.x), c.gain, 5e-6) << c.x;
+    for (double x : { 10.0, 200.0 })
+        EXPECT_NEAR (decayToLoopGain (x - 1e-9), decayToLoopGain (x + 1e-9), 1e-8) << x;
+    EXPECT_EQ (decayToLoopGain (0.0), 0.0);
+    EXPECT_EQ (decayToLoopGain (-5.0), 0.0);
+    EXPECT_EQ (decayToLoopGain (std::nan ("")), 0.0);
+    EXPECT_LT (decayToLoopGain (1e6), 1.0);
+}
+
+TEST (TollbellEngines, WaveguideLoopsAtNote48)
+{
+    struct Case
+    {
+        const char* name;
+        bool dark, constDecay;
+        double g, k1, k2, delay;
+    };
+    const Case cases[] = {
+        { "Modelled", false, false, 0.97509, 0.82490, 0.22345, 361.041 },
+        { "Dark", true, false, 0.97509, 0.82499, 0.22725, 361.032 },
+        { "Modelled const", false, true, 0.97378, 0.82490, 0.22345, 361.041 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto loop = computeWaveguideLoop (c.dark, 48000.0, 48.0, 75.0, 45.0, c.constDecay, false);
+        EXPECT_NEAR (loop.g, c.g, 5e-5) << c.name;
+        EXPECT_NEAR (loop.k1, c.k1, 5e-5) << c.name;
+        EXPECT_NEAR (loop.k2, c.k2, 5e-5) << c.name;
+        EXPECT_NEAR (loop.delay, c.delay, 5e-3) << c.name;
+        EXPECT_NEAR (loop.period, 366.937, 5e-3) << c.name;
+    }
+    EXPECT_NEAR (decayToLoopGain (75.0 * std::sqrt (2.0)),
+                 computeWaveguideLoop (false, 48000.0, 48.0, 75.0, 45.0, false, false).g, 1e-12);
+
+    const auto top = computeWaveguideLoop (false, 44100.0, 135.0, 75.0, 45.0, false, false);
+    EXPECT_NEAR (top.period, 44100.0 / 19845.0, 1e-9) << "held at 0.45 of the rate";
+    EXPECT_EQ (computeWaveguideLoop (false, 48000.0, 48.0, 0.0, 45.0, false, false).g, 0.0);
+    EXPECT_EQ (computeWaveguideLoop (false, 48000.0, 48.0, 75.0, 45.0, false, true).polarity, -1.0);
+}
+
+TEST (TollbellEngines, LoopFitRegimesByColour)
+{
+    for (double note : { 24.0, 48.0, 70.0, 84.0 })
+    {
+        for (double colour : { 0.0, 20.0, 40.0 })
+        {
+            const auto m = modelledLoopFilterFit (colour, note), d = darkLoopFilterFit (colour, note);
+            EXPECT_EQ (m.u, d.u) << note << " " << colour;
+            EXPECT_EQ (m.v, d.v) << note << " " << colour;
+        }
+        // From 70 Modelled is the second regime alone; Dark stays on the first.
+        const auto m70 = modelledLoopFilterFit (70.0, note), m100 = modelledLoopFilterFit (100.0, note);
+        const auto d70 = darkLoopFilterFit (70.0, note);
+        EXPECT_NE (m70.u, d70.u);
+        EXPECT_NE (m70.v, m100.v);
+    }
+    // The tuning tables: grid points exactly, a note of 36 on the first pair.
+    EXPECT_DOUBLE_EQ (modelledTuningOffset (48.0, 40.0), 1.1128);
+    EXPECT_DOUBLE_EQ (darkTuningOffset (84.0, 100.0), 1.0102);
+    EXPECT_DOUBLE_EQ (modelledTuningOffset (36.0, 5.0), 1.9847);
+    EXPECT_DOUBLE_EQ (modelledTuningOffset (0.0, -10.0), 1.4968);
+    EXPECT_NEAR (modelledTuningOffset (30.0, 2.5), 0.25 * (1.4968 + 1.7531 + 2.1227 + 1.9847), 1e-12);
+}
+
+// Below about 38 kHz a negative fitted coefficient scaled to the rate would
+// pass -1 and the loop would grow without bound.
+TEST (TollbellEngines, WaveguideLoopFiltersStayStableAtLowRates)
+{
+    for (double rate : { 22050.0, 32000.0 })
+        for (bool dark : { false, true })
+            for (double note = 24.0; note <= 135.0; note += 3.0)
+            {
+                const auto loop = computeWaveguideLoop (dark, rate, note, 100.0, 100.0, false, false);
+                EXPECT_GE (loop.k1, -0.95);
+                EXPECT_GE (loop.k2, -0.95);
+            }
+
+    TollbellAudioProcessor p;
+    p.prepareToPlay (32000.0, 512);
+    for (const char* prefix : { "", "drk_" })
+    {
+        set (p, juce::String (prefix) + "color", 100.0f);
+        set (p, juce::String (prefix) + "decay", 100.0f);
+        set (p, juce::String (prefix) + "res1_note", 84.0f);
+    }
+    for (int engine : { 0, 3 })
+    {
+        set (p, "engine", (float) engine);
+        const auto out = run (p, 320000, 512, noise (0.5f));
+        EXPECT_TRUE (allFinite (out.left)) << engine;
+        EXPECT_GT (peakOf (out.left, 300000), 1e-4f) << engine << " still rings";
+        EXPECT_LT (peakOf (out.left), 50.0f) << engine;
+    }
+}
+
+TEST (TollbellEngines, CombLoops)
+{
+    struct Case
+    {
+        const char* name;
+        double note, decay, colour;
+        bool constDecay;
+        double rate, frequency, delay, fb;
+    };
+    const Case cases[] = {
+        { "Crisp defaults", 60, 80, 52, false, 48000, 261.6256, 183.468, 0.94574 },
+        { "const at 72", 72, 80, 52, true, 48000, 523.2511, 91.734, 0.76818 },
+        { "20 Hz floor", -20, 80, 52, false, 44100, 20.0, 2205.0, 0.94574 },
+        { "held at 8190", 18, 80, 52, false, 192000, 23.1247, 8190.0, 0.94574 },
+        { "decay 100", 60, 100, 52, false, 48000, 261.6256, 183.468, 0.9999 },
+        { "decay 0", 60, 0, 52, false, 48000, 261.6256, 183.468, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto loop = computeCombLoop (c.note, 0.0, c.decay, c.colour, c.constDecay, c.rate);
+        EXPECT_NEAR (loop.frequency, c.frequency, 1e-3) << c.name;
+        EXPECT_NEAR (loop.delay, c.delay, 1e-3) << c.name;
+        EXPECT_NEAR (loop.fb, c.fb, 5e-6) << c.name;
+    }
+    const auto defaults = computeCombLoop (60, 0, 80, 52, false, 48000);
+    EXPECT_NEAR (defaults.tone, 0.6588f, 1e-6f);
+    EXPECT_NEAR (defaults.expCoefficient, 0.94574, 5e-5);
+    EXPECT_NEAR (192000.0 / 8190.0, 23.443, 1e-3);
+    EXPECT_EQ (computeCombLoop (18.2, 0, 80, 52, false, 192000).delay, 8190.0) << "just below 23.44 Hz";
+    EXPECT_LT (computeCombLoop (18.3, 0, 80, 52, false, 192000).delay, 8190.0);
+}
+
+TEST (TollbellEngines, PanLaws)
+{
+    ResonatorBankSettings s;
+    const double pans[] = { -50.0, 0.0, 99.95, -99.95, 30.0, 100.0, -100.0 };
+    for (int i = 0; i < numResonators; ++i)
+        s.resonators[(size_t) i].pan = pans[i];
+    float l[numResonators], r[numResonators];
+    s.computePanGains (l, r);
+    EXPECT_EQ (l[0], 1.0f);
+    EXPECT_FLOAT_EQ (r[0], 0.5f);
+    EXPECT_NEAR (l[1], 0.70711f, 1e-5f);
+    EXPECT_NEAR (r[1], 0.70711f, 1e-5f);
+    EXPECT_EQ (l[2], 0.0f);
+    EXPECT_EQ (r[2], 1.0f);
+    EXPECT_EQ (l[3], 1.0f);
+    EXPECT_EQ (r[3], 0.0f);
+    EXPECT_NEAR (l[4] * l[4] + r[4] * r[4], 1.0f, 1e-6f);
+    s.resonators[0].pan = 0.0;
+    s.computePanGains (l, r);
+    EXPECT_EQ (l[0], 1.0f);
+    EXPECT_EQ (r[0], 1.0f);
+}
+
+//==============================================================================
+namespace
+{
+juce::uint8 on[3] = { 0x90, 0, 100 }, off[3] = { 0x80, 0, 0 };
+
+void noteOn (NoteSlots& slots, int note, int velocity = 100, int status = 0x90)
+{
+    const juce::uint8 bytes[3] = { (juce::uint8) status, (juce::uint8) note, (juce::uint8) velocity };
+    slots.handleMessage (bytes, 3);
+}
+
+void noteOff (NoteSlots& slots, int note)
+{
+    const juce::uint8 bytes[3] = { 0x83, (juce::uint8) note, 0 };
+    slots.handleMessage (bytes, 3);
+}
+} // namespace
+
+TEST (TollbellEngines, NoteSlotsStealTheOldestEligibleResonator)
+{
+    (void) on;
+    (void) off;
+    NoteSlots slots;
+    slots.setBlockState (true, { true, true, false, false, false, false, false });
+    for (int note : { 60, 62, 64 })
+        noteOn (slots, note);
+    slots.publishDisplayNotes();
+    EXPECT_EQ (slots.getDisplayNote (0), 64);
+    EXPECT_EQ (slots.getDisplayNote (1), 62);
+    for (int i = 2; i < numResonators; ++i)
+        EXPECT_EQ (slots.getDisplayNote (i), -1);
+
+    // A note-off releases but keeps the pitch; velocity 0 is a note-off on any channel.
+    noteOff (slots, 64);
+    EXPECT_FALSE (slots.isHeld (0));
+    EXPECT_EQ (slots.getAssignedNote (0), 64);
+    noteOn (slots, 62, 0, 0x95);
+    EXPECT_FALSE (slots.isHeld (1));
+    EXPECT_EQ (slots.getAssignedNote (1), 62);
+
+    // Both free: the search starts after the slot taken last (0), so 1 comes next.
+    noteOn (slots, 70);
+    EXPECT_EQ (slots.getAssignedNote (1), 70);
+    EXPECT_EQ (slots.getAssignedNote (0), 64);
+
+    // Controller 123 frees everything and retunes nothing.
+    const juce::uint8 cc[3] = { 0xb2, 123, 0 };
+    slots.handleMessage (cc, 3);
+    EXPECT_FALSE (slots.isHeld (1));
+    EXPECT_EQ (slots.getAssignedNote (1), 70);
+
+    // MIDI off: the engines see no notes and the displays show none.
+    slots.setBlockState (false, { true, true, false, false, false, false, false });
+    slots.publishDisplayNotes();
+    EXPECT_EQ (slots.getDisplayNote (1), -1);
+    EXPECT_EQ (slots.notesForEngines()[1], -1);
+    slots.setBlockState (true, { true, true, false, false, false, false, false });
+    EXPECT_EQ (slots.notesForEngines()[1], 70);
+
+    // With no resonator eligible a note-on changes nothing.
+    slots.setBlockState (true, {});
+    noteOn (slots, 30);
+    EXPECT_EQ (slots.getAssignedNote (0), 64);
+    EXPECT_EQ (slots.getAssignedNote (1), 70);
+}
+
+//==============================================================================
+namespace
+{
+// The pitch of a periodic signal rich in harmonics: the shortest lag (within
+// 50 Hz .. 2 kHz) whose autocorrelation comes within 5 % of the best one,
+// refined between lags.
+double autocorrelationPitch (const std::vector<float>& x, double rate)
+{
+    const int minLag = (int) (rate / 2000.0), maxLag = (int) (rate / 50.0);
+    const int n = (int) x.size() - maxLag - 1;
+    std::vector<double> r ((size_t) maxLag + 2, 0.0);
+    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag)
+    {
+        double s = 0.0;
+        for (int i = 0; i < n; ++i)
+            s += (double) x[(size_t) i] * x[(size_t) (i + lag)];
+        r[(size_t) lag] = s;
+    }
+    double best = 0.0;
+    for (int lag = minLag; lag <= maxLag; ++lag)
+        best = std::max (best, r[(size_t) lag]);
+    for (int lag = minLag; lag <= maxLag; ++lag)
+        if (r[(size_t) lag] >= 0.95 * best && r[(size_t) lag] >= r[(size_t) lag - 1] && r[(size_t) lag] >= r[(size_t) lag + 1])
+        {
+            const double a = r[(size_t) lag - 1], b = r[(size_t) lag], c = r[(size_t) lag + 1];
+            const double d = a - 2.0 * b + c;
+            return rate / (lag + (d != 0.0 ? 0.5 * (a - c) / d : 0.0));
+        }
+    return 0.0;
+}
+
+// The processor on one engine, resonator 1 alone at `note`, input noise.
+Stereo ringOne (int engine, float note, std::initializer_list<std::pair<const char*, float>> extra = {},
+                double rate = 48000.0, int samples = 48000)
+{
+    TollbellAudioProcessor p;
+    set (p, "engine", (float) engine); // before preparing: only this engine runs
+    p.prepareToPlay (rate, 256);
+    const auto prefix = engineIdPrefix (engine);
+    set (p, prefix + "res1_note", note);
+    set (p, prefix + "decay", 90.0f);
+    for (auto& [id, value] : extra)
+        set (p, prefix + id, value);
+    // A short burst, then the ring.
+    auto burst = noise (0.5f);
+    return run (p, samples, 256, [&] (int i, int c) { return i < 2400 ? burst (i, c) : 0.0f; });
+}
+} // namespace
+
+TEST (TollbellEngines, EveryEngineRingsAtItsNoteAndOddGivesTheWaveguidesAnOctaveBelow)
+{
+    struct Case
+    {
+        int engine;
+        bool odd;
+        double expected;
+    };
+    const double c4 = 261.6256, c3 = 130.8128;
+    const Case cases[] = { { 0, false, c4 }, { 3, false, c4 }, { 1, false, c4 }, { 2, false, c4 },
+                           { 0, true, c3 },  { 3, true, c3 },  { 1, true, c4 },  { 2, true, c4 } };
+    for (const auto& c : cases)
+    {
+        const auto out = ringOne (c.engine, 60.0f, { { "mode", c.odd ? 1.0f : 0.0f } });
+        const std::vector<float> tail (out.left.begin() + 9600, out.left.begin() + 33600);
+        EXPECT_TRUE (allFinite (out.left));
+        EXPECT_GT (peakOf (tail), 1e-3f) << c.engine;
+        EXPECT_NEAR (autocorrelationPitch (tail, 48000.0), c.expected, c.expected * 0.01)
+            << "engine " << c.engine << (c.odd ? " odd" : "");
+    }
+}
+
+TEST (TollbellEngines, MonoInputLeavesResonatorsOnTheSecondChannelSilent)
+{
+    for (int engine = 0; engine < numEngines; ++engine)
+    {
+        TollbellAudioProcessor p;
+        p.enableAllBuses();
+        auto layout = p.getBusesLayout();
+        layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+        ASSERT_TRUE (p.setBusesLayout (layout));
+        set (p, "engine", (float) engine);
+        p.prepareToPlay (48000.0, 256);
+        const auto prefix = engineIdPrefix (engine);
+        // Only resonator 3 (second channel) on: nothing reaches it.
+        set (p, prefix + "res1_enabled", 0.0f);
+        set (p, prefix + "res3_enabled", 1.0f);
+        const auto silent = run (p, 4800, 256, noise(), {}, 1);
+        EXPECT_EQ (peakOf (silent.left), 0.0f) << engine;
+        set (p, prefix + "res2_enabled", 1.0f);
+        const auto heard = run (p, 4800, 256, noise(), {}, 1);
+        EXPECT_GT (peakOf (heard.left), 1e-3f) << engine;
+    }
+}
+
+// The comb engines' input filter at 12 kHz on a 32 kHz host: a coefficient
+// past 0.655 would make it grow without bound.
+TEST (TollbellEngines, CombInputFilterStaysBoundedAtLowRates)
+{
+    for (int engine : { 1, 2 })
+        for (int type = 0; type < 4; ++type)
+        {
+            const auto out = ringOne (engine, 60.0f,
+                                      { { "filter_enabled", 1.0f }, { "filter_freq", 12000.0f },
+                                        { "filter_type", (float) type } },
+                                      32000.0, 32000);
+            EXPECT_TRUE (allFinite (out.left)) << engine << " " << type;
+            EXPECT_LT (peakOf (out.left), 8.0f) << engine << " " << type;
+            // An engine that blew up would have been started again from silence.
+            EXPECT_GT (peakOf (out.left, 2400, 4800), 1e-3f) << engine << " " << type << " rings";
+        }
+}
