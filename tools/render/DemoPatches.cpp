@@ -197,12 +197,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "lumaro-card", buildLumaroCard },
         { "gullwind-card", buildGullwindCard },
         { "stormhold-card", buildStormholdCard },
-// The Pinecrest card as a new one comes: its modelled engine on "Liquid Bass".
-void buildPinecrestCard (BrimvaleZuzaderAudioProcessor& p)
-{
-    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
-    addCardIntoOutput (p, "plugin.pinecrest");
-}
+        { "pinecrest-card", buildPinecrestCard },
         { "tollbell-card", buildTollbellCard },
     };
     return patches;
