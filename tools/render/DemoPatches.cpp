@@ -1,5 +1,7 @@
 #include "tools/render/DemoPatches.h"
 
+#include "engine/HostedPlugins.h"
+
 namespace brimvale::render
 {
 namespace
@@ -86,6 +88,29 @@ void buildStormholdCard (BrimvaleZuzaderAudioProcessor& p)
     const int out = p.addModule ("io.audioOut", 1500, 60);
     p.addCable (card, "audioOut", out, "audioIn");
 }
+// The Bayrhythm card with its Bass lane on "Sub" and the other lanes muted,
+// straight into the output: note 37 plays the bass at 55 Hz, and the
+// transport plays the bass line.
+void buildBayrhythmCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int card = p.addModule ("plugin.bayrhythm", 60, 60);
+    const int out = p.addModule ("io.audioOut", 1500, 60);
+    p.addCable (card, "audioOut", out, "audioIn");
+    auto* instance = p.findModule (card);
+    auto* hosted = instance != nullptr ? dynamic_cast<plugins::HostedCard*> (instance->module.get()) : nullptr;
+    if (auto processor = hosted != nullptr ? hosted->getHostedProcessor() : nullptr)
+        for (auto* parameter : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            {
+                const auto& id = ranged->paramID;
+                if (id == "l1model")
+                    ranged->setValueNotifyingHost (ranged->convertTo0to1 (0.0f));
+                else if (id.startsWith ("l") && id.endsWith ("mute") && id != "l1mute")
+                    ranged->setValueNotifyingHost (1.0f);
+            }
+}
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -139,6 +164,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "lfo-wobble", buildLfoWobble },
         { "lumaro-card", buildLumaroCard },
         { "stormhold-card", buildStormholdCard },
+        { "bayrhythm-card", buildBayrhythmCard },
     };
     return patches;
 }

@@ -1,0 +1,121 @@
+// The example patch holding a Bayrhythm card, rendered as the render command
+// does with --strict: note 37 plays the Bass lane's "Sub" at 55 Hz, and two
+// octaves up at a tune of +24, before the
+// transport's bass line (its first hit swung to 0.165 s) comes in.
+
+#include "SignalTestSupport.h"
+#include "TestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/HostedPlugins.h"
+#include "tools/render/OfflineRender.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+using namespace brimvale::render;
+using namespace brimvale::test;
+
+namespace
+{
+bool writeBassNote (const juce::File& file)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 37, (juce::uint8) 127), 0.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 37), 480.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && midi.writeTo (out);
+}
+
+juce::File examplePatch()
+{
+    return juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/bayrhythm-card.brim");
+}
+
+// Renders `patch` with note 37 and returns both sides.
+std::vector<std::vector<float>> renderBass (const juce::File& patch, const TemporaryFolder& temp, double& rate)
+{
+    RenderRequest request;
+    request.patch = patch;
+    request.midiFile = temp.folder.getChildFile ("bass.mid");
+    EXPECT_TRUE (writeBassNote (request.midiFile));
+    request.output = temp.folder.getChildFile ("out.wav");
+    request.seconds = 1.0;
+    request.strict = true;
+    const auto result = renderToFile (request);
+    EXPECT_EQ (result.error, juce::String());
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (request.output));
+    if (reader == nullptr)
+        return {};
+    rate = reader->sampleRate;
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    std::vector<std::vector<float>> sides;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        sides.emplace_back (audio.getReadPointer (c), audio.getReadPointer (c) + audio.getNumSamples());
+    return sides;
+}
+
+void expectBassAt (const std::vector<std::vector<float>>& sides, double rate, double frequency, double tolerance)
+{
+    ASSERT_EQ (sides.size(), 2u);
+    for (const auto& side : sides)
+    {
+        for (float s : side)
+            ASSERT_TRUE (std::isfinite (s));
+        const std::vector<float> held (side.begin() + (long) (0.05 * rate), side.begin() + (long) (0.13 * rate));
+        EXPECT_GT (peakOf (held), 0.02f);
+        EXPECT_NEAR (zeroCrossingFrequency (held, rate), frequency, tolerance);
+        EXPECT_GT (peakOf (side, (size_t) (0.25 * rate), (size_t) (0.3 * rate)), 0.02f) << "the transport plays the line";
+    }
+}
+} // namespace
+
+TEST (BayrhythmCardRender, TheExamplePatchPlaysTheSubBassStrictly)
+{
+    ASSERT_TRUE (examplePatch().existsAsFile());
+    {
+        BrimvaleZuzaderAudioProcessor loaded;
+        ASSERT_TRUE (loaded.loadPatchFile (examplePatch()));
+        EXPECT_GE (loaded.findModuleOfType ("plugin.bayrhythm"), 0);
+        EXPECT_TRUE (loaded.getLastLoadReport().isEmpty());
+    }
+    TemporaryFolder temp;
+    double rate = 0.0;
+    const auto sides = renderBass (examplePatch(), temp, rate);
+    expectBassAt (sides, rate, 55.0, 1.0);
+}
+
+TEST (BayrhythmCardRender, TwoOctavesOfTuneRaiseTheBassTo220Hz)
+{
+    TemporaryFolder temp;
+    const auto tuned = temp.folder.getChildFile ("tuned.brim");
+    {
+        BrimvaleZuzaderAudioProcessor patch;
+        ASSERT_TRUE (patch.loadPatchFile (examplePatch()));
+        auto* instance = patch.findModule (patch.findModuleOfType ("plugin.bayrhythm"));
+        ASSERT_NE (instance, nullptr);
+        auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get());
+        ASSERT_NE (card, nullptr);
+        auto processor = card->getHostedProcessor();
+        ASSERT_NE (processor, nullptr);
+        bool found = false;
+        for (auto* parameter : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged && ranged->paramID == "l1tune")
+            {
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 (24.0f));
+                found = true;
+            }
+        ASSERT_TRUE (found);
+        ASSERT_TRUE (patch.savePatchFile (tuned));
+    }
+    double rate = 0.0;
+    const auto sides = renderBass (tuned, temp, rate);
+    expectBassAt (sides, rate, 220.0, 4.0);
+}
