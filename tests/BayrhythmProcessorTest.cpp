@@ -170,6 +170,39 @@ TEST (BayrhythmProcessor, AMonoOutputGetsTheAverageOfBothSides)
         ASSERT_EQ (m.getSample (0, i), (s.getSample (0, i) + s.getSample (1, i)) * 0.5f) << i;
 }
 
+// Run on at 120 BPM and 48 kHz: a step is 6000 samples and a swing of 60 %
+// plays the odd step 1200 samples late.
+TEST (BayrhythmProcessor, TheOwnClockPlaysStepsWithSwing)
+{
+    BayrhythmProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    for (int lane = 0; lane < 8; ++lane)
+        p.setParameterPlain (laneParameterId (lane, "mute"), lane == 3 ? 0.0f : 1.0f);
+    p.setParameterPlain ("l3model", 3.0f); // "Tick": over long before the next step
+    p.setParameterPlain ("tempo", 120.0f);
+    p.setParameterPlain ("swing", 60.0f);
+    Pattern pattern;
+    pattern.clear();
+    pattern.steps[3][0] = { 127, 0 };
+    pattern.steps[3][1] = { 127, 0 };
+    p.setPattern (pattern);
+    p.setParameterPlain ("run", 1.0f);
+    const auto out = playBlocks (p, 300);
+    auto onsetAfter = [&] (int from) {
+        for (int i = from; i < out.getNumSamples(); ++i)
+            if (std::abs (out.getSample (0, i)) > 1.0e-4f || std::abs (out.getSample (1, i)) > 1.0e-4f)
+                return i;
+        return -1;
+    };
+    // The drive's filter rings in a few samples ahead of its 15-sample centre.
+    const int first = onsetAfter (0);
+    EXPECT_TRUE (first >= 8 && first <= 15) << first;
+    EXPECT_LT (brimvale::test::peakOf (std::vector<float> (out.getReadPointer (0) + 5000, out.getReadPointer (0) + 7000)), 1.0e-4f);
+    EXPECT_NEAR (onsetAfter (5000) - first, 6000 + 1200, 1);
+    EXPECT_EQ (p.getPlayingStep(), 1);
+    EXPECT_GE (p.getLaneHitCount (3), 2);
+}
+
 TEST (BayrhythmProcessor, BadHostPositionsAndTemposNeitherCrashNorHang)
 {
     struct Case
