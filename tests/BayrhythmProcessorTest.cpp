@@ -3,6 +3,7 @@
 // guard of the block renderer, and its state: bit-exact round trips and
 // hostile states that change nothing else.
 
+#include "BayrhythmTestSupport.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "hosted/bayrhythm/engine/BayrhythmProcessor.h"
@@ -382,22 +383,9 @@ TEST (BayrhythmState, HostileStatesChangeNothingElse)
 
     // A WAV header claiming 4 GHz, XML nested 10,000 deep, cut and random bytes:
     // refused as a whole or lane by lane, never a crash.
-    juce::MemoryOutputStream wav;
-    wav.write ("RIFF", 4);
-    wav.writeInt (44);
-    wav.write ("WAVEfmt ", 8);
-    wav.writeInt (16);
-    wav.writeShort (1);
-    wav.writeShort (2);
-    wav.writeInt ((int) 4000000000u);
-    wav.writeInt ((int) 4000000000u);
-    wav.writeShort (4);
-    wav.writeShort (16);
-    wav.write ("data", 4);
-    wav.writeInt (0x7ffffff0);
     {
         auto damaged = std::make_unique<juce::XmlElement> (*good);
-        lane3 (*damaged)->setAttribute ("audio", juce::Base64::toBase64 (wav.getData(), wav.getDataSize()));
+        lane3 (*damaged)->setAttribute ("audio", test::forgedWaveText());
         BayrhythmProcessor p;
         const auto bytes = binaryOf (*damaged);
         p.setStateInformation (bytes.getData(), (int) bytes.getSize());

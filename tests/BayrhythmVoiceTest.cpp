@@ -3,6 +3,7 @@
 // family's cut, fade and tone filter; curve and sample texts and their
 // damaged forms.
 
+#include "BayrhythmTestSupport.h"
 #include "SignalTestSupport.h"
 #include "hosted/bayrhythm/engine/DrumVoice.h"
 
@@ -351,23 +352,7 @@ TEST (BayrhythmSampleData, TheSampleTextRoundTripsAndDamagedTextsGiveNothing)
 
     EXPECT_TRUE (encodeSampleText (SampleData { { 0.1f }, {}, 48000.0 }).isEmpty());
 
-    // A WAV header that claims a 4 GHz rate and more frames than it holds.
-    juce::MemoryOutputStream wav;
-    wav.write ("RIFF", 4);
-    wav.writeInt (36 + 8);
-    wav.write ("WAVEfmt ", 8);
-    wav.writeInt (16);
-    wav.writeShort (1);
-    wav.writeShort (1);
-    wav.writeInt ((int) 4000000000u);
-    wav.writeInt ((int) 4000000000u);
-    wav.writeShort (2);
-    wav.writeShort (16);
-    wav.write ("data", 4);
-    wav.writeInt (0x7fffffff);
-    wav.writeInt (0);
-    wav.writeInt (0);
-    const auto forged = juce::Base64::toBase64 (wav.getData(), wav.getDataSize());
+    const auto forged = test::forgedWaveText();
     for (const juce::String& bad : { forged, juce::String ("not base64 !"), juce::String ("QUJD"), juce::String(),
                                      text.substring (0, text.length() / 2) })
         EXPECT_EQ (decodeSampleText (bad), nullptr) << bad.substring (0, 40);
