@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/HostedPlugins.h"
+#include "hosted/bayrhythm/engine/BayrhythmProcessor.h"
 #include "tools/render/OfflineRender.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -118,4 +119,44 @@ TEST (BayrhythmCardRender, TwoOctavesOfTuneRaiseTheBassTo220Hz)
     double rate = 0.0;
     const auto sides = renderBass (tuned, temp, rate);
     expectBassAt (sides, rate, 220.0, 4.0);
+}
+
+// A card holding a lane sample and curve, saved into a patch (its sample goes
+// to the archive's samples/ folder) and read back: the same state to the byte.
+TEST (BayrhythmCardRender, ACardWithALaneSampleRoundTripsThroughAPatchFile)
+{
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("with-sample.brim");
+    juce::MemoryBlock saved;
+    {
+        BrimvaleZuzaderAudioProcessor patch;
+        ASSERT_TRUE (patch.loadPatchFile (examplePatch()));
+        auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (
+            patch.findModule (patch.findModuleOfType ("plugin.bayrhythm"))->module.get());
+        ASSERT_NE (card, nullptr);
+        auto* groove = dynamic_cast<brvl_bayrhythm::BayrhythmProcessor*> (card->getHostedProcessor().get());
+        ASSERT_NE (groove, nullptr);
+        juce::AudioBuffer<float> audio (2, 3000);
+        for (int i = 0; i < 3000; ++i)
+            for (int c = 0; c < 2; ++c)
+                audio.setSample (c, i, 0.3f * std::sin ((float) i * (0.02f + 0.01f * (float) c)));
+        groove->setLaneSample (6, brvl_bayrhythm::SampleData::fromAudio (audio, 32000.0, false), "perc hit");
+        groove->setLaneCurve (6, brvl_bayrhythm::Curve::makePreset (3));
+        groove->getStateInformation (saved);
+        ASSERT_TRUE (patch.savePatchFile (file));
+    }
+    BrimvaleZuzaderAudioProcessor loaded;
+    ASSERT_TRUE (loaded.loadPatchFile (file));
+    EXPECT_TRUE (loaded.getLastLoadReport().isEmpty()) << loaded.getLastLoadReport().joinIntoString ("; ");
+    auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (
+        loaded.findModule (loaded.findModuleOfType ("plugin.bayrhythm"))->module.get());
+    ASSERT_NE (card, nullptr);
+    auto* groove = dynamic_cast<brvl_bayrhythm::BayrhythmProcessor*> (card->getHostedProcessor().get());
+    ASSERT_NE (groove, nullptr);
+    juce::MemoryBlock again;
+    groove->getStateInformation (again);
+    EXPECT_EQ (again, saved);
+    EXPECT_EQ (groove->getLaneSample (6).name, "perc hit");
+    ASSERT_NE (groove->getLaneSample (6).sample, nullptr);
+    EXPECT_EQ (groove->getLaneSample (6).sample->frames(), 3000);
 }

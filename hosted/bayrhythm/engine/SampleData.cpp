@@ -1,5 +1,6 @@
 #include "hosted/bayrhythm/engine/SampleData.h"
 
+#include "engine/FileBytes.h"
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
 #include "modules/spectral/SampleFileLoading.h"
@@ -248,7 +249,8 @@ juce::AudioBuffer<float> SampleData::toAudioBuffer (const SampleData& sample)
 
 SamplePtr loadSampleFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    // A folder, a pipe or a device is no sound file, and reading one could block.
+    if (file.getFullPathName().isEmpty() || ! isRegularFile (file))
         return {};
     brimvale::SampleDecodeLimits limits;
     limits.maxSeconds = 10.0;
