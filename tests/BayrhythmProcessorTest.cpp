@@ -443,3 +443,48 @@ TEST (BayrhythmState, PresetFilesRoundTripAndOtherFilesAreRefused)
     }
     EXPECT_FALSE (b.loadPresetFile (temp.folder));
 }
+
+// Odd parameter children a hand-edited or damaged file may hold: each is read
+// once, cleanly, and the state then saves as it reads back.
+TEST (BayrhythmState, OddParameterChildrenSaveAsTheyReadBack)
+{
+    struct Case
+    {
+        const char* what;
+        const char* id;
+        std::function<void (juce::XmlElement&, juce::XmlElement&)> edit;
+        float expected;
+    };
+    const std::vector<Case> cases {
+        { "no value", "l0tune", [] (juce::XmlElement&, juce::XmlElement& e) { e.removeAttribute ("value"); }, 0.0f },
+        { "below range", "l6decay", [] (juce::XmlElement&, juce::XmlElement& e) { e.setAttribute ("value", "8.0"); }, 25.0f },
+        { "above range", "l3model", [] (juce::XmlElement&, juce::XmlElement& e) { e.setAttribute ("value", "99"); }, 13.0f },
+        { "text off the steps", "l3level", [] (juce::XmlElement&, juce::XmlElement& e) { e.setAttribute ("value", "67.200000"); }, 67.2f },
+        { "a repeat", "density",
+          [] (juce::XmlElement& root, juce::XmlElement&) {
+              auto* extra = root.createNewChildElement ("PARAM");
+              extra->setAttribute ("id", "density");
+              extra->setAttribute ("falue", "60.0");
+          },
+          60.0f }, // the first child's value (program 0's density)
+    };
+    for (const auto& c : cases)
+    {
+        BayrhythmProcessor reference;
+        auto xml = reference.createStateTree().createXml();
+        juce::XmlElement* target = nullptr;
+        for (auto* e : xml->getChildWithTagNameIterator ("PARAM"))
+            if (e->getStringAttribute ("id") == c.id)
+                target = e;
+        ASSERT_NE (target, nullptr) << c.id;
+        c.edit (*xml, *target);
+        BayrhythmProcessor p;
+        const auto bytes = binaryOf (*xml);
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_NEAR (p.parameterValue (c.id), c.expected, 0.001f) << c.what;
+        const auto saved = stateOf (p);
+        BayrhythmProcessor again;
+        again.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (stateOf (again), saved) << c.what;
+    }
+}

@@ -66,23 +66,48 @@ void BayrhythmProcessor::restoreStateTree (const juce::ValueTree& tree)
     if (samples.isValid())
         copy.removeChild (samples, nullptr);
 
-    // A value that is not a finite number takes the parameter's default: it
-    // would otherwise reach the voices and the bus unchanged.
-    for (auto child : copy)
+    // The child each parameter reads (the first that carries its id, as the
+    // parameter tree finds it) keeps its place and gets one clean value: a
+    // value that is not a finite number (it would reach the voices and the bus
+    // unchanged) or is missing takes the default, one out of range the nearest
+    // end. Later children with the same id are dropped, so the state saves as
+    // it will read back.
+    for (auto* p : juce::AudioProcessor::getParameters())
     {
-        if (! child.hasType ("PARAM"))
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (parameter == nullptr)
             continue;
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (
-            parameters.getParameter (child.getProperty ("id").toString()));
-        if (parameter == nullptr || ! child.hasProperty ("value"))
+        auto child = copy.getChildWithProperty ("id", parameter->paramID);
+        if (! child.isValid())
             continue;
-        const double value = (double) child.getProperty ("value");
-        const auto text = child.getProperty ("value").toString().trim().toLowerCase();
-        const bool damaged = ! std::isfinite (value) || text.contains ("nan") || text.contains ("inf");
-        if (damaged)
-            child.setProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        const auto stored = child.getProperty ("value");
+        double value = parameter->convertFrom0to1 (parameter->getDefaultValue());
+        if (! stored.isVoid())
+        {
+            const auto text = stored.toString().trim().toLowerCase();
+            const double v = (double) stored;
+            if (std::isfinite (v) && ! text.contains ("nan") && ! text.contains ("inf"))
+                value = v;
+        }
+        const auto& range = parameter->getNormalisableRange();
+        while (child.hasProperty ("value"))
+            child.removeProperty ("value", nullptr);
+        child.setProperty ("value", juce::jlimit ((double) range.start, (double) range.end, value), nullptr);
+        for (int i = copy.getNumChildren(); --i > copy.indexOf (child);)
+            if (copy.getChild (i).getProperty ("id").toString() == parameter->paramID)
+                copy.removeChild (i, nullptr);
     }
     parameters.replaceState (copy);
+    // Every parameter's child now holds the value the parameter took (one the
+    // state left out, wrote as text or off the parameter's steps), so the state
+    // saves as it will read back.
+    for (auto* p : juce::AudioProcessor::getParameters())
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            auto child = parameters.state.getChildWithProperty ("id", parameter->paramID);
+            if (auto* raw = parameters.getRawParameterValue (parameter->paramID); raw != nullptr && child.isValid())
+                child.setProperty ("value", raw->load(), nullptr);
+        }
 
     Pattern pattern;
     pattern.clear();
