@@ -19,19 +19,6 @@ using namespace brimvale::test;
 
 namespace
 {
-bool writeBassNote (const juce::File& file)
-{
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, 37, (juce::uint8) 127), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 37), 480.0);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && midi.writeTo (out);
-}
-
 juce::File examplePatch()
 {
     return juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/bayrhythm-card.brim");
@@ -43,7 +30,7 @@ std::vector<std::vector<float>> renderBass (const juce::File& patch, const Tempo
     RenderRequest request;
     request.patch = patch;
     request.midiFile = temp.folder.getChildFile ("bass.mid");
-    EXPECT_TRUE (writeBassNote (request.midiFile));
+    EXPECT_TRUE (writeSingleNote (request.midiFile, 37, 480.0)); // a quarter of a second
     request.output = temp.folder.getChildFile ("out.wav");
     request.seconds = 1.0;
     request.strict = true;
