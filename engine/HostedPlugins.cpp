@@ -50,8 +50,10 @@ const HostedPluginRecord records[] = {
       "Midi In. Loads .gullwind programs.",
       0xff35a8c9, 1, true, false, false, false, 1100, 620, "*.gullwind", nullptr },
     { "bayrhythm", "Bayrhythm",
-      "A groove box that generates drum patterns and plays them on its own drum voices and kits through top-bus "
-      "effects. Midi In plays and triggers the voices. Loads .bayrhythm kits and patterns.",
+      "The hardgroove loop generator: eight synthesized drum lanes (kick, offbeat bass, clap, hats, cymbal, conga / "
+      "tom, FX) in patterns of up to four bars that GENERATE writes in a style - or you by hand - with swing, a top "
+      "bus with a subtle phaser and a moving band-pass, a dotted delay and a master drive. Plays with the DAW's "
+      "transport, or on RUN at its own tempo; keys from C2 play the lanes.",
       0xff1ad6ec, 1, true, false, false, false, 1100, 620, "*.bayrhythm", nullptr },
     { "opaltone", "Opaltone",
       "An FM synthesizer that runs a firmware image you supply on an emulated processor, or its own native FM engine, "

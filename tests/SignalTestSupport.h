@@ -15,13 +15,13 @@
 
 namespace brimvale::test
 {
-// A Standard MIDI File of one A4 at full velocity for half a second at
-// 120 BPM; false when it cannot be written.
-inline bool writeHalfSecondOfA4 (const juce::File& file)
+// A Standard MIDI File of one note at full velocity, `ticks` long at 960
+// ticks a quarter note; false when it cannot be written.
+inline bool writeSingleNote (const juce::File& file, int note, double ticks)
 {
     juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 69), 960.0);
+    track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, note), ticks);
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote (960);
     midi.addTrack (track);
@@ -29,6 +29,9 @@ inline bool writeHalfSecondOfA4 (const juce::File& file)
     juce::FileOutputStream out (file);
     return out.openedOk() && midi.writeTo (out);
 }
+
+// One A4 for half a second at 120 BPM.
+inline bool writeHalfSecondOfA4 (const juce::File& file) { return writeSingleNote (file, 69, 960.0); }
 
 // Magnitude of one frequency over the whole signal (Goertzel), scaled so a
 // sine of amplitude a reads a when it fits a whole number of cycles.

@@ -143,6 +143,23 @@ void buildTollbellCard (BrimvaleZuzaderAudioProcessor& p)
                 if (ranged->paramID == "engine" || ranged->paramID == "nat_color")
                     ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->paramID == "engine" ? 1.0f : 100.0f));
 }
+// The Bayrhythm card with its Bass lane on "Sub" and the other lanes muted,
+// straight into the output: note 37 plays the bass at 55 Hz, and the
+// transport plays the bass line.
+void buildBayrhythmCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.bayrhythm")))
+        for (auto* parameter : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            {
+                const auto& id = ranged->paramID;
+                if (id == "l1model")
+                    ranged->setValueNotifyingHost (ranged->convertTo0to1 (0.0f));
+                else if (id.startsWith ("l") && id.endsWith ("mute") && id != "l1mute")
+                    ranged->setValueNotifyingHost (1.0f);
+            }
+}
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -199,6 +216,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "stormhold-card", buildStormholdCard },
         { "pinecrest-card", buildPinecrestCard },
         { "tollbell-card", buildTollbellCard },
+        { "bayrhythm-card", buildBayrhythmCard },
     };
     return patches;
 }

@@ -1,0 +1,57 @@
+#pragma once
+
+// The groove box's step pattern, its text form, the step lookup of the clock
+// and the seeded generator that writes lanes from a style, Density,
+// Variation and the lane sounds.
+//
+// Threads: plain values; the generator and the texts run on the message
+// thread, patternStepAt on any thread.
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace brvl_bayrhythm
+{
+struct Step
+{
+    std::uint8_t velocity = 0; // 0 = no hit
+    std::uint8_t second = 0;   // the lane's alternative sound
+};
+
+struct Pattern
+{
+    static constexpr int lanes = 8, maxSteps = 64;
+
+    int bars = 1;
+    Step steps[lanes][maxSteps] {};
+
+    // 1..4 whatever the stored value.
+    int barCount() const noexcept { return bars < 1 ? 1 : bars > 4 ? 4 : bars; }
+    void clear() noexcept;
+    juce::String toText() const;
+    // Replaces the pattern only when the whole text is accepted.
+    bool fromText (const juce::String& text);
+    bool operator== (const Pattern& other) const noexcept;
+};
+
+struct GeneratorParams
+{
+    int style = 0; // 0 Rolling, 1 Tribal, 2 Shuffle, 3 Stomp, 4 Rumble
+    float density = 0.55f, variation = 0.4f;
+    int bars = 2;
+    int sounds[8] = {};
+};
+
+// The Cymbal's and the FX lane's pattern families by sound.
+int cymbalKind (int sound) noexcept;
+int fxKind (int sound) noexcept;
+
+// Regenerates the lanes whose bit is set (bit n = lane n); the same seed and
+// input give the same pattern.
+void generatePattern (Pattern& pattern, const GeneratorParams& params, std::uint32_t seed, int laneMask);
+
+// The step played at a position in sixteenths; 0 for a position that is not
+// a number or infinite.
+int patternStepAt (const Pattern& pattern, double position) noexcept;
+} // namespace brvl_bayrhythm

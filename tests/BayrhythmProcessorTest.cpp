@@ -1,0 +1,490 @@
+// Bayrhythm's processor: programs, keys, the clock against bad host
+// positions and tempos, the mono fold, the reported drive latency, the fault
+// guard of the block renderer, and its state: bit-exact round trips and
+// hostile states that change nothing else.
+
+#include "BayrhythmTestSupport.h"
+#include "SignalTestSupport.h"
+#include "TestSupport.h"
+#include "hosted/bayrhythm/engine/BayrhythmProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace brvl_bayrhythm
+{
+// Reaches into the processor where a test must plant a fault.
+struct BayrhythmTestAccess
+{
+    static DrumVoice& voice (BayrhythmProcessor& p, int lane, int index) { return p.voices[lane][index]; }
+    static BusEffects& bus (BayrhythmProcessor& p) { return p.busEffects; }
+    static int activeVoices (BayrhythmProcessor& p, int lane)
+    {
+        int n = 0;
+        for (auto& v : p.voices[lane])
+            n += v.isActive() ? 1 : 0;
+        return n;
+    }
+};
+} // namespace brvl_bayrhythm
+
+using namespace brvl_bayrhythm;
+using Access = BayrhythmTestAccess;
+
+namespace
+{
+struct FixedHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
+
+juce::AudioBuffer<float> playBlocks (BayrhythmProcessor& p, int blocks, int size = 32, int channels = 2,
+                                     juce::MidiBuffer* firstMidi = nullptr)
+{
+    juce::AudioBuffer<float> all (channels, blocks * size), block (channels, size);
+    juce::MidiBuffer none;
+    for (int b = 0; b < blocks; ++b)
+    {
+        p.processBlock (block, b == 0 && firstMidi != nullptr ? *firstMidi : none);
+        for (int c = 0; c < channels; ++c)
+            all.copyFrom (c, b * size, block, c, 0, size);
+    }
+    return all;
+}
+
+float peak (const juce::AudioBuffer<float>& b)
+{
+    float p = 0.0f;
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            if (! std::isfinite (b.getSample (c, i)))
+                return std::numeric_limits<float>::infinity();
+            p = std::max (p, std::abs (b.getSample (c, i)));
+        }
+    return p;
+}
+
+juce::MemoryBlock stateOf (BayrhythmProcessor& p)
+{
+    juce::MemoryBlock m;
+    p.getStateInformation (m);
+    return m;
+}
+
+juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock m;
+    juce::AudioProcessor::copyXmlToBinary (xml, m);
+    return m;
+}
+
+// A processor with a sample and a curve on lane 3 and some edited values.
+void makeDistinct (BayrhythmProcessor& p)
+{
+    p.applyProgram (12);
+    p.setParameterPlain ("l0tune", 5.0f);
+    p.setParameterPlain ("l6pan", -40.0f);
+    juce::AudioBuffer<float> audio (1, 2400);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample (0, i, 0.4f * std::sin ((float) i * 0.05f));
+    p.setLaneSample (3, SampleData::fromAudio (audio, 44100.0, false), "tick");
+    p.setLaneCurve (3, Curve::makePreset (2));
+    p.setLaneCurve (5, Curve::makePreset (1));
+    p.setParameterPlain ("l3model", 10.0f);
+}
+} // namespace
+
+TEST (BayrhythmProcessor, ProgramsSetTheirValuesAndStopTheClock)
+{
+    BayrhythmProcessor p;
+    EXPECT_EQ (p.getName(), "Bayrhythm");
+    EXPECT_EQ (p.getNumPrograms(), 35);
+    EXPECT_NEAR (p.parameterValue ("volume"), 43.2f, 0.05f);
+    EXPECT_NEAR (p.parameterValue ("drive"), 16.5f, 0.05f);
+    p.setParameterPlain ("run", 1.0f);
+    p.setParameterPlain ("delayPing", 0.0f);
+    p.setCurrentProgram (30);
+    EXPECT_EQ (p.getCurrentProgram(), 30);
+    EXPECT_EQ (p.getProgramName (30), "808 Shoreline");
+    for (int lane = 0; lane < 8; ++lane)
+        EXPECT_EQ (p.parameterValue (laneParameterId (lane, "model")), 11.0f);
+    EXPECT_EQ (p.parameterValue ("l0decay"), 120.0f);
+    EXPECT_NEAR (p.parameterValue ("l3level"), 58.8f, 0.05f);
+    EXPECT_NEAR (p.parameterValue ("volume"), 54.0f, 0.05f);
+    EXPECT_EQ (p.parameterValue ("run"), 0.0f);
+    EXPECT_EQ (p.parameterValue ("delayPing"), 1.0f);
+    EXPECT_EQ (p.getPattern().bars, 2);
+
+    p.applyKit (8); // the same Cymbal and FX kinds: no step changes
+    const auto before = p.getPattern().toText();
+    p.applyKit (8);
+    EXPECT_EQ (p.getPattern().toText(), before);
+    for (int kind = 0; kind < 7; ++kind)
+    {
+        const int program = p.getCurrentProgram();
+        p.randomize (kind);
+        if (kind == 6)
+            EXPECT_NE (p.getCurrentProgram(), program);
+    }
+    p.setBarCount (2);
+    auto pattern = p.getPattern();
+    p.setBarCount (4);
+    const auto grown = p.getPattern();
+    for (int lane = 0; lane < 8; ++lane)
+        for (int s = 0; s < 32; ++s)
+            ASSERT_EQ (grown.steps[lane][s + 32].velocity, pattern.steps[lane][s].velocity);
+}
+
+TEST (BayrhythmProcessor, KeysPlayTheLanes)
+{
+    struct Case
+    {
+        int note, velocity, lane;
+    };
+    for (auto c : { Case { 36, 100, 0 }, Case { 43, 100, 7 }, Case { 48, 100, 0 }, Case { 56, 100, -1 },
+                    Case { 37, 0, -1 }, Case { 35, 100, -1 } })
+    {
+        BayrhythmProcessor p;
+        p.prepareToPlay (48000.0, 32);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, c.note, (juce::uint8) c.velocity), 3);
+        playBlocks (p, 1, 32, 2, &midi);
+        for (int lane = 0; lane < 8; ++lane)
+            EXPECT_EQ (Access::activeVoices (p, lane), lane == c.lane ? 1 : 0) << c.note << " lane " << lane;
+    }
+}
+
+TEST (BayrhythmProcessor, AMonoOutputGetsTheAverageOfBothSides)
+{
+    BayrhythmProcessor stereo, mono;
+    for (auto* p : { &stereo, &mono })
+    {
+        p->prepareToPlay (48000.0, 256);
+        p->setParameterPlain ("run", 1.0f);
+        p->setParameterPlain ("l6pan", -100.0f);
+    }
+    const auto s = playBlocks (stereo, 40, 256, 2);
+    const auto m = playBlocks (mono, 40, 256, 1);
+    EXPECT_GT (peak (s), 0.01f);
+    for (int i = 0; i < s.getNumSamples(); ++i)
+        ASSERT_EQ (m.getSample (0, i), (s.getSample (0, i) + s.getSample (1, i)) * 0.5f) << i;
+}
+
+// Run on at 120 BPM and 48 kHz: a step is 6000 samples and a swing of 60 %
+// plays the odd step 1200 samples late.
+TEST (BayrhythmProcessor, TheOwnClockPlaysStepsWithSwing)
+{
+    BayrhythmProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    for (int lane = 0; lane < 8; ++lane)
+        p.setParameterPlain (laneParameterId (lane, "mute"), lane == 3 ? 0.0f : 1.0f);
+    p.setParameterPlain ("l3model", 3.0f); // "Tick": over long before the next step
+    p.setParameterPlain ("tempo", 120.0f);
+    p.setParameterPlain ("swing", 60.0f);
+    Pattern pattern;
+    pattern.clear();
+    pattern.steps[3][0] = { 127, 0 };
+    pattern.steps[3][1] = { 127, 0 };
+    p.setPattern (pattern);
+    p.setParameterPlain ("run", 1.0f);
+    const auto out = playBlocks (p, 300);
+    auto onsetAfter = [&] (int from) {
+        for (int i = from; i < out.getNumSamples(); ++i)
+            if (std::abs (out.getSample (0, i)) > 1.0e-4f || std::abs (out.getSample (1, i)) > 1.0e-4f)
+                return i;
+        return -1;
+    };
+    // The drive's filter rings in a few samples ahead of its 15-sample centre.
+    const int first = onsetAfter (0);
+    EXPECT_TRUE (first >= 8 && first <= 15) << first;
+    EXPECT_LT (brimvale::test::peakOf (std::vector<float> (out.getReadPointer (0) + 5000, out.getReadPointer (0) + 7000)), 1.0e-4f);
+    EXPECT_NEAR (onsetAfter (5000) - first, 6000 + 1200, 1);
+    EXPECT_EQ (p.getPlayingStep(), 1);
+    EXPECT_GE (p.getLaneHitCount (3), 2);
+}
+
+TEST (BayrhythmProcessor, BadHostPositionsAndTemposNeitherCrashNorHang)
+{
+    struct Case
+    {
+        double ppq, bpm;
+    };
+    for (auto c : { Case { std::nan (""), 120.0 }, Case { 1.0e19, 120.0 }, Case { -1.0e19, 140.0 },
+                    Case { std::numeric_limits<double>::infinity(), 120.0 }, Case { 3.0, std::nan ("") },
+                    Case { 3.0, 10.0 }, Case { 3.0, 500.0 }, Case { 3.0, -1.0 } })
+    {
+        BayrhythmProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        FixedHead head;
+        head.info.setIsPlaying (true);
+        head.info.setPpqPosition (c.ppq);
+        head.info.setBpm (c.bpm);
+        p.setPlayHead (&head);
+        const auto out = playBlocks (p, 40, 512);
+        EXPECT_TRUE (std::isfinite (peak (out))) << c.ppq << " " << c.bpm;
+        p.setPlayHead (nullptr);
+    }
+
+    // A host that plays without giving a position leaves the own clock running.
+    BayrhythmProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    FixedHead head;
+    head.info.setIsPlaying (true);
+    p.setPlayHead (&head);
+    p.setParameterPlain ("run", 1.0f);
+    playBlocks (p, 200, 512);
+    EXPECT_GT (p.getPlayingStep(), 0);
+}
+
+TEST (BayrhythmProcessor, TheDriveReportsItsFifteenSamples)
+{
+    BayrhythmProcessor p;
+    EXPECT_EQ (p.getLatencySamples(), 15);
+    p.setParameterPlain ("driveMode", 3.0f);
+    EXPECT_EQ (p.getLatencySamples(), 0) << "Crush does not oversample";
+    p.setParameterPlain ("driveMode", 1.0f);
+    EXPECT_EQ (p.getLatencySamples(), 15);
+}
+
+TEST (BayrhythmProcessor, ANaNInAVoiceOrTheBusIsGoneWithinOneBlock)
+{
+    for (int where = 0; where < 2; ++where)
+    {
+        BayrhythmProcessor p;
+        p.prepareToPlay (48000.0, 32);
+        p.setParameterPlain ("run", 1.0f);
+        playBlocks (p, 100);
+        if (where == 0)
+        {
+            // A voice playing a sample that holds a value no loader would make.
+            auto broken = std::make_shared<SampleData> (SampleData { std::vector<float> (4800, std::nanf ("")), {}, 48000.0 });
+            DrumVoiceSettings s;
+            s.model = sampleModel;
+            s.sample = broken;
+            Access::voice (p, 2, 0).trigger (2, s, 1.0f, false, 1);
+        }
+        else
+            Access::bus (p).settings.drive.tone = std::nanf (""); // stays until the next block's copy
+        juce::AudioBuffer<float> block (2, 32);
+        juce::MidiBuffer none;
+        p.processBlock (block, none);
+        EXPECT_TRUE (std::isfinite (peak (block))) << "the faulty block is silenced";
+        const auto after = playBlocks (p, 3000);
+        EXPECT_TRUE (std::isfinite (peak (after)));
+        EXPECT_GT (peak (after), 0.01f) << "and the groove sounds again";
+    }
+}
+
+//==============================================================================
+TEST (BayrhythmState, RoundTripsBitExactAndPlaysTheSame)
+{
+    BayrhythmProcessor a;
+    makeDistinct (a);
+    const auto saved = stateOf (a);
+    BayrhythmProcessor b;
+    b.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (b), saved);
+    EXPECT_EQ (b.getCurrentProgram(), 12);
+    EXPECT_EQ (b.getLaneSample (3).name, "tick");
+    EXPECT_TRUE (b.getLaneSample (5).curve == Curve::makePreset (1));
+
+    auto xml = a.createStateTree().createXml();
+    ASSERT_NE (xml, nullptr);
+    auto* samples = xml->getChildByName ("Samples");
+    ASSERT_NE (samples, nullptr);
+    EXPECT_EQ (samples->getNumChildElements(), 2);
+    EXPECT_TRUE (samples->getChildElement (1)->hasAttribute ("curve"));
+    EXPECT_FALSE (samples->getChildElement (1)->hasAttribute ("audio")) << "a curve alone stores no audio";
+
+    // The stored sample is 16 bits: the original plays from the same state once
+    // it has read it back too.
+    a.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (a), saved);
+    for (auto* p : { &a, &b })
+    {
+        p->prepareToPlay (48000.0, 32);
+        p->setParameterPlain ("run", 1.0f);
+    }
+    const auto outA = playBlocks (a, 3000), outB = playBlocks (b, 3000);
+    EXPECT_GT (peak (outA), 0.01f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < outA.getNumSamples(); ++i)
+            ASSERT_EQ (outA.getSample (c, i), outB.getSample (c, i)) << i;
+
+    BayrhythmProcessor fresh;
+    EXPECT_EQ (fresh.createStateTree().getChildWithName ("Samples").isValid(), false);
+    fresh.restoreStateTree (juce::ValueTree::fromXml (*BayrhythmProcessor().createStateTree().createXml()));
+    b.restoreStateTree (fresh.createStateTree());
+    EXPECT_EQ (b.getLaneSample (3).sample, nullptr) << "a state without lanes clears them";
+}
+
+TEST (BayrhythmState, HostileStatesChangeNothingElse)
+{
+    BayrhythmProcessor reference;
+    makeDistinct (reference);
+    const auto good = reference.createStateTree().createXml();
+    const auto goodText = good->toString();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::XmlElement&)> damage;
+        std::function<void (BayrhythmProcessor&)> check; // what the damage may change
+    };
+    auto param = [] (juce::XmlElement& x, const char* id) -> juce::XmlElement* {
+        for (auto* e : x.getChildWithTagNameIterator ("PARAM"))
+            if (e->getStringAttribute ("id") == id)
+                return e;
+        return nullptr;
+    };
+    auto lane3 = [] (juce::XmlElement& x) { return x.getChildByName ("Samples")->getChildElement (0); };
+    const std::vector<Case> cases {
+        { "PARAM nan", [&] (juce::XmlElement& x) { param (x, "l0tune")->setAttribute ("value", "nan"); },
+          [] (BayrhythmProcessor& p) { EXPECT_EQ (p.parameterValue ("l0tune"), 0.0f); p.setParameterPlain ("l0tune", 5.0f); } },
+        { "PARAM inf", [&] (juce::XmlElement& x) { param (x, "volume")->setAttribute ("value", "-inf"); },
+          [] (BayrhythmProcessor& p) { EXPECT_EQ (p.parameterValue ("volume"), 43.0f); p.setParameterPlain ("volume", 43.2f); } },
+        { "curve nan", [&] (juce::XmlElement& x) { lane3 (x)->setAttribute ("curve", "nan:1,1:1"); },
+          [] (BayrhythmProcessor& p) {
+              const auto c = p.getLaneSample (3).curve;
+              for (int i = 0; i < c.count; ++i)
+                  EXPECT_TRUE (std::isfinite (c.x[i]) && std::isfinite (c.y[i]));
+              p.setLaneCurve (3, Curve::makePreset (2));
+          } },
+        { "bad Base64", [&] (juce::XmlElement& x) { lane3 (x)->setAttribute ("audio", "@@not base64@@"); },
+          [] (BayrhythmProcessor& p) { EXPECT_EQ (p.getLaneSample (3).sample, nullptr); } },
+        { "7 lane sections", [&] (juce::XmlElement& x) { x.setAttribute ("pattern", "b2|ff|ff|ff|ff|ff|ff|ff"); },
+          [] (BayrhythmProcessor&) {} },
+        { "program 999", [&] (juce::XmlElement& x) { x.setAttribute ("program", 999); },
+          [] (BayrhythmProcessor& p) { EXPECT_EQ (p.getCurrentProgram(), 34); } },
+    };
+    for (const auto& c : cases)
+    {
+        auto damaged = std::make_unique<juce::XmlElement> (*good);
+        c.damage (*damaged);
+        BayrhythmProcessor p;
+        makeDistinct (p);
+        const auto bytes = binaryOf (*damaged);
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        c.check (p);
+        auto after = p.createStateTree().createXml();
+        after->setAttribute ("program", good->getIntAttribute ("program"));
+        if (juce::String (c.what) == "bad Base64")
+        {
+            // The lane lost its sample and kept its curve; everything else is as it was.
+            auto expected = std::make_unique<juce::XmlElement> (*good);
+            lane3 (*expected)->removeAttribute ("audio");
+            lane3 (*expected)->removeAttribute ("name");
+            EXPECT_EQ (after->toString(), expected->toString()) << c.what;
+            continue;
+        }
+        EXPECT_EQ (after->toString(), goodText) << c.what;
+    }
+
+    // A WAV header claiming 4 GHz, XML nested 10,000 deep, cut and random bytes:
+    // refused as a whole or lane by lane, never a crash.
+    {
+        auto damaged = std::make_unique<juce::XmlElement> (*good);
+        lane3 (*damaged)->setAttribute ("audio", test::forgedWaveText());
+        BayrhythmProcessor p;
+        const auto bytes = binaryOf (*damaged);
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_EQ (p.getLaneSample (3).sample, nullptr);
+        EXPECT_EQ (p.parameterValue ("l0tune"), 5.0f) << "the rest of the state loads";
+    }
+    juce::String deep = "<Bayrhythm>";
+    for (int i = 0; i < 10000; ++i)
+        deep << "<a>";
+    for (int i = 0; i < 10000; ++i)
+        deep << "</a>";
+    deep << "</Bayrhythm>";
+    juce::MemoryBlock deepBytes;
+    {
+        juce::MemoryOutputStream out (deepBytes, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) deep.getNumBytesAsUTF8() + 1);
+        out.write (deep.toRawUTF8(), deep.getNumBytesAsUTF8() + 1);
+    }
+    const auto full = binaryOf (*good);
+    std::vector<juce::MemoryBlock> refused { deepBytes, juce::MemoryBlock (full.getData(), full.getSize() / 2),
+                                             juce::MemoryBlock ("garbage!", 8) };
+    for (auto& bytes : refused)
+    {
+        BayrhythmProcessor p;
+        makeDistinct (p);
+        p.prepareToPlay (48000.0, 32);
+        p.setParameterPlain ("run", 1.0f);
+        const auto before = stateOf (p);
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_EQ (stateOf (p), before);
+        EXPECT_GT (peak (playBlocks (p, 3000)), 0.01f) << "the sound that was there stays";
+    }
+}
+
+TEST (BayrhythmState, PresetFilesRoundTripAndOtherFilesAreRefused)
+{
+    brimvale::test::TemporaryFolder temp;
+    BayrhythmProcessor a;
+    makeDistinct (a);
+    const auto file = temp.folder.getChildFile ("groove.bayrhythm");
+    ASSERT_TRUE (a.savePresetFile (file));
+    EXPECT_TRUE (file.loadFileAsString().contains ("\r\n"));
+    BayrhythmProcessor b;
+    ASSERT_TRUE (b.loadPresetFile (file));
+    EXPECT_EQ (stateOf (b), stateOf (a));
+
+    const auto other = temp.folder.getChildFile ("other.bayrhythm");
+    for (const char* text : { "<Other/>", "not xml", "" })
+    {
+        other.replaceWithText (text);
+        const auto before = stateOf (b);
+        EXPECT_FALSE (b.loadPresetFile (other)) << text;
+        EXPECT_EQ (stateOf (b), before);
+    }
+    EXPECT_FALSE (b.loadPresetFile (temp.folder));
+}
+
+// Odd parameter children a hand-edited or damaged file may hold: each is read
+// once, cleanly, and the state then saves as it reads back.
+TEST (BayrhythmState, OddParameterChildrenSaveAsTheyReadBack)
+{
+    struct Case
+    {
+        const char* what;
+        const char* id;
+        std::function<void (juce::XmlElement&, juce::XmlElement&)> edit;
+        float expected;
+    };
+    const std::vector<Case> cases {
+        { "no value", "l0tune", [] (juce::XmlElement&, juce::XmlElement& e) { e.removeAttribute ("value"); }, 0.0f },
+        { "below range", "l6decay", [] (juce::XmlElement&, juce::XmlElement& e) { e.setAttribute ("value", "8.0"); }, 25.0f },
+        { "above range", "l3model", [] (juce::XmlElement&, juce::XmlElement& e) { e.setAttribute ("value", "99"); }, 13.0f },
+        { "text off the steps", "l3level", [] (juce::XmlElement&, juce::XmlElement& e) { e.setAttribute ("value", "67.200000"); }, 67.2f },
+        { "a repeat", "density",
+          [] (juce::XmlElement& root, juce::XmlElement&) {
+              auto* extra = root.createNewChildElement ("PARAM");
+              extra->setAttribute ("id", "density");
+              extra->setAttribute ("falue", "60.0");
+          },
+          60.0f }, // the first child's value (program 0's density)
+    };
+    for (const auto& c : cases)
+    {
+        BayrhythmProcessor reference;
+        auto xml = reference.createStateTree().createXml();
+        juce::XmlElement* target = nullptr;
+        for (auto* e : xml->getChildWithTagNameIterator ("PARAM"))
+            if (e->getStringAttribute ("id") == c.id)
+                target = e;
+        ASSERT_NE (target, nullptr) << c.id;
+        c.edit (*xml, *target);
+        BayrhythmProcessor p;
+        const auto bytes = binaryOf (*xml);
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_NEAR (p.parameterValue (c.id), c.expected, 0.001f) << c.what;
+        const auto saved = stateOf (p);
+        BayrhythmProcessor again;
+        again.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (stateOf (again), saved) << c.what;
+    }
+}

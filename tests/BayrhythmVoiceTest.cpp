@@ -1,0 +1,359 @@
+// Bayrhythm's drum voices, curves and lane samples: every model of every lane
+// sounds, stays finite and ends; the velocity curve, chokes, the sample
+// family's cut, fade and tone filter; curve and sample texts and their
+// damaged forms.
+
+#include "BayrhythmTestSupport.h"
+#include "SignalTestSupport.h"
+#include "hosted/bayrhythm/engine/DrumVoice.h"
+
+#include <gtest/gtest.h>
+
+using namespace brvl_bayrhythm;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+SamplePtr sineSample (int frames, double sampleRate = rate, float frequency = 1000.0f, bool stereo = false)
+{
+    juce::AudioBuffer<float> buffer (stereo ? 2 : 1, frames);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample (c, i, 0.5f * std::sin (6.283185307f * frequency * (float) i / (float) sampleRate + (float) c));
+    return SampleData::fromAudio (buffer, sampleRate, false);
+}
+
+struct Render
+{
+    std::vector<float> left, right;
+    int activeSamples = 0;
+};
+
+Render play (DrumVoice& voice, int samples)
+{
+    Render r;
+    for (int i = 0; i < samples; ++i)
+    {
+        if (voice.isActive())
+            ++r.activeSamples;
+        float l, rr;
+        voice.render (l, rr);
+        r.left.push_back (l);
+        r.right.push_back (rr);
+    }
+    return r;
+}
+
+Render hit (int lane, DrumVoiceSettings settings, float velocity = 1.0f, bool second = false, int seed = 3,
+            int samples = -1)
+{
+    DrumVoice voice;
+    voice.setSampleRate (rate);
+    voice.trigger (lane, settings, velocity, second, seed);
+    const int n = samples > 0 ? samples : (int) ((voice.maximumSeconds() + 0.05) * rate);
+    return play (voice, n);
+}
+} // namespace
+
+TEST (BayrhythmVoice, EveryModelOfEveryLaneSoundsStaysFiniteAndEnds)
+{
+    const auto sample = sineSample (4800);
+    for (int lane = 0; lane < numLanes; ++lane)
+        for (int model = 0; model < numModels; ++model)
+            for (auto [tune, tone] : { std::pair { 0.0f, 0.5f }, std::pair { 36.0f, 1.0f }, std::pair { -36.0f, 0.0f },
+                                       std::pair { 36.0f, 0.0f } })
+                {
+                    // The plain setting plays to its end; the extremes for a while.
+                    const bool whole = tune == 0.0f;
+                    DrumVoiceSettings s;
+                    s.model = model;
+                    s.tune = tune;
+                    s.tone = tone;
+                    s.decay = 1.0f;
+                    s.sample = sample;
+                    DrumVoice voice;
+                    voice.setSampleRate (rate);
+                    voice.trigger (lane, s, 1.0f, false, 11);
+                    const double longest = voice.maximumSeconds();
+                    ASSERT_LE (longest, 12.5) << lane << "/" << model;
+                    const auto r = play (voice, (int) ((whole ? longest + 0.02 : std::min (longest, 0.25)) * rate));
+                    float peak = 0.0f;
+                    for (size_t i = 0; i < r.left.size(); ++i)
+                    {
+                        ASSERT_TRUE (std::isfinite (r.left[i]) && std::isfinite (r.right[i]))
+                            << soundModelName (lane, model) << " tune " << tune << " tone " << tone;
+                        peak = std::max ({ peak, std::abs (r.left[i]), std::abs (r.right[i]) });
+                    }
+                    EXPECT_LT (peak, 16.0f) << soundModelName (lane, model);
+                    if (! whole)
+                        continue;
+                    EXPECT_GT (peak, 0.01f) << laneName (lane) << " " << soundModelName (lane, model);
+                    EXPECT_FALSE (voice.isActive()) << "ended by its maximum length: " << soundModelName (lane, model);
+                }
+}
+
+TEST (BayrhythmVoice, NamesAndFamiliesFollowTheModelNumber)
+{
+    EXPECT_STREQ (soundModelName (0, 11), "808 Kick");
+    EXPECT_STREQ (soundModelName (1, 0), "Sub");
+    EXPECT_STREQ (soundModelName (9, 13), "707 Tamb");
+    EXPECT_STREQ (soundModelName (-3, 99), "Sample");
+    struct Case
+    {
+        int lane, model, family, preset;
+    };
+    for (auto c : { Case { 0, 4, DrumVoice::fitted, 0 }, Case { 2, 6, DrumVoice::fitted, 5 },
+                    Case { 6, 6, DrumVoice::fitted, 14 }, Case { 7, 5, DrumVoice::fitted, 15 },
+                    Case { 7, 4, DrumVoice::synthesized, -1 }, Case { 3, 8, DrumVoice::modal, -1 },
+                    Case { 5, 12, DrumVoice::machine, -1 }, Case { 1, 10, DrumVoice::sampled, -1 } })
+    {
+        EXPECT_EQ (presetIndexFor (c.lane, c.model), c.preset) << c.lane << "/" << c.model;
+        DrumVoiceSettings s;
+        s.model = c.model;
+        s.sample = sineSample (100);
+        DrumVoice voice;
+        voice.trigger (c.lane, s, 1.0f, false, 1);
+        EXPECT_EQ (voice.family(), c.family) << c.lane << "/" << c.model;
+    }
+}
+
+TEST (BayrhythmVoice, VelocityZeroStillPlaysAt012)
+{
+    struct Case
+    {
+        float velocity, gain;
+    };
+    for (auto c : { Case { 0.0f, 0.12f }, Case { -1.0f, 0.12f }, Case { std::nanf (""), 0.12f }, Case { 1.0f, 1.0f },
+                    Case { 2.0f, 1.0f }, Case { 0.5f, 0.88f * 0.25f * 1.5f + 0.12f } })
+    {
+        DrumVoice voice;
+        voice.trigger (0, {}, c.velocity, false, 1);
+        EXPECT_FLOAT_EQ (voice.velocityGain(), c.gain) << c.velocity;
+        float l, r;
+        voice.render (l, r);
+        EXPECT_TRUE (voice.isActive());
+    }
+}
+
+TEST (BayrhythmVoice, AChokeOf4MsFadesOver192SamplesAndALongerOneDoesNotSlowIt)
+{
+    DrumVoiceSettings s;
+    s.model = 1; // "Long" kick: rings far past the fade
+    DrumVoice voice;
+    voice.setSampleRate (rate);
+    voice.trigger (0, s, 1.0f, false, 1);
+    play (voice, 100);
+    voice.fadeOut (0.004f);
+    play (voice, 50);
+    voice.fadeOut (0.1f); // a slower choke leaves the running fade alone
+    const auto r = play (voice, 200);
+    // 192 fade steps in all (the last one silent), give or take the float sum of the steps.
+    EXPECT_NEAR (r.activeSamples + 50, 192, 1);
+    EXPECT_FALSE (voice.isActive());
+}
+
+TEST (BayrhythmVoice, ARetriggerRestartsAtOnceFromTheBeginning)
+{
+    DrumVoiceSettings s;
+    DrumVoice fresh, reused;
+    fresh.setSampleRate (rate);
+    reused.setSampleRate (rate);
+    reused.trigger (0, s, 1.0f, false, 9);
+    play (reused, 3000);
+    reused.trigger (0, s, 1.0f, false, 4);
+    fresh.trigger (0, s, 1.0f, false, 4);
+    const auto a = play (reused, 2000), b = play (fresh, 2000);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+}
+
+TEST (BayrhythmVoice, TheBassSubSitsAt55HzAndItsSecondNoteAnOctaveUp)
+{
+    for (bool second : { false, true })
+    {
+        DrumVoiceSettings s;
+        s.model = 0;
+        const auto r = hit (1, s, 1.0f, second, 1, (int) (0.14 * rate));
+        const std::vector<float> held (r.left.begin() + 2400, r.left.end());
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, rate), second ? 110.0 : 55.0, 0.5);
+    }
+}
+
+TEST (BayrhythmVoice, The707KickTakesOnlyMultiplesOf128ths)
+{
+    DrumVoiceSettings s;
+    s.model = 13;
+    const auto r = hit (0, s, 1.0f);
+    for (float x : r.left)
+    {
+        const float steps = x / 1.6f * 128.0f;
+        ASSERT_NEAR (steps, std::round (steps), 1.0e-3f);
+    }
+}
+
+TEST (BayrhythmVoice, AModalSoundEndsFourMillisecondsAfterItsGate)
+{
+    DrumVoiceSettings s;
+    s.model = 8; // "Gated": gate 0.229138 s
+    DrumVoice voice;
+    voice.setSampleRate (rate);
+    voice.trigger (0, s, 1.0f, false, 1);
+    const auto r = play (voice, (int) rate);
+    EXPECT_NEAR ((double) r.activeSamples / rate, 0.229138 + 0.004, 2.0 / rate);
+}
+
+TEST (BayrhythmVoice, TheSampleFamilyCutsFadesAndFiltersByTone)
+{
+    const auto sample = sineSample (4801);
+    DrumVoiceSettings s;
+    s.model = sampleModel;
+    s.sample = sample;
+
+    // Tone 0.5 leaves the sample as it is (flat curve, full velocity) until the 3 ms fade.
+    const auto whole = hit (4, s);
+    for (int i = 0; i < 4800 - 144; ++i)
+        ASSERT_EQ (whole.left[(size_t) i], sample->left[(size_t) i]) << i;
+    EXPECT_EQ (whole.activeSamples, 4800 + 1) << "4800 played, then the call that finds the end";
+
+    s.decay = 0.5f; // the first half, with its fade at the cut
+    const auto half = hit (4, s);
+    EXPECT_EQ (half.activeSamples, 2400 + 1);
+    EXPECT_LT (std::abs (half.left[2399]), 0.01f);
+    s.decay = 2.0f; // once, whole
+    EXPECT_EQ (hit (4, s).activeSamples, 4800 + 1);
+
+    struct Case
+    {
+        float tone;
+        int mode;
+        float corner;
+    };
+    for (auto c : { Case { 0.0f, 0, 78.125f }, Case { 1.0f, 2, 5120.0f }, Case { 0.5f, 1, 0.0f } })
+    {
+        s.tone = c.tone;
+        DrumVoice voice;
+        voice.setSampleRate (rate);
+        voice.trigger (0, s, 1.0f, false, 1);
+        EXPECT_EQ (voice.sampleFilterMode(), c.mode);
+        if (c.mode != 1)
+            EXPECT_NEAR (voice.sampleFilterCorner(), c.corner, 0.01f);
+    }
+
+    // No sample, or a single frame, stays silent and inactive.
+    for (SamplePtr none : { SamplePtr(), SamplePtr (std::make_shared<SampleData> (SampleData { { 0.5f }, {}, rate })) })
+    {
+        s.sample = none;
+        DrumVoice voice;
+        voice.trigger (2, s, 1.0f, false, 1);
+        EXPECT_FALSE (voice.isActive());
+        float l = 1, r = 1;
+        voice.render (l, r);
+        EXPECT_EQ (l, 0.0f);
+        EXPECT_EQ (r, 0.0f);
+    }
+}
+
+//==============================================================================
+TEST (BayrhythmCurve, EvaluatesNormalisesAndReadsItsText)
+{
+    EXPECT_EQ (Curve().toText(), "0.0000:1.0000,1.0000:1.0000");
+    const auto fade = Curve::makePreset (1);
+    EXPECT_FLOAT_EQ (fade.evaluate (0.125f), 0.75f);
+    EXPECT_FLOAT_EQ (fade.evaluate (-1.0f), 1.0f);
+    EXPECT_FLOAT_EQ (fade.evaluate (2.0f), 0.0f);
+
+    Curve step;
+    step.count = 4;
+    const float xs[4] = { 0, 0.5f, 0.5f, 1 }, ys[4] = { 1, 1, 0.2f, 0.2f };
+    std::copy (xs, xs + 4, step.x);
+    std::copy (ys, ys + 4, step.y);
+    EXPECT_FLOAT_EQ (step.evaluate (0.25f), 1.0f);
+    EXPECT_FLOAT_EQ (step.evaluate (0.5001f), 0.2f) << "two points at one x make a step";
+
+    Curve one;
+    one.count = 1;
+    one.normalise();
+    EXPECT_EQ (one.count, 2);
+    Curve many;
+    many.count = 20;
+    many.x[3] = std::nanf ("");
+    many.normalise();
+    EXPECT_EQ (many.count, 16);
+    EXPECT_EQ (many.x[0], 0.0f);
+    EXPECT_EQ (many.x[15], 1.0f);
+
+    struct Case
+    {
+        const char* text;
+        int count; // 0: nothing read
+    };
+    juce::String twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty << (i > 0 ? "," : "") << juce::String (i / 19.0, 3) << ":0.5";
+    for (auto c : { Case { "0:1,0.5:0.25,1:0", 3 }, Case { "0:1", 0 }, Case { "", 0 }, Case { "x:1,1:1", 0 },
+                    Case { "nan:1,1:1", 2 }, Case { "0:inf,1:-inf", 2 }, Case { twenty.toRawUTF8(), 16 } })
+    {
+        const auto curve = Curve::fromText (c.text);
+        ASSERT_EQ (curve.has_value(), c.count > 0) << c.text;
+        if (! curve)
+            continue;
+        EXPECT_EQ (curve->count, c.count) << c.text;
+        for (int i = 0; i < curve->count; ++i)
+        {
+            EXPECT_TRUE (std::isfinite (curve->x[i]) && std::isfinite (curve->y[i])) << c.text;
+            EXPECT_GE (curve->y[i], 0.0f);
+            EXPECT_LE (curve->y[i], 1.0f);
+            if (i > 0)
+                EXPECT_GE (curve->x[i], curve->x[i - 1]);
+        }
+        const auto again = Curve::fromText (curve->toText());
+        ASSERT_TRUE (again.has_value());
+        EXPECT_EQ (again->toText(), curve->toText()) << "the text round-trips";
+    }
+}
+
+TEST (BayrhythmSampleData, BuildsTrimsAndRefusesBadAudio)
+{
+    juce::AudioBuffer<float> stereo (2, 1000);
+    stereo.clear();
+    for (int i = 200; i < 600; ++i)
+        for (int c = 0; c < 2; ++c)
+            stereo.setSample (c, i, 0.3f);
+    stereo.setSample (0, 300, std::nanf (""));
+    stereo.setSample (1, 300, std::nanf (""));
+    const auto trimmed = SampleData::fromAudio (stereo, 48000.0, true);
+    ASSERT_NE (trimmed, nullptr);
+    EXPECT_TRUE (trimmed->right.empty()) << "identical sides are stored as mono";
+    EXPECT_EQ (trimmed->frames(), 400 + 240);
+    EXPECT_EQ (trimmed->left[100], 0.0f) << "a value that is not a number becomes 0";
+
+    juce::AudioBuffer<float> silence (1, 1000);
+    silence.clear();
+    EXPECT_EQ (SampleData::fromAudio (silence, 48000.0, true), nullptr);
+    EXPECT_EQ (SampleData::fromAudio (stereo, 800.0, false), nullptr);
+    EXPECT_NE (SampleData::fromAudio (stereo, 192000.0, false), nullptr);
+    EXPECT_EQ (SampleData::fromAudio (juce::AudioBuffer<float> (1, 1), 48000.0, false), nullptr);
+}
+
+TEST (BayrhythmSampleData, TheSampleTextRoundTripsAndDamagedTextsGiveNothing)
+{
+    const auto sample = sineSample (3000, 44100.0, 440.0f, true);
+    const auto text = encodeSampleText (*sample);
+    ASSERT_TRUE (text.isNotEmpty());
+    const auto back = decodeSampleText (text);
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->frames(), sample->frames());
+    EXPECT_EQ (back->sampleRate, 44100.0);
+    EXPECT_EQ (back->right.size(), sample->right.size());
+    for (int i = 0; i < sample->frames(); ++i)
+        ASSERT_NEAR (back->left[(size_t) i], sample->left[(size_t) i], 1.0f / 32768.0f);
+    EXPECT_EQ (encodeSampleText (*back), text) << "a decoded sample encodes to the same text";
+
+    EXPECT_TRUE (encodeSampleText (SampleData { { 0.1f }, {}, 48000.0 }).isEmpty());
+
+    const auto forged = test::forgedWaveText();
+    for (const juce::String& bad : { forged, juce::String ("not base64 !"), juce::String ("QUJD"), juce::String(),
+                                     text.substring (0, text.length() / 2) })
+        EXPECT_EQ (decodeSampleText (bad), nullptr) << bad.substring (0, 40);
+}
