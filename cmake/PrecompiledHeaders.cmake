@@ -33,6 +33,10 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # Without it the artifact records the headers' times and ccache never
     # reuses what was compiled against it.
     list(APPEND CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH -Xclang -fno-pch-timestamp)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # An artifact the compiler cannot use fails the unit, as it does with
+    # clang, rather than quietly parsing every header again.
+    set(CMAKE_CXX_COMPILE_OPTIONS_INVALID_PCH -Werror=invalid-pch)
 endif()
 
 # The link items of a target that pass usage requirements on (not
