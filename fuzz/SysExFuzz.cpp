@@ -4,7 +4,7 @@
 // is a crash, a sanitizer report, a hang or runaway memory.
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
-#include "engine/Dx7Voices.h"
+#include "engine/OpaltoneVoices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 
 #include <cstddef>
@@ -16,12 +16,12 @@ namespace
 void writeSeeds (const juce::File& folder)
 {
     folder.createDirectory();
-    const auto& voices = brimvale::getBuiltinDx7Voices();
+    const auto& voices = brimvale::getBuiltinOpaltoneVoices();
     juce::MemoryBlock single;
     const juce::uint8 header[] = { 0xf0, 0x43, 0x00, 0x00, 0x01, 0x1b };
     single.append (header, 6);
     single.append (voices[0].voice.image.data(), 155);
-    const juce::uint8 tail[] = { brimvale::dx7Checksum (voices[0].voice.image.data(), 155), 0xf7 };
+    const juce::uint8 tail[] = { brimvale::opaltoneChecksum (voices[0].voice.image.data(), 155), 0xf7 };
     single.append (tail, 2);
     folder.getChildFile ("single.syx").replaceWithData (single.getData(), single.getSize());
 
@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto bank = brimvale::parseDx7SysEx (data, size, "fuzz");
-    if (bank.voices.size() > brimvale::maxDx7BankVoices)
+    const auto bank = brimvale::parseOpaltoneSysEx (data, size, "fuzz");
+    if (bank.voices.size() > brimvale::maxOpaltoneBankVoices)
         std::abort();
     for (auto& v : bank.voices)
     {
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     std::array<juce::uint8, 155> image;
-    if (brimvale::findDx7SingleVoiceDump (data, size, image))
+    if (brimvale::findOpaltoneSingleVoiceDump (data, size, image))
         for (auto b : image)
             if (b > 127)
                 std::abort();

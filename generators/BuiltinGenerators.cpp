@@ -105,13 +105,13 @@ juce::String buildArrangement (BrimvaleZuzaderAudioProcessor& p, bool buses)
 
 int categoryIndexOf (const juce::String& name)
 {
-    return name.isEmpty() ? -1 : getDx7VoiceCategories().indexOf (name);
+    return name.isEmpty() ? -1 : getOpaltoneVoiceCategories().indexOf (name);
 }
 
 // The loaded SysEx banks, newest first, at most 8, one per name.
-std::vector<Dx7VoiceBank>& loadedBanks()
+std::vector<OpaltoneVoiceBank>& loadedBanks()
 {
-    static std::vector<Dx7VoiceBank> banks;
+    static std::vector<OpaltoneVoiceBank> banks;
     return banks;
 }
 } // namespace
@@ -134,9 +134,9 @@ void toggleSubCategory (const juce::String& generatorName, const juce::String& s
         choices[generatorName] = subCategory;
 }
 
-const std::vector<Dx7VoiceBank>& getLoadedSysExBanks() { return loadedBanks(); }
+const std::vector<OpaltoneVoiceBank>& getLoadedSysExBanks() { return loadedBanks(); }
 
-juce::PopupMenu makeSysExBankMenu (const Dx7VoiceBank& bank, std::function<void (BuildFunction)> applyBuild)
+juce::PopupMenu makeSysExBankMenu (const OpaltoneVoiceBank& bank, std::function<void (BuildFunction)> applyBuild)
 {
     // Long banks are grouped by 32, so no menu grows past one screen.
     juce::PopupMenu menu, group;
@@ -162,21 +162,21 @@ juce::PopupMenu makeSysExBankMenu (const Dx7VoiceBank& bank, std::function<void 
     return menu;
 }
 
-juce::String sysExLoadMessage (size_t fileSize, const Dx7VoiceBank& bank)
+juce::String sysExLoadMessage (size_t fileSize, const OpaltoneVoiceBank& bank)
 {
-    if (fileSize > maxDx7SysExBytes)
-        return "That file is too large for a DX7 SysEx file.";
+    if (fileSize > maxOpaltoneSysExBytes)
+        return "That file is too large for an Opaltone SysEx file.";
     if (bank.voices.empty())
-        return "No DX7 voices found in that file.";
+        return "No Opaltone voices found in that file.";
     return {};
 }
 
-bool rememberSysExBank (Dx7VoiceBank bank)
+bool rememberSysExBank (OpaltoneVoiceBank bank)
 {
     if (bank.voices.empty())
         return false;
     auto& banks = loadedBanks();
-    banks.erase (std::remove_if (banks.begin(), banks.end(), [&] (const Dx7VoiceBank& b) { return b.name == bank.name; }),
+    banks.erase (std::remove_if (banks.begin(), banks.end(), [&] (const OpaltoneVoiceBank& b) { return b.name == bank.name; }),
                  banks.end());
     banks.insert (banks.begin(), std::move (bank));
     if (banks.size() > 8)
@@ -188,7 +188,7 @@ void onSysExFileLoaded (std::function<void (BuildFunction)> applyBuild, juce::Co
                         const juce::MemoryBlock& bytes, const juce::String& fileName)
 {
     const auto name = fileName.isNotEmpty() ? fileName : juce::String ("SysEx");
-    auto bank = parseDx7SysEx (bytes.getData(), bytes.getSize(), name);
+    auto bank = parseOpaltoneSysEx (bytes.getData(), bytes.getSize(), name);
     const auto problem = sysExLoadMessage (bytes.getSize(), bank);
     if (problem.isNotEmpty())
     {
@@ -218,8 +218,8 @@ PatchGenerator makeFmGeneratorEntry()
                     "wired to the voice's algorithm (laid out as the algorithm chart, operators folded - tap a card's "
                     "top tab to open it), a DX Pitch EG and a DX LFO for the pitch envelope and vibrato, and the mod "
                     "wheel on the vibrato. The arrow on the right ticks a sub-category ("
-                    + getDx7VoiceCategories().joinIntoString (", ")
-                    + "; tick it again for all), or loads a DX7 .syx file and lists its voices.";
+                    + getOpaltoneVoiceCategories().joinIntoString (", ")
+                    + "; tick it again for all), or loads an Opaltone .syx file and lists its voices.";
     g.makeBuilder = [] (std::uint32_t seed) -> BuildFunction {
         auto build = makeBuiltinFmPatchBuilder (seed, categoryIndexOf (getSubCategory (fmGeneratorName)));
         if (! build)
@@ -231,7 +231,7 @@ PatchGenerator makeFmGeneratorEntry()
     };
     g.buildMenu = [] (juce::PopupMenu& menu, const MenuContext& context) {
         menu.addSectionHeader ("FM");
-        for (auto& k : getDx7VoiceCategories())
+        for (auto& k : getOpaltoneVoiceCategories())
             menu.addItem (k, true, k == getSubCategory (fmGeneratorName), [k, refresh = context.refresh] {
                 toggleSubCategory (fmGeneratorName, k);
                 if (refresh)
@@ -244,11 +244,11 @@ PatchGenerator makeFmGeneratorEntry()
                 menu.addSubMenu (bank.name, makeSysExBankMenu (bank, context.applyBuild));
         }
         menu.addSeparator();
-        menu.addItem ("Load DX7 SysEx (.syx)...", [context] {
+        menu.addItem ("Load Opaltone SysEx (.syx)...", [context] {
             if (! context.chooseFile)
                 return;
             juce::Component::SafePointer<juce::Component> target (context.target);
-            context.chooseFile ("Load DX7 SysEx", "*.syx;*.SYX",
+            context.chooseFile ("Load Opaltone SysEx", "*.syx;*.SYX",
                                 [applyBuild = context.applyBuild, target] (juce::MemoryBlock bytes, juce::String name) {
                                     onSysExFileLoaded (applyBuild, target, bytes, name);
                                 });

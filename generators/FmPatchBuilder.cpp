@@ -63,7 +63,7 @@ juce::String buildFmPatchFromVoice (BrimvaleZuzaderAudioProcessor& processor, co
     const auto& v = voice.image;
     const int a = std::min<int> (v[134], 31);
     const int f = std::min<int> (v[135], 7);
-    const auto& row = kDx7Algorithms[(size_t) a];
+    const auto& row = kOpaltoneAlgorithms[(size_t) a];
 
     static const char* const envelope[] = { "r1", "l1", "r2", "l2", "r3", "l3", "r4", "l4" };
     std::array<int, 6> ops {};
@@ -169,15 +169,15 @@ juce::String buildFmPatchFromVoice (BrimvaleZuzaderAudioProcessor& processor, co
 
 BuildFunction makeBuiltinFmPatchBuilder (std::uint32_t seed, int categoryIndex)
 {
-    std::vector<const BuiltinDx7Voice*> candidates;
-    for (auto& entry : getBuiltinDx7Voices())
+    std::vector<const BuiltinOpaltoneVoice*> candidates;
+    for (auto& entry : getBuiltinOpaltoneVoices())
         if (categoryIndex < 0 || entry.category == categoryIndex)
             candidates.push_back (&entry);
     if (candidates.empty())
         return {};
     Dice dice (seed);
     const auto& chosen = *candidates[(size_t) dice.nextInt ((int) candidates.size())];
-    const auto label = "FM " + getDx7VoiceCategories()[chosen.category] + " "
+    const auto label = "FM " + getOpaltoneVoiceCategories()[chosen.category] + " "
                        + juce::String (chosen.number).paddedLeft ('0', 2);
     const VcedVoice voice = chosen.voice;
     return [voice, label] (BrimvaleZuzaderAudioProcessor& p) { return buildFmPatchFromVoice (p, voice, label); };

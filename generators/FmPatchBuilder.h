@@ -7,7 +7,7 @@
 //
 // Threads: message thread only.
 
-#include "engine/Dx7Voices.h"
+#include "engine/OpaltoneVoices.h"
 #include "generators/PatchGenerators.h"
 
 #include <array>

@@ -9,7 +9,7 @@
 // Threads: message thread only (the one-time construction is thread-safe).
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
-#include "engine/Dx7Voices.h"
+#include "engine/OpaltoneVoices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -98,13 +98,13 @@ namespace brimvale::presets
 // never saved).
 juce::String getSubCategory (const juce::String& generatorName);
 void toggleSubCategory (const juce::String& generatorName, const juce::String& subCategory);
-const std::vector<Dx7VoiceBank>& getLoadedSysExBanks();
+const std::vector<OpaltoneVoiceBank>& getLoadedSysExBanks();
 // Puts a bank with voices first (replacing one of the same name, at most 8
 // kept); false for a bank without voices.
-bool rememberSysExBank (Dx7VoiceBank bank);
+bool rememberSysExBank (OpaltoneVoiceBank bank);
 // What a chosen SysEx file's reading tells the user: empty when it gave voices.
-juce::String sysExLoadMessage (size_t fileSize, const Dx7VoiceBank& bank);
-juce::PopupMenu makeSysExBankMenu (const Dx7VoiceBank& bank, std::function<void (BuildFunction)> applyBuild);
+juce::String sysExLoadMessage (size_t fileSize, const OpaltoneVoiceBank& bank);
+juce::PopupMenu makeSysExBankMenu (const OpaltoneVoiceBank& bank, std::function<void (BuildFunction)> applyBuild);
 void onSysExFileLoaded (std::function<void (BuildFunction)> applyBuild, juce::Component::SafePointer<juce::Component> target,
                         const juce::MemoryBlock& bytes, const juce::String& fileName);
 } // namespace brimvale::presets

@@ -4,7 +4,7 @@
 #include "HostedTestSupport.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
-#include "engine/Dx7Voices.h"
+#include "engine/OpaltoneVoices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosted/opaltone/OpaltoneRegistration.h"
 #include "hosting/RandomPresetModule.h"
@@ -63,7 +63,7 @@ juce::MemoryBlock makeBulkDump (juce::uint32 seed)
     std::vector<juce::uint8> bytes { 0xf0, 0x43, 0x00, 0x09, 0x20, 0x00 };
     for (int i = 0; i < 4096; ++i)
         bytes.push_back ((juce::uint8) random.nextInt (128));
-    bytes.push_back (dx7Checksum (bytes.data() + 6, 4096));
+    bytes.push_back (opaltoneChecksum (bytes.data() + 6, 4096));
     bytes.push_back (0xf7);
     return { bytes.data(), bytes.size() };
 }
@@ -78,7 +78,7 @@ juce::MemoryBlock stateOf (OPLTAudioProcessor& p)
 std::vector<Vced> voicesOfCategory (int category)
 {
     std::vector<Vced> list;
-    for (const auto& entry : getBuiltinDx7Voices())
+    for (const auto& entry : getBuiltinOpaltoneVoices())
         if (category < 0 || entry.category == category)
             list.push_back (entry.voice.image);
     return list;
@@ -107,7 +107,7 @@ TEST (OpaltoneEngine, FollowsTheAlgorithmAndTheOperatorLevels)
     // Every modulator of every algorithm has a higher number than the operator it feeds.
     for (int a = 0; a < 32; ++a)
         for (int k = 0; k < 6; ++k)
-            EXPECT_EQ (kDx7Algorithms[(size_t) a][(size_t) k] & ((1 << (k + 1)) - 1), 0) << a + 1;
+            EXPECT_EQ (kOpaltoneAlgorithms[(size_t) a][(size_t) k] & ((1 << (k + 1)) - 1), 0) << a + 1;
 
     // Algorithm 1: operator 2 modulates operator 1; at level 0 it does not.
     auto voice = brvl_opaltone::makeInitVoice();
@@ -167,7 +167,7 @@ TEST (OpaltoneEngine, EveryBuiltinVoicePlaysFiniteAndAudible)
 {
     OPLTAudioProcessor p;
     int quiet = 0;
-    for (const auto& entry : getBuiltinDx7Voices())
+    for (const auto& entry : getBuiltinOpaltoneVoices())
     {
         p.setCurrentVoice (entry.voice.image);
         p.reset();
@@ -183,7 +183,7 @@ TEST (OpaltoneEngine, EveryBuiltinVoicePlaysFiniteAndAudible)
 TEST (OpaltoneVoice, SingleVoiceDumpRoundTripsWithItsChecksum)
 {
     OPLTAudioProcessor p;
-    const auto& entry = getBuiltinDx7Voices()[42];
+    const auto& entry = getBuiltinOpaltoneVoices()[42];
     p.setCurrentVoice (entry.voice.image);
     p.setVoiceParameter (134, 200); // the algorithm, clamped to 32
     p.setVoiceParameter (16, 98);   // operator 6's level

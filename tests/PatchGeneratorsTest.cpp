@@ -4,7 +4,7 @@
 #include "SignalTestSupport.h"
 #include "GeneratorTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
-#include "engine/Dx7Voices.h"
+#include "engine/OpaltoneVoices.h"
 #include "generators/FmPatchBuilder.h"
 #include "generators/PatchGenerators.h"
 #include "generators/PatchSketch.h"
@@ -28,7 +28,7 @@ int countOfType (BrimvaleZuzaderAudioProcessor& p, const juce::String& type)
 // A voice of the built-in bank with its algorithm and feedback replaced.
 VcedVoice voiceWithAlgorithm (int algorithmByte, int feedback)
 {
-    auto v = getBuiltinDx7Voices().front().voice;
+    auto v = getBuiltinOpaltoneVoices().front().voice;
     v.image[134] = (juce::uint8) algorithmByte;
     v.image[135] = (juce::uint8) feedback;
     return v;
@@ -284,9 +284,9 @@ TEST (FmPatch, AFixedSeedSoundsAsFm)
     EXPECT_TRUE (makeBuiltinFmPatchBuilder (3, 3));
 }
 
-TEST (Dx7Bank, BuiltInVoices)
+TEST (OpaltoneBuiltinBank, BuiltInVoices)
 {
-    const auto& voices = getBuiltinDx7Voices();
+    const auto& voices = getBuiltinOpaltoneVoices();
     ASSERT_EQ (voices.size(), 299u);
     EXPECT_EQ (voices.front().category, 0);
     EXPECT_EQ (voices.front().number, 1);
@@ -297,7 +297,7 @@ TEST (Dx7Bank, BuiltInVoices)
     for (auto& v : voices)
     {
         ++perCategory[v.category];
-        EXPECT_EQ (v.voice.name, "FM " + getDx7VoiceCategories()[v.category].toUpperCase());
+        EXPECT_EQ (v.voice.name, "FM " + getOpaltoneVoiceCategories()[v.category].toUpperCase());
         for (auto b : v.voice.image)
             ASSERT_LT (b, 128);
     }
@@ -305,32 +305,32 @@ TEST (Dx7Bank, BuiltInVoices)
         EXPECT_EQ (perCategory[c], counts[c]);
 }
 
-TEST (Dx7SysEx, DumpsReadBackAndBadFilesAreRefused)
+TEST (OpaltoneSysEx, DumpsReadBackAndBadFilesAreRefused)
 {
     std::vector<VcedVoice> ours;
     for (int i = 0; i < 32; ++i)
-        ours.push_back (getBuiltinDx7Voices()[(size_t) i * 9].voice);
+        ours.push_back (getBuiltinOpaltoneVoices()[(size_t) i * 9].voice);
     const auto bulk = bulkDump (ours);
     ASSERT_EQ (bulk.getSize(), 4104u);
-    const auto bank = parseDx7SysEx (bulk.getData(), bulk.getSize(), "ours");
+    const auto bank = parseOpaltoneSysEx (bulk.getData(), bulk.getSize(), "ours");
     ASSERT_EQ (bank.voices.size(), 32u);
     for (size_t i = 0; i < 32; ++i)
         EXPECT_EQ (bank.voices[i].image, ours[i].image) << i;
 
     // The bare 4096-byte bank reads the same voices.
-    const auto bare = parseDx7SysEx (static_cast<const char*> (bulk.getData()) + 6, 4096, "bare");
+    const auto bare = parseOpaltoneSysEx (static_cast<const char*> (bulk.getData()) + 6, 4096, "bare");
     EXPECT_EQ (bare.voices.size(), 32u);
 
     juce::MemoryBlock two = singleDump (ours[3]);
     two.append (singleDump (ours[4]).getData(), 163);
-    const auto singles = parseDx7SysEx (two.getData(), two.getSize(), "two");
+    const auto singles = parseOpaltoneSysEx (two.getData(), two.getSize(), "two");
     ASSERT_EQ (singles.voices.size(), 2u);
     EXPECT_EQ (singles.voices[1].image, ours[4].image);
 
     // A truncated bulk dump after a complete single voice: the single survives.
     juce::MemoryBlock truncated = singleDump (ours[0]);
     truncated.append (bulk.getData(), 3000);
-    EXPECT_EQ (parseDx7SysEx (truncated.getData(), truncated.getSize(), "t").voices.size(), 1u);
+    EXPECT_EQ (parseOpaltoneSysEx (truncated.getData(), truncated.getSize(), "t").voices.size(), 1u);
 
     juce::MemoryBlock wrongHeader (bulk);
     wrongHeader[1] = 0x41;
@@ -340,24 +340,24 @@ TEST (Dx7SysEx, DumpsReadBackAndBadFilesAreRefused)
     };
     for (auto& r : refused)
     {
-        const auto b = r.data != nullptr ? parseDx7SysEx (r.data->getData(), r.data->getSize(), "x") : parseDx7SysEx (nullptr, 0, "x");
+        const auto b = r.data != nullptr ? parseOpaltoneSysEx (r.data->getData(), r.data->getSize(), "x") : parseOpaltoneSysEx (nullptr, 0, "x");
         EXPECT_TRUE (b.voices.empty()) << r.what;
         EXPECT_TRUE (sysExLoadMessage (r.data != nullptr ? r.data->getSize() : 0, b).isNotEmpty()) << r.what;
     }
-    EXPECT_EQ (sysExLoadMessage (huge.getSize(), parseDx7SysEx (huge.getData(), huge.getSize(), "x")),
-               "That file is too large for a DX7 SysEx file.");
-    EXPECT_EQ (sysExLoadMessage (0, Dx7VoiceBank {}), "No DX7 voices found in that file.");
+    EXPECT_EQ (sysExLoadMessage (huge.getSize(), parseOpaltoneSysEx (huge.getData(), huge.getSize(), "x")),
+               "That file is too large for an Opaltone SysEx file.");
+    EXPECT_EQ (sysExLoadMessage (0, OpaltoneVoiceBank {}), "No Opaltone voices found in that file.");
     EXPECT_TRUE (sysExLoadMessage (bulk.getSize(), bank).isEmpty());
 
     // A file of nothing but single-voice dumps stops at the bank's cap.
     juce::MemoryBlock many;
     const auto one = singleDump (ours[1]);
-    while (many.getSize() + one.getSize() <= maxDx7SysExBytes)
+    while (many.getSize() + one.getSize() <= maxOpaltoneSysExBytes)
         many.append (one.getData(), one.getSize());
-    EXPECT_EQ (parseDx7SysEx (many.getData(), many.getSize(), "many").voices.size(), maxDx7BankVoices);
+    EXPECT_EQ (parseOpaltoneSysEx (many.getData(), many.getSize(), "many").voices.size(), maxOpaltoneBankVoices);
 }
 
-TEST (Dx7SysEx, NamesAndLimits)
+TEST (OpaltoneSysEx, NamesAndLimits)
 {
     for (auto [name, placeholder] : { std::pair { "INIT VOICE", true }, { " init ", true }, { "default", true }, { "-", true },
                                       { "", true }, { "initial", false }, { "BRASS 1", false } })
@@ -393,8 +393,8 @@ TEST (FmGenerator, SubCategoriesAndLoadedBanks)
     toggleSubCategory ("FM", "Bass");
     EXPECT_TRUE (getSubCategory ("FM").isEmpty());
 
-    Dx7VoiceBank bank;
-    bank.voices.push_back (getBuiltinDx7Voices()[0].voice);
+    OpaltoneVoiceBank bank;
+    bank.voices.push_back (getBuiltinOpaltoneVoices()[0].voice);
     for (int i = 0; i < 9; ++i)
     {
         bank.name = "bank " + juce::String (i);
@@ -407,5 +407,5 @@ TEST (FmGenerator, SubCategoriesAndLoadedBanks)
     rememberSysExBank (bank);
     EXPECT_EQ (getLoadedSysExBanks().front().name, "bank 4");
     EXPECT_EQ (getLoadedSysExBanks().size(), 8u);
-    EXPECT_FALSE (rememberSysExBank (Dx7VoiceBank { "empty", {} }));
+    EXPECT_FALSE (rememberSysExBank (OpaltoneVoiceBank { "empty", {} }));
 }

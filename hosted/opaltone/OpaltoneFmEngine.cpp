@@ -1,6 +1,6 @@
 #include "hosted/opaltone/OpaltoneFmEngine.h"
 
-#include "engine/Dx7Voices.h"
+#include "engine/OpaltoneVoices.h"
 #include "modules/envutil/DXLFOModule.h"
 
 #include <cmath>
@@ -218,7 +218,7 @@ void FmEngine::updateControl (Note& n) noexcept
     const double key = (double) n.note + transpose + pitch + bend + lfoPitch;
     const double noteFrequency = 440.0 * std::exp2 ((juce::jlimit (-100.0, 250.0, key) - 69.0) / 12.0);
 
-    const auto& row = brimvale::kDx7Algorithms[(size_t) algorithm];
+    const auto& row = brimvale::kOpaltoneAlgorithms[(size_t) algorithm];
     bool anyCarrierSounding = false;
     for (int k = 0; k < 6; ++k)
     {
@@ -259,7 +259,7 @@ float FmEngine::renderNote (Note& n) noexcept
             return 0.0f;
     }
     --n.countdown;
-    const auto& row = brimvale::kDx7Algorithms[(size_t) algorithm];
+    const auto& row = brimvale::kOpaltoneAlgorithms[(size_t) algorithm];
     const int feedbackSource = row[7], feedbackTarget = row[8];
     // A modulator's output in cycles of its target's phase: full level is a
     // modulation index of about 13 radians.

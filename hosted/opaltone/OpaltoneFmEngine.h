@@ -3,7 +3,7 @@
 // Opaltone's native six-operator FM engine: plays one voice (the 155-byte
 // voice image) on up to 16 notes, with the voice's algorithm and feedback,
 // operator envelopes, levels, keyboard and velocity scaling, frequencies and
-// pitch envelope, and the LFO (shared by every note, as on the hardware)
+// pitch envelope, and the LFO (one for all notes, as the voice format has it)
 // with its pitch and amplitude depths.
 //
 // Threads: audio thread (setVoice, the note calls and render); prepare and

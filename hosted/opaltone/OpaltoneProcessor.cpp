@@ -1,6 +1,6 @@
 #include "hosted/opaltone/OpaltoneProcessor.h"
 
-#include "engine/Dx7Voices.h"
+#include "engine/OpaltoneVoices.h"
 #include "engine/PatchFiles.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
 
@@ -91,7 +91,7 @@ juce::MemoryBlock makeSingleVoiceSysEx (const Vced& voice)
     std::copy (std::begin (head), std::end (head), b);
     for (size_t i = 0; i < 155; ++i)
         b[6 + i] = voice[i] & 0x7f;
-    b[161] = brimvale::dx7Checksum (b + 6, 155);
+    b[161] = brimvale::opaltoneChecksum (b + 6, 155);
     b[162] = 0xf7;
     return block;
 }
@@ -211,7 +211,7 @@ void OPLTAudioProcessor::setVoiceParameter (int byteIndex, int value)
 bool OPLTAudioProcessor::importBankSysEx (const void* data, size_t size, const juce::String& newBankName)
 {
     std::array<juce::uint8, 4096> packed;
-    if (! brimvale::findDx7BulkDump (data, size, packed))
+    if (! brimvale::findOpaltoneBulkDump (data, size, packed))
         return false;
     for (size_t v = 0; v < (size_t) bankSize; ++v)
         bank[v] = clampVced (brimvale::unpackVmemVoice (packed.data() + v * 128).image);

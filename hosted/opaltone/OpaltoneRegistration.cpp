@@ -1,6 +1,6 @@
 #include "hosted/opaltone/OpaltoneRegistration.h"
 
-#include "engine/Dx7Voices.h"
+#include "engine/OpaltoneVoices.h"
 #include "engine/Lcg48.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosting/HostedRegistration.h"
@@ -16,8 +16,8 @@ juce::String rollOpaltone (juce::AudioProcessor& processor, int kind, int, int, 
     auto* opaltone = dynamic_cast<OPLTAudioProcessor*> (&processor);
     if (opaltone == nullptr)
         return {};
-    std::vector<const brimvale::BuiltinDx7Voice*> candidates;
-    for (const auto& entry : brimvale::getBuiltinDx7Voices())
+    std::vector<const brimvale::BuiltinOpaltoneVoice*> candidates;
+    for (const auto& entry : brimvale::getBuiltinOpaltoneVoices())
         if (kind <= 0 || entry.category == kind - 1)
             candidates.push_back (&entry);
     // Looked for before the ROM is touched: a kind with no voice changes nothing.
@@ -51,16 +51,16 @@ juce::String bankNameOfPresetFile (const juce::File& file)
 bool loadOpaltonePresetFile (juce::AudioProcessor& processor, const juce::File& file)
 {
     auto* opaltone = dynamic_cast<OPLTAudioProcessor*> (&processor);
-    if (opaltone == nullptr || ! file.existsAsFile() || file.getSize() > (juce::int64) brimvale::maxDx7SysExBytes)
+    if (opaltone == nullptr || ! file.existsAsFile() || file.getSize() > (juce::int64) brimvale::maxOpaltoneSysExBytes)
         return false;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize() > brimvale::maxDx7SysExBytes)
+    if (! file.loadFileAsData (bytes) || bytes.getSize() > brimvale::maxOpaltoneSysExBytes)
         return false;
     if (opaltone->importBankSysEx (bytes.getData(), bytes.getSize(), bankNameOfPresetFile (file)))
         return true;
     // What Save Preset writes is a single-voice dump: it becomes the current voice.
     Vced voice;
-    if (! brimvale::findDx7SingleVoiceDump (bytes.getData(), bytes.getSize(), voice))
+    if (! brimvale::findOpaltoneSingleVoiceDump (bytes.getData(), bytes.getSize(), voice))
         return false;
     opaltone->setCurrentVoice (voice);
     return true;
@@ -74,7 +74,7 @@ brimvale::plugins::randompreset::Generator makeOpaltoneGenerator()
     g.lists = [] {
         Lists lists;
         lists.kinds.add ("Anything");
-        lists.kinds.addArray (brimvale::getDx7VoiceCategories());
+        lists.kinds.addArray (brimvale::getOpaltoneVoiceCategories());
         return lists;
     };
     g.roll = rollOpaltone;

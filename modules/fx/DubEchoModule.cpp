@@ -62,7 +62,7 @@ static ModuleInfo makeDubEchoInfo()
         "saturation, Tone darkens every repeat a little more, and Feedback above 100 % lets the loop sing on its own. "
         "Head 2 adds a second playback head at a musical ratio of Time; Wow and Flutter wobble the tape, and turning "
         "Time glides the pitch of the repeats, as a tape does. Noise is the machine's playback hiss on top (shaped "
-        "after a Roland RE-201's); Echo Noise records noise onto the tape with the sound, so it repeats, darkens and "
+        "after a classic tape echo's); Echo Noise records noise onto the tape with the sound, so it repeats, darkens and "
         "builds up with Feedback.";
     m.category = effects;
     m.sortOrder = 3;

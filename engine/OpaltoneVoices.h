@@ -1,0 +1,84 @@
+#pragma once
+
+// Six-operator voices in the 155-byte single-voice layout: the program's
+// built-in bank (seven categories, 299 voices) and the reader of SysEx files
+// from outside (32-voice bulk dumps, single-voice dumps, bare 4096-byte banks).
+//
+// Threads: getBuiltinOpaltoneVoices is safe from any thread (built once); the rest
+// are plain functions of their arguments.
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <vector>
+
+namespace brimvale
+{
+// One voice: the unpacked image (operator 6's block first, then the pitch
+// envelope, algorithm, feedback, key sync, LFO, transpose and the 10-character
+// name at bytes 145-154) and its name.
+struct VcedVoice
+{
+    std::array<juce::uint8, 155> image {};
+    juce::String name;
+};
+
+struct BuiltinOpaltoneVoice
+{
+    VcedVoice voice;
+    int category = 0; // index into getOpaltoneVoiceCategories
+    int number = 1;   // within its category, from 1
+};
+
+struct OpaltoneVoiceBank
+{
+    juce::String name;
+    std::vector<VcedVoice> voices;
+
+    // Appends the voice unless its name is a placeholder or the bank is full.
+    void addVoice (VcedVoice voice);
+};
+
+// Largest SysEx file read; anything longer is refused unread.
+constexpr size_t maxOpaltoneSysExBytes = 1 << 20;
+// Most voices one bank keeps (32 banks of 32); later ones are dropped.
+constexpr size_t maxOpaltoneBankVoices = 1024;
+
+// Row k for algorithm k + 1: input masks of operators 1-6 (bit j: operator
+// j + 1 feeds it), carrier mask, feedback source and destination (0-based),
+// number of carriers.
+extern const std::array<std::array<juce::uint8, 10>, 32> kOpaltoneAlgorithms;
+
+const std::vector<BuiltinOpaltoneVoice>& getBuiltinOpaltoneVoices();
+juce::StringArray getOpaltoneVoiceCategories();
+
+VcedVoice makeVcedVoice (const juce::uint8* image155);
+VcedVoice unpackVmemVoice (const juce::uint8* packed128);
+bool isPlaceholderVoiceName (const juce::String& name);
+
+// Every usable voice of a SysEx file. An empty list is a valid result (the
+// caller says so); a file above maxOpaltoneSysExBytes gives an empty bank.
+OpaltoneVoiceBank parseOpaltoneSysEx (const void* data, size_t size, const juce::String& bankName);
+
+// The checksum of a dump's data bytes: the two's complement of their sum, low 7 bits.
+juce::uint8 opaltoneChecksum (const juce::uint8* data, size_t size) noexcept;
+
+// The first whole 32-voice bulk dump in the bytes (F0 43 0n 09 20 00, 4096
+// data bytes below 0x80, the right checksum, F7): its packed voices. False
+// when there is none, or the bytes are above maxOpaltoneSysExBytes.
+bool findOpaltoneBulkDump (const void* data, size_t size, std::array<juce::uint8, 4096>& packed);
+
+// The same for the first single-voice dump (F0 43 0n 00 01 1B, 155 bytes,
+// checksum, F7): its voice image.
+bool findOpaltoneSingleVoiceDump (const void* data, size_t size, std::array<juce::uint8, 155>& image);
+
+namespace opaltone
+{
+struct BuiltinVoiceTable
+{
+    const unsigned char* images;
+    int count;
+};
+extern const BuiltinVoiceTable builtinVoiceTables[7];
+} // namespace opaltone
+} // namespace brimvale
