@@ -147,67 +147,78 @@ TEST (GenrePresetLibrary, SortPutsUnknownRolesFirstAndNumbersByValue)
 }
 
 //==============================================================================
-TEST (GenrePresetBuilder, SampleBuildsStoredValuesAndPlaysAtTheLibraryLevel)
+TEST (GenrePresetBuilder, SampleSpansTheLibrary)
+{
+    ASSERT_GE (samplePresets().size(), 12u);
+}
+
+// One case per sampled preset: each builds and plays a patch, which takes some
+// twenty seconds under the sanitizers, so the cases run side by side.
+class GenrePresetSample : public ::testing::TestWithParam<size_t>
+{
+};
+
+TEST_P (GenrePresetSample, BuildsStoredValuesAndPlaysAtTheLibraryLevel)
 {
     const auto& library = getGenrePresetLibrary();
     const auto sample = samplePresets();
-    ASSERT_GE (sample.size(), 12u);
-    for (auto& entry : sample)
+    ASSERT_LT (GetParam(), sample.size());
+    const auto& entry = sample[GetParam()];
+    SCOPED_TRACE (entry.name.toStdString());
+    const auto& record = library[entry.index];
+    BrimvaleZuzaderAudioProcessor p;
+    EXPECT_EQ (p.buildGeneratedPatch ([&] (BrimvaleZuzaderAudioProcessor& q) { return buildLibraryPreset (q, entry.index, 0); }),
+               entry.name);
+
+    // Stored values, unvaried: the amplitude envelope, every Warp source, filter 1 and the gain stages.
+    const auto amp = record["amp"];
+    auto envelopes = ofType (p, "util.curveenv");
+    ASSERT_FALSE (envelopes.empty());
+    EXPECT_NEAR (knob (envelopes.front(), "attack"), juce::jlimit (0.1f, 20000.0f, (float) amp["attack"]), 0.01f);
+    EXPECT_NEAR (knob (envelopes.front(), "release"), juce::jlimit (1.0f, 20000.0f, (float) amp["release"]), 0.01f);
+
+    auto warps = ofType (p, "osc.warp");
+    size_t w = 0;
+    for (auto& osc : *record["osc"].getArray())
     {
-        SCOPED_TRACE (entry.name.toStdString());
-        const auto& record = library[entry.index];
-        BrimvaleZuzaderAudioProcessor p;
-        EXPECT_EQ (p.buildGeneratedPatch ([&] (BrimvaleZuzaderAudioProcessor& q) { return buildLibraryPreset (q, entry.index, 0); }),
-                   entry.name);
-
-        // Stored values, unvaried: the amplitude envelope, every Warp source, filter 1 and the gain stages.
-        const auto amp = record["amp"];
-        auto envelopes = ofType (p, "util.curveenv");
-        ASSERT_FALSE (envelopes.empty());
-        EXPECT_NEAR (knob (envelopes.front(), "attack"), juce::jlimit (0.1f, 20000.0f, (float) amp["attack"]), 0.01f);
-        EXPECT_NEAR (knob (envelopes.front(), "release"), juce::jlimit (1.0f, 20000.0f, (float) amp["release"]), 0.01f);
-
-        auto warps = ofType (p, "osc.warp");
-        size_t w = 0;
-        for (auto& osc : *record["osc"].getArray())
-        {
-            if (osc["noise"].isString())
-                continue;
-            ASSERT_LT (w, warps.size());
-            const auto* m = warps[w++];
-            EXPECT_NEAR (knob (m, "volume"), (float) osc["vol"], 1.0e-4f);
-            EXPECT_NEAR (knob (m, "detune"), (float) osc["det"], 0.01f);
-            if (osc["A"].isArray())
-                EXPECT_EQ (choice (m, "wave"), "Custom");
-            else
-                EXPECT_NEAR (knob (m, "shape"), (float) osc["shape"], 0.051f); // the knob steps by 0.1
-        }
-        EXPECT_EQ (w, warps.size());
-
-        const auto f1 = record["flt"][0];
-        if (f1.isObject() && f1["kind"].toString().startsWith ("lp"))
-            EXPECT_NEAR (knob (single (p, "filter.lowpass"), "cutoff"), (float) f1["cut"], 0.01f);
-
-        float product = 1.0f;
-        for (const auto* to = single (p, "io.audioOut"); to != nullptr;)
-        {
-            const ModuleInstance* from = nullptr;
-            for (auto& c : p.cables)
-                if (c.toModule == to->id && c.toSocket == "audioIn")
-                    from = p.findModule (c.fromModule);
-            to = from != nullptr && from->info->id == "util.volume" ? from : nullptr;
-            if (to != nullptr)
-                product *= knob (to, "level");
-        }
-        EXPECT_NEAR (product, juce::jlimit (0.02f, 12.0f, (float) record["trim"] * (float) record["gain"]), 1.0e-4f);
-
-        const auto loudness = measureLibraryPreset (entry.index);
-        EXPECT_TRUE (loudness.finite);
-        EXPECT_GT (loudness.peak, 0.0);
-        EXPECT_LE (loudness.peak, 1.0);
-        EXPECT_TRUE (loudness.insideWindow()) << loudness.loudnessDb << " dB";
+        if (osc["noise"].isString())
+            continue;
+        ASSERT_LT (w, warps.size());
+        const auto* m = warps[w++];
+        EXPECT_NEAR (knob (m, "volume"), (float) osc["vol"], 1.0e-4f);
+        EXPECT_NEAR (knob (m, "detune"), (float) osc["det"], 0.01f);
+        if (osc["A"].isArray())
+            EXPECT_EQ (choice (m, "wave"), "Custom");
+        else
+            EXPECT_NEAR (knob (m, "shape"), (float) osc["shape"], 0.051f); // the knob steps by 0.1
     }
+    EXPECT_EQ (w, warps.size());
+
+    const auto f1 = record["flt"][0];
+    if (f1.isObject() && f1["kind"].toString().startsWith ("lp"))
+        EXPECT_NEAR (knob (single (p, "filter.lowpass"), "cutoff"), (float) f1["cut"], 0.01f);
+
+    float product = 1.0f;
+    for (const auto* to = single (p, "io.audioOut"); to != nullptr;)
+    {
+        const ModuleInstance* from = nullptr;
+        for (auto& c : p.cables)
+            if (c.toModule == to->id && c.toSocket == "audioIn")
+                from = p.findModule (c.fromModule);
+        to = from != nullptr && from->info->id == "util.volume" ? from : nullptr;
+        if (to != nullptr)
+            product *= knob (to, "level");
+    }
+    EXPECT_NEAR (product, juce::jlimit (0.02f, 12.0f, (float) record["trim"] * (float) record["gain"]), 1.0e-4f);
+
+    const auto loudness = measureLibraryPreset (entry.index);
+    EXPECT_TRUE (loudness.finite);
+    EXPECT_GT (loudness.peak, 0.0);
+    EXPECT_LE (loudness.peak, 1.0);
+    EXPECT_TRUE (loudness.insideWindow()) << loudness.loudnessDb << " dB";
 }
+
+INSTANTIATE_TEST_SUITE_P (GenrePresetBuilder, GenrePresetSample, ::testing::Range<size_t> (0, samplePresets().size()));
 
 TEST (GenrePresetBuilder, SeedVariesJitteredValuesAndMarksTheLabel)
 {

@@ -171,7 +171,7 @@ TEST (LumaroPresetState, ADamagedDocumentLeavesTheWholeSoundAsItWas)
         synth.setPresetName ("Kept");
         ASSERT_TRUE (synth.connectModulation ("lfo_2", "voice_tune"));
         const std::string before = dumpCompact (synth.saveToJson());
-        const json state = presetWith ([&] (json& s) {
+        const json state = presetWith ([&, &edit = edit] (json& s) {
             s["settings"]["polyphony"] = 3.0;
             s["settings"]["modulations"][0] = { { "source", "env_2" }, { "destination", "voice_tune" } };
             edit (s);

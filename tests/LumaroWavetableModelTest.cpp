@@ -32,6 +32,8 @@ std::vector<T> valuesOf (const std::string& text)
     return wavetable_data::fromBytes<T> (wavetable_data::fromBase64 (text));
 }
 
+// A lone keyframe goes in through json::array: a braced single json is a copy
+// of it under clang and an array under gcc.
 json waveDocument (json keyframes, int style = 1)
 {
     return { { "version", "1.5.5" },
@@ -230,16 +232,16 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
     huge[9] = 3.0e38f;
     json shortData = waveKeyframe (0, cycle);
     shortData["wave_data"] = base64Of (std::vector<float> (100, 0.25f));
-    json manyGroups = waveDocument ({ waveKeyframe (0, cycle) });
+    json manyGroups = waveDocument (json::array ({ waveKeyframe (0, cycle) }));
     manyGroups["groups"] = json::array();
     for (int i = 0; i < 100000; ++i)
         manyGroups["groups"].push_back ({ { "components", nullptr } });
-    json hugeInterpolation = waveDocument ({ waveKeyframe (0, cycle) });
+    json hugeInterpolation = waveDocument (json::array ({ waveKeyframe (0, cycle) }));
     hugeInterpolation["groups"][0]["components"][0]["interpolation"] = 1.0e300;
     json manyComponents = { { "version", "1.5.5" }, { "groups", json::array() } };
     for (int g = 0; g < 5; ++g)
         manyComponents["groups"].push_back ({ { "components", json (60, { { "type", "Wave Source" } }) } });
-    json truncatedLater = waveDocument ({ waveKeyframe (0, cycle) });
+    json truncatedLater = waveDocument (json::array ({ waveKeyframe (0, cycle) }));
     truncatedLater["groups"].push_back (
         { { "components", { { { "type", "Wave Source" }, { "keyframes", { { { "position", "x" } } } } } } } });
     auto lineSource = [] (int n) {
@@ -272,18 +274,18 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
     };
 
     const std::vector<std::pair<const char*, json>> documents = {
-        { "position 10^6", waveDocument ({ waveKeyframe (1000000, cycle) }) },
-        { "position -1", waveDocument ({ waveKeyframe (-1, cycle) }) },
+        { "position 10^6", waveDocument (json::array ({ waveKeyframe (1000000, cycle) })) },
+        { "position -1", waveDocument (json::array ({ waveKeyframe (-1, cycle) })) },
         { "position NaN-like", waveDocument ({ { { "position", 1.0e300 } } }) },
         { "10^5 groups", manyGroups },
         { "300 components", manyComponents },
         { "num_points 500", lineSource (500) },
         { "num_points 0", lineSource (0) },
         { "short points", lineSource (3) },
-        { "NaN in wave_data", waveDocument ({ waveKeyframe (0, withNaN) }) },
-        { "Inf in wave_data", waveDocument ({ waveKeyframe (0, withInf) }) },
-        { "huge value in wave_data", waveDocument ({ waveKeyframe (0, huge) }) },
-        { "short wave_data", waveDocument ({ shortData }) },
+        { "NaN in wave_data", waveDocument (json::array ({ waveKeyframe (0, withNaN) })) },
+        { "Inf in wave_data", waveDocument (json::array ({ waveKeyframe (0, withInf) })) },
+        { "huge value in wave_data", waveDocument (json::array ({ waveKeyframe (0, huge) })) },
+        { "short wave_data", waveDocument (json::array ({ shortData })) },
         { "bad Base64", waveDocument ({ { { "position", 0 }, { "wave_data", "@@@" } } }) },
         { "left_position 1e39",
           { { "version", "1.5.5" },

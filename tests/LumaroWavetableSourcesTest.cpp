@@ -151,7 +151,8 @@ TEST (LumaroWavetableSources, ShepardToneGlidesUpAnOctaveAcrossTheTable)
 {
     MemoryFrameSink sink;
     WavetableCreator creator (&sink);
-    json shepard = waveSource ({ waveKeyframe (0, sineCycle (1.0f, 1.0f)) }, 1);
+    // json::array: a braced single json is a copy of it under clang, an array under gcc.
+    json shepard = waveSource (json::array ({ waveKeyframe (0, sineCycle (1.0f, 1.0f)) }), 1);
     shepard["type"] = "Shepard Tone Source";
     ASSERT_TRUE (creator.jsonToState (oneComponentDocument (shepard, false)));
     ASSERT_EQ (sink.frameCount, 257);
