@@ -229,11 +229,6 @@ bool findOpaltoneDump (const void* data, size_t size, juce::uint8 format, juce::
 }
 } // namespace
 
-bool findOpaltoneBulkDump (const void* data, size_t size, std::array<juce::uint8, 4096>& packed)
-{
-    return findOpaltoneDump (data, size, 9, packed.data(), packed.size());
-}
-
 bool findOpaltoneSingleVoiceDump (const void* data, size_t size, std::array<juce::uint8, 155>& image)
 {
     return findOpaltoneDump (data, size, 0, image.data(), image.size());

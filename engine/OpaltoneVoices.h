@@ -79,11 +79,6 @@ OpaltoneVoiceBank parseOpaltoneSysEx (const void* data, size_t size, const juce:
 // The checksum of a dump's data bytes: the two's complement of their sum, low 7 bits.
 juce::uint8 opaltoneChecksum (const juce::uint8* data, size_t size) noexcept;
 
-// The first whole 32-voice bulk dump in the bytes (F0 43 0n 09 20 00, 4096
-// data bytes below 0x80, the right checksum, F7): its packed voices. False
-// when there is none, or the bytes are above maxOpaltoneSysExBytes.
-bool findOpaltoneBulkDump (const void* data, size_t size, std::array<juce::uint8, 4096>& packed);
-
 // The first whole single-voice dump in the bytes (F0 43 0n 00 01 1B, 155 data
 // bytes below 0x80, the right checksum, F7): its voice image. False when there
 // is none, or the bytes are above maxOpaltoneSysExBytes.

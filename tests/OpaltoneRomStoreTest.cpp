@@ -47,7 +47,8 @@ void dispatchPending() { juce::MessageManager::getInstance()->runDispatchLoopUnt
 
 TEST (OpaltoneRomStore, FirmwareImagesTakenOrRefusedWithTheirMessage)
 {
-    const std::string notFirmware = "That does not look like an Opaltone firmware ROM (the 6303 reset vector is missing).";
+    const std::string notFirmware =
+        "That does not look like an Opaltone firmware ROM (the 6303 reset vector is missing).";
     auto erased = std::vector<juce::uint8> (16384, 0xff);
     auto lowVector = madeUpImage (16384, 0xbf);
     auto filled = madeUpImage();
@@ -60,8 +61,10 @@ TEST (OpaltoneRomStore, FirmwareImagesTakenOrRefusedWithTheirMessage)
     };
     const Case cases[] = {
         { "nothing", {}, "The file could not be read." },
-        { "8192 bytes", std::vector<juce::uint8> (8192, 0x01), "That file is 8192 bytes; the Opaltone firmware ROM is 16384." },
-        { "16383 bytes", std::vector<juce::uint8> (16383, 0x01), "That file is 16383 bytes; the Opaltone firmware ROM is 16384." },
+        { "8192 bytes", std::vector<juce::uint8> (8192, 0x01),
+          "That file is 8192 bytes; the Opaltone firmware ROM is 16384." },
+        { "16383 bytes", std::vector<juce::uint8> (16383, 0x01),
+          "That file is 16383 bytes; the Opaltone firmware ROM is 16384." },
         { "erased (all FF)", erased, notFirmware },
         { "reset vector below C000", lowVector, notFirmware },
         { "one byte throughout its start", filled, notFirmware },
@@ -72,7 +75,8 @@ TEST (OpaltoneRomStore, FirmwareImagesTakenOrRefusedWithTheirMessage)
     {
         RomStore store;
         juce::String error = "untouched";
-        const bool ok = store.loadFirmware (c.bytes.empty() ? nullptr : c.bytes.data(), c.bytes.size(), "/roms/a.bin", error);
+        const bool ok =
+            store.loadFirmware (c.bytes.empty() ? nullptr : c.bytes.data(), c.bytes.size(), "/roms/a.bin", error);
         EXPECT_EQ (ok, c.error.empty()) << c.what;
         EXPECT_EQ (store.hasFirmware(), ok) << c.what;
         EXPECT_EQ (error.toStdString(), ok ? "untouched" : c.error) << c.what;
@@ -109,10 +113,8 @@ TEST (OpaltoneRomStore, VoiceFilesFillTheEightBanks)
         std::vector<int> banks; // the file's bank in each of the eight slots (1-based fill byte)
     };
     const Case cases[] = {
-        { 4096, 1, { 1, 1, 1, 1, 1, 1, 1, 1 } },
-        { 8192, 2, { 1, 2, 1, 2, 1, 2, 1, 2 } },
-        { 12288, 3, { 1, 2, 3, 1, 2, 3, 1, 2 } },
-        { 32768, 8, { 1, 2, 3, 4, 5, 6, 7, 8 } },
+        { 4096, 1, { 1, 1, 1, 1, 1, 1, 1, 1 } },  { 8192, 2, { 1, 2, 1, 2, 1, 2, 1, 2 } },
+        { 12288, 3, { 1, 2, 3, 1, 2, 3, 1, 2 } }, { 32768, 8, { 1, 2, 3, 4, 5, 6, 7, 8 } },
         { 40000, 8, { 1, 2, 3, 4, 5, 6, 7, 8 } },
     };
     for (const auto& c : cases)
@@ -146,7 +148,9 @@ TEST (OpaltoneRomStore, VoiceFilesFillTheEightBanks)
 TEST (OpaltoneRomStore, BankNamesAndDataByIndex)
 {
     RomStore store;
-    const std::pair<int, const char*> without[] = { { 0, "STARTER" }, { 3, "STARTER" }, { 8, "STARTER" }, { 9, "ROM" }, { -1, "ROM" } };
+    const std::pair<int, const char*> without[] = {
+        { 0, "STARTER" }, { 3, "STARTER" }, { 8, "STARTER" }, { 9, "ROM" }, { -1, "ROM" }
+    };
     for (const auto& [index, name] : without)
         EXPECT_EQ (store.bankName (index), name) << index;
     for (int index : { -4, 0, 3, 8, 12 })
@@ -155,7 +159,8 @@ TEST (OpaltoneRomStore, BankNamesAndDataByIndex)
     juce::String error;
     const auto file = voiceFile (32768);
     ASSERT_TRUE (store.loadFactoryVoices (file.data(), file.size(), "/v", error));
-    const std::pair<int, const char*> with[] = { { 0, "ROM1A" }, { 3, "ROM2B" }, { 7, "ROM4B" }, { 8, "STARTER" }, { 9, "ROM" }, { -1, "ROM" } };
+    const std::pair<int, const char*> with[] = { { 0, "ROM1A" },   { 3, "ROM2B" }, { 7, "ROM4B" },
+                                                 { 8, "STARTER" }, { 9, "ROM" },   { -1, "ROM" } };
     for (const auto& [index, name] : with)
         EXPECT_EQ (store.bankName (index), name) << index;
     EXPECT_EQ (store.bankData (12)[0], 8) << "held to bank 7";

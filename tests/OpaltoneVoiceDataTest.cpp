@@ -60,7 +60,8 @@ TEST (OpaltoneVoiceData, InitVoiceAndItsSingleVoiceDump)
 
     const auto dump = bytesOf (makeSingleVoiceSysEx (v));
     ASSERT_EQ (dump.size(), 163u);
-    EXPECT_EQ (std::vector<int> (dump.begin(), dump.begin() + 6), (std::vector<int> { 0xf0, 0x43, 0x00, 0x00, 0x01, 0x1b }));
+    EXPECT_EQ (std::vector<int> (dump.begin(), dump.begin() + 6),
+               (std::vector<int> { 0xf0, 0x43, 0x00, 0x00, 0x01, 0x1b }));
     EXPECT_EQ (dump.back(), 0xf7);
     EXPECT_TRUE (std::equal (v.begin(), v.end(), dump.begin() + 6));
     EXPECT_EQ (std::accumulate (dump.begin() + 6, dump.begin() + 162, 0) % 128, 0) << "data plus checksum";
@@ -140,7 +141,10 @@ TEST (OpaltoneVoiceData, NamesAndValueLimits)
     Voice v;
     fillInitVoice (v);
     const std::pair<const char*, const char*> names[] = {
-        { "E.PIANO 1 ", "E.PIANO 1" }, { "          ", "" }, { " LEAD     ", " LEAD" }, { "A  B", "A  B" },
+        { "E.PIANO 1 ", "E.PIANO 1" },
+        { "          ", "" },
+        { " LEAD     ", " LEAD" },
+        { "A  B", "A  B" },
     };
     for (const auto& [stored, read] : names)
     {
@@ -183,7 +187,8 @@ TEST (OpaltoneVoiceData, BankDumpWrittenAndFoundAgainByteForByte)
     const auto bank = seededBank (7);
     const auto dump = bytesOf (makeBankSysEx (bank));
     ASSERT_EQ (dump.size(), 4104u);
-    EXPECT_EQ (std::vector<int> (dump.begin(), dump.begin() + 6), (std::vector<int> { 0xf0, 0x43, 0x00, 0x09, 0x20, 0x00 }));
+    EXPECT_EQ (std::vector<int> (dump.begin(), dump.begin() + 6),
+               (std::vector<int> { 0xf0, 0x43, 0x00, 0x09, 0x20, 0x00 }));
     EXPECT_EQ (dump.back(), 0xf7);
     EXPECT_EQ (std::accumulate (dump.begin() + 6, dump.begin() + 4103, 0) % 128, 0);
     Bank found {};
@@ -224,7 +229,8 @@ TEST (OpaltoneVoiceData, BankDumpWrittenAndFoundAgainByteForByte)
         { "after other bytes", joined ({ junk, dump, junk }), &bank },
         { "an F0 in place of the F7 is skipped", joined ({ noEnd, other }), &otherBank },
         { "cut by a byte", std::vector<juce::uint8> (dump.begin(), dump.end() - 1), nullptr },
-        { "starting 4103 bytes before the end", joined ({ junk, std::vector<juce::uint8> (dump.begin(), dump.end() - 1) }), nullptr },
+        { "starting 4103 bytes before the end",
+          joined ({ junk, std::vector<juce::uint8> (dump.begin(), dump.end() - 1) }), nullptr },
         { "no F7 at all", noEnd, nullptr },
         { "empty", {}, nullptr },
     };
@@ -237,7 +243,8 @@ TEST (OpaltoneVoiceData, BankDumpWrittenAndFoundAgainByteForByte)
         if (c.expected != nullptr)
             EXPECT_EQ (out, *c.expected) << c.what;
         else
-            EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (int b) { return b == 0xaa; })) << c.what << ": left alone";
+            EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (int b) { return b == 0xaa; }))
+                << c.what << ": left alone";
     }
     Bank out;
     EXPECT_FALSE (findBankSysEx (nullptr, 5000, out));
@@ -246,11 +253,11 @@ TEST (OpaltoneVoiceData, BankDumpWrittenAndFoundAgainByteForByte)
 TEST (OpaltoneStarterBank, SlotsNamesAndTheFirstVoice)
 {
     const auto& bank = starterBank();
-    const char* const names[32] = { "SUITCASE",   "GLASS KEYS", "TUBE BELL",  "MARIMBA",    "WOOD BASS",  "SYNTH BASS",
-                                    "BRIGHT BRS", "SOFT HORN",  "STRING PAD", "GLASS PAD",  "PIPE ORGAN", "ROCK ORGAN",
-                                    "CLAVI",      "HARPSICORD", "NYLON GTR",  "STEEL GTR",  "WOOD FLUTE", "PAN PIPE",
-                                    "VIBRAPHONE", "CELESTA",    "SQUARE LD",  "SAW LEAD",   "SYNC LEAD",  "BELL PAD",
-                                    "GLOCKEN",    "KOTO",       "MUTED BASS", "FAT BRASS",  "AIR CHOIR",  "METAL PERC",
+    const char* const names[32] = { "SUITCASE",   "GLASS KEYS", "TUBE BELL",  "MARIMBA",   "WOOD BASS",  "SYNTH BASS",
+                                    "BRIGHT BRS", "SOFT HORN",  "STRING PAD", "GLASS PAD", "PIPE ORGAN", "ROCK ORGAN",
+                                    "CLAVI",      "HARPSICORD", "NYLON GTR",  "STEEL GTR", "WOOD FLUTE", "PAN PIPE",
+                                    "VIBRAPHONE", "CELESTA",    "SQUARE LD",  "SAW LEAD",  "SYNC LEAD",  "BELL PAD",
+                                    "GLOCKEN",    "KOTO",       "MUTED BASS", "FAT BRASS", "AIR CHOIR",  "METAL PERC",
                                     "TIMPANI",    "CLARINET" };
     const int algorithms[32] = { 5, 5, 5, 7, 3, 2, 22, 5, 5, 5, 32, 32, 5, 5, 5, 5,
                                  5, 5, 5, 5, 1, 2, 16, 5, 5, 5, 1,  22, 5, 5, 7, 1 };

@@ -77,6 +77,16 @@ void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p)
     const int out = p.addModule ("io.audioOut", 1500, 60);
     p.addCable (card, "audioOut", out, "audioIn");
 }
+
+// The Opaltone card with its starter voice, straight into the output.
+void buildOpaltoneCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int card = p.addModule ("plugin.opaltone", 60, 60);
+    const int out = p.addModule ("io.audioOut", 1500, 60);
+    p.addCable (card, "audioOut", out, "audioIn");
+}
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -129,6 +139,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "fm-bell", buildFmBell },
         { "lfo-wobble", buildLfoWobble },
         { "lumaro-card", buildLumaroCard },
+        { "opaltone-card", buildOpaltoneCard },
     };
     return patches;
 }
