@@ -4,8 +4,8 @@
 // own signal behaviour, recovery from non-finite input, and the chord notes
 // the MIDI pass adds.
 
+#include "OpaltoneTestSupport.h"
 #include "SignalTestSupport.h"
-#include "hosted/opaltone/fx/FxRack.h"
 
 #include <gtest/gtest.h>
 
@@ -18,41 +18,13 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-// A processor that holds only the effect parameters.
-struct FxHolder : juce::AudioProcessor
+// The effect parameters alone, with a rack bound to them.
+struct FxHolder : opaltone_test::ParameterHolder
 {
-    FxHolder()
-        : tree (*this, nullptr, "OPLT", [] {
-              ParameterLayout layout;
-              addFxParameters (layout);
-              return layout;
-          }())
+    FxHolder() : ParameterHolder (false, true, false)
     {
         bindFxParameters (rack, tree);
         rack.prepare (rate, 32);
-    }
-    const juce::String getName() const override { return "fx"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    void set (const juce::String& id, float raw)
-    {
-        auto* p = tree.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (raw));
     }
 
     // Runs the rack over a stereo signal in blocks of 32.
@@ -65,7 +37,6 @@ struct FxHolder : juce::AudioProcessor
         }
     }
 
-    juce::AudioProcessorValueTreeState tree;
     FxRack rack;
 };
 

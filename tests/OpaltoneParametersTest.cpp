@@ -3,66 +3,14 @@
 // and the typed master volume), the function value table and the function
 // settings read from it.
 
-#include "hosted/opaltone/voice/OpaltoneParameters.h"
-#include "hosted/opaltone/fx/FxRack.h"
+#include "OpaltoneTestSupport.h"
 #include "hosted/opaltone/voice/OpaltoneSysEx.h"
 
 #include <gtest/gtest.h>
 
 using namespace brvl_opaltone;
 
-namespace
-{
-// A bare processor holding the whole layout in the order the instrument
-// builds it (voice, effect, function parameters), or only part of it.
-struct TreeHolder : juce::AudioProcessor
-{
-    explicit TreeHolder (bool voice = true, bool fx = true, bool functions = true)
-        : tree (*this, nullptr, "OPLT", [&] {
-              ParameterLayout layout;
-              if (voice)
-                  addVoiceParameters (layout);
-              if (fx)
-                  addFxParameters (layout);
-              if (functions)
-                  addFunctionParameters (layout);
-              return layout;
-          }())
-    {
-    }
-    const juce::String getName() const override { return "tree"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::RangedAudioParameter& param (const juce::String& id)
-    {
-        auto* p = tree.getParameter (id);
-        EXPECT_NE (p, nullptr) << id;
-        return *p;
-    }
-    juce::String textAt (const juce::String& id, float raw)
-    {
-        auto& p = param (id);
-        return p.getText (p.convertTo0to1 (raw), 32);
-    }
-    void set (const juce::String& id, float raw) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (raw)); }
-
-    juce::AudioProcessorValueTreeState tree;
-};
-} // namespace
+using TreeHolder = opaltone_test::ParameterHolder;
 
 TEST (OpaltoneParameters, TheLayoutInItsOrderWithNamesRangesAndDefaults)
 {

@@ -68,25 +68,19 @@ void buildLfoWobble (BrimvaleZuzaderAudioProcessor& p)
     set (p, env, "release", 400.0f);
     set (p, out, "softClip", 25.0f);
 }
-// The Lumaro card with its default sound, straight into the output.
-void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p)
+// A hosted card with its default sound, straight into the output.
+void buildHostedCard (BrimvaleZuzaderAudioProcessor& p, const char* type)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
     p.clearPatch();
-    const int card = p.addModule ("plugin.lumaro", 60, 60);
+    const int card = p.addModule (type, 60, 60);
     const int out = p.addModule ("io.audioOut", 1500, 60);
     p.addCable (card, "audioOut", out, "audioIn");
 }
 
-// The Opaltone card with its starter voice, straight into the output.
-void buildOpaltoneCard (BrimvaleZuzaderAudioProcessor& p)
-{
-    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
-    p.clearPatch();
-    const int card = p.addModule ("plugin.opaltone", 60, 60);
-    const int out = p.addModule ("io.audioOut", 1500, 60);
-    p.addCable (card, "audioOut", out, "audioIn");
-}
+void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p) { buildHostedCard (p, "plugin.lumaro"); }
+// Opaltone plays its starter voice.
+void buildOpaltoneCard (BrimvaleZuzaderAudioProcessor& p) { buildHostedCard (p, "plugin.opaltone"); }
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
