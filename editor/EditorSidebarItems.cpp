@@ -1,5 +1,6 @@
 #include "editor/BrimvaleZuzaderAudioProcessorEditor.h"
 #include "editor/EditorAlerts.h"
+#include "engine/FileBytes.h"
 #include "engine/HostedPlugins.h"
 
 #include <cmath>
@@ -139,7 +140,8 @@ bool Editor::buildPatchVersion (const juce::String& pluginId, const juce::File& 
     auto hosted = brimvale::plugins::createHostedProcessor (pluginId, 48000.0);
     if (hosted == nullptr)
         return fail();
-    if (withPreset && ! (entry->presetLoader && entry->presetLoader (*hosted, preset)))
+    // Every hosted instrument's preset reader is handed only a regular file.
+    if (withPreset && ! (isRegularFile (preset) && entry->presetLoader && entry->presetLoader (*hosted, preset)))
         return fail();
 
     const auto* record = brimvale::plugins::findHostedPluginRecord (pluginId);

@@ -1,4 +1,5 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/MidiFiles.h"
 
 #include <cmath>
 #include <cstring>
@@ -443,7 +444,10 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     // Host MIDI and the interface's queued MIDI, merged into a buffer that was
     // given its room up front.
     mergedMidi.clear();
-    mergedMidi.addEvents (midi, 0, numSamples, 0);
+    // A host's events come in order: appended, not searched for one by one.
+    for (const auto meta : midi)
+        if (meta.samplePosition >= 0 && meta.samplePosition < numSamples)
+            brimvale::appendMidiInOrder (mergedMidi, meta.data, meta.numBytes, meta.samplePosition);
     passIncomingNotesToKeyboard (midi);
     if (uiMidiLock.tryEnter())
     {

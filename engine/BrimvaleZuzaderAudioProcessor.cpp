@@ -43,6 +43,7 @@ BrimvaleZuzaderAudioProcessor::BrimvaleZuzaderAudioProcessor (bool effectVariant
     forceLinkModuleTypes();
 
     nestingLevel = factoryNestingLevel() > 0 ? juce::jmin (factoryNestingLevel(), maxNestingLevel) : 0;
+    nestedPool = brimvale::joinNestedInstancePool();
 
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
     {
@@ -146,8 +147,17 @@ void BrimvaleZuzaderAudioProcessor::reportLatencyIfChanged()
 void BrimvaleZuzaderAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock sl (patchLock);
-    if (auto xml = writePatchXml (true, nullptr))
-        copyXmlToBinary (*xml, destData);
+    try
+    {
+        if (auto xml = writePatchXml (true, nullptr))
+            copyXmlToBinary (*xml, destData);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A host must never see the exception; an empty state is a plain failure.
+        destData.reset();
+        lastSaveReport.add ("There was not enough memory to save the patch.");
+    }
 }
 
 void BrimvaleZuzaderAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -157,16 +167,22 @@ void BrimvaleZuzaderAudioProcessor::setStateInformation (const void* data, int s
     // Host state can come from someone else's project: parsed with the
     // patch files' limits (no DTDs, bounded nesting).
     juce::String error;
-    if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes, &error))
+    try
     {
-        const juce::ScopedLock sl (patchLock);
-        readPatchXml (*xml, {});
+        if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes, &error))
+        {
+            const juce::ScopedLock sl (patchLock);
+            readPatchXml (*xml, {});
+            return;
+        }
     }
-    else
+    catch (const std::bad_alloc&)
     {
-        const juce::ScopedLock sl (patchLock);
-        lastLoadReport = juce::StringArray (error);
+        // The staged patch never replaced the one playing.
+        error = notEnoughMemoryToLoadText;
     }
+    const juce::ScopedLock sl (patchLock);
+    lastLoadReport = juce::StringArray (error);
 }
 
 void BrimvaleZuzaderAudioProcessor::passIncomingNotesToKeyboard (const juce::MidiBuffer& hostMidi) noexcept

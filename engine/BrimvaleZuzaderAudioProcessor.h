@@ -12,6 +12,7 @@
 
 #include "engine/PatchModel.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/NestedInstances.h"
 #include "engine/OutputStage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -306,6 +307,9 @@ public:
     juce::String patchName { "Init" };
     int nextModuleId = 1;
     int nestingLevel = 0;
+    // Shared by every processor of this patch tree (this one and all nested
+    // below it): how many nested instances the tree holds.
+    std::shared_ptr<brimvale::NestedInstancePool> nestedPool;
     const bool isEffectVariant;
     std::map<int, std::map<juce::String, float>> revertValues;
     bool keepTrimsAfterGenerate = false;
@@ -386,6 +390,10 @@ public:
     int getNumActiveVoices() const noexcept { return numActiveVoices; }
 
 private:
+    // The loads above without their guard against running out of memory.
+    bool loadPatchFileOrThrow (const juce::File& file);
+    bool loadPatchFromStreamOrThrow (juce::InputStream& in, const juce::String& name);
+
     class Watch;
     struct KeyboardForwarder;
     struct RetiredObject

@@ -9,8 +9,22 @@ juce::String writeFileBytes (const juce::URL& target, const void* data, size_t s
 
     if (target.isLocalFile())
     {
+        // Not File::replaceWithData: it replaces the target even when writing
+        // the temporary file failed (a full disk would leave a cut-off file
+        // and report success).
         const auto file = target.getLocalFile();
-        if (file.isDirectory() || ! file.replaceWithData (data, size))
+        if (file.isDirectory() || ! file.getParentDirectory().isDirectory())
+            return "the file could not be written";
+        const juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+        {
+            juce::FileOutputStream out (temp.getFile());
+            if (! out.openedOk() || ! out.write (data, size))
+                return "the file could not be written";
+            out.flush();
+            if (! out.getStatus().wasOk())
+                return "the file could not be written";
+        }
+        if (temp.getFile().getSize() != (juce::int64) size || ! temp.overwriteTargetFileWithTemporary())
             return "the file could not be written";
         return {};
     }
@@ -22,4 +36,76 @@ juce::String writeFileBytes (const juce::URL& target, const void* data, size_t s
         return "writing failed";
     stream->flush();
     return {};
+}
+
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+bool isRegularFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+#if JUCE_WINDOWS
+    return file.existsAsFile();
+#else
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+#endif
+}
+
+juce::String readRegularFile (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)
+{
+    bytes.reset();
+    if (file.getFullPathName().isEmpty() || ! file.exists())
+        return "the file does not exist";
+#if JUCE_WINDOWS
+    if (! file.existsAsFile())
+        return "it is not a regular file";
+    if (file.getSize() > maxBytes)
+        return "the file is too large";
+    if (! file.loadFileAsData (bytes))
+        return "the file could not be read";
+    return {};
+#else
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return "the file could not be read";
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close (fd); }
+    } closer { fd };
+
+    struct stat info {};
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        return "it is not a regular file";
+    if ((juce::int64) info.st_size > maxBytes)
+        return "the file is too large";
+
+    try
+    {
+        bytes.setSize ((size_t) info.st_size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return "the file is too large";
+    }
+    size_t done = 0;
+    while (done < bytes.getSize())
+    {
+        const auto n = ::read (fd, static_cast<char*> (bytes.getData()) + done, bytes.getSize() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t) n;
+    }
+    // A file that shrank while being read is taken as far as it went.
+    bytes.setSize (done);
+    return {};
+#endif
 }

@@ -12,3 +12,15 @@
 // writing", "writing failed"). A local file is replaced whole, through a
 // temporary file beside it, so a failure leaves the old file as it was.
 juce::String writeFileBytes (const juce::URL& target, const void* data, size_t size);
+
+// Whether `file` is a regular file (symbolic links followed): not a folder,
+// named pipe, device or socket, any of which could block a read for ever or
+// never end. Every read of a file named from outside asks this first.
+bool isRegularFile (const juce::File& file);
+
+// Reads the whole of a regular file of at most `maxBytes` bytes. Returns an
+// empty text on success, else a short lower-case reason ("the file does not
+// exist", "it is not a regular file", "the file is too large", "the file
+// could not be read"). The file is opened without waiting, so a named pipe
+// put in its place between the check and the read cannot block either.
+juce::String readRegularFile (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes);

@@ -140,6 +140,15 @@ struct LinkedGroupPlugin
     virtual juce::String getLinkedGroup() const = 0;
 };
 
+// Implemented by a hosted processor that keeps what its last state restore
+// could not apply (empty after a good one), so that a patch's load report
+// can say so.
+struct StateRestoreReporter
+{
+    virtual ~StateRestoreReporter() = default;
+    virtual juce::String getLastStateError() const = 0;
+};
+
 // The engine's view of a hosted card (HostedPluginModule): which sub-instrument
 // it carries and its processor.
 struct HostedCard

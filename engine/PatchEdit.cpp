@@ -110,9 +110,8 @@ juce::String BrimvaleZuzaderAudioProcessor::getModuleTypeRefusal (const juce::St
         return {};
     if (nestingLevel >= maxNestingLevel)
         return "Brimvale Duzozud can be nested at most " + juce::String (maxNestingLevel) + " levels deep.";
-    if (brimvale::getLiveNestedInstanceCount() >= maxNestedInstancesTotal)
-        return "At most " + juce::String (maxNestedInstancesTotal)
-               + " nested instances of Brimvale Duzozud can run at once.";
+    if (nestedPool->getCount() >= maxNestedInstancesTotal)
+        return nestedInstancesLimitMessage;
     return {};
 }
 
@@ -134,13 +133,14 @@ std::shared_ptr<ModuleInstance> BrimvaleZuzaderAudioProcessor::createInstance (c
     // build already counts this instance.
     std::shared_ptr<brimvale::NestedInstanceToken> token;
     if (brimvale::isNestedInstanceType (typeId))
-        token = std::make_shared<brimvale::NestedInstanceToken>();
+        token = std::make_shared<brimvale::NestedInstanceToken> (nestedPool);
 
     std::unique_ptr<brimvale::SynthModule> module;
     {
         // Inside a factory the thread-local holds the creating level + 1, so a
         // processor built there can tell it is nested (0 means top level).
         const ScopedFactoryNesting nesting (nestingLevel + 1);
+        const brimvale::ScopedNestedInstancePool pool (nestedPool);
         module = createModule (registry, typeId);
     }
     if (module == nullptr)

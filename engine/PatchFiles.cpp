@@ -1,4 +1,5 @@
 #include "engine/PatchFiles.h"
+#include "engine/FileBytes.h"
 
 #include "engine/SampleArchive.h"
 
@@ -81,18 +82,40 @@ juce::String textFromUntrustedBytes (const void* data, size_t n)
     size_t i = (n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf) ? 3 : 0;
     std::string clean;
     clean.reserve (n - i);
+    // Runs of well-formed text are copied whole: a state of hundreds of
+    // megabytes must not be taken one character at a time.
+    size_t runStart = i;
     while (i < n && b[i] != 0)
     {
-        const auto len = utf8SequenceLength (b, i, n);
-        if (len == 0)
+        // Eight bytes at a time while they are plain ASCII without a zero.
+        while (i + 8 <= n)
         {
-            clean += "\xef\xbf\xbd";
+            juce::uint64 word;
+            std::memcpy (&word, b + i, 8);
+            const bool highBit = (word & 0x8080808080808080ull) != 0;
+            const bool zeroByte = ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+            if (highBit || zeroByte)
+                break;
+            i += 8;
+        }
+        if (i >= n || b[i] == 0)
+            break;
+        if (b[i] < 0x80)
+        {
             ++i;
             continue;
         }
-        clean.append (reinterpret_cast<const char*> (b + i), len);
+        const auto len = utf8SequenceLength (b, i, n);
+        if (len == 0)
+        {
+            clean.append (reinterpret_cast<const char*> (b + runStart), i - runStart);
+            clean += "\xef\xbf\xbd";
+            runStart = ++i;
+            continue;
+        }
         i += len;
     }
+    clean.append (reinterpret_cast<const char*> (b + runStart), i - runStart);
     return juce::String::fromUTF8 (clean.data(), (int) clean.size());
 }
 
@@ -242,13 +265,36 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
         return std::unique_ptr<juce::XmlElement>();
     };
 
-    // JUCE's reader expands entities from an internal DTD (and may read
-    // files it names): no patch needs either.
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return fail ("The file declares a document type or entities, which patches never use.");
-
     const auto utf8 = text.toRawUTF8();
     const auto length = std::strlen (utf8);
+
+    // JUCE's reader expands entities from an internal DTD (and may read
+    // files it names): no patch needs either. Every declaration opens with
+    // "<!", so only those places are compared.
+    auto opensWith = [] (const char* p, const char* word) {
+        for (; *word != 0; ++p, ++word)
+            if (*p == 0 || juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) *p) != *word)
+                return false;
+        return true;
+    };
+    // Markup is found by its '<' (memchr runs far faster than strstr through
+    // hundreds of megabytes of text).
+    const char* const textEnd = utf8 + length;
+    auto findMarkup = [textEnd] (const char* from, char second) -> const char* {
+        for (auto* at = from; at < textEnd;)
+        {
+            at = static_cast<const char*> (std::memchr (at, '<', (size_t) (textEnd - at)));
+            if (at == nullptr)
+                return nullptr;
+            if (at[1] == second)
+                return at;
+            ++at;
+        }
+        return nullptr;
+    };
+    for (const char* at = findMarkup (utf8, '!'); at != nullptr; at = findMarkup (at + 2, '!'))
+        if (opensWith (at + 2, "DOCTYPE") || opensWith (at + 2, "ENTITY"))
+            return fail ("The file declares a document type or entities, which patches never use.");
 
     // JUCE's reader loops for ever on a processing instruction inside an
     // element's content; patches only ever begin with the XML declaration.
@@ -260,7 +306,7 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
         const char* end = std::strstr (utf8 + start + 2, "?>");
         start = end != nullptr ? (size_t) (end - utf8) + 2 : length;
     }
-    if (std::strstr (utf8 + start, "<?") != nullptr)
+    if (findMarkup (utf8 + start, '?') != nullptr)
         return fail ("The file holds processing instructions, which patches never use.");
 
     // Every '&' outside comments and CDATA must open one of the five standard
@@ -514,16 +560,12 @@ PatchEntryLoader makeFolderLoader (const juce::File& folder, juce::int64& budget
 
         const auto samples = folder.getChildFile ("samples");
         const auto file = samples.getChildFile (path.substring (8));
-        if (samples.isSymbolicLink() || file.isSymbolicLink() || ! file.existsAsFile()
+        if (samples.isSymbolicLink() || file.isSymbolicLink() || ! isRegularFile (file)
             || file.getParentDirectory() != samples)
             return false;
 
-        const auto size = file.getSize();
-        if (size > juce::jmin (getPatchLimits().maxEntryBytes, budget))
-            return false;
-
-        bytes.reset();
-        if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > budget)
+        if (readRegularFile (file, bytes, juce::jmin (getPatchLimits().maxEntryBytes, budget)).isNotEmpty()
+            || (juce::int64) bytes.getSize() > budget)
         {
             bytes.reset();
             return false;
@@ -605,7 +647,8 @@ std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::FlacAudioFormat flac;
-    reader.reset (flac.createReaderFor (new juce::MemoryInputStream (data, size, false), true));
+    reader.reset (flac.createReaderFor (
+        withoutStatedFlacLength (std::make_unique<juce::MemoryInputStream> (data, size, false)).release(), true));
     if (reader == nullptr)
     {
         juce::WavAudioFormat wav;

@@ -22,14 +22,14 @@
 // Process-wide and read-only in normal use; tests may lower them.
 struct PatchLimits
 {
-    // The sample players hold up to 1200 s in one file and 8 x 600 s packed
-    // into one buffer, at up to 96 kHz: 460.8 M stereo frames, 1.84 GB as
-    // 16-bit audio, 3.7 GB decoded.
+    // One load decodes at most maxLoadBytes (states, samples and what hosted
+    // cards take): 1200 s of stereo audio at 48 kHz is 461 MB decoded. Far
+    // below what the process can hold, since a render holds a second copy.
     juce::int64 maxFileBytes = (juce::int64) 4 << 30;       // a patch file or stream
     juce::int64 maxEntryBytes = (juce::int64) 2 << 30;      // one decompressed zip entry
     juce::int64 maxTotalEntryBytes = (juce::int64) 4 << 30; // all entries one load reads
     juce::int64 maxStateBytes = (juce::int64) 256 << 20;    // what one module state decodes to
-    juce::int64 maxLoadBytes = (juce::int64) 8 << 30;       // states and samples one load decodes
+    juce::int64 maxLoadBytes = (juce::int64) 768 << 20;     // states, samples and hosted cards of one load
     juce::int64 maxAudioFrames = (juce::int64) 1 << 29;     // one decoded audio file
     juce::int64 maxAudioValues = (juce::int64) 1 << 30;     // frames x channels
     juce::int64 maxCompressedFramesPerByte = 4096;          // FLAC, Ogg, MP3 headers

@@ -70,6 +70,12 @@ struct ParamCable
 // the total below one top-level processor, all levels counted, is capped too.
 // The processor refuses a card over either limit with the message below.
 constexpr int maxNestingLevel = 4;
+
+// The load report when memory ran out while a patch was read; the patch that
+// was playing stays.
+constexpr const char* notEnoughMemoryToLoadText =
+    "There was not enough memory to read the patch; the patch that was there is unchanged.";
+
 constexpr int maxNestedInstancesTotal = 64;
 constexpr const char* nestedInstancesLimitMessage =
     "A patch can hold at most 64 nested instances of Brimvale Duzozud, counting every level.";

@@ -2,8 +2,11 @@
 // patch files, streams and archives built on them.
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/FileBytes.h"
+#include "engine/HostedPlugins.h"
 #include "engine/LegacyMigration.h"
 #include "engine/ModuleState.h"
+#include "engine/NestedInstances.h"
 #include "engine/PatchFiles.h"
 #include "engine/Theme.h"
 
@@ -215,18 +218,47 @@ void readState (const juce::XmlElement& element, ModuleInstance& instance, const
 {
     if (auto* custom = element.getChildByName ("CustomState"))
     {
-        instance.module->restoreExtraState (custom->getAllSubText());
-        return;
+        // Bounded as a structured state is, before the text is gathered.
+        juce::int64 bytes = 0;
+        for (auto* child = custom->getFirstChildElement(); child != nullptr; child = child->getNextElement())
+            if (child->isTextElement())
+                bytes += (juce::int64) child->getText().getNumBytesAsUTF8();
+        if (bytes > getPatchLimits().maxStateBytes)
+            report.notes.add ("The saved state of " + describe (instance.id, instance.info)
+                              + " is too large and was not restored; it starts as new.");
+        else
+            instance.module->restoreExtraState (custom->getAllSubText());
     }
-    if (auto* state = element.getChildByName ("State"))
+    else if (auto* state = element.getChildByName ("State"))
     {
         juce::String text;
+        const int missingBefore = TokenBudget::getMissingFiles();
         if (decodeStateElement (*state, loader, text))
             instance.module->restoreExtraState (text);
         else
             report.notes.add ("The saved state of " + describe (instance.id, instance.info)
                               + " could not be restored; it starts as new.");
+        if (const int missing = TokenBudget::getMissingFiles() - missingBefore; missing > 0)
+            report.notes.add ("The saved state of " + describe (instance.id, instance.info) + " names "
+                              + plural (missing, "sample file", "sample files")
+                              + " that the patch does not hold; they were left out.");
     }
+
+    // A nested instance read a patch of its own: what went wrong there belongs
+    // in this report too.
+    if (auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (instance.module.get()))
+        if (auto hosted = card->getHostedProcessor())
+        {
+            if (auto* nested = dynamic_cast<BrimvaleZuzaderAudioProcessor*> (hosted.get()))
+                for (auto& line : nested->getLastLoadReport())
+                    report.notes.add ("In the nested instance " + describe (instance.id, instance.info) + ": " + line);
+            // A hosted card that could not apply its state keeps a sound of its own.
+            if (auto* reporter = dynamic_cast<brimvale::plugins::StateRestoreReporter*> (hosted.get()))
+                if (const auto problem = reporter->getLastStateError(); problem.isNotEmpty())
+                    report.notes.add ("The saved state of " + describe (instance.id, instance.info)
+                                      + " could not be applied (" + problem.trimCharactersAtEnd (".")
+                                      + "); the card plays as it was.");
+        }
 }
 
 void readEmbeddedSample (const juce::XmlElement& element, ModuleInstance& instance, const PatchEntryLoader& loader,
@@ -506,47 +538,57 @@ std::unique_ptr<juce::XmlElement> BrimvaleZuzaderAudioProcessor::writePatchXml (
             for (auto* format : { "flac", "wav" })
                 samples->reservePath (embeddedSamplePath (m->id, info.id, format));
 
-        const auto state = module.saveExtraState();
-        if (state.isNotEmpty())
+        // A state or sample too large to copy now leaves this module's part out;
+        // the rest of the patch is still written, and the report says so.
+        try
         {
-            std::unique_ptr<juce::XmlElement> structured;
-            if (! forPluginState && samples != nullptr && state.length() >= 64)
-                structured = encodeStateElement (m->id, info.id, state, *samples);
-            if (structured != nullptr)
-                e->addChildElement (structured.release());
-            else
-                e->createNewChildElement ("CustomState")->addTextElement (state);
-        }
-
-        if (storesSample)
-        {
-            double rate = 44100.0;
-            if (auto buffer = module.getEmbeddedSample (&rate))
+            const auto state = module.saveExtraState();
+            if (state.isNotEmpty())
             {
-                juce::MemoryBlock encoded;
-                juce::String format ("wav");
-                if (encodeEmbeddedSample (*buffer, rate, encoded, format))
-                {
-                    auto* se = e->createNewChildElement ("EmbeddedSample");
-                    se->setAttribute ("format", format);
-                    if (forPluginState)
-                    {
-                        se->setAttribute ("base64", juce::Base64::toBase64 (encoded.getData(), encoded.getSize()));
-                    }
-                    else if (archive != nullptr)
-                    {
-                        const auto path = embeddedSamplePath (m->id, info.id, format);
-                        se->setAttribute ("file", path);
-                        archive->addEntry (new juce::MemoryInputStream (encoded, true), 5, path,
-                                           juce::Time::getCurrentTime());
-                    }
-                }
+                std::unique_ptr<juce::XmlElement> structured;
+                if (! forPluginState && samples != nullptr && state.length() >= 64)
+                    structured = encodeStateElement (m->id, info.id, state, *samples);
+                if (structured != nullptr)
+                    e->addChildElement (structured.release());
                 else
+                    e->createNewChildElement ("CustomState")->addTextElement (state);
+            }
+
+            if (storesSample)
+            {
+                double rate = 44100.0;
+                if (auto buffer = module.getEmbeddedSample (&rate))
                 {
-                    lastSaveReport.add ("The sample of " + describe (m->id, m->info)
-                                        + " could not be encoded and was not saved.");
+                    juce::MemoryBlock encoded;
+                    juce::String format ("wav");
+                    if (encodeEmbeddedSample (*buffer, rate, encoded, format))
+                    {
+                        auto* se = e->createNewChildElement ("EmbeddedSample");
+                        se->setAttribute ("format", format);
+                        if (forPluginState)
+                        {
+                            se->setAttribute ("base64", juce::Base64::toBase64 (encoded.getData(), encoded.getSize()));
+                        }
+                        else if (archive != nullptr)
+                        {
+                            const auto path = embeddedSamplePath (m->id, info.id, format);
+                            se->setAttribute ("file", path);
+                            archive->addEntry (new juce::MemoryInputStream (encoded, true), 5, path,
+                                               juce::Time::getCurrentTime());
+                        }
+                    }
+                    else
+                    {
+                        lastSaveReport.add ("The sample of " + describe (m->id, m->info)
+                                            + " could not be encoded and was not saved.");
+                    }
                 }
             }
+        }
+        catch (const std::bad_alloc&)
+        {
+            lastSaveReport.add ("There was not enough memory to save the state of " + describe (m->id, m->info)
+                                + "; it was left out.");
         }
     }
 
@@ -616,6 +658,16 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
     // not taken yet; the others get fresh ids after the largest kept one.
     std::vector<ModuleInstance*> needIds;
     int largestId = 0, moduleCount = 0;
+    // What one card of each hosted type took, and the refusal of those that
+    // did not fit: a type whose card is larger than what is left is not built
+    // again.
+    std::map<juce::String, juce::int64> hostedFootprint;
+    auto refuseForMemory = [&report, &limits] (const juce::String& type) {
+        auto& entry = report.refusedTypes[type];
+        ++entry.first;
+        entry.second = "Together they would take more memory than one patch may ("
+                       + juce::String ((int) (limits.maxLoadBytes >> 20)) + " MB).";
+    };
     if (auto* list = root.getChildByName ("Modules"))
     {
         for (auto* element : list->getChildWithTagNameIterator ("Module"))
@@ -642,6 +694,13 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
                 continue;
             }
 
+            if (auto known = hostedFootprint.find (migration.type);
+                known != hostedFootprint.end() && ! TokenBudget::wouldFit (known->second))
+            {
+                refuseForMemory (migration.type);
+                continue;
+            }
+            const auto heapBefore = TokenBudget::heapBytesInUse();
             const auto fileId =
                 element->hasAttribute ("id") ? readLeadingInteger (element->getStringAttribute ("id")) : 0;
             const bool keepsId = fileId >= 1 && fileId <= limits.maxModuleId && staged.find ((int) fileId) == nullptr;
@@ -676,11 +735,45 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
             }
 
             readParameters (*element, *instance, migration, report);
-            readState (*element, *instance, loader, report);
-            readEmbeddedSample (*element, *instance, loader, report);
+            try
+            {
+                readState (*element, *instance, loader, report);
+                readEmbeddedSample (*element, *instance, loader, report);
+            }
+            catch (const std::bad_alloc&)
+            {
+                // The module keeps whatever it had taken before memory ran out.
+                report.notes.add ("There was not enough memory for the state or sample of "
+                                  + describe (instance->id, instance->info) + "; it was not fully restored.");
+            }
             // Prepared again now that parameters, state and sample are in place.
             if (prepared)
                 instance->module->prepare (currentSampleRate);
+
+            // A hosted card's memory is its own affair, so what it took is
+            // charged as measured (a nested instance charges its own load).
+            if (dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get()) != nullptr
+                && ! brimvale::isNestedInstanceType (migration.type))
+            {
+                const auto grown = TokenBudget::heapBytesInUse() - heapBefore;
+                auto& footprint = hostedFootprint[migration.type];
+                footprint = juce::jmax (footprint, grown);
+                if (grown > 0 && ! TokenBudget::charge (grown))
+                {
+                    refuseForMemory (migration.type);
+                    if (keepsId)
+                    {
+                        staged.byId.erase ((int) fileId);
+                        staged.renames.erase ((int) fileId);
+                    }
+                    else
+                    {
+                        needIds.pop_back();
+                        --report.newIds;
+                    }
+                    continue;
+                }
+            }
             staged.modules.push_back (std::move (instance));
         }
     }
@@ -823,20 +916,32 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFromZip (juce::ZipFile& zip)
 
 bool BrimvaleZuzaderAudioProcessor::loadPatchFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    try
+    {
+        return loadPatchFileOrThrow (file);
+    }
+    catch (const std::bad_alloc&)
+    {
+        lastLoadReport = juce::StringArray (notEnoughMemoryToLoadText);
+        return false;
+    }
+}
+
+bool BrimvaleZuzaderAudioProcessor::loadPatchFileOrThrow (const juce::File& file)
+{
+    if (! file.exists())
     {
         lastLoadReport = juce::StringArray ("The file could not be found.");
         return false;
     }
-    if (file.getSize() > getPatchLimits().maxFileBytes)
-    {
-        lastLoadReport = juce::StringArray ("The file is too large to be a patch.");
-        return false;
-    }
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
+    const auto problem = readRegularFile (file, data, getPatchLimits().maxFileBytes);
+    if (problem.isNotEmpty())
     {
-        lastLoadReport = juce::StringArray ("The file could not be read.");
+        lastLoadReport = juce::StringArray (problem == "the file is too large" ? juce::String ("The file is too large to be a patch.")
+                                            : problem == "it is not a regular file"
+                                                ? juce::String ("The file is not a regular file (a folder, pipe or device), so it was not read.")
+                                                : juce::String ("The file could not be read."));
         return false;
     }
 
@@ -863,6 +968,19 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFile (const juce::File& file)
 }
 
 bool BrimvaleZuzaderAudioProcessor::loadPatchFromStream (juce::InputStream& in, const juce::String& name)
+{
+    try
+    {
+        return loadPatchFromStreamOrThrow (in, name);
+    }
+    catch (const std::bad_alloc&)
+    {
+        lastLoadReport = juce::StringArray (notEnoughMemoryToLoadText);
+        return false;
+    }
+}
+
+bool BrimvaleZuzaderAudioProcessor::loadPatchFromStreamOrThrow (juce::InputStream& in, const juce::String& name)
 {
     juce::MemoryBlock data;
     if (! readStreamBounded (in, data, getPatchLimits().maxFileBytes))

@@ -4,6 +4,21 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+ #define BRIMVALE_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define BRIMVALE_SANITIZED_HEAP 1
+ #endif
+#endif
+#if BRIMVALE_SANITIZED_HEAP
+// Both gcc's and clang's address sanitizer runtimes export this; only clang
+// ships the header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#elif defined(__GLIBC__)
+ #include <malloc.h>
+#endif
+
 const char* getBase64KindName (Base64Kind kind)
 {
     switch (kind)
@@ -207,7 +222,39 @@ bool TokenBudget::charge (juce::int64 bytes)
     return true;
 }
 
+bool TokenBudget::wouldFit (juce::int64 bytes)
+{
+    for (auto* b = budgetState.current; b != nullptr; b = b->previous)
+        if (bytes > b->remaining)
+            return false;
+    return bytes >= 0;
+}
+
 bool TokenBudget::isActive() { return budgetState.current != nullptr; }
+
+void TokenBudget::noteMissingFile()
+{
+    for (auto* b = budgetState.current; b != nullptr; b = b->previous)
+        ++b->missingFiles;
+}
+
+int TokenBudget::getMissingFiles()
+{
+    auto* b = budgetState.current;
+    return b != nullptr ? b->missingFiles : 0;
+}
+
+juce::int64 TokenBudget::heapBytesInUse()
+{
+#if BRIMVALE_SANITIZED_HEAP
+    return (juce::int64) __sanitizer_get_current_allocated_bytes();
+#elif defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const auto info = mallinfo2();
+    return (juce::int64) (info.uordblks + info.hblkhd);
+#else
+    return 0;
+#endif
+}
 
 bool TokenBudget::wasExceeded()
 {
@@ -222,6 +269,8 @@ juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader
     if (loader && isSafeSamplePath (token.path))
         found = loader (token.path, file) && ! file.isEmpty();
 
+    if (! found)
+        TokenBudget::noteMissingFile();
     if (token.type == "file")
     {
         if (! found || ! TokenBudget::charge ((juce::int64) file.getSize()))
@@ -230,6 +279,8 @@ juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader
     }
 
     auto count = juce::jlimit ((juce::int64) 0, (juce::int64) 1 << 30, token.count);
+    if (! found && count > maxMissingFileValues)
+        return {};
 
     if (token.type == "f32" || token.type.startsWith ("f32@"))
     {
@@ -442,12 +493,65 @@ juce::AudioFormatManager& soundFileFormats()
     return *formats;
 }
 
-std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (const void* data, size_t size)
+namespace
 {
-    if (data == nullptr || size == 0 || ! waveChunksFit (data, size))
+// The stream info follows "fLaC" and its block header; its 36-bit sample
+// count takes the low nibble of byte 21 and bytes 22 to 25 of the file.
+constexpr int flacLengthStart = 21, flacLengthEnd = 26;
+
+class FlacLengthClearingStream final : public juce::InputStream
+{
+public:
+    explicit FlacLengthClearingStream (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 p) override { return source->setPosition (p); }
+
+    int read (void* dest, int numBytes) override
+    {
+        const auto start = source->getPosition();
+        const int n = source->read (dest, numBytes);
+        auto* bytes = static_cast<unsigned char*> (dest);
+        for (juce::int64 at = juce::jmax (start, (juce::int64) flacLengthStart);
+             at < juce::jmin (start + n, (juce::int64) flacLengthEnd); ++at)
+            bytes[at - start] = at == flacLengthStart ? (unsigned char) (bytes[at - start] & 0xf0) : 0;
+        return n;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+};
+} // namespace
+
+std::unique_ptr<juce::InputStream> withoutStatedFlacLength (std::unique_ptr<juce::InputStream> source)
+{
+    if (source == nullptr)
+        return source;
+    const auto start = source->getPosition();
+    char head[5] {};
+    const bool flac = start == 0 && source->read (head, 5) == 5 && std::memcmp (head, "fLaC", 4) == 0
+                      && (head[4] & 0x7f) == 0; // the first block is the stream info
+    source->setPosition (start);
+    if (! flac)
+        return source;
+    return std::make_unique<FlacLengthClearingStream> (std::move (source));
+}
+
+std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream)
+{
+    if (stream == nullptr || ! waveChunksFit (*stream))
         return {};
     return std::unique_ptr<juce::AudioFormatReader> (
-        soundFileFormats().createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+        soundFileFormats().createReaderFor (withoutStatedFlacLength (std::move (stream))));
+}
+
+std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return {};
+    return createSoundFileReader (std::make_unique<juce::MemoryInputStream> (data, size, false));
 }
 
 juce::int64 plausibleAudioFrames (const juce::AudioFormatReader& reader, size_t numBytes)

@@ -90,9 +90,12 @@ struct FileToken
 juce::String makeFileToken (const juce::String& type, Base64Kind kind, juce::int64 count, const juce::String& path);
 bool parseFileToken (const juce::String& text, FileToken& token);
 
-// The data a token stands for: nothing when a "file" cannot be fetched, and
-// silence of the stated length for the sample types. Every fetch is charged
-// against the current TokenBudget.
+// The data a token stands for. When its file cannot be fetched: nothing for
+// a "file", and for the sample types silence of the stated length up to
+// `maxMissingFileValues` values, nothing beyond (a few bytes must not stand
+// for gigabytes of silence); either way the current TokenBudget counts the
+// file as missing. Every fetch is charged against the current TokenBudget.
+constexpr juce::int64 maxMissingFileValues = 1 << 16;
 juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader& loader);
 
 // Bounds what file tokens, number lists and decoded audio may take while one
@@ -109,12 +112,25 @@ public:
     // fit every enclosing scope. Without a scope, one charge may take up to
     // the state limit.
     static bool charge (juce::int64 bytes);
+    // Whether `bytes` would fit every enclosing scope now (nothing is charged).
+    static bool wouldFit (juce::int64 bytes);
     static bool isActive();
     static bool wasExceeded();
+
+    // Files that tokens named but the patch did not hold, counted in every
+    // enclosing scope; the innermost scope's count.
+    static void noteMissingFile();
+    static int getMissingFiles();
+
+    // What the heap holds now, as the allocator counts it (0 where it cannot
+    // tell). Growth between two readings is charged for what the budget
+    // cannot see otherwise: the memory a hosted card takes while it loads.
+    static juce::int64 heapBytesInUse();
 
 private:
     juce::int64 remaining;
     bool exceeded = false;
+    int missingFiles = 0;
     TokenBudget* previous;
 
     JUCE_DECLARE_NON_COPYABLE (TokenBudget)
@@ -155,10 +171,18 @@ bool waveChunksFit (const void* data, size_t size);
 // by every reader of sound files.
 juce::AudioFormatManager& soundFileFormats();
 
+// A FLAC stream info states the length of the sound, and JUCE's reader takes
+// it as it stands (a few bytes can claim 2^36 frames). Over a FLAC stream
+// this gives the same bytes with that length cleared, so the reader counts
+// the frames the stream really holds (decoding it once without keeping
+// anything); any other stream is passed through.
+std::unique_ptr<juce::InputStream> withoutStatedFlacLength (std::unique_ptr<juce::InputStream> source);
+
 // A reader over sound-file bytes from outside (read in place: they must
 // outlive the reader), or none when no format reads them or a WAVE chunk
-// claims more bytes than they hold.
+// claims more bytes than they hold. A FLAC reader's length is the counted one.
 std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (const void* data, size_t size);
+std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream);
 
 // The number of frames a reader may honestly deliver from `numBytes` of file:
 // its stated length, bounded by what the bytes can hold and by the process

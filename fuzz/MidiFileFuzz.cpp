@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the piano roll's MIDI file import, and what it
 // imports back out through the export and in again; the same bytes also go
-// in as the roll's saved note text. A finding is a crash, a sanitizer
+// in as the roll's saved note text and to the render's reader of notes. A finding is a crash, a sanitizer
 // report, a hang or runaway memory.
 
+#include "engine/MidiFiles.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/PatchFiles.h"
 #include "modules/midi/PianoRollModule.h"
@@ -70,6 +71,25 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     else if (problem.isEmpty())
     {
         std::abort(); // a refusal always says why
+    }
+
+    // The render's reader: finite times in order, or a sentence and nothing.
+    juce::MidiMessageSequence notes;
+    const auto refusal = brimvale::readMidiFileNotes (data, size, notes);
+    if (refusal.isEmpty())
+    {
+        double last = 0.0;
+        for (auto* e : notes)
+        {
+            const double t = e->message.getTimeStamp();
+            if (! std::isfinite (t) || t < last)
+                std::abort();
+            last = t;
+        }
+    }
+    else if (notes.getNumEvents() != 0)
+    {
+        std::abort();
     }
 
     // State texts reach a module the way a patch hands them over: as text made safe from the bytes.

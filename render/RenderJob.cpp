@@ -1,13 +1,20 @@
 #include "render/RenderJob.h"
 
 #include "engine/HostedPlugins.h"
+#include "engine/MidiFiles.h"
 #include "engine/SongPlayer.h"
 #include "modules/midi/PianoRollModule.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
 
 namespace brimvale::render
 {
@@ -71,7 +78,66 @@ Settings normalised (Settings s)
 }
 
 juce::String formatName (const Settings& s) { return s.flac ? "FLAC" : "WAV"; }
+
+// The temporary files being written now, as plain bytes a signal handler may
+// read: a slot is filled before its file is created and emptied once the file
+// is gone or kept.
+struct TemporaryFileSlot
+{
+    std::atomic<bool> used { false };
+    char path[2048] {};
+};
+std::array<TemporaryFileSlot, 16> temporarySlots;
+
+struct RegisteredTemporaryFile
+{
+    explicit RegisteredTemporaryFile (const juce::File& file)
+    {
+        const auto path = file.getFullPathName().toStdString();
+        if (path.size() >= sizeof (TemporaryFileSlot::path))
+            return;
+        for (auto& s : temporarySlots)
+        {
+            bool expected = false;
+            if (s.used.load() || ! s.used.compare_exchange_strong (expected, true))
+                continue;
+            std::memcpy (s.path, path.c_str(), path.size() + 1);
+            std::atomic_signal_fence (std::memory_order_seq_cst);
+            slot = &s;
+            break;
+        }
+    }
+    ~RegisteredTemporaryFile()
+    {
+        if (slot != nullptr)
+        {
+            slot->path[0] = 0;
+            slot->used.store (false);
+        }
+    }
+    TemporaryFileSlot* slot = nullptr;
+    JUCE_DECLARE_NON_COPYABLE (RegisteredTemporaryFile)
+};
+
+#if ! JUCE_WINDOWS
+extern "C" void removeTemporaryFilesAndStop (int signalNumber)
+{
+    for (auto& s : temporarySlots)
+        if (s.used.load() && s.path[0] != 0)
+            ::unlink (s.path);
+    std::signal (signalNumber, SIG_DFL);
+    std::raise (signalNumber);
+}
+#endif
 } // namespace
+
+void removeTemporaryFilesOnInterrupt()
+{
+#if ! JUCE_WINDOWS
+    for (int s : { SIGINT, SIGTERM, SIGHUP })
+        std::signal (s, removeTemporaryFilesAndStop);
+#endif
+}
 
 bool isSupportedRenderRate (double sampleRate)
 {
@@ -165,6 +231,12 @@ Job::Job (BrimvaleZuzaderAudioProcessor& live, const Settings& s, const juce::Fi
         error = noSourceText;
         return;
     }
+    if (! (lengthSeconds <= longestSeconds))
+    {
+        error = "the patch's note sources last " + juce::String (lengthSeconds, 1)
+                + " s, longer than a render can be (3600 s)";
+        return;
+    }
     if (! isSupportedRenderRate (settings.sampleRate))
     {
         error = "this sample rate cannot be written as " + formatName (settings);
@@ -173,6 +245,7 @@ Job::Job (BrimvaleZuzaderAudioProcessor& live, const Settings& s, const juce::Fi
 
     patchTempo = live.patchTempo.load();
     effectVariant = live.isEffectVariant;
+    acceptedLoadProblems = live.getLastLoadReport();
     for (auto& instance : live.modules)
         if (instance != nullptr)
             if (auto* roll = asPianoRoll (*instance); roll != nullptr && roll->isHostSynced())
@@ -188,6 +261,8 @@ Job::Job (const juce::MemoryBlock& state, const Settings& s, const juce::File& t
     lengthSeconds = fixedNotes.seconds;
     if (! (lengthSeconds > 0.0) || ! std::isfinite (lengthSeconds))
         error = "nothing to render: the length is not above 0";
+    else if (lengthSeconds > longestSeconds)
+        error = "the notes last " + juce::String (lengthSeconds, 1) + " s, longer than a render can be (3600 s)";
     else if (! isSupportedRenderRate (settings.sampleRate))
         error = "this sample rate cannot be written as " + formatName (settings);
 }
@@ -205,8 +280,29 @@ Job::~Job()
 
 void Job::run()
 {
+    // JUCE's thread entry would swallow an exception, leaving an empty error
+    // that reads as success; the output has been removed by then.
     if (error.isEmpty())
-        error = render();
+    {
+        try
+        {
+            error = render();
+        }
+        catch (const std::bad_alloc&)
+        {
+            error = "there was not enough memory for the render";
+        }
+        catch (const std::exception& e)
+        {
+            error = "the render failed: " + juce::String (e.what());
+        }
+        catch (...)
+        {
+            error = "the render failed";
+        }
+        if (error.isNotEmpty())
+            renderedSeconds = 0.0;
+    }
     ended.store (true);
 
     if (onFinished)
@@ -272,6 +368,16 @@ juce::String Job::render()
     processor->setStateInformation (patchState.getData(), (int) patchState.getSize());
     if (threadShouldExit())
         return "cancelled";
+    // The copy is made from a state the system wrote itself: anything its load
+    // had to skip or correct, beyond what the patch's own load said, would
+    // make the render differ from the patch.
+    juce::StringArray unexpected;
+    for (auto& line : processor->getLastLoadReport())
+        if (! acceptedLoadProblems.contains (line))
+            unexpected.add (line);
+    if (! unexpected.isEmpty())
+        return "the render's copy of the patch did not load as the patch did: " + unexpected.joinIntoString (" ");
+    patchState.reset();
     prepareCopy();
 
     auto& p = *processor;
@@ -283,6 +389,7 @@ juce::String Job::render()
     {
         explicit Output (const juce::File& f) : file (f) {}
         const juce::File& file;
+        RegisteredTemporaryFile registered { file };
         std::unique_ptr<juce::AudioFormatWriter> writer;
         bool keep = false;
         ~Output()
@@ -352,7 +459,7 @@ juce::String Job::render()
             const auto at = (juce::int64) std::llround (message.getTimeStamp() * rate);
             if (at >= pos + n)
                 break;
-            midi.addEvent (message, (int) juce::jmax<juce::int64> (0, at - pos));
+            brimvale::appendMidiInOrder (midi, message, (int) juce::jmax<juce::int64> (0, at - pos));
             ++nextEvent;
         }
         p.processBlock (buffer, midi);

@@ -66,6 +66,7 @@ class Job : public juce::Thread
 public:
     static constexpr int blockSize = 512;
     static constexpr double tailLimitSeconds = 8.0;
+    static constexpr double longestSeconds = 3600.0; // the played part, whoever asks
 
     // Plays the patch's timed sources once, then its tails until half a
     // second of silence (at most 8 s). Copies the live patch now.
@@ -103,6 +104,12 @@ public:
     // ends, unless the job has been destroyed by then.
     std::function<void()> onFinished;
 
+    // What loading the patch itself reported (the copy made from the live
+    // processor takes its last load report). The copy may report these again
+    // (a hosted card keeping a state it could not apply, say); anything else
+    // in the copy's load report fails the render. Set before the thread starts.
+    juce::StringArray acceptedLoadProblems;
+
 private:
     void prepareCopy();
     juce::String checkWrittenFile (juce::int64 frames) const;
@@ -125,6 +132,11 @@ private:
 // legal for a file ("Render" for an empty or "Init" patch) with ".wav" or
 // ".flac", in the user's music folder, else the home folder.
 juce::File defaultRenderFile (const juce::String& patchName, bool flac);
+
+// For a command-line program: SIGINT, SIGTERM and SIGHUP first remove the
+// temporary file of every job still writing one, then end the process as the
+// signal asks. Call once, from main. Does nothing on Windows.
+void removeTemporaryFilesOnInterrupt();
 
 // Moves `from` over `to` in one step, so `to` is either the old file or the
 // new one; false when that is not possible (the old file is then untouched).

@@ -240,11 +240,11 @@ TEST (NestedInstance, APatchThatNestsDeeperIsCutAtTheLimitAndRealCardsCountTowar
     EXPECT_EQ (deepest->nestingLevel, maxNestingLevel);
     EXPECT_FALSE (deepest->getLastLoadReport().isEmpty()) << "the card it could not hold is reported";
 
-    // Real cards hold the process-wide budget like any other.
-    std::vector<std::unique_ptr<brimvale::NestedInstanceToken>> tokens;
-    while (brimvale::getLiveNestedInstanceCount() < maxNestedInstancesTotal - 1)
-        tokens.push_back (std::make_unique<brimvale::NestedInstanceToken>());
+    // Real cards hold their patch tree's budget like any other.
     P host;
+    std::vector<std::unique_ptr<brimvale::NestedInstanceToken>> tokens;
+    while (host.nestedPool->getCount() < maxNestedInstancesTotal - 1)
+        tokens.push_back (std::make_unique<brimvale::NestedInstanceToken> (host.nestedPool));
     const int last = host.addModule ("plugin.brimvale", 0, 0);
     EXPECT_GE (last, 0);
     EXPECT_EQ (host.addModule ("plugin.brimvale", 0, 0), -1);

@@ -304,10 +304,15 @@ TEST (FileToken, FetchingSamplesFromFilesAndSilenceWhenMissing)
     EXPECT_TRUE (fetch ("brim-file:file:std:n=10:samples/other.wav").isEmpty());
     EXPECT_TRUE (fetch ("brim-file:file:std:n=10:samples/../ramp.wav").isEmpty());
 
-    // Silence for a missing file is charged against the budget.
-    TokenBudget budget (1 << 20);
+    // Silence for a missing file is short: a long one stands for nothing, and
+    // the short one is charged against the budget.
+    TokenBudget budget (maxMissingFileValues * 4 + 1000);
     EXPECT_TRUE (fetch ("brim-file:f32:std:n=1073741824:samples/other.wav").isEmpty());
+    EXPECT_EQ (fetch ("brim-file:f32:std:n=65536:samples/other.wav").getSize(), (size_t) maxMissingFileValues * 4);
+    EXPECT_FALSE (TokenBudget::wasExceeded());
+    EXPECT_TRUE (fetch ("brim-file:f32:std:n=65536:samples/other.wav").isEmpty());
     EXPECT_TRUE (TokenBudget::wasExceeded());
+    EXPECT_EQ (TokenBudget::getMissingFiles(), 3);
 }
 
 TEST (AudioHelpers, WavHeaderLayoutAndForgedLengths)
@@ -669,10 +674,14 @@ TEST (ModuleState, ElementsThatDoNotDecode)
                              "<State encoding='base64' format='zip'><Entry name='a' base64='***'/></State>" })
         EXPECT_FALSE (decodeStateElement (*juce::parseXML (xml), {}, text)) << xml;
 
-    // A token asking for a gigabyte of silence from a missing file.
+    // A token asking for a gigabyte of silence from a missing file stands for nothing.
     auto huge =
         juce::parseXML ("<State encoding='none' format='text'>brim-file:f32:std:n=1073741824:samples/x.wav</State>");
-    EXPECT_FALSE (decodeStateElement (*huge, {}, text));
+    TokenBudget load (1 << 20);
+    EXPECT_TRUE (decodeStateElement (*huge, {}, text));
+    EXPECT_TRUE (text.isEmpty());
+    EXPECT_EQ (TokenBudget::getMissingFiles(), 1);
+    EXPECT_FALSE (TokenBudget::wasExceeded());
 }
 
 TEST (ModuleState, HugeNumberListIsBoundedByTheStateLimit)

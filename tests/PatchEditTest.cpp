@@ -501,8 +501,8 @@ TEST (PatchEdit, NestedInstancesAreBoundedInDepthAndNumber)
 
     p.nestingLevel = 0;
     std::vector<std::unique_ptr<brimvale::NestedInstanceToken>> tokens;
-    while (brimvale::getLiveNestedInstanceCount() < maxNestedInstancesTotal)
-        tokens.push_back (std::make_unique<brimvale::NestedInstanceToken>());
+    while (p.nestedPool->getCount() < maxNestedInstancesTotal)
+        tokens.push_back (std::make_unique<brimvale::NestedInstanceToken> (p.nestedPool));
     EXPECT_FALSE (p.canAddModuleType ("plugin.brimvale"));
     EXPECT_EQ (p.addModule ("plugin.brimvale", 0, 0), -1);
     EXPECT_TRUE (p.getModuleTypeRefusal ("plugin.brimvale").contains ("64"));
@@ -510,7 +510,7 @@ TEST (PatchEdit, NestedInstancesAreBoundedInDepthAndNumber)
 
     tokens.back()->release();
     tokens.back()->release(); // once only
-    EXPECT_EQ (brimvale::getLiveNestedInstanceCount(), maxNestedInstancesTotal - 1);
+    EXPECT_EQ (p.nestedPool->getCount(), maxNestedInstancesTotal - 1);
     EXPECT_TRUE (p.canAddModuleType ("plugin.brimvale"));
 }
 

@@ -675,10 +675,13 @@ TEST (PatchXml, DamagedPartsAreSkippedAndReported)
                 "</Modules>"),
           "could not be restored",
           [] (P& p) {
-              for (int id = 1; id <= 3; ++id)
+              for (int id = 1; id <= 2; ++id)
                   EXPECT_EQ (stateOf (p, id).restores, 0) << id;
               EXPECT_TRUE (reportContains (p, "module 2 (util.testpatchstate)"));
-              EXPECT_TRUE (reportContains (p, "module 3 (util.testpatchstate)"));
+              // A missing file stands for nothing, not for a gigabyte of silence.
+              EXPECT_EQ (stateOf (p, 3).text, juce::String());
+              EXPECT_TRUE (reportContains (p, "module 3 (util.testpatchstate) names 1 sample file that the patch "
+                                              "does not hold"));
           } },
     };
 

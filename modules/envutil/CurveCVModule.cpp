@@ -1,5 +1,6 @@
 #include "modules/envutil/CurveCVModule.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/StateText.h"
 
 #include <cmath>
 
@@ -186,13 +187,13 @@ juce::String CurveCVModule::saveExtraState() const
 // Non-finite numbers ("nan", "inf") are dropped with their point by the normalisation.
 void CurveCVModule::restoreExtraState (const juce::String& state)
 {
-    const auto tokens = juce::StringArray::fromTokens (state, " ", {});
+    const auto tokens = brimvale::splitStateText (state, ' ', brimvale::envutil::maxCurvePoints + 1);
     if (tokens.isEmpty() || tokens[0] != "CV1")
         return;
     CurvePointList points;
     for (int i = 1; i < tokens.size(); ++i)
     {
-        const auto parts = juce::StringArray::fromTokens (tokens[i], ":", {});
+        const auto parts = brimvale::splitStateText (tokens[i], ':', 4);
         if (parts.size() == 3)
             points.push_back ({ parts[0].getFloatValue(), parts[1].getFloatValue(), parts[2].getFloatValue() });
     }

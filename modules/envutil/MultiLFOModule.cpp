@@ -1,5 +1,6 @@
 #include "modules/envutil/MultiLFOModule.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/StateText.h"
 #include "modules/envutil/MultiLFODisplay.h"
 #include "modules/envutil/SeededRandom.h"
 
@@ -239,8 +240,7 @@ juce::String MultiLFOModule::saveExtraState() const
 
 void MultiLFOModule::restoreExtraState (const juce::String& state)
 {
-    auto tokens = juce::StringArray::fromTokens (state, " ", "");
-    tokens.removeEmptyStrings();
+    const auto tokens = brimvale::splitStateText (state, ' ', 2, true);
     if (tokens.size() >= 2 && tokens[0] == "CBL1")
     {
         // A decimal integer of any length with an optional sign, taken modulo

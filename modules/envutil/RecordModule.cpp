@@ -214,7 +214,9 @@ void RecordModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> 
         return;
     armedGeneration.store (0, std::memory_order_release);
 
-    const int n = sample->getNumSamples();
+    // A take is never longer than a recording can be, whatever the file held.
+    const double takeRate = std::isfinite (rate) && rate > 0.0 ? rate : 48000.0;
+    const int n = (int) juce::jmin ((juce::int64) sample->getNumSamples(), (juce::int64) (takeRate * maxTakeSeconds));
     auto restored = std::make_unique<Take>();
     restored->generation = ++nextGeneration;
     restored->rate = rate;

@@ -1,9 +1,11 @@
 #include "modules/filter/ResonanceSuppressorModule.h"
+#include "engine/StateText.h"
 
 #include "engine/ModuleRegistry.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace brimvale
 {
@@ -259,9 +261,8 @@ juce::String ResonanceSuppressorModule::saveExtraState() const
 void ResonanceSuppressorModule::restoreExtraState (const juce::String& text)
 {
     juce::StringArray tokens;
-    const int at = text.indexOf ("curve:");
-    if (at >= 0)
-        tokens.addTokens (text.substring (at + 6), ",", {});
+    if (const char* at = std::strstr (text.toRawUTF8(), "curve:"))
+        tokens = brimvale::splitStateText (at + 6, ',', curvePoints);
     for (int i = 0; i < curvePoints; ++i)
     {
         float v = 1.0f;

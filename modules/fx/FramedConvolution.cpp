@@ -1,4 +1,5 @@
 #include "modules/fx/FramedConvolution.h"
+#include "engine/FileBytes.h"
 
 #include <cmath>
 
@@ -131,7 +132,7 @@ PendingSoundFile::Taken PendingSoundFile::take()
         return t;
     }
     auto bytes = std::make_shared<juce::MemoryBlock>();
-    if (! takenFile.loadFileAsData (*bytes) || bytes->getSize() == 0)
+    if (! isRegularFile (takenFile) || ! takenFile.loadFileAsData (*bytes) || bytes->getSize() == 0)
         t.error = "Can't read that file";
     else
         t.data = std::move (bytes);

@@ -1,5 +1,6 @@
 #include "modules/fx/SplineFolderModule.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/StateText.h"
 
 #include <algorithm>
 #include <thread>
@@ -461,16 +462,14 @@ juce::String SplineFolderModule::saveExtraState() const
 
 void SplineFolderModule::restoreExtraState (const juce::String& state)
 {
-    juce::StringArray tokens;
-    tokens.addTokens (state, ";", "");
+    const auto tokens = brimvale::splitStateText (state, ';', SplinePointSet::capacity + 1);
     if (tokens.size() < 3 || tokens[0] != "spline1")
         return;
 
     SplinePointSet s;
     for (int i = 1; i < tokens.size() && s.count < SplinePointSet::capacity; ++i)
     {
-        juce::StringArray fields;
-        fields.addTokens (tokens[i], ",", "");
+        const auto fields = brimvale::splitStateText (tokens[i], ',', 3);
         if (fields.size() < 2)
             continue;
         SplinePoint p;

@@ -3,6 +3,7 @@
 // read back. Message thread only.
 
 #include "engine/FileBytes.h"
+#include "engine/MidiFiles.h"
 #include "modules/midi/PianoRollModule.h"
 
 #include <algorithm>
@@ -56,13 +57,12 @@ bool PianoRollModule::readMidiFile (juce::InputStream& in, juce::String* problem
     if (bytes.isEmpty())
         return fail (noNotesText);
 
-    juce::MidiFile file;
-    juce::MemoryInputStream source (bytes, false);
     // Notes are paired below in one pass; JUCE's own pairing is quadratic.
-    if (! file.readFrom (source, false))
-        return fail (noNotesText);
+    brimvale::MidiFileTracks file;
+    if (auto why = brimvale::readMidiFileTracks (bytes.getData(), bytes.getSize(), file); why.isNotEmpty())
+        return fail (why.contains ("more than") ? why : juce::String (noNotesText));
 
-    const int timeFormat = file.getTimeFormat();
+    const int timeFormat = file.timeFormat;
     double ticksPerSecond = 0.0;
     if (timeFormat == 0)
         return fail ("That file's timing is broken: it has 0 ticks per quarter note.");
@@ -77,10 +77,9 @@ bool PianoRollModule::readMidiFile (juce::InputStream& in, juce::String* problem
 
     // The earliest tempo of any track.
     double bpm = 0.0, tempoAt = 0.0;
-    for (int t = 0; t < file.getNumTracks(); ++t)
-        for (auto* holder : *file.getTrack (t))
+    for (auto& track : file.tracks)
+        for (auto& m : track)
         {
-            const auto& m = holder->message;
             if (! m.isTempoMetaEvent() || (bpm > 0.0 && m.getTimeStamp() >= tempoAt))
                 continue;
             const double quarter = m.getTempoSecondsPerQuarterNote();
@@ -98,7 +97,7 @@ bool PianoRollModule::readMidiFile (juce::InputStream& in, juce::String* problem
 
     NoteList found;
     std::vector<double> ends; // in beats; -1 while the note waits for its off
-    for (int t = 0; t < file.getNumTracks(); ++t)
+    for (auto& track : file.tracks)
     {
         OpenNotes open;
         auto close = [&] (int channel, int note, double beats) {
@@ -109,9 +108,8 @@ bool PianoRollModule::readMidiFile (juce::InputStream& in, juce::String* problem
         };
         // Events are in time order with offs ahead of ons at one time; a
         // note-on of a sounding note and channel ends the earlier one there.
-        for (auto* holder : *file.getTrack (t))
+        for (auto& m : track)
         {
-            const auto& m = holder->message;
             if (! m.isNoteOnOrOff())
                 continue;
             const int channel = juce::jlimit (1, 16, m.getChannel()) - 1;
@@ -233,6 +231,11 @@ void PianoRollModule::importMidiFrom (const juce::File& file)
     // A folder or a path that is not there: the chooser gave nothing to read.
     if (file == juce::File() || ! file.existsAsFile())
         return;
+    if (! isRegularFile (file))
+    {
+        showPianoRollMessage ("That is not a regular file (a pipe or device), so it was not read.");
+        return;
+    }
     juce::String problem = noNotesText;
     juce::FileInputStream in (file);
     if (! in.openedOk() || ! readMidiFile (in, &problem))

@@ -1,4 +1,5 @@
 #include "modules/midi/PianoRollModule.h"
+#include "engine/StateText.h"
 
 #include "engine/ModuleRegistry.h"
 #include "modules/midi/PianoRollPanel.h"
@@ -294,16 +295,15 @@ juce::String PianoRollModule::saveExtraState() const
 
 void PianoRollModule::restoreExtraState (const juce::String& text)
 {
-    juce::StringArray tokens;
-    tokens.addTokens (text, " ", {});
+    // The header and at most as many notes as a roll holds.
+    const auto tokens = brimvale::splitStateText (text, ' ', (int) maxNotes + 1);
     if (tokens.isEmpty() || tokens[0] != "PR1")
         return;
 
     NoteList list;
     for (int i = 1; i < tokens.size(); ++i)
     {
-        juce::StringArray parts;
-        parts.addTokens (tokens[i], ":", {});
+        const auto parts = brimvale::splitStateText (tokens[i], ':', 5);
         if (tokens[i].isEmpty() || parts.size() != 4)
             continue;
         PianoRollNote n;

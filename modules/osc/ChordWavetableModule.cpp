@@ -1,5 +1,6 @@
 #include "modules/osc/ChordWavetableModule.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/StateText.h"
 
 using namespace brimvale;
 
@@ -187,11 +188,8 @@ juce::String ChordWavetableModule::saveExtraState() const { return "CBO1 " + juc
 
 void ChordWavetableModule::restoreExtraState (const juce::String& text)
 {
-    // Only the first two tokens matter; a long text is never split whole.
-    const auto head = text.substring (0, 64);
-    juce::StringArray tokens;
-    tokens.addTokens (head, " ", {});
-    tokens.removeEmptyStrings();
+    // Only the first two tokens matter.
+    const auto tokens = brimvale::splitStateText (text, ' ', 2, true);
     if (tokens.size() >= 2 && tokens[0] == "CBO1")
     {
         const auto low = (std::uint32_t) (tokens[1].getLargeIntValue() & 0xffffffff);

@@ -1,5 +1,6 @@
 #include "modules/osc/TranswaveModule.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/StateText.h"
 
 using namespace brimvale;
 
@@ -142,8 +143,7 @@ juce::String TranswaveModule::saveExtraState() const { return "TW1 " + juce::Str
 
 void TranswaveModule::restoreExtraState (const juce::String& text)
 {
-    auto tokens = juce::StringArray::fromTokens (text, " ", "");
-    tokens.removeEmptyStrings();
+    const auto tokens = brimvale::splitStateText (text, ' ', 2, true);
     if (tokens.size() >= 2 && tokens[0] == "TW1")
     {
         // A damaged number keeps the seed rather than wrapping into another table.

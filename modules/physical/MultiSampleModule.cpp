@@ -1,4 +1,5 @@
 #include "modules/physical/MultiSampleModule.h"
+#include "engine/StateText.h"
 
 #include "engine/ModuleRegistry.h"
 #include "modules/spectral/SampleFileLoading.h"
@@ -197,7 +198,7 @@ void MultiSampleModule::restoreExtraState (const juce::String& text)
         // Any track with a length means there is audio to wait for; summing
         // lengths from a patch could overflow.
         bool anyLength = false;
-        for (const auto& entry : juce::StringArray::fromTokens (text.substring (3), ";", {}))
+        for (const auto& entry : brimvale::splitStateText (text, ';', numTracks, false, 3))
             anyLength = anyLength || entry.upToFirstOccurrenceOf (",", false, false).getLargeIntValue() > 0;
         if (anyLength)
             return applyPending();
@@ -228,14 +229,20 @@ void MultiSampleModule::applyPending()
         return;
     }
 
-    const auto entries = juce::StringArray::fromTokens (pendingText.substring (3), ";", {});
+    const auto entries = brimvale::splitStateText (pendingText, ';', numTracks, false, 3);
     const auto& source = *pendingBuffer;
     juce::int64 offset = 0;
+    bool allTaken = true;
     for (int i = 0; i < numTracks; ++i)
     {
-        const auto fields = juce::StringArray::fromTokens (i < entries.size() ? entries[i] : juce::String(), ",", {});
+        const auto fields = brimvale::splitStateText (i < entries.size() ? entries[i] : juce::String(), ',', 3);
         const juce::int64 g = fields.size() > 0 ? fields[0].getLargeIntValue() : 0;
-        if (g > 0 && source.getNumChannels() > 0 && g <= (juce::int64) source.getNumSamples() - offset)
+        double rate = juce::jlimit (1000.0, 768000.0, fields.size() > 1 ? fields[1].getDoubleValue() : 0.0);
+        if (! std::isfinite (rate))
+            rate = 48000.0;
+        // A track holds at most what a file loaded into it may.
+        const bool fits = g <= (juce::int64) (getMaxLoadSeconds() * rate);
+        if (g > 0 && fits && source.getNumChannels() > 0 && g <= (juce::int64) source.getNumSamples() - offset)
         {
             Track t;
             t.buffer = std::make_shared<juce::AudioBuffer<float>> (source.getNumChannels(), (int) g);
@@ -243,9 +250,7 @@ void MultiSampleModule::applyPending()
                 t.buffer->copyFrom (c, 0, source, c, (int) offset, (int) g);
             if (source.hasBeenCleared())
                 t.buffer->clear();
-            t.rate = juce::jlimit (1000.0, 768000.0, fields.size() > 1 ? fields[1].getDoubleValue() : 0.0);
-            if (! std::isfinite (t.rate))
-                t.rate = 48000.0;
+            t.rate = rate;
             juce::MemoryOutputStream name;
             if (fields.size() > 2 && juce::Base64::convertFromBase64 (name, fields[2]))
                 t.name = juce::String::fromUTF8 ((const char*) name.getData(), (int) name.getDataSize());
@@ -254,12 +259,17 @@ void MultiSampleModule::applyPending()
         }
         else
         {
+            // A track refused for its length keeps the later ones in place.
+            if (g > 0 && ! fits && g <= (juce::int64) source.getNumSamples() - offset)
+                offset += g;
+            allTaken = allTaken && g <= 0;
             setTrack (i, {});
         }
     }
-    // The buffer just unpacked is what this state packs to: keep it for saving.
-    packed = pendingBuffer;
-    packedVersion = trackVersion.load();
+    // The buffer just unpacked is what this state packs to: kept for saving,
+    // unless a track was refused (it would save the refused audio too).
+    packed = allTaken ? pendingBuffer : nullptr;
+    packedVersion = allTaken ? trackVersion.load() : -1;
     pendingBuffer.reset();
     pendingText.clear();
 }

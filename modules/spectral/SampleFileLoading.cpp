@@ -1,5 +1,6 @@
 #include "modules/spectral/SampleFileLoading.h"
 
+#include "engine/FileBytes.h"
 #include "engine/SampleArchive.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -37,7 +38,7 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
         result.error = "The file is damaged: a part of it claims more bytes than the file holds.";
         return result;
     }
-    std::unique_ptr<juce::AudioFormatReader> reader (soundFileFormats().createReaderFor (std::move (stream)));
+    auto reader = createSoundFileReader (std::move (stream));
     if (reader == nullptr)
     {
         result.error = "The file is not a sound file this program can read.";
@@ -101,6 +102,8 @@ juce::String loadSampleFile (SynthModule& module, const juce::File& file)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return "The file does not exist.";
+    if (! isRegularFile (file))
+        return "The file is not a regular file (a pipe or device), so it was not read.";
     auto stream = std::make_unique<juce::FileInputStream> (file);
     if (! stream->openedOk())
         return "The file could not be opened.";

@@ -1,4 +1,5 @@
 #include "modules/spectral/SpectralResynthModule.h"
+#include "engine/FileBytes.h"
 
 #include "engine/ModuleRegistry.h"
 #include "engine/NoteNames.h"
@@ -513,6 +514,8 @@ void SpectralResynthModule::loadSoundFile (const juce::File& file)
         DecodedSample decoded;
         if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
             decoded.error = "The file does not exist.";
+        else if (! isRegularFile (file))
+            decoded.error = "The file is not a regular file (a pipe or device), so it was not read.";
         else
         {
             auto stream = std::make_unique<juce::FileInputStream> (file);

@@ -1,5 +1,5 @@
-// Counts heap allocations made while the processor runs blocks. Its own
-// binary, because it replaces the global allocation functions.
+// Heap allocations made while the processor and the modules run on the audio
+// thread (the counter is AllocationCounting.cpp's).
 
 #include "../TestModules.h"
 #include "../TestSupport.h"
@@ -24,6 +24,8 @@
 #include "../LumaroEffectRig.h"
 #include "engine/OpaltoneVoices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosted/stormhold/processor/StormholdProcessor.h"
+#include "../WavelornTestRig.h"
 
 #include <gtest/gtest.h>
 
@@ -32,58 +34,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace
-{
-thread_local bool countingThisThread = false;
-std::atomic<long> audioThreadAllocations { 0 };
-std::atomic<long> audioThreadFrees { 0 };
-
-void release (void* p) noexcept
-{
-    if (p != nullptr && countingThisThread)
-        ++audioThreadFrees;
-    std::free (p);
-}
-
-void* allocate (std::size_t size)
-{
-    if (countingThisThread)
-        ++audioThreadAllocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct CountingScope
-{
-    CountingScope() { countingThisThread = true; }
-    ~CountingScope() { countingThisThread = false; }
-};
-
-// Runs `audioWork` as the audio thread would and expects it to neither
-// allocate nor free.
-template <typename Work>
-void expectNoAudioThreadAllocations (Work&& audioWork)
-{
-    audioThreadAllocations = 0;
-    audioThreadFrees = 0;
-    {
-        CountingScope counting;
-        audioWork();
-    }
-    EXPECT_EQ (audioThreadAllocations.load(), 0);
-    EXPECT_EQ (audioThreadFrees.load(), 0);
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countingThisThread ? (++audioThreadAllocations, std::malloc (size)) : std::malloc (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countingThisThread ? (++audioThreadAllocations, std::malloc (size)) : std::malloc (size); }
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+#include "AllocationCounting.h"
 
 using Access = ProcessorTestAccess;
 
@@ -91,7 +42,8 @@ TEST (AudioThread, ProcessBlockDoesNotAllocate)
 {
     {
         CountingScope counting; // the counter itself must see allocations
-        delete new int (1);
+        // (a call, not a new-expression: the compiler may drop a new/delete pair)
+        ::operator delete (::operator new (sizeof (int)));
     }
     ASSERT_EQ (audioThreadAllocations.exchange (0), 1);
 
@@ -519,60 +471,57 @@ TEST (AudioThread, OpaltoneBlocksNeitherAllocateNorFree)
     EXPECT_EQ (audioThreadFrees.load(), 0);
 }
 
-// Opaltone with its chord unit (and chord sustain switching), all four effect
-// units, mono glides, a voice dump, a parameter change and a tuning message
-// in the MIDI, and voices handed both ways between the threads.
-TEST (AudioThread, OpaltoneChordsEffectsAndSysExNeitherAllocateNorFree)
+// Stormhold's blocks: unison chords past the voice limit, bends, pressure,
+// all notes off, new sounds and new tables handed over between blocks (the
+// timer and the builds run outside the count), every effect and the Delay
+// insert, and the voice and effects stages.
+TEST (AudioThread, StormholdBlocksNeitherAllocateNorFree)
 {
-    brvl_opaltone::OPLTAudioProcessor opaltone;
-    auto& tree = opaltone.getParameterTree();
-    const auto set = [&] (const char* id, float raw) {
-        auto* p = tree.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (raw));
-    };
-    for (const char* on : { "fxChorusOn", "fxDelayOn", "fxPhaserOn", "fxReverbOn", "fxChordOn" })
-        set (on, 1.0f);
-    set ("fxChorusVoices", 6.0f);
-    set ("fnPortaTime", 40.0f);
-    set ("fnDcBlock", 2.0f);
-    opaltone.prepareToPlay (48000.0, 32);
+    brvl_stormhold::StormholdProcessor stormhold;
+    stormhold.prepareToPlay (48000.0, 32);
     juce::AudioBuffer<float> buffer (2, 32);
-    const auto dump = brvl_opaltone::oplt::makeSingleVoiceSysEx (brvl_opaltone::makeInitVoice());
-    const juce::uint8 change[] = { 0xf0, 0x43, 0x10, 0x01, 0x06, 0x03, 0xf7 };
-    const juce::uint8 tuning[] = { 0xf0, 0x7f, 0x00, 0x08, 0x02, 0x00, 0x01, 60, 60, 0x40, 0x00, 0xf7 };
-    std::vector<juce::MidiBuffer> blocks (64);
-    for (int b = 0; b < 64; ++b)
-    {
-        auto& midi = blocks[(size_t) b];
-        midi.ensureSize (4096);
-        if (b % 4 == 0)
-            for (int n = 0; n < 8; ++n)
-                midi.addEvent (juce::MidiMessage::noteOn (1 + n % 3, 30 + (b + n * 5) % 80, (juce::uint8) 90), n);
-        if (b % 4 == 2)
-            for (int n = 0; n < 8; ++n)
-                midi.addEvent (juce::MidiMessage::noteOff (1 + n % 3, 30 + (b - 2 + n * 5) % 80), n * 3);
-        if (b == 20)
-            midi.addEvent (dump.getData(), (int) dump.getSize(), 4);
-        if (b == 30)
-            midi.addEvent (change, 7, 4);
-        if (b == 31)
-            midi.addEvent (tuning, (int) sizeof (tuning), 2);
-        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, b * 2), 6);
-    }
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    auto settle = [&] {
+        stormhold.timerCallback();
+        ASSERT_TRUE (stormhold.waitForTableBuilds (10000));
+        stormhold.timerCallback();
+    };
+    stormhold.setChoiceParameter ("unison", 4);
+    stormhold.setChoiceParameter ("i1Type", 1);
+    stormhold.setChoiceParameter ("f1Type", 11);
+    stormhold.setKnobParameter (24, 0.5f);  // noise
+    stormhold.setKnobParameter (26, 0.4f);  // feedback
+    stormhold.setKnobParameter (55, 0.5f);  // bypass
+    settle();
+
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
-    for (int b = 0; b < 64; ++b)
+    for (int b = 0; b < 400; ++b)
     {
-        if (b % 16 == 8)
+        if (b % 50 == 25)
         {
-            set ("fxChordSustain", b % 32 == 8 ? 1.0f : 0.0f);
-            set ("fnPolyMono", b % 32 == 8 ? 1.0f : 0.0f);
-            set ("fxChordNote3", (float) (b % 7));
-            opaltone.setCurrentVoice (brvl_opaltone::oplt::voiceFromBank (brvl_opaltone::oplt::starterBank(), b % 32));
+            // A new sound, new effect types and a new table: prepared on the message thread.
+            stormhold.setChoiceParameter ("fx1Type", (b / 50) % 18);
+            stormhold.setChoiceParameter ("fx2Type", 17 - (b / 50) % 18);
+            stormhold.setChoiceParameter ("wt1", 2 + (b / 50) * 9);
+            stormhold.setChoiceParameter ("voiceMode", (b / 50) % 3);
+            settle();
         }
-        auto midi = blocks[(size_t) b];
+        stormhold.renderMode = b >= 300 ? (b % 2 == 0 ? 1 : 2) : 0;
+        midi.clear();
+        if (b % 8 == 0)
+            for (int n = 0; n < 6; ++n)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (b + n * 7) % 60, (juce::uint8) 90), n);
+        if (b % 8 == 4)
+            for (int n = 0; n < 6; ++n)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 36 + (b - 4 + n * 7) % 60), n * 3);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, (b * 500) % 16384), 5);
+        midi.addEvent (juce::MidiMessage::channelPressureChange (1, b % 128), 6);
+        if (b == 200)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 20);
         CountingScope counting;
-        opaltone.processBlock (buffer, midi);
+        stormhold.processBlock (buffer, midi);
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
@@ -749,6 +698,23 @@ TEST (AudioThread, LumaroLearnedControllerNeitherAllocatesNorFrees)
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
     EXPECT_EQ (synth.getControls().at ("stereo_routing")->getValue()[0], 57.0f / 127.0f) << "the last controller value";
+}
+
+// Host automation of every control arrives on the audio thread: it only
+// marks the controls, so nothing is allocated there and no message is
+// posted (a post allocates); the interface hears of it on its frame clock.
+TEST (AudioThread, LumaroHostAutomationNeitherAllocatesNorPosts)
+{
+    brvl_lumaro::SynthPlugin synth;
+    synth.prepareToPlay (48000.0, 32);
+    const auto parameters = synth.getParameters();
+    ASSERT_GT (parameters.size(), 100);
+    expectNoAudioThreadAllocations ([&] {
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < parameters.size(); ++i)
+                parameters[i]->setValue ((float) ((i * 37 + round * 11) % 100) / 99.0f);
+    });
+    synth.flushPendingChanges();
 }
 
 // The whole engine with every effect switched on and off, reordered and
@@ -1098,4 +1064,66 @@ TEST (AudioThread, NoteStreamAndControllersDoNotAllocate)
         EXPECT_EQ (audioThreadAllocations.load(), 0) << entry.info.id << " allocates in the note stream";
         module->controllers = nullptr;
     }
+}
+
+// Wavelorn's engines and every type of its own module factory, with notes,
+// controllers and a newly published layer set on the audio side.
+TEST (AudioThread, WavelornEnginesAndModulesDoNotAllocate)
+{
+    using namespace WavelornTest;
+    auto& factory = brvl_wavelorn::ModuleFactory::instance();
+    for (int t = 0; t < factory.getNumTypes(); ++t)
+    {
+        auto m = factory.createInstance (factory.getInfo (t).id);
+        m->prepare (48000.0);
+        m->reset();
+        brvl_wavelorn::brimvale::StereoFrame frames[8], outs[8];
+        int on = -1, off = -1;
+        m->addHeldNote (60);
+        m->addHeldNote (64);
+        expectNoAudioThreadAllocations ([&] {
+            for (int i = 0; i < 4800; ++i)
+            {
+                if (i % 480 == 0)
+                {
+                    m->beginBlock();
+                    m->noteOn (i / 480, 40 + i / 480, false);
+                    m->setVelocity (i / 480, 0.8f);
+                }
+                for (auto& f : frames)
+                    f = { std::sin (i * 0.01f), std::cos (i * 0.013f) };
+                m->process (frames, outs);
+                for (int v = 0; v < 10; ++v)
+                    m->processVoice (v, frames, outs);
+                m->getNotes (48000.0, on, off);
+            }
+        });
+    }
+
+    auto runEngine = [] (auto& rig) {
+        rig.engine.publishNoteLayers (std::make_shared<NoteLayerSet>());
+        rig.render (16);
+        expectNoAudioThreadAllocations ([&] {
+            for (int b = 0; b < 200; ++b)
+            {
+                if (b % 10 == 0)
+                    for (int n = 0; n < 18; ++n)
+                        rig.note (36 + (b + n * 5) % 60, 100, n);
+                if (b % 10 == 5)
+                    for (int n = 0; n < 18; ++n)
+                        rig.release (36 + (b + n * 5) % 60, n);
+                if (b % 25 == 0)
+                    rig.cc (64, b % 50 == 0 ? 127 : 0);
+                rig.live.set ("Cutoff", (float) (b % 128));
+                rig.render (64);
+            }
+        });
+    };
+    // The MIDI buffer of the rig reserves its room before counting starts.
+    Rig<NativeEngine> native;
+    native.midi.ensureSize (4096);
+    runEngine (native);
+    Rig<OriginalEngine> original;
+    original.midi.ensureSize (4096);
+    runEngine (original);
 }

@@ -81,6 +81,7 @@ void buildHostedCard (BrimvaleZuzaderAudioProcessor& p, const char* type)
 void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p) { buildHostedCard (p, "plugin.lumaro"); }
 // Opaltone plays its starter voice.
 void buildOpaltoneCard (BrimvaleZuzaderAudioProcessor& p) { buildHostedCard (p, "plugin.opaltone"); }
+void buildStormholdCard (BrimvaleZuzaderAudioProcessor& p) { buildHostedCard (p, "plugin.stormhold"); }
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -134,6 +135,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "lfo-wobble", buildLfoWobble },
         { "lumaro-card", buildLumaroCard },
         { "opaltone-card", buildOpaltoneCard },
+        { "stormhold-card", buildStormholdCard },
     };
     return patches;
 }

@@ -1,8 +1,14 @@
 #include "tools/render/OfflineRender.h"
 
+#include "engine/FileBytes.h"
+#include "engine/MidiFiles.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
+#if defined(__GLIBC__)
+ #include <malloc.h>
+#endif
 
 namespace brimvale::render
 {
@@ -10,7 +16,7 @@ namespace
 {
 constexpr double chordSeconds = 4.0;
 constexpr double midiTailSeconds = 2.0;
-constexpr double longestRenderSeconds = 3600.0;
+constexpr double longestRenderSeconds = Job::longestSeconds;
 
 bool isFlac (const juce::File& f) { return f.hasFileExtension ("flac"); }
 bool isWav (const juce::File& f) { return f.hasFileExtension ("wav"); }
@@ -40,22 +46,14 @@ juce::MidiMessageSequence makeBuiltInChord (double seconds)
 
 juce::String readMidiFile (const juce::File& file, juce::MidiMessageSequence& notes)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return "cannot open the MIDI file " + file.getFullPathName();
-    juce::MidiFile midi;
-    if (! midi.readFrom (in) || midi.getTimeFormat() == 0)
-        return file.getFullPathName() + " is not a readable MIDI file";
-    midi.convertTimestampTicksToSeconds();
-
     notes.clear();
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-        if (auto* track = midi.getTrack (t))
-            for (auto* e : *track)
-                if (! e->message.isMetaEvent() && ! e->message.isSysEx() && std::isfinite (e->message.getTimeStamp()))
-                    notes.addEvent (e->message);
-    notes.sort();
-    notes.updateMatchedPairs();
+    const brimvale::MidiFileLimits limits;
+    juce::MemoryBlock bytes;
+    if (auto problem = readRegularFile (file, bytes, (juce::int64) limits.maxBytes); problem.isNotEmpty())
+        return "cannot read the MIDI file " + file.getFullPathName() + ": " + problem;
+    if (auto problem = brimvale::readMidiFileNotes (bytes.getData(), bytes.getSize(), notes, limits);
+        problem.isNotEmpty())
+        return file.getFullPathName() + " cannot be played. " + problem;
     return {};
 }
 
@@ -75,6 +73,9 @@ juce::String checkRequest (const RenderRequest& request)
         return "the patch file does not exist: " + request.patch.getFullPathName();
     if (request.midiFile != juce::File() && ! request.midiFile.existsAsFile())
         return "the MIDI file does not exist: " + request.midiFile.getFullPathName();
+    for (auto* file : { &request.patch, &request.midiFile })
+        if (*file != juce::File() && ! isRegularFile (*file))
+            return file->getFullPathName() + " is not a regular file (a pipe or device), so it is not read";
     return {};
 }
 
@@ -103,7 +104,7 @@ void playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMess
             const auto at = (juce::int64) std::llround (message.getTimeStamp() * sampleRate);
             if (at >= start + n)
                 break;
-            midi.addEvent (message, (int) juce::jmax<juce::int64> (0, at - start));
+            brimvale::appendMidiInOrder (midi, message, (int) juce::jmax<juce::int64> (0, at - start));
             ++nextEvent;
         }
 
@@ -134,8 +135,11 @@ juce::String describeSources (const BrimvaleZuzaderAudioProcessor& processor, co
     return "the patch's own note sources (" + names.joinIntoString (", ") + ")";
 }
 
+// `releaseLive`, when given, frees the loaded patch once the job holds its
+// state, so that the process never holds the patch and the job's copy at once.
 RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderRequest& request,
-                     const std::function<void (double)>& progress, const LoadedCallback& loaded, RenderResult result)
+                     const std::function<void (double)>& progress, const LoadedCallback& loaded, RenderResult result,
+                     const std::function<void()>& releaseLive = {})
 {
     if (auto problem = checkRequest (request); problem.isNotEmpty())
     {
@@ -165,6 +169,19 @@ RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderReque
     if (sources.empty())
     {
         notes.seconds = renderLength (request, notes.events);
+        // A file's own length gets the same check as --seconds: a few bytes
+        // can hold a note that lasts for years.
+        if (request.seconds <= 0.0 && request.midiFile != juce::File())
+        {
+            const double fileSeconds = notes.events.getEndTime();
+            if (! (fileSeconds <= longestRenderSeconds))
+            {
+                result.error = "the MIDI file lasts " + juce::String (fileSeconds, 1)
+                               + " s, longer than a render can be (3600 s); give --seconds to render a part of it";
+                return result;
+            }
+            notes.seconds = juce::jmin (notes.seconds, longestRenderSeconds);
+        }
         if (request.midiFile == juce::File())
             notes.events = makeBuiltInChord (notes.seconds);
     }
@@ -198,7 +215,10 @@ RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderReque
         juce::MemoryBlock state;
         processor.getStateInformation (state);
         job = std::make_unique<Job> (state, settings, target, std::move (notes));
+        job->acceptedLoadProblems = processor.getLastLoadReport();
     }
+    if (releaseLive)
+        releaseLive();
 
     const auto began = std::chrono::steady_clock::now();
     int lastPercent = -1;
@@ -221,6 +241,21 @@ RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderReque
     result.error = job->error;
     if (result.error.isEmpty())
     {
+        // Success is reported only for a file that is there with every frame.
+        const auto frames = (juce::int64) std::llround (job->renderedSeconds * settings.sampleRate);
+        std::unique_ptr<juce::AudioFormat> format;
+        if (settings.flac)
+            format = std::make_unique<juce::FlacAudioFormat>();
+        else
+            format = std::make_unique<juce::WavAudioFormat>();
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        if (isRegularFile (target))
+            reader.reset (format->createReaderFor (new juce::FileInputStream (target), true));
+        if (frames <= 0 || reader == nullptr || reader->lengthInSamples != frames)
+        {
+            result.error = "the render ended without writing " + target.getFullPathName();
+            return result;
+        }
         report (1.0);
         result.audioSeconds = job->renderedSeconds;
     }
@@ -244,17 +279,25 @@ RenderResult renderToFile (const RenderRequest& request, const std::function<voi
         return result;
     }
 
-    BrimvaleZuzaderAudioProcessor processor;
-    processor.prepareToPlay (request.sampleRate, Job::blockSize);
-    if (request.patch != juce::File() && ! processor.loadPatchFile (request.patch))
+    auto processor = std::make_unique<BrimvaleZuzaderAudioProcessor>();
+    processor->prepareToPlay (request.sampleRate, Job::blockSize);
+    if (request.patch != juce::File() && ! processor->loadPatchFile (request.patch))
     {
         result.error = "cannot read the patch " + request.patch.getFullPathName();
-        for (auto& line : processor.getLastLoadReport())
+        for (auto& line : processor->getLastLoadReport())
             result.error << "\n  " << line;
         return result;
     }
     if (request.patch != juce::File())
-        result.loadReport = processor.getLastLoadReport();
-    return render (processor, request, progress, loaded, result);
+        result.loadReport = processor->getLastLoadReport();
+    auto& live = *processor;
+    return render (live, request, progress, loaded, result, [&processor] {
+        processor.reset();
+#if defined(__GLIBC__)
+        // The copy is built on the job's thread, which takes memory from an
+        // arena of its own: what the patch held goes back to the system first.
+        malloc_trim (0);
+#endif
+    });
 }
 } // namespace brimvale::render

@@ -1,4 +1,5 @@
 #include "hosted/lumaro/state/Tuning.h"
+#include "engine/FileBytes.h"
 
 #include "hosted/lumaro/state/NumberText.h"
 
@@ -134,7 +135,7 @@ bool Tuning::readLines (const juce::File& file, juce::StringArray& lines, juce::
         return false;
     }
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (! isRegularFile (file) || ! file.loadFileAsData (bytes))
     {
         error = "The tuning file could not be read.";
         return false;

@@ -1,4 +1,5 @@
 #include "hosted/lumaro/synth/BankFiles.h"
+#include "engine/FileBytes.h"
 
 #include "hosted/lumaro/synth/SynthBase.h"
 
@@ -83,7 +84,7 @@ bool exportBank (const LumaroLibrary& library, const juce::File& destination, co
 
 int importBank (LumaroLibrary& library, const juce::File& bankFile, juce::String& bankName, std::string& error)
 {
-    if (! bankFile.existsAsFile())
+    if (! isRegularFile (bankFile))
     {
         error = "The bank could not be opened.";
         return 0;

@@ -1,4 +1,5 @@
 #include "hosted/lumaro/synth/LumaroLibrary.h"
+#include "engine/FileBytes.h"
 
 #include "hosted/lumaro/state/FileKinds.h"
 
@@ -117,17 +118,50 @@ bool isAudioFileExtension (const juce::String& extension)
     return false;
 }
 
+// Whether the text stays within the depth and value limits: brackets and
+// separators outside strings, in one pass.
+static bool jsonTextWithinLimits (const std::string& text)
+{
+    int depth = 0, values = 1;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (inString)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c)
+        {
+            case '"': inString = true; break;
+            case '[':
+            case '{':
+                if (++depth > kMaxJsonDepth)
+                    return false;
+                [[fallthrough]];
+            case ',':
+                if (++values > kMaxJsonValues)
+                    return false;
+                break;
+            case ']':
+            case '}': --depth; break;
+            default: break;
+        }
+    }
+    return true;
+}
+
 nlohmann::json tryParseJson (const std::string& text, bool& ok)
 {
-    bool tooDeep = false;
-    const nlohmann::json::parser_callback_t limit = [&tooDeep] (int depth, nlohmann::json::parse_event_t,
-                                                                nlohmann::json&) {
-        if (depth > kMaxJsonDepth)
-            tooDeep = true;
-        return ! tooDeep;
-    };
-    nlohmann::json result = nlohmann::json::parse (text, limit, false);
-    ok = ! tooDeep && ! result.is_discarded();
+    ok = false;
+    if (! jsonTextWithinLimits (text))
+        return nullptr;
+    nlohmann::json result = nlohmann::json::parse (text, nullptr, false);
+    ok = ! result.is_discarded();
     if (! ok)
         result = nullptr;
     return result;
@@ -158,7 +192,7 @@ bool importFileIntoLibrary (LumaroLibrary& library, const juce::File& file, int&
         return false;
     if (found == LumaroLibrary::kSamples && kind == LumaroLibrary::kWavetables)
         found = LumaroLibrary::kWavetables;
-    if (! file.existsAsFile() || file.getSize() > LumaroLibrary::kMaxFileBytes)
+    if (! isRegularFile (file) || file.getSize() > LumaroLibrary::kMaxFileBytes)
         return false;
 
     LumaroLibrary::Entry entry;

@@ -65,10 +65,20 @@ private:
 bool libraryEntryTypeFromExtension (const juce::String& extension, LumaroLibrary::Kind& kind);
 bool isAudioFileExtension (const juce::String& extension);
 
-// Parses without exceptions; ok is false for text that is not JSON or that
+// Parses without exceptions; ok is false for text that is not JSON, that
 // nests deeper than kMaxJsonDepth (copying and writing such a document
-// would recurse once per level).
+// would recurse once per level) or that holds more than kMaxJsonValues
+// values (a few kilobytes of "{}," unpack to gigabytes of objects). Both are
+// counted on the text before parsing, and the parse takes no callback
+// (nlohmann's callback parser rescans a parent at every object it closes).
 constexpr int kMaxJsonDepth = 64;
+constexpr int kMaxJsonValues = 1 << 21;
+// The entries of one kind that a state's library may hold, and of any list
+// in its settings (modulations, LFO shapes, wavetables, seeds, warps): far
+// more than any version of the instrument writes, so a longer one marks a
+// damaged state, refused before its lists are copied and upgraded.
+constexpr int kMaxLibraryEntries = 4096;
+constexpr int kMaxSettingsListEntries = 1024;
 nlohmann::json tryParseJson (const std::string& text, bool& ok);
 // The same check for a document that was built or read elsewhere.
 bool isJsonWithinDepth (const nlohmann::json& data, int maxDepth = kMaxJsonDepth);

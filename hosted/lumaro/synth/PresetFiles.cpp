@@ -3,6 +3,7 @@
 // the state last stored, by which edits since are noticed.
 
 #include "hosted/lumaro/state/FileKinds.h"
+#include "engine/FileBytes.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 
 namespace brvl_lumaro
@@ -107,7 +108,7 @@ bool SynthBase::loadFromFile (const juce::File& file, std::string& error)
     try
     {
         juce::MemoryBlock bytes;
-        bool ok = file.loadFileAsData (bytes);
+        bool ok = isRegularFile (file) && file.loadFileAsData (bytes);
         const json state =
             ok ? tryParseJson (std::string ((const char*) bytes.getData(), bytes.getSize()), ok) : json();
         if (! ok)

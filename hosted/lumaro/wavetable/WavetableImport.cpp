@@ -2,6 +2,7 @@
 // a line shape, and recordings cut into frames by an audio file source.
 
 #include "hosted/lumaro/wavetable/FileSource.h"
+#include "engine/FileBytes.h"
 #include "hosted/lumaro/wavetable/WaveFrame.h"
 #include "hosted/lumaro/wavetable/WaveLineSource.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
@@ -155,6 +156,8 @@ bool WavetableCreator::buildFromAudioStream (std::unique_ptr<juce::InputStream> 
 
 bool WavetableCreator::buildFromAudioFile (const juce::File& file, int loadStyle, int fadeStyle, std::string* error)
 {
+    if (! isRegularFile (file))
+        return refuse (error, "it is not a regular file.");
     if (! buildFromAudioStream (file.createInputStream(), loadStyle, fadeStyle, error))
         return false;
     setName (file.getFileNameWithoutExtension().toStdString());

@@ -1,0 +1,876 @@
+// Files and states as they arrive from outside, built to hurt: each must end
+// in bounded time and memory with a plain sentence or a finite render, and
+// the rest of the patch must still load. Everything large is made here, in
+// memory or in a temporary folder.
+
+#include "SignalTestSupport.h"
+#include "TestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/FileBytes.h"
+#include "engine/HostedPlugins.h"
+#include "engine/MidiFiles.h"
+#include "engine/PatchFiles.h"
+#include "engine/StateText.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/synth/LumaroLibrary.h"
+#include "modules/envutil/RecordModule.h"
+#include "modules/spectral/SampleFileLoading.h"
+#include "render/RenderJob.h"
+#include "tools/render/OfflineRender.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <cstring>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+using brimvale::test::TemporaryFolder;
+using P = BrimvaleZuzaderAudioProcessor;
+
+namespace
+{
+//==============================================================================
+// A module whose state restore throws what the test asks for, so that the
+// paths that must survive an exception can be reached. Quiet unless asked.
+enum class Throw
+{
+    nothing,
+    outOfMemory,
+    runtimeError,
+    somethingElse
+};
+std::atomic<Throw> throwOnRestore { Throw::nothing };
+
+ModuleInfo makeHostileThrowerInfo()
+{
+    ModuleInfo info;
+    info.id = "util.testhostilethrower";
+    info.name = "Hostile Test Thrower";
+    info.listed = false;
+    info.ports = { PortInfo::audioOut ("audioOut", "Audio Out") };
+    return info;
+}
+
+struct HostileThrower : brimvale::SynthModule
+{
+    juce::String saveExtraState() const override { return "state"; }
+    void restoreExtraState (const juce::String&) override
+    {
+        switch (throwOnRestore.load())
+        {
+            case Throw::outOfMemory: throw std::bad_alloc();
+            case Throw::runtimeError: throw std::runtime_error ("the test's own failure");
+            case Throw::somethingElse: throw 7;
+            case Throw::nothing: break;
+        }
+    }
+};
+BRIMVALE_REGISTER_MODULE (HostileThrower, makeHostileThrowerInfo)
+
+struct ScopedLimits
+{
+    PatchLimits saved = getPatchLimits();
+    ~ScopedLimits() { getPatchLimits() = saved; }
+};
+
+juce::String reportOf (const P& p) { return p.getLastLoadReport().joinIntoString ("\n"); }
+
+juce::String patchXml (const juce::String& modules, const juce::String& cables = {})
+{
+    return "<BrimvalePatch version=\"1\" bpm=\"120\"><Modules>" + modules + "</Modules><Cables>" + cables
+           + "</Cables></BrimvalePatch>";
+}
+
+juce::String moduleXml (int id, const juce::String& type, const juce::String& inner = {})
+{
+    return "<Module id=\"" + juce::String (id) + "\" type=\"" + type + "\" x=\"" + juce::String (id * 60)
+           + "\" y=\"0\">" + inner + "</Module>";
+}
+
+juce::String cableXml (int from, const char* fromSocket, int to, const char* toSocket)
+{
+    return "<Cable fromModule=\"" + juce::String (from) + "\" fromSocket=\"" + fromSocket + "\" toModule=\""
+           + juce::String (to) + "\" toSocket=\"" + toSocket + "\"/>";
+}
+
+// A ".brim" archive in memory: the patch XML and further entries.
+juce::MemoryBlock archiveOf (const juce::String& xml, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries = {})
+{
+    juce::ZipFile::Builder builder;
+    const char* raw = xml.toRawUTF8();
+    builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (raw, std::strlen (raw)), true), 9, "patch.xml",
+                      juce::Time());
+    for (auto& [name, bytes] : entries)
+        builder.addEntry (new juce::MemoryInputStream (bytes, true), 9, name, juce::Time());
+    juce::MemoryBlock out;
+    juce::MemoryOutputStream stream (out, false);
+    builder.writeToStream (stream, nullptr);
+    stream.flush();
+    return out;
+}
+
+bool loadArchive (P& p, const juce::MemoryBlock& archive)
+{
+    juce::MemoryInputStream in (archive, false);
+    return p.loadPatchFromStream (in, "hostile");
+}
+
+std::vector<float> leftChannelOf (const juce::File& file)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (
+        new juce::FileInputStream (file), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+    return { b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples() };
+}
+
+bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+
+// Everything a folder holds, hidden files included.
+int entriesIn (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*")
+           + folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*");
+}
+} // namespace
+
+//==============================================================================
+TEST (HostileStates, SeparatorRunsEndAtEachReadersOwnLimit)
+{
+    // Each reader split the whole text first: 200 million separators behind
+    // its own prefix made a list of 200 million strings (and, in a patch,
+    // a crash). The readers that split the same way get 20 million.
+    const std::vector<std::tuple<const char*, const char*, char, int>> readers {
+        { "util.pianoroll", "PR1", ' ', 200'000'000 },      { "osc.multisample", "v1|", ';', 200'000'000 },
+        { "util.curvecv", "CV1", ' ', 200'000'000 },        { "fx.splinefold", "spline1", ';', 20'000'000 },
+        { "osc.transwave", "TW1", ' ', 20'000'000 },        { "osc.chordwavetable", "CBO1", ' ', 20'000'000 },
+        { "util.multilfo", "CBL1", ' ', 20'000'000 },       { "filter.resonance", "curve:", ',', 20'000'000 },
+    };
+    for (auto& [type, prefix, separator, length] : readers)
+    {
+        SCOPED_TRACE (type);
+        auto module = createModule (getModuleRegistry(), type);
+        ASSERT_NE (module, nullptr);
+        const auto fresh = module->saveExtraState();
+        std::string text (prefix);
+        text.append ((size_t) length, separator);
+        module->restoreExtraState (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        // Nothing usable was in it: the module holds a state of its own size.
+        EXPECT_LT (module->saveExtraState().length(), fresh.length() + 4096);
+    }
+
+    // The tokens a reader is given: at most its limit, empty ones as JUCE gives them.
+    EXPECT_EQ (brimvale::splitStateText ("a;;b;", ';', 10), juce::StringArray ("a", "", "b", ""));
+    EXPECT_EQ (brimvale::splitStateText ("a;;b;", ';', 2), juce::StringArray ("a", ""));
+    EXPECT_EQ (brimvale::splitStateText ("  TW1   7 ", ' ', 2, true), juce::StringArray ("TW1", "7"));
+    EXPECT_EQ (brimvale::splitStateText ("v1|x,y", ',', 5, false, 3), juce::StringArray ("x", "y"));
+    EXPECT_TRUE (brimvale::splitStateText ({}, ';', 5).isEmpty());
+}
+
+TEST (HostileStates, EveryTypeSurvivesLongRunsBehindItsOwnState)
+{
+    // Every registered type, its own saved state followed by long runs of the
+    // separators states use: no type may crash, hang or split the run whole.
+    const auto& registry = getModuleRegistry();
+    for (auto& entry : registry)
+    {
+        if (entry.info.id == "util.testhostilethrower")
+            continue;
+        auto module = createModule (registry, entry.info.id);
+        if (module == nullptr)
+            continue;
+        const auto own = module->saveExtraState();
+        for (const char* separator : { " ", ";", ",", ":", "|" })
+        {
+            module->restoreExtraState (own + juce::String::repeatedString (separator, 1 << 16));
+            EXPECT_LT (module->saveExtraState().length(), own.length() + (1 << 17)) << entry.info.id << separator;
+        }
+    }
+}
+
+TEST (HostileStates, AStateTextBeyondTheLimitIsReportedAndTheRestLoads)
+{
+    ScopedLimits limits;
+    getPatchLimits().maxStateBytes = 1 << 20;
+    const auto text = "PR1 0:1:60:0.8" + juce::String::repeatedString (" ", 2 << 20);
+    P p;
+    ASSERT_TRUE (loadArchive (p, archiveOf (patchXml (moduleXml (1, "util.pianoroll", "<CustomState>" + text + "</CustomState>")
+                                                     + moduleXml (2, "util.pianoroll",
+                                                                  "<CustomState>PR1 0:1:64:0.8</CustomState>")
+                                                     + moduleXml (3, "io.audioOut")))));
+    EXPECT_TRUE (reportOf (p).contains ("The saved state of module 1 (util.pianoroll) is too large and was not restored"))
+        << reportOf (p);
+    ASSERT_EQ (p.modules.size(), 3u);
+    EXPECT_FALSE (p.findModule (1)->module->saveExtraState().contains (":60:"));
+    EXPECT_TRUE (p.findModule (2)->module->saveExtraState().contains (":64:"));
+}
+
+TEST (HostileStates, RunningOutOfMemoryInARestoreIsASentence)
+{
+    throwOnRestore = Throw::outOfMemory;
+    P p;
+    ASSERT_TRUE (loadArchive (p, archiveOf (patchXml (moduleXml (1, "util.testhostilethrower", "<CustomState>x</CustomState>")
+                                                     + moduleXml (2, "io.audioOut")))));
+    throwOnRestore = Throw::nothing;
+    EXPECT_TRUE (reportOf (p).contains ("There was not enough memory for the state or sample of module 1")) << reportOf (p);
+    EXPECT_EQ (p.modules.size(), 2u);
+}
+
+//==============================================================================
+namespace
+{
+// A real FLAC stream of `frames` frames of a 441 Hz sine whose stream info
+// then claims 2^36 - 1 frames, with `padding` bytes of zeros (a padding
+// block) after it: zeros a zip archive shrinks to nothing.
+juce::MemoryBlock lyingFlac (int frames, int padding)
+{
+    juce::MemoryBlock bytes;
+    {
+        auto* stream = new juce::MemoryOutputStream (bytes, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::FlacAudioFormat().createWriterFor (stream, 44100.0, 1, 16, {}, 0));
+        if (writer == nullptr)
+        {
+            delete stream;
+            return {};
+        }
+        const auto tone = brimvale::test::sineTone (441.0, 44100.0, frames, 0.5f);
+        const float* channels[] = { tone.data() };
+        writer->writeFromFloatArrays (channels, 1, frames);
+    }
+    auto* b = static_cast<unsigned char*> (bytes.getData());
+    if (bytes.getSize() < 42 || std::memcmp (b, "fLaC", 4) != 0)
+        return {};
+    b[21] |= 0x0f;
+    std::memset (b + 22, 0xff, 4);
+
+    const bool streamInfoWasLast = (b[4] & 0x80) != 0;
+    b[4] &= 0x7f;
+    juce::MemoryBlock forged (b, 42);
+    const unsigned char header[] = { (unsigned char) (streamInfoWasLast ? 0x81 : 0x01), (unsigned char) (padding >> 16),
+                                     (unsigned char) (padding >> 8), (unsigned char) padding };
+    forged.append (header, 4);
+    forged.append (juce::MemoryBlock ((size_t) padding, true).getData(), (size_t) padding);
+    forged.append (b + 42, bytes.getSize() - 42);
+    return forged;
+}
+} // namespace
+
+TEST (HostileSounds, AFlacStreamClaimingTwoToThe36FramesDecodesWhatItHolds)
+{
+    constexpr int frames = 4410;
+    const auto flac = lyingFlac (frames, (1 << 24) - 1);
+    ASSERT_FALSE (flac.isEmpty());
+
+    // Every way in: the embedded-sample codec, the shared reader, the file
+    // loader's decoder and the token fetch.
+    double rate = 0.0;
+    const auto embedded = decodeEmbeddedSample (flac.getData(), flac.getSize(), rate);
+    ASSERT_NE (embedded, nullptr);
+    EXPECT_EQ (embedded->getNumSamples(), frames);
+    EXPECT_EQ (rate, 44100.0);
+
+    auto reader = createSoundFileReader (flac.getData(), flac.getSize());
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, frames);
+    EXPECT_EQ (plausibleAudioFrames (*reader, flac.getSize()), frames);
+
+    const auto decoded = brimvale::decodeSample (std::make_unique<juce::MemoryInputStream> (flac, false), {});
+    ASSERT_NE (decoded.buffer, nullptr) << decoded.error;
+    EXPECT_EQ (decoded.buffer->getNumSamples(), frames);
+    std::vector<float> left (decoded.buffer->getReadPointer (0), decoded.buffer->getReadPointer (0) + frames);
+    EXPECT_NEAR (brimvale::test::toneAmplitude (left, 441.0, 44100.0), 0.5, 0.01);
+
+    std::vector<float> channel;
+    ASSERT_TRUE (readAudioChannel (flac, 0, channel));
+    EXPECT_EQ (channel.size(), (size_t) frames);
+
+    // Through a patch: a small archive, the sample as it is, nothing reported.
+    const auto archive = archiveOf (
+        patchXml (moduleXml (1, "osc.sampler", "<EmbeddedSample format=\"flac\" file=\"samples/1_osc_sampler.flac\"/>")
+                  + moduleXml (2, "io.audioOut")),
+        { { "samples/1_osc_sampler.flac", flac } });
+    EXPECT_LT (archive.getSize(), 64u << 10);
+    P p;
+    ASSERT_TRUE (loadArchive (p, archive));
+    EXPECT_TRUE (p.getLastLoadReport().isEmpty()) << reportOf (p);
+    auto sample = p.findModule (1)->module->getEmbeddedSample (nullptr);
+    ASSERT_NE (sample, nullptr);
+    EXPECT_EQ (sample->getNumSamples(), frames);
+}
+
+TEST (HostileSounds, TakesAndTracksAreBoundedByTheirLongest)
+{
+    constexpr double rate = 1000.0; // a small buffer stands for minutes
+    auto silence = [] (int frames) {
+        auto b = std::make_shared<juce::AudioBuffer<float>> (2, frames);
+        b->clear();
+        return b;
+    };
+
+    auto record = createModule (getModuleRegistry(), "util.record");
+    ASSERT_NE (record, nullptr);
+    record->setEmbeddedSample (silence ((int) (rate * 500.0)), rate);
+    double taken = 0.0;
+    auto take = record->getEmbeddedSample (&taken);
+    ASSERT_NE (take, nullptr);
+    EXPECT_EQ (taken, rate);
+    EXPECT_EQ (take->getNumSamples(), (int) (rate * RecordModule::maxTakeSeconds));
+
+    // A track claiming 700 s is refused and the one after it stays in place.
+    auto multi = createModule (getModuleRegistry(), "osc.multisample");
+    ASSERT_NE (multi, nullptr);
+    multi->restoreExtraState ("v1|700000,1000.000,;2000,1000.000,");
+    multi->setEmbeddedSample (silence (702000), 48000.0);
+    auto packed = multi->getEmbeddedSample (nullptr);
+    ASSERT_NE (packed, nullptr);
+    EXPECT_EQ (packed->getNumSamples(), 2000);
+    EXPECT_TRUE (multi->saveExtraState().startsWith ("v1|0,"));
+}
+
+//==============================================================================
+TEST (HostileBudgets, MissingFilesStandForNoMoreThanAShortSilence)
+{
+    // 43 Text notes, each naming a gigabyte of silence in a file the patch
+    // does not hold: once this took gigabytes; now each is a sentence.
+    juce::String modules;
+    for (int i = 1; i <= 43; ++i)
+        modules += moduleXml (i, "util.text",
+                              "<State encoding=\"none\" format=\"text\">brim-file:i16:std:n=1073741824:samples/gone"
+                                  + juce::String (i) + ".wav</State>");
+    P p;
+    ASSERT_TRUE (loadArchive (p, archiveOf (patchXml (modules + moduleXml (44, "io.audioOut")))));
+    EXPECT_EQ (p.modules.size(), 44u);
+    EXPECT_TRUE (reportOf (p).contains ("names 1 sample file that the patch does not hold")) << reportOf (p);
+    EXPECT_TRUE (reportOf (p).contains ("further modules")) << "listed, then counted";
+    for (int i = 1; i <= 43; ++i)
+        EXPECT_LT (p.findModule (i)->module->saveExtraState().length(), 4096) << i;
+
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    EXPECT_LT (state.getSize(), 1u << 20) << "the render's copy is as small";
+}
+
+TEST (HostileBudgets, HostedCardsCountTowardTheLoadBudget)
+{
+    if (TokenBudget::heapBytesInUse() == 0)
+        GTEST_SKIP() << "the allocator cannot tell what the heap holds here";
+
+    // One Lumaro card's own saved patch, then many copies of its card.
+    P one;
+    const int card = one.addModule ("plugin.lumaro", 0, 0);
+    ASSERT_GE (card, 0);
+    auto xml = one.writePatchXml (false, nullptr);
+    ASSERT_NE (xml, nullptr);
+    const auto* saved = xml->getChildByName ("Modules")->getChildElement (0);
+    ASSERT_NE (saved, nullptr);
+
+    const auto before = TokenBudget::heapBytesInUse();
+    P single;
+    ASSERT_TRUE (loadArchive (single, archiveOf (patchXml (saved->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())))));
+    const auto oneCard = TokenBudget::heapBytesInUse() - before;
+    ASSERT_GT (oneCard, 1 << 20);
+
+    ScopedLimits limits;
+    getPatchLimits().maxLoadBytes = oneCard * 5 / 2;
+    juce::String modules;
+    for (int i = 1; i <= 6; ++i)
+    {
+        juce::XmlElement copy (*saved);
+        copy.setAttribute ("id", i);
+        modules += copy.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+    P many;
+    ASSERT_TRUE (loadArchive (many, archiveOf (patchXml (modules + moduleXml (7, "io.audioOut")))));
+    const auto cards = std::count_if (many.modules.begin(), many.modules.end(),
+                                      [] (auto& m) { return m->info->id == "plugin.lumaro"; });
+    EXPECT_GE (cards, 1);
+    EXPECT_LT (cards, 6);
+    EXPECT_TRUE (reportOf (many).contains ("Together they would take more memory than one patch may")) << reportOf (many);
+}
+
+//==============================================================================
+TEST (HostileRenders, AFailingRenderSaysSoAndLeavesNoFile)
+{
+    using namespace brimvale::render;
+    const std::vector<std::tuple<Throw, const char*>> cases {
+        { Throw::runtimeError, "the render failed: the test's own failure" },
+        { Throw::somethingElse, "the render failed" },
+        // Caught by the load, whose report the render does not keep to itself.
+        { Throw::outOfMemory, "did not load as the patch did: There was not enough memory" },
+    };
+    for (auto& [kind, phrase] : cases)
+    {
+        SCOPED_TRACE (phrase);
+        TemporaryFolder scratch;
+        P p;
+        p.addModule ("util.testhostilethrower", 0, 0);
+        p.addModule ("io.audioOut", 200, 0);
+        RenderRequest request;
+        request.output = scratch.folder.getChildFile ("out.wav");
+        request.seconds = 0.5;
+        throwOnRestore = kind;
+        const auto result = renderProcessorToFile (p, request);
+        throwOnRestore = Throw::nothing;
+        EXPECT_TRUE (result.error.contains (phrase)) << result.error;
+        EXPECT_EQ (entriesIn (scratch.folder), 0) << "no output and no temporary file";
+    }
+}
+
+TEST (HostileRenders, AnInterruptedRenderLeavesNoTemporaryFile)
+{
+    const auto tool = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                          .getParentDirectory()
+                          .getParentDirectory()
+                          .getChildFile ("tools/render/brimvale-render");
+    const auto patch = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/init.brim");
+    if (! tool.existsAsFile() || ! patch.existsAsFile())
+        GTEST_SKIP() << "the render command is not built next to the tests";
+
+    TemporaryFolder scratch;
+    const auto out = scratch.folder.getChildFile ("long.wav");
+    std::vector<std::string> args { tool.getFullPathName().toStdString(), patch.getFullPathName().toStdString(),
+                                    out.getFullPathName().toStdString(), "--seconds", "3000" };
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy (&actions);
+
+    // Stopped as a time limit stops it, once its hidden file is there.
+    bool writing = false;
+    for (int i = 0; i < 6000 && ! writing; ++i)
+    {
+        writing = entriesIn (scratch.folder) > 0;
+        if (! writing)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    ::kill (pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+    EXPECT_TRUE (writing);
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGTERM);
+    EXPECT_EQ (entriesIn (scratch.folder), 0);
+}
+
+//==============================================================================
+namespace
+{
+juce::MemoryBlock variableLength (juce::uint32 v)
+{
+    unsigned char b[5];
+    int n = 0;
+    b[4 - n++] = (unsigned char) (v & 0x7f);
+    while ((v >>= 7) != 0)
+        b[4 - n++] = (unsigned char) (0x80 | (v & 0x7f));
+    return juce::MemoryBlock (b + 5 - n, (size_t) n);
+}
+
+juce::MemoryBlock smf (const std::vector<juce::MemoryBlock>& tracks, int division = 480)
+{
+    juce::MemoryOutputStream out;
+    out.write ("MThd", 4);
+    out.writeIntBigEndian (6);
+    out.writeShortBigEndian (1);
+    out.writeShortBigEndian ((short) tracks.size());
+    out.writeShortBigEndian ((short) division);
+    for (auto& t : tracks)
+    {
+        out.write ("MTrk", 4);
+        out.writeIntBigEndian ((int) t.getSize() + 4);
+        out.write (t.getData(), t.getSize());
+        out.write ("\x00\xff\x2f\x00", 4);
+    }
+    return out.getMemoryBlock();
+}
+
+// `n` events: notes on and off at one tick apart, in running status.
+juce::MemoryBlock notes (int n, int delta = 1, int key = 60)
+{
+    juce::MemoryOutputStream out;
+    const auto d = variableLength ((juce::uint32) delta);
+    for (int i = 0; i < n; ++i)
+    {
+        out << d;
+        if (i == 0)
+            out.writeByte ((char) 0x90);
+        out.writeByte ((char) key);
+        out.writeByte ((char) (i % 2 == 0 ? 100 : 0));
+    }
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock tempoChanges (int n)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < n; ++i)
+    {
+        out.write ("\x01\xff\x51\x03", 4);
+        const int micros = 500000 + i % 7;
+        out.writeByte ((char) (micros >> 16));
+        out.writeByte ((char) (micros >> 8));
+        out.writeByte ((char) micros);
+    }
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock controllersAtOneInstant (int n)
+{
+    juce::MemoryOutputStream out;
+    out.write ("\x00\xb0\x01\x00", 4);
+    for (int i = 1; i < n; ++i)
+    {
+        out.writeByte (0);
+        out.writeByte (1);
+        out.writeByte ((char) (i & 0x7f));
+    }
+    return out.getMemoryBlock();
+}
+
+juce::String readNotes (const juce::MemoryBlock& file, juce::MidiMessageSequence& seq)
+{
+    return brimvale::readMidiFileNotes (file.getData(), file.getSize(), seq);
+}
+} // namespace
+
+TEST (HostileMidi, FilesBeyondWhatCanBePlayedAreRefusedWithASentence)
+{
+    const std::vector<std::tuple<const char*, juce::MemoryBlock, const char*>> cases {
+        { "2 million events", smf ({ notes (2'000'000) }), "more than 1048576 events" },
+        { "two tracks of a million", smf ({ notes (1'000'000), notes (1'000'000) }), "more than 1048576 events" },
+        { "200 thousand tempo changes", smf ({ tempoChanges (200'000), notes (10) }), "more than 65536 tempo changes" },
+        { "a million controllers at one instant", smf ({ controllersAtOneInstant (1'000'000) }),
+          "more than 4096 events within 12 ms" },
+        { "SMPTE frames of 0 ticks", smf ({ notes (10, 100) }, 0xe700), "its SMPTE frames have 0 ticks" },
+        { "0 ticks per quarter", smf ({ notes (10) }, 0), "0 ticks per quarter note" },
+        { "cut short", [] { auto f = smf ({ notes (100) }); f.setSize (f.getSize() - 10); return f; }(),
+          "cut short" },
+    };
+    for (auto& [what, file, phrase] : cases)
+    {
+        juce::MidiMessageSequence seq;
+        const auto problem = readNotes (file, seq);
+        EXPECT_TRUE (problem.contains (phrase)) << what << ": " << problem;
+        EXPECT_TRUE (problem.endsWithChar ('.')) << what;
+        EXPECT_EQ (seq.getNumEvents(), 0) << what;
+    }
+
+    // Two tracks of 200 thousand: read in linear steps, every note paired.
+    juce::MidiMessageSequence seq;
+    ASSERT_EQ (readNotes (smf ({ notes (200'000), notes (200'000, 1, 62) }), seq), juce::String());
+    ASSERT_EQ (seq.getNumEvents(), 400'000);
+    for (int i = 0; i < seq.getNumEvents(); i += 997)
+        if (seq.getEventPointer (i)->message.isNoteOn())
+            ASSERT_NE (seq.getEventPointer (i)->noteOffObject, nullptr) << i;
+}
+
+TEST (HostileMidi, TimesMergingAndPairingAreJuceOwn)
+{
+    // Three tracks: tempo changes (one at a note's own tick), notes at equal
+    // ticks across tracks, a restruck key and a program change.
+    juce::MidiMessageSequence tempo, a, b;
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (400000), 0.0);
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (750000), 960.0);
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (300000), 1500.0);
+    a.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0.0);
+    a.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 70), 480.0);
+    a.addEvent (juce::MidiMessage::noteOff (1, 60), 960.0);
+    a.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 80), 960.0);
+    a.addEvent (juce::MidiMessage::noteOff (1, 64), 2000.0);
+    b.addEvent (juce::MidiMessage::programChange (2, 5), 0.0);
+    b.addEvent (juce::MidiMessage::noteOn (2, 48, (juce::uint8) 100), 960.0);
+    b.addEvent (juce::MidiMessage::noteOff (2, 48), 1500.0);
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    for (auto* t : { &tempo, &a, &b })
+        file.addTrack (*t);
+    juce::MemoryOutputStream bytes;
+    ASSERT_TRUE (file.writeTo (bytes, 1));
+
+    // What the render took from JUCE before: read, converted, merged, sorted, paired.
+    juce::MidiFile read;
+    juce::MemoryInputStream in (bytes.getData(), bytes.getDataSize(), false);
+    ASSERT_TRUE (read.readFrom (in));
+    read.convertTimestampTicksToSeconds();
+    juce::MidiMessageSequence expected;
+    for (int t = 0; t < read.getNumTracks(); ++t)
+        for (auto* e : *read.getTrack (t))
+            if (! e->message.isMetaEvent() && ! e->message.isSysEx())
+                expected.addEvent (e->message);
+    expected.sort();
+    expected.updateMatchedPairs();
+
+    juce::MidiMessageSequence seq;
+    ASSERT_EQ (brimvale::readMidiFileNotes (bytes.getData(), bytes.getDataSize(), seq), juce::String());
+    ASSERT_EQ (seq.getNumEvents(), expected.getNumEvents());
+    for (int i = 0; i < seq.getNumEvents(); ++i)
+    {
+        const auto& got = seq.getEventPointer (i)->message;
+        const auto& want = expected.getEventPointer (i)->message;
+        EXPECT_EQ (got.getTimeStamp(), want.getTimeStamp()) << i;
+        EXPECT_EQ (got.getDescription(), want.getDescription()) << i;
+        EXPECT_EQ (seq.getIndexOf (seq.getEventPointer (i)->noteOffObject),
+                   expected.getIndexOf (expected.getEventPointer (i)->noteOffObject))
+            << i;
+    }
+}
+
+TEST (HostileMidi, AFileLongerThanARenderMayBeIsRefused)
+{
+    using namespace brimvale::render;
+    TemporaryFolder scratch;
+    const auto write = [&] (const char* name, const juce::MemoryBlock& bytes) {
+        const auto f = scratch.folder.getChildFile (name);
+        f.replaceWithData (bytes.getData(), bytes.getSize());
+        return f;
+    };
+    // 40 bytes lasting 142 years; a note held for 10 hours.
+    juce::MemoryOutputStream years;
+    years.write ("\x00\xff\x51\x03\xff\xff\xff", 7);
+    years << variableLength (0x0fffffff);
+    years.write ("\x90\x3c\x64", 3);
+    juce::MemoryOutputStream held;
+    held.write ("\x00\x90\x3c\x64", 4);
+    held << variableLength (36000 * 2 * 480);
+    held.write ("\x80\x3c\x00", 3);
+
+    const juce::File files[] = { write ("years.mid", smf ({ years.getMemoryBlock() }, 1)),
+                                 write ("held.mid", smf ({ held.getMemoryBlock() })) };
+    EXPECT_EQ (files[0].getSize(), 40);
+    for (auto& f : files)
+    {
+        RenderRequest request;
+        request.patch = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/init.brim");
+        request.output = scratch.folder.getChildFile ("out.wav");
+        request.midiFile = f;
+        const auto result = renderToFile (request);
+        EXPECT_TRUE (result.error.contains ("longer than a render can be (3600 s)")) << result.error;
+        EXPECT_FALSE (request.output.exists());
+    }
+
+    // Whoever hands the job its notes gets the same bound.
+    FixedNotes hours;
+    hours.seconds = 4000.0;
+    Job job (juce::MemoryBlock(), {}, scratch.folder.getChildFile ("job.wav"), hours);
+    EXPECT_TRUE (job.error.contains ("longer than a render can be (3600 s)")) << job.error;
+}
+
+//==============================================================================
+namespace
+{
+std::string lumaroStateWith (const std::function<void (nlohmann::json&)>& edit)
+{
+    brvl_lumaro::SynthPlugin source;
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    auto state = nlohmann::json::parse (std::string ((const char*) block.getData()));
+    edit (state);
+    return brvl_lumaro::dumpCompact (state);
+}
+} // namespace
+
+TEST (HostileJson, HugeOrDeepLumaroStatesAreRefusedAndTheSoundStays)
+{
+    using nlohmann::json;
+    const std::vector<std::pair<const char*, std::string>> cases {
+        { "a million objects in one list", lumaroStateWith ([] (json& s) {
+              s["lumaro_library"]["LFOs"] = json::array();
+              for (int i = 0; i < 1'000'000; ++i)
+                  s["lumaro_library"]["LFOs"].push_back (json::object());
+          }) },
+        { "200 thousand modulations", lumaroStateWith ([] (json& s) {
+              s["settings"]["modulations"] = json::array();
+              for (int i = 0; i < 200'000; ++i)
+                  s["settings"]["modulations"].push_back ({ { "source", "lfo_1" }, { "destination", "volume" } });
+          }) },
+        { "200 thousand presets", lumaroStateWith ([] (json& s) {
+              s["lumaro_library"]["Presets"] = json::array();
+              for (int i = 0; i < 200'000; ++i)
+                  s["lumaro_library"]["Presets"].push_back ({ { "name", "p" } });
+          }) },
+        { "three million values", "[" + juce::String::repeatedString ("0,", 3'000'000).toStdString() + "0]" },
+        { "nested past the limit", std::string (100, '[') + std::string (100, ']') },
+    };
+    for (auto& [what, text] : cases)
+    {
+        brvl_lumaro::SynthPlugin p;
+        p.valueChanged ("volume", 4321.0f);
+        juce::MemoryBlock before;
+        p.getStateInformation (before);
+        p.setStateInformation (text.data(), (int) text.size());
+        juce::MemoryBlock after;
+        p.getStateInformation (after);
+        EXPECT_EQ (p.getLastStateError(), brvl_lumaro::SynthPlugin::kCorruptedStateText) << what;
+        EXPECT_EQ (juce::String::fromUTF8 ((const char*) after.getData(), (int) after.getSize()).length(),
+                   (int) text.size())
+            << what << ": kept unapplied, saved back as it came";
+        EXPECT_NE (after, before) << what;
+    }
+
+    // Brackets and separators inside strings are text, not structure.
+    bool ok = false;
+    const auto parsed = brvl_lumaro::tryParseJson ("{\"a\":\"" + std::string (200, '[') + ",,\\\"]\"}", ok);
+    EXPECT_TRUE (ok);
+    EXPECT_EQ (parsed["a"].get<std::string>().size(), 204u);
+}
+
+TEST (HostileJson, AHostedCardThatCannotApplyItsStateIsReported)
+{
+    P one;
+    ASSERT_GE (one.addModule ("plugin.lumaro", 0, 0), 0);
+    auto xml = one.writePatchXml (true, nullptr);
+    ASSERT_NE (xml, nullptr);
+    auto* card = xml->getChildByName ("Modules")->getChildElement (0);
+    ASSERT_NE (card, nullptr);
+    auto* state = card->getChildByName ("CustomState");
+    ASSERT_NE (state, nullptr);
+    const auto text = state->getAllSubText();
+    const auto prefix = text.upToLastOccurrenceOf (";", true, false);
+    const std::string deep (100, '[');
+    state->deleteAllTextElements();
+    state->addTextElement (prefix + juce::MemoryBlock (deep.data(), deep.size()).toBase64Encoding());
+
+    P p;
+    ASSERT_TRUE (p.readPatchXml (*xml, {}));
+    EXPECT_TRUE (reportOf (p).contains ("The saved state of module 1 (plugin.lumaro) could not be applied"))
+        << reportOf (p);
+    EXPECT_EQ (p.modules.size(), one.modules.size());
+
+    // The card saves the state back as it came; the render's copy says the
+    // same as the patch did, which does not fail the render.
+    TemporaryFolder scratch;
+    brimvale::render::RenderRequest request;
+    request.output = scratch.folder.getChildFile ("out.wav");
+    request.seconds = 0.25;
+    EXPECT_EQ (brimvale::render::renderProcessorToFile (p, request).error, juce::String());
+    EXPECT_TRUE (allFinite (leftChannelOf (request.output)));
+}
+
+//==============================================================================
+TEST (HostilePipes, NamedPipesAreNeverOpened)
+{
+    using namespace brimvale::render;
+    TemporaryFolder scratch;
+    const auto pipe = [&] (const juce::File& f) {
+        f.getParentDirectory().createDirectory();
+        EXPECT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0) << f.getFullPathName();
+        return f;
+    };
+
+    // A bare patch whose sample is a pipe: reported missing, the rest loads.
+    const auto folder = scratch.folder.getChildFile ("bare");
+    pipe (folder.getChildFile ("samples/1_osc_sampler.wav"));
+    folder.getChildFile ("patch.xml")
+        .replaceWithText (patchXml (moduleXml (1, "osc.sampler", "<EmbeddedSample format=\"wav\" file=\"samples/1_osc_sampler.wav\"/>")
+                                    + moduleXml (2, "io.audioOut")));
+    P p;
+    ASSERT_TRUE (p.loadPatchFile (folder.getChildFile ("patch.xml")));
+    EXPECT_TRUE (reportOf (p).contains ("(samples/1_osc_sampler.wav) is missing.")) << reportOf (p);
+    EXPECT_EQ (p.modules.size(), 2u);
+
+    // The patch, a sample to load, a MIDI file, any outside read.
+    const auto patchPipe = pipe (scratch.folder.getChildFile ("patch.brim"));
+    EXPECT_FALSE (p.loadPatchFile (patchPipe));
+    EXPECT_TRUE (reportOf (p).contains ("not a regular file")) << reportOf (p);
+
+    auto sampler = createModule (getModuleRegistry(), "osc.sampler");
+    EXPECT_TRUE (brimvale::loadSampleFile (*sampler, pipe (scratch.folder.getChildFile ("sound.wav")))
+                     .contains ("not a regular file"));
+
+    RenderRequest request;
+    request.patch = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/init.brim");
+    request.output = scratch.folder.getChildFile ("out.wav");
+    request.midiFile = pipe (scratch.folder.getChildFile ("notes.mid"));
+    EXPECT_TRUE (checkRequest (request).contains ("not a regular file")) << checkRequest (request);
+
+    juce::MemoryBlock bytes;
+    EXPECT_EQ (readRegularFile (request.midiFile, bytes, 1 << 20), "it is not a regular file");
+    EXPECT_FALSE (isRegularFile (request.midiFile));
+    EXPECT_FALSE (isRegularFile (scratch.folder));
+    EXPECT_TRUE (isRegularFile (folder.getChildFile ("patch.xml")));
+}
+
+//==============================================================================
+TEST (HostileNesting, ARendersCopyCountsOnItsOwnAndTellsWhatItDropped)
+{
+    using namespace brimvale::render;
+    // 64 nested instances, each playing into the output: the render's copy
+    // once counted against the live patch and came out silent.
+    P p;
+    {
+        P::EditBatch batch (p);
+        p.clearPatch();
+        const int out = p.addModule ("io.audioOut", 0, 0);
+        for (int i = 0; i < maxNestedInstancesTotal; ++i)
+        {
+            const int card = p.addModule ("plugin.brimvale", 100 + i, 0);
+            ASSERT_GE (card, 0) << i;
+            ASSERT_TRUE (p.addCable (card, "audioOut", out, "audioIn"));
+        }
+    }
+    EXPECT_FALSE (p.canAddModuleType ("plugin.brimvale"));
+
+    TemporaryFolder scratch;
+    RenderRequest request;
+    request.output = scratch.folder.getChildFile ("out.wav");
+    request.seconds = 1.0;
+    const auto result = renderProcessorToFile (p, request);
+    ASSERT_EQ (result.error, juce::String());
+    const auto left = leftChannelOf (request.output);
+    ASSERT_FALSE (left.empty());
+    EXPECT_TRUE (allFinite (left));
+    EXPECT_GT (brimvale::test::peakOf (left), 0.01f);
+
+    // One more than a patch may hold: the load says so.
+    auto xml = p.writePatchXml (false, nullptr);
+    ASSERT_NE (xml, nullptr);
+    auto* extra = xml->getChildByName ("Modules")->createNewChildElement ("Module");
+    extra->setAttribute ("id", 1000);
+    extra->setAttribute ("type", "plugin.brimvale");
+    P loaded;
+    ASSERT_TRUE (loaded.readPatchXml (*xml, {}));
+    EXPECT_TRUE (reportOf (loaded).contains ("at most 64 nested instances")) << reportOf (loaded);
+}
+
+TEST (HostileNesting, NestingRefusedDeepDownIsInTheTopReport)
+{
+    // Five levels of nested patches, written by hand.
+    juce::String inner = patchXml (moduleXml (1, "io.audioOut"));
+    for (int level = 0; level < maxNestingLevel + 1; ++level)
+    {
+        P holder;
+        const int card = holder.addModule ("plugin.brimvale", 0, 0);
+        ASSERT_GE (card, 0);
+        auto* hosted = dynamic_cast<brimvale::plugins::HostedCard*> (holder.findModule (card)->module.get());
+        ASSERT_NE (hosted, nullptr);
+        auto nested = std::dynamic_pointer_cast<P> (hosted->getHostedProcessor());
+        ASSERT_NE (nested, nullptr);
+        auto innerXml = parseXmlSafely (inner);
+        ASSERT_NE (innerXml, nullptr);
+        nested->nestingLevel = 0;
+        ASSERT_TRUE (nested->readPatchXml (*innerXml, {}));
+        inner = holder.writePatchXml (false, nullptr)->toString (juce::XmlElement::TextFormat().singleLine());
+    }
+    auto top = parseXmlSafely (inner);
+    ASSERT_NE (top, nullptr);
+    P p;
+    ASSERT_TRUE (p.readPatchXml (*top, {}));
+    EXPECT_TRUE (reportOf (p).contains ("In the nested instance module 1 (plugin.brimvale)")) << reportOf (p);
+    EXPECT_TRUE (reportOf (p).contains ("levels deep")) << reportOf (p);
+}

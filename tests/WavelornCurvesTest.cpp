@@ -1,0 +1,191 @@
+// The engines' curves, filter kernels, wave table and output clipper: the
+// numbers they are pinned to.
+
+#include "hosted/wavelorn/engine/Curves.h"
+#include "hosted/wavelorn/engine/FilterKernels.h"
+#include "hosted/wavelorn/engine/WaveTable.h"
+#include "hosted/wavelorn/engine/WavelornEngine.h"
+
+#include <gtest/gtest.h>
+
+using namespace brvl_wavelorn;
+using namespace brvl_wavelorn::curves;
+
+TEST (WavelornCurves, PinnedCurveValues)
+{
+    struct Case
+    {
+        const char* what;
+        float got, expected, tolerance;
+    };
+    const Case cases[] = {
+        { "soft clip of 1", Engine::softClip (1.0f), 0.8f + 0.19999999f * std::tanh (1.0f), 1e-7f },
+        { "soft clip rounds 1 to 0.95232", Engine::softClip (1.0f), 0.95232f, 1e-5f },
+        { "soft clip of 1e6", Engine::softClip (1e6f), 1.0f, 0.0f },
+        { "soft clip of -1e6", Engine::softClip (-1e6f), -1.0f, 0.0f },
+        { "soft clip passes 0.5", Engine::softClip (0.5f), 0.5f, 0.0f },
+        { "cutoff curve at 64", interpolateCurve17 (cutoffTable, 64.0f, true), 797.0f, 0.01f },
+        { "cutoff curve at 127", interpolateCurve17 (cutoffTable, 127.0f, true), 21970.0f, 0.1f },
+        { "linear curve between points", interpolateCurve17 (cutoffTable, 4.0f, false), (25.5f + 39.2f) / 2.0f, 1e-4f },
+        { "cutoffHz continuous at 0", cutoffHz (-1e-6f), 25.5f, 0.01f },
+        { "cutoffHz beyond 127", cutoffHz (127.0f + 12.86f), 2.0f * 21970.0f, 0.5f },
+        { "sustain slope at 64", sustainSlopeDbPerSecond (64.0f), 0.0f, 0.0f },
+        { "sustain slope at 68", sustainSlopeDbPerSecond (68.0f), 0.25f, 1e-6f },
+        { "sustain slope at 60", sustainSlopeDbPerSecond (60.0f), -0.28f, 1e-6f },
+        { "sustain slope at 0", sustainSlopeDbPerSecond (0.0f), -1000.0f, 0.01f },
+        { "sustain slope at 127", sustainSlopeDbPerSecond (127.0f), 789.0f, 1.0f },
+        { "pitch mod -0.5", pitchModCents (-0.5f), -236.0f, 1e-3f },
+        { "pitch mod 0.0625", pitchModCents (0.0625f), 2.375f, 1e-5f },
+        { "attack 64", attackTimeMs (64.0f), 98.8f, 1e-3f },
+        { "attack 127", attackTimeMs (127.0f), 21250.0f, 50.0f },
+        { "native envelope time 64", envTimeMsNative (64.0f), 72.58f, 0.01f },
+        { "native envelope time 127", envTimeMsNative (127.0f), 21873.29f, 1.0f },
+        { "native LFO rate 48", lfoRateHzNative (48.0f), 1.36f, 0.005f },
+        { "keyfollow 96", keyfollowAmount (96.0f), 1.0f, 0.0f },
+        { "keyfollow beyond 127", keyfollowAmount (200.0f), 2.0f, 0.0f },
+        { "detune 127", detuneCents (127.0f), 58.5f, 1e-4f },
+        { "unison detune 127", unisonDetuneAmount (127.0f), 32.0f, 1e-4f },
+        { "patch volume 127", patchVolumeGain (127.0f), 1.0f, 1e-5f },
+        { "patch volume 0", patchVolumeGain (0.0f), 0.0f, 0.0f },
+        { "saturation compensation of a clip inside range", saturationGainCompensation (5, 1.0f), 1.0f, 1e-6f },
+        { "fade-in 0 is off", fadeInSeconds (0.0f), 0.0f, 0.0f },
+        { "delay colour at 64 is off", (float) delayColourFilter (64.0f).mode, 0.0f, 0.0f },
+        { "delay colour at 63 darkens", (float) delayColourFilter (63.0f).mode, 1.0f, 0.0f },
+        { "delay colour at 65 thins", (float) delayColourFilter (65.0f).mode, 2.0f, 0.0f },
+        { "delay colour at 65 near 5 Hz", delayColourFilter (65.0f).frequency, 5.8f, 0.1f },
+        { "ladder grid corner", gridLookup10x11 (ladderOutputGainGrid, 0.0f, 200.0f), -22.94f, 1e-5f },
+        { "ladder grid between rows", gridLookup10x11 (ladderFeedbackGrid, 35.0f, 16.0f), (1.22f + 1.6f) / 2.0f,
+          1e-5f },
+        { "resonance boost below 96", resonanceBoostDb (1, 40.0f, 96.0f), 0.0f, 0.0f },
+        { "resonance boost at 112", resonanceBoostDb (1, 40.0f, 112.0f), 0.54f * 6.5f, 1e-5f },
+        { "bass shelves frequency", bassToneShelves (127.0f, 0.0f).lowShelfHz, std::exp2 (6.5f), 1e-3f },
+    };
+    for (auto& c : cases)
+        EXPECT_NEAR (c.got, c.expected, c.tolerance) << c.what;
+}
+
+TEST (WavelornCurves, TheCompensationTableMatchesTheDirectSums)
+{
+    for (int type = 0; type <= 6; ++type)
+        for (float x : { 0.0f, 40.0f, 64.0f, 80.0f, 100.0f, 127.0f })
+        {
+            const float exact = saturationGainCompensation (type, driveFactorByType (type, x));
+            EXPECT_NEAR (saturationGainCompensationAt (type, x), exact, 1e-4f * std::max (1.0f, exact))
+                << type << " " << x;
+        }
+    EXPECT_TRUE (std::isfinite (saturationGainCompensationAt (3, std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST (WavelornCurves, NumberTexts)
+{
+    struct Case
+    {
+        juce::String got;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { frequencyText (999.9), "1000 Hz" },
+        { frequencyText (9.999), "10.00 Hz" },
+        { frequencyText (12345.0), "12.3 kHz" },
+        { frequencyText (1500.0), "1.50 kHz" },
+        { frequencyText (440.0), "440 Hz" },
+        { frequencyText (25.5), "25.5 Hz" },
+        { timeText (98.8), "98.8 ms" },
+        { timeText (21873.29), "21.9 s" },
+        { signedText (2.5, " dB", 1), "+2.5 dB" },
+        { signedText (-3.0, " st", 0), "-3 st" },
+        { signedText (0.0, " ct", 0), "0 ct" },
+        { percentText (0.507), "51 %" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (c.got, juce::String (c.expected));
+}
+
+TEST (WavelornCurves, FilterKernels)
+{
+    const auto high = filterCoefficients (3, 48000.0, 30000.0, 0.7, 0.0);
+    const auto limit = filterCoefficients (3, 48000.0, 21600.0, 0.7, 0.0);
+    EXPECT_EQ (high.b0, limit.b0);
+    EXPECT_EQ (high.a2, limit.a2);
+    EXPECT_EQ (filterCoefficients (3, 48000.0, 5.0, 0.7, 0.0).a1, filterCoefficients (3, 48000.0, 10.0, 0.7, 0.0).a1);
+    EXPECT_EQ (filterCoefficients (5, 48000.0, 1000.0, 0.0, 0.0).b0,
+               filterCoefficients (5, 48000.0, 1000.0, 0.05, 0.0).b0);
+    const auto flat = filterCoefficients (2, 48000.0, 1000.0, 1.0, 0.0);
+    EXPECT_FLOAT_EQ (flat.b1, flat.a1);
+    EXPECT_FLOAT_EQ (flat.b0 + flat.b2, 1.0f + flat.a2);
+    const auto pass = filterCoefficients (7, 48000.0, 1000.0, 1.0, 6.0);
+    EXPECT_EQ (pass.b0, 1.0f);
+    EXPECT_EQ (pass.b1 + pass.b2 + pass.a1 + pass.a2, 0.0f);
+    EXPECT_NEAR (onePoleCoefficient (1000.0f, 48000.0),
+                 std::tan (3.14159265f / 48.0f) / (1.0f + std::tan (3.14159265f / 48.0f)), 1e-6f);
+    EXPECT_EQ (onePoleCoefficient (0.0f, 48000.0), onePoleCoefficient (5.0f, 48000.0));
+
+    // A runaway state restarts from silence on the next sample.
+    float state[4] = {};
+    const auto c = svfCoefficients (1000.0, 0.7, 48000.0);
+    const float first = svfStep (state, 1e5f, c, 0, 0);
+    EXPECT_TRUE (std::isfinite (first));
+    EXPECT_NE (first, 0.0f); // the sample itself is computed from the old states
+    EXPECT_EQ (state[0], 0.0f);
+    EXPECT_EQ (state[2], 0.0f);
+    float nanState[4] = { std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f };
+    svfStep (nanState, 0.0f, c, 2, 0);
+    EXPECT_EQ (nanState[0], 0.0f);
+}
+
+TEST (WavelornWaveTable, BuiltInWavesAndLevels)
+{
+    const auto& t = *buildWaveformTables();
+    EXPECT_EQ (&t, buildWaveformTables());
+    for (int level = 0; level < WaveTable::numLevels; ++level)
+    {
+        const float* sine = t.row (0, level);
+        float peak = 0.0f, error = 0.0f;
+        for (int s = 0; s < WaveTable::rowLength; ++s)
+        {
+            peak = std::max (peak, std::abs (sine[s]));
+            error = std::max (error, std::abs (sine[s] - (float) std::sin (2.0 * 3.141592653589793 * s / 1024.0)));
+        }
+        EXPECT_EQ (peak, 1.0f) << level;
+        EXPECT_LT (error, 1e-6f) << level;
+    }
+    // The triangle at its coarsest level keeps harmonic 1 only: a sine too.
+    const float* coarse = t.row (1, 7);
+    for (int s = 0; s < WaveTable::rowLength; s += 64)
+        EXPECT_NEAR (coarse[s], std::sin (2.0 * 3.141592653589793 * s / 1024.0), 1e-6) << s;
+    // Every row of every wave peaks at exactly 1.
+    for (int w = 0; w < WaveTable::numWaves; ++w)
+        for (int level = 0; level < WaveTable::numLevels; ++level)
+        {
+            float peak = 0.0f;
+            for (int s = 0; s < WaveTable::rowLength; ++s)
+                peak = std::max (peak, std::abs (t.row (w, level)[s]));
+            EXPECT_FLOAT_EQ (peak, 1.0f) << w << " " << level;
+        }
+}
+
+TEST (WavelornWaveTable, ReadsWrapWithoutLeavingTheRow)
+{
+    const auto& t = *buildWaveformTables();
+    const float* row = t.row (5, 2);
+    const float first = row[0], last = row[1023];
+    const float ahead = readWaveform (t, 5, 0.9995, 2);
+    const float behind = readWaveform (t, 5, -0.0005, 2);
+    const float mid = 0.5f * (first + last);
+    EXPECT_NEAR (ahead, last + (first - last) * (float) (0.9995 * 1024 - 1023), 1e-6f);
+    EXPECT_NEAR (behind, ahead, 1e-5f); // the same pair, from the other side
+    EXPECT_TRUE (std::min (first, last) - 1e-6f <= mid);
+    for (double phase : { -3.75, -1e9, 1e12, 7.0 })
+        EXPECT_TRUE (std::isfinite (readWaveform (t, 5, phase, 2))) << phase;
+    EXPECT_EQ (readWaveform (t, 5, std::numeric_limits<double>::quiet_NaN(), 2), row[0]);
+    EXPECT_EQ (readWaveform (t, 99, 0.25, 0), readWaveform (t, 63, 0.25, 0));
+    EXPECT_EQ (readWaveform (t, -4, 0.25, 0), readWaveform (t, 0, 0.25, 0));
+
+    struct Mip
+    {
+        double hz;
+        int level;
+    };
+    for (auto m : { Mip { 80, 0 }, Mip { 100, 1 }, Mip { 5000, 6 }, Mip { 10000, 7 }, Mip { -80, 0 }, Mip { 0, 0 } })
+        EXPECT_EQ (selectMipLevel (m.hz, 44100.0), m.level) << m.hz;
+}

@@ -1,0 +1,530 @@
+// Wavelorn's engine core: assembly, preparation, parameter mapping, voice
+// allocation and key modes, note layers and the part pool, and the sample
+// step's output stage.
+
+#include "WavelornTestRig.h"
+
+#include "hosted/wavelorn/engine/Curves.h"
+#include "hosted/wavelorn/engine/LornwaveOscModule.h"
+
+#include <complex>
+#include <thread>
+
+using namespace WavelornTest;
+
+namespace
+{
+std::shared_ptr<NoteLayerSet> layerSet (std::uint64_t id, int numLayers)
+{
+    auto s = std::make_shared<NoteLayerSet>();
+    s->id = id;
+    s->layers.resize ((size_t) std::max (0, numLayers));
+    for (int i = 0; i < numLayers; ++i)
+        s->layers[(size_t) i].id = i;
+    return s;
+}
+
+// Layer k (1..) plays note 60 + k with its own reverb send, so it needs a part of its own.
+std::shared_ptr<NoteLayerSet> effectLayers (std::uint64_t id, int numLayers)
+{
+    auto s = layerSet (id, numLayers);
+    const int send = findPatchParameterIndex ("ReverbSend");
+    for (int k = 1; k < numLayers; ++k)
+    {
+        s->layerOfNote[60 + k] = (std::uint8_t) k;
+        s->layers[(size_t) k].overrides.push_back ({ send, (float) (10 + k) });
+    }
+    return s;
+}
+} // namespace
+
+TEST (WavelornEngine, AssemblySetsTheModelledOscillatorsAndTheStartValues)
+{
+    NativeEngine native;
+    OriginalEngine original;
+    const std::uint32_t seeds[3] = { 495056334u, 2630644195u, 471264760u };
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (original.oscillator (i).randomStartValue, seeds[i]) << i;
+        EXPECT_EQ (native.oscillator (i).randomStartValue, 625341585u) << i;
+        EXPECT_TRUE (original.oscillator (i).throughZeroFm);
+        EXPECT_FALSE (native.oscillator (i).throughZeroFm);
+    }
+    EXPECT_EQ (original.oscillator (1).syncResetPhase, 0.25);
+    EXPECT_EQ (original.module (Engine::ampEnvelope)->info->id, "util.measuredenv");
+    EXPECT_EQ (native.module (Engine::ampEnvelope)->info->id, "util.lornwaveenv");
+    EXPECT_EQ (native.getPart (0)->getNumRackModules(), 11);
+    EXPECT_EQ (original.getPart (0)->getNumRackModules(), 10);
+    EXPECT_EQ (native.paramValues[(size_t) findPatchParameterIndex ("OscillatorsBackupkeymode")], 0.0f);
+    EXPECT_EQ (native.paramValues[(size_t) findPatchParameterIndex ("Osc1Semitone")], 64.0f);
+    EXPECT_EQ (native.currentLayerIndex, -1);
+    EXPECT_EQ (native.controllers.cc[7], 1.0f);
+    EXPECT_EQ (native.controllers.cc[8], 0.5f);
+}
+
+TEST (WavelornEngine, PreparationPinsTheFixedCoefficientsAndStartsClean)
+{
+    struct Case
+    {
+        double rate;
+        float dc, punch;
+    };
+    for (auto c : { Case { 44100.0, 0.99821f, 0.99811f }, Case { 96000.0, 0.99918f, 0.0f } })
+    {
+        Rig<OriginalEngine> o (c.rate);
+        EXPECT_NEAR (o.engine.getDcCoefficient(), c.dc, 5e-6f) << c.rate;
+        if (c.punch > 0.0f)
+        {
+            Rig<NativeEngine> n (c.rate);
+            EXPECT_NEAR (n.engine.getPunchDecayFactor(), c.punch, 5e-6f);
+        }
+    }
+    // The mixer's peak section lifts 9518 Hz by 1.42 dB at 44.1 kHz, and less either side.
+    Rig<OriginalEngine> rig (44100.0);
+    const auto& eq = rig.engine.getMixerEq (0);
+    auto levelDb = [&] (double hz) {
+        const std::complex<double> z1 = std::polar (1.0, -2.0 * 3.141592653589793 * hz / 44100.0), z2 = z1 * z1;
+        return 20.0
+               * std::log10 (std::abs (((double) eq.b0 + (double) eq.b1 * z1 + (double) eq.b2 * z2)
+                                       / (1.0 + (double) eq.a1 * z1 + (double) eq.a2 * z2)));
+    };
+    EXPECT_NEAR (levelDb (9518.0), 1.42, 0.01);
+    EXPECT_LT (levelDb (7000.0), levelDb (9518.0));
+    EXPECT_LT (levelDb (12000.0), levelDb (9518.0));
+
+    EXPECT_EQ (rig.engine.currentLayerIndex, 0);
+    EXPECT_EQ (rig.engine.getPart (0)->getState(), PartState::inUse);
+    for (const auto& v : rig.engine.voices)
+        EXPECT_FALSE (v.active);
+}
+
+TEST (WavelornEngine, TempoFollowsClockTempo)
+{
+    Rig<NativeEngine> rig;
+    struct Case
+    {
+        float clock;
+        double bpm;
+    };
+    for (auto c : { Case { 0, 63.0 }, Case { 127, 240.0 }, Case { 57, 142.44 } })
+    {
+        rig.live.set ("ClockTempo", c.clock);
+        rig.render();
+        EXPECT_NEAR (rig.engine.tempo, c.bpm, 0.01) << c.clock;
+    }
+    // The user arpeggio's length: the value plus one, within 1..32.
+    for (auto [value, steps] : { std::pair { 31.0f, 32 }, std::pair { 0.0f, 1 }, std::pair { 15.0f, 16 } })
+    {
+        rig.live.set ("ArpeggiatorUserpatternlength", value);
+        rig.render();
+        EXPECT_EQ (rig.engine.userPatternLength, steps) << value;
+    }
+
+    // A value that is not finite keeps the last finite one.
+    rig.live.set ("ClockTempo", std::numeric_limits<float>::quiet_NaN());
+    rig.render();
+    EXPECT_NEAR (rig.engine.tempo, 142.44, 0.01);
+}
+
+TEST (WavelornEngine, LayerParamsConversions)
+{
+    struct Case
+    {
+        const char* id;
+        float value;
+        std::function<float (const LayerParams&)> field;
+        float native, original;
+    };
+    const Case cases[] = {
+        { "Osc1WavetableWavetableselect", 1, [] (auto& p) { return p.wavetableWave[0]; }, 9, 9 },
+        { "Osc1WavetableWavetableselect", 8, [] (auto& p) { return p.wavetableWave[0]; }, 4, 4 },
+        { "Osc1WavetableWavetableselect", 99, [] (auto& p) { return p.wavetableWave[0]; }, 47, 47 },
+        { "Lfo1Rate", 48, [] (auto& p) { return p.lfo[0].rateHz; }, 1.3605f, 0.525f },
+        { "Lfo1Clock", 5, [] (auto& p) { return p.lfo[0].rateHz; }, 2.0f, 2.0f }, // with ClockTempo at 120 BPM
+        { "Panorama", 127, [] (auto& p) { return p.pan; }, 0.984375f, 1.0f },
+        { "Panorama", 0, [] (auto& p) { return p.pan; }, -1.0f, -1.0f },
+        { "UnisonMode", 7, [] (auto& p) { return p.stack[0].count; }, 8, 8 },
+        { "UnisonMode", 9, [] (auto& p) { return p.stack[0].count; }, 9, 9 },
+        { "Lfo2Keytrigger", 0, [] (auto& p) { return p.lfo[1].keytrigger; }, -1, -1 },
+        { "Lfo2Keytrigger", 127, [] (auto& p) { return p.lfo[1].keytrigger; }, 1.0f, 126.0f / 127.0f },
+        { "Osc3Mode", 5, [] (auto& p) { return p.osc3Wave; }, 1, 1 },
+        { "Osc3Mode", 3, [] (auto& p) { return p.osc3Shape; }, 1, 1 },
+        { "Osc3Mode", 1, [] (auto& p) { return p.osc3On ? 1.0f : 0.0f; }, 0, 0 },
+        { "Filter1Mode", 5, [] (auto& p) { return (float) p.filterType[0]; }, 0, 0 },
+        { "PortamentoTime", 0.5f, [] (auto& p) { return p.glideOn ? 1.0f : 0.0f; }, 0, 0 },
+        { "PortamentoTime", 1, [] (auto& p) { return p.glideOn ? 1.0f : 0.0f; }, 1, 1 },
+        { "Assign1Amount", 127, [] (auto& p) { return p.slots[0].amount[0]; }, 0.496063f, 0.992126f },
+        { "Assign1Amount", 0, [] (auto& p) { return p.slots[0].amount[0]; }, -0.503937f, -1.007874f },
+        { "Assign2Destination1", 24, [] (auto& p) { return (float) p.slots[1].destinationId[0]; }, 25, 25 },
+        { "Assign1Destination", 59, [] (auto& p) { return (float) p.slots[0].destinationId[0]; }, 0, 0 },
+        { "Assign3Source", 28, [] (auto& p) { return (float) p.slots[2].sourceId; }, 0, 0 },
+        { "Assign3Source", 38, [] (auto& p) { return (float) p.slots[2].sourceId; }, 21, 21 },
+        { "ArpClock", 4, [] (auto& p) { return p.arpStepBeats; }, 0.25f, 0.25f },
+        { "PatchVolume", 127, [] (auto& p) { return p.patchVolume; }, 1.0f, 0.355f },
+    };
+    auto check = [&] (auto& rig, bool isOriginal) {
+        for (auto& c : cases)
+        {
+            LiveValues fresh;
+            rig.live.values.swap (fresh.values);
+            rig.engine.bindPatchParameters ([&rig] (const juce::String& id) { return rig.live.find (id); });
+            rig.live.set ("ClockTempo", (120.0f - 63.0f) / 1.3937008f);
+            rig.live.set (c.id, c.value);
+            rig.render();
+            EXPECT_NEAR (c.field (rig.engine.layerParams[0]), isOriginal ? c.original : c.native, 1e-3f)
+                << c.id << " " << c.value << (isOriginal ? " original" : " native");
+        }
+    };
+    Rig<NativeEngine> native;
+    check (native, false);
+    Rig<OriginalEngine> original;
+    check (original, true);
+
+    // Glide time: 99 % of the distance after T = 2^(127/11) ms (Native).
+    native.live.set ("PortamentoTime", 127);
+    native.render();
+    const double T = std::exp2 (127.0 / 11.0) * 0.001 * 48000.0;
+    EXPECT_NEAR (std::pow ((double) native.engine.layerParams[0].glideCoefficient, T), 0.01, 1e-4);
+}
+
+TEST (WavelornEngine, PolyStealsTheOldestReleasedVoiceFirst)
+{
+    Rig<NativeEngine> rig;
+    rig.live.set ("AmpEnvRelease", 127); // releases that ring on
+    for (int n = 0; n < 16; ++n)
+        rig.note (40 + n);
+    rig.render();
+    rig.release (50); // one of the younger voices
+    rig.render();
+    const int released = rig.voiceOf (50);
+    ASSERT_GE (released, 0);
+    rig.note (80);
+    rig.render();
+    EXPECT_EQ (rig.voiceOf (80), released);
+
+    rig.note (81); // none released now: the oldest of all
+    rig.render();
+    EXPECT_EQ (rig.voiceOf (81), 0);
+    EXPECT_EQ (rig.voiceOf (40), -1);
+
+    // A note still sounding is restarted on its own voice.
+    const int v = rig.voiceOf (45);
+    rig.note (45);
+    rig.render();
+    EXPECT_EQ (rig.voiceOf (45), v);
+}
+
+TEST (WavelornEngine, KeyModesSustainAndAllNotesOff)
+{
+    {
+        Rig<NativeEngine> rig;
+        rig.live.set ("KeyMode", 2); // Mono 2: legato while another key is held
+        rig.note (60);
+        rig.render();
+        const auto serial = rig.engine.voices[0].serial;
+        rig.note (64);
+        rig.render();
+        EXPECT_EQ (rig.engine.voices[0].note, 64);
+        rig.release (64);
+        rig.render();
+        EXPECT_EQ (rig.engine.voices[0].note, 60);
+        EXPECT_TRUE (rig.engine.voices[0].gate);
+        EXPECT_GT (rig.engine.voices[0].serial, serial);
+        for (int v = 1; v < engineVoices; ++v)
+            EXPECT_FALSE (rig.engine.voices[v].active);
+    }
+    {
+        Rig<NativeEngine> rig;
+        rig.live.set ("KeyMode", 5); // Hold
+        rig.note (60);
+        rig.note (64);
+        rig.render();
+        rig.release (60);
+        rig.release (64);
+        rig.render (2000);
+        EXPECT_GE (rig.voiceOf (60), 0);
+        EXPECT_TRUE (rig.engine.voices[rig.voiceOf (64)].gate);
+        rig.note (67); // a new chord replaces the held one
+        rig.render();
+        EXPECT_FALSE (rig.engine.voices[rig.voiceOf (60)].gate);
+        EXPECT_TRUE (rig.engine.voices[rig.voiceOf (67)].gate);
+    }
+    {
+        Rig<NativeEngine> rig;
+        rig.cc (64, 127);
+        rig.note (60);
+        rig.render();
+        rig.release (60);
+        rig.render();
+        const int v = rig.voiceOf (60);
+        ASSERT_GE (v, 0);
+        EXPECT_TRUE (rig.engine.voices[v].sustained);
+        rig.cc (64, 0);
+        rig.render();
+        EXPECT_FALSE (rig.engine.voices[v].sustained);
+        EXPECT_FALSE (rig.engine.voices[v].gate);
+
+        rig.note (62);
+        rig.midi.addEvent (juce::MidiMessage::noteOn (1, 63, (juce::uint8) 0), 1); // velocity 0 is a note-off
+        rig.note (63);
+        rig.render();
+        rig.cc (123, 0);
+        rig.render();
+        for (auto& voice : rig.engine.voices)
+            EXPECT_FALSE (voice.gate);
+        EXPECT_EQ (rig.engine.controllers.cc[123], 0.0f);
+    }
+}
+
+TEST (WavelornEngine, ModelledPitchScatterFollowsItsTable)
+{
+    Rig<OriginalEngine> rig;
+    const float expected[] = { -3.69f, -0.75f, 2.16f, -2.64f };
+    for (float e : expected)
+    {
+        rig.note (48);
+        rig.render();
+        EXPECT_NEAR (rig.engine.voices[rig.voiceOf (48)].pitchScatter, e, 1e-5f);
+        rig.release (48);
+        rig.render (4000);
+    }
+    // Twin: the stacked partials alternate between two entries, the counter moves by 2.
+    rig.live.set ("UnisonMode", 1);
+    rig.render();
+    const int before = rig.engine.scatterCounter;
+    rig.note (48);
+    rig.render();
+    const int v = rig.voiceOf (48);
+    EXPECT_EQ (rig.engine.voices[v].pitchScatter, 0.0f);
+    ASSERT_EQ (before, 4);
+    EXPECT_EQ (rig.engine.scatterCounter, 6);
+    // At note 48 the scale is 1: entries 4 and 5 of the table, alternating.
+    EXPECT_NEAR (rig.engine.oscillator (0).getStackOffset (v, 0), 0.21f, 1e-5f);
+    EXPECT_NEAR (rig.engine.oscillator (1).getStackOffset (v, 1), 3.12f, 1e-5f);
+    EXPECT_NEAR (rig.engine.oscillator (0).getStackOffset (v, 2), 0.21f, 1e-5f);
+}
+
+TEST (WavelornEngine, LayerSetsOutsideOneTo130EntriesAreRefused)
+{
+    Rig<NativeEngine> rig;
+    EXPECT_FALSE (rig.engine.publishNoteLayers (layerSet (5, 0)));
+    EXPECT_FALSE (rig.engine.publishNoteLayers (layerSet (6, 131)));
+    EXPECT_FALSE (rig.engine.publishNoteLayers (nullptr));
+    rig.render();
+    EXPECT_EQ (rig.engine.getTakenNoteLayerId(), 0u);
+    EXPECT_TRUE (rig.engine.publishNoteLayers (layerSet (7, 130)));
+    rig.render();
+    EXPECT_EQ (rig.engine.getTakenNoteLayerId(), 7u);
+    EXPECT_EQ (rig.engine.noteLayers->layers.size(), 130u);
+}
+
+TEST (WavelornEngine, LayersGetPartsOnceThePoolHasGrown)
+{
+    Rig<NativeEngine> rig (44100.0);
+    ASSERT_TRUE (rig.engine.publishNoteLayers (effectLayers (1, 3)));
+    rig.render();
+    rig.note (61);
+    rig.render();
+    EXPECT_EQ (rig.engine.voices[rig.voiceOf (61)].partIndex, 0); // no part yet: the base part
+    EXPECT_EQ (rig.engine.getRequestedPartCount(), 3);
+    rig.engine.syncParts();
+    EXPECT_EQ (rig.engine.getPartCount(), 3);
+    // The next block moves the sounding voice of layer 1 to a part of its
+    // own; a note of another layer then gets the next one.
+    rig.note (62);
+    rig.render();
+    EXPECT_EQ (rig.engine.voices[rig.voiceOf (61)].partIndex, 1);
+    EXPECT_EQ (rig.engine.voices[rig.voiceOf (62)].partIndex, 2);
+
+    // A layer whose effect values equal the base's shares part 0.
+    auto same = layerSet (2, 2);
+    same->layerOfNote[70] = 1;
+    same->layers[1].overrides.push_back ({ findPatchParameterIndex ("Cutoff"), 10.0f });
+    ASSERT_TRUE (rig.engine.publishNoteLayers (same));
+    rig.render();
+    rig.note (70);
+    rig.render();
+    EXPECT_EQ (rig.engine.voices[rig.voiceOf (70)].partIndex, 0);
+}
+
+TEST (WavelornEngine, IdlePartsRetireAfterTheirLimitAndAFullPoolFadesTheOldest)
+{
+    Rig<NativeEngine> rig (44100.0);
+    ASSERT_TRUE (rig.engine.publishNoteLayers (effectLayers (1, 18)));
+    rig.live.set ("DelayMode", 0);
+    rig.render();
+    rig.engine.requestParts (18);
+    rig.engine.syncParts();
+    ASSERT_EQ (rig.engine.getPartCount(), 18);
+    for (int k = 1; k < 18; ++k)
+        rig.note (60 + k);
+    rig.render();
+    for (int k = 1; k < 18; ++k)
+        rig.release (60 + k);
+    rig.engine.module (Engine::ampEnvelope)->setParameter ("release", 0.5f);
+    rig.render (256); // a short release ends every voice
+    for (int k = 1; k < 18; ++k)
+        ASSERT_EQ (rig.voiceOf (60 + k), -1);
+
+    // Seventeen notes on sixteen voices: one part lost its voice early and
+    // began fading as soon as the pool was full. From then on each block
+    // fades one more idle part, 441 samples long at 44.1 kHz.
+    auto countFading = [&] {
+        int f = 0;
+        for (int i = 1; i < 18; ++i)
+            f += rig.engine.getPart (i)->fadeCounter > 0 ? 1 : 0;
+        return f;
+    };
+    const int fading = countFading();
+    EXPECT_GE (fading, 1);
+    rig.render (8);
+    EXPECT_EQ (countFading(), fading + 1);
+    for (int i = 1; i < 18; ++i)
+        EXPECT_LE (rig.engine.getPart (i)->fadeCounter, 441);
+    rig.render (8);
+    EXPECT_EQ (countFading(), fading + 2);
+
+    // After 441 samples the first fade has retired its part.
+    rig.render (441);
+    int retired = 0;
+    for (int i = 1; i < 18; ++i)
+        retired += rig.engine.getPart (i)->getState() == PartState::retired ? 1 : 0;
+    EXPECT_GE (retired, 1);
+    rig.engine.syncParts();
+    for (int i = 1; i < 18; ++i)
+        EXPECT_NE (rig.engine.getPart (i)->getState(), PartState::retired);
+
+    // With free parts, an idle one retires after 0.3 s of steady output (13230 samples).
+    for (int n = 0; n < 13230 / 441 + 2; ++n)
+        rig.render (441);
+    for (int i = 1; i < 18; ++i)
+        EXPECT_NE (rig.engine.getPart (i)->getState(), PartState::inUse) << i;
+    EXPECT_EQ (rig.engine.getPart (0)->getState(), PartState::inUse); // the base part never retires
+}
+
+TEST (WavelornEngine, APartFadeEndsExactlyAfterItsLength)
+{
+    Rig<SignalEngine<NativeEngine>> rig (44100.0);
+    ASSERT_TRUE (rig.engine.publishNoteLayers (effectLayers (1, 2)));
+    rig.engine.requestParts (2);
+    rig.engine.syncParts();
+    rig.note (61);
+    rig.render (1);
+    auto& part = const_cast<LayerPart&> (*rig.engine.getPart (1));
+    ASSERT_EQ (part.getState(), PartState::inUse);
+    rig.engine.startPartFade (part);
+    EXPECT_EQ (part.fadeCounter, 441);
+    rig.render (440);
+    EXPECT_EQ (part.getState(), PartState::inUse);
+    EXPECT_EQ (part.fadeCounter, 1);
+    rig.render (1);
+    EXPECT_EQ (part.getState(), PartState::retired);
+    EXPECT_EQ (part.layerId, -1);
+}
+
+TEST (WavelornEngine, OutputStageBlocksDcBalancesAndRecoversFromNaN)
+{
+    Rig<SignalEngine<NativeEngine>> rig;
+    rig.note (60);
+    rig.render (1);
+    const float first = rig.buffer.getSample (0, 0);
+    // The constant voice sum through the part gain, then the DC blocker.
+    const float gain = 0.35f * rig.engine.layerParams[0].patchVolume;
+    EXPECT_NEAR (first, gain * 0.25f, 1e-6f);
+    rig.render (20000);
+    EXPECT_LT (std::abs (rig.buffer.getSample (0, 19999)), 1e-4f); // a constant decays away
+
+    rig.engine.nanVoiceSamples = 1;
+    rig.engine.level = 0.0f;
+    rig.render (64);
+    EXPECT_TRUE (allFinite (rig.buffer));
+    rig.engine.level = 0.5f;
+    rig.render (64);
+    EXPECT_TRUE (allFinite (rig.buffer));
+    EXPECT_GT (std::abs (rig.buffer.getSample (0, 0)), 0.01f); // it sounds again
+
+    rig.cc (8, 0);
+    rig.engine.level = 0.0f;
+    rig.render (64);
+    rig.engine.level = 0.5f;
+    rig.render (64);
+    EXPECT_EQ (rig.buffer.getSample (1, 10), 0.0f);
+    EXPECT_NE (rig.buffer.getSample (0, 10), 0.0f);
+}
+
+TEST (WavelornEngine, RequestsFromTheMessageThreadAreTakenAtBlockStart)
+{
+    Rig<NativeEngine> rig;
+    rig.note (60);
+    rig.note (64);
+    rig.render();
+    rig.engine.requestAllNotesOff();
+    EXPECT_TRUE (rig.engine.voices[rig.voiceOf (60)].gate); // nothing happens off the audio thread
+    rig.render();
+    for (auto& v : rig.engine.voices)
+        EXPECT_FALSE (v.gate);
+
+    // An engine used again after another played starts with no voice left over.
+    rig.live.set ("AmpEnvRelease", 127);
+    rig.note (67);
+    rig.render();
+    rig.release (67);
+    rig.render();
+    ASSERT_GE (rig.voiceOf (67), 0);
+    rig.engine.resetVoices();
+    rig.render();
+    EXPECT_EQ (rig.voiceOf (67), -1);
+}
+
+TEST (WavelornEngine, PublishedSetsAreFreedOnlyAfterTheAudioThreadLeftThem)
+{
+    Rig<NativeEngine> active;
+    NativeEngine idle; // never renders, as the engine not in use
+    std::vector<std::weak_ptr<NoteLayerSet>> published;
+    for (int i = 1; i <= 50; ++i)
+    {
+        auto set = effectLayers ((std::uint64_t) i, 3);
+        published.push_back (set);
+        active.engine.publishNoteLayers (set);
+        idle.publishNoteLayers (set);
+        active.render (32);
+        active.engine.collectRetiredNoteLayers();
+        idle.collectRetiredNoteLayers();
+        EXPECT_EQ (active.engine.noteLayers->id, (std::uint64_t) i);
+    }
+    int alive = 0;
+    for (auto& w : published)
+        alive += w.expired() ? 0 : 1;
+    EXPECT_LE (alive, 2);
+    EXPECT_FALSE (published.back().expired());
+    EXPECT_LE (active.engine.getNumRetiredNoteLayers() + idle.getNumRetiredNoteLayers(), 2u);
+}
+
+TEST (WavelornEngine, PublishingAndRequestsWhileTheAudioThreadPlays)
+{
+    Rig<NativeEngine> rig;
+    std::atomic<bool> done { false };
+    std::thread messageThread ([&] {
+        for (int i = 1; i <= 200 && ! done; ++i)
+        {
+            rig.engine.publishNoteLayers (effectLayers ((std::uint64_t) i, 1 + i % 5));
+            rig.engine.requestParts (1 + i % 5);
+            rig.engine.syncParts();
+            if (i % 7 == 0)
+                rig.engine.requestAllNotesOff();
+            rig.engine.collectRetiredNoteLayers();
+        }
+        done = true;
+    });
+    int blocks = 0;
+    while (! done || blocks < 50)
+    {
+        for (int n = 0; n < 16; ++n)
+            rig.midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (blocks + n) % 24, (juce::uint8) 90), n);
+        rig.render (32);
+        ASSERT_TRUE (allFinite (rig.buffer));
+        ++blocks;
+    }
+    messageThread.join();
+    EXPECT_LE (rig.engine.getPartCount(), maxParts);
+}

@@ -1,0 +1,250 @@
+// Wavelorn's module framework and factory, walked over every registered type.
+
+#include "hosted/wavelorn/model/ModuleFactory.h"
+
+#include "engine/ModuleRegistry.h"
+
+#include <gtest/gtest.h>
+
+using namespace brvl_wavelorn;
+namespace wlb = brvl_wavelorn::brimvale;
+using Frame = wlb::StereoFrame;
+
+namespace
+{
+const brvl_wavelorn::ModuleFactory& factory() { return brvl_wavelorn::ModuleFactory::instance(); }
+
+// Runs a module at a rate on one kind of input, globally or on voice 0, and
+// returns the largest absolute output seen (NaN when any sample was not finite).
+float runModule (wlb::SynthModule& m, double rate, int input, bool perVoice)
+{
+    m.prepare (rate);
+    m.reset();
+    for (int i = 0; i < 8; ++i)
+        m.inputConnected[i] = true;
+    if (perVoice)
+    {
+        m.resetVoice (0);
+        m.noteOn (0, 60, false);
+        m.setVelocity (0, 1.0f);
+    }
+    juce::Random noise (7);
+    Frame in[8], out[8];
+    float peak = 0.0f;
+    const int n = (int) (rate * 0.05);
+    for (int i = 0; i < n; ++i)
+    {
+        if (i % 32 == 0)
+            m.beginBlock();
+        const float x = input == 0 ? 0.0f : input == 1 ? (i == 0 ? 1.0f : 0.0f) : noise.nextFloat() * 2.0f - 1.0f;
+        for (auto& f : in)
+            f = { x, x };
+        if (perVoice)
+            m.processVoice (0, in, out);
+        else
+            m.process (in, out);
+        for (int o = 0; o < m.numOutputs; ++o)
+        {
+            if (! std::isfinite (out[o].left) || ! std::isfinite (out[o].right))
+                return std::numeric_limits<float>::quiet_NaN();
+            peak = std::max ({ peak, std::abs (out[o].left), std::abs (out[o].right) });
+        }
+    }
+    return peak;
+}
+} // namespace
+
+TEST (WavelornFramework, TheFactoryHoldsTheTwentyNineTypesInTheirOrder)
+{
+    const char* const expected[] = { "util.adsr",        "fx.adelaysr",
+                                     "osc.drift",        "filter.brimfilter",
+                                     "util.arp",         "filter.belleq",
+                                     "fx.chorus",        "filter.combfilter",
+                                     "fx.delay",         "util.envfollow",
+                                     "filter.formant",   "fx.granulation",
+                                     "util.lfo",         "osc.noise",
+                                     "osc.basic",        "fx.phaser",
+                                     "fx.reverb",        "util.ringmod",
+                                     "filter.svf",       "fx.stereowidth",
+                                     "fx.tapewobble",    "fx.voxmire",
+                                     "fx.waveshaper",    "osc.wavetable",
+                                     "util.measuredenv", "fx.lornwavedistortion",
+                                     "util.lornwaveenv", "util.lornwavelfo",
+                                     "osc.lornwave" };
+    ASSERT_TRUE (linkAllModuleTypes());
+    ASSERT_EQ (factory().getNumTypes(), (int) std::size (expected));
+    for (int i = 0; i < factory().getNumTypes(); ++i)
+        EXPECT_EQ (factory().getInfo (i).id, juce::String (expected[i])) << i;
+
+    // Wavelorn's own types never reach the system's catalogue, whose ids the copies share.
+    for (auto* own :
+         { "osc.lornwave", "util.lornwaveenv", "util.lornwavelfo", "util.measuredenv", "fx.lornwavedistortion" })
+        EXPECT_EQ (findModuleType (getModuleRegistry(), own), nullptr) << own;
+}
+
+TEST (WavelornFramework, EveryTypeIsCreatedWithValidDescriptorAndDefaults)
+{
+    for (int t = 0; t < factory().getNumTypes(); ++t)
+    {
+        const auto& info = factory().getInfo (t);
+        SCOPED_TRACE (info.id);
+        auto m = factory().createInstance (info.id);
+        ASSERT_NE (m, nullptr);
+        EXPECT_EQ (m->info, &info);
+        EXPECT_GE (m->numOutputs, 1);
+        EXPECT_FALSE (info.name.isEmpty());
+        EXPECT_FALSE (info.description.isEmpty());
+        EXPECT_TRUE (info.category >= 1 && info.category <= 4);
+        std::set<juce::String> ids;
+        for (int i = 0; i < (int) info.params.size(); ++i)
+        {
+            const auto& p = info.params[(size_t) i];
+            EXPECT_TRUE (ids.insert (p.id).second) << p.id;
+            EXPECT_FALSE (p.name.isEmpty()) << p.id;
+            EXPECT_LE (p.min, p.defaultValue) << p.id;
+            EXPECT_LE (p.defaultValue, p.max) << p.id;
+            EXPECT_EQ (m->getValue (i), p.defaultValue) << p.id;
+            EXPECT_EQ (m->getParameterIndex (p.id), i);
+            if (p.kind == 1 || p.kind == 2)
+                EXPECT_EQ ((int) p.max, p.choices.size() - 1) << p.id;
+            if (p.conditionParam.isNotEmpty())
+                EXPECT_GE (m->getParameterIndex (p.conditionParam), 0) << p.id;
+        }
+    }
+    EXPECT_EQ (factory().createInstance ("OSC.LORNWAVE"), nullptr);
+    EXPECT_EQ (factory().createInstance ("osc.nothing"), nullptr);
+
+    auto lfo = factory().createInstance ("util.lornwavelfo");
+    EXPECT_EQ (lfo->getModulatedIntParam(), 24);
+    EXPECT_EQ (lfo->getModulatedFloatParam(), 0.0f);
+    auto osc = factory().createInstance ("osc.lornwave");
+    osc->setParameter ("voices", 3.0f);
+    osc->setParameter ("glide", 12.5f);
+    EXPECT_EQ (osc->getModulatedIntParam(), 3);
+    EXPECT_EQ (osc->getModulatedFloatParam(), 12.5f);
+}
+
+TEST (WavelornFramework, EveryTypeStaysFiniteAndBoundedOnSilenceImpulseAndNoise)
+{
+    for (int t = 0; t < factory().getNumTypes(); ++t)
+    {
+        const auto& info = factory().getInfo (t);
+        auto m = factory().createInstance (info.id);
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+            for (int input = 0; input < 3; ++input)
+                for (bool perVoice : { false, true })
+                {
+                    if ((m->voiceMode() == 1 && ! perVoice) || (m->voiceMode() == 0 && perVoice))
+                        continue;
+                    const float peak = runModule (*m, rate, input, perVoice);
+                    EXPECT_TRUE (std::isfinite (peak)) << info.id << " " << rate << " input " << input;
+                    EXPECT_LT (peak, 16.0f) << info.id << " " << rate << " input " << input;
+                }
+    }
+}
+
+TEST (WavelornFramework, ParameterWritesAndModulatedReads)
+{
+    auto m = factory().createInstance ("util.lornwavelfo");
+    const int rate = m->getParameterIndex ("rate");
+    EXPECT_EQ (m->setParameter ("noSuchParameter", 3.0f), -1);
+    EXPECT_EQ (m->setParameter ("rate", 500.0f), rate); // stored unclamped
+    EXPECT_EQ (m->getModulated (rate), 500.0f);
+    m->setModulation (rate, 1.0f);
+    EXPECT_EQ (m->getModulated (rate), 200.0f); // any modulation clamps
+    m->setModulation (rate, -1000.0f);
+    EXPECT_EQ (m->getModulated (rate), 0.001f);
+    m->setModulation (rate, 0.0f);
+    m->setParameter ("rate", std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (m->getModulated (rate), 0.001f); // a NaN never reaches a cast or an index
+    m->setValueClamped (rate, 1000.0f);
+    EXPECT_EQ (m->getValue (rate), 200.0f);
+    m->setValueClamped (m->getNumParameters(), 1.0f); // out of range: nothing happens
+    m->setValueClamped (-1, 1.0f);
+}
+
+TEST (WavelornFramework, VoiceLimitFadesTheOldestHeldVoicesOverFourMilliseconds)
+{
+    wlb::VoiceAllocator a;
+    for (int v = 0; v < 5; ++v)
+        a.startNote (v, 24);
+    a.setPolyphony (3);
+    EXPECT_TRUE (a.muted[0] && a.muted[1]);
+    EXPECT_FALSE (a.muted[2] || a.muted[3] || a.muted[4]);
+
+    const double rate = 48000.0;
+    int samplesToSilence = 0;
+    while (a.rampVoiceGate (0, rate) > 0.0f && samplesToSilence < 1000)
+        ++samplesToSilence;
+    for (int v = 1; v < 5; ++v)
+        for (int i = 0; i < 200; ++i)
+            a.rampVoiceGate (v, rate);
+    EXPECT_NEAR (samplesToSilence, 192, 1); // 4 ms at 48 kHz
+    EXPECT_EQ (a.gain[1], 0.0f);
+    EXPECT_EQ (a.gain[4], 1.0f);
+
+    a.setPolyphony (0);
+    EXPECT_EQ (a.maxVoices, 1);
+    a.setPolyphony (99);
+    EXPECT_EQ (a.maxVoices, 24);
+    // Releasing a newer note unmutes an older one.
+    a.setPolyphony (3);
+    a.endNote (4, 3);
+    EXPECT_FALSE (a.muted[1]);
+    EXPECT_TRUE (a.muted[0]);
+}
+
+TEST (WavelornFramework, ReplacedSamplesAreKeptUntilNothingElseHoldsThem)
+{
+    auto m = factory().createInstance ("osc.basic");
+    std::weak_ptr<wlb::SampleBuffer> first;
+    {
+        auto buffer = std::make_shared<wlb::SampleBuffer> (1, 64);
+        first = buffer;
+        m->storeSample (std::move (buffer), 48000.0);
+    }
+    m->beginBlock(); // the audio side takes its own reference
+    m->storeSample (std::make_shared<wlb::SampleBuffer> (1, 32), 44100.0);
+    EXPECT_FALSE (first.expired()); // still held by the audio side, parked by the message side
+    m->beginBlock();                // the audio side lets go; freeing stays with the message side
+    EXPECT_FALSE (first.expired());
+    m->collectRetiredSamples();
+    EXPECT_TRUE (first.expired());
+    EXPECT_EQ (m->getSampleVersion(), 2);
+    EXPECT_FALSE (m->loadSampleFile (juce::File()));
+}
+
+TEST (WavelornFramework, EveryAudioProcessorRecoversFromOneNonFiniteInput)
+{
+    for (int t = 0; t < factory().getNumTypes(); ++t)
+    {
+        const auto& info = factory().getInfo (t);
+        if (info.ports.empty() || info.ports[0].kind != 0 || info.ports[0].direction != 0)
+            continue; // not fed audio
+        auto m = factory().createInstance (info.id);
+        m->prepare (48000.0);
+        m->reset();
+        m->inputConnected[0] = m->inputConnected[1] = true;
+        const bool perVoice = m->voiceMode() == 1;
+        Frame in[8], out[8];
+        double tailEnergy = 0.0;
+        for (int i = 0; i < 6000; ++i)
+        {
+            if (i % 32 == 0)
+                m->beginBlock();
+            const float x = i == 10 ? std::numeric_limits<float>::quiet_NaN() : 0.5f * std::sin (i * 0.07f);
+            for (auto& f : in)
+                f = { x, x };
+            if (perVoice)
+                m->processVoice (0, in, out);
+            else
+                m->process (in, out);
+            if (i > 1000)
+            {
+                ASSERT_TRUE (std::isfinite (out[0].left) && std::isfinite (out[0].right)) << info.id << " at " << i;
+                tailEnergy += (double) out[0].left * out[0].left;
+            }
+        }
+        EXPECT_GT (tailEnergy, 0.0) << info.id << " fell silent";
+    }
+}

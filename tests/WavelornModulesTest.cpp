@@ -1,0 +1,388 @@
+// Wavelorn's own modules and the behaviours of the copies that the engines
+// rely on, checked on their signals.
+
+#include "hosted/wavelorn/engine/LornwaveEnvelopes.h"
+#include "hosted/wavelorn/engine/LornwaveLfoModule.h"
+#include "hosted/wavelorn/engine/LornwaveOscModule.h"
+#include "hosted/wavelorn/model/ModuleFactory.h"
+#include "hosted/wavelorn/modules/LornwaveDistortionModule.h"
+
+#include <gtest/gtest.h>
+
+using namespace brvl_wavelorn;
+namespace wlb = brvl_wavelorn::brimvale;
+using Frame = wlb::StereoFrame;
+
+namespace
+{
+template <typename T>
+std::unique_ptr<T> make (const char* id, double rate = 48000.0)
+{
+    auto m = brvl_wavelorn::ModuleFactory::instance().createInstance (id);
+    auto* typed = dynamic_cast<T*> (m.get());
+    EXPECT_NE (typed, nullptr) << id;
+    m.release();
+    std::unique_ptr<T> result (typed);
+    result->prepare (rate);
+    return result;
+}
+
+Frame voiceSample (wlb::SynthModule& m, int v = 0)
+{
+    Frame in[4], out[4];
+    m.processVoice (v, in, out);
+    return out[0];
+}
+
+double frequencyByCrossings (const std::vector<float>& x, double rate)
+{
+    int first = -1, last = -1, count = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            if (first < 0)
+                first = (int) i;
+            last = (int) i;
+            ++count;
+        }
+    return count > 1 ? (count - 1) * rate / (last - first) : 0.0;
+}
+} // namespace
+
+TEST (WavelornModules, LornwaveOscillatorPlaysA4AtPitchAndStartsItsStackReproducibly)
+{
+    auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave");
+    osc->setParameter ("wave", 0.0f);  // sine
+    osc->setParameter ("shape", 0.0f); // the table wave alone
+    osc->setParameter ("drift", 0.0f);
+    osc->noteOn (0, 69, false);
+    osc->setVelocity (0, 1.0f);
+    std::vector<float> x;
+    for (int i = 0; i < 48000; ++i)
+        x.push_back (voiceSample (*osc).left);
+    EXPECT_NEAR (frequencyByCrossings (x, 48000.0), 440.0, 0.05);
+    float peak = 0.0f;
+    for (float s : x)
+        peak = std::max (peak, std::abs (s));
+    // One partial centred: equal-power gains of 0.70710677, full level otherwise.
+    EXPECT_NEAR (peak, 0.8f * 0.70710677f, 1e-3f);
+
+    auto phasesAfterReset = [] (wavelorn::LornwaveOscModule& o) {
+        o.reset();
+        o.resetVoice (3);
+        o.noteOn (3, 60, false);
+        std::vector<double> p;
+        for (int k = 0; k < 9; ++k)
+            p.push_back (o.getPartialPhase (3, k));
+        return p;
+    };
+    const auto a = phasesAfterReset (*osc), b = phasesAfterReset (*osc);
+    EXPECT_EQ (a, b);
+    EXPECT_NE (a[0], a[1]);
+}
+
+TEST (WavelornModules, LornwaveOscillatorVoiceLimitFadesTheOldestNote)
+{
+    auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave");
+    osc->setParameter ("voices", 3.0f);
+    for (int v = 0; v < 4; ++v)
+    {
+        osc->noteOn (v, 60 + v, false);
+        osc->setVelocity (v, 1.0f);
+    }
+    EXPECT_TRUE (osc->allocator.muted[0]);
+    int steps = 0;
+    while (osc->allocator.gain[0] > 0.0f && steps < 1000)
+    {
+        voiceSample (*osc, 0);
+        ++steps;
+    }
+    EXPECT_NEAR (steps, 192, 1); // 4 ms at 48 kHz
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (voiceSample (*osc, 0).left, 0.0f);
+}
+
+TEST (WavelornModules, LornwaveOscillatorSurvivesNonFiniteFm)
+{
+    auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave");
+    osc->inputConnected[0] = true;
+    osc->throughZeroFm = true;
+    osc->noteOn (0, 60, false);
+    osc->setVelocity (0, 1.0f);
+    Frame in[3], out[1];
+    for (int i = 0; i < 2000; ++i)
+    {
+        in[0].left = i == 100 ? std::numeric_limits<float>::quiet_NaN() : (i % 7) * -0.9f;
+        osc->processVoice (0, in, out);
+        ASSERT_TRUE (std::isfinite (out[0].left) && std::isfinite (out[0].right)) << i;
+    }
+}
+
+TEST (WavelornModules, TheSubOscillatorIsPlainEqualTemperament)
+{
+    for (auto [note, hz] : { std::pair { 69, 440.0 }, std::pair { 57, 220.0 } })
+    {
+        auto osc = brvl_wavelorn::ModuleFactory::instance().createInstance ("osc.basic");
+        osc->prepare (48000.0);
+        osc->noteOn (0, note, false);
+        osc->setVelocity (0, 1.0f);
+        std::vector<float> x;
+        for (int i = 0; i < 48000; ++i)
+            x.push_back (voiceSample (*osc).left);
+        EXPECT_NEAR (frequencyByCrossings (x, 48000.0), hz, 0.05) << note;
+    }
+}
+
+TEST (WavelornModules, MeasuredEnvelopeRatesAndReleaseTimes)
+{
+    struct Case
+    {
+        float release;
+        double seconds;
+    };
+    for (auto c : { Case { 25.0f, 3.2 }, Case { 0.5f, 80.0 }, Case { 20.0f, 4.0 } })
+    {
+        auto env = make<wavelorn::MeasuredEnvModule> ("util.measuredenv");
+        env->setParameter ("release", c.release);
+        EXPECT_DOUBLE_EQ (env->releaseSeconds(), c.seconds) << c.release;
+    }
+    // 25 dB/s from full level down to a sustain of 0.1 (-20 dB) takes 0.8 s.
+    auto env = make<wavelorn::MeasuredEnvModule> ("util.measuredenv");
+    env->setParameter ("attack", 0.05f);
+    env->setParameter ("decay", 25.0f);
+    env->setParameter ("sustain", 0.1f);
+    env->noteOn (0, 60, false);
+    int n = 0;
+    while (env->getStage (0) != wavelorn::EnvelopeStage::sustain && n < 100000)
+    {
+        voiceSample (*env);
+        ++n;
+    }
+    EXPECT_NEAR (n, 0.8 * 48000.0, 10.0);
+}
+
+TEST (WavelornModules, EnvelopeSegmentsRunInTheirTimes)
+{
+    const double rate = 48000.0;
+    {
+        // Measured release of 20 dB/s: 80 dB in 4 s, idle on the next sample.
+        auto env = make<wavelorn::MeasuredEnvModule> ("util.measuredenv", rate);
+        env->setParameter ("release", 20.0f);
+        env->setParameter ("attack", 0.05f);
+        EXPECT_DOUBLE_EQ (env->releaseSeconds(), 4.0);
+        env->noteOn (0, 60, false);
+        for (int i = 0; i < 100; ++i)
+            voiceSample (*env);
+        ASSERT_EQ (env->getLevel (0), 1.0f); // sustain 1: decay ends at once
+        env->noteOff (0);
+        int n = 0;
+        while (env->getStage (0) != wavelorn::EnvelopeStage::idle && n < 300000)
+        {
+            voiceSample (*env);
+            ++n;
+        }
+        EXPECT_NEAR (n, 4.0 * rate, 2.0);
+        env->noteOff (0);
+        EXPECT_EQ (env->getStage (0), wavelorn::EnvelopeStage::idle); // an idle voice stays idle
+    }
+    {
+        // Lornwave sustain time +0.5: the whole sweep 0 -> 1 takes 30 * 0.125 + 0.02 s.
+        auto env = make<wavelorn::LornwaveEnvModule> ("util.lornwaveenv", rate);
+        env->setParameter ("attack", 0.1f);
+        env->setParameter ("decay", 0.1f);
+        env->setParameter ("sustain", 0.0f);
+        env->setParameter ("sustainTime", 0.5f);
+        env->noteOn (0, 60, false);
+        int n = 0;
+        while (env->getStage (0) != wavelorn::EnvelopeStage::sustain && n < 10000)
+        {
+            voiceSample (*env);
+            ++n;
+        }
+        const float start = env->getLevel (0);
+        const int sweep = (int) (rate * 0.25 * 3.77);
+        for (int i = 0; i < sweep; ++i)
+            voiceSample (*env);
+        EXPECT_NEAR (env->getLevel (0) - start, 0.25f, 0.002f);
+    }
+    {
+        // Sustain at 0 with no slope settles on exactly 0, not on denormals.
+        auto env = make<wavelorn::LornwaveEnvModule> ("util.lornwaveenv", rate);
+        env->setParameter ("sustain", 0.0f);
+        env->noteOn (0, 60, false);
+        for (int i = 0; i < (int) rate * 3; ++i)
+            voiceSample (*env);
+        EXPECT_EQ (env->getLevel (0), 0.0f);
+    }
+}
+
+TEST (WavelornModules, LfoKeytriggerOneShotAndShapes)
+{
+    auto lfo = make<wavelorn::LornwaveLfoModule> ("util.lornwavelfo");
+    lfo->setParameter ("keytrigger", 0.25f);
+    lfo->setParameter ("rate", 0.001f);
+    lfo->noteOn (0, 60, false);
+    EXPECT_NEAR (voiceSample (*lfo).left, 1.0f, 1e-6f); // a sine restarted at its peak
+
+    lfo->setParameter ("keytrigger", -1.0f);
+    lfo->setParameter ("shape", 1.0f);
+    lfo->setParameter ("envMode", 1.0f);
+    lfo->setParameter ("rate", 100.0f);
+    lfo->noteOn (1, 60, false);
+    for (int i = 0; i < 2000; ++i)
+        voiceSample (*lfo, 1);
+    EXPECT_EQ (voiceSample (*lfo, 1).left, -1.0f); // held at phase 1 of the triangle
+    EXPECT_EQ (lfo->getPhase (1), 1.0);
+
+    lfo->setParameter ("shape", 500.0f); // beyond the list: the last table wave
+    lfo->setParameter ("envMode", 0.0f);
+    EXPECT_TRUE (std::isfinite (voiceSample (*lfo, 2).left));
+
+    // Rate 0 still moves the shared phase by the 0.001 Hz floor.
+    lfo->setParameter ("rate", 0.0f);
+    const double before = lfo->sharedPhase;
+    lfo->advanceSharedPhase();
+    EXPECT_NEAR (lfo->sharedPhase - before, 0.001 / 48000.0, 1e-12);
+}
+
+TEST (WavelornModules, DistortionFoldsAreBoundedForAnyInput)
+{
+    for (float x : { 1e6f, -1e6f, 3.0f, -0.75f, 1.5f, std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    {
+        for (float y : { wavelorn::foldIntoUnit (x), wavelorn::sawtoothFold (x) })
+        {
+            EXPECT_TRUE (std::isfinite (y)) << x;
+            EXPECT_LE (std::abs (y), 1.0f) << x;
+        }
+    }
+    EXPECT_FLOAT_EQ (wavelorn::foldIntoUnit (1.5f), 0.5f);
+    EXPECT_FLOAT_EQ (wavelorn::foldIntoUnit (-1.5f), -0.5f);
+    EXPECT_FLOAT_EQ (wavelorn::sawtoothFold (-0.75f), 0.5f);
+
+    auto holdLength = [] (float tone) {
+        wavelorn::LornwaveDistortionModule::ChannelState s;
+        int changes = 0;
+        for (int i = 0; i < 640; ++i)
+        {
+            const float before = s.held;
+            wavelorn::LornwaveDistortionModule::curve (18, (float) (i + 1), tone, s);
+            changes += s.held != before ? 1 : 0;
+        }
+        return 640 / changes;
+    };
+    EXPECT_EQ (holdLength (1.0f), 2);
+    EXPECT_EQ (holdLength (0.0f), 32);
+
+    auto d = make<wavelorn::LornwaveDistortionModule> ("fx.lornwavedistortion");
+    d->setParameter ("level", 1.0f);
+    d->setParameter ("drive", 2.0f);
+    Frame in[1] { { 0.25f, -0.25f } }, out[1];
+    d->process (in, out);
+    EXPECT_FLOAT_EQ (out[0].left, 0.5f); // curve Off: input times drive
+    EXPECT_FLOAT_EQ (out[0].right, -0.5f);
+}
+
+TEST (WavelornModules, CopiedModuleFacts)
+{
+    {
+        // The vocoder's default banks at 48 kHz: 16 bands from 850 / 5.1 to 850 * 5.1.
+        auto m = brvl_wavelorn::ModuleFactory::instance().createInstance ("fx.voxmire");
+        m->prepare (48000.0);
+        m->beginBlock();
+        Frame in[2], out[1];
+        m->process (in, out);
+        EXPECT_EQ (out[0].left, 0.0f);
+    }
+    {
+        // The arpeggiator walks the sorted notes from the second entry in "Up".
+        auto arp = brvl_wavelorn::ModuleFactory::instance().createInstance ("util.arp");
+        arp->setTempo (120.0);
+        for (int n : { 64, 60, 67 })
+            arp->addHeldNote (n);
+        std::vector<int> played;
+        int gap = 0, firstStep = -1;
+        for (int i = 0; i < 48000 && played.size() < 4; ++i)
+        {
+            int on = -1, off = -1;
+            arp->getNotes (48000.0, on, off);
+            if (on >= 0)
+            {
+                if (firstStep < 0)
+                    firstStep = i;
+                else if (gap == 0)
+                    gap = i - firstStep;
+                played.push_back (on);
+            }
+        }
+        EXPECT_EQ (played, std::vector<int> ({ 64, 67, 60, 64 }));
+        EXPECT_NEAR (gap, 6000, 1);
+    }
+    {
+        // Tape wobble repeats itself after a reset.
+        auto run = [] (wlb::SynthModule& m) {
+            m.reset();
+            std::vector<float> out;
+            Frame in[1], o[1];
+            for (int i = 0; i < 4000; ++i)
+            {
+                in[0] = { std::sin (i * 0.05f), std::cos (i * 0.03f) };
+                m.process (in, o);
+                out.push_back (o[0].left);
+            }
+            return out;
+        };
+        auto tape = brvl_wavelorn::ModuleFactory::instance().createInstance ("fx.tapewobble");
+        tape->prepare (44100.0);
+        tape->setParameter ("dropouts", 40.0f);
+        EXPECT_EQ (run (*tape), run (*tape));
+    }
+    {
+        // Noise after a voice reset gives the same stream every time.
+        auto noise = brvl_wavelorn::ModuleFactory::instance().createInstance ("osc.noise");
+        noise->prepare (48000.0);
+        auto stream = [&] {
+            noise->resetVoice (0);
+            std::vector<float> s;
+            for (int i = 0; i < 16; ++i)
+                s.push_back (voiceSample (*noise).left);
+            return s;
+        };
+        const auto a = stream();
+        EXPECT_EQ (a, stream());
+        const std::uint32_t next = 2654435769u * 1664525u + 1013904223u;
+        EXPECT_FLOAT_EQ (a[0], 0.8f * (float) (std::int32_t) next / 2147483648.0f);
+    }
+}
+
+TEST (WavelornModules, FormantShiftKeepsTheTableBandLimited)
+{
+    // In the wavetable model a formant of 4 reads the row four times per
+    // cycle, so the band level is chosen for four times the pitch: at about
+    // 1975 Hz that is level 7 (two harmonics), not level 4.
+    auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave");
+    osc->setParameter ("mode", 2.0f);
+    osc->setParameter ("wave", 40.0f);
+    osc->setParameter ("shape", 0.0f);
+    osc->setParameter ("drift", 0.0f);
+    osc->setParameter ("formant", 4.0f);
+    osc->setParameter ("initPhase", 0.25f);
+    osc->noteOn (0, 95, false);
+    osc->setVelocity (0, 1.0f);
+    const double f = 440.0 * std::exp2 ((95.0f - 69.0) / 12.0);
+    const int level = selectMipLevel (4.0 * f, 48000.0);
+    ASSERT_EQ (level, 7);
+    ASSERT_NE (selectMipLevel (f, 48000.0), level);
+    double phase = 0.25;
+    for (int i = 0; i < 600; ++i)
+    {
+        const float out = voiceSample (*osc).left;
+        phase += f / 48000.0;
+        phase -= std::floor (phase);
+        if (i < 200)
+            continue; // the 3 ms gate ramp
+        const float expected =
+            0.8f * std::sqrt (0.5f) * readWaveform (*buildWaveformTables(), 40, std::fmod (4.0 * phase, 1.0), level);
+        ASSERT_NEAR (out, expected, 1e-5f) << i;
+    }
+}
