@@ -125,7 +125,8 @@ TEST (OpaltoneCard, TheExamplePatchAndAFixedVoicePlayAtTheirPitchOffline)
 
     // A patch holding one fixed operator at coarse 2, fine 0: 100 Hz times its detune, whatever the key.
     BrimvaleZuzaderAudioProcessor patch;
-    patch.loadPatchFile (example);
+    ASSERT_TRUE (patch.loadPatchFile (example));
+    EXPECT_TRUE (patch.getLastLoadReport().isEmpty()) << patch.getLastLoadReport().joinIntoString ("; ");
     ASSERT_NE (opaltoneOf (patch), nullptr);
     opaltoneOf (patch)->setCurrentVoice (fixedHundredHertz (10));
     const auto fixedFile = temp.folder.getChildFile ("fixed.brim");
@@ -289,6 +290,42 @@ TEST (OpaltoneCard, StateWithParametersRoundTripsAndDamageIsSkipped)
     juce::AudioProcessor::copyXmlToBinary (*old, oldState);
     target.setStateInformation (oldState.getData(), (int) oldState.getSize());
     EXPECT_EQ (xmlOf (stateOf (target))->getChildByName ("Params"), nullptr);
+
+    // A state that cannot be taken whole leaves the sound that was there,
+    // effects and voice alike, even where its parameters could be read.
+    OPLTAudioProcessor held;
+    held.selectBankVoice (6);
+    setParam (held, "fxChordOn", 1.0f);
+    setParam (held, "fxReverbOn", 1.0f);
+    setParam (held, "fnMasterTune", 40.0f);
+    const auto heldState = stateOf (held);
+    held.prepareToPlay (rate, 32);
+    const auto heldSound = play (held, note, 4800);
+    ASSERT_GT (test::peakOf (heldSound), 0.01f);
+    const auto withBadVoice = [&] (const char* child, const juce::String& text) {
+        auto copy = xmlOf (saved);
+        auto* e = copy->getChildByName (child);
+        e->deleteAllChildElements();
+        e->addTextElement (text);
+        juce::MemoryBlock b;
+        juce::AudioProcessor::copyXmlToBinary (*copy, b);
+        return b;
+    };
+    const std::pair<const char*, juce::MemoryBlock> hostile[] = {
+        { "garbage", juce::MemoryBlock ("\x01\x02garbage", 9) },
+        { "cut in half", { saved.getData(), saved.getSize() / 2 } },
+        { "edited voice not hex", withBadVoice ("Edited", "zz" + juce::String::repeatedString ("00", 154)) },
+        { "voice one byte short", withBadVoice ("Voice", juce::String::repeatedString ("00", 154)) },
+    };
+    for (const auto& [what, bytes] : hostile)
+    {
+        OPLTAudioProcessor victim;
+        victim.setStateInformation (heldState.getData(), (int) heldState.getSize());
+        victim.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_EQ (stateOf (victim), heldState) << what;
+        victim.prepareToPlay (rate, 32);
+        EXPECT_EQ (play (victim, note, 4800), heldSound) << what << ": the same sound, sample for sample";
+    }
 }
 
 TEST (OpaltoneCard, HostileSysExFilesGiveAPlainMessageAndKeepTheBank)
