@@ -38,19 +38,30 @@ void FxBase::prepare (double rate, int)
 }
 
 //==============================================================================
-void Chorus::prepare (double rate, int block)
+void StereoLineUnit::sizeLines (double seconds, double rate)
 {
-    const auto n = (size_t) juce::jmax ((int) std::floor (0.06 * rate), 4);
+    const auto n = (size_t) juce::jmax ((int) std::floor (seconds * rate), 4);
     bufferLeft.assign (n, 0.0f);
     bufferRight.assign (n, 0.0f);
+}
+
+void StereoLineUnit::clearLines() noexcept
+{
+    std::fill (bufferLeft.begin(), bufferLeft.end(), 0.0f);
+    std::fill (bufferRight.begin(), bufferRight.end(), 0.0f);
+    writeIndex = 0;
+}
+
+//==============================================================================
+void Chorus::prepare (double rate, int block)
+{
+    sizeLines (0.06, rate);
     FxBase::prepare (rate, block);
 }
 
 void Chorus::reset()
 {
-    std::fill (bufferLeft.begin(), bufferLeft.end(), 0.0f);
-    std::fill (bufferRight.begin(), bufferRight.end(), 0.0f);
-    writeIndex = 0;
+    clearLines();
     lfoPhase = 0.0;
 }
 
@@ -93,19 +104,15 @@ void Chorus::process (float* left, float* right, int count) noexcept
 //==============================================================================
 void Delay::prepare (double rate, int block)
 {
-    const auto n = (size_t) juce::jmax ((int) std::floor (2.1 * rate), 4);
-    bufferLeft.assign (n, 0.0f);
-    bufferRight.assign (n, 0.0f);
+    sizeLines (2.1, rate);
     delayLeft = delayRight = 0.25 * rate;
     FxBase::prepare (rate, block);
 }
 
 void Delay::reset()
 {
-    std::fill (bufferLeft.begin(), bufferLeft.end(), 0.0f);
-    std::fill (bufferRight.begin(), bufferRight.end(), 0.0f);
+    clearLines();
     highPassStateLeft = highPassStateRight = 0.0f;
-    writeIndex = 0;
 }
 
 void Delay::process (float* left, float* right, int count) noexcept

@@ -40,31 +40,40 @@ protected:
     }
 };
 
-class Chorus : public FxBase
+// A unit around one delay line per side, written at a shared index.
+class StereoLineUnit : public FxBase
+{
+public:
+    int bufferLength() const noexcept { return (int) bufferLeft.size(); }
+
+    std::vector<float> bufferLeft, bufferRight;
+    int writeIndex = 0;
+
+protected:
+    // Lines of floor(seconds x rate) samples, at least 4 (message thread).
+    void sizeLines (double seconds, double rate);
+    void clearLines() noexcept;
+};
+
+class Chorus : public StereoLineUnit
 {
 public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process (float* left, float* right, int count) noexcept override;
-    int bufferLength() const noexcept { return (int) bufferLeft.size(); }
 
-    std::vector<float> bufferLeft, bufferRight;
-    int writeIndex = 0;
     double lfoPhase = 0.0;
     float rateHz = 0.5f, depth = 0.5f, delayMs = 7.0f, spread = 0.5f;
     int voices = 1;
 };
 
-class Delay : public FxBase
+class Delay : public StereoLineUnit
 {
 public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() override;
     void process (float* left, float* right, int count) noexcept override;
-    int bufferLength() const noexcept { return (int) bufferLeft.size(); }
 
-    std::vector<float> bufferLeft, bufferRight;
-    int writeIndex = 0;
     double delayLeft = 0.0, delayRight = 0.0; // the smoothed delays, in samples
     float highPassStateLeft = 0.0f, highPassStateRight = 0.0f;
     float timeLeftMs = 250.0f, timeRightMs = 375.0f, feedback = 0.3f, highPassHz = 100.0f;
