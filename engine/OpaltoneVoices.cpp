@@ -42,54 +42,87 @@ const std::array<std::array<juce::uint8, 10>, 32> kOpaltoneAlgorithms = { {
 
 juce::StringArray getOpaltoneVoiceCategories() { return { "Bass", "Bell", "FX", "Keys", "Lead", "Pad", "Pluck" }; }
 
+juce::uint8 vcedNameCharacter (juce::uint8 c) noexcept
+{
+    const juce::uint8 plain = c & 0x7f;
+    return (c & 0x60) == 0 || plain == 127 ? (juce::uint8) ' ' : plain;
+}
+
 VcedVoice makeVcedVoice (const juce::uint8* image)
 {
     VcedVoice v;
     std::copy (image, image + 155, v.image.begin());
     juce::String name;
     for (int i = 145; i < 155; ++i)
-    {
-        const juce::uint8 c = v.image[(size_t) i];
-        const bool control = (c & 0x60) == 0;
-        const juce::uint8 plain = c & 0x7f;
-        name += juce::String::charToString ((juce::juce_wchar) ((control || plain == 127) ? ' ' : plain));
-    }
+        name += juce::String::charToString ((juce::juce_wchar) vcedNameCharacter (v.image[(size_t) i]));
     v.name = name.trimEnd();
     return v;
+}
+
+void unpackVmemImage (const juce::uint8* p, juce::uint8* image) noexcept
+{
+    const auto upTo = [] (int value, int limit) { return (juce::uint8) juce::jmin (value & 0x7f, limit); };
+    for (int op = 0; op < 6; ++op)
+    {
+        const juce::uint8* b = p + op * 17;
+        juce::uint8* o = image + op * 21;
+        for (int i = 0; i < 11; ++i)
+            o[i] = upTo (b[i], 99);
+        o[11] = b[11] & 3;
+        o[12] = (b[11] >> 2) & 3;
+        o[13] = b[12] & 7;
+        o[20] = (b[12] >> 3) & 15;
+        o[14] = b[13] & 3;
+        o[15] = (b[13] >> 2) & 7;
+        o[16] = upTo (b[14], 99);
+        o[17] = b[15] & 1;
+        o[18] = (b[15] >> 1) & 31;
+        o[19] = upTo (b[16], 99);
+    }
+    for (int i = 0; i < 8; ++i)
+        image[126 + i] = upTo (p[102 + i], 99);
+    image[134] = upTo (p[110], 31);
+    image[135] = p[111] & 7;
+    image[136] = (p[111] >> 3) & 1;
+    for (int i = 0; i < 4; ++i)
+        image[137 + i] = upTo (p[112 + i], 99);
+    image[141] = p[116] & 1;
+    image[142] = (p[116] >> 1) & 7;
+    image[143] = (p[116] >> 4) & 7;
+    image[144] = upTo (p[117], 48);
+    for (int i = 0; i < 10; ++i)
+        image[145 + i] = vcedNameCharacter (p[118 + i]);
+}
+
+void packVmemImage (const juce::uint8* image, juce::uint8* p) noexcept
+{
+    for (int op = 0; op < 6; ++op)
+    {
+        const juce::uint8* v = image + op * 21;
+        juce::uint8* b = p + op * 17;
+        std::copy (v, v + 11, b);
+        b[11] = (juce::uint8) ((v[11] & 3) | ((v[12] << 2) & 0x0c));
+        b[12] = (juce::uint8) ((v[13] & 7) | ((v[20] << 3) & 0x78));
+        b[13] = (juce::uint8) ((v[14] & 3) | ((v[15] << 2) & 0x1c));
+        b[14] = v[16];
+        b[15] = (juce::uint8) ((v[17] & 1) | ((v[18] << 1) & 0x3e));
+        b[16] = v[19];
+    }
+    std::copy (image + 126, image + 134, p + 102);
+    p[110] = image[134];
+    p[111] = (juce::uint8) ((image[135] & 7) | ((image[136] << 3) & 0x08));
+    std::copy (image + 137, image + 141, p + 112);
+    p[116] = (juce::uint8) ((image[141] & 1) | ((image[142] << 1) & 0x0e) | ((image[143] << 4) & 0x70));
+    p[117] = image[144];
+    std::copy (image + 145, image + 155, p + 118);
 }
 
 VcedVoice unpackVmemVoice (const juce::uint8* p)
 {
     std::array<juce::uint8, 155> image {};
-    const auto upTo = [] (int value, int limit) { return (juce::uint8) juce::jmin (value, limit); };
-    for (int op = 0; op < 6; ++op)
-    {
-        const juce::uint8* b = p + op * 17;
-        juce::uint8* o = image.data() + op * 21;
-        for (int i = 0; i < 11; ++i)
-            o[i] = upTo (b[i] & 0x7f, 99);
-        o[11] = b[11] & 3;
-        o[12] = (b[11] >> 2) & 3;
-        o[13] = b[12] & 7;
-        o[20] = upTo ((b[12] >> 3) & 15, 14);
-        o[14] = b[13] & 3;
-        o[15] = (b[13] >> 2) & 7;
-        o[16] = upTo (b[14] & 0x7f, 99);
-        o[17] = b[15] & 1;
-        o[18] = (b[15] >> 1) & 31;
-        o[19] = upTo (b[16] & 0x7f, 99);
-    }
-    for (int i = 0; i < 8; ++i)
-        image[(size_t) (126 + i)] = upTo (p[102 + i] & 0x7f, 99);
-    image[134] = upTo (p[110] & 0x7f, 31);
-    image[135] = p[111] & 7;
-    image[136] = (p[111] >> 3) & 1;
-    for (int i = 0; i < 4; ++i)
-        image[(size_t) (137 + i)] = upTo (p[112 + i] & 0x7f, 99);
-    image[141] = p[116] & 1;
-    image[142] = upTo ((p[116] >> 1) & 7, 5);
-    image[143] = (p[116] >> 4) & 7;
-    image[144] = upTo (p[117] & 0x7f, 48);
+    unpackVmemImage (p, image.data());
+    image[20] = juce::jmin<juce::uint8> (image[20], 14);
+    image[142] = juce::jmin<juce::uint8> (image[142], 5);
     for (int i = 0; i < 10; ++i)
         image[(size_t) (145 + i)] = p[118 + i] & 0x7f;
     return makeVcedVoice (image.data());
@@ -195,11 +228,6 @@ bool findOpaltoneDump (const void* data, size_t size, juce::uint8 format, juce::
     return false;
 }
 } // namespace
-
-bool findOpaltoneBulkDump (const void* data, size_t size, std::array<juce::uint8, 4096>& packed)
-{
-    return findOpaltoneDump (data, size, 9, packed.data(), packed.size());
-}
 
 bool findOpaltoneSingleVoiceDump (const void* data, size_t size, std::array<juce::uint8, 155>& image)
 {

@@ -53,9 +53,25 @@ const std::vector<BuiltinOpaltoneVoice>& getBuiltinOpaltoneVoices();
 juce::StringArray getOpaltoneVoiceCategories();
 
 VcedVoice makeVcedVoice (const juce::uint8* image155);
+// A packed voice as the reader of files has it: the image of unpackVmemImage
+// with the detune held to 14 and the LFO wave to 5, the name bytes 7-bit.
 VcedVoice unpackVmemVoice (const juce::uint8* packed128);
 bool isPlaceholderVoiceName (const juce::String& name);
 
+// The one reading of the 128-byte packed layout (six 17-byte operator blocks,
+// operator 6 first, then the common bytes and the name) into the 155-byte
+// image. Whole bytes are taken 7-bit and held to 99 (the algorithm to 31, the
+// transpose to 48); bit fields are cut out with their masks and nothing more,
+// so the detune can read 15 and the LFO wave 6 or 7; name bytes go through
+// vcedNameCharacter. Every one of the 155 bytes is written.
+void unpackVmemImage (const juce::uint8* packed128, juce::uint8* image155) noexcept;
+// The image into the packed layout: whole bytes copied as they are, bit fields
+// masked into place. Unpacking the result gives back any image whose values
+// lie in their parameters' ranges.
+void packVmemImage (const juce::uint8* image155, juce::uint8* packed128) noexcept;
+// A name byte as shown: a control byte (neither bit 5 nor bit 6 set) and 127
+// become a blank, anything else its low 7 bits.
+juce::uint8 vcedNameCharacter (juce::uint8 c) noexcept;
 // Every usable voice of a SysEx file. An empty list is a valid result (the
 // caller says so); a file above maxOpaltoneSysExBytes gives an empty bank.
 OpaltoneVoiceBank parseOpaltoneSysEx (const void* data, size_t size, const juce::String& bankName);
@@ -63,13 +79,9 @@ OpaltoneVoiceBank parseOpaltoneSysEx (const void* data, size_t size, const juce:
 // The checksum of a dump's data bytes: the two's complement of their sum, low 7 bits.
 juce::uint8 opaltoneChecksum (const juce::uint8* data, size_t size) noexcept;
 
-// The first whole 32-voice bulk dump in the bytes (F0 43 0n 09 20 00, 4096
-// data bytes below 0x80, the right checksum, F7): its packed voices. False
-// when there is none, or the bytes are above maxOpaltoneSysExBytes.
-bool findOpaltoneBulkDump (const void* data, size_t size, std::array<juce::uint8, 4096>& packed);
-
-// The same for the first single-voice dump (F0 43 0n 00 01 1B, 155 bytes,
-// checksum, F7): its voice image.
+// The first whole single-voice dump in the bytes (F0 43 0n 00 01 1B, 155 data
+// bytes below 0x80, the right checksum, F7): its voice image. False when there
+// is none, or the bytes are above maxOpaltoneSysExBytes.
 bool findOpaltoneSingleVoiceDump (const void* data, size_t size, std::array<juce::uint8, 155>& image);
 
 namespace opaltone

@@ -3,6 +3,10 @@
 #include <mutex>
 #include <thread>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 namespace brimvale::platform
 {
 namespace
@@ -52,6 +56,16 @@ juce::File getCommonProgramFilesFolder()
 juce::File getTempFolder() { return juce::File::getSpecialLocation (juce::File::tempDirectory); }
 
 bool fileExists (const juce::File& file) { return file.exists(); }
+
+bool isRegularFile (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return file.existsAsFile();
+   #else
+    struct stat info;
+    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #endif
+}
 
 void yieldThread() { std::this_thread::yield(); }
 } // namespace brimvale::platform

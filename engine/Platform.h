@@ -21,5 +21,8 @@ juce::File getCommonProgramFilesFolder();
 
 juce::File getTempFolder();
 bool fileExists (const juce::File& file);
+// True only for a plain file (not a folder, a pipe, a socket or a device), so
+// a path from a patch never makes a reader wait on something that has no end.
+bool isRegularFile (const juce::File& file);
 void yieldThread();
 } // namespace brimvale::platform

@@ -87,16 +87,17 @@ std::vector<Vced> voicesOfCategory (int category)
 
 TEST (OpaltoneEngine, PlaysOneCarrierAtItsPitchAndEndsAfterTheRelease)
 {
-    // The initial voice: operator 1 alone at ratio 1, algorithm 1 (two
-    // carriers, so half the level of one).
+    // The init voice: operator 1 alone at ratio 1, algorithm 1 (two carriers,
+    // so half the level of one), at the engine's output scale of 0.175.
     OPLTAudioProcessor p;
+    p.setCurrentVoice (brvl_opaltone::makeInitVoice());
     for (const auto& [note, hz] : { std::pair { 69, 440.0 }, std::pair { 81, 880.0 }, std::pair { 57, 220.0 } })
     {
         const auto y = playNote (p, note, 24000, 36000);
         ASSERT_TRUE (allFinite (y));
         const std::vector<float> held (y.begin() + 4800, y.begin() + 24000);
         EXPECT_NEAR (test::zeroCrossingFrequency (held, rate), hz, 0.05) << note;
-        EXPECT_NEAR (test::toneAmplitude (held, hz, rate), 0.25, 0.005) << note;
+        EXPECT_NEAR (test::toneAmplitude (held, hz, rate), 0.0875, 0.002) << note;
         EXPECT_LT (test::toneAmplitude (held, hz * 2.0, rate), 1.0e-3) << "a sine has no harmonics";
         EXPECT_EQ (test::peakOf (y, 34000), 0.0f) << "silent once released";
     }
@@ -116,16 +117,16 @@ TEST (OpaltoneEngine, FollowsTheAlgorithmAndTheOperatorLevels)
     p.setCurrentVoice (voice);
     auto y = playNote (p, 69, 24000, 24000);
     const std::vector<float> modulated (y.begin() + 4800, y.end());
-    EXPECT_GT (test::toneAmplitude (modulated, 880.0, rate), 0.02) << "sidebands of the modulation";
+    EXPECT_GT (test::toneAmplitude (modulated, 880.0, rate), 0.007) << "sidebands of the modulation";
 
-    // Algorithm 32: all six are carriers and the sum is divided by six.
+    // Algorithm 32: all six are carriers and each is divided by six.
     voice[134] = 31;
     for (int n = 1; n <= 6; ++n)
         operatorBlock (voice, n)[16] = 99;
     p.setCurrentVoice (voice);
     y = playNote (p, 69, 24000, 24000);
     const std::vector<float> six (y.begin() + 4800, y.end());
-    EXPECT_NEAR (test::toneAmplitude (six, 440.0, rate), 0.5, 0.01);
+    EXPECT_NEAR (test::toneAmplitude (six, 440.0, rate), 0.175, 0.004);
     EXPECT_LT (test::toneAmplitude (six, 880.0, rate), 1.0e-3);
 
     // A fixed-frequency operator ignores the key: 10^2 = 100 Hz.
@@ -148,18 +149,18 @@ TEST (OpaltoneEngine, TheLfoModulatesPitchAndLevel)
     };
     auto voice = brvl_opaltone::makeInitVoice();
     const auto plain = heldTone (voice);
-    EXPECT_NEAR (test::toneAmplitude (plain, 440.0, rate), 0.25, 0.005);
+    EXPECT_NEAR (test::toneAmplitude (plain, 440.0, rate), 0.0875, 0.002);
 
     voice[139] = 99; // pitch depth, with the sensitivity of 3
     const auto vibrato = heldTone (voice);
-    EXPECT_LT (test::toneAmplitude (vibrato, 440.0, rate), 0.2) << "the pitch moves";
-    EXPECT_NEAR (test::peakOf (vibrato), test::peakOf (plain), 0.01) << "the level does not";
+    EXPECT_LT (test::toneAmplitude (vibrato, 440.0, rate), 0.07) << "the pitch moves";
+    EXPECT_NEAR (test::peakOf (vibrato), test::peakOf (plain), 0.004) << "the level does not";
 
     voice[139] = 0;
     voice[140] = 99;                  // amplitude depth
     operatorBlock (voice, 1)[14] = 3; // operator 1's sensitivity
     const auto tremolo = heldTone (voice);
-    EXPECT_LT (test::toneAmplitude (tremolo, 440.0, rate), 0.2);
+    EXPECT_LT (test::toneAmplitude (tremolo, 440.0, rate), 0.07);
     EXPECT_NEAR (test::zeroCrossingFrequency (tremolo, rate), 440.0, 0.5) << "the pitch does not move";
 }
 
@@ -230,8 +231,10 @@ TEST (OpaltoneBank, ImportsAWholeBulkDumpOrKeepsTheOldBank)
     EXPECT_EQ (p.getBankName(), "First");
     EXPECT_EQ (p.getSelectedBankVoice(), 0);
     const auto* packed = static_cast<const juce::uint8*> (first.getData()) + 6;
+    brvl_opaltone::oplt::Bank bank;
+    std::copy (packed, packed + 4096, bank.begin());
     for (int v = 0; v < 32; ++v)
-        EXPECT_EQ (p.getBank()[(size_t) v], brvl_opaltone::clampVced (unpackVmemVoice (packed + v * 128).image)) << v;
+        EXPECT_EQ (p.getBank()[(size_t) v], brvl_opaltone::clampVced (brvl_opaltone::oplt::voiceFromBank (bank, v))) << v;
     EXPECT_EQ (p.getCurrentVoice(), p.getBank()[0]);
     p.selectBankVoice (5);
     const auto stateBefore = stateOf (p);
@@ -255,8 +258,6 @@ TEST (OpaltoneBank, ImportsAWholeBulkDumpOrKeepsTheOldBank)
         { "empty", {} },
         { "truncated", { s, second.getSize() / 2 } },
         { "without its end", { s, 4103 } },
-        { "bad checksum", badChecksum },
-        { "a status byte inside", statusInside },
         { "a single-voice dump", single },
         { "no dump", noise },
         { "other maker",
@@ -273,8 +274,17 @@ TEST (OpaltoneBank, ImportsAWholeBulkDumpOrKeepsTheOldBank)
     }
     EXPECT_FALSE (p.importBankSysEx (nullptr, 0, "Second"));
 
-    // A whole dump after a broken one and other messages is found.
-    juce::MemoryBlock mixed (badChecksum);
+    // A dump is taken as it stands: a wrong checksum, or a byte with its top
+    // bit inside (read as its low 7 bits), does not refuse it.
+    for (const auto* accepted : { &badChecksum, &statusInside })
+    {
+        OPLTAudioProcessor q;
+        ASSERT_TRUE (q.importBankSysEx (accepted->getData(), accepted->getSize(), "Taken"));
+        EXPECT_EQ (q.getBankName(), "Taken");
+    }
+
+    // A whole dump after a cut one and other messages is found.
+    juce::MemoryBlock mixed (s, 3000);
     mixed.append (single.getData(), single.getSize());
     mixed.append (second.getData(), second.getSize());
     ASSERT_TRUE (p.importBankSysEx (mixed.getData(), mixed.getSize(), "Second"));

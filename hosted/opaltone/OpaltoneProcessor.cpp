@@ -1,28 +1,19 @@
 #include "hosted/opaltone/OpaltoneProcessor.h"
 
-#include "engine/OpaltoneVoices.h"
 #include "engine/PatchFiles.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
+
+#include <cmath>
 
 namespace brvl_opaltone
 {
 namespace
 {
-constexpr juce::uint8 operatorMaxima[21] = { 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-                                             3,  3,  7,  3,  7,  99, 1,  31, 99, 14 };
-constexpr juce::uint8 commonMaxima[19] = { 99, 99, 99, 99, 99, 99, 99, 99, 31, 7, 1, 99, 99, 99, 99, 1, 5, 7, 48 };
-
-juce::uint8 maximumOf (int index) noexcept
-{
-    if (index < 126)
-        return operatorMaxima[index % 21];
-    if (index < 145)
-        return commonMaxima[index - 126];
-    return 127;
-}
-
-// State: one XML element with the voices as hexadecimal text.
+// State: one XML element with the voices as hexadecimal text, and the host
+// parameters that differ from a new instance's as attributes of "Params".
 constexpr const char* stateTag = "Opaltone";
+constexpr const char* paramsTag = "Params";
+constexpr int monoChunk = 512;
 
 juce::String toHex (const juce::uint8* data, size_t size) { return juce::String::toHexString (data, (int) size, 0); }
 
@@ -41,72 +32,87 @@ bool fromHex (const juce::String& text, juce::uint8* out, size_t size)
     }
     return true;
 }
+
+juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+{
+    ParameterLayout layout;
+    addFxParameters (layout);
+    addFunctionParameters (layout);
+    return layout;
+}
+
+// A number as the state writes it; anything else (text, "nan", "inf") is not one.
+bool parseNumber (const juce::String& text, double& out)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || ! t.containsOnly ("0123456789+-.eE"))
+        return false;
+    out = t.getDoubleValue();
+    return std::isfinite (out);
+}
+
+// Sets a parameter to exactly the raw value it had when saved. The raw
+// value passes through the normalised form, whose rounding can land a step
+// beside it; one of that form's near neighbours gives it back bit for bit.
+void setRawValue (juce::RangedAudioParameter& p, const std::atomic<float>& now, float raw)
+{
+    const float start = p.convertTo0to1 (raw);
+    p.setValueNotifyingHost (start);
+    for (int step = 1; step <= 16 && now.load() != raw; ++step)
+        for (float direction : { 1.0f, -1.0f })
+        {
+            float n = start;
+            for (int i = 0; i < step; ++i)
+                n = std::nextafter (n, direction);
+            if (n < 0.0f || n > 1.0f)
+                continue;
+            p.setValueNotifyingHost (n);
+            if (now.load() == raw)
+                return;
+        }
+    if (now.load() != raw)
+        p.setValueNotifyingHost (start);
+}
 } // namespace
 
 Vced clampVced (const Vced& voice) noexcept
 {
     Vced v;
-    for (int i = 0; i < 155; ++i)
-        v[(size_t) i] = juce::jmin (voice[(size_t) i], maximumOf (i));
+    for (int i = 0; i < oplt::voiceBytes; ++i)
+        v[(size_t) i] = (juce::uint8) (i < oplt::voiceParameterCount ? oplt::clampVoiceValue (i, voice[(size_t) i])
+                                                                     : juce::jmin<int> (voice[(size_t) i], 127));
     return v;
 }
 
-Vced makeInitVoice()
-{
-    Vced v {};
-    for (int op = 0; op < 6; ++op)
-    {
-        juce::uint8* b = v.data() + op * 21;
-        for (int i = 0; i < 4; ++i)
-            b[i] = 99;
-        b[4] = b[5] = b[6] = 99;
-        b[8] = 39;                // break point C3
-        b[16] = op == 5 ? 99 : 0; // operator 1 (the last block) alone
-        b[18] = 1;
-        b[20] = 7;
-    }
-    for (int i = 0; i < 4; ++i)
-    {
-        v[(size_t) (126 + i)] = 99;
-        v[(size_t) (130 + i)] = 50;
-    }
-    v[136] = 1;
-    v[137] = 35;
-    v[141] = 1;
-    v[143] = 3;
-    v[144] = 24;
-    const char* name = "INIT VOICE";
-    for (int i = 0; i < 10; ++i)
-        v[(size_t) (145 + i)] = (juce::uint8) name[i];
-    return v;
-}
+Vced makeInitVoice() { return nativeStartVoice(); }
 
-juce::String vcedName (const Vced& voice) { return brimvale::makeVcedVoice (voice.data()).name.trim(); }
-
-juce::MemoryBlock makeSingleVoiceSysEx (const Vced& voice)
-{
-    juce::MemoryBlock block (163);
-    auto* b = static_cast<juce::uint8*> (block.getData());
-    const juce::uint8 head[6] = { 0xf0, 0x43, 0x00, 0x00, 0x01, 0x1b };
-    std::copy (std::begin (head), std::end (head), b);
-    for (size_t i = 0; i < 155; ++i)
-        b[6 + i] = voice[i] & 0x7f;
-    b[161] = brimvale::opaltoneChecksum (b + 6, 155);
-    b[162] = 0xf7;
-    return block;
-}
+juce::String vcedName (const Vced& voice) { return oplt::getVoiceName (voice).trim(); }
 
 //==============================================================================
 OPLTAudioProcessor::OPLTAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "OPLT", makeLayout())
 {
-    const auto init = makeInitVoice();
-    bank.fill (init);
-    currentVoice = editedVoice = init;
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            defaultValues.push_back (parameters.getRawParameterValue (ranged->getParameterID())->load());
+    bindFxParameters (rack, parameters);
+    functionValues = bindFunctionParameters (parameters);
+
+    bank.fill (makeInitVoice());
+    // A new instance plays the starter bank's first voice.
+    currentVoice = editedVoice = clampVced (oplt::voiceFromBank (oplt::starterBank(), 0));
     handVoiceToEngine();
+
+    mono.assign (monoChunk, 0.0f);
+    monoRight.assign (monoChunk, 0.0f);
+    for (auto* m : { &received, &passed, &chordEvents })
+        m->ensureSize ((size_t) reservedMidiBytes);
+    rack.prepare (48000.0, monoChunk);
+    startTimer (100);
 }
 
-OPLTAudioProcessor::~OPLTAudioProcessor() = default;
+OPLTAudioProcessor::~OPLTAudioProcessor() { stopTimer(); }
 
 bool OPLTAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -115,64 +121,116 @@ bool OPLTAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
            && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
 }
 
-void OPLTAudioProcessor::prepareToPlay (double sampleRate, int)
+void OPLTAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     const juce::ScopedLock sl (getCallbackLock());
-    engine.prepare (sampleRate);
+    engine.setSampleRate (sampleRate);
+    const auto size = (size_t) juce::jmax (maximumBlockSize, monoChunk);
+    mono.assign (size, 0.0f);
+    monoRight.assign (size, 0.0f);
+    rack.prepare (sampleRate, (int) size);
+    for (auto* m : { &received, &passed, &chordEvents })
+        m->ensureSize ((size_t) reservedMidiBytes);
+    masterGain.reset (sampleRate > 0.0 ? sampleRate : 48000.0, 0.03);
+    masterGain.setCurrentAndTargetValue (
+        juce::Decibels::decibelsToGain (juce::jlimit (-12.0f, 12.0f, readValue (functionValues[fnMasterVolume]))));
+    resetPending = false;
 }
 
 void OPLTAudioProcessor::reset() { resetPending = true; }
 
+void OPLTAudioProcessor::copyReceivedMidi (const juce::MidiBuffer& midi, int receiveChannel) noexcept
+{
+    received.clear();
+    for (const auto event : midi)
+    {
+        const auto* d = event.data;
+        const int n = event.numBytes;
+        if (n <= 0 || d[0] < 0x80 || d[0] >= 0xf0)
+        {
+            addMidiWithinRoom (received, d, n, event.samplePosition);
+            continue;
+        }
+        // Channel messages: only the receive channel's (any in omni), all as channel 1.
+        if (receiveChannel != 0 && (d[0] & 0x0f) + 1 != receiveChannel)
+            continue;
+        const juce::uint8 bytes[3] = { (juce::uint8) (d[0] & 0xf0), n > 1 ? d[1] : (juce::uint8) 0,
+                                       n > 2 ? d[2] : (juce::uint8) 0 };
+        addMidiWithinRoom (received, bytes, juce::jmin (n, 3), event.samplePosition);
+    }
+}
+
+void OPLTAudioProcessor::renderMono (float* out, int count) noexcept
+{
+    std::fill (out, out + count, 0.0f);
+    for (int start = 0; start < count; start += NativeFmEngine::maxBlock)
+        engine.render (out + start, juce::jmin (NativeFmEngine::maxBlock, count - start));
+    engine.dcBlock (out, count);
+}
+
 void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const juce::ScopedNoDenormals noDenormals;
     if (resetPending.exchange (false))
-        engine.reset();
-    if (handoverLock.tryEnter())
     {
-        if (voicePending)
-        {
-            engine.setVoice (pendingVoice);
-            voicePending = false;
-        }
-        handoverLock.exit();
+        engine.allNotesOff (true);
+        rack.reset();
     }
+    Vced voice;
+    if (toEngine.take (voice))
+        engine.setVoice (voice);
+
+    const int receiveChannel =
+        juce::jlimit (0, 16, (int) std::lround (juce::jlimit (0.0f, 16.0f, readValue (functionValues[fnMidiChannel]))));
+    copyReceivedMidi (midi, receiveChannel);
+    midi.clear();
+    rack.runChordPass (received, passed, chordEvents);
+
+    const auto functions = readFunctionSettings (functionValues);
+    engine.settings = nativeSettingsFromFunctions (functions);
+    engine.memoryProtect = functions.memoryProtect;
+    engine.dcCutoffHz = juce::jlimit (0.0f, 20.0f, readValue (functionValues[fnDcBlock]));
+
+    // Every event before the block is rendered: the engine acts on them all first.
+    bool voiceChanged = false;
+    for (const auto event : received)
+        voiceChanged = engine.handleMidi (event.data, event.numBytes) || voiceChanged;
+    if (voiceChanged)
+        fromEngine.publish (engine.getVoice());
 
     const int channels = buffer.getNumChannels();
     const int total = buffer.getNumSamples();
     if (channels == 0)
         return;
-    float* left = buffer.getWritePointer (0);
-    float* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
-
-    int position = 0;
-    const auto renderTo = [&] (int end) {
-        end = juce::jlimit (position, total, end);
-        if (end > position)
-            engine.render (left + position, right != nullptr ? right + position : nullptr, end - position);
-        position = end;
-    };
-    // Raw bytes: a MidiMessage made of a long SysEx would allocate here.
-    for (const auto metadata : midi)
+    masterGain.setTargetValue (
+        juce::Decibels::decibelsToGain (juce::jlimit (-12.0f, 12.0f, readValue (functionValues[fnMasterVolume]))));
+    for (int start = 0; start < total;)
     {
-        renderTo (metadata.samplePosition);
-        if (metadata.numBytes < 3 || metadata.data == nullptr)
-            continue;
-        const int type = metadata.data[0] & 0xf0, a = metadata.data[1] & 0x7f, b = metadata.data[2] & 0x7f;
-        if (type == 0x90 && b > 0)
-            engine.noteOn (a, b);
-        else if (type == 0x80 || type == 0x90)
-            engine.noteOff (a);
-        else if (type == 0xb0 && a == 64)
-            engine.setSustain (b >= 64);
-        else if (type == 0xb0 && (a == 120 || a == 123))
-            engine.releaseAll();
-        else if (type == 0xe0)
-            engine.setPitchBend ((float) ((b << 7 | a) - 8192) / 8192.0f * 2.0f);
+        const int count = juce::jmin (total - start, (int) mono.size());
+        float* left = buffer.getWritePointer (0, start);
+        renderMono (left, count);
+        float* right = channels > 1 ? buffer.getWritePointer (1, start) : monoRight.data();
+        std::copy (left, left + count, right);
+        rack.process (left, right, count);
+        if (channels == 1)
+            for (int i = 0; i < count; ++i)
+                left[i] = (left[i] + right[i]) * 0.5f;
+        if (masterGain.isSmoothing())
+            for (int i = 0; i < count; ++i)
+            {
+                const float g = masterGain.getNextValue();
+                left[i] *= g;
+                if (channels > 1)
+                    right[i] *= g;
+            }
+        else if (masterGain.getCurrentValue() != 1.0f)
+            for (int c = 0; c < juce::jmin (channels, 2); ++c)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (c, start), masterGain.getCurrentValue(),
+                                                       count);
+        start += count;
     }
-    renderTo (total);
     for (int c = 2; c < channels; ++c)
         buffer.clear (c, 0, total);
-    midi.clear();
 }
 
 juce::AudioProcessorEditor* OPLTAudioProcessor::createEditor() { return new OpaltoneEditor (*this); }
@@ -201,20 +259,22 @@ Vced OPLTAudioProcessor::getEditedVced() const { return clampVced (editedVoice);
 
 void OPLTAudioProcessor::setVoiceParameter (int byteIndex, int value)
 {
-    if (! juce::isPositiveAndBelow (byteIndex, 155))
+    if (! juce::isPositiveAndBelow (byteIndex, oplt::voiceBytes))
         return;
-    editedVoice[(size_t) byteIndex] = (juce::uint8) juce::jlimit (0, (int) maximumOf (byteIndex), value);
+    editedVoice[(size_t) byteIndex] =
+        (juce::uint8) (byteIndex < oplt::voiceParameterCount ? oplt::clampVoiceValue (byteIndex, value)
+                                                             : juce::jlimit (0, 127, value));
     handVoiceToEngine();
     stateChanged();
 }
 
 bool OPLTAudioProcessor::importBankSysEx (const void* data, size_t size, const juce::String& newBankName)
 {
-    std::array<juce::uint8, 4096> packed;
-    if (! brimvale::findOpaltoneBulkDump (data, size, packed))
+    oplt::Bank packed;
+    if (! oplt::findBankSysEx (data, size, packed))
         return false;
-    for (size_t v = 0; v < (size_t) bankSize; ++v)
-        bank[v] = clampVced (brimvale::unpackVmemVoice (packed.data() + v * 128).image);
+    for (int v = 0; v < bankSize; ++v)
+        bank[(size_t) v] = clampVced (oplt::voiceFromBank (packed, v));
     bankName = newBankName;
     selectedSlot = 0;
     setCurrentVoice (bank[0]);
@@ -229,12 +289,18 @@ void OPLTAudioProcessor::selectBankVoice (int index)
     setCurrentVoice (bank[(size_t) index]);
 }
 
-void OPLTAudioProcessor::handVoiceToEngine()
+void OPLTAudioProcessor::adoptVoiceFromMidi()
 {
-    const juce::SpinLock::ScopedLockType sl (handoverLock);
-    pendingVoice = editedVoice;
-    voicePending = true;
+    // The slot has one reader: the message thread (a state saved elsewhere,
+    // by a host's own thread, keeps the voice as the message thread last took it).
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    Vced voice;
+    if (fromEngine.take (voice))
+        setCurrentVoice (voice);
 }
+
+void OPLTAudioProcessor::handVoiceToEngine() { toEngine.publish (editedVoice); }
 
 void OPLTAudioProcessor::stateChanged()
 {
@@ -246,6 +312,7 @@ void OPLTAudioProcessor::stateChanged()
 //==============================================================================
 void OPLTAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
+    adoptVoiceFromMidi();
     juce::XmlElement root (stateTag);
     root.setAttribute ("version", 1);
     root.setAttribute ("bankName", bankName);
@@ -255,6 +322,25 @@ void OPLTAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
     auto* bankElement = root.createNewChildElement ("Bank");
     for (const auto& v : bank)
         bankElement->createNewChildElement ("Voice")->addTextElement (toHex (v.data(), 155));
+
+    // Only what differs from a new instance, so a state with every parameter
+    // at its default reads as it did before there were parameters.
+    std::unique_ptr<juce::XmlElement> params;
+    const auto& all = getParameters();
+    for (int i = 0; i < all.size(); ++i)
+        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]))
+        {
+            // A switch may hold any value a host set; its legal form is what it means.
+            const float raw = p->getNormalisableRange().snapToLegalValue (
+                parameters.getRawParameterValue (p->getParameterID())->load());
+            if (raw == defaultValues[(size_t) i])
+                continue;
+            if (params == nullptr)
+                params = std::make_unique<juce::XmlElement> (paramsTag);
+            params->setAttribute (p->getParameterID(), (double) raw);
+        }
+    if (params != nullptr)
+        root.addChildElement (params.release());
     copyXmlToBinary (root, dest);
 }
 
@@ -290,6 +376,20 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     selectedSlot = juce::jlimit (0, bankSize - 1, xml->getIntAttribute ("slot"));
     currentVoice = clampVced (voice);
     editedVoice = clampVced (edited);
+
+    // A parameter the state leaves out is at its default; a value that is not
+    // a finite number is left out.
+    const auto* params = xml->getChildByName (paramsTag);
+    const auto& all = getParameters();
+    for (int i = 0; i < all.size(); ++i)
+        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]))
+        {
+            double value = 0.0;
+            const bool stored = params != nullptr && params->hasAttribute (p->getParameterID())
+                                && parseNumber (params->getStringAttribute (p->getParameterID()), value);
+            setRawValue (*p, *parameters.getRawParameterValue (p->getParameterID()),
+                         stored ? (float) value : defaultValues[(size_t) i]);
+        }
     handVoiceToEngine();
     stateChanged();
 }

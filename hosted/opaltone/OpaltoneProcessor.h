@@ -2,14 +2,20 @@
 
 // Opaltone: the hosted six-operator FM synthesizer. It holds the current
 // voice, its edited copy and a 32-voice user bank with the bank's name, and
-// plays the edited voice on its native FM engine. There is no firmware path:
-// no ROM is ever read, so unloadRom has nothing to drop.
+// plays the edited voice on its native FM engine through the chord unit and
+// the effect rack, with the function settings (tuning, poly or mono,
+// portamento, bend, controllers, receive channel, DC block, master volume)
+// as host parameters beside the effect parameters. There is no firmware
+// path: no ROM is ever read, so unloadRom has nothing to drop.
 //
-// Threads: everything but processBlock runs on the message thread. The voice
-// reaches the audio thread through a hand-over that the audio thread only
-// tries once per block (a busy hand-over is taken at the next block).
+// Threads: everything but processBlock runs on the message thread. Voices
+// reach the audio thread, and voices that MIDI (SysEx) gave the engine come
+// back, through fixed slots that neither side waits on.
 
-#include "hosted/opaltone/OpaltoneFmEngine.h"
+#include "hosted/opaltone/LatestValue.h"
+#include "hosted/opaltone/fx/FxRack.h"
+#include "hosted/opaltone/native/NativeFmEngine.h"
+#include "hosted/opaltone/voice/OpaltoneSysEx.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,7 +23,9 @@
 
 namespace brvl_opaltone
 {
-constexpr int bankSize = 32;
+constexpr int bankSize = oplt::bankVoices;
+using Vced = oplt::Voice;
+using oplt::makeSingleVoiceSysEx;
 
 // The 155-byte voice with every value in its parameter's range (the name
 // bytes stay 7-bit).
@@ -27,10 +35,7 @@ Vced makeInitVoice();
 // The ten-character name inside a voice, white space trimmed.
 juce::String vcedName (const Vced& voice);
 
-// The 163-byte single-voice dump: F0 43 00 00 01 1B, the 155 bytes, checksum, F7.
-juce::MemoryBlock makeSingleVoiceSysEx (const Vced& voice);
-
-class OPLTAudioProcessor : public juce::AudioProcessor, public juce::ChangeBroadcaster
+class OPLTAudioProcessor : public juce::AudioProcessor, public juce::ChangeBroadcaster, private juce::Timer
 {
 public:
     OPLTAudioProcessor();
@@ -73,9 +78,10 @@ public:
     // A live edit of one byte of the voice, clamped to that parameter's range.
     void setVoiceParameter (int byteIndex, int value);
 
-    // The first 32-voice bulk dump in the bytes becomes the user bank, named
-    // bankName, and its voice 0 the current voice. False, with nothing
-    // changed, when the bytes hold no whole dump with the right checksum.
+    // The first 32-voice bulk dump in the bytes (any device number, the
+    // checksum not looked at) becomes the user bank, named bankName, and its
+    // voice 0 the current voice. False, with nothing changed, when the bytes
+    // hold no whole dump.
     bool importBankSysEx (const void* data, size_t size, const juce::String& bankName);
 
     void selectBankVoice (int index);
@@ -86,9 +92,25 @@ public:
     // Counts every change of voice, edit or bank; each also sends a change message.
     int getStateVersion() const noexcept { return stateVersion.load(); }
 
+    // The effect and function parameters.
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+
+    // Takes a voice that SysEx over MIDI gave the engine as the current
+    // voice (the timer does it too, and saving the state first does it).
+    // Message thread only; elsewhere it does nothing.
+    void adoptVoiceFromMidi();
+
 private:
+    void timerCallback() override { adoptVoiceFromMidi(); }
     void handVoiceToEngine();
     void stateChanged();
+    void copyReceivedMidi (const juce::MidiBuffer& midi, int receiveChannel) noexcept;
+    void renderMono (float* mono, int count) noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+    std::vector<float> defaultValues; // raw values of a new instance, in parameter order
+    FxRack rack;
+    FunctionValues functionValues {};
 
     Vced currentVoice {}, editedVoice {};
     std::array<Vced, bankSize> bank {};
@@ -96,12 +118,13 @@ private:
     int selectedSlot = 0;
     std::atomic<int> stateVersion { 0 };
 
-    juce::SpinLock handoverLock;
-    Vced pendingVoice {};
-    bool voicePending = false;
+    LatestValue<Vced> toEngine, fromEngine;
     // reset may come from any thread; the audio thread carries it out.
     std::atomic<bool> resetPending { false };
 
-    FmEngine engine;
+    NativeFmEngine engine;
+    std::vector<float> mono, monoRight;
+    juce::MidiBuffer received, passed, chordEvents;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain { 1.0f };
 };
 } // namespace brvl_opaltone

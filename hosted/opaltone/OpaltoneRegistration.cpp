@@ -1,8 +1,9 @@
 #include "hosted/opaltone/OpaltoneRegistration.h"
 
-#include "engine/OpaltoneVoices.h"
 #include "engine/Lcg48.h"
+#include "engine/OpaltoneVoices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosted/opaltone/voice/OpaltoneFiles.h"
 #include "hosting/HostedRegistration.h"
 
 namespace brvl_opaltone
@@ -48,22 +49,30 @@ juce::String bankNameOfPresetFile (const juce::File& file)
     return dot >= 1 ? name.substring (0, dot) : name;
 }
 
-bool loadOpaltonePresetFile (juce::AudioProcessor& processor, const juce::File& file)
+juce::String importOpaltoneSysExFile (OPLTAudioProcessor& opaltone, const juce::File& file)
 {
-    auto* opaltone = dynamic_cast<OPLTAudioProcessor*> (&processor);
-    if (opaltone == nullptr || ! file.existsAsFile() || file.getSize() > (juce::int64) brimvale::maxOpaltoneSysExBytes)
-        return false;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize() > brimvale::maxOpaltoneSysExBytes)
-        return false;
-    if (opaltone->importBankSysEx (bytes.getData(), bytes.getSize(), bankNameOfPresetFile (file)))
-        return true;
+    switch (readOpaltoneFile (file, brimvale::maxOpaltoneSysExBytes, bytes))
+    {
+        case FileRead::notReadable: return "That file could not be read.";
+        case FileRead::empty: return "That file is empty.";
+        case FileRead::tooLarge: return "That file is too large for an Opaltone SysEx file.";
+        case FileRead::ok: break;
+    }
+    if (opaltone.importBankSysEx (bytes.getData(), bytes.getSize(), bankNameOfPresetFile (file)))
+        return {};
     // What Save Preset writes is a single-voice dump: it becomes the current voice.
     Vced voice;
     if (! brimvale::findOpaltoneSingleVoiceDump (bytes.getData(), bytes.getSize(), voice))
-        return false;
-    opaltone->setCurrentVoice (voice);
-    return true;
+        return "No whole Opaltone bank or voice dump was found in that file.";
+    opaltone.setCurrentVoice (voice);
+    return {};
+}
+
+bool loadOpaltonePresetFile (juce::AudioProcessor& processor, const juce::File& file)
+{
+    auto* opaltone = dynamic_cast<OPLTAudioProcessor*> (&processor);
+    return opaltone != nullptr && importOpaltoneSysExFile (*opaltone, file).isEmpty();
 }
 
 brimvale::plugins::randompreset::Generator makeOpaltoneGenerator()

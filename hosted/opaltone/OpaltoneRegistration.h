@@ -13,7 +13,12 @@ namespace brvl_opaltone
 // name when there is no dot after its first character.
 juce::String bankNameOfPresetFile (const juce::File& file);
 
-// Loads a bank dump (or, failing that, a single-voice dump) into the processor.
+class OPLTAudioProcessor;
+
+// Loads a bank dump (or, failing that, a single-voice dump) from a .syx file
+// into the processor. An empty text on success, else what went wrong; the
+// processor is left as it was.
+juce::String importOpaltoneSysExFile (OPLTAudioProcessor& processor, const juce::File& file);
 bool loadOpaltonePresetFile (juce::AudioProcessor& processor, const juce::File& file);
 
 brimvale::plugins::randompreset::Generator makeOpaltoneGenerator();

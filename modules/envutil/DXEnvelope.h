@@ -1,8 +1,10 @@
 #pragma once
 
-// The FM engine's envelope arithmetic: operator envelopes in dB, the pitch
-// envelope in semitones, and the rate, level and velocity scalings. Shared by
-// the DX envelope, pitch envelope and operator modules and by their card views.
+// The FM engine's arithmetic: operator envelopes in dB, the pitch envelope in
+// semitones, the rate, level and velocity scalings, the operator frequency
+// ratio and the LFO's speed, delay, depth and waves. The one copy for the DX
+// envelope, pitch envelope, LFO and operator modules, their card views and
+// Opaltone's native engine, so all of them give the same numbers.
 // Pure arithmetic: safe on any thread, no allocation.
 
 #include <algorithm>
@@ -31,6 +33,14 @@ inline float dxKeyboardRateScaling (int sensitivity, int note) noexcept
     if (sensitivity < 1)
         return 0.0f;
     return (float) ((sensitivity * std::clamp (note / 3 - 7, 0, 31)) >> 3) * 1.88f;
+}
+
+// The frequency ratio of an operator in ratio mode: coarse 0 is one half.
+inline float dxOperatorRatio (int coarse, int fine) noexcept
+{
+    coarse = std::clamp (coarse, 0, 31);
+    fine = std::clamp (fine, 0, 99);
+    return ((float) fine / 100.0f + 1.0f) * (coarse == 0 ? 0.5f : (float) coarse);
 }
 
 inline int dxKeyboardLevelScaling (int note, int breakPoint, int leftDepth, int rightDepth, int leftCurve, int rightCurve) noexcept
@@ -201,4 +211,67 @@ struct DXPitchEnvelope
         return value;
     }
 };
+// The LFO's rate in Hz for its speed (0..99).
+inline float dxLfoSpeedHz (int speed) noexcept
+{
+    static constexpr float table[100] = {
+        0.062541f, 0.125031f, 0.312393f, 0.43712f,  0.62461f,  0.750694f, 0.93633f,  1.125302f, 1.249609f, 1.436782f,
+        1.560915f, 1.752081f, 1.875117f, 2.062494f, 2.247191f, 2.374451f, 2.560492f, 2.686728f, 2.873976f, 2.99895f,
+        3.188013f, 3.36984f,  3.500175f, 3.682224f, 3.812065f, 4.0008f,   4.186202f, 4.310716f, 4.50126f,  4.623209f,
+        4.814636f, 4.93048f,  5.121901f, 5.315191f, 5.434783f, 5.617346f, 5.750431f, 5.946717f, 6.062811f, 6.248438f,
+        6.431695f, 6.564264f, 6.74946f,  6.868132f, 7.052186f, 7.25058f,  7.375719f, 7.556294f, 7.687577f, 7.877738f,
+        7.993605f, 8.181967f, 8.372405f, 8.504848f, 8.685079f, 8.810573f, 8.986341f, 9.122423f, 9.300595f, 9.500285f,
+        9.607994f, 9.798158f, 9.950249f, 10.11736f, 11.25113f, 11.38433f, 12.56281f, 13.67615f, 13.90434f, 15.09206f,
+        16.36661f, 16.63894f, 17.86991f, 19.19386f, 19.42502f, 20.83333f, 21.03492f, 22.50225f, 24.00384f, 24.26007f,
+        25.74665f, 27.17391f, 27.5786f,  29.05288f, 30.69368f, 31.19152f, 32.65839f, 34.31709f, 34.67406f, 36.41661f,
+        38.1971f,  38.5505f,  40.38772f, 40.7498f,  42.62575f, 44.32624f, 44.8833f,  46.77269f, 48.59087f, 49.26109f,
+    };
+    return table[std::clamp (speed, 0, 99)];
+}
+
+// The pitch depth in semitones of the pitch modulation sensitivity (0..7).
+inline float dxPitchModSensSemitones (int sensitivity) noexcept
+{
+    static constexpr float table[8] = { 0.0f, 0.27f, 0.55f, 0.9f, 1.5f, 2.5f, 4.2f, 7.0f };
+    return table[std::clamp (sensitivity, 0, 7)];
+}
+
+// Wave 0..5 (triangle, falling saw, rising saw, square, sine, sample and hold)
+// at phase x in 0..1; `sampleHold` is the held value of the last wave.
+inline float dxLfoWave (int wave, float x, float sampleHold) noexcept
+{
+    switch (wave)
+    {
+        case 1: return 1.0f - 2.0f * x;
+        case 2: return 2.0f * x - 1.0f;
+        case 3: return x < 0.5f ? 1.0f : -1.0f;
+        case 4: return std::sin (6.283185307179586f * x);
+        case 5: return sampleHold;
+        default: return x < 0.5f ? 4.0f * x - 1.0f : 3.0f - 4.0f * x;
+    }
+}
+
+// The LFO delay (0..99): silent for the hold time after the first key of a
+// phrase, then faded in over the fade time; both are 0 for delay 0.
+inline float dxLfoDelayHoldSeconds (int delay) noexcept
+{
+    const float w = (float) std::clamp (delay, 0, 99) / 99.0f;
+    return delay <= 0 ? 0.0f : 6.0f * w * w;
+}
+
+inline float dxLfoDelayFadeSeconds (int delay) noexcept
+{
+    const float w = (float) std::clamp (delay, 0, 99) / 99.0f;
+    return delay <= 0 ? 0.0f : 3.0f * w * w + 0.02f;
+}
+
+// The delay's gain (0..1) at a time since the phrase began, for a hold and a fade time.
+inline float dxLfoDelayRamp (float hold, float fade, float secondsSincePhraseStart) noexcept
+{
+    if (secondsSincePhraseStart < hold)
+        return 0.0f;
+    if (fade <= 0.0f)
+        return 1.0f;
+    return std::min (1.0f, (secondsSincePhraseStart - hold) / fade);
+}
 } // namespace brimvale

@@ -1,4 +1,5 @@
 #include "modules/envutil/DXLFOModule.h"
+#include "modules/envutil/DXEnvelope.h"
 #include "engine/ModuleRegistry.h"
 #include "modules/envutil/DXViews.h"
 
@@ -44,62 +45,15 @@ const juce::StringArray& DXLFOModule::getWaveNames()
     return names;
 }
 
-float DXLFOModule::speedToHz (int s) noexcept
-{
-    static constexpr float table[100] = {
-        0.062541f, 0.125031f, 0.312393f, 0.43712f,  0.62461f,  0.750694f, 0.93633f,  1.125302f, 1.249609f, 1.436782f,
-        1.560915f, 1.752081f, 1.875117f, 2.062494f, 2.247191f, 2.374451f, 2.560492f, 2.686728f, 2.873976f, 2.99895f,
-        3.188013f, 3.36984f,  3.500175f, 3.682224f, 3.812065f, 4.0008f,   4.186202f, 4.310716f, 4.50126f,  4.623209f,
-        4.814636f, 4.93048f,  5.121901f, 5.315191f, 5.434783f, 5.617346f, 5.750431f, 5.946717f, 6.062811f, 6.248438f,
-        6.431695f, 6.564264f, 6.74946f,  6.868132f, 7.052186f, 7.25058f,  7.375719f, 7.556294f, 7.687577f, 7.877738f,
-        7.993605f, 8.181967f, 8.372405f, 8.504848f, 8.685079f, 8.810573f, 8.986341f, 9.122423f, 9.300595f, 9.500285f,
-        9.607994f, 9.798158f, 9.950249f, 10.11736f, 11.25113f, 11.38433f, 12.56281f, 13.67615f, 13.90434f, 15.09206f,
-        16.36661f, 16.63894f, 17.86991f, 19.19386f, 19.42502f, 20.83333f, 21.03492f, 22.50225f, 24.00384f, 24.26007f,
-        25.74665f, 27.17391f, 27.5786f,  29.05288f, 30.69368f, 31.19152f, 32.65839f, 34.31709f, 34.67406f, 36.41661f,
-        38.1971f,  38.5505f,  40.38772f, 40.7498f,  42.62575f, 44.32624f, 44.8833f,  46.77269f, 48.59087f, 49.26109f,
-    };
-    return table[juce::jlimit (0, 99, s)];
-}
-
-float DXLFOModule::pmsDepth (int p) noexcept
-{
-    static constexpr float table[8] = { 0.0f, 0.27f, 0.55f, 0.9f, 1.5f, 2.5f, 4.2f, 7.0f };
-    return table[juce::jlimit (0, 7, p)];
-}
-
-float DXLFOModule::waveValue (int w, float x, float sh) noexcept
-{
-    switch (w)
-    {
-        case 1: return 1.0f - 2.0f * x;
-        case 2: return 2.0f * x - 1.0f;
-        case 3: return x < 0.5f ? 1.0f : -1.0f;
-        case 4: return std::sin (juce::MathConstants<float>::twoPi * x);
-        case 5: return sh;
-        default: return x < 0.5f ? 4.0f * x - 1.0f : 3.0f - 4.0f * x;
-    }
-}
-
-float DXLFOModule::holdSeconds (int d) noexcept
-{
-    const float w = (float) d / 99.0f;
-    return d == 0 ? 0.0f : 6.0f * w * w;
-}
-
-float DXLFOModule::fadeSeconds (int d) noexcept
-{
-    const float w = (float) d / 99.0f;
-    return d == 0 ? 0.0f : 3.0f * w * w + 0.02f;
-}
+float DXLFOModule::speedToHz (int s) noexcept { return brimvale::dxLfoSpeedHz (s); }
+float DXLFOModule::pmsDepth (int p) noexcept { return brimvale::dxPitchModSensSemitones (p); }
+float DXLFOModule::waveValue (int w, float x, float sh) noexcept { return brimvale::dxLfoWave (w, x, sh); }
+float DXLFOModule::holdSeconds (int d) noexcept { return brimvale::dxLfoDelayHoldSeconds (d); }
+float DXLFOModule::fadeSeconds (int d) noexcept { return brimvale::dxLfoDelayFadeSeconds (d); }
 
 float DXLFOModule::fadeAt (int d, float t) noexcept
 {
-    const float hold = holdSeconds (d), fadeTime = fadeSeconds (d);
-    if (fadeTime <= 0.0f)
-        return 1.0f;
-    if (t < hold)
-        return 0.0f;
-    return juce::jmin (1.0f, (t - hold) / fadeTime);
+    return brimvale::dxLfoDelayRamp (brimvale::dxLfoDelayHoldSeconds (d), brimvale::dxLfoDelayFadeSeconds (d), t);
 }
 
 void DXLFOModule::prepare (double newSampleRate)

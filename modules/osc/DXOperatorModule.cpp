@@ -340,8 +340,7 @@ private:
                 std::isfinite (noteValue) ? noteToFrequency (juce::jlimit (-200.0, 300.0, (double) noteValue)) : 0.0;
             s.noteFrequency = f > 0.0 && f < 1.0e7 ? f : 0.0;
         }
-        const double ratio = (coarse == 0 ? 0.5 : (double) coarse) * (1.0 + fine / 100.0);
-        return ratio * s.noteFrequency * s.detuneFactor;
+        return (double) dxOperatorRatio (coarse, fine) * s.noteFrequency * s.detuneFactor;
     }
 
     StandardVoices voices;

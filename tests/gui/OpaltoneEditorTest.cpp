@@ -35,7 +35,7 @@ TEST (OpaltoneEditor, PicksBankVoicesAndFollowsTheProcessor)
                 return label->getText();
         return juce::String();
     };
-    EXPECT_EQ (playing(), "Playing: INIT VOICE");
+    EXPECT_EQ (playing(), "Playing: SUITCASE") << "a new instance plays the starter voice";
 
     voices->setSelectedItemIndex (4, juce::sendNotificationSync);
     EXPECT_EQ (processor.getSelectedBankVoice(), 4);

@@ -106,6 +106,12 @@ void buildGullwindCard (BrimvaleZuzaderAudioProcessor& p)
             if (processor->getProgramName (i) == "Init Preset")
                 processor->setCurrentProgram (i);
 }
+// The Opaltone card on its starter voice, straight into the output.
+void buildOpaltoneCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.opaltone");
+}
 // The Stormhold card with its default sound, straight into the output.
 void buildStormholdCard (BrimvaleZuzaderAudioProcessor& p)
 {
@@ -213,6 +219,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "lfo-wobble", buildLfoWobble },
         { "lumaro-card", buildLumaroCard },
         { "gullwind-card", buildGullwindCard },
+        { "opaltone-card", buildOpaltoneCard },
         { "stormhold-card", buildStormholdCard },
         { "pinecrest-card", buildPinecrestCard },
         { "tollbell-card", buildTollbellCard },

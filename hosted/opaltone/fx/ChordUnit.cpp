@@ -1,0 +1,171 @@
+#include "hosted/opaltone/fx/ChordUnit.h"
+
+namespace brvl_opaltone
+{
+namespace
+{
+void writeNote (juce::MidiBuffer& out, bool on, int channel, int note, int velocity, int position) noexcept
+{
+    const auto c = (juce::uint8) juce::jlimit (0, 15, channel - 1);
+    const juce::uint8 bytes[3] = { (juce::uint8) ((on ? 0x90 : 0x80) + c), (juce::uint8) note,
+                                   (juce::uint8) (on ? juce::jmin (velocity, 127) : 0) };
+    addMidiWithinRoom (out, bytes, 3, position);
+}
+
+// Note messages: a note-on with velocity above 0, or a note-off (a note-on at 0 too).
+bool isNoteOn (const juce::uint8* d, int length) noexcept { return length >= 3 && (d[0] & 0xf0) == 0x90 && d[2] > 0; }
+bool isNoteOff (const juce::uint8* d, int length) noexcept
+{
+    return length >= 2 && ((d[0] & 0xf0) == 0x80 || ((d[0] & 0xf0) == 0x90 && (length < 3 || d[2] == 0)));
+}
+} // namespace
+
+bool addMidiWithinRoom (juce::MidiBuffer& buffer, const juce::uint8* data, int length, int samplePosition) noexcept
+{
+    // The buffer stores a 4-byte time and a 2-byte size before each message.
+    const int needed = buffer.data.size() + length + 6;
+    if (length <= 0 || needed > reservedMidiBytes)
+        return false;
+    buffer.addEvent (data, length, samplePosition);
+    return true;
+}
+
+void ChordUnit::endSlot (HeldChordNote& h, int slot, juce::MidiBuffer& out, int position) noexcept
+{
+    auto& sounding = h.sounding[(size_t) slot];
+    if (sounding >= 0)
+        writeNote (out, false, h.channel, sounding, 0, position);
+    sounding = -1;
+}
+
+void ChordUnit::startSlot (HeldChordNote& h, int slot, juce::MidiBuffer& out, int position) noexcept
+{
+    const int interval = intervals[(size_t) slot];
+    if (! enabled || interval == 0)
+        return;
+    const int chordNote = juce::jlimit (0, 127, h.note + interval);
+    writeNote (out, true, h.channel, chordNote, h.velocity, position);
+    h.sounding[(size_t) slot] = chordNote;
+}
+
+void ChordUnit::refreshSlot (HeldChordNote& h, int slot, juce::MidiBuffer& out, int position) noexcept
+{
+    endSlot (h, slot, out, position);
+    startSlot (h, slot, out, position);
+}
+
+void ChordUnit::setEnabled (bool on, juce::MidiBuffer& out) noexcept
+{
+    if (on == enabled)
+        return;
+    enabled = on;
+    for (int i = 0; i < count; ++i)
+        for (int slot = 0; slot < slots; ++slot)
+            refreshSlot (records[(size_t) order[(size_t) i]], slot, out, 0);
+}
+
+void ChordUnit::setIntervals (const std::array<int, slots>& values, juce::MidiBuffer& out) noexcept
+{
+    for (int slot = 0; slot < slots; ++slot)
+    {
+        const int v = juce::jlimit (-36, 36, values[(size_t) slot]);
+        if (v == intervals[(size_t) slot])
+            continue;
+        intervals[(size_t) slot] = v;
+        if (enabled)
+            for (int i = 0; i < count; ++i)
+                refreshSlot (records[(size_t) order[(size_t) i]], slot, out, 0);
+    }
+}
+
+void ChordUnit::removeKey (int key) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        if (order[(size_t) i] == key)
+        {
+            for (int j = i + 1; j < count; ++j)
+                order[(size_t) (j - 1)] = order[(size_t) j];
+            --count;
+            break;
+        }
+    isHeld[(size_t) key] = false;
+}
+
+void ChordUnit::noteOn (int channel, int note, juce::uint8 velocity, juce::MidiBuffer& out, int position) noexcept
+{
+    channel = juce::jlimit (1, 16, channel);
+    note = juce::jlimit (0, 127, note);
+    const int key = keyOf (channel, note);
+    auto& h = records[(size_t) key];
+    if (isHeld[(size_t) key])
+    {
+        for (int slot = 0; slot < slots; ++slot)
+            endSlot (h, slot, out, position);
+        removeKey (key);
+    }
+    h = HeldChordNote { channel, note, velocity, { -1, -1, -1, -1, -1, -1 } };
+    for (int slot = 0; slot < slots; ++slot)
+        startSlot (h, slot, out, position);
+    isHeld[(size_t) key] = true;
+    order[(size_t) count++] = (juce::int16) key;
+}
+
+void ChordUnit::noteOff (int channel, int note, juce::MidiBuffer& out, int position) noexcept
+{
+    channel = juce::jlimit (1, 16, channel);
+    note = juce::jlimit (0, 127, note);
+    const int key = keyOf (channel, note);
+    if (! isHeld[(size_t) key])
+        return;
+    for (int slot = 0; slot < slots; ++slot)
+        endSlot (records[(size_t) key], slot, out, position);
+    removeKey (key);
+}
+
+void ChordUnit::clear() noexcept
+{
+    isHeld.fill (false);
+    count = 0;
+}
+
+//==============================================================================
+void ChordSustainFilter::setEnabled (bool on, juce::MidiBuffer& out) noexcept
+{
+    if (enabled && ! on)
+    {
+        for (int key = 0; key < (int) held.size(); ++key)
+            if (held[(size_t) key])
+                writeNote (out, false, key / 128 + 1, key % 128, 0, 0);
+        clear();
+    }
+    enabled = on;
+}
+
+bool ChordSustainFilter::filter (const juce::uint8* d, int length) noexcept
+{
+    if (! enabled || d == nullptr)
+        return true;
+    const int key = (d[0] & 0x0f) * 128 + (length >= 2 ? d[1] & 0x7f : 0);
+    if (isNoteOff (d, length))
+    {
+        if (! held[(size_t) key])
+        {
+            held[(size_t) key] = true;
+            ++pending;
+        }
+        return false;
+    }
+    if (isNoteOn (d, length) && held[(size_t) key])
+    {
+        held[(size_t) key] = false;
+        --pending;
+    }
+    return true;
+}
+
+void ChordSustainFilter::clear() noexcept
+{
+    held.fill (false);
+    pending = 0;
+}
+} // namespace brvl_opaltone

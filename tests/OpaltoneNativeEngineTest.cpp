@@ -1,0 +1,539 @@
+// Opaltone's native FM engine: the level, rate and envelope math it shares
+// with the operator cards, the parameters derived from a voice, pitch and
+// bend, voice stealing, the LFO delay, the MIDI it takes (notes, pedal,
+// controllers, parameter changes, voice dumps, tuning), the DC blocker and
+// the function settings it is given.
+
+#include "SignalTestSupport.h"
+#include "hosted/opaltone/native/NativeFmEngine.h"
+#include "hosted/opaltone/voice/OpaltoneSysEx.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brvl_opaltone;
+using namespace brimvale;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+std::vector<float> renderSeconds (NativeFmEngine& engine, double seconds)
+{
+    std::vector<float> out ((size_t) (seconds * rate), 0.0f);
+    for (size_t start = 0; start < out.size(); start += 32)
+        engine.render (out.data() + start, (int) juce::jmin<size_t> (32, out.size() - start));
+    return out;
+}
+
+void send (NativeFmEngine& engine, std::initializer_list<int> bytes)
+{
+    std::vector<juce::uint8> b;
+    for (int x : bytes)
+        b.push_back ((juce::uint8) x);
+    engine.handleMidi (b.data(), (int) b.size());
+}
+
+// The native start voice with operator 1 changed by `edit` (its 21 bytes).
+oplt::Voice withOperator1 (std::function<void (juce::uint8*)> edit)
+{
+    auto v = nativeStartVoice();
+    edit (v.data() + 105);
+    return v;
+}
+
+NativeFmEngine& prepared (NativeFmEngine& engine, const oplt::Voice& voice)
+{
+    engine.setSampleRate (rate);
+    engine.setVoice (voice);
+    return engine;
+}
+} // namespace
+
+TEST (OpaltoneDxMath, LevelsRatesScalingAndRatios)
+{
+    EXPECT_FLOAT_EQ (dxLevelToDb (0), -95.25f);
+    EXPECT_FLOAT_EQ (dxLevelToDb (19), -60.75f);
+    EXPECT_FLOAT_EQ (dxLevelToDb (20), -59.25f);
+    EXPECT_FLOAT_EQ (dxLevelToDb (140), 0.0f);
+    EXPECT_FLOAT_EQ (dxLevelToDb (-3), -95.25f);
+    EXPECT_FLOAT_EQ (dxRateToDbPerSecond (120.0f), 16600.0f);
+    EXPECT_NEAR (dxRateToDbPerSecond (50.0f), 72.4f, 0.05f);
+    EXPECT_NEAR (dxRateToDbPerSecond (0.0f), 0.283f, 0.001f);
+
+    // Note 16 above the break point is the left side's group 0, 17 the right's.
+    EXPECT_EQ (dxKeyboardLevelScaling (39 + 16, 39, 99, 99, 3, 3), 0);
+    EXPECT_EQ (dxKeyboardLevelScaling (39 + 17, 39, 99, 99, 3, 3), 0);
+    EXPECT_EQ (dxKeyboardLevelScaling (39 + 20, 39, 0, 99, 0, 3), (1 * 99 * 329) >> 12);
+    // Group 40 on an exponential curve reads the table's last entry.
+    EXPECT_EQ (dxKeyboardLevelScaling (127, 0, 0, 99, 0, 2), (250 * 99 * 329) >> 15);
+    EXPECT_EQ (dxKeyboardLevelScaling (127, 0, 0, 99, 0, 1), -((250 * 99 * 329) >> 15));
+
+    EXPECT_FLOAT_EQ (dxKeyboardRateScaling (0, 127), 0.0f);
+    EXPECT_FLOAT_EQ (dxKeyboardRateScaling (7, 127), 27.0f * 1.88f);
+    EXPECT_FLOAT_EQ (dxOperatorRatio (0, 0), 0.5f);
+    EXPECT_FLOAT_EQ (dxOperatorRatio (31, 99), 1.99f * 31.0f);
+    EXPECT_FLOAT_EQ (dxOperatorRatio (40, 0), 31.0f);
+
+    // The LFO speed table keeps its precise entries.
+    EXPECT_FLOAT_EQ (dxLfoSpeedHz (7), 1.125302f);
+    EXPECT_FLOAT_EQ (dxLfoSpeedHz (35), 5.617346f);
+    EXPECT_FLOAT_EQ (dxLfoDelayHoldSeconds (99), 6.0f);
+    EXPECT_FLOAT_EQ (dxLfoDelayFadeSeconds (99), 3.02f);
+}
+
+TEST (OpaltoneDxMath, EnvelopeAttackReleaseAndFlatPitch)
+{
+    DXEnvelope env;
+    const int rates[4] = { 50, 50, 50, 50 }, levels[4] = { 99, 99, 99, 90 };
+    dxEnvelopeSetRatesLevels (env, rates, levels, 0.0f);
+    env.restart();
+    const float first = env.advance (1.0e-6f);
+    EXPECT_NEAR (first, -53.1f, 0.01f) << "an attack from the floor starts at -53.1 dB";
+    for (int i = 0; i < 2000; ++i)
+        env.advance (0.001f);
+    env.release();
+    for (int i = 0; i < 20000; ++i)
+        env.advance (0.001f);
+    EXPECT_FALSE (env.finished) << "a release level above -95 dB holds";
+    EXPECT_NEAR (env.level, dxLevelToDb (90), 0.001f);
+
+    DXPitchEnvelope pitch;
+    const int pitchRates[4] = { 99, 99, 99, 99 }, flat[4] = { 50, 50, 50, 50 };
+    pitch.setRatesLevels (pitchRates, flat);
+    EXPECT_EQ (pitch.advance (0.5f), 0.0f);
+}
+
+TEST (OpaltoneNativeVoice, ParametersDerivedFromTheVoice)
+{
+    auto v = nativeStartVoice();
+    auto* op1 = v.data() + 105;
+    op1[17] = 1; // fixed
+    op1[18] = 2;
+    op1[19] = 0;
+    op1[20] = 14;
+    op1[14] = 3;
+    v[135] = 7;
+    v[138] = 99;
+    v[140] = 50;
+    v[143] = 7;
+    NativeVoiceParams p;
+    deriveVoiceParams (p, v);
+    EXPECT_FLOAT_EQ (p.operators[0].fixedHz, 100.0f);
+    EXPECT_FLOAT_EQ (p.operators[0].ratio, 1.0f);
+    EXPECT_NEAR (p.operators[0].detune, std::exp2 (11.9 / 1200.0), 1.0e-6);
+    EXPECT_FLOAT_EQ (p.operators[0].ampModDepthDb, 44.0f);
+    EXPECT_FLOAT_EQ (p.operators[1].fixedHz, 0.0f) << "operator 2 stays in ratio mode";
+    EXPECT_FLOAT_EQ (p.feedbackAmount, 2.07f);
+    EXPECT_FLOAT_EQ (p.lfoDelayHold, 6.0f);
+    EXPECT_FLOAT_EQ (p.lfoDelayFade, 3.02f);
+    EXPECT_NEAR (p.lfoAmpDepth, std::pow (50.0 / 99.0, 2.9), 1.0e-6);
+    EXPECT_FLOAT_EQ (p.pitchModSens, 7.0f);
+    v[135] = 1;
+    v[138] = 0;
+    deriveVoiceParams (p, v);
+    EXPECT_NEAR (p.feedbackAmount, 0.0323f, 1.0e-4f);
+    EXPECT_EQ (p.lfoDelayHold, 0.0f);
+    EXPECT_EQ (p.lfoDelayFade, 0.0f);
+    v[135] = 0;
+    deriveVoiceParams (p, v);
+    EXPECT_EQ (p.feedbackAmount, 0.0f);
+
+    // Every row of the algorithm table: modulators have higher indices, no
+    // carrier modulates, and the carrier count is right.
+    for (const auto& row : dxAlgorithmTable())
+    {
+        int modulated = 0;
+        for (int k = 0; k < 6; ++k)
+        {
+            EXPECT_EQ (row[(size_t) k] & ((2 << k) - 1), 0);
+            modulated |= row[(size_t) k];
+        }
+        EXPECT_EQ (modulated & row[6], 0);
+        EXPECT_EQ (juce::countNumberOfBits ((juce::uint32) row[6]), row[9]);
+    }
+}
+
+TEST (OpaltoneNativeEngine, PlaysAtThePitchOfTheKeyAndOfAFixedOperator)
+{
+    NativeFmEngine engine;
+    prepared (engine, nativeStartVoice());
+    engine.noteOn (69, 100);
+    auto y = renderSeconds (engine, 0.5);
+    EXPECT_NEAR (test::zeroCrossingFrequency ({ y.begin() + 4800, y.end() }, rate), 440.0, 0.05);
+    EXPECT_NEAR (test::toneAmplitude ({ y.begin() + 4800, y.end() }, 440.0, rate), 0.175 / 2.0, 0.002)
+        << "one carrier of two at full level";
+
+    // Fixed mode, coarse 2 fine 0: 100 Hz times the detune, whatever the key.
+    for (int detune : { 7, 14 })
+        for (int note : { 40, 90 })
+        {
+            NativeFmEngine fixed;
+            prepared (fixed, withOperator1 ([&] (juce::uint8* op) {
+                          op[17] = 1;
+                          op[18] = 2;
+                          op[19] = 0;
+                          op[20] = (juce::uint8) detune;
+                      }));
+            fixed.noteOn (note, 100);
+            const auto f = renderSeconds (fixed, 0.5);
+            EXPECT_NEAR (test::zeroCrossingFrequency ({ f.begin() + 4800, f.end() }, rate),
+                         100.0 * std::exp2 ((detune - 7) * 1.7 / 1200.0), 0.005)
+                << detune << " " << note;
+        }
+
+    // Transpose 48 on note 120 plays note 127's frequency.
+    auto high = nativeStartVoice();
+    high[144] = 48;
+    NativeFmEngine transposed;
+    prepared (transposed, high);
+    transposed.noteOn (120, 100);
+    const auto t = renderSeconds (transposed, 0.25);
+    EXPECT_NEAR (test::zeroCrossingFrequency ({ t.begin() + 2400, t.end() }, rate), 440.0 * std::exp2 (58.0 / 12.0),
+                 2.0);
+}
+
+TEST (OpaltoneNativeEngine, BendContinuousAndInSteps)
+{
+    struct Case
+    {
+        float range;
+        int step;
+        int bend14; // 14-bit bend value
+        float semitones;
+    };
+    const Case cases[] = {
+        { 2.0f, 0, 16383, 2.0f * 8191.0f / 8192.0f },
+        { 12.0f, 0, 0, -12.0f },
+        { 2.0f, 5, 16383, 10.0f },
+        { 2.0f, 5, 0, -10.0f },
+        { 2.0f, 13, 16383, 12.0f },
+        { 2.0f, 12, 16383, 12.0f },
+        { 2.0f, 3, 8192 + 100, 0.0f }, // under 2 % of the way: no step
+        { 2.0f, 3, 8192 + 1500, 3.0f },
+    };
+    for (const auto& c : cases)
+    {
+        NativeFmEngine engine;
+        prepared (engine, nativeStartVoice());
+        engine.settings.bendRange = c.range;
+        engine.settings.bendStep = c.step;
+        send (engine, { 0xe3, c.bend14 & 0x7f, c.bend14 >> 7 });
+        renderSeconds (engine, 0.001);
+        EXPECT_NEAR (engine.lastModulation().bendSemitones, c.semitones, 1.0e-5f) << c.step << " " << c.bend14;
+    }
+
+    // The bend reaches the pitch: ten semitones up from A4.
+    NativeFmEngine engine;
+    prepared (engine, nativeStartVoice());
+    engine.settings.bendStep = 5;
+    send (engine, { 0xe0, 0x7f, 0x7f });
+    engine.noteOn (69, 100);
+    const auto y = renderSeconds (engine, 0.5);
+    EXPECT_NEAR (test::zeroCrossingFrequency ({ y.begin() + 4800, y.end() }, rate), 440.0 * std::exp2 (10.0 / 12.0),
+                 0.2);
+}
+
+TEST (OpaltoneNativeEngine, TheSixtyFifthNoteStealsTheOldestReleasedSlotElseTheOldest)
+{
+    // Release level 4 at 50: a released note sounds on, so its slot stays busy.
+    auto ringing = nativeStartVoice();
+    for (int k = 0; k < 6; ++k)
+        ringing[(size_t) (21 * k + 7)] = 50;
+    const auto slotPlaying = [] (const NativeFmEngine& e, int note) {
+        for (int i = 0; i < NativeFmEngine::maxSlots; ++i)
+            if (e.slot (i).active && e.slot (i).note == note)
+                return i;
+        return -1;
+    };
+
+    NativeFmEngine engine;
+    prepared (engine, ringing);
+    for (int n = 0; n < 64; ++n)
+        engine.noteOn (n, 100);
+    renderSeconds (engine, 0.01);
+    ASSERT_EQ (engine.activeSlots(), 64);
+    engine.noteOff (30);
+    engine.noteOff (5);
+    engine.noteOff (50);
+    renderSeconds (engine, 0.01);
+    const int oldestReleased = slotPlaying (engine, 5);
+    engine.noteOn (100, 100);
+    EXPECT_EQ (slotPlaying (engine, 100), oldestReleased);
+    EXPECT_EQ (slotPlaying (engine, 5), -1);
+    EXPECT_GE (slotPlaying (engine, 0), 0) << "the oldest held note is kept";
+
+    NativeFmEngine held;
+    prepared (held, ringing);
+    for (int n = 0; n < 64; ++n)
+        held.noteOn (n, 100);
+    const int oldest = slotPlaying (held, 0);
+    held.noteOn (100, 100);
+    EXPECT_EQ (slotPlaying (held, 100), oldest);
+    EXPECT_EQ (held.activeSlots(), 64);
+}
+
+TEST (OpaltoneNativeEngine, LfoDelayHoldsSixSecondsAndFadesInOverThree)
+{
+    auto delayed = nativeStartVoice();
+    delayed[138] = 99;
+    NativeFmEngine engine;
+    prepared (engine, delayed);
+    engine.noteOn (60, 100);
+    double now = 0.0;
+    const auto rampAt = [&] (double seconds) {
+        renderSeconds (engine, seconds - now);
+        now = seconds;
+        return engine.lfoDelayRampNow();
+    };
+    EXPECT_EQ (rampAt (5.99), 0.0f);
+    engine.noteOn (64, 100); // pressed while another key is held: the delay goes on
+    EXPECT_NEAR (rampAt (7.51), 0.5f, 0.01f);
+    EXPECT_LT (rampAt (9.0), 1.0f);
+    EXPECT_EQ (rampAt (9.03), 1.0f);
+
+    // The first key of a new phrase starts the delay again.
+    engine.noteOff (60);
+    engine.noteOff (64);
+    engine.noteOn (67, 100);
+    renderSeconds (engine, 0.01);
+    EXPECT_EQ (engine.lfoDelayRampNow(), 0.0f);
+}
+
+TEST (OpaltoneNativeEngine, VelocityCurveAndTheLcdLines)
+{
+    const auto curve = makeVelocityCurve (0.4f);
+    const std::pair<int, int> points[] = { { 0, 0 },   { 1, 18 },    { 16, 55 },  { 32, 73 },
+                                           { 64, 97 }, { 100, 115 }, { 127, 127 } };
+    for (const auto& [in, out] : points)
+        EXPECT_EQ (curve[(size_t) in], out) << in;
+    const auto linear = makeVelocityCurve (9.0f);
+    EXPECT_EQ (linear[64], 64) << "an exponent out of range is 1";
+
+    NativeFmEngine engine;
+    char line[17];
+    formatLcdLine (line, engine.lcdLine (0));
+    EXPECT_STREQ (line, "OPLT NATIVE FM  ");
+    formatLcdLine (line, engine.lcdLine (1));
+    EXPECT_STREQ (line, "NO ROM LOADED   ");
+    formatLcdLine (line, "A\tB\x7f"
+                         "CDEFGHIJKLMNOPQRSTU");
+    EXPECT_STREQ (line, "A B CDEFGHIJKLMN");
+}
+
+TEST (OpaltoneNativeEngine, NotesPedalAndControllers)
+{
+    NativeFmEngine engine;
+    prepared (engine, nativeStartVoice());
+    const auto playing = [&] (int note) {
+        for (int i = 0; i < NativeFmEngine::maxSlots; ++i)
+            if (engine.slot (i).active && engine.slot (i).note == note)
+                return &engine.slot (i);
+        return (const NativeFmVoice*) nullptr;
+    };
+
+    send (engine, { 0x95, 60, 100 });
+    ASSERT_NE (playing (60), nullptr) << "every channel plays";
+    send (engine, { 0x90, 60, 0 });
+    EXPECT_TRUE (playing (60)->released) << "velocity 0 is a note-off";
+
+    send (engine, { 0x90, 62, 100 });
+    send (engine, { 0xb0, 64, 127 });
+    send (engine, { 0x80, 62, 0 });
+    EXPECT_TRUE (playing (62)->sustained);
+    EXPECT_FALSE (playing (62)->released);
+    send (engine, { 0xb0, 121, 0 });
+    EXPECT_FALSE (playing (62)->released) << "resetting the controllers lifts the pedal but releases nothing";
+    send (engine, { 0xb0, 64, 127 });
+    send (engine, { 0xb0, 64, 0 });
+    EXPECT_TRUE (playing (62)->released) << "pedal up";
+
+    send (engine, { 0x90, 64, 100 });
+    send (engine, { 0xb0, 123, 0 });
+    EXPECT_TRUE (playing (64)->released);
+    send (engine, { 0x90, 65, 100 });
+    send (engine, { 0xb0, 120, 0 });
+    EXPECT_EQ (engine.activeSlots(), 0) << "all sound off is at once";
+
+    // Mono, fingered portamento: the held slot glides to the new key, and
+    // releasing that key releases it although the first is still down.
+    engine.settings.mono = true;
+    engine.settings.portamentoTime = 0.05f;
+    engine.noteOn (60, 100);
+    renderSeconds (engine, 0.1);
+    engine.noteOn (64, 100);
+    ASSERT_EQ (engine.activeSlots(), 1);
+    renderSeconds (engine, 0.02);
+    const auto* slot = playing (64);
+    ASSERT_NE (slot, nullptr);
+    EXPECT_GT (slot->glidePitch, 60.5f);
+    EXPECT_LT (slot->glidePitch, 63.5f);
+    engine.noteOff (64);
+    EXPECT_TRUE (slot->released);
+
+    // With no portamento a glide start has no effect.
+    NativeFmVoice voice;
+    NativeVoiceParams params;
+    deriveVoiceParams (params, nativeStartVoice());
+    voice.start (params, 72, 100, 1, 40.0f);
+    std::vector<float> out (32, 0.0f);
+    BlockModulation m;
+    m.dt = 32.0f / 48000.0f;
+    NativeTuning tuning;
+    m.tuning = &tuning;
+    voice.renderBlock (out.data(), 32, params, NativeFmSettings(), m);
+    EXPECT_EQ (voice.glidePitch, 72.0f);
+}
+
+TEST (OpaltoneNativeEngine, ParameterChangesAndVoiceDumps)
+{
+    NativeFmEngine engine;
+    prepared (engine, nativeStartVoice());
+    const auto before = engine.getVoice();
+    const auto change = [&] (int group, int param, int value) {
+        const juce::uint8 msg[] = { 0xf0, 0x43, 0x13, (juce::uint8) group, (juce::uint8) param, (juce::uint8) value,
+                                    0xf7 };
+        return engine.handleMidi (msg, 7);
+    };
+    EXPECT_FALSE (change (0x04, 10, 5)) << "group bits set";
+    EXPECT_FALSE (change (1, 27, 5)) << "index 155";
+    EXPECT_EQ (engine.getVoice(), before);
+    EXPECT_TRUE (change (1, 6, 7)); // index 134: algorithm 8
+    EXPECT_EQ (engine.getVoice()[134], 7);
+    EXPECT_EQ (engine.getParams().algorithm, 7);
+
+    const auto suitcase = oplt::voiceFromBank (oplt::starterBank(), 0);
+    const auto dump = oplt::makeSingleVoiceSysEx (suitcase);
+    const auto* d = static_cast<const juce::uint8*> (dump.getData());
+    EXPECT_FALSE (engine.handleMidi (d, 162)) << "one byte short";
+    engine.memoryProtect = true;
+    EXPECT_FALSE (engine.handleMidi (d, 163)) << "memory protect";
+    EXPECT_EQ (engine.getVoice()[134], 7);
+    engine.memoryProtect = false;
+    EXPECT_TRUE (engine.handleMidi (d, 163));
+    EXPECT_EQ (engine.getVoice(), suitcase);
+}
+
+TEST (OpaltoneNativeTuning, TuningMessagesAndAMastersFrequencies)
+{
+    NativeFmEngine engine;
+    prepared (engine, nativeStartVoice());
+    const auto& t = engine.tuning;
+    const float c4 = t.noteFrequency (60), d4 = t.noteFrequency (62);
+
+    // Single note change of note 60: half a semitone up.
+    send (engine, { 0xf0, 0x7f, 0x00, 0x08, 0x02, 0x00, 0x01, 60, 60, 0x40, 0x00, 0xf7 });
+    EXPECT_NEAR (t.noteFrequency (60), 440.0 * std::exp2 ((60 - 69 + 0.5) / 12.0), 0.01);
+    EXPECT_NEAR (t.noteFrequency (60), 269.29, 0.01);
+    EXPECT_EQ (t.noteFrequency (62), d4);
+
+    // A bulk dump that leaves note 60 alone (7F 7F 7F) and moves note 62 down a semitone.
+    std::vector<juce::uint8> bulk { 0xf0, 0x7e, 0x00, 0x08, 0x01, 0x00 };
+    bulk.resize (22, 0x20);
+    for (int n = 0; n < 128; ++n)
+        for (int b : n == 60 ? std::array<int, 3> { 0x7f, 0x7f, 0x7f } : std::array<int, 3> { n == 62 ? 61 : n, 0, 0 })
+            bulk.push_back ((juce::uint8) b);
+    bulk.push_back (0);
+    bulk.push_back (0xf7);
+    ASSERT_EQ (bulk.size(), 408u);
+    EXPECT_TRUE (applyTuningSysEx (engine.tuning, bulk.data(), (int) bulk.size()));
+    EXPECT_NEAR (t.noteFrequency (60), 269.29, 0.01);
+    EXPECT_FLOAT_EQ (t.noteFrequency (62), t.noteFrequency (61));
+    EXPECT_FALSE (applyTuningSysEx (engine.tuning, bulk.data(), 405)) << "too short";
+
+    // The scale/octave form with every offset 0 (64) is equal temperament again.
+    std::vector<juce::uint8> octave { 0xf0, 0x7e, 0x00, 0x08, 0x08, 0x03, 0x7f, 0x7f };
+    octave.insert (octave.end(), 12, 64);
+    octave.push_back (0xf7);
+    EXPECT_TRUE (applyTuningSysEx (engine.tuning, octave.data(), (int) octave.size()));
+    EXPECT_EQ (t.noteFrequency (60), c4);
+    octave[8 + 9] = 64 + 50; // A: +50 cents
+    EXPECT_TRUE (applyTuningSysEx (engine.tuning, octave.data(), (int) octave.size()));
+    EXPECT_NEAR (t.noteFrequency (69), 440.0 * std::exp2 (50.0 / 1200.0), 0.01);
+
+    const auto snapshot = t.frequencies;
+    const juce::uint8 notTuning[] = { 0xf0, 0x7e, 0x00, 0x06, 0x01, 0xf7 };
+    EXPECT_FALSE (applyTuningSysEx (engine.tuning, notTuning, 6));
+    EXPECT_EQ (t.frequencies, snapshot);
+    EXPECT_EQ (t.noteFrequency (-5), t.noteFrequency (0));
+    EXPECT_EQ (t.noteFrequency (200), t.noteFrequency (127));
+
+    // A master's answer counts only when it is a real frequency.
+    for (double answer : { 0.0, -1.0, std::numeric_limits<double>::infinity(), std::nan (""), 2.0e5 })
+    {
+        engine.tuning.frequencyProvider = [answer] (int) { return answer; };
+        EXPECT_EQ (t.noteFrequency (69), snapshot[69]) << answer;
+    }
+    engine.tuning.frequencyProvider = [] (int) { return 300.0; };
+    EXPECT_FLOAT_EQ (t.noteFrequency (10), 300.0f);
+    engine.tuning.frequencyProvider = [] (int) { return std::numeric_limits<double>::infinity(); };
+    engine.noteOn (69, 100);
+    for (float s : renderSeconds (engine, 0.05))
+        ASSERT_TRUE (std::isfinite (s));
+
+    // A filtered note is swallowed, and so is its note-off.
+    engine.allNotesOff (true);
+    engine.tuning.noteFilter = [] (int note) { return note == 61; };
+    engine.noteOn (61, 100);
+    EXPECT_EQ (engine.activeSlots(), 0);
+    engine.noteOn (62, 100);
+    engine.noteOff (61);
+    EXPECT_FALSE (engine.slot (0).released);
+}
+
+TEST (OpaltoneNativeEngine, DcBlockerRemovesAnOffsetAndFadesOutWhenOff)
+{
+    NativeFmEngine engine;
+    prepared (engine, nativeStartVoice());
+    engine.dcCutoffHz = 20.0f;
+    std::vector<float> x (4800, 0.5f);
+    engine.dcBlock (x.data(), (int) x.size());
+    const double tau = 1.0 / (2.0 * juce::MathConstants<double>::pi * 20.0); // about 8 ms
+    EXPECT_NEAR (x[(size_t) (tau * rate)], 0.5 * std::exp (-1.0), 0.005);
+    EXPECT_LT (std::abs (x.back()), 1.0e-3f);
+
+    // Off: the removed offset decays over 10 ms instead of stepping back.
+    engine.dcCutoffHz = 0.0f;
+    std::vector<float> y (4800, 0.5f);
+    engine.dcBlock (y.data(), (int) y.size());
+    EXPECT_NEAR (y[0], 0.0f, 0.01f);
+    EXPECT_NEAR (y[480], 0.5f - 0.5f * std::exp (-1.0f), 0.01f);
+    EXPECT_NEAR (y.back(), 0.5f, 1.0e-4f);
+}
+
+TEST (OpaltoneNativeEngine, FunctionSettingsBecomeItsPerformanceSettings)
+{
+    FunctionSettings f;
+    const struct
+    {
+        int time;
+        float constant, delay;
+    } glides[] = { { 0, 0.0f, 0.0f },
+                   { 3, 0.013f, 0.0011f },
+                   { 99, 3.7914f, 0.3235f },
+                   { 100, 3.7914f, 0.3235f },
+                   { 4, std::exp (std::log (0.013f) + (std::log (0.0167f) - std::log (0.013f)) / 3.0f),
+                     0.0011f + 0.0004f / 3.0f } };
+    for (const auto& g : glides)
+    {
+        f.portamentoTime = g.time;
+        const auto s = nativeSettingsFromFunctions (f);
+        EXPECT_NEAR (s.portamentoTime, g.constant, 1.0e-6f) << g.time;
+        EXPECT_NEAR (s.portamentoDelay, g.delay, 1.0e-6f) << g.time;
+    }
+    f.masterTune = 255;
+    f.pitchBendRange = 20;
+    f.pitchBendStep = -3;
+    f.portamentoMode = 1;
+    f.controllers[2] = { 33, 6 };
+    const auto s = nativeSettingsFromFunctions (f);
+    EXPECT_NEAR (s.fineTuneCents, 74.707f, 1.0e-3f);
+    EXPECT_EQ (s.bendRange, 12.0f);
+    EXPECT_EQ (s.bendStep, 0);
+    EXPECT_TRUE (s.portamentoMode);
+    EXPECT_TRUE (s.modWheel.toPitch);
+    EXPECT_FLOAT_EQ (s.breath.range, 1.0f / 3.0f);
+    EXPECT_FALSE (s.breath.toPitch);
+    EXPECT_TRUE (s.breath.toAmplitude && s.breath.toEgBias);
+}

@@ -1,0 +1,163 @@
+// Opaltone's host parameters: the voice, effect and function parameters as
+// a processor's tree holds them (ids, names, ranges, defaults, value texts
+// and the typed master volume), the function value table and the function
+// settings read from it.
+
+#include "OpaltoneTestSupport.h"
+#include "hosted/opaltone/voice/OpaltoneSysEx.h"
+
+#include <gtest/gtest.h>
+
+using namespace brvl_opaltone;
+
+using TreeHolder = opaltone_test::ParameterHolder;
+
+TEST (OpaltoneParameters, TheLayoutInItsOrderWithNamesRangesAndDefaults)
+{
+    TreeHolder holder;
+    const auto& all = holder.getParameters();
+    ASSERT_EQ (all.size(), 145 + 37 + 27);
+    const auto idAt = [&] (int i) {
+        return dynamic_cast<juce::AudioProcessorParameterWithID*> (all[i])->getParameterID();
+    };
+    EXPECT_EQ (idAt (0), "p0");
+    EXPECT_EQ (idAt (144), "p144");
+    EXPECT_EQ (idAt (145), "fxChorusOn");
+    EXPECT_EQ (idAt (145 + 36), "fxChordSustain");
+    EXPECT_EQ (idAt (182), "fnMasterTune");
+    EXPECT_EQ (idAt (208), "fnPortaGliss");
+    EXPECT_EQ (holder.tree.getParameter ("p145"), nullptr) << "the name bytes are no parameters";
+
+    const auto first = oplt::voiceFromBank (oplt::starterBank(), 0);
+    for (const auto& row : oplt::voiceParamTable())
+    {
+        auto* p = dynamic_cast<juce::AudioParameterInt*> (holder.tree.getParameter (makeIndexedParamId (row.index)));
+        ASSERT_NE (p, nullptr) << row.index;
+        EXPECT_EQ (p->getRange().getEnd(), row.maximum);
+        EXPECT_EQ (p->get(), first[(size_t) row.index]) << "defaults are the starter voice";
+        EXPECT_EQ (p->getVersionHint(), 1);
+    }
+    const std::pair<const char*, const char*> names[] = {
+        { "p0", "OP6 EG R1" },
+        { "p20", "OP6 Detune" },
+        { "p105", "OP1 EG R1" },
+        { "p125", "OP1 Detune" },
+        { "p126", "Pitch R1" },
+        { "p144", "Transpose" },
+        { "fxPhaserCentre", "Phaser Center" },
+        { "fxChorusVoices", "Chorus Unison" },
+        { "fnBcEgBias", "Breath Controller EG Bias" },
+        { "fnPortaGliss", "Glissando" },
+    };
+    for (const auto& [id, name] : names)
+        EXPECT_EQ (holder.param (id).getName (64), name) << id;
+    EXPECT_EQ (
+        holder.tree.getParameter ("p134")->convertFrom0to1 (holder.tree.getParameter ("p134")->getDefaultValue()),
+        4.0f);
+    EXPECT_EQ (holder.tree.getParameter ("p20")->getNormalisableRange().end, 14.0f);
+
+    auto* channel = dynamic_cast<juce::AudioParameterChoice*> (holder.tree.getParameter ("fnMidiChannel"));
+    ASSERT_NE (channel, nullptr);
+    ASSERT_EQ (channel->choices.size(), 17);
+    EXPECT_EQ (channel->choices[0], "Omni");
+    EXPECT_EQ (channel->choices[16], "16");
+
+    // Only the wheel's pitch route starts on; every controller range starts at 99.
+    for (const char* stem : { "fnMw", "fnFc", "fnBc", "fnAt" })
+    {
+        EXPECT_EQ (holder.tree.getRawParameterValue (juce::String (stem) + "Range")->load(), 99.0f) << stem;
+        for (const char* part : { "Pitch", "Amp", "EgBias" })
+        {
+            const auto id = juce::String (stem) + part;
+            EXPECT_EQ (holder.tree.getRawParameterValue (id)->load(), id == "fnMwPitch" ? 1.0f : 0.0f) << id;
+        }
+    }
+
+    // Skewed effect ranges put their centre at the geometric mean of the ends.
+    for (const auto& [id, centre] : { std::pair { "fxChorusRate", 1.0f },
+                                      { "fxDelayTimeL", 200.0f },
+                                      { "fxPhaserCentre", 1000.0f },
+                                      { "fxReverbModRate", std::sqrt (0.08f) } })
+        EXPECT_NEAR (holder.param (id).convertFrom0to1 (0.5f), centre, centre * 1.0e-4f) << id;
+    const std::pair<const char*, float> fxDefaults[] = {
+        { "fxChorusRate", 0.5f }, { "fxDelayTimeR", 375.0f }, { "fxDelayFeedback", 0.3f }, { "fxPhaserStages", 1.0f },
+        { "fxReverbSize", 1.0f }, { "fxReverbMix", 35.0f },   { "fxChordNote2", 3.0f },    { "fxChordNote6", 12.0f },
+    };
+    for (const auto& [id, value] : fxDefaults)
+        EXPECT_NEAR (holder.tree.getRawParameterValue (id)->load(), value, value * 1.0e-6f + 1.0e-6f) << id;
+}
+
+TEST (OpaltoneParameters, ValueTextsAndTheTypedMasterVolume)
+{
+    TreeHolder holder;
+    const struct
+    {
+        const char* id;
+        float raw;
+        const char* text;
+    } texts[] = {
+        { "fnMasterTune", 255, "+74.7 ct" }, { "fnMasterTune", -256, "-75.0 ct" },
+        { "fnMasterTune", 1, "+0.3 ct" },    { "fnMasterTune", -1, "-0.3 ct" },
+        { "fnMasterTune", 0, "0.0 ct" },     { "fnPbRange", 2, "2 st" },
+        { "fnPbRange", 0, "0 st" },          { "fnPbStep", 0, "Off" },
+        { "fnPbStep", 1, "1 st" },           { "fnDcBlock", 0, "Off" },
+        { "fnDcBlock", 0.5f, "0.50 Hz" },    { "fnMasterVolume", 3.5f, "+3.5" },
+        { "fnMasterVolume", -12, "-12.0" },  { "fnMasterVolume", 0, "0.0" },
+        { "fxChorusVoices", 1, "1 voice" },  { "fxChorusVoices", 4, "4 voices" },
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ (holder.textAt (t.id, t.raw), t.text) << t.id << " " << t.raw;
+
+    auto& volume = holder.param ("fnMasterVolume");
+    EXPECT_EQ (volume.getLabel(), "dB");
+    const std::pair<const char*, float> typed[] = {
+        { "+20", 12.0f }, { "  -3.5  ", -3.5f }, { "loud", 0.0f }, { "nan", 0.0f }
+    };
+    for (const auto& [text, value] : typed)
+        EXPECT_NEAR (volume.convertFrom0to1 (volume.getValueForText (text)), value, 1.0e-4f) << text;
+}
+
+TEST (OpaltoneParameters, FunctionValuesAreBoundInOrderAndReadAsSettings)
+{
+    TreeHolder holder;
+    const auto values = bindFunctionParameters (holder.tree);
+    EXPECT_EQ (values[fnMasterVolume], holder.tree.getRawParameterValue ("fnMasterVolume"));
+    EXPECT_EQ (values[fnDcBlock], holder.tree.getRawParameterValue ("fnDcBlock"));
+    EXPECT_EQ (values[fnControllers + 0], holder.tree.getRawParameterValue ("fnMwRange"));
+    EXPECT_EQ (values[fnControllers + 3], holder.tree.getRawParameterValue ("fnAtRange"));
+    EXPECT_EQ (values[fnControllers + 4], holder.tree.getRawParameterValue ("fnMwPitch"));
+    EXPECT_EQ (values[fnControllers + 9], holder.tree.getRawParameterValue ("fnFcAmp"));
+    EXPECT_EQ (values[fnControllers + 15], holder.tree.getRawParameterValue ("fnAtEgBias"));
+
+    const auto fresh = readFunctionSettings (values);
+    EXPECT_EQ (fresh.pitchBendRange, 2);
+    EXPECT_EQ (fresh.controllers[0].assignment, 1);
+    EXPECT_EQ (fresh.controllers[2].range, 99);
+
+    holder.set ("fnMasterTune", -100);
+    holder.set ("fnPolyMono", 1);
+    holder.set ("fnPortaTime", 45);
+    holder.set ("fnBcAmp", 1);
+    holder.set ("fnBcEgBias", 1);
+    holder.set ("fnMwPitch", 0);
+    holder.set ("fnAtRange", 12);
+    holder.set ("fnMemProtect", 1);
+    const auto s = readFunctionSettings (values);
+    EXPECT_EQ (s.masterTune, -100);
+    EXPECT_TRUE (s.mono);
+    EXPECT_EQ (s.portamentoTime, 45);
+    EXPECT_EQ (s.controllers[0].assignment, 0);
+    EXPECT_EQ (s.controllers[2].assignment, 6);
+    EXPECT_EQ (s.controllers[3].range, 12);
+    EXPECT_TRUE (s.memoryProtect);
+
+    // A tree without the function parameters leaves every entry null, and the
+    // settings at their defaults.
+    TreeHolder voiceOnly (true, true, false);
+    const auto none = bindFunctionParameters (voiceOnly.tree);
+    EXPECT_TRUE (std::all_of (none.begin(), none.end(), [] (auto* p) { return p == nullptr; }));
+    const auto defaults = readFunctionSettings (none);
+    EXPECT_EQ (defaults.pitchBendRange, 2);
+    EXPECT_EQ (defaults.controllers[0].assignment, 1);
+    EXPECT_FALSE (defaults.mono);
+}
