@@ -1,5 +1,6 @@
 // Times every registered module type, per sample and per voice, so each new
-// module is measured by the same run. Prints the slowest ten at the end.
+// module is measured by the same run. Prints the slowest ten at the end, and
+// each as a multiple of a voice of osc.basic when that ran too.
 //
 //   brimvale-module-bench [--benchmark_filter=osc\.] [--iterations=N] [other Google Benchmark flags]
 //
@@ -200,9 +201,20 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
     std::sort (results.begin(), results.end(), [] (const Measured& a, const Measured& b) { return a.nsPerSampleVoice > b.nsPerSampleVoice; });
-    std::printf ("\nSlowest module types (ns per sample per voice):\n");
+    // Against a voice of osc.basic in the same run, so that the machine's
+    // load cancels (when osc.basic ran).
+    double yardstick = 0.0;
+    for (const auto& r : results)
+        if (r.name.rfind ("osc.basic/", 0) == 0)
+            yardstick = r.nsPerSampleVoice;
+    std::printf ("\nSlowest module types (ns per sample per voice%s):\n", yardstick > 0.0 ? ", times osc.basic" : "");
     for (size_t i = 0; i < results.size() && i < 10; ++i)
-        std::printf ("  %-28s %10.1f\n", results[i].name.c_str(), results[i].nsPerSampleVoice);
+    {
+        std::printf ("  %-28s %10.1f", results[i].name.c_str(), results[i].nsPerSampleVoice);
+        if (yardstick > 0.0)
+            std::printf (" %8.1fx", results[i].nsPerSampleVoice / yardstick);
+        std::printf ("\n");
+    }
     benchmark::Shutdown();
     return 0;
 }

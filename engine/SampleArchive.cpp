@@ -12,7 +12,9 @@
  #endif
 #endif
 #if BRIMVALE_SANITIZED_HEAP
- #include <sanitizer/allocator_interface.h>
+// Both gcc's and clang's address sanitizer runtimes export this; only clang
+// ships the header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #elif defined(__GLIBC__)
  #include <malloc.h>
 #endif

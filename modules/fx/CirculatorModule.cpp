@@ -3,6 +3,8 @@
 #include "engine/NoteNames.h"
 #include "modules/fx/DelayLine.h"
 
+#include <emmintrin.h>
+
 namespace brimvale
 {
 using namespace fxdsp;
@@ -64,6 +66,14 @@ public:
         float g = 0.05f, k = 0.5f, a = 1.0f;
     };
 
+    CirculatorModule()
+    {
+        const Coefficients start;
+        std::fill (std::begin (rampG), std::end (rampG), start.g);
+        std::fill (std::begin (rampK), std::end (rampK), start.k);
+        std::fill (std::begin (rampA), std::end (rampA), start.a);
+    }
+
     void prepare (double newSampleRate) override
     {
         sampleRate = newSampleRate;
@@ -73,7 +83,7 @@ public:
 
     void reset() override
     {
-        std::fill (&stageState[0][0][0], &stageState[0][0][0] + 2 * maxStages * 2, 0.0f);
+        std::fill (std::begin (stageLanes), std::end (stageLanes), 0.0f);
         lastOut[0] = lastOut[1] = 0.0f;
         updateCountdown = 0;
         heldCount = 0;
@@ -124,29 +134,59 @@ public:
         const float mix = std::clamp (getParamValue (pMix) / 100.0f, 0.0f, 1.0f);
 
         const float input[2] = { finiteOrZero (in[0].left), finiteOrZero (in[0].right) };
+        const int n = activeStages;
+
+        // The coefficients' ramp, every stage and both channels four floats
+        // a pass; then the stages in turn, the two channels side by side in
+        // two lanes, each lane the arithmetic of one channel alone.
+        int j = 0;
+        for (; j + 4 <= 2 * n; j += 4)
+        {
+            const __m128 g = _mm_add_ps (_mm_load_ps (rampG + j), _mm_load_ps (stepG + j));
+            const __m128 k = _mm_add_ps (_mm_load_ps (rampK + j), _mm_load_ps (stepK + j));
+            _mm_store_ps (rampG + j, g);
+            _mm_store_ps (rampK + j, k);
+            _mm_store_ps (rampA + j, _mm_add_ps (_mm_load_ps (rampA + j), _mm_load_ps (stepA + j)));
+            _mm_store_ps (sumKG + j, _mm_add_ps (k, g));
+        }
+        for (; j < 2 * n; ++j)
+        {
+            rampG[j] += stepG[j];
+            rampK[j] += stepK[j];
+            rampA[j] += stepA[j];
+            sumKG[j] = rampK[j] + rampG[j];
+        }
+        auto pair = [] (const float* p) { return _mm_castpd_ps (_mm_load_sd ((const double*) p)); };
+        const __m128 two = _mm_set1_ps (2.0f);
+        const __m128 norms = _mm_set1_ps (norm);
+        __m128 x = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_setr_ps (kneeLimit (lastOut[0]), kneeLimit (lastOut[1]), 0.0f, 0.0f),
+                                                       _mm_set1_ps (fb)),
+                                            _mm_setr_ps (input[0], input[1], 0.0f, 0.0f)),
+                                 norms);
+        for (int i = 0; i < n; ++i)
+        {
+            float* st = stageLanes + 4 * i; // s1 of both channels, then s2
+            const __m128 s1 = pair (st), s2 = pair (st + 2);
+            const __m128 g = pair (rampG + 2 * i);
+            const __m128 v = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (pair (sumKG + 2 * i), s1)), s2),
+                                                     pair (rampA + 2 * i)),
+                                         g);
+            const __m128 bp = _mm_add_ps (s1, v);
+            _mm_storel_pi ((__m64*) st, _mm_add_ps (v, bp));
+            _mm_storel_pi ((__m64*) (st + 2), _mm_add_ps (s2, _mm_mul_ps (_mm_mul_ps (two, g), bp)));
+            x = _mm_sub_ps (x, _mm_mul_ps (_mm_mul_ps (two, pair (rampK + 2 * i)), bp));
+        }
+        alignas (16) float xs[4];
+        _mm_store_ps (xs, x);
+
         float result[2];
         for (int c = 0; c < 2; ++c)
         {
-            float x = (kneeLimit (lastOut[c]) * fb + input[c]) * norm;
-            for (int i = 0; i < activeStages; ++i)
-            {
-                auto& co = coef[c][i];
-                const auto& st = step[c][i];
-                co.g += st.g;
-                co.k += st.k;
-                co.a += st.a;
-                float& s1 = stageState[c][i][0];
-                float& s2 = stageState[c][i][1];
-                const float v = (x - (co.k + co.g) * s1 - s2) * co.a * co.g;
-                const float bp = s1 + v;
-                s1 = v + bp;
-                s2 += 2.0f * co.g * bp;
-                x -= 2.0f * co.k * bp;
-            }
-            float y = kneeLimit (x);
+            float y = kneeLimit (xs[c]);
             if (! std::isfinite (y))
             {
-                std::fill (&stageState[c][0][0], &stageState[c][0][0] + maxStages * 2, 0.0f);
+                for (int i = 0; i < maxStages; ++i)
+                    stageLanes[4 * i + c] = stageLanes[4 * i + 2 + c] = 0.0f;
                 y = 0.0f;
             }
             lastOut[c] = y;
@@ -182,9 +222,9 @@ private:
         const float focus = getParamValue (pFocus) / 100.0f;
         const float k = 1.0f / (9.5f * focus * focus * focus + 0.5f);
         const int n = std::clamp ((int) std::lround (getParamValue (pDepth)), 0, maxStages);
-        for (int c = 0; c < 2; ++c)
-            for (int i = activeStages; i < n; ++i)
-                stageState[c][i][0] = stageState[c][i][1] = 0.0f;
+        for (int i = activeStages; i < n; ++i)
+            for (int j = 0; j < 4; ++j)
+                stageLanes[4 * i + j] = 0.0f;
         activeStages = n;
 
         const double spreadOct = getParamValue (pSpread) / 100.0 * 0.5;
@@ -211,23 +251,31 @@ private:
                 {
                     t = shared;
                 }
+                const int at = 2 * i + c;
                 if (jumpNext)
                 {
-                    coef[c][i] = t;
-                    step[c][i] = { 0.0f, 0.0f, 0.0f };
+                    rampG[at] = t.g;
+                    rampK[at] = t.k;
+                    rampA[at] = t.a;
+                    stepG[at] = stepK[at] = stepA[at] = 0.0f;
                 }
                 else
                 {
-                    const auto& cur = coef[c][i];
-                    step[c][i] = { (t.g - cur.g) * 0.0625f, (t.k - cur.k) * 0.0625f, (t.a - cur.a) * 0.0625f };
+                    stepG[at] = (t.g - rampG[at]) * 0.0625f;
+                    stepK[at] = (t.k - rampK[at]) * 0.0625f;
+                    stepA[at] = (t.a - rampA[at]) * 0.0625f;
                 }
             }
         }
         jumpNext = false;
     }
 
-    float stageState[2][maxStages][2] = {};
-    Coefficients coef[2][maxStages], step[2][maxStages];
+    // Stage i, channel c: state at stageLanes[4i + c] (s1) and [4i + 2 + c]
+    // (s2); coefficients and their ramp steps at [2i + c].
+    alignas (16) float stageLanes[4 * maxStages] = {};
+    alignas (16) float rampG[2 * maxStages] = {}, rampK[2 * maxStages] = {}, rampA[2 * maxStages] = {};
+    alignas (16) float sumKG[2 * maxStages] = {};
+    alignas (16) float stepG[2 * maxStages] = {}, stepK[2 * maxStages] = {}, stepA[2 * maxStages] = {};
     float lastOut[2] = {};
     int activeStages = 32;
     int updateCountdown = 0;

@@ -16,6 +16,18 @@ constexpr double twoPi = 2.0 * pi;
 
 inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
+// std::floor (x) to the bit, through the truncating conversion where it is
+// defined: the baseline x86-64 build has no rounding instruction.
+inline double floorOf (double x) noexcept
+{
+    if (x != 0.0 && x > -2147483648.0 && x < 2147483648.0)
+    {
+        const double t = (double) (int) x;
+        return t > x ? t - 1.0 : t;
+    }
+    return std::floor (x);
+}
+
 // Four-point Catmull-Rom cubic between x0 (t = 0) and x1 (t = 1).
 inline float catmullRom (float xm, float x0, float x1, float x2, float t) noexcept
 {
@@ -80,7 +92,7 @@ struct DelayLine
     float readCubic (double delay) const noexcept
     {
         const double p = (double) writeIndex - delay;
-        const double n = std::floor (p);
+        const double n = floorOf (p);
         const float t = (float) (p - n);
         const int i = (int) n;
         return catmullRom (buffer[(size_t) ((i - 1) & mask)], buffer[(size_t) (i & mask)],
@@ -90,7 +102,7 @@ struct DelayLine
     float readLinear (double delay) const noexcept
     {
         const double p = (double) writeIndex - delay;
-        const double n = std::floor (p);
+        const double n = floorOf (p);
         const float t = (float) (p - n);
         const int i = (int) n;
         const float a = buffer[(size_t) (i & mask)];
@@ -105,15 +117,29 @@ inline double ringPosition (int writeIndex, double delay, int length) noexcept
 {
     double p = (double) writeIndex - delay;
     if (p < 0.0)
-        p += std::ceil (-p / length) * length;
+    {
+        // Within one length back the quotient's ceiling is 1 (the common case
+        // spared its division and rounding).
+        const double l = length;
+        p += (p >= -l && p <= -1.0e-300) ? l : std::ceil (-p / length) * length;
+    }
     return p;
+}
+
+// wrapIndex for an index at most one length out of range on either side, as
+// the wrapped readers' indices mostly are.
+inline int wrapNear (int index, int length) noexcept
+{
+    if (index >= 0 && index < length)
+        return index;
+    return wrapIndex (index, length);
 }
 
 inline float readLinearWrapped (const std::vector<float>& line, int writeIndex, double delay) noexcept
 {
     const int length = (int) line.size();
-    const double p = ringPosition (writeIndex, delay, length), fl = std::floor (p);
-    const int i0 = wrapIndex ((int) fl, length);
+    const double p = ringPosition (writeIndex, delay, length), fl = floorOf (p);
+    const int i0 = wrapNear ((int) fl, length);
     const int i1 = i0 + 1 == length ? 0 : i0 + 1;
     return line[(size_t) i0] + (float) (p - fl) * (line[(size_t) i1] - line[(size_t) i0]);
 }
@@ -121,10 +147,10 @@ inline float readLinearWrapped (const std::vector<float>& line, int writeIndex, 
 inline float readCubicWrapped (const std::vector<float>& line, int writeIndex, double delay) noexcept
 {
     const int length = (int) line.size();
-    const double p = ringPosition (writeIndex, delay, length), fl = std::floor (p);
-    const int i = wrapIndex ((int) fl, length);
-    return catmullRom (line[(size_t) wrapIndex (i - 1, length)], line[(size_t) i],
-                       line[(size_t) wrapIndex (i + 1, length)], line[(size_t) wrapIndex (i + 2, length)],
+    const double p = ringPosition (writeIndex, delay, length), fl = floorOf (p);
+    const int i = wrapNear ((int) fl, length);
+    return catmullRom (line[(size_t) wrapNear (i - 1, length)], line[(size_t) i],
+                       line[(size_t) wrapNear (i + 1, length)], line[(size_t) wrapNear (i + 2, length)],
                        (float) (p - fl));
 }
 

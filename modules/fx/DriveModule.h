@@ -37,12 +37,14 @@ public:
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
     float process (float x, const DriveSettings& settings) noexcept;
+    // Two channels at once, each as process would give it; `settingsChanged`
+    // false says the settings are those of the call before.
+    static void processPair (DriveStage& left, DriveStage& right, float& xLeft, float& xRight,
+                             const DriveSettings& settings, bool settingsChanged = true) noexcept;
     float shape (float v, const DriveSettings& settings) noexcept;
-    float upsample (float v) noexcept;
-    float downsample (float v, bool evaluate) noexcept;
 
 private:
-    static constexpr int taps = 31;
+    static constexpr int taps = 31, upPairs = 32; // 16 driven samples, each twice
 
     // Values derived from the settings, recomputed only when those change.
     struct Derived
@@ -52,12 +54,21 @@ private:
         float tubeOffset = 0.0f; // tanh (0.6 bias)
     };
     const Derived& derive (const DriveSettings& settings) noexcept;
+    const Derived& derived (const DriveSettings& settings, bool settingsChanged) noexcept;
+    float shape (float v, const DriveSettings& settings, const Derived& d) noexcept;
+    float downsample (float v, bool evaluate) noexcept;
+    void curveInputs (float x, const Derived& d, float& u1, float& u2) noexcept;
+    float curveOutput (float c1, float c2) noexcept;
+    float finish (float x, float y, const DriveSettings& settings, const Derived& d) noexcept;
+    static void finishPair (DriveStage& left, DriveStage& right, float& xLeft, float& xRight, float yLeft, float yRight,
+                            const DriveSettings& settings, const Derived& dl, const Derived& dr) noexcept;
 
     float sampleRate = 48000.0f;
     float fir[taps] = {};
     // Each ring keeps every value twice, so the FIR reads it without wrapping.
-    float upRing[2 * taps] = {}, downRing[2 * taps] = {};
-    Derived derived;
+    float upRing[2 * upPairs] = {}, downRing[2 * taps] = {};
+    Derived derivedValues;
+    bool derivedFor = false; // derivedValues hold the settings of the last call
     int upIndex = 0, downIndex = 0;
     float dryRing[32] = {};
     int dryIndex = 0;

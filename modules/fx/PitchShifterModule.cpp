@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
+
+#include <emmintrin.h>
 
 namespace brimvale
 {
@@ -31,6 +34,39 @@ double besselI0 (double x) noexcept
 }
 
 long long roundHalfAway (double x) noexcept { return (long long) std::llround (x); }
+
+// The windowed-sinc interpolator's rows, 1024 fractions and one more, each
+// tap written twice so that one load gives it to both channels of a frame.
+struct SincRows
+{
+    float row[tableRows][2 * taps];
+};
+
+const SincRows& sincRows()
+{
+    static const SincRows rows = [] {
+        SincRows r {};
+        for (int i = 0; i < tableRows; ++i)
+        {
+            const double a = (double) i / 1024.0;
+            double sum = 0.0;
+            float row[taps];
+            for (int t = 0; t < taps; ++t)
+            {
+                const double b = t - 7 - a;
+                const double s = std::abs (b) < 1e-9 ? 1.0 : std::sin (0.94 * pi * b) / (0.94 * pi * b);
+                const double window =
+                    std::abs (b / 8.0) < 1.0 ? besselI0 (8.0 * std::sqrt (1.0 - (b / 8.0) * (b / 8.0))) / besselI0 (8.0) : 0.0;
+                row[t] = (float) (s * window);
+                sum += s * window;
+            }
+            for (int t = 0; t < taps; ++t)
+                r.row[i][2 * t] = r.row[i][2 * t + 1] = (float) (row[t] / sum);
+        }
+        return r;
+    }();
+    return rows;
+}
 } // namespace
 
 static ModuleInfo makePitchShifterInfo()
@@ -67,39 +103,32 @@ namespace
 class PitchShifterModule : public SynthModule
 {
 public:
-    PitchShifterModule()
-    {
-        for (int i = 0; i < tableRows; ++i)
-        {
-            const double a = (double) i / 1024.0;
-            double sum = 0.0;
-            for (int t = 0; t < taps; ++t)
-            {
-                const double b = t - 7 - a;
-                const double s = std::abs (b) < 1e-9 ? 1.0 : std::sin (0.94 * pi * b) / (0.94 * pi * b);
-                const double window =
-                    std::abs (b / 8.0) < 1.0 ? besselI0 (8.0 * std::sqrt (1.0 - (b / 8.0) * (b / 8.0))) / besselI0 (8.0) : 0.0;
-                table[(size_t) i][(size_t) t] = (float) (s * window);
-                sum += s * window;
-            }
-            for (auto& v : table[(size_t) i])
-                v = (float) (v / sum);
-        }
-    }
+    PitchShifterModule() : table (sincRows()) {}
 
     void prepare (double newSampleRate) override
     {
         sampleRate = newSampleRate;
         const int n = nextPowerOfTwo ((int) (2.2 * newSampleRate));
         mask = n - 1;
+        ring.assign ((size_t) (2 * n), 0.0f);
         for (int c = 0; c < 2; ++c)
-        {
-            shift[c].assign ((size_t) n, 0.0f);
             dry[c].assign ((size_t) n, 0.0f);
-        }
         guard = 20;
         maxSearchRadius = (int) (0.02 * newSampleRate);
         reference.assign ((size_t) (8 + (int) (0.016 * newSampleRate)), 0.0f);
+        ratioCoef = 1.0 - std::exp (-1.0 / (0.008 * newSampleRate));
+        dryDelayCoef = 1.0 - std::exp (-1.0 / (0.05 * newSampleRate));
+        ratioCents = std::numeric_limits<double>::quiet_NaN();
+        // The coarse splice search: a score per offset, and the span of the
+        // ring it reads, four phases of every fourth sample per channel.
+        spliceScores.assign ((size_t) (maxSearchRadius / 2 + 8), 0.0);
+        spanCapacity = (int) (0.2 * newSampleRate) + 64;
+        for (auto& channel : spanSamples)
+            for (auto& part : channel)
+                part.assign ((size_t) (spanCapacity + 64), 0.0f);
+        spanSteps.assign ((size_t) (spanCapacity / 4 + 8), {});
+        fadeTable.assign ((size_t) (0.2 * newSampleRate) + 64, 0.0);
+        fadeTableLength = -1;
         const unsigned long long seeds[3] = { 388817, 388818, 388819 };
         for (int e = 0; e < 3; ++e)
             engines[e].random = Lcg48 (seeds[e]);
@@ -108,9 +137,9 @@ public:
 
     void reset() override
     {
+        std::fill (ring.begin(), ring.end(), 0.0f);
         for (int c = 0; c < 2; ++c)
         {
-            std::fill (shift[c].begin(), shift[c].end(), 0.0f);
             std::fill (dry[c].begin(), dry[c].end(), 0.0f);
             for (auto& s : aa[c])
                 s.clearState();
@@ -123,7 +152,7 @@ public:
             e.mostRecent = -1;
             e.countdown = 0;
         }
-        writeCounter = (long long) shift[0].size();
+        writeCounter = (long long) ring.size() / 2;
         designAntiAlias (1.0);
         aaAmount = 0.0f;
         ratio = 1.0;
@@ -135,14 +164,19 @@ public:
     void process (const StereoFrame* in, StereoFrame* out) override
     {
         const float input[2] = { finiteOrZero (in[0].left), finiteOrZero (in[0].right) };
-        if (shift[0].empty())
+        if (ring.empty())
         {
             out[0] = { input[0], input[1] };
             return;
         }
         const double sr = sampleRate;
         const double cents = std::clamp ((double) std::round (getParamValue (pPitch)) + getParamValue (pFine) / 100.0, -48.0, 48.0);
-        ratio += (1.0 - std::exp (-1.0 / (0.008 * sr))) * (std::pow (2.0, cents / 12.0) - ratio);
+        if (! (cents == ratioCents))
+        {
+            ratioCents = cents;
+            ratioTarget = std::pow (2.0, cents / 12.0);
+        }
+        ratio += ratioCoef * (ratioTarget - ratio);
 
         const int grain = std::max (64, (int) (getParamValue (pGrain) * 0.001 * sr));
         const double jitter = std::clamp (getParamValue (pJitter) / 100.0, 0.0, 1.0);
@@ -167,7 +201,7 @@ public:
             float y = x;
             for (auto& s : aa[c])
                 y = s.process (y);
-            shift[c][i] = x + (y - x) * aaAmount;
+            ring[2 * i + (size_t) c] = x + (y - x) * aaAmount;
             dry[c][i] = input[c];
         }
 
@@ -203,7 +237,7 @@ public:
             extra = grain * 0.125;
         }
         const double latency = nominalDelay (ratio, e, grain, correlated) - e * (ratio - 1.0) * 0.5 + extra;
-        dryDelaySmoothed += (1.0 - std::exp (-1.0 / (0.05 * sr))) * (latency - dryDelaySmoothed);
+        dryDelaySmoothed += dryDelayCoef * (latency - dryDelaySmoothed);
         mixSmoothed += (getParamValue (pMix) / 100.0f - mixSmoothed) * 0.002f;
 
         const bool match = getParamValue (pDryDelay) > 0.5f;
@@ -268,15 +302,43 @@ private:
         return guard + std::max ((r - 1.0) * length, 0.0);
     }
 
-    float sincRead (int c, double p) const noexcept
+    // Where a grain's windowed-sinc read starts and the taps of its fraction.
+    struct SincRead
     {
-        const double n = std::floor (p);
-        const auto& row = table[(size_t) (int) ((p - n) * 1024.0 + 0.5)];
-        const long long base = (long long) n - 7;
-        float sum = 0.0f;
+        long long base = 0;
+        const float* row = nullptr;
+    };
+
+    SincRead sincAt (double p) const noexcept
+    {
+        const double n = floorOf (p);
+        return { (long long) n - 7, table.row[(size_t) (int) ((p - n) * 1024.0 + 0.5)] };
+    }
+
+    // Both channels of two reads in one register, each lane's taps summed in
+    // order as one read alone would.
+    void sincReadPair (const SincRead& a, const SincRead& b, float* out) const noexcept
+    {
+        __m128 sum = _mm_setzero_ps();
+        const float* frames = ring.data();
         for (int t = 0; t < taps; ++t)
-            sum += shift[c][(size_t) ((base + t) & mask)] * row[(size_t) t];
-        return sum;
+        {
+            const __m64* fa = (const __m64*) (frames + 2 * ((a.base + t) & mask));
+            const __m64* fb = (const __m64*) (frames + 2 * ((b.base + t) & mask));
+            const __m128 x = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), fa), fb);
+            const __m128 h = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (a.row + 2 * t)),
+                                           (const __m64*) (b.row + 2 * t));
+            sum = _mm_add_ps (sum, _mm_mul_ps (x, h));
+        }
+        _mm_storeu_ps (out, sum);
+    }
+
+    float shiftRead (int c, double p) const noexcept
+    {
+        const double n = floorOf (p);
+        const long long k = (long long) n;
+        const float a = ring[(size_t) (2 * (k & mask) + c)];
+        return a + (ring[(size_t) (2 * ((k + 1) & mask) + c)] - a) * (float) (p - n);
     }
 
     float linearRead (const std::vector<float>& buffer, double p) const noexcept
@@ -291,7 +353,7 @@ private:
     {
         float v = 0.0f;
         for (int c = first; c < first + count; ++c)
-            v += linearRead (shift[c], p);
+            v += shiftRead (c, p);
         return v;
     }
 
@@ -305,6 +367,96 @@ private:
             power += v * v;
         }
         return cross / std::sqrt (power * energy / stride + 1e-20);
+    }
+
+    // The coarse search's correlations (offsets -radius, -radius + 4, ..,
+    // every fourth sample) into spliceScores, each as correlation() works it
+    // out. Where every position of the search lies in one binade, a
+    // position's fraction and its floor past the offset depend on the sample
+    // index alone: worked out once per index, the reads of four offsets are
+    // then four neighbours in a copy of the ring kept in four phases. False
+    // (nothing written) where that does not hold.
+    bool coarseCorrelations (double start, int radius, int k, int first, int count, double r, double energy) noexcept
+    {
+        const int numOffsets = radius / 2 + 1;
+        const int steps = (k + 3) / 4;
+        if ((size_t) numOffsets > spliceScores.size() || (size_t) steps > spanSteps.size() || count < 1 || count > 2)
+            return false;
+        const double lowest = start - radius, highest = lowest + 4.0 * (numOffsets - 1);
+        if (! (lowest >= 1.0))
+            return false;
+        int e = 0;
+        std::frexp (lowest, &e); // lowest in [2^(e-1), 2^e)
+        const double top = std::ldexp (1.0, e);
+        if (e > 50 || ! (highest + (double) (4 * (steps - 1)) * r + 2.0 < top))
+            return false;
+
+        const size_t phaseLength = (size_t) (spanCapacity / 4 + 16);
+        long long reach = 0;
+        for (int m = 0; m < steps; ++m)
+        {
+            const double rest = (lowest + (double) (4 * m) * r) - lowest;
+            const double whole = std::floor (rest);
+            const auto w = (long long) whole;
+            spanSteps[(size_t) m] = { (size_t) (w & 3) * phaseLength + (size_t) (w >> 2), (float) (rest - whole),
+                                      reference[(size_t) (4 * m)] };
+            reach = std::max (reach, w);
+        }
+        const long long span = 4 * (numOffsets - 1) + reach + 2 + 16;
+        if (span > spanCapacity)
+            return false;
+
+        const long long base = (long long) lowest;
+        const int perPhase = (int) (span / 4) + 2;
+        for (int c = 0; c < count; ++c)
+        {
+            const float* frames = ring.data() + first + c;
+            for (int ph = 0; ph < 4; ++ph)
+            {
+                float* value = spanSamples[c][0].data() + (size_t) ph * phaseLength;
+                float* step = spanSamples[c][1].data() + (size_t) ph * phaseLength;
+                for (int n = 0; n < perPhase; ++n)
+                {
+                    const long long at = base + ph + 4 * n;
+                    const float a = frames[2 * (at & mask)];
+                    value[n] = a;
+                    step[n] = frames[2 * ((at + 1) & mask)] - a;
+                }
+            }
+        }
+
+        for (int i0 = 0; i0 < numOffsets; i0 += 4)
+        {
+            __m128d crossLo = _mm_setzero_pd(), crossHi = _mm_setzero_pd();
+            __m128d powerLo = _mm_setzero_pd(), powerHi = _mm_setzero_pd();
+            for (int m = 0; m < steps; ++m)
+            {
+                const auto& st = spanSteps[(size_t) m];
+                const size_t part = st.start + (size_t) i0;
+                const __m128 t = _mm_set1_ps (st.fraction);
+                __m128 v = _mm_setzero_ps();
+                for (int c = 0; c < count; ++c)
+                {
+                    const __m128 a = _mm_loadu_ps (spanSamples[c][0].data() + part);
+                    const __m128 d = _mm_loadu_ps (spanSamples[c][1].data() + part);
+                    v = _mm_add_ps (v, _mm_add_ps (a, _mm_mul_ps (d, t)));
+                }
+                const __m128d ref = _mm_set1_pd ((double) st.reference);
+                const __m128d lo = _mm_cvtps_pd (v), hi = _mm_cvtps_pd (_mm_movehl_ps (v, v));
+                crossLo = _mm_add_pd (crossLo, _mm_mul_pd (ref, lo));
+                crossHi = _mm_add_pd (crossHi, _mm_mul_pd (ref, hi));
+                powerLo = _mm_add_pd (powerLo, _mm_mul_pd (lo, lo));
+                powerHi = _mm_add_pd (powerHi, _mm_mul_pd (hi, hi));
+            }
+            alignas (16) double cross[4], power[4];
+            _mm_store_pd (cross, crossLo);
+            _mm_store_pd (cross + 2, crossHi);
+            _mm_store_pd (power, powerLo);
+            _mm_store_pd (power + 2, powerHi);
+            for (int j = 0; j < 4 && i0 + j < numOffsets; ++j)
+                spliceScores[(size_t) (i0 + j)] = cross[j] / std::sqrt (power[j] * energy / 4 + 1e-20);
+        }
+        return true;
     }
 
     // Moves a new grain's start so that it lines up with what the previous
@@ -328,9 +480,10 @@ private:
 
         int best = 0;
         double score = correlation (start, 0, 4, k, first, count, r, energy) + 0.001;
-        for (int o = -radius; o <= radius; o += 4)
+        const bool batched = coarseCorrelations (start, radius, k, first, count, r, energy);
+        for (int i = 0, o = -radius; o <= radius; ++i, o += 4)
         {
-            const double s = correlation (start, o, 4, k, first, count, r, energy);
+            const double s = batched ? spliceScores[(size_t) i] : correlation (start, o, 4, k, first, count, r, energy);
             if (s > score)
             {
                 score = s;
@@ -361,6 +514,19 @@ private:
                 delta = std::clamp (0.5 * (a - c) / den, -0.5, 0.5);
         }
         return start + best + delta;
+    }
+
+    static double fadeWeight (int e, int fade) noexcept { return 0.5 - 0.5 * std::cos ((e + 0.5) * pi / fade); }
+
+    // The weights of a new grain's fade, worked out once for all the grains
+    // that share its length.
+    void prepareFade (int fade) noexcept
+    {
+        if (fade == fadeTableLength || fade > (int) fadeTable.size())
+            return;
+        for (int e = 0; e < fade; ++e)
+            fadeTable[(size_t) e] = fadeWeight (e, fade);
+        fadeTableLength = fade;
     }
 
     void runEngine (GrainEngine& engine, int first, int count, int g, bool correlated, double j, float* result) noexcept
@@ -410,23 +576,27 @@ private:
                 fade = length / 2;
             }
             engine.grains[slot] = { true, start, 0, length, std::max (fade, 1) };
+            prepareFade (std::max (fade, 1));
             engine.mostRecent = slot;
             engine.countdown = hop;
         }
 
-        float sums[2] = {};
         double weightSum = 0.0, powerSum = 0.0;
         const double newest = (double) (writeCounter - guard);
+        SincRead reads[maxGrains];
+        double weights[maxGrains];
+        int numReads = 0;
         for (auto& grain : engine.grains)
         {
             if (! grain.active)
                 continue;
             const int e = std::min (grain.age, grain.length - grain.age - 1);
-            const double w = e < grain.fade ? 0.5 - 0.5 * std::cos ((e + 0.5) * pi / grain.fade) : 1.0;
+            const double w =
+                e < grain.fade ? (grain.fade == fadeTableLength ? fadeTable[(size_t) e] : fadeWeight (e, grain.fade)) : 1.0;
             if (grain.readPosition > newest)
                 grain.readPosition = newest;
-            for (int c = 0; c < count; ++c)
-                sums[c] += sincRead (first + c, grain.readPosition) * (float) w;
+            reads[numReads] = sincAt (grain.readPosition);
+            weights[numReads++] = w;
             ++grain.age;
             grain.readPosition += r;
             weightSum += w;
@@ -434,13 +604,35 @@ private:
             if (grain.age >= grain.length)
                 grain.active = false;
         }
+
+        // The grains' reads two at a time, then summed grain by grain.
+        float read[maxGrains + 1][2];
+        for (int g = 0; g < numReads; g += 2)
+            sincReadPair (reads[g], reads[g + 1 < numReads ? g + 1 : g], read[g]);
+        float sums[2] = {};
+        for (int g = 0; g < numReads; ++g)
+            for (int c = 0; c < count; ++c)
+                sums[c] += read[g][first + c] * (float) weights[g];
         const double gain = correlated ? 1.0 / std::max (weightSum, 0.05) : 0.94 / std::sqrt (std::max (powerSum, 0.0025));
         for (int c = 0; c < count; ++c)
             result[c] = (float) (sums[c] * gain);
     }
 
-    std::vector<std::array<float, taps>> table = std::vector<std::array<float, taps>> ((size_t) tableRows);
-    std::vector<float> shift[2], dry[2], reference;
+    const SincRows& table;
+    std::vector<float> ring; // the shifted input, frames of two channels
+    std::vector<float> dry[2], reference;
+    struct SpanStep
+    {
+        size_t start = 0; // where in spanSamples the read of the first offset lies
+        float fraction = 0.0f, reference = 0.0f;
+    };
+    std::vector<double> spliceScores;
+    std::vector<float> spanSamples[2][2]; // per channel: samples, steps to the next; four phases each
+    std::vector<SpanStep> spanSteps;
+    int spanCapacity = 0;
+    std::vector<double> fadeTable; // a grain's fade weights for one fade length
+    int fadeTableLength = -1;
+    double ratioCoef = 0.0, dryDelayCoef = 0.0, ratioCents = 0.0, ratioTarget = 1.0;
     long long mask = 0;
     GrainEngine engines[3];
     long long writeCounter = 0;

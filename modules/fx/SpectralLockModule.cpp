@@ -2,8 +2,12 @@
 
 #include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
+#include "modules/filter/LaneTanh.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace brimvale
 {
@@ -56,6 +60,31 @@ float section (const float* c, float* z, float x) noexcept
 float halfBand (const float (&coefs)[2][5], float* state, float x) noexcept
 {
     return section (coefs[1], state + 2, section (coefs[0], state, x));
+}
+
+// A band's lane mask while it is not excluded: every bit set.
+float openLane() noexcept
+{
+    const std::uint32_t bits = 0xffffffffu;
+    float f;
+    std::memcpy (&f, &bits, sizeof (f));
+    return f;
+}
+
+// The table's sine at phase p in [0, 1) of four lanes, linear between its
+// 2048 steps (p below 1 keeps p * 2048 below 2048: the step is always there).
+__m128 tableSine (const float* table, __m128 p) noexcept
+{
+    const __m128 x = _mm_mul_ps (p, _mm_set1_ps (2048.0f));
+    const __m128i i = _mm_cvttps_epi32 (x);
+    alignas (16) std::int32_t index[4];
+    _mm_store_si128 ((__m128i*) index, i);
+    auto pair = [table] (std::int32_t k) { return (const __m64*) (table + 2 * k); };
+    const __m128 lo = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pair (index[0])), pair (index[1]));
+    const __m128 hi = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pair (index[2])), pair (index[3]));
+    const __m128 value = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m128 step = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+    return _mm_add_ps (value, _mm_mul_ps (step, _mm_sub_ps (x, _mm_cvtepi32_ps (i))));
 }
 } // namespace
 
@@ -170,8 +199,14 @@ float SpectralLockModule::coefficient (double seconds, double rate) const noexce
 void SpectralLockModule::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    for (int i = 0; i <= 2048; ++i)
-        sineTable[i] = std::sin ((float) i * 6.2831855f * (1.0f / 2048.0f));
+    float previous = std::sin (0.0f);
+    for (int i = 0; i < 2048; ++i)
+    {
+        const float next = std::sin ((float) (i + 1) * 6.2831855f * (1.0f / 2048.0f));
+        sineTable[2 * i] = previous;
+        sineTable[2 * i + 1] = next - previous;
+        previous = next;
+    }
     const juce::dsp::ProcessSpec spec { newSampleRate, 1, 2 };
     lowSplit.prepare (spec);
     highSplit.prepare (spec);
@@ -199,21 +234,23 @@ void SpectralLockModule::buildBands()
         b.centreHz = f;
         b.heardNote = 12.0f * std::log2 (std::max (f, 1.0f) / 440.0f) + 69.0f;
         b.detune = scatterValue ((unsigned int) (7 * n + 3));
-        b.phase = (scatterValue ((unsigned int) n) + 1.0f) * 0.5f;
-        b.freqHz = b.targetHz = f;
+        bank.phase[n] = (scatterValue ((unsigned int) n) + 1.0f) * 0.5f;
+        bank.freqHz[n] = b.targetHz = bank.targetHz[n] = f;
+        bank.open[n] = openLane();
+        bank.panLeft[n] = bank.panRight[n] = 0.707f;
+        bank.weight[n] = 0.0f;
 
-        auto design = [f] (double r, float& b0, float& b2, float& a1, float& a2) {
-            const double w = twoPi * f / r, alpha = std::sin (w) / 42.0, a0 = 1.0 + alpha;
-            b0 = (float) (alpha / a0);
-            b2 = (float) (-alpha / a0);
-            a1 = (float) (-2.0 * std::cos (w) / a0);
-            a2 = (float) ((1.0 - alpha) / a0);
-        };
-        design (rate, b.b0, b.b2, b.a1, b.a2);
-        design (half, b.halfB0, b.halfB2, b.halfA1, b.halfA2);
         const double t = std::max (5.0 / f, 0.004);
-        b.envCoef = coefficient (t, rate);
-        b.halfEnvCoef = coefficient (t, half);
+        for (int set = 0; set < 2; ++set)
+        {
+            const double r = set == 0 ? rate : half;
+            const double w = twoPi * f / r, alpha = std::sin (w) / 42.0, a0 = 1.0 + alpha;
+            bank.b0[set][n] = (float) (alpha / a0);
+            bank.b2[set][n] = (float) (-alpha / a0);
+            bank.a1[set][n] = (float) (-2.0 * std::cos (w) / a0);
+            bank.a2[set][n] = (float) ((1.0 - alpha) / a0);
+            bank.envCoef[set][n] = coefficient (t, r);
+        }
         ++bandCount;
         f *= ratio;
     } while (f < 4800.0f);
@@ -233,6 +270,11 @@ void SpectralLockModule::buildBands()
     lastTilt = lastWidth = std::numeric_limits<float>::quiet_NaN();
 }
 
+void SpectralLockModule::clearBand (int n) noexcept
+{
+    bank.s1[n] = bank.s2[n] = bank.s3[n] = bank.s4[n] = bank.meanSquare[n] = bank.amplitude[n] = 0.0f;
+}
+
 void SpectralLockModule::reset()
 {
     lowSplit.reset();
@@ -240,9 +282,9 @@ void SpectralLockModule::reset()
     for (int n = 0; n < bandCount; ++n)
     {
         auto& b = bands[(size_t) n];
-        b.targetHz = b.freqHz = b.centreHz;
-        b.s1 = b.s2 = b.s3 = b.s4 = b.meanSquare = b.amplitude = 0.0f;
-        b.gate = 1.0f;
+        b.targetHz = bank.targetHz[n] = bank.freqHz[n] = b.centreHz;
+        clearBand (n);
+        bank.gate[n] = 1.0f;
         b.lastTargetNote = std::numeric_limits<float>::quiet_NaN();
     }
     std::fill (std::begin (decimatorState), std::end (decimatorState), 0.0f);
@@ -310,8 +352,8 @@ void SpectralLockModule::updateControls() noexcept
         for (int n = 0; n < bandCount; ++n)
             if (n < first || n > last)
             {
-                auto& b = bands[(size_t) n];
-                b.s1 = b.s2 = b.s3 = b.s4 = b.meanSquare = b.amplitude = b.gate = 0.0f;
+                clearBand (n);
+                bank.gate[n] = 0.0f;
             }
     firstActive = first;
     lastActive = last;
@@ -342,9 +384,8 @@ void SpectralLockModule::updateControls() noexcept
     if (bandCount >= 1)
         for (int k = firstActive; k <= lastActive; ++k)
         {
-            const auto& b = bands[(size_t) k];
             const int column = std::clamp (k * meterCount / std::max (bandCount, 1), 0, meterCount - 1);
-            const float v = std::clamp (std::sqrt (6.0f * b.gate * b.amplitude), 0.0f, 1.0f);
+            const float v = std::clamp (std::sqrt (6.0f * bank.gate[k] * bank.amplitude[k]), 0.0f, 1.0f);
             auto& meter = meters[(size_t) column];
             if (v > meter.load (std::memory_order_relaxed))
                 meter.store (v, std::memory_order_relaxed);
@@ -384,12 +425,11 @@ void SpectralLockModule::updateTargets() noexcept
         lastWidth = width;
         for (int n = 0; n < bandCount; ++n)
         {
-            auto& b = bands[(size_t) n];
-            b.weight = std::clamp (std::pow (b.centreHz / 700.0f, 0.9f * tilt), 0.05f, 8.0f);
+            bank.weight[n] = std::clamp (std::pow (bands[(size_t) n].centreHz / 700.0f, 0.9f * tilt), 0.05f, 8.0f);
             const float p = std::clamp (width * scatterValue ((unsigned int) (13 * n + 1)), -1.0f, 1.0f);
             const float theta = (p + 1.0f) * 0.25f * juce::MathConstants<float>::pi;
-            b.panLeft = std::cos (theta);
-            b.panRight = std::sin (theta);
+            bank.panLeft[n] = std::cos (theta);
+            bank.panRight[n] = std::sin (theta);
         }
     }
 
@@ -417,13 +457,175 @@ void SpectralLockModule::updateTargets() noexcept
             const int d = heard - root, q = floorDiv (d, 12);
             target = root + 12 * q + matrix[d - 12 * q];
         }
+        bank.open[n] = b.excluded ? 0.0f : openLane();
         const float note = (float) (target + pitch) + bendSt + 0.5f * spray * b.detune;
         if (note == b.lastTargetNote)
             continue;
         b.lastTargetNote = note;
         const float hz = (float) noteToFrequency ((double) note);
-        b.targetHz = ! (hz >= 10.0f) ? 10.0f : std::min (hz, limit);
+        b.targetHz = bank.targetHz[n] = ! (hz >= 10.0f) ? 10.0f : std::min (hz, limit);
     }
+}
+
+//==============================================================================
+struct SpectralLockModule::BankRun
+{
+    __m128 x, attack, release, glide, threshold, rate, stepLimit, octaveLimit, octaveGain;
+    const float *b0, *b2, *a1, *a2, *envCoef;
+    __m128 peak;
+    float sumL, sumR;
+};
+
+// One step of bands base .. base + 3; an edge group leaves the lanes outside
+// first .. last as they were.
+template <bool edge, bool halfRate, bool frozen, bool octave>
+void SpectralLockModule::runGroup (BankRun& r, int base, int first, int last) noexcept
+{
+    using namespace lanetanh;
+    __m128 active = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+    if (edge)
+    {
+        const __m128i n = _mm_add_epi32 (_mm_set1_epi32 (base), _mm_setr_epi32 (0, 1, 2, 3));
+        active = maskOf (_mm_andnot_si128 (_mm_or_si128 (_mm_cmplt_epi32 (n, _mm_set1_epi32 (first)),
+                                                         _mm_cmpgt_epi32 (n, _mm_set1_epi32 (last))),
+                                           _mm_set1_epi32 (-1)));
+    }
+    auto keep = [active] (__m128 now, __m128 before) { return edge ? select (active, now, before) : now; };
+
+    const __m128 x = r.x;
+    const __m128 b0 = _mm_load_ps (r.b0 + base), b2 = _mm_load_ps (r.b2 + base);
+    const __m128 a1 = _mm_load_ps (r.a1 + base), a2 = _mm_load_ps (r.a2 + base);
+    const __m128 s1 = _mm_load_ps (bank.s1 + base), s2 = _mm_load_ps (bank.s2 + base);
+    const __m128 s3 = _mm_load_ps (bank.s3 + base), s4 = _mm_load_ps (bank.s4 + base);
+    const __m128 y1 = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+    _mm_store_ps (bank.s1 + base, keep (_mm_sub_ps (s2, _mm_mul_ps (a1, y1)), s1));
+    _mm_store_ps (bank.s2 + base, keep (_mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y1)), s2));
+    const __m128 y = _mm_add_ps (_mm_mul_ps (b0, y1), s3);
+    _mm_store_ps (bank.s3 + base, keep (_mm_sub_ps (s4, _mm_mul_ps (a1, y)), s3));
+    _mm_store_ps (bank.s4 + base, keep (_mm_sub_ps (_mm_mul_ps (b2, y1), _mm_mul_ps (a2, y)), s4));
+
+    __m128 amp = _mm_load_ps (bank.amplitude + base);
+    if (! frozen)
+    {
+        const __m128 ms = _mm_load_ps (bank.meanSquare + base);
+        const __m128 nextMs =
+            _mm_add_ps (ms, _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (y, y), ms), _mm_load_ps (r.envCoef + base)));
+        _mm_store_ps (bank.meanSquare + base, keep (nextMs, ms));
+        const __m128 nextAmp = _mm_mul_ps (_mm_sqrt_ps (nextMs), splat (1.4142135f));
+        _mm_store_ps (bank.amplitude + base, keep (nextAmp, amp));
+        amp = nextAmp;
+    }
+
+    const __m128 gate = _mm_load_ps (bank.gate + base);
+    const __m128 g = _mm_and_ps (_mm_and_ps (_mm_load_ps (bank.open + base), _mm_cmpgt_ps (amp, r.threshold)),
+                                 splat (1.0f));
+    const __m128 nextGate =
+        _mm_add_ps (gate, _mm_mul_ps (_mm_sub_ps (g, gate), select (_mm_cmpgt_ps (g, gate), r.attack, r.release)));
+    _mm_store_ps (bank.gate + base, keep (nextGate, gate));
+
+    const __m128 freq = _mm_load_ps (bank.freqHz + base);
+    const __m128 nextFreq = _mm_add_ps (freq, _mm_mul_ps (_mm_sub_ps (_mm_load_ps (bank.targetHz + base), freq), r.glide));
+    _mm_store_ps (bank.freqHz + base, keep (nextFreq, freq));
+
+    // std::min (f, limit) is _mm_min_ps (limit, f), NaN included.
+    const __m128 step = halfRate ? _mm_div_ps (_mm_mul_ps (_mm_min_ps (r.stepLimit, nextFreq), splat (2.0f)), r.rate)
+                                   : _mm_div_ps (nextFreq, r.rate);
+    const __m128 phase = _mm_load_ps (bank.phase + base);
+    __m128 p = _mm_add_ps (phase, step);
+    p = select (_mm_cmpge_ps (p, splat (1.0f)), _mm_sub_ps (p, splat (1.0f)), p);
+    p = _mm_and_ps (p, _mm_and_ps (_mm_cmpge_ps (p, _mm_setzero_ps()), _mm_cmplt_ps (p, splat (1.0f))));
+    _mm_store_ps (bank.phase + base, keep (p, phase));
+
+    const __m128 heard = edge ? _mm_and_ps (amp, active) : amp;
+    r.peak = select (_mm_cmplt_ps (r.peak, heard), heard, r.peak);
+
+    const __m128 level = _mm_mul_ps (_mm_mul_ps (amp, nextGate), _mm_load_ps (bank.weight + base));
+    __m128 sound = tableSine (sineTable, p);
+    if (octave)
+    {
+        __m128 p2 = _mm_mul_ps (splat (2.0f), p);
+        p2 = select (_mm_cmpge_ps (p2, splat (1.0f)), _mm_sub_ps (p2, splat (1.0f)), p2);
+        const __m128 withOctave = _mm_add_ps (sound, _mm_mul_ps (r.octaveGain, tableSine (sineTable, p2)));
+        sound = halfRate ? select (_mm_cmplt_ps (nextFreq, r.octaveLimit), withOctave, sound) : withOctave;
+    }
+    __m128 v = _mm_mul_ps (level, sound);
+    if (halfRate)
+        v = _mm_andnot_ps (_mm_cmplt_ps (level, splat (0.000001f)), v); // quiet bands skip their sine
+    if (edge)
+        v = _mm_and_ps (v, active);
+
+    // Summed band by band in order, as one band at a time would.
+    alignas (16) float left[4], right[4];
+    _mm_store_ps (left, _mm_mul_ps (v, _mm_load_ps (bank.panLeft + base)));
+    _mm_store_ps (right, _mm_mul_ps (v, _mm_load_ps (bank.panRight + base)));
+    for (int j = 0; j < 4; ++j)
+    {
+        r.sumL += left[j];
+        r.sumR += right[j];
+    }
+}
+
+// One step of every active band; `halfRate` picks the Low CPU set.
+void SpectralLockModule::runBank (float x, bool halfRate, bool frozen, bool octave, float octaveGain, float& sumL,
+                                  float& sumR) noexcept
+{
+    const float rate = (float) sampleRate;
+    const int set = halfRate ? 1 : 0;
+    BankRun r;
+    r.x = _mm_set1_ps (x);
+    r.attack = _mm_set1_ps (halfRate ? halfGateAttack : gateAttack);
+    r.release = _mm_set1_ps (halfRate ? halfGateRelease : gateRelease);
+    r.glide = _mm_set1_ps (halfRate ? halfGlideCoef : glideCoef);
+    r.threshold = _mm_set1_ps (isolateThreshold);
+    r.rate = _mm_set1_ps (rate);
+    r.stepLimit = _mm_set1_ps (0.225f * rate);
+    r.octaveLimit = _mm_set1_ps (0.1125f * rate);
+    r.octaveGain = _mm_set1_ps (octaveGain);
+    r.b0 = bank.b0[set];
+    r.b2 = bank.b2[set];
+    r.a1 = bank.a1[set];
+    r.a2 = bank.a2[set];
+    r.envCoef = bank.envCoef[set];
+    r.peak = _mm_setzero_ps();
+    r.sumL = r.sumR = 0.0f;
+
+    const int first = firstActive, last = lastActive;
+    auto run = [&] (auto half, auto still, auto shimmer) {
+        constexpr bool h = decltype (half)::value, f = decltype (still)::value, o = decltype (shimmer)::value;
+        for (int base = first & ~3; base <= last; base += 4)
+        {
+            if (base < first || base + 3 > last)
+                runGroup<true, h, f, o> (r, base, first, last);
+            else
+                runGroup<false, h, f, o> (r, base, first, last);
+        }
+    };
+    using yes = std::true_type;
+    using no = std::false_type;
+    if (last >= first)
+    {
+        if (halfRate)
+        {
+            if (frozen)
+                octave ? run (yes {}, yes {}, yes {}) : run (yes {}, yes {}, no {});
+            else
+                octave ? run (yes {}, no {}, yes {}) : run (yes {}, no {}, no {});
+        }
+        else
+        {
+            if (frozen)
+                octave ? run (no {}, yes {}, yes {}) : run (no {}, yes {}, no {});
+            else
+                octave ? run (no {}, no {}, yes {}) : run (no {}, no {}, no {});
+        }
+    }
+
+    alignas (16) float peaks[4];
+    _mm_store_ps (peaks, r.peak);
+    for (float p : peaks)
+        blockPeak = std::max (blockPeak, p);
+    sumL = r.sumL;
+    sumR = r.sumR;
 }
 
 //==============================================================================
@@ -462,69 +664,11 @@ void SpectralLockModule::process (const StereoFrame* in, StereoFrame* out)
     }
     const bool octave = shimmerSmoothed > 0.001f;
     const float octaveGain = 0.7f * shimmerSmoothed;
-    const float rate = (float) sampleRate;
-
-    auto lookup = [this] (float p) {
-        const float x = p * 2048.0f;
-        const int i = std::min ((int) x, 2047);
-        return sineTable[i] + (sineTable[i + 1] - sineTable[i]) * (x - (float) i);
-    };
-
-    // One step of every active band; `halfRate` picks the Low CPU set.
-    auto runBank = [&] (float x, bool halfRate, float& sumL, float& sumR) {
-        sumL = sumR = 0.0f;
-        const float attack = halfRate ? halfGateAttack : gateAttack;
-        const float release = halfRate ? halfGateRelease : gateRelease;
-        const float glide = halfRate ? halfGlideCoef : glideCoef;
-        for (int n = firstActive; n <= lastActive; ++n)
-        {
-            auto& b = bands[(size_t) n];
-            const float b0 = halfRate ? b.halfB0 : b.b0, b2 = halfRate ? b.halfB2 : b.b2;
-            const float a1 = halfRate ? b.halfA1 : b.a1, a2 = halfRate ? b.halfA2 : b.a2;
-            const float y1 = b0 * x + b.s1;
-            b.s1 = b.s2 - a1 * y1;
-            b.s2 = b2 * x - a2 * y1;
-            const float y = b0 * y1 + b.s3;
-            b.s3 = b.s4 - a1 * y;
-            b.s4 = b2 * y1 - a2 * y;
-
-            float amp = b.amplitude;
-            if (! frozen)
-            {
-                b.meanSquare += (y * y - b.meanSquare) * (halfRate ? b.halfEnvCoef : b.envCoef);
-                amp = b.amplitude = std::sqrt (b.meanSquare) * 1.4142135f;
-            }
-            const float g = (! b.excluded && amp > isolateThreshold) ? 1.0f : 0.0f;
-            b.gate += (g - b.gate) * (g > b.gate ? attack : release);
-            b.freqHz += (b.targetHz - b.freqHz) * glide;
-
-            const float step = halfRate ? std::min (b.freqHz, 0.225f * rate) * 2.0f / rate : b.freqHz / rate;
-            b.phase += step;
-            if (b.phase >= 1.0f)
-                b.phase -= 1.0f;
-            if (! (b.phase >= 0.0f && b.phase < 1.0f))
-                b.phase = 0.0f;
-            blockPeak = std::max (blockPeak, amp);
-
-            const float level = amp * b.gate * b.weight;
-            if (halfRate && level < 0.000001f)
-                continue;
-            float s = lookup (b.phase);
-            if (octave && (! halfRate || b.freqHz < 0.1125f * rate))
-            {
-                const float p2 = 2.0f * b.phase;
-                s += octaveGain * lookup (p2 - std::floor (p2));
-            }
-            const float v = level * s;
-            sumL += v * b.panLeft;
-            sumR += v * b.panRight;
-        }
-    };
 
     float bankL = 0.0f, bankR = 0.0f;
     if (! half)
     {
-        runBank (mono, false, bankL, bankR);
+        runBank (mono, false, frozen, octave, octaveGain, bankL, bankR);
     }
     else
     {
@@ -534,7 +678,7 @@ void SpectralLockModule::process (const StereoFrame* in, StereoFrame* out)
         float sumL = 0.0f, sumR = 0.0f;
         if (run)
         {
-            runBank (x2, true, sumL, sumR);
+            runBank (x2, true, frozen, octave, octaveGain, sumL, sumR);
             sumL *= 2.0f;
             sumR *= 2.0f;
         }

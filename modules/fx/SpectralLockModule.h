@@ -20,17 +20,14 @@ public:
     static constexpr int meterCount = 120;
     static constexpr int maxVoiceSlots = 24;
 
+    // What a band hears and where it is sent; its running state lives in
+    // the bank's lanes.
     struct SineBand
     {
         float centreHz = 0.0f, heardNote = 0.0f, detune = 0.0f;
-        float panLeft = 0.707f, panRight = 0.707f;
-        float b0 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
-        float envCoef = 0.0f, meanSquare = 0.0f, amplitude = 0.0f, gate = 1.0f;
-        float phase = 0.0f, freqHz = 0.0f, targetHz = 0.0f, weight = 0.0f;
+        float targetHz = 0.0f;
         bool excluded = false;
         float lastTargetNote = std::numeric_limits<float>::quiet_NaN();
-        float halfB0 = 0.0f, halfB2 = 0.0f, halfA1 = 0.0f, halfA2 = 0.0f, halfEnvCoef = 0.0f;
     };
 
     SpectralLockModule();
@@ -61,13 +58,33 @@ public:
     static float scatterValue (unsigned int x) noexcept;
 
 private:
+    // The band bank one field to an array, so that four neighbouring bands
+    // run side by side in SSE lanes with the arithmetic of one band alone.
+    struct Bank
+    {
+        // Coefficient sets: [0] at the rate, [1] at half the rate (Low CPU).
+        alignas (16) float b0[2][maxBands], b2[2][maxBands], a1[2][maxBands], a2[2][maxBands], envCoef[2][maxBands];
+        alignas (16) float s1[maxBands], s2[maxBands], s3[maxBands], s4[maxBands];
+        alignas (16) float meanSquare[maxBands], amplitude[maxBands], gate[maxBands];
+        alignas (16) float phase[maxBands], freqHz[maxBands], targetHz[maxBands], weight[maxBands];
+        alignas (16) float panLeft[maxBands], panRight[maxBands], open[maxBands]; // open: all bits set unless excluded
+    };
+
+    struct BankRun;
+    template <bool edge, bool halfRate, bool frozen, bool octave>
+    void runGroup (BankRun& run, int group, int first, int last) noexcept;
+    void runBank (float x, bool halfRate, bool frozen, bool octave, float octaveGain, float& sumL, float& sumR) noexcept;
+    void clearBand (int n) noexcept;
+
     void buildBands();
     void updateControls() noexcept;
     void updateTargets() noexcept;
     float coefficient (double seconds, double rate) const noexcept;
 
     SineBand bands[maxBands];
-    float sineTable[2049] = {};
+    Bank bank {};
+    // sin over one turn, 2048 steps: {value, step to the next} per entry.
+    alignas (16) float sineTable[2 * 2048] = {};
     int bandCount = 0;
     int firstActive = 0, lastActive = -1;
     juce::dsp::LinkwitzRileyFilter<float> lowSplit, highSplit;

@@ -1,7 +1,10 @@
 #include "engine/ModuleRegistry.h"
+#include "modules/fx/LaneSine.h"
+#include "modules/spectral/BinLanes.h"
 #include "modules/spectral/SpectralModuleBase.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace brimvale
 {
@@ -28,6 +31,123 @@ enum FreezeMode
 constexpr float twoPi = 6.2831855f;
 
 float wrapPhase (float x) noexcept { return x - twoPi * std::nearbyint (x / twoPi); }
+
+//==============================================================================
+// log and exp of whole spectra four bins a pass in float (the single
+// precision polynomials of the classic math library: within a unit in the
+// last place, equal to the C library's logf for all but about 1 bin in 200
+// and to its expf for 9 in 10), and their polar form. A bin outside what a
+// lane path takes goes through the library call.
+
+inline __m128 splat (float f) noexcept { return _mm_set1_ps (f); }
+
+// log x for positive normal x; false where a lane is not.
+bool logLanes (__m128 x, float* out) noexcept
+{
+    const __m128i bits = _mm_castps_si128 (x);
+    const __m128i normal = _mm_and_si128 (_mm_cmpgt_epi32 (bits, _mm_set1_epi32 (0x007fffff)),
+                                          _mm_cmplt_epi32 (bits, _mm_set1_epi32 (0x7f800000)));
+    if (_mm_movemask_epi8 (normal) != 0xffff)
+        return false;
+    // x = 2^e m, m in [sqrt 1/2, sqrt 2), then log (1 + (m - 1))
+    __m128i e = _mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (126));
+    __m128 m = _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f000000)));
+    const __m128 small = _mm_cmplt_ps (m, splat (0.707106781186547524f));
+    e = _mm_add_epi32 (e, _mm_castps_si128 (small));
+    m = _mm_add_ps (_mm_sub_ps (m, splat (1.0f)), _mm_and_ps (small, m));
+    const __m128 ef = _mm_cvtepi32_ps (e), z = _mm_mul_ps (m, m);
+    __m128 y = splat (7.0376836292E-2f);
+    for (float c : { -1.1514610310E-1f, 1.1676998740E-1f, -1.2420140846E-1f, 1.4249322787E-1f, -1.6668057665E-1f,
+                     2.0000714765E-1f, -2.4999993993E-1f, 3.3333331174E-1f })
+        y = _mm_add_ps (_mm_mul_ps (y, m), splat (c));
+    y = _mm_mul_ps (_mm_mul_ps (y, m), z);
+    y = _mm_add_ps (y, _mm_mul_ps (ef, splat (-2.12194440e-4f)));
+    y = _mm_sub_ps (y, _mm_mul_ps (z, splat (0.5f)));
+    _mm_storeu_ps (out, _mm_add_ps (_mm_add_ps (m, y), _mm_mul_ps (ef, splat (0.693359375f))));
+    return true;
+}
+
+// exp x for |x| <= 80; false where a lane is not.
+bool expLanes (__m128 x, float* out) noexcept
+{
+    if (_mm_movemask_ps (_mm_cmple_ps (_mm_andnot_ps (splat (-0.0f), x), splat (80.0f))) != 15)
+        return false;
+    // x = n ln 2 + r, |r| <= ln 2 / 2, ln 2 in two parts
+    const __m128 fx = _mm_add_ps (_mm_mul_ps (x, splat (1.44269504088896341f)), splat (0.5f));
+    __m128 n = _mm_cvtepi32_ps (_mm_cvttps_epi32 (fx));
+    n = _mm_sub_ps (n, _mm_and_ps (_mm_cmpgt_ps (n, fx), splat (1.0f))); // floor
+    __m128 r = _mm_sub_ps (x, _mm_mul_ps (n, splat (0.693359375f)));
+    r = _mm_sub_ps (r, _mm_mul_ps (n, splat (-2.12194440e-4f)));
+    const __m128 z = _mm_mul_ps (r, r);
+    __m128 y = splat (1.9875691500E-4f);
+    for (float c : { 1.3981999507E-3f, 8.3334519073E-3f, 4.1665795894E-2f, 1.6666665459E-1f, 5.0000001201E-1f })
+        y = _mm_add_ps (_mm_mul_ps (y, r), splat (c));
+    y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (y, z), r), splat (1.0f));
+    const __m128 scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (_mm_cvttps_epi32 (n), _mm_set1_epi32 (127)), 23));
+    _mm_storeu_ps (out, _mm_mul_ps (y, scale));
+    return true;
+}
+
+// bins[k] = std::polar (gain * magnitude[k], arg (bins[k])), the bins'
+// directions kept: each bin scaled by its new magnitude over its own.
+void rescaleBins (std::complex<float>* bins, const float* magnitude, const float* own, float gain, int n) noexcept
+{
+    float* v = reinterpret_cast<float*> (bins);
+    int k = 0;
+    for (; k + 2 <= n; k += 2)
+    {
+        const __m128 m = _mm_castpd_ps (_mm_load_sd ((const double*) (own + k)));
+        const __m128 finite = _mm_and_ps (_mm_cmpgt_ps (m, _mm_setzero_ps()), _mm_cmplt_ps (m, splat (INFINITY)));
+        if ((_mm_movemask_ps (finite) & 3) != 3)
+        {
+            for (int j = k; j < k + 2; ++j)
+                bins[j] = std::polar (gain * magnitude[j], std::arg (bins[j]));
+            continue;
+        }
+        const __m128 rho = _mm_mul_ps (splat (gain), _mm_castpd_ps (_mm_load_sd ((const double*) (magnitude + k))));
+        const __m128 q = _mm_div_ps (rho, m);
+        _mm_storeu_ps (v + 2 * k, _mm_mul_ps (_mm_loadu_ps (v + 2 * k), _mm_unpacklo_ps (q, q)));
+    }
+    for (; k < n; ++k)
+        bins[k] = std::polar (gain * magnitude[k], std::arg (bins[k]));
+}
+
+// bins[k] = std::polar (gain * magnitude[k], angle[k]) for |angle| <= 2^20.
+void polarBins (std::complex<float>* bins, const float* magnitude, const float* angle, float gain, int n) noexcept
+{
+    int k = 0;
+    for (; k + 2 <= n; k += 2)
+    {
+        const __m128 a = _mm_castpd_ps (_mm_load_sd ((const double*) (angle + k)));
+        if ((_mm_movemask_ps (_mm_cmple_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), a), _mm_set1_ps (1048576.0f))) & 3) != 3)
+        {
+            bins[k] = std::polar (gain * magnitude[k], angle[k]);
+            bins[k + 1] = std::polar (gain * magnitude[k + 1], angle[k + 1]);
+            continue;
+        }
+        __m128d sine, cosine;
+        fxdsp::laneSinCos (_mm_cvtps_pd (a), sine, cosine);
+        const __m128 rho = _mm_mul_ps (_mm_set1_ps (gain), _mm_castpd_ps (_mm_load_sd ((const double*) (magnitude + k))));
+        const __m128 c = _mm_cvtpd_ps (cosine), s = _mm_cvtpd_ps (sine);
+        // (rho cos, rho sin) of both bins, interleaved
+        _mm_storeu_ps (reinterpret_cast<float*> (bins + k), _mm_mul_ps (_mm_unpacklo_ps (rho, rho), _mm_unpacklo_ps (c, s)));
+    }
+    for (; k < n; ++k)
+        bins[k] = std::polar (gain * magnitude[k], angle[k]);
+}
+
+// wrapPhase of four lanes: the conversion rounds to nearest, even on ties,
+// as nearbyint does; false where a lane lies beyond what it converts.
+bool wrapPhaseLanes (__m128 x, float* out) noexcept
+{
+    const __m128 q = _mm_div_ps (x, _mm_set1_ps (twoPi));
+    const __m128 inRange = _mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), q), _mm_set1_ps (4194304.0f));
+    if (_mm_movemask_ps (inRange) != 15)
+        return false;
+    const __m128 n = _mm_cvtepi32_ps (_mm_cvtps_epi32 (q));
+    _mm_storeu_ps (out, _mm_sub_ps (x, _mm_mul_ps (_mm_set1_ps (twoPi), n)));
+    return true;
+}
 } // namespace
 
 static ModuleInfo makeSpecFreezeInfo()
@@ -71,15 +191,25 @@ public:
 
     float wetAmount() override { return getParamValue (pDryWet) / 100.0f; }
     int firstCurveParam() const override { return pFirstCurve; }
-    void fftSizeChanged() override { cepstralFft.setOrder (juce::roundToInt (std::log2 ((double) fftSize))); }
+    void fftSizeChanged() override
+    {
+        cepstralFft.setOrder (juce::roundToInt (std::log2 ((double) fftSize)));
+        const int n = fftSize, hop = hopSize;
+        for (int j = 0; j < numBins; ++j)
+        {
+            const float omega = twoPi * (float) j / (float) n;
+            expectedAdvance[(size_t) j] = (float) hop * omega;
+        }
+    }
 
     void resetBinState() override
     {
         for (auto& s : channels)
         {
-            for (auto* a : { &s.previousPhase, &s.phaseAccumulator, &s.frozenMagnitude, &s.frozenAdvance,
-                             &s.previousLog, &s.nextLog, &s.previousAdvance, &s.nextAdvance })
+            for (auto* a : { &s.phaseAccumulator, &s.frozenMagnitude, &s.frozenAdvance, &s.previousLog, &s.nextLog,
+                             &s.previousAdvance, &s.nextAdvance })
                 a->fill (0.0f);
+            s.previousBins.fill ({});
             s.hopCounter = 0;
             s.wasFrozen = false;
             s.gain = 1.0f;
@@ -120,22 +250,23 @@ public:
     void processBins (int channel, std::complex<float>* bins, const std::complex<float>*) override
     {
         auto& st = channels[(size_t) (channel & 1)];
-        const int n = fftSize, hop = hopSize;
+        const int hop = hopSize;
 
-        for (int j = 0; j < numBins; ++j)
+        binlanes::binMagnitudes (bins, numBins, magnitude.data());
         {
-            magnitude[(size_t) j] = std::hypot (bins[j].real(), bins[j].imag());
-            phase[(size_t) j] = std::atan2 (bins[j].imag(), bins[j].real());
-            logMagnitude[(size_t) j] = std::log (std::max (magnitude[(size_t) j], 1e-8f));
+            int j = 0;
+            for (; j + 4 <= numBins; j += 4)
+            {
+                // std::max (m, 1e-8f), NaN passed on as it does
+                const __m128 m = _mm_max_ps (_mm_set1_ps (1e-8f), _mm_loadu_ps (magnitude.data() + j));
+                if (! logLanes (m, logMagnitude.data() + j))
+                    for (int i = j; i < j + 4; ++i)
+                        logMagnitude[(size_t) i] = std::log (std::max (magnitude[(size_t) i], 1e-8f));
+            }
+            for (; j < numBins; ++j)
+                logMagnitude[(size_t) j] = std::log (std::max (magnitude[(size_t) j], 1e-8f));
         }
         smoothLogSpectrum (logMagnitude.data(), smoothedLog.data(), getParamValue (pCharacter) / 100.0f);
-
-        for (int j = 0; j < numBins; ++j)
-        {
-            const float omega = twoPi * (float) j / (float) n;
-            const float expected = (float) hop * omega;
-            advance[(size_t) j] = expected + wrapPhase (phase[(size_t) j] - st.previousPhase[(size_t) j] - expected);
-        }
 
         const bool freeze = getParamValue (pFreeze) > 0.5f;
         const int mode = juce::jlimit (0, 6, (int) getParamValue (pFreezeMode));
@@ -145,9 +276,21 @@ public:
         const float diffusion = getParamValue (pDiffusion) / 100.0f;
         const bool match = getParamValue (pGainMatch) > 0.5f;
         const bool capture = freeze && ! st.wasFrozen;
+        const bool stretching = freeze && mode == stretchMode;
+
+        // The phases (and their advance since the last hop) are read only
+        // where a freeze takes hold and while a stretch runs: taken there,
+        // from this hop's bins and the last hop's, kept for it.
+        if (capture || stretching)
+        {
+            binlanes::binPhases (bins, numBins, phase.data());
+            binlanes::binPhases (st.previousBins.data(), numBins, previousPhase.data());
+            advanceOfPhases();
+        }
+        std::copy_n (bins, numBins, st.previousBins.begin());
 
         float blend = 0.0f;
-        if (freeze && mode == stretchMode)
+        if (stretching)
         {
             const int snapshotHops = std::max (2, (int) std::nearbyint (sampleRate * getParamValue (pStretchTime) / hop));
             if (capture)
@@ -170,53 +313,53 @@ public:
             blend = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * t);
         }
 
-        for (int j = 0; j < numBins; ++j)
+        // The live magnitudes, where anything reads them.
+        if (! freeze || capture || (! stretching && mode3 != 0))
+            expOf (smoothedLog.data(), live.data());
+
+        const float* out = live.data(); // the magnitudes sent on
+        if (freeze)
         {
-            const auto b = (size_t) j;
-            const float live = std::exp (smoothedLog[b]);
-            if (capture)
+            for (int k = 0; k < numBins; ++k)
             {
-                st.frozenAdvance[b] = advance[b];
-                st.frozenMagnitude[b] = live;
-                st.phaseAccumulator[b] = phase[b];
+                const auto b = (size_t) k;
+                if (capture)
+                {
+                    st.frozenAdvance[b] = advance[b];
+                    st.frozenMagnitude[b] = live[b];
+                    st.phaseAccumulator[b] = phase[b];
+                }
+                if (mode == stretchMode)
+                {
+                    stretchLog[b] = st.previousLog[b] + (st.nextLog[b] - st.previousLog[b]) * blend;
+                    const float adv = st.previousAdvance[b] + (st.nextAdvance[b] - st.previousAdvance[b]) * blend;
+                    st.phaseAccumulator[b] += adv;
+                }
+                else if (mode3 == 0)
+                {
+                    outMagnitude[b] = st.frozenMagnitude[b];
+                    st.phaseAccumulator[b] += st.frozenAdvance[b];
+                }
+                else if (mode3 == 1)
+                {
+                    st.frozenMagnitude[b] += (live[b] - st.frozenMagnitude[b]) * evolve;
+                    outMagnitude[b] = st.frozenMagnitude[b];
+                    st.phaseAccumulator[b] += st.frozenAdvance[b];
+                }
+                else
+                {
+                    outMagnitude[b] = live[b];
+                    const float u = st.random.nextFloat();
+                    st.phaseAccumulator[b] += st.frozenAdvance[b] + (u - 0.5f) * twoPi * diffusion;
+                }
+                // Held phases grow without bound over a long freeze; wrapping keeps
+                // their float precision (and leaves the angle as it is).
+                st.phaseAccumulator[b] = wrapPhase (st.phaseAccumulator[b]);
             }
-            if (! freeze)
-            {
-                outMagnitude[b] = live;
-                st.phaseAccumulator[b] = phase[b];
-                outPhase[b] = phase[b];
-                continue;
-            }
-            if (mode == stretchMode)
-            {
-                const float logM = st.previousLog[b] + (st.nextLog[b] - st.previousLog[b]) * blend;
-                const float adv = st.previousAdvance[b] + (st.nextAdvance[b] - st.previousAdvance[b]) * blend;
-                outMagnitude[b] = std::exp (logM);
-                st.phaseAccumulator[b] += adv;
-            }
-            else if (mode3 == 0)
-            {
-                outMagnitude[b] = st.frozenMagnitude[b];
-                st.phaseAccumulator[b] += st.frozenAdvance[b];
-            }
-            else if (mode3 == 1)
-            {
-                st.frozenMagnitude[b] += (live - st.frozenMagnitude[b]) * evolve;
-                outMagnitude[b] = st.frozenMagnitude[b];
-                st.phaseAccumulator[b] += st.frozenAdvance[b];
-            }
-            else
-            {
-                outMagnitude[b] = live;
-                const float u = st.random.nextFloat();
-                st.phaseAccumulator[b] += st.frozenAdvance[b] + (u - 0.5f) * twoPi * diffusion;
-            }
-            // Held phases grow without bound over a long freeze; wrapping keeps
-            // their float precision (and leaves the angle as it is).
-            st.phaseAccumulator[b] = wrapPhase (st.phaseAccumulator[b]);
-            outPhase[b] = st.phaseAccumulator[b];
+            if (stretching)
+                expOf (stretchLog.data(), outMagnitude.data());
+            out = outMagnitude.data();
         }
-        std::copy_n (phase.begin(), numBins, st.previousPhase.begin());
         st.wasFrozen = freeze;
 
         float gain = 1.0f;
@@ -225,15 +368,52 @@ public:
             if (! freeze || follow)
             {
                 const double inEnergy = oneSidedEnergy (magnitude.data());
-                const double outEnergy = oneSidedEnergy (outMagnitude.data());
+                const double outEnergy = oneSidedEnergy (out);
                 const float target = outEnergy > 1e-12 ? juce::jlimit (0.1f, 8.0f, (float) std::sqrt (inEnergy / outEnergy)) : 1.0f;
                 st.gain += (target - st.gain) * (1.0f - std::exp (-(float) hop / (0.05f * (float) sampleRate)));
             }
             gain = st.gain;
         }
 
-        for (int j = 0; j < numBins; ++j)
-            bins[j] = std::polar (gain * outMagnitude[(size_t) j], outPhase[(size_t) j]);
+        // Live, each bin keeps its own phase: scaled to its new magnitude.
+        if (freeze)
+            polarBins (bins, out, st.phaseAccumulator.data(), gain, numBins);
+        else
+            rescaleBins (bins, out, magnitude.data(), gain, numBins);
+    }
+
+    // advance = the hop's expected advance + the wrapped rest, per bin.
+    void advanceOfPhases() noexcept
+    {
+        int j = 0;
+        for (; j + 4 <= numBins; j += 4)
+        {
+            const __m128 expected = _mm_loadu_ps (expectedAdvance.data() + j);
+            const __m128 d = _mm_sub_ps (_mm_sub_ps (_mm_loadu_ps (phase.data() + j), _mm_loadu_ps (previousPhase.data() + j)),
+                                         expected);
+            alignas (16) float wrapped[4];
+            if (wrapPhaseLanes (d, wrapped))
+                _mm_storeu_ps (advance.data() + j, _mm_add_ps (expected, _mm_load_ps (wrapped)));
+            else
+                for (int i = j; i < j + 4; ++i)
+                    advance[(size_t) i] =
+                        expectedAdvance[(size_t) i] + wrapPhase (phase[(size_t) i] - previousPhase[(size_t) i] - expectedAdvance[(size_t) i]);
+        }
+        for (; j < numBins; ++j)
+            advance[(size_t) j] =
+                expectedAdvance[(size_t) j] + wrapPhase (phase[(size_t) j] - previousPhase[(size_t) j] - expectedAdvance[(size_t) j]);
+    }
+
+    // out[k] = exp (x[k]) over the bins.
+    void expOf (const float* x, float* out) const noexcept
+    {
+        int j = 0;
+        for (; j + 4 <= numBins; j += 4)
+            if (! expLanes (_mm_loadu_ps (x + j), out + j))
+                for (int i = j; i < j + 4; ++i)
+                    out[i] = std::exp (x[i]);
+        for (; j < numBins; ++j)
+            out[j] = std::exp (x[j]);
     }
 
 private:
@@ -241,7 +421,8 @@ private:
 
     struct ChannelState
     {
-        BinArray previousPhase {}, phaseAccumulator {}, frozenMagnitude {}, frozenAdvance {};
+        std::array<std::complex<float>, maxBins> previousBins {}; // the last hop's spectrum
+        BinArray phaseAccumulator {}, frozenMagnitude {}, frozenAdvance {};
         BinArray previousLog {}, nextLog {}, previousAdvance {}, nextAdvance {};
         int hopCounter = 0;
         bool wasFrozen = false;
@@ -250,7 +431,9 @@ private:
     };
 
     std::array<ChannelState, 2> channels;
-    BinArray magnitude {}, phase {}, logMagnitude {}, smoothedLog {}, advance {}, outMagnitude {}, outPhase {};
+    BinArray magnitude {}, phase {}, previousPhase {}, logMagnitude {}, smoothedLog {}, advance {}, outMagnitude {};
+    BinArray expectedAdvance {}; // a hop's phase advance at each bin's own frequency
+    BinArray live {}, stretchLog {};
     std::array<std::complex<float>, maxBins> cepstrumIn {}, smoothedSpectrum {};
     std::array<float, maxFftSize> cepstrum {}, liftered {};
     SpectralFft cepstralFft;

@@ -220,10 +220,17 @@ void SpectralModuleBase::process (const StereoFrame* in, StereoFrame* out)
 
 void SpectralModuleBase::makeFrame (int c) noexcept
 {
-    const int start = writePos - fftSize;
+    // The rings are read and written in at most two contiguous runs (split
+    // where they wrap), so the element-wise loops run four floats a pass.
+    const int start = (writePos - fftSize) & ringMask;
+    const int firstRun = std::min (fftSize, ringSize - start);
     auto windowed = [&] (const float* ring) {
-        for (int k = 0; k < fftSize; ++k)
-            frame[(size_t) k] = ring[(start + k) & ringMask] * window[(size_t) k];
+        float* f = frame.data();
+        const float* w = window.data();
+        for (int k = 0; k < firstRun; ++k)
+            f[k] = ring[start + k] * w[k];
+        for (int k = firstRun; k < fftSize; ++k)
+            f[k] = ring[k - firstRun] * w[k];
     };
 
     if (numInputs == 2)
@@ -236,14 +243,23 @@ void SpectralModuleBase::makeFrame (int c) noexcept
 
     if (c == 0)
     {
-        const double fs = sampleRate;
+        if (displayBinsRate != sampleRate || displayBinsSize != fftSize)
+        {
+            const double fs = sampleRate;
+            for (int b = 0; b < numDisplayBands; ++b)
+            {
+                const double fb = 20.0 * std::pow (fs * 0.5 / 20.0, (double) b / 127.0);
+                displayBins[(size_t) b] = juce::jlimit (0, numBins - 1, (int) (fb * fftSize / fs));
+            }
+            displayBinsRate = sampleRate;
+            displayBinsSize = fftSize;
+        }
         const float scale = 1024.0f / (float) fftSize * 0.3f;
         for (int b = 0; b < numDisplayBands; ++b)
         {
-            const double fb = 20.0 * std::pow (fs * 0.5 / 20.0, (double) b / 127.0);
-            const int bin = juce::jlimit (0, numBins - 1, (int) (fb * fftSize / fs));
             auto& band = displayBands[(size_t) b];
-            band.store (band.load (std::memory_order_relaxed) * 0.7f + std::abs (mainSpectrum[(size_t) bin]) * scale,
+            band.store (band.load (std::memory_order_relaxed) * 0.7f
+                            + std::abs (mainSpectrum[(size_t) displayBins[(size_t) b]]) * scale,
                         std::memory_order_relaxed);
         }
     }
@@ -252,8 +268,13 @@ void SpectralModuleBase::makeFrame (int c) noexcept
 
     fft.inverseReal (mainSpectrum.data(), frame.data());
     float* acc = outputAccumulator[c];
-    for (int k = 0; k < fftSize; ++k)
-        acc[(writePos + k) & ringMask] += frame[(size_t) k] * window[(size_t) k] * 0.6666667f;
+    const float* f = frame.data();
+    const float* w = window.data();
+    const int outStart = writePos & ringMask, outRun = std::min (fftSize, ringSize - outStart);
+    for (int k = 0; k < outRun; ++k)
+        acc[outStart + k] += f[k] * w[k] * 0.6666667f;
+    for (int k = outRun; k < fftSize; ++k)
+        acc[k - outRun] += f[k] * w[k] * 0.6666667f;
 }
 
 std::unique_ptr<juce::Component> SpectralModuleBase::createExtraContentComponent()

@@ -123,6 +123,9 @@ private:
     std::atomic<bool> dirty { true };
     bool curveWasModulated = false;
     std::array<std::atomic<float>, numDisplayBands> displayBands {};
+    std::array<int, numDisplayBands> displayBins {}; // the bin each display band reads
+    double displayBinsRate = 0.0;
+    int displayBinsSize = 0;
 
     float cachedMix = -1.0f, dryGain = 0.0f, wetGain = 1.0f;
 };

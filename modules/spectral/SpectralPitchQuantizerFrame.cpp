@@ -4,6 +4,7 @@
 // samples; allocates nothing.
 
 #include "modules/spectral/SpectralPitchQuantizerModule.h"
+#include "modules/spectral/BinLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,19 +116,16 @@ void SpectralPitchQuantizerModule::processFrame() noexcept
             frame[(size_t) m] = analysisRing[c][(ringPos + m) & (frameSize - 1)] * window[(size_t) m];
         fft.forward (frame.data(), spectrum[c].data());
     }
+    // Phases and the channels' own magnitudes are taken only at the bins
+    // that ask for them (the peaks this frame and the last).
+    currentMid ^= 1;
+    auto& mid = midSpectrum[currentMid];
+    for (int k = 0; k < numBins; ++k)
+        mid[(size_t) k] = (spectrum[0][(size_t) k] + spectrum[1][(size_t) k]) * 0.5f;
+    binlanes::binMagnitudes (mid.data(), numBins, magnitude.data());
     maxMagnitude = 0.0f;
     for (int k = 0; k < numBins; ++k)
-    {
-        const auto mid = (spectrum[0][(size_t) k] + spectrum[1][(size_t) k]) * 0.5f;
-        magnitude[(size_t) k] = std::abs (mid);
-        phase[(size_t) k] = std::arg (mid);
-        for (int c = 0; c < 2; ++c)
-        {
-            channelPhase[c][(size_t) k] = std::arg (spectrum[c][(size_t) k]);
-            channelMagnitude[c][(size_t) k] = std::abs (spectrum[c][(size_t) k]);
-        }
         maxMagnitude = std::max (maxMagnitude, magnitude[(size_t) k]);
-    }
 
     // 2. Switching between Mono and the other engines forgets the tracks.
     const int kind = s.multi() ? 1 : 0;
@@ -165,7 +163,6 @@ void SpectralPitchQuantizerModule::processFrame() noexcept
     // 12. Hand-over to the next frame.
     std::copy (partials.begin(), partials.begin() + partialCount, prevPartials.begin());
     prevPartialCount = partialCount;
-    prevPhase = phase;
 }
 
 void SpectralPitchQuantizerModule::pickPeaks (const FrameSettings& s) noexcept
@@ -199,7 +196,9 @@ void SpectralPitchQuantizerModule::pickPeaks (const FrameSettings& s) noexcept
         if (mk < factor * local)
             continue;
 
-        const float d = wrapPhase (phase[(size_t) k] - prevPhase[(size_t) k] - (float) k * binStep * 512.0f);
+        const float phase = std::arg (midSpectrum[currentMid][(size_t) k]);
+        const float previous = std::arg (midSpectrum[currentMid ^ 1][(size_t) k]);
+        const float d = wrapPhase (phase - previous - (float) k * binStep * 512.0f);
         const float f = juce::jlimit ((float) k - 0.75f, (float) k + 0.75f, d * 4096.0f / 3216.991f + (float) k);
         auto& p = partials[(size_t) partialCount];
         p = {};
@@ -639,7 +638,13 @@ void SpectralPitchQuantizerModule::brightExtras (const FrameSettings& s) noexcep
 void SpectralPitchQuantizerModule::resynthesise (int c, const FrameSettings& s) noexcept
 {
     const auto& X = spectrum[c];
-    const auto& ph = channelPhase[c];
+    auto& ph = channelPhase[c];
+    for (int i = 0; i < partialCount; ++i)
+    {
+        const auto bin = (size_t) partials[(size_t) i].bin;
+        ph[bin] = std::arg (X[bin]);
+        channelMagnitude[c][bin] = std::abs (X[bin]);
+    }
 
     // 11.1 The output starts as the input without the bins of moving partials.
     inMovedSpan.fill (false);

@@ -151,7 +151,8 @@ void SpectralPitchQuantizerModule::reset()
     for (auto& a : air)
         a = {};
     prevPartialCount = 0;
-    prevPhase.fill (0.0f);
+    for (auto& m : midSpectrum)
+        m.fill ({});
     monoNoteShift.fill (0.0f);
     monoNoteLastFrame.fill (-100);
     ringPos = hopPos = 0;

@@ -145,8 +145,13 @@ private:
     std::array<float, frameSize> frame {};
     std::array<std::complex<float>, numBins> spectrum[2];
     std::array<std::complex<float>, numBins> outSpectrum;
-    std::array<float, numBins> magnitude {}, phase {}, prevPhase {}, channelPhase[2];
-    std::array<float, numBins> channelMagnitude[2];
+    std::array<float, numBins> magnitude {};
+    // The mid spectrum of this frame and of the last (their phases are
+    // taken where the peaks are); the channels' phases and magnitudes are
+    // filled in at the bins of the partials only.
+    std::array<std::complex<float>, numBins> midSpectrum[2] {};
+    int currentMid = 0;
+    std::array<float, numBins> channelPhase[2], channelMagnitude[2];
     std::array<bool, numBins> inMovedSpan {};
     std::array<QuantizerPartial, maxPartials> partials, prevPartials;
     int partialCount = 0, prevPartialCount = 0;

@@ -1,5 +1,5 @@
-// Counts heap allocations made while the processor runs blocks. Its own
-// binary, because it replaces the global allocation functions.
+// Heap allocations made while the processor and the modules run on the audio
+// thread (the counter is AllocationCounting.cpp's).
 
 #include "../TestModules.h"
 #include "../TestSupport.h"
@@ -24,6 +24,7 @@
 #include "../LumaroEffectRig.h"
 #include "engine/OpaltoneVoices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosted/stormhold/processor/StormholdProcessor.h"
 #include "../WavelornTestRig.h"
 
 #include <gtest/gtest.h>
@@ -33,58 +34,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace
-{
-thread_local bool countingThisThread = false;
-std::atomic<long> audioThreadAllocations { 0 };
-std::atomic<long> audioThreadFrees { 0 };
-
-void release (void* p) noexcept
-{
-    if (p != nullptr && countingThisThread)
-        ++audioThreadFrees;
-    std::free (p);
-}
-
-void* allocate (std::size_t size)
-{
-    if (countingThisThread)
-        ++audioThreadAllocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct CountingScope
-{
-    CountingScope() { countingThisThread = true; }
-    ~CountingScope() { countingThisThread = false; }
-};
-
-// Runs `audioWork` as the audio thread would and expects it to neither
-// allocate nor free.
-template <typename Work>
-void expectNoAudioThreadAllocations (Work&& audioWork)
-{
-    audioThreadAllocations = 0;
-    audioThreadFrees = 0;
-    {
-        CountingScope counting;
-        audioWork();
-    }
-    EXPECT_EQ (audioThreadAllocations.load(), 0);
-    EXPECT_EQ (audioThreadFrees.load(), 0);
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countingThisThread ? (++audioThreadAllocations, std::malloc (size)) : std::malloc (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countingThisThread ? (++audioThreadAllocations, std::malloc (size)) : std::malloc (size); }
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+#include "AllocationCounting.h"
 
 using Access = ProcessorTestAccess;
 
@@ -92,7 +42,8 @@ TEST (AudioThread, ProcessBlockDoesNotAllocate)
 {
     {
         CountingScope counting; // the counter itself must see allocations
-        delete new int (1);
+        // (a call, not a new-expression: the compiler may drop a new/delete pair)
+        ::operator delete (::operator new (sizeof (int)));
     }
     ASSERT_EQ (audioThreadAllocations.exchange (0), 1);
 
@@ -520,6 +471,62 @@ TEST (AudioThread, OpaltoneBlocksNeitherAllocateNorFree)
     EXPECT_EQ (audioThreadFrees.load(), 0);
 }
 
+// Stormhold's blocks: unison chords past the voice limit, bends, pressure,
+// all notes off, new sounds and new tables handed over between blocks (the
+// timer and the builds run outside the count), every effect and the Delay
+// insert, and the voice and effects stages.
+TEST (AudioThread, StormholdBlocksNeitherAllocateNorFree)
+{
+    brvl_stormhold::StormholdProcessor stormhold;
+    stormhold.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    auto settle = [&] {
+        stormhold.timerCallback();
+        ASSERT_TRUE (stormhold.waitForTableBuilds (10000));
+        stormhold.timerCallback();
+    };
+    stormhold.setChoiceParameter ("unison", 4);
+    stormhold.setChoiceParameter ("i1Type", 1);
+    stormhold.setChoiceParameter ("f1Type", 11);
+    stormhold.setKnobParameter (24, 0.5f);  // noise
+    stormhold.setKnobParameter (26, 0.4f);  // feedback
+    stormhold.setKnobParameter (55, 0.5f);  // bypass
+    settle();
+
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    for (int b = 0; b < 400; ++b)
+    {
+        if (b % 50 == 25)
+        {
+            // A new sound, new effect types and a new table: prepared on the message thread.
+            stormhold.setChoiceParameter ("fx1Type", (b / 50) % 18);
+            stormhold.setChoiceParameter ("fx2Type", 17 - (b / 50) % 18);
+            stormhold.setChoiceParameter ("wt1", 2 + (b / 50) * 9);
+            stormhold.setChoiceParameter ("voiceMode", (b / 50) % 3);
+            settle();
+        }
+        stormhold.renderMode = b >= 300 ? (b % 2 == 0 ? 1 : 2) : 0;
+        midi.clear();
+        if (b % 8 == 0)
+            for (int n = 0; n < 6; ++n)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (b + n * 7) % 60, (juce::uint8) 90), n);
+        if (b % 8 == 4)
+            for (int n = 0; n < 6; ++n)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 36 + (b - 4 + n * 7) % 60), n * 3);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, (b * 500) % 16384), 5);
+        midi.addEvent (juce::MidiMessage::channelPressureChange (1, b % 128), 6);
+        if (b == 200)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 20);
+        CountingScope counting;
+        stormhold.processBlock (buffer, midi);
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
 // Connecting a source to a control's modulation sums between blocks, with
 // spare inputs made at build time, allocates nothing on the audio thread.
 TEST (AudioThread, LumaroModulationPlugNeitherAllocatesNorFrees)
@@ -691,6 +698,23 @@ TEST (AudioThread, LumaroLearnedControllerNeitherAllocatesNorFrees)
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
     EXPECT_EQ (synth.getControls().at ("stereo_routing")->getValue()[0], 57.0f / 127.0f) << "the last controller value";
+}
+
+// Host automation of every control arrives on the audio thread: it only
+// marks the controls, so nothing is allocated there and no message is
+// posted (a post allocates); the interface hears of it on its frame clock.
+TEST (AudioThread, LumaroHostAutomationNeitherAllocatesNorPosts)
+{
+    brvl_lumaro::SynthPlugin synth;
+    synth.prepareToPlay (48000.0, 32);
+    const auto parameters = synth.getParameters();
+    ASSERT_GT (parameters.size(), 100);
+    expectNoAudioThreadAllocations ([&] {
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < parameters.size(); ++i)
+                parameters[i]->setValue ((float) ((i * 37 + round * 11) % 100) / 99.0f);
+    });
+    synth.flushPendingChanges();
 }
 
 // The whole engine with every effect switched on and off, reordered and

@@ -77,6 +77,15 @@ void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p)
     const int out = p.addModule ("io.audioOut", 1500, 60);
     p.addCable (card, "audioOut", out, "audioIn");
 }
+// The Stormhold card with its default sound, straight into the output.
+void buildStormholdCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int card = p.addModule ("plugin.stormhold", 60, 60);
+    const int out = p.addModule ("io.audioOut", 1500, 60);
+    p.addCable (card, "audioOut", out, "audioIn");
+}
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -129,6 +138,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "fm-bell", buildFmBell },
         { "lfo-wobble", buildLfoWobble },
         { "lumaro-card", buildLumaroCard },
+        { "stormhold-card", buildStormholdCard },
     };
     return patches;
 }

@@ -2,7 +2,11 @@
 // writes a PNG of what it shows. Runs under any X display (xvfb-run works).
 //
 //   brimvale-snapshot <patch.brim|init> <width> <height> <out.png>
-//                     [--effect] [--fit] [--app-data <folder>]
+//                     [--effect] [--fit] [--app-data <folder>] [--hosted <type id>]
+//
+// With --hosted the editor shows the full-size view of the patch's first
+// card of that type (one is added when the patch has none), the hosted
+// editor sized to the whole window (the on-screen keyboard hidden).
 
 #include "editor/BrimvaleZuzaderAudioProcessorEditor.h"
 #include "engine/Platform.h"
@@ -14,7 +18,7 @@ namespace
 int usage()
 {
     std::cerr << "usage: brimvale-snapshot <patch.brim|init> <width> <height> <out.png> [--effect] [--fit]"
-                 " [--app-data <folder>]\n";
+                 " [--app-data <folder>] [--hosted <type id>]\n";
     return 2;
 }
 
@@ -32,7 +36,7 @@ int main (int argc, char** argv)
         args.add (juce::String::fromUTF8 (argv[i]));
 
     bool effect = false, fit = false;
-    juce::String appData;
+    juce::String appData, hostedType;
     juce::StringArray positional;
     for (int i = 0; i < args.size(); ++i)
     {
@@ -42,6 +46,8 @@ int main (int argc, char** argv)
             fit = true;
         else if (args[i] == "--app-data" && i + 1 < args.size())
             appData = args[++i];
+        else if (args[i] == "--hosted" && i + 1 < args.size())
+            hostedType = args[++i];
         else if (args[i].startsWith ("--"))
             return usage();
         else
@@ -71,6 +77,20 @@ int main (int argc, char** argv)
             return fail (patch.getFileName() + " did not load as a patch");
     }
 
+    int hostedCard = -1;
+    if (hostedType.isNotEmpty())
+    {
+        if (! hostedType.startsWith ("plugin."))
+            return fail (hostedType + " is not a hosted card type (those are named plugin.<id>)");
+        hostedCard = processor->findModuleOfType (hostedType);
+        if (hostedCard < 0)
+            hostedCard = processor->addModule (hostedType, 200, 200);
+        if (hostedCard < 0)
+            return fail ("no card of type " + hostedType + " could be added");
+        // The hosted editor gets the whole window: no on-screen keyboard below it.
+        processor->keysVisible = false;
+    }
+
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
     auto* ours = dynamic_cast<BrimvaleZuzaderAudioProcessorEditor*> (editor.get());
     if (ours == nullptr)
@@ -81,6 +101,17 @@ int main (int argc, char** argv)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     if (fit)
         ours->canvas.zoomToFit();
+    if (hostedCard >= 0)
+    {
+        ours->openFullView (hostedCard);
+        auto* lent = ours->fullView != nullptr ? ours->fullView->getBorrowed() : nullptr;
+        if (lent == nullptr)
+            return fail ("the " + hostedType + " card has no editor to show in full size");
+        lent->setSize (width, height);
+        editor->setSize (width, height);
+        ours->fullView->checkSize();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    }
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     out.getParentDirectory().createDirectory();

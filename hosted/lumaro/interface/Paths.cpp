@@ -316,11 +316,4 @@ juce::Path wideBand()
                         0.1f);
 }
 } // namespace Paths
-
-void OpenGlWrapper::restoreViewPort()
-{
-    if (viewportSaved && context != nullptr)
-        context->restoreState();
-    viewportSaved = false;
-}
 } // namespace brvl_lumaro

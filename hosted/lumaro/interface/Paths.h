@@ -37,14 +37,4 @@ juce::Path notch();
 juce::Path peak();
 juce::Path wideBand();
 } // namespace Paths
-
-// The per-frame drawing context: restores the graphics state a widget saved
-// before clipping to itself.
-struct OpenGlWrapper
-{
-    juce::Graphics* context = nullptr;
-    bool viewportSaved = false;
-
-    void restoreViewPort();
-};
 } // namespace brvl_lumaro

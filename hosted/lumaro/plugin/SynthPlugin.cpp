@@ -1,5 +1,7 @@
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 
+#include "hosted/lumaro/interface/frame/SynthEditor.h"
+
 #include <cmath>
 
 namespace brvl_lumaro
@@ -26,38 +28,111 @@ float ValueBridge::getValue() const { return juce::jlimit (0.0f, 1.0f, toNormali
 
 void ValueBridge::setValue (float newValue)
 {
-    if (listener == nullptr || reentry || ! std::isfinite (newValue))
+    if (listener == nullptr || reentry.load() || ! std::isfinite (newValue))
         return;
-    reentry = true;
+    reentry.store (true);
     listener->parameterChanged (name, toEngine (juce::jlimit (0.0f, 1.0f, newValue)));
-    reentry = false;
+    reentry.store (false);
 }
 
 float ValueBridge::getDefaultValue() const { return juce::jlimit (0.0f, 1.0f, toNormalised (details.defaultValue)); }
 
 juce::String ValueBridge::getName (int maximumLength) const
 {
+    if (maximumLength <= 0)
+        return {};
     return juce::String (details.displayName.empty() ? name : details.displayName).substring (0, maximumLength);
+}
+
+bool ValueBridge::isDiscrete() const { return details.valueScale == ValueDetails::kIndexed && span < 300.0f; }
+
+bool ValueBridge::isBoolean() const { return isDiscrete() && span == 1.0f; }
+
+int ValueBridge::getNumSteps() const
+{
+    return isDiscrete() ? (int) span + 1 : juce::AudioProcessor::getDefaultNumParameterSteps();
+}
+
+double ValueBridge::toDisplay (float engineValue) const
+{
+    double v = engineValue;
+    switch (details.valueScale)
+    {
+        case ValueDetails::kQuadratic:
+            v = v * v;
+            break;
+        case ValueDetails::kCubic:
+            v = v * v * v;
+            break;
+        case ValueDetails::kQuartic:
+            v = v * v * v * v;
+            break;
+        case ValueDetails::kSquareRoot:
+            v = std::sqrt (std::max (0.0, v));
+            break;
+        case ValueDetails::kExponential:
+            v = std::exp2 (v);
+            if (details.displayReciprocal)
+                v = 1.0 / v;
+            break;
+        case ValueDetails::kIndexed:
+        case ValueDetails::kLinear:
+            break;
+    }
+    return v * details.displayMultiplier + details.postOffset;
+}
+
+float ValueBridge::fromDisplay (double shown) const
+{
+    double t = details.displayMultiplier != 0.0f ? (shown - details.postOffset) / details.displayMultiplier : 0.0;
+    switch (details.valueScale)
+    {
+        case ValueDetails::kQuadratic:
+            t = std::sqrt (std::max (0.0, t));
+            break;
+        case ValueDetails::kCubic:
+            t = std::cbrt (t);
+            break;
+        case ValueDetails::kQuartic:
+            t = std::pow (std::max (0.0, t), 0.25);
+            break;
+        case ValueDetails::kSquareRoot:
+            t = std::max (0.0, t) * std::max (0.0, t);
+            break;
+        case ValueDetails::kExponential:
+            // Shown values are positive; anything else reads as the bottom of the range.
+            if (t <= 0.0)
+                return details.minimum;
+            t = std::log2 (details.displayReciprocal ? 1.0 / t : t);
+            break;
+        case ValueDetails::kIndexed:
+        case ValueDetails::kLinear:
+            break;
+    }
+    return std::isfinite (t) ? (float) t : details.defaultValue;
 }
 
 juce::String ValueBridge::getText (float normalised, int maximumLength) const
 {
-    const float v = toEngine (normalised);
-    if (const char* option = details.optionNames.nameFor (v))
+    if (maximumLength <= 0)
+        return {};
+    const float v = toEngine (juce::jlimit (0.0f, 1.0f, std::isfinite (normalised) ? normalised : 0.0f));
+    if (const char* option = details.optionNames.nameFor (v - details.minimum))
         return juce::String (option).substring (0, maximumLength);
-    return juce::String (v, 3).substring (0, maximumLength);
+    return (juce::String (toDisplay (v)) + juce::String (details.displayUnits)).substring (0, maximumLength);
 }
 
 float ValueBridge::getValueForText (const juce::String& text) const
 {
-    return juce::jlimit (0.0f, 1.0f, toNormalised (text.getFloatValue()));
-}
-
-int ValueBridge::getNumSteps() const
-{
-    return details.valueScale == ValueDetails::kIndexed && span >= 1.0f
-               ? (int) span + 1
-               : juce::AudioProcessor::getDefaultNumParameterSteps();
+    const juce::String trimmed = text.trim();
+    for (int i = 0; i < details.optionNames.count && ! details.optionNames.empty(); ++i)
+        if (trimmed.equalsIgnoreCase (details.optionNames.names[i]))
+            return juce::jlimit (0.0f, 1.0f, toNormalised (details.minimum + (float) i));
+    const double shown = trimmed.getDoubleValue();
+    if (! std::isfinite (shown))
+        return getDefaultValue();
+    const float normalised = toNormalised (fromDisplay (shown));
+    return std::isfinite (normalised) ? juce::jlimit (0.0f, 1.0f, normalised) : getDefaultValue();
 }
 
 //==============================================================================
@@ -115,6 +190,8 @@ void SynthPlugin::setValueNotifyHost (const std::string& name, float value)
 }
 
 SynthGuiInterface* SynthPlugin::getGuiInterface() { return dynamic_cast<SynthGuiInterface*> (getActiveEditor()); }
+
+juce::AudioProcessorEditor* SynthPlugin::createEditor() { return new SynthEditor (*this, *this); }
 
 void SynthPlugin::parameterChanged (const std::string& name, float value) { valueChangedExternal (name, value); }
 

@@ -13,7 +13,9 @@
 namespace brvl_lumaro
 {
 // One engine control as a host parameter; the normalised value maps
-// linearly onto the control's range.
+// linearly onto the control's range. Texts show the control as its
+// displays do (curve, multiplier, offset and units, or its option name),
+// and reading a text back is the exact inverse, clamped to the range.
 class ValueBridge : public juce::AudioProcessorParameter
 {
 public:
@@ -30,21 +32,27 @@ public:
     void setValue (float newValue) override;
     float getDefaultValue() const override;
     juce::String getName (int maximumLength) const override;
-    juce::String getLabel() const override { return details.displayUnits; }
+    juce::String getLabel() const override { return {}; }
     juce::String getText (float normalised, int maximumLength) const override;
     float getValueForText (const juce::String& text) const override;
     int getNumSteps() const override;
-    bool isDiscrete() const override { return details.valueScale == ValueDetails::kIndexed; }
+    bool isDiscrete() const override;
+    bool isBoolean() const override;
 
     float toNormalised (float engineValue) const
     {
         return span != 0.0f ? (engineValue - details.minimum) / span : 0.0f;
     }
     float toEngine (float normalised) const;
+    // The value as the displays show it (the curve, multiplier and offset
+    // applied), and back.
+    double toDisplay (float engineValue) const;
+    float fromDisplay (double shown) const;
     void setListener (Listener* l) { listener = l; }
-    bool isReentering() const { return reentry; }
-    void setReentry (bool r) { reentry = r; }
+    bool isReentering() const { return reentry.load(); }
+    void setReentry (bool r) { reentry.store (r); }
     const std::string& getControlName() const { return name; }
+    const ValueDetails& getDetails() const { return details; }
 
 private:
     std::string name;
@@ -52,7 +60,9 @@ private:
     ValueDetails details;
     float span;
     Listener* listener = nullptr;
-    bool reentry = false;
+    // The host may set values on its audio thread while the interface
+    // reports a change from the message thread.
+    std::atomic<bool> reentry { false };
 };
 
 class SynthPlugin : public SynthBase,
@@ -91,10 +101,8 @@ public:
     bool producesMidi() const override { return false; }
     bool supportsMPE() const override { return true; }
     bool isMidiEffect() const override { return false; }
-    // The interface comes with the editor shell; until then the card shows
-    // no editor.
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}

@@ -51,6 +51,12 @@ public:
     virtual rozoz::ValueSwitch* getMonoModulationSwitch (const std::string& name) const = 0;
     virtual rozoz::ValueSwitch* getPolyModulationSwitch (const std::string& name) const = 0;
     virtual rozoz::StatusProbe* getStatusOutput (const std::string& name) const = 0;
+    // Message thread: the engine's outputs by name (modulation sources, and
+    // the total and per-voice modulation of every modulatable control), as
+    // an interface reads them back. They live as long as the engine.
+    virtual rozoz::OutputMap getModulationSources() = 0;
+    virtual rozoz::OutputMap getMonoModulationOutputs() = 0;
+    virtual rozoz::OutputMap getPolyModulationOutputs() = 0;
     // Audio thread (or with processing paused).
     virtual void connectModulation (const rozoz::modulation_change& change) = 0;
     virtual void disconnectModulation (const rozoz::modulation_change& change) = 0;

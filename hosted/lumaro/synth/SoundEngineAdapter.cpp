@@ -68,6 +68,9 @@ public:
         return engine.getPolyModulationSwitch (n);
     }
     StatusProbe* getStatusOutput (const std::string& n) const override { return engine.getStatusOutput (n); }
+    OutputMap getModulationSources() override { return engine.collectModulationSources(); }
+    OutputMap getMonoModulationOutputs() override { return engine.collectMonoModulationTotals(); }
+    OutputMap getPolyModulationOutputs() override { return engine.collectPolyModulationTotals(); }
     void connectModulation (const modulation_change& c) override { engine.connectModulation (c); }
     void disconnectModulation (const modulation_change& c) override { engine.disconnectModulation (c); }
     std::vector<std::unique_ptr<ModulationConnection>>& getModulationBank() override

@@ -34,14 +34,37 @@
 
 namespace brvl_lumaro
 {
-// What the synth base asks of an open interface (message thread only).
-struct SynthGuiInterface
+class FullInterface;
+class SynthBase;
+
+// The link between a synth and its open interface: the synth reaches the
+// interface through it (a full refresh after a load, one control after a
+// change from outside), and the interface's widgets find their synth by
+// walking up to it. The editor is the link. Message thread only.
+class SynthGuiInterface
 {
+public:
     virtual ~SynthGuiInterface() = default;
+    // Every control value into the interface, then a reset of it.
     virtual void updateFullGui() = 0;
+    // One control shown anew, without telling the synth again.
     virtual void updateGuiControl (const std::string& name, float value) = 0;
     virtual void markPresetModified() = 0;
     virtual void markPresetFresh() = 0;
+    virtual SynthBase* getSynth() const = 0;
+    // The interface, or null while none is built.
+    virtual FullInterface* getFullInterface() const = 0;
+
+    // Routing edits made in the interface (interface/frame/SynthGuiInterface.cpp).
+    // Connects the pair through its active connection or a newly claimed one
+    // (which starts with a linear remap and no power), then tells the
+    // interface that the routing changed.
+    void connectModulation (const std::string& source, const std::string& destination);
+    void connectModulation (rozoz::ModulationConnection* connection);
+    void disconnectModulation (const std::string& source, const std::string& destination);
+    void disconnectModulation (rozoz::ModulationConnection* connection);
+    void resetNewConnectionValues (const std::string& source, const std::string& destination);
+    void tellModulationsChanged();
 };
 
 // 64-bit FNV-1a of the document's compact text.

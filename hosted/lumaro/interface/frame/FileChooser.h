@@ -1,0 +1,30 @@
+#pragma once
+
+// The one way Lumaro's interface asks the user for a file: the system's
+// file dialog, shown asynchronously. One chooser is current at a time, in a
+// shared slot that keeps it alive while its dialog is open; a newer call
+// replaces it, and the replaced chooser is deleted later on the message
+// thread (never inside its own callback). Message thread only.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace brvl_lumaro
+{
+// The shared slot (made on first use, emptied at shutdown).
+std::unique_ptr<juce::FileChooser>& lumaroCurrentChooser();
+
+// Mode 1 saves (asking before overwriting), any other mode opens. The
+// callback runs at most once, on the message thread, with the chosen file;
+// a cancelled dialog, or a requester that is gone by then, calls nothing.
+void showFileChooser (juce::Component* requester, int mode, const juce::String& title, const juce::File& initial,
+                      const juce::String& pattern, std::function<void (const juce::File&)> callback);
+
+// What the chooser's completion does with its results (used by the
+// chooser, and by tests without a dialog).
+void completeFileChoice (const juce::Array<juce::File>& results, bool hadRequester,
+                         const juce::Component::SafePointer<juce::Component>& requester,
+                         const std::function<void (const juce::File&)>& callback);
+} // namespace brvl_lumaro

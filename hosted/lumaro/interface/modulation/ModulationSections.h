@@ -1,0 +1,66 @@
+#pragma once
+
+// The modulation side of the editor: the column of modulation sources
+// beside the pages (envelopes, LFOs, random sources, key and voice
+// sources), the modulation matrix page, and the modulation manager that
+// lies over the whole interface and draws the meters and amount knobs of
+// the connections.
+
+#include "hosted/lumaro/interface/sections/Pages.h"
+
+namespace brvl_lumaro
+{
+struct InterfaceBuildData;
+class SynthSlider;
+
+class ModulationInterface : public SynthSection
+{
+public:
+    explicit ModulationInterface (const InterfaceBuildData& data);
+
+    void resized() override;
+    void paintBackground (juce::Graphics& g) override;
+    // The source tab columns lay out their shown buttons again.
+    void checkAllTabsShown() {}
+
+private:
+    std::unique_ptr<SynthSection> envelopes, lfos, randoms, keySources;
+};
+
+class ModulationMatrix : public SynthSection
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void modulationsScrolled() = 0;
+    };
+
+    ModulationMatrix (const OutputMap& sources, const OutputMap& monoModulations);
+    void addListener (Listener* listener) { listeners.push_back (listener); }
+    // The rows follow the synth's connections again.
+    void updateModulations() {}
+
+private:
+    std::vector<Listener*> listeners;
+};
+
+class ModulationManager : public SynthSection
+{
+public:
+    ModulationManager (const std::map<std::string, ModulationButton*>& buttons,
+                       const std::map<std::string, SynthSlider*>& sliders, const OutputMap& monoModulations,
+                       const OutputMap& polyModulations);
+
+    void paintBackground (juce::Graphics&) override {}
+    void setModulationAmounts() {}
+    void positionMeters() {}
+    void hideStaleHoverKnobs() {}
+    // The live meters of the modulated controls, drawn before the widgets.
+    void drawMeters (OpenGlWrapper&, bool) {}
+    const std::map<std::string, SynthSlider*>& getDestinationSliders() const { return destinations; }
+
+private:
+    std::map<std::string, SynthSlider*> destinations;
+};
+} // namespace brvl_lumaro

@@ -1,0 +1,105 @@
+#pragma once
+
+// The tab pages of the editor and the save overlay. The synthesis page
+// holds the three oscillators, the sample and the two voice filters; the
+// effects page the effect chain; the advanced page the voice, oversampling,
+// display and output settings. Their panels are sections of their own.
+
+#include "hosted/lumaro/interface/sections/SynthSection.h"
+
+#include <array>
+
+namespace brvl_lumaro
+{
+class LineGenerator;
+namespace rozoz
+{
+struct Output;
+}
+using OutputMap = std::map<std::string, rozoz::Output*>;
+
+class SynthesisInterface : public SynthSection
+{
+public:
+    SynthesisInterface (const OutputMap& monoModulations, const OutputMap& polyModulations,
+                        LineGenerator* const* spectralWarpCurves);
+
+    void resized() override;
+    void paintBackground (juce::Graphics& g) override;
+
+    // Oscillator section i (0..2); the advanced page's panels follow these.
+    SynthSection* getOscillatorSection (int i) const;
+
+private:
+    std::array<std::unique_ptr<SynthSection>, 3> oscillators;
+    std::unique_ptr<SynthSection> sample, filter1, filter2;
+};
+
+class EffectsInterface : public SynthSection
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void effectsMoved() = 0;
+    };
+
+    explicit EffectsInterface (const OutputMap& monoModulations);
+    void addListener (Listener* listener) { listeners.push_back (listener); }
+    // The page's background is drawn whole again (after its order changed).
+    void redoBackgroundImage() {}
+
+private:
+    std::vector<Listener*> listeners;
+};
+
+class MasterControlsInterface : public SynthSection
+{
+public:
+    MasterControlsInterface (const OutputMap& monoModulations, const OutputMap& polyModulations, bool synthesisPresent);
+    // The advanced panel of oscillator i follows that oscillator's section.
+    void linkOscillatorSection (int i, SynthSection* oscillator);
+    SynthSection* getOscillatorAdvanced (int i) const { return i >= 0 && i < 3 ? linked[(size_t) i] : nullptr; }
+
+private:
+    std::array<SynthSection*, 3> linked {};
+};
+
+class SaveSection : public SynthSection
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        // After a save of the preset (only when the file was written).
+        virtual void fileSaved (const juce::File& file) = 0;
+    };
+
+    explicit SaveSection (const juce::String& name);
+    void addSaveListener (Listener* listener) { listeners.push_back (listener); }
+    void setSavePresetMode (bool preset) { presetMode = preset; }
+    bool isSavePresetMode() const { return presetMode; }
+
+private:
+    std::vector<Listener*> listeners;
+    bool presetMode = true;
+};
+
+// The value bubble shown next to a control while it is used.
+class PopupDisplay : public SynthSection
+{
+public:
+    PopupDisplay();
+
+    void resized() override;
+    void paintBackground (juce::Graphics&) override {}
+    // Sizes the bubble to the text and places it by `placement` (1 above,
+    // 2 below, 4 left, 8 right of `source`; any other keeps it where it is).
+    void placeText (const std::string& text, juce::Rectangle<int> source, int placement);
+    juce::String getText() const { return text.getText(); }
+
+private:
+    PlainTextComponent text;
+    OpenGlQuad body, border;
+};
+} // namespace brvl_lumaro

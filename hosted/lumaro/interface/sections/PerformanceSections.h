@@ -1,0 +1,89 @@
+#pragma once
+
+// The small panels that set how notes are played: the master volume with
+// its two level meters (in the header), the pitch and mod wheels, glide,
+// the voice settings and the extra modulation sources beside the pages.
+
+#include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/Meters.h"
+#include "hosted/lumaro/interface/widgets/SynthSlider.h"
+
+namespace brvl_lumaro
+{
+class VolumeSection : public SynthSection
+{
+public:
+    explicit VolumeSection (const juce::String& name);
+
+    void resized() override;
+    void paintBackground (juce::Graphics& g) override;
+
+    VolumeSlider* getVolumeSlider() { return volume.get(); }
+    PeakMeterViewer* getMeter (bool left) { return left ? peakMeterLeft.get() : peakMeterRight.get(); }
+
+private:
+    std::unique_ptr<PeakMeterViewer> peakMeterLeft, peakMeterRight;
+    std::unique_ptr<VolumeSlider> volume;
+};
+
+// A slider drawn as a vertical ribbed wheel.
+class ControlWheel : public SynthSlider
+{
+public:
+    explicit ControlWheel (const juce::String& name);
+    void paint (juce::Graphics& g) override;
+};
+
+class PitchWheel : public ControlWheel
+{
+public:
+    PitchWheel() : ControlWheel ("pitch_wheel") {}
+    // Springs back to the centre on every release.
+    void mouseUp (const juce::MouseEvent& e) override;
+};
+
+class ModWheel : public ControlWheel
+{
+public:
+    ModWheel() : ControlWheel ("mod_wheel") {}
+};
+
+class BendSection : public SynthSection
+{
+public:
+    explicit BendSection (const juce::String& name);
+    static std::unique_ptr<BendSection> create() { return std::make_unique<BendSection> ("BEND"); }
+
+    void sliderValueChanged (juce::Slider* slider) override;
+    void resized() override;
+    void paintBackground (juce::Graphics& g) override;
+
+    PitchWheel* getPitchWheel() { return pitchWheel.get(); }
+    ModWheel* getModWheel() { return modWheel.get(); }
+
+private:
+    std::unique_ptr<PitchWheel> pitchWheel;
+    std::unique_ptr<ModWheel> modWheel;
+};
+
+// Glide time and slope with their switches.
+class PortamentoSection : public SynthSection
+{
+public:
+    explicit PortamentoSection (const juce::String& name);
+};
+
+// Polyphony, velocity tracking, bend range and stereo routing.
+class VoiceSection : public SynthSection
+{
+public:
+    explicit VoiceSection (const juce::String& name);
+};
+
+// The wheels' modulation sources and the macro knobs.
+class ExtraModSection : public SynthSection
+{
+public:
+    explicit ExtraModSection (const juce::String& name);
+};
+} // namespace brvl_lumaro

@@ -1,0 +1,70 @@
+#pragma once
+
+// Audio files to wavetable frames and back: Stormhold's own WAV walker (which
+// honours the frame-length chunk "clm "), the general decoder for the other
+// formats, resampling to 2048-sample frames, the two WAV images Stormhold
+// writes, the matching of file names to the 87 known tables and the folders
+// Stormhold looks in.
+//
+// Every reader here takes bytes from outside: offsets are 64-bit and checked
+// against the bytes given, a header's channel count or length never sizes an
+// allocation by itself, and non-finite samples become 0.
+//
+// Threads: any thread but the audio thread; nothing here keeps state except
+// the process-wide decode cache of `decodeFolderFile`, which is locked.
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+namespace brvl_stormhold::stormhold
+{
+constexpr int maxDecodedSamples = 16777216;
+constexpr int maxTableFrames = 256;
+constexpr juce::int64 maxTableFileBytes = (juce::int64) 64 << 20;
+
+// True when at least one sample came out; `frameLength` becomes the "clm "
+// length when the file gives one in 64..65536.
+bool parseWavetableWav (const void* data, size_t size, std::vector<float>& samples, int& frameLength);
+
+// The own walker first, then the general formats (channel 0 only).
+bool decodeWavetableAudio (const void* data, size_t size, std::vector<float>& samples, int& frameLength);
+
+// Whole frames of 2048 samples; other frame lengths are resampled linearly,
+// wrapping inside each source frame.
+std::vector<float> resampleFramesTo2048 (const std::vector<float>& samples, int frameLength);
+
+// Empty when the bytes do not decode or hold fewer than 16 samples per frame;
+// at most 256 frames. A single short cycle becomes one frame.
+std::vector<float> decodeWavetableFrames (const void* data, size_t size);
+
+juce::String normaliseWavetableName (const juce::String& text);
+// 0..86, or -1.
+int findWavetableIndex (const juce::String& text);
+bool hasWavetableAudioExtension (const juce::String& name);
+
+// A mono 16-bit WAV with the wavetable marker; samples are divided by
+// `peak` = max(largest magnitude, 1), which the caller stores to undo it.
+juce::MemoryBlock encodeFramesAsWav16 (const std::vector<float>& frames, float& peak);
+// A mono 32-bit float WAV with the wavetable marker (the slot export).
+juce::MemoryBlock encodeFramesAsWav32 (const std::vector<float>& samples);
+
+juce::File getDefaultWavetableFolder();
+juce::File getExportTemplateFile();
+// The folders start-up tries, in order, under a documents folder.
+juce::Array<juce::File> getStartupWavetableFolders (const juce::File& documents);
+
+// The frames a folder file holds (no frame cap below 256, a file shorter than
+// one frame gives none), decoded once per process for each file path, size
+// and modification time.
+std::shared_ptr<const std::vector<float>> decodeFolderFile (const juce::File& file);
+
+// The audio files below `folder`, depth first, at most four levels deep,
+// never through a symbolic link and never more than 20,000 entries.
+juce::Array<juce::File> listWavetableFolderFiles (const juce::File& folder);
+
+// A folder that a state or preset may make Stormhold scan: not the root, the
+// home folder or anything above it, nor a top-level folder.
+bool isScannableWavetableFolder (const juce::File& folder);
+} // namespace brvl_stormhold::stormhold

@@ -1,0 +1,311 @@
+#pragma once
+
+// The juce::AudioProcessor of the hosted big-wavetable synthesizer Stormhold:
+// its parameters, the current sound and its copies, the voice engine, the
+// wavetable bank with its build thread, the loaded sound bundle and what the
+// state keeps besides the sound.
+//
+// Threads.
+// - Message thread: construction, destruction, the 50 ms timer, every change
+//   of `currentSound`, the bank writers, the state calls, the interface.
+// - Audio thread: processBlock (and setEngineTable). It never waits: it
+//   takes the sound hand-over and the table hand-over on single attempts at
+//   two spin flags, and it never drops the last reference of a table (the
+//   tables it replaces wait in a queue that the timer empties).
+// - One pool thread builds tables; it takes the bank's spin flag only to copy
+//   pointers and numbers.
+// A new sound reaches the audio thread through `soundVersion` and the timer.
+
+#include "hosted/stormhold/engine/Patch.h"
+#include "hosted/stormhold/engine/StormholdEngine.h"
+#include "hosted/stormhold/engine/Wavetable.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace brvl_stormhold
+{
+// A 32-bit flag taken by compare-and-swap from 0 to 1. `lock` (never on the
+// audio thread): one attempt, 20 more at once, then one after each yield of
+// the time slice. The audio thread only ever calls `tryLock`.
+class SpinFlag
+{
+public:
+    bool tryLock() noexcept
+    {
+        int expected = 0;
+        return flag.compare_exchange_strong (expected, 1, std::memory_order_acquire);
+    }
+    void lock() noexcept;
+    void unlock() noexcept { flag.exchange (0, std::memory_order_release); }
+
+private:
+    std::atomic<int> flag { 0 };
+};
+
+struct SpinFlagGuard
+{
+    explicit SpinFlagGuard (SpinFlag& f) noexcept : flag (f) { flag.lock(); }
+    ~SpinFlagGuard() { flag.unlock(); }
+    SpinFlag& flag;
+};
+
+// One sound of a loaded bundle.
+struct BundleEntry
+{
+    juce::String name;   // the file name without its last extension
+    juce::String folder; // the path inside the archive up to its last "/", empty at the root
+    juce::MemoryBlock data;
+};
+
+// Looks an archive entry up by exact name; true when it read at least a byte.
+using ZipEntryReader = std::function<bool (const juce::String& name, juce::MemoryBlock& data)>;
+
+struct EmbeddedSample
+{
+    juce::String name; // "samples/" + file name
+    juce::MemoryBlock bytes;
+};
+
+using SlotMask = std::array<bool, stormhold::numWavetableSlots>;
+SlotMask fullSlotMask();
+
+struct WavetableScan
+{
+    std::array<std::shared_ptr<const std::vector<float>>, stormhold::numWavetableSlots> frames;
+    std::array<juce::String, stormhold::numWavetableSlots> paths;
+    std::array<bool, stormhold::numWavetableSlots> found {};
+};
+
+// A copy of one bank slot's description, for the interface and the tests.
+struct SlotSummary
+{
+    int source = 0; // 0 built-in, 1 original file, 2 recipe, 3 user file
+    stormhold::WavetableRecipe recipe;
+    float divisor = 1.0f;
+    int frameCount = 0;
+    juce::String fileName, filePath;
+    size_t fileDataSize = 0;
+    bool built = false;
+};
+
+class StormholdProcessor : public juce::AudioProcessor,
+                           public juce::Timer,
+                           private juce::AudioProcessorParameter::Listener
+{
+public:
+    StormholdProcessor();
+    ~StormholdProcessor() override;
+
+    //==========================================================================
+    const juce::String getName() const override { return "Stormhold"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 4.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return juce::String (currentSound.name); }
+    void changeProgramName (int, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void timerCallback() override;
+
+    //==========================================================================
+    // The sound (message thread unless marked).
+    void setSound (const stormhold::Patch& sound);
+    void loadInitSound();
+    stormhold::Patch captureSound() const;
+    void setSoundNameAndFile (const juce::String& path, const juce::String& name);
+    // Any thread; the audio thread runs it every block.
+    void readParametersIntoSound (stormhold::SoundParams& sound) const noexcept;
+    void pushSoundToParameters (const stormhold::Patch& sound);
+    void setChoiceParameter (const juce::String& id, int value);
+    void setKnobParameter (int index, float value);
+    // Audio thread only.
+    bool setEngineTable (int oscillator, stormhold::WavetablePtr table) noexcept;
+    juce::MemoryBlock createPresetData() { return createStateXml (true); }
+
+    //==========================================================================
+    // The wavetable bank.
+    stormhold::WavetablePtr getSlotTable (int slot) const;
+    stormhold::WavetablePtr getSlotTableOrBuiltin (int slot) const;
+    stormhold::WavetablePtr buildSlotTable (int slot);
+    int countLoadedWavetables() const;
+    void resetSlot (int slot);
+    void resetUserWavetables();
+    void setSlotRecipe (int slot, const stormhold::WavetableRecipe& recipe);
+    SlotSummary getSlotSummary (int slot) const;
+    std::vector<float> getSlotFrames (int slot) const;
+
+    // Wavetable files and folders.
+    int scanWavetableFolder (const juce::File& folder, WavetableScan& result, const SlotMask& mask) const;
+    int reloadWavetables (SlotMask mask);
+    int loadWavetableFolder (const juce::File& folder);
+    void loadStartupWavetables (const juce::File& documents);
+    int loadWavetableFileForOscillator (int oscillator, const juce::MemoryBlock& bytes, const juce::String& name,
+                                        juce::String& error);
+    int importWavetableZip (juce::InputStream& stream, juce::String& error);
+    bool exportSlotAsWav (int slot, const juce::File& file);
+
+    //==========================================================================
+    // Presets and state.
+    juce::MemoryBlock createStateXml (bool presetForm);
+    bool readPresetData (const juce::MemoryBlock& bytes, bool presetForm, juce::String& error);
+    bool applyPresetTree (const juce::ValueTree& root, bool presetForm, const ZipEntryReader& reader, juce::String& error);
+    bool loadPresetFromBytes (const juce::MemoryBlock& bytes, const juce::String& name, juce::String& error);
+    // A ".stormhold" file chosen by the user; sets `presetFile` on success.
+    bool loadPresetFile (const juce::File& file, juce::String& error);
+
+    juce::ValueTree writeTablesBlock (std::vector<EmbeddedSample>& samples);
+    void readTablesBlock (const juce::ValueTree& tables, const ZipEntryReader& reader);
+    void readLegacyTables (const juce::String& text);
+
+    static bool readBundleEntries (const juce::MemoryBlock& bytes, std::vector<BundleEntry>& out);
+    void clearBundle();
+
+    //==========================================================================
+    // Waits (message thread) until no table build is queued or running.
+    bool waitForTableBuilds (int timeoutMs);
+    stormhold::StormholdEngine& getEngine() noexcept { return engine; }
+    int getEngineTableSlot (int oscillator) const;
+
+    //==========================================================================
+    juce::AudioProcessorValueTreeState parameters;
+    stormhold::Patch currentSound;
+    std::uint32_t uiMetal = 0xffb8bdc8u;
+    std::uint32_t uiGlow = 0xff3fe0f5u;
+    int genType = 35;
+    int genGenre = 0;
+    std::atomic<float> outputPeak { 0.0f };
+    std::atomic<int> activeVoiceCount { 0 };
+    std::array<std::atomic<float>, 4> envOutputs {};
+    std::array<std::atomic<float>, 4> modulatorOutputs {};
+    std::array<std::atomic<float>, 3> displayPositions {};
+
+    // Written by the canvas stage modules under the callback lock, just before
+    // they call processBlock.
+    int renderMode = 0; // 0 whole instrument, 1 voice stage, 2 effects stage
+    std::array<float, 64> bypassLeft {}, bypassRight {};
+    std::array<float, 8> fxModulation {};
+    double fallbackBpm = 0.0;
+
+    std::atomic<int> soundVersion { 0 };
+    juce::MemoryBlock importedSoundBytes;
+    bool fromImport = false;
+    std::vector<BundleEntry> bundleEntries;
+    juce::MemoryBlock bundleBytes;
+    juce::String bundleName;
+    int bundleIndex = -1;
+    int factoryIndex = -1;
+    juce::String wavetableFolder;
+    juce::String presetFile;
+
+private:
+    struct Slot
+    {
+        std::shared_ptr<const std::vector<float>> samples; // null: the built-in frames
+        int source = 0;
+        float divisor = 1.0f;
+        stormhold::WavetableRecipe recipe;
+        juce::String fileName;
+        juce::MemoryBlock fileData;
+        juce::String filePath;
+        stormhold::WavetablePtr table;
+        std::uint32_t generation = 0; // moves with every change of the slot's source
+    };
+
+    class BuildJob;
+    struct StateKey
+    {
+        std::uint64_t changes = 0;
+        std::uint32_t metal = 0, glow = 0;
+        int type = 0, genre = 0;
+        bool operator== (const StateKey& o) const noexcept
+        {
+            return changes == o.changes && metal == o.metal && glow == o.glow && type == o.type && genre == o.genre;
+        }
+    };
+
+    void parameterValueChanged (int, float) override { markStateChanged(); }
+    void parameterGestureChanged (int, bool) override {}
+    void markStateChanged() noexcept { stateChanges.fetch_add (1, std::memory_order_relaxed); }
+    void replaceCurrentSound (const stormhold::Patch& sound);
+    void soundChanged() noexcept;
+
+    // What a writer puts into a slot.
+    struct SlotContent
+    {
+        std::shared_ptr<const std::vector<float>> samples;
+        int source = 0;
+        float divisor = 1.0f;
+        stormhold::WavetableRecipe recipe;
+        juce::MemoryBlock fileData;
+        juce::String fileName, filePath;
+    };
+
+    // Under tableMutex and tableLock.
+    void setSlotLocked (int slot, SlotContent content);
+    void resetSlotLocked (int slot) { setSlotLocked (slot, {}); }
+    void clearHandOversLocked() noexcept;
+    void changeSlotLocked (int slot) noexcept;
+
+    void requestTable (int oscillator, int wanted);
+    void handOverTables() noexcept;
+    void applyMidi (const juce::uint8* data, int numBytes) noexcept;
+    void writeOutput (juce::AudioBuffer<float>& buffer, int start, int count, float& peak) noexcept;
+    void updateDisplay() noexcept;
+    void ensureDelayLinesIfUsed();
+    void resetNonFiniteParameters();
+    float rawParameter (int namedIndex) const noexcept;
+    // A named parameter's raw value as the integer it stands for; `fallback` when not finite.
+    int rawInteger (int namedIndex, int fallback) const noexcept;
+
+    stormhold::StormholdEngine engine;
+    stormhold::SoundParams audioSound;
+    SpinFlag pendingSoundLock;
+    stormhold::SoundParams pendingSound;
+    bool pendingSoundReady = false;
+    int handedVersion = -1;
+
+    std::array<std::atomic<float>*, stormhold::numKnobs> knobValues {};
+    std::array<std::atomic<float>*, 49> namedValues {};
+
+    std::array<Slot, stormhold::numWavetableSlots> slots;
+    mutable std::mutex tableMutex;
+    std::array<std::atomic<std::uint8_t>, stormhold::numWavetableSlots> tableLoading {};
+    std::array<stormhold::WavetablePtr, 3> pendingTables;
+    std::array<int, 3> pendingTableSlot { -1, -1, -1 };
+    std::array<int, 3> engineTableSlot { -1, -1, -1 };
+    std::array<int, 3> engineHeldSlot { -1, -1, -1 }; // audio thread: the slot whose (maybe older) table plays
+    mutable SpinFlag tableLock;
+    juce::AbstractFifo retiredFifo { 16 };
+    std::array<stormhold::WavetablePtr, 16> retiredTables;
+
+    std::recursive_mutex timerWork; // the timer's work, prepareToPlay and changes of the sound's numbers
+    std::atomic<std::uint64_t> stateChanges { 1 };
+    StateKey cachedStateKey;
+    juce::MemoryBlock cachedState;
+
+    double sampleRate = 44100.0;
+    std::vector<float> renderLeft, renderRight, bypassBufLeft, bypassBufRight;
+    std::atomic<bool> cancelBuilds { false };
+    juce::ThreadPool pool { 1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StormholdProcessor)
+};
+} // namespace brvl_stormhold

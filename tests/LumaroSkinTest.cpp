@@ -1,0 +1,188 @@
+// Lumaro's skin: the built-in table, its JSON form, older documents, and
+// skin files from outside (read bounded, applied only when whole).
+
+#include "hosted/lumaro/interface/widgets/Skin.h"
+
+#include <gtest/gtest.h>
+
+using brvl_lumaro::Skin;
+
+namespace
+{
+juce::File scratchFile (const juce::String& name)
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lumaro-skin-test-" + name);
+}
+} // namespace
+
+TEST (LumaroSkin, BuiltInTableAndSectionLookups)
+{
+    const Skin skin;
+    EXPECT_EQ (skin.getColor (Skin::kBackground), juce::Colour (0xff262a2d));
+    EXPECT_EQ (skin.getColor (Skin::kTextEditorSelection), juce::Colour (0x1faaabab));
+    EXPECT_EQ (skin.getValue (Skin::kTitleWidth), 32.0f);
+    EXPECT_EQ (skin.getValue (Skin::kKnobShadowWidth), 0.0f);
+    EXPECT_FLOAT_EQ (skin.getValue (Skin::kWidgetMargin), 5.5f);
+
+    // A section's own colour, the global colour for section 0, opaque black
+    // for a colour the section does not change; values fall back to global.
+    EXPECT_EQ (skin.getColor (Skin::kLogo, Skin::kWidgetPrimary2), juce::Colour (0xff8464d2));
+    EXPECT_EQ (skin.getColor (Skin::kNone, Skin::kWidgetPrimary2), juce::Colour (0xffaa88ff));
+    EXPECT_EQ (skin.getColor (Skin::kVoice, Skin::kWidgetPrimary2), juce::Colour (0xff000000));
+    EXPECT_EQ (skin.getValue (Skin::kKeyboard, Skin::kWidgetRoundedCorner), 4.0f);
+    EXPECT_EQ (skin.getValue (Skin::kVoice, Skin::kWidgetRoundedCorner), 9.0f);
+    EXPECT_TRUE (skin.overridesColor (Skin::kNone, Skin::kBody));
+    EXPECT_TRUE (skin.overridesValue (Skin::kNone, Skin::kPadding));
+    EXPECT_FALSE (skin.overridesColor (Skin::kVoice, Skin::kBody));
+    EXPECT_TRUE (skin.overridesValue (Skin::kMacro, Skin::kLabelOffset));
+
+    // The values that never grow with the size ratio.
+    for (int id = 0; id <= Skin::kFrequencyDisplay; ++id)
+    {
+        const bool unscaled = id == Skin::kKnobHandleLength
+                              || (id >= Skin::kWidgetLineBoost && id <= Skin::kWavetableVerticalAngle)
+                              || id == Skin::kFrequencyDisplay;
+        EXPECT_EQ (Skin::shouldScaleValue (id), ! unscaled) << id;
+    }
+}
+
+TEST (LumaroSkin, ColourTextsAndTheRoundTrip)
+{
+    const struct
+    {
+        const char* text;
+        juce::uint32 argb;
+    } texts[] = {
+        { "8ffffff", 0x08ffffff }, { "0", 0x00000000 }, { "FF262A2D", 0xff262a2d }, { "#ff-26 2a2d!", 0xff262a2d }
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ (Skin::textToColor (t.text), juce::Colour (t.argb)) << t.text;
+    EXPECT_EQ (Skin::colorToText (juce::Colour (0x08ffffff)), "8ffffff");
+    EXPECT_EQ (Skin::colorToText (juce::Colour (0xffaa88ff)), "ffaa88ff");
+
+    Skin skin;
+    skin.setColor (Skin::kFilter, Skin::kBody, juce::Colour (0x12345678));
+    skin.setValue (Skin::kNone, Skin::kPadding, 6.5f);
+    const auto document = skin.stateToJson();
+    EXPECT_EQ (document["synth_version"], Skin::kWrittenVersion);
+    EXPECT_TRUE (document["overrides"]["Voice"].is_null());
+    EXPECT_EQ (document["overrides"]["Filter"]["Body"], "12345678");
+
+    Skin read;
+    ASSERT_TRUE (read.jsonTextToState (skin.stateToString()));
+    EXPECT_TRUE (read == skin);
+    EXPECT_FALSE (read == Skin());
+}
+
+TEST (LumaroSkin, OlderDocumentsAreBroughtUpToDate)
+{
+    const Skin defaults;
+    // Version 0: the seven old knob keys move to their new names, the meter
+    // turns white and the missing boosts get their defaults.
+    auto old = defaults.stateToJson();
+    old.erase ("synth_version");
+    old.erase ("Widget Fill Boost");
+    old.erase ("Widget Line Boost");
+    const char* renamed[][2] = { { "Knob Size", "Knob Arc Size" },
+                                 { "Knob Thickness", "Knob Arc Thickness" },
+                                 { "Knob Handle Radial Amount", "Knob Handle Length" },
+                                 { "Knob Mod Amount Size", "Knob Mod Amount Arc Size" },
+                                 { "Knob Mod Amount Thickness", "Knob Mod Amount Arc Thickness" },
+                                 { "Knob Mod Meter Size", "Knob Mod Meter Arc Size" },
+                                 { "Knob Mod Meter Thickness", "Knob Mod Meter Arc Thickness" } };
+    for (const auto& r : renamed)
+        old.erase (r[1]);
+    auto complete = old;
+    for (const auto& r : renamed)
+        complete[r[0]] = 7.0;
+
+    Skin skin;
+    skin.jsonToState (complete);
+    EXPECT_EQ (skin.getValue (Skin::kKnobArcSize), 7.0f);
+    EXPECT_EQ (skin.getValue (Skin::kKnobModMeterArcThickness), 7.0f);
+    EXPECT_EQ (skin.getColor (Skin::kModulationMeter), juce::Colours::white);
+    EXPECT_FLOAT_EQ (skin.getValue (Skin::kWidgetFillBoost), 1.6f);
+    EXPECT_EQ (skin.getValue (Skin::kWidgetLineBoost), 1.0f);
+
+    // Without one of the old keys the document is refused and nothing changes.
+    auto incomplete = complete;
+    incomplete.erase ("Knob Mod Meter Size");
+    Skin kept;
+    EXPECT_FALSE (kept.jsonTextToState (juce::String (incomplete.dump())));
+    EXPECT_TRUE (kept == defaults);
+}
+
+// Skin files come from outside: a file is refused whole (the skin stays as
+// it was) or read whole with every value finite and inside the limit.
+TEST (LumaroSkin, HostileSkinTextsAreRefusedOrTamed)
+{
+    const std::string deep = std::string (200, '[') + std::string (200, ']');
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool loads;
+    } cases[] = {
+        { "not JSON", "skin", false },
+        { "an array", "[1, 2]", false },
+        { "a colour as a number", R"({"synth_version":66821,"Body":12})", false },
+        { "a value as a string", R"({"synth_version":66821,"Padding":"wide"})", false },
+        { "an override value as an object", R"({"synth_version":66821,"overrides":{"Filter":{"Padding":{}}}})", false },
+        { "nested far too deep", R"({"synth_version":66821,"x":)" + deep + "}", false },
+        { "empty: the built-in values stay", R"({"synth_version":66821})", true },
+        { "a huge value is kept inside the limit", R"({"synth_version":66821,"Padding":1e300,"Title Width":-1e30})",
+          true },
+        { "booleans read as 0 and 1", R"({"synth_version":66821,"Padding":true})", true },
+        { "unknown keys and sections are ignored",
+          R"({"synth_version":66821,"Bogus":1,"overrides":{"Nope":{"Body":"ff"}}})", true },
+    };
+    for (const auto& c : cases)
+    {
+        Skin skin;
+        skin.setValue (Skin::kNone, Skin::kLargePadding, 13.0f);
+        const Skin before (skin);
+        juce::String error;
+        const bool loaded = skin.jsonTextToState (juce::String (c.text), &error);
+        EXPECT_EQ (loaded, c.loads) << c.name;
+        if (! loaded)
+        {
+            EXPECT_TRUE (skin == before) << c.name;
+            EXPECT_TRUE (error.isNotEmpty()) << c.name;
+            continue;
+        }
+        for (int id = 0; id < Skin::kNumValues; ++id)
+        {
+            EXPECT_TRUE (std::isfinite (skin.getValue (id))) << c.name << " " << id;
+            EXPECT_LE (std::abs (skin.getValue (id)), Skin::kValueLimit) << c.name << " " << id;
+        }
+        // Values the text leaves out are the built-in ones, never 0.
+        EXPECT_EQ (skin.getValue (Skin::kLargePadding), 10.0f) << c.name;
+    }
+    Skin huge;
+    ASSERT_TRUE (huge.jsonTextToState (R"({"synth_version":66821,"Padding":1e300,"Title Width":-1e30})"));
+    EXPECT_EQ (huge.getValue (Skin::kPadding), Skin::kValueLimit);
+    EXPECT_EQ (huge.getValue (Skin::kTitleWidth), -Skin::kValueLimit);
+}
+
+TEST (LumaroSkin, FilesAreReadBounded)
+{
+    Skin written;
+    written.setColor (Skin::kNone, Skin::kBody, juce::Colour (0xff010203));
+    const auto good = scratchFile ("good.dedoruziz");
+    ASSERT_TRUE (written.saveToFile (good));
+    Skin read;
+    EXPECT_TRUE (read.loadFromFile (good));
+    EXPECT_TRUE (read == written);
+
+    const auto big = scratchFile ("big.dedoruziz");
+    big.replaceWithText (juce::String::repeatedString (" ", (int) Skin::kMaxFileBytes) + "{}");
+    Skin refused;
+    juce::String error;
+    EXPECT_FALSE (refused.loadFromFile (big, &error));
+    EXPECT_EQ (error, "The skin file is too large.");
+    EXPECT_FALSE (refused.loadFromFile (scratchFile ("missing.dedoruziz"), &error));
+    EXPECT_EQ (error, "The skin file does not exist.");
+    EXPECT_TRUE (refused == Skin());
+    good.deleteFile();
+    big.deleteFile();
+}

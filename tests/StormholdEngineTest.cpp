@@ -1,0 +1,540 @@
+// Stormhold's voice engine, modulation, filters, inserts and master section:
+// pitch, voice allocation, glide, envelope and page timing, filter and insert
+// laws, the effect units, the EQ and the output stage.
+
+#include "StormholdTestRig.h"
+#include "hosted/stormhold/engine/Curves.h"
+#include "hosted/stormhold/engine/MasterSection.h"
+
+#include <cmath>
+
+using namespace stormhold_test;
+using brimvale::test::peakOf;
+using brimvale::test::toneAmplitude;
+using brimvale::test::zeroCrossingFrequency;
+
+namespace
+{
+std::vector<int> activeSlots (const StormholdEngine& e)
+{
+    std::vector<int> slots;
+    for (int v = 0; v < numVoiceSlots; ++v)
+        if (e.getVoice (v).active)
+            slots.push_back (v);
+    return slots;
+}
+
+SoundParams withKnob (SoundParams s, int k, float v)
+{
+    s.knobs[(size_t) k] = v;
+    return s;
+}
+
+std::vector<float> tail (const std::vector<float>& x, size_t from) { return std::vector<float> (x.begin() + (long) from, x.end()); }
+} // namespace
+
+TEST (StormholdEngine, DefaultSoundPlaysTheNoteAndStops)
+{
+    EngineRig rig;
+    rig.engine.noteOn (69, 127);
+    const auto held = rig.render (24000);
+    EXPECT_TRUE (allFinite (held.left) && allFinite (held.right));
+    EXPECT_NEAR (zeroCrossingFrequency (tail (held.left, 2400), rate), 440.0, 1.0);
+    EXPECT_GT (peakOf (held.left, 2400), 0.05f);
+    rig.engine.noteOff (69);
+    rig.render (24000);
+    EXPECT_EQ (rig.engine.getNumActiveVoices(), 0) << "the voice ends once envelope 4 is idle";
+    EXPECT_LT (peakOf (rig.render (512).left), 1.0e-6f) << "only the output stage's decay is left";
+}
+
+TEST (StormholdEngine, OscillatorPitchKnobSpansSixtyFourSemitones)
+{
+    struct Row
+    {
+        int note;
+        float knob;
+        double hz;
+    };
+    const Row rows[] = { { 69, 0.5f + 12.0f / 128.0f, 880.0 }, { 69, 0.5f - 12.0f / 128.0f, 220.0 },
+                         { 127, 0.0f, 440.0 * std::pow (2.0, (63 - 69) / 12.0) }, { 0, 1.0f, 440.0 * std::pow (2.0, (64 - 69) / 12.0) } };
+    for (const auto& row : rows)
+    {
+        EngineRig rig (withKnob (SoundParams(), knob::oscBase + knob::oscPitch, row.knob));
+        rig.engine.noteOn (row.note, 100);
+        const auto out = rig.render (24000);
+        EXPECT_NEAR (zeroCrossingFrequency (tail (out.left, 4800), rate), row.hz, row.hz * 0.003) << row.note;
+    }
+}
+
+TEST (StormholdEngine, SpectrumModeAtNoIntensityPlaysTheFundamentalSixDecibelsDown)
+{
+    auto level = [] (float intensity, double hz) {
+        EngineRig rig (withKnob (SoundParams(), knob::oscBase + knob::oscIntensity, intensity));
+        rig.engine.noteOn (57, 100); // 220 Hz
+        const auto out = rig.render (48000);
+        return toneAmplitude (tail (out.left, 24000), hz, rate);
+    };
+    const double full = level (1.0f, 220.0), none = level (0.0f, 220.0);
+    EXPECT_NEAR (20.0 * std::log10 (none / full), -6.0, 0.05);
+    EXPECT_LT (level (0.0f, 660.0), 1.0e-4 * full) << "only level 0 (the fundamental) sounds";
+    EXPECT_GT (level (1.0f, 660.0), 0.05 * full);
+}
+
+TEST (StormholdEngine, UnisonOffsets)
+{
+    struct Row
+    {
+        int count;
+        bool chord;
+        std::vector<float> offsets;
+    };
+    const Row rows[] = { { 4, false, { -1.5f, -0.5f, 0.5f, 1.5f } }, { 4, true, { 0.0f, 1.0f, -1.0f, 2.0f } },
+                         { 2, false, { -0.5f, 0.5f } } };
+    for (const auto& row : rows)
+    {
+        SoundParams s = withKnob (SoundParams(), knob::unisonPitchSpread, 1.0f);
+        s.unison = row.count;
+        s.uniPitchOn = s.uniWtOn = s.uniPanOn = true;
+        s.uniChordSpread = row.chord;
+        s.knobs[(size_t) knob::unisonWtSpread] = 1.0f;
+        EngineRig rig (s);
+        rig.engine.noteOn (60, 100);
+        const auto slots = activeSlots (rig.engine);
+        ASSERT_EQ (slots.size(), (size_t) row.count);
+        for (int i = 0; i < row.count; ++i)
+        {
+            const auto& v = rig.engine.getVoice (slots[(size_t) i]);
+            EXPECT_FLOAT_EQ (v.uniPitchOffset, row.offsets[(size_t) i]) << row.count << " " << i;
+            EXPECT_TRUE (std::isfinite (v.uniWtOffset) && std::isfinite (v.uniPanOffset));
+        }
+        EXPECT_FLOAT_EQ (rig.engine.getVoice (slots.back()).uniWtOffset, 0.5f);
+        EXPECT_TRUE (allFinite (rig.render (2048).left));
+    }
+}
+
+TEST (StormholdEngine, PolyphonicLimitStealsTheEarliestVoice)
+{
+    SoundParams s;
+    s.voices = 2;
+    EngineRig rig (s);
+    rig.engine.noteOn (60, 100);
+    rig.render (64);
+    rig.engine.noteOn (62, 100);
+    rig.render (64);
+    rig.engine.noteOn (64, 100);
+    std::vector<int> notes;
+    for (int slot : activeSlots (rig.engine))
+        notes.push_back (rig.engine.getVoice (slot).note);
+    EXPECT_EQ (notes, (std::vector<int> { 64, 62 })) << "the first voice is taken over at once";
+}
+
+TEST (StormholdEngine, MonophonicGlidesAndReturnsWithoutRetrigger)
+{
+    EXPECT_NEAR (glideTimeOfKnob (0.3f), 0.031f, 1.0e-6f);
+    EXPECT_NEAR (glideTimeOfKnob (1.0f), 5.5f, 1.0e-5f);
+    EXPECT_NEAR (glideTimeOfKnob (0.5f), 0.185f, 1.0e-5f);
+    EXPECT_NEAR (glideTimeOfKnob (0.15f), 0.031f / 16.0f, 1.0e-6f);
+
+    SoundParams s = withKnob (SoundParams(), knob::glide, 0.5f);
+    s.voiceMode = 1;
+    EngineRig rig (s);
+    rig.engine.noteOn (60, 100);
+    rig.render (4800);
+    rig.engine.noteOn (72, 100);
+    ASSERT_EQ (activeSlots (rig.engine).size(), 1u);
+    const int slot = activeSlots (rig.engine)[0];
+    rig.render (2400); // 50 ms of 185
+    const float midway = rig.engine.getVoice (slot).pitch;
+    EXPECT_GT (midway, 61.0f);
+    EXPECT_LT (midway, 71.0f);
+    rig.render (12000);
+    EXPECT_FLOAT_EQ (rig.engine.getVoice (slot).pitch, 72.0f);
+
+    const auto stageBefore = rig.engine.getVoice (slot).envelopes[3].stage;
+    rig.engine.noteOff (72);
+    EXPECT_EQ (rig.engine.getVoice (slot).note, 60);
+    rig.render (2400);
+    EXPECT_GT (rig.engine.getVoice (slot).pitch, 61.0f) << "back to the held key with a glide";
+    EXPECT_EQ (rig.engine.getVoice (slot).envelopes[3].stage, stageBefore) << "no retrigger";
+    EXPECT_TRUE (rig.engine.getVoice (slot).gate);
+}
+
+TEST (StormholdEngine, MonoRotateFadesThePreviousVoices)
+{
+    SoundParams s = withKnob (SoundParams(), knob::glide, 0.8f);
+    s.voiceMode = 2;
+    EngineRig rig (s);
+    rig.engine.noteOn (60, 100);
+    rig.render (512);
+    rig.engine.noteOn (67, 100);
+    auto slots = activeSlots (rig.engine);
+    ASSERT_EQ (slots.size(), 2u);
+    EXPECT_TRUE (rig.engine.getVoice (slots[0]).fadingOut);
+    EXPECT_FLOAT_EQ (rig.engine.getVoice (slots[1]).pitch, 67.0f) << "no glide";
+    rig.render (480); // 10 ms: the 4 ms fade is over
+    EXPECT_EQ (activeSlots (rig.engine).size(), 1u);
+}
+
+TEST (StormholdEngine, AmplifierFollowingTheGateEndsAtNoteOff)
+{
+    SoundParams s;
+    s.ampMods.slots[0].source = -1;
+    EngineRig rig (s);
+    rig.engine.noteOn (60, 100);
+    const auto held = rig.render (4800);
+    EXPECT_GT (peakOf (held.left, 2400), 0.05f);
+    rig.engine.noteOff (60);
+    const auto released = rig.render (4800);
+    EXPECT_LT (peakOf (released.left, 2400), 1.0e-3f);
+    EXPECT_EQ (rig.engine.getNumActiveVoices(), 0);
+}
+
+TEST (StormholdEngine, SideChainScalesTheKnob)
+{
+    SoundParams s = withKnob (SoundParams(), knob::filter1Cutoff, 0.2f);
+    s.knobs[0] = 0.5f; // Macro 1
+    auto& r = s.mods[(size_t) knob::filter1Cutoff];
+    r.slots[0] = { source::macro1, 1.0f };
+    r.slots[2] = { source::velocity, 1.0f };
+    r.sideChain = true;
+    r.scaledBySideChain = { true, false, false };
+    EngineRig rig (s);
+    rig.engine.noteOn (60, 64);
+    const int slot = activeSlots (rig.engine)[0];
+    EXPECT_NEAR (rig.engine.modulatedKnobOf (slot, knob::filter1Cutoff), 0.2f + 0.5f * 64.0f / 127.0f, 1.0e-6f);
+
+    // The side chain alone changes nothing.
+    r.slots[0].source = -1;
+    rig.setSound (s);
+    EXPECT_EQ (rig.engine.modulatedKnobOf (slot, knob::filter1Cutoff), 0.2f);
+}
+
+TEST (StormholdModulation, EnvelopeTimes)
+{
+    // Exponential decay at Decay 1.0: tau 14.76 s, over after 6.9 tau.
+    const float tau = decayReleaseTime (1.0f) * 1.06f / 1.1513f;
+    EXPECT_NEAR (tau, 14.759f, 0.001f);
+    SoundParams s;
+    s.knobs[(size_t) knob::envDecay] = 1.0f;
+    s.knobs[(size_t) knob::envDecayLevel] = 0.0f;
+    EnvelopeState e;
+    e.stage = EnvelopeState::decay;
+    e.value = 1.0f;
+    advanceEnvelope (e, s.env[0], s.knobs.data(), 0, tau);
+    EXPECT_NEAR (e.value, std::exp (-1.0f), 1.0e-5f);
+    for (int i = 0; i < 5; ++i)
+        advanceEnvelope (e, s.env[0], s.knobs.data(), 0, tau);
+    EXPECT_EQ (e.stage, EnvelopeState::decay);
+    advanceEnvelope (e, s.env[0], s.knobs.data(), 0, 1.0f * tau);
+    EXPECT_EQ (e.stage, EnvelopeState::sustain);
+
+    // Loops: one forward pass ends at the sustain level; more than 32 is endless.
+    s.knobs[(size_t) knob::envSustainLevel] = 0.8f;
+    s.knobs[(size_t) knob::envDecayLevel] = 0.2f;
+    const float pass = loopTime (s.knobs[(size_t) knob::envLoopTime]);
+    for (int count : { 1, 33 })
+    {
+        EnvelopeSettings settings;
+        settings.loopCount = count;
+        EnvelopeState loop;
+        loop.stage = EnvelopeState::loop;
+        for (int i = 0; i < 100; ++i)
+            advanceEnvelope (loop, settings, s.knobs.data(), 0, pass / 4.0f);
+        EXPECT_EQ (loop.stage, count == 1 ? EnvelopeState::sustain : EnvelopeState::loop) << count;
+        if (count == 1)
+            EXPECT_FLOAT_EQ (loop.value, 0.8f);
+    }
+}
+
+TEST (StormholdModulation, StepperLoopAndSyncedRate)
+{
+    SoundParams s;
+    s.modType[0] = 1;
+    s.step[0].loopStart = 4;
+    s.step[0].loopEnd = 7;
+    s.knobs[(size_t) knob::modSync] = 1.0f;
+    s.syncNumerator[0] = 1;
+    s.syncDenominator[0] = 16;
+    EXPECT_DOUBLE_EQ (pageFrequency (s, s.knobs.data(), 0, 120.0), 8.0);
+    s.knobs[(size_t) knob::modSync] = 0.0f;
+    EXPECT_NEAR (pageFrequency (s, s.knobs.data(), 0, 120.0), 1.0221, 1.0e-9);
+    s.knobs[(size_t) knob::modSync] = 1.0f;
+
+    // One step per call: 1/8 s of samples at 8 Hz.
+    PageState page;
+    page.position = 4.0 - 1.0;
+    std::vector<float> outputs;
+    for (int i = 0; i < 6; ++i)
+    {
+        advancePage (page, s, s.knobs.data(), 0, 6000, 48000.0f, 120.0);
+        outputs.push_back (page.output);
+    }
+    const auto& v = s.step[0].values;
+    EXPECT_EQ (outputs, (std::vector<float> { v[4], v[5], v[6], v[7], v[4], v[5] }));
+
+    // Amp 0 silences the page; Env Level acts only on lit steps.
+    s.knobs[(size_t) knob::modAmp] = 0.0f;
+    advancePage (page, s, s.knobs.data(), 0, 6000, 48000.0f, 120.0);
+    EXPECT_EQ (page.output, 0.0f);
+    s.knobs[(size_t) knob::modAmp] = 1.0f;
+    s.knobs[(size_t) knob::modEnvLevel] = 0.5f;
+    s.step[0].ampMod[7] = true;
+    page.position = 6.0;
+    advancePage (page, s, s.knobs.data(), 0, 6000, 48000.0f, 120.0);
+    EXPECT_FLOAT_EQ (page.output, 0.5f * v[7]);
+}
+
+TEST (StormholdModulation, CurveTablesHoldTheirShapes)
+{
+    const int lfoCounts[] = { 21, 21, 25, 22, 38, 58, 45, 36, 51, 25, 30, 28, 41, 39, 39, 32,
+                              35, 40, 0,  15, 15, 21, 7,  23, 27, 29, 2,  8,  15, 3,  21 };
+    const int loopCounts[] = { 2, 8, 52, 22, 35, 35, 25, 27, 32, 27, 33, 4, 6, 8, 20, 29, 39, 9, 10, 15, 14, 17 };
+    const int performerCounts[] = { 3, 3, 10, 11, 10, 10, 9, 9, 2, 11, 3, 15, 11, 19, 26, 37 };
+    auto check = [] (const std::vector<Curve>& curves, const int* counts, size_t n, float lo, float hi) {
+        ASSERT_EQ (curves.size(), n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto& pts = curves[i].points;
+            EXPECT_EQ ((int) pts.size(), counts[i]) << curves[i].name;
+            for (size_t p = 0; p < pts.size(); ++p)
+            {
+                EXPECT_TRUE (pts[p].y >= lo - 1.0e-4f && pts[p].y <= hi + 1.0e-4f) << curves[i].name;
+                if (p > 0)
+                    EXPECT_GE (pts[p].x, pts[p - 1].x) << curves[i].name;
+            }
+            if (! pts.empty())
+                EXPECT_TRUE (pts.front().x == 0.0f && pts.back().x == 1.0f) << curves[i].name;
+        }
+    };
+    check (lfoCurves(), lfoCounts, 31, -1.0f, 1.0f);
+    check (envelopeLoopCurves(), loopCounts, 22, -0.2f, 1.3f);
+    check (performerCurves(), performerCounts, 16, 0.0f, 1.0f);
+
+    EXPECT_FLOAT_EQ (evaluateLfoShape (26, 0.33, 0), -1.0f);      // "Triplet Ramps"
+    EXPECT_FLOAT_EQ (evaluateLfoShape (33, 0.25, 0), 0.5f);       // "Triangle uni"
+    EXPECT_FLOAT_EQ (evaluateLfoShape (4, 0.094, 0), 0.986f);     // "Fall 1"
+    EXPECT_FLOAT_EQ (evaluateLoopCurve (1, 0.348f), 0.27f);       // "Sinoid"
+    EXPECT_FLOAT_EQ (evaluatePerformerCurve (5, 0.543f), 0.855f); // "DWN arc Tan"
+    EXPECT_FLOAT_EQ (evaluateLfoShape (2, 1.25, 0), 1.0f) << "phases wrap";
+    EXPECT_NE (evaluateLfoShape (22, 0.3, 1), evaluateLfoShape (22, 0.3, 2)) << "the noise follows its seed";
+    EXPECT_EQ (evaluateLfoShape (22, 0.3, 1), evaluateLfoShape (22, 1.3, 1));
+    EXPECT_TRUE (std::isfinite (evaluateLfoShape (99, std::nan (""), 0)));
+}
+
+TEST (StormholdFilters, LawsOfTheModels)
+{
+    FilterState f;
+    f.sampleRate = 48000.0f;
+    setFilter (f, filtertype::lowpass4, 0.9f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ (f.gain, 1.368f);
+    float y = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+        y = processFilter (f, 0.1f);
+    EXPECT_NEAR (y, 0.1368f, 1.0e-4f) << "unity in the pass band times the type's gain";
+    setFilter (f, filtertype::lowpass4, 0.9f, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ (f.k, 4.21f);
+
+    // Switching a filter off and on clears it.
+    setFilter (f, 0, 0.9f, 0.0f, 0.0f);
+    setFilter (f, filtertype::lowpass4, 0.9f, 0.0f, 0.0f);
+    EXPECT_EQ (f.s[3], 0.0f);
+
+    // The narrow bandpass at resonance 0.9 is 19.5 dB quieter.
+    FilterState narrow, wide;
+    narrow.sampleRate = wide.sampleRate = 48000.0f;
+    setFilter (narrow, filtertype::bandpass, 0.5f, 0.0f, 0.9f);
+    setFilter (wide, filtertype::bandpass, 0.5f, 0.1f, 0.9f);
+    EXPECT_NEAR (20.0 * std::log10 (wide.gain / narrow.gain), 19.5, 1.0e-3);
+
+    // A comb below its line's reach stops 3 samples short of the end.
+    std::vector<float> line ((size_t) (48000 * 0.06 + 8));
+    FilterState comb;
+    comb.sampleRate = 48000.0f;
+    comb.combLine = line.data();
+    comb.combLength = (int) line.size();
+    setFilter (comb, filtertype::comb, -0.2f, 0.0f, 0.5f); // 8 Hz, as key tracking can ask
+    EXPECT_EQ (comb.combDelay, (float) (line.size() - 3));
+
+    // Every model stays finite on a loud, resonant input.
+    for (int type = 1; type <= filtertype::acid; ++type)
+    {
+        FilterState g;
+        g.sampleRate = 48000.0f;
+        g.combLine = line.data();
+        g.combLength = (int) line.size();
+        setFilter (g, type, 0.7f, 0.3f, 1.0f);
+        for (int i = 0; i < 4800; ++i)
+            ASSERT_TRUE (std::isfinite (processFilter (g, 8.0f * std::sin (0.05f * i)))) << type;
+    }
+}
+
+TEST (StormholdFilters, Inserts)
+{
+    std::vector<float> line ((size_t) (48000 * 0.55 + 8));
+    InsertState delay;
+    delay.sampleRate = 48000.0f;
+    delay.delayLine = line.data();
+    delay.delayLength = (int) line.size();
+    prepareInsert (delay, 1, 0.0f, 1.0f, 440.0f);
+    int echo = -1;
+    for (int i = 0; i < 100; ++i)
+        if (processInsert (delay, 1, i == 0 ? 1.0f : 0.0f, 1.0f) > 0.5f)
+            echo = i;
+    EXPECT_EQ (echo, 24) << "0.5 ms at 48 kHz";
+    EXPECT_EQ (processInsert (delay, 1, 0.3f, 0.0f), 0.3f) << "knob 2 at 0 passes the input";
+
+    InsertState noLine;
+    EXPECT_EQ (processInsert (noLine, 1, 0.3f, 1.0f), 0.3f) << "no line yet: the input passes";
+
+    InsertState crush;
+    prepareInsert (crush, 3, 1.0f, 1.0f, 440.0f);
+    EXPECT_FLOAT_EQ (crush.coeffA, 1.0144f);
+    EXPECT_FLOAT_EQ (processInsert (crush, 3, 0.7f, 1.0f), 1.0144f);
+    EXPECT_EQ (processInsert (crush, 3, 0.4f, 1.0f), 0.0f);
+
+    EXPECT_EQ (limitFeedback (5.0f), 5.0f);
+    EXPECT_EQ (limitFeedback (std::nanf ("")), 0.0f);
+    EXPECT_EQ (limitFeedback (1.0e9f), 10.0f);
+    EXPECT_EQ (limitFeedback (-1.0e9f), -10.0f);
+    for (float x = 8.0f; x < 40.0f; x += 0.25f)
+        ASSERT_LE (limitFeedback (x), 10.05f) << x;
+}
+
+TEST (StormholdEngine, RunawayFeedbackStaysBounded)
+{
+    SoundParams s = withKnob (SoundParams(), knob::feedbackAmp, 1.0f);
+    s.knobs[(size_t) knob::filter1Out] = 1.0f; // a loop gain of 1.56
+    s.feedbackTap = 1;
+    EngineRig rig (s);
+    rig.engine.noteOn (60, 127);
+    rig.render (24000);
+    for (int slot : activeSlots (rig.engine))
+    {
+        EXPECT_GT (std::abs (rig.engine.getVoice (slot).feedbackSample), 9.0f) << "the loop did run away";
+        EXPECT_LE (std::abs (rig.engine.getVoice (slot).feedbackSample), 10.05f);
+    }
+    EXPECT_TRUE (allFinite (rig.render (4800).left));
+}
+
+TEST (StormholdMaster, OutputStageEqAndDryWet)
+{
+    EXPECT_FLOAT_EQ (eqKnobDb (0.0f), -35.0f);
+    EXPECT_FLOAT_EQ (eqKnobDb (0.5f), 0.0f);
+    EXPECT_FLOAT_EQ (eqKnobDb (1.0f), 12.0f);
+
+    auto run = [] (const SoundParams& s, const std::vector<float>& in, const std::vector<float>& bypass = {}) {
+        MasterSection master;
+        master.prepare (48000.0f);
+        master.knobValues = { s.knobs[132], s.knobs[133], s.knobs[134], s.knobs[135], s.knobs[57] };
+        std::vector<float> l = in, r = in;
+        std::vector<float> bl = bypass.empty() ? std::vector<float> (in.size()) : bypass, br = bl;
+        master.process (s, l.data(), r.data(), bl.data(), br.data(), (int) in.size(), 120.0, nullptr);
+        return l;
+    };
+    std::vector<float> sine (48000), impulse (48000, 0.0f);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = (float) std::sin (2.0 * 3.14159265358979 * 1000.0 * (double) i / 48000.0);
+    impulse[0] = 1.0f;
+
+    const SoundParams plain;
+    const auto out = run (plain, sine);
+    EXPECT_NEAR (toneAmplitude (tail (out, 24000), 1000.0, 48000.0), 0.2242, 0.001) << "Master Volume 0.5";
+
+    SoundParams eq = plain;
+    eq.eqOn = true;
+    const auto equalised = run (eq, sine);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_NEAR (equalised[i], out[i], 1.0e-5f);
+
+    // Dry/wet of a reverb: the wet part starts after the pre-delay.
+    struct Row
+    {
+        float dryWet;
+        float first;
+    };
+    const Row mixes[] = { { 0.0f, 1.0f }, { 0.5f, 0.70710678f }, { 1.0f, 0.0f } };
+    const float reference = run (plain, impulse)[0];
+    for (const auto& row : mixes)
+    {
+        SoundParams fx = plain;
+        fx.fxType[0] = 1;
+        fx.knobs[44] = row.dryWet;
+        EXPECT_NEAR (run (fx, impulse)[0], reference * row.first, 1.0e-6f) << row.dryWet;
+    }
+
+    // "Delay Short" at 120 BPM with 1/4 + 1/4: repeats every 24,000 samples.
+    SoundParams echo = plain;
+    echo.fxType[1] = 13;
+    echo.knobs[48] = 1.0f;  // wet only
+    echo.knobs[49] = 0.0f;  // no damping
+    echo.knobs[50] = 1.0f;  // feedback 0.95
+    std::vector<float> longImpulse (60000, 0.0f);
+    longImpulse[0] = 1.0f;
+    const auto echoed = run (echo, longImpulse);
+    auto loudest = [&] (size_t from, size_t to) {
+        size_t at = from;
+        for (size_t i = from; i < to; ++i)
+            if (std::abs (echoed[i]) > std::abs (echoed[at]))
+                at = i;
+        return at;
+    };
+    EXPECT_EQ (loudest (1, 30000), 24000u);
+    EXPECT_EQ (loudest (30000, 60000), 48000u);
+
+    // A bypass before the EQ passes a wet-only effect; before FX 1 it goes through it.
+    SoundParams wetOnly = plain;
+    wetOnly.fxType[0] = 1;
+    wetOnly.knobs[44] = 1.0f;
+    const std::vector<float> silence (48000, 0.0f);
+    wetOnly.bypassTarget = 2;
+    EXPECT_NEAR (run (wetOnly, silence, impulse)[0], reference, 1.0e-6f);
+    wetOnly.bypassTarget = 0;
+    EXPECT_NEAR (run (wetOnly, silence, impulse)[0], 0.0f, 1.0e-7f);
+}
+
+TEST (StormholdMaster, EveryEffectStaysFinite)
+{
+    MasterSection master;
+    master.prepare (44100.0f);
+    SoundParams s;
+    s.eqOn = true;
+    for (int k = 44; k <= 51; ++k)
+        s.knobs[(size_t) k] = 0.9f;
+    std::vector<float> l (4096), r (4096);
+    for (int type = 0; type <= 17; ++type)
+    {
+        s.fxType = { type, 17 - type };
+        for (size_t i = 0; i < l.size(); ++i)
+            l[i] = r[i] = (float) std::sin (0.01 * (double) i) * 2.0f;
+        EXPECT_TRUE (master.process (s, l.data(), r.data(), nullptr, nullptr, (int) l.size(), 0.0, nullptr)) << type;
+        EXPECT_TRUE (allFinite (l) && allFinite (r)) << type;
+    }
+
+    // A NaN sample: the block comes out finite and so do the next.
+    l.assign (l.size(), 0.1f);
+    l[10] = std::numeric_limits<float>::quiet_NaN();
+    r = l;
+    EXPECT_FALSE (master.process (s, l.data(), r.data(), nullptr, nullptr, (int) l.size(), 0.0, nullptr));
+    EXPECT_TRUE (allFinite (l));
+    l.assign (l.size(), 0.1f);
+    r = l;
+    EXPECT_TRUE (master.process (s, l.data(), r.data(), nullptr, nullptr, (int) l.size(), 0.0, nullptr));
+    EXPECT_TRUE (allFinite (l));
+}
+
+TEST (StormholdEngine, NonFiniteSoundValuesAreDefaults)
+{
+    SoundParams s;
+    s.knobs[(size_t) knob::oscBase + knob::oscPitch] = std::numeric_limits<float>::quiet_NaN();
+    s.knobs[(size_t) knob::oscBase + knob::oscPosition] = std::numeric_limits<float>::infinity();
+    s.tune = std::numeric_limits<float>::quiet_NaN();
+    s.mods[9].slots[0] = { 16, std::numeric_limits<float>::quiet_NaN() };
+    s.fltCut[0].x[2] = std::numeric_limits<float>::quiet_NaN();
+    s.filterType[0] = 1;
+    EngineRig poisoned (s), plain;
+    poisoned.engine.noteOn (69, 100);
+    plain.engine.noteOn (69, 100);
+    plain.sound.filterType[0] = 1;
+    const auto a = poisoned.render (4800), b = plain.render (4800);
+    EXPECT_EQ (a.left, b.left);
+}

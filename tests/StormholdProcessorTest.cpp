@@ -1,0 +1,330 @@
+// Stormhold's processor: MIDI at its samples, the output channels, values
+// that are not finite, the sound and table hand-overs, the two stage modes
+// and the wavetable bank's slots.
+
+#include "StormholdTestRig.h"
+
+#include <cmath>
+
+using namespace stormhold_test;
+using brimvale::test::peakOf;
+
+namespace
+{
+float peakBetween (const std::vector<float>& x, int from, int to) { return peakOf (x, (size_t) from, (size_t) to); }
+} // namespace
+
+TEST (StormholdProcessor, PlainAnswers)
+{
+    StormholdProcessor p;
+    EXPECT_EQ (p.getName(), "Stormhold");
+    EXPECT_EQ (p.getTailLengthSeconds(), 4.0);
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_EQ (p.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+    juce::AudioProcessor::BusesLayout layout;
+    for (const auto& [set, ok] : { std::pair { juce::AudioChannelSet::stereo(), true }, { juce::AudioChannelSet::mono(), true },
+                                   { juce::AudioChannelSet::create5point1(), false } })
+    {
+        layout.outputBuses = { set };
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), ok) << set.getDescription();
+    }
+}
+
+TEST (StormholdProcessor, MidiEventsActAtTheirSamples)
+{
+    ProcessorRig rig;
+    // Note-on at sample 10 of the first block, velocity 0 at sample 5 of block 40.
+    const auto out = rig.run (48000, [] (int start, juce::MidiBuffer& midi) {
+        if (start == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (3, 69, (juce::uint8) 100), 10);
+        if (start == 32 * 40)
+            midi.addEvent (juce::MidiMessage::noteOn (9, 69, (juce::uint8) 0), 5);
+    });
+    EXPECT_EQ (peakBetween (out.left, 0, 10), 0.0f);
+    EXPECT_GT (peakBetween (out.left, 10, 32 * 40), 0.01f) << "MIDI channels are not told apart";
+    EXPECT_LT (peakBetween (out.left, 24000, 48000), 1.0e-6f) << "velocity 0 ends the note";
+    EXPECT_EQ (rig->activeVoiceCount.load(), 0);
+
+    // An event stamped past the block acts after the whole block.
+    ProcessorRig late;
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 42);
+    late->processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 32), 0.0f);
+    EXPECT_TRUE (midi.isEmpty()) << "nothing passes through";
+    EXPECT_EQ (late->activeVoiceCount.load(), 1);
+    buffer.clear();
+    late->processBlock (buffer, midi);
+    EXPECT_GT (buffer.getMagnitude (0, 32), 0.0f);
+
+    // Controllers other than 120 and 123 do nothing; 123 releases, 120 silences.
+    ProcessorRig held;
+    const auto controlled = held.run (9600, [] (int start, juce::MidiBuffer& m) {
+        if (start == 0)
+        {
+            m.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            m.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 1);
+            m.addEvent (juce::MidiMessage::controllerEvent (1, 7, 0), 2);
+        }
+        if (start == 4800)
+            m.addEvent (juce::MidiMessage::controllerEvent (1, 120, 0), 0);
+    });
+    EXPECT_GT (peakBetween (controlled.left, 2400, 4800), 0.01f);
+    EXPECT_LT (peakBetween (controlled.left, 4800 + 2400, 9600), 1.0e-3f) << "only the output stage's decay";
+}
+
+TEST (StormholdProcessor, MonoBufferGetsTheAverageOfBothSides)
+{
+    ProcessorRig stereo;
+    ProcessorRig mono;
+    for (auto* rig : { &stereo, &mono })
+        (*rig)->setKnobParameter (knob::pan, 0.0f); // hard left: the sides differ
+    juce::AudioBuffer<float> two (2, 32), one (1, 32);
+    for (int b = 0; b < 100; ++b)
+    {
+        juce::MidiBuffer midiA, midiB;
+        if (b == 0)
+        {
+            midiA.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            midiB = midiA;
+        }
+        two.clear();
+        one.clear();
+        stereo->processBlock (two, midiA);
+        mono->processBlock (one, midiB);
+        for (int i = 0; i < 32; ++i)
+            ASSERT_EQ (one.getSample (0, i), (two.getSample (0, i) + two.getSample (1, i)) * 0.5f);
+    }
+    EXPECT_GT (one.getMagnitude (0, 32), 0.0f);
+}
+
+TEST (StormholdProcessor, NonFiniteKnobsAndSamplesGiveFiniteOutput)
+{
+    ProcessorRig rig;
+    // A NaN reaching a knob parameter's raw value plays as the knob's default.
+    rig->parameters.getRawParameterValue ("k8")->store (std::numeric_limits<float>::quiet_NaN());
+    rig->parameters.getRawParameterValue ("k9")->store (std::numeric_limits<float>::infinity());
+    rig->parameters.getRawParameterValue ("wt1")->store (std::numeric_limits<float>::quiet_NaN());
+    const auto out = rig.playNote (69, 24000, 24000);
+    EXPECT_TRUE (allFinite (out.left) && allFinite (out.right));
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (std::vector<float> (out.left.begin() + 2400, out.left.end()), rate), 440.0, 1.0);
+
+    // A NaN sample reaching the effects stage: that block is finite, and so
+    // is everything after the master section's reset.
+    ProcessorRig effects;
+    effects->renderMode = 2;
+    effects->setChoiceParameter ("fx1Type", 1);
+    effects->setKnobParameter (44, 0.5f);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 20; ++b)
+    {
+        for (int i = 0; i < 32; ++i)
+            buffer.setSample (0, i, 0.3f * std::sin (0.2f * (float) (b * 32 + i)));
+        buffer.copyFrom (1, 0, buffer, 0, 0, 32);
+        if (b == 3)
+            buffer.setSample (1, 7, std::numeric_limits<float>::quiet_NaN());
+        effects->processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 32; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << b;
+    }
+    EXPECT_GT (buffer.getMagnitude (0, 32), 0.0f);
+}
+
+TEST (StormholdProcessor, EffectsStageTakesTheFirst64Samples)
+{
+    ProcessorRig rig (100);
+    rig->renderMode = 2;
+    juce::AudioBuffer<float> buffer (2, 100);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 100; ++i)
+            buffer.setSample (c, i, 0.5f);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    rig->processBlock (buffer, midi);
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_NEAR (buffer.getSample (0, 0), 0.5f * 0.2242f / (1.0f + 59.06194f / 48000.0f), 1.0e-6f);
+    for (int i = 64; i < 100; ++i)
+        EXPECT_EQ (buffer.getSample (0, i), 0.5f);
+    EXPECT_EQ (rig->activeVoiceCount.load(), 0) << "no voice runs in this stage";
+}
+
+TEST (StormholdProcessor, VoiceAndEffectsStagesTogetherEqualTheWholeInstrument)
+{
+    auto configure = [] (StormholdProcessor& p) {
+        p.setChoiceParameter ("fx1Type", 7); // chorus
+        p.setKnobParameter (44, 0.6f);
+        p.setChoiceParameter ("fx2Type", 13);
+        p.setKnobParameter (48, 0.4f);
+        p.setKnobParameter (knob::bypassAmount, 0.7f);
+        p.setChoiceParameter ("bypassTgt", 1);
+        p.setChoiceParameter ("eqOn", 1);
+        p.setKnobParameter (knob::eqLow, 0.8f);
+    };
+    ProcessorRig whole, voices, effects;
+    for (auto* rig : { &whole, &voices, &effects })
+        configure (**rig);
+    voices->renderMode = 1;
+    effects->renderMode = 2;
+    whole->fallbackBpm = voices->fallbackBpm = effects->fallbackBpm = 100.0;
+
+    juce::AudioBuffer<float> a (2, 32), b (2, 32);
+    for (int block = 0; block < 200; ++block)
+    {
+        juce::MidiBuffer ma, mb;
+        if (block == 1)
+        {
+            ma.addEvent (juce::MidiMessage::noteOn (1, 52, (juce::uint8) 90), 13);
+            mb = ma;
+        }
+        a.clear();
+        b.clear();
+        whole->processBlock (a, ma);
+        voices->processBlock (b, mb);
+        effects->bypassLeft = voices->bypassLeft;
+        effects->bypassRight = voices->bypassRight;
+        effects->fxModulation = voices->fxModulation;
+        juce::MidiBuffer none;
+        effects->processBlock (b, none);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 32; ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << block << " " << i;
+    }
+    EXPECT_GT (a.getMagnitude (0, 32), 0.0f);
+}
+
+TEST (StormholdProcessor, AnUnbuiltSlotIsSilentUntilItsTableArrives)
+{
+    ProcessorRig rig;
+    rig.settle();
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    for (int b = 0; b < 20; ++b)
+    {
+        rig->processBlock (buffer, midi);
+        midi.clear();
+    }
+    EXPECT_GT (buffer.getMagnitude (0, 32), 0.01f);
+    // A table only the engine holds, as a replaced one would be.
+    std::weak_ptr<const Wavetable> previous;
+    {
+        auto own = makeWavetable ("own", makeSawWave(), 1.0f);
+        previous = own;
+        ASSERT_TRUE (rig->setEngineTable (0, std::move (own)));
+    }
+
+    rig->setChoiceParameter ("wt1", 50);
+    float loudest = 0.0f;
+    for (int b = 0; b < 150; ++b)
+    {
+        rig->processBlock (buffer, midi);
+        if (b >= 100)
+            loudest = std::max (loudest, buffer.getMagnitude (0, 32));
+    }
+    EXPECT_LT (loudest, 1.0e-3f) << "no table for the new slot yet";
+    EXPECT_EQ (rig->getEngine().oscTables[0], nullptr);
+    EXPECT_FALSE (previous.expired()) << "the replaced table waits for the timer";
+
+    rig.settle();
+    for (int b = 0; b < 4; ++b)
+        rig->processBlock (buffer, midi);
+    EXPECT_EQ (rig->getEngineTableSlot (0), 50);
+    ASSERT_NE (rig->getEngine().oscTables[0], nullptr);
+    EXPECT_EQ (rig->getEngine().oscTables[0]->name, "Carbon");
+    EXPECT_GT (buffer.getMagnitude (0, 32), 0.01f);
+    EXPECT_TRUE (previous.expired()) << "released on the message thread, not the audio thread";
+}
+
+TEST (StormholdProcessor, ReplacedTablesWaitWhenTheQueueIsFull)
+{
+    ProcessorRig rig;
+    rig.settle();
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    rig->processBlock (buffer, midi);
+    ASSERT_NE (rig->getEngine().oscTables[0], nullptr);
+
+    std::vector<WavetablePtr> offered;
+    for (int i = 0; i < 16; ++i)
+        offered.push_back (makeWavetable ("t" + std::to_string (i), makeSineWave(), 1.0f));
+    for (int i = 0; i < 15; ++i)
+        ASSERT_TRUE (rig->setEngineTable (0, offered[(size_t) i])) << i;
+    EXPECT_FALSE (rig->setEngineTable (0, offered[15])) << "15 tables wait: the swap waits too";
+    EXPECT_EQ (rig->getEngine().oscTables[0], offered[14]);
+    rig->timerCallback();
+    EXPECT_TRUE (rig->setEngineTable (0, offered[15]));
+}
+
+TEST (StormholdBank, SlotsTablesAndRecipes)
+{
+    StormholdProcessor p;
+    EXPECT_EQ (p.getSlotTable (87), nullptr);
+    EXPECT_EQ (p.getSlotTable (-1), nullptr);
+    EXPECT_EQ (p.buildSlotTable (-1)->name, "VA-PWM");
+    EXPECT_EQ (p.buildSlotTable (200)->name, "Luna");
+    EXPECT_NE (p.getSlotTable (0), nullptr);
+    EXPECT_EQ (p.getSlotTableOrBuiltin (30)->name, "Grn II");
+    EXPECT_EQ (p.getSlotTable (30), nullptr) << "the built-in table is not stored";
+    EXPECT_EQ (p.countLoadedWavetables(), 0);
+
+    // A recipe on the slot oscillator 1 plays: every hand-over is cleared,
+    // and the new table reaches the engine after the next tick and build.
+    ProcessorRig rig;
+    rig->setChoiceParameter ("wt1", 5);
+    rig.settle();
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    rig->processBlock (buffer, midi);
+    ASSERT_EQ (rig->getEngineTableSlot (0), 5);
+    const auto before = rig->getEngine().oscTables[0];
+    rig->setSlotRecipe (5, { 11, 0.5f, 0.5f, 0.5f, 3, 4 });
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (rig->getEngineTableSlot (i), -1);
+    rig->processBlock (buffer, midi);
+    EXPECT_EQ (rig->getEngine().oscTables[0], before) << "the older table plays until the new one is there";
+    rig.settle();
+    rig->processBlock (buffer, midi);
+    ASSERT_NE (rig->getEngine().oscTables[0], before);
+    EXPECT_EQ (rig->getEngine().oscTables[0]->frameCount, 4);
+    EXPECT_EQ (rig->getEngine().oscTables[0]->cyclesPerFrame, 16.0f);
+    EXPECT_EQ (rig->getSlotSummary (5).source, 2);
+
+    // A new sound returns generated and loaded slots to their built-in tables.
+    rig->setSlotRecipe (87, { 1, 0.5f, 0.5f, 0.5f, 3, 4 }); // does nothing
+    rig->loadInitSound();
+    EXPECT_EQ (rig->getSlotSummary (5).source, 0);
+    EXPECT_EQ (rig->getSlotFrames (5), generateWavetable (5));
+}
+
+TEST (StormholdBank, TwoOscillatorsOnOneUnbuiltSlotShareItsTable)
+{
+    ProcessorRig rig;
+    rig->setChoiceParameter ("wt1", 60);
+    rig->setChoiceParameter ("wt2", 60);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        rig.settle();
+        rig->processBlock (buffer, midi);
+    }
+    EXPECT_EQ (rig->getEngineTableSlot (0), 60);
+    EXPECT_EQ (rig->getEngineTableSlot (1), 60);
+    EXPECT_EQ (rig->getEngine().oscTables[0], rig->getEngine().oscTables[1]);
+}
+
+TEST (StormholdProcessor, DisplayValuesFollowTheNewestVoice)
+{
+    ProcessorRig rig;
+    rig->setKnobParameter (9, 0.25f);
+    rig.playNote (60, 4800, 4800);
+    EXPECT_EQ (rig->activeVoiceCount.load(), 1);
+    EXPECT_FLOAT_EQ (rig->displayPositions[0].load(), 0.25f);
+    EXPECT_GT (rig->envOutputs[3].load(), 0.0f);
+    EXPECT_GT (rig->outputPeak.load(), 0.0f);
+}

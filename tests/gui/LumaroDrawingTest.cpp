@@ -1,0 +1,504 @@
+// The drawing base of Lumaro's editor: the render pass's clipping, quad
+// styles, corner masks, line and bar renderers, image widgets and fonts,
+// buttons, the section base and the on-screen keyboard, drawn into images.
+
+#include "GuiTestSupport.h"
+#include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/Fonts.h"
+#include "hosted/lumaro/interface/widgets/MidiKeyboard.h"
+#include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
+#include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+
+#include <gtest/gtest.h>
+
+using namespace brvl_lumaro;
+using brimvale::test::drainMessages;
+using brimvale::test::mouseEvent;
+
+namespace
+{
+// A stand-in for the editor: the link to a synth, carrying the skin's colours.
+struct Link : juce::Component, SynthGuiInterface
+{
+    explicit Link (SynthBase* s) : synth (s)
+    {
+        setSize (300, 200);
+        skin.setComponentColors (this);
+    }
+    void updateFullGui() override {}
+    void updateGuiControl (const std::string&, float) override {}
+    void markPresetModified() override {}
+    void markPresetFresh() override {}
+    SynthBase* getSynth() const override { return synth; }
+    FullInterface* getFullInterface() const override { return nullptr; }
+
+    SynthBase* synth;
+    Skin skin;
+};
+
+// One render pass over a root component into an image of its size.
+struct Pass
+{
+    explicit Pass (juce::Component& r) : root (r), image (juce::Image::ARGB, r.getWidth(), r.getHeight(), true) {}
+
+    void render (OpenGlComponent& widget, bool animate = true)
+    {
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        widget.render (wrapper, animate);
+        wrapper.restoreViewPort();
+    }
+    void clear() { image.clear (image.getBounds()); }
+    juce::Colour at (int x, int y) const { return image.getPixelAt (x, y); }
+    int count (juce::Colour c, juce::Rectangle<int> area = {}) const
+    {
+        if (area.isEmpty())
+            area = image.getBounds();
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                n += std::abs (p.getRed() - c.getRed()) < 24 && std::abs (p.getGreen() - c.getGreen()) < 24
+                     && std::abs (p.getBlue() - c.getBlue()) < 24 && p.getAlpha() > 128;
+            }
+        return n;
+    }
+
+    juce::Component& root;
+    juce::Image image;
+};
+
+const juce::Colour red (0xffff0000), blue (0xff0000ff), green (0xff00ff00);
+} // namespace
+
+TEST (LumaroDrawing, WidgetsDrawOnlyWhereTheyShowWithTheirOwnOrigin)
+{
+    juce::Component root, parent;
+    root.setSize (200, 100);
+    root.addAndMakeVisible (parent);
+    parent.setBounds (0, 0, 100, 100);
+    OpenGlQuad leftHalf (Shaders::kColor), outside (Shaders::kColor);
+    parent.addAndMakeVisible (leftHalf);
+    parent.addAndMakeVisible (outside);
+    // Half of this one hangs over the parent's right edge.
+    leftHalf.setBounds (80, 10, 40, 40);
+    leftHalf.setQuad (0, -1.0f, -1.0f, 1.0f, 2.0f);
+    leftHalf.setColor (red);
+    outside.setBounds (150, 10, 40, 40);
+    outside.setColor (blue);
+
+    Pass pass (root);
+    pass.render (leftHalf);
+    pass.render (outside);
+    EXPECT_EQ (pass.at (90, 20), red); // the quad's left half, from the widget's own left edge
+    EXPECT_EQ (pass.at (99, 49), red);
+    EXPECT_EQ (pass.at (110, 20).getAlpha(), 0); // clipped by the parent, not shifted
+    EXPECT_EQ (pass.count (blue), 0);            // wholly outside its parent: nothing
+
+    juce::Image scratch (juce::Image::ARGB, 200, 100, true);
+    juce::Graphics g (scratch);
+    OpenGlWrapper wrapper (g);
+    EXPECT_FALSE (OpenGlComponent::setViewPort (&outside, wrapper));
+    EXPECT_TRUE (OpenGlComponent::setViewPort (&leftHalf, wrapper));
+    EXPECT_EQ (wrapper.viewport, juce::Rectangle<int> (80, 10, 40, 40));
+    wrapper.restoreViewPort();
+    EXPECT_FALSE (wrapper.stateSaved);
+}
+
+TEST (LumaroDrawing, QuadStyles)
+{
+    juce::Component root;
+    root.setSize (100, 100);
+    Pass pass (root);
+
+    // Alpha fades in by a fifth per frame.
+    OpenGlQuad fade (Shaders::kColor);
+    root.addAndMakeVisible (fade);
+    fade.setBounds (0, 0, 100, 100);
+    fade.setColor (red);
+    fade.setAlpha (0.0f, true);
+    fade.setAlpha (1.0f);
+    for (int frame = 1; frame <= 5; ++frame)
+    {
+        pass.clear();
+        pass.render (fade);
+        EXPECT_NEAR (fade.getCurrentAlpha(), 0.2f * (float) frame, 1.0e-5f);
+    }
+    EXPECT_EQ (pass.at (50, 50), red);
+    fade.setVisible (false);
+
+    // A knob at its start shows no value arc; the arc stops at its maximum;
+    // a transparent thumb colour draws no hand.
+    OpenGlQuad knob (Shaders::kRotarySlider);
+    root.addAndMakeVisible (knob);
+    knob.setBounds (0, 0, 100, 100);
+    knob.setColor (red);
+    knob.setAltColor (blue);
+    knob.setThickness (6.0f, true);
+    knob.setStartPos (-2.0f);
+    knob.setShaderValue (0, -2.0f);
+    pass.clear();
+    pass.render (knob);
+    EXPECT_EQ (pass.count (red), 0);
+    EXPECT_GT (pass.count (blue), 100);
+    EXPECT_EQ (pass.count (green), 0);
+    knob.setShaderValue (0, 2.0f);
+    pass.clear();
+    pass.render (knob);
+    const int full = pass.count (red);
+    EXPECT_GT (full, 100);
+    knob.setShaderValue (0, 50.0f);
+    pass.clear();
+    pass.render (knob);
+    EXPECT_EQ (pass.count (red), full);
+    knob.setThumbColor (green);
+    pass.clear();
+    pass.render (knob);
+    EXPECT_GT (pass.count (green), 10);
+    knob.setVisible (false);
+
+    // A ring thicker than half its width is a disc.
+    OpenGlQuad ring (Shaders::kRing);
+    root.addAndMakeVisible (ring);
+    ring.setBounds (0, 0, 100, 100);
+    ring.setColor (red);
+    ring.setThickness (2.0f, true);
+    pass.clear();
+    pass.render (ring);
+    EXPECT_EQ (pass.at (50, 50).getAlpha(), 0);
+    EXPECT_EQ (pass.at (1, 50), red);
+    ring.setThickness (60.0f, true);
+    pass.clear();
+    pass.render (ring);
+    EXPECT_EQ (pass.at (50, 50), red);
+    ring.setVisible (false);
+
+    // Two modulation ranges that only touch draw no overlap.
+    OpenGlQuad bars (Shaders::kLinearModulation);
+    root.addAndMakeVisible (bars);
+    bars.setBounds (0, 0, 100, 100);
+    bars.setColor (red);
+    bars.setAltColor (blue);
+    bars.setModColor (green);
+    for (int i = 0; i < 4; ++i)
+        bars.setShaderValue (0, std::initializer_list<float> { 0.0f, 0.5f, 0.5f, 1.0f }.begin()[i], i);
+    pass.clear();
+    pass.render (bars);
+    EXPECT_GT (pass.count (red), 1000);
+    EXPECT_GT (pass.count (blue), 1000);
+    EXPECT_EQ (pass.count (green), 0);
+}
+
+TEST (LumaroDrawing, CornerMasksRoundTheWidget)
+{
+    juce::Component root;
+    root.setSize (100, 60);
+    OpenGlQuad widget (Shaders::kColor);
+    root.addAndMakeVisible (widget);
+    widget.setBounds (0, 0, 100, 60);
+    widget.setColor (red);
+    widget.addRoundedCorners();
+    Pass pass (root);
+    pass.render (widget);
+    {
+        juce::Graphics g (pass.image);
+        OpenGlWrapper wrapper (g);
+        widget.renderCorners (wrapper, false, blue, 10.0f);
+        wrapper.restoreViewPort();
+    }
+    for (auto corner :
+         { juce::Point<int> (0, 0), juce::Point<int> (99, 0), juce::Point<int> (0, 59), juce::Point<int> (99, 59) })
+        EXPECT_EQ (pass.count (blue, { corner.x, corner.y, 1, 1 }), 1) << corner.toString();
+    EXPECT_EQ (pass.at (10, 10), red);
+    EXPECT_EQ (pass.at (50, 0), red);
+
+    // Only the bottom corners; and a rounding of 0 masks nothing.
+    OpenGlQuad bottom (Shaders::kColor);
+    root.addAndMakeVisible (bottom);
+    bottom.setBounds (0, 0, 100, 60);
+    bottom.setColor (red);
+    bottom.addBottomRoundedCorners();
+    pass.clear();
+    pass.render (bottom);
+    {
+        juce::Graphics g (pass.image);
+        OpenGlWrapper wrapper (g);
+        bottom.renderCorners (wrapper, false, blue, 10.0f);
+        bottom.renderCorners (wrapper, false, green, 0.0f);
+        wrapper.restoreViewPort();
+    }
+    EXPECT_EQ (pass.at (0, 0), red);
+    EXPECT_EQ (pass.at (0, 59), blue);
+    EXPECT_EQ (pass.count (green), 0);
+}
+
+TEST (LumaroDrawing, LineRendererStaysFiniteAndSwitchesToColumns)
+{
+    juce::Component root;
+    root.setSize (100, 50);
+    Pass pass (root);
+
+    OpenGlLineRenderer line (8);
+    root.addAndMakeVisible (line);
+    line.setBounds (0, 0, 100, 50);
+    line.setColor (red);
+    line.setLineWidth (3.0f);
+    line.setFill (true);
+    line.setFillColors (blue, blue);
+    const float ys[] = { 10.0f, std::nanf (""), 1.0e30f, -INFINITY, 25.0f, 30.0f, 20.0f, 40.0f };
+    for (int i = 0; i < 8; ++i)
+    {
+        line.setXAt (i, (float) i * 14.0f);
+        line.setYAt (i, ys[i]);
+    }
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto p = line.mapped (i);
+        EXPECT_TRUE (std::isfinite (p.x) && std::isfinite (p.y)) << i;
+        EXPECT_LE (std::abs (p.y), 150.0f) << i;
+    }
+    pass.render (line);
+    EXPECT_GT (pass.count (red), 50);
+
+    // A still playing position raises no boost to NaN.
+    line.setBoostAmount (1.0f);
+    line.boostLeftRange (0.4f, 0.4f, 0, 1.0f);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE (std::isfinite (line.getBoostLeft (i))) << i;
+    line.setVisible (false);
+
+    // More points than pixel columns, rising x: one band per column.
+    OpenGlLineRenderer dense (400);
+    root.addAndMakeVisible (dense);
+    dense.setBounds (0, 0, 100, 50);
+    dense.setColor (green);
+    dense.setLineWidth (2.0f);
+    for (int i = 0; i < 400; ++i)
+    {
+        dense.setXAt (i, (float) i / 4.0f);
+        dense.setYAt (i, 25.0f + 20.0f * std::sin ((float) i * 0.3f));
+    }
+    pass.clear();
+    pass.render (dense);
+    for (int x : { 5, 50, 95 })
+        EXPECT_GT (pass.count (green, { x, 0, 1, 50 }), 3) << x;
+}
+
+TEST (LumaroDrawing, BarRendererScalesAndKeepsBarsVisible)
+{
+    juce::Component root;
+    root.setSize (20, 40);
+    BarRenderer bars (100, true);
+    root.addAndMakeVisible (bars);
+    bars.setBounds (0, 0, 20, 40);
+    bars.setColor (red);
+    for (int i = 0; i < 100; ++i)
+        bars.setValue (i, 0.5f);
+    bars.setY (7, 0, -1.0f);
+    bars.setY (7, 1, -1.0f); // a bar of no height
+    Pass pass (root);
+    pass.render (bars);
+    EXPECT_EQ (bars.getDrawnBars().getNumRectangles(), 99);
+    // A hundred bars on twenty pixels are still two pixels wide each.
+    for (const auto& r : bars.getDrawnBars())
+        EXPECT_GE (r.getWidth(), 1.99f);
+
+    const float before = bars.getY (3, 0);
+    bars.setPowerScale (true);
+    EXPECT_NE (bars.getY (3, 0), before);
+    EXPECT_EQ (bars.getY (0, 0), 0.0f); // the first bar is never rescaled
+    bars.setPowerScale (false);
+    EXPECT_NEAR (bars.getY (3, 0), before, 1.0e-5f);
+    bars.setSquareScale();
+    const float squared = bars.getY (3, 0);
+    bars.setSquareScale();
+    EXPECT_EQ (bars.getY (3, 0), squared);
+}
+
+TEST (LumaroDrawing, ImagesTextsAndFonts)
+{
+    for (int slot = 0; slot < 5; ++slot)
+        EXPECT_TRUE (Fonts::instance()->isEmbedded (slot)) << slot;
+    EXPECT_EQ (&Fonts::instance()->forType (7), &Fonts::instance()->monospace());
+    EXPECT_EQ (&Fonts::instance()->forType (0), &Fonts::instance()->title());
+    EXPECT_EQ (Fonts::instance(), Fonts::instance());
+
+    PlainTextComponent text ("t", "one");
+    text.setSize (80, 20);
+    const int redraws = text.getRedrawCount();
+    text.setText ("two");
+    text.setText ("two");
+    EXPECT_EQ (text.getRedrawCount(), redraws + 1);
+
+    // White draws the picture as it is at the colour's alpha; any other
+    // colour fills the picture's alpha with itself.
+    juce::Image picture (juce::Image::ARGB, 4, 4, true);
+    picture.setPixelAt (1, 1, juce::Colour (0xff808080));
+    OpenGlImage drawn;
+    drawn.setOwnImage (picture);
+    juce::Image target (juce::Image::ARGB, 4, 4, true);
+    {
+        juce::Graphics g (target);
+        drawn.draw (g, target.getBounds().toFloat());
+    }
+    EXPECT_EQ (target.getPixelAt (1, 1), juce::Colour (0xff808080));
+    drawn.setColor (red);
+    target.clear (target.getBounds());
+    {
+        juce::Graphics g (target);
+        drawn.draw (g, target.getBounds().toFloat());
+    }
+    EXPECT_EQ (target.getPixelAt (1, 1), red);
+    EXPECT_EQ (target.getPixelAt (2, 2).getAlpha(), 0);
+}
+
+TEST (LumaroDrawing, SectionValuesScaleWithTheRatioOfTheSectionThatHoldsThem)
+{
+    SynthSection root ("root"), child ("child");
+    root.addSubSection (&child);
+    root.setSkinValueMap (
+        { { Skin::kPadding, 4.0f }, { Skin::kWidgetFillFade, 0.3f }, { Skin::kFrequencyDisplay, 1.0f } });
+    child.setSkinValueMap ({ { Skin::kLargePadding, 10.0f } });
+    root.setSizeRatio (2.0f);
+    EXPECT_EQ (child.findValue (Skin::kPadding), 8.0f);
+    EXPECT_EQ (child.findValue (Skin::kLargePadding), 20.0f);
+    EXPECT_FLOAT_EQ (child.findValue (Skin::kWidgetFillFade), 0.3f);
+    EXPECT_EQ (child.findValue (Skin::kFrequencyDisplay), 1.0f);
+    EXPECT_EQ (child.findValue (Skin::kTitleWidth), 0.0f);
+
+    root.setSizeRatio (1.0f);
+    root.setSkinValueMap ({ { Skin::kSliderWidth, 24.0f }, { Skin::kWidgetMargin, 5.0f } });
+    EXPECT_EQ (root.getSliderOverlap(), 9);
+    root.setSkinValueMap ({ { Skin::kSliderWidth, 25.0f }, { Skin::kWidgetMargin, 5.0f } });
+    EXPECT_EQ (root.getSliderOverlap(), 9);
+    EXPECT_EQ (root.getSliderOverlapWithSpace(), 4);
+
+    // A null entry keeps its place.
+    juce::Component a, b;
+    root.placeKnobsInArea ({ 0, 0, 100, 50 }, { &a, nullptr, &b });
+    EXPECT_EQ (a.getX(), 5);
+    EXPECT_EQ (b.getX(), 68);
+    EXPECT_EQ (a.getWidth(), b.getWidth());
+
+    // Labels of no size paint nothing.
+    juce::Image image (juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g (image);
+    root.drawLabel (g, "x", {});
+    root.drawTextComponentBackground (g, { 0, 0, 0, 10 });
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0);
+}
+
+TEST (LumaroDrawing, ButtonsDrawTheirStyleAndWriteTheirControl)
+{
+    SynthPlugin plugin;
+    Link link (&plugin);
+    SynthSection section ("buttons");
+    link.addAndMakeVisible (section);
+    section.setBounds (link.getLocalBounds());
+    section.setSkinValues (link.skin, true);
+    auto power = SynthButton::create ("reverb_on");
+    section.addButton (power.get());
+    power->setBounds (20, 20, 40, 40);
+    section.setActivator (power.get());
+    Pass pass (link);
+    {
+        juce::Graphics g (pass.image);
+        OpenGlWrapper wrapper (g);
+        section.initOpenGlComponents (wrapper);
+    }
+    pass.render (*power->getGlComponent());
+    // At rest only the inner disc shows, in the off colour.
+    EXPECT_TRUE (pass.at (40, 40) == link.skin.getColor (Skin::kPowerButtonOff));
+    EXPECT_EQ (pass.at (40, 40 + 11).getAlpha(), 0);
+    EXPECT_TRUE (section.getOffOverlay()->isVisible());
+
+    // A right click neither toggles nor starts a gesture; a left click
+    // brackets one and writes the control through the section.
+    auto* bridge = plugin.getBridge ("reverb_on");
+    ASSERT_NE (bridge, nullptr);
+    struct Gestures : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
+        int begins = 0, ends = 0;
+    } gestures;
+    bridge->addListener (&gestures);
+    const juce::Point<float> centre (20.0f, 20.0f);
+    power->mouseDown (
+        mouseEvent (*power, centre, centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    power->mouseUp (mouseEvent (*power, centre, centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    EXPECT_FALSE (power->getToggleState());
+    EXPECT_EQ (gestures.begins + gestures.ends, 0);
+    power->mouseDown (mouseEvent (*power, centre, centre));
+    power->mouseUp (mouseEvent (*power, centre, centre));
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+    EXPECT_TRUE (power->getToggleState());
+    EXPECT_EQ (plugin.getControls().at ("reverb_on")->getValue()[0], 1.0f);
+    EXPECT_FALSE (section.getOffOverlay()->isVisible());
+    bridge->removeListener (&gestures);
+
+    // Values pushed into the section set the button and write the same value back.
+    plugin.getControls().at ("reverb_on")->set (0.0f);
+    section.setAllValues (plugin.getControls());
+    EXPECT_FALSE (power->getToggleState());
+    EXPECT_EQ (plugin.getControls().at ("reverb_on")->getValue()[0], 0.0f);
+
+    // A text button without a text draws its background in the state colour.
+    auto text = std::make_unique<OpenGlToggleButton> ("plain");
+    section.addButton (text.get());
+    text->setBounds (100, 20, 60, 30);
+    text->getGlComponent()->setColors();
+    pass.clear();
+    pass.render (*text->getGlComponent());
+    EXPECT_TRUE (pass.at (130, 35) == link.skin.getColor (Skin::kIconButtonOff));
+
+    // A button with no synth above it ignores presses.
+    juce::Component alone;
+    auto orphan = SynthButton::create ("chorus_on");
+    alone.addAndMakeVisible (orphan.get());
+    orphan->setBounds (0, 0, 20, 20);
+    orphan->mouseDown (mouseEvent (*orphan, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    orphan->mouseUp (mouseEvent (*orphan, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    EXPECT_FALSE (orphan->getToggleState());
+}
+
+TEST (LumaroDrawing, KeyboardPlaysAndReleasesItsNotes)
+{
+    juce::MidiKeyboardState state;
+    auto keyboard = std::make_unique<MidiKeyboard> (state);
+    keyboard->setSize (750, 100);
+    const struct
+    {
+        float x, y;
+        int note;
+    } positions[] = { { 5, 10, 0 },     { 10, 20, 1 },    { 10, 90, 2 }, { 15, 20, 2 },
+                      { 749, 50, 127 }, { 900, 50, 127 }, { -20, 90, 0 } };
+    for (const auto& p : positions)
+        EXPECT_EQ (keyboard->getNoteAtPosition ({ p.x, p.y }), p.note) << p.x << "," << p.y;
+    EXPECT_FLOAT_EQ (keyboard->getVelocityAtPosition (0, { 5.0f, 0.0f }), 1.0f / 127.0f);
+    EXPECT_FLOAT_EQ (keyboard->getVelocityAtPosition (0, { 5.0f, 100.0f }), 1.0f);
+    EXPECT_FLOAT_EQ (keyboard->getVelocityAtPosition (1, { 10.0f, 70.0f }), 1.0f);
+
+    struct Heard : juce::MidiKeyboardState::Listener
+    {
+        void handleNoteOn (juce::MidiKeyboardState*, int, int note, float) override { events.push_back (note); }
+        void handleNoteOff (juce::MidiKeyboardState*, int, int note, float) override { events.push_back (-note - 1); }
+        std::vector<int> events;
+    } heard;
+    state.addListener (&heard);
+    keyboard->mouseDown (mouseEvent (*keyboard, { 5.0f, 90.0f }, { 5.0f, 90.0f }));
+    keyboard->mouseDrag (mouseEvent (*keyboard, { 6.0f, 90.0f }, { 5.0f, 90.0f }));
+    keyboard->mouseDrag (mouseEvent (*keyboard, { 25.0f, 90.0f }, { 5.0f, 90.0f }));
+    EXPECT_EQ (heard.events, (std::vector<int> { 0, -1, 4 }));
+    EXPECT_TRUE (state.isNoteOn (1, 4));
+    // The keyboard goes while the mouse still holds the note: it is released.
+    keyboard.reset();
+    EXPECT_FALSE (state.isNoteOn (1, 4));
+    state.removeListener (&heard);
+}

@@ -1,0 +1,619 @@
+// Lumaro's editor: its size, the frame's layout and letterbox, the pages
+// behind the tabs, the render pass and its background, the frame clock,
+// host changes reaching the widgets without a message from the audio
+// thread, popups, and opening and closing it while notes play.
+
+#include "GuiTestSupport.h"
+#include "hosted/lumaro/interface/frame/FileChooser.h"
+#include "hosted/lumaro/interface/frame/SynthEditor.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+using namespace brvl_lumaro;
+using brimvale::test::drainMessages;
+using brimvale::test::mouseEvent;
+
+namespace
+{
+struct EditorRig
+{
+    explicit EditorRig (int width = 1400, int height = 820)
+    {
+        plugin.prepareToPlay (48000.0, 32);
+        editor.reset (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
+        if (editor != nullptr)
+            editor->setSize (width, height);
+    }
+    ~EditorRig() { editor.reset(); }
+
+    FullInterface& frame() { return *editor->getFullInterface(); }
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+    // A point of a component inside the frame, in the editor's pixels.
+    juce::Point<int> at (juce::Component& c, juce::Point<int> p) { return editor->getLocalPoint (&c, p); }
+
+    void playBlock (juce::MidiBuffer& midi)
+    {
+        juce::AudioBuffer<float> buffer (2, 32);
+        plugin.processBlock (buffer, midi);
+    }
+
+    SynthPlugin plugin;
+    std::unique_ptr<SynthEditor> editor;
+};
+
+int distinctColours (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::set<juce::uint32> seen;
+    for (int y = area.getY(); y < area.getBottom(); y += 3)
+        for (int x = area.getX(); x < area.getRight(); x += 3)
+            seen.insert (image.getPixelAt (x, y).getARGB());
+    return (int) seen.size();
+}
+
+bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+} // namespace
+
+TEST (LumaroEditor, ScalesFromTheStoredSizeAndTheScreen)
+{
+    const struct
+    {
+        float windowSize;
+        juce::Rectangle<int> area;
+        int width, height;
+    } cases[] = {
+        { 1.0f, { 0, 0, 1280, 720 }, 1144, 670 },   // the screen's height, less its free strip, limits
+        { 0.1f, { 0, 0, 1280, 720 }, 350, 205 },    // never below a quarter
+        { 1.0f, { 0, 0, 1920, 1040 }, 1400, 820 },  // the design size fits
+        { 2.0f, { 0, 0, 4000, 3000 }, 2800, 1640 }, // a larger stored size on a large screen
+        { 1.0f, {}, 1400, 820 },                    // no screen known limits nothing
+        { 1.0f, { 0, 0, 10, 10 }, 350, 205 },       // a tiny screen never gives 0
+        { std::nanf (""), {}, 1400, 820 },
+    };
+    for (const auto& c : cases)
+    {
+        const float s = SynthEditor::computeScale (c.windowSize, c.area);
+        EXPECT_EQ ((int) std::lround (1400.0f * s), c.width) << c.area.toString() << " " << c.windowSize;
+        EXPECT_EQ ((int) std::lround (820.0f * s), c.height) << c.area.toString() << " " << c.windowSize;
+    }
+    EXPECT_NEAR (SynthEditor::computeScale (1.0f, { 0, 0, 1280, 720 }), 0.81707f, 1.0e-5f);
+
+    // The processor's own editor: this size on the screens of the test display.
+    SynthPlugin plugin;
+    ASSERT_TRUE (plugin.hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    ASSERT_NE (dynamic_cast<SynthEditor*> (editor.get()), nullptr);
+    const float s = SynthEditor::computeScale (1.0f, SynthEditor::screensUserArea());
+    EXPECT_EQ (editor->getWidth(), (int) std::lround (1400.0f * s));
+    EXPECT_EQ (editor->getHeight(), (int) std::lround (820.0f * s));
+    EXPECT_FALSE (editor->isResizable());
+    EXPECT_EQ (plugin.getActiveEditor(), editor.get());
+    editor.reset();
+    EXPECT_EQ (plugin.getActiveEditor(), nullptr);
+}
+
+TEST (LumaroFrame, LaysOutTheDesignGridAndLetterboxes)
+{
+    const struct
+    {
+        int width, height;
+        juce::Rectangle<int> active;
+        float ratio;
+    } cases[] = {
+        { 1400, 820, { 0, 0, 1400, 820 }, 1.0f },
+        { 2800, 820, { 700, 0, 1400, 820 }, 1.0f },  // wider: a centred band
+        { 1400, 1640, { 0, 410, 1400, 820 }, 1.0f }, // taller
+        { 700, 410, { 0, 0, 700, 410 }, 0.5f },
+        { 1401, 820, { 0, 0, 1401, 820 }, 1401.0f / 1400.0f }, // within 1/820 of the design: no letterbox
+    };
+    for (const auto& c : cases)
+    {
+        EditorRig rig (c.width, c.height);
+        auto& frame = rig.frame();
+        EXPECT_EQ (frame.getBounds(), juce::Rectangle<int> (0, 0, c.width, c.height));
+        EXPECT_EQ (frame.getActiveArea(), c.active) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ (frame.getSizeRatio(), c.ratio);
+        auto* header = frame.getHeader();
+        EXPECT_EQ (header->getBounds(), juce::Rectangle<int> (c.active.getX(), c.active.getY(), c.active.getWidth(),
+                                                              (int) (48.0f * c.ratio)));
+        // The overlays still cover the whole window.
+        EXPECT_EQ (frame.getModulationManager()->getBounds(), frame.getLocalBounds());
+        EXPECT_EQ (frame.getSaveSection()->getBounds(), frame.getLocalBounds());
+        // Everything sits inside the band.
+        for (juce::Component* c2 : std::initializer_list<juce::Component*> {
+                 frame.getSynthesisInterface(), frame.getModulationInterface(), frame.getKeyboardInterface(),
+                 frame.getBendSection(), frame.getVoiceSection(), frame.getPortamentoSection() })
+            EXPECT_TRUE (c.active.contains (c2->getBounds())) << c2->getName() << " " << c.width;
+    }
+
+    EditorRig rig;
+    auto& frame = rig.frame();
+    const int padding = (int) frame.findValue (Skin::kPadding);
+    EXPECT_EQ (frame.getSynthesisInterface()->getWidth(), padding + 700);
+    EXPECT_EQ (frame.getSynthesisInterface()->getY(), 48);
+    EXPECT_EQ (frame.getHeader()->getPresetSelector()->getBounds(), juce::Rectangle<int> (495, 10, 466, 28));
+    EXPECT_EQ (frame.getKeyboardInterface()->getKeyboard()->getBounds(),
+               frame.getKeyboardInterface()->getLocalBounds());
+}
+
+TEST (LumaroFrame, TheFrameIsNeverPaintedByJuceAndNothingInItIsOpaque)
+{
+    EditorRig rig;
+    auto& frame = rig.frame();
+    EXPECT_EQ (frame.getAlpha(), 0.0f);
+    EXPECT_TRUE (rig.editor->isOpaque());
+    // An opaque descendant would cut a hole into the editor's one paint.
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c) {
+        for (auto* child : c.getChildren())
+        {
+            if (child->isVisible())
+                EXPECT_FALSE (child->isOpaque()) << child->getName();
+            walk (*child);
+        }
+    };
+    walk (frame);
+}
+
+TEST (LumaroFrame, RendersTheDesignAndTheLetterboxWithTabsPresetAndVolume)
+{
+    EditorRig rig;
+    const auto image = rig.snapshot();
+    ASSERT_EQ (image.getWidth(), 1400);
+    EXPECT_GT (distinctColours (image, image.getBounds()), 40);
+    auto& header = *rig.frame().getHeader();
+    // Each part of the header draws something of its own.
+    for (juce::Component* part : std::initializer_list<juce::Component*> {
+             header.getTabSelector(), header.getPresetSelector(), header.getVolumeSection(), header.getLogoSection() })
+    {
+        const auto area = rig.editor->getLocalArea (part, part->getLocalBounds());
+        EXPECT_GT (distinctColours (image, area), 4) << part->getName();
+    }
+    // The selected tab's strip and the name of the preset.
+    const auto tab = rig.at (*header.getTabSelector(), { 10, 1 });
+    EXPECT_TRUE (sameColour (image.getPixelAt (tab.x, tab.y), header.findColour (Skin::kWidgetPrimary1, true)));
+    EXPECT_EQ (header.getPresetSelector()->getPresetSelector()->getText(), "Init Preset");
+
+    // The pass leaves the graphics as it found them (clip and origin).
+    juce::Image target (juce::Image::ARGB, 1400, 820, true);
+    juce::Graphics g (target);
+    rig.frame().renderFrame (g);
+    EXPECT_EQ (g.getClipBounds(), target.getBounds());
+    g.setColour (juce::Colours::red);
+    g.fillRect (0, 0, 1, 1);
+    EXPECT_EQ (target.getPixelAt (0, 0), juce::Colours::red);
+
+    EditorRig wide (2800, 820);
+    const auto letterbox = wide.snapshot();
+    const juce::Colour background = wide.frame().findColour (Skin::kBackground, true);
+    for (int y : { 5, 300, 700 })
+        for (int x : { 5, 350, 690, 2110, 2795 })
+            EXPECT_TRUE (sameColour (letterbox.getPixelAt (x, y), background)) << x << "," << y;
+    EXPECT_GT (distinctColours (letterbox, { 700, 0, 1400, 820 }), 40);
+}
+
+TEST (LumaroFrame, TheBackgroundNeedsTheMinimumSizeAndIsBuiltWhenFirstNeeded)
+{
+    for (auto size : { juce::Point<int> (349, 820), juce::Point<int> (800, 204) })
+    {
+        EditorRig rig (size.x, size.y);
+        EXPECT_FALSE (rig.frame().hasBackgroundImage());
+        // Without one, the pass fills with the background colour and still
+        // draws the widgets.
+        const auto image = rig.snapshot();
+        const auto page = rig.frame().getModulationInterface()->getBounds().getCentre();
+        EXPECT_TRUE (sameColour (image.getPixelAt (page.x, page.y), rig.frame().findColour (Skin::kBackground, true)));
+        EXPECT_GT (rig.frame().getRenderCount(), 0);
+    }
+    EditorRig smallest (350, 205);
+    EXPECT_TRUE (smallest.frame().hasBackgroundImage());
+    EXPECT_EQ (smallest.frame().getBackgroundImage().getBounds(), juce::Rectangle<int> (0, 0, 350, 205));
+}
+
+TEST (LumaroFrame, ClickingEachTabShowsItsPage)
+{
+    EditorRig rig;
+    auto& frame = rig.frame();
+    EXPECT_EQ (frame.getShownPage(), 0);
+    juce::Component* pages[] = { frame.getSynthesisInterface(), frame.getEffectsInterface(),
+                                 frame.getModulationMatrix(), frame.getMasterControls() };
+    auto* tabs = frame.getHeader()->getTabSelector();
+    const int redraws = frame.getBackgroundRedraws();
+    for (int order : { 2, 1, 3, 0 })
+    {
+        const float x = (float) (tabs->getTabEdge (order) + tabs->getTabEdge (order + 1)) * 0.5f;
+        const juce::Point<float> p (x, (float) tabs->getHeight() * 0.5f);
+        tabs->mouseDown (mouseEvent (*tabs, p, p));
+        tabs->mouseUp (mouseEvent (*tabs, p, p));
+        drainMessages();
+        EXPECT_EQ (frame.getShownPage(), order);
+        for (int page = 0; page < 4; ++page)
+            EXPECT_EQ (pages[page]->isVisible(), page == order) << order << " " << page;
+        // The page's static look is painted into the background.
+        const auto image = rig.snapshot();
+        EXPECT_GT (distinctColours (image, pages[order]->getBounds()), 1) << order;
+    }
+    EXPECT_GT (frame.getBackgroundRedraws(), redraws);
+}
+
+TEST (LumaroFrame, TabStripEdgesAndClicksBeyondTheEnd)
+{
+    TabSelector tabs ("tabs");
+    tabs.setRange (0.0, 2.0);
+    tabs.setSize (299, 20);
+    EXPECT_EQ (tabs.getTabEdge (0), 0);
+    EXPECT_EQ (tabs.getTabEdge (1), 100);
+    EXPECT_EQ (tabs.getTabEdge (2), 200);
+    EXPECT_EQ (tabs.getTabEdge (3), 300);
+    const juce::Point<float> end (299.0f, 5.0f);
+    tabs.mouseDown (mouseEvent (tabs, end, end));
+    EXPECT_EQ (tabs.getValue(), 2.0);
+    const juce::Point<float> middle (150.0f, 5.0f);
+    tabs.mouseDrag (mouseEvent (tabs, middle, end));
+    EXPECT_EQ (tabs.getValue(), 1.0);
+    // The header's strip ignores the mouse wheel.
+    EditorRig rig;
+    EXPECT_FALSE (rig.frame().getHeader()->getTabSelector()->isScrollWheelEnabled());
+}
+
+// A host change arrives on the audio thread: it only marks the control.
+// The frame clock (driven here directly) brings it to the volume pointer.
+TEST (LumaroFrame, HostVolumeMovesThePointerByTheNextFrame)
+{
+    EditorRig rig;
+    auto& frame = rig.frame();
+    auto* volume = frame.getHeader()->getVolumeSection()->getVolumeSlider();
+    ValueBridge* bridge = rig.plugin.getBridge ("volume");
+    ASSERT_NE (bridge, nullptr);
+    const float before = volume->getPointerX();
+
+    std::thread host ([bridge] { bridge->setValue (0.2f); });
+    host.join();
+    EXPECT_FLOAT_EQ (rig.plugin.getControls().at ("volume")->getValue()[0], bridge->toEngine (0.2f));
+    EXPECT_EQ (volume->getPointerX(), before) << "nothing reaches the widget from the host's thread";
+
+    frame.timerCallback();
+    const float after = volume->getPointerX();
+    EXPECT_NEAR (after, 0.2f * (float) volume->getWidth(), 1.5f);
+    EXPECT_LT (after, before);
+
+    // The next frame draws the pointer at its new place.
+    const auto image = rig.snapshot();
+    const juce::Colour thumb = volume->findColour (Skin::kLinearSliderThumb, true);
+    auto pointerAt = [&] (const juce::Image& picture, float x) {
+        for (int y = 0; y < volume->getHeight(); ++y)
+        {
+            const auto p = rig.at (*volume, { (int) x, y });
+            if (sameColour (picture.getPixelAt (p.x, p.y), thumb, 40))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE (pointerAt (image, after));
+    EXPECT_FALSE (pointerAt (image, before));
+}
+
+TEST (LumaroFrame, FrameClockStopsWhenIdleAndFollowsTheRenderCost)
+{
+    EditorRig rig;
+    auto& frame = rig.frame();
+    const juce::uint32 now = 1000000;
+    // Untouched and silent for 1.5 s: no frames.
+    frame.setClockTimes (now - 1500, now - 1500, now - 100);
+    EXPECT_FALSE (frame.frameIsDue (now));
+    // Cheap frames come on every tick from 31.3 ms on.
+    frame.setAverageRenderMs (0.0);
+    frame.setClockTimes (now - 10, 0, now - 31);
+    EXPECT_FALSE (frame.frameIsDue (now));
+    frame.setClockTimes (now - 10, 0, now - 32);
+    EXPECT_TRUE (frame.frameIsDue (now));
+    // A 20 ms render stretches the interval to 60.6 ms.
+    frame.setAverageRenderMs (20.0);
+    frame.setClockTimes (now - 10, 0, now - 58);
+    EXPECT_FALSE (frame.frameIsDue (now));
+    frame.setClockTimes (now - 10, 0, now - 59);
+    EXPECT_TRUE (frame.frameIsDue (now));
+
+    // A held note keeps the frames coming; with animation off only the
+    // interface's own activity does.
+    frame.setAverageRenderMs (0.0);
+    juce::MidiBuffer on;
+    on.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    rig.playBlock (on);
+    juce::MidiBuffer none;
+    rig.playBlock (none);
+    frame.setClockTimes (now - 5000, now - 5000, now - 100);
+    EXPECT_TRUE (frame.frameIsDue (now));
+    frame.animate (false);
+    frame.setClockTimes (now - 5000, now - 5000, now - 100);
+    EXPECT_FALSE (frame.frameIsDue (now));
+}
+
+TEST (LumaroFrame, ADisplayScaleTakesEffectOnlyOnceStable)
+{
+    EditorRig rig;
+    auto& frame = rig.frame();
+    juce::Image target (juce::Image::ARGB, 2100, 1230, true);
+    {
+        juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (1.5f));
+        frame.renderFrame (g);
+    }
+    // Waiting for 250 ms of the same scale before the background is redone.
+    EXPECT_FLOAT_EQ (frame.getPendingDisplayScale(), 1.5f);
+    EXPECT_FLOAT_EQ (frame.getDisplayScale(), 1.0f);
+    // Under 2 % of the scale in force: nothing to wait for.
+    EditorRig other;
+    juce::Image near (juce::Image::ARGB, 1414, 828, true);
+    {
+        juce::Graphics g (near);
+        g.addTransform (juce::AffineTransform::scale (1.01f));
+        other.frame().renderFrame (g);
+    }
+    EXPECT_FLOAT_EQ (other.frame().getPendingDisplayScale(), 1.0f);
+}
+
+TEST (LumaroFrame, PopupMenusAnswerWithTheChosenItemsOwnId)
+{
+    PopupItems items;
+    items.addItem (1, "First");
+    items.addItem (-1, "");
+    items.addItem (-1, "A heading");
+    PopupItems more (40, "More");
+    more.addItem (7, "Deep");
+    PopupItems deeper (41, "Deeper");
+    deeper.addItem (9, "Deepest", true);
+    more.addItem (deeper);
+    items.addItem (more);
+    items.addItem (3, "Last", true);
+
+    std::vector<int> ids;
+    const juce::PopupMenu menu = FullInterface::buildPopupMenu (items, ids);
+    EXPECT_EQ (ids, (std::vector<int> { 1, 7, 9, 3 }));
+    // The menu's results are positions in that list; ticks follow the items.
+    std::vector<int> results, ticked;
+    juce::PopupMenu::MenuItemIterator walk (menu, true);
+    while (walk.next())
+    {
+        const auto& item = walk.getItem();
+        if (item.itemID > 0)
+            results.push_back (item.itemID);
+        if (item.isTicked)
+            ticked.push_back (item.itemID);
+    }
+    EXPECT_EQ (results, (std::vector<int> { 1, 2, 3, 4 }));
+    EXPECT_EQ (ticked, (std::vector<int> { 3, 4 }));
+
+    int chosen = -100, cancels = 0;
+    auto callback = [&] (int id) { chosen = id; };
+    auto cancel = [&] { ++cancels; };
+    FullInterface::finishPopup (3, ids, true, callback, cancel);
+    EXPECT_EQ (chosen, 9);
+    FullInterface::finishPopup (0, ids, true, callback, cancel);
+    FullInterface::finishPopup (5, ids, true, callback, cancel);
+    EXPECT_EQ (cancels, 2);
+    // A source that went while the menu was open hears nothing.
+    chosen = -100;
+    FullInterface::finishPopup (1, ids, false, callback, cancel);
+    EXPECT_EQ (chosen, -100);
+    EXPECT_EQ (cancels, 2);
+
+    // Nothing to show, or nobody to show it for: nothing happens.
+    EditorRig rig;
+    rig.frame().popupSelector (nullptr, {}, items, callback, cancel);
+    rig.frame().popupSelector (rig.frame().getHeader(), {}, PopupItems(), callback, cancel);
+    drainMessages();
+    EXPECT_EQ (cancels, 2);
+}
+
+TEST (LumaroFrame, ValuePopupsSitBesideTheirSource)
+{
+    EditorRig rig;
+    auto& frame = rig.frame();
+    auto* source = frame.getBendSection();
+    const auto area = frame.getLocalArea (source, source->getLocalBounds());
+    frame.popupDisplay (source, "0.500", juce::BubbleComponent::above, true);
+    auto* display = frame.getPopupDisplay (true);
+    EXPECT_TRUE (display->isVisible());
+    EXPECT_EQ (display->getBottom(), area.getY());
+    EXPECT_EQ (display->getBounds().getCentreX(), area.getCentreX());
+    EXPECT_EQ (display->getText(), "0.500");
+    const auto placed = display->getBounds();
+    frame.popupDisplay (source, "0.7", 3, true); // not a placement: it stays where it is
+    EXPECT_EQ (display->getBounds(), placed);
+    frame.hideDisplay (true);
+    EXPECT_FALSE (display->isVisible());
+    EXPECT_FALSE (frame.getPopupDisplay (false)->isVisible());
+}
+
+TEST (LumaroFrame, ASkinReloadPaintsEverythingAgain)
+{
+    EditorRig rig;
+    auto& frame = rig.frame();
+    const int redraws = frame.getBackgroundRedraws();
+    Skin skin;
+    skin.setColor (Skin::kNone, Skin::kBackground, juce::Colour (0xff804020));
+    frame.reloadSkin (skin);
+    EXPECT_GT (frame.getBackgroundRedraws(), redraws);
+    EXPECT_EQ (frame.getBounds(), juce::Rectangle<int> (0, 0, 1400, 820));
+    const auto image = rig.snapshot();
+    // Between the columns, where only the background shows.
+    const int x = frame.getSynthesisInterface()->getRight() + 2;
+    EXPECT_TRUE (sameColour (image.getPixelAt (x, 400), juce::Colour (0xff804020)));
+}
+
+TEST (LumaroFrame, LogoAndPresetSelectorLayout)
+{
+    LogoSection logo;
+    logo.setSize (60, 48);
+    EXPECT_EQ (logo.getLogoButton()->getBounds(), juce::Rectangle<int> (8, 2, 44, 44));
+    const auto* shadow = logo.getLogoButton()->getShadowImage().getPixelData();
+    logo.getLogoButton()->setSize (44, 44);
+    logo.resized();
+    EXPECT_EQ (logo.getLogoButton()->getShadowImage().getPixelData(), shadow);
+
+    PresetSelector selector;
+    selector.setSize (200, 20);
+    EXPECT_EQ (selector.getPrevButton()->getBounds(), juce::Rectangle<int> (0, 0, 20, 20));
+    EXPECT_EQ (selector.getNextButton()->getBounds(), juce::Rectangle<int> (180, 0, 20, 20));
+    EXPECT_EQ (selector.getTextComponent()->getBounds(), juce::Rectangle<int> (20, 0, 160, 20));
+    EXPECT_FLOAT_EQ (selector.getTextComponent()->getTextSize(), 12.6f);
+    selector.setText ("A", "B", "C");
+    EXPECT_EQ (selector.getText(), "A  B  C");
+
+    EditorRig rig;
+    auto* preset = rig.frame().getHeader()->getPresetSelector();
+    EXPECT_EQ (preset->getPresetSelector()->getText(), "Init Preset");
+    preset->setModified (true);
+    EXPECT_EQ (preset->getPresetSelector()->getText(), "*Init Preset");
+    preset->setModified (true);
+    EXPECT_EQ (preset->getPresetSelector()->getText(), "*Init Preset");
+    preset->setModified (false);
+    EXPECT_EQ (preset->getPresetSelector()->getText(), "Init Preset");
+    // An empty library: the arrows do nothing.
+    preset->nextClicked();
+    preset->prevClicked();
+    EXPECT_EQ (rig.plugin.getLibrary().currentPresetIndex, -1);
+}
+
+TEST (LumaroFrame, ClearLibraryAnswers)
+{
+    EditorRig rig;
+    auto& library = rig.plugin.getLibrary();
+    auto fill = [&] {
+        LumaroLibrary::Entry entry;
+        entry.name = "Pad";
+        entry.data = nlohmann::json::object();
+        library.entries (LumaroLibrary::kPresets).push_back (entry);
+        library.currentPresetIndex = 0;
+    };
+    library.keepInPatch = false;
+    fill();
+    juce::Component::SafePointer<SynthPresetSelector> selector (rig.frame().getHeader()->getPresetSelector());
+    handleClearLibraryResult (0, selector);
+    EXPECT_EQ (library.entries (LumaroLibrary::kPresets).size(), 1u);
+    handleClearLibraryResult (1, selector);
+    EXPECT_TRUE (library.entries (LumaroLibrary::kPresets).empty());
+    EXPECT_EQ (library.currentPresetIndex, -1);
+    EXPECT_FALSE (library.keepInPatch);
+
+    fill();
+    rig.editor.reset();
+    EXPECT_EQ (selector.getComponent(), nullptr);
+    handleClearLibraryResult (1, selector);
+    EXPECT_EQ (library.entries (LumaroLibrary::kPresets).size(), 1u);
+}
+
+TEST (LumaroFrame, TheLinkConnectsThroughTheFirstFreeSlotWithFreshValues)
+{
+    EditorRig rig;
+    auto& synth = rig.plugin;
+    // The slot had a power from earlier use; a new connection starts without one.
+    synth.getControls().at ("modulation_1_power")->set (3.0f);
+    rig.editor->connectModulation ("lfo_1", "filter_1_cutoff");
+    auto* connection = synth.getConnection ("lfo_1", "filter_1_cutoff");
+    ASSERT_NE (connection, nullptr);
+    EXPECT_EQ (synth.getConnectionIndex ("lfo_1", "filter_1_cutoff"), 0);
+    EXPECT_EQ (synth.getControls().at ("modulation_1_power")->getValue()[0], 0.0f);
+    EXPECT_EQ (synth.getNumActiveConnections(), 1);
+    // Connecting the same pair again claims nothing new.
+    rig.editor->connectModulation ("lfo_1", "filter_1_cutoff");
+    EXPECT_EQ (synth.getNumActiveConnections(), 1);
+    rig.editor->disconnectModulation ("lfo_1", "filter_1_cutoff");
+    EXPECT_EQ (synth.getConnection ("lfo_1", "filter_1_cutoff"), nullptr);
+    EXPECT_EQ (synth.getNumActiveConnections(), 0);
+}
+
+TEST (LumaroFrame, FileChoicesReachOnlyALiveRequester)
+{
+    const juce::File chosen ("/tmp/lumaro-choice.rozoz");
+    int calls = 0;
+    juce::File got;
+    auto callback = [&] (const juce::File& f) {
+        got = f;
+        ++calls;
+    };
+    auto requester = std::make_unique<juce::Component>();
+    juce::Component::SafePointer<juce::Component> safe (requester.get());
+    completeFileChoice ({}, true, safe, callback); // cancelled
+    EXPECT_EQ (calls, 0);
+    completeFileChoice ({ chosen }, true, safe, callback);
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (got, chosen);
+    requester.reset();
+    completeFileChoice ({ chosen }, true, safe, callback); // the requester went
+    EXPECT_EQ (calls, 1);
+    completeFileChoice ({ chosen }, false, safe, callback); // none was given
+    EXPECT_EQ (calls, 2);
+}
+
+// The card runs the processor on its audio thread, trying the callback
+// lock for each block; the editor opens and closes meanwhile.
+TEST (LumaroEditor, OpensAndClosesFiftyTimesWhileNotesPlay)
+{
+    SynthPlugin plugin;
+    plugin.prepareToPlay (48000.0, 32);
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 }, missed { 0 }, badSamples { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 32);
+        juce::MidiBuffer midi;
+        midi.ensureSize (256);
+        int counter = 0;
+        while (running.load())
+        {
+            midi.clear();
+            if (counter % 64 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (counter / 64) % 24, (juce::uint8) 100), 0);
+            if (counter % 64 == 40)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (counter / 64) % 24), 3);
+            auto& lock = plugin.getCallbackLock();
+            if (lock.tryEnter())
+            {
+                if (plugin.isSuspended())
+                    missed.fetch_add (1);
+                else
+                    plugin.processBlock (buffer, midi);
+                lock.exit();
+            }
+            else
+                missed.fetch_add (1);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 32; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        badSamples.fetch_add (1);
+            ++counter;
+            blocks.fetch_add (1);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    for (int round = 0; round < 50; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        EXPECT_NO_THROW (editor.reset (plugin.createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+        auto* ours = dynamic_cast<SynthEditor*> (editor.get());
+        ASSERT_NE (ours, nullptr);
+        if (round % 10 == 0)
+        {
+            editor->setSize (700, 410);
+            EXPECT_NO_THROW (editor->createComponentSnapshot (editor->getLocalBounds()));
+        }
+        ours->getFullInterface()->timerCallback();
+        editor.reset();
+        EXPECT_EQ (plugin.getActiveEditor(), nullptr);
+    }
+    running = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (missed.load(), 0);
+    EXPECT_EQ (badSamples.load(), 0);
+}

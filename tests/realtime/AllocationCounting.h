@@ -1,0 +1,36 @@
+// The allocation counter of the realtime tests. AllocationCounting.cpp
+// replaces the global allocation functions for the whole realtime binary, so
+// every file of tests/realtime/ shares one count. Tests of one sub-instrument
+// go into a file of their own there (<Name>RealtimeTest.cpp).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+// True on a thread while it plays the audio thread: allocations and frees
+// made there are counted.
+extern thread_local bool countingThisThread;
+extern std::atomic<long> audioThreadAllocations;
+extern std::atomic<long> audioThreadFrees;
+
+struct CountingScope
+{
+    CountingScope() { countingThisThread = true; }
+    ~CountingScope() { countingThisThread = false; }
+};
+
+// Runs `audioWork` as the audio thread would and expects it to neither
+// allocate nor free.
+template <typename Work>
+void expectNoAudioThreadAllocations (Work&& audioWork)
+{
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    {
+        CountingScope counting;
+        audioWork();
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
