@@ -497,6 +497,24 @@ std::vector<std::vector<float>> readSampledWaveFolder (const juce::File& folder)
             if (f.getFileName().equalsIgnoreCase ("Wave " + juce::String (j).paddedLeft ('0', 2) + ".wav")
                 && byNumber[j - 3] == juce::File())
                 byNumber[j - 3] = f;
+
+    // Every processor reads the default folder when it is built, and a patch
+    // builds new ones at each undo step: files unchanged since the last read
+    // of this folder are not read again.
+    juce::String signature = folder.getFullPathName();
+    for (const auto& f : byNumber)
+        if (f != juce::File())
+            signature << "|" << f.getFileName() << ":" << f.getSize() << ":"
+                      << f.getLastModificationTime().toMilliseconds();
+    static std::mutex cacheMutex;
+    static std::list<std::pair<juce::String, std::vector<std::vector<float>>>> cache;
+    {
+        const std::lock_guard<std::mutex> g (cacheMutex);
+        for (const auto& [key, cached] : cache)
+            if (key == signature)
+                return cached;
+    }
+
     for (int k = 0; k < numSampledWaves; ++k)
     {
         if (byNumber[k] == juce::File())
@@ -508,6 +526,10 @@ std::vector<std::vector<float>> readSampledWaveFolder (const juce::File& folder)
             x = -x;
         waves[(size_t) k] = std::move (w);
     }
+    const std::lock_guard<std::mutex> g (cacheMutex);
+    cache.emplace_front (signature, waves);
+    while (cache.size() > 2)
+        cache.pop_back();
     return waves;
 }
 
