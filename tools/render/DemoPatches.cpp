@@ -86,6 +86,15 @@ void buildStormholdCard (BrimvaleZuzaderAudioProcessor& p)
     const int out = p.addModule ("io.audioOut", 1500, 60);
     p.addCable (card, "audioOut", out, "audioIn");
 }
+// The Wavelorn card with its default sound, straight into the output.
+void buildWavelornCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int card = p.addModule ("plugin.wavelorn", 60, 60);
+    const int out = p.addModule ("io.audioOut", 1500, 60);
+    p.addCable (card, "audioOut", out, "audioIn");
+}
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -139,6 +148,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "lfo-wobble", buildLfoWobble },
         { "lumaro-card", buildLumaroCard },
         { "stormhold-card", buildStormholdCard },
+        { "wavelorn-card", buildWavelornCard },
     };
     return patches;
 }
