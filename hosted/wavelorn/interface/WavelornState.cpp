@@ -35,15 +35,23 @@ juce::String encodeWaveText (const float* samples, int count)
 {
     if (samples == nullptr || count <= 0)
         return {};
-    juce::AudioBuffer<float> buffer (1, count);
+    // Each sample is rounded to 24 bits here and handed over as an integer:
+    // the writer's own float conversion truncates, so a wave read back and
+    // saved again would lose one step each time.
+    std::vector<int> ints ((size_t) count);
     for (int i = 0; i < count; ++i)
-        buffer.setSample (0, i, std::isfinite (samples[i]) ? juce::jlimit (-1.0f, 1.0f, samples[i]) : 0.0f);
+    {
+        const float x = std::isfinite (samples[i]) ? juce::jlimit (-1.0f, 1.0f, samples[i]) : 0.0f;
+        const auto q = juce::jlimit<long> (-8388608, 8388607, std::lround ((double) x * 8388608.0));
+        ints[(size_t) i] = (int) q * 256;
+    }
+    const int* channels[2] = { ints.data(), nullptr };
     juce::MemoryBlock block;
     {
         juce::FlacAudioFormat flac;
         std::unique_ptr<juce::AudioFormatWriter> writer (
             flac.createWriterFor (new juce::MemoryOutputStream (block, false), 48000.0, 1, 24, {}, 0));
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (buffer, 0, count))
+        if (writer == nullptr || ! writer->write (channels, count))
             return {};
     }
     return juce::Base64::toBase64 (block.getData(), block.getSize());
@@ -207,17 +215,22 @@ void WavelornProcessor::restoreState (const juce::XmlElement& xml)
     for (auto* type : { "TIWavetables", "CustomWaves", "NoteLayers" })
         kept.removeChild (kept.getChildWithName (type), nullptr);
 
-    // A stored value that is no number would reach the engines as one.
-    for (int c = 0; c < kept.getNumChildren(); ++c)
-    {
-        auto child = kept.getChild (c);
-        if (child.hasType ("PARAM") && child.hasProperty ("value")
-            && ! std::isfinite ((double) child.getProperty ("value")))
-            child.removeProperty ("value", nullptr);
-    }
     bool hasMasterVolume = false;
     for (const auto& child : kept)
         hasMasterVolume = hasMasterVolume || child.getProperty ("id").toString() == "MasterVolume";
+
+    // A stored value that is no number would reach the engines as one; the
+    // parameter keeps the value it had instead (an entry without a value
+    // would give it its default).
+    for (auto child : kept)
+        if (child.hasType ("PARAM") && child.hasProperty ("value")
+            && ! std::isfinite ((double) child.getProperty ("value")))
+        {
+            if (auto* parameter = parameters.getParameter (child.getProperty ("id").toString()))
+                child.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+            else
+                child.removeProperty ("value", nullptr);
+        }
 
     {
         const juce::ScopedLock layerLock (noteLayers.getLock());
