@@ -92,11 +92,13 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
     importNames.clear();
     bankPrograms.clear();
     selectedImport = -1;
+    importMessage.clear();
 
     if (path != juce::File() && path.existsAsFile() && isBankFile (path))
     {
         juce::MemoryBlock data;
-        if (readRegularFile (path, data, maxBankFileBytes).isEmpty())
+        importMessage = readRegularFile (path, data, maxBankFileBytes);
+        if (importMessage.isEmpty())
         {
             const auto* bytes = static_cast<const std::uint8_t*> (data.getData());
             const auto [chunk, chunkSize] = bankChunkOf (bytes, data.getSize());
@@ -112,12 +114,17 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
             importNames.add (recordDisplayName (program));
         if (! bankPrograms.empty())
             loadImportEntry (0);
+        else if (importMessage.isEmpty())
+            importMessage = "No program could be read from " + path.getFileName() + ".";
         return (int) bankPrograms.size();
     }
 
     const auto folder = path.isDirectory() ? path : path.getParentDirectory();
     if (path == juce::File() || ! folder.isDirectory())
+    {
+        importMessage = "There is no file or folder at " + path.getFullPathName() + ".";
         return 0;
+    }
     juce::Array<juce::File> files;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
         if (entry.getFile().getFileExtension().equalsIgnoreCase (".json"))
@@ -146,6 +153,8 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
     }
     if (! presetFiles.empty())
         loadImportEntry (std::max (chosen, 0));
+    else
+        importMessage = "No Wavelorn preset was found in " + folder.getFileName() + ".";
     return (int) presetFiles.size();
 }
 

@@ -69,7 +69,8 @@ public:
     bool isOriginalEngine() const noexcept;
     int getParameterAsInt (const juce::String& id) const;
 
-    // Preset and bank import: the number of entries listed (0 for none).
+    // Preset and bank import: the number of entries listed (0 for none, and
+    // then `importMessage` says why in a sentence).
     int importPresetOrBank (const juce::File& fileOrFolder);
     void loadImportEntry (int index);
 
@@ -103,6 +104,7 @@ public:
     std::vector<SingleRecord> bankPrograms;
     juce::StringArray importNames;
     int selectedImport = -1;
+    juce::String importMessage;
     juce::StringArray missingWaveforms;
     juce::String getImportedBankPath() const;
     juce::String getSampledWaveFolder() const;

@@ -33,7 +33,7 @@ bool parseJsonBounded (const juce::String& text, juce::var& result)
             if (++depth > maxJsonDepth)
                 return false;
         }
-        else if (c == ']' || c == '}')
+        else if ((c == ']' || c == '}') && depth > 0)
             --depth;
     }
     return juce::JSON::parse (text, result).wasOk();
@@ -41,7 +41,9 @@ bool parseJsonBounded (const juce::String& text, juce::var& result)
 
 bool isWavelornPreset (const juce::var& preset)
 {
-    return preset.isObject() && preset.getProperty ("format", {}).toString() == "WavelornPreset";
+    // A file without its values is not listed: choosing it would change nothing.
+    return preset.isObject() && preset.getProperty ("format", {}).toString() == "WavelornPreset"
+           && preset.getProperty ("parameters", {}).getDynamicObject() != nullptr;
 }
 
 juce::String writePresetJson (juce::AudioProcessorValueTreeState& parameters, const juce::String& name,
