@@ -9,6 +9,7 @@
 #include "hosted/wavelorn/engine/FilterKernels.h"
 #include "hosted/wavelorn/engine/LayerParams.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -56,6 +57,14 @@ struct FrequencyShifter
 
     void processStereo (float& l, float& r) noexcept;
     void reset() noexcept;
+
+    // The shift in Hz for a position 0..1 of the filter bank's frequency:
+    // none at the centre, 2500 Hz down or up at the ends, square-law between.
+    static float shiftForPosition (float position) noexcept
+    {
+        const float d = (position - 0.5f) * 2.0f;
+        return std::abs (d) * d * 2500.0f;
+    }
 };
 
 // Distortion types 1 to 11 of the modelled engine.

@@ -549,8 +549,7 @@ void LayerPart::processFilterbank (float& L, float& R, float fMod, float rMod) n
         }
         case 2:
         {
-            const float d = (b - 0.5f) * 2.0f;
-            shifter.shift = std::abs (d) * d * 2500.0f;
+            shifter.shift = FrequencyShifter::shiftForPosition (b);
             shifter.processStereo (wl, wr);
             break;
         }
