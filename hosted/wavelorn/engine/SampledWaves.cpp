@@ -466,14 +466,9 @@ std::vector<std::vector<float>> SampledWaveStore::getSampledWaves() const
     return sampledWaves;
 }
 
-std::vector<float> readAudioFileSamples (const juce::File& file, int maxSamples)
+std::vector<float> readFirstChannel (juce::AudioFormatReader* reader, int maxSamples)
 {
-    if (! isRegularFile (file) || maxSamples <= 0)
-        return {};
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples <= 0)
+    if (reader == nullptr || maxSamples <= 0 || reader->numChannels < 1 || reader->lengthInSamples <= 0)
         return {};
     const int n = (int) std::min<juce::int64> (reader->lengthInSamples, maxSamples);
     std::vector<float> out ((size_t) n);
@@ -484,6 +479,16 @@ std::vector<float> readAudioFileSamples (const juce::File& file, int maxSamples)
         if (! std::isfinite (x))
             x = 0.0f;
     return out;
+}
+
+std::vector<float> readAudioFileSamples (const juce::File& file, int maxSamples)
+{
+    if (! isRegularFile (file) || maxSamples <= 0)
+        return {};
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    return readFirstChannel (reader.get(), maxSamples);
 }
 
 std::vector<std::vector<float>> readSampledWaveFolder (const juce::File& folder)

@@ -164,6 +164,10 @@ private:
 // open.
 std::vector<float> readAudioFileSamples (const juce::File& file, int maxSamples);
 
+// The first channel of an open reader, at most `maxSamples` samples, with
+// samples that are not finite as 0; empty when nothing can be read.
+std::vector<float> readFirstChannel (juce::AudioFormatReader* reader, int maxSamples);
+
 // The 62 sampled waves of a folder ("Wave 03.wav" .. "Wave 64.wav", matched
 // without regard to letter case), sign inverted; entries of 16 samples or
 // fewer stay empty.

@@ -108,6 +108,7 @@ public:
     juce::StringArray missingWaveforms;
     juce::String getImportedBankPath() const;
     juce::String getSampledWaveFolder() const;
+    void setSampledWaveFolder (const juce::String& folder);
 
     // The engine that rendered the latest block here.
     const std::atomic<bool>& engineFlag() const noexcept { return originalInUse; }

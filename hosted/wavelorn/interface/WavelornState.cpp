@@ -67,17 +67,7 @@ std::vector<float> decodeWaveText (const juce::String& text, int maxSamples)
     juce::FlacAudioFormat flac;
     std::unique_ptr<juce::AudioFormatReader> reader (
         flac.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
-    if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1)
-        return {};
-    const int n = (int) std::min<juce::int64> (maxSamples, reader->lengthInSamples);
-    std::vector<float> out ((size_t) n);
-    float* channels[1] = { out.data() };
-    if (! reader->read (channels, 1, 0, n))
-        return {};
-    for (auto& x : out)
-        if (! std::isfinite (x))
-            x = 0.0f;
-    return out;
+    return readFirstChannel (reader.get(), maxSamples);
 }
 
 //==============================================================================

@@ -77,7 +77,7 @@ void scanForWaveFolders (const juce::File& root, int depth, Search& s)
 }
 } // namespace
 
-static int installFound (WavelornProcessor& p, const Search& s, const juce::File& chosen, juce::String& folderOut)
+static int installFound (WavelornProcessor& p, const Search& s, const juce::File& chosen)
 {
     auto* store = p.originalEngine.getWaveStore();
     int waves = 0, tables = 0;
@@ -93,7 +93,7 @@ static int installFound (WavelornProcessor& p, const Search& s, const juce::File
     if (s.tables.isDirectory())
         tables = store->scanWavetableFolder (s.tables);
     if (waves > 0 || tables > 0)
-        folderOut = chosen.getFullPathName();
+        p.setSampledWaveFolder (chosen.getFullPathName());
     return waves + tables;
 }
 
@@ -107,15 +107,7 @@ int WavelornProcessor::loadSampledWaveforms (const juce::File& folder)
         scanForWaveFolders (candidate, maxSearchDepth, s);
         candidate = candidate.getParentDirectory();
     }
-    juce::String found;
-    const int result = installFound (*this, s, folder, found);
-    if (found.isNotEmpty())
-    {
-        const juce::ScopedLock sl (pathLock);
-        sampledWaveFolder = found;
-    }
-    touchState();
-    return result;
+    return installFound (*this, s, folder);
 }
 
 int WavelornProcessor::loadDefaultWaveFolder (const juce::File& folder)
@@ -124,15 +116,16 @@ int WavelornProcessor::loadDefaultWaveFolder (const juce::File& folder)
     // folder and its direct subfolders, nothing above or deeper.
     Search s;
     scanForWaveFolders (folder, 1, s);
-    juce::String found;
-    const int result = installFound (*this, s, folder, found);
-    if (found.isNotEmpty())
+    return installFound (*this, s, folder);
+}
+
+void WavelornProcessor::setSampledWaveFolder (const juce::String& folder)
+{
     {
         const juce::ScopedLock sl (pathLock);
-        sampledWaveFolder = found;
+        sampledWaveFolder = folder;
     }
     touchState();
-    return result;
 }
 
 } // namespace brvl_wavelorn::wavelorn
