@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("wavelorn-fuzz-" + juce::String (juce::Time::getCurrentTime().toMilliseconds()));
     home.createDirectory();
-    brimvale::platform::setUserAppDataFolderOverride (home);
+    ::brimvale::platform::setUserAppDataFolderOverride (home);
     if (const char* folder = std::getenv ("BRIMVALE_FUZZ_WRITE_SEEDS"))
         writeSeeds (juce::File (juce::String (folder)));
     return 0;
