@@ -247,7 +247,8 @@ TEST (WavelornEngine, KeyModesSustainAndAllNotesOff)
         EXPECT_TRUE (rig.engine.voices[rig.voiceOf (64)].gate);
         rig.note (67); // a new chord replaces the held one
         rig.render();
-        EXPECT_FALSE (rig.engine.voices[rig.voiceOf (60)].gate);
+        const int held = rig.voiceOf (60); // released, or already gone
+        EXPECT_TRUE (held < 0 || ! rig.engine.voices[held].gate);
         EXPECT_TRUE (rig.engine.voices[rig.voiceOf (67)].gate);
     }
     {
