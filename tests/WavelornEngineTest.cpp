@@ -24,15 +24,16 @@ std::shared_ptr<NoteLayerSet> layerSet (std::uint64_t id, int numLayers)
     return s;
 }
 
-// Layer k (1..) plays note 60 + k with its own reverb send, so it needs a part of its own.
+// Layer k (1..) plays note 60 + k with its own equaliser gain, so it needs a
+// part of its own; an equaliser has no tail, so an idle part settles at once.
 std::shared_ptr<NoteLayerSet> effectLayers (std::uint64_t id, int numLayers)
 {
     auto s = layerSet (id, numLayers);
-    const int send = findPatchParameterIndex ("ReverbSend");
+    const int gain = findPatchParameterIndex ("MideqGain");
     for (int k = 1; k < numLayers; ++k)
     {
         s->layerOfNote[60 + k] = (std::uint8_t) k;
-        s->layers[(size_t) k].overrides.push_back ({ send, (float) (10 + k) });
+        s->layers[(size_t) k].overrides.push_back ({ gain, (float) (70 + k) });
     }
     return s;
 }
@@ -246,7 +247,8 @@ TEST (WavelornEngine, KeyModesSustainAndAllNotesOff)
         EXPECT_TRUE (rig.engine.voices[rig.voiceOf (64)].gate);
         rig.note (67); // a new chord replaces the held one
         rig.render();
-        EXPECT_FALSE (rig.engine.voices[rig.voiceOf (60)].gate);
+        const int held = rig.voiceOf (60); // released, or already gone
+        EXPECT_TRUE (held < 0 || ! rig.engine.voices[held].gate);
         EXPECT_TRUE (rig.engine.voices[rig.voiceOf (67)].gate);
     }
     {
@@ -394,8 +396,10 @@ TEST (WavelornEngine, IdlePartsRetireAfterTheirLimitAndAFullPoolFadesTheOldest)
     for (int i = 1; i < 18; ++i)
         EXPECT_NE (rig.engine.getPart (i)->getState(), PartState::retired);
 
-    // With free parts, an idle one retires after 0.3 s of steady output (13230 samples).
-    for (int n = 0; n < 13230 / 441 + 2; ++n)
+    // With free parts, an idle one retires after 0.3 s of steady output
+    // (13230 samples), counted once its idle smoother has caught up with the
+    // silence the ended notes left.
+    for (int n = 0; n < 13230 / 441 + 40; ++n)
         rig.render (441);
     for (int i = 1; i < 18; ++i)
         EXPECT_NE (rig.engine.getPart (i)->getState(), PartState::inUse) << i;

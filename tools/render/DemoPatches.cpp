@@ -112,6 +112,12 @@ void buildOpaltoneCard (BrimvaleZuzaderAudioProcessor& p)
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
     addCardIntoOutput (p, "plugin.opaltone");
 }
+// The Wavelorn card with its default sound, straight into the output.
+void buildWavelornCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.wavelorn");
+}
 // The Stormhold card with its default sound, straight into the output.
 void buildStormholdCard (BrimvaleZuzaderAudioProcessor& p)
 {
@@ -224,6 +230,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "pinecrest-card", buildPinecrestCard },
         { "tollbell-card", buildTollbellCard },
         { "bayrhythm-card", buildBayrhythmCard },
+        { "wavelorn-card", buildWavelornCard },
     };
     return patches;
 }

@@ -41,6 +41,7 @@ Engine::Engine (Kind k) : kind (k), original (k == Kind::original)
         }
 
     auto part0 = std::make_unique<LayerPart> (! original);
+    part0->context = &effectContext;
     part0->createEffectModules();
     part0->layerId = 0;
     part0->setState (PartState::inUse);
@@ -50,11 +51,16 @@ Engine::Engine (Kind k) : kind (k), original (k == Kind::original)
     partCount.store (1, std::memory_order_release);
 
     if (original)
+    {
         for (int i = 0; i < 3; ++i)
         {
             lfo (i).modelledShapes = true;
             lfo (i).modelledEnvMode = true;
         }
+        waveStore = std::make_unique<SampledWaveStore>();
+        // May come from the table builder's thread: an atomic request only.
+        waveStore->onTablesChanged = [this] { requestLayerRefresh(); };
+    }
 
     for (int i = 0; i < 3; ++i)
     {
@@ -104,6 +110,12 @@ Engine::Engine (Kind k) : kind (k), original (k == Kind::original)
         effectIndices[2] = p0->rackModule (LayerPart::chorus)->getParameterIndex ("dryWet");
         effectIndices[3] = p0->rackModule (LayerPart::comb)->getParameterIndex ("freq");
         effectIndices[4] = p0->rackModule (LayerPart::vowel)->getParameterIndex ("vowel");
+        effectContext.distortionDrive = effectIndices[0];
+        effectContext.phaserDryWet = effectIndices[1];
+        effectContext.chorusDryWet = effectIndices[2];
+        effectContext.combFreq = effectIndices[3];
+        effectContext.vowelVowel = effectIndices[4];
+        effectContext.random = &random;
     }
 
     for (auto s : { osc1, osc2, osc3, subOsc, noise })
@@ -192,7 +204,11 @@ Engine::Engine (Kind k) : kind (k), original (k == Kind::original)
     random.setSeedRandomly();
 }
 
-Engine::~Engine() = default;
+Engine::~Engine()
+{
+    // First: a table finished on the builder's thread may still report to us.
+    waveStore.reset();
+}
 
 wavelorn::LornwaveOscModule& Engine::oscillator (int i) const noexcept
 {

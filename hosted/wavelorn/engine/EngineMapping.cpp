@@ -322,12 +322,4 @@ void Engine::computeLayerParams (LayerParams& p) noexcept
     readModSlots (p);
 }
 
-void Engine::computeEffectFields (LayerParams& p) noexcept
-{
-    p.effects.delayMode = rounded (getParamValue ("DelayMode", 1));
-    p.effects.longestDelayMs = delayTimeMsNative (getParamValue ("DelayTime", 64));
-    p.effects.atomizer = unipolar (getParamValue ("Atomizer", 0));
-    p.effects.secondOutputBalance = std::max (0.0f, bipolar (getParamValue ("SecondOutputBalance", 0)));
-}
-
 } // namespace brvl_wavelorn

@@ -30,6 +30,7 @@ void Engine::syncParts()
     while (count < target)
     {
         auto part = std::make_unique<LayerPart> (! original);
+        part->context = &effectContext;
         part->createEffectModules();
         part->prepare (sampleRate);
         part->layerId = -1;
@@ -82,7 +83,7 @@ int Engine::assignPart (int L) noexcept
         p->currentVoice = -1;
         p->lastActive = sampleCount;
         p->fadeCounter = 0;
-        p->copyEffectValues (layerParams[(size_t) L]);
+        p->applyEffectValues (layerParams[(size_t) L]);
         p->setState (PartState::inUse);
         return i;
     }
@@ -119,7 +120,7 @@ void Engine::maintainParts() noexcept
         if (i == 0)
         {
             p.layerParams = &layerParams[0];
-            p.copyEffectValues (layerParams[0]);
+            p.applyEffectValues (layerParams[0]);
             continue;
         }
         int found = -1;
@@ -166,7 +167,7 @@ void Engine::maintainParts() noexcept
             }
         }
         if (p.layerParams != nullptr)
-            p.copyEffectValues (*p.layerParams);
+            p.applyEffectValues (*p.layerParams);
     }
     if (freeParts > 0)
         return;

@@ -115,47 +115,49 @@ void Engine::reset() noexcept
 
 void Engine::assignWaveTables() noexcept
 {
-    if (! original)
+    if (waveStore == nullptr)
         return;
     const auto& b = layerParams[0];
-    const WaveTable* sampled = sampledWaveTable.load (std::memory_order_acquire);
-    const WaveTable* builtIn = buildWaveformTables();
+    int requested[2];
     for (int i = 0; i < 2; ++i)
     {
-        const int m = b.oscMode[i];
-        const int n = m >= 2 ? juce::jlimit (0, 99, b.wavetableNumber[i]) : 0;
-        requestedWavetable[i].store (n);
-        const WaveTable* t = n >= 1 ? numberedWavetables[n].load (std::memory_order_acquire) : nullptr;
-        resolvedWavetable[i].store (t != nullptr ? n : -1);
+        requested[i] = b.oscMode[i] >= 2 ? juce::jlimit (0, 99, b.wavetableNumber[i]) : 0;
+        waveStore->requestedWavetable[i].store (requested[i], std::memory_order_relaxed);
+    }
+    SampledWaveStore::Choice c;
+    waveStore->takeOver (requested, c);
+    const WaveTable* builtIn = buildWaveformTables();
+    const WaveTable* chosen[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        const WaveTable* t = c.numbered[i];
+        resolvedWavetable[i] = t != nullptr ? requested[i] : -1;
         const WaveTable* choice;
-        if (m >= 2)
+        if (b.oscMode[i] >= 2)
         {
-            if (auto* own = numberedWavetables[100 + i].load (std::memory_order_acquire))
+            if (c.own[i] != nullptr)
             {
-                choice = own;
-                resolvedWavetable[i].store (100 + i);
+                t = c.own[i];
+                resolvedWavetable[i] = 100 + i;
             }
-            else
-                choice = t != nullptr ? t : sampled;
+            choice = t != nullptr ? t : c.sampled;
         }
         else
-        {
-            auto* custom = customWaveTables[i].load (std::memory_order_acquire);
-            choice = (int) b.waveNumber[i] == customWaveNumbers[i].load() && custom != nullptr ? custom : sampled;
-        }
+            choice = (int) b.waveNumber[i] == c.customWaveNumbers[i] && c.custom[i] != nullptr ? c.custom[i]
+                                                                                                : c.sampled;
+        resolvedFrames[i] = resolvedWavetable[i] >= 0 && t != nullptr ? t->frameCount : 0;
+        chosen[i] = resolvedWavetable[i] >= 0 ? t : nullptr;
         oscillator (i).waveTable.exchange (choice != nullptr ? choice : builtIn);
     }
     for (int i = 0; i < 3; ++i)
-        lfo (i).waveTable.store (sampled);
+        lfo (i).waveTable.store (c.sampled);
 
     const int m3 = b.osc3Mode;
-    const int resolved2 = resolvedWavetable[1].load();
-    const WaveTable* third = sampled;
-    auto* custom3 = customWaveTables[2].load (std::memory_order_acquire);
-    if (m3 == 1 && resolved2 >= 0)
-        third = numberedWavetables[resolved2].load (std::memory_order_acquire);
-    else if (m3 >= 6 && m3 - 4 == customWaveNumbers[2].load() && custom3 != nullptr)
-        third = custom3;
+    const WaveTable* third = c.sampled;
+    if (m3 == 1 && resolvedWavetable[1] >= 0)
+        third = chosen[1];
+    else if (m3 >= 6 && m3 - 4 == c.customWaveNumbers[2] && c.custom[2] != nullptr)
+        third = c.custom[2];
     oscillator (2).waveTable.exchange (third != nullptr ? third : builtIn);
 }
 

@@ -98,6 +98,16 @@ void Engine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuff
     sampleCount += (std::uint64_t) numSamples;
 }
 
+void Engine::effectModulation (const LayerPart& part, float (&out)[numEffectModulations]) const noexcept
+{
+    static const int destinations[numEffectModulations] = { 64, 65, 66, 63, 60, 61, 62 };
+    const int w = part.currentVoice;
+    for (int k = 0; k < numEffectModulations; ++k)
+        out[k] = currentTaps != nullptr                          ? currentTaps[k]
+                 : w >= 0 && w < engineVoices && voices[w].active ? voices[w].prevDest[destinations[k]]
+                                                                   : 0.0f;
+}
+
 void Engine::processSample (int i) noexcept
 {
     const auto& base = layerParams[0];
@@ -111,6 +121,10 @@ void Engine::processSample (int i) noexcept
         inputLeft = inL;
         inputRight = inR;
     }
+
+    effectContext.inputLeft = inputLeft;
+    effectContext.inputRight = inputRight;
+    effectContext.baseInputMode = base.inputMode;
 
     if (base.followerMode != 0)
     {
@@ -184,7 +198,7 @@ void Engine::processSample (int i) noexcept
         context.right[i] = R;
         if (voiceStageTaps != nullptr)
         {
-            static const int tapDestinations[7] = { 64, 65, 66, 63, 60, 61, 62 };
+            static const int tapDestinations[numEffectModulations] = { 64, 65, 66, 63, 60, 61, 62 };
             const int w = partSlots[0].load (std::memory_order_acquire)->currentVoice;
             const bool sounding = w >= 0 && voices[w].active;
             for (int t = 0; t < 7; ++t)
@@ -206,7 +220,9 @@ void Engine::processSample (int i) noexcept
                 for (int t = 0; t < 7; ++t)
                     taps[t] = effectsStageTaps[t] != nullptr ? effectsStageTaps[t][i] : 0.0f;
             currentTaps = taps;
-            p0->processEffects (true, a, b);
+            float modulation[numEffectModulations];
+            effectModulation (*p0, modulation);
+            p0->processEffects (true, a, b, modulation);
             currentTaps = nullptr;
             L = a;
             R = b;
@@ -221,7 +237,9 @@ void Engine::processSample (int i) noexcept
             part->gain = cc7 * part->layerParams->patchVolume * 0.35f;
             float a = part->gain * part->directSum.left + context.volume * part->scaledSum.left;
             float b = part->gain * part->directSum.right + context.volume * part->scaledSum.right;
-            part->processEffects (p == 0, a, b);
+            float modulation[numEffectModulations];
+            effectModulation (*part, modulation);
+            part->processEffects (p == 0, a, b, modulation);
             if (part->fadeCounter > 0)
             {
                 const float k = (float) part->fadeCounter / context.fadeLength;

@@ -5,6 +5,8 @@
 // the part pool and the effect section. One record type serves both engines;
 // the native engine leaves the modelled engine's fields at their defaults.
 
+#include "hosted/wavelorn/engine/FilterKernels.h"
+
 namespace brvl_wavelorn
 {
 
@@ -47,13 +49,79 @@ struct LfoValues
     float keytrigger = -1.0f;
 };
 
-// The effect section's fields; the effect mapping fills the rest of them.
+// The effect section's fields in working units: what the chain reads per
+// sample, the values copied into the rack modules, the biquad designs, and
+// the modelled engine's own phaser, chorus, delay and reverb settings.
 struct EffectFields
 {
-    int delayMode = 0;
-    float longestDelayMs = 0.0f;
-    float atomizer = 0.0f;
     float secondOutputBalance = 0.0f;
+
+    // Distortion.
+    int distortionCurve = 0;
+    float distortionIntensity = 0.0f, distortionMix = 0.0f, distortionTone = 0.5f, distortionHighCut = 1.0f;
+    BiquadCoefficients distortionPre, distortionPost;
+    bool distortionPostOn = false;
+
+    // Filter bank.
+    int filterBankType = 0;
+    float filterBankFrequency = 0.0f, filterBankResonance = 0.0f, filterBankMix = 0.0f;
+    float filterBankPoles = 0.0f, filterBankSlope = 0.0f, filterBankStereoPhase = 0.0f;
+    float vowelResonance = 40.0f, vowelSize = 0.0f, combFeedback = 0.0f;
+
+    // Vocoder.
+    int vocoderMode = 0;
+    float vocoderBalance = 0.0f, vocoderBands = 1.0f, vocoderAttack = 0.1f, vocoderRelease = 1.0f;
+    float vocoderBright = 0.0f, vocoderCarrierCentre = 100.0f, vocoderModCentre = 100.0f;
+    float vocoderCarrierSpread = 55.0f, vocoderModSpread = 55.0f, vocoderCarrierQ = 0.2f, vocoderModQ = 0.2f;
+
+    // Character and the widener.
+    int characterType = 0;
+    float bassIntensity = 0.0f;
+    BiquadCoefficients characterA, characterB;
+    float widenerWidth = 100.0f, widenerBassMono = 0.0f;
+
+    // Equaliser.
+    BiquadCoefficients eqLow, eqMid, eqHigh;
+    bool eqOn = false;
+
+    // Phaser: the module's values, then the modelled engine's own phaser.
+    float phaserMix = 0.0f, phaserStages = 0.0f, phaserRate = 0.05f, phaserDepth = 0.0f;
+    float phaserCentre = 100.0f, phaserFeedback = 0.0f, phaserSpread = 0.0f;
+    int phaserStageCount = 1;
+    float phaserBaseFrequency = 100.0f, phaserStageSpread = 0.0f, phaserQ = 2.9f;
+    float phaserFeedbackAmount = 0.0f, phaserLfoRate = 0.0204f, phaserLfoDepth = 0.0f;
+
+    // Chorus.
+    int chorusType = 0;
+    float chorusMix = 0.0f, chorusRate = 0.1f, chorusDepth = 0.0f, chorusBaseDelay = 1.0f;
+    float chorusSpread = 100.0f, chorusVoices = 2.0f, chorusLfoShape = 0.0f, chorusFeedbackAmount = 0.0f;
+
+    // Delay and the tape on its return.
+    int delayMode = 0;
+    float delaySend = 0.0f;
+    bool delayTape = false;
+    float tapeWow = 0.0f, tapeFlutter = 0.0f, tapeDrive = 0.0f;
+    float delayColour = 0.0f;                          // native return filter, -1..1
+    float delayTime = 1.0f, delayTapVolume = 0.0f;     // native module values
+    float delayModRate = 0.0f, delayModDepth = 0.0f, delayRatio = 0.0f, delayTapMode = 1.0f;
+    float delayLeftTime = 1.0f, delayRightTime = 1.0f, delayFeedbackTime = 1.0f; // modelled, ms
+    float delayFeedbackAmount = 0.0f, delayLfoRate = 0.38f, delayLfoDepth = 0.0f;
+    int delayColourKind = 0;
+    float delayColourCoefficient = 0.0f;
+    float longestDelayMs = 0.0f; // the pool's idle test
+
+    // Reverb.
+    bool reverbOn = false;
+    float reverbSend = 0.0f, reverbRoomSize = 0.0f, reverbDecay = 0.3f, reverbDamping = 0.0f;
+    float reverbPreDelay = 0.0f, reverbColour = 0.0f, reverbFeedback = 0.0f;
+    float reverbDecaySeconds = 1.0f, reverbInputGain = 1.0f, reverbPreDelayMs = 0.0f;
+    float reverbColourCoefficient = 0.0f;
+    int reverbColourSign = 0;
+
+    // Granulator.
+    float atomizer = 0.0f;
+    float grains = 1.0f, grainSize = 5.0f, grainPosition = 0.0f, grainSpray = 0.0f, grainFreeze = 0.0f;
+    float grainPitch = 0.0f, grainPitchDisp = 0.0f, grainStereo = 0.0f;
 };
 
 struct LayerParams

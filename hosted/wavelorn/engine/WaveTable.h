@@ -20,6 +20,7 @@ struct WaveTable
     static constexpr int rowLength = 1024;
 
     std::vector<float> samples = std::vector<float> ((size_t) numWaves * numLevels * rowLength, 0.0f);
+    int frameCount = 0; // the waves 2.. a wavetable's frames fill
 
     const float* row (int wave, int level) const noexcept
     {

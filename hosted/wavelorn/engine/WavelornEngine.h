@@ -13,8 +13,10 @@
 // requests (all notes off, layer refresh) that the audio thread consumes at
 // the start of its next block.
 
+#include "hosted/wavelorn/engine/FilterKernels.h"
 #include "hosted/wavelorn/engine/LayerPart.h"
 #include "hosted/wavelorn/engine/NoteLayerSet.h"
+#include "hosted/wavelorn/engine/SampledWaves.h"
 #include "hosted/wavelorn/engine/WaveTable.h"
 #include "hosted/wavelorn/model/IdIndexMap.h"
 
@@ -23,6 +25,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 
 namespace brvl_wavelorn
 {
@@ -57,6 +60,40 @@ struct EngineVoice
     int layerIndex = 0;
     int partIndex = 0;
     float prevDest[numModDestinations] = {};
+
+    // Render state, started clean with the record at every new voice.
+    float lfoRateCache[3] = { nanValue, nanValue, nanValue }, lfoRateFactor[3] = {};
+    float pitchCache[3] = { nanValue, nanValue, nanValue }, pitchRatio[3] = {};
+    float envInput[10] = { nanValue, nanValue, nanValue, nanValue, nanValue,
+                           nanValue, nanValue, nanValue, nanValue, nanValue };
+    float envOutput[10] = {};
+    float noiseState[2][2] = {}; // [channel][low, high]
+    float noiseColourCache = nanValue, noiseK[2] = {}, noiseGain = 1.0f;
+    int noiseKind = 0; // 0 none, 1 low-pass, 2 high-pass
+    float saturationHold[2] = {};
+    int saturationCounter = 0;
+    float saturationFilter[2] = {};
+    double saturationPhase = 0.0;
+    bool saturationHolding = false;
+    float panCache = nanValue, panLeft = 1.0f, panRight = 1.0f;
+    float cutoffCache[2] = { nanValue, nanValue }, cutoffHzValue[2] = {};
+
+    // The modelled engine's own mixer equaliser and filters.
+    float mixerEqState[4][2][2] = {}; // [signal][section][state]
+    float svf1[2][4] = {};            // two stages, left/right interleaved
+    float svf2[4] = {};
+    float ladder[2][4] = {};
+    float rectifierDc[2][2] = {};
+    struct FilterCoefficients
+    {
+        float cutoff = nanValue, resonance = nanValue; // the inputs they were made for
+        SvfCoefficients first, second;                   // the state-variable stages
+        float G = 0, k = 0, inGain = 1, outGain = 1;      // the ladder
+        float resonanceGain = 1, drive = 0;
+    } filterCoefficients[2];
+    float saturationCache = nanValue, saturationIn = 1.0f, saturationOut = 1.0f;
+
+    static constexpr float nanValue = std::numeric_limits<float>::quiet_NaN();
 };
 
 class Engine
@@ -143,6 +180,17 @@ public:
     void rebuildVoiceList() noexcept;
     void setController (int number, float value) noexcept;
 
+    // The arpeggiator's rules on their own, for whoever shows the pattern:
+    // whether step `step` sounds, with its velocity and length factors; and
+    // the note list it walks (at most 256 notes), returning the count.
+    struct ArpStep
+    {
+        bool on = false;
+        float velocity = 1.0f, length = 1.0f;
+    };
+    ArpStep arpStepInfo (std::int64_t step) const noexcept;
+    int collectArpNotes (int (&notes)[256]) const noexcept;
+
     // Silences every voice at once: for an engine that is used again after
     // another one played, so no release left hanging resumes.
     void resetVoices() noexcept;
@@ -198,7 +246,7 @@ public:
     double stepCountdown = 0.0;
     double noteCountdown = -1.0;
     int stepIndex = -1;
-    int stepCounter = 0;
+    std::int64_t stepCounter = 0; // wide enough never to wrap in a session
     bool upward = true;
     std::uint64_t noiseRandom = 2714;
     std::uint64_t arpRandom = 2635;
@@ -240,15 +288,12 @@ public:
     int stepParamIndices[32][3] = {};
     bool parametersBound = false;
 
-    // Wave tables of the modelled engine (published by the sampled-waveform
-    // store; entries 100 and 101 are the patch's own wavetables).
-    std::atomic<const WaveTable*> numberedWavetables[102] = {};
-    std::atomic<int> wavetableWaveCounts[102] = {};
-    std::atomic<const WaveTable*> customWaveTables[3] = {};
-    std::atomic<int> customWaveNumbers[3] = {};
-    std::atomic<const WaveTable*> sampledWaveTable { nullptr };
-    std::atomic<int> requestedWavetable[2] = {};
-    std::atomic<int> resolvedWavetable[2] = {};
+    // The modelled engine's user waves (null in the native engine), and the
+    // per-block choice among them: per oscillator 1 and 2 the numbered table
+    // in force (1..99, 100/101 the patch's own, -1 none) and its frame count.
+    SampledWaveStore* getWaveStore() const noexcept { return waveStore.get(); }
+    int resolvedWavetable[2] = { -1, -1 };
+    int resolvedFrames[2] = {};
     void assignWaveTables() noexcept;
 
     brimvale::SynthModule* module (Slot s) const noexcept { return modules[s].get(); }
@@ -264,8 +309,29 @@ protected:
     // built the render keeps the envelopes running, so voices start, release
     // and end as they will with sound, and writes silence.
     virtual void renderVoice (int v, const LayerParams& p, float& left, float& right, float* modScratch) noexcept;
-    virtual void stepArpeggiator() noexcept {}
+    void stepArpeggiator() noexcept;
     virtual void computeEffectFields (LayerParams& p) noexcept;
+
+    // What every voice render computes first: the envelopes' outputs, the
+    // LFOs and the matrix destinations of this sample (modulation sources,
+    // slots and the LFO assignments). `signals` holds the envelope outputs on
+    // entry and receives the LFOs.
+    struct VoiceSignals
+    {
+        float ampEnv = 0, filterEnv = 0, env3 = 0, env4 = 0;
+        float lfo[3] = {};
+    };
+    void runLfosAndMatrix (int v, const LayerParams& p, VoiceSignals& signals, float* d) noexcept;
+    // The frequency modulator of oscillator 2 by "OscFmMode": 0 the triangle
+    // made unipolar, 1 the triangle, 2 the wave, 3 the shared noise, 4..6 the
+    // audio input.
+    float fmModulator (int mode, float triangle, float wave) noexcept;
+    // One draw of the 48-bit generator all voices share, -1 .. 1.
+    float nextNoise() noexcept;
+
+    // The six per-voice values an oscillator takes from the render.
+    void setOscillator (int o, float fmRatio, float wave, float shape, float pulseWidth, float sync,
+                        float syncRatio) noexcept;
 
     void processSample (int i) noexcept;
     void computeLayerParams (LayerParams& p) noexcept;
@@ -280,6 +346,7 @@ protected:
     const float* baseValues() const noexcept;
 
     std::array<std::unique_ptr<brimvale::SynthModule>, numSlots> modules;
+    std::unique_ptr<SampledWaveStore> waveStore;
 
     // Module parameter indices, looked up once at construction.
     struct OscillatorIndices
@@ -329,6 +396,10 @@ protected:
         bool arpRunning = false;
     } context;
     float modScratch[numModDestinations] = {};
+    EffectContext effectContext;
+    // The seven effect modulation sums of a part's chain: its current voice's
+    // destinations, or the effects stage's taps.
+    void effectModulation (const LayerPart& part, float (&out)[numEffectModulations]) const noexcept;
     float* const* secondOutput = nullptr;
     const float* currentTaps = nullptr;
 };
@@ -337,12 +408,32 @@ class NativeEngine : public Engine
 {
 public:
     NativeEngine() : Engine (Kind::native) {}
+
+    // The saturation shaper between and after the filters (types 0..14).
+    static float saturate (int type, float x, int channel, float drive, float noteHz, double sampleRate,
+                           EngineVoice& voice) noexcept;
+
+protected:
+    void renderVoice (int v, const LayerParams& p, float& left, float& right, float* modScratch) noexcept override;
 };
 
 class OriginalEngine : public Engine
 {
 public:
     OriginalEngine() : Engine (Kind::original) {}
+
+    // The saturation stage's types 8..14 (1..7 are the native engine's).
+    static float saturate (int type, float x, int channel, float drive, float noteHz, double sampleRate,
+                           EngineVoice& voice) noexcept;
+
+protected:
+    void renderVoice (int v, const LayerParams& p, float& left, float& right, float* modScratch) noexcept override;
+
+private:
+    void updateFilterCoefficients (EngineVoice& voice, int f, float cutoff, float resonance, int mode) const noexcept;
+    float filter1Sample (EngineVoice& voice, const LayerParams& p, int channel, float x, float cutoff,
+                         float resonance) const noexcept;
+    float filter2Sample (EngineVoice& voice, const LayerParams& p, int channel, float x, float cutoff) const noexcept;
 };
 
 } // namespace brvl_wavelorn

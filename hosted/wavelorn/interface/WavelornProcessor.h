@@ -1,0 +1,170 @@
+#pragma once
+
+// The audio processor of Wavelorn: both voice engines and everything around
+// them - the host parameters, the note layers, the master gain, the user's
+// waves, the last preset or bank import - behind one juce::AudioProcessor
+// that a hosted card owns. Each block is rendered by exactly one engine,
+// chosen by "EngineMode".
+//
+// Threads: construction, the 50 ms timer, the import and the wave loaders on
+// the message thread; the state calls on the card's state thread;
+// processBlock on the audio thread, where nothing allocates or locks. What
+// crosses over does so through the host parameters, atomics and the engines'
+// own hand-overs.
+
+#include "hosted/wavelorn/engine/WavelornEngine.h"
+#include "hosted/wavelorn/model/NoteLayerManager.h"
+#include "hosted/wavelorn/model/SysExImport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <map>
+
+namespace brvl_wavelorn::wavelorn
+{
+
+class WavelornProcessor : public juce::AudioProcessor, private juce::Timer
+{
+    // The engine that rendered the latest block here; the host parameters'
+    // texts read it, so it comes before them.
+    std::atomic<bool> originalInUse { false };
+
+public:
+    WavelornProcessor();
+    ~WavelornProcessor() override;
+
+    // The patch parameters, then "EngineMode" and "MasterVolume". The value
+    // texts follow `engineFlag` (the processor's own), else the process-wide one.
+    static juce::AudioProcessorValueTreeState::ParameterLayout
+        createParameterLayout (const std::atomic<bool>* engineFlag = nullptr);
+    static juce::String masterVolumeText (float db);
+
+    //==========================================================================
+    const juce::String getName() const override { return "Wavelorn"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 4.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    // The editor is its own piece of work; until it exists the card shows none.
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==========================================================================
+    // Message thread.
+    void setMasterVolumeDb (float db);
+    bool isOriginalEngine() const noexcept;
+    int getParameterAsInt (const juce::String& id) const;
+
+    // Preset and bank import: the number of entries listed (0 for none, and
+    // then `importMessage` says why in a sentence).
+    int importPresetOrBank (const juce::File& fileOrFolder);
+    void loadImportEntry (int index);
+
+    // A preset of the current patch; false (and the old file kept) when it
+    // could not be written.
+    bool createPresetJson (const juce::File& target, const juce::String& name);
+
+    // The sampled waves and wavetables of a folder the user chose (searched
+    // near it, within bounds): waves installed plus wavetable files assigned.
+    int loadSampledWaveforms (const juce::File& folder);
+    // The construction-time load: the folder and its direct subfolders only.
+    int loadDefaultWaveFolder (const juce::File& folder);
+    static juce::File getDefaultWaveFolder();
+
+    // The patch's own waves, per oscillator, and the trim.
+    void setCustomWaves (const std::array<CustomWave, 3>& waves);
+    float getTrimDb() const noexcept { return trimDb.load(); }
+    void setTrimDb (float db);
+
+    // Blocks until the user waves handed to the table builder are in place.
+    void waitForWaveTables();
+
+    juce::AudioProcessorValueTreeState parameters;
+    juce::MidiKeyboardState keyboardState;
+    NativeEngine nativeEngine;
+    OriginalEngine originalEngine;
+    NoteLayerManager noteLayers;
+
+    // The last import.
+    std::vector<juce::File> presetFiles;
+    std::vector<SingleRecord> bankPrograms;
+    juce::StringArray importNames;
+    int selectedImport = -1;
+    juce::String importMessage;
+    juce::StringArray missingWaveforms;
+    juce::String getImportedBankPath() const;
+    juce::String getSampledWaveFolder() const;
+    void setSampledWaveFolder (const juce::String& folder);
+
+    // The engine that rendered the latest block here.
+    const std::atomic<bool>& engineFlag() const noexcept { return originalInUse; }
+    std::uint64_t getStateGeneration() const noexcept { return stateGeneration.load(); }
+
+private:
+    void timerCallback() override;
+    void applyMasterGain (juce::AudioBuffer<float>& buffer) noexcept;
+    float currentGainTarget() const noexcept;
+    void touchState() noexcept { ++stateGeneration; }
+    juce::MemoryBlock buildState();
+    void restoreState (const juce::XmlElement& xml);
+    void applyRecord (const SingleRecord& record);
+    void installRecordWaves (const SingleRecord& record);
+    bool loadPresetEntry (const juce::File& file);
+
+    std::atomic<float>* engineModeValue = nullptr;
+    std::atomic<float>* masterVolumeValue = nullptr;
+    struct MasterGain
+    {
+        float current = 1.0f, target = 1.0f, step = 0.0f;
+        int countdown = 0, stepsToTarget = 0;
+    } masterGain;
+    std::atomic<int> timerEngineMode { 0 };
+    int renderedEngine = -1;
+    bool engineRendered[2] = {};
+    double sampleRate = 44100.0;
+    std::atomic<float> trimDb { 0.0f };
+
+    mutable juce::CriticalSection pathLock;
+    juce::String importedBankPath, sampledWaveFolder;
+
+    // Saved states, rebuilt only after something they hold changed: the
+    // card asks for them every time the editor looks for changes.
+    struct ParameterWatch;
+    std::unique_ptr<ParameterWatch> parameterWatch;
+    std::atomic<std::uint64_t> stateGeneration { 1 };
+    juce::CriticalSection stateLock;
+    juce::MemoryBlock cachedState;
+    std::uint64_t cachedStateGeneration = 0;
+    juce::String cachedSampledWaves, cachedSampledLengths;
+    int cachedSampledVersion = -1;
+    struct WavetableText
+    {
+        std::uint64_t key = 0;
+        juce::String text;
+    };
+    std::map<int, WavetableText> cachedWavetables;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavelornProcessor)
+};
+
+// The processor-wide wave text codec: Base64 of a one-channel 24-bit FLAC
+// stream. Empty text for no samples; no samples for text that does not
+// decode.
+juce::String encodeWaveText (const float* samples, int count);
+std::vector<float> decodeWaveText (const juce::String& text, int maxSamples);
+
+} // namespace brvl_wavelorn::wavelorn

@@ -1,0 +1,292 @@
+#include "hosted/wavelorn/interface/WavelornProcessor.h"
+
+#include "engine/ModuleState.h"
+#include "engine/PatchFiles.h"
+#include "engine/StateText.h"
+#include "hosted/wavelorn/model/PatchParameterLookups.h"
+
+namespace brvl_wavelorn::wavelorn
+{
+namespace
+{
+// The joined sampled waves (62 x 65536) and one wavetable or own wave.
+constexpr int maxJoinedSampledWaves = numSampledWaves * maxSampledWaveLength;
+// Base64 of FLAC needs well under 4 bytes per sample; anything longer is no
+// wave text of ours.
+constexpr int maxWaveTextLength = maxJoinedSampledWaves * 4 + 1024;
+constexpr int maxEmbeddedWaveText = 8 << 20;
+
+std::uint64_t samplesKey (const std::vector<float>& s)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    auto add = [&h] (const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const unsigned char*> (p)[i]) * 1099511628211ull;
+    };
+    const size_t n = s.size();
+    add (&n, sizeof (n));
+    if (n > 0)
+        add (s.data(), n * sizeof (float));
+    return h;
+}
+} // namespace
+
+juce::String encodeWaveText (const float* samples, int count)
+{
+    if (samples == nullptr || count <= 0)
+        return {};
+    // Each sample is rounded to 24 bits here and handed over as an integer:
+    // the writer's own float conversion truncates, so a wave read back and
+    // saved again would lose one step each time.
+    std::vector<int> ints ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = std::isfinite (samples[i]) ? juce::jlimit (-1.0f, 1.0f, samples[i]) : 0.0f;
+        const auto q = juce::jlimit<long> (-8388608, 8388607, std::lround ((double) x * 8388608.0));
+        ints[(size_t) i] = (int) q * 256;
+    }
+    const int* channels[2] = { ints.data(), nullptr };
+    juce::MemoryBlock block;
+    {
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            flac.createWriterFor (new juce::MemoryOutputStream (block, false), 48000.0, 1, 24, {}, 0));
+        if (writer == nullptr || ! writer->write (channels, count))
+            return {};
+    }
+    return juce::Base64::toBase64 (block.getData(), block.getSize());
+}
+
+std::vector<float> decodeWaveText (const juce::String& text, int maxSamples)
+{
+    if (text.isEmpty() || maxSamples <= 0 || text.length() > maxWaveTextLength)
+        return {};
+    juce::MemoryBlock bytes;
+    if (! decodeStandardBase64 (text, bytes) || bytes.getSize() == 0)
+        return {};
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        flac.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+    return readFirstChannel (reader.get(), maxSamples);
+}
+
+//==============================================================================
+void WavelornProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto generation = stateGeneration.load();
+    if (generation != cachedStateGeneration || cachedState.getSize() == 0)
+    {
+        cachedState = buildState();
+        cachedStateGeneration = generation;
+    }
+    destData = cachedState;
+}
+
+juce::MemoryBlock WavelornProcessor::buildState()
+{
+    const juce::ScopedLock layerLock (noteLayers.getLock());
+    auto state = parameters.copyState();
+    noteLayers.writeStateTree (state);
+    state.setProperty ("sampledWaveFolder", getSampledWaveFolder(), nullptr);
+
+    auto* store = originalEngine.getWaveStore();
+    if (store->getSampledWaveCount() > 0)
+    {
+        if (cachedSampledVersion != store->getSampledWaveVersion())
+        {
+            const auto waves = store->getSampledWaves();
+            std::vector<float> joined;
+            juce::StringArray lengths;
+            for (const auto& w : waves)
+            {
+                joined.insert (joined.end(), w.begin(), w.end());
+                lengths.add (juce::String ((int) w.size()));
+            }
+            cachedSampledWaves = encodeWaveText (joined.data(), (int) joined.size());
+            // Past this the waves make every saved patch and undo step heavy;
+            // the folder they came from restores them instead.
+            if (cachedSampledWaves.length() > maxEmbeddedWaveText)
+                cachedSampledWaves.clear();
+            cachedSampledLengths = lengths.joinIntoString (",");
+            cachedSampledVersion = store->getSampledWaveVersion();
+        }
+        if (cachedSampledWaves.isNotEmpty())
+        {
+            state.setProperty ("sampledWaves", cachedSampledWaves, nullptr);
+            state.setProperty ("sampledWaveLengths", cachedSampledLengths, nullptr);
+        }
+    }
+
+    const int o1 = getParameterAsInt ("Osc1WavetableWavetableselect");
+    const int o2 = getParameterAsInt ("Osc2WavetableWavetableselect");
+    juce::ValueTree tables ("TIWavetables");
+    for (int n = 1; n <= 99; ++n)
+    {
+        if (n != o1 && n != o2 && ! store->hasBuiltWavetable (n))
+            continue;
+        std::vector<float> samples;
+        if (! store->readWavetableSamples (n, samples) || samples.empty())
+            continue;
+        const auto key = samplesKey (samples);
+        auto& entry = cachedWavetables[n];
+        if (entry.key != key || entry.text.isEmpty())
+        {
+            entry.key = key;
+            entry.text = encodeWaveText (samples.data(), (int) samples.size());
+        }
+        if (entry.text.isNotEmpty())
+        {
+            juce::ValueTree t ("Table");
+            t.setProperty ("id", n, nullptr);
+            t.setProperty ("audio", entry.text, nullptr);
+            tables.appendChild (t, nullptr);
+        }
+    }
+    if (tables.getNumChildren() > 0)
+        state.appendChild (tables, nullptr);
+
+    juce::ValueTree waves ("CustomWaves");
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto w = store->getCustomWave (i);
+        if (w.samples.size() < 16)
+            continue;
+        juce::ValueTree t ("Wave");
+        t.setProperty ("osc", i, nullptr);
+        t.setProperty ("wavetable", w.isWavetable, nullptr);
+        t.setProperty ("slot", w.waveNumber, nullptr);
+        t.setProperty ("name", w.name, nullptr);
+        t.setProperty ("audio", encodeWaveText (w.samples.data(), (int) w.samples.size()), nullptr);
+        waves.appendChild (t, nullptr);
+    }
+    if (waves.getNumChildren() > 0)
+        state.appendChild (waves, nullptr);
+
+    if (std::abs (trimDb.load()) > 0.001f)
+        state.setProperty ("patchTrimDb", trimDb.load(), nullptr);
+
+    juce::MemoryBlock block;
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, block);
+    return block;
+}
+
+void WavelornProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+    // JUCE's binary wrapper; the XML inside is parsed with the patch
+    // reader's bounds.
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    const std::uint32_t magic = (std::uint32_t) bytes[0] | ((std::uint32_t) bytes[1] << 8)
+                                | ((std::uint32_t) bytes[2] << 16) | ((std::uint32_t) bytes[3] << 24);
+    const std::uint32_t stated = (std::uint32_t) bytes[4] | ((std::uint32_t) bytes[5] << 8)
+                                 | ((std::uint32_t) bytes[6] << 16) | ((std::uint32_t) bytes[7] << 24);
+    if (magic != 0x21324356 || stated == 0)
+        return;
+    const size_t length = std::min<size_t> (stated, (size_t) sizeInBytes - 8);
+    auto xml = parseXmlSafely (textFromUntrustedBytes (bytes + 8, length));
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+    const juce::ScopedLock sl (stateLock);
+    restoreState (*xml);
+    touchState();
+}
+
+void WavelornProcessor::restoreState (const juce::XmlElement& xml)
+{
+    const auto stored = juce::ValueTree::fromXml (xml);
+    if (! stored.isValid())
+        return;
+    auto kept = stored.createCopy();
+    for (auto* id : { "sampledWaves", "sampledWaveLengths", "patchTrimDb" })
+        kept.removeProperty (id, nullptr);
+    for (auto* type : { "TIWavetables", "CustomWaves", "NoteLayers" })
+        kept.removeChild (kept.getChildWithName (type), nullptr);
+
+    bool hasMasterVolume = false;
+    for (const auto& child : kept)
+        hasMasterVolume = hasMasterVolume || child.getProperty ("id").toString() == "MasterVolume";
+
+    // A stored value that is no number would reach the engines as one; the
+    // parameter keeps the value it had instead (an entry without a value
+    // would give it its default).
+    for (auto child : kept)
+        if (child.hasType ("PARAM") && child.hasProperty ("value")
+            && ! std::isfinite ((double) child.getProperty ("value")))
+        {
+            if (auto* parameter = parameters.getParameter (child.getProperty ("id").toString()))
+                child.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+            else
+                child.removeProperty ("value", nullptr);
+        }
+
+    {
+        const juce::ScopedLock layerLock (noteLayers.getLock());
+        parameters.replaceState (kept);
+    }
+    const int mode = isOriginalEngine() ? 1 : 0;
+    timerEngineMode.store (mode);
+    if (! hasMasterVolume)
+        setMasterVolumeDb (mode == 1 ? 12.0f : 0.0f);
+
+    noteLayers.readStateTree (stored.getChildWithName ("NoteLayers"));
+
+    auto* store = originalEngine.getWaveStore();
+    const auto folder = stored.getProperty ("sampledWaveFolder").toString();
+    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder) && folder != getSampledWaveFolder())
+        loadSampledWaveforms (juce::File (folder));
+
+    if (store->getSampledWaveCount() == 0 && stored.hasProperty ("sampledWaves"))
+    {
+        const auto joined = decodeWaveText (stored.getProperty ("sampledWaves").toString(), maxJoinedSampledWaves);
+        std::vector<std::vector<float>> waves;
+        size_t offset = 0;
+        for (const auto& token : ::brimvale::splitStateText (stored.getProperty ("sampledWaveLengths").toString(), ',',
+                                                             numSampledWaves))
+        {
+            const size_t length = (size_t) std::max (0, token.getIntValue());
+            if (offset + length > joined.size())
+                break;
+            waves.emplace_back (joined.begin() + (std::ptrdiff_t) offset,
+                                joined.begin() + (std::ptrdiff_t) (offset + length));
+            offset += length;
+        }
+        if (! waves.empty())
+            store->setSampledWaves (std::move (waves));
+    }
+
+    const auto tables = stored.getChildWithName ("TIWavetables");
+    for (int c = 0; c < tables.getNumChildren() && c < 99; ++c)
+    {
+        const auto t = tables.getChild (c);
+        const int id = (int) t.getProperty ("id", 0);
+        if (id < 1 || id > 99 || store->hasWavetableFile (id))
+            continue;
+        auto samples = decodeWaveText (t.getProperty ("audio").toString(), maxWavetableSamples);
+        if (samples.size() >= (size_t) wavetableFrameLength)
+            store->setEmbeddedWavetable (id, std::move (samples));
+    }
+
+    std::array<CustomWave, 3> own;
+    const auto waves = stored.getChildWithName ("CustomWaves");
+    for (int c = 0; c < waves.getNumChildren() && c < 16; ++c)
+    {
+        const auto w = waves.getChild (c);
+        const int osc = (int) w.getProperty ("osc", -1);
+        if (osc < 0 || osc > 2)
+            continue;
+        auto& r = own[(size_t) osc];
+        r.isWavetable = (bool) w.getProperty ("wavetable", false);
+        r.waveNumber = (int) w.getProperty ("slot", 2);
+        r.name = w.getProperty ("name").toString();
+        r.samples = decodeWaveText (w.getProperty ("audio").toString(), maxWavetableSamples);
+    }
+    store->setCustomWaves (own);
+
+    const double trim = stored.getProperty ("patchTrimDb", 0.0);
+    trimDb.store (std::isfinite (trim) ? juce::jlimit (-24.0f, 12.0f, (float) trim) : 0.0f);
+}
+
+} // namespace brvl_wavelorn::wavelorn

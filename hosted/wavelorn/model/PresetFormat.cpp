@@ -1,0 +1,120 @@
+#include "hosted/wavelorn/model/PresetFormat.h"
+
+#include "hosted/wavelorn/model/HostParameters.h"
+#include "hosted/wavelorn/model/PatchParameterTable.h"
+
+#include <cmath>
+
+namespace brvl_wavelorn
+{
+
+bool parseJsonBounded (const juce::String& text, juce::var& result)
+{
+    result = juce::var();
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxJsonDepth)
+                return false;
+        }
+        else if ((c == ']' || c == '}') && depth > 0)
+            --depth;
+    }
+    return juce::JSON::parse (text, result).wasOk();
+}
+
+bool isWavelornPreset (const juce::var& preset)
+{
+    // A file without its values is not listed: choosing it would change nothing.
+    return preset.isObject() && preset.getProperty ("format", {}).toString() == "WavelornPreset"
+           && preset.getProperty ("parameters", {}).getDynamicObject() != nullptr;
+}
+
+juce::String writePresetJson (juce::AudioProcessorValueTreeState& parameters, const juce::String& name,
+                              const juce::var& noteLayers, const std::vector<float>* baseValues)
+{
+    auto* values = new juce::DynamicObject();
+    const juce::var valuesVar (values);
+    const auto& defs = getPatchParameterDefs();
+    for (size_t n = 0; n < defs.size(); ++n)
+    {
+        auto* parameter = parameters.getParameter (defs[n].id);
+        if (parameter == nullptr)
+            continue;
+        double v = parameter->getValue();
+        if (baseValues != nullptr && n < baseValues->size() && std::isfinite ((*baseValues)[n]))
+        {
+            const auto& range = parameter->getNormalisableRange();
+            v = range.convertTo0to1 (range.snapToLegalValue ((*baseValues)[n]));
+        }
+        values->setProperty (defs[n].id, v);
+    }
+    const bool layered = noteLayers.isArray() && noteLayers.size() > 0;
+    auto* top = new juce::DynamicObject();
+    const juce::var topVar (top);
+    top->setProperty ("format", "WavelornPreset");
+    top->setProperty ("version", layered ? 2 : 1);
+    top->setProperty ("name", name);
+    top->setProperty ("parameters", valuesVar);
+    if (layered)
+        top->setProperty ("noteLayers", noteLayers);
+    return juce::JSON::toString (topVar, false, 15);
+}
+
+juce::String readPresetName (const juce::String& text, const juce::File& file)
+{
+    juce::var preset;
+    if (parseJsonBounded (text, preset) && preset.isObject())
+        if (const auto name = preset.getProperty ("name", {}).toString(); name.isNotEmpty())
+            return name;
+    return file.getFileNameWithoutExtension();
+}
+
+bool applyPresetJson (const juce::var& preset, juce::AudioProcessorValueTreeState& parameters)
+{
+    if (! isWavelornPreset (preset))
+        return false;
+    const auto values = preset.getProperty ("parameters", {});
+    auto* object = values.getDynamicObject();
+    if (object == nullptr)
+        return false;
+    for (const auto& member : object->getProperties())
+    {
+        auto* parameter = parameters.getParameter (member.name.toString());
+        const auto& v = member.value;
+        // Only numbers: a text or an object in a damaged file moves nothing.
+        if (parameter == nullptr || ! (v.isDouble() || v.isInt() || v.isInt64() || v.isBool()))
+            continue;
+        const double x = (double) v;
+        if (! std::isfinite (x))
+            continue;
+        setAsHostEdit (*parameter, (float) juce::jlimit (0.0, 1.0, x));
+    }
+    return true;
+}
+
+bool applyPresetJson (const juce::String& text, juce::AudioProcessorValueTreeState& parameters)
+{
+    juce::var preset;
+    return parseJsonBounded (text, preset) && applyPresetJson (preset, parameters);
+}
+
+juce::String withCrLf (const juce::String& text) { return text.replace ("\r\n", "\n").replace ("\n", "\r\n"); }
+
+} // namespace brvl_wavelorn

@@ -1,0 +1,341 @@
+// Wavelorn's files: its preset written and read back (note layers, the
+// patch's own waves, the trim), the hardware's SysEx dumps alone and inside
+// MIDI files, VST2 banks, and a table of crafted files, each of which ends
+// in time with a plain sentence and leaves the sound that was there.
+
+#include "WavelornProcessorRig.h"
+
+#include "TestSupport.h"
+#include "hosted/wavelorn/model/PatchParameterLookups.h"
+#include "hosted/wavelorn/model/PatchParameterTable.h"
+
+#include <chrono>
+
+using namespace WavelornProcessorTest;
+using namespace brvl_wavelorn;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace
+{
+juce::MemoryBlock stateOf (WavelornProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+const PatchParameterDef& rowOf (const char* id) { return getPatchParameterDefs()[(size_t) findPatchParameterIndex (id)]; }
+
+// A single-program dump of 267 bytes: data byte i is (i * 5 + 3) % 120,
+// the name in bytes 240..249.
+Bytes singleDump (const char* name = "Glass Pad ", std::uint8_t nameStart = 0)
+{
+    Bytes m { 0xf0, 0x00, 0x20, 0x33, 0x01, 0x00, 0x10, 0x00, 0x00 };
+    for (int i = 0; i < 256; ++i)
+        m.push_back ((std::uint8_t) ((i * 5 + 3) % 120));
+    for (int i = 0; i < 10; ++i)
+        m[(size_t) (9 + 240 + i)] = (std::uint8_t) name[i];
+    if (nameStart != 0)
+        m[9 + 240] = nameStart;
+    m.push_back (0x00);
+    m.push_back (0xf7);
+    return m;
+}
+
+void append32be (Bytes& b, std::uint32_t v)
+{
+    for (int s = 24; s >= 0; s -= 8)
+        b.push_back ((std::uint8_t) (v >> s));
+}
+void append32le (Bytes& b, std::uint32_t v)
+{
+    for (int s = 0; s <= 24; s += 8)
+        b.push_back ((std::uint8_t) (v >> s));
+}
+void appendQuantity (Bytes& b, std::uint32_t v)
+{
+    Bytes groups;
+    do
+    {
+        groups.insert (groups.begin(), (std::uint8_t) (v & 0x7f));
+        v >>= 7;
+    } while (v != 0);
+    for (size_t i = 0; i + 1 < groups.size(); ++i)
+        groups[i] |= 0x80;
+    b.insert (b.end(), groups.begin(), groups.end());
+}
+
+// A format-0 MIDI file whose one track holds `events`; the stated track
+// length is the real one unless given.
+Bytes midiFile (const Bytes& events, std::int64_t statedTrackLength = -1)
+{
+    Bytes f { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k' };
+    append32be (f, statedTrackLength >= 0 ? (std::uint32_t) statedTrackLength : (std::uint32_t) events.size() + 4);
+    f.insert (f.end(), events.begin(), events.end());
+    for (auto b : { 0x00, 0xff, 0x2f, 0x00 })
+        f.push_back ((std::uint8_t) b);
+    return f;
+}
+
+Bytes sysExEvent (const Bytes& dump)
+{
+    Bytes e { 0x00, 0xf0 };
+    appendQuantity (e, (std::uint32_t) dump.size() - 1);
+    e.insert (e.end(), dump.begin() + 1, dump.end());
+    return e;
+}
+
+// The chunk of a VST2 bank: `programs` names, `entries` number columns.
+Bytes bankChunk (const juce::StringArray& names, std::uint32_t entries = 246)
+{
+    Bytes c { '/', 'C', '/', 0, 0, 0, 0, 0, 'F', 's', 'C', 'a' };
+    append32le (c, 1);
+    append32le (c, (std::uint32_t) names.size());
+    for (const auto& name : names)
+    {
+        c.push_back ((std::uint8_t) name.length());
+        c.insert (c.end(), name.toRawUTF8(), name.toRawUTF8() + name.length());
+    }
+    append32le (c, entries);
+    for (std::uint32_t e = 0; e < entries; ++e)
+    {
+        append32le (c, 0);
+        append32le (c, (std::uint32_t) names.size());
+        for (int p = 0; p < names.size(); ++p)
+        {
+            float v = (float) ((e * 7 + (std::uint32_t) p * 3) % 100) / 100.0f;
+            std::uint32_t bits;
+            std::memcpy (&bits, &v, 4);
+            append32le (c, bits);
+        }
+    }
+    return c;
+}
+
+Bytes fxb (const Bytes& chunk, std::int64_t statedSize = -1)
+{
+    Bytes f (160, 0);
+    std::memcpy (f.data(), "CcnK", 4);
+    std::memcpy (f.data() + 8, "FBCh", 4);
+    std::memcpy (f.data() + 16, "VIPR", 4);
+    const auto size = statedSize >= 0 ? (std::uint32_t) statedSize : (std::uint32_t) chunk.size();
+    for (int i = 0; i < 4; ++i)
+        f[(size_t) (156 + i)] = (std::uint8_t) (size >> (24 - 8 * i));
+    f.insert (f.end(), chunk.begin(), chunk.end());
+    return f;
+}
+
+Bytes prefix (const Bytes& b, size_t n) { return Bytes (b.begin(), b.begin() + (std::ptrdiff_t) std::min (n, b.size())); }
+
+juce::File write (const juce::File& folder, const juce::String& name, const Bytes& bytes)
+{
+    auto file = folder.getChildFile (name);
+    file.replaceWithData (bytes.data(), bytes.size());
+    return file;
+}
+juce::File write (const juce::File& folder, const juce::String& name, const juce::String& text)
+{
+    auto file = folder.getChildFile (name);
+    file.replaceWithText (text);
+    return file;
+}
+} // namespace
+
+TEST (WavelornFiles, ALayeredPresetWithItsOwnWavesReadsBackToTheSameValues)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    WavelornProcessor a;
+    setParameter (a, "Cutoff", 33.0f);
+    setParameter (a, "Osc1Semitone", 70.0f);
+    setParameter (a, "FilterEnvAttack", 100.0f);
+    a.setTrimDb (-4.5f);
+    wavelorn::NoteLayer layer;
+    layer.number = 1;
+    for (int n = 36; n < 48; ++n)
+        layer.notes.set ((size_t) n);
+    layer.values[findPatchParameterIndex ("Cutoff")] = 101.0f;
+    layer.values[findPatchParameterIndex ("Osc1Shape")] = 12.0f;
+    a.noteLayers.setLayers ({ layer });
+    std::array<CustomWave, 3> waves;
+    waves[1].name = "Steps";
+    waves[1].isWavetable = true;
+    waves[1].waveNumber = 2;
+    for (int i = 0; i < 2048; ++i)
+        waves[1].samples.push_back ((float) std::sin (i * 0.0123) * 0.9f);
+    a.setCustomWaves (waves);
+    a.waitForWaveTables();
+
+    const auto file = temp.folder.getChildFile ("Layered.json");
+    ASSERT_TRUE (a.createPresetJson (file, "Layered"));
+    EXPECT_TRUE (file.loadFileAsString().contains ("\r\n")) << "written with CR LF";
+
+    WavelornProcessor b;
+    ASSERT_EQ (b.importPresetOrBank (file), 1) << b.importMessage;
+    b.waitForWaveTables();
+    EXPECT_EQ (b.importNames[0], "Layered");
+    EXPECT_EQ (b.selectedImport, 0);
+    for (auto* parameter : a.getParameters())
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->getParameterID();
+        if (id == "EngineMode" || id == "MasterVolume")
+            continue;
+        EXPECT_EQ (parameter->getValue(), b.parameters.getParameter (id)->getValue()) << id;
+    }
+    EXPECT_EQ (b.getTrimDb(), -4.5f);
+    ASSERT_EQ (b.noteLayers.getLayers().size(), 1u);
+    EXPECT_EQ (b.noteLayers.getLayers()[0], a.noteLayers.getLayers()[0]);
+    const auto wave = b.originalEngine.getWaveStore()->getCustomWave (1);
+    EXPECT_TRUE (wave.isWavetable);
+    EXPECT_EQ (wave.name, "Steps");
+    ASSERT_EQ (wave.samples.size(), waves[1].samples.size());
+    for (size_t i = 0; i < wave.samples.size(); ++i)
+        ASSERT_NEAR (wave.samples[i], waves[1].samples[i], 1.0f / (1 << 23)) << i;
+}
+
+TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const auto& cutoff = rowOf ("Cutoff");
+    ASSERT_GE (recordOffset (cutoff), 0);
+    ASSERT_LT (recordOffset (cutoff), 256) << "a byte the short dump carries";
+    const int expectedCutoff = juce::jlimit (cutoff.minValue, cutoff.maxValue, (recordOffset (cutoff) * 5 + 3) % 120);
+
+    auto two = singleDump();
+    const auto second = singleDump ("Bell Keys ");
+    two.insert (two.end(), second.begin(), second.end());
+    auto midiEvents = sysExEvent (singleDump());
+    const auto more = sysExEvent (singleDump ("Bell Keys "));
+    midiEvents.insert (midiEvents.end(), more.begin(), more.end());
+
+    const struct
+    {
+        const char* file;
+        Bytes bytes;
+        juce::StringArray names;
+    } cases[] = {
+        { "two.syx", two, { "Glass Pad", "Bell Keys" } },
+        { "two.mid", midiFile (midiEvents), { "Glass Pad", "Bell Keys" } },
+        { "bank.fxb", fxb (bankChunk ({ "First", "Second", "Third" })), { "First", "Second", "Third" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        WavelornProcessor p;
+        const auto file = write (temp.folder, c.file, c.bytes);
+        ASSERT_EQ (p.importPresetOrBank (file), c.names.size()) << p.importMessage;
+        EXPECT_EQ (p.importNames, c.names);
+        EXPECT_EQ (p.selectedImport, 0);
+        EXPECT_EQ (p.importMessage, juce::String());
+        EXPECT_EQ (p.getImportedBankPath(), file.getFullPathName());
+        if (! juce::String (c.file).endsWith (".fxb"))
+            EXPECT_EQ (p.getParameterAsInt ("Cutoff"), expectedCutoff);
+        p.loadImportEntry (1);
+        EXPECT_EQ (p.selectedImport, 1);
+        p.loadImportEntry (99);
+        EXPECT_EQ (p.selectedImport, 1) << "an entry past the list is no change";
+    }
+}
+
+TEST (WavelornFiles, CraftedFilesEndInTimeWithASentenceAndKeepTheSound)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    auto noEnd = singleDump();
+    noEnd.pop_back();
+    auto shortDump = singleDump();
+    shortDump.erase (shortDump.begin() + 100, shortDump.end() - 1);
+    Bytes longQuantity { 0x00 };
+    longQuantity.insert (longQuantity.end(), 200, 0x80);
+    Bytes sysExPastEnd { 0x00, 0xf0, 0xff, 0xff, 0xff, 0x7f, 0x00, 0x20, 0x33 };
+    Bytes tinyMessages;
+    for (int i = 0; i < 70000; ++i)
+        for (auto b : { 0x00, 0xf0, 0x01, 0x01, 0xf7 })
+            tinyMessages.push_back ((std::uint8_t) b);
+    auto headerPastEnd = midiFile (sysExEvent (singleDump()));
+    headerPastEnd[4] = headerPastEnd[5] = headerPastEnd[6] = 0xff;
+    const auto cutTrack = prefix (headerPastEnd, 17);
+    Bytes programsPastEnd { '/', 'C', '/', 0, 'F', 's', 'C', 'a' };
+    append32le (programsPastEnd, 1);
+    append32le (programsPastEnd, 1024);
+    programsPastEnd.insert (programsPastEnd.end(), 20, 3);
+    auto entriesPastEnd = bankChunk ({ "A" }, 246);
+    entriesPastEnd.resize (entriesPastEnd.size() / 2);
+    Bytes listsPastEnd { '/', 'C', '/', 0, 'F', 's', 'C', 'a' };
+    append32le (listsPastEnd, 1);
+    append32le (listsPastEnd, 1);
+    listsPastEnd.push_back (1);
+    listsPastEnd.push_back ('A');
+    append32le (listsPastEnd, 4096);
+    for (int i = 0; i < 3; ++i)
+    {
+        append32le (listsPastEnd, 1);
+        append32le (listsPastEnd, 1);
+        append32le (listsPastEnd, 4096);
+    }
+    const Bytes randomBytes = [] {
+        Bytes b;
+        juce::Random r (58);
+        for (int i = 0; i < 100000; ++i)
+            b.push_back ((std::uint8_t) r.nextInt (256));
+        return b;
+    }();
+
+    const struct
+    {
+        const char* file;
+        Bytes bytes;
+        juce::String text;
+    } cases[] = {
+        { "empty.syx", {}, {} },
+        { "no end.syx", noEnd, {} },
+        { "short dump.syx", shortDump, {} },
+        { "unprintable name.syx", singleDump ("Glass Pad ", 0x05), {} },
+        { "noise.syx", randomBytes, {} },
+        { "header past the end.mid", headerPastEnd, {} },
+        { "track cut in its header.mid", cutTrack, {} },
+        { "long quantity.mid", midiFile (longQuantity), {} },
+        { "sysex longer than the file.mid", midiFile (sysExPastEnd), {} },
+        { "seventy thousand messages.mid", midiFile (tinyMessages), {} },
+        { "dump in a cut track.mid", midiFile (prefix (sysExEvent (singleDump()), 120)), {} },
+        { "chunk size past the end.fxb", fxb (prefix (bankChunk ({ "A" }), 300), 0xffffffff), {} },
+        { "programs past the end.fxb", fxb (programsPastEnd), {} },
+        { "entries past the end.fxb", fxb (entriesPastEnd), {} },
+        { "lists past the end.fxb", fxb (listsPastEnd), {} },
+        { "too few entries.fxb", fxb (bankChunk ({ "A", "B" }, 245)), {} },
+        { "nested.json", {}, juce::String::repeatedString ("[", 200000) },
+        { "nested after a close.json", {}, "[]" + juce::String::repeatedString ("]", 1000) + juce::String::repeatedString ("[", 200000) },
+        { "not json.json", {}, "format: WavelornPreset" },
+        { "another format.json", {}, "{\"format\": \"SomethingElse\", \"parameters\": {\"Cutoff\": 0.5}}" },
+        { "no parameters.json", {}, "{\"format\": \"WavelornPreset\", \"parameters\": [1, 2, 3]}" },
+        { "noise.json", randomBytes, {} },
+    };
+
+    WavelornProcessor reference;
+    setParameter (reference, "Cutoff", 21.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto folder = temp.folder.getChildFile (juce::String (c.file).upToFirstOccurrenceOf (".", false, false));
+        ASSERT_TRUE (folder.createDirectory());
+        const auto file = c.text.isNotEmpty() ? write (folder, c.file, c.text) : write (folder, c.file, c.bytes);
+
+        WavelornProcessor p;
+        setParameter (p, "Cutoff", 21.0f);
+        const auto before = stateOf (p);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ (p.importPresetOrBank (file), 0);
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 2.0);
+        EXPECT_TRUE (p.importMessage.endsWith (".")) << p.importMessage;
+        EXPECT_TRUE (p.importNames.isEmpty());
+        EXPECT_EQ (stateOf (p), before);
+    }
+
+    // A track whose stated length wraps past the file still gives the dump it holds.
+    WavelornProcessor p;
+    const auto wrapping = write (temp.folder, "wrapping.mid", midiFile (sysExEvent (singleDump()), 0xffffffff));
+    EXPECT_EQ (p.importPresetOrBank (wrapping), 1);
+    EXPECT_EQ (p.importNames, juce::StringArray { "Glass Pad" });
+
+    // Nothing at the path.
+    EXPECT_EQ (p.importPresetOrBank (temp.folder.getChildFile ("gone/none.json")), 0);
+    EXPECT_TRUE (p.importMessage.startsWith ("There is no file")) << p.importMessage;
+}

@@ -1,0 +1,118 @@
+// Wavelorn's processor: both engines play the note they are given, the
+// master volume and the engine switch, the output buses and the cost of
+// building one.
+
+#include "WavelornProcessorRig.h"
+
+using brimvale::test::peakOf;
+
+using namespace WavelornProcessorTest;
+
+TEST (WavelornProcessor, EachEnginePlaysA4At440Hz)
+{
+    for (int mode : { 0, 1 })
+    {
+        WavelornProcessor p;
+        setEngine (p, mode);
+        p.prepareToPlay (48000.0, 256);
+        const auto out = play (p, 48000, 69, 24000);
+        for (float s : out)
+            ASSERT_TRUE (std::isfinite (s)) << mode;
+        const std::vector<float> held (out.begin() + 4800, out.begin() + 21600);
+        EXPECT_GT (peakOf (held), 0.05f) << mode;
+        EXPECT_NEAR (fundamentalOf (held, 48000.0), 440.0, 1.0) << mode;
+        EXPECT_LT (peakOf (out, 44000), 1.0e-4f) << "the release has ended";
+    }
+}
+
+TEST (WavelornProcessor, MasterVolumeTextsGainAndRamp)
+{
+    const struct
+    {
+        float db;
+        const char* text;
+    } texts[] = { { 3.26f, "+3.3 dB" }, { -0.02f, "0.0 dB" }, { 0.045f, "+0.0 dB" }, { 0.04f, "0.0 dB" }, { -7.0f, "-7.0 dB" },
+                  { 24.0f, "+24.0 dB" } };
+    for (const auto& t : texts)
+        EXPECT_EQ (WavelornProcessor::masterVolumeText (t.db), t.text) << t.db;
+
+    // A held note, then -12 dB: the change ramps over 30 ms (1440 samples at
+    // 48 kHz) from where the gain stood, then holds.
+    WavelornProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    const auto plain = play (p, 9600, 69);
+    WavelornProcessor q;
+    q.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    std::vector<float> out;
+    for (int start = 0; start < 9600; start += 256)
+    {
+        juce::MidiBuffer midi;
+        if (start == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+        if (start == 4864)
+            q.setMasterVolumeDb (-12.0f);
+        buffer.clear();
+        q.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
+    }
+    for (int i = 0; i < 4864; ++i)
+        ASSERT_EQ (out[(size_t) i], plain[(size_t) i]) << i;
+    const float g = std::pow (10.0f, -12.0f / 20.0f);
+    for (int i = 4864 + 1440; i < 9600; ++i)
+        ASSERT_NEAR (out[(size_t) i], plain[(size_t) i] * g, 1.0e-6f) << i;
+    for (int i = 4864 + 1; i < 4864 + 1400; i += 100)
+    {
+        const float ratio = plain[(size_t) i] != 0.0f ? out[(size_t) i] / plain[(size_t) i] : 1.0f;
+        EXPECT_LT (ratio, 1.0f + 1.0e-4f) << i;
+        EXPECT_GT (ratio, g - 1.0e-4f) << i;
+    }
+
+    // At -24 dB with a trim of -24 dB the gain is exactly nothing left at 0 dB;
+    // the lowest setting with the lowest trim is still a plain level.
+    WavelornProcessor quiet;
+    quiet.setMasterVolumeDb (-24.0f);
+    quiet.setTrimDb (-80.0f);
+    EXPECT_EQ (quiet.getTrimDb(), -24.0f) << "the trim is clamped";
+    quiet.setTrimDb (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (quiet.getTrimDb(), 0.0f) << "a trim that is no number is none";
+}
+
+TEST (WavelornProcessor, BusesAndEngineSwitches)
+{
+    WavelornProcessor p;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses = { juce::AudioChannelSet::stereo() };
+    for (const auto& [outputs, ok] :
+         { std::pair { juce::Array<juce::AudioChannelSet> { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() }, true },
+           { { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled() }, true },
+           { { juce::AudioChannelSet::mono(), juce::AudioChannelSet::disabled() }, false },
+           { { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() }, false } })
+    {
+        layout.outputBuses = outputs;
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), ok) << outputs.size() << " " << outputs.getLast().getDescription();
+    }
+
+    // Output 2 enabled but a host block of two channels: everything stays
+    // in the two channels there are.
+    layout.outputBuses = { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() };
+    ASSERT_TRUE (p.setBusesLayout (layout));
+    p.prepareToPlay (48000.0, 256);
+    const auto out = play (p, 4800, 69);
+    EXPECT_GT (peakOf (out, 2400), 0.01f);
+
+    // Switching engines mid-note: the new engine starts from silence, and the
+    // one left does not resume its old voices when it is chosen again (only
+    // what its effects still held, dying away).
+    WavelornProcessor s;
+    s.prepareToPlay (48000.0, 256);
+    play (s, 4800, 69);
+    setEngine (s, 1);
+    const auto afterSwitch = play (s, 2560, -1);
+    EXPECT_LT (peakOf (afterSwitch), 1.0e-6f) << "no note was started in the modelled engine";
+    setEngine (s, 0);
+    const auto back = play (s, 2560, -1);
+    EXPECT_EQ (s.nativeEngine.activeVoiceCount, 0) << "the native engine's old note is gone";
+    EXPECT_LT (peakOf (back, 1280), 0.5f * peakOf (back)) << "no voice sustains it";
+    EXPECT_GT (peakOf (play (s, 4800, 60), 2400), 0.01f) << "and it plays again";
+}

@@ -1,0 +1,189 @@
+// Wavelorn's saved state: what a processor saves comes back bit for bit
+// (values, note layers, the patch's own waves, the trim) and sounds the
+// same; a state that is damaged or not Wavelorn's leaves the sound that was
+// playing; the saved text is rebuilt only after a change.
+
+#include "WavelornProcessorRig.h"
+
+#include "hosted/wavelorn/model/PatchParameterLookups.h"
+
+using namespace WavelornProcessorTest;
+using namespace brvl_wavelorn;
+using ::brimvale::test::peakOf;
+
+namespace
+{
+juce::MemoryBlock stateOf (WavelornProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+// A sound well away from the defaults, with a note layer and an own wave.
+void shapeSound (WavelornProcessor& p)
+{
+    setParameter (p, "Cutoff", 40.0f);
+    setParameter (p, "Filter1Resonance", 90.0f);
+    setParameter (p, "AmpEnvRelease", 20.0f);
+    setParameter (p, "Osc1Semitone", 76.0f);
+    setParameter (p, "Lfo1Rate", 99.0f);
+    setParameter (p, "MasterVolume", -3.5f);
+    p.setTrimDb (-2.25f);
+
+    NoteLayer layer;
+    layer.number = 1;
+    for (int n = 72; n < 84; ++n)
+        layer.notes.set ((size_t) n);
+    layer.values[findPatchParameterIndex ("Cutoff")] = 110.0f;
+    p.noteLayers.setLayers ({ layer });
+
+    std::array<CustomWave, 3> waves;
+    waves[0].name = "Bent";
+    waves[0].waveNumber = 2;
+    for (int i = 0; i < 128; ++i)
+        waves[0].samples.push_back ((float) std::sin (i * 0.049) * 0.75f + 0.1f * (float) std::sin (i * 0.31));
+    p.setCustomWaves (waves);
+    p.waitForWaveTables();
+}
+
+std::vector<float> playOnce (WavelornProcessor& p, int note = 60)
+{
+    p.prepareToPlay (48000.0, 256);
+    return play (p, 9600, note, 4800);
+}
+
+juce::MemoryBlock withBytes (const juce::MemoryBlock& b, const std::function<void (juce::MemoryBlock&)>& change)
+{
+    auto copy = b;
+    change (copy);
+    return copy;
+}
+
+// JUCE's binary wrapper around a text, written by hand so that texts no
+// parser should take can be wrapped too.
+juce::MemoryBlock binaryXml (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (WavelornState, ASavedStateComesBackBitForBitAndSoundsTheSame)
+{
+    WavelornProcessor a;
+    shapeSound (a);
+    const auto saved = stateOf (a);
+    ASSERT_GT (saved.getSize(), 100u);
+
+    WavelornProcessor b;
+    b.setStateInformation (saved.getData(), (int) saved.getSize());
+    b.waitForWaveTables();
+    EXPECT_EQ (stateOf (b), saved) << "the state read back writes the same bytes";
+    EXPECT_EQ (b.getTrimDb(), -2.25f);
+    ASSERT_EQ (b.noteLayers.getLayers().size(), 1u);
+    EXPECT_EQ (b.noteLayers.getLayers()[0], a.noteLayers.getLayers()[0]);
+    const auto wave = b.originalEngine.getWaveStore()->getCustomWave (0);
+    const auto original = a.originalEngine.getWaveStore()->getCustomWave (0);
+    ASSERT_EQ (wave.samples.size(), original.samples.size());
+    for (size_t i = 0; i < wave.samples.size(); ++i)
+        EXPECT_NEAR (wave.samples[i], original.samples[i], 1.0f / (1 << 23)) << "within 24-bit FLAC error at " << i;
+
+    for (int note : { 60, 76 }) // outside and inside the note layer
+    {
+        const auto x = playOnce (a, note), y = playOnce (b, note);
+        EXPECT_GT (peakOf (x), 0.01f);
+        EXPECT_EQ (x, y) << "note " << note;
+    }
+}
+
+TEST (WavelornState, ADamagedOrForeignStateLeavesTheSoundThatWasThere)
+{
+    WavelornProcessor reference;
+    shapeSound (reference);
+    const auto saved = stateOf (reference);
+    const auto expected = playOnce (reference);
+
+    const juce::String foreignTag = "<OtherSynth><PARAM id=\"Cutoff\" value=\"1\"/></OtherSynth>";
+    const juce::String deep = juce::String::repeatedString ("<Wavelorn>", 100000);
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        { "empty", {} },
+        { "eight bytes", juce::MemoryBlock (saved.getData(), 8) },
+        { "cut in half", juce::MemoryBlock (saved.getData(), saved.getSize() / 2) },
+        { "one byte short", juce::MemoryBlock (saved.getData(), saved.getSize() - 1) },
+        { "no binary header", withBytes (saved, [] (juce::MemoryBlock& b) { b[0] = 'X'; }) },
+        { "length past the end", withBytes (saved, [] (juce::MemoryBlock& b) { b[4] = b[5] = b[6] = b[7] = (char) 0xff; }) },
+        { "zero length", withBytes (saved, [] (juce::MemoryBlock& b) { b[4] = b[5] = b[6] = b[7] = 0; }) },
+        { "bytes flipped in the text", withBytes (saved, [] (juce::MemoryBlock& b) {
+              for (size_t i = 40; i < b.getSize(); i += 97)
+                  b[i] = (char) (b[i] ^ 0x5a);
+          }) },
+        { "another processor's tag", binaryXml (foreignTag) },
+        { "nested beyond any patch", binaryXml (deep) },
+        { "plain text", juce::MemoryBlock ("not a state at all", 18) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        WavelornProcessor p;
+        p.setStateInformation (saved.getData(), (int) saved.getSize());
+        p.waitForWaveTables();
+        p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
+        p.waitForWaveTables();
+        EXPECT_EQ (stateOf (p), saved);
+        EXPECT_EQ (playOnce (p), expected);
+    }
+}
+
+TEST (WavelornState, ValuesThatAreNoNumbersKeepTheValueThatWasThere)
+{
+    WavelornProcessor reference;
+    shapeSound (reference);
+    const auto saved = stateOf (reference);
+    const auto expected = playOnce (reference);
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    int changed = 0;
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == "Cutoff" || param->getStringAttribute ("id") == "MasterVolume")
+        {
+            param->setAttribute ("value", "nan");
+            ++changed;
+        }
+    ASSERT_EQ (changed, 2);
+    juce::MemoryBlock damaged;
+    juce::AudioProcessor::copyXmlToBinary (*xml, damaged);
+
+    WavelornProcessor p;
+    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    p.waitForWaveTables();
+    p.setStateInformation (damaged.getData(), (int) damaged.getSize());
+    p.waitForWaveTables();
+    EXPECT_EQ (p.parameters.getParameter ("Cutoff")->getValue(), reference.parameters.getParameter ("Cutoff")->getValue());
+    EXPECT_EQ (playOnce (p), expected);
+}
+
+TEST (WavelornState, TheSavedStateIsRebuiltOnlyAfterAChange)
+{
+    WavelornProcessor p;
+    const auto first = stateOf (p);
+    const auto generation = p.getStateGeneration();
+    EXPECT_EQ (stateOf (p), first);
+    EXPECT_EQ (p.getStateGeneration(), generation) << "asking for the state changes nothing";
+
+    setParameter (p, "Cutoff", 12.0f);
+    EXPECT_GT (p.getStateGeneration(), generation);
+    const auto second = stateOf (p);
+    EXPECT_NE (second, first);
+
+    p.setTrimDb (1.5f);
+    EXPECT_NE (stateOf (p), second) << "the trim is part of the state";
+}

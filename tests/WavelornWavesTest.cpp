@@ -1,0 +1,125 @@
+// Wavelorn's waves from outside: the wave text of its states and presets,
+// the numbered wave files of a folder, and the folder searches a state or
+// the user starts, which stay within bounds.
+
+#include "WavelornProcessorRig.h"
+
+#include "TestSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <chrono>
+
+using namespace WavelornProcessorTest;
+using namespace brvl_wavelorn;
+
+namespace
+{
+void writeWav (const juce::File& file, int length, int channels = 1, double frequency = 3.0)
+{
+    juce::AudioBuffer<float> b (channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            b.setSample (c, i, (c == 0 ? 0.5f : -0.25f) * (float) std::sin (frequency * juce::MathConstants<double>::twoPi * i / length));
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0,
+                                                                     (unsigned int) channels, 24, {}, 0));
+    ASSERT_NE (w, nullptr);
+    ASSERT_TRUE (w->writeFromAudioSampleBuffer (b, 0, length));
+}
+} // namespace
+
+TEST (WavelornWaves, WaveTextCodec)
+{
+    const float loud[] = { 1.5f, -2.0f, 0.25f, std::numeric_limits<float>::quiet_NaN() };
+    const auto decoded = wavelorn::decodeWaveText (wavelorn::encodeWaveText (loud, 4), 16);
+    ASSERT_EQ (decoded.size(), 4u);
+    const float expected[] = { 1.0f, -1.0f, 0.25f, 0.0f };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR (decoded[(size_t) i], expected[i], 1.0f / (1 << 23)) << i;
+
+    // Saved again, a read wave writes the same text: the state round trip
+    // rests on it.
+    const auto text = wavelorn::encodeWaveText (decoded.data(), 4);
+    EXPECT_EQ (wavelorn::encodeWaveText (wavelorn::decodeWaveText (text, 16).data(), 4), text);
+    EXPECT_EQ (wavelorn::decodeWaveText (text, 2).size(), 2u) << "no more than asked for";
+
+    const juce::String notFlac = juce::Base64::toBase64 ("RIFF1234WAVEfmt ", 16);
+    for (const auto& bad : { juce::String(), juce::String ("@@@@"), notFlac, juce::String ("ZkxhQw=="),
+                             juce::String::repeatedString ("A", 1000) })
+        EXPECT_TRUE (wavelorn::decodeWaveText (bad, 1 << 16).empty()) << bad.substring (0, 20);
+    EXPECT_TRUE (wavelorn::encodeWaveText (nullptr, 4).isEmpty());
+}
+
+TEST (WavelornWaves, NumberedFilesOfAFolder)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const auto folder = temp.folder.getChildFile ("Waves");
+    ASSERT_TRUE (folder.createDirectory());
+    writeWav (folder.getChildFile ("Wave 03.wav"), 600);
+    writeWav (folder.getChildFile ("wave 10.WAV"), 17);
+    writeWav (folder.getChildFile ("Wave 11.wav"), 16);
+    writeWav (folder.getChildFile ("Wave 05.wav"), 100000, 2);
+    writeWav (folder.getChildFile ("Wave 65.wav"), 600);
+    writeWav (folder.getChildFile ("Wave 3.wav"), 600);
+
+    const auto waves = readSampledWaveFolder (folder);
+    ASSERT_EQ (waves.size(), (size_t) numSampledWaves);
+    EXPECT_EQ (waves[0].size(), 600u);
+    EXPECT_EQ (waves[7].size(), 17u) << "names in any case";
+    EXPECT_TRUE (waves[8].empty()) << "16 samples are too few";
+    ASSERT_EQ (waves[2].size(), (size_t) maxSampledWaveLength) << "a long file is cut";
+    int loaded = 0;
+    for (const auto& w : waves)
+        loaded += w.empty() ? 0 : 1;
+    EXPECT_EQ (loaded, 3);
+    // The left channel only, and negated.
+    EXPECT_NEAR (waves[2][1000], -0.5f * (float) std::sin (3.0 * juce::MathConstants<double>::twoPi * 1000 / 100000), 1.0e-6f);
+    EXPECT_NEAR (waves[0][50], -0.5f * (float) std::sin (3.0 * juce::MathConstants<double>::twoPi * 50 / 600), 1.0e-6f);
+
+    // An unchanged folder gives the same; a changed file is read again.
+    EXPECT_EQ (readSampledWaveFolder (folder), waves);
+    juce::Thread::sleep (20);
+    writeWav (folder.getChildFile ("Wave 03.wav"), 900);
+    EXPECT_EQ (readSampledWaveFolder (folder)[0].size(), 900u);
+}
+
+TEST (WavelornWaves, FolderSearchesStayWithinBounds)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const auto root = temp.folder.getChildFile ("Library");
+    const auto waves = root.getChildFile ("Sounds/Factory/Waves");
+    ASSERT_TRUE (waves.createDirectory());
+    writeWav (waves.getChildFile ("Wave 03.wav"), 600);
+    writeWav (waves.getChildFile ("Wave 04.wav"), 600);
+
+    // A folder above the waves finds them below it.
+    WavelornProcessor p;
+    EXPECT_GT (p.loadSampledWaveforms (root), 0);
+    EXPECT_EQ (p.getSampledWaveFolder(), root.getFullPathName());
+    EXPECT_EQ (p.originalEngine.getWaveStore()->getSampledWaveCount(), 2);
+
+    // Too high up to search: the whole disk and the home folder; a folder
+    // that leads nowhere ends in time.
+    ::brimvale::test::TemporaryFolder empty;
+    WavelornProcessor q;
+    for (const auto& refused : { juce::File ("/"), juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                 empty.folder.getChildFile ("nothing/here") })
+    {
+        const auto start = std::chrono::steady_clock::now();
+        q.loadSampledWaveforms (refused);
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 5.0)
+            << refused.getFullPathName();
+    }
+    EXPECT_EQ (q.originalEngine.getWaveStore()->getSampledWaveCount(), 0);
+
+    // A state names its folder: the waves come back from there.
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    WavelornProcessor r;
+    r.setStateInformation (state.getData(), (int) state.getSize());
+    r.waitForWaveTables();
+    EXPECT_EQ (r.getSampledWaveFolder(), root.getFullPathName());
+    EXPECT_EQ (r.originalEngine.getWaveStore()->getSampledWaveCount(), 2);
+}
