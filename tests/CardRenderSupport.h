@@ -18,9 +18,11 @@ struct RenderedA4
     juce::String error; // the render's, or why the file could not be read
     double sampleRate = 0.0;
     std::vector<float> left;
+    std::vector<float> right; // empty for a mono file
 };
 
-inline RenderedA4 renderHalfSecondOfA4 (const juce::File& patch, bool strict)
+// `seconds` of 0 renders as long as the render command would.
+inline RenderedA4 renderHalfSecondOfA4 (const juce::File& patch, bool strict, double seconds = 0.0)
 {
     RenderedA4 out;
     TemporaryFolder temp;
@@ -35,6 +37,7 @@ inline RenderedA4 renderHalfSecondOfA4 (const juce::File& patch, bool strict)
     request.midiFile = midiFile;
     request.output = temp.folder.getChildFile ("a4.wav");
     request.strict = strict;
+    request.seconds = seconds;
     out.error = brimvale::render::renderToFile (request).error;
     if (out.error.isNotEmpty())
         return out;
@@ -51,6 +54,8 @@ inline RenderedA4 renderHalfSecondOfA4 (const juce::File& patch, bool strict)
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
     out.sampleRate = reader->sampleRate;
     out.left.assign (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
+    if (audio.getNumChannels() > 1)
+        out.right.assign (audio.getReadPointer (1), audio.getReadPointer (1) + audio.getNumSamples());
     return out;
 }
 } // namespace brimvale::test
