@@ -52,6 +52,7 @@ void SynthSection::addSlider (SynthSlider* slider, bool show, bool listen)
         addAndMakeVisible (slider);
     addDrawingComponent (&slider->getImageComponent());
     addDrawingComponent (&slider->getQuadComponent());
+    addDrawingComponent (&slider->getTextEditorComponent());
 }
 
 void SynthSection::addButton (OpenGlToggleButton* button, bool show)

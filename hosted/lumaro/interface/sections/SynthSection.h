@@ -97,6 +97,7 @@ public:
     void setActivator (SynthButton* activator);
     void createOffOverlay();
     void setSkinValueMap (const std::map<int, float>& map) { valueMap = map; }
+    void setSkinValue (int valueId, float value) { valueMap[valueId] = value; }
     void setPresetSelector (juce::Component* selector, bool halfWidth = false)
     {
         presetSelector = selector;

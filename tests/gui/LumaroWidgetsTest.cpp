@@ -1,0 +1,470 @@
+// Lumaro's controls as the user meets them: the parameter slider's value
+// texts, typed entry, drags and gestures, its right-click menu, and the
+// look-and-feels that draw text and curve knobs.
+
+#include "GuiTestSupport.h"
+#include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/LookAndFeels.h"
+#include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+
+#include <gtest/gtest.h>
+
+using namespace brvl_lumaro;
+using brimvale::test::drainMessages;
+using brimvale::test::mouseEvent;
+
+namespace
+{
+// The editor's part that matters to a control: the link to a synth, the
+// skin's colours and one section holding the control.
+struct Bench : juce::Component, SynthGuiInterface
+{
+    Bench() : section ("controls")
+    {
+        setSize (400, 300);
+        skin.setComponentColors (this);
+        addAndMakeVisible (section);
+        section.setBounds (getLocalBounds());
+        section.setSkinValues (skin, true);
+    }
+    void updateFullGui() override {}
+    void updateGuiControl (const std::string&, float) override {}
+    void markPresetModified() override {}
+    void markPresetFresh() override {}
+    SynthBase* getSynth() const override { return const_cast<SynthPlugin*> (&plugin); }
+    FullInterface* getFullInterface() const override { return nullptr; }
+
+    SynthSlider& add (const juce::String& name, juce::Rectangle<int> bounds = { 20, 20, 60, 60 })
+    {
+        sliders.push_back (SynthSlider::create (name));
+        SynthSlider& slider = *sliders.back();
+        slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        section.addSlider (&slider);
+        slider.setBounds (bounds);
+        return slider;
+    }
+    float control (const std::string& name) { return plugin.getControls().at (name)->getValue()[0]; }
+
+    SynthPlugin plugin;
+    Skin skin;
+    SynthSection section;
+    std::vector<std::unique_ptr<SynthSlider>> sliders;
+};
+
+struct Gestures : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
+    int begins = 0, ends = 0;
+};
+
+juce::ModifierKeys mods (int flags) { return juce::ModifierKeys (flags); }
+} // namespace
+
+TEST (LumaroSlider, ShowsValuesAsTheUserReadsThem)
+{
+    Bench bench;
+    SynthSlider& plain = bench.add ("plain_control");
+    struct Case
+    {
+        float shown;
+        int decimals;
+        const char* text;
+    };
+    for (const Case& c : { Case { 0.5f, 5, "0.500" }, Case { 123.456f, 5, "123.4" }, Case { 1234.5f, 5, "1234" },
+                           Case { -2.25f, 5, "-2.250" }, Case { 2.0f, 5, "2.000" }, Case { 2.0f, 0, "2" },
+                           Case { 2.6f, 0, "3" } })
+    {
+        plain.setMaxDecimalPlaces (c.decimals);
+        EXPECT_EQ (plain.formatValue (c.shown), c.text) << c.shown;
+    }
+
+    // A cutoff knob shows its note number, or hertz while the hertz display
+    // of the editor is on.
+    ASSERT_TRUE (Parameters::isParameter ("filter_1_cutoff"));
+    SynthSlider& cutoff = bench.add ("filter_1_cutoff");
+    cutoff.setFrequencyDisplayDetails();
+    cutoff.setValue (69.0, juce::dontSendNotification);
+    const juce::String notes = cutoff.getTextFromValue (69.0);
+    EXPECT_EQ (notes, cutoff.formatValue ((float) cutoff.getAdjustedValue (69.0)));
+    EXPECT_FALSE (notes.endsWith ("Hz"));
+    bench.section.setSkinValue (Skin::kFrequencyDisplay, 1.0f);
+    EXPECT_EQ (cutoff.getTextFromValue (69.0), "440.0 Hz");
+    EXPECT_NEAR (cutoff.getValueFromText ("440 Hz"), 69.0, 1e-3);
+    bench.section.setSkinValue (Skin::kFrequencyDisplay, 0.0f);
+
+    // An indexed control with names shows them, clamped to the table.
+    SynthSlider& order = bench.add ("distortion_filter_order");
+    ASSERT_NE (order.getStringLookup(), nullptr);
+    const auto& names = Parameters::getDetails ("distortion_filter_order").optionNames;
+    EXPECT_EQ (order.getTextFromValue (1.0), names.names[1]);
+    EXPECT_EQ (order.getTextFromValue (99.0), names.names[names.count - 1]);
+    EXPECT_EQ (order.getTextFromValue (-3.0), names.names[0]);
+}
+
+TEST (LumaroSlider, TypedTextReadsBackAndBadTextChangesNothingOrClamps)
+{
+    Bench bench;
+    SynthSlider& cutoff = bench.add ("filter_1_cutoff");
+    cutoff.setFrequencyDisplayDetails();
+    bench.section.setSkinValue (Skin::kFrequencyDisplay, 1.0f);
+    cutoff.setValue (60.0, juce::dontSendNotification);
+    const double lo = cutoff.getMinimum(), hi = cutoff.getMaximum();
+
+    struct Case
+    {
+        juce::String text;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        { "nan", 60.0 },                      // no number: no hertz value gives a note
+        { "inf", 60.0 },                      //
+        { "-5", 60.0 },                       // no note has a negative frequency
+        { "0", 60.0 },                        //
+        { juce::String::repeatedString ("9", 300), hi }, // a huge number clamps
+        { juce::String::repeatedString ("x", 300), 60.0 },
+        { "50%", lo + (hi - lo) * 0.5 },      // a share of the range for a control not in percent
+        { "nan%", 60.0 },
+        { "1e999%", 60.0 },
+    };
+    for (const Case& c : cases)
+    {
+        const double v = cutoff.getValueFromText (c.text);
+        ASSERT_TRUE (std::isfinite (v)) << c.text;
+        cutoff.setValue (v, juce::dontSendNotification);
+        EXPECT_NEAR (cutoff.getValue(), c.expected, 1e-6) << c.text.substring (0, 12);
+        cutoff.setValue (60.0, juce::dontSendNotification);
+    }
+
+    // Names are matched in lower case without spaces; the percent sign of a
+    // percent control is read through its display.
+    SynthSlider& order = bench.add ("distortion_filter_order");
+    const auto& names = Parameters::getDetails ("distortion_filter_order").optionNames;
+    EXPECT_EQ (order.getValueFromText (juce::String (names.names[2]).toUpperCase()), 2.0);
+    SynthSlider& resonance = bench.add ("distortion_filter_resonance");
+    EXPECT_NEAR (resonance.getValueFromText ("50%"), 0.5, 1e-6);
+    EXPECT_NEAR (resonance.getValueFromText ("25"), 0.25, 1e-6);
+}
+
+TEST (LumaroSlider, ADragSweepsTheRangeAsOneGestureAndWritesTheControl)
+{
+    Bench bench;
+    SynthSlider& cutoff = bench.add ("filter_1_cutoff");
+    auto* bridge = bench.plugin.getBridge ("filter_1_cutoff");
+    ASSERT_NE (bridge, nullptr);
+    Gestures gestures;
+    bridge->addListener (&gestures);
+    cutoff.setValue (cutoff.getMinimum(), juce::sendNotificationSync);
+    const double lo = cutoff.getMinimum(), hi = cutoff.getMaximum();
+
+    // Right and alt clicks neither drag nor open a gesture.
+    const juce::Point<float> at (30.0f, 30.0f);
+    cutoff.mouseDown (mouseEvent (cutoff, at, at, mods (juce::ModifierKeys::rightButtonModifier)));
+    cutoff.mouseUp (mouseEvent (cutoff, at, at, mods (juce::ModifierKeys::rightButtonModifier)));
+    cutoff.mouseDown (mouseEvent (cutoff, at, at, mods (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier)));
+    EXPECT_TRUE (cutoff.getTextEditor().isVisible());
+    cutoff.mouseUp (mouseEvent (cutoff, at, at, mods (juce::ModifierKeys::altModifier)));
+    EXPECT_EQ (gestures.begins + gestures.ends, 0);
+    cutoff.textEntryDone();
+
+    // Up by half the drag extent reaches the middle, by all of it the top.
+    cutoff.mouseDown (mouseEvent (cutoff, at, at));
+    cutoff.mouseDrag (mouseEvent (cutoff, at.translated (0, -100), at, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    EXPECT_NEAR (cutoff.getValue(), lo + (hi - lo) / 2.0, (hi - lo) * 0.01);
+    cutoff.mouseDrag (mouseEvent (cutoff, at.translated (0, -200), at, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    cutoff.mouseUp (mouseEvent (cutoff, at.translated (0, -200), at));
+    EXPECT_DOUBLE_EQ (cutoff.getValue(), hi);
+    EXPECT_FLOAT_EQ (bench.control ("filter_1_cutoff"), (float) hi);
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+
+    // A control-drag moves ten times more finely.
+    cutoff.setValue (lo, juce::sendNotificationSync);
+    const auto fine = mods (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    cutoff.mouseDown (mouseEvent (cutoff, at, at, fine));
+    cutoff.mouseDrag (mouseEvent (cutoff, at.translated (0, -200), at, fine, 1.0f, true));
+    cutoff.mouseUp (mouseEvent (cutoff, at.translated (0, -200), at, fine));
+    EXPECT_NEAR (cutoff.getValue(), lo + (hi - lo) * 0.1, (hi - lo) * 0.01);
+    EXPECT_EQ (gestures.begins, 2);
+    EXPECT_EQ (gestures.ends, 2);
+
+    // A gesture opened by a plain press closes even when alt is held at release.
+    cutoff.mouseDown (mouseEvent (cutoff, at, at));
+    cutoff.mouseUp (mouseEvent (cutoff, at, at, mods (juce::ModifierKeys::altModifier)));
+    EXPECT_EQ (gestures.begins, gestures.ends);
+    bridge->removeListener (&gestures);
+}
+
+TEST (LumaroSlider, ShiftDragsStepByTheShiftAmountAndWheelStepsIndexedValues)
+{
+    Bench bench;
+    SynthSlider& transpose = bench.add ("voice_transpose");
+    transpose.setShiftIndexAmount (12);
+    transpose.setValue (5.0, juce::sendNotificationSync);
+    const juce::Point<float> at (30.0f, 30.0f);
+    const auto shift = mods (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    transpose.mouseDown (mouseEvent (transpose, at, at, shift));
+    transpose.mouseDrag (mouseEvent (transpose, at.translated (0, -30), at, shift, 1.0f, true));
+    EXPECT_EQ (std::fmod (transpose.getValue() - 5.0, 12.0), 0.0);
+    EXPECT_DOUBLE_EQ (transpose.getInterval(), 12.0);
+    EXPECT_GT (transpose.getValue(), 5.0);
+    transpose.mouseUp (mouseEvent (transpose, at.translated (0, -30), at, shift));
+    EXPECT_DOUBLE_EQ (transpose.getMinimum(), -48.0);
+    EXPECT_DOUBLE_EQ (transpose.getMaximum(), 48.0);
+    EXPECT_DOUBLE_EQ (transpose.getInterval(), 1.0);
+
+    // The wheel steps an indexed control by one, or by the shift amount
+    // with shift held; a sideways wheel moves nothing.
+    transpose.setValue (0.0, juce::sendNotificationSync);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 1.0f;
+    transpose.mouseWheelMove (mouseEvent (transpose, at, at), wheel);
+    EXPECT_DOUBLE_EQ (transpose.getValue(), 1.0);
+    transpose.mouseWheelMove (mouseEvent (transpose, at, at, shift), wheel);
+    EXPECT_DOUBLE_EQ (transpose.getValue(), 13.0);
+    wheel.deltaY = -1.0f;
+    transpose.mouseWheelMove (mouseEvent (transpose, at, at), wheel);
+    EXPECT_DOUBLE_EQ (transpose.getValue(), 12.0);
+    wheel.deltaY = 0.0f;
+    wheel.deltaX = 1.0f;
+    transpose.mouseWheelMove (mouseEvent (transpose, at, at), wheel);
+    EXPECT_DOUBLE_EQ (transpose.getValue(), 12.0);
+    drainMessages();
+    EXPECT_FLOAT_EQ (bench.control ("voice_transpose"), 12.0f);
+
+    // Snapping holds near its value on a plain drag only.
+    SynthSlider& mix = bench.add ("delay_dry_wet", { 100, 20, 60, 60 });
+    mix.snapToValue (true, 0.5f);
+    EXPECT_FLOAT_EQ ((float) mix.snapValue (0.53, juce::Slider::absoluteDrag), 0.5f);
+    EXPECT_FLOAT_EQ ((float) mix.snapValue (0.6, juce::Slider::absoluteDrag), 0.6f);
+    EXPECT_FLOAT_EQ ((float) mix.snapValue (0.53, juce::Slider::velocityDrag), 0.53f);
+}
+
+TEST (LumaroSlider, RightClickMenuResetsLearnsEntersAndDisconnects)
+{
+    Bench bench;
+    SynthSlider& cutoff = bench.add ("filter_1_cutoff");
+    auto ids = [] (const PopupItems& items) {
+        std::vector<int> out;
+        for (const auto& item : items.items)
+            out.push_back (item.id);
+        return out;
+    };
+    using V = std::vector<int>;
+    EXPECT_EQ (ids (cutoff.createPopupMenu()), (V { 3, 1, 4 }));
+
+    cutoff.setValue (cutoff.getMaximum(), juce::sendNotificationSync);
+    cutoff.handlePopupResult (SynthSlider::kDefaultValue);
+    drainMessages();
+    const float defaultValue = Parameters::getDetails ("filter_1_cutoff").defaultValue;
+    EXPECT_FLOAT_EQ ((float) cutoff.getValue(), defaultValue);
+    EXPECT_FLOAT_EQ (bench.control ("filter_1_cutoff"), defaultValue);
+
+    cutoff.handlePopupResult (SynthSlider::kArmMidiLearn);
+    EXPECT_NE (bench.plugin.getMidiManager().getArmedControl(), nullptr);
+    bench.plugin.getMidiManager().cancelMidiLearn();
+
+    cutoff.handlePopupResult (SynthSlider::kManualEntry);
+    EXPECT_TRUE (cutoff.getTextEditor().isVisible());
+    cutoff.textEntryDone();
+
+    // One connection: a separator and its own item; two: also "all".
+    struct Heard : SynthSlider::SliderListener
+    {
+        void modulationsChanged (const std::string& name) override { names.push_back (name); }
+        std::vector<std::string> names;
+    } heard;
+    cutoff.addSliderListener (&heard);
+    ASSERT_TRUE (bench.plugin.connectModulation ("lfo_1", "filter_1_cutoff"));
+    auto menu = cutoff.createPopupMenu();
+    EXPECT_EQ (ids (menu), (V { 3, 1, 4, -1, 6 }));
+    EXPECT_EQ (menu.items.back().name, "Disconnect from Lfo 1");
+    ASSERT_TRUE (bench.plugin.connectModulation ("env_2", "filter_1_cutoff"));
+    EXPECT_EQ (ids (cutoff.createPopupMenu()), (V { 3, 1, 4, -1, 6, 7, 5 }));
+    cutoff.handlePopupResult (9); // beyond the list: the connections changed meanwhile
+    EXPECT_EQ (bench.plugin.getDestinationConnections ("filter_1_cutoff").size(), 2u);
+    cutoff.handlePopupResult (7);
+    ASSERT_EQ (bench.plugin.getDestinationConnections ("filter_1_cutoff").size(), 1u);
+    EXPECT_EQ (bench.plugin.getDestinationConnections ("filter_1_cutoff")[0]->sourceName, "lfo_1");
+    ASSERT_TRUE (bench.plugin.connectModulation ("env_2", "filter_1_cutoff"));
+    cutoff.handlePopupResult (SynthSlider::kClearModulations);
+    EXPECT_TRUE (bench.plugin.getDestinationConnections ("filter_1_cutoff").empty());
+    EXPECT_EQ (heard.names, (std::vector<std::string> { "filter_1_cutoff", "filter_1_cutoff" }));
+
+    // A control outside the parameter table offers only typed entry.
+    SynthSlider& other = bench.add ("no_such_control", { 100, 20, 60, 60 });
+    EXPECT_EQ (ids (other.createPopupMenu()), (V { 4 }));
+}
+
+TEST (LumaroSlider, TextEntryCommitsOnReturnOrFocusLossAndEscapeKeepsItOpen)
+{
+    Bench bench;
+    SynthSlider& cutoff = bench.add ("filter_1_cutoff");
+    struct Heard : SynthSlider::SliderListener
+    {
+        void menuFinished (SynthSlider*) override { ++closed; }
+        int closed = 0;
+    } heard;
+    cutoff.addSliderListener (&heard);
+    cutoff.setValue (60.0, juce::sendNotificationSync);
+    cutoff.showTextEntry();
+    auto& entry = cutoff.getTextEditor();
+    ASSERT_TRUE (entry.isVisible());
+    // The entry holds the displayed number, which it reads back the same way.
+    EXPECT_EQ (entry.getText(), juce::String (cutoff.getAdjustedValue (60.0)));
+    // Centred in the knob, sized from the skin's text size.
+    EXPECT_EQ (entry.getWidth(), (int) (60 * 0.9f));
+    EXPECT_EQ (entry.getX(), (60 - entry.getWidth()) / 2);
+
+    entry.setText (juce::String (cutoff.getAdjustedValue (72.0)), false);
+    cutoff.textEditorEscapeKeyPressed (entry);
+    EXPECT_TRUE (entry.isVisible());
+    cutoff.textEditorReturnKeyPressed (entry);
+    EXPECT_FALSE (entry.isVisible());
+    EXPECT_EQ (heard.closed, 1);
+    drainMessages();
+    EXPECT_DOUBLE_EQ (cutoff.getValue(), 72.0);
+    EXPECT_FLOAT_EQ (bench.control ("filter_1_cutoff"), 72.0f);
+
+    // Empty text closes without a change; so does focus loss after it.
+    cutoff.showTextEntry();
+    entry.setText ("", false);
+    cutoff.textEditorFocusLost (entry);
+    cutoff.textEditorFocusLost (entry);
+    EXPECT_FALSE (entry.isVisible());
+    EXPECT_EQ (heard.closed, 2);
+    EXPECT_DOUBLE_EQ (cutoff.getValue(), 72.0);
+
+    for (const char* text : { "nan", "inf", "-inf", "1e400" })
+    {
+        cutoff.showTextEntry();
+        entry.setText (text, false);
+        cutoff.textEditorReturnKeyPressed (entry);
+        drainMessages();
+        EXPECT_TRUE (std::isfinite (cutoff.getValue())) << text;
+        EXPECT_TRUE (std::isfinite (bench.control ("filter_1_cutoff"))) << text;
+        EXPECT_GE (cutoff.getValue(), cutoff.getMinimum()) << text;
+        EXPECT_LE (cutoff.getValue(), cutoff.getMaximum()) << text;
+    }
+}
+
+TEST (LumaroSlider, QuadDrawingFollowsTheLookAndFeelAndTheValue)
+{
+    Bench bench;
+    SynthSlider& knob = bench.add ("delay_dry_wet");
+    knob.setValue (0.0, juce::dontSendNotification);
+    knob.resized();
+    EXPECT_TRUE (knob.isRotaryQuad());
+    EXPECT_TRUE (knob.getQuadComponent().isActive());
+    knob.setValue (1.0, juce::sendNotificationSync);
+    EXPECT_NEAR (knob.getQuadComponent().getShaderValue (0), OpenGlSlider::kRotaryAngle, 1e-5);
+    knob.setValue (0.0, juce::sendNotificationSync);
+    EXPECT_NEAR (knob.getQuadComponent().getShaderValue (0), -OpenGlSlider::kRotaryAngle, 1e-5);
+
+    // Text and curve knobs get no quad geometry: their look-and-feel paints them.
+    for (juce::LookAndFeel* look : { (juce::LookAndFeel*) &TextLookAndFeel::instance(),
+                                     (juce::LookAndFeel*) &CurveLookAndFeel::instance() })
+    {
+        SynthSlider& other = bench.add ("delay_feedback", { 100, 20, 60, 60 });
+        other.setLookAndFeel (look);
+        other.resized();
+        EXPECT_FALSE (other.isRotaryQuad());
+        EXPECT_FALSE (other.getQuadComponent().isActive());
+        other.setLookAndFeel (nullptr);
+    }
+
+    // A bar's track thickness follows its height (odd heights keep one more pixel).
+    SynthSlider& bar = bench.add ("delay_feedback", { 20, 100, 100, 25 });
+    bar.setSliderStyle (juce::Slider::LinearBar);
+    bar.resized();
+    EXPECT_FLOAT_EQ (bar.getQuadComponent().getCurrentThickness(), 2.0f * 3.0f + 1.0f);
+    EXPECT_FLOAT_EQ (bar.getQuadComponent().getRounding(), 0.8f * 7.0f);
+
+    // The knob's static part: its body disc in the skin's body colour.
+    juce::Image image (juce::Image::ARGB, 400, 300, true);
+    {
+        juce::Graphics g (image);
+        knob.drawShadow (g);
+    }
+    const auto centre = knob.getBounds().getCentre()
+                        + juce::Point<int> (0, (int) bench.section.findValue (Skin::kKnobOffset));
+    EXPECT_EQ (image.getPixelAt (centre.x, centre.y), bench.skin.getColor (Skin::kRotaryBody));
+    EXPECT_EQ (image.getPixelAt (centre.x + 1, centre.y - 1), bench.skin.getColor (Skin::kRotaryBody));
+}
+
+TEST (LumaroLookAndFeel, CurveTextScrollBarAndEditorDrawing)
+{
+    Bench bench;
+    auto& curve = CurveLookAndFeel::instance();
+    // The curve through the unit square: a straight line at 0, bent away
+    // from it one way or the other by the sign of the value.
+    EXPECT_FLOAT_EQ (CurveLookAndFeel::powerScale (0.5f, 0.0f), 0.5f);
+    EXPECT_LT (CurveLookAndFeel::powerScale (0.5f, 3.0f), 0.5f);
+    EXPECT_GT (CurveLookAndFeel::powerScale (0.5f, -3.0f), 0.5f);
+    EXPECT_FLOAT_EQ (CurveLookAndFeel::powerScale (1.0f, 7.0f), 1.0f);
+
+    SynthSlider& shape = bench.add ("delay_feedback", { 0, 0, 40, 40 });
+    shape.setLookAndFeel (&curve);
+    shape.setValue (0.0, juce::dontSendNotification);
+    juce::Image image (juce::Image::ARGB, 40, 40, true);
+    {
+        juce::Graphics g (image);
+        curve.drawCurve (g, shape, 0, 0, 40, 40, true, false);
+    }
+    const auto arc = bench.skin.getColor (Skin::kRotaryArc);
+    EXPECT_GT (image.getPixelAt (20, 19).getAlpha(), 100); // on the diagonal
+    EXPECT_EQ (image.getPixelAt (20, 19).withAlpha ((juce::uint8) 255).getRed(), arc.getRed());
+    EXPECT_EQ (image.getPixelAt (30, 30).getAlpha(), 0);
+    shape.setValue (1.0, juce::dontSendNotification);
+    image.clear (image.getBounds());
+    {
+        juce::Graphics g (image);
+        curve.drawCurve (g, shape, 0, 0, 40, 40, true, true);
+        // Nothing at all through an empty clip, or for a non-finite value.
+        g.reduceClipRegion (juce::Rectangle<int>());
+        shape.setValue (std::numeric_limits<double>::quiet_NaN(), juce::dontSendNotification);
+        curve.drawCurve (g, shape, 0, 0, 40, 40, true, true);
+    }
+    EXPECT_GT (image.getPixelAt (20, 19).getAlpha(), 100); // an S meets itself in the middle
+
+    // A text knob draws its value text, half as bright while inactive.
+    SynthSlider& text = bench.add ("delay_dry_wet", { 0, 0, 80, 30 });
+    text.setLookAndFeel (&TextLookAndFeel::instance());
+    text.setTextHeightPercentage (0.6f);
+    juce::Image words (juce::Image::ARGB, 80, 30, true);
+    {
+        juce::Graphics g (words);
+        TextLookAndFeel::instance().drawRotarySlider (g, 0, 0, 80, 30, 0.0f, 0.0f, 0.0f, text);
+    }
+    int lit = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 80; ++x)
+            lit += words.getPixelAt (x, y).getAlpha() > 128;
+    EXPECT_GT (lit, 20);
+    EXPECT_EQ (text.getTextFromValue (0.5), juce::String (Parameters::getDetails ("delay_dry_wet").displayName));
+
+    // A scroll bar whose thumb fills it draws nothing; a text editor of no
+    // width draws no background.
+    juce::ScrollBar scroll (true);
+    bench.addAndMakeVisible (scroll);
+    juce::Image bars (juce::Image::ARGB, 20, 100, true);
+    {
+        juce::Graphics g (bars);
+        curve.drawScrollbar (g, scroll, 0, 0, 20, 100, true, 0, 100, false, false);
+        TextLookAndFeel::instance().drawTickBox (g, scroll, 0, 0, 20, 20, false, true, false, false);
+        juce::TextEditor editor;
+        curve.fillTextEditorBackground (g, 0, 10, editor);
+    }
+    EXPECT_TRUE (bars.getPixelAt (15, 50).isTransparent());
+    EXPECT_TRUE (bars.getPixelAt (10, 10).isTransparent());
+    {
+        juce::Graphics g (bars);
+        curve.drawScrollbar (g, scroll, 0, 0, 20, 100, true, 10, 30, false, false);
+    }
+    EXPECT_FALSE (bars.getPixelAt (15, 20).isTransparent());
+    EXPECT_TRUE (bars.getPixelAt (3, 20).isTransparent());
+    shape.setLookAndFeel (nullptr);
+    text.setLookAndFeel (nullptr);
+}
