@@ -4,9 +4,11 @@
 
 #include "GuiTestSupport.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/LibraryMenu.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/interface/widgets/ValueSelectors.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 
 #include <gtest/gtest.h>
@@ -467,4 +469,161 @@ TEST (LumaroLookAndFeel, CurveTextScrollBarAndEditorDrawing)
     EXPECT_TRUE (bars.getPixelAt (3, 20).isTransparent());
     shape.setLookAndFeel (nullptr);
     text.setLookAndFeel (nullptr);
+}
+
+TEST (LumaroValueSelectors, ListsTheirValuesAndShowTheSlidersOfTheMode)
+{
+    Bench bench;
+    auto names = [] (const PopupItems& items) {
+        std::vector<std::string> out;
+        for (const auto& item : items.items)
+            out.push_back (std::to_string (item.id) + ":" + item.name);
+        return out;
+    };
+    using V = std::vector<std::string>;
+
+    // A tempo selector offers "Keytrack" only when its range reaches it.
+    TempoSelector threeModes ("delay_sync");
+    ASSERT_DOUBLE_EQ (threeModes.getMaximum(), 3.0);
+    EXPECT_EQ (names (threeModes.createSelectionItems()),
+               (V { "0:Seconds", "1:Tempo", "2:Tempo Dotted", "3:Tempo Triplets" }));
+    ASSERT_TRUE (Parameters::isParameter ("lfo_1_sync"));
+    TempoSelector tempo ("lfo_1_sync");
+    bench.section.addSlider (&tempo);
+    tempo.setBounds (20, 20, 30, 20);
+    EXPECT_EQ (tempo.createSelectionItems().items.back().name, "Keytrack");
+
+    juce::Slider free, synced, transpose, tune;
+    tempo.setValue (TempoSelector::kKeytrack, juce::sendNotificationSync);
+    tempo.setFreeSlider (&free);
+    tempo.setTempoSlider (&synced);
+    tempo.setKeytrackTransposeSlider (&transpose);
+    tempo.setKeytrackTuneSlider (&tune);
+    EXPECT_FALSE (free.isVisible());
+    EXPECT_FALSE (synced.isVisible());
+    EXPECT_TRUE (transpose.isVisible());
+    EXPECT_TRUE (tune.isVisible());
+    tempo.setValue (TempoSelector::kSeconds, juce::sendNotificationSync);
+    EXPECT_TRUE (free.isVisible());
+    EXPECT_FALSE (synced.isVisible() || transpose.isVisible() || tune.isVisible());
+    tempo.setValue (TempoSelector::kTempoTriplets, juce::sendNotificationSync);
+    EXPECT_TRUE (synced.isVisible());
+    EXPECT_FALSE (free.isVisible());
+
+    // Each icon stays in the unit square it was drawn in.
+    for (int mode = 0; mode <= TempoSelector::kKeytrack; ++mode)
+    {
+        const auto bounds = TempoSelector::iconFor (mode).getBounds();
+        EXPECT_NEAR (bounds.getX(), -0.1f, 0.11f) << mode;
+        EXPECT_NEAR (bounds.getRight(), 1.1f, 0.11f) << mode;
+    }
+
+    // A left click never drags: the list opens instead (nothing moves
+    // without a frame to show it); the right button keeps the slider menu.
+    const juce::Point<float> at (10.0f, 10.0f);
+    tempo.mouseDown (mouseEvent (tempo, at, at));
+    tempo.mouseDrag (mouseEvent (tempo, at.translated (0, -100), at, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    tempo.mouseUp (mouseEvent (tempo, at.translated (0, -100), at));
+    EXPECT_DOUBLE_EQ (tempo.getValue(), TempoSelector::kTempoTriplets);
+
+    // A text selector lists every whole value up to its maximum by name.
+    TextSelector order ("distortion_filter_order");
+    const auto& option = Parameters::getDetails ("distortion_filter_order").optionNames;
+    const auto listed = order.createSelectionItems();
+    ASSERT_EQ (listed.size(), (int) order.getMaximum() + 1);
+    for (int i = 0; i < listed.size(); ++i)
+        EXPECT_EQ (listed.items[(size_t) i].name, option.names[i]);
+    const std::string longer[] = { "First", "Second", "Third" };
+    order.setLongStringLookup (longer, 3);
+    EXPECT_EQ (order.createSelectionItems().items[1].name, "Second");
+    EXPECT_FALSE (order.shouldShowPopup());
+
+    // Paint patterns: the outline's width grows with the height and is odd.
+    EXPECT_EQ (PaintPatternSelector::strokeWidthFor (20), 1);
+    EXPECT_EQ (PaintPatternSelector::strokeWidthFor (40), 3);
+    EXPECT_EQ (getPaintPattern (2).size(), 2u);
+    EXPECT_EQ (getPaintPattern (77), (std::vector<std::pair<float, float>> { { 0.0f, 1.0f }, { 1.0f, 1.0f } }));
+}
+
+TEST (LumaroLibraryMenu, StepsAddsAndListsEntriesOfOneKind)
+{
+    Bench bench;
+    auto& library = bench.plugin.getLibrary();
+    for (const char* name : { "Alpha", "Beta", "Gamma" })
+    {
+        LumaroLibrary::Entry entry;
+        entry.name = name;
+        library.addEntry (LumaroLibrary::kLfos, entry);
+    }
+    library.entries (LumaroLibrary::kLfos)[1].bank = "Bank";
+
+    std::vector<juce::String> loaded;
+    auto step = [&] (const juce::String& current, int direction) {
+        stepLumaroLibraryEntry (&bench.section, LumaroLibrary::kLfos, current, direction,
+                                [&] (const LumaroLibrary::Entry& e) { loaded.push_back (e.name); });
+    };
+    step ("Gamma", 1);       // wraps at the end
+    step ("Alpha", -1);      // and at the start
+    step ("Bank / Beta", 1); // found by its shown name
+    step ("Missing", -1);    // not listed: the last one going back
+    step ("Missing", 1);     // and the first going on
+    EXPECT_EQ (loaded, (std::vector<juce::String> { "Alpha", "Gamma", "Gamma", "Gamma", "Alpha" }));
+
+    const PopupItems items = createLumaroLibraryItems (library, LumaroLibrary::kLfos, "Beta", true);
+    ASSERT_EQ (items.size(), 6);
+    EXPECT_EQ (items.items[0].name, "Load File...");
+    EXPECT_EQ (items.items[1].name, "Add to Library");
+    EXPECT_EQ (items.items[2].id, -1);
+    EXPECT_EQ (items.items[4].name, "Bank / Beta");
+    EXPECT_TRUE (items.items[4].selected);
+    EXPECT_FALSE (items.items[3].selected);
+    // Samples come with no add callback, and an empty kind with no separator.
+    EXPECT_EQ (createLumaroLibraryItems (library, LumaroLibrary::kSamples, "", false).size(), 1);
+
+    int fileLoads = 0;
+    juce::String entryLoaded;
+    auto choose = [&] (LumaroLibrary::Kind kind, int id, bool canAdd) {
+        handleLumaroLibraryChoice (
+            &bench.section, kind, "Shape", id, [&] { ++fileLoads; },
+            [&] (const LumaroLibrary::Entry& e) { entryLoaded = e.name; },
+            canAdd ? std::function<void (nlohmann::json&)> ([] (nlohmann::json& data) { data["num_points"] = 2; })
+                   : std::function<void (nlohmann::json&)>());
+    };
+    choose (LumaroLibrary::kLfos, kLibraryLoadFile, true);
+    choose (LumaroLibrary::kLfos, kLibraryFirstEntry + 2, true);
+    choose (LumaroLibrary::kLfos, kLibraryFirstEntry + 9, true); // gone while the menu was open
+    EXPECT_EQ (fileLoads, 1);
+    EXPECT_EQ (entryLoaded, "Gamma");
+    choose (LumaroLibrary::kLfos, kLibraryAdd, true);
+    choose (LumaroLibrary::kWavetables, kLibraryAdd, true);
+    choose (LumaroLibrary::kSamples, kLibraryAdd, false);
+    ASSERT_EQ (library.entries (LumaroLibrary::kLfos).size(), 4u);
+    EXPECT_EQ (library.entries (LumaroLibrary::kLfos).back().extension, LumaroLibrary::defaultExtension (LumaroLibrary::kLfos));
+    EXPECT_EQ (library.entries (LumaroLibrary::kLfos).back().data["num_points"], 2);
+    ASSERT_EQ (library.entries (LumaroLibrary::kWavetables).size(), 1u);
+    EXPECT_EQ (library.entries (LumaroLibrary::kWavetables)[0].extension,
+               LumaroLibrary::defaultExtension (LumaroLibrary::kWavetables));
+    EXPECT_TRUE (library.entries (LumaroLibrary::kSamples).empty());
+
+    // Files: nothing for an empty path, a folder or a missing file; a
+    // chosen shape file becomes an entry named after it.
+    juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    EXPECT_FALSE (addFileToLumaroLibrary (&bench.section, "", LumaroLibrary::kLfos));
+    EXPECT_FALSE (addFileToLumaroLibrary (&bench.section, folder.getFile().getFullPathName(), LumaroLibrary::kLfos));
+    EXPECT_FALSE (addFileToLumaroLibrary (&bench.section, folder.getFile().getChildFile ("none.x").getFullPathName(),
+                                          LumaroLibrary::kLfos));
+    const juce::File shape = folder.getFile().getChildFile (juce::String ("Wobble.") + LumaroLibrary::defaultExtension (LumaroLibrary::kLfos));
+    ASSERT_TRUE (shape.replaceWithText ("{\"num_points\": 2}"));
+    EXPECT_TRUE (addFileToLumaroLibrary (&bench.section, shape.getFullPathName(), LumaroLibrary::kLfos));
+    EXPECT_EQ (library.entries (LumaroLibrary::kLfos).back().name, "Wobble");
+    folder.getFile().deleteRecursively();
+
+    // A component outside any editor reaches no library.
+    juce::Component alone;
+    EXPECT_EQ (findLumaroLibrary (&alone), nullptr);
+    loaded.clear();
+    stepLumaroLibraryEntry (&alone, LumaroLibrary::kLfos, "Alpha", 1,
+                            [&] (const LumaroLibrary::Entry& e) { loaded.push_back (e.name); });
+    EXPECT_TRUE (loaded.empty());
 }

@@ -39,7 +39,9 @@ void OpenGlSlider::valueChanged()
 
 void OpenGlSlider::paint (juce::Graphics& g)
 {
-    if (paintToImage)
+    // Into the slider's picture: sliders no quad draws are painted by their
+    // look-and-feel (text and curve knobs, plain JUCE styles).
+    if (! modulationKnob && ! isRotaryQuad() && ! isHorizontalQuad() && ! isVerticalQuad())
         juce::Slider::paint (g);
 }
 
@@ -188,7 +190,12 @@ void OpenGlSlider::redoImage()
         sliderQuad.setThumbAmount (1.2f * (float) (isHorizontalQuad() ? getHeight() : getWidth()));
     }
     else
+    {
+        imageComponent.setActive (true);
         imageComponent.redrawImage (true);
+        return;
+    }
+    imageComponent.setActive (paintToImage);
 }
 
 void OpenGlSlider::resized()
