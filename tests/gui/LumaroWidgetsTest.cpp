@@ -6,6 +6,8 @@
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/LibraryMenu.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
+#include "hosted/lumaro/interface/widgets/ModulationButtons.h"
+#include "hosted/lumaro/interface/widgets/TransposeQuantize.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/interface/widgets/ValueSelectors.h"
@@ -626,4 +628,229 @@ TEST (LumaroLibraryMenu, StepsAddsAndListsEntriesOfOneKind)
     stepLumaroLibraryEntry (&alone, LumaroLibrary::kLfos, "Alpha", 1,
                             [&] (const LumaroLibrary::Entry& e) { loaded.push_back (e.name); });
     EXPECT_TRUE (loaded.empty());
+}
+
+namespace
+{
+struct SourceEvents : ModulationButton::Listener
+{
+    void connectionsChanged() override { log.push_back ("changed"); }
+    void connectionRemoved (const rozoz::ModulationConnection*, bool last) override
+    {
+        log.push_back (last ? "removed last" : "removed");
+    }
+    void dragOutStarted (ModulationButton*, const juce::MouseEvent&) override { log.push_back ("out"); }
+    void dragOutEnded() override { log.push_back ("dropped"); }
+    void sourceClicked (ModulationButton*) override { log.push_back ("clicked"); }
+    void destinationCleared() override { log.push_back ("cleared"); }
+    std::vector<std::string> log;
+};
+
+void renderFrames (ModulationButton& button, int frames)
+{
+    juce::Image image (juce::Image::ARGB, 200, 200, true);
+    juce::Graphics g (image);
+    OpenGlWrapper wrapper (g);
+    for (int i = 0; i < frames; ++i)
+        button.render (wrapper, true);
+    wrapper.restoreViewPort();
+}
+} // namespace
+
+TEST (LumaroModulationButton, MenuDisconnectsAndTellsItsListenersInOrder)
+{
+    Bench bench;
+    ModulationButton lfo ("lfo_1");
+    bench.section.addOpenGlComponent (&lfo);
+    lfo.setBounds (10, 10, 100, 60);
+    SourceEvents events;
+    lfo.addListener (&events);
+    EXPECT_EQ (lfo.getMeterWidth(), 6);
+    lfo.setSize (60, 60);
+    EXPECT_EQ (lfo.getMeterWidth(), 4);
+    EXPECT_EQ (lfo.getDisplayText(), "Lfo 1");
+
+    EXPECT_EQ (lfo.createDisconnectMenu().size(), 0); // nothing to disconnect, no menu
+    ASSERT_TRUE (bench.plugin.connectModulation ("lfo_1", "filter_1_cutoff"));
+    auto menu = lfo.createDisconnectMenu();
+    ASSERT_EQ (menu.size(), 1);
+    EXPECT_EQ (menu.items[0].id, 2);
+    EXPECT_EQ (menu.items[0].name,
+               "Disconnect from " + Parameters::getDetails ("filter_1_cutoff").displayName);
+    ASSERT_TRUE (bench.plugin.connectModulation ("lfo_1", "delay_feedback"));
+    ASSERT_TRUE (bench.plugin.connectModulation ("lfo_1", "delay_dry_wet"));
+    ASSERT_TRUE (bench.plugin.connectModulation ("env_2", "delay_dry_wet"));
+    menu = lfo.createDisconnectMenu();
+    std::vector<int> ids;
+    for (const auto& item : menu.items)
+        ids.push_back (item.id);
+    EXPECT_EQ (ids, (std::vector<int> { 2, 3, 4, 1 }));
+
+    // The last modulation of a destination says so and clears it; one of two does not.
+    lfo.disconnectByMenuId (1);
+    EXPECT_TRUE (bench.plugin.getSourceConnections ("lfo_1").empty());
+    EXPECT_EQ (events.log, (std::vector<std::string> { "removed last", "changed", "cleared", "removed last", "changed",
+                                                       "cleared", "removed", "changed" }));
+    EXPECT_EQ (bench.plugin.getDestinationConnections ("delay_dry_wet").size(), 1u);
+    lfo.disconnectByMenuId (7); // nothing there any more
+}
+
+TEST (LumaroModulationButton, DragsClicksAndTheArrowsFade)
+{
+    Bench bench;
+    ModulationButton lfo ("lfo_2");
+    bench.section.addOpenGlComponent (&lfo);
+    lfo.setBounds (10, 10, 100, 60);
+    SourceEvents events;
+    lfo.addListener (&events);
+    const juce::Point<float> in (20.0f, 20.0f);
+
+    // Over a source with no connections the arrows fade in by 0.15 a frame
+    // up to 1, to 2 while pressed, and out again after the mouse leaves.
+    lfo.mouseEnter (mouseEvent (lfo, in, in));
+    EXPECT_TRUE (lfo.isActive());
+    renderFrames (lfo, 1);
+    EXPECT_FLOAT_EQ (lfo.getHoverAmount(), 0.15f);
+    renderFrames (lfo, 10);
+    EXPECT_FLOAT_EQ (lfo.getHoverAmount(), 1.0f);
+    lfo.mouseDown (mouseEvent (lfo, in, in));
+    EXPECT_TRUE (lfo.isSourceActive());
+    renderFrames (lfo, 10);
+    EXPECT_FLOAT_EQ (lfo.getHoverAmount(), 2.0f);
+
+    // A drag that leaves and comes back is still a drag out; one that never leaves is a click.
+    lfo.mouseDrag (mouseEvent (lfo, { 200.0f, 20.0f }, in, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    lfo.mouseDrag (mouseEvent (lfo, in, in, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    EXPECT_EQ (lfo.getMouseState(), ModulationButton::kDraggingOut);
+    lfo.mouseUp (mouseEvent (lfo, in, in));
+    lfo.mouseDown (mouseEvent (lfo, in, in));
+    lfo.mouseDrag (mouseEvent (lfo, in.translated (5, 5), in, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    lfo.mouseUp (mouseEvent (lfo, in, in));
+    EXPECT_EQ (events.log, (std::vector<std::string> { "out", "dropped", "clicked" }));
+
+    lfo.mouseExit (mouseEvent (lfo, in, in));
+    renderFrames (lfo, 1);
+    EXPECT_NEAR (lfo.getHoverAmount(), 1.85f, 1e-5f);
+    renderFrames (lfo, 20);
+    EXPECT_FLOAT_EQ (lfo.getHoverAmount(), 0.0f);
+    EXPECT_FALSE (lfo.isActive());
+
+    // A connected source shows no arrows.
+    ASSERT_TRUE (bench.plugin.connectModulation ("lfo_2", "delay_feedback"));
+    lfo.mouseEnter (mouseEvent (lfo, in, in));
+    EXPECT_FALSE (lfo.isActive());
+
+    // The knobs of the source's connections sit three to a row, from the bottom up.
+    const auto area = lfo.getModulationAreaBounds();
+    EXPECT_TRUE (lfo.getLocalBounds().contains (area));
+    const auto first = lfo.getModulationBounds (0), fourth = lfo.getModulationBounds (3);
+    EXPECT_EQ (first.getBottom(), area.getBottom());
+    EXPECT_EQ (fourth.getX(), first.getX());
+    EXPECT_EQ (fourth.getBottom(), first.getY());
+}
+
+TEST (LumaroModulationButton, TabSelectorShowsTheButtonsInUsePlusOne)
+{
+    Bench bench;
+    ModulationTabSelector envelopes ("env", 6);
+    bench.section.addSubSection (&envelopes);
+    envelopes.setMinimumShown (3);
+    envelopes.enableSelections();
+    envelopes.setBounds (0, 0, 60, 300);
+    auto shown = [&] {
+        int n = 0;
+        for (int i = 0; i < envelopes.getNumButtons(); ++i)
+            n += envelopes.getButton (i)->isVisible();
+        return n;
+    };
+    EXPECT_EQ (envelopes.getButton (5)->getName(), "env_6");
+    EXPECT_EQ (envelopes.countButtonsToShow(), 3);
+    EXPECT_EQ (shown(), 3);
+    ASSERT_TRUE (bench.plugin.connectModulation ("env_4", "delay_feedback"));
+    envelopes.connectionsChanged();
+    EXPECT_EQ (shown(), 5);
+    ASSERT_TRUE (bench.plugin.connectModulation ("env_6", "delay_feedback"));
+    envelopes.connectionsChanged();
+    EXPECT_EQ (shown(), 6);
+    // One-pixel gaps between neighbours, the column filled to its end.
+    EXPECT_EQ (envelopes.getButton (1)->getY(), envelopes.getButton (0)->getBottom() + 1);
+    EXPECT_EQ (envelopes.getButton (5)->getBottom(), 300);
+
+    struct Picked : ModulationTabSelector::Listener
+    {
+        void tabSourceSelected (ModulationTabSelector*, int index) override { picked.push_back (index); }
+        std::vector<int> picked;
+    } picked;
+    envelopes.addTabListener (&picked);
+    envelopes.sourceClicked (envelopes.getButton (2));
+    EXPECT_TRUE (envelopes.getButton (2)->isSelected());
+    EXPECT_FALSE (envelopes.getButton (0)->isSelected());
+    envelopes.reset();
+    EXPECT_TRUE (envelopes.getButton (0)->isSelected());
+    EXPECT_EQ (picked.picked, (std::vector<int> { 2, 0 }));
+
+    envelopes.registerModulationButtons (&bench.section);
+    EXPECT_EQ (bench.section.getAllModulationButtons().count ("env_3"), 1u);
+}
+
+TEST (LumaroTransposeQuantize, PacksTheNotesAndPaintsThemByDragging)
+{
+    TransposeQuantizeButton button;
+    button.setSize (30, 20);
+    for (const int note : { 0, 4, 7 })
+        button.getSelected()[note] = true;
+    *button.getGlobalSnap() = true;
+    EXPECT_EQ (button.getValue(), 4241);
+    for (const int value : { 4241, 8191, 4095, 0, 1 << 11 })
+    {
+        button.setValue (value);
+        EXPECT_EQ (button.getValue(), value);
+    }
+    button.setValue (70000); // high bits read as snap, never kept
+    EXPECT_EQ (button.getValue() >> 13, 0);
+    EXPECT_TRUE (*button.getGlobalSnap());
+
+    // White notes sit in the lower row, black ones between them above.
+    const auto& dots = button.getNoteCircles();
+    EXPECT_GT (dots[0].getY(), dots[1].getY());
+    EXPECT_LT (dots[1].getCentreX(), dots[2].getCentreX());
+    EXPECT_GT (dots[1].getCentreX(), dots[0].getCentreX());
+    EXPECT_EQ (TransposeQuantizeButton::noteAt (dots, dots[9].getCentre()), 9);
+    EXPECT_EQ (TransposeQuantizeButton::noteAt (dots, { -10.0f, -10.0f }), -1);
+
+    struct Heard : TransposeQuantizeButton::Listener
+    {
+        void quantizeChanged() override { ++changes; }
+        int changes = 0;
+    } heard;
+    button.addListener (&heard);
+    auto callOut = button.createCallOut();
+    EXPECT_EQ (callOut->getWidth(), 120);
+    EXPECT_EQ (callOut->getHeight(), 72);
+    const auto& notes = callOut->getNoteCircles();
+
+    // Pressing a chosen note and dragging along the row wipes the notes passed over.
+    button.setValue (4095);
+    callOut->mouseDown (mouseEvent (*callOut, notes[0].getCentre(), notes[0].getCentre()));
+    for (const int note : { 2, 4, 5, 1 })
+        callOut->mouseDrag (mouseEvent (*callOut, notes[note].getCentre(), notes[0].getCentre(),
+                                        mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    EXPECT_EQ (button.getValue(), 4095 & ~(1 | 4 | 16 | 32 | 2));
+    EXPECT_EQ (heard.changes, 5);
+
+    // A press between the dots lets the first note touched decide: here, set.
+    button.setValue (0);
+    const juce::Point<float> between (1.0f, 1.0f);
+    callOut->mouseDown (mouseEvent (*callOut, between, between));
+    for (const int note : { 11, 9, 11 })
+        callOut->mouseDrag (mouseEvent (*callOut, notes[note].getCentre(), between,
+                                        mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    EXPECT_EQ (button.getValue(), (1 << 11) | (1 << 9));
+
+    // The toggle started in the state the button had when the call-out opened.
+    EXPECT_TRUE (callOut->getGlobalSnapButton().getToggleState());
+    callOut->getGlobalSnapButton().setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (button.getValue(), (1 << 11) | (1 << 9));
+    callOut->getGlobalSnapButton().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (button.getValue(), 4096 | (1 << 11) | (1 << 9));
 }
