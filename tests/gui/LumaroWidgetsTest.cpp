@@ -7,6 +7,7 @@
 #include "hosted/lumaro/interface/widgets/LibraryMenu.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/ModulationButtons.h"
+#include "hosted/lumaro/interface/widgets/PopupList.h"
 #include "hosted/lumaro/interface/widgets/TransposeQuantize.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
@@ -853,4 +854,134 @@ TEST (LumaroTransposeQuantize, PacksTheNotesAndPaintsThemByDragging)
     EXPECT_EQ (button.getValue(), (1 << 11) | (1 << 9));
     callOut->getGlobalSnapButton().setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ (button.getValue(), 4096 | (1 << 11) | (1 << 9));
+}
+
+TEST (LumaroPopupList, RowsSelectionScrollingAndTheTwoColumnSelector)
+{
+    Bench bench;
+    PopupList list;
+    bench.section.addSubSection (&list);
+    list.setBounds (0, 0, 120, 96); // four rows of 24
+    struct Chosen : PopupList::Listener
+    {
+        void itemChosen (PopupList*, int id, int index) override { picks.emplace_back (id, index); }
+        std::vector<std::pair<int, int>> picks;
+    } chosen;
+    list.addListener (&chosen);
+
+    PopupItems few;
+    few.addItem (10, "Ten");
+    few.addItem (-1, "");
+    few.addItem (30, "Thirty", true);
+    list.setItems (few);
+    EXPECT_EQ (list.getSelected(), 2);
+    EXPECT_FALSE (list.getScrollBar().isVisible()); // everything fits
+    list.mouseWheelMove (mouseEvent (list, { 5.0f, 5.0f }, { 5.0f, 5.0f }), juce::MouseWheelDetails { 0.0f, -1.0f, false, false, false });
+    EXPECT_EQ (list.getViewPosition(), 0.0f);
+    EXPECT_EQ (list.rowAtY (30.0f), -1); // the separator
+    list.mouseUp (mouseEvent (list, { 5.0f, 30.0f }, { 5.0f, 30.0f }));
+    EXPECT_TRUE (chosen.picks.empty());
+    list.mouseUp (mouseEvent (list, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    EXPECT_EQ (chosen.picks, (std::vector<std::pair<int, int>> { { 10, 0 } }));
+    EXPECT_TRUE (list.getItems().items[0].selected);
+    EXPECT_FALSE (list.getItems().items[2].selected);
+
+    // A longer list scrolls within its range and shows a scroll bar.
+    PopupItems many;
+    for (int i = 0; i < 10; ++i)
+        many.addItem (i, "Item " + std::to_string (i));
+    list.setItems (many);
+    EXPECT_EQ (list.getSelected(), 0); // no flag set: the old index, clamped
+    EXPECT_TRUE (list.getScrollBar().isVisible());
+    list.mouseWheelMove (mouseEvent (list, { 5.0f, 5.0f }, { 5.0f, 5.0f }), juce::MouseWheelDetails { 0.0f, -1.0f, false, false, false });
+    EXPECT_FLOAT_EQ (list.getViewPosition(), 240.0f - 96.0f);
+    EXPECT_EQ (list.rowAtY (0.0f), 6);
+    list.mouseWheelMove (mouseEvent (list, { 5.0f, 5.0f }, { 5.0f, 5.0f }), juce::MouseWheelDetails { 0.0f, 5.0f, false, false, false });
+    EXPECT_FLOAT_EQ (list.getViewPosition(), 0.0f);
+
+    // Rendering draws the rows and the scroll thumb without leaving the list.
+    juce::Image image (juce::Image::ARGB, 400, 300, true);
+    {
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        list.renderOpenGlComponents (wrapper, true);
+        wrapper.restoreViewPort();
+    }
+    int outside = 0;
+    for (int y = 100; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            outside += image.getPixelAt (x, y).getAlpha() != 0;
+    EXPECT_EQ (outside, 0);
+
+    // The two-column selector: a group fills the right column, which keeps
+    // its place when the new group has the same entry there.
+    DualPopupSelector dual;
+    bench.section.addSubSection (&dual);
+    dual.setBounds (0, 0, 300, 200);
+    std::vector<int> results;
+    dual.setCallback ([&] (int id) { results.push_back (id); });
+    PopupItems groups, a ("A"), b ("B");
+    a.addItem (1, "One");
+    a.addItem (2, "Two");
+    b.addItem (3, "One");
+    b.addItem (4, "Two");
+    PopupItems c ("C");
+    c.addItem (5, "Five");
+    c.addItem (6, "Six");
+    groups.addItem (a);
+    groups.addItem (b);
+    groups.addItem (c);
+    groups.addItem (99, "Alone");
+    dual.setItems (groups);
+    dual.getLeftList().select (0);
+    dual.getRightList().select (1);
+    dual.getLeftList().select (1); // same name at index 1: kept
+    EXPECT_EQ (dual.getRightList().getSelected(), 1);
+    dual.getLeftList().select (2); // another name there: the first entry
+    EXPECT_EQ (dual.getRightList().getSelected(), 0);
+    dual.getLeftList().select (3); // a group without entries answers itself
+    EXPECT_EQ (results, (std::vector<int> { 1, 2, 4, 5, 99 }));
+    EXPECT_EQ (dual.getRightList().getItems().size(), 0);
+}
+
+TEST (LumaroScrollBar, TheThumbFollowsTheRangeAndGrowsWhileHovered)
+{
+    OpenGlScrollBar bar;
+    bar.setBounds (0, 0, 10, 100);
+    bar.setRangeLimits (0.0, 400.0);
+    bar.setCurrentRange (100.0, 100.0);
+    auto& quad = *bar.getQuad();
+    quad.updateThumb();
+    EXPECT_FLOAT_EQ (quad.getQuadY (0), 1.0f - 2.0f * 200.0f / 400.0f); // bottom of the thumb
+    EXPECT_FLOAT_EQ (quad.getQuadHeight (0), 0.5f);
+    EXPECT_FLOAT_EQ (quad.getQuadX (0), 0.0f); // the right half at rest
+    EXPECT_FLOAT_EQ (quad.getRounding(), 5.0f);
+
+    juce::Image image (juce::Image::ARGB, 10, 100, true);
+    juce::Graphics g (image);
+    OpenGlWrapper wrapper (g);
+    bar.mouseEnter (mouseEvent (bar, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    for (int i = 0; i < 5; ++i)
+        quad.render (wrapper, true);
+    EXPECT_FLOAT_EQ (quad.getHoverAmount(), 1.0f);
+    EXPECT_FLOAT_EQ (quad.getQuadX (0), -1.0f);
+    bar.mouseExit (mouseEvent (bar, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    quad.render (wrapper, true);
+    EXPECT_FLOAT_EQ (quad.getHoverAmount(), 0.8f);
+
+    // Nothing to scroll: the thumb fills the bar; an empty range stays finite.
+    bar.setRangeLimits (0.0, 100.0);
+    bar.setCurrentRange (0.0, 100.0);
+    quad.updateThumb();
+    EXPECT_FLOAT_EQ (quad.getQuadHeight (0), 2.0f);
+    bar.setRangeLimits (0.0, 0.0);
+    quad.updateThumb();
+    EXPECT_TRUE (std::isfinite (quad.getQuadY (0)));
+
+    bar.setColor (juce::Colour (0x40ffffff));
+    bar.mouseDown (mouseEvent (bar, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    EXPECT_GT (quad.getColor().getAlpha(), 0x40);
+    bar.mouseUp (mouseEvent (bar, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    EXPECT_EQ (quad.getColor(), juce::Colour (0x40ffffff));
+    wrapper.restoreViewPort();
 }
