@@ -4,6 +4,9 @@
 
 #include "GuiTestSupport.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/wavetable/WavetableComponentOverlay.h"
+#include "hosted/lumaro/interface/widgets/AudioFileDropSource.h"
+#include "hosted/lumaro/interface/widgets/IncrementerButtons.h"
 #include "hosted/lumaro/interface/widgets/LibraryMenu.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/ModulationButtons.h"
@@ -984,4 +987,73 @@ TEST (LumaroScrollBar, TheThumbFollowsTheRangeAndGrowsWhileHovered)
     bar.mouseUp (mouseEvent (bar, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
     EXPECT_EQ (quad.getColor(), juce::Colour (0x40ffffff));
     wrapper.restoreViewPort();
+}
+
+TEST (LumaroWidgetPieces, FileDropsIncrementersAndTheWavetableControlStrip)
+{
+    // One audio file of a readable kind, whatever the case of its extension.
+    struct Drop : AudioFileDropSource
+    {
+        void audioFileLoaded (const juce::File& file) override { loaded.push_back (file.getFileName()); }
+        std::vector<juce::String> loaded;
+    } drop;
+    struct Heard : AudioFileDropSource::Listener
+    {
+        void audioFileLoaded (const juce::File& file) override { loaded.push_back (file.getFileName()); }
+        std::vector<juce::String> loaded;
+    } heard;
+    drop.addListener (&heard);
+    EXPECT_TRUE (drop.getWildcard().contains ("*.wav"));
+    EXPECT_TRUE (drop.isInterestedInFileDrag ({ "/tmp/kick.WAV" }));
+    EXPECT_TRUE (drop.isInterestedInFileDrag ({ "/tmp/pad.flac" }));
+    EXPECT_FALSE (drop.isInterestedInFileDrag ({ "/tmp/a.wav", "/tmp/b.wav" }));
+    EXPECT_FALSE (drop.isInterestedInFileDrag ({ "/tmp/notes.txt" }));
+    EXPECT_FALSE (drop.isInterestedInFileDrag ({ "/tmp/wav" }));
+    drop.filesDropped ({ "/tmp/kick.wav", "/tmp/snare.wav" }, 0, 0);
+    drop.filesDropped ({}, 0, 0);
+    EXPECT_EQ (drop.loaded, (std::vector<juce::String> { "kick.wav" }));
+    EXPECT_EQ (heard.loaded, drop.loaded);
+
+    // Arrows beside a slider step it by one within its range.
+    juce::Slider steps;
+    steps.setRange (0.0, 3.0, 1.0);
+    IncrementerButtons arrows (&steps);
+    arrows.setBounds (0, 0, 12, 21);
+    EXPECT_EQ (arrows.getUpButton().getBounds(), juce::Rectangle<int> (0, 0, 12, 11));
+    EXPECT_EQ (arrows.getDownButton().getBounds(), juce::Rectangle<int> (0, 11, 12, 10));
+    for (int i = 0; i < 5; ++i)
+        arrows.buttonClicked (&arrows.getUpButton());
+    EXPECT_DOUBLE_EQ (steps.getValue(), 3.0);
+    arrows.buttonClicked (&arrows.getDownButton());
+    EXPECT_DOUBLE_EQ (steps.getValue(), 2.0);
+
+    // The overlay's strip is centred over the edit area (wider ones overhang
+    // it) and titles only the columns its dividers make.
+    Bench bench;
+    WavetableComponentOverlay overlay ("overlay");
+    bench.section.addSubSection (&overlay);
+    overlay.setBounds (bench.getLocalBounds());
+    overlay.setControlsWidth (200);
+    overlay.setEditBounds ({ 50, 100, 100, 40 });
+    auto& strip = overlay.getControlsBackground();
+    EXPECT_EQ (strip.getBounds(), juce::Rectangle<int> (0, 100, 200, 40));
+    EXPECT_EQ (strip.getNumShownTitles(), 0);
+    EXPECT_EQ (strip.getNumShownLines(), 0);
+    strip.addLine (60);
+    strip.addLine (130);
+    for (const char* title : { "PHASE", "MIX", "STYLE", "EXTRA" })
+        strip.addTitle (title);
+    EXPECT_EQ (strip.getNumShownLines(), 2);
+    EXPECT_EQ (strip.getNumShownTitles(), 3);
+    EXPECT_EQ (strip.getTitleText (1).getBounds(), juce::Rectangle<int> (61, 0, 69, 16));
+    EXPECT_EQ (strip.getTitleText (2).getRight(), 200);
+    strip.clearTitles();
+    EXPECT_EQ (strip.getNumShownTitles(), 0);
+    EXPECT_FALSE (overlay.isInitialized());
+    juce::Image image (juce::Image::ARGB, 10, 10, true);
+    juce::Graphics g (image);
+    OpenGlWrapper wrapper (g);
+    overlay.initOpenGlComponents (wrapper);
+    EXPECT_TRUE (overlay.isInitialized());
+    EXPECT_FALSE (overlay.setTimeDomainBounds ({ 0, 0, 10, 10 }));
 }

@@ -141,6 +141,13 @@ void ModulationButton::paintBackground (juce::Graphics& g)
     const float width = (float) getWidth(), height = (float) getHeight();
     const float w = connectRight ? 2.0f * width : width;
 
+    if (drawBackground)
+    {
+        g.setColour (findColour (Skin::kShadow, true));
+        g.fillRoundedRectangle (0.0f, 0.0f, width, height, rounding);
+        g.setColour (findColour (Skin::kWidgetBackground, true));
+        g.fillRoundedRectangle (1.0f, 1.0f, width - 2.0f, height - 2.0f, rounding);
+    }
     g.setColour (findColour (selected ? Skin::kModulationButtonSelected : Skin::kModulationButtonUnselected, true));
     g.fillRoundedRectangle (0.0f, 0.0f, w, height, rounding);
     g.setColour (findColour (Skin::kWidgetBackground, true));
@@ -473,6 +480,15 @@ void ModulationTabSelector::enableButtonBorders()
     for (auto& button : buttons)
     {
         button->setDrawBorder (true);
+        button->repaintBackground();
+    }
+}
+
+void ModulationTabSelector::enableButtonBackgrounds()
+{
+    for (auto& button : buttons)
+    {
+        button->setDrawBackground (true);
         button->repaintBackground();
     }
 }

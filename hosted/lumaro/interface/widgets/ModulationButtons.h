@@ -85,6 +85,8 @@ public:
     void setFontSize (float size) { fontSize = size; }
     void setConnectRight (bool connect) { connectRight = connect; }
     void setDrawBorder (bool draw) { drawBorder = draw; }
+    // A backing under the tile: its shadow and the widget background.
+    void setDrawBackground (bool draw) { drawBackground = draw; }
     MouseState getMouseState() const { return mouseState; }
     float getHoverAmount() const { return hoverAmount; }
 
@@ -94,6 +96,7 @@ private:
     std::vector<Listener*> listeners;
     MouseState mouseState = kNone;
     bool selected = false, connectRight = false, drawBorder = false, sourceActive = false;
+    bool drawBackground = false;
     float fontSize = 12.0f;
     juce::Colour dragDropColor;
     bool showDragDrop = false;
@@ -125,6 +128,7 @@ public:
     void addTabListener (Listener* listener) { tabListeners.push_back (listener); }
     void connectButtonsRight();
     void enableButtonBorders();
+    void enableButtonBackgrounds();
 
     void setVertical (bool v) { vertical = v; }
     void enableSelections() { selectionsEnabled = true; }
