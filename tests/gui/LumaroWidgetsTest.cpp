@@ -1057,3 +1057,82 @@ TEST (LumaroWidgetPieces, FileDropsIncrementersAndTheWavetableControlStrip)
     EXPECT_TRUE (overlay.isInitialized());
     EXPECT_FALSE (overlay.setTimeDomainBounds ({ 0, 0, 10, 10 }));
 }
+
+TEST (LumaroWidgetPieces, EveryWidgetTearsDownCleanlyInTheMiddleOfUse)
+{
+    for (int order = 0; order < 2; ++order)
+    {
+        auto bench = std::make_unique<Bench>();
+        auto* bridge = bench->plugin.getBridge ("filter_1_cutoff");
+        Gestures gestures;
+        bridge->addListener (&gestures);
+
+        auto cutoff = SynthSlider::create ("filter_1_cutoff");
+        bench->section.addSlider (cutoff.get());
+        cutoff->setBounds (10, 10, 60, 60);
+        cutoff->mouseDown (mouseEvent (*cutoff, { 20.0f, 20.0f }, { 20.0f, 20.0f })); // a drag left open
+        auto typed = SynthSlider::create ("delay_feedback");
+        bench->section.addSlider (typed.get());
+        typed->setBounds (80, 10, 60, 60);
+        typed->showTextEntry(); // an entry left open
+        auto tempo = std::make_unique<TempoSelector> ("lfo_1_sync");
+        bench->section.addSlider (tempo.get());
+        tempo->setBounds (150, 10, 30, 20);
+        auto pattern = std::make_unique<PaintPatternSelector> ("distortion_filter_order", 2);
+        bench->section.addSlider (pattern.get());
+        pattern->setBounds (190, 10, 30, 20);
+        auto tabs = std::make_unique<ModulationTabSelector> ("lfo", 4);
+        bench->section.addSubSection (tabs.get());
+        tabs->setBounds (230, 10, 60, 200);
+        tabs->getButton (1)->mouseDown (mouseEvent (*tabs->getButton (1), { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+        auto quantize = std::make_unique<TransposeQuantizeButton>();
+        bench->section.addOpenGlComponent (quantize.get());
+        quantize->setBounds (300, 10, 30, 20);
+        quantize->mouseDown (mouseEvent (*quantize, { 5.0f, 5.0f }, { 5.0f, 5.0f })); // its call-out stays open
+        EXPECT_TRUE (quantize->isCallOutOpen());
+        auto list = std::make_unique<SinglePopupSelector>();
+        bench->section.addSubSection (list.get());
+        list->setBounds (10, 100, 100, 100);
+        PopupItems items;
+        items.addItem (1, "One");
+        list->setItems (items);
+        auto overlay = std::make_unique<WavetableComponentOverlay> ("overlay");
+        bench->section.addSubSection (overlay.get());
+        overlay->setBounds (bench->getLocalBounds());
+
+        // One render pass over everything, then the editor goes mid-use,
+        // either widgets first (as sections own them) or the whole bench.
+        juce::Image image (juce::Image::ARGB, 400, 300, true);
+        {
+            juce::Graphics g (image);
+            OpenGlWrapper wrapper (g);
+            bench->section.initOpenGlComponents (wrapper);
+            bench->section.renderOpenGlComponents (wrapper, true);
+            wrapper.restoreViewPort();
+        }
+        if (order == 0)
+        {
+            quantize.reset();
+            tabs.reset();
+            cutoff.reset();
+            typed.reset();
+        }
+        else
+        {
+            cutoff.reset();
+            quantize.reset();
+            typed.reset();
+            tabs.reset();
+        }
+        overlay.reset();
+        list.reset();
+        pattern.reset();
+        tempo.reset();
+        drainMessages();
+        EXPECT_EQ (gestures.begins, 1);
+        EXPECT_EQ (gestures.ends, 1); // the drag the editor cut short still ended
+        bridge->removeListener (&gestures);
+        bench.reset();
+        drainMessages();
+    }
+}

@@ -297,8 +297,11 @@ SynthSlider::SynthSlider (const juce::String& name) : OpenGlSlider (name)
 
 SynthSlider::~SynthSlider()
 {
-    // A text entry still open commits nothing while the slider goes.
+    // A text entry still open commits nothing while the slider goes, and a
+    // drag cut short by the editor closing still ends its host gesture.
     textEntry->removeListener (this);
+    if (gestureOpen && synthInterface != nullptr && synthInterface->getSynth() != nullptr)
+        synthInterface->getSynth()->endChangeGesture (getName().toStdString());
 }
 
 float SynthSlider::sliderSkinValue (int valueId) const

@@ -55,9 +55,10 @@ TransposeQuantizeButton::TransposeQuantizeButton() : OpenGlImageComponent (nullp
 
 TransposeQuantizeButton::~TransposeQuantizeButton()
 {
-    // The call-out edits this button's flags: it must not outlive them.
+    // The box owns the call-out and goes on its own message; until then the
+    // call-out finds this button gone and edits nothing.
     if (callOutBox != nullptr)
-        delete callOutBox.getComponent();
+        callOutBox->dismiss();
 }
 
 int TransposeQuantizeButton::getValue() const
@@ -124,7 +125,7 @@ std::unique_ptr<TransposeQuantizeCallOut> TransposeQuantizeButton::createCallOut
 void TransposeQuantizeButton::mouseDown (const juce::MouseEvent&)
 {
     if (callOutBox != nullptr)
-        delete callOutBox.getComponent();
+        callOutBox->dismiss();
     auto& box = juce::CallOutBox::launchAsynchronously (createCallOut(), getScreenBounds(), nullptr);
     box.setLookAndFeel (&DefaultLookAndFeel::instance());
     box.setColour (Skin::kBody, findColour (Skin::kBody, true));
@@ -173,6 +174,8 @@ juce::Colour TransposeQuantizeCallOut::colourFor (int note) const
 
 void TransposeQuantizeCallOut::notify()
 {
+    if (owner == nullptr)
+        return;
     for (auto* listener : listeners)
         listener->quantizeChanged();
     repaint();
