@@ -387,6 +387,8 @@ TEST (LumaroSlider, QuadDrawingFollowsTheLookAndFeelAndTheValue)
     SynthSlider& bar = bench.add ("delay_feedback", { 20, 100, 100, 25 });
     bar.setSliderStyle (juce::Slider::LinearBar);
     bar.resized();
+    EXPECT_EQ (bar.getQuadComponent().getShaderType(), Shaders::kHorizontalSlider);
+    EXPECT_EQ (knob.getQuadComponent().getShaderType(), Shaders::kRotarySlider);
     EXPECT_FLOAT_EQ (bar.getQuadComponent().getCurrentThickness(), 2.0f * 3.0f + 1.0f);
     EXPECT_FLOAT_EQ (bar.getQuadComponent().getRounding(), 0.8f * 7.0f);
 

@@ -150,6 +150,7 @@ void OpenGlSlider::redoImage()
     if (modulationKnob)
     {
         sliderQuad.setActive (true);
+        sliderQuad.setShaderType (Shaders::kModulationKnob);
         const float v = (float) getValue();
         sliderQuad.setShaderValue (0, v > 0.0f ? pi - 2.0f * pi * v : -pi - 2.0f * pi * v);
         sliderQuad.setColor (v > 0.0f ? unselectedColor : selectedColor);
@@ -160,6 +161,7 @@ void OpenGlSlider::redoImage()
     else if (isRotaryQuad())
     {
         sliderQuad.setActive (true);
+        sliderQuad.setShaderType (Shaders::kRotarySlider);
         sliderQuad.setShaderValue (0, proportion * 2.0f * kRotaryAngle - kRotaryAngle);
         sliderQuad.setColor (selectedColor);
         sliderQuad.setAltColor (unselectedColor);
@@ -171,6 +173,7 @@ void OpenGlSlider::redoImage()
     else if (isHorizontalQuad() || isVerticalQuad())
     {
         sliderQuad.setActive (true);
+        sliderQuad.setShaderType (isHorizontalQuad() ? Shaders::kHorizontalSlider : Shaders::kVerticalSlider);
         sliderQuad.setShaderValue (0, proportion);
         sliderQuad.setColor (selectedColor);
         sliderQuad.setAltColor (unselectedColor);
