@@ -1,5 +1,7 @@
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 
+#include "hosted/lumaro/interface/Paths.h"
+
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/Fonts.h"
 #include "hosted/lumaro/interface/widgets/SharedInstance.h"
@@ -78,20 +80,9 @@ void DefaultLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::
     g.setColour (box.findColour (Skin::kPopupBorder, true));
     g.strokePath (path, juce::PathStrokeType (1.0f));
 }
-} // namespace brvl_lumaro
 
-namespace brvl_lumaro
-{
 namespace
 {
-// Two zero-length segments at the unit square's corners pin a path's
-// bounds, so fitting it into a rectangle keeps its place in the square.
-void pinToUnitSquare (juce::Path& path, float thickness)
-{
-    path.addLineSegment (juce::Line<float> (0.0f, 0.0f, 0.0f, 0.0f), thickness);
-    path.addLineSegment (juce::Line<float> (1.0f, 1.0f, 1.0f, 1.0f), thickness);
-}
-
 // Colours set while painting: a component repaints on every colour change,
 // so only a new colour is set.
 void setColourOnce (juce::Component& component, int id, juce::Colour colour)
@@ -129,7 +120,7 @@ void DefaultLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height,
     arrow.lineTo (0.66f, 0.4f);
     arrow.lineTo (0.5f, 0.6f);
     arrow.closeSubPath();
-    pinToUnitSquare (arrow, 0.2f);
+    Paths::addUnitBoxCorners (arrow, 0.2f);
     const float side = (float) std::min (box.getWidth(), height);
     const juce::Rectangle<float> area ((float) box.getWidth() - side, 0.0f, side, (float) box.getHeight());
     if (area.isEmpty() || width <= 0)

@@ -349,16 +349,7 @@ const ValueDetails& SynthSlider::getDisplayDetails() const
 double SynthSlider::getAdjustedValue (double value) const
 {
     const ValueDetails& d = getDisplayDetails();
-    double v = value;
-    switch (d.valueScale)
-    {
-        case ValueDetails::kQuadratic: v = v * v; break;
-        case ValueDetails::kCubic: v = v * v * v; break;
-        case ValueDetails::kQuartic: v = v * v * v * v; break;
-        case ValueDetails::kSquareRoot: v = std::sqrt (std::max (v, 0.0)); break;
-        case ValueDetails::kExponential: v = std::pow ((double) exponentialBase, v); break;
-        default: break;
-    }
+    const double v = applyDisplayScale (d.valueScale, value, exponentialBase);
     const double m = displayMultiplyOverride != 0.0f ? displayMultiplyOverride : d.displayMultiplier;
     return d.displayReciprocal ? m / (d.postOffset + v) : m * (d.postOffset + v);
 }

@@ -39,11 +39,6 @@ void showList (Selector& selector)
     });
 }
 
-void pinToUnitSquare (juce::Path& path, float thickness)
-{
-    path.addLineSegment (juce::Line<float> (0.0f, 0.0f, 0.0f, 0.0f), thickness);
-    path.addLineSegment (juce::Line<float> (1.0f, 1.0f, 1.0f, 1.0f), thickness);
-}
 } // namespace
 
 //==============================================================================
@@ -217,7 +212,7 @@ juce::Path TempoSelector::iconFor (int mode)
             icon = Paths::keyboard();
             break;
     }
-    pinToUnitSquare (icon, mode == kKeytrack ? 0.01f : 0.2f);
+    Paths::addUnitBoxCorners (icon, mode == kKeytrack ? 0.01f : 0.2f);
     return icon;
 }
 
