@@ -3,6 +3,7 @@
 // look-and-feels that draw text and curve knobs.
 
 #include "GuiTestSupport.h"
+#include "hosted/lumaro/interface/sections/Pages.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/wavetable/WavetableComponentOverlay.h"
 #include "hosted/lumaro/interface/widgets/AudioFileDropSource.h"
@@ -16,6 +17,7 @@
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/interface/widgets/ValueSelectors.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/Tuning.h"
 
 #include <gtest/gtest.h>
 
@@ -1137,4 +1139,31 @@ TEST (LumaroWidgetPieces, EveryWidgetTearsDownCleanlyInTheMiddleOfUse)
         bench.reset();
         drainMessages();
     }
+}
+
+TEST (LumaroWidgetPieces, SaveOverlayModesAndTheTuningName)
+{
+    SaveSection save ("save");
+    save.setSavePresetMode (false);
+    save.setFileTypeText ("LFO");
+    save.setFileExtension (LumaroLibrary::defaultExtension (LumaroLibrary::kLfos));
+    save.setFileData (nlohmann::json { { "num_points", 2 } });
+    EXPECT_EQ (save.getFileTypeText(), "LFO");
+    EXPECT_EQ (save.getFileData()["num_points"], 2);
+    save.setSavePresetMode (true);
+    EXPECT_EQ (save.getFileTypeText(), "Preset");
+    EXPECT_EQ (save.getFileExtension(), "rozoz");
+
+    Tuning tuning;
+    EXPECT_EQ (tuning.getName(), "");
+    juce::TemporaryFile scale ("scl");
+    ASSERT_TRUE (scale.getFile().replaceWithText ("! test\nJust Fifths\n2\n3/2\n2/1\n"));
+    const juce::File named = scale.getFile().getSiblingFile ("Fifths.scl");
+    ASSERT_TRUE (scale.getFile().copyFileTo (named));
+    juce::String error;
+    ASSERT_TRUE (tuning.loadScalaFile (named, error)) << error;
+    EXPECT_EQ (tuning.getName(), "Fifths");
+    ASSERT_TRUE (tuning.loadKeyboardMapLines ({ "0", "0", "127", "60", "69", "440.0", "0" }, "Wide", error)) << error;
+    EXPECT_EQ (tuning.getName(), "Wide / Fifths");
+    named.deleteFile();
 }
