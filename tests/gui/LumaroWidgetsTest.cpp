@@ -3,6 +3,8 @@
 // look-and-feels that draw text and curve knobs.
 
 #include "GuiTestSupport.h"
+#include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/wavetable/WavetableComponentOverlay.h"
@@ -17,6 +19,7 @@
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/interface/widgets/ValueSelectors.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/ConfigStore.h"
 #include "hosted/lumaro/state/Tuning.h"
 
 #include <gtest/gtest.h>
@@ -1166,4 +1169,27 @@ TEST (LumaroWidgetPieces, SaveOverlayModesAndTheTuningName)
     ASSERT_TRUE (tuning.loadKeyboardMapLines ({ "0", "0", "127", "60", "69", "440.0", "0" }, "Wide", error)) << error;
     EXPECT_EQ (tuning.getName(), "Wide / Fifths");
     named.deleteFile();
+}
+
+TEST (LumaroSlider, FollowsTheEditorsHertzSetting)
+{
+    for (const bool hertz : { true, false })
+    {
+        LoadSave::setConfigValue ("hz_frequency", hertz);
+        SynthPlugin plugin;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+        auto* frame = dynamic_cast<SynthEditor*> (editor.get())->getFullInterface();
+        ASSERT_NE (frame, nullptr);
+        auto cutoff = SynthSlider::create ("filter_1_cutoff");
+        frame->addSlider (cutoff.get());
+        cutoff->setFrequencyDisplayDetails();
+        EXPECT_EQ (cutoff->getTextFromValue (69.0) == "440.0 Hz", hertz);
+        // A skin reload keeps the setting.
+        frame->reloadSkin (Skin());
+        EXPECT_EQ (cutoff->getTextFromValue (69.0) == "440.0 Hz", hertz);
+        // The editor goes first, as a section goes before the controls its
+        // derived class owns.
+        editor.reset();
+        cutoff.reset();
+    }
 }
