@@ -261,7 +261,9 @@ void ModulationButton::mouseDrag (const juce::MouseEvent& e)
         for (auto* listener : listeners)
             listener->dragOutStarted (this, e);
         mouseState = kDraggingOut;
-        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        // JUCE builds its dragging hand on X11 from a picture whose decoder
+        // reads outside its table; the pointing hand is an X cursor.
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
     }
     if (mouseState == kDraggingOut)
     {
