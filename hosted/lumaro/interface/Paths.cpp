@@ -115,6 +115,8 @@ juce::Path logo()
 juce::Path prev() { return chevron (0.65f, 0.35f); }
 juce::Path next() { return chevron (0.35f, 0.65f); }
 
+void addUnitBoxCorners (juce::Path& path, float thickness) { addCorners (path, thickness); }
+
 juce::Path dragArrows()
 {
     // A disc at the centre and four rounded arrowheads around it, drawn in

@@ -10,6 +10,10 @@ namespace brvl_lumaro
 {
 namespace Paths
 {
+// Zero-length marks at (0, 0) and (1, 1), so fitting the path into a
+// rectangle keeps its place in the unit box.
+void addUnitBoxCorners (juce::Path& path, float thickness = 0.2f);
+
 juce::Path logo();
 juce::Path prev();
 juce::Path next();

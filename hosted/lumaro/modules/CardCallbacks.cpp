@@ -127,16 +127,7 @@ bool showsFrequency (const ValueDetails& d)
 
 juce::String valueToText (const ValueDetails& d, const juce::String& unit, double value)
 {
-    double v = value;
-    switch (d.valueScale)
-    {
-        case ValueDetails::kQuadratic: v = v * v; break;
-        case ValueDetails::kCubic: v = v * v * v; break;
-        case ValueDetails::kQuartic: v = v * v * v * v; break;
-        case ValueDetails::kSquareRoot: v = std::sqrt (std::max (v, 0.0)); break;
-        case ValueDetails::kExponential: v = std::exp2 (v); break;
-        default: break;
-    }
+    const double v = applyDisplayScale (d.valueScale, value);
     double c = (double) d.postOffset + v;
     if (d.displayReciprocal)
         c = c == 0.0 ? 0.0 : 1.0 / c;

@@ -376,4 +376,18 @@ void Parameters::clearUnknownLookups()
     std::lock_guard<std::mutex> guard (unknownLock());
     unknownNames().clear();
 }
+double applyDisplayScale (ValueDetails::ValueScale scale, double v, double exponentialBase)
+{
+    switch (scale)
+    {
+        case ValueDetails::kQuadratic: return v * v;
+        case ValueDetails::kCubic: return v * v * v;
+        case ValueDetails::kQuartic: return v * v * v * v;
+        case ValueDetails::kSquareRoot: return std::sqrt (std::max (v, 0.0));
+        case ValueDetails::kExponential: return exponentialBase == 2.0 ? std::exp2 (v) : std::pow (exponentialBase, v);
+        case ValueDetails::kIndexed:
+        case ValueDetails::kLinear: break;
+    }
+    return v;
+}
 } // namespace brvl_lumaro

@@ -42,6 +42,10 @@ struct ValueDetails
     float clampToRange (float v) const;
 };
 
+// The display curve of a scale (the square, cube, ..., base^v of a stored
+// value); indexed and linear values pass unchanged.
+double applyDisplayScale (ValueDetails::ValueScale scale, double value, double exponentialBase = 2.0);
+
 class Parameters
 {
 public:

@@ -503,4 +503,11 @@ bool Tuning::jsonToState (const nlohmann::json& data)
         return false;
     }
 }
+
+std::string Tuning::getName() const
+{
+    if (! mappingName.empty() && ! tuningName.empty())
+        return mappingName + " / " + tuningName;
+    return mappingName.empty() ? tuningName : mappingName;
+}
 } // namespace brvl_lumaro

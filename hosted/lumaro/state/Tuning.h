@@ -63,6 +63,8 @@ public:
     float tableEntry (int i) const { return table[std::clamp (i, 0, kTableSize - 1)].load (std::memory_order_relaxed); }
     const std::string& getTuningName() const { return tuningName; }
     const std::string& getMappingName() const { return mappingName; }
+    // The mapping and the scale name joined by " / ", or whichever exists.
+    std::string getName() const;
     bool isDefault() const { return defaultTuning; }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
+#include "hosted/lumaro/state/ConfigStore.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 
@@ -296,6 +297,12 @@ void FullInterface::reset()
         settingAllValues = false;
     }
     repaintSynthesisSection();
+}
+
+void FullInterface::setSkinValues (const Skin& newSkin, bool topLevel)
+{
+    SynthSection::setSkinValues (newSkin, topLevel);
+    setSkinValue (Skin::kFrequencyDisplay, LoadSave::getHzFrequency() ? 1.0f : 0.0f);
 }
 
 void FullInterface::reloadSkin (const Skin& newSkin)

@@ -71,6 +71,8 @@ public:
     void setAllValues (const ControlMap& controls) override;
     void reset() override;
     void reloadSkin (const Skin& skin);
+    // The skin's values, and the hertz-display setting sliders read as value 44.
+    void setSkinValues (const Skin& skin, bool topLevel) override;
     void parentHierarchyChanged() override;
     int getPixelMultiple() const override { return pixelMultiple; }
 

@@ -6,6 +6,9 @@
 // display and output settings. Their panels are sections of their own.
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/state/FileKinds.h"
+
+#include <nlohmann/json.hpp>
 
 #include <array>
 
@@ -77,12 +80,22 @@ public:
 
     explicit SaveSection (const juce::String& name);
     void addSaveListener (Listener* listener) { listeners.push_back (listener); }
-    void setSavePresetMode (bool preset) { presetMode = preset; }
+    // Preset mode saves the synth's sound as a preset; otherwise the file
+    // data (an LFO shape, a wavetable) is written under the file type.
+    void setSavePresetMode (bool preset);
     bool isSavePresetMode() const { return presetMode; }
+    void setFileTypeText (const juce::String& type);
+    juce::String getFileTypeText() const { return fileType; }
+    void setFileExtension (const juce::String& extension) { fileExtension = extension; }
+    juce::String getFileExtension() const { return fileExtension; }
+    void setFileData (const nlohmann::json& data) { fileData = data; }
+    const nlohmann::json& getFileData() const { return fileData; }
 
 private:
     std::vector<Listener*> listeners;
     bool presetMode = true;
+    juce::String fileType = "Preset", fileExtension = presetFileKind;
+    nlohmann::json fileData;
 };
 
 // The value bubble shown next to a control while it is used.

@@ -3,6 +3,7 @@
 #include "hosted/lumaro/engine/Value.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/widgets/Fonts.h"
+#include "hosted/lumaro/interface/widgets/ModulationButtons.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/synth/SynthBase.h"
@@ -52,6 +53,16 @@ void SynthSection::addSlider (SynthSlider* slider, bool show, bool listen)
         addAndMakeVisible (slider);
     addDrawingComponent (&slider->getImageComponent());
     addDrawingComponent (&slider->getQuadComponent());
+    addDrawingComponent (&slider->getTextEditorComponent());
+}
+
+void SynthSection::addModulationButton (ModulationButton* button)
+{
+    if (button == nullptr)
+        return;
+    const std::string name = button->getName().toStdString();
+    modulationButtons[name] = button;
+    allModulationButtons[name] = button;
 }
 
 void SynthSection::addButton (OpenGlToggleButton* button, bool show)

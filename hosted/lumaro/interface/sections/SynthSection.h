@@ -97,6 +97,10 @@ public:
     void setActivator (SynthButton* activator);
     void createOffOverlay();
     void setSkinValueMap (const std::map<int, float>& map) { valueMap = map; }
+    void setSkinValue (int valueId, float value) { valueMap[valueId] = value; }
+    // Enters a modulation source's button under its name (for saving,
+    // resetting and the modulation overlay).
+    void addModulationButton (ModulationButton* button);
     void setPresetSelector (juce::Component* selector, bool halfWidth = false)
     {
         presetSelector = selector;

@@ -137,6 +137,7 @@ public:
     void addButtonListener (ButtonListener* listener) { buttonListeners.push_back (listener); }
     // The texts for the off and the on state (owned by the caller).
     void setStringLookup (const std::string* lookup) { stringLookup = lookup; }
+    const std::string* getStringLookup() const { return stringLookup; }
     void setText (const juce::String& text);
 
     void mouseDown (const juce::MouseEvent& e) override;

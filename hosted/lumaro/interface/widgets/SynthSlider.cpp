@@ -1,7 +1,11 @@
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/Fonts.h"
+#include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/engine/ModulationConnection.h"
+#include "hosted/lumaro/state/NumberText.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 
 namespace brvl_lumaro
@@ -35,7 +39,9 @@ void OpenGlSlider::valueChanged()
 
 void OpenGlSlider::paint (juce::Graphics& g)
 {
-    if (paintToImage)
+    // Into the slider's picture: sliders no quad draws are painted by their
+    // look-and-feel (text and curve knobs, plain JUCE styles).
+    if (! modulationKnob && ! isRotaryQuad() && ! isHorizontalQuad() && ! isVerticalQuad())
         juce::Slider::paint (g);
 }
 
@@ -50,19 +56,20 @@ float OpenGlSlider::sliderSkinValue (int valueId) const
     return parentSection != nullptr ? parentSection->findValue (valueId) : 0.0f;
 }
 
-bool OpenGlSlider::isTextSlider() const { return false; }
+bool OpenGlSlider::isTextSlider() const { return &getLookAndFeel() == &TextLookAndFeel::instance(); }
 
-bool OpenGlSlider::isRotaryQuad() const
+bool OpenGlSlider::isCurveSlider() const { return &getLookAndFeel() == &CurveLookAndFeel::instance(); }
+
+bool OpenGlSlider::isQuadDrawn (juce::Slider::SliderStyle style) const
 {
-    return ! paintToImage && getSliderStyle() == juce::Slider::RotaryHorizontalVerticalDrag && ! isTextSlider();
+    return ! paintToImage && getSliderStyle() == style && ! isTextSlider() && ! isCurveSlider();
 }
 
-bool OpenGlSlider::isHorizontalQuad() const { return ! paintToImage && getSliderStyle() == juce::Slider::LinearBar; }
+bool OpenGlSlider::isRotaryQuad() const { return isQuadDrawn (juce::Slider::RotaryHorizontalVerticalDrag); }
 
-bool OpenGlSlider::isVerticalQuad() const
-{
-    return ! paintToImage && getSliderStyle() == juce::Slider::LinearBarVertical;
-}
+bool OpenGlSlider::isHorizontalQuad() const { return isQuadDrawn (juce::Slider::LinearBar); }
+
+bool OpenGlSlider::isVerticalQuad() const { return isQuadDrawn (juce::Slider::LinearBarVertical); }
 
 juce::Colour OpenGlSlider::colourForModulation() const { return findColour (Skin::kModulationMeterControl, true); }
 juce::Colour OpenGlSlider::colourForBackground() const { return findColour (Skin::kWidgetBackground, true); }
@@ -97,6 +104,8 @@ juce::Colour OpenGlSlider::colourForThumb() const
 
 void OpenGlSlider::setColors()
 {
+    if (getWidth() < 1)
+        return;
     thumbColor = colourForThumb();
     selectedColor = colourForSelected();
     unselectedColor = colourForUnselected();
@@ -112,35 +121,84 @@ void OpenGlSlider::setBipolar (bool b)
     redoImage();
 }
 
+void OpenGlSlider::setModulationAmount (float amount)
+{
+    modulationAmount = std::isfinite (amount) ? amount : 0.0f;
+    redoImage();
+}
+
 void OpenGlSlider::redoImage()
 {
-    if (paintToImage)
-    {
-        imageComponent.redrawImage (true);
+    if (getWidth() < 1 || getHeight() < 1)
         return;
-    }
-    const double span = getMaximum() - getMinimum();
-    const float proportion = span > 0.0 ? (float) juce::jlimit (0.0, 1.0, (getValue() - getMinimum()) / span) : 0.0f;
-    sliderQuad.setColor (selectedColor);
-    sliderQuad.setAltColor (unselectedColor);
-    sliderQuad.setThumbColor (thumbColor);
-    sliderQuad.setModColor (modulationColor);
-    if (isRotaryQuad())
+    constexpr float pi = juce::MathConstants<float>::pi;
+    const bool lit = isMouseOverOrDragging();
+    if (modulationAmount != 0.0f)
     {
+        sliderQuad.setModColor (modulationColor);
+        sliderQuad.setBackgroundColor (backgroundColor);
+    }
+    else
+    {
+        sliderQuad.setModColor (juce::Colours::transparentBlack);
+        sliderQuad.setBackgroundColor (juce::Colours::transparentBlack);
+    }
+
+    const double span = getMaximum() - getMinimum();
+    const float proportion =
+        span > 0.0 ? (float) juce::jlimit (0.0, 1.0, valueToProportionOfLength (getValue())) : 0.0f;
+    if (modulationKnob)
+    {
+        sliderQuad.setActive (true);
+        sliderQuad.setShaderType (Shaders::kModulationKnob);
+        const float v = (float) getValue();
+        sliderQuad.setShaderValue (0, v > 0.0f ? pi - 2.0f * pi * v : -pi - 2.0f * pi * v);
+        sliderQuad.setColor (v > 0.0f ? unselectedColor : selectedColor);
+        sliderQuad.setAltColor (v > 0.0f ? selectedColor : unselectedColor);
+        sliderQuad.setThumbColor (thumbColor);
+        sliderQuad.setThickness (lit ? 1.8f : 1.0f, true);
+    }
+    else if (isRotaryQuad())
+    {
+        sliderQuad.setActive (true);
         sliderQuad.setShaderType (Shaders::kRotarySlider);
-        sliderQuad.setShaderValue (0, (2.0f * proportion - 1.0f) * kRotaryAngle);
-        sliderQuad.setStartPos (bipolar ? 0.0f : -kRotaryAngle);
-        sliderQuad.setThickness (sliderSkinValue (Skin::kKnobArcThickness), true);
+        sliderQuad.setShaderValue (0, proportion * 2.0f * kRotaryAngle - kRotaryAngle);
+        sliderQuad.setColor (selectedColor);
+        sliderQuad.setAltColor (unselectedColor);
+        sliderQuad.setThumbColor (thumbColor);
+        sliderQuad.setStartPos (bipolar ? 0.0f : -pi);
+        const float thickness = sliderSkinValue (Skin::kKnobArcThickness);
+        sliderQuad.setThickness (lit ? thickness * 1.4f : thickness, true);
     }
     else if (isHorizontalQuad() || isVerticalQuad())
     {
+        sliderQuad.setActive (true);
         sliderQuad.setShaderType (isHorizontalQuad() ? Shaders::kHorizontalSlider : Shaders::kVerticalSlider);
         sliderQuad.setShaderValue (0, proportion);
+        sliderQuad.setColor (selectedColor);
+        sliderQuad.setAltColor (unselectedColor);
+        sliderQuad.setThumbColor (thumbColor);
         sliderQuad.setStartPos (bipolar ? 0.0f : -1.0f);
-        const float track = (float) (isHorizontalQuad() ? getHeight() : getWidth());
-        sliderQuad.setThickness (std::max (1.0f, track * 0.26f), true);
-        sliderQuad.setRounding (track);
+        const auto style = getSliderStyle();
+        const bool horizontalStyle = style == LinearHorizontal || style == LinearBar || style == TwoValueHorizontal
+                                     || style == ThreeValueHorizontal;
+        const int across = horizontalStyle ? getHeight() : getWidth();
+        const float track = (float) (2 * (int) std::floor ((float) across * 0.13f) + across % 2);
+        sliderQuad.setThickness (lit ? track + 2.0f * ((float) std::round (track / 8.0f) + 1.0f) : track, true);
+        if (sliderQuad.getRounding() != 0.8f * track)
+        {
+            sliderQuad.setRounding (0.8f * track);
+            sliderQuad.markDirty();
+        }
+        sliderQuad.setThumbAmount (1.2f * (float) (isHorizontalQuad() ? getHeight() : getWidth()));
     }
+    else
+    {
+        imageComponent.setActive (true);
+        imageComponent.redrawImage (true);
+        return;
+    }
+    imageComponent.setActive (paintToImage);
 }
 
 void OpenGlSlider::resized()
@@ -179,22 +237,74 @@ void OpenGlSlider::resized()
         sliderQuad.setActive (true);
         sliderQuad.markDirty();
     }
+    else
+        sliderQuad.setActive (false);
     redoImage();
 }
 
 //==============================================================================
+namespace
+{
+// The default number format: six significant digits, no trailing zeros,
+// exponent notation for very large or small numbers.
+juce::String plainNumber (double value)
+{
+    char text[48];
+    std::snprintf (text, sizeof (text), "%g", value);
+    return text;
+}
+
+bool isRotaryStyle (juce::Slider::SliderStyle style)
+{
+    return style == juce::Slider::Rotary || style == juce::Slider::RotaryHorizontalDrag
+           || style == juce::Slider::RotaryVerticalDrag || style == juce::Slider::RotaryHorizontalVerticalDrag;
+}
+} // namespace
+
 SynthSlider::SynthSlider (const juce::String& name) : OpenGlSlider (name)
 {
+    textEntry = std::make_unique<OpenGlTextEditor> ("text_entry");
+    textEntry->setFont (Fonts::instance()->monospace());
+    textEntry->setMultiLine (false);
+    textEntry->addListener (this);
+    textEntry->setSelectAllWhenFocused (true);
+    textEntry->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
+    textEntry->setJustification (juce::Justification::centred);
+    textEntry->setAlwaysOnTop (true);
+    textEntry->getImageComponent().setAlwaysOnTop (true);
+    addChildComponent (textEntry.get());
+
+    setWantsKeyboardFocus (true);
+    setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+
     const std::string id = name.toStdString();
-    if (Parameters::isParameter (id))
-    {
-        details = Parameters::getDetails (id);
-        const double interval = details.valueScale == ValueDetails::kIndexed ? 1.0 : 0.0;
-        if (details.maximum > details.minimum)
-            setRange (details.minimum, details.maximum, interval);
-        setValue (details.defaultValue, juce::dontSendNotification);
-        setDoubleClickReturnValue (true, details.defaultValue);
-    }
+    parameter = Parameters::isParameter (id);
+    if (! parameter)
+        return;
+    constexpr float pi = juce::MathConstants<float>::pi;
+    setRotaryParameters (1.2f * pi, 2.8f * pi, true);
+    details = Parameters::getDetails (id);
+    for (int i = 0; ! details.optionNames.empty() && i < details.optionNames.count; ++i)
+        optionNames.emplace_back (details.optionNames.names[i] != nullptr ? details.optionNames.names[i] : "");
+    if (! optionNames.empty())
+        setStringLookup (optionNames.data(), (int) optionNames.size());
+    if (details.maximum > details.minimum)
+        setDefaultRange();
+    setValue (details.defaultValue, juce::dontSendNotification);
+    setDoubleClickReturnValue (true, details.defaultValue, juce::ModifierKeys::altModifier);
+    setVelocityBasedMode (false);
+    setVelocityModeParameters (1.0, 0, 0.0, false,
+                               (juce::ModifierKeys::Flags) (juce::ModifierKeys::ctrlModifier
+                                                            | juce::ModifierKeys::altModifier));
+}
+
+SynthSlider::~SynthSlider()
+{
+    // A text entry still open commits nothing while the slider goes, and a
+    // drag cut short by the editor closing still ends its host gesture.
+    textEntry->removeListener (this);
+    if (gestureOpen && synthInterface != nullptr && synthInterface->getSynth() != nullptr)
+        synthInterface->getSynth()->endChangeGesture (getName().toStdString());
 }
 
 float SynthSlider::sliderSkinValue (int valueId) const
@@ -203,27 +313,334 @@ float SynthSlider::sliderSkinValue (int valueId) const
     return it != valueOverrides.end() ? it->second : OpenGlSlider::sliderSkinValue (valueId);
 }
 
+void SynthSlider::parentHierarchyChanged()
+{
+    OpenGlSlider::parentHierarchyChanged();
+    synthInterface = findParentSynthGuiInterface (this);
+}
+
+void SynthSlider::valueChanged()
+{
+    OpenGlSlider::valueChanged();
+    notifyGuis();
+}
+
+void SynthSlider::focusLost (juce::Component::FocusChangeType)
+{
+    for (auto* listener : sliderListeners)
+        listener->focusLost (this);
+}
+
+void SynthSlider::removeSliderListener (SliderListener* listener)
+{
+    sliderListeners.erase (std::remove (sliderListeners.begin(), sliderListeners.end(), listener),
+                           sliderListeners.end());
+}
+
+//==============================================================================
+const ValueDetails& SynthSlider::getDisplayDetails() const
+{
+    if (alternateDisplayId != 0 && parentSection != nullptr
+        && parentSection->findValue (alternateDisplayId) == alternateDisplayValue)
+        return alternateDetails;
+    return details;
+}
+
+double SynthSlider::getAdjustedValue (double value) const
+{
+    const ValueDetails& d = getDisplayDetails();
+    const double v = applyDisplayScale (d.valueScale, value, exponentialBase);
+    const double m = displayMultiplyOverride != 0.0f ? displayMultiplyOverride : d.displayMultiplier;
+    return d.displayReciprocal ? m / (d.postOffset + v) : m * (d.postOffset + v);
+}
+
+double SynthSlider::getValueFromAdjusted (double value) const
+{
+    // A display value no control value gives (0 Hz, a negative time, NaN)
+    // answers NaN, which the callers treat as "no change".
+    const double nothing = std::numeric_limits<double>::quiet_NaN();
+    const ValueDetails& d = getDisplayDetails();
+    const double m = displayMultiplyOverride != 0.0f ? displayMultiplyOverride : d.displayMultiplier;
+    if (! std::isfinite (value) || m == 0.0)
+        return nothing;
+    double r = value / m;
+    if (d.displayReciprocal)
+        r = 1.0 / r;
+    r -= d.postOffset;
+    double result = r;
+    switch (d.valueScale)
+    {
+        case ValueDetails::kQuadratic: result = std::sqrt (std::max (r, 0.0)); break;
+        case ValueDetails::kCubic: result = std::cbrt (std::max (r, 0.0)); break;
+        case ValueDetails::kQuartic: result = std::sqrt (std::sqrt (std::max (r, 0.0))); break;
+        case ValueDetails::kSquareRoot: result = r * r; break;
+        case ValueDetails::kExponential:
+            if (r <= 0.0 || exponentialBase <= 0.0f || exponentialBase == 1.0f)
+                return nothing;
+            result = std::log (r) / std::log ((double) exponentialBase);
+            break;
+        default: break;
+    }
+    return std::isfinite (result) ? result : nothing;
+}
+
+void SynthSlider::setValueFromAdjusted (double value)
+{
+    const double v = getValueFromAdjusted (value);
+    if (std::isfinite (v))
+        setValue (v, juce::sendNotificationAsync);
+}
+
+juce::String SynthSlider::formatValue (float value) const
+{
+    const ValueDetails& d = getDisplayDetails();
+    juce::String text;
+    if (d.valueScale == ValueDetails::kIndexed)
+        text = plainNumber (value);
+    else
+    {
+        text = maxDecimalPlaces == 0 ? plainNumber (std::round (value)) : juce::String (value, maxDecimalPlaces);
+        const int characters = maxDisplayCharacters + (text.startsWithChar ('-') ? 1 : 0);
+        text = text.substring (0, characters);
+        if (text.endsWithChar ('.'))
+            text = text.dropLastCharacters (1);
+    }
+    if (useSuffix)
+        text += juce::String (d.displayUnits);
+    return text;
+}
+
+juce::String SynthSlider::getSliderTextFromValue (double value) const
+{
+    if (stringLookup != nullptr)
+    {
+        int last = (int) getMaximum();
+        if (stringLookupCount > 0)
+            last = std::min (last, stringLookupCount - 1);
+        const double index = std::isfinite (value) ? value : 0.0;
+        return juce::String (stringLookup[std::clamp ((int) std::clamp (index, -1.0e9, 1.0e9), 0, std::max (0, last))]);
+    }
+    if (parameter)
+        return popupPrefix + formatValue ((float) getAdjustedValue (value));
+    // JUCE's own text (it reads no state a display could change).
+    return const_cast<SynthSlider*> (this)->juce::Slider::getTextFromValue (value);
+}
+
+juce::String SynthSlider::getRawTextFromValue (double value)
+{
+    if (parameter)
+        return plainNumber (getAdjustedValue (value));
+    return getTextFromValue (value);
+}
+
+juce::String SynthSlider::getTextFromValue (double value)
+{
+    if (isTextSlider() && parameter && popupPrefix.isEmpty())
+        return details.localDescription.empty() ? juce::String (details.displayName)
+                                                : juce::String (details.localDescription);
+    if (isTextSlider() && popupPrefix.isNotEmpty())
+        return popupPrefix;
+    return getSliderTextFromValue (value);
+}
+
+double SynthSlider::getValueFromText (const juce::String& text)
+{
+    const juce::String cleaned = text.removeCharacters (" \t\r\n").toLowerCase();
+    if (stringLookup != nullptr && getMaximum() >= 0.0)
+    {
+        int last = (int) getMaximum();
+        if (stringLookupCount > 0)
+            last = std::min (last, stringLookupCount - 1);
+        for (int i = 0; i <= last; ++i)
+            if (cleaned == juce::String (stringLookup[i]).toLowerCase())
+                return i;
+    }
+    double result = std::numeric_limits<double>::quiet_NaN();
+    if (cleaned.endsWithChar ('%') && getDisplayDetails().displayUnits != "%")
+    {
+        const double fraction = 0.01 * decimalValue (cleaned.dropLastCharacters (1));
+        if (std::isfinite (fraction))
+            result = getMinimum() + (getMaximum() - getMinimum()) * fraction;
+    }
+    else
+        result = getValueFromAdjusted (juce::Slider::getValueFromText (text));
+    // Text that names no reachable value leaves the control where it is.
+    return std::isfinite (result) ? result : getValue();
+}
+
+double SynthSlider::snapValue (double attemptedValue, juce::Slider::DragMode dragMode)
+{
+    const double range = getMaximum() - getMinimum();
+    if (snapToValueEnabled && ! sensitiveMode && dragMode == juce::Slider::absoluteDrag
+        && std::abs (attemptedValue - snapValueTarget) <= 0.05 * range)
+        return snapValueTarget;
+    return attemptedValue;
+}
+
+void SynthSlider::setFrequencyDisplayDetails()
+{
+    ValueDetails hertz = getDisplayDetails();
+    hertz.displayUnits = " Hz";
+    hertz.valueScale = ValueDetails::kExponential;
+    hertz.postOffset = 0.0f;
+    hertz.displayMultiplier = 8.175799f;
+    setAlternateDisplay (Skin::kFrequencyDisplay, 1.0f, hertz);
+    exponentialBase = 1.0594631f;
+}
+
+void SynthSlider::setDefaultRange()
+{
+    if (! parameter || ! (details.maximum > details.minimum))
+        return;
+    setRange (details.minimum, details.maximum, details.valueScale == ValueDetails::kIndexed ? 1.0 : 0.0);
+}
+
+juce::Rectangle<int> SynthSlider::getModulationMeterBounds() const
+{
+    const juce::Rectangle<int> area = modulationArea.getWidth() != 0 ? modulationArea : getLocalBounds();
+    if (isTextSlider() || isCurveSlider())
+    {
+        const int w = std::min (area.getWidth(), 2);
+        const int x = modulationBarRight ? area.getRight() - w : area.getX();
+        return { x, area.getY(), w, area.getHeight() };
+    }
+    if (isRotaryStyle (getSliderStyle()))
+        return getLocalBounds();
+    const int margin = (int) sliderSkinValue (Skin::kWidgetMargin);
+    if (getSliderStyle() == LinearBar)
+        return area.reduced (margin, 0);
+    return area.reduced (0, margin);
+}
+
+//==============================================================================
+void SynthSlider::showPopup (bool primary)
+{
+    if (shouldShowPopup() && parentSection != nullptr)
+        parentSection->showPopupDisplay (this, getTextFromValue (getValue()).toStdString(), popupPlacement, primary);
+}
+
+void SynthSlider::hidePopup (bool primary)
+{
+    if (parentSection != nullptr)
+        parentSection->hideDisplay (primary);
+}
+
+std::vector<rozoz::ModulationConnection*> SynthSlider::getConnections() const
+{
+    if (synthInterface == nullptr || synthInterface->getSynth() == nullptr)
+        return {};
+    return synthInterface->getSynth()->getDestinationConnections (getName().toStdString());
+}
+
+void SynthSlider::notifyModulationsChanged()
+{
+    const std::string name = getName().toStdString();
+    for (auto* listener : sliderListeners)
+        listener->modulationsChanged (name);
+}
+
+void SynthSlider::notifyGuis()
+{
+    for (auto* listener : sliderListeners)
+        listener->guiChanged (this);
+}
+
+//==============================================================================
+void SynthSlider::setDragExtent (double divisor)
+{
+    const double d = divisor * sensitivity;
+    if (! (d > 0.0))
+        return;
+    const double span = isRotaryStyle (getSliderStyle()) ? 200.0 : (double) std::max (getWidth(), getHeight());
+    setMouseDragSensitivity (std::max (1, (int) (span / d)));
+}
+
 void SynthSlider::mouseDown (const juce::MouseEvent& e)
 {
-    SynthGuiInterface* gui = findParentSynthGuiInterface (this);
-    if (e.mods.isPopupMenu())
+    if (e.mods.isAltDown())
+    {
+        showTextEntry();
         return;
+    }
+    if (e.mods.isPopupMenu())
+    {
+        if (parentSection == nullptr)
+            return;
+        juce::Component::SafePointer<SynthSlider> self (this);
+        parentSection->showPopupSelector (this, e.getPosition(), createPopupMenu(), [self] (int id) {
+            if (self != nullptr)
+                self->handlePopupResult (id);
+        });
+        return;
+    }
+    setDragExtent (1.0);
     juce::Slider::mouseDown (e);
-    if (gui != nullptr)
-        gui->getSynth()->beginChangeGesture (getName().toStdString());
+    if (synthInterface != nullptr && synthInterface->getSynth() != nullptr && ! gestureOpen)
+    {
+        synthInterface->getSynth()->beginChangeGesture (getName().toStdString());
+        gestureOpen = true;
+    }
     for (auto* listener : sliderListeners)
         listener->mouseDown (this);
+    showPopup (true);
+}
+
+void SynthSlider::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.mods.isAltDown())
+        return;
+    int divisor = 1;
+    if (e.mods.isShiftDown() && shiftIndexAmount != 0)
+    {
+        // Steps of n that keep the value's offset from the minimum (octaves
+        // that keep the semitone for n = 12).
+        const int n = std::abs (shiftIndexAmount);
+        const double v = getValue(), lo = details.minimum, hi = details.maximum;
+        const int e2 = (int) (v - lo) % n;
+        const double top = e2 == 0 ? hi : std::max (v, hi + e2 - n);
+        const double bottom = (double) (int) (lo + e2);
+        if (v < bottom || v > top)
+            setValue (juce::jlimit (bottom, top, v), juce::sendNotificationAsync);
+        if (top > bottom)
+            setRange (bottom, top, n);
+        divisor = std::max (1, n / 2);
+    }
+    else if (parameter)
+        setDefaultRange();
+    sensitiveMode = e.mods.isCommandDown();
+    setDragExtent (sensitiveMode ? divisor * 0.1 : (double) divisor);
+    if (isEnabled() && (getParentComponent() == nullptr || getParentComponent()->isEnabled()))
+        juce::Slider::mouseDrag (e);
+    if (! e.mods.isRightButtonDown())
+        showPopup (true);
 }
 
 void SynthSlider::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
+    // A press that opened a gesture always closes it, so the host never
+    // keeps a gesture open when a modifier changed during the drag.
+    if ((e.mods.isPopupMenu() || e.mods.isAltDown()) && ! gestureOpen)
         return;
+    setDefaultRange();
     juce::Slider::mouseUp (e);
-    if (SynthGuiInterface* gui = findParentSynthGuiInterface (this))
-        gui->getSynth()->endChangeGesture (getName().toStdString());
     for (auto* listener : sliderListeners)
         listener->mouseUp (this);
+    if (gestureOpen)
+    {
+        gestureOpen = false;
+        if (synthInterface != nullptr && synthInterface->getSynth() != nullptr)
+            synthInterface->getSynth()->endChangeGesture (getName().toStdString());
+    }
+}
+
+void SynthSlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (isEnabled() && (getParentComponent() == nullptr || getParentComponent()->isEnabled()))
+        juce::Slider::mouseDoubleClick (e);
+    if (! e.mods.isRightButtonDown())
+        for (auto* listener : sliderListeners)
+            listener->doubleClick (this);
+    showPopup (true);
 }
 
 void SynthSlider::mouseEnter (const juce::MouseEvent& e)
@@ -231,6 +648,10 @@ void SynthSlider::mouseEnter (const juce::MouseEvent& e)
     juce::Slider::mouseEnter (e);
     for (auto* listener : sliderListeners)
         listener->hoverStarted (this);
+    if (showPopupOnHover)
+        showPopup (true);
+    hovering = true;
+    redoImage();
 }
 
 void SynthSlider::mouseExit (const juce::MouseEvent& e)
@@ -238,12 +659,183 @@ void SynthSlider::mouseExit (const juce::MouseEvent& e)
     juce::Slider::mouseExit (e);
     for (auto* listener : sliderListeners)
         listener->hoverEnded (this);
+    hidePopup (true);
+    hovering = false;
+    redoImage();
 }
 
-void SynthSlider::notifyGuis()
+void SynthSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    const double interval = getInterval();
+    if (scrollEnabled && ! wheel.isSmooth && interval > 0.0)
+    {
+        // A purely sideways wheel moves nothing.
+        if (wheel.deltaY != 0.0f)
+        {
+            const double step = (shiftIndexAmount != 0 && e.mods.isShiftDown()) ? (double) shiftIndexAmount
+                                                                                 : interval;
+            const double change = step * mouseWheelIndexMovement;
+            setValue (getValue() + (wheel.deltaY > 0.0f ? change : -change), juce::sendNotificationAsync);
+        }
+    }
+    else
+        juce::Slider::mouseWheelMove (e, wheel);
+    showPopup (true);
+}
+
+//==============================================================================
+PopupItems SynthSlider::createPopupMenu() const
+{
+    PopupItems options;
+    const std::string name = getName().toStdString();
+    if (isDoubleClickReturnEnabled())
+        options.addItem (kDefaultValue, "Set to Default Value");
+    if (parameter)
+        options.addItem (kArmMidiLearn, "Learn MIDI Assignment");
+    if (parameter && synthInterface != nullptr && synthInterface->getSynth() != nullptr
+        && synthInterface->getSynth()->getMidiManager().isMidiMapped (name))
+        options.addItem (kClearMidiLearn, "Clear MIDI Assignment");
+    options.addItem (kManualEntry, "Enter Value");
+    const auto connections = getConnections();
+    if (! connections.empty())
+        options.addItem (-1, "");
+    for (size_t i = 0; i < connections.size(); ++i)
+        options.addItem (kModulationList + (int) i,
+                         "Disconnect from " + getUiSourceDisplayName (connections[i]->sourceName));
+    if (connections.size() > 1)
+        options.addItem (kClearModulations, "Disconnect all modulations");
+    return options;
+}
+
+void SynthSlider::handlePopupResult (int result)
+{
+    SynthBase* synth = synthInterface != nullptr ? synthInterface->getSynth() : nullptr;
+    const std::string name = getName().toStdString();
+    const auto connections = getConnections();
+    if (result == kArmMidiLearn && synth != nullptr && parameter)
+        synth->getMidiManager().armMidiLearn (name);
+    else if (result == kClearMidiLearn && synth != nullptr)
+        synth->getMidiManager().clearMidiLearn (name);
+    else if (result == kDefaultValue)
+        setValue (getDoubleClickReturnValue(), juce::sendNotificationAsync);
+    else if (result == kManualEntry)
+        showTextEntry();
+    else if (result == kClearModulations && synthInterface != nullptr)
+    {
+        for (auto* connection : connections)
+            synthInterface->disconnectModulation (connection);
+        notifyModulationsChanged();
+    }
+    else if (result >= kModulationList && result - kModulationList < (int) connections.size()
+             && synthInterface != nullptr)
+    {
+        synthInterface->disconnectModulation (connections[(size_t) (result - kModulationList)]);
+        notifyModulationsChanged();
+    }
+}
+
+void SynthSlider::showTextEntry()
+{
+    textEntry->setColour (juce::CaretComponent::caretColourId, findColour (Skin::kTextEditorCaret, true));
+    textEntry->setColour (juce::TextEditor::textColourId, findColour (Skin::kBodyText, true));
+    textEntry->setColour (juce::TextEditor::highlightedTextColourId, findColour (Skin::kBodyText, true));
+    textEntry->setColour (juce::TextEditor::highlightColourId, findColour (Skin::kTextEditorSelection, true));
+
+    const float fontSize = sliderSkinValue (Skin::kTextComponentFontSize);
+    const int height = (int) (fontSize / 0.6f);
+    if (isRotaryStyle (getSliderStyle()))
+    {
+        const int width = (int) ((float) getWidth() * textEntryWidthPercent);
+        int y = (getHeight() - height + 1) / 2;
+        if (isTextSlider())
+            y += (int) sliderSkinValue (Skin::kTextComponentOffset);
+        textEntry->setBounds ((getWidth() - width) / 2, y, width, height);
+    }
+    else
+    {
+        const int width = 3 * height;
+        textEntry->setBounds ((getWidth() - width) / 2, (getHeight() - height) / 2, width, height);
+    }
+    textEntry->setVisible (true);
+    textEntry->redoImage();
+
+    const juce::String text = parameter ? plainNumber (getAdjustedValue (getValue())) : getTextFromValue (getValue());
+    textEntry->setText (text, true);
+    textEntry->selectAll();
+    if (textEntry->isShowing())
+        textEntry->grabKeyboardFocus();
+}
+
+void SynthSlider::textEntryDone()
+{
+    // Hiding a focused editor reports a focus loss, which lands here again.
+    if (closingTextEntry || ! textEntry->isVisible())
+        return;
+    closingTextEntry = true;
+    const juce::String text = textEntry->getText();
+    if (text.isNotEmpty())
+        setValue (getValueFromText (text), juce::sendNotificationAsync);
+    textEntry->setVisible (false);
+    closingTextEntry = false;
     for (auto* listener : sliderListeners)
-        listener->guiChanged (this);
+        listener->menuFinished (this);
+}
+
+void SynthSlider::textEditorTextChanged (juce::TextEditor&) { textEntry->redoImage(); }
+
+//==============================================================================
+void SynthSlider::drawShadow (juce::Graphics& g)
+{
+    if (isRotaryStyle (getSliderStyle()) && ! isTextSlider() && ! isCurveSlider())
+    {
+        const float w = (float) getWidth();
+        const float cx = w / 2.0f, cy = (float) getHeight() / 2.0f + sliderSkinValue (Skin::kKnobOffset);
+        const float body = sliderSkinValue (Skin::kKnobBodySize) * knobSizeScale / 2.0f;
+        const float arc = sliderSkinValue (Skin::kKnobArcSize) * knobSizeScale / 2.0f;
+        const float shadowWidth = sliderSkinValue (Skin::kKnobShadowWidth);
+        const float shadowOffset = sliderSkinValue (Skin::kKnobShadowOffset);
+        const float stroke = sliderSkinValue (Skin::kKnobArcThickness) + 1.0f;
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (getPosition());
+        if (body >= 0.0f && body < w)
+        {
+            if (shadowWidth > 0.0f)
+            {
+                const juce::Colour shadow = findColour (Skin::kShadow, true);
+                const float radius = body + shadowWidth;
+                const float e = std::max (body - std::abs (shadowOffset), 0.0f) / radius;
+                juce::ColourGradient gradient (shadow, cx, cy + shadowOffset, shadow.withAlpha (0.0f), cx + radius,
+                                               cy + shadowOffset, true);
+                gradient.addColour (e, shadow);
+                gradient.addColour (1.0f - (1.0f - e) * 0.75f, shadow.withMultipliedAlpha (0.5625f));
+                gradient.addColour (1.0f - (1.0f - e) * 0.5f, shadow.withMultipliedAlpha (0.25f));
+                gradient.addColour (1.0f - (1.0f - e) * 0.25f, shadow.withMultipliedAlpha (0.0625f));
+                g.setGradientFill (gradient);
+                g.fillRect (getLocalBounds());
+            }
+            const juce::Rectangle<float> disc (cx - body, cy - body, 2.0f * body, 2.0f * body);
+            g.setColour (findColour (Skin::kRotaryBody, true));
+            g.fillEllipse (disc);
+            g.setColour (findColour (Skin::kRotaryBodyBorder, true));
+            g.drawEllipse (disc.reduced (0.5f), 1.0f);
+        }
+        const juce::Colour unselected =
+            findColour (active ? Skin::kRotaryArcUnselected : Skin::kRotaryArcUnselectedDisabled, true);
+        if (! unselected.isTransparent() && arc > 0.0f)
+        {
+            juce::Path background;
+            background.addCentredArc (cx, cy, arc, arc, 0.0f, -kRotaryAngle, kRotaryAngle, true);
+            g.setColour (unselected);
+            g.strokePath (background,
+                          juce::PathStrokeType (stroke, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded));
+        }
+    }
+    else if (isCurveSlider())
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setColour (findColour (Skin::kWidgetBackground, true));
+        g.fillRoundedRectangle (getBounds().toFloat(), sliderSkinValue (Skin::kWidgetRoundedCorner));
+    }
 }
 
 //==============================================================================

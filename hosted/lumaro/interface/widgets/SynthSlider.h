@@ -7,6 +7,9 @@
 // host change gesture.
 
 #include "hosted/lumaro/interface/OpenGlImage.h"
+#include "hosted/lumaro/interface/OpenGlTextEditor.h"
+#include "hosted/lumaro/interface/widgets/PopupItems.h"
+#include "hosted/lumaro/interface/widgets/SourceNames.h"
 #include "hosted/lumaro/interface/widgets/OpenGlMultiQuad.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
 
@@ -16,6 +19,11 @@
 namespace brvl_lumaro
 {
 class OpenGlSlider;
+class SynthGuiInterface;
+namespace rozoz
+{
+struct ModulationConnection;
+}
 
 // The quad of a slider: it follows the slider's value and colours.
 class OpenGlSliderQuad : public OpenGlQuad
@@ -58,7 +66,9 @@ public:
     bool isRotaryQuad() const;
     bool isHorizontalQuad() const;
     bool isVerticalQuad() const;
+    // Drawn as text or as a curve by the look-and-feel of that kind.
     bool isTextSlider() const;
+    bool isCurveSlider() const;
 
     void setPaintToImage (bool paint);
     bool isPaintToImage() const { return paintToImage; }
@@ -67,15 +77,23 @@ public:
     void setBipolar (bool b);
     bool isBipolar() const { return bipolar; }
     void setModulationKnob (bool knob) { modulationKnob = knob; }
+    bool isModulationKnob() const { return modulationKnob; }
+    // Non-zero while the slider shows a modulation amount (its quad then
+    // draws the modulation colours).
+    void setModulationAmount (float amount);
+    float getModulationAmount() const { return modulationAmount; }
 
     OpenGlSliderQuad& getQuadComponent() { return sliderQuad; }
     OpenGlImageComponent& getImageComponent() { return imageComponent; }
     SynthSection* getSectionParent() const { return parentSection; }
 
 protected:
+    bool isQuadDrawn (juce::Slider::SliderStyle style) const;
+
     SynthSection* parentSection = nullptr;
     juce::Colour thumbColor, selectedColor, unselectedColor, backgroundColor, modulationColor;
     bool modulationKnob = false;
+    float modulationAmount = 0.0f;
     bool paintToImage = false;
     bool active = true;
     bool bipolar = false;
@@ -83,9 +101,20 @@ protected:
     OpenGlImageComponent imageComponent;
 };
 
-class SynthSlider : public OpenGlSlider
+class SynthSlider : public OpenGlSlider, public juce::TextEditor::Listener
 {
 public:
+    // Menu ids of the right-click menu.
+    enum MenuId
+    {
+        kArmMidiLearn = 1,
+        kClearMidiLearn,
+        kDefaultValue,
+        kManualEntry,
+        kClearModulations,
+        kModulationList
+    };
+
     // Told about hovering, presses and changes (empty defaults).
     struct SliderListener
     {
@@ -94,10 +123,20 @@ public:
         virtual void hoverEnded (SynthSlider*) {}
         virtual void mouseDown (SynthSlider*) {}
         virtual void mouseUp (SynthSlider*) {}
+        // Sent by the modulation amount knobs only.
+        virtual void beginModulationEdit (SynthSlider*) {}
+        virtual void endModulationEdit (SynthSlider*) {}
+        virtual void menuFinished (SynthSlider*) {}
+        virtual void focusLost (SynthSlider*) {}
+        virtual void doubleClick (SynthSlider*) {}
+        virtual void modulationsChanged (const std::string&) {}
+        virtual void modulationAmountChanged (SynthSlider*) {}
+        virtual void modulationRemoved (SynthSlider*) {}
         virtual void guiChanged (SynthSlider*) {}
     };
 
     explicit SynthSlider (const juce::String& name);
+    ~SynthSlider() override;
     static std::unique_ptr<SynthSlider> create (const juce::String& name)
     {
         return std::make_unique<SynthSlider> (name);
@@ -106,36 +145,162 @@ public:
     float sizeScaleForKnob() const override { return knobSizeScale; }
     float sliderSkinValue (int valueId) const override;
 
+    // juce::Slider
+    void valueChanged() override;
+    double getValueFromText (const juce::String& text) override;
+    juce::String getTextFromValue (double value) override;
+    double snapValue (double attemptedValue, juce::Slider::DragMode dragMode) override;
+
+    // juce::Component
+    void parentHierarchyChanged() override;
+    void focusLost (juce::Component::FocusChangeType cause) override;
     void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
+    // juce::TextEditor::Listener: return and focus loss commit, escape
+    // leaves the entry open.
+    void textEditorTextChanged (juce::TextEditor&) override;
+    void textEditorReturnKeyPressed (juce::TextEditor&) override { textEntryDone(); }
+    void textEditorFocusLost (juce::TextEditor&) override { textEntryDone(); }
+    void textEditorEscapeKeyPressed (juce::TextEditor&) override {}
+
+    // The right-click menu and what its items do.
+    PopupItems createPopupMenu() const;
+    void handlePopupResult (int result);
+    void showTextEntry();
+    void textEntryDone();
+    OpenGlTextEditor& getTextEditor() { return *textEntry; }
+    OpenGlImageComponent& getTextEditorComponent() { return textEntry->getImageComponent(); }
+
+    // Value display: raw control value to what the user reads and back.
+    const ValueDetails& getDisplayDetails() const;
+    double getAdjustedValue (double value) const;
+    double getValueFromAdjusted (double value) const;
+    void setValueFromAdjusted (double value);
+    juce::String formatValue (float value) const;
+    juce::String getSliderTextFromValue (double value) const;
+    juce::String getRawTextFromValue (double value);
+
+    virtual bool shouldShowPopup() const { return true; }
+    void showPopup (bool primary);
+    void hidePopup (bool primary);
+
+    std::vector<rozoz::ModulationConnection*> getConnections() const;
+    void notifyModulationsChanged();
     // Listeners hear of a change drawn from outside (a host or preset value).
     void notifyGuis();
     void addSliderListener (SliderListener* listener) { sliderListeners.push_back (listener); }
+    void removeSliderListener (SliderListener* listener);
+    void setDefaultRange();
+    juce::Rectangle<int> getModulationMeterBounds() const;
+    // Shows a note-valued control in hertz while the hertz display is on.
+    void setFrequencyDisplayDetails();
 
-    // Drawn under the knob into the section's background; nothing while
-    // the skin gives knob shadows no width.
-    virtual void drawShadow (juce::Graphics&) {}
+    // The knob's body, shadow and background arc, painted into the
+    // section's background at the slider's position.
+    virtual void drawShadow (juce::Graphics& g);
 
-    void setScrollEnabled (bool enabled) { scrollEnabled = enabled; }
+    bool hasParameter() const { return parameter; }
+    bool isHovering() const { return hovering; }
+    bool isSensitiveMode() const { return sensitiveMode; }
+    void setScrollEnabled (bool enabled)
+    {
+        scrollEnabled = enabled;
+        setScrollWheelEnabled (enabled);
+    }
+    void setShowPopupOnHover (bool show) { showPopupOnHover = show; }
     void setPopupPlacement (int placement) { popupPlacement = placement; }
     int getPopupPlacement() const { return popupPlacement; }
+    void setModulationPlacement (int placement) { modulationPlacement = placement; }
+    int getModulationPlacement() const { return modulationPlacement; }
     void setPopupPrefix (const juce::String& prefix) { popupPrefix = prefix; }
     void setKnobSizeScale (float scale) { knobSizeScale = scale; }
     void setValueOverride (int valueId, float value) { valueOverrides[valueId] = value; }
+    void setSensitivity (double s) { sensitivity = s > 0.0 ? s : 1.0; }
+    void setMaxDisplayCharacters (int characters) { maxDisplayCharacters = characters; }
+    void setMaxDecimalPlaces (int places) { maxDecimalPlaces = places; }
+    void setShiftIndexAmount (int amount) { shiftIndexAmount = amount; }
+    void setMouseWheelMovement (double movement) { mouseWheelIndexMovement = movement; }
+    void setTextEntryWidthPercent (float percent) { textEntryWidthPercent = percent; }
+    void setUseSuffix (bool use) { useSuffix = use; }
+    // Text-drawn sliders: font height as a share of the slider's height (0:
+    // the skin's text size).
+    void setTextHeightPercentage (float percent) { textHeightPercentage = percent; }
+    float getTextHeightPercentage() const { return textHeightPercentage; }
+    void snapToValue (bool snap, float value = 0.0f)
+    {
+        snapToValueEnabled = snap;
+        snapValueTarget = value;
+    }
+    void setModulationArea (juce::Rectangle<int> area) { modulationArea = area; }
+    juce::Rectangle<int> getModulationArea() const { return modulationArea; }
+    void setModulationBarRight (bool right) { modulationBarRight = right; }
+    // A table of at least `count` names (the maximum + 1 when not given).
+    void setStringLookup (const std::string* lookup, int count = -1)
+    {
+        stringLookup = lookup;
+        stringLookupCount = count;
+    }
+    const std::string* getStringLookup() const { return stringLookup; }
+    void setDisplayMultiplyOverride (float multiply) { displayMultiplyOverride = multiply; }
+    void setExponentialBase (float base) { exponentialBase = base; }
+    void setAlternateDisplay (int valueId, float value, const ValueDetails& alternate)
+    {
+        alternateDisplayId = valueId;
+        alternateDisplayValue = value;
+        alternateDetails = alternate;
+    }
     const ValueDetails& getDetails() const { return details; }
 
 protected:
+    // Drag extent for a divisor: a rotary knob sweeps its range in 200 px.
+    void setDragExtent (double divisor);
+    SynthGuiInterface* getSynthInterface() const { return synthInterface; }
+
     ValueDetails details;
 
 private:
-    float knobSizeScale = 1.0f;
-    std::map<int, float> valueOverrides;
+    bool showPopupOnHover = false;
     juce::String popupPrefix;
-    int popupPlacement = juce::BubbleComponent::below;
     bool scrollEnabled = true;
+    bool modulationBarRight = true;
+    juce::Rectangle<int> modulationArea;
+    bool sensitiveMode = false;
+    bool snapToValueEnabled = false;
+    float snapValueTarget = 0.0f;
+    bool hovering = false;
+    bool gestureOpen = false;
+    bool closingTextEntry = false;
+    bool parameter = false;
+    bool useSuffix = true;
+    float knobSizeScale = 1.0f;
+    double sensitivity = 1.0;
+    int popupPlacement = juce::BubbleComponent::below;
+    int modulationPlacement = juce::BubbleComponent::below;
+    int maxDisplayCharacters = 5;
+    int maxDecimalPlaces = 5;
+    int shiftIndexAmount = 0;
+    double mouseWheelIndexMovement = 1.0;
+    float textEntryWidthPercent = 0.9f;
+    float textHeightPercentage = 0.0f;
+    std::map<int, float> valueOverrides;
+    float displayMultiplyOverride = 0.0f;
+    float exponentialBase = 2.0f;
+    int alternateDisplayId = 0;
+    float alternateDisplayValue = 0.0f;
+    ValueDetails alternateDetails;
+    // Names shown for an indexed value (the control's option names unless
+    // a section sets its own table), stored once per slider.
+    std::vector<std::string> optionNames;
+    const std::string* stringLookup = nullptr;
+    int stringLookupCount = -1;
+    SynthGuiInterface* synthInterface = nullptr;
+    std::unique_ptr<OpenGlTextEditor> textEntry;
     std::vector<SliderListener*> sliderListeners;
 };
 

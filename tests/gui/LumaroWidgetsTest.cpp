@@ -1,0 +1,1195 @@
+// Lumaro's controls as the user meets them: the parameter slider's value
+// texts, typed entry, drags and gestures, its right-click menu, and the
+// look-and-feels that draw text and curve knobs.
+
+#include "GuiTestSupport.h"
+#include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/frame/SynthEditor.h"
+#include "hosted/lumaro/interface/sections/Pages.h"
+#include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/wavetable/WavetableComponentOverlay.h"
+#include "hosted/lumaro/interface/widgets/AudioFileDropSource.h"
+#include "hosted/lumaro/interface/widgets/IncrementerButtons.h"
+#include "hosted/lumaro/interface/widgets/LibraryMenu.h"
+#include "hosted/lumaro/interface/widgets/LookAndFeels.h"
+#include "hosted/lumaro/interface/widgets/ModulationButtons.h"
+#include "hosted/lumaro/interface/widgets/PopupList.h"
+#include "hosted/lumaro/interface/widgets/TransposeQuantize.h"
+#include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/interface/widgets/ValueSelectors.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/ConfigStore.h"
+#include "hosted/lumaro/state/Tuning.h"
+
+#include <gtest/gtest.h>
+
+using namespace brvl_lumaro;
+using brimvale::test::drainMessages;
+using brimvale::test::mouseEvent;
+
+namespace
+{
+// The editor's part that matters to a control: the link to a synth, the
+// skin's colours and one section holding the control.
+struct Bench : juce::Component, SynthGuiInterface
+{
+    Bench() : section ("controls")
+    {
+        setSize (400, 300);
+        skin.setComponentColors (this);
+        addAndMakeVisible (section);
+        section.setBounds (getLocalBounds());
+        section.setSkinValues (skin, true);
+    }
+    void updateFullGui() override {}
+    void updateGuiControl (const std::string&, float) override {}
+    void markPresetModified() override {}
+    void markPresetFresh() override {}
+    SynthBase* getSynth() const override { return const_cast<SynthPlugin*> (&plugin); }
+    FullInterface* getFullInterface() const override { return nullptr; }
+
+    SynthSlider& add (const juce::String& name, juce::Rectangle<int> bounds = { 20, 20, 60, 60 })
+    {
+        sliders.push_back (SynthSlider::create (name));
+        SynthSlider& slider = *sliders.back();
+        slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        section.addSlider (&slider);
+        slider.setBounds (bounds);
+        return slider;
+    }
+    float control (const std::string& name) { return plugin.getControls().at (name)->getValue()[0]; }
+
+    SynthPlugin plugin;
+    Skin skin;
+    SynthSection section;
+    std::vector<std::unique_ptr<SynthSlider>> sliders;
+};
+
+struct Gestures : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
+    int begins = 0, ends = 0;
+};
+
+juce::ModifierKeys mods (int flags) { return juce::ModifierKeys (flags); }
+} // namespace
+
+TEST (LumaroSlider, ShowsValuesAsTheUserReadsThem)
+{
+    Bench bench;
+    SynthSlider& plain = bench.add ("plain_control");
+    struct Case
+    {
+        float shown;
+        int decimals;
+        const char* text;
+    };
+    for (const Case& c : { Case { 0.5f, 5, "0.500" }, Case { 123.456f, 5, "123.4" }, Case { 1234.5f, 5, "1234" },
+                           Case { -2.25f, 5, "-2.250" }, Case { 2.0f, 5, "2.000" }, Case { 2.0f, 0, "2" },
+                           Case { 2.6f, 0, "3" } })
+    {
+        plain.setMaxDecimalPlaces (c.decimals);
+        EXPECT_EQ (plain.formatValue (c.shown), c.text) << c.shown;
+    }
+
+    // A cutoff knob shows its note number, or hertz while the hertz display
+    // of the editor is on.
+    ASSERT_TRUE (Parameters::isParameter ("filter_1_cutoff"));
+    SynthSlider& cutoff = bench.add ("filter_1_cutoff");
+    cutoff.setFrequencyDisplayDetails();
+    cutoff.setValue (69.0, juce::dontSendNotification);
+    const juce::String notes = cutoff.getTextFromValue (69.0);
+    EXPECT_EQ (notes, cutoff.formatValue ((float) cutoff.getAdjustedValue (69.0)));
+    EXPECT_FALSE (notes.endsWith ("Hz"));
+    bench.section.setSkinValue (Skin::kFrequencyDisplay, 1.0f);
+    EXPECT_EQ (cutoff.getTextFromValue (69.0), "440.0 Hz");
+    EXPECT_NEAR (cutoff.getValueFromText ("440 Hz"), 69.0, 1e-3);
+    bench.section.setSkinValue (Skin::kFrequencyDisplay, 0.0f);
+
+    // An indexed control with names shows them, clamped to the table.
+    SynthSlider& order = bench.add ("distortion_filter_order");
+    ASSERT_NE (order.getStringLookup(), nullptr);
+    const auto& names = Parameters::getDetails ("distortion_filter_order").optionNames;
+    EXPECT_EQ (order.getTextFromValue (1.0), names.names[1]);
+    EXPECT_EQ (order.getTextFromValue (99.0), names.names[names.count - 1]);
+    EXPECT_EQ (order.getTextFromValue (-3.0), names.names[0]);
+}
+
+TEST (LumaroSlider, TypedTextReadsBackAndBadTextChangesNothingOrClamps)
+{
+    Bench bench;
+    SynthSlider& cutoff = bench.add ("filter_1_cutoff");
+    cutoff.setFrequencyDisplayDetails();
+    bench.section.setSkinValue (Skin::kFrequencyDisplay, 1.0f);
+    cutoff.setValue (60.0, juce::dontSendNotification);
+    const double lo = cutoff.getMinimum(), hi = cutoff.getMaximum();
+
+    struct Case
+    {
+        juce::String text;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        { "nan", 60.0 },                      // no number: no hertz value gives a note
+        { "inf", 60.0 },                      //
+        { "-5", 60.0 },                       // no note has a negative frequency
+        { "0", 60.0 },                        //
+        { juce::String::repeatedString ("9", 300), hi }, // a huge number clamps
+        { juce::String::repeatedString ("x", 300), 60.0 },
+        { "50%", lo + (hi - lo) * 0.5 },      // a share of the range for a control not in percent
+        { "nan%", 60.0 },
+        { "1e999%", 60.0 },
+    };
+    for (const Case& c : cases)
+    {
+        const double v = cutoff.getValueFromText (c.text);
+        ASSERT_TRUE (std::isfinite (v)) << c.text;
+        cutoff.setValue (v, juce::dontSendNotification);
+        EXPECT_NEAR (cutoff.getValue(), c.expected, 1e-6) << c.text.substring (0, 12);
+        cutoff.setValue (60.0, juce::dontSendNotification);
+    }
+
+    // Names are matched in lower case without spaces; the percent sign of a
+    // percent control is read through its display.
+    SynthSlider& order = bench.add ("distortion_filter_order");
+    const auto& names = Parameters::getDetails ("distortion_filter_order").optionNames;
+    EXPECT_EQ (order.getValueFromText (juce::String (names.names[2]).toUpperCase()), 2.0);
+    SynthSlider& resonance = bench.add ("distortion_filter_resonance");
+    EXPECT_NEAR (resonance.getValueFromText ("50%"), 0.5, 1e-6);
+    EXPECT_NEAR (resonance.getValueFromText ("25"), 0.25, 1e-6);
+}
+
+TEST (LumaroSlider, ADragSweepsTheRangeAsOneGestureAndWritesTheControl)
+{
+    Bench bench;
+    SynthSlider& cutoff = bench.add ("filter_1_cutoff");
+    auto* bridge = bench.plugin.getBridge ("filter_1_cutoff");
+    ASSERT_NE (bridge, nullptr);
+    Gestures gestures;
+    bridge->addListener (&gestures);
+    cutoff.setValue (cutoff.getMinimum(), juce::sendNotificationSync);
+    const double lo = cutoff.getMinimum(), hi = cutoff.getMaximum();
+
+    // Right and alt clicks neither drag nor open a gesture.
+    const juce::Point<float> at (30.0f, 30.0f);
+    cutoff.mouseDown (mouseEvent (cutoff, at, at, mods (juce::ModifierKeys::rightButtonModifier)));
+    cutoff.mouseUp (mouseEvent (cutoff, at, at, mods (juce::ModifierKeys::rightButtonModifier)));
+    cutoff.mouseDown (mouseEvent (cutoff, at, at, mods (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier)));
+    EXPECT_TRUE (cutoff.getTextEditor().isVisible());
+    cutoff.mouseUp (mouseEvent (cutoff, at, at, mods (juce::ModifierKeys::altModifier)));
+    EXPECT_EQ (gestures.begins + gestures.ends, 0);
+    cutoff.textEntryDone();
+
+    // Up by half the drag extent reaches the middle, by all of it the top.
+    cutoff.mouseDown (mouseEvent (cutoff, at, at));
+    cutoff.mouseDrag (mouseEvent (cutoff, at.translated (0, -100), at, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    EXPECT_NEAR (cutoff.getValue(), lo + (hi - lo) / 2.0, (hi - lo) * 0.01);
+    cutoff.mouseDrag (mouseEvent (cutoff, at.translated (0, -200), at, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    cutoff.mouseUp (mouseEvent (cutoff, at.translated (0, -200), at));
+    EXPECT_DOUBLE_EQ (cutoff.getValue(), hi);
+    EXPECT_FLOAT_EQ (bench.control ("filter_1_cutoff"), (float) hi);
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+
+    // A control-drag moves ten times more finely.
+    cutoff.setValue (lo, juce::sendNotificationSync);
+    const auto fine = mods (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    cutoff.mouseDown (mouseEvent (cutoff, at, at, fine));
+    cutoff.mouseDrag (mouseEvent (cutoff, at.translated (0, -200), at, fine, 1.0f, true));
+    cutoff.mouseUp (mouseEvent (cutoff, at.translated (0, -200), at, fine));
+    EXPECT_NEAR (cutoff.getValue(), lo + (hi - lo) * 0.1, (hi - lo) * 0.01);
+    EXPECT_EQ (gestures.begins, 2);
+    EXPECT_EQ (gestures.ends, 2);
+
+    // A gesture opened by a plain press closes even when alt is held at release.
+    cutoff.mouseDown (mouseEvent (cutoff, at, at));
+    cutoff.mouseUp (mouseEvent (cutoff, at, at, mods (juce::ModifierKeys::altModifier)));
+    EXPECT_EQ (gestures.begins, gestures.ends);
+    bridge->removeListener (&gestures);
+}
+
+TEST (LumaroSlider, ShiftDragsStepByTheShiftAmountAndWheelStepsIndexedValues)
+{
+    Bench bench;
+    SynthSlider& transpose = bench.add ("voice_transpose");
+    transpose.setShiftIndexAmount (12);
+    transpose.setValue (5.0, juce::sendNotificationSync);
+    const juce::Point<float> at (30.0f, 30.0f);
+    const auto shift = mods (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    transpose.mouseDown (mouseEvent (transpose, at, at, shift));
+    transpose.mouseDrag (mouseEvent (transpose, at.translated (0, -30), at, shift, 1.0f, true));
+    EXPECT_EQ (std::fmod (transpose.getValue() - 5.0, 12.0), 0.0);
+    EXPECT_DOUBLE_EQ (transpose.getInterval(), 12.0);
+    EXPECT_GT (transpose.getValue(), 5.0);
+    transpose.mouseUp (mouseEvent (transpose, at.translated (0, -30), at, shift));
+    EXPECT_DOUBLE_EQ (transpose.getMinimum(), -48.0);
+    EXPECT_DOUBLE_EQ (transpose.getMaximum(), 48.0);
+    EXPECT_DOUBLE_EQ (transpose.getInterval(), 1.0);
+
+    // The wheel steps an indexed control by one, or by the shift amount
+    // with shift held; a sideways wheel moves nothing.
+    transpose.setValue (0.0, juce::sendNotificationSync);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 1.0f;
+    transpose.mouseWheelMove (mouseEvent (transpose, at, at), wheel);
+    EXPECT_DOUBLE_EQ (transpose.getValue(), 1.0);
+    transpose.mouseWheelMove (mouseEvent (transpose, at, at, shift), wheel);
+    EXPECT_DOUBLE_EQ (transpose.getValue(), 13.0);
+    wheel.deltaY = -1.0f;
+    transpose.mouseWheelMove (mouseEvent (transpose, at, at), wheel);
+    EXPECT_DOUBLE_EQ (transpose.getValue(), 12.0);
+    wheel.deltaY = 0.0f;
+    wheel.deltaX = 1.0f;
+    transpose.mouseWheelMove (mouseEvent (transpose, at, at), wheel);
+    EXPECT_DOUBLE_EQ (transpose.getValue(), 12.0);
+    drainMessages();
+    EXPECT_FLOAT_EQ (bench.control ("voice_transpose"), 12.0f);
+
+    // Snapping holds near its value on a plain drag only.
+    SynthSlider& mix = bench.add ("delay_dry_wet", { 100, 20, 60, 60 });
+    mix.snapToValue (true, 0.5f);
+    EXPECT_FLOAT_EQ ((float) mix.snapValue (0.53, juce::Slider::absoluteDrag), 0.5f);
+    EXPECT_FLOAT_EQ ((float) mix.snapValue (0.6, juce::Slider::absoluteDrag), 0.6f);
+    EXPECT_FLOAT_EQ ((float) mix.snapValue (0.53, juce::Slider::velocityDrag), 0.53f);
+}
+
+TEST (LumaroSlider, RightClickMenuResetsLearnsEntersAndDisconnects)
+{
+    Bench bench;
+    SynthSlider& cutoff = bench.add ("filter_1_cutoff");
+    auto ids = [] (const PopupItems& items) {
+        std::vector<int> out;
+        for (const auto& item : items.items)
+            out.push_back (item.id);
+        return out;
+    };
+    using V = std::vector<int>;
+    EXPECT_EQ (ids (cutoff.createPopupMenu()), (V { 3, 1, 4 }));
+
+    cutoff.setValue (cutoff.getMaximum(), juce::sendNotificationSync);
+    cutoff.handlePopupResult (SynthSlider::kDefaultValue);
+    drainMessages();
+    const float defaultValue = Parameters::getDetails ("filter_1_cutoff").defaultValue;
+    EXPECT_FLOAT_EQ ((float) cutoff.getValue(), defaultValue);
+    EXPECT_FLOAT_EQ (bench.control ("filter_1_cutoff"), defaultValue);
+
+    cutoff.handlePopupResult (SynthSlider::kArmMidiLearn);
+    EXPECT_NE (bench.plugin.getMidiManager().getArmedControl(), nullptr);
+    bench.plugin.getMidiManager().cancelMidiLearn();
+
+    cutoff.handlePopupResult (SynthSlider::kManualEntry);
+    EXPECT_TRUE (cutoff.getTextEditor().isVisible());
+    cutoff.textEntryDone();
+
+    // One connection: a separator and its own item; two: also "all".
+    struct Heard : SynthSlider::SliderListener
+    {
+        void modulationsChanged (const std::string& name) override { names.push_back (name); }
+        std::vector<std::string> names;
+    } heard;
+    cutoff.addSliderListener (&heard);
+    ASSERT_TRUE (bench.plugin.connectModulation ("lfo_1", "filter_1_cutoff"));
+    auto menu = cutoff.createPopupMenu();
+    EXPECT_EQ (ids (menu), (V { 3, 1, 4, -1, 6 }));
+    EXPECT_EQ (menu.items.back().name, "Disconnect from Lfo 1");
+    ASSERT_TRUE (bench.plugin.connectModulation ("env_2", "filter_1_cutoff"));
+    EXPECT_EQ (ids (cutoff.createPopupMenu()), (V { 3, 1, 4, -1, 6, 7, 5 }));
+    cutoff.handlePopupResult (9); // beyond the list: the connections changed meanwhile
+    EXPECT_EQ (bench.plugin.getDestinationConnections ("filter_1_cutoff").size(), 2u);
+    cutoff.handlePopupResult (7);
+    ASSERT_EQ (bench.plugin.getDestinationConnections ("filter_1_cutoff").size(), 1u);
+    EXPECT_EQ (bench.plugin.getDestinationConnections ("filter_1_cutoff")[0]->sourceName, "lfo_1");
+    ASSERT_TRUE (bench.plugin.connectModulation ("env_2", "filter_1_cutoff"));
+    cutoff.handlePopupResult (SynthSlider::kClearModulations);
+    EXPECT_TRUE (bench.plugin.getDestinationConnections ("filter_1_cutoff").empty());
+    EXPECT_EQ (heard.names, (std::vector<std::string> { "filter_1_cutoff", "filter_1_cutoff" }));
+
+    // A control outside the parameter table offers only typed entry.
+    SynthSlider& other = bench.add ("no_such_control", { 100, 20, 60, 60 });
+    EXPECT_EQ (ids (other.createPopupMenu()), (V { 4 }));
+}
+
+TEST (LumaroSlider, TextEntryCommitsOnReturnOrFocusLossAndEscapeKeepsItOpen)
+{
+    Bench bench;
+    SynthSlider& cutoff = bench.add ("filter_1_cutoff");
+    struct Heard : SynthSlider::SliderListener
+    {
+        void menuFinished (SynthSlider*) override { ++closed; }
+        int closed = 0;
+    } heard;
+    cutoff.addSliderListener (&heard);
+    cutoff.setValue (60.0, juce::sendNotificationSync);
+    cutoff.showTextEntry();
+    auto& entry = cutoff.getTextEditor();
+    ASSERT_TRUE (entry.isVisible());
+    // The entry holds the displayed number, which it reads back the same way.
+    EXPECT_EQ (entry.getText(), juce::String (cutoff.getAdjustedValue (60.0)));
+    // Centred in the knob, sized from the skin's text size.
+    EXPECT_EQ (entry.getWidth(), (int) (60 * 0.9f));
+    EXPECT_EQ (entry.getX(), (60 - entry.getWidth()) / 2);
+
+    entry.setText (juce::String (cutoff.getAdjustedValue (72.0)), false);
+    cutoff.textEditorEscapeKeyPressed (entry);
+    EXPECT_TRUE (entry.isVisible());
+    cutoff.textEditorReturnKeyPressed (entry);
+    EXPECT_FALSE (entry.isVisible());
+    EXPECT_EQ (heard.closed, 1);
+    drainMessages();
+    EXPECT_DOUBLE_EQ (cutoff.getValue(), 72.0);
+    EXPECT_FLOAT_EQ (bench.control ("filter_1_cutoff"), 72.0f);
+
+    // Empty text closes without a change; so does focus loss after it.
+    cutoff.showTextEntry();
+    entry.setText ("", false);
+    cutoff.textEditorFocusLost (entry);
+    cutoff.textEditorFocusLost (entry);
+    EXPECT_FALSE (entry.isVisible());
+    EXPECT_EQ (heard.closed, 2);
+    EXPECT_DOUBLE_EQ (cutoff.getValue(), 72.0);
+
+    for (const char* text : { "nan", "inf", "-inf", "1e400" })
+    {
+        cutoff.showTextEntry();
+        entry.setText (text, false);
+        cutoff.textEditorReturnKeyPressed (entry);
+        drainMessages();
+        EXPECT_TRUE (std::isfinite (cutoff.getValue())) << text;
+        EXPECT_TRUE (std::isfinite (bench.control ("filter_1_cutoff"))) << text;
+        EXPECT_GE (cutoff.getValue(), cutoff.getMinimum()) << text;
+        EXPECT_LE (cutoff.getValue(), cutoff.getMaximum()) << text;
+    }
+}
+
+TEST (LumaroSlider, QuadDrawingFollowsTheLookAndFeelAndTheValue)
+{
+    Bench bench;
+    SynthSlider& knob = bench.add ("delay_dry_wet");
+    knob.setValue (0.0, juce::dontSendNotification);
+    knob.resized();
+    EXPECT_TRUE (knob.isRotaryQuad());
+    EXPECT_TRUE (knob.getQuadComponent().isActive());
+    knob.setValue (1.0, juce::sendNotificationSync);
+    EXPECT_NEAR (knob.getQuadComponent().getShaderValue (0), OpenGlSlider::kRotaryAngle, 1e-5);
+    knob.setValue (0.0, juce::sendNotificationSync);
+    EXPECT_NEAR (knob.getQuadComponent().getShaderValue (0), -OpenGlSlider::kRotaryAngle, 1e-5);
+
+    // Text and curve knobs get no quad geometry: their look-and-feel paints them.
+    for (juce::LookAndFeel* look : { (juce::LookAndFeel*) &TextLookAndFeel::instance(),
+                                     (juce::LookAndFeel*) &CurveLookAndFeel::instance() })
+    {
+        SynthSlider& other = bench.add ("delay_feedback", { 100, 20, 60, 60 });
+        other.setLookAndFeel (look);
+        other.resized();
+        EXPECT_FALSE (other.isRotaryQuad());
+        EXPECT_FALSE (other.getQuadComponent().isActive());
+        other.setLookAndFeel (nullptr);
+    }
+
+    // A bar's track thickness follows its height (odd heights keep one more pixel).
+    SynthSlider& bar = bench.add ("delay_feedback", { 20, 100, 100, 25 });
+    bar.setSliderStyle (juce::Slider::LinearBar);
+    bar.resized();
+    EXPECT_EQ (bar.getQuadComponent().getShaderType(), Shaders::kHorizontalSlider);
+    EXPECT_EQ (knob.getQuadComponent().getShaderType(), Shaders::kRotarySlider);
+    EXPECT_FLOAT_EQ (bar.getQuadComponent().getCurrentThickness(), 2.0f * 3.0f + 1.0f);
+    EXPECT_FLOAT_EQ (bar.getQuadComponent().getRounding(), 0.8f * 7.0f);
+
+    // The knob's static part: its body disc in the skin's body colour.
+    juce::Image image (juce::Image::ARGB, 400, 300, true);
+    {
+        juce::Graphics g (image);
+        knob.drawShadow (g);
+    }
+    const auto centre = knob.getBounds().getCentre()
+                        + juce::Point<int> (0, (int) bench.section.findValue (Skin::kKnobOffset));
+    EXPECT_EQ (image.getPixelAt (centre.x, centre.y), bench.skin.getColor (Skin::kRotaryBody));
+    EXPECT_EQ (image.getPixelAt (centre.x + 1, centre.y - 1), bench.skin.getColor (Skin::kRotaryBody));
+}
+
+TEST (LumaroLookAndFeel, CurveTextScrollBarAndEditorDrawing)
+{
+    Bench bench;
+    auto& curve = CurveLookAndFeel::instance();
+    // The curve through the unit square: a straight line at 0, bent away
+    // from it one way or the other by the sign of the value.
+    EXPECT_FLOAT_EQ (CurveLookAndFeel::powerScale (0.5f, 0.0f), 0.5f);
+    EXPECT_LT (CurveLookAndFeel::powerScale (0.5f, 3.0f), 0.5f);
+    EXPECT_GT (CurveLookAndFeel::powerScale (0.5f, -3.0f), 0.5f);
+    EXPECT_FLOAT_EQ (CurveLookAndFeel::powerScale (1.0f, 7.0f), 1.0f);
+
+    SynthSlider& shape = bench.add ("delay_feedback", { 0, 0, 40, 40 });
+    shape.setLookAndFeel (&curve);
+    shape.setValue (0.0, juce::dontSendNotification);
+    juce::Image image (juce::Image::ARGB, 40, 40, true);
+    {
+        juce::Graphics g (image);
+        curve.drawCurve (g, shape, 0, 0, 40, 40, true, false);
+    }
+    const auto arc = bench.skin.getColor (Skin::kRotaryArc);
+    EXPECT_GT (image.getPixelAt (20, 19).getAlpha(), 100); // on the diagonal
+    EXPECT_EQ (image.getPixelAt (20, 19).withAlpha ((juce::uint8) 255).getRed(), arc.getRed());
+    EXPECT_EQ (image.getPixelAt (30, 30).getAlpha(), 0);
+    shape.setValue (1.0, juce::dontSendNotification);
+    image.clear (image.getBounds());
+    {
+        juce::Graphics g (image);
+        curve.drawCurve (g, shape, 0, 0, 40, 40, true, true);
+        // Nothing at all through an empty clip, or for a non-finite value.
+        g.reduceClipRegion (juce::Rectangle<int>());
+        shape.setValue (std::numeric_limits<double>::quiet_NaN(), juce::dontSendNotification);
+        curve.drawCurve (g, shape, 0, 0, 40, 40, true, true);
+    }
+    EXPECT_GT (image.getPixelAt (20, 19).getAlpha(), 100); // an S meets itself in the middle
+
+    // A text knob draws its value text, half as bright while inactive.
+    SynthSlider& text = bench.add ("delay_dry_wet", { 0, 0, 80, 30 });
+    text.setLookAndFeel (&TextLookAndFeel::instance());
+    text.setTextHeightPercentage (0.6f);
+    juce::Image words (juce::Image::ARGB, 80, 30, true);
+    {
+        juce::Graphics g (words);
+        TextLookAndFeel::instance().drawRotarySlider (g, 0, 0, 80, 30, 0.0f, 0.0f, 0.0f, text);
+    }
+    int lit = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 80; ++x)
+            lit += words.getPixelAt (x, y).getAlpha() > 128;
+    EXPECT_GT (lit, 20);
+    EXPECT_EQ (text.getTextFromValue (0.5), juce::String (Parameters::getDetails ("delay_dry_wet").displayName));
+
+    // A scroll bar whose thumb fills it draws nothing; a text editor of no
+    // width draws no background.
+    juce::ScrollBar scroll (true);
+    bench.addAndMakeVisible (scroll);
+    juce::Image bars (juce::Image::ARGB, 20, 100, true);
+    {
+        juce::Graphics g (bars);
+        curve.drawScrollbar (g, scroll, 0, 0, 20, 100, true, 0, 100, false, false);
+        TextLookAndFeel::instance().drawTickBox (g, scroll, 0, 0, 20, 20, false, true, false, false);
+        juce::TextEditor editor;
+        curve.fillTextEditorBackground (g, 0, 10, editor);
+    }
+    EXPECT_TRUE (bars.getPixelAt (15, 50).isTransparent());
+    EXPECT_TRUE (bars.getPixelAt (10, 10).isTransparent());
+    {
+        juce::Graphics g (bars);
+        curve.drawScrollbar (g, scroll, 0, 0, 20, 100, true, 10, 30, false, false);
+    }
+    EXPECT_FALSE (bars.getPixelAt (15, 20).isTransparent());
+    EXPECT_TRUE (bars.getPixelAt (3, 20).isTransparent());
+    shape.setLookAndFeel (nullptr);
+    text.setLookAndFeel (nullptr);
+}
+
+TEST (LumaroValueSelectors, ListsTheirValuesAndShowTheSlidersOfTheMode)
+{
+    Bench bench;
+    auto names = [] (const PopupItems& items) {
+        std::vector<std::string> out;
+        for (const auto& item : items.items)
+            out.push_back (std::to_string (item.id) + ":" + item.name);
+        return out;
+    };
+    using V = std::vector<std::string>;
+
+    // A tempo selector offers "Keytrack" only when its range reaches it.
+    TempoSelector threeModes ("delay_sync");
+    ASSERT_DOUBLE_EQ (threeModes.getMaximum(), 3.0);
+    EXPECT_EQ (names (threeModes.createSelectionItems()),
+               (V { "0:Seconds", "1:Tempo", "2:Tempo Dotted", "3:Tempo Triplets" }));
+    ASSERT_TRUE (Parameters::isParameter ("lfo_1_sync"));
+    TempoSelector tempo ("lfo_1_sync");
+    bench.section.addSlider (&tempo);
+    tempo.setBounds (20, 20, 30, 20);
+    EXPECT_EQ (tempo.createSelectionItems().items.back().name, "Keytrack");
+
+    juce::Slider free, synced, transpose, tune;
+    tempo.setValue (TempoSelector::kKeytrack, juce::sendNotificationSync);
+    tempo.setFreeSlider (&free);
+    tempo.setTempoSlider (&synced);
+    tempo.setKeytrackTransposeSlider (&transpose);
+    tempo.setKeytrackTuneSlider (&tune);
+    EXPECT_FALSE (free.isVisible());
+    EXPECT_FALSE (synced.isVisible());
+    EXPECT_TRUE (transpose.isVisible());
+    EXPECT_TRUE (tune.isVisible());
+    tempo.setValue (TempoSelector::kSeconds, juce::sendNotificationSync);
+    EXPECT_TRUE (free.isVisible());
+    EXPECT_FALSE (synced.isVisible() || transpose.isVisible() || tune.isVisible());
+    tempo.setValue (TempoSelector::kTempoTriplets, juce::sendNotificationSync);
+    EXPECT_TRUE (synced.isVisible());
+    EXPECT_FALSE (free.isVisible());
+
+    // Each icon stays in the unit square it was drawn in.
+    for (int mode = 0; mode <= TempoSelector::kKeytrack; ++mode)
+    {
+        const auto bounds = TempoSelector::iconFor (mode).getBounds();
+        EXPECT_NEAR (bounds.getX(), -0.1f, 0.11f) << mode;
+        EXPECT_NEAR (bounds.getRight(), 1.1f, 0.11f) << mode;
+    }
+
+    // A left click never drags: the list opens instead (nothing moves
+    // without a frame to show it); the right button keeps the slider menu.
+    const juce::Point<float> at (10.0f, 10.0f);
+    tempo.mouseDown (mouseEvent (tempo, at, at));
+    tempo.mouseDrag (mouseEvent (tempo, at.translated (0, -100), at, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    tempo.mouseUp (mouseEvent (tempo, at.translated (0, -100), at));
+    EXPECT_DOUBLE_EQ (tempo.getValue(), TempoSelector::kTempoTriplets);
+
+    // A text selector lists every whole value up to its maximum by name.
+    TextSelector order ("distortion_filter_order");
+    const auto& option = Parameters::getDetails ("distortion_filter_order").optionNames;
+    const auto listed = order.createSelectionItems();
+    ASSERT_EQ (listed.size(), (int) order.getMaximum() + 1);
+    for (int i = 0; i < listed.size(); ++i)
+        EXPECT_EQ (listed.items[(size_t) i].name, option.names[i]);
+    const std::string longer[] = { "First", "Second", "Third" };
+    order.setLongStringLookup (longer, 3);
+    EXPECT_EQ (order.createSelectionItems().items[1].name, "Second");
+    EXPECT_FALSE (order.shouldShowPopup());
+
+    // Paint patterns: the outline's width grows with the height and is odd.
+    EXPECT_EQ (PaintPatternSelector::strokeWidthFor (20), 1);
+    EXPECT_EQ (PaintPatternSelector::strokeWidthFor (40), 3);
+    EXPECT_EQ (getPaintPattern (2).size(), 2u);
+    EXPECT_EQ (getPaintPattern (77), (std::vector<std::pair<float, float>> { { 0.0f, 1.0f }, { 1.0f, 1.0f } }));
+}
+
+TEST (LumaroLibraryMenu, StepsAddsAndListsEntriesOfOneKind)
+{
+    Bench bench;
+    auto& library = bench.plugin.getLibrary();
+    for (const char* name : { "Alpha", "Beta", "Gamma" })
+    {
+        LumaroLibrary::Entry entry;
+        entry.name = name;
+        library.addEntry (LumaroLibrary::kLfos, entry);
+    }
+    library.entries (LumaroLibrary::kLfos)[1].bank = "Bank";
+
+    std::vector<juce::String> loaded;
+    auto step = [&] (const juce::String& current, int direction) {
+        stepLumaroLibraryEntry (&bench.section, LumaroLibrary::kLfos, current, direction,
+                                [&] (const LumaroLibrary::Entry& e) { loaded.push_back (e.name); });
+    };
+    step ("Gamma", 1);       // wraps at the end
+    step ("Alpha", -1);      // and at the start
+    step ("Bank / Beta", 1); // found by its shown name
+    step ("Missing", -1);    // not listed: the last one going back
+    step ("Missing", 1);     // and the first going on
+    EXPECT_EQ (loaded, (std::vector<juce::String> { "Alpha", "Gamma", "Gamma", "Gamma", "Alpha" }));
+
+    const PopupItems items = createLumaroLibraryItems (library, LumaroLibrary::kLfos, "Beta", true);
+    ASSERT_EQ (items.size(), 6);
+    EXPECT_EQ (items.items[0].name, "Load File...");
+    EXPECT_EQ (items.items[1].name, "Add to Library");
+    EXPECT_EQ (items.items[2].id, -1);
+    EXPECT_EQ (items.items[4].name, "Bank / Beta");
+    EXPECT_TRUE (items.items[4].selected);
+    EXPECT_FALSE (items.items[3].selected);
+    // Samples come with no add callback, and an empty kind with no separator.
+    EXPECT_EQ (createLumaroLibraryItems (library, LumaroLibrary::kSamples, "", false).size(), 1);
+
+    int fileLoads = 0;
+    juce::String entryLoaded;
+    auto choose = [&] (LumaroLibrary::Kind kind, int id, bool canAdd) {
+        handleLumaroLibraryChoice (
+            &bench.section, kind, "Shape", id, [&] { ++fileLoads; },
+            [&] (const LumaroLibrary::Entry& e) { entryLoaded = e.name; },
+            canAdd ? std::function<void (nlohmann::json&)> ([] (nlohmann::json& data) { data["num_points"] = 2; })
+                   : std::function<void (nlohmann::json&)>());
+    };
+    choose (LumaroLibrary::kLfos, kLibraryLoadFile, true);
+    choose (LumaroLibrary::kLfos, kLibraryFirstEntry + 2, true);
+    choose (LumaroLibrary::kLfos, kLibraryFirstEntry + 9, true); // gone while the menu was open
+    EXPECT_EQ (fileLoads, 1);
+    EXPECT_EQ (entryLoaded, "Gamma");
+    choose (LumaroLibrary::kLfos, kLibraryAdd, true);
+    choose (LumaroLibrary::kWavetables, kLibraryAdd, true);
+    choose (LumaroLibrary::kSamples, kLibraryAdd, false);
+    ASSERT_EQ (library.entries (LumaroLibrary::kLfos).size(), 4u);
+    EXPECT_EQ (library.entries (LumaroLibrary::kLfos).back().extension, LumaroLibrary::defaultExtension (LumaroLibrary::kLfos));
+    EXPECT_EQ (library.entries (LumaroLibrary::kLfos).back().data["num_points"], 2);
+    ASSERT_EQ (library.entries (LumaroLibrary::kWavetables).size(), 1u);
+    EXPECT_EQ (library.entries (LumaroLibrary::kWavetables)[0].extension,
+               LumaroLibrary::defaultExtension (LumaroLibrary::kWavetables));
+    EXPECT_TRUE (library.entries (LumaroLibrary::kSamples).empty());
+
+    // Files: nothing for an empty path, a folder or a missing file; a
+    // chosen shape file becomes an entry named after it.
+    juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    EXPECT_FALSE (addFileToLumaroLibrary (&bench.section, "", LumaroLibrary::kLfos));
+    EXPECT_FALSE (addFileToLumaroLibrary (&bench.section, folder.getFile().getFullPathName(), LumaroLibrary::kLfos));
+    EXPECT_FALSE (addFileToLumaroLibrary (&bench.section, folder.getFile().getChildFile ("none.x").getFullPathName(),
+                                          LumaroLibrary::kLfos));
+    const juce::File shape = folder.getFile().getChildFile (juce::String ("Wobble.") + LumaroLibrary::defaultExtension (LumaroLibrary::kLfos));
+    ASSERT_TRUE (shape.replaceWithText ("{\"num_points\": 2}"));
+    EXPECT_TRUE (addFileToLumaroLibrary (&bench.section, shape.getFullPathName(), LumaroLibrary::kLfos));
+    EXPECT_EQ (library.entries (LumaroLibrary::kLfos).back().name, "Wobble");
+    folder.getFile().deleteRecursively();
+
+    // A component outside any editor reaches no library.
+    juce::Component alone;
+    EXPECT_EQ (findLumaroLibrary (&alone), nullptr);
+    loaded.clear();
+    stepLumaroLibraryEntry (&alone, LumaroLibrary::kLfos, "Alpha", 1,
+                            [&] (const LumaroLibrary::Entry& e) { loaded.push_back (e.name); });
+    EXPECT_TRUE (loaded.empty());
+}
+
+namespace
+{
+struct SourceEvents : ModulationButton::Listener
+{
+    void connectionsChanged() override { log.push_back ("changed"); }
+    void connectionRemoved (const rozoz::ModulationConnection*, bool last) override
+    {
+        log.push_back (last ? "removed last" : "removed");
+    }
+    void dragOutStarted (ModulationButton*, const juce::MouseEvent&) override { log.push_back ("out"); }
+    void dragOutEnded() override { log.push_back ("dropped"); }
+    void sourceClicked (ModulationButton*) override { log.push_back ("clicked"); }
+    void destinationCleared() override { log.push_back ("cleared"); }
+    std::vector<std::string> log;
+};
+
+void renderFrames (ModulationButton& button, int frames)
+{
+    juce::Image image (juce::Image::ARGB, 200, 200, true);
+    juce::Graphics g (image);
+    OpenGlWrapper wrapper (g);
+    for (int i = 0; i < frames; ++i)
+        button.render (wrapper, true);
+    wrapper.restoreViewPort();
+}
+} // namespace
+
+TEST (LumaroModulationButton, MenuDisconnectsAndTellsItsListenersInOrder)
+{
+    Bench bench;
+    ModulationButton lfo ("lfo_1");
+    bench.section.addOpenGlComponent (&lfo);
+    lfo.setBounds (10, 10, 100, 60);
+    SourceEvents events;
+    lfo.addListener (&events);
+    EXPECT_EQ (lfo.getMeterWidth(), 6);
+    lfo.setSize (60, 60);
+    EXPECT_EQ (lfo.getMeterWidth(), 4);
+    EXPECT_EQ (lfo.getDisplayText(), "Lfo 1");
+
+    EXPECT_EQ (lfo.createDisconnectMenu().size(), 0); // nothing to disconnect, no menu
+    ASSERT_TRUE (bench.plugin.connectModulation ("lfo_1", "filter_1_cutoff"));
+    auto menu = lfo.createDisconnectMenu();
+    ASSERT_EQ (menu.size(), 1);
+    EXPECT_EQ (menu.items[0].id, 2);
+    EXPECT_EQ (menu.items[0].name,
+               "Disconnect from " + Parameters::getDetails ("filter_1_cutoff").displayName);
+    ASSERT_TRUE (bench.plugin.connectModulation ("lfo_1", "delay_feedback"));
+    ASSERT_TRUE (bench.plugin.connectModulation ("lfo_1", "delay_dry_wet"));
+    ASSERT_TRUE (bench.plugin.connectModulation ("env_2", "delay_dry_wet"));
+    menu = lfo.createDisconnectMenu();
+    std::vector<int> ids;
+    for (const auto& item : menu.items)
+        ids.push_back (item.id);
+    EXPECT_EQ (ids, (std::vector<int> { 2, 3, 4, 1 }));
+
+    // The last modulation of a destination says so and clears it; one of two does not.
+    lfo.disconnectByMenuId (1);
+    EXPECT_TRUE (bench.plugin.getSourceConnections ("lfo_1").empty());
+    EXPECT_EQ (events.log, (std::vector<std::string> { "removed last", "changed", "cleared", "removed last", "changed",
+                                                       "cleared", "removed", "changed" }));
+    EXPECT_EQ (bench.plugin.getDestinationConnections ("delay_dry_wet").size(), 1u);
+    lfo.disconnectByMenuId (7); // nothing there any more
+}
+
+TEST (LumaroModulationButton, DragsClicksAndTheArrowsFade)
+{
+    Bench bench;
+    ModulationButton lfo ("lfo_2");
+    bench.section.addOpenGlComponent (&lfo);
+    lfo.setBounds (10, 10, 100, 60);
+    SourceEvents events;
+    lfo.addListener (&events);
+    const juce::Point<float> in (20.0f, 20.0f);
+
+    // Over a source with no connections the arrows fade in by 0.15 a frame
+    // up to 1, to 2 while pressed, and out again after the mouse leaves.
+    lfo.mouseEnter (mouseEvent (lfo, in, in));
+    EXPECT_TRUE (lfo.isActive());
+    renderFrames (lfo, 1);
+    EXPECT_FLOAT_EQ (lfo.getHoverAmount(), 0.15f);
+    renderFrames (lfo, 10);
+    EXPECT_FLOAT_EQ (lfo.getHoverAmount(), 1.0f);
+    lfo.mouseDown (mouseEvent (lfo, in, in));
+    EXPECT_TRUE (lfo.isSourceActive());
+    renderFrames (lfo, 10);
+    EXPECT_FLOAT_EQ (lfo.getHoverAmount(), 2.0f);
+
+    // A drag that leaves and comes back is still a drag out; one that never leaves is a click.
+    lfo.mouseDrag (mouseEvent (lfo, { 200.0f, 20.0f }, in, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    lfo.mouseDrag (mouseEvent (lfo, in, in, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    EXPECT_EQ (lfo.getMouseState(), ModulationButton::kDraggingOut);
+    lfo.mouseUp (mouseEvent (lfo, in, in));
+    lfo.mouseDown (mouseEvent (lfo, in, in));
+    lfo.mouseDrag (mouseEvent (lfo, in.translated (5, 5), in, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    lfo.mouseUp (mouseEvent (lfo, in, in));
+    EXPECT_EQ (events.log, (std::vector<std::string> { "out", "dropped", "clicked" }));
+
+    lfo.mouseExit (mouseEvent (lfo, in, in));
+    renderFrames (lfo, 1);
+    EXPECT_NEAR (lfo.getHoverAmount(), 1.85f, 1e-5f);
+    renderFrames (lfo, 20);
+    EXPECT_FLOAT_EQ (lfo.getHoverAmount(), 0.0f);
+    EXPECT_FALSE (lfo.isActive());
+
+    // A connected source shows no arrows.
+    ASSERT_TRUE (bench.plugin.connectModulation ("lfo_2", "delay_feedback"));
+    lfo.mouseEnter (mouseEvent (lfo, in, in));
+    EXPECT_FALSE (lfo.isActive());
+
+    // The knobs of the source's connections sit three to a row, from the bottom up.
+    const auto area = lfo.getModulationAreaBounds();
+    EXPECT_TRUE (lfo.getLocalBounds().contains (area));
+    const auto first = lfo.getModulationBounds (0), fourth = lfo.getModulationBounds (3);
+    EXPECT_EQ (first.getBottom(), area.getBottom());
+    EXPECT_EQ (fourth.getX(), first.getX());
+    EXPECT_EQ (fourth.getBottom(), first.getY());
+}
+
+TEST (LumaroModulationButton, TabSelectorShowsTheButtonsInUsePlusOne)
+{
+    Bench bench;
+    ModulationTabSelector envelopes ("env", 6);
+    bench.section.addSubSection (&envelopes);
+    envelopes.setMinimumShown (3);
+    envelopes.enableSelections();
+    envelopes.setBounds (0, 0, 60, 300);
+    auto shown = [&] {
+        int n = 0;
+        for (int i = 0; i < envelopes.getNumButtons(); ++i)
+            n += envelopes.getButton (i)->isVisible();
+        return n;
+    };
+    EXPECT_EQ (envelopes.getButton (5)->getName(), "env_6");
+    EXPECT_EQ (envelopes.countButtonsToShow(), 3);
+    EXPECT_EQ (shown(), 3);
+    ASSERT_TRUE (bench.plugin.connectModulation ("env_4", "delay_feedback"));
+    envelopes.connectionsChanged();
+    EXPECT_EQ (shown(), 5);
+    ASSERT_TRUE (bench.plugin.connectModulation ("env_6", "delay_feedback"));
+    envelopes.connectionsChanged();
+    EXPECT_EQ (shown(), 6);
+    // One-pixel gaps between neighbours, the column filled to its end.
+    EXPECT_EQ (envelopes.getButton (1)->getY(), envelopes.getButton (0)->getBottom() + 1);
+    EXPECT_EQ (envelopes.getButton (5)->getBottom(), 300);
+
+    struct Picked : ModulationTabSelector::Listener
+    {
+        void tabSourceSelected (ModulationTabSelector*, int index) override { picked.push_back (index); }
+        std::vector<int> picked;
+    } picked;
+    envelopes.addTabListener (&picked);
+    envelopes.sourceClicked (envelopes.getButton (2));
+    EXPECT_TRUE (envelopes.getButton (2)->isSelected());
+    EXPECT_FALSE (envelopes.getButton (0)->isSelected());
+    envelopes.reset();
+    EXPECT_TRUE (envelopes.getButton (0)->isSelected());
+    EXPECT_EQ (picked.picked, (std::vector<int> { 2, 0 }));
+
+    envelopes.registerModulationButtons (&bench.section);
+    EXPECT_EQ (bench.section.getAllModulationButtons().count ("env_3"), 1u);
+}
+
+TEST (LumaroTransposeQuantize, PacksTheNotesAndPaintsThemByDragging)
+{
+    TransposeQuantizeButton button;
+    button.setSize (30, 20);
+    for (const int note : { 0, 4, 7 })
+        button.getSelected()[note] = true;
+    *button.getGlobalSnap() = true;
+    EXPECT_EQ (button.getValue(), 4241);
+    for (const int value : { 4241, 8191, 4095, 0, 1 << 11 })
+    {
+        button.setValue (value);
+        EXPECT_EQ (button.getValue(), value);
+    }
+    button.setValue (70000); // high bits read as snap, never kept
+    EXPECT_EQ (button.getValue() >> 13, 0);
+    EXPECT_TRUE (*button.getGlobalSnap());
+
+    // White notes sit in the lower row, black ones between them above.
+    const auto& dots = button.getNoteCircles();
+    EXPECT_GT (dots[0].getY(), dots[1].getY());
+    EXPECT_LT (dots[1].getCentreX(), dots[2].getCentreX());
+    EXPECT_GT (dots[1].getCentreX(), dots[0].getCentreX());
+    EXPECT_EQ (TransposeQuantizeButton::noteAt (dots, dots[9].getCentre()), 9);
+    EXPECT_EQ (TransposeQuantizeButton::noteAt (dots, { -10.0f, -10.0f }), -1);
+
+    struct Heard : TransposeQuantizeButton::Listener
+    {
+        void quantizeChanged() override { ++changes; }
+        int changes = 0;
+    } heard;
+    button.addListener (&heard);
+    auto callOut = button.createCallOut();
+    EXPECT_EQ (callOut->getWidth(), 120);
+    EXPECT_EQ (callOut->getHeight(), 72);
+    const auto& notes = callOut->getNoteCircles();
+
+    // Pressing a chosen note and dragging along the row wipes the notes passed over.
+    button.setValue (4095);
+    callOut->mouseDown (mouseEvent (*callOut, notes[0].getCentre(), notes[0].getCentre()));
+    for (const int note : { 2, 4, 5, 1 })
+        callOut->mouseDrag (mouseEvent (*callOut, notes[note].getCentre(), notes[0].getCentre(),
+                                        mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    EXPECT_EQ (button.getValue(), 4095 & ~(1 | 4 | 16 | 32 | 2));
+    EXPECT_EQ (heard.changes, 5);
+
+    // A press between the dots lets the first note touched decide: here, set.
+    button.setValue (0);
+    const juce::Point<float> between (1.0f, 1.0f);
+    callOut->mouseDown (mouseEvent (*callOut, between, between));
+    for (const int note : { 11, 9, 11 })
+        callOut->mouseDrag (mouseEvent (*callOut, notes[note].getCentre(), between,
+                                        mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
+    EXPECT_EQ (button.getValue(), (1 << 11) | (1 << 9));
+
+    // The toggle started in the state the button had when the call-out opened.
+    EXPECT_TRUE (callOut->getGlobalSnapButton().getToggleState());
+    callOut->getGlobalSnapButton().setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (button.getValue(), (1 << 11) | (1 << 9));
+    callOut->getGlobalSnapButton().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (button.getValue(), 4096 | (1 << 11) | (1 << 9));
+}
+
+TEST (LumaroPopupList, RowsSelectionScrollingAndTheTwoColumnSelector)
+{
+    Bench bench;
+    PopupList list;
+    bench.section.addSubSection (&list);
+    list.setBounds (0, 0, 120, 96); // four rows of 24
+    struct Chosen : PopupList::Listener
+    {
+        void itemChosen (PopupList*, int id, int index) override { picks.emplace_back (id, index); }
+        std::vector<std::pair<int, int>> picks;
+    } chosen;
+    list.addListener (&chosen);
+
+    PopupItems few;
+    few.addItem (10, "Ten");
+    few.addItem (-1, "");
+    few.addItem (30, "Thirty", true);
+    list.setItems (few);
+    EXPECT_EQ (list.getSelected(), 2);
+    EXPECT_FALSE (list.getScrollBar().isVisible()); // everything fits
+    list.mouseWheelMove (mouseEvent (list, { 5.0f, 5.0f }, { 5.0f, 5.0f }), juce::MouseWheelDetails { 0.0f, -1.0f, false, false, false });
+    EXPECT_EQ (list.getViewPosition(), 0.0f);
+    EXPECT_EQ (list.rowAtY (30.0f), -1); // the separator
+    list.mouseUp (mouseEvent (list, { 5.0f, 30.0f }, { 5.0f, 30.0f }));
+    EXPECT_TRUE (chosen.picks.empty());
+    list.mouseUp (mouseEvent (list, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    EXPECT_EQ (chosen.picks, (std::vector<std::pair<int, int>> { { 10, 0 } }));
+    EXPECT_TRUE (list.getItems().items[0].selected);
+    EXPECT_FALSE (list.getItems().items[2].selected);
+
+    // A longer list scrolls within its range and shows a scroll bar.
+    PopupItems many;
+    for (int i = 0; i < 10; ++i)
+        many.addItem (i, "Item " + std::to_string (i));
+    list.setItems (many);
+    EXPECT_EQ (list.getSelected(), 0); // no flag set: the old index, clamped
+    EXPECT_TRUE (list.getScrollBar().isVisible());
+    list.mouseWheelMove (mouseEvent (list, { 5.0f, 5.0f }, { 5.0f, 5.0f }), juce::MouseWheelDetails { 0.0f, -1.0f, false, false, false });
+    EXPECT_FLOAT_EQ (list.getViewPosition(), 240.0f - 96.0f);
+    EXPECT_EQ (list.rowAtY (0.0f), 6);
+    list.mouseWheelMove (mouseEvent (list, { 5.0f, 5.0f }, { 5.0f, 5.0f }), juce::MouseWheelDetails { 0.0f, 5.0f, false, false, false });
+    EXPECT_FLOAT_EQ (list.getViewPosition(), 0.0f);
+
+    // Rendering draws the rows and the scroll thumb without leaving the list.
+    juce::Image image (juce::Image::ARGB, 400, 300, true);
+    {
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        list.renderOpenGlComponents (wrapper, true);
+        wrapper.restoreViewPort();
+    }
+    int outside = 0;
+    for (int y = 100; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            outside += image.getPixelAt (x, y).getAlpha() != 0;
+    EXPECT_EQ (outside, 0);
+
+    // The two-column selector: a group fills the right column, which keeps
+    // its place when the new group has the same entry there.
+    DualPopupSelector dual;
+    bench.section.addSubSection (&dual);
+    dual.setBounds (0, 0, 300, 200);
+    std::vector<int> results;
+    dual.setCallback ([&] (int id) { results.push_back (id); });
+    PopupItems groups, a ("A"), b ("B");
+    a.addItem (1, "One");
+    a.addItem (2, "Two");
+    b.addItem (3, "One");
+    b.addItem (4, "Two");
+    PopupItems c ("C");
+    c.addItem (5, "Five");
+    c.addItem (6, "Six");
+    groups.addItem (a);
+    groups.addItem (b);
+    groups.addItem (c);
+    groups.addItem (99, "Alone");
+    dual.setItems (groups);
+    dual.getLeftList().select (0);
+    dual.getRightList().select (1);
+    dual.getLeftList().select (1); // same name at index 1: kept
+    EXPECT_EQ (dual.getRightList().getSelected(), 1);
+    dual.getLeftList().select (2); // another name there: the first entry
+    EXPECT_EQ (dual.getRightList().getSelected(), 0);
+    dual.getLeftList().select (3); // a group without entries answers itself
+    EXPECT_EQ (results, (std::vector<int> { 1, 2, 4, 5, 99 }));
+    EXPECT_EQ (dual.getRightList().getItems().size(), 0);
+}
+
+TEST (LumaroScrollBar, TheThumbFollowsTheRangeAndGrowsWhileHovered)
+{
+    OpenGlScrollBar bar;
+    bar.setBounds (0, 0, 10, 100);
+    bar.setRangeLimits (0.0, 400.0);
+    bar.setCurrentRange (100.0, 100.0);
+    auto& quad = *bar.getQuad();
+    quad.updateThumb();
+    EXPECT_FLOAT_EQ (quad.getQuadY (0), 1.0f - 2.0f * 200.0f / 400.0f); // bottom of the thumb
+    EXPECT_FLOAT_EQ (quad.getQuadHeight (0), 0.5f);
+    EXPECT_FLOAT_EQ (quad.getQuadX (0), 0.0f); // the right half at rest
+    EXPECT_FLOAT_EQ (quad.getRounding(), 5.0f);
+
+    juce::Image image (juce::Image::ARGB, 10, 100, true);
+    juce::Graphics g (image);
+    OpenGlWrapper wrapper (g);
+    bar.mouseEnter (mouseEvent (bar, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    for (int i = 0; i < 5; ++i)
+        quad.render (wrapper, true);
+    EXPECT_FLOAT_EQ (quad.getHoverAmount(), 1.0f);
+    EXPECT_FLOAT_EQ (quad.getQuadX (0), -1.0f);
+    bar.mouseExit (mouseEvent (bar, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    quad.render (wrapper, true);
+    EXPECT_FLOAT_EQ (quad.getHoverAmount(), 0.8f);
+
+    // Nothing to scroll: the thumb fills the bar; an empty range stays finite.
+    bar.setRangeLimits (0.0, 100.0);
+    bar.setCurrentRange (0.0, 100.0);
+    quad.updateThumb();
+    EXPECT_FLOAT_EQ (quad.getQuadHeight (0), 2.0f);
+    bar.setRangeLimits (0.0, 0.0);
+    quad.updateThumb();
+    EXPECT_TRUE (std::isfinite (quad.getQuadY (0)));
+
+    bar.setColor (juce::Colour (0x40ffffff));
+    bar.mouseDown (mouseEvent (bar, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    EXPECT_GT (quad.getColor().getAlpha(), 0x40);
+    bar.mouseUp (mouseEvent (bar, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    EXPECT_EQ (quad.getColor(), juce::Colour (0x40ffffff));
+    wrapper.restoreViewPort();
+}
+
+TEST (LumaroWidgetPieces, FileDropsIncrementersAndTheWavetableControlStrip)
+{
+    // One audio file of a readable kind, whatever the case of its extension.
+    struct Drop : AudioFileDropSource
+    {
+        void audioFileLoaded (const juce::File& file) override { loaded.push_back (file.getFileName()); }
+        std::vector<juce::String> loaded;
+    } drop;
+    struct Heard : AudioFileDropSource::Listener
+    {
+        void audioFileLoaded (const juce::File& file) override { loaded.push_back (file.getFileName()); }
+        std::vector<juce::String> loaded;
+    } heard;
+    drop.addListener (&heard);
+    EXPECT_TRUE (drop.getWildcard().contains ("*.wav"));
+    EXPECT_TRUE (drop.isInterestedInFileDrag ({ "/tmp/kick.WAV" }));
+    EXPECT_TRUE (drop.isInterestedInFileDrag ({ "/tmp/pad.flac" }));
+    EXPECT_FALSE (drop.isInterestedInFileDrag ({ "/tmp/a.wav", "/tmp/b.wav" }));
+    EXPECT_FALSE (drop.isInterestedInFileDrag ({ "/tmp/notes.txt" }));
+    EXPECT_FALSE (drop.isInterestedInFileDrag ({ "/tmp/wav" }));
+    drop.filesDropped ({ "/tmp/kick.wav", "/tmp/snare.wav" }, 0, 0);
+    drop.filesDropped ({}, 0, 0);
+    EXPECT_EQ (drop.loaded, (std::vector<juce::String> { "kick.wav" }));
+    EXPECT_EQ (heard.loaded, drop.loaded);
+
+    // Arrows beside a slider step it by one within its range.
+    juce::Slider steps;
+    steps.setRange (0.0, 3.0, 1.0);
+    IncrementerButtons arrows (&steps);
+    arrows.setBounds (0, 0, 12, 21);
+    EXPECT_EQ (arrows.getUpButton().getBounds(), juce::Rectangle<int> (0, 0, 12, 11));
+    EXPECT_EQ (arrows.getDownButton().getBounds(), juce::Rectangle<int> (0, 11, 12, 10));
+    for (int i = 0; i < 5; ++i)
+        arrows.buttonClicked (&arrows.getUpButton());
+    EXPECT_DOUBLE_EQ (steps.getValue(), 3.0);
+    arrows.buttonClicked (&arrows.getDownButton());
+    EXPECT_DOUBLE_EQ (steps.getValue(), 2.0);
+
+    // The overlay's strip is centred over the edit area (wider ones overhang
+    // it) and titles only the columns its dividers make.
+    Bench bench;
+    WavetableComponentOverlay overlay ("overlay");
+    bench.section.addSubSection (&overlay);
+    overlay.setBounds (bench.getLocalBounds());
+    overlay.setControlsWidth (200);
+    overlay.setEditBounds ({ 50, 100, 100, 40 });
+    auto& strip = overlay.getControlsBackground();
+    EXPECT_EQ (strip.getBounds(), juce::Rectangle<int> (0, 100, 200, 40));
+    EXPECT_EQ (strip.getNumShownTitles(), 0);
+    EXPECT_EQ (strip.getNumShownLines(), 0);
+    strip.addLine (60);
+    strip.addLine (130);
+    for (const char* title : { "PHASE", "MIX", "STYLE", "EXTRA" })
+        strip.addTitle (title);
+    EXPECT_EQ (strip.getNumShownLines(), 2);
+    EXPECT_EQ (strip.getNumShownTitles(), 3);
+    EXPECT_EQ (strip.getTitleText (1).getBounds(), juce::Rectangle<int> (61, 0, 69, 16));
+    EXPECT_EQ (strip.getTitleText (2).getRight(), 200);
+    strip.clearTitles();
+    EXPECT_EQ (strip.getNumShownTitles(), 0);
+    EXPECT_FALSE (overlay.isInitialized());
+    juce::Image image (juce::Image::ARGB, 10, 10, true);
+    juce::Graphics g (image);
+    OpenGlWrapper wrapper (g);
+    overlay.initOpenGlComponents (wrapper);
+    EXPECT_TRUE (overlay.isInitialized());
+    EXPECT_FALSE (overlay.setTimeDomainBounds ({ 0, 0, 10, 10 }));
+}
+
+TEST (LumaroWidgetPieces, EveryWidgetTearsDownCleanlyInTheMiddleOfUse)
+{
+    for (int order = 0; order < 2; ++order)
+    {
+        auto bench = std::make_unique<Bench>();
+        auto* bridge = bench->plugin.getBridge ("filter_1_cutoff");
+        Gestures gestures;
+        bridge->addListener (&gestures);
+
+        auto cutoff = SynthSlider::create ("filter_1_cutoff");
+        bench->section.addSlider (cutoff.get());
+        cutoff->setBounds (10, 10, 60, 60);
+        cutoff->mouseDown (mouseEvent (*cutoff, { 20.0f, 20.0f }, { 20.0f, 20.0f })); // a drag left open
+        auto typed = SynthSlider::create ("delay_feedback");
+        bench->section.addSlider (typed.get());
+        typed->setBounds (80, 10, 60, 60);
+        typed->showTextEntry(); // an entry left open
+        auto tempo = std::make_unique<TempoSelector> ("lfo_1_sync");
+        bench->section.addSlider (tempo.get());
+        tempo->setBounds (150, 10, 30, 20);
+        auto pattern = std::make_unique<PaintPatternSelector> ("distortion_filter_order", 2);
+        bench->section.addSlider (pattern.get());
+        pattern->setBounds (190, 10, 30, 20);
+        auto tabs = std::make_unique<ModulationTabSelector> ("lfo", 4);
+        bench->section.addSubSection (tabs.get());
+        tabs->setBounds (230, 10, 60, 200);
+        tabs->getButton (1)->mouseDown (mouseEvent (*tabs->getButton (1), { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+        auto quantize = std::make_unique<TransposeQuantizeButton>();
+        bench->section.addOpenGlComponent (quantize.get());
+        quantize->setBounds (300, 10, 30, 20);
+        quantize->mouseDown (mouseEvent (*quantize, { 5.0f, 5.0f }, { 5.0f, 5.0f })); // its call-out stays open
+        EXPECT_TRUE (quantize->isCallOutOpen());
+        auto list = std::make_unique<SinglePopupSelector>();
+        bench->section.addSubSection (list.get());
+        list->setBounds (10, 100, 100, 100);
+        PopupItems items;
+        items.addItem (1, "One");
+        list->setItems (items);
+        auto overlay = std::make_unique<WavetableComponentOverlay> ("overlay");
+        bench->section.addSubSection (overlay.get());
+        overlay->setBounds (bench->getLocalBounds());
+
+        // One render pass over everything, then the editor goes mid-use,
+        // either widgets first (as sections own them) or the whole bench.
+        juce::Image image (juce::Image::ARGB, 400, 300, true);
+        {
+            juce::Graphics g (image);
+            OpenGlWrapper wrapper (g);
+            bench->section.initOpenGlComponents (wrapper);
+            bench->section.renderOpenGlComponents (wrapper, true);
+            wrapper.restoreViewPort();
+        }
+        if (order == 0)
+        {
+            quantize.reset();
+            tabs.reset();
+            cutoff.reset();
+            typed.reset();
+        }
+        else
+        {
+            cutoff.reset();
+            quantize.reset();
+            typed.reset();
+            tabs.reset();
+        }
+        overlay.reset();
+        list.reset();
+        pattern.reset();
+        tempo.reset();
+        drainMessages();
+        EXPECT_EQ (gestures.begins, 1);
+        EXPECT_EQ (gestures.ends, 1); // the drag the editor cut short still ended
+        bridge->removeListener (&gestures);
+        bench.reset();
+        drainMessages();
+    }
+}
+
+TEST (LumaroWidgetPieces, SaveOverlayModesAndTheTuningName)
+{
+    SaveSection save ("save");
+    save.setSavePresetMode (false);
+    save.setFileTypeText ("LFO");
+    save.setFileExtension (LumaroLibrary::defaultExtension (LumaroLibrary::kLfos));
+    save.setFileData (nlohmann::json { { "num_points", 2 } });
+    EXPECT_EQ (save.getFileTypeText(), "LFO");
+    EXPECT_EQ (save.getFileData()["num_points"], 2);
+    save.setSavePresetMode (true);
+    EXPECT_EQ (save.getFileTypeText(), "Preset");
+    EXPECT_EQ (save.getFileExtension(), "rozoz");
+
+    Tuning tuning;
+    EXPECT_EQ (tuning.getName(), "");
+    juce::TemporaryFile scale ("scl");
+    ASSERT_TRUE (scale.getFile().replaceWithText ("! test\nJust Fifths\n2\n3/2\n2/1\n"));
+    const juce::File named = scale.getFile().getSiblingFile ("Fifths.scl");
+    ASSERT_TRUE (scale.getFile().copyFileTo (named));
+    juce::String error;
+    ASSERT_TRUE (tuning.loadScalaFile (named, error)) << error;
+    EXPECT_EQ (tuning.getName(), "Fifths");
+    ASSERT_TRUE (tuning.loadKeyboardMapLines ({ "0", "0", "127", "60", "69", "440.0", "0" }, "Wide", error)) << error;
+    EXPECT_EQ (tuning.getName(), "Wide / Fifths");
+    named.deleteFile();
+}
+
+TEST (LumaroSlider, FollowsTheEditorsHertzSetting)
+{
+    for (const bool hertz : { true, false })
+    {
+        LoadSave::setConfigValue ("hz_frequency", hertz);
+        SynthPlugin plugin;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+        auto* frame = dynamic_cast<SynthEditor*> (editor.get())->getFullInterface();
+        ASSERT_NE (frame, nullptr);
+        auto cutoff = SynthSlider::create ("filter_1_cutoff");
+        frame->addSlider (cutoff.get());
+        cutoff->setFrequencyDisplayDetails();
+        EXPECT_EQ (cutoff->getTextFromValue (69.0) == "440.0 Hz", hertz);
+        // A skin reload keeps the setting.
+        frame->reloadSkin (Skin());
+        EXPECT_EQ (cutoff->getTextFromValue (69.0) == "440.0 Hz", hertz);
+        // The editor goes first, as a section goes before the controls its
+        // derived class owns.
+        editor.reset();
+        cutoff.reset();
+    }
+}
