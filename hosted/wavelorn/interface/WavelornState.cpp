@@ -196,7 +196,9 @@ void WavelornProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void WavelornProcessor::restoreState (const juce::XmlElement& xml)
 {
-    const auto stored = juce::ValueTree::fromXml (xml);
+    juce::XmlElement settled (xml);
+    settleAttributesForValueTree (settled);
+    const auto stored = juce::ValueTree::fromXml (settled);
     if (! stored.isValid())
         return;
     auto kept = stored.createCopy();
