@@ -1,6 +1,7 @@
 #include "hosted/kestrel/KestrelProcessor.h"
 
 #include "engine/PatchFiles.h"
+#include "hosted/kestrel/KestrelRandomPresets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +142,21 @@ void KestrelProcessor::storeCurrentIntoBank()
     auto& entry = bank[(size_t) currentProgram];
     captureParameterValues (entry.values);
     if (programName.isNotEmpty()) entry.name = programName;
+}
+
+void KestrelProcessor::randomizeProgram (int menuIndex, float variation)
+{
+    randomMenu = menuIndex;
+    randomVariation = variation;
+    ParameterValues current {};
+    captureParameterValues (current);
+    const auto rolled = rollRandomPreset (menuIndex, current, variation, rng);
+    if (! rolled.name.empty())
+        programName = rolled.name;
+    else if (! programName.endsWith ("*"))
+        programName << " *";
+    applyParameterValues (rolled.values);
+    if (onProgramChange) onProgramChange();
 }
 
 void KestrelProcessor::replaceBank (std::vector<KestrelPreset> programs, int select)
@@ -360,8 +376,8 @@ void KestrelProcessor::renderResampled (float* left, float* right, int numSample
                     pendingEvents[keep++] = pending;
             }
             pendingEvents.resize (keep);
-            std::stable_sort (chunkEvents.begin(), chunkEvents.end(),
-                              [] (const KestrelMidiEvent& a, const KestrelMidiEvent& b) { return a.offset < b.offset; });
+            insertionSortBy (chunkEvents.data(), chunkEvents.data() + chunkEvents.size(),
+                             [] (const KestrelMidiEvent& e) { return e.offset; });
             if (blockTempo > 1.0) engine.tempo = blockTempo;
             if (blockPositionValid)
             {

@@ -59,6 +59,8 @@ public:
     void applyParameterValues (const ParameterValues& values);
     void captureParameterValues (ParameterValues& values) const;
     void storeCurrentIntoBank();
+    // Rolls a program from the random-preset menu, names it and applies it.
+    void randomizeProgram (int menuIndex, float variation);
 
     // Preset and bank files; the loaders leave everything as it was on failure.
     bool writePresetXml (const juce::File& file);

@@ -933,7 +933,7 @@ void KestrelEngine::runArpeggiator (double beat) noexcept
     const int mode = truncIndex (4.99 * params[47], 0, 4);
     arpSorted.assign (arpNotes.begin(), arpNotes.end());
     if (mode != 3)
-        std::stable_sort (arpSorted.begin(), arpSorted.end(), [] (const NoteVelocity& a, const NoteVelocity& b) { return a.note < b.note; });
+        insertionSortBy (arpSorted.data(), arpSorted.data() + arpSorted.size(), [] (const NoteVelocity& n) { return n.note; });
     const int octaves = truncIndex (3.99 * params[50], 0, 3) + 1;
     const int n = (int) arpSorted.size();
     arpSequence.clear();

@@ -80,6 +80,21 @@ double kestrelCriticalFeedback (double g);
 // table is built on the audio thread.
 void prepareFilterTables();
 
+// Stable insertion sort by key: no temporary buffer, so it may run on the
+// audio thread (the lists it sorts hold at most a few hundred entries).
+template <typename T, typename Key>
+void insertionSortBy (T* first, T* last, Key key) noexcept
+{
+    for (T* i = first + (first != last ? 1 : 0); i < last; ++i)
+    {
+        T value = *i;
+        T* j = i;
+        for (; j > first && key (value) < key (*(j - 1)); --j)
+            *j = *(j - 1);
+        *j = value;
+    }
+}
+
 class KestrelEngine
 {
 public:
