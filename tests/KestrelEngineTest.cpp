@@ -20,8 +20,8 @@ TEST (KestrelEngine, PlaysAnA4AnOctaveLowAndAtPitchWithOsc1RaisedAnOctave)
         engine.params[4] = c.semi;
         const auto out = render (engine, 44100 * 3, { event (0, 0x90, 69, 100) });
         EXPECT_TRUE (allFinite (out));
-        EXPECT_GT (rms (out, 22050, out.size()), 0.01);
-        EXPECT_NEAR (crossingFrequency (out, 44100.0, 22050), c.expected, 0.0015) << c.semi;
+        EXPECT_GT (rmsOf (out, 22050, out.size()), 0.01);
+        EXPECT_NEAR (zeroCrossingFrequency (out, 44100.0, 22050), c.expected, 0.0015) << c.semi;
     }
 }
 
@@ -70,7 +70,7 @@ TEST (KestrelEngine, EventsApplyAtTheirTickAndSameOffsetEventsKeepTheirOrder)
         for (int i = 0; i < KestrelEngine::numVoices; ++i)
             open += engine.voice (i).active && engine.voice (i).gateOpen && engine.voice (i).note == 60 ? 1 : 0;
         EXPECT_EQ (open, 1);
-        EXPECT_GT (rms (out, 3000, out.size()), 0.01);
+        EXPECT_GT (rmsOf (out, 3000, out.size()), 0.01);
     }
 }
 
@@ -90,7 +90,7 @@ TEST (KestrelEngine, OneVoiceStealsTheOldestAndAllNotesOffReleasesEverything)
     for (int i = 0; i < 3; ++i) EXPECT_FALSE (poly.voice (i).gateOpen);
     const auto tail = render (poly, 44100);
     EXPECT_EQ (poly.activeVoiceCount(), 0);
-    EXPECT_LT (rms (tail, 40000, tail.size()), 1e-9);
+    EXPECT_LT (rmsOf (tail, 40000, tail.size()), 1e-9);
 }
 
 TEST (KestrelEngine, FilterTablesHitTheirRowsAndStayBelowSelfOscillation)
@@ -133,7 +133,7 @@ TEST (KestrelEngine, FullResonanceAtEveryCutoffStaysFiniteForTenSeconds)
             engine.params[7] = step / 19.0f;
             const auto out = render (engine, 22050, {}, 512);
             finite = finite && allFinite (out);
-            level = std::max (level, rms (out, 0, out.size()));
+            level = std::max (level, rmsOf (out, 0, out.size()));
         }
         EXPECT_TRUE (finite) << type;
         EXPECT_GT (level, 1e-3) << type;
@@ -153,7 +153,7 @@ TEST (KestrelEngine, AForcedNaNIsClearedWithinOneBlock)
     engine.params[59] = 0.7f;
     const auto after = render (engine, 256, {}, 256);
     EXPECT_TRUE (allFinite (after));
-    EXPECT_GT (rms (after, 0, after.size()), 1e-3);
+    EXPECT_GT (rmsOf (after, 0, after.size()), 1e-3);
 }
 
 TEST (KestrelEngine, ArpeggiatorSurvivesAJumpFarAheadAndResumesAfterALoop)
@@ -213,7 +213,7 @@ TEST (KestrelEngine, GatePatternZeroSilencesAndMixZeroPasses)
         engine.params[64] = pattern;
         engine.params[72] = mix;
         const auto out = render (engine, 22050, { event (0, 0x90, 60, 100) });
-        return rms (out, 11025, out.size());
+        return rmsOf (out, 11025, out.size());
     };
     EXPECT_LT (level (0.0f, 1.0f), 1e-4);
     EXPECT_NEAR (level (0.0f, 0.0f), level (1.0f, 1.0f), 1e-6);

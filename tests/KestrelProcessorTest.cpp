@@ -117,7 +117,7 @@ TEST (KestrelProcessor, ReportsTheResamplerLatencyAndKeepsThePitch)
         setParam (p, 3, 0.0f);
         const auto out = renderProcessor (p, rate, (int) rate * 2);
         EXPECT_TRUE (allFinite (out));
-        EXPECT_NEAR (crossingFrequency (out, rate, (size_t) rate / 2), 219.998, 0.01) << rate;
+        EXPECT_NEAR (zeroCrossingFrequency (out, rate, (size_t) rate / 2), 219.998, 0.01) << rate;
     }
 }
 

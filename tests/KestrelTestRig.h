@@ -4,6 +4,7 @@
 
 #include "hosted/kestrel/KestrelProcessor.h"
 #include "hosted/kestrel/engine/KestrelEngine.h"
+#include "SignalTestSupport.h"
 
 #include <cmath>
 #include <vector>
@@ -11,6 +12,8 @@
 namespace KestrelTest
 {
 using namespace brvl_kestrel;
+using brimvale::test::rmsOf;
+using brimvale::test::zeroCrossingFrequency;
 
 inline KestrelMidiEvent event (int offset, int status, int data1, int data2)
 {
@@ -38,35 +41,11 @@ inline std::vector<float> render (KestrelEngine& engine, int numSamples, std::ve
     return left;
 }
 
-// Frequency from rising zero crossings, interpolated, over the whole signal
-// from `start` on: good to a few millihertz over a second or more.
-inline double crossingFrequency (const std::vector<float>& x, double sampleRate, size_t start)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (size_t i = std::max<size_t> (start, 1); i < x.size(); ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = (double) (i - 1) + (double) (-x[i - 1]) / (double) (x[i] - x[i - 1]);
-            if (first < 0.0) first = t;
-            last = t;
-            ++crossings;
-        }
-    return crossings > 1 ? (crossings - 1) * sampleRate / (last - first) : 0.0;
-}
-
 inline bool allFinite (const std::vector<float>& x)
 {
     for (float v : x)
         if (! std::isfinite (v)) return false;
     return true;
-}
-
-inline double rms (const std::vector<float>& x, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i) sum += (double) x[i] * x[i];
-    return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
 }
 
 // One clean oscillator (a sine, no unison, second oscillator off) so that the
