@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -98,7 +99,11 @@ void buildMorphTables (Tables& t)
     }
 }
 
-Tables* tablesInstance = nullptr;
+// Published once every table is complete; the per-sample path reads it
+// instead of going through the once-flag.
+std::atomic<const Tables*> readyTables { nullptr };
+
+double sampleWith (const Tables& t, int wave, double p, double s, double step, bool wrapped, KestrelNoiseState& state);
 
 Tables& tables()
 {
@@ -107,7 +112,6 @@ Tables& tables()
     std::call_once (once, [] {
         buildCycleTables (instance);
         buildMorphTables (instance);
-        tablesInstance = &instance;
         const int withOffset[] = { 1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23 };
         for (int w : withOffset)
             for (int l = 0; l <= 64; ++l)
@@ -115,9 +119,10 @@ Tables& tables()
                 KestrelNoiseState fresh;
                 double sum = 0.0;
                 for (int m = 0; m < 4096; ++m)
-                    sum += kestrelWaveSample (w, (m + 0.5) / 4096.0, l / 64.0, 1.0 / 4096.0, m == 0, fresh);
+                    sum += sampleWith (instance, w, (m + 0.5) / 4096.0, l / 64.0, 1.0 / 4096.0, m == 0, fresh);
                 instance.dc[(size_t) w][(size_t) l] = (float) (sum / 4096.0);
             }
+        readyTables.store (&instance, std::memory_order_release);
     });
     return instance;
 }
@@ -159,14 +164,21 @@ void prepareWaveTables() { (void) tables(); }
 
 float waveDcOffset (int wave, int shapeIndex)
 {
-    return tables().dc[(size_t) std::clamp (wave, 0, numWaves - 1)][(size_t) std::clamp (shapeIndex, 0, 64)];
+    const Tables* ready = readyTables.load (std::memory_order_acquire);
+    const Tables& t = ready != nullptr ? *ready : tables();
+    return t.dc[(size_t) std::clamp (wave, 0, numWaves - 1)][(size_t) std::clamp (shapeIndex, 0, 64)];
 }
 
 double kestrelWaveSample (int wave, double p, double s, double step, bool wrapped, KestrelNoiseState& state)
 {
-    // The tables exist before any engine renders; the pointer keeps the
-    // per-sample path free of the once-flag.
-    const Tables& t = tablesInstance != nullptr ? *tablesInstance : tables();
+    const Tables* ready = readyTables.load (std::memory_order_acquire);
+    return sampleWith (ready != nullptr ? *ready : tables(), wave, p, s, step, wrapped, state);
+}
+
+namespace
+{
+double sampleWith (const Tables& t, int wave, double p, double s, double step, bool wrapped, KestrelNoiseState& state)
+{
     switch (wave)
     {
         case 0: return 0.0;
@@ -286,4 +298,5 @@ double kestrelWaveSample (int wave, double p, double s, double step, bool wrappe
         default: return saw (p);
     }
 }
+} // namespace
 } // namespace brvl_kestrel
