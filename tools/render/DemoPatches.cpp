@@ -155,6 +155,22 @@ void buildTollbellCard (BrimvaleZuzaderAudioProcessor& p)
                 if (ranged->paramID == "engine" || ranged->paramID == "nat_color")
                     ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->paramID == "engine" ? 1.0f : 100.0f));
 }
+// The Kestrel card on its "Init" sound with Osc 1 an octave up and the
+// second oscillator off, straight into the output: the engine plays a key an
+// octave low by design, so this way A4 sounds at 440 Hz.
+void buildKestrelCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.kestrel")))
+        for (auto* parameter : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            {
+                if (ranged->paramID == "p4")
+                    ranged->setValueNotifyingHost (48.5f / 72.0f);
+                else if (ranged->paramID == "p1" || ranged->paramID == "p3")
+                    ranged->setValueNotifyingHost (0.0f);
+            }
+}
 // The Bayrhythm card with its Bass lane on "Sub" and the other lanes muted,
 // straight into the output: note 37 plays the bass at 55 Hz, and the
 // transport plays the bass line.
@@ -231,6 +247,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "tollbell-card", buildTollbellCard },
         { "bayrhythm-card", buildBayrhythmCard },
         { "wavelorn-card", buildWavelornCard },
+        { "kestrel-card", buildKestrelCard },
     };
     return patches;
 }
