@@ -1,0 +1,159 @@
+#pragma once
+
+// Starwell's sound engine: sixteen voices (three oscillators, noise, two ring
+// modulators, filter, three envelopes, two LFOs), note handling (poly,
+// unison, mono), the arpeggiator, the effect chain, DC blocking, gain and a
+// soft limiter.
+//
+// Audio thread only, except prepare() (message thread). Parameters are read
+// live by number through the value tree's atomics; nothing here allocates
+// after prepare(): blocks longer than the prepared size are rendered in
+// pieces, and the note lists are fixed arrays (each is free of duplicates,
+// so it never holds more than 128 notes).
+
+#include "hosted/starwell/StarwellEffectsDsp.h"
+#include "hosted/starwell/StarwellParameters.h"
+#include "hosted/starwell/StarwellVoiceDsp.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <atomic>
+
+namespace brvl_starwell::starwell
+{
+using StarwellParamPointers = std::array<std::atomic<float>*, starwellMaxParamNumber>;
+
+// Reads of the live values by number; a missing one reads 0 (so a signed
+// depth reads -1). Values that are not finite read 0 as well.
+struct StarwellParamReader
+{
+    const StarwellParamPointers* params = nullptr;
+
+    int value (int number) const noexcept
+    {
+        const auto* p = (*params)[(size_t) number];
+        if (p == nullptr)
+            return 0;
+        const float v = p->load (std::memory_order_relaxed);
+        return std::isfinite (v) ? (int) std::clamp (v, -1.0e6f, 1.0e6f) : 0;
+    }
+    float u (int number) const noexcept { return starwellUnsigned (value (number)); }
+    float s (int number) const noexcept { return starwellSigned (value (number)); }
+};
+
+// Lengths in beats of the synced divisions 1..34.
+double starwellSyncBeats (int division) noexcept;
+// The seconds of a synced division at a tempo (clamped to at least 20 BPM).
+double syncedSeconds (int division, double bpm) noexcept;
+float syncedRateHz (int division, double bpm) noexcept;
+
+// A fixed, duplicate-free list of MIDI notes in the order added.
+struct StarwellNoteList
+{
+    std::array<int, 128> notes {};
+    int size = 0;
+
+    bool contains (int note) const noexcept;
+    void add (int note) noexcept;
+    void remove (int note) noexcept;
+    void clear() noexcept { size = 0; }
+    bool empty() const noexcept { return size == 0; }
+};
+
+struct StarwellVoice
+{
+    StarwellParamReader p;
+    double sampleRate = 44100.0, tempo = 120.0;
+    StarwellOscillator oscillators[3];
+    StarwellNoise noise;
+    StarwellFilter filter;
+    StarwellEnvelope envelopes[3];
+    StarwellLfo lfos[2];
+    int note = 60;
+    float velocity = 1.0f, detuneCents = 0.0f, pan = 0.0f, bend = 0.0f, unisonGain = 1.0f;
+    float wheel = 0.0f, aftertouch = 0.0f;
+    bool gate = false;
+    std::uint32_t age = 0;
+    float glidePitch = 60.0f, targetPitch = 60.0f;
+    float driftValue = 0.0f, driftPhase = 0.0f;
+    brimvale::Lcg48 random;
+
+    void seed (std::uint64_t seed) noexcept;
+    void prepare (double rate) noexcept;
+    void reset() noexcept;
+    void start (int note, float velocity, float detuneCents, float pan) noexcept;
+    void release() noexcept;
+    bool isActive() const noexcept { return envelopes[0].isActive(); }
+    void tick (float inLeft, float inRight, float& outLeft, float& outRight, float& modulator) noexcept;
+};
+
+struct StarwellEngine
+{
+    static constexpr int numVoices = 16;
+
+    StarwellParamPointers params {};
+    std::atomic<float>* dcBlock = nullptr;
+    std::atomic<float>* dcSpeed = nullptr;
+    double sampleRate = 44100.0, tempo = 120.0;
+    std::array<StarwellVoice, numVoices> voices;
+    std::uint32_t voiceCounter = 0;
+    float wheel = 0.0f, aftertouch = 0.0f, bend = 0.0f;
+    StarwellNoteList heldNotes, latchedNotes;
+    struct MonoEntry
+    {
+        int note;
+        float velocity;
+    };
+    std::array<MonoEntry, 128> monoStack {};
+    int monoSize = 0;
+    bool latchArmed = false;
+
+    // Arpeggiator state.
+    double arpPhase = 0.0, arpGateLeft = 0.0;
+    int arpStep = 0, arpOctave = 0, arpNote = -1;
+
+    StarwellVocoder vocoder;
+    StarwellEq eq;
+    StarwellComb comb;
+    StarwellChorus chorus;
+    StarwellDelay delay;
+    StarwellReverb reverb;
+    StarwellPanner panner;
+    StarwellDcBlocker dcA, dcB;
+    juce::AudioBuffer<float> scratch, auxiliary;
+    int capacity = 0;
+    int pieceOffset = 0; // the scratch and auxiliary buffers hold the piece from here
+
+    StarwellEngine();
+
+    StarwellParamReader reader() const noexcept { return { &params }; }
+
+    void prepare (double sampleRate, int maxBlockSize);
+    // A host tempo is taken only when finite, limited to 20..999 BPM.
+    void setTempo (double bpm) noexcept;
+    void processBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept;
+    void handleMidi (const juce::MidiMessage& message) noexcept;
+    void noteOn (int note, float velocity) noexcept;
+    void noteOff (int note) noexcept;
+    void renderVoices (juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
+    void runArpeggiator (int numSamples) noexcept;
+    double arpStepSeconds() const noexcept;
+    void processEffects (juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
+    void reset() noexcept;
+    void resetVoices() noexcept;
+    void releaseAll() noexcept;
+    int activeVoiceCount() const noexcept;
+
+private:
+    void processPiece (juce::AudioBuffer<float>& buffer, int start, int count, const juce::MidiBuffer& midi,
+                       int eventsFrom, int eventsTo) noexcept;
+    StarwellVoice& chooseVoice() noexcept;
+    int unisonCount() const noexcept;
+    void startVoice (StarwellVoice& voice, int note, float velocity, int k, int n) noexcept;
+    void playMonoTop() noexcept;
+    void releaseVoice (StarwellVoice& voice) noexcept;
+};
+} // namespace brvl_starwell::starwell
