@@ -30,6 +30,11 @@ float syncedRateHz (int division, double bpm) noexcept
     return (float) (1.0 / std::max (syncedSeconds (division, bpm), 0.001));
 }
 
+float starwellDelaySeconds (int delayTime, int delaySync, double bpm) noexcept
+{
+    return delaySync == 0 ? starwellUnsigned (delayTime) * 2.4f + 0.002f : (float) syncedSeconds (delaySync, bpm);
+}
+
 //==============================================================================
 bool StarwellNoteList::contains (int note) const noexcept
 {
@@ -666,8 +671,7 @@ void StarwellEngine::processEffects (juce::AudioBuffer<float>& buffer, int start
     const bool chorusIntoDelay = order == 5 || order == 6 || order == 11 || order == 12 || order == 15;
     const bool delayIntoReverb = order == 1 || order == 3 || order == 7 || order == 13;
     const bool reverbIntoDelay = order == 4 || order == 10 || order == 14;
-    const float delaySeconds = p.value (317) == 0 ? p.u (312) * 2.4f + 0.002f
-                                                  : (float) syncedSeconds (p.value (317), tempo);
+    const float delaySeconds = starwellDelaySeconds (p.value (312), p.value (317), tempo);
     for (int i = 0; i < count; ++i)
     {
         float l = left[i], r = right[i];

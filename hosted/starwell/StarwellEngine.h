@@ -49,6 +49,8 @@ double starwellSyncBeats (int division) noexcept;
 // The seconds of a synced division at a tempo (clamped to at least 20 BPM).
 double syncedSeconds (int division, double bpm) noexcept;
 float syncedRateHz (int division, double bpm) noexcept;
+// The echo time: 2 ms to 2.402 s unsynced, else the synced division.
+float starwellDelaySeconds (int delayTime, int delaySync, double bpm) noexcept;
 
 // A fixed, duplicate-free list of MIDI notes in the order added.
 struct StarwellNoteList

@@ -172,6 +172,13 @@ void buildBayrhythmCard (BrimvaleZuzaderAudioProcessor& p)
                     ranged->setValueNotifyingHost (1.0f);
             }
 }
+
+// The Starwell card on its init patch, straight into the output.
+void buildStarwellCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.starwell");
+}
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -231,6 +238,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "tollbell-card", buildTollbellCard },
         { "bayrhythm-card", buildBayrhythmCard },
         { "wavelorn-card", buildWavelornCard },
+        { "starwell-card", buildStarwellCard },
     };
     return patches;
 }
