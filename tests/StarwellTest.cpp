@@ -7,6 +7,7 @@
 #include "engine/ModuleRegistry.h"
 #include "hosted/starwell/StarwellProcessor.h"
 #include "hosting/HostedPluginModule.h"
+#include "hosting/RandomPresetRegistry.h"
 #include "tools/render/OfflineRender.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -541,4 +542,79 @@ TEST (StarwellCard, RegistersAndRendersTheExampleAtA4)
     const std::vector<float> held (left.begin() + 2400, left.begin() + 21600);
     EXPECT_GT (rmsOf (held, 0, held.size()), 0.02);
     EXPECT_NEAR (zeroCrossingFrequency (held, reader->sampleRate), 440.0, 1.0);
+}
+
+//==============================================================================
+TEST (StarwellRandom, RollsRepeatPerSeedAndKeepTheirGuards)
+{
+    const auto* generator = brimvale::plugins::randompreset::findPresetGenerator ("starwell");
+    ASSERT_NE (generator, nullptr);
+    const auto lists = generator->lists();
+    ASSERT_EQ (lists.kinds.size(), 33);
+    EXPECT_EQ (lists.kinds[31], "Anything");
+    EXPECT_EQ (lists.kinds[32], "Super Random");
+    EXPECT_EQ (lists.defaultKind, 31);
+    EXPECT_TRUE (lists.engines.isEmpty() && lists.genres.isEmpty());
+
+    for (int kind : { -5, 0, 3, 21, 31, 32, 40 })
+    {
+        StarwellProcessor a, b;
+        const auto nameA = generator->roll (a, kind, 0, 0, 1234u);
+        const auto nameB = generator->roll (b, kind, 0, 0, 1234u);
+        EXPECT_EQ (nameA, nameB) << kind;
+        EXPECT_EQ (a.getPatchName(), nameA);
+        EXPECT_EQ (stateOf (a), stateOf (b)) << kind;
+        if (kind < 32)
+            EXPECT_TRUE (nameA.endsWith (kind == 3 ? "303" : kind == 21 ? "Bell" : "Bass")) << nameA;
+        else
+            EXPECT_EQ (juce::StringArray::fromTokens (nameA, " ", "").size(), 2) << nameA;
+    }
+
+    // Super Random keeps every roll audible and able to end its notes.
+    for (unsigned int seed = 1; seed <= 40; ++seed)
+    {
+        StarwellProcessor p;
+        generator->roll (p, 32, 0, 0, seed);
+        EXPECT_EQ (plainOf (p, "ConstantGate"), 0.0f);
+        EXPECT_EQ (plainOf (p, "EffectsBypass"), 0.0f);
+        EXPECT_GE (plainOf (p, "Osc1MixLevel"), 70.0f);
+        EXPECT_GE (plainOf (p, "FilterCutoffFreq"), 45.0f);
+        for (const char* id : { "Osc1Type", "Osc2Type", "Osc3Type" })
+            EXPECT_TRUE (plainOf (p, id) == 0.0f || plainOf (p, id) == 1.0f || plainOf (p, id) == 4.0f);
+    }
+
+    // "303" arpeggiates at 16th, 8th T or 16th . over one or two octaves.
+    StarwellProcessor acid;
+    generator->roll (acid, 3, 0, 0, 77u);
+    EXPECT_EQ (plainOf (acid, "ArpEnabled"), 1.0f);
+    EXPECT_GE (plainOf (acid, "ArpSync"), 4.0f);
+    EXPECT_LE (plainOf (acid, "ArpSync"), 6.0f);
+    EXPECT_LE (plainOf (acid, "ArpOctaveRange"), 1.0f);
+
+    // A fifths recipe asks for more than the range holds and gets 24.
+    StarwellProcessor bell;
+    generator->roll (bell, 21, 0, 0, 5u);
+    EXPECT_EQ (plainOf (bell, "Osc3Semitone"), 24.0f);
+}
+
+TEST (StarwellRandom, SaveKeepsTheGivenName)
+{
+    const auto* generator = brimvale::plugins::randompreset::findPresetGenerator ("starwell");
+    ASSERT_NE (generator, nullptr);
+    StarwellProcessor p;
+    generator->roll (p, 15, 0, 0, 9u);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (generator->save (p, "Deep Pad", bytes));
+    EXPECT_EQ (p.getPatchName(), "Deep Pad");
+    auto xml = juce::parseXML (bytes.toString());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("patchName"), "Deep Pad");
+
+    juce::MemoryBlock unnamed;
+    ASSERT_TRUE (generator->save (p, "", unnamed));
+    EXPECT_EQ (juce::parseXML (unnamed.toString())->getStringAttribute ("patchName"), "Deep Pad");
+
+    juce::AudioProcessorGraph other;
+    EXPECT_FALSE (generator->save (other, "x", bytes));
+    EXPECT_EQ (generator->roll (other, 0, 0, 0, 1u), "");
 }
