@@ -87,7 +87,7 @@ juce::MemoryBlock wrapXml (const juce::String& text)
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
     const auto utf8 = text.toRawUTF8();
-    out.writeInt ((int) std::strlen (utf8) + 1);
+    out.writeInt ((int) std::strlen (utf8));
     out.write (utf8, std::strlen (utf8) + 1);
     return block;
 }
@@ -319,22 +319,22 @@ TEST (StarwellEngine, ArpeggiatorStepsAtTheSyncedRateAndEndsAtAnyTempo)
     setPlain (p, "ArpEnabled", 1);
     setPlain (p, "ArpKeysync", 0);
     setPlain (p, "ArpSync", 10); // "4th"
-    p.prepareToPlay (48000.0, 480);
+    p.prepareToPlay (48000.0, 375);
     auto& engine = p.getEngine();
     EXPECT_NEAR (engine.arpStepSeconds(), 0.5, 1e-12);
 
     juce::MidiBuffer chord;
     for (int n : { 64, 60, 67 })
         chord.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) 100), 0);
-    juce::AudioBuffer<float> buffer (2, 480);
-    std::vector<int> notes;
-    std::vector<int> stepBlocks;
-    for (int b = 0; b < 310; ++b)
+    // Blocks of 375 samples are 2^-7 s, so the steps land on exact blocks.
+    juce::AudioBuffer<float> buffer (2, 375);
+    std::vector<int> notes, stepBlocks;
+    for (int b = 0; b < 400; ++b)
     {
         buffer.clear();
         p.processBlock (buffer, chord);
         chord.clear();
-        if (engine.arpNote >= 0 && (notes.empty() || b != stepBlocks.back()) && engine.arpPhase < 0.01)
+        if (engine.arpNote >= 0 && engine.arpPhase == 0.0)
         {
             notes.push_back (engine.arpNote);
             stepBlocks.push_back (b);
@@ -342,7 +342,7 @@ TEST (StarwellEngine, ArpeggiatorStepsAtTheSyncedRateAndEndsAtAnyTempo)
     }
     ASSERT_GE (notes.size(), 6u);
     EXPECT_EQ (std::vector<int> (notes.begin(), notes.begin() + 6), (std::vector<int> { 60, 64, 67, 60, 64, 67 }));
-    EXPECT_EQ (stepBlocks[1] - stepBlocks[0], 50); // 0.5 s in blocks of 10 ms
+    EXPECT_EQ (stepBlocks[1] - stepBlocks[0], 64); // 0.5 s
 
     // Hostile host tempi neither hang the step loop nor reach the engine.
     for (double bpm : { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e6 })

@@ -710,7 +710,8 @@ void StarwellEngine::processBlock (juce::AudioBuffer<float>& buffer, const juce:
     if (total <= 0)
     {
         for (const auto metadata : midi)
-            handleMidi (metadata.getMessage());
+            if (metadata.numBytes <= 3)
+                handleMidi (metadata.getMessage());
         return;
     }
     for (int start = 0; start < total; start += capacity)
@@ -739,7 +740,9 @@ void StarwellEngine::processPiece (juce::AudioBuffer<float>& buffer, int start, 
             renderVoices (buffer, c, position - c);
             c = position;
         }
-        handleMidi (metadata.getMessage());
+        // Only short messages matter; building a long one would allocate.
+        if (metadata.numBytes <= 3)
+            handleMidi (metadata.getMessage());
     }
     if (end > c)
     {
