@@ -100,7 +100,7 @@ TEST (StarwellParameters, LayoutHoldsTheTableThenTheOutputStage)
     const auto& params = p.getParameters();
     ASSERT_EQ (params.size(), 348);
     for (int i = 0; i < starwellParamCount; ++i)
-        EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params[i])->paramID, starwellParamTable[i].id);
+        EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params[i])->paramID, juce::String (starwellParamTable[i].id));
     EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params[346])->paramID, "DCBlock");
     EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params[347])->paramID, "DCSpeed");
     EXPECT_EQ (textAt (p, "DCSpeed", 1.0f), "1.0 Hz");
@@ -111,8 +111,8 @@ TEST (StarwellParameters, LayoutHoldsTheTableThenTheOutputStage)
     EXPECT_EQ (choices, 66);
     EXPECT_EQ (starwellParamIndex (318), -1);
     EXPECT_EQ (starwellParamIndex (343), -1);
-    EXPECT_EQ (starwellParamTable[starwellParamIndex (319)].id, juce::String ("DelayRatio"));
-    EXPECT_EQ (starwellParamTable[starwellParamIndex (81)].id, juce::String ("Osc3Type"));
+    EXPECT_EQ (juce::String (starwellParamTable[starwellParamIndex (319)].id), "DelayRatio");
+    EXPECT_EQ (juce::String (starwellParamTable[starwellParamIndex (81)].id), "Osc3Type");
 }
 
 TEST (StarwellParameters, ValueTextsReadAndParse)
@@ -484,11 +484,11 @@ TEST (StarwellProcessor, FirstBlockSendsTheWheelAndTransportStopCutsVoices)
 {
     StarwellProcessor p;
     EXPECT_EQ (p.getProgramName (0), "Init");
-    BusesLayout mono;
+    juce::AudioProcessor::BusesLayout mono;
     mono.inputBuses.add (juce::AudioChannelSet::stereo());
     mono.outputBuses.add (juce::AudioChannelSet::mono());
     EXPECT_FALSE (p.checkBusesLayoutSupported (mono));
-    BusesLayout stereo;
+    juce::AudioProcessor::BusesLayout stereo;
     stereo.inputBuses.add (juce::AudioChannelSet::disabled());
     stereo.outputBuses.add (juce::AudioChannelSet::stereo());
     EXPECT_TRUE (p.checkBusesLayoutSupported (stereo));
