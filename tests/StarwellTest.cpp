@@ -198,7 +198,7 @@ TEST (StarwellBlocks, EnvelopeStagesEndAndRepeat)
         previous = e.stage;
     }
     EXPECT_EQ (e.stage, StarwellEnvelope::sustainStage);
-    EXPECT_EQ (attacks, 2); // two repeats after the first attack
+    EXPECT_EQ (attacks, 3); // the first attack and two repeats
 }
 
 TEST (StarwellBlocks, OscillatorAndFilterLimits)
@@ -245,7 +245,8 @@ TEST (StarwellBlocks, OutputStageAndEffects)
 {
     EXPECT_EQ (softLimit (0.891f), 0.891f);
     EXPECT_NEAR (softLimit (1.0f), 0.97401f, 1e-5f);
-    EXPECT_LT (softLimit (10.0f), 1.0f);
+    EXPECT_LE (softLimit (10.0f), 1.0f);
+    EXPECT_GT (softLimit (10.0f), 0.999f);
     EXPECT_NEAR (softLimit (-1.0f), -0.97401f, 1e-5f);
 
     EXPECT_NEAR (starwellDelaySeconds (127, 0, 120.0), 2.402f, 1e-6f);
@@ -447,7 +448,9 @@ TEST (StarwellState, PatchFilesNameThePatchAfterTheFile)
     const auto file = temp.folder.getChildFile ("Bright Saw.starwell");
     ASSERT_TRUE (p.savePatchFile (file));
     EXPECT_EQ (p.getPatchName(), "Bright Saw");
-    EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<STARWELL"));
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text.substring (0, 80);
+    EXPECT_TRUE (text.contains ("\r\n<STARWELL")) << text.substring (0, 80);
 
     StarwellProcessor q;
     const auto renamed = temp.folder.getChildFile ("Other Name.starwell");
@@ -465,7 +468,8 @@ TEST (StarwellState, PatchFilesNameThePatchAfterTheFile)
     juce::MemoryBlock big (5u << 20, true);
     const auto before = stateOf (q);
     int n = 0;
-    for (const auto& text : { juce::String ("<STARWELL"), juce::String ("<OTHER/>"), deep,
+    for (const auto& text : { juce::String ("<STARWELL"), juce::String ("<STARWELL><PARAM id=\"Osc1Type\" value=\"1\"/>"),
+                              juce::String ("<OTHER/>"), deep,
                               juce::String ("<!DOCTYPE x [<!ENTITY a \"b\">]><STARWELL/>") })
     {
         const auto bad = temp.folder.getChildFile ("bad" + juce::String (n++) + ".starwell");

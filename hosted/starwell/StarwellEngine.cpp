@@ -326,13 +326,7 @@ void StarwellEngine::prepare (double rate, int maxBlockSize)
     capacity = (std::max (maxBlockSize, 64) + 3) / 4 * 4;
     scratch.setSize (2, capacity);
     auxiliary.setSize (1, capacity);
-    heldNotes.clear();
-    latchedNotes.clear();
-    monoSize = 0;
-    latchArmed = false;
-    arpPhase = arpGateLeft = 0.0;
-    arpStep = arpOctave = 0;
-    arpNote = -1;
+    clearNotesAndArpeggiator();
 }
 
 void StarwellEngine::setTempo (double bpm) noexcept
@@ -363,6 +357,12 @@ void StarwellEngine::resetVoices() noexcept
 {
     for (auto& v : voices)
         v.reset();
+    clearNotesAndArpeggiator();
+    eq.reset();
+}
+
+void StarwellEngine::clearNotesAndArpeggiator() noexcept
+{
     heldNotes.clear();
     latchedNotes.clear();
     monoSize = 0;
@@ -370,10 +370,8 @@ void StarwellEngine::resetVoices() noexcept
     arpPhase = arpGateLeft = 0.0;
     arpStep = arpOctave = 0;
     arpNote = -1;
-    eq.reset();
 }
 
-void StarwellEngine::releaseVoice (StarwellVoice& v) noexcept { v.release(); }
 
 void StarwellEngine::releaseAll() noexcept
 {
@@ -445,15 +443,21 @@ void StarwellEngine::playMonoTop() noexcept
         collected[k]->release();
 }
 
+void StarwellEngine::removeFromMonoStack (int note) noexcept
+{
+    int kept = 0;
+    for (int i = 0; i < monoSize; ++i)
+        if (monoStack[(size_t) i].note != note)
+            monoStack[(size_t) kept++] = monoStack[(size_t) i];
+    monoSize = kept;
+}
+
 void StarwellEngine::noteOn (int note, float velocity) noexcept
 {
     if (reader().value (344) == 1)
     {
-        int kept = 0;
-        for (int i = 0; i < monoSize; ++i)
-            if (monoStack[(size_t) i].note != note)
-                monoStack[(size_t) kept++] = monoStack[(size_t) i];
-        monoSize = std::min (kept, (int) monoStack.size() - 1);
+        removeFromMonoStack (note);
+        monoSize = std::min (monoSize, (int) monoStack.size() - 1);
         monoStack[(size_t) monoSize++] = { note, velocity };
         playMonoTop();
         return;
@@ -467,11 +471,7 @@ void StarwellEngine::noteOff (int note) noexcept
 {
     if (reader().value (344) == 1)
     {
-        int kept = 0;
-        for (int i = 0; i < monoSize; ++i)
-            if (monoStack[(size_t) i].note != note)
-                monoStack[(size_t) kept++] = monoStack[(size_t) i];
-        monoSize = kept;
+        removeFromMonoStack (note);
         if (monoSize > 0)
             playMonoTop();
         else

@@ -156,6 +156,7 @@ private:
     int unisonCount() const noexcept;
     void startVoice (StarwellVoice& voice, int note, float velocity, int k, int n) noexcept;
     void playMonoTop() noexcept;
-    void releaseVoice (StarwellVoice& voice) noexcept;
+    void removeFromMonoStack (int note) noexcept;
+    void clearNotesAndArpeggiator() noexcept;
 };
 } // namespace brvl_starwell::starwell

@@ -171,7 +171,11 @@ bool StarwellProcessor::loadPatchFile (const juce::File& file)
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes))
         return false;
-    auto xml = parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
+    const auto text = textFromUntrustedBytes (bytes.getData(), bytes.getSize());
+    // JUCE's reader takes a document cut inside its last tag as complete.
+    if (! text.trimEnd().endsWithChar ('>'))
+        return false;
+    auto xml = parseXmlSafely (text);
     if (xml == nullptr)
         return false;
     const auto name = file.getFileNameWithoutExtension();

@@ -1,5 +1,7 @@
 #include "hosted/starwell/StarwellVoiceDsp.h"
 
+#include "modules/osc/OscVoiceHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,19 +16,7 @@ float onePoleCoefficient (double fc) noexcept { return std::exp (-twoPi * (float
 
 float polyBlep (float t, float dt) noexcept
 {
-    if (dt <= 0.0f)
-        return 0.0f;
-    if (t < dt)
-    {
-        const float u = t / dt;
-        return 2.0f * u - u * u - 1.0f;
-    }
-    if (t > 1.0f - dt)
-    {
-        const float u = (t - 1.0f) / dt;
-        return u * u + 2.0f * u + 1.0f;
-    }
-    return 0.0f;
+    return dt > 0.0f ? (float) brimvale::polyBlepResidual (t, dt) : 0.0f;
 }
 
 //==============================================================================
