@@ -302,6 +302,7 @@ StarwellEngine::StarwellEngine()
 
 void StarwellEngine::prepare (double rate, int maxBlockSize)
 {
+    refreshParameters();
     sampleRate = rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
     for (auto& v : voices)
     {
@@ -709,6 +710,7 @@ void StarwellEngine::processBlock (juce::AudioBuffer<float>& buffer, const juce:
     // falls in (events past the end to the last).
     if (total <= 0)
     {
+        refreshParameters();
         for (const auto metadata : midi)
             if (metadata.numBytes <= 3)
                 handleMidi (metadata.getMessage());
@@ -725,6 +727,7 @@ void StarwellEngine::processBlock (juce::AudioBuffer<float>& buffer, const juce:
 void StarwellEngine::processPiece (juce::AudioBuffer<float>& buffer, int start, int count, const juce::MidiBuffer& midi,
                                    int eventsFrom, int eventsTo) noexcept
 {
+    refreshParameters();
     pieceOffset = start;
     int c = start;
     const int end = start + count;

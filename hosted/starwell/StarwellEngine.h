@@ -26,22 +26,39 @@ namespace brvl_starwell::starwell
 {
 using StarwellParamPointers = std::array<std::atomic<float>*, starwellMaxParamNumber>;
 
-// Reads of the live values by number; a missing one reads 0 (so a signed
-// depth reads -1). Values that are not finite read 0 as well.
+// The live values by number, read once per rendered piece of a block (at
+// most the prepared block size) rather than once per sample and voice: a
+// missing one reads 0 (so a signed depth reads -1), and so does a value that
+// is not finite.
+struct StarwellParamSnapshot
+{
+    std::array<int, starwellMaxParamNumber> values {};
+    std::array<float, starwellMaxParamNumber> unsignedAmounts {}, signedDepths {};
+
+    void refresh (const StarwellParamPointers& params) noexcept
+    {
+        for (size_t n = 0; n < params.size(); ++n)
+        {
+            int v = 0;
+            if (const auto* p = params[n])
+            {
+                const float f = p->load (std::memory_order_relaxed);
+                v = std::isfinite (f) ? (int) std::clamp (f, -1.0e6f, 1.0e6f) : 0;
+            }
+            values[n] = v;
+            unsignedAmounts[n] = starwellUnsigned (v);
+            signedDepths[n] = starwellSigned (v);
+        }
+    }
+};
+
 struct StarwellParamReader
 {
-    const StarwellParamPointers* params = nullptr;
+    const StarwellParamSnapshot* snapshot = nullptr;
 
-    int value (int number) const noexcept
-    {
-        const auto* p = (*params)[(size_t) number];
-        if (p == nullptr)
-            return 0;
-        const float v = p->load (std::memory_order_relaxed);
-        return std::isfinite (v) ? (int) std::clamp (v, -1.0e6f, 1.0e6f) : 0;
-    }
-    float u (int number) const noexcept { return starwellUnsigned (value (number)); }
-    float s (int number) const noexcept { return starwellSigned (value (number)); }
+    int value (int number) const noexcept { return snapshot->values[(size_t) number]; }
+    float u (int number) const noexcept { return snapshot->unsignedAmounts[(size_t) number]; }
+    float s (int number) const noexcept { return snapshot->signedDepths[(size_t) number]; }
 };
 
 // Lengths in beats of the synced divisions 1..34.
@@ -97,6 +114,7 @@ struct StarwellEngine
     static constexpr int numVoices = 16;
 
     StarwellParamPointers params {};
+    StarwellParamSnapshot snapshot;
     std::atomic<float>* dcBlock = nullptr;
     std::atomic<float>* dcSpeed = nullptr;
     double sampleRate = 44100.0, tempo = 120.0;
@@ -131,7 +149,9 @@ struct StarwellEngine
 
     StarwellEngine();
 
-    StarwellParamReader reader() const noexcept { return { &params }; }
+    StarwellParamReader reader() const noexcept { return { &snapshot }; }
+    // Takes the live parameter values (done for every rendered piece).
+    void refreshParameters() noexcept { snapshot.refresh (params); }
 
     void prepare (double sampleRate, int maxBlockSize);
     // A host tempo is taken only when finite, limited to 20..999 BPM.

@@ -210,6 +210,11 @@ void StarwellEnvelope::start (const StarwellEnvelopeSettings& s, float velocity,
     velocityLevel = 1.0f - (1.0f - velocity) * s.velocity;
     timeScale = std::clamp (1.0f / ((float) (note - 60) / 60.0f * s.keyTrack + 1.0f), 0.15f, 6.0f);
     repeatsLeft = s.adRepeat < 127 ? s.adRepeat : -1;
+    delaySamples = stageSamples (s.delay);
+    sustainSamples = stageSamples (s.sustainTime);
+    attackCoefficient = stageCoefficient (s.attack);
+    decayCoefficient = stageCoefficient (s.decay);
+    releaseCoefficient = stageCoefficient (s.release);
     if (restart)
         level = 0.0f;
     delayCounter = 0;
@@ -222,14 +227,14 @@ float StarwellEnvelope::tick() noexcept
     {
         case idle: return 0.0f;
         case delayStage:
-            if (++delayCounter >= stageSamples (settings.delay))
+            if (++delayCounter >= delaySamples)
             {
                 stage = attackStage;
                 delayCounter = 0;
             }
             break;
         case attackStage:
-            level += stageCoefficient (settings.attack) * (1.05f - level);
+            level += attackCoefficient * (1.05f - level);
             if (level >= 0.999f || settings.attack == 0)
             {
                 level = 1.0f;
@@ -239,7 +244,7 @@ float StarwellEnvelope::tick() noexcept
         case decayStage:
         {
             const float target = (float) settings.sustain / 127.0f;
-            level += stageCoefficient (settings.decay) * (target - level - 0.001f);
+            level += decayCoefficient * (target - level - 0.001f);
             if (level <= target + 0.001f)
             {
                 level = target;
@@ -261,11 +266,11 @@ float StarwellEnvelope::tick() noexcept
         case sustainStage:
             if (std::abs (settings.sustainRate) > 0.001f)
                 level = std::clamp (level + settings.sustainRate * 0.00002f, 0.0f, 1.0f);
-            if (settings.sustainTime < 127 && ++sustainCounter >= stageSamples (settings.sustainTime))
+            if (settings.sustainTime < 127 && ++sustainCounter >= sustainSamples)
                 stage = releaseStage;
             break;
         default:
-            level -= stageCoefficient (settings.release) * (level + 0.001f);
+            level -= releaseCoefficient * (level + 0.001f);
             if (level <= 0.0005f || settings.release == 0)
             {
                 stage = idle;

@@ -84,6 +84,9 @@ struct StarwellEnvelope
     float level = 0.0f, velocityLevel = 1.0f, timeScale = 1.0f;
     std::uint32_t delayCounter = 0, sustainCounter = 0;
     int repeatsLeft = 0; // -1 repeats forever
+    // The stage lengths and coefficients of the settings, fixed at start().
+    std::uint32_t delaySamples = 0, sustainSamples = 0;
+    float attackCoefficient = 1.0f, decayCoefficient = 1.0f, releaseCoefficient = 1.0f;
 
     void start (const StarwellEnvelopeSettings& s, float velocity, int note, bool restart) noexcept;
     float tick() noexcept;
