@@ -65,8 +65,11 @@ void StarwellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (std::abs (wheel - lastSentModWheel) > 0.0001f)
     {
         lastSentModWheel = wheel;
-        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, juce::jlimit (0, 127, juce::roundToInt (wheel * 127.0f))),
-                       0);
+        const auto message =
+            juce::MidiMessage::controllerEvent (1, 1, juce::jlimit (0, 127, juce::roundToInt (wheel * 127.0f)));
+        // Handed to the engine ahead of the block's own events rather than
+        // added to the block's buffer, which could grow (allocate) to hold it.
+        engine.handleMidi (message);
     }
 
     if (buffer.getNumChannels() >= 2)
