@@ -188,6 +188,13 @@ void buildBayrhythmCard (BrimvaleZuzaderAudioProcessor& p)
                     ranged->setValueNotifyingHost (1.0f);
             }
 }
+
+// The Starwell card on its init patch, straight into the output.
+void buildStarwellCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.starwell");
+}
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -248,6 +255,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "bayrhythm-card", buildBayrhythmCard },
         { "wavelorn-card", buildWavelornCard },
         { "kestrel-card", buildKestrelCard },
+        { "starwell-card", buildStarwellCard },
     };
     return patches;
 }
