@@ -16,16 +16,17 @@ const int scaleOffsets[scaleCount][7] = {
     { 0, 1, 3, 5, 7, 9, 11 }, { 0, 1, 3, 5, 7, 8, 11 },
 };
 
-const char* const scaleNames[scaleCount] = { "Major",          "Minor",           "Penta Major",    "Penta Minor",
-                                             "Lydian",         "Mixolydian",      "Dorian",         "Phrygian",
-                                             "Locrian",        "Harmonic Minor",  "Melodic Minor",  "Lydian Dom.",
-                                             "Phrygian Dom.",  "Altered",         "Whole Tone",     "Blues",
+const char* const scaleNames[scaleCount] = { "Major",           "Minor",          "Penta Major",   "Penta Minor",
+                                             "Lydian",          "Mixolydian",     "Dorian",        "Phrygian",
+                                             "Locrian",         "Harmonic Minor", "Melodic Minor", "Lydian Dom.",
+                                             "Phrygian Dom.",   "Altered",        "Whole Tone",    "Blues",
                                              "Neapolitan Maj.", "Neapolitan Min." };
 
 const ChordType chordTypes[customChordType] = {
-    { 0, {} },           { 2, { 4, 7 } },        { 3, { 4, 7, 11 } }, { 4, { 4, 7, 11, 14 } }, { 2, { 3, 7 } },
-    { 3, { 3, 7, 10 } }, { 4, { 3, 7, 10, 14 } }, { 4, { 4, 7, 9, 14 } }, { 3, { 4, 7, 10 } }, { 2, { 2, 7 } },
-    { 2, { 5, 7 } },     { 1, { 7 } },           { 2, { 4, 8 } },     { 2, { 3, 6 } },
+    { 0, {} },           { 2, { 4, 7 } },     { 3, { 4, 7, 11 } },     { 4, { 4, 7, 11, 14 } },
+    { 2, { 3, 7 } },     { 3, { 3, 7, 10 } }, { 4, { 3, 7, 10, 14 } }, { 4, { 4, 7, 9, 14 } },
+    { 3, { 4, 7, 10 } }, { 2, { 2, 7 } },     { 2, { 5, 7 } },         { 1, { 7 } },
+    { 2, { 4, 8 } },     { 2, { 3, 6 } },
 };
 
 bool ChordNotes::contains (int note) const noexcept { return std::find (begin(), end(), note) != end(); }

@@ -105,8 +105,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     // The manual mode's animation has no Cluster; its Cloud is the third kind.
     addModeAnimation (layout, "m", "Manual", 2);
 
-    static const char* const chordWords[pitchClasses] = { "C", "Cs", "D", "Ds", "E", "F",
-                                                          "Fs", "G", "Gs", "A", "As", "B" };
+    static const char* const chordWords[pitchClasses] = { "C",  "Cs", "D",  "Ds", "E",  "F",
+                                                          "Fs", "G",  "Gs", "A",  "As", "B" };
     for (int i = 0; i < pitchClasses; ++i)
         addInt (layout, "pnchord" + juce::String (i), juce::String (chordWords[i]) + " Chord Type", 0, 14, 0);
 
@@ -116,8 +116,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addCluster (layout, "", "");
     addCluster (layout, "pn", "PN ");
 
-    static const char* const colourWords[pitchClasses] = { "C", "C#", "D", "D#", "E", "F",
-                                                           "F#", "G", "G#", "A", "A#", "B" };
+    static const char* const colourWords[pitchClasses] = { "C",  "C#", "D",  "D#", "E",  "F",
+                                                           "F#", "G",  "G#", "A",  "A#", "B" };
     static const int colours[pitchClasses] = { 0xFF3737, 0xFF870F, 0xE6D200, 0x78E114, 0x1ED250, 0x00C8AF,
                                                0x00A5FF, 0x1955FF, 0x6923FF, 0xB400FF, 0xE6009B, 0xFF004B };
     for (int i = 0; i < pitchClasses; ++i)

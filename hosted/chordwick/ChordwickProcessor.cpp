@@ -604,9 +604,7 @@ void ChordwickProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Mi
     now.window = ms < 1 ? 0 : juce::jmax (1, (int) (ms * sampleRate / 1000.0));
     now.spread = humanizevel->get();
     const float seconds = addlength->get();
-    now.addLength = seconds > 0.0f && std::isfinite (seconds)
-                        ? (int) std::nearbyint ((float) sampleRate * seconds)
-                        : 0;
+    now.addLength = seconds > 0.0f && std::isfinite (seconds) ? (int) std::nearbyint ((float) sampleRate * seconds) : 0;
 
     outputBuffer.clear();
     if (now.kind != lastAnimKind)
