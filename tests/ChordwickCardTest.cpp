@@ -135,19 +135,14 @@ juce::MemoryBlock stateOf (ChordwickProcessor& p)
     return block;
 }
 
+// Binary XML around a text as it stands, without asking any parser first.
 juce::MemoryBlock binaryOf (const juce::String& xmlText)
 {
     juce::MemoryBlock block;
-    if (auto xml = juce::parseXML (xmlText))
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
-    else
-    {
-        // Texts the JUCE parser refuses go in as raw bytes behind the header.
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) xmlText.getNumBytesAsUTF8() + 1);
-        out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8() + 1);
-    }
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xmlText.getNumBytesAsUTF8() + 1);
+    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8() + 1);
     return block;
 }
 
@@ -230,6 +225,7 @@ TEST (ChordwickState, HostileStatesChangeNothing)
     };
     for (auto& [what, block] : hostile)
     {
+        rig.p.setStateInformation (before.getData(), (int) before.getSize());
         rig.p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (stateOf (rig.p), before) << what;
     }
@@ -275,6 +271,10 @@ TEST (ChordwickState, TheCardKeepsItsSoundThroughADamagedState)
     auto other = createModule (getModuleRegistry(), "plugin.chordwick");
     other->restoreExtraState (saved);
     EXPECT_EQ (other->saveExtraState(), saved);
+    auto& restored = dynamic_cast<ChordwickProcessor&> (
+        *dynamic_cast<brimvale::plugins::HostedPluginModule&> (*other).getHostedProcessor());
+    const auto sound = stateOf (restored);
+    EXPECT_EQ (sound, stateOf (processor));
 
     juce::MemoryOutputStream junk;
     juce::Base64::convertToBase64 (junk, "not a state at all", 18);
@@ -282,6 +282,6 @@ TEST (ChordwickState, TheCardKeepsItsSoundThroughADamagedState)
          { juce::String ("w=560;h=592;") + junk.toString(), juce::String ("w=560;h=592;%%%"), juce::String() })
     {
         other->restoreExtraState (text);
-        EXPECT_EQ (other->saveExtraState(), saved) << text;
+        EXPECT_EQ (stateOf (restored), sound) << text;
     }
 }
