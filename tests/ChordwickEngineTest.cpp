@@ -449,7 +449,16 @@ TEST (ChordwickEngine, EveryNoteOnGetsItsNoteOffAfterTheLastRelease)
               r.block (32, { { 0, Rig::on (61) }, { 1, Rig::on (60) } });
               r.block (32, { { 0, Rig::off (61) }, { 9, Rig::off (60) } });
           } },
-        { "shared chord notes of two keys",
+        { "re-pressed after the note filter turned to Discard",
+          [] (Rig& r) {
+              r.set ("root", 1); // 61 is in C# major and gets its chord
+              r.block (32, { { 0, Rig::on (61) } });
+              r.set ("root", 0);
+              r.set ("discard", 1);
+              r.block (32, { { 0, Rig::on (61) } });
+              r.block (32, { { 0, Rig::off (61) } });
+          } },
+                { "shared chord notes of two keys",
           [] (Rig& r) {
               r.block (32, { { 0, Rig::on (60) }, { 0, Rig::on (64) } });
               r.block (32, { { 0, Rig::off (60) } });

@@ -425,7 +425,9 @@ void ChordwickProcessor::noteOn (int c, int n, int v, int p)
         inputVelocity[(size_t) key] = -1;
         substituteNote[(size_t) key] = -1;
         swallowed[(size_t) key] = true;
-        generatedNotes[(size_t) key].clear();
+        // What an earlier press of this key still holds ends here.
+        releaseList (key, c, p, 0);
+        stopAnimVoice (key, p);
         return;
     }
 
