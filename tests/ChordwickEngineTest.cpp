@@ -458,7 +458,7 @@ TEST (ChordwickEngine, EveryNoteOnGetsItsNoteOffAfterTheLastRelease)
               r.block (32, { { 0, Rig::on (61) } });
               r.block (32, { { 0, Rig::off (61) } });
           } },
-                { "shared chord notes of two keys",
+        { "shared chord notes of two keys",
           [] (Rig& r) {
               r.block (32, { { 0, Rig::on (60) }, { 0, Rig::on (64) } });
               r.block (32, { { 0, Rig::off (60) } });
