@@ -239,6 +239,24 @@ void buildSubtractivePoly (BrimvaleZuzaderAudioProcessor& p)
     set (p, out, "softClip", 25.0f);
 }
 
+// The Chordwick card stacking three scale notes in 3rds on each key (C
+// major) and playing them on a plain oscillator: an A4 sounds A, C, E and G.
+void buildChordwickCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int card = p.addModule ("plugin.chordwick", 60, 60);
+    const int osc = p.addModule ("osc.basic", 700, 60);
+    const int out = p.addModule ("io.audioOut", 1020, 60);
+    p.addCable (card, "midiOut", osc, "addMidiIn");
+    p.addCable (osc, "audioOut", out, "audioIn");
+    if (auto processor = hostedProcessorOf (p, card))
+        for (auto* param : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                if (ranged->paramID == "mode")
+                    ranged->setValueNotifyingHost (ranged->convertTo0to1 (1.0f));
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -256,6 +274,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "wavelorn-card", buildWavelornCard },
         { "kestrel-card", buildKestrelCard },
         { "starwell-card", buildStarwellCard },
+        { "chordwick-card", buildChordwickCard },
     };
     return patches;
 }
