@@ -1067,6 +1067,9 @@ TEST (LumaroWidgetPieces, FileDropsIncrementersAndTheWavetableControlStrip)
 
 TEST (LumaroWidgetPieces, EveryWidgetTearsDownCleanlyInTheMiddleOfUse)
 {
+    // JUCE places the call-out box on a screen; without one it cannot.
+    if (! brimvale::test::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     for (int order = 0; order < 2; ++order)
     {
         auto bench = std::make_unique<Bench>();
