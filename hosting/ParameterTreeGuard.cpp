@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace brimvale::plugins
@@ -64,6 +65,26 @@ int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAtt
     const int removed = (int) (before - children.size());
     putChildElements (state, std::move (children));
     return removed;
+}
+
+int addMissingParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    std::set<juce::String> named;
+    for (const auto& child : tree)
+        if (child.hasProperty ("id"))
+            named.insert (child.getProperty ("id").toString());
+    int added = 0;
+    for (auto* parameter : parameters.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || parameters.getParameter (ranged->paramID) != ranged || named.count (ranged->paramID) != 0)
+            continue;
+        tree.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID },
+                                                      { "value", ranged->convertFrom0to1 (ranged->getValue()) } }),
+                          nullptr);
+        ++added;
+    }
+    return added;
 }
 
 std::vector<std::unique_ptr<juce::XmlElement>> takeChildElements (juce::XmlElement& parent)

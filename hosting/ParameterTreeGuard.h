@@ -9,6 +9,7 @@
 //
 // Threads: pure functions on the caller's thread.
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -29,6 +30,14 @@ bool isFiniteDecimalText (const juce::String& text);
 // stay, in their order. Returns how many were removed.
 int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAttribute = "id",
                                   juce::StringRef valueAttribute = "value");
+
+// JUCE's value-tree state keeps a parameter's current value when a restored
+// tree has no child for it, but the child it adds then carries no value, so
+// the next save leaves the value out and another instance reading that save
+// plays the parameter at its own value. Call before replaceState: appends a
+// "PARAM" child with the current value for every parameter of `parameters`
+// that `tree` does not name. Returns how many were added.
+int addMissingParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
 // The children of an element form a singly linked list, where each append
 // walks to its end. Edits of states with a hundred thousand children take

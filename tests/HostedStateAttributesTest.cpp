@@ -53,3 +53,74 @@ TEST (HostedStates, LyingBinaryAttributesAreDroppedByEverySubInstrument)
     }
     EXPECT_GE (checked, 5) << "the XML states of the sub-instruments were walked";
 }
+
+// A restored state that leaves a parameter out: JUCE keeps the parameter's
+// current value, and the next save must still name it with that value, or
+// another instance reading the save would play that parameter at its own.
+TEST (HostedStates, ASaveAfterAStateWithoutAParameterStillHoldsThatParameter)
+{
+    auto stateOf = [] (juce::AudioProcessor& p) {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    };
+    int checked = 0;
+    for (const auto& entry : brimvale::plugins::getHostedProcessorFactoryMap())
+    {
+        const auto& id = entry.first;
+        auto reference = brimvale::plugins::createHostedProcessor (id, 48000.0);
+        if (reference == nullptr)
+            continue;
+        const auto state = stateOf (*reference);
+        const bool binary = state.getSize() >= 8 && std::memcmp (state.getData(), "VC2!", 4) == 0;
+        auto xml = binary ? parseBinaryXmlSafely (state.getData(), state.getSize())
+                          : parseXmlSafely (textFromUntrustedBytes (state.getData(), state.getSize()));
+        if (xml == nullptr)
+            continue;
+
+        // The first child that stands for one of the processor's parameters.
+        juce::RangedAudioParameter* left = nullptr;
+        juce::XmlElement* child = nullptr;
+        for (auto* c = xml->getFirstChildElement(); c != nullptr && left == nullptr; c = c->getNextElement())
+            for (auto* parameter : reference->getParameters())
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+                    ranged != nullptr && c->getStringAttribute ("id") == ranged->paramID)
+                {
+                    left = ranged;
+                    child = c;
+                    break;
+                }
+        if (left == nullptr)
+            continue; // parameters kept in a form of their own
+        const auto paramID = left->paramID;
+        xml->removeChildElement (child, true);
+        juce::MemoryBlock without;
+        if (binary)
+            juce::AudioProcessor::copyXmlToBinary (*xml, without);
+        else
+        {
+            const auto text = xml->toString();
+            without.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        }
+
+        auto find = [&paramID] (juce::AudioProcessor& p) -> juce::RangedAudioParameter* {
+            for (auto* parameter : p.getParameters())
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->paramID == paramID)
+                    return ranged;
+            return nullptr;
+        };
+        auto p = brimvale::plugins::createHostedProcessor (id, 48000.0);
+        p->setStateInformation (without.getData(), (int) without.getSize());
+        const auto saved = stateOf (*p);
+        const float kept = find (*p)->getValue();
+
+        auto q = brimvale::plugins::createHostedProcessor (id, 48000.0);
+        auto* other = find (*q);
+        other->setValueNotifyingHost (kept < 0.5f ? 1.0f : 0.0f);
+        q->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (find (*q)->getValue(), kept) << id << " " << paramID;
+        EXPECT_TRUE (stateOf (*q) == saved) << id << " " << paramID;
+        ++checked;
+    }
+    EXPECT_GE (checked, 5) << "the XML states of the sub-instruments were walked";
+}

@@ -1,4 +1,5 @@
 #include "hosted/chordwick/ChordwickProcessor.h"
+#include "hosting/ParameterTreeGuard.h"
 
 #include "engine/PatchFiles.h"
 
@@ -155,7 +156,9 @@ void ChordwickProcessor::setStateInformation (const void* data, int sizeInBytes)
     juce::String texts[pitchClasses];
     for (int i = 0; i < pitchClasses; ++i)
         texts[i] = xml->getStringAttribute ("pnCustom" + juce::String (i));
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    auto tree = juce::ValueTree::fromXml (*xml);
+    brimvale::plugins::addMissingParameterValues (tree, parameters);
+    parameters.replaceState (tree);
     for (int i = 0; i < pitchClasses; ++i)
         setCustomChordText (i, texts[i]);
 }

@@ -4,6 +4,7 @@
 #include "engine/PatchFiles.h"
 #include "engine/StateText.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
+#include "hosting/ParameterTreeGuard.h"
 
 namespace brvl_wavelorn::wavelorn
 {
@@ -237,6 +238,7 @@ void WavelornProcessor::restoreState (const juce::XmlElement& xml)
         }
     }
 
+    ::brimvale::plugins::addMissingParameterValues (kept, parameters);
     {
         const juce::ScopedLock layerLock (noteLayers.getLock());
         parameters.replaceState (kept);
