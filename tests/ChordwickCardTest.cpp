@@ -242,6 +242,10 @@ TEST (ChordwickState, HostileStatesChangeNothing)
             param->setAttribute ("value", "1e999");
         if (param->getStringAttribute ("id") == "semi4")
             param->setAttribute ("value", "-3");
+        if (param->getStringAttribute ("id") == "notecolor1")
+            param->setAttribute ("value", "1.6:46255e7"); // a number with junk after it
+        if (param->getStringAttribute ("id") == "count")
+            param->setAttribute ("value", "2.6"); // between the steps
     }
     juce::MemoryBlock odd;
     juce::AudioProcessor::copyXmlToBinary (*xml, odd);
@@ -255,6 +259,18 @@ TEST (ChordwickState, HostileStatesChangeNothing)
     EXPECT_FLOAT_EQ (plain ("semi4"), -3.0f);
     for (auto* parameter : rig.p.getParameters())
         EXPECT_TRUE (std::isfinite (parameter->getValue()));
+
+    // What it saves then reads back to itself in an instance that held
+    // other values before, also when the odd state came over values it
+    // already held.
+    rig.p.setStateInformation (odd.getData(), (int) odd.getSize());
+    const auto saved = stateOf (rig.p);
+    Rig other;
+    for (const auto* id : { "notecolor1", "count" })
+        if (auto* parameter = other.p.getValueTreeState().getParameter (id))
+            parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+    other.p.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (other.p), saved);
 }
 
 TEST (ChordwickState, TheCardKeepsItsSoundThroughADamagedState)

@@ -139,18 +139,19 @@ void ChordwickProcessor::setStateInformation (const void* data, int sizeInBytes)
     settleAttributesForValueTree (*xml);
 
     // A value that is not a finite number would reach the engine's integer
-    // conversions; such a parameter takes its default instead.
+    // conversions; such a parameter takes its default instead. A readable one
+    // is written back as the parameter holds it (in range, on its steps), so
+    // the next save reads the same in any instance, whatever it held before.
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
     {
-        const auto id = child->getStringAttribute ("id");
-        auto* parameter = parameters.getParameter (id);
-        const auto text = child->getStringAttribute ("value").trim();
-        const auto value = text.getDoubleValue();
-        const bool readable = text.isNotEmpty() && std::isfinite (value)
-                              && (text.containsAnyOf ("0123456789") && ! text.containsIgnoreCase ("nan")
-                                  && ! text.containsIgnoreCase ("inf"));
-        if (parameter != nullptr && ! readable)
-            child->setAttribute ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()));
+        auto* parameter = parameters.getParameter (child->getStringAttribute ("id"));
+        if (parameter == nullptr)
+            continue;
+        const auto text = child->getStringAttribute ("value");
+        const auto normalised = brimvale::plugins::isFiniteDecimalText (text)
+                                    ? parameter->convertTo0to1 ((float) text.getDoubleValue())
+                                    : parameter->getDefaultValue();
+        child->setAttribute ("value", parameter->convertFrom0to1 (normalised));
     }
 
     juce::String texts[pitchClasses];
