@@ -24,6 +24,7 @@ struct Rig
     brvl_chordwick::ChordwickProcessor p;
     juce::int64 now = 0;
     std::vector<Sent> sent;
+    std::vector<float> left; // the audio output's first channel, every block
 
     explicit Rig (int seed = 1)
     {
@@ -61,6 +62,7 @@ struct Rig
         for (auto& [position, message] : in)
             midi.addEvent (message, position);
         p.processBlock (audio, midi);
+        left.insert (left.end(), audio.getReadPointer (0), audio.getReadPointer (0) + samples);
         std::vector<Sent> out;
         for (const auto m : midi)
         {
