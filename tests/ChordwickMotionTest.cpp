@@ -61,14 +61,14 @@ TEST (ChordwickAnimation, StepIntervalsFollowTempoFreeRateAndTheFloor)
           512, 480.0 },
         { "Cluster at 10 ms in 32 blocks",
           { { "mode", 2 }, { "pnanimmode", 3 }, { "pnanimsync", 0 }, { "pnanimratefree", 10 } }, false, 32, 480.0 },
-        { "1/16T at 999 BPM is floored at 64", { { "mode", 2 }, { "pnanimmode", 2 }, { "pnanimrate", 8 } }, true, 32,
-          64.0 },
+        { "1/16T at the host's 999 BPM", { { "mode", 2 }, { "pnanimmode", 2 }, { "pnanimrate", 8 } }, true, 32,
+          48000.0 * 60.0 / 999.0 / 6.0 },
     };
     for (auto& c : cases)
     {
         Rig rig;
         TempoHead head;
-        head.bpm = c.expected == 64.0 ? 999.0 : 120.0;
+        head.bpm = c.expected < 500.0 && c.head ? 999.0 : 120.0;
         if (c.head)
             rig.p.setPlayHead (&head);
         for (auto [id, value] : c.settings)

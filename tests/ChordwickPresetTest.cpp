@@ -196,10 +196,8 @@ TEST (ChordwickPreset, HostileFilesAreRefusedAndChangeNothing)
         deep << "<a>";
     for (int i = 0; i < 300; ++i)
         deep << "</a>";
-    juce::String huge = head + "<ChordwickPreset><Global transpose=\"5\"/><!--";
-    while (huge.length() < (2 << 20))
-        huge << "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
-    huge << "--></ChordwickPreset>";
+    const juce::String huge = head + "<ChordwickPreset><Global transpose=\"5\"/><!--"
+                              + juce::String::repeatedString ("x", 2 << 20) + "--></ChordwickPreset>";
 
     struct Case
     {
