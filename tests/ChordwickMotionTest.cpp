@@ -3,21 +3,11 @@
 #include "ChordwickTestRig.h"
 
 using ChordwickTest::Rig;
+using ChordwickTest::TempoHead;
 using ChordwickTest::Sent;
 
 namespace
 {
-struct TempoHead : juce::AudioPlayHead
-{
-    double bpm = 120.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        return info;
-    }
-};
-
 std::vector<int> notesOf (const std::vector<Sent>& list, bool on)
 {
     std::vector<int> notes;

@@ -7,21 +7,11 @@
 #include "hosted/chordwick/ChordwickFiles.h"
 
 using ChordwickTest::Rig;
+using ChordwickTest::TempoHead;
 using Event = brvl_chordwick::ChordwickProcessor::RecordedEvent;
 
 namespace
 {
-struct TempoHead : juce::AudioPlayHead
-{
-    double bpm = 120.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        return info;
-    }
-};
-
 Event recorded (double seconds, const juce::MidiMessage& m)
 {
     Event e;

@@ -19,6 +19,18 @@ struct Sent
     int channel, note, velocity;
 };
 
+// A host that plays at a fixed tempo.
+struct TempoHead : juce::AudioPlayHead
+{
+    double bpm = 120.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        return info;
+    }
+};
+
 struct Rig
 {
     brvl_chordwick::ChordwickProcessor p;
