@@ -2,6 +2,8 @@
 // and the passes that move sounding notes when a transposition changes.
 #include "ChordwickTestRig.h"
 
+#include <set>
+
 using ChordwickTest::Rig;
 using ChordwickTest::TempoHead;
 using ChordwickTest::Sent;
@@ -262,4 +264,46 @@ TEST (ChordwickTranspose, NoNoteIsLeftSoundingAcrossTransposesAnimationsAndAdded
     late.set ("globaltranspose", 3);
     late.run (48000);
     EXPECT_EQ (notesOf (late.sent, false), (std::vector<int> { 60, 67 }));
+}
+
+TEST (ChordwickAnimation, WanderStaysNearItsChordAndDriftClimbsTheScale)
+{
+    // Wander with a maximum of one degree: every note it plays lies within a
+    // degree of 64, 67 or 71.
+    Rig wander;
+    wander.scaleMode();
+    wander.set ("animmode", 2);
+    wander.set ("wanderprob", 9);
+    wander.set ("wandermax", 0);
+    wander.set ("animsync", 0);
+    wander.set ("animratefree", 10);
+    wander.block (512, { { 0, Rig::on (60) } });
+    wander.run (512 * 200);
+    const std::set<int> allowed { 60, 62, 64, 65, 67, 69, 71, 72 };
+    int moves = 0;
+    for (auto& s : wander.sent)
+        if (s.on)
+        {
+            EXPECT_EQ (allowed.count (s.note), 1u) << s.note;
+            ++moves;
+        }
+    EXPECT_GT (moves, 100);
+
+    // Drift in C major: the chord's root climbs one degree per step for 13
+    // steps, then the chord of the key itself comes back.
+    Rig drift;
+    drift.scaleMode();
+    drift.set ("animmode", 3);
+    drift.set ("animsync", 0);
+    drift.set ("animratefree", 10);
+    drift.block (512, { { 0, Rig::on (60) } });
+    brvl_chordwick::ScaleContext major { 0, 0 };
+    for (int step = 1; step <= 15; ++step)
+    {
+        const auto sent = drift.block (512);
+        const auto ons = notesOf (sent, true);
+        ASSERT_FALSE (ons.empty()) << step;
+        const int root = major.scaleStep (60, step % 14);
+        EXPECT_EQ (ons.front(), major.scaleStep (root, 2)) << "step " << step;
+    }
 }
