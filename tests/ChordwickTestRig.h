@@ -19,11 +19,24 @@ struct Sent
     int channel, note, velocity;
 };
 
+// A host that plays at a fixed tempo.
+struct TempoHead : juce::AudioPlayHead
+{
+    double bpm = 120.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        return info;
+    }
+};
+
 struct Rig
 {
     brvl_chordwick::ChordwickProcessor p;
     juce::int64 now = 0;
     std::vector<Sent> sent;
+    std::vector<float> left; // the audio output's first channel, every block
 
     explicit Rig (int seed = 1)
     {
@@ -61,6 +74,7 @@ struct Rig
         for (auto& [position, message] : in)
             midi.addEvent (message, position);
         p.processBlock (audio, midi);
+        left.insert (left.end(), audio.getReadPointer (0), audio.getReadPointer (0) + samples);
         std::vector<Sent> out;
         for (const auto m : midi)
         {

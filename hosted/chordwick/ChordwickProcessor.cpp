@@ -59,6 +59,40 @@ ChordwickProcessor::ChordwickProcessor()
     cloudmuteinput = typed<Bool> (parameters, "cloudmuteinput");
     for (int i = 0; i < pitchClasses; ++i)
         pnchord[i] = typed<Int> (parameters, "pnchord" + juce::String (i));
+    wanderprob = typed<Int> (parameters, "wanderprob");
+    wandermax = typed<Int> (parameters, "wandermax");
+    static const char* const animPrefixes[3] = { "m", "", "pn" };
+    for (int m = 0; m < 3; ++m)
+    {
+        const juce::String p (animPrefixes[m]);
+        auto& a = anim[m];
+        a.sync = typed<Bool> (parameters, p + "animsync");
+        a.upTo = typed<Bool> (parameters, p + "animuptovar");
+        a.rate = typed<Int> (parameters, p + "animrate");
+        a.rateFree = typed<juce::AudioParameterFloat> (parameters, p + "animratefree");
+        a.density = typed<Int> (parameters, p + "clouddensity");
+        a.velMin = typed<Int> (parameters, p + "cloudvelmin");
+        a.velMax = typed<Int> (parameters, p + "cloudvelmax");
+        a.decay = typed<juce::AudioParameterFloat> (parameters, p + "clouddecay");
+        if (m == 1)
+            a.spread = typed<Int> (parameters, "cloudspread");
+        else
+            a.octave = typed<Int> (parameters, p + "cloudoctave");
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        const juce::String p (c == 0 ? "" : "pn");
+        auto& k = cluster[c];
+        k.lowNotes = typed<Int> (parameters, p + "clustlownotes");
+        k.highNotes = typed<Int> (parameters, p + "clusthighnotes");
+        k.lowStart = typed<Int> (parameters, p + "clustlowostrt");
+        k.lowEnd = typed<Int> (parameters, p + "clustlowoend");
+        k.highStart = typed<Int> (parameters, p + "clusthighostrt");
+        k.highEnd = typed<Int> (parameters, p + "clusthighoend");
+        k.velMin = typed<Int> (parameters, p + "clustvelmin");
+        k.velMax = typed<Int> (parameters, p + "clustvelmax");
+        k.decay = typed<juce::AudioParameterFloat> (parameters, p + "clustdecay");
+    }
 
     workBuffer.ensureSize (outputReserveBytes);
     outputBuffer.ensureSize (outputReserveBytes);
@@ -189,6 +223,9 @@ void ChordwickProcessor::prepareToPlay (double rate, int)
     activeVoices = 0;
     pendingNoteOns.clear();
     pendingNoteOffs.clear();
+    cloudNotes.clear();
+    outputNoteMask[0].store (0);
+    outputNoteMask[1].store (0);
     lastChord.clear();
     inversionCycle = 0;
     lastAnimKind = animationKind();
@@ -345,20 +382,30 @@ void ChordwickProcessor::buildScaleChord (int n, ChordNotes& out)
 }
 
 //==============================================================================
-bool ChordwickProcessor::sendOn (int channel, int note, int velocity, int position) noexcept
+bool ChordwickProcessor::sendOnAt (int channel, int pitch, int velocity, int position) noexcept
 {
     if (outputBuffer.data.size() > noteOnRoomBytes)
         return false;
-    const juce::uint8 bytes[3] = { (juce::uint8) (0x90 | (channelOf (channel) - 1)), (juce::uint8) (note & 0x7F),
+    const juce::uint8 bytes[3] = { (juce::uint8) (0x90 | (channelOf (channel) - 1)), (juce::uint8) (pitch & 0x7F),
                                    velocityByte (velocity) };
     outputBuffer.addEvent (bytes, 3, juce::jmax (0, position));
     return true;
 }
 
+void ChordwickProcessor::sendOffAt (int channel, int pitch, int position) noexcept
+{
+    const juce::uint8 bytes[3] = { (juce::uint8) (0x80 | (channelOf (channel) - 1)), (juce::uint8) (pitch & 0x7F), 0 };
+    outputBuffer.addEvent (bytes, 3, juce::jmax (0, position));
+}
+
+bool ChordwickProcessor::sendOn (int channel, int note, int velocity, int position) noexcept
+{
+    return sendOnAt (channel, sounded (note), velocity, position);
+}
+
 void ChordwickProcessor::sendOff (int channel, int note, int position) noexcept
 {
-    const juce::uint8 bytes[3] = { (juce::uint8) (0x80 | (channelOf (channel) - 1)), (juce::uint8) (note & 0x7F), 0 };
-    outputBuffer.addEvent (bytes, 3, juce::jmax (0, position));
+    sendOffAt (channel, sounded (note), position);
 }
 
 void ChordwickProcessor::queueNoteOff (int channel, int note, int samplesLeft, int position) noexcept
@@ -367,28 +414,37 @@ void ChordwickProcessor::queueNoteOff (int channel, int note, int samplesLeft, i
     if (pendingNoteOffs.full())
     {
         const auto oldest = pendingNoteOffs.popOldest();
-        sendOff (oldest.channel, oldest.note, position);
+        sendOffAt (oldest.channel, oldest.note, position);
     }
-    pendingNoteOffs.push ({ channel, note, samplesLeft });
+    pendingNoteOffs.push ({ channel, sounded (note), samplesLeft });
 }
 
 // A note about to sound again ends its delayed note-off here, before the new
 // note-on, so the new note is not cut and every note-on keeps one note-off.
 void ChordwickProcessor::sendPendingOffsFor (int channel, int note, int position) noexcept
 {
-    pendingNoteOffs.filter ([&] (const PendingNoteOff& r) { return r.channel != channel || r.note != note; },
-                            [&] (const PendingNoteOff& r) { sendOff (r.channel, r.note, position); });
+    const int pitch = sounded (note);
+    pendingNoteOffs.filter ([&] (const PendingNoteOff& r) { return r.channel != channel || r.note != pitch; },
+                            [&] (const PendingNoteOff& r) { sendOffAt (r.channel, r.note, position); });
+}
+
+void ChordwickProcessor::endCloudNotesOf (int key, int position) noexcept
+{
+    cloudNotes.filter ([&] (const CloudNote& c) { return c.voiceKey != key; },
+                       [&] (const CloudNote& c) { sendOff (c.channelIndex + 1, c.note, position); });
 }
 
 void ChordwickProcessor::stopAnimVoice (int key, int position) noexcept
 {
     auto& voice = animVoices[(size_t) key];
-    if (! voice.active)
-        return;
-    for (int x : voice.sounding)
-        sendOff (key / 128 + 1, x, position);
-    voice.active = false;
-    --activeVoices;
+    if (voice.active)
+    {
+        for (int x : voice.sounding)
+            sendOff (key / 128 + 1, x, position);
+        voice.active = false;
+        --activeVoices;
+    }
+    endCloudNotesOf (key, position);
 }
 
 void ChordwickProcessor::allNotesOff (int position) noexcept
@@ -396,6 +452,8 @@ void ChordwickProcessor::allNotesOff (int position) noexcept
     if (activeVoices > 0)
         for (int key = 0; key < keyCount; ++key)
             stopAnimVoice (key, position);
+    cloudNotes.filter ([] (const CloudNote&) { return false; },
+                       [&] (const CloudNote& c) { sendOff (c.channelIndex + 1, c.note, position); });
     pendingNoteOns.clear();
 }
 
@@ -450,6 +508,7 @@ void ChordwickProcessor::noteOn (int c, int n, int v, int p)
     // number otherwise.
     buildChord (nearest ? s : n, chordScratch);
     const int ks = keyOf (k, s);
+    chordRoot[(size_t) key] = nearest ? s : n;
 
     sendPendingOffsFor (c, s, p);
     for (int x : chordScratch)
@@ -507,7 +566,13 @@ void ChordwickProcessor::noteOn (int c, int n, int v, int p)
     {
         voice.active = true;
         voice.velocity = v;
+        voice.note = s;
+        voice.buildNote = nearest ? s : n;
         voice.chord = chordScratch;
+        voice.wanderOffsets.size = chordScratch.size;
+        std::fill (voice.wanderOffsets.begin(), voice.wanderOffsets.end(), 0);
+        voice.revoiceStep = voice.driftStep = 0;
+        voice.samplesToNextStep = animationInterval();
         ++activeVoices;
     }
 }
@@ -592,7 +657,7 @@ void ChordwickProcessor::runPendingNoteOffs() noexcept
             }
             return false;
         },
-        [&] (const PendingNoteOff& r) { sendOff (r.channel, r.note, r.samplesLeft); });
+        [&] (const PendingNoteOff& r) { sendOffAt (r.channel, r.note, r.samplesLeft); });
 }
 
 void ChordwickProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
@@ -611,6 +676,7 @@ void ChordwickProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Mi
     now.spread = humanizevel->get();
     const float seconds = addlength->get();
     now.addLength = seconds > 0.0f && std::isfinite (seconds) ? (int) std::nearbyint ((float) sampleRate * seconds) : 0;
+    now.bpm = hostTempo();
 
     outputBuffer.clear();
     if (now.kind != lastAnimKind)
@@ -629,15 +695,20 @@ void ChordwickProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Mi
         workBuffer.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
     injectEditorKeys();
 
+    // Read from the raw bytes: a long SysEx copied into a MidiMessage would
+    // allocate here.
     for (const auto metadata : workBuffer)
     {
-        const auto message = metadata.getMessage();
+        const auto* d = metadata.data;
+        const int size = metadata.numBytes;
         const int p = metadata.samplePosition;
-        if (message.isNoteOn())
-            noteOn (message.getChannel(), message.getNoteNumber(), message.getVelocity(), p);
-        else if (message.isNoteOff())
-            noteOff (message.getChannel(), message.getNoteNumber(), p);
-        else if (message.isControllerOfType (123) || message.isControllerOfType (120))
+        const int status = size >= 1 ? (d[0] & 0xF0) : 0;
+        const int channel = size >= 1 ? (d[0] & 0x0F) + 1 : 1;
+        if (size >= 3 && status == 0x90 && d[2] > 0)
+            noteOn (channel, d[1] & 0x7F, d[2], p);
+        else if (size >= 3 && (status == 0x80 || status == 0x90))
+            noteOff (channel, d[1] & 0x7F, p);
+        else if (size >= 3 && status == 0xB0 && (d[1] == 123 || d[1] == 120))
         {
             allNotesOff (p);
             resetKeys();
@@ -649,7 +720,18 @@ void ChordwickProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Mi
 
     runPendingNoteOns();
     runPendingNoteOffs();
-    lastScaleTranspose = scaletranspose->get();
+
+    if (now.kind == 0)
+        tickCloudNotes (blockSize);
+    else if (activeVoices > 0)
+        runAnimations();
+
+    if (const int g = globaltranspose->get(); g != lastGlobalTranspose)
+        moveForGlobalTranspose (lastGlobalTranspose, g);
+    if (now.mode == 1 && scaletranspose->get() != lastScaleTranspose)
+        rebuildForScaleTranspose();
+
+    runTaps (audio);
 
     // Copied, not swapped: the caller's buffer keeps its own capacity and
     // this one keeps the room reserved for it.

@@ -105,6 +105,53 @@ public:
     // Random choices of the engine; a test seeds it to repeat a run.
     juce::Random random;
 
+    // The step interval in samples of the current mode's animation.
+    double animationInterval() const noexcept;
+
+    // The cluster band of octaves a to b (either order): every qualifying
+    // note of 12 min(a, b) .. 12 max(a, b) + 11 around `note` and `chord`,
+    // ascending. Returns the count written to `out` (room for 128).
+    int clusterCandidates (int a, int b, int note, const ChordNotes& chord, int* out) const noexcept;
+
+    //==============================================================================
+    // Output taps. Notes now sounding in the output, on any channel: bit b of
+    // word w is note 64 w + b. Written by the audio thread only.
+    std::atomic<juce::uint64> outputNoteMask[2] {};
+    // velocity / 127 of each note's last note-on.
+    std::atomic<double> outputVelocity[128] {};
+    // The audition tone: a soft sine per sounding note on the audio output.
+    std::atomic<bool> previewEnabled { false };
+
+    // One recorded output event: seconds since the recording started and
+    // the raw bytes of a channel message (nothing longer is recorded).
+    struct RecordedEvent
+    {
+        double seconds = 0.0;
+        juce::uint8 bytes[3] {};
+        int size = 0;
+        juce::MidiMessage message() const { return juce::MidiMessage (bytes, size, 0.0); }
+    };
+    static constexpr int recordCapacity = 4096;
+    std::atomic<bool> recording { false };
+    std::atomic<double> recordTime { 0.0 }, recordBpm { 120.0 };
+    // Events that found the queue full since the recording started.
+    std::atomic<int> droppedEvents { 0 };
+
+    // Starts a take: a recording left running is stopped, its waiting events
+    // are thrown away and the clock starts at 0. Message thread.
+    void startRecording();
+    // Stops the take and appends what is still waiting to `events`.
+    void stopRecording (std::vector<RecordedEvent>& events);
+    // Moves every waiting event to the end of `events`. Message thread.
+    void readRecordedEvents (std::vector<RecordedEvent>& events);
+
+    //==============================================================================
+    // Preset documents (".cwstate"). Message thread.
+    std::unique_ptr<juce::XmlElement> createPresetXml() const;
+    void applyPreset (const juce::XmlElement& document);
+    // False when the file cannot be read or holds no document.
+    bool loadPresetFile (const juce::File& file);
+
     static constexpr int pendingCapacity = 4096;
     static constexpr int outputReserveBytes = 65536;
     // Past this many bytes of output in one block new note-ons are dropped,
@@ -118,17 +165,42 @@ private:
         juce::uint8 velocity = 0;
         int samplesLeft = 0;
     };
+    // `note` is the pitch that sounded, transposition included, so a
+    // note-off due after a transpose change still ends that pitch.
     struct PendingNoteOff
     {
         int channel = 1, note = 0, samplesLeft = 0;
     };
-    // The notes an animated key holds. The animations themselves move them;
-    // here a voice keeps its chord until the key is released.
+    // The added notes of an animated key and where its animation stands.
     struct AnimVoice
     {
         bool active = false;
         int velocity = 0;
-        ChordNotes chord, sounding;
+        int note = 0;      // sounding note of the key: the root of Drift, Cloud and Cluster
+        int buildNote = 0; // what its chord is built on again after a scale transpose change
+        ChordNotes chord, sounding, wanderOffsets;
+        int revoiceStep = 0, driftStep = 0;
+        double samplesToNextStep = 0.0;
+    };
+    struct CloudNote
+    {
+        int voiceKey = 0, channelIndex = 0, note = 0, samplesLeft = 0;
+    };
+    static constexpr int maxCloudNotes = 96;
+
+    // The animation settings of one mode (cluster ones only where it has them).
+    struct AnimParams
+    {
+        juce::AudioParameterBool *sync = nullptr, *upTo = nullptr;
+        juce::AudioParameterInt *rate = nullptr, *density = nullptr, *velMin = nullptr, *velMax = nullptr,
+                                *spread = nullptr, *octave = nullptr;
+        juce::AudioParameterFloat *rateFree = nullptr, *decay = nullptr;
+    };
+    struct ClusterParams
+    {
+        juce::AudioParameterInt *lowNotes = nullptr, *highNotes = nullptr, *lowStart = nullptr, *lowEnd = nullptr,
+                                *highStart = nullptr, *highEnd = nullptr, *velMin = nullptr, *velMax = nullptr;
+        juce::AudioParameterFloat* decay = nullptr;
     };
 
     // What the parameters say for the block being processed.
@@ -136,6 +208,7 @@ private:
     {
         int mode = 0, kind = 0, filter = 0, window = 0, spread = 0, addLength = 0;
         bool mute = false, cloudMute = false;
+        double bpm = 120.0;
     };
 
     static constexpr int keyCount = 16 * 128;
@@ -155,8 +228,31 @@ private:
     void injectEditorKeys() noexcept;
     void runPendingNoteOns() noexcept;
     void runPendingNoteOffs() noexcept;
+    // Notes are kept untransposed; these send them at the transposition the
+    // sounding notes carry.
     bool sendOn (int channel, int note, int velocity, int position) noexcept;
     void sendOff (int channel, int note, int position) noexcept;
+    int sounded (int note) const noexcept { return juce::jlimit (0, 127, note + lastGlobalTranspose); }
+    // These send the pitch as given.
+    bool sendOnAt (int channel, int pitch, int velocity, int position) noexcept;
+    void sendOffAt (int channel, int pitch, int position) noexcept;
+
+    const AnimParams& animParams() const noexcept;
+    double hostTempo() const noexcept;
+    double stepInterval (double base) noexcept;
+    void runAnimations() noexcept;
+    void tickCloudNotes (int samples) noexcept;
+    void stepVoice (int key, AnimVoice& voice) noexcept;
+    bool humanizedOn (int channel, int note, int velocity) noexcept;
+    void stepCloud (int key, AnimVoice& voice) noexcept;
+    void stepCluster (int key, AnimVoice& voice) noexcept;
+    void playClusterNotes (int key, int channelIndex, const int* candidates, int n, int count, int low, int range,
+                           int decay) noexcept;
+    void endCloudNotesOf (int key, int position) noexcept;
+    void moveForGlobalTranspose (int from, int to) noexcept;
+    void rebuildForScaleTranspose() noexcept;
+
+    void runTaps (juce::AudioBuffer<float>& audio) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -171,6 +267,9 @@ private:
                              *scaletransposeroot = nullptr, *cloudmuteinput = nullptr;
     juce::AudioParameterInt *animmode = nullptr, *manimmode = nullptr, *pnanimmode = nullptr;
     juce::AudioParameterInt* pnchord[pitchClasses] {};
+    juce::AudioParameterInt *wanderprob = nullptr, *wandermax = nullptr;
+    AnimParams anim[3]; // by mode: 0 Manual, 1 Scale, 2 Per Note
+    ClusterParams cluster[2]; // Scale, Per Note
 
     // Custom chord texts: the strings belong to the message thread; their
     // offsets reach the audio thread through `offsetsLock`, which the audio
@@ -191,10 +290,14 @@ private:
     // held; its note-off follows what was sent, not the current setting).
     std::vector<bool> inputSent = std::vector<bool> (keyCount, false);
     std::vector<ChordNotes> generatedNotes = std::vector<ChordNotes> (keyCount);
+    // What the key's chord was built on (the sounding note of the nearest
+    // branch, the key's own number otherwise).
+    std::vector<int> chordRoot = std::vector<int> (keyCount, 0);
     std::vector<AnimVoice> animVoices = std::vector<AnimVoice> (keyCount);
     int activeVoices = 0;
     FixedQueue<PendingNoteOn, pendingCapacity> pendingNoteOns;
     FixedQueue<PendingNoteOff, pendingCapacity> pendingNoteOffs;
+    FixedQueue<CloudNote, maxCloudNotes> cloudNotes;
     ChordNotes lastChord, chordScratch, inversionScratch;
     int inversionCycle = 0;
     BlockSettings now;
@@ -204,6 +307,14 @@ private:
     int lastGlobalTranspose = 0, lastScaleTranspose = 0;
     juce::uint64 previousEditorKeyMask[2] {};
     juce::MidiBuffer workBuffer, outputBuffer;
+
+    // Audition state, per note.
+    bool previewWasOn = false;
+    double previewPhase[128] {}, previewLevel[128] {};
+    bool previewGate[128] {};
+
+    juce::AbstractFifo recordFifo { recordCapacity };
+    std::vector<RecordedEvent> recordEvents = std::vector<RecordedEvent> ((size_t) recordCapacity);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordwickProcessor)
 };

@@ -92,3 +92,97 @@ TEST (AudioThread, ChordwickBlocksNeitherAllocateNorFree)
     EXPECT_EQ (audioThreadFrees.load(), 0);
     EXPECT_GT (played, 10000);
 }
+
+namespace
+{
+struct ChordwickTempoHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (137.0);
+        return info;
+    }
+};
+} // namespace
+
+// The moving half: every animation kind (with up-to variation), clouds and
+// clusters at their cap, transpose sweeps while chords sound, the audition
+// tone, the recorder and long SysEx in the input.
+TEST (AudioThread, ChordwickAnimationsTranspositionAndTapsNeitherAllocateNorFree)
+{
+    brvl_chordwick::ChordwickProcessor chordwick;
+    ChordwickTempoHead head;
+    chordwick.setPlayHead (&head);
+    setChordwick (chordwick, "humanizetime", 5.0f);
+    setChordwick (chordwick, "humanizevel", 10.0f);
+    setChordwick (chordwick, "count", 7.0f);
+    for (auto* id : { "clouddensity", "mclouddensity", "pnclouddensity" })
+        setChordwick (chordwick, id, 7.0f);
+    for (auto* id : { "clustlownotes", "clusthighnotes", "pnclustlownotes", "pnclusthighnotes" })
+        setChordwick (chordwick, id, 12.0f);
+    for (int pc = 0; pc < 12; ++pc)
+        setChordwick (chordwick, "pnchord" + juce::String (pc), (float) (1 + pc % 13));
+    setChordwick (chordwick, "enabled0", 1.0f);
+    setChordwick (chordwick, "semi0", 4.0f);
+    chordwick.prepareToPlay (48000.0, 32);
+    chordwick.previewEnabled = true;
+    chordwick.startRecording();
+
+    std::vector<juce::uint8> sysex (300, 0x11);
+    sysex.front() = 0xF0;
+    sysex.back() = 0xF7;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (brvl_chordwick::ChordwickProcessor::outputReserveBytes);
+    std::vector<brvl_chordwick::ChordwickProcessor::RecordedEvent> drained;
+    drained.reserve (100000);
+
+    const std::vector<std::vector<std::pair<const char*, float>>> rounds {
+        { { "mode", 1 }, { "animmode", 1 }, { "animsync", 0 }, { "animratefree", 10 } },
+        { { "mode", 1 }, { "animmode", 2 }, { "wanderprob", 9 }, { "animuptovar", 1 } },
+        { { "mode", 1 }, { "animmode", 3 }, { "animsync", 1 }, { "animrate", 8 } },
+        { { "mode", 1 }, { "animmode", 4 }, { "animsync", 0 }, { "animuptovar", 0 } },
+        { { "mode", 1 }, { "animmode", 5 }, { "clustdecay", 20 } },
+        { { "mode", 0 }, { "manimmode", 2 }, { "manimsync", 0 }, { "manimratefree", 10 } },
+        { { "mode", 2 }, { "pnanimmode", 3 }, { "pnanimuptovar", 1 } },
+        { { "mode", 2 }, { "pnanimmode", 2 }, { "pnanimsync", 0 }, { "pnanimratefree", 10 } },
+    };
+    int played = 0;
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    for (size_t r = 0; r < rounds.size(); ++r)
+    {
+        for (auto [id, value] : rounds[r])
+            setChordwick (chordwick, id, value);
+        for (int b = 0; b < 150; ++b)
+        {
+            // The message thread's part: transpose sweeps and queue reads.
+            if (b % 25 == 0)
+            {
+                setChordwick (chordwick, "globaltranspose", (float) ((b / 25) % 5 * 3 - 6));
+                setChordwick (chordwick, "scaletranspose", (float) ((b / 25 + (int) r) % 3 - 1));
+                chordwick.readRecordedEvents (drained);
+                drained.clear();
+            }
+            const int n = b % 10 == 9 ? 512 : 32;
+            buffer.setSize (2, n, false, false, true);
+            midi.clear();
+            if (b % 20 < 16)
+                midi.addEvent (juce::MidiMessage::noteOn (1 + b % 2, 36 + (b * 5) % 60, (juce::uint8) 100), 0);
+            if (b % 20 >= 16)
+                midi.addEvent (juce::MidiMessage::noteOff (1 + b % 2, 36 + ((b - 16) * 5) % 60), 1);
+            if (b % 30 == 7)
+                midi.addEvent (sysex.data(), (int) sysex.size(), 3);
+            {
+                CountingScope counting;
+                chordwick.processBlock (buffer, midi);
+            }
+            played += midi.getNumEvents();
+        }
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+    EXPECT_GT (played, 5000);
+    chordwick.setPlayHead (nullptr);
+}

@@ -1,0 +1,237 @@
+// What Chordwick's output feeds besides its MIDI port: the display's note
+// mask, the audition tone, the recorder queue and the MIDI file it becomes.
+#include "ChordwickTestRig.h"
+#include "SignalTestSupport.h"
+#include "TestSupport.h"
+
+#include "hosted/chordwick/ChordwickFiles.h"
+
+using ChordwickTest::Rig;
+using ChordwickTest::TempoHead;
+using Event = brvl_chordwick::ChordwickProcessor::RecordedEvent;
+
+namespace
+{
+Event recorded (double seconds, const juce::MidiMessage& m)
+{
+    Event e;
+    e.seconds = seconds;
+    e.size = juce::jmin (3, m.getRawDataSize());
+    std::copy (m.getRawData(), m.getRawData() + e.size, e.bytes);
+    return e;
+}
+
+juce::MemoryBlock encoded (const std::vector<Event>& events, double bpm)
+{
+    juce::MemoryBlock bytes;
+    juce::MemoryOutputStream out (bytes, false);
+    EXPECT_TRUE (brvl_chordwick::encodeRecording (events, bpm, out));
+    out.flush();
+    return bytes;
+}
+
+juce::MidiFile readBack (const juce::MemoryBlock& bytes)
+{
+    juce::MemoryInputStream in (bytes, false);
+    juce::MidiFile file;
+    EXPECT_TRUE (file.readFrom (in, false));
+    return file;
+}
+
+// The microseconds per quarter note of the tempo track's first event.
+int tempoOf (const juce::MemoryBlock& bytes)
+{
+    auto file = readBack (bytes);
+    auto* track = file.getTrack (0);
+    if (track == nullptr)
+        return -1;
+    for (auto* e : *track)
+        if (e->message.isTempoMetaEvent())
+            return juce::roundToInt (e->message.getTempoSecondsPerQuarterNote() * 1.0e6);
+    return -1;
+}
+} // namespace
+
+TEST (ChordwickTaps, TheNoteMaskFollowsTheOutput)
+{
+    Rig rig;
+    rig.block (32, { { 0, Rig::on (60, 127) }, { 1, Rig::on (100, 64) } });
+    EXPECT_EQ (rig.p.outputNoteMask[0].load(), (juce::uint64) 1 << 60);
+    EXPECT_EQ (rig.p.outputNoteMask[1].load(), (juce::uint64) 1 << 36);
+    EXPECT_DOUBLE_EQ (rig.p.outputVelocity[60].load(), 1.0);
+    rig.block (32, { { 0, Rig::off (60) } });
+    EXPECT_EQ (rig.p.outputNoteMask[0].load(), 0u);
+    rig.block (32, { { 0, juce::MidiMessage::allNotesOff (3) } });
+    EXPECT_EQ (rig.p.outputNoteMask[1].load(), 0u);
+}
+
+TEST (ChordwickTaps, AuditionIsASoftSineThatFadesAndNeverOverloads)
+{
+    Rig rig;
+    rig.p.previewEnabled = true;
+    rig.block (512, { { 0, Rig::on (69, 127) } });
+    rig.run (4096);
+    // 5 ms from silence to full level: half of it by sample 120.
+    EXPECT_LT (brimvale::test::peakOf (rig.left, 0, 120), 0.0705f);
+    EXPECT_NEAR (brimvale::test::peakOf (rig.left, 240, 4000), 0.14f, 0.0005f);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (rig.left, 48000.0, 512), 440.0, 1.0);
+    EXPECT_NEAR (brimvale::test::toneAmplitude (rig.left, 440.0, 48000.0, 512), 0.14, 0.005);
+
+    const size_t released = rig.left.size();
+    rig.block (512, { { 0, Rig::off (69) } });
+    rig.run (1024);
+    EXPECT_LT (brimvale::test::peakOf (rig.left, released, released + 240), 0.14f);
+    EXPECT_EQ (brimvale::test::peakOf (rig.left, released + 240), 0.0f);
+
+    // Switched off: silent at once.
+    rig.block (512, { { 0, Rig::on (69, 127) } });
+    rig.p.previewEnabled = false;
+    const size_t off = rig.left.size();
+    rig.run (1024);
+    EXPECT_EQ (brimvale::test::peakOf (rig.left, off), 0.0f);
+
+    // Twenty-four loud notes at once stay below the ceiling, and are heard.
+    Rig dense;
+    dense.p.previewEnabled = true;
+    std::vector<std::pair<int, juce::MidiMessage>> keys;
+    for (int k = 0; k < 24; ++k)
+        keys.push_back ({ 0, Rig::on (48 + k, 127) });
+    dense.block (512, keys);
+    dense.run (9600);
+    const float peak = brimvale::test::peakOf (dense.left);
+    EXPECT_LE (peak, 0.9f + 1.0e-6f);
+    EXPECT_GT (peak, 0.5f);
+    for (float x : dense.left)
+        ASSERT_TRUE (std::isfinite (x));
+}
+
+TEST (ChordwickRecorder, StampsEventsByTheClockDropsWhenFullAndSkipsSysEx)
+{
+    Rig rig;
+    rig.p.startRecording();
+    std::vector<juce::uint8> sysex (40, 0x22);
+    sysex.front() = 0xF0;
+    sysex.back() = 0xF7;
+    juce::MidiBuffer midi;
+    midi.addEvent (Rig::on (60), 0);
+    midi.addEvent (sysex.data(), (int) sysex.size(), 100);
+    midi.addEvent (Rig::on (64), 256);
+    juce::AudioBuffer<float> audio (2, 512);
+    rig.p.processBlock (audio, midi);
+    EXPECT_NEAR (rig.p.recordTime.load(), 0.010667, 1.0e-6);
+
+    std::vector<Event> events;
+    rig.p.readRecordedEvents (events);
+    ASSERT_EQ (events.size(), 2u) << "the SysEx is not recorded";
+    EXPECT_DOUBLE_EQ (events[0].seconds, 0.0);
+    EXPECT_NEAR (events[1].seconds, 0.005333, 1.0e-6);
+    EXPECT_EQ (events[1].message().getNoteNumber(), 64);
+
+    // 4,095 waiting: the next event is dropped until the queue is read.
+    rig.block (64, { { 0, Rig::off (60) }, { 0, Rig::off (64) } });
+    events.clear();
+    rig.p.readRecordedEvents (events);
+    ASSERT_EQ (events.size(), 2u);
+    auto playEvents = [&] (int count) {
+        std::vector<std::pair<int, juce::MidiMessage>> notes;
+        for (int i = 0; i < count; ++i)
+            notes.push_back ({ i, i % 2 == 0 ? Rig::on (20 + i % 50) : Rig::off (19 + i % 50) });
+        rig.block (64, notes);
+    };
+    for (int b = 0; b < 81; ++b)
+        playEvents (50);
+    playEvents (45);
+    EXPECT_EQ (rig.p.droppedEvents.load(), 0);
+    playEvents (1);
+    EXPECT_EQ (rig.p.droppedEvents.load(), 1);
+    events.clear();
+    rig.p.readRecordedEvents (events);
+    EXPECT_EQ (events.size(), 4095u);
+    rig.block (64, { { 0, Rig::on (31) } });
+    events.clear();
+    rig.p.readRecordedEvents (events);
+    EXPECT_EQ (events.size(), 1u) << "recording goes on once the queue was read";
+}
+
+TEST (ChordwickRecorder, TheMidiFileHoldsTempoTicksAndPairedNotes)
+{
+    struct TickCase
+    {
+        double bpm, seconds;
+        int tick;
+    };
+    for (auto c : { TickCase { 120.0, 1.5, 1440 }, TickCase { 90.0, 1.5, 1080 }, TickCase { 120.0, 0.0, 0 } })
+    {
+        const auto file = readBack (encoded ({ recorded (c.seconds, Rig::on (60)) }, c.bpm));
+        ASSERT_EQ (file.getNumTracks(), 2);
+        EXPECT_EQ (file.getTimeFormat(), 480);
+        EXPECT_EQ ((int) file.getTrack (1)->getEventPointer (0)->message.getTimeStamp(), c.tick) << c.bpm;
+    }
+
+    // The tempo at 120 BPM is FF 51 03 07 A1 20.
+    const auto bytes = encoded ({ recorded (0.0, Rig::on (60)) }, 120.0);
+    const juce::uint8 tempo120[] = { 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20 };
+    const juce::String hex = juce::String::toHexString (bytes.getData(), (int) bytes.getSize());
+    EXPECT_TRUE (hex.contains (juce::String::toHexString (tempo120, 6))) << hex;
+    struct TempoCase
+    {
+        double bpm;
+        int micros;
+    };
+    for (auto c : { TempoCase { 140.0, 428571 }, TempoCase { 1.0, 3000000 }, TempoCase { 5000.0, 60060 },
+                    TempoCase { 0.0, 500000 }, TempoCase { std::numeric_limits<double>::infinity(), 500000 } })
+        EXPECT_EQ (tempoOf (encoded ({ recorded (0.0, Rig::on (60)) }, c.bpm)), c.micros) << c.bpm;
+
+    // A note struck again while it sounds is ended at that moment; ties keep
+    // their order; a note held at the end stays open.
+    const auto file = readBack (encoded ({ recorded (0.0, Rig::on (60)), recorded (0.5, Rig::on (60)),
+                                           recorded (0.5, Rig::on (62)), recorded (0.5, Rig::on (64)),
+                                           recorded (1.0, Rig::off (60)) },
+                                         120.0));
+    std::vector<juce::String> seen;
+    for (auto* e : *file.getTrack (1))
+        if (e->message.isNoteOnOrOff())
+            seen.push_back ((e->message.isNoteOn() ? "on " : "off ") + juce::String (e->message.getNoteNumber()) + "@"
+                            + juce::String ((int) e->message.getTimeStamp()));
+    EXPECT_EQ (seen, (std::vector<juce::String> { "on 60@0", "off 60@480", "on 60@480", "on 62@480", "on 64@480",
+                                                  "off 60@960" }));
+}
+
+TEST (ChordwickRecorder, ATakeGoesToItsFileAtTheHostTempo)
+{
+    brimvale::test::TemporaryFolder temp;
+    Rig rig;
+    TempoHead head;
+    head.bpm = 1.0;
+    rig.p.setPlayHead (&head);
+
+    brvl_chordwick::RecordingTake take;
+    juce::MemoryBlock file;
+    take.start (rig.p);
+    rig.run (1024);
+    EXPECT_EQ (take.finish (rig.p, file), brvl_chordwick::nothingRecordedText);
+    EXPECT_EQ (file.getSize(), 0u);
+
+    take.start (rig.p);
+    rig.block (512, { { 0, Rig::on (60) } });
+    EXPECT_TRUE (take.collect (rig.p));
+    rig.block (512, { { 0, Rig::off (60) } });
+    EXPECT_EQ (take.finish (rig.p, file), juce::String());
+    EXPECT_FALSE (rig.p.recording.load());
+    EXPECT_EQ (take.events().size(), 2u);
+    EXPECT_EQ (tempoOf (file), 3000000) << "a 1 BPM host is written at 20 BPM";
+    rig.p.setPlayHead (nullptr);
+
+    // Saved over a longer file: only the new bytes remain.
+    const auto target = temp.folder.getChildFile ("Chordwick_recording.mid");
+    juce::MemoryBlock longer (file.getSize() * 10, true);
+    ASSERT_TRUE (target.replaceWithData (longer.getData(), longer.getSize()));
+    EXPECT_EQ (brvl_chordwick::writeRecordingFile (target, file), juce::String());
+    juce::MemoryBlock onDisk;
+    ASSERT_TRUE (target.loadFileAsData (onDisk));
+    EXPECT_EQ (onDisk, file);
+
+    EXPECT_EQ (brvl_chordwick::writeRecordingFile (temp.folder.getChildFile ("missing/folder/take.mid"), file),
+               brvl_chordwick::writeFailedText);
+    EXPECT_EQ (brvl_chordwick::writeRecordingFile (juce::File(), file), juce::String()) << "cancelled: nothing";
+}
