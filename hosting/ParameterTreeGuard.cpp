@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace brimvale::plugins
@@ -83,5 +84,19 @@ void putChildElements (juce::XmlElement& parent, std::vector<std::unique_ptr<juc
 {
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         parent.prependChildElement (it->release());
+}
+juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::AudioProcessor& processor)
+{
+    auto complete = state.createCopy();
+    std::set<juce::String> present;
+    for (const auto& child : complete)
+        present.insert (child.getProperty ("id").toString());
+    for (auto* param : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+            ranged != nullptr && present.count (ranged->paramID) == 0)
+            complete.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID },
+                                                               { "value", ranged->convertFrom0to1 (ranged->getValue()) } }),
+                                  nullptr);
+    return complete;
 }
 } // namespace brimvale::plugins

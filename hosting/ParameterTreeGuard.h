@@ -9,7 +9,7 @@
 //
 // Threads: pure functions on the caller's thread.
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 #include <vector>
@@ -29,6 +29,13 @@ bool isFiniteDecimalText (const juce::String& text);
 // stay, in their order. Returns how many were removed.
 int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAttribute = "id",
                                   juce::StringRef valueAttribute = "value");
+
+// A copy of `state` with a "PARAM" child (id, value) appended for every
+// parameter of `processor` that has none, holding its current value. JUCE's
+// value-tree state gives a parameter without a child its default, while a
+// state that leaves one out, or whose value was dropped above, means to keep
+// it. Pass the result to replaceState.
+juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::AudioProcessor& processor);
 
 // The children of an element form a singly linked list, where each append
 // walks to its end. Edits of states with a hundred thousand children take

@@ -39,15 +39,9 @@ void BinsqueezeAudioProcessor::allocateBuffers()
 {
     for (auto& ch : channels)
     {
-        std::fill (ch.inFifo.begin(), ch.inFifo.end(), 0.0f);
-        std::fill (ch.sideFifo.begin(), ch.sideFifo.end(), 0.0f);
-        std::fill (ch.outRing.begin(), ch.outRing.end(), 0.0f);
-        std::fill (ch.envelope.begin(), ch.envelope.end(), detectorStart);
         std::fill (ch.magnitude.begin(), ch.magnitude.end(), 0.0f);
         std::fill (ch.sideMagnitude.begin(), ch.sideMagnitude.end(), 0.0f);
         std::fill (ch.ownEnvelope.begin(), ch.ownEnvelope.end(), 0.0f);
-        ch.dry.clear();
-        ch.fifoPos = ch.readPos = 0;
     }
     std::fill (smoothedSide.begin(), smoothedSide.end(), 0.0f);
     {
@@ -57,7 +51,7 @@ void BinsqueezeAudioProcessor::allocateBuffers()
         displayGainDb.assign ((size_t) numBins, 0.0f);
     }
     updateWindow();
-    warmUp = 0.0f;
+    resetState();
 }
 
 void BinsqueezeAudioProcessor::resetState()
@@ -69,7 +63,11 @@ void BinsqueezeAudioProcessor::resetState()
         std::fill (ch.outRing.begin(), ch.outRing.end(), 0.0f);
         std::fill (ch.envelope.begin(), ch.envelope.end(), detectorStart);
         ch.dry.clear();
-        ch.fifoPos = ch.readPos = 0;
+        // The FIFO starts one hop short of full (of silence), so the first
+        // frame comes after one hop and every frame that overlaps the first
+        // input samples is made: the start of the input is not faded in.
+        ch.fifoPos = fftSize - hopSize;
+        ch.readPos = 0;
     }
     warmUp = 0.0f;
 }

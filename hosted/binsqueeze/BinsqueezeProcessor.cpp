@@ -1,5 +1,6 @@
 #include "hosted/binsqueeze/BinsqueezeProcessor.h"
 
+#include "hosted/binsqueeze/BinsqueezeEditor.h"
 #include "hosted/binsqueeze/BinsqueezeParameters.h"
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
@@ -392,7 +393,7 @@ void BinsqueezeAudioProcessor::setStateInformation (const void* data, int sizeIn
     auto curveTree = tree.getChildWithName ("CURVE");
     if (curveTree.isValid())
         tree.removeChild (curveTree, nullptr);
-    parameters.replaceState (tree);
+    parameters.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));
 
     // The restored frame set-up applies now, not later on the message
     // thread: an offline render pumps no messages, and the curve refits
@@ -442,6 +443,6 @@ void BinsqueezeAudioProcessor::restoreCurve (const juce::ValueTree& curveTree)
 
 juce::AudioProcessorEditor* BinsqueezeAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new BinsqueezeAudioProcessorEditor (*this);
 }
 } // namespace brvl_binsqueeze
