@@ -102,7 +102,7 @@ TEST (BinsqueezeEditor, TheLightButtonRecoloursEverythingAndANewEditorKeepsTheTh
     EXPECT_TRUE (again.button (Editor::lightButton).getToggleState());
     EXPECT_EQ (again.getBinsqueezeLookAndFeel().findColour (juce::TextButton::buttonColourId), juce::Colour (0xFFFBFCFD));
     const auto image = again.createComponentSnapshot ({ 600, 300, 40, 40 });
-    EXPECT_EQ (image.getPixelAt (35, 35).getARGB() | 0xFF000000u, 0xFFFBFCFDu);
+    EXPECT_EQ (image.getPixelAt (5, 5).getARGB() | 0xFF000000u, 0xFFFBFCFDu); // clear of every grid line
 }
 
 TEST (BinsqueezeEditor, TheStatusLineAndTheEnabledKnobsFollowModeAndMorph)
