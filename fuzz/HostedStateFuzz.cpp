@@ -30,6 +30,19 @@ const brimvale::plugins::HostedPluginInfo& fuzzInfo()
     return info;
 }
 
+// The bytes as the processor's state; what it then saves reads back to itself.
+void restoreAndReadBack (juce::AudioProcessor& p, const uint8_t* data, size_t size)
+{
+    p.setStateInformation (data, (int) juce::jmin<size_t> (size, 1 << 24));
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    p.getStateInformation (again);
+    if (again != saved)
+        std::abort();
+}
+
 struct FuzzKit : brimvale::plugins::kit::InstanceModule
 {
     FuzzKit() : brimvale::plugins::kit::InstanceModule ("fuzz.kit") {}
@@ -61,28 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // One processor for the run: each would leave a change message queued.
     static auto* opaltone = new brvl_opaltone::OPLTAudioProcessor();
-    opaltone->setStateInformation (data, (int) juce::jmin<size_t> (size, 1 << 24));
-    juce::MemoryBlock saved;
-    opaltone->getStateInformation (saved);
-    opaltone->setStateInformation (saved.getData(), (int) saved.getSize());
-    juce::MemoryBlock again;
-    opaltone->getStateInformation (again);
-    if (again != saved)
-        std::abort();
+    restoreAndReadBack (*opaltone, data, size);
 
     static auto* binsqueeze = [] {
         auto* made = new brvl_binsqueeze::BinsqueezeAudioProcessor();
         made->prepareToPlay (48000.0, 32);
         return made;
     }();
-    binsqueeze->setStateInformation (data, (int) juce::jmin<size_t> (size, 1 << 24));
-    juce::MemoryBlock squeezed;
-    binsqueeze->getStateInformation (squeezed);
-    binsqueeze->setStateInformation (squeezed.getData(), (int) squeezed.getSize());
-    juce::MemoryBlock squeezedAgain;
-    binsqueeze->getStateInformation (squeezedAgain);
-    if (squeezedAgain != squeezed)
-        std::abort();
+    restoreAndReadBack (*binsqueeze, data, size);
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer midi;
     for (int block = 0; block < 8; ++block)
