@@ -158,7 +158,8 @@ TEST (BinsqueezeCard, ADamagedCardStateKeepsTheSoundThatWasThere)
 
     juce::MemoryOutputStream junk;
     juce::Base64::convertToBase64 (junk, "not a state at all", 18);
-    for (auto text : { juce::String ("w=1240;h=780;") + junk.toString(), juce::String ("w=1240;h=780;%%%"), juce::String() })
+    for (auto text :
+         { juce::String ("w=1240;h=780;") + junk.toString(), juce::String ("w=1240;h=780;%%%"), juce::String() })
     {
         other->restoreExtraState (text);
         EXPECT_EQ (stateOf (restored), sound) << text;

@@ -40,12 +40,18 @@ TEST (BinsqueezeEngine, ASteadyBinSettlesWhereTheCurveAndRatiosSay)
     const std::vector<Case> cases {
         { "ratio 4 without knee: -25 to -40", -25.0f, -45.0f, { { "downKnee", 0.0f } }, -15.0f },
         { "the same at amount 0.5", -25.0f, -45.0f, { { "downKnee", 0.0f }, { "downAmount", 0.5f } }, -7.5f },
-        { "up ratio 2 raises -65 to -55", -65.0f, -45.0f,
-          { { "downRatio", 1.0f }, { "upRatio", 2.0f }, { "upKnee", 0.0f } }, 10.0f },
+        { "up ratio 2 raises -65 to -55",
+          -65.0f,
+          -45.0f,
+          { { "downRatio", 1.0f }, { "upRatio", 2.0f }, { "upKnee", 0.0f } },
+          10.0f },
         { "knee 6 at the threshold", -45.0f, -45.0f, { { "downKnee", 6.0f } }, -0.5625f },
         { "below the knee: untouched", -48.5f, -45.0f, { { "downKnee", 6.0f } }, 0.0f },
-        { "the change caps at +60 dB", -90.0f, 0.0f,
-          { { "downRatio", 1.0f }, { "upRatio", 300.0f }, { "upKnee", 0.0f }, { "upOffset", 40.0f } }, 60.0f },
+        { "the change caps at +60 dB",
+          -90.0f,
+          0.0f,
+          { { "downRatio", 1.0f }, { "upRatio", 300.0f }, { "upKnee", 0.0f }, { "upOffset", 40.0f } },
+          60.0f },
     };
     for (const auto& c : cases)
     {

@@ -70,10 +70,10 @@ TEST (BinsqueezeParameters, LayoutAndTexts)
         return parameter->getText (parameter->convertTo0to1 (plain), 32);
     };
     const std::vector<std::tuple<const char*, float, const char*>> texts {
-        { "downRatio", 1.004f, "off" }, { "downRatio", 4.0f, "4.00 : 1" }, { "upRatio", 12.34f, "12.3 : 1" },
-        { "attack", 5.0f, "5.00 ms" },  { "release", 60.0f, "60.0 ms" },   { "mix", 0.5f, "50 %" },
-        { "gain", -3.0f, "-3.0 dB" },   { "morphAmount", 1.5f, "1.50 x" }, { "morphClarity", 0.25f, "0.250" },
-        { "curveShift", 10.0f, "10.0 %" }, { "fftSize", 4.0f, "8192" },  { "overlap", 0.0f, "2x" },
+        { "downRatio", 1.004f, "off" },    { "downRatio", 4.0f, "4.00 : 1" }, { "upRatio", 12.34f, "12.3 : 1" },
+        { "attack", 5.0f, "5.00 ms" },     { "release", 60.0f, "60.0 ms" },   { "mix", 0.5f, "50 %" },
+        { "gain", -3.0f, "-3.0 dB" },      { "morphAmount", 1.5f, "1.50 x" }, { "morphClarity", 0.25f, "0.250" },
+        { "curveShift", 10.0f, "10.0 %" }, { "fftSize", 4.0f, "8192" },       { "overlap", 0.0f, "2x" },
     };
     for (auto& [id, plain, expected] : texts)
         EXPECT_EQ (text (id, plain), expected) << id << " " << plain;
@@ -107,8 +107,8 @@ TEST (BinsqueezeCurve, RampsTiltAndShift)
     p.tiltCurve (1.5f);
     curve = curveOf (p);
     EXPECT_NEAR (curve[0] + 45.0f, std::log2 (0.02f) * 1.5f, 1.0e-4f); // -8.466 dB below 20 Hz
-    EXPECT_LT (curve[10], -45.0f);                                        // 234 Hz
-    EXPECT_GT (curve[100], -45.0f);                                       // 2344 Hz
+    EXPECT_LT (curve[10], -45.0f);                                     // 234 Hz
+    EXPECT_GT (curve[100], -45.0f);                                    // 2344 Hz
 
     setPlain (p, "curveShift", 10.0f);
     EXPECT_EQ (p.getCurveShiftBins(), 102);
@@ -190,7 +190,12 @@ TEST (BinsqueezeState, HostileStatesChangeNothingTheyShouldNotAndLeaveAFiniteSou
     const std::vector<Case> cases {
         { "100,000-deep nesting", binaryOf (deep) },
         { "not binary XML", juce::MemoryBlock ("hello", 5) },
-        { "a lying binary length", [] { auto b = binaryOf ("<STATE/>"); b.removeSection (8, 4); return b; }() },
+        { "a lying binary length",
+          [] {
+              auto b = binaryOf ("<STATE/>");
+              b.removeSection (8, 4);
+              return b;
+          }() },
         { "a curve claiming 2 GB", binaryOf ("<STATE><CURVE numBins=\"1025\" data=\"2000000000.\"/></STATE>") },
         { "a curve of -1 bytes", binaryOf ("<STATE><CURVE numBins=\"1025\" data=\"-1.\"/></STATE>") },
         { "numBins below 2", binaryOf ("<STATE><CURVE numBins=\"1\" data=\"" + curveText (withNan) + "\"/></STATE>") },

@@ -248,7 +248,8 @@ void BinsqueezeAudioProcessorEditor::paint (juce::Graphics& g)
             const float x1 = binToX (k + 1);
             const float ya = dbToY (in), yb = dbToY (out);
             g.setColour ((change < 0.0f ? c.downColour : c.upColour).withAlpha ((juce::uint8) 0x47));
-            g.fillRect (juce::Rectangle<float> (x0, juce::jmin (ya, yb), juce::jmax (x1 - x0, 1.0f), std::abs (yb - ya)));
+            g.fillRect (
+                juce::Rectangle<float> (x0, juce::jmin (ya, yb), juce::jmax (x1 - x0, 1.0f), std::abs (yb - ya)));
         }
 
     const juce::PathStrokeType thin (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
@@ -289,9 +290,9 @@ void BinsqueezeAudioProcessorEditor::paint (juce::Graphics& g)
     const float match = rawValue ("scMorph");
     const bool morphing = mode == 1 && match > 0.001f && processor.isSideChainConnected();
     for (int k = 0; k < n; ++k)
-        effectiveTarget[(size_t) k] = morphing ? displayCurve[(size_t) k] * (1.0f - match)
-                                                     + linearToDb (sideMagnitudes[(size_t) k]) * match
-                                               : displayCurve[(size_t) k];
+        effectiveTarget[(size_t) k] =
+            morphing ? displayCurve[(size_t) k] * (1.0f - match) + linearToDb (sideMagnitudes[(size_t) k]) * match
+                     : displayCurve[(size_t) k];
 
     const auto dashedThreshold = [&] (const char* ratioId, const char* offsetId, juce::Colour colour) {
         if (rawValue (ratioId) <= 1.005f)

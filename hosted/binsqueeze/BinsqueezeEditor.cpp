@@ -11,11 +11,24 @@ struct KnobSpec
 };
 
 constexpr std::array<KnobSpec, BinsqueezeAudioProcessorEditor::numKnobs> knobSpecs { {
-    { "GAIN", "gain" },         { "MIX", "mix" },           { "ATTACK", "attack" },     { "RELEASE", "release" },
-    { "OFFSET", "downOffset" }, { "RATIO", "downRatio" },   { "KNEE", "downKnee" },     { "AMOUNT", "downAmount" },
-    { "OFFSET", "upOffset" },   { "RATIO", "upRatio" },     { "KNEE", "upKnee" },       { "AMOUNT", "upAmount" },
-    { "MATCH", "scMorph" },     { "MORPH", "morphAmount" }, { "CLARITY", "morphClarity" }, { "SC LINK", "scLink" },
-    { "ST LINK", "stereoLink" }, { "SHIFT", "curveShift" },
+    { "GAIN", "gain" },
+    { "MIX", "mix" },
+    { "ATTACK", "attack" },
+    { "RELEASE", "release" },
+    { "OFFSET", "downOffset" },
+    { "RATIO", "downRatio" },
+    { "KNEE", "downKnee" },
+    { "AMOUNT", "downAmount" },
+    { "OFFSET", "upOffset" },
+    { "RATIO", "upRatio" },
+    { "KNEE", "upKnee" },
+    { "AMOUNT", "upAmount" },
+    { "MATCH", "scMorph" },
+    { "MORPH", "morphAmount" },
+    { "CLARITY", "morphClarity" },
+    { "SC LINK", "scLink" },
+    { "ST LINK", "stereoLink" },
+    { "SHIFT", "curveShift" },
 } };
 
 constexpr std::array<const char*, BinsqueezeAudioProcessorEditor::numButtons> buttonTexts {
@@ -64,10 +77,10 @@ BinsqueezeAudioProcessorEditor::BinsqueezeAudioProcessorEditor (BinsqueezeAudioP
     sliderAttachments.push_back (
         std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, "visSmooth", visSmoothSlider));
 
-    const std::array<juce::StringArray, 3> comboItems { juce::StringArray { "512", "1024", "2048", "4096", "8192" },
-                                                        juce::StringArray { "2x", "4x", "8x", "16x" },
-                                                        juce::StringArray { "Level Curve", "Sidechain Match",
-                                                                            "Sidechain Compress" } };
+    const std::array<juce::StringArray, 3> comboItems {
+        juce::StringArray { "512", "1024", "2048", "4096", "8192" }, juce::StringArray { "2x", "4x", "8x", "16x" },
+        juce::StringArray { "Level Curve", "Sidechain Match", "Sidechain Compress" }
+    };
     const std::array<const char*, 3> comboTexts { "FFT SIZE", "OVERLAP", "MODE" };
     const std::array<const char*, 3> comboParameters { "fftSize", "overlap", "mode" };
     for (size_t i = 0; i < combos.size(); ++i)
@@ -80,8 +93,8 @@ BinsqueezeAudioProcessorEditor::BinsqueezeAudioProcessorEditor (BinsqueezeAudioP
         addAndMakeVisible (combos[i]);
     }
     for (size_t i = 0; i < combos.size(); ++i)
-        comboAttachments[i] =
-            std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, comboParameters[i], combos[i]);
+        comboAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+            tree, comboParameters[i], combos[i]);
     combos[2].onChange = [this] { repaint(); };
 
     for (size_t i = 0; i < knobs.size(); ++i)
@@ -201,7 +214,7 @@ void BinsqueezeAudioProcessorEditor::recolourEditor()
 
 //==============================================================================
 void BinsqueezeAudioProcessorEditor::layoutKnobRow (juce::Rectangle<int>& area, std::initializer_list<int> indices,
-                                                   int knobRowHeight, int knobCaption, int valueBoxHeight, int gap)
+                                                    int knobRowHeight, int knobCaption, int valueBoxHeight, int gap)
 {
     const float s = uiScale;
     auto row = area.removeFromTop (knobRowHeight);
@@ -334,7 +347,7 @@ void BinsqueezeAudioProcessorEditor::timerCallback()
     const int mode = (int) rawValue ("mode");
     const float morph = rawValue ("morphAmount");
     const bool connected = processor.isSideChainConnected();
-    juce::String text = mode == 0 ? "Sidechain unused in Level Curve mode"
+    juce::String text = mode == 0   ? "Sidechain unused in Level Curve mode"
                         : connected ? "Sidechain connected"
                                     : "No sidechain - use one in your DAW!";
     knobs[matchKnob].slider.setEnabled (mode == 1);

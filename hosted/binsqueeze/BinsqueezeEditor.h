@@ -70,14 +70,38 @@ public:
     // Indices of the knobs and buttons, in the order they are made.
     enum KnobIndex
     {
-        gainKnob, mixKnob, attackKnob, releaseKnob, downOffsetKnob, downRatioKnob, downKneeKnob, downAmountKnob,
-        upOffsetKnob, upRatioKnob, upKneeKnob, upAmountKnob, matchKnob, morphKnob, clarityKnob, scLinkKnob,
-        stereoLinkKnob, shiftKnob, numKnobs
+        gainKnob,
+        mixKnob,
+        attackKnob,
+        releaseKnob,
+        downOffsetKnob,
+        downRatioKnob,
+        downKneeKnob,
+        downAmountKnob,
+        upOffsetKnob,
+        upRatioKnob,
+        upKneeKnob,
+        upAmountKnob,
+        matchKnob,
+        morphKnob,
+        clarityKnob,
+        scLinkKnob,
+        stereoLinkKnob,
+        shiftKnob,
+        numKnobs
     };
     enum ButtonIndex
     {
-        resetButton, learnButton, tiltDownButton, tiltUpButton, sidechainButton, reductionButton, outputButton,
-        lightButton, deltaButton, numButtons
+        resetButton,
+        learnButton,
+        tiltDownButton,
+        tiltUpButton,
+        sidechainButton,
+        reductionButton,
+        outputButton,
+        lightButton,
+        deltaButton,
+        numButtons
     };
 
 private:

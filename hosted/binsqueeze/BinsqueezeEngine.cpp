@@ -119,7 +119,7 @@ void BinsqueezeAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 }
 
 void BinsqueezeAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int start, int ns, int n, bool active,
-                                            const juce::AudioBuffer<float>* side)
+                                             const juce::AudioBuffer<float>* side)
 {
     auto in = getBusBuffer (buffer, true, 0);
     auto out = getBusBuffer (buffer, false, 0);
@@ -240,7 +240,8 @@ void BinsqueezeAudioProcessor::processFrame (int n, bool active)
         for (int j = 0; j < n; ++j)
         {
             auto& ch = channels[(size_t) j];
-            brimvale::spectral::smoothAcrossBins (ch.magnitude.data(), ch.ownEnvelope.data(), B, clarity, prefix.data());
+            brimvale::spectral::smoothAcrossBins (ch.magnitude.data(), ch.ownEnvelope.data(), B, clarity,
+                                                  prefix.data());
             for (int k = 0; k < B; ++k)
             {
                 const float own = ch.ownEnvelope[(size_t) k];
@@ -344,7 +345,8 @@ void BinsqueezeAudioProcessor::processFrame (int n, bool active)
         {
             if (at >= ringLength)
                 at -= ringLength;
-            ch.outRing[(size_t) at] += ch.frame[(size_t) i] * window[(size_t) i] * overlapNormaliser[(size_t) (i % hop)];
+            ch.outRing[(size_t) at] +=
+                ch.frame[(size_t) i] * window[(size_t) i] * overlapNormaliser[(size_t) (i % hop)];
             ++at;
         }
     }

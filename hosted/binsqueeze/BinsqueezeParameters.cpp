@@ -53,8 +53,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     layout.add (floatParameter ("mix", "Mix", Range (0.0f, 1.0f, 0.001f), 1.0f, percentText));
     layout.add (std::make_unique<juce::AudioParameterChoice> (
         juce::ParameterID { "fftSize" }, "FFT Size", juce::StringArray { "512", "1024", "2048", "4096", "8192" }, 2));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
-        juce::ParameterID { "overlap" }, "Window Overlap", juce::StringArray { "2x", "4x", "8x", "16x" }, 1));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "overlap" }, "Window Overlap",
+                                                              juce::StringArray { "2x", "4x", "8x", "16x" }, 1));
     layout.add (floatParameter ("attack", "Attack", Range (0.0f, 250.0f, 0.01f, 0.35f), 5.0f, millisecondText));
     layout.add (floatParameter ("release", "Release", Range (0.0f, 1000.0f, 0.1f, 0.35f), 60.0f, millisecondText));
     layout.add (std::make_unique<juce::AudioParameterChoice> (

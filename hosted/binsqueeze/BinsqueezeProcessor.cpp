@@ -1,9 +1,9 @@
 #include "hosted/binsqueeze/BinsqueezeProcessor.h"
 
-#include "hosted/binsqueeze/BinsqueezeEditor.h"
-#include "hosted/binsqueeze/BinsqueezeParameters.h"
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
+#include "hosted/binsqueeze/BinsqueezeEditor.h"
+#include "hosted/binsqueeze/BinsqueezeParameters.h"
 #include "hosting/ParameterTreeGuard.h"
 #include "modules/spectral/CurveEnvelope.h"
 
@@ -16,8 +16,9 @@ namespace
 {
 float clampCurveValue (float dB) noexcept
 {
-    return std::isfinite (dB) ? juce::jlimit (BinsqueezeAudioProcessor::curveMinDb, BinsqueezeAudioProcessor::curveMaxDb, dB)
-                              : BinsqueezeAudioProcessor::curveDefaultDb;
+    return std::isfinite (dB)
+               ? juce::jlimit (BinsqueezeAudioProcessor::curveMinDb, BinsqueezeAudioProcessor::curveMaxDb, dB)
+               : BinsqueezeAudioProcessor::curveDefaultDb;
 }
 
 int orderOf (int size) noexcept
@@ -275,8 +276,8 @@ void BinsqueezeAudioProcessor::tiltCurve (float dBPerOctave)
     {
         const float f = binToFrequency (j);
         auto& value = curve[(size_t) curveIndexOf (j, shift)];
-        value = juce::jlimit (curveMinDb, curveMaxDb,
-                              value + std::log2 (juce::jmax (f, 20.0f) / 1000.0f) * dBPerOctave);
+        value =
+            juce::jlimit (curveMinDb, curveMaxDb, value + std::log2 (juce::jmax (f, 20.0f) / 1000.0f) * dBPerOctave);
     }
     curveDirty.store (1);
 }
@@ -294,8 +295,8 @@ void BinsqueezeAudioProcessor::learnCurveFromInput (float offsetDb)
     const int shift = getCurveShiftBins();
     const int count = juce::jmin (numBins, (int) input.size());
     for (int i = 0; i < count; ++i)
-        curve[(size_t) curveIndexOf (i, shift)] = clampCurveValue (
-            20.0f * std::log10 (juce::jmax (1.0e-7f, input[(size_t) i])) + offsetDb);
+        curve[(size_t) curveIndexOf (i, shift)] =
+            clampCurveValue (20.0f * std::log10 (juce::jmax (1.0e-7f, input[(size_t) i])) + offsetDb);
     curveDirty.store (1);
 }
 
@@ -436,7 +437,8 @@ void BinsqueezeAudioProcessor::restoreCurve (const juce::ValueTree& curveTree)
         const int lower = juce::jmin (whole - 1, (int) std::floor (position));
         const int upper = juce::jmin (whole - 1, lower + 1);
         const float t = (float) (position - lower);
-        curve[(size_t) i] = clampCurveValue (saved[(size_t) lower] + (saved[(size_t) upper] - saved[(size_t) lower]) * t);
+        curve[(size_t) i] =
+            clampCurveValue (saved[(size_t) lower] + (saved[(size_t) upper] - saved[(size_t) lower]) * t);
     }
     curveDirty.store (1);
 }

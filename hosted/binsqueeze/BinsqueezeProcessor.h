@@ -14,8 +14,8 @@
 // buffer is sized for the largest FFT at construction, so no size change
 // allocates.
 
-#include "hosted/binsqueeze/BinsqueezeTheme.h"
 #include "engine/RealFft.h"
+#include "hosted/binsqueeze/BinsqueezeTheme.h"
 #include "modules/fx/DelayLine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -39,8 +39,8 @@ inline float morphBoostLimit (float amount) noexcept { return std::pow (50.0f, 1
 // Bins are clamped into the curve first, values into lo .. hi; reversed
 // bins swap with their values, and equal bins take the first value.
 // Values that are not finite write nothing.
-inline void writeCurveRamp (float* curve, int numBins, int fromBin, int toBin, float fromValue, float toValue,
-                            float lo, float hi) noexcept
+inline void writeCurveRamp (float* curve, int numBins, int fromBin, int toBin, float fromValue, float toValue, float lo,
+                            float hi) noexcept
 {
     if (numBins < 1 || ! std::isfinite (fromValue) || ! std::isfinite (toValue))
         return;

@@ -3,8 +3,8 @@
 // at once, reports the side input's use, and draws the curve where the
 // pointer was, through the curve shift.
 
-#include "GuiTestSupport.h"
 #include "hosted/binsqueeze/BinsqueezeEditor.h"
+#include "GuiTestSupport.h"
 #include "hosting/HostedPluginModule.h"
 
 #include <set>
@@ -54,10 +54,12 @@ TEST (BinsqueezeEditor, LaysOutItsPanelAtTheDefaultAndTheSmallestSize)
     EXPECT_EQ (editor.getHeight(), 780);
     EXPECT_EQ (editor.titleLabel().getBounds(), juce::Rectangle<int> (12, 12, 227, 24));
     EXPECT_EQ (editor.sectionHeader (0).getBounds(), juce::Rectangle<int> (12, 42, 316, 16));
-    EXPECT_EQ (editor.knob (Editor::gainKnob).label.getBounds().getUnion (editor.knob (Editor::gainKnob).slider.getBounds()),
-               juce::Rectangle<int> (12, 167, 79, 84));
-    EXPECT_EQ (editor.knob (Editor::matchKnob).label.getBounds().getUnion (editor.knob (Editor::matchKnob).slider.getBounds()),
-               juce::Rectangle<int> (12, 494, 63, 84));
+    EXPECT_EQ (
+        editor.knob (Editor::gainKnob).label.getBounds().getUnion (editor.knob (Editor::gainKnob).slider.getBounds()),
+        juce::Rectangle<int> (12, 167, 79, 84));
+    EXPECT_EQ (
+        editor.knob (Editor::matchKnob).label.getBounds().getUnion (editor.knob (Editor::matchKnob).slider.getBounds()),
+        juce::Rectangle<int> (12, 494, 63, 84));
     EXPECT_EQ (editor.statusLabel().getBounds(), juce::Rectangle<int> (12, 584, 316, 14));
     EXPECT_EQ (editor.button (Editor::resetButton).getBounds(), juce::Rectangle<int> (97, 640, 53, 22));
     EXPECT_EQ (editor.button (Editor::deltaButton).getBounds(), juce::Rectangle<int> (97, 668, 41, 22));
@@ -76,7 +78,8 @@ TEST (BinsqueezeEditor, LaysOutItsPanelAtTheDefaultAndTheSmallestSize)
     EXPECT_EQ (first.getHeight(), 18);
     EXPECT_EQ (second.getHeight(), 18);
     EXPECT_EQ (second.getY() - first.getBottom(), 5);
-    const auto shift = editor.knob (Editor::shiftKnob).label.getBounds().getUnion (editor.knob (Editor::shiftKnob).slider.getBounds());
+    const auto shift =
+        editor.knob (Editor::shiftKnob).label.getBounds().getUnion (editor.knob (Editor::shiftKnob).slider.getBounds());
     EXPECT_EQ (shift.getHeight(), 36);
     EXPECT_EQ (second.getBottom() - shift.getBottom(), 3);
     EXPECT_GT (editor.curveArea().getWidth(), 0);
@@ -100,7 +103,8 @@ TEST (BinsqueezeEditor, TheLightButtonRecoloursEverythingAndANewEditorKeepsTheTh
     }
     Editor again (p);
     EXPECT_TRUE (again.button (Editor::lightButton).getToggleState());
-    EXPECT_EQ (again.getBinsqueezeLookAndFeel().findColour (juce::TextButton::buttonColourId), juce::Colour (0xFFFBFCFD));
+    EXPECT_EQ (again.getBinsqueezeLookAndFeel().findColour (juce::TextButton::buttonColourId),
+               juce::Colour (0xFFFBFCFD));
     const auto image = again.createComponentSnapshot ({ 600, 300, 40, 40 });
     EXPECT_EQ (image.getPixelAt (5, 5).getARGB() | 0xFF000000u, 0xFFFBFCFDu); // clear of every grid line
 }
@@ -181,6 +185,6 @@ TEST (BinsqueezeEditor, StrokesLandWhereThePointerWasThroughTheCurveShift)
     EXPECT_NEAR (wrapped[1013], -10.0f, 0.01f); // display 500
     EXPECT_NEAR (wrapped[1024], -10.0f, 0.01f);
     EXPECT_NEAR (wrapped[0], -10.0f, 0.01f);
-    EXPECT_NEAR (wrapped[8], -10.0f, 0.01f);    // display 520
+    EXPECT_NEAR (wrapped[8], -10.0f, 0.01f); // display 520
     EXPECT_FLOAT_EQ (wrapped[9], -45.0f);
 }
