@@ -209,3 +209,46 @@ TEST (BinsqueezeEngine, ASizeChangeMovesTheLatencyAndRefitsTheCurve)
     EXPECT_EQ (p.getFftSize(), 8192);
     EXPECT_EQ (p.getOverlap(), 16);
 }
+
+TEST (BinsqueezeEngine, TheSideInputDrivesMatchesOrMorphsTheBins)
+{
+    struct Case
+    {
+        const char* what;
+        float mode, morph, inputDb, sideDb; // sideDb below -200: a silent side input
+        float expectedGainDb;
+    };
+    const std::vector<Case> cases {
+        { "Sidechain Compress: the side level meets ratio 4", 2.0f, 0.0f, -20.0f, -20.0f, -18.75f },
+        { "Sidechain Compress with a silent side input", 2.0f, 0.0f, -20.0f, -300.0f, 0.0f },
+        { "Sidechain Match: the threshold is the side level", 1.0f, 0.0f, -10.0f, -30.0f, -15.0f },
+    };
+    const double w = juce::MathConstants<double>::twoPi * bin / 2048.0;
+    for (const auto& c : cases)
+    {
+        BinsqueezeAudioProcessor p;
+        ASSERT_TRUE (p.getBus (true, 1)->enable (true));
+        setPlain (p, "visSmooth", 0.0f);
+        setPlain (p, "downKnee", 0.0f);
+        setPlain (p, "mode", c.mode);
+        p.prepareToPlay (rate, 32);
+        const float a = amplitudeForBinLevel (c.inputDb, 2048);
+        const float s = c.sideDb < -200.0f ? 0.0f : amplitudeForBinLevel (c.sideDb, 2048);
+        playWithSide (p, 48000, [&] (int t, int channel) { return (float) std::sin (w * t) * (channel < 2 ? a : s); });
+        EXPECT_TRUE (p.isSideChainConnected());
+        std::vector<float> gain (1025);
+        p.copyGainChange (gain.data(), 1025);
+        EXPECT_NEAR (gain[bin], c.expectedGainDb, 0.02f) << c.what;
+    }
+
+    // A morph toward a silent side input silences every bin the input has.
+    BinsqueezeAudioProcessor p;
+    ASSERT_TRUE (p.getBus (true, 1)->enable (true));
+    setPlain (p, "downRatio", 1.0f);
+    setPlain (p, "morphAmount", 1.0f);
+    p.prepareToPlay (rate, 32);
+    const auto out = playWithSide (
+        p, 24000, [&] (int t, int channel) { return channel < 2 ? 0.5f * (float) std::sin (w * t) : 0.0f; });
+    for (size_t t = 6000; t < out.left.size(); ++t)
+        ASSERT_LT (std::abs (out.left[t]), 1.0e-6f) << t;
+}

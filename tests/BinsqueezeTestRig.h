@@ -38,19 +38,21 @@ struct Stereo
 };
 
 // Plays `samples` of input(t, channel) through the processor in 32-sample
-// blocks and returns what came out.
-inline Stereo play (BinsqueezeAudioProcessor& p, int samples, const std::function<float (int, int)>& input)
+// blocks and returns what came out. With the side bus enabled, channels 2
+// and 3 are the side input.
+inline Stereo play (BinsqueezeAudioProcessor& p, int samples, const std::function<float (int, int)>& input,
+                    int channels = 2)
 {
     Stereo out;
     out.left.reserve ((size_t) samples);
     out.right.reserve ((size_t) samples);
-    juce::AudioBuffer<float> buffer (2, 32);
+    juce::AudioBuffer<float> buffer (channels, 32);
     juce::MidiBuffer midi;
     for (int start = 0; start < samples; start += 32)
     {
         const int n = juce::jmin (32, samples - start);
-        buffer.setSize (2, n, false, false, true);
-        for (int c = 0; c < 2; ++c)
+        buffer.setSize (channels, n, false, false, true);
+        for (int c = 0; c < channels; ++c)
             for (int i = 0; i < n; ++i)
                 buffer.setSample (c, i, input (start + i, c));
         p.processBlock (buffer, midi);
@@ -61,6 +63,11 @@ inline Stereo play (BinsqueezeAudioProcessor& p, int samples, const std::functio
         }
     }
     return out;
+}
+
+inline Stereo playWithSide (BinsqueezeAudioProcessor& p, int samples, const std::function<float (int, int)>& input)
+{
+    return play (p, samples, input, 4);
 }
 
 // A sine whose FFT bin reads `levelDb` in the processor's magnitude scale
