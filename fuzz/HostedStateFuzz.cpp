@@ -1,16 +1,19 @@
 // Feeds arbitrary text to the state readers of the hosting layer: a hosted
 // card's "w=...;h=...;" text with its processor state, a kit stage module's
 // processor state, a drawn curve, and the raw bytes as Opaltone's processor
-// state. Each is saved again after the restore.
+// state, and as Binsqueeze's, which then plays a few blocks (a finding there
+// is also a sample that is not finite). Each is saved again after the restore.
 // A finding is a crash, a sanitizer report, a hang or runaway memory.
 
 #include "engine/PatchFiles.h"
+#include "hosted/binsqueeze/BinsqueezeProcessor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosting/CurveDisplay.h"
 #include "hosting/HostedPluginModule.h"
 #include "hosting/KitInstanceModule.h"
 #include "tests/HostedTestSupport.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +28,19 @@ const brimvale::plugins::HostedPluginInfo& fuzzInfo()
         return i;
     }();
     return info;
+}
+
+// The bytes as the processor's state; what it then saves reads back to itself.
+void restoreAndReadBack (juce::AudioProcessor& p, const uint8_t* data, size_t size)
+{
+    p.setStateInformation (data, (int) juce::jmin<size_t> (size, 1 << 24));
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    p.getStateInformation (again);
+    if (again != saved)
+        std::abort();
 }
 
 struct FuzzKit : brimvale::plugins::kit::InstanceModule
@@ -58,13 +74,26 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // One processor for the run: each would leave a change message queued.
     static auto* opaltone = new brvl_opaltone::OPLTAudioProcessor();
-    opaltone->setStateInformation (data, (int) juce::jmin<size_t> (size, 1 << 24));
-    juce::MemoryBlock saved;
-    opaltone->getStateInformation (saved);
-    opaltone->setStateInformation (saved.getData(), (int) saved.getSize());
-    juce::MemoryBlock again;
-    opaltone->getStateInformation (again);
-    if (again != saved)
-        std::abort();
+    restoreAndReadBack (*opaltone, data, size);
+
+    static auto* binsqueeze = [] {
+        auto* made = new brvl_binsqueeze::BinsqueezeAudioProcessor();
+        made->prepareToPlay (48000.0, 32);
+        return made;
+    }();
+    restoreAndReadBack (*binsqueeze, data, size);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 32; ++i)
+                buffer.setSample (c, i, 0.3f * std::sin (0.2f * (float) (block * 32 + i + c)));
+        binsqueeze->processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 32; ++i)
+                if (! std::isfinite (buffer.getSample (c, i)))
+                    std::abort();
+    }
     return 0;
 }

@@ -67,26 +67,6 @@ int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAtt
     return removed;
 }
 
-int addMissingParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
-{
-    std::set<juce::String> named;
-    for (const auto& child : tree)
-        if (child.hasProperty ("id"))
-            named.insert (child.getProperty ("id").toString());
-    int added = 0;
-    for (auto* parameter : parameters.processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr || parameters.getParameter (ranged->paramID) != ranged || named.count (ranged->paramID) != 0)
-            continue;
-        tree.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID },
-                                                      { "value", ranged->convertFrom0to1 (ranged->getValue()) } }),
-                          nullptr);
-        ++added;
-    }
-    return added;
-}
-
 std::vector<std::unique_ptr<juce::XmlElement>> takeChildElements (juce::XmlElement& parent)
 {
     std::vector<std::unique_ptr<juce::XmlElement>> children;
@@ -104,5 +84,19 @@ void putChildElements (juce::XmlElement& parent, std::vector<std::unique_ptr<juc
 {
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         parent.prependChildElement (it->release());
+}
+juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::AudioProcessor& processor)
+{
+    auto complete = state.createCopy();
+    std::set<juce::String> present;
+    for (const auto& child : complete)
+        present.insert (child.getProperty ("id").toString());
+    for (auto* param : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+            ranged != nullptr && present.count (ranged->paramID) == 0)
+            complete.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID },
+                                                               { "value", ranged->convertFrom0to1 (ranged->getValue()) } }),
+                                  nullptr);
+    return complete;
 }
 } // namespace brimvale::plugins

@@ -31,13 +31,14 @@ bool isFiniteDecimalText (const juce::String& text);
 int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAttribute = "id",
                                   juce::StringRef valueAttribute = "value");
 
-// JUCE's value-tree state keeps a parameter's current value when a restored
-// tree has no child for it, but the child it adds then carries no value, so
-// the next save leaves the value out and another instance reading that save
-// plays the parameter at its own value. Call before replaceState: appends a
-// "PARAM" child with the current value for every parameter of `parameters`
-// that `tree` does not name. Returns how many were added.
-int addMissingParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
+// A copy of `state` with a "PARAM" child (id, value) appended for every
+// parameter of `processor` that has none, holding its current value. JUCE's
+// value-tree state gives a parameter without a child its default, while a
+// state that leaves one out, or whose value was dropped above, means to keep
+// it. JUCE's own child for such a parameter carries no value either, so the
+// next save would leave it out and another instance reading that save would
+// play the parameter at its own value. Pass the result to replaceState.
+juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::AudioProcessor& processor);
 
 // The children of an element form a singly linked list, where each append
 // walks to its end. Edits of states with a hundred thousand children take

@@ -191,9 +191,7 @@ void ChordwickProcessor::setStateInformation (const void* data, int sizeInBytes)
     juce::String texts[pitchClasses];
     for (int i = 0; i < pitchClasses; ++i)
         texts[i] = xml->getStringAttribute ("pnCustom" + juce::String (i));
-    auto tree = juce::ValueTree::fromXml (*xml);
-    brimvale::plugins::addMissingParameterValues (tree, parameters);
-    parameters.replaceState (tree);
+    parameters.replaceState (brimvale::plugins::withMissingParametersKept (juce::ValueTree::fromXml (*xml), *this));
     for (int i = 0; i < pitchClasses; ++i)
         setCustomChordText (i, texts[i]);
 }

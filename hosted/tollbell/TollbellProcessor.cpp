@@ -201,18 +201,9 @@ void TollbellAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
         ~GuardRestore() { flag.store (previous); }
     } guard { restoring, restoring.exchange (true) };
 
-    // The value-tree state gives a parameter without a child its default;
-    // here it keeps its value, as a preset that leaves it out intends.
-    auto complete = tree.createCopy();
-    std::set<juce::String> present;
-    for (const auto& child : complete)
-        present.insert (child.getProperty ("id").toString());
-    for (auto* param : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param); ranged != nullptr
-                                                                             && present.count (ranged->paramID) == 0)
-            complete.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID },
-                                                               { "value", ranged->convertFrom0to1 (ranged->getValue()) } }),
-                                  nullptr);
+    // A parameter the state leaves out keeps its value, as a preset that
+    // leaves it out intends.
+    const auto complete = brimvale::plugins::withMissingParametersKept (tree, *this);
     parameters.replaceState (complete);
     currentEngine = getEngine();
 }

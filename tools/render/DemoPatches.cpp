@@ -195,6 +195,24 @@ void buildStarwellCard (BrimvaleZuzaderAudioProcessor& p)
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
     addCardIntoOutput (p, "plugin.starwell");
 }
+
+// An oscillator through the Binsqueeze card into the output, both ratios at
+// 1: the card passes the oscillator on, one FFT length and one block late.
+void buildBinsqueezeCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int osc = p.addModule ("osc.basic", 60, 60);
+    const int card = p.addModule ("plugin.binsqueeze", 360, 60);
+    const int out = p.addModule ("io.audioOut", 1700, 60);
+    p.addCable (osc, "audioOut", card, "audioIn");
+    p.addCable (card, "audioOut", out, "audioIn");
+    if (auto processor = hostedProcessorOf (p, card))
+        for (auto* param : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                if (ranged->paramID == "downRatio" || ranged->paramID == "upRatio")
+                    ranged->setValueNotifyingHost (ranged->convertTo0to1 (1.0f));
+}
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -275,6 +293,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "kestrel-card", buildKestrelCard },
         { "starwell-card", buildStarwellCard },
         { "chordwick-card", buildChordwickCard },
+        { "binsqueeze-card", buildBinsqueezeCard },
     };
     return patches;
 }

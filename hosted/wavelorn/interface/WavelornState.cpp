@@ -238,7 +238,7 @@ void WavelornProcessor::restoreState (const juce::XmlElement& xml)
         }
     }
 
-    ::brimvale::plugins::addMissingParameterValues (kept, parameters);
+    kept = ::brimvale::plugins::withMissingParametersKept (kept, parameters.processor);
     {
         const juce::ScopedLock layerLock (noteLayers.getLock());
         parameters.replaceState (kept);

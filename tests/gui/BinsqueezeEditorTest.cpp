@@ -1,0 +1,190 @@
+// Binsqueeze's window: it opens in the full-size view at its record's size,
+// lays its panel out at the default and the smallest size, follows the theme
+// at once, reports the side input's use, and draws the curve where the
+// pointer was, through the curve shift.
+
+#include "hosted/binsqueeze/BinsqueezeEditor.h"
+#include "GuiTestSupport.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <set>
+
+using namespace brimvale::test;
+using brvl_binsqueeze::BinsqueezeAudioProcessor;
+using Editor = brvl_binsqueeze::BinsqueezeAudioProcessorEditor;
+
+namespace
+{
+void setPlain (BinsqueezeAudioProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.getValueTreeState().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+} // namespace
+
+TEST (BinsqueezeEditor, OpensInTheFullSizeViewAtItsOwnSize)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModule ("plugin.binsqueeze", 100, 100);
+    ASSERT_GT (card, 0);
+    e.canvas.rebuildCards();
+    e.setSize (1600, 1000);
+    e.canvas.onOpenFullView (card);
+    ASSERT_NE (e.fullView, nullptr);
+    const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < snapshot.getHeight(); y += 7)
+        for (int x = 0; x < snapshot.getWidth(); x += 7)
+            colours.insert (snapshot.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 3u) << "the window draws itself";
+    EXPECT_TRUE (colours.count (0xFF141618) > 0) << "the dark background";
+    e.fullView->getReturnButton().onClick();
+    drainMessages();
+    EXPECT_EQ (e.fullView, nullptr);
+}
+
+TEST (BinsqueezeEditor, LaysOutItsPanelAtTheDefaultAndTheSmallestSize)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor lays out components");
+    BinsqueezeAudioProcessor p;
+    Editor editor (p);
+    EXPECT_EQ (editor.getWidth(), 1240);
+    EXPECT_EQ (editor.getHeight(), 780);
+    EXPECT_EQ (editor.titleLabel().getBounds(), juce::Rectangle<int> (12, 12, 227, 24));
+    EXPECT_EQ (editor.sectionHeader (0).getBounds(), juce::Rectangle<int> (12, 42, 316, 16));
+    EXPECT_EQ (
+        editor.knob (Editor::gainKnob).label.getBounds().getUnion (editor.knob (Editor::gainKnob).slider.getBounds()),
+        juce::Rectangle<int> (12, 167, 79, 84));
+    EXPECT_EQ (
+        editor.knob (Editor::matchKnob).label.getBounds().getUnion (editor.knob (Editor::matchKnob).slider.getBounds()),
+        juce::Rectangle<int> (12, 494, 63, 84));
+    EXPECT_EQ (editor.statusLabel().getBounds(), juce::Rectangle<int> (12, 584, 316, 14));
+    EXPECT_EQ (editor.button (Editor::resetButton).getBounds(), juce::Rectangle<int> (97, 640, 53, 22));
+    EXPECT_EQ (editor.button (Editor::deltaButton).getBounds(), juce::Rectangle<int> (97, 668, 41, 22));
+
+    for (auto [height, scale] : { std::pair { 663, 0.85f }, { 1248, 1.6f }, { 1600, 1.6f } })
+    {
+        editor.setSize (1240, height);
+        EXPECT_FLOAT_EQ (editor.getUiScale(), scale) << height;
+    }
+    // The smallest size: the rows of buttons stay whole and centred on a
+    // CURVE row that has run short.
+    editor.setSize (940, 560);
+    EXPECT_EQ (editor.panelWidth(), 289);
+    const auto first = editor.button (Editor::resetButton).getBounds();
+    const auto second = editor.button (Editor::lightButton).getBounds();
+    EXPECT_EQ (first.getHeight(), 18);
+    EXPECT_EQ (second.getHeight(), 18);
+    EXPECT_EQ (second.getY() - first.getBottom(), 5);
+    const auto shift =
+        editor.knob (Editor::shiftKnob).label.getBounds().getUnion (editor.knob (Editor::shiftKnob).slider.getBounds());
+    EXPECT_EQ (shift.getHeight(), 36);
+    EXPECT_EQ (second.getBottom() - shift.getBottom(), 3);
+    EXPECT_GT (editor.curveArea().getWidth(), 0);
+}
+
+TEST (BinsqueezeEditor, TheLightButtonRecoloursEverythingAndANewEditorKeepsTheTheme)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor draws with its look-and-feel");
+    BinsqueezeAudioProcessor p;
+    {
+        Editor editor (p);
+        auto& lnf = editor.getBinsqueezeLookAndFeel();
+        EXPECT_EQ (lnf.findColour (juce::ComboBox::backgroundColourId), juce::Colour (0xFF2D2E30));
+        EXPECT_EQ (editor.comboBox (0).findColour (juce::ComboBox::backgroundColourId), juce::Colour (0xFF2D2E30));
+        editor.button (Editor::lightButton).triggerClick();
+        drainMessages();
+        EXPECT_TRUE (p.isLightMode());
+        EXPECT_EQ (lnf.findColour (juce::ComboBox::backgroundColourId), juce::Colour (0xFFFBFCFD));
+        EXPECT_EQ (editor.comboBox (0).findColour (juce::ComboBox::backgroundColourId), juce::Colour (0xFFFBFCFD));
+        EXPECT_EQ (editor.titleLabel().findColour (juce::Label::textColourId), juce::Colour (0xFF2F86D6));
+    }
+    Editor again (p);
+    EXPECT_TRUE (again.button (Editor::lightButton).getToggleState());
+    EXPECT_EQ (again.getBinsqueezeLookAndFeel().findColour (juce::TextButton::buttonColourId),
+               juce::Colour (0xFFFBFCFD));
+    const auto image = again.createComponentSnapshot ({ 600, 300, 40, 40 });
+    EXPECT_EQ (image.getPixelAt (5, 5).getARGB() | 0xFF000000u, 0xFFFBFCFDu); // clear of every grid line
+}
+
+TEST (BinsqueezeEditor, TheStatusLineAndTheEnabledKnobsFollowModeAndMorph)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's controls");
+    BinsqueezeAudioProcessor p;
+    Editor editor (p);
+    struct Case
+    {
+        float mode, morph;
+        const char* status;
+        bool match, clarity, scLink;
+    };
+    for (const auto& c : { Case { 0, 0, "Sidechain unused in Level Curve mode", false, false, false },
+                           Case { 1, 0, "No sidechain - use one in your DAW!", true, false, true },
+                           Case { 2, 0, "No sidechain - use one in your DAW!", false, false, true },
+                           Case { 0, 1, "Morph needs a sidechain - use one in your DAW!", false, true, true } })
+    {
+        setPlain (p, "mode", c.mode);
+        setPlain (p, "morphAmount", c.morph);
+        editor.refreshFromProcessor();
+        EXPECT_EQ (editor.statusLabel().getText(), c.status) << c.mode << " " << c.morph;
+        EXPECT_EQ (editor.knob (Editor::matchKnob).slider.isEnabled(), c.match);
+        EXPECT_EQ (editor.knob (Editor::clarityKnob).slider.isEnabled(), c.clarity);
+        EXPECT_EQ (editor.knob (Editor::scLinkKnob).slider.isEnabled(), c.scLink);
+    }
+}
+
+TEST (BinsqueezeEditor, StrokesLandWhereThePointerWasThroughTheCurveShift)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's curve view");
+    BinsqueezeAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    Editor editor (p);
+    setPlain (p, "curveShift", 10.0f);
+    ASSERT_EQ (p.getCurveShiftBins(), 102);
+
+    std::vector<float> curve (4097);
+    const auto stored = [&] {
+        p.copyCurve (curve.data(), 4097);
+        return curve;
+    };
+    const float y = editor.dbToY (-20.0f);
+    for (auto [displayBin, storedBin] : { std::pair { 200, 98 }, { 50, 973 } })
+    {
+        p.setCurveFlat (-45.0f);
+        // The pixel column that maps to this display bin.
+        float x = (float) editor.panelWidth();
+        while (editor.xToBin (x) < displayBin)
+            x += 0.05f;
+        ASSERT_EQ (editor.xToBin (x), displayBin);
+        editor.drawSegment (x, y, x, y);
+        const auto c = stored();
+        EXPECT_NEAR (c[(size_t) storedBin], -20.0f, 1.0e-3f) << displayBin;
+        EXPECT_FLOAT_EQ (c[(size_t) displayBin], -45.0f) << displayBin;
+        editor.refreshFromProcessor();
+        EXPECT_NEAR (editor.displayedCurve()[(size_t) displayBin], -20.0f, 1.0e-3f);
+    }
+
+    // A stroke across the wrap point is written as two ramps, and drawn
+    // right to left it stores the same as left to right.
+    setPlain (p, "curveShift", 0.0f);
+    const float xa = editor.binToX (300), xb = editor.binToX (600);
+    const float ya = editor.dbToY (-10.0f), yb = editor.dbToY (-70.0f);
+    p.setCurveFlat (-45.0f);
+    editor.drawSegment (xa, ya, xb, yb);
+    const auto forwards = stored();
+    p.setCurveFlat (-45.0f);
+    editor.drawSegment (xb, yb, xa, ya);
+    EXPECT_EQ (stored(), forwards);
+
+    setPlain (p, "curveShift", 50.0f); // 512 bins
+    p.setCurveFlat (-45.0f);
+    editor.drawSegment (editor.binToX (500), ya, editor.binToX (520), ya);
+    const auto wrapped = stored();
+    EXPECT_NEAR (wrapped[1013], -10.0f, 0.01f); // display 500
+    EXPECT_NEAR (wrapped[1024], -10.0f, 0.01f);
+    EXPECT_NEAR (wrapped[0], -10.0f, 0.01f);
+    EXPECT_NEAR (wrapped[8], -10.0f, 0.01f); // display 520
+    EXPECT_FLOAT_EQ (wrapped[9], -45.0f);
+}
