@@ -5,6 +5,7 @@
 // buffer then rebuilds Grovelet's pool from whatever descriptors came in,
 // and a few blocks play.
 
+#include "SeedFiles.h"
 #include "hosted/frostmote/FrostmoteProcessor.h"
 #include "hosted/grovelet/GroveletProcessor.h"
 
@@ -41,14 +42,12 @@ void writeSeeds (const juce::File& folder)
     brvl_grovelet::GroveletAudioProcessor g;
     g.setTempoLockSteps (3);
     g.addSample (std::make_shared<juce::AudioBuffer<float>> (2, 100), 44100.0, "/tmp/a.wav");
-    auto grovelet = stateOf (g);
-    grovelet.insert ("\0", 1, 0);
-    folder.getChildFile ("grovelet").replaceWithData (grovelet.getData(), grovelet.getSize());
+    const auto grovelet = stateOf (g);
+    brimvale::fuzz::writeKindSeed (folder, "grovelet", 0, grovelet.getData(), grovelet.getSize());
     brvl_frostmote::FrostmoteAudioProcessor f;
     *f.freezeMode = true;
-    auto frostmote = stateOf (f);
-    frostmote.insert ("\1", 1, 0);
-    folder.getChildFile ("frostmote").replaceWithData (frostmote.getData(), frostmote.getSize());
+    const auto frostmote = stateOf (f);
+    brimvale::fuzz::writeKindSeed (folder, "frostmote", 1, frostmote.getData(), frostmote.getSize());
 }
 
 void expectSound (juce::AudioProcessor& p, const juce::MemoryBlock& after)

@@ -85,7 +85,7 @@ TEST (FrostmoteCards, RegisterOnceWithTheirDescriptorsAndEditor)
     EXPECT_EQ (player->info.name, "Frostmote - Player");
     juce::StringArray ids;
     for (const auto& param : player->info.params)
-        ids.add (param.id + (param.canBeModulated() ? "" : "*"));
+        ids.add (param.id + (param.type == ParamInfo::button || ! param.modulatable ? "*" : ""));
     EXPECT_EQ (ids.joinIntoString (" "), "load* play* playhead timeStretch freezeMode glide freezeType character hfBoost "
                                          "microMovement fftSize* hopSize* windowType* crossfadeLength stereoMode phaseLock");
     EXPECT_EQ (player->info.params[7].visibleIfParam, "freezeType");
@@ -100,8 +100,9 @@ TEST (FrostmoteCards, RegisterOnceWithTheirDescriptorsAndEditor)
     mono.outputBuses.add (juce::AudioChannelSet::mono());
     stereo.outputBuses.add (juce::AudioChannelSet::stereo());
     stereo.inputBuses.add (juce::AudioChannelSet::mono());
-    EXPECT_FALSE (processor->checkBusesLayoutSupported (mono));
-    EXPECT_TRUE (processor->checkBusesLayoutSupported (stereo));
+    auto& frost = dynamic_cast<FrostmoteAudioProcessor&> (*processor);
+    EXPECT_FALSE (frost.isBusesLayoutSupported (mono));
+    EXPECT_TRUE (frost.isBusesLayoutSupported (stereo)); // whatever the input
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
     ASSERT_NE (editor, nullptr);

@@ -402,19 +402,14 @@ TEST (GroveletState, RoundTripsBitExact)
 
 TEST (GroveletState, HostileStatesAreRefusedOrBounded)
 {
+    // The state wrapper around a text, written by hand: parsing a hostile
+    // text to wrap it would be the very fault under test.
     const auto wrap = [] (const juce::String& xmlText) {
         juce::MemoryBlock b;
-        auto xml = juce::parseXML (xmlText);
-        if (xml != nullptr)
-            juce::AudioProcessor::copyXmlToBinary (*xml, b);
-        else
-        {
-            // Text that is no XML at all, in the wrapper all the same.
-            juce::MemoryOutputStream out (b, false);
-            out.writeInt (0x21324356);
-            out.writeInt (xmlText.getNumBytesAsUTF8() + 1);
-            out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8() + 1);
-        }
+        juce::MemoryOutputStream out (b, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xmlText.getNumBytesAsUTF8() + 1);
+        out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8() + 1);
         return b;
     };
     juce::String deep;
@@ -463,7 +458,8 @@ TEST (GroveletState, HostileStatesAreRefusedOrBounded)
         }
         for (auto* parameter : p->getParameters())
             EXPECT_TRUE (std::isfinite (parameter->getValue()));
-        EXPECT_FLOAT_EQ (p->getValueTreeState().getRawParameterValue ("vol")->load(), 1.5f); // the NaN one kept its value
+        // The NaN one is not taken: a state without a value gives the default.
+        EXPECT_FLOAT_EQ (p->getValueTreeState().getRawParameterValue ("vol")->load(), 1.0f);
         EXPECT_GE (p->getTempoLockSteps(), 0);
         EXPECT_LE (p->getTempoLockSteps(), 8);
         EXPECT_GE (p->getDelayTempoLockSteps(), 0);

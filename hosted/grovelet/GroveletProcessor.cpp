@@ -113,6 +113,8 @@ GroveletAudioProcessor::GroveletAudioProcessor()
     livePool = pool.get();
     for (auto& v : voices)
         v.reset();
+    for (size_t i = 0; i < std::size (paramRows); ++i)
+        parameterObjects[i] = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (paramRows[i].id));
     for (const auto& row : paramRows)
     {
         parameters.addParameterListener (row.id, this);
@@ -127,11 +129,16 @@ GroveletAudioProcessor::~GroveletAudioProcessor()
         parameters.removeParameterListener (row.id, this);
 }
 
+std::array<std::atomic<float>*, 11> GroveletAudioProcessor::cachedSlots() noexcept
+{
+    // In the order of the parameter table.
+    return { &cached.pan,     &cached.rate,   &cached.vol,  &cached.panRnd,    &cached.rateRnd,  &cached.volRnd,
+             &cached.skip,    &cached.time,   &cached.delayTime, &cached.delayVol, &cached.delayProb };
+}
+
 std::atomic<float>* GroveletAudioProcessor::cachedFor (const juce::String& id) noexcept
 {
-    std::atomic<float>* const slots[] = { &cached.pan,     &cached.rate,    &cached.vol,  &cached.panRnd,
-                                          &cached.rateRnd, &cached.volRnd,  &cached.skip, &cached.time,
-                                          &cached.delayTime, &cached.delayVol, &cached.delayProb };
+    const auto slots = cachedSlots();
     for (size_t i = 0; i < std::size (paramRows); ++i)
         if (id == paramRows[i].id)
             return slots[i];
@@ -142,6 +149,14 @@ void GroveletAudioProcessor::parameterChanged (const juce::String& parameterID, 
 {
     if (auto* target = cachedFor (parameterID))
         target->store (newValue);
+}
+
+void GroveletAudioProcessor::refreshCachedValues() noexcept
+{
+    const auto slots = cachedSlots();
+    for (size_t i = 0; i < parameterObjects.size(); ++i)
+        if (parameterObjects[i] != nullptr)
+            slots[i]->store (parameterObjects[i]->get(), std::memory_order_relaxed);
 }
 
 bool GroveletAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -365,6 +380,7 @@ void GroveletAudioProcessor::renderVoice (FieldVoice& v, int start, int count) n
 void GroveletAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    refreshCachedValues();
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm())

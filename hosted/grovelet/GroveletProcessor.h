@@ -152,7 +152,12 @@ private:
     };
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // Takes every parameter's current value at the start of a block: cards
+    // set values without telling listeners on the audio thread (they hear of
+    // them later, on the message thread).
+    void refreshCachedValues() noexcept;
     std::atomic<float>* cachedFor (const juce::String& id) noexcept;
+    std::array<std::atomic<float>*, 11> cachedSlots() noexcept;
 
     // Swaps `next` in under the callback lock (all voices reset when asked);
     // the pool it replaces is freed after the lock is released.
@@ -171,6 +176,7 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
     Cached cached;
+    std::array<juce::AudioParameterFloat*, 11> parameterObjects {};
     std::atomic<int> tempoLockSteps { 0 }, delayTempoLockSteps { 0 };
     std::atomic<double> hostTempo { 120.0 };
     double sampleRate = 44100.0;
