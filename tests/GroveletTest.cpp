@@ -398,6 +398,15 @@ TEST (GroveletState, RoundTripsBitExact)
     double r = 0.0;
     brvl_grovelet::setGroveletSamples (q, std::const_pointer_cast<juce::AudioBuffer<float>> (brvl_grovelet::getGroveletSamples (*p, r)), r);
     EXPECT_EQ (stateOf (q), state);
+
+    // A state that leaves values out, read where other values were set, saves
+    // what a fresh processor saves from it (found by the fuzz target).
+    juce::MemoryBlock sparse;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<STATE><PARAM id=\"vol\"/><PARAM id=\"pan\" value=\"0.5\"/></STATE>"), sparse);
+    q.setStateInformation (sparse.getData(), (int) sparse.getSize());
+    GroveletAudioProcessor fresh;
+    fresh.setStateInformation (sparse.getData(), (int) sparse.getSize());
+    EXPECT_EQ (stateOf (q), stateOf (fresh));
 }
 
 TEST (GroveletState, HostileStatesAreRefusedOrBounded)

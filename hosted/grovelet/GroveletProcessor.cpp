@@ -598,6 +598,16 @@ bool GroveletAudioProcessor::restoreFromConcatenated (const juce::AudioBuffer<fl
 void GroveletAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
+    // Every parameter's value written out, changed or not: the state's own
+    // flush leaves out values that did not change since it was restored, and
+    // a saved state must read back to the same bytes wherever it is loaded.
+    for (size_t i = 0; i < parameterObjects.size(); ++i)
+        if (parameterObjects[i] != nullptr)
+        {
+            auto child = state.getChildWithProperty ("id", paramRows[i].id);
+            if (child.isValid())
+                child.setProperty ("value", parameterObjects[i]->get(), nullptr);
+        }
     state.setProperty ("tempoLockSteps", tempoLockSteps.load(), nullptr);
     state.setProperty ("delayTempoLockSteps", delayTempoLockSteps.load(), nullptr);
     for (int i = state.getNumChildren(); --i >= 0;)
