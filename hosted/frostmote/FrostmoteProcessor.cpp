@@ -220,6 +220,7 @@ void FrostmoteAudioProcessor::setSample (std::shared_ptr<const juce::AudioBuffer
         return;
     std::shared_ptr<const juce::AudioBuffer<float>> old;
     {
+        const std::lock_guard<std::mutex> guard (sourceLock);
         const juce::ScopedLock sl (getCallbackLock());
         old = std::move (source);
         source = std::move (buffer);
@@ -241,7 +242,7 @@ void FrostmoteAudioProcessor::setSample (std::shared_ptr<const juce::AudioBuffer
 
 std::shared_ptr<const juce::AudioBuffer<float>> FrostmoteAudioProcessor::getSample() const
 {
-    const juce::ScopedLock sl (getCallbackLock());
+    const std::lock_guard<std::mutex> guard (sourceLock);
     return source;
 }
 

@@ -25,6 +25,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace brvl_frostmote
@@ -130,6 +131,9 @@ private:
 
     // Sound: the message thread's reference and the audio thread's view.
     std::shared_ptr<const juce::AudioBuffer<float>> source;
+    // Guards `source` for the message thread's readers (the displays poll
+    // it), so they never take the callback lock the audio thread tries.
+    mutable std::mutex sourceLock;
     const juce::AudioBuffer<float>* liveSource = nullptr;
     std::atomic<double> sourceSampleRate { 44100.0 };
     std::atomic<bool> audioLoaded { false };
