@@ -83,8 +83,8 @@ const HostedPluginRecord records[] = {
       "A synthesizer of two banks of sine partials laid out from each note. Plays notes from Midi In. Loads no files.",
       0xff00c4aa, 1, true, false, false, false, 700, 787, "", nullptr },
     { "frostmote", "Frostmote",
-      "A phase-vocoder player that stretches a loaded sound in time or freezes it on one spot. Plays notes from Midi In. "
-      "Loads WAV, AIFF, FLAC, Ogg and MP3 files.",
+      "The phase-vocoder player: load a sound, stretch it in time or freeze it on one spot (Spectral or Cepstral, with "
+      "glide), scrub its waveform. Keys play it pitched from C4. Its 'presets' are audio files.",
       0xffa8d8ff, 1, true, false, false, false, 900, 650, BRIMVALE_AUDIO_FILES, nullptr },
     { "tugwave", "Tugwave",
       "An offline time-stretch player: it loads one audio file, stretches and pitch-shifts a region of it and plays or "
@@ -95,8 +95,8 @@ const HostedPluginRecord records[] = {
       "Loads no files.",
       0xffcc785c, 1, true, false, false, false, 560, 620, "", nullptr },
     { "grovelet", "Grovelet",
-      "A sample scatterer: while keys are held at Midi In it scatters a pool of loaded samples at random in rate, level "
-      "and pan, with random echoes. Loads WAV, AIFF, FLAC, Ogg and MP3 files.",
+      "A field of samples: every held key plays them one after another at random, with random pan, rate and level, a "
+      "time limit and an echo per voice. Its 'presets' are audio files (each adds a sample to the field).",
       0xff00c8e0, 1, true, false, false, false, 480, 560, BRIMVALE_AUDIO_FILES, nullptr },
     { "glint12", "Glint12",
       "A polyphonic FM synthesizer of twelve operators joined by a routing matrix, with five modulation modes and an "

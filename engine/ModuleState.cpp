@@ -230,6 +230,8 @@ bool rebuildArchive (const juce::XmlElement& state, const PatchEntryLoader& load
 }
 } // namespace
 
+bool isSoundValueTreeStream (const juce::MemoryBlock& bytes) { return ValueTreeStreamCheck (bytes).check(); }
+
 //==============================================================================
 std::pair<juce::String, juce::String> splitStatePrefix (const juce::String& text)
 {

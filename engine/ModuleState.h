@@ -33,6 +33,12 @@ bool encodeTextState (juce::XmlElement& element, const juce::String& text, State
 // Leading "key=value;" pairs (1-8 lower-case letters, up to 12 of [0-9.-]).
 std::pair<juce::String, juce::String> splitStatePrefix (const juce::String& text);
 
+// Whether `bytes` is exactly one value tree as ValueTree::writeToStream writes
+// it, every count within the bytes, nesting within the patch depth limit and
+// only plain values (numbers, booleans, texts): what readFromStream may be
+// given without trusting a count it reads.
+bool isSoundValueTreeStream (const juce::MemoryBlock& bytes);
+
 std::unique_ptr<juce::XmlElement> valueTreeToTypedXml (const juce::ValueTree& tree);
 juce::ValueTree typedXmlToValueTree (const juce::XmlElement& element);
 

@@ -1,14 +1,42 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleState.h"
 
 namespace
 {
+bool movesItsPlayhead (const juce::String& typeId)
+{
+    return typeId == "plugin.frostmote" || typeId == "plugin.frostmote.player";
+}
+
 bool leftOutOfSignature (const juce::String& typeId, const ParamInfo& p)
 {
     if (p.type == ParamInfo::button)
         return true;
     // Values that the module moves by itself while it plays.
     return (typeId == "util.pianoroll" && p.id == "playing") || (typeId == "osc.acid303" && p.id == "running")
-           || (typeId == "io.midilearn" && (p.id == "value" || p.id == "active"));
+           || (typeId == "io.midilearn" && (p.id == "value" || p.id == "active"))
+           || (movesItsPlayhead (typeId) && p.id == "playhead");
+}
+
+// A state text as the signature sees it: a player's saved play position
+// moves on every block while it plays, so it is left out there (saved
+// patches keep it).
+juce::String signatureStateText (const juce::String& typeId, const juce::String& text)
+{
+    if (! movesItsPlayhead (typeId))
+        return text;
+    const auto [prefix, payload] = splitStatePrefix (text);
+    juce::MemoryBlock bytes;
+    if (! decodeMemoryBlockBase64 (payload, bytes) || ! isSoundValueTreeStream (bytes))
+        return text;
+    juce::MemoryInputStream in (bytes, false);
+    auto tree = juce::ValueTree::readFromStream (in);
+    if (! tree.isValid())
+        return text;
+    tree.removeProperty ("playhead", nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return prefix + out.getMemoryBlock().toBase64Encoding();
 }
 
 void pushBounded (std::vector<PatchSnapshot>& stack, PatchSnapshot&& snapshot)
@@ -77,7 +105,7 @@ juce::String BrimvaleZuzaderAudioProcessor::getPatchSignature() const
         {
             auto& module = *m->module;
             if (typeId.startsWith ("plugin."))
-                s << module.saveExtraState().hashCode64() << "/" << module.sampleVersion.load();
+                s << signatureStateText (typeId, module.saveExtraState()).hashCode64() << "/" << module.sampleVersion.load();
             else
                 // Every module's own state and sample count as well, so an edit
                 // of either is a step of its own and undo never loses it.

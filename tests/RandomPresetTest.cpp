@@ -52,7 +52,7 @@ TEST (RandomPresetRegistry, LooksUpExactlyAndComputesListsOnce)
     EXPECT_EQ (first.defaultKind, 2);
 
     // No lists function: the empty lists.
-    const auto& none = rp::getPresetLists (*rp::findPresetGenerator ("frostmote"));
+    const auto& none = rp::getPresetLists (*rp::findPresetGenerator ("nolists"));
     EXPECT_TRUE (none.kinds.isEmpty() && none.genres.isEmpty() && none.engines.isEmpty());
 
     // Readers see them by display name, ignoring case.
@@ -226,7 +226,7 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
     EXPECT_EQ (clamped->genre, 1);
     EXPECT_EQ (clamped->engine, 1);
     EXPECT_EQ (clamped->playingEngine, 1);
-    clamped->restoreExtraState ("<RandomPreset plugin=\"frostmote\" kind=\"3\" genre=\"2\" engine=\"1\"/>");
+    clamped->restoreExtraState ("<RandomPreset plugin=\"nolists\" kind=\"3\" genre=\"2\" engine=\"1\"/>");
     EXPECT_EQ (clamped->kind + clamped->genre + clamped->engine, 0) << "no lists: only index 0";
 }
 

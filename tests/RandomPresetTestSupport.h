@@ -2,7 +2,7 @@
 
 // Two generators standing in for the sub-instruments that roll presets, over
 // the hosted test processor: "tugwave" with every list and a save, and
-// "frostmote" with neither lists nor save. Registered once per test binary.
+// "nolists" with neither lists nor save. Registered once per test binary.
 
 #include "HostedTestSupport.h"
 #include "hosting/RandomPresetRegistry.h"
@@ -54,8 +54,8 @@ inline bool registerTestPresetGenerators()
         registerGenerator (std::move (tug));
 
         Generator frost;
-        frost.id = "frostmote";
-        frost.displayName = "frostmote";
+        frost.id = "nolists";
+        frost.displayName = "nolists";
         frost.extension = "frost";
         frost.roll = [] (juce::AudioProcessor&, int, int, int, unsigned int) { return juce::String(); };
         registerGenerator (std::move (frost));

@@ -98,16 +98,27 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
     return result;
 }
 
-juce::String loadSampleFile (SynthModule& module, const juce::File& file)
+DecodedSample decodeSampleFile (const juce::File& file, const SampleDecodeLimits& limits)
 {
+    DecodedSample failed;
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-        return "The file does not exist.";
-    if (! isRegularFile (file))
-        return "The file is not a regular file (a pipe or device), so it was not read.";
+        failed.error = "The file does not exist.";
+    else if (! isRegularFile (file))
+        failed.error = "The file is not a regular file (a pipe or device), so it was not read.";
+    if (failed.error.isNotEmpty())
+        return failed;
     auto stream = std::make_unique<juce::FileInputStream> (file);
     if (! stream->openedOk())
-        return "The file could not be opened.";
-    auto decoded = decodeSample (std::move (stream), sampleLimitsFor (module));
+    {
+        failed.error = "The file could not be opened.";
+        return failed;
+    }
+    return decodeSample (std::move (stream), limits);
+}
+
+juce::String loadSampleFile (SynthModule& module, const juce::File& file)
+{
+    auto decoded = decodeSampleFile (file, sampleLimitsFor (module));
     if (decoded.buffer == nullptr)
         return decoded.error;
     module.setEmbeddedSample (std::move (decoded.buffer), decoded.sampleRate);

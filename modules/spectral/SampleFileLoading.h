@@ -40,6 +40,10 @@ struct DecodedSample
 // samples become 0.
 DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const SampleDecodeLimits& limits);
 
+// Decodes a whole file, only when it is a regular file (never a pipe or a
+// device, which could block the reader for good); `error` says why not.
+DecodedSample decodeSampleFile (const juce::File& file, const SampleDecodeLimits& limits);
+
 // The limits a module asks for (its getMaxLoadSeconds).
 SampleDecodeLimits sampleLimitsFor (const SynthModule& module);
 

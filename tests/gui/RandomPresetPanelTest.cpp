@@ -68,9 +68,9 @@ TEST (RandomPresetPanel, LaysOutItsMenusAndButtons)
     EXPECT_EQ (rig.boxes[2]->getSelectedId(), 1); // the restored kind 0
     EXPECT_TRUE (rig.boxes[3]->isEnabled());
 
-    // Frostmote offers no lists: placeholders, and an empty, disabled Kind menu.
-    rig.boxes[0]->setText ("frostmote", juce::sendNotificationSync);
-    EXPECT_EQ (rig.module->selectedPluginId, "frostmote");
+    // The stand-in offers no lists: placeholders, and an empty, disabled Kind menu.
+    rig.boxes[0]->setText ("nolists", juce::sendNotificationSync);
+    EXPECT_EQ (rig.module->selectedPluginId, "nolists");
     EXPECT_EQ (rig.boxes[1]->getText(), "-");
     EXPECT_FALSE (rig.boxes[1]->isEnabled());
     EXPECT_EQ (rig.boxes[2]->getNumItems(), 0);

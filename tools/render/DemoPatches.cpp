@@ -1,6 +1,8 @@
 #include "tools/render/DemoPatches.h"
 
 #include "engine/HostedPlugins.h"
+#include "hosted/frostmote/FrostmoteProcessor.h"
+#include "hosted/grovelet/GroveletProcessor.h"
 
 namespace brimvale::render
 {
@@ -212,6 +214,37 @@ void buildBinsqueezeCard (BrimvaleZuzaderAudioProcessor& p)
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
                 if (ranged->paramID == "downRatio" || ranged->paramID == "upRatio")
                     ranged->setValueNotifyingHost (ranged->convertTo0to1 (1.0f));
+// Two seconds of a 440 Hz sine at half level, 48 kHz: the sound the sample
+// players carry in their examples.
+std::shared_ptr<const juce::AudioBuffer<float>> makeExampleTone()
+{
+    auto tone = std::make_shared<juce::AudioBuffer<float>> (1, 96000);
+    for (int i = 0; i < tone->getNumSamples(); ++i)
+        tone->setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 48000.0));
+    return tone;
+}
+
+// The Grovelet card with the tone as its one sample, into the output: a held
+// key plays it at its own rate, so A4 sounds at 440 Hz.
+void buildGroveletCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.grovelet")))
+        if (auto* grovelet = dynamic_cast<brvl_grovelet::GroveletAudioProcessor*> (processor.get()))
+            grovelet->addSample (makeExampleTone(), 48000.0, {});
+}
+
+// The Frostmote card holding the tone, on Spectral magnitudes, into the
+// output: keys transpose from C4, so A4 sounds 9 semitones up, at 740 Hz.
+void buildFrostmoteCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.frostmote")))
+        if (auto* frostmote = dynamic_cast<brvl_frostmote::FrostmoteAudioProcessor*> (processor.get()))
+        {
+            frostmote->setSample (makeExampleTone(), 48000.0);
+            *frostmote->freezeType = 0;
+        }
 }
 } // namespace
 
@@ -294,6 +327,8 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "starwell-card", buildStarwellCard },
         { "chordwick-card", buildChordwickCard },
         { "binsqueeze-card", buildBinsqueezeCard },
+        { "grovelet-card", buildGroveletCard },
+        { "frostmote-card", buildFrostmoteCard },
     };
     return patches;
 }

@@ -1,0 +1,261 @@
+// Grovelet's registrations: the processor, the hosted card, its sample
+// exchange and importer, and the field card that runs a private Grovelet
+// behind ordinary knobs and cables.
+
+#include "hosted/grovelet/GroveletField.h"
+
+#include "engine/ModuleRegistry.h"
+#include "hosting/HostedRegistration.h"
+#include "hosting/PatchPlacer.h"
+
+namespace brvl_grovelet
+{
+const brimvale::plugins::HostedPluginInfo& getGroveletPluginInfo()
+{
+    static const auto info = brimvale::plugins::makeHostedPluginInfo (
+        "grovelet", [] { return (juce::AudioProcessor*) new GroveletAudioProcessor(); });
+    return info;
+}
+
+namespace
+{
+struct GroveletGuiModule : brimvale::plugins::HostedPluginModule
+{
+    explicit GroveletGuiModule (const brimvale::plugins::HostedPluginInfo& i) : HostedPluginModule (i) {}
+};
+
+brimvale::plugins::SampleExchange makeGroveletSampleExchange()
+{
+    brimvale::plugins::SampleExchange exchange;
+    exchange.get = getGroveletSamples;
+    exchange.set = setGroveletSamples;
+    return exchange;
+}
+
+juce::StringArray makeTempoLockChoices()
+{
+    juce::StringArray choices ("Off");
+    for (int n = 1; n <= 8; ++n)
+        choices.add (juce::String (n) + "/8");
+    return choices;
+}
+
+ParamInfo continuous (const char* id, const char* name, float min, float max, float def, int group,
+                      const char* unit = "", bool logarithmic = false)
+{
+    return ParamInfo (id, name, min, max, def, group, unit, logarithmic, 0.0f);
+}
+
+// Repaints when the pool's count changed; checked four times a second.
+class PoolView : public juce::Component, private juce::Timer
+{
+public:
+    explicit PoolView (GroveletAudioProcessor& p) : processor (p) { startTimer (250); }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.setColour (juce::Colour (0xbfffffffu));
+        g.setFont (13.0f);
+        g.drawText (poolViewText (shown = processor.getSampleCount()), getLocalBounds(),
+                    juce::Justification::centred, true);
+    }
+
+private:
+    void timerCallback() override
+    {
+        if (processor.getSampleCount() != shown)
+            repaint();
+    }
+
+    GroveletAudioProcessor& processor;
+    int shown = -1;
+};
+} // namespace
+
+juce::String poolViewText (int count)
+{
+    if (count <= 0)
+        return "No samples - Load Samples to fill the field";
+    return juce::String (count) + (count == 1 ? " sample" : " samples") + " in the field";
+}
+
+ModuleInfo makeGroveletFieldInfo()
+{
+    const auto record = brimvale::plugins::makeHostedPluginInfo ("grovelet");
+    ModuleInfo info;
+    info.id = "plugin.grovelet.field";
+    info.name = record.name + " - Field";
+    info.description
+        = "Grovelet whole: Load Samples (as many as you like, up to 128) and every key you hold plays one picked at "
+          "random, then the next, with random pan, rate (up to +-2 octaves) and level on each. Skip rests instead of "
+          "playing; Time cuts each sample short (or locks it to eighths of the tempo); the echo catches a share of "
+          "them (Echo Chance). The pool is saved with the patch.";
+    info.category = soundGeneration;
+    info.sortOrder = 400;
+    info.colour = record.colour;
+    info.ports = { PortInfo::midiIn ("midiIn", "Midi In"), PortInfo::audioOut ("audioOut", "Audio Out") };
+
+    const auto locks = makeTempoLockChoices();
+    auto lockChoice = [&] (const char* id, const char* name, int group) {
+        auto p = ParamInfo::makeChoice (id, name, locks, 0, group, 2);
+        p.modulatable = false;
+        return p;
+    };
+    info.params = {
+        ParamInfo::makeButton ("load", "Load Samples", 0, 2),
+        ParamInfo::makeButton ("clear", "Clear", 0, 1),
+        continuous ("pan", "Pan", -1.0f, 1.0f, 0.0f, 1),
+        continuous ("rate", "Rate", 0.25f, 4.0f, 1.0f, 1, "x", true),
+        continuous ("vol", "Volume", 0.0f, 2.0f, 1.0f, 1),
+        continuous ("skip", "Skip", 0.0f, 1.0f, 0.0f, 1),
+        continuous ("time", "Time", 0.1f, 10.0f, 10.0f, 1, "s", true),
+        lockChoice ("timeLock", "Time Lock", 1),
+        continuous ("panRnd", "Pan Rnd", 0.0f, 1.0f, 0.0f, 2),
+        continuous ("rateRnd", "Rate Rnd", 0.0f, 1.0f, 0.0f, 2),
+        continuous ("volRnd", "Vol Rnd", 0.0f, 1.0f, 0.0f, 2),
+        continuous ("delayTime", "Echo Time", 0.1f, 10.0f, 0.5f, 3, "s", true),
+        lockChoice ("delayLock", "Echo Lock", 3),
+        continuous ("delayVol", "Feedback", 0.0f, 1.0f, 0.5f, 3),
+        continuous ("delayProb", "Echo Chance", 0.0f, 1.0f, 0.0f, 3),
+    };
+    return info;
+}
+
+//==============================================================================
+GroveletModule::GroveletModule() : InstanceModule ("grovelet") {}
+
+GroveletAudioProcessor* GroveletModule::getGrovelet() const noexcept
+{
+    return dynamic_cast<GroveletAudioProcessor*> (processor.get());
+}
+
+void GroveletModule::prepare (double newSampleRate)
+{
+    timeLockIndex = findParamIndex ("timeLock");
+    delayLockIndex = findParamIndex ("delayLock");
+    InstanceModule::prepare (newSampleRate);
+}
+
+juce::String GroveletModule::hostedParamId (const ParamInfo& param) const
+{
+    return param.id == "timeLock" || param.id == "delayLock" ? juce::String() : param.id;
+}
+
+void GroveletModule::beforeBlock()
+{
+    auto* g = getGrovelet();
+    if (g == nullptr || timeLockIndex < 0 || delayLockIndex < 0)
+        return;
+    g->setTempoLockSteps (juce::roundToInt (getParamValue (timeLockIndex)));
+    g->setDelayTempoLockSteps (juce::roundToInt (getParamValue (delayLockIndex)));
+}
+
+void GroveletModule::buttonPressed (const juce::String& paramId)
+{
+    if (getGrovelet() == nullptr)
+        return;
+    if (paramId == "clear")
+    {
+        getGrovelet()->clearSamples();
+        return;
+    }
+    if (paramId != "load")
+        return;
+    fileChooser = std::make_unique<juce::FileChooser> ("Load samples into the field", juce::File(),
+                                                       "*.wav;*.aiff;*.aif;*.flac;*.ogg;*.mp3");
+    juce::WeakReference<SynthModule> self (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::canSelectMultipleItems,
+                              [self] (const juce::FileChooser& chooser) {
+                                  auto* module = dynamic_cast<GroveletModule*> (self.get());
+                                  if (module == nullptr || module->getGrovelet() == nullptr)
+                                      return;
+                                  juce::StringArray paths;
+                                  for (const auto& file : chooser.getResults())
+                                      if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+                                          paths.add (file.getFullPathName());
+                                  if (! paths.isEmpty())
+                                      module->getGrovelet()->loadSamples (paths);
+                              });
+}
+
+std::unique_ptr<juce::Component> GroveletModule::createExtraContentComponent()
+{
+    if (auto* g = getGrovelet())
+        return std::make_unique<PoolView> (*g);
+    return nullptr;
+}
+
+bool GroveletModule::hasEmbeddedSample() const
+{
+    auto* g = getGrovelet();
+    return g != nullptr && g->getSampleCount() > 0;
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> GroveletModule::getEmbeddedSample (double* rate) const
+{
+    auto* g = getGrovelet();
+    if (g == nullptr)
+        return nullptr;
+    double r = 48000.0;
+    // The buffer is shared with the pool's cache and never written again, so
+    // patches and undo steps may hold it as it is.
+    auto buffer = std::const_pointer_cast<juce::AudioBuffer<float>> (getGroveletSamples (*g, r));
+    if (buffer != nullptr && rate != nullptr)
+        *rate = r;
+    return buffer;
+}
+
+void GroveletModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
+{
+    if (auto* g = getGrovelet())
+    {
+        setGroveletSamples (*g, std::move (sample), rate);
+        ++sampleVersion;
+    }
+}
+
+//==============================================================================
+brimvale::plugins::PatchPorts explodeGrovelet (BrimvaleZuzaderAudioProcessor& patch, juce::AudioProcessor& hosted,
+                                               juce::Point<int> origin)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (patch);
+    brimvale::plugins::PatchPlacer placer (patch, origin);
+    const int id = placer.add ("plugin.grovelet.field", 0, 0);
+    placer.copyParamsFromPlugin (id, hosted);
+    auto* source = dynamic_cast<GroveletAudioProcessor*> (&hosted);
+    if (source != nullptr)
+    {
+        placer.setParam (id, "timeLock", (float) source->getTempoLockSteps());
+        placer.setParam (id, "delayLock", (float) source->getDelayTempoLockSteps());
+    }
+    if (auto* module = dynamic_cast<GroveletModule*> (placer.getModule (id)))
+    {
+        brimvale::plugins::adoptPluginState (*module, hosted);
+        if (source != nullptr)
+            if (auto all = source->getConcatenatedSamples())
+                if (auto* g = module->getGrovelet())
+                    g->restoreFromConcatenated (*all);
+    }
+    brimvale::plugins::PatchPorts ports;
+    ports.name = "Grovelet";
+    ports.audioOuts.push_back ({ id, "audioOut" });
+    ports.midiIns.push_back ({ id, "midiIn" });
+    return ports;
+}
+} // namespace brvl_grovelet
+
+BRIMVALE_REGISTER_HOSTED_PROCESSOR ("grovelet", brvl_grovelet::getGroveletPluginInfo().createProcessor)
+
+namespace
+{
+using brvl_grovelet::getGroveletPluginInfo;
+using brvl_grovelet::GroveletGuiModule;
+using brvl_grovelet::GroveletModule;
+using brvl_grovelet::makeGroveletFieldInfo;
+} // namespace
+
+BRIMVALE_REGISTER_HOSTED_CARD (GroveletGuiModule, getGroveletPluginInfo)
+BRIMVALE_REGISTER_SAMPLE_EXCHANGE ("grovelet", brvl_grovelet::makeGroveletSampleExchange())
+BRIMVALE_REGISTER_HOSTED_IMPORTER ("grovelet", brvl_grovelet::loadGroveletFile, brvl_grovelet::explodeGrovelet)
+BRIMVALE_REGISTER_MODULE (GroveletModule, makeGroveletFieldInfo)

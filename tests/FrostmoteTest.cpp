@@ -1,0 +1,463 @@
+// Frostmote: the vocoder's figures (hops, advance, glide, lifter, key
+// ratios), playing and freezing a tone, the keys, the state (bit-exact round
+// trip, hostile streams that change nothing), the player card and its
+// converter, the undo signature and the example patch.
+
+#include "CardRenderSupport.h"
+#include "SignalTestSupport.h"
+#include "TestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/frostmote/FrostmoteEditor.h"
+#include "hosted/frostmote/FrostmotePlayer.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace brimvale::test;
+using brvl_frostmote::FrostmoteAudioProcessor;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+std::shared_ptr<const juce::AudioBuffer<float>> tone (double frequency, int frames, double sampleRate = rate, int channels = 1)
+{
+    auto b = std::make_shared<juce::AudioBuffer<float>> (channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            b->setSample (c, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
+    return b;
+}
+
+std::vector<float> render (FrostmoteAudioProcessor& p, int blocks, int firstNote = -1)
+{
+    std::vector<float> left;
+    juce::AudioBuffer<float> buffer (2, 32);
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0 && firstNote >= 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, firstNote, (juce::uint8) 100), 0);
+        p.processBlock (buffer, midi);
+        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 32);
+    }
+    return left;
+}
+
+void send (FrostmoteAudioProcessor& p, const juce::MidiMessage& m)
+{
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    midi.addEvent (m, 0);
+    p.processBlock (buffer, midi);
+}
+
+juce::MemoryBlock stateOf (juce::AudioProcessor& p)
+{
+    juce::MemoryBlock b;
+    p.getStateInformation (b);
+    return b;
+}
+
+std::unique_ptr<FrostmoteAudioProcessor> prepared()
+{
+    auto p = std::make_unique<FrostmoteAudioProcessor>();
+    p->prepareToPlay (rate, 32);
+    return p;
+}
+} // namespace
+
+//==============================================================================
+TEST (FrostmoteCards, RegisterOnceWithTheirDescriptorsAndEditor)
+{
+    for (const char* id : { "plugin.frostmote", "plugin.frostmote.player" })
+    {
+        int found = 0;
+        for (const auto& entry : getModuleRegistry())
+            found += entry.info.id == id ? 1 : 0;
+        EXPECT_EQ (found, 1) << id;
+    }
+    const auto* player = findModuleType (getModuleRegistry(), "plugin.frostmote.player");
+    ASSERT_NE (player, nullptr);
+    EXPECT_EQ (player->info.name, "Frostmote - Player");
+    juce::StringArray ids;
+    for (const auto& param : player->info.params)
+        ids.add (param.id + (param.type == ParamInfo::button || ! param.modulatable ? "*" : ""));
+    EXPECT_EQ (ids.joinIntoString (" "), "load* play* playhead timeStretch freezeMode glide freezeType character hfBoost "
+                                         "microMovement fftSize* hopSize* windowType* crossfadeLength stereoMode phaseLock");
+    EXPECT_EQ (player->info.params[7].visibleIfParam, "freezeType");
+    EXPECT_EQ (player->info.params[7].visibleIfValue, 1.0f);
+    EXPECT_EQ (player->info.params[8].visibleIfValue, 0.0f);
+
+    auto processor = brimvale::plugins::createHostedProcessor ("frostmote", rate);
+    ASSERT_NE (dynamic_cast<FrostmoteAudioProcessor*> (processor.get()), nullptr);
+    EXPECT_EQ (processor->getName(), "Frostmote");
+    EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
+    juce::AudioProcessor::BusesLayout mono, stereo;
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.inputBuses.add (juce::AudioChannelSet::mono());
+    auto& frost = dynamic_cast<FrostmoteAudioProcessor&> (*processor);
+    EXPECT_FALSE (frost.isBusesLayoutSupported (mono));
+    EXPECT_TRUE (frost.isBusesLayoutSupported (stereo)); // whatever the input
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 900, 650));
+    auto& e = dynamic_cast<brvl_frostmote::FrostmoteAudioProcessorEditor&> (*editor);
+    EXPECT_EQ (e.positionSlider.getBounds(), juce::Rectangle<int> (220, 170, 670, 20));
+    EXPECT_EQ (e.freezeTypeBox.getBounds(), juce::Rectangle<int> (10, 136, 120, 24));
+    EXPECT_EQ (e.spectrum.getBounds(), juce::Rectangle<int> (10, 495, 880, 110));
+    EXPECT_EQ (e.waveform.getBounds(), juce::Rectangle<int> (10, 210, 880, 270));
+    EXPECT_EQ (e.sharedRow.label.getText(), "Character");
+    EXPECT_EQ (e.statusLabel.getText(), "No audio loaded");
+}
+
+TEST (FrostmoteEngine, FiguresOfTheVocoder)
+{
+    struct Hop
+    {
+        int n;
+        float divisor;
+        int hop;
+    };
+    for (const auto& h : { Hop { 4096, 4.0f, 1024 }, Hop { 8192, 6.5f, 1260 }, Hop { 512, 16.0f, 32 } })
+        EXPECT_EQ (FrostmoteAudioProcessor::hopLengthFor (h.n, h.divisor), h.hop) << h.n;
+    EXPECT_EQ (FrostmoteAudioProcessor::lifterLength (4096, 0.0f), 2);
+    EXPECT_EQ (FrostmoteAudioProcessor::lifterLength (4096, 1.0f), 2048);
+    EXPECT_EQ (brvl_frostmote::frequencyToNote (440.0) - 21, 48);
+    EXPECT_EQ (brvl_frostmote::frequencyToNote (0.0), -1);
+
+    auto p = prepared();
+    p->setSample (tone (440.0, 44100, 44100.0), 44100.0);
+    EXPECT_NEAR (p->normalAdvance(), 0.91875f, 1e-6f);
+    *p->glide = 1000.0f;
+    p->isPlaying = true;
+    render (*p, 1);
+    EXPECT_EQ (p->getGlideSteps(), 48000);
+
+    struct Key
+    {
+        int note;
+        float ratio;
+    };
+    for (const auto& k : { Key { 72, 2.0f }, Key { 48, 0.5f }, Key { 60, 1.0f } })
+    {
+        auto q = prepared();
+        send (*q, juce::MidiMessage::noteOn (1, k.note, (juce::uint8) 100));
+        EXPECT_FLOAT_EQ (q->getPitchRatio(), k.ratio) << k.note;
+    }
+}
+
+TEST (FrostmoteEngine, KeysFollowTheLatestHeldNote)
+{
+    auto p = prepared();
+    p->setSample (tone (440.0, 48000), rate);
+    send (*p, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    send (*p, juce::MidiMessage::noteOn (2, 67, (juce::uint8) 100));
+    EXPECT_NEAR (p->getPitchRatio(), 1.4983f, 1e-4f);
+    send (*p, juce::MidiMessage::noteOff (5, 67));
+    EXPECT_FLOAT_EQ (p->getPitchRatio(), 1.0f);
+    EXPECT_TRUE (p->isPlaying.load());
+    send (*p, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
+    send (*p, juce::MidiMessage::noteOff (1, 60)); // not the current key: nothing changes
+    EXPECT_NEAR (p->getPitchRatio(), std::pow (2.0f, 4.0f / 12.0f), 1e-5f);
+    EXPECT_TRUE (p->isPlaying.load());
+    send (*p, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 0)); // velocity 0 releases
+    EXPECT_FALSE (p->isPlaying.load());
+    EXPECT_FALSE (p->getIsPitched());
+
+    send (*p, juce::MidiMessage::noteOn (1, 70, (juce::uint8) 100));
+    send (*p, juce::MidiMessage::noteOn (1, 70, (juce::uint8) 100));
+    send (*p, juce::MidiMessage::noteOff (1, 70));
+    EXPECT_FALSE (p->isPlaying.load()); // the key is held once
+}
+
+TEST (FrostmoteEngine, PlaysAToneAtItsPitchStretchedOrTransposed)
+{
+    struct Case
+    {
+        float stretch;
+        int note;
+        double expected;
+    };
+    for (const auto& c : { Case { 1.0f, -1, 440.0 }, Case { 2.0f, -1, 440.0 }, Case { 1.0f, 69, 739.99 }, Case { 1.0f, 67, 659.26 } })
+    {
+        SCOPED_TRACE (c.stretch);
+        SCOPED_TRACE (c.note);
+        auto p = prepared();
+        *p->freezeType = 0;
+        *p->timeStretch = c.stretch;
+        p->setSample (tone (440.0, 96000), rate);
+        if (c.note < 0)
+            p->isPlaying = true;
+        const auto out = render (*p, 900, c.note);
+        const std::vector<float> held (out.begin() + 9600, out.end());
+        EXPECT_GT (rmsOf (held, 0, held.size()), 0.05);
+        EXPECT_NEAR (zeroCrossingFrequency (held, rate), c.expected, 1.0);
+        EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x); }));
+    }
+    // Time Stretch 2 reads the sound at half speed.
+    auto slow = prepared();
+    *slow->timeStretch = 2.0f;
+    slow->setSample (tone (440.0, 96000), rate);
+    slow->isPlaying = true;
+    render (*slow, 1500);
+    EXPECT_NEAR (slow->getReadPosition(), 1500.0 * 32.0 / 2.0, 1.0);
+}
+
+TEST (FrostmoteEngine, TransposedBlocksRenderWhatTheResamplerTakes)
+{
+    auto p = prepared();
+    p->setSample (tone (440.0, 96000), rate);
+    send (*p, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100));
+    long total = p->getLastRenderedLength();
+    for (int b = 1; b < 3000; ++b)
+    {
+        render (*p, 1);
+        total += p->getLastRenderedLength();
+    }
+    // 3000 blocks of 32 at 2^(7/12): the reading advanced by as much, to
+    // within one sample, instead of ceil (32 * ratio) per block.
+    EXPECT_NEAR ((double) total, 3000.0 * 32.0 * std::pow (2.0, 7.0 / 12.0), 2.0);
+}
+
+TEST (FrostmoteEngine, MicroMovementKeepsTheFrozenPositionNearItsTarget)
+{
+    auto p = prepared();
+    const int length = 96000;
+    p->setSample (tone (440.0, length), rate);
+    *p->fftSize = 0;
+    *p->microMovement = 100.0f;
+    *p->glide = 0.0f;
+    *p->freezeMode = true;
+    p->setPlayheadPosition (0.5f, false);
+    p->isPlaying = true;
+    double furthest = 0.0;
+    for (int b = 0; b < 10 * 48000 / 32; ++b)
+    {
+        render (*p, 1);
+        furthest = juce::jmax (furthest, std::abs (p->getReadPosition() - p->getFreezeTarget()));
+    }
+    EXPECT_EQ (p->getFreezeTarget(), 48000.0);
+    EXPECT_LE (furthest, 0.0001 * length + 1e-6);
+    EXPECT_GT (furthest, 0.00005 * length); // it does move
+}
+
+TEST (FrostmoteEngine, CepstralEnvelopeAtFullCharacterGivesTheLogSpectrumBack)
+{
+    const int n = 1024, half = n / 2;
+    brimvale::RealFft fft (10);
+    std::vector<float> lg ((size_t) half + 1), envelope ((size_t) half + 1), work ((size_t) n + 2);
+    for (int k = 0; k <= half; ++k)
+        lg[(size_t) k] = std::log (1.0f + (float) ((k * 37) % 101)) - 2.0f;
+    FrostmoteAudioProcessor::cepstralEnvelope (lg.data(), envelope.data(), work.data(), fft, n, 1.0f);
+    for (int k = 0; k <= half; k += 7)
+        EXPECT_NEAR (envelope[(size_t) k], lg[(size_t) k], 1e-3f) << k;
+    // Character 0 keeps only the mean and the slowest ripple: a smooth curve.
+    FrostmoteAudioProcessor::cepstralEnvelope (lg.data(), envelope.data(), work.data(), fft, n, 0.0f);
+    float step = 0.0f;
+    for (int k = 1; k <= half; ++k)
+        step = juce::jmax (step, std::abs (envelope[(size_t) k] - envelope[(size_t) k - 1]));
+    EXPECT_LT (step, 0.05f);
+}
+
+//==============================================================================
+TEST (FrostmoteState, RoundTripsBitExactAndTakesDefaultsForMissingKeys)
+{
+    auto p = prepared();
+    *p->timeStretch = 1.5f;
+    *p->fftSize = 4;
+    *p->hopSize = 6.5f;
+    *p->microMovement = 100.0f;
+    *p->freezeMode = true;
+    *p->grainSize = 1024.0f;
+    const auto state = stateOf (*p);
+    FrostmoteAudioProcessor q;
+    q.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (stateOf (q), state);
+    EXPECT_FLOAT_EQ (q.grainSize->get(), 2048.0f); // not saved: keeps its own value
+
+    juce::ValueTree partial ("Anything");
+    partial.setProperty ("timeStretch", 3.0, nullptr);
+    juce::MemoryOutputStream out;
+    partial.writeToStream (out);
+    q.setStateInformation (out.getData(), (int) out.getDataSize());
+    EXPECT_FLOAT_EQ (q.timeStretch->get(), 3.0f);
+    EXPECT_EQ (q.freezeType->getIndex(), 0); // the state defaults differ from the parameters'
+    EXPECT_FALSE (q.stereoMode->get());
+    EXPECT_FALSE (q.phaseLock->get());
+}
+
+TEST (FrostmoteState, HostileStreamsChangeNothingOrOnlyWhatIsSound)
+{
+    const auto bytesOf = [] (const juce::ValueTree& t) {
+        juce::MemoryOutputStream out;
+        t.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+    juce::ValueTree deep ("FrostmoteState");
+    {
+        auto at = deep;
+        for (int i = 0; i < 3000; ++i)
+        {
+            juce::ValueTree child ("a");
+            at.appendChild (child, nullptr);
+            at = child;
+        }
+    }
+    // A tree claiming 2^31 - 1 children in a few bytes.
+    juce::MemoryOutputStream claim;
+    claim.writeString ("FrostmoteState");
+    claim.writeCompressedInt (0);
+    claim.writeCompressedInt (0x7fffffff);
+    // A binary property claiming 2 GB.
+    juce::MemoryOutputStream blob;
+    blob.writeString ("FrostmoteState");
+    blob.writeCompressedInt (1);
+    blob.writeString ("timeStretch");
+    blob.writeCompressedInt (0x7ffffff0);
+    blob.writeByte (6);
+    juce::ValueTree nan ("FrostmoteState");
+    nan.setProperty ("timeStretch", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    nan.setProperty ("glide", "nan", nullptr);
+    nan.setProperty ("hopSize", std::numeric_limits<double>::infinity(), nullptr);
+    nan.setProperty ("fftSize", 1.0e300, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool changes;
+    };
+    auto truncated = bytesOf (nan);
+    truncated.setSize (truncated.getSize() - 3);
+    std::vector<Case> cases {
+        { "deep tree", bytesOf (deep), false },
+        { "2^31 children", claim.getMemoryBlock(), false },
+        { "2 GB property", blob.getMemoryBlock(), false },
+        { "truncated", truncated, false },
+        { "text", juce::MemoryBlock ("hello", 5), false },
+        { "non-finite values", bytesOf (nan), true },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = prepared();
+        *p->timeStretch = 2.5f;
+        *p->glide = 300.0f;
+        *p->hopSize = 8.0f;
+        const auto before = stateOf (*p);
+        p->setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
+        if (! c.changes)
+        {
+            EXPECT_EQ (stateOf (*p), before);
+            continue;
+        }
+        EXPECT_FLOAT_EQ (p->timeStretch->get(), 2.5f);
+        EXPECT_FLOAT_EQ (p->glide->get(), 300.0f);
+        EXPECT_FLOAT_EQ (p->hopSize->get(), 8.0f);
+        EXPECT_EQ (p->fftSize->getIndex(), 7); // held to the last choice
+        for (auto* parameter : p->getParameters())
+            EXPECT_TRUE (std::isfinite (parameter->getValue()));
+    }
+}
+
+TEST (FrostmoteState, FilesThatAreNoSoundChangeNothing)
+{
+    TemporaryFolder temp;
+    const auto fifo = temp.folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    temp.folder.getChildFile ("text.wav").replaceWithText ("not a sound");
+    auto p = prepared();
+    p->setSample (tone (440.0, 1000), rate);
+    const auto held = p->getSample();
+    for (const auto& f : { fifo, temp.folder, temp.folder.getChildFile ("text.wav"), temp.folder.getChildFile ("none.wav") })
+    {
+        EXPECT_FALSE (p->loadAudioFile (f)) << f.getFileName();
+        EXPECT_FALSE (brvl_frostmote::loadFrostmoteFile (*p, f) && p->getSample() != held);
+        EXPECT_EQ (p->getSample(), held);
+    }
+    p->setSample (nullptr, rate);
+    p->setSample (std::make_shared<juce::AudioBuffer<float>> (1, 0), rate);
+    EXPECT_EQ (p->getSample(), held);
+}
+
+//==============================================================================
+TEST (FrostmotePlayer, ConvertsAHostedCardWithItsSoundAndKeepsItsPositionOutOfUndo)
+{
+    BrimvaleZuzaderAudioProcessor patch;
+    patch.clearPatch();
+    const int cardId = patch.addModule ("plugin.frostmote", 60, 60);
+    auto* instance = patch.findModule (cardId);
+    ASSERT_NE (instance, nullptr);
+    auto* card = dynamic_cast<brimvale::plugins::HostedPluginModule*> (instance->module.get());
+    ASSERT_NE (card, nullptr);
+    auto hosted = card->getHostedProcessor();
+    auto& source = dynamic_cast<FrostmoteAudioProcessor&> (*hosted);
+    EXPECT_FALSE (card->hasSampleToSave());
+    source.setSample (tone (330.0, 4800, 44100.0, 2), 44100.0);
+    *source.timeStretch = 1.75f;
+    *source.freezeType = 0;
+    ASSERT_TRUE (card->hasSampleToSave());
+    double r = 0.0;
+    EXPECT_EQ (card->getEmbeddedSample (&r).get(), source.getSample().get());
+    EXPECT_EQ (r, 44100.0);
+
+    // Playhead moves leave the signature alone; other edits do not.
+    const auto signature = patch.getPatchSignature();
+    *source.playhead = 0.75f;
+    EXPECT_EQ (patch.getPatchSignature(), signature);
+    *source.glide = 250.0f;
+    EXPECT_NE (patch.getPatchSignature(), signature);
+
+    const auto ports = brvl_frostmote::explodeFrostmote (patch, source, { 400, 60 });
+    EXPECT_EQ (ports.name, "Frostmote");
+    ASSERT_EQ (ports.audioOuts.size(), 1u);
+    EXPECT_EQ (ports.audioOuts[0].portId, "audioOut");
+    auto* playerInstance = patch.findModule (ports.audioOuts[0].moduleId);
+    ASSERT_NE (playerInstance, nullptr);
+    auto* player = dynamic_cast<brvl_frostmote::FrostmotePlayerModule*> (playerInstance->module.get());
+    ASSERT_NE (player, nullptr);
+    ASSERT_TRUE (player->hasSampleToSave());
+    EXPECT_EQ (player->getEmbeddedSample (&r).get(), source.getSample().get());
+    EXPECT_FLOAT_EQ (player->getFrostmote()->timeStretch->get(), 1.75f);
+    EXPECT_FLOAT_EQ (player->knobs[(size_t) player->findParamIndex ("timeStretch")], 1.75f);
+    EXPECT_EQ (player->getFrostmote()->getSourceSampleRate(), 44100.0);
+
+    const auto playerSignature = patch.getPatchSignature();
+    *player->getFrostmote()->playhead = 0.25f;
+    EXPECT_EQ (patch.getPatchSignature(), playerSignature);
+
+    // Play / Stop runs it without keys; a new card without a sound is silent.
+    player->buttonPressed ("play");
+    EXPECT_TRUE (player->getFrostmote()->isPlaying.load());
+    auto fresh = createModule (getModuleRegistry(), "plugin.frostmote.player");
+    auto* empty = dynamic_cast<brvl_frostmote::FrostmotePlayerModule*> (fresh.get());
+    ASSERT_NE (empty, nullptr);
+    EXPECT_FALSE (empty->hasSampleToSave());
+    empty->prepare (rate);
+    empty->buttonPressed ("play");
+    std::vector<StereoFrame> in (2), out (2);
+    float loudest = 0.0f;
+    for (int i = 0; i < 2000; ++i)
+    {
+        empty->process (in.data(), out.data());
+        loudest = juce::jmax (loudest, std::abs (out[0].left));
+    }
+    EXPECT_EQ (loudest, 0.0f);
+}
+
+TEST (FrostmoteExample, PlaysA4NineSemitonesOverC4)
+{
+    const auto rendered
+        = renderHalfSecondOfA4 (juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/frostmote-card.brim"), true);
+    ASSERT_EQ (rendered.error, juce::String());
+    const std::vector<float> held (rendered.left.begin() + 4800, rendered.left.begin() + 19200);
+    EXPECT_GT (rmsOf (held, 0, held.size()), 0.05);
+    EXPECT_NEAR (zeroCrossingFrequency (held, rendered.sampleRate), 740.0, 2.0);
+    EXPECT_TRUE (std::all_of (rendered.left.begin(), rendered.left.end(), [] (float x) { return std::isfinite (x); }));
+}
