@@ -116,8 +116,11 @@ bool WavetableSet::loadFromFile (const juce::File& file)
     auto reader = createSoundFileReader (bytes.getData(), bytes.getSize());
     if (reader == nullptr)
         return false;
+    // A header that claims more frames than the file holds is damaged, or a
+    // lie: the table that was there stays.
+    const auto frames = plausibleAudioFrames (*reader, bytes.getSize());
     WavetableSet loaded;
-    if (! loaded.loadFromReader (*reader, plausibleAudioFrames (*reader, bytes.getSize())))
+    if (frames < reader->lengthInSamples || ! loaded.loadFromReader (*reader, frames))
         return false;
     loaded.path = file.getFullPathName();
     loaded.name = file.getFileNameWithoutExtension();

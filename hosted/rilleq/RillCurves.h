@@ -52,8 +52,8 @@ public:
 
     // A sound file's first channel, padded with silence to whole frames.
     // False (and nothing kept) for a path that is not absolute, anything but
-    // a plain file, a file over the size cap, no reader, or no frame the file
-    // can hold; cut to 8388608 samples. Samples that are
+    // a plain file, a file over the size cap, no reader, or a header claiming
+    // more frames than the file holds; cut to 8388608 samples. Samples that are
     // not finite read as 0.
     bool loadFromFile (const juce::File& file);
     bool loadFromFile (const juce::String& absolutePath);

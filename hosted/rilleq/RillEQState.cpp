@@ -55,7 +55,16 @@ void RillEQAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
         return;
     settleAttributesForValueTree (*xml);
-    brimvale::plugins::dropNonFiniteParameterValues (*xml);
+    // JUCE reads "nan" as a number that passes every clamp. A parameter whose
+    // child is missing would take its default, so such a value is replaced
+    // by the one the parameter holds now.
+    for (auto* child : xml->getChildIterator())
+    {
+        auto* parameter = apvts.getParameter (child->getStringAttribute ("id"));
+        if (parameter != nullptr && child->hasAttribute ("value")
+            && ! brimvale::plugins::isFiniteDecimalText (child->getStringAttribute ("value")))
+            child->setAttribute ("value", parameter->convertFrom0to1 (parameter->getValue()));
+    }
 
     std::unique_ptr<juce::XmlElement> curveTexts, tables;
     if (auto* e = xml->getChildByName ("CURVES"))
