@@ -114,9 +114,12 @@ TEST (RillEQEditor, GraphSelectsDragsWheelsAndRecords)
     p.selectedFilter = 7; // a restored state may say anything: no band
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 1.0f;
+    float before[3];
+    for (int b = 0; b < 3; ++b)
+        before[b] = plainOf (p, "f" + juce::String (b) + "_q");
     g.mouseWheelMove (eventAt (g, { 1.0f, 1.0f }, { 1.0f, 1.0f }), wheel);
     for (int b = 0; b < 3; ++b)
-        EXPECT_NE (plainOf (p, "f" + juce::String (b) + "_q"), 10.0f);
+        EXPECT_EQ (plainOf (p, "f" + juce::String (b) + "_q"), before[b]);
 
     // Recording at phase 0.5 (one second of the 2 s clock): 632 Hz writes
     // about 0.5 into point 64 of the Freq curve; a table in use is left alone.
