@@ -3,6 +3,7 @@
 // into them.
 
 #include "RillEQTestRig.h"
+#include "CardRenderSupport.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
@@ -79,23 +80,9 @@ namespace
 {
 std::vector<float> renderPatch (const juce::File& patch)
 {
-    TemporaryFolder temp;
-    const auto midi = temp.folder.getChildFile ("a4.mid");
-    EXPECT_TRUE (brimvale::test::writeHalfSecondOfA4 (midi));
-    brimvale::render::RenderRequest request;
-    request.patch = patch;
-    request.midiFile = midi;
-    request.strict = true;
-    request.output = temp.folder.getChildFile ("out.wav");
-    EXPECT_EQ (brimvale::render::renderToFile (request).error, juce::String());
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (request.output));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return { audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples() };
+    const auto rendered = brimvale::test::renderHalfSecondOfA4 (patch, true);
+    EXPECT_EQ (rendered.error, juce::String());
+    return rendered.left;
 }
 } // namespace
 

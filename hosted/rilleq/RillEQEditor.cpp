@@ -22,6 +22,16 @@ juce::Colour withAlphaByte (juce::Colour c, int alpha)
 }
 int roundAway (double v) { return (int) std::round (v); }
 
+// The graph's and the panels' shadow and ice-to-sky body.
+void paintPanelBody (juce::Graphics& g, float W, float H, float corner, int shadowAlpha)
+{
+    g.setColour (withAlphaByte (juce::Colours::black, shadowAlpha));
+    g.fillRoundedRectangle (0.0f, 2.0f, W, H, corner);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (colours::ice), 0.0f, 0.0f, juce::Colour (colours::sky), 0.0f,
+                                             H, false));
+    g.fillRoundedRectangle (0.0f, 0.0f, W, H, corner);
+}
+
 void setPlain (juce::RangedAudioParameter* p, float value)
 {
     if (p != nullptr)
@@ -222,11 +232,7 @@ void TopEqGraph::paint (juce::Graphics& g)
 {
     const float W = (float) getWidth(), H = (float) getHeight();
     const juce::Colour ink (colours::ink);
-    g.setColour (withAlphaByte (juce::Colours::black, 0x1f));
-    g.fillRoundedRectangle (0.0f, 2.0f, W, H, 14.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (colours::ice), 0.0f, 0.0f, juce::Colour (colours::sky), 0.0f,
-                                             H, false));
-    g.fillRoundedRectangle (0.0f, 0.0f, W, H, 14.0f);
+    paintPanelBody (g, W, H, 14.0f, 0x1f);
 
     g.saveState();
     juce::Path clip;
@@ -528,11 +534,7 @@ void CurveDrawer::paint (juce::Graphics& g)
     const auto C = colours::band (band);
     const juce::Colour ink (colours::ink);
 
-    g.setColour (withAlphaByte (juce::Colours::black, 0x1a));
-    g.fillRoundedRectangle (0.0f, 2.0f, W, H, 12.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (colours::ice), 0.0f, 0.0f, juce::Colour (colours::sky), 0.0f,
-                                             H, false));
-    g.fillRoundedRectangle (0.0f, 0.0f, W, H, 12.0f);
+    paintPanelBody (g, W, H, 12.0f, 0x1a);
     g.setColour (withAlphaByte (C, 0x80));
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (0.0f, W - 1.0f), std::max (0.0f, H - 1.0f), 12.0f, 1.2f);
 
