@@ -122,16 +122,12 @@ TEST (AudioThread, RillEQStageModulesNeitherAllocateNorFree)
         bellModule->inputConnected[port] = true;
     auto table = std::make_shared<juce::AudioBuffer<float>> (1, 4096);
     table->clear();
-    expectNoAudioThreadAllocations ([&] {
+    // Drawing, then (installed between the two runs) a table of zeros.
+    int i = 0;
+    const auto run = [&] (int count) {
         StereoFrame in[4] {}, out[1];
-        for (int i = 0; i < 48000; ++i)
+        for (const int last = i + count; i < last; ++i)
         {
-            if (i == 20000)
-            {
-                countingThisThread = false;
-                curve->installWavetable (table, {});
-                countingThisThread = true;
-            }
             StereoFrame c[1];
             curve->process (nullptr, c);
             in[0] = { std::sin (0.01f * (float) i), 0.0f };
@@ -141,5 +137,9 @@ TEST (AudioThread, RillEQStageModulesNeitherAllocateNorFree)
             bellModule->process (in, out);
             ASSERT_TRUE (std::isfinite (out[0].left));
         }
-    });
+    };
+    expectNoAudioThreadAllocations ([&] { run (20000); });
+    curve->installWavetable (table, {});
+    expectNoAudioThreadAllocations ([&] { run (28000); });
+    EXPECT_TRUE (curve->isUsingWavetable());
 }
