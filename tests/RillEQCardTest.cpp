@@ -419,3 +419,43 @@ TEST (RillEQSplit, CurveModulesTakeTheirTablesAndSettings)
     ASSERT_NE (table, nullptr);
     EXPECT_EQ (table->getNumSamples(), 3 * 2048);
 }
+
+// A curve module's table travels in the patch as its embedded sample, so a
+// patch opened where the file is gone still plays it.
+TEST (RillEQModules, CurveTableTravelsWithThePatch)
+{
+    TemporaryFolder temp;
+    const auto table = temp.folder.getChildFile ("gone.wav");
+    ASSERT_TRUE (writeWav (table, rampTable (4096)));
+    const auto patchFile = temp.folder.getChildFile ("curve.brim");
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        int id = -1;
+        {
+            BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+            p.clearPatch();
+            id = p.addModule ("plugin.rilleq.curve", 0, 0);
+        }
+        auto* curve = dynamic_cast<RillEQCurveModule*> (p.findModule (id)->module.get());
+        ASSERT_NE (curve, nullptr);
+        ASSERT_TRUE (curve->loadWavetableFile (table));
+        curve->getCurve().set (9, 0.25f);
+        ASSERT_TRUE (p.savePatchFile (patchFile));
+    }
+    table.deleteFile();
+
+    BrimvaleZuzaderAudioProcessor loaded;
+    ASSERT_TRUE (loaded.loadPatchFile (patchFile));
+    RillEQCurveModule* curve = nullptr;
+    for (int id : loaded.getModuleIds())
+        if (auto* m = dynamic_cast<RillEQCurveModule*> (loaded.findModule (id)->module.get()))
+            curve = m;
+    ASSERT_NE (curve, nullptr);
+    EXPECT_TRUE (curve->isUsingWavetable());
+    double rate = 0.0;
+    auto sample = curve->getEmbeddedSample (&rate);
+    ASSERT_NE (sample, nullptr);
+    EXPECT_EQ (sample->getNumSamples(), 4096);
+    EXPECT_NEAR (sample->getSample (0, 1024), 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ (curve->getCurve().valueAt (9, false), 0.25f);
+}
