@@ -4,6 +4,7 @@
 // is not finite reaching a parameter or the output, or a saved state that
 // does not read back to itself.
 
+#include "engine/PatchFiles.h"
 #include "hosted/rilleq/RillEQModules.h"
 #include "hosted/rilleq/RillEQProcessor.h"
 #include "SeedFiles.h"
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         brvl_rilleq::RillEQCurveModule module;
         module.prepare (48000.0);
-        module.restoreExtraState (juce::String::fromUTF8 ((const char*) data + 1, (int) size - 1));
+        module.restoreExtraState (textFromUntrustedBytes (data + 1, size - 1));
         StereoFrame out[1];
         for (int i = 0; i < 64; ++i)
         {
