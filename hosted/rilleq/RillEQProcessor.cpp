@@ -168,9 +168,9 @@ void RillEQAudioProcessor::prepareToPlay (double newRate, int)
     unprimeRequests.fetch_add (1);
 }
 
-bool RillEQAudioProcessor::isCurveActive (int i, const WavetableSet* table) const noexcept
+bool RillEQAudioProcessor::isCurveActive (int i) const noexcept
 {
-    juce::ignoreUnused (table);
+    // A curve marked for its table counts as active even while no table plays.
     return useWavetable[i].load (std::memory_order_relaxed) || ! curves[(size_t) i].isFlatAround (0.5f, 0.0001f);
 }
 
@@ -226,7 +226,7 @@ void RillEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
                                                   : nullptr;
             v[c] = frame != nullptr ? evaluateWavetableFrame (frame, phases[i])
                                     : curves[(size_t) i].sampleAt ((float) phases[i]);
-            active[c] = isCurveActive (i, table);
+            active[c] = isCurveActive (i);
         }
 
         float targets[numCurves];

@@ -125,7 +125,7 @@ private:
     bool installWavetable (int band, int curve, std::shared_ptr<WavetableSet> set, const juce::String& encoded);
     bool wavetableFits (int band, int curve, const WavetableSet& set) const;
     float readParameter (std::atomic<float>* raw, float fallback) const noexcept;
-    bool isCurveActive (int i, const WavetableSet* table) const noexcept;
+    bool isCurveActive (int i) const noexcept;
 
     struct Smoother
     {
