@@ -266,3 +266,21 @@ TEST (RillEQState, TypedTextThatIsNotANumberKeepsTheValue)
     }
     EXPECT_FLOAT_EQ (time->convertFrom0to1 (time->getValueForText ("7.5")), 7.5f);
 }
+
+// Tables whose state would pass the limit are refused, so every patch the
+// card saves also loads; the limit counts every other curve's table.
+TEST (RillEQState, ATableLoadPastTheStateLimitIsRefused)
+{
+    RillEQAudioProcessor p;
+    p.maxWavetableStateBytes = 3 * 2048 * 4; // three frames of four bytes a sample
+    WavetableSet set;
+    ASSERT_TRUE (set.loadFromBuffer (rampTable (2 * 2048), {}));
+    const auto twoFrames = set.encodeAsFlac();
+    EXPECT_TRUE (p.loadWavetableData (0, 0, twoFrames, "first", {}));
+    EXPECT_FALSE (p.loadWavetableData (1, 0, twoFrames, "second", {}));
+    EXPECT_EQ (p.getWavetableNumFrames (1, 0), 0);
+    EXPECT_FALSE (p.isUsingWavetable (1, 0));
+    // Replacing the one table counts it only once.
+    EXPECT_TRUE (p.loadWavetableData (0, 0, twoFrames, "again", {}));
+    EXPECT_EQ (p.getWavetableName (0, 0), "again");
+}

@@ -117,8 +117,9 @@ public:
     int getWavetableEncodeCount() const noexcept { return encodeCount.load(); }
 
     // Nine tables of 8388608 samples are more base-64 than a patch may hold:
-    // a load that would take the state past this many bytes is refused.
-    static constexpr juce::int64 maxWavetableStateBytes = (juce::int64) 200 << 20;
+    // a load that would take the state past this many bytes is refused (the
+    // patch limits allow 256 MB for one state). Tests may lower it.
+    juce::int64 maxWavetableStateBytes = (juce::int64) 200 << 20;
 
 private:
     static int index (int band, int curve) noexcept { return band * numCurves + curve; }
