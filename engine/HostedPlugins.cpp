@@ -135,8 +135,8 @@ const HostedPluginRecord records[] = {
       "frequency. Loads no files.",
       0xffc77dd9, 3, false, false, true, false, 600, 550, "", nullptr },
     { "rilleq", "RillEQ",
-      "An equaliser of three bell filters whose frequency, gain and Q follow drawn curves or looping wavetable frames, "
-      "for the signal at Audio In. Loads no files.",
+      "Three bell filters whose frequency, gain and Q follow hand-drawn curves (or wavetables), with gesture "
+      "recording straight from the graph.",
       0xff3fc1c9, 3, false, false, true, false, 900, 600, "", nullptr },
     { "belltrove", "Belltrove",
       "A harmonic bell bank played from Midi In that rings with the signal at Audio In. Loads no files; its wavetable "

@@ -94,6 +94,27 @@ struct BiquadState
     }
 };
 
+// Peaking (bell) section in double precision, with no allocation: the
+// coefficients JUCE's makePeakFilter gives for (rate, frequency, q,
+// gainFactor). A gain factor of 0 would divide by zero there, so the factor is
+// held at 1e-5 (-100 dB) and below 1e6; q is held above 1e-6.
+inline BiquadCoefficients<float> peakCoefficients (double sampleRate, double frequency, double q,
+                                                   double gainFactor) noexcept
+{
+    const double a = std::sqrt (std::min (std::max (gainFactor, 1.0e-5), 1.0e6));
+    const double w0 = 2.0 * pi * frequency / sampleRate;
+    const double alpha = std::sin (w0) / (2.0 * std::max (q, 1.0e-6));
+    const double c2 = -2.0 * std::cos (w0);
+    const double n = 1.0 / (1.0 + alpha / a);
+    BiquadCoefficients<float> c;
+    c.b0 = (float) ((1.0 + alpha * a) * n);
+    c.b1 = (float) (c2 * n);
+    c.b2 = (float) ((1.0 - alpha * a) * n);
+    c.a1 = (float) (c2 * n);
+    c.a2 = (float) ((1.0 - alpha / a) * n);
+    return c;
+}
+
 inline bool isFinite (float v) noexcept { return std::isfinite (v); }
 inline bool isFinite (double v) noexcept { return std::isfinite (v); }
 

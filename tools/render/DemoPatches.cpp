@@ -308,6 +308,19 @@ void buildChordwickCard (BrimvaleZuzaderAudioProcessor& p)
                     ranged->setValueNotifyingHost (ranged->convertTo0to1 (1.0f));
 }
 
+// Noise through the RillEQ card on its defaults into the output: three flat
+// bells, so the card passes the noise as it is, 32 samples late.
+void buildRillEqCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int noise = p.addModule ("osc.noise", 60, 60);
+    const int card = p.addModule ("plugin.rilleq", 360, 60);
+    const int out = p.addModule ("io.audioOut", 1380, 60);
+    p.addCable (noise, "audioOut", card, "audioIn");
+    p.addCable (card, "audioOut", out, "audioIn");
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -329,6 +342,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "binsqueeze-card", buildBinsqueezeCard },
         { "grovelet-card", buildGroveletCard },
         { "frostmote-card", buildFrostmoteCard },
+        { "rilleq-card", buildRillEqCard },
     };
     return patches;
 }

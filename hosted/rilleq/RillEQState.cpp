@@ -1,0 +1,114 @@
+// RillEQ's saved state: the parameter tree with the selected band, the nine
+// drawn curves and the nine wavetables, each table as FLAC text encoded once
+// and reused by every later save until it changes.
+
+#include "hosted/rilleq/RillEQProcessor.h"
+
+#include "engine/PatchFiles.h"
+#include "hosting/ParameterTreeGuard.h"
+
+namespace brvl_rilleq
+{
+void RillEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto xml = apvts.copyState().createXml();
+    if (xml == nullptr)
+        return;
+    xml->setAttribute ("selectedFilter", selectedFilter.load());
+
+    auto* curveTexts = xml->createNewChildElement ("CURVES");
+    auto* tables = xml->createNewChildElement ("WAVETABLES");
+    for (int b = 0; b < numBands; ++b)
+        for (int c = 0; c < numCurves; ++c)
+        {
+            const int i = index (b, c);
+            const auto prefix = curveParamPrefix (b, c);
+            curveTexts->setAttribute (prefix, curves[(size_t) i].toBase64());
+
+            const juce::ScopedLock sl (tableLock);
+            const auto set = wavetables[i].get();
+            tables->setAttribute (prefix + "_use", useWavetable[i].load() ? "1" : "0");
+            tables->setAttribute (prefix + "_frame", frameIndex[i].load());
+            tables->setAttribute (prefix + "_path", set != nullptr ? set->path : juce::String());
+            if (set == nullptr || set->numFrames < 1)
+                continue;
+            auto& cached = stateCache[i];
+            if (cached.set.lock() != set || cached.text.isEmpty())
+            {
+                cached = { set, set->encodeAsFlac() };
+                ++encodeCount;
+            }
+            tables->setAttribute (prefix + "_name", set->name);
+            tables->setAttribute (prefix + "_data", cached.text);
+        }
+    collectRetiredWavetables();
+    destData.reset();
+    copyXmlToBinary (*xml, destData);
+}
+
+void RillEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0 || (juce::int64) sizeInBytes > getPatchLimits().maxStateBytes)
+        return;
+    auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
+    // Another processor's tree would rename this one's.
+    if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
+        return;
+    settleAttributesForValueTree (*xml);
+    // JUCE reads "nan" as a number that passes every clamp. A parameter whose
+    // child is missing would take its default, so such a value is replaced
+    // by the one the parameter holds now.
+    for (auto* child : xml->getChildIterator())
+    {
+        auto* parameter = apvts.getParameter (child->getStringAttribute ("id"));
+        if (parameter != nullptr && child->hasAttribute ("value")
+            && ! brimvale::plugins::isFiniteDecimalText (child->getStringAttribute ("value")))
+            child->setAttribute ("value", parameter->convertFrom0to1 (parameter->getValue()));
+    }
+
+    std::unique_ptr<juce::XmlElement> curveTexts, tables;
+    if (auto* e = xml->getChildByName ("CURVES"))
+        curveTexts = std::make_unique<juce::XmlElement> (*e);
+    if (auto* e = xml->getChildByName ("WAVETABLES"))
+        tables = std::make_unique<juce::XmlElement> (*e);
+    xml->deleteAllChildElementsWithTagName ("CURVES");
+    xml->deleteAllChildElementsWithTagName ("WAVETABLES");
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (tree.isValid())
+        apvts.replaceState (tree);
+    selectedFilter.store (xml->getIntAttribute ("selectedFilter", 0));
+
+    for (int b = 0; b < numBands; ++b)
+        for (int c = 0; c < numCurves; ++c)
+        {
+            const int i = index (b, c);
+            const auto prefix = curveParamPrefix (b, c);
+            if (curveTexts != nullptr && curveTexts->hasAttribute (prefix))
+                if (! curves[(size_t) i].restoreFromBase64 (curveTexts->getStringAttribute (prefix)))
+                    curves[(size_t) i].fill (0.5f);
+
+            if (tables == nullptr)
+                continue;
+            const auto path = tables->getStringAttribute (prefix + "_path");
+            const bool use = tables->getBoolAttribute (prefix + "_use", false);
+            const int frame = tables->getIntAttribute (prefix + "_frame", 0);
+            const auto encoded = tables->getStringAttribute (prefix + "_data");
+
+            bool installed = encoded.isNotEmpty()
+                             && loadWavetableData (b, c, encoded, tables->getStringAttribute (prefix + "_name"), path);
+            if (! installed && path.isNotEmpty() && juce::File::isAbsolutePath (path))
+                installed = loadWavetableFile (b, c, juce::File (path));
+            if (! installed)
+            {
+                const juce::ScopedLock sl (tableLock);
+                wavetables[i].install (nullptr, epoch);
+            }
+            const int frames = getWavetableNumFrames (b, c);
+            if (frames >= 1)
+                frameIndex[i].store (frame < 0 ? 0 : std::min (frame, frames - 1));
+            useWavetable[i].store (use && frames >= 1);
+        }
+    collectRetiredWavetables();
+}
+} // namespace brvl_rilleq
