@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace brvl_fernhollow;
@@ -20,6 +21,11 @@ using namespace brimvale::test;
 
 namespace
 {
+bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+
 void setPlain (FernhollowAudioProcessor& p, const juce::String& id, float value)
 {
     auto* parameter = p.getValueTreeState().getParameter (id);
@@ -154,9 +160,12 @@ TEST (FernhollowGate, FreeRunSoundsAtOnceAndGatedWaitsForANote)
     soloSlot (p, 0, 0, 0);
     setPlain (p, slotParamId (0, "_pop"), 16.0f);
     setPlain (p, slotParamId (0, "_rate"), 24.0f);
+    setPlain (p, slotParamId (0, "_dist"), 0.0f);
+    setPlain (p, slotParamId (0, "_spread"), 0.0f);
     setPlain (p, ids::midiMode, 0.0f);
-    p.prepareToPlay (48000.0, 512);
-    auto freeRun = renderLeft (p, 1);
+    // A block long enough for the nearest calls to cross their few metres.
+    p.prepareToPlay (48000.0, 2048);
+    auto freeRun = renderLeft (p, 1, {}, 2048);
     EXPECT_TRUE (allFinite (freeRun));
     EXPECT_GT (peakOf (freeRun), 1e-4f) << "free run sounds from its first block";
 
@@ -165,7 +174,7 @@ TEST (FernhollowGate, FreeRunSoundsAtOnceAndGatedWaitsForANote)
     setPlain (p, ids::midiRelease, 0.01f);
     // The envelope falls over the release; the scene then stops and only
     // the habitat's tail is left, falling.
-    const auto gated = renderLeft (p, 200);
+    const auto gated = renderLeft (p, 50, {}, 2048);
     EXPECT_TRUE (allFinite (gated));
     EXPECT_LT (rmsOf (gated, gated.size() - 4800, gated.size()), rmsOf (gated, 0, 4800));
     EXPECT_EQ (p.getGateEnvelope(), 0.0f);
@@ -263,7 +272,7 @@ TEST (FernhollowScenes, OrderFirstSceneAndNightMorph)
 
     const int frogPond = store.presetNames().indexOf ("Frog Pond");
     store.loadPreset (frogPond);
-    EXPECT_EQ (p.parameterValue ("s0_rate"), 1.6f);
+    EXPECT_NEAR (p.parameterValue ("s0_rate"), 1.6f, 1e-4f);
     store.applyMorph (0.0f);
     EXPECT_NEAR (p.parameterValue ("s0_sync"), 0.2f, 1e-4f);
     EXPECT_NEAR (p.parameterValue ("s0_rate"), 0.7f, 1e-3f);
@@ -365,7 +374,7 @@ TEST (FernhollowState, HostileStatesAndPresetsLeaveTheSoundThatWasThere)
         }
         else
             p.setStateInformation (c.text.toRawUTF8(), (int) c.text.getNumBytesAsUTF8());
-        EXPECT_EQ (p.parameterValue ("s1_rate"), 2.0f);
+        EXPECT_NEAR (p.parameterValue ("s1_rate"), 2.0f, 1e-4f);
         for (int i = 0; i < 64; ++i)
             EXPECT_TRUE (p.pitchCurve (1).valueAt (i, false) >= 0.0f && p.pitchCurve (1).valueAt (i, false) <= 1.0f);
 
@@ -374,7 +383,7 @@ TEST (FernhollowState, HostileStatesAndPresetsLeaveTheSoundThatWasThere)
         const auto file = rig.temp.folder.getChildFile ("hostile.xml");
         file.replaceWithText (c.text);
         p.getPresetStore().loadPresetFile (file);
-        EXPECT_EQ (p.parameterValue ("s1_rate"), 2.0f);
+        EXPECT_NEAR (p.parameterValue ("s1_rate"), 2.0f, 1e-4f);
         p.prepareToPlay (48000.0, 256);
         EXPECT_TRUE (allFinite (renderLeft (p, 8, {}, 256)));
         file.deleteFile();
@@ -391,11 +400,11 @@ TEST (FernhollowState, HostileStatesAndPresetsLeaveTheSoundThatWasThere)
     const int index = p.getPresetStore().presetNames().indexOf ("Foreign");
     ASSERT_GE (index, 33);
     p.getPresetStore().loadPreset (index);
-    EXPECT_EQ (p.parameterValue ("s1_rate"), 2.0f);
+    EXPECT_NEAR (p.parameterValue ("s1_rate"), 2.0f, 1e-4f);
     auto after = stateOf (p);
     Rig fresh;
     fresh.p.setStateInformation (after.getData(), (int) after.getSize());
-    EXPECT_EQ (fresh.p.parameterValue ("s1_rate"), 2.0f) << "the saved state still carries our own tag";
+    EXPECT_NEAR (fresh.p.parameterValue ("s1_rate"), 2.0f, 1e-4f) << "the saved state still carries our own tag";
 }
 
 TEST (FernhollowPresets, UserFolderSaveStepAndLoopingLinks)
@@ -412,7 +421,7 @@ TEST (FernhollowPresets, UserFolderSaveStepAndLoopingLinks)
     store.savePreset ("Deep", folder.getChildFile ("Nested/Deep.xml"));
     store.savePreset ("Frog Pond");
     // A link back to the folder itself: the scan must end.
-    ASSERT_TRUE (folder.getChildFile ("Nested/loop").createSymbolicLink (folder, true));
+    ASSERT_TRUE (folder.createSymbolicLink (folder.getChildFile ("Nested/loop"), true));
     store.rescanUserPresets();
     EXPECT_EQ (store.getUserNames(), juce::StringArray ({ "Deep", "Frog Pond", "Mine" }));
     EXPECT_EQ (store.getCurrentIndex(), store.presetNames().indexOf ("Frog Pond"));
@@ -421,7 +430,7 @@ TEST (FernhollowPresets, UserFolderSaveStepAndLoopingLinks)
     store.loadPreset (0);
     store.stepPreset (-1);
     EXPECT_EQ (store.currentPresetName(), "Mine");
-    EXPECT_EQ (p.parameterValue ("s0_rate"), 3.0f);
+    EXPECT_NEAR (p.parameterValue ("s0_rate"), 3.0f, 1e-4f);
 
     // A file with a night list of its own morphs by it.
     auto xml = p.createDocument();

@@ -643,24 +643,39 @@ bool FernhollowAudioProcessor::restoreDocument (const juce::XmlElement& document
     }
     if (auto* night = copy.getChildByName ("NIGHT"))
         copy.removeChildElement (night, true);
-    // A value that is not a finite number keeps the parameter's value; one
-    // outside its range is held to it, so the next save reads back the same.
+    // A value that is not a finite number keeps the parameter's value, and so
+    // does a parameter the document leaves out (the tree would give it its
+    // default); one outside its range is held to it, so the next save reads
+    // back the same.
+    juce::StringArray seen;
     for (auto* child = copy.getFirstChildElement(); child != nullptr;)
     {
         auto* next = child->getNextElement();
-        auto* parameter = state.getParameter (child->getStringAttribute ("id"));
+        const auto id = child->getStringAttribute ("id");
+        auto* parameter = state.getParameter (id);
+        if (! child->hasTagName ("PARAM") || parameter == nullptr || seen.contains (id))
+        {
+            copy.removeChildElement (child, true);
+            child = next;
+            continue;
+        }
+        seen.add (id);
         const auto text = child->getStringAttribute ("value").trim();
         const double value = text.getDoubleValue();
         const bool number = text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && std::isfinite (value);
-        if (! child->hasTagName ("PARAM") || parameter == nullptr || ! number)
-            copy.removeChildElement (child, true);
-        else
-        {
-            const auto& range = parameter->getNormalisableRange();
-            child->setAttribute ("value", juce::jlimit ((double) range.start, (double) range.end, value));
-        }
+        const auto& range = parameter->getNormalisableRange();
+        child->setAttribute ("value", number ? juce::jlimit ((double) range.start, (double) range.end, value)
+                                             : (double) plainOf (parameter));
         child = next;
     }
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (! seen.contains (ranged->paramID))
+            {
+                auto* child = copy.createNewChildElement ("PARAM");
+                child->setAttribute ("id", ranged->paramID);
+                child->setAttribute ("value", (double) plainOf (ranged));
+            }
     settleAttributesForValueTree (copy);
     state.replaceState (juce::ValueTree::fromXml (copy));
     return true;
