@@ -229,6 +229,9 @@ void BubbleBank::spawn (float f, float chirp, float amp, float click, float weig
     b.clickDecay = (float) std::exp (-1.0 / (sr * 0.0007));
     b.clickCoefficient = onePoleCoefficient (2200.0f, sr);
     b.phase = 0.0f;
+    b.position = {};
+    b.step = Phasor::at ((float) (juce::MathConstants<double>::twoPi * b.freq / sr));
+    b.chirpTurn = Phasor::at ((float) (juce::MathConstants<double>::twoPi * b.chirp / sr));
     b.weight = weight / std::max (amp + click, 0.35f);
     b.active = true;
 }
@@ -237,7 +240,7 @@ float BubbleBank::render (double sr, juce::Random& rng, float& side) noexcept
 {
     const float n = bipolar (rng);
     float l = 0.0f, r = 0.0f;
-    const float step = twoPi / (float) sr;
+    juce::ignoreUnused (sr);
     for (auto& b : bubbles)
     {
         if (! b.active)
@@ -252,11 +255,9 @@ float BubbleBank::render (double sr, juce::Random& rng, float& side) noexcept
         float out = click;
         if (b.amp > 0.0001f)
         {
-            out = std::sin (b.phase) * b.amp + click;
-            b.phase += step * b.freq;
-            if (b.phase >= twoPi)
-                b.phase -= twoPi * std::floor (b.phase / twoPi);
-            b.freq += b.chirp;
+            out = b.position.im * b.amp + click;
+            b.position.turn (b.step);
+            b.step.turn (b.chirpTurn);
             b.amp *= b.decay;
         }
         else if (b.clickAmp <= 0.0001f)
@@ -863,19 +864,19 @@ float renderPoolBubbles (const ModelContext& c, Individual& ind, float x) noexce
         b.decay = (float) std::exp (-1.0 / (sr * tau));
         b.chirp = (1.1f * k[7] + 0.15f) * b.freq / std::max (1.0f, 5.0f * tau * (float) sr);
         b.phase = 0.0f;
+        b.position = {};
+        b.step = Phasor::at ((float) (juce::MathConstants<double>::twoPi * b.freq / sr));
+        b.chirpTurn = Phasor::at ((float) (juce::MathConstants<double>::twoPi * b.chirp / sr));
         b.active = true;
     }
     float w = 0.0f;
-    const float step = twoPi / (float) sr;
     for (auto& b : ind.bubblePool.bubbles)
     {
         if (! b.active)
             continue;
-        w += b.amp * std::sin (b.phase);
-        b.phase += step * b.freq;
-        if (b.phase >= twoPi)
-            b.phase -= twoPi * std::floor (b.phase / twoPi);
-        b.freq += b.chirp;
+        w += b.amp * b.position.im;
+        b.position.turn (b.step);
+        b.step.turn (b.chirpTurn);
         b.amp *= b.decay;
         if (b.amp < 0.0001f)
             b.active = false;

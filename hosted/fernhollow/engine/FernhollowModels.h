@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace brvl_fernhollow
@@ -124,8 +125,26 @@ struct BandLimitPair
     void clearState() noexcept { highPass.s1 = highPass.s2 = lowPass.s1 = lowPass.s2 = 0.0f; }
 };
 
+// A bubble's sine runs as a rotating phasor: its step turns by the chirp's
+// constant angle every sample, so a sounding bubble costs no trigonometry.
+struct Phasor
+{
+    float re = 1.0f, im = 0.0f;
+    static Phasor at (float angle) noexcept { return { std::cos (angle), std::sin (angle) }; }
+    void turn (const Phasor& by) noexcept
+    {
+        const float r = re * by.re - im * by.im;
+        im = re * by.im + im * by.re;
+        // One Newton step back to unit length keeps rounding from growing.
+        const float g = 1.5f - 0.5f * (r * r + im * im);
+        re = r * g;
+        im *= g;
+    }
+};
+
 struct Bubble
 {
+    Phasor position, step, chirpTurn;
     float phase = 0, freq = 0, chirp = 0, amp = 0, decay = 0;
     float clickAmp = 0, clickDecay = 0, clickCoefficient = 0, clickState = 0;
     float weight = 1.0f, left = 0.70710677f, right = 0.70710677f;
@@ -144,6 +163,7 @@ struct BubbleBank
 
 struct PoolBubble
 {
+    Phasor position, step, chirpTurn;
     float phase = 0, freq = 0, chirp = 0, amp = 0, decay = 0;
     bool active = false;
 };
