@@ -106,6 +106,16 @@ TEST (FernhollowTables, ParametersModelsAndHabitatDelays)
     modelTable (1, &count);
     EXPECT_EQ (count, 10);
 
+    // Niche: equal centres are both pushed up by three quarters of an octave;
+    // a slot two octaves away keeps its pitch; niche 0 moves nothing.
+    const auto pushed = nicheFactors (1.0f, { 0.3f, 0.3f, 0.0f }, { true, true, false });
+    EXPECT_NEAR (pushed[0], 1.6818f, 1e-4f);
+    EXPECT_NEAR (pushed[1], 1.6818f, 1e-4f);
+    const float low = 0.05f, high = ((200.0f + 6000.0f * low) * 4.0f - 200.0f) / 6000.0f;
+    const auto apart = nicheFactors (1.0f, { low, high, high }, { true, true, true });
+    EXPECT_FLOAT_EQ (apart[0], 1.0f);
+    EXPECT_EQ (nicheFactors (0.0f, { 0.3f, 0.3f, 0.3f }, { true, true, true }), (std::array<float, 3> { 1, 1, 1 }));
+
     HabitatReverb habitat;
     habitat.prepare (44100.0, 512);
     struct Size { float size; int shortest, longest; float feedback; };

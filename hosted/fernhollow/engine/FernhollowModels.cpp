@@ -92,6 +92,19 @@ constexpr std::array<float, 5> rumbleRatios { 1.0f, 2.16f, 4.0f, 7.03f, 11.13f }
 constexpr std::array<float, 5> rumbleBands { 1.0f, 1.8f, 3.16f, 5.77f, 10.1f };
 constexpr std::array<float, 6> barRatios { 1.0f, 2.756f, 5.404f, 8.933f, 13.344f, 18.638f };
 
+// The pitch of the rumble band, the call position of the strike and the
+// call's length in seconds, shared by both thunder models.
+struct Gesture
+{
+    float pitch, strike, seconds;
+};
+
+Gesture gestureOf (const ModelContext& c, const Individual& ind) noexcept
+{
+    return { std::exp2 (2.0f * (c.k[1] - 0.5f)) * ind.indPitch, 0.62f * c.k[0] + 0.08f,
+             (float) ind.length / (float) c.sampleRate };
+}
+
 float burstEnvelope (float tau, float rise, float fall) noexcept
 {
     return tau < rise ? tau / rise : std::exp (-(tau - rise) / fall);
@@ -534,8 +547,8 @@ void startEvent (const ModelContext& c, Individual& ind) noexcept
             ind.extra.design (juce::jlimit (40.0f, 400.0f, 240.0f * k[3] + 60.0f), 2.4f, sr);
             break;
         }
-        case K::thunder: setUpThunder (c, ind, std::exp2 (2.0f * (k[1] - 0.5f)) * ind.indPitch); break;
-        case K::rumble: setUpRumble (c, ind, std::exp2 (2.0f * (k[1] - 0.5f)) * ind.indPitch); break;
+        case K::thunder: setUpThunder (c, ind, gestureOf (c, ind).pitch); break;
+        case K::rumble: setUpRumble (c, ind, gestureOf (c, ind).pitch); break;
         case K::plateShear:
         case K::plateImpact:
         case K::bell: setUpPlate (c, ind, carrier); break;
@@ -696,9 +709,7 @@ float renderThunder (const ModelContext& c, Individual& ind, float x) noexcept
     const float* k = c.k;
     const double sr = c.sampleRate;
     auto& rng = *c.rng;
-    const float P = std::exp2 (2.0f * (k[1] - 0.5f)) * ind.indPitch;
-    const float M = 0.62f * k[0] + 0.08f;
-    const float len = (float) ind.length / (float) sr;
+    const auto [P, M, len] = gestureOf (c, ind);
     float w = 0.0f;
     if (x < M)
         return approachSample (c, ind, x, M, ind.approach.process (bipolar (rng)));
@@ -775,9 +786,7 @@ float renderRumble (const ModelContext& c, Individual& ind, float x) noexcept
     const float* k = c.k;
     const double sr = c.sampleRate;
     auto& rng = *c.rng;
-    const float P = std::exp2 (2.0f * (k[1] - 0.5f)) * ind.indPitch;
-    const float M = 0.62f * k[0] + 0.08f;
-    const float len = (float) ind.length / (float) sr;
+    const auto [P, M, len] = gestureOf (c, ind);
     if (x < M)
     {
         const float n = bipolar (rng);

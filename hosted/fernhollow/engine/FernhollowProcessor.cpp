@@ -50,7 +50,9 @@ FernhollowAudioProcessor::FernhollowAudioProcessor()
     gust.prepare (sampleRate);
     presets = std::make_unique<PresetStore> (*this);
     presets->loadPreset (0);
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    // The morph runs on the message thread; an instance made elsewhere (an
+    // offline render's copy) plays the values it was given.
+    if (juce::MessageManager::existsAndIsCurrentThread())
         startTimer (30);
 }
 
