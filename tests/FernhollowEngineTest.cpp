@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 using namespace brvl_fernhollow;
 using namespace brimvale::test;
@@ -472,4 +473,30 @@ TEST (FernhollowCard, RegistersAndRendersTheExampleAtA4)
     const std::vector<float> held (rendered.left.begin() + 4800, rendered.left.begin() + 21600);
     EXPECT_GT (rmsOf (held, 0, held.size()), 0.02);
     EXPECT_NEAR (zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 1.0);
+}
+
+TEST (FernhollowGate, RandomizeSlotNudgesOnlyItsSoundAndRestarts)
+{
+    Rig rig;
+    auto& p = rig.p;
+    auto& state = p.getValueTreeState();
+    std::map<juce::String, float> before;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            before[ranged->paramID] = ranged->getValue();
+    p.randomizeSlot (1, 0.18f);
+    int moved = 0;
+    for (const auto& [id, value] : before)
+    {
+        const float now = state.getParameter (id)->getValue();
+        const bool mayMove = id.startsWith ("s1_")
+                             && ! juce::StringArray ({ "s1_phony", "s1_model", "s1_on", "s1_level", "s1_pop", "s1_drawp",
+                                                        "s1_drawa", "s1_drawd" }).contains (id);
+        if (! mayMove)
+            EXPECT_EQ (now, value) << id;
+        else
+            EXPECT_LE (std::abs (now - value), 0.1801f) << id;
+        moved += now != value ? 1 : 0;
+    }
+    EXPECT_GT (moved, 10);
 }
