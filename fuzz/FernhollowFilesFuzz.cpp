@@ -6,6 +6,7 @@
 // saved state that does not read back to itself.
 
 #include "SeedFiles.h"
+#include "engine/PatchFiles.h"
 #include "hosted/fernhollow/engine/FernhollowPresets.h"
 #include "hosted/fernhollow/engine/FernhollowProcessor.h"
 
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     bool accepted = false;
     if (data[0] == 's')
     {
-        auto parsed = juce::AudioProcessor::getXmlFromBinary (data + 1, (int) size - 1);
+        auto parsed = parseBinaryXmlSafely (data + 1, size - 1);
         accepted = parsed != nullptr && parsed->hasTagName ("FERNHOLLOW");
         p.setStateInformation (data + 1, (int) size - 1);
     }

@@ -666,8 +666,12 @@ bool FernhollowAudioProcessor::restoreDocument (const juce::XmlElement& document
         const double value = text.getDoubleValue();
         const bool number = text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && std::isfinite (value);
         const auto& range = parameter->getNormalisableRange();
-        child->setAttribute ("value", number ? juce::jlimit ((double) range.start, (double) range.end, value)
-                                             : (double) plainOf (parameter));
+        // Held to the parameter's own steps too: the parameter snaps what it is
+        // given, and the next save must read back to itself.
+        const float legal = number ? parameter->convertFrom0to1 (parameter->convertTo0to1 (
+                                         (float) juce::jlimit ((double) range.start, (double) range.end, value)))
+                                   : plainOf (parameter);
+        child->setAttribute ("value", (double) legal);
         child = next;
     }
     for (auto* p : getParameters())
