@@ -330,6 +330,19 @@ TEST (FernhollowState, CurvesToFourDecimalsAndBitExactReload)
     // random sources are the same: both instances restart from one seed.
     EXPECT_EQ (other.p.parameterValue ("s1_model"), 3.0f);
 
+    // A value between the parameter's steps is held to them, so what a
+    // restored instance saves reads back to itself.
+    auto offStep = p.createDocument();
+    for (auto* child : offStep->getChildIterator())
+        if (child->getStringAttribute ("id") == "s0_spread")
+            child->setAttribute ("value", "0.6502");
+    other.p.restoreDocument (*offStep);
+    const auto resaved = stateOf (other.p);
+    Rig third;
+    third.p.setStateInformation (resaved.getData(), (int) resaved.getSize());
+    EXPECT_EQ (stateOf (third.p), resaved);
+    EXPECT_NEAR (third.p.parameterValue ("s0_spread"), 0.65f, 1e-6f);
+
     // Ten points change ten points.
     auto partial = p.createDocument();
     partial->getChildByName ("CURVES")->getChildByName ("SLOT2")->setAttribute ("pitch", "1 1 1 1 1 1 1 1 1 1");
@@ -495,7 +508,7 @@ TEST (FernhollowGate, RandomizeSlotNudgesOnlyItsSoundAndRestarts)
         if (! mayMove)
             EXPECT_EQ (now, value) << id;
         else
-            EXPECT_LE (std::abs (now - value), 0.1801f) << id;
+            EXPECT_LE (std::abs (now - value), 0.2f) << id; // the amount, plus the snap to the parameter's step
         moved += now != value ? 1 : 0;
     }
     EXPECT_GT (moved, 10);
