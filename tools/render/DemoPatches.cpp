@@ -245,6 +245,29 @@ void buildFrostmoteCard (BrimvaleZuzaderAudioProcessor& p)
             frostmote->setSample (makeExampleTone(), 48000.0);
             *frostmote->freezeType = 0;
         }
+// The Fernhollow card with one owl calling alone at 440 Hz (its F0 knob at
+// 0.314, no tremolo, no pitch rise, no habitat), straight into the output:
+// a note opens the gate and the owl calls at once for four seconds.
+void buildFernhollowCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.fernhollow")))
+    {
+        const std::pair<const char*, float> settings[] = {
+            { "s0_on", 1.0f },      { "s1_on", 0.0f },       { "s2_on", 0.0f },       { "s0_phony", 0.0f },
+            { "s0_model", 5.0f },   { "s0_k0", 0.314f },     { "s0_k1", 0.0f },       { "s0_k2", 0.0f },
+            { "s0_k4", 0.0f },      { "s0_k5", 0.0f },       { "s0_k7", 0.0f },       { "s0_pop", 1.0f },
+            { "s0_div", 0.0f },     { "s0_dur", 4.0f },      { "s0_jitter", 0.0f },   { "s0_attack", 0.0f },
+            { "s0_decay", 0.1f },   { "s0_phrase", 1.0f },   { "s0_rate", 0.2f },     { "s0_dist", 0.0f },
+            { "s0_spread", 0.0f },  { "s0_level", 1.0f },    { "habmix", 0.0f },      { "weather", 0.0f },
+            { "niche", 0.0f },      { "midimode", 1.0f },    { "midiattack", 0.001f }, { "output", 0.25f },
+        };
+        for (const auto& [id, value] : settings)
+            for (auto* parameter : processor->getParameters())
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                    if (ranged->paramID == id)
+                        ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+    }
 }
 } // namespace
 
@@ -343,6 +366,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "grovelet-card", buildGroveletCard },
         { "frostmote-card", buildFrostmoteCard },
         { "rilleq-card", buildRillEqCard },
+        { "fernhollow-card", buildFernhollowCard },
     };
     return patches;
 }

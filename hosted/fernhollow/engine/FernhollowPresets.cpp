@@ -1,0 +1,285 @@
+#include "hosted/fernhollow/engine/FernhollowPresets.h"
+
+#include "engine/PatchFiles.h"
+#include "hosted/fernhollow/engine/FernhollowProcessor.h"
+#include "hosted/fernhollow/engine/FernhollowScenes.h"
+
+#include <cmath>
+
+namespace brvl_fernhollow
+{
+namespace
+{
+// Files larger than any real scene are not read at all.
+constexpr juce::int64 maxPresetFileBytes = 4 * 1024 * 1024;
+
+std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
+        return nullptr;
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return nullptr;
+    return parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
+}
+
+juce::String nameWithoutExtension (const juce::File& file) { return file.getFileNameWithoutExtension(); }
+} // namespace
+
+PresetStore::PresetStore (FernhollowAudioProcessor& owner) : processor (owner)
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (documents != juce::File() && documents.isDirectory())
+        folder = documents.getChildFile ("FernhollowVST");
+    rescanUserPresets();
+}
+
+juce::File PresetStore::userPresetFolder() const { return folder; }
+
+void PresetStore::setUserPresetFolder (const juce::File& newFolder)
+{
+    folder = newFolder;
+    folderOverridden = true;
+    rescanUserPresets();
+}
+
+juce::StringArray PresetStore::presetNames() const
+{
+    juce::StringArray names;
+    for (const auto& scene : factoryScenes())
+        names.add (scene.name);
+    names.addArray (userNames);
+    return names;
+}
+
+int PresetStore::factoryPresetCount() const { return (int) factoryScenes().size(); }
+
+juce::String PresetStore::currentPresetName() const
+{
+    const auto names = presetNames();
+    return juce::isPositiveAndBelow (currentIndex, names.size()) ? names[currentIndex] : juce::String ("Init");
+}
+
+void PresetStore::rescanUserPresets()
+{
+    userNames.clear();
+    if (folder == juce::File() || ! folder.isDirectory())
+        return;
+    int seen = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.xml", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        if (++seen > maxScanFiles)
+            break;
+        const auto file = entry.getFile();
+        const auto relative = file.getRelativePathFrom (folder);
+        if (relative.retainCharacters ("/\\").length() > maxScanDepth)
+            continue;
+        if (file.getParentDirectory().getFileName() == "Factory")
+            continue;
+        userNames.addIfNotAlreadyThere (nameWithoutExtension (file));
+    }
+    std::sort (userNames.begin(), userNames.end(), [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; });
+}
+
+void PresetStore::resetToDefaults()
+{
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+}
+
+void PresetStore::applyValues (const std::vector<std::pair<juce::String, float>>& values)
+{
+    auto& state = processor.getValueTreeState();
+    for (const auto& [id, value] : values)
+        if (auto* p = state.getParameter (id))
+            if (std::isfinite (value))
+                p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, p->convertTo0to1 (value)));
+}
+
+PresetStore::ValueMap PresetStore::captureValues() const
+{
+    ValueMap map;
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            map.emplace_back (ranged->paramID, ranged->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, ranged->getValue())));
+    return map;
+}
+
+void PresetStore::rebuildMorphIds()
+{
+    morphIds.clear();
+    for (const auto& [id, day] : dayValues)
+    {
+        if (id == ids::timeOfDay)
+            continue;
+        for (const auto& [nightId, night] : nightValues)
+            if (nightId == id)
+            {
+                if (std::abs (day - night) > 0.00001f)
+                    morphIds.add (id);
+                break;
+            }
+    }
+    processor.setMorphAvailable (! morphIds.isEmpty());
+}
+
+void PresetStore::finishLoad()
+{
+    rebuildMorphIds();
+    lastMorph = -1.0f;
+}
+
+void PresetStore::loadPreset (int index)
+{
+    const auto names = presetNames();
+    if (! juce::isPositiveAndBelow (index, names.size()))
+        return;
+    if (index < factoryPresetCount())
+    {
+        currentIndex = index;
+        const auto& scene = factoryScenes()[(size_t) index];
+        auto toValues = [] (const std::vector<SceneSetting>& list) {
+            std::vector<std::pair<juce::String, float>> values;
+            for (const auto& s : list)
+                values.emplace_back (s.id, s.value);
+            return values;
+        };
+        resetToDefaults();
+        applyValues (toValues (scene.daySettings));
+        dayValues = captureValues();
+        if (scene.nightSettings.empty())
+            nightValues = dayValues;
+        else
+        {
+            applyValues (toValues (scene.nightSettings));
+            nightValues = captureValues();
+            applyValues (dayValues);
+        }
+    }
+    else
+    {
+        // A user file by index is checked as a loaded file is: a foreign or
+        // unreadable file changes nothing (its tag would replace ours).
+        if (! loadStateFile (folder.getChildFile (names[index] + ".xml"), false))
+            return;
+        currentIndex = index;
+    }
+    finishLoad();
+    processor.requestPopulationRestart();
+    if (processor.onPresetChanged)
+        processor.onPresetChanged();
+}
+
+bool PresetStore::loadStateFile (const juce::File& file, bool updateIndexFromName)
+{
+    auto xml = readPresetXml (file);
+    if (xml == nullptr || ! xml->hasTagName ("FERNHOLLOW"))
+        return false;
+    std::vector<std::pair<juce::String, float>> night;
+    if (auto* element = xml->getChildByName ("NIGHT"))
+        for (int i = 0; i < element->getNumAttributes(); ++i)
+        {
+            const auto text = element->getAttributeValue (i).trim();
+            const double value = text.getDoubleValue();
+            if (text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && std::isfinite (value))
+                night.emplace_back (element->getAttributeName (i), (float) value);
+        }
+    if (! processor.restoreDocument (*xml))
+        return false;
+    dayValues = captureValues();
+    if (night.empty())
+        nightValues = dayValues;
+    else
+    {
+        nightValues = dayValues;
+        auto& state = processor.getValueTreeState();
+        for (const auto& [id, value] : night)
+            if (auto* p = state.getParameter (id))
+                for (auto& entry : nightValues)
+                    if (entry.first == id)
+                        entry.second = p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->convertTo0to1 (value)));
+    }
+    if (updateIndexFromName)
+    {
+        rescanUserPresets();
+        const int found = presetNames().indexOf (nameWithoutExtension (file));
+        if (found >= 0)
+            currentIndex = found;
+    }
+    return true;
+}
+
+void PresetStore::stepPreset (int delta)
+{
+    const int count = presetNames().size();
+    if (count > 0)
+        loadPreset (((currentIndex + delta) % count + count) % count);
+}
+
+bool PresetStore::loadPresetFile (const juce::File& file)
+{
+    if (! loadStateFile (file, true))
+        return false;
+    finishLoad();
+    if (processor.onPresetChanged)
+        processor.onPresetChanged();
+    return true;
+}
+
+void PresetStore::savePreset (const juce::String& name, const juce::File& file)
+{
+    if (name.isEmpty())
+        return;
+    auto xml = processor.createDocument();
+    if (xml == nullptr)
+        return;
+    const juce::File target = file != juce::File() ? file : (folder != juce::File() ? folder.getChildFile (name + ".xml") : juce::File());
+    if (target != juce::File())
+        xml->writeTo (target);
+    rescanUserPresets();
+    currentIndex = presetNames().indexOf (name);
+    if (processor.onPresetChanged)
+        processor.onPresetChanged();
+}
+
+void PresetStore::applyMorph (float timeOfDay)
+{
+    if (morphIds.isEmpty() || ! std::isfinite (timeOfDay))
+        return;
+    const float b = juce::jlimit (0.0f, 1.0f, timeOfDay);
+    if (std::abs (b - lastMorph) < 0.002f)
+        return;
+    lastMorph = b;
+    auto& state = processor.getValueTreeState();
+    for (const auto& id : morphIds)
+    {
+        float day = 0.0f, night = 0.0f;
+        bool haveDay = false, haveNight = false;
+        for (const auto& [key, value] : dayValues)
+            if (key == id)
+            {
+                day = value;
+                haveDay = true;
+                break;
+            }
+        for (const auto& [key, value] : nightValues)
+            if (key == id)
+            {
+                night = value;
+                haveNight = true;
+                break;
+            }
+        if (haveDay && haveNight)
+            if (auto* p = state.getParameter (id))
+                p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, p->convertTo0to1 (night + (day - night) * b)));
+    }
+}
+
+bool loadFernhollowPresetFile (juce::AudioProcessor& processor, const juce::File& file)
+{
+    auto* fernhollow = dynamic_cast<FernhollowAudioProcessor*> (&processor);
+    return fernhollow != nullptr && fernhollow->getPresetStore().loadPresetFile (file);
+}
+} // namespace brvl_fernhollow

@@ -1,0 +1,515 @@
+// Fernhollow's engine: its parameter and model tables, the habitat, the MIDI
+// gate, the scenes and morph, its state and files, and its card playing
+// through the render command.
+#include "CardRenderSupport.h"
+#include "SignalTestSupport.h"
+#include "TestSupport.h"
+
+#include "engine/ModuleRegistry.h"
+#include "hosted/fernhollow/engine/FernhollowPresets.h"
+#include "hosted/fernhollow/engine/FernhollowProcessor.h"
+#include "hosted/fernhollow/engine/FernhollowScenes.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using namespace brvl_fernhollow;
+using namespace brimvale::test;
+
+namespace
+{
+bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+
+void setPlain (FernhollowAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.getValueTreeState().getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// One slot sounding alone, everything else off, no habitat.
+void soloSlot (FernhollowAudioProcessor& p, int slot, int phony, int model)
+{
+    for (int s = 0; s < 3; ++s)
+        setPlain (p, slotParamId (s, "_on"), s == slot ? 1.0f : 0.0f);
+    setPlain (p, slotParamId (slot, "_phony"), (float) phony);
+    setPlain (p, slotParamId (slot, "_model"), (float) model);
+    setPlain (p, ids::habMix, 0.0f);
+    setPlain (p, ids::weather, 0.0f);
+}
+
+std::vector<float> renderLeft (FernhollowAudioProcessor& p, int blocks, juce::MidiBuffer midi = {}, int size = 512)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, size);
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::MidiBuffer events;
+        if (b == 0)
+            events = midi;
+        p.processBlock (buffer, events);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + size);
+    }
+    return out;
+}
+
+juce::MemoryBlock stateOf (FernhollowAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock binaryOf (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    auto xml = juce::parseXML (xmlText);
+    if (xml != nullptr)
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+// An instance whose user folder is a fresh empty folder of the test's.
+struct Rig
+{
+    TemporaryFolder temp;
+    FernhollowAudioProcessor p;
+    Rig() { p.getPresetStore().setUserPresetFolder (temp.folder); }
+};
+} // namespace
+
+//==============================================================================
+TEST (FernhollowTables, ParametersModelsAndHabitatDelays)
+{
+    FernhollowAudioProcessor p;
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), 106);
+    auto idAt = [&] (int i) { return dynamic_cast<juce::RangedAudioParameter*> (params[i])->paramID; };
+    EXPECT_EQ (idAt (0), "s0_phony");
+    EXPECT_EQ (idAt (30), "s1_phony");
+    EXPECT_EQ (idAt (105), "width");
+    EXPECT_EQ (params[6]->getName (40), "Slot 1 P3");
+    auto& defaults = *dynamic_cast<juce::RangedAudioParameter*> (p.getValueTreeState().getParameter ("midimode"));
+    EXPECT_EQ ((int) defaults.convertFrom0to1 (defaults.getDefaultValue()), 1);
+
+    struct Case { int phony, index; const char* name; };
+    for (const auto& c : { Case { 0, 12, "Anuran" }, Case { 0, -1, "Cricket" }, Case { 2, 9, "Machinery" },
+                           Case { 1, 9, "Thunder" }, Case { 7, 0, "Distant Road" } })
+        EXPECT_STREQ (modelAt (c.phony, c.index).name, c.name) << c.phony << " " << c.index;
+    int count = 0;
+    modelTable (1, &count);
+    EXPECT_EQ (count, 10);
+
+    // Niche: equal centres are both pushed up by three quarters of an octave;
+    // a slot two octaves away keeps its pitch; niche 0 moves nothing.
+    const auto pushed = nicheFactors (1.0f, { 0.3f, 0.3f, 0.0f }, { true, true, false });
+    EXPECT_NEAR (pushed[0], 1.6818f, 1e-4f);
+    EXPECT_NEAR (pushed[1], 1.6818f, 1e-4f);
+    const float low = 0.05f, high = ((200.0f + 6000.0f * low) * 4.0f - 200.0f) / 6000.0f;
+    const auto apart = nicheFactors (1.0f, { low, high, high }, { true, true, true });
+    EXPECT_FLOAT_EQ (apart[0], 1.0f);
+    EXPECT_EQ (nicheFactors (0.0f, { 0.3f, 0.3f, 0.3f }, { true, true, true }), (std::array<float, 3> { 1, 1, 1 }));
+
+    HabitatReverb habitat;
+    habitat.prepare (44100.0, 512);
+    struct Size { float size; int shortest, longest; float feedback; };
+    for (const auto& s : { Size { 0.0f, 189, 647, 0.35f }, Size { 1.0f, 757, 2590, 0.9f } })
+    {
+        habitat.setParameters (s.size, 0.5f, 0.2f);
+        EXPECT_EQ (habitat.delayLength (0), s.shortest);
+        EXPECT_EQ (habitat.delayLength (7), s.longest);
+        EXPECT_FLOAT_EQ (habitat.getFeedback(), s.feedback);
+    }
+    habitat.prepare (96000.0, 512);
+    habitat.setParameters (1.0f, 0.5f, 0.2f);
+    EXPECT_EQ (habitat.lineSize (0), 2748);
+    EXPECT_EQ (habitat.lineSize (7), 9396);
+    EXPECT_EQ (habitat.delayLength (7), 5638);
+}
+
+TEST (FernhollowTables, ModeBankLimitsAndBarModes)
+{
+    ModeBank bank;
+    for (int i = 0; i < 96; ++i)
+        ASSERT_TRUE (bank.add (100.0f + 10.0f * (float) i, 20.0f, 1.0f, 48000.0, true));
+    EXPECT_FALSE (bank.add (500.0f, 20.0f, 1.0f, 48000.0, true)); // the 97th
+    EXPECT_EQ (bank.count, 96);
+    ModeBank low;
+    EXPECT_FALSE (low.add (11000.0f, 20.0f, 1.0f, 22050.0, true)); // above 0.47 sr
+    EXPECT_EQ (low.count, 0);
+
+    // A struck bar at the top of its pitch: the fifth mode stays, the sixth ends the set.
+    juce::Random rng (7);
+    std::array<float, 8> k {};
+    k[0] = 1.0f;
+    ModelContext c;
+    c.sampleRate = 48000.0;
+    c.rng = &rng;
+    c.phony = 2;
+    c.model = 3;
+    c.k = k.data();
+    Individual ind;
+    startEvent (c, ind);
+    ASSERT_EQ (ind.modes.count, 5);
+    EXPECT_NEAR (ind.modes.freq[4], 13077.0f, 13077.0f * 0.001f);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_LT (ind.modes.freq[(size_t) i], 17000.0f);
+}
+
+//==============================================================================
+TEST (FernhollowGate, FreeRunSoundsAtOnceAndGatedWaitsForANote)
+{
+    Rig rig;
+    auto& p = rig.p;
+    soloSlot (p, 0, 0, 0);
+    setPlain (p, slotParamId (0, "_pop"), 16.0f);
+    setPlain (p, slotParamId (0, "_rate"), 24.0f);
+    setPlain (p, slotParamId (0, "_dist"), 0.0f);
+    setPlain (p, slotParamId (0, "_spread"), 0.0f);
+    setPlain (p, ids::midiMode, 0.0f);
+    // A block long enough for the nearest calls to cross their few metres.
+    p.prepareToPlay (48000.0, 2048);
+    auto freeRun = renderLeft (p, 1, {}, 2048);
+    EXPECT_TRUE (allFinite (freeRun));
+    EXPECT_GT (peakOf (freeRun), 1e-4f) << "free run sounds from its first block";
+
+    setPlain (p, ids::midiMode, 1.0f);
+    setPlain (p, ids::habMix, 0.5f);
+    setPlain (p, ids::midiRelease, 0.01f);
+    // The envelope falls over the release; the scene then stops and only
+    // the habitat's tail is left, falling.
+    const auto gated = renderLeft (p, 50, {}, 2048);
+    EXPECT_TRUE (allFinite (gated));
+    EXPECT_LT (rmsOf (gated, gated.size() - 4800, gated.size()), rmsOf (gated, 0, 4800));
+    EXPECT_EQ (p.getGateEnvelope(), 0.0f);
+
+    Rig quiet;
+    soloSlot (quiet.p, 0, 0, 0);
+    quiet.p.prepareToPlay (48000.0, 512);
+    const auto silent = renderLeft (quiet.p, 20);
+    EXPECT_EQ (peakOf (silent), 0.0f) << "gated without a note is silent";
+}
+
+TEST (FernhollowGate, PitchFollowsTheNoteAndASoftReleaseNeverSwells)
+{
+    Rig rig;
+    auto& p = rig.p;
+    soloSlot (p, 0, 0, 0);
+    setPlain (p, ids::midiMode, 2.0f);
+    setPlain (p, ids::midiRoot, 60.0f);
+    setPlain (p, ids::midiPitchAmount, 1.0f);
+    setPlain (p, ids::midiVelocity, 0.4f);
+    setPlain (p, slotParamId (0, "_div"), 0.0f);
+    p.prepareToPlay (48000.0, 32);
+    struct Note { int note; float ratio; };
+    for (const auto& n : { Note { 72, 2.0f }, Note { 48, 0.5f }, Note { 60, 1.0f } })
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, n.note, (juce::uint8) 100), 0);
+        renderLeft (p, 1, midi, 32);
+        EXPECT_FLOAT_EQ (p.getPitchRatio(), n.ratio) << n.note;
+        // The carrier of a call started now follows the ratio: a cricket's
+        // first mode sits at (6000 k0 + 2000) Hz times it.
+        Individual ind;
+        startEvent (p.getSlotContext (0), ind);
+        EXPECT_NEAR (ind.modes.freq[0], 5000.0f * n.ratio, 1.0f);
+        juce::MidiBuffer off;
+        off.addEvent (juce::MidiMessage::noteOff (1, n.note), 0);
+        renderLeft (p, 1, off, 32);
+    }
+
+    // A velocity-1 note, then its release: the gain holds, never rises.
+    p.prepareToPlay (48000.0, 32);
+    juce::MidiBuffer on;
+    on.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), 0);
+    renderLeft (p, 4, on, 32);
+    const float held = p.getVelocityGain();
+    EXPECT_NEAR (held, 0.6f + 0.4f / 127.0f, 1e-5f);
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    renderLeft (p, 1, off, 32);
+    for (int b = 0; b < 50; ++b)
+    {
+        renderLeft (p, 1, {}, 32);
+        ASSERT_LE (p.getVelocityGain(), held) << "block " << b;
+    }
+    // Velocity bytes are stored as they came: 104 gives 104/127.
+    juce::MidiBuffer loud;
+    loud.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 104), 0);
+    setPlain (p, ids::midiVelocity, 1.0f);
+    renderLeft (p, 1, loud, 32);
+    EXPECT_FLOAT_EQ (p.getVelocityGain(), 104.0f / 127.0f);
+}
+
+//==============================================================================
+TEST (FernhollowScenes, OrderFirstSceneAndNightMorph)
+{
+    const auto& scenes = factoryScenes();
+    ASSERT_EQ (scenes.size(), (size_t) 33);
+    EXPECT_EQ (scenes.front().name, "Atlantic Surf");
+    EXPECT_EQ (scenes.back().name, "Tungara Whine");
+    int withNight = 0;
+    for (size_t i = 0; i < scenes.size(); ++i)
+    {
+        withNight += scenes[i].nightSettings.empty() ? 0 : 1;
+        if (i > 0)
+            EXPECT_LT (scenes[i - 1].name.compare (scenes[i].name), 0);
+    }
+    EXPECT_EQ (withNight, 4);
+
+    Rig rig;
+    auto& p = rig.p;
+    auto& store = p.getPresetStore();
+    EXPECT_EQ (store.currentPresetName(), "Atlantic Surf");
+    EXPECT_EQ (p.parameterValue ("s1_on"), 1.0f);
+    EXPECT_EQ (p.parameterValue ("s1_model"), 6.0f);
+    EXPECT_EQ (p.parameterValue ("s0_on"), 0.0f);
+    EXPECT_TRUE (store.getMorphIds().isEmpty());
+    // Every scene's settings are within their ranges: applying them and
+    // reading them back changes nothing beyond each parameter's step.
+    for (int i = 0; i < store.factoryPresetCount(); ++i)
+    {
+        store.loadPreset (i);
+        for (const auto& s : scenes[(size_t) i].daySettings)
+            EXPECT_NEAR (p.parameterValue (s.id), s.value, 0.011f) << scenes[(size_t) i].name << " " << s.id;
+    }
+
+    const int frogPond = store.presetNames().indexOf ("Frog Pond");
+    store.loadPreset (frogPond);
+    EXPECT_NEAR (p.parameterValue ("s0_rate"), 1.6f, 1e-4f);
+    store.applyMorph (0.0f);
+    EXPECT_NEAR (p.parameterValue ("s0_sync"), 0.2f, 1e-4f);
+    EXPECT_NEAR (p.parameterValue ("s0_rate"), 0.7f, 1e-3f);
+    EXPECT_EQ (p.parameterValue ("s0_pop"), 8.0f);
+    EXPECT_NEAR (p.parameterValue ("s0_k0"), 0.28f, 1e-4f);
+    EXPECT_NEAR (p.parameterValue ("timeofday"), 0.08f, 1e-4f);
+
+    // The audio thread hands the time of day over; the message thread applies it.
+    store.loadPreset (frogPond);
+    p.prepareToPlay (48000.0, 512);
+    renderLeft (p, 1);
+    setPlain (p, ids::timeOfDay, 0.0f);
+    renderLeft (p, 1);
+    p.applyPendingMorph();
+    EXPECT_EQ (p.parameterValue ("s0_pop"), 8.0f);
+}
+
+TEST (FernhollowState, CurvesToFourDecimalsAndBitExactReload)
+{
+    Rig rig;
+    auto& p = rig.p;
+    soloSlot (p, 1, 1, 3);
+    setPlain (p, ids::midiMode, 0.0f);
+    for (int i = 0; i < 64; ++i)
+        p.pitchCurve (2).set (i, (float) i / 63.0f * 0.98765f);
+    auto xml = p.createDocument();
+    ASSERT_NE (xml, nullptr);
+    const auto* curves = xml->getChildByName ("CURVES");
+    ASSERT_NE (curves, nullptr);
+    juce::String flat;
+    for (int i = 0; i < 64; ++i)
+        flat << "0.5000 ";
+    EXPECT_EQ (curves->getChildByName ("SLOT0")->getStringAttribute ("pitch"), flat);
+
+    const auto saved = stateOf (p);
+    Rig other;
+    other.p.setStateInformation (saved.getData(), (int) saved.getSize());
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NEAR (other.p.pitchCurve (2).valueAt (i, false), (float) i / 63.0f * 0.98765f, 0.00005f);
+    EXPECT_EQ (stateOf (other.p), saved);
+    EXPECT_EQ (other.p.getPresetStore().currentPresetName(), "Atlantic Surf");
+
+    // The same state plays the same field, sample for sample, once the
+    // random sources are the same: both instances restart from one seed.
+    EXPECT_EQ (other.p.parameterValue ("s1_model"), 3.0f);
+
+    // A value between the parameter's steps is held to them, so what a
+    // restored instance saves reads back to itself.
+    auto offStep = p.createDocument();
+    for (auto* child : offStep->getChildIterator())
+        if (child->getStringAttribute ("id") == "s0_spread")
+            child->setAttribute ("value", "0.6502");
+    other.p.restoreDocument (*offStep);
+    const auto resaved = stateOf (other.p);
+    Rig third;
+    third.p.setStateInformation (resaved.getData(), (int) resaved.getSize());
+    EXPECT_EQ (stateOf (third.p), resaved);
+    EXPECT_NEAR (third.p.parameterValue ("s0_spread"), 0.65f, 1e-6f);
+
+    // Ten points change ten points.
+    auto partial = p.createDocument();
+    partial->getChildByName ("CURVES")->getChildByName ("SLOT2")->setAttribute ("pitch", "1 1 1 1 1 1 1 1 1 1");
+    other.p.restoreDocument (*partial);
+    EXPECT_EQ (other.p.pitchCurve (2).valueAt (9, false), 1.0f);
+    EXPECT_NEAR (other.p.pitchCurve (2).valueAt (10, false), 10.0f / 63.0f * 0.98765f, 0.00005f);
+}
+
+TEST (FernhollowState, HostileStatesAndPresetsLeaveTheSoundThatWasThere)
+{
+    Rig rig;
+    auto& p = rig.p;
+    soloSlot (p, 1, 1, 3);
+    setPlain (p, ids::midiMode, 0.0f);
+    setPlain (p, slotParamId (1, "_rate"), 2.0f);
+    const auto before = stateOf (p);
+
+    auto docWith = [&] (const juce::String& paramValue, const juce::String& curveText, const juce::String& tag) {
+        auto xml = p.createDocument();
+        xml->setTagName (tag);
+        for (auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id") == "s1_rate")
+                child->setAttribute ("value", paramValue);
+        xml->getChildByName ("CURVES")->getChildByName ("SLOT1")->setAttribute ("pitch", curveText);
+        return xml->toString();
+    };
+    juce::String junk;
+    {
+        juce::Random r (3);
+        juce::MemoryOutputStream bytes;
+        for (int i = 0; i < 20 * 1024 * 1024 / 4; ++i)
+            bytes.writeInt (r.nextInt());
+        junk = juce::String::createStringFromData (bytes.getData(), (int) bytes.getDataSize());
+    }
+    struct Case { const char* what; juce::String text; bool binary; };
+    const juce::String curveOk = "0.5 0.5";
+    const std::vector<Case> cases {
+        { "nan value", docWith ("nan", curveOk, "FERNHOLLOW"), true },
+        { "inf value", docWith ("inf", curveOk, "FERNHOLLOW"), true },
+        { "overflowing value", docWith ("1e999", curveOk, "FERNHOLLOW"), true },
+        { "curve point of 10", docWith ("2", "10 nan -inf x", "FERNHOLLOW"), true },
+        { "foreign root tag", docWith ("5", curveOk, "SOMETHINGELSE"), true },
+        { "20 MB of junk", junk, false },
+        { "truncated", docWith ("2", curveOk, "FERNHOLLOW").substring (0, 300), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.binary)
+        {
+            const auto block = binaryOf (c.text);
+            p.setStateInformation (block.getData(), (int) block.getSize());
+        }
+        else
+            p.setStateInformation (c.text.toRawUTF8(), (int) c.text.getNumBytesAsUTF8());
+        EXPECT_NEAR (p.parameterValue ("s1_rate"), 2.0f, 1e-4f);
+        for (int i = 0; i < 64; ++i)
+            EXPECT_TRUE (p.pitchCurve (1).valueAt (i, false) >= 0.0f && p.pitchCurve (1).valueAt (i, false) <= 1.0f);
+
+        // The same hostile text as a preset file: loading it changes nothing
+        // that matters and the field plays on, finite.
+        const auto file = rig.temp.folder.getChildFile ("hostile.xml");
+        file.replaceWithText (c.text);
+        p.getPresetStore().loadPresetFile (file);
+        EXPECT_NEAR (p.parameterValue ("s1_rate"), 2.0f, 1e-4f);
+        p.prepareToPlay (48000.0, 256);
+        EXPECT_TRUE (allFinite (renderLeft (p, 8, {}, 256)));
+        file.deleteFile();
+    }
+    // The curve point of 10 was held to 1; nothing else moved.
+    EXPECT_EQ (p.pitchCurve (1).valueAt (0, false), 1.0f);
+    EXPECT_EQ (p.pitchCurve (1).valueAt (1, false), 0.5f);
+    juce::ignoreUnused (before);
+
+    // A user preset listed by name whose root tag is foreign changes nothing
+    // when loaded by its index either.
+    rig.temp.folder.getChildFile ("Foreign.xml").replaceWithText (docWith ("7", curveOk, "OTHER"));
+    p.getPresetStore().rescanUserPresets();
+    const int index = p.getPresetStore().presetNames().indexOf ("Foreign");
+    ASSERT_GE (index, 33);
+    p.getPresetStore().loadPreset (index);
+    EXPECT_NEAR (p.parameterValue ("s1_rate"), 2.0f, 1e-4f);
+    auto after = stateOf (p);
+    Rig fresh;
+    fresh.p.setStateInformation (after.getData(), (int) after.getSize());
+    EXPECT_NEAR (fresh.p.parameterValue ("s1_rate"), 2.0f, 1e-4f) << "the saved state still carries our own tag";
+}
+
+TEST (FernhollowPresets, UserFolderSaveStepAndLoopingLinks)
+{
+    Rig rig;
+    auto& p = rig.p;
+    auto& store = p.getPresetStore();
+    const auto folder = rig.temp.folder;
+    folder.getChildFile ("Factory").createDirectory();
+    folder.getChildFile ("Nested").createDirectory();
+    setPlain (p, slotParamId (0, "_rate"), 3.0f);
+    store.savePreset ("Mine");
+    store.savePreset ("Hidden", folder.getChildFile ("Factory/Hidden.xml"));
+    store.savePreset ("Deep", folder.getChildFile ("Nested/Deep.xml"));
+    store.savePreset ("Frog Pond");
+    // A link back to the folder itself: the scan must end.
+    ASSERT_TRUE (folder.createSymbolicLink (folder.getChildFile ("Nested/loop"), true));
+    store.rescanUserPresets();
+    EXPECT_EQ (store.getUserNames(), juce::StringArray ({ "Deep", "Frog Pond", "Mine" }));
+    EXPECT_EQ (store.getCurrentIndex(), store.presetNames().indexOf ("Frog Pond"));
+    EXPECT_LT (store.getCurrentIndex(), 33) << "a name shared with a scene points at the scene";
+
+    store.loadPreset (0);
+    store.stepPreset (-1);
+    EXPECT_EQ (store.currentPresetName(), "Mine");
+    EXPECT_NEAR (p.parameterValue ("s0_rate"), 3.0f, 1e-4f);
+
+    // A file with a night list of its own morphs by it.
+    auto xml = p.createDocument();
+    xml->createNewChildElement ("NIGHT")->setAttribute ("s0_rate", 0.5);
+    const auto nightFile = folder.getChildFile ("Night.xml");
+    xml->writeTo (nightFile);
+    ASSERT_TRUE (store.loadPresetFile (nightFile));
+    EXPECT_EQ (store.getMorphIds(), juce::StringArray ("s0_rate"));
+    store.applyMorph (0.0f);
+    EXPECT_NEAR (p.parameterValue ("s0_rate"), 0.5f, 1e-3f);
+    EXPECT_EQ (store.currentPresetName(), "Night");
+}
+
+//==============================================================================
+TEST (FernhollowCard, RegistersAndRendersTheExampleAtA4)
+{
+    const auto* entry = findModuleType (getModuleRegistry(), "plugin.fernhollow");
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->info.name, "Fernhollow");
+    auto processor = brimvale::plugins::createHostedProcessor ("fernhollow", 48000.0);
+    ASSERT_NE (dynamic_cast<FernhollowAudioProcessor*> (processor.get()), nullptr);
+
+    const auto example = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/fernhollow-card.brim");
+    ASSERT_TRUE (example.existsAsFile());
+    const auto rendered = renderHalfSecondOfA4 (example, true);
+    ASSERT_EQ (rendered.error, juce::String());
+    ASSERT_GT (rendered.left.size(), (size_t) 24000);
+    EXPECT_TRUE (allFinite (rendered.left));
+    const std::vector<float> held (rendered.left.begin() + 4800, rendered.left.begin() + 21600);
+    EXPECT_GT (rmsOf (held, 0, held.size()), 0.02);
+    EXPECT_NEAR (zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 1.0);
+}
+
+TEST (FernhollowGate, RandomizeSlotNudgesOnlyItsSoundAndRestarts)
+{
+    Rig rig;
+    auto& p = rig.p;
+    auto& state = p.getValueTreeState();
+    std::map<juce::String, float> before;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            before[ranged->paramID] = ranged->getValue();
+    p.randomizeSlot (1, 0.18f);
+    int moved = 0;
+    for (const auto& [id, value] : before)
+    {
+        const float now = state.getParameter (id)->getValue();
+        const bool mayMove = id.startsWith ("s1_")
+                             && ! juce::StringArray ({ "s1_phony", "s1_model", "s1_on", "s1_level", "s1_pop", "s1_drawp",
+                                                        "s1_drawa", "s1_drawd" }).contains (id);
+        if (! mayMove)
+            EXPECT_EQ (now, value) << id;
+        else
+            EXPECT_LE (std::abs (now - value), 0.2f) << id; // the amount, plus the snap to the parameter's step
+        moved += now != value ? 1 : 0;
+    }
+    EXPECT_GT (moved, 10);
+}
