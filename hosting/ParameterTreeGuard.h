@@ -24,8 +24,9 @@ bool isFiniteDecimalText (const juce::String& text);
 
 // Removes every direct child of `state` that names a parameter (it has the
 // `idAttribute`) and whose `valueAttribute` is present but not a finite
-// decimal number, so that the parameter keeps its current value, as it does
-// when its child is missing. The tag does not matter ("PARAM" as a rule):
+// decimal number, so that the parameter keeps its current value once the
+// tree goes through withMissingParametersKept (below; JUCE alone would give
+// it its default). The tag does not matter ("PARAM" as a rule):
 // JUCE's value-tree state reads any child with an id. All other children
 // stay, in their order. Returns how many were removed.
 int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAttribute = "id",

@@ -57,7 +57,7 @@ void RillEQAudioProcessor::setStateInformation (const void* data, int sizeInByte
     settleAttributesForValueTree (*xml);
     // JUCE reads "nan" as a number that passes every clamp. A parameter whose
     // child is missing would take its default, so such a value is replaced
-    // by the one the parameter holds now.
+    // by the one the parameter holds now, and so is a missing child.
     for (auto* child : xml->getChildIterator())
     {
         auto* parameter = apvts.getParameter (child->getStringAttribute ("id"));
@@ -76,7 +76,7 @@ void RillEQAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (tree.isValid())
-        apvts.replaceState (tree);
+        apvts.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));
     selectedFilter.store (xml->getIntAttribute ("selectedFilter", 0));
 
     for (int b = 0; b < numBands; ++b)

@@ -214,6 +214,8 @@ void buildBinsqueezeCard (BrimvaleZuzaderAudioProcessor& p)
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
                 if (ranged->paramID == "downRatio" || ranged->paramID == "upRatio")
                     ranged->setValueNotifyingHost (ranged->convertTo0to1 (1.0f));
+}
+
 // Two seconds of a 440 Hz sine at half level, 48 kHz: the sound the sample
 // players carry in their examples.
 std::shared_ptr<const juce::AudioBuffer<float>> makeExampleTone()
@@ -245,6 +247,8 @@ void buildFrostmoteCard (BrimvaleZuzaderAudioProcessor& p)
             frostmote->setSample (makeExampleTone(), 48000.0);
             *frostmote->freezeType = 0;
         }
+}
+
 // The Fernhollow card with one owl calling alone at 440 Hz (its F0 knob at
 // 0.314, no tremolo, no pitch rise, no habitat), straight into the output:
 // a note opens the gate and the owl calls at once for four seconds.
