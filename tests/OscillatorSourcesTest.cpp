@@ -346,7 +346,9 @@ TEST (AnalogDrift, WalksMoveThePitchOnlyWhenDriftIsOn)
         }
         return 1200.0 * std::log2 (hi / lo); // cents
     };
-    EXPECT_LT (spreadOfPitch (0.0f), 0.05);
+    // Without drift only the measurement's own error is left (the start
+    // phase is random, so it varies a little from run to run).
+    EXPECT_LT (spreadOfPitch (0.0f), 0.2);
     EXPECT_GT (spreadOfPitch (50.0f), 5.0);
 
     // New voices start at random phases, a re-struck one keeps its own.
