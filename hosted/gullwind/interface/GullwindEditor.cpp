@@ -3,6 +3,7 @@
 #include "hosted/gullwind/engine/FactoryPrograms.h"
 #include "hosted/gullwind/engine/GullwindNames.h"
 #include "hosted/gullwind/engine/RandomPrograms.h"
+#include "hosted/gullwind/interface/GullwindRegistration.h"
 #include "hosted/gullwind/interface/GullwindWidgets.h"
 
 #include <cmath>
@@ -17,8 +18,14 @@ namespace
 {
 const juce::Colour accent (0xff8fe3f2), textColour (0xfff2feff), glowColour (0xffc4f6ff);
 
-// The random-preset and factory menus list the categories in this order.
-constexpr int categoryDisplayOrder[] = { 8, 12, 5, 4, 10, 3, 0, 2, 1, 6, 7, 9, 11 };
+// Both menus list the categories in the random-preset kinds' order.
+std::vector<int> categoryDisplayOrder()
+{
+    std::vector<int> order;
+    for (int kind = 0; kind < (int) gwnd::getProgramCategories().size(); ++kind)
+        order.push_back (gullwindKindCategory (kind));
+    return order;
+}
 constexpr int surpriseItem = 99, superRandomItem = 98, categoryItemBase = 100;
 
 const juce::Rectangle<int> logoArea (16, 8, 290, 60), programNameArea (324, 40, 358, 46), layerColumn (16, 196, 168, 410),
@@ -132,7 +139,7 @@ juce::PopupMenu makeRandomPresetMenu()
     juce::PopupMenu menu;
     menu.addSectionHeader ("Random Preset");
     const auto& categories = gwnd::getProgramCategories();
-    for (int c : categoryDisplayOrder)
+    for (int c : categoryDisplayOrder())
         menu.addItem (categoryItemBase + c, categories[c]);
     menu.addSeparator();
     menu.addItem (surpriseItem, "Surprise Me (any category)");
@@ -145,7 +152,7 @@ juce::PopupMenu makeFactoryProgramMenu (int currentProgram)
     juce::PopupMenu menu;
     const auto& programs = gwnd::getFactoryPrograms();
     const auto& categories = gwnd::getProgramCategories();
-    for (int c : categoryDisplayOrder)
+    for (int c : categoryDisplayOrder())
     {
         juce::PopupMenu sub;
         for (int i = 0; i < (int) programs.size(); ++i)
