@@ -9,7 +9,8 @@
 # independent code differs between libraries and programs, and the compiler
 # refuses an artifact made with other code-generation settings) when its
 # settings agree with that artifact's, and makes its own when they do not
-# (say a library compiled with its own floating-point flags). Warning flags
+# (say a library compiled with its own floating-point flags), which later
+# targets with the same settings then share. Warning flags
 # never matter; definitions matter only when they could change what JUCE's or
 # the standard library's headers declare. A target that sets its own
 # precompiled headers, or DISABLE_PRECOMPILE_HEADERS, is left as it is; a
@@ -220,7 +221,15 @@ function(brimvale_precompile_every_target)
             target_precompile_headers(${target} REUSE_FROM brimvale_pch_${kind})
         elseif(units GREATER_EQUAL 4)
             # Settings of its own: an artifact of its own pays once there
-            # are a few units to share it.
+            # are a few units to share it, and every later target with the
+            # very same settings (the hosted instruments, say) reuses that
+            # one rather than writing another copy of a few hundred MB.
+            string(SHA1 key "${kind};${signature}")
+            if(DEFINED _brimvale_pch_owner_${key})
+                target_precompile_headers(${target} REUSE_FROM ${_brimvale_pch_owner_${key}})
+                continue()
+            endif()
+            set(_brimvale_pch_owner_${key} ${target})
             if(kind STREQUAL "tests")
                 target_precompile_headers(${target} PRIVATE ${BRIMVALE_PCH_TESTS})
             else()

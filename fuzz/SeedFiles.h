@@ -2,6 +2,8 @@
 
 // Seed files of the targets whose first input byte picks what the rest is.
 
+#include "engine/Platform.h"
+
 #include <juce_core/juce_core.h>
 
 namespace brimvale::fuzz
@@ -12,5 +14,15 @@ inline void writeKindSeed (const juce::File& folder, const char* name, char kind
     juce::MemoryBlock b (&kind, 1);
     b.append (bytes, size);
     folder.getChildFile (name).replaceWithData (b.getData(), b.getSize());
+}
+
+// Points the user's settings folder at a new temporary folder, so a target's
+// defaults (a wavetable folder and its like) stay out of the user's own.
+inline void useTemporaryUserFolder (const char* prefix)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile (prefix + juce::String (juce::Time::getCurrentTime().toMilliseconds()));
+    home.createDirectory();
+    brimvale::platform::setUserAppDataFolderOverride (home);
 }
 } // namespace brimvale::fuzz

@@ -5,6 +5,7 @@
 // or a template's own sound that does not come back as the template.
 
 #include "engine/Platform.h"
+#include "SeedFiles.h"
 #include "hosted/stormhold/engine/NmsvFormat.h"
 #include "hosted/stormhold/processor/StormholdProcessor.h"
 #include "tests/StormholdNmsvFixture.h"
@@ -83,10 +84,7 @@ void writeSeeds (const juce::File& folder)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("stormhold-nmsv-fuzz-" + juce::String (juce::Time::getCurrentTime().toMilliseconds()));
-    home.createDirectory();
-    brimvale::platform::setUserAppDataFolderOverride (home);
+    brimvale::fuzz::useTemporaryUserFolder ("stormhold-nmsv-fuzz-");
     if (const char* folder = std::getenv ("BRIMVALE_FUZZ_WRITE_SEEDS"))
         writeSeeds (juce::File (juce::String (folder)));
     return 0;

@@ -96,11 +96,7 @@ void writeSeeds (const juce::File& folder)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The default wavetable folder and its like stay out of the user's settings.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("stormhold-fuzz-" + juce::String (juce::Time::getCurrentTime().toMilliseconds()));
-    home.createDirectory();
-    brimvale::platform::setUserAppDataFolderOverride (home);
+    brimvale::fuzz::useTemporaryUserFolder ("stormhold-fuzz-");
     if (const char* folder = std::getenv ("BRIMVALE_FUZZ_WRITE_SEEDS"))
         writeSeeds (juce::File (juce::String (folder)));
     return 0;

@@ -203,6 +203,27 @@ TEST (TollbellStateFiles, NonFiniteValuesAreDroppedAndTheRestApplies)
     EXPECT_TRUE (allFinite (soundOf (p)));
 }
 
+// An attribute given twice (the value tree and the parameters would each
+// read another id, and the saved state lost a parameter) and a lying
+// "base64:" attribute (the value tree would decode it at the size it claims):
+// the state applies as if only the first id were there, and what it saves
+// reads back to itself.
+TEST (TollbellStateFiles, DoubledAndBinaryAttributesStillRoundTrip)
+{
+    const auto state = binaryOf ("<PARAMETERS base64:lie=\"-1.AAAA\"><PARAM id=\"decay\" value=\"20\"/>"
+                                 "<PARAM id=\"res2_color\"  id=\"crs_oversample_2x\" value=\"10.0\"/>"
+                                 "<PARAM id=\"gain\" value=\"-6\" base64:x=\"2000000000.AAAA\"/></PARAMETERS>");
+    TollbellAudioProcessor p;
+    EXPECT_NO_THROW (p.setStateInformation (state.getData(), (int) state.getSize()));
+    EXPECT_EQ (get (p, "decay"), 20.0f);
+    EXPECT_EQ (get (p, "res2_color"), 10.0f);
+    EXPECT_EQ (get (p, "gain"), -6.0f);
+    const auto saved = stateBytes (p);
+    TollbellAudioProcessor q;
+    q.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateBytes (q), saved);
+}
+
 //==============================================================================
 TEST (TollbellStateFiles, PresetFilesSaveUnderTheirOwnExtension)
 {

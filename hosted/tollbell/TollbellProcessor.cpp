@@ -267,6 +267,7 @@ bool TollbellAudioProcessor::applyStateXml (juce::XmlElement& xml)
     // be saved under that type from then on.
     if (xml.getTagName() != parameters.state.getType().toString())
         return false;
+    settleAttributesForValueTree (xml);
     brimvale::plugins::dropNonFiniteParameterValues (xml);
     migrateLegacyState (xml);
     replaceParameterState (juce::ValueTree::fromXml (xml));

@@ -155,6 +155,22 @@ void buildTollbellCard (BrimvaleZuzaderAudioProcessor& p)
                 if (ranged->paramID == "engine" || ranged->paramID == "nat_color")
                     ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->paramID == "engine" ? 1.0f : 100.0f));
 }
+// The Kestrel card on its "Init" sound with Osc 1 an octave up and the
+// second oscillator off, straight into the output: the engine plays a key an
+// octave low by design, so this way A4 sounds at 440 Hz.
+void buildKestrelCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.kestrel")))
+        for (auto* parameter : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            {
+                if (ranged->paramID == "p4")
+                    ranged->setValueNotifyingHost (48.5f / 72.0f);
+                else if (ranged->paramID == "p1" || ranged->paramID == "p3")
+                    ranged->setValueNotifyingHost (0.0f);
+            }
+}
 // The Bayrhythm card with its Bass lane on "Sub" and the other lanes muted,
 // straight into the output: note 37 plays the bass at 55 Hz, and the
 // transport plays the bass line.
@@ -171,6 +187,13 @@ void buildBayrhythmCard (BrimvaleZuzaderAudioProcessor& p)
                 else if (id.startsWith ("l") && id.endsWith ("mute") && id != "l1mute")
                     ranged->setValueNotifyingHost (1.0f);
             }
+}
+
+// The Starwell card on its init patch, straight into the output.
+void buildStarwellCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.starwell");
 }
 } // namespace
 
@@ -216,6 +239,24 @@ void buildSubtractivePoly (BrimvaleZuzaderAudioProcessor& p)
     set (p, out, "softClip", 25.0f);
 }
 
+// The Chordwick card stacking three scale notes in 3rds on each key (C
+// major) and playing them on a plain oscillator: an A4 sounds A, C, E and G.
+void buildChordwickCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int card = p.addModule ("plugin.chordwick", 60, 60);
+    const int osc = p.addModule ("osc.basic", 700, 60);
+    const int out = p.addModule ("io.audioOut", 1020, 60);
+    p.addCable (card, "midiOut", osc, "addMidiIn");
+    p.addCable (osc, "audioOut", out, "audioIn");
+    if (auto processor = hostedProcessorOf (p, card))
+        for (auto* param : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                if (ranged->paramID == "mode")
+                    ranged->setValueNotifyingHost (ranged->convertTo0to1 (1.0f));
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -231,6 +272,9 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "tollbell-card", buildTollbellCard },
         { "bayrhythm-card", buildBayrhythmCard },
         { "wavelorn-card", buildWavelornCard },
+        { "kestrel-card", buildKestrelCard },
+        { "starwell-card", buildStarwellCard },
+        { "chordwick-card", buildChordwickCard },
     };
     return patches;
 }

@@ -162,7 +162,10 @@ void BayrhythmProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
     if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes))
+    {
+        settleAttributesForValueTree (*xml);
         restoreStateTree (juce::ValueTree::fromXml (*xml));
+    }
 }
 
 bool BayrhythmProcessor::savePresetFile (const juce::File& file)
@@ -182,6 +185,7 @@ bool BayrhythmProcessor::loadPresetFile (const juce::File& file)
     auto xml = parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
     if (xml == nullptr)
         return false;
+    settleAttributesForValueTree (*xml);
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.hasType ("Bayrhythm"))
         return false;

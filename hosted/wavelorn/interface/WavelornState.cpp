@@ -196,7 +196,9 @@ void WavelornProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void WavelornProcessor::restoreState (const juce::XmlElement& xml)
 {
-    const auto stored = juce::ValueTree::fromXml (xml);
+    juce::XmlElement settled (xml);
+    settleAttributesForValueTree (settled);
+    const auto stored = juce::ValueTree::fromXml (settled);
     if (! stored.isValid())
         return;
     auto kept = stored.createCopy();
@@ -212,15 +214,28 @@ void WavelornProcessor::restoreState (const juce::XmlElement& xml)
     // A stored value that is no number would reach the engines as one; the
     // parameter keeps the value it had instead (an entry without a value
     // would give it its default).
+    // A value outside its range is held to it here, so what the state saves
+    // next is what the parameter plays (the tree would keep the stored text).
     for (auto child : kept)
-        if (child.hasType ("PARAM") && child.hasProperty ("value")
-            && ! std::isfinite ((double) child.getProperty ("value")))
+    {
+        if (! child.hasType ("PARAM") || ! child.hasProperty ("value"))
+            continue;
+        auto* parameter = parameters.getParameter (child.getProperty ("id").toString());
+        const double value = child.getProperty ("value");
+        if (! std::isfinite (value))
         {
-            if (auto* parameter = parameters.getParameter (child.getProperty ("id").toString()))
+            if (parameter != nullptr)
                 child.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
             else
                 child.removeProperty ("value", nullptr);
         }
+        else if (parameter != nullptr)
+        {
+            const auto& range = parameter->getNormalisableRange();
+            if (value < range.start || value > range.end)
+                child.setProperty ("value", juce::jlimit (range.start, range.end, (float) value), nullptr);
+        }
+    }
 
     {
         const juce::ScopedLock layerLock (noteLayers.getLock());

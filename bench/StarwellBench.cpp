@@ -1,0 +1,56 @@
+// Starwell at 48 kHz in the card's 32-sample blocks with 16 voices held:
+// unison off, unison on (each key two voices, 8 keys) and the vocoder on.
+// Reports the share of one core it takes in real time.
+
+#include "hosted/starwell/StarwellProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int rate = 48000;
+constexpr int block = 32;
+
+void set (brvl_starwell::starwell::StarwellProcessor& p, const juce::String& id, float plain)
+{
+    if (auto* parameter = p.apvts.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+// Argument: 0 unison off, 1 unison on, 2 vocoder on (noise as its modulator).
+void starwellBlocks (benchmark::State& state)
+{
+    brvl_starwell::starwell::StarwellProcessor p;
+    const int mode = (int) state.range (0);
+    if (mode == 1)
+        set (p, "UnisonVoices", 1);
+    if (mode == 2)
+    {
+        set (p, "VocoderBalance", 100);
+        set (p, "VocoderInputPart", 7);
+        set (p, "NoiseMixLevel", 40);
+    }
+    p.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const int keys = mode == 1 ? 8 : 16;
+    for (int k = 0; k < keys; ++k)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * k, (juce::uint8) 100), 0);
+    buffer.clear();
+    p.processBlock (buffer, midi);
+    midi.clear();
+    for (auto _ : state)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+    state.counters["voices"] = p.getEngine().activeVoiceCount();
+    // Seconds of audio per second of processing, inverted: 0.25 is a quarter of a core.
+    state.counters["core_share"] = benchmark::Counter ((double) block * (double) state.iterations() / rate,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (starwellBlocks)->ArgName ("mode")->DenseRange (0, 2)->UseRealTime();
+} // namespace
+
+BENCHMARK_MAIN();

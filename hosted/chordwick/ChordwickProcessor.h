@@ -1,0 +1,210 @@
+#pragma once
+
+#include "hosted/chordwick/ChordwickChords.h"
+#include "hosted/chordwick/ChordwickParameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+namespace brvl_chordwick
+{
+// A list of records in arrival order with a fixed capacity, so the audio
+// thread never grows it.
+template <typename Record, int capacity>
+struct FixedQueue
+{
+    std::vector<Record> records = std::vector<Record> ((size_t) capacity);
+    int size = 0;
+
+    bool full() const noexcept { return size >= capacity; }
+    void clear() noexcept { size = 0; }
+    void push (const Record& r) noexcept
+    {
+        if (size < capacity)
+            records[(size_t) size++] = r;
+    }
+    Record popOldest() noexcept
+    {
+        const Record r = records[0];
+        removeAt (0);
+        return r;
+    }
+    void removeAt (int i) noexcept
+    {
+        std::copy (records.begin() + i + 1, records.begin() + size, records.begin() + i);
+        --size;
+    }
+    // Keeps the records for which keep() is true, in their order; calls
+    // gone() on each record taken out.
+    template <typename Keep, typename Gone>
+    void filter (Keep keep, Gone gone)
+    {
+        int kept = 0;
+        for (int i = 0; i < size; ++i)
+        {
+            if (keep (records[(size_t) i]))
+                records[(size_t) kept++] = records[(size_t) i];
+            else
+                gone (records[(size_t) i]);
+        }
+        size = kept;
+    }
+};
+
+// Chordwick: adds notes to each incoming note (manual intervals, scale
+// harmonies or a chord per pitch class) and sends everything from its MIDI
+// output. Its audio output is silent.
+class ChordwickProcessor : public juce::AudioProcessor
+{
+public:
+    ChordwickProcessor();
+    ~ChordwickProcessor() override = default;
+
+    const juce::String getName() const override { return "Chordwick"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    bool supportsMPE() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
+
+    // The custom chord text of a pitch class (0 C to 11 B). Setting one reads
+    // its offsets here, so the audio thread only copies numbers. Message
+    // thread.
+    void setCustomChordText (int pitchClass, const juce::String& text);
+    juce::String getCustomChordText (int pitchClass) const;
+
+    // The notes to add to `note` in the current mode, from the current
+    // parameters (audio thread, or a test).
+    void buildChord (int note, ChordNotes& out);
+
+    // The animation kind the current mode selects: 0 none, 1 ReVoice,
+    // 2 Wander, 3 Drift, 4 Cloud, 5 Cluster.
+    int animationKind() const noexcept;
+
+    // Keys held on the editor's keyboard: bit b of word w is note 64 w + b.
+    std::atomic<juce::uint64> editorKeyMask[2] {};
+
+    // Random choices of the engine; a test seeds it to repeat a run.
+    juce::Random random;
+
+    static constexpr int pendingCapacity = 4096;
+    static constexpr int outputReserveBytes = 65536;
+    // Past this many bytes of output in one block new note-ons are dropped,
+    // so a flood never grows the reserved buffer and note-offs always fit.
+    static constexpr int noteOnRoomBytes = 49152;
+
+private:
+    struct PendingNoteOn
+    {
+        int channel = 1, sourceNote = 0, note = 0;
+        juce::uint8 velocity = 0;
+        int samplesLeft = 0;
+    };
+    struct PendingNoteOff
+    {
+        int channel = 1, note = 0, samplesLeft = 0;
+    };
+    // The notes an animated key holds. The animations themselves move them;
+    // here a voice keeps its chord until the key is released.
+    struct AnimVoice
+    {
+        bool active = false;
+        int velocity = 0;
+        ChordNotes chord, sounding;
+    };
+
+    // What the parameters say for the block being processed.
+    struct BlockSettings
+    {
+        int mode = 0, kind = 0, filter = 0, window = 0, spread = 0, addLength = 0;
+        bool mute = false, cloudMute = false;
+    };
+
+    static constexpr int keyCount = 16 * 128;
+    static int keyOf (int channelIndex, int note) noexcept { return channelIndex * 128 + note; }
+
+    void buildScaleChord (int note, ChordNotes& out);
+    void refreshCustomOffsets() noexcept;
+
+    void noteOn (int channel, int note, int velocity, int position);
+    void noteOff (int channel, int note, int position);
+    void resetKeys() noexcept;
+    void allNotesOff (int position) noexcept;
+    void stopAnimVoice (int key, int position) noexcept;
+    void releaseList (int key, int channel, int position, int addLength) noexcept;
+    void sendPendingOffsFor (int channel, int note, int position) noexcept;
+    void queueNoteOff (int channel, int note, int samplesLeft, int position) noexcept;
+    void injectEditorKeys() noexcept;
+    void runPendingNoteOns() noexcept;
+    void runPendingNoteOffs() noexcept;
+    bool sendOn (int channel, int note, int velocity, int position) noexcept;
+    void sendOff (int channel, int note, int position) noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    juce::AudioParameterInt *mode = nullptr, *humanizetime = nullptr, *humanizevel = nullptr,
+                            *globaltranspose = nullptr, *scaletranspose = nullptr;
+    juce::AudioParameterFloat* addlength = nullptr;
+    juce::AudioParameterBool* enabled[manualRows] {};
+    juce::AudioParameterInt *semi[manualRows] {}, *oct[manualRows] {};
+    juce::AudioParameterInt *root = nullptr, *scale = nullptr, *count = nullptr, *harmonicmode = nullptr,
+                            *harmonicmode2 = nullptr, *discard = nullptr, *invmode = nullptr, *invpicker = nullptr;
+    juce::AudioParameterBool *discardInput = nullptr, *randomskip = nullptr, *lockbass = nullptr,
+                             *scaletransposeroot = nullptr, *cloudmuteinput = nullptr;
+    juce::AudioParameterInt *animmode = nullptr, *manimmode = nullptr, *pnanimmode = nullptr;
+    juce::AudioParameterInt* pnchord[pitchClasses] {};
+
+    // Custom chord texts: the strings belong to the message thread; their
+    // offsets reach the audio thread through `offsetsLock`, which the audio
+    // thread only tries.
+    juce::CriticalSection textLock;
+    juce::String customChordTexts[pitchClasses];
+    juce::SpinLock offsetsLock;
+    CustomOffsets sharedOffsets[pitchClasses];
+    std::atomic<juce::uint32> offsetsGeneration { 1 };
+    juce::uint32 seenOffsetsGeneration = 0;
+    CustomOffsets audioOffsets[pitchClasses];
+
+    // The engine.
+    std::vector<int> inputVelocity = std::vector<int> (keyCount, -1);
+    std::vector<int> substituteNote = std::vector<int> (keyCount, -1);
+    std::vector<bool> swallowed = std::vector<bool> (keyCount, false);
+    // The key's own note-on went out (mute settings may change while it is
+    // held; its note-off follows what was sent, not the current setting).
+    std::vector<bool> inputSent = std::vector<bool> (keyCount, false);
+    std::vector<ChordNotes> generatedNotes = std::vector<ChordNotes> (keyCount);
+    std::vector<AnimVoice> animVoices = std::vector<AnimVoice> (keyCount);
+    int activeVoices = 0;
+    FixedQueue<PendingNoteOn, pendingCapacity> pendingNoteOns;
+    FixedQueue<PendingNoteOff, pendingCapacity> pendingNoteOffs;
+    ChordNotes lastChord, chordScratch, inversionScratch;
+    int inversionCycle = 0;
+    BlockSettings now;
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    int lastAnimKind = 0;
+    int lastGlobalTranspose = 0, lastScaleTranspose = 0;
+    juce::uint64 previousEditorKeyMask[2] {};
+    juce::MidiBuffer workBuffer, outputBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordwickProcessor)
+};
+} // namespace brvl_chordwick

@@ -1,0 +1,312 @@
+// The Kestrel engine: pitch, MIDI timing and order, voice allocation, filter
+// stability and recovery, the arpeggiator against transport jumps, the gate,
+// the delay's lengths, the reverb and the waves.
+
+#include "KestrelTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace KestrelTest;
+
+TEST (KestrelEngine, PlaysAnA4AnOctaveLowAndAtPitchWithOsc1RaisedAnOctave)
+{
+    struct Case { float semi; double expected; };
+    for (const auto& c : { Case { 0.5f, 219.998 }, Case { 48.5f / 72.0f, 439.996 } })
+    {
+        KestrelEngine engine;
+        singleSine (engine);
+        engine.params[4] = c.semi;
+        const auto out = render (engine, 44100 * 3, { event (0, 0x90, 69, 100) });
+        EXPECT_TRUE (allFinite (out));
+        EXPECT_GT (rmsOf (out, 22050, out.size()), 0.01);
+        EXPECT_NEAR (zeroCrossingFrequency (out, 44100.0, 22050), c.expected, 0.0015) << c.semi;
+    }
+}
+
+TEST (KestrelEngine, FatAmountSpreadsCopiesAndFatVoicesCountsThem)
+{
+    KestrelEngine engine;
+    const auto countFor = [&] (float fat, float voices) {
+        KestrelEngine e;
+        e.params[3] = fat;
+        e.params[100] = voices;
+        render (e, 256, { event (0, 0x90, 69, 100) });
+        return e.voice (0).unisonCount;
+    };
+    EXPECT_EQ (countFor (0.0f, 0.0f), 1);
+    EXPECT_EQ (countFor (0.5f, 0.0f), 2);
+    EXPECT_EQ (countFor (0.5f, 1.0f), 10);
+    EXPECT_EQ (countFor (0.5f, 0.15f), 4);
+
+    // Init (Fat Amount 0.25): two copies at -/+0.625 %.
+    render (engine, 256, { event (0, 0x90, 69, 100) });
+    const auto& v = engine.voice (0);
+    ASSERT_EQ (v.unisonCount, 2);
+    const double f0 = 220.0 * noteTuning (69);
+    EXPECT_NEAR (v.increment[0][0] * 44100.0, f0 * (1.0 - 0.00625), 1e-6);
+    EXPECT_NEAR (v.increment[0][1] * 44100.0, f0 * (1.0 + 0.00625), 1e-6);
+}
+
+TEST (KestrelEngine, EventsApplyAtTheirTickAndSameOffsetEventsKeepTheirOrder)
+{
+    // A note at offset 100 sounds from the tick that starts at sample 88.
+    {
+        KestrelEngine engine;
+        std::vector<float> right;
+        const auto out = render (engine, 200, { event (100, 0x90, 60, 127) }, 200, &right);
+        for (int i = 0; i < 88; ++i) ASSERT_EQ (out[(size_t) i], 0.0f) << i;
+        EXPECT_TRUE (engine.voice (0).active);
+        EXPECT_EQ (engine.getTickLength(), (double) 44.1f);
+    }
+    // A sequencer's note-off and note-on of one key at one sample: the new
+    // note keeps sounding.
+    {
+        KestrelEngine engine;
+        render (engine, 4410, { event (0, 0x90, 60, 100) });
+        const auto out = render (engine, 4410, { event (10, 0x80, 60, 0), event (10, 0x90, 60, 100) });
+        int open = 0;
+        for (int i = 0; i < KestrelEngine::numVoices; ++i)
+            open += engine.voice (i).active && engine.voice (i).gateOpen && engine.voice (i).note == 60 ? 1 : 0;
+        EXPECT_EQ (open, 1);
+        EXPECT_GT (rmsOf (out, 3000, out.size()), 0.01);
+    }
+}
+
+TEST (KestrelEngine, OneVoiceStealsTheOldestAndAllNotesOffReleasesEverything)
+{
+    KestrelEngine engine;
+    engine.params[55] = 0.0f;
+    render (engine, 441, { event (0, 0x90, 60, 100) });
+    render (engine, 441, { event (0, 0x90, 64, 100) });
+    EXPECT_EQ (engine.activeVoiceCount(), 1);
+    EXPECT_EQ (engine.voice (0).note, 64);
+
+    KestrelEngine poly;
+    render (poly, 441, { event (0, 0x90, 60, 100), event (0, 0x90, 64, 100), event (0, 0x90, 67, 100) });
+    EXPECT_EQ (poly.activeVoiceCount(), 3);
+    render (poly, 441, { event (0, 0xB0, 123, 0) });
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE (poly.voice (i).gateOpen);
+    const auto tail = render (poly, 44100);
+    EXPECT_EQ (poly.activeVoiceCount(), 0);
+    EXPECT_LT (rmsOf (tail, 40000, tail.size()), 1e-9);
+}
+
+TEST (KestrelEngine, FilterTablesHitTheirRowsAndStayBelowSelfOscillation)
+{
+    EXPECT_DOUBLE_EQ (cutoffToCoefficient (0.0, 44100.0), 0.009370979827);
+    EXPECT_NEAR (cutoffToCoefficient (1.0, 44100.0), 4170.5, 1e-9);
+    EXPECT_NEAR (cutoffToCoefficient (0.5, 44100.0), 0.1874231372, 1e-12);
+    // The 44.1 kHz corner holds at other rates.
+    const double at96 = cutoffToCoefficient (1.0, 96000.0);
+    EXPECT_NEAR (std::atan (at96) * 96000.0 / 3.14159265358979, 22046.6, 0.5);
+    EXPECT_NEAR (resonanceScale (0.0), 3.783889274, 1e-12);
+    EXPECT_NEAR (resonanceScale (0.5), 2.861470271, 1e-12);
+    EXPECT_NEAR (resonanceScale (1.0), 0.8070514185, 1e-12);
+
+    for (int i = 0; i <= 1000; ++i)
+    {
+        const double c = i / 1000.0;
+        const double limit = kestrelCriticalFeedback (cutoffToCoefficient (c, 44100.0));
+        ASSERT_LE (resonanceScale (c), 0.97 * limit) << c;
+    }
+    double gain = 0, term = 0;
+    driveCurve (0.0, gain, term);
+    EXPECT_EQ (gain, 1.0);
+    driveCurve (1.0, gain, term);
+    EXPECT_NEAR (gain, 32.7022, 1e-4);
+}
+
+TEST (KestrelEngine, FullResonanceAtEveryCutoffStaysFiniteForTenSeconds)
+{
+    for (float type : { 2.5f / 13.0f, 5.5f / 13.0f, 10.5f / 13.0f })
+    {
+        KestrelEngine engine;
+        engine.params[8] = 1.0f;
+        engine.params[9] = type;
+        render (engine, 64, { event (0, 0x90, 48, 127), event (0, 0x90, 72, 127) });
+        bool finite = true;
+        double level = 0.0;
+        for (int step = 0; step < 20; ++step)
+        {
+            engine.params[7] = step / 19.0f;
+            const auto out = render (engine, 22050, {}, 512);
+            finite = finite && allFinite (out);
+            level = std::max (level, rmsOf (out, 0, out.size()));
+        }
+        EXPECT_TRUE (finite) << type;
+        EXPECT_GT (level, 1e-3) << type;
+        EXPECT_LT (level, 100.0) << type;
+    }
+}
+
+TEST (KestrelEngine, AForcedNaNIsClearedWithinOneBlock)
+{
+    KestrelEngine engine;
+    engine.params[73] = 1.0f; // delay on
+    engine.params[75] = 1.0f; // reverb on
+    render (engine, 4410, { event (0, 0x90, 60, 100) });
+    engine.params[59] = std::numeric_limits<float>::quiet_NaN();
+    const auto poisoned = render (engine, 256, {}, 256);
+    EXPECT_TRUE (allFinite (poisoned));
+    engine.params[59] = 0.7f;
+    const auto after = render (engine, 256, {}, 256);
+    EXPECT_TRUE (allFinite (after));
+    EXPECT_GT (rmsOf (after, 0, after.size()), 1e-3);
+}
+
+TEST (KestrelEngine, ArpeggiatorSurvivesAJumpFarAheadAndResumesAfterALoop)
+{
+    KestrelEngine engine;
+    engine.params[45] = 1.0f; // arp on, 1/16 steps (a quarter beat)
+    engine.hostPlaying = engine.hostPositionValid = true;
+    engine.hostPosition = 0.0;
+    render (engine, 4410, { event (0, 0x90, 60, 100), event (0, 0x90, 64, 100) });
+    const auto before = newestStamp (engine);
+    EXPECT_GT (before, 0u);
+
+    engine.hostPosition = 1.0e12;
+    const auto start = std::chrono::steady_clock::now();
+    render (engine, 512);
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
+    EXPECT_GT (newestStamp (engine), before);
+    EXPECT_GT (engine.nextArpStepBeat(), 1.0e12);
+
+    // Play to beat 16, loop back to 0: a step sounds within one step length.
+    engine.hostPosition = 15.9;
+    render (engine, 4410);
+    engine.hostPosition = 0.0;
+    const auto atLoop = newestStamp (engine);
+    const int oneStep = (int) (0.25 * 60.0 / 120.0 * 44100.0);
+    render (engine, oneStep, {}, 64);
+    EXPECT_GT (newestStamp (engine), atLoop);
+}
+
+TEST (KestrelEngine, ArpeggiatorUpDownWalksTheChordWithoutRepeatingEnds)
+{
+    KestrelEngine engine;
+    engine.params[45] = 1.0f;
+    engine.params[47] = 2.0f / 4.99f + 0.01f; // Up/Dn
+    std::vector<int> played;
+    uint64_t seen = 0;
+    render (engine, 16, { event (0, 0x90, 60, 100), event (0, 0x90, 64, 100), event (0, 0x90, 67, 100) });
+    for (int i = 0; i < 44100 * 2 && played.size() < 8; i += 64)
+    {
+        render (engine, 64);
+        for (int v = 0; v < KestrelEngine::numVoices; ++v)
+            if (engine.voice (v).startStamp > seen && engine.voice (v).active)
+            {
+                seen = engine.voice (v).startStamp;
+                played.push_back (engine.voice (v).note);
+            }
+    }
+    EXPECT_EQ (played, (std::vector<int> { 60, 64, 67, 64, 60, 64, 67, 64 }));
+}
+
+TEST (KestrelEngine, GatePatternZeroSilencesAndMixZeroPasses)
+{
+    const auto level = [] (float pattern, float mix) {
+        KestrelEngine engine;
+        engine.params[71] = 1.0f;
+        engine.params[62] = 1.0f;
+        engine.params[64] = pattern;
+        engine.params[72] = mix;
+        const auto out = render (engine, 22050, { event (0, 0x90, 60, 100) });
+        return rmsOf (out, 11025, out.size());
+    };
+    EXPECT_LT (level (0.0f, 1.0f), 1e-4);
+    EXPECT_NEAR (level (0.0f, 0.0f), level (1.0f, 1.0f), 1e-6);
+    EXPECT_GT (level (1.0f, 1.0f), 0.01);
+}
+
+TEST (KestrelEngine, DelayLengthsFollowTempoAndImpossibleOnesMuteTheWetPath)
+{
+    // An impulse in the left channel through the delay alone.
+    struct Case { float time; float mode; double tempo; int echoAt; double echoGain; };
+    const Case cases[] = {
+        { 3.0f / 26.0f, 0.3333333f, 120.0, 22050, 0.7071 },             // "1/4", stereo
+        { 0.0f, 0.76f, 120.0, 44, 1.3 },                                 // "Cross": right only, 1 ms
+        { 26.0f / 26.0f, 0.3333333f, 60.0, -1, 0.0 },                    // "4/1." at 60 BPM: too long
+        { 3.0f / 26.0f, 0.3333333f, std::numeric_limits<double>::infinity(), -1, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        KestrelEngine engine;
+        engine.params[73] = 1.0f;
+        engine.params[41] = 0.5f;
+        engine.params[43] = 0.0f;
+        engine.params[44] = 0.0f;
+        engine.params[42] = c.time;
+        engine.params[74] = c.mode;
+        engine.tempo = c.tempo;
+        std::vector<double> left (30000), right (30000);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            double l = i == 0 ? 1.0 : 0.0, r = c.mode > 0.75f && i == 0 ? 1.0 : 0.0;
+            engine.processEffectsSample (l, r);
+            left[i] = l;
+            right[i] = r;
+            ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
+        }
+        if (c.echoAt < 0)
+        {
+            for (size_t i = 1; i < left.size(); ++i) ASSERT_EQ (left[i], 0.0) << i;
+            EXPECT_NEAR (left[0], std::cos (0.25 * 3.14159265358979), 1e-9);
+        }
+        else if (c.mode > 0.75f)
+            EXPECT_NEAR (right[(size_t) c.echoAt], c.echoGain, 1e-6);
+        else
+        {
+            EXPECT_NEAR (left[(size_t) c.echoAt], c.echoGain, 1e-3);
+            EXPECT_EQ (left[(size_t) c.echoAt - 1], 0.0);
+        }
+    }
+}
+
+TEST (KestrelEngine, ReverbLinesAndBesselFunction)
+{
+    KestrelReverb reverb;
+    EXPECT_EQ (reverb.combLength (0, 0), 1116);
+    EXPECT_EQ (reverb.combLength (1, 7), 1640);
+    EXPECT_EQ (reverb.preDelayLength(), 11027);
+    reverb.prepare (88200.0);
+    EXPECT_EQ (reverb.combLength (0, 0), 2232);
+    reverb.prepare (100.0);
+    EXPECT_EQ (reverb.combLength (0, 7), 3);
+    EXPECT_EQ (besselI0 (0.0), 1.0);
+    EXPECT_NEAR (besselI0 (8.0), 427.564, 1e-3);
+}
+
+TEST (KestrelEngine, WavesAtTheirEdges)
+{
+    KestrelNoiseState state;
+    EXPECT_NEAR (kestrelWaveSample (31, 0.0, 0.0, 0.01, false, state), -0.0292770, 1e-6);
+    KestrelNoiseState s;
+    struct Case { int wave; double p, shape, step; bool wrapped; double expected; };
+    const Case cases[] = {
+        { 1, 0.0, 0, 0.01, false, -1.0 }, { 1, 0.5, 0, 0.01, false, 1.0 },
+        { 2, 0.74, 0, 0.01, false, -1.0 }, { 2, 0.75, 0, 0.01, false, 1.0 },
+        { 4, 0.3, 0, 0.01, true, 2.0 }, { 4, 0.3, 0, 0.01, false, 0.0 },
+        { 5, 0.255, 0, 0.01, false, 2.5 }, { 5, 0.5, 1, 0.01, false, 5.0 }, { 5, 0.4, 0, 0.01, false, 0.0 },
+        { 23, 0.3, 1, 0.01, false, 0.0 }, { 27, 0.2, 0, 0.01, false, -1.4 }, { 40, 0.75, 0, 0.01, false, 0.5 },
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (kestrelWaveSample (c.wave, c.p, c.shape, c.step, c.wrapped, s), c.expected) << c.wave << " " << c.p;
+    KestrelNoiseState c64;
+    const double a = kestrelWaveSample (29, 0.01, 0, 0.01, false, c64);
+    EXPECT_EQ (kestrelWaveSample (29, 0.1, 0, 0.01, false, c64), a);
+    EXPECT_NE (kestrelWaveSample (29, 0.13, 0, 0.01, false, c64), a);
+}
+
+TEST (KestrelEngine, EqualiserIsCarriedOverToOtherRates)
+{
+    KestrelEngine engine;
+    render (engine, 64);
+    EXPECT_DOUBLE_EQ (engine.eqCoefficients (0)[0], 0.6530749103492753);
+    engine.prepare (48000.0);
+    render (engine, 64);
+    EXPECT_EQ (engine.getTickLength(), 48.0);
+    EXPECT_NE (engine.eqCoefficients (0)[0], 0.6530749103492753);
+    EXPECT_TRUE (std::isfinite (engine.eqCoefficients (0)[0]));
+}

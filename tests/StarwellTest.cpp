@@ -1,0 +1,624 @@
+// Starwell: its parameter texts and conventions, the voice and effect blocks,
+// the engine's note handling and arpeggiator, the processor's state and patch
+// files, and the card playing through the render command.
+
+#include "SignalTestSupport.h"
+#include "TestSupport.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/starwell/StarwellProcessor.h"
+#include "hosting/HostedPluginModule.h"
+#include "hosting/RandomPresetRegistry.h"
+#include "tools/render/OfflineRender.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace brvl_starwell::starwell;
+using namespace brimvale::test;
+
+namespace
+{
+bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+
+juce::RangedAudioParameter& param (StarwellProcessor& p, const juce::String& id)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    EXPECT_NE (parameter, nullptr) << id;
+    return *parameter;
+}
+
+void setPlain (StarwellProcessor& p, const juce::String& id, float plain)
+{
+    auto& parameter = param (p, id);
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plain));
+}
+
+float plainOf (StarwellProcessor& p, const juce::String& id)
+{
+    auto& parameter = param (p, id);
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+juce::String textAt (StarwellProcessor& p, const juce::String& id, float plain)
+{
+    auto& parameter = param (p, id);
+    return parameter.getText (parameter.convertTo0to1 (plain), 64);
+}
+
+// Renders `blocks` blocks of `size` samples with `midi` in the first one.
+std::vector<float> renderLeft (StarwellProcessor& p, juce::MidiBuffer midi, int blocks, int size = 512)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, size);
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        midi.clear();
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + size);
+    }
+    return out;
+}
+
+juce::MidiBuffer noteOnBuffer (int note)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    return midi;
+}
+
+juce::MemoryBlock stateOf (StarwellProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock wrapXml (const juce::String& text)
+{
+    // The binary form the state uses: "VC2!", the text's length, the text.
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    const auto utf8 = text.toRawUTF8();
+    out.writeInt ((int) std::strlen (utf8));
+    out.write (utf8, std::strlen (utf8) + 1);
+    return block;
+}
+} // namespace
+
+//==============================================================================
+TEST (StarwellParameters, LayoutHoldsTheTableThenTheOutputStage)
+{
+    StarwellProcessor p;
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), 348);
+    for (int i = 0; i < starwellParamCount; ++i)
+        EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params[i])->paramID, juce::String (starwellParamTable[i].id));
+    EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params[346])->paramID, "DCBlock");
+    EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params[347])->paramID, "DCSpeed");
+    EXPECT_EQ (textAt (p, "DCSpeed", 1.0f), "1.0 Hz");
+
+    int choices = 0;
+    for (const auto& row : starwellParamTable)
+        choices += row.choice ? 1 : 0;
+    EXPECT_EQ (choices, 66);
+    EXPECT_EQ (starwellParamIndex (318), -1);
+    EXPECT_EQ (starwellParamIndex (343), -1);
+    EXPECT_EQ (juce::String (starwellParamTable[starwellParamIndex (319)].id), "DelayRatio");
+    EXPECT_EQ (juce::String (starwellParamTable[starwellParamIndex (81)].id), "Osc3Type");
+}
+
+TEST (StarwellParameters, ValueTextsReadAndParse)
+{
+    StarwellProcessor p;
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
+    for (const auto& c : std::initializer_list<Case> {
+             { "Osc1Semitone", 12, "0" }, { "Osc1Octave", 2, "0" }, { "Osc1BendRange", 14, "+2" },
+             { "FM1x3", 1, "1" }, { "ReverbEarlyRefLevel", 7, "7" }, { "Env1ADRepeat", 0, "Off" },
+             { "Env1ADRepeat", 1, "1" }, { "Env1ADRepeat", 127, "Inf" }, { "ArpSpeed", 0, "64 BPM" },
+             { "ArpSpeed", 127, "191 BPM" }, { "OSCsStartPhase", 8, "22 deg" }, { "OSCsStartPhase", 24, "68 deg" },
+             { "OSCsStartPhase", 64, "180 deg" }, { "Osc1FineTune", 0, "-64" }, { "Osc1FineTune", 127, "+63" },
+             { "ArpKeysync", 0, "On" }, { "FxOrder", 18, "[D+R]>C" } })
+        EXPECT_EQ (textAt (p, c.id, c.value), c.text) << c.id << " " << c.value;
+
+    // The initial value of each is its table default.
+    EXPECT_EQ (plainOf (p, "Osc1Semitone"), 12.0f);
+    EXPECT_EQ (param (p, "Osc1BendRange").getCurrentValueAsText(), "+2");
+
+    struct Parse
+    {
+        const char* id;
+        const char* text;
+        float value;
+    };
+    for (const auto& c : std::initializer_list<Parse> {
+             { "Env1ADRepeat", "Inf", 127 }, { "Env1ADRepeat", " 5 ", 5 }, { "ArpSpeed", "100 BPM", 36 },
+             { "Env1ADRepeat", "300", 127 } })
+    {
+        auto& parameter = param (p, c.id);
+        EXPECT_EQ (parameter.convertFrom0to1 (parameter.getValueForText (c.text)), c.value) << c.id << " " << c.text;
+    }
+}
+
+TEST (StarwellParameters, SignedDepths)
+{
+    EXPECT_EQ (starwellSigned (0), -1.0f);
+    EXPECT_FLOAT_EQ (starwellSigned (63), -1.0f / 64.0f);
+    EXPECT_EQ (starwellSigned (64), 0.0f);
+    EXPECT_EQ (starwellSigned (127), 1.0f);
+    EXPECT_FLOAT_EQ (starwellUnsigned (127), 1.0f);
+}
+
+//==============================================================================
+TEST (StarwellBlocks, EnvelopeAndLfoCurves)
+{
+    StarwellEnvelope envelope;
+    envelope.sampleRate = 48000.0;
+    EXPECT_EQ (envelope.stageSamples (0), 48u);
+    EXPECT_EQ (envelope.stageSamples (127), 960000u);
+    EXPECT_NEAR (lfoRateHz (0, 0), 0.01f, 1e-6f);
+    EXPECT_NEAR (lfoRateHz (64, 1), 3.2495f, 1e-3f);
+    EXPECT_NEAR (lfoRateHz (127, 2), 4000.0f, 0.05f);
+}
+
+TEST (StarwellBlocks, EnvelopeStagesEndAndRepeat)
+{
+    StarwellEnvelope e;
+    e.sampleRate = 48000.0;
+    StarwellEnvelopeSettings s; // attack 0, sustain 127, release 0
+    e.start (s, 1.0f, 60, true);
+    EXPECT_EQ (e.tick(), 1.0f); // attack 0 jumps in one sample
+    e.release();
+    EXPECT_EQ (e.tick(), 0.0f); // release 0 ends in one sample
+    EXPECT_FALSE (e.isActive());
+
+    s.attack = 20;
+    s.decay = 20;
+    s.sustain = 0;
+    s.adRepeat = 2;
+    e.start (s, 1.0f, 60, true);
+    int attacks = 0, previous = -1;
+    for (int i = 0; i < 48000 && e.stage != StarwellEnvelope::sustainStage; ++i)
+    {
+        e.tick();
+        if (e.stage == StarwellEnvelope::attackStage && previous != StarwellEnvelope::attackStage)
+            ++attacks;
+        previous = e.stage;
+    }
+    EXPECT_EQ (e.stage, StarwellEnvelope::sustainStage);
+    EXPECT_EQ (attacks, 3); // the first attack and two repeats
+}
+
+TEST (StarwellBlocks, OscillatorAndFilterLimits)
+{
+    StarwellOscillator o;
+    o.sampleRate = 48000.0;
+    // Square width 0 behaves as 0.02 and is scaled to 0.52 of full level.
+    EXPECT_NEAR (o.wave (0.5f, 0.0f, 0, 0.0f), -1.0f / 1.96f, 1e-6f);
+    for (int type : { 2, 3 })
+        EXPECT_EQ (o.tick (440.0f, type, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f), 0.0f);
+    o.phase = 0.3f;
+    o.tick (-100.0f, 1, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_EQ (o.phase, 0.3f); // a negative frequency holds the phase
+
+    // A cutoff below 15 Hz runs at 15 Hz; dual types spread two octaves.
+    StarwellFilter f;
+    f.sampleRate = 48000.0;
+    f.process (0.1f, 10.0f, 0.0f, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ (f.a.cachedCutoff, 15.0);
+    f.reset();
+    f.process (0.1f, 1000.0f, 0.0f, 7, 0, 0.0f, 0.0f, 1.0f, 0.0f);
+    EXPECT_EQ (f.a.cachedCutoff, 250.0);
+    EXPECT_EQ (f.b.cachedCutoff, 4000.0);
+
+    // A 12 dB low-pass at 1 kHz passes 100 Hz and cuts 10 kHz.
+    auto gainAt = [] (double hz) {
+        StarwellFilter lp;
+        lp.sampleRate = 48000.0;
+        double peak = 0.0;
+        for (int i = 0; i < 48000; ++i)
+        {
+            const float y = lp.process ((float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / 48000.0),
+                                        1000.0f, 0.0f, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f);
+            if (i > 24000)
+                peak = std::max (peak, (double) std::abs (y));
+        }
+        return peak;
+    };
+    EXPECT_NEAR (gainAt (100.0), 1.0, 0.05);
+    EXPECT_LT (gainAt (10000.0), 0.02);
+}
+
+TEST (StarwellBlocks, OutputStageAndEffects)
+{
+    EXPECT_EQ (softLimit (0.891f), 0.891f);
+    EXPECT_NEAR (softLimit (1.0f), 0.97401f, 1e-5f);
+    EXPECT_LE (softLimit (10.0f), 1.0f);
+    EXPECT_GT (softLimit (10.0f), 0.999f);
+    EXPECT_NEAR (softLimit (-1.0f), -0.97401f, 1e-5f);
+
+    EXPECT_NEAR (starwellDelaySeconds (127, 0, 120.0), 2.402f, 1e-6f);
+    EXPECT_NEAR (starwellDelaySeconds (0, 10, 120.0), 0.5f, 1e-6f); // "4th"
+
+    // An impulse through the delay at 127 comes back 2.402 s later; ratio
+    // 11 silences the right echo.
+    StarwellDelay delay;
+    delay.prepare (48000.0);
+    int echoAt = -1;
+    float rightPeak = 0.0f;
+    for (int i = 0; i < 120000 && echoAt < 0; ++i)
+    {
+        float l = i == 0 ? 1.0f : 0.0f, r = l;
+        delay.process (l, r, 1.0f, starwellDelaySeconds (127, 0, 120.0), 0.0f, 0.0f, 0.0f, 11);
+        rightPeak = std::max (rightPeak, std::abs (r));
+        if (l > 0.5f)
+            echoAt = i;
+    }
+    EXPECT_NEAR (echoAt, 2.402 * 48000.0, 1.0);
+    EXPECT_EQ (rightPeak, 0.0f);
+
+    // Distortion at drive 0 passes the input even with its output at 0.
+    float l = 0.3f, r = -0.2f;
+    starwellDistortion (l, r, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ (l, 0.3f);
+    EXPECT_EQ (r, -0.2f);
+}
+
+//==============================================================================
+TEST (StarwellEngine, UnisonEightSpreadsVoices)
+{
+    StarwellProcessor p;
+    setPlain (p, "UnisonVoices", 8);
+    setPlain (p, "UnisonDetune", 127);
+    p.prepareToPlay (48000.0, 512);
+    renderLeft (p, noteOnBuffer (60), 1);
+    auto& engine = p.getEngine();
+    std::vector<const StarwellVoice*> active;
+    for (const auto& v : engine.voices)
+        if (v.isActive())
+            active.push_back (&v);
+    ASSERT_EQ (active.size(), 8u);
+    std::sort (active.begin(), active.end(), [] (auto* a, auto* b) { return a->pan < b->pan; });
+    EXPECT_NEAR (active.front()->pan, -0.7f, 1e-6f);
+    EXPECT_NEAR (active.back()->pan, 0.7f, 1e-6f);
+    EXPECT_NEAR (active.front()->detuneCents, -40.0f, 1e-4f);
+    EXPECT_NEAR (active.back()->detuneCents, 40.0f, 1e-4f);
+    for (auto* v : active)
+        EXPECT_NEAR (v->unisonGain, 0.35355f, 1e-5f);
+}
+
+TEST (StarwellEngine, PlaysTheNoteAtItsPitchAndBends)
+{
+    StarwellProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    const auto audio = renderLeft (p, noteOnBuffer (69), 40);
+    EXPECT_TRUE (allFinite (audio));
+    EXPECT_GT (rmsOf (audio, 4800, audio.size()), 0.05);
+    EXPECT_NEAR (zeroCrossingFrequency (audio, 48000.0, 4800), 440.0, 0.5);
+
+    juce::MidiBuffer bend;
+    bend.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 0);
+    renderLeft (p, bend, 1);
+    EXPECT_NEAR (p.getEngine().bend, 1.99976f, 1e-4f);
+}
+
+TEST (StarwellEngine, ArpeggiatorStepsAtTheSyncedRateAndEndsAtAnyTempo)
+{
+    StarwellProcessor p;
+    setPlain (p, "ArpEnabled", 1);
+    setPlain (p, "ArpKeysync", 0);
+    setPlain (p, "ArpSync", 10); // "4th"
+    p.prepareToPlay (48000.0, 375);
+    auto& engine = p.getEngine();
+    EXPECT_NEAR (engine.arpStepSeconds(), 0.5, 1e-12);
+
+    juce::MidiBuffer chord;
+    for (int n : { 64, 60, 67 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) 100), 0);
+    // Blocks of 375 samples are 2^-7 s, so the steps land on exact blocks.
+    juce::AudioBuffer<float> buffer (2, 375);
+    std::vector<int> notes, stepBlocks;
+    for (int b = 0; b < 400; ++b)
+    {
+        buffer.clear();
+        p.processBlock (buffer, chord);
+        chord.clear();
+        if (engine.arpNote >= 0 && engine.arpPhase == 0.0)
+        {
+            notes.push_back (engine.arpNote);
+            stepBlocks.push_back (b);
+        }
+    }
+    ASSERT_GE (notes.size(), 6u);
+    EXPECT_EQ (std::vector<int> (notes.begin(), notes.begin() + 6), (std::vector<int> { 60, 64, 67, 60, 64, 67 }));
+    EXPECT_EQ (stepBlocks[1] - stepBlocks[0], 64); // 0.5 s
+
+    // Hostile host tempi neither hang the step loop nor reach the engine.
+    for (double bpm : { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e6 })
+    {
+        engine.setTempo (bpm);
+        EXPECT_TRUE (std::isfinite (engine.tempo));
+        EXPECT_LE (engine.tempo, 999.0);
+        const auto start = std::chrono::steady_clock::now();
+        buffer.clear();
+        juce::MidiBuffer none;
+        p.processBlock (buffer, none);
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 0.5);
+    }
+}
+
+TEST (StarwellEngine, AllSoundOffSilencesEvenWithConstantGate)
+{
+    StarwellProcessor p;
+    setPlain (p, "ConstantGate", 1);
+    p.prepareToPlay (48000.0, 512);
+    renderLeft (p, noteOnBuffer (60), 4);
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    renderLeft (p, off, 2);
+    EXPECT_EQ (p.getEngine().activeVoiceCount(), 1); // note-off leaves the gate running
+
+    juce::MidiBuffer panic;
+    panic.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+    renderLeft (p, panic, 1);
+    EXPECT_EQ (p.getEngine().activeVoiceCount(), 0);
+    const auto after = renderLeft (p, {}, 40);
+    EXPECT_LT (peakOf (after, 24000), 1e-4f);
+}
+
+//==============================================================================
+TEST (StarwellState, RoundTripsBitExactAndKeepsTheName)
+{
+    StarwellProcessor a;
+    setPlain (a, "FilterCutoffFreq", 80);
+    setPlain (a, "Osc2Type", 1);
+    setPlain (a, "DCSpeed", 2.5f);
+    a.setPatchName ("Glass Pad");
+    const auto state = stateOf (a);
+
+    StarwellProcessor b;
+    b.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (b.getProgramName (0), "Glass Pad");
+    EXPECT_EQ (plainOf (b, "FilterCutoffFreq"), 80.0f);
+    EXPECT_EQ (stateOf (b), state);
+
+    a.prepareToPlay (48000.0, 512);
+    b.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (renderLeft (a, noteOnBuffer (57), 8), renderLeft (b, noteOnBuffer (57), 8));
+}
+
+TEST (StarwellState, RestoreGivesDefaultsAndRefusesOtherKinds)
+{
+    StarwellProcessor p;
+    setPlain (p, "Osc1MixLevel", 20);
+    setPlain (p, "FilterCutoffFreq", 30);
+    setPlain (p, "DCSpeed", 3.0f);
+
+    // One PARAM: every other parameter takes its default; "nan" too.
+    const auto one = wrapXml ("<STARWELL patchName=\"One\"><PARAM id=\"FilterCutoffFreq\" value=\"90\"/>"
+                              "<PARAM id=\"DCSpeed\" value=\"nan\"/></STARWELL>");
+    p.setStateInformation (one.getData(), (int) one.getSize());
+    EXPECT_EQ (p.getPatchName(), "One");
+    EXPECT_EQ (plainOf (p, "FilterCutoffFreq"), 90.0f);
+    EXPECT_EQ (plainOf (p, "Osc1MixLevel"), 100.0f);
+    EXPECT_EQ (plainOf (p, "DCSpeed"), 1.0f);
+
+    const auto before = stateOf (p);
+    juce::String deep;
+    for (int i = 0; i < 300; ++i)
+        deep << "<STARWELL>";
+    for (int i = 0; i < 300; ++i)
+        deep << "</STARWELL>";
+    const juce::MemoryBlock hostile[] = {
+        wrapXml ("<OTHER patchName=\"x\"><PARAM id=\"FilterCutoffFreq\" value=\"1\"/></OTHER>"),
+        wrapXml ("<starwell><PARAM id=\"FilterCutoffFreq\" value=\"1\"/></starwell>"),
+        wrapXml (deep),
+        juce::MemoryBlock ("VC2!\xff\xff\xff\x7f<STARWELL/>", 20),
+        juce::MemoryBlock ("not a state", 11),
+        juce::MemoryBlock (5u << 20, true),
+    };
+    for (const auto& block : hostile)
+    {
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (stateOf (p), before);
+    }
+    // The state without a name takes "Init".
+    const auto unnamed = wrapXml ("<STARWELL/>");
+    p.setStateInformation (unnamed.getData(), (int) unnamed.getSize());
+    EXPECT_EQ (p.getPatchName(), "Init");
+}
+
+TEST (StarwellState, PatchFilesNameThePatchAfterTheFile)
+{
+    TemporaryFolder temp;
+    StarwellProcessor p;
+    setPlain (p, "Osc1Type", 4);
+    const auto file = temp.folder.getChildFile ("Bright Saw.starwell");
+    ASSERT_TRUE (p.savePatchFile (file));
+    EXPECT_EQ (p.getPatchName(), "Bright Saw");
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text.substring (0, 80);
+    EXPECT_TRUE (text.contains ("\r\n<STARWELL")) << text.substring (0, 80);
+
+    StarwellProcessor q;
+    const auto renamed = temp.folder.getChildFile ("Other Name.starwell");
+    ASSERT_TRUE (file.copyFileTo (renamed));
+    ASSERT_TRUE (q.loadPatchFile (renamed));
+    EXPECT_EQ (q.getPatchName(), "Other Name");
+    EXPECT_EQ (plainOf (q, "Osc1Type"), 4.0f);
+
+    // Broken, foreign, deep and oversized files change nothing.
+    juce::String deep;
+    for (int i = 0; i < 300; ++i)
+        deep << "<STARWELL>";
+    for (int i = 0; i < 300; ++i)
+        deep << "</STARWELL>";
+    juce::MemoryBlock big (5u << 20, true);
+    const auto before = stateOf (q);
+    int n = 0;
+    for (const auto& text : { juce::String ("<STARWELL"), juce::String ("<STARWELL><PARAM id=\"Osc1Type\" value=\"1\"/>"),
+                              juce::String ("<OTHER/>"), deep,
+                              juce::String ("<!DOCTYPE x [<!ENTITY a \"b\">]><STARWELL/>") })
+    {
+        const auto bad = temp.folder.getChildFile ("bad" + juce::String (n++) + ".starwell");
+        bad.replaceWithText (text);
+        EXPECT_FALSE (q.loadPatchFile (bad)) << text.substring (0, 40);
+    }
+    const auto huge = temp.folder.getChildFile ("huge.starwell");
+    huge.replaceWithData (big.getData(), big.getSize());
+    EXPECT_FALSE (q.loadPatchFile (huge));
+    EXPECT_FALSE (q.loadPatchFile (temp.folder.getChildFile ("missing.starwell")));
+    EXPECT_EQ (stateOf (q), before);
+    EXPECT_EQ (q.getPatchName(), "Other Name");
+}
+
+TEST (StarwellProcessor, FirstBlockSendsTheWheelAndTransportStopCutsVoices)
+{
+    StarwellProcessor p;
+    EXPECT_EQ (p.getProgramName (0), "Init");
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::stereo());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    EXPECT_FALSE (p.checkBusesLayoutSupported (mono));
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::disabled());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (p.checkBusesLayoutSupported (stereo));
+
+    p.prepareToPlay (48000.0, 512);
+    p.editorModWheel = 1.0f;
+    renderLeft (p, {}, 1);
+    EXPECT_EQ (p.getEngine().wheel, 1.0f);
+
+    // One channel: no engine output, MIDI consumed.
+    juce::AudioBuffer<float> one (1, 64);
+    one.clear();
+    auto midi = noteOnBuffer (60);
+    p.processBlock (one, midi);
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_EQ (p.getEngine().activeVoiceCount(), 0);
+}
+
+//==============================================================================
+TEST (StarwellCard, RegistersAndRendersTheExampleAtA4)
+{
+    const auto* entry = findModuleType (getModuleRegistry(), "plugin.starwell");
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->info.name, "Starwell");
+    auto processor = brimvale::plugins::createHostedProcessor ("starwell", 48000.0);
+    ASSERT_NE (processor, nullptr);
+    EXPECT_NE (dynamic_cast<StarwellProcessor*> (processor.get()), nullptr);
+
+    const auto example = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/starwell-card.brim");
+    ASSERT_TRUE (example.existsAsFile());
+    TemporaryFolder temp;
+    const auto midiFile = temp.folder.getChildFile ("a4.mid");
+    ASSERT_TRUE (writeHalfSecondOfA4 (midiFile));
+    brimvale::render::RenderRequest request;
+    request.patch = example;
+    request.midiFile = midiFile;
+    request.strict = true;
+    request.output = temp.folder.getChildFile ("out.wav");
+    const auto result = brimvale::render::renderToFile (request);
+    ASSERT_EQ (result.error, juce::String());
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (request.output));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    const std::vector<float> left (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
+    ASSERT_GT (left.size(), (size_t) 24000);
+    EXPECT_TRUE (allFinite (left));
+    const std::vector<float> held (left.begin() + 2400, left.begin() + 21600);
+    EXPECT_GT (rmsOf (held, 0, held.size()), 0.02);
+    EXPECT_NEAR (zeroCrossingFrequency (held, reader->sampleRate), 440.0, 1.0);
+}
+
+//==============================================================================
+TEST (StarwellRandom, RollsRepeatPerSeedAndKeepTheirGuards)
+{
+    const auto* generator = brimvale::plugins::randompreset::findPresetGenerator ("starwell");
+    ASSERT_NE (generator, nullptr);
+    const auto lists = generator->lists();
+    ASSERT_EQ (lists.kinds.size(), 33);
+    EXPECT_EQ (lists.kinds[31], "Anything");
+    EXPECT_EQ (lists.kinds[32], "Super Random");
+    EXPECT_EQ (lists.defaultKind, 31);
+    EXPECT_TRUE (lists.engines.isEmpty() && lists.genres.isEmpty());
+
+    for (int kind : { -5, 0, 3, 21, 31, 32, 40 })
+    {
+        StarwellProcessor a, b;
+        const auto nameA = generator->roll (a, kind, 0, 0, 1234u);
+        const auto nameB = generator->roll (b, kind, 0, 0, 1234u);
+        EXPECT_EQ (nameA, nameB) << kind;
+        EXPECT_EQ (a.getPatchName(), nameA);
+        EXPECT_EQ (stateOf (a), stateOf (b)) << kind;
+        if (kind < 32)
+            EXPECT_TRUE (nameA.endsWith (kind == 3 ? "303" : kind == 21 ? "Bell" : "Bass")) << nameA;
+        else
+            EXPECT_EQ (juce::StringArray::fromTokens (nameA, " ", "").size(), 2) << nameA;
+    }
+
+    // Super Random keeps every roll audible and able to end its notes.
+    for (unsigned int seed = 1; seed <= 40; ++seed)
+    {
+        StarwellProcessor p;
+        generator->roll (p, 32, 0, 0, seed);
+        EXPECT_EQ (plainOf (p, "ConstantGate"), 0.0f);
+        EXPECT_EQ (plainOf (p, "EffectsBypass"), 0.0f);
+        EXPECT_GE (plainOf (p, "Osc1MixLevel"), 70.0f);
+        EXPECT_GE (plainOf (p, "FilterCutoffFreq"), 45.0f);
+        for (const char* id : { "Osc1Type", "Osc2Type", "Osc3Type" })
+            EXPECT_TRUE (plainOf (p, id) == 0.0f || plainOf (p, id) == 1.0f || plainOf (p, id) == 4.0f);
+    }
+
+    // "303" arpeggiates at 16th, 8th T or 16th . over one or two octaves.
+    StarwellProcessor acid;
+    generator->roll (acid, 3, 0, 0, 77u);
+    EXPECT_EQ (plainOf (acid, "ArpEnabled"), 1.0f);
+    EXPECT_GE (plainOf (acid, "ArpSync"), 4.0f);
+    EXPECT_LE (plainOf (acid, "ArpSync"), 6.0f);
+    EXPECT_LE (plainOf (acid, "ArpOctaveRange"), 1.0f);
+
+    // A fifths recipe asks for more than the range holds and gets 24.
+    StarwellProcessor bell;
+    generator->roll (bell, 21, 0, 0, 5u);
+    EXPECT_EQ (plainOf (bell, "Osc3Semitone"), 24.0f);
+}
+
+TEST (StarwellRandom, SaveKeepsTheGivenName)
+{
+    const auto* generator = brimvale::plugins::randompreset::findPresetGenerator ("starwell");
+    ASSERT_NE (generator, nullptr);
+    StarwellProcessor p;
+    generator->roll (p, 15, 0, 0, 9u);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (generator->save (p, "Deep Pad", bytes));
+    EXPECT_EQ (p.getPatchName(), "Deep Pad");
+    auto xml = juce::parseXML (bytes.toString());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("patchName"), "Deep Pad");
+
+    juce::MemoryBlock unnamed;
+    ASSERT_TRUE (generator->save (p, "", unnamed));
+    EXPECT_EQ (juce::parseXML (unnamed.toString())->getStringAttribute ("patchName"), "Deep Pad");
+
+    juce::AudioProcessorGraph other;
+    EXPECT_FALSE (generator->save (other, "x", bytes));
+    EXPECT_EQ (generator->roll (other, 0, 0, 0, 1u), "");
+}
