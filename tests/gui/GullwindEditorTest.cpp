@@ -4,6 +4,7 @@
 
 #include "GuiTestSupport.h"
 #include "hosted/gullwind/engine/FactoryPrograms.h"
+#include "hosted/gullwind/engine/WaveCatalogue.h"
 #include "hosted/gullwind/interface/GullwindEditor.h"
 #include "hosted/gullwind/interface/GullwindWidgets.h"
 #include "hosting/HostedPluginModule.h"
@@ -254,4 +255,84 @@ TEST (GullwindEditor, ProgramChangesAfterTheEditorWentReachNothing)
     p.loadFactoryProgram (5);
     drainMessages();
     EXPECT_EQ (p.getCurrentProgram(), 5);
+}
+
+namespace
+{
+// The parameter ids the page's controls are bound to, and the captions of
+// its knobs by id.
+std::set<juce::String> boundIds (const brvl_gullwind::PageComp& page)
+{
+    std::set<juce::String> ids;
+    for (auto* child : page.getChildren())
+        if (child->getComponentID().isNotEmpty())
+            ids.insert (child->getComponentID());
+    return ids;
+}
+
+template <typename Widget>
+Widget* widgetFor (const brvl_gullwind::PageComp& page, const juce::String& id)
+{
+    for (auto* child : page.getChildren())
+        if (child->getComponentID() == id)
+            return dynamic_cast<Widget*> (child);
+    return nullptr;
+}
+} // namespace
+
+TEST (GullwindEditor, PagesBindTheEditedLayerAndTheGlobalControls)
+{
+    GullwindAudioProcessor p;
+    setRaw (p, "mode", 1);
+    GullwindAudioProcessorEditor editor (p);
+    struct Case
+    {
+        int page, layer;
+        std::vector<const char*> bound, unbound;
+    };
+    const Case cases[] = {
+        { 0, 0, { "o1_hiWave", "o1_fA", "o1_aegSustain", "porta", "volume", "ifx3_type", "mfx2_on", "arpTempo" }, { "o2_fA" } },
+        { 0, 1, { "o2_hiWave", "o2_fA", "porta", "bend", "eqMidHz" }, { "o1_fA", "o2_loRev" } },
+        { 1, 1, { "o2_loRev", "o2_hiOfs", "o2_velSw", "o2_fTrim", "legato" }, { "o1_loRev" } },
+        { 2, 1, { "o2_fegStart", "o2_fEgB", "o2_l1Wave", "o2_l2Key", "o2_fL2A", "o2_aL1" }, { "pegStart" } },
+        { 3, 0, { "ifx1_mix", "mfx1_send", "mfx2_ret", "eqHi" }, { "o1_fA" } },
+    };
+    for (const auto& c : cases)
+    {
+        editor.showPage (c.page);
+        editor.selectLayer (c.layer);
+        ASSERT_NE (editor.getPage(), nullptr);
+        const auto ids = boundIds (*editor.getPage());
+        for (auto* id : c.bound)
+            EXPECT_EQ (ids.count (id), 1u) << c.page << " " << c.layer << " " << id;
+        for (auto* id : c.unbound)
+            EXPECT_EQ (ids.count (id), 0u) << c.page << " " << c.layer << " " << id;
+        EXPECT_EQ (editor.selectorButtons[5].isVisible(), c.page != 3) << c.page;
+    }
+
+    // The wave boxes list every wave index; "No Effect" captions its knobs "-".
+    editor.showPage (0);
+    auto* waves = widgetFor<gwndui::ParamChoice> (*editor.getPage(), "o1_hiWave");
+    ASSERT_NE (waves, nullptr);
+    EXPECT_EQ (waves->box.getNumItems(), brvl_gullwind::gwnd::getWaveCount());
+    setRaw (p, "ifx2_type", 0);
+    editor.showPage (3);
+    auto* knob = widgetFor<gwndui::ParamKnob> (*editor.getPage(), "ifx2_p3");
+    ASSERT_NE (knob, nullptr);
+    EXPECT_EQ (knob->label, "-");
+
+    // The pitch envelope's depths address both layers from either one.
+    editor.showPage (2);
+    editor.selectLayer (1);
+    editor.selectEnvelope (2);
+    const auto pitchIds = boundIds (*editor.getPage());
+    for (auto* id : { "pegStart", "pegReleaseT", "o1_pegInt", "o2_pegInt" })
+        EXPECT_EQ (pitchIds.count (id), 1u) << id;
+
+    // One layer: a rebuild falls back to layer A and disables "LAYER B".
+    setRaw (p, "mode", 0);
+    editor.buildPage();
+    EXPECT_EQ (editor.getCurrentLayer(), 0);
+    EXPECT_TRUE (editor.selectorButtons[5].getToggleState());
+    EXPECT_FALSE (editor.selectorButtons[6].isEnabled());
 }

@@ -87,8 +87,6 @@ juce::Image makeScreenGlass (int w, int h, float c)
     g.fillEllipse (-0.1f * w, -0.35f * h, 1.2f * w, 0.75f * h);
     return image;
 }
-
-const char* const pageNames[] = { "PLAY", "LAYER", "MOD", "EFFECTS", "WAVES" };
 } // namespace
 
 //==============================================================================
@@ -314,19 +312,6 @@ void GullwindAudioProcessorEditor::selectEnvelope (int tab)
 {
     envelopeTab = juce::jlimit (0, 2, tab);
     buildPage();
-}
-
-void GullwindAudioProcessorEditor::buildPage()
-{
-    ++pageBuilds;
-    pageComp.reset();
-    pageComp = std::make_unique<PageComp> (currentPage);
-    auto* title = pageComp->owned.add (new gwndui::Section (pageNames[currentPage]));
-    title->setBounds (6, 6, 888, 388);
-    pageComp->addAndMakeVisible (title);
-    pageComp->setComponentID (pageNames[currentPage]);
-    addAndMakeVisible (*pageComp);
-    resized();
 }
 
 int GullwindAudioProcessorEditor::layerCount() const { return readParamInt (gullwindProcessor.apvts, "mode") == 1 ? 2 : 1; }
