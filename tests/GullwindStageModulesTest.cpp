@@ -64,6 +64,13 @@ bool cabled (const BrimvaleZuzaderAudioProcessor& p, int from, const char* fromP
     return false;
 }
 
+void setPlain (GullwindAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
 float knobOf (const BrimvaleZuzaderAudioProcessor& p, int id, const char* param)
 {
     const auto& m = *p.findModule (id)->module;
@@ -431,10 +438,7 @@ TEST (GullwindExplode, LayoutsAndValuesOfTheSplit)
         patch.clearPatch();
         GullwindAudioProcessor source;
         source.loadFactoryProgram (programIndex ("Init Preset"));
-        auto set = [&source] (const juce::String& id, float value) {
-            auto* p = source.apvts.getParameter (id);
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
-        };
+        auto set = [&source] (const juce::String& id, float value) { setPlain (source, id, value); };
         set ("rtCutoff", 10);
         set ("rtEgInt", 63);
         set ("o1_fA", 99);
@@ -474,10 +478,7 @@ TEST (GullwindExplode, LayoutsAndValuesOfTheSplit)
         patch.clearPatch();
         GullwindAudioProcessor source;
         source.loadFactoryProgram (programIndex ("Init Preset"));
-        auto set = [&source] (const juce::String& id, float value) {
-            auto* p = source.apvts.getParameter (id);
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
-        };
+        auto set = [&source] (const juce::String& id, float value) { setPlain (source, id, value); };
         set ("mode", 1);
         set ("arpOn", 1);
         set ("ifx1_type", 1);

@@ -19,8 +19,6 @@ namespace brvl_gullwind
 {
 namespace
 {
-int nearest (float v) noexcept { return (int) std::lround (v); }
-
 struct Converter
 {
     Converter (BrimvaleZuzaderAudioProcessor& patch, juce::AudioProcessor& source, juce::Point<int> origin)
@@ -65,7 +63,7 @@ brimvale::plugins::PatchPorts buildModulesFromHostedInstance (BrimvaleZuzaderAud
 
     auto copySlot = [&c] (int module, const juce::String& prefix, int slot, bool isSend) {
         const auto id = [&] (const char* name) { return gwnd::slotParamId (prefix, slot, name); };
-        c.write (module, "type", (float) nearest (c.read (id ("type"), 0.0f)));
+        c.write (module, "type", (float) stageInt (c.read (id ("type"), 0.0f)));
         c.copy (module, "on", id ("on"), 1.0f);
         for (int k = 1; k <= 5; ++k)
             c.copy (module, "p" + juce::String (k), id (("p" + juce::String (k)).toRawUTF8()), 50.0f);
@@ -83,7 +81,7 @@ brimvale::plugins::PatchPorts buildModulesFromHostedInstance (BrimvaleZuzaderAud
     std::vector<int> inserts;
     for (int slot = 0; slot < 3; ++slot)
     {
-        if (nearest (c.read (gwnd::slotParamId ("ifx", slot, "type"), 0.0f)) == 0)
+        if (stageInt (c.read (gwnd::slotParamId ("ifx", slot, "type"), 0.0f)) == 0)
             continue;
         const int fx = placer.add ("plugin.gullwind.insert", 1500, 260 * (int) inserts.size());
         copySlot (fx, "ifx", slot, false);
@@ -100,7 +98,7 @@ brimvale::plugins::PatchPorts buildModulesFromHostedInstance (BrimvaleZuzaderAud
     std::vector<int> sends;
     for (int slot = 0; slot < 2; ++slot)
     {
-        if (nearest (c.read (gwnd::slotParamId ("mfx", slot, "type"), 0.0f)) == 0)
+        if (stageInt (c.read (gwnd::slotParamId ("mfx", slot, "type"), 0.0f)) == 0)
             continue;
         const int fx = placer.add ("plugin.gullwind.send", 1880, 420 * (int) sends.size());
         copySlot (fx, "mfx", slot, true);
@@ -165,7 +163,7 @@ brimvale::plugins::PatchPorts buildModulesFromHostedInstance (BrimvaleZuzaderAud
 
         if (auto* module = dynamic_cast<GullwindWaveModule*> (placer.getModule (wave)); module != nullptr && gullwind != nullptr)
         {
-            const int hi = nearest (c.read (lp ("hiWave"), 0.0f)), lo = nearest (c.read (lp ("loWave"), 0.0f));
+            const int hi = stageInt (c.read (lp ("hiWave"), 0.0f)), lo = stageInt (c.read (lp ("loWave"), 0.0f));
             // Only the user waves this layer plays travel with it.
             module->waveBank.assignSlots (gullwind->waveBank.copySlots(), gullwind->waveBank.getRotation(),
                                           [hi, lo, catalogue] (int s) { return hi == catalogue + s || lo == catalogue + s; });

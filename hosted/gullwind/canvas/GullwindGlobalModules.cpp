@@ -13,24 +13,14 @@ namespace brvl_gullwind
 {
 namespace
 {
-int nearest (float v) noexcept { return (int) std::lround (v); }
-
-ParamInfo placed (ParamInfo p, int row, int span = 1, bool modulatable = true)
-{
-    p.column = row;
-    p.rowSpan = span;
-    p.modulatable = modulatable;
-    return p;
-}
-
 ParamInfo knob (const char* id, const char* name, float lo, float hi, float def, int row, const char* unit = "")
 {
-    return placed (ParamInfo (id, name, lo, hi, def, 0, unit, false, 1.0f), row);
+    return stageKnob (id, name, lo, hi, def, row, unit);
 }
 
 ParamInfo choice (const char* id, const char* name, const juce::StringArray& options, int def, int row, int span = 1)
 {
-    return placed (ParamInfo::makeChoice (id, name, options, def), row, span, false);
+    return stageChoice (id, name, options, def, row, span);
 }
 
 float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
@@ -109,12 +99,12 @@ int GullwindArpModule::generateMidi (double sr, MidiNoteEvent* out, int capacity
         out[written++] = { pendingOffs[(size_t) --numPendingOffs], 0.0f, false };
 
     gwnd::ArpSettings settings;
-    settings.pattern = nearest (getParamValue (pattern));
-    settings.resolution = nearest (getParamValue (rate));
-    settings.octaves = nearest (getParamValue (octaves));
-    settings.gate = nearest (getParamValue (gate));
-    settings.velocity = nearest (getParamValue (velocity));
-    settings.swing = nearest (getParamValue (swing));
+    settings.pattern = stageInt (getParamValue (pattern));
+    settings.resolution = stageInt (getParamValue (rate));
+    settings.octaves = stageInt (getParamValue (octaves));
+    settings.gate = stageInt (getParamValue (gate));
+    settings.velocity = stageInt (getParamValue (velocity));
+    settings.swing = stageInt (getParamValue (swing));
     settings.latch = getParamValue (latch) >= 0.5f;
     const double bpm = transport.hostTempoValid ? transport.hostBpm : (double) getParamValue (arpTempo);
 
@@ -188,7 +178,7 @@ void GullwindFxModule::lockUnit() noexcept
 
 void GullwindFxModule::updateEffect()
 {
-    const int t = knobs.empty() ? 0 : nearest (knobs[type]);
+    const int t = knobs.empty() ? 0 : stageInt (knobs[type]);
     if (t == handledType)
         return;
     auto fresh = gwnd::createEffect (t);
@@ -243,7 +233,7 @@ void GullwindFxModule::process (const StereoFrame* in, StereoFrame* out)
         return;
     position = 0;
 
-    const int t = nearest (getParamValue (type));
+    const int t = stageInt (getParamValue (type));
     const bool active = getParamValue (on) >= 0.5f && t != 0;
     float controls[5];
     for (int i = 0; i < 5; ++i)
@@ -317,7 +307,7 @@ ModuleInfo gullwindOutputInfo()
     info.params = {
         knob ("eqLo", "EQ Low", -18, 18, 0, 0, "dB"),
         knob ("eqMid", "EQ Mid", -18, 18, 0, 0, "dB"),
-        placed (ParamInfo ("eqMidHz", "Mid Freq", 200, 8000, 1000, 0, "Hz", true, 1.0f), 0),
+        stageParam (ParamInfo ("eqMidHz", "Mid Freq", 200, 8000, 1000, 0, "Hz", true, 1.0f), 0),
         knob ("eqHi", "EQ High", -18, 18, 0, 0, "dB"),
         knob ("volume", "Volume", 0, 127, 105, 0),
     };

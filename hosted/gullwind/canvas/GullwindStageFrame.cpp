@@ -19,6 +19,24 @@ ModuleInfo gullwindModuleInfo (const juce::String& part, const juce::String& par
     return info;
 }
 
+ParamInfo stageParam (ParamInfo p, int row, int span, bool modulatable)
+{
+    p.column = row;
+    p.rowSpan = span;
+    p.modulatable = modulatable;
+    return p;
+}
+
+ParamInfo stageKnob (const char* id, const char* name, float lo, float hi, float def, int row, const char* unit, float step)
+{
+    return stageParam (ParamInfo (id, name, lo, hi, def, 0, unit, false, step), row);
+}
+
+ParamInfo stageChoice (const char* id, const char* name, const juce::StringArray& options, int def, int row, int span)
+{
+    return stageParam (ParamInfo::makeChoice (id, name, options, def), row, span, false);
+}
+
 const juce::StringArray& getOffOnNames()
 {
     static const juce::StringArray names { "Off", "On" };

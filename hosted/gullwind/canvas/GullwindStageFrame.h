@@ -8,6 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
+
 namespace brvl_gullwind
 {
 // "plugin.gullwind." + part, named "Gullwind - <partName>", sort order 400 + n,
@@ -18,6 +20,17 @@ const juce::StringArray& getOffOnNames();
 const juce::StringArray& getVoiceCountNames();  // "1" .. "24"
 const juce::StringArray& getRollTypeNames();    // the 14 archetypes
 const juce::StringArray& getWaveChoiceNames();  // the catalogue, then "User 1" .. "User 16"
+
+// The stage descriptors' building blocks: a parameter in card row `row`
+// taking `span` columns; a knob stepping by `step`; a choice (never a
+// modulation target).
+ParamInfo stageParam (ParamInfo p, int row, int span = 1, bool modulatable = true);
+ParamInfo stageKnob (const char* id, const char* name, float lo, float hi, float def, int row, const char* unit = "",
+                     float step = 1.0f);
+ParamInfo stageChoice (const char* id, const char* name, const juce::StringArray& options, int def, int row, int span = 1);
+
+// A choice or stepped value as the stages read it: halves away from zero.
+inline int stageInt (float v) noexcept { return (int) std::lround (v); }
 
 // 60 is "C4", 0 "C-1", 127 "G9"; numbers outside 0..127 are clamped.
 juce::String noteName (int note);

@@ -115,15 +115,61 @@ private:
 };
 
 //==============================================================================
-class GullwindEnvModule : public brimvale::SynthModule
+// A per-voice stage whose voice records a legato note copies from the
+// voice before it; every other note starts from a fresh record.
+template <typename Record>
+class CarryingStage : public brimvale::SynthModule
+{
+public:
+    void prepare (double newSampleRate) override
+    {
+        sampleRate = newSampleRate;
+        reset();
+    }
+    void reset() override
+    {
+        records.fill (Record {});
+        legatoTracker.reset();
+    }
+    void noteOff (int) override { legatoTracker.noteOff(); }
+
+protected:
+    // True when the voice carries on from the last one.
+    bool beginNote (int voice, bool legatoOn) noexcept
+    {
+        const int previous = legatoTracker.lastVoice;
+        const bool carry = legatoTracker.noteOn (voice, legatoOn);
+        records[(size_t) voice] = carry ? records[(size_t) previous] : Record {};
+        return carry;
+    }
+    // For records that keep a carried note's velocity.
+    void takeVelocity (int voice, float velocity) noexcept
+    {
+        if (voice >= 0 && voice < maxVoices && ! records[(size_t) voice].velocityHeld)
+            records[(size_t) voice].velocity = velocity;
+    }
+    static bool validVoice (int voice) noexcept { return voice >= 0 && voice < maxVoices; }
+
+    std::array<Record, maxVoices> records;
+    LegatoTracker legatoTracker;
+};
+
+struct EnvVoice
+{
+    EnvVoice() noexcept { envelope.peakLevel = envelope.kneeLevel = envelope.sustainLevel = 99.0f; }
+    gwnd::Envelope envelope;
+    int controlCounter = 0;
+    int delaySamples = 0; // -1: a release came before the delay ended
+    float output = 0.0f;
+    bool active = false;
+};
+
+class GullwindEnvModule : public CarryingStage<EnvVoice>
 {
 public:
     enum Param { kind, start, attack, knee, sustain, end, attackT, decayT, slopeT, releaseT, delay, hold, legato };
 
-    GullwindEnvModule();
     int getVoiceMode() const override { return 1; }
-    void prepare (double newSampleRate) override;
-    void reset() override;
     void noteOn (int voice, int note, bool retrigger) override;
     void noteOff (int voice) override;
     void resetVoice (int voice) override;
@@ -133,112 +179,81 @@ public:
     bool isVoiceStillSounding (int voice) const override;
 
 private:
-    struct EnvVoice
-    {
-        gwnd::Envelope envelope;
-        int controlCounter = 0;
-        int delaySamples = 0;
-        float output = 0.0f;
-        bool active = false;
-    };
     void loadParams (EnvVoice& v) const noexcept;
-    static EnvVoice freshRecord() noexcept;
-
-    std::array<EnvVoice, maxVoices> records;
-    LegatoTracker legatoTracker;
 };
 
-class GullwindLfoModule : public brimvale::SynthModule
+struct LfoVoice
+{
+    gwnd::Lfo lfo;
+    int controlCounter = 0;
+    float output = 0.0f;
+};
+
+class GullwindLfoModule : public CarryingStage<LfoVoice>
 {
 public:
     enum Param { shape, speed, restart, sync, division, fade, delay, offset, legato };
 
-    GullwindLfoModule();
     int getVoiceMode() const override { return 1; }
-    void prepare (double newSampleRate) override;
-    void reset() override;
     void noteOn (int voice, int note, bool retrigger) override;
-    void noteOff (int voice) override;
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
 
     // The rate in Hz the knobs give at the module's tempo.
     double currentRate() const noexcept;
 
 private:
-    struct LfoVoice
-    {
-        gwnd::Lfo lfo;
-        int controlCounter = 0;
-        float output = 0.0f;
-    };
     void loadParams (LfoVoice& v) const noexcept;
-
-    std::array<LfoVoice, maxVoices> records;
-    LegatoTracker legatoTracker;
     std::uint32_t noteCounter = 0;
 };
 
-class GullwindFilterModule : public brimvale::SynthModule
+struct FilterVoice
+{
+    gwnd::Filter left, right;
+    int controlCounter = 0;
+    int note = 60;
+    float velocity = 0.8f;
+    float inputGain = 1.0f;
+    bool velocityHeld = false;
+};
+
+class GullwindFilterModule : public CarryingStage<FilterVoice>
 {
 public:
     enum Param { fType, cutoff, resonance, highPass, input, keytrack, envDepth, hpDepth, velocity, lfo1, lfo2, legato };
 
-    GullwindFilterModule();
     int getVoiceMode() const override { return 2; }
-    void prepare (double newSampleRate) override;
-    void reset() override;
     void noteOn (int voice, int note, bool retrigger) override;
-    void setVelocity (int voice, float velocity) override;
-    void noteOff (int voice) override;
+    void setVelocity (int voice, float v) override { takeVelocity (voice, v); }
     void resetVoice (int voice) override;
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
     void process (const StereoFrame* in, StereoFrame* out) override;
 
 private:
-    struct FilterVoice
-    {
-        gwnd::Filter left, right;
-        int controlCounter = 0;
-        int note = 60;
-        float velocity = 0.8f;
-        float inputGain = 1.0f;
-        bool velocityHeld = false;
-    };
-
-    std::array<FilterVoice, maxVoices> records;
-    LegatoTracker legatoTracker;
     float cachedInput = -1000.0f, cachedInputGain = 1.0f;
 };
 
-class GullwindAmpModule : public brimvale::SynthModule
+struct AmpVoice
+{
+    int controlCounter = 0;
+    float velocity = 0.8f;
+    float gain = 0.0f, gainStep = 0.0f;
+    float panLeft = 1.0f, panRight = 1.0f;
+    bool gate = false;
+    bool velocityHeld = false;
+};
+
+class GullwindAmpModule : public CarryingStage<AmpVoice>
 {
 public:
     enum Param { level, pan, velocity, lfo1, lfo2, legato };
 
-    GullwindAmpModule();
     int getVoiceMode() const override { return 2; }
-    void prepare (double newSampleRate) override;
-    void reset() override;
     void noteOn (int voice, int note, bool retrigger) override;
-    void setVelocity (int voice, float velocity) override;
+    void setVelocity (int voice, float v) override { takeVelocity (voice, v); }
     void noteOff (int voice) override;
     void resetVoice (int voice) override;
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
     void process (const StereoFrame* in, StereoFrame* out) override;
-
-private:
-    struct AmpVoice
-    {
-        int controlCounter = 0;
-        float velocity = 0.8f;
-        float gain = 0.0f, gainStep = 0.0f;
-        float panLeft = 1.0f, panRight = 1.0f;
-        bool gate = false;
-        bool velocityHeld = false;
-    };
-
-    std::array<AmpVoice, maxVoices> records;
-    LegatoTracker legatoTracker;
 };
 
 //==============================================================================

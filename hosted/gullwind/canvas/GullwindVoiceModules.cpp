@@ -14,25 +14,15 @@ namespace
 {
 constexpr int controlRate = 16;
 
-int nearest (float v) noexcept { return (int) std::lround (v); }
-
-ParamInfo placed (ParamInfo p, int row, int span = 1, bool modulatable = true)
-{
-    p.column = row;
-    p.rowSpan = span;
-    p.modulatable = modulatable;
-    return p;
-}
-
 ParamInfo knob (const char* id, const char* name, float lo, float hi, float def, int row, const char* unit = "",
                 float step = 1.0f)
 {
-    return placed (ParamInfo (id, name, lo, hi, def, 0, unit, false, step), row);
+    return stageKnob (id, name, lo, hi, def, row, unit, step);
 }
 
 ParamInfo choice (const char* id, const char* name, const juce::StringArray& options, int def, int row, int span = 1)
 {
-    return placed (ParamInfo::makeChoice (id, name, options, def), row, span, false);
+    return stageChoice (id, name, options, def, row, span);
 }
 
 const juce::StringArray& legatoNames() { return getOffOnNames(); }
@@ -68,29 +58,6 @@ ModuleInfo gullwindEnvInfo()
     return info;
 }
 
-GullwindEnvModule::GullwindEnvModule() { reset(); }
-
-GullwindEnvModule::EnvVoice GullwindEnvModule::freshRecord() noexcept
-{
-    EnvVoice v;
-    v.envelope.startLevel = 0.0f;
-    v.envelope.peakLevel = v.envelope.kneeLevel = v.envelope.sustainLevel = 99.0f;
-    v.envelope.endLevel = 0.0f;
-    return v;
-}
-
-void GullwindEnvModule::prepare (double newSampleRate)
-{
-    sampleRate = newSampleRate;
-    reset();
-}
-
-void GullwindEnvModule::reset()
-{
-    records.fill (freshRecord());
-    legatoTracker.reset();
-}
-
 void GullwindEnvModule::loadParams (EnvVoice& v) const noexcept
 {
     auto& e = v.envelope;
@@ -107,18 +74,13 @@ void GullwindEnvModule::loadParams (EnvVoice& v) const noexcept
 
 void GullwindEnvModule::noteOn (int voice, int, bool)
 {
-    if (voice < 0 || voice >= maxVoices)
+    if (! validVoice (voice))
         return;
-    const int previous = legatoTracker.lastVoice;
     auto& v = records[(size_t) voice];
-    if (legatoTracker.noteOn (voice, getParamValue (legato) >= 0.5f))
-    {
-        v = records[(size_t) previous];
-        v.active = true;
-        return;
-    }
-    v = freshRecord();
+    const bool carried = beginNote (voice, getParamValue (legato) >= 0.5f);
     v.active = true;
+    if (carried)
+        return;
     loadParams (v);
     v.envelope.stage = gwnd::Envelope::idle;
     v.envelope.level = v.envelope.startLevel;
@@ -156,9 +118,9 @@ void GullwindEnvModule::processVoice (int voice, const StereoFrame*, StereoFrame
 
 void GullwindEnvModule::noteOff (int voice)
 {
-    if (voice < 0 || voice >= maxVoices)
+    if (! validVoice (voice))
         return;
-    legatoTracker.noteOff();
+    CarryingStage::noteOff (voice);
     if (getParamValue (hold) >= 0.5f)
         return;
     auto& v = records[(size_t) voice];
@@ -170,13 +132,13 @@ void GullwindEnvModule::noteOff (int voice)
 
 void GullwindEnvModule::resetVoice (int voice)
 {
-    if (voice >= 0 && voice < maxVoices)
-        records[(size_t) voice] = freshRecord();
+    if (validVoice (voice))
+        records[(size_t) voice] = EnvVoice {};
 }
 
 double GullwindEnvModule::getReleaseSeconds() const
 {
-    if (knobs.empty() || nearest (knobs[kind]) != 1)
+    if (knobs.empty() || stageInt (knobs[kind]) != 1)
         return 0.0;
     const float r = knobs[releaseT];
     return r > 0.0f ? std::exp (0.1041308 * r) * 0.001 * 1.05 + 0.05 : 0.05;
@@ -187,7 +149,7 @@ bool GullwindEnvModule::isVoiceStillSounding (int voice) const
     if (voice < 0 || voice >= maxVoices || knobs.empty())
         return false;
     const auto& v = records[(size_t) voice];
-    return nearest (knobs[kind]) == 1 && knobs[hold] >= 0.5f && v.active && ! v.envelope.isIdle();
+    return stageInt (knobs[kind]) == 1 && knobs[hold] >= 0.5f && v.active && ! v.envelope.isIdle();
 }
 
 //==============================================================================
@@ -212,33 +174,19 @@ ModuleInfo gullwindLfoInfo()
     return info;
 }
 
-GullwindLfoModule::GullwindLfoModule() { reset(); }
-
-void GullwindLfoModule::prepare (double newSampleRate)
-{
-    sampleRate = newSampleRate;
-    reset();
-}
-
-void GullwindLfoModule::reset()
-{
-    records.fill (LfoVoice {});
-    legatoTracker.reset();
-}
-
 double GullwindLfoModule::currentRate() const noexcept
 {
     if (getParamValue (sync) >= 0.5f)
     {
         const double bpm = std::isfinite (tempo) && tempo > 0.0 ? tempo : 120.0;
-        return (bpm / 60.0) / divisionBeats[std::clamp (nearest (getParamValue (division)), 0, 11)];
+        return (bpm / 60.0) / divisionBeats[std::clamp (stageInt (getParamValue (division)), 0, 11)];
     }
     return 0.015 * std::exp (0.07677677 * getParamValue (speed));
 }
 
 void GullwindLfoModule::loadParams (LfoVoice& v) const noexcept
 {
-    v.lfo.shape = std::clamp (nearest (getParamValue (shape)), 0, 17);
+    v.lfo.shape = std::clamp (stageInt (getParamValue (shape)), 0, 17);
     v.lfo.frequency = (float) currentRate();
     v.lfo.restart = getParamValue (restart) >= 0.5f;
     v.lfo.fadeTime = gullwindPanelTime (getParamValue (fade));
@@ -248,16 +196,11 @@ void GullwindLfoModule::loadParams (LfoVoice& v) const noexcept
 
 void GullwindLfoModule::noteOn (int voice, int, bool)
 {
-    if (voice < 0 || voice >= maxVoices)
+    if (! validVoice (voice))
         return;
-    const int previous = legatoTracker.lastVoice;
     auto& v = records[(size_t) voice];
-    if (legatoTracker.noteOn (voice, getParamValue (legato) >= 0.5f))
-    {
-        v = records[(size_t) previous];
+    if (beginNote (voice, getParamValue (legato) >= 0.5f))
         return;
-    }
-    v = LfoVoice {};
     loadParams (v);
     ++noteCounter;
     v.lfo.randomState = (std::uint32_t) voice * 40503u - noteCounter * 1640531535u;
@@ -288,7 +231,6 @@ void GullwindLfoModule::processVoice (int voice, const StereoFrame*, StereoFrame
     out[0] = { v.output, 0.0f };
 }
 
-void GullwindLfoModule::noteOff (int) { legatoTracker.noteOff(); }
 
 //==============================================================================
 ModuleInfo gullwindFilterInfo()
@@ -318,49 +260,19 @@ ModuleInfo gullwindFilterInfo()
     return info;
 }
 
-GullwindFilterModule::GullwindFilterModule() { reset(); }
-
-void GullwindFilterModule::prepare (double newSampleRate)
-{
-    sampleRate = newSampleRate;
-    reset();
-}
-
-void GullwindFilterModule::reset()
-{
-    records.fill (FilterVoice {});
-    legatoTracker.reset();
-}
-
 void GullwindFilterModule::noteOn (int voice, int note, bool)
 {
-    if (voice < 0 || voice >= maxVoices)
+    if (! validVoice (voice))
         return;
-    const int previous = legatoTracker.lastVoice;
     auto& v = records[(size_t) voice];
-    if (legatoTracker.noteOn (voice, getParamValue (legato) >= 0.5f))
-    {
-        v = records[(size_t) previous];
+    if (beginNote (voice, getParamValue (legato) >= 0.5f))
         v.velocityHeld = true;
-    }
-    else
-    {
-        v = FilterVoice {};
-    }
     v.note = note;
 }
 
-void GullwindFilterModule::setVelocity (int voice, float velocity)
-{
-    if (voice >= 0 && voice < maxVoices && ! records[(size_t) voice].velocityHeld)
-        records[(size_t) voice].velocity = velocity;
-}
-
-void GullwindFilterModule::noteOff (int) { legatoTracker.noteOff(); }
-
 void GullwindFilterModule::resetVoice (int voice)
 {
-    if (voice < 0 || voice >= maxVoices)
+    if (! validVoice (voice))
         return;
     records[(size_t) voice].left.clear();
     records[(size_t) voice].right.clear();
@@ -379,7 +291,7 @@ void GullwindFilterModule::processVoice (int voice, const StereoFrame* in, Stere
                           + (getParamValue (lfo1) * in[2].left + getParamValue (lfo2) * in[3].left) * 0.5f;
         const float hp = getParamValue (hpDepth) * env + getParamValue (highPass) + key;
         const float q = std::clamp (getParamValue (resonance) / 99.0f, 0.0f, 1.0f);
-        v.left.type = v.right.type = nearest (getParamValue (fType));
+        v.left.type = v.right.type = stageInt (getParamValue (fType));
         if (std::isfinite (cut) && std::isfinite (hp))
         {
             v.left.setup (hz (cut), hz (hp), q, sampleRate);
@@ -435,54 +347,26 @@ ModuleInfo gullwindAmpInfo()
     return info;
 }
 
-GullwindAmpModule::GullwindAmpModule() { reset(); }
-
-void GullwindAmpModule::prepare (double newSampleRate)
-{
-    sampleRate = newSampleRate;
-    reset();
-}
-
-void GullwindAmpModule::reset()
-{
-    records.fill (AmpVoice {});
-    legatoTracker.reset();
-}
-
 void GullwindAmpModule::noteOn (int voice, int, bool)
 {
-    if (voice < 0 || voice >= maxVoices)
+    if (! validVoice (voice))
         return;
-    const int previous = legatoTracker.lastVoice;
     auto& v = records[(size_t) voice];
-    if (legatoTracker.noteOn (voice, getParamValue (legato) >= 0.5f))
-    {
-        v = records[(size_t) previous];
+    if (beginNote (voice, getParamValue (legato) >= 0.5f))
         v.velocityHeld = true;
-    }
-    else
-    {
-        v = AmpVoice {};
-    }
     v.gate = true;
-}
-
-void GullwindAmpModule::setVelocity (int voice, float velocity)
-{
-    if (voice >= 0 && voice < maxVoices && ! records[(size_t) voice].velocityHeld)
-        records[(size_t) voice].velocity = velocity;
 }
 
 void GullwindAmpModule::noteOff (int voice)
 {
-    legatoTracker.noteOff();
-    if (voice >= 0 && voice < maxVoices)
+    CarryingStage::noteOff (voice);
+    if (validVoice (voice))
         records[(size_t) voice].gate = false;
 }
 
 void GullwindAmpModule::resetVoice (int voice)
 {
-    if (voice >= 0 && voice < maxVoices)
+    if (validVoice (voice))
         records[(size_t) voice] = AmpVoice {};
 }
 

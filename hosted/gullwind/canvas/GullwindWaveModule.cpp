@@ -14,24 +14,14 @@ namespace
 constexpr int controlRate = 16;
 constexpr double maxIncrement = 64.0;
 
-int nearest (float v) noexcept { return (int) std::lround (v); }
-
-ParamInfo withRow (ParamInfo p, int row, int span = 1, bool modulatable = true)
-{
-    p.column = row;
-    p.rowSpan = span;
-    p.modulatable = modulatable;
-    return p;
-}
-
 ParamInfo knob (const char* id, const char* name, float lo, float hi, float def, int row, const char* unit = "")
 {
-    return withRow (ParamInfo (id, name, lo, hi, def, 0, unit, false, 1.0f), row);
+    return stageKnob (id, name, lo, hi, def, row, unit);
 }
 
 ParamInfo offOn (const char* id, const char* name, int def, int row, bool modulatable)
 {
-    return withRow (ParamInfo::makeChoice (id, name, getOffOnNames(), def), row, 1, modulatable);
+    return stageParam (ParamInfo::makeChoice (id, name, getOffOnNames(), def), row, 1, modulatable);
 }
 } // namespace
 
@@ -52,10 +42,10 @@ ModuleInfo gullwindWaveInfo()
     auto keyFollow = knob ("pSlope", "Key Follow", -10, 20, 10, 3);
     keyFollow.valueToText = [] (double v) { return (v >= 0.0 ? "+" : "") + juce::String (v / 10.0, 1); };
     info.params = {
-        withRow (ParamInfo::makeChoice ("hiWave", "High Wave", getWaveChoiceNames(), saw), 0, 3, false),
+        stageParam (ParamInfo::makeChoice ("hiWave", "High Wave", getWaveChoiceNames(), saw), 0, 3, false),
         knob ("hiLvl", "High Lvl", 0, 127, 127, 0),
         knob ("velSw", "Vel Split", 1, 127, 1, 0),
-        withRow (ParamInfo::makeChoice ("loWave", "Low Wave", getWaveChoiceNames(), saw), 1, 3, false),
+        stageParam (ParamInfo::makeChoice ("loWave", "Low Wave", getWaveChoiceNames(), saw), 1, 3, false),
         knob ("loLvl", "Low Lvl", 0, 127, 127, 1),
         knob ("velLo", "Vel Low", 1, 127, 1, 1),
         offOn ("hiRev", "Hi Reverse", 0, 2, true),
@@ -63,7 +53,7 @@ ModuleInfo gullwindWaveInfo()
         offOn ("loRev", "Lo Reverse", 0, 2, true),
         offOn ("loOfs", "Lo Skip Atk", 0, 2, true),
         knob ("delay", "Delay", 0, 5000, 0, 2, "ms"),
-        withRow (ParamInfo::makeStepped ("octave", "Octave", gwnd::getOctaveNames(), 2), 3),
+        stageParam (ParamInfo::makeStepped ("octave", "Octave", gwnd::getOctaveNames(), 2), 3),
         knob ("transpose", "Transpose", -12, 12, 0, 3, "st"),
         knob ("tune", "Tune", -1200, 1200, 0, 3, "ct"),
         keyFollow,
@@ -73,11 +63,11 @@ ModuleInfo gullwindWaveInfo()
         knob ("l2Pitch", "LFO2 Pitch", -120, 120, 0, 4),
         knob ("bend", "Bend", 0, 12, 2, 4, "st"),
         knob ("porta", "Glide", 0, 99, 0, 4),
-        withRow (ParamInfo::makeStepped ("voices", "Voices", getVoiceCountNames(), 23), 5, 1, false),
+        stageParam (ParamInfo::makeStepped ("voices", "Voices", getVoiceCountNames(), 23), 5, 1, false),
         offOn ("legato", "Legato", 0, 5, false),
-        withRow (ParamInfo::makeChoice ("rollType", "Roll Type", getRollTypeNames(), 0), 5, 3, false),
-        withRow (ParamInfo::makeButton ("load", "Load Wave"), 6, 2),
-        withRow (ParamInfo::makeButton ("roll", "Roll Wave"), 6, 2),
+        stageParam (ParamInfo::makeChoice ("rollType", "Roll Type", getRollTypeNames(), 0), 5, 3, false),
+        stageParam (ParamInfo::makeButton ("load", "Load Wave"), 6, 2),
+        stageParam (ParamInfo::makeButton ("roll", "Roll Wave"), 6, 2),
     };
     return info;
 }
@@ -100,7 +90,7 @@ GullwindWaveModule::~GullwindWaveModule()
 
 int GullwindWaveModule::plainInt (int param) const noexcept
 {
-    return (size_t) param < knobs.size() ? nearest (knobs[(size_t) param]) : 0;
+    return (size_t) param < knobs.size() ? stageInt (knobs[(size_t) param]) : 0;
 }
 
 void GullwindWaveModule::freshVoice (int voice) noexcept
@@ -211,16 +201,7 @@ gwnd::WavePtr GullwindWaveModule::waveForVoice (int index) noexcept
         return wave;
     // An offline render waits for its waves (bounded) instead of playing
     // silent notes while the message thread is not there to ask.
-    waveBank.requestWave (index, false);
-    if (! buildWaitGivenUp && ! waveBank.waitForBuilds())
-        buildWaitGivenUp = true;
-    for (int attempt = 0; attempt < 100 && wave == nullptr; ++attempt)
-    {
-        wave = waveBank.getWave (index);
-        if (wave == nullptr && waveBank.getPendingJobs() == 0)
-            break;
-    }
-    return wave;
+    return waveBank.requestAndWait (index, buildWaitGivenUp);
 }
 
 void GullwindWaveModule::startVoiceWave (int voice) noexcept
@@ -228,7 +209,7 @@ void GullwindWaveModule::startVoiceWave (int voice) noexcept
     auto& v = voicesState[(size_t) voice];
     if (! v.pendingStart)
         return;
-    const int vel = std::clamp (nearest (v.velocity * 127.0f), 1, 127);
+    const int vel = std::clamp (stageInt (v.velocity * 127.0f), 1, 127);
     v.pendingStart = false;
     v.sounding = false;
     if (vel < (int) getParamValue (velLo) || vel > (int) getParamValue (velHi))
@@ -241,7 +222,7 @@ void GullwindWaveModule::startVoiceWave (int voice) noexcept
         return;
     }
     const float startPitch = (float) (v.note - 60) * getParamValue (pSlope) * 0.1f + 60.0f
-                             + (float) ((nearest (getParamValue (octave)) - 2) * 12) + getParamValue (transpose)
+                             + (float) ((stageInt (getParamValue (octave)) - 2) * 12) + getParamValue (transpose)
                              + getParamValue (tune) * 0.01f;
     v.player.start (std::move (wave), startPitch, getParamValue (low ? loOfs : hiOfs) >= 0.5f,
                     getParamValue (low ? loRev : hiRev) >= 0.5f);
@@ -289,7 +270,7 @@ void GullwindWaveModule::processVoice (int voice, const StereoFrame* in, StereoF
         }
         const float bendSemis = controllers != nullptr ? controllers->bend * getParamValue (bend) : 0.0f;
         float s = (v.pitch - 60.0f) * getParamValue (pSlope) * 0.1f + 60.0f
-                  + (float) ((nearest (getParamValue (octave)) - 2) * 12) + getParamValue (transpose)
+                  + (float) ((stageInt (getParamValue (octave)) - 2) * 12) + getParamValue (transpose)
                   + getParamValue (tune) * 0.01f + bendSemis + getParamValue (pegInt) * in[2].left
                   + (getParamValue (l1Pitch) * in[3].left + getParamValue (l2Pitch) * in[4].left) * 0.1f
                   + in[1].left * 60.0f;

@@ -38,16 +38,7 @@ gwnd::WavePtr GullwindAudioProcessor::waveForLayer (int index) noexcept
         return wave;
     // Rendering offline: the wave is asked for here and waited for, so no
     // layer stays silent for want of a message-thread round trip.
-    waveBank.requestWave (index, false);
-    if (! buildWaitGivenUp && ! waveBank.waitForBuilds())
-        buildWaitGivenUp = true;
-    for (int attempt = 0; attempt < 100 && wave == nullptr; ++attempt)
-    {
-        wave = waveBank.getWave (index);
-        if (wave == nullptr && waveBank.getPendingJobs() == 0)
-            break;
-    }
-    return wave;
+    return waveBank.requestAndWait (index, buildWaitGivenUp);
 }
 
 void GullwindAudioProcessor::noteOn (int note, float velocity) noexcept
