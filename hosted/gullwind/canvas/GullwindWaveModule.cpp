@@ -276,17 +276,7 @@ void GullwindWaveModule::processVoice (int voice, const StereoFrame* in, StereoF
                   + in[1].left * 60.0f;
         // A pitch from a wild control input keeps the last good one.
         if (std::isfinite (s))
-        {
-            s = std::clamp (s, -60.0f, 200.0f);
-            const auto* zone = v.player.getZone();
-            const auto* wave = v.player.getWave();
-            float root = zone != nullptr ? zone->rootFrequency : 261.63f;
-            if (! std::isfinite (root) || root <= 0.0f)
-                root = 261.63f;
-            const double waveRate = wave != nullptr && wave->sampleRate > 0.0 ? wave->sampleRate : 44100.0;
-            const double inc = 440.0 * std::exp2 ((s - 69.0) / 12.0) / root * waveRate / sampleRate;
-            v.increment = std::isfinite (inc) ? std::min (inc, maxIncrement) : v.increment;
-        }
+            v.increment = v.player.incrementFor (std::clamp (s, -60.0f, 200.0f), sampleRate, maxIncrement);
     }
     v.controlCounter = (v.controlCounter + 1) % controlRate;
     const float g = limiter.gain (voice, sampleRate);

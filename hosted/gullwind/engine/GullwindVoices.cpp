@@ -337,14 +337,7 @@ void GullwindAudioProcessor::renderVoice (Voice& voice, float* left, float* righ
                       + r.tune * 0.01f + bendOffset + r.pegInt * pitchEnvelope + (r.l1Pitch * l1 + r.l2Pitch * l2) * 0.1f;
             s = std::isfinite (s) ? std::clamp (s, -60.0f, 200.0f) : layer.lastPitch;
             layer.lastPitch = s;
-            const auto* wave = layer.player.getWave();
-            const auto* zone = layer.player.getZone();
-            float root = zone != nullptr ? zone->rootFrequency : 261.63f;
-            if (! std::isfinite (root) || root <= 0.0f)
-                root = 261.63f;
-            const double waveRate = wave != nullptr && wave->sampleRate > 0.0 ? wave->sampleRate : 44100.0;
-            const double inc = 440.0 * std::exp2 ((s - 69.0) / 12.0) / root * waveRate / sampleRate;
-            layer.increment = std::isfinite (inc) ? std::min (inc, (double) maxIncrement) : 0.0;
+            layer.increment = layer.player.incrementFor (s, sampleRate, maxIncrement);
 
             const float keytrack = r.fKt / 99.0f * 0.8777f * (voice.note - 60);
             const float e = 1.0f + record.rtEgInt / 63.0f;
