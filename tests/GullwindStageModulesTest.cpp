@@ -589,3 +589,44 @@ TEST (GullwindExplode, AFactoryProgramSoundsTheSameTakenApart)
         EXPECT_NEAR (pitches[1], pitches[0], pitches[0] * 0.03) << program;
     }
 }
+
+TEST (GullwindStage, WaveModuleStateCarriesItsUserWavesOnly)
+{
+    ModuleDriver d ("plugin.gullwind.wave", rate);
+    auto& wave = as<GullwindWaveModule> (d);
+    const int catalogue = (int) gwnd::getWaveCatalogue().size();
+    // Rolling with a catalogue wave fills the first empty slot and plays it;
+    // rolling again replaces that slot.
+    d->buttonPressed ("roll");
+    EXPECT_EQ (wave.plainInt (GullwindWaveModule::hiWave), catalogue);
+    EXPECT_EQ (wave.plainInt (GullwindWaveModule::loWave), catalogue);
+    d->buttonPressed ("roll");
+    EXPECT_EQ (wave.plainInt (GullwindWaveModule::hiWave), catalogue);
+    wave.waveBank.generateUserWave (3, 77, 5); // filled, but not played
+    const auto saved = d->saveExtraState();
+    EXPECT_TRUE (saved.startsWith ("<GullwindWave>"));
+    EXPECT_FALSE (saved.contains ("\n"));
+    EXPECT_EQ (saved, d->saveExtraState()) << "the same text while nothing changed";
+
+    ModuleDriver copy ("plugin.gullwind.wave", rate);
+    copy.set ("hiWave", (float) catalogue);
+    copy->restoreExtraState (saved);
+    auto& restored = as<GullwindWaveModule> (copy);
+    EXPECT_EQ (restored.waveBank.getSlot (0).kind, gwnd::generatedWave);
+    EXPECT_EQ (restored.waveBank.getSlot (0).seed, wave.waveBank.getSlot (0).seed);
+    EXPECT_EQ (restored.waveBank.getSlot (5).kind, gwnd::emptySlot) << "a slot no wave plays is not saved";
+    EXPECT_EQ (copy->saveExtraState(), saved);
+
+    // Texts that are not the module's change nothing.
+    for (const char* hostile : { "", "garbage", "<Other/>", "<?xml version=\"1.0\"?><Other><UserWaves/></Other>",
+                                 "<GullwindWave><UserWaves><Wave slot=\"0\" kind=\"sample\" audio=\"-1.x\"" })
+    {
+        copy->restoreExtraState (hostile);
+        EXPECT_EQ (copy->saveExtraState(), saved) << hostile;
+    }
+    // The module's own element replaces the slots; entries it cannot use
+    // leave theirs empty.
+    copy->restoreExtraState ("<GullwindWave><UserWaves><Wave slot=\"99999999999\" kind=\"rolled\"/>"
+                             "<Wave slot=\"0\" kind=\"sample\" audio=\"2000000000.x\"/></UserWaves></GullwindWave>");
+    EXPECT_EQ (restored.waveBank.getSlot (0).kind, gwnd::emptySlot);
+}
