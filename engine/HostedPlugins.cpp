@@ -46,8 +46,9 @@ const HostedPluginRecord records[] = {
       "reverb. Plays notes from Midi In. Loads .tessel sounds.",
       0xffc07ad0, 1, true, false, false, false, 1100, 640, "*.tessel", nullptr },
     { "gullwind", "Gullwind",
-      "A wave synthesizer with a wave bank, random programs, arpeggiator and insert and send effects. Plays notes from "
-      "Midi In. Loads .gullwind programs.",
+      "The generative wave synth: presets of one or two layers playing multisample waves it makes itself (every "
+      "factory wave is a recipe) or audio files you load, each with its filter, amp, envelopes and LFOs, the arpeggio, "
+      "three insert and two send effects. Rolls new waves and presets, up to Super Random.",
       0xff35a8c9, 1, true, false, false, false, 1100, 620, "*.gullwind", nullptr },
     { "bayrhythm", "Bayrhythm",
       "The hardgroove loop generator: eight synthesized drum lanes (kick, offbeat bass, clap, hats, cymbal, conga / "

@@ -1,7 +1,10 @@
 // Gullwind's audio path neither allocates nor frees.
 #include "AllocationCounting.h"
 
+#include "engine/ModuleRegistry.h"
+#include "hosted/gullwind/canvas/GullwindStageModules.h"
 #include "hosted/gullwind/engine/GullwindNames.h"
+#include "hosted/gullwind/engine/WaveCatalogue.h"
 #include "hosted/gullwind/engine/GullwindProcessor.h"
 
 #include <cmath>
@@ -81,4 +84,73 @@ TEST (AudioThread, GullwindBlocksNeitherAllocateNorFree)
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The per-voice stage modules and the effect stages: notes, legato carries,
+// a wave that is not built yet (it raises a flag and posts nothing: a posted
+// message would allocate), effect blocks of every type and the arpeggiator.
+TEST (AudioThread, GullwindStageModulesNeitherAllocateNorFree)
+{
+    const auto& registry = getModuleRegistry();
+    std::vector<std::unique_ptr<brimvale::SynthModule>> stages;
+    for (const auto& entry : registry)
+        if (entry.info.id.startsWith ("plugin.gullwind."))
+            stages.push_back (createModule (registry, entry.info.id));
+    ASSERT_EQ (stages.size(), 9u);
+    brvl_gullwind::GullwindWaveModule* wave = nullptr;
+    for (auto& m : stages)
+    {
+        m->prepare (48000.0);
+        m->setParameter ("legato", 1.0f);
+        if (auto* w = dynamic_cast<brvl_gullwind::GullwindWaveModule*> (m.get()))
+            wave = w;
+    }
+    ASSERT_NE (wave, nullptr);
+    ASSERT_TRUE (wave->waveBank.waitForBuilds (20000));
+    // Chosen behind the bank's back: the voices find it missing.
+    wave->knobs[(size_t) wave->findParamIndex ("loWave")] = (float) brvl_gullwind::gwnd::findWaveIndex ("Dolphin Clicks");
+    wave->knobs[(size_t) wave->findParamIndex ("velSw")] = 64.0f;
+
+    std::vector<StereoFrame> in (8, StereoFrame { 0.3f, 0.2f }), out (8);
+    MidiNoteEvent events[160];
+    for (int type = 0; type < 18; ++type)
+    {
+        for (auto& m : stages)
+            if (dynamic_cast<brvl_gullwind::GullwindFxModule*> (m.get()) != nullptr)
+            {
+                m->setParameter ("type", (float) type);
+                m->prepare (48000.0);
+            }
+        expectNoAudioThreadAllocations ([&] {
+            for (int v = 0; v < 4; ++v)
+                for (auto& m : stages)
+                {
+                    m->noteOn (v, 48 + v * 5, false);
+                    m->setVelocity (v, v % 2 == 0 ? 0.9f : 0.3f);
+                    m->transformMidi ({ 48 + v * 5, 0.8f, true }, events, 160);
+                }
+            for (int n = 0; n < 2048; ++n)
+                for (auto& m : stages)
+                {
+                    if (m->getVoiceMode() == 0)
+                    {
+                        m->process (in.data(), out.data());
+                        m->generateMidi (48000.0, events, 160);
+                    }
+                    else
+                        for (int v = 0; v < 4; ++v)
+                            m->processVoice (v, in.data(), out.data());
+                }
+            for (auto& m : stages)
+            {
+                for (int v = 0; v < 4; ++v)
+                {
+                    m->noteOff (v);
+                    m->resetVoice (v);
+                }
+                m->allNotesOff();
+            }
+        });
+    }
+    EXPECT_TRUE (wave->isWaveUpdatePending());
 }

@@ -101,6 +101,15 @@ juce::String GullwindAudioProcessor::getProgramNameText() const
     return programName;
 }
 
+void GullwindAudioProcessor::setProgramNameText (const juce::String& name)
+{
+    const juce::ScopedLock sl (programInfoLock);
+    if (name == programName)
+        return;
+    programName = name;
+    ++stateChanges;
+}
+
 juce::String GullwindAudioProcessor::getProgramCategory() const
 {
     const juce::ScopedLock sl (programInfoLock);

@@ -54,9 +54,9 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 8.0; }
-    // The editor comes with the interface; until then the card shows none.
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return true; }
+    // The editor lives in the interface (GullwindEditor.cpp).
+    juce::AudioProcessorEditor* createEditor() override;
 
     int getNumPrograms() override;
     int getCurrentProgram() override { return currentProgram; }
@@ -84,6 +84,8 @@ public:
     void setOnProgramChanged (std::function<void()> callback);
 
     juce::String getProgramNameText() const;
+    // Renames the current program (a saved preset carries the new name).
+    void setProgramNameText (const juce::String& name);
     juce::String getProgramCategory() const;
 
     // The wave bank first: the parameter texts ask it for wave names.

@@ -38,16 +38,7 @@ gwnd::WavePtr GullwindAudioProcessor::waveForLayer (int index) noexcept
         return wave;
     // Rendering offline: the wave is asked for here and waited for, so no
     // layer stays silent for want of a message-thread round trip.
-    waveBank.requestWave (index, false);
-    if (! buildWaitGivenUp && ! waveBank.waitForBuilds())
-        buildWaitGivenUp = true;
-    for (int attempt = 0; attempt < 100 && wave == nullptr; ++attempt)
-    {
-        wave = waveBank.getWave (index);
-        if (wave == nullptr && waveBank.getPendingJobs() == 0)
-            break;
-    }
-    return wave;
+    return waveBank.requestAndWait (index, buildWaitGivenUp);
 }
 
 void GullwindAudioProcessor::noteOn (int note, float velocity) noexcept
@@ -346,14 +337,7 @@ void GullwindAudioProcessor::renderVoice (Voice& voice, float* left, float* righ
                       + r.tune * 0.01f + bendOffset + r.pegInt * pitchEnvelope + (r.l1Pitch * l1 + r.l2Pitch * l2) * 0.1f;
             s = std::isfinite (s) ? std::clamp (s, -60.0f, 200.0f) : layer.lastPitch;
             layer.lastPitch = s;
-            const auto* wave = layer.player.getWave();
-            const auto* zone = layer.player.getZone();
-            float root = zone != nullptr ? zone->rootFrequency : 261.63f;
-            if (! std::isfinite (root) || root <= 0.0f)
-                root = 261.63f;
-            const double waveRate = wave != nullptr && wave->sampleRate > 0.0 ? wave->sampleRate : 44100.0;
-            const double inc = 440.0 * std::exp2 ((s - 69.0) / 12.0) / root * waveRate / sampleRate;
-            layer.increment = std::isfinite (inc) ? std::min (inc, (double) maxIncrement) : 0.0;
+            layer.increment = layer.player.incrementFor (s, sampleRate, maxIncrement);
 
             const float keytrack = r.fKt / 99.0f * 0.8777f * (voice.note - 60);
             const float e = 1.0f + record.rtEgInt / 63.0f;

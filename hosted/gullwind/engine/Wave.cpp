@@ -222,3 +222,16 @@ float WavePlayer::next (double increment) noexcept
     return out;
 }
 } // namespace brvl_gullwind::gwnd
+
+namespace brvl_gullwind::gwnd
+{
+double WavePlayer::incrementFor (float semitones, double outputRate, double maxIncrement) const noexcept
+{
+    float root = zone != nullptr ? zone->rootFrequency : 261.63f;
+    if (! std::isfinite (root) || root <= 0.0f)
+        root = 261.63f;
+    const double waveRate = wave != nullptr && wave->sampleRate > 0.0 ? wave->sampleRate : 44100.0;
+    const double inc = 440.0 * std::exp2 ((semitones - 69.0) / 12.0) / root * waveRate / outputRate;
+    return std::isfinite (inc) ? std::min (inc, maxIncrement) : 0.0;
+}
+} // namespace brvl_gullwind::gwnd

@@ -59,6 +59,10 @@ public:
     }
 
     bool isFinished() const noexcept { return finished; }
+    // Level-0 samples per output sample that play the note `semitones` (MIDI
+    // numbers) from the zone being read, at most `maxIncrement`; 0 when the
+    // result is not finite. A zone without a sane root counts as 261.63 Hz.
+    double incrementFor (float semitones, double outputRate, double maxIncrement) const noexcept;
     const WaveZone* getZone() const noexcept { return zone; }
     const Wave* getWave() const noexcept { return wave.get(); }
     double getPosition() const noexcept { return position; }

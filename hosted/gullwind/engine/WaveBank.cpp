@@ -492,6 +492,21 @@ WavePtr WaveBank::findBuiltWave (int index) const
     return wave;
 }
 
+WavePtr WaveBank::requestAndWait (int index, bool& givenUp)
+{
+    requestWave (index, false);
+    if (! givenUp && ! waitForBuilds())
+        givenUp = true;
+    WavePtr wave;
+    for (int attempt = 0; attempt < 100 && wave == nullptr; ++attempt)
+    {
+        wave = getWave (index);
+        if (wave == nullptr && getPendingJobs() == 0)
+            break;
+    }
+    return wave;
+}
+
 WavePtr WaveBank::getWave (int index) const noexcept
 {
     if (index < 0 || index >= (int) built.size() || ! tryLockTable())

@@ -147,6 +147,10 @@ public:
     WavePtr findBuiltWave (int index) const;
     // The audio thread's single try: null when not built or the table is busy.
     WavePtr getWave (int index) const noexcept;
+    // For an offline render, where waiting is allowed: asks for the wave and
+    // waits for the builds (boundedly; once a wait timed out, `givenUp` is
+    // set and later calls only ask).
+    WavePtr requestAndWait (int index, bool& givenUp);
 
     int getPendingJobs() const noexcept { return pending.load(); }
     // True once nothing is queued or building; false after `timeoutMs`.

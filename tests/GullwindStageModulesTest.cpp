@@ -1,0 +1,632 @@
+// Gullwind on the canvas: the nine stage modules (descriptors from the
+// registry, the effects' block of lag and its report, the output stage's
+// gain and EQ, envelope and LFO timing, filter and amp laws, the wave
+// module's velocity split, delay and missing waves, legato carry, the
+// arpeggiator), the exploded layouts and values, and a factory program
+// rendered as a card against its exploded patch.
+
+#include "CardRenderSupport.h"
+#include "SignalTestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/gullwind/canvas/GullwindExplode.h"
+#include "hosted/gullwind/canvas/GullwindStageModules.h"
+#include "hosted/gullwind/engine/FactoryPrograms.h"
+#include "hosted/gullwind/engine/GullwindProcessor.h"
+#include "hosted/gullwind/engine/WaveCatalogue.h"
+#include "engine/HostedPlugins.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using brimvale::test::ModuleDriver;
+using namespace brvl_gullwind;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+template <typename Module>
+Module& as (ModuleDriver& d)
+{
+    auto* m = dynamic_cast<Module*> (d.module.get());
+    EXPECT_NE (m, nullptr);
+    return *m;
+}
+
+int programIndex (const char* name)
+{
+    const auto& programs = gwnd::getFactoryPrograms();
+    for (size_t i = 0; i < programs.size(); ++i)
+        if (juce::String (programs[i].name) == name)
+            return (int) i;
+    ADD_FAILURE() << name;
+    return 0;
+}
+
+// Module ids of the patch by type, in creation order.
+std::map<juce::String, std::vector<int>> modulesByType (const BrimvaleZuzaderAudioProcessor& p)
+{
+    std::map<juce::String, std::vector<int>> out;
+    for (const auto& m : p.modules)
+        if (m != nullptr && m->info != nullptr)
+            out[m->info->id].push_back (m->id);
+    return out;
+}
+
+bool cabled (const BrimvaleZuzaderAudioProcessor& p, int from, const char* fromPort, int to, const char* toPort)
+{
+    for (const auto& c : p.cables)
+        if (c.fromModule == from && c.toModule == to && c.fromSocket == fromPort && c.toSocket == toPort)
+            return true;
+    return false;
+}
+
+void setPlain (GullwindAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+float knobOf (const BrimvaleZuzaderAudioProcessor& p, int id, const char* param)
+{
+    const auto& m = *p.findModule (id)->module;
+    return m.knobs[(size_t) m.findParamIndex (param)];
+}
+} // namespace
+
+TEST (GullwindStage, TheNineTypesAreRegisteredWithTheirFrames)
+{
+    struct Row
+    {
+        const char* part;
+        const char* name;
+        int category, order, voiceMode, params, inputs, outputs;
+    };
+    const Row rows[] = { { "wave", "Wave", soundGeneration, 400, 1, 26, 5, 1 },   { "env", "Envelope", utilities, 401, 1, 13, 0, 1 },
+                         { "lfo", "LFO", utilities, 402, 1, 9, 0, 1 },            { "filter", "Filter", filters, 403, 2, 12, 4, 1 },
+                         { "amp", "Amp", utilities, 404, 2, 6, 4, 1 },            { "arp", "Arp", utilities, 405, 0, 8, 1, 1 },
+                         { "insert", "Insert FX", effects, 406, 0, 8, 1, 1 },     { "send", "Send FX", effects, 407, 0, 9, 1, 1 },
+                         { "output", "Output", utilities, 408, 0, 5, 1, 1 } };
+    int found = 0;
+    for (const auto& entry : getModuleRegistry())
+        found += entry.info.id.startsWith ("plugin.gullwind.") ? 1 : 0;
+    EXPECT_EQ (found, 9);
+    for (const auto& r : rows)
+    {
+        const auto id = juce::String ("plugin.gullwind.") + r.part;
+        ModuleDriver d (id, rate);
+        ASSERT_NE (d.module, nullptr) << id;
+        const auto& info = *d->info;
+        EXPECT_EQ (info.name, juce::String ("Gullwind - ") + r.name);
+        EXPECT_EQ (info.category, r.category) << id;
+        EXPECT_EQ (info.sortOrder, r.order) << id;
+        EXPECT_EQ (d->getVoiceMode(), r.voiceMode) << id;
+        EXPECT_EQ ((int) info.params.size(), r.params) << id;
+        EXPECT_EQ (info.getNumInputs(), r.inputs) << id;
+        EXPECT_EQ (info.getNumOutputs(), r.outputs) << id;
+        // Only the effect stages run a block behind, and they say so.
+        EXPECT_EQ (d->getLatencySamples(), juce::String (r.part) == "insert" || juce::String (r.part) == "send" ? 32 : 0);
+        for (const auto& p : info.params)
+            if (p.id == "legato" || p.id == "voices" || p.id == "type" || p.id == "wave" || p.id == "kind")
+                EXPECT_FALSE (p.modulatable) << id << " " << p.id;
+    }
+    const auto wave = gullwindWaveInfo();
+    EXPECT_EQ (wave.params[0].options.size(), gwnd::getWaveCount());
+    EXPECT_EQ (wave.params[0].defaultValue, (float) gwnd::findWaveIndex ("Saw"));
+    EXPECT_EQ (wave.params[14].valueToText (10.0), "+1.0");
+    EXPECT_EQ (wave.params[14].valueToText (-5.0), "-0.5");
+    EXPECT_TRUE (gullwindOutputInfo().params[2].logarithmic);
+}
+
+TEST (GullwindStage, EffectStagesAreExactlyOneBlockLate)
+{
+    // An impulse at sample 5 leaves a fresh insert at sample 37; a fresh send
+    // is silent; a wet-only send returns only the effect.
+    struct Case
+    {
+        const char* type;
+        int effect;
+        float mixOrSend;
+        bool expectImpulse, expectSilence;
+    };
+    for (const auto& c : { Case { "plugin.gullwind.insert", 0, 50, true, false }, Case { "plugin.gullwind.insert", 12, 0, true, false },
+                           Case { "plugin.gullwind.send", 0, 127, false, true }, Case { "plugin.gullwind.send", 13, 0, false, true },
+                           Case { "plugin.gullwind.send", 13, 127, false, false } })
+    {
+        ModuleDriver d (c.type, rate);
+        d.set ("type", (float) c.effect);
+        d.set (d->info->params[7].id, c.mixOrSend);
+        d.module->prepare (rate);
+        std::vector<float> out;
+        // Long enough for the hall's pre-delay.
+        for (int n = 0; n < 16384; ++n)
+        {
+            // An impulse, and for the wet return a tone after it.
+            const float tone = ! c.expectImpulse && n > 5 && n < 2000 ? 0.5f * std::sin (0.05f * (float) n) : 0.0f;
+            d.inputs[0] = n == 5 ? StereoFrame { 1.0f, 1.0f } : StereoFrame { tone, tone };
+            out.push_back (d.global().left);
+        }
+        if (c.expectImpulse)
+        {
+            EXPECT_EQ (brimvale::test::peakOf (out, 0, 37), 0.0f) << c.type << " " << c.effect;
+            EXPECT_NEAR (out[37], 1.0f, 1.0e-6f) << c.type << " " << c.effect;
+            EXPECT_EQ (brimvale::test::peakOf (out, 38), 0.0f) << c.type << " " << c.effect;
+        }
+        else if (c.expectSilence)
+            EXPECT_EQ (brimvale::test::peakOf (out), 0.0f) << c.type << " " << c.effect;
+        else
+        {
+            EXPECT_EQ (brimvale::test::peakOf (out, 0, 37), 0.0f);
+            EXPECT_GT (brimvale::test::peakOf (out, 37), 1.0e-4f) << "the hall returns something";
+        }
+    }
+}
+
+TEST (GullwindStage, OutputStageGainKneeAndMidBell)
+{
+    struct Case
+    {
+        float volume, eqMid, input, frequency, expectedGain;
+    };
+    // Defaults 0.820; full volume with a 1.0 input 0.9928 after the knee; the
+    // mid bell at +18 dB gains 6.55 at 1 kHz (read at low level, below the knee).
+    for (const auto& c : { Case { 105, 0, 0.1f, 0, 0.8203f }, Case { 127, 0, 1.0f, 0, 0.99281f }, Case { 0, 0, 1.0f, 0, 0.0f },
+                           Case { 20, 18, 0.1f, 1000, 6.55f * 1.2f * (20.0f / 127) * (20.0f / 127) } })
+    {
+        ModuleDriver d ("plugin.gullwind.output", rate);
+        d.set ("volume", c.volume);
+        d.set ("eqMid", c.eqMid);
+        std::vector<float> in, out;
+        for (int n = 0; n < 48000; ++n)
+        {
+            const float x = c.frequency > 0 ? c.input * (float) std::sin (2.0 * juce::MathConstants<double>::pi * c.frequency * n / rate)
+                                            : c.input;
+            d.inputs[0] = { x, x };
+            const float y = d.global().left;
+            EXPECT_LE (std::abs (y), 1.0f);
+            in.push_back (x);
+            out.push_back (y);
+        }
+        const double gain = c.frequency > 0 ? brimvale::test::rmsOf (out, 24000, 48000) / brimvale::test::rmsOf (in, 24000, 48000)
+                                            : out.back() / c.input;
+        EXPECT_NEAR (gain, c.expectedGain, c.expectedGain * 0.01 + 1.0e-4) << c.volume << " " << c.eqMid;
+    }
+}
+
+TEST (GullwindStage, EnvelopeTimesReleaseAndDelay)
+{
+    ModuleDriver env ("plugin.gullwind.env", rate);
+    env->noteOn (0, 60, false);
+    auto held = env.runVoice (0, 4800);
+    EXPECT_NEAR (held.back(), 1.0f, 1.0e-6f);
+    env->noteOff (0);
+    auto released = env.runVoice (0, 4800);
+    size_t silentAt = 0;
+    while (silentAt < released.size() && released[silentAt] > 0.0f)
+        ++silentAt;
+    EXPECT_NEAR (silentAt / rate * 1000.0, 22.7, 1.0) << "t(30) is about 23 ms";
+    EXPECT_EQ (env->getReleaseSeconds(), 0.0) << "only an amp envelope holds its voice";
+
+    env.set ("kind", 1);
+    env.set ("releaseT", 99);
+    EXPECT_NEAR (env->getReleaseSeconds(), 31.55, 0.02);
+    env.set ("releaseT", 0);
+    EXPECT_NEAR (env->getReleaseSeconds(), 0.05, 1.0e-9);
+
+    // A key let go during the delay never starts the envelope.
+    ModuleDriver late ("plugin.gullwind.env", rate);
+    late.set ("delay", 250);
+    late.set ("start", -50);
+    late->noteOn (1, 60, false);
+    late.runVoice (1, 4800);
+    late->noteOff (1);
+    auto after = late.runVoice (1, 24000);
+    EXPECT_NEAR (after.front(), -50.0f / 99.0f, 1.0e-6f);
+    EXPECT_NEAR (after.back(), -50.0f / 99.0f, 1.0e-6f);
+
+    // An amp envelope on hold keeps its released voice alive.
+    ModuleDriver hold ("plugin.gullwind.env", rate);
+    hold.set ("kind", 1);
+    hold.set ("hold", 1);
+    hold->noteOn (2, 60, false);
+    hold.runVoice (2, 480);
+    hold->noteOff (2);
+    hold.runVoice (2, 4800);
+    EXPECT_TRUE (hold->isVoiceStillSounding (2));
+    hold.set ("hold", 0);
+    EXPECT_FALSE (hold->isVoiceStillSounding (2));
+}
+
+TEST (GullwindStage, LfoRatesFilterKeytrackAndAmpPan)
+{
+    ModuleDriver lfo ("plugin.gullwind.lfo", rate);
+    auto& l = as<GullwindLfoModule> (lfo);
+    EXPECT_NEAR (l.currentRate(), 0.697, 0.001);
+    lfo.set ("sync", 1);
+    l.setTempo (120.0);
+    for (const auto& [division, hz] : { std::pair { 1, 12.0 }, { 6, 2.0 }, { 8, 0.5 } })
+    {
+        lfo.set ("div", (float) division);
+        EXPECT_NEAR (l.currentRate(), hz, 1.0e-6) << division;
+    }
+
+    // "Keytrack" 99 an octave up doubles the cutoff: a tone an octave above
+    // the corner passes about as the note an octave below passes half of it.
+    auto levelThrough = [] (int note, double frequency) {
+        ModuleDriver f ("plugin.gullwind.filter", rate);
+        f.set ("fA", 60);
+        f.set ("fKt", 99);
+        f->noteOn (0, note, false);
+        const auto tone = brimvale::test::sineTone (frequency, rate, 9600, 0.25f);
+        const auto y = f.runVoice (0, 9600, [&] (int i) { f.inputs[0] = { tone[(size_t) i], tone[(size_t) i] }; });
+        return brimvale::test::rmsOf (y, 4800, 9600);
+    };
+    const double corner = 30.0 * std::exp2 (0.09494949 * 60.0);
+    EXPECT_NEAR (brimvale::test::toDb (levelThrough (72, 2.0 * corner)), brimvale::test::toDb (levelThrough (60, corner)), 0.3);
+
+    for (const auto& [pan, left, right] : { std::tuple { -63.0f, 1.414f, 0.0f }, { 0.0f, 1.0f, 1.0f }, { 63.0f, 0.0f, 1.414f } })
+    {
+        ModuleDriver a ("plugin.gullwind.amp", rate);
+        a.set ("aPan", pan);
+        a.set ("aVel", 0);
+        a.set ("aLvl", 127);
+        a->noteOn (0, 60, false);
+        a.inputs[0] = { 1.0f, 1.0f };
+        a.runVoice (0, 64);
+        const auto y = a.voice (0);
+        EXPECT_NEAR (y.left, left, 0.002f) << pan;
+        EXPECT_NEAR (y.right, right, 0.002f) << pan;
+        // Released with nothing in Env In: silent within 32 samples.
+        a->noteOff (0);
+        a.runVoice (0, 32);
+        EXPECT_NEAR (a.voice (0).left, 0.0f, 1.0e-6f);
+    }
+}
+
+TEST (GullwindStage, LegatoCarriesAHeldLineOnly)
+{
+    // Per module: the value a carried second voice starts from equals the
+    // first voice's running value; a fresh one starts over.
+    ModuleDriver env ("plugin.gullwind.env", rate);
+    env.set ("attackT", 60);
+    env.set ("legato", 1);
+    env->noteOn (0, 60, false);
+    const auto first = env.runVoice (0, 2400);
+    env->noteOn (1, 62, false);
+    EXPECT_NEAR (env.voice (1).left, first.back(), 0.01f) << "carried while the first key is held";
+    env->noteOff (0);
+    env->noteOff (1);
+    env->noteOff (1);
+    env->noteOn (2, 64, false);
+    EXPECT_NEAR (env.voice (2).left, 0.0f, 0.01f) << "fresh after every key was let go (never below zero held)";
+
+    ModuleDriver amp ("plugin.gullwind.amp", rate);
+    amp.set ("legato", 1);
+    amp.set ("aVel", 99);
+    amp->noteOn (0, 60, false);
+    amp->setVelocity (0, 1.0f);
+    amp.inputs[0] = { 1.0f, 1.0f };
+    const float loud = amp.runVoice (0, 64).back();
+    amp->noteOn (1, 62, false);
+    amp->setVelocity (1, 0.2f);
+    EXPECT_NEAR (amp.runVoice (1, 64).back(), loud, 1.0e-6f) << "a carried amp keeps the earlier velocity";
+}
+
+TEST (GullwindStage, WaveModuleSplitsDelaysAndWaitsForMissingWaves)
+{
+    ModuleDriver d ("plugin.gullwind.wave", rate);
+    auto& wave = as<GullwindWaveModule> (d);
+    const int saw = gwnd::findWaveIndex ("Saw");
+    const int sine = gwnd::findWaveIndex ("Sine");
+    ASSERT_GE (saw, 0);
+    d.set ("hiWave", (float) sine);
+    d.set ("loWave", (float) sine);
+    d.set ("loLvl", 40);
+    d.set ("velSw", 64);
+    ASSERT_TRUE (wave.waveBank.waitForBuilds (20000));
+    ASSERT_NE (wave.waveBank.findBuiltWave (sine), nullptr);
+
+    // v 64 plays High, v 62 Low (at its own level); both at 440 Hz.
+    double levels[2] = {};
+    for (const auto& [velocity, side] : { std::pair { 0.5f, 0 }, { 0.49f, 1 } })
+    {
+        d->resetVoice (0);
+        d->noteOn (0, 69, false);
+        d->setVelocity (0, velocity);
+        const auto y = d.runVoice (0, 9600);
+        levels[side] = brimvale::test::rmsOf (y, 0, 9600);
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (y, rate), 440.0, 2.0) << velocity;
+        d->noteOff (0);
+    }
+    EXPECT_NEAR (levels[1] / levels[0], 40.0 / 127.0, 0.01);
+
+    // "Delay" 100 ms: silent for 4800 samples; let go inside it, never heard.
+    d.set ("delay", 100);
+    d->noteOn (1, 60, false);
+    d->setVelocity (1, 0.8f);
+    const auto delayed = d.runVoice (1, 9600);
+    EXPECT_EQ (brimvale::test::peakOf (delayed, 0, 4800), 0.0f);
+    EXPECT_GT (brimvale::test::peakOf (delayed, 4800), 0.01f);
+    d->noteOn (2, 60, false);
+    d->setVelocity (2, 0.8f);
+    d.runVoice (2, 100);
+    d->noteOff (2);
+    EXPECT_EQ (brimvale::test::peakOf (d.runVoice (2, 9600)), 0.0f);
+    d.set ("delay", 0);
+
+    // A wave not built: the note is silent and only a flag is raised (the
+    // module's timer asks for the wave on the message thread).
+    const int unbuilt = gwnd::findWaveIndex ("Ensemble Strings");
+    ASSERT_GE (unbuilt, 0);
+    wave.knobs[GullwindWaveModule::hiWave] = (float) unbuilt;
+    EXPECT_FALSE (wave.isWaveUpdatePending());
+    d->noteOn (3, 60, false);
+    d->setVelocity (3, 0.8f);
+    EXPECT_EQ (brimvale::test::peakOf (d.runVoice (3, 256)), 0.0f);
+    EXPECT_TRUE (wave.isWaveUpdatePending());
+    EXPECT_EQ (wave.waveBank.findBuiltWave (unbuilt), nullptr) << "the audio thread built nothing";
+    wave.updateUsedWaves();
+    EXPECT_FALSE (wave.isWaveUpdatePending());
+}
+
+TEST (GullwindStage, WaveModuleCarriesALegatoLineWithoutRestarting)
+{
+    ModuleDriver d ("plugin.gullwind.wave", rate);
+    auto& wave = as<GullwindWaveModule> (d);
+    d.set ("hiWave", (float) gwnd::findWaveIndex ("Sine"));
+    d.set ("voices", 0);
+    d.set ("legato", 1);
+    d.set ("velLo", 100); // a carried note sounds whatever its velocity
+    ASSERT_TRUE (wave.waveBank.waitForBuilds (20000));
+    d->noteOn (0, 57, false);
+    d->setVelocity (0, 1.0f);
+    d.runVoice (0, 4800);
+    d->noteOn (1, 69, false);
+    d->setVelocity (1, 0.3f);
+    const auto y = d.runVoice (1, 9600);
+    EXPECT_GT (brimvale::test::rmsOf (y, 0, 9600), 0.01);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (y, rate, 480), 440.0, 6.0);
+    // Without legato the soft note is below "Vel Low" and stays silent.
+    d.set ("legato", 0);
+    d->noteOn (2, 69, false);
+    d->setVelocity (2, 0.3f);
+    EXPECT_EQ (brimvale::test::peakOf (d.runVoice (2, 2400)), 0.0f);
+}
+
+TEST (GullwindStage, ArpStepsItsHeldKeysAndFlushesOffs)
+{
+    ModuleDriver d ("plugin.gullwind.arp", rate);
+    d->transformMidi ({ 60, 0.8f, true }, nullptr, 0);
+    d->transformMidi ({ 64, 0.8f, true }, nullptr, 0);
+    MidiNoteEvent events[160];
+    std::vector<std::pair<int, int>> ons; // sample, note
+    int lastOffAt = -1, lastOnAt = -1;
+    for (int n = 0; n < 24000; ++n)
+        for (int k = 0, count = d->generateMidi (rate, events, 160); k < count; ++k)
+            if (events[k].on)
+            {
+                ons.push_back ({ n, events[k].note });
+                lastOnAt = n;
+            }
+            else
+                lastOffAt = n;
+    ASSERT_GE (ons.size(), 3u);
+    EXPECT_EQ (ons[1].first - ons[0].first, 6000) << "1/16 at 120 BPM";
+    EXPECT_NE (ons[0].second, ons[1].second);
+    EXPECT_EQ (ons[0].second, ons[2].second);
+    EXPECT_NEAR (lastOffAt - lastOnAt, 3600, 2) << "60 % of a step";
+    // A flush sends what sounds before anything new.
+    for (int n = 0; n < 100; ++n)
+        d->generateMidi (rate, events, 160);
+    d->allNotesOff();
+    const int count = d->generateMidi (rate, events, 160);
+    ASSERT_GE (count, 1);
+    EXPECT_FALSE (events[0].on);
+}
+
+//==============================================================================
+TEST (GullwindExplode, LayoutsAndValuesOfTheSplit)
+{
+    // One layer, no effects, arpeggiator off: nine modules, the amp straight
+    // into the output and the wave on the patch's MIDI.
+    {
+        BrimvaleZuzaderAudioProcessor patch;
+        patch.clearPatch();
+        GullwindAudioProcessor source;
+        source.loadFactoryProgram (programIndex ("Init Preset"));
+        auto set = [&source] (const juce::String& id, float value) { setPlain (source, id, value); };
+        set ("rtCutoff", 10);
+        set ("rtEgInt", 63);
+        set ("o1_fA", 99);
+        set ("o1_fEgA", 80);
+        set ("voiceMode", 1);
+        set ("legato", 1);
+        const auto ports = buildModulesFromHostedInstance (patch, source, { 100, 50 });
+        auto types = modulesByType (patch);
+        int total = 0;
+        for (auto& [type, ids] : types)
+            total += (int) ids.size();
+        EXPECT_EQ (total, 9);
+        ASSERT_EQ (types["plugin.gullwind.amp"].size(), 1u);
+        const int amp = types["plugin.gullwind.amp"][0], output = types["plugin.gullwind.output"][0];
+        const int wave = types["plugin.gullwind.wave"][0], filter = types["plugin.gullwind.filter"][0];
+        EXPECT_TRUE (cabled (patch, amp, "audioOut", output, "audioIn"));
+        ASSERT_EQ (ports.midiIns.size(), 1u);
+        EXPECT_EQ (ports.midiIns[0].moduleId, wave);
+        ASSERT_EQ (ports.audioOuts.size(), 1u);
+        EXPECT_EQ (ports.audioOuts[0].moduleId, output);
+        EXPECT_EQ (ports.name, "Gullwind - Init Preset");
+        EXPECT_EQ (patch.findModule (output)->x, 100 + 2260);
+        EXPECT_EQ (patch.findModule (wave)->y, 50 + 360);
+        EXPECT_EQ (knobOf (patch, filter, "fA"), 104.0f) << "99 + 8, limited";
+        EXPECT_EQ (knobOf (patch, filter, "fEgA"), 99.0f) << "80 x 2, limited";
+        EXPECT_EQ (knobOf (patch, wave, "voices"), 0.0f) << "mono";
+        EXPECT_EQ (knobOf (patch, wave, "legato"), 1.0f);
+        const auto& envs = types["plugin.gullwind.env"];
+        ASSERT_EQ (envs.size(), 3u);
+        EXPECT_EQ (knobOf (patch, envs[0], "kind"), 2.0f);
+        EXPECT_EQ (knobOf (patch, envs[1], "kind"), 0.0f);
+        EXPECT_EQ (knobOf (patch, envs[2], "kind"), 1.0f);
+    }
+    // Two layers, inserts 1 and 3 (2 empty), send 2 only, the arpeggiator on.
+    {
+        BrimvaleZuzaderAudioProcessor patch;
+        patch.clearPatch();
+        GullwindAudioProcessor source;
+        source.loadFactoryProgram (programIndex ("Init Preset"));
+        auto set = [&source] (const juce::String& id, float value) { setPlain (source, id, value); };
+        set ("mode", 1);
+        set ("arpOn", 1);
+        set ("ifx1_type", 1);
+        set ("ifx2_type", 0);
+        set ("ifx3_type", 12);
+        set ("ifx3_mix", 30);
+        set ("mfx1_type", 0);
+        set ("mfx2_type", 2);
+        set ("mfx2_send", 70);
+        const auto ports = buildModulesFromHostedInstance (patch, source, { 0, 0 });
+        auto types = modulesByType (patch);
+        const auto& inserts = types["plugin.gullwind.insert"];
+        // Inserts 1 and 3, then the dry path's one-block wait beside the send.
+        ASSERT_EQ (inserts.size(), 3u);
+        EXPECT_EQ (patch.findModule (inserts[0])->y, 0);
+        EXPECT_EQ (patch.findModule (inserts[1])->y, 260);
+        EXPECT_EQ (knobOf (patch, inserts[1], "type"), 12.0f);
+        EXPECT_EQ (knobOf (patch, inserts[1], "mix"), 30.0f);
+        EXPECT_EQ (knobOf (patch, inserts[2], "type"), 0.0f);
+        EXPECT_TRUE (cabled (patch, inserts[0], "audioOut", inserts[1], "audioIn"));
+        ASSERT_EQ (types["plugin.gullwind.send"].size(), 1u);
+        const int send = types["plugin.gullwind.send"][0], output = types["plugin.gullwind.output"][0];
+        EXPECT_EQ (patch.findModule (send)->y, 0) << "sends count placed ones, not slots";
+        EXPECT_EQ (knobOf (patch, send, "send"), 70.0f);
+        EXPECT_TRUE (cabled (patch, inserts[1], "audioOut", send, "audioIn"));
+        EXPECT_TRUE (cabled (patch, inserts[1], "audioOut", inserts[2], "audioIn"));
+        EXPECT_TRUE (cabled (patch, inserts[2], "audioOut", output, "audioIn"));
+        EXPECT_TRUE (cabled (patch, send, "audioOut", output, "audioIn"));
+        const auto& waves = types["plugin.gullwind.wave"];
+        ASSERT_EQ (waves.size(), 2u);
+        EXPECT_EQ (patch.findModule (waves[1])->y, 1360);
+        const int arp = types["plugin.gullwind.arp"][0];
+        ASSERT_EQ (ports.midiIns.size(), 1u);
+        EXPECT_EQ (ports.midiIns[0].moduleId, arp);
+        for (const int w : waves)
+            EXPECT_TRUE (cabled (patch, arp, "midiOut", w, "midiIn"));
+        for (const int a : types["plugin.gullwind.amp"])
+            EXPECT_TRUE (cabled (patch, a, "audioOut", inserts[0], "audioIn"));
+        EXPECT_EQ (types["plugin.gullwind.env"].size(), 5u) << "one pitch envelope for both layers";
+    }
+}
+
+TEST (GullwindExplode, PresetLoaderTakesOnlyGullwindStates)
+{
+    brimvale::test::TemporaryFolder temp;
+    GullwindAudioProcessor source;
+    source.loadFactoryProgram (5);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    const auto good = temp.folder.getChildFile ("good.gullwind");
+    ASSERT_TRUE (good.replaceWithData (state.getData(), state.getSize()));
+
+    juce::MemoryBlock otherState;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Other"), otherState);
+    const auto other = temp.folder.getChildFile ("other.gullwind");
+    other.replaceWithData (otherState.getData(), otherState.getSize());
+    const auto text = temp.folder.getChildFile ("text.gullwind");
+    text.replaceWithText ("<Gullwind/>");
+    const auto empty = temp.folder.getChildFile ("empty.gullwind");
+    empty.create();
+
+    GullwindAudioProcessor target;
+    const auto before = target.getProgramNameText();
+    for (const auto& f : { other, text, empty, temp.folder.getChildFile ("missing.gullwind"), temp.folder })
+    {
+        EXPECT_FALSE (loadGullwindPreset (target, f)) << f.getFileName();
+        EXPECT_EQ (target.getProgramNameText(), before);
+    }
+    EXPECT_TRUE (loadGullwindPreset (target, good));
+    EXPECT_EQ (target.getProgramNameText(), source.getProgramNameText());
+    juce::AudioProcessorGraph notGullwind;
+    EXPECT_FALSE (loadGullwindPreset (notGullwind, good));
+}
+
+TEST (GullwindExplode, AFactoryProgramSoundsTheSameTakenApart)
+{
+    // Rendered offline through the render command's path, as a card and as
+    // its exploded patch: the same level within 1 dB and the same pitch.
+    for (const char* program : { "Seafoam Strings", "Deck Organ" })
+    {
+        double levels[2] = {};
+        double pitches[2] = {};
+        for (const bool exploded : { false, true })
+        {
+            BrimvaleZuzaderAudioProcessor patch;
+            patch.clearPatch();
+            const int card = patch.addModule ("plugin.gullwind", 60, 60);
+            patch.addCable (card, "audioOut", patch.addModule ("io.audioOut", 1500, 60), "audioIn");
+            auto* hostedCard = dynamic_cast<brimvale::plugins::HostedCard*> (patch.findModule (card)->module.get());
+            ASSERT_NE (hostedCard, nullptr);
+            auto hosted = hostedCard->getHostedProcessor();
+            ASSERT_NE (hosted, nullptr);
+            hosted->setCurrentProgram (programIndex (program));
+            if (exploded)
+                ASSERT_TRUE (patch.explodeToPatch (card).startsWith ("Gullwind - ")) << program;
+            brimvale::test::TemporaryFolder temp;
+            const auto file = temp.folder.getChildFile ("p.brim");
+            ASSERT_TRUE (patch.savePatchFile (file));
+            const auto rendered = brimvale::test::renderHalfSecondOfA4 (file, false, 1.0);
+            ASSERT_TRUE (rendered.error.isEmpty()) << rendered.error;
+            for (const float s : rendered.left)
+                ASSERT_TRUE (std::isfinite (s));
+            levels[exploded ? 1 : 0] = brimvale::test::rmsOf (rendered.left, 0, rendered.left.size());
+            pitches[exploded ? 1 : 0] = brimvale::test::zeroCrossingFrequency (rendered.left, rendered.sampleRate, 4800);
+        }
+        ASSERT_GT (levels[0], 0.001) << program;
+        EXPECT_NEAR (brimvale::test::toDb (levels[1]), brimvale::test::toDb (levels[0]), 1.0) << program;
+        EXPECT_NEAR (pitches[1], pitches[0], pitches[0] * 0.03) << program;
+    }
+}
+
+TEST (GullwindStage, WaveModuleStateCarriesItsUserWavesOnly)
+{
+    ModuleDriver d ("plugin.gullwind.wave", rate);
+    auto& wave = as<GullwindWaveModule> (d);
+    const int catalogue = (int) gwnd::getWaveCatalogue().size();
+    // Rolling with a catalogue wave fills the first empty slot and plays it;
+    // rolling again replaces that slot.
+    d->buttonPressed ("roll");
+    EXPECT_EQ (wave.plainInt (GullwindWaveModule::hiWave), catalogue);
+    EXPECT_EQ (wave.plainInt (GullwindWaveModule::loWave), catalogue);
+    d->buttonPressed ("roll");
+    EXPECT_EQ (wave.plainInt (GullwindWaveModule::hiWave), catalogue);
+    wave.waveBank.generateUserWave (3, 77, 5); // filled, but not played
+    const auto saved = d->saveExtraState();
+    EXPECT_TRUE (saved.startsWith ("<GullwindWave>"));
+    EXPECT_FALSE (saved.contains ("\n"));
+    EXPECT_EQ (saved, d->saveExtraState()) << "the same text while nothing changed";
+
+    ModuleDriver copy ("plugin.gullwind.wave", rate);
+    copy.set ("hiWave", (float) catalogue);
+    copy->restoreExtraState (saved);
+    auto& restored = as<GullwindWaveModule> (copy);
+    EXPECT_EQ (restored.waveBank.getSlot (0).kind, gwnd::generatedWave);
+    EXPECT_EQ (restored.waveBank.getSlot (0).seed, wave.waveBank.getSlot (0).seed);
+    EXPECT_EQ (restored.waveBank.getSlot (5).kind, gwnd::emptySlot) << "a slot no wave plays is not saved";
+    EXPECT_EQ (copy->saveExtraState(), saved);
+
+    // Texts that are not the module's change nothing.
+    for (const char* hostile : { "", "garbage", "<Other/>", "<?xml version=\"1.0\"?><Other><UserWaves/></Other>",
+                                 "<GullwindWave><UserWaves><Wave slot=\"0\" kind=\"sample\" audio=\"-1.x\"" })
+    {
+        copy->restoreExtraState (hostile);
+        EXPECT_EQ (copy->saveExtraState(), saved) << hostile;
+    }
+    // The module's own element replaces the slots; entries it cannot use
+    // leave theirs empty.
+    copy->restoreExtraState ("<GullwindWave><UserWaves><Wave slot=\"99999999999\" kind=\"rolled\"/>"
+                             "<Wave slot=\"0\" kind=\"sample\" audio=\"2000000000.x\"/></UserWaves></GullwindWave>");
+    EXPECT_EQ (restored.waveBank.getSlot (0).kind, gwnd::emptySlot);
+}
