@@ -26,17 +26,29 @@ bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, cons
     dropNonFiniteParameterValues (*xml);
 
     // The value-tree state gives a parameter without a child its default;
-    // here it keeps its value.
-    auto tree = juce::ValueTree::fromXml (*xml);
-    std::set<juce::String> present;
-    for (const auto& child : tree)
-        present.insert (child.getProperty ("id").toString());
-    for (auto* param : parameters.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
-            ranged != nullptr && present.count (ranged->paramID) == 0)
-            tree.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID },
-                                                          { "value", ranged->convertFrom0to1 (ranged->getValue()) } }),
-                              nullptr);
+    // here it keeps its value. The children keep the order of the present
+    // state, so a refused value leaves the saved bytes as they were.
+    const auto given = juce::ValueTree::fromXml (*xml);
+    juce::ValueTree tree (given.getType());
+    std::set<juce::String> placed;
+    for (const auto& current : parameters.state)
+    {
+        const auto id = current.getProperty ("id").toString();
+        auto child = given.getChildWithProperty ("id", id);
+        if (! child.isValid())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (id)))
+                child = juce::ValueTree ("PARAM", { { "id", id }, { "value", ranged->convertFrom0to1 (ranged->getValue()) } });
+        if (child.isValid())
+        {
+            tree.appendChild (child.createCopy(), nullptr);
+            placed.insert (id);
+        }
+    }
+    // Others are kept as they came, once per id (the value-tree state reads
+    // only the first of an id anyway).
+    for (const auto& child : given)
+        if (placed.insert (child.getProperty ("id").toString()).second)
+            tree.appendChild (child.createCopy(), nullptr);
     parameters.replaceState (tree);
     return true;
 }

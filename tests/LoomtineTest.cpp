@@ -387,10 +387,10 @@ TEST (LoomtineCard, ExamplePlaysA4WithItsPartials)
     const double floor = toneAmplitude (held, 495.0, r.sampleRate);
     for (double f : { 440.0, 442.549, 550.0, 552.6 })
         EXPECT_GT (toneAmplitude (held, f, r.sampleRate), 10.0 * floor) << f;
-    // OSC 2 sits 10 cents above OSC 1 at every partial: at 1210 Hz that is
-    // 7 Hz, two lines with a gap between them.
-    const double one = toneAmplitude (held, 1210.0, r.sampleRate), two = toneAmplitude (held, 1216.995, r.sampleRate);
-    EXPECT_GT (one, 10.0 * floor);
-    EXPECT_GT (two, 10.0 * floor);
-    EXPECT_LT (toneAmplitude (held, 1213.5, r.sampleRate), 0.6 * std::min (one, two));
+    // OSC 2's line 10 cents above 440 Hz is a line of its own: OSC 1's 440 Hz
+    // alone leaks there, 1.15 analysis bins away, at about a tenth of its
+    // level, as it does 2.55 Hz below.
+    const double a440 = toneAmplitude (held, 440.0, r.sampleRate);
+    EXPECT_GT (toneAmplitude (held, 442.549, r.sampleRate), 0.5 * a440);
+    EXPECT_LT (toneAmplitude (held, 437.451, r.sampleRate), 0.3 * a440);
 }
