@@ -87,3 +87,5 @@ void midtineBlocks (benchmark::State& state)
 }
 BENCHMARK (midtineBlocks)->ArgName ("moving")->Arg (0)->Arg (1)->UseRealTime();
 } // namespace
+
+BENCHMARK_MAIN();
