@@ -4,6 +4,7 @@
 #include "CardRenderSupport.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
+#include "TineTestSupport.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/loomtine/LoomtinePartials.h"
 #include "hosted/loomtine/LoomtineProcessor.h"
@@ -47,22 +48,6 @@ juce::MidiBuffer noteOff (int key, int at = 0)
     return m;
 }
 
-juce::MemoryBlock stateOf (LoomtineAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-juce::MemoryBlock binaryXml (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356); // "VC2!"
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-    return block;
-}
 } // namespace
 
 TEST (LoomtinePartials, SeriesTable)
@@ -336,9 +321,6 @@ TEST (LoomtineProcessor, StateRoundTripsBitExact)
 
 TEST (LoomtineProcessor, HostileStatesChangeNothing)
 {
-    juce::String deep;
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
     const juce::String nanState = "<Parameters><PARAM id=\"amount\" value=\"nan\"/><PARAM id=\"attack\" value=\"inf\"/>"
                                   "<PARAM id=\"hpFreq\" value=\"-nan\"/></Parameters>";
     struct Case
@@ -347,7 +329,7 @@ TEST (LoomtineProcessor, HostileStatesChangeNothing)
         juce::MemoryBlock bytes;
     };
     const Case cases[] = {
-        { "100,000-deep XML", binaryXml ("<Parameters>" + deep + "</Parameters>") },
+        { "100,000-deep XML", deeplyNestedState ("Parameters") },
         { "non-finite values", binaryXml (nanState) },
         { "another root", binaryXml ("<PARAMETERS><PARAM id=\"amount\" value=\"3\"/></PARAMETERS>") },
         { "garbage", juce::MemoryBlock ("not a state at all", 18) },

@@ -4,6 +4,7 @@
 #include "CardRenderSupport.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
+#include "TineTestSupport.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/midtine/MidtineModule.h"
 #include "hosted/midtine/MidtineProcessor.h"
@@ -62,22 +63,6 @@ int countState (const std::array<Tine, tineCapacity>& tines, Tine::State state)
     return n;
 }
 
-juce::MemoryBlock stateOf (MidtineAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-juce::MemoryBlock binaryXml (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356); // "VC2!"
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-    return block;
-}
 } // namespace
 
 TEST (MidtineTines, FoldsAtTheBandEdges)
@@ -302,11 +287,8 @@ TEST (MidtineProcessor, StatesRoundTripAndHostileOnesChangeNothing)
     b.setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (stateOf (b), saved);
 
-    juce::String deep;
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
     const juce::MemoryBlock hostile[] = {
-        binaryXml ("<Parameters>" + deep + "</Parameters>"),
+        deeplyNestedState ("Parameters"),
         binaryXml ("<Parameters><PARAM id=\"gain\" value=\"nan\"/><PARAM id=\"freq\" value=\"inf\"/></Parameters>"),
         binaryXml ("<parameters><PARAM id=\"gain\" value=\"3\"/></parameters>"),
         juce::MemoryBlock ("VC2!\xff\xff\xff\x7f", 8),

@@ -1,21 +1,26 @@
-// Loomtine's window: it opens in the full-size view at the size of its
-// record, lays out both banks and follows the spread mode set from outside.
+// The windows of Loomtine and Midtine: each opens in the full-size view at
+// the size of its record, lays out its controls and follows settings changed
+// from outside.
 
 #include "GuiTestSupport.h"
 #include "hosted/loomtine/LoomtineEditor.h"
 #include "hosted/loomtine/LoomtineProcessor.h"
-#include "hosting/HostedPluginModule.h"
+#include "hosted/midtine/MidtineEditor.h"
+#include "hosted/midtine/MidtineProcessor.h"
 
 #include <set>
 
 using namespace brimvale::test;
 
-TEST (LoomtineEditor, OpensInTheFullSizeViewAtItsOwnSize)
+namespace
 {
-    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+// The card of `typeId` opened in the full-size view draws itself there and
+// gives the view back.
+void expectFullSizeViewShows (const char* typeId)
+{
     EditorRig rig;
     auto& e = rig.e();
-    const int card = rig.p().addModule ("plugin.loomtine", 100, 100);
+    const int card = rig.p().addModule (typeId, 100, 100);
     ASSERT_GT (card, 0);
     e.canvas.rebuildCards();
     e.setSize (1600, 1000);
@@ -30,6 +35,19 @@ TEST (LoomtineEditor, OpensInTheFullSizeViewAtItsOwnSize)
     e.fullView->getReturnButton().onClick();
     drainMessages();
     EXPECT_EQ (e.fullView, nullptr);
+}
+} // namespace
+
+TEST (LoomtineEditor, OpensInTheFullSizeViewAtItsOwnSize)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    expectFullSizeViewShows ("plugin.loomtine");
+}
+
+TEST (MidtineEditor, OpensInTheFullSizeViewAtItsOwnSize)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    expectFullSizeViewShows ("plugin.midtine");
 }
 
 TEST (LoomtineEditor, LayoutAndSpreadBinding)
@@ -61,4 +79,31 @@ TEST (LoomtineEditor, LayoutAndSpreadBinding)
     both->setValueNotifyingHost (1.0f);
     editor.timerCallback();
     EXPECT_EQ (one.direction.getButtonText(), "Bidirectional");
+}
+
+TEST (MidtineEditor, LayoutAxisAndSpreadBinding)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    brvl_midtine::MidtineAudioProcessor processor;
+    brvl_midtine::MidtineAudioProcessorEditor editor (processor);
+    EXPECT_EQ (editor.getWidth(), 600);
+    EXPECT_EQ (editor.displayBox(), juce::Rectangle<float> (20.0f, 20.0f, 560.0f, 180.0f));
+    EXPECT_FLOAT_EQ (editor.frequencyToX (10.0f), 20.0f);
+    EXPECT_NEAR (editor.frequencyToX (20000.0f), 580.0f, 1e-3f);
+    auto* linear = processor.parameters.getParameter ("linear");
+    linear->setValueNotifyingHost (1.0f);
+    EXPECT_NEAR (editor.frequencyToX (10000.0f), 299.9f, 0.5f);
+
+    auto* mode = processor.parameters.getParameter ("spreadMode");
+    mode->setValueNotifyingHost (1.0f);
+    editor.timerCallback();
+    EXPECT_EQ (editor.spreadKnob().getTextValueSuffix(), " x");
+    EXPECT_NEAR (editor.spreadKnob().getValue(), 1.05, 1e-4) << "bound to the ratio";
+
+    // Drawing with a box narrower than two pixels leaves out the curve.
+    editor.setSize (41, 41);
+    juce::Image image (juce::Image::ARGB, 41, 41, true);
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, false);
+    EXPECT_FALSE (image.getPixelAt (20, 20).isTransparent());
 }
