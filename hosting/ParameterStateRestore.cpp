@@ -3,7 +3,6 @@
 #include "engine/PatchFiles.h"
 #include "hosting/ParameterTreeGuard.h"
 
-#include <set>
 
 namespace brimvale::plugins
 {
@@ -25,30 +24,30 @@ bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, cons
     settleAttributesForValueTree (*xml);
     dropNonFiniteParameterValues (*xml);
 
-    // The value-tree state gives a parameter without a child its default;
-    // here it keeps its value. The children keep the order of the present
-    // state, so a refused value leaves the saved bytes as they were.
+    // The tree is made anew with one child per parameter, in the order of
+    // the present state, holding only its id and value: a parameter the
+    // state leaves out keeps its value (the value-tree state would give it
+    // its default), and whatever else a state carries (other children, stray
+    // attributes) is not taken in, so what is saved next reads back to itself.
     const auto given = juce::ValueTree::fromXml (*xml);
     juce::ValueTree tree (given.getType());
-    std::set<juce::String> placed;
     for (const auto& current : parameters.state)
     {
         const auto id = current.getProperty ("id").toString();
-        auto child = given.getChildWithProperty ("id", id);
-        if (! child.isValid())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (id)))
-                child = juce::ValueTree ("PARAM", { { "id", id }, { "value", ranged->convertFrom0to1 (ranged->getValue()) } });
-        if (child.isValid())
-        {
-            tree.appendChild (child.createCopy(), nullptr);
-            placed.insert (id);
-        }
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (id));
+        if (ranged == nullptr)
+            continue;
+        // Held to the range and the parameter's steps here: the value-tree
+        // state would keep the text as given and save it again or not, by
+        // whether the parameter moved, so the next save would depend on
+        // what played before.
+        const auto child = given.getChildWithProperty ("id", id);
+        const float stored = child.isValid() && child.hasProperty ("value")
+                                 ? (float) child.getProperty ("value").toString().getDoubleValue()
+                                 : ranged->convertFrom0to1 (ranged->getValue());
+        const float legal = ranged->convertFrom0to1 (ranged->convertTo0to1 (stored));
+        tree.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", legal } }), nullptr);
     }
-    // Others are kept as they came, once per id (the value-tree state reads
-    // only the first of an id anyway).
-    for (const auto& child : given)
-        if (placed.insert (child.getProperty ("id").toString()).second)
-            tree.appendChild (child.createCopy(), nullptr);
     parameters.replaceState (tree);
     return true;
 }

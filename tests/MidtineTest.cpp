@@ -311,6 +311,28 @@ TEST (MidtineProcessor, StatesRoundTripAndHostileOnesChangeNothing)
     EXPECT_NEAR (partial.parameters.getRawParameterValue ("gain")->load(), 3.0f, 1e-6f);
 }
 
+// A value between the parameter's steps, or beyond its range, and stray
+// attributes: what is saved next is the same whatever played before, and it
+// reads back to itself (found by the fuzz stage).
+TEST (MidtineProcessor, RestoredStatesSaveTheSameWhateverCameBefore)
+{
+    const auto odd = binaryXml ("<Parameters><PARAM id=\"spreadRatio\" value=\"1.23456789\"/>"
+                                "<PARAM id=\"freqMode\" -1e39value=\"2\"/><PARAM id=\"q\" value=\"5000\"/>"
+                                "<EXTRA id=\"other\" value=\"1\"/></Parameters>");
+    MidtineAudioProcessor fresh, played;
+    setParam (played, "spreadRatio", 1.2346f);
+    setParam (played, "q", 1000.0f);
+    fresh.setStateInformation (odd.getData(), (int) odd.getSize());
+    played.setStateInformation (odd.getData(), (int) odd.getSize());
+    const auto saved = stateOf (fresh);
+    EXPECT_EQ (stateOf (played), saved);
+    MidtineAudioProcessor again;
+    again.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (again), saved);
+    EXPECT_NEAR (again.parameters.getRawParameterValue ("spreadRatio")->load(), 1.2346f, 1e-6f);
+    EXPECT_FLOAT_EQ (again.parameters.getRawParameterValue ("q")->load(), 1000.0f);
+}
+
 // The example: noise through the card at +12 dB shows the bell at 1 kHz.
 TEST (MidtineCard, ExampleRaisesTheNoiseAround1k)
 {
