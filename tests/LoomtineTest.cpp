@@ -216,14 +216,24 @@ TEST (LoomtineVoices, StealingAndOneNoteOffForAllVoicesOfAKey)
 }
 
 // A note-off stamped past the block's end still arrives (in the block's last
-// sample) instead of hanging the note.
-TEST (LoomtineVoices, EventsPastTheBlockEndAreNotLost)
+// sample) instead of hanging the note, and all notes off releases them all.
+TEST (LoomtineVoices, LateEventsAndAllNotesOffReleaseNotes)
 {
     LoomtineAudioProcessor p;
     p.prepareToPlay (48000.0, 32);
     run (p, 32, noteOn (60));
     run (p, 32, noteOff (60, 500));
     EXPECT_TRUE (p.voice (0, 0).releasing);
+
+    // All notes off (what the card sends when the patch is rebuilt) releases
+    // every held voice.
+    run (p, 32, noteOn (64));
+    run (p, 32, noteOn (67));
+    juce::MidiBuffer panic;
+    panic.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    run (p, 32, panic);
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_TRUE (! p.voice (0, slot).active || p.voice (0, slot).releasing) << slot;
 }
 
 TEST (LoomtineVoices, PartialsAreLaidOutAgainOnlyWhenASettingChanges)

@@ -255,6 +255,12 @@ void LoomtineAudioProcessor::handleMidi (const juce::MidiMessage& m) noexcept
         startNote (m.getNoteNumber(), (float) m.getVelocity() * 0.007874016f);
     else if (m.isNoteOff())
         releaseNote (m.getNoteNumber());
+    else if (m.isAllNotesOff())
+        // The card sends it when the patch is rebuilt or stopped; held notes
+        // whose note-offs went elsewhere would otherwise sound for good.
+        for (int i = 0; i < voicesPerBank; ++i)
+            if (const auto& v = voices[0][(size_t) i]; v.active && ! v.releasing)
+                releaseNote (v.note);
 }
 
 float LoomtineAudioProcessor::renderBank (int bank) noexcept
