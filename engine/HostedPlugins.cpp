@@ -81,7 +81,8 @@ const HostedPluginRecord records[] = {
       "FLAC, Ogg and MP3 files.",
       0xffe58a4e, 1, true, false, false, false, 800, 450, BRIMVALE_AUDIO_FILES, nullptr },
     { "loomtine", "Loomtine",
-      "A synthesizer of two banks of sine partials laid out from each note. Plays notes from Midi In. Loads no files.",
+      "Two banks of up to 128 sine partials on every note - spread linearly, exponentially or as harmonics, folded "
+      "back (Wrap / Mirror) or note-locked - each with its own envelope and high-pass, summed into a hard limit.",
       0xff00c4aa, 1, true, false, false, false, 700, 787, "", nullptr },
     { "frostmote", "Frostmote",
       "The phase-vocoder player: load a sound, stretch it in time or freeze it on one spot (Spectral or Cepstral, with "
@@ -132,8 +133,8 @@ const HostedPluginRecord records[] = {
       "for the signal at Audio In. Loads no files.",
       0xff00b3b3, 3, false, false, true, false, 1100, 700, "", nullptr },
     { "midtine", "Midtine",
-      "An effect that runs the signal at Audio In through a cascade of peaking filters spread around a centre "
-      "frequency. Loads no files.",
+      "Up to 129 bell filters mirrored around a centre frequency, with its response display, Mirror / Wrap modes "
+      "and smoothing.",
       0xffc77dd9, 3, false, false, true, false, 600, 550, "", nullptr },
     { "rilleq", "RillEQ",
       "Three bell filters whose frequency, gain and Q follow hand-drawn curves (or wavetables), with gesture "

@@ -273,6 +273,32 @@ void buildFernhollowCard (BrimvaleZuzaderAudioProcessor& p)
                         ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
     }
 }
+
+// The Loomtine card with its default sound, straight into the output: an A4
+// sounds 440, 550 ... 1210 Hz on OSC 1 and the same 10 cents higher on OSC 2.
+void buildLoomtineCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.loomtine");
+}
+
+// Noise through the Midtine card with its five tines around 1 kHz raised by
+// 12 dB, into the output.
+void buildMidtineCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int noise = p.addModule ("osc.noise", 60, 60);
+    const int card = p.addModule ("plugin.midtine", 360, 60);
+    const int out = p.addModule ("io.audioOut", 1080, 60);
+    p.addCable (noise, "audioOut", card, "audioIn");
+    p.addCable (card, "audioOut", out, "audioIn");
+    set (p, noise, "level", 0.25f);
+    if (auto processor = hostedProcessorOf (p, card))
+        for (auto* param : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param); ranged != nullptr && ranged->paramID == "gain")
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 (12.0f));
+}
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -371,6 +397,8 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "frostmote-card", buildFrostmoteCard },
         { "rilleq-card", buildRillEqCard },
         { "fernhollow-card", buildFernhollowCard },
+        { "loomtine-card", buildLoomtineCard },
+        { "midtine-card", buildMidtineCard },
     };
     return patches;
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+// The saved state of a sub-instrument whose whole state is its
+// juce::AudioProcessorValueTreeState: the tree's XML in JUCE's binary
+// wrapper. Restoring reads the bytes with a bounded parser, takes the tree
+// only when its root tag is the state's type exactly, drops values that are
+// not finite numbers and keeps the current value of every parameter the
+// state leaves out, so a damaged state changes nothing it cannot read.
+//
+// Threads: message thread (the value-tree state's own locking applies).
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace brimvale::plugins
+{
+// Larger states are refused before they are parsed.
+constexpr size_t maxParameterStateBytes = 4u << 20;
+
+void saveParameterState (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination);
+
+// False, with the parameters untouched, for bytes that do not decode, a root
+// of another tag, or an oversized block.
+bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes);
+} // namespace brimvale::plugins

@@ -1,0 +1,388 @@
+// Loomtine: the partial series, the voices, the processor's parameters and
+// state, and its card played from a patch.
+
+#include "CardRenderSupport.h"
+#include "SignalTestSupport.h"
+#include "TestSupport.h"
+#include "TineTestSupport.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/loomtine/LoomtinePartials.h"
+#include "hosted/loomtine/LoomtineProcessor.h"
+#include "hosted/loomtine/LoomtineRegistration.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brvl_loomtine;
+using namespace brimvale::test;
+
+namespace
+{
+void setParam (LoomtineAudioProcessor& p, const juce::String& id, float plain)
+{
+    auto* param = p.parameters.getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+// `n` samples of the processor's left output with the given MIDI.
+std::vector<float> run (LoomtineAudioProcessor& p, int n, juce::MidiBuffer midi = {})
+{
+    juce::AudioBuffer<float> buffer (2, n);
+    p.processBlock (buffer, midi);
+    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + n };
+}
+
+juce::MidiBuffer noteOn (int key, int at = 0, int velocity = 127)
+{
+    juce::MidiBuffer m;
+    m.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) velocity), at);
+    return m;
+}
+
+juce::MidiBuffer noteOff (int key, int at = 0)
+{
+    juce::MidiBuffer m;
+    m.addEvent (juce::MidiMessage::noteOff (1, key), at);
+    return m;
+}
+
+} // namespace
+
+TEST (LoomtinePartials, SeriesTable)
+{
+    constexpr float top48 = 22800.0f;
+    struct Case
+    {
+        const char* what;
+        OscSettings s;
+        int expectedCount;
+        std::vector<float> firstFrequencies;
+        float firstAmplitude;
+    };
+    auto with = [] (auto change) {
+        OscSettings s;
+        change (s);
+        return s;
+    };
+    const Case cases[] = {
+        { "defaults", {}, 8, { 440, 550, 660, 770, 880, 990, 1100, 1210 }, 1.0f },
+        { "evens only, no harmonics", with ([] (OscSettings& s) { s.harmonicFilter = keepEvens; s.harmonics = 0; }), 0,
+          {}, 0.0f },
+        { "odds only, one step", with ([] (OscSettings& s) { s.harmonicFilter = keepOdds; s.harmonics = 1; }), 1,
+          { 440 }, 1.0f },
+        { "rolloff 1, evens only: the step's exponent",
+          with ([] (OscSettings& s) { s.harmonicFilter = keepEvens; s.rolloff = 1.0f; }), 4, { 550, 770, 990, 1210 },
+          0.05f },
+        { "harmonics both ways: overtones, then undertones",
+          with ([] (OscSettings& s) { s.spreadMode = spreadHarmonics; s.harmonics = 2; s.bidirectional = true; }), 5,
+          { 440, 880, 1320, 220, 146.666672f }, 1.0f },
+        { "regular drops what leaves the band",
+          with ([] (OscSettings& s) { s.spread = 11000.0f; s.harmonics = 3; s.bidirectional = true; }), 3,
+          { 440, 11440, 22440 }, 1.0f },
+        { "mirror folds the linear series back from below 0 Hz",
+          with ([] (OscSettings& s) { s.spread = 540.0f; s.harmonics = 1; s.bidirectional = true; s.freqMode = freqMirror; }),
+          3, { 440, 980, 140 }, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        float f[partialCapacity], a[partialCapacity];
+        const int count = generatePartials (c.s, 440.0f, top48, f, a);
+        EXPECT_EQ (count, c.expectedCount) << c.what;
+        for (size_t k = 0; k < c.firstFrequencies.size() && (int) k < count; ++k)
+            EXPECT_NEAR (f[k], c.firstFrequencies[k], 0.01f) << c.what << " entry " << k;
+        if (count > 0)
+            EXPECT_NEAR (a[0], c.firstAmplitude, 1e-6f) << c.what;
+    }
+}
+
+TEST (LoomtinePartials, FoldsSnapsAndTheBandTop)
+{
+    EXPECT_FLOAT_EQ (partialTopHz (48000.0), 22800.0f);
+    EXPECT_FLOAT_EQ (partialTopHz (44100.0), 20947.5f);
+    EXPECT_NEAR (wrapIntoRange (23000.0f, 20.0f, 22800.0f), 220.0f, 0.01f);
+    EXPECT_NEAR (mirrorIntoRange (23000.0f, 20.0f, 22800.0f), 22600.0f, 0.01f);
+    EXPECT_NEAR (snapToSemitone (450.0f), 440.0f, 0.01f);
+    EXPECT_NEAR (snapToSemitone (460.0f), 466.1638f, 0.01f);
+    // Values without a nearest key pass unchanged, for the caller to drop.
+    EXPECT_TRUE (std::isnan (snapToSemitone (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE (std::isinf (snapToSemitone (std::numeric_limits<float>::infinity())));
+    EXPECT_EQ (snapToSemitone (-5.0f), -5.0f);
+
+    // A detuned note with note lock still lands every partial on a key.
+    OscSettings s;
+    s.noteLock = true;
+    s.tuneCents = 37.0f;
+    float f[partialCapacity], a[partialCapacity];
+    const int count = generatePartials (s, 440.0f, 22800.0f, f, a);
+    ASSERT_EQ (count, 8);
+    for (int k = 0; k < count; ++k)
+    {
+        const double key = 12.0 * std::log2 (f[k] / 440.0) + 69.0;
+        EXPECT_NEAR (key, std::round (key), 1e-3) << f[k];
+    }
+}
+
+// The widest series overflows (4^128 x 440 is infinite), and Wrap turns that
+// into NaN before note lock snaps it: the entries stay finite and in band.
+TEST (LoomtinePartials, OverflowingSeriesStaysFiniteAndBounded)
+{
+    for (const int mode : { freqRegular, freqWrap, freqMirror })
+    {
+        OscSettings s;
+        s.spreadMode = spreadExponential;
+        s.spread = 4.0f;
+        s.harmonics = 128;
+        s.bidirectional = true;
+        s.noteLock = true;
+        s.freqMode = mode;
+        float f[partialCapacity], a[partialCapacity];
+        const int count = generatePartials (s, 440.0f, 22800.0f, f, a);
+        EXPECT_GT (count, 0);
+        EXPECT_LE (count, partialCapacity);
+        for (int k = 0; k < count; ++k)
+        {
+            EXPECT_TRUE (std::isfinite (f[k]) && f[k] >= 20.0f && f[k] <= 22800.0f) << "mode " << mode << ": " << f[k];
+            EXPECT_TRUE (std::isfinite (a[k]));
+        }
+    }
+    OscSettings widest;
+    widest.harmonics = 128;
+    widest.bidirectional = true;
+    widest.spread = 1.0f;
+    widest.freqMode = freqWrap;
+    float f[partialCapacity], a[partialCapacity];
+    EXPECT_EQ (generatePartials (widest, 440.0f, 22800.0f, f, a), 257);
+}
+
+TEST (LoomtineVoices, DefaultsNormaliseAndDetuneTheSecondBank)
+{
+    LoomtineAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    run (p, 32, noteOn (69));
+    const auto& one = p.voice (0, 0);
+    const auto& two = p.voice (1, 0);
+    ASSERT_EQ (one.partialCount, 8);
+    ASSERT_EQ (two.partialCount, 8);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_NEAR (one.amplitude[(size_t) k], 0.35355f, 1e-5f);
+    EXPECT_NEAR (one.increment[0], 37.5467, 1e-4);
+    EXPECT_NEAR (two.increment[0] / 4096.0 * 48000.0, 442.549, 1e-3);
+    EXPECT_FLOAT_EQ (p.lastNoteHz.load(), 440.0f);
+}
+
+TEST (LoomtineVoices, EnvelopeStepsAndReleases)
+{
+    LoomtineAudioProcessor p;
+    setParam (p, "attack", 1.0f);
+    setParam (p, "attack2", 1.0f);
+    p.prepareToPlay (48000.0, 64);
+    run (p, 47, noteOn (60));
+    EXPECT_NEAR (p.voice (0, 0).level, 47.0 / 48.0, 1e-9);
+    run (p, 1);
+    EXPECT_NEAR (p.voice (0, 0).level, 1.0, 1e-12);
+
+    // A note-on of velocity 0 releases like a note-off; a key nobody holds
+    // changes nothing.
+    run (p, 8, noteOff (61));
+    EXPECT_FALSE (p.voice (0, 0).releasing);
+    run (p, 8, noteOn (60, 0, 0));
+    EXPECT_TRUE (p.voice (0, 0).releasing);
+    EXPECT_TRUE (p.voice (1, 0).releasing);
+    run (p, 48000);
+    EXPECT_FALSE (p.voice (0, 0).active);
+    EXPECT_EQ (p.voice (0, 0).note, -1);
+}
+
+TEST (LoomtineVoices, StealingAndOneNoteOffForAllVoicesOfAKey)
+{
+    LoomtineAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    for (int key : { 60, 62, 64, 65, 67 })
+        run (p, 8, noteOn (key));
+    run (p, 8, noteOn (72)); // the sixth takes the oldest slot
+    EXPECT_EQ (p.voice (0, 0).note, 72);
+    EXPECT_EQ (p.voice (1, 0).note, 72);
+    EXPECT_LT (p.voice (0, 0).level, 0.02) << "a stolen voice restarts from silence";
+
+    LoomtineAudioProcessor twice;
+    twice.prepareToPlay (48000.0, 32);
+    run (twice, 8, noteOn (60));
+    run (twice, 8, noteOn (60));
+    EXPECT_TRUE (twice.voice (0, 0).active && twice.voice (0, 1).active);
+    run (twice, 8, noteOff (60));
+    EXPECT_TRUE (twice.voice (0, 0).releasing && twice.voice (0, 1).releasing);
+}
+
+// A note-off stamped past the block's end still arrives (in the block's last
+// sample) instead of hanging the note, and all notes off releases them all.
+TEST (LoomtineVoices, LateEventsAndAllNotesOffReleaseNotes)
+{
+    LoomtineAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    run (p, 32, noteOn (60));
+    run (p, 32, noteOff (60, 500));
+    EXPECT_TRUE (p.voice (0, 0).releasing);
+
+    // All notes off (what the card sends when the patch is rebuilt) releases
+    // every held voice.
+    run (p, 32, noteOn (64));
+    run (p, 32, noteOn (67));
+    juce::MidiBuffer panic;
+    panic.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    run (p, 32, panic);
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_TRUE (! p.voice (0, slot).active || p.voice (0, slot).releasing) << slot;
+}
+
+TEST (LoomtineVoices, PartialsAreLaidOutAgainOnlyWhenASettingChanges)
+{
+    LoomtineAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    run (p, 32, noteOn (57));
+    const int afterStart = p.partialRecomputations();
+    for (int b = 0; b < 20; ++b)
+        run (p, 32);
+    EXPECT_EQ (p.partialRecomputations(), afterStart);
+
+    const auto before = p.voice (0, 0).increment[1];
+    setParam (p, "spreadHz", 220.0f);
+    run (p, 32);
+    EXPECT_EQ (p.partialRecomputations(), afterStart + 1);
+    EXPECT_NEAR (p.voice (0, 0).increment[1] - before, 110.0 / 48000.0 * 4096.0, 1e-3)
+        << "the held note follows the new spread";
+}
+
+// Bank 1 alone is neither limited nor joined by bank 2; both banks together
+// are held to +-1.
+TEST (LoomtineVoices, SingleOscillatorSkipsTheSecondBankAndTheLimit)
+{
+    auto peakWith = [] (bool single) {
+        LoomtineAudioProcessor p;
+        p.singleOscillator = single;
+        setParam (p, "volume", 12.0f);
+        setParam (p, "amount", 0.0f);
+        setParam (p, "attack", 1.0f);
+        setParam (p, "volume2", single ? 12.0f : -60.0f);
+        p.prepareToPlay (48000.0, 512);
+        auto out = run (p, 4800, noteOn (69));
+        return peakOf (out, 2400);
+    };
+    EXPECT_GT (peakWith (true), 3.5f);
+    EXPECT_LE (peakWith (false), 1.0f);
+
+    LoomtineAudioProcessor p;
+    p.singleOscillator = true;
+    p.prepareToPlay (48000.0, 32);
+    run (p, 32, noteOn (69));
+    EXPECT_EQ (p.voice (1, 0).partialCount, 0);
+}
+
+TEST (LoomtineProcessor, ParametersLayoutsAndRegistration)
+{
+    LoomtineAudioProcessor p;
+    EXPECT_EQ (p.getParameters().size(), 28);
+    auto* volume2 = dynamic_cast<juce::RangedAudioParameter*> (p.parameters.getParameter ("volume2"));
+    ASSERT_NE (volume2, nullptr);
+    EXPECT_EQ (volume2->getName (64), "Volume (dB)2");
+    EXPECT_FLOAT_EQ (p.readOscSettings (1).tuneCents, 10.0f);
+    EXPECT_NEAR (p.readOscSettings (0).gain, std::pow (10.0f, -0.9f), 1e-7f);
+    setParam (p, "spreadMode", 1.0f);
+    EXPECT_FLOAT_EQ (p.readOscSettings (0).spread, 2.0f) << "Exponential reads the ratio";
+
+    using Set = juce::AudioChannelSet;
+    auto layout = [] (Set in, Set out) {
+        juce::AudioProcessor::BusesLayout l;
+        if (! in.isDisabled())
+            l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    EXPECT_TRUE (p.isBusesLayoutSupported (layout (Set::disabled(), Set::stereo())));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layout (Set::disabled(), Set::mono())));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+
+    const auto* entry = findModuleType (getModuleRegistry(), "plugin.loomtine");
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->info.name, "Loomtine");
+    EXPECT_EQ (entry->info.colour, 0xff00c4aau);
+    EXPECT_TRUE (entry->info.description.startsWith ("Two banks of up to 128 sine partials"));
+    EXPECT_EQ (loomtineHostedInfo().width, 700);
+    EXPECT_EQ (loomtineHostedInfo().height, 787);
+    auto made = brimvale::plugins::createHostedProcessor ("loomtine", 48000.0);
+    EXPECT_NE (dynamic_cast<LoomtineAudioProcessor*> (made.get()), nullptr);
+}
+
+TEST (LoomtineProcessor, StateRoundTripsBitExact)
+{
+    LoomtineAudioProcessor a;
+    setParam (a, "amount2", 33.0f);
+    setParam (a, "freqMode", 2.0f);
+    setParam (a, "rolloff", 0.37f);
+    setParam (a, "noteLock2", 1.0f);
+    const auto saved = stateOf (a);
+    LoomtineAudioProcessor b;
+    b.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (b), saved);
+    EXPECT_EQ ((int) b.readOscSettings (1).harmonics, 33);
+    EXPECT_TRUE (b.readOscSettings (1).noteLock);
+}
+
+TEST (LoomtineProcessor, HostileStatesChangeNothing)
+{
+    const juce::String nanState = "<Parameters><PARAM id=\"amount\" value=\"nan\"/><PARAM id=\"attack\" value=\"inf\"/>"
+                                  "<PARAM id=\"hpFreq\" value=\"-nan\"/></Parameters>";
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = {
+        { "100,000-deep XML", deeplyNestedState ("Parameters") },
+        { "non-finite values", binaryXml (nanState) },
+        { "another root", binaryXml ("<PARAMETERS><PARAM id=\"amount\" value=\"3\"/></PARAMETERS>") },
+        { "garbage", juce::MemoryBlock ("not a state at all", 18) },
+        { "truncated", [] {
+              auto b = binaryXml ("<Parameters><PARAM id=\"amount\" value=\"3\"/></Parameters>");
+              b.setSize (b.getSize() / 2);
+              return b;
+          }() },
+    };
+    for (const auto& c : cases)
+    {
+        LoomtineAudioProcessor p;
+        setParam (p, "amount", 20.0f);
+        p.prepareToPlay (48000.0, 32);
+        const auto before = stateOf (p);
+        p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
+        EXPECT_EQ (stateOf (p), before) << c.what;
+        EXPECT_FALSE (stateOf (p).toString().containsIgnoreCase ("nan")) << c.what;
+        const auto out = run (p, 4800, noteOn (69));
+        for (float x : out)
+            ASSERT_TRUE (std::isfinite (x)) << c.what;
+        EXPECT_GT (peakOf (out), 0.01f) << c.what << ": still plays";
+    }
+}
+
+// The example patch, played as the render command plays it: A4 sounds
+// 440 Hz and its partials on OSC 1 and the same 10 cents higher on OSC 2.
+TEST (LoomtineCard, ExamplePlaysA4WithItsPartials)
+{
+    const auto patch = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/loomtine-card.brim");
+    const auto r = renderHalfSecondOfA4 (patch, true);
+    ASSERT_EQ (r.error, juce::String());
+    ASSERT_GT (r.left.size(), 24000u);
+    for (float x : r.left)
+        ASSERT_TRUE (std::isfinite (x));
+    const std::vector<float> held (r.left.begin() + 2400, r.left.begin() + 24000);
+    const double floor = toneAmplitude (held, 495.0, r.sampleRate);
+    for (double f : { 440.0, 442.549, 550.0, 552.6 })
+        EXPECT_GT (toneAmplitude (held, f, r.sampleRate), 10.0 * floor) << f;
+    // OSC 2's line 10 cents above 440 Hz is a line of its own: OSC 1's 440 Hz
+    // alone leaks there, 1.15 analysis bins away, at about a tenth of its
+    // level, as it does 2.55 Hz below.
+    const double a440 = toneAmplitude (held, 440.0, r.sampleRate);
+    EXPECT_GT (toneAmplitude (held, 442.549, r.sampleRate), 0.5 * a440);
+    EXPECT_LT (toneAmplitude (held, 437.451, r.sampleRate), 0.3 * a440);
+}

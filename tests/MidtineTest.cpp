@@ -1,0 +1,426 @@
+// Midtine: where its tines sit, the processor's glides, cascade, output stage
+// and state, its card in a patch, and the small generic module "fx.midtine".
+
+#include "CardRenderSupport.h"
+#include "SignalTestSupport.h"
+#include "TestSupport.h"
+#include "TineTestSupport.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/midtine/MidtineModule.h"
+#include "hosted/midtine/MidtineProcessor.h"
+#include "hosted/midtine/MidtineRegistration.h"
+#include "hosted/midtine/MidtineTines.h"
+#include "modules/filter/FilterMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brvl_midtine;
+using namespace brimvale::test;
+
+namespace
+{
+void setParam (MidtineAudioProcessor& p, const juce::String& id, float plain)
+{
+    auto* param = p.parameters.getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+std::vector<float> noise (int n, float level, int seed = 7)
+{
+    juce::Random random (seed);
+    std::vector<float> x ((size_t) n);
+    for (auto& v : x)
+        v = level * (2.0f * random.nextFloat() - 1.0f);
+    return x;
+}
+
+// The left channel of `input` through the processor in blocks of `block`.
+std::vector<float> run (MidtineAudioProcessor& p, const std::vector<float>& input, int block = 32)
+{
+    std::vector<float> out (input.size());
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start < input.size(); start += (size_t) block)
+    {
+        const int n = (int) std::min ((size_t) block, input.size() - start);
+        buffer.setSize (2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, input.data() + start, n);
+        p.processBlock (buffer, midi);
+        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, out.begin() + (long) start);
+    }
+    return out;
+}
+
+int countState (const std::array<Tine, tineCapacity>& tines, Tine::State state)
+{
+    int n = 0;
+    for (const auto& t : tines)
+        n += t.state == state ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST (MidtineTines, FoldsAtTheBandEdges)
+{
+    const float top = bandTopHz (44100.0);
+    EXPECT_FLOAT_EQ (top, 20947.5f);
+    EXPECT_FLOAT_EQ (bandTopHz (48000.0), 22800.0f);
+    EXPECT_NEAR (wrapIntoRange (21000.0, 20.0f, top), 72.5f, 1e-3f);
+    EXPECT_NEAR (wrapIntoRange (0.0, 20.0f, top), 20927.5f, 1e-2f);
+    EXPECT_NEAR (mirrorIntoRange (21000.0, 20.0f, top), 20895.0f, 1e-2f);
+    EXPECT_NEAR (mirrorIntoRange (0.0, 20.0f, top), 40.0f, 1e-3f);
+    EXPECT_NEAR (wrapIntoRangeF (21000.0f, 20.0f, top), 72.5f, 1e-2f);
+    EXPECT_NEAR (mirrorIntoRangeF (0.0f, 20.0f, top), 40.0f, 1e-3f);
+}
+
+TEST (MidtineTines, CountsWeightsAndDroppedTines)
+{
+    struct Case
+    {
+        const char* what;
+        int perSide;
+        bool multiplicative;
+        int mode;
+        int used;
+        int sounding;
+    };
+    const Case cases[] = {
+        { "amount 0", 0, false, foldRegular, 1, 1 },
+        { "amount 64", 64, false, foldWrap, 129, 129 },
+        { "multiplicative Wrap caps at 5 a side", 20, true, foldWrap, 11, 11 },
+        { "multiplicative Mirror keeps all", 20, true, foldMirror, 41, 41 },
+        { "linear below 20 Hz is dropped", 10, false, foldRegular, 21, 15 },
+    };
+    for (const auto& c : cases)
+    {
+        TineLayout layout;
+        layout.perSide = c.perSide;
+        layout.multiplicative = c.multiplicative;
+        layout.foldMode = c.mode;
+        layout.spread = c.multiplicative ? 1.05 : 100.0;
+        layout.centreHz = c.perSide == 10 ? 500.0 : 1000.0;
+        layout.damp = 0.0f;
+        std::array<Tine, tineCapacity> tines;
+        EXPECT_EQ (planTines (layout, tines), c.used) << c.what;
+        EXPECT_EQ (countState (tines, Tine::sounding), c.sounding) << c.what;
+    }
+
+    TineLayout damped;
+    damped.perSide = 4;
+    damped.damp = 1.0f;
+    std::array<Tine, tineCapacity> tines;
+    planTines (damped, tines);
+    const float expected[] = { 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.8f, 0.6f, 0.4f, 0.2f };
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR (tines[(size_t) i].weight, expected[i], 1e-6f) << i;
+    EXPECT_NEAR (tines[4].frequencyHz, 1000.0004f, 1e-3f) << "the index offset";
+
+    // Multiplicative Mirror mutes what folds to between 35 and 45 Hz.
+    TineLayout mirror;
+    mirror.perSide = 1;
+    mirror.multiplicative = true;
+    mirror.foldMode = foldMirror;
+    mirror.centreHz = 40.0;
+    mirror.spread = 3.0;
+    planTines (mirror, tines);
+    EXPECT_EQ (tines[1].state, Tine::weightedAway);
+    EXPECT_EQ (tines[2].state, Tine::sounding);
+}
+
+// Ramps: 20 ms after a second preparation (881 steps at 44.1 kHz, 959 at
+// 48 kHz), the Smooth Time otherwise (1 ms = 44 steps at 44.1 kHz).
+TEST (MidtineProcessor, GlideLengths)
+{
+    auto stepsToSettle = [] (double rate, bool preparedTwice) {
+        MidtineAudioProcessor p;
+        p.prepareToPlay (rate, 1);
+        run (p, std::vector<float> (1, 0.0f), 1);
+        if (preparedTwice)
+            p.prepareToPlay (rate, 1);
+        setParam (p, "gain", 12.0f);
+        int steps = 0;
+        while (p.currentGainDb() != 12.0f && steps < 10000)
+        {
+            run (p, std::vector<float> (1, 0.0f), 1);
+            ++steps;
+        }
+        return steps;
+    };
+    EXPECT_EQ (stepsToSettle (44100.0, true), 881);
+    EXPECT_EQ (stepsToSettle (48000.0, true), 959);
+    EXPECT_EQ (stepsToSettle (44100.0, false), 44);
+}
+
+TEST (MidtineProcessor, UnityGainPassesTheInputAndWetOnlyIsSilent)
+{
+    MidtineAudioProcessor p;
+    setParam (p, "amount", 64.0f);
+    setParam (p, "freqMode", 1.0f); // every tine folded into the band
+    p.prepareToPlay (48000.0, 32);
+    const auto in = noise (4800, 0.5f);
+    const auto out = run (p, in);
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_NEAR (out[i], in[i], 1e-5f) << i;
+    EXPECT_EQ (p.soundingTines(), 129);
+
+    setParam (p, "wetOnly", 1.0f);
+    const auto wet = run (p, in, 100); // longer than prepared: run in pieces
+    EXPECT_LT (peakOf (wet), 1e-5f);
+}
+
+TEST (MidtineProcessor, BellLimiterAndCeilings)
+{
+    struct Case
+    {
+        const char* what;
+        bool multiplicative;
+        int mode;
+        bool limiter;
+        float maxPeak; // 0: must exceed 1
+    };
+    const Case cases[] = {
+        { "linear, limiter on", false, foldRegular, true, 0.95f },
+        { "linear, limiter off", false, foldMirror, false, 0.0f },
+        { "multiplicative Wrap forces 0.8", true, foldWrap, false, 0.8f },
+        { "multiplicative Mirror forces 0.8", true, foldMirror, false, 0.8f },
+    };
+    for (const auto& c : cases)
+    {
+        MidtineAudioProcessor p;
+        setParam (p, "gain", 24.0f);
+        setParam (p, "amount", 8.0f);
+        setParam (p, "damp", 0.0f);
+        setParam (p, "spreadMode", c.multiplicative ? 1.0f : 0.0f);
+        setParam (p, "freqMode", (float) c.mode);
+        setParam (p, "hardLimiter", c.limiter ? 1.0f : 0.0f);
+        p.prepareToPlay (48000.0, 32);
+        const auto out = run (p, noise (9600, 0.5f));
+        if (c.maxPeak > 0.0f)
+            EXPECT_LE (peakOf (out), c.maxPeak) << c.what;
+        else
+            EXPECT_GT (peakOf (out), 1.0f) << c.what;
+    }
+
+    // One bell of +12 dB at 1 kHz: the tone there is raised by 12 dB, one
+    // far away is not.
+    MidtineAudioProcessor bell;
+    setParam (bell, "gain", 12.0f);
+    setParam (bell, "amount", 0.0f);
+    bell.prepareToPlay (48000.0, 32);
+    for (const auto& [hz, db] : { std::pair { 1000.0, 12.0 }, std::pair { 5000.0, 0.0 } })
+    {
+        const auto out = run (bell, sineTone (hz, 48000.0, 9600, 0.05f));
+        EXPECT_NEAR (toDb (toneAmplitude (out, hz, 48000.0, 4800) / 0.05), db, 0.3) << hz;
+    }
+
+    // Q above 100 sounds as 100.
+    auto withQ = [] (float q) {
+        MidtineAudioProcessor p;
+        setParam (p, "gain", 9.0f);
+        setParam (p, "q", q);
+        p.prepareToPlay (48000.0, 32);
+        return run (p, noise (2000, 0.3f));
+    };
+    EXPECT_EQ (withQ (500.0f), withQ (100.0f));
+}
+
+// A NaN at the input gives silence for that block, and the tines do not keep
+// it: the sine after it comes through again.
+TEST (MidtineProcessor, ANonFiniteInputDoesNotLatch)
+{
+    MidtineAudioProcessor p;
+    setParam (p, "gain", 6.0f);
+    p.prepareToPlay (48000.0, 32);
+    auto in = sineTone (1000.0, 48000.0, 4800, 0.2f);
+    in[40] = std::numeric_limits<float>::quiet_NaN();
+    const auto out = run (p, in);
+    for (float x : out)
+        ASSERT_TRUE (std::isfinite (x));
+    EXPECT_GT (peakOf (out, 2400), 0.1f);
+}
+
+TEST (MidtineProcessor, ParametersLayoutsAndRegistration)
+{
+    MidtineAudioProcessor p;
+    EXPECT_EQ (p.getParameters().size(), 13);
+    auto* amount = dynamic_cast<juce::AudioParameterInt*> (p.parameters.getParameter ("amount"));
+    ASSERT_NE (amount, nullptr);
+    EXPECT_EQ (amount->getName (64), "Filter Count");
+    EXPECT_EQ (amount->get(), 2);
+    EXPECT_EQ (p.parameters.getParameter ("linear")->getName (64), "Linear View");
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+
+    using Set = juce::AudioChannelSet;
+    auto layout = [] (Set in, Set out) {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    EXPECT_TRUE (p.isBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (p.isBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+
+    const auto* entry = findModuleType (getModuleRegistry(), "plugin.midtine");
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->info.category, 3);
+    EXPECT_TRUE (entry->info.description.startsWith ("Up to 129 bell filters"));
+    EXPECT_EQ (midtineHostedInfo().width, 600);
+    auto made = brimvale::plugins::createHostedProcessor ("midtine", 48000.0);
+    EXPECT_NE (dynamic_cast<MidtineAudioProcessor*> (made.get()), nullptr);
+}
+
+TEST (MidtineProcessor, StatesRoundTripAndHostileOnesChangeNothing)
+{
+    MidtineAudioProcessor a;
+    setParam (a, "linear", 1.0f);
+    setParam (a, "q", 333.3f);
+    setParam (a, "freqMode", 2.0f);
+    const auto saved = stateOf (a);
+    MidtineAudioProcessor b;
+    b.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (b), saved);
+
+    const juce::MemoryBlock hostile[] = {
+        deeplyNestedState ("Parameters"),
+        binaryXml ("<Parameters><PARAM id=\"gain\" value=\"nan\"/><PARAM id=\"freq\" value=\"inf\"/></Parameters>"),
+        binaryXml ("<parameters><PARAM id=\"gain\" value=\"3\"/></parameters>"),
+        juce::MemoryBlock ("VC2!\xff\xff\xff\x7f", 8),
+    };
+    for (const auto& bytes : hostile)
+    {
+        MidtineAudioProcessor p;
+        setParam (p, "gain", 5.0f);
+        const auto before = stateOf (p);
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_EQ (stateOf (p), before);
+        EXPECT_FALSE (stateOf (p).toString().containsIgnoreCase ("nan"));
+    }
+    // A state that leaves a parameter out keeps that parameter's value.
+    MidtineAudioProcessor partial;
+    setParam (partial, "damp", 0.9f);
+    const auto some = binaryXml ("<Parameters><PARAM id=\"gain\" value=\"3\"/></Parameters>");
+    partial.setStateInformation (some.getData(), (int) some.getSize());
+    EXPECT_NEAR (partial.parameters.getRawParameterValue ("damp")->load(), 0.9f, 1e-6f);
+    EXPECT_NEAR (partial.parameters.getRawParameterValue ("gain")->load(), 3.0f, 1e-6f);
+}
+
+// A value between the parameter's steps, or beyond its range, and stray
+// attributes: what is saved next is the same whatever played before, and it
+// reads back to itself (found by the fuzz stage).
+TEST (MidtineProcessor, RestoredStatesSaveTheSameWhateverCameBefore)
+{
+    const auto odd = binaryXml ("<Parameters><PARAM id=\"spreadRatio\" value=\"1.23456789\"/>"
+                                "<PARAM id=\"freqMode\" -1e39value=\"2\"/><PARAM id=\"q\" value=\"5000\"/>"
+                                "<EXTRA id=\"other\" value=\"1\"/></Parameters>");
+    MidtineAudioProcessor fresh, played;
+    setParam (played, "spreadRatio", 1.2346f);
+    setParam (played, "q", 1000.0f);
+    fresh.setStateInformation (odd.getData(), (int) odd.getSize());
+    played.setStateInformation (odd.getData(), (int) odd.getSize());
+    const auto saved = stateOf (fresh);
+    EXPECT_EQ (stateOf (played), saved);
+    MidtineAudioProcessor again;
+    again.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (again), saved);
+    EXPECT_NEAR (again.parameters.getRawParameterValue ("spreadRatio")->load(), 1.2346f, 1e-6f);
+    EXPECT_FLOAT_EQ (again.parameters.getRawParameterValue ("q")->load(), 1000.0f);
+}
+
+// The example: noise through the card at +12 dB shows the bell at 1 kHz.
+TEST (MidtineCard, ExampleRaisesTheNoiseAround1k)
+{
+    const auto patch = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/midtine-card.brim");
+    const auto r = renderHalfSecondOfA4 (patch, true);
+    ASSERT_EQ (r.error, juce::String());
+    ASSERT_GT (r.left.size(), 20000u);
+    for (float x : r.left)
+        ASSERT_TRUE (std::isfinite (x));
+    auto band = [&r] (double centre) {
+        double e = 0.0;
+        for (double f = centre - 100.0; f <= centre + 100.0; f += 5.0)
+            e += std::pow (toneAmplitude (r.left, f, r.sampleRate), 2.0);
+        return e;
+    };
+    const double bell = band (1000.0), away = 0.5 * (band (3000.0) + band (300.0));
+    EXPECT_GT (toDb (std::sqrt (bell / away)), 8.0);
+    EXPECT_GT (peakOf (r.left), 0.01f);
+}
+
+TEST (MidtineModule, DefaultsDesignFiveStages)
+{
+    MidtineStages stages;
+    EXPECT_EQ (MidtineModule::designStages (1000.0f, 6.0f, 2, 100.0f, 10.0f, 0.5f, 48000.0, stages), 5);
+    const float hz[] = { 800, 900, 1000, 1100, 1200 }, db[] = { 4, 5, 6, 5, 4 };
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto& s = stages[(size_t) i];
+        ASSERT_TRUE (s.active);
+        const brimvale::filtermath::BiquadCoefficients<float> c { s.b0, s.b1, s.b2, s.a1, s.a2 };
+        const double w = 2.0 * brimvale::filtermath::pi * hz[i] / 48000.0;
+        EXPECT_NEAR (brimvale::filtermath::levelDb (std::abs (c.response (w))), db[i], 0.01) << hz[i];
+    }
+    EXPECT_FALSE (stages[5].active);
+
+    EXPECT_EQ (MidtineModule::designStages (50.0f, 6.0f, 3, 100.0f, 10.0f, 0.5f, 48000.0, stages), 7);
+    int active = 0;
+    for (const auto& s : stages)
+        active += s.active ? 1 : 0;
+    EXPECT_EQ (active, 4) << "50 to 350 Hz run, the three below 0 Hz do not";
+
+    MidtineModule::designStages (1000.0f, 17.0f, 16, 10.0f, 10.0f, 1.0f, 48000.0, stages);
+    const auto& outer = stages[0];
+    const brimvale::filtermath::BiquadCoefficients<float> c { outer.b0, outer.b1, outer.b2, outer.a1, outer.a2 };
+    EXPECT_NEAR (brimvale::filtermath::levelDb (std::abs (c.response (2.0 * brimvale::filtermath::pi * 840.0 / 48000.0))),
+                 1.0, 0.01)
+        << "the outermost stage gets 1/17 of the gain in dB";
+}
+
+TEST (MidtineModule, CardCurveAndSound)
+{
+    auto module = createModule (getModuleRegistry(), "fx.midtine");
+    ASSERT_NE (module, nullptr);
+    EXPECT_EQ (module->info->category, 2);
+    module->prepare (48000.0);
+    const float hz[] = { 100.0f, 800.0f, 1000.0f, 10000.0f };
+    float db[4];
+    ASSERT_TRUE (module->getFilterResponse (hz, db, 4));
+    EXPECT_NEAR (db[0], 0.0f, 0.1f);
+    EXPECT_NEAR (db[1], 5.26f, 0.05f);
+    EXPECT_NEAR (db[2], 8.51f, 0.05f);
+    EXPECT_NEAR (db[3], 0.0f, 0.1f);
+
+    // No active stage (the only one lies above the band at 40 kHz): 0 dB
+    // everywhere.
+    module->setParameter ("count", 0.0f);
+    module->setParameter ("freq", 20000.0f);
+    module->prepare (40000.0);
+    ASSERT_TRUE (module->getFilterResponse (hz, db, 4));
+    for (float v : db)
+        EXPECT_EQ (v, 0.0f);
+
+    // One NaN, then a sine: finite within a block, and the sine comes through.
+    module->setParameter ("count", 2.0f);
+    module->setParameter ("freq", 1000.0f);
+    module->prepare (48000.0);
+    StereoFrame in, out;
+    std::vector<float> left;
+    const auto sine = sineTone (1000.0, 48000.0, 4800, 0.2f);
+    for (int i = 0; i < 4800; ++i)
+    {
+        if (i % 32 == 0)
+            module->beginBlock();
+        in.left = in.right = i == 0 ? std::numeric_limits<float>::quiet_NaN() : sine[(size_t) i];
+        module->process (&in, &out);
+        if (i >= 32)
+            ASSERT_TRUE (std::isfinite (out.left) && std::isfinite (out.right)) << i;
+        left.push_back (out.left);
+    }
+    EXPECT_NEAR (toDb (toneAmplitude (left, 1000.0, 48000.0, 2400) / 0.2), 8.51, 0.2);
+}

@@ -1,0 +1,109 @@
+// The windows of Loomtine and Midtine: each opens in the full-size view at
+// the size of its record, lays out its controls and follows settings changed
+// from outside.
+
+#include "GuiTestSupport.h"
+#include "hosted/loomtine/LoomtineEditor.h"
+#include "hosted/loomtine/LoomtineProcessor.h"
+#include "hosted/midtine/MidtineEditor.h"
+#include "hosted/midtine/MidtineProcessor.h"
+
+#include <set>
+
+using namespace brimvale::test;
+
+namespace
+{
+// The card of `typeId` opened in the full-size view draws itself there and
+// gives the view back.
+void expectFullSizeViewShows (const char* typeId)
+{
+    EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModule (typeId, 100, 100);
+    ASSERT_GT (card, 0);
+    e.canvas.rebuildCards();
+    e.setSize (1600, 1000);
+    e.canvas.onOpenFullView (card);
+    ASSERT_NE (e.fullView, nullptr);
+    const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < snapshot.getHeight(); y += 7)
+        for (int x = 0; x < snapshot.getWidth(); x += 7)
+            colours.insert (snapshot.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 3u) << "the window draws itself";
+    e.fullView->getReturnButton().onClick();
+    drainMessages();
+    EXPECT_EQ (e.fullView, nullptr);
+}
+} // namespace
+
+TEST (LoomtineEditor, OpensInTheFullSizeViewAtItsOwnSize)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    expectFullSizeViewShows ("plugin.loomtine");
+}
+
+TEST (MidtineEditor, OpensInTheFullSizeViewAtItsOwnSize)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    expectFullSizeViewShows ("plugin.midtine");
+}
+
+TEST (LoomtineEditor, LayoutAndSpreadBinding)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    brvl_loomtine::LoomtineAudioProcessor processor;
+    brvl_loomtine::LoomtineAudioProcessorEditor editor (processor);
+    EXPECT_EQ (editor.getWidth(), 700);
+    EXPECT_EQ (editor.getHeight(), 787);
+    EXPECT_EQ (editor.displayArea(), juce::Rectangle<int> (15, 72, 670, 185));
+    auto& one = editor.block (0);
+    EXPECT_EQ (one.section.getBounds(), juce::Rectangle<int> (15, 272, 670, 20));
+    EXPECT_EQ (one.direction.getBounds(), juce::Rectangle<int> (545, 297, 140, 33));
+    EXPECT_EQ (one.attack.getBounds().getX(), 15);
+    EXPECT_EQ (one.spreadCaption.getText(), "Spread (Hz)");
+
+    // Host automation to Harmonics: one timer tick disables the knob.
+    auto* mode = processor.parameters.getParameter ("spreadMode2");
+    mode->setValueNotifyingHost (mode->convertTo0to1 (2.0f));
+    editor.timerCallback();
+    EXPECT_EQ (editor.block (1).spreadCaption.getText(), "Spread (N/A)");
+    EXPECT_FALSE (editor.block (1).spread.isEnabled());
+    mode->setValueNotifyingHost (mode->convertTo0to1 (1.0f));
+    editor.timerCallback();
+    EXPECT_EQ (editor.block (1).spreadCaption.getText(), "Spread (Ratio)");
+    EXPECT_DOUBLE_EQ (editor.block (1).spread.getValue(), 2.0) << "bound to the ratio, which keeps its value";
+
+    auto* both = processor.parameters.getParameter ("bidirectional");
+    both->setValueNotifyingHost (1.0f);
+    editor.timerCallback();
+    EXPECT_EQ (one.direction.getButtonText(), "Bidirectional");
+}
+
+TEST (MidtineEditor, LayoutAxisAndSpreadBinding)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    brvl_midtine::MidtineAudioProcessor processor;
+    brvl_midtine::MidtineAudioProcessorEditor editor (processor);
+    EXPECT_EQ (editor.getWidth(), 600);
+    EXPECT_EQ (editor.displayBox(), juce::Rectangle<float> (20.0f, 20.0f, 560.0f, 180.0f));
+    EXPECT_FLOAT_EQ (editor.frequencyToX (10.0f), 20.0f);
+    EXPECT_NEAR (editor.frequencyToX (20000.0f), 580.0f, 1e-3f);
+    auto* linear = processor.parameters.getParameter ("linear");
+    linear->setValueNotifyingHost (1.0f);
+    EXPECT_NEAR (editor.frequencyToX (10000.0f), 299.9f, 0.5f);
+
+    auto* mode = processor.parameters.getParameter ("spreadMode");
+    mode->setValueNotifyingHost (1.0f);
+    editor.timerCallback();
+    EXPECT_EQ (editor.spreadKnob().getTextValueSuffix(), " x");
+    EXPECT_NEAR (editor.spreadKnob().getValue(), 1.05, 1e-4) << "bound to the ratio";
+
+    // Drawing with a box narrower than two pixels leaves out the curve.
+    editor.setSize (41, 41);
+    juce::Image image (juce::Image::ARGB, 41, 41, true);
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, false);
+    EXPECT_FALSE (image.getPixelAt (20, 20).isTransparent());
+}
