@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -88,9 +89,26 @@ void putChildElements (juce::XmlElement& parent, std::vector<std::unique_ptr<juc
 juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::AudioProcessor& processor)
 {
     auto complete = state.createCopy();
+    std::map<juce::String, juce::RangedAudioParameter*> byId;
+    for (auto* param : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            byId[ranged->paramID] = ranged;
     std::set<juce::String> present;
-    for (const auto& child : complete)
-        present.insert (child.getProperty ("id").toString());
+    for (auto child : complete)
+    {
+        const auto id = child.getProperty ("id").toString();
+        present.insert (id);
+        const auto found = byId.find (id);
+        if (found == byId.end() || ! child.hasProperty ("value"))
+            continue;
+        const auto& stored = child.getProperty ("value");
+        const auto value = (float) (double) stored;
+        if (! std::isfinite (value))
+            continue;
+        const auto held = found->second->convertFrom0to1 (found->second->convertTo0to1 (value));
+        if (held != value || ! (stored.isDouble() || stored.isInt() || stored.isInt64()))
+            child.setProperty ("value", held, nullptr);
+    }
     for (auto* param : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
             ranged != nullptr && present.count (ranged->paramID) == 0)
