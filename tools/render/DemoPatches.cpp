@@ -239,6 +239,14 @@ void buildSubtractivePoly (BrimvaleZuzaderAudioProcessor& p)
     set (p, out, "softClip", 25.0f);
 }
 
+// The Harmonara card at its initial sound: every harmonic at 1/n, so an A4
+// sounds 440 Hz and its partials below 0.45 of the rate.
+void buildHarmonaraCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.harmonara");
+}
+
 // The Chordwick card stacking three scale notes in 3rds on each key (C
 // major) and playing them on a plain oscillator: an A4 sounds A, C, E and G.
 void buildChordwickCard (BrimvaleZuzaderAudioProcessor& p)
@@ -275,6 +283,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "kestrel-card", buildKestrelCard },
         { "starwell-card", buildStarwellCard },
         { "chordwick-card", buildChordwickCard },
+        { "harmonara-card", buildHarmonaraCard },
     };
     return patches;
 }
