@@ -142,16 +142,12 @@ float FormantView::frequencyAt (float x) const noexcept
 
 float FormantView::getBandValue (int band, const juce::String& suffix) const
 {
-    if (auto* value = processor.getValueTreeState().getRawParameterValue ("dftBand" + juce::String (band) + "_" + suffix))
-        return value->load();
-    return 0.0f;
+    return processor.getPlainValue ("dftBand" + juce::String (band) + "_" + suffix);
 }
 
 void FormantView::setBandValue (int band, const juce::String& suffix, float value)
 {
-    if (auto* parameter = processor.getValueTreeState().getParameter ("dftBand" + juce::String (band) + "_" + suffix))
-        if (std::isfinite (value))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    processor.setPlainValue ("dftBand" + juce::String (band) + "_" + suffix, value);
 }
 
 void FormantView::mouseDown (const juce::MouseEvent& e)
@@ -292,16 +288,12 @@ void EnvelopeCurve::setTarget (const juce::String& attack, const juce::String& d
 
 float EnvelopeCurve::valueOf (const juce::String& id) const
 {
-    if (auto* value = processor.getValueTreeState().getRawParameterValue (id))
-        return value->load();
-    return 0.0f;
+    return processor.getPlainValue (id);
 }
 
 void EnvelopeCurve::setParameter (const juce::String& id, float value)
 {
-    if (auto* parameter = processor.getValueTreeState().getParameter (id))
-        if (std::isfinite (value))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    processor.setPlainValue (id, value);
 }
 
 float EnvelopeCurve::timeToWidth (const juce::String& id, float value, float segW) const
