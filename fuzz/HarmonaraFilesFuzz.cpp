@@ -70,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (data[0] == 's')
     {
         p.setStateInformation (body, (int) bodySize);
-        auto parsed = juce::AudioProcessor::getXmlFromBinary (body, (int) bodySize);
+        // The same bounded reader as the processor's: JUCE's own reads broken
+        // UTF-8 differently, and a state it cannot read may still be ours.
+        auto parsed = bodySize <= brvl_harmonara::maxStateBytes ? parseBinaryXmlSafely (body, bodySize) : nullptr;
         if (stateOf (p) != before && (parsed == nullptr || ! parsed->hasTagName ("PARAMS")))
             std::abort(); // a state that is not ours changed something
     }
