@@ -105,8 +105,9 @@ const HostedPluginRecord records[] = {
       "import of classic FM voices. Plays notes from Midi In. Loads .glint12preset presets and SysEx voice dumps.",
       0xff3ec6c0, 1, true, false, false, false, 976, 745, "*.glint12preset;*.syx;*.SYX", nullptr },
     { "harmonara", "Harmonara",
-      "An additive synthesizer: two sources of 63 drawn harmonics per voice, harmonic buses with their own envelopes, "
-      "a formant shape, an LFO and a sound builder. Plays notes from Midi In. Loads .hmpreset presets.",
+      "An additive synth: two sources of 63 harmonics each, drawn by finger and animated by four envelopes, a dynamic "
+      "filter that scales the harmonics, a formant shape, pitch and amplitude envelopes and an LFO. Its preset maker "
+      "rolls new sounds in twelve kinds.",
       0xffe0a95a, 1, true, false, false, false, 1100, 780, "*.hmpreset", nullptr },
     { "penstroke", "Penstroke",
       "An instrument of drawn partials: paint partials on a 30-second sheet and it renders and plays them, without "

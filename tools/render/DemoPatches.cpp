@@ -343,6 +343,14 @@ void buildSubtractivePoly (BrimvaleZuzaderAudioProcessor& p)
     set (p, out, "softClip", 25.0f);
 }
 
+// The Harmonara card at its initial sound: every harmonic at 1/n, so an A4
+// sounds 440 Hz and its partials below 0.45 of the rate.
+void buildHarmonaraCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.harmonara");
+}
+
 // The Chordwick card stacking three scale notes in 3rds on each key (C
 // major) and playing them on a plain oscillator: an A4 sounds A, C, E and G.
 void buildChordwickCard (BrimvaleZuzaderAudioProcessor& p)
@@ -399,6 +407,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "fernhollow-card", buildFernhollowCard },
         { "loomtine-card", buildLoomtineCard },
         { "midtine-card", buildMidtineCard },
+        { "harmonara-card", buildHarmonaraCard },
     };
     return patches;
 }
