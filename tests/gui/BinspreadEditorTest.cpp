@@ -75,8 +75,9 @@ TEST (BinspreadEditor, TheSizeBoxShowsTheSizeAndOnlyAChoiceFlattensTheCurve)
     EXPECT_EQ (p.fftSize, 128);
     EXPECT_EQ (curveOf (p), std::vector<float> (4097, 1.0f));
 
+    // Steps of 0.05 from 0.001.
     editor.gainSlider.setValue (0.5, juce::sendNotificationSync);
-    EXPECT_NEAR (p.displayGain, 0.5f, 1.0e-6f);
+    EXPECT_NEAR (p.displayGain, 0.501f, 1.0e-6f);
 }
 
 TEST (BinspreadEditor, StrokesWriteRampsOverTheBinsUnderThePointer)
