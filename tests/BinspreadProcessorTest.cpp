@@ -243,10 +243,6 @@ TEST (BinspreadProcessor, ReportsItselfAndAcceptsStereoWithAnOptionalSideChain)
     };
     for (const auto& c : cases)
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.in);
-        layout.inputBuses.add (c.side);
-        layout.outputBuses.add (c.out);
-        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.in.getDescription();
+        EXPECT_EQ (acceptsLayout (p, c.in, c.side, c.out), c.accepted) << c.in.getDescription();
     }
 }

@@ -2,6 +2,7 @@
 // example patches rendered as the render command does (the oscillator one
 // frame and one block late), and a damaged card state keeping the sound.
 
+#include "CardRenderSupport.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
@@ -10,9 +11,6 @@
 #include "hosted/binwise/BinwiseProcessor.h"
 #include "hosted/binwise/BinwiseRegistration.h"
 #include "hosting/HostedPluginModule.h"
-#include "tools/render/OfflineRender.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -37,22 +35,9 @@ const CardCase cards[] = {
 
 std::vector<float> renderLeft (const juce::File& patch)
 {
-    TemporaryFolder temp;
-    brimvale::render::RenderRequest request;
-    request.patch = patch;
-    request.strict = true;
-    request.seconds = 0.6;
-    request.output = temp.folder.getChildFile ("out.wav");
-    const auto result = brimvale::render::renderToFile (request);
-    EXPECT_EQ (result.error, juce::String());
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (request.output));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return { audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples() };
+    const auto rendered = renderHalfSecondOfA4 (patch, true, 0.6);
+    EXPECT_EQ (rendered.error, juce::String());
+    return rendered.left;
 }
 } // namespace
 

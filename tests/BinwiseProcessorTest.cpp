@@ -309,11 +309,7 @@ TEST (BinwiseProcessor, ReportsItselfAndAcceptsOnlyMatchingLayouts)
     };
     for (const auto& c : cases)
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.in);
-        layout.inputBuses.add (c.side);
-        layout.outputBuses.add (c.out);
-        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted)
+        EXPECT_EQ (acceptsLayout (p, c.in, c.side, c.out), c.accepted)
             << c.in.getDescription() << " / " << c.side.getDescription() << " / " << c.out.getDescription();
     }
 }

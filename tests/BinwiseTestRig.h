@@ -81,6 +81,17 @@ inline float levelAt (const std::vector<float>& x, size_t from, size_t length, d
     return (float) (2.0 * std::hypot (re, im) / (double) length);
 }
 
+// Whether `p` takes main input, side chain and output in these layouts.
+inline bool acceptsLayout (juce::AudioProcessor& p, juce::AudioChannelSet in, juce::AudioChannelSet side,
+                           juce::AudioChannelSet out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.inputBuses.add (side);
+    layout.outputBuses.add (out);
+    return p.checkBusesLayoutSupported (layout);
+}
+
 inline bool allFinite (const Played& p)
 {
     for (auto* v : { &p.left, &p.right })
