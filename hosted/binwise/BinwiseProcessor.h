@@ -125,6 +125,9 @@ public:
     // Read by the editor for its drawing and axes.
     double currentSampleRate = 44100.0;
     int numBins = 1025;
+    // Set while the main curve is untouched since construction or its last
+    // reset: with nothing else engaged the audio path is then bypassed.
+    std::atomic<bool> mainCurveFlat { true };
 
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -166,7 +169,7 @@ private:
     juce::CriticalSection curveLock;
     std::array<float, maxBins> mainCurve, sideCurve, gateCurve, enhanceCurve, curveScratch;
     std::atomic<bool> mainCurveChanged { false }, sideCurveChanged { false }, gateCurveChanged { false },
-        enhanceCurveChanged { false }, mainCurveFlat { true };
+        enhanceCurveChanged { false };
     std::array<float, maxBins> mainCurveGains, sideCurveGains, gateThresholds, enhanceTargets;
     std::array<juce::uint32, numColours> colours;
 
