@@ -313,3 +313,33 @@ TEST (BinwiseProcessor, ReportsItselfAndAcceptsOnlyMatchingLayouts)
             << c.in.getDescription() << " / " << c.side.getDescription() << " / " << c.out.getDescription();
     }
 }
+
+TEST (BinwiseAudio, AMonoMainBusWritesChannelZeroOnly)
+{
+    BinwiseAudioProcessor p;
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.inputBuses.add (juce::AudioChannelSet::disabled());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (p.setBusesLayout (mono));
+    p.prepareToPlay (rate, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    float worst = 0.0f;
+    for (int b = 0; b < 4 * 2048 / 32; ++b)
+    {
+        for (int i = 0; i < 32; ++i)
+        {
+            buffer.setSample (0, i, sine (600.0, rate, b * 32 + i));
+            buffer.setSample (1, i, 0.25f);
+        }
+        p.processBlock (buffer, midi);
+        for (int i = 0; i < 32; ++i)
+        {
+            ASSERT_EQ (buffer.getSample (1, i), 0.25f);
+            if (b * 32 + i >= 2048)
+                worst = std::max (worst, std::abs (buffer.getSample (0, i) - sine (600.0, rate, b * 32 + i - 2048)));
+        }
+    }
+    EXPECT_LT (worst, 2.0e-5f);
+}
