@@ -1,12 +1,15 @@
 // Feeds arbitrary text to the state readers of the hosting layer: a hosted
 // card's "w=...;h=...;" text with its processor state, a kit stage module's
 // processor state, a drawn curve, and the raw bytes as Opaltone's processor
-// state, and as Binsqueeze's, which then plays a few blocks (a finding there
-// is also a sample that is not finite). Each is saved again after the restore.
+// state, and as Binsqueeze's, Binwise's and Binspread's, which then play a few
+// blocks (a finding there is also a sample that is not finite). Each is saved
+// again after the restore.
 // A finding is a crash, a sanitizer report, a hang or runaway memory.
 
 #include "engine/PatchFiles.h"
+#include "hosted/binspread/BinspreadProcessor.h"
 #include "hosted/binsqueeze/BinsqueezeProcessor.h"
+#include "hosted/binwise/BinwiseProcessor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosting/CurveDisplay.h"
 #include "hosting/HostedPluginModule.h"
@@ -81,19 +84,33 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         made->prepareToPlay (48000.0, 32);
         return made;
     }();
-    restoreAndReadBack (*binsqueeze, data, size);
-    juce::AudioBuffer<float> buffer (2, 32);
-    juce::MidiBuffer midi;
-    for (int block = 0; block < 8; ++block)
+    static auto* binwise = [] {
+        auto* made = new brvl_binwise::BinwiseAudioProcessor();
+        made->prepareToPlay (48000.0, 32);
+        return made;
+    }();
+    static auto* binspread = [] {
+        auto* made = new brvl_binspread::BinspreadAudioProcessor();
+        made->prepareToPlay (48000.0, 32);
+        return made;
+    }();
+    for (juce::AudioProcessor* processor : { (juce::AudioProcessor*) binsqueeze, (juce::AudioProcessor*) binwise,
+                                             (juce::AudioProcessor*) binspread })
     {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 32; ++i)
-                buffer.setSample (c, i, 0.3f * std::sin (0.2f * (float) (block * 32 + i + c)));
-        binsqueeze->processBlock (buffer, midi);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 32; ++i)
-                if (! std::isfinite (buffer.getSample (c, i)))
-                    std::abort();
+        restoreAndReadBack (*processor, data, size);
+        juce::AudioBuffer<float> buffer (2, 32);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 8; ++block)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 32; ++i)
+                    buffer.setSample (c, i, 0.3f * std::sin (0.2f * (float) (block * 32 + i + c)));
+            processor->processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 32; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        std::abort();
+        }
     }
     return 0;
 }

@@ -299,6 +299,22 @@ void buildMidtineCard (BrimvaleZuzaderAudioProcessor& p)
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param); ranged != nullptr && ranged->paramID == "gain")
                 ranged->setValueNotifyingHost (ranged->convertTo0to1 (12.0f));
 }
+// An oscillator through a card of one of the spectral effects into the
+// output, the card as it comes: it passes the oscillator on, late by its
+// frame and one block.
+void addOscillatorThroughCard (BrimvaleZuzaderAudioProcessor& p, const juce::String& typeId)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int osc = p.addModule ("osc.basic", 60, 60);
+    const int card = p.addModule (typeId, 360, 60);
+    const int out = p.addModule ("io.audioOut", 1700, 60);
+    p.addCable (osc, "audioOut", card, "audioIn");
+    p.addCable (card, "audioOut", out, "audioIn");
+}
+
+void buildBinwiseCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.binwise"); }
+void buildBinspreadCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.binspread"); }
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -408,6 +424,8 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "loomtine-card", buildLoomtineCard },
         { "midtine-card", buildMidtineCard },
         { "harmonara-card", buildHarmonaraCard },
+        { "binwise-card", buildBinwiseCard },
+        { "binspread-card", buildBinspreadCard },
     };
     return patches;
 }
