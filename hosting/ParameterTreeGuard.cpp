@@ -105,8 +105,15 @@ juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::A
         const auto value = (float) (double) stored;
         if (! std::isfinite (value))
             continue;
+        // Only values off the parameter's steps or outside its range: there
+        // the held value is a fixed point of the conversion. A value inside a
+        // continuous (possibly skewed) range stays as stored, since converting
+        // it back and forth may move it by a rounding step each time.
+        const auto& range = found->second->getNormalisableRange();
+        if (! (range.interval > 0.0f || value < range.start || value > range.end))
+            continue;
         const auto held = found->second->convertFrom0to1 (found->second->convertTo0to1 (value));
-        if (held != value || ! (stored.isDouble() || stored.isInt() || stored.isInt64()))
+        if (held != value)
             child.setProperty ("value", held, nullptr);
     }
     for (auto* param : processor.getParameters())

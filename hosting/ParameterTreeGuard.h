@@ -38,12 +38,12 @@ int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAtt
 // state that leaves one out, or whose value was dropped above, means to keep
 // it. JUCE's own child for such a parameter carries no value either, so the
 // next save would leave it out and another instance reading that save would
-// play the parameter at its own value. Every value the copy does hold is
-// written as its parameter will hold it (in range, on its steps): JUCE
-// writes a value back only when the parameter changes, so a stored 0.70777
-// that a parameter with steps of 0.001 plays as 0.708 would otherwise be
-// saved as 0.70777 by an instance that held 0.708 before, and as 0.708 by
-// any other. Pass the result to replaceState.
+// play the parameter at its own value. A value the copy holds off its
+// parameter's steps or outside its range is written as the parameter will
+// hold it: JUCE writes a value back only when the parameter changes, so a
+// stored 0.70777 that a parameter with steps of 0.001 plays as 0.708 would
+// otherwise be saved as 0.70777 by an instance that held 0.708 before, and
+// as 0.708 by any other. Pass the result to replaceState.
 juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::AudioProcessor& processor);
 
 // The children of an element form a singly linked list, where each append

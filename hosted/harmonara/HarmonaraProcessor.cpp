@@ -225,7 +225,7 @@ bool HarmonaraProcessor::applyStateXml (juce::XmlElement& xml)
                 if (! (value >= range.start && value <= range.end))
                     child.setProperty ("value", juce::jlimit (range.start, range.end, value), nullptr);
             }
-    parameters.replaceState (tree);
+    parameters.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));
     return true;
 }
 
