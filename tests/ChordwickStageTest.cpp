@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <set>
+#include <thread>
 
 using brvl_chordwick::ChordwickStage;
 
@@ -261,6 +263,33 @@ TEST (ChordwickStage, ResetKeepsQueuedNoteOffsAndDropsQueuedNoteOns)
     run (*fresh, 0, 10, { { 4, on (70) } });
     fresh->reset();
     EXPECT_TRUE (notesOn (run (*fresh, 10, 200)).empty());
+}
+
+TEST (ChordwickStage, ABusyProcessorKeepsTheInputForTheNextBlock)
+{
+    auto stage = makeStage ("plugin.chordwick.transpose");
+    std::vector<Out> first;
+    {
+        // Another thread holds the processor (as its editor or a prepare would).
+        std::atomic<bool> held { false }, release { false };
+        std::thread holder ([&] {
+            const juce::ScopedLock sl (stage->getProcessor()->getCallbackLock());
+            held = true;
+            while (! release)
+                std::this_thread::yield();
+        });
+        while (! held)
+            std::this_thread::yield();
+        first = run (*stage, 0, 64, { { 3, on (60) } });
+        release = true;
+        holder.join();
+    }
+    EXPECT_TRUE (first.empty());
+    // The skipped block's note is played by the next block that runs.
+    const auto later = run (*stage, 64, 64);
+    ASSERT_EQ (later.size(), 1u);
+    EXPECT_EQ (later[0].e.note, 60);
+    EXPECT_EQ (later[0].at, 96 + 3);
 }
 
 TEST (ChordwickStage, FullOutputQueueDropsAndCallerRoomIsRespected)
