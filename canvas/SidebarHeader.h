@@ -9,7 +9,7 @@
 // Threads: message thread only. The microtuning flag it reads is written by
 // the processors (atomic, engine/Microtuning.h).
 
-#include "canvas/TapToTypeEditor.h"
+#include "hosting/TapToTypeEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,7 +4,9 @@
 // plays.
 #include "AllocationCounting.h"
 
+#include "engine/ModuleRegistry.h"
 #include "hosted/chordwick/ChordwickProcessor.h"
+#include "hosted/chordwick/modules/ChordwickStageModule.h"
 
 #include <vector>
 
@@ -185,4 +187,62 @@ TEST (AudioThread, ChordwickAnimationsTranspositionAndTapsNeitherAllocateNorFree
     EXPECT_EQ (audioThreadFrees.load(), 0);
     EXPECT_GT (played, 5000);
     chordwick.setPlayHead (nullptr);
+}
+
+namespace
+{
+std::unique_ptr<brimvale::SynthModule> preparedStage (const juce::String& typeId)
+{
+    auto module = createModule (getModuleRegistry(), typeId);
+    if (module != nullptr)
+        module->prepare (48000.0);
+    return module;
+}
+} // namespace
+
+// A stage whose output is not wired is never asked for its notes, so its
+// block never runs: whatever arrives must still not grow its input buffer.
+TEST (AudioThread, ChordwickUnwiredStageTakesTenThousandNotesWithoutAllocating)
+{
+    auto stage = preparedStage ("plugin.chordwick.scale");
+    ASSERT_NE (stage, nullptr);
+    expectNoAudioThreadAllocations ([&] {
+        for (int i = 0; i < 10000; ++i)
+            stage->transformMidi ({ 20 + i % 90, 0.7f, i % 2 == 0 }, nullptr, 16);
+    });
+}
+
+// Played stages: chords, a full output queue, busy callers and resets.
+TEST (AudioThread, ChordwickStagesPlayWithoutAllocating)
+{
+    for (auto* typeId : { "plugin.chordwick.filter", "plugin.chordwick.chord", "plugin.chordwick.manual",
+                          "plugin.chordwick.scale", "plugin.chordwick.pernote", "plugin.chordwick.transpose" })
+    {
+        SCOPED_TRACE (typeId);
+        auto stage = preparedStage (typeId);
+        ASSERT_NE (stage, nullptr);
+        for (auto* id : { "count", "humanizetime", "addlength" })
+            stage->setParameter (id, 3.0f);
+        for (int row = 0; row < 7; ++row)
+            stage->setParameter ("enabled" + juce::String (row), 1.0f);
+        for (int pc = 0; pc < 12; ++pc)
+            stage->setParameter ("pnchord" + juce::String (pc), 14.0f);
+        if (auto* s = dynamic_cast<brvl_chordwick::ChordwickStage*> (stage.get()))
+            s->restoreExtraState ("0 4 7|0 3 7|0 5 9 12 16|||||||||");
+        MidiNoteEvent out[160];
+        long produced = 0;
+        expectNoAudioThreadAllocations ([&] {
+            for (int t = 0; t < 48000; ++t)
+            {
+                if (t % 7 == 0)
+                    stage->transformMidi ({ 30 + (t / 7) % 70, 0.8f, (t / 7) % 3 != 2 }, nullptr, 16);
+                produced += stage->generateMidi (48000.0, out, t % 5 == 0 ? 2 : 160);
+                if (t == 24000)
+                    stage->reset();
+                if (t % 9000 == 0)
+                    stage->allNotesOff();
+            }
+        });
+        EXPECT_GT (produced, 100);
+    }
 }

@@ -1,0 +1,579 @@
+// Chordwick's stage modules: their descriptors, the 32-sample passage of a
+// note through the private processor, the custom chord texts and their card
+// editor, and the split of a card into a filter, chord and transpose chain.
+
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/chordwick/ChordwickFiles.h"
+#include "hosted/chordwick/ChordwickProcessor.h"
+#include "hosted/chordwick/modules/ChordwickSplit.h"
+#include "hosted/chordwick/modules/ChordwickStageModule.h"
+#include "hosting/PatchPlacer.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+
+using brvl_chordwick::ChordwickStage;
+
+namespace
+{
+struct Out
+{
+    juce::int64 at;
+    MidiNoteEvent e;
+};
+
+std::unique_ptr<ChordwickStage> makeStage (const juce::String& typeId)
+{
+    auto module = createModule (getModuleRegistry(), typeId);
+    auto* stage = dynamic_cast<ChordwickStage*> (module.get());
+    if (stage == nullptr)
+        return nullptr;
+    module.release();
+    std::unique_ptr<ChordwickStage> owned (stage);
+    owned->prepare (48000.0);
+    return owned;
+}
+
+// Runs `samples` samples from `start`; each input event goes in before that
+// sample's generateMidi, as the engine dispatches it.
+std::vector<Out> run (ChordwickStage& stage, juce::int64 start, int samples,
+                      const std::multimap<juce::int64, MidiNoteEvent>& in = {})
+{
+    std::vector<Out> out;
+    MidiNoteEvent events[160];
+    for (juce::int64 t = start; t < start + samples; ++t)
+    {
+        auto range = in.equal_range (t);
+        for (auto it = range.first; it != range.second; ++it)
+            stage.transformMidi (it->second, nullptr, 16);
+        const int n = stage.generateMidi (48000.0, events, 160);
+        for (int i = 0; i < n; ++i)
+            out.push_back ({ t, events[i] });
+    }
+    return out;
+}
+
+MidiNoteEvent on (int note, float velocity = 0.8f) { return { note, velocity, true }; }
+MidiNoteEvent off (int note) { return { note, 0.0f, false }; }
+
+std::vector<int> notesOn (const std::vector<Out>& out)
+{
+    std::vector<int> notes;
+    for (auto& o : out)
+        if (o.e.on)
+            notes.push_back (o.e.note);
+    std::sort (notes.begin(), notes.end());
+    return notes;
+}
+
+const ModuleInfo* typeInfo (const juce::String& id)
+{
+    auto* entry = findModuleType (getModuleRegistry(), id);
+    return entry != nullptr ? &entry->info : nullptr;
+}
+} // namespace
+
+TEST (ChordwickStage, RegistryHoldsFiveListedUtilitiesAndTheUnlistedChordType)
+{
+    const struct
+    {
+        const char* id;
+        const char* name;
+        int sortOrder;
+        bool listed;
+        size_t params;
+    } expected[] = { { "plugin.chordwick.filter", "Chordwick - Note Filter", 400, true, 3 },
+                     { "plugin.chordwick.manual", "Chordwick - Manual Chord", 401, true, 36 },
+                     { "plugin.chordwick.scale", "Chordwick - Scale Chord", 402, true, 37 },
+                     { "plugin.chordwick.pernote", "Chordwick - Per Note Chord", 403, true, 36 },
+                     { "plugin.chordwick.transpose", "Chordwick - Transpose", 404, true, 1 },
+                     { "plugin.chordwick.chord", "Chordwick - Chord", 409, false, 100 } };
+
+    // Walk the registry: exactly these six stage types, nothing else under the prefix.
+    std::set<juce::String> found;
+    for (auto& entry : getModuleRegistry())
+        if (entry.info.id.startsWith ("plugin.chordwick."))
+            found.insert (entry.info.id);
+    EXPECT_EQ (found.size(), 6u);
+
+    brvl_chordwick::ChordwickProcessor processor;
+    for (auto& e : expected)
+    {
+        SCOPED_TRACE (e.id);
+        auto* info = typeInfo (e.id);
+        ASSERT_NE (info, nullptr);
+        EXPECT_EQ (info->name, e.name);
+        EXPECT_EQ (info->category, utilities);
+        EXPECT_EQ (getModuleCategoryName (info->category), "Utilities");
+        EXPECT_EQ (info->sortOrder, e.sortOrder);
+        EXPECT_EQ (info->listed, e.listed);
+        EXPECT_EQ (info->colour, 0xff9ccc65u);
+        ASSERT_EQ (info->ports.size(), 2u);
+        EXPECT_TRUE (info->findInput ("midiIn") != nullptr && info->findInput ("midiIn")->kind == PortInfo::midi);
+        EXPECT_TRUE (info->findOutput ("midiOut") != nullptr && info->findOutput ("midiOut")->kind == PortInfo::midi);
+        ASSERT_EQ (info->params.size(), e.params);
+
+        std::set<juce::String> ids;
+        for (auto& param : info->params)
+        {
+            EXPECT_TRUE (ids.insert (param.id).second) << "twice: " << param.id;
+            // Every knob drives the processor parameter of its id, with its range.
+            auto* hosted = brimvale::plugins::kit::findPluginParameter (processor, param.id);
+            ASSERT_NE (hosted, nullptr) << param.id;
+            EXPECT_EQ (hosted->getNormalisableRange().start, param.min) << param.id;
+            EXPECT_EQ (hosted->getNormalisableRange().end, param.max) << param.id;
+            EXPECT_EQ (hosted->convertFrom0to1 (hosted->getDefaultValue()), param.defaultValue) << param.id;
+            if (param.isSteppedType() && param.type != ParamInfo::button)
+                EXPECT_EQ (param.options.size(), (int) param.max + 1) << param.id;
+        }
+        for (auto* leftOut : { "notecolor0", "notecolor11" })
+            EXPECT_EQ (ids.count (leftOut), 0u);
+        if (juce::String (e.id) == "plugin.chordwick.chord")
+            EXPECT_TRUE (ids.count ("globaltranspose") == 0 && ids.count ("discard") == 0);
+    }
+    EXPECT_EQ (typeInfo ("plugin.chordwick.scale")->findParam ("scale")->options[11], "lydian dom.");
+    EXPECT_EQ (typeInfo ("plugin.chordwick.pernote")->findParam ("pnchord6")->name, "F#");
+    EXPECT_EQ (typeInfo ("plugin.chordwick.pernote")->findParam ("pnchord6")->column, 2);
+}
+
+TEST (ChordwickStage, CardRowsFollowTheModeAndTheAnimation)
+{
+    // Columns (card rows) with something shown, for every value of the controlling parameter.
+    auto shownColumns = [] (const ModuleInfo& info, const juce::String& control, int value) {
+        std::set<int> columns;
+        for (auto& p : info.params)
+            if (p.visibleIfParam.isEmpty() || (p.visibleIfParam == control && std::abs (p.visibleIfValue - value) < 0.5f))
+                columns.insert (p.column);
+        return columns;
+    };
+    const struct
+    {
+        const char* type;
+        const char* control;
+        int value;
+        std::set<int> columns;
+    } cases[] = {
+        { "plugin.chordwick.chord", "mode", 0, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 20, 21, 22 } },
+        { "plugin.chordwick.chord", "mode", 1, { 0, 1, 10, 11, 12, 20, 21, 22, 23, 24, 25, 26 } },
+        { "plugin.chordwick.chord", "mode", 2, { 0, 1, 13, 14, 15, 20, 21, 22, 24, 25, 26 } },
+        { "plugin.chordwick.scale", "animmode", 0, { 0, 1, 2, 3, 10, 11 } },
+        { "plugin.chordwick.scale", "animmode", 2, { 0, 1, 2, 3, 10, 11, 13 } },
+        { "plugin.chordwick.scale", "animmode", 3, { 0, 1, 2, 3, 10, 11 } },
+        { "plugin.chordwick.scale", "animmode", 5, { 0, 1, 2, 3, 10, 11, 14, 15, 16 } },
+        { "plugin.chordwick.manual", "manimmode", 2, { 0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12 } },
+        { "plugin.chordwick.pernote", "pnanimmode", 3, { 0, 1, 2, 3, 10, 11, 14, 15, 16 } },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (shownColumns (*typeInfo (c.type), c.control, c.value), c.columns) << c.type << " " << c.value;
+
+    // Clouds spread on the scale type and go by octaves elsewhere.
+    EXPECT_NE (typeInfo ("plugin.chordwick.scale")->findParam ("cloudspread"), nullptr);
+    EXPECT_NE (typeInfo ("plugin.chordwick.manual")->findParam ("mcloudoctave"), nullptr);
+    EXPECT_FALSE (typeInfo ("plugin.chordwick.chord")->findParam ("mode")->modulatable);
+    EXPECT_FALSE (typeInfo ("plugin.chordwick.scale")->findParam ("animmode")->modulatable);
+}
+
+TEST (ChordwickStage, ANoteLeavesThirtyTwoSamplesAfterItArrives)
+{
+    for (juce::int64 t : { 0, 5, 31, 32, 45 })
+    {
+        auto stage = makeStage ("plugin.chordwick.transpose");
+        ASSERT_NE (stage, nullptr);
+        const auto out = run (*stage, 0, 200, { { t, on (60, 0.5f) }, { t + 3, off (60) } });
+        ASSERT_EQ (out.size(), 2u) << t;
+        EXPECT_EQ (out[0].at, t + 32);
+        EXPECT_TRUE (out[0].e.on);
+        EXPECT_EQ (out[0].e.note, 60);
+        EXPECT_FLOAT_EQ (out[0].e.velocity, 64.0f / 127.0f); // 63.5 rounds to even
+        EXPECT_EQ (out[1].at, t + 35);
+        EXPECT_FALSE (out[1].e.on);
+    }
+
+    // Velocities are whole steps of 1/127, and nothing leaves in the first block.
+    auto stage = makeStage ("plugin.chordwick.transpose");
+    std::multimap<juce::int64, MidiNoteEvent> in;
+    for (int i = 0; i < 20; ++i)
+        in.insert ({ i, on (40 + i, (i + 1) / 20.0f + (i == 3 ? 0.001f : 0.0f)) });
+    const auto out = run (*stage, 0, 100, in);
+    ASSERT_EQ (out.size(), 20u);
+    for (auto& o : out)
+    {
+        EXPECT_GE (o.at, 32);
+        const float steps = o.e.velocity * 127.0f;
+        EXPECT_NEAR (steps, std::round (steps), 1.0e-4f);
+    }
+}
+
+TEST (ChordwickStage, EachStageDoesItsOwnPartOnly)
+{
+    const struct
+    {
+        const char* type;
+        std::vector<std::pair<const char*, float>> knobs;
+        int note;
+        std::vector<int> expected;
+    } cases[] = {
+        { "plugin.chordwick.scale", { { "count", 3.0f } }, 60, { 60, 64, 67, 71 } },
+        { "plugin.chordwick.manual", { { "enabled0", 1.0f }, { "semi0", 7.0f } }, 60, { 60, 67 } },
+        { "plugin.chordwick.pernote", { { "pnchord0", 1.0f } }, 60, { 60, 64, 67 } },
+        { "plugin.chordwick.transpose", { { "globaltranspose", 5.0f } }, 60, { 65 } },
+        { "plugin.chordwick.filter", { { "discard", 1.0f } }, 61, {} },
+        { "plugin.chordwick.filter", { { "discard", 1.0f } }, 62, { 62 } },
+        { "plugin.chordwick.filter", { { "discard", 2.0f }, { "scale", 9.0f } }, 69, { 68 } },
+        { "plugin.chordwick.chord", { { "mode", 1.0f }, { "count", 2.0f } }, 60, { 60, 64, 67 } },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.type) + " " + juce::String (c.note));
+        auto stage = makeStage (c.type);
+        ASSERT_NE (stage, nullptr);
+        for (auto& [id, value] : c.knobs)
+            stage->setParameter (id, value);
+        // Something else moving a pinned parameter is undone at the next block.
+        auto* pinnedTranspose = stage->getProcessor()->getValueTreeState().getParameter ("globaltranspose");
+        if (juce::String (c.type) != "plugin.chordwick.transpose")
+            pinnedTranspose->setValueNotifyingHost (pinnedTranspose->convertTo0to1 (7.0f));
+        EXPECT_EQ (notesOn (run (*stage, 0, 128, { { 40, on (c.note) } })), c.expected);
+    }
+}
+
+TEST (ChordwickStage, ResetKeepsQueuedNoteOffsAndDropsQueuedNoteOns)
+{
+    auto stage = makeStage ("plugin.chordwick.transpose");
+    // All three are produced by the block that ends at sample 31 and wait in the queue.
+    auto before = run (*stage, 0, 32, { { 0, on (60) }, { 1, off (60) }, { 2, on (62) } });
+    EXPECT_TRUE (before.empty());
+    EXPECT_EQ (stage->getQueuedEventCount(), 3);
+    stage->reset();
+    const auto after = run (*stage, 32, 200);
+    EXPECT_TRUE (notesOn (after).empty());
+    ASSERT_FALSE (after.empty());
+    EXPECT_FALSE (after[0].e.on);
+    EXPECT_EQ (after[0].e.note, 60);
+    EXPECT_EQ (after[0].at, 33);
+
+    // The notes of the unfinished block are gone as well.
+    auto fresh = makeStage ("plugin.chordwick.transpose");
+    run (*fresh, 0, 10, { { 4, on (70) } });
+    fresh->reset();
+    EXPECT_TRUE (notesOn (run (*fresh, 10, 200)).empty());
+}
+
+TEST (ChordwickStage, ABusyProcessorKeepsTheInputForTheNextBlock)
+{
+    auto stage = makeStage ("plugin.chordwick.transpose");
+    std::vector<Out> first;
+    {
+        // Another thread holds the processor (as its editor or a prepare would).
+        std::atomic<bool> held { false }, release { false };
+        std::thread holder ([&] {
+            const juce::ScopedLock sl (stage->getProcessor()->getCallbackLock());
+            held = true;
+            while (! release)
+                std::this_thread::yield();
+        });
+        while (! held)
+            std::this_thread::yield();
+        first = run (*stage, 0, 64, { { 3, on (60) } });
+        release = true;
+        holder.join();
+    }
+    EXPECT_TRUE (first.empty());
+    // The skipped block's note is played by the next block that runs.
+    const auto later = run (*stage, 64, 64);
+    ASSERT_EQ (later.size(), 1u);
+    EXPECT_EQ (later[0].e.note, 60);
+    EXPECT_EQ (later[0].at, 96 + 3);
+}
+
+TEST (ChordwickStage, FullOutputQueueDropsAndCallerRoomIsRespected)
+{
+    auto stage = makeStage ("plugin.chordwick.manual");
+    for (int row = 0; row < 7; ++row)
+    {
+        stage->setParameter ("enabled" + juce::String (row), 1.0f);
+        stage->setParameter ("semi" + juce::String (row), (float) (row + 1));
+    }
+    // 128 input notes x 8 sounding notes each would be 1,024 note-ons, but the input
+    // room of one block (2,048 bytes) holds fewer: the block never grows its buffer.
+    std::multimap<juce::int64, MidiNoteEvent> in;
+    for (int i = 0; i < 400; ++i)
+        in.insert ({ 0, on (i % 100) });
+    run (*stage, 0, 32, in);
+    EXPECT_GT (stage->getQueuedEventCount(), 0);
+    EXPECT_LE (stage->getQueuedEventCount(), ChordwickStage::queueCapacity);
+
+    // At most `capacity` events a call; the rest follow on the next samples.
+    MidiNoteEvent events[4];
+    const int first = stage->generateMidi (48000.0, events, 4);
+    EXPECT_EQ (first, 4);
+    const int queued = stage->getQueuedEventCount();
+    EXPECT_EQ (stage->generateMidi (48000.0, events, 4), 4);
+    EXPECT_EQ (stage->getQueuedEventCount(), queued - 4);
+}
+
+TEST (ChordwickStage, ExtraStateJoinsTheTwelveTexts)
+{
+    auto stage = makeStage ("plugin.chordwick.pernote");
+    EXPECT_EQ (stage->saveExtraState(), "|||||||||||");
+
+    const struct
+    {
+        juce::String restored;
+        juce::String c, d, b;
+    } cases[] = {
+        { "0 4 7", "0 4 7", "", "" },                      // one field: C, the rest cleared
+        { "a||b|||||||||z", "a", "b", "z" },               // empty fields count
+        { "1|2|3|4|5|6|7|8|9|10|11|12|13|14", "1", "3", "12" }, // fields past twelve ignored
+        { "", "", "", "" },                                // nothing: all twelve cleared
+    };
+    for (auto& c : cases)
+    {
+        for (int pc = 0; pc < 12; ++pc)
+            stage->setCustomChordText (pc, "old");
+        stage->restoreExtraState (c.restored);
+        EXPECT_EQ (stage->getCustomChordText (0), c.c) << c.restored;
+        EXPECT_EQ (stage->getCustomChordText (2), c.d) << c.restored;
+        EXPECT_EQ (stage->getCustomChordText (11), c.b) << c.restored;
+    }
+
+    // A "|" or "\" typed into a text survives a save and a restore, and moves no other text.
+    for (int pc = 0; pc < 12; ++pc)
+        stage->setCustomChordText (pc, {});
+    stage->setCustomChordText (0, "3|7");
+    stage->setCustomChordText (1, "0 4\\");
+    stage->setCustomChordText (5, "x");
+    const auto saved = stage->saveExtraState();
+    auto other = makeStage ("plugin.chordwick.pernote");
+    other->restoreExtraState (saved);
+    EXPECT_EQ (other->getCustomChordText (0), "3|7");
+    EXPECT_EQ (other->getCustomChordText (1), "0 4\\");
+    EXPECT_EQ (other->getCustomChordText (5), "x");
+    EXPECT_EQ (other->getCustomChordText (6), "");
+    EXPECT_EQ (other->saveExtraState(), saved);
+
+    // The texts reach the engine: a Custom chord on C plays them.
+    other->setParameter ("pnchord0", 14.0f);
+    other->setCustomChordText (0, "3, 10");
+    EXPECT_EQ (notesOn (run (*other, 0, 96, { { 0, on (60) } })), (std::vector<int> { 60, 63, 70 }));
+
+    // Stage types without texts on their card keep them all the same.
+    EXPECT_EQ (makeStage ("plugin.chordwick.filter")->saveExtraState(), "|||||||||||");
+}
+
+TEST (ChordwickStage, CustomChordEditorLaysOutTwelveFields)
+{
+    const struct
+    {
+        const char* type;
+        int height;
+        int field;
+        juce::Rectangle<int> bounds;
+    } cases[] = {
+        { "plugin.chordwick.chord", 52, 0, { 3, 3, 35, 22 } },
+        { "plugin.chordwick.chord", 52, 6, { 3, 27, 35, 22 } },
+        { "plugin.chordwick.chord", 52, 11, { 188, 27, 35, 22 } },
+        { "plugin.chordwick.pernote", 72, 0, { 3, 3, 54, 20 } },
+        { "plugin.chordwick.pernote", 72, 4, { 3, 25, 54, 20 } },
+        { "plugin.chordwick.pernote", 72, 11, { 171, 47, 54, 20 } },
+    };
+    for (auto& c : cases)
+    {
+        auto stage = makeStage (c.type);
+        EXPECT_EQ (stage->getExtraContentHeight(), c.height);
+        EXPECT_EQ (stage->getExtraContentWidth(), 0);
+        auto editor = stage->createExtraContentComponent();
+        ASSERT_NE (editor, nullptr);
+        editor->setSize (230, c.height);
+        ASSERT_EQ (editor->getNumChildComponents(), 12);
+        EXPECT_EQ (editor->getChildComponent (c.field)->getBounds(), c.bounds) << c.type << " " << c.field;
+    }
+    for (auto* plain : { "plugin.chordwick.filter", "plugin.chordwick.manual", "plugin.chordwick.scale",
+                         "plugin.chordwick.transpose" })
+    {
+        auto stage = makeStage (plain);
+        EXPECT_EQ (stage->createExtraContentComponent(), nullptr);
+        EXPECT_EQ (stage->getExtraContentHeight(), 0);
+    }
+
+    // The fields show the stored texts, and an edit goes straight to the module.
+    auto stage = makeStage ("plugin.chordwick.pernote");
+    stage->setCustomChordText (2, "0 5 7");
+    auto editor = stage->createExtraContentComponent();
+    auto* d = dynamic_cast<juce::TextEditor*> (editor->getChildComponent (2));
+    auto* e = dynamic_cast<juce::TextEditor*> (editor->getChildComponent (4));
+    ASSERT_TRUE (d != nullptr && e != nullptr);
+    EXPECT_EQ (d->getText(), "0 5 7");
+    EXPECT_EQ (e->getTextToShowWhenEmpty(), "E");
+    e->setText ("0 4 7 11", false);
+    e->onTextChange();
+    EXPECT_EQ (stage->getCustomChordText (4), "0 4 7 11");
+    d->setText ({}, false);
+    d->onTextChange();
+    EXPECT_EQ (stage->saveExtraState(), "||||0 4 7 11|||||||");
+
+    // Typing after the module is gone changes nothing and does not fail.
+    stage.reset();
+    e->setText ("0 3", false);
+    e->onTextChange();
+}
+
+namespace
+{
+using Patch = BrimvaleZuzaderAudioProcessor;
+
+brvl_chordwick::ChordwickProcessor* cardProcessor (Patch& p, int card)
+{
+    if (auto* instance = p.findModule (card))
+        if (auto* hosted = dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get()))
+            return dynamic_cast<brvl_chordwick::ChordwickProcessor*> (hosted->getHostedProcessor().get());
+    return nullptr;
+}
+
+void setPlain (juce::AudioProcessor& processor, const juce::String& id, float plain)
+{
+    auto* parameter = brimvale::plugins::kit::findPluginParameter (processor, id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+bool hasCable (const Patch& p, int from, const juce::String& fromPort, int to, const juce::String& toPort)
+{
+    for (auto& c : p.cables)
+        if (c.fromModule == from && c.fromSocket == fromPort && c.toModule == to && c.toSocket == toPort)
+            return true;
+    return false;
+}
+
+const ModuleInstance* moduleAt (const Patch& p, int x, int y)
+{
+    for (int id : p.getModuleIds())
+        if (auto* m = p.findModule (id); m->x == x && m->y == y)
+            return m;
+    return nullptr;
+}
+} // namespace
+
+TEST (ChordwickStage, SplitLaysTheCardOutAsThreeStages)
+{
+    const struct
+    {
+        int mode;
+        const char* chordType;
+        float discardAfter;
+        bool texts;
+    } cases[] = { { 0, "plugin.chordwick.manual", 0.0f, false },
+                  { 1, "plugin.chordwick.scale", 2.0f, false },
+                  { 2, "plugin.chordwick.pernote", 0.0f, true } };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.mode);
+        Patch p;
+        const int keys = p.addModule ("io.keyboardmidi", 0, 0);
+        const int card = p.addModule ("plugin.chordwick", 100, 200);
+        const int arp = p.addModule ("util.arp", 1000, 0);
+        ASSERT_TRUE (keys > 0 && card > 0 && arp > 0);
+        ASSERT_TRUE (p.addCable (keys, "midiOut", card, "midiIn"));
+        ASSERT_TRUE (p.addCable (card, "midiOut", arp, "midiIn"));
+        auto* chordwick = cardProcessor (p, card);
+        ASSERT_NE (chordwick, nullptr);
+        setPlain (*chordwick, "mode", (float) c.mode);
+        setPlain (*chordwick, "discard", 2.0f);
+        setPlain (*chordwick, "root", 3.0f);
+        setPlain (*chordwick, "pnchord5", 4.0f);
+        setPlain (*chordwick, "semi2", -5.0f);
+        setPlain (*chordwick, "globaltranspose", 4.0f);
+        for (int pc = 0; pc < 12; ++pc)
+            chordwick->setCustomChordText (pc, "0 " + juce::String (pc + 1));
+
+        EXPECT_EQ (p.explodeToPatch (card), "Chordwick");
+        EXPECT_EQ (p.findModule (card), nullptr);
+        auto* filter = moduleAt (p, 100, 200);
+        auto* chord = moduleAt (p, 390, 200);
+        auto* transpose = moduleAt (p, 680, 200);
+        ASSERT_TRUE (filter != nullptr && chord != nullptr && transpose != nullptr);
+        EXPECT_EQ (filter->info->id, "plugin.chordwick.filter");
+        EXPECT_EQ (chord->info->id, c.chordType);
+        EXPECT_EQ (transpose->info->id, "plugin.chordwick.transpose");
+
+        EXPECT_EQ (filter->module->getKnobValue ("discard"), c.discardAfter);
+        EXPECT_EQ (filter->module->getKnobValue ("root"), 3.0f);
+        EXPECT_EQ (transpose->module->getKnobValue ("globaltranspose"), 4.0f);
+        if (c.mode == 0)
+            EXPECT_EQ (chord->module->getKnobValue ("semi2"), -5.0f);
+        if (c.mode == 2)
+            EXPECT_EQ (chord->module->getKnobValue ("pnchord5"), 4.0f);
+        auto* stage = dynamic_cast<ChordwickStage*> (chord->module.get());
+        ASSERT_NE (stage, nullptr);
+        EXPECT_EQ (stage->getCustomChordText (11), c.texts ? "0 12" : "");
+
+        // In order, and the card's cables now reach the ends of the chain.
+        EXPECT_TRUE (hasCable (p, filter->id, "midiOut", chord->id, "midiIn"));
+        EXPECT_TRUE (hasCable (p, chord->id, "midiOut", transpose->id, "midiIn"));
+        EXPECT_TRUE (hasCable (p, keys, "midiOut", filter->id, "midiIn"));
+        EXPECT_TRUE (hasCable (p, transpose->id, "midiOut", arp, "midiIn"));
+        EXPECT_EQ (p.cables.size(), 4u);
+    }
+}
+
+TEST (ChordwickStage, SplitThatCannotBuildItsChainChangesNothing)
+{
+    Patch p;
+    const int keys = p.addModule ("io.keyboardmidi", 0, 0);
+    const int card = p.addModule ("plugin.chordwick", 100, 200);
+    ASSERT_TRUE (p.addCable (keys, "midiOut", card, "midiIn"));
+    const auto modulesBefore = p.getModuleIds();
+    const auto cablesBefore = p.cables;
+
+    // Straight: an unknown chord stage leaves no filter or transpose behind.
+    brvl_chordwick::ChordwickProcessor source;
+    const auto direct = brvl_chordwick::buildStageChain (p, source, { 0, 0 }, "plugin.chordwick.filter",
+                                                         "plugin.chordwick.none", "plugin.chordwick.transpose");
+    EXPECT_TRUE (direct.name.isEmpty());
+    EXPECT_EQ (p.getModuleIds(), modulesBefore);
+
+    // Through the card's split: an empty name, and the card and its cable stay.
+    const auto& importers = brimvale::plugins::getHostedImporterMap();
+    ASSERT_EQ (importers.count ("chordwick"), 1u);
+    const auto kept = importers.at ("chordwick");
+    EXPECT_TRUE (kept.presetLoader != nullptr);
+    brimvale::plugins::registerHostedImporter (
+        "chordwick", kept.presetLoader, [] (Patch& q, juce::AudioProcessor& s, juce::Point<int> o) {
+            return brvl_chordwick::buildStageChain (q, s, o, "plugin.chordwick.filter", "plugin.chordwick.scale",
+                                                    "plugin.chordwick.none");
+        });
+    EXPECT_EQ (p.explodeToPatch (card), "");
+    brimvale::plugins::registerHostedImporter ("chordwick", kept.presetLoader, kept.patchConverter);
+    EXPECT_EQ (p.getModuleIds(), modulesBefore);
+    EXPECT_EQ (p.cables, cablesBefore);
+    EXPECT_NE (cardProcessor (p, card), nullptr);
+}
+
+TEST (ChordwickStage, PresetImportLoadsOnlyChordwickProcessors)
+{
+    brimvale::test::TemporaryFolder temp;
+    brvl_chordwick::ChordwickProcessor saved;
+    saved.setCustomChordText (3, "0 2 9");
+    const auto file = temp.folder.getChildFile ("pad.cwstate");
+    ASSERT_TRUE (brvl_chordwick::savePresetFile (saved, file).isEmpty());
+
+    brvl_chordwick::ChordwickProcessor loaded;
+    EXPECT_TRUE (brvl_chordwick::importPreset (loaded, file));
+    EXPECT_EQ (loaded.getCustomChordText (3), "0 2 9");
+
+    const auto junk = temp.folder.getChildFile ("junk.cwstate");
+    ASSERT_TRUE (junk.replaceWithText ("not a preset"));
+    brvl_chordwick::ChordwickProcessor untouched;
+    EXPECT_FALSE (brvl_chordwick::importPreset (untouched, junk));
+    EXPECT_FALSE (brvl_chordwick::importPreset (untouched, temp.folder.getChildFile ("missing.cwstate")));
+
+    auto other = brimvale::plugins::createHostedProcessor ("kestrel", 48000.0);
+    if (other != nullptr)
+        EXPECT_FALSE (brvl_chordwick::importPreset (*other, file));
+}
