@@ -4,6 +4,7 @@
 // state that does not read back to itself. A block of notes then plays
 // whatever was loaded.
 
+#include "engine/PatchFiles.h"
 #include "hosted/chordwick/ChordwickProcessor.h"
 
 #include <cmath>
@@ -62,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto before = stateOf (p);
     p.setStateInformation (data, (int) size);
     const auto after = stateOf (p);
-    auto parsed = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+    // Read as the processor reads it (JUCE's own reader takes broken UTF-8
+    // another way).
+    auto parsed = parseBinaryXmlSafely (data, size);
     if (after != before && (parsed == nullptr || ! parsed->hasTagName ("Chordwick")))
         std::abort(); // a state that is not ours changed something
 
