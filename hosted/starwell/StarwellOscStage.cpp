@@ -17,9 +17,7 @@ ModuleInfo oscInfo()
                        "skew and formant, soften, drift - and the hardware's amounts for Env 2, Env 3, LFO 1, LFO 2 and "
                        "the wheel on level, pitch, width, sync and softness. FM In phase-modulates it (oscillator 3's "
                        "FM). Unison stacks detuned copies.";
-    auto voicesParam = ParamInfo::makeStepped ("voices", "Voices", starwellVoiceOptions(), 15, 9);
-    voicesParam.modulatable = false;
-    info.params.push_back (voicesParam);
+    info.params.push_back (starwellVoicesParam (9));
     info.params.push_back (ParamInfo::makeStepped ("legato", "Legato", { "Off", "On" }, 0, 9));
     info.ports = starwellModInputPorts();
     info.ports.push_back (PortInfo::audioIn ("fmIn", "FM In"));
@@ -40,11 +38,6 @@ StarwellOscModule::StarwellOscModule()
         v.random = brimvale::Lcg48 ((std::uint64_t) juce::Random::getSystemRandom().nextInt64());
 }
 
-int StarwellOscModule::voiceLimit() const noexcept
-{
-    return voicesIndex >= 0 ? (int) std::lround (getParamValue (voicesIndex)) : maxVoices;
-}
-
 void StarwellOscModule::prepare (double newSampleRate)
 {
     HwModule::prepare (newSampleRate);
@@ -55,8 +48,7 @@ void StarwellOscModule::prepare (double newSampleRate)
             o.sampleRate = newSampleRate;
         }
     legatoIndex = findParamIndex ("legato");
-    voicesIndex = findParamIndex ("voices");
-    limiter.reset();
+    voiceLimit.prepare (*this);
     lastVoice = -1;
     heldCount = 0;
 }
@@ -69,7 +61,7 @@ void StarwellOscModule::reset()
             o.setPhases (0.0f);
             o.softenState = 0.0f;
         }
-    limiter.reset();
+    voiceLimit.limiter.reset();
     lastVoice = -1;
     heldCount = 0;
 }
@@ -119,8 +111,7 @@ void StarwellOscModule::noteOn (int voice, int note, bool)
         v.driftPhase[i] = v.random.nextFloat();
     }
 
-    limiter.noteOn (voice);
-    limiter.setVoiceCount (voiceLimit());
+    voiceLimit.noteOn (*this, voice);
 }
 
 void StarwellOscModule::noteOff (int voice)
@@ -129,17 +120,14 @@ void StarwellOscModule::noteOff (int voice)
         return;
     heldCount = std::max (heldCount - 1, 0);
     voices[(size_t) voice].gate = false;
-    limiter.noteOff (voice);
-    limiter.setVoiceCount (voiceLimit());
+    voiceLimit.noteOff (*this, voice);
 }
 
 void StarwellOscModule::resetVoice (int voice)
 {
     if (voice < 0 || voice >= maxVoices)
         return;
-    limiter.resetVoice (voice);
-    limiter.restoreGain (voice);
-    limiter.setVoiceCount (voiceLimit());
+    voiceLimit.resetVoice (*this, voice);
     voices[(size_t) voice].gate = voices[(size_t) voice].active = false;
 }
 
@@ -181,7 +169,7 @@ void StarwellOscModule::processVoice (int voice, const StereoFrame* in, StereoFr
     const float soften = shaped (38, 39, 26, 27, 28, 29, 0.0f, 1.0f);
     const float level = shaped (5, 6, 7, 8, 9, 10, 0.0f, 1.0f);
 
-    const float g = limiter.gain (voice, sampleRate);
+    const float g = voiceLimit.limiter.gain (voice, sampleRate);
     const float driftDepth = unitAmount (274) * 0.04f;
     const bool fmConnected = inputConnected[fmInput];
     const float fm = fmConnected ? 0.35f * (in[fmInput].left + in[fmInput].right) : 0.0f;
@@ -239,9 +227,7 @@ ModuleInfo noiseInfo()
     info.description = "Starwell's noise source, with its soften (a sweepable colour) and level amounts for Env 2, Env 3, "
                        "LFO 1, LFO 2 and the wheel. Wave Out carries the noise to oscillator 3's FM In for the "
                        "hardware's FM Noise.";
-    auto voicesParam = ParamInfo::makeStepped ("voices", "Voices", starwellVoiceOptions(), 15, 2);
-    voicesParam.modulatable = false;
-    info.params.push_back (voicesParam);
+    info.params.push_back (starwellVoicesParam (2));
     info.ports = starwellModInputPorts();
     info.ports.push_back (PortInfo::midiIn ("addMidiIn", "Add Midi In"));
     info.ports.push_back (PortInfo::audioOut ("audioOut", "Audio Out"));
@@ -258,11 +244,6 @@ StarwellNoiseModule::StarwellNoiseModule()
             n.random = brimvale::Lcg48 ((std::uint64_t) juce::Random::getSystemRandom().nextInt64());
 }
 
-int StarwellNoiseModule::voiceLimit() const noexcept
-{
-    return voicesIndex >= 0 ? (int) std::lround (getParamValue (voicesIndex)) : maxVoices;
-}
-
 void StarwellNoiseModule::prepare (double newSampleRate)
 {
     HwModule::prepare (newSampleRate);
@@ -272,8 +253,7 @@ void StarwellNoiseModule::prepare (double newSampleRate)
             n.sampleRate = newSampleRate;
             n.softenState = 0.0f;
         }
-    voicesIndex = findParamIndex ("voices");
-    limiter.reset();
+    voiceLimit.prepare (*this);
 }
 
 void StarwellNoiseModule::noteOn (int voice, int, bool)
@@ -281,25 +261,21 @@ void StarwellNoiseModule::noteOn (int voice, int, bool)
     if (voice < 0 || voice >= maxVoices)
         return;
     voices[(size_t) voice].layout.configure (rawValue (267), 0.0f);
-    limiter.noteOn (voice);
-    limiter.setVoiceCount (voiceLimit());
+    voiceLimit.noteOn (*this, voice);
 }
 
 void StarwellNoiseModule::noteOff (int voice)
 {
     if (voice < 0 || voice >= maxVoices)
         return;
-    limiter.noteOff (voice);
-    limiter.setVoiceCount (voiceLimit());
+    voiceLimit.noteOff (*this, voice);
 }
 
 void StarwellNoiseModule::resetVoice (int voice)
 {
     if (voice < 0 || voice >= maxVoices)
         return;
-    limiter.resetVoice (voice);
-    limiter.restoreGain (voice);
-    limiter.setVoiceCount (voiceLimit());
+    voiceLimit.resetVoice (*this, voice);
 }
 
 void StarwellNoiseModule::processVoice (int voice, const StereoFrame* in, StereoFrame* out)
@@ -310,7 +286,7 @@ void StarwellNoiseModule::processVoice (int voice, const StereoFrame* in, Stereo
                                         + signedDepth (131) * in[2].left + signedDepth (132) * in[3].left
                                         + signedDepth (133) * wheel,
                                     0.0f, 1.0f);
-    const float g = limiter.gain (voice, sampleRate), soften = unitAmount (122);
+    const float g = voiceLimit.limiter.gain (voice, sampleRate), soften = unitAmount (122);
     float left = 0.0f, right = 0.0f, mono = 0.0f;
     for (int i = 0; i < v.layout.count; ++i)
     {

@@ -141,6 +141,43 @@ juce::StringArray starwellVoiceOptions()
     return options;
 }
 
+ParamInfo starwellVoicesParam (int group)
+{
+    auto p = ParamInfo::makeStepped ("voices", "Voices", starwellVoiceOptions(), 15, group);
+    p.modulatable = false;
+    return p;
+}
+
+void StageVoiceLimit::prepare (const brimvale::SynthModule& m)
+{
+    voicesIndex = m.findParamIndex ("voices");
+    limiter.reset();
+}
+
+int StageVoiceLimit::limit (const brimvale::SynthModule& m) const noexcept
+{
+    return voicesIndex >= 0 ? nearest (m.getParamValue (voicesIndex)) : maxVoices;
+}
+
+void StageVoiceLimit::noteOn (const brimvale::SynthModule& m, int voice) noexcept
+{
+    limiter.noteOn (voice);
+    limiter.setVoiceCount (limit (m));
+}
+
+void StageVoiceLimit::noteOff (const brimvale::SynthModule& m, int voice) noexcept
+{
+    limiter.noteOff (voice);
+    limiter.setVoiceCount (limit (m));
+}
+
+void StageVoiceLimit::resetVoice (const brimvale::SynthModule& m, int voice) noexcept
+{
+    limiter.resetVoice (voice);
+    limiter.restoreGain (voice);
+    limiter.setVoiceCount (limit (m));
+}
+
 void UnisonLayout::configure (int setting, float detuneAmount) noexcept
 {
     count = setting < 0 ? 1 : (setting == 0 ? 1 : (setting == 1 ? 2 : std::min (setting, 8)));

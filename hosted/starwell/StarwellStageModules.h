@@ -53,6 +53,22 @@ ModuleInfo& starwellFxModuleInfo (ModuleInfo& out, const juce::String& partId, c
                                   juce::String description, bool hasChainIn);
 std::vector<PortInfo> starwellModInputPorts();
 juce::StringArray starwellVoiceOptions();
+// `voices` over the voice options, default "16", not modulatable.
+ParamInfo starwellVoicesParam (int group);
+
+// The voice limit of a stage that starts its own voices: the `voices`
+// parameter's value (0 "mono", 1 "2", ...) read at every note.
+struct StageVoiceLimit
+{
+    brimvale::VoiceLimiter limiter;
+    int voicesIndex = -1;
+
+    void prepare (const brimvale::SynthModule& m);
+    int limit (const brimvale::SynthModule& m) const noexcept;
+    void noteOn (const brimvale::SynthModule& m, int voice) noexcept;
+    void noteOff (const brimvale::SynthModule& m, int voice) noexcept;
+    void resetVoice (const brimvale::SynthModule& m, int voice) noexcept;
+};
 
 // The spread of the unison copies of one voice.
 struct UnisonLayout
@@ -217,11 +233,9 @@ public:
     const Voice& voiceState (int v) const noexcept { return voices[(size_t) v]; }
 
 private:
-    int voiceLimit() const noexcept;
-
     std::array<Voice, maxVoices> voices;
-    brimvale::VoiceLimiter limiter;
-    int lastVoice = -1, heldCount = 0, legatoIndex = -1, voicesIndex = -1;
+    StageVoiceLimit voiceLimit;
+    int lastVoice = -1, heldCount = 0, legatoIndex = -1;
 };
 
 // Starwell's noise source, per voice, with the oscillators' voice limit.
@@ -232,23 +246,20 @@ public:
     const std::vector<StarwellStageParam>& stageParams() const override { return starwellNoiseStageParams(); }
     int getVoiceMode() const override { return 1; }
     void prepare (double newSampleRate) override;
-    void reset() override { limiter.reset(); }
+    void reset() override { voiceLimit.limiter.reset(); }
     void noteOn (int voice, int note, bool retrigger) override;
     void noteOff (int voice) override;
     void resetVoice (int voice) override;
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
 
 private:
-    int voiceLimit() const noexcept;
-
     struct Voice
     {
         StarwellNoise copies[8];
         UnisonLayout layout;
     };
     std::array<Voice, maxVoices> voices;
-    brimvale::VoiceLimiter limiter;
-    int voicesIndex = -1;
+    StageVoiceLimit voiceLimit;
 };
 
 //==============================================================================
