@@ -1,8 +1,11 @@
 // Starwell at 48 kHz in the card's 32-sample blocks with 16 voices held:
-// unison off, unison on (each key two voices, 8 keys) and the vocoder on.
+// unison off, unison on (each key two voices, 8 keys) and the vocoder on; and
+// one oscillator stage of a split card at 16 voices with unison 8.
 // Reports the share of one core it takes in real time.
 
+#include "engine/ModuleRegistry.h"
 #include "hosted/starwell/StarwellProcessor.h"
+#include "hosted/starwell/StarwellStageModules.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +54,41 @@ void starwellBlocks (benchmark::State& state)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (starwellBlocks)->ArgName ("mode")->DenseRange (0, 2)->UseRealTime();
+
+// One oscillator stage of a split card: 16 voices, each with unison 8.
+void starwellOscStage (benchmark::State& state)
+{
+    auto module = createModule (getModuleRegistry(), "plugin.starwell.osc");
+    auto* osc = dynamic_cast<brvl_starwell::starwell::StarwellOscModule*> (module.get());
+    if (osc == nullptr)
+    {
+        state.SkipWithError ("no oscillator stage");
+        return;
+    }
+    osc->setParameter ("type", 1.0f);
+    osc->setParameter ("level", 100.0f);
+    osc->setParameter ("unison", 8.0f);
+    osc->setParameter ("uniDetune", 40.0f);
+    osc->setParameter ("drift", 30.0f);
+    osc->prepare (rate);
+    for (int v = 0; v < 16; ++v)
+        osc->noteOn (v, 40 + 3 * v, false);
+    StereoFrame in[8] {}, out[3] {};
+    float sink = 0.0f;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < block; ++i)
+            for (int v = 0; v < 16; ++v)
+            {
+                osc->processVoice (v, in, out);
+                sink += out[0].left;
+            }
+        benchmark::DoNotOptimize (sink);
+    }
+    state.counters["core_share"] = benchmark::Counter ((double) block * (double) state.iterations() / rate,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (starwellOscStage)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();
