@@ -191,7 +191,7 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
     const Case cases[] = {
         // A nested instance, or any card, is never made from a patch's "playing".
         { "<RandomPreset plugin=\"tugwave\" playing=\"brimvale\"/>", "Not available here: brimvale", false },
-        { "<RandomPreset plugin=\"tugwave\" playing=\"kestrel\"/>", "Not available here: kestrel", false },
+        { "<RandomPreset plugin=\"tugwave\" playing=\"chordwick\"/>", "Not available here: chordwick", false },
         { "<RandomPreset plugin=\"x\" playing=\"../../tugwave\"/>", "Not available here: ../../tugwave", false },
         { "<RandomPreset playing=\"\"/>", "", false },
         { "<randompreset playing=\"tugwave\" preset=\"P\"><State>w=1;h=1;x</State></randompreset>",

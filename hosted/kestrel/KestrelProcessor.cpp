@@ -1,4 +1,5 @@
 #include "hosted/kestrel/KestrelProcessor.h"
+#include "hosted/kestrel/editor/KestrelEditor.h"
 
 #include "engine/PatchFiles.h"
 #include "hosted/kestrel/KestrelRandomPresets.h"
@@ -83,7 +84,7 @@ KestrelProcessor::KestrelProcessor()
 {
     rng.seed (std::random_device {}());
     for (int i = 0; i < numParameters; ++i)
-        rawParameterValues[i] = parameters.getRawParameterValue ("p" + juce::String (i));
+        parameterObjects[i] = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter ("p" + juce::String (i)));
     bank.push_back ({ "Init", defaultValues() });
     programName = "Init";
     pendingEvents.reserve (KestrelEngine::eventCapacity);
@@ -93,7 +94,7 @@ KestrelProcessor::KestrelProcessor()
 
 juce::AudioProcessorEditor* KestrelProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KestrelEditor (*this);
 }
 
 bool KestrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -133,7 +134,7 @@ void KestrelProcessor::applyParameterValues (const ParameterValues& values)
 void KestrelProcessor::captureParameterValues (ParameterValues& values) const
 {
     for (int i = 0; i < numParameters; ++i)
-        values[(size_t) i] = rawParameterValues[i]->load();
+        values[(size_t) i] = parameterObjects[i]->get();
 }
 
 void KestrelProcessor::storeCurrentIntoBank()
@@ -272,7 +273,7 @@ void KestrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         return;
     }
     for (int i = 0; i < numParameters; ++i)
-        engine.params[i] = rawParameterValues[i]->load (std::memory_order_relaxed);
+        engine.params[i] = parameterObjects[i]->get();
 
     double tempo = lastHostTempo;
     bool playing = false, positionValid = false;

@@ -132,7 +132,10 @@ public:
     std::mt19937 rng;
 
 private:
-    std::atomic<float>* rawParameterValues[numParameters] {};
+    // Read from the parameters themselves: a stage card sets them from the
+    // audio thread without telling listeners, which the tree's own copies of
+    // the values would only hear later.
+    juce::AudioParameterFloat* parameterObjects[numParameters] {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelProcessor)
 };

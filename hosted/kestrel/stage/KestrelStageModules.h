@@ -1,0 +1,72 @@
+#pragma once
+
+// Kestrel split into two stage modules on the canvas: "Kestrel - Voice" plays
+// the voices from MIDI, "Kestrel - Effects" runs the delay and the reverb over
+// any audio. Each runs a private processor in blocks of 32 samples.
+
+#include "engine/HostedPlugins.h"
+#include "engine/SynthModule.h"
+#include "hosting/KitInstanceModule.h"
+
+#include <array>
+#include <vector>
+
+class BrimvaleZuzaderAudioProcessor;
+
+namespace brvl_kestrel
+{
+class KestrelProcessor;
+
+struct KestrelParamRow
+{
+    int index;
+    const char* name;
+    int group;
+};
+
+const std::vector<KestrelParamRow>& kestrelVoiceParamRows();
+const std::vector<KestrelParamRow>& kestrelEffectsParamRows();
+ModuleInfo kestrelVoiceModuleInfo();
+ModuleInfo kestrelEffectsModuleInfo();
+
+class KestrelStageModule : public brimvale::plugins::kit::InstanceModule
+{
+public:
+    KestrelProcessor* getKestrel() const noexcept;
+    // The block of 32 plus what the processor reports (its resampler), as the
+    // unsplit card does, so a split sound stays aligned with the other tracks.
+    int getLatencySamples() const override;
+    void prepare (double newSampleRate) override;
+
+protected:
+    explicit KestrelStageModule (int stageMode);
+    void renderInstance (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    const int mode;
+};
+
+class KestrelVoiceModule : public KestrelStageModule
+{
+public:
+    KestrelVoiceModule();
+};
+
+class KestrelEffectsModule : public KestrelStageModule
+{
+public:
+    KestrelEffectsModule();
+    void prepare (double newSampleRate) override;
+    void process (const StereoFrame* in, StereoFrame* out) override;
+
+protected:
+    void renderInstance (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+private:
+    // The processor has no input bus, so the block's input is gathered here.
+    std::array<float, blockSize> inLeft {}, inRight {};
+    int inIndex = -1, position = 0;
+};
+
+brimvale::plugins::PatchPorts buildKestrelModules (BrimvaleZuzaderAudioProcessor& patch, juce::AudioProcessor& source,
+                                                   juce::Point<int> origin);
+} // namespace brvl_kestrel
