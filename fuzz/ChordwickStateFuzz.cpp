@@ -5,6 +5,7 @@
 // whatever was loaded.
 
 #include "engine/PatchFiles.h"
+#include "fuzz/ProcessorFuzz.h"
 #include "hosted/chordwick/ChordwickProcessor.h"
 
 #include <cmath>
@@ -16,24 +17,9 @@ namespace
 {
 using brvl_chordwick::ChordwickProcessor;
 
-// One processor for the whole run, never destroyed: JUCE's singletons go
-// with the process.
-ChordwickProcessor& first()
-{
-    static auto* p = [] {
-        auto* made = new ChordwickProcessor();
-        made->prepareToPlay (48000.0, 32);
-        return made;
-    }();
-    return *p;
-}
+ChordwickProcessor& first() { return brimvale::fuzz::processorForTheRun<ChordwickProcessor>(); }
 
-juce::MemoryBlock stateOf (ChordwickProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
+using brimvale::fuzz::stateOf;
 
 void writeSeeds (const juce::File& folder)
 {

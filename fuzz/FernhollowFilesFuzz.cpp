@@ -7,6 +7,7 @@
 
 #include "SeedFiles.h"
 #include "engine/PatchFiles.h"
+#include "fuzz/ProcessorFuzz.h"
 #include "hosted/fernhollow/engine/FernhollowPresets.h"
 #include "hosted/fernhollow/engine/FernhollowProcessor.h"
 
@@ -32,17 +33,13 @@ FernhollowAudioProcessor& first()
     return *p;
 }
 
-juce::MemoryBlock stateOf (FernhollowAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
+using brimvale::fuzz::stateOf;
 
 juce::File scratchFile()
 {
-    static const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                 .getChildFile ("fernhollow-fuzz-" + juce::String (juce::Time::getCurrentTime().toMilliseconds()) + ".xml");
+    static const auto file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("fernhollow-fuzz-" + juce::String (juce::Time::getCurrentTime().toMilliseconds()) + ".xml");
     return file;
 }
 

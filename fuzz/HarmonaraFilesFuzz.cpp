@@ -7,6 +7,7 @@
 
 #include "SeedFiles.h"
 #include "engine/PatchFiles.h"
+#include "fuzz/ProcessorFuzz.h"
 #include "hosted/harmonara/HarmonaraProcessor.h"
 
 #include <cmath>
@@ -18,24 +19,9 @@ namespace
 {
 using brvl_harmonara::HarmonaraProcessor;
 
-// One processor for the whole run, never destroyed: JUCE's singletons go
-// with the process.
-HarmonaraProcessor& first()
-{
-    static auto* p = [] {
-        auto* made = new HarmonaraProcessor();
-        made->prepareToPlay (48000.0, 64);
-        return made;
-    }();
-    return *p;
-}
+HarmonaraProcessor& first() { return brimvale::fuzz::processorForTheRun<HarmonaraProcessor> (48000.0, 64); }
 
-juce::MemoryBlock stateOf (HarmonaraProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
+using brimvale::fuzz::stateOf;
 
 void writeSeeds (const juce::File& folder)
 {

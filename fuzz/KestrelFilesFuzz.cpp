@@ -5,8 +5,9 @@
 // reaching a parameter or the output, or a saved state that does not read
 // back to itself.
 
-#include "hosted/kestrel/KestrelProcessor.h"
 #include "SeedFiles.h"
+#include "fuzz/ProcessorFuzz.h"
+#include "hosted/kestrel/KestrelProcessor.h"
 
 #include <cmath>
 #include <cstddef>
@@ -17,24 +18,9 @@ namespace
 {
 using brvl_kestrel::KestrelProcessor;
 
-// One processor for the whole run, never destroyed: JUCE's singletons go
-// with the process.
-KestrelProcessor& first()
-{
-    static auto* p = [] {
-        auto* made = new KestrelProcessor();
-        made->prepareToPlay (48000.0, 32);
-        return made;
-    }();
-    return *p;
-}
+KestrelProcessor& first() { return brimvale::fuzz::processorForTheRun<KestrelProcessor>(); }
 
-juce::MemoryBlock stateOf (KestrelProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
+using brimvale::fuzz::stateOf;
 
 void writeSeeds (const juce::File& folder)
 {
@@ -50,7 +36,8 @@ void writeSeeds (const juce::File& folder)
         const bool written = xml ? p.writeBankXml (temp) : p.writeBankFxb (temp);
         juce::MemoryBlock bytes;
         if (written && temp.loadFileAsData (bytes))
-            brimvale::fuzz::writeKindSeed (folder, xml ? "bank-xml" : "bank-fxb", (char) kind, bytes.getData(), bytes.getSize());
+            brimvale::fuzz::writeKindSeed (folder, xml ? "bank-xml" : "bank-fxb", (char) kind, bytes.getData(),
+                                           bytes.getSize());
     }
     temp.deleteFile();
 }

@@ -6,6 +6,7 @@
 // that changed the processor, or a saved state that does not read back to
 // itself.
 
+#include "fuzz/ProcessorFuzz.h"
 #include "hosted/pinecrest/engine/PinecrestProcessor.h"
 #include "hosted/pinecrest/engine/PinecrestProgramFiles.h"
 
@@ -19,17 +20,7 @@ namespace
 {
 using namespace brvl_pinecrest;
 
-// One processor for the whole run, never destroyed: JUCE's singletons go
-// with the process.
-PinecrestAudioProcessor& first()
-{
-    static auto* p = [] {
-        auto* made = new PinecrestAudioProcessor();
-        made->prepareToPlay (44100.0, 64);
-        return made;
-    }();
-    return *p;
-}
+PinecrestAudioProcessor& first() { return brimvale::fuzz::processorForTheRun<PinecrestAudioProcessor> (44100.0, 64); }
 
 bool finiteEnvelope (const PinecrestEnvelopeParams& e)
 {

@@ -4,10 +4,11 @@
 // is not finite reaching a parameter or the output, or a saved state that
 // does not read back to itself.
 
+#include "SeedFiles.h"
 #include "engine/PatchFiles.h"
+#include "fuzz/ProcessorFuzz.h"
 #include "hosted/rilleq/RillEQModules.h"
 #include "hosted/rilleq/RillEQProcessor.h"
-#include "SeedFiles.h"
 
 #include <cmath>
 #include <cstddef>
@@ -28,12 +29,7 @@ RillEQAudioProcessor& first()
     return *p;
 }
 
-juce::MemoryBlock stateOf (RillEQAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
+using brimvale::fuzz::stateOf;
 
 void writeSeeds (const juce::File& folder)
 {

@@ -6,6 +6,7 @@
 // and a few blocks play.
 
 #include "SeedFiles.h"
+#include "fuzz/ProcessorFuzz.h"
 #include "hosted/frostmote/FrostmoteProcessor.h"
 #include "hosted/grovelet/GroveletProcessor.h"
 
@@ -29,12 +30,7 @@ Processor& first()
     return *p;
 }
 
-juce::MemoryBlock stateOf (juce::AudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
+using brimvale::fuzz::stateOf;
 
 void writeSeeds (const juce::File& folder)
 {

@@ -4,8 +4,9 @@
 // value that is not finite reaching a parameter or the output, or a saved
 // state that does not read back to itself.
 
-#include "hosted/starwell/StarwellProcessor.h"
 #include "SeedFiles.h"
+#include "fuzz/ProcessorFuzz.h"
+#include "hosted/starwell/StarwellProcessor.h"
 
 #include <cmath>
 #include <cstddef>
@@ -16,24 +17,9 @@ namespace
 {
 using brvl_starwell::starwell::StarwellProcessor;
 
-// One processor for the whole run, never destroyed: JUCE's singletons go
-// with the process.
-StarwellProcessor& first()
-{
-    static auto* p = [] {
-        auto* made = new StarwellProcessor();
-        made->prepareToPlay (48000.0, 32);
-        return made;
-    }();
-    return *p;
-}
+StarwellProcessor& first() { return brimvale::fuzz::processorForTheRun<StarwellProcessor>(); }
 
-juce::MemoryBlock stateOf (StarwellProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
+using brimvale::fuzz::stateOf;
 
 juce::File scratchFile()
 {
@@ -47,7 +33,8 @@ void writeSeeds (const juce::File& folder)
 {
     folder.createDirectory();
     StarwellProcessor p;
-    for (const auto& [id, value] : { std::pair { "Osc1Type", 1.0f }, { "FilterCutoffFreq", 70.0f }, { "DCSpeed", 2.0f } })
+    for (const auto& [id, value] :
+         { std::pair { "Osc1Type", 1.0f }, { "FilterCutoffFreq", 70.0f }, { "DCSpeed", 2.0f } })
         if (auto* parameter = p.apvts.getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     const auto state = stateOf (p);

@@ -4,9 +4,10 @@
 // reaching a parameter or the output, or a saved state that does not read
 // back to itself.
 
+#include "SeedFiles.h"
+#include "fuzz/ProcessorFuzz.h"
 #include "hosted/loomtine/LoomtineProcessor.h"
 #include "hosted/midtine/MidtineProcessor.h"
-#include "SeedFiles.h"
 
 #include <cmath>
 #include <cstddef>
@@ -28,12 +29,7 @@ Processor& first()
     return *p;
 }
 
-juce::MemoryBlock stateOf (juce::AudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
+using brimvale::fuzz::stateOf;
 
 template <typename Processor>
 void check (const uint8_t* data, size_t size)

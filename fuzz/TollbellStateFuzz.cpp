@@ -4,9 +4,10 @@
 // that is not finite reaching a parameter or the output, or a saved state
 // that does not read back to itself.
 
-#include "engine/PatchFiles.h"
-#include "hosted/tollbell/TollbellProcessor.h"
 #include "SeedFiles.h"
+#include "engine/PatchFiles.h"
+#include "fuzz/ProcessorFuzz.h"
+#include "hosted/tollbell/TollbellProcessor.h"
 
 #include <cmath>
 #include <cstddef>
@@ -17,30 +18,16 @@ namespace
 {
 using brvl_tollbell::TollbellAudioProcessor;
 
-// One processor for the whole run, never destroyed: JUCE's singletons go
-// with the process.
-TollbellAudioProcessor& first()
-{
-    static auto* p = [] {
-        auto* made = new TollbellAudioProcessor();
-        made->prepareToPlay (48000.0, 32);
-        return made;
-    }();
-    return *p;
-}
+TollbellAudioProcessor& first() { return brimvale::fuzz::processorForTheRun<TollbellAudioProcessor>(); }
 
-juce::MemoryBlock stateOf (TollbellAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
+using brimvale::fuzz::stateOf;
 
 void writeSeeds (const juce::File& folder)
 {
     folder.createDirectory();
     TollbellAudioProcessor p;
-    for (const auto& [id, value] : { std::pair { "engine", 2.0f }, { "crs_res3_enabled", 1.0f }, { "nat_decay", 91.0f } })
+    for (const auto& [id, value] :
+         { std::pair { "engine", 2.0f }, { "crs_res3_enabled", 1.0f }, { "nat_decay", 91.0f } })
         if (auto* parameter = p.getValueTreeState().getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     const auto state = stateOf (p);
