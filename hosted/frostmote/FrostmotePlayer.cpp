@@ -32,19 +32,39 @@ brimvale::plugins::SampleExchange makeFrostmoteSampleExchange()
     return exchange;
 }
 
+// The waveform of the player's sound. The display reads the processor, which
+// goes with the module, and the view may outlive both: once the module is
+// gone the display goes too, before anything paints it.
 class FrostmoteView : public juce::Component, private juce::Timer
 {
 public:
-    explicit FrostmoteView (FrostmoteAudioProcessor& p) : waveform (p)
+    FrostmoteView (FrostmotePlayerModule& m, FrostmoteAudioProcessor& p)
+        : module (&m), waveform (std::make_unique<WaveformDisplay> (p))
     {
-        addAndMakeVisible (waveform);
+        addAndMakeVisible (*waveform);
         startTimer (33);
     }
-    void resized() override { waveform.setBounds (getLocalBounds()); }
+    void resized() override
+    {
+        if (settled())
+            waveform->setBounds (getLocalBounds());
+    }
+    void paint (juce::Graphics&) override { settled(); }
 
 private:
-    void timerCallback() override { waveform.repaint(); }
-    WaveformDisplay waveform;
+    bool settled()
+    {
+        if (module == nullptr)
+            waveform.reset();
+        return waveform != nullptr;
+    }
+    void timerCallback() override
+    {
+        if (settled())
+            waveform->repaint();
+    }
+    juce::WeakReference<brimvale::SynthModule> module;
+    std::unique_ptr<WaveformDisplay> waveform;
 };
 
 ParamInfo knob (const char* id, const char* name, float min, float max, float def, int row, const char* unit,
@@ -163,7 +183,7 @@ void FrostmotePlayerModule::buttonPressed (const juce::String& paramId)
 std::unique_ptr<juce::Component> FrostmotePlayerModule::createExtraContentComponent()
 {
     if (auto* f = getFrostmote())
-        return std::make_unique<FrostmoteView> (*f);
+        return std::make_unique<FrostmoteView> (*this, *f);
     return nullptr;
 }
 

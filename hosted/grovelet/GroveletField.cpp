@@ -46,28 +46,35 @@ ParamInfo continuous (const char* id, const char* name, float min, float max, fl
     return ParamInfo (id, name, min, max, def, group, unit, logarithmic, 0.0f);
 }
 
-// Repaints when the pool's count changed; checked four times a second.
+// Repaints when the pool's count changed; checked four times a second. It
+// reads the pool through its module, which may go before the view does.
 class PoolView : public juce::Component, private juce::Timer
 {
 public:
-    explicit PoolView (GroveletAudioProcessor& p) : processor (p) { startTimer (250); }
+    explicit PoolView (GroveletModule& m) : module (&m) { startTimer (250); }
 
     void paint (juce::Graphics& g) override
     {
         g.setColour (juce::Colour (0xbfffffffu));
         g.setFont (13.0f);
-        g.drawText (poolViewText (shown = processor.getSampleCount()), getLocalBounds(),
-                    juce::Justification::centred, true);
+        g.drawText (poolViewText (shown = count()), getLocalBounds(), juce::Justification::centred, true);
     }
 
 private:
+    int count() const
+    {
+        auto* m = dynamic_cast<GroveletModule*> (module.get());
+        auto* grovelet = m != nullptr ? m->getGrovelet() : nullptr;
+        return grovelet != nullptr ? grovelet->getSampleCount() : 0;
+    }
+
     void timerCallback() override
     {
-        if (processor.getSampleCount() != shown)
+        if (count() != shown)
             repaint();
     }
 
-    GroveletAudioProcessor& processor;
+    juce::WeakReference<brimvale::SynthModule> module;
     int shown = -1;
 };
 } // namespace
@@ -181,8 +188,8 @@ void GroveletModule::buttonPressed (const juce::String& paramId)
 
 std::unique_ptr<juce::Component> GroveletModule::createExtraContentComponent()
 {
-    if (auto* g = getGrovelet())
-        return std::make_unique<PoolView> (*g);
+    if (getGrovelet() != nullptr)
+        return std::make_unique<PoolView> (*this);
     return nullptr;
 }
 
