@@ -1,0 +1,64 @@
+// Quillon's effects and stage modules on the audio thread neither allocate
+// nor free: every insert algorithm, every reverb variation, a change of
+// algorithm mid-run, bad samples (which clear an engine) and the six stage
+// modules as the registry makes them.
+#include "AllocationCounting.h"
+
+#include "engine/ModuleRegistry.h"
+#include "hosted/quillon/dsp/QuillonEffects.h"
+#include "hosted/quillon/dsp/QuillonNoise.h"
+
+#include <limits>
+
+TEST (AudioThread, QuillonInsertAndReverbRunEveryAlgorithmWithoutAllocating)
+{
+    brvl_quillon::QuillonInsertFx fx;
+    brvl_quillon::QuillonReverb reverb;
+    fx.prepare (48000.0);
+    reverb.prepare (48000.0);
+    expectNoAudioThreadAllocations ([&] {
+        std::uint32_t noise = 3;
+        for (int algorithm = -1; algorithm <= brvl_quillon::QuillonInsertFx::numAlgorithms; ++algorithm)
+        {
+            reverb.setVariation (algorithm);
+            for (int i = 0; i < 600; ++i)
+            {
+                float l = i == 300 ? std::numeric_limits<float>::quiet_NaN() : brvl_quillon::nextQuillonNoise (noise);
+                float r = l;
+                fx.process (l, r, algorithm, 0.002f * (float) i, 0.7f, 0.0f);
+                reverb.process (l, r, 0.5f);
+            }
+            fx.reset();
+        }
+    });
+}
+
+TEST (AudioThread, QuillonStageModulesProcessWithoutAllocating)
+{
+    const auto& registry = getModuleRegistry();
+    for (const auto& entry : registry)
+    {
+        if (! entry.info.id.startsWith ("plugin.quillon."))
+            continue;
+        auto module = createModule (registry, entry.info.id);
+        ASSERT_NE (module, nullptr);
+        module->prepare (48000.0);
+        std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) module->getNumOutputFrames());
+        for (int p = 0; p < module->getNumParams(); ++p)
+            module->knobs[(size_t) p] = module->paramMax[(size_t) p];
+        expectNoAudioThreadAllocations ([&] {
+            std::uint32_t noise = 11;
+            for (int i = 0; i < 4000; ++i)
+            {
+                for (auto& f : in)
+                    f = { brvl_quillon::nextQuillonNoise (noise), brvl_quillon::nextQuillonNoise (noise) };
+                if (i == 2000)
+                    in[0].left = std::numeric_limits<float>::infinity();
+                if (module->getVoiceMode() == 2)
+                    module->processVoice (i % maxVoices, in.data(), out.data());
+                else
+                    module->process (in.data(), out.data());
+            }
+        });
+    }
+}
