@@ -150,6 +150,32 @@ TEST (QuillonStageModules, FilterLevelAndBadInput)
     EXPECT_GT (f.out[0].left, 0.0f);
 }
 
+// Noise into Cutoff In throws the cutoff five octaves about every sample; the
+// sections must neither run away nor fall silent.
+TEST (QuillonStageModules, FilterSurvivesAudioRateCutoffModulation)
+{
+    for (double rate : { 44100.0, 96000.0 })
+        for (int type : { 0, 1, 2 })
+        {
+            auto m = make ("plugin.quillon.filter", rate);
+            setKnob (*m, "filterType", (float) type);
+            setKnob (*m, "filterQ", 12.0f);
+            Frames f (*m);
+            std::uint32_t noise = 5;
+            std::vector<float> out;
+            for (int i = 0; i < 40000; ++i)
+            {
+                const float x = nextQuillonNoise (noise);
+                f.in[0] = { x, -x };
+                f.in[1] = { nextQuillonNoise (noise), 0.0f };
+                m->processVoice (2, f.in.data(), f.out.data());
+                ASSERT_LT (std::abs (f.out[0].left), 1000.0f) << rate << " type " << type << " sample " << i;
+                out.push_back (f.out[0].left);
+            }
+            EXPECT_GT (brimvale::test::rmsOf (out, 20000, 40000), 0.01) << rate << " type " << type;
+        }
+}
+
 TEST (QuillonStageModules, RingBlendsTheProductIntoOscillatorOne)
 {
     auto m = make ("plugin.quillon.ring");

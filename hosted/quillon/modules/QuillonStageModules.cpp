@@ -117,34 +117,49 @@ ModuleInfo makeQuillonOutputInfo()
 void QuillonFilterModule::prepare (double newSampleRate)
 {
     brimvale::SynthModule::prepare (newSampleRate);
+    glide = 1.0f - std::exp (-1.0f / (0.001f * (float) newSampleRate));
     reset();
 }
 
 void QuillonFilterModule::reset()
 {
-    for (auto& s : states)
-        s.clear();
+    for (int v = 0; v < maxVoices; ++v)
+        resetVoice (v);
 }
 
 void QuillonFilterModule::resetVoice (int voice)
 {
-    if (voice >= 0 && voice < maxVoices)
-        states[voice].clear();
+    if (voice < 0 || voice >= maxVoices)
+        return;
+    states[voice].clear();
+    primed[voice] = false;
 }
 
 void QuillonFilterModule::processVoice (int voice, const StereoFrame* in, StereoFrame* out)
 {
-    auto& state = states[voice >= 0 && voice < maxVoices ? voice : 0];
+    const int v = voice >= 0 && voice < maxVoices ? voice : 0;
+    auto& state = states[v];
     // A control value that is not a number leaves the cutoff where the knob is.
-    const float octaves = getParamValue (3) * 0.01f * 5.0f * finiteOrZero (in[1].left);
-    const float cutoff = juce::jlimit (20.0f, 20000.0f, getParamValue (1) * std::exp2 (octaves));
+    const float target = juce::jlimit (-60.0f, 60.0f, getParamValue (3) * 0.01f * 5.0f * finiteOrZero (in[1].left));
+    if (! primed[v])
+    {
+        octaves[v] = target;
+        primed[v] = true;
+    }
+    else
+    {
+        octaves[v] += (target - octaves[v]) * glide;
+    }
+    const float cutoff = juce::jlimit (20.0f, 20000.0f, getParamValue (1) * std::exp2 (octaves[v]));
     const float q = std::max (getParamValue (2), 0.1f);
     state.setMode ((int) std::lround (getParamValue (0)), cutoff, q, sampleRate);
     float l = state.processLeft (in[0].left);
     float r = state.processRight (in[0].right);
-    if (! std::isfinite (l) || ! std::isfinite (r))
+    // Not a number, or far beyond any level the resonance can reach: the
+    // sections ran away, so they start again clean.
+    if (! (std::abs (l) < 1.0e5f) || ! (std::abs (r) < 1.0e5f))
     {
-        state.clear();
+        resetVoice (v);
         l = r = 0.0f;
     }
     const float level = getParamValue (4);

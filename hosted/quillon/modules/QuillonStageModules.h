@@ -36,6 +36,11 @@ public:
 
 private:
     QuillonFilter states[maxVoices];
+    // The Cutoff In octaves of each voice, glided over about a millisecond:
+    // a cutoff thrown about at audio rate would make the sections run away.
+    float octaves[maxVoices] = {};
+    bool primed[maxVoices] = {};
+    float glide = 1.0f;
 };
 
 class QuillonRingModule : public brimvale::SynthModule
