@@ -482,11 +482,16 @@ void QuillonInsertFx::ddl (float& l, float& r, float v) noexcept
 {
     const double t = (0.52 * v + 0.03) * sampleRate;
     const float tapL = longLines[0].read (t), tapR = longLines[1].read (1.02 * t);
-    const float feedback = 0.6f * v + 0.15f;
-    longLines[0].writeWithFeedback (l, feedback, tapR);
-    longLines[1].writeWithFeedback (r, feedback, tapL);
-    l += 0.8f * tapL;
-    r += 0.8f * tapR;
+    crossFeed (l, r, tapL, tapR, 0.6f * v + 0.15f, 0.8f);
+}
+
+void QuillonInsertFx::crossFeed (float& l, float& r, float wetL, float wetR, float feedback, float level) noexcept
+{
+    // Each side's echo feeds the other line: the repeats bounce across.
+    longLines[0].writeWithFeedback (l, feedback, wetR);
+    longLines[1].writeWithFeedback (r, feedback, wetL);
+    l += level * wetL;
+    r += level * wetR;
 }
 
 void QuillonInsertFx::multiTap (float& l, float& r, float v) noexcept
@@ -494,11 +499,7 @@ void QuillonInsertFx::multiTap (float& l, float& r, float v) noexcept
     const double t = (0.35 * v + 0.05) * sampleRate;
     const float wetL = 0.85f * longLines[0].read (0.25 * t) + 0.5f * longLines[0].read (0.75 * t);
     const float wetR = 0.65f * longLines[1].read (0.5 * t) + 0.38f * longLines[1].read (t);
-    const float feedback = 0.35f * v + 0.1f;
-    longLines[0].writeWithFeedback (l, feedback, wetR);
-    longLines[1].writeWithFeedback (r, feedback, wetL);
-    l += 0.7f * wetL;
-    r += 0.7f * wetR;
+    crossFeed (l, r, wetL, wetR, 0.35f * v + 0.1f, 0.7f);
 }
 
 void QuillonInsertFx::distortion (float& l, float& r, float v) noexcept

@@ -177,6 +177,7 @@ private:
     void phaser (float& l, float& r, float v) noexcept;
     void ddl (float& l, float& r, float v) noexcept;
     void multiTap (float& l, float& r, float v) noexcept;
+    void crossFeed (float& l, float& r, float wetL, float wetR, float feedback, float level) noexcept;
     void distortion (float& l, float& r, float v) noexcept;
     void guitarAmp (float& l, float& r, float v) noexcept;
     void resonantVcf (float& l, float& r, float v) noexcept;
