@@ -22,6 +22,7 @@
 
 #include "engine/Lcg48.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace brvl_quillon
