@@ -62,7 +62,10 @@ void attachValueTexts (ParamInfo& p, const std::string& labelKey, const std::str
         const std::string t (tail);
         return labelKey.size() >= t.size() && labelKey.compare (labelKey.size() - t.size(), t.size(), t) == 0;
     };
-    if (d.valueScale == ValueDetails::kLinear && d.displayUnits.empty() && d.maximum >= 128.0f
+    // Lumaro writes a cutoff's unit as "semitones" (the note number it is):
+    // it still reads as a frequency.
+    if (d.valueScale == ValueDetails::kLinear && (d.displayUnits.empty() || juce::String (d.displayUnits).trim() == "semitones")
+        && d.maximum >= 128.0f
         && (endsWith ("cutoff") || endsWith ("center")))
     {
         p.valueToText = [] (double v) { return lumaropatch::noteToFrequencyText (v); };
