@@ -437,3 +437,66 @@ TEST (LumaroSplit, AProcessorThatIsNotLumaroSplitsIntoNothing)
     EXPECT_TRUE (ports.audioOuts.empty());
     EXPECT_TRUE (ports.name.isEmpty());
 }
+
+TEST (LumaroStageLanes, NotesMapToLanesStealTheOldestAndSkipBlocksWhileBusy)
+{
+    auto module = makeStage ("plugin.lumaro.env");
+    auto* env = dynamic_cast<StageModuleBase*> (module.get());
+    ASSERT_NE (env, nullptr);
+    env->setParameter ("attack", 0.0f);
+    env->setParameter ("lanes", 2.0f);
+    EXPECT_EQ (env->getLaneCount(), 8) << "lanes only grow";
+    env->setParameter ("lanes", 12.0f);
+    EXPECT_EQ (env->getLaneCount(), 12);
+
+    std::vector<StereoFrame> in (1), out (1);
+    const auto run = [&] (int voice, int samples) {
+        float last = 0.0f;
+        for (int n = 0; n < samples; ++n)
+        {
+            env->processVoice (voice, in.data(), out.data());
+            last = out[0].left;
+        }
+        return last;
+    };
+    for (int v = 0; v < 12; ++v)
+        env->noteOn (v, 60 + v, false);
+    for (int v = 0; v < 12; ++v)
+        EXPECT_GT (run (v, 64), 0.5f) << "voice " << v << " has a lane of its own";
+    env->noteOn (12, 80, false); // all 12 lanes taken: voice 0's lane is the oldest
+    EXPECT_EQ (run (0, 32), 0.0f) << "the voice whose lane was taken is silent";
+    EXPECT_EQ (env->getLane (0)->note, 80.0f);
+    EXPECT_TRUE (env->getLane (0)->freshStart) << "the stolen lane starts fresh";
+    EXPECT_GT (run (12, 32), 0.5f);
+
+    env->lockSpinning();
+    for (int n = 0; n < 32; ++n)
+    {
+        env->processVoice (1, in.data(), out.data());
+        ASSERT_EQ (out[0].left, 0.0f) << "a block that finds the lock held is silent";
+    }
+    env->unlock();
+    EXPECT_GT (run (1, 32), 0.5f);
+    env->resetVoice (1);
+    EXPECT_EQ (run (1, 32), 0.0f) << "a freed voice has no lane";
+}
+
+TEST (LumaroStageLanes, TheMonoLaneFollowsTheNewestHeldNote)
+{
+    auto module = makeStage ("plugin.lumaro.monoenv");
+    auto* env = dynamic_cast<StageModuleBase*> (module.get());
+    ASSERT_NE (env, nullptr);
+    EXPECT_TRUE (env->acceptsMidi());
+    std::vector<StereoFrame> in (1), out (1);
+    auto* lane = env->getLane (0);
+    env->handleMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    env->handleMidi (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
+    EXPECT_EQ (lane->note, 64.0f);
+    for (int n = 0; n < 64; ++n)
+        env->process (in.data(), out.data());
+    env->handleMidi (juce::MidiMessage::noteOff (1, 64));
+    EXPECT_EQ (lane->note, 60.0f);
+    EXPECT_FALSE (lane->noteOnPending || lane->noteOffPending) << "legato back to the held note, no trigger";
+    env->handleMidi (juce::MidiMessage::noteOff (1, 60));
+    EXPECT_TRUE (lane->noteOffPending);
+}
