@@ -70,6 +70,8 @@ public:
 
     void setSeed (int seed);
     int getSeed() const noexcept { return seed; }
+    std::unique_ptr<juce::Component> createExtraContentComponent() override;
+    int getExtraContentHeight() const override { return 64; }
     const std::shared_ptr<rz::Wavetable>& getWavetable() const noexcept { return wavetable; }
 
 protected:
@@ -142,6 +144,8 @@ public:
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
     const LineGenerator& getShape() const noexcept { return shape; }
+    std::unique_ptr<juce::Component> createExtraContentComponent() override;
+    int getExtraContentHeight() const override { return 64; }
 
 protected:
     rz::Processor* createEngine (Lane& lane) override;
