@@ -4,7 +4,6 @@
 #include "hosted/lumaro/modules/StageTypes.h"
 
 #include <cmath>
-#include <thread>
 
 namespace brvl_lumaro::stages
 {
@@ -320,14 +319,7 @@ juce::String ModStage::saveExtraState() const
 void ModStage::restoreExtraState (const juce::String& text)
 {
     const auto data = nlohmann::json::parse (text.toStdString(), nullptr, false);
-    for (int attempt = 0;; ++attempt)
-    {
-        int expected = 0;
-        if (curveLock.compare_exchange_weak (expected, 1, std::memory_order_acquire))
-            break;
-        if (attempt >= 20)
-            std::this_thread::yield();
-    }
+    spinLock (curveLock);
     if (! (LineGenerator::isValidJson (data) && curve.jsonToState (data)))
         curve.initLinear();
     curve.render();

@@ -158,17 +158,19 @@ StageModuleBase::~StageModuleBase()
         lane.reset();
 }
 
-void StageModuleBase::lockSpinning() noexcept
+void spinLock (std::atomic<int>& flag) noexcept
 {
     for (int attempt = 0;; ++attempt)
     {
         int expected = 0;
-        if (busy.compare_exchange_weak (expected, 1, std::memory_order_acquire))
+        if (flag.compare_exchange_weak (expected, 1, std::memory_order_acquire))
             return;
         if (attempt >= 20)
             std::this_thread::yield();
     }
 }
+
+void StageModuleBase::lockSpinning() noexcept { spinLock (busy); }
 
 int StageModuleBase::desiredLaneCount() const
 {

@@ -33,6 +33,10 @@ namespace rz = brvl_lumaro::rozoz;
 constexpr int kStageBlock = 32;
 constexpr int kMaxLanes = maxVoices;
 
+// Takes a 0/1 spin flag from the message thread: up to 21 immediate tries,
+// then a yield between tries. The audio thread only ever tries once.
+void spinLock (std::atomic<int>& flag) noexcept;
+
 // The Lumaro control a canvas parameter drives.
 struct ParamBinding
 {
