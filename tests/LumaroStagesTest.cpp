@@ -500,3 +500,28 @@ TEST (LumaroStageLanes, TheMonoLaneFollowsTheNewestHeldNote)
     env->handleMidi (juce::MidiMessage::noteOff (1, 60));
     EXPECT_TRUE (lane->noteOffPending);
 }
+
+TEST (LumaroStages, TheVoiceGlidesOnlyLegatoAndReportsItsSources)
+{
+    auto voice = makeStage ("plugin.lumaro.voice");
+    std::vector<StereoFrame> in (1), out (10);
+    voice->noteOn (0, 127, false);
+    voice->processVoice (0, in.data(), out.data());
+    EXPECT_EQ (out[2].left, 1.0f) << "note 127 with no bend, tune or transpose";
+    EXPECT_EQ (out[6].left, 0.5f) << "a centred wheel";
+    EXPECT_EQ (out[8].left, 0.0f);
+    EXPECT_EQ (out[9].left, 0.0f);
+    EXPECT_EQ (out[0].left, 0.0f) << "the first note does not glide";
+    voice->noteOff (0);
+
+    voice->setParameter ("portamento_time", std::log2 (0.2f)); // 0.2 s
+    voice->noteOn (1, 60, false);
+    voice->processVoice (1, in.data(), out.data());
+    EXPECT_NEAR (out[0].left, 0.0f, 1e-4f) << "alone after a release: no glide";
+    voice->noteOn (2, 72, false); // held over note 60: glides from it
+    voice->processVoice (2, in.data(), out.data());
+    EXPECT_LT (out[0].left, -11.0f) << "starts near the previous note";
+    for (int n = 0; n < 48000 / 4; ++n)
+        voice->processVoice (2, in.data(), out.data());
+    EXPECT_NEAR (out[0].left, 0.0f, 1e-4f) << "arrived after the glide time";
+}
