@@ -126,7 +126,6 @@ class EnvStage : public StageModuleBase
 public:
     EnvStage();
     double getReleaseSeconds() const override;
-    bool hasVoiceRelease() const override { return mono == 0; }
 
 protected:
     rz::Processor* createEngine (Lane& lane) override;
