@@ -525,3 +525,16 @@ TEST (LumaroStages, TheVoiceGlidesOnlyLegatoAndReportsItsSources)
         voice->processVoice (2, in.data(), out.data());
     EXPECT_NEAR (out[0].left, 0.0f, 1e-4f) << "arrived after the glide time";
 }
+
+// Each stage the oscillator's audio passes adds its block: the filter and the
+// Output, 64 samples in all, whatever the host's block size.
+TEST (LumaroStages, TheStagePatchSpeaksTwoBlocksAfterTheNote)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    ASSERT_TRUE (p.loadPatchFile (juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/lumaro-stages.brim")));
+    const auto out = renderNote (p, 0.05);
+    size_t first = 0;
+    while (first < out.size() && out[first] == 0.0f)
+        ++first;
+    EXPECT_EQ (first, (size_t) (2 * kStageBlock));
+}
