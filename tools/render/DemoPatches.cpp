@@ -99,6 +99,28 @@ void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p)
     addCardIntoOutput (p, "plugin.lumaro");
 }
 
+// Lumaro taken apart: Voice -> Osc -> Filter -> Amp (Env 1 at Env In) -> Output.
+void buildLumaroStages (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int voice = p.addModule ("plugin.lumaro.voice", 60, 60);
+    const int osc = p.addModule ("plugin.lumaro.osc", 400, 60);
+    const int filter = p.addModule ("plugin.lumaro.filter", 740, 60);
+    const int env = p.addModule ("plugin.lumaro.env", 740, 420);
+    const int amp = p.addModule ("plugin.lumaro.amp", 1080, 60);
+    const int output = p.addModule ("plugin.lumaro.output", 1420, 60);
+    const int out = p.addModule ("io.audioOut", 1760, 60);
+    p.addCable (voice, "pitchOut", osc, "pitchIn");
+    p.addCable (voice, "pitchOut", filter, "pitchIn");
+    p.addCable (osc, "audioOut", filter, "audioIn");
+    p.addCable (filter, "audioOut", amp, "audioIn");
+    p.addCable (env, "out", amp, "envIn");
+    p.addCable (amp, "audioOut", output, "audioIn");
+    p.addCable (amp, "directOut", output, "audioIn");
+    p.addCable (output, "audioOut", out, "audioIn");
+}
+
 // The Gullwind card on its Init Preset (a saw), straight into the output.
 void buildGullwindCard (BrimvaleZuzaderAudioProcessor& p)
 {
@@ -406,6 +428,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "fm-bell", buildFmBell },
         { "lfo-wobble", buildLfoWobble },
         { "lumaro-card", buildLumaroCard },
+        { "lumaro-stages", buildLumaroStages },
         { "gullwind-card", buildGullwindCard },
         { "opaltone-card", buildOpaltoneCard },
         { "stormhold-card", buildStormholdCard },

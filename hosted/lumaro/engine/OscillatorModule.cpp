@@ -14,6 +14,11 @@ OscillatorModule::OscillatorModule (const std::string& p)
     wavetable->finishFrames (0.0f);
 }
 
+OscillatorModule::OscillatorModule (const std::string& p, std::shared_ptr<Wavetable> sharedTable)
+    : ProducerModule (kNumInputs, 2), prefix (p), wavetable (std::move (sharedTable))
+{
+}
+
 void OscillatorModule::init()
 {
     oscillator = new SynthOscillator (wavetable);

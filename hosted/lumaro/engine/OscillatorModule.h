@@ -20,6 +20,8 @@ public:
     static constexpr int kWavetableFrames = 257;
 
     explicit OscillatorModule (const std::string& prefix);
+    // Plays a frame store owned elsewhere (several oscillators may share one).
+    OscillatorModule (const std::string& prefix, std::shared_ptr<Wavetable> sharedTable);
     Processor* clone() const override { return new OscillatorModule (*this); }
     void init() override;
 

@@ -1,6 +1,7 @@
 // Lumaro joins the system as the hosted sub-instrument "lumaro": its
 // processor factory, its card type "plugin.lumaro" and its preset loader.
 
+#include "hosted/lumaro/modules/SoundSplit.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosting/HostedRegistration.h"
 
@@ -37,5 +38,5 @@ using brvl_lumaro::LumaroGuiModule;
 } // namespace
 
 BRIMVALE_REGISTER_HOSTED_CARD (LumaroGuiModule, getLumaroPluginInfo)
-// The split into stage modules comes with the stage module types.
-BRIMVALE_REGISTER_HOSTED_IMPORTER ("lumaro", brvl_lumaro::loadPresetIntoHostedInstance, nullptr)
+BRIMVALE_REGISTER_HOSTED_IMPORTER ("lumaro", brvl_lumaro::loadPresetIntoHostedInstance,
+                                   brvl_lumaro::buildModulesFromHostedInstance)

@@ -1,0 +1,540 @@
+// Lumaro's stage modules: the catalogue's 24 types, the figures their
+// descriptors and helpers give, a stage patch playing A4, the oscillator's
+// extra state, hostile states, and a Lumaro card split into stages.
+
+#include "CardRenderSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/lumaro/modules/SoundSplit.h"
+#include "hosted/lumaro/modules/StageTypes.h"
+#include "hosted/lumaro/synth/SynthBase.h"
+#include "hosted/lumaro/wavetable/Wavetable.h"
+#include "hosted/lumaro/wavetable/WavetableModel.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brvl_lumaro::stages;
+using namespace brimvale::test;
+
+namespace
+{
+std::vector<const ModuleTypeEntry*> lumaroStageEntries()
+{
+    std::vector<const ModuleTypeEntry*> found;
+    for (const auto& entry : getModuleRegistry())
+        if (entry.info.id.startsWith ("plugin.lumaro."))
+            found.push_back (&entry);
+    return found;
+}
+
+std::unique_ptr<brimvale::SynthModule> makeStage (const juce::String& typeId)
+{
+    auto m = createModule (getModuleRegistry(), typeId);
+    if (m != nullptr)
+        m->prepare (48000.0);
+    return m;
+}
+
+// Left channel of `seconds` of the patch with `note` held from the start.
+std::vector<float> renderNote (BrimvaleZuzaderAudioProcessor& p, double seconds, int note = 69)
+{
+    constexpr int block = 256;
+    p.prepareToPlay (48000.0, block);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, block);
+    for (int n = 0; n < (int) (seconds * 48000.0) / block; ++n)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        midi.clear();
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+    }
+    return out;
+}
+
+bool hasCable (const BrimvaleZuzaderAudioProcessor& p, int from, const char* fromPort, int to, const char* toPort)
+{
+    for (const auto& c : p.cables)
+        if (c.fromModule == from && c.fromSocket == fromPort && c.toModule == to && c.toSocket == toPort)
+            return true;
+    return false;
+}
+
+int moduleOfType (const BrimvaleZuzaderAudioProcessor& p, const juce::String& type)
+{
+    for (const auto& m : p.modules)
+        if (m->info->id == type)
+            return m->id;
+    return -1;
+}
+} // namespace
+
+TEST (LumaroStages, TheCatalogueHoldsTheTwentyFourStageTypesInOrder)
+{
+    const char* const expected[] = { "voice",      "osc",       "sampler",    "filter",     "amp",    "env",
+                                     "lfo",        "random",    "macros",     "mod",        "monovoice", "monoenv",
+                                     "monolfo",    "monorandom", "chorus",    "compressor", "delay",  "distortion",
+                                     "eq",         "filterfx",  "flanger",    "phaser",     "reverb", "output" };
+    const auto entries = lumaroStageEntries();
+    ASSERT_EQ (entries.size(), 24u);
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& info = entries[i]->info;
+        EXPECT_EQ (info.id, juce::String ("plugin.lumaro.") + expected[i]);
+        EXPECT_EQ (validateModuleInfo (info), juce::String());
+        EXPECT_TRUE (info.name.startsWith ("Lumaro - ")) << info.id;
+        // Every parameter has its binding, so a parameter never drives another's control.
+        const auto* stage = findStageInfo (info.id);
+        ASSERT_NE (stage, nullptr) << info.id;
+        EXPECT_EQ (stage->bindings.size(), info.params.size()) << info.id;
+        EXPECT_NE (makeStage (info.id), nullptr) << info.id;
+    }
+    auto filterFx = makeStage ("plugin.lumaro.filterfx");
+    juce::StringArray ports;
+    for (const auto& port : filterFx->info->ports)
+        ports.add (port.name);
+    EXPECT_EQ (ports.joinIntoString (","), "Audio In,Key In,Audio Out");
+}
+
+TEST (LumaroStages, TheFiguresOfTypesTextsLanesReleaseAndSeeds)
+{
+    struct TypeCase
+    {
+        float knob;
+        int model, style;
+        const char* name;
+    };
+    for (const auto& c : { TypeCase { 24.0f, 5, 2, "Formant The Mouth" }, TypeCase { 31.0f, 7, 0, "Phaser Positive" },
+                           TypeCase { 40.0f, 7, 1, "Phaser Negative" }, TypeCase { -3.0f, 0, 0, "Analog 12dB" },
+                           TypeCase { 25.9f, 6, 0, "Comb Low High Comb" } })
+    {
+        const auto& entry = filterTypeFor (c.knob);
+        EXPECT_EQ (entry.model, c.model) << c.knob;
+        EXPECT_EQ (entry.style, c.style) << c.knob;
+        EXPECT_EQ (entry.name, juce::String (c.name)) << c.knob;
+    }
+    EXPECT_EQ (filterTypeTable().size(), 33u);
+    EXPECT_EQ (findFilterTypeIndex (6, 9), 25);
+    EXPECT_EQ (findFilterTypeIndex (9, 0), 0);
+    EXPECT_EQ (findFilterTypeIndex (4, 1), 21);
+
+    const auto& filter = filterStageInfo().info;
+    const auto* cutoff = filter.findParam ("cutoff");
+    ASSERT_NE (cutoff, nullptr);
+    ASSERT_TRUE (cutoff->valueToText != nullptr);
+    EXPECT_EQ (cutoff->valueToText (69.0), "440 Hz");
+    EXPECT_EQ (cutoff->valueToText (105.0), "3.52k");
+    EXPECT_EQ (cutoff->valueToText (40.0), "82.4 Hz");
+    EXPECT_NEAR (cutoff->textToValue ("1.5k"), 12.0 * std::log2 (1500.0 / 440.0) + 69.0, 1e-9);
+
+    for (auto [polyphony, lanes] : { std::pair { 1.0, 3 }, { 8.0, 12 }, { 30.0, 24 }, { 2.0, 6 }, { 1e300, 24 }, { NAN, 3 } })
+        EXPECT_EQ (splitLaneCount (polyphony), lanes) << polyphony;
+
+    auto env = makeStage ("plugin.lumaro.env");
+    env->setParameter ("release", 1.0f);
+    EXPECT_NEAR (env->getReleaseSeconds(), 1.05, 1e-9);
+    env->modulation[(size_t) env->findParamIndex ("release")] = 0.5f; // modulation does not lengthen the voice
+    EXPECT_NEAR (env->getReleaseSeconds(), 1.05, 1e-9);
+
+    struct SeedCase
+    {
+        const char* text;
+        int seed; // -1: no seed
+    };
+    for (const auto& c : { SeedCase { "0x1A2B", 0x1a2b }, SeedCase { "6699", 6699 }, SeedCase { "Random seed: 0x1a2b", 0x1a2b },
+                           SeedCase { "0x123456789", -1 }, SeedCase { "12ab!", -1 }, SeedCase { "", -1 },
+                           SeedCase { "ffffffff", 0x7fffffff } })
+    {
+        const auto parsed = seedFromText (c.text);
+        EXPECT_EQ (parsed.has_value() ? *parsed : -1, c.seed) << c.text;
+    }
+    EXPECT_EQ (seedToText (0), "0x0");
+    EXPECT_EQ (seedToText (0x1a2b), "0x1a2b");
+}
+
+// The example patch Voice -> Osc -> Filter -> Amp (Env 1 at Env In) ->
+// Output, played as the render command plays it.
+TEST (LumaroStages, TheStagePatchPlaysA4At440Hz)
+{
+    const juce::File example = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/lumaro-stages.brim");
+    ASSERT_TRUE (example.existsAsFile());
+    const auto rendered = renderHalfSecondOfA4 (example, true);
+    ASSERT_EQ (rendered.error, juce::String());
+    for (float s : rendered.left)
+        ASSERT_TRUE (std::isfinite (s));
+    const std::vector<float> held (rendered.left.begin() + 4800, rendered.left.begin() + 21600);
+    EXPECT_GT (peakOf (held), 0.01f);
+    EXPECT_NEAR (zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 2.0);
+}
+
+// The oscillator and filter start with the note; each stage an audio signal
+// passes through afterwards adds one 32-sample block.
+TEST (LumaroStages, AudioThroughAGlobalStageComesOutOneBlockLate)
+{
+    for (const auto* entry : lumaroStageEntries())
+    {
+        auto module = makeStage (entry->info.id);
+        if (module->getVoiceMode() != 0 || entry->info.getInputIndex ("audioIn") != 0)
+            continue;
+        SCOPED_TRACE (entry->info.id.toStdString());
+        module->inputConnected[0] = true;
+        std::vector<StereoFrame> in ((size_t) juce::jmax (1, entry->info.getNumInputs())),
+            out ((size_t) entry->info.getNumOutputs());
+        int first = -1;
+        for (int n = 0; n < 256; ++n)
+        {
+            in[0] = n == 0 ? StereoFrame { 1.0f, 1.0f } : StereoFrame {};
+            module->process (in.data(), out.data());
+            ASSERT_TRUE (std::isfinite (out[0].left) && std::isfinite (out[0].right));
+            if (first < 0 && (out[0].left != 0.0f || out[0].right != 0.0f))
+                first = n;
+        }
+        if (first >= 0) // a compressor or gated effect may say nothing to one click
+            EXPECT_GE (first, kStageBlock);
+        if (entry->info.id == "plugin.lumaro.output")
+            EXPECT_EQ (first, kStageBlock);
+    }
+}
+
+TEST (LumaroStages, TheOscillatorsExtraStateSurvivesSaveAndLoadByteForByte)
+{
+    auto first = makeStage ("plugin.lumaro.osc");
+    brvl_lumaro::rozoz::Wavetable scratch (257);
+    brvl_lumaro::WavetableCreator shapes (&scratch);
+    shapes.initWithPresetShapes();
+    nlohmann::json state;
+    state["seed"] = 6699;
+    state["warp"] = { { "name", "Bend" }, { "num_points", 3 }, { "points", { 0.0, 1.0, 0.3, 0.2, 1.0, 0.0 } },
+                      { "powers", { 2.0, -1.0, 0.0 } }, { "smooth", false } };
+    state["wavetable"] = shapes.stateToJson();
+    first->restoreExtraState (juce::String (state.dump()));
+    const juce::String saved = first->saveExtraState();
+    const auto parsed = nlohmann::json::parse (saved.toStdString());
+    EXPECT_EQ (parsed["seed"], 6699);
+    EXPECT_EQ (parsed["warp"]["name"], "Bend");
+    EXPECT_EQ (parsed["wavetable"], shapes.stateToJson());
+
+    auto second = makeStage ("plugin.lumaro.osc");
+    second->restoreExtraState (saved);
+    EXPECT_EQ (second->saveExtraState(), saved);
+
+    // Through a saved patch as well.
+    BrimvaleZuzaderAudioProcessor p;
+    int id = -1;
+    {
+        BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+        p.clearPatch();
+        id = p.addModule ("plugin.lumaro.osc", 0, 0);
+    }
+    p.findModule (id)->module->restoreExtraState (saved);
+    brimvale::test::TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("osc.brim");
+    ASSERT_TRUE (p.savePatchFile (file));
+    BrimvaleZuzaderAudioProcessor loaded;
+    ASSERT_TRUE (loaded.loadPatchFile (file));
+    const int again = moduleOfType (loaded, "plugin.lumaro.osc");
+    ASSERT_GE (again, 0);
+    EXPECT_EQ (loaded.findModule (again)->module->saveExtraState(), saved);
+}
+
+// Damaged extra states change nothing: the next save writes what was there.
+TEST (LumaroStages, HostileExtraStatesLeaveTheStateThatWasThere)
+{
+    const char* const hostile[] = {
+        "",
+        "not json",
+        "[1, 2]",
+        "{\"seed\": \"x\", \"wavetable\": 5}",
+        "{\"wavetable\": {\"groups\": [{\"components\": [{\"type\": \"Wave Source\", \"keyframes\": 7}]}]}}",
+        "{\"warp\": {\"num_points\": 1000000000, \"points\": [], \"powers\": []}}",
+        "{\"num_points\": 4, \"points\": [0, 0], \"powers\": [0]}",
+        "{\"name\": \"x\", \"length\": 99999999, \"sample_rate\": 44100, \"samples\": \"AAAA\"}",
+        "{\"num_points\": -2, \"points\": [0, 1, 1, 0], \"powers\": [0, 0]}",
+    };
+    for (const char* type : { "plugin.lumaro.osc", "plugin.lumaro.sampler", "plugin.lumaro.lfo", "plugin.lumaro.monolfo" })
+    {
+        auto module = makeStage (type);
+        const juce::String before = module->saveExtraState();
+        for (const char* text : hostile)
+        {
+            module->restoreExtraState (text);
+            EXPECT_EQ (module->saveExtraState(), before) << type << " after " << text;
+        }
+    }
+    auto mod = makeStage ("plugin.lumaro.mod");
+    for (const char* text : hostile)
+    {
+        mod->restoreExtraState (text);
+        EXPECT_EQ (mod->saveExtraState(), juce::String()) << "a curve that cannot be read is linear: " << text;
+    }
+}
+
+TEST (LumaroStages, TheModConnectionShapesItsInput)
+{
+    auto mod = makeStage ("plugin.lumaro.mod");
+    StereoFrame in[1], out[1];
+    struct Case
+    {
+        float input, amount, power, bipolar, expected;
+    };
+    for (const auto& c : { Case { 0.8f, 0.5f, 0.0f, 0.0f, 0.4f }, Case { 0.5f, 0.9f, 3.0f, 1.0f, 0.0f },
+                           Case { 0.6f, 1.0f, 0.007f, 0.0f, 0.6f }, Case { 1.0f, -1.0f, 0.0f, 1.0f, -0.5f } })
+    {
+        mod->setParameter ("amount", c.amount);
+        mod->setParameter ("power", c.power);
+        mod->setParameter ("bipolar", c.bipolar);
+        in[0] = { c.input, c.input };
+        mod->process (in, out);
+        EXPECT_NEAR (out[0].left, c.expected, 1e-5f) << c.input << " " << c.power;
+    }
+}
+
+TEST (LumaroStages, TheAmpGatesWithoutAnEnvelopeAndKeepsItsVoiceLimit)
+{
+    auto amp = makeStage ("plugin.lumaro.amp");
+    amp->setParameter ("voices", 1.0f);
+    std::vector<StereoFrame> in (3), out (2);
+    in[0] = { 1.0f, 1.0f };
+    amp->noteOn (0, 60, false);
+    amp->setVelocity (0, 1.0f);
+    float level0 = 0.0f;
+    for (int n = 0; n < 480; ++n)
+    {
+        amp->processVoice (0, in.data(), out.data());
+        level0 = out[0].left;
+    }
+    EXPECT_NEAR (level0, 1.0f, 1e-4f) << "a 3 ms gate that has opened";
+    amp->noteOn (1, 64, false);
+    for (int n = 0; n < 192; ++n) // 4 ms
+    {
+        amp->processVoice (0, in.data(), out.data());
+        amp->processVoice (1, in.data(), out.data());
+    }
+    amp->processVoice (0, in.data(), out.data());
+    EXPECT_NEAR (out[0].left, 0.0f, 1e-4f) << "the older voice is faded out";
+    EXPECT_EQ (out[1].left, 0.0f) << "nothing at Direct In, nothing at Direct Out";
+}
+
+namespace
+{
+// A Lumaro card with osc 1, filter 1, the reverb and env 1 -> filter 1 cutoff.
+struct SplitFixture
+{
+    BrimvaleZuzaderAudioProcessor p;
+    int card = -1, out = -1;
+    brvl_lumaro::SynthBase* synth = nullptr;
+
+    SplitFixture()
+    {
+        {
+            BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+            p.clearPatch();
+            card = p.addModule ("plugin.lumaro", 100, 100);
+            out = p.addModule ("io.audioOut", 3800, 0);
+            p.addCable (card, "audioOut", out, "audioIn");
+        }
+        auto* hosted = dynamic_cast<brimvale::plugins::HostedCard*> (p.findModule (card)->module.get());
+        synth = dynamic_cast<brvl_lumaro::SynthBase*> (hosted->getHostedProcessor().get());
+        if (synth == nullptr)
+            return;
+        for (auto [name, value] : { std::pair { "osc_1_on", 1.0f }, { "osc_2_on", 0.0f }, { "osc_3_on", 0.0f },
+                                    { "sample_on", 0.0f }, { "filter_1_on", 1.0f }, { "filter_2_on", 0.0f },
+                                    { "filter_1_model", 0.0f }, { "filter_1_cutoff", 70.0f }, { "reverb_on", 1.0f },
+                                    { "reverb_dry_wet", 0.2f }, { "polyphony", 8.0f } })
+            synth->valueChanged (name, value);
+        synth->connectModulation ("env_1", "filter_1_cutoff");
+        synth->valueChanged ("modulation_1_amount", 0.3f);
+    }
+};
+} // namespace
+
+TEST (LumaroSplit, ACardSplitsIntoTheStagesOfItsPresetAndKeepsItsCables)
+{
+    SplitFixture f;
+    ASSERT_NE (f.synth, nullptr);
+    const auto origin = juce::Point<int> (f.p.findModule (f.card)->x, f.p.findModule (f.card)->y);
+    EXPECT_EQ (f.p.explodeToPatch (f.card), "Lumaro");
+    EXPECT_EQ (f.p.findModule (f.card), nullptr);
+
+    const int voice = moduleOfType (f.p, "plugin.lumaro.voice"), osc = moduleOfType (f.p, "plugin.lumaro.osc"),
+              filter = moduleOfType (f.p, "plugin.lumaro.filter"), amp = moduleOfType (f.p, "plugin.lumaro.amp"),
+              env = moduleOfType (f.p, "plugin.lumaro.env"), reverb = moduleOfType (f.p, "plugin.lumaro.reverb"),
+              output = moduleOfType (f.p, "plugin.lumaro.output");
+    for (int id : { voice, osc, filter, amp, env, reverb, output })
+        ASSERT_GE (id, 0);
+    for (const char* absent : { "plugin.lumaro.sampler", "plugin.lumaro.chorus", "plugin.lumaro.mod" })
+        EXPECT_LT (moduleOfType (f.p, absent), 0) << absent;
+
+    const auto at = [&] (int id) { return juce::Point<int> (f.p.findModule (id)->x, f.p.findModule (id)->y) - origin; };
+    EXPECT_EQ (at (osc), juce::Point<int> (1020, 0));
+    EXPECT_EQ (at (filter), juce::Point<int> (1360, 0));
+    EXPECT_EQ (at (env), juce::Point<int> (680, 640));
+    EXPECT_EQ (at (reverb), juce::Point<int> (2040, 0));
+    EXPECT_EQ (at (output), juce::Point<int> (2380, 0));
+
+    EXPECT_TRUE (hasCable (f.p, voice, "pitchOut", osc, "pitchIn"));
+    EXPECT_TRUE (hasCable (f.p, voice, "pitchOut", filter, "pitchIn"));
+    EXPECT_TRUE (hasCable (f.p, osc, "audioOut", filter, "audioIn"));
+    EXPECT_TRUE (hasCable (f.p, filter, "audioOut", amp, "audioIn"));
+    EXPECT_TRUE (hasCable (f.p, env, "out", amp, "envIn"));
+    EXPECT_TRUE (hasCable (f.p, amp, "audioOut", reverb, "audioIn"));
+    EXPECT_TRUE (hasCable (f.p, reverb, "audioOut", output, "audioIn"));
+    EXPECT_TRUE (hasCable (f.p, amp, "directOut", output, "audioIn"));
+    EXPECT_TRUE (hasCable (f.p, output, "audioOut", f.out, "audioIn")) << "the card's cable moved to the Output";
+
+    bool linked = false;
+    for (const auto& c : f.p.paramCables)
+        if (c.fromModule == env && c.fromSocket == "out" && c.toModule == filter && c.param == "cutoff")
+        {
+            linked = true;
+            EXPECT_NEAR (c.depth, 0.3f, 1e-6f);
+        }
+    EXPECT_TRUE (linked);
+    EXPECT_NEAR (f.p.findModule (filter)->module->getKnobValue ("cutoff"), 70.0f, 1e-4f);
+    EXPECT_NEAR (f.p.findModule (filter)->module->getKnobValue ("lanes"), 12.0f, 1e-6f);
+    EXPECT_NEAR (f.p.findModule (amp)->module->getKnobValue ("voices"), 8.0f, 1e-6f);
+}
+
+// The split plays the card's note: same pitch, and its level within a
+// stated margin once both have settled (the stages add their blocks of
+// delay and their own random phases, so the waves are not sample-equal).
+TEST (LumaroSplit, TheSplitPatchSoundsLikeTheCard)
+{
+    SplitFixture card;
+    ASSERT_NE (card.synth, nullptr);
+    const auto before = renderNote (card.p, 1.0);
+    SplitFixture split;
+    split.p.explodeToPatch (split.card);
+    const auto after = renderNote (split.p, 1.0);
+    for (float s : after)
+        ASSERT_TRUE (std::isfinite (s));
+    const size_t from = 19200, to = 43200;
+    const std::vector<float> a (before.begin() + (long) from, before.begin() + (long) to),
+        b (after.begin() + (long) from, after.begin() + (long) to);
+    // A filtered saw under a reverb: its partials are compared, not zero
+    // crossings. Measured: within 0.6 dB per partial, 0.1 dB overall.
+    for (const auto* x : { &a, &b })
+    {
+        const double tone = toneAmplitude (*x, 440.0, 48000.0);
+        EXPECT_GT (toDb (tone) - toDb (toneAmplitude (*x, 415.3, 48000.0)), 20.0);
+        EXPECT_GT (toDb (tone) - toDb (toneAmplitude (*x, 466.2, 48000.0)), 20.0);
+    }
+    for (double f : { 440.0, 880.0, 1320.0 })
+        EXPECT_NEAR (toDb (toneAmplitude (b, f, 48000.0)), toDb (toneAmplitude (a, f, 48000.0)), 1.0) << f;
+    EXPECT_NEAR (toDb (rmsOf (after, from, to)), toDb (rmsOf (before, from, to)), 0.5);
+}
+
+TEST (LumaroSplit, AProcessorThatIsNotLumaroSplitsIntoNothing)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    juce::AudioProcessorGraph other;
+    const auto ports = brvl_lumaro::buildModulesFromHostedInstance (p, other, {});
+    EXPECT_TRUE (ports.audioOuts.empty());
+    EXPECT_TRUE (ports.name.isEmpty());
+}
+
+TEST (LumaroStageLanes, NotesMapToLanesStealTheOldestAndSkipBlocksWhileBusy)
+{
+    auto module = makeStage ("plugin.lumaro.env");
+    auto* env = dynamic_cast<StageModuleBase*> (module.get());
+    ASSERT_NE (env, nullptr);
+    env->setParameter ("attack", 0.0f);
+    env->setParameter ("lanes", 2.0f);
+    EXPECT_EQ (env->getLaneCount(), 8) << "lanes only grow";
+    env->setParameter ("lanes", 12.0f);
+    EXPECT_EQ (env->getLaneCount(), 12);
+
+    std::vector<StereoFrame> in (1), out (1);
+    const auto run = [&] (int voice, int samples) {
+        float last = 0.0f;
+        for (int n = 0; n < samples; ++n)
+        {
+            env->processVoice (voice, in.data(), out.data());
+            last = out[0].left;
+        }
+        return last;
+    };
+    for (int v = 0; v < 12; ++v)
+        env->noteOn (v, 60 + v, false);
+    for (int v = 0; v < 12; ++v)
+        EXPECT_GT (run (v, 64), 0.5f) << "voice " << v << " has a lane of its own";
+    env->noteOn (12, 80, false); // all 12 lanes taken: voice 0's lane is the oldest
+    EXPECT_EQ (run (0, 32), 0.0f) << "the voice whose lane was taken is silent";
+    EXPECT_EQ (env->getLane (0)->note, 80.0f);
+    EXPECT_TRUE (env->getLane (0)->freshStart) << "the stolen lane starts fresh";
+    EXPECT_GT (run (12, 32), 0.5f);
+
+    env->lockSpinning();
+    for (int n = 0; n < 32; ++n)
+    {
+        env->processVoice (1, in.data(), out.data());
+        ASSERT_EQ (out[0].left, 0.0f) << "a block that finds the lock held is silent";
+    }
+    env->unlock();
+    EXPECT_GT (run (1, 32), 0.5f);
+    env->resetVoice (1);
+    EXPECT_EQ (run (1, 32), 0.0f) << "a freed voice has no lane";
+}
+
+TEST (LumaroStageLanes, TheMonoLaneFollowsTheNewestHeldNote)
+{
+    auto module = makeStage ("plugin.lumaro.monoenv");
+    auto* env = dynamic_cast<StageModuleBase*> (module.get());
+    ASSERT_NE (env, nullptr);
+    EXPECT_TRUE (env->acceptsMidi());
+    std::vector<StereoFrame> in (1), out (1);
+    auto* lane = env->getLane (0);
+    env->handleMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    env->handleMidi (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
+    EXPECT_EQ (lane->note, 64.0f);
+    for (int n = 0; n < 64; ++n)
+        env->process (in.data(), out.data());
+    env->handleMidi (juce::MidiMessage::noteOff (1, 64));
+    EXPECT_EQ (lane->note, 60.0f);
+    EXPECT_FALSE (lane->noteOnPending || lane->noteOffPending) << "legato back to the held note, no trigger";
+    env->handleMidi (juce::MidiMessage::noteOff (1, 60));
+    EXPECT_TRUE (lane->noteOffPending);
+}
+
+TEST (LumaroStages, TheVoiceGlidesOnlyLegatoAndReportsItsSources)
+{
+    auto voice = makeStage ("plugin.lumaro.voice");
+    std::vector<StereoFrame> in (1), out (10);
+    voice->noteOn (0, 127, false);
+    voice->processVoice (0, in.data(), out.data());
+    EXPECT_EQ (out[2].left, 1.0f) << "note 127 with no bend, tune or transpose";
+    EXPECT_EQ (out[6].left, 0.5f) << "a centred wheel";
+    EXPECT_EQ (out[8].left, 0.0f);
+    EXPECT_EQ (out[9].left, 0.0f);
+    EXPECT_EQ (out[0].left, 0.0f) << "the first note does not glide";
+    voice->noteOff (0);
+
+    voice->setParameter ("portamento_time", std::log2 (0.2f)); // 0.2 s
+    voice->noteOn (1, 60, false);
+    voice->processVoice (1, in.data(), out.data());
+    EXPECT_NEAR (out[0].left, 0.0f, 1e-4f) << "alone after a release: no glide";
+    voice->noteOn (2, 72, false); // held over note 60: glides from it
+    voice->processVoice (2, in.data(), out.data());
+    EXPECT_LT (out[0].left, -11.0f) << "starts near the previous note";
+    for (int n = 0; n < 48000 / 4; ++n)
+        voice->processVoice (2, in.data(), out.data());
+    EXPECT_NEAR (out[0].left, 0.0f, 1e-4f) << "arrived after the glide time";
+}
+
+// Each stage the oscillator's audio passes adds its block: the filter and the
+// Output, 64 samples in all, whatever the host's block size.
+TEST (LumaroStages, TheStagePatchSpeaksTwoBlocksAfterTheNote)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    ASSERT_TRUE (p.loadPatchFile (juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/lumaro-stages.brim")));
+    const auto out = renderNote (p, 0.05);
+    size_t first = 0;
+    while (first < out.size() && out[first] == 0.0f)
+        ++first;
+    EXPECT_EQ (first, (size_t) (2 * kStageBlock));
+}
