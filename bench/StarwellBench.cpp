@@ -1,10 +1,13 @@
 // Starwell at 48 kHz in the card's 32-sample blocks with 16 voices held:
 // unison off, unison on (each key two voices, 8 keys) and the vocoder on; and
-// one oscillator stage of a split card at 16 voices with unison 8.
+// one oscillator stage of a split card at 16 voices with unison 8; and the
+// whole split init sound in a patch at 16 voices with unison 8.
 // Reports the share of one core it takes in real time.
 
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/starwell/StarwellProcessor.h"
+#include "hosted/starwell/StarwellSplit.h"
 #include "hosted/starwell/StarwellStageModules.h"
 
 #include <benchmark/benchmark.h>
@@ -89,6 +92,38 @@ void starwellOscStage (benchmark::State& state)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (starwellOscStage)->UseRealTime();
+
+// The init sound with unison 8, split into its stages and played as a patch
+// with 16 keys held.
+void starwellSplitSound (benchmark::State& state)
+{
+    brvl_starwell::starwell::StarwellProcessor source;
+    set (source, "UnisonVoices", 8);
+    set (source, "UnisonDetune", 40);
+    BrimvaleZuzaderAudioProcessor patch;
+    patch.buildGeneratedPatch ([&] (BrimvaleZuzaderAudioProcessor& p) {
+        const auto ports = brvl_starwell::starwell::buildStarwellStageModules (p, source, { 60, 60 });
+        p.wirePatchPorts (ports, false);
+        return ports.name;
+    });
+    patch.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 16; ++k)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * k, (juce::uint8) 100), 0);
+    buffer.clear();
+    patch.processBlock (buffer, midi);
+    midi.clear();
+    for (auto _ : state)
+    {
+        buffer.clear();
+        patch.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+    state.counters["core_share"] = benchmark::Counter ((double) block * (double) state.iterations() / rate,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (starwellSplitSound)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();
