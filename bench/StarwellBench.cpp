@@ -23,6 +23,28 @@ void set (brvl_starwell::starwell::StarwellProcessor& p, const juce::String& id,
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
 }
 
+// Plays `keys` held notes (from E2, a minor third apart) in blocks and
+// reports the share of a core: seconds of audio per second of processing,
+// inverted, so 0.25 is a quarter of a core.
+void playHeldKeys (benchmark::State& state, juce::AudioProcessor& p, int keys)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < keys; ++k)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * k, (juce::uint8) 100), 0);
+    buffer.clear();
+    p.processBlock (buffer, midi);
+    midi.clear();
+    for (auto _ : state)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+    state.counters["core_share"] = benchmark::Counter ((double) block * (double) state.iterations() / rate,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Argument: 0 unison off, 1 unison on, 2 vocoder on (noise as its modulator).
 void starwellBlocks (benchmark::State& state)
 {
@@ -37,24 +59,8 @@ void starwellBlocks (benchmark::State& state)
         set (p, "NoiseMixLevel", 40);
     }
     p.prepareToPlay (rate, block);
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    const int keys = mode == 1 ? 8 : 16;
-    for (int k = 0; k < keys; ++k)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * k, (juce::uint8) 100), 0);
-    buffer.clear();
-    p.processBlock (buffer, midi);
-    midi.clear();
-    for (auto _ : state)
-    {
-        buffer.clear();
-        p.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
-    }
+    playHeldKeys (state, p, mode == 1 ? 8 : 16);
     state.counters["voices"] = p.getEngine().activeVoiceCount();
-    // Seconds of audio per second of processing, inverted: 0.25 is a quarter of a core.
-    state.counters["core_share"] = benchmark::Counter ((double) block * (double) state.iterations() / rate,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (starwellBlocks)->ArgName ("mode")->DenseRange (0, 2)->UseRealTime();
 
@@ -107,21 +113,7 @@ void starwellSplitSound (benchmark::State& state)
         return ports.name;
     });
     patch.prepareToPlay (rate, block);
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    for (int k = 0; k < 16; ++k)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * k, (juce::uint8) 100), 0);
-    buffer.clear();
-    patch.processBlock (buffer, midi);
-    midi.clear();
-    for (auto _ : state)
-    {
-        buffer.clear();
-        patch.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
-    }
-    state.counters["core_share"] = benchmark::Counter ((double) block * (double) state.iterations() / rate,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    playHeldKeys (state, patch, 16);
 }
 BENCHMARK (starwellSplitSound)->UseRealTime();
 } // namespace

@@ -104,22 +104,16 @@ void StarwellEditor::buildHeader()
 
     loadButton.setBounds (326, 0, 58, 30);
     loadButton.onClick = [this] {
-        chooser = std::make_unique<juce::FileChooser> ("Load a Starwell patch", juce::File(), "*.starwell");
-        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safe = juce::Component::SafePointer<StarwellEditor> (this)] (const juce::FileChooser& fc) {
-                                  if (safe != nullptr)
-                                      safe->loadChosenFile (fc.getResult());
-                              });
+        launchChooser ("Load a Starwell patch",
+                       juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                       &StarwellEditor::loadChosenFile);
     };
     saveButton.setBounds (388, 0, 58, 30);
     saveButton.onClick = [this] {
-        chooser = std::make_unique<juce::FileChooser> ("Save Starwell patch", juce::File(), "*.starwell");
-        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [safe = juce::Component::SafePointer<StarwellEditor> (this)] (const juce::FileChooser& fc) {
-                                  if (safe != nullptr)
-                                      safe->saveChosenFile (fc.getResult());
-                              });
+        launchChooser ("Save Starwell patch",
+                       juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                           | juce::FileBrowserComponent::warnAboutOverwriting,
+                       [] (StarwellEditor& e, const juce::File& f) { e.saveChosenFile (f); });
     };
 
     characterBox.addItemList (starwellRandomKinds(), 1);
@@ -167,6 +161,19 @@ void StarwellEditor::buildHeader()
     hintsButton.setToggleState (true, juce::dontSendNotification);
     hintsButton.onClick = [this] { updateHintWindow(); };
     updateHintWindow();
+}
+
+void StarwellEditor::launchChooser (const juce::String& title, int flags,
+                                    std::function<void (StarwellEditor&, const juce::File&)> completion)
+{
+    // A chooser still open is replaced; its answer, or one that comes after
+    // the editor closed, reaches nothing.
+    chooser = std::make_unique<juce::FileChooser> (title, juce::File(), "*.starwell");
+    chooser->launchAsync (flags, [safe = juce::Component::SafePointer<StarwellEditor> (this),
+                                  completion] (const juce::FileChooser& fc) {
+        if (safe != nullptr)
+            completion (*safe, fc.getResult());
+    });
 }
 
 void StarwellEditor::commitName()

@@ -44,6 +44,8 @@ private:
     void buildHeader();
     void layoutBoard();
     void commitName();
+    void launchChooser (const juce::String& title, int flags,
+                        std::function<void (StarwellEditor&, const juce::File&)> completion);
 
     StarwellProcessor& processor;
     StarwellLookAndFeel lookAndFeel;
