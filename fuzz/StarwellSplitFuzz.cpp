@@ -7,6 +7,7 @@
 
 #include "SeedFiles.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/HostedPlugins.h"
 #include "fuzz/ProcessorFuzz.h"
 #include "hosted/starwell/StarwellProcessor.h"
 
