@@ -1,10 +1,13 @@
 // Starwell at 48 kHz in the card's 32-sample blocks with 16 voices held:
 // unison off, unison on (each key two voices, 8 keys) and the vocoder on; and
-// one oscillator stage of a split card at 16 voices with unison 8.
+// one oscillator stage of a split card at 16 voices with unison 8; and the
+// whole split init sound in a patch at 16 voices with unison 8.
 // Reports the share of one core it takes in real time.
 
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/starwell/StarwellProcessor.h"
+#include "hosted/starwell/StarwellSplit.h"
 #include "hosted/starwell/StarwellStageModules.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +21,28 @@ void set (brvl_starwell::starwell::StarwellProcessor& p, const juce::String& id,
 {
     if (auto* parameter = p.apvts.getParameter (id))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+// Plays `keys` held notes (from E2, a minor third apart) in blocks and
+// reports the share of a core: seconds of audio per second of processing,
+// inverted, so 0.25 is a quarter of a core.
+void playHeldKeys (benchmark::State& state, juce::AudioProcessor& p, int keys)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < keys; ++k)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * k, (juce::uint8) 100), 0);
+    buffer.clear();
+    p.processBlock (buffer, midi);
+    midi.clear();
+    for (auto _ : state)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+    state.counters["core_share"] = benchmark::Counter ((double) block * (double) state.iterations() / rate,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Argument: 0 unison off, 1 unison on, 2 vocoder on (noise as its modulator).
@@ -34,24 +59,8 @@ void starwellBlocks (benchmark::State& state)
         set (p, "NoiseMixLevel", 40);
     }
     p.prepareToPlay (rate, block);
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    const int keys = mode == 1 ? 8 : 16;
-    for (int k = 0; k < keys; ++k)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * k, (juce::uint8) 100), 0);
-    buffer.clear();
-    p.processBlock (buffer, midi);
-    midi.clear();
-    for (auto _ : state)
-    {
-        buffer.clear();
-        p.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
-    }
+    playHeldKeys (state, p, mode == 1 ? 8 : 16);
     state.counters["voices"] = p.getEngine().activeVoiceCount();
-    // Seconds of audio per second of processing, inverted: 0.25 is a quarter of a core.
-    state.counters["core_share"] = benchmark::Counter ((double) block * (double) state.iterations() / rate,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (starwellBlocks)->ArgName ("mode")->DenseRange (0, 2)->UseRealTime();
 
@@ -89,6 +98,24 @@ void starwellOscStage (benchmark::State& state)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (starwellOscStage)->UseRealTime();
+
+// The init sound with unison 8, split into its stages and played as a patch
+// with 16 keys held.
+void starwellSplitSound (benchmark::State& state)
+{
+    brvl_starwell::starwell::StarwellProcessor source;
+    set (source, "UnisonVoices", 8);
+    set (source, "UnisonDetune", 40);
+    BrimvaleZuzaderAudioProcessor patch;
+    patch.buildGeneratedPatch ([&] (BrimvaleZuzaderAudioProcessor& p) {
+        const auto ports = brvl_starwell::starwell::buildStarwellStageModules (p, source, { 60, 60 });
+        p.wirePatchPorts (ports, false);
+        return ports.name;
+    });
+    patch.prepareToPlay (rate, block);
+    playHeldKeys (state, patch, 16);
+}
+BENCHMARK (starwellSplitSound)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

@@ -131,18 +131,66 @@ void StarwellOscModule::resetVoice (int voice)
     voices[(size_t) voice].gate = voices[(size_t) voice].active = false;
 }
 
+StarwellOscModule::Settings StarwellOscModule::readSettings() const noexcept
+{
+    Settings s {};
+    s.glide = rawValue (272);
+    s.glideSamples = s.glide != 0 ? std::max (sampleRate * std::pow (5000.0, s.glide / 127.0) * 0.002, 1.0) : 1.0;
+    s.exponentialGlide = rawValue (269) == 1;
+    s.quantise = rawValue (268) == 1;
+    s.bendRange = (float) (rawValue (40) - 12);
+    s.tune = (float) ((rawValue (2) - 2) * 12 + (rawValue (3) - 12)) + (float) (rawValue (4) - 64) / 64.0f
+             + 12.0f * signedDepth (16);
+    s.pitchEnv2 = 24.0f * signedDepth (11);
+    s.pitchEnv3 = 24.0f * signedDepth (12);
+    s.pitchLfo1 = 12.0f * signedDepth (13);
+    s.pitchLfo2 = 12.0f * signedDepth (14);
+    s.pitchWheel = 12.0f * signedDepth (15);
+    auto shape = [this] (int base, int e2, int e3, int l1, int l2, int w) {
+        return Shape { unitAmount (base), signedDepth (e2), signedDepth (e3),
+                       signedDepth (l1), signedDepth (l2), signedDepth (w) };
+    };
+    s.width = shape (17, 18, 21, 19, 20, 22);
+    s.sync = shape (32, 33, 23, 34, 24, 25);
+    s.soften = shape (38, 39, 26, 27, 28, 29);
+    s.level = shape (5, 6, 7, 8, 9, 10);
+    s.driftDepth = unitAmount (274) * 0.04f;
+    s.type = rawValue (1);
+    s.skew = unitAmount (36);
+    s.formant = unitAmount (37);
+    return s;
+}
+
 void StarwellOscModule::processVoice (int voice, const StereoFrame* in, StereoFrame* out)
+{
+    renderVoice (voice, readSettings(), in, out);
+}
+
+void StarwellOscModule::processVoices (const int* voiceList, int count, const StereoFrame* in, int inStride,
+                                       StereoFrame* out, int outStride)
+{
+    // No modulation differs between the voices here, so the settings are read once.
+    const auto settings = readSettings();
+    for (int k = 0; k < count; ++k)
+    {
+        const int v = voiceList[k];
+        if (controllers != nullptr)
+            controllers->currentVoice = v;
+        renderVoice (v, settings, in + k * inStride, out + v * outStride);
+    }
+}
+
+void StarwellOscModule::renderVoice (int voice, const Settings& st, const StereoFrame* in, StereoFrame* out) noexcept
 {
     auto& v = voices[(size_t) voice];
     const float env2 = in[0].left, env3 = in[1].left, lfo1 = in[2].left, lfo2 = in[3].left;
     const float wheel = controllers != nullptr ? controllers->modWheel : 0.0f;
     const float bend = controllers != nullptr ? controllers->bend : 0.0f;
 
-    const int glide = rawValue (272);
-    if (glide != 0)
+    if (st.glide != 0)
     {
-        const double n = std::max (sampleRate * std::pow (5000.0, glide / 127.0) * 0.002, 1.0);
-        if (rawValue (269) == 1)
+        const double n = st.glideSamples;
+        if (st.exponentialGlide)
             v.currentPitch += (float) (1.0 - std::exp (-1.0 / n)) * (v.targetPitch - v.currentPitch);
         else
         {
@@ -153,31 +201,28 @@ void StarwellOscModule::processVoice (int voice, const StereoFrame* in, StereoFr
     else
         v.currentPitch = v.targetPitch;
 
-    const float p = rawValue (268) == 1 ? std::round (v.currentPitch) : v.currentPitch;
-    const float bendSemis = controllers != nullptr ? (float) (rawValue (40) - 12) * bend : 0.0f;
-    const float x = (float) ((rawValue (2) - 2) * 12 + (rawValue (3) - 12)) + (float) (rawValue (4) - 64) / 64.0f
-                    + 12.0f * signedDepth (16) + 24.0f * signedDepth (11) * env2 + 24.0f * signedDepth (12) * env3
-                    + 12.0f * signedDepth (13) * lfo1 + 12.0f * signedDepth (14) * lfo2
-                    + 12.0f * signedDepth (15) * wheel;
-    auto shaped = [&] (int base, int e2, int e3, int l1, int l2, int w, float lo, float hi) {
-        return std::clamp (unitAmount (base) + signedDepth (e2) * env2 + signedDepth (e3) * env3
-                               + signedDepth (l1) * lfo1 + signedDepth (l2) * lfo2 + signedDepth (w) * wheel,
+    const float p = st.quantise ? std::round (v.currentPitch) : v.currentPitch;
+    const float bendSemis = controllers != nullptr ? st.bendRange * bend : 0.0f;
+    const float x = st.tune + st.pitchEnv2 * env2 + st.pitchEnv3 * env3 + st.pitchLfo1 * lfo1 + st.pitchLfo2 * lfo2
+                    + st.pitchWheel * wheel;
+    auto shaped = [&] (const Shape& sh, float lo, float hi) {
+        return std::clamp (sh.base + sh.env2 * env2 + sh.env3 * env3 + sh.lfo1 * lfo1 + sh.lfo2 * lfo2
+                               + sh.wheel * wheel,
                            lo, hi);
     };
-    const float width = shaped (17, 18, 21, 19, 20, 22, 0.02f, 0.98f);
-    const float sync = shaped (32, 33, 23, 34, 24, 25, 0.0f, 1.0f);
-    const float soften = shaped (38, 39, 26, 27, 28, 29, 0.0f, 1.0f);
-    const float level = shaped (5, 6, 7, 8, 9, 10, 0.0f, 1.0f);
+    const float width = shaped (st.width, 0.02f, 0.98f);
+    const float sync = shaped (st.sync, 0.0f, 1.0f);
+    const float soften = shaped (st.soften, 0.0f, 1.0f);
+    const float level = shaped (st.level, 0.0f, 1.0f);
 
     const float g = voiceLimit.limiter.gain (voice, sampleRate);
-    const float driftDepth = unitAmount (274) * 0.04f;
     const bool fmConnected = inputConnected[fmInput];
     const float fm = fmConnected ? 0.35f * (in[fmInput].left + in[fmInput].right) : 0.0f;
-    const int type = rawValue (1);
-    const float skew = unitAmount (36), formant = unitAmount (37);
+    const int type = st.type;
 
     // Without a tuning master the scale is equal-tempered, so one frequency of
-    // the voice's pitch serves every copy, each offset by a cheap power of two.
+    // the voice's pitch serves every copy, each offset by its own ratio (which
+    // changes only with the detune and at a drift step).
     const bool tuned = hasMtsMaster();
     const float basePitch = p + bendSemis + x;
     const double baseHz = tuned ? 0.0 : noteToFrequency ((double) basePitch);
@@ -191,16 +236,26 @@ void StarwellOscModule::processVoice (int voice, const StereoFrame* in, StereoFr
             v.driftPhase[i] -= 1.0f;
             v.drift[i] = bipolarDraw (v.random);
         }
-        const float offset = 0.01f * v.layout.detune[i] + v.drift[i] * driftDepth;
-        const float hz = tuned ? (float) noteToFrequency ((double) (basePitch + offset))
-                               : (float) (baseHz * std::exp2 ((double) offset / 12.0));
+        const float offset = 0.01f * v.layout.detune[i] + v.drift[i] * st.driftDepth;
+        float hz;
+        if (tuned)
+            hz = (float) noteToFrequency ((double) (basePitch + offset));
+        else
+        {
+            if (offset != v.ratioOffset[i])
+            {
+                v.ratioOffset[i] = offset;
+                v.ratio[i] = (float) std::exp2 ((double) offset / 12.0);
+            }
+            hz = (float) (baseHz * (double) v.ratio[i]);
+        }
         float s;
         if (type == 2)
             s = in[extInput].left;
         else if (type == 3)
             s = in[extInput].right;
         else
-            s = v.copies[i].tick (hz, type, width, sync, skew, formant, soften);
+            s = v.copies[i].tick (hz, type, width, sync, st.skew, st.formant, soften);
         if (fmConnected)
             s = std::tanh (fm + s);
         left += s * v.layout.gainLeft[i];

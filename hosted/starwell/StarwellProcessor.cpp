@@ -1,5 +1,7 @@
 #include "hosted/starwell/StarwellProcessor.h"
 
+#include "hosted/starwell/StarwellEditor.h"
+
 #include "engine/PatchFiles.h"
 #include "hosting/ParameterTreeGuard.h"
 
@@ -200,8 +202,6 @@ bool StarwellProcessor::savePatchFile (const juce::File& file)
 
 juce::AudioProcessorEditor* StarwellProcessor::createEditor()
 {
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
-    editor->setSize (1200, 700);
-    return editor;
+    return new StarwellEditor (*this);
 }
 } // namespace brvl_starwell::starwell

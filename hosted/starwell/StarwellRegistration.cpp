@@ -1,10 +1,12 @@
 // Starwell's start-up registrations: its processor factory, its card, the
-// loader of ".starwell" patch files and its random-preset generator.
+// loader of ".starwell" patch files with the split into stage modules, and
+// its random-preset generator.
 
 #include "hosted/starwell/StarwellRegistration.h"
 
 #include "hosted/starwell/StarwellProcessor.h"
 #include "hosted/starwell/StarwellRandom.h"
+#include "hosted/starwell/StarwellSplit.h"
 
 #include "hosting/HostedRegistration.h"
 #include "hosting/RandomPresetRegistry.h"
@@ -81,7 +83,8 @@ struct StarwellGuiModule : brimvale::plugins::HostedPluginModule
 } // namespace brvl_starwell::starwell
 
 BRIMVALE_REGISTER_HOSTED_PROCESSOR ("starwell", brvl_starwell::starwell::starwellPluginInfo().createProcessor)
-BRIMVALE_REGISTER_HOSTED_IMPORTER ("starwell", brvl_starwell::starwell::loadStarwellPatchFile, {})
+BRIMVALE_REGISTER_HOSTED_IMPORTER ("starwell", brvl_starwell::starwell::loadStarwellPatchFile,
+                                   brvl_starwell::starwell::buildStarwellStageModules)
 
 namespace
 {

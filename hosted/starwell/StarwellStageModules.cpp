@@ -18,12 +18,6 @@ constexpr double pi = 3.14159265358979323846;
 // of the parameter set exists.
 constexpr const char* pluginId = "starwell";
 
-int nearest (float v) noexcept
-{
-    // A non-finite value reads as 0 rather than reaching the conversion.
-    return std::isfinite (v) ? (int) std::lround (v) : 0;
-}
-
 int paramIndex (const brimvale::SynthModule& m, const char* id) { return m.findParamIndex (id); }
 
 float paramOr (const brimvale::SynthModule& m, int index, float fallback) noexcept
@@ -52,25 +46,6 @@ void HwModule::prepare (double newSampleRate)
         paramIndexForNumber[(size_t) row.number] = (std::int16_t) index;
         valueOffsetForNumber[(size_t) row.number] = offset;
     }
-}
-
-int HwModule::rawValue (int n) const noexcept
-{
-    if (n < 0 || n >= (int) paramIndexForNumber.size())
-        return 0;
-    const int index = paramIndexForNumber[(size_t) n];
-    if (index < 0)
-        return 0;
-    return nearest (getParamValue (index)) + valueOffsetForNumber[(size_t) n];
-}
-
-float HwModule::unitAmount (int n) const noexcept { return (float) rawValue (n) / 127.0f; }
-
-float HwModule::signedDepth (int n) const noexcept
-{
-    if (n < 0 || n >= (int) paramIndexForNumber.size() || paramIndexForNumber[(size_t) n] < 0)
-        return -1.0f;
-    return starwellSigned (rawValue (n));
 }
 
 //==============================================================================
@@ -156,7 +131,7 @@ void StageVoiceLimit::prepare (const brimvale::SynthModule& m)
 
 int StageVoiceLimit::limit (const brimvale::SynthModule& m) const noexcept
 {
-    return voicesIndex >= 0 ? nearest (m.getParamValue (voicesIndex)) : maxVoices;
+    return voicesIndex >= 0 ? starwellNearest (m.getParamValue (voicesIndex)) : maxVoices;
 }
 
 void StageVoiceLimit::noteOn (const brimvale::SynthModule& m, int voice) noexcept

@@ -11,14 +11,27 @@
 
 #include "engine/SynthModule.h"
 #include "hosted/starwell/StarwellEffectsDsp.h"
+#include "hosted/starwell/StarwellParameters.h"
 #include "hosted/starwell/StarwellStageParams.h"
 #include "hosted/starwell/StarwellVoiceDsp.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace brvl_starwell::starwell
 {
+// The nearest integer, halves away from zero as lround but without its
+// library call (the readers run some fifty times per voice and sample); a
+// non-finite value reads as 0 rather than reaching the conversion.
+inline int starwellNearest (float v) noexcept
+{
+    if (! std::isfinite (v))
+        return 0;
+    const double d = std::clamp ((double) v, -1.0e9, 1.0e9);
+    return d >= 0.0 ? (int) (d + 0.5) : -(int) (0.5 - d);
+}
+
 class HwModule : public brimvale::SynthModule
 {
 public:
@@ -26,10 +39,23 @@ public:
     virtual const std::vector<StarwellStageParam>& stageParams() const = 0;
 
     // Starwell's raw value of parameter n (0 when this module has none).
-    int rawValue (int n) const noexcept;
-    float unitAmount (int n) const noexcept;
+    int rawValue (int n) const noexcept
+    {
+        if (n < 0 || n >= (int) paramIndexForNumber.size())
+            return 0;
+        const int index = paramIndexForNumber[(size_t) n];
+        if (index < 0)
+            return 0;
+        return starwellNearest (getParamValue (index)) + valueOffsetForNumber[(size_t) n];
+    }
+    float unitAmount (int n) const noexcept { return (float) rawValue (n) / 127.0f; }
     // -1 at raw 0, 0 at 64, +1 at 127; -1 when this module has none.
-    float signedDepth (int n) const noexcept;
+    float signedDepth (int n) const noexcept
+    {
+        if (n < 0 || n >= (int) paramIndexForNumber.size() || paramIndexForNumber[(size_t) n] < 0)
+            return -1.0f;
+        return starwellSigned (rawValue (n));
+    }
 
 protected:
     std::array<std::int16_t, 400> paramIndexForNumber {};
@@ -219,6 +245,8 @@ public:
     void noteOff (int voice) override;
     void resetVoice (int voice) override;
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
+    void processVoices (const int* voiceList, int count, const StereoFrame* in, int inStride, StereoFrame* out,
+                        int outStride) override;
 
     struct Voice
     {
@@ -228,11 +256,30 @@ public:
         int note = 60;
         bool gate = false, active = false;
         float drift[8] {}, driftPhase[8] {};
+        // Each copy's frequency ratio to the voice, for the offset it was worked out for.
+        float ratioOffset[8] {}, ratio[8] { 1, 1, 1, 1, 1, 1, 1, 1 };
         brimvale::Lcg48 random;
     };
     const Voice& voiceState (int v) const noexcept { return voices[(size_t) v]; }
 
 private:
+    // What one sample reads of the settings, the same for every voice.
+    struct Shape
+    {
+        float base, env2, env3, lfo1, lfo2, wheel;
+    };
+    struct Settings
+    {
+        int glide, type;
+        bool exponentialGlide, quantise;
+        double glideSamples;
+        float bendRange, tune, pitchEnv2, pitchEnv3, pitchLfo1, pitchLfo2, pitchWheel;
+        Shape width, sync, soften, level;
+        float driftDepth, skew, formant;
+    };
+    Settings readSettings() const noexcept;
+    void renderVoice (int voice, const Settings& s, const StereoFrame* in, StereoFrame* out) noexcept;
+
     std::array<Voice, maxVoices> voices;
     StageVoiceLimit voiceLimit;
     int lastVoice = -1, heldCount = 0, legatoIndex = -1;

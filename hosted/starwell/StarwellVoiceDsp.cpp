@@ -84,7 +84,12 @@ float StarwellOscillator::tick (float f, int type, float w, float sync, float sk
     if (soften >= 0.999f)
         return y;
     const float fc = std::clamp ((soften * soften * 6.0f + 0.02f) * inc, 0.0005f, 0.45f);
-    softenState += (1.0f - onePoleCoefficient (fc)) * (y - softenState);
+    if (fc != softenCutoff)
+    {
+        softenCutoff = fc;
+        softenCoefficient = 1.0f - onePoleCoefficient (fc);
+    }
+    softenState += softenCoefficient * (y - softenState);
     return softenState * ((1.0f - soften) * 0.6f + 1.0f);
 }
 

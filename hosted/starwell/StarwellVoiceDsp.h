@@ -20,6 +20,9 @@ struct StarwellOscillator
 {
     double sampleRate = 44100.0;
     float phase = 0.0f, masterPhase = 0.0f, secondPhase = 0.0f, softenState = 0.0f;
+    // The soften filter's coefficient for the last cutoff: a held note keeps
+    // its cutoff, so the exp is taken only when it moves.
+    float softenCutoff = -1.0f, softenCoefficient = 0.0f;
 
     // type 0 square, 1 saw, 2/3 audio inputs (silent here), 4 double saw.
     float wave (float p, float dt, int type, float width) noexcept;

@@ -1,0 +1,255 @@
+// Starwell's own window: the header that shrinks with narrow windows, the
+// board that always spans the visible width, the section cards and their
+// labels, the look's sizes, the name field, the file actions and the patch
+// built from a ".starwell" file.
+
+#include "GuiTestSupport.h"
+#include "hosted/starwell/StarwellEditor.h"
+#include "hosted/starwell/StarwellLookAndFeel.h"
+#include "hosted/starwell/StarwellProcessor.h"
+#include "hosted/starwell/StarwellSections.h"
+
+#include <set>
+#include <thread>
+
+using namespace brimvale::test;
+using namespace brvl_starwell::starwell;
+
+TEST (StarwellEditor, ShortLabelsAndTooltips)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "Osc1 Mod Knob Wh Mix", "Osc1 Wheel Mix" },  // no prefix of the list matches
+        { "Filter Resonance", "Reso" },
+        { "Osc 2 Level Aftertouch", "Lvl AT" },
+        { "Comb Filter Frequency", "Freq" },
+        { "Noise Level", "Lvl" },
+        { "Special Filter Velocity Tracking", "Vel Trk" },
+        { "Env 1 Hardness Intensity", "Hard Int" },
+    };
+    for (const auto& [name, label] : cases)
+        EXPECT_EQ (shortParamLabel (name), label) << name;
+
+    const int fine = starwellParamIndex (4), level = starwellParamIndex (5);
+    ASSERT_GE (fine, 0);
+    ASSERT_GE (level, 0);
+    EXPECT_TRUE (paramTooltip (starwellParamTable[fine]).endsWith ("  (-64 to +63)"));
+    EXPECT_EQ (paramTooltip (starwellParamTable[level]), "Osc1 Mix Level  (0 to 127)");
+}
+
+TEST (StarwellEditor, LookSizesFontsAndKnobArcs)
+{
+    StarwellLookAndFeel look;
+    juce::Label label;
+    label.setSize (50, 10);
+    EXPECT_EQ (look.getLabelFont (label).getHeight(), 12.0f);
+    label.setSize (50, 40);
+    EXPECT_EQ (look.getLabelFont (label).getHeight(), 24.0f);
+    juce::TextButton button;
+    EXPECT_EQ (look.getTextButtonFont (button, 30).getHeight(), 17.0f);
+    juce::ComboBox box;
+    box.setSize (80, 22);
+    EXPECT_EQ (look.getComboBoxFont (box).getHeight(), 14.0f);
+
+    const auto k = StarwellLookAndFeel::knobGeometry (0, 0, 20, 60);
+    EXPECT_FLOAT_EQ (k.radius, 8.0f);
+    EXPECT_FLOAT_EQ (k.lineWidth, 2.5f);
+    EXPECT_FLOAT_EQ (k.arcRadius, 5.5f);
+
+    const float start = 1.2f * juce::MathConstants<float>::pi, end = 2.8f * juce::MathConstants<float>::pi;
+    const float middle = 2.0f * juce::MathConstants<float>::pi;
+    const auto left = StarwellLookAndFeel::valueArc (start, end, 0.0f, true);
+    const auto right = StarwellLookAndFeel::valueArc (start, end, 1.0f, true);
+    EXPECT_FLOAT_EQ (left.getStart(), start);
+    EXPECT_FLOAT_EQ (left.getEnd(), middle);
+    EXPECT_FLOAT_EQ (right.getStart(), middle);
+    EXPECT_FLOAT_EQ (right.getEnd(), end);
+    EXPECT_FLOAT_EQ (StarwellLookAndFeel::valueArc (start, end, 0.5f, false).getStart(), start);
+    EXPECT_EQ (StarwellLookAndFeel::valueArcColour (true, true), juce::Colour (0xff00ffff));
+    EXPECT_EQ (StarwellLookAndFeel::valueArcColour (false, true), juce::Colour (0xff72ffe0));
+}
+
+TEST (StarwellEditor, SectionsTakeEveryParameterButEight)
+{
+    StarwellProcessor processor;
+    const auto sections = buildStarwellSections (processor.apvts);
+    ASSERT_EQ (sections.size(), 8u);
+    int controls = 0;
+    for (auto& s : sections)
+        controls += s->getNumControls();
+    EXPECT_EQ (controls, starwellParamCount - 8);
+
+    auto& osc = *sections[0];
+    EXPECT_EQ (osc.getTitle(), "Oscillator");
+    osc.layoutSection();
+    EXPECT_EQ (osc.headingsOf (0), juce::StringArray ({ "Tone", "Pitch", "Mix", "Pulse Width", "Sync", "More" }));
+    EXPECT_EQ (osc.separatorsOf (0), 5);
+    // Every column is as tall as the tallest, so switching keeps the cards below in place.
+    const int height = osc.getHeight();
+    osc.getColumnChooser()->setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (osc.getCurrentColumn(), 2);
+    EXPECT_EQ (osc.getHeight(), height);
+    int visible = 0;
+    for (int i = 0; i < osc.getNumControls(); ++i)
+        visible += osc.getControl (i).isVisible() ? 1 : 0;
+    EXPECT_GT (visible, 0);
+    EXPECT_LT (visible, osc.getNumControls());
+
+    auto& fx = *sections[7];
+    fx.layoutSection();
+    for (int column = 0; column < 9; ++column)
+        EXPECT_TRUE (fx.headingsOf (column).isEmpty()) << column;
+
+    // Choices get a box, amounts a knob that knows its kind.
+    bool sawBox = false, sawVolume = false;
+    for (auto& s : sections)
+        for (int i = 0; i < s->getNumControls(); ++i)
+        {
+            auto& c = s->getControl (i);
+            sawBox = sawBox || c.getBox() != nullptr;
+            if (auto* knob = c.getSlider(); knob != nullptr && (bool) knob->getProperties()["isVolume"])
+                sawVolume = true;
+        }
+    EXPECT_TRUE (sawBox);
+    EXPECT_TRUE (sawVolume);
+}
+
+TEST (StarwellEditor, HeaderAndBoardFollowTheWindowWidth)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    StarwellProcessor processor;
+    auto editor = std::make_unique<StarwellEditor> (processor);
+    EXPECT_EQ (editor->getWidth(), 1200);
+    EXPECT_EQ (editor->getHeight(), 700);
+    EXPECT_TRUE (editor->hintsShown());
+    EXPECT_EQ (editor->getCharacterBox().getText(), "Pad");
+
+    editor->setResizeLimits (400, 300, 3600, 2200);
+    for (const auto& [width, scale] : { std::pair<int, float> { 660, 0.5f }, { 1300, 1.0f }, { 2000, 1.0f } })
+    {
+        editor->setSize (width, 700);
+        float sx = 0.0f;
+        const auto t = editor->getHeader().getTransform();
+        sx = t.mat00;
+        EXPECT_FLOAT_EQ (sx, scale) << width;
+        const int v = editor->getViewport().getMaximumVisibleWidth();
+        EXPECT_FLOAT_EQ (editor->getBoard().getTransform().mat00, (float) v / 1680.0f) << width;
+        EXPECT_EQ (editor->getViewport().getViewedComponent()->getHeight(),
+                   juce::roundToInt ((float) editor->getBoardHeight() * (float) v / 1680.0f));
+    }
+}
+
+TEST (StarwellEditor, NameFieldAndPostedPatchChanges)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    StarwellProcessor processor;
+    auto editor = std::make_unique<StarwellEditor> (processor);
+    EXPECT_EQ (editor->getNameEditor().getText(), "Init");
+
+    editor->getNameEditor().setText ("Glass", juce::dontSendNotification);
+    editor->getNameEditor().onReturnKey();
+    EXPECT_EQ (processor.getPatchName(), "Glass");
+    editor->getNameEditor().setText ("", juce::dontSendNotification);
+    editor->getNameEditor().onReturnKey();
+    EXPECT_EQ (editor->getNameEditor().getText(), "Init");
+
+    // A state restored on the host's thread reaches the field only through the message queue.
+    StarwellProcessor other;
+    other.setPatchName ("From The Host");
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+    std::thread host ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
+    host.join();
+    EXPECT_EQ (processor.getPatchName(), "From The Host");
+    EXPECT_EQ (editor->getNameEditor().getText(), "Init");
+    drainMessages();
+    EXPECT_EQ (editor->getNameEditor().getText(), "From The Host");
+
+    // A notice posted just before the editor closes finds nothing.
+    processor.setPatchName ("Late");
+    editor.reset();
+    drainMessages();
+    processor.setPatchName ("After");
+    drainMessages();
+    SUCCEED();
+}
+
+TEST (StarwellEditor, SavingUnderAnotherExtensionAsksAgainBeforeReplacing)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    TemporaryFolder temp;
+    StarwellProcessor processor;
+    StarwellEditor editor (processor);
+    const auto existing = temp.folder.getChildFile ("x.starwell");
+    ASSERT_TRUE (existing.replaceWithText ("keep me"));
+
+    std::vector<juce::File> asked;
+    bool answer = false;
+    auto ask = [&] (const juce::File& f, std::function<void (bool)> reply) {
+        asked.push_back (f);
+        reply (answer);
+    };
+    editor.saveChosenFile (temp.folder.getChildFile ("x.txt"), ask);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0], existing);
+    EXPECT_EQ (existing.loadFileAsString(), "keep me");
+    EXPECT_FALSE (temp.folder.getChildFile ("x.txt").exists());
+
+    answer = true;
+    editor.saveChosenFile (temp.folder.getChildFile ("x.txt"), ask);
+    EXPECT_EQ (asked.size(), 2u);
+    EXPECT_TRUE (existing.loadFileAsString().contains ("STARWELL"));
+
+    // The name the chooser showed itself, or a new file, is written at once.
+    editor.saveChosenFile (existing, ask);
+    editor.saveChosenFile (temp.folder.getChildFile ("fresh"), ask);
+    EXPECT_EQ (asked.size(), 2u);
+    EXPECT_TRUE (temp.folder.getChildFile ("fresh.starwell").existsAsFile());
+}
+
+TEST (StarwellEditor, StarwellFileOpenedAsAPatch)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the patch editor builds the version");
+    EditorRig rig;
+    auto& e = rig.e();
+
+    StarwellProcessor source;
+    source.setPatchName ("Night Bass");
+    const auto good = rig.temp.folder.getChildFile ("Night Bass.starwell");
+    ASSERT_TRUE (source.savePatchFile (good));
+    ASSERT_TRUE (e.buildPatchVersion ("starwell", good, true));
+    EXPECT_EQ (rig.p().findModuleOfType ("plugin.starwell.output") > 0, true);
+    EXPECT_GT (rig.p().findModuleOfType ("io.audioOut"), 0);
+
+    const auto before = rig.signature();
+    const auto broken = rig.temp.folder.getChildFile ("Broken.starwell");
+    ASSERT_TRUE (broken.replaceWithText ("<STARWELL><PARAM id=\"Osc1Type\" value=\"1\"/"));
+    {
+        CapturedAlerts alerts;
+        EXPECT_FALSE (e.buildPatchVersion ("starwell", broken, true));
+        ASSERT_EQ (alerts.alerts.size(), 1u);
+        EXPECT_EQ (alerts.alerts.front().message, "That preset could not be read.");
+    }
+    EXPECT_EQ (rig.signature(), before);
+}
+
+TEST (StarwellEditor, OpensInTheCardsFullSizeView)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModule ("plugin.starwell", 100, 100);
+    ASSERT_GT (card, 0);
+    e.canvas.rebuildCards();
+    e.setSize (1600, 1100);
+    e.canvas.onOpenFullView (card);
+    ASSERT_NE (e.fullView, nullptr);
+    const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < snapshot.getHeight(); y += 7)
+        for (int x = 0; x < snapshot.getWidth(); x += 7)
+            colours.insert (snapshot.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 3u);
+    e.fullView->getReturnButton().onClick();
+    drainMessages();
+    EXPECT_EQ (e.fullView, nullptr);
+}
