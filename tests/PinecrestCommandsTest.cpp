@@ -35,6 +35,14 @@ struct RecordingView : EditorView
     }
     void refreshControls() override { ++refreshes; }
     void applyThemeColours() override { ++themeApplied; }
+    juce::Array<juce::File> asked;
+    bool answerOk = false;
+    void confirmOverwrite (const juce::File& file, std::function<void()> proceed) override
+    {
+        asked.add (file);
+        if (answerOk)
+            proceed();
+    }
 };
 
 struct TempFolder
@@ -79,6 +87,19 @@ TEST (PinecrestCommands, OwnPresetsSaveUnderTheirExtensionAndLoadReportsTheFile)
     readPinecrestPresetFile (other, tmp.dir); // a folder: nothing
     readPinecrestPresetFile (other, tmp.file ("missing.pcpreset"));
     EXPECT_EQ (other.status.size(), 2);
+
+    // "x.txt" was asked about; the existing "x.pcpreset" it becomes is asked about again.
+    const auto existing = tmp.file ("Other.pcpreset");
+    existing.replaceWithText ("keep me");
+    writePinecrestPresetFile (view, tmp.file ("Other.txt"));
+    EXPECT_EQ (existing.loadFileAsString(), "keep me") << "Cancel keeps the file";
+    ASSERT_EQ (view.asked.size(), 1);
+    EXPECT_EQ (view.asked[0], existing);
+    view.answerOk = true;
+    writePinecrestPresetFile (view, tmp.file ("Other.txt"));
+    EXPECT_NE (existing.loadFileAsString(), "keep me");
+    writePinecrestPresetFile (view, existing); // the name asked about already: no second question
+    EXPECT_EQ (view.asked.size(), 2);
 
     // A write that cannot happen is not silent.
     writePinecrestPresetFile (view, tmp.file ("no/such/folder/x.pcpreset"));

@@ -24,6 +24,17 @@ void showOnOriginalPanel (EditorView& view, const juce::String& text)
         view.showOriginalStatus (text);
 }
 
+// The dialog's overwrite question was about `chosen`; a changed extension
+// that names another existing file is asked about again.
+void withOverwriteConfirmed (EditorView& view, const juce::File& chosen, const juce::File& file,
+                             std::function<void()> write)
+{
+    if (file != chosen && file.exists())
+        view.confirmOverwrite (file, std::move (write));
+    else
+        write();
+}
+
 void setEngine (PinecrestAudioProcessor& p, int engine)
 {
     if (p.state.getParameter (ids::engine) != nullptr)
@@ -42,13 +53,15 @@ void writePinecrestPresetFile (EditorView& view, const juce::File& chosen)
     if (chosen.getFullPathName().isEmpty())
         return;
     const auto file = chosen.withFileExtension (".pcpreset");
-    auto& p = view.getProcessor();
-    PinecrestAudioProcessor::setPatchName (p.state, file.getFileNameWithoutExtension());
-    juce::MemoryBlock block;
-    stateToBinary (p.state, block);
-    // A failed write must not pass for a saved preset.
-    if (block.isEmpty() || ! file.replaceWithData (block.getData(), block.getSize()))
-        view.showStatus ("SAVE FAILED");
+    withOverwriteConfirmed (view, chosen, file, [&view, file] {
+        auto& p = view.getProcessor();
+        PinecrestAudioProcessor::setPatchName (p.state, file.getFileNameWithoutExtension());
+        juce::MemoryBlock block;
+        stateToBinary (p.state, block);
+        // A failed write must not pass for a saved preset.
+        if (block.isEmpty() || ! file.replaceWithData (block.getData(), block.getSize()))
+            view.showStatus ("SAVE FAILED");
+    });
 }
 
 void readPinecrestPresetFile (EditorView& view, const juce::File& chosen)
@@ -212,14 +225,17 @@ void writeAlpha3ExportFile (EditorView& view, const juce::File& chosen, bool ban
     if (chosen.getFullPathName().isEmpty())
         return;
     const auto file = chosen.withFileExtension (bank ? ".fxb" : ".fxp");
-    auto& p = view.getProcessor();
-    OriginalParamRefs refs;
-    refs.bind (p.state);
-    const auto patch = refs.toPatch (120.0);
-    const auto name = PinecrestAudioProcessor::getPatchName (p.state).toStdString();
-    const auto bytes = bank ? writeOriginalFxb (patch, name) : writeOriginalFxp (patch, name);
-    const bool ok = ! bytes.empty() && file.replaceWithData (bytes.data(), bytes.size());
-    showOnOriginalPanel (view, ok ? "EXPORTED " + file.getFileName().toUpperCase() : juce::String ("EXPORT FAILED"));
+    withOverwriteConfirmed (view, chosen, file, [&view, file, bank] {
+        auto& p = view.getProcessor();
+        OriginalParamRefs refs;
+        refs.bind (p.state);
+        const auto patch = refs.toPatch (120.0);
+        const auto name = PinecrestAudioProcessor::getPatchName (p.state).toStdString();
+        const auto bytes = bank ? writeOriginalFxb (patch, name) : writeOriginalFxp (patch, name);
+        const bool ok = ! bytes.empty() && file.replaceWithData (bytes.data(), bytes.size());
+        showOnOriginalPanel (view,
+                             ok ? "EXPORTED " + file.getFileName().toUpperCase() : juce::String ("EXPORT FAILED"));
+    });
 }
 
 //==============================================================================

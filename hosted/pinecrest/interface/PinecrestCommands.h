@@ -33,6 +33,10 @@ struct EditorView
     virtual void setFactorySelection (int id, bool notify) = 0;
     virtual void refreshControls() = 0;
     virtual void applyThemeColours() {}
+    // The dialog asked about the name the user typed; when the extension
+    // changes it to another existing file, the editor asks again (OK/Cancel)
+    // and calls `proceed` only on OK.
+    virtual void confirmOverwrite (const juce::File& file, std::function<void()> proceed) = 0;
 };
 
 // The folder the preset dialogs start in (never created).
