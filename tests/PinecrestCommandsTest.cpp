@@ -4,6 +4,7 @@
 // Completions are called with the chosen file, as the dialogs would.
 
 #include "PinecrestTestRig.h"
+#include "TestSupport.h"
 #include "hosted/pinecrest/engine/PinecrestFactoryPrograms.h"
 #include "hosted/pinecrest/interface/PinecrestCommands.h"
 
@@ -45,12 +46,9 @@ struct RecordingView : EditorView
     }
 };
 
-struct TempFolder
+struct TempFolder : brimvale::test::TemporaryFolder
 {
-    juce::File dir = juce::File::createTempFile ("pinecrest-cmd");
-    TempFolder() { dir.createDirectory(); }
-    ~TempFolder() { dir.deleteRecursively(); }
-    juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 };
 
 juce::File writeFxp (const juce::File& f, const OriginalPatch& patch, const std::string& name)
@@ -84,7 +82,7 @@ TEST (PinecrestCommands, OwnPresetsSaveUnderTheirExtensionAndLoadReportsTheFile)
     readPinecrestPresetFile (other, junk);
     EXPECT_EQ (other.status[1], "PRESET ERROR");
     EXPECT_NEAR (plain (other.processor, ids::f_cut), 1234.0f, 0.5f);
-    readPinecrestPresetFile (other, tmp.dir); // a folder: nothing
+    readPinecrestPresetFile (other, tmp.folder); // a folder: nothing
     readPinecrestPresetFile (other, tmp.file ("missing.pcpreset"));
     EXPECT_EQ (other.status.size(), 2);
 
@@ -309,6 +307,6 @@ TEST (PinecrestCommands, WavetableLoadSetsTheWaveAndReports)
     loadWavetableCommand (view, 3, tiny, 0);
     EXPECT_EQ (view.status[1], "WT ERROR: FILE IS TOO SHORT");
     EXPECT_EQ (wavetableSlotLabel (3), "OSC 2 B");
-    loadWavetableCommand (view, 1, tmp.dir, 0);
+    loadWavetableCommand (view, 1, tmp.folder, 0);
     EXPECT_EQ (view.status.size(), 2);
 }

@@ -3,6 +3,7 @@
 // slot it lands in, and hostile files refused before anything is sized.
 
 #include "PinecrestTestRig.h"
+#include "TestSupport.h"
 #include "hosted/pinecrest/engine/PinecrestWavetableImport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -12,12 +13,9 @@ using namespace brvl_pinecrest;
 
 namespace
 {
-struct TempFolder
+struct TempFolder : brimvale::test::TemporaryFolder
 {
-    juce::File dir = juce::File::createTempFile ("pinecrest-wt");
-    TempFolder() { dir.createDirectory(); }
-    ~TempFolder() { dir.deleteRecursively(); }
-    juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 };
 
 // A 16-bit WAV file; sample i of channel c is value (c, i).
