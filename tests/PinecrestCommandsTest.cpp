@@ -38,11 +38,12 @@ struct RecordingView : EditorView
     void applyThemeColours() override { ++themeApplied; }
     juce::Array<juce::File> asked;
     bool answerOk = false;
-    void confirmOverwrite (const juce::File& file, std::function<void()> proceed) override
+    brimvale::plugins::OverwriteQuestion overwriteQuestion() override
     {
-        asked.add (file);
-        if (answerOk)
-            proceed();
+        return [this] (const juce::File& file, std::function<void (bool)> answer) {
+            asked.add (file);
+            answer (answerOk);
+        };
     }
 };
 

@@ -24,17 +24,6 @@ void showOnOriginalPanel (EditorView& view, const juce::String& text)
         view.showOriginalStatus (text);
 }
 
-// The dialog's overwrite question was about `chosen`; a changed extension
-// that names another existing file is asked about again.
-void withOverwriteConfirmed (EditorView& view, const juce::File& chosen, const juce::File& file,
-                             std::function<void()> write)
-{
-    if (file != chosen && file.exists())
-        view.confirmOverwrite (file, std::move (write));
-    else
-        write();
-}
-
 void setEngine (PinecrestAudioProcessor& p, int engine)
 {
     if (p.state.getParameter (ids::engine) != nullptr)
@@ -52,8 +41,7 @@ void writePinecrestPresetFile (EditorView& view, const juce::File& chosen)
 {
     if (chosen.getFullPathName().isEmpty())
         return;
-    const auto file = chosen.withFileExtension (".pcpreset");
-    withOverwriteConfirmed (view, chosen, file, [&view, file] {
+    brimvale::plugins::completePresetFileChoice (chosen, "pcpreset", [&view] (const juce::File& file) {
         auto& p = view.getProcessor();
         PinecrestAudioProcessor::setPatchName (p.state, file.getFileNameWithoutExtension());
         juce::MemoryBlock block;
@@ -61,7 +49,7 @@ void writePinecrestPresetFile (EditorView& view, const juce::File& chosen)
         // A failed write must not pass for a saved preset.
         if (block.isEmpty() || ! file.replaceWithData (block.getData(), block.getSize()))
             view.showStatus ("SAVE FAILED");
-    });
+    }, view.overwriteQuestion());
 }
 
 void readPinecrestPresetFile (EditorView& view, const juce::File& chosen)
@@ -224,8 +212,7 @@ void writeAlpha3ExportFile (EditorView& view, const juce::File& chosen, bool ban
 {
     if (chosen.getFullPathName().isEmpty())
         return;
-    const auto file = chosen.withFileExtension (bank ? ".fxb" : ".fxp");
-    withOverwriteConfirmed (view, chosen, file, [&view, file, bank] {
+    const auto write = [&view, bank] (const juce::File& file) {
         auto& p = view.getProcessor();
         OriginalParamRefs refs;
         refs.bind (p.state);
@@ -235,7 +222,8 @@ void writeAlpha3ExportFile (EditorView& view, const juce::File& chosen, bool ban
         const bool ok = ! bytes.empty() && file.replaceWithData (bytes.data(), bytes.size());
         showOnOriginalPanel (view,
                              ok ? "EXPORTED " + file.getFileName().toUpperCase() : juce::String ("EXPORT FAILED"));
-    });
+    };
+    brimvale::plugins::completePresetFileChoice (chosen, bank ? "fxb" : "fxp", write, view.overwriteQuestion());
 }
 
 //==============================================================================

@@ -11,6 +11,7 @@
 
 #include "hosted/pinecrest/engine/PinecrestOriginalPatch.h"
 #include "hosted/pinecrest/engine/PinecrestProgramFiles.h"
+#include "hosting/PresetFileChoice.h"
 
 #include <functional>
 
@@ -33,10 +34,9 @@ struct EditorView
     virtual void setFactorySelection (int id, bool notify) = 0;
     virtual void refreshControls() = 0;
     virtual void applyThemeColours() {}
-    // The dialog asked about the name the user typed; when the extension
-    // changes it to another existing file, the editor asks again (OK/Cancel)
-    // and calls `proceed` only on OK.
-    virtual void confirmOverwrite (const juce::File& file, std::function<void()> proceed) = 0;
+    // Asked when the extension a save adds names another existing file,
+    // which the dialog's own question did not cover.
+    virtual brimvale::plugins::OverwriteQuestion overwriteQuestion() { return brimvale::plugins::askBeforeReplacing(); }
 };
 
 // The folder the preset dialogs start in (never created).
