@@ -83,6 +83,14 @@ TEST (PinecrestCommands, OwnPresetsSaveUnderTheirExtensionAndLoadReportsTheFile)
     readPinecrestPresetFile (other, junk);
     EXPECT_EQ (other.status[1], "PRESET ERROR");
     EXPECT_NEAR (plain (other.processor, ids::f_cut), 1234.0f, 0.5f);
+    // Whatever its name, a file holding a state loads as one.
+    const auto renamed = tmp.file ("renamed.bin");
+    saved.copyFileTo (renamed);
+    set (other.processor, ids::f_cut, 300);
+    readPinecrestPresetFile (other, renamed);
+    EXPECT_NEAR (plain (other.processor, ids::f_cut), 1234.0f, 0.5f);
+    EXPECT_EQ (other.status[2], "LOADED RENAMED");
+    other.status.remove (2);
     readPinecrestPresetFile (other, tmp.folder); // a folder: nothing
     readPinecrestPresetFile (other, tmp.file ("missing.pcpreset"));
     EXPECT_EQ (other.status.size(), 2);

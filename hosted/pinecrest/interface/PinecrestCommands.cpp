@@ -57,15 +57,16 @@ void readPinecrestPresetFile (EditorView& view, const juce::File& chosen)
     if (! isExistingFile (chosen))
         return;
     auto& p = view.getProcessor();
-    // The loader keeps the sound when the bytes are not a Pinecrest state.
-    const auto error = loadPinecrestPresetFile (p, chosen.hasFileExtension ("pcpreset")
-                                                       ? chosen
-                                                       : chosen.withFileExtension (".pcpreset"));
-    if (error.isNotEmpty())
+    juce::MemoryBlock bytes;
+    // Bytes that are not a Pinecrest state change nothing and say so.
+    if (readRegularFile (chosen, bytes, maxPresetBytes).isNotEmpty()
+        || ! p.tryRestoreState (bytes.getData(), (int) bytes.getSize()))
     {
         view.showStatus ("PRESET ERROR");
         return;
     }
+    if (PinecrestAudioProcessor::getPatchName (p.state) == "init")
+        PinecrestAudioProcessor::setPatchName (p.state, chosen.getFileNameWithoutExtension());
     view.refreshControls();
     view.showStatus ("LOADED " + chosen.getFileNameWithoutExtension().toUpperCase());
 }
