@@ -60,6 +60,12 @@ int superRandomKindIndex();
 // The index of a tempo-sync name, 0 ("Off") when there is none.
 int syncIndexOf (const juce::String& text);
 
+// The editor's names for the same.
+inline const std::vector<SoundTypeRecipe>& getPatchRecipes() { return getSoundTypes(); }
+inline int superRandomRecipe() { return superRandomKindIndex(); }
+inline juce::StringArray getRandomMenuNames() { return getNativeKindNames(); }
+inline juce::String getRecipeHeading (int index) { return soundTypeDescription (index); }
+
 // Every native parameter but the bend range and the tuning to its default.
 void resetNativeParameters (juce::AudioProcessorValueTreeState& state);
 

@@ -48,4 +48,11 @@ enum class EngineSide
 std::vector<EngineParamValue> captureEngineParameters (juce::AudioProcessor& processor, EngineSide side);
 // Each captured parameter back to its value, in list order, host notified.
 void restoreEngineParameters (const std::vector<EngineParamValue>& snapshot);
+
+// The editor's names for the same: `group` 1 the "a3_" side, 0 the native one.
+using ParamSnapshot = std::vector<EngineParamValue>;
+inline void snapshotParams (ParamSnapshot& snapshot, juce::AudioProcessorValueTreeState& state, int group)
+{
+    snapshot = captureEngineParameters (state.processor, group == 1 ? EngineSide::original : EngineSide::native);
+}
 } // namespace brvl_pinecrest

@@ -135,4 +135,9 @@ juce::String loadWavetableIntoSlot (PinecrestAudioProcessor& processor, int slot
     processor.storeWavetable (slot, table);
     return {};
 }
+
+juce::String PinecrestAudioProcessor::loadWavetable (int slot, const juce::File& file, int frameSize)
+{
+    return loadWavetableIntoSlot (*this, slot, file, frameSize);
+}
 } // namespace brvl_pinecrest

@@ -40,6 +40,7 @@ Theme& getTheme();
 const ThemePalette& getPalette();
 // Recomputes the palette from the current grey and blue.
 void rebuildThemePalette();
+inline void refreshPalette() { rebuildThemePalette(); }
 // A design colour of the grey family in the current theme.
 juce::Colour greyTinted (juce::uint32 design, bool keepBrightness);
 

@@ -63,6 +63,7 @@ brimvale::plugins::PatchPorts buildModulesFromHostedInstance (BrimvaleZuzaderAud
 
 // The oscillator part's "voices" choices: "mono", "2" ... "24".
 juce::StringArray pinecrestVoiceChoices();
+inline juce::StringArray getVoiceOptions() { return pinecrestVoiceChoices(); }
 
 // A part card's descriptor: "plugin.pinecrest." + suffix, "Pinecrest - " + part name.
 ModuleInfo pinecrestModuleInfo (const juce::String& suffix, const juce::String& partName, int category, int order);
