@@ -3,6 +3,7 @@
 // matrix's routes need, and the modelled view of a native sound.
 
 #include "PinecrestTestRig.h"
+#include "hosted/pinecrest/modules/PinecrestPartVoices.h"
 #include "hosted/pinecrest/modules/PinecrestSplit.h"
 
 #include <map>
@@ -186,4 +187,43 @@ TEST (PinecrestSplit, PartDescriptors)
     EXPECT_EQ (info.category, 2);
     EXPECT_EQ (info.sortOrder, 401);
     EXPECT_NE (info.colour, 0u);
+}
+
+TEST (PinecrestSplit, PartVoiceBlocksStartAndResetToTheirInitialState)
+{
+    PinecrestFilterPartState filter;
+    filter.voices[3].active = true;
+    filter.voices[3].state[5] = 0.7;
+    filter.voices[3].targetsPending = false;
+    filter.lastStartedVoice = 3;
+    filter.heldNotes = 2;
+    filter.prepare (48000.0);
+    EXPECT_EQ (filter.sampleRate, 48000.0);
+    for (const auto& v : filter.voices)
+    {
+        EXPECT_FALSE (v.active);
+        EXPECT_TRUE (v.targetsPending);
+        EXPECT_EQ (v.state[5], 0.0);
+        EXPECT_EQ (v.cutoff, 1.0);
+        EXPECT_EQ (v.damping, 1.0);
+        EXPECT_EQ (v.resonance, 0.0);
+    }
+    EXPECT_EQ (filter.lastStartedVoice, -1);
+    EXPECT_EQ (filter.heldNotes, 0);
+
+    PinecrestLfoPartState lfo;
+    lfo.noteCounter = 9;
+    lfo.lfos[0].randomState = 77;
+    lfo.rates[0].rate = 5.0;
+    lfo.reset();
+    EXPECT_EQ (lfo.noteCounter, 1);
+    EXPECT_EQ (lfo.lfos[0].randomState, 1u);
+    EXPECT_EQ (lfo.rates[0].rate, 1.0);
+
+    PinecrestEnvelopePartState env;
+    env.voices[1].stage = 3;
+    env.reset();
+    EXPECT_EQ (env.voices[1].stage, 0);
+    EXPECT_EQ (env.voices[1].period, 576);
+    EXPECT_EQ (env.voices[1].sampleRate, 44100.0);
 }
