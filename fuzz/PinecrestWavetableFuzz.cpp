@@ -56,10 +56,17 @@ void writeSeeds (const juce::File& folder)
     writeWav (folder.getChildFile ("odd-mark.wav"), 2048, 1, "<!>1024");
 }
 
+// One file for the whole run, removed when the run ends.
+struct ScratchFile
+{
+    juce::File file = juce::File::createTempFile ("pinecrest-wt.wav");
+    ~ScratchFile() { file.deleteFile(); }
+};
+
 const juce::File& scratchFile()
 {
-    static const juce::File file = juce::File::createTempFile ("pinecrest-wt.wav");
-    return file;
+    static const ScratchFile scratch;
+    return scratch.file;
 }
 } // namespace
 
