@@ -93,8 +93,10 @@ TEST (RandomPresetModule, SelectsAPluginAndPlaysOnlyAfterARoll)
 
     auto module = makeModule();
     ASSERT_NE (module, nullptr);
-    // Without Pinecrest the first by display name.
-    EXPECT_EQ (module->selectedPluginId, rp::getSortedGenerators().front()->id);
+    // Pinecrest when it offers random presets, else the first by display name.
+    EXPECT_EQ (module->selectedPluginId, rp::findPresetGenerator ("pinecrest") != nullptr
+                                             ? juce::String ("pinecrest")
+                                             : rp::getSortedGenerators().front()->id);
     module->selectPlugin ("tugwave");
     EXPECT_EQ (module->kind, 2);
     EXPECT_EQ (module->engine, 0);

@@ -78,6 +78,11 @@ double pitchToConstantAmount (double semitones) noexcept;
 
 // The quarter-octave band (0..31) of the wave tables for a frequency.
 int bandIndexForFrequency (double frequency) noexcept;
+inline int bandIndex (double frequency) noexcept { return bandIndexForFrequency (frequency); }
+inline double pitchModSemitones (double amount) noexcept
+{
+    return originalPitchCurve (amount < -1.0 ? -1.0 : (amount > 1.0 ? 1.0 : amount));
+}
 
 // The filter's frequency coefficient of a normalised cutoff x (0: 78.125 Hz,
 // 1/8 per octave, 1: 20 kHz), measured at 44.1 kHz, and at another rate.

@@ -86,6 +86,7 @@ const juce::StringArray& getModSourceNames();
 const juce::StringArray& getModDestNames();
 const juce::StringArray& getLfoWaveNames();
 const juce::StringArray& getSyncNames();
+inline const juce::StringArray& getLfoSyncNames() { return getSyncNames(); }
 // The 32 wave choices: six fixed texts, then the 26 built-in wavetables.
 juce::StringArray getOscWaveChoices();
 

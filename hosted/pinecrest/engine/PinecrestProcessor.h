@@ -63,6 +63,8 @@ public:
     void storeWavetable (int slot, Wavetable::Ptr table);
     void clearWavetable (int slot);
     juce::String getWavetableName (int slot) const;
+    // An audio file as the slot's wavetable: empty, or why not (nothing changes).
+    juce::String loadWavetable (int slot, const juce::File& file, int frameSize);
     void restoreWavetablesFromState();
 
     bool isOriginalSelected() const noexcept { return engineValue != nullptr && engineValue->load() > 0.5f; }

@@ -1,0 +1,336 @@
+#include "hosted/pinecrest/interface/PinecrestCommands.h"
+
+#include "engine/FileBytes.h"
+#include "engine/PatchFiles.h"
+#include "hosted/pinecrest/engine/PinecrestFactoryPrograms.h"
+#include "hosted/pinecrest/engine/PinecrestOriginalGenerator.h"
+#include "hosted/pinecrest/engine/PinecrestProcessor.h"
+#include "hosted/pinecrest/engine/PinecrestTransfer.h"
+#include "hosted/pinecrest/engine/PinecrestWavetableImport.h"
+
+#include <cmath>
+
+namespace brvl_pinecrest
+{
+namespace
+{
+constexpr juce::int64 maxPresetBytes = (juce::int64) 64 << 20;
+
+bool isExistingFile (const juce::File& f) { return f.getFullPathName().isNotEmpty() && f.existsAsFile(); }
+
+void showOnOriginalPanel (EditorView& view, const juce::String& text)
+{
+    if (view.hasOriginalPanel())
+        view.showOriginalStatus (text);
+}
+
+void setEngine (PinecrestAudioProcessor& p, int engine)
+{
+    if (p.state.getParameter (ids::engine) != nullptr)
+        setParameterPlain (p.state, ids::engine, engine);
+}
+} // namespace
+
+juce::File pinecrestPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Pinecrest");
+}
+
+//==============================================================================
+void writePinecrestPresetFile (EditorView& view, const juce::File& chosen)
+{
+    if (chosen.getFullPathName().isEmpty())
+        return;
+    brimvale::plugins::completePresetFileChoice (chosen, "pcpreset", [&view] (const juce::File& file) {
+        auto& p = view.getProcessor();
+        PinecrestAudioProcessor::setPatchName (p.state, file.getFileNameWithoutExtension());
+        juce::MemoryBlock block;
+        stateToBinary (p.state, block);
+        // A failed write must not pass for a saved preset.
+        if (block.isEmpty() || ! file.replaceWithData (block.getData(), block.getSize()))
+            view.showStatus ("SAVE FAILED");
+    }, view.overwriteQuestion());
+}
+
+void readPinecrestPresetFile (EditorView& view, const juce::File& chosen)
+{
+    if (! isExistingFile (chosen))
+        return;
+    auto& p = view.getProcessor();
+    juce::MemoryBlock bytes;
+    // Bytes that are not a Pinecrest state change nothing and say so.
+    if (readRegularFile (chosen, bytes, maxPresetBytes).isNotEmpty()
+        || ! p.tryRestoreState (bytes.getData(), (int) bytes.getSize()))
+    {
+        view.showStatus ("PRESET ERROR");
+        return;
+    }
+    if (PinecrestAudioProcessor::getPatchName (p.state) == "init")
+        PinecrestAudioProcessor::setPatchName (p.state, chosen.getFileNameWithoutExtension());
+    view.refreshControls();
+    view.showStatus ("LOADED " + chosen.getFileNameWithoutExtension().toUpperCase());
+}
+
+//==============================================================================
+void transferEngine (EditorView& view)
+{
+    auto& p = view.getProcessor();
+    const bool wasOriginal = p.isOriginalSelected();
+    const auto message = wasOriginal ? transferOriginalToNative (p.state) : transferNativeToOriginal (p.state);
+    setEngine (p, wasOriginal ? 0 : 1);
+    if (view.hasOriginalPanel())
+        view.setFactorySelection (0, false);
+    view.refreshControls();
+    if (p.isOriginalSelected())
+        showOnOriginalPanel (view, message);
+    else
+        view.showStatus (message);
+}
+
+//==============================================================================
+void loadFactoryPreset (EditorView& view)
+{
+    const int id = view.getFactorySelection();
+    if (id < 1 || id > numFactoryPrograms)
+        return;
+    const auto& program = getFactoryPrograms()[(size_t) id - 1];
+    const auto result = readOriginalFxp (program.image.data(), program.image.size());
+    if (! result.ok)
+    {
+        showOnOriginalPanel (view, "PRESET ERROR");
+        return;
+    }
+    auto& p = view.getProcessor();
+    applyOriginalPatch (p.state, result.patch);
+    PinecrestAudioProcessor::setPatchName (p.state, program.name);
+    p.state.state.setProperty ("origPresetIndex", id - 1, nullptr);
+    if (view.getFactorySelection() != id)
+        view.setFactorySelection (id, false);
+    showOnOriginalPanel (view, juce::String (program.category).toUpperCase() + ": "
+                                   + juce::String (program.name).toUpperCase());
+}
+
+void selectPreviousFactoryPreset (EditorView& view)
+{
+    const int id = view.getFactorySelection();
+    view.setFactorySelection (id > 1 ? id - 1 : numFactoryPrograms, true);
+}
+
+void selectNextFactoryPreset (EditorView& view)
+{
+    const int id = view.getFactorySelection();
+    view.setFactorySelection (id >= 1 && id < numFactoryPrograms ? id + 1 : 1, true);
+}
+
+void rememberRandomKind (PinecrestAudioProcessor& processor, int itemIndex)
+{
+    processor.state.state.setProperty ("randomMenu", itemIndex, nullptr);
+}
+
+//==============================================================================
+MatrixIds nativeMatrixIds() { return { matrixSrcId, matrixAmtId, matrixDstId }; }
+MatrixIds originalMatrixIds() { return { originalMatrixSrcId, originalMatrixAmtId, originalMatrixDstId }; }
+
+void clearMatrixSlot (juce::AudioProcessorValueTreeState& state, const MatrixIds& matrix, int slot, int menuResult)
+{
+    if (menuResult != 1)
+        return;
+    for (const auto* idOf : { &matrix.source, &matrix.amount, &matrix.destination })
+        setParameterPlain (state, (*idOf) (slot), 0.0);
+}
+
+void applyMatrixChoice (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, int menuResult)
+{
+    if (menuResult >= 1)
+        setParameterPlain (state, paramId, menuResult - 1);
+}
+
+juce::String originalMatrixAmountText (float amount, int destination)
+{
+    if (destination == 2 || destination == 5 || destination == 10)
+    {
+        const float v = amount * 0.01f * 48.18f;
+        return juce::String (v < 0.0f ? "-" : "+") + juce::String (std::abs (v), 2) + "st";
+    }
+    return juce::String (amount < 0.0f ? "-" : "+") + juce::String (std::abs (amount), 2);
+}
+
+int engineIndexFromValue (float value) { return (int) std::nearbyint (value); }
+
+//==============================================================================
+void setThemeColours (EditorView& view, juce::Colour background, juce::Colour highlights)
+{
+    auto& p = view.getProcessor();
+    p.uiThemeGrey = background.withAlpha ((juce::uint8) 0xff).getARGB();
+    p.uiThemeBlue = highlights.withAlpha ((juce::uint8) 0xff).getARGB();
+    view.applyThemeColours();
+}
+
+void resetThemeColours (EditorView& view)
+{
+    setThemeColours (view, juce::Colour (0xffcdd2da), juce::Colour (0xff3ab0ff));
+}
+
+//==============================================================================
+void importAlpha3File (EditorView& view, const juce::File& chosen)
+{
+    if (! isExistingFile (chosen))
+        return;
+    auto& p = view.getProcessor();
+    juce::MemoryBlock bytes;
+    OriginalFxpResult result;
+    const auto error = readRegularFile (chosen, bytes, maxPresetBytes);
+    if (error.isEmpty())
+        result = readOriginalFxp (bytes.getData(), bytes.getSize());
+    else
+        result.message = error.toStdString();
+    if (result.ok)
+    {
+        applyOriginalPatch (p.state, result.patch);
+        if (view.hasOriginalPanel())
+            view.setFactorySelection (0, false);
+        const auto name = textFromUntrustedBytes (result.name.data(), result.name.size());
+        PinecrestAudioProcessor::setPatchName (p.state,
+                                               name.isNotEmpty() ? name : chosen.getFileNameWithoutExtension());
+    }
+    view.refreshControls();
+    const auto name = PinecrestAudioProcessor::getPatchName (p.state).toUpperCase();
+    if (p.isOriginalSelected())
+        showOnOriginalPanel (view, result.ok ? "IMPORTED " + name + " (EXACT)"
+                                             : "IMPORT FAILED: " + juce::String (result.message).toUpperCase());
+    else
+        view.showStatus (result.ok ? "IMPORTED " + name + "  (ORIGINAL ENGINE: EXACT)"
+                                   : "IMPORT FAILED: " + juce::String (result.message).toUpperCase());
+}
+
+juce::File alpha3ExportStartFile (PinecrestAudioProcessor& processor, bool bank)
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile (PinecrestAudioProcessor::getPatchName (processor.state) + (bank ? ".fxb" : ".fxp"));
+}
+
+void writeAlpha3ExportFile (EditorView& view, const juce::File& chosen, bool bank)
+{
+    if (chosen.getFullPathName().isEmpty())
+        return;
+    const auto write = [&view, bank] (const juce::File& file) {
+        auto& p = view.getProcessor();
+        OriginalParamRefs refs;
+        refs.bind (p.state);
+        const auto patch = refs.toPatch (120.0);
+        const auto name = PinecrestAudioProcessor::getPatchName (p.state).toStdString();
+        const auto bytes = bank ? writeOriginalFxb (patch, name) : writeOriginalFxp (patch, name);
+        const bool ok = ! bytes.empty() && file.replaceWithData (bytes.data(), bytes.size());
+        showOnOriginalPanel (view,
+                             ok ? "EXPORTED " + file.getFileName().toUpperCase() : juce::String ("EXPORT FAILED"));
+    };
+    brimvale::plugins::completePresetFileChoice (chosen, bank ? "fxb" : "fxp", write, view.overwriteQuestion());
+}
+
+//==============================================================================
+OriginalFxpResult readPresetAsOriginalPatch (PinecrestAudioProcessor& processor, const juce::File& file)
+{
+    OriginalFxpResult result;
+    juce::MemoryBlock bytes;
+    const auto error = readRegularFile (file, bytes, maxPresetBytes);
+    if (error.isNotEmpty())
+    {
+        result.message = error.toStdString();
+        return result;
+    }
+    if (! file.hasFileExtension ("pcpreset"))
+        return readOriginalFxp (bytes.getData(), bytes.getSize());
+
+    const auto xml = parseBinaryXmlSafely (bytes.getData(), bytes.getSize());
+    if (xml == nullptr || ! xml->hasTagName ("Pinecrest"))
+    {
+        result.message = "it is not a Pinecrest preset";
+        return result;
+    }
+    auto& state = processor.state;
+    const auto nativeSide = captureEngineParameters (processor, EngineSide::native);
+    const auto originalSide = captureEngineParameters (processor, EngineSide::original);
+    bool presetOnOriginal = false;
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = param->getStringAttribute ("id");
+        const double value = param->getDoubleAttribute ("value", std::nan (""));
+        if (id == ids::engine)
+            presetOnOriginal = value > 0.5;
+        else if (std::isfinite (value))
+            setParameterPlain (state, id, value, false);
+    }
+    if (! presetOnOriginal)
+        transferNativeToOriginal (state);
+    OriginalParamRefs refs;
+    refs.bind (state);
+    result.patch = refs.toPatch (120.0);
+    result.ok = true;
+    restoreEngineParameters (nativeSide);
+    restoreEngineParameters (originalSide);
+    return result;
+}
+
+void blendExternalPresets (EditorView& view, const juce::File& first, const juce::File& second,
+                           const std::function<bool()>& coin)
+{
+    if (! isExistingFile (first) || ! isExistingFile (second))
+        return;
+    auto& p = view.getProcessor();
+    const auto a = readPresetAsOriginalPatch (p, first);
+    const auto b = a.ok ? readPresetAsOriginalPatch (p, second) : OriginalFxpResult {};
+    const bool onOriginal = p.isOriginalSelected();
+    const auto show = [&] (const juce::String& text) {
+        if (onOriginal && view.hasOriginalPanel())
+            view.showOriginalStatus (text);
+        else if (! onOriginal)
+            view.showStatus (text);
+    };
+    if (! a.ok || ! b.ok)
+    {
+        show ("BLEND: COULD NOT READ " + (a.ok ? second : first).getFileName().toUpperCase());
+        return;
+    }
+    const auto blended = crossOriginalPatches (a.patch, b.patch, coin);
+    const auto name = first.getFileNameWithoutExtension() + " x " + second.getFileNameWithoutExtension();
+    if (onOriginal)
+    {
+        applyOriginalPatch (p.state, blended);
+        if (view.hasOriginalPanel())
+            view.setFactorySelection (0, false);
+    }
+    else
+    {
+        // The modelled engine serves for the translation and is put back.
+        const auto originalSide = captureEngineParameters (p, EngineSide::original);
+        applyOriginalPatch (p.state, blended);
+        transferOriginalToNative (p.state);
+        restoreEngineParameters (originalSide);
+        view.refreshControls();
+    }
+    show ("BLEND: " + name.toUpperCase());
+    PinecrestAudioProcessor::setPatchName (p.state, name);
+}
+
+//==============================================================================
+juce::String wavetableSlotLabel (int slot)
+{
+    return "OSC " + juce::String (slot / 2 + 1) + ((slot % 2) == 0 ? " A" : " B");
+}
+
+void loadWavetableCommand (EditorView& view, int slot, const juce::File& chosen, int frameSize)
+{
+    if (! isExistingFile (chosen) || slot < 0 || slot > 3)
+        return;
+    auto& p = view.getProcessor();
+    const auto error = loadWavetableIntoSlot (p, slot, chosen, frameSize);
+    if (error.isNotEmpty())
+    {
+        view.showStatus ("WT ERROR: " + error.toUpperCase());
+        return;
+    }
+    const juce::String* waveIds[4] = { &ids::o1_wave_a, &ids::o1_wave_b, &ids::o2_wave_a, &ids::o2_wave_b };
+    setParameterPlain (p.state, *waveIds[slot], 5); // "Table"
+    view.showStatus (wavetableSlotLabel (slot) + " TABLE: " + chosen.getFileNameWithoutExtension().toUpperCase());
+}
+} // namespace brvl_pinecrest

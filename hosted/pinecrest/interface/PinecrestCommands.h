@@ -1,0 +1,96 @@
+#pragma once
+
+// What the Pinecrest editor's buttons, selectors and menus do once they fire:
+// own presets, the Alpha 3 import and export, the engine transfer, the
+// factory programs, the matrix views, the theme colours, the wavetable load
+// and the blend of two preset files. Each command is a function over a small
+// view of the editor (EditorView), and each dialog's completion takes the
+// chosen file, so the editor only wires controls and dialogs to them.
+//
+// Threads: message thread.
+
+#include "hosted/pinecrest/engine/PinecrestOriginalPatch.h"
+#include "hosted/pinecrest/engine/PinecrestProgramFiles.h"
+#include "hosting/PresetFileChoice.h"
+
+#include <functional>
+
+namespace brvl_pinecrest
+{
+class PinecrestAudioProcessor;
+
+// The part of the editor the commands report to and refresh.
+struct EditorView
+{
+    virtual ~EditorView() = default;
+    virtual PinecrestAudioProcessor& getProcessor() = 0;
+    // The status line of the editor's own matrix view.
+    virtual void showStatus (const juce::String& text) = 0;
+    // The panel of the modelled engine, which an editor may not have.
+    virtual bool hasOriginalPanel() const = 0;
+    virtual void showOriginalStatus (const juce::String& text) = 0;
+    virtual int getFactorySelection() const = 0; // 0: none
+    // With `notify` the selector's change runs loadFactoryPreset before returning.
+    virtual void setFactorySelection (int id, bool notify) = 0;
+    virtual void refreshControls() = 0;
+    virtual void applyThemeColours() {}
+    // Asked when the extension a save adds names another existing file,
+    // which the dialog's own question did not cover.
+    virtual brimvale::plugins::OverwriteQuestion overwriteQuestion() { return brimvale::plugins::askBeforeReplacing(); }
+};
+
+// The folder the preset dialogs start in (never created).
+juce::File pinecrestPresetFolder();
+
+// Own presets: the completions of the SAVE and LOAD dialogs.
+void writePinecrestPresetFile (EditorView& view, const juce::File& chosen);
+void readPinecrestPresetFile (EditorView& view, const juce::File& chosen);
+
+// TRANSFER: the sound into the other engine, which is then selected.
+void transferEngine (EditorView& view);
+
+// The factory programs of the modelled engine (selector ids 1..56).
+void loadFactoryPreset (EditorView& view);
+void selectPreviousFactoryPreset (EditorView& view);
+void selectNextFactoryPreset (EditorView& view);
+
+// The RANDOM kind selector's item, kept with the state.
+void rememberRandomKind (PinecrestAudioProcessor& processor, int itemIndex);
+
+// Matrix views: three ids per row; results of the row and choice menus.
+struct MatrixIds
+{
+    std::function<juce::String (int)> source, amount, destination;
+};
+MatrixIds nativeMatrixIds();
+MatrixIds originalMatrixIds();
+void clearMatrixSlot (juce::AudioProcessorValueTreeState& state, const MatrixIds& ids, int slot, int menuResult);
+void applyMatrixChoice (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, int menuResult);
+juce::String originalMatrixAmountText (float amount, int destination);
+
+// The engine switch's index for a value of "engine".
+int engineIndexFromValue (float value);
+
+// Theme colours (ARGB): stored opaque in the processor, then applied.
+void setThemeColours (EditorView& view, juce::Colour background, juce::Colour highlights);
+void resetThemeColours (EditorView& view);
+
+// Alpha 3 programs: the completions of the IMPORT and EXPORT dialogs.
+void importAlpha3File (EditorView& view, const juce::File& chosen);
+void writeAlpha3ExportFile (EditorView& view, const juce::File& chosen, bool bank);
+juce::File alpha3ExportStartFile (PinecrestAudioProcessor& processor, bool bank);
+
+// A ".pcpreset" (read into the modelled engine's terms, translated when it
+// was made for the native engine) or an Alpha 3 program, as an OriginalPatch;
+// the processor is as it was afterwards.
+OriginalFxpResult readPresetAsOriginalPatch (PinecrestAudioProcessor& processor, const juce::File& file);
+
+// The blend of two preset files (the completion of the second dialog); the
+// coin is asked once per block, true taking it from the second file.
+void blendExternalPresets (EditorView& view, const juce::File& first, const juce::File& second,
+                           const std::function<bool()>& coin);
+
+// The completion of a wavetable slot's load dialog (slot 0..3).
+void loadWavetableCommand (EditorView& view, int slot, const juce::File& chosen, int frameSize);
+juce::String wavetableSlotLabel (int slot);
+} // namespace brvl_pinecrest

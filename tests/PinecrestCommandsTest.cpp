@@ -1,0 +1,321 @@
+// The Pinecrest editor's commands over a recording view: own presets, the
+// transfer, the factory programs, the matrix texts and clears, the theme,
+// Alpha 3 import and export, the wavetable load and the blend of two files.
+// Completions are called with the chosen file, as the dialogs would.
+
+#include "PinecrestTestRig.h"
+#include "TestSupport.h"
+#include "hosted/pinecrest/engine/PinecrestFactoryPrograms.h"
+#include "hosted/pinecrest/interface/PinecrestCommands.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using namespace PinecrestTest;
+using namespace brvl_pinecrest;
+
+namespace
+{
+struct RecordingView : EditorView
+{
+    PinecrestAudioProcessor processor;
+    juce::StringArray status, originalStatus;
+    bool panel = true;
+    int selection = 0;
+    int refreshes = 0, themeApplied = 0;
+
+    PinecrestAudioProcessor& getProcessor() override { return processor; }
+    void showStatus (const juce::String& t) override { status.add (t); }
+    bool hasOriginalPanel() const override { return panel; }
+    void showOriginalStatus (const juce::String& t) override { originalStatus.add (t); }
+    int getFactorySelection() const override { return selection; }
+    void setFactorySelection (int id, bool notify) override
+    {
+        selection = id;
+        if (notify)
+            loadFactoryPreset (*this);
+    }
+    void refreshControls() override { ++refreshes; }
+    void applyThemeColours() override { ++themeApplied; }
+    juce::Array<juce::File> asked;
+    bool answerOk = false;
+    brimvale::plugins::OverwriteQuestion overwriteQuestion() override
+    {
+        return [this] (const juce::File& file, std::function<void (bool)> answer) {
+            asked.add (file);
+            answer (answerOk);
+        };
+    }
+};
+
+struct TempFolder : brimvale::test::TemporaryFolder
+{
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+};
+
+juce::File writeFxp (const juce::File& f, const OriginalPatch& patch, const std::string& name)
+{
+    const auto bytes = writeOriginalFxp (patch, name);
+    f.replaceWithData (bytes.data(), bytes.size());
+    return f;
+}
+} // namespace
+
+TEST (PinecrestCommands, OwnPresetsSaveUnderTheirExtensionAndLoadReportsTheFile)
+{
+    TempFolder tmp;
+    RecordingView view;
+    set (view.processor, ids::f_cut, 1234);
+    writePinecrestPresetFile (view, tmp.file ("My Sound.txt"));
+    const auto saved = tmp.file ("My Sound.pcpreset");
+    ASSERT_TRUE (saved.existsAsFile());
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (view.processor.state), "My Sound");
+    EXPECT_TRUE (view.status.isEmpty());
+
+    RecordingView other;
+    readPinecrestPresetFile (other, saved);
+    EXPECT_NEAR (plain (other.processor, ids::f_cut), 1234.0f, 0.5f);
+    EXPECT_EQ (other.status.joinIntoString ("|"), "LOADED MY SOUND");
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (other.processor.state), "My Sound");
+
+    // Not a state: the sound stays and the failure is said.
+    const auto junk = tmp.file ("junk.pcpreset");
+    junk.replaceWithText ("garbage");
+    readPinecrestPresetFile (other, junk);
+    EXPECT_EQ (other.status[1], "PRESET ERROR");
+    EXPECT_NEAR (plain (other.processor, ids::f_cut), 1234.0f, 0.5f);
+    // Whatever its name, a file holding a state loads as one.
+    const auto renamed = tmp.file ("renamed.bin");
+    saved.copyFileTo (renamed);
+    set (other.processor, ids::f_cut, 300);
+    readPinecrestPresetFile (other, renamed);
+    EXPECT_NEAR (plain (other.processor, ids::f_cut), 1234.0f, 0.5f);
+    EXPECT_EQ (other.status[2], "LOADED RENAMED");
+    other.status.remove (2);
+    readPinecrestPresetFile (other, tmp.folder); // a folder: nothing
+    readPinecrestPresetFile (other, tmp.file ("missing.pcpreset"));
+    EXPECT_EQ (other.status.size(), 2);
+
+    // "x.txt" was asked about; the existing "x.pcpreset" it becomes is asked about again.
+    const auto existing = tmp.file ("Other.pcpreset");
+    existing.replaceWithText ("keep me");
+    writePinecrestPresetFile (view, tmp.file ("Other.txt"));
+    EXPECT_EQ (existing.loadFileAsString(), "keep me") << "Cancel keeps the file";
+    ASSERT_EQ (view.asked.size(), 1);
+    EXPECT_EQ (view.asked[0], existing);
+    view.answerOk = true;
+    writePinecrestPresetFile (view, tmp.file ("Other.txt"));
+    EXPECT_NE (existing.loadFileAsString(), "keep me");
+    writePinecrestPresetFile (view, existing); // the name asked about already: no second question
+    EXPECT_EQ (view.asked.size(), 2);
+
+    // A write that cannot happen is not silent.
+    writePinecrestPresetFile (view, tmp.file ("no/such/folder/x.pcpreset"));
+    EXPECT_EQ (view.status.joinIntoString ("|"), "SAVE FAILED");
+}
+
+TEST (PinecrestCommands, TransferSwitchesEngineClearsTheProgramAndReportsWhereItLands)
+{
+    RecordingView view;
+    view.selection = 7;
+    ASSERT_TRUE (view.processor.isOriginalSelected());
+    transferEngine (view);
+    EXPECT_FALSE (view.processor.isOriginalSelected());
+    EXPECT_EQ (view.selection, 0);
+    EXPECT_EQ (view.status.joinIntoString ("|"), "TRANSFERRED TO NATIVE");
+    transferEngine (view);
+    EXPECT_TRUE (view.processor.isOriginalSelected());
+    EXPECT_EQ (view.originalStatus.joinIntoString ("|"), "TRANSFERRED TO ORIGINAL");
+    EXPECT_EQ (view.refreshes, 2);
+}
+
+TEST (PinecrestCommands, FactoryProgramsStepAndWrap)
+{
+    RecordingView view;
+    struct Case
+    {
+        int from;
+        bool next;
+        int to;
+    };
+    for (const auto& c : { Case { 1, false, 56 }, Case { 56, true, 1 }, Case { 0, false, 56 }, Case { 0, true, 1 },
+                           Case { 10, true, 11 } })
+    {
+        view.selection = c.from;
+        c.next ? selectNextFactoryPreset (view) : selectPreviousFactoryPreset (view);
+        EXPECT_EQ (view.selection, c.to);
+        const auto& program = getFactoryPrograms()[(size_t) c.to - 1];
+        EXPECT_EQ (PinecrestAudioProcessor::getPatchName (view.processor.state), program.name);
+        EXPECT_EQ ((int) view.processor.state.state.getProperty ("origPresetIndex"), c.to - 1);
+        EXPECT_EQ (view.originalStatus[view.originalStatus.size() - 1],
+                   juce::String (program.category).toUpperCase() + ": " + juce::String (program.name).toUpperCase());
+    }
+    const auto engineBefore = plain (view.processor, ids::engine);
+    set (view.processor, ids::engine, 0);
+    view.selection = 3;
+    loadFactoryPreset (view);
+    EXPECT_EQ (plain (view.processor, ids::engine), 0.0f) << "loading a program leaves the engine";
+    (void) engineBefore;
+}
+
+TEST (PinecrestCommands, MatrixTextsClearsAndChoices)
+{
+    EXPECT_EQ (originalMatrixAmountText (50.0f, 2), "+24.09st");
+    EXPECT_EQ (originalMatrixAmountText (-100.0f, 10), "-48.18st");
+    EXPECT_EQ (originalMatrixAmountText (-25.0f, 1), "-25.00");
+    EXPECT_EQ (originalMatrixAmountText (0.0f, 3), "+0.00");
+    EXPECT_EQ (engineIndexFromValue (0.4f), 0);
+    EXPECT_EQ (engineIndexFromValue (0.6f), 1);
+
+    PinecrestAudioProcessor p;
+    set (p, originalMatrixSrcId (2), 3);
+    set (p, originalMatrixAmtId (2), 40);
+    set (p, originalMatrixDstId (2), 7);
+    clearMatrixSlot (p.state, originalMatrixIds(), 2, 0);
+    EXPECT_EQ (plain (p, originalMatrixSrcId (2)), 3.0f) << "a dismissed menu does nothing";
+    clearMatrixSlot (p.state, originalMatrixIds(), 2, 1);
+    for (const auto& id : { originalMatrixSrcId (2), originalMatrixAmtId (2), originalMatrixDstId (2) })
+        EXPECT_EQ (plain (p, id), 0.0f) << id;
+    applyMatrixChoice (p.state, matrixDstId (0), 10);
+    EXPECT_EQ (plain (p, matrixDstId (0)), 9.0f);
+    applyMatrixChoice (p.state, "no_such_id", 3); // nothing, no crash
+}
+
+TEST (PinecrestCommands, ThemeColoursAreStoredOpaqueAndResetToTheDesign)
+{
+    RecordingView view;
+    setThemeColours (view, juce::Colour (0x80112233), juce::Colour (0x10445566));
+    EXPECT_EQ (view.processor.uiThemeGrey, 0xff112233u);
+    EXPECT_EQ (view.processor.uiThemeBlue, 0xff445566u);
+    resetThemeColours (view);
+    EXPECT_EQ (view.processor.uiThemeGrey, 0xffcdd2dau);
+    EXPECT_EQ (view.processor.uiThemeBlue, 0xff3ab0ffu);
+    EXPECT_EQ (view.themeApplied, 2);
+}
+
+TEST (PinecrestCommands, Alpha3ImportAndExport)
+{
+    TempFolder tmp;
+    OriginalPatch patch;
+    patch.osc1WaveA = 11;
+    patch.filterType = 3;
+    const auto program = writeFxp (tmp.file ("prog.fxp"), patch, "Deep Thing");
+
+    RecordingView view; // on the modelled engine
+    importAlpha3File (view, program);
+    EXPECT_EQ ((int) plain (view.processor, originalWaveId (0, false)), 11);
+    EXPECT_EQ (view.originalStatus.joinIntoString ("|"), "IMPORTED DEEP THING (EXACT)");
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (view.processor.state), "Deep Thing");
+
+    RecordingView native;
+    set (native.processor, ids::engine, 0);
+    importAlpha3File (native, program);
+    EXPECT_EQ (native.status.joinIntoString ("|"), "IMPORTED DEEP THING  (ORIGINAL ENGINE: EXACT)");
+
+    const auto notAProgram = tmp.file ("bad.fxp");
+    notAProgram.replaceWithText ("hello");
+    const auto before = plain (view.processor, originalWaveId (0, false));
+    importAlpha3File (view, notAProgram);
+    EXPECT_TRUE (view.originalStatus[1].startsWith ("IMPORT FAILED: ")) << view.originalStatus[1];
+    EXPECT_EQ (plain (view.processor, originalWaveId (0, false)), before);
+
+    // Export: the extension follows the kind, and the modelled settings are written.
+    set (native.processor, ids::a3_f_type, 4);
+    writeAlpha3ExportFile (native, tmp.file ("out.txt"), true);
+    const auto bank = tmp.file ("out.fxb");
+    ASSERT_TRUE (bank.existsAsFile());
+    EXPECT_EQ (native.originalStatus.joinIntoString ("|"), "EXPORTED OUT.FXB");
+    juce::MemoryBlock bytes;
+    bank.loadFileAsData (bytes);
+    const auto back = readOriginalFxp (bytes.getData(), bytes.getSize());
+    ASSERT_TRUE (back.ok) << back.message;
+    EXPECT_EQ (back.patch.filterType, 4);
+    writeAlpha3ExportFile (native, tmp.file ("no/such/dir/x.fxp"), false);
+    EXPECT_EQ (native.originalStatus[1], "EXPORT FAILED");
+    EXPECT_EQ (alpha3ExportStartFile (native.processor, false).getFileName(), "Deep Thing.fxp");
+}
+
+TEST (PinecrestCommands, BlendNamesAfterBothFilesAndKeepsTheOtherEngine)
+{
+    TempFolder tmp;
+    OriginalPatch a, b;
+    a.osc1WaveA = 5, a.filterType = 1;
+    b.osc1WaveA = 20, b.filterType = 4;
+    const auto fa = writeFxp (tmp.file ("a.fxp"), a, "A");
+    const auto fb = writeFxp (tmp.file ("b.fxp"), b, "B");
+
+    RecordingView view;
+    blendExternalPresets (view, fa, fb, [] { return false; });
+    EXPECT_EQ ((int) plain (view.processor, originalWaveId (0, false)), 5);
+    EXPECT_EQ (view.originalStatus.joinIntoString ("|"), "BLEND: A X B");
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (view.processor.state), "a x b");
+    int n = 0;
+    blendExternalPresets (view, fa, fb, [&n] { return n++ == 0; }); // only the oscillators from b
+    EXPECT_EQ ((int) plain (view.processor, originalWaveId (0, false)), 20);
+    EXPECT_EQ ((int) plain (view.processor, ids::a3_f_type), 1);
+
+    RecordingView native;
+    set (native.processor, ids::engine, 0);
+    std::vector<float> modelled;
+    for (auto* param : native.processor.getParameters())
+        if (dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID().startsWith ("a3_"))
+            modelled.push_back (param->getValue());
+    blendExternalPresets (native, fa, fb, [] { return true; });
+    size_t i = 0;
+    for (auto* param : native.processor.getParameters())
+        if (dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID().startsWith ("a3_"))
+            EXPECT_EQ (param->getValue(), modelled[i++]);
+    EXPECT_EQ ((int) plain (native.processor, ids::f_type), 4) << "the native engine got b's filter";
+    EXPECT_EQ (native.status.joinIntoString ("|"), "BLEND: A X B");
+
+    const auto broken = tmp.file ("B.fxp");
+    broken.replaceWithText ("nope");
+    blendExternalPresets (view, fa, broken, [] { return true; });
+    EXPECT_EQ (view.originalStatus[view.originalStatus.size() - 1], "BLEND: COULD NOT READ B.FXP");
+
+    // A native .pcpreset arrives in the modelled engine's terms.
+    RecordingView maker;
+    set (maker.processor, ids::engine, 0);
+    set (maker.processor, ids::f_type, 3);
+    writePinecrestPresetFile (maker, tmp.file ("n.pcpreset"));
+    const auto asOriginal = readPresetAsOriginalPatch (view.processor, tmp.file ("n.pcpreset"));
+    ASSERT_TRUE (asOriginal.ok);
+    EXPECT_EQ (asOriginal.patch.filterType, 3);
+    RecordingView fresh;
+    EXPECT_EQ ((int) plain (view.processor, ids::f_type), (int) plain (fresh.processor, ids::f_type))
+        << "the reading processor is as it was";
+}
+
+TEST (PinecrestCommands, WavetableLoadSetsTheWaveAndReports)
+{
+    TempFolder tmp;
+    RecordingView view;
+    const auto f = tmp.file ("mywave.wav");
+    {
+        juce::AudioBuffer<float> buffer (1, 4096);
+        for (int i = 0; i < 4096; ++i)
+            buffer.setSample (0, i, 0.5f * (float) std::sin (0.01 * i));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (f), 44100.0, 1, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, 4096);
+    }
+    loadWavetableCommand (view, 0, f, 0);
+    EXPECT_EQ (view.status.joinIntoString ("|"), "OSC 1 A TABLE: MYWAVE");
+    EXPECT_EQ (getOscWaveChoices()[(int) plain (view.processor, ids::o1_wave_a)], "Table");
+    EXPECT_EQ (view.processor.getWavetableName (0), "mywave");
+
+    const auto tiny = tmp.file ("tiny.wav");
+    {
+        juce::AudioBuffer<float> buffer (1, 8);
+        buffer.clear();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (tiny), 44100.0, 1, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, 8);
+    }
+    loadWavetableCommand (view, 3, tiny, 0);
+    EXPECT_EQ (view.status[1], "WT ERROR: FILE IS TOO SHORT");
+    EXPECT_EQ (wavetableSlotLabel (3), "OSC 2 B");
+    loadWavetableCommand (view, 1, tmp.folder, 0);
+    EXPECT_EQ (view.status.size(), 2);
+}

@@ -1,0 +1,217 @@
+// Pinecrest's random presets: the modelled-engine generator (category
+// patches from fragments, variations, factory blends, the crossover) and the
+// registry hook that rolls either engine and puts the serving one back.
+
+#include "PinecrestTestRig.h"
+#include "SignalTestSupport.h"
+#include "hosted/pinecrest/engine/PinecrestGenerator.h"
+#include "hosted/pinecrest/engine/PinecrestOriginalGenerator.h"
+#include "hosted/pinecrest/engine/PinecrestRandomPreset.h"
+#include "hosted/pinecrest/engine/PinecrestTransfer.h"
+
+#include <set>
+
+using namespace PinecrestTest;
+using namespace brvl_pinecrest;
+
+namespace
+{
+std::vector<float> valuesOf (const std::vector<EngineParamValue>& side)
+{
+    std::vector<float> v;
+    for (const auto& e : side)
+        v.push_back (e.parameter->getValue());
+    return v;
+}
+
+std::vector<float> sideOf (PinecrestAudioProcessor& p, EngineSide side)
+{
+    return valuesOf (captureEngineParameters (p, side));
+}
+
+// One A4 at velocity 100 for a quarter second and its release.
+float peakOfNote (PinecrestAudioProcessor& p)
+{
+    p.prepareToPlay (48000.0, 256);
+    const auto out = render (p, 24000, { { 0, 69, 100 }, { 12000, 69, 0 } });
+    if (! allFinite (out.left) || ! allFinite (out.right))
+        return std::numeric_limits<float>::infinity();
+    return juce::jmax (brimvale::test::peakOf (out.left), brimvale::test::peakOf (out.right));
+}
+} // namespace
+
+TEST (PinecrestOriginalGenerator, GroupsCoverEveryModelledParameterOnce)
+{
+    PinecrestAudioProcessor p;
+    std::set<juce::String> seen;
+    for (const auto& g : getOriginalParamGroups())
+        for (const auto& id : g.ids)
+        {
+            EXPECT_NE (p.state.getParameter (id), nullptr) << id;
+            EXPECT_TRUE (seen.insert (id).second) << id;
+        }
+    // With the 33 matrix parameters of group 7, every "a3_" parameter.
+    EXPECT_EQ (seen.size() + 33, captureEngineParameters (p, EngineSide::original).size());
+    for (int g = 0; g < 8; ++g)
+        EXPECT_EQ (originalFragmentStrides[g], g == 7 ? 34 : (int) getOriginalParamGroups()[(size_t) g].ids.size());
+}
+
+TEST (PinecrestOriginalGenerator, CategoryPatchesAreDeterministicNamedAndPlayable)
+{
+    for (unsigned mode = 0; mode <= 9; ++mode)
+    {
+        if (mode == 7)
+            continue;
+        PinecrestAudioProcessor a, b;
+        std::uint64_t ra = 99 + mode, rb = 99 + mode;
+        const auto name = generateOriginalPatch (a.state, ra, mode);
+        EXPECT_EQ (name, generateOriginalPatch (b.state, rb, mode)) << mode;
+        EXPECT_EQ (sideOf (a, EngineSide::original), sideOf (b, EngineSide::original)) << mode;
+        if (mode != 8)
+        {
+            const auto words = juce::StringArray::fromTokens (name, " ", "");
+            ASSERT_EQ (words.size(), 3) << name;
+            EXPECT_NE (words[0], words[1]);
+        }
+        else
+            EXPECT_TRUE (name.contains (" x ")) << name;
+        const float peak = peakOfNote (a);
+        EXPECT_TRUE (std::isfinite (peak)) << name;
+        EXPECT_LE (peak, 1.0f) << name;
+    }
+    // Mode 3 draws no category: its first draw picks the first group's row.
+    PinecrestAudioProcessor p;
+    std::uint64_t r = 5, probe = 5;
+    EXPECT_TRUE (generateOriginalPatch (p.state, r, 3).endsWith (" Lead"));
+    const int row = GeneratorRandom::nextInt (probe, originalFragmentCounts[0][2]);
+    EXPECT_EQ ((int) plain (p, originalWaveId (0, false)),
+               (int) originalFragmentBlock (0, 2)[(size_t) row * originalFragmentStrides[0]]);
+}
+
+TEST (PinecrestOriginalGenerator, AVariationMovesLittleAndMarksTheNameOnce)
+{
+    for (const auto& [before, after] : { std::pair { "Neon Pad", "Neon Pad *" }, std::pair { "Neon Pad *", "Neon Pad *" },
+                                         std::pair { "A * B", "A *" } })
+    {
+        PinecrestAudioProcessor p;
+        PinecrestAudioProcessor::setPatchName (p.state, before);
+        const auto start = sideOf (p, EngineSide::original);
+        std::uint64_t r = 1234;
+        EXPECT_EQ (generateOriginalPatch (p.state, r, 7), after);
+        const auto moved = sideOf (p, EngineSide::original);
+        int waveSteps = 0;
+        for (size_t i = 0; i < start.size(); ++i)
+            if (std::abs (moved[i] - start[i]) > 0.0801f)
+                ++waveSteps;
+        EXPECT_LE (waveSteps, 1);
+    }
+}
+
+TEST (PinecrestOriginalGenerator, TheCrossoverTakesWholeBlocks)
+{
+    OriginalPatch a, b;
+    b.osc1WaveA = 9, b.balance = 0.1, b.drive = 0.8, b.velocity = 0.2, b.ampEnvelope.attack = 2.0, b.volume = 0.9;
+    b.matrix[0] = { 3, 7, 0.5 };
+    EXPECT_EQ (crossOriginalPatches (a, a, [] { return true; }).osc1WaveA, a.osc1WaveA);
+    const auto none = crossOriginalPatches (a, b, [] { return false; });
+    EXPECT_EQ (none.osc1WaveA, a.osc1WaveA);
+    const auto all = crossOriginalPatches (a, b, [] { return true; });
+    EXPECT_EQ (all.osc1WaveA, 9);
+    EXPECT_EQ (all.balance, 0.1);
+    EXPECT_EQ (all.velocity, 0.2) << "the velocity travels with the amplifier envelope";
+    EXPECT_EQ (all.volume, 0.9) << "the volume travels with the matrix";
+    EXPECT_EQ (all.matrix[0].source, 3);
+    int calls = 0;
+    const auto onlyFilter = crossOriginalPatches (a, b, [&calls] { return calls++ == 1; });
+    EXPECT_EQ (calls, 8);
+    EXPECT_EQ (onlyFilter.drive, 0.8) << "the drive travels with the filter";
+    EXPECT_EQ (onlyFilter.osc1WaveA, a.osc1WaveA);
+}
+
+TEST (PinecrestRandomPreset, TheRegistryOffersPinecrestWithItsKindsAndEngines)
+{
+    const auto* generator = brimvale::plugins::randompreset::findPresetGenerator ("pinecrest");
+    ASSERT_NE (generator, nullptr);
+    EXPECT_EQ (generator->extension, "pcpreset");
+    const auto lists = generator->lists();
+    ASSERT_EQ (lists.kinds.size(), 32);
+    EXPECT_EQ (lists.kinds[27], "Keys");
+    EXPECT_EQ (lists.kinds[30], "Anything");
+    EXPECT_EQ (lists.kinds[31], "Super Random");
+    EXPECT_EQ (lists.defaultKind, 30);
+    EXPECT_EQ (lists.engines, juce::StringArray ({ "Native", "Original" }));
+    EXPECT_TRUE (lists.genres.isEmpty());
+}
+
+TEST (PinecrestRandomPreset, ARollChangesOnlyTheRequestedEngine)
+{
+    struct Case
+    {
+        int kind, engine;
+        EngineSide kept;
+    };
+    const Case cases[] = {
+        { 1, 1, EngineSide::native },    // "Sub Bass" for the modelled engine: native recipe, transferred
+        { 27, 0, EngineSide::original }, // "Keys" for the native engine: modelled category, transferred
+        { 31, 1, EngineSide::native },   // "Super Random" for the modelled engine
+        { 29, 0, EngineSide::original }, // "Drum"
+    };
+    for (const auto& c : cases)
+    {
+        PinecrestAudioProcessor p;
+        const auto before = sideOf (p, c.kept);
+        const auto name = rollRandomPreset (p, c.kind, 0, c.engine, 4711u);
+        EXPECT_TRUE (name.isNotEmpty());
+        // Back to within the float rounding of a normalised value's round trip.
+        const auto after = sideOf (p, c.kept);
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_NEAR (after[i], before[i], 1e-6f) << c.kind << " " << i;
+        EXPECT_EQ ((int) plain (p, ids::engine), c.engine);
+        EXPECT_EQ (PinecrestAudioProcessor::getPatchName (p.state), name);
+        if (c.kind == 27)
+            EXPECT_TRUE (name.endsWith (" Keys")) << name;
+    }
+}
+
+TEST (PinecrestRandomPreset, EveryKindOnBothEnginesIsDeterministicAndPlaysWithinFullScale)
+{
+    for (int kind = 0; kind < 32; ++kind)
+        for (const int engine : { 0, 1 })
+        {
+            PinecrestAudioProcessor a, b;
+            const auto name = rollRandomPreset (a, kind, 0, engine, 2024u + (unsigned) kind);
+            EXPECT_EQ (name, rollRandomPreset (b, kind, 0, engine, 2024u + (unsigned) kind));
+            EXPECT_EQ (sideOf (a, engine == 1 ? EngineSide::original : EngineSide::native),
+                       sideOf (b, engine == 1 ? EngineSide::original : EngineSide::native))
+                << kind << " " << engine;
+            // Rolls the requested engine's own generator made stay within full
+            // scale; a native recipe carried into the modelled engine keeps the
+            // level factor set for the native one, and the modelled limiter lets
+            // a resonant sound run to about twice full scale.
+            const bool own = engine == 1 ? (kind == 0 || kind == 5 || kind == 13 || (kind >= 27 && kind <= 30))
+                                         : ! (kind >= 27 && kind <= 29);
+            const float peak = peakOfNote (a);
+            EXPECT_TRUE (std::isfinite (peak)) << kind << " " << engine << " " << name;
+            EXPECT_LE (peak, own ? 1.0f : 1.5f) << kind << " " << engine << " " << name;
+        }
+}
+
+TEST (PinecrestRandomPreset, SaveCarriesTheNameAndForeignProcessorsAreLeftAlone)
+{
+    PinecrestAudioProcessor p;
+    PinecrestAudioProcessor::setPatchName (p.state, "Kept");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (saveRandomPreset (p, "", bytes));
+    PinecrestAudioProcessor q;
+    ASSERT_TRUE (q.tryRestoreState (bytes.getData(), (int) bytes.getSize()));
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (q.state), "Kept");
+    ASSERT_TRUE (saveRandomPreset (p, "Rolled", bytes));
+    ASSERT_TRUE (q.tryRestoreState (bytes.getData(), (int) bytes.getSize()));
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (q.state), "Rolled");
+
+    juce::AudioProcessorGraph foreign;
+    EXPECT_EQ (rollRandomPreset (foreign, 0, 0, 0, 1u), "");
+    juce::MemoryBlock none;
+    EXPECT_FALSE (saveRandomPreset (foreign, "x", none));
+    EXPECT_TRUE (none.isEmpty());
+}
