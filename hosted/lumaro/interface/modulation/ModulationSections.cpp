@@ -56,12 +56,4 @@ ModulationMatrix::ModulationMatrix (const OutputMap&, const OutputMap&) : SynthS
     setSidewaysHeading (false);
 }
 
-ModulationManager::ModulationManager (const std::map<std::string, ModulationButton*>&,
-                                      const std::map<std::string, SynthSlider*>& sliders, const OutputMap&,
-                                      const OutputMap&)
-    : SynthSection ("modulation_manager"), destinations (sliders)
-{
-    // It lies over everything: clicks go through to the controls below.
-    setInterceptsMouseClicks (false, false);
-}
 } // namespace brvl_lumaro

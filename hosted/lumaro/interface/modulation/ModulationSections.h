@@ -6,6 +6,7 @@
 // lies over the whole interface and draws the meters and amount knobs of
 // the connections.
 
+#include "hosted/lumaro/interface/modulation/ModulationManager.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
 
 namespace brvl_lumaro
@@ -45,22 +46,4 @@ private:
     std::vector<Listener*> listeners;
 };
 
-class ModulationManager : public SynthSection
-{
-public:
-    ModulationManager (const std::map<std::string, ModulationButton*>& buttons,
-                       const std::map<std::string, SynthSlider*>& sliders, const OutputMap& monoModulations,
-                       const OutputMap& polyModulations);
-
-    void paintBackground (juce::Graphics&) override {}
-    void setModulationAmounts() {}
-    void positionMeters() {}
-    void hideStaleHoverKnobs() {}
-    // The live meters of the modulated controls, drawn before the widgets.
-    void drawMeters (OpenGlWrapper&, bool) {}
-    const std::map<std::string, SynthSlider*>& getDestinationSliders() const { return destinations; }
-
-private:
-    std::map<std::string, SynthSlider*> destinations;
-};
 } // namespace brvl_lumaro
