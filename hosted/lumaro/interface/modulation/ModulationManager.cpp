@@ -84,6 +84,7 @@ ModulationManager::ModulationManager (const std::map<std::string, ModulationButt
             auto knob = std::make_unique<ModulationAmountKnob> (name, n);
             knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
             addSlider (knob.get(), false);
+            addChildComponent (knob.get());
             knob->addSliderListener (this);
             knob->addKnobListener (this);
             (*family)[(size_t) n] = std::move (knob);

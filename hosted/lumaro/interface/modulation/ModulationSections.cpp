@@ -50,10 +50,4 @@ void ModulationInterface::paintBackground (juce::Graphics& g)
     paintChildrenBackgrounds (g);
 }
 
-ModulationMatrix::ModulationMatrix (const OutputMap&, const OutputMap&) : SynthSection ("MODULATION MATRIX")
-{
-    setSkinOverride (Skin::kModulationMatrix);
-    setSidewaysHeading (false);
-}
-
 } // namespace brvl_lumaro

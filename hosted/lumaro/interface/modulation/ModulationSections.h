@@ -7,6 +7,7 @@
 // the connections.
 
 #include "hosted/lumaro/interface/modulation/ModulationManager.h"
+#include "hosted/lumaro/interface/modulation/ModulationMatrix.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
 
 namespace brvl_lumaro
@@ -26,24 +27,6 @@ public:
 
 private:
     std::unique_ptr<SynthSection> envelopes, lfos, randoms, keySources;
-};
-
-class ModulationMatrix : public SynthSection
-{
-public:
-    struct Listener
-    {
-        virtual ~Listener() = default;
-        virtual void modulationsScrolled() = 0;
-    };
-
-    ModulationMatrix (const OutputMap& sources, const OutputMap& monoModulations);
-    void addListener (Listener* listener) { listeners.push_back (listener); }
-    // The rows follow the synth's connections again.
-    void updateModulations() {}
-
-private:
-    std::vector<Listener*> listeners;
 };
 
 } // namespace brvl_lumaro
