@@ -1,16 +1,18 @@
 #include "hosted/lumaro/interface/modulation/ModulationSections.h"
 
 #include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/sections/EnvelopeSection.h"
+#include "hosted/lumaro/interface/sections/LfoSection.h"
+#include "hosted/lumaro/synth/SynthBase.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 
 namespace brvl_lumaro
 {
-ModulationInterface::ModulationInterface (const InterfaceBuildData&) : SynthSection ("modulation")
+ModulationInterface::ModulationInterface (const InterfaceBuildData& data) : SynthSection ("modulation")
 {
-    envelopes = std::make_unique<SynthSection> ("ENVELOPE 1");
-    envelopes->setSkinOverride (Skin::kEnvelope);
-    lfos = std::make_unique<SynthSection> ("LFO 1");
-    lfos->setSkinOverride (Skin::kLfo);
+    envelopes = std::make_unique<EnvelopeSection> ("ENVELOPE 1", "env_1");
+    lfos = std::make_unique<LfoSection> ("LFO 1", "lfo_1",
+                                         data.synth != nullptr ? data.synth->getLfoSource (0) : nullptr);
     randoms = std::make_unique<SynthSection> ("RANDOM 1");
     randoms->setSkinOverride (Skin::kRandomLfo);
     keySources = std::make_unique<SynthSection> ("KEYS");
