@@ -8,6 +8,7 @@
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/modulation/ModulationManager.h"
 #include "hosted/lumaro/interface/modulation/ModulationMatrix.h"
+#include "hosted/lumaro/interface/modulation/ModulationSections.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 
@@ -366,4 +367,37 @@ TEST (LumaroModulation, MeterReadoutsFollowConnectedSlotsOnly)
     readouts.setScrollOffset (10);
     readouts.updateBars (0);
     EXPECT_FLOAT_EQ (readouts.getY (0, 0), 1.0f - 2.0f * 12.0f / 100.0f);
+}
+
+TEST (LumaroModulation, TheSourceColumnSwitchesPanelsAndShowsSourcesInUsePlusOne)
+{
+    SynthPlugin plugin;
+    plugin.prepareToPlay (48000.0, 32);
+    std::unique_ptr<SynthEditor> editor (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (1400, 820);
+    ModulationInterface& column = *editor->getFullInterface()->getModulationInterface();
+    ModulationTabSelector& lfoTabs = *column.getLfoTabs();
+    EXPECT_TRUE (column.getLfo (0)->isVisible());
+    column.tabSourceSelected (&lfoTabs, 2);
+    EXPECT_FALSE (column.getLfo (0)->isVisible());
+    EXPECT_TRUE (column.getLfo (2)->isVisible());
+    // Envelope tabs are not touched by the LFO choice.
+    EXPECT_TRUE (column.getEnvelope (0)->isVisible());
+
+    EXPECT_EQ (lfoTabs.countButtonsToShow(), 4);
+    editor->connectModulation ("lfo_6", "filter_1_cutoff");
+    EXPECT_EQ (lfoTabs.countButtonsToShow(), 7);
+    editor->connectModulation ("lfo_8", "filter_1_cutoff");
+    EXPECT_EQ (lfoTabs.countButtonsToShow(), 8);
+
+    // The sources of the column reach the overlay: the first LFO's tab
+    // is a source the manager knows.
+    ModulationManager* manager = nullptr;
+    for (auto* section : editor->getFullInterface()->getSubSections())
+        if (auto* m = dynamic_cast<ModulationManager*> (section))
+            manager = m;
+    ASSERT_NE (manager, nullptr);
+    manager->sourcePressed (lfoTabs.getButton (0));
+    EXPECT_EQ (manager->getCurrentSource(), lfoTabs.getButton (0));
 }
