@@ -401,3 +401,28 @@ TEST (LumaroModulation, TheSourceColumnSwitchesPanelsAndShowsSourcesInUsePlusOne
     manager->sourcePressed (lfoTabs.getButton (0));
     EXPECT_EQ (manager->getCurrentSource(), lfoTabs.getButton (0));
 }
+
+TEST (LumaroModulation, AmountKnobsDrawWithAnimationOff)
+{
+    ModulationBench bench;
+    bench.cutoff.setValue (bench.cutoff.proportionOfLengthToValue (0.3), juce::dontSendNotification);
+    bench.drag (bench.cutoff.getBounds().getCentre());
+    ModulationAmountKnob* knob = bench.manager->getAmountKnob (0);
+    ASSERT_TRUE (knob->isVisible());
+    for (bool animate : { true, false })
+    {
+        juce::Image image (juce::Image::ARGB, 800, 600, true);
+        {
+            juce::Graphics g (image);
+            OpenGlWrapper wrapper (g);
+            bench.manager->drawMeters (wrapper, animate);
+            bench.manager->renderOpenGlComponents (wrapper, animate);
+        }
+        int drawn = 0;
+        const auto area = knob->getBounds();
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                drawn += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        EXPECT_GT (drawn, area.getWidth()) << animate;
+    }
+}

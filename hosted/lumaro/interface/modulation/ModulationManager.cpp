@@ -55,12 +55,15 @@ juce::Rectangle<float> ModulationDestination::getTargetRectangle() const
 ModulationManager::ModulationManager (const std::map<std::string, ModulationButton*>& buttons,
                                       const std::map<std::string, SynthSlider*>& sliders,
                                       const OutputMap& monoModulations, const OutputMap&)
-    : SynthSection ("modulation_manager"), modulationButtons (buttons)
+    : SynthSection ("modulation_manager")
 {
     setSkinOverride (Skin::kModulationDragDrop);
-    for (auto& [name, button] : modulationButtons)
+    for (const auto& [name, button] : buttons)
         if (button != nullptr)
+        {
+            modulationButtons[name] = button;
             button->addListener (this);
+        }
 
     for (const auto& [name, slider] : sliders)
     {
@@ -69,6 +72,7 @@ ModulationManager::ModulationManager (const std::map<std::string, ModulationButt
             continue;
         modulatableSliders[name] = slider;
         slider->addSliderListener (this);
+        listenedSliders.emplace_back (slider);
         destinationList.push_back (std::make_unique<ModulationDestination> (slider));
         destinationHolder.addAndMakeVisible (*destinationList.back());
         destinations[name] = destinationList.back().get();
@@ -104,8 +108,10 @@ ModulationManager::ModulationManager (const std::map<std::string, ModulationButt
 
 ModulationManager::~ModulationManager()
 {
-    for (auto& [name, slider] : modulatableSliders)
-        slider->removeSliderListener (this);
+    // The frame may have destroyed the controls' sections already.
+    for (auto& slider : listenedSliders)
+        if (slider != nullptr)
+            slider->removeSliderListener (this);
 }
 
 SynthBase* ModulationManager::getSynthBase() const
@@ -849,7 +855,7 @@ void ModulationManager::mouseDown (SynthSlider* slider)
     {
         auto button = modulationButtons.find (connection->sourceName);
         if (button != modulationButtons.end() && button->second != nullptr)
-            sourcePressed (button->second);
+            sourcePressed (button->second.getComponent());
         return;
     }
     clearCurrentSource();

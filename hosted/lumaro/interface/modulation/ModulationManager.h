@@ -134,7 +134,7 @@ public:
     ModulationDestination* getDestination (const std::string& name) const;
     const std::map<std::string, SynthSlider*>& getDestinationSliders() const { return modulatableSliders; }
     bool isDragging() const { return dragging; }
-    ModulationButton* getCurrentSource() const { return currentSource; }
+    ModulationButton* getCurrentSource() const { return currentSource.getComponent(); }
     const std::map<int, int>& getAuxTargets() const { return auxTargets; }
     const std::map<int, int>& getAuxSources() const { return auxSources; }
 
@@ -156,8 +156,10 @@ private:
     void refreshKnobFlags (ModulationAmountKnob* knob, const rozoz::ModulationConnection* connection) const;
     void updateMetersOf (const std::string& name);
 
-    std::map<std::string, ModulationButton*> modulationButtons;
+    // Safe pointers: the frame destroys the source buttons' sections first.
+    std::map<std::string, juce::Component::SafePointer<ModulationButton>> modulationButtons;
     std::map<std::string, SynthSlider*> modulatableSliders;
+    std::vector<juce::Component::SafePointer<SynthSlider>> listenedSliders;
     std::vector<std::unique_ptr<ModulationDestination>> destinationList;
     std::map<std::string, ModulationDestination*> destinations;
     std::map<std::string, ModulationAmountKnob*> amountKnobsByName;
@@ -173,7 +175,7 @@ private:
     SynthSlider* currentDestinationSlider = nullptr;
     ModulationAmountKnob* currentAuxKnob = nullptr;
     bool currentBipolar = false;
-    ModulationButton* currentSource = nullptr;
+    juce::Component::SafePointer<ModulationButton> currentSource;
     bool changingConnections = false;
     bool editingAmount = false;
     std::map<std::string, std::array<float, 4>> smoothedSourceValues;
