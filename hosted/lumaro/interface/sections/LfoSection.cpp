@@ -85,16 +85,23 @@ bool LfoSection::loadShapeFile (const juce::File& file)
     juce::MemoryBlock bytes;
     if (readRegularFile (file, bytes, kMaxShapeFileBytes).isNotEmpty())
         return false;
-    bool ok = false;
-    const nlohmann::json data = tryParseJson (std::string ((const char*) bytes.getData(), bytes.getSize()), ok);
-    // The shape changes only when the whole file is a shape.
-    if (! ok || ! shape->jsonToState (data))
+    if (! applyShapeText (std::string ((const char*) bytes.getData(), bytes.getSize()), *shape))
         return false;
     current = file;
     shape->setName (file.getFileNameWithoutExtension().toStdString());
     shape->setLastFile (file.getFullPathName().toStdString());
     showShape();
     return true;
+}
+
+bool LfoSection::applyShapeText (const std::string& text, LineGenerator& target)
+{
+    if ((juce::int64) text.size() > kMaxShapeFileBytes)
+        return false;
+    bool ok = false;
+    const nlohmann::json data = tryParseJson (text, ok);
+    // The shape changes only when the whole text is a shape.
+    return ok && target.jsonToState (data);
 }
 
 bool LfoSection::exportShapeFile (const juce::File& chosen)

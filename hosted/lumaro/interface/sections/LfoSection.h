@@ -33,6 +33,9 @@ public:
     // file could not be written (the shape keeps its name then).
     bool exportShapeFile (const juce::File& chosen);
     void loadLibraryEntry (const LumaroLibrary::Entry& entry);
+    // Applies a shape file's text to `shape`; false (shape untouched) for
+    // anything but one complete shape.
+    static bool applyShapeText (const std::string& text, LineGenerator& shape);
 
     // LineEditor::Listener
     void importLfo() override;
