@@ -355,3 +355,22 @@ TEST (LumaroKeyboard, AKeyHeldWithTheMouseIsReleasedWhenTheEditorCloses)
     editor.reset();
     EXPECT_FALSE (plugin.getKeyboardState().isNoteOnForChannels (0xffff, note));
 }
+
+TEST (LumaroEnvelopeEditor, TheMagnifyingGlassZoomsAndFits)
+{
+    PanelBench<EnvelopeSection> bench ("ENVELOPE 1", "env_1");
+    EnvelopeEditor& editor = bench.panel.getEditor();
+    DragMagnifyingGlass& glass = bench.panel.getMagnifyingGlass();
+    ASSERT_TRUE (glass.isVisible());
+    EXPECT_TRUE (editor.getBounds().contains (glass.getBounds()));
+    // Dragging down zooms out by 2^(0.02 per pixel).
+    glass.mouseDown (at (glass, { 5, 5 }));
+    glass.mouseDrag (at (glass, { 5, 55 }));
+    glass.mouseUp (at (glass, { 5, 55 }));
+    EXPECT_NEAR (editor.getWindowTime(), 8.0f, 1e-4);
+    // A double click fits the whole envelope into 80 % of the width.
+    const float expected = juce::jlimit (EnvelopeEditor::kMinWindow, EnvelopeEditor::kMaxWindow,
+                                         8.0f * editor.getSliderReleaseX() * 1.25f / (float) editor.getWidth());
+    glass.mouseDoubleClick (at (glass, { 5, 5 }));
+    EXPECT_NEAR (editor.getWindowTime(), expected, 1e-3);
+}

@@ -13,6 +13,57 @@ const char* const kShownStages[] = { "_delay", "_attack", "_hold", "_decay", "_s
 const char* const kBends[] = { "_attack_power", "_decay_power", "_release_power" };
 } // namespace
 
+namespace
+{
+juce::Path magnifyingGlass()
+{
+    juce::Path path;
+    Paths::addUnitBoxCorners (path);
+    path.addPieSegment (0.2f, 0.2f, 0.44f, 0.44f, 0.0f, juce::MathConstants<float>::twoPi, 0.7f);
+    juce::Path handle;
+    handle.startNewSubPath (0.544127f, 0.544127f);
+    handle.lineTo (0.8f, 0.8f);
+    juce::PathStrokeType (0.066f).createStrokedPath (handle, handle);
+    path.addPath (handle);
+    return path;
+}
+} // namespace
+
+DragMagnifyingGlass::DragMagnifyingGlass (const juce::String& name) : OpenGlShapeButton (name)
+{
+    setShape (magnifyingGlass());
+}
+
+void DragMagnifyingGlass::mouseDown (const juce::MouseEvent& e)
+{
+    OpenGlShapeButton::mouseDown (e);
+    lastPosition = e.position;
+    // The pointer hides while the glass zooms; the drag works without it.
+    setMouseCursor (juce::MouseCursor::NoCursor);
+}
+
+void DragMagnifyingGlass::mouseDrag (const juce::MouseEvent& e)
+{
+    const juce::Point<float> delta = e.position - lastPosition;
+    lastPosition = e.position;
+    for (auto* listener : listeners)
+        listener->magnifyDragged (delta);
+    OpenGlShapeButton::mouseDrag (e);
+}
+
+void DragMagnifyingGlass::mouseUp (const juce::MouseEvent& e)
+{
+    OpenGlShapeButton::mouseUp (e);
+    setMouseCursor (juce::MouseCursor::ParentCursor);
+}
+
+void DragMagnifyingGlass::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    for (auto* listener : listeners)
+        listener->magnifyDoubleClicked();
+    OpenGlShapeButton::mouseDoubleClick (e);
+}
+
 EnvelopeSection::EnvelopeSection (const juce::String& name, const std::string& envelopePrefix)
     : SynthSection (name), prefix (envelopePrefix)
 {
@@ -41,7 +92,15 @@ EnvelopeSection::EnvelopeSection (const juce::String& name, const std::string& e
     editor.setReleaseSlider (getSlider ("_release"));
     editor.setReleasePowerSlider (getSlider ("_release_power"));
     editor.buildEnvelopeLine();
+
+    glass = std::make_unique<DragMagnifyingGlass> ("Magnifying Glass");
+    addButton (glass.get());
+    glass->addListener (static_cast<DragMagnifyingGlass::Listener*> (this));
 }
+
+void EnvelopeSection::magnifyDragged (juce::Point<float> delta) { editor.magnifyZoom (delta); }
+
+void EnvelopeSection::magnifyDoubleClicked() { editor.zoomToFit(); }
 
 SynthSlider* EnvelopeSection::getSlider (const std::string& suffix) const
 {
@@ -64,6 +123,8 @@ void EnvelopeSection::resized()
     const int w = getWidth(), h = getHeight();
     editor.setBounds (title, margin, std::max (0, w - title - margin), std::max (0, h - knobs - margin));
     editor.setSizeRatio (getSizeRatio());
+    const int side = (int) (0.2f * (float) std::min (editor.getWidth(), editor.getHeight()));
+    glass->setBounds (editor.getRight() - side, editor.getY(), side, side);
     std::vector<juce::Component*> row;
     for (size_t i = 0; i < 6; ++i)
         row.push_back (sliders[i].get());

@@ -13,7 +13,32 @@
 
 namespace brvl_lumaro
 {
-class EnvelopeSection : public SynthSection
+// A magnifying glass that zooms the envelope's time window when dragged
+// and fits the envelope when double-clicked.
+class DragMagnifyingGlass : public OpenGlShapeButton
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void magnifyDragged (juce::Point<float> delta) = 0;
+        virtual void magnifyDoubleClicked() = 0;
+    };
+
+    explicit DragMagnifyingGlass (const juce::String& name);
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void addListener (Listener* listener) { listeners.push_back (listener); }
+    using juce::Button::addListener;
+
+private:
+    juce::Point<float> lastPosition;
+    std::vector<Listener*> listeners;
+};
+
+class EnvelopeSection : public SynthSection, public DragMagnifyingGlass::Listener
 {
 public:
     EnvelopeSection (const juce::String& name, const std::string& prefix);
@@ -24,9 +49,13 @@ public:
 
     EnvelopeEditor& getEditor() { return editor; }
     SynthSlider* getSlider (const std::string& suffix) const;
+    DragMagnifyingGlass& getMagnifyingGlass() { return *glass; }
+    void magnifyDragged (juce::Point<float> delta) override;
+    void magnifyDoubleClicked() override;
 
 private:
     EnvelopeEditor editor;
+    std::unique_ptr<DragMagnifyingGlass> glass;
     std::vector<std::unique_ptr<SynthSlider>> sliders;
     std::string prefix;
 };
