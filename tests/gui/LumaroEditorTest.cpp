@@ -208,7 +208,9 @@ TEST (LumaroFrame, TheBackgroundNeedsTheMinimumSizeAndIsBuiltWhenFirstNeeded)
         // Without one, the pass fills with the background colour and still
         // draws the widgets.
         const auto image = rig.snapshot();
-        const auto page = rig.frame().getModulationInterface()->getBounds().getCentre();
+        // A point of the modulation column's tab strip, where no widget draws.
+        const auto column = rig.frame().getModulationInterface()->getBounds();
+        const auto page = juce::Point<int> (column.getX() + 2, column.getCentreY());
         EXPECT_TRUE (sameColour (image.getPixelAt (page.x, page.y), rig.frame().findColour (Skin::kBackground, true)));
         EXPECT_GT (rig.frame().getRenderCount(), 0);
     }

@@ -6,61 +6,46 @@
 // lies over the whole interface and draws the meters and amount knobs of
 // the connections.
 
+#include "hosted/lumaro/interface/modulation/ModulationManager.h"
+#include "hosted/lumaro/interface/modulation/ModulationMatrix.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
+#include "hosted/lumaro/interface/widgets/ModulationButtons.h"
+
+#include <array>
 
 namespace brvl_lumaro
 {
 struct InterfaceBuildData;
 class SynthSlider;
 
-class ModulationInterface : public SynthSection
+class ModulationInterface : public SynthSection, public ModulationTabSelector::Listener
 {
 public:
+    static constexpr int kNumEnvelopes = 6, kNumLfos = 8, kNumRandoms = 4;
+
     explicit ModulationInterface (const InterfaceBuildData& data);
+    ~ModulationInterface() override;
 
     void resized() override;
     void paintBackground (juce::Graphics& g) override;
-    // The source tab columns lay out their shown buttons again.
-    void checkAllTabsShown() {}
+    void reset() override;
+    // The source tab columns show their buttons in use plus one again.
+    void checkAllTabsShown();
+    void tabSourceSelected (ModulationTabSelector* selector, int index) override;
+
+    SynthSection* getEnvelope (int i) const { return i >= 0 && i < kNumEnvelopes ? envelopes[(size_t) i].get() : nullptr; }
+    SynthSection* getLfo (int i) const { return i >= 0 && i < kNumLfos ? lfos[(size_t) i].get() : nullptr; }
+    SynthSection* getRandom (int i) const { return i >= 0 && i < kNumRandoms ? randoms[(size_t) i].get() : nullptr; }
+    ModulationTabSelector* getLfoTabs() const { return lfoTabs.get(); }
+    ModulationTabSelector* getEnvelopeTabs() const { return envelopeTabs.get(); }
 
 private:
-    std::unique_ptr<SynthSection> envelopes, lfos, randoms, keySources;
+    std::array<std::unique_ptr<SynthSection>, kNumEnvelopes> envelopes;
+    std::unique_ptr<ModulationTabSelector> envelopeTabs;
+    std::array<std::unique_ptr<SynthSection>, kNumLfos> lfos;
+    std::unique_ptr<ModulationTabSelector> lfoTabs;
+    std::array<std::unique_ptr<SynthSection>, kNumRandoms> randoms;
+    std::unique_ptr<ModulationTabSelector> randomTabs, top, bottom;
 };
 
-class ModulationMatrix : public SynthSection
-{
-public:
-    struct Listener
-    {
-        virtual ~Listener() = default;
-        virtual void modulationsScrolled() = 0;
-    };
-
-    ModulationMatrix (const OutputMap& sources, const OutputMap& monoModulations);
-    void addListener (Listener* listener) { listeners.push_back (listener); }
-    // The rows follow the synth's connections again.
-    void updateModulations() {}
-
-private:
-    std::vector<Listener*> listeners;
-};
-
-class ModulationManager : public SynthSection
-{
-public:
-    ModulationManager (const std::map<std::string, ModulationButton*>& buttons,
-                       const std::map<std::string, SynthSlider*>& sliders, const OutputMap& monoModulations,
-                       const OutputMap& polyModulations);
-
-    void paintBackground (juce::Graphics&) override {}
-    void setModulationAmounts() {}
-    void positionMeters() {}
-    void hideStaleHoverKnobs() {}
-    // The live meters of the modulated controls, drawn before the widgets.
-    void drawMeters (OpenGlWrapper&, bool) {}
-    const std::map<std::string, SynthSlider*>& getDestinationSliders() const { return destinations; }
-
-private:
-    std::map<std::string, SynthSlider*> destinations;
-};
 } // namespace brvl_lumaro

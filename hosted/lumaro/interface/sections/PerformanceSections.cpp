@@ -1,5 +1,6 @@
 #include "hosted/lumaro/interface/sections/PerformanceSections.h"
 
+#include "hosted/lumaro/interface/sections/EnvelopeSection.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
 #include "hosted/lumaro/synth/SynthBase.h"
@@ -171,5 +172,20 @@ VoiceSection::VoiceSection (const juce::String& name) : SynthSection (name)
     setSidewaysHeading (false);
 }
 
-ExtraModSection::ExtraModSection (const juce::String& name) : SynthSection (name) { setHeadingText ("MACROS"); }
+ExtraModSection::ExtraModSection (const juce::String& name) : SynthSection (name)
+{
+    setHeadingText ("MACROS");
+    macros = std::make_unique<MacroKnobSection> ("MACRO");
+    addSubSection (macros.get());
+}
+
+ExtraModSection::~ExtraModSection() = default;
+
+void ExtraModSection::resized()
+{
+    macros->setBounds (getLocalBounds());
+    SynthSection::resized();
+}
+
+void ExtraModSection::paintBackground (juce::Graphics& g) { paintChildrenBackgrounds (g); }
 } // namespace brvl_lumaro

@@ -81,9 +81,19 @@ public:
 };
 
 // The wheels' modulation sources and the macro knobs.
+class MacroKnobSection;
+
+// The column beside the keyboard: the four macros.
 class ExtraModSection : public SynthSection
 {
 public:
     explicit ExtraModSection (const juce::String& name);
+    ~ExtraModSection() override;
+    void resized() override;
+    void paintBackground (juce::Graphics& g) override;
+    MacroKnobSection* getMacros() const { return macros.get(); }
+
+private:
+    std::unique_ptr<MacroKnobSection> macros;
 };
 } // namespace brvl_lumaro

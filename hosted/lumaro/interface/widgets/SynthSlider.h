@@ -54,9 +54,9 @@ public:
     virtual float sliderSkinValue (int valueId) const;
     juce::Colour colourForModulation() const;
     juce::Colour colourForBackground() const;
-    juce::Colour colourForUnselected() const;
-    juce::Colour colourForSelected() const;
-    juce::Colour colourForThumb() const;
+    virtual juce::Colour colourForUnselected() const;
+    virtual juce::Colour colourForSelected() const;
+    virtual juce::Colour colourForThumb() const;
 
     // Reads the five colours again; redoImage recomputes the quad (or the
     // picture) for the current value.
@@ -261,6 +261,7 @@ protected:
     // Drag extent for a divisor: a rotary knob sweeps its range in 200 px.
     void setDragExtent (double divisor);
     SynthGuiInterface* getSynthInterface() const { return synthInterface; }
+    const std::vector<SliderListener*>& getSliderListeners() const { return sliderListeners; }
 
     ValueDetails details;
 

@@ -1,0 +1,183 @@
+#pragma once
+
+// The section that lies over the whole editor and turns the synth's 64
+// modulation connections into things the user sees and drags: a knob per
+// connection on its source button and beside its control, drop targets
+// over every modulatable control while a source is dragged, and the live
+// bars of the sources. Its only state about connections is the aux links
+// (a connection whose destination is another connection's amount), which
+// a reset rebuilds from the synth.
+
+#include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/ModulationAmountKnob.h"
+#include "hosted/lumaro/interface/widgets/ModulationButtons.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brvl_lumaro
+{
+namespace rozoz
+{
+struct Output;
+struct ModulationConnection;
+} // namespace rozoz
+using OutputMap = std::map<std::string, rozoz::Output*>;
+
+// The drop target over one modulatable control.
+class ModulationDestination : public juce::Component
+{
+public:
+    explicit ModulationDestination (SynthSlider* control);
+
+    SynthSlider* getControl() const { return control; }
+    // Where the target is drawn, in its own pixels.
+    juce::Rectangle<float> getTargetRectangle() const;
+    bool isRectangle() const { return rectangle; }
+    bool isRotary() const { return rotary; }
+    void setMargin (int m) { margin = m; }
+    void setConnected (bool c) { connected = c; }
+    bool isConnected() const { return connected; }
+    void paint (juce::Graphics&) override {}
+
+private:
+    SynthSlider* control;
+    bool rectangle, rotary;
+    float sizeScale;
+    int margin = 0;
+    bool connected = false;
+};
+
+class ModulationManager : public SynthSection,
+                          public ModulationButton::Listener,
+                          public ModulationAmountKnob::Listener,
+                          public SynthSlider::SliderListener
+{
+public:
+    static constexpr int kNumSlots = 64;
+
+    ModulationManager (const std::map<std::string, ModulationButton*>& buttons,
+                       const std::map<std::string, SynthSlider*>& sliders, const OutputMap& monoModulations,
+                       const OutputMap& polyModulations);
+    ~ModulationManager() override;
+
+    void parentHierarchyChanged() override;
+    void resized() override;
+    void reset() override;
+    void paintBackground (juce::Graphics&) override;
+
+    // Connections (nothing without a synth above or with an empty name).
+    void connectModulation (const std::string& source, const std::string& destination);
+    void disconnectModulation (const std::string& source, const std::string& destination);
+    void setModulationValues (const std::string& source, const std::string& destination, float amount, bool bipolar,
+                              bool stereo, bool bypass);
+    void setModulationAmount (int index, float amount);
+    void setModulationAmounts();
+    void setAuxLink (int a, int m);
+    void clearAuxLink (int a);
+    void rebuildAuxLinks();
+    rozoz::ModulationConnection* findConnection (const std::string& source, const std::string& destination) const;
+    int connectionIndex (const std::string& source, const std::string& destination) const;
+    // The connection a knob edits: the end of its chain of aux sources.
+    rozoz::ModulationConnection* connectionOfKnob (const juce::Component* knob) const;
+
+    // Knob layout.
+    void positionAmountKnobs();
+    void positionSourceKnobs (ModulationButton* button);
+    void showHoverKnobs (SynthSlider* control, bool shown);
+    void showSourceKnobs();
+    void hideStaleHoverKnobs();
+    void clearCurrentSource();
+    void positionMeters() {}
+
+    // The live bars of the sources and the drag's targets, drawn before the
+    // widgets. The knobs are widgets and always draw; only the live values
+    // freeze while animation is off.
+    void drawMeters (OpenGlWrapper& wrapper, bool animate);
+
+    // ModulationButton::Listener
+    void sourcePressed (ModulationButton* button) override;
+    void sourceFocusLost (ModulationButton* button) override;
+    void sourceClicked (ModulationButton* button) override;
+    void dragOutStarted (ModulationButton* button, const juce::MouseEvent& e) override;
+    void dragOutMoved (const juce::MouseEvent& e) override;
+    void dragOutEnded() override;
+    void sourceWheelMoved (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void connectionRemoved (const rozoz::ModulationConnection* connection, bool lastOfDestination) override;
+    void destinationCleared() override;
+
+    // ModulationAmountKnob::Listener
+    void removeRequested (ModulationAmountKnob* knob) override;
+    void bypassToggled (ModulationAmountKnob* knob, bool bypass) override;
+    void bipolarToggled (ModulationAmountKnob* knob, bool bipolar) override;
+    void stereoToggled (ModulationAmountKnob* knob, bool stereo) override;
+
+    // SynthSlider::SliderListener
+    void hoverStarted (SynthSlider* slider) override;
+    void hoverEnded (SynthSlider* slider) override;
+    void mouseDown (SynthSlider* slider) override;
+    void beginModulationEdit (SynthSlider* slider) override;
+    void endModulationEdit (SynthSlider* slider) override;
+    void doubleClick (SynthSlider* slider) override;
+    void modulationsChanged (const std::string& name) override;
+    using juce::Component::mouseDown;
+
+    // juce::Slider::Listener (the knobs).
+    void sliderValueChanged (juce::Slider* slider) override;
+
+    ModulationAmountKnob* getAmountKnob (int i) const { return slotKnob (amountKnobs, i); }
+    ModulationAmountKnob* getHoverKnob (int i) const { return slotKnob (hoverKnobs, i); }
+    ModulationAmountKnob* getSourceKnob (int i) const { return slotKnob (sourceKnobs, i); }
+    ModulationDestination* getDestination (const std::string& name) const;
+    const std::map<std::string, SynthSlider*>& getDestinationSliders() const { return modulatableSliders; }
+    bool isDragging() const { return dragging; }
+    ModulationButton* getCurrentSource() const { return currentSource.getComponent(); }
+    const std::map<int, int>& getAuxTargets() const { return auxTargets; }
+    const std::map<int, int>& getAuxSources() const { return auxSources; }
+
+private:
+    using KnobArray = std::array<std::unique_ptr<ModulationAmountKnob>, kNumSlots>;
+    static ModulationAmountKnob* slotKnob (const KnobArray& knobs, int i)
+    {
+        return i >= 0 && i < kNumSlots ? knobs[(size_t) i].get() : nullptr;
+    }
+    // Walks of the aux maps from a slot: each slot once, so a cycle of
+    // links read from a preset ends.
+    static std::vector<int> walk (const std::map<int, int>& links, int from);
+    bool isKnob (const juce::Component* c) const;
+    SynthBase* getSynthBase() const;
+    SynthSlider* sliderNamed (const std::string& name) const;
+    float slotControl (int slot, const char* suffix) const;
+    bool slotIsFree (int slot) const;
+    bool anySlotFree() const;
+    void refreshKnobFlags (ModulationAmountKnob* knob, const rozoz::ModulationConnection* connection) const;
+    void updateMetersOf (const std::string& name);
+
+    // Safe pointers: the frame destroys the source buttons' sections first.
+    std::map<std::string, juce::Component::SafePointer<ModulationButton>> modulationButtons;
+    std::map<std::string, SynthSlider*> modulatableSliders;
+    std::vector<juce::Component::SafePointer<SynthSlider>> listenedSliders;
+    std::vector<std::unique_ptr<ModulationDestination>> destinationList;
+    std::map<std::string, ModulationDestination*> destinations;
+    std::map<std::string, ModulationAmountKnob*> amountKnobsByName;
+    KnobArray amountKnobs, hoverKnobs, sourceKnobs;
+    juce::Component destinationHolder;
+
+    std::map<int, int> auxTargets, auxSources;
+
+    ModulationButton* dragSourceButton = nullptr;
+    juce::Point<int> dragPosition;
+    bool dragging = false;
+    ModulationDestination* currentDestination = nullptr;
+    SynthSlider* currentDestinationSlider = nullptr;
+    ModulationAmountKnob* currentAuxKnob = nullptr;
+    bool currentBipolar = false;
+    juce::Component::SafePointer<ModulationButton> currentSource;
+    bool changingConnections = false;
+    bool editingAmount = false;
+    std::map<std::string, std::array<float, 4>> smoothedSourceValues;
+};
+} // namespace brvl_lumaro

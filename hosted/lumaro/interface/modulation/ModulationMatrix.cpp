@@ -1,0 +1,617 @@
+#include "hosted/lumaro/interface/modulation/ModulationMatrix.h"
+
+#include "hosted/lumaro/engine/ModulationConnection.h"
+#include "hosted/lumaro/engine/SynthModule.h"
+#include "hosted/lumaro/interface/Paths.h"
+#include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/widgets/LookAndFeels.h"
+#include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/synth/SynthBase.h"
+
+#include <cmath>
+
+namespace brvl_lumaro
+{
+juce::String formatModulationSourceName (const juce::String& name)
+{
+    if (name == "aftertouch")
+        return "After Touch";
+    return juce::String (getUiSourceDisplayName (name.replace ("control_", "").toStdString())).trim();
+}
+
+namespace
+{
+juce::Path bipolarIcon()
+{
+    // A wave swinging about the middle line.
+    juce::Path path;
+    path.startNewSubPath (0.1f, 0.5f);
+    path.cubicTo (0.25f, 0.05f, 0.35f, 0.05f, 0.5f, 0.5f);
+    path.cubicTo (0.65f, 0.95f, 0.75f, 0.95f, 0.9f, 0.5f);
+    juce::Path stroked;
+    juce::PathStrokeType (0.08f).createStrokedPath (stroked, path);
+    Paths::addUnitBoxCorners (stroked);
+    return stroked;
+}
+
+struct DestinationGroup
+{
+    const char* prefix;
+    const char* name;
+    bool shortNames;
+};
+
+// Empty prefixes are separators.
+const DestinationGroup destinationGroups[] = {
+    { "", "", false },
+    { "osc_1_", "Oscillator 1", true },
+    { "osc_2_", "Oscillator 2", true },
+    { "osc_3_", "Oscillator 3", true },
+    { "sample_", "Sample", false },
+    { "filter_1_", "Filter 1", true },
+    { "filter_2_", "Filter 2", true },
+    { "filter_fx_", "Filter FX", true },
+    { "", "", false },
+    { "lfo_", "LFOs", false },
+    { "random_", "Randoms", false },
+    { "env_", "Envelopes", false },
+    { "modulation_", "Mod Matrix", false },
+    { "", "", false },
+    { "chorus_", "Chorus", false },
+    { "compressor_", "Compressor", false },
+    { "delay_", "Delay", false },
+    { "distortion_", "Distortion", false },
+    { "phaser_", "Phaser", false },
+    { "flanger_", "Flanger", false },
+    { "reverb_", "Reverb", false },
+    { "eq_", "Equalizer", false },
+};
+
+std::string displayNameOf (const juce::String& name)
+{
+    const std::string id = name.toStdString();
+    if (Parameters::isParameter (id) && ! Parameters::getDetails (id).displayName.empty())
+        return Parameters::getDetails (id).displayName;
+    return formatModulationSourceName (name).toStdString();
+}
+
+std::vector<juce::String> sortedNames (const OutputMap& map)
+{
+    std::vector<juce::String> names;
+    for (const auto& [name, output] : map)
+        names.push_back (name);
+    std::stable_sort (names.begin(), names.end(),
+                      [] (const juce::String& a, const juce::String& b) { return a.compareNatural (b) < 0; });
+    names.insert (names.begin(), "-");
+    return names;
+}
+
+float firstValue (SynthGuiInterface* gui, const std::string& name)
+{
+    SynthBase* synth = gui != nullptr ? gui->getSynth() : nullptr;
+    if (synth == nullptr)
+        return 0.0f;
+    auto found = synth->getControls().find (name);
+    return found != synth->getControls().end() && found->second != nullptr ? found->second->getValue()[0] : 0.0f;
+}
+} // namespace
+
+//==============================================================================
+ModulationSelector::ModulationSelector (const juce::String& name, const std::vector<juce::String>* nameList,
+                                        const PopupItems* popup, bool twoColumns)
+    : OpenGlSlider (name), names (nameList), menu (popup), twoColumn (twoColumns)
+{
+    setRange (0.0, std::max (1.0, (double) names->size() - 1.0), 1.0);
+    setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+}
+
+juce::String ModulationSelector::getSelectedName() const
+{
+    const int i = (int) std::lround (getValue());
+    return i >= 0 && i < (int) names->size() ? (*names)[(size_t) i] : juce::String ("-");
+}
+
+juce::String ModulationSelector::getTextFromValue (double value)
+{
+    const long i = std::lround (value);
+    if (i < 0 || i >= (long) names->size())
+        return "-";
+    return formatModulationSourceName ((*names)[(size_t) i]);
+}
+
+void ModulationSelector::setValueFromName (const juce::String& name)
+{
+    const auto found = std::find (names->begin(), names->end(), name);
+    if (found != names->end())
+    {
+        const int i = (int) (found - names->begin());
+        if ((int) getValue() != i)
+            setValue (i, juce::dontSendNotification);
+    }
+    else if (getValue() != 0.0)
+        setValue (0.0, juce::dontSendNotification);
+    redoImage();
+}
+
+void ModulationSelector::mouseDown (const juce::MouseEvent&)
+{
+    SynthSection* section = getSectionParent();
+    if (section == nullptr || menu == nullptr)
+        return;
+    juce::Component::SafePointer<ModulationSelector> self (this);
+    auto choose = [self] (int id) {
+        if (self != nullptr)
+            self->setValue (id, juce::sendNotificationAsync);
+    };
+    if (twoColumn)
+        section->showDualPopupSelector (this, { 0, getHeight() }, getWidth(), *menu, choose);
+    else
+        section->showPopupSelector (this, { 0, getHeight() }, *menu, choose);
+}
+
+//==============================================================================
+ModulationMatrixRow::ModulationMatrixRow (int rowIndex, const PopupItems* sourceMenu, const PopupItems* destinationMenu,
+                                          const std::vector<juce::String>* sourceNames,
+                                          const std::vector<juce::String>* destinationNames)
+    : SynthSection ("MOD " + juce::String (rowIndex)), index (rowIndex)
+{
+    const juce::String n (rowIndex + 1);
+    createOffOverlay();
+    highlight.setColor (juce::Colours::transparentBlack);
+    addOpenGlComponent (&highlight);
+    addAndMakeVisible (highlight);
+    highlight.setVisible (false);
+
+    source = std::make_unique<ModulationSelector> ("source", sourceNames, sourceMenu, false);
+    destination = std::make_unique<ModulationSelector> ("destination", destinationNames, destinationMenu, true);
+    for (ModulationSelector* selector : { source.get(), destination.get() })
+    {
+        addAndMakeVisible (selector);
+        addOpenGlComponent (&selector->getImageComponent());
+        selector->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        selector->setLookAndFeel (&TextLookAndFeel::instance());
+        selector->setPaintToImage (true);
+        selector->addListener (this);
+        selector->setScrollWheelEnabled (false);
+    }
+
+    amount = std::make_unique<SynthSlider> ("modulation_" + n + "_amount");
+    addSlider (amount.get());
+    amount->setBipolar (true);
+    amount->setSliderStyle (juce::Slider::LinearBar);
+
+    power = std::make_unique<SynthSlider> ("modulation_" + n + "_power");
+    addSlider (power.get());
+    power->setLookAndFeel (&CurveLookAndFeel::instance());
+    power->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+
+    bipolar = std::make_unique<OpenGlShapeButton> ("modulation_" + n + "_bipolar");
+    bipolar->useOnColors (true);
+    bipolar->setClickingTogglesState (true);
+    bipolar->setShape (bipolarIcon());
+    addButton (bipolar.get());
+
+    stereo = std::make_unique<SynthButton> ("modulation_" + n + "_stereo");
+    stereo->setText ("L/R");
+    stereo->setStyle (1);
+    stereo->setLookAndFeel (&TextLookAndFeel::instance());
+    addButton (stereo.get());
+
+    bypass = std::make_unique<SynthButton> ("modulation_" + n + "_bypass");
+    bypass->setText (n);
+    bypass->setStyle (1);
+    bypass->setLookAndFeel (&TextLookAndFeel::instance());
+    addButton (bypass.get());
+
+    setScrollWheelEnabled (false);
+}
+
+void ModulationMatrixRow::bind (SynthGuiInterface* newGui, rozoz::ModulationConnection* newConnection)
+{
+    gui = newGui;
+    connection = newConnection;
+}
+
+bool ModulationMatrixRow::isConnected() const { return source->getValue() != 0.0 && destination->getValue() != 0.0; }
+
+void ModulationMatrixRow::setSelected (bool select)
+{
+    if (select == selected)
+        return;
+    selected = select;
+    highlight.setColor (findColour (Skin::kLightenScreen, true));
+    highlight.setVisible (selected);
+}
+
+void ModulationMatrixRow::updateDisplay()
+{
+    if (connection == nullptr)
+        return;
+    const std::string prefix = "modulation_" + std::to_string (index + 1);
+    const bool isBipolar = firstValue (gui, prefix + "_bipolar") != 0.0f;
+    bipolar->setToggleState (isBipolar, juce::dontSendNotification);
+    stereo->setToggleState (firstValue (gui, prefix + "_stereo") != 0.0f, juce::dontSendNotification);
+    const bool bypassed = firstValue (gui, prefix + "_bypass") != 0.0f;
+    bypass->setToggleState (bypassed, juce::dontSendNotification);
+    bypass->setText (bypassed ? juce::String ("X") : juce::String (index + 1));
+    if (power->isBipolar() != isBipolar)
+    {
+        power->setBipolar (isBipolar);
+        power->redoImage();
+    }
+    lastSource = source->getValue();
+    lastDestination = destination->getValue();
+
+    float multiplier = 1.0f;
+    const std::string destinationName = destination->getSelectedName().toStdString();
+    if (destination->getValue() > 0.0 && source->getValue() != 0.0 && Parameters::isParameter (destinationName))
+    {
+        const ValueDetails& d = Parameters::getDetails (destinationName);
+        if (d.valueScale == ValueDetails::kIndexed || d.valueScale == ValueDetails::kLinear)
+            multiplier = d.maximum - d.minimum;
+    }
+    amount->setDisplayMultiplyOverride (multiplier);
+    const double value = firstValue (gui, prefix + "_amount");
+    if (value != lastAmount)
+    {
+        amount->setValue (value, juce::dontSendNotification);
+        amount->redoImage();
+        lastAmount = value;
+    }
+}
+
+void ModulationMatrixRow::syncFromConnection()
+{
+    if (updating || connection == nullptr)
+        return;
+    source->setValueFromName (connection->sourceName);
+    destination->setValueFromName (connection->destinationName);
+    updateDisplay();
+}
+
+bool ModulationMatrixRow::refusesPair (const juce::String& sourceName, const juce::String& destinationName) const
+{
+    if (destinationName == "modulation_" + juce::String (index + 1) + "_amount")
+        return true;
+    SynthBase* synth = gui != nullptr ? gui->getSynth() : nullptr;
+    if (synth == nullptr)
+        return false;
+    const int holder = synth->getConnectionIndex (sourceName.toStdString(), destinationName.toStdString());
+    return holder >= 0 && holder != index;
+}
+
+void ModulationMatrixRow::sliderValueChanged (juce::Slider* slider)
+{
+    SynthBase* synth = gui != nullptr ? gui->getSynth() : nullptr;
+    if (synth == nullptr || connection == nullptr)
+        return;
+    updating = true;
+    if (slider == source.get() || slider == destination.get())
+    {
+        const juce::String sourceName = source->getSelectedName(), destinationName = destination->getSelectedName();
+        const bool complete = source->getValue() > 0.5 && destination->getValue() > 0.5;
+        if (complete && refusesPair (sourceName, destinationName))
+        {
+            // The row keeps what it had: two slots never hold one pair, and
+            // a slot never modulates its own amount.
+            source->setValue (lastSource, juce::dontSendNotification);
+            destination->setValue (lastDestination, juce::dontSendNotification);
+            source->redoImage();
+            destination->redoImage();
+            updating = false;
+            return;
+        }
+        if (lastSource > 0.5 && lastDestination > 0.5)
+        {
+            synth->disconnectModulation (connection);
+            if (FullInterface* frame = findParentFullInterface (this))
+                frame->modulationChanged();
+        }
+        if (complete)
+        {
+            {
+                std::lock_guard<std::recursive_mutex> guard (synth->getStateLock());
+                connection->sourceName = sourceName.toStdString();
+                connection->destinationName = destinationName.toStdString();
+            }
+            synth->connectModulation (connection);
+            if (FullInterface* frame = findParentFullInterface (this))
+                frame->modulationChanged();
+        }
+    }
+    else
+    {
+        SynthSection::sliderValueChanged (slider);
+        updateDisplay();
+        if (FullInterface* frame = findParentFullInterface (this))
+            frame->modulationChanged();
+    }
+    lastSource = source->getValue();
+    lastDestination = destination->getValue();
+    updating = false;
+    for (auto* listener : listeners)
+        listener->rowChosen (this);
+}
+
+void ModulationMatrixRow::buttonClicked (juce::Button* button)
+{
+    SynthSection::buttonClicked (button);
+    if (button == bipolar.get() && power->isBipolar() != bipolar->getToggleState())
+    {
+        power->setBipolar (bipolar->getToggleState());
+        power->redoImage();
+    }
+    if (button == bypass.get())
+        bypass->setText (bypass->getToggleState() ? juce::String ("X") : juce::String (index + 1));
+    for (auto* listener : listeners)
+        listener->rowChosen (this);
+}
+
+void ModulationMatrixRow::mouseDown (const juce::MouseEvent&)
+{
+    for (auto* listener : listeners)
+        listener->rowChosen (this);
+}
+
+void ModulationMatrixRow::resized()
+{
+    const float r = getSizeRatio();
+    const int h = getHeight(), W = getWidth();
+    const int d = (int) (3.0f * r), b = h - 2 * d;
+    const int f = (int) (0.2f * (float) W), g = (int) (0.04f * (float) W);
+    const int t = (int) (0.7f * (float) b), u = (int) ((float) (h - t) * 0.5f);
+    const int S = (int) findValue (Skin::kSliderWidth), M = (int) findValue (Skin::kWidgetMargin);
+    highlight.setBounds (getLocalBounds());
+    bypass->setBounds (d, u, b, t);
+    source->setBounds (bypass->getRight() + d, d, f, b);
+    source->redoImage();
+    bipolar->setBounds ((int) ((float) source->getRight() + 0.5f * (float) g), d, b, b);
+    stereo->setBounds (bipolar->getRight() + g - g / 2, u, b + 2 * (g / 2), t);
+    power->setBounds (bipolar->getRight() + 2 * g + b, d, b, b);
+    destination->setBounds (W - f - g, d, (int) ((float) f + 0.5f * (float) g), b);
+    destination->redoImage();
+    const int x = power->getRight() + g - M;
+    amount->setBounds (x, (h - S + 1) / 2, (int) ((float) destination->getX() - (float) x - 0.5f * (float) g + 2.0f * (float) M),
+                       S);
+    SynthSection::resized();
+}
+
+void ModulationMatrixRow::paintBackground (juce::Graphics& g)
+{
+    g.fillAll (findColour (Skin::kBody, true));
+    g.setColour (findColour (Skin::kTextComponentBackground, true));
+    const float rounding = (float) (int) findValue (Skin::kWidgetRoundedCorner);
+    g.fillRoundedRectangle (source->getBounds().toFloat(), rounding);
+    g.fillRoundedRectangle (destination->getBounds().toFloat(), rounding);
+    paintKnobShadows (g);
+    paintOpenGlChildrenBackgrounds (g);
+}
+
+//==============================================================================
+ModulationMeterReadouts::ModulationMeterReadouts() : BarRenderer (64, false)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void ModulationMeterReadouts::updateBars (int channel)
+{
+    SynthBase* synth = findParentSynth (this);
+    const float W = (float) std::max (1, getWidth()), H = (float) std::max (1, getHeight());
+    setBarWidth (64.0f * (float) meterBounds[0].getHeight() / H);
+    for (int i = 0; i < 64; ++i)
+    {
+        // A connection without a live output (or not in use) draws nothing.
+        const rozoz::StatusProbe* output =
+            synth != nullptr ? synth->getEngine().getStatusOutput ("modulation_amount_" + std::to_string (i + 1))
+                             : nullptr;
+        if (! connected[(size_t) i] || output == nullptr)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                setX (i, k, 0.0f);
+                setY (i, k, 0.0f);
+            }
+            continue;
+        }
+        const auto& r = meterBounds[(size_t) i];
+        const float left = 2.0f * (float) r.getX() / W - 1.0f, right = 2.0f * (float) r.getRight() / W - 1.0f;
+        const float centre = (left + right) * 0.5f;
+        const float bottom = 1.0f - 2.0f * (float) (r.getBottom() - scrollOffset) / H;
+        float v = output->value()[channel];
+        if (v == -2147483648.0f || ! std::isfinite (v))
+            v = 0.0f;
+        const float fraction = juce::jlimit (0.0f, 1.0f, (v + 1.0f) * 0.5f);
+        const float end = left + fraction * (right - left);
+        for (int k = 0; k < 4; ++k)
+        {
+            setX (i, k, k % 2 == 0 ? centre : end);
+            setY (i, k, bottom);
+        }
+    }
+}
+
+void ModulationMeterReadouts::render (OpenGlWrapper& wrapper, bool animate)
+{
+    if (! animate)
+        return;
+    updateBars (0);
+    setColor (findColour (Skin::kModulationMeterLeft, true));
+    BarRenderer::render (wrapper, animate);
+    updateBars (1);
+    setColor (findColour (Skin::kModulationMeterRight, true));
+    BarRenderer::render (wrapper, animate);
+}
+
+//==============================================================================
+ModulationMatrix::ModulationMatrix (const OutputMap& sources, const OutputMap& monoModulations)
+    : SynthSection ("MODULATION MATRIX")
+{
+    setSkinOverride (Skin::kModulationMatrix);
+    setSidewaysHeading (false);
+    addAndMakeVisible (viewport);
+    viewport.setViewedComponent (&container, false);
+    viewport.setScrollBarsShown (false, false, true, false);
+
+    sourceNames = sortedNames (sources);
+    destinationNames = sortedNames (monoModulations);
+
+    sourceMenu.addItem (0, "-");
+    for (size_t i = 1; i < sourceNames.size(); ++i)
+        sourceMenu.addItem ((int) i, formatModulationSourceName (sourceNames[i]).toStdString());
+
+    destinationMenu.addItem (0, "-");
+    PopupItems global ("Global");
+    for (size_t i = 1; i < destinationNames.size(); ++i)
+    {
+        bool grouped = false;
+        for (const auto& group : destinationGroups)
+            if (group.prefix[0] != '\0' && destinationNames[i].startsWith (group.prefix))
+                grouped = true;
+        if (! grouped)
+            global.addItem ((int) i, displayNameOf (destinationNames[i]));
+    }
+    destinationMenu.addItem (global);
+    for (const auto& group : destinationGroups)
+    {
+        if (group.prefix[0] == '\0')
+        {
+            destinationMenu.addItem (-1, "");
+            continue;
+        }
+        PopupItems items (group.name);
+        for (size_t i = 1; i < destinationNames.size(); ++i)
+            if (destinationNames[i].startsWith (group.prefix))
+            {
+                std::string text = displayNameOf (destinationNames[i]);
+                const std::string groupPrefix = std::string (group.name) + " ";
+                if (group.shortNames && text.compare (0, groupPrefix.size(), groupPrefix) == 0)
+                    text.erase (0, groupPrefix.size());
+                items.addItem ((int) i, text);
+            }
+        destinationMenu.addItem (items);
+    }
+
+    for (int i = 0; i < kNumRows; ++i)
+    {
+        rows[(size_t) i] = std::make_unique<ModulationMatrixRow> (i, &sourceMenu, &destinationMenu, &sourceNames,
+                                                                  &destinationNames);
+        rows[(size_t) i]->addListener (this);
+        addSubSection (rows[(size_t) i].get(), false);
+        container.addAndMakeVisible (*rows[(size_t) i]);
+    }
+    addOpenGlComponent (&readouts);
+    addAndMakeVisible (readouts);
+}
+
+ModulationMatrix::~ModulationMatrix() { viewport.setViewedComponent (nullptr, false); }
+
+void ModulationMatrix::parentHierarchyChanged()
+{
+    SynthSection::parentHierarchyChanged();
+    SynthGuiInterface* gui = findParentSynthGuiInterface (this);
+    if (gui == nullptr || gui->getSynth() == nullptr)
+        return;
+    auto& bank = gui->getSynth()->getModulationBank();
+    for (int i = 0; i < kNumRows; ++i)
+        rows[(size_t) i]->bind (gui, i < (int) bank.size() ? bank[(size_t) i].get() : nullptr);
+    if (selectedRow < 0)
+        rowChosen (rows[0].get());
+}
+
+void ModulationMatrix::setVisible (bool visible)
+{
+    SynthSection::setVisible (visible);
+    updateModulations();
+}
+
+void ModulationMatrix::updateModulations()
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    for (int i = 0; i < kNumRows; ++i)
+    {
+        ModulationMatrixRow& row = *rows[(size_t) i];
+        if (! row.isUpdating() && row.hasConnection())
+            row.syncFromConnection();
+        row.setActive (row.isConnected());
+        readouts.setConnected (i, row.isConnected());
+    }
+    layoutRows();
+}
+
+void ModulationMatrix::refreshConnectionValue (int index)
+{
+    if (ModulationMatrixRow* row = getRow (index))
+    {
+        row->updateDisplay();
+        rowChosen (row);
+    }
+}
+
+void ModulationMatrix::rowChosen (ModulationMatrixRow* row)
+{
+    if (row == nullptr || row->getIndex() == selectedRow)
+        return;
+    for (auto& other : rows)
+        other->setSelected (other.get() == row);
+    selectedRow = row->getIndex();
+}
+
+void ModulationMatrix::scrollBarMoved (juce::ScrollBar*, double start)
+{
+    viewport.setViewPosition (0, (int) start);
+    for (auto* listener : listeners)
+        listener->modulationsScrolled();
+}
+
+void ModulationMatrix::layoutRows()
+{
+    const int step = (int) (34.0f * getSizeRatio()) + 1;
+    int lastActive = -1;
+    for (int i = 0; i < kNumRows; ++i)
+        if (rows[(size_t) i]->isConnected())
+            lastActive = i;
+    shownRows = std::min (kNumRows, lastActive + 2);
+    for (int i = 0; i < kNumRows; ++i)
+    {
+        ModulationMatrixRow& row = *rows[(size_t) i];
+        row.setBounds (0, step * i + 1, getWidth(), step - 1);
+        row.setVisible (i < shownRows);
+        const auto selector = row.getDestinationSelector().getBounds() + row.getPosition();
+        readouts.setMeterBounds (i, selector.withHeight (2));
+    }
+    container.setBounds (0, 0, getWidth(), std::max (step * shownRows + 1, viewport.getHeight()));
+    readouts.setScrollOffset (viewport.getViewPositionY());
+}
+
+void ModulationMatrix::resized()
+{
+    const int T = (int) findValue (Skin::kTitleWidth);
+    const int step = (int) (34.0f * getSizeRatio()) + 1;
+    viewport.setBounds (0, T, getWidth(), step * 12 + 1);
+    readouts.setBounds (viewport.getBounds());
+    layoutRows();
+    SynthSection::resized();
+}
+
+void ModulationMatrix::paintBackground (juce::Graphics& g)
+{
+    g.fillAll (findColour (Skin::kBackground, true));
+    paintBody (g, getLocalBounds().withHeight (viewport.getBottom()));
+    g.setColour (findColour (Skin::kBodyText, true));
+    setLabelFont (g);
+    static const char* const titles[] = { "#", "SOURCE", "BIPOLAR", "STEREO", "MORPH", "AMOUNT", "DESTINATION" };
+    const int T = (int) findValue (Skin::kTitleWidth);
+    const int W = getWidth();
+    const int g4 = (int) (W * 0.04f), f = (int) (W * 0.2f);
+    const int xs[] = { 0, g4, (int) (f + 1.5f * g4), (int) (f + 1.5f * g4) + 2 * g4, (int) (f + 1.5f * g4) + 4 * g4,
+                       (int) (f + 1.5f * g4) + 6 * g4, (int) (W - f - 1.5f * g4) };
+    for (int i = 0; i < 7; ++i)
+    {
+        const int right = i < 6 ? xs[i + 1] : W;
+        g.drawText (titles[i], xs[i], 0, std::max (1, right - xs[i]), T, juce::Justification::centred, false);
+    }
+    paintChildrenBackgrounds (g);
+}
+} // namespace brvl_lumaro

@@ -1,0 +1,175 @@
+#pragma once
+
+// The modulation matrix page: one row per connection slot of the synth
+// (source, polarity, stereo, morph, amount, destination, bypass), the rows
+// in use plus one empty row shown in a scrolling table, and a thin live
+// meter of each connection's output over its destination.
+
+#include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
+#include "hosted/lumaro/interface/widgets/OpenGlScrollBar.h"
+#include "hosted/lumaro/interface/widgets/PopupItems.h"
+#include "hosted/lumaro/interface/widgets/SynthSlider.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brvl_lumaro
+{
+namespace rozoz
+{
+struct Output;
+struct ModulationConnection;
+} // namespace rozoz
+using OutputMap = std::map<std::string, rozoz::Output*>;
+
+// A source or destination chooser: its value is an index into a name list
+// (0 is "-", nothing), and a press opens the list as a menu.
+class ModulationSelector : public OpenGlSlider
+{
+public:
+    ModulationSelector (const juce::String& name, const std::vector<juce::String>* names, const PopupItems* menu,
+                        bool twoColumn);
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    juce::String getTextFromValue (double value) override;
+    void setValueFromName (const juce::String& name);
+    // The name the value stands for ("-" for a value outside the list).
+    juce::String getSelectedName() const;
+    const PopupItems* getMenu() const { return menu; }
+
+private:
+    const std::vector<juce::String>* names;
+    const PopupItems* menu;
+    bool twoColumn;
+};
+
+class ModulationMatrixRow : public SynthSection
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void rowChosen (ModulationMatrixRow* row) = 0;
+    };
+
+    ModulationMatrixRow (int index, const PopupItems* sourceMenu, const PopupItems* destinationMenu,
+                         const std::vector<juce::String>* sourceNames,
+                         const std::vector<juce::String>* destinationNames);
+
+    void bind (SynthGuiInterface* gui, rozoz::ModulationConnection* connection);
+    void updateDisplay();
+    void syncFromConnection();
+    bool isConnected() const;
+    bool isUpdating() const { return updating; }
+    bool hasConnection() const { return connection != nullptr; }
+    int getIndex() const { return index; }
+    void setSelected (bool selected);
+    bool isSelected() const { return selected; }
+
+    void sliderValueChanged (juce::Slider* slider) override;
+    void buttonClicked (juce::Button* button) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void resized() override;
+    void paintBackground (juce::Graphics& g) override;
+    void addListener (Listener* listener) { listeners.push_back (listener); }
+
+    ModulationSelector& getSourceSelector() { return *source; }
+    ModulationSelector& getDestinationSelector() { return *destination; }
+    SynthSlider& getAmountSlider() { return *amount; }
+    SynthButton& getBypassButton() { return *bypass; }
+
+private:
+    // A pair the row may not make: one another slot already holds, or the
+    // slot's own amount as its destination.
+    bool refusesPair (const juce::String& sourceName, const juce::String& destinationName) const;
+
+    std::vector<Listener*> listeners;
+    int index;
+    rozoz::ModulationConnection* connection = nullptr;
+    SynthGuiInterface* gui = nullptr;
+    std::unique_ptr<ModulationSelector> source, destination;
+    double lastSource = 0.0, lastDestination = 0.0, lastAmount = 0.0;
+    std::unique_ptr<SynthSlider> amount, power;
+    std::unique_ptr<OpenGlShapeButton> bipolar;
+    std::unique_ptr<SynthButton> stereo, bypass;
+    OverlayBackgroundRenderer highlight;
+    bool updating = false;
+    bool selected = false;
+};
+
+// The live output of every connection as a bar from the middle of its
+// destination box, once per stereo side.
+class ModulationMeterReadouts : public BarRenderer
+{
+public:
+    ModulationMeterReadouts();
+
+    void render (OpenGlWrapper& wrapper, bool animate) override;
+    void updateBars (int channel);
+    void setMeterBounds (int i, juce::Rectangle<int> bounds) { meterBounds[(size_t) i] = bounds; }
+    void setScrollOffset (int offset) { scrollOffset = offset; }
+    void setConnected (int i, bool c) { connected[(size_t) i] = c; }
+
+private:
+    std::array<juce::Rectangle<int>, 64> meterBounds;
+    int scrollOffset = 0;
+    std::array<bool, 64> connected {};
+};
+
+class ModulationMatrix : public SynthSection, public ModulationMatrixRow::Listener, public juce::ScrollBar::Listener
+{
+public:
+    static constexpr int kNumRows = 64;
+
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void modulationsScrolled() = 0;
+    };
+
+    ModulationMatrix (const OutputMap& sources, const OutputMap& monoModulations);
+    ~ModulationMatrix() override;
+
+    void addListener (Listener* listener) { listeners.push_back (listener); }
+    // The rows follow the synth's connections again.
+    void updateModulations();
+    void refreshConnectionValue (int index);
+    void parentHierarchyChanged() override;
+    void resized() override;
+    void paintBackground (juce::Graphics& g) override;
+    void setVisible (bool visible) override;
+    void rowChosen (ModulationMatrixRow* row) override;
+    void scrollBarMoved (juce::ScrollBar* bar, double start) override;
+
+    ModulationMatrixRow* getRow (int i) const
+    {
+        return i >= 0 && i < kNumRows ? rows[(size_t) i].get() : nullptr;
+    }
+    int getNumShownRows() const { return shownRows; }
+    int getSelectedRow() const { return selectedRow; }
+    const std::vector<juce::String>& getSourceNames() const { return sourceNames; }
+    const std::vector<juce::String>& getDestinationNames() const { return destinationNames; }
+    const PopupItems& getDestinationMenu() const { return destinationMenu; }
+    ModulationMeterReadouts& getReadouts() { return readouts; }
+
+private:
+    void layoutRows();
+
+    std::vector<Listener*> listeners;
+    PopupItems sourceMenu, destinationMenu;
+    int selectedRow = -1;
+    int shownRows = 1;
+    std::vector<juce::String> sourceNames, destinationNames;
+    std::array<std::unique_ptr<ModulationMatrixRow>, kNumRows> rows;
+    ModulationMeterReadouts readouts;
+    juce::Viewport viewport;
+    juce::Component container { "Container" };
+};
+
+// A modulation source or control name as the matrix shows it.
+juce::String formatModulationSourceName (const juce::String& name);
+} // namespace brvl_lumaro

@@ -1,0 +1,726 @@
+#include "hosted/lumaro/interface/widgets/LineEditor.h"
+
+#include "hosted/lumaro/engine/SynthModule.h"
+#include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/sections/Pages.h"
+#include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/state/FileKinds.h"
+#include "hosted/lumaro/state/LineGenerator.h"
+#include "hosted/lumaro/synth/LumaroLibrary.h"
+
+#include <cmath>
+
+namespace brvl_lumaro
+{
+namespace
+{
+constexpr float kNoValue = -2147483648.0f;
+
+SynthSection* sectionAbove (const juce::Component* c)
+{
+    for (auto* p = c->getParentComponent(); p != nullptr; p = p->getParentComponent())
+        if (auto* section = dynamic_cast<SynthSection*> (p))
+            return section;
+    return nullptr;
+}
+} // namespace
+
+LineEditor::LineEditor (LineGenerator* m) : OpenGlLineRenderer (kDrawPoints, false), model (m)
+{
+    setWantsKeyboardFocus (true);
+    setFill (true);
+    setFillCenter (-1.0f);
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &dragCircle, &hoverCircle, &positionCircle, &pointCircles, &powerCircles })
+    {
+        c->setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (c);
+    }
+    hoverCircle.setThickness (1.0f, true);
+    valueEntry.setMultiLine (false);
+    valueEntry.setJustification (juce::Justification::centred);
+    valueEntry.setSelectAllWhenFocused (true);
+    valueEntry.setAlwaysOnTop (true);
+    valueEntry.addListener (this);
+    addChildComponent (valueEntry);
+}
+
+LineEditor::~LineEditor() { valueEntry.removeListener (this); }
+
+void LineEditor::setModel (LineGenerator* m)
+{
+    model = m;
+    resetPositionsFlag = true;
+}
+
+juce::Point<float> LineEditor::pixelOf (float x, float y) const
+{
+    const float r = sizeRatio, h = (float) getHeight();
+    return { x * (float) getWidth(), kMarginY * r + y * (h - 2.0f * kMarginY * r) };
+}
+
+float LineEditor::segmentValue (int from, float x) const
+{
+    // The curve wraps: before the first point the last one, shifted back.
+    const int n = model->getNumPoints();
+    LineGenerator::Point a = model->getPoint (from), b;
+    if (from + 1 < n)
+        b = model->getPoint (from + 1);
+    else
+        b = { model->getPoint (0).x + 1.0f, model->getPoint (0).y };
+    if (from < 0)
+        return model->getPoint (0).y;
+    float t = b.x > a.x ? (x - a.x) / (b.x - a.x) : 0.0f;
+    t = juce::jlimit (0.0f, 1.0f, t);
+    if (model->isSmooth())
+        t = std::sin ((t - 0.5f) * juce::MathConstants<float>::pi) / 2.0f + 0.5f;
+    const float p = model->getPower (from);
+    const float f = std::abs (p) < 0.01f ? t : (std::exp (p * t) - 1.0f) / (std::exp (p) - 1.0f);
+    return a.y + (b.y - a.y) * f;
+}
+
+juce::Point<float> LineEditor::getPowerPosition (int i) const
+{
+    const int n = model->getNumPoints();
+    const auto a = model->getPoint (i);
+    LineGenerator::Point b = i + 1 < n ? model->getPoint (i + 1)
+                                       : LineGenerator::Point { model->getPoint (0).x + 1.0f, model->getPoint (0).y };
+    float x = (a.x + b.x) / 2.0f;
+    if (x >= 1.0f)
+        x -= 1.0f;
+    const float p = model->getPower (i);
+    const float g = std::abs (p) < 0.01f ? 0.5f : (std::exp (p / 2.0f) - 1.0f) / (std::exp (p) - 1.0f);
+    return { x, a.y + (b.y - a.y) * g };
+}
+
+bool LineEditor::powerActive (int i) const
+{
+    const int n = model->getNumPoints();
+    if (i < 0 || i >= n)
+        return false;
+    const auto a = model->getPoint (i);
+    const auto b = i + 1 < n ? model->getPoint (i + 1)
+                             : LineGenerator::Point { model->getPoint (0).x + 1.0f, model->getPoint (0).y };
+    return (float) getWidth() * (b.x - a.x) >= 3.0f && b.y != a.y;
+}
+
+int LineEditor::getHoverPoint (juce::Point<float> position) const
+{
+    const float r = sizeRatio, h = (float) std::max (1, getHeight()), w = (float) getWidth();
+    const float y = (position.y - kMarginY * r) * h / std::max (1.0f, h - 2.0f * kMarginY * r);
+    float best = (kGrabRadius * r) * (kGrabRadius * r);
+    int found = -1;
+    for (int i = 0; i < model->getNumPoints(); ++i)
+    {
+        const auto p = model->getPoint (i);
+        const float dx = p.x * w - position.x, dy = p.y * h - y;
+        if (dx * dx + dy * dy < best)
+        {
+            best = dx * dx + dy * dy;
+            found = i;
+        }
+    }
+    return found;
+}
+
+int LineEditor::getHoverPower (juce::Point<float> position) const
+{
+    const float r = sizeRatio, h = (float) std::max (1, getHeight()), w = (float) getWidth();
+    const float y = (position.y - kMarginY * r) * h / std::max (1.0f, h - 2.0f * kMarginY * r);
+    float best = (kGrabRadius * r) * (kGrabRadius * r);
+    int found = -1;
+    for (int i = 0; i < model->getNumPoints(); ++i)
+    {
+        if (! powerActive (i))
+            continue;
+        const auto p = getPowerPosition (i);
+        const float dx = p.x * w - position.x, dy = p.y * h - y;
+        if (dx * dx + dy * dy < best)
+        {
+            best = dx * dx + dy * dy;
+            found = i;
+        }
+    }
+    return found;
+}
+
+void LineEditor::resetWavePath()
+{
+    if (model == nullptr || model->getNumPoints() < 2)
+        return;
+    const int n = model->getNumPoints();
+    const int samples = std::max (2, kResolution - n);
+    int emitted = 0, next = 0, last = -1;
+    auto put = [&] (float x, float y) {
+        if (emitted >= kResolution)
+            return;
+        const auto p = pixelOf (x, y);
+        setXAt (kWrapPoints + emitted, p.x);
+        setYAt (kWrapPoints + emitted, p.y);
+        ++emitted;
+    };
+    for (int k = 0; k < samples; ++k)
+    {
+        const float x = (float) k / (float) (samples - 1);
+        while (next < n && model->getPoint (next).x <= x)
+        {
+            put (model->getPoint (next).x, model->getPoint (next).y);
+            last = next++;
+        }
+        put (x, last < 0 ? segmentValue (n - 1, x + 1.0f) : segmentValue (last, x));
+    }
+    while (next < n)
+    {
+        put (model->getPoint (next).x, model->getPoint (next).y);
+        ++next;
+    }
+    const float lastY = pixelOf (0.0f, model->getPoint (n - 1).y).y;
+    for (int i = kWrapPoints + emitted; i < kWrapPoints + kResolution; ++i)
+    {
+        setXAt (i, (float) getWidth());
+        setYAt (i, lastY);
+    }
+    const float w = (float) getWidth();
+    for (int i = 0; i < kWrapPoints; ++i)
+    {
+        if (loopOn)
+        {
+            setXAt (i, getXAt (kResolution + i) - w);
+            setYAt (i, getYAt (kResolution + i));
+            setXAt (kWrapPoints + kResolution + i, getXAt (kWrapPoints + i) + w);
+            setYAt (kWrapPoints + kResolution + i, getYAt (kWrapPoints + i));
+        }
+        else
+        {
+            setXAt (i, getXAt (kWrapPoints));
+            setYAt (i, getYAt (kWrapPoints));
+            setXAt (kWrapPoints + kResolution + i, getXAt (kWrapPoints + kResolution - 1));
+            setYAt (kWrapPoints + kResolution + i, getYAt (kWrapPoints + kResolution - 1));
+        }
+    }
+    markChanged();
+}
+
+void LineEditor::resized()
+{
+    OpenGlLineRenderer::resized();
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &dragCircle, &hoverCircle, &positionCircle, &pointCircles, &powerCircles })
+        c->setBounds (getLocalBounds());
+    resetPositionsFlag = true;
+}
+
+void LineEditor::render (OpenGlWrapper& wrapper, bool animate)
+{
+    if (model == nullptr)
+        return;
+    if (model->getRenderCount() != lastModelRender)
+    {
+        lastModelRender = model->getRenderCount();
+        resetPositionsFlag = true;
+    }
+    const float w = (float) std::max (1, getWidth()), h = (float) std::max (1, getHeight()), r = sizeRatio;
+    auto quadAround = [&] (OpenGlMultiQuad& set, int i, juce::Point<float> pixel, float side) {
+        const float cx = 2.0f * pixel.x / w - 1.0f, cy = 1.0f - 2.0f * pixel.y / h;
+        set.setQuad (i, cx - side / w, cy - side / h, 2.0f * side / w, 2.0f * side / h);
+    };
+    if (resetPositionsFlag)
+    {
+        resetPositionsFlag = false;
+        resetWavePath();
+        const int n = model->getNumPoints();
+        for (int i = 0; i < n; ++i)
+        {
+            const auto p = model->getPoint (i);
+            quadAround (pointCircles, i, pixelOf (p.x, p.y), kPointRadius * r);
+            if (powerActive (i))
+            {
+                const auto q = getPowerPosition (i);
+                quadAround (powerCircles, i, pixelOf (q.x, q.y), kPowerRadius * r);
+            }
+            else
+                powerCircles.setQuad (i, -2.0f, -2.0f, 0.0f, 0.0f);
+        }
+        pointCircles.setNumQuads (n);
+        powerCircles.setNumQuads (n);
+        pointCircles.setThickness (0.45f * kPointRadius * 0.5f * r, true);
+
+        const bool hasPoint = activePoint >= 0 && activePoint < n;
+        const bool hasPower = ! hasPoint && activePower >= 0 && activePower < n;
+        hoverCircle.setVisible (hasPoint || hasPower);
+        dragCircle.setVisible ((hasPoint || hasPower) && dragging);
+        if (hasPoint || hasPower)
+        {
+            const auto c = hasPoint ? model->getPoint (activePoint) : LineGenerator::Point {};
+            const auto q = hasPoint ? juce::Point<float> (c.x, c.y) : getPowerPosition (activePower);
+            quadAround (hoverCircle, 0, pixelOf (q.x, q.y), 2.0f * kGrabRadius * r);
+            quadAround (dragCircle, 0, pixelOf (q.x, q.y), 2.0f * kDragRadius * r);
+        }
+    }
+    if (! setViewPort (wrapper))
+        return;
+    setColor (findColour (Skin::kWidgetPrimary1, true));
+    setFillColors (findColour (Skin::kWidgetSecondary1, true).withMultipliedAlpha (0.3f),
+                   findColour (Skin::kWidgetSecondary1, true));
+    drawLines (wrapper, true);
+    const juce::Colour point = findColour (active ? Skin::kWidgetCenterLine : Skin::kWidgetPrimaryDisabled, true);
+    pointCircles.setColor (point);
+    pointCircles.setAltColor (findColour (Skin::kWidgetBackground, true));
+    powerCircles.setColor (point);
+    dragCircle.setColor (findColour (Skin::kWidgetAccent2, true));
+    hoverCircle.setColor (findColour (Skin::kWidgetAccent1, true));
+    for (OpenGlMultiQuad* q : std::initializer_list<OpenGlMultiQuad*> { &pointCircles, &powerCircles, &dragCircle, &hoverCircle })
+        if (q->isVisible())
+            q->render (wrapper, animate);
+    renderCorners (wrapper, animate);
+}
+
+std::optional<juce::Point<float>> LineEditor::positionAt (float phase) const
+{
+    if (model == nullptr || ! std::isfinite (phase) || phase == 0.0f || phase == kNoValue)
+        return std::nullopt;
+    const float v = model->valueAtPhase (phase);
+    if (! std::isfinite (v))
+        return std::nullopt;
+    const float h = (float) std::max (1, getHeight());
+    const float p = juce::jlimit (0.0f, 1.0f, phase);
+    return juce::Point<float> (2.0f * p - 1.0f, (2.0f * v - 1.0f) * (1.0f - 12.0f * sizeRatio / h));
+}
+
+void LineEditor::drawPosition (OpenGlWrapper& wrapper, juce::Colour colour, float phase)
+{
+    const auto at = positionAt (phase);
+    if (! at.has_value())
+        return;
+    const float w = (float) std::max (1, getWidth()), h = (float) std::max (1, getHeight());
+    const float side = kPointRadius * sizeRatio;
+    positionCircle.setQuad (0, at->x - side / w, at->y - side / h, 2.0f * side / w, 2.0f * side / h);
+    positionCircle.setThickness (0.45f * kPointRadius * 0.5f * sizeRatio, true);
+    positionCircle.setColor (colour);
+    positionCircle.setAltColor (colour.interpolatedWith (findColour (Skin::kWidgetBackground, true), 0.2f));
+    positionCircle.render (wrapper, true);
+}
+
+//==============================================================================
+void LineEditor::mouseMove (const juce::MouseEvent& e)
+{
+    if (model == nullptr)
+        return;
+    const int point = getHoverPoint (e.position);
+    const int power = point < 0 ? getHoverPower (e.position) : -1;
+    if (point != activePoint || power != activePower)
+    {
+        activePoint = point;
+        activePower = power;
+        resetPositionsFlag = true;
+    }
+}
+
+void LineEditor::mouseExit (const juce::MouseEvent&)
+{
+    dragging = false;
+    resetPositionsFlag = true;
+    activePoint = activePower = -1;
+}
+
+void LineEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (model == nullptr)
+        return;
+    if (e.mods.isPopupMenu())
+    {
+        const int point = activePoint, power = activePower;
+        if (SynthSection* section = sectionAbove (this))
+        {
+            juce::Component::SafePointer<LineEditor> self (this);
+            section->showPopupSelector (this, e.getPosition(), createMenu (point, power), [self, point, power] (int id) {
+                if (self != nullptr)
+                    self->respondToMenuCallback (point, power, id);
+            });
+        }
+        return;
+    }
+    lastMouse = e.position;
+    activePoint = getHoverPoint (e.position);
+    activePower = activePoint < 0 ? getHoverPower (e.position) : -1;
+    if (activePoint < 0 && activePower < 0)
+        return;
+    dragging = true;
+    resetPositionsFlag = true;
+}
+
+void LineEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (model != nullptr && dragging)
+    {
+        if (activePoint >= 0)
+            movePoint (activePoint, e.position, ! e.mods.isAltDown());
+        else if (activePower >= 0)
+            movePower (activePower, e.position, e.mods.isShiftDown(), e.mods.isAltDown());
+    }
+    lastMouse = e.position;
+}
+
+void LineEditor::mouseUp (const juce::MouseEvent&)
+{
+    if (model == nullptr)
+        return;
+    dragging = false;
+    resetPositionsFlag = true;
+    if (activePoint >= 0 && activePoint < model->getNumPoints())
+    {
+        const auto p = model->getPoint (activePoint);
+        for (auto* listener : listeners)
+            listener->pointChanged (activePoint, { p.x, p.y }, true);
+    }
+    else if (activePower >= 0)
+        for (auto* listener : listeners)
+            listener->powersChanged (true);
+}
+
+void LineEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (model == nullptr)
+        return;
+    const int n = model->getNumPoints();
+    const int point = getHoverPoint (e.position);
+    const int power = point < 0 ? getHoverPower (e.position) : -1;
+    if (point >= 0)
+    {
+        if (point > 0 && point < n - 1 && n > 2)
+            removePointAt (point);
+    }
+    else if (power >= 0)
+    {
+        for (int i = 0; i < n - 1; ++i)
+            if (e.mods.isShiftDown() || i == power)
+                model->setPower (i, 0.0f);
+        if (! e.mods.isShiftDown() && power == n - 1)
+            model->setPower (power, 0.0f);
+        model->checkLineIsLinear();
+        model->render();
+        resetPositionsFlag = true;
+    }
+    else if (n < LineGenerator::kMaxPoints && getWidth() > 0 && getHeight() > 0)
+        addPointAt (e.position.x / (float) getWidth(), e.position.y / (float) getHeight());
+    activePoint = getHoverPoint (e.position);
+    activePower = -1;
+}
+
+void LineEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    for (auto* listener : listeners)
+        listener->lineEditorScrolled (e, wheel);
+}
+
+void LineEditor::addPointAt (float x, float y)
+{
+    const int n = model->getNumPoints();
+    if (n >= LineGenerator::kMaxPoints || ! std::isfinite (x) || ! std::isfinite (y))
+        return;
+    x = juce::jlimit (0.0f, 1.0f, x);
+    y = juce::jlimit (0.0f, 1.0f, y);
+    int index = n;
+    for (int i = 0; i < n; ++i)
+        if (model->getPoint (i).x > x)
+        {
+            index = i;
+            break;
+        }
+    model->addPoint (index, { x, y });
+    model->render();
+    resetPositionsFlag = true;
+    for (auto* listener : listeners)
+        listener->pointAdded (index, { x, y });
+}
+
+void LineEditor::removePointAt (int index)
+{
+    model->removePoint (index);
+    model->render();
+    resetPositionsFlag = true;
+    for (auto* listener : listeners)
+        listener->pointRemoved (index);
+}
+
+void LineEditor::movePoint (int index, juce::Point<float> position, bool snap)
+{
+    const int n = model->getNumPoints();
+    if (index < 0 || index >= n || getWidth() <= 0 || getHeight() <= 0)
+        return;
+    const float low = index == 0 ? 0.0f : (index == n - 1 ? 1.0f : model->getPoint (index - 1).x);
+    const float high = index == 0 ? 0.0f : (index == n - 1 ? 1.0f : model->getPoint (index + 1).x);
+    float x = juce::jlimit (low, high, position.x / (float) getWidth());
+    float y = juce::jlimit (0.0f, 1.0f, position.y / (float) getHeight());
+    if (! std::isfinite (x) || ! std::isfinite (y))
+        return;
+    if (snap)
+    {
+        const float sx = juce::jlimit (low, high, std::round ((float) gridSizeX * x) / (float) gridSizeX);
+        if (gridSizeX > 1 && std::abs (sx - x) < 0.02f)
+            x = sx;
+        const float sy = std::round ((float) gridSizeY * y) / (float) gridSizeY;
+        if (gridSizeY > 1 && std::abs (sy - y) < 0.04f)
+            y = sy;
+    }
+    const bool endsTied = model->getPoint (0).y == model->getPoint (n - 1).y;
+    model->setPoint (index, { x, y });
+    if (loopOn && endsTied && index == 0)
+        model->setPoint (n - 1, { 1.0f, y });
+    else if (loopOn && endsTied && index == n - 1)
+        model->setPoint (0, { 0.0f, y });
+    model->checkLineIsLinear();
+    model->render();
+    resetPositionsFlag = true;
+    for (auto* listener : listeners)
+        listener->pointChanged (index, position, false);
+}
+
+void LineEditor::movePower (int segment, juce::Point<float> position, bool all, bool alt)
+{
+    const int n = model->getNumPoints();
+    if (segment < 0 || segment >= n || getHeight() <= 0)
+        return;
+    auto next = [&] (int i) { return i + 1 < n ? model->getPoint (i + 1) : model->getPoint (0); };
+    const float sign = (! alt && next (segment).y > model->getPoint (segment).y) ? -1.0f : 1.0f;
+    const float delta = sign * (position.y - lastMouse.y) / (float) getHeight();
+    if (! std::isfinite (delta))
+        return;
+    for (int i = all ? 0 : segment; i <= (all ? n - 2 : segment); ++i)
+    {
+        const auto a = model->getPoint (i), b = next (i);
+        if (a.y == b.y)
+            continue;
+        float d = delta;
+        if (alt && a.y < b.y)
+            d = -d;
+        model->setPower (i, juce::jlimit (-20.0f, 20.0f, model->getPower (i) + 9.0f * d));
+        model->checkLineIsLinear();
+    }
+    model->render();
+    resetPositionsFlag = true;
+    for (auto* listener : listeners)
+        listener->powersChanged (false);
+}
+
+//==============================================================================
+std::optional<nlohmann::json> LineEditor::lineFromClipboard()
+{
+    const juce::String text = juce::SystemClipboard::getTextFromClipboard();
+    if (text.isEmpty() || (size_t) text.getNumBytesAsUTF8() > kMaxClipboardBytes)
+        return std::nullopt;
+    bool ok = false;
+    nlohmann::json data = tryParseJson (text.toStdString(), ok);
+    LineGenerator probe;
+    if (! ok || ! probe.jsonToState (data))
+        return std::nullopt;
+    return data;
+}
+
+PopupItems LineEditor::createMenu (int point, int power) const
+{
+    PopupItems options;
+    const int n = model != nullptr ? model->getNumPoints() : 0;
+    if (point >= 0 && point < n)
+    {
+        if (point > 0 && point < n - 1)
+        {
+            options.addItem (kRemovePoint, "Remove Point");
+            options.addItem (kEnterPhase, "Enter Point Phase");
+        }
+        options.addItem (kEnterValue, "Enter Point Value");
+        options.addItem (-1, "");
+    }
+    if (power >= 0)
+        options.addItem (kResetPower, "Reset Power");
+    if (allowFileLoading)
+    {
+        options.addItem (kCopy, "Copy");
+        if (lineFromClipboard().has_value())
+            options.addItem (kPaste, "Paste");
+        options.addItem (kSave, "Save to LFOs");
+        options.addItem (kInit, "Initialize");
+    }
+    options.addItem (kFlipHorizontal, "Flip Horizontal");
+    options.addItem (kFlipVertical, "Flip Vertical");
+    return options;
+}
+
+void LineEditor::notifyShapeLoaded()
+{
+    for (auto* listener : listeners)
+        listener->fileLoaded();
+    resetPositionsFlag = true;
+}
+
+void LineEditor::respondToMenuCallback (int point, int power, int option)
+{
+    if (model == nullptr)
+        return;
+    const int n = model->getNumPoints();
+    switch (option)
+    {
+        case kFlipHorizontal:
+        case kFlipVertical:
+        {
+            if (option == kFlipHorizontal)
+                model->flipHorizontal();
+            else
+                model->flipVertical();
+            resetPositionsFlag = true;
+            const auto p = model->getPoint (0);
+            for (auto* listener : listeners)
+                listener->pointChanged (0, { p.x, p.y }, true);
+            break;
+        }
+        case kRemovePoint:
+            if (point > 0 && point < n - 1)
+                removePointAt (point);
+            break;
+        case kResetPower:
+            if (power >= 0 && power < n - 1)
+            {
+                model->setPower (power, 0.0f);
+                model->checkLineIsLinear();
+                model->render();
+                resetPositionsFlag = true;
+            }
+            break;
+        case kEnterPhase:
+        case kEnterValue:
+        {
+            enteringPhase = option == kEnterPhase;
+            enteringIndex = point;
+            if (point < 0 || point >= n)
+                break;
+            const auto p = model->getPoint (point);
+            const int ew = (int) (50.0f * sizeRatio), eh = (int) (30.0f * sizeRatio);
+            valueEntry.setBounds (std::min (getWidth() - ew, (int) ((float) getWidth() * p.x)),
+                                  std::min (getHeight() - eh, (int) ((float) getHeight() * p.y)), ew, eh);
+            valueEntry.setText (juce::String (enteringPhase ? p.x : 1.0f - p.y), false);
+            valueEntry.setVisible (true);
+            valueEntry.grabKeyboardFocus();
+            break;
+        }
+        case kCopy:
+            juce::SystemClipboard::copyTextToClipboard (model->stateToJson().dump());
+            break;
+        case kPaste:
+            if (auto data = lineFromClipboard())
+            {
+                model->jsonToState (*data);
+                notifyShapeLoaded();
+            }
+            break;
+        case kSave:
+            if (FullInterface* frame = findParentFullInterface (this))
+                if (SaveSection* save = frame->getSaveSection())
+                {
+                    save->setSavePresetMode (false);
+                    save->setFileExtension (lfoFileKind);
+                    save->setFileTypeText ("LFO");
+                    save->setFileData (model->stateToJson());
+                    save->setVisible (true);
+                }
+            break;
+        case kInit:
+            model->initLinear();
+            notifyShapeLoaded();
+            break;
+        default:
+            break;
+    }
+}
+
+void LineEditor::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    enteringIndex = -1;
+    valueEntry.setVisible (false);
+}
+
+void LineEditor::applyTextEntry()
+{
+    const juce::String text = valueEntry.getText().trim();
+    const int index = enteringIndex;
+    enteringIndex = -1;
+    valueEntry.setVisible (false);
+    if (model == nullptr || text.isEmpty() || index < 0 || index >= model->getNumPoints())
+        return;
+    const float a = text.getFloatValue();
+    // Text that is no number (or "nan", "inf") never reaches the curve.
+    if (! std::isfinite (a) || ! text.containsAnyOf ("0123456789"))
+        return;
+    const int n = model->getNumPoints();
+    auto p = model->getPoint (index);
+    if (enteringPhase)
+    {
+        const float low = index == 0 ? 0.0f : (index == n - 1 ? 1.0f : model->getPoint (index - 1).x);
+        const float high = index == 0 ? 0.0f : (index == n - 1 ? 1.0f : model->getPoint (index + 1).x);
+        p.x = std::max (low, std::min (a, high));
+        model->setPoint (index, p);
+    }
+    else
+    {
+        const float y = 1.0f - juce::jlimit (0.0f, 1.0f, a);
+        const bool endsTied = model->getPoint (0).y == model->getPoint (n - 1).y;
+        model->setPoint (index, { p.x, y });
+        if (endsTied && index == 0)
+            model->setPoint (n - 1, { 1.0f, y });
+        else if (endsTied && index == n - 1)
+            model->setPoint (0, { 0.0f, y });
+    }
+    model->checkLineIsLinear();
+    model->render();
+    resetPositionsFlag = true;
+}
+
+//==============================================================================
+LfoEditor::LfoEditor (const juce::String& name, LineGenerator* m) : LineEditor (m)
+{
+    setName (name);
+    setLoop (true);
+}
+
+void LfoEditor::render (OpenGlWrapper& wrapper, bool animate)
+{
+    LineEditor::render (wrapper, animate);
+    if (! animate)
+        return;
+    // The phase output of the LFO, looked up by name on every frame (a
+    // missing one marks nothing).
+    const rozoz::StatusProbe* phase = findStatusOutput (getName().toStdString() + "_phase");
+    if (phase == nullptr || ! setViewPort (wrapper))
+        return;
+    const auto lanes = phase->value();
+    drawPosition (wrapper, findColour (Skin::kWidgetPrimary2, true), lanes[1]);
+    drawPosition (wrapper, findColour (Skin::kWidgetPrimary1, true), lanes[0]);
+}
+
+PopupItems LfoEditor::createMenu (int point, int power) const
+{
+    PopupItems options = LineEditor::createMenu (point, power);
+    if (point >= 0)
+        options.items.insert (options.items.begin(), PopupItems (kSetStart, "Set Start Point"));
+    options.addItem (kImport, "Import LFO");
+    options.addItem (kExport, "Export LFO");
+    return options;
+}
+
+void LfoEditor::respondToMenuCallback (int point, int power, int option)
+{
+    if (option == kSetStart && model != nullptr && point >= 0 && point < model->getNumPoints())
+    {
+        for (auto* listener : listeners)
+            listener->setPhase (model->getPoint (point).x);
+        return;
+    }
+    if (option == kImport || option == kExport)
+    {
+        for (auto* listener : listeners)
+            option == kImport ? listener->importLfo() : listener->exportLfo();
+        return;
+    }
+    LineEditor::respondToMenuCallback (point, power, option);
+}
+} // namespace brvl_lumaro

@@ -1,0 +1,161 @@
+#pragma once
+
+// The editor of a drawn curve (an LFO shape, a remap, a warp): the curve as
+// a thick filled line, a ring per point and a disc per bend. Points are
+// dragged, bends pulled up and down, points added and removed by double
+// click; the right-click menu enters exact values, flips, copies, pastes
+// and resets the shape. Every edit goes straight into the curve, which
+// renders again at once; the owner hears of it through the listener.
+
+#include "hosted/lumaro/interface/OpenGlTextEditor.h"
+#include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
+#include "hosted/lumaro/interface/widgets/OpenGlMultiQuad.h"
+#include "hosted/lumaro/interface/widgets/PopupItems.h"
+
+#include <nlohmann/json.hpp>
+
+namespace brvl_lumaro
+{
+class LineGenerator;
+
+class LineEditor : public OpenGlLineRenderer, public juce::TextEditor::Listener
+{
+public:
+    static constexpr int kResolution = 164;
+    static constexpr int kWrapPoints = 8;
+    static constexpr int kDrawPoints = kResolution + 2 * kWrapPoints;
+    static constexpr float kMarginY = 6.0f;
+    static constexpr float kPointRadius = 9.0f;
+    static constexpr float kPowerRadius = 7.0f;
+    static constexpr float kGrabRadius = 12.0f;
+    static constexpr float kDragRadius = 20.0f;
+    // Clipboard text longer than this is never parsed.
+    static constexpr size_t kMaxClipboardBytes = 64 * 1024;
+
+    enum MenuId
+    {
+        kCopy = 1,
+        kPaste,
+        kSave,
+        kEnterPhase,
+        kEnterValue,
+        kResetPower,
+        kRemovePoint,
+        kInit,
+        kFlipHorizontal,
+        kFlipVertical,
+        kSetStart,
+        kImport,
+        kExport
+    };
+
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void setPhase (float) {}
+        virtual void lineEditorScrolled (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
+        virtual void togglePaintMode (bool, bool) {}
+        virtual void fileLoaded() {}
+        virtual void importLfo() {}
+        virtual void exportLfo() {}
+        virtual void pointChanged (int, juce::Point<float>, bool) {}
+        virtual void powersChanged (bool) {}
+        virtual void pointAdded (int, juce::Point<float>) {}
+        virtual void pointRemoved (int) {}
+    };
+
+    explicit LineEditor (LineGenerator* model);
+    ~LineEditor() override;
+
+    void render (OpenGlWrapper& wrapper, bool animate) override;
+    void resized() override;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+    void textEditorReturnKeyPressed (juce::TextEditor&) override { applyTextEntry(); }
+    void textEditorFocusLost (juce::TextEditor&) override { applyTextEntry(); }
+    void textEditorEscapeKeyPressed (juce::TextEditor&) override;
+
+    virtual PopupItems createMenu (int point, int power) const;
+    virtual void respondToMenuCallback (int point, int power, int option);
+    void applyTextEntry();
+    OpenGlTextEditor& getValueEntry() { return valueEntry; }
+
+    // Where a model point or a bend handle lies, in the editor's pixels.
+    juce::Point<float> pixelOf (float x, float y) const;
+    juce::Point<float> getPowerPosition (int segment) const;
+    bool powerActive (int segment) const;
+    int getHoverPoint (juce::Point<float> position) const;
+    int getHoverPower (juce::Point<float> position) const;
+    void addPointAt (float x, float y);
+    void removePointAt (int index);
+    void movePoint (int index, juce::Point<float> position, bool snap);
+    void movePower (int segment, juce::Point<float> position, bool all, bool alt);
+
+    // The play marker at a phase (nothing at 0); the point it is drawn at
+    // in normalised coordinates, or nothing for a still curve.
+    std::optional<juce::Point<float>> positionAt (float phase) const;
+    void drawPosition (OpenGlWrapper& wrapper, juce::Colour colour, float phase);
+
+    void resetWavePath();
+    void setModel (LineGenerator* m);
+    LineGenerator* getModel() const { return model; }
+    void setActive (bool a) { active = a; }
+    void setAllowFileLoading (bool allow) { allowFileLoading = allow; }
+    void setLoop (bool l) { loopOn = l; }
+    void setGridSizeX (int size) { gridSizeX = std::max (1, size); }
+    void setGridSizeY (int size) { gridSizeY = std::max (1, size); }
+    void setSizeRatio (float r) { sizeRatio = r > 0.0f ? r : 1.0f; }
+    void addListener (Listener* listener) { listeners.push_back (listener); }
+    void resetPositions() { resetPositionsFlag = true; }
+    int getActivePoint() const { return activePoint; }
+    int getActivePower() const { return activePower; }
+    bool isDragging() const { return dragging; }
+
+    // The clipboard as a curve, when it holds one (bounded and checked).
+    static std::optional<nlohmann::json> lineFromClipboard();
+
+protected:
+    void notifyShapeLoaded();
+
+    std::vector<Listener*> listeners;
+    LineGenerator* model;
+
+private:
+    float segmentValue (int from, float x) const;
+
+    bool active = true;
+    int activePoint = -1, activePower = -1;
+    bool dragging = false;
+    bool resetPositionsFlag = true;
+    bool allowFileLoading = true;
+    juce::Point<float> lastMouse;
+    int lastModelRender = -1;
+    bool loopOn = true;
+    int gridSizeX = 1, gridSizeY = 1;
+    float sizeRatio = 1.0f;
+    OpenGlQuad dragCircle { Shaders::kCircle }, hoverCircle { Shaders::kRing }, positionCircle { Shaders::kRing };
+    OpenGlMultiQuad pointCircles { 100, Shaders::kRing }, powerCircles { 100, Shaders::kCircle };
+    OpenGlTextEditor valueEntry { "text_entry" };
+    bool enteringPhase = false;
+    int enteringIndex = -1;
+};
+
+// The editor of one LFO's shape: its name is the LFO's ("lfo_1"), and while
+// the synth plays it marks the LFO's phase on the curve.
+class LfoEditor : public LineEditor
+{
+public:
+    LfoEditor (const juce::String& name, LineGenerator* model);
+
+    void render (OpenGlWrapper& wrapper, bool animate) override;
+    PopupItems createMenu (int point, int power) const override;
+    void respondToMenuCallback (int point, int power, int option) override;
+};
+} // namespace brvl_lumaro

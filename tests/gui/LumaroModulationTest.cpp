@@ -1,0 +1,428 @@
+// Lumaro's modulation in the editor: dragging a source onto a control,
+// the knobs that stand for connections, aux links (a connection into
+// another's amount) and the matrix rows that edit the same slots.
+
+#include "GuiTestSupport.h"
+#include "hosted/lumaro/engine/ModulationConnection.h"
+#include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/frame/SynthEditor.h"
+#include "hosted/lumaro/interface/modulation/ModulationManager.h"
+#include "hosted/lumaro/interface/modulation/ModulationMatrix.h"
+#include "hosted/lumaro/interface/modulation/ModulationSections.h"
+#include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brvl_lumaro;
+using brimvale::test::mouseEvent;
+
+namespace
+{
+// A synth, one control, one source button and the overlay over both, with
+// the matrix beside them: the part of the editor a drag touches.
+struct ModulationBench : juce::Component, SynthGuiInterface
+{
+    ModulationBench() : controls ("controls"), button ("lfo_1"), cutoff ("filter_1_cutoff")
+    {
+        setSize (800, 600);
+        skin.setComponentColors (this);
+        addAndMakeVisible (controls);
+        controls.setBounds (getLocalBounds());
+        controls.setSkinValues (skin, true);
+        cutoff.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        controls.addSlider (&cutoff);
+        cutoff.setBounds (300, 200, 60, 60);
+        controls.addModulationButton (&button);
+        controls.addAndMakeVisible (button);
+        button.setBounds (40, 300, 120, 80);
+
+        std::map<std::string, SynthSlider*> sliders { { "filter_1_cutoff", &cutoff } };
+        auto& engine = plugin.getEngine();
+        manager = std::make_unique<ModulationManager> (controls.getAllModulationButtons(), sliders,
+                                                       engine.getMonoModulationOutputs(),
+                                                       engine.getPolyModulationOutputs());
+        controls.addSubSection (manager.get());
+        manager->setBounds (getLocalBounds());
+        matrix = std::make_unique<ModulationMatrix> (engine.getModulationSources(), engine.getMonoModulationOutputs());
+        controls.addSubSection (matrix.get(), false);
+        controls.addChildComponent (*matrix);
+        matrix->setBounds (0, 0, 700, 500);
+        controls.setSkinValues (skin, true);
+        manager->reset();
+    }
+    ~ModulationBench() override
+    {
+        matrix.reset();
+        manager.reset();
+    }
+    void updateFullGui() override {}
+    void updateGuiControl (const std::string&, float) override {}
+    void markPresetModified() override {}
+    void markPresetFresh() override {}
+    SynthBase* getSynth() const override { return const_cast<SynthPlugin*> (&plugin); }
+    FullInterface* getFullInterface() const override { return nullptr; }
+
+    float control (const std::string& name) { return plugin.getControls().at (name)->getValue()[0]; }
+    juce::MouseEvent at (juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        return mouseEvent (*manager, p.toFloat(), p.toFloat(), mods);
+    }
+    // Presses the source, drags it out over `over` and lets go.
+    void drag (juce::Point<int> over, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        manager->sourcePressed (&button);
+        manager->dragOutStarted (&button, at (button.getBounds().getCentre()));
+        manager->dragOutMoved (at (over, mods));
+        manager->dragOutEnded();
+    }
+    // Connects a pair straight into a chosen slot, as a loaded preset does.
+    void place (int slot, const std::string& source, const std::string& destination)
+    {
+        auto& connection = *plugin.getModulationBank()[(size_t) slot];
+        connection.sourceName = source;
+        connection.destinationName = destination;
+        plugin.connectModulation (&connection);
+    }
+
+    SynthPlugin plugin;
+    Skin skin;
+    SynthSection controls;
+    ModulationButton button;
+    SynthSlider cutoff;
+    std::unique_ptr<ModulationManager> manager;
+    std::unique_ptr<ModulationMatrix> matrix;
+};
+} // namespace
+
+TEST (LumaroModulation, DraggingASourceOntoAControlConnectsItInTheFirstFreeSlot)
+{
+    struct Case
+    {
+        double proportion;
+        juce::ModifierKeys mods;
+        float amount;
+    };
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    // Up to the end of the range, or as far as the nearer end allows when
+    // bipolar; never below a quarter.
+    for (const Case& c : { Case { 0.3, left, 0.7f }, Case { 1.0, left, 0.25f }, Case { 0.8, left, 0.25f },
+                           Case { 0.3, shift, 0.6f }, Case { 0.5, shift, 1.0f }, Case { 0.05, shift, 0.25f } })
+    {
+        ModulationBench bench;
+        auto& synth = bench.plugin;
+        // Slot 1 is taken already; the drag claims slot 2.
+        bench.place (0, "env_2", "osc_1_level");
+        bench.cutoff.setValue (bench.cutoff.proportionOfLengthToValue (c.proportion), juce::dontSendNotification);
+        bench.drag (bench.cutoff.getBounds().getCentre(), c.mods);
+
+        SCOPED_TRACE (c.proportion);
+        ASSERT_EQ (synth.getConnectionIndex ("lfo_1", "filter_1_cutoff"), 1);
+        EXPECT_NEAR (bench.control ("modulation_2_amount"), c.amount, 1e-4);
+        EXPECT_EQ (bench.control ("modulation_2_bipolar"), c.mods.isShiftDown() ? 1.0f : 0.0f);
+        EXPECT_FALSE (bench.manager->isDragging());
+
+        // Its knob sits on the source button, at the bottom left of its area.
+        ModulationAmountKnob* knob = bench.manager->getAmountKnob (1);
+        EXPECT_TRUE (knob->isVisible());
+        const auto onButton = bench.manager->getLocalArea (&bench.button, bench.button.getLocalBounds());
+        EXPECT_TRUE (onButton.contains (knob->getBounds())) << knob->getBounds().toString();
+        EXPECT_NEAR (knob->getValue(), c.amount, 1e-4);
+        EXPECT_FALSE (bench.manager->getAmountKnob (0)->isVisible());
+
+        // The matrix row of that slot shows the pair.
+        bench.matrix->updateModulations();
+        ModulationMatrixRow* row = bench.matrix->getRow (1);
+        EXPECT_EQ (row->getSourceSelector().getSelectedName(), "lfo_1");
+        EXPECT_EQ (row->getDestinationSelector().getSelectedName(), "filter_1_cutoff");
+        EXPECT_TRUE (row->isConnected());
+        EXPECT_EQ (bench.matrix->getNumShownRows(), 3);
+
+        // "Remove" deletes it and frees the slot.
+        knob->handleAmountMenuResult (ModulationAmountKnob::kRemove);
+        EXPECT_EQ (synth.getConnection ("lfo_1", "filter_1_cutoff"), nullptr);
+        EXPECT_TRUE (synth.getModulationBank()[1]->sourceName.empty());
+        EXPECT_FALSE (knob->isVisible());
+        EXPECT_NE (synth.getConnection ("env_2", "osc_1_level"), nullptr);
+    }
+}
+
+TEST (LumaroModulation, ADragMovesItsTrialConnectionAndNeverTargetsWhatItHas)
+{
+    ModulationBench bench;
+    auto& synth = bench.plugin;
+    auto* manager = bench.manager.get();
+    const auto over = bench.cutoff.getBounds().getCentre();
+    manager->sourcePressed (&bench.button);
+    manager->dragOutStarted (&bench.button, bench.at (bench.button.getBounds().getCentre()));
+    ASSERT_TRUE (manager->isDragging());
+    manager->dragOutMoved (bench.at (over));
+    EXPECT_NE (synth.getConnection ("lfo_1", "filter_1_cutoff"), nullptr);
+    // Leaving the control takes the trial back; coming back makes it again.
+    manager->dragOutMoved (bench.at ({ 700, 550 }));
+    EXPECT_EQ (synth.getConnection ("lfo_1", "filter_1_cutoff"), nullptr);
+    EXPECT_EQ (synth.getNumActiveConnections(), 0);
+    manager->dragOutMoved (bench.at (over));
+    manager->dragOutEnded();
+    EXPECT_EQ (synth.getNumActiveConnections(), 1);
+
+    // A second drag over a control the source already modulates changes nothing.
+    bench.drag (over);
+    EXPECT_EQ (synth.getNumActiveConnections(), 1);
+
+    // With every slot taken no drag starts.
+    for (int slot = 1; slot < 64; ++slot)
+        bench.place (slot, "env_2", "modulation_" + std::to_string (slot) + "_amount");
+    manager->dragOutStarted (&bench.button, bench.at (bench.button.getBounds().getCentre()));
+    EXPECT_FALSE (manager->isDragging());
+}
+
+TEST (LumaroModulation, CyclicAuxLinksLoadDrawAndRemoveInBoundedSteps)
+{
+    ModulationBench bench;
+    auto& synth = bench.plugin;
+    // A preset can hold slot 1 modulating slot 2's amount and slot 2
+    // modulating slot 1's: a cycle of aux links.
+    bench.place (0, "lfo_1", "modulation_2_amount");
+    bench.place (1, "lfo_2", "modulation_1_amount");
+    synth.getControls().at ("modulation_1_amount")->set (0.5f);
+    synth.getControls().at ("modulation_2_amount")->set (0.75f);
+    bench.manager->reset();
+    EXPECT_EQ (bench.manager->getAuxTargets().size(), 2u);
+    bench.manager->setModulationAmounts();
+    for (int i = 0; i < 2; ++i)
+        for (ModulationAmountKnob* knob : { bench.manager->getAmountKnob (i), bench.manager->getHoverKnob (i) })
+            EXPECT_TRUE (std::isfinite (knob->getValue())) << i;
+    bench.manager->setModulationAmount (0, 0.5f);
+    EXPECT_TRUE (std::isfinite (bench.manager->getAmountKnob (1)->getValue()));
+    // Turning a knob on the cycle writes a finite amount.
+    bench.manager->getAmountKnob (0)->setValue (0.4, juce::sendNotificationSync);
+    for (const char* name : { "modulation_1_amount", "modulation_2_amount" })
+        EXPECT_TRUE (std::isfinite (bench.control (name))) << name;
+
+    // Drawing the overlay over the cycle ends.
+    juce::Image image (juce::Image::ARGB, 800, 600, true);
+    juce::Graphics g (image);
+    OpenGlWrapper wrapper (g);
+    bench.manager->drawMeters (wrapper, true);
+    bench.manager->renderOpenGlComponents (wrapper, true);
+
+    // Saved and loaded as a preset into an open editor, it draws.
+    const auto preset = synth.saveToJson();
+    {
+        SynthPlugin other;
+        other.prepareToPlay (48000.0, 32);
+        std::unique_ptr<SynthEditor> editor (dynamic_cast<SynthEditor*> (other.createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+        editor->setSize (1400, 820);
+        ASSERT_TRUE (other.loadStateJson (preset));
+        EXPECT_EQ (other.getNumActiveConnections(), 2);
+        editor->getFullInterface()->modulationChanged();
+        juce::Image frame (juce::Image::ARGB, 1400, 820, true);
+        juce::Graphics frameGraphics (frame);
+        editor->getFullInterface()->renderFrame (frameGraphics);
+    }
+
+    bench.manager->removeRequested (bench.manager->getAmountKnob (0));
+    EXPECT_EQ (synth.getNumActiveConnections(), 0);
+
+    // A slot with names but no active connection stops the loop at once.
+    synth.getModulationBank()[5]->sourceName = "lfo_3";
+    synth.getModulationBank()[5]->destinationName = "filter_1_cutoff";
+    bench.manager->removeRequested (bench.manager->getAmountKnob (5));
+    EXPECT_EQ (synth.getModulationBank()[5]->sourceName, "lfo_3");
+}
+
+TEST (LumaroModulation, RemovingAnAuxGivesItsTargetTwiceItsAmountBack)
+{
+    ModulationBench bench;
+    auto& synth = bench.plugin;
+    bench.place (0, "env_2", "filter_1_cutoff");
+    synth.getControls().at ("modulation_1_amount")->set (0.6f);
+    bench.manager->reset();
+    // Dropping lfo_1 onto slot 1's knob makes an aux with half the depth.
+    ModulationAmountKnob* knob = bench.manager->getAmountKnob (0);
+    bench.manager->sourcePressed (&bench.button);
+    // The knob as it shows on a button of env_2.
+    knob->setBounds (500, 100, 24, 24);
+    knob->setVisible (true);
+    knob->setValue (0.6, juce::dontSendNotification);
+    bench.manager->dragOutStarted (&bench.button, bench.at (bench.button.getBounds().getCentre()));
+    bench.manager->dragOutMoved (bench.at ({ 512, 112 }));
+    bench.manager->dragOutEnded();
+    const int a = synth.getConnectionIndex ("lfo_1", "modulation_1_amount");
+    ASSERT_EQ (a, 1);
+    EXPECT_NEAR (bench.control ("modulation_2_amount"), 0.3f, 1e-5);
+    EXPECT_EQ (bench.control ("modulation_1_amount"), 0.0f);
+    EXPECT_EQ (bench.manager->getAmountKnob (0)->getName(), "modulation_2_amount");
+
+    // Turning the knob of slot 1 edits the aux at half the value per link.
+    bench.manager->getAmountKnob (0)->setValue (0.8, juce::sendNotificationSync);
+    EXPECT_NEAR (bench.control ("modulation_2_amount"), 0.4f, 1e-5);
+
+    bench.manager->disconnectModulation ("lfo_1", "modulation_1_amount");
+    EXPECT_NEAR (bench.control ("modulation_1_amount"), 0.8f, 1e-5);
+    EXPECT_EQ (bench.manager->getAmountKnob (0)->getName(), "modulation_1_amount");
+    EXPECT_TRUE (bench.manager->getAuxTargets().empty());
+}
+
+TEST (LumaroModulation, KnobMenuFlagsKeepTheAmountAndGreyWhileBypassed)
+{
+    ModulationBench bench;
+    auto& synth = bench.plugin;
+    bench.place (0, "lfo_1", "filter_1_cutoff");
+    synth.getControls().at ("modulation_1_amount")->set (0.42f);
+    bench.manager->reset();
+    ModulationAmountKnob* knob = bench.manager->getAmountKnob (0);
+    const PopupItems menu = knob->createAmountMenu();
+    ASSERT_GE (menu.size(), 6);
+    EXPECT_EQ (menu.items[0].name, "Remove");
+    EXPECT_EQ (menu.items[1].name, "Bypass");
+    EXPECT_EQ (menu.items[4].id, -1);
+    EXPECT_EQ (menu.items.back().name, "Enter Value");
+
+    knob->handleAmountMenuResult (ModulationAmountKnob::kToggleBypass);
+    knob->handleAmountMenuResult (ModulationAmountKnob::kToggleStereo);
+    knob->handleAmountMenuResult (ModulationAmountKnob::kToggleBipolar);
+    EXPECT_EQ (bench.control ("modulation_1_bypass"), 1.0f);
+    EXPECT_EQ (bench.control ("modulation_1_stereo"), 1.0f);
+    EXPECT_EQ (bench.control ("modulation_1_bipolar"), 1.0f);
+    EXPECT_NEAR (bench.control ("modulation_1_amount"), 0.42f, 1e-6);
+    EXPECT_EQ (knob->createAmountMenu().items[1].name, "Unbypass");
+    EXPECT_EQ (knob->colourForSelected().getSaturation(), 0.0f);
+
+    // A double click removes the connection.
+    bench.manager->doubleClick (knob);
+    EXPECT_EQ (synth.getNumActiveConnections(), 0);
+}
+
+TEST (LumaroModulation, MatrixRowsRefuseDuplicatePairsAndTheirOwnAmount)
+{
+    ModulationBench bench;
+    auto& synth = bench.plugin;
+    bench.matrix->setVisible (true);
+    bench.place (0, "lfo_1", "filter_1_cutoff");
+    bench.matrix->updateModulations();
+    const auto& sources = bench.matrix->getSourceNames();
+    const auto& destinations = bench.matrix->getDestinationNames();
+    auto indexOf = [] (const std::vector<juce::String>& names, const juce::String& name) {
+        return (double) (std::find (names.begin(), names.end(), name) - names.begin());
+    };
+    ASSERT_EQ (sources.front(), "-");
+    ModulationMatrixRow& row = *bench.matrix->getRow (2);
+    auto choose = [&] (const juce::String& source, const juce::String& destination) {
+        row.getSourceSelector().setValue (indexOf (sources, source), juce::sendNotificationSync);
+        row.getDestinationSelector().setValue (indexOf (destinations, destination), juce::sendNotificationSync);
+    };
+
+    // The pair slot 1 holds stays in slot 1 only.
+    choose ("lfo_1", "filter_1_cutoff");
+    EXPECT_EQ (synth.getConnectionIndex ("lfo_1", "filter_1_cutoff"), 0);
+    EXPECT_EQ (synth.getNumActiveConnections(), 1);
+    EXPECT_FALSE (row.isConnected());
+
+    // A slot never modulates its own amount.
+    ASSERT_LT (indexOf (destinations, "modulation_3_amount"), (double) destinations.size());
+    choose ("lfo_2", "modulation_3_amount");
+    EXPECT_EQ (synth.getConnection ("lfo_2", "modulation_3_amount"), nullptr);
+
+    // A new pair connects in the row's own slot; changing its source
+    // replaces it; "-" disconnects it.
+    choose ("lfo_2", "filter_1_cutoff");
+    EXPECT_EQ (synth.getConnectionIndex ("lfo_2", "filter_1_cutoff"), 2);
+    row.getSourceSelector().setValue (indexOf (sources, "lfo_3"), juce::sendNotificationSync);
+    EXPECT_EQ (synth.getConnection ("lfo_2", "filter_1_cutoff"), nullptr);
+    EXPECT_EQ (synth.getConnectionIndex ("lfo_3", "filter_1_cutoff"), 2);
+    row.getSourceSelector().setValue (0.0, juce::sendNotificationSync);
+    EXPECT_EQ (synth.getConnection ("lfo_3", "filter_1_cutoff"), nullptr);
+
+    // Names the list lacks show "-"; the bypass button shows the state.
+    row.getSourceSelector().setValueFromName ("no_such_source");
+    EXPECT_EQ (row.getSourceSelector().getValue(), 0.0);
+    EXPECT_EQ (row.getSourceSelector().getTextFromValue (1e9), "-");
+    EXPECT_EQ (formatModulationSourceName ("macro_control_1"), "Macro 1");
+    EXPECT_EQ (formatModulationSourceName ("aftertouch"), "After Touch");
+}
+
+TEST (LumaroModulation, MeterReadoutsFollowConnectedSlotsOnly)
+{
+    ModulationBench bench;
+    auto& readouts = bench.matrix->getReadouts();
+    readouts.setBounds (0, 0, 200, 100);
+    readouts.setMeterBounds (0, { 100, 20, 50, 2 });
+    readouts.setMeterBounds (1, { 100, 40, 50, 2 });
+    readouts.setConnected (0, true);
+    readouts.updateBars (0);
+    // The engine's output of an idle connection reads 0: a bar of no
+    // length at the middle of the box; the unconnected slot draws nothing.
+    EXPECT_FLOAT_EQ (readouts.getX (0, 0), 2.0f * 125.0f / 200.0f - 1.0f);
+    EXPECT_FLOAT_EQ (readouts.getX (0, 1), 2.0f * 125.0f / 200.0f - 1.0f);
+    EXPECT_FLOAT_EQ (readouts.getY (0, 0), 1.0f - 2.0f * 22.0f / 100.0f);
+    EXPECT_EQ (readouts.getX (1, 0), 0.0f);
+    EXPECT_EQ (readouts.getX (1, 1), 0.0f);
+    // Scrolling moves the bars with the rows.
+    readouts.setScrollOffset (10);
+    readouts.updateBars (0);
+    EXPECT_FLOAT_EQ (readouts.getY (0, 0), 1.0f - 2.0f * 12.0f / 100.0f);
+}
+
+TEST (LumaroModulation, TheSourceColumnSwitchesPanelsAndShowsSourcesInUsePlusOne)
+{
+    SynthPlugin plugin;
+    plugin.prepareToPlay (48000.0, 32);
+    std::unique_ptr<SynthEditor> editor (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (1400, 820);
+    ModulationInterface& column = *editor->getFullInterface()->getModulationInterface();
+    ModulationTabSelector& lfoTabs = *column.getLfoTabs();
+    EXPECT_TRUE (column.getLfo (0)->isVisible());
+    column.tabSourceSelected (&lfoTabs, 2);
+    EXPECT_FALSE (column.getLfo (0)->isVisible());
+    EXPECT_TRUE (column.getLfo (2)->isVisible());
+    // Envelope tabs are not touched by the LFO choice.
+    EXPECT_TRUE (column.getEnvelope (0)->isVisible());
+
+    EXPECT_EQ (lfoTabs.countButtonsToShow(), 4);
+    editor->connectModulation ("lfo_6", "filter_1_cutoff");
+    EXPECT_EQ (lfoTabs.countButtonsToShow(), 7);
+    editor->connectModulation ("lfo_8", "filter_1_cutoff");
+    EXPECT_EQ (lfoTabs.countButtonsToShow(), 8);
+
+    // The sources of the column reach the overlay: the first LFO's tab
+    // is a source the manager knows.
+    ModulationManager* manager = nullptr;
+    for (auto* section : editor->getFullInterface()->getSubSections())
+        if (auto* m = dynamic_cast<ModulationManager*> (section))
+            manager = m;
+    ASSERT_NE (manager, nullptr);
+    manager->sourcePressed (lfoTabs.getButton (0));
+    EXPECT_EQ (manager->getCurrentSource(), lfoTabs.getButton (0));
+}
+
+TEST (LumaroModulation, AmountKnobsDrawWithAnimationOff)
+{
+    ModulationBench bench;
+    bench.cutoff.setValue (bench.cutoff.proportionOfLengthToValue (0.3), juce::dontSendNotification);
+    bench.drag (bench.cutoff.getBounds().getCentre());
+    ModulationAmountKnob* knob = bench.manager->getAmountKnob (0);
+    ASSERT_TRUE (knob->isVisible());
+    for (bool animate : { true, false })
+    {
+        juce::Image image (juce::Image::ARGB, 800, 600, true);
+        {
+            juce::Graphics g (image);
+            OpenGlWrapper wrapper (g);
+            bench.manager->drawMeters (wrapper, animate);
+            bench.manager->renderOpenGlComponents (wrapper, animate);
+        }
+        int drawn = 0;
+        const auto area = knob->getBounds();
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                drawn += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        EXPECT_GT (drawn, area.getWidth()) << animate;
+    }
+}
