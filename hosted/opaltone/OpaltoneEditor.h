@@ -1,7 +1,9 @@
 #pragma once
 
 // Opaltone's window: the bank's voices to choose from, the bank's name and
-// the voice playing, brought up to date by the processor's change messages.
+// the voice playing, the firmware image (load, unload) with the status of
+// the engine that plays and the machine's two-line display, brought up to
+// date by the processor's change messages and a slow timer for the boot.
 //
 // Threads: message thread.
 
@@ -11,7 +13,7 @@ namespace brvl_opaltone
 {
 class OPLTAudioProcessor;
 
-class OpaltoneEditor : public juce::AudioProcessorEditor, private juce::ChangeListener
+class OpaltoneEditor : public juce::AudioProcessorEditor, private juce::ChangeListener, private juce::Timer
 {
 public:
     explicit OpaltoneEditor (OPLTAudioProcessor& processor);
@@ -20,12 +22,22 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // The status and the display as the editor shows them now.
+    void refreshStatus();
+    const juce::String& shownStatus() const noexcept { return status; }
+
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { refresh(); }
+    void timerCallback() override { refreshStatus(); }
     void refresh();
+    void chooseFirmware();
 
     OPLTAudioProcessor& opaltone;
     juce::ComboBox voices;
-    juce::Label bankLabel, voiceLabel;
+    juce::Label bankLabel, voiceLabel, firmwareLabel;
+    juce::TextButton loadFirmware { "Load firmware..." }, unloadFirmware { "Unload" };
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::String status;
+    char lcd[2][17] {};
 };
 } // namespace brvl_opaltone
