@@ -430,3 +430,107 @@ TEST (OpaltoneMachine, ASecondImageBootsItsOwnMachineAndDestroyingDuringTheBootR
     const auto cancelled = std::chrono::steady_clock::now() - t0;
     EXPECT_LT (cancelled * 4, fullBoot);
 }
+
+TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
+{
+    MachineQueue queue;
+    OpaltoneSynth synth (queue);
+    auto& m = synth.machine;
+    const auto runOnce = [&] {
+        float* data = nullptr;
+        synth.runLoop (&data);
+    };
+
+    // Pedals set their switch bits; a key message is latched with 128 - velocity.
+    queue.send (machineMessage (42, 127));
+    runOnce();
+    EXPECT_EQ (m.memory[0x2802] & 0x01, 0x01);
+    queue.send (machineMessage (42, 0));
+    runOnce();
+    EXPECT_EQ (m.memory[0x2802] & 0x01, 0x00);
+    queue.send (machineMessage (160, 100));
+    runOnce();
+    EXPECT_TRUE (m.eventPending);
+    EXPECT_EQ (m.eventType, 160);
+    EXPECT_EQ (m.eventValue, 28);
+    m.eventPending = false;
+
+    MachineMessage out = 0;
+    while (queue.receive (out))
+    {
+    }
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> midi;
+        std::vector<MachineMessage> events;
+        int serialBytes;
+    };
+    const Case cases[] = {
+        { "note on, velocity 0 is a key up", { 0x90, 60, 0 }, { machineMessage (183, 0) }, 0 },
+        { "note 35 is dropped", { 0x90, 35, 100 }, {}, 0 },
+        { "note 97 on another channel goes out as MIDI", { 0x92, 97, 100 }, {}, 3 },
+        { "modulation wheel", { 0xb0, 1, 64 }, { machineMessage (146, 64) }, 0 },
+        { "pitch bend takes the high byte", { 0xe0, 0x11, 0x50 }, { machineMessage (145, 0x50) }, 0 },
+        { "controller 7 reaches the firmware as MIDI", { 0xb0, 7, 100 }, {}, 3 },
+        { "NRPN selects (98, 99) are MIDI, nothing else", { 0xb0, 99, 1 }, {}, 3 },
+        { "NRPN low select", { 0xb0, 98, 127 }, {}, 3 },
+        { "SysEx goes out as MIDI", { 0xf0, 0x43, 0x10, 0x08, 64, 1, 0xf7 }, {}, 7 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int before = m.midiInputWaiting();
+        synth.handleMidi (c.midi.data(), (int) c.midi.size());
+        std::vector<MachineMessage> got;
+        while (queue.receive (out))
+            got.push_back (out);
+        EXPECT_EQ (got, c.events);
+        EXPECT_EQ (m.midiInputWaiting() - before, c.serialBytes);
+    }
+    EXPECT_FALSE (m.chips.isClean());
+
+    // All notes off: key-ups for the keys that are down, not for all 61.
+    const std::uint8_t down60[] = { 0x90, 60, 100 }, down72[] = { 0x90, 72, 100 }, allOff[] = { 0xb0, 123, 0 };
+    synth.handleMidi (down60, 3);
+    synth.handleMidi (down72, 3);
+    synth.handleMidi (allOff, 3);
+    std::vector<MachineMessage> got;
+    while (queue.receive (out))
+        got.push_back (out);
+    ASSERT_EQ (got.size(), 4u);
+    EXPECT_EQ (got[2], machineMessage (183, 0));
+    EXPECT_EQ (got[3], machineMessage (195, 0));
+}
+
+TEST (OpaltoneMachine, FunctionSettingsReachTheMachinesRam)
+{
+    RomStore store;
+    EngineHost host (store);
+    bootTestImage (store, host, opaltonetest::testFirmware());
+    ASSERT_TRUE (host.beginBlock());
+    float scratch[128];
+    host.render (scratch, 128); // primes: voice, buttons, every setting
+    auto& memory = host.liveMachine()->synth.machine.memory;
+    const struct
+    {
+        int tune, high, low;
+    } cases[] = { { -256, 0x00, 0x00 }, { 255, 0x01, 0xff }, { 0, 0x01, 0x00 }, { 999, 0x01, 0xff } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.tune);
+        FunctionSettings s;
+        s.masterTune = c.tune;
+        host.setFunctionSettings (s);
+        EXPECT_EQ (memory[0x2311], c.high);
+        EXPECT_EQ (memory[0x2312], c.low);
+    }
+    // The voice is written into internal voice 1 for the firmware to read.
+    auto voice = oplt::starterBank();
+    oplt::Voice v;
+    oplt::unpackVoice (voice.data() + 5 * 128, v);
+    host.setVoice (v);
+    juce::uint8 packed[128];
+    oplt::packVoice (v, packed);
+    EXPECT_TRUE (std::equal (packed, packed + 128, memory.begin() + 0x1000));
+}

@@ -61,6 +61,8 @@ public:
     void midiInput (const std::uint8_t* bytes, int count);
     bool midiOutput (std::uint8_t& byte);
     int receiveChannel() const { return memory[0x2573] & 0x0f; }
+    // Bytes waiting for the serial receiver.
+    int midiInputWaiting() const { return (midiIn.write - midiIn.read + ringBytes) % ringBytes; }
 
     // 4096-byte banks the cartridge slot takes its image from.
     std::shared_ptr<const std::vector<std::uint8_t>> voiceSet;

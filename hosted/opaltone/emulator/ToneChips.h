@@ -43,6 +43,7 @@ public:
     void setAlgorithm (int voice, int algorithm, int feedback);
     void setKeySync (bool on) { keySync = on; }
     void setClean (bool on) { clean = on; filterBypass = on; }
+    bool isClean() const { return clean; }
     // Runs `slots` operator slots; each completed sample is appended while
     // `count` is below `capacity`.
     void clock (int slots, float* out, int& count, int capacity);
