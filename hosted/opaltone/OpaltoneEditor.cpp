@@ -30,7 +30,25 @@ OpaltoneEditor::OpaltoneEditor (OPLTAudioProcessor& processor)
     unloadFirmware.onClick = [this] { opaltone.unloadRom(); };
     addAndMakeVisible (loadFirmware);
     addAndMakeVisible (unloadFirmware);
-    setSize (460, 200);
+    for (auto* param : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+            ranged != nullptr && ranged->getParameterID().startsWith ("fn"))
+        {
+            auto knob = std::make_unique<Knob>();
+            knob->slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 64, 16);
+            knob->slider.setColour (juce::Slider::rotarySliderFillColourId, accent);
+            knob->slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+            knob->attachment = std::make_unique<juce::SliderParameterAttachment> (*ranged, knob->slider);
+            knob->caption.setText (ranged->getName (32).toUpperCase(), juce::dontSendNotification);
+            knob->caption.setMinimumHorizontalScale (0.6f);
+            knob->caption.setFont (juce::Font (9.5f, juce::Font::bold));
+            knob->caption.setJustificationType (juce::Justification::centred);
+            knob->caption.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.75f));
+            addAndMakeVisible (knob->slider);
+            addAndMakeVisible (knob->caption);
+            functionKnobs.push_back (std::move (knob));
+        }
+    setSize (760, 420);
     refresh();
     opaltone.addChangeListener (this);
     startTimer (250);
@@ -63,7 +81,7 @@ void OpaltoneEditor::paint (juce::Graphics& g)
     g.drawText ("Opaltone", 10, 6, 200, 24, juce::Justification::centredLeft);
 
     // The machine's display, or the native engine's two lines.
-    const juce::Rectangle<float> glass (10.0f, 92.0f, 240.0f, 44.0f);
+    const juce::Rectangle<float> glass ((float) getWidth() - 250.0f, 30.0f, 240.0f, 44.0f);
     g.setColour (lcdGlass);
     g.fillRoundedRectangle (glass, 4.0f);
     g.setColour (lcdInk);
@@ -71,6 +89,11 @@ void OpaltoneEditor::paint (juce::Graphics& g)
     g.drawText (juce::String (lcd[0]), glass.reduced (8.0f, 4.0f).removeFromTop (18.0f), juce::Justification::centredLeft);
     g.drawText (juce::String (lcd[1]), glass.reduced (8.0f, 4.0f).removeFromBottom (18.0f), juce::Justification::centredLeft);
 
+    g.setColour (accent.withAlpha (0.5f));
+    g.drawRoundedRectangle (8.0f, 136.0f, (float) getWidth() - 16.0f, (float) getHeight() - 188.0f, 5.0f, 1.0f);
+    g.setColour (accent);
+    g.setFont (juce::Font (11.0f, juce::Font::bold));
+    g.drawText ("FUNCTION", 18, 140, 200, 16, juce::Justification::centredLeft);
     g.setColour (juce::Colours::white.withAlpha (0.6f));
     g.setFont (juce::Font (12.0f));
     g.drawFittedText (status, 10, getHeight() - 30, getWidth() - 20, 24, juce::Justification::centredLeft, 2);
@@ -81,9 +104,18 @@ void OpaltoneEditor::resized()
     bankLabel.setBounds (10, 34, getWidth() - 20, 20);
     voices.setBounds (10, 58, 200, 24);
     voiceLabel.setBounds (220, 58, getWidth() - 230, 24);
-    loadFirmware.setBounds (262, 94, 120, 24);
-    unloadFirmware.setBounds (388, 94, getWidth() - 398, 24);
-    firmwareLabel.setBounds (262, 120, getWidth() - 272, 20);
+    loadFirmware.setBounds (getWidth() - 250, 80, 150, 24);
+    unloadFirmware.setBounds (getWidth() - 94, 80, 84, 24);
+    firmwareLabel.setBounds (getWidth() - 250, 106, 240, 20);
+
+    // Knobs in rows across the function panel.
+    const int columns = 10, cellW = (getWidth() - 36) / columns, cellH = 72;
+    for (size_t i = 0; i < functionKnobs.size(); ++i)
+    {
+        const int x = 18 + (int) (i % columns) * cellW, y = 160 + (int) (i / columns) * cellH;
+        functionKnobs[i]->caption.setBounds (x, y, cellW, 14);
+        functionKnobs[i]->slider.setBounds (x + 4, y + 14, cellW - 8, cellH - 16);
+    }
 }
 
 void OpaltoneEditor::refreshStatus()

@@ -3,7 +3,9 @@
 // Opaltone's window: the bank's voices to choose from, the bank's name and
 // the voice playing, the firmware image (load, unload) with the status of
 // the engine that plays and the machine's two-line display, brought up to
-// date by the processor's change messages and a slow timer for the boot.
+// date by the processor's change messages and a slow timer for the boot;
+// below them the function settings (tune, poly or mono, portamento, bend,
+// the four controllers, receive channel, volume) as a strip of knobs.
 //
 // Threads: message thread.
 
@@ -37,6 +39,13 @@ private:
     juce::Label bankLabel, voiceLabel, firmwareLabel;
     juce::TextButton loadFirmware { "Load firmware..." }, unloadFirmware { "Unload" };
     std::unique_ptr<juce::FileChooser> chooser;
+    struct Knob
+    {
+        juce::Slider slider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow };
+        juce::Label caption;
+        std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    };
+    std::vector<std::unique_ptr<Knob>> functionKnobs;
     juce::String status;
     char lcd[2][17] {};
 };
