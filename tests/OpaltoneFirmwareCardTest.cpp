@@ -5,6 +5,7 @@
 // status, and is deleted during a boot without waiting for it.
 
 #include "OpaltoneTestFirmware.h"
+#include "OpaltoneTestSupport.h"
 #include "SignalTestSupport.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 
@@ -15,6 +16,9 @@
 
 using brvl_opaltone::OPLTAudioProcessor;
 
+using opaltone_test::play;
+using opaltone_test::stateOf;
+
 namespace
 {
 juce::File writeImage (const juce::File& file, const std::vector<std::uint8_t>& image)
@@ -23,29 +27,7 @@ juce::File writeImage (const juce::File& file, const std::vector<std::uint8_t>& 
     return file;
 }
 
-std::vector<float> play (OPLTAudioProcessor& p, const std::vector<juce::MidiMessage>& first, int samples)
-{
-    juce::AudioBuffer<float> buffer (2, 32);
-    juce::MidiBuffer midi;
-    std::vector<float> out;
-    for (int start = 0; start < samples; start += 32)
-    {
-        midi.clear();
-        if (start == 0)
-            for (const auto& m : first)
-                midi.addEvent (m, 0);
-        p.processBlock (buffer, midi);
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 32);
-    }
-    return out;
-}
 
-juce::MemoryBlock stateOf (OPLTAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
 
 std::unique_ptr<OPLTAudioProcessor> prepared()
 {

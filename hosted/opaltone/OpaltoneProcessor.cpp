@@ -259,10 +259,7 @@ bool OPLTAudioProcessor::loadRomFile (const void* data, size_t size, const juce:
 {
     if (! store.loadFirmware (data, size, path, error))
         return false;
-    romPath = path;
-    host.start();
-    handVoiceToEngine();
-    stateChanged();
+    firmwareLoaded (path);
     return true;
 }
 
@@ -273,11 +270,16 @@ bool OPLTAudioProcessor::loadRomFromFile (const juce::String& path, juce::String
         error = "That file could not be read as an Opaltone firmware ROM.";
         return false;
     }
+    firmwareLoaded (path);
+    return true;
+}
+
+void OPLTAudioProcessor::firmwareLoaded (const juce::String& path)
+{
     romPath = path;
     host.start();
     handVoiceToEngine();
     stateChanged();
-    return true;
 }
 
 void OPLTAudioProcessor::unloadRom()

@@ -126,6 +126,7 @@ private:
         host.collect();
     }
     void handVoiceToEngine();
+    void firmwareLoaded (const juce::String& path);
     void stateChanged();
     void copyReceivedMidi (const juce::MidiBuffer& midi, int receiveChannel) noexcept;
     void renderMono (float* mono, int count) noexcept;

@@ -308,26 +308,10 @@ void HD6303R::step()
     executed = true;
     memory[0x08] = (std::uint8_t) ((memory[0x08] & 0x1f) | (tcsr & 0xe0));
     memory[0x11] = (std::uint8_t) ((memory[0x11] & 0x1f) | (trcsr & 0xe0));
-    const int cycles = currentEntry->cycles;
-    lastCycles = cycles;
-    cycleCount += (std::uint64_t) cycles;
-    sciTxCycles += (std::uint32_t) cycles;
-    sciRxCycles += (std::uint32_t) cycles;
+    lastCycles = currentEntry->cycles;
     if (! irq1Line && ! I && ! halted)
         interrupt (0xfff8);
-    // The counter, as advanceTimer, without counting the cycles twice.
-    {
-        const std::uint32_t old = word (0x09);
-        const std::uint32_t now = old + (std::uint32_t) cycles;
-        memory[0x09] = (std::uint8_t) (now >> 8);
-        memory[0x0a] = (std::uint8_t) now;
-        const std::uint32_t ocr = word (0x0b);
-        if (old < ocr && now >= ocr)
-        {
-            memory[0x08] |= 0x40;
-            ocfReadLatch = ocrWriteLatch = false;
-        }
-    }
+    advanceTimer (lastCycles);
     const bool ocf = (memory[0x08] & 0x40) != 0;
     if (addr == 0x08 && currentEntry->readsMemory && ocf)
         ocfReadLatch = true;
