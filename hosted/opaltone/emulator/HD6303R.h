@@ -15,6 +15,7 @@
 // Threads: one at a time (the boot thread, then the audio thread).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace brvl_opaltone

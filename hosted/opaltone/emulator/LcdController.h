@@ -5,6 +5,7 @@
 // counter never leads a write outside either memory.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace brvl_opaltone

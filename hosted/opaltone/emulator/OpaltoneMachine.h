@@ -19,6 +19,7 @@
 #include "hosted/opaltone/emulator/ToneChips.h"
 
 #include <array>
+#include <cstddef>
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -13,6 +13,7 @@
 // Threads: the machine's.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace brvl_opaltone
