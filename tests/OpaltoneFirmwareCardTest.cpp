@@ -2,12 +2,15 @@
 // our test image from a file, plays the machine once it has booted (an A4 at
 // its pitch, "HELLO" on the display), keeps the image's path in its state
 // (also when the file has gone), reports a crafted image's faults in its
-// status, and is deleted during a boot without waiting for it.
+// status, and is deleted during a boot without waiting for it; in a patch,
+// its firmware path, voice and settings come back with the patch.
 
 #include "OpaltoneTestFirmware.h"
 #include "OpaltoneTestSupport.h"
 #include "SignalTestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosting/HostedPluginModule.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +147,45 @@ TEST (OpaltoneFirmwareCard, DeletingTheCardDuringTheBootReturnsAtOnce)
     const auto t1 = std::chrono::steady_clock::now();
     doomed.reset();
     EXPECT_LT ((std::chrono::steady_clock::now() - t1) * 4, boot);
+}
+
+TEST (OpaltoneFirmwareCard, PathVoiceAndSettingsComeBackWithThePatch)
+{
+    const juce::TemporaryFile temp (".bin");
+    const auto file = writeImage (temp.getFile(), opaltonetest::testFirmware());
+    const auto opaltoneOf = [] (BrimvaleZuzaderAudioProcessor& patch) {
+        auto* m = patch.findModule (patch.findModuleOfType ("plugin.opaltone"));
+        auto* card = m != nullptr ? dynamic_cast<brimvale::plugins::HostedPluginModule*> (m->module.get()) : nullptr;
+        return card != nullptr ? dynamic_cast<OPLTAudioProcessor*> (card->getHostedProcessor().get()) : nullptr;
+    };
+    BrimvaleZuzaderAudioProcessor patch;
+    {
+        BrimvaleZuzaderAudioProcessor::EditBatch batch (patch);
+        patch.clearPatch();
+        const int card = patch.addModule ("plugin.opaltone", 60, 60);
+        ASSERT_TRUE (patch.addCable (card, "audioOut", patch.addModule ("io.audioOut", 900, 60), "audioIn"));
+    }
+    auto* opaltone = opaltoneOf (patch);
+    ASSERT_NE (opaltone, nullptr);
+    juce::String error;
+    ASSERT_TRUE (opaltone->loadRomFromFile (file.getFullPathName(), error)) << error;
+    opaltone->setVoiceParameter (134, 4);
+    for (const auto& [id, raw] : { std::pair<const char*, float> { "fxDelayOn", 1.0f }, { "fnPbRange", 7.0f } })
+    {
+        auto* p = opaltone->getParameterTree().getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (raw));
+    }
+    juce::MemoryBlock saved;
+    patch.getStateInformation (saved);
+
+    BrimvaleZuzaderAudioProcessor loaded;
+    loaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    auto* restored = opaltoneOf (loaded);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_TRUE (restored->isRomLoaded());
+    EXPECT_EQ (restored->getFirmwarePath(), file.getFullPathName());
+    EXPECT_EQ (restored->getEditedVced()[134], 4);
+    EXPECT_EQ (restored->getParameterTree().getRawParameterValue ("fnPbRange")->load(), 7.0f);
+    EXPECT_EQ (restored->getParameterTree().getRawParameterValue ("fxDelayOn")->load(), 1.0f);
+    EXPECT_EQ (stateOf (*restored), stateOf (*opaltone));
 }
