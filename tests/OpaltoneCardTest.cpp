@@ -5,6 +5,7 @@
 // state round trip with its parameters and damaged states; and the .syx
 // files it refuses with a plain message, keeping the bank in use.
 
+#include "OpaltoneTestSupport.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
@@ -24,6 +25,9 @@
 using namespace brimvale;
 using brvl_opaltone::OPLTAudioProcessor;
 namespace oplt = brvl_opaltone::oplt;
+
+using opaltone_test::play;
+using opaltone_test::stateOf;
 
 namespace
 {
@@ -58,12 +62,6 @@ OPLTAudioProcessor* opaltoneOf (BrimvaleZuzaderAudioProcessor& p)
     return card != nullptr ? dynamic_cast<OPLTAudioProcessor*> (card->getHostedProcessor().get()) : nullptr;
 }
 
-juce::MemoryBlock stateOf (OPLTAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
 
 void setParam (OPLTAudioProcessor& p, const juce::String& id, float raw)
 {
@@ -72,25 +70,6 @@ void setParam (OPLTAudioProcessor& p, const juce::String& id, float raw)
     param->setValueNotifyingHost (param->convertTo0to1 (raw));
 }
 
-// Blocks of 32 with the given events in the first; the left channel.
-std::vector<float> play (OPLTAudioProcessor& p, std::vector<juce::MidiMessage> first, int samples, int channels = 2)
-{
-    juce::AudioBuffer<float> buffer (channels, 32);
-    juce::MidiBuffer midi;
-    std::vector<float> out;
-    for (int start = 0; start < samples; start += 32)
-    {
-        midi.clear();
-        if (start == 0)
-            for (const auto& m : first)
-                midi.addEvent (m, 0);
-        p.processBlock (buffer, midi);
-        EXPECT_TRUE (midi.isEmpty());
-        for (int i = 0; i < 32; ++i)
-            out.push_back (buffer.getSample (0, i));
-    }
-    return out;
-}
 
 oplt::Voice fixedHundredHertz (int detune)
 {

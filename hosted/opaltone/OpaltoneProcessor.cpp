@@ -125,6 +125,7 @@ void OPLTAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     const juce::ScopedLock sl (getCallbackLock());
     engine.setSampleRate (sampleRate);
+    host.setSampleRate (sampleRate);
     const auto size = (size_t) juce::jmax (maximumBlockSize, monoChunk);
     mono.assign (size, 0.0f);
     monoRight.assign (size, 0.0f);
@@ -178,7 +179,11 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
     Vced voice;
     if (toEngine.take (voice))
+    {
         engine.setVoice (voice);
+        host.setVoice (voice);
+    }
+    const bool emulator = host.beginBlock();
 
     const int receiveChannel =
         juce::jlimit (0, 16, (int) std::lround (juce::jlimit (0.0f, 16.0f, readValue (functionValues[fnMidiChannel]))));
@@ -190,11 +195,17 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     engine.settings = nativeSettingsFromFunctions (functions);
     engine.memoryProtect = functions.memoryProtect;
     engine.dcCutoffHz = juce::jlimit (0.0f, 20.0f, readValue (functionValues[fnDcBlock]));
+    host.setFunctionSettings (functions);
 
     // Every event before the block is rendered: the engine acts on them all first.
     bool voiceChanged = false;
     for (const auto event : received)
+    {
+        // The native engine follows every event, so it can take over at any block.
         voiceChanged = engine.handleMidi (event.data, event.numBytes) || voiceChanged;
+        if (emulator)
+            host.handleMidi (event.data, event.numBytes);
+    }
     if (voiceChanged)
         fromEngine.publish (engine.getVoice());
 
@@ -208,7 +219,10 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     {
         const int count = juce::jmin (total - start, (int) mono.size());
         float* left = buffer.getWritePointer (0, start);
-        renderMono (left, count);
+        if (emulator)
+            host.render (left, count);
+        else
+            renderMono (left, count);
         float* right = channels > 1 ? buffer.getWritePointer (1, start) : monoRight.data();
         std::copy (left, left + count, right);
         rack.process (left, right, count);
@@ -241,10 +255,55 @@ const juce::String OPLTAudioProcessor::getProgramName (int index)
 }
 
 //==============================================================================
+bool OPLTAudioProcessor::loadRomFile (const void* data, size_t size, const juce::String& path, juce::String& error)
+{
+    if (! store.loadFirmware (data, size, path, error))
+        return false;
+    firmwareLoaded (path);
+    return true;
+}
+
+bool OPLTAudioProcessor::loadRomFromFile (const juce::String& path, juce::String& error)
+{
+    if (! store.loadFromFile (path, true))
+    {
+        error = "That file could not be read as an Opaltone firmware ROM.";
+        return false;
+    }
+    firmwareLoaded (path);
+    return true;
+}
+
+void OPLTAudioProcessor::firmwareLoaded (const juce::String& path)
+{
+    romPath = path;
+    host.start();
+    handVoiceToEngine();
+    stateChanged();
+}
+
 void OPLTAudioProcessor::unloadRom()
 {
-    // No ROM is ever loaded: the native engine plays the voice as it is.
+    store.unloadFirmware();
+    romPath.clear();
+    host.start();
     handVoiceToEngine();
+    stateChanged();
+}
+
+bool OPLTAudioProcessor::loadVoicesFile (const void* data, size_t size, const juce::String& path, juce::String& error)
+{
+    if (! store.loadFactoryVoices (data, size, path, error))
+        return false;
+    voicesPath = path;
+    stateChanged();
+    return true;
+}
+
+void OPLTAudioProcessor::unloadVoices()
+{
+    store.unloadFactoryVoices();
+    voicesPath.clear();
     stateChanged();
 }
 
@@ -317,6 +376,10 @@ void OPLTAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
     root.setAttribute ("version", 1);
     root.setAttribute ("bankName", bankName);
     root.setAttribute ("slot", selectedSlot);
+    if (romPath.isNotEmpty())
+        root.setAttribute ("romPath", romPath);
+    if (voicesPath.isNotEmpty())
+        root.setAttribute ("voicesPath", voicesPath);
     root.createNewChildElement ("Voice")->addTextElement (toHex (currentVoice.data(), 155));
     root.createNewChildElement ("Edited")->addTextElement (toHex (editedVoice.data(), 155));
     auto* bankElement = root.createNewChildElement ("Bank");
@@ -376,6 +439,18 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     selectedSlot = juce::jlimit (0, bankSize - 1, xml->getIntAttribute ("slot"));
     currentVoice = clampVced (voice);
     editedVoice = clampVced (edited);
+
+    // The files are read again from where the user had them; a path whose
+    // file is missing here is kept as it was, so the project keeps its link.
+    romPath = xml->getStringAttribute ("romPath", store.hasFirmware() ? store.firmwarePath() : juce::String());
+    voicesPath = xml->getStringAttribute ("voicesPath", store.hasFactoryVoices() ? store.voicesPath() : juce::String());
+    bool loaded = false;
+    if (voicesPath.isNotEmpty() && ! store.hasFactoryVoices())
+        loaded = store.loadFromFile (voicesPath, false) || loaded;
+    if (romPath.isNotEmpty() && ! store.hasFirmware())
+        loaded = store.loadFromFile (romPath, true) || loaded;
+    if (loaded)
+        host.start();
 
     // A parameter the state leaves out is at its default; a value that is not
     // a finite number is left out.

@@ -5,8 +5,11 @@
 // plays the edited voice on its native FM engine through the chord unit and
 // the effect rack, with the function settings (tuning, poly or mono,
 // portamento, bend, controllers, receive channel, DC block, master volume)
-// as host parameters beside the effect parameters. There is no firmware
-// path: no ROM is ever read, so unloadRom has nothing to drop.
+// as host parameters beside the effect parameters. With a firmware image
+// the user chose (and, optionally, factory voices) it boots an emulated
+// machine that runs it, and plays that once it is ready; the native engine
+// plays meanwhile and whenever no image is loaded. The paths of both files
+// are kept in the state as the user gave them, never the files themselves.
 //
 // Threads: everything but processBlock runs on the message thread. Voices
 // reach the audio thread, and voices that MIDI (SysEx) gave the engine come
@@ -15,6 +18,7 @@
 #include "hosted/opaltone/LatestValue.h"
 #include "hosted/opaltone/fx/FxRack.h"
 #include "hosted/opaltone/native/NativeFmEngine.h"
+#include "hosted/opaltone/processor/EngineHost.h"
 #include "hosted/opaltone/voice/OpaltoneSysEx.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -49,7 +53,7 @@ public:
     using juce::AudioProcessor::processBlock;
     void reset() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    double getTailLengthSeconds() const override { return 2.0; }
+    double getTailLengthSeconds() const override { return 8.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
@@ -63,10 +67,25 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==========================================================================
-    // Drops the firmware ROM and plays the native engine. No ROM is ever
-    // loaded here, so the voice stays as it is.
+    // The firmware image: checked by the store (false with its message, and
+    // nothing changed, when refused), then booted. Unloading plays the native
+    // engine; the voice stays as it is either way.
+    bool loadRomFile (const void* data, size_t size, const juce::String& path, juce::String& error);
+    bool loadRomFromFile (const juce::String& path, juce::String& error);
     void unloadRom();
-    bool isRomLoaded() const noexcept { return false; }
+    bool isRomLoaded() const { return store.hasFirmware(); }
+    // Factory voices for the machine's cartridge slot and first bank.
+    bool loadVoicesFile (const void* data, size_t size, const juce::String& path, juce::String& error);
+    void unloadVoices();
+
+    // "Native FM (no ROM)", "Emulator (booting...)" or "Emulator (firmware
+    // ROM)" with the image's file name and the faults the image ran into.
+    juce::String getStatusText() const { return host.statusText(); }
+    // The paths as the state holds them (kept when their files are missing).
+    const juce::String& getFirmwarePath() const noexcept { return romPath; }
+    const juce::String& getVoicesPath() const noexcept { return voicesPath; }
+    RomStore& getRomStore() noexcept { return store; }
+    EngineHost& getEngineHost() noexcept { return host; }
 
     // Makes the voice (clamped) the current voice and its edited copy, and
     // hands it to the engine.
@@ -101,8 +120,13 @@ public:
     void adoptVoiceFromMidi();
 
 private:
-    void timerCallback() override { adoptVoiceFromMidi(); }
+    void timerCallback() override
+    {
+        adoptVoiceFromMidi();
+        host.collect();
+    }
     void handVoiceToEngine();
+    void firmwareLoaded (const juce::String& path);
     void stateChanged();
     void copyReceivedMidi (const juce::MidiBuffer& midi, int receiveChannel) noexcept;
     void renderMono (float* mono, int count) noexcept;
@@ -123,6 +147,9 @@ private:
     std::atomic<bool> resetPending { false };
 
     NativeFmEngine engine;
+    RomStore store;
+    EngineHost host { store };
+    juce::String romPath, voicesPath;
     std::vector<float> mono, monoRight;
     juce::MidiBuffer received, passed, chordEvents;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain { 1.0f };

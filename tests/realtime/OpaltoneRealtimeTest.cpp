@@ -1,6 +1,8 @@
 // Opaltone's audio path: the chord unit, the effect rack, mono glides and the
-// SysEx the engine acts on, with voices handed over between the threads.
+// SysEx the engine acts on, with voices handed over between the threads; and
+// the emulated machine playing our test firmware.
 
+#include "OpaltoneTestFirmware.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosted/opaltone/voice/OpaltoneSysEx.h"
 
@@ -67,4 +69,60 @@ TEST (OpaltoneRealtime, ChordsEffectsAndSysExNeitherAllocateNorFree)
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The emulated machine on the audio thread: a booted test image playing keys,
+// controllers, serial MIDI and SysEx, with voices and function settings
+// handed to it, and a second image taken over at a block boundary.
+TEST (OpaltoneRealtime, TheMachineNeitherAllocatesNorFrees)
+{
+    brvl_opaltone::OPLTAudioProcessor opaltone;
+    opaltone.prepareToPlay (48000.0, 32);
+    const auto image = opaltonetest::testFirmware();
+    juce::String error;
+    ASSERT_TRUE (opaltone.loadRomFile (image.data(), image.size(), "/roms/test.bin", error));
+    opaltone.getEngineHost().waitForBoot();
+    auto* porta = opaltone.getParameterTree().getParameter ("fnPortaTime");
+    juce::AudioBuffer<float> buffer (2, 32);
+    const juce::uint8 change[] = { 0xf0, 0x43, 0x10, 0x01, 0x06, 0x03, 0xf7 };
+    std::vector<juce::MidiBuffer> blocks (96);
+    for (int b = 0; b < 96; ++b)
+    {
+        auto& midi = blocks[(size_t) b];
+        midi.ensureSize (4096);
+        if (b % 4 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1 + b % 2, 40 + b % 40, (juce::uint8) 90), 0);
+        if (b % 4 == 2)
+            midi.addEvent (juce::MidiMessage::noteOff (1 + b % 2, 40 + (b - 2) % 40), 3);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1 + b % 12, b), 6);
+        if (b == 40)
+            midi.addEvent (change, 7, 4);
+        if (b == 50)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 5);
+    }
+    auto second = image;
+    second[0x3000] ^= 0x01; // a different image: another machine
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    for (int b = 0; b < 96; ++b)
+    {
+        if (b == 30)
+        {
+            ASSERT_TRUE (opaltone.loadRomFile (second.data(), second.size(), "/roms/second.bin", error));
+            opaltone.getEngineHost().waitForBoot();
+        }
+        if (b % 16 == 8)
+        {
+            porta->setValueNotifyingHost ((float) (b % 32) / 32.0f);
+            opaltone.setCurrentVoice (brvl_opaltone::oplt::voiceFromBank (brvl_opaltone::oplt::starterBank(), b % 32));
+        }
+        auto midi = blocks[(size_t) b];
+        {
+            CountingScope counting;
+            opaltone.processBlock (buffer, midi);
+        }
+        EXPECT_EQ (audioThreadAllocations.load(), 0) << "block " << b;
+        EXPECT_EQ (audioThreadFrees.load(), 0) << "block " << b;
+    }
+    EXPECT_TRUE (opaltone.getStatusText().contains ("second.bin")) << opaltone.getStatusText();
 }

@@ -1,0 +1,158 @@
+#include "hosted/opaltone/emulator/OpaltoneMachine.h"
+
+namespace brvl_opaltone
+{
+bool MachineQueue::send (MachineMessage m) noexcept
+{
+    const auto w = writeIndex.load (std::memory_order_relaxed);
+    const auto next = (w + 1) % (capacity + 1);
+    if (next == readIndex.load (std::memory_order_acquire))
+        return false;
+    slots[w] = m;
+    writeIndex.store (next, std::memory_order_release);
+    return true;
+}
+
+bool MachineQueue::receive (MachineMessage& m) noexcept
+{
+    const auto r = readIndex.load (std::memory_order_relaxed);
+    if (r == writeIndex.load (std::memory_order_acquire))
+        return false;
+    m = slots[r];
+    readIndex.store ((r + 1) % (capacity + 1), std::memory_order_release);
+    return true;
+}
+
+Opaltone::Opaltone (MachineQueue& q) : chips (memory.data() + 0x3000), queue (q) {}
+
+void Opaltone::setMasterTune (int offset)
+{
+    if (offset < -256 || offset > 255)
+        return;
+    const int w = offset + 256;
+    memory[0x2311] = (std::uint8_t) (w >> 8);
+    memory[0x2312] = (std::uint8_t) w;
+}
+
+void Opaltone::selectRomBank (int bank)
+{
+    const auto set = voiceSet;
+    const size_t start = (size_t) (bank & 7) * 4096;
+    if (set == nullptr || set->size() < start + 4096)
+        return;
+    std::copy (set->begin() + (std::ptrdiff_t) start, set->begin() + (std::ptrdiff_t) (start + 4096), memory.begin() + 0x4000);
+    memory[0x2802] &= (std::uint8_t) ~0x20;
+}
+
+bool Opaltone::push (Ring& ring, std::uint8_t byte)
+{
+    ring.bytes[(size_t) ring.write] = byte;
+    ring.write = (ring.write + 1) % ringBytes;
+    if (ring.write == ring.read)
+    {
+        ++midiOverflows;
+        return false;
+    }
+    return true;
+}
+
+void Opaltone::midiInput (const std::uint8_t* bytes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        push (midiIn, bytes[i]);
+}
+
+bool Opaltone::midiOutput (std::uint8_t& byte)
+{
+    if (midiOut.empty())
+        return false;
+    byte = midiOut.bytes[(size_t) midiOut.read];
+    midiOut.read = (midiOut.read + 1) % ringBytes;
+    return true;
+}
+
+void Opaltone::latchEvent (std::uint8_t type, std::uint8_t value)
+{
+    eventType = type;
+    eventValue = value;
+    eventPending = true;
+    firstByteDelivered = false;
+}
+
+void Opaltone::step()
+{
+    HD6303R::step();
+    if (sciTxCycles >= byteCycles)
+    {
+        std::uint8_t b = 0;
+        if (sciTakeTransmitted (b))
+            push (midiOut, b);
+    }
+    if (sciRxCycles >= byteCycles && ! midiIn.empty() && (memory[0x11] & 0x80) == 0)
+    {
+        sciReceive (midiIn.bytes[(size_t) midiIn.read]);
+        midiIn.read = (midiIn.read + 1) % ringBytes;
+    }
+    if (SP >= 0x0001 && SP <= 0x263f)
+        ++stackFaults;
+    if ((memory[0x03] & 0x01) && eventPending && ! firstByteDelivered)
+    {
+        memory[0x02] = eventType;
+        memory[0x03] &= (std::uint8_t) ~0x02;
+        irq1Line = false;
+        firstByteDelivered = true;
+    }
+    if (executed && currentEntry->writesMemory)
+        writeHook (addr);
+}
+
+void Opaltone::writeHook (std::uint16_t at)
+{
+    if (at >= 0x3000 && at <= 0x30ff)
+    {
+        chips.writeHook (at - 0x3000);
+        return;
+    }
+    switch (at)
+    {
+        case 0x2800:
+            if (memory[0x2801] == 4)
+                lcd.instruction (memory[0x2800]);
+            else if (memory[0x2801] == 5)
+                lcd.data (memory[0x2800]);
+            break;
+        case 0x2805:
+        {
+            const auto mode = memory[0x2804], value = memory[0x2805];
+            if (mode & 0x84)
+                break;
+            if (mode & 0x40)
+                chips.setKeySync (false);
+            else if (mode & 0x20)
+                chips.setKeySync (true);
+            const int alg = value >> 3, fb = value & 7;
+            if (mode & 0x10)
+                for (int v = 0; v < ToneChips::voices; ++v)
+                    chips.setAlgorithm (v, alg, fb);
+            else
+                chips.setAlgorithm (mode & 0x0f, alg, fb);
+            break;
+        }
+        case 0x280a: dacVolume = memory[0x280a] & 7; break;
+        case 0x280c:
+            if (firstByteDelivered)
+            {
+                memory[0x02] = eventValue;
+                memory[0x03] &= (std::uint8_t) ~0x02;
+                firstByteDelivered = false;
+            }
+            else
+            {
+                eventPending = false;
+                irq1Line = true;
+            }
+            break;
+        default: break;
+    }
+}
+} // namespace brvl_opaltone

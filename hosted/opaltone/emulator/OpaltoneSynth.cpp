@@ -1,0 +1,166 @@
+#include "hosted/opaltone/emulator/OpaltoneSynth.h"
+
+#include "hosted/opaltone/native/NativeFmEngine.h"
+
+#include <samplerate.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace brvl_opaltone
+{
+namespace
+{
+constexpr float dacGains[8] = { 0.0f, 0.14822547f, 0.041753653f, 0.54070979f, 0.020876827f, 0.29018790f, 0.079331942f, 1.0f };
+constexpr float volumeFactor = 0.68179283f;
+
+long converterInput (void* data, float** samples) { return static_cast<OpaltoneSynth*> (data)->runLoop (samples); }
+} // namespace
+
+OpaltoneSynth::OpaltoneSynth (MachineQueue& q) : machine (q), queue (q)
+{
+    velocityCurve = makeVelocityCurve (0.4f);
+    int error = 0;
+    converter = src_callback_new (converterInput, SRC_SINC_FASTEST, 1, &error, this);
+    if (converter == nullptr)
+        throw std::runtime_error ("libsamplerate");
+    setSampleRate (48000.0);
+}
+
+OpaltoneSynth::~OpaltoneSynth() { src_delete (converter); }
+
+void OpaltoneSynth::setSampleRate (double rate)
+{
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+        rate = 48000.0;
+    hostRate = rate;
+    conversionRatio = rate / chipRate;
+    cyclesPerBuf = machineClock / rate * blockFrames;
+    smoothing = (float) (1.0 - std::exp (-2.0 * M_PI * 10.6 / rate));
+}
+
+long OpaltoneSynth::runLoop (float** data)
+{
+    *data = run.data();
+    int produced = 0;
+    budget += cyclesPerBuf;
+    while (budget > 0.0)
+    {
+        if (! machine.eventPending)
+        {
+            MachineMessage m = 0;
+            if (queue.receive (m))
+            {
+                const int type = m & 0xff, argument = m >> 8;
+                if (type == 42 || type == 43)
+                {
+                    const auto bit = (std::uint8_t) (type == 42 ? 0x01 : 0x02);
+                    if (argument != 0)
+                        machine.memory[0x2802] |= bit;
+                    else
+                        machine.memory[0x2802] &= (std::uint8_t) ~bit;
+                }
+                else
+                    machine.latchEvent ((std::uint8_t) type,
+                                        (std::uint8_t) (type < 159 || argument == 0 ? argument : (128 - argument) & 0xff));
+            }
+        }
+        machine.step();
+        const int cycles = std::max (1, machine.lastCycles);
+        if (produced < runBufferFrames)
+            machine.chips.clock (4 * cycles, run.data(), produced, runBufferFrames);
+        budget -= cycles;
+    }
+    // The converter reads a call without samples as the end of its input.
+    if (produced == 0)
+        run[(size_t) produced++] = 0.0f;
+    return produced;
+}
+
+void OpaltoneSynth::render()
+{
+    const long got = src_callback_read (converter, conversionRatio, blockFrames, out.data());
+    const int frames = got < 0 ? 0 : (int) std::min<long> (got, blockFrames);
+    if (frames < blockFrames)
+    {
+        // What was not written is silence, never the last block again.
+        ++shortBlocks;
+        std::fill (out.begin() + frames, out.end(), 0.0f);
+        return;
+    }
+    const float target = std::min (1.0f, dacGains[machine.dacVolume & 7] + expression + 1e-18f);
+    for (auto& s : out)
+    {
+        gain = gain * (1.0f - smoothing) + target * smoothing;
+        s *= gain * volumeFactor;
+    }
+    // Nothing listens to the firmware's MIDI out; it is drained so it never overflows.
+    std::uint8_t b = 0;
+    while (machine.midiOutput (b))
+    {
+    }
+}
+
+void OpaltoneSynth::sendKeyUps()
+{
+    for (int k = 0; k < (int) keysDown.size(); ++k)
+        if (keysDown[(size_t) k])
+        {
+            keysDown[(size_t) k] = false;
+            queue.send (machineMessage (159 + k, 0));
+        }
+}
+
+void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
+{
+    if (d == nullptr || length <= 0)
+        return;
+    const int status = d[0];
+    if (length <= 3 && status >= 0x80 && status < 0xf0 && (status & 0x0f) == machine.receiveChannel())
+    {
+        const int kind = status & 0xf0;
+        const int d1 = length > 1 ? d[1] & 0x7f : 0, d2 = length > 2 ? d[2] & 0x7f : 0;
+        if (kind == 0x80 || kind == 0x90)
+        {
+            if (d1 < 36 || d1 > 96)
+                return;
+            const int key = d1 - 36;
+            const bool down = kind == 0x90 && d2 > 0;
+            keysDown[(size_t) key] = down;
+            queue.send (machineMessage (d1 + 123, down ? velocityCurve[(size_t) d2] : 0));
+            return;
+        }
+        if (kind == 0xd0)
+        {
+            queue.send (machineMessage (149, d1));
+            return;
+        }
+        if (kind == 0xe0)
+        {
+            queue.send (machineMessage (145, d2));
+            return;
+        }
+        if (kind == 0xb0)
+        {
+            switch (d1)
+            {
+                case 0: return;
+                case 1: queue.send (machineMessage (146, d2)); return;
+                case 2: queue.send (machineMessage (148, d2)); return;
+                case 4: queue.send (machineMessage (147, d2)); return;
+                case 6: queue.send (machineMessage (144, d2)); return;
+                case 11: expression = (float) d2 / 127.0f; return;
+                case 32: machine.selectRomBank (d2 & 7); return;
+                case 64: queue.send (machineMessage (42, d2)); return;
+                case 65: queue.send (machineMessage (43, d2)); return;
+                // Only the keys that are down get a key-up, so a burst of
+                // all-notes-off never floods the handshake.
+                case 123: sendKeyUps(); break;
+                default: break;
+            }
+        }
+    }
+    machine.midiInput (d, length);
+}
+} // namespace brvl_opaltone

@@ -1,0 +1,71 @@
+#pragma once
+
+// The emulated Opaltone as an engine: the machine, the run loop that steps
+// it for one host buffer's worth of machine cycles and clocks its tone chips
+// alongside, the conversion of their 49096 Hz output to the host rate in
+// blocks of 128 samples, and the mapping of host MIDI onto the emulated
+// keyboard and panel (notes and controllers on the machine's receive
+// channel) or its serial MIDI input (everything else).
+//
+// Bounded whatever the image does: a run-loop call runs at most its budget
+// of cycles and every step costs at least one, and it always hands the
+// converter at least one sample. Nothing here allocates after construction.
+//
+// Threads: one at a time (the boot thread, then the audio thread).
+
+#include "hosted/opaltone/emulator/OpaltoneMachine.h"
+
+#include <array>
+#include <cstdint>
+
+struct SRC_STATE_tag;
+
+namespace brvl_opaltone
+{
+class OpaltoneSynth
+{
+public:
+    static constexpr double machineClock = 1178312.5;
+    static constexpr double chipRate = 49096.0;
+    static constexpr int blockFrames = 128;
+    static constexpr int runBufferFrames = 256;
+
+    // Throws std::runtime_error ("libsamplerate") when the converter cannot be made.
+    explicit OpaltoneSynth (MachineQueue& queue);
+    ~OpaltoneSynth();
+    OpaltoneSynth (const OpaltoneSynth&) = delete;
+    OpaltoneSynth& operator= (const OpaltoneSynth&) = delete;
+
+    void setSampleRate (double rate);
+    // 128 samples at the host rate into output().
+    void render();
+    const float* output() const { return out.data(); }
+    void handleMidi (const std::uint8_t* bytes, int length);
+
+    double cyclesPerBuffer() const { return cyclesPerBuf; }
+    double ratio() const { return conversionRatio; }
+    double sampleRate() const { return hostRate; }
+
+    // One call of the run loop, as the converter makes it.
+    long runLoop (float** data);
+
+    Opaltone machine;
+    MachineQueue& queue;
+    double budget = 0.0;
+    std::uint32_t shortBlocks = 0;
+
+private:
+    void sendKeyUps();
+
+    std::array<float, blockFrames> out {};
+    std::array<float, runBufferFrames> run {};
+    double hostRate = 48000.0;
+    double conversionRatio = 48000.0 / chipRate;
+    double cyclesPerBuf = machineClock / 48000.0 * blockFrames;
+    SRC_STATE_tag* converter = nullptr;
+    float expression = 0.0f;
+    float smoothing = 0.0f, gain = 0.0f;
+    std::array<std::uint8_t, 128> velocityCurve {};
+    std::array<bool, 61> keysDown {};
+};
+} // namespace brvl_opaltone

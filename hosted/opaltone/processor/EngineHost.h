@@ -1,0 +1,122 @@
+#pragma once
+
+// Runs the emulated Opaltone beside the native engine: boots a machine for
+// the firmware image the store holds, on a thread of its own, and hands it
+// to the audio thread at a block boundary once it is ready; then feeds it
+// MIDI, the voice and the function settings, presses its panel buttons at a
+// pace the firmware can follow, and renders it in blocks of 128 samples.
+//
+// A new image boots a new machine (the old one plays until the new one is
+// ready); the same image loaded again plays at once. Each machine owns the
+// image and voices it runs, so nothing it reads can change or go away under
+// it. The boot stops within one machine block when the host is destroyed.
+//
+// Threads: start, collect and the status run on the message thread;
+// setSampleRate from prepareToPlay; beginBlock, render, handleMidi, setVoice
+// and setFunctionSettings on the audio thread, which neither allocates,
+// frees nor waits: machines are made and freed on the message thread.
+
+#include "hosted/opaltone/emulator/OpaltoneSynth.h"
+#include "hosted/opaltone/voice/OpaltoneParameters.h"
+#include "hosted/opaltone/voice/RomStore.h"
+
+#include <atomic>
+#include <thread>
+
+namespace brvl_opaltone
+{
+class EngineHost
+{
+public:
+    explicit EngineHost (RomStore& store);
+    ~EngineHost();
+
+    // Message thread.
+    void start();
+    void collect();
+    bool firmwarePresent() const { return present.load(); }
+    bool isBooting() const;
+    bool isRunning() const { return liveShared.load() != nullptr; }
+    juce::String statusText() const;
+    // The machine's display, 16 characters and a zero each.
+    void getLcdText (char* line1, char* line2) const;
+    // Machine blocks the last finished boot ran.
+    int lastBootBlocks() const { return bootBlocks.load(); }
+    // Waits for a running boot to end (tests and offline renders).
+    void waitForBoot();
+
+    // prepareToPlay (no block running).
+    void setSampleRate (double rate);
+
+    // Audio thread.
+    // Takes a booted machine over; true when the emulator plays this block.
+    bool beginBlock() noexcept;
+    void render (float* out, int count) noexcept;
+    void handleMidi (const juce::uint8* data, int length) noexcept;
+    void setVoice (const oplt::Voice& voice) noexcept;
+    void setFunctionSettings (const FunctionSettings& settings) noexcept;
+
+    struct Machine
+    {
+        MachineQueue queue;
+        OpaltoneSynth synth { queue };
+        RomStore::Snapshot firmware;
+        juce::String imageName;
+        int bootBlocks = 0;
+    };
+    // The machine the audio thread plays (tests look at it between blocks).
+    Machine* liveMachine() const { return liveShared.load(); }
+
+    // Delays of the panel-button queue, in machine blocks.
+    static constexpr int buttonGap = 8, buttonHold = 20;
+
+private:
+    bool boot (Machine& m, double rate);
+    bool runFor (Machine& m, double seconds, double rate);
+    void tapButton (Machine& m, int code, double rate);
+    void stopBoot();
+    void pressButton (int code) noexcept;
+    void processButtonQueue() noexcept;
+    void sendFunctionSettings (bool force) noexcept;
+    void copyDisplay (const Machine& m) noexcept;
+
+    RomStore& store;
+    std::atomic<bool> present { false };
+    std::atomic<double> hostRate { 48000.0 };
+
+    // Boot: the machine being booted belongs to the boot thread until it is handed off.
+    std::thread bootThread;
+    std::atomic<bool> cancel { false }, bootDone { false };
+    Machine* bootingMachine = nullptr;
+    RomStore::Snapshot bootedImage;
+    std::atomic<int> bootBlocks { 0 };
+
+    std::atomic<Machine*> handoff { nullptr }, retired { nullptr }, liveShared { nullptr };
+    Machine* live = nullptr;
+    bool primed = false;
+
+    struct ButtonEvent
+    {
+        int delay = 0;
+        juce::uint8 code = 0;
+        bool press = false;
+    };
+    std::array<ButtonEvent, 64> buttons {};
+    int buttonCount = 0;
+
+    oplt::Voice hostVoice {};
+    FunctionSettings settings, sent;
+    std::array<int, 14> sentValues {};
+    int sentTune = 0;
+    bool sentProtect = false;
+
+    std::array<float, OpaltoneSynth::blockFrames> block {};
+    int readPosition = OpaltoneSynth::blockFrames;
+
+    // What the audio thread saw last, for the message thread.
+    mutable juce::SpinLock displayLock;
+    char display[2][17] {};
+    std::atomic<std::uint32_t> illegalOpcodes { 0 }, romWrites { 0 }, shortBlocks { 0 };
+    std::atomic<bool> haltedBlock { false };
+};
+} // namespace brvl_opaltone

@@ -1,0 +1,536 @@
+// The emulated Opaltone: its processor's instructions, timer and faults, the
+// tone chips' tables and silence, the display controller, the run loop's
+// time base, and the machine booted with our test firmware playing an A4
+// and showing "HELLO"; crafted images that trap, halt, write into ROM or
+// read a word across the top of memory run in bounded time and are counted.
+
+#include "OpaltoneTestFirmware.h"
+#include "SignalTestSupport.h"
+#include "hosted/opaltone/emulator/OpaltoneSynth.h"
+#include "hosted/opaltone/processor/EngineHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace brvl_opaltone;
+
+namespace
+{
+// A core with a program in RAM at 0x0200, after the reset values of its registers.
+struct Core
+{
+    HD6303R cpu;
+    explicit Core (std::initializer_list<std::uint8_t> program)
+    {
+        cpu.memory[0xfffe] = 0x02;
+        cpu.memory[0xffff] = 0x00;
+        cpu.reset();
+        cpu.I = 0;
+        cpu.SP = 0x01ff;
+        std::uint16_t at = 0x0200;
+        for (auto b : program)
+            cpu.memory[at++] = b;
+    }
+};
+
+std::vector<float> renderMachine (EngineHost& host, int samples)
+{
+    std::vector<float> out ((size_t) samples);
+    for (int at = 0; at < samples; at += 32)
+    {
+        EXPECT_TRUE (host.beginBlock());
+        host.render (out.data() + at, std::min (32, samples - at));
+    }
+    return out;
+}
+
+void bootTestImage (RomStore& store, EngineHost& host, const std::vector<std::uint8_t>& image)
+{
+    juce::String error;
+    ASSERT_TRUE (store.loadFirmware (image.data(), image.size(), "/firmware/test.bin", error)) << error;
+    host.start();
+    host.waitForBoot();
+}
+} // namespace
+
+TEST (OpaltoneCpu, InstructionsGiveTheirResultsAndFlags)
+{
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<std::uint8_t> program;
+        std::function<void (HD6303R&)> setUp;
+        std::function<void (const HD6303R&)> check;
+    };
+    const Case cases[] = {
+        { "NEGA 0x80", { 0x40 }, [] (HD6303R& c) { c.setA (0x80); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x80); EXPECT_EQ (c.N, 1); EXPECT_EQ (c.V, 1); EXPECT_EQ (c.C, 1); } },
+        { "NEGA 0", { 0x40 }, [] (HD6303R& c) { c.setA (0); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0); EXPECT_EQ (c.Z, 1); EXPECT_EQ (c.V, 0); EXPECT_EQ (c.C, 0); } },
+        { "DAA 0x9A", { 0x19 }, [] (HD6303R& c) { c.setA (0x9a); c.H = 0; c.C = 0; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x00); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.Z, 1); } },
+        { "MUL FF x FF", { 0x3d }, [] (HD6303R& c) { c.D = 0xffff; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.D, 0xfe01); EXPECT_EQ (c.C, 0); } },
+        { "LSRD 0001", { 0x04 }, [] (HD6303R& c) { c.D = 0x0001; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.D, 0); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.Z, 1); EXPECT_EQ (c.V, 1); EXPECT_EQ (c.N, 0); } },
+        { "XGDX", { 0x18 }, [] (HD6303R& c) { c.D = 0x1234; c.IX = 0xabcd; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.D, 0xabcd); EXPECT_EQ (c.IX, 0x1234); EXPECT_EQ (c.op2, 0xabcd); } },
+        { "ASRA 0x81", { 0x47 }, [] (HD6303R& c) { c.setA (0x81); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0xc0); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.N, 1); EXPECT_EQ (c.V, 0); } },
+        { "ROLA 0x40", { 0x49 }, [] (HD6303R& c) { c.setA (0x40); c.C = 0; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x80); EXPECT_EQ (c.C, 0); EXPECT_EQ (c.N, 1); EXPECT_EQ (c.V, 1); } },
+        { "RORA 0x01", { 0x46 }, [] (HD6303R& c) { c.setA (0x01); c.C = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x80); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.N, 1); EXPECT_EQ (c.V, 0); } },
+        { "TSTA", { 0x4d }, [] (HD6303R& c) { c.setA (0x85); c.V = 1; c.C = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x85); EXPECT_EQ (c.V, 0); EXPECT_EQ (c.C, 0); EXPECT_EQ (c.N, 1); } },
+        { "ADDA 0x7F + 1", { 0x8b, 0x01 }, [] (HD6303R& c) { c.setA (0x7f); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x80); EXPECT_EQ (c.V, 1); EXPECT_EQ (c.C, 0); EXPECT_EQ (c.H, 1); } },
+        { "SUBD 0000 - 0001", { 0x83, 0x00, 0x01 }, [] (HD6303R& c) { c.D = 0; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.D, 0xffff); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.N, 1); } },
+        { "LDD direct 0xFF", { 0xdc, 0xff }, [] (HD6303R& c) { c.memory[0xff] = 0x12; c.memory[0x100] = 0x34; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.D, 0x1234); EXPECT_EQ (c.addr, 0xff); } },
+        { "LDX extended 0xFFFF", { 0xfe, 0xff, 0xff }, [] (HD6303R& c) { c.memory[0xffff] = 0xab; c.memory[0x0000] = 0xcd; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.IX, 0xabcd); } },
+        { "LDAA indexed wraps", { 0xa6, 0x10 }, [] (HD6303R& c) { c.IX = 0xfff8; c.memory[0x0008] = 0x5a; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x5a); EXPECT_EQ (c.addr, 0x0008); } },
+        { "BRA -2", { 0x20, 0xfe }, nullptr, [] (const HD6303R& c) { EXPECT_EQ (c.PC, 0x0200); } },
+        { "JSR then RTS", { 0xbd, 0x03, 0x00 }, [] (HD6303R& c) { c.memory[0x300] = 0x39; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.PC, 0x0300); EXPECT_EQ (c.word ((std::uint16_t) (c.SP + 1)), 0x0203); } },
+        { "SWI with I set", { 0x3f }, [] (HD6303R& c) { c.I = 1; c.memory[0xfffa] = 0x04; c.memory[0xfffb] = 0x00; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.PC, 0x0400); EXPECT_EQ (c.SP, 0x01ff - 7); } },
+        { "TIM leaves C", { 0x7b, 0x01, 0x40 }, [] (HD6303R& c) { c.C = 1; c.memory[0x40] = 0x01; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.C, 1); EXPECT_EQ (c.Z, 0); EXPECT_EQ (c.memory[0x40], 0x01); } },
+        { "AIM stores", { 0x71, 0x0f, 0x40 }, [] (HD6303R& c) { c.memory[0x40] = 0xf3; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.memory[0x40], 0x03); } },
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.name);
+        Core core (test.program);
+        if (test.setUp)
+            test.setUp (core.cpu);
+        core.cpu.step();
+        test.check (core.cpu);
+    }
+}
+
+TEST (OpaltoneCpu, TheTwentySixUndefinedOpcodesTrapAndCostTime)
+{
+    const std::vector<int> undefined { 0x00, 0x02, 0x03, 0x12, 0x13, 0x14, 0x15, 0x1c, 0x1d, 0x1e, 0x1f, 0x41, 0x42,
+                                       0x45, 0x4b, 0x4e, 0x51, 0x52, 0x55, 0x5b, 0x5e, 0x87, 0x8f, 0xc7, 0xcd, 0xcf };
+    std::vector<int> found;
+    for (int i = 0; i < 256; ++i)
+        if (! HD6303R::opcodeTable()[(size_t) i].defined)
+            found.push_back (i);
+    EXPECT_EQ (found, undefined);
+
+    for (int opcode : undefined)
+    {
+        SCOPED_TRACE (opcode);
+        Core core ({ (std::uint8_t) opcode });
+        core.cpu.I = 1; // masked or not, it traps
+        core.cpu.memory[0xffee] = 0x05;
+        core.cpu.memory[0xffef] = 0x00;
+        core.cpu.step();
+        EXPECT_EQ (core.cpu.PC, 0x0500);
+        EXPECT_EQ (core.cpu.illegalOpcodes, 1u);
+        EXPECT_GE (core.cpu.lastCycles, 1);
+        EXPECT_EQ (core.cpu.word ((std::uint16_t) (core.cpu.SP + 6)), 0x0201);
+    }
+}
+
+TEST (OpaltoneCpu, TimerCompareAndItsClearingSequence)
+{
+    // PSHA takes 4 cycles.
+    Core a ({ 0x36 });
+    a.cpu.memory[0x09] = 0xff;
+    a.cpu.memory[0x0a] = 0xfe;
+    a.cpu.step();
+    EXPECT_NE (a.cpu.memory[0x08] & 0x40, 0) << "FFFE + 4 against FFFF";
+    EXPECT_EQ (a.cpu.word (0x09), 0x0002);
+
+    Core b ({ 0x36 });
+    b.cpu.memory[0x09] = 0xff;
+    b.cpu.memory[0x0a] = 0xfe;
+    b.cpu.memory[0x0b] = 0x00;
+    b.cpu.memory[0x0c] = 0x01;
+    b.cpu.step();
+    EXPECT_EQ (b.cpu.memory[0x08] & 0x40, 0) << "the compare uses the sum before it wraps";
+
+    // Read TCSR with OCF set, then write OCR: OCF clears. Writing TCSR cannot set it.
+    Core c ({ 0x96, 0x08, 0x97, 0x0b, 0x86, 0xff, 0x97, 0x08 });
+    c.cpu.memory[0x08] = 0x40;
+    c.cpu.step();
+    c.cpu.step();
+    EXPECT_EQ (c.cpu.memory[0x08] & 0x40, 0);
+    c.cpu.step();
+    c.cpu.step();
+    EXPECT_EQ (c.cpu.memory[0x08], 0x1f);
+}
+
+TEST (OpaltoneCpu, HaltedCoreKeepsTimeAndWakesOnAnInterrupt)
+{
+    for (const bool sleep : { false, true })
+    {
+        SCOPED_TRACE (sleep ? "SLP" : "WAI");
+        Core core ({ (std::uint8_t) (sleep ? 0x1a : 0x3e) });
+        core.cpu.memory[0xfff8] = 0x06;
+        core.cpu.memory[0xfff9] = 0x00;
+        core.cpu.step();
+        ASSERT_TRUE (core.cpu.halted);
+        const auto counter = core.cpu.word (0x09);
+        for (int i = 0; i < 10; ++i)
+            core.cpu.step();
+        EXPECT_TRUE (core.cpu.halted);
+        EXPECT_GT (core.cpu.word (0x09), counter) << "the timer runs on";
+        core.cpu.irq1Line = false;
+        core.cpu.step();
+        EXPECT_FALSE (core.cpu.halted);
+        EXPECT_EQ (core.cpu.PC, 0x0600);
+        EXPECT_EQ (core.cpu.SP, 0x01ff - 7) << "registers stacked once";
+        EXPECT_EQ (core.cpu.I, 1);
+    }
+}
+
+TEST (OpaltoneCpu, StoresIntoTheFirmwareAreaChangeNothing)
+{
+    Core core ({ 0xb7, 0xc0, 0x00, 0xfd, 0xff, 0xff, 0x36 });
+    core.cpu.memory[0xc000] = 0x11;
+    core.cpu.memory[0xffff] = 0x22;
+    core.cpu.setA (0x99);
+    core.cpu.step(); // STAA 0xC000
+    core.cpu.step(); // STD 0xFFFF: the second byte goes to 0x0000
+    EXPECT_EQ (core.cpu.memory[0xc000], 0x11);
+    EXPECT_EQ (core.cpu.memory[0xffff], 0x22);
+    EXPECT_EQ (core.cpu.memory[0x0000], core.cpu.b());
+    EXPECT_EQ (core.cpu.romWrites, 2u);
+    core.cpu.SP = 0xc100;
+    core.cpu.step(); // PSHA onto a stack in ROM
+    EXPECT_EQ (core.cpu.memory[0xc100], 0x00);
+}
+
+TEST (OpaltoneToneChips, TablesAndSilenceWithoutAKey)
+{
+    const auto& logSine = ToneChips::logSineTable();
+    EXPECT_EQ (logSine[0], 10597);
+    EXPECT_EQ (logSine[511], 513);
+    EXPECT_EQ (logSine[1022], 0);
+    EXPECT_EQ (logSine[1023], 0);
+    const auto& exp = ToneChips::expTable();
+    EXPECT_EQ (exp[0], 64u);
+    EXPECT_EQ (exp[1023], 127u);
+    EXPECT_EQ (exp[8192], 16384u);
+    EXPECT_EQ (exp[16383], 4191232u);
+
+    std::array<std::uint8_t, 256> regs {};
+    ToneChips chips (regs.data());
+    std::array<float, 64> out {};
+    int count = 0;
+    chips.clock (96 * 64, out.data(), count, 64);
+    EXPECT_EQ (count, 64);
+    for (float s : out)
+        EXPECT_EQ (s, 0.0f);
+    // A key event for a voice that does not exist touches nothing.
+    regs[0xf1] = 0xfd;
+    chips.writeHook (0xf1);
+    for (int v = 0; v < 16; ++v)
+        EXPECT_TRUE (chips.envelope (0, v).gateOff);
+}
+
+TEST (OpaltoneLcd, AddressesStayInsideTheDisplayMemory)
+{
+    LcdController lcd;
+    const auto fresh = lcd.snapshot();
+    for (int i = 0; i < 80; ++i)
+        EXPECT_EQ (fresh[(size_t) i], 0x20);
+    EXPECT_EQ (fresh[87], 1);
+
+    lcd.instruction (0x38);
+    lcd.instruction (0xc0);
+    EXPECT_EQ (lcd.addressCounter, 40);
+    lcd.instruction (0x80);
+    EXPECT_EQ (lcd.addressCounter, 0);
+    lcd.instruction (0xff); // 0x7F - 24 = 103, past the memory
+    lcd.data ('X');
+    EXPECT_LE (lcd.addressCounter, 79);
+    lcd.instruction (0x06);
+    lcd.instruction (0x80 + 0x67); // 103 - 24 = 79
+    lcd.data ('Y');
+    EXPECT_EQ (lcd.addressCounter, 79);
+    lcd.instruction (0x04);
+    lcd.instruction (0x80);
+    lcd.data ('Z');
+    EXPECT_EQ (lcd.addressCounter, 79);
+    lcd.instruction (0x7f); // CGRAM 63
+    lcd.instruction (0x14);
+    lcd.instruction (0x14);
+    lcd.data (0x1f);
+    EXPECT_LE (lcd.addressCounter, 63);
+    lcd.instruction (0x01);
+    EXPECT_EQ (lcd.ddram[0], 0x20);
+    EXPECT_FALSE (lcd.ddramSelected);
+}
+
+TEST (OpaltoneRunLoop, CyclesPerBufferAndBoundedCalls)
+{
+    MachineQueue queue;
+    OpaltoneSynth synth (queue);
+    synth.setSampleRate (48000.0);
+    EXPECT_NEAR (synth.cyclesPerBuffer(), 3142.166667, 1e-6);
+    EXPECT_NEAR (synth.ratio(), 0.97767639, 1e-8);
+    synth.setSampleRate (44100.0);
+    EXPECT_NEAR (synth.cyclesPerBuffer(), 3420.045351, 1e-6);
+
+    // An empty machine (memory all zero) runs undefined opcode 0x00 and traps
+    // into it for ever: every call still ends, and always gives samples.
+    synth.setSampleRate (48000.0);
+    for (int i = 0; i < 20; ++i)
+    {
+        float* data = nullptr;
+        const long n = synth.runLoop (&data);
+        EXPECT_GE (n, 1);
+        EXPECT_LE (n, OpaltoneSynth::runBufferFrames);
+        EXPECT_LE (synth.budget, 0.0);
+    }
+    EXPECT_GT (synth.machine.illegalOpcodes, 0u);
+
+    // 1024 messages fit in the queue, the 1025th does not.
+    MachineQueue q;
+    for (int i = 0; i < MachineQueue::capacity; ++i)
+        ASSERT_TRUE (q.send (machineMessage (160, i)));
+    EXPECT_FALSE (q.send (machineMessage (160, 0)));
+}
+
+TEST (OpaltoneMachine, TestFirmwareBootsShowsHelloAndPlaysA4)
+{
+    RomStore store;
+    EngineHost host (store);
+    host.setSampleRate (48000.0);
+    bootTestImage (store, host, opaltonetest::testFirmware());
+    EXPECT_EQ (host.lastBootBlocks(), 1446);
+
+    EXPECT_TRUE (host.beginBlock());
+    char line1[17], line2[17];
+    host.getLcdText (line1, line2);
+    EXPECT_EQ (juce::String (line1), "HELLO           ");
+    EXPECT_TRUE (host.statusText().startsWith ("Emulator (firmware ROM) - test.bin")) << host.statusText();
+
+    const juce::uint8 noteOn[3] = { 0x90, 69, 100 };
+    host.handleMidi (noteOn, 3);
+    const auto out = renderMachine (host, 24000);
+    const std::vector<float> tail (out.begin() + 4800, out.end());
+    for (float s : out)
+        ASSERT_TRUE (std::isfinite (s));
+    EXPECT_GT (brimvale::test::rmsOf (tail, 0, tail.size()), 0.01);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (tail, 48000.0), 440.0, 1.5);
+
+    // The key up silences it.
+    const juce::uint8 noteOff[3] = { 0x80, 69, 0 };
+    host.handleMidi (noteOff, 3);
+    const auto after = renderMachine (host, 24000);
+    EXPECT_LT (brimvale::test::rmsOf (after, 12000, 24000), 1e-4);
+
+    // A note on another channel than the machine's reaches the firmware as
+    // serial MIDI, and it plays that too.
+    const juce::uint8 serialOn[3] = { 0x93, 81, 100 };
+    host.handleMidi (serialOn, 3);
+    const auto serial = renderMachine (host, 24000);
+    const std::vector<float> serialTail (serial.begin() + 4800, serial.end());
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (serialTail, 48000.0), 880.0, 3.0);
+}
+
+TEST (OpaltoneMachine, CraftedImagesRunInBoundedTimeAndAreCounted)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> image;
+        std::function<void (const Opaltone&)> check;
+    };
+    using opaltonetest::craftedFirmware;
+    const Case cases[] = {
+        { "trap vector into undefined opcodes", craftedFirmware ({ 0x00 }, { { 0xffee, 0xc000 } }),
+          [] (const Opaltone& m) { EXPECT_GT (m.illegalOpcodes, 1000u); } },
+        { "WAI with no interrupt", craftedFirmware ({ 0x0f, 0x3e }),
+          [] (const Opaltone& m) { EXPECT_TRUE (m.halted); } },
+        { "SLP with no interrupt", craftedFirmware ({ 0x0f, 0x1a }),
+          [] (const Opaltone& m) { EXPECT_TRUE (m.halted); } },
+        { "stores into ROM", craftedFirmware ({ 0x86, 0x55, 0xb7, 0xc0, 0x00, 0xb7, 0xff, 0xfe, 0x20, 0xf6 }),
+          [] (const Opaltone& m) { EXPECT_GT (m.romWrites, 100u); EXPECT_EQ (m.memory[0xc000], 0x86); EXPECT_EQ (m.word (0xfffe), 0xc000); } },
+        { "operand word at 0xFFFF", craftedFirmware ({ 0xfe, 0xff, 0xff, 0xdc, 0xff, 0x20, 0xf9 }),
+          [] (const Opaltone& m) { EXPECT_EQ (m.IX, (std::uint16_t) (m.memory[0xffff] << 8 | m.memory[0])); } },
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.name);
+        MachineQueue queue;
+        OpaltoneSynth synth (queue);
+        std::copy (test.image.begin(), test.image.end(), synth.machine.memory.begin() + 0xc000);
+        synth.machine.reset();
+        for (int block = 0; block < 40; ++block)
+        {
+            synth.render();
+            for (int i = 0; i < OpaltoneSynth::blockFrames; ++i)
+                ASSERT_TRUE (std::isfinite (synth.output()[i]));
+        }
+        EXPECT_EQ (synth.shortBlocks, 0u);
+        test.check (synth.machine);
+    }
+}
+
+TEST (OpaltoneMachine, ASecondImageBootsItsOwnMachineAndDestroyingDuringTheBootReturnsAtOnce)
+{
+    RomStore store;
+    EngineHost host (store);
+    const auto started = std::chrono::steady_clock::now();
+    bootTestImage (store, host, opaltonetest::testFirmware());
+    const auto fullBoot = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE (host.beginBlock());
+    auto* first = host.liveMachine();
+
+    // Another image (a different display text) boots a machine of its own;
+    // the first plays until it is ready.
+    auto second = opaltonetest::testFirmware();
+    for (size_t i = 0; i + 5 < second.size(); ++i)
+        if (std::equal (second.begin() + (long) i, second.begin() + (long) i + 5, "HELLO"))
+            std::copy_n ("WORLD", 5, second.begin() + (long) i);
+    juce::String error;
+    ASSERT_TRUE (store.loadFirmware (second.data(), second.size(), "/firmware/second.bin", error));
+    host.start();
+    EXPECT_EQ (host.statusText(), "Emulator (booting...)");
+    host.waitForBoot();
+    ASSERT_TRUE (host.beginBlock());
+    EXPECT_NE (host.liveMachine(), first);
+    host.collect();
+    char line1[17], line2[17];
+    float scratch[128];
+    host.render (scratch, 128);
+    host.getLcdText (line1, line2);
+    EXPECT_EQ (juce::String (line1).trim(), "WORLD");
+    EXPECT_TRUE (host.statusText().contains ("second.bin")) << host.statusText();
+
+    // Unloading switches to the native side; the same image again plays at once.
+    store.unloadFirmware();
+    host.start();
+    EXPECT_FALSE (host.beginBlock());
+    ASSERT_TRUE (store.loadFirmware (second.data(), second.size(), "/firmware/second.bin", error));
+    host.start();
+    EXPECT_TRUE (host.beginBlock());
+
+    // A host destroyed while it boots stops the boot within a machine block.
+    RomStore other;
+    ASSERT_TRUE (other.loadFirmware (second.data(), second.size(), "/firmware/second.bin", error));
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        EngineHost doomed (other);
+        doomed.start();
+    }
+    const auto cancelled = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT (cancelled * 4, fullBoot);
+}
+
+TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
+{
+    MachineQueue queue;
+    OpaltoneSynth synth (queue);
+    auto& m = synth.machine;
+    const auto runOnce = [&] {
+        float* data = nullptr;
+        synth.runLoop (&data);
+    };
+
+    // Pedals set their switch bits; a key message is latched with 128 - velocity.
+    queue.send (machineMessage (42, 127));
+    runOnce();
+    EXPECT_EQ (m.memory[0x2802] & 0x01, 0x01);
+    queue.send (machineMessage (42, 0));
+    runOnce();
+    EXPECT_EQ (m.memory[0x2802] & 0x01, 0x00);
+    queue.send (machineMessage (160, 100));
+    runOnce();
+    EXPECT_TRUE (m.eventPending);
+    EXPECT_EQ (m.eventType, 160);
+    EXPECT_EQ (m.eventValue, 28);
+    m.eventPending = false;
+
+    MachineMessage out = 0;
+    while (queue.receive (out))
+    {
+    }
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> midi;
+        std::vector<MachineMessage> events;
+        int serialBytes;
+    };
+    const Case cases[] = {
+        { "note on, velocity 0 is a key up", { 0x90, 60, 0 }, { machineMessage (183, 0) }, 0 },
+        { "note 35 is dropped", { 0x90, 35, 100 }, {}, 0 },
+        { "note 97 on another channel goes out as MIDI", { 0x92, 97, 100 }, {}, 3 },
+        { "modulation wheel", { 0xb0, 1, 64 }, { machineMessage (146, 64) }, 0 },
+        { "pitch bend takes the high byte", { 0xe0, 0x11, 0x50 }, { machineMessage (145, 0x50) }, 0 },
+        { "controller 7 reaches the firmware as MIDI", { 0xb0, 7, 100 }, {}, 3 },
+        { "NRPN selects (98, 99) are MIDI, nothing else", { 0xb0, 99, 1 }, {}, 3 },
+        { "NRPN low select", { 0xb0, 98, 127 }, {}, 3 },
+        { "SysEx goes out as MIDI", { 0xf0, 0x43, 0x10, 0x08, 64, 1, 0xf7 }, {}, 7 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int before = m.midiInputWaiting();
+        synth.handleMidi (c.midi.data(), (int) c.midi.size());
+        std::vector<MachineMessage> got;
+        while (queue.receive (out))
+            got.push_back (out);
+        EXPECT_EQ (got, c.events);
+        EXPECT_EQ (m.midiInputWaiting() - before, c.serialBytes);
+    }
+    EXPECT_FALSE (m.chips.isClean());
+
+    // All notes off: key-ups for the keys that are down, not for all 61.
+    const std::uint8_t down60[] = { 0x90, 60, 100 }, down72[] = { 0x90, 72, 100 }, allOff[] = { 0xb0, 123, 0 };
+    synth.handleMidi (down60, 3);
+    synth.handleMidi (down72, 3);
+    synth.handleMidi (allOff, 3);
+    std::vector<MachineMessage> got;
+    while (queue.receive (out))
+        got.push_back (out);
+    ASSERT_EQ (got.size(), 4u);
+    EXPECT_EQ (got[2], machineMessage (183, 0));
+    EXPECT_EQ (got[3], machineMessage (195, 0));
+}
+
+TEST (OpaltoneMachine, FunctionSettingsReachTheMachinesRam)
+{
+    RomStore store;
+    EngineHost host (store);
+    bootTestImage (store, host, opaltonetest::testFirmware());
+    ASSERT_TRUE (host.beginBlock());
+    float scratch[128];
+    host.render (scratch, 128); // primes: voice, buttons, every setting
+    auto& memory = host.liveMachine()->synth.machine.memory;
+    const struct
+    {
+        int tune, high, low;
+    } cases[] = { { -256, 0x00, 0x00 }, { 255, 0x01, 0xff }, { 0, 0x01, 0x00 }, { 999, 0x01, 0xff } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.tune);
+        FunctionSettings s;
+        s.masterTune = c.tune;
+        host.setFunctionSettings (s);
+        EXPECT_EQ (memory[0x2311], c.high);
+        EXPECT_EQ (memory[0x2312], c.low);
+    }
+    // The voice is written into internal voice 1 for the firmware to read.
+    auto voice = oplt::starterBank();
+    oplt::Voice v;
+    oplt::unpackVoice (voice.data() + 5 * 128, v);
+    host.setVoice (v);
+    juce::uint8 packed[128];
+    oplt::packVoice (v, packed);
+    EXPECT_TRUE (std::equal (packed, packed + 128, memory.begin() + 0x1000));
+}

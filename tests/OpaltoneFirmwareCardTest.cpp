@@ -1,0 +1,191 @@
+// The Opaltone card with a firmware image: it plays the native engine, takes
+// our test image from a file, plays the machine once it has booted (an A4 at
+// its pitch, "HELLO" on the display), keeps the image's path in its state
+// (also when the file has gone), reports a crafted image's faults in its
+// status, and is deleted during a boot without waiting for it; in a patch,
+// its firmware path, voice and settings come back with the patch.
+
+#include "OpaltoneTestFirmware.h"
+#include "OpaltoneTestSupport.h"
+#include "SignalTestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+using brvl_opaltone::OPLTAudioProcessor;
+
+using opaltone_test::play;
+using opaltone_test::stateOf;
+
+namespace
+{
+juce::File writeImage (const juce::File& file, const std::vector<std::uint8_t>& image)
+{
+    EXPECT_TRUE (file.replaceWithData (image.data(), image.size()));
+    return file;
+}
+
+
+
+std::unique_ptr<OPLTAudioProcessor> prepared()
+{
+    auto p = std::make_unique<OPLTAudioProcessor>();
+    p->prepareToPlay (48000.0, 32);
+    return p;
+}
+} // namespace
+
+TEST (OpaltoneFirmwareCard, PlaysNativeThenTheMachineAndKeepsItsPathInTheState)
+{
+    const juce::TemporaryFile temp (".bin");
+    const auto file = writeImage (temp.getFile(), opaltonetest::testFirmware());
+    auto p = prepared();
+    EXPECT_EQ (p->getStatusText(), "Native FM (no ROM)");
+    const auto native = play (*p, { juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) }, 4800);
+    EXPECT_GT (brimvale::test::rmsOf (native, 0, native.size()), 0.001);
+    play (*p, { juce::MidiMessage::noteOff (1, 69) }, 48000);
+
+    juce::String error;
+    ASSERT_TRUE (p->loadRomFromFile (file.getFullPathName(), error)) << error;
+    EXPECT_EQ (p->getStatusText(), "Emulator (booting...)");
+    p->getEngineHost().waitForBoot();
+    const auto a4 = play (*p, { juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) }, 24000);
+    EXPECT_TRUE (p->getStatusText().startsWith ("Emulator (firmware ROM) - " + file.getFileName())) << p->getStatusText();
+    const std::vector<float> tail (a4.begin() + 4800, a4.end());
+    EXPECT_GT (brimvale::test::rmsOf (tail, 0, tail.size()), 0.01);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (tail, 48000.0), 440.0, 1.5);
+    char line1[17], line2[17];
+    p->getEngineHost().getLcdText (line1, line2);
+    EXPECT_EQ (juce::String (line1).trim(), "HELLO");
+
+    // A state saved and restored: the image comes back from its path and
+    // boots; saving again gives the same bytes.
+    const auto saved = stateOf (*p);
+    auto q = prepared();
+    q->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (q->isRomLoaded());
+    EXPECT_EQ (q->getFirmwarePath(), file.getFullPathName());
+    q->getEngineHost().waitForBoot();
+    play (*q, {}, 64);
+    EXPECT_TRUE (q->getStatusText().startsWith ("Emulator (firmware ROM)")) << q->getStatusText();
+    EXPECT_EQ (stateOf (*q), saved);
+
+    // Without the file the card plays natively and keeps the path it was given.
+    const auto gone = file.getSiblingFile ("moved-away.bin");
+    juce::XmlElement* xml = nullptr;
+    auto tree = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (tree, nullptr);
+    xml = tree.get();
+    xml->setAttribute ("romPath", gone.getFullPathName());
+    juce::MemoryBlock missing;
+    juce::AudioProcessor::copyXmlToBinary (*xml, missing);
+    auto r = prepared();
+    r->setStateInformation (missing.getData(), (int) missing.getSize());
+    EXPECT_FALSE (r->isRomLoaded());
+    EXPECT_EQ (r->getStatusText(), "Native FM (no ROM)");
+    EXPECT_EQ (r->getFirmwarePath(), gone.getFullPathName());
+    EXPECT_TRUE (stateOf (*r).toString().isNotEmpty());
+    auto again = juce::AudioProcessor::getXmlFromBinary (stateOf (*r).getData(), (int) stateOf (*r).getSize());
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again->getStringAttribute ("romPath"), gone.getFullPathName());
+
+    // Unloading plays the native engine and drops the path.
+    p->unloadRom();
+    EXPECT_EQ (p->getStatusText(), "Native FM (no ROM)");
+    EXPECT_FALSE (juce::AudioProcessor::getXmlFromBinary (stateOf (*p).getData(), (int) stateOf (*p).getSize())
+                      ->hasAttribute ("romPath"));
+}
+
+TEST (OpaltoneFirmwareCard, ACraftedImageIsReportedOnTheCardAndPlaysSilence)
+{
+    using opaltonetest::craftedFirmware;
+    const struct
+    {
+        const char* name;
+        std::vector<std::uint8_t> image;
+        const char* shown;
+    } cases[] = {
+        { "trap into undefined opcodes", craftedFirmware ({ 0x00 }, { { 0xffee, 0xc000 } }), "undefined opcodes" },
+        { "WAI with no interrupt", craftedFirmware ({ 0x0f, 0x3e }), "halted" },
+        { "stores into ROM", craftedFirmware ({ 0xb7, 0xc0, 0x00, 0x20, 0xfb }), "stores into ROM" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = prepared();
+        juce::String error;
+        ASSERT_TRUE (p->loadRomFile (c.image.data(), c.image.size(), "/roms/crafted.bin", error)) << error;
+        p->getEngineHost().waitForBoot();
+        const auto out = play (*p, { juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) }, 4800);
+        for (float s : out)
+            ASSERT_TRUE (std::isfinite (s));
+        EXPECT_LT (brimvale::test::rmsOf (out, 0, out.size()), 1e-4);
+        const auto status = p->getStatusText();
+        EXPECT_TRUE (status.startsWith ("Emulator (firmware ROM) - crafted.bin - firmware fault: ")) << status;
+        EXPECT_TRUE (status.contains (c.shown)) << status;
+    }
+}
+
+TEST (OpaltoneFirmwareCard, DeletingTheCardDuringTheBootReturnsAtOnce)
+{
+    const auto image = opaltonetest::testFirmware();
+    juce::String error;
+    auto full = prepared();
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE (full->loadRomFile (image.data(), image.size(), "/roms/test.bin", error));
+    full->getEngineHost().waitForBoot();
+    const auto boot = std::chrono::steady_clock::now() - t0;
+
+    auto doomed = prepared();
+    ASSERT_TRUE (doomed->loadRomFile (image.data(), image.size(), "/roms/test.bin", error));
+    EXPECT_EQ (doomed->getStatusText(), "Emulator (booting...)");
+    const auto t1 = std::chrono::steady_clock::now();
+    doomed.reset();
+    EXPECT_LT ((std::chrono::steady_clock::now() - t1) * 4, boot);
+}
+
+TEST (OpaltoneFirmwareCard, PathVoiceAndSettingsComeBackWithThePatch)
+{
+    const juce::TemporaryFile temp (".bin");
+    const auto file = writeImage (temp.getFile(), opaltonetest::testFirmware());
+    const auto opaltoneOf = [] (BrimvaleZuzaderAudioProcessor& patch) {
+        auto* m = patch.findModule (patch.findModuleOfType ("plugin.opaltone"));
+        auto* card = m != nullptr ? dynamic_cast<brimvale::plugins::HostedPluginModule*> (m->module.get()) : nullptr;
+        return card != nullptr ? dynamic_cast<OPLTAudioProcessor*> (card->getHostedProcessor().get()) : nullptr;
+    };
+    BrimvaleZuzaderAudioProcessor patch;
+    {
+        BrimvaleZuzaderAudioProcessor::EditBatch batch (patch);
+        patch.clearPatch();
+        const int card = patch.addModule ("plugin.opaltone", 60, 60);
+        ASSERT_TRUE (patch.addCable (card, "audioOut", patch.addModule ("io.audioOut", 900, 60), "audioIn"));
+    }
+    auto* opaltone = opaltoneOf (patch);
+    ASSERT_NE (opaltone, nullptr);
+    juce::String error;
+    ASSERT_TRUE (opaltone->loadRomFromFile (file.getFullPathName(), error)) << error;
+    opaltone->setVoiceParameter (134, 4);
+    for (const auto& [id, raw] : { std::pair<const char*, float> { "fxDelayOn", 1.0f }, { "fnPbRange", 7.0f } })
+    {
+        auto* p = opaltone->getParameterTree().getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (raw));
+    }
+    juce::MemoryBlock saved;
+    patch.getStateInformation (saved);
+
+    BrimvaleZuzaderAudioProcessor loaded;
+    loaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    auto* restored = opaltoneOf (loaded);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_TRUE (restored->isRomLoaded());
+    EXPECT_EQ (restored->getFirmwarePath(), file.getFullPathName());
+    EXPECT_EQ (restored->getEditedVced()[134], 4);
+    EXPECT_EQ (restored->getParameterTree().getRawParameterValue ("fnPbRange")->load(), 7.0f);
+    EXPECT_EQ (restored->getParameterTree().getRawParameterValue ("fxDelayOn")->load(), 1.0f);
+    EXPECT_EQ (stateOf (*restored), stateOf (*opaltone));
+}
