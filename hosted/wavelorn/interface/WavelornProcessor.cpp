@@ -1,4 +1,5 @@
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
+#include "hosted/wavelorn/editor/WavelornEditor.h"
 
 #include "hosted/wavelorn/model/HostParameters.h"
 #include "hosted/wavelorn/model/ModuleFactory.h"
@@ -198,7 +199,8 @@ void WavelornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         secondOutput = second;
     }
     engine.renderBlock (buffer, midi, secondOutput);
-    applyMasterGain (buffer);
+    if (applyMasterVolume)
+        applyMasterGain (buffer);
 }
 
 void WavelornProcessor::applyMasterGain (juce::AudioBuffer<float>& buffer) noexcept
@@ -271,4 +273,9 @@ void WavelornProcessor::setCustomWaves (const std::array<CustomWave, 3>& waves)
     touchState();
 }
 
+} // namespace brvl_wavelorn::wavelorn
+
+namespace brvl_wavelorn::wavelorn
+{
+juce::AudioProcessorEditor* WavelornProcessor::createEditor() { return new WavelornEditor (*this); }
 } // namespace brvl_wavelorn::wavelorn

@@ -1,6 +1,7 @@
 // Wavelorn on the canvas: its card, its processor factory and the loader of
 // its preset and bank files, registered from here at start-up.
 
+#include "hosted/wavelorn/canvas/WavelornStageModules.h"
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
 #include "hosting/HostedRegistration.h"
 
@@ -29,7 +30,8 @@ struct WavelornGuiModule : ::brimvale::plugins::HostedPluginModule
 } // namespace brvl_wavelorn::wavelorn
 
 BRIMVALE_REGISTER_HOSTED_PROCESSOR ("wavelorn", brvl_wavelorn::wavelorn::getWavelornInfo().createProcessor)
-BRIMVALE_REGISTER_HOSTED_IMPORTER ("wavelorn", brvl_wavelorn::wavelorn::loadWavelornPresetFile, {})
+BRIMVALE_REGISTER_HOSTED_IMPORTER ("wavelorn", brvl_wavelorn::wavelorn::loadWavelornPresetFile,
+                                   brvl_wavelorn::wavelorn::explodeWavelornToPatch)
 
 namespace
 {

@@ -1,0 +1,554 @@
+#include "hosted/wavelorn/editor/WavelornEditor.h"
+
+#include "engine/FileBytes.h"
+#include "engine/PatchFiles.h"
+#include "hosted/wavelorn/interface/WavelornProcessor.h"
+#include "hosted/wavelorn/model/PresetFormat.h"
+
+#include <climits>
+#include <map>
+
+namespace brvl_wavelorn::wavelorn
+{
+namespace
+{
+const juce::Colour accent (0xff54efa0), dark (0xff13271e);
+
+void setAsEdit (juce::AudioProcessorValueTreeState& state, const char* id, int value)
+{
+    if (auto* p = state.getParameter (id))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->convertTo0to1 ((float) value));
+        p->endChangeGesture();
+    }
+}
+} // namespace
+
+//==============================================================================
+const std::vector<FactoryTemplate>& getFactoryTemplates()
+{
+    // Starting points, each a handful of values over the defaults.
+    static const std::vector<FactoryTemplate> templates {
+        { "Init", "Init", {} },
+        { "Bass", "Round Bass", { { "Cutoff", 52 }, { "Filter1Resonance", 30 }, { "Filter1EnvAmt", 90 }, { "FilterEnvDecay", 48 },
+                                  { "FilterEnvSustain", 20 }, { "AmpEnvRelease", 10 }, { "SuboscillatorVolume", 90 } } },
+        { "Bass", "Snappy Bass", { { "Cutoff", 40 }, { "Filter1Resonance", 64 }, { "Filter1EnvAmt", 110 }, { "FilterEnvDecay", 30 },
+                                   { "FilterEnvSustain", 0 }, { "AmpEnvDecay", 50 }, { "AmpEnvSustain", 90 } } },
+        { "Lead", "Bright Lead", { { "Cutoff", 96 }, { "Filter1Resonance", 40 }, { "UnisonDetune", 40 }, { "PortamentoTime", 20 },
+                                   { "DelaySend", 40 } } },
+        { "Pad", "Slow Pad", { { "AmpEnvAttack", 80 }, { "AmpEnvRelease", 90 }, { "Cutoff", 70 }, { "ChorusMix", 70 },
+                               { "ReverbSend", 80 } } },
+        { "Keys", "Soft Keys", { { "AmpEnvDecay", 70 }, { "AmpEnvSustain", 40 }, { "AmpEnvRelease", 40 }, { "Cutoff", 80 },
+                                 { "ReverbSend", 40 } } },
+    };
+    return templates;
+}
+
+void applyFactoryTemplate (const FactoryTemplate& t, juce::AudioProcessorValueTreeState& state)
+{
+    for (const auto& row : getPatchParameterDefs())
+        setAsEdit (state, row.id, row.kind == PatchParameterKind::choice ? row.defaultValue - row.minValue : row.defaultValue);
+    for (const auto& [id, value] : t.values)
+        setAsEdit (state, id, value);
+}
+
+//==============================================================================
+NoteLockStrip::NoteLockStrip (WavelornProcessor& p) : processor (p)
+{
+    auto& layers = processor.noteLayers;
+    for (auto* b : { &selectButton, &cancelButton, &resetButton, &clearButton, &differentButton })
+        addAndMakeVisible (*b);
+    selectButton.setTooltip ("Keep it: the edit of the locked notes becomes a numbered layer.");
+    selectButton.onClick = [&layers] { layers.commitLockedNotes(); };
+    cancelButton.onClick = [&layers] { layers.cancelNoteLock(); };
+    resetButton.onClick = [&layers] { layers.returnLockedNotesToBase(); };
+    clearButton.onClick = [&layers] { layers.clearAllLayers(); };
+    differentButton.onClick = [this] { showDifferentPatchMenu(); };
+    layers.addChangeListener (this);
+}
+
+NoteLockStrip::~NoteLockStrip() { processor.noteLayers.removeChangeListener (this); }
+
+juce::Rectangle<int> NoteLockStrip::keysArea() const { return getLocalBounds().reduced (8, 6).withTrimmedRight (560); }
+
+int NoteLockStrip::noteAt (juce::Point<int> position) const
+{
+    const auto area = keysArea();
+    if (! area.contains (position) || area.getWidth() <= 0)
+        return -1;
+    return juce::jlimit (0, 127, (position.x - area.getX()) * 128 / area.getWidth());
+}
+
+void NoteLockStrip::mouseDown (const juce::MouseEvent& e)
+{
+    const int note = noteAt (e.getPosition());
+    if (note < 0)
+        return;
+    auto& layers = processor.noteLayers;
+    if (e.mods.isAltDown())
+    {
+        std::bitset<128> one;
+        one.set ((size_t) note);
+        layers.returnNotesToBase (one);
+    }
+    else
+        layers.setNoteLocked (note, ! layers.isNoteLocked (note));
+    repaint();
+}
+
+void NoteLockStrip::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff173026));
+    const auto area = keysArea().toFloat();
+    const float w = area.getWidth() / 128.0f;
+    auto& layers = processor.noteLayers;
+    for (int n = 0; n < 128; ++n)
+    {
+        const bool black = juce::MidiMessage::isMidiNoteBlack (n);
+        auto key = juce::Rectangle<float> (area.getX() + (float) n * w, area.getY(), w - 1.0f, area.getHeight());
+        juce::Colour c = black ? juce::Colour (0xff20372c) : juce::Colour (0xff2f5241);
+        if (const int layer = layers.getLayerForNote (n); layer > 0)
+            c = juce::Colour::fromHSV ((float) ((layer * 37) % 100) / 100.0f, 0.55f, 0.8f, 1.0f);
+        if (layers.isNoteLocked (n))
+            c = accent;
+        g.setColour (c);
+        g.fillRect (key);
+    }
+    g.setColour (juce::Colour (0xffe6f5ec));
+    g.setFont (juce::Font (12.0f, juce::Font::plain));
+    const auto text = layers.isNoteLockOn() ? "Locked: " + layers.describeLockedNotes()
+                                            : juce::String ("Click keys to lock notes and edit their own sound");
+    g.drawText (text, keysArea().getRight() + 8, 2, 540, 16, juce::Justification::centredLeft);
+}
+
+void NoteLockStrip::resized()
+{
+    auto row = getLocalBounds().removeFromRight (552).withTrimmedTop (22).reduced (0, 6);
+    for (auto* b : { &selectButton, &cancelButton, &resetButton, &clearButton, &differentButton })
+        b->setBounds (row.removeFromLeft (106).reduced (3, 0));
+}
+
+void NoteLockStrip::showDifferentPatchMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("A different patch for " + processor.noteLayers.describeLockedNotes());
+    juce::PopupMenu factory;
+    std::map<juce::String, juce::PopupMenu> byCategory;
+    juce::StringArray order;
+    const auto& templates = getFactoryTemplates();
+    for (int i = 0; i < (int) templates.size(); ++i)
+    {
+        const juce::String category (templates[(size_t) i].category);
+        if (! order.contains (category))
+            order.add (category);
+        byCategory[category].addItem (2000 + i, templates[(size_t) i].name);
+    }
+    for (const auto& c : order)
+        factory.addSubMenu (c, byCategory[c]);
+    menu.addSubMenu ("Factory presets", factory);
+    menu.addItem (3000, "Load preset file...");
+    juce::Component::SafePointer<NoteLockStrip> safe (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&differentButton), [safe] (int result) {
+        if (safe == nullptr)
+            return;
+        if (result != 3000)
+        {
+            applyDifferentPatch (safe->processor, result);
+            return;
+        }
+        safe->presetChooser = std::make_unique<juce::FileChooser> ("A preset for the selected notes", juce::File(), "*.json");
+        safe->presetChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                          [safe] (const juce::FileChooser& chooser) {
+                                              if (safe == nullptr)
+                                                  return;
+                                              const auto file = chooser.getResult();
+                                              juce::MemoryBlock bytes;
+                                              if (file.getFullPathName().isEmpty()
+                                                  || readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
+                                                  return;
+                                              applyDifferentPatch (safe->processor, 3000,
+                                                                   textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
+                                          });
+    });
+}
+
+bool applyDifferentPatch (WavelornProcessor& processor, int result, const juce::String& presetText)
+{
+    auto& state = processor.parameters;
+    std::function<void()> write;
+    const auto& templates = getFactoryTemplates();
+    if (result >= 2000 && result < 2000 + (int) templates.size())
+        write = [&state, t = &templates[(size_t) (result - 2000)]] { applyFactoryTemplate (*t, state); };
+    else if (result == 3000)
+        write = [&state, presetText] { applyPresetJson (presetText, state, true); };
+    else
+        return false;
+    // The menu or its dialog was open while the user could end Note Lock.
+    return processor.noteLayers.loadPatchForLockedNotes (write);
+}
+
+//==============================================================================
+WavelornEditor::WavelornEditor (WavelornProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p), keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+{
+    setLookAndFeel (&lookAndFeel);
+    showMessage = [] (const juce::String& text) {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Wavelorn", text);
+    };
+
+    titleLabel.setText ("WAVELORN", juce::dontSendNotification);
+    titleLabel.setFont (juce::Font (22.0f, juce::Font::bold));
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xffe6f5ec));
+    presetNameLabel.setEditable (true, false);
+    presetNameLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xff10241b));
+    presetNameLabel.setColour (juce::Label::textColourId, accent);
+    presetNameLabel.setFont (juce::Font (15.0f, juce::Font::bold));
+    presetNameLabel.setText ("Init", juce::dontSendNotification);
+    masterLabel.setText ("Master", juce::dontSendNotification);
+    masterLabel.setColour (juce::Label::textColourId, accent);
+    masterSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 62, 18);
+    masterSlider.setColour (juce::Slider::rotarySliderFillColourId, accent);
+    engineButton.setClickingTogglesState (true);
+    engineButton.setTooltip ("The sound engine: NATIVE, or ORIGINAL with the sampled waveforms.");
+    wavesButton.setTooltip ("Original engine: choose the folder with your sampled waveforms.");
+    noteLockButton.setClickingTogglesState (true);
+    bankPresetBox.setTextWhenNothingSelected ("Bank");
+    factoryPresetBox.setTextWhenNothingSelected ("Factory");
+    const auto& templates = getFactoryTemplates();
+    for (int i = 0; i < (int) templates.size(); ++i)
+        factoryPresetBox.addItem (juce::String (templates[(size_t) i].category) + " - " + templates[(size_t) i].name, i + 1);
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &titleLabel, &engineButton, &wavesButton, &presetNameLabel, &previousPresetButton, &bankPresetBox,
+             &nextPresetButton, &loadButton, &saveButton, &factoryPresetBox, &backButton, &forwardButton,
+             &noteLockButton, &masterLabel, &masterSlider })
+        addAndMakeVisible (c);
+
+    engineAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters,
+                                                                                               "EngineMode", engineButton);
+    masterAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters,
+                                                                                               "MasterVolume", masterSlider);
+    engineButton.onStateChange = [this] { updateEngineButton(); };
+    updateEngineButton();
+    wavesButton.onClick = [this] { chooseWavesFolder(); };
+    loadButton.onClick = [this] { chooseFile (false); };
+    saveButton.onClick = [this] { chooseFile (true); };
+    previousPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.onClick = [this] { stepPreset (1); };
+    bankPresetBox.onChange = [this] {
+        if (const int id = bankPresetBox.getSelectedId(); id > 0)
+        {
+            processor.loadImportEntry (id - 1);
+            refreshBankList();
+        }
+    };
+    factoryPresetBox.onChange = [this] {
+        const int i = factoryPresetBox.getSelectedId() - 1;
+        const auto& all = getFactoryTemplates();
+        if (i < 0 || i >= (int) all.size())
+            return;
+        processor.noteLayers.loadPatch ([this, t = &all[(size_t) i]] { applyFactoryTemplate (*t, processor.parameters); }, {});
+        if (! processor.noteLayers.isNoteLockOn())
+            presetNameLabel.setText (all[(size_t) i].name, juce::dontSendNotification);
+        factoryPresetBox.setSelectedId (0, juce::dontSendNotification);
+    };
+    backButton.setTooltip ("Step back to the previous mutation.");
+    forwardButton.setTooltip ("Step forward again.");
+    backButton.onClick = [this] { processor.noteLayers.stepBack(); };
+    forwardButton.onClick = [this] { processor.noteLayers.stepForward(); };
+    noteLockButton.onClick = [this] {
+        if (! noteLockButton.getToggleState())
+            processor.noteLayers.commitLockedNotes();
+        setNoteLockShown (noteLockButton.getToggleState());
+    };
+
+    noteLockStrip = std::make_unique<NoteLockStrip> (processor);
+    addChildComponent (*noteLockStrip);
+
+    // Panels: one per group (at its first section) or per stand-alone section.
+    std::vector<juce::String> groupsDone;
+    const auto& sections = getEditorSections();
+    for (const auto& s : sections)
+    {
+        const juce::String group (s.group);
+        PanelSlot slot;
+        if (group.isNotEmpty())
+        {
+            if (std::find (groupsDone.begin(), groupsDone.end(), group) != groupsDone.end())
+                continue;
+            groupsDone.push_back (group);
+            std::vector<const SectionDef*> members;
+            int columns = 1;
+            for (const auto& other : sections)
+                if (group == other.group)
+                {
+                    members.push_back (&other);
+                    columns = juce::jmax (columns, other.columns);
+                }
+            auto panel = std::make_unique<GroupPanel> (processor.parameters, group, members, &processor.noteLayers);
+            auto* raw = panel.get();
+            slot.heightForWidth = [raw] (int w) { return raw->heightForWidth (w); };
+            slot.refresh = [raw] { raw->refresh(); };
+            slot.columns = columns;
+            slot.panel = std::move (panel);
+        }
+        else
+        {
+            auto panel = std::make_unique<RegionPanel> (processor.parameters, s, true, &processor.noteLayers);
+            auto* raw = panel.get();
+            slot.heightForWidth = [raw] (int w) { return raw->layout ({ 0, 0, juce::jmax (w - 8, 40), 10000 }, false); };
+            slot.refresh = [raw] { raw->refresh(); };
+            slot.columns = s.columns;
+            slot.panel = std::move (panel);
+        }
+        panelContent.addAndMakeVisible (*slot.panel);
+        panels.push_back (std::move (slot));
+    }
+    keyboard.setAvailableRange (24, 108);
+    keyboard.setKeyWidth (18.0f);
+    panelContent.addAndMakeVisible (keyboard);
+    panelHolder.addAndMakeVisible (panelContent);
+    panelViewport.setViewedComponent (&panelHolder, false);
+    panelViewport.setScrollBarsShown (true, false);
+    addAndMakeVisible (panelViewport);
+
+    processor.noteLayers.addChangeListener (this);
+    refreshBankList();
+
+    constrainer.setSizeLimits (900, 520, 3200, 2000);
+    setResizable (true, true);
+    setConstrainer (&constrainer);
+    setSize (1200, 700);
+    startTimer (166);
+}
+
+WavelornEditor::~WavelornEditor()
+{
+    stopTimer();
+    processor.noteLayers.removeChangeListener (this);
+    engineAttachment.reset();
+    masterAttachment.reset();
+    setLookAndFeel (nullptr);
+}
+
+std::vector<ParamControl*> WavelornEditor::getControls() const
+{
+    std::vector<ParamControl*> all;
+    for (const auto& slot : panels)
+    {
+        if (auto* region = dynamic_cast<RegionPanel*> (slot.panel.get()))
+            for (auto& c : region->controls)
+                all.push_back (c.get());
+        if (auto* group = dynamic_cast<GroupPanel*> (slot.panel.get()))
+            for (auto& r : group->regions)
+                for (auto& c : r->controls)
+                    all.push_back (c.get());
+    }
+    return all;
+}
+
+void WavelornEditor::paint (juce::Graphics& g)
+{
+    g.setGradientFill (juce::ColourGradient (dark.brighter (0.06f), 0.0f, 0.0f, dark.darker (0.25f), 0.0f,
+                                             (float) getHeight(), false));
+    g.fillAll();
+    const int e = juce::jmin (getHeight(), 46);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2b5140), 0.0f, 0.0f, juce::Colour (0xff1f3a2d), 0.0f,
+                                             (float) e, false));
+    g.fillRect (0, 0, getWidth(), e);
+    g.setColour (juce::Colour (0xff3f9d6d));
+    g.fillRect (0, e - juce::jmin (e, 2), getWidth(), juce::jmin (e, 2));
+}
+
+void WavelornEditor::resized()
+{
+    // The header row in design units of 1720, scaled down on narrow windows.
+    const float k = juce::jmin ((float) getWidth() / 1720.0f, 1.0f);
+    int x = 10;
+    const auto place = [&] (juce::Component& c, int w, int h = 30) {
+        c.setBounds (juce::roundToInt ((float) x * k), juce::roundToInt ((23.0f - (float) h / 2.0f) * k),
+                     juce::roundToInt ((float) w * k), juce::roundToInt ((float) h * k));
+        x += w + 8;
+    };
+    place (titleLabel, 150);
+    place (engineButton, 96);
+    place (wavesButton, 70);
+    place (presetNameLabel, 220);
+    place (previousPresetButton, 26);
+    place (bankPresetBox, 230);
+    place (nextPresetButton, 26);
+    place (loadButton, 62);
+    place (saveButton, 62);
+    place (factoryPresetBox, 190);
+    place (backButton, 22, 20);
+    place (forwardButton, 22, 20);
+    place (noteLockButton, 100);
+    place (masterLabel, 50);
+    place (masterSlider, 130, 40);
+
+    int top = 46;
+    noteLockStrip->setVisible (noteLockButton.getToggleState());
+    if (noteLockStrip->isVisible())
+    {
+        noteLockStrip->setBounds (0, top, getWidth(), 58);
+        top += 62;
+    }
+    panelViewport.setBounds (0, top, getWidth(), juce::jmax (0, getHeight() - top));
+    layoutPanels();
+}
+
+void WavelornEditor::layoutPanels()
+{
+    constexpr float pitch = 1174.0f / 12.0f;
+    int tops[12] = {};
+    for (auto& t : tops)
+        t = 6;
+    for (auto& slot : panels)
+    {
+        const int n = juce::jlimit (1, 12, slot.columns);
+        const int w = juce::roundToInt ((float) n * pitch) - 6;
+        const int h = slot.heightForWidth (w);
+        int bestC = 0, bestY = INT_MAX;
+        for (int c = 0; c <= 12 - n; ++c)
+        {
+            int bottom = 0;
+            for (int i = c; i < c + n; ++i)
+                bottom = juce::jmax (bottom, tops[i]);
+            if (bottom < bestY)
+            {
+                bestY = bottom;
+                bestC = c;
+            }
+        }
+        slot.panel->setBounds (juce::roundToInt ((float) bestC * pitch) + 6, bestY, w, h);
+        for (int i = bestC; i < bestC + n; ++i)
+            tops[i] = bestY + h + 6;
+    }
+    int bottom = 0;
+    for (const int t : tops)
+        bottom = juce::jmax (bottom, t);
+    keyboard.setBounds (6, bottom, 1168, 90);
+    const int total = bottom + 96;
+    const int visibleW = juce::jmax (panelViewport.getMaximumVisibleWidth(), 200);
+    const float s = (float) visibleW / 1180.0f;
+    panelContent.setBounds (0, 0, 1180, total);
+    panelContent.setTransform (juce::AffineTransform::scale (s));
+    panelHolder.setSize (visibleW, juce::roundToInt ((float) total * s));
+}
+
+void WavelornEditor::updateEngineButton()
+{
+    const juce::String text = engineButton.getToggleState() ? "ORIGINAL" : "NATIVE";
+    if (engineButton.getButtonText() != text)
+    {
+        engineButton.setButtonText (text);
+        engineButton.repaint();
+    }
+}
+
+void WavelornEditor::setNoteLockShown (bool shown)
+{
+    noteLockButton.setToggleState (shown, juce::dontSendNotification);
+    resized();
+    repaint();
+}
+
+void WavelornEditor::refreshPanels()
+{
+    for (auto& slot : panels)
+        if (slot.refresh)
+            slot.refresh();
+}
+
+void WavelornEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (processor.noteLayers.isNoteLockOn() && ! noteLockButton.getToggleState())
+        setNoteLockShown (true);
+    backButton.setEnabled (processor.noteLayers.canStepBack());
+    forwardButton.setEnabled (processor.noteLayers.canStepForward());
+    refreshPanels();
+}
+
+void WavelornEditor::timerCallback() { refreshPanels(); }
+
+void WavelornEditor::refreshBankList()
+{
+    bankPresetBox.clear (juce::dontSendNotification);
+    for (int i = 0; i < processor.importNames.size(); ++i)
+        if (processor.importNames[i].isNotEmpty())
+            bankPresetBox.addItem (juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.importNames[i], i + 1);
+    if (processor.selectedImport >= 0)
+    {
+        bankPresetBox.setSelectedId (processor.selectedImport + 1, juce::dontSendNotification);
+        if (! processor.noteLayers.isNoteLockOn())
+            presetNameLabel.setText (processor.importNames[processor.selectedImport], juce::dontSendNotification);
+    }
+}
+
+void WavelornEditor::stepPreset (int delta)
+{
+    const int n = processor.importNames.size();
+    if (n <= 0)
+        return;
+    const int next = ((processor.selectedImport < 0 ? 0 : processor.selectedImport + delta) % n + n) % n;
+    processor.loadImportEntry (next);
+    refreshBankList();
+}
+
+bool WavelornEditor::savePresetTo (const juce::File& file)
+{
+    auto name = presetNameLabel.getText().trim();
+    if (name.isEmpty())
+        name = file.getFileNameWithoutExtension();
+    if (! processor.createPresetJson (file, name))
+    {
+        if (showMessage)
+            showMessage ("Could not save the preset.");
+        return false;
+    }
+    if (processor.importPresetOrBank (file) > 0)
+        for (int i = 0; i < (int) processor.presetFiles.size(); ++i)
+            if (processor.presetFiles[(size_t) i] == file)
+                processor.selectedImport = i;
+    refreshBankList();
+    return true;
+}
+
+void WavelornEditor::chooseFile (bool save)
+{
+    fileChooser = std::make_unique<juce::FileChooser> (save ? "Save a Wavelorn preset" : "Load a preset or bank",
+                                                       juce::File(), save ? "*.json" : "*.json;*.syx;*.mid;*.midi;*.fxb;*.bin");
+    const int flags = (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                            : juce::FileBrowserComponent::openMode)
+                      | juce::FileBrowserComponent::canSelectFiles;
+    juce::Component::SafePointer<WavelornEditor> safe (this);
+    fileChooser->launchAsync (flags, [safe, save] (const juce::FileChooser& chooser) {
+        if (safe == nullptr || chooser.getResult() == juce::File())
+            return;
+        auto file = chooser.getResult();
+        if (save)
+        {
+            safe->savePresetTo (file.withFileExtension ("json"));
+            return;
+        }
+        if (safe->processor.importPresetOrBank (file) <= 0 && safe->showMessage)
+            safe->showMessage (safe->processor.importMessage);
+        safe->refreshBankList();
+    });
+}
+
+void WavelornEditor::chooseWavesFolder()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("The folder of sampled waveforms", juce::File());
+    juce::Component::SafePointer<WavelornEditor> safe (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                              [safe] (const juce::FileChooser& chooser) {
+                                  if (safe == nullptr || chooser.getResult() == juce::File())
+                                      return;
+                                  if (safe->processor.loadSampledWaveforms (chooser.getResult()) <= 0 && safe->showMessage)
+                                      safe->showMessage ("No sampled waveforms were found in that folder.");
+                              });
+}
+
+} // namespace brvl_wavelorn::wavelorn
