@@ -62,19 +62,23 @@ TEST (WavelornStageModules, DescriptorsPortsAndLatency)
     EXPECT_EQ (fx.id, "plugin.wavelorn.effects");
     EXPECT_EQ (voice.params.size(), 108u);
     EXPECT_EQ (fx.params.size(), 70u);
-    EXPECT_EQ (fx.params.back().id, "MasterVolume");
+    EXPECT_EQ (fx.params.back().id, "masterVolume");
     EXPECT_EQ (voice.getNumOutputs(), 8);
     EXPECT_EQ (fx.getNumInputs(), 9);
     EXPECT_EQ (voice.getOutputIndex ("modReverb"), voice.getOutputIndex ("modDist") + 6);
     EXPECT_EQ (fx.getInputIndex ("modReverb"), fx.getInputIndex ("modDist") + 6);
 
-    // A choice row keeps the processor's own choice count.
+    // Every knob drives a processor parameter; a choice keeps its choice count.
     WavelornProcessor p;
     for (const auto* info : { &voice, &fx })
         for (const auto& param : info->params)
+        {
+            EXPECT_NE (p.parameters.getParameter (processorParamId (param.id)), nullptr) << param.id;
             if (param.type == ParamInfo::choice)
-                if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter (param.id)))
+                if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (
+                        p.parameters.getParameter (processorParamId (param.id))))
                     EXPECT_EQ (param.options.size(), choice->choices.size()) << param.id;
+        }
 
     auto v = makeStage<WavelornVoiceModule> ("plugin.wavelorn.voice");
     ASSERT_NE (v, nullptr);
@@ -123,7 +127,7 @@ TEST (WavelornStageModules, AModulatedKnobLeavesTheSavedStateAlone)
     auto v = makeStage<WavelornVoiceModule> ("plugin.wavelorn.voice");
     ASSERT_NE (v, nullptr);
     Frames f (*v->info);
-    const int cutoff = v->findParamIndex ("Cutoff");
+    const int cutoff = v->findParamIndex ("cutoff");
     ASSERT_GE (cutoff, 0);
     v->knobs[(size_t) cutoff] = 64.0f;
     run (*v, f, 64, 0);

@@ -17,6 +17,16 @@ namespace brvl_wavelorn::wavelorn
 const char* const stageModulationPorts[numStageModulations] = { "modDist",   "modBankFreq", "modBankReso", "modPhaser",
                                                                  "modChorus", "modDelay",    "modReverb" };
 
+juce::String stageParamId (const juce::String& processorId)
+{
+    return processorId.substring (0, 1).toLowerCase() + processorId.substring (1);
+}
+
+juce::String processorParamId (const juce::String& stageId)
+{
+    return stageId.substring (0, 1).toUpperCase() + stageId.substring (1);
+}
+
 namespace
 {
 constexpr const char* pluginId = "wavelorn";
@@ -125,15 +135,16 @@ const std::vector<StageRow>& effectRows()
 ParamInfo makePatchParamInfo (const StageRow& stageRow)
 {
     const auto* row = findPatchParameterRow (stageRow.id);
+    const auto id = stageParamId (stageRow.id);
     if (row == nullptr)
-        return ParamInfo (stageRow.id, stageRow.label, 0.0f, 127.0f, 0.0f, stageRow.row, {}, false, 1.0f);
+        return ParamInfo (id, stageRow.label, 0.0f, 127.0f, 0.0f, stageRow.row, {}, false, 1.0f);
     if (row->kind == PatchParameterKind::choice)
     {
         const auto texts = fitValueList (getValueTextList (row->valueList), row->minValue, row->maxValue, true);
         const int def = juce::jlimit (0, juce::jmax (0, texts.size() - 1), row->defaultValue - row->minValue);
-        return ParamInfo::makeChoice (stageRow.id, stageRow.label, texts, def, stageRow.row, texts.size() < 3 ? 1 : 2);
+        return ParamInfo::makeChoice (id, stageRow.label, texts, def, stageRow.row, texts.size() < 3 ? 1 : 2);
     }
-    return ParamInfo (stageRow.id, stageRow.label, (float) row->minValue, (float) row->maxValue,
+    return ParamInfo (id, stageRow.label, (float) row->minValue, (float) row->maxValue,
                       (float) row->defaultValue, stageRow.row, {}, false, 1.0f);
 }
 
@@ -181,7 +192,7 @@ ModuleInfo wavelornEffectsModuleInfo()
     for (int k = 0; k < numStageModulations; ++k)
         info.ports.push_back (PortInfo::controlIn (stageModulationPorts[k], juce::String ("Mod ") + modulationNames[k]));
     info.ports.push_back (PortInfo::audioOut ("audioOut", "Audio Out"));
-    info.params.push_back (ParamInfo ("MasterVolume", "Volume", -24.0f, 24.0f, 12.0f, 9, "dB"));
+    info.params.push_back (ParamInfo (stageParamId ("MasterVolume"), "Volume", -24.0f, 24.0f, 12.0f, 9, "dB"));
     return info;
 }
 
@@ -227,7 +238,7 @@ juce::String WavelornStageModule::saveExtraState() const
         return state.toBase64Encoding();
     std::map<juce::String, size_t> byId;
     for (size_t i = 0; i < info->params.size(); ++i)
-        byId[info->params[i].id] = i;
+        byId[processorParamId (info->params[i].id)] = i;
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
     {
         const auto it = byId.find (child->getStringAttribute ("id"));
@@ -396,7 +407,8 @@ juce::MemoryBlock stateForOriginalEngine (const juce::MemoryBlock& state)
             module != nullptr && module->getWavelorn() != nullptr)
         {
             module->restoreExtraState (state.toBase64Encoding());
-            placer.copyParamsFromPlugin (id, *module->getWavelorn());
+            placer.copyParamsFromPlugin (id, *module->getWavelorn(),
+                                         [] (const ParamInfo& param) { return processorParamId (param.id); });
         }
     placer.connect (voice, "audioOut", fx, "busIn");
     for (const auto* port : stageModulationPorts)

@@ -23,6 +23,11 @@ class WavelornProcessor;
 constexpr int numStageModulations = 7;
 extern const char* const stageModulationPorts[numStageModulations];
 
+// Module parameters are the processor's patch parameters under lowerCamelCase
+// ids ("cutoff" drives "Cutoff").
+juce::String stageParamId (const juce::String& processorId);
+juce::String processorParamId (const juce::String& stageId);
+
 ModuleInfo wavelornVoiceModuleInfo();
 ModuleInfo wavelornEffectsModuleInfo();
 
@@ -42,13 +47,11 @@ public:
 
 protected:
     explicit WavelornStageModule (int stageMode);
+    juce::String hostedParamId (const ParamInfo& param) const override { return processorParamId (param.id); }
     void afterStateRestored() override { forceOriginalEngine(); }
 
     const int mode;
 
-private:
-    mutable juce::String cachedText;
-    mutable juce::String cachedKey;
 };
 
 class WavelornVoiceModule : public WavelornStageModule

@@ -1,5 +1,6 @@
 #include "hosted/wavelorn/editor/WavelornControls.h"
 
+#include "hosted/wavelorn/model/PatchMutation.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
 
 #include <cmath>
@@ -310,9 +311,9 @@ void StepGrid::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-RegionPanel::RegionPanel (juce::AudioProcessorValueTreeState& state, const SectionDef& s, bool header,
+RegionPanel::RegionPanel (juce::AudioProcessorValueTreeState& st, const SectionDef& s, bool header,
                           NoteLayerManager* layers)
-    : section (s), showHeader (header)
+    : section (s), state (st), showHeader (header)
 {
     const auto& defs = getPatchParameterDefs();
     const auto accent = getSectionColour (section.key);
@@ -372,20 +373,38 @@ void RegionPanel::paint (juce::Graphics& g)
 
 void RegionPanel::refresh()
 {
-    const bool lockOn = ! controls.empty() && controls.front()->layers != nullptr && controls.front()->layers->isNoteLockOn();
+    auto* layers = controls.empty() ? nullptr : controls.front()->layers;
+    const bool lockOn = layers != nullptr && layers->isNoteLockOn();
+    const ParameterValueFunction value = [this] (const juce::String& id) {
+        auto* p = state.getParameter (id);
+        return p != nullptr ? juce::roundToInt (p->convertFrom0to1 (p->getValue())) : 0;
+    };
     for (auto& control : controls)
     {
         const bool lockedNow = lockOn && control->isGlobal;
-        const bool edited = lockOn && control->layers->isParameterEdited (control->paramIndex);
-        if (lockedNow != control->locked || edited != control->highlighted)
+        auto reason = lockedNow ? juce::String ("global - it always follows the whole patch, so it is locked while notes are selected")
+                                : getInactiveReason (control->def.id, value);
+        const bool edited = lockOn && layers->isParameterEdited (control->paramIndex);
+        if (edited != control->highlighted)
         {
-            control->locked = lockedNow;
             control->highlighted = edited;
-            if (auto* widget = control->getWidget())
-                widget->setEnabled (! lockedNow);
-            control->setAlpha (lockedNow ? 0.45f : 1.0f);
             control->repaint();
         }
+        if (reason == control->inactiveReason && lockedNow == control->locked)
+            continue;
+        control->inactiveReason = reason;
+        control->locked = lockedNow;
+        control->setAlpha (reason.isNotEmpty() ? 0.38f : 1.0f);
+        const juce::String tip = juce::String (control->def.description)
+                                 + (reason.isNotEmpty() ? "\n(inactive: " + reason + ")" : juce::String());
+        for (juce::Component* w : { (juce::Component*) control->knob.get(), (juce::Component*) control->choice.get(),
+                                    (juce::Component*) control->toggle.get() })
+            if (w != nullptr)
+            {
+                w->setEnabled (! lockedNow);
+                if (auto* t = dynamic_cast<juce::SettableTooltipClient*> (w))
+                    t->setTooltip (tip);
+            }
     }
 }
 

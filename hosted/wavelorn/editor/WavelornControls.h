@@ -119,10 +119,12 @@ public:
     int layout (juce::Rectangle<int> area, bool place);
     void paint (juce::Graphics&) override;
     void resized() override { layout (getLocalBounds(), true); }
-    // Note Lock: controls of global parameters are locked, edited ones outlined.
+    // Note Lock: controls of global parameters are locked, edited ones
+    // outlined; controls that do nothing in this patch dimmed with the reason.
     void refresh();
 
     const SectionDef& section;
+    juce::AudioProcessorValueTreeState& state;
     std::vector<std::unique_ptr<ParamControl>> controls;
     std::unique_ptr<StepGrid> stepGrid; // the arpeggiator's section only
 

@@ -65,6 +65,10 @@ NoteLockStrip::NoteLockStrip (WavelornProcessor& p) : processor (p)
     resetButton.onClick = [&layers] { layers.returnLockedNotesToBase(); };
     clearButton.onClick = [&layers] { layers.clearAllLayers(); };
     differentButton.onClick = [this] { showDifferentPatchMenu(); };
+    addAndMakeVisible (randomButton);
+    randomButton.setTooltip ("Selected notes: one shared mutation, one number. Nothing selected: every key gets a "
+                             "mutation and a number of its own.");
+    randomButton.onClick = [&layers] { layers.mutateNotes (Mutator::medium); };
     layers.addChangeListener (this);
 }
 
@@ -125,8 +129,8 @@ void NoteLockStrip::paint (juce::Graphics& g)
 void NoteLockStrip::resized()
 {
     auto row = getLocalBounds().removeFromRight (552).withTrimmedTop (22).reduced (0, 6);
-    for (auto* b : { &selectButton, &cancelButton, &resetButton, &clearButton, &differentButton })
-        b->setBounds (row.removeFromLeft (106).reduced (3, 0));
+    for (auto* b : { &selectButton, &cancelButton, &resetButton, &clearButton, &differentButton, &randomButton })
+        b->setBounds (row.removeFromLeft (92).reduced (3, 0));
 }
 
 void NoteLockStrip::showDifferentPatchMenu()
@@ -221,7 +225,8 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
 
     for (juce::Component* c : std::initializer_list<juce::Component*> {
              &titleLabel, &engineButton, &wavesButton, &presetNameLabel, &previousPresetButton, &bankPresetBox,
-             &nextPresetButton, &loadButton, &saveButton, &factoryPresetBox, &backButton, &forwardButton,
+             &nextPresetButton, &loadButton, &saveButton, &factoryPresetBox, &mutateButton, &strengthBox, &backButton,
+             &forwardButton,
              &noteLockButton, &masterLabel, &masterSlider })
         addAndMakeVisible (c);
 
@@ -253,6 +258,11 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
             presetNameLabel.setText (all[(size_t) i].name, juce::dontSendNotification);
         factoryPresetBox.setSelectedId (0, juce::dontSendNotification);
     };
+    mutateButton.setTooltip ("Nudge the feel of the patch - brighter, snappier, wider, wobblier, dirtier - without "
+                             "touching pitch or structure. With notes selected, only those notes.");
+    strengthBox.addItemList ({ "Gentle", "Medium", "Wild" }, 1);
+    strengthBox.setSelectedId (2, juce::dontSendNotification);
+    mutateButton.onClick = [this] { processor.noteLayers.mutate (strengthBox.getSelectedId() - 1); };
     backButton.setTooltip ("Step back to the previous mutation.");
     forwardButton.setTooltip ("Step forward again.");
     backButton.onClick = [this] { processor.noteLayers.stepBack(); };
@@ -374,13 +384,15 @@ void WavelornEditor::resized()
     place (titleLabel, 150);
     place (engineButton, 96);
     place (wavesButton, 70);
-    place (presetNameLabel, 220);
+    place (presetNameLabel, 200);
     place (previousPresetButton, 26);
-    place (bankPresetBox, 230);
+    place (bankPresetBox, 200);
     place (nextPresetButton, 26);
     place (loadButton, 62);
     place (saveButton, 62);
-    place (factoryPresetBox, 190);
+    place (factoryPresetBox, 160);
+    place (mutateButton, 72);
+    place (strengthBox, 96);
     place (backButton, 22, 20);
     place (forwardButton, 22, 20);
     place (noteLockButton, 100);

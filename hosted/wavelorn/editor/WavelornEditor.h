@@ -46,7 +46,7 @@ public:
     int noteAt (juce::Point<int> position) const;
 
     juce::TextButton selectButton { "Select notes" }, cancelButton { "Cancel" }, resetButton { "Reset to base" },
-        clearButton { "Clear all" }, differentButton { "Different patch" };
+        clearButton { "Clear all" }, differentButton { "Different patch" }, randomButton { "Random assign" };
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
@@ -85,7 +85,8 @@ public:
     juce::Label titleLabel, presetNameLabel, masterLabel;
     juce::ComboBox bankPresetBox, factoryPresetBox;
     juce::TextButton engineButton, wavesButton { "Waves" }, loadButton { "Load" }, saveButton { "Save" },
-        previousPresetButton { "<" }, nextPresetButton { ">" }, noteLockButton { "Note Lock" };
+        previousPresetButton { "<" }, nextPresetButton { ">" }, noteLockButton { "Note Lock" }, mutateButton { "Mutate" };
+    juce::ComboBox strengthBox;
     juce::ArrowButton backButton { "back", 0.5f, juce::Colour (0xff54efa0) },
         forwardButton { "forward", 0.0f, juce::Colour (0xff54efa0) };
     juce::Slider masterSlider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxRight };
