@@ -3,6 +3,8 @@
 #include "engine/FileBytes.h"
 #include "engine/PatchFiles.h"
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
+#include "hosted/wavelorn/model/PatchGenerator.h"
+#include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosted/wavelorn/model/PresetFormat.h"
 
 #include <climits>
@@ -14,8 +16,11 @@ namespace
 {
 const juce::Colour accent (0xff54efa0), dark (0xff13271e);
 
-void setAsEdit (juce::AudioProcessorValueTreeState& state, const char* id, int value)
+void setAsEdit (juce::AudioProcessorValueTreeState& state, const char* id, int value, bool skipGlobals)
 {
+    if (skipGlobals)
+        if (const int i = findPatchParameterIndex (id); i >= 0 && parameterScope (i) == ParameterScope::global)
+            return;
     if (auto* p = state.getParameter (id))
     {
         p->beginChangeGesture();
@@ -45,12 +50,13 @@ const std::vector<FactoryTemplate>& getFactoryTemplates()
     return templates;
 }
 
-void applyFactoryTemplate (const FactoryTemplate& t, juce::AudioProcessorValueTreeState& state)
+void applyFactoryTemplate (const FactoryTemplate& t, juce::AudioProcessorValueTreeState& state, bool skipGlobals)
 {
     for (const auto& row : getPatchParameterDefs())
-        setAsEdit (state, row.id, row.kind == PatchParameterKind::choice ? row.defaultValue - row.minValue : row.defaultValue);
+        setAsEdit (state, row.id, row.kind == PatchParameterKind::choice ? row.defaultValue - row.minValue : row.defaultValue,
+                   skipGlobals);
     for (const auto& [id, value] : t.values)
-        setAsEdit (state, id, value);
+        setAsEdit (state, id, value, skipGlobals);
 }
 
 //==============================================================================
@@ -137,6 +143,11 @@ void NoteLockStrip::showDifferentPatchMenu()
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("A different patch for " + processor.noteLayers.describeLockedNotes());
+    juce::PopupMenu characters;
+    const auto kinds = getPatchKindNames();
+    for (int k = 0; k < kinds.size(); ++k)
+        characters.addItem (1000 + k, kinds[k]);
+    menu.addSubMenu ("Random character", characters);
     juce::PopupMenu factory;
     std::map<juce::String, juce::PopupMenu> byCategory;
     juce::StringArray order;
@@ -182,8 +193,16 @@ bool applyDifferentPatch (WavelornProcessor& processor, int result, const juce::
     auto& state = processor.parameters;
     std::function<void()> write;
     const auto& templates = getFactoryTemplates();
-    if (result >= 2000 && result < 2000 + (int) templates.size())
-        write = [&state, t = &templates[(size_t) (result - 2000)]] { applyFactoryTemplate (*t, state); };
+    if (result >= 1000 && result <= 1000 + superRandomKind)
+        write = [&state, kind = result - 1000, seed = juce::Random::getSystemRandom().nextInt64()] {
+            juce::Random random (seed);
+            if (kind >= superRandomKind)
+                randomizeAllParameters (state, random, true);
+            else
+                generatePatchOfKind (state, kind, random, true);
+        };
+    else if (result >= 2000 && result < 2000 + (int) templates.size())
+        write = [&state, t = &templates[(size_t) (result - 2000)]] { applyFactoryTemplate (*t, state, true); };
     else if (result == 3000)
         write = [&state, presetText] { applyPresetJson (presetText, state, true); };
     else
@@ -225,7 +244,8 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
 
     for (juce::Component* c : std::initializer_list<juce::Component*> {
              &titleLabel, &engineButton, &wavesButton, &presetNameLabel, &previousPresetButton, &bankPresetBox,
-             &nextPresetButton, &loadButton, &saveButton, &factoryPresetBox, &mutateButton, &strengthBox, &backButton,
+             &nextPresetButton, &loadButton, &saveButton, &factoryPresetBox, &characterBox, &randomiseButton,
+             &mutateButton, &strengthBox, &backButton,
              &forwardButton,
              &noteLockButton, &masterLabel, &masterSlider })
         addAndMakeVisible (c);
@@ -253,7 +273,9 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
         const auto& all = getFactoryTemplates();
         if (i < 0 || i >= (int) all.size())
             return;
-        processor.noteLayers.loadPatch ([this, t = &all[(size_t) i]] { applyFactoryTemplate (*t, processor.parameters); }, {});
+        const bool locked = processor.noteLayers.isNoteLockOn();
+        processor.noteLayers.loadPatch ([this, t = &all[(size_t) i], locked] { applyFactoryTemplate (*t, processor.parameters, locked); },
+                                        {});
         if (! processor.noteLayers.isNoteLockOn())
             presetNameLabel.setText (all[(size_t) i].name, juce::dontSendNotification);
         factoryPresetBox.setSelectedId (0, juce::dontSendNotification);
@@ -263,6 +285,10 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
     strengthBox.addItemList ({ "Gentle", "Medium", "Wild" }, 1);
     strengthBox.setSelectedId (2, juce::dontSendNotification);
     mutateButton.onClick = [this] { processor.noteLayers.mutate (strengthBox.getSelectedId() - 1); };
+    characterBox.addItemList (getPatchKindNames(), 1);
+    characterBox.setSelectedId (anythingKind + 1, juce::dontSendNotification);
+    randomiseButton.setTooltip ("A new patch of the chosen character (with notes selected, for those notes).");
+    randomiseButton.onClick = [this] { randomise (characterBox.getSelectedId() - 1); };
     backButton.setTooltip ("Step back to the previous mutation.");
     forwardButton.setTooltip ("Step forward again.");
     backButton.onClick = [this] { processor.noteLayers.stepBack(); };
@@ -390,7 +416,9 @@ void WavelornEditor::resized()
     place (nextPresetButton, 26);
     place (loadButton, 62);
     place (saveButton, 62);
-    place (factoryPresetBox, 160);
+    place (factoryPresetBox, 150);
+    place (characterBox, 130);
+    place (randomiseButton, 86);
     place (mutateButton, 72);
     place (strengthBox, 96);
     place (backButton, 22, 20);
@@ -506,6 +534,29 @@ void WavelornEditor::stepPreset (int delta)
     const int next = ((processor.selectedImport < 0 ? 0 : processor.selectedImport + delta) % n + n) % n;
     processor.loadImportEntry (next);
     refreshBankList();
+}
+
+void WavelornEditor::randomise (int kind)
+{
+    auto& layers = processor.noteLayers;
+    const bool locked = layers.isNoteLockOn();
+    juce::String name;
+    layers.loadPatch (
+        [this, kind, locked, &name] {
+            if (kind >= superRandomKind)
+            {
+                randomizeAllParameters (processor.parameters, random, locked);
+                name = makeRandomPatchName (random);
+            }
+            else
+            {
+                generatePatchOfKind (processor.parameters, kind, random, locked);
+                name = makeKindPatchName (kind, random);
+            }
+        },
+        {});
+    if (! locked)
+        presetNameLabel.setText (name, juce::dontSendNotification);
 }
 
 bool WavelornEditor::savePresetTo (const juce::File& file)

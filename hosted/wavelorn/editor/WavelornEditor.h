@@ -24,7 +24,8 @@ struct FactoryTemplate
     std::vector<std::pair<const char*, int>> values;
 };
 const std::vector<FactoryTemplate>& getFactoryTemplates();
-void applyFactoryTemplate (const FactoryTemplate& t, juce::AudioProcessorValueTreeState& state);
+// With `skipGlobals` (a patch for locked notes) the global rows stay as they are.
+void applyFactoryTemplate (const FactoryTemplate& t, juce::AudioProcessorValueTreeState& state, bool skipGlobals = false);
 
 // A "Different patch" menu result (item id) for the locked notes: 2000 + i a
 // factory template, 3000 the preset file's text. A result that arrives after
@@ -85,8 +86,12 @@ public:
     juce::Label titleLabel, presetNameLabel, masterLabel;
     juce::ComboBox bankPresetBox, factoryPresetBox;
     juce::TextButton engineButton, wavesButton { "Waves" }, loadButton { "Load" }, saveButton { "Save" },
-        previousPresetButton { "<" }, nextPresetButton { ">" }, noteLockButton { "Note Lock" }, mutateButton { "Mutate" };
-    juce::ComboBox strengthBox;
+        previousPresetButton { "<" }, nextPresetButton { ">" }, noteLockButton { "Note Lock" }, mutateButton { "Mutate" },
+        randomiseButton { "Randomise" };
+    juce::ComboBox strengthBox, characterBox;
+    juce::Random random;
+    // A generated patch of `kind` (33 and above: Super Random), with its name.
+    void randomise (int kind);
     juce::ArrowButton backButton { "back", 0.5f, juce::Colour (0xff54efa0) },
         forwardButton { "forward", 0.0f, juce::Colour (0xff54efa0) };
     juce::Slider masterSlider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxRight };
