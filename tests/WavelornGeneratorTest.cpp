@@ -5,6 +5,8 @@
 
 #include "WavelornProcessorRig.h"
 
+#include "hosted/wavelorn/editor/WavelornEditor.h"
+#include "hosted/wavelorn/model/HostParameters.h"
 #include "hosted/wavelorn/model/PatchGenerator.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
@@ -13,6 +15,8 @@
 
 using namespace WavelornProcessorTest;
 using namespace brvl_wavelorn;
+
+#include <set>
 
 namespace
 {
@@ -165,4 +169,44 @@ TEST (WavelornGenerator, TheHostsRandomPresetRecordRollsNamesAndSaves)
     EXPECT_EQ (g->roll (other, 0, 0, 0, 1u), "");
     juce::MemoryBlock none;
     EXPECT_FALSE (g->save (other, "x", none));
+}
+
+TEST (WavelornGenerator, FactoryTemplatesNameRealParametersInRangeAndApplyInOrder)
+{
+    const auto& templates = getFactoryTemplates();
+    ASSERT_EQ (templates.size(), 42u);
+    juce::StringArray runs;
+    std::set<juce::String> ids;
+    for (const auto& t : templates)
+    {
+        if (runs.isEmpty() || runs[runs.size() - 1] != t.category)
+            runs.add (t.category);
+        std::set<juce::String> named;
+        for (const auto& [id, value] : t.values)
+        {
+            const auto* row = findPatchParameterRow (id);
+            ASSERT_NE (row, nullptr) << t.name << ": " << id;
+            const int top = row->kind == PatchParameterKind::choice ? row->maxValue - row->minValue : row->maxValue;
+            const int bottom = row->kind == PatchParameterKind::choice ? 0 : row->minValue;
+            EXPECT_GE (value, bottom) << t.name << ": " << id;
+            EXPECT_LE (value, top) << t.name << ": " << id;
+            named.insert (id);
+            ids.insert (id);
+        }
+        for (const char* id : { "Cutoff", "AmpEnvAttack", "AmpEnvSustain", "AmpEnvRelease" })
+            EXPECT_EQ (named.count (id), 1u) << t.name << " sets " << id;
+    }
+    EXPECT_EQ (runs, juce::StringArray ({ "Pads", "Basses", "Psytrance", "Leads", "Plucks", "Bells", "Keys", "Strings",
+                                          "Flutes", "Digital", "Noise FX", "Arps" }));
+
+    // Applied in order: the second FilterBankMix wins; unlisted rows are defaults.
+    WavelornProcessor p;
+    setParameter (p, "Lfo3Rate", 5.0f);
+    const auto it = std::find_if (templates.begin(), templates.end(),
+                                  [] (const FactoryTemplate& t) { return juce::String (t.name) == "Screaming Psy Lead"; });
+    ASSERT_NE (it, templates.end());
+    applyFactoryTemplate (*it, p.parameters);
+    const auto v = p.noteLayers.captureValues();
+    EXPECT_EQ (v[(size_t) findPatchParameterIndex ("FilterBankMix")], 80.0f);
+    EXPECT_EQ (v[(size_t) findPatchParameterIndex ("Lfo3Rate")], (float) findPatchParameterRow ("Lfo3Rate")->defaultValue);
 }

@@ -31,25 +31,6 @@ void setAsEdit (juce::AudioProcessorValueTreeState& state, const char* id, int v
 } // namespace
 
 //==============================================================================
-const std::vector<FactoryTemplate>& getFactoryTemplates()
-{
-    // Starting points, each a handful of values over the defaults.
-    static const std::vector<FactoryTemplate> templates {
-        { "Init", "Init", {} },
-        { "Bass", "Round Bass", { { "Cutoff", 52 }, { "Filter1Resonance", 30 }, { "Filter1EnvAmt", 90 }, { "FilterEnvDecay", 48 },
-                                  { "FilterEnvSustain", 20 }, { "AmpEnvRelease", 10 }, { "SuboscillatorVolume", 90 } } },
-        { "Bass", "Snappy Bass", { { "Cutoff", 40 }, { "Filter1Resonance", 64 }, { "Filter1EnvAmt", 110 }, { "FilterEnvDecay", 30 },
-                                   { "FilterEnvSustain", 0 }, { "AmpEnvDecay", 50 }, { "AmpEnvSustain", 90 } } },
-        { "Lead", "Bright Lead", { { "Cutoff", 96 }, { "Filter1Resonance", 40 }, { "UnisonDetune", 40 }, { "PortamentoTime", 20 },
-                                   { "DelaySend", 40 } } },
-        { "Pad", "Slow Pad", { { "AmpEnvAttack", 80 }, { "AmpEnvRelease", 90 }, { "Cutoff", 70 }, { "ChorusMix", 70 },
-                               { "ReverbSend", 80 } } },
-        { "Keys", "Soft Keys", { { "AmpEnvDecay", 70 }, { "AmpEnvSustain", 40 }, { "AmpEnvRelease", 40 }, { "Cutoff", 80 },
-                                 { "ReverbSend", 40 } } },
-    };
-    return templates;
-}
-
 void applyFactoryTemplate (const FactoryTemplate& t, juce::AudioProcessorValueTreeState& state, bool skipGlobals)
 {
     for (const auto& row : getPatchParameterDefs())
