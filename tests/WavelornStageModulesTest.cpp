@@ -7,6 +7,7 @@
 #include "engine/ModuleRegistry.h"
 #include "hosted/wavelorn/canvas/WavelornStageModules.h"
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
+#include "hosted/wavelorn/model/ValueTexts.h"
 #include "hosting/PatchPlacer.h"
 #include "SignalTestSupport.h"
 
@@ -85,6 +86,12 @@ TEST (WavelornStageModules, DescriptorsPortsAndLatency)
     ASSERT_NE (v->getWavelorn(), nullptr);
     EXPECT_EQ (v->getLatencySamples(), 32);
     EXPECT_GE (engineModeOf (*v->getWavelorn()), 0.5f) << "the split runs on the modelled engine";
+
+    // Its blocks leave the texts of a native card alone.
+    brvl_wavelorn::originalEngineActive().store (false);
+    Frames f (*v->info);
+    run (*v, f, 96, 0);
+    EXPECT_FALSE (brvl_wavelorn::originalEngineActive().load());
 }
 
 TEST (WavelornStageModules, VoicePlaysOneBlockLateAndANoteOffWaitsWhileTheLockIsBusy)

@@ -201,6 +201,8 @@ WavelornStageModule::WavelornStageModule (int stageMode) : InstanceModule (plugi
 {
     if (getWavelorn() == nullptr)
         processor.reset(); // another processor under the id: the module passes silence
+    else
+        getWavelorn()->writesSharedEngineFlag = false;
     forceOriginalEngine();
 }
 

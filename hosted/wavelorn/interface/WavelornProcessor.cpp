@@ -173,7 +173,8 @@ void WavelornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             }
 
     const int mode = isOriginalEngine() ? 1 : 0;
-    originalEngineActive().store (mode == 1);
+    if (writesSharedEngineFlag)
+        originalEngineActive().store (mode == 1);
     originalInUse.store (mode == 1);
     Engine& engine = mode == 1 ? (Engine&) originalEngine : (Engine&) nativeEngine;
     if (mode != renderedEngine)

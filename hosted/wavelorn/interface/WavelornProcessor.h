@@ -112,6 +112,10 @@ public:
     // Off for the voice half of a split instance (audio thread, under the
     // callback lock): its output goes on to the effects, which apply it.
     bool applyMasterVolume = true;
+    // Off for the private instances of the canvas modules: they always play
+    // the modelled engine, and the process-wide flag their blocks would
+    // write is what texts read that belong to no processor.
+    bool writesSharedEngineFlag = true;
 
     // The engine that rendered the latest block here.
     const std::atomic<bool>& engineFlag() const noexcept { return originalInUse; }
