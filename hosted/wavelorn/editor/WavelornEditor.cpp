@@ -386,27 +386,27 @@ void WavelornEditor::resized()
     const auto place = [&] (juce::Component& c, int w, int h = 30) {
         c.setBounds (juce::roundToInt ((float) x * k), juce::roundToInt ((23.0f - (float) h / 2.0f) * k),
                      juce::roundToInt ((float) w * k), juce::roundToInt ((float) h * k));
-        x += w + 8;
+        x += w + 6;
     };
-    place (titleLabel, 150);
-    place (engineButton, 96);
-    place (wavesButton, 70);
-    place (presetNameLabel, 200);
+    place (titleLabel, 130);
+    place (engineButton, 90);
+    place (wavesButton, 64);
+    place (presetNameLabel, 170);
     place (previousPresetButton, 26);
-    place (bankPresetBox, 200);
+    place (bankPresetBox, 170);
     place (nextPresetButton, 26);
     place (loadButton, 62);
     place (saveButton, 62);
-    place (factoryPresetBox, 150);
-    place (characterBox, 130);
-    place (randomiseButton, 86);
-    place (mutateButton, 72);
-    place (strengthBox, 96);
+    place (factoryPresetBox, 130);
+    place (characterBox, 120);
+    place (randomiseButton, 80);
+    place (mutateButton, 66);
+    place (strengthBox, 84);
     place (backButton, 22, 20);
     place (forwardButton, 22, 20);
-    place (noteLockButton, 100);
-    place (masterLabel, 50);
-    place (masterSlider, 130, 40);
+    place (noteLockButton, 90);
+    place (masterLabel, 46);
+    place (masterSlider, 120, 40);
 
     int top = 46;
     noteLockStrip->setVisible (noteLockButton.getToggleState());
