@@ -234,3 +234,37 @@ TEST (WavelornStageModules, ANativeStateConvertsForTheModelledEngine)
     const juce::MemoryBlock junk ("not a state", 11);
     EXPECT_EQ (stateForOriginalEngine (junk), junk);
 }
+
+TEST (WavelornStageModules, AnExplodedCardBecomesAWiredVoiceAndEffectsPair)
+{
+    BrimvaleZuzaderAudioProcessor patch;
+    WavelornProcessor card;
+    card.parameters.getParameter ("EngineMode")->setValueNotifyingHost (0.0f);
+    auto* cutoff = card.parameters.getParameter ("Cutoff");
+    cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (45.0f));
+    auto* send = card.parameters.getParameter ("DelaySend");
+    send->setValueNotifyingHost (send->convertTo0to1 (70.0f));
+
+    const auto ports = explodeWavelornToPatch (patch, card, { 100, 200 });
+    EXPECT_EQ (ports.name, "Wavelorn");
+    ASSERT_EQ (ports.midiIns.size(), 1u);
+    ASSERT_EQ (ports.audioOuts.size(), 1u);
+    ASSERT_EQ (ports.audioIns.size(), 2u);
+    const int voiceId = ports.midiIns[0].moduleId, fxId = ports.audioOuts[0].moduleId;
+    ASSERT_NE (patch.findModule (voiceId), nullptr);
+    ASSERT_NE (patch.findModule (fxId), nullptr);
+    EXPECT_EQ (patch.findModule (fxId)->x, patch.findModule (voiceId)->x + 1400);
+    EXPECT_EQ (patch.findModule (fxId)->y, patch.findModule (voiceId)->y);
+    int wires = 0;
+    for (const auto& c : patch.cables)
+        wires += c.fromModule == voiceId && c.toModule == fxId ? 1 : 0;
+    EXPECT_EQ (wires, 8) << "the voices and the seven modulation signals";
+
+    auto& voice = *patch.findModule (voiceId)->module;
+    auto& fx = *patch.findModule (fxId)->module;
+    EXPECT_EQ (voice.knobs[(size_t) voice.findParamIndex ("cutoff")], 45.0f);
+    EXPECT_EQ (fx.knobs[(size_t) fx.findParamIndex ("delaySend")], 70.0f);
+    EXPECT_NEAR (fx.knobs[(size_t) fx.findParamIndex ("masterVolume")], 12.0f, 1.0e-4f) << "a native card gains 12 dB";
+    for (auto* m : { &voice, &fx })
+        EXPECT_GE (engineModeOf (*dynamic_cast<WavelornStageModule&> (*m).getWavelorn()), 0.5f);
+}

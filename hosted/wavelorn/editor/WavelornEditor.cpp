@@ -215,7 +215,6 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
     masterSlider.setColour (juce::Slider::rotarySliderFillColourId, accent);
     engineButton.setClickingTogglesState (true);
     engineButton.setTooltip ("The sound engine: NATIVE, or ORIGINAL with the sampled waveforms.");
-    wavesButton.setTooltip ("Original engine: choose the folder with your sampled waveforms.");
     noteLockButton.setClickingTogglesState (true);
     bankPresetBox.setTextWhenNothingSelected ("Bank");
     factoryPresetBox.setTextWhenNothingSelected ("Factory");
@@ -332,6 +331,7 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
 
     processor.noteLayers.addChangeListener (this);
     refreshBankList();
+    updateWavesButton();
 
     constrainer.setSizeLimits (900, 520, 3200, 2000);
     setResizable (true, true);
@@ -491,7 +491,28 @@ void WavelornEditor::changeListenerCallback (juce::ChangeBroadcaster*)
     refreshPanels();
 }
 
-void WavelornEditor::timerCallback() { refreshPanels(); }
+void WavelornEditor::timerCallback()
+{
+    refreshPanels();
+    updateWavesButton();
+}
+
+void WavelornEditor::updateWavesButton()
+{
+    const auto* store = processor.originalEngine.getWaveStore();
+    const int n = store != nullptr ? store->getSampledWaveCount() : 0;
+    const juce::String tip
+        = n <= 0 ? juce::String ("Original engine: choose the folder with your sampled waveforms (Wave 03.wav .. Wave "
+                                 "64.wav, and optionally a folder of \"NN Name.wav\" wavetables). Without them, the wave "
+                                 "numbers play Wavelorn's own generated waves.")
+                 : "Original engine: " + juce::String (n) + " sampled waveforms loaded from\n"
+                       + processor.getSampledWaveFolder() + "\nClick to choose another folder.";
+    if (wavesButton.getTooltip() != tip)
+    {
+        wavesButton.setTooltip (tip);
+        wavesButton.setColour (juce::TextButton::textColourOffId, n <= 0 ? juce::Colour (0xffe6f5ec) : accent);
+    }
+}
 
 void WavelornEditor::refreshBankList()
 {

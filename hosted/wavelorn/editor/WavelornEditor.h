@@ -75,6 +75,7 @@ public:
 
     void refreshBankList();
     void updateEngineButton();
+    void updateWavesButton();
     void setNoteLockShown (bool shown);
 
     int getNumPanels() const noexcept { return (int) panels.size(); }
