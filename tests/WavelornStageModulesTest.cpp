@@ -268,3 +268,31 @@ TEST (WavelornStageModules, AnExplodedCardBecomesAWiredVoiceAndEffectsPair)
     for (auto* m : { &voice, &fx })
         EXPECT_GE (engineModeOf (*dynamic_cast<WavelornStageModule&> (*m).getWavelorn()), 0.5f);
 }
+
+TEST (WavelornStageModules, AModulatedModuleAddsNoUndoStepsWhileAKnobTurnAddsOne)
+{
+    BrimvaleZuzaderAudioProcessor patch;
+    const int id = patch.addModule ("plugin.wavelorn.voice", 100, 100);
+    ASSERT_GT (id, 0);
+    auto& voice = *patch.findModule (id)->module;
+    voice.prepare (48000.0);
+    Frames f (*voice.info);
+    const int cutoff = voice.findParamIndex ("cutoff");
+    auto* hosted = dynamic_cast<WavelornStageModule&> (voice).getWavelorn()->parameters.getParameter ("Cutoff");
+    patch.recordUndoStep (true);
+    patch.recordUndoStep (true);
+    const auto steps = patch.undoStack.size();
+    for (int tick = 0; tick < 6; ++tick) // the editor looks every 250 ms
+    {
+        voice.modulation[(size_t) cutoff] = (float) (tick * 9 % 50) - 25.0f;
+        run (voice, f, 512, 0);
+        // What the module's listener timer tells the processor's listeners.
+        hosted->sendValueChangedMessageToListeners (hosted->getValue());
+        patch.recordUndoStepIfChanged();
+    }
+    EXPECT_EQ (patch.undoStack.size(), steps);
+    voice.knobs[(size_t) cutoff] = 33.0f;
+    run (voice, f, 64, 0);
+    patch.recordUndoStepIfChanged();
+    EXPECT_EQ (patch.undoStack.size(), steps + 1);
+}
