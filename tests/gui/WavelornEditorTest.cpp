@@ -18,6 +18,12 @@ namespace
 {
 float plainOf (juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
 
+void setParameter (WavelornProcessor& p, const char* id, float plain)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
 size_t coloursOf (const juce::Image& image, int step)
 {
     std::set<juce::uint32> colours;
@@ -250,4 +256,58 @@ TEST (WavelornEditor, OpensInTheFullSizeView)
     e.fullView->getReturnButton().onClick();
     drainMessages();
     EXPECT_EQ (e.fullView, nullptr);
+}
+
+TEST (WavelornEditor, NoteLockKeyboardLocksKeysRangesAndLayers)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the strip is a component on screen");
+    WavelornProcessor processor;
+    auto& m = processor.noteLayers;
+    NoteLockStrip strip (processor, [] { return 1; });
+    strip.setSize (1500, 108);
+    auto& keys = strip.keyboard;
+    ASSERT_GT (keys.getWidth(), 1000);
+    EXPECT_FALSE (strip.selectButton.isVisible());
+    EXPECT_TRUE (strip.randomButton.isVisible());
+
+    // The geometry: every key is found at its own centre, black keys over white.
+    for (int n = 0; n < 128; ++n)
+        EXPECT_EQ (keys.noteAtPosition (keys.keyArea (n).getCentre()), n) << n;
+    EXPECT_EQ (keys.noteAtPosition ({ 5.0f, 5.0f }), -1) << "the badge band holds no key";
+
+    const auto click = [&keys] (int note, juce::ModifierKeys mods = {}) {
+        const auto at = keys.keyArea (note).getCentre();
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  &keys, &keys, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
+        keys.mouseDown (e);
+    };
+    click (60);
+    EXPECT_TRUE (m.isNoteLockOn());
+    EXPECT_TRUE (m.isNoteLocked (60));
+    click (64, juce::ModifierKeys::shiftModifier);
+    for (int n = 60; n <= 64; ++n)
+        EXPECT_TRUE (m.isNoteLocked (n)) << n;
+    strip.refresh();
+    EXPECT_TRUE (strip.selectButton.isVisible());
+    EXPECT_TRUE (strip.status.getText().contains ("C4")) << strip.status.getText();
+
+    setParameter (processor, "Cutoff", 20.0f);
+    strip.selectButton.triggerClick();
+    drainMessages();
+    ASSERT_EQ (m.getLayers().size(), 1u);
+    strip.refresh();
+    EXPECT_TRUE (strip.clearButton.isVisible());
+    EXPECT_TRUE (strip.status.getText().startsWith ("1 layer")) << strip.status.getText();
+
+    // Its badge locks the layer again; alt-click returns a key to the base.
+    const auto badge = keys.badgeArea (62).getCentre();
+    keys.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), badge, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      0.0f, &keys, &keys, juce::Time::getCurrentTime(), badge,
+                                      juce::Time::getCurrentTime(), 1, false));
+    EXPECT_EQ (m.getLockedNotes().count(), 5u);
+    m.cancelNoteLock();
+    click (61, juce::ModifierKeys::altModifier);
+    EXPECT_EQ (m.getLayerForNote (61), 0);
+    EXPECT_EQ (m.getLayerForNote (62), 1);
+    EXPECT_GT (coloursOf (strip.createComponentSnapshot (strip.getLocalBounds()), 3), 8u);
 }

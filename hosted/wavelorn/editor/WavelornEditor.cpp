@@ -41,83 +41,335 @@ void applyFactoryTemplate (const FactoryTemplate& t, juce::AudioProcessorValueTr
 }
 
 //==============================================================================
-NoteLockStrip::NoteLockStrip (WavelornProcessor& p) : processor (p)
+juce::Colour layerColour (int number)
 {
-    auto& layers = processor.noteLayers;
-    for (auto* b : { &selectButton, &cancelButton, &resetButton, &clearButton, &differentButton })
-        addAndMakeVisible (*b);
-    selectButton.setTooltip ("Keep it: the edit of the locked notes becomes a numbered layer.");
-    selectButton.onClick = [&layers] { layers.commitLockedNotes(); };
-    cancelButton.onClick = [&layers] { layers.cancelNoteLock(); };
-    resetButton.onClick = [&layers] { layers.returnLockedNotesToBase(); };
-    clearButton.onClick = [&layers] { layers.clearAllLayers(); };
-    differentButton.onClick = [this] { showDifferentPatchMenu(); };
-    addAndMakeVisible (randomButton);
-    randomButton.setTooltip ("Selected notes: one shared mutation, one number. Nothing selected: every key gets a "
-                             "mutation and a number of its own.");
-    randomButton.onClick = [&layers] { layers.mutateNotes (Mutator::medium); };
-    layers.addChangeListener (this);
+    const double hue = std::fmod ((number - 1) * 0.618034 + 0.93, 1.0);
+    return juce::Colour::fromHSV ((float) (hue < 0.0 ? hue + 1.0 : hue), 0.55f, 0.97f, 1.0f);
 }
 
-NoteLockStrip::~NoteLockStrip() { processor.noteLayers.removeChangeListener (this); }
-
-juce::Rectangle<int> NoteLockStrip::keysArea() const { return getLocalBounds().reduced (8, 6).withTrimmedRight (560); }
-
-int NoteLockStrip::noteAt (juce::Point<int> position) const
+namespace
 {
-    const auto area = keysArea();
-    if (! area.contains (position) || area.getWidth() <= 0)
+constexpr float badgeBand = 20.0f;
+const int whiteIndex[12] = { 0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6 };
+bool isBlack (int n) noexcept
+{
+    const int pc = n % 12;
+    return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+}
+
+juce::String noteName (int n)
+{
+    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    return juce::String (names[n % 12]) + juce::String (n / 12 - 1);
+}
+
+std::bitset<128> onlyNote (int n)
+{
+    std::bitset<128> b;
+    b.set ((size_t) n);
+    return b;
+}
+} // namespace
+
+juce::Rectangle<float> NoteLockKeyboard::keyArea (int n) const
+{
+    const float w = (float) getWidth() / 75.0f, keyH = juce::jmax ((float) getHeight() - badgeBand, 0.0f);
+    if (! isBlack (n))
+        return { (float) ((n / 12) * 7 + whiteIndex[n % 12]) * w, badgeBand, w, keyH };
+    const float x = (float) (((n - 1) / 12) * 7 + whiteIndex[(n - 1) % 12] + 1) * w - 0.31f * w;
+    return { x, badgeBand, 0.62f * w, 0.6f * keyH };
+}
+
+juce::Rectangle<float> NoteLockKeyboard::badgeArea (int n) const
+{
+    const auto key = keyArea (n);
+    const float w = (float) getWidth() / 75.0f;
+    const float bw = isBlack (n) ? juce::jmax (15.0f, 0.62f * w + 4.0f) : juce::jmax (15.0f, w - 1.0f);
+    return { key.getCentreX() - bw / 2.0f, isBlack (n) ? 0.5f : 10.0f, bw, 9.0f };
+}
+
+int NoteLockKeyboard::noteAtPosition (juce::Point<float> p) const
+{
+    const float keyH = juce::jmax ((float) getHeight() - badgeBand, 0.0f);
+    if (p.x < 0.0f || p.x >= (float) getWidth() || p.y < badgeBand || p.y >= badgeBand + keyH)
         return -1;
-    return juce::jlimit (0, 127, (position.x - area.getX()) * 128 / area.getWidth());
+    for (const bool black : { true, false })
+        for (int n = 0; n < 128; ++n)
+            if (isBlack (n) == black && keyArea (n).contains (p))
+                return n;
+    return -1;
 }
 
-void NoteLockStrip::mouseDown (const juce::MouseEvent& e)
+void NoteLockKeyboard::mouseMove (const juce::MouseEvent& e)
 {
-    const int note = noteAt (e.getPosition());
-    if (note < 0)
+    const int n = noteAtPosition (e.position);
+    if (n != hoverNote)
+    {
+        hoverNote = n;
+        repaint();
+    }
+}
+
+void NoteLockKeyboard::mouseExit (const juce::MouseEvent&)
+{
+    hoverNote = -1;
+    repaint();
+}
+
+void NoteLockKeyboard::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.position.y < badgeBand && ! e.mods.isRightButtonDown())
+        for (int n = 0; n < 128; ++n)
+            if (const int layer = manager.getLayerForNote (n); layer > 0 && badgeArea (n).contains (e.position))
+            {
+                manager.lockLayerNotes (layer);
+                return;
+            }
+    const int n = noteAtPosition (e.position);
+    if (n < 0)
         return;
-    auto& layers = processor.noteLayers;
+    if (e.mods.isRightButtonDown())
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, "Return " + noteName (n) + " to the base patch", manager.getLayerForNote (n) > 0 || manager.isNoteLocked (n));
+        if (const int layer = manager.getLayerForNote (n); layer > 0)
+            menu.addItem (2, "Rework layer " + juce::String (layer));
+        auto* m = &manager;
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [m, n] (int r) {
+            if (r == 1)
+                m->returnNotesToBase (onlyNote (n));
+            else if (r == 2)
+                m->lockLayerNotes (m->getLayerForNote (n));
+        });
+        return;
+    }
     if (e.mods.isAltDown())
     {
-        std::bitset<128> one;
-        one.set ((size_t) note);
-        layers.returnNotesToBase (one);
+        manager.returnNotesToBase (onlyNote (n));
+        return;
     }
+    if (e.mods.isShiftDown() && anchorNote >= 0)
+    {
+        auto set = manager.getLockedNotes();
+        for (int k = std::min (anchorNote, n); k <= std::max (anchorNote, n); ++k)
+            set.set ((size_t) k);
+        manager.setLockedNotes (set);
+        anchorNote = n;
+        return;
+    }
+    const bool wasLocked = manager.isNoteLocked (n);
+    dragLocks = ! wasLocked;
+    manager.setNoteLocked (n, ! wasLocked);
+    lastDragNote = n;
+    anchorNote = n;
+}
+
+void NoteLockKeyboard::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.mods.isShiftDown() || e.mods.isAltDown() || e.mods.isRightButtonDown())
+        return;
+    const int n = noteAtPosition (e.position);
+    if (n >= 0 && n != lastDragNote)
+    {
+        manager.setNoteLocked (n, dragLocks);
+        lastDragNote = n;
+    }
+}
+
+juce::String NoteLockKeyboard::getTooltip()
+{
+    if (hoverNote < 0)
+        return "Click keys to select them, drag to select more, shift-click for a range, alt-click to reset a key.";
+    const int layer = manager.getLayerForNote (hoverNote);
+    return noteName (hoverNote) + (layer > 0 ? " - layer " + juce::String (layer) : juce::String (" - base patch"));
+}
+
+void NoteLockKeyboard::paint (juce::Graphics& g)
+{
+    const auto locked = manager.getLockedNotes();
+    int layerOf[128];
+    for (int n = 0; n < 128; ++n)
+        layerOf[n] = manager.getLayerForNote (n);
+    g.fillAll (juce::Colour (0xff10241b));
+    const float keyH = juce::jmax ((float) getHeight() - badgeBand, 0.0f), w = (float) getWidth() / 75.0f;
+    const auto toward = [] (juce::Colour base, juce::Colour other, float k) {
+        return juce::Colour ((juce::uint8) (base.getRed() + (other.getRed() - base.getRed()) * k),
+                             (juce::uint8) (base.getGreen() + (other.getGreen() - base.getGreen()) * k),
+                             (juce::uint8) (base.getBlue() + (other.getBlue() - base.getBlue()) * k), base.getAlpha());
+    };
+    const auto lighter = [] (juce::Colour c, float k) {
+        const auto f = [k] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - (float) v) * k); };
+        return juce::Colour (f (c.getRed()), f (c.getGreen()), f (c.getBlue()), c.getAlpha());
+    };
+    g.setFont (juce::Font (8.5f, juce::Font::plain));
+    for (int n = 0; n < 128; ++n)
+    {
+        if (isBlack (n))
+            continue;
+        auto c = juce::Colour (0xffdfeee6);
+        if (layerOf[n] > 0)
+            c = toward (c, layerColour (layerOf[n]), 0.55f);
+        if (locked[(size_t) n])
+            c = juce::Colour (0xff54efa0);
+        if (n == hoverNote)
+            c = lighter (c, 0.86956525f);
+        const auto key = keyArea (n);
+        g.setColour (c);
+        g.fillRect (key.getX() + 0.5f, badgeBand, juce::jmax (w - 1.0f, 0.0f), keyH);
+        if (n % 12 == 0)
+        {
+            g.setColour (juce::Colour (0xbf13271e));
+            g.drawText (noteName (n), juce::Rectangle<float> (key.getX(), 8.0f + keyH, w, 12.0f),
+                        juce::Justification::centred, false);
+        }
+    }
+    for (int n = 0; n < 128; ++n)
+    {
+        if (! isBlack (n))
+            continue;
+        auto c = juce::Colour (0xff0f1d16);
+        if (layerOf[n] > 0)
+        {
+            const auto l = layerColour (layerOf[n]);
+            c = juce::Colour ((juce::uint8) (l.getRed() * 0.5263158f), (juce::uint8) (l.getGreen() * 0.5263158f),
+                              (juce::uint8) (l.getBlue() * 0.5263158f), l.getAlpha());
+        }
+        if (locked[(size_t) n])
+            c = juce::Colour (0xff37a870);
+        if (n == hoverNote)
+            c = lighter (c, 0.8f);
+        const auto key = keyArea (n);
+        g.setColour (c);
+        g.fillRoundedRectangle (key, 1.5f);
+        g.setColour (juce::Colour (0xff0d1d15));
+        g.drawRoundedRectangle (key, 1.5f, 0.8f);
+    }
+    g.setFont (juce::Font (9.0f, juce::Font::bold));
+    for (int n = 0; n < 128; ++n)
+        if (layerOf[n] > 0)
+        {
+            const bool isLocked = locked[(size_t) n];
+            const auto badge = badgeArea (n);
+            g.setColour (layerColour (layerOf[n]).withAlpha ((juce::uint8) (isLocked ? 64 : 255)));
+            g.fillRoundedRectangle (badge, 3.0f);
+            g.setColour (juce::Colour (0x0013271e).withAlpha ((juce::uint8) (isLocked ? 128 : 255)));
+            g.drawText (juce::String (layerOf[n]), badge, juce::Justification::centred, false);
+        }
+    g.setColour (juce::Colour (0xff0d1d15));
+    g.drawRect (juce::Rectangle<float> (0.0f, badgeBand, (float) getWidth(), keyH), 1.0f);
+}
+
+//==============================================================================
+NoteLockStrip::NoteLockStrip (WavelornProcessor& p, std::function<int()> level)
+    : keyboard (p.noteLayers), processor (p), mutationLevel (std::move (level))
+{
+    auto& layers = processor.noteLayers;
+    addAndMakeVisible (keyboard);
+    status.setColour (juce::Label::textColourId, juce::Colour (0xffabd0bd));
+    status.setFont (juce::Font (12.5f, juce::Font::plain));
+    status.setJustificationType (juce::Justification::centredLeft);
+    status.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (status);
+    selectButton.setToggleState (true, juce::dontSendNotification);
+    selectButton.setTooltip ("Keep it: what you changed becomes a numbered layer, the knobs go back to the whole patch, "
+                             "and you can pick the next notes.");
+    differentButton.setTooltip (
+        "Give the selected notes a different patch altogether: a random character, a factory preset or a preset file.");
+    randomButton.setTooltip ("Selected notes: one shared mutation, one number. Nothing selected: every key gets a "
+                             "mutation and a number of its own.");
+    resetButton.setTooltip ("Return the selected notes to the base patch.");
+    cancelButton.setTooltip ("Forget this selection and what was changed in it.");
+    clearButton.setTooltip ("Every key plays the base patch again.");
+    selectButton.onClick = [&layers] { layers.commitLockedNotes(); };
+    differentButton.onClick = [this] { showDifferentPatchMenu(); };
+    randomButton.onClick = [this, &layers] { layers.mutateNotes (mutationLevel ? mutationLevel() : Mutator::medium); };
+    resetButton.onClick = [&layers] {
+        if (layers.getLockedNotes().any())
+            layers.returnLockedNotesToBase();
+    };
+    cancelButton.onClick = [&layers] { layers.cancelNoteLock(); };
+    clearButton.onClick = [&layers] { layers.clearAllLayers(); };
+    for (auto* b : { &selectButton, &differentButton, &randomButton, &resetButton, &cancelButton, &clearButton })
+        addChildComponent (*b);
+    layers.addChangeListener (this);
+    refresh();
+    startTimer (125);
+}
+
+NoteLockStrip::~NoteLockStrip()
+{
+    stopTimer();
+    processor.noteLayers.removeChangeListener (this);
+}
+
+void NoteLockStrip::timerCallback()
+{
+    if (processor.noteLayers.isNoteLockOn())
+        refresh();
+}
+
+void NoteLockStrip::refresh()
+{
+    auto& m = processor.noteLayers;
+    const bool on = m.isNoteLockOn();
+    const int count = (int) m.getLayers().size();
+    juce::String text;
+    if (on)
+    {
+        const auto notes = m.describeLockedNotes();
+        const auto target = "layer " + juce::String (m.nextFreeLayerNumber());
+        text = m.hasLockedEdits() ? "Editing " + notes + juce::String (juce::CharPointer_UTF8 (" \xe2\x86\x92 ")) + target
+                                  : notes + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  turn knobs, Mutate or pick a patch \xe2\x86\x92 "))
+                                        + target;
+    }
+    else if (count > 0)
+        text = juce::String (count) + (count == 1 ? " layer" : " layers")
+               + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  click keys to select, a number to rework its layer, alt-click to reset a key"));
     else
-        layers.setNoteLocked (note, ! layers.isNoteLocked (note));
-    repaint();
+        text = "From the patch you have loaded, only the notes you select differ. Click keys to begin.";
+    status.setText (text, juce::dontSendNotification);
+    status.setColour (juce::Label::textColourId, on ? juce::Colour (0xff54efa0) : juce::Colour (0xffabd0bd));
+    bool changed = false;
+    const auto show = [&changed] (juce::Component& c, bool visible) {
+        if (c.isVisible() != visible)
+        {
+            c.setVisible (visible);
+            changed = true;
+        }
+    };
+    for (auto* b : { &selectButton, &differentButton, &resetButton, &cancelButton })
+        show (*b, on);
+    show (clearButton, ! on && count > 0);
+    show (randomButton, true);
+    if (changed)
+        resized();
+    keyboard.repaint();
 }
 
 void NoteLockStrip::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff173026));
-    const auto area = keysArea().toFloat();
-    const float w = area.getWidth() / 128.0f;
-    auto& layers = processor.noteLayers;
-    for (int n = 0; n < 128; ++n)
-    {
-        const bool black = juce::MidiMessage::isMidiNoteBlack (n);
-        auto key = juce::Rectangle<float> (area.getX() + (float) n * w, area.getY(), w - 1.0f, area.getHeight());
-        juce::Colour c = black ? juce::Colour (0xff20372c) : juce::Colour (0xff2f5241);
-        if (const int layer = layers.getLayerForNote (n); layer > 0)
-            c = juce::Colour::fromHSV ((float) ((layer * 37) % 100) / 100.0f, 0.55f, 0.8f, 1.0f);
-        if (layers.isNoteLocked (n))
-            c = accent;
-        g.setColour (c);
-        g.fillRect (key);
-    }
-    g.setColour (juce::Colour (0xffe6f5ec));
-    g.setFont (juce::Font (12.0f, juce::Font::plain));
-    const auto text = layers.isNoteLockOn() ? "Locked: " + layers.describeLockedNotes()
-                                            : juce::String ("Click keys to lock notes and edit their own sound");
-    g.drawText (text, keysArea().getRight() + 8, 2, 540, 16, juce::Justification::centredLeft);
+    drawPanelFrame (g, getLocalBounds().toFloat(), accent);
+    g.setColour (accent);
+    g.setFont (juce::Font (13.0f, juce::Font::bold));
+    g.drawText ("NOTE LOCK", 10, 4, 94, 20, juce::Justification::centredLeft);
 }
 
 void NoteLockStrip::resized()
 {
-    auto row = getLocalBounds().removeFromRight (552).withTrimmedTop (22).reduced (0, 6);
-    for (auto* b : { &selectButton, &cancelButton, &resetButton, &clearButton, &differentButton, &randomButton })
-        b->setBounds (row.removeFromLeft (92).reduced (3, 0));
+    const int W = getWidth(), H = getHeight();
+    const int rowW = juce::jmax (W - 12, 0), rowH = juce::jmax (juce::jmin (H, 26) - 6, 0);
+    const int t = juce::jmin (98, rowW), left = t + 6;
+    int remaining = rowW - t;
+    for (auto* b : { &randomButton, &clearButton, &cancelButton, &resetButton, &differentButton, &selectButton })
+    {
+        if (! b->isVisible())
+            continue;
+        const int bw = juce::jmin (b == &selectButton ? 104 : 98, remaining);
+        b->setBounds (left + remaining - bw, 3, bw, rowH);
+        remaining -= bw + juce::jmin (remaining - bw, 4);
+    }
+    status.setBounds (left, 3, juce::jmax (remaining - 8, 0), rowH);
+    keyboard.setBounds (8, 29, juce::jmax (W - 16, 0), juce::jmax (juce::jmax (H - 29, 0) - 7, 0));
 }
 
 void NoteLockStrip::showDifferentPatchMenu()
@@ -279,7 +531,7 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
         setNoteLockShown (noteLockButton.getToggleState());
     };
 
-    noteLockStrip = std::make_unique<NoteLockStrip> (processor);
+    noteLockStrip = std::make_unique<NoteLockStrip> (processor, [this] { return strengthBox.getSelectedId() - 1; });
     addChildComponent (*noteLockStrip);
 
     // Panels: one per group (at its first section) or per stand-alone section.
@@ -412,8 +664,8 @@ void WavelornEditor::resized()
     noteLockStrip->setVisible (noteLockButton.getToggleState());
     if (noteLockStrip->isVisible())
     {
-        noteLockStrip->setBounds (0, top, getWidth(), 58);
-        top += 62;
+        noteLockStrip->setBounds (0, top, getWidth(), 108);
+        top += 112;
     }
     panelViewport.setBounds (0, top, getWidth(), juce::jmax (0, getHeight() - top));
     layoutPanels();

@@ -32,29 +32,59 @@ void applyFactoryTemplate (const FactoryTemplate& t, juce::AudioProcessorValueTr
 // Note Lock ended changes nothing (false).
 bool applyDifferentPatch (WavelornProcessor& processor, int result, const juce::String& presetText = {});
 
-// The strip under the header while Note Lock is shown: a keyboard whose keys
-// lock and unlock notes, and the actions on the locked notes.
-class NoteLockStrip : public juce::Component, private juce::ChangeListener
+// The colour of note layer `number` (1 and up), shared by the strip and the panels.
+juce::Colour layerColour (int number);
+
+// 128 keys: click to lock or unlock a key, drag to paint locks, shift-click
+// for a range, alt-click to return a key to the base patch; a layer's number
+// badge above its keys locks the whole layer.
+class NoteLockKeyboard : public juce::Component, public juce::TooltipClient
 {
 public:
-    NoteLockStrip (WavelornProcessor& processor);
+    explicit NoteLockKeyboard (NoteLayerManager& manager) : manager (manager) {}
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    juce::String getTooltip() override;
+
+    juce::Rectangle<float> keyArea (int note) const;
+    juce::Rectangle<float> badgeArea (int note) const;
+    int noteAtPosition (juce::Point<float> p) const;
+
+private:
+    NoteLayerManager& manager;
+    int hoverNote = -1, anchorNote = -1, lastDragNote = -1;
+    bool dragLocks = true;
+};
+
+// The strip under the header while Note Lock is shown: the keyboard, a
+// status line and the actions on the locked notes.
+class NoteLockStrip : public juce::Component, private juce::ChangeListener, private juce::Timer
+{
+public:
+    NoteLockStrip (WavelornProcessor& processor, std::function<int()> mutationLevel);
     ~NoteLockStrip() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void mouseDown (const juce::MouseEvent&) override;
+    void refresh();
 
-    int noteAt (juce::Point<int> position) const;
-
-    juce::TextButton selectButton { "Select notes" }, cancelButton { "Cancel" }, resetButton { "Reset to base" },
-        clearButton { "Clear all" }, differentButton { "Different patch" }, randomButton { "Random assign" };
+    NoteLockKeyboard keyboard;
+    juce::Label status;
+    juce::TextButton selectButton { "Select notes" }, differentButton { "Different patch" },
+        randomButton { "Random assign" }, resetButton { "Reset to base" }, cancelButton { "Cancel" },
+        clearButton { "Clear all" };
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { refresh(); }
+    void timerCallback() override;
     void showDifferentPatchMenu();
-    juce::Rectangle<int> keysArea() const;
 
     WavelornProcessor& processor;
+    std::function<int()> mutationLevel;
     std::unique_ptr<juce::FileChooser> presetChooser;
 };
 
