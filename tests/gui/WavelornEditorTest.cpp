@@ -58,6 +58,18 @@ TEST (WavelornEditor, OpensWithItsPanelsAndDrawsItself)
     processor.parameters.getParameter ("EngineMode")->setValueNotifyingHost (1.0f);
     drainMessages();
     EXPECT_EQ (e->engineButton.getButtonText(), "ORIGINAL");
+
+    // Note Lock from anywhere (here the manager) shows the strip.
+    std::bitset<128> one;
+    one.set (60);
+    processor.noteLayers.setLockedNotes (one);
+    drainMessages();
+    EXPECT_TRUE (e->noteLockStrip->isVisible());
+    EXPECT_EQ (e->mutateButton.getButtonText(), "Mutate notes");
+    EXPECT_EQ (e->noteLockButton.getToggleState(), true);
+    processor.noteLayers.cancelNoteLock();
+    drainMessages();
+    EXPECT_EQ (e->mutateButton.getButtonText(), "Mutate");
     editor.reset();
     processor.editorBeingDeleted (nullptr);
 }

@@ -584,6 +584,7 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
     processor.noteLayers.addChangeListener (this);
     refreshBankList();
     updateWavesButton();
+    updateMutationControls();
 
     constrainer.setSizeLimits (900, 520, 3200, 2000);
     setResizable (true, true);
@@ -628,6 +629,27 @@ void WavelornEditor::paint (juce::Graphics& g)
     g.fillRect (0, 0, getWidth(), e);
     g.setColour (juce::Colour (0xff3f9d6d));
     g.fillRect (0, e - juce::jmin (e, 2), getWidth(), juce::jmin (e, 2));
+}
+
+void WavelornEditor::paintOverChildren (juce::Graphics& g)
+{
+    auto& m = processor.noteLayers;
+    if (! m.isNoteLockOn())
+        return;
+    const int layer = m.nextFreeLayerNumber();
+    const auto c = layerColour (layer);
+    const auto area = panelViewport.getBounds();
+    g.setColour (c);
+    g.drawRect (area, 3);
+    const auto text = "Knobs edit " + m.describeLockedNotes() + juce::String (juce::CharPointer_UTF8 ("  \xe2\x86\x92  "))
+                      + "layer " + juce::String (layer);
+    const juce::Font font (12.0f, juce::Font::bold);
+    const int w = (int) std::ceil (font.getStringWidthFloat (text)) + 20;
+    const juce::Rectangle<int> badge (area.getRight() - w - 24, area.getY(), w, 20);
+    g.fillRoundedRectangle (badge.toFloat(), 3.0f);
+    g.setColour (dark);
+    g.setFont (font);
+    g.drawText (text, badge, juce::Justification::centred, false);
 }
 
 void WavelornEditor::resized()
@@ -738,9 +760,24 @@ void WavelornEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     if (processor.noteLayers.isNoteLockOn() && ! noteLockButton.getToggleState())
         setNoteLockShown (true);
+    updateMutationControls();
+    refreshPanels();
+    const auto a = panelViewport.getBounds();
+    repaint (a.getX(), a.getY(), a.getWidth(), 24);
+    repaint (a.getX(), a.getBottom() - 4, a.getWidth(), 4);
+    repaint (a.getX(), a.getY(), 4, a.getHeight());
+    repaint (a.getRight() - 4, a.getY(), 4, a.getHeight());
+}
+
+void WavelornEditor::updateMutationControls()
+{
     backButton.setEnabled (processor.noteLayers.canStepBack());
     forwardButton.setEnabled (processor.noteLayers.canStepForward());
-    refreshPanels();
+    for (auto* arrow : { &backButton, &forwardButton })
+        arrow->setAlpha (arrow->isEnabled() ? 1.0f : 0.3f);
+    const juce::String text = processor.noteLayers.isNoteLockOn() ? "Mutate notes" : "Mutate";
+    if (mutateButton.getButtonText() != text)
+        mutateButton.setButtonText (text);
 }
 
 void WavelornEditor::timerCallback()

@@ -95,7 +95,9 @@ public:
     ~WavelornEditor() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    void updateMutationControls();
 
     // Writes the current patch as a preset and lists its folder; on failure
     // says so ("Could not save the preset.") and imports nothing.
