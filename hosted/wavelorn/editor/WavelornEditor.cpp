@@ -477,10 +477,9 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
     for (juce::Component* c : std::initializer_list<juce::Component*> {
              &titleLabel, &engineButton, &wavesButton, &presetNameLabel, &previousPresetButton, &bankPresetBox,
              &nextPresetButton, &loadButton, &saveButton, &factoryPresetBox, &characterBox, &randomiseButton,
-             &mutateButton, &strengthBox, &backButton,
-             &forwardButton,
-             &noteLockButton, &masterLabel, &masterSlider })
-        addAndMakeVisible (c);
+             &mutateButton, &strengthBox, &backButton, &forwardButton, &noteLockButton, &masterLabel, &masterSlider })
+        headerStrip.addAndMakeVisible (c);
+    addAndMakeVisible (headerStrip);
 
     engineAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters,
                                                                                                "EngineMode", engineButton);
@@ -654,12 +653,13 @@ void WavelornEditor::paintOverChildren (juce::Graphics& g)
 
 void WavelornEditor::resized()
 {
-    // The header row in design units of 1720, scaled down on narrow windows.
+    // The header row in design units of 1720, scaled down whole on narrow windows.
     const float k = juce::jmin ((float) getWidth() / 1720.0f, 1.0f);
+    headerStrip.setBounds (0, 0, 1720, 46);
+    headerStrip.setTransform (juce::AffineTransform::scale (k));
     int x = 10;
     const auto place = [&] (juce::Component& c, int w, int h = 30) {
-        c.setBounds (juce::roundToInt ((float) x * k), juce::roundToInt ((23.0f - (float) h / 2.0f) * k),
-                     juce::roundToInt ((float) w * k), juce::roundToInt ((float) h * k));
+        c.setBounds (x, 23 - h / 2, w, h);
         x += w + 6;
     };
     place (titleLabel, 130);

@@ -153,7 +153,7 @@ private:
     std::vector<PanelSlot> panels;
     juce::MidiKeyboardComponent keyboard;
     juce::Viewport panelViewport;
-    juce::Component panelHolder, panelContent;
+    juce::Component headerStrip, panelHolder, panelContent;
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::TooltipWindow tooltipWindow { this, 600 };
     juce::ComponentBoundsConstrainer constrainer;
