@@ -15,7 +15,8 @@ juce::RangedAudioParameter* findPluginParameter (juce::AudioProcessor& processor
 
 InstanceModule::InstanceModule (const juce::String& pluginId) : processor (createHostedProcessor (pluginId, 48000.0))
 {
-    midiBuffer.ensureSize (midiBufferBytes);
+    midiBuffer.ensureSize (midiBufferBytes + noteOffReserveBytes);
+    heldMidi.ensureSize (midiBufferBytes + noteOffReserveBytes);
 }
 
 InstanceModule::~InstanceModule()
@@ -77,8 +78,14 @@ void InstanceModule::prepare (double newSampleRate)
 
 void InstanceModule::addMidiIfRoom (const juce::uint8* data, int numBytes, int position) noexcept
 {
-    // Never let the buffer grow on the audio thread: what does not fit is dropped.
-    if (numBytes <= 0 || midiBuffer.data.size() + 6 + numBytes > midiBufferBytes)
+    // Never let the buffer grow on the audio thread: what does not fit is
+    // dropped, except that note-offs have a reserve of their own.
+    if (numBytes <= 0)
+        return;
+    const int status = data[0] & 0xf0;
+    const bool ending = status == 0x80 || (status == 0x90 && numBytes >= 3 && data[2] == 0)
+                        || (status == 0xb0 && numBytes >= 2 && (data[1] == 123 || data[1] == 120));
+    if (midiBuffer.data.size() + 6 + numBytes > midiBufferBytes + (ending ? noteOffReserveBytes : 0))
         return;
     midiBuffer.addEvent (data, numBytes, position);
 }
@@ -161,7 +168,12 @@ void InstanceModule::runBlock()
     const bool locked = lock.tryEnter();
     if (! locked || processor->isSuspended())
     {
-        midiBuffer.clear();
+        // The events wait for the next block, at its start: a note-off lost
+        // here would leave its note sounding.
+        heldMidi.clear();
+        for (const auto m : midiBuffer)
+            heldMidi.addEvent (m.data, m.numBytes, 0);
+        midiBuffer.swapWith (heldMidi);
         outputLeft.fill (0.0f);
         outputRight.fill (0.0f);
         sampleCounter += blockSize;

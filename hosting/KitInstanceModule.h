@@ -31,6 +31,9 @@ class InstanceModule : public SynthModule, private juce::Timer
 public:
     static constexpr int blockSize = 32;
     static constexpr int midiBufferBytes = 1024;
+    // Room beyond that which only note-offs and all-notes-off may use, so a
+    // full buffer never leaves a note hanging.
+    static constexpr int noteOffReserveBytes = 512;
     static constexpr int listenerPollMs = 30;
 
     using PlayHead = StoredPlayHead;
@@ -86,7 +89,7 @@ private:
     size_t unannouncedSize = 0;
     juce::AudioBuffer<float> blockBuffer;
     bool blockClear = true;
-    juce::MidiBuffer midiBuffer;
+    juce::MidiBuffer midiBuffer, heldMidi;
     std::array<float, blockSize> inputLeft {}, inputRight {}, outputLeft {}, outputRight {};
     int positionInBlock = 0;
     int audioInIndex = -1, audioOutIndex = -1;

@@ -2,11 +2,16 @@
 // the pedal, bends and controllers, the arpeggiator, every effect send and
 // the modelled effects, both engines switched between blocks, note layers,
 // own waves and master volume changed on the message side between blocks,
-// the second output bus - and nothing allocates or frees.
+// the second output bus - and nothing allocates or frees. The two canvas
+// modules likewise, with modulated knobs and MIDI that waits out a busy lock.
 
 #include "AllocationCounting.h"
 
+#include "engine/ModuleRegistry.h"
+#include "hosted/wavelorn/canvas/WavelornStageModules.h"
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
+
+#include <thread>
 
 namespace
 {
@@ -85,4 +90,70 @@ TEST (WavelornRealtime, ProcessorBlocksNeitherAllocateNorFree)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
     }
+}
+
+TEST (WavelornRealtime, CanvasModulesNeitherAllocateNorFree)
+{
+    auto voiceMade = createModule (getModuleRegistry(), "plugin.wavelorn.voice");
+    auto fxMade = createModule (getModuleRegistry(), "plugin.wavelorn.effects");
+    ASSERT_NE (voiceMade, nullptr);
+    ASSERT_NE (fxMade, nullptr);
+    auto& voice = *voiceMade;
+    auto& fx = *fxMade;
+    voice.prepare (48000.0);
+    fx.prepare (48000.0);
+    std::vector<StereoFrame> vin ((size_t) voice.getNumInputFrames()), vout ((size_t) voice.getNumOutputFrames());
+    std::vector<StereoFrame> fin ((size_t) fx.getNumInputFrames()), fout ((size_t) fx.getNumOutputFrames());
+    const int cutoff = voice.findParamIndex ("cutoff"), send = fx.findParamIndex ("delaySend");
+    ASSERT_GE (cutoff, 0);
+    ASSERT_GE (send, 0);
+    const int voiceOut = voice.info->getOutputIndex ("audioOut"), busIn = fx.info->getInputIndex ("busIn");
+    const int fxOut = fx.info->getOutputIndex ("audioOut");
+
+    auto* processor = dynamic_cast<::brimvale::plugins::kit::InstanceModule&> (voice).getProcessor();
+    ASSERT_NE (processor, nullptr);
+    std::atomic<bool> hold { false }, held { false }, stop { false };
+    std::thread other ([&] {
+        while (! stop.load())
+        {
+            if (hold.load())
+            {
+                const juce::ScopedLock sl (processor->getCallbackLock());
+                held = true;
+                while (hold.load() && ! stop.load())
+                    std::this_thread::yield();
+                held = false;
+            }
+            std::this_thread::yield();
+        }
+    });
+
+    float peak = 0.0f;
+    expectNoAudioThreadAllocations ([&] {
+        for (int i = 0; i < 48000; ++i)
+        {
+            if (i % 4800 == 0)
+                for (int n = 0; n < 6; ++n)
+                    voice.handleMidi (juce::MidiMessage::noteOn (1, 48 + n * 4, (juce::uint8) 100));
+            if (i % 4800 == 2400)
+            {
+                hold = i % 9600 == 2400; // every other release waits out a busy processor
+                for (int n = 0; n < 6; ++n)
+                    voice.handleMidi (juce::MidiMessage::noteOff (1, 48 + n * 4));
+            }
+            if (i % 4800 == 2600)
+                hold = false;
+            voice.modulation[(size_t) cutoff] = (float) ((i / 64) % 40) - 20.0f;
+            fx.modulation[(size_t) send] = (float) ((i / 128) % 30);
+            voice.process (vin.data(), vout.data());
+            fin[(size_t) busIn] = vout[(size_t) voiceOut];
+            fx.process (fin.data(), fout.data());
+            peak = std::max (peak, std::abs (fout[(size_t) fxOut].left));
+        }
+        voice.allNotesOff();
+        voice.reset();
+    });
+    stop = true;
+    other.join();
+    EXPECT_GT (peak, 0.01f);
 }

@@ -223,7 +223,8 @@ bool WavelornProcessor::loadPresetEntry (const juce::File& file)
     if (! parseJsonBounded (textFromUntrustedBytes (bytes.getData(), bytes.getSize()), preset))
         return false;
     bool applied = false;
-    noteLayers.loadPatch ([&] { applied = applyPresetJson (preset, parameters); },
+    const bool forLockedNotes = noteLayers.isNoteLockOn();
+    noteLayers.loadPatch ([&] { applied = applyPresetJson (preset, parameters, forLockedNotes); },
                           preset.isObject() ? preset.getProperty ("noteLayers", {}) : juce::var());
     if (! applied)
         return false;

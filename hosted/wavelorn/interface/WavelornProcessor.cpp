@@ -1,4 +1,5 @@
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
+#include "hosted/wavelorn/editor/WavelornEditor.h"
 
 #include "hosted/wavelorn/model/HostParameters.h"
 #include "hosted/wavelorn/model/ModuleFactory.h"
@@ -172,7 +173,8 @@ void WavelornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             }
 
     const int mode = isOriginalEngine() ? 1 : 0;
-    originalEngineActive().store (mode == 1);
+    if (writesSharedEngineFlag)
+        originalEngineActive().store (mode == 1);
     originalInUse.store (mode == 1);
     Engine& engine = mode == 1 ? (Engine&) originalEngine : (Engine&) nativeEngine;
     if (mode != renderedEngine)
@@ -198,7 +200,8 @@ void WavelornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         secondOutput = second;
     }
     engine.renderBlock (buffer, midi, secondOutput);
-    applyMasterGain (buffer);
+    if (applyMasterVolume)
+        applyMasterGain (buffer);
 }
 
 void WavelornProcessor::applyMasterGain (juce::AudioBuffer<float>& buffer) noexcept
@@ -271,4 +274,9 @@ void WavelornProcessor::setCustomWaves (const std::array<CustomWave, 3>& waves)
     touchState();
 }
 
+} // namespace brvl_wavelorn::wavelorn
+
+namespace brvl_wavelorn::wavelorn
+{
+juce::AudioProcessorEditor* WavelornProcessor::createEditor() { return new WavelornEditor (*this); }
 } // namespace brvl_wavelorn::wavelorn

@@ -51,9 +51,8 @@ public:
     bool producesMidi() const override { return false; }
     bool supportsMPE() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    // The editor is its own piece of work; until it exists the card shows none.
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
@@ -109,6 +108,14 @@ public:
     juce::String getImportedBankPath() const;
     juce::String getSampledWaveFolder() const;
     void setSampledWaveFolder (const juce::String& folder);
+
+    // Off for the voice half of a split instance (audio thread, under the
+    // callback lock): its output goes on to the effects, which apply it.
+    bool applyMasterVolume = true;
+    // Off for the private instances of the canvas modules: they always play
+    // the modelled engine, and the process-wide flag their blocks would
+    // write is what texts read that belong to no processor.
+    bool writesSharedEngineFlag = true;
 
     // The engine that rendered the latest block here.
     const std::atomic<bool>& engineFlag() const noexcept { return originalInUse; }

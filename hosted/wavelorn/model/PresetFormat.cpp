@@ -1,6 +1,7 @@
 #include "hosted/wavelorn/model/PresetFormat.h"
 
 #include "hosted/wavelorn/model/HostParameters.h"
+#include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
 
 #include <cmath>
@@ -86,7 +87,7 @@ juce::String readPresetName (const juce::String& text, const juce::File& file)
     return file.getFileNameWithoutExtension();
 }
 
-bool applyPresetJson (const juce::var& preset, juce::AudioProcessorValueTreeState& parameters)
+bool applyPresetJson (const juce::var& preset, juce::AudioProcessorValueTreeState& parameters, bool skipGlobals)
 {
     if (! isWavelornPreset (preset))
         return false;
@@ -101,6 +102,10 @@ bool applyPresetJson (const juce::var& preset, juce::AudioProcessorValueTreeStat
         // Only numbers: a text or an object in a damaged file moves nothing.
         if (parameter == nullptr || ! (v.isDouble() || v.isInt() || v.isInt64() || v.isBool()))
             continue;
+        if (skipGlobals)
+            if (const int index = findPatchParameterIndex (member.name.toString());
+                index >= 0 && parameterScope (index) == ParameterScope::global)
+                continue;
         const double x = (double) v;
         if (! std::isfinite (x))
             continue;
@@ -109,10 +114,10 @@ bool applyPresetJson (const juce::var& preset, juce::AudioProcessorValueTreeStat
     return true;
 }
 
-bool applyPresetJson (const juce::String& text, juce::AudioProcessorValueTreeState& parameters)
+bool applyPresetJson (const juce::String& text, juce::AudioProcessorValueTreeState& parameters, bool skipGlobals)
 {
     juce::var preset;
-    return parseJsonBounded (text, preset) && applyPresetJson (preset, parameters);
+    return parseJsonBounded (text, preset) && applyPresetJson (preset, parameters, skipGlobals);
 }
 
 juce::String withCrLf (const juce::String& text) { return text.replace ("\r\n", "\n").replace ("\n", "\r\n"); }

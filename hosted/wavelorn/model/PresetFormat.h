@@ -27,9 +27,10 @@ juce::String writePresetJson (juce::AudioProcessorValueTreeState& parameters, co
 juce::String readPresetName (const juce::String& text, const juce::File& file);
 
 // The host parameters the preset names, as host edits; false (nothing set)
-// when the text is no Wavelorn preset with a "parameters" object.
-bool applyPresetJson (const juce::var& preset, juce::AudioProcessorValueTreeState& parameters);
-bool applyPresetJson (const juce::String& text, juce::AudioProcessorValueTreeState& parameters);
+// when the text is no Wavelorn preset with a "parameters" object. With
+// `skipGlobals` (a preset for locked notes) the global rows stay as they are.
+bool applyPresetJson (const juce::var& preset, juce::AudioProcessorValueTreeState& parameters, bool skipGlobals = false);
+bool applyPresetJson (const juce::String& text, juce::AudioProcessorValueTreeState& parameters, bool skipGlobals = false);
 
 bool isWavelornPreset (const juce::var& preset);
 

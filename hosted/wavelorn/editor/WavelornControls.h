@@ -1,0 +1,156 @@
+#pragma once
+
+// The controls and panels of the Wavelorn editor: one control per patch
+// parameter (knob, choice box or On/Off button), a panel per section and a
+// group panel that shows one of its sections at a time.
+//
+// Threads: message thread only.
+
+#include "hosted/wavelorn/editor/WavelornSections.h"
+#include "hosted/wavelorn/model/NoteLayerManager.h"
+#include "hosted/wavelorn/model/PatchParameterTable.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace brvl_wavelorn::wavelorn
+{
+
+class WavelornLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    WavelornLookAndFeel();
+    void drawRotarySlider (juce::Graphics&, int x, int y, int w, int h, float pos, float start, float end,
+                           juce::Slider&) override;
+};
+
+void drawPanelFrame (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent);
+
+// Binds a choice box to a choice parameter by value: item id i + 1 is choice
+// i, whatever number of items the box holds.
+class ChoiceBoxAttachment : private juce::ComboBox::Listener
+{
+public:
+    ChoiceBoxAttachment (juce::RangedAudioParameter& parameter, juce::ComboBox& box);
+    ~ChoiceBoxAttachment() override;
+
+private:
+    void comboBoxChanged (juce::ComboBox*) override;
+    void show (float plainValue);
+
+    juce::ComboBox& box;
+    juce::RangedAudioParameter& parameter;
+    juce::ParameterAttachment attachment;
+    bool updating = false;
+};
+
+class ParamControl : public juce::Component
+{
+public:
+    ParamControl (juce::AudioProcessorValueTreeState& state, const PatchParameterDef& def, juce::Colour accent,
+                  NoteLayerManager* layers);
+    ~ParamControl() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    const PatchParameterDef& def;
+    NoteLayerManager* const layers;
+    const int paramIndex;
+    const bool isGlobal;
+    bool highlighted = false, locked = false;
+    juce::String inactiveReason { "?" };
+
+    juce::Label caption;
+    std::unique_ptr<juce::Slider> knob;
+    std::unique_ptr<juce::ComboBox> choice;
+    std::unique_ptr<juce::TextButton> toggle;
+    juce::Component* getWidget() const noexcept;
+
+private:
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachment;
+    std::unique_ptr<ChoiceBoxAttachment> choiceAttachment;
+};
+
+// The arpeggiator's user pattern: 32 steps, each on or off with a velocity
+// (height) and a length (width). A drag that began on an off step switches
+// on every step it crosses; shift sets lengths. Each touched parameter is one
+// gesture from the press to the release, so hosts record the drag.
+class StepGrid : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
+{
+public:
+    StepGrid (juce::AudioProcessorValueTreeState& state, NoteLayerManager* layers);
+    ~StepGrid() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    int stepAt (float x) const noexcept;
+    int valueAt (float y) const noexcept;
+
+private:
+    void timerCallback() override { repaint(); }
+    int read (const juce::String& id, int fallback) const;
+    void write (const juce::String& id, int value);
+    void edit (const juce::MouseEvent&);
+    void endGestures();
+    bool stillForNoteLock() const { return layers != nullptr && layers->isNoteLockOn(); }
+
+    juce::AudioProcessorValueTreeState& state;
+    NoteLayerManager* layers;
+    bool paintOn = true;
+    std::vector<juce::RangedAudioParameter*> touched;
+};
+
+// One section: its title and its controls in rows of `columns`.
+class RegionPanel : public juce::Component
+{
+public:
+    RegionPanel (juce::AudioProcessorValueTreeState& state, const SectionDef& section, bool showHeader,
+                 NoteLayerManager* layers);
+
+    // Lays the controls out in `area` (or only measures it) and returns the
+    // height used.
+    int layout (juce::Rectangle<int> area, bool place);
+    void paint (juce::Graphics&) override;
+    void resized() override { layout (getLocalBounds(), true); }
+    // Note Lock: controls of global parameters are locked, edited ones
+    // outlined; controls that do nothing in this patch dimmed with the reason.
+    void refresh();
+
+    const SectionDef& section;
+    juce::AudioProcessorValueTreeState& state;
+    std::vector<std::unique_ptr<ParamControl>> controls;
+    std::unique_ptr<StepGrid> stepGrid; // the arpeggiator's section only
+
+private:
+    const bool showHeader;
+};
+
+// Several sections behind one choice box.
+class GroupPanel : public juce::Component
+{
+public:
+    GroupPanel (juce::AudioProcessorValueTreeState& state, const juce::String& title,
+                const std::vector<const SectionDef*>& sections, NoteLayerManager* layers);
+
+    int heightForWidth (int width);
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void showSection (int index);
+    void refresh();
+
+    juce::ComboBox selector;
+    std::vector<std::unique_ptr<RegionPanel>> regions;
+
+private:
+    juce::String title;
+    int shown = 0;
+};
+
+} // namespace brvl_wavelorn::wavelorn

@@ -1,0 +1,908 @@
+#include "hosted/wavelorn/editor/WavelornEditor.h"
+
+#include "engine/FileBytes.h"
+#include "engine/PatchFiles.h"
+#include "hosted/wavelorn/interface/WavelornProcessor.h"
+#include "hosted/wavelorn/model/PatchGenerator.h"
+#include "hosted/wavelorn/model/PatchParameterLookups.h"
+#include "hosted/wavelorn/model/PresetFormat.h"
+
+#include <climits>
+#include <map>
+
+namespace brvl_wavelorn::wavelorn
+{
+namespace
+{
+const juce::Colour accent (0xff54efa0), dark (0xff13271e);
+
+void setAsEdit (juce::AudioProcessorValueTreeState& state, const char* id, int value, bool skipGlobals)
+{
+    if (skipGlobals)
+        if (const int i = findPatchParameterIndex (id); i >= 0 && parameterScope (i) == ParameterScope::global)
+            return;
+    if (auto* p = state.getParameter (id))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->convertTo0to1 ((float) value));
+        p->endChangeGesture();
+    }
+}
+} // namespace
+
+//==============================================================================
+void applyFactoryTemplate (const FactoryTemplate& t, juce::AudioProcessorValueTreeState& state, bool skipGlobals)
+{
+    for (const auto& row : getPatchParameterDefs())
+        setAsEdit (state, row.id, row.kind == PatchParameterKind::choice ? row.defaultValue - row.minValue : row.defaultValue,
+                   skipGlobals);
+    for (const auto& [id, value] : t.values)
+        setAsEdit (state, id, value, skipGlobals);
+}
+
+//==============================================================================
+juce::Colour layerColour (int number)
+{
+    const double hue = std::fmod ((number - 1) * 0.618034 + 0.93, 1.0);
+    return juce::Colour::fromHSV ((float) (hue < 0.0 ? hue + 1.0 : hue), 0.55f, 0.97f, 1.0f);
+}
+
+namespace
+{
+constexpr float badgeBand = 20.0f;
+const int whiteIndex[12] = { 0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6 };
+bool isBlack (int n) noexcept
+{
+    const int pc = n % 12;
+    return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+}
+
+juce::String noteName (int n)
+{
+    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    return juce::String (names[n % 12]) + juce::String (n / 12 - 1);
+}
+
+std::bitset<128> onlyNote (int n)
+{
+    std::bitset<128> b;
+    b.set ((size_t) n);
+    return b;
+}
+} // namespace
+
+juce::Rectangle<float> NoteLockKeyboard::keyArea (int n) const
+{
+    const float w = (float) getWidth() / 75.0f, keyH = juce::jmax ((float) getHeight() - badgeBand, 0.0f);
+    if (! isBlack (n))
+        return { (float) ((n / 12) * 7 + whiteIndex[n % 12]) * w, badgeBand, w, keyH };
+    const float x = (float) (((n - 1) / 12) * 7 + whiteIndex[(n - 1) % 12] + 1) * w - 0.31f * w;
+    return { x, badgeBand, 0.62f * w, 0.6f * keyH };
+}
+
+juce::Rectangle<float> NoteLockKeyboard::badgeArea (int n) const
+{
+    const auto key = keyArea (n);
+    const float w = (float) getWidth() / 75.0f;
+    const float bw = isBlack (n) ? juce::jmax (15.0f, 0.62f * w + 4.0f) : juce::jmax (15.0f, w - 1.0f);
+    return { key.getCentreX() - bw / 2.0f, isBlack (n) ? 0.5f : 10.0f, bw, 9.0f };
+}
+
+int NoteLockKeyboard::noteAtPosition (juce::Point<float> p) const
+{
+    const float keyH = juce::jmax ((float) getHeight() - badgeBand, 0.0f);
+    if (p.x < 0.0f || p.x >= (float) getWidth() || p.y < badgeBand || p.y >= badgeBand + keyH)
+        return -1;
+    for (const bool black : { true, false })
+        for (int n = 0; n < 128; ++n)
+            if (isBlack (n) == black && keyArea (n).contains (p))
+                return n;
+    return -1;
+}
+
+void NoteLockKeyboard::mouseMove (const juce::MouseEvent& e)
+{
+    const int n = noteAtPosition (e.position);
+    if (n != hoverNote)
+    {
+        hoverNote = n;
+        repaint();
+    }
+}
+
+void NoteLockKeyboard::mouseExit (const juce::MouseEvent&)
+{
+    hoverNote = -1;
+    repaint();
+}
+
+void NoteLockKeyboard::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.position.y < badgeBand && ! e.mods.isRightButtonDown())
+        for (int n = 0; n < 128; ++n)
+            if (const int layer = manager.getLayerForNote (n); layer > 0 && badgeArea (n).contains (e.position))
+            {
+                manager.lockLayerNotes (layer);
+                return;
+            }
+    const int n = noteAtPosition (e.position);
+    if (n < 0)
+        return;
+    if (e.mods.isRightButtonDown())
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, "Return " + noteName (n) + " to the base patch", manager.getLayerForNote (n) > 0 || manager.isNoteLocked (n));
+        if (const int layer = manager.getLayerForNote (n); layer > 0)
+            menu.addItem (2, "Rework layer " + juce::String (layer));
+        auto* m = &manager;
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [m, n] (int r) {
+            if (r == 1)
+                m->returnNotesToBase (onlyNote (n));
+            else if (r == 2)
+                m->lockLayerNotes (m->getLayerForNote (n));
+        });
+        return;
+    }
+    if (e.mods.isAltDown())
+    {
+        manager.returnNotesToBase (onlyNote (n));
+        return;
+    }
+    if (e.mods.isShiftDown() && anchorNote >= 0)
+    {
+        auto set = manager.getLockedNotes();
+        for (int k = std::min (anchorNote, n); k <= std::max (anchorNote, n); ++k)
+            set.set ((size_t) k);
+        manager.setLockedNotes (set);
+        anchorNote = n;
+        return;
+    }
+    const bool wasLocked = manager.isNoteLocked (n);
+    dragLocks = ! wasLocked;
+    manager.setNoteLocked (n, ! wasLocked);
+    lastDragNote = n;
+    anchorNote = n;
+}
+
+void NoteLockKeyboard::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.mods.isShiftDown() || e.mods.isAltDown() || e.mods.isRightButtonDown())
+        return;
+    const int n = noteAtPosition (e.position);
+    if (n >= 0 && n != lastDragNote)
+    {
+        manager.setNoteLocked (n, dragLocks);
+        lastDragNote = n;
+    }
+}
+
+juce::String NoteLockKeyboard::getTooltip()
+{
+    if (hoverNote < 0)
+        return "Click keys to select them, drag to select more, shift-click for a range, alt-click to reset a key.";
+    const int layer = manager.getLayerForNote (hoverNote);
+    return noteName (hoverNote) + (layer > 0 ? " - layer " + juce::String (layer) : juce::String (" - base patch"));
+}
+
+void NoteLockKeyboard::paint (juce::Graphics& g)
+{
+    const auto locked = manager.getLockedNotes();
+    int layerOf[128];
+    for (int n = 0; n < 128; ++n)
+        layerOf[n] = manager.getLayerForNote (n);
+    g.fillAll (juce::Colour (0xff10241b));
+    const float keyH = juce::jmax ((float) getHeight() - badgeBand, 0.0f), w = (float) getWidth() / 75.0f;
+    const auto toward = [] (juce::Colour base, juce::Colour other, float k) {
+        return juce::Colour ((juce::uint8) (base.getRed() + (other.getRed() - base.getRed()) * k),
+                             (juce::uint8) (base.getGreen() + (other.getGreen() - base.getGreen()) * k),
+                             (juce::uint8) (base.getBlue() + (other.getBlue() - base.getBlue()) * k), base.getAlpha());
+    };
+    const auto lighter = [] (juce::Colour c, float k) {
+        const auto f = [k] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - (float) v) * k); };
+        return juce::Colour (f (c.getRed()), f (c.getGreen()), f (c.getBlue()), c.getAlpha());
+    };
+    g.setFont (juce::Font (8.5f, juce::Font::plain));
+    for (int n = 0; n < 128; ++n)
+    {
+        if (isBlack (n))
+            continue;
+        auto c = juce::Colour (0xffdfeee6);
+        if (layerOf[n] > 0)
+            c = toward (c, layerColour (layerOf[n]), 0.55f);
+        if (locked[(size_t) n])
+            c = juce::Colour (0xff54efa0);
+        if (n == hoverNote)
+            c = lighter (c, 0.86956525f);
+        const auto key = keyArea (n);
+        g.setColour (c);
+        g.fillRect (key.getX() + 0.5f, badgeBand, juce::jmax (w - 1.0f, 0.0f), keyH);
+        if (n % 12 == 0)
+        {
+            g.setColour (juce::Colour (0xbf13271e));
+            g.drawText (noteName (n), juce::Rectangle<float> (key.getX(), 8.0f + keyH, w, 12.0f),
+                        juce::Justification::centred, false);
+        }
+    }
+    for (int n = 0; n < 128; ++n)
+    {
+        if (! isBlack (n))
+            continue;
+        auto c = juce::Colour (0xff0f1d16);
+        if (layerOf[n] > 0)
+        {
+            const auto l = layerColour (layerOf[n]);
+            c = juce::Colour ((juce::uint8) (l.getRed() * 0.5263158f), (juce::uint8) (l.getGreen() * 0.5263158f),
+                              (juce::uint8) (l.getBlue() * 0.5263158f), l.getAlpha());
+        }
+        if (locked[(size_t) n])
+            c = juce::Colour (0xff37a870);
+        if (n == hoverNote)
+            c = lighter (c, 0.8f);
+        const auto key = keyArea (n);
+        g.setColour (c);
+        g.fillRoundedRectangle (key, 1.5f);
+        g.setColour (juce::Colour (0xff0d1d15));
+        g.drawRoundedRectangle (key, 1.5f, 0.8f);
+    }
+    g.setFont (juce::Font (9.0f, juce::Font::bold));
+    for (int n = 0; n < 128; ++n)
+        if (layerOf[n] > 0)
+        {
+            const bool isLocked = locked[(size_t) n];
+            const auto badge = badgeArea (n);
+            g.setColour (layerColour (layerOf[n]).withAlpha ((juce::uint8) (isLocked ? 64 : 255)));
+            g.fillRoundedRectangle (badge, 3.0f);
+            g.setColour (juce::Colour (0x0013271e).withAlpha ((juce::uint8) (isLocked ? 128 : 255)));
+            g.drawText (juce::String (layerOf[n]), badge, juce::Justification::centred, false);
+        }
+    g.setColour (juce::Colour (0xff0d1d15));
+    g.drawRect (juce::Rectangle<float> (0.0f, badgeBand, (float) getWidth(), keyH), 1.0f);
+}
+
+//==============================================================================
+NoteLockStrip::NoteLockStrip (WavelornProcessor& p, std::function<int()> level)
+    : keyboard (p.noteLayers), processor (p), mutationLevel (std::move (level))
+{
+    auto& layers = processor.noteLayers;
+    addAndMakeVisible (keyboard);
+    status.setColour (juce::Label::textColourId, juce::Colour (0xffabd0bd));
+    status.setFont (juce::Font (12.5f, juce::Font::plain));
+    status.setJustificationType (juce::Justification::centredLeft);
+    status.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (status);
+    selectButton.setToggleState (true, juce::dontSendNotification);
+    selectButton.setTooltip ("Keep it: what you changed becomes a numbered layer, the knobs go back to the whole patch, "
+                             "and you can pick the next notes.");
+    differentButton.setTooltip (
+        "Give the selected notes a different patch altogether: a random character, a factory preset or a preset file.");
+    randomButton.setTooltip ("Selected notes: one shared mutation, one number. Nothing selected: every key gets a "
+                             "mutation and a number of its own.");
+    resetButton.setTooltip ("Return the selected notes to the base patch.");
+    cancelButton.setTooltip ("Forget this selection and what was changed in it.");
+    clearButton.setTooltip ("Every key plays the base patch again.");
+    selectButton.onClick = [&layers] { layers.commitLockedNotes(); };
+    differentButton.onClick = [this] { showDifferentPatchMenu(); };
+    randomButton.onClick = [this, &layers] { layers.mutateNotes (mutationLevel ? mutationLevel() : Mutator::medium); };
+    resetButton.onClick = [&layers] {
+        if (layers.getLockedNotes().any())
+            layers.returnLockedNotesToBase();
+    };
+    cancelButton.onClick = [&layers] { layers.cancelNoteLock(); };
+    clearButton.onClick = [&layers] { layers.clearAllLayers(); };
+    for (auto* b : { &selectButton, &differentButton, &randomButton, &resetButton, &cancelButton, &clearButton })
+        addChildComponent (*b);
+    layers.addChangeListener (this);
+    refresh();
+    startTimer (125);
+}
+
+NoteLockStrip::~NoteLockStrip()
+{
+    stopTimer();
+    processor.noteLayers.removeChangeListener (this);
+}
+
+void NoteLockStrip::timerCallback()
+{
+    if (processor.noteLayers.isNoteLockOn())
+        refresh();
+}
+
+void NoteLockStrip::refresh()
+{
+    auto& m = processor.noteLayers;
+    const bool on = m.isNoteLockOn();
+    const int count = (int) m.getLayers().size();
+    juce::String text;
+    if (on)
+    {
+        const auto notes = m.describeLockedNotes();
+        const auto target = "layer " + juce::String (m.nextFreeLayerNumber());
+        text = m.hasLockedEdits() ? "Editing " + notes + juce::String (juce::CharPointer_UTF8 (" \xe2\x86\x92 ")) + target
+                                  : notes + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  turn knobs, Mutate or pick a patch \xe2\x86\x92 "))
+                                        + target;
+    }
+    else if (count > 0)
+        text = juce::String (count) + (count == 1 ? " layer" : " layers")
+               + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  click keys to select, a number to rework its layer, alt-click to reset a key"));
+    else
+        text = "From the patch you have loaded, only the notes you select differ. Click keys to begin.";
+    status.setText (text, juce::dontSendNotification);
+    status.setColour (juce::Label::textColourId, on ? juce::Colour (0xff54efa0) : juce::Colour (0xffabd0bd));
+    bool changed = false;
+    const auto show = [&changed] (juce::Component& c, bool visible) {
+        if (c.isVisible() != visible)
+        {
+            c.setVisible (visible);
+            changed = true;
+        }
+    };
+    for (auto* b : { &selectButton, &differentButton, &resetButton, &cancelButton })
+        show (*b, on);
+    show (clearButton, ! on && count > 0);
+    show (randomButton, true);
+    if (changed)
+        resized();
+    keyboard.repaint();
+}
+
+void NoteLockStrip::paint (juce::Graphics& g)
+{
+    drawPanelFrame (g, getLocalBounds().toFloat(), accent);
+    g.setColour (accent);
+    g.setFont (juce::Font (13.0f, juce::Font::bold));
+    g.drawText ("NOTE LOCK", 10, 4, 94, 20, juce::Justification::centredLeft);
+}
+
+void NoteLockStrip::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    const int rowW = juce::jmax (W - 12, 0), rowH = juce::jmax (juce::jmin (H, 26) - 6, 0);
+    const int t = juce::jmin (98, rowW), left = t + 6;
+    int remaining = rowW - t;
+    for (auto* b : { &randomButton, &clearButton, &cancelButton, &resetButton, &differentButton, &selectButton })
+    {
+        if (! b->isVisible())
+            continue;
+        const int bw = juce::jmin (b == &selectButton ? 104 : 98, remaining);
+        b->setBounds (left + remaining - bw, 3, bw, rowH);
+        remaining -= bw + juce::jmin (remaining - bw, 4);
+    }
+    status.setBounds (left, 3, juce::jmax (remaining - 8, 0), rowH);
+    keyboard.setBounds (8, 29, juce::jmax (W - 16, 0), juce::jmax (juce::jmax (H - 29, 0) - 7, 0));
+}
+
+void NoteLockStrip::showDifferentPatchMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("A different patch for " + processor.noteLayers.describeLockedNotes());
+    juce::PopupMenu characters;
+    const auto kinds = getPatchKindNames();
+    for (int k = 0; k < kinds.size(); ++k)
+        characters.addItem (1000 + k, kinds[k]);
+    menu.addSubMenu ("Random character", characters);
+    juce::PopupMenu factory;
+    std::map<juce::String, juce::PopupMenu> byCategory;
+    juce::StringArray order;
+    const auto& templates = getFactoryTemplates();
+    for (int i = 0; i < (int) templates.size(); ++i)
+    {
+        const juce::String category (templates[(size_t) i].category);
+        if (! order.contains (category))
+            order.add (category);
+        byCategory[category].addItem (2000 + i, templates[(size_t) i].name);
+    }
+    for (const auto& c : order)
+        factory.addSubMenu (c, byCategory[c]);
+    menu.addSubMenu ("Factory presets", factory);
+    menu.addItem (3000, "Load preset file...");
+    juce::Component::SafePointer<NoteLockStrip> safe (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&differentButton), [safe] (int result) {
+        if (safe == nullptr)
+            return;
+        if (result != 3000)
+        {
+            applyDifferentPatch (safe->processor, result);
+            return;
+        }
+        safe->presetChooser = std::make_unique<juce::FileChooser> ("A preset for the selected notes", juce::File(), "*.json");
+        safe->presetChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                          [safe] (const juce::FileChooser& chooser) {
+                                              if (safe == nullptr)
+                                                  return;
+                                              const auto file = chooser.getResult();
+                                              juce::MemoryBlock bytes;
+                                              if (file.getFullPathName().isEmpty()
+                                                  || readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
+                                                  return;
+                                              applyDifferentPatch (safe->processor, 3000,
+                                                                   textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
+                                          });
+    });
+}
+
+bool applyDifferentPatch (WavelornProcessor& processor, int result, const juce::String& presetText)
+{
+    auto& state = processor.parameters;
+    std::function<void()> write;
+    const auto& templates = getFactoryTemplates();
+    if (result >= 1000 && result <= 1000 + superRandomKind)
+        write = [&state, kind = result - 1000, seed = juce::Random::getSystemRandom().nextInt64()] {
+            juce::Random random (seed);
+            if (kind >= superRandomKind)
+                randomizeAllParameters (state, random, true);
+            else
+                generatePatchOfKind (state, kind, random, true);
+        };
+    else if (result >= 2000 && result < 2000 + (int) templates.size())
+        write = [&state, t = &templates[(size_t) (result - 2000)]] { applyFactoryTemplate (*t, state, true); };
+    else if (result == 3000)
+        write = [&state, presetText] { applyPresetJson (presetText, state, true); };
+    else
+        return false;
+    // The menu or its dialog was open while the user could end Note Lock.
+    return processor.noteLayers.loadPatchForLockedNotes (write);
+}
+
+//==============================================================================
+WavelornEditor::WavelornEditor (WavelornProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p), keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+{
+    setLookAndFeel (&lookAndFeel);
+    showMessage = [] (const juce::String& text) {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Wavelorn", text);
+    };
+
+    titleLabel.setText ("WAVELORN", juce::dontSendNotification);
+    titleLabel.setFont (juce::Font (22.0f, juce::Font::bold));
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xffe6f5ec));
+    presetNameLabel.setEditable (true, false);
+    presetNameLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xff10241b));
+    presetNameLabel.setColour (juce::Label::textColourId, accent);
+    presetNameLabel.setFont (juce::Font (15.0f, juce::Font::bold));
+    presetNameLabel.setText ("Init", juce::dontSendNotification);
+    masterLabel.setText ("Master", juce::dontSendNotification);
+    masterLabel.setColour (juce::Label::textColourId, accent);
+    masterSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 62, 18);
+    masterSlider.setColour (juce::Slider::rotarySliderFillColourId, accent);
+    engineButton.setClickingTogglesState (true);
+    engineButton.setTooltip ("The sound engine: NATIVE, or ORIGINAL with the sampled waveforms.");
+    noteLockButton.setClickingTogglesState (true);
+    bankPresetBox.setTextWhenNothingSelected ("Bank");
+    factoryPresetBox.setTextWhenNothingSelected ("Factory");
+    const auto& templates = getFactoryTemplates();
+    for (int i = 0; i < (int) templates.size(); ++i)
+        factoryPresetBox.addItem (juce::String (templates[(size_t) i].category) + " - " + templates[(size_t) i].name, i + 1);
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &titleLabel, &engineButton, &wavesButton, &presetNameLabel, &previousPresetButton, &bankPresetBox,
+             &nextPresetButton, &loadButton, &saveButton, &factoryPresetBox, &characterBox, &randomiseButton,
+             &mutateButton, &strengthBox, &backButton, &forwardButton, &noteLockButton, &masterLabel, &masterSlider })
+        headerStrip.addAndMakeVisible (c);
+    addAndMakeVisible (headerStrip);
+
+    engineAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters,
+                                                                                               "EngineMode", engineButton);
+    masterAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters,
+                                                                                               "MasterVolume", masterSlider);
+    engineButton.onStateChange = [this] { updateEngineButton(); };
+    updateEngineButton();
+    wavesButton.onClick = [this] { chooseWavesFolder(); };
+    loadButton.onClick = [this] { chooseFile (false); };
+    saveButton.onClick = [this] { chooseFile (true); };
+    previousPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.onClick = [this] { stepPreset (1); };
+    bankPresetBox.onChange = [this] {
+        if (const int id = bankPresetBox.getSelectedId(); id > 0)
+        {
+            processor.loadImportEntry (id - 1);
+            refreshBankList();
+        }
+    };
+    factoryPresetBox.onChange = [this] {
+        const int i = factoryPresetBox.getSelectedId() - 1;
+        const auto& all = getFactoryTemplates();
+        if (i < 0 || i >= (int) all.size())
+            return;
+        const bool locked = processor.noteLayers.isNoteLockOn();
+        processor.noteLayers.loadPatch ([this, t = &all[(size_t) i], locked] { applyFactoryTemplate (*t, processor.parameters, locked); },
+                                        {});
+        if (! processor.noteLayers.isNoteLockOn())
+            presetNameLabel.setText (all[(size_t) i].name, juce::dontSendNotification);
+        factoryPresetBox.setSelectedId (0, juce::dontSendNotification);
+    };
+    mutateButton.setTooltip ("Nudge the feel of the patch - brighter, snappier, wider, wobblier, dirtier - without "
+                             "touching pitch or structure. With notes selected, only those notes.");
+    strengthBox.addItemList ({ "Gentle", "Medium", "Wild" }, 1);
+    strengthBox.setSelectedId (2, juce::dontSendNotification);
+    mutateButton.onClick = [this] { processor.noteLayers.mutate (strengthBox.getSelectedId() - 1); };
+    characterBox.addItemList (getPatchKindNames(), 1);
+    characterBox.setSelectedId (anythingKind + 1, juce::dontSendNotification);
+    randomiseButton.setTooltip ("A new patch of the chosen character (with notes selected, for those notes).");
+    randomiseButton.onClick = [this] { randomise (characterBox.getSelectedId() - 1); };
+    backButton.setTooltip ("Step back to the previous mutation.");
+    forwardButton.setTooltip ("Step forward again.");
+    backButton.onClick = [this] { processor.noteLayers.stepBack(); };
+    forwardButton.onClick = [this] { processor.noteLayers.stepForward(); };
+    noteLockButton.onClick = [this] {
+        if (! noteLockButton.getToggleState())
+            processor.noteLayers.commitLockedNotes();
+        setNoteLockShown (noteLockButton.getToggleState());
+    };
+
+    noteLockStrip = std::make_unique<NoteLockStrip> (processor, [this] { return strengthBox.getSelectedId() - 1; });
+    addChildComponent (*noteLockStrip);
+
+    // Panels: one per group (at its first section) or per stand-alone section.
+    std::vector<juce::String> groupsDone;
+    const auto& sections = getEditorSections();
+    for (const auto& s : sections)
+    {
+        const juce::String group (s.group);
+        PanelSlot slot;
+        if (group.isNotEmpty())
+        {
+            if (std::find (groupsDone.begin(), groupsDone.end(), group) != groupsDone.end())
+                continue;
+            groupsDone.push_back (group);
+            std::vector<const SectionDef*> members;
+            int columns = 1;
+            for (const auto& other : sections)
+                if (group == other.group)
+                {
+                    members.push_back (&other);
+                    columns = juce::jmax (columns, other.columns);
+                }
+            auto panel = std::make_unique<GroupPanel> (processor.parameters, group, members, &processor.noteLayers);
+            auto* raw = panel.get();
+            slot.heightForWidth = [raw] (int w) { return raw->heightForWidth (w); };
+            slot.refresh = [raw] { raw->refresh(); };
+            slot.columns = columns;
+            slot.panel = std::move (panel);
+        }
+        else
+        {
+            auto panel = std::make_unique<RegionPanel> (processor.parameters, s, true, &processor.noteLayers);
+            auto* raw = panel.get();
+            slot.heightForWidth = [raw] (int w) { return raw->layout ({ 0, 0, juce::jmax (w - 8, 40), 10000 }, false); };
+            slot.refresh = [raw] { raw->refresh(); };
+            slot.columns = s.columns;
+            slot.panel = std::move (panel);
+        }
+        panelContent.addAndMakeVisible (*slot.panel);
+        panels.push_back (std::move (slot));
+    }
+    keyboard.setAvailableRange (24, 108);
+    keyboard.setKeyWidth (18.0f);
+    panelContent.addAndMakeVisible (keyboard);
+    panelHolder.addAndMakeVisible (panelContent);
+    panelViewport.setViewedComponent (&panelHolder, false);
+    panelViewport.setScrollBarsShown (true, false);
+    addAndMakeVisible (panelViewport);
+
+    processor.noteLayers.addChangeListener (this);
+    refreshBankList();
+    updateWavesButton();
+    updateMutationControls();
+
+    constrainer.setSizeLimits (900, 520, 3200, 2000);
+    setResizable (true, true);
+    setConstrainer (&constrainer);
+    setSize (1200, 700);
+    startTimer (166);
+}
+
+WavelornEditor::~WavelornEditor()
+{
+    stopTimer();
+    processor.noteLayers.removeChangeListener (this);
+    engineAttachment.reset();
+    masterAttachment.reset();
+    setLookAndFeel (nullptr);
+}
+
+std::vector<ParamControl*> WavelornEditor::getControls() const
+{
+    std::vector<ParamControl*> all;
+    for (const auto& slot : panels)
+    {
+        if (auto* region = dynamic_cast<RegionPanel*> (slot.panel.get()))
+            for (auto& c : region->controls)
+                all.push_back (c.get());
+        if (auto* group = dynamic_cast<GroupPanel*> (slot.panel.get()))
+            for (auto& r : group->regions)
+                for (auto& c : r->controls)
+                    all.push_back (c.get());
+    }
+    return all;
+}
+
+void WavelornEditor::paint (juce::Graphics& g)
+{
+    g.setGradientFill (juce::ColourGradient (dark.brighter (0.06f), 0.0f, 0.0f, dark.darker (0.25f), 0.0f,
+                                             (float) getHeight(), false));
+    g.fillAll();
+    const int e = juce::jmin (getHeight(), 46);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2b5140), 0.0f, 0.0f, juce::Colour (0xff1f3a2d), 0.0f,
+                                             (float) e, false));
+    g.fillRect (0, 0, getWidth(), e);
+    g.setColour (juce::Colour (0xff3f9d6d));
+    g.fillRect (0, e - juce::jmin (e, 2), getWidth(), juce::jmin (e, 2));
+}
+
+void WavelornEditor::paintOverChildren (juce::Graphics& g)
+{
+    auto& m = processor.noteLayers;
+    if (! m.isNoteLockOn())
+        return;
+    const int layer = m.nextFreeLayerNumber();
+    const auto c = layerColour (layer);
+    const auto area = panelViewport.getBounds();
+    g.setColour (c);
+    g.drawRect (area, 3);
+    const auto text = "Knobs edit " + m.describeLockedNotes() + juce::String (juce::CharPointer_UTF8 ("  \xe2\x86\x92  "))
+                      + "layer " + juce::String (layer);
+    const juce::Font font (12.0f, juce::Font::bold);
+    const int w = (int) std::ceil (font.getStringWidthFloat (text)) + 20;
+    const juce::Rectangle<int> badge (area.getRight() - w - 24, area.getY(), w, 20);
+    g.fillRoundedRectangle (badge.toFloat(), 3.0f);
+    g.setColour (dark);
+    g.setFont (font);
+    g.drawText (text, badge, juce::Justification::centred, false);
+}
+
+void WavelornEditor::resized()
+{
+    // The header row in design units of 1720, scaled down whole on narrow windows.
+    const float k = juce::jmin ((float) getWidth() / 1720.0f, 1.0f);
+    headerStrip.setBounds (0, 0, 1720, 46);
+    headerStrip.setTransform (juce::AffineTransform::scale (k));
+    int x = 10;
+    const auto place = [&] (juce::Component& c, int w, int h = 30) {
+        c.setBounds (x, 23 - h / 2, w, h);
+        x += w + 6;
+    };
+    place (titleLabel, 130);
+    place (engineButton, 90);
+    place (wavesButton, 64);
+    place (presetNameLabel, 170);
+    place (previousPresetButton, 26);
+    place (bankPresetBox, 170);
+    place (nextPresetButton, 26);
+    place (loadButton, 62);
+    place (saveButton, 62);
+    place (factoryPresetBox, 130);
+    place (characterBox, 120);
+    place (randomiseButton, 80);
+    place (mutateButton, 66);
+    place (strengthBox, 84);
+    place (backButton, 22, 20);
+    place (forwardButton, 22, 20);
+    place (noteLockButton, 90);
+    place (masterLabel, 46);
+    place (masterSlider, 120, 40);
+
+    int top = 46;
+    noteLockStrip->setVisible (noteLockButton.getToggleState());
+    if (noteLockStrip->isVisible())
+    {
+        noteLockStrip->setBounds (0, top, getWidth(), 108);
+        top += 112;
+    }
+    panelViewport.setBounds (0, top, getWidth(), juce::jmax (0, getHeight() - top));
+    layoutPanels();
+}
+
+void WavelornEditor::layoutPanels()
+{
+    constexpr float pitch = 1174.0f / 12.0f;
+    int tops[12] = {};
+    for (auto& t : tops)
+        t = 6;
+    for (auto& slot : panels)
+    {
+        const int n = juce::jlimit (1, 12, slot.columns);
+        const int w = juce::roundToInt ((float) n * pitch) - 6;
+        const int h = slot.heightForWidth (w);
+        int bestC = 0, bestY = INT_MAX;
+        for (int c = 0; c <= 12 - n; ++c)
+        {
+            int bottom = 0;
+            for (int i = c; i < c + n; ++i)
+                bottom = juce::jmax (bottom, tops[i]);
+            if (bottom < bestY)
+            {
+                bestY = bottom;
+                bestC = c;
+            }
+        }
+        slot.panel->setBounds (juce::roundToInt ((float) bestC * pitch) + 6, bestY, w, h);
+        for (int i = bestC; i < bestC + n; ++i)
+            tops[i] = bestY + h + 6;
+    }
+    int bottom = 0;
+    for (const int t : tops)
+        bottom = juce::jmax (bottom, t);
+    keyboard.setBounds (6, bottom, 1168, 90);
+    const int total = bottom + 96;
+    const int visibleW = juce::jmax (panelViewport.getMaximumVisibleWidth(), 200);
+    const float s = (float) visibleW / 1180.0f;
+    panelContent.setBounds (0, 0, 1180, total);
+    panelContent.setTransform (juce::AffineTransform::scale (s));
+    panelHolder.setSize (visibleW, juce::roundToInt ((float) total * s));
+}
+
+void WavelornEditor::updateEngineButton()
+{
+    const juce::String text = engineButton.getToggleState() ? "ORIGINAL" : "NATIVE";
+    if (engineButton.getButtonText() != text)
+    {
+        engineButton.setButtonText (text);
+        engineButton.repaint();
+    }
+}
+
+void WavelornEditor::setNoteLockShown (bool shown)
+{
+    noteLockButton.setToggleState (shown, juce::dontSendNotification);
+    resized();
+    repaint();
+}
+
+void WavelornEditor::refreshPanels()
+{
+    for (auto& slot : panels)
+        if (slot.refresh)
+            slot.refresh();
+}
+
+void WavelornEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (processor.noteLayers.isNoteLockOn() && ! noteLockButton.getToggleState())
+        setNoteLockShown (true);
+    updateMutationControls();
+    refreshPanels();
+    const auto a = panelViewport.getBounds();
+    repaint (a.getX(), a.getY(), a.getWidth(), 24);
+    repaint (a.getX(), a.getBottom() - 4, a.getWidth(), 4);
+    repaint (a.getX(), a.getY(), 4, a.getHeight());
+    repaint (a.getRight() - 4, a.getY(), 4, a.getHeight());
+}
+
+void WavelornEditor::updateMutationControls()
+{
+    backButton.setEnabled (processor.noteLayers.canStepBack());
+    forwardButton.setEnabled (processor.noteLayers.canStepForward());
+    for (auto* arrow : { &backButton, &forwardButton })
+        arrow->setAlpha (arrow->isEnabled() ? 1.0f : 0.3f);
+    const juce::String text = processor.noteLayers.isNoteLockOn() ? "Mutate notes" : "Mutate";
+    if (mutateButton.getButtonText() != text)
+        mutateButton.setButtonText (text);
+}
+
+void WavelornEditor::timerCallback()
+{
+    refreshPanels();
+    updateWavesButton();
+}
+
+void WavelornEditor::updateWavesButton()
+{
+    const auto* store = processor.originalEngine.getWaveStore();
+    const int n = store != nullptr ? store->getSampledWaveCount() : 0;
+    const juce::String tip
+        = n <= 0 ? juce::String ("Original engine: choose the folder with your sampled waveforms (Wave 03.wav .. Wave "
+                                 "64.wav, and optionally a folder of \"NN Name.wav\" wavetables). Without them, the wave "
+                                 "numbers play Wavelorn's own generated waves.")
+                 : "Original engine: " + juce::String (n) + " sampled waveforms loaded from\n"
+                       + processor.getSampledWaveFolder() + "\nClick to choose another folder.";
+    if (wavesButton.getTooltip() != tip)
+    {
+        wavesButton.setTooltip (tip);
+        wavesButton.setColour (juce::TextButton::textColourOffId, n <= 0 ? juce::Colour (0xffe6f5ec) : accent);
+    }
+}
+
+void WavelornEditor::refreshBankList()
+{
+    bankPresetBox.clear (juce::dontSendNotification);
+    for (int i = 0; i < processor.importNames.size(); ++i)
+        if (processor.importNames[i].isNotEmpty())
+            bankPresetBox.addItem (juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.importNames[i], i + 1);
+    if (processor.selectedImport >= 0)
+    {
+        bankPresetBox.setSelectedId (processor.selectedImport + 1, juce::dontSendNotification);
+        if (! processor.noteLayers.isNoteLockOn())
+            presetNameLabel.setText (processor.importNames[processor.selectedImport], juce::dontSendNotification);
+    }
+}
+
+void WavelornEditor::stepPreset (int delta)
+{
+    const int n = processor.importNames.size();
+    if (n <= 0)
+        return;
+    const int next = ((processor.selectedImport < 0 ? 0 : processor.selectedImport + delta) % n + n) % n;
+    processor.loadImportEntry (next);
+    refreshBankList();
+}
+
+void WavelornEditor::randomise (int kind)
+{
+    auto& layers = processor.noteLayers;
+    const bool locked = layers.isNoteLockOn();
+    juce::String name;
+    layers.loadPatch (
+        [this, kind, locked, &name] {
+            if (kind >= superRandomKind)
+            {
+                randomizeAllParameters (processor.parameters, random, locked);
+                name = makeRandomPatchName (random);
+            }
+            else
+            {
+                generatePatchOfKind (processor.parameters, kind, random, locked);
+                name = makeKindPatchName (kind, random);
+            }
+        },
+        {});
+    if (! locked)
+        presetNameLabel.setText (name, juce::dontSendNotification);
+}
+
+bool WavelornEditor::savePresetTo (const juce::File& file)
+{
+    auto name = presetNameLabel.getText().trim();
+    if (name.isEmpty())
+        name = file.getFileNameWithoutExtension();
+    if (! processor.createPresetJson (file, name))
+    {
+        if (showMessage)
+            showMessage ("Could not save the preset.");
+        return false;
+    }
+    if (processor.importPresetOrBank (file) > 0)
+        for (int i = 0; i < (int) processor.presetFiles.size(); ++i)
+            if (processor.presetFiles[(size_t) i] == file)
+                processor.selectedImport = i;
+    refreshBankList();
+    return true;
+}
+
+void WavelornEditor::chooseFile (bool save)
+{
+    fileChooser = std::make_unique<juce::FileChooser> (save ? "Save a Wavelorn preset" : "Load a preset or bank",
+                                                       juce::File(), save ? "*.json" : "*.json;*.syx;*.mid;*.midi;*.fxb;*.bin");
+    const int flags = (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                            : juce::FileBrowserComponent::openMode)
+                      | juce::FileBrowserComponent::canSelectFiles;
+    juce::Component::SafePointer<WavelornEditor> safe (this);
+    fileChooser->launchAsync (flags, [safe, save] (const juce::FileChooser& chooser) {
+        if (safe == nullptr || chooser.getResult() == juce::File())
+            return;
+        auto file = chooser.getResult();
+        if (save)
+        {
+            safe->savePresetTo (file.withFileExtension ("json"));
+            return;
+        }
+        if (safe->processor.importPresetOrBank (file) <= 0 && safe->showMessage)
+            safe->showMessage (safe->processor.importMessage);
+        safe->refreshBankList();
+    });
+}
+
+void WavelornEditor::chooseWavesFolder()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("The folder of sampled waveforms", juce::File());
+    juce::Component::SafePointer<WavelornEditor> safe (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                              [safe] (const juce::FileChooser& chooser) {
+                                  if (safe == nullptr || chooser.getResult() == juce::File())
+                                      return;
+                                  if (safe->processor.loadSampledWaveforms (chooser.getResult()) <= 0 && safe->showMessage)
+                                      safe->showMessage ("No sampled waveforms were found in that folder.");
+                              });
+}
+
+} // namespace brvl_wavelorn::wavelorn

@@ -1,0 +1,212 @@
+// Wavelorn's random patches: a seed and a kind always give the same patch and
+// name, out-of-range kinds pick a character, "Super Random" leaves the step
+// and soft-knob rows alone, a patch for locked notes writes no global row,
+// and the host's random-preset record rolls, names and saves.
+
+#include "WavelornProcessorRig.h"
+
+#include "hosted/wavelorn/editor/WavelornEditor.h"
+#include "hosted/wavelorn/model/HostParameters.h"
+#include "hosted/wavelorn/model/PatchGenerator.h"
+#include "hosted/wavelorn/model/PatchParameterLookups.h"
+#include "hosted/wavelorn/model/PatchParameterTable.h"
+#include "hosted/wavelorn/model/PresetFormat.h"
+#include "hosting/RandomPresetRegistry.h"
+
+using namespace WavelornProcessorTest;
+using namespace brvl_wavelorn;
+
+#include <set>
+
+namespace
+{
+std::vector<float> valuesOf (WavelornProcessor& p) { return p.noteLayers.captureValues(); }
+} // namespace
+
+TEST (WavelornGenerator, ASeedAndKindAlwaysGiveTheSamePatchAndName)
+{
+    const auto names = getPatchKindNames();
+    ASSERT_EQ (names.size(), 34);
+    EXPECT_EQ (names[0], "Bass");
+    EXPECT_EQ (names[32], "Anything");
+    EXPECT_EQ (names[33], "Super Random");
+
+    for (const int kind : { 0, 3, 12, 19, 22, 27, 31 })
+    {
+        WavelornProcessor a, b;
+        juce::Random ra (4711 + kind), rb (4711 + kind);
+        generatePatchOfKind (a.parameters, kind, ra);
+        generatePatchOfKind (b.parameters, kind, rb);
+        EXPECT_EQ (valuesOf (a), valuesOf (b)) << kind;
+        EXPECT_EQ (makeKindPatchName (kind, ra), makeKindPatchName (kind, rb));
+        EXPECT_EQ (ra.nextInt(), rb.nextInt()) << "both used the same draws";
+    }
+
+    // Kinds outside 0..31 pick one with their first draw.
+    for (const int kind : { 32, -1, 40, 33 })
+    {
+        WavelornProcessor picked, direct;
+        juce::Random r1 (99), peek (99);
+        const int chosen = peek.nextInt (32);
+        generatePatchOfKind (picked.parameters, kind, r1);
+        juce::Random r2 (99);
+        r2.nextInt (32);
+        generatePatchOfKind (direct.parameters, chosen, r2);
+        EXPECT_EQ (valuesOf (picked), valuesOf (direct)) << kind;
+    }
+
+    juce::Random r (5);
+    const auto name = makeKindPatchName (anythingKind, r);
+    EXPECT_EQ (juce::StringArray::fromTokens (name, " ", "")[1], "Patch") << name;
+    const auto wild = makeRandomPatchName (r);
+    const int number = juce::StringArray::fromTokens (wild, " ", "").strings.getLast().getIntValue();
+    EXPECT_GE (number, 100);
+    EXPECT_LE (number, 998);
+}
+
+TEST (WavelornGenerator, KindsSoundLikeThemselvesAndSuperRandomKeepsTheSteps)
+{
+    const auto& defs = getPatchParameterDefs();
+    WavelornProcessor p;
+    juce::Random r (1234);
+    generatePatchOfKind (p.parameters, 0, r); // Bass: one octave down, no arpeggiator
+    auto v = valuesOf (p);
+    EXPECT_EQ (v[(size_t) findPatchParameterIndex ("Osc1Semitone")], 52.0f);
+    EXPECT_EQ (v[(size_t) findPatchParameterIndex ("ArpMode")], 0.0f);
+    EXPECT_GE (v[(size_t) findPatchParameterIndex ("Cutoff")], 40.0f);
+    EXPECT_LE (v[(size_t) findPatchParameterIndex ("Cutoff")], 62.0f);
+    EXPECT_EQ (v[(size_t) findPatchParameterIndex ("Filter2CutoffLink")], 1.0f);
+
+    // The patch plays an octave below the key (A5 gives oscillator 1 at
+    // 440 Hz), and its sub oscillator another octave down sets the period.
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_NEAR (fundamentalOf (play (p, 9600, 81), 48000.0), 220.0, 3.0);
+
+    setParameter (p, "Step3Velocity", 30.0f);
+    juce::Random s (77);
+    randomizeAllParameters (p.parameters, s);
+    v = valuesOf (p);
+    int moved = 0;
+    for (size_t i = 0; i < defs.size(); ++i)
+    {
+        const juce::String name (defs[i].name), id (defs[i].id);
+        const float def = (float) (defs[i].kind == PatchParameterKind::choice ? defs[i].defaultValue - defs[i].minValue
+                                                                              : defs[i].defaultValue);
+        if (name.startsWith ("Step ") || id.startsWith ("SoftKnob"))
+            EXPECT_EQ (v[i], def) << id;
+        else
+            moved += v[i] != def ? 1 : 0;
+    }
+    EXPECT_GT (moved, 200);
+}
+
+TEST (WavelornGenerator, APatchForLockedNotesLeavesTheGlobalRows)
+{
+    WavelornProcessor p;
+    setParameter (p, "ArpMode", 3.0f);
+    setParameter (p, "KeyMode", 2.0f);
+    const auto before = valuesOf (p);
+    juce::Random r (3);
+    generatePatchOfKind (p.parameters, 2, r, true); // Acid Bass: arpeggiator and key mode drawn
+    const auto after = valuesOf (p);
+    for (const int i : parametersOfScope ((int) ParameterScope::global))
+        EXPECT_EQ (after[(size_t) i], before[(size_t) i]) << getPatchParameterDefs()[(size_t) i].id;
+    EXPECT_NE (after, before);
+}
+
+TEST (WavelornGenerator, TheHostsRandomPresetRecordRollsNamesAndSaves)
+{
+    const auto* g = ::brimvale::plugins::randompreset::findPresetGenerator ("wavelorn");
+    ASSERT_NE (g, nullptr);
+    const auto& lists = ::brimvale::plugins::randompreset::getPresetLists (*g);
+    EXPECT_EQ (lists.kinds.size(), 34);
+    EXPECT_EQ (lists.defaultKind, 32);
+    EXPECT_EQ (lists.genres, juce::StringArray ({ "Native", "Original" }));
+
+    WavelornProcessor a, b;
+    NoteLayer layer;
+    layer.number = 1;
+    layer.notes.set (60);
+    layer.values[findPatchParameterIndex ("Cutoff")] = 10.0f;
+    a.noteLayers.setLayers ({ layer });
+    const auto nameA = g->roll (a, -5, 1, 0, 42u);
+    const auto nameB = g->roll (b, 0, 1, 0, 42u);
+    EXPECT_EQ (nameA, nameB) << "kind -5 rolls as Bass";
+    EXPECT_EQ (valuesOf (a), valuesOf (b));
+    EXPECT_TRUE (a.isOriginalEngine());
+    EXPECT_TRUE (a.noteLayers.getLayers().empty()) << "a rolled patch replaces the layers";
+    EXPECT_TRUE (juce::StringArray::fromTokens (nameA, " ", "").contains ("Bass")) << nameA;
+
+    const auto wildName = g->roll (b, 33, 0, 0, 7u);
+    EXPECT_FALSE (b.isOriginalEngine());
+    EXPECT_FALSE (wildName.contains ("Patch"));
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (g->save (b, "", saved));
+    juce::var preset;
+    ASSERT_TRUE (parseJsonBounded (saved.toString(), preset));
+    EXPECT_EQ (preset.getProperty ("name", {}).toString(), "Random");
+
+    struct Other : juce::AudioProcessor
+    {
+        const juce::String getName() const override { return "Other"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    } other;
+    EXPECT_EQ (g->roll (other, 0, 0, 0, 1u), "");
+    juce::MemoryBlock none;
+    EXPECT_FALSE (g->save (other, "x", none));
+}
+
+TEST (WavelornGenerator, FactoryTemplatesNameRealParametersInRangeAndApplyInOrder)
+{
+    const auto& templates = getFactoryTemplates();
+    ASSERT_EQ (templates.size(), 42u);
+    juce::StringArray runs;
+    std::set<juce::String> ids;
+    for (const auto& t : templates)
+    {
+        if (runs.isEmpty() || runs[runs.size() - 1] != t.category)
+            runs.add (t.category);
+        std::set<juce::String> named;
+        for (const auto& [id, value] : t.values)
+        {
+            const auto* row = findPatchParameterRow (id);
+            ASSERT_NE (row, nullptr) << t.name << ": " << id;
+            const int top = row->kind == PatchParameterKind::choice ? row->maxValue - row->minValue : row->maxValue;
+            const int bottom = row->kind == PatchParameterKind::choice ? 0 : row->minValue;
+            EXPECT_GE (value, bottom) << t.name << ": " << id;
+            EXPECT_LE (value, top) << t.name << ": " << id;
+            named.insert (id);
+            ids.insert (id);
+        }
+        for (const char* id : { "Cutoff", "AmpEnvAttack", "AmpEnvSustain", "AmpEnvRelease" })
+            EXPECT_EQ (named.count (id), 1u) << t.name << " sets " << id;
+    }
+    EXPECT_EQ (runs, juce::StringArray ({ "Pads", "Basses", "Psytrance", "Leads", "Plucks", "Bells", "Keys", "Strings",
+                                          "Flutes", "Digital", "Noise FX", "Arps" }));
+
+    // Applied in order: the second FilterBankMix wins; unlisted rows are defaults.
+    WavelornProcessor p;
+    setParameter (p, "Lfo3Rate", 5.0f);
+    const auto it = std::find_if (templates.begin(), templates.end(),
+                                  [] (const FactoryTemplate& t) { return juce::String (t.name) == "Screaming Psy Lead"; });
+    ASSERT_NE (it, templates.end());
+    applyFactoryTemplate (*it, p.parameters);
+    const auto v = p.noteLayers.captureValues();
+    EXPECT_EQ (v[(size_t) findPatchParameterIndex ("FilterBankMix")], 80.0f);
+    EXPECT_EQ (v[(size_t) findPatchParameterIndex ("Lfo3Rate")], (float) findPatchParameterRow ("Lfo3Rate")->defaultValue);
+}

@@ -1,0 +1,270 @@
+// Wavelorn's note layers as the user edits them: hostile layer values from a
+// state or preset, Note Lock with its edit kept or dropped, a different
+// patch for the locked notes (undone by Cancel, ignored when it comes late),
+// the back/forward steps, and the note map published while the host copies
+// the state on another thread.
+
+#include "WavelornProcessorRig.h"
+
+#include "hosted/wavelorn/editor/WavelornEditor.h"
+#include "hosted/wavelorn/model/PatchParameterLookups.h"
+#include "hosted/wavelorn/model/PresetFormat.h"
+
+#include <thread>
+
+using namespace WavelornProcessorTest;
+using namespace brvl_wavelorn;
+
+namespace
+{
+int row (const char* id) { return findPatchParameterIndex (id); }
+
+float valueOf (WavelornProcessor& p, const char* id)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    return parameter->convertFrom0to1 (parameter->getValue());
+}
+
+std::bitset<128> notes (std::initializer_list<int> list)
+{
+    std::bitset<128> b;
+    for (const int n : list)
+        b.set ((size_t) n);
+    return b;
+}
+
+juce::ValueTree layerTree (const juce::String& number, const juce::String& notesText, const juce::String& values)
+{
+    juce::ValueTree tree ("NoteLayers"), layer ("Layer");
+    layer.setProperty ("number", number, nullptr);
+    layer.setProperty ("notes", notesText, nullptr);
+    layer.setProperty ("values", values, nullptr);
+    tree.appendChild (layer, nullptr);
+    return tree;
+}
+} // namespace
+
+TEST (WavelornNoteLayers, ValuesFromAStateOrPresetAreFiniteRoundedAndInRange)
+{
+    const auto& defs = getPatchParameterDefs();
+    const float cutoffMax = (float) defs[(size_t) row ("Cutoff")].maxValue;
+    const float shapeMax = (float) defs[(size_t) row ("Osc1Shape")].maxValue;
+
+    struct Case
+    {
+        const char* values;
+        std::map<int, float> expected;
+    };
+    for (const auto& c : std::vector<Case> {
+             { "Cutoff:nan;Osc1Shape:1e999;Cutoff2:300",
+               { { row ("Osc1Shape"), shapeMax }, { row ("Cutoff2"), (float) defs[(size_t) row ("Cutoff2")].maxValue } } },
+             { "Cutoff:63.5;Osc1Shape:62.5", { { row ("Cutoff"), 64.0f }, { row ("Osc1Shape"), 62.0f } } },
+             { "Cutoff:-inf;Cutoff:-5", { { row ("Cutoff"), 0.0f } } },
+             { "ArpMode:3;Cutoff:1e308", { { row ("Cutoff"), cutoffMax } } }, // a global row is never a layer's
+         })
+    {
+        const auto read = NoteLayerManager::readLayersFromTree (layerTree ("1", "60", c.values));
+        ASSERT_EQ (read.size(), 1u) << c.values;
+        EXPECT_EQ (read[0].values, c.expected) << c.values;
+    }
+
+    // Notes: "x" reads as 0 (a number text of nothing), out-of-range notes go.
+    const auto read = NoteLayerManager::readLayersFromTree (layerTree ("1e999", "60  62 x 200 -5", "Cutoff:10"));
+    ASSERT_EQ (read.size(), 1u);
+    EXPECT_EQ (read[0].notes, notes ({ 0, 60, 62 }));
+    EXPECT_EQ (read[0].number, 0) << "a number that does not fit is renumbered later";
+
+    // The preset form: texts and non-finite numbers are skipped, the rest clamped.
+    juce::var preset;
+    ASSERT_TRUE (parseJsonBounded (R"([{"number": 1e999, "notes": [60, 1e999, -1, 61.5],
+        "values": {"Cutoff": "nan", "Cutoff2": 1e999, "Osc1Shape": 40.5, "Filter1Resonance": -7}}])", preset));
+    const auto fromVar = NoteLayerManager::readLayersFromVar (preset);
+    ASSERT_EQ (fromVar.size(), 1u);
+    EXPECT_EQ (fromVar[0].number, 0);
+    EXPECT_EQ (fromVar[0].notes, notes ({ 60, 61 }));
+    EXPECT_EQ (fromVar[0].values, (std::map<int, float> { { row ("Cutoff2"), (float) defs[(size_t) row ("Cutoff2")].maxValue },
+                                                          { row ("Osc1Shape"), 40.0f },
+                                                          { row ("Filter1Resonance"), 0.0f } }));
+}
+
+TEST (WavelornNoteLock, AnEditIsKeptAsALayerOrDroppedWithTheBaseBack)
+{
+    WavelornProcessor p;
+    auto& m = p.noteLayers;
+    setParameter (p, "Cutoff", 50.0f);
+    setParameter (p, "ArpMode", 0.0f);
+
+    m.setLockedNotes (notes ({ 60, 64 }));
+    ASSERT_TRUE (m.isNoteLockOn());
+    EXPECT_EQ (m.describeLockedNotes(), "C4 E4");
+    EXPECT_FALSE (m.hasLockedEdits());
+    setParameter (p, "Cutoff", 90.0f);
+    EXPECT_TRUE (m.hasLockedEdits());
+    EXPECT_TRUE (m.isParameterEdited (row ("Cutoff")));
+    EXPECT_FALSE (m.isParameterEdited (row ("Filter1Resonance")));
+    EXPECT_EQ (m.copyBaseValues()[(size_t) row ("Cutoff")], 50.0f) << "a preset saved now stores the base patch";
+    m.commitLockedNotes();
+
+    EXPECT_FALSE (m.isNoteLockOn());
+    EXPECT_EQ (valueOf (p, "Cutoff"), 50.0f) << "the knobs are back on the base patch";
+    ASSERT_EQ (m.getLayers().size(), 1u);
+    const auto layer = m.getLayers()[0];
+    EXPECT_EQ (layer.number, 1);
+    EXPECT_EQ (layer.notes, notes ({ 60, 64 }));
+    EXPECT_EQ (layer.values, (std::map<int, float> { { row ("Cutoff"), 90.0f } }));
+    EXPECT_EQ (m.getLayerForNote (64), 1);
+    EXPECT_EQ (m.getLayerForNote (62), 0);
+    EXPECT_EQ (m.getLayerForNote (128), 0);
+
+    // Locking the layer's notes loads its values; Cancel drops the edit.
+    m.lockLayerNotes (1);
+    EXPECT_EQ (valueOf (p, "Cutoff"), 90.0f);
+    EXPECT_TRUE (m.isParameterEdited (row ("Cutoff"))) << "a stored value counts as edited";
+    setParameter (p, "Cutoff", 20.0f);
+    m.cancelNoteLock();
+    EXPECT_EQ (valueOf (p, "Cutoff"), 50.0f);
+    EXPECT_EQ (m.getLayers()[0].values.at (row ("Cutoff")), 90.0f);
+
+    // An edit equal to the base patch takes its notes out of every layer.
+    m.setLockedNotes (notes ({ 60 }));
+    setParameter (p, "Cutoff", 50.0f);
+    setParameter (p, "Cutoff", 51.0f);
+    setParameter (p, "Cutoff", 50.0f);
+    EXPECT_EQ (valueOf (p, "Cutoff"), 50.0f);
+    m.commitLockedNotes();
+    EXPECT_EQ (m.getLayers()[0].notes, notes ({ 64 }));
+}
+
+TEST (WavelornNoteLock, ADifferentPatchIsUndoneByCancelAndIgnoredWhenItComesLate)
+{
+    WavelornProcessor p;
+    auto& m = p.noteLayers;
+    setParameter (p, "Cutoff", 50.0f);
+    setParameter (p, "ArpMode", 2.0f);
+    NoteLayer layer;
+    layer.number = 2;
+    layer.notes = notes ({ 48 });
+    layer.values[row ("Cutoff")] = 30.0f;
+    m.setLayers ({ layer });
+    m.pushHistory (0, true);
+    setParameter (p, "Filter1Resonance", 70.0f);
+    m.pushHistory (0, true);
+    ASSERT_TRUE (m.canStepBack());
+
+    // Without Note Lock the menu result changes nothing: a load would replace
+    // the layers and forget the steps back.
+    const auto& templates = getFactoryTemplates();
+    ASSERT_GE (templates.size(), 2u);
+    EXPECT_FALSE (applyDifferentPatch (p, 2001));
+    EXPECT_FALSE (applyDifferentPatch (p, 3000, "{\"format\": \"WavelornPreset\", \"parameters\": {}}"));
+    EXPECT_EQ (m.getLayers(), std::vector<NoteLayer> { layer });
+    EXPECT_TRUE (m.canStepBack());
+    EXPECT_EQ (valueOf (p, "Cutoff"), 50.0f);
+
+    // With Note Lock on it gives the locked notes the whole other patch,
+    // globals kept, and Cancel brings the base patch back.
+    m.setLockedNotes (notes ({ 60 }));
+    ASSERT_TRUE (applyDifferentPatch (p, 2001));
+    EXPECT_NE (valueOf (p, "Cutoff"), 50.0f);
+    EXPECT_EQ (valueOf (p, "ArpMode"), 2.0f) << "global parameters follow the base patch";
+    EXPECT_TRUE (m.hasLockedEdits());
+    m.cancelNoteLock();
+    EXPECT_EQ (valueOf (p, "Cutoff"), 50.0f);
+    EXPECT_EQ (valueOf (p, "Filter1Resonance"), 70.0f);
+    EXPECT_EQ (m.getLayers(), std::vector<NoteLayer> { layer });
+
+    // A preset for the locked notes: its global rows are not even written.
+    m.setLockedNotes (notes ({ 61 }));
+    const auto arp = p.parameters.getParameter ("ArpMode");
+    const juce::String preset = "{\"format\": \"WavelornPreset\", \"parameters\": {\"Cutoff\": 0.25, \"ArpMode\": "
+                                + juce::String (arp->convertTo0to1 (0.0f)) + "}}";
+    ASSERT_TRUE (applyDifferentPatch (p, 3000, preset));
+    EXPECT_EQ (valueOf (p, "ArpMode"), 2.0f);
+    m.commitLockedNotes();
+    ASSERT_EQ (m.getLayers().size(), 2u);
+    EXPECT_TRUE (m.getLayers()[0].full) << "a whole patch for the notes stores every voice value";
+    EXPECT_EQ (m.getLayers()[0].notes, notes ({ 61 }));
+}
+
+TEST (WavelornNoteLock, HistoryStepsBackAndForwardAndKeepsAtMost64)
+{
+    WavelornProcessor p;
+    auto& m = p.noteLayers;
+    for (int v = 0; v < 70; ++v)
+    {
+        setParameter (p, "Cutoff", (float) v);
+        m.pushHistory (0, true);
+        m.pushHistory (0, true); // unchanged: no second step
+    }
+    EXPECT_EQ (m.getHistorySize(), NoteLayerManager::maxHistorySteps);
+    m.stepBack();
+    EXPECT_EQ (valueOf (p, "Cutoff"), 68.0f);
+    m.stepBack();
+    EXPECT_EQ (valueOf (p, "Cutoff"), 67.0f);
+    ASSERT_TRUE (m.canStepForward());
+    m.stepForward();
+    EXPECT_EQ (valueOf (p, "Cutoff"), 68.0f);
+
+    // Note Lock owns a history of its own; starting it empties this one.
+    m.setLockedNotes (notes ({ 60 }));
+    EXPECT_FALSE (m.canStepBack());
+    m.commitLockedNotes();
+    EXPECT_FALSE (m.canStepBack()) << "after a commit nothing steps back until a new step is recorded";
+}
+
+TEST (WavelornNoteLock, SavedStateHoldsTheBasePatchAndTheEditAsALayer)
+{
+    WavelornProcessor p;
+    setParameter (p, "Cutoff", 50.0f);
+    p.noteLayers.setLockedNotes (notes ({ 72 }));
+    setParameter (p, "Cutoff", 100.0f);
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+
+    WavelornProcessor q;
+    q.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FALSE (q.noteLayers.isNoteLockOn()) << "Note Lock itself is never saved";
+    EXPECT_EQ (valueOf (q, "Cutoff"), 50.0f);
+    ASSERT_EQ (q.noteLayers.getLayers().size(), 1u);
+    EXPECT_EQ (q.noteLayers.getLayers()[0].values.at (row ("Cutoff")), 100.0f);
+    EXPECT_EQ (q.noteLayers.getLayers()[0].notes, notes ({ 72 }));
+}
+
+TEST (WavelornNoteLayers, PublishingWhileTheHostCopiesTheStateOnAnotherThread)
+{
+    WavelornProcessor p;
+    std::atomic<bool> done { false };
+    std::atomic<int> copies { 0 }, bad { 0 };
+    std::thread host ([&] {
+        while (! done.load())
+        {
+            juce::MemoryBlock state;
+            p.getStateInformation (state);
+            auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+            if (xml == nullptr || xml->getNumChildElements() < numPatchParameters)
+                ++bad;
+            ++copies;
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+    {
+        NoteLayer layer;
+        layer.number = 1 + i % 3;
+        layer.notes.set ((size_t) (40 + i % 40));
+        layer.values[row ("Cutoff")] = (float) (i % 128);
+        p.noteLayers.setLayers ({ layer });
+    }
+    while (copies.load() < 5)
+        std::this_thread::yield();
+    done = true;
+    host.join();
+    EXPECT_EQ (bad.load(), 0);
+
+    // The live tree holds exactly one, current, layer child.
+    int children = 0;
+    for (const auto& child : p.parameters.state)
+        children += child.hasType ("NoteLayers") ? 1 : 0;
+    EXPECT_EQ (children, 1);
+    const auto live = p.parameters.state.getChildWithName ("NoteLayers");
+    EXPECT_EQ (NoteLayerManager::readLayersFromTree (live), p.noteLayers.getLayers());
+}

@@ -1,0 +1,325 @@
+// Wavelorn's editor: it opens in the card's full-size view and draws itself,
+// every control of every panel writes its own parameter, choice boxes map by
+// value (also for a list shorter than its range), a failed preset save says
+// so and lists nothing, and the step grid records each drag as gestures.
+
+#include "GuiTestSupport.h"
+#include "hosted/wavelorn/editor/WavelornEditor.h"
+#include "hosted/wavelorn/interface/WavelornProcessor.h"
+#include "hosted/wavelorn/model/ValueLists.h"
+
+#include <set>
+
+using namespace brimvale::test;
+using namespace brvl_wavelorn;
+using namespace brvl_wavelorn::wavelorn;
+
+namespace
+{
+float plainOf (juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
+
+void setParameter (WavelornProcessor& p, const char* id, float plain)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+size_t coloursOf (const juce::Image& image, int step)
+{
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += step)
+        for (int x = 0; x < image.getWidth(); x += step)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return colours.size();
+}
+
+struct GestureCounter : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
+    int begins = 0, ends = 0;
+};
+} // namespace
+
+TEST (WavelornEditor, OpensWithItsPanelsAndDrawsItself)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    WavelornProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto* e = dynamic_cast<WavelornEditor*> (editor.get());
+    ASSERT_NE (e, nullptr);
+    EXPECT_EQ (e->getWidth(), 1200);
+    EXPECT_EQ (e->getHeight(), 700);
+    EXPECT_EQ (e->getNumPanels(), 9) << "Oscillator, Filter, Effects, Amp, Envelope, LFO, Matrix, Arpeggiator, Common";
+    EXPECT_GT (coloursOf (e->createComponentSnapshot (e->getLocalBounds()), 5), 20u);
+    for (int i = 0; i < e->getNumPanels(); ++i)
+        EXPECT_GT (e->getPanel (i).getHeight(), 40) << i;
+    EXPECT_EQ (e->engineButton.getButtonText(), "NATIVE");
+    processor.parameters.getParameter ("EngineMode")->setValueNotifyingHost (1.0f);
+    drainMessages();
+    EXPECT_EQ (e->engineButton.getButtonText(), "ORIGINAL");
+
+    // Note Lock from anywhere (here the manager) shows the strip.
+    std::bitset<128> one;
+    one.set (60);
+    processor.noteLayers.setLockedNotes (one);
+    drainMessages();
+    EXPECT_TRUE (e->noteLockStrip->isVisible());
+    EXPECT_EQ (e->mutateButton.getButtonText(), "Mutate notes");
+    EXPECT_EQ (e->noteLockButton.getToggleState(), true);
+    processor.noteLayers.cancelNoteLock();
+    drainMessages();
+    EXPECT_EQ (e->mutateButton.getButtonText(), "Mutate");
+    editor.reset();
+    processor.editorBeingDeleted (nullptr);
+}
+
+TEST (WavelornEditor, EveryControlWritesItsOwnParameter)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    WavelornProcessor processor;
+    WavelornEditor editor (processor);
+    const auto controls = editor.getControls();
+    ASSERT_GT (controls.size(), 250u);
+    std::set<juce::String> ids;
+    for (auto* c : controls)
+    {
+        auto* parameter = processor.parameters.getParameter (c->def.id);
+        ASSERT_NE (parameter, nullptr) << c->def.id;
+        EXPECT_TRUE (ids.insert (c->def.id).second) << c->def.id << " has two controls";
+        EXPECT_FALSE (c->caption.getText().isEmpty()) << c->def.id;
+        const float before = plainOf (*parameter);
+        if (c->knob != nullptr)
+        {
+            const auto target = before == c->knob->getMaximum() ? c->knob->getMinimum() : c->knob->getMaximum();
+            c->knob->setValue (target, juce::sendNotificationSync);
+            EXPECT_EQ (plainOf (*parameter), (float) target) << c->def.id;
+        }
+        else if (c->choice != nullptr)
+        {
+            const int last = c->choice->getNumItems();
+            c->choice->setSelectedId (before == (float) (last - 1) ? 1 : last, juce::sendNotificationSync);
+            EXPECT_EQ (plainOf (*parameter), (float) (c->choice->getSelectedId() - 1)) << c->def.id;
+        }
+        else
+        {
+            ASSERT_NE (c->toggle, nullptr);
+            c->toggle->triggerClick();
+            drainMessages();
+            EXPECT_NE (plainOf (*parameter), before) << c->def.id;
+            EXPECT_EQ (c->toggle->getButtonText(), c->toggle->getToggleState() ? "On" : "Off");
+        }
+    }
+}
+
+TEST (WavelornEditor, ChoiceBoxesMapByValueOnAListShorterThanItsRange)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    // A row of range 0..6 whose value list names only five entries: the host
+    // parameter pads it with numbers, and the box must follow the parameter.
+    struct Host : juce::AudioProcessor
+    {
+        const juce::String getName() const override { return "Short list"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    } host;
+    const juce::StringArray five { "Saw", "Square", "Triangle", "Sine", "Noise" };
+    auto padded = fitValueList (five, 0, 6, true);
+    ASSERT_EQ (padded.size(), 7);
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "ShortList", 1 }, "Short List", padded, 0));
+    juce::AudioProcessorValueTreeState state (host, nullptr, "STATE", std::move (layout));
+    const PatchParameterDef def { "ShortList", "Short List", "A short list", "", 112, 0, 0, 6, 0, PatchParameterKind::choice, "" };
+    ParamControl control (state, def, juce::Colours::green, nullptr);
+    ASSERT_NE (control.choice, nullptr);
+    auto* parameter = state.getParameter ("ShortList");
+    EXPECT_EQ (control.choice->getNumItems(), 7);
+    for (int item = 1; item <= 7; ++item)
+    {
+        control.choice->setSelectedId (item, juce::sendNotificationSync);
+        EXPECT_EQ (plainOf (*parameter), (float) (item - 1)) << "item " << item;
+    }
+    for (int value = 0; value <= 6; ++value)
+    {
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
+        drainMessages();
+        EXPECT_EQ (control.choice->getSelectedId(), value + 1) << "value " << value;
+    }
+    EXPECT_EQ (control.choice->getItemText (4), "Noise");
+    EXPECT_EQ (control.choice->getItemText (6), "6");
+}
+
+TEST (WavelornEditor, AFailedSaveSaysSoAndListsNothing)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    WavelornProcessor processor;
+    WavelornEditor editor (processor);
+    juce::StringArray messages;
+    editor.showMessage = [&messages] (const juce::String& text) { messages.add (text); };
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+
+    const auto blocker = folder.getFile().getChildFile ("plain file");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    for (const auto& target : { blocker.getChildFile ("Under A File.json"), folder.getFile(),
+                                folder.getFile().getChildFile ("missing").getChildFile ("Deep.json") })
+    {
+        EXPECT_FALSE (editor.savePresetTo (target)) << target.getFullPathName();
+        EXPECT_TRUE (processor.presetFiles.empty());
+    }
+    EXPECT_EQ (messages, juce::StringArray ({ "Could not save the preset.", "Could not save the preset.",
+                                              "Could not save the preset." }));
+
+    // A good one is written whole, listed and selected.
+    editor.presetNameLabel.setText ("Warm", juce::dontSendNotification);
+    const auto good = folder.getFile().getChildFile ("Warm.json");
+    ASSERT_TRUE (editor.savePresetTo (good));
+    ASSERT_EQ (processor.presetFiles.size(), 1u);
+    EXPECT_EQ (processor.selectedImport, 0);
+    EXPECT_TRUE (editor.bankPresetBox.getText().contains ("Warm"));
+    EXPECT_EQ (messages.size(), 3);
+}
+
+TEST (WavelornEditor, StepGridWritesStepsInsideGestures)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    WavelornProcessor processor;
+    juce::AudioProcessorValueTreeState& state = processor.parameters;
+    StepGrid grid (state, &processor.noteLayers);
+    grid.setSize (320, 100);
+    GestureCounter counter;
+    for (auto* p : processor.getParameters())
+        p->addListener (&counter);
+
+    EXPECT_EQ (grid.stepAt (-5.0f), 0);
+    EXPECT_EQ (grid.stepAt (320.0f), 31);
+    EXPECT_EQ (grid.valueAt (0.0f), 127);
+    EXPECT_EQ (grid.valueAt (100.0f), 0);
+
+    const auto at = [&grid] (float x, float y, juce::ModifierKeys mods = {}) {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, mods, 0.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &grid, &grid, juce::Time::getCurrentTime(), { x, y },
+                                 juce::Time::getCurrentTime(), 1, false);
+    };
+    const auto value = [&state] (const juce::String& id) {
+        auto* p = state.getParameter (id);
+        return juce::roundToInt (p->convertFrom0to1 (p->getValue()));
+    };
+    for (int step = 1; step <= 5; ++step)
+        state.getParameter ("Step" + juce::String (step) + "Bitfield")->setValueNotifyingHost (0.0f);
+    grid.mouseDown (at (5.0f, 0.0f));
+    grid.mouseDrag (at (15.0f, 50.0f));
+    grid.mouseDrag (at (25.0f, 100.0f));
+    EXPECT_GT (counter.begins, 0);
+    EXPECT_EQ (counter.ends, 0) << "the gestures last until the release";
+    grid.mouseUp (at (25.0f, 100.0f));
+    EXPECT_EQ (counter.begins, counter.ends);
+    EXPECT_EQ (value ("Step1Bitfield"), 1);
+    EXPECT_EQ (value ("Step1Velocity"), 127);
+    EXPECT_EQ (value ("Step2Velocity"), 64);
+    EXPECT_EQ (value ("Step3Bitfield"), 1);
+
+    // Shift sets only the length; a press on an on step switches off.
+    const int velocity = value ("Step2Velocity");
+    grid.mouseDown (at (15.0f, 0.0f, juce::ModifierKeys::shiftModifier));
+    grid.mouseUp (at (15.0f, 0.0f));
+    EXPECT_EQ (value ("Step2Length"), 127);
+    EXPECT_EQ (value ("Step2Velocity"), velocity);
+    grid.mouseDown (at (5.0f, 40.0f));
+    grid.mouseUp (at (5.0f, 40.0f));
+    EXPECT_EQ (value ("Step1Bitfield"), 0);
+
+    // Note Lock holds the pattern still.
+    std::bitset<128> one;
+    one.set (60);
+    processor.noteLayers.setLockedNotes (one);
+    grid.mouseDown (at (45.0f, 0.0f));
+    grid.mouseUp (at (45.0f, 0.0f));
+    EXPECT_EQ (value ("Step5Bitfield"), 0);
+    for (auto* p : processor.getParameters())
+        p->removeListener (&counter);
+}
+
+TEST (WavelornEditor, OpensInTheFullSizeView)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModule ("plugin.wavelorn", 100, 100);
+    ASSERT_GT (card, 0);
+    e.canvas.rebuildCards();
+    e.setSize (1600, 1100);
+    e.canvas.onOpenFullView (card);
+    ASSERT_NE (e.fullView, nullptr);
+    EXPECT_GT (coloursOf (e.fullView->createComponentSnapshot (e.fullView->getLocalBounds()), 7), 10u);
+    e.fullView->getReturnButton().onClick();
+    drainMessages();
+    EXPECT_EQ (e.fullView, nullptr);
+}
+
+TEST (WavelornEditor, NoteLockKeyboardLocksKeysRangesAndLayers)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the strip is a component on screen");
+    WavelornProcessor processor;
+    auto& m = processor.noteLayers;
+    NoteLockStrip strip (processor, [] { return 1; });
+    strip.setSize (1500, 108);
+    auto& keys = strip.keyboard;
+    ASSERT_GT (keys.getWidth(), 1000);
+    EXPECT_FALSE (strip.selectButton.isVisible());
+    EXPECT_TRUE (strip.randomButton.isVisible());
+
+    // The geometry: every key is found at its own centre, black keys over white.
+    for (int n = 0; n < 128; ++n)
+        EXPECT_EQ (keys.noteAtPosition (keys.keyArea (n).getCentre()), n) << n;
+    EXPECT_EQ (keys.noteAtPosition ({ 5.0f, 5.0f }), -1) << "the badge band holds no key";
+
+    const auto click = [&keys] (int note, juce::ModifierKeys mods = {}) {
+        const auto at = keys.keyArea (note).getCentre();
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  &keys, &keys, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
+        keys.mouseDown (e);
+    };
+    click (60);
+    EXPECT_TRUE (m.isNoteLockOn());
+    EXPECT_TRUE (m.isNoteLocked (60));
+    click (64, juce::ModifierKeys::shiftModifier);
+    for (int n = 60; n <= 64; ++n)
+        EXPECT_TRUE (m.isNoteLocked (n)) << n;
+    strip.refresh();
+    EXPECT_TRUE (strip.selectButton.isVisible());
+    EXPECT_TRUE (strip.status.getText().contains ("C4")) << strip.status.getText();
+
+    setParameter (processor, "Cutoff", 20.0f);
+    strip.selectButton.triggerClick();
+    drainMessages();
+    ASSERT_EQ (m.getLayers().size(), 1u);
+    strip.refresh();
+    EXPECT_TRUE (strip.clearButton.isVisible());
+    EXPECT_TRUE (strip.status.getText().startsWith ("1 layer")) << strip.status.getText();
+
+    // Its badge locks the layer again; alt-click returns a key to the base.
+    const auto badge = keys.badgeArea (62).getCentre();
+    keys.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), badge, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      0.0f, &keys, &keys, juce::Time::getCurrentTime(), badge,
+                                      juce::Time::getCurrentTime(), 1, false));
+    EXPECT_EQ (m.getLockedNotes().count(), 5u);
+    m.cancelNoteLock();
+    click (61, juce::ModifierKeys::altModifier);
+    EXPECT_EQ (m.getLayerForNote (61), 0);
+    EXPECT_EQ (m.getLayerForNote (62), 1);
+    EXPECT_GT (coloursOf (strip.createComponentSnapshot (strip.getLocalBounds()), 3), 8u);
+}
