@@ -1,0 +1,905 @@
+#include "hosted/duskfold/rack/RackPanel.h"
+
+#include "hosted/duskfold/rack/RackText.h"
+
+#include <cmath>
+
+namespace brvl_duskfold::dsk83ui
+{
+namespace
+{
+juce::Colour mintAlpha (float alpha) { return juce::Colour (palette::mint).withAlpha (juce::jlimit (0.0f, 1.0f, alpha)); }
+juce::String cut64 (const juce::String& s) { return s.substring (0, 64); }
+
+void setUpButton (juce::Button& button)
+{
+    button.setClickingTogglesState (true);
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff2f8a4e));
+    button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+}
+
+juce::RangedAudioParameter* findParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    return state.getParameter (id);
+}
+
+juce::String accessibleOnOff (bool on) { return on ? "ON" : "OFF"; }
+} // namespace
+
+//==============================================================================
+DXLookAndFeel::DXLookAndFeel()
+{
+    const std::pair<int, juce::uint32> colours[] = {
+        { juce::Slider::textBoxTextColourId, 0xffe8dcc8 },       { juce::Slider::textBoxOutlineColourId, 0x00000000 },
+        { juce::Label::textColourId, 0xffe8dcc8 },               { juce::ComboBox::backgroundColourId, 0xff3a342a },
+        { juce::ComboBox::textColourId, 0xffe8dcc8 },            { juce::ComboBox::outlineColourId, 0xff100d0a },
+        { juce::ComboBox::arrowColourId, 0xffe0912f },           { juce::PopupMenu::backgroundColourId, 0xff2f2a22 },
+        { juce::PopupMenu::textColourId, 0xffe8dcc8 },           { juce::PopupMenu::highlightedBackgroundColourId, 0xff7a5320 },
+        { juce::TextButton::buttonColourId, 0xff3a342a },        { juce::TextButton::textColourOnId, 0xffe8dcc8 },
+        { juce::TextButton::textColourOffId, 0xffe8dcc8 },       { juce::TooltipWindow::backgroundColourId, 0xff3a342a },
+        { juce::TooltipWindow::textColourId, 0xffe8dcc8 },       { juce::TooltipWindow::outlineColourId, 0xff7a5320 },
+    };
+    for (const auto& [id, argb] : colours)
+        setColour (id, juce::Colour (argb));
+}
+
+void DXLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float pos,
+                                      float startAngle, float endAngle, juce::Slider& slider)
+{
+    const float w = (float) juce::jmax (width - 12, 0), h = (float) juce::jmax (height - 28, 0);
+    const float r = juce::jmax (juce::jmin (w, h) / 2.0f, 6.0f);
+    const float cx = (float) x + 6.0f + w / 2.0f, cy = (float) y + 14.0f + h / 2.0f;
+    const float a = startAngle + pos * (endAngle - startAngle);
+    const bool focused = slider.hasKeyboardFocus (true);
+    g.setColour (juce::Colour (palette::nearBlack));
+    g.fillEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
+    g.setColour (juce::Colour (focused ? palette::focusBody : palette::body));
+    g.fillEllipse (cx - 0.86f * r, cy - 0.86f * r, 1.72f * r, 1.72f * r);
+    if (focused)
+    {
+        g.setColour (juce::Colour (palette::amber).withAlpha ((juce::uint8) 153));
+        g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 1.4f);
+    }
+    juce::Path arc;
+    arc.addCentredArc (cx, cy, 0.98f * r, 0.98f * r, 0.0f, startAngle, a, true);
+    g.setColour (juce::Colour (palette::amber));
+    g.strokePath (arc, juce::PathStrokeType (2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    juce::Path pointer;
+    pointer.addRoundedRectangle (-1.4f, -0.82f * r, 2.8f, 0.5f * r, 1.4f);
+    g.setColour (juce::Colour (palette::cream));
+    g.fillPath (pointer, juce::AffineTransform::rotation (a).translated (cx, cy));
+}
+
+juce::Rectangle<float> drawScopeScreen (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& caption)
+{
+    g.setColour (juce::Colour (palette::nearBlack));
+    g.fillRoundedRectangle (area, 5.0f);
+    const juce::Rectangle<float> screen (area.getX() + 2.5f, area.getY() + 2.5f, juce::jmax (area.getWidth() - 5.0f, 0.0f),
+                                         juce::jmax (area.getHeight() - 5.0f, 0.0f));
+    juce::ColourGradient gradient (juce::Colour (palette::screenCentre), screen.getCentre(),
+                                   juce::Colour (palette::screenEdge), screen.getTopLeft(), true);
+    g.setGradientFill (gradient);
+    g.fillRoundedRectangle (screen, 3.5f);
+    g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 115));
+    g.setFont (juce::Font (9.0f));
+    g.drawText (caption,
+                juce::Rectangle<float> (screen.getX() + 6.0f, screen.getY() + 2.0f, juce::jmax (screen.getWidth() - 12.0f, 0.0f),
+                                        juce::jmin (juce::jmax (screen.getHeight() - 4.0f, 0.0f), 10.0f)),
+                juce::Justification::centredLeft, false);
+    return { screen.getX() + 6.0f, screen.getY() + 13.0f, juce::jmax (screen.getWidth() - 12.0f, 0.0f),
+             juce::jmax (screen.getHeight() - 15.0f, 0.0f) };
+}
+
+void drawScopeReadout (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text)
+{
+    g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 204));
+    g.setFont (juce::Font (9.0f));
+    const float w = juce::jmax (juce::jmax (area.getWidth() - 5.0f, 0.0f) - 12.0f, 0.0f);
+    const float h = juce::jmin (juce::jmax (juce::jmax (area.getHeight() - 5.0f, 0.0f) - 4.0f, 0.0f), 10.0f);
+    g.drawText (text, juce::Rectangle<float> (area.getX() + 8.5f, area.getY() + 4.5f, w, h),
+                juce::Justification::centredRight, false);
+}
+
+//==============================================================================
+FxKnob::FxKnob (const juce::String& labelText, juce::RangedAudioParameter& p) : parameter (p), label (labelText)
+{
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    const auto range = parameter.getNormalisableRange();
+    slider.setNormalisableRange ({ (double) range.start, (double) range.end,
+                                   [range] (double, double, double v) { return (double) range.convertFrom0to1 ((float) v); },
+                                   [range] (double, double, double v) { return (double) range.convertTo0to1 ((float) v); },
+                                   [range] (double, double, double v) { return (double) range.snapToLegalValue ((float) v); } });
+    slider.setDoubleClickReturnValue (true, (double) parameter.convertFrom0to1 (parameter.getDefaultValue()));
+    slider.setWantsKeyboardFocus (true);
+    const auto name = cut64 (parameter.getName (64));
+    slider.setName (name);
+    slider.setTitle (name);
+    slider.setTooltip (name);
+    slider.onValueChange = [this] { repaint(); };
+    addAndMakeVisible (slider);
+    attachment = std::make_unique<juce::SliderParameterAttachment> (parameter, slider, nullptr);
+    setInterceptsMouseClicks (false, true);
+}
+
+FxKnob::~FxKnob() { attachment.reset(); }
+
+void FxKnob::resized() { slider.setBounds (getLocalBounds()); }
+
+juce::String FxKnob::valueText() const
+{
+    float v = parameter.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getValue()));
+    v = parameter.getNormalisableRange().snapToLegalValue (v);
+    if (displayTransform)
+        v = displayTransform (v);
+    const auto unit = parameter.getLabel();
+    if (dynamic_cast<juce::AudioParameterFloat*> (&parameter) != nullptr)
+        return formatKnobValue (v, unit, parameter.getNormalisableRange().interval);
+    auto text = parameter.getCurrentValueAsText();
+    if (unit.isNotEmpty())
+        text << " " << unit;
+    return text;
+}
+
+void FxKnob::paint (juce::Graphics& g)
+{
+    const int W = getWidth(), H = getHeight();
+    const int lh = juce::jmin (H, 14), vh = juce::jmin (H - lh, 14);
+    g.setColour (juce::Colour (palette::dim));
+    g.setFont (juce::Font (11.0f));
+    g.drawText (label, 0, 0, W, lh, juce::Justification::centred, true);
+    g.setColour (juce::Colour (palette::cream));
+    g.setFont (juce::Font (11.0f, juce::Font::bold));
+    g.drawText (valueText(), 0, H - vh, W, vh, juce::Justification::centred, true);
+}
+
+//==============================================================================
+FxUnitPanel::SwitchTile::SwitchTile (const juce::String& captionText, juce::RangedAudioParameter& parameter,
+                                     std::function<juce::String (bool)> text)
+    : caption (captionText), stateText (std::move (text))
+{
+    button.setButtonText ("OFF");
+    setUpButton (button);
+    const auto name = cut64 (parameter.getName (64));
+    button.setTitle (name);
+    button.setTooltip (name);
+    button.onStateChange = [this] {
+        const bool on = button.getToggleState();
+        if (button.getButtonText() != accessibleOnOff (on))
+            button.setButtonText (accessibleOnOff (on));
+        if (on != lastState)
+        {
+            lastState = on;
+            repaint();
+            if (onChange)
+                onChange();
+        }
+    };
+    addAndMakeVisible (button);
+    attachment = std::make_unique<juce::ButtonParameterAttachment> (parameter, button, nullptr);
+}
+
+FxUnitPanel::SwitchTile::~SwitchTile() { attachment.reset(); }
+
+void FxUnitPanel::SwitchTile::paint (juce::Graphics& g)
+{
+    const int W = getWidth(), H = getHeight();
+    const int ch = juce::jmin (H, 14);
+    g.setColour (juce::Colour (palette::dim));
+    g.setFont (juce::Font (11.0f));
+    g.drawText (caption, 0, 0, W, ch, juce::Justification::centred, true);
+    if (stateText)
+    {
+        const int sh = juce::jmin (H - ch, 14);
+        g.setColour (juce::Colour (palette::cream));
+        g.setFont (juce::Font (11.0f, juce::Font::bold));
+        g.drawText (stateText (button.getToggleState()), 0, H - sh, W, sh, juce::Justification::centred, true);
+    }
+}
+
+void FxUnitPanel::SwitchTile::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    const int ch = juce::jmin (H, 14);
+    const int bw = juce::jmax (0, juce::jmin (W - 12, 56));
+    button.setBounds ((W - bw) / 2, ch + ((H - ch) - juce::jmin (H - ch, 14) - 24) / 2, bw, 24);
+}
+
+FxUnitPanel::Toggle::Toggle (const juce::String& text, juce::RangedAudioParameter& parameter)
+{
+    setButtonText (text);
+    setUpButton (*this);
+    const auto name = cut64 (parameter.getName (64));
+    setTitle (name);
+    setTooltip (name);
+    attachment = std::make_unique<juce::ButtonParameterAttachment> (parameter, *this, nullptr);
+}
+
+FxUnitPanel::Toggle::~Toggle() { attachment.reset(); }
+
+FxUnitPanel::FxUnitPanel (const juce::String& titleText, juce::AudioProcessorValueTreeState& state,
+                          const juce::String& enableId)
+    : title (titleText)
+{
+    enableButton.setButtonText ("OFF");
+    setUpButton (enableButton);
+    enableButton.setTitle (title + " enable");
+    enableButton.setTooltip ("Change the " + title.toLowerCase() + " in and out");
+    enableButton.onStateChange = [this] {
+        const auto text = accessibleOnOff (enableButton.getToggleState());
+        if (enableButton.getButtonText() != text)
+            enableButton.setButtonText (text);
+    };
+    addAndMakeVisible (enableButton);
+    if (auto* p = findParameter (state, enableId))
+        enableAttachment = std::make_unique<juce::ButtonParameterAttachment> (*p, enableButton, nullptr);
+}
+
+FxUnitPanel::~FxUnitPanel()
+{
+    scope.reset();
+    toggles.clear();
+    controls.clear();
+    enableAttachment.reset();
+}
+
+FxKnob* FxUnitPanel::addKnob (const juce::String& label, juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    auto* p = findParameter (state, id);
+    if (p == nullptr)
+        return nullptr;
+    auto knob = std::make_unique<FxKnob> (label, *p);
+    auto* raw = knob.get();
+    addAndMakeVisible (*raw);
+    controls.push_back (std::move (knob));
+    return raw;
+}
+
+FxUnitPanel::SwitchTile* FxUnitPanel::addSwitch (const juce::String& caption, juce::AudioProcessorValueTreeState& state,
+                                                 const juce::String& id, std::function<juce::String (bool)> stateText)
+{
+    auto* p = findParameter (state, id);
+    if (p == nullptr)
+        return nullptr;
+    auto tile = std::make_unique<SwitchTile> (caption, *p, std::move (stateText));
+    auto* raw = tile.get();
+    addAndMakeVisible (*raw);
+    controls.push_back (std::move (tile));
+    return raw;
+}
+
+void FxUnitPanel::addToggle (const juce::String& text, juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    if (auto* p = findParameter (state, id))
+    {
+        auto toggle = std::make_unique<Toggle> (text, *p);
+        addAndMakeVisible (*toggle);
+        toggles.push_back (std::move (toggle));
+    }
+}
+
+void FxUnitPanel::setScope (std::unique_ptr<juce::Component> newScope)
+{
+    auto old = std::move (scope);
+    scope = std::move (newScope);
+    old.reset();
+    if (scope != nullptr)
+        addAndMakeVisible (*scope);
+    resized();
+}
+
+void FxUnitPanel::paint (juce::Graphics& g)
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+    g.setColour (juce::Colour (palette::panel));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
+    g.setColour (juce::Colour (palette::nearBlack));
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, W - 1.0f), juce::jmax (0.0f, H - 1.0f), 6.0f, 1.0f);
+    g.setColour (juce::Colour (palette::darkAmber));
+    g.fillRoundedRectangle (3.0f, 3.0f, juce::jmax (0.0f, W - 6.0f), juce::jmax (0.0f, juce::jmin (H, 22.0f) - 6.0f), 4.0f);
+    g.setColour (juce::Colour (palette::cream));
+    g.setFont (juce::Font (13.0f, juce::Font::bold));
+    g.drawText (title, 0, 0, getWidth(), juce::jmin (getHeight(), 22), juce::Justification::centred, true);
+}
+
+void FxUnitPanel::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    const int header = juce::jmin (H, 24);
+    const int cw = juce::jmax (0, W - 12);
+    int top = header + 6;
+    int left = juce::jmax (0, H - header - 12);
+    const auto take = [&] (int want) {
+        const int got = juce::jmin (want, left);
+        const int at = top;
+        top += got;
+        left -= got;
+        return std::pair<int, int> (at, got);
+    };
+
+    const auto row = take (30);
+    const int rw = juce::jmax (0, cw - 24), rh = juce::jmax (0, row.second - 4);
+    const int rowY = row.first + 2;
+    if (toggles.empty())
+        enableButton.setBounds (18, rowY, rw, rh);
+    else
+    {
+        const int n = (int) toggles.size();
+        const int m = (rw - 6 * n) / (n + 1);
+        int x = 18, remaining = rw;
+        const int first = juce::jmin (rw, m);
+        enableButton.setBounds (x, rowY, first, rh);
+        x += first;
+        remaining -= first;
+        for (auto& toggle : toggles)
+        {
+            const int gap = juce::jmin (6, remaining);
+            x += gap;
+            remaining -= gap;
+            const int width = juce::jmin (remaining, m);
+            toggle->setBounds (x, rowY, width, rh);
+            x += width;
+            remaining -= width;
+        }
+    }
+    take (6);
+
+    const int column = cw / 3;
+    const int gridTop = top;
+    for (size_t i = 0; i < controls.size(); ++i)
+        controls[i]->setBounds (6 + (int) (i % 3) * column, gridTop + (int) (i / 3) * 68, column, 68);
+    take (((int) controls.size() + 2) / 3 * 68);
+
+    if (scope != nullptr)
+    {
+        take (6);
+        // A hidden display keeps its bounds; the area under the grid stays empty.
+        if (scope->isVisible())
+            scope->setBounds (6, top, cw, left);
+    }
+}
+
+//==============================================================================
+FxScope::FxScope (juce::AudioProcessorValueTreeState& state, const juce::String& onId, const juce::StringArray& ids)
+    : processor (state.processor)
+{
+    onValue = state.getRawParameterValue (onId);
+    for (const auto& id : ids)
+        watched.push_back (state.getRawParameterValue (id));
+    values.assign (watched.size(), 0.0f);
+    pollParameters();
+    setInterceptsMouseClicks (false, false);
+    startTimer (66);
+}
+
+FxScope::~FxScope() { stopTimer(); }
+
+bool FxScope::pollParameters()
+{
+    bool changed = false;
+    double sr = processor.getSampleRate();
+    if (! (sr > 0.0))
+        sr = 48000.0;
+    if (sr != sampleRate)
+    {
+        sampleRate = sr;
+        changed = true;
+    }
+    const bool on = onValue != nullptr && onValue->load() >= 0.5f;
+    if (on != isOn)
+    {
+        isOn = on;
+        changed = true;
+    }
+    for (size_t i = 0; i < watched.size(); ++i)
+    {
+        float v = watched[i] != nullptr ? watched[i]->load() : 0.0f;
+        if (! std::isfinite (v))
+            v = 0.0f;
+        if (v != values[i])
+        {
+            values[i] = v;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void FxScope::tick()
+{
+    const bool changed = pollParameters();
+    const bool call = changed || firstTick;
+    if (call)
+        parametersChanged();
+    firstTick = false;
+    if (takeNewResult() || call)
+        repaint();
+}
+
+void FxScope::timerCallback()
+{
+    if (isShowing())
+        tick();
+}
+
+//==============================================================================
+ChorusScope::ChorusScope (juce::AudioProcessorValueTreeState& state)
+    : FxScope (state, "chorusOn", { "chorusRate", "chorusDepth", "chorusDelay", "chorusSpread", "chorusVoices" })
+{
+    setTitle ("Chorus delay sweep");
+}
+
+void ChorusScope::paint (juce::Graphics& g)
+{
+    const float rate = juce::jmax (value (0), 0.001f), depth = value (1) * 0.01f, delayMs = value (2),
+                spread = value (3) * 0.01f;
+    const int voices = juce::jlimit (1, 6, (int) std::nearbyint (value (4)));
+    const auto c = drawScopeScreen (g, getLocalBounds().toFloat(), "Chorus  L / R");
+    drawScopeReadout (g, getLocalBounds().toFloat(), chorusReadoutText (voices, rate));
+    const float rh = juce::jmin (c.getHeight(), 10.0f);
+    const juce::Rectangle<float> R (c.getX(), c.getY() + c.getHeight() - rh, c.getWidth(), rh);
+    const juce::Rectangle<float> P (c.getX(), c.getY() + 3.0f, juce::jmax (c.getWidth(), 0.0f),
+                                    juce::jmax (c.getHeight() - rh - 6.0f, 0.0f));
+    const auto yOf = [&P] (double d) {
+        return P.getY() + P.getHeight()
+               - P.getHeight() * (float) (std::log (juce::jlimit (0.5, 40.0, d) / 0.5) / std::log (80.0));
+    };
+    g.setFont (juce::Font (8.0f));
+    for (const int m : { 1, 2, 5, 10, 20 })
+    {
+        const float y = yOf (m);
+        g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 18));
+        if (P.getWidth() > 0.0f)
+            g.fillRect (juce::Rectangle<float> (P.getX(), std::nearbyint (y), P.getWidth(), 1.0f));
+        g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 82));
+        g.drawText (juce::String (m) + (m == 20 ? " ms" : ""), juce::Rectangle<float> (P.getX(), y - 9.0f, 30.0f, 9.0f),
+                    juce::Justification::centredLeft, false);
+    }
+    juce::Path nominal;
+    nominal.startNewSubPath (P.getX(), yOf (delayMs));
+    nominal.lineTo (P.getRight(), yOf (delayMs));
+    juce::Path dashed;
+    const float dashes[] = { 3.0f, 3.0f };
+    juce::PathStrokeType (1.0f).createDashedStroke (dashed, nominal, dashes, 2);
+    g.setColour (mintAlpha (isOn ? 0.25f : 0.1f));
+    g.fillPath (dashed);
+
+    const int n = juce::jmax (2, 2 * (int) P.getWidth());
+    const auto sweep = [&] (double phase) {
+        juce::Path path;
+        for (int i = 0; i <= n; ++i)
+        {
+            const double d = juce::jmax (0.5, (1.0 + 0.9 * depth * std::sin (juce::MathConstants<double>::twoPi
+                                                                           * (2.0 * i / n + phase))) * delayMs);
+            const float x = P.getX() + (float) i / (float) n * P.getWidth();
+            if (i == 0)
+                path.startNewSubPath (x, yOf (d));
+            else
+                path.lineTo (x, yOf (d));
+        }
+        return path;
+    };
+    const float dimming = isOn ? 1.0f : 0.4f;
+    for (int k = voices - 1; k >= 0; --k)
+    {
+        g.setColour (mintAlpha ((k == 0 ? 0.45f : 0.3f) * dimming));
+        g.strokePath (sweep (0.5 * spread + (double) k / voices), juce::PathStrokeType (1.1f));
+    }
+    for (int k = voices - 1; k >= 0; --k)
+    {
+        const auto path = sweep ((double) k / voices);
+        g.setColour (mintAlpha (isOn ? 0.12f : 0.048f));
+        g.strokePath (path, juce::PathStrokeType (3.5f));
+        g.setColour (mintAlpha ((k == 0 ? 1.0f : 0.7f) * dimming));
+        g.strokePath (path, juce::PathStrokeType (1.3f));
+    }
+    g.setFont (juce::Font (9.0f));
+    g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 191));
+    g.drawText (chorusRangeText (delayMs, depth), R, juce::Justification::centredLeft, false);
+    g.drawText (chorusDetuneText (delayMs, depth, rate), R, juce::Justification::centredRight, false);
+}
+
+//==============================================================================
+PhaserScope::PhaserScope (juce::AudioProcessorValueTreeState& state)
+    : FxScope (state, "phaserOn",
+               { "phaserRate", "phaserDepth", "phaserCentre", "phaserFeedback", "phaserMix", "phaserStages" })
+{
+    setTitle ("Phaser frequency response");
+}
+
+void PhaserScope::paint (juce::Graphics& g)
+{
+    const auto c = drawScopeScreen (g, getLocalBounds().toFloat(), "Phaser  response");
+    const int stages = phaserStagesOf (value (5));
+    const float depth = value (1) * 0.01f, centre = value (2), feedback = value (3) * 0.01f * 0.9f, mix = value (4) * 0.01f;
+    drawScopeReadout (g, getLocalBounds().toFloat(), phaserReadoutText (stages, value (0)));
+    if (c.getWidth() < 2.0f || c.getHeight() < 12.0f)
+        return;
+    const double sr = sampleRate > 0.0 ? sampleRate : 48000.0;
+    const float top = (float) juce::jmin (sr * 0.5, 20000.0);
+    const float plotH = c.getHeight() - 12.0f;
+    const auto xOf = [&] (float f) { return c.getX() + c.getWidth() * std::log (f / 20.0f) / std::log (top / 20.0f); };
+    // Magnitude of the allpass chain with its feedback, mixed with the dry path, in dB from -24 to +6.
+    const auto responseAt = [&] (double f, double at) {
+        const double t = std::tan (juce::MathConstants<double>::pi * at / sr);
+        const double k = (t - 1.0) / (t + 1.0);
+        const std::complex<double> z = std::polar (1.0, -juce::MathConstants<double>::twoPi * f / sr);
+        const std::complex<double> stage = (k + z) / (1.0 + k * z);
+        const std::complex<double> chain = std::pow (stage, stages);
+        const std::complex<double> wet = chain / (1.0 - (double) feedback * chain);
+        const std::complex<double> out = (1.0 - mix) + mix * 0.5 * (1.0 + wet);
+        return 20.0 * std::log10 (juce::jmax (std::abs (out), 1.0e-6));
+    };
+    const auto sweep = phaserSweep (centre, depth, sr);
+    g.setColour (mintAlpha (isOn ? 0.08f : 0.032f));
+    g.fillRect (juce::Rectangle<float> (xOf (sweep.lo), c.getY(), juce::jmax (1.0f, xOf (sweep.hi) - xOf (sweep.lo)), plotH + 2.0f));
+    const float rest = phaserSweep (centre, 0.0f, sr).lo;
+    const float curves[3] = { rest, sweep.lo, sweep.hi };
+    for (int i = depth > 0.0f ? 2 : 0; i >= 0; --i)
+    {
+        juce::Path path;
+        for (int x = 0; x <= (int) c.getWidth(); ++x)
+        {
+            const double f = 20.0 * std::pow ((double) top / 20.0, x / (double) c.getWidth());
+            const double db = juce::jlimit (-24.0, 6.0, responseAt (f, curves[i]));
+            const float y = c.getY() + 2.0f + plotH * (float) ((6.0 - db) / 30.0);
+            if (x == 0)
+                path.startNewSubPath (c.getX(), y);
+            else
+                path.lineTo (c.getX() + (float) x, y);
+        }
+        g.setColour (mintAlpha (i == 0 ? (isOn ? 1.0f : 0.4f) : (isOn ? 0.3f : 0.12f)));
+        g.strokePath (path, juce::PathStrokeType (i == 0 ? 1.5f : 1.0f));
+    }
+    g.setColour (mintAlpha (0.75f));
+    g.setFont (juce::Font (9.0f));
+    const juce::Rectangle<float> bottom (c.getX(), c.getBottom() - 10.0f, c.getWidth(), 10.0f);
+    g.drawText (phaserSweepText (centre, depth, sr), bottom, juce::Justification::centredLeft, false);
+    g.drawText (phaserNotchText (stages), bottom, juce::Justification::centredRight, false);
+}
+
+//==============================================================================
+DelayScope::DelayScope (juce::AudioProcessorValueTreeState& state)
+    : FxScope (state, "delayOn",
+               { "delayTimeL", "delayTimeR", "delayFeedback", "delayHighPass", "delayMix", "delaySelfFeedback" })
+{
+    setTitle ("Delay echoes");
+}
+
+DelayScope::~DelayScope() = default;
+
+void DelayScope::parametersChanged()
+{
+    DelayAnalysisParams p;
+    p.timeLeftMs = value (0);
+    p.timeRightMs = value (1);
+    p.feedback = cappedDelayFeedback (value (2), value (5) >= 0.5f);
+    p.highPassHz = value (3);
+    p.sampleRate = sampleRate;
+    if (p == lastSubmitted)
+        return;
+    lastSubmitted = p;
+    worker.post ([this, p] (const ScopeWorker::StopCheck& stop) {
+        auto result = analyseDelay (p, stop);
+        if (! result || stop())
+            return;
+        const juce::SpinLock::ScopedLockType hold (pendingLock);
+        pending = std::move (*result);
+        resultReady.store (true);
+    });
+}
+
+bool DelayScope::takeNewResult()
+{
+    if (! resultReady.exchange (false))
+        return false;
+    const juce::SpinLock::ScopedLockType hold (pendingLock);
+    shown = pending;
+    return true;
+}
+
+void DelayScope::paint (juce::Graphics& g)
+{
+    const auto c = drawScopeScreen (g, getLocalBounds().toFloat(), "Delay  echoes");
+    const float rh = juce::jmin (c.getHeight(), 10.0f);
+    const float pw = juce::jmax (c.getWidth(), 0.0f), y0 = c.getY() + 3.0f;
+    const float ph = juce::jmax (c.getHeight() - rh - 6.0f, 0.0f), half = ph * 0.5f;
+    const float ya = std::round (y0 + half) + 0.5f;
+    g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 36));
+    if (pw > 0.0f)
+        g.fillRect (juce::Rectangle<float> (c.getX(), std::trunc (ya), pw, 1.0f));
+    g.setFont (juce::Font (8.0f));
+    g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 82));
+    g.drawText ("L", juce::Rectangle<float> (c.getX(), y0, pw, 9.0f), juce::Justification::centredRight, false);
+    g.drawText ("R", juce::Rectangle<float> (c.getX(), y0 + ph - 9.0f, pw, 9.0f), juce::Justification::centredRight, false);
+    if (! (shown.span > 0.0f))
+        return;
+    drawScopeReadout (g, getLocalBounds().toFloat(), echoCountText (shown.echoCount));
+
+    const float mix = value (4) * 0.01f, dry = 1.0f - mix;
+    float peak = dry;
+    for (const auto* taps : { &shown.left, &shown.right })
+        for (const auto& tap : *taps)
+            peak = juce::jmax (peak, mix * tap.level);
+    if (peak > 0.0f)
+    {
+        const float hh = half - 1.0f;
+        const auto height = [&] (float a) {
+            return juce::jlimit (0.0f, 1.0f, 20.0f * std::log10 (a / peak) / 48.0f + 1.0f) * hh;
+        };
+        if (dry > 0.0f)
+        {
+            const float h = height (dry);
+            g.setColour (mintAlpha (isOn ? 0.4f : 0.16f));
+            g.fillRect (juce::Rectangle<float> (c.getX() + 0.5f, ya - h, 1.5f, 2.0f * h));
+            g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 82));
+            g.drawText ("dry", juce::Rectangle<float> (c.getX() + 4.0f, ya - h, 24.0f, 9.0f), juce::Justification::centredLeft, false);
+        }
+        const int n = juce::jmax (1, (int) pw);
+        std::vector<float> columns[2] = { std::vector<float> ((size_t) n, 0.0f), std::vector<float> ((size_t) n, 0.0f) };
+        for (int side = 0; side < 2; ++side)
+            for (const auto& tap : side == 0 ? shown.left : shown.right)
+            {
+                const int col = (int) std::nearbyint (tap.time / shown.span * (float) n);
+                if (col >= 1 && col < n)
+                    columns[side][(size_t) col] = juce::jmax (columns[side][(size_t) col], tap.level);
+            }
+        for (int col = 1; col < n; ++col)
+        {
+            const float x = c.getX() + (float) col + 0.5f;
+            for (int side = 0; side < 2; ++side)
+            {
+                const float a = mix * columns[side][(size_t) col];
+                const float h = a > 0.0f ? height (a) : 0.0f;
+                if (h < 0.5f)
+                    continue;
+                const float top = side == 0 ? ya - h : ya;
+                const float fade = side == 0 ? 1.0f : 0.75f;
+                g.setColour (mintAlpha ((isOn ? 0.15f : 0.06f) * fade));
+                g.fillRect (juce::Rectangle<float> (x - 1.5f, top, 3.0f, h));
+                g.setColour (mintAlpha ((isOn ? 1.0f : 0.4f) * fade));
+                g.fillRect (juce::Rectangle<float> (x - 0.6f, top, 1.2f, h));
+            }
+        }
+    }
+    g.setFont (juce::Font (9.0f));
+    g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 191));
+    const juce::Rectangle<float> R (c.getX(), c.getY() + c.getHeight() - rh, c.getWidth(), rh);
+    g.drawText ("0", R, juce::Justification::centredLeft, false);
+    g.drawText (formatSeconds (shown.span), R, juce::Justification::centredRight, false);
+}
+
+//==============================================================================
+ReverbScope::ReverbScope (juce::AudioProcessorValueTreeState& state)
+    : FxScope (state, "reverbOn",
+               { "reverbSize", "reverbFeedback", "reverbDamping", "reverbModRate", "reverbModDepth", "reverbFreeze",
+                 "reverbMix" })
+{
+    setTitle ("Reverb spectrogram");
+}
+
+ReverbScope::~ReverbScope() = default;
+
+void ReverbScope::parametersChanged()
+{
+    ReverbAnalysisParams p;
+    p.size = value (0);
+    p.feedback = value (1);
+    p.damping = value (2);
+    p.modRateHz = value (3);
+    p.modDepth = value (4);
+    p.sampleRate = sampleRate;
+    if (p == lastSubmitted)
+        return;
+    lastSubmitted = p;
+    worker.post ([this, p] (const ScopeWorker::StopCheck& stop) {
+        auto result = analyseReverbTail (p, stop);
+        if (! result || stop())
+            return;
+        const juce::SpinLock::ScopedLockType hold (pendingLock);
+        pending = std::move (*result);
+        resultReady.store (true);
+    });
+}
+
+bool ReverbScope::takeNewResult()
+{
+    if (! resultReady.exchange (false))
+        return false;
+    const juce::SpinLock::ScopedLockType hold (pendingLock);
+    shown = std::move (pending);
+    return true;
+}
+
+void ReverbScope::paint (juce::Graphics& g)
+{
+    const auto c = drawScopeScreen (g, getLocalBounds().toFloat(), "Spectrogram");
+    const bool frozen = value (5) >= 0.5f;
+    if (shown.grid.empty() || shown.burstSpectrum.size() < 2)
+        return;
+    drawScopeReadout (g, getLocalBounds().toFloat(), rt60Text (shown.rt60, frozen));
+    const float labelH = juce::jmin (c.getHeight(), 10.0f);
+    const float W = juce::jmax (c.getWidth(), 0.0f), H = juce::jmax (c.getHeight() - labelH - 6.0f, 0.0f);
+    const float plotTop = c.getY() + 3.0f;
+    const int cols = juce::jmax (2, (int) W), rows = juce::jmax (2, (int) H);
+    const float sr = (float) shown.sampleRate;
+    const float fMax = juce::jmin (sr * 0.49f, 20000.0f);
+    const float b = sr / 2048.0f, halfRow = fMax / (float) (rows - 1) * 0.5f;
+    const int last = (int) shown.burstSpectrum.size() - 1;
+    std::vector<int> lo ((size_t) rows), hi ((size_t) rows);
+    std::vector<double> ref ((size_t) rows);
+    for (int r = 0; r < rows; ++r)
+    {
+        const float f = (1.0f - (float) r / (float) (rows - 1)) * fMax;
+        lo[(size_t) r] = juce::jlimit (1, last, (int) std::nearbyint ((f - halfRow) / b));
+        hi[(size_t) r] = juce::jlimit (lo[(size_t) r], last, (int) std::nearbyint ((f + halfRow) / b));
+        const int refLo = juce::jlimit (1, last, (int) std::floor (juce::jmin (f - 1.5f * b, 0.944f * f) / b));
+        const int refHi = juce::jlimit (refLo, last, (int) std::ceil (juce::jmax (f + 1.5f * b, 1.059f * f) / b));
+        double sum = 0.0;
+        for (int k = refLo; k <= refHi; ++k)
+            sum += shown.burstSpectrum[(size_t) k];
+        ref[(size_t) r] = (hi[(size_t) r] - lo[(size_t) r] + 1) * sum / (refHi - refLo + 1);
+    }
+    const int frames = (int) shown.grid.size();
+    std::vector<float> levels ((size_t) (cols * rows), -300.0f);
+    float top = -300.0f;
+    for (int col = 0; col < cols; ++col)
+    {
+        const auto& frame = shown.grid[(size_t) juce::jlimit (0, frames - 1, col * frames / cols)];
+        for (int r = 0; r < rows; ++r)
+        {
+            double s = 0.0;
+            for (int k = lo[(size_t) r]; k <= hi[(size_t) r] && k < (int) frame.size(); ++k)
+                s += frame[(size_t) k];
+            if (s > 1.0e-30 && ref[(size_t) r] > 1.0e-30)
+            {
+                const float level = (float) (10.0 * std::log10 (s / ref[(size_t) r]));
+                levels[(size_t) (r * cols + col)] = level;
+                top = juce::jmax (top, level);
+            }
+        }
+    }
+    juce::Image image (juce::Image::ARGB, cols, rows, true);
+    for (int r = 0; r < rows; ++r)
+        for (int col = 0; col < cols; ++col)
+        {
+            float a = juce::jlimit (0.0f, 1.0f, (levels[(size_t) (r * cols + col)] - top) / 60.0f + 1.0f);
+            a = a * a * 0.95f * (frozen ? 0.35f : 1.0f) * (isOn ? 1.0f : 0.4f);
+            image.setPixelAt (col, r, mintAlpha (a));
+        }
+    g.drawImage (image, juce::Rectangle<float> (c.getX(), plotTop, W, H), juce::RectanglePlacement::stretchToFit);
+    g.setFont (juce::Font (8.0f));
+    for (const float F : { 5000.0f, 10000.0f, 15000.0f })
+        if (F < fMax)
+        {
+            const float ly = plotTop + (1.0f - F / fMax) * H;
+            g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 31));
+            g.fillRect (juce::Rectangle<float> (c.getX(), std::nearbyint (ly), W, 1.0f));
+            g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 128));
+            g.drawText (juce::String ((int) (F / 1000.0f)) + "k", juce::Rectangle<float> (c.getX() + 2.0f, ly - 9.0f, 24.0f, 9.0f),
+                        juce::Justification::centredLeft, false);
+        }
+    g.setFont (juce::Font (9.0f));
+    if (frozen)
+    {
+        const juce::String text ("tail held, input muted");
+        const float bw = juce::Font (9.0f).getStringWidthFloat (text) + 12.0f;
+        const juce::Rectangle<float> badge (c.getX() + (W - bw) / 2.0f, plotTop + (H - 14.0f) / 2.0f, bw, 14.0f);
+        g.setColour (juce::Colour (palette::screenEdge).withAlpha ((juce::uint8) 230));
+        g.fillRoundedRectangle (badge, 3.0f);
+        g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 89));
+        g.drawRoundedRectangle (badge, 3.0f, 0.8f);
+        g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 230));
+        g.drawText (text, badge, juce::Justification::centred, false);
+    }
+    g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 191));
+    const juce::Rectangle<float> strip (c.getX(), c.getBottom() - labelH, c.getWidth(), labelH);
+    g.drawText ("0", strip, juce::Justification::centredLeft, false);
+    g.drawText (formatSeconds (shown.displaySeconds), strip, juce::Justification::centredRight, false);
+}
+
+//==============================================================================
+FxPanel::FxPanel (juce::AudioProcessorValueTreeState& state)
+{
+    auto* chorus = addUnit ("CHORUS", state, "chorusOn");
+    chorus->addKnob ("RATE", state, "chorusRate");
+    chorus->addKnob ("DEPTH", state, "chorusDepth");
+    chorus->addKnob ("DELAY", state, "chorusDelay");
+    chorus->addKnob ("SPREAD", state, "chorusSpread");
+    chorus->addKnob ("UNISON", state, "chorusVoices");
+    chorus->addKnob ("MIX", state, "chorusMix");
+    chorus->setScope (std::make_unique<ChorusScope> (state));
+
+    auto* delay = addUnit ("DELAY", state, "delayOn");
+    delay->addKnob ("TIME L", state, "delayTimeL");
+    delay->addKnob ("TIME R", state, "delayTimeR");
+    auto* feedback = delay->addKnob ("FBK", state, "delayFeedback");
+    delay->addKnob ("HPF", state, "delayHighPass");
+    delay->addKnob ("MIX", state, "delayMix");
+    auto* self = delay->addSwitch ("SELF-FB", state, "delaySelfFeedback",
+                                   [] (bool on) { return juce::String (on ? "cap at 1.20" : "cap at 1.00"); });
+    if (feedback != nullptr && self != nullptr)
+    {
+        self->button.setTooltip ("Allow Self-Feedback: lets FBK go above 1.00, where the echoes grow instead of fading");
+        feedback->displayTransform = [self] (float x) { return self->button.getToggleState() ? x : juce::jmin (x, 1.0f); };
+        self->onChange = [feedback] { feedback->repaint(); };
+    }
+    delay->setScope (std::make_unique<DelayScope> (state));
+
+    auto* phaser = addUnit ("PHASER", state, "phaserOn");
+    phaser->addKnob ("RATE", state, "phaserRate");
+    phaser->addKnob ("DEPTH", state, "phaserDepth");
+    phaser->addKnob ("CENTER", state, "phaserCentre");
+    phaser->addKnob ("FBK", state, "phaserFeedback");
+    phaser->addKnob ("STAGES", state, "phaserStages");
+    phaser->addKnob ("MIX", state, "phaserMix");
+    phaser->setScope (std::make_unique<PhaserScope> (state));
+
+    auto* reverb = addUnit ("REVERB", state, "reverbOn");
+    reverb->addToggle ("FREEZE", state, "reverbFreeze");
+    reverb->addKnob ("SIZE", state, "reverbSize");
+    reverb->addKnob ("FBK", state, "reverbFeedback");
+    reverb->addKnob ("DAMP", state, "reverbDamping");
+    reverb->addKnob ("MOD HZ", state, "reverbModRate");
+    reverb->addKnob ("MOD DP", state, "reverbModDepth");
+    reverb->addKnob ("MIX", state, "reverbMix");
+    reverb->setScope (std::make_unique<ReverbScope> (state));
+
+    showVisualizersButton.setButtonText ("SHOW VISUALIZERS");
+    showVisualizersButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (palette::amber));
+    showVisualizersButton.setColour (juce::TextButton::textColourOnId, juce::Colour (palette::field));
+    showVisualizersButton.setTitle ("Show visualizers");
+    showVisualizersButton.setTooltip ("Show or hide the green displays under each effect's knobs");
+    addAndMakeVisible (showVisualizersButton);
+}
+
+FxPanel::~FxPanel() { units.clear(); }
+
+FxUnitPanel* FxPanel::addUnit (const juce::String& title, juce::AudioProcessorValueTreeState& state, const juce::String& enableId)
+{
+    auto unit = std::make_unique<FxUnitPanel> (title, state, enableId);
+    auto* raw = unit.get();
+    addAndMakeVisible (*raw);
+    units.push_back (std::move (unit));
+    return raw;
+}
+
+void FxPanel::setVisualizersVisible (bool shown)
+{
+    for (auto& unit : units)
+        if (unit->scope != nullptr && unit->scope->isVisible() != shown)
+        {
+            unit->scope->setVisible (shown);
+            unit->resized();
+        }
+    showVisualizersButton.setToggleState (shown, juce::dontSendNotification);
+}
+
+void FxPanel::paint (juce::Graphics& g)
+{
+    const int W = getWidth(), H = getHeight();
+    g.setColour (juce::Colour (palette::dim));
+    g.setFont (juce::Font (11.0f));
+    g.drawText ("IN  >  CHORUS  >  DELAY  >  PHASER  >  REVERB  >  OUT", 0, H - juce::jmin (H, 30) + 4, W,
+                juce::jmax (0, juce::jmin (H, 30) - 4), juce::Justification::centred, true);
+}
+
+void FxPanel::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    const int strip = juce::jmin (H, 30);
+    const int w = juce::jmax (0, W - 16), bw = juce::jmin (w, 150);
+    showVisualizersButton.setBounds (w - bw, H - strip + 5, bw, juce::jmax (0, juce::jmax (0, strip - 4) - 2));
+    const int n = (int) units.size();
+    if (n == 0)
+        return;
+    const int width = (W - 8 * (n - 1)) / n;
+    int x = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const int wi = i == n - 1 ? W - x : width;
+        units[(size_t) i]->setBounds (x, 0, wi, H - strip);
+        x += wi + 8;
+    }
+}
+} // namespace brvl_duskfold::dsk83ui

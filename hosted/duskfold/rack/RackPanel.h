@@ -1,0 +1,197 @@
+#pragma once
+
+// The face of Duskfold's rack: one card per effect unit (enable button,
+// knobs and switch tiles bound to the processor's parameters, and a live
+// display under them), the flow line and the button that shows or hides the
+// displays. The displays follow the parameters, never the audio; the delay
+// and reverb displays compute their pictures on a worker of their own.
+//
+// Threads: message thread only (the workers hand results over under a spin
+// lock and an atomic flag).
+
+#include "hosted/duskfold/rack/ScopeAnalyses.h"
+#include "hosted/duskfold/rack/ScopeWorker.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace brvl_duskfold::dsk83ui
+{
+namespace palette
+{
+constexpr juce::uint32 panel = 0xff2f2a22, body = 0xff3a342a, nearBlack = 0xff100d0a, cream = 0xffe8dcc8,
+                       amber = 0xffe0912f, darkAmber = 0xff7a5320, dim = 0xff9a8f7c, field = 0xff211d18,
+                       focusBody = 0xff4a453e, mint = 0xff7dffae, screenCentre = 0xff23583a, screenEdge = 0xff1a462d;
+}
+
+class DXLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    DXLookAndFeel();
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float pos, float startAngle,
+                           float endAngle, juce::Slider&) override;
+    juce::Font getLabelFont (juce::Label&) override { return juce::Font (12.0f); }
+};
+
+// The inset green screen of every display; returns the area under its caption.
+juce::Rectangle<float> drawScopeScreen (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& caption);
+void drawScopeReadout (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text);
+
+class FxKnob : public juce::Component
+{
+public:
+    FxKnob (const juce::String& label, juce::RangedAudioParameter& parameter);
+    ~FxKnob() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    juce::String valueText() const;
+
+    std::function<float (float)> displayTransform;
+    juce::Slider slider;
+
+private:
+    juce::RangedAudioParameter& parameter;
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    juce::String label;
+};
+
+class FxUnitPanel : public juce::Component
+{
+public:
+    struct SwitchTile : juce::Component
+    {
+        SwitchTile (const juce::String& caption, juce::RangedAudioParameter& parameter,
+                    std::function<juce::String (bool)> stateText);
+        ~SwitchTile() override;
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        std::function<void()> onChange;
+        juce::TextButton button;
+        juce::String caption;
+        std::function<juce::String (bool)> stateText;
+        bool lastState = false;
+        std::unique_ptr<juce::ButtonParameterAttachment> attachment;
+    };
+
+    struct Toggle : juce::TextButton
+    {
+        Toggle (const juce::String& text, juce::RangedAudioParameter& parameter);
+        ~Toggle() override;
+        std::unique_ptr<juce::ButtonParameterAttachment> attachment;
+    };
+
+    FxUnitPanel (const juce::String& title, juce::AudioProcessorValueTreeState& state, const juce::String& enableId);
+    ~FxUnitPanel() override;
+
+    FxKnob* addKnob (const juce::String& label, juce::AudioProcessorValueTreeState& state, const juce::String& id);
+    SwitchTile* addSwitch (const juce::String& caption, juce::AudioProcessorValueTreeState& state,
+                           const juce::String& id, std::function<juce::String (bool)> stateText);
+    void addToggle (const juce::String& text, juce::AudioProcessorValueTreeState& state, const juce::String& id);
+    void setScope (std::unique_ptr<juce::Component> newScope);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    juce::String title;
+    juce::TextButton enableButton;
+    std::unique_ptr<juce::ButtonParameterAttachment> enableAttachment;
+    std::vector<std::unique_ptr<juce::Component>> controls;
+    std::vector<std::unique_ptr<juce::Component>> toggles;
+    std::unique_ptr<juce::Component> scope;
+};
+
+// The base of the displays: polls its unit's parameters on a 66 ms timer
+// while showing and repaints when they changed or a new result came in.
+class FxScope : public juce::Component, private juce::Timer
+{
+public:
+    FxScope (juce::AudioProcessorValueTreeState& state, const juce::String& onId, const juce::StringArray& watchedIds);
+    ~FxScope() override;
+
+    virtual void parametersChanged() {}
+    virtual bool takeNewResult() { return false; }
+    // One poll and hand-over, as the timer does (tests call it directly).
+    void tick();
+    bool pollParameters();
+    float value (int index) const noexcept { return index >= 0 && index < (int) values.size() ? values[(size_t) index] : 0.0f; }
+
+protected:
+    juce::AudioProcessor& processor;
+    double sampleRate = 0.0;
+    bool isOn = false;
+
+private:
+    void timerCallback() override;
+
+    std::atomic<float>* onValue = nullptr;
+    std::vector<std::atomic<float>*> watched;
+    std::vector<float> values;
+    bool firstTick = true;
+};
+
+class ChorusScope : public FxScope
+{
+public:
+    explicit ChorusScope (juce::AudioProcessorValueTreeState& state);
+    void paint (juce::Graphics&) override;
+};
+
+class PhaserScope : public FxScope
+{
+public:
+    explicit PhaserScope (juce::AudioProcessorValueTreeState& state);
+    void paint (juce::Graphics&) override;
+};
+
+class DelayScope : public FxScope
+{
+public:
+    explicit DelayScope (juce::AudioProcessorValueTreeState& state);
+    ~DelayScope() override;
+    void parametersChanged() override;
+    bool takeNewResult() override;
+    void paint (juce::Graphics&) override;
+    const EchoAnalysis& shownResult() const noexcept { return shown; }
+
+private:
+    DelayAnalysisParams lastSubmitted;
+    EchoAnalysis shown, pending;
+    juce::SpinLock pendingLock;
+    std::atomic<bool> resultReady { false };
+    ScopeWorker worker; // last: stopped before anything a job writes goes
+};
+
+class ReverbScope : public FxScope
+{
+public:
+    explicit ReverbScope (juce::AudioProcessorValueTreeState& state);
+    ~ReverbScope() override;
+    void parametersChanged() override;
+    bool takeNewResult() override;
+    void paint (juce::Graphics&) override;
+    const ReverbAnalysis& shownResult() const noexcept { return shown; }
+
+private:
+    ReverbAnalysisParams lastSubmitted;
+    ReverbAnalysis shown, pending;
+    juce::SpinLock pendingLock;
+    std::atomic<bool> resultReady { false };
+    ScopeWorker worker;
+};
+
+class FxPanel : public juce::Component
+{
+public:
+    explicit FxPanel (juce::AudioProcessorValueTreeState& state);
+    ~FxPanel() override;
+
+    FxUnitPanel* addUnit (const juce::String& title, juce::AudioProcessorValueTreeState& state, const juce::String& enableId);
+    void setVisualizersVisible (bool shown);
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    juce::TextButton showVisualizersButton;
+    std::vector<std::unique_ptr<FxUnitPanel>> units;
+};
+} // namespace brvl_duskfold::dsk83ui

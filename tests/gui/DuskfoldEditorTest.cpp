@@ -1,0 +1,225 @@
+// Duskfold's editor: its design sizes and scaling, the displays' switch kept
+// in the state, the rack's layout and controls, the displays' first pictures
+// (taken by hand, never on a timer), and the card in the full-size view.
+
+#include "GuiTestSupport.h"
+#include "hosted/duskfold/DuskfoldEditor.h"
+#include "hosted/duskfold/DuskfoldProcessor.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <set>
+
+using namespace brimvale::test;
+using namespace brvl_duskfold;
+
+namespace
+{
+void setPlain (DuskfoldAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+size_t coloursIn (const juce::Image& image)
+{
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return colours.size();
+}
+
+template <typename Scope>
+Scope* scopeOf (dsk83ui::FxPanel& panel, int unit)
+{
+    return dynamic_cast<Scope*> (panel.units[(size_t) unit]->scope.get());
+}
+
+// Runs ticks until the display's worker hands its first picture over.
+template <typename Scope>
+bool waitForResult (Scope& scope)
+{
+    for (int i = 0; i < 4000; ++i)
+    {
+        if (scope.takeNewResult())
+            return true;
+        juce::Thread::sleep (1);
+    }
+    return false;
+}
+} // namespace
+
+TEST (DuskfoldEditor, OpensAtItsDesignSizeAndTheSwitchResizesAndIsKept)
+{
+    DuskfoldAudioProcessor p;
+    {
+        DuskfoldAudioProcessorEditor e (p);
+        EXPECT_EQ (e.getWidth(), 1195);
+        EXPECT_EQ (e.getHeight(), 258);
+        EXPECT_FALSE (e.areVisualizersShown());
+        EXPECT_FALSE (e.getPanel().units[0]->scope->isVisible());
+        e.getPanel().showVisualizersButton.triggerClick();
+        drainMessages();
+        EXPECT_EQ (e.getWidth(), 1195);
+        EXPECT_EQ (e.getHeight(), 505);
+        EXPECT_TRUE (e.getPanel().units[0]->scope->isVisible());
+        EXPECT_TRUE (e.getPanel().showVisualizersButton.getToggleState());
+        EXPECT_TRUE ((bool) p.apvts.state.getProperty ("showVisualizers"));
+
+        // Hiding at 760 wide keeps the scale: 760 x round (258 x 760 / 1195).
+        e.setSize (760, 321);
+        e.setShowVisualizers (false);
+        EXPECT_EQ (e.getWidth(), 760);
+        EXPECT_EQ (e.getHeight(), 164);
+        auto* constrainer = e.getConstrainer();
+        ASSERT_NE (constrainer, nullptr);
+        EXPECT_EQ (constrainer->getMinimumHeight(), 164);
+        EXPECT_EQ (constrainer->getMaximumHeight(), 516);
+        e.setShowVisualizers (true);
+        EXPECT_EQ (constrainer->getMinimumHeight(), 321);
+        EXPECT_EQ (constrainer->getMaximumHeight(), 1010);
+    }
+    // The state keeps the setting: a new editor opens with the displays shown.
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    DuskfoldAudioProcessor q;
+    q.setStateInformation (state.getData(), (int) state.getSize());
+    DuskfoldAudioProcessorEditor again (q);
+    EXPECT_EQ (again.getHeight(), 505);
+    EXPECT_TRUE (again.areVisualizersShown());
+}
+
+TEST (DuskfoldEditor, ScalesTheDesignUniformlyAndCentred)
+{
+    DuskfoldAudioProcessor p;
+    p.apvts.state.setProperty ("showVisualizers", true, nullptr);
+    DuskfoldAudioProcessorEditor e (p);
+    struct Case
+    {
+        int w, h;
+        float scale, dx, dy;
+    };
+    const Case cases[] = { { 2390, 1010, 2.0f, 0.0f, 0.0f },
+                           { 2000, 1010, 2000.0f / 1195.0f, 0.0f, (1010.0f - 505.0f * 2000.0f / 1195.0f) / 2.0f },
+                           { 1195, 1000, 1.0f, 0.0f, (1000.0f - 505.0f) / 2.0f } };
+    for (const auto& c : cases)
+    {
+        e.getConstrainer()->setSizeLimits (100, 100, 4000, 4000);
+        e.getConstrainer()->setFixedAspectRatio (0.0);
+        e.setSize (c.w, c.h);
+        const auto t = e.getContent().getTransform();
+        EXPECT_NEAR (t.mat00, c.scale, 1e-5f) << c.w;
+        EXPECT_NEAR (t.mat11, c.scale, 1e-5f) << c.w;
+        EXPECT_NEAR (t.mat02, c.dx, 1e-3f) << c.w;
+        EXPECT_NEAR (t.mat12, c.dy, 1e-3f) << c.w;
+    }
+}
+
+TEST (DuskfoldEditor, TheRackLaysOutFourUnitsAndBindsTheirControls)
+{
+    DuskfoldAudioProcessor p;
+    p.apvts.state.setProperty ("showVisualizers", true, nullptr);
+    DuskfoldAudioProcessorEditor e (p);
+    auto& panel = e.getPanel();
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (10, 10, 1175, 485));
+    ASSERT_EQ (panel.units.size(), 4u);
+    const int xs[] = { 0, 295, 590, 885 };
+    const int ws[] = { 287, 287, 287, 290 };
+    const char* const titles[] = { "CHORUS", "DELAY", "PHASER", "REVERB" };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (panel.units[(size_t) i]->getX(), xs[i]);
+        EXPECT_EQ (panel.units[(size_t) i]->getWidth(), ws[i]);
+        EXPECT_EQ (panel.units[(size_t) i]->title, titles[i]);
+        EXPECT_EQ (panel.units[(size_t) i]->controls.size(), 6u);
+    }
+    EXPECT_EQ (panel.showVisualizersButton.getX(), 1009);
+    EXPECT_EQ (panel.showVisualizersButton.getWidth(), 150);
+
+    // A unit 287 x 455 (the delay's): enable button, grid columns, display.
+    auto& delay = *panel.units[1];
+    EXPECT_EQ (delay.getHeight(), 455);
+    EXPECT_EQ (delay.enableButton.getBounds(), juce::Rectangle<int> (18, 32, 251, 26));
+    EXPECT_EQ (delay.controls[0]->getBounds(), juce::Rectangle<int> (6, 66, 91, 68));
+    EXPECT_EQ (delay.controls[5]->getBounds(), juce::Rectangle<int> (188, 134, 91, 68));
+    EXPECT_EQ (delay.scope->getBounds(), juce::Rectangle<int> (6, 208, 275, 241));
+    auto& reverb = *panel.units[3];
+    ASSERT_EQ (reverb.toggles.size(), 1u);
+    EXPECT_EQ (reverb.enableButton.getWidth(), 124);
+    EXPECT_EQ (reverb.enableButton.getButtonText(), "ON");
+    EXPECT_EQ (panel.units[2]->enableButton.getButtonText(), "OFF");
+
+    // SELF-FB off caps the FBK text at 1.00; the parameter keeps 1.10.
+    setPlain (p, "delayFeedback", 1.1f);
+    drainMessages();
+    auto* fbk = dynamic_cast<dsk83ui::FxKnob*> (delay.controls[2].get());
+    auto* self = dynamic_cast<dsk83ui::FxUnitPanel::SwitchTile*> (delay.controls[5].get());
+    ASSERT_NE (fbk, nullptr);
+    ASSERT_NE (self, nullptr);
+    EXPECT_EQ (fbk->valueText(), "1.00");
+    EXPECT_EQ (self->stateText (self->button.getToggleState()), "cap at 1.00");
+    self->button.triggerClick();
+    drainMessages();
+    EXPECT_EQ (p.apvts.getRawParameterValue ("delaySelfFeedback")->load(), 1.0f);
+    EXPECT_EQ (fbk->valueText(), "1.10");
+    EXPECT_EQ (self->stateText (self->button.getToggleState()), "cap at 1.20");
+    EXPECT_NEAR (p.apvts.getRawParameterValue ("delayFeedback")->load(), 1.1f, 1e-6f);
+
+    // Knob texts from the parameters' units.
+    auto* unison = dynamic_cast<dsk83ui::FxKnob*> (panel.units[0]->controls[4].get());
+    auto* stages = dynamic_cast<dsk83ui::FxKnob*> (panel.units[2]->controls[4].get());
+    auto* timeL = dynamic_cast<dsk83ui::FxKnob*> (delay.controls[0].get());
+    EXPECT_EQ (unison->valueText(), "1 voice");
+    EXPECT_EQ (stages->valueText(), "4");
+    EXPECT_EQ (timeL->valueText(), "250 ms");
+    EXPECT_EQ (timeL->slider.getTooltip(), "Delay Time L");
+}
+
+TEST (DuskfoldEditor, TheDisplaysDrawTheirFirstResults)
+{
+    DuskfoldAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    p.apvts.state.setProperty ("showVisualizers", true, nullptr);
+    DuskfoldAudioProcessorEditor e (p);
+    auto& panel = e.getPanel();
+    auto* delay = scopeOf<dsk83ui::DelayScope> (panel, 1);
+    auto* reverb = scopeOf<dsk83ui::ReverbScope> (panel, 3);
+    ASSERT_NE (delay, nullptr);
+    ASSERT_NE (reverb, nullptr);
+    delay->tick();
+    reverb->tick();
+    ASSERT_TRUE (waitForResult (*delay));
+    ASSERT_TRUE (waitForResult (*reverb));
+    EXPECT_EQ (delay->shownResult().echoCount, 6);
+    EXPECT_GT (reverb->shownResult().rt60, 0.0f);
+
+    const auto picture = e.createComponentSnapshot (e.getLocalBounds());
+    EXPECT_GT (coloursIn (picture), 40u) << "a rack of cards, knobs and green displays";
+    for (int unit = 0; unit < 4; ++unit)
+    {
+        auto& scope = *panel.units[(size_t) unit]->scope;
+        EXPECT_GT (coloursIn (scope.createComponentSnapshot (scope.getLocalBounds())), 4u) << unit;
+    }
+}
+
+TEST (DuskfoldEditor, OpensInTheFullSizeView)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModule ("plugin.duskfold", 100, 100);
+    ASSERT_GT (card, 0);
+    auto* hosted = dynamic_cast<brimvale::plugins::HostedPluginModule*> (rig.p().findModule (card)->module.get());
+    ASSERT_NE (hosted, nullptr);
+    ASSERT_NE (dynamic_cast<DuskfoldAudioProcessor*> (hosted->getHostedProcessor().get()), nullptr);
+    e.canvas.rebuildCards();
+    e.setSize (1600, 1000);
+
+    e.canvas.onOpenFullView (card);
+    ASSERT_NE (e.fullView, nullptr);
+    const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
+    EXPECT_GT (coloursIn (snapshot), 3u) << "the window draws itself";
+    e.fullView->getReturnButton().onClick();
+    drainMessages();
+    EXPECT_EQ (e.fullView, nullptr);
+}
