@@ -560,13 +560,11 @@ void PhaserScope::paint (juce::Graphics& g)
 
 //==============================================================================
 DelayScope::DelayScope (juce::AudioProcessorValueTreeState& state)
-    : FxScope (state, "delayOn",
+    : AnalysedScope (state, "delayOn",
                { "delayTimeL", "delayTimeR", "delayFeedback", "delayHighPass", "delayMix", "delaySelfFeedback" })
 {
     setTitle ("Delay echoes");
 }
-
-DelayScope::~DelayScope() = default;
 
 void DelayScope::parametersChanged()
 {
@@ -576,26 +574,7 @@ void DelayScope::parametersChanged()
     p.feedback = cappedDelayFeedback (value (2), value (5) >= 0.5f);
     p.highPassHz = value (3);
     p.sampleRate = sampleRate;
-    if (p == lastSubmitted)
-        return;
-    lastSubmitted = p;
-    worker.post ([this, p] (const ScopeWorker::StopCheck& stop) {
-        auto result = analyseDelay (p, stop);
-        if (! result || stop())
-            return;
-        const juce::SpinLock::ScopedLockType hold (pendingLock);
-        pending = std::move (*result);
-        resultReady.store (true);
-    });
-}
-
-bool DelayScope::takeNewResult()
-{
-    if (! resultReady.exchange (false))
-        return false;
-    const juce::SpinLock::ScopedLockType hold (pendingLock);
-    shown = pending;
-    return true;
+    submit (p, analyseDelay);
 }
 
 void DelayScope::paint (juce::Graphics& g)
@@ -671,14 +650,12 @@ void DelayScope::paint (juce::Graphics& g)
 
 //==============================================================================
 ReverbScope::ReverbScope (juce::AudioProcessorValueTreeState& state)
-    : FxScope (state, "reverbOn",
+    : AnalysedScope (state, "reverbOn",
                { "reverbSize", "reverbFeedback", "reverbDamping", "reverbModRate", "reverbModDepth", "reverbFreeze",
                  "reverbMix" })
 {
     setTitle ("Reverb spectrogram");
 }
-
-ReverbScope::~ReverbScope() = default;
 
 void ReverbScope::parametersChanged()
 {
@@ -689,26 +666,7 @@ void ReverbScope::parametersChanged()
     p.modRateHz = value (3);
     p.modDepth = value (4);
     p.sampleRate = sampleRate;
-    if (p == lastSubmitted)
-        return;
-    lastSubmitted = p;
-    worker.post ([this, p] (const ScopeWorker::StopCheck& stop) {
-        auto result = analyseReverbTail (p, stop);
-        if (! result || stop())
-            return;
-        const juce::SpinLock::ScopedLockType hold (pendingLock);
-        pending = std::move (*result);
-        resultReady.store (true);
-    });
-}
-
-bool ReverbScope::takeNewResult()
-{
-    if (! resultReady.exchange (false))
-        return false;
-    const juce::SpinLock::ScopedLockType hold (pendingLock);
-    shown = std::move (pending);
-    return true;
+    submit (p, analyseReverbTail);
 }
 
 void ReverbScope::paint (juce::Graphics& g)

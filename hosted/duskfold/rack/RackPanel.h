@@ -144,40 +144,81 @@ public:
     void paint (juce::Graphics&) override;
 };
 
-class DelayScope : public FxScope
+// A result handed from a display's worker to the message thread: written
+// under a spin lock, then flagged; taken when the flag was up.
+template <typename Result>
+class HandOver
 {
 public:
-    explicit DelayScope (juce::AudioProcessorValueTreeState& state);
-    ~DelayScope() override;
-    void parametersChanged() override;
-    bool takeNewResult() override;
-    void paint (juce::Graphics&) override;
-    const EchoAnalysis& shownResult() const noexcept { return shown; }
+    void publish (Result&& result)
+    {
+        const juce::SpinLock::ScopedLockType hold (lock);
+        pending = std::move (result);
+        ready.store (true);
+    }
+
+    bool take (Result& shown)
+    {
+        if (! ready.exchange (false))
+            return false;
+        const juce::SpinLock::ScopedLockType hold (lock);
+        shown = std::move (pending);
+        return true;
+    }
 
 private:
-    DelayAnalysisParams lastSubmitted;
-    EchoAnalysis shown, pending;
-    juce::SpinLock pendingLock;
-    std::atomic<bool> resultReady { false };
+    Result pending;
+    juce::SpinLock lock;
+    std::atomic<bool> ready { false };
+};
+
+// A display whose picture an analysis of `Params` computes on its own worker;
+// only the newest settings are analysed and a superseded analysis gives nothing.
+template <typename Params, typename Result>
+class AnalysedScope : public FxScope
+{
+public:
+    using FxScope::FxScope;
+    using Analysis = std::optional<Result> (*) (const Params&, const StopCheck&);
+
+    bool takeNewResult() override { return handOver.take (shown); }
+    const Result& shownResult() const noexcept { return shown; }
+
+protected:
+    void submit (const Params& p, Analysis analyse)
+    {
+        if (p == lastSubmitted)
+            return;
+        lastSubmitted = p;
+        worker.post ([this, p, analyse] (const ScopeWorker::StopCheck& stop) {
+            auto result = analyse (p, stop);
+            if (result && ! stop())
+                handOver.publish (std::move (*result));
+        });
+    }
+
+    Result shown;
+
+private:
+    Params lastSubmitted;
+    HandOver<Result> handOver;
     ScopeWorker worker; // last: stopped before anything a job writes goes
 };
 
-class ReverbScope : public FxScope
+class DelayScope : public AnalysedScope<DelayAnalysisParams, EchoAnalysis>
+{
+public:
+    explicit DelayScope (juce::AudioProcessorValueTreeState& state);
+    void parametersChanged() override;
+    void paint (juce::Graphics&) override;
+};
+
+class ReverbScope : public AnalysedScope<ReverbAnalysisParams, ReverbAnalysis>
 {
 public:
     explicit ReverbScope (juce::AudioProcessorValueTreeState& state);
-    ~ReverbScope() override;
     void parametersChanged() override;
-    bool takeNewResult() override;
     void paint (juce::Graphics&) override;
-    const ReverbAnalysis& shownResult() const noexcept { return shown; }
-
-private:
-    ReverbAnalysisParams lastSubmitted;
-    ReverbAnalysis shown, pending;
-    juce::SpinLock pendingLock;
-    std::atomic<bool> resultReady { false };
-    ScopeWorker worker;
 };
 
 class FxPanel : public juce::Component

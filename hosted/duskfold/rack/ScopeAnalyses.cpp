@@ -3,6 +3,8 @@
 #include "hosted/duskfold/rack/RackText.h"
 #include "hosted/opaltone/fx/FxRack.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <cmath>
 #include <complex>
 
@@ -180,36 +182,11 @@ std::unique_ptr<units::Reverb> makeAnalysisReverb (const ReverbAnalysisParams& p
     return unit;
 }
 
-// Radix-2 forward transform in place, no scaling.
-void fftInPlace (std::vector<std::complex<float>>& x)
+// A 2048-point forward transform, in place (no scaling).
+void fftInPlace (juce::dsp::FFT& fft, std::vector<std::complex<float>>& x, std::vector<std::complex<float>>& scratch)
 {
-    const size_t n = x.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (x[i], x[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const float angle = (float) (-twoPi / (double) len);
-        const std::complex<float> step (std::cos (angle), std::sin (angle));
-        for (size_t start = 0; start < n; start += len)
-        {
-            std::complex<float> w (1.0f, 0.0f);
-            for (size_t k = 0; k < len / 2; ++k)
-            {
-                const auto a = x[start + k];
-                const auto b = x[start + k + len / 2] * w;
-                x[start + k] = a + b;
-                x[start + k + len / 2] = a - b;
-                w *= step;
-            }
-        }
-    }
+    fft.perform (x.data(), scratch.data(), false);
+    x.swap (scratch);
 }
 } // namespace
 
@@ -299,10 +276,11 @@ std::optional<ReverbAnalysis> analyseReverbTail (const ReverbAnalysisParams& p, 
         left[(size_t) i] = right[(size_t) i] = (float) (state >> 8) * (1.0f / 8388608.0f) - 1.0f;
     }
     constexpr int N = 2048;
-    std::vector<std::complex<float>> frame (N);
+    juce::dsp::FFT fft (11);
+    std::vector<std::complex<float>> frame (N), scratch (N);
     for (int i = 0; i < N; ++i)
         frame[(size_t) i] = { i < burst ? left[(size_t) i] : 0.0f, 0.0f };
-    fftInPlace (frame);
+    fftInPlace (fft, frame, scratch);
     result.burstSpectrum.resize (N / 2 + 1);
     for (int k = 0; k <= N / 2; ++k)
         result.burstSpectrum[(size_t) k] = std::norm (frame[(size_t) k]);
@@ -328,7 +306,7 @@ std::optional<ReverbAnalysis> analyseReverbTail (const ReverbAnalysisParams& p, 
         {
             for (int j = 0; j < N; ++j)
                 frame[(size_t) j] = { (*channel)[(size_t) (F * hop + j)] * hann[(size_t) j], 0.0f };
-            fftInPlace (frame);
+            fftInPlace (fft, frame, scratch);
             for (int k = 1; k < N / 2; ++k)
                 result.grid[(size_t) F][(size_t) k] += std::norm (frame[(size_t) k]);
         }
