@@ -2,16 +2,16 @@
 // analysis, the reverb's decay time, the phaser's sweep, and the worker that
 // runs the long analyses (only the newest job, stopped without being killed).
 
-#include "hosted/duskfold/rack/RackText.h"
-#include "hosted/duskfold/rack/ScopeAnalyses.h"
-#include "hosted/duskfold/rack/ScopeWorker.h"
+#include "hosted/opaltone/rack/RackText.h"
+#include "hosted/opaltone/rack/ScopeAnalyses.h"
+#include "hosted/opaltone/rack/ScopeWorker.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-using namespace brvl_duskfold::dsk83ui;
+using namespace brvl_opaltone::opltui;
 
 namespace
 {
@@ -214,4 +214,38 @@ TEST (DuskfoldChorusScope, RangeDetuneAndReadoutTexts)
     EXPECT_EQ (chorusDetuneText (8.0f, 0.0f, 0.5f), "no detune");
     EXPECT_EQ (chorusReadoutText (1, 0.5f), "0.50 Hz");
     EXPECT_EQ (chorusReadoutText (6, 0.5f), "6 voices  0.50 Hz");
+}
+
+TEST (EffectRackChordScope, TheChordOnC3AndItsTexts)
+{
+    struct Case
+    {
+        std::vector<float> values;
+        juce::String names, readout, line;
+        int low, high;
+    };
+    const Case cases[] = {
+        { { 0, 0, 0, 0, 0, 0 }, "C3", "1 note", "every interval off", 60, 83 },
+        { { 12, 12, 0, 0, 0, 0 }, "C3  C4", "2 notes", "+12 st", 60, 83 },
+        { { -36, 36, 0, 0, 0, 0 }, "C0  C3  C6", "3 notes", "-36 +36 st", 24, 107 },
+        { { -1, 0, 0, 0, 0, 0 }, "B2  C3", "2 notes", "-1 st", 48, 71 },
+        { { 3, 7, -12, 0.4f, 99, std::numeric_limits<float>::quiet_NaN() }, "C2  C3  D#3  G3  C6", "5 notes",
+          "-12 +3 +7 +36 st", 48, 107 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto chord = chordOnC3 (c.values.data(), (int) c.values.size());
+        EXPECT_EQ (chordNamesText (chord), c.names);
+        EXPECT_EQ (chordReadoutText (chord, false), c.readout);
+        EXPECT_EQ (chordIntervalText (chord), c.line);
+        EXPECT_EQ (chord.low, c.low) << c.names;
+        EXPECT_EQ (chord.high, c.high) << c.names;
+    }
+    const float wide[] = { -36, 36 };
+    const auto chord = chordOnC3 (wide, 2);
+    int whiteKeys = 0;
+    for (int n = chord.low; n <= chord.high; ++n)
+        whiteKeys += isBlackKey (n) ? 0 : 1;
+    EXPECT_EQ (whiteKeys, 49);
+    EXPECT_EQ (chordReadoutText (chordOnC3 (wide, 2), true), "3 notes  hold");
 }

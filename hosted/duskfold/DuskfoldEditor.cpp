@@ -7,12 +7,28 @@ namespace brvl_duskfold
 {
 using brimvale::startup::getShowVisualizersProperty;
 
+dsk83ui::DXLookAndFeel::DXLookAndFeel()
+{
+    const std::pair<int, juce::uint32> colours[] = {
+        { juce::Slider::textBoxTextColourId, 0xffe8dcc8 },        { juce::Slider::textBoxOutlineColourId, 0x00000000 },
+        { juce::Label::textColourId, 0xffe8dcc8 },                { juce::ComboBox::backgroundColourId, 0xff3a342a },
+        { juce::ComboBox::textColourId, 0xffe8dcc8 },             { juce::ComboBox::outlineColourId, 0xff100d0a },
+        { juce::ComboBox::arrowColourId, 0xffe0912f },            { juce::PopupMenu::backgroundColourId, 0xff2f2a22 },
+        { juce::PopupMenu::textColourId, 0xffe8dcc8 },            { juce::PopupMenu::highlightedBackgroundColourId, 0xff7a5320 },
+        { juce::TextButton::buttonColourId, 0xff3a342a },         { juce::TextButton::textColourOnId, 0xffe8dcc8 },
+        { juce::TextButton::textColourOffId, 0xffe8dcc8 },        { juce::TooltipWindow::backgroundColourId, 0xff3a342a },
+        { juce::TooltipWindow::textColourId, 0xffe8dcc8 },        { juce::TooltipWindow::outlineColourId, 0xff7a5320 },
+    };
+    for (const auto& [id, argb] : colours)
+        setColour (id, juce::Colour (argb));
+}
+
 DuskfoldAudioProcessorEditor::DuskfoldAudioProcessorEditor (DuskfoldAudioProcessor& p)
     : AudioProcessorEditor (p), processor (p)
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
-    panel = std::make_unique<dsk83ui::FxPanel> (processor.apvts);
+    panel = std::make_unique<dsk83ui::FxPanel> (processor.apvts, dsk83ui::RackForm::duskfold);
     content.addAndMakeVisible (*panel);
     panel->showVisualizersButton.onClick = [this] { toggleVisualizers(); };
     showVisualizers = (bool) processor.apvts.state.getProperty (getShowVisualizersProperty(), false);

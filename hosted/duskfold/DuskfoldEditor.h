@@ -7,12 +7,27 @@
 //
 // Threads: message thread only.
 
-#include "hosted/duskfold/rack/RackPanel.h"
+#include "hosted/opaltone/rack/RackPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace brvl_duskfold
 {
+// Duskfold's face is Opaltone's effect rack in its Duskfold form, with a look
+// of its own.
+namespace dsk83ui
+{
+using namespace brvl_opaltone::opltui;
+
+// The rack's knob; labels always in the plain 12 px face; the colours below.
+class DXLookAndFeel : public RackKnobLookAndFeel
+{
+public:
+    DXLookAndFeel();
+    juce::Font getLabelFont (juce::Label&) override { return juce::Font (12.0f); }
+};
+} // namespace dsk83ui
+
 class DuskfoldAudioProcessor;
 
 class DuskfoldAudioProcessorEditor : public juce::AudioProcessorEditor

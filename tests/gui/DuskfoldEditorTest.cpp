@@ -1,8 +1,10 @@
 // Duskfold's editor: its design sizes and scaling, the displays' switch kept
 // in the state, the rack's layout and controls, the displays' first pictures
-// (taken by hand, never on a timer), and the card in the full-size view.
+// (taken by hand, never on a timer), and the card in the full-size view; and
+// the rack in Opaltone's form.
 
 #include "GuiTestSupport.h"
+#include "OpaltoneTestSupport.h"
 #include "hosted/duskfold/DuskfoldEditor.h"
 #include "hosted/duskfold/DuskfoldProcessor.h"
 #include "hosting/HostedPluginModule.h"
@@ -222,4 +224,45 @@ TEST (DuskfoldEditor, OpensInTheFullSizeView)
     e.fullView->getReturnButton().onClick();
     drainMessages();
     EXPECT_EQ (e.fullView, nullptr);
+}
+
+
+// Opaltone's form of the rack, on a bare holder of Opaltone's parameters:
+// five units by their weights, the chord unit with its note knobs, no
+// displays button, and every display drawing.
+TEST (EffectRackOpaltoneForm, FiveUnitsByWeightWithTheChordUnit)
+{
+    opaltone_test::ParameterHolder holder (false, true, false);
+    holder.set ("fxChordNote2", 7.0f);
+    holder.set ("fxChordNote3", -12.0f);
+    dsk83ui::FxPanel panel (holder.tree, dsk83ui::RackForm::opaltone);
+    panel.setSize (1000, 400);
+    ASSERT_EQ (panel.units.size(), 5u);
+    const int xs[] = { 0, 206, 412, 618, 824 };
+    const int ws[] = { 198, 198, 198, 198, 176 };
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (panel.units[(size_t) i]->getX(), xs[i]);
+        EXPECT_EQ (panel.units[(size_t) i]->getWidth(), ws[i]);
+        EXPECT_EQ (panel.units[(size_t) i]->getHeight(), 382);
+    }
+    EXPECT_FALSE (panel.showVisualizersButton.isVisible() && panel.showVisualizersButton.getParentComponent() != nullptr);
+    auto& chord = *panel.units[4];
+    EXPECT_EQ (chord.title, "CHORD");
+    ASSERT_EQ (chord.toggles.size(), 1u);
+    ASSERT_EQ (chord.controls.size(), 6u);
+    const juce::String texts[] = { "off", "+7 st", "-12 st" };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (dynamic_cast<dsk83ui::FxKnob&> (*chord.controls[(size_t) i]).valueText(), texts[i]);
+    // The same parameter on a Duskfold knob reads as its own text and the unit.
+    dsk83ui::FxKnob duskfoldKnob ("2", holder.param ("fxChordNote2"));
+    EXPECT_EQ (duskfoldKnob.valueText(), holder.param ("fxChordNote2").getCurrentValueAsText() + " st");
+    EXPECT_EQ (dynamic_cast<dsk83ui::FxKnob&> (*panel.units[0]->controls[0]).valueText(), "0.50 Hz");
+    for (auto& unit : panel.units)
+    {
+        ASSERT_NE (unit->scope, nullptr);
+        EXPECT_TRUE (unit->scope->isVisible());
+        EXPECT_GT (unit->scope->getHeight(), 100);
+        EXPECT_GT (coloursIn (unit->scope->createComponentSnapshot (unit->scope->getLocalBounds())), 4u) << unit->title;
+    }
 }

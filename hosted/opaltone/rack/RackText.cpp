@@ -1,8 +1,8 @@
-#include "hosted/duskfold/rack/RackText.h"
+#include "hosted/opaltone/rack/RackText.h"
 
 #include <cmath>
 
-namespace brvl_duskfold::dsk83ui
+namespace brvl_opaltone::opltui
 {
 juce::String formatFixed (double v, int decimals)
 {
@@ -78,4 +78,4 @@ juce::String formatChordStep (float semitones)
         return "off";
     return (n > 0.0 ? "+" : "") + formatFixed (n, 0) + " st";
 }
-} // namespace brvl_duskfold::dsk83ui
+} // namespace brvl_opaltone::opltui

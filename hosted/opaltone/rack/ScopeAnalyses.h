@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace brvl_duskfold::dsk83ui
+namespace brvl_opaltone::opltui
 {
 using StopCheck = std::function<bool()>;
 
@@ -91,6 +91,21 @@ double chorusDetuneCents (float delayMs, float depth, float rateHz) noexcept;
 juce::String chorusDetuneText (float delayMs, float depth, float rateHz);
 juce::String chorusReadoutText (int voices, float rateHz);
 
+// Opaltone's chord unit on a played C3 (note 60): the distinct intervals
+// (nearest, -36..36, 0 left out) in order, the notes with 60 among them, and
+// the keyboard shown (whole octaves from a C, at least two).
+struct ChordPicture
+{
+    std::vector<int> intervals, notes;
+    int low = 60, high = 83;
+};
+ChordPicture chordOnC3 (const float* noteValues, int count);
+juce::String noteName (int note); // 60 -> "C3", 61 -> "C#3"
+juce::String chordNamesText (const ChordPicture& chord);
+juce::String chordReadoutText (const ChordPicture& chord, bool hold); // "4 notes  hold"
+juce::String chordIntervalText (const ChordPicture& chord);           // "-12 +3 +7 st"
+bool isBlackKey (int note) noexcept;
+
 // The phaser's sweep ends (depth 1 sweeps two octaves either way), held to
 // 30 Hz .. 0.45 x rate.
 struct PhaserSweep
@@ -105,4 +120,4 @@ int phaserStagesOf (float choiceIndex) noexcept;
 juce::String phaserNotchText (int stages);
 // "4 stages  0.50 Hz".
 juce::String phaserReadoutText (int stages, float rateHz);
-} // namespace brvl_duskfold::dsk83ui
+} // namespace brvl_opaltone::opltui

@@ -10,7 +10,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace brvl_duskfold::dsk83ui
+namespace brvl_opaltone::opltui
 {
 // v with exactly `decimals` places (0 gives an integer), an ASCII minus sign
 // only when the rounded value is not zero.
@@ -27,4 +27,4 @@ juce::String formatSeconds (float seconds);
 juce::String formatKnobValue (float v, const juce::String& unit, float step);
 // A chord interval: "off", "+7 st", "-12 st".
 juce::String formatChordStep (float semitones);
-} // namespace brvl_duskfold::dsk83ui
+} // namespace brvl_opaltone::opltui

@@ -1,21 +1,23 @@
 #pragma once
 
-// The face of Duskfold's rack: one card per effect unit (enable button,
-// knobs and switch tiles bound to the processor's parameters, and a live
-// display under them), the flow line and the button that shows or hides the
-// displays. The displays follow the parameters, never the audio; the delay
-// and reverb displays compute their pictures on a worker of their own.
+// The face of the effect rack in its two forms: Opaltone's (five units with
+// the per-note chord unit, under the "fx" ids) and Duskfold's (the four
+// effect units under their own ids, with a button that shows or hides the
+// displays). One card per unit: enable button, knobs and switch tiles bound
+// to the processor's parameters, and a live display under them, which
+// follows the parameters, never the audio; the delay and reverb displays
+// compute their pictures on a worker of their own.
 //
 // Threads: message thread only (the workers hand results over under a spin
 // lock and an atomic flag).
 
-#include "hosted/duskfold/rack/ScopeAnalyses.h"
-#include "hosted/duskfold/rack/ScopeWorker.h"
+#include "hosted/opaltone/rack/ScopeAnalyses.h"
+#include "hosted/opaltone/rack/ScopeWorker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace brvl_duskfold::dsk83ui
+namespace brvl_opaltone::opltui
 {
 namespace palette
 {
@@ -24,13 +26,24 @@ constexpr juce::uint32 panel = 0xff2f2a22, body = 0xff3a342a, nearBlack = 0xff10
                        focusBody = 0xff4a453e, mint = 0xff7dffae, screenCentre = 0xff23583a, screenEdge = 0xff1a462d;
 }
 
-class DXLookAndFeel : public juce::LookAndFeel_V4
+enum class RackForm
+{
+    opaltone,
+    duskfold
+};
+
+// A unit value's parameter id from its stem ("ChorusRate"): "fxChorusRate"
+// in Opaltone, "chorusRate" in Duskfold.
+juce::String rackParameterId (RackForm form, const char* stem);
+
+// The large knob of the rack (and of Opaltone's panels): a ring, a value arc
+// in amber and a cream pointer, with 6 px at the sides and 14 px above and
+// below left for the caption and the value text.
+class RackKnobLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    DXLookAndFeel();
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float pos, float startAngle,
                            float endAngle, juce::Slider&) override;
-    juce::Font getLabelFont (juce::Label&) override { return juce::Font (12.0f); }
 };
 
 // The inset green screen of every display; returns the area under its caption.
@@ -40,7 +53,8 @@ void drawScopeReadout (juce::Graphics& g, juce::Rectangle<float> area, const juc
 class FxKnob : public juce::Component
 {
 public:
-    FxKnob (const juce::String& label, juce::RangedAudioParameter& parameter);
+    // `semitones`: an integer parameter labelled "st" reads "off" or "+7 st" (Opaltone's chord notes).
+    FxKnob (const juce::String& label, juce::RangedAudioParameter& parameter, bool semitones = false);
     ~FxKnob() override;
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -53,6 +67,7 @@ private:
     juce::RangedAudioParameter& parameter;
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
     juce::String label;
+    bool semitones = false;
 };
 
 class FxUnitPanel : public juce::Component
@@ -81,7 +96,8 @@ public:
         std::unique_ptr<juce::ButtonParameterAttachment> attachment;
     };
 
-    FxUnitPanel (const juce::String& title, juce::AudioProcessorValueTreeState& state, const juce::String& enableId);
+    FxUnitPanel (const juce::String& title, float weight, juce::AudioProcessorValueTreeState& state,
+                 const juce::String& enableId, RackForm form);
     ~FxUnitPanel() override;
 
     FxKnob* addKnob (const juce::String& label, juce::AudioProcessorValueTreeState& state, const juce::String& id);
@@ -94,6 +110,8 @@ public:
     void resized() override;
 
     juce::String title;
+    float weight = 1.0f;
+    RackForm form;
     juce::TextButton enableButton;
     std::unique_ptr<juce::ButtonParameterAttachment> enableAttachment;
     std::vector<std::unique_ptr<juce::Component>> controls;
@@ -133,14 +151,22 @@ private:
 class ChorusScope : public FxScope
 {
 public:
-    explicit ChorusScope (juce::AudioProcessorValueTreeState& state);
+    ChorusScope (juce::AudioProcessorValueTreeState& state, RackForm form);
+    void paint (juce::Graphics&) override;
+};
+
+// Opaltone's chord unit: the chord a played C3 gives, on a small keyboard.
+class ChordScope : public FxScope
+{
+public:
+    explicit ChordScope (juce::AudioProcessorValueTreeState& state);
     void paint (juce::Graphics&) override;
 };
 
 class PhaserScope : public FxScope
 {
 public:
-    explicit PhaserScope (juce::AudioProcessorValueTreeState& state);
+    PhaserScope (juce::AudioProcessorValueTreeState& state, RackForm form);
     void paint (juce::Graphics&) override;
 };
 
@@ -208,7 +234,7 @@ private:
 class DelayScope : public AnalysedScope<DelayAnalysisParams, EchoAnalysis>
 {
 public:
-    explicit DelayScope (juce::AudioProcessorValueTreeState& state);
+    DelayScope (juce::AudioProcessorValueTreeState& state, RackForm form);
     void parametersChanged() override;
     void paint (juce::Graphics&) override;
 };
@@ -216,7 +242,7 @@ public:
 class ReverbScope : public AnalysedScope<ReverbAnalysisParams, ReverbAnalysis>
 {
 public:
-    explicit ReverbScope (juce::AudioProcessorValueTreeState& state);
+    ReverbScope (juce::AudioProcessorValueTreeState& state, RackForm form);
     void parametersChanged() override;
     void paint (juce::Graphics&) override;
 };
@@ -224,15 +250,17 @@ public:
 class FxPanel : public juce::Component
 {
 public:
-    explicit FxPanel (juce::AudioProcessorValueTreeState& state);
+    FxPanel (juce::AudioProcessorValueTreeState& state, RackForm form);
     ~FxPanel() override;
 
-    FxUnitPanel* addUnit (const juce::String& title, juce::AudioProcessorValueTreeState& state, const juce::String& enableId);
+    FxUnitPanel* addUnit (const juce::String& title, juce::AudioProcessorValueTreeState& state, const juce::String& enableId,
+                          float weight = 1.0f);
     void setVisualizersVisible (bool shown);
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    juce::TextButton showVisualizersButton;
+    const RackForm form;
+    juce::TextButton showVisualizersButton; // Duskfold's form only
     std::vector<std::unique_ptr<FxUnitPanel>> units;
 };
-} // namespace brvl_duskfold::dsk83ui
+} // namespace brvl_opaltone::opltui

@@ -1,10 +1,10 @@
-#include "hosted/duskfold/rack/RackPanel.h"
+#include "hosted/opaltone/rack/RackPanel.h"
 
-#include "hosted/duskfold/rack/RackText.h"
+#include "hosted/opaltone/rack/RackText.h"
 
 #include <cmath>
 
-namespace brvl_duskfold::dsk83ui
+namespace brvl_opaltone::opltui
 {
 namespace
 {
@@ -27,23 +27,13 @@ juce::String accessibleOnOff (bool on) { return on ? "ON" : "OFF"; }
 } // namespace
 
 //==============================================================================
-DXLookAndFeel::DXLookAndFeel()
+juce::String rackParameterId (RackForm form, const char* stem)
 {
-    const std::pair<int, juce::uint32> colours[] = {
-        { juce::Slider::textBoxTextColourId, 0xffe8dcc8 },       { juce::Slider::textBoxOutlineColourId, 0x00000000 },
-        { juce::Label::textColourId, 0xffe8dcc8 },               { juce::ComboBox::backgroundColourId, 0xff3a342a },
-        { juce::ComboBox::textColourId, 0xffe8dcc8 },            { juce::ComboBox::outlineColourId, 0xff100d0a },
-        { juce::ComboBox::arrowColourId, 0xffe0912f },           { juce::PopupMenu::backgroundColourId, 0xff2f2a22 },
-        { juce::PopupMenu::textColourId, 0xffe8dcc8 },           { juce::PopupMenu::highlightedBackgroundColourId, 0xff7a5320 },
-        { juce::TextButton::buttonColourId, 0xff3a342a },        { juce::TextButton::textColourOnId, 0xffe8dcc8 },
-        { juce::TextButton::textColourOffId, 0xffe8dcc8 },       { juce::TooltipWindow::backgroundColourId, 0xff3a342a },
-        { juce::TooltipWindow::textColourId, 0xffe8dcc8 },       { juce::TooltipWindow::outlineColourId, 0xff7a5320 },
-    };
-    for (const auto& [id, argb] : colours)
-        setColour (id, juce::Colour (argb));
+    const juce::String id (stem);
+    return form == RackForm::opaltone ? "fx" + id : id.substring (0, 1).toLowerCase() + id.substring (1);
 }
 
-void DXLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float pos,
+void RackKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float pos,
                                       float startAngle, float endAngle, juce::Slider& slider)
 {
     const float w = (float) juce::jmax (width - 12, 0), h = (float) juce::jmax (height - 28, 0);
@@ -101,7 +91,8 @@ void drawScopeReadout (juce::Graphics& g, juce::Rectangle<float> area, const juc
 }
 
 //==============================================================================
-FxKnob::FxKnob (const juce::String& labelText, juce::RangedAudioParameter& p) : parameter (p), label (labelText)
+FxKnob::FxKnob (const juce::String& labelText, juce::RangedAudioParameter& p, bool semitoneText)
+    : parameter (p), label (labelText), semitones (semitoneText)
 {
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -135,6 +126,8 @@ juce::String FxKnob::valueText() const
     const auto unit = parameter.getLabel();
     if (dynamic_cast<juce::AudioParameterFloat*> (&parameter) != nullptr)
         return formatKnobValue (v, unit, parameter.getNormalisableRange().interval);
+    if (semitones && unit == "st")
+        return formatChordStep (v);
     auto text = parameter.getCurrentValueAsText();
     if (unit.isNotEmpty())
         text << " " << unit;
@@ -217,9 +210,9 @@ FxUnitPanel::Toggle::Toggle (const juce::String& text, juce::RangedAudioParamete
 
 FxUnitPanel::Toggle::~Toggle() { attachment.reset(); }
 
-FxUnitPanel::FxUnitPanel (const juce::String& titleText, juce::AudioProcessorValueTreeState& state,
-                          const juce::String& enableId)
-    : title (titleText)
+FxUnitPanel::FxUnitPanel (const juce::String& titleText, float unitWeight, juce::AudioProcessorValueTreeState& state,
+                          const juce::String& enableId, RackForm rackForm)
+    : title (titleText), weight (unitWeight), form (rackForm)
 {
     enableButton.setButtonText ("OFF");
     setUpButton (enableButton);
@@ -248,7 +241,7 @@ FxKnob* FxUnitPanel::addKnob (const juce::String& label, juce::AudioProcessorVal
     auto* p = findParameter (state, id);
     if (p == nullptr)
         return nullptr;
-    auto knob = std::make_unique<FxKnob> (label, *p);
+    auto knob = std::make_unique<FxKnob> (label, *p, form == RackForm::opaltone);
     auto* raw = knob.get();
     addAndMakeVisible (*raw);
     controls.push_back (std::move (knob));
@@ -353,8 +346,8 @@ void FxUnitPanel::resized()
     if (scope != nullptr)
     {
         take (6);
-        // A hidden display keeps its bounds; the area under the grid stays empty.
-        if (scope->isVisible())
+        // Duskfold's hidden display keeps its bounds; the area under the grid stays empty.
+        if (form == RackForm::opaltone || scope->isVisible())
             scope->setBounds (6, top, cw, left);
     }
 }
@@ -423,8 +416,9 @@ void FxScope::timerCallback()
 }
 
 //==============================================================================
-ChorusScope::ChorusScope (juce::AudioProcessorValueTreeState& state)
-    : FxScope (state, "chorusOn", { "chorusRate", "chorusDepth", "chorusDelay", "chorusSpread", "chorusVoices" })
+ChorusScope::ChorusScope (juce::AudioProcessorValueTreeState& state, RackForm form)
+    : FxScope (state, rackParameterId (form, "ChorusOn"),
+               { rackParameterId (form, "ChorusRate"), rackParameterId (form, "ChorusDepth"), rackParameterId (form, "ChorusDelay"), rackParameterId (form, "ChorusSpread"), rackParameterId (form, "ChorusVoices") })
 {
     setTitle ("Chorus delay sweep");
 }
@@ -500,9 +494,88 @@ void ChorusScope::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-PhaserScope::PhaserScope (juce::AudioProcessorValueTreeState& state)
-    : FxScope (state, "phaserOn",
-               { "phaserRate", "phaserDepth", "phaserCentre", "phaserFeedback", "phaserMix", "phaserStages" })
+ChordScope::ChordScope (juce::AudioProcessorValueTreeState& state)
+    : FxScope (state, "fxChordOn",
+               { "fxChordNote1", "fxChordNote2", "fxChordNote3", "fxChordNote4", "fxChordNote5", "fxChordNote6",
+                 "fxChordSustain" })
+{
+    setTitle ("Chord notes");
+}
+
+void ChordScope::paint (juce::Graphics& g)
+{
+    float notes[6];
+    for (int i = 0; i < 6; ++i)
+        notes[i] = value (i);
+    const auto chord = chordOnC3 (notes, 6);
+    const auto c = drawScopeScreen (g, getLocalBounds().toFloat(), "Chord  on C3");
+    drawScopeReadout (g, getLocalBounds().toFloat(), chordReadoutText (chord, value (6) >= 0.5f));
+    const float x = c.getX(), y = c.getY(), w = c.getWidth(), h = c.getHeight();
+    const float labelH = juce::jmin (h, 10.0f), namesH = juce::jmin (h - labelH, 16.0f);
+    const float A = juce::jmax (h - labelH - namesH - 8.0f, 0.0f);
+    const auto whole = [] (float v) { return (int) std::nearbyint (v); };
+
+    g.setFont (juce::Font (11.0f, juce::Font::bold));
+    g.setColour (mintAlpha (isOn ? 0.9f : 0.36f));
+    g.drawFittedText (chordNamesText (chord), whole (x), whole (y), whole (w), whole (namesH), juce::Justification::centred, 1, 0.7f);
+
+    int whiteCount = 0;
+    for (int n = chord.low; n <= chord.high; ++n)
+        whiteCount += isBlackKey (n) ? 0 : 1;
+    const float ww = juce::jmax (w, 0.0f) / (float) juce::jmax (1, whiteCount);
+    const float kh = juce::jmin (juce::jmax (ww * 5.5f, 40.0f), A);
+    const float top = y + namesH + 4.0f + (A - kh) / 2.0f;
+    const auto mint = juce::Colour (palette::mint);
+    const auto colourOf = [&] (int note) -> std::optional<juce::Colour> {
+        if (note == 60)
+            return mint;
+        if (std::find (chord.notes.begin(), chord.notes.end(), note) != chord.notes.end())
+            return mint.interpolatedWith (juce::Colours::white, 0.45f);
+        return std::nullopt;
+    };
+    std::vector<std::pair<int, juce::Rectangle<float>>> blackKeys;
+    int N = 0;
+    for (int n = chord.low; n <= chord.high; ++n)
+    {
+        if (isBlackKey (n))
+        {
+            blackKeys.push_back ({ n, { x + (float) N * ww - 0.32f * ww, top, 0.64f * ww, 0.6f * kh } });
+            continue;
+        }
+        const juce::Rectangle<float> r (x + (float) N * ww + 0.5f, top, juce::jmax (ww - 1.0f, 0.0f), juce::jmax (kh, 0.0f));
+        if (const auto lit = colourOf (n))
+        {
+            g.setColour (lit->withAlpha (isOn ? 0.2f : 0.08f));
+            g.fillRoundedRectangle (r.expanded (1.0f), 2.0f);
+            g.setColour (lit->withAlpha (isOn ? 0.9f : 0.36f));
+            g.fillRoundedRectangle (r, 1.5f);
+        }
+        g.setColour (mint.withAlpha ((juce::uint8) 76));
+        g.drawRoundedRectangle (r, 1.5f, 0.8f);
+        ++N;
+    }
+    for (const auto& [n, r] : blackKeys)
+    {
+        g.setColour (juce::Colour (0xff112e1e));
+        g.fillRoundedRectangle (r, 1.2f);
+        if (const auto lit = colourOf (n))
+        {
+            g.setColour (lit->withAlpha (isOn ? 0.9f : 0.36f));
+            g.fillRoundedRectangle (r.reduced (0.8f), 1.0f);
+        }
+        g.setColour (mint.withAlpha ((juce::uint8) 76));
+        g.drawRoundedRectangle (r, 1.2f, 0.8f);
+    }
+    g.setFont (juce::Font (9.0f));
+    g.setColour (mint.withAlpha ((juce::uint8) 191));
+    g.drawFittedText (chordIntervalText (chord), whole (x), whole (y + h - labelH), whole (w), whole (labelH),
+                      juce::Justification::centred, 1, 0.7f);
+}
+
+//==============================================================================
+PhaserScope::PhaserScope (juce::AudioProcessorValueTreeState& state, RackForm form)
+    : FxScope (state, rackParameterId (form, "PhaserOn"),
+               { rackParameterId (form, "PhaserRate"), rackParameterId (form, "PhaserDepth"), rackParameterId (form, "PhaserCentre"), rackParameterId (form, "PhaserFeedback"), rackParameterId (form, "PhaserMix"), rackParameterId (form, "PhaserStages") })
 {
     setTitle ("Phaser frequency response");
 }
@@ -559,9 +632,9 @@ void PhaserScope::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-DelayScope::DelayScope (juce::AudioProcessorValueTreeState& state)
-    : AnalysedScope (state, "delayOn",
-               { "delayTimeL", "delayTimeR", "delayFeedback", "delayHighPass", "delayMix", "delaySelfFeedback" })
+DelayScope::DelayScope (juce::AudioProcessorValueTreeState& state, RackForm form)
+    : AnalysedScope (state, rackParameterId (form, "DelayOn"),
+                     { rackParameterId (form, "DelayTimeL"), rackParameterId (form, "DelayTimeR"), rackParameterId (form, "DelayFeedback"), rackParameterId (form, "DelayHighPass"), rackParameterId (form, "DelayMix"), rackParameterId (form, "DelaySelfFeedback") })
 {
     setTitle ("Delay echoes");
 }
@@ -649,10 +722,9 @@ void DelayScope::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-ReverbScope::ReverbScope (juce::AudioProcessorValueTreeState& state)
-    : AnalysedScope (state, "reverbOn",
-               { "reverbSize", "reverbFeedback", "reverbDamping", "reverbModRate", "reverbModDepth", "reverbFreeze",
-                 "reverbMix" })
+ReverbScope::ReverbScope (juce::AudioProcessorValueTreeState& state, RackForm form)
+    : AnalysedScope (state, rackParameterId (form, "ReverbOn"),
+                     { rackParameterId (form, "ReverbSize"), rackParameterId (form, "ReverbFeedback"), rackParameterId (form, "ReverbDamping"), rackParameterId (form, "ReverbModRate"), rackParameterId (form, "ReverbModDepth"), rackParameterId (form, "ReverbFreeze"), rackParameterId (form, "ReverbMix") })
 {
     setTitle ("Reverb spectrogram");
 }
@@ -757,24 +829,25 @@ void ReverbScope::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-FxPanel::FxPanel (juce::AudioProcessorValueTreeState& state)
+FxPanel::FxPanel (juce::AudioProcessorValueTreeState& state, RackForm rackForm) : form (rackForm)
 {
-    auto* chorus = addUnit ("CHORUS", state, "chorusOn");
-    chorus->addKnob ("RATE", state, "chorusRate");
-    chorus->addKnob ("DEPTH", state, "chorusDepth");
-    chorus->addKnob ("DELAY", state, "chorusDelay");
-    chorus->addKnob ("SPREAD", state, "chorusSpread");
-    chorus->addKnob ("UNISON", state, "chorusVoices");
-    chorus->addKnob ("MIX", state, "chorusMix");
-    chorus->setScope (std::make_unique<ChorusScope> (state));
+    const auto id = [this] (const char* stem) { return rackParameterId (form, stem); };
+    auto* chorus = addUnit ("CHORUS", state, id ("ChorusOn"));
+    chorus->addKnob ("RATE", state, id ("ChorusRate"));
+    chorus->addKnob ("DEPTH", state, id ("ChorusDepth"));
+    chorus->addKnob ("DELAY", state, id ("ChorusDelay"));
+    chorus->addKnob ("SPREAD", state, id ("ChorusSpread"));
+    chorus->addKnob ("UNISON", state, id ("ChorusVoices"));
+    chorus->addKnob ("MIX", state, id ("ChorusMix"));
+    chorus->setScope (std::make_unique<ChorusScope> (state, form));
 
-    auto* delay = addUnit ("DELAY", state, "delayOn");
-    delay->addKnob ("TIME L", state, "delayTimeL");
-    delay->addKnob ("TIME R", state, "delayTimeR");
-    auto* feedback = delay->addKnob ("FBK", state, "delayFeedback");
-    delay->addKnob ("HPF", state, "delayHighPass");
-    delay->addKnob ("MIX", state, "delayMix");
-    auto* self = delay->addSwitch ("SELF-FB", state, "delaySelfFeedback",
+    auto* delay = addUnit ("DELAY", state, id ("DelayOn"));
+    delay->addKnob ("TIME L", state, id ("DelayTimeL"));
+    delay->addKnob ("TIME R", state, id ("DelayTimeR"));
+    auto* feedback = delay->addKnob ("FBK", state, id ("DelayFeedback"));
+    delay->addKnob ("HPF", state, id ("DelayHighPass"));
+    delay->addKnob ("MIX", state, id ("DelayMix"));
+    auto* self = delay->addSwitch ("SELF-FB", state, id ("DelaySelfFeedback"),
                                    [] (bool on) { return juce::String (on ? "cap at 1.20" : "cap at 1.00"); });
     if (feedback != nullptr && self != nullptr)
     {
@@ -782,26 +855,36 @@ FxPanel::FxPanel (juce::AudioProcessorValueTreeState& state)
         feedback->displayTransform = [self] (float x) { return self->button.getToggleState() ? x : juce::jmin (x, 1.0f); };
         self->onChange = [feedback] { feedback->repaint(); };
     }
-    delay->setScope (std::make_unique<DelayScope> (state));
+    delay->setScope (std::make_unique<DelayScope> (state, form));
 
-    auto* phaser = addUnit ("PHASER", state, "phaserOn");
-    phaser->addKnob ("RATE", state, "phaserRate");
-    phaser->addKnob ("DEPTH", state, "phaserDepth");
-    phaser->addKnob ("CENTER", state, "phaserCentre");
-    phaser->addKnob ("FBK", state, "phaserFeedback");
-    phaser->addKnob ("STAGES", state, "phaserStages");
-    phaser->addKnob ("MIX", state, "phaserMix");
-    phaser->setScope (std::make_unique<PhaserScope> (state));
+    auto* phaser = addUnit ("PHASER", state, id ("PhaserOn"));
+    phaser->addKnob ("RATE", state, id ("PhaserRate"));
+    phaser->addKnob ("DEPTH", state, id ("PhaserDepth"));
+    phaser->addKnob ("CENTER", state, id ("PhaserCentre"));
+    phaser->addKnob ("FBK", state, id ("PhaserFeedback"));
+    phaser->addKnob ("STAGES", state, id ("PhaserStages"));
+    phaser->addKnob ("MIX", state, id ("PhaserMix"));
+    phaser->setScope (std::make_unique<PhaserScope> (state, form));
 
-    auto* reverb = addUnit ("REVERB", state, "reverbOn");
-    reverb->addToggle ("FREEZE", state, "reverbFreeze");
-    reverb->addKnob ("SIZE", state, "reverbSize");
-    reverb->addKnob ("FBK", state, "reverbFeedback");
-    reverb->addKnob ("DAMP", state, "reverbDamping");
-    reverb->addKnob ("MOD HZ", state, "reverbModRate");
-    reverb->addKnob ("MOD DP", state, "reverbModDepth");
-    reverb->addKnob ("MIX", state, "reverbMix");
-    reverb->setScope (std::make_unique<ReverbScope> (state));
+    auto* reverb = addUnit ("REVERB", state, id ("ReverbOn"));
+    reverb->addToggle ("FREEZE", state, id ("ReverbFreeze"));
+    reverb->addKnob ("SIZE", state, id ("ReverbSize"));
+    reverb->addKnob ("FBK", state, id ("ReverbFeedback"));
+    reverb->addKnob ("DAMP", state, id ("ReverbDamping"));
+    reverb->addKnob ("MOD HZ", state, id ("ReverbModRate"));
+    reverb->addKnob ("MOD DP", state, id ("ReverbModDepth"));
+    reverb->addKnob ("MIX", state, id ("ReverbMix"));
+    reverb->setScope (std::make_unique<ReverbScope> (state, form));
+
+    if (form == RackForm::opaltone)
+    {
+        auto* chord = addUnit ("CHORD", state, "fxChordOn", 0.9f);
+        chord->addToggle ("SUSTAIN", state, "fxChordSustain");
+        for (int i = 1; i <= 6; ++i)
+            chord->addKnob (juce::String (i), state, "fxChordNote" + juce::String (i));
+        chord->setScope (std::make_unique<ChordScope> (state));
+        return;
+    }
 
     showVisualizersButton.setButtonText ("SHOW VISUALIZERS");
     showVisualizersButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (palette::amber));
@@ -813,9 +896,10 @@ FxPanel::FxPanel (juce::AudioProcessorValueTreeState& state)
 
 FxPanel::~FxPanel() { units.clear(); }
 
-FxUnitPanel* FxPanel::addUnit (const juce::String& title, juce::AudioProcessorValueTreeState& state, const juce::String& enableId)
+FxUnitPanel* FxPanel::addUnit (const juce::String& title, juce::AudioProcessorValueTreeState& state,
+                               const juce::String& enableId, float weight)
 {
-    auto unit = std::make_unique<FxUnitPanel> (title, state, enableId);
+    auto unit = std::make_unique<FxUnitPanel> (title, form == RackForm::opaltone ? weight : 1.0f, state, enableId, form);
     auto* raw = unit.get();
     addAndMakeVisible (*raw);
     units.push_back (std::move (unit));
@@ -838,17 +922,39 @@ void FxPanel::paint (juce::Graphics& g)
     const int W = getWidth(), H = getHeight();
     g.setColour (juce::Colour (palette::dim));
     g.setFont (juce::Font (11.0f));
-    g.drawText ("IN  >  CHORUS  >  DELAY  >  PHASER  >  REVERB  >  OUT", 0, H - juce::jmin (H, 30) + 4, W,
-                juce::jmax (0, juce::jmin (H, 30) - 4), juce::Justification::centred, true);
+    if (form == RackForm::opaltone)
+        g.drawText ("CHORD (per note)  +  Opaltone ENGINE  >  CHORUS  >  DELAY  >  PHASER  >  REVERB  >  OUT", 0,
+                    H - juce::jmin (H, 16), W, juce::jmin (H, 16), juce::Justification::centred, true);
+    else
+        g.drawText ("IN  >  CHORUS  >  DELAY  >  PHASER  >  REVERB  >  OUT", 0, H - juce::jmin (H, 30) + 4, W,
+                    juce::jmax (0, juce::jmin (H, 30) - 4), juce::Justification::centred, true);
 }
 
 void FxPanel::resized()
 {
     const int W = getWidth(), H = getHeight();
+    const int n = (int) units.size();
+    if (form == RackForm::opaltone)
+    {
+        if (n == 0)
+            return;
+        const int reserve = juce::jmin (H, 18);
+        float sum = 0.0f;
+        for (auto& unit : units)
+            sum += unit->weight;
+        const float avail = (float) (W - 8 * (n - 1));
+        int x = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const int wi = i == n - 1 ? W - x : (int) std::nearbyint (avail * units[(size_t) i]->weight / sum);
+            units[(size_t) i]->setBounds (x, 0, wi, H - reserve);
+            x += wi + 8;
+        }
+        return;
+    }
     const int strip = juce::jmin (H, 30);
     const int w = juce::jmax (0, W - 16), bw = juce::jmin (w, 150);
     showVisualizersButton.setBounds (w - bw, H - strip + 5, bw, juce::jmax (0, juce::jmax (0, strip - 4) - 2));
-    const int n = (int) units.size();
     if (n == 0)
         return;
     const int width = (W - 8 * (n - 1)) / n;
@@ -860,4 +966,4 @@ void FxPanel::resized()
         x += wi + 8;
     }
 }
-} // namespace brvl_duskfold::dsk83ui
+} // namespace brvl_opaltone::opltui

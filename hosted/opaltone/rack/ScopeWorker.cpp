@@ -1,8 +1,8 @@
-#include "hosted/duskfold/rack/ScopeWorker.h"
+#include "hosted/opaltone/rack/ScopeWorker.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-namespace brvl_duskfold::dsk83ui
+namespace brvl_opaltone::opltui
 {
 ScopeWorker::ScopeWorker() : thread ([this] { run(); }) {}
 
@@ -48,4 +48,4 @@ void ScopeWorker::run()
         job (stop);
     }
 }
-} // namespace brvl_duskfold::dsk83ui
+} // namespace brvl_opaltone::opltui

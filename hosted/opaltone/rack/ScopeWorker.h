@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-namespace brvl_duskfold::dsk83ui
+namespace brvl_opaltone::opltui
 {
 class ScopeWorker
 {
@@ -39,4 +39,4 @@ private:
     std::atomic<bool> closing { false };
     std::thread thread;
 };
-} // namespace brvl_duskfold::dsk83ui
+} // namespace brvl_opaltone::opltui

@@ -1,14 +1,15 @@
-#include "hosted/duskfold/rack/ScopeAnalyses.h"
+#include "hosted/opaltone/rack/ScopeAnalyses.h"
 
-#include "hosted/duskfold/rack/RackText.h"
+#include "hosted/opaltone/rack/RackText.h"
 #include "hosted/opaltone/fx/FxRack.h"
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
-namespace brvl_duskfold::dsk83ui
+namespace brvl_opaltone::opltui
 {
 namespace
 {
@@ -320,6 +321,68 @@ juce::String rt60Text (float rt60, bool frozen)
 }
 
 //==============================================================================
+ChordPicture chordOnC3 (const float* values, int count)
+{
+    ChordPicture chord;
+    for (int i = 0; i < count; ++i)
+    {
+        const float v = values[i];
+        const int interval = std::isfinite (v) ? juce::jlimit (-36, 36, (int) std::nearbyint (juce::jlimit (-100.0f, 100.0f, v))) : 0;
+        if (interval != 0)
+            chord.intervals.push_back (interval);
+    }
+    std::sort (chord.intervals.begin(), chord.intervals.end());
+    chord.intervals.erase (std::unique (chord.intervals.begin(), chord.intervals.end()), chord.intervals.end());
+    chord.notes.push_back (60);
+    for (const int interval : chord.intervals)
+        chord.notes.push_back (juce::jlimit (0, 127, 60 + interval));
+    std::sort (chord.notes.begin(), chord.notes.end());
+    chord.notes.erase (std::unique (chord.notes.begin(), chord.notes.end()), chord.notes.end());
+    chord.low = 12 * (chord.notes.front() / 12);
+    chord.high = 12 * (chord.notes.back() / 12) + 11;
+    if (chord.high - chord.low + 1 < 24)
+        chord.high = chord.low + 23;
+    return chord;
+}
+
+juce::String noteName (int note)
+{
+    static const char* const names[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    const int n = juce::jlimit (0, 127, note);
+    return juce::String (names[n % 12]) + juce::String (n / 12 - 2);
+}
+
+juce::String chordNamesText (const ChordPicture& chord)
+{
+    juce::StringArray names;
+    for (const int note : chord.notes)
+        names.add (noteName (note));
+    return names.joinIntoString ("  ");
+}
+
+juce::String chordReadoutText (const ChordPicture& chord, bool hold)
+{
+    const auto n = (int) chord.notes.size();
+    return juce::String (n) + (n == 1 ? " note" : " notes") + (hold ? "  hold" : "");
+}
+
+juce::String chordIntervalText (const ChordPicture& chord)
+{
+    if (chord.intervals.empty())
+        return "every interval off";
+    juce::StringArray steps;
+    for (const int interval : chord.intervals)
+        steps.add ((interval > 0 ? "+" : "") + juce::String (interval));
+    return steps.joinIntoString (" ") + " st";
+}
+
+bool isBlackKey (int note) noexcept
+{
+    const int pc = ((note % 12) + 12) % 12;
+    return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+}
+
+//==============================================================================
 juce::String chorusRangeText (float delayMs, float depth)
 {
     if (! (depth > 0.0f))
@@ -384,4 +447,4 @@ juce::String phaserReadoutText (int stages, float rateHz)
 {
     return juce::String (stages) + " stages  " + formatHertz (rateHz);
 }
-} // namespace brvl_duskfold::dsk83ui
+} // namespace brvl_opaltone::opltui
