@@ -293,12 +293,20 @@ std::optional<ReverbAnalysis> analyseReverbTail (const ReverbAnalysisParams& p, 
         drive (*unit, left.data() + off, right.data() + off, juce::jmin (blockSize, n - off));
     }
 
-    std::vector<float> hann (N);
+    // A reassigned spectrogram: each bin's power moves to the frequency and
+    // time its phase derivatives point at (the derivative and time-ramped
+    // windows beside the Hann window), so the tail's lines stay sharp.
+    std::vector<float> hann (N), slope (N), ramp (N);
     for (int j = 0; j < N; ++j)
+    {
         hann[(size_t) j] = (float) ((1.0 - std::cos (twoPi * j / N)) * 0.5);
+        slope[(size_t) j] = (float) (std::sin (twoPi * j / N) * juce::MathConstants<double>::pi / N);
+        ramp[(size_t) j] = (float) (j - N / 2) * hann[(size_t) j];
+    }
     const int hop = juce::jmax ((n - N) / 160, 64);
     const int frames = (n - N) / hop;
     result.grid.assign ((size_t) juce::jmax (frames + 1, 1), std::vector<float> (N / 2 + 1, 0.0f));
+    std::vector<std::complex<float>> withSlope (N), withRamp (N);
     for (int F = 0; F <= frames; ++F)
     {
         if (stop && stop())
@@ -306,10 +314,37 @@ std::optional<ReverbAnalysis> analyseReverbTail (const ReverbAnalysisParams& p, 
         for (const auto* channel : { &left, &right })
         {
             for (int j = 0; j < N; ++j)
-                frame[(size_t) j] = { (*channel)[(size_t) (F * hop + j)] * hann[(size_t) j], 0.0f };
+            {
+                const float s = (*channel)[(size_t) (F * hop + j)];
+                frame[(size_t) j] = { s * hann[(size_t) j], 0.0f };
+                withSlope[(size_t) j] = { s * slope[(size_t) j], 0.0f };
+                withRamp[(size_t) j] = { s * ramp[(size_t) j], 0.0f };
+            }
             fftInPlace (fft, frame, scratch);
+            fftInPlace (fft, withSlope, scratch);
+            fftInPlace (fft, withRamp, scratch);
+            double mean = 0.0;
             for (int k = 1; k < N / 2; ++k)
-                result.grid[(size_t) F][(size_t) k] += std::norm (frame[(size_t) k]);
+                mean += (double) std::norm (frame[(size_t) k]);
+            const auto threshold = (float) (1.0e-6 * mean / (N / 2 + 1));
+            for (int k = 1; k < N / 2; ++k)
+            {
+                const float P = std::norm (frame[(size_t) k]);
+                if (! (P > 0.0f))
+                    continue;
+                int bin = k, at = F;
+                if (P > threshold)
+                {
+                    const std::complex<float> D = frame[(size_t) k] + std::complex<float> (1.0e-9f, 0.0f);
+                    const float dk = -325.9493f * (withSlope[(size_t) k] / D).imag();
+                    if (std::abs (dk) <= 4.0f)
+                        bin = juce::jlimit (1, N / 2 - 1, (int) std::nearbyint ((float) k + dk));
+                    const float df = (withRamp[(size_t) k] / D).real() / (float) hop;
+                    if (std::abs (df) <= 2.0f)
+                        at = juce::jlimit (0, frames, (int) std::nearbyint ((float) F + df));
+                }
+                result.grid[(size_t) at][(size_t) bin] += P;
+            }
         }
     }
     return result;
