@@ -266,3 +266,64 @@ TEST (EffectRackOpaltoneForm, FiveUnitsByWeightWithTheChordUnit)
         EXPECT_GT (coloursIn (unit->scope->createComponentSnapshot (unit->scope->getLocalBounds())), 4u) << unit->title;
     }
 }
+
+TEST (EffectRackLooks, ColoursAlphasFontsAndTheirProperties)
+{
+    using namespace brvl_opaltone::opltui;
+    const std::pair<float, int> alphas[] = { { 0.6f, 153 }, { 0.45f, 115 }, { 0.35f, 89 }, { 0.5f, 128 },
+                                             { 0.0f, 0 },    { -1.0f, 0 },   { 2.0f, 255 } };
+    for (const auto& [fraction, byte] : alphas)
+        EXPECT_EQ ((int) alphaByte (fraction), byte) << fraction;
+    // 0.9 x 255 lands on 229.5 in single precision; the byte is JUCE's own.
+    EXPECT_EQ (alphaByte (0.9f), juce::Colour (0xff000000).withAlpha (0.9f).getAlpha());
+    EXPECT_EQ (juce::Colour (palette::panel).brighter (0.15f).getARGB(), palette::focusBody);
+
+    // Opaltone's look sets its own set; Duskfold's keeps JUCE's where it sets none.
+    DXLookAndFeel opaltone;
+    dsk83ui::DXLookAndFeel duskfold;
+    juce::LookAndFeel_V4 stock;
+    EXPECT_EQ (opaltone.findColour (juce::AlertWindow::outlineColourId).getARGB(), palette::darkAmber);
+    EXPECT_EQ (duskfold.findColour (juce::AlertWindow::outlineColourId), stock.findColour (juce::AlertWindow::outlineColourId));
+    EXPECT_EQ (duskfold.findColour (juce::ComboBox::arrowColourId).getARGB(), palette::amber);
+
+    juce::Label title, plain;
+    title.setFont (juce::Font (22.0f, juce::Font::bold));
+    title.getProperties().set (keepFontProperty(), true);
+    EXPECT_FLOAT_EQ (opaltone.getLabelFont (title).getHeight(), 22.0f);
+    EXPECT_FLOAT_EQ (opaltone.getLabelFont (plain).getHeight(), 12.0f);
+    EXPECT_FLOAT_EQ (duskfold.getLabelFont (title).getHeight(), 12.0f);
+
+    CompactLookAndFeel compact;
+    HeaderLookAndFeel header;
+    juce::TextButton button;
+    EXPECT_FLOAT_EQ (compact.getTextButtonFont (button, 20).getHeight(), 10.0f);
+    EXPECT_FLOAT_EQ (compact.getTextButtonFont (button, 40).getHeight(), 13.5f);
+    EXPECT_FLOAT_EQ (header.getTextButtonFont (button, 40).getHeight(), 10.5f);
+    juce::ComboBox box;
+    box.setSize (120, 22);
+    juce::Label boxLabel;
+    header.positionComboBoxText (box, boxLabel);
+    EXPECT_EQ (boxLabel.getBounds(), juce::Rectangle<int> (3, 1, 104, 20));
+    EXPECT_EQ (measureTextWidth (juce::Font (10.0f), {}), 0.0f);
+    EXPECT_GT (measureTextWidth (juce::Font (10.0f), "TRANSPOSE"), measureTextWidth (juce::Font (10.0f), "TUNE"));
+
+    // A compact knob at 0 reads dim, at 0 with the lit property cream: the two pictures differ.
+    const auto knobPicture = [&] (bool lit) {
+        juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+        knob.setRange (0.0, 99.0);
+        knob.setValue (0.7); // counts as 0
+        if (lit)
+            knob.getProperties().set (litAtZeroProperty(), true);
+        knob.setLookAndFeel (&compact);
+        knob.setSize (40, 40);
+        auto image = knob.createComponentSnapshot (knob.getLocalBounds());
+        knob.setLookAndFeel (nullptr);
+        return image;
+    };
+    const auto dim = knobPicture (false), lit = knobPicture (true);
+    bool differ = false;
+    for (int y = 0; y < 40 && ! differ; ++y)
+        for (int x = 0; x < 40 && ! differ; ++x)
+            differ = dim.getPixelAt (x, y) != lit.getPixelAt (x, y);
+    EXPECT_TRUE (differ);
+}

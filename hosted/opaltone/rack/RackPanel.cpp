@@ -33,63 +33,6 @@ juce::String rackParameterId (RackForm form, const char* stem)
     return form == RackForm::opaltone ? "fx" + id : id.substring (0, 1).toLowerCase() + id.substring (1);
 }
 
-void RackKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float pos,
-                                      float startAngle, float endAngle, juce::Slider& slider)
-{
-    const float w = (float) juce::jmax (width - 12, 0), h = (float) juce::jmax (height - 28, 0);
-    const float r = juce::jmax (juce::jmin (w, h) / 2.0f, 6.0f);
-    const float cx = (float) x + 6.0f + w / 2.0f, cy = (float) y + 14.0f + h / 2.0f;
-    const float a = startAngle + pos * (endAngle - startAngle);
-    const bool focused = slider.hasKeyboardFocus (true);
-    g.setColour (juce::Colour (palette::nearBlack));
-    g.fillEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
-    g.setColour (juce::Colour (focused ? palette::focusBody : palette::body));
-    g.fillEllipse (cx - 0.86f * r, cy - 0.86f * r, 1.72f * r, 1.72f * r);
-    if (focused)
-    {
-        g.setColour (juce::Colour (palette::amber).withAlpha ((juce::uint8) 153));
-        g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 1.4f);
-    }
-    juce::Path arc;
-    arc.addCentredArc (cx, cy, 0.98f * r, 0.98f * r, 0.0f, startAngle, a, true);
-    g.setColour (juce::Colour (palette::amber));
-    g.strokePath (arc, juce::PathStrokeType (2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    juce::Path pointer;
-    pointer.addRoundedRectangle (-1.4f, -0.82f * r, 2.8f, 0.5f * r, 1.4f);
-    g.setColour (juce::Colour (palette::cream));
-    g.fillPath (pointer, juce::AffineTransform::rotation (a).translated (cx, cy));
-}
-
-juce::Rectangle<float> drawScopeScreen (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& caption)
-{
-    g.setColour (juce::Colour (palette::nearBlack));
-    g.fillRoundedRectangle (area, 5.0f);
-    const juce::Rectangle<float> screen (area.getX() + 2.5f, area.getY() + 2.5f, juce::jmax (area.getWidth() - 5.0f, 0.0f),
-                                         juce::jmax (area.getHeight() - 5.0f, 0.0f));
-    juce::ColourGradient gradient (juce::Colour (palette::screenCentre), screen.getCentre(),
-                                   juce::Colour (palette::screenEdge), screen.getTopLeft(), true);
-    g.setGradientFill (gradient);
-    g.fillRoundedRectangle (screen, 3.5f);
-    g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 115));
-    g.setFont (juce::Font (9.0f));
-    g.drawText (caption,
-                juce::Rectangle<float> (screen.getX() + 6.0f, screen.getY() + 2.0f, juce::jmax (screen.getWidth() - 12.0f, 0.0f),
-                                        juce::jmin (juce::jmax (screen.getHeight() - 4.0f, 0.0f), 10.0f)),
-                juce::Justification::centredLeft, false);
-    return { screen.getX() + 6.0f, screen.getY() + 13.0f, juce::jmax (screen.getWidth() - 12.0f, 0.0f),
-             juce::jmax (screen.getHeight() - 15.0f, 0.0f) };
-}
-
-void drawScopeReadout (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text)
-{
-    g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 204));
-    g.setFont (juce::Font (9.0f));
-    const float w = juce::jmax (juce::jmax (area.getWidth() - 5.0f, 0.0f) - 12.0f, 0.0f);
-    const float h = juce::jmin (juce::jmax (juce::jmax (area.getHeight() - 5.0f, 0.0f) - 4.0f, 0.0f), 10.0f);
-    g.drawText (text, juce::Rectangle<float> (area.getX() + 8.5f, area.getY() + 4.5f, w, h),
-                juce::Justification::centredRight, false);
-}
-
 //==============================================================================
 FxKnob::FxKnob (const juce::String& labelText, juce::RangedAudioParameter& p, bool semitoneText)
     : parameter (p), label (labelText), semitones (semitoneText)

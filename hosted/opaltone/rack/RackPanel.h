@@ -11,6 +11,7 @@
 // Threads: message thread only (the workers hand results over under a spin
 // lock and an atomic flag).
 
+#include "hosted/opaltone/rack/OpaltoneLooks.h"
 #include "hosted/opaltone/rack/ScopeAnalyses.h"
 #include "hosted/opaltone/rack/ScopeWorker.h"
 
@@ -19,13 +20,6 @@
 
 namespace brvl_opaltone::opltui
 {
-namespace palette
-{
-constexpr juce::uint32 panel = 0xff2f2a22, body = 0xff3a342a, nearBlack = 0xff100d0a, cream = 0xffe8dcc8,
-                       amber = 0xffe0912f, darkAmber = 0xff7a5320, dim = 0xff9a8f7c, field = 0xff211d18,
-                       focusBody = 0xff4a453e, mint = 0xff7dffae, screenCentre = 0xff23583a, screenEdge = 0xff1a462d;
-}
-
 enum class RackForm
 {
     opaltone,
@@ -35,20 +29,6 @@ enum class RackForm
 // A unit value's parameter id from its stem ("ChorusRate"): "fxChorusRate"
 // in Opaltone, "chorusRate" in Duskfold.
 juce::String rackParameterId (RackForm form, const char* stem);
-
-// The large knob of the rack (and of Opaltone's panels): a ring, a value arc
-// in amber and a cream pointer, with 6 px at the sides and 14 px above and
-// below left for the caption and the value text.
-class RackKnobLookAndFeel : public juce::LookAndFeel_V4
-{
-public:
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float pos, float startAngle,
-                           float endAngle, juce::Slider&) override;
-};
-
-// The inset green screen of every display; returns the area under its caption.
-juce::Rectangle<float> drawScopeScreen (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& caption);
-void drawScopeReadout (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text);
 
 class FxKnob : public juce::Component
 {
