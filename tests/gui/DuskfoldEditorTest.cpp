@@ -7,6 +7,7 @@
 #include "OpaltoneTestSupport.h"
 #include "hosted/duskfold/DuskfoldEditor.h"
 #include "hosted/duskfold/DuskfoldProcessor.h"
+#include "hosted/opaltone/rack/OpaltoneWidgets.h"
 #include "hosting/HostedPluginModule.h"
 
 #include <set>
@@ -326,4 +327,60 @@ TEST (EffectRackLooks, ColoursAlphasFontsAndTheirProperties)
         for (int x = 0; x < 40 && ! differ; ++x)
             differ = dim.getPixelAt (x, y) != lit.getPixelAt (x, y);
     EXPECT_TRUE (differ);
+}
+
+TEST (EffectRackWidgets, MenuButtonResetListenerAndKnobSetUps)
+{
+    using namespace brvl_opaltone::opltui;
+    // One click acts when its 400 ms run out; two within them are one double click.
+    MenuButton menu;
+    int singles = 0, doubles = 0;
+    menu.onSingleClick = [&] { ++singles; };
+    menu.onDoubleClick = [&] { ++doubles; };
+    menu.clicked();
+    EXPECT_TRUE (menu.isTimerRunning());
+    menu.timerCallback();
+    menu.clicked();
+    menu.timerCallback();
+    EXPECT_EQ (singles, 2);
+    EXPECT_EQ (doubles, 0);
+    menu.clicked();
+    menu.clicked();
+    EXPECT_FALSE (menu.isTimerRunning());
+    EXPECT_EQ (singles, 2);
+    EXPECT_EQ (doubles, 1);
+
+    // The release after a double click resets; a plain release does not.
+    opaltone_test::ParameterHolder holder (false, true, false);
+    holder.set ("fxChorusRate", 4.0f);
+    juce::TextButton button;
+    button.setSize (40, 20);
+    ResetOnDoubleClick reset (holder.param ("fxChorusRate"));
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, &button, &button, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(),
+                                  2, false);
+    reset.mouseUp (event);
+    EXPECT_NEAR (holder.tree.getRawParameterValue ("fxChorusRate")->load(), 4.0f, 1e-4f);
+    reset.mouseDoubleClick (event);
+    reset.mouseUp (event);
+    EXPECT_NEAR (holder.tree.getRawParameterValue ("fxChorusRate")->load(), 0.5f, 1e-4f);
+
+    CompactLookAndFeel compact;
+    juce::Slider knob;
+    configureKnob (knob, "LFO Speed", 99, compact);
+    EXPECT_EQ (&knob.getLookAndFeel(), &compact);
+    EXPECT_EQ (knob.getMaximum(), 99.0);
+    EXPECT_EQ (knob.getInterval(), 1.0);
+    EXPECT_EQ (knob.getDoubleClickReturnValue(), 0.0);
+    EXPECT_EQ (knob.getTooltip(), "LFO Speed");
+    knob.setLookAndFeel (nullptr);
+    juce::TextButton toggle;
+    configureToggle (toggle, "SYNC", "Key Sync", compact);
+    EXPECT_TRUE (toggle.getClickingTogglesState());
+    EXPECT_EQ (toggle.findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xff2f8a4eu);
+    toggle.setLookAndFeel (nullptr);
+
+    ParamSlider slider ("RATE", "OP1 EG Rate 1", 0, 99, 0);
+    EXPECT_EQ (slider.slider.getTooltip(), "OP1 EG Rate 1  (0-99)");
+    EXPECT_EQ (slider.slider.getDoubleClickReturnValue(), 0.0);
 }

@@ -1,5 +1,6 @@
 #include "hosted/opaltone/rack/RackPanel.h"
 
+#include "hosted/opaltone/rack/OpaltoneWidgets.h"
 #include "hosted/opaltone/rack/RackText.h"
 
 #include <cmath>
@@ -224,19 +225,7 @@ void FxUnitPanel::setScope (std::unique_ptr<juce::Component> newScope)
     resized();
 }
 
-void FxUnitPanel::paint (juce::Graphics& g)
-{
-    const float W = (float) getWidth(), H = (float) getHeight();
-    g.setColour (juce::Colour (palette::panel));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
-    g.setColour (juce::Colour (palette::nearBlack));
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, W - 1.0f), juce::jmax (0.0f, H - 1.0f), 6.0f, 1.0f);
-    g.setColour (juce::Colour (palette::darkAmber));
-    g.fillRoundedRectangle (3.0f, 3.0f, juce::jmax (0.0f, W - 6.0f), juce::jmax (0.0f, juce::jmin (H, 22.0f) - 6.0f), 4.0f);
-    g.setColour (juce::Colour (palette::cream));
-    g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawText (title, 0, 0, getWidth(), juce::jmin (getHeight(), 22), juce::Justification::centred, true);
-}
+void FxUnitPanel::paint (juce::Graphics& g) { paintCardFrame (g, getWidth(), getHeight(), title); }
 
 void FxUnitPanel::resized()
 {
