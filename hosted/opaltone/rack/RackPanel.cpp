@@ -764,13 +764,13 @@ void ReverbScope::paint (juce::Graphics& g)
 FxPanel::FxPanel (juce::AudioProcessorValueTreeState& state, RackForm rackForm) : form (rackForm)
 {
     const auto id = [this] (const char* stem) { return rackParameterId (form, stem); };
+    const auto addKnobs = [&] (FxUnitPanel& unit, std::initializer_list<std::pair<const char*, const char*>> knobs) {
+        for (const auto& [label, stem] : knobs)
+            unit.addKnob (label, state, id (stem));
+    };
     auto* chorus = addUnit ("CHORUS", state, id ("ChorusOn"));
-    chorus->addKnob ("RATE", state, id ("ChorusRate"));
-    chorus->addKnob ("DEPTH", state, id ("ChorusDepth"));
-    chorus->addKnob ("DELAY", state, id ("ChorusDelay"));
-    chorus->addKnob ("SPREAD", state, id ("ChorusSpread"));
-    chorus->addKnob ("UNISON", state, id ("ChorusVoices"));
-    chorus->addKnob ("MIX", state, id ("ChorusMix"));
+    addKnobs (*chorus, { { "RATE", "ChorusRate" }, { "DEPTH", "ChorusDepth" }, { "DELAY", "ChorusDelay" },
+                         { "SPREAD", "ChorusSpread" }, { "UNISON", "ChorusVoices" }, { "MIX", "ChorusMix" } });
     chorus->setScope (std::make_unique<ChorusScope> (state, form));
 
     auto* delay = addUnit ("DELAY", state, id ("DelayOn"));
@@ -790,22 +790,14 @@ FxPanel::FxPanel (juce::AudioProcessorValueTreeState& state, RackForm rackForm) 
     delay->setScope (std::make_unique<DelayScope> (state, form));
 
     auto* phaser = addUnit ("PHASER", state, id ("PhaserOn"));
-    phaser->addKnob ("RATE", state, id ("PhaserRate"));
-    phaser->addKnob ("DEPTH", state, id ("PhaserDepth"));
-    phaser->addKnob ("CENTER", state, id ("PhaserCentre"));
-    phaser->addKnob ("FBK", state, id ("PhaserFeedback"));
-    phaser->addKnob ("STAGES", state, id ("PhaserStages"));
-    phaser->addKnob ("MIX", state, id ("PhaserMix"));
+    addKnobs (*phaser, { { "RATE", "PhaserRate" }, { "DEPTH", "PhaserDepth" }, { "CENTER", "PhaserCentre" },
+                         { "FBK", "PhaserFeedback" }, { "STAGES", "PhaserStages" }, { "MIX", "PhaserMix" } });
     phaser->setScope (std::make_unique<PhaserScope> (state, form));
 
     auto* reverb = addUnit ("REVERB", state, id ("ReverbOn"));
     reverb->addToggle ("FREEZE", state, id ("ReverbFreeze"));
-    reverb->addKnob ("SIZE", state, id ("ReverbSize"));
-    reverb->addKnob ("FBK", state, id ("ReverbFeedback"));
-    reverb->addKnob ("DAMP", state, id ("ReverbDamping"));
-    reverb->addKnob ("MOD HZ", state, id ("ReverbModRate"));
-    reverb->addKnob ("MOD DP", state, id ("ReverbModDepth"));
-    reverb->addKnob ("MIX", state, id ("ReverbMix"));
+    addKnobs (*reverb, { { "SIZE", "ReverbSize" }, { "FBK", "ReverbFeedback" }, { "DAMP", "ReverbDamping" },
+                         { "MOD HZ", "ReverbModRate" }, { "MOD DP", "ReverbModDepth" }, { "MIX", "ReverbMix" } });
     reverb->setScope (std::make_unique<ReverbScope> (state, form));
 
     if (form == RackForm::opaltone)
