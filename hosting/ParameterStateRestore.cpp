@@ -3,9 +3,39 @@
 #include "engine/PatchFiles.h"
 #include "hosting/ParameterTreeGuard.h"
 
+#include <cmath>
+#include <vector>
+
 
 namespace brimvale::plugins
 {
+namespace
+{
+// Sets the parameter so that its value-tree value reads `plain` exactly, when
+// it can. A parameter keeps its plain value and is set through the
+// normalised form, and a skewed range rounds on the way there and back, so
+// the value read can land a step beside `plain`; one of the normalised
+// form's near neighbours then gives it back bit for bit. False, with the
+// parameter left at one of those neighbours, when none does.
+bool setExactly (juce::RangedAudioParameter& p, const std::atomic<float>& value, float plain)
+{
+    const float start = p.convertTo0to1 (plain);
+    for (int step = 0; step <= 16; ++step)
+        for (const float direction : { 1.0f, -1.0f })
+        {
+            float n = start;
+            for (int i = 0; i < step; ++i)
+                n = std::nextafter (n, direction);
+            if (n < 0.0f || n > 1.0f || (step == 0 && direction < 0.0f))
+                continue;
+            p.setValueNotifyingHost (n);
+            if (value.load() == plain)
+                return true;
+        }
+    return false;
+}
+} // namespace
+
 void saveParameterState (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination)
 {
     if (auto xml = parameters.copyState().createXml())
@@ -31,6 +61,7 @@ bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, cons
     // attributes) is not taken in, so what is saved next reads back to itself.
     const auto given = juce::ValueTree::fromXml (*xml);
     juce::ValueTree tree (given.getType());
+    std::vector<std::pair<juce::String, float>> exact;
     for (const auto& current : parameters.state)
     {
         const auto id = current.getProperty ("id").toString();
@@ -47,8 +78,22 @@ bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, cons
                                  : ranged->convertFrom0to1 (ranged->getValue());
         const float legal = ranged->convertFrom0to1 (ranged->convertTo0to1 (stored));
         tree.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", legal } }), nullptr);
+        exact.emplace_back (id, stored);
     }
     parameters.replaceState (tree);
+    // The value-tree state takes each value through the normalised form, so
+    // a value its parameter can hold is set once more to come back exactly:
+    // a state then reads back to itself and to what the instance played.
+    for (const auto& [id, stored] : exact)
+    {
+        auto* ranged = parameters.getParameter (id);
+        auto* value = parameters.getRawParameterValue (id);
+        if (ranged == nullptr || value == nullptr || value->load() == stored)
+            continue;
+        const float before = ranged->getValue();
+        if (! setExactly (*ranged, *value, stored))
+            ranged->setValueNotifyingHost (before);
+    }
     return true;
 }
 } // namespace brimvale::plugins

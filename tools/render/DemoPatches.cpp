@@ -337,6 +337,7 @@ void addOscillatorThroughCard (BrimvaleZuzaderAudioProcessor& p, const juce::Str
 
 void buildBinwiseCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.binwise"); }
 void buildBinspreadCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.binspread"); }
+void buildDuskfoldCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.duskfold"); }
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -449,6 +450,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "harmonara-card", buildHarmonaraCard },
         { "binwise-card", buildBinwiseCard },
         { "binspread-card", buildBinspreadCard },
+        { "duskfold-card", buildDuskfoldCard },
     };
     return patches;
 }

@@ -16,32 +16,34 @@ juce::NormalisableRange<float> skewed (float start, float end)
     return range;
 }
 
-void addSwitch (ParameterLayout& layout, const char* id, const char* name)
+void addSwitch (ParameterLayout& layout, const juce::String& id, const char* name, bool on = false)
 {
-    layout.add (std::make_unique<juce::AudioParameterBool> (pid (id), name, false));
+    layout.add (std::make_unique<juce::AudioParameterBool> (pid (id), name, on));
 }
 
-void addFloat (ParameterLayout& layout, const char* id, const char* name, juce::NormalisableRange<float> range,
+void addFloat (ParameterLayout& layout, const juce::String& id, const char* name, juce::NormalisableRange<float> range,
                float defaultValue, const char* label)
 {
     layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id), name, range, defaultValue,
                                                              juce::AudioParameterFloatAttributes().withLabel (label)));
 }
 
-void addLinear (ParameterLayout& layout, const char* id, const char* name, float start, float end, float step,
+void addLinear (ParameterLayout& layout, const juce::String& id, const char* name, float start, float end, float step,
                 float defaultValue, const char* label)
 {
     addFloat (layout, id, name, juce::NormalisableRange<float> (start, end, step, 1.0f), defaultValue, label);
 }
 
-const char* const valueIds[FxRack::valueCount] = {
-    "fxChorusOn",      "fxChorusRate",     "fxChorusDepth",  "fxChorusDelay",       "fxChorusSpread",
-    "fxChorusMix",     "fxChorusVoices",   "fxDelayOn",      "fxDelayTimeL",        "fxDelayTimeR",
-    "fxDelayFeedback", "fxDelayHighPass",  "fxDelayMix",     "fxDelaySelfFeedback", "fxPhaserOn",
-    "fxPhaserRate",    "fxPhaserDepth",    "fxPhaserCentre", "fxPhaserFeedback",    "fxPhaserStages",
-    "fxPhaserMix",     "fxReverbOn",       "fxReverbSize",   "fxReverbFeedback",    "fxReverbDamping",
-    "fxReverbModRate", "fxReverbModDepth", "fxReverbFreeze", "fxReverbMix",
+// The units' values by the stem of their ids ("fx" + stem in Opaltone).
+const char* const valueStems[FxRack::valueCount] = {
+    "ChorusOn",      "ChorusRate",     "ChorusDepth",  "ChorusDelay",       "ChorusSpread",  "ChorusMix",
+    "ChorusVoices",  "DelayOn",        "DelayTimeL",   "DelayTimeR",        "DelayFeedback", "DelayHighPass",
+    "DelayMix",      "DelaySelfFeedback", "PhaserOn",  "PhaserRate",        "PhaserDepth",   "PhaserCentre",
+    "PhaserFeedback", "PhaserStages",  "PhaserMix",    "ReverbOn",          "ReverbSize",    "ReverbFeedback",
+    "ReverbDamping", "ReverbModRate",  "ReverbModDepth", "ReverbFreeze",    "ReverbMix",
 };
+
+juce::String opaltoneId (const char* stem) { return juce::String ("fx") + stem; }
 
 bool isOn (float v) noexcept { return v >= 0.5f; }
 float mixOf (float percent) noexcept { return juce::jlimit (0.0f, 1.0f, percent * 0.01f); }
@@ -51,9 +53,55 @@ void setSwitch (opltfx::FxBase& unit, bool on) noexcept
     unit.enabled = on;
     unit.onGain.setTargetValue (on ? 1.0f : 0.0f);
 }
+} // namespace
+
+void applyChorusValues (opltfx::Chorus& chorus, const float* v) noexcept
+{
+    setSwitch (chorus, isOn (v[0]));
+    chorus.rateHz = v[1];
+    chorus.depth = v[2] * 0.01f;
+    chorus.delayMs = v[3];
+    chorus.spread = v[4] * 0.01f;
+    chorus.voices = juce::jlimit (1, 6, (int) std::nearbyint (juce::jlimit (-100.0f, 100.0f, v[6])));
+    chorus.mix.setTargetValue (mixOf (v[5]));
+}
+
+void applyDelayValues (opltfx::Delay& delay, const float* v) noexcept
+{
+    setSwitch (delay, isOn (v[0]));
+    delay.timeLeftMs = v[1];
+    delay.timeRightMs = v[2];
+    delay.feedback = isOn (v[6]) ? v[3] : juce::jmin (v[3], 1.0f);
+    delay.highPassHz = v[4];
+    delay.mix.setTargetValue (mixOf (v[5]));
+}
+
+void applyPhaserValues (opltfx::Phaser& phaser, const float* v) noexcept
+{
+    static constexpr int stageCounts[6] = { 2, 4, 6, 8, 10, 12 };
+    setSwitch (phaser, isOn (v[0]));
+    phaser.rateHz = v[1];
+    phaser.centreHz = v[3];
+    phaser.depth = v[2] * 0.01f;
+    phaser.feedback = v[4] * 0.01f * 0.9f;
+    phaser.stages = stageCounts[juce::jlimit (0, 5, (int) juce::jlimit (-10.0f, 10.0f, v[5]))];
+    phaser.mix.setTargetValue (mixOf (v[6]));
+}
+
+void applyReverbValues (opltfx::Reverb& reverb, const float* v) noexcept
+{
+    setSwitch (reverb, isOn (v[0]));
+    reverb.size = v[1];
+    reverb.feedback = v[2];
+    reverb.damping = v[3] * 0.01f;
+    reverb.modRateHz = v[4];
+    reverb.modDepth = v[5];
+    reverb.freeze = isOn (v[6]);
+    reverb.mix.setTargetValue (mixOf (v[7]));
+}
 
 // A unit runs while on or fading; once faded out it is cleared once and then costs nothing.
-void run (opltfx::FxBase& unit, float* left, float* right, int count) noexcept
+void runUnit (opltfx::FxBase& unit, float* left, float* right, int count) noexcept
 {
     if (unit.enabled || unit.onGain.isSmoothing())
     {
@@ -66,41 +114,46 @@ void run (opltfx::FxBase& unit, float* left, float* right, int count) noexcept
         unit.idle = true;
     }
 }
-} // namespace
+
+void addEffectUnitParameters (ParameterLayout& layout, const EffectIdOf& idOf, bool unitsOn)
+{
+    const auto id = [&idOf] (const char* stem) { return idOf (stem); };
+    addSwitch (layout, id ("ChorusOn"), "Chorus On", unitsOn);
+    addFloat (layout, id ("ChorusRate"), "Chorus Rate", skewed (0.1f, 10.0f), 0.5f, "Hz");
+    addLinear (layout, id ("ChorusDepth"), "Chorus Depth", 0.0f, 100.0f, 0.1f, 50.0f, "%");
+    addLinear (layout, id ("ChorusDelay"), "Chorus Delay", 1.0f, 20.0f, 0.1f, 7.0f, "ms");
+    addLinear (layout, id ("ChorusSpread"), "Chorus Spread", 0.0f, 100.0f, 0.1f, 50.0f, "%");
+    addLinear (layout, id ("ChorusMix"), "Chorus Mix", 0.0f, 100.0f, 0.1f, 50.0f, "%");
+    addIntParameter (layout, id ("ChorusVoices"), "Chorus Unison", 1, 6, 1,
+                     [] (int v) { return v == 1 ? juce::String ("1 voice") : juce::String (v) + " voices"; });
+    addSwitch (layout, id ("DelayOn"), "Delay On", unitsOn);
+    addFloat (layout, id ("DelayTimeL"), "Delay Time L", skewed (20.0f, 2000.0f), 250.0f, "ms");
+    addFloat (layout, id ("DelayTimeR"), "Delay Time R", skewed (20.0f, 2000.0f), 375.0f, "ms");
+    addLinear (layout, id ("DelayFeedback"), "Delay Feedback", 0.0f, 1.2f, 0.001f, 0.3f, "");
+    addFloat (layout, id ("DelayHighPass"), "Delay High-Pass", skewed (20.0f, 2000.0f), 100.0f, "Hz");
+    addLinear (layout, id ("DelayMix"), "Delay Mix", 0.0f, 100.0f, 0.1f, 35.0f, "%");
+    addSwitch (layout, id ("DelaySelfFeedback"), "Delay Self-Feedback");
+    addSwitch (layout, id ("PhaserOn"), "Phaser On");
+    addFloat (layout, id ("PhaserRate"), "Phaser Rate", skewed (0.05f, 10.0f), 0.5f, "Hz");
+    addLinear (layout, id ("PhaserDepth"), "Phaser Depth", 0.0f, 100.0f, 0.1f, 50.0f, "%");
+    addFloat (layout, id ("PhaserCentre"), "Phaser Center", skewed (100.0f, 10000.0f), 800.0f, "Hz");
+    addLinear (layout, id ("PhaserFeedback"), "Phaser Feedback", 0.0f, 100.0f, 0.1f, 20.0f, "%");
+    addLinear (layout, id ("PhaserMix"), "Phaser Mix", 0.0f, 100.0f, 0.1f, 50.0f, "%");
+    layout.add (std::make_unique<juce::AudioParameterChoice> (pid (id ("PhaserStages")), "Phaser Stages",
+                                                              juce::StringArray { "2", "4", "6", "8", "10", "12" }, 1));
+    addSwitch (layout, id ("ReverbOn"), "Reverb On", unitsOn);
+    addFloat (layout, id ("ReverbSize"), "Reverb Size", skewed (0.1f, 8.0f), 1.0f, "");
+    addLinear (layout, id ("ReverbFeedback"), "Reverb Feedback", 0.0f, 1.2f, 0.001f, 0.7f, "");
+    addLinear (layout, id ("ReverbDamping"), "Reverb Damping", 0.0f, 100.0f, 0.1f, 40.0f, "%");
+    addFloat (layout, id ("ReverbModRate"), "Reverb Mod Rate", skewed (0.01f, 8.0f), 0.25f, "Hz");
+    addLinear (layout, id ("ReverbModDepth"), "Reverb Mod Depth", 0.0f, 50.0f, 0.1f, 4.0f, "");
+    addSwitch (layout, id ("ReverbFreeze"), "Reverb Freeze");
+    addLinear (layout, id ("ReverbMix"), "Reverb Mix", 0.0f, 100.0f, 0.1f, 35.0f, "%");
+}
 
 void addFxParameters (ParameterLayout& layout)
 {
-    addSwitch (layout, "fxChorusOn", "Chorus On");
-    addFloat (layout, "fxChorusRate", "Chorus Rate", skewed (0.1f, 10.0f), 0.5f, "Hz");
-    addLinear (layout, "fxChorusDepth", "Chorus Depth", 0.0f, 100.0f, 0.1f, 50.0f, "%");
-    addLinear (layout, "fxChorusDelay", "Chorus Delay", 1.0f, 20.0f, 0.1f, 7.0f, "ms");
-    addLinear (layout, "fxChorusSpread", "Chorus Spread", 0.0f, 100.0f, 0.1f, 50.0f, "%");
-    addLinear (layout, "fxChorusMix", "Chorus Mix", 0.0f, 100.0f, 0.1f, 50.0f, "%");
-    addIntParameter (layout, "fxChorusVoices", "Chorus Unison", 1, 6, 1,
-                     [] (int v) { return v == 1 ? juce::String ("1 voice") : juce::String (v) + " voices"; });
-    addSwitch (layout, "fxDelayOn", "Delay On");
-    addFloat (layout, "fxDelayTimeL", "Delay Time L", skewed (20.0f, 2000.0f), 250.0f, "ms");
-    addFloat (layout, "fxDelayTimeR", "Delay Time R", skewed (20.0f, 2000.0f), 375.0f, "ms");
-    addLinear (layout, "fxDelayFeedback", "Delay Feedback", 0.0f, 1.2f, 0.001f, 0.3f, "");
-    addFloat (layout, "fxDelayHighPass", "Delay High-Pass", skewed (20.0f, 2000.0f), 100.0f, "Hz");
-    addLinear (layout, "fxDelayMix", "Delay Mix", 0.0f, 100.0f, 0.1f, 35.0f, "%");
-    addSwitch (layout, "fxDelaySelfFeedback", "Delay Self-Feedback");
-    addSwitch (layout, "fxPhaserOn", "Phaser On");
-    addFloat (layout, "fxPhaserRate", "Phaser Rate", skewed (0.05f, 10.0f), 0.5f, "Hz");
-    addLinear (layout, "fxPhaserDepth", "Phaser Depth", 0.0f, 100.0f, 0.1f, 50.0f, "%");
-    addFloat (layout, "fxPhaserCentre", "Phaser Center", skewed (100.0f, 10000.0f), 800.0f, "Hz");
-    addLinear (layout, "fxPhaserFeedback", "Phaser Feedback", 0.0f, 100.0f, 0.1f, 20.0f, "%");
-    addLinear (layout, "fxPhaserMix", "Phaser Mix", 0.0f, 100.0f, 0.1f, 50.0f, "%");
-    layout.add (std::make_unique<juce::AudioParameterChoice> (pid ("fxPhaserStages"), "Phaser Stages",
-                                                              juce::StringArray { "2", "4", "6", "8", "10", "12" }, 1));
-    addSwitch (layout, "fxReverbOn", "Reverb On");
-    addFloat (layout, "fxReverbSize", "Reverb Size", skewed (0.1f, 8.0f), 1.0f, "");
-    addLinear (layout, "fxReverbFeedback", "Reverb Feedback", 0.0f, 1.2f, 0.001f, 0.7f, "");
-    addLinear (layout, "fxReverbDamping", "Reverb Damping", 0.0f, 100.0f, 0.1f, 40.0f, "%");
-    addFloat (layout, "fxReverbModRate", "Reverb Mod Rate", skewed (0.01f, 8.0f), 0.25f, "Hz");
-    addLinear (layout, "fxReverbModDepth", "Reverb Mod Depth", 0.0f, 50.0f, 0.1f, 4.0f, "");
-    addSwitch (layout, "fxReverbFreeze", "Reverb Freeze");
-    addLinear (layout, "fxReverbMix", "Reverb Mix", 0.0f, 100.0f, 0.1f, 35.0f, "%");
+    addEffectUnitParameters (layout, opaltoneId, false);
     addSwitch (layout, "fxChordOn", "Chord On");
     static constexpr int chordDefaults[6] = { 0, 3, 5, 8, 10, 12 };
     for (int i = 0; i < 6; ++i)
@@ -109,10 +162,15 @@ void addFxParameters (ParameterLayout& layout)
     addSwitch (layout, "fxChordSustain", "Chord Sustain");
 }
 
-void bindFxParameters (FxRack& rack, juce::AudioProcessorValueTreeState& tree)
+void bindEffectUnitValues (FxRack& rack, juce::AudioProcessorValueTreeState& tree, const EffectIdOf& idOf)
 {
     for (int i = 0; i < FxRack::valueCount; ++i)
-        rack.values[(size_t) i] = tree.getRawParameterValue (valueIds[i]);
+        rack.values[(size_t) i] = tree.getRawParameterValue (idOf (valueStems[i]));
+}
+
+void bindFxParameters (FxRack& rack, juce::AudioProcessorValueTreeState& tree)
+{
+    bindEffectUnitValues (rack, tree, opaltoneId);
     rack.chordOn = tree.getRawParameterValue ("fxChordOn");
     for (int i = 0; i < 6; ++i)
         rack.chordValues[(size_t) i] = tree.getRawParameterValue ("fxChordNote" + juce::String (i + 1));
@@ -149,45 +207,18 @@ void FxRack::process (float* left, float* right, int count) noexcept
         if (! std::isfinite (right[i]))
             right[i] = 0.0f;
     }
-    const auto v = [this] (Value which) { return readValue (values[(size_t) which]); };
+    float v[valueCount];
+    for (int i = 0; i < valueCount; ++i)
+        v[i] = readValue (values[(size_t) i]);
+    applyChorusValues (chorus, v + chorusOn);
+    applyDelayValues (delay, v + delayOn);
+    applyPhaserValues (phaser, v + phaserOn);
+    applyReverbValues (reverb, v + reverbOn);
 
-    setSwitch (chorus, isOn (v (chorusOn)));
-    chorus.rateHz = v (chorusRate);
-    chorus.depth = v (chorusDepth) * 0.01f;
-    chorus.delayMs = v (chorusDelay);
-    chorus.spread = v (chorusSpread) * 0.01f;
-    chorus.voices = juce::jlimit (1, 6, (int) std::nearbyint (juce::jlimit (-100.0f, 100.0f, v (chorusVoices))));
-    chorus.mix.setTargetValue (mixOf (v (chorusMix)));
-
-    setSwitch (delay, isOn (v (delayOn)));
-    delay.timeLeftMs = v (delayTimeL);
-    delay.timeRightMs = v (delayTimeR);
-    delay.feedback = isOn (v (delaySelfFeedback)) ? v (delayFeedback) : juce::jmin (v (delayFeedback), 1.0f);
-    delay.highPassHz = v (delayHighPass);
-    delay.mix.setTargetValue (mixOf (v (delayMix)));
-
-    static constexpr int stageCounts[6] = { 2, 4, 6, 8, 10, 12 };
-    setSwitch (phaser, isOn (v (phaserOn)));
-    phaser.rateHz = v (phaserRate);
-    phaser.centreHz = v (phaserCentre);
-    phaser.depth = v (phaserDepth) * 0.01f;
-    phaser.feedback = v (phaserFeedback) * 0.01f * 0.9f;
-    phaser.stages = stageCounts[juce::jlimit (0, 5, (int) juce::jlimit (-10.0f, 10.0f, v (phaserStages)))];
-    phaser.mix.setTargetValue (mixOf (v (phaserMix)));
-
-    setSwitch (reverb, isOn (v (reverbOn)));
-    reverb.size = v (reverbSize);
-    reverb.feedback = v (reverbFeedback);
-    reverb.damping = v (reverbDamping) * 0.01f;
-    reverb.modRateHz = v (reverbModRate);
-    reverb.modDepth = v (reverbModDepth);
-    reverb.freeze = isOn (v (reverbFreeze));
-    reverb.mix.setTargetValue (mixOf (v (reverbMix)));
-
-    run (chorus, left, right, count);
-    run (delay, left, right, count);
-    run (phaser, left, right, count);
-    run (reverb, left, right, count);
+    runUnit (chorus, left, right, count);
+    runUnit (delay, left, right, count);
+    runUnit (phaser, left, right, count);
+    runUnit (reverb, left, right, count);
 }
 
 void FxRack::runChordPass (juce::MidiBuffer& block, juce::MidiBuffer& passed, juce::MidiBuffer& chordEvents) noexcept

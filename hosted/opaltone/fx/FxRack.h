@@ -13,11 +13,20 @@
 #include "hosted/opaltone/fx/EffectUnits.h"
 #include "hosted/opaltone/voice/OpaltoneParameters.h"
 
+#include <functional>
+
 namespace brvl_opaltone
 {
 // The 37 effect parameters in their order, between the voice and the
 // function parameters.
 void addFxParameters (ParameterLayout& layout);
+
+// The id of an effect value from its stem ("ChorusRate"): Opaltone's are
+// "fx" + stem; another owner of the units may name them its own way.
+using EffectIdOf = std::function<juce::String (const char* stem)>;
+// The 29 parameters of the four units under the owner's ids, in the rack's
+// order; `unitsOn` is the default of the chorus, delay and reverb switches.
+void addEffectUnitParameters (ParameterLayout& layout, const EffectIdOf& idOf, bool unitsOn);
 
 class FxRack
 {
@@ -85,4 +94,17 @@ public:
 };
 
 void bindFxParameters (FxRack& rack, juce::AudioProcessorValueTreeState& tree);
+// Binds only the 29 unit values, under the owner's ids (the chord values stay unbound).
+void bindEffectUnitValues (FxRack& rack, juce::AudioProcessorValueTreeState& tree, const EffectIdOf& idOf);
+
+// One unit's values onto the unit: `v` holds its slice of FxRack::Value,
+// from its switch on (the rack and any single-unit owner map them alike).
+void applyChorusValues (opltfx::Chorus& chorus, const float* v) noexcept;
+void applyDelayValues (opltfx::Delay& delay, const float* v) noexcept;
+void applyPhaserValues (opltfx::Phaser& phaser, const float* v) noexcept;
+void applyReverbValues (opltfx::Reverb& reverb, const float* v) noexcept;
+
+// Processes while the unit is on or fading; once faded out it is reset once
+// and the audio passes untouched.
+void runUnit (opltfx::FxBase& unit, float* left, float* right, int count) noexcept;
 } // namespace brvl_opaltone

@@ -1,0 +1,386 @@
+// Duskfold's editor: its design sizes and scaling, the displays' switch kept
+// in the state, the rack's layout and controls, the displays' first pictures
+// (taken by hand, never on a timer), and the card in the full-size view; and
+// the rack in Opaltone's form.
+
+#include "GuiTestSupport.h"
+#include "OpaltoneTestSupport.h"
+#include "hosted/duskfold/DuskfoldEditor.h"
+#include "hosted/duskfold/DuskfoldProcessor.h"
+#include "hosted/opaltone/rack/OpaltoneWidgets.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <set>
+
+using namespace brimvale::test;
+using namespace brvl_duskfold;
+
+namespace
+{
+void setPlain (DuskfoldAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+size_t coloursIn (const juce::Image& image)
+{
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return colours.size();
+}
+
+template <typename Scope>
+Scope* scopeOf (dsk83ui::FxPanel& panel, int unit)
+{
+    return dynamic_cast<Scope*> (panel.units[(size_t) unit]->scope.get());
+}
+
+// Runs ticks until the display's worker hands its first picture over.
+template <typename Scope>
+bool waitForResult (Scope& scope)
+{
+    for (int i = 0; i < 4000; ++i)
+    {
+        if (scope.takeNewResult())
+            return true;
+        juce::Thread::sleep (1);
+    }
+    return false;
+}
+} // namespace
+
+TEST (DuskfoldEditor, OpensAtItsDesignSizeAndTheSwitchResizesAndIsKept)
+{
+    DuskfoldAudioProcessor p;
+    {
+        DuskfoldAudioProcessorEditor e (p);
+        EXPECT_EQ (e.getWidth(), 1195);
+        EXPECT_EQ (e.getHeight(), 258);
+        EXPECT_FALSE (e.areVisualizersShown());
+        EXPECT_FALSE (e.getPanel().units[0]->scope->isVisible());
+        e.getPanel().showVisualizersButton.triggerClick();
+        drainMessages();
+        EXPECT_EQ (e.getWidth(), 1195);
+        EXPECT_EQ (e.getHeight(), 505);
+        EXPECT_TRUE (e.getPanel().units[0]->scope->isVisible());
+        EXPECT_TRUE (e.getPanel().showVisualizersButton.getToggleState());
+        EXPECT_TRUE ((bool) p.apvts.state.getProperty ("showVisualizers"));
+
+        // Hiding at 760 wide keeps the scale: 760 x round (258 x 760 / 1195).
+        e.setSize (760, 321);
+        e.setShowVisualizers (false);
+        EXPECT_EQ (e.getWidth(), 760);
+        EXPECT_EQ (e.getHeight(), 164);
+        auto* constrainer = e.getConstrainer();
+        ASSERT_NE (constrainer, nullptr);
+        EXPECT_EQ (constrainer->getMinimumHeight(), 164);
+        EXPECT_EQ (constrainer->getMaximumHeight(), 516);
+        e.setShowVisualizers (true);
+        EXPECT_EQ (constrainer->getMinimumHeight(), 321);
+        EXPECT_EQ (constrainer->getMaximumHeight(), 1010);
+    }
+    // The state keeps the setting: a new editor opens with the displays shown.
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    DuskfoldAudioProcessor q;
+    q.setStateInformation (state.getData(), (int) state.getSize());
+    DuskfoldAudioProcessorEditor again (q);
+    EXPECT_EQ (again.getHeight(), 505);
+    EXPECT_TRUE (again.areVisualizersShown());
+}
+
+TEST (DuskfoldEditor, ScalesTheDesignUniformlyAndCentred)
+{
+    DuskfoldAudioProcessor p;
+    p.apvts.state.setProperty ("showVisualizers", true, nullptr);
+    DuskfoldAudioProcessorEditor e (p);
+    struct Case
+    {
+        int w, h;
+        float scale, dx, dy;
+    };
+    const Case cases[] = { { 2390, 1010, 2.0f, 0.0f, 0.0f },
+                           { 2000, 1010, 2000.0f / 1195.0f, 0.0f, (1010.0f - 505.0f * 2000.0f / 1195.0f) / 2.0f },
+                           { 1195, 1000, 1.0f, 0.0f, (1000.0f - 505.0f) / 2.0f } };
+    for (const auto& c : cases)
+    {
+        e.getConstrainer()->setSizeLimits (100, 100, 4000, 4000);
+        e.getConstrainer()->setFixedAspectRatio (0.0);
+        e.setSize (c.w, c.h);
+        const auto t = e.getContent().getTransform();
+        EXPECT_NEAR (t.mat00, c.scale, 1e-5f) << c.w;
+        EXPECT_NEAR (t.mat11, c.scale, 1e-5f) << c.w;
+        EXPECT_NEAR (t.mat02, c.dx, 1e-3f) << c.w;
+        EXPECT_NEAR (t.mat12, c.dy, 1e-3f) << c.w;
+    }
+}
+
+TEST (DuskfoldEditor, TheRackLaysOutFourUnitsAndBindsTheirControls)
+{
+    DuskfoldAudioProcessor p;
+    p.apvts.state.setProperty ("showVisualizers", true, nullptr);
+    DuskfoldAudioProcessorEditor e (p);
+    auto& panel = e.getPanel();
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (10, 10, 1175, 485));
+    ASSERT_EQ (panel.units.size(), 4u);
+    const int xs[] = { 0, 295, 590, 885 };
+    const int ws[] = { 287, 287, 287, 290 };
+    const char* const titles[] = { "CHORUS", "DELAY", "PHASER", "REVERB" };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (panel.units[(size_t) i]->getX(), xs[i]);
+        EXPECT_EQ (panel.units[(size_t) i]->getWidth(), ws[i]);
+        EXPECT_EQ (panel.units[(size_t) i]->title, titles[i]);
+        EXPECT_EQ (panel.units[(size_t) i]->controls.size(), 6u);
+    }
+    EXPECT_EQ (panel.showVisualizersButton.getX(), 1009);
+    EXPECT_EQ (panel.showVisualizersButton.getWidth(), 150);
+
+    // A unit 287 x 455 (the delay's): enable button, grid columns, display.
+    auto& delay = *panel.units[1];
+    EXPECT_EQ (delay.getHeight(), 455);
+    EXPECT_EQ (delay.enableButton.getBounds(), juce::Rectangle<int> (18, 32, 251, 26));
+    EXPECT_EQ (delay.controls[0]->getBounds(), juce::Rectangle<int> (6, 66, 91, 68));
+    EXPECT_EQ (delay.controls[5]->getBounds(), juce::Rectangle<int> (188, 134, 91, 68));
+    EXPECT_EQ (delay.scope->getBounds(), juce::Rectangle<int> (6, 208, 275, 241));
+    auto& reverb = *panel.units[3];
+    ASSERT_EQ (reverb.toggles.size(), 1u);
+    EXPECT_EQ (reverb.enableButton.getWidth(), 124);
+    EXPECT_EQ (reverb.enableButton.getButtonText(), "ON");
+    EXPECT_EQ (panel.units[2]->enableButton.getButtonText(), "OFF");
+
+    // SELF-FB off caps the FBK text at 1.00; the parameter keeps 1.10.
+    setPlain (p, "delayFeedback", 1.1f);
+    drainMessages();
+    auto* fbk = dynamic_cast<dsk83ui::FxKnob*> (delay.controls[2].get());
+    auto* self = dynamic_cast<dsk83ui::FxUnitPanel::SwitchTile*> (delay.controls[5].get());
+    ASSERT_NE (fbk, nullptr);
+    ASSERT_NE (self, nullptr);
+    EXPECT_EQ (fbk->valueText(), "1.00");
+    EXPECT_EQ (self->stateText (self->button.getToggleState()), "cap at 1.00");
+    self->button.triggerClick();
+    drainMessages();
+    EXPECT_EQ (p.apvts.getRawParameterValue ("delaySelfFeedback")->load(), 1.0f);
+    EXPECT_EQ (fbk->valueText(), "1.10");
+    EXPECT_EQ (self->stateText (self->button.getToggleState()), "cap at 1.20");
+    EXPECT_NEAR (p.apvts.getRawParameterValue ("delayFeedback")->load(), 1.1f, 1e-6f);
+
+    // Knob texts from the parameters' units.
+    auto* unison = dynamic_cast<dsk83ui::FxKnob*> (panel.units[0]->controls[4].get());
+    auto* stages = dynamic_cast<dsk83ui::FxKnob*> (panel.units[2]->controls[4].get());
+    auto* timeL = dynamic_cast<dsk83ui::FxKnob*> (delay.controls[0].get());
+    EXPECT_EQ (unison->valueText(), "1 voice");
+    EXPECT_EQ (stages->valueText(), "4");
+    EXPECT_EQ (timeL->valueText(), "250 ms");
+    EXPECT_EQ (timeL->slider.getTooltip(), "Delay Time L");
+}
+
+TEST (DuskfoldEditor, TheDisplaysDrawTheirFirstResults)
+{
+    DuskfoldAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    p.apvts.state.setProperty ("showVisualizers", true, nullptr);
+    DuskfoldAudioProcessorEditor e (p);
+    auto& panel = e.getPanel();
+    auto* delay = scopeOf<dsk83ui::DelayScope> (panel, 1);
+    auto* reverb = scopeOf<dsk83ui::ReverbScope> (panel, 3);
+    ASSERT_NE (delay, nullptr);
+    ASSERT_NE (reverb, nullptr);
+    delay->tick();
+    reverb->tick();
+    ASSERT_TRUE (waitForResult (*delay));
+    ASSERT_TRUE (waitForResult (*reverb));
+    EXPECT_EQ (delay->shownResult().echoCount, 6);
+    EXPECT_GT (reverb->shownResult().rt60, 0.0f);
+
+    const auto picture = e.createComponentSnapshot (e.getLocalBounds());
+    EXPECT_GT (coloursIn (picture), 40u) << "a rack of cards, knobs and green displays";
+    for (int unit = 0; unit < 4; ++unit)
+    {
+        auto& scope = *panel.units[(size_t) unit]->scope;
+        EXPECT_GT (coloursIn (scope.createComponentSnapshot (scope.getLocalBounds())), 4u) << unit;
+    }
+}
+
+TEST (DuskfoldEditor, OpensInTheFullSizeView)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModule ("plugin.duskfold", 100, 100);
+    ASSERT_GT (card, 0);
+    auto* hosted = dynamic_cast<brimvale::plugins::HostedPluginModule*> (rig.p().findModule (card)->module.get());
+    ASSERT_NE (hosted, nullptr);
+    ASSERT_NE (dynamic_cast<DuskfoldAudioProcessor*> (hosted->getHostedProcessor().get()), nullptr);
+    e.canvas.rebuildCards();
+    e.setSize (1600, 1000);
+
+    e.canvas.onOpenFullView (card);
+    ASSERT_NE (e.fullView, nullptr);
+    const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
+    EXPECT_GT (coloursIn (snapshot), 3u) << "the window draws itself";
+    e.fullView->getReturnButton().onClick();
+    drainMessages();
+    EXPECT_EQ (e.fullView, nullptr);
+}
+
+
+// Opaltone's form of the rack, on a bare holder of Opaltone's parameters:
+// five units by their weights, the chord unit with its note knobs, no
+// displays button, and every display drawing.
+TEST (EffectRackOpaltoneForm, FiveUnitsByWeightWithTheChordUnit)
+{
+    opaltone_test::ParameterHolder holder (false, true, false);
+    holder.set ("fxChordNote2", 7.0f);
+    holder.set ("fxChordNote3", -12.0f);
+    dsk83ui::FxPanel panel (holder.tree, dsk83ui::RackForm::opaltone);
+    panel.setSize (1000, 400);
+    ASSERT_EQ (panel.units.size(), 5u);
+    const int xs[] = { 0, 206, 412, 618, 824 };
+    const int ws[] = { 198, 198, 198, 198, 176 };
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (panel.units[(size_t) i]->getX(), xs[i]);
+        EXPECT_EQ (panel.units[(size_t) i]->getWidth(), ws[i]);
+        EXPECT_EQ (panel.units[(size_t) i]->getHeight(), 382);
+    }
+    EXPECT_FALSE (panel.showVisualizersButton.isVisible() && panel.showVisualizersButton.getParentComponent() != nullptr);
+    auto& chord = *panel.units[4];
+    EXPECT_EQ (chord.title, "CHORD");
+    ASSERT_EQ (chord.toggles.size(), 1u);
+    ASSERT_EQ (chord.controls.size(), 6u);
+    const juce::String texts[] = { "off", "+7 st", "-12 st" };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (dynamic_cast<dsk83ui::FxKnob&> (*chord.controls[(size_t) i]).valueText(), texts[i]);
+    // The same parameter on a Duskfold knob reads as its own text and the unit.
+    dsk83ui::FxKnob duskfoldKnob ("2", holder.param ("fxChordNote2"));
+    EXPECT_EQ (duskfoldKnob.valueText(), holder.param ("fxChordNote2").getCurrentValueAsText() + " st");
+    EXPECT_EQ (dynamic_cast<dsk83ui::FxKnob&> (*panel.units[0]->controls[0]).valueText(), "0.50 Hz");
+    for (auto& unit : panel.units)
+    {
+        ASSERT_NE (unit->scope, nullptr);
+        EXPECT_TRUE (unit->scope->isVisible());
+        EXPECT_GT (unit->scope->getHeight(), 100);
+        EXPECT_GT (coloursIn (unit->scope->createComponentSnapshot (unit->scope->getLocalBounds())), 4u) << unit->title;
+    }
+}
+
+TEST (EffectRackLooks, ColoursAlphasFontsAndTheirProperties)
+{
+    using namespace brvl_opaltone::opltui;
+    const std::pair<float, int> alphas[] = { { 0.6f, 153 }, { 0.45f, 115 }, { 0.35f, 89 }, { 0.5f, 128 },
+                                             { 0.0f, 0 },    { -1.0f, 0 },   { 2.0f, 255 } };
+    for (const auto& [fraction, byte] : alphas)
+        EXPECT_EQ ((int) alphaByte (fraction), byte) << fraction;
+    // 0.9 x 255 lands on 229.5 in single precision; the byte is JUCE's own.
+    EXPECT_EQ (alphaByte (0.9f), juce::Colour (0xff000000).withAlpha (0.9f).getAlpha());
+    EXPECT_EQ (juce::Colour (palette::panel).brighter (0.15f).getARGB(), palette::focusBody);
+
+    // Opaltone's look sets its own set; Duskfold's keeps JUCE's where it sets none.
+    DXLookAndFeel opaltone;
+    dsk83ui::DXLookAndFeel duskfold;
+    juce::LookAndFeel_V4 stock;
+    EXPECT_EQ (opaltone.findColour (juce::AlertWindow::outlineColourId).getARGB(), palette::darkAmber);
+    EXPECT_EQ (duskfold.findColour (juce::AlertWindow::outlineColourId), stock.findColour (juce::AlertWindow::outlineColourId));
+    EXPECT_EQ (duskfold.findColour (juce::ComboBox::arrowColourId).getARGB(), palette::amber);
+
+    juce::Label title, plain;
+    title.setFont (juce::Font (22.0f, juce::Font::bold));
+    title.getProperties().set (keepFontProperty(), true);
+    EXPECT_FLOAT_EQ (opaltone.getLabelFont (title).getHeight(), 22.0f);
+    EXPECT_FLOAT_EQ (opaltone.getLabelFont (plain).getHeight(), 12.0f);
+    EXPECT_FLOAT_EQ (duskfold.getLabelFont (title).getHeight(), 12.0f);
+
+    CompactLookAndFeel compact;
+    HeaderLookAndFeel header;
+    juce::TextButton button;
+    EXPECT_FLOAT_EQ (compact.getTextButtonFont (button, 20).getHeight(), 10.0f);
+    EXPECT_FLOAT_EQ (compact.getTextButtonFont (button, 40).getHeight(), 13.5f);
+    EXPECT_FLOAT_EQ (header.getTextButtonFont (button, 40).getHeight(), 10.5f);
+    juce::ComboBox box;
+    box.setSize (120, 22);
+    juce::Label boxLabel;
+    header.positionComboBoxText (box, boxLabel);
+    EXPECT_EQ (boxLabel.getBounds(), juce::Rectangle<int> (3, 1, 104, 20));
+    EXPECT_EQ (measureTextWidth (juce::Font (10.0f), {}), 0.0f);
+    EXPECT_GT (measureTextWidth (juce::Font (10.0f), "TRANSPOSE"), measureTextWidth (juce::Font (10.0f), "TUNE"));
+
+    // A compact knob at 0 reads dim, at 0 with the lit property cream: the two pictures differ.
+    const auto knobPicture = [&] (bool lit) {
+        juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+        knob.setRange (0.0, 99.0);
+        knob.setValue (0.7); // counts as 0
+        if (lit)
+            knob.getProperties().set (litAtZeroProperty(), true);
+        knob.setLookAndFeel (&compact);
+        knob.setSize (40, 40);
+        auto image = knob.createComponentSnapshot (knob.getLocalBounds());
+        knob.setLookAndFeel (nullptr);
+        return image;
+    };
+    const auto dim = knobPicture (false), lit = knobPicture (true);
+    bool differ = false;
+    for (int y = 0; y < 40 && ! differ; ++y)
+        for (int x = 0; x < 40 && ! differ; ++x)
+            differ = dim.getPixelAt (x, y) != lit.getPixelAt (x, y);
+    EXPECT_TRUE (differ);
+}
+
+TEST (EffectRackWidgets, MenuButtonResetListenerAndKnobSetUps)
+{
+    using namespace brvl_opaltone::opltui;
+    // One click acts when its 400 ms run out; two within them are one double click.
+    MenuButton menu;
+    int singles = 0, doubles = 0;
+    menu.onSingleClick = [&] { ++singles; };
+    menu.onDoubleClick = [&] { ++doubles; };
+    menu.clicked();
+    EXPECT_TRUE (menu.isTimerRunning());
+    menu.timerCallback();
+    menu.clicked();
+    menu.timerCallback();
+    EXPECT_EQ (singles, 2);
+    EXPECT_EQ (doubles, 0);
+    menu.clicked();
+    menu.clicked();
+    EXPECT_FALSE (menu.isTimerRunning());
+    EXPECT_EQ (singles, 2);
+    EXPECT_EQ (doubles, 1);
+
+    // The release after a double click resets; a plain release does not.
+    opaltone_test::ParameterHolder holder (false, true, false);
+    holder.set ("fxChorusRate", 4.0f);
+    juce::TextButton button;
+    button.setSize (40, 20);
+    ResetOnDoubleClick reset (holder.param ("fxChorusRate"));
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, &button, &button, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(),
+                                  2, false);
+    reset.mouseUp (event);
+    EXPECT_NEAR (holder.tree.getRawParameterValue ("fxChorusRate")->load(), 4.0f, 1e-4f);
+    reset.mouseDoubleClick (event);
+    reset.mouseUp (event);
+    EXPECT_NEAR (holder.tree.getRawParameterValue ("fxChorusRate")->load(), 0.5f, 1e-4f);
+
+    CompactLookAndFeel compact;
+    juce::Slider knob;
+    configureKnob (knob, "LFO Speed", 99, compact);
+    EXPECT_EQ (&knob.getLookAndFeel(), &compact);
+    EXPECT_EQ (knob.getMaximum(), 99.0);
+    EXPECT_EQ (knob.getInterval(), 1.0);
+    EXPECT_EQ (knob.getDoubleClickReturnValue(), 0.0);
+    EXPECT_EQ (knob.getTooltip(), "LFO Speed");
+    knob.setLookAndFeel (nullptr);
+    juce::TextButton toggle;
+    configureToggle (toggle, "SYNC", "Key Sync", compact);
+    EXPECT_TRUE (toggle.getClickingTogglesState());
+    EXPECT_EQ (toggle.findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xff2f8a4eu);
+    toggle.setLookAndFeel (nullptr);
+
+    ParamSlider slider ("RATE", "OP1 EG Rate 1", 0, 99, 0);
+    EXPECT_EQ (slider.slider.getTooltip(), "OP1 EG Rate 1  (0-99)");
+    EXPECT_EQ (slider.slider.getDoubleClickReturnValue(), 0.0);
+}
