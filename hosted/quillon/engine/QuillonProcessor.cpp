@@ -199,6 +199,15 @@ float velocityCurveValue (float v, int curve) noexcept
 
 float softClip (float x) noexcept { return x / std::sqrt (x * x + 1.0f); }
 
+int bandLimitLevel (double noteHz, double sampleRate) noexcept
+{
+    const double harmonics = sampleRate * 0.5 / std::max (std::isfinite (noteHz) ? noteHz : 1.0, 1.0);
+    int level = 0;
+    for (double limit = 1024.0; level < 9 && ! (harmonics >= limit); limit *= 0.5)
+        ++level;
+    return level;
+}
+
 WaveFrames framesFromSamples (const float* samples, int numSamples, int cycleSize)
 {
     const int cycle = cycleSize < 16 ? 16 : std::min (cycleSize, std::max (16, numSamples));
@@ -589,6 +598,8 @@ void QuillonAudioProcessor::prepareToPlay (double newRate, int blockSize)
 
 void QuillonAudioProcessor::silenceAllVoices() noexcept
 {
+    for (auto& d : displaySound)
+        d.store (-1, std::memory_order_relaxed);
     for (auto& v : voices)
     {
         v.state.active = false;
@@ -1465,7 +1476,7 @@ void QuillonAudioProcessor::readSoundsXml (const juce::XmlElement& root)
             float value = parameter != nullptr ? range.convertFrom0to1 (parameter->getDefaultValue()) : r.values[i];
             const auto text = e->getStringAttribute (id);
             if (brimvale::plugins::isFiniteDecimalText (text))
-                value = range.snapToLegalValue (text.getFloatValue());
+                value = juce::jlimit (range.start, range.end, text.getFloatValue());
             r.values[i] = value;
         }
         for (int i = 0; i < numCurvePoints; ++i)
@@ -1533,6 +1544,7 @@ void QuillonAudioProcessor::setStateInformation (const void* data, int sizeInByt
         }
 
     loading = true;
+    ::settleAttributesForValueTree (*params);
     brimvale::plugins::dropNonFiniteParameterValues (*params);
     tree.replaceState (brimvale::plugins::withMissingParametersKept (juce::ValueTree::fromXml (*params), *this));
     for (int i = 0; i < numCurvePoints; ++i)

@@ -47,6 +47,9 @@ float lfoShapeValue (double phase, int shape, float randomValue) noexcept;
 double syncedRate (int division, double freeRate, double bpm) noexcept;
 float velocityCurveValue (float v, int curve) noexcept;
 float softClip (float x) noexcept; // x / sqrt (x^2 + 1)
+// Which of ten band-limited copies (0 the fullest) a note reads: the one
+// whose harmonics all fit below half the rate.
+int bandLimitLevel (double noteHz, double sampleRate) noexcept;
 
 // The frames a decoded sound gives at a cycle size (none when it is shorter
 // than one cycle of 16 samples).
