@@ -271,6 +271,7 @@ QuillonAudioProcessor::QuillonAudioProcessor()
       tree (*this, nullptr, "Parameters", makeQuillonParameterLayout())
 {
     p = std::make_unique<Params> (tree);
+    (void) ri(); // built here, never first on the audio thread
     for (int i = 0; i < numCurvePoints; ++i)
     {
         liveCurveA[(size_t) i] = param (p->curveA[(size_t) i], (float) i / 31.0f);
@@ -952,7 +953,7 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
             v.pitchDone = true;
         }
     }
-    const double pitchFactor = std::exp2 (val[x.pitchEnvAmt] * st.noteFactor / 12.0);
+    const double pitchFactor = val[x.pitchEnvAmt] != 0.0f ? std::exp2 (val[x.pitchEnvAmt] * st.noteFactor / 12.0) : 1.0;
 
     const double bpm = param (p->tempo, 120.0f);
     v.lfo[0] = wrapUnit (v.lfo[0] + val[x.evoLFORate] / sampleRate);
@@ -1024,8 +1025,7 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
         const int i = std::min ((int) pos, 31);
         const bool stepped = val[k == 0 ? x.evoStepped : x.evoSteppedB] > 0.5f;
         const float value = stepped ? curve[i] : curve[i] + (curve[std::min (i + 1, 31)] - curve[i]) * (pos - (float) i);
-        const float ms = val[k == 0 ? x.evoSlew : x.evoSlewB];
-        const float cs = ms * 0.001f < 0.00001f ? 1.0f : 1.0f - std::exp (-1.0f / (ms * 0.001f * sr));
+        const float cs = c.slew[k];
         if (stepped || v.wrapped[k])
         {
             v.slewed[k] += (value - v.slewed[k]) * cs;
@@ -1061,14 +1061,12 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
         f0 = std::exp (a + (b - a) * st.glideProgress);
     }
     const double r = (double) ((st.note * 1664525u + 1013904223u) & 0x7FFFFFFFu) / 2147483648.0 * 2.0 - 1.0;
-    const double common = f0 * std::exp2 (val[x.detune] / 1200.0) * std::exp2 (r * val[x.uniDetune] / 1200.0) * g * pitchFactor;
-    const float quilO = param (p->quilO, 0.0f);
-    const double fA = common * std::exp2 (-val[x.spread] / 2400.0) * std::exp2 (std::round (val[x.octaveA]))
-                      * std::exp2 ((val[x.fineA] / 100.0 + val[x.tuneA]) / 12.0) * std::exp2 (quilO * 0.5 / 12.0)
-                      * std::exp2 (modSourceValue ((int) val[x.pitchModSrcA], v, l2) * val[x.pitchModAmtA]);
-    const double fB = common * std::exp2 (val[x.spread] / 2400.0) * std::exp2 (std::round (val[x.octaveB]))
-                      * std::exp2 ((val[x.fineB] / 100.0 + val[x.tuneB]) / 12.0) * std::exp2 (-quilO * 0.5 / 12.0)
-                      * std::exp2 (modSourceValue ((int) val[x.pitchModSrcB], v, l2) * val[x.pitchModAmtB]);
+    const double common = f0 * (val[x.uniDetune] != 0.0f ? std::exp2 (r * val[x.uniDetune] / 1200.0) : 1.0) * g * pitchFactor;
+    const auto matrix = [&] (int source, float amount) {
+        return amount != 0.0f ? std::exp2 (modSourceValue (source, v, l2) * amount) : 1.0;
+    };
+    const double fA = common * c.tuning[0] * matrix ((int) val[x.pitchModSrcA], val[x.pitchModAmtA]);
+    const double fB = common * c.tuning[1] * matrix ((int) val[x.pitchModSrcB], val[x.pitchModAmtB]);
 
     // Oscillator phases, wrapped whole however far one sample moves them.
     double& phA = st.accumulators[0];
@@ -1154,15 +1152,13 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
     const float lv2 = val[x.oscBOn] > 0.5f ? val[x.levelB] : 0.0f;
     const float mix1 = 1.0f - 2.0f * std::max (val[x.oscMix] - 0.5f, 0.0f);
     const float mix2 = 1.0f - 2.0f * std::max (0.5f - val[x.oscMix], 0.0f);
-    const float panA = (juce::jlimit (-1.0f, 1.0f, val[x.panA]) + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
-    const float panB = (juce::jlimit (-1.0f, 1.0f, val[x.panB]) + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
     const float both = (lv2 * amp2 * mix2 + lv1 * amp1 * mix1) * 0.5f;
     const float boost = 1.0f + 0.4142f * ring;
     const float dry = 0.75f * (1.0f - ring);
-    out[0] = (amp1 * l1s * lv1 * std::cos (panA) * mix1 * dry + both * ringL * ring) * boost;
-    out[1] = (amp1 * r1s * lv1 * std::sin (panA) * mix1 * dry + both * ringR * ring) * boost;
-    out[2] = amp2 * l2s * lv2 * std::cos (panB) * mix2 * dry * boost;
-    out[3] = amp2 * r2s * lv2 * std::sin (panB) * mix2 * dry * boost;
+    out[0] = (amp1 * l1s * lv1 * c.panCos[0] * mix1 * dry + both * ringL * ring) * boost;
+    out[1] = (amp1 * r1s * lv1 * c.panSin[0] * mix1 * dry + both * ringR * ring) * boost;
+    out[2] = amp2 * l2s * lv2 * c.panCos[1] * mix2 * dry * boost;
+    out[3] = amp2 * r2s * lv2 * c.panSin[1] * mix2 * dry * boost;
 
     // Filters.
     const float o = (float) filterLfoValue * val[x.filterLFODep] * 3.0f + e[2].level * val[x.filterEnvAmt] * 6.0f
@@ -1220,8 +1216,24 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
     for (int s = 0; s < numSounds; ++s)
     {
         const auto* v = playing[(size_t) s].values;
-        coeffs[s] = { k (v[x.decay]),     k (v[x.release]),   k (v[x.decay2]), k (v[x.release2]), k (v[x.filterDec]),
-                      k (v[x.filterRel]), k (v[x.pitchEnvDec]), k (v[x.twDec]), k (v[x.twRel]) };
+        auto& c = coeffs[s];
+        c = { k (v[x.decay]),     k (v[x.release]),     k (v[x.decay2]), k (v[x.release2]), k (v[x.filterDec]),
+              k (v[x.filterRel]), k (v[x.pitchEnvDec]), k (v[x.twDec]),  k (v[x.twRel]) };
+        const double quilO = param (p->quilO, 0.0f);
+        const double detune = std::exp2 (v[x.detune] / 1200.0);
+        c.tuning[0] = detune * std::exp2 (-v[x.spread] / 2400.0) * std::exp2 (std::round (v[x.octaveA]))
+                      * std::exp2 ((v[x.fineA] / 100.0 + v[x.tuneA]) / 12.0) * std::exp2 (quilO * 0.5 / 12.0);
+        c.tuning[1] = detune * std::exp2 (v[x.spread] / 2400.0) * std::exp2 (std::round (v[x.octaveB]))
+                      * std::exp2 ((v[x.fineB] / 100.0 + v[x.tuneB]) / 12.0) * std::exp2 (-quilO * 0.5 / 12.0);
+        for (int o = 0; o < 2; ++o)
+        {
+            const float pan = v[o == 0 ? x.panA : x.panB];
+            const float angle = (juce::jlimit (-1.0f, 1.0f, finiteOr (pan, 0.0f)) + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+            c.panCos[o] = std::cos (angle);
+            c.panSin[o] = std::sin (angle);
+            const float ms = v[o == 0 ? x.evoSlew : x.evoSlewB];
+            c.slew[o] = ms * 0.001f < 0.00001f ? 1.0f : 1.0f - std::exp (-1.0f / (ms * 0.001f * (float) sr));
+        }
     }
     const bool withNoise = param (p->noiseLevel, 0.0f) > 0.0001f;
     noiseFilter.setMode ((int) param (p->noiseFilterType, 0.0f), juce::jlimit (20.0f, 20000.0f, param (p->noiseFreq, 4000.0f)),

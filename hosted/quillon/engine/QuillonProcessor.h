@@ -143,6 +143,10 @@ private:
     {
         float decay = 0, release = 0, decay2 = 0, release2 = 0, filterDec = 0, filterRel = 0, pitchDec = 0,
               twDec = 0, twRel = 0;
+        // Tuning of each oscillator without the note: detune, spread,
+        // octave, tune, fine and O; pans; curve slews.
+        double tuning[2] = { 1.0, 1.0 };
+        float panCos[2] = {}, panSin[2] = {}, slew[2] = { 1.0f, 1.0f };
     };
     struct Params;
 
