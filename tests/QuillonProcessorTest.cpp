@@ -448,3 +448,16 @@ TEST (QuillonProcessor, ASoundSwitchNeverMixesTwoSounds)
     EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (left.begin() + 9600, left.end()), 48000.0),
                  220.0 * std::pow (2.0, 7.0 / 12.0), 0.1);
 }
+
+TEST (QuillonProcessor, FollowsAParameterSetWithoutNotification)
+{
+    // Stage modules set values with setValue alone; the tree's own copy of
+    // the value would stay behind, the parameter object's does not.
+    auto q = sineQuillon();
+    auto* tune = q->getTree().getParameter ("tuneA");
+    tune->setValue (q->getTree().getParameterRange ("tuneA").convertTo0to1 (12.0f));
+    tune = q->getTree().getParameter ("tuneB");
+    tune->setValue (q->getTree().getParameterRange ("tuneB").convertTo0to1 (12.0f));
+    const auto left = render (*q, 600, noteOnAt (69)).first;
+    EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (left.begin() + 9600, left.end()), 48000.0), 880.0, 0.2);
+}

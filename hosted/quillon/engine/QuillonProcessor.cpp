@@ -225,41 +225,52 @@ WaveFrames framesFromSamples (const float* samples, int numSamples, int cycleSiz
 }
 
 //==============================================================================
+ParamRef ParamRef::of (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    ParamRef ref;
+    auto* parameter = tree.getParameter (id);
+    ref.f = dynamic_cast<juce::AudioParameterFloat*> (parameter);
+    ref.c = dynamic_cast<juce::AudioParameterChoice*> (parameter);
+    ref.b = dynamic_cast<juce::AudioParameterBool*> (parameter);
+    ref.i = dynamic_cast<juce::AudioParameterInt*> (parameter);
+    return ref;
+}
+
 struct QuillonAudioProcessor::Params
 {
-    std::array<std::atomic<float>*, SoundLayer::numValues> record {};
-    std::array<std::atomic<float>*, numCurvePoints> curveA {}, curveB {};
-    std::array<std::atomic<float>*, numSounds> soundOn {}, soundLow {}, soundHigh {}, soundGain {}, busA {}, busB {};
+    std::array<ParamRef, SoundLayer::numValues> record {};
+    std::array<ParamRef, numCurvePoints> curveA {}, curveB {};
+    std::array<ParamRef, numSounds> soundOn {}, soundLow {}, soundHigh {}, soundGain {}, busA {}, busB {};
 #define QUILLON_GLOBALS(X)                                                                                             \
     X (envMode) X (tempo) X (quilQ) X (quilI) X (quilL) X (quilO) X (quilN) X (quilNDest) X (gritVintage) X (oscEngine) \
     X (mono) X (velToFrame) X (evoPhaseCarry) X (evoRestart) X (velCurve) X (arpOn) X (arpKeyboard) X (arpRate)        \
     X (arpGate) X (arpRange) X (arpMode) X (pitchLFORate) X (posLFORate) X (pitchLFO) X (bendRange)                    \
     X (noiseFilterType) X (noiseFreq) X (noiseQ) X (noiseLevel) X (gain) X (fxAlgo) X (fxVariation) X (fxMix)          \
     X (revAmount) X (revVariation) X (oscMix)
-#define QUILLON_POINTER(name) std::atomic<float>* name = nullptr;
+#define QUILLON_POINTER(name) ParamRef name;
     QUILLON_GLOBALS (QUILLON_POINTER)
 #undef QUILLON_POINTER
 
     explicit Params (juce::AudioProcessorValueTreeState& t)
     {
         for (int i = 0; i < SoundLayer::numValues; ++i)
-            record[(size_t) i] = t.getRawParameterValue (SoundLayer::valueIds()[(size_t) i]);
+            record[(size_t) i] = ParamRef::of (t, SoundLayer::valueIds()[(size_t) i]);
         for (int i = 0; i < numCurvePoints; ++i)
         {
-            curveA[(size_t) i] = t.getRawParameterValue (curvePointId (i, false));
-            curveB[(size_t) i] = t.getRawParameterValue (curvePointId (i, true));
+            curveA[(size_t) i] = ParamRef::of (t, curvePointId (i, false));
+            curveB[(size_t) i] = ParamRef::of (t, curvePointId (i, true));
         }
         for (int n = 0; n < numSounds; ++n)
         {
             const juce::String s (n);
-            soundOn[(size_t) n] = t.getRawParameterValue ("soundOn" + s);
-            soundLow[(size_t) n] = t.getRawParameterValue ("soundLow" + s);
-            soundHigh[(size_t) n] = t.getRawParameterValue ("soundHigh" + s);
-            soundGain[(size_t) n] = t.getRawParameterValue ("soundGain" + s);
-            busA[(size_t) n] = t.getRawParameterValue ("fxBusA" + s);
-            busB[(size_t) n] = t.getRawParameterValue ("fxBusB" + s);
+            soundOn[(size_t) n] = ParamRef::of (t, "soundOn" + s);
+            soundLow[(size_t) n] = ParamRef::of (t, "soundLow" + s);
+            soundHigh[(size_t) n] = ParamRef::of (t, "soundHigh" + s);
+            soundGain[(size_t) n] = ParamRef::of (t, "soundGain" + s);
+            busA[(size_t) n] = ParamRef::of (t, "fxBusA" + s);
+            busB[(size_t) n] = ParamRef::of (t, "fxBusB" + s);
         }
-#define QUILLON_LOOKUP(name) name = t.getRawParameterValue (#name);
+#define QUILLON_LOOKUP(name) name = ParamRef::of (t, #name);
         QUILLON_GLOBALS (QUILLON_LOOKUP)
 #undef QUILLON_LOOKUP
     }

@@ -55,6 +55,27 @@ int bandLimitLevel (double noteHz, double sampleRate) noexcept;
 // than one cycle of 16 samples).
 WaveFrames framesFromSamples (const float* samples, int numSamples, int cycleSize);
 
+// A parameter the engine reads, through the parameter object itself (its own
+// value stays right even when it is set without notifying the tree).
+struct ParamRef
+{
+    juce::AudioParameterFloat* f = nullptr;
+    juce::AudioParameterChoice* c = nullptr;
+    juce::AudioParameterBool* b = nullptr;
+    juce::AudioParameterInt* i = nullptr;
+
+    static ParamRef of (juce::AudioProcessorValueTreeState& tree, const juce::String& id);
+    bool exists() const noexcept { return f != nullptr || c != nullptr || b != nullptr || i != nullptr; }
+    float read (float fallback) const noexcept
+    {
+        if (f != nullptr) return f->get();
+        if (c != nullptr) return (float) c->getIndex();
+        if (b != nullptr) return b->get() ? 1.0f : 0.0f;
+        if (i != nullptr) return (float) i->get();
+        return fallback;
+    }
+};
+
 class QuillonAudioProcessor : public juce::AudioProcessor, private juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -162,7 +183,7 @@ private:
     void publishSounds();
     void publishSlot (int slot, std::shared_ptr<const SlotContent> content, const juce::MemoryBlock& bytes,
                       const juce::String& fileName);
-    float param (std::atomic<float>* p, float fallback) const noexcept { return p != nullptr ? p->load (std::memory_order_relaxed) : fallback; }
+    static float param (const ParamRef& ref, float fallback) noexcept { return ref.read (fallback); }
     void writeSoundsXml (juce::XmlElement& root);
     void readSoundsXml (const juce::XmlElement& root);
 
