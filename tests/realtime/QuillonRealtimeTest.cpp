@@ -62,3 +62,43 @@ TEST (AudioThread, QuillonStageModulesProcessWithoutAllocating)
         });
     }
 }
+
+#include "hosted/quillon/engine/QuillonProcessor.h"
+
+// The processor while the message thread loads slots, switches Sounds and
+// saves its state between blocks: no allocation, no free, no wait on the
+// audio thread.
+TEST (AudioThread, QuillonProcessorPlaysWhileSlotsLoadAndStatesSaveWithoutAllocating)
+{
+    brvl_quillon::QuillonAudioProcessor q;
+    q.prepareToPlay (48000.0, 32);
+    brvl_quillon::WaveFrames frames (4, std::vector<float> (512));
+    for (size_t f = 0; f < frames.size(); ++f)
+        for (size_t i = 0; i < 512; ++i)
+            frames[f][i] = std::sin ((float) i * 0.0123f * (float) (f + 1));
+    q.setSlotFrames (0, frames, "a");
+    for (auto* parameter : q.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (ranged->paramID == "noiseLevel" || ranged->paramID == "arpOn" || ranged->paramID == "soundOn1")
+                ranged->setValueNotifyingHost (1.0f);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    for (int n = 0; n < 30; ++n)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + n, (juce::uint8) 100), 0);
+    for (int round = 0; round < 6; ++round)
+    {
+        expectNoAudioThreadAllocations ([&] {
+            for (int b = 0; b < 200; ++b)
+            {
+                q.processBlock (buffer, midi);
+                midi.clear();
+            }
+        });
+        // The message thread's turn.
+        q.setSlotFrames (round % 8, frames, "b");
+        q.setEditSound (round % 4);
+        juce::MemoryBlock state;
+        q.getStateInformation (state);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60 + round, (juce::uint8) 90), 0);
+    }
+}

@@ -3,6 +3,7 @@
 #include "engine/HostedPlugins.h"
 #include "hosted/frostmote/FrostmoteProcessor.h"
 #include "hosted/grovelet/GroveletProcessor.h"
+#include "hosted/quillon/engine/QuillonProcessor.h"
 
 namespace brimvale::render
 {
@@ -421,6 +422,21 @@ void buildRillEqCard (BrimvaleZuzaderAudioProcessor& p)
     p.addCable (card, "audioOut", out, "audioIn");
 }
 
+// The Quillon card with one sine cycle in its first slot, straight into the
+// output: Sound 1 plays the sine at the key's pitch.
+void buildQuillonCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.quillon")))
+        if (auto* quillon = dynamic_cast<brvl_quillon::QuillonAudioProcessor*> (processor.get()))
+        {
+            brvl_quillon::WaveFrames sine (1, std::vector<float> (2048));
+            for (size_t i = 0; i < sine[0].size(); ++i)
+                sine[0][i] = (float) std::sin (juce::MathConstants<double>::twoPi * (double) i / 2048.0);
+            quillon->setSlotFrames (0, sine, "Sine");
+        }
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -451,6 +467,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "binwise-card", buildBinwiseCard },
         { "binspread-card", buildBinspreadCard },
         { "duskfold-card", buildDuskfoldCard },
+        { "quillon-card", buildQuillonCard },
     };
     return patches;
 }

@@ -1,0 +1,248 @@
+#pragma once
+
+// Quillon's processor: four layered Sounds of two transwave oscillators each,
+// eight wave slots, 24 voices, the arpeggiator and the output chain.
+//
+// Threads: the audio thread runs processBlock; construction, slot loading,
+// Sound switching and the state run on the message thread. The audio thread
+// never waits: slots and the stored Sounds reach it as immutable records
+// handed over once per block.
+
+#include "hosted/quillon/QuillonPieces.h"
+#include "hosted/quillon/dsp/QuillonEffects.h"
+#include "hosted/quillon/dsp/QuillonFilter.h"
+#include "modules/osc/TableHandoff.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace brvl_quillon
+{
+// What one slot plays: frames of equal length.
+struct SlotContent
+{
+    WaveFrames frames;
+    int cycle = 0;
+    int numFrames() const noexcept { return (int) frames.size(); }
+};
+
+// The four Sounds as the audio thread plays them, with the Sound the
+// parameters showed when they were handed over.
+struct SoundSet
+{
+    std::array<SoundLayer, numSounds> sounds;
+    int editSound = 0;
+};
+
+// Slot reading and the per-sample helpers the voices use.
+float quantiseSample16 (float x) noexcept;
+float reduceBitDepth (float x, float bits) noexcept;
+float sampleSlot (const SlotContent& slot, float framePos, double phase, bool interpolate, float smoothing) noexcept;
+float envelopeStep (float level, int& stage, float attackSeconds, float sustain, float decayCoeff,
+                    float releaseCoeff, float samplePeriod, int mode) noexcept;
+float lfoShapeValue (double phase, int shape, float randomValue) noexcept;
+double syncedRate (int division, double freeRate, double bpm) noexcept;
+float velocityCurveValue (float v, int curve) noexcept;
+float softClip (float x) noexcept; // x / sqrt (x^2 + 1)
+// Which of ten band-limited copies (0 the fullest) a note reads: the one
+// whose harmonics all fit below half the rate.
+int bandLimitLevel (double noteHz, double sampleRate) noexcept;
+
+// The frames a decoded sound gives at a cycle size (none when it is shorter
+// than one cycle of 16 samples).
+WaveFrames framesFromSamples (const float* samples, int numSamples, int cycleSize);
+
+// A parameter the engine reads, through the parameter object itself (its own
+// value stays right even when it is set without notifying the tree).
+struct ParamRef
+{
+    juce::AudioParameterFloat* f = nullptr;
+    juce::AudioParameterChoice* c = nullptr;
+    juce::AudioParameterBool* b = nullptr;
+    juce::AudioParameterInt* i = nullptr;
+
+    static ParamRef of (juce::AudioProcessorValueTreeState& tree, const juce::String& id);
+    bool exists() const noexcept { return f != nullptr || c != nullptr || b != nullptr || i != nullptr; }
+    float read (float fallback) const noexcept
+    {
+        if (f != nullptr) return f->get();
+        if (c != nullptr) return (float) c->getIndex();
+        if (b != nullptr) return b->get() ? 1.0f : 0.0f;
+        if (i != nullptr) return (float) i->get();
+        return fallback;
+    }
+};
+
+class QuillonAudioProcessor : public juce::AudioProcessor, private juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    QuillonAudioProcessor();
+    ~QuillonAudioProcessor() override;
+
+    const juce::String getName() const override { return quillonProcessorName; }
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 2.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override;
+    void setStateInformation (const void*, int) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+
+    juce::AudioProcessorValueTreeState& getTree() noexcept { return tree; }
+
+    // Slots (message thread). A file that no basic format reads, or that is
+    // shorter than one cycle, leaves the slot as it was; `error` says why.
+    bool loadSlotFromMemory (const juce::MemoryBlock& bytes, const juce::String& fileName, int cycleSize, int slot,
+                             juce::String* error = nullptr);
+    bool loadSlotFromFile (const juce::File& file, int cycleSize, int slot, juce::String* error = nullptr);
+    // Installs frames directly (each frame as long as the first; shorter
+    // ones are padded with 0). Stores them as a 16-bit WAV for the state.
+    bool setSlotFrames (int slot, const WaveFrames& frames, const juce::String& name);
+    bool isSlotLoaded (int slot) const;
+    int getSlotNumFrames (int slot) const;
+    int getSlotCycle (int slot) const;
+    juce::String getSlotName (int slot) const;
+
+    // Sounds (message thread).
+    int getEditSound() const noexcept { return editSound.load(); }
+    void setEditSound (int sound);
+    void storeEditedSound (int sound);
+    void applySound (int sound);
+    void copyEditedSoundToAll();
+    SoundLayer getSound (int sound) const;
+    void setParameterValue (const juce::String& id, float value);
+
+    // Curves.
+    void setCurvePoint (int index, float value, bool curveB);
+    float curveValueAt (float position, bool curveB) const noexcept;
+
+    // Notes, as MIDI would play them (audio thread, or before playing).
+    void noteOn (int note, float velocity);
+    void noteOff (int note);
+    float applyVelocityCurve (float v) const noexcept;
+
+    // Display values.
+    int getVoiceSound (int voice) const noexcept;
+
+    // The arpeggiator's pattern (for tests and the display).
+    std::vector<int> getArpPattern() const { return { arpPattern.begin(), arpPattern.begin() + arpPatternLength }; }
+    void rebuildArpPattern();
+
+    static constexpr int maxSlotCycle = 65536;
+    static constexpr int maxSlotSamples = 1 << 22; // what one slot keeps of a file
+
+private:
+    struct Voice
+    {
+        QuillonVoiceState state; // note, velocity, envelopes, scans, oscillator phases, glide
+        std::uint64_t stamp = 0;
+        float pitchLevel = 0.0f;
+        bool pitchDone = true;
+        bool wrapped[2] = {};
+        float slewed[2] = {};
+        float jump = 0.0f;
+        double noisePhase = 0.0;
+        float steppedNoise = 0.0f, smoothNoise = 0.0f;
+        double lfo[2] = {};
+        QuillonFilter filters[2];
+    };
+    struct VoiceCoefficients
+    {
+        float decay = 0, release = 0, decay2 = 0, release2 = 0, filterDec = 0, filterRel = 0, pitchDec = 0,
+              twDec = 0, twRel = 0;
+        // Tuning of each oscillator without the note: detune, spread,
+        // octave, tune, fine and O; pans; curve slews.
+        double tuning[2] = { 1.0, 1.0 };
+        float panCos[2] = {}, panSin[2] = {}, slew[2] = { 1.0f, 1.0f };
+    };
+    struct Params;
+
+    void parameterChanged (const juce::String& id, float value) override;
+    void handleMidiAndArp (const juce::MidiBuffer& midi, int numSamples);
+    void refreshSoundLayers();
+    bool renderVoices (int n, float* dryL, float* dryR, float* insL, float* insR, float* revL, float* revR);
+    void renderVoiceSample (Voice& v, double g, const VoiceCoefficients& c, const SoundLayer& s, float out[4]);
+    float modSourceValue (int source, const Voice& v, float l2) const noexcept;
+    void applyEvoStartMode (Voice& v, const SoundLayer& s);
+    void silenceAllVoices() noexcept;
+    float nextRandom() noexcept;
+    void publishSounds();
+    void publishSlot (int slot, std::shared_ptr<const SlotContent> content, const juce::MemoryBlock& bytes,
+                      const juce::String& fileName);
+    static float param (const ParamRef& ref, float fallback) noexcept { return ref.read (fallback); }
+    void writeSoundsXml (juce::XmlElement& root);
+    void readSoundsXml (const juce::XmlElement& root);
+
+    juce::AudioProcessorValueTreeState tree;
+    std::unique_ptr<Params> p;
+
+    // Message-thread records; the audio thread plays its copy of the last set
+    // handed over.
+    std::array<SoundLayer, numSounds> records;
+    std::atomic<int> editSound { 0 };
+    std::atomic<bool> switching { false }, loading { false };
+    bool soundsInitialised = false;
+    brimvale::TableHandoff<SoundSet> soundHandoff;
+    std::array<SoundLayer, numSounds> playing;
+    const SoundSet* playingSet = nullptr;
+
+    struct SlotInfo
+    {
+        juce::String name, fileName;
+        juce::MemoryBlock audioData;
+        int cycle = 0, numFrames = 0;
+    };
+    std::array<SlotInfo, numWaveSlots> slotInfo;
+    std::array<brimvale::TableHandoff<SlotContent>, numWaveSlots> slots;
+    std::atomic<int> stopVoicesRequest { 0 };
+    int stopVoicesSeen = 0;
+
+    std::array<std::atomic<float>, numCurvePoints> liveCurveA, liveCurveB;
+    std::array<Voice, numQuillonVoices> voices;
+    std::uint64_t noteCounter = 0;
+
+    std::atomic<float> bend { 0.0f }, modWheel { 0.0f }, pressure { 0.0f }, foot { 0.0f }, sustainPedal { 0.0f },
+        sostenuto { 0.0f }, sys1 { 0.0f }, sys2 { 0.0f };
+    double lastNoteHz = 0.0;
+
+    // Arpeggiator.
+    std::array<bool, 128> held {};
+    std::array<int, 128 * 5 * 2> arpPattern {};
+    int arpPatternLength = 0, arpStep = 0, arpNote = -1;
+    double arpToNext = 0.0, arpGateLeft = 0.0;
+    float arpVelocity = 0.8f;
+    juce::Random arpRandom;
+
+    double sampleRate = 44100.0;
+    double pitchLfoPhase = 0.0, pitchLfoValue = 0.0, filterLfoPhase = 0.0, filterLfoValue = 0.0,
+           globalLfoPhase = 0.0, globalLfoValue = 0.0, globalPitch = 1.0;
+    std::array<std::array<double, 2>, numSounds> sharedScan {};
+    std::array<std::array<int, 2>, numSounds> sharedDirection {};
+    std::uint32_t randomState = 123456789u;
+    QuillonFilter noiseFilter;
+    QuillonInsertFx insert;
+    QuillonReverb reverb;
+    int loadedVariation = -1;
+    float limiterGain = 1.0f;
+    juce::LinearSmoothedValue<float> outputGain;
+    juce::AudioBuffer<float> busBuffer;
+
+    std::array<std::atomic<int>, numQuillonVoices> displaySound;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonAudioProcessor)
+};
+} // namespace brvl_quillon

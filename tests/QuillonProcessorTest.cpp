@@ -1,0 +1,463 @@
+// Quillon's processor: its parameters, the notes it plays, the arpeggiator,
+// slot loading, hostile input and its state.
+
+#include "SignalTestSupport.h"
+#include "hosted/quillon/engine/QuillonParameters.h"
+#include "hosted/quillon/engine/QuillonProcessor.h"
+
+#include <gtest/gtest.h>
+
+using namespace brvl_quillon;
+using namespace brimvale::test;
+
+namespace
+{
+WaveFrames sineFrames (int cycle = 2048, int frames = 1)
+{
+    WaveFrames f ((size_t) frames, std::vector<float> ((size_t) cycle));
+    for (auto& frame : f)
+        for (int i = 0; i < cycle; ++i)
+            frame[(size_t) i] = (float) std::sin (juce::MathConstants<double>::twoPi * i / cycle);
+    return f;
+}
+
+void setParam (QuillonAudioProcessor& q, const juce::String& id, float value)
+{
+    auto* p = q.getTree().getParameter (id);
+    ASSERT_NE (p, nullptr) << id;
+    p->setValueNotifyingHost (q.getTree().getParameterRange (id).convertTo0to1 (value));
+}
+
+// Plays `midi` at the start and renders `blocks` blocks of 32; left and right.
+std::pair<std::vector<float>, std::vector<float>> render (QuillonAudioProcessor& q, int blocks,
+                                                          juce::MidiBuffer midi = {}, int channels = 2)
+{
+    std::pair<std::vector<float>, std::vector<float>> out;
+    juce::AudioBuffer<float> buffer (channels, 32);
+    for (int b = 0; b < blocks; ++b)
+    {
+        q.processBlock (buffer, midi);
+        midi.clear();
+        for (int i = 0; i < 32; ++i)
+        {
+            out.first.push_back (buffer.getSample (0, i));
+            out.second.push_back (buffer.getSample (channels - 1, i));
+        }
+    }
+    return out;
+}
+
+juce::MidiBuffer noteOnAt (int note, int velocity = 100)
+{
+    juce::MidiBuffer m;
+    m.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0);
+    return m;
+}
+
+std::unique_ptr<QuillonAudioProcessor> sineQuillon (double rate = 48000.0)
+{
+    auto q = std::make_unique<QuillonAudioProcessor>();
+    q->prepareToPlay (rate, 32);
+    q->setSlotFrames (0, sineFrames(), "Sine");
+    return q;
+}
+
+bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+
+juce::MemoryBlock wavBytes (int numSamples, int channels = 1)
+{
+    juce::MemoryBlock bytes;
+    auto* stream = new juce::MemoryOutputStream (bytes, false);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, 44100.0, (unsigned) channels, 16, {}, 0));
+    juce::AudioBuffer<float> audio (channels, numSamples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            audio.setSample (c, i, 0.5f * (float) std::sin (i * 0.01));
+    writer->writeFromAudioSampleBuffer (audio, 0, numSamples);
+    writer.reset();
+    return bytes;
+}
+} // namespace
+
+TEST (QuillonParameters, TwoHundredTwentySevenInCreationOrderWithTheirDefaults)
+{
+    QuillonAudioProcessor q;
+    const auto& params = q.getParameters();
+    ASSERT_EQ (params.size(), 227);
+    const auto idAt = [&] (int i) { return dynamic_cast<juce::RangedAudioParameter*> (params[i])->paramID; };
+    const std::vector<std::pair<int, const char*>> positions {
+        { 0, "evoTime" },        { 6, "evoPoint_00" },     { 37, "evoPoint_31" },  { 38, "evoPointB_00" },
+        { 70, "evoSteppedB" },   { 89, "scanStyle" },      { 90, "scanStyleB" },   { 91, "noiseFreq" },
+        { 92, "noiseQ" },        { 93, "noiseFilterType" }, { 132, "evoBPhaseOff" }, { 133, "evoPhaseOff" },
+        { 135, "evoSlewB" },     { 152, "panB" },          { 153, "filterKeytrack" }, { 154, "filterType" },
+        { 166, "quilN" },        { 167, "quilNDest" },     { 176, "soundSelect" }, { 177, "soundOn0" },
+        { 192, "soundGain3" },   { 193, "waveModSrcA" },   { 198, "waveModSrcB" }, { 205, "bendRange" },
+        { 206, "fxAlgo" },       { 207, "revVariation" },  { 211, "fxBusA0" },     { 212, "fxBusB0" },
+        { 219, "guiWidth" },     { 222, "oscEngine" },     { 223, "gritVintage" }, { 226, "genArchetype" },
+    };
+    for (auto& [index, id] : positions)
+        EXPECT_EQ (idAt (index), juce::String (id)) << index;
+
+    const std::vector<std::pair<const char*, float>> defaults {
+        { "evoTime", 4.0f },    { "evoPoint_31", 1.0f }, { "evoPointB_10", 10.0f / 31.0f }, { "stereoWidth", 0.5f },
+        { "filterFreq", 20000.0f }, { "filterQ", 0.71f } /* 0.707 on steps of 0.01 */, { "lfoShape", 2.0f },   { "velCurve", 1.0f },
+        { "arpRate", 8.0f },    { "tempo", 120.0f },     { "soundOn0", 1.0f },    { "soundOn1", 0.0f },
+        { "soundHigh2", 127.0f }, { "revVariation", 3.0f }, { "gain", 0.7f },     { "frameInterp", 1.0f },
+        { "oscEngine", 0.0f },  { "gritVintage", 1.0f }, { "genFrames", 32.0f }, { "cycleSizeA", 2048.0f },
+        { "sustain2", 0.8f },   { "bitCrush", 16.0f },   { "twDec", 1.0f },       { "waveModSrcB", 2.0f },
+    };
+    for (auto& [id, value] : defaults)
+    {
+        auto* raw = q.getTree().getRawParameterValue (id);
+        ASSERT_NE (raw, nullptr) << id;
+        EXPECT_NEAR (raw->load(), value, 1.0e-3f) << id;
+    }
+}
+
+TEST (QuillonProcessor, PlaysA4At440HzWithAOneFrameSineSlot)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        auto q = sineQuillon (rate);
+        const auto [left, right] = render (*q, (int) (rate / 32), noteOnAt (69));
+        ASSERT_TRUE (allFinite (left) && allFinite (right));
+        const std::vector<float> held (left.begin() + (long) (0.2 * rate), left.end());
+        EXPECT_NEAR (zeroCrossingFrequency (held, rate), 440.0, 0.1) << rate;
+        EXPECT_GT (peakOf (held), 0.1f);
+        EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (right.begin() + (long) (0.2 * rate), right.end()), rate),
+                     440.0, 0.1);
+    }
+}
+
+TEST (QuillonProcessor, SilentWithoutAWavetableAndAfterRelease)
+{
+    QuillonAudioProcessor empty;
+    empty.prepareToPlay (48000.0, 32);
+    EXPECT_EQ (peakOf (render (empty, 200, noteOnAt (69)).first), 0.0f);
+
+    auto q = sineQuillon();
+    setParam (*q, "revAmount", 0.0f);
+    setParam (*q, "fxMix", 0.0f);
+    render (*q, 300, noteOnAt (69));
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 69), 0);
+    const auto tail = render (*q, 3000, off).first; // 2 s: release 0.5 s
+    EXPECT_GT (peakOf (std::vector<float> (tail.begin(), tail.begin() + 480)), 0.01f);
+    EXPECT_LT (peakOf (std::vector<float> (tail.end() - 4800, tail.end())), 1.0e-5f);
+    EXPECT_EQ (q->getVoiceSound (0), -1);
+}
+
+TEST (QuillonProcessor, PinnedValues)
+{
+    QuillonAudioProcessor q;
+    const float expected[] = { 0.68597f, 0.57796f, 0.50394f, 0.37021f, 0.503937f, 1.0f };
+    for (int curve = 0; curve < 6; ++curve)
+    {
+        setParam (q, "velCurve", (float) curve);
+        EXPECT_NEAR (q.applyVelocityCurve (64.0f / 127.0f), expected[curve], 2.0e-5f) << curve;
+    }
+    EXPECT_NEAR (softClip (1.0f), 0.70711f, 1.0e-5f);
+    for (auto [hz, rate, level] : std::vector<std::tuple<double, double, int>> {
+             { 440.0, 44100.0, 5 }, { 10.0, 48000.0, 0 }, { 20000.0, 44100.0, 9 }, { 0.0, 44100.0, 0 }, { NAN, 48000.0, 0 } })
+        EXPECT_EQ (bandLimitLevel (hz, rate), level) << hz;
+
+    // Frames from files of 3000, 1000 and 10 samples at cycle 2048.
+    const std::vector<float> samples (3000, 0.25f);
+    const std::vector<std::pair<int, std::pair<size_t, size_t>>> files { { 3000, { 1, 2048 } }, { 1000, { 1, 1000 } },
+                                                                         { 10, { 0, 0 } } };
+    for (auto& [length, shape] : files)
+    {
+        const auto frames = framesFromSamples (samples.data(), length, 2048);
+        EXPECT_EQ (frames.size(), shape.first) << length;
+        if (! frames.empty())
+            EXPECT_EQ (frames[0].size(), shape.second) << length;
+    }
+}
+
+TEST (QuillonProcessor, ArpeggiatorStepsGateAndPatterns)
+{
+    auto q = sineQuillon();
+    setParam (*q, "arpOn", 1.0f);
+    setParam (*q, "arpRate", 8.0f); // 1/16
+    setParam (*q, "arpMode", 2.0f); // Up/Down
+    setParam (*q, "arpRange", 1.0f);
+    juce::MidiBuffer chord;
+    chord.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    chord.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+    juce::AudioBuffer<float> buffer (2, 32);
+    q->processBlock (buffer, chord);
+    EXPECT_EQ (q->getArpPattern(), (std::vector<int> { 60, 64, 72, 76, 72, 64 }));
+
+    // The voice of the second step starts sounding one step after the first.
+    int secondStart = -1;
+    juce::MidiBuffer none;
+    for (int b = 1; b < 400 && secondStart < 0; ++b)
+    {
+        q->processBlock (buffer, none);
+        if (q->getVoiceSound (1) >= 0)
+            secondStart = b * 32;
+    }
+    // The second note starts one step (6,000 samples) after the first, to
+    // within the 32-sample block in which the arpeggiator acts.
+    EXPECT_NEAR (secondStart, 6000, 32);
+
+    for (int mode : { 0, 1 })
+    {
+        setParam (*q, "arpMode", (float) mode);
+        setParam (*q, "arpRange", 0.0f);
+        q->rebuildArpPattern();
+        EXPECT_EQ (q->getArpPattern(), mode == 0 ? (std::vector<int> { 60, 64 }) : (std::vector<int> { 64, 60 }));
+    }
+}
+
+TEST (QuillonProcessor, ArpeggiatorGateReleasesAfterHalfAStep)
+{
+    // With a release of 1 ms the level shows the gate: sounding for 3,000
+    // samples, silent until the next step at 6,000.
+    auto q = sineQuillon();
+    for (auto& [id, v] : std::vector<std::pair<const char*, float>> {
+             { "arpOn", 1.0f }, { "release", 0.001f }, { "release2", 0.001f }, { "revAmount", 0.0f }, { "fxMix", 0.0f } })
+        setParam (*q, id, v);
+    const auto left = render (*q, 300, noteOnAt (69)).first;
+    EXPECT_GT (peakOf (std::vector<float> (left.begin() + 2000, left.begin() + 2900)), 0.05f);
+    EXPECT_LT (peakOf (std::vector<float> (left.begin() + 3300, left.begin() + 5900)), 1.0e-4f);
+    EXPECT_GT (peakOf (std::vector<float> (left.begin() + 6200, left.begin() + 8900)), 0.05f);
+}
+
+TEST (QuillonProcessor, NotesLayerOverSoundsAndStealVoices)
+{
+    auto q = sineQuillon();
+    setParam (*q, "soundOn1", 1.0f);
+    setParam (*q, "soundLow1", 60.0f);
+    render (*q, 2, noteOnAt (69));
+    EXPECT_EQ (q->getVoiceSound (0), 0);
+    EXPECT_EQ (q->getVoiceSound (1), 1) << "the note lies in both Sounds' ranges";
+    render (*q, 2, noteOnAt (40));
+    EXPECT_EQ (q->getVoiceSound (2), 0);
+    EXPECT_EQ (q->getVoiceSound (3), -1) << "below Sound 2's range";
+
+    // All 24 sustaining: a new note takes voice 0.
+    auto full = sineQuillon();
+    juce::MidiBuffer many;
+    for (int n = 0; n < 24; ++n)
+        many.addEvent (juce::MidiMessage::noteOn (1, 40 + n, (juce::uint8) 100), 0);
+    render (*full, 2, many);
+    for (int v = 0; v < 24; ++v)
+        EXPECT_EQ (full->getVoiceSound (v), 0);
+    render (*full, 2, noteOnAt (100));
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 40), 0); // voice 0 held note 40 before the steal
+    render (*full, 2, off);
+    EXPECT_EQ (full->getVoiceSound (0), 0) << "voice 0 plays note 100 now and ignores note 40's release";
+}
+
+TEST (QuillonProcessor, HostileNotesAndBuffersStayFinite)
+{
+    // Note 127 two octaves and 24 semitones up with a pitch envelope of +24,
+    // held 10 s.
+    auto q = sineQuillon();
+    for (auto& [id, v] : std::vector<std::pair<const char*, float>> {
+             { "octaveA", 2.0f }, { "tuneA", 24.0f }, { "octaveB", 2.0f }, { "tuneB", 24.0f }, { "pitchEnvAmt", 24.0f },
+             { "pitchEnvDec", 4.0f }, { "frameInterp", 0.0f } })
+        setParam (*q, id, v);
+    const auto [l, r] = render (*q, (int) (10 * 48000 / 32), noteOnAt (127, 127));
+    EXPECT_TRUE (allFinite (l) && allFinite (r));
+    EXPECT_LT (peakOf (l), 2.0f);
+
+    // A mono buffer gets both sides' mean.
+    auto mono = sineQuillon();
+    const auto m = render (*mono, 600, noteOnAt (69), 1).first;
+    EXPECT_TRUE (allFinite (m));
+    EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (m.begin() + 9600, m.end()), 48000.0), 440.0, 0.1);
+
+    // Frame positions outside the frames read the nearest frame.
+    SlotContent slot;
+    slot.frames = sineFrames (64, 3);
+    slot.frames[2].assign (64, 0.5f);
+    slot.cycle = 64;
+    for (auto [pos, expected] : std::vector<std::pair<float, float>> { { -5.0f, 0.0f }, { 99.0f, 0.5f },
+                                                                       { NAN, 0.0f }, { 1.5f, 0.25f } })
+        EXPECT_NEAR (sampleSlot (slot, pos, 0.0, true, 0.0f), expected, 1.0e-6f) << pos;
+    EXPECT_NEAR (sampleSlot (slot, 0.0f, 1.0, true, 0.0f), 0.0f, 1.0e-6f) << "phase 1 wraps to sample 0";
+    EXPECT_NEAR (sampleSlot (slot, 0.0f, 17.25, false, 0.0f), 1.0f, 1.0e-6f) << "any phase wraps";
+    EXPECT_TRUE (std::isfinite (sampleSlot (slot, 0.0f, NAN, true, 0.5f)));
+}
+
+TEST (QuillonProcessor, SlotFilesLoadAndHostileOnesAreRefused)
+{
+    QuillonAudioProcessor q;
+    q.prepareToPlay (48000.0, 32);
+    const std::vector<std::tuple<int, int, int, int>> files { // samples, channels -> frames, cycle
+                                                              { 3000, 1, 1, 2048 },
+                                                              { 1000, 2, 1, 1000 },
+                                                              { 10, 1, 0, 0 } };
+    for (auto& [samples, channels, frames, cycle] : files)
+    {
+        juce::String error;
+        const bool ok = q.loadSlotFromMemory (wavBytes (samples, channels), "dir/wave.one.wav", 2048, 3, &error);
+        EXPECT_EQ (ok, frames > 0) << samples << " " << error;
+        if (ok)
+        {
+            EXPECT_EQ (q.getSlotNumFrames (3), frames);
+            EXPECT_EQ (q.getSlotCycle (3), cycle);
+            EXPECT_EQ (q.getSlotName (3), "wave.one");
+        }
+        else
+            EXPECT_EQ (q.getSlotCycle (3), 1000) << "a failed load keeps the slot";
+    }
+
+    // Headers that claim far more than the bytes hold.
+    auto claim = [] (juce::uint16 channels, juce::uint32 dataBytes) {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + 64));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort ((short) channels);
+        out.writeInt (44100);
+        out.writeInt (44100 * 2 * channels);
+        out.writeShort ((short) (2 * channels));
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+        for (int i = 0; i < 64; ++i)
+            out.writeByte (0x11);
+        return out.getMemoryBlock();
+    };
+    for (auto bytes : { claim (1, 0xFFFFFFFEu), claim (2000, 4096), claim (1, 0x80000000u) })
+    {
+        juce::String error;
+        EXPECT_FALSE (q.loadSlotFromMemory (bytes, "bad.wav", 2048, 4, &error));
+        EXPECT_TRUE (error.isNotEmpty());
+        EXPECT_FALSE (q.isSlotLoaded (4));
+    }
+    EXPECT_FALSE (q.loadSlotFromMemory (juce::MemoryBlock ("not audio", 9), "x.wav", 2048, 5));
+    EXPECT_FALSE (q.loadSlotFromMemory (wavBytes (3000), "x.wav", 2048, 8)) << "no slot 9";
+}
+
+TEST (QuillonState, RoundTripsBitExactAndADamagedStateKeepsTheSound)
+{
+    auto q = sineQuillon();
+    setParam (*q, "filterFreq", 3000.0f);
+    setParam (*q, "soundOn2", 1.0f);
+    q->setEditSound (2);
+    setParam (*q, "tuneA", 7.0f);
+    q->setCurvePoint (3, 0.25f, true);
+    juce::MemoryBlock saved;
+    q->getStateInformation (saved);
+
+    const auto playA4 = [] (QuillonAudioProcessor& p) {
+        p.prepareToPlay (48000.0, 32);
+        return render (p, 400, noteOnAt (69)).first;
+    };
+    QuillonAudioProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    restored.getStateInformation (again);
+    EXPECT_EQ (saved, again);
+    EXPECT_EQ (restored.getEditSound(), 2);
+    EXPECT_EQ (restored.getSound (2).values[SoundLayer::indexOf ("tuneA")], 7.0f);
+    EXPECT_EQ (restored.getSound (0).values[SoundLayer::indexOf ("tuneA")], 0.0f);
+    EXPECT_EQ (restored.getSound (2).curveB[3], 0.25f);
+    EXPECT_EQ (restored.getSlotNumFrames (0), 1);
+
+    QuillonAudioProcessor twin;
+    twin.setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto before = playA4 (restored);
+    EXPECT_EQ (before, playA4 (twin)) << "two restores play alike, bit for bit";
+
+    // Damaged copies: the sound that was there stays.
+    std::vector<juce::MemoryBlock> hostile;
+    hostile.emplace_back (saved.getData(), saved.getSize() / 2);
+    hostile.emplace_back ("garbage", 7);
+    hostile.emplace_back();
+    {
+        juce::MemoryBlock m;
+        juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("OTHER"), m);
+        hostile.push_back (m);
+    }
+    for (auto& bad : hostile)
+    {
+        QuillonAudioProcessor target;
+        target.setStateInformation (saved.getData(), (int) saved.getSize());
+        target.setStateInformation (bad.getData(), (int) bad.getSize());
+        juce::MemoryBlock after;
+        target.getStateInformation (after);
+        EXPECT_EQ (after, saved);
+    }
+}
+
+TEST (QuillonState, ASoundWithoutBitDepthAndNonFiniteValuesStillPlays)
+{
+    auto q = sineQuillon();
+    juce::MemoryBlock saved;
+    q->getStateInformation (saved);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    for (auto* sound : xml->getChildByName ("SOUNDS")->getChildWithTagNameIterator ("SOUND"))
+    {
+        sound->removeAttribute ("bitCrush");
+        sound->setAttribute ("filterFreq", "nan");
+    }
+    if (auto* params = xml->getChildByName ("Parameters"))
+        for (auto* param : params->getChildIterator())
+            if (param->getStringAttribute ("id") == "gain")
+                param->setAttribute ("value", "inf");
+    juce::MemoryBlock damaged;
+    juce::AudioProcessor::copyXmlToBinary (*xml, damaged);
+
+    QuillonAudioProcessor restored;
+    restored.setStateInformation (damaged.getData(), (int) damaged.getSize());
+    EXPECT_EQ (restored.getSound (1).values[SoundLayer::indexOf ("bitCrush")], 16.0f);
+    EXPECT_EQ (restored.getSound (1).values[SoundLayer::indexOf ("filterFreq")], 20000.0f);
+    EXPECT_NEAR (restored.getTree().getRawParameterValue ("gain")->load(), 0.7f, 1.0e-6f);
+    restored.prepareToPlay (48000.0, 32);
+    setParam (restored, "soundOn1", 1.0f);
+    const auto left = render (restored, 600, noteOnAt (69)).first;
+    EXPECT_TRUE (allFinite (left));
+    EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (left.begin() + 9600, left.end()), 48000.0), 440.0, 0.1);
+}
+
+TEST (QuillonProcessor, ASoundSwitchNeverMixesTwoSounds)
+{
+    // Sound 1 plays a fifth up; switching the edited Sound back and forth
+    // while a note of each sounds leaves each voice on its own pitch.
+    auto q = sineQuillon();
+    for (auto& [id, v] : std::vector<std::pair<const char*, float>> { { "revAmount", 0.0f }, { "fxMix", 0.0f },
+                                                                      { "soundOn0", 0.0f }, { "soundOn1", 1.0f } })
+        setParam (*q, id, v);
+    q->setEditSound (1);
+    setParam (*q, "tuneA", 7.0f);
+    render (*q, 2);
+    q->setEditSound (0);
+    std::vector<float> left;
+    juce::MidiBuffer first = noteOnAt (57);
+    for (int b = 0; b < 1500; ++b)
+    {
+        if (b % 50 == 25)
+            q->setEditSound ((b / 50) % 2);
+        auto part = render (*q, 1, b == 0 ? first : juce::MidiBuffer()).first;
+        left.insert (left.end(), part.begin(), part.end());
+    }
+    // Note 57 (220 Hz) on Sound 2 a fifth up: 329.6 Hz throughout.
+    EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (left.begin() + 9600, left.end()), 48000.0),
+                 220.0 * std::pow (2.0, 7.0 / 12.0), 0.1);
+}
+
+TEST (QuillonProcessor, FollowsAParameterSetWithoutNotification)
+{
+    // Stage modules set values with setValue alone; the tree's own copy of
+    // the value would stay behind, the parameter object's does not.
+    auto q = sineQuillon();
+    auto* tune = q->getTree().getParameter ("tuneA");
+    tune->setValue (q->getTree().getParameterRange ("tuneA").convertTo0to1 (12.0f));
+    tune = q->getTree().getParameter ("tuneB");
+    tune->setValue (q->getTree().getParameterRange ("tuneB").convertTo0to1 (12.0f));
+    const auto left = render (*q, 600, noteOnAt (69)).first;
+    EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (left.begin() + 9600, left.end()), 48000.0), 880.0, 0.2);
+}
