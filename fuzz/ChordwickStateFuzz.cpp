@@ -55,9 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (after != before && (parsed == nullptr || ! parsed->hasTagName ("Chordwick")))
         std::abort(); // a state that is not ours changed something
 
-    for (auto* parameter : p.getParameters())
-        if (! std::isfinite (parameter->getValue()))
-            std::abort();
+    brimvale::fuzz::requireFiniteParameters (p);
 
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer midi;
@@ -69,9 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (m.samplePosition < 0)
             std::abort();
 
-    ChordwickProcessor q;
-    q.setStateInformation (after.getData(), (int) after.getSize());
-    if (stateOf (q) != after)
-        std::abort();
+    brimvale::fuzz::requireStateReadsBackItself<ChordwickProcessor> (after);
     return 0;
 }

@@ -42,24 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& p = brimvale::fuzz::processorForTheRun<DuskfoldAudioProcessor>();
     p.setStateInformation (data + 1, (int) size - 1);
     const auto after = stateOf (p);
-    for (auto* parameter : p.getParameters())
-        if (! std::isfinite (parameter->getValue()))
-            std::abort();
+    brimvale::fuzz::requireFiniteParameters (p);
 
-    juce::AudioBuffer<float> buffer (2, 32);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 32; ++i)
-            buffer.setSample (c, i, 0.3f * std::sin (0.2f * (float) (i + c)));
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 32; ++i)
-            if (! std::isfinite (buffer.getSample (c, i)))
-                std::abort();
+    brimvale::fuzz::requireFiniteQuietBlock (p);
 
-    DuskfoldAudioProcessor q;
-    q.setStateInformation (after.getData(), (int) after.getSize());
-    if (stateOf (q) != after)
-        std::abort();
+    brimvale::fuzz::requireStateReadsBackItself<DuskfoldAudioProcessor> (after);
     return 0;
 }

@@ -87,9 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! accepted && after != before)
         std::abort(); // an input that is not ours changed something
 
-    for (auto* parameter : p.getParameters())
-        if (! std::isfinite (parameter->getValue()))
-            std::abort();
+    brimvale::fuzz::requireFiniteParameters (p);
     for (int slot = 0; slot < 3; ++slot)
         for (int i = 0; i < 64; ++i)
             for (float v : { p.pitchCurve (slot).valueAt (i, false), p.ampCurve (slot).valueAt (i, false) })
@@ -104,9 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             if (! std::isfinite (buffer.getSample (c, i)))
                 std::abort();
 
-    FernhollowAudioProcessor q;
-    q.setStateInformation (after.getData(), (int) after.getSize());
-    if (stateOf (q) != after)
-        std::abort();
+    brimvale::fuzz::requireStateReadsBackItself<FernhollowAudioProcessor> (after);
     return 0;
 }

@@ -70,9 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             std::abort();
     }
 
-    for (auto* parameter : p.getParameters())
-        if (! std::isfinite (parameter->getValue()))
-            std::abort();
+    brimvale::fuzz::requireFiniteParameters (p);
     for (int s = 0; s < 2; ++s)
         for (int i = 0; i < 63; ++i)
             if (! (p.getLevel (s, i) >= 0.0f && p.getLevel (s, i) <= 1.0f))
@@ -91,9 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 std::abort();
 
     const auto after = stateOf (p);
-    HarmonaraProcessor q;
-    q.setStateInformation (after.getData(), (int) after.getSize());
-    if (stateOf (q) != after)
-        std::abort();
+    brimvale::fuzz::requireStateReadsBackItself<HarmonaraProcessor> (after);
     return 0;
 }

@@ -69,9 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! applied && (after != before || error.isEmpty()))
         std::abort(); // a refused file changed something, or said nothing
 
-    for (auto* parameter : p.getParameters())
-        if (! std::isfinite (parameter->getValue()))
-            std::abort();
+    brimvale::fuzz::requireFiniteParameters (p);
 
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer midi;
@@ -82,9 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             if (! std::isfinite (buffer.getSample (c, i)))
                 std::abort();
 
-    KestrelProcessor q;
-    q.setStateInformation (after.getData(), (int) after.getSize());
-    if (stateOf (q) != after)
-        std::abort();
+    brimvale::fuzz::requireStateReadsBackItself<KestrelProcessor> (after);
     return 0;
 }

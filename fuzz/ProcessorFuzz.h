@@ -4,6 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
+#include <cstdlib>
+
 namespace brimvale::fuzz
 {
 // One prepared processor for the whole run, never destroyed: JUCE's
@@ -25,5 +28,38 @@ inline juce::MemoryBlock stateOf (juce::AudioProcessor& p)
     juce::MemoryBlock block;
     p.getStateInformation (block);
     return block;
+}
+// A fresh instance given a saved state must save exactly that state again.
+template <typename Processor>
+void requireStateReadsBackItself (const juce::MemoryBlock& state)
+{
+    Processor q;
+    q.setStateInformation (state.getData(), (int) state.getSize());
+    if (stateOf (q) != state)
+        std::abort();
+}
+
+// No restore may leave a parameter without a finite value.
+inline void requireFiniteParameters (juce::AudioProcessor& p)
+{
+    for (auto* parameter : p.getParameters())
+        if (! std::isfinite (parameter->getValue()))
+            std::abort();
+}
+
+// One 32-sample block of a quiet stereo sine through the processor must come
+// out finite.
+inline void requireFiniteQuietBlock (juce::AudioProcessor& p)
+{
+    juce::AudioBuffer<float> buffer (2, 32);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 32; ++i)
+            buffer.setSample (c, i, 0.3f * std::sin (0.2f * (float) (i + c)));
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 32; ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                std::abort();
 }
 } // namespace brimvale::fuzz

@@ -51,9 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     else
         p.setStateInformation (data + 1, (int) size - 1);
     const auto after = stateOf (p);
-    for (auto* parameter : p.getParameters())
-        if (! std::isfinite (parameter->getValue()))
-            std::abort();
+    brimvale::fuzz::requireFiniteParameters (p);
 
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer midi;
@@ -68,9 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                     std::abort();
     }
 
-    QuillonAudioProcessor q;
-    q.setStateInformation (after.getData(), (int) after.getSize());
-    if (stateOf (q) != after)
-        std::abort();
+    brimvale::fuzz::requireStateReadsBackItself<QuillonAudioProcessor> (after);
     return 0;
 }

@@ -48,9 +48,7 @@ void writeSeeds (const juce::File& folder)
 
 void expectSound (juce::AudioProcessor& p, const juce::MemoryBlock& after)
 {
-    for (auto* parameter : p.getParameters())
-        if (! std::isfinite (parameter->getValue()))
-            std::abort();
+    brimvale::fuzz::requireFiniteParameters (p);
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
@@ -87,10 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         p.setStateInformation (data, (int) size);
         const auto after = stateOf (p);
         expectSound (p, after);
-        brvl_frostmote::FrostmoteAudioProcessor q;
-        q.setStateInformation (after.getData(), (int) after.getSize());
-        if (stateOf (q) != after)
-            std::abort();
+        brimvale::fuzz::requireStateReadsBackItself<brvl_frostmote::FrostmoteAudioProcessor> (after);
         return 0;
     }
     auto& p = first<brvl_grovelet::GroveletAudioProcessor>();

@@ -79,9 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! applied && (after != before || p.getPatchName() != nameBefore))
         std::abort(); // a refused patch changed something
 
-    for (auto* parameter : p.getParameters())
-        if (! std::isfinite (parameter->getValue()))
-            std::abort();
+    brimvale::fuzz::requireFiniteParameters (p);
 
     // The sound stays finite: one block of the prepared size with a note.
     juce::AudioBuffer<float> buffer (2, 32);
@@ -95,9 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 std::abort();
 
     // A saved state reads back to itself.
-    StarwellProcessor q;
-    q.setStateInformation (after.getData(), (int) after.getSize());
-    if (stateOf (q) != after)
-        std::abort();
+    brimvale::fuzz::requireStateReadsBackItself<StarwellProcessor> (after);
     return 0;
 }

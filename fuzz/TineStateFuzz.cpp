@@ -37,9 +37,7 @@ void check (const uint8_t* data, size_t size)
     auto& p = first<Processor>();
     p.setStateInformation (data, (int) size);
     const auto after = stateOf (p);
-    for (auto* parameter : p.getParameters())
-        if (! std::isfinite (parameter->getValue()))
-            std::abort();
+    brimvale::fuzz::requireFiniteParameters (p);
 
     juce::AudioBuffer<float> buffer (2, 32);
     for (int c = 0; c < 2; ++c)
@@ -53,10 +51,7 @@ void check (const uint8_t* data, size_t size)
             if (! std::isfinite (buffer.getSample (c, i)))
                 std::abort();
 
-    Processor q;
-    q.setStateInformation (after.getData(), (int) after.getSize());
-    if (stateOf (q) != after)
-        std::abort();
+    brimvale::fuzz::requireStateReadsBackItself<Processor> (after);
 }
 
 void writeSeeds (const juce::File& folder)

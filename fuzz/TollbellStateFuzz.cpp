@@ -60,26 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (data[0] % 2 == 1 && ! applied && after != before)
         std::abort(); // a refused preset changed something
 
-    for (auto* parameter : p.getParameters())
-        if (! std::isfinite (parameter->getValue()))
-            std::abort();
+    brimvale::fuzz::requireFiniteParameters (p);
 
     // The sound stays finite: one block of the prepared size.
-    juce::AudioBuffer<float> buffer (2, 32);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 32; ++i)
-            buffer.setSample (c, i, 0.3f * std::sin (0.2f * (float) (i + c)));
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 32; ++i)
-            if (! std::isfinite (buffer.getSample (c, i)))
-                std::abort();
+    brimvale::fuzz::requireFiniteQuietBlock (p);
 
     // A saved state reads back to itself.
-    TollbellAudioProcessor q;
-    q.setStateInformation (after.getData(), (int) after.getSize());
-    if (stateOf (q) != after)
-        std::abort();
+    brimvale::fuzz::requireStateReadsBackItself<TollbellAudioProcessor> (after);
     return 0;
 }
