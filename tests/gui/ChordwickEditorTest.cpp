@@ -389,3 +389,61 @@ TEST (ChordwickEditor, RecordedMidiIsWrittenWhereChosen)
     EXPECT_EQ (messages.shown[0], writeFailedText);
     folder.deleteRecursively();
 }
+
+TEST (ChordwickEditor, AnimationPanelsShowWhatTheirKindNeeds)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    struct Case
+    {
+        int mode;
+        const char* kindId;
+        int kind;
+        bool wander, cloud, cluster, mute;
+    };
+    const Case cases[] = {
+        { 1, "animmode", 0, false, false, false, false },  { 1, "animmode", 1, false, false, false, false },
+        { 1, "animmode", 2, true, false, false, false },   { 1, "animmode", 3, false, false, false, false },
+        { 1, "animmode", 4, false, true, false, true },    { 1, "animmode", 5, false, false, true, true },
+        { 0, "manimmode", 2, false, true, false, true },   { 0, "manimmode", 0, false, false, false, false },
+        { 2, "pnanimmode", 2, false, true, false, true },  { 2, "pnanimmode", 3, false, false, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        setPlain (p, c.kindId, (float) c.kind);
+        e.setMode (c.mode);
+        auto& panel = e.currentAnimation();
+        const auto where = juce::String (c.kindId) + " " + juce::String (c.kind);
+        EXPECT_TRUE (panel.kindBox.isVisible()) << where;
+        EXPECT_EQ (panel.kindBox.getSelectedId(), c.kind + 1) << where;
+        EXPECT_EQ (panel.rateCaption.isEnabled(), c.kind != 0) << where;
+        EXPECT_EQ (panel.prob.isVisible(), c.wander) << where;
+        EXPECT_EQ (panel.density.isVisible(), c.cloud) << where;
+        EXPECT_EQ (panel.lowNotes.isVisible(), c.cluster) << where;
+        EXPECT_EQ (e.muteToggle.isVisible(), c.mute) << where;
+        for (auto* other : { &e.scaleAnimation, &e.manualAnimation, &e.customAnimation })
+            if (other != &panel)
+                EXPECT_FALSE (other->kindBox.isVisible()) << where;
+    }
+    // The manual cloud offers an octave range, never a spread in degrees.
+    EXPECT_EQ (e.manualAnimation.secondCaption.getText(), "Oct range:");
+    EXPECT_EQ (e.scaleAnimation.secondCaption.getText(), "Spread:");
+
+    // The per-note cluster is bound to its own parameters.
+    setPlain (p, "pnclustlownotes", 7.0f);
+    EXPECT_EQ (e.customAnimation.lowNotes.getSelectedId(), 7);
+    EXPECT_NE (e.scaleAnimation.lowNotes.getSelectedId(), 7);
+
+    // The kind box writes its parameter; sync off swaps in the free rate.
+    e.setMode (1);
+    e.scaleAnimation.kindBox.setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_EQ (valueOf (p, "animmode"), 4);
+    EXPECT_TRUE (e.scaleAnimation.density.isVisible());
+    setPlain (p, "animrate", 5.0f);
+    setPlain (p, "animsync", 0.0f);
+    EXPECT_FALSE (e.scaleAnimation.rateBox.isVisible());
+    EXPECT_TRUE (e.scaleAnimation.rateFree.isVisible());
+    setPlain (p, "animsync", 1.0f);
+    EXPECT_TRUE (e.scaleAnimation.rateBox.isVisible());
+    EXPECT_EQ (e.scaleAnimation.rateBox.getSelectedId(), 6);
+}

@@ -107,6 +107,7 @@ ChordwickEditor::ChordwickEditor (ChordwickProcessor& p) : juce::AudioProcessorE
     buildManualRows();
     buildScalePanel();
     buildCustomRows();
+    buildAnimationPanels();
     attachParameters();
     rebuildInversionPicker();
     refreshModePanels();
@@ -509,6 +510,10 @@ void ChordwickEditor::attachParameters()
     button ("lockbass", lockBass.toggle);
     button ("scaletransposeroot", transposeRoot.toggle);
     box ("invmode", invModeBox);
+    scaleAnimation.attach();
+    manualAnimation.attach();
+    customAnimation.attach();
+    button ("cloudmuteinput", muteToggle);
     for (int i = 0; i < manualRows; ++i)
     {
         button ("enabled" + juce::String (i), rows[i].enabledToggle);
@@ -570,10 +575,45 @@ void ChordwickEditor::refreshModePanels()
     customResetButton.setVisible (custom);
     customHelp.setVisible (custom);
 
+    for (auto* panel : { &scaleAnimation, &manualAnimation, &customAnimation })
+        panel->hideAll();
+    refreshAnimation();
     for (int i = 0; i < manualRows; ++i)
         refreshManualRow (i);
     refreshScaleInfo();
     repaint();
+}
+
+AnimationPanel& ChordwickEditor::currentAnimation()
+{
+    const int m = intValueOf (processor, "mode");
+    return m == 1 ? scaleAnimation : m == 2 ? customAnimation : manualAnimation;
+}
+
+void ChordwickEditor::refreshAnimation()
+{
+    auto& panel = currentAnimation();
+    panel.refresh();
+    muteToggle.setVisible (panel.wantsMute());
+    muteCaption.setVisible (panel.wantsMute());
+    repaint();
+}
+
+void ChordwickEditor::buildAnimationPanels()
+{
+    for (auto* panel : { &scaleAnimation, &manualAnimation, &customAnimation })
+    {
+        panel->build (*this);
+        panel->onKindChanged = [this] { refreshAnimation(); };
+    }
+    muteToggle.setColour (juce::ToggleButton::tickColourId, Colour (recordColour));
+    muteToggle.setColour (juce::ToggleButton::tickDisabledColourId, Colour (dim));
+    styleCaption (muteCaption, "Mute incoming", text, false, juce::Justification::centredLeft);
+    muteToggle.onStateChange = [this] {
+        muteCaption.setColour (juce::Label::textColourId, Colour (muteToggle.getToggleState() ? recordColour : text));
+    };
+    addChildComponent (muteToggle);
+    addChildComponent (muteCaption);
 }
 
 void ChordwickEditor::rebuildInversionPicker()

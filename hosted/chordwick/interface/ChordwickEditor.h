@@ -2,6 +2,7 @@
 
 #include "hosted/chordwick/ChordwickFiles.h"
 #include "hosted/chordwick/ChordwickProcessor.h"
+#include "hosted/chordwick/interface/ChordwickAnimationPanel.h"
 #include "hosted/chordwick/interface/ChordwickEditorLayout.h"
 #include "hosted/chordwick/interface/ChordwickKeyboard.h"
 
@@ -127,6 +128,15 @@ public:
     juce::TextButton customRandomButton { "RND" }, customResetButton { "RST" };
     juce::Label customHelp;
 
+    // Animation panels, by mode, and the switch they share.
+    AnimationPanel manualAnimation { processor, AnimationPanel::manualSetup() },
+        scaleAnimation { processor, AnimationPanel::scaleSetup() },
+        customAnimation { processor, AnimationPanel::customSetup() };
+    juce::ToggleButton muteToggle;
+    juce::Label muteCaption;
+    AnimationPanel& currentAnimation();
+    void refreshAnimation();
+
     juce::Component::SafePointer<juce::CallOutBox> colourBox;
     juce::Component::SafePointer<NoteColourPopup> colourPopup;
 
@@ -138,10 +148,12 @@ private:
     void buildManualRows();
     void buildScalePanel();
     void buildCustomRows();
+    void buildAnimationPanels();
     void attachParameters();
     void launchChooser (const juce::String& title, const juce::String& pattern, bool save,
                         std::function<void (const juce::File&)> done);
     void paintColourStrip (juce::Graphics&, const EditorMetrics&);
+    void layoutAnimation (const EditorMetrics&);
     void onRecorderTick();
 
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;

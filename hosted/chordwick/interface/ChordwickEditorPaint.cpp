@@ -296,6 +296,16 @@ void ChordwickEditor::resized()
         customResetButton.setBounds (customRandomButton.getRight() + u (3), cyOf (5), u (120) - u (3) - rndWidth, u (26));
         customHelp.setBounds (keyboardWidth + L / 2 + u (12), cyOf (6), L / 2 - 2 * u (12), 2 * u (26));
     }
+    layoutAnimation (M);
+}
+
+void ChordwickEditor::layoutAnimation (const EditorMetrics& M)
+{
+    for (auto* panel : { &scaleAnimation, &manualAnimation, &customAnimation })
+        panel->layout (M);
+    const auto bpm = scaleAnimation.syncCaption.getBounds();
+    muteToggle.setBounds (bpm.getRight() + M.u (16), bpm.getY(), M.u (22), M.u (22));
+    muteCaption.setBounds (muteToggle.getRight() + M.u (6), bpm.getY(), M.u (100), M.u (26));
 }
 
 juce::MouseCursor ChordwickEditor::getMouseCursor()
