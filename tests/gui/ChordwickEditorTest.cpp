@@ -201,7 +201,9 @@ TEST (ChordwickEditor, PopupStoresTheColourAndOutlivesNothing)
         popup->selector.setCurrentColour (juce::Colour (0xFF00FF00), juce::dontSendNotification);
         popup->changeListenerCallback (nullptr);
     }
-    delete box.getComponent();
+    // The box goes by itself once the message loop runs.
+    brimvale::test::drainMessages();
+    EXPECT_EQ (box.getComponent(), nullptr);
 }
 
 TEST (ChordwickEditor, ModeButtonsShowOnlyTheirPanel)

@@ -70,7 +70,8 @@ int PianoRollDisplay::noteAt (int x, int y) const noexcept
         return -1;
     const int octave = juce::jlimit (0, 5, (int) (f / 7.0f));
     const float r = f - 7.0f * (float) octave;
-    if ((float) x < 0.6f * (float) getWidth())
+    // Whole numbers, so a point at 0.6 of the width is already white.
+    if (x * 5 < getWidth() * 3)
         for (int i = 0; i < 5; ++i)
             if (std::abs (r - blackCentres[i]) <= 0.31f)
             {
