@@ -331,8 +331,22 @@ void AnimationPanel::refreshRateChoice()
     rateBox.setSelectedId (intValueOf (processor, setup.rate) + 1, juce::dontSendNotification);
 }
 
+void AnimationPanel::setFonts (const EditorMetrics& M)
+{
+    const juce::Font bold (M.fontHeight (12.0f), juce::Font::bold), plain (M.fontHeight (12.0f));
+    for (auto* l : { &kindCaption, &rateCaption, &probCaption, &spreadCaption, &densityCaption, &secondCaption,
+                     &cloudDecayCaption, &velocityCaption, &lowCaption, &highCaption, &lowOct, &highOct,
+                     &velFromCaption, &velToCaption, &clusterDecayCaption })
+        if (l->getFont() != bold)
+            l->setFont (bold);
+    for (auto* l : { &syncCaption, &velocityTo, &lowTo, &highTo })
+        if (l->getFont() != plain)
+            l->setFont (plain);
+}
+
 void AnimationPanel::layout (const EditorMetrics& M)
 {
+    setFonts (M);
     const auto u = [&] (float k) { return M.u (k); };
     const int c0 = keyboardWidth + u (12), h = u (26);
     int ay[4];

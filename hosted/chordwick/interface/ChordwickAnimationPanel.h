@@ -44,6 +44,7 @@ public:
     void refreshRateChoice();
     bool wantsMute() const;
     void layout (const EditorMetrics&);
+    void setFonts (const EditorMetrics&);
     // Runs after the kind box changed the kind (the editor refreshes the
     // panel and the shared mute switch); the panel refreshes itself without.
     std::function<void()> onKindChanged;

@@ -84,7 +84,7 @@ void ChordwickEditor::paint (juce::Graphics& g)
     const int animation = intValueOf (processor, mode == 1 ? "animmode" : mode == 2 ? "pnanimmode" : "manimmode");
     g.setFont (juce::Font (M.fontHeight (10.5f), juce::Font::bold));
     g.setColour (animation != 0 ? argb (0xFF73DACA, 230) : argb (0xFF565F89, 128));
-    g.drawText ("ANIMATION", juce::Rectangle<float> (60.0f, (float) M.animationTop + 4, 120.0f, 16.0f),
+    g.drawText ("ANIMATION", juce::Rectangle<float> (60.0f, (float) M.animationTop + 4, 120.0f * M.uiScale, M.fontHeight (16.0f)),
                 juce::Justification::centredLeft, false);
 
     const char* help = nullptr;
@@ -105,7 +105,8 @@ void ChordwickEditor::paint (juce::Graphics& g)
     g.setFont (juce::Font (M.fontHeight (10.0f), juce::Font::bold));
     g.setColour (argb (accent, 128));
     g.drawText (mode == 1 ? "SCALE MODE" : mode == 2 ? "CUSTOM MODE" : "MANUAL MODE",
-                juce::Rectangle<float> (60.0f, (float) M.panelTop + 4, mode == 2 ? 140.0f : 130.0f, 14.0f),
+                juce::Rectangle<float> (60.0f, (float) M.panelTop + 4, (mode == 2 ? 140.0f : 130.0f) * M.uiScale,
+                                        M.fontHeight (14.0f)),
                 juce::Justification::centredLeft, false);
 }
 
@@ -304,6 +305,7 @@ void ChordwickEditor::layoutAnimation (const EditorMetrics& M)
     for (auto* panel : { &scaleAnimation, &manualAnimation, &customAnimation })
         panel->layout (M);
     const auto bpm = scaleAnimation.syncCaption.getBounds();
+    setCaptionFont (muteCaption, juce::Font (M.fontHeight (12.0f)));
     muteToggle.setBounds (bpm.getRight() + M.u (16), bpm.getY(), M.u (22), M.u (22));
     muteCaption.setBounds (muteToggle.getRight() + M.u (6), bpm.getY(), M.u (100), M.u (26));
 }
