@@ -1,6 +1,7 @@
 #include "hosted/chordwick/interface/ChordwickAnimationPanel.h"
 
 #include "hosted/chordwick/interface/ChordwickKeyboard.h"
+#include "hosted/chordwick/interface/ChordwickStyle.h"
 #include "hosted/chordwick/modules/ChordwickStageParams.h"
 
 namespace brvl_chordwick
@@ -8,47 +9,30 @@ namespace brvl_chordwick
 namespace
 {
 using Colour = juce::Colour;
-constexpr juce::uint32 accent = 0xFF73DACA, cloudAccent = 0xFFFF9E64, clusterAccent = 0xFF2AC3DE, dim = 0xFF565F89,
-                       text = 0xFFC0CAF5;
+constexpr juce::uint32 accent = palette::animation, cloudAccent = palette::preview, clusterAccent = 0xFF2AC3DE, dim = palette::dim,
+                       text = palette::text;
 
 void caption (juce::Label& l, const juce::String& words, juce::uint32 colour = dim, bool bold = true,
               juce::Justification j = juce::Justification::centredRight)
 {
-    l.setText (words, juce::dontSendNotification);
-    l.setFont (juce::Font (12.0f, bold ? juce::Font::bold : juce::Font::plain));
-    l.setColour (juce::Label::textColourId, Colour (colour));
-    l.setJustificationType (j);
+    styleCaption (l, words, colour, bold, j);
 }
 
 void box (juce::ComboBox& b, juce::uint32 arrow, const juce::StringArray& items)
 {
     b.addItemList (items, 1);
-    b.setColour (juce::ComboBox::backgroundColourId, Colour (0xFF24283A));
-    b.setColour (juce::ComboBox::textColourId, Colour (text));
-    b.setColour (juce::ComboBox::outlineColourId, Colour (0xFF414868));
-    b.setColour (juce::ComboBox::arrowColourId, Colour (arrow));
+    styleComboBox (b, arrow);
 }
 
 void slider (juce::Slider& s, juce::uint32 colour, double lo, double hi, double middle)
 {
-    s.setSliderStyle (juce::Slider::LinearHorizontal);
-    s.setTextBoxStyle (juce::Slider::TextBoxRight, false, 52, 20);
     s.setRange (lo, hi, 1.0);
     s.setSkewFactorFromMidPoint (middle);
     s.setTextValueSuffix (" ms");
-    s.setColour (juce::Slider::backgroundColourId, Colour (0xFF24283A));
-    s.setColour (juce::Slider::trackColourId, Colour (colour).withAlpha ((juce::uint8) 0x8C));
-    s.setColour (juce::Slider::thumbColourId, Colour (colour));
-    s.setColour (juce::Slider::textBoxTextColourId, Colour (text));
-    s.setColour (juce::Slider::textBoxBackgroundColourId, Colour (0xFF24283A));
-    s.setColour (juce::Slider::textBoxOutlineColourId, Colour (0xFF414868));
+    styleSlider (s, colour);
 }
 
-void tick (juce::ToggleButton& t, juce::uint32 colour)
-{
-    t.setColour (juce::ToggleButton::tickColourId, Colour (colour));
-    t.setColour (juce::ToggleButton::tickDisabledColourId, Colour (dim));
-}
+void tick (juce::ToggleButton& t, juce::uint32 colour) { styleToggle (t, colour); }
 
 juce::StringArray counted (int from, int to, const char* one, const char* many)
 {
@@ -79,8 +63,9 @@ juce::StringArray numbers (int from, int to)
 
 namespace
 {
-// The header's ids: the mode's prefix before each word.
-AnimationPanel::Setup headerOf (const juce::String& prefix, const juce::StringArray& kinds)
+// Every id of a mode's panel is its prefix before the word; the scale
+// panel's cloud spreads in degrees instead of octaves.
+AnimationPanel::Setup setupOf (const juce::String& prefix, const juce::StringArray& kinds, bool withCluster)
 {
     AnimationPanel::Setup s;
     s.kind = prefix + "animmode";
@@ -89,63 +74,51 @@ AnimationPanel::Setup headerOf (const juce::String& prefix, const juce::StringAr
     s.rateFree = prefix + "animratefree";
     s.upTo = prefix + "animuptovar";
     s.kinds = kinds;
+    s.density = prefix + "clouddensity";
+    s.second = prefix + "cloudoctave";
+    s.cloudDecay = prefix + "clouddecay";
+    s.cloudVelMin = prefix + "cloudvelmin";
+    s.cloudVelMax = prefix + "cloudvelmax";
+    if (withCluster)
+    {
+        s.lowNotes = prefix + "clustlownotes";
+        s.highNotes = prefix + "clusthighnotes";
+        s.lowStart = prefix + "clustlowostrt";
+        s.lowEnd = prefix + "clustlowoend";
+        s.highStart = prefix + "clusthighostrt";
+        s.highEnd = prefix + "clusthighoend";
+        s.clusterVelMin = prefix + "clustvelmin";
+        s.clusterVelMax = prefix + "clustvelmax";
+        s.clusterDecay = prefix + "clustdecay";
+    }
     return s;
 }
 } // namespace
 
 AnimationPanel::Setup AnimationPanel::scaleSetup()
 {
-    auto s = headerOf ("", { "Off", "Re-Voice", "Wander", "Drift", "Cloud", "Cluster" });
+    auto s = setupOf ("", { "Off", "Re-Voice", "Wander", "Drift", "Cloud", "Cluster" }, true);
     s.wanderKind = 2;
     s.cloudKind = 4;
     s.clusterKind = 5;
-    s.density = "clouddensity";
     s.second = "cloudspread";
     s.cloudSpread = true;
-    s.cloudDecay = "clouddecay";
-    s.cloudVelMin = "cloudvelmin";
-    s.cloudVelMax = "cloudvelmax";
-    s.lowNotes = "clustlownotes";
-    s.highNotes = "clusthighnotes";
-    s.lowStart = "clustlowostrt";
-    s.lowEnd = "clustlowoend";
-    s.highStart = "clusthighostrt";
-    s.highEnd = "clusthighoend";
-    s.clusterVelMin = "clustvelmin";
-    s.clusterVelMax = "clustvelmax";
-    s.clusterDecay = "clustdecay";
     return s;
 }
 
 AnimationPanel::Setup AnimationPanel::manualSetup()
 {
-    auto s = headerOf ("m", { "Off", "Re-Voice", "Cloud" });
+    auto s = setupOf ("m", { "Off", "Re-Voice", "Cloud" }, false);
     s.cloudKind = 2;
-    s.density = "mclouddensity";
-    s.second = "mcloudoctave";
-    s.cloudDecay = "mclouddecay";
-    s.cloudVelMin = "mcloudvelmin";
-    s.cloudVelMax = "mcloudvelmax";
     return s;
 }
 
 AnimationPanel::Setup AnimationPanel::customSetup()
 {
-    auto s = scaleSetup();
-    auto c = headerOf ("pn", { "Off", "Re-Voice", "Cloud", "Cluster" });
-    c.cloudKind = 2;
-    c.clusterKind = 3;
-    c.density = "pnclouddensity";
-    c.second = "pncloudoctave";
-    c.cloudDecay = "pnclouddecay";
-    c.cloudVelMin = "pncloudvelmin";
-    c.cloudVelMax = "pncloudvelmax";
-    for (auto [to, from] : { std::pair (&c.lowNotes, &s.lowNotes), { &c.highNotes, &s.highNotes },
-                             { &c.lowStart, &s.lowStart }, { &c.lowEnd, &s.lowEnd }, { &c.highStart, &s.highStart },
-                             { &c.highEnd, &s.highEnd }, { &c.clusterVelMin, &s.clusterVelMin },
-                             { &c.clusterVelMax, &s.clusterVelMax }, { &c.clusterDecay, &s.clusterDecay } })
-        *to = "pn" + *from;
-    return c;
+    auto s = setupOf ("pn", { "Off", "Re-Voice", "Cloud", "Cluster" }, true);
+    s.cloudKind = 2;
+    s.clusterKind = 3;
+    return s;
 }
 
 AnimationPanel::AnimationPanel (ChordwickProcessor& p, Setup s) : setup (std::move (s)), processor (p) {}

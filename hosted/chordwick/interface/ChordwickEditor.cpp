@@ -1,6 +1,7 @@
 #include "hosted/chordwick/interface/ChordwickEditor.h"
 
 #include "engine/NoteNames.h"
+#include "hosted/chordwick/interface/ChordwickStyle.h"
 #include "hosted/chordwick/modules/ChordwickStageParams.h"
 
 namespace brvl_chordwick
@@ -8,52 +9,16 @@ namespace brvl_chordwick
 namespace
 {
 using Colour = juce::Colour;
-constexpr juce::uint32 background = 0xFF1A1B26, band = 0xFF24283A, band2 = 0xFF1F2235, separator = 0xFF414868,
-                       dim = 0xFF565F89, text = 0xFFC0CAF5, manualAccent = 0xFF7AA2F7, scaleAccent = 0xFF9ECE6A,
-                       customAccent = 0xFFBB9AF7, animationAccent = 0xFF73DACA, previewColour = 0xFFFF9E64,
-                       recordColour = 0xFFF7768E;
+constexpr juce::uint32 background = palette::background, band = palette::band, dim = palette::dim,
+                       text = palette::text, manualAccent = palette::manual, scaleAccent = palette::scale,
+                       customAccent = palette::custom, previewColour = palette::preview, recordColour = palette::record;
 
 Colour withAlphaByte (juce::uint32 argb, int alpha) { return Colour (argb).withAlpha ((juce::uint8) alpha); }
-
-void styleSlider (juce::Slider& s, juce::uint32 accent)
-{
-    s.setSliderStyle (juce::Slider::LinearHorizontal);
-    s.setTextBoxStyle (juce::Slider::TextBoxRight, false, 52, 20);
-    s.setColour (juce::Slider::backgroundColourId, Colour (band));
-    s.setColour (juce::Slider::trackColourId, withAlphaByte (accent, 0x8C));
-    s.setColour (juce::Slider::thumbColourId, Colour (accent));
-    s.setColour (juce::Slider::textBoxTextColourId, Colour (text));
-    s.setColour (juce::Slider::textBoxBackgroundColourId, Colour (band));
-    s.setColour (juce::Slider::textBoxOutlineColourId, Colour (separator));
-}
-
-void styleToggle (juce::ToggleButton& t, juce::uint32 accent)
-{
-    t.setColour (juce::ToggleButton::tickColourId, Colour (accent));
-    t.setColour (juce::ToggleButton::tickDisabledColourId, Colour (dim));
-}
-
-void styleComboBox (juce::ComboBox& b, juce::uint32 arrow = manualAccent)
-{
-    b.setColour (juce::ComboBox::backgroundColourId, Colour (band));
-    b.setColour (juce::ComboBox::textColourId, Colour (text));
-    b.setColour (juce::ComboBox::outlineColourId, Colour (separator));
-    b.setColour (juce::ComboBox::arrowColourId, Colour (arrow));
-}
 
 void styleButton (juce::TextButton& b, juce::uint32 colour, int alpha, juce::uint32 textColour)
 {
     b.setColour (juce::TextButton::buttonColourId, withAlphaByte (colour, alpha));
     b.setColour (juce::TextButton::textColourOffId, Colour (textColour));
-}
-
-void styleCaption (juce::Label& l, const juce::String& words, juce::uint32 colour, bool bold = true,
-                   juce::Justification j = juce::Justification::centredRight)
-{
-    l.setText (words, juce::dontSendNotification);
-    l.setFont (juce::Font (12.0f, bold ? juce::Font::bold : juce::Font::plain));
-    l.setColour (juce::Label::textColourId, Colour (colour));
-    l.setJustificationType (j);
 }
 
 juce::File startingFolder()
@@ -436,7 +401,7 @@ void ChordwickEditor::buildCustomRows()
         styleCaption (row.offsetsLabel, "offsets:", dim, false);
         row.offsets.setColour (juce::TextEditor::backgroundColourId, Colour (band));
         row.offsets.setColour (juce::TextEditor::textColourId, Colour (text));
-        row.offsets.setColour (juce::TextEditor::outlineColourId, Colour (separator));
+        row.offsets.setColour (juce::TextEditor::outlineColourId, Colour (palette::separator));
         row.offsets.setColour (juce::TextEditor::focusedOutlineColourId, Colour (manualAccent));
         row.offsets.setJustification (juce::Justification::centredLeft);
         row.offsets.setText (processor.getCustomChordText (pc), false);
