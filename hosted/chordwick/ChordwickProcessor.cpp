@@ -1,4 +1,5 @@
 #include "hosted/chordwick/ChordwickProcessor.h"
+#include "hosted/chordwick/interface/ChordwickEditor.h"
 #include "hosting/ParameterTreeGuard.h"
 
 #include "engine/PatchFiles.h"
@@ -100,9 +101,7 @@ ChordwickProcessor::ChordwickProcessor()
 
 juce::AudioProcessorEditor* ChordwickProcessor::createEditor()
 {
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
-    editor->setSize (560, 592);
-    return editor;
+    return new ChordwickEditor (*this);
 }
 
 bool ChordwickProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

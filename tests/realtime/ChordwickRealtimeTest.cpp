@@ -6,6 +6,7 @@
 
 #include "engine/ModuleRegistry.h"
 #include "hosted/chordwick/ChordwickProcessor.h"
+#include "hosted/chordwick/interface/ChordwickEditor.h"
 #include "hosted/chordwick/modules/ChordwickStageModule.h"
 
 #include <vector>
@@ -244,5 +245,31 @@ TEST (AudioThread, ChordwickStagesPlayWithoutAllocating)
             }
         });
         EXPECT_GT (produced, 100);
+    }
+}
+
+// A host automating "mode" on the audio thread while the editor is open: the
+// change only raises the editor's flag there, and the panels follow on the
+// message thread's next tick.
+TEST (AudioThread, ChordwickModeChangesReachTheEditorWithoutAllocating)
+{
+    brvl_chordwick::ChordwickProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    brvl_chordwick::ChordwickEditor editor (p);
+    ASSERT_TRUE (editor.rows[0].semitoneBox.isVisible());
+    juce::AudioBuffer<float> audio (2, 64);
+    juce::MidiBuffer midi;
+    midi.ensureSize (brvl_chordwick::ChordwickProcessor::outputReserveBytes); // a host's buffer has room
+    auto* modeParameter = p.getValueTreeState().getParameter ("mode");
+    for (int mode : { 1, 2, 0, 1 })
+    {
+        midi.clear();
+        expectNoAudioThreadAllocations ([&] {
+            modeParameter->setValueNotifyingHost (modeParameter->convertTo0to1 ((float) mode));
+            p.processBlock (audio, midi);
+        });
+        editor.runPendingRefresh();
+        EXPECT_EQ (editor.rootBox.isVisible(), mode == 1) << mode;
+        EXPECT_EQ (editor.customRows[0].chordBox.isVisible(), mode == 2) << mode;
     }
 }

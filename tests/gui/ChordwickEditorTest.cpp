@@ -1,0 +1,451 @@
+// Chordwick's editor: its metrics and sizes, the keyboard strip, the scale
+// colour strip and its popup, the panels and their refresh, the recorder
+// switch and the choosers' completions.
+
+#include "ChordwickTestRig.h"
+#include "GuiTestSupport.h"
+#include "hosted/chordwick/ChordwickFiles.h"
+#include "hosted/chordwick/interface/ChordwickEditor.h"
+
+#include <thread>
+
+using namespace brvl_chordwick;
+
+namespace
+{
+int valueOf (ChordwickProcessor& p, const juce::String& id) { return intValueOf (p, id); }
+
+void setPlain (ChordwickProcessor& p, const juce::String& id, float plain)
+{
+    auto* parameter = p.getValueTreeState().getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+struct Messages
+{
+    std::vector<juce::String> shown;
+    void watch (ChordwickEditor& e)
+    {
+        e.showMessage = [this] (const juce::String&, const juce::String& text) { shown.push_back (text); };
+    }
+};
+} // namespace
+
+TEST (ChordwickEditor, MetricsFollowTheWindowSize)
+{
+    const auto m = computeEditorMetrics (560, 592);
+    EXPECT_EQ (m.contentWidth, 510);
+    EXPECT_FLOAT_EQ (m.uiScale, 1.0f);
+    EXPECT_EQ (m.headerHeight, 52);
+    EXPECT_EQ (m.rowHeight, 36);
+    EXPECT_EQ (m.panelTop, 124);
+    EXPECT_EQ (m.panelHeight, 298);
+    EXPECT_EQ (m.animationTop, 422);
+    EXPECT_EQ (m.manualRowsTop, 146);
+    const int rowsY[] = { 446, 480, 514, 548 };
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (m.animationRowY[k], rowsY[k]) << k;
+    const int scaleY[] = { 146, 182, 218, 254, 284, 316, 354 };
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ (m.scaleRowY[k], scaleY[k]) << k;
+
+    EXPECT_NEAR (computeEditorMetrics (420, 451).uiScale, 0.7437f, 0.0001f);
+    EXPECT_GE (computeEditorMetrics (420, 451).fontHeight (7.5f), 8.0f);
+    const auto big = computeEditorMetrics (1680, 1706);
+    EXPECT_FLOAT_EQ (big.uiScale, 2.0f);
+    EXPECT_EQ (big.rowHeight, juce::roundToInt (36.0f * 1706.0f / 592.0f)); // height keeps scaling
+}
+
+TEST (ChordwickEditor, LabelsAndTheSemitoneTable)
+{
+    const std::pair<juce::String, juce::String> cases[] = {
+        { intervalLabel (-7), "-7  Perfect 5th" }, { intervalLabel (0), "Unison" },
+        { intervalLabel (7), "+7  Perfect 5th" },  { intervalLabel (-12), "-12  Octave" },
+        { octaveLabel (-1), "-1 octave" },         { octaveLabel (0), "0 octaves" },
+        { octaveLabel (1), "+1 octave" },          { octaveLabel (-2), "-2 octaves" },
+        { inversionLabel (0), "Root position" },   { inversionLabel (2), "2nd inversion" },
+        { inversionLabel (4), "4th inversion" },
+    };
+    for (const auto& [got, want] : cases)
+        EXPECT_EQ (got, want);
+    EXPECT_EQ (juce::Colour (lightenedKeyColour (juce::Colour (0xFFFF0000))).getARGB(), 0xFFFF2626u);
+}
+
+TEST (ChordwickEditor, ScaleStripHitsItsKeys)
+{
+    const auto m = computeEditorMetrics (560, 592);
+    const auto strip = colourStripOf (m);
+    EXPECT_EQ (strip.top, 382);
+    EXPECT_FLOAT_EQ (strip.keyHeight, 36.0f);
+    EXPECT_NEAR (strip.keyWidth, 38.667f, 0.001f);
+    const struct
+    {
+        int x, y, key;
+    } cases[] = { { 62, 382, 0 }, { 61, 400, -1 }, { 547, 400, 11 }, { 548, 400, -1 }, { 100, 418, -1 },
+                  { 101, 400, 0 } /* the gap belongs to the left key */ };
+    for (const auto& c : cases)
+        EXPECT_EQ (scaleKeyAt (m, c.x, c.y), c.key) << c.x << ", " << c.y;
+}
+
+TEST (ChordwickEditor, OpensAtItsSizeWithinItsLimits)
+{
+    ChordwickProcessor p;
+    std::unique_ptr<juce::AudioProcessorEditor> e (p.createEditor());
+    ASSERT_NE (dynamic_cast<ChordwickEditor*> (e.get()), nullptr);
+    EXPECT_EQ (e->getWidth(), 560);
+    EXPECT_EQ (e->getHeight(), 592);
+    auto* limits = e->getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (limits->getMinimumWidth(), 420);
+    EXPECT_EQ (limits->getMinimumHeight(), 451);
+    EXPECT_EQ (limits->getMaximumWidth(), 1680);
+    EXPECT_EQ (limits->getMaximumHeight(), 1706);
+    auto& ed = static_cast<ChordwickEditor&> (*e);
+    EXPECT_EQ (ed.keyboard.getBounds(), juce::Rectangle<int> (0, 0, 50, 592));
+    EXPECT_EQ (ed.customButton.getBounds(), juce::Rectangle<int> (474, 12, 74, 28));
+    EXPECT_EQ (ed.previewButton.getBounds(), juce::Rectangle<int> (166, 12, 42, 28)); // left of SAVE and LOAD
+    EXPECT_EQ (ed.recordButton.getBounds(), juce::Rectangle<int> (504, 592 - 38, 46, 28));
+    EXPECT_EQ (ed.decayLength.slider.getMaximum(), 20.0); // the parameter's range, not the builder's 10 s
+}
+
+TEST (ChordwickEditor, KeyboardMapsPointsToKeys)
+{
+    ChordwickProcessor p;
+    PianoRollDisplay keys (p);
+    keys.setSize (50, 592);
+    EXPECT_EQ (keys.noteAt (10, 1), 96);
+    EXPECT_EQ (keys.noteAt (10, 0), -1);
+    EXPECT_EQ (keys.noteAt (10, 591), 36);
+    // A key is 16.44 px high; C# is centred 16.44 px above the bottom and
+    // reaches 0.31 key heights either way.
+    const struct
+    {
+        int x, y, note;
+    } cases[] = {
+        { 10, 576, 37 },  { 29, 576, 37 },  { 30, 576, 36 }, // 0.6 of the width: black keys end there
+        { 10, 580, 37 },  { 10, 581, 36 },                   // 0.27 and 0.33 below the centre
+        { 10, 571, 37 },  { 10, 570, 38 },                   // 0.28 and 0.34 above it
+        { 10, 543, 40 },  { 10, 542, 41 },                   // E and F meet without a black key
+        { 200, 584, 36 },                                    // right of the keys: the white key
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (keys.noteAt (c.x, c.y), c.note) << c.x << ", " << c.y;
+    EXPECT_TRUE (keys.keyBounds (35).isEmpty());
+    EXPECT_TRUE (keys.keyBounds (97).isEmpty());
+}
+
+TEST (ChordwickEditor, KeyboardLightsSoundingNotesInTheirColours)
+{
+    ChordwickProcessor p;
+    setPlain (p, "notecolor0", (float) 0xFF0000);
+    setPlain (p, "notecolor1", (float) 0x00FF00);
+    PianoRollDisplay keys (p);
+    keys.setSize (50, 592);
+    p.outputNoteMask[0].store (((juce::uint64) 1 << 60) | ((juce::uint64) 1 << 61));
+    const auto picture = keys.createComponentSnapshot (keys.getLocalBounds(), false, 1.0f);
+    const auto centre = [&] (int note) { return keys.keyBounds (note).getCentre().toInt(); };
+    EXPECT_EQ (picture.getPixelAt (40, centre (60).y).getARGB(), 0xFFFF2626u); // white key, lightened
+    EXPECT_EQ (picture.getPixelAt (centre (61).x, centre (61).y).getARGB(), 0xFF00FF00u); // black key, as it is
+    EXPECT_EQ (picture.getPixelAt (40, centre (64).y).getARGB(), 0xFFD8D8E0u); // not sounding
+
+    // Scale view, C major: 61 is not lit, 62 is.
+    setPlain (p, "mode", 1.0f);
+    p.outputNoteMask[0].store (((juce::uint64) 1 << 61) | ((juce::uint64) 1 << 62));
+    const auto scaled = keys.createComponentSnapshot (keys.getLocalBounds(), false, 1.0f);
+    EXPECT_EQ (scaled.getPixelAt (centre (61).x, centre (61).y).getARGB(), 0xFF151622u);
+    EXPECT_EQ (scaled.getPixelAt (40, centre (62).y).getARGB(),
+               lightenedKeyColour (noteColourOf (p, 2)).getARGB());
+}
+
+TEST (ChordwickEditor, AKeyHeldWhenTheEditorClosesEndsInTheNextBlock)
+{
+    ChordwickTest::Rig rig;
+    {
+        auto e = std::make_unique<ChordwickEditor> (rig.p);
+        auto& keys = e->keyboard;
+        const auto at = keys.keyBounds (60).getCentre().toInt();
+        keys.mouseDown (brimvale::test::mouseEvent (keys, at.toFloat(), at.toFloat()));
+        EXPECT_EQ (keys.heldNote(), 60);
+        const auto first = rig.block (32);
+        ASSERT_FALSE (first.empty());
+        EXPECT_TRUE (first[0].on && first[0].note == 60 && first[0].velocity == 80);
+    }
+    EXPECT_EQ (rig.p.editorKeyMask[0].load() | rig.p.editorKeyMask[1].load(), 0u);
+    const auto next = rig.block (32);
+    ASSERT_FALSE (next.empty());
+    EXPECT_FALSE (next[0].on);
+    EXPECT_EQ (next[0].note, 60);
+}
+
+TEST (ChordwickEditor, PopupStoresTheColourAndOutlivesNothing)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the colour popup is a desktop window");
+    auto p = std::make_unique<ChordwickProcessor>();
+    auto e = std::make_unique<ChordwickEditor> (*p);
+    e->setMode (1);
+    e->openColourPopup (4);
+    ASSERT_NE (e->colourPopup.getComponent(), nullptr);
+    juce::Component::SafePointer<NoteColourPopup> popup = e->colourPopup;
+    juce::Component::SafePointer<juce::CallOutBox> box = e->colourBox;
+    popup->selector.setCurrentColour (juce::Colour (0xFFFF0000), juce::dontSendNotification);
+    popup->changeListenerCallback (nullptr);
+    EXPECT_EQ (valueOf (*p, "notecolor4"), 16711680);
+
+    // The card goes while the popup is open: what the popup does next
+    // reaches nothing that was freed.
+    e.reset();
+    p.reset();
+    if (popup != nullptr)
+    {
+        popup->selector.setCurrentColour (juce::Colour (0xFF00FF00), juce::dontSendNotification);
+        popup->changeListenerCallback (nullptr);
+    }
+    // The box goes by itself once the message loop runs.
+    brimvale::test::drainMessages();
+    EXPECT_EQ (box.getComponent(), nullptr);
+}
+
+TEST (ChordwickEditor, ModeButtonsShowOnlyTheirPanel)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    struct Case
+    {
+        juce::TextButton* button;
+        int mode;
+    };
+    const Case cases[] = { { &e.scaleButton, 1 }, { &e.manualButton, 0 }, { &e.customButton, 2 } };
+    for (const auto& c : cases)
+    {
+        c.button->triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        EXPECT_EQ (valueOf (p, "mode"), c.mode);
+        EXPECT_EQ (e.rows[0].semitoneBox.isVisible(), c.mode == 0);
+        EXPECT_EQ (e.rootBox.isVisible(), c.mode == 1);
+        EXPECT_EQ (e.customRows[0].chordBox.isVisible(), c.mode == 2);
+        EXPECT_EQ (c.button->findColour (juce::TextButton::buttonColourId).getARGB(), modeAccent (c.mode));
+    }
+    // In Custom mode a row whose chord type is Custom shows its offsets.
+    e.customRows[3].chordBox.setSelectedId (customChordType + 1, juce::sendNotificationSync);
+    EXPECT_EQ (valueOf (p, "pnchord3"), customChordType);
+    EXPECT_TRUE (e.customRows[3].offsets.isVisible());
+    EXPECT_FALSE (e.customRows[2].offsets.isVisible());
+    e.customRows[3].offsets.setText ("  -5, 3, 7 ", false);
+    e.commitCustomOffsets (3);
+    EXPECT_EQ (p.getCustomChordText (3), "-5, 3, 7");
+}
+
+TEST (ChordwickEditor, AModeChangeOnAnotherThreadRefreshesOnTheNextTick)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    ASSERT_TRUE (e.rows[0].semitoneBox.isVisible());
+    std::thread audio ([&] { setPlain (p, "mode", 1.0f); });
+    audio.join();
+    EXPECT_TRUE (e.rows[0].semitoneBox.isVisible()); // nothing ran on that thread
+    e.keyboard.tick();
+    EXPECT_FALSE (e.rows[0].semitoneBox.isVisible());
+    EXPECT_TRUE (e.rootBox.isVisible());
+    setPlain (p, "humanizetime", 20.0f); // another parameter asks for nothing
+    e.setMode (0);
+    e.keyboard.tick();
+    EXPECT_TRUE (e.rows[0].semitoneBox.isVisible());
+}
+
+TEST (ChordwickEditor, RandomRowsUseTheTablesAndTheBoxesAgree)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    for (int round = 0; round < 20; ++round)
+    {
+        e.randomizeAllRows();
+        for (int i = 0; i < manualRows; ++i)
+        {
+            const int semi = valueOf (p, "semi" + juce::String (i)), oct = valueOf (p, "oct" + juce::String (i));
+            EXPECT_NE (std::find (std::begin (randomSemitones), std::end (randomSemitones), semi),
+                       std::end (randomSemitones));
+            EXPECT_GE (oct, -1);
+            EXPECT_LE (oct, 2);
+            EXPECT_EQ (e.rows[i].semitoneBox.getSelectedId(), semi + 13);
+            EXPECT_EQ (e.rows[i].octaveBox.getSelectedId(), oct + 8);
+            EXPECT_EQ (e.rows[i].enabledToggle.getToggleState(), valueOf (p, "enabled" + juce::String (i)) != 0);
+            EXPECT_EQ (e.rows[i].semitoneBox.isEnabled(), e.rows[i].enabledToggle.getToggleState());
+        }
+    }
+}
+
+TEST (ChordwickEditor, PickerFollowsTheCountAndTheInfoLineTheScale)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    e.setMode (1);
+    setPlain (p, "count", 5.0f);
+    setPlain (p, "invpicker", 4.0f);
+    e.rebuildInversionPicker();
+    setPlain (p, "count", 2.0f); // through the bound count box
+    EXPECT_EQ (valueOf (p, "invpicker"), 2);
+    EXPECT_EQ (e.pickerBox.getSelectedId(), 3);
+    EXPECT_EQ (e.pickerBox.getNumItems(), 3);
+
+    setPlain (p, "root", 0.0f);
+    setPlain (p, "scale", 0.0f);
+    setPlain (p, "count", 3.0f);
+    setPlain (p, "harmonicmode", 1.0f);
+    e.refreshScaleInfo();
+    EXPECT_EQ (e.scaleInfo.getText(), "C  E  G  B   (C major, 4 notes, tertian)");
+
+    setPlain (p, "invmode", 1.0f);
+    EXPECT_TRUE (e.pickerBox.isVisible());
+    setPlain (p, "invmode", 2.0f);
+    EXPECT_FALSE (e.pickerBox.isVisible());
+}
+
+TEST (ChordwickEditor, PresetsSaveAndLoadThroughTheCompletions)
+{
+    const auto folder = juce::File::createTempFile ("chordwick-editor");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    Messages messages;
+    messages.watch (e);
+
+    setPlain (p, "count", 2.0f);
+    setPlain (p, "invpicker", 2.0f);
+    setPlain (p, "pnchord5", (float) customChordType);
+    p.setCustomChordText (5, "0, 4, 7");
+    e.savePresetChosen (folder.getChildFile ("mine"));
+    const auto saved = folder.getChildFile ("mine.cwstate");
+    ASSERT_TRUE (saved.existsAsFile());
+
+    // A preset whose picked inversion exceeds its count.
+    auto text = saved.loadFileAsString().replace ("count=\"2\"", "count=\"1\"");
+    saved.replaceWithText (text);
+    p.setCustomChordText (5, "");
+    setPlain (p, "pnchord5", 0.0f);
+    e.setMode (2);
+    e.loadPresetChosen (saved);
+    EXPECT_EQ (valueOf (p, "count"), 1);
+    EXPECT_EQ (valueOf (p, "invpicker"), 1);
+    EXPECT_EQ (e.customRows[5].chordBox.getSelectedId(), customChordType + 1);
+    EXPECT_EQ (e.customRows[5].offsets.getText(), "0, 4, 7");
+    EXPECT_TRUE (e.customRows[5].offsets.isVisible());
+    EXPECT_EQ (valueOf (p, "mode"), 2); // a preset holds no mode
+
+    // Cancelled dialogs and a file that is not a preset change nothing.
+    const auto junk = folder.getChildFile ("junk.cwstate");
+    junk.replaceWithText ("not xml at all");
+    e.loadPresetChosen (juce::File());
+    e.loadPresetChosen (junk);
+    e.savePresetChosen (juce::File());
+    EXPECT_EQ (valueOf (p, "count"), 1);
+    EXPECT_TRUE (messages.shown.empty());
+    folder.deleteRecursively();
+}
+
+TEST (ChordwickEditor, RecorderSwitchFollowsTheProcessorAndClosingEndsATake)
+{
+    ChordwickProcessor p;
+    p.previewEnabled.store (true);
+    {
+        ChordwickEditor e (p);
+        EXPECT_TRUE (e.previewButton.getToggleState());
+        EXPECT_FALSE (e.recordButton.getToggleState());
+        Messages messages;
+        messages.watch (e);
+        e.recordButton.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        EXPECT_TRUE (p.recording.load());
+        e.recordButton.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        EXPECT_FALSE (p.recording.load());
+        ASSERT_EQ (messages.shown.size(), 1u);
+        EXPECT_EQ (messages.shown[0], nothingRecordedText);
+
+        e.previewButton.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        EXPECT_FALSE (p.previewEnabled.load());
+        e.startRecording();
+    }
+    EXPECT_FALSE (p.recording.load()); // closing the editor ended the take
+    p.recording.store (true);
+    ChordwickEditor again (p);
+    EXPECT_TRUE (again.recordButton.getToggleState()); // a running take is shown as running
+    EXPECT_FALSE (again.previewButton.getToggleState());
+}
+
+TEST (ChordwickEditor, RecordedMidiIsWrittenWhereChosen)
+{
+    const auto folder = juce::File::createTempFile ("chordwick-take");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    Messages messages;
+    messages.watch (e);
+    juce::MemoryBlock bytes ("MThd", 4);
+    e.recordingFileChosen (folder.getChildFile ("take"), bytes);
+    EXPECT_EQ (folder.getChildFile ("take.mid").getSize(), 4);
+    e.recordingFileChosen (juce::File(), bytes);
+    e.recordingFileChosen (folder.getChildFile ("missing/take.mid"), bytes);
+    ASSERT_EQ (messages.shown.size(), 1u);
+    EXPECT_EQ (messages.shown[0], writeFailedText);
+    folder.deleteRecursively();
+}
+
+TEST (ChordwickEditor, AnimationPanelsShowWhatTheirKindNeeds)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    struct Case
+    {
+        int mode;
+        const char* kindId;
+        int kind;
+        bool wander, cloud, cluster, mute;
+    };
+    const Case cases[] = {
+        { 1, "animmode", 0, false, false, false, false },  { 1, "animmode", 1, false, false, false, false },
+        { 1, "animmode", 2, true, false, false, false },   { 1, "animmode", 3, false, false, false, false },
+        { 1, "animmode", 4, false, true, false, true },    { 1, "animmode", 5, false, false, true, true },
+        { 0, "manimmode", 2, false, true, false, true },   { 0, "manimmode", 0, false, false, false, false },
+        { 2, "pnanimmode", 2, false, true, false, true },  { 2, "pnanimmode", 3, false, false, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        setPlain (p, c.kindId, (float) c.kind);
+        e.setMode (c.mode);
+        auto& panel = e.currentAnimation();
+        const auto where = juce::String (c.kindId) + " " + juce::String (c.kind);
+        EXPECT_TRUE (panel.kindBox.isVisible()) << where;
+        EXPECT_EQ (panel.kindBox.getSelectedId(), c.kind + 1) << where;
+        EXPECT_EQ (panel.rateCaption.isEnabled(), c.kind != 0) << where;
+        EXPECT_EQ (panel.prob.isVisible(), c.wander) << where;
+        EXPECT_EQ (panel.density.isVisible(), c.cloud) << where;
+        EXPECT_EQ (panel.lowNotes.isVisible(), c.cluster) << where;
+        EXPECT_EQ (e.muteToggle.isVisible(), c.mute) << where;
+        for (auto* other : { &e.scaleAnimation, &e.manualAnimation, &e.customAnimation })
+            if (other != &panel)
+                EXPECT_FALSE (other->kindBox.isVisible()) << where;
+    }
+    // The manual cloud offers an octave range, never a spread in degrees.
+    EXPECT_EQ (e.manualAnimation.secondCaption.getText(), "Oct range:");
+    EXPECT_EQ (e.scaleAnimation.secondCaption.getText(), "Spread:");
+
+    // The per-note cluster is bound to its own parameters.
+    setPlain (p, "pnclustlownotes", 7.0f);
+    EXPECT_EQ (e.customAnimation.lowNotes.getSelectedId(), 7);
+    EXPECT_NE (e.scaleAnimation.lowNotes.getSelectedId(), 7);
+
+    // The kind box writes its parameter; sync off swaps in the free rate.
+    e.setMode (1);
+    e.scaleAnimation.kindBox.setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_EQ (valueOf (p, "animmode"), 4);
+    EXPECT_TRUE (e.scaleAnimation.density.isVisible());
+    setPlain (p, "animrate", 5.0f);
+    setPlain (p, "animsync", 0.0f);
+    EXPECT_FALSE (e.scaleAnimation.rateBox.isVisible());
+    EXPECT_TRUE (e.scaleAnimation.rateFree.isVisible());
+    setPlain (p, "animsync", 1.0f);
+    EXPECT_TRUE (e.scaleAnimation.rateBox.isVisible());
+    EXPECT_EQ (e.scaleAnimation.rateBox.getSelectedId(), 6);
+}
