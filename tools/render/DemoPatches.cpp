@@ -437,6 +437,14 @@ void buildQuillonCard (BrimvaleZuzaderAudioProcessor& p)
         }
 }
 
+// The Cinder20 card at a new processor's sound, "Vaporizing Pad": an A4
+// plays VCO 1 at 440 Hz under VCO 2 a fifth above.
+void buildCinder20Card (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.cinder20");
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -468,6 +476,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "binspread-card", buildBinspreadCard },
         { "duskfold-card", buildDuskfoldCard },
         { "quillon-card", buildQuillonCard },
+        { "cinder20-card", buildCinder20Card },
     };
     return patches;
 }
