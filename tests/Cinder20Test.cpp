@@ -375,13 +375,20 @@ TEST (Cinder20Processor, HostileStatesLoadFiniteAndKeepTheSound)
         }
         return binaryOf (state);
     }();
+    // Written as text: building such a tree as elements would itself overflow the stack.
     const auto deep = [] {
-        juce::XmlElement state ("Cinder20State");
-        auto* e = state.createNewChildElement ("Cinder20Preset");
+        juce::MemoryOutputStream text;
+        text << "<Cinder20State>";
         for (int i = 0; i < 100000; ++i)
-            e = e->createNewChildElement ("Cinder20Preset");
+            text << "<Cinder20Preset>";
+        text << "</Cinder20State>";
         juce::MemoryBlock bytes;
-        juce::AudioProcessor::copyXmlToBinary (state, bytes);
+        juce::MemoryOutputStream out (bytes, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getDataSize() + 1);
+        out.write (text.getData(), text.getDataSize());
+        out.writeByte (0);
+        out.flush();
         return bytes;
     }();
     juce::MemoryBlock garbage ("VC2!\xff\xff\xff\x7fjunk", 12);
@@ -452,8 +459,6 @@ TEST (Cinder20Card, TheExamplePlaysAnA4At440HzStrictly)
     const size_t from = (size_t) (0.1 * rendered.sampleRate), to = (size_t) (0.45 * rendered.sampleRate);
     const std::vector<float> held (rendered.left.begin() + (long) from, rendered.left.begin() + (long) to);
     EXPECT_GT (rmsOf (held, 0, held.size()), 0.005);
-    // The key's partial stands well above its neighbours a semitone away.
-    const double key = toneAmplitude (held, 440.0, rendered.sampleRate);
-    EXPECT_GT (key, 4.0 * toneAmplitude (held, 415.3, rendered.sampleRate));
-    EXPECT_GT (key, 4.0 * toneAmplitude (held, 466.16, rendered.sampleRate));
+    EXPECT_NEAR (zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 1.0);
+    EXPECT_GT (toneAmplitude (held, 440.0, rendered.sampleRate), 4.0 * toneAmplitude (held, 415.3, rendered.sampleRate));
 }

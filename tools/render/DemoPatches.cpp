@@ -437,12 +437,13 @@ void buildQuillonCard (BrimvaleZuzaderAudioProcessor& p)
         }
 }
 
-// The Cinder20 card at a new processor's sound, "Vaporizing Pad": an A4
-// plays VCO 1 at 440 Hz under VCO 2 a fifth above.
+// The Cinder20 card on its "Init" program: one saw through the open
+// low-pass, so an A4 sounds 440 Hz with its harmonics.
 void buildCinder20Card (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
-    addCardIntoOutput (p, "plugin.cinder20");
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.cinder20")))
+        processor->setCurrentProgram (0);
 }
 
 const std::vector<DemoPatch>& getDemoPatches()
