@@ -437,6 +437,15 @@ void buildQuillonCard (BrimvaleZuzaderAudioProcessor& p)
         }
 }
 
+// The Cinder20 card on its "Init" program: one saw through the open
+// low-pass, so an A4 sounds 440 Hz with its harmonics.
+void buildCinder20Card (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.cinder20")))
+        processor->setCurrentProgram (0);
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -468,6 +477,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "binspread-card", buildBinspreadCard },
         { "duskfold-card", buildDuskfoldCard },
         { "quillon-card", buildQuillonCard },
+        { "cinder20-card", buildCinder20Card },
     };
     return patches;
 }

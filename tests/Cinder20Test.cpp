@@ -1,0 +1,464 @@
+// Cinder20: parameter texts and conversions, the patch panel, the voice
+// engine, programs, the processor's state against hostile input, and the card.
+
+#include <gtest/gtest.h>
+
+#include "CardRenderSupport.h"
+#include "engine/ModuleRegistry.h"
+#include "engine/PatchFiles.h"
+#include "hosted/cinder20/Cinder20Processor.h"
+#include "hosted/cinder20/Cinder20Registration.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <complex>
+#include <set>
+
+using namespace brimvale::test;
+using namespace brvl_cinder20;
+using JackPair = brvl_cinder20::Cable;
+
+namespace
+{
+juce::MemoryBlock stateOf (juce::AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+std::vector<float> play (Cinder20Processor& p, int blocks, int note = 69)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, 32);
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0 && note >= 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 32);
+    }
+    return out;
+}
+
+bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+
+juce::MemoryBlock binaryOf (const juce::XmlElement& e)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (e, block);
+    return block;
+}
+
+void setParam (Cinder20Processor& p, int index, float v)
+{
+    p.parameters.getParameter (getParameterId (index))->setValueNotifyingHost (v);
+}
+} // namespace
+
+TEST (Cinder20Params, TextsFollowTheirRules)
+{
+    struct Case
+    {
+        int index;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { pVco1Wave, 0.2499f, "Triangle" }, { pVco1Wave, 0.25f, "Saw" }, { pVco1Wave, 0.549f, "Saw" },
+        { pVco1Wave, 0.55f, "Pulse" }, { pVco1Wave, 0.8f, "Noise" }, { pPan, 0.4951f, "C" }, { pPan, 0.25f, "L2.5" },
+        { pPan, 1.0f, "R5.0" }, { pMgTimes, 0.0f, "16" }, { pMgTimes, 1.0f, "1" }, { pPolyVoices, 1.0f, "32" },
+        { pTranspose, 0.0f, "-24" }, { pTranspose, 1.0f, "+24" }, { pExtSrc1, 1.0f, "Env 2 Inv" },
+        { pExtSrc1, 0.0f, "None" }, { pExtSrc1, 1.0f / 28.0f, "Velocity" }, { pVco2Pitch, 0.5f, "+0.00 st" },
+        { pFineTune, 0.5f, "+0 ct" }, { pBendRange, 1.0f / 6.0f, "2.0 st" }, { pVolume, 1.0f, "10.00" },
+        { pSrc1Amp, 0.5f, "+0.00" }, { pMgBaseNote, 0.0f, "1/1" }, { pVco2Scale, 1.0f / 3.0f, "8'" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (getParameterText (c.index, c.value), juce::String (c.text)) << getParameterId (c.index) << " " << c.value;
+
+    // Every parameter's default shows its table text through the layout.
+    Cinder20Processor p;
+    auto* wave = p.parameters.getParameter ("vco1Wave");
+    EXPECT_EQ (wave->getText (wave->getDefaultValue(), 0), "Saw");
+    EXPECT_EQ ((int) p.getParameters().size(), numParameters);
+    // A value the layout never sees in practice still gives a text.
+    EXPECT_NO_THROW (getParameterText (pMgBaseNote, std::numeric_limits<float>::quiet_NaN()));
+}
+
+TEST (Cinder20Params, ConversionsMatchTheirTables)
+{
+    EXPECT_NEAR (eg1DelayTime (0.05), 0.0195, 1e-9);
+    EXPECT_NEAR (eg1DelayTime (0.1), 0.039, 1e-9);
+    EXPECT_NEAR (eg1DelayTime (0.0999999), 0.039, 1e-6); // no jump where the table takes over
+    EXPECT_NEAR (exponentialTable (Table::cutoff, 0.0), 12.76, 1e-9);
+    EXPECT_NEAR (exponentialTable (Table::cutoff, 0.5), 514.87, 1e-9);
+    EXPECT_NEAR (exponentialTable (Table::cutoff, 1.0), 21094.0, 1e-9);
+    // Non-finite values from a file read as 0, never as an index.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NEAR (exponentialTable (Table::cutoff, nan), 12.76, 1e-9);
+    EXPECT_NEAR (linearTable (Table::level, std::numeric_limits<double>::infinity()), 0.0, 1e-9);
+
+    // "Vaporizing Pad": 2 x 1/16 per cycle at 120 BPM.
+    const auto& pad = getWholeFactoryPrograms().front();
+    ASSERT_EQ (pad.name, "Vaporizing Pad");
+    const double rate = 96000.0;
+    const double inc = mgIncrement (pad.values[pMgFreq], pad.values[pMgTempoSync] >= 0.5f, pad.values[pMgBaseNote],
+                                    pad.values[pMgTimes], 120.0, rate);
+    EXPECT_NEAR (inc * rate, 4.0, 1e-6);
+}
+
+TEST (Cinder20Panel, AddCableOrdersAndRefuses)
+{
+    Cinder20Processor p;
+    p.clearCables();
+    juce::String message;
+    EXPECT_TRUE (p.addCable (25, 31, message));
+    ASSERT_EQ (p.getCables().size(), (size_t) 1);
+    EXPECT_EQ (p.getCables()[0], JackPair (31, 25));
+    EXPECT_FALSE (p.addCable (31, 25, message));
+    EXPECT_EQ (message, "Those two jacks are joined already.");
+    for (auto pair : { JackPair (1, 6), JackPair (0, 5), JackPair (7, 7), JackPair (-1, 0), JackPair (35, 0) })
+    {
+        message = {};
+        EXPECT_FALSE (p.addCable (pair.first, pair.second, message));
+        EXPECT_EQ (message, "A cable joins an output (OUT) to an input (IN).");
+    }
+    // Sixteen more distinct pairs fill the panel.
+    int added = 1;
+    for (int out = 0; out < numJacks && added < maxCables; ++out)
+        for (int in = 0; in < numJacks && added < maxCables; ++in)
+            if (! isInputJack (out) && isInputJack (in) && p.addCable (out, in, message))
+                ++added;
+    ASSERT_EQ (p.getCables().size(), (size_t) 17);
+    EXPECT_FALSE (p.addCable (34, 26, message));
+    EXPECT_EQ (message, "The patch panel holds 17 cables.");
+    p.removeCable (3);
+    EXPECT_TRUE (p.addCable (34, 26, message));
+}
+
+TEST (Cinder20Engine, TwoCablesIntoOneInputAdd)
+{
+    Cinder20Engine engine;
+    engine.prepare (48000.0);
+    engine.modWheel = 1.0f;
+    engine.updateControls();
+    const JackPair cables[] = { { jWhite, jShIn }, { jWheel, jShIn } };
+    JackLists lists;
+    lists.build (cables, 2);
+    engine.setJackLists (lists);
+    engine.noteOn (60, 100);
+    float l = 0.0f, r = 0.0f;
+    engine.renderSample (l, r);
+    engine.renderSample (l, r);
+    const auto& v = engine.voices[0];
+    ASSERT_TRUE (v.active);
+    // S&H unclocked follows its input: the sum of both outputs, WHEEL at +1.
+    EXPECT_FLOAT_EQ (v.jacks[jShOut], v.jacks[jWhite] + 1.0f);
+    EXPECT_NE (v.jacks[jWhite], 0.0f);
+}
+
+TEST (Cinder20Engine, SixteenUnisonVoicesHoldFourNotes)
+{
+    Cinder20Engine engine;
+    engine.params[pUnisonVoices] = 1.0f;
+    engine.params[pPolyVoices] = 1.0f;
+    engine.prepare (48000.0);
+    for (int n = 0; n < 5; ++n)
+        engine.noteOn (60 + n, 100);
+    std::set<int> notes;
+    for (const auto& v : engine.voices)
+        if (v.active)
+            notes.insert (v.note);
+    EXPECT_EQ (engine.activeVoiceCount(), 64);
+    EXPECT_EQ (notes, (std::set<int> { 61, 62, 63, 64 })); // the oldest held group was stolen
+}
+
+TEST (Cinder20Engine, OversamplesOnlyBelow88200)
+{
+    struct Case
+    {
+        double host;
+        bool hq;
+        double rate;
+    };
+    for (const auto& c : { Case { 44100.0, true, 88200.0 }, Case { 96000.0, true, 96000.0 }, Case { 48000.0, false, 48000.0 } })
+    {
+        Cinder20Engine engine;
+        engine.highQuality = c.hq;
+        engine.prepare (c.host);
+        EXPECT_EQ (engine.rate, c.rate) << c.host;
+    }
+    Cinder20Engine engine;
+    engine.prepare (0.0); // ignored: dt would be infinite
+    EXPECT_EQ (engine.rate, 96000.0);
+}
+
+TEST (Cinder20Engine, HalfbandHasItsCentreTapAndHalfGainAtTheHostNyquist)
+{
+    const auto taps = designHalfbandFir();
+    EXPECT_NEAR (taps[23], 0.5f, 1e-4f);
+    double sum = 0.0;
+    std::complex<double> atNyquist = 0.0, at03 = 0.0;
+    for (int i = 0; i < halfbandTaps; ++i)
+    {
+        sum += taps[(size_t) i];
+        if (i % 2 == 1 && i != 23)
+            EXPECT_NEAR (taps[(size_t) i], 0.0f, 1e-9f) << i;
+        atNyquist += (double) taps[(size_t) i] * std::polar (1.0, -juce::MathConstants<double>::pi * 0.5 * i);
+        at03 += (double) taps[(size_t) i] * std::polar (1.0, -juce::MathConstants<double>::twoPi * 0.3 * i);
+    }
+    EXPECT_NEAR (sum, 1.0, 1e-6);
+    EXPECT_NEAR (20.0 * std::log10 (std::abs (atNyquist)), -6.02, 0.01);
+    EXPECT_LT (20.0 * std::log10 (std::abs (at03)), -50.0);
+}
+
+TEST (Cinder20Engine, ASelfFeedingMvcaThatOverflowsSoundsAgainWithinABlock)
+{
+    Cinder20Processor p;
+    p.setCurrentProgram (0);
+    p.clearCables();
+    juce::String message;
+    for (auto c : { JackPair (jMvcaOut, jMvcaIn), JackPair (jWhite, jMvcaIn), JackPair (jEg1Out, jMvcaControl),
+                    JackPair (jEg1RevOut, jMvcaControl), JackPair (jWheel, jMvcaControl), JackPair (jMvcaOut, jTotal) })
+        ASSERT_TRUE (p.addCable (c.first, c.second, message)) << message;
+    p.screenWheel = 1.0f;
+    p.prepareToPlay (48000.0, 32);
+    const auto first = play (p, 64);
+    EXPECT_TRUE (allFinite (first));
+    // The overflowing voice was freed; the next key sounds at once.
+    p.clearCables();
+    const auto again = play (p, 1, 64);
+    EXPECT_TRUE (allFinite (again));
+    EXPECT_GT (rmsOf (again, 8, 32), 1e-4);
+}
+
+TEST (Cinder20Programs, TheFactoryBankAndInit)
+{
+    const auto bank = makeFactoryPrograms();
+    ASSERT_EQ (bank.size(), (size_t) 34);
+    EXPECT_EQ (bank.front().name, "Init");
+    EXPECT_EQ (bank[1].name, "Vaporizing Pad");
+    EXPECT_EQ (bank.back().name, "Feedback Growl");
+    EXPECT_TRUE (bank.front().cables.empty());
+    EXPECT_EQ (bank.front().effects.getSize(), (size_t) 0);
+    for (int i = 0; i < numParameters; ++i)
+        EXPECT_EQ (bank.front().values[(size_t) i], getParameterDefault (i)) << getParameterId (i);
+    std::set<juce::String> names;
+    for (const auto& program : bank)
+    {
+        names.insert (program.name);
+        EXPECT_LE (program.cables.size(), (size_t) 5) << program.name;
+        for (const auto& c : program.cables)
+        {
+            JackPair o;
+            EXPECT_TRUE (orderCable (c.first, c.second, o)) << program.name;
+        }
+    }
+    EXPECT_EQ (names.size(), (size_t) 34);
+    EXPECT_EQ (bank[2].name, "Vapor Haze");
+    EXPECT_EQ (bank[17].name, "Minimal Tone");
+}
+
+TEST (Cinder20Programs, EveryFactoryProgramSoundsFinite)
+{
+    Cinder20Processor p;
+    p.prepareToPlay (48000.0, 32);
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+    {
+        p.setCurrentProgram (i);
+        const auto out = play (p, 150, 48);
+        EXPECT_TRUE (allFinite (out)) << p.getProgramName (i);
+        EXPECT_GT (rmsOf (out, 0, out.size()), 1e-4) << p.getProgramName (i);
+        juce::MidiBuffer off;
+        off.addEvent (juce::MidiMessage::controllerEvent (1, 120, 0), 0);
+        juce::AudioBuffer<float> buffer (2, 32);
+        p.processBlock (buffer, off);
+    }
+}
+
+TEST (Cinder20Processor, AFreshOnePlaysVaporizingPad)
+{
+    Cinder20Processor p;
+    EXPECT_EQ (p.getCurrentProgram(), 1);
+    EXPECT_EQ (p.getProgramName (1), "Vaporizing Pad");
+    EXPECT_EQ (p.programName, "Vaporizing Pad");
+    EXPECT_EQ (p.getCables().size(), (size_t) 3);
+    EXPECT_NEAR (p.parameters.getParameter ("vco2Pitch")->getValue(), 0.791667f, 1e-6f);
+}
+
+TEST (Cinder20Processor, StateRoundTripsBitExactly)
+{
+    Cinder20Processor a;
+    a.setCurrentProgram (12);
+    a.changeProgramName (3, "Renamed");
+    a.uiScale = 1.25;
+    a.highQuality = false;
+    setParam (a, pLpfCutoff, 0.3f);
+    const auto state = stateOf (a);
+    Cinder20Processor b;
+    b.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (stateOf (b), state);
+    EXPECT_EQ (b.getProgramName (3), "Renamed");
+    EXPECT_EQ (b.uiScale, 1.25);
+    EXPECT_FALSE (b.highQuality.load());
+    a.prepareToPlay (48000.0, 32);
+    b.prepareToPlay (48000.0, 32);
+    EXPECT_EQ (play (a, 40), play (b, 40));
+}
+
+TEST (Cinder20Processor, SettingsAndCablesReadBackSafely)
+{
+    Cinder20Processor reference;
+    auto xml = parseBinaryXmlSafely (stateOf (reference).getData(), stateOf (reference).getSize());
+    ASSERT_NE (xml, nullptr);
+    struct Case
+    {
+        const char* attribute;
+        const char* value;
+        double uiScale;
+        int current;
+    };
+    for (const auto& c : { Case { "uiScale", "5", 2.0, 1 }, Case { "uiScale", "0.1", 0.5, 1 },
+                           Case { "uiScale", "nan", 1.0, 1 }, Case { "current", "99", 1.0, 33 } })
+    {
+        juce::XmlElement copy (*xml);
+        copy.setAttribute (c.attribute, c.value);
+        Cinder20Processor p;
+        const auto bytes = binaryOf (copy);
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_EQ (p.uiScale, c.uiScale) << c.value;
+        EXPECT_EQ (p.getCurrentProgram(), c.current) << c.value;
+    }
+
+    // A cable given only by names; a parameter id that differs in case is skipped.
+    juce::XmlElement preset ("cinder20preset");
+    auto* cable = preset.createNewChildElement ("Cable");
+    cable->setAttribute ("out", "MG TRI OUT");
+    cable->setAttribute ("in", "TOTAL");
+    auto* param = preset.createNewChildElement ("Param");
+    param->setAttribute ("id", "LPFCUTOFF");
+    param->setAttribute ("value", "0.1");
+    Cinder20Program program;
+    makeInitProgram (program);
+    ASSERT_TRUE (readProgramXml (preset, program, true));
+    ASSERT_EQ (program.cables.size(), (size_t) 1);
+    EXPECT_EQ (program.cables[0], JackPair (1, 0));
+    EXPECT_EQ (program.values[pLpfCutoff], 1.0f);
+    EXPECT_EQ (program.name, "Untitled");
+}
+
+TEST (Cinder20Processor, HostileStatesLoadFiniteAndKeepTheSound)
+{
+    const auto nanPreset = [] {
+        juce::XmlElement state ("Cinder20State");
+        auto* preset = state.createNewChildElement ("Cinder20Preset");
+        for (int i = 0; i < numParameters; ++i)
+        {
+            auto* param = preset->createNewChildElement ("Param");
+            param->setAttribute ("id", getParameterId (i));
+            param->setAttribute ("value", i % 2 == 0 ? "nan" : "-inf");
+        }
+        return binaryOf (state);
+    }();
+    const auto manyCables = [] {
+        juce::XmlElement state ("Cinder20State");
+        auto* preset = state.createNewChildElement ("Cinder20Preset");
+        for (int i = 0; i < 100000; ++i)
+        {
+            auto* cable = preset->createNewChildElement ("Cable");
+            cable->setAttribute ("outJack", i % 2 == 0 ? jMvcaOut : jWhite);
+            cable->setAttribute ("inJack", jMvcaIn);
+        }
+        return binaryOf (state);
+    }();
+    // Written as text: building such a tree as elements would itself overflow the stack.
+    const auto deep = [] {
+        juce::MemoryOutputStream text;
+        text << "<Cinder20State>";
+        for (int i = 0; i < 100000; ++i)
+            text << "<Cinder20Preset>";
+        text << "</Cinder20State>";
+        juce::MemoryBlock bytes;
+        juce::MemoryOutputStream out (bytes, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getDataSize() + 1);
+        out.write (text.getData(), text.getDataSize());
+        out.writeByte (0);
+        out.flush();
+        return bytes;
+    }();
+    juce::MemoryBlock garbage ("VC2!\xff\xff\xff\x7fjunk", 12);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool replacesProgram;
+    };
+    const Case cases[] = { { "nan values", nanPreset, true }, { "100,000 cables", manyCables, true },
+                           { "100,000-deep XML", deep, false }, { "damaged bytes", garbage, false } };
+    for (const auto& c : cases)
+    {
+        Cinder20Processor p;
+        const auto before = stateOf (p);
+        p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
+        EXPECT_LE (p.getCables().size(), (size_t) 17) << c.what;
+        for (auto* parameter : p.getParameters())
+            EXPECT_TRUE (std::isfinite (parameter->getValue())) << c.what;
+        if (! c.replacesProgram)
+            EXPECT_EQ (stateOf (p), before) << c.what;
+        p.prepareToPlay (48000.0, 32);
+        EXPECT_TRUE (allFinite (play (p, 16))) << c.what;
+    }
+    // Non-finite values take the Init defaults.
+    Cinder20Processor p;
+    p.setStateInformation (nanPreset.getData(), (int) nanPreset.getSize());
+    EXPECT_EQ (p.parameters.getParameter ("lpfCutoff")->getValue(), 1.0f);
+    EXPECT_NEAR (p.parameters.getParameter ("vco1Wave")->getValue(), 1.0f / 3.0f, 1e-6f);
+}
+
+TEST (Cinder20Card, RegistersOneCardWithMidiInAndAudioOut)
+{
+    int found = 0;
+    for (const auto& entry : getModuleRegistry())
+        found += entry.info.id == "plugin.cinder20" ? 1 : 0;
+    EXPECT_EQ (found, 1);
+    const auto* entry = findModuleType (getModuleRegistry(), "plugin.cinder20");
+    ASSERT_NE (entry, nullptr);
+    juce::StringArray ports;
+    for (const auto& port : entry->info.ports)
+        ports.add (port.id);
+    EXPECT_EQ (ports.joinIntoString (", "), "midiIn, audioOut");
+    EXPECT_EQ (entry->info.name, "Cinder-20");
+    EXPECT_EQ (entry->info.category, 1);
+    const auto& info = cinder20PluginInfo();
+    EXPECT_EQ (info.width, 1100);
+    EXPECT_EQ (info.height, 720);
+    EXPECT_EQ (info.colour, 0xffff8a3du);
+    auto a = brimvale::plugins::createHostedProcessor ("cinder20", 48000.0);
+    auto b = brimvale::plugins::createHostedProcessor ("cinder20", 48000.0);
+    ASSERT_NE (dynamic_cast<Cinder20Processor*> (a.get()), nullptr);
+    EXPECT_NE (a.get(), b.get());
+    EXPECT_EQ (a->getName(), "Cinder-20");
+    EXPECT_EQ (a->getTailLengthSeconds(), 8.0);
+    EXPECT_TRUE (a->acceptsMidi() && ! a->producesMidi());
+}
+
+TEST (Cinder20Card, TheExamplePlaysAnA4At440HzStrictly)
+{
+    const auto example = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/cinder20-card.brim");
+    ASSERT_TRUE (example.existsAsFile());
+    const auto rendered = renderHalfSecondOfA4 (example, true);
+    ASSERT_EQ (rendered.error, juce::String());
+    ASSERT_GT (rendered.left.size(), (size_t) 24000);
+    EXPECT_TRUE (allFinite (rendered.left) && allFinite (rendered.right));
+    const size_t from = (size_t) (0.1 * rendered.sampleRate), to = (size_t) (0.45 * rendered.sampleRate);
+    const std::vector<float> held (rendered.left.begin() + (long) from, rendered.left.begin() + (long) to);
+    EXPECT_GT (rmsOf (held, 0, held.size()), 0.005);
+    EXPECT_NEAR (zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 1.0);
+    EXPECT_GT (toneAmplitude (held, 440.0, rendered.sampleRate), 4.0 * toneAmplitude (held, 415.3, rendered.sampleRate));
+}
