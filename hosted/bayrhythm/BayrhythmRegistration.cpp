@@ -2,6 +2,7 @@
 // preset loader.
 
 #include "hosted/bayrhythm/engine/BayrhythmProcessor.h"
+#include "hosted/bayrhythm/modules/BayrhythmModules.h"
 #include "hosting/HostedRegistration.h"
 
 namespace brvl_bayrhythm
@@ -29,7 +30,8 @@ struct BayrhythmGuiModule : brimvale::plugins::HostedPluginModule
 } // namespace brvl_bayrhythm
 
 BRIMVALE_REGISTER_HOSTED_PROCESSOR ("bayrhythm", brvl_bayrhythm::getBayrhythmPluginInfo().createProcessor)
-BRIMVALE_REGISTER_HOSTED_IMPORTER ("bayrhythm", brvl_bayrhythm::loadBayrhythmPresetFile, {})
+BRIMVALE_REGISTER_HOSTED_IMPORTER ("bayrhythm", brvl_bayrhythm::loadBayrhythmPresetFile,
+                                   brvl_bayrhythm::splitBayrhythmIntoCards)
 
 namespace
 {

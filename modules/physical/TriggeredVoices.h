@@ -16,6 +16,29 @@
 namespace brimvale::physical
 {
 
+// Adds the voices that keys started on a global module to its outputs. The
+// pool renders into a buffer of its own (renderVoiceSlots clears what it
+// writes) from a copy of the inputs whose first one, the trigger, is held at 0.
+inline void addOwnVoices (SynthModule& module, const StereoFrame* in, StereoFrame* out)
+{
+    if (module.heldSlotCount <= 0 || module.info == nullptr)
+        return;
+    StereoFrame inputs[maxConnectedInputs];
+    const int n = juce::jlimit (1, maxConnectedInputs, module.getNumInputFrames());
+    for (int i = 0; i < n; ++i)
+        inputs[i] = in[i];
+    inputs[0] = {};
+
+    StereoFrame pool[maxConnectedInputs];
+    module.renderVoiceSlots (inputs, pool);
+    const int m = juce::jlimit (1, maxConnectedInputs, module.getNumOutputFrames());
+    for (int i = 0; i < m; ++i)
+    {
+        out[i].left += pool[i].left;
+        out[i].right += pool[i].right;
+    }
+}
+
 class TriggeredVoiceModule : public PerVoiceStateModule<2>
 {
 public:
@@ -122,25 +145,7 @@ protected:
     float previousTrigger[maxVoices] = {};
 
 private:
-    void runPoolVoices (const StereoFrame* in, StereoFrame* out)
-    {
-        if (heldSlotCount <= 0 || info == nullptr)
-            return;
-        StereoFrame inputs[maxConnectedInputs];
-        const int n = juce::jlimit (1, maxConnectedInputs, getNumInputFrames());
-        for (int i = 0; i < n; ++i)
-            inputs[i] = in[i];
-        inputs[0] = {};
-
-        StereoFrame pool[maxConnectedInputs];
-        renderVoiceSlots (inputs, pool);
-        const int m = juce::jlimit (1, maxConnectedInputs, getNumOutputFrames());
-        for (int i = 0; i < m; ++i)
-        {
-            out[i].left += pool[i].left;
-            out[i].right += pool[i].right;
-        }
-    }
+    void runPoolVoices (const StereoFrame* in, StereoFrame* out) { addOwnVoices (*this, in, out); }
 };
 
 // The larger of the channel pressure and the voice's own pressure.

@@ -445,37 +445,8 @@ int BayrhythmProcessor::scheduleSteps (const Pattern& pattern, double start, dou
         return 0;
     if (std::abs (start - lastScheduled) < 0.000001)
         start = lastScheduled;
-    const double end = start + n * stepsPerSample;
-    lastScheduled = end;
-    const double swing = std::clamp ((double) (std::isfinite (swingAmount) ? swingAmount : 0.5f), 0.5, 0.75);
-    const double lateness = 2.0 * swing - 1.0;
-    const int loop = pattern.barCount() * 16;
-    // Scheduled in the loop's own frame: positions far along the song keep
-    // their precision and the loop below stays a few turns long.
-    const double base = std::floor (start / loop) * loop;
-    const double localStart = start - base, localEnd = end - base;
-    int count = 0;
-    int turns = 0;
-    for (double m = -loop; m < localEnd && turns < 3 + (int) (n * stepsPerSample / loop); m += loop, ++turns)
-    {
-        for (int i = 0; i < loop; ++i)
-        {
-            const double hit = m + i + ((i & 1) ? lateness : 0.0);
-            if (hit < localStart || hit >= localEnd)
-                continue;
-            const int offset = std::clamp ((int) ((hit - localStart) / stepsPerSample), 0, n - 1);
-            for (int lane = 0; lane < numLanes; ++lane)
-            {
-                const auto& step = pattern.steps[lane][i];
-                if (step.velocity == 0)
-                    continue;
-                if (count >= maxEvents)
-                    return count;
-                events[count++] = { offset, lane, (float) step.velocity / 127.0f, step.second };
-            }
-        }
-    }
-    return count;
+    lastScheduled = start + n * stepsPerSample;
+    return scheduleHits (pattern, start, stepsPerSample, n, swingAmount, events, maxEvents);
 }
 
 void BayrhythmProcessor::triggerLane (int lane, float velocity, bool secondNote) noexcept

@@ -113,12 +113,7 @@ public:
                       bool playing) noexcept;
     void triggerLane (int lane, float velocity, bool secondNote) noexcept;
 
-    struct StepEvent
-    {
-        int offset = 0, lane = 0;
-        float velocity = 0.0f;
-        std::uint8_t second = 0;
-    };
+    using StepEvent = PatternHit;
     static constexpr int maxEvents = 256;
     // The hits of one call, in order; returns how many were stored.
     int scheduleSteps (const Pattern& pattern, double startPosition, double stepsPerSample, int n,

@@ -491,4 +491,38 @@ int patternStepAt (const Pattern& pattern, double position) noexcept
         p += n;
     return std::clamp ((int) p, 0, n - 1);
 }
+
+int scheduleHits (const Pattern& pattern, double start, double stepsPerSample, int n, double swing,
+                  PatternHit* events, int capacity) noexcept
+{
+    if (n <= 0 || ! (stepsPerSample > 0.0) || ! std::isfinite (start) || ! std::isfinite (stepsPerSample))
+        return 0;
+    const double end = start + n * stepsPerSample;
+    const double lateness = 2.0 * std::clamp (std::isfinite (swing) ? swing : 0.5, 0.5, 0.75) - 1.0;
+    const int loop = pattern.barCount() * 16;
+    const double base = std::floor (start / loop) * loop;
+    const double localStart = start - base, localEnd = end - base;
+    int count = 0;
+    int turns = 0;
+    for (double m = -loop; m < localEnd && turns < 3 + (int) (n * stepsPerSample / loop); m += loop, ++turns)
+    {
+        for (int i = 0; i < loop; ++i)
+        {
+            const double hit = m + i + ((i & 1) ? lateness : 0.0);
+            if (hit < localStart || hit >= localEnd)
+                continue;
+            const int offset = std::clamp ((int) ((hit - localStart) / stepsPerSample), 0, n - 1);
+            for (int lane = 0; lane < Pattern::lanes; ++lane)
+            {
+                const auto& step = pattern.steps[lane][i];
+                if (step.velocity == 0)
+                    continue;
+                if (count >= capacity)
+                    return count;
+                events[count++] = { offset, lane, (float) step.velocity / 127.0f, step.second };
+            }
+        }
+    }
+    return count;
+}
 } // namespace brvl_bayrhythm

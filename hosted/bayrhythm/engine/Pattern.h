@@ -54,4 +54,18 @@ void generatePattern (Pattern& pattern, const GeneratorParams& params, std::uint
 // The step played at a position in sixteenths; 0 for a position that is not
 // a number or infinite.
 int patternStepAt (const Pattern& pattern, double position) noexcept;
+
+struct PatternHit
+{
+    int offset = 0, lane = 0;
+    float velocity = 0.0f; // level / 127
+    std::uint8_t second = 0;
+};
+
+// The hits whose swung step time lies in [start, start + n x stepsPerSample),
+// in time order, each at the sample offset (0..n-1) not after its time; at most
+// `capacity`. Worked in the loop's own frame, so positions far along a song keep
+// their precision and the loop stays a few turns long.
+int scheduleHits (const Pattern& pattern, double start, double stepsPerSample, int n, double swing,
+                  PatternHit* events, int capacity) noexcept;
 } // namespace brvl_bayrhythm

@@ -1,0 +1,580 @@
+// The groove box's canvas modules: the catalogue, the lane gate, the
+// sequencer's clock, the drum lanes' own voices and states, the bus, and the
+// split of a card into ten cards.
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/HostedPlugins.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/bayrhythm/engine/BayrhythmProcessor.h"
+#include "hosted/bayrhythm/modules/BayrhythmModules.h"
+#include "hosting/HostedPluginModule.h"
+#include "hosting/PatchPlacer.h"
+#include "SignalTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace brvl_bayrhythm;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+template <typename T>
+std::unique_ptr<T> makeModule (const juce::String& typeId)
+{
+    auto module = createModule (getModuleRegistry(), typeId);
+    auto* typed = dynamic_cast<T*> (module.get());
+    if (typed == nullptr)
+        return nullptr;
+    module.release();
+    std::unique_ptr<T> owned (typed);
+    owned->prepare (rate);
+    owned->beginBlock();
+    return owned;
+}
+
+// A pattern with the given lane hit on every `every`-th step at full level.
+Pattern patternWith (int lane, int every, int bars = 1)
+{
+    Pattern p;
+    p.clear();
+    p.bars = bars;
+    for (int s = 0; s < 16 * bars; s += every)
+        p.steps[lane][s].velocity = 127;
+    return p;
+}
+
+// Rising edges (from 0) of the sequencer's gate of `lane` over n samples.
+std::vector<int> gateOnsets (BayrhythmSequencerModule& seq, int lane, int n, std::vector<int>* lengths = nullptr,
+                             std::vector<float>* values = nullptr)
+{
+    std::vector<int> onsets;
+    StereoFrame out[numLanes];
+    float previous = 0.0f;
+    int length = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        if (i % 512 == 0)
+            seq.beginBlock();
+        seq.process (nullptr, out);
+        const float g = out[lane].left;
+        if (g > 0.0f && previous == 0.0f)
+        {
+            onsets.push_back (i);
+            if (values != nullptr)
+                values->push_back (g);
+            if (lengths != nullptr && length > 0)
+                lengths->push_back (length);
+            length = 0;
+        }
+        if (g > 0.0f)
+            ++length;
+        previous = g;
+    }
+    if (lengths != nullptr && length > 0)
+        lengths->push_back (length);
+    return onsets;
+}
+
+const ModuleInstance* moduleAt (const BrimvaleZuzaderAudioProcessor& p, int x, int y)
+{
+    for (int id : p.getModuleIds())
+        if (auto* m = p.findModule (id); m->x == x && m->y == y)
+            return m;
+    return nullptr;
+}
+
+bool hasCable (const BrimvaleZuzaderAudioProcessor& p, int from, const juce::String& fromPort, int to,
+               const juce::String& toPort)
+{
+    for (auto& c : p.cables)
+        if (c.fromModule == from && c.fromSocket == fromPort && c.toModule == to && c.toSocket == toPort)
+            return true;
+    return false;
+}
+
+BayrhythmProcessor* grooveOf (BrimvaleZuzaderAudioProcessor& p, int card)
+{
+    if (auto* instance = p.findModule (card))
+        if (auto* hosted = dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get()))
+            return dynamic_cast<BayrhythmProcessor*> (hosted->getHostedProcessor().get());
+    return nullptr;
+}
+
+bool writeWave (const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) audio.getNumChannels(), 16, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+void setPlain (juce::AudioProcessor& processor, const juce::String& id, float plain)
+{
+    auto* parameter = brimvale::plugins::kit::findPluginParameter (processor, id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+} // namespace
+
+TEST (BayrhythmModules, CatalogueListsTheTenTypes)
+{
+    std::set<juce::String> found;
+    for (const auto& entry : getModuleRegistry())
+        if (entry.info.id.startsWith ("plugin.bayrhythm."))
+        {
+            found.insert (entry.info.id);
+            EXPECT_EQ (validateModuleInfo (entry.info), "") << entry.info.id;
+            EXPECT_TRUE (entry.info.name.startsWith ("Bayrhythm - ")) << entry.info.name;
+            for (const auto& p : entry.info.params)
+                if (p.type == ::ParamInfo::choice)
+                    EXPECT_FALSE (p.canBeModulated()) << entry.info.id << " " << p.id;
+        }
+    const std::set<juce::String> expected = { "plugin.bayrhythm.sequencer", "plugin.bayrhythm.kick",
+                                              "plugin.bayrhythm.bass",      "plugin.bayrhythm.clap",
+                                              "plugin.bayrhythm.closedhat", "plugin.bayrhythm.openhat",
+                                              "plugin.bayrhythm.cymbal",    "plugin.bayrhythm.perc",
+                                              "plugin.bayrhythm.fxhit",     "plugin.bayrhythm.bus" };
+    EXPECT_EQ (found, expected);
+    const auto* kick = findModuleType (getModuleRegistry(), "plugin.bayrhythm.kick");
+    ASSERT_NE (kick, nullptr);
+    EXPECT_TRUE (kick->info.description.contains ("own key (C2;"));
+    EXPECT_EQ (findModuleType (getModuleRegistry(), "plugin.bayrhythm.fxhit")->info.name, "Bayrhythm - FX Hits");
+}
+
+TEST (BayrhythmModules, LaneGateTable)
+{
+    const struct
+    {
+        float gate;
+        bool second;
+        float velocity;
+    } cases[] = { { 0.6f, false, 0.0f }, { 1.0f, false, 1.0f }, { 1.6f, true, 1.0f }, { 1.15f, true, 0.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.gate);
+        const auto hit = decodeLaneGate (c.gate, 0.0f);
+        EXPECT_TRUE (hit.hit);
+        EXPECT_EQ (hit.second, c.second);
+        EXPECT_NEAR (hit.velocity, c.velocity, 1.0e-5f);
+    }
+    EXPECT_FALSE (decodeLaneGate (0.5f, 0.0f).hit);
+    EXPECT_FALSE (decodeLaneGate (1.0f, 0.6f).hit); // still high: no new hit
+    EXPECT_FALSE (decodeLaneGate (std::numeric_limits<float>::quiet_NaN(), 0.0f).hit);
+    EXPECT_FLOAT_EQ (laneGateValue (127, false), 1.0f);
+    EXPECT_FLOAT_EQ (laneGateValue (127, true), 1.6f);
+    EXPECT_NEAR (laneGateValue (64, false), 0.8016f, 1.0e-4f);
+}
+
+TEST (BayrhythmModules, HeldGateFiresOnce)
+{
+    // A held gate and a 96-sample gate must give the same single hit.
+    auto held = makeModule<BayrhythmDrumModule> ("plugin.bayrhythm.clap");
+    auto pulse = makeModule<BayrhythmDrumModule> ("plugin.bayrhythm.clap");
+    ASSERT_TRUE (held && pulse);
+    StereoFrame in[3] {}, a[2], b[2];
+    bool same = true;
+    float peak = 0.0f;
+    for (int i = 0; i < 48000; ++i)
+    {
+        in[0] = { 1.0f, 1.0f };
+        held->process (in, a);
+        in[0] = i < 96 ? StereoFrame { 1.0f, 1.0f } : StereoFrame {};
+        pulse->process (in, b);
+        same = same && a[0].left == b[0].left && a[0].right == b[0].right;
+        peak = std::max (peak, std::abs (a[0].left));
+    }
+    EXPECT_TRUE (same);
+    EXPECT_GT (peak, 0.01f);
+}
+
+TEST (BayrhythmModules, SequencerStepsGatesAndSwing)
+{
+    const struct
+    {
+        float swing;
+        int oddLate;
+    } cases[] = { { 50.0f, 0 }, { 60.0f, 1200 }, { 75.0f, 3000 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.swing);
+        auto seq = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
+        ASSERT_NE (seq, nullptr);
+        seq->setParameter ("tempo", 120.0f);
+        seq->setParameter ("swing", c.swing);
+        seq->setParameter ("run", 1.0f);
+        seq->setPattern (patternWith (0, 1));
+        std::vector<int> lengths;
+        std::vector<float> values;
+        const auto onsets = gateOnsets (*seq, 0, 4 * 6000 - 100, &lengths, &values);
+        ASSERT_EQ (onsets.size(), 4u);
+        for (int k = 0; k < 4; ++k)
+        {
+            const int expected = k * 6000 + ((k & 1) ? c.oddLate : 0);
+            EXPECT_LE (onsets[(size_t) k], expected);
+            EXPECT_GE (onsets[(size_t) k], expected - 1);
+            EXPECT_EQ (lengths[(size_t) k], 96);
+            EXPECT_FLOAT_EQ (values[(size_t) k], 1.0f);
+        }
+    }
+
+    // Run off and the host stopped: silent gates and no step.
+    auto idle = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
+    EXPECT_TRUE (gateOnsets (*idle, 0, 4800).empty());
+    EXPECT_EQ (idle->playStep.load(), -1);
+}
+
+TEST (BayrhythmModules, SequencerSurvivesBadTemposAndPositions)
+{
+    // A NaN patch tempo, and a host at 1e19 quarter notes: no hang, finite gates.
+    struct FarHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setPpqPosition (1.0e19);
+            return info;
+        }
+    } head;
+    auto seq = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
+    auto bus = makeModule<BayrhythmFxModule> ("plugin.bayrhythm.bus");
+    ASSERT_TRUE (seq && bus);
+    for (auto* m : { (brimvale::SynthModule*) seq.get(), (brimvale::SynthModule*) bus.get() })
+    {
+        m->tempo = std::numeric_limits<double>::quiet_NaN();
+        m->setParameter ("clock", 1.0f);
+        m->playHead = &head;
+        m->transport.hostPlaying = true;
+    }
+    StereoFrame gates[numLanes], busIn[3] { { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0.5f, 0.5f } }, busOut[1];
+    bool finite = true;
+    for (int i = 0; i < 4800; ++i)
+    {
+        if (i % 256 == 0)
+        {
+            seq->beginBlock();
+            bus->beginBlock();
+        }
+        seq->process (nullptr, gates);
+        bus->process (busIn, busOut);
+        for (auto& g : gates)
+            finite = finite && std::isfinite (g.left);
+        finite = finite && std::isfinite (busOut[0].left) && std::isfinite (busOut[0].right);
+    }
+    EXPECT_TRUE (finite);
+    EXPECT_GE (seq->playStep.load(), 0);
+}
+
+TEST (BayrhythmModules, BusReportsTheDriveLatency)
+{
+    auto bus = makeModule<BayrhythmFxModule> ("plugin.bayrhythm.bus");
+    ASSERT_NE (bus, nullptr);
+    EXPECT_EQ (bus->getLatencySamples(), 15);
+    bus->setParameter ("driveMode", 3.0f);
+    EXPECT_EQ (bus->getLatencySamples(), 0);
+    const auto* info = findModuleType (getModuleRegistry(), "plugin.bayrhythm.bus");
+    EXPECT_TRUE (info->info.findParam ("driveMode")->rebuildsGraph);
+
+}
+
+TEST (BayrhythmModules, DrumOwnVoicesPlayTheKeyAtItsVelocity)
+{
+    // Two kicks struck from the key at velocities 1 and 0.5 through the
+    // engine's hand-over to own voice 1: the same hit at half the level.
+    auto loud = makeModule<BayrhythmDrumModule> ("plugin.bayrhythm.kick");
+    auto soft = makeModule<BayrhythmDrumModule> ("plugin.bayrhythm.kick");
+    ASSERT_TRUE (loud && soft);
+    EXPECT_TRUE (loud->takesNotesWhenGlobal());
+    EXPECT_TRUE (loud->sumsVoicesAtFullLevel());
+    const std::pair<BayrhythmDrumModule*, float> keys[] = { { loud.get(), 1.0f }, { soft.get(), 0.5f } };
+    for (auto [m, v] : keys)
+    {
+        m->voiceInUse[1] = m->voiceGate[1] = true;
+        m->voiceVelocity[1] = v;
+        m->heldSlotCount = 1;
+        m->noteOn (1, 36, false);
+        m->setVelocity (1, v);
+        m->noteOn (2, 37, false); // not the lane's key: ignored
+    }
+    StereoFrame in[3] {}, a[2], b[2];
+    float peakLoud = 0.0f, worst = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+    {
+        loud->process (in, a);
+        soft->process (in, b);
+        peakLoud = std::max (peakLoud, std::abs (a[0].left));
+        worst = std::max (worst, std::abs (b[0].left - 0.5f * a[0].left));
+    }
+    EXPECT_GT (peakLoud, 0.05f);
+    EXPECT_LT (worst, 1.0e-5f);
+}
+
+TEST (BayrhythmModules, TwentyFourthKeyStealsTheCursorVoice)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    const int drum = p.addModule ("plugin.bayrhythm.perc", 0, 0);
+    const int out = p.addModule ("io.audioOut", 400, 0);
+    ASSERT_GT (drum, 0);
+    ASSERT_TRUE (p.addCable (drum, "audioOut", out, "audioIn"));
+    p.prepareToPlay (rate, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    auto* m = p.findModule (drum)->module.get();
+    const auto mapped = [m] (int ownVoice)
+    {
+        int n = 0;
+        for (int e = 0; e < ::maxVoices; ++e)
+            n += m->moduleVoice[e] == ownVoice ? 1 : 0;
+        return n;
+    };
+    // 24 held keys, the first the lane's own; one per block.
+    float peak = 0.0f;
+    for (int k = 0; k < 24; ++k)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 42 + k, 0.8f), 0);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        peak = std::max (peak, buffer.getMagnitude (0, 0, 256));
+        if (k == 22)
+        {
+            EXPECT_EQ (m->heldSlotCount, 23);
+            EXPECT_EQ (mapped (1), 1);
+        }
+    }
+    EXPECT_GT (peak, 0.01f);
+    // Own voice 1 (the cursor) now plays the 24th key alone; still 23 active.
+    EXPECT_EQ (m->heldSlotCount, 23);
+    EXPECT_EQ (mapped (1), 1);
+    int mappedVoices = 0;
+    for (int e = 0; e < ::maxVoices; ++e)
+        mappedVoices += m->moduleVoice[e] >= 1 ? 1 : 0;
+    EXPECT_EQ (mappedVoices, 23);
+}
+
+TEST (BayrhythmModules, LaneOutputStagePanAndSend)
+{
+    auto d = makeModule<BayrhythmDrumModule> ("plugin.bayrhythm.kick");
+    ASSERT_NE (d, nullptr);
+    d->setParameter ("pan", -100.0f);
+    d->setParameter ("level", 100.0f);
+    d->setParameter ("send", 50.0f);
+    d->voiceInUse[1] = true;
+    StereoFrame in[3] {}, out[2];
+    d->processVoice (1, in, out); // silent voice: silence
+    EXPECT_EQ (out[0].left, 0.0f);
+    d->noteOn (1, 36, false);
+    d->setVelocity (1, 1.0f);
+    float l = 0.0f, r = 0.0f, send = 0.0f;
+    for (int i = 0; i < 2400; ++i)
+    {
+        d->processVoice (1, in, out);
+        if (std::abs (out[0].left) > std::abs (l))
+        {
+            l = out[0].left;
+            send = out[1].left;
+        }
+        r = std::max (r, std::abs (out[0].right));
+    }
+    EXPECT_GT (std::abs (l), 0.01f);
+    EXPECT_LT (r, 1.0e-6f);
+    EXPECT_FLOAT_EQ (send, 0.5f * l);
+}
+
+TEST (BayrhythmModules, ExtraStatesReadBackAndHostileOnesAreHarmless)
+{
+    auto seq = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
+    ASSERT_NE (seq, nullptr);
+    const auto pattern = patternWith (2, 3, 2);
+    seq->setPattern (pattern);
+    const int models[] = { 0, 0, 3, 0, 0, 2, 0, 1 };
+    std::copy (std::begin (models), std::end (models), seq->laneModels);
+    const auto text = seq->saveExtraState();
+    EXPECT_TRUE (text.endsWith (";m0,0,3,0,0,2,0,1"));
+
+    auto copy = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
+    copy->restoreExtraState (text);
+    EXPECT_TRUE (copy->getPattern() == pattern);
+    EXPECT_EQ (copy->saveExtraState(), text);
+
+    const struct
+    {
+        const char* lanes;
+        int expected[numLanes];
+    } laneCases[] = { { "1,2,99", { 1, 2, 13, 0, 0, 2, 0, 1 } },
+                      { "0123", { 0, 1, 2, 3, 0, 2, 0, 1 } },
+                      { "123456789012345678901234567890,-5", { 13, 0, 3, 0, 0, 2, 0, 1 } } };
+    for (const auto& c : laneCases)
+    {
+        SCOPED_TRACE (c.lanes);
+        auto s = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
+        s->restoreExtraState (text);
+        const auto before = s->getPattern();
+        s->restoreExtraState (juce::String ("garbage;m") + c.lanes);
+        EXPECT_TRUE (s->getPattern() == before); // a rejected pattern text changes nothing
+        for (int i = 0; i < numLanes; ++i)
+            EXPECT_EQ (s->laneModels[i], c.expected[i]) << i;
+    }
+
+    // Drums: a fresh one saves nothing; a drawn curve gives a "c" and an "n" line.
+    auto drum = makeModule<BayrhythmDrumModule> ("plugin.bayrhythm.clap");
+    ASSERT_NE (drum, nullptr);
+    EXPECT_EQ (drum->saveExtraState(), "");
+    auto curve = Curve::makePreset (1);
+    drum->setCurve (curve);
+    const auto drumText = drum->saveExtraState();
+    EXPECT_TRUE (drumText.startsWith ("c"));
+    EXPECT_TRUE (drumText.endsWith ("\nn"));
+    auto other = makeModule<BayrhythmDrumModule> ("plugin.bayrhythm.clap");
+    other->restoreExtraState (drumText);
+    EXPECT_EQ (other->saveExtraState(), drumText);
+
+    const juce::String hostile[] = { "cnan:nan,nan:nan\nnx", "c0:1", "c" + juce::String::repeatedString ("0.5:0.5,", 40),
+                                     "n" + juce::String::repeatedString ("x", 1 << 20) };
+    for (const auto& h : hostile)
+    {
+        other->restoreExtraState (h);
+        const auto c = other->getCurve();
+        ASSERT_GE (c.count, 2);
+        ASSERT_LE (c.count, Curve::maxPoints);
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_TRUE (std::isfinite (c.x[i]) && std::isfinite (c.y[i]));
+        EXPECT_LE (other->getSampleName().length(), 1024);
+        // Still plays.
+        other->beginBlock();
+        StereoFrame in[3] { { 1.0f, 1.0f } }, out[2];
+        float peak = 0.0f;
+        for (int i = 0; i < 2400; ++i)
+        {
+            other->process (in, out);
+            peak = std::max (peak, std::abs (out[0].left));
+        }
+        EXPECT_GT (peak, 0.001f);
+        EXPECT_TRUE (std::isfinite (peak));
+        in[0] = {};
+        for (int i = 0; i < 4; ++i)
+            other->process (in, out);
+    }
+}
+
+TEST (BayrhythmModules, LoadFileNamesTheSampleAndPicksTheSampleSound)
+{
+    const auto dir = juce::File::createTempFile ("bayrhythm-names");
+    ASSERT_TRUE (dir.createDirectory());
+    const juce::File files[] = { dir.getChildFile ("kick.one.wav"), dir.getChildFile (".hidden") };
+    const char* names[] = { "kick.one", ".hidden" };
+    for (int f = 0; f < 2; ++f)
+    {
+        juce::AudioBuffer<float> audio (1, 4800);
+        for (int i = 0; i < 4800; ++i)
+            audio.setSample (0, i, 0.5f * std::sin (0.05f * (float) i));
+        ASSERT_TRUE (writeWave (files[f], audio));
+        auto drum = makeModule<BayrhythmDrumModule> ("plugin.bayrhythm.kick");
+        EXPECT_TRUE (drum->loadFile (files[f]));
+        EXPECT_EQ (drum->getSampleName(), names[f]);
+        EXPECT_EQ (drum->getKnobValue ("model"), (float) sampleModel);
+        EXPECT_TRUE (drum->hasEmbeddedSample());
+        EXPECT_FALSE (drum->loadFile (dir.getChildFile ("missing.wav")));
+        EXPECT_EQ (drum->getSampleName(), names[f]);
+    }
+    dir.deleteRecursively();
+}
+
+TEST (BayrhythmModules, SplitLaysOutWiresAndPlaysTheCardsSteps)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    const int card = p.addModule ("plugin.bayrhythm", 100, 50);
+    const int out = p.addModule ("io.audioOut", 2400, 0);
+    ASSERT_GT (card, 0);
+    ASSERT_TRUE (p.addCable (card, "audioOut", out, "audioIn"));
+    auto* groove = grooveOf (p, card);
+    ASSERT_NE (groove, nullptr);
+    setPlain (*groove, "run", 1.0f);
+    setPlain (*groove, "tempo", 120.0f);
+    setPlain (*groove, "swing", 50.0f);
+    for (int lane = 1; lane < numLanes; ++lane)
+        setPlain (*groove, laneParameterId (lane, "mute"), 1.0f);
+    setPlain (*groove, laneParameterId (0, "top"), 0.0f);
+    setPlain (*groove, laneParameterId (0, "send"), 0.0f);
+    setPlain (*groove, laneParameterId (2, "top"), 1.0f);
+    setPlain (*groove, laneParameterId (2, "send"), 30.0f);
+    groove->setPattern (patternWith (0, 4));
+
+    EXPECT_EQ (p.explodeToPatch (card), "Bayrhythm");
+    EXPECT_EQ (p.findModule (card), nullptr);
+    const struct
+    {
+        const char* type;
+        int x, y;
+    } places[] = { { "plugin.bayrhythm.sequencer", 100, 50 },  { "plugin.bayrhythm.bus", 1690, 50 },
+                   { "plugin.bayrhythm.kick", 570, 50 },       { "plugin.bayrhythm.closedhat", 1380, 50 },
+                   { "plugin.bayrhythm.openhat", 570, 460 },   { "plugin.bayrhythm.fxhit", 1380, 460 } };
+    for (const auto& c : places)
+    {
+        const auto* m = moduleAt (p, c.x, c.y);
+        ASSERT_NE (m, nullptr) << c.type;
+        EXPECT_EQ (m->info->id, c.type);
+    }
+    const int seq = moduleAt (p, 100, 50)->id, bus = moduleAt (p, 1690, 50)->id;
+    const int kick = moduleAt (p, 570, 50)->id, clap = moduleAt (p, 1110, 50)->id;
+    const int open = moduleAt (p, 570, 460)->id, closed = moduleAt (p, 1380, 50)->id;
+    EXPECT_TRUE (hasCable (p, seq, "gate0", kick, "trigIn"));
+    EXPECT_TRUE (hasCable (p, seq, "gate3", closed, "trigIn"));
+    EXPECT_TRUE (hasCable (p, seq, "gate3", open, "chokeIn"));
+    EXPECT_TRUE (hasCable (p, kick, "audioOut", bus, "dryIn"));
+    EXPECT_FALSE (hasCable (p, kick, "sendOut", bus, "sendIn"));
+    EXPECT_TRUE (hasCable (p, clap, "audioOut", bus, "topIn"));
+    EXPECT_TRUE (hasCable (p, clap, "sendOut", bus, "sendIn"));
+    EXPECT_TRUE (hasCable (p, bus, "audioOut", out, "audioIn"));
+    EXPECT_EQ (p.findModule (clap)->module->getKnobValue ("level"), 0.0f); // muted lane
+    auto* sequencer = dynamic_cast<BayrhythmSequencerModule*> (p.findModule (seq)->module.get());
+    ASSERT_NE (sequencer, nullptr);
+    EXPECT_TRUE (sequencer->getPattern() == patternWith (0, 4));
+
+    // Kick onsets on steps 0, 4, 8, 12 at 120 BPM: every 24000 samples.
+    p.prepareToPlay (rate, 480);
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    std::vector<float> left;
+    for (int b = 0; b < 200; ++b)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 480);
+    }
+    const int latency = p.findModule (bus)->module->getLatencySamples();
+    std::vector<int> onsets;
+    int quiet = 2000;
+    for (int i = 0; i < (int) left.size(); ++i)
+    {
+        const bool loud = std::abs (left[(size_t) i]) > 0.002f;
+        if (loud && quiet >= 2000)
+            onsets.push_back (i);
+        quiet = loud ? 0 : quiet + 1;
+    }
+    ASSERT_EQ (onsets.size(), 4u);
+    for (size_t k = 0; k < onsets.size(); ++k)
+    {
+        const int late = onsets[k] - (int) k * 24000 - latency;
+        EXPECT_GE (late, 0) << k;
+        EXPECT_LE (late, 48) << k;
+    }
+}
+
+TEST (BayrhythmModules, PresetLoaderRefusesOtherXml)
+{
+    const auto& importers = brimvale::plugins::getHostedImporterMap();
+    ASSERT_EQ (importers.count ("bayrhythm"), 1u);
+    const auto& importer = importers.at ("bayrhythm");
+    ASSERT_TRUE (importer.presetLoader && importer.patchConverter);
+    BayrhythmProcessor groove;
+    const auto file = juce::File::createTempFile (".bayrhythm");
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?><Other pattern=\"x\"/>"));
+    EXPECT_FALSE (importer.presetLoader (groove, file));
+    ASSERT_TRUE (file.replaceWithText ("not xml at all"));
+    EXPECT_FALSE (importer.presetLoader (groove, file));
+    file.deleteFile();
+}
