@@ -437,6 +437,14 @@ void buildQuillonCard (BrimvaleZuzaderAudioProcessor& p)
         }
 }
 
+// The Glint12 card with its default voice (operator 0 alone, a sine at the
+// key's pitch), straight into the output.
+void buildGlint12Card (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.glint12");
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -468,6 +476,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "binspread-card", buildBinspreadCard },
         { "duskfold-card", buildDuskfoldCard },
         { "quillon-card", buildQuillonCard },
+        { "glint12-card", buildGlint12Card },
     };
     return patches;
 }
