@@ -3,6 +3,7 @@
 
 #include "CardRenderSupport.h"
 #include "SignalTestSupport.h"
+#include "hosted/glint12/Glint12Editor.h"
 #include "hosted/glint12/Glint12Processor.h"
 
 #include <gtest/gtest.h>
@@ -356,4 +357,21 @@ TEST (Glint12Card, TheExamplePlaysA4At440HzThroughTheStrictRender)
     EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 0.5);
     EXPECT_NEAR (brimvale::test::peakOf (held), 0.8f, 0.02f);
     EXPECT_EQ (rendered.left, rendered.right);
+}
+
+TEST (Glint12Editor, RatioRightDragStepsAndOperatorViews)
+{
+    using Editor = brvl_glint12::Glint12SynthAudioProcessorEditor;
+    EXPECT_DOUBLE_EQ (brvl_glint12::RatioKnob::rightDragValue (1.0, 20), 1.75); // 2.5 steps round to 3
+    EXPECT_DOUBLE_EQ (brvl_glint12::RatioKnob::rightDragValue (1.0, -20), 0.25);
+    EXPECT_DOUBLE_EQ (brvl_glint12::RatioKnob::rightDragValue (19.9, 4), 20.0);
+    EXPECT_DOUBLE_EQ (brvl_glint12::RatioKnob::rightDragValue (1.0, 3), 1.0);
+
+    const struct
+    {
+        int view, first, count;
+    } views[] = { { 0, 0, 12 }, { 1, 0, 1 }, { 12, 11, 1 }, { 13, 0, 2 }, { 18, 10, 2 },
+                  { 21, 8, 4 }, { 23, 6, 6 }, { 99, 0, 12 } };
+    for (const auto& v : views)
+        EXPECT_EQ (Editor::visibleOperators (v.view), std::make_pair (v.first, v.count)) << v.view;
 }

@@ -1,5 +1,7 @@
 #include "hosted/glint12/Glint12Processor.h"
 
+#include "hosted/glint12/Glint12Editor.h"
+
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
 #include "hosting/ParameterTreeGuard.h"
@@ -349,8 +351,6 @@ void Glint12SynthAudioProcessor::setStateInformation (const void* data, int size
 
 juce::AudioProcessorEditor* Glint12SynthAudioProcessor::createEditor()
 {
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
-    editor->setSize (976, 745);
-    return editor;
+    return new Glint12SynthAudioProcessorEditor (*this);
 }
 } // namespace brvl_glint12
