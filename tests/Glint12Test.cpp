@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -374,4 +376,38 @@ TEST (Glint12Editor, RatioRightDragStepsAndOperatorViews)
                   { 21, 8, 4 }, { 23, 6, 6 }, { 99, 0, 12 } };
     for (const auto& v : views)
         EXPECT_EQ (Editor::visibleOperators (v.view), std::make_pair (v.first, v.count)) << v.view;
+}
+
+// Under a thread sanitizer this shows the tables crossing threads without a
+// race; in any build every block stays finite while the writer runs.
+TEST (Glint12Sound, LoadingWavesWhileTwelveNotesPlayStaysClean)
+{
+    Glint12SynthAudioProcessor p;
+    for (int n = 0; n < 12; ++n)
+        setPlain (p, brvl_glint12::makeOperatorParamId (n, "osc"), 6.0f);
+    p.prepareToPlay (48000.0, 32);
+    std::atomic<bool> done { false };
+    std::thread writer ([&] {
+        std::vector<float> wave (2048);
+        for (int round = 0; ! done.load(); ++round)
+        {
+            for (size_t i = 0; i < wave.size(); ++i)
+                wave[i] = (round % 2 == 0 ? 1.0f : -1.0f) * std::sin (0.00306796f * (float) i);
+            p.setUserWave (round % 12, wave.data(), round % 3 == 0 ? 512 : 2048);
+        }
+    });
+    juce::AudioBuffer<float> buffer (2, 32);
+    for (int b = 0; b < 400; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            for (int k = 0; k < 12; ++k)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 2 * k, (juce::uint8) 100), k);
+        p.processBlock (buffer, midi);
+        for (int i = 0; i < 32; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+    }
+    done = true;
+    writer.join();
+    EXPECT_GT (p.getUserWaveSize (0), 0);
 }
