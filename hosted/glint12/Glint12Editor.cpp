@@ -548,11 +548,32 @@ void Glint12SynthAudioProcessorEditor::showOpaltoneMenu()
     menu.addSeparator();
     const auto* mode = processor.getParameterTree().getRawParameterValue ("opaltoneMode");
     menu.addItem (2, "Opaltone Mode", true, mode != nullptr && mode->load() > 0.5f);
+    // The program's own voices, by category, so that a new sound is one
+    // pick away without a file.
+    const auto& builtins = brimvale::getBuiltinOpaltoneVoices();
+    const auto categories = brimvale::getOpaltoneVoiceCategories();
+    constexpr int firstBuiltin = 1000;
+    if (! builtins.empty())
+    {
+        menu.addSeparator();
+        for (int c = 0; c < categories.size(); ++c)
+        {
+            juce::PopupMenu sub;
+            for (size_t k = 0; k < builtins.size(); ++k)
+                if (builtins[k].category == c)
+                    sub.addItem (firstBuiltin + (int) k, juce::String (builtins[k].number).paddedLeft ('0', 2) + "  " + builtins[k].voice.name);
+            if (sub.getNumItems() > 0)
+                menu.addSubMenu (categories[c], sub);
+        }
+    }
     juce::Component::SafePointer<Glint12SynthAudioProcessorEditor> safe (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&opaltone), [safe] (int result) {
         if (safe == nullptr)
             return;
-        if (result == 2)
+        const auto& voices = brimvale::getBuiltinOpaltoneVoices();
+        if (result >= firstBuiltin && result - firstBuiltin < (int) voices.size())
+            loadOpaltoneVoice (safe->processor, voices[(size_t) (result - firstBuiltin)].voice);
+        else if (result == 2)
         {
             if (auto* parameter = safe->processor.getParameterTree().getParameter ("opaltoneMode"))
                 parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.0f : 1.0f);
