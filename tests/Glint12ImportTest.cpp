@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace
@@ -223,4 +224,33 @@ TEST (Glint12Import, TheConversionSetsOperatorsRoutesAndTheOpaltoneMode)
         EXPECT_EQ (p.getVoiceName(), "Before");
         EXPECT_EQ (plainOf (p, "opaltoneMode"), 0.0f);
     }
+}
+
+TEST (Glint12Import, TheFirstBuiltInVoiceOfEachCategoryLoadsAndPlays)
+{
+    const auto& builtins = brimvale::getBuiltinOpaltoneVoices();
+    std::set<int> seen;
+    for (const auto& builtin : builtins)
+    {
+        if (! seen.insert (builtin.category).second)
+            continue;
+        Glint12SynthAudioProcessor p;
+        ASSERT_TRUE (brvl_glint12::loadOpaltoneVoice (p, builtin.voice)) << builtin.voice.name;
+        EXPECT_EQ (p.getVoiceName(), builtin.voice.name);
+        p.prepareToPlay (48000.0, 32);
+        juce::AudioBuffer<float> buffer (2, 32);
+        float peak = 0.0f;
+        for (int b = 0; b < 300; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < 32; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << builtin.voice.name;
+            peak = std::max (peak, buffer.getMagnitude (0, 0, 32));
+        }
+        EXPECT_GT (peak, 0.01f) << builtin.voice.name;
+    }
+    EXPECT_GT (seen.size(), 1u);
 }
