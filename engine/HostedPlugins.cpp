@@ -101,8 +101,10 @@ const HostedPluginRecord records[] = {
       "time limit and an echo per voice. Its 'presets' are audio files (each adds a sample to the field).",
       0xff00c8e0, 1, true, false, false, false, 480, 560, BRIMVALE_AUDIO_FILES, nullptr },
     { "glint12", "Glint12",
-      "A polyphonic FM synthesizer of twelve operators joined by a routing matrix, with five modulation modes and an "
-      "import of classic FM voices. Plays notes from Midi In. Loads .glint12preset presets and SysEx voice dumps.",
+      "The 12-operator PM/FM synth: a 12 x 12 modulation matrix with self-feedback on its diagonal, phase modulation, "
+      "linear and exponential FM (with through-zero), an ADSR, delay and cancel per operator, an LFO and pitch "
+      "envelope, user waves and a stereo chorus. Opaltone Mode gives Opaltone-style envelope curves and feedback; its "
+      "Opaltone menu makes new sounds from the app's Opaltone voices or imports a voice from a .syx.",
       0xff3ec6c0, 1, true, false, false, false, 976, 745, "*.glint12preset;*.syx;*.SYX", nullptr },
     { "harmonara", "Harmonara",
       "An additive synth: two sources of 63 harmonics each, drawn by finger and animated by four envelopes, a dynamic "

@@ -59,37 +59,60 @@ VcedVoice makeVcedVoice (const juce::uint8* image)
     return v;
 }
 
-void unpackVmemImage (const juce::uint8* p, juce::uint8* image) noexcept
+void spreadVmemBits (const juce::uint8* p, juce::uint8* image) noexcept
 {
-    const auto upTo = [] (int value, int limit) { return (juce::uint8) juce::jmin (value & 0x7f, limit); };
+    std::fill (image, image + 155, (juce::uint8) 0);
+    const auto plain = [] (juce::uint8 value) { return (juce::uint8) (value & 0x7f); };
     for (int op = 0; op < 6; ++op)
     {
         const juce::uint8* b = p + op * 17;
         juce::uint8* o = image + op * 21;
         for (int i = 0; i < 11; ++i)
-            o[i] = upTo (b[i], 99);
+            o[i] = plain (b[i]);
         o[11] = b[11] & 3;
         o[12] = (b[11] >> 2) & 3;
         o[13] = b[12] & 7;
         o[20] = (b[12] >> 3) & 15;
         o[14] = b[13] & 3;
         o[15] = (b[13] >> 2) & 7;
-        o[16] = upTo (b[14], 99);
+        o[16] = plain (b[14]);
         o[17] = b[15] & 1;
         o[18] = (b[15] >> 1) & 31;
-        o[19] = upTo (b[16], 99);
+        o[19] = plain (b[16]);
     }
     for (int i = 0; i < 8; ++i)
-        image[126 + i] = upTo (p[102 + i], 99);
-    image[134] = upTo (p[110], 31);
+        image[126 + i] = plain (p[102 + i]);
+    image[134] = p[110] & 31;
     image[135] = p[111] & 7;
     image[136] = (p[111] >> 3) & 1;
     for (int i = 0; i < 4; ++i)
-        image[137 + i] = upTo (p[112 + i], 99);
+        image[137 + i] = plain (p[112 + i]);
     image[141] = p[116] & 1;
     image[142] = (p[116] >> 1) & 7;
     image[143] = (p[116] >> 4) & 7;
-    image[144] = upTo (p[117], 48);
+    image[144] = p[117] & 63;
+    for (int i = 0; i < 10; ++i)
+        image[145 + i] = plain (p[118 + i]);
+}
+
+void unpackVmemImage (const juce::uint8* p, juce::uint8* image) noexcept
+{
+    spreadVmemBits (p, image);
+    const auto holdTo = [image] (int index, int limit) { image[index] = (juce::uint8) juce::jmin ((int) image[index], limit); };
+    for (int op = 0; op < 6; ++op)
+    {
+        for (int i = 0; i < 11; ++i)
+            holdTo (op * 21 + i, 99);
+        holdTo (op * 21 + 16, 99);
+        holdTo (op * 21 + 19, 99);
+    }
+    for (int i = 0; i < 8; ++i)
+        holdTo (126 + i, 99);
+    for (int i = 0; i < 4; ++i)
+        holdTo (137 + i, 99);
+    // These two read the whole byte, held, where the bit layout masks it.
+    image[134] = (juce::uint8) juce::jmin (p[110] & 0x7f, 31);
+    image[144] = (juce::uint8) juce::jmin (p[117] & 0x7f, 48);
     for (int i = 0; i < 10; ++i)
         image[145 + i] = vcedNameCharacter (p[118 + i]);
 }

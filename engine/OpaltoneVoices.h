@@ -58,6 +58,10 @@ VcedVoice makeVcedVoice (const juce::uint8* image155);
 VcedVoice unpackVmemVoice (const juce::uint8* packed128);
 bool isPlaceholderVoiceName (const juce::String& name);
 
+// The 128-byte packed layout spread into the 155-byte image and nothing more:
+// whole bytes 7-bit, bit fields cut out with their masks, name bytes 7-bit.
+// Readers that check ranges themselves start from this.
+void spreadVmemBits (const juce::uint8* packed128, juce::uint8* image155) noexcept;
 // The one reading of the 128-byte packed layout (six 17-byte operator blocks,
 // operator 6 first, then the common bytes and the name) into the 155-byte
 // image. Whole bytes are taken 7-bit and held to 99 (the algorithm to 31, the

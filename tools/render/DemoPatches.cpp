@@ -446,6 +446,14 @@ void buildCinder20Card (BrimvaleZuzaderAudioProcessor& p)
         processor->setCurrentProgram (0);
 }
 
+// The Glint12 card with its default voice (operator 0 alone, a sine at the
+// key's pitch), straight into the output.
+void buildGlint12Card (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.glint12");
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -478,6 +486,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "duskfold-card", buildDuskfoldCard },
         { "quillon-card", buildQuillonCard },
         { "cinder20-card", buildCinder20Card },
+        { "glint12-card", buildGlint12Card },
     };
     return patches;
 }

@@ -1,0 +1,215 @@
+#include "hosted/glint12/Glint12Actions.h"
+
+#include "engine/FileBytes.h"
+#include "engine/PatchFiles.h"
+#include "hosted/glint12/Glint12Processor.h"
+
+namespace brvl_glint12
+{
+juce::String saveGlint12PresetFile (Glint12SynthAudioProcessor& p, const juce::File& file)
+{
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    return writeFileBytes (juce::URL (file), state.getData(), state.getSize()).isEmpty() ? juce::String()
+                                                                                            : "Failed to save preset file.";
+}
+
+juce::String loadGlint12PresetFile (Glint12SynthAudioProcessor& p, const juce::File& file)
+{
+    const juce::String failed ("Failed to read preset file.");
+    if (! isRegularFile (file))
+        return failed;
+    juce::FileInputStream in (file);
+    juce::MemoryBlock bytes;
+    if (! in.openedOk() || ! readStreamBounded (in, bytes, maxPresetFileBytes))
+        return failed;
+    if (! p.restoreState (bytes.getData(), bytes.getSize()))
+        return failed;
+    if (p.getVoiceName().isEmpty())
+        p.setVoiceName (file.getFileNameWithoutExtension());
+    return {};
+}
+
+void setGlint12Parameter (Glint12SynthAudioProcessor& p, const juce::String& id, float plain)
+{
+    if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p.getParameterTree().getParameter (id)))
+    {
+        const auto& range = parameter->getNormalisableRange();
+        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plain)));
+    }
+}
+
+namespace
+{
+float plainOf (Glint12SynthAudioProcessor& p, const juce::String& id)
+{
+    auto* raw = p.getParameterTree().getRawParameterValue (id);
+    return raw != nullptr ? raw->load() : 0.0f;
+}
+
+void setRoute (Glint12SynthAudioProcessor& p, int m, int t) { setGlint12Parameter (p, makeRouteParamId (m, t), 1.0f); }
+
+void clearRoutes (Glint12SynthAudioProcessor& p)
+{
+    for (int m = 0; m < numOperators; ++m)
+        for (int t = 0; t < numOperators; ++t)
+            if (m != t)
+                setGlint12Parameter (p, makeRouteParamId (m, t), 0.0f);
+}
+
+constexpr float harmonicRatios[11] = { 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f };
+constexpr float mixedRatios[13] = { 0.5f, 1.0f, 1.41f, 1.5f, 2.0f, 2.76f, 3.0f, 3.5f, 5.0f, 7.0f, 9.0f, 11.0f, 14.0f };
+
+struct Stabber
+{
+    Glint12SynthAudioProcessor& p;
+    brimvale::Lcg48& random;
+
+    float r() { return random.nextFloat(); }
+    void set (int n, const char* name, float v) { setGlint12Parameter (p, makeOperatorParamId (n, name), v); }
+
+    void randomEnvelope (int n, bool longDecay)
+    {
+        set (n, "attack", 0.02f * r());
+        set (n, "decay", longDecay ? 0.12f + 0.55f * r() : 0.05f + 0.35f * r());
+        set (n, "sustain", 0.25f * r());
+        set (n, "release", 0.02f + 0.15f * r());
+    }
+
+    int buildStackA()
+    {
+        const int nA = random.nextInt (4) + 2;
+        for (int n = 0; n < 5; ++n)
+        {
+            randomEnvelope (n, false);
+            set (n, "level", n == 0 ? 0.7f : (n < nA ? 0.2f + 0.5f * r() : 0.0f));
+            set (n, "ratio", harmonicRatios[random.nextInt (11)]);
+        }
+        return nA;
+    }
+
+    int buildStackB (bool mixed)
+    {
+        const int nB = random.nextInt (5) + 2;
+        randomEnvelope (5, false);
+        set (5, "level", 0.7f);
+        set (5, "ratio", harmonicRatios[random.nextInt (11)]);
+        for (int i = 0; i < 6; ++i)
+        {
+            const int n = 6 + i;
+            randomEnvelope (n, i < nB);
+            set (n, "level", i < nB ? 0.3f + 0.4f * r() : 0.0f);
+            set (n, "ratio", mixed ? mixedRatios[random.nextInt (13)] : harmonicRatios[random.nextInt (11)]);
+        }
+        return nB;
+    }
+
+    void wireStackA (int nA)
+    {
+        for (int m = 1; m < nA; ++m)
+            for (int t = 0; t < m; ++t)
+                if (r() < 0.6f)
+                    setRoute (p, m, t);
+    }
+
+    void wireStackB (int nB)
+    {
+        const int style = random.nextInt (3);
+        if (style == 0)
+            for (int k = nB - 1; k >= 0; --k)
+                setRoute (p, 6 + k, 5 + k);
+        else if (style == 1)
+            for (int k = 0; k < nB; ++k)
+                setRoute (p, 6 + k, 5);
+        else
+        {
+            for (int k = 0; k < nB; ++k)
+            {
+                if (r() < 0.7f)
+                    setRoute (p, 6 + k, 5);
+                if (k > 0 && r() < 0.4f)
+                    setRoute (p, 6 + k, 6 + random.nextInt (k));
+            }
+            setRoute (p, 6, 5);
+        }
+    }
+
+    void silence (int n)
+    {
+        randomEnvelope (n, false);
+        set (n, "level", 0.0f);
+        set (n, "ratio", 1.0f);
+        setGlint12Parameter (p, makeFeedbackParamId (n), 0.0f);
+    }
+
+    void clearFeedback (int from, int to)
+    {
+        for (int n = from; n <= to; ++n)
+            setGlint12Parameter (p, makeFeedbackParamId (n), 0.0f);
+    }
+};
+} // namespace
+
+void halveModulatorLevels (Glint12SynthAudioProcessor& p)
+{
+    for (int m = 0; m < numOperators; ++m)
+    {
+        bool modulates = false;
+        for (int t = 0; t < numOperators && ! modulates; ++t)
+            modulates = t != m && plainOf (p, makeRouteParamId (m, t)) > 0.5f;
+        if (! modulates)
+            continue;
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p.getParameterTree().getParameter (makeOperatorParamId (m, "level")));
+        if (parameter == nullptr)
+            continue;
+        const float half = 0.5f * parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue()));
+        if (half >= 0.001f)
+            setGlint12Parameter (p, makeOperatorParamId (m, "level"), half);
+    }
+}
+
+void randomizeRoutesAndLevels (Glint12SynthAudioProcessor& p, brimvale::Lcg48& random)
+{
+    for (int m = 1; m < numOperators; ++m)
+        for (int t = 0; t < numOperators; ++t)
+            if (t != m)
+                setGlint12Parameter (p, makeRouteParamId (m, t), random.nextFloat() < 0.3f ? 1.0f : 0.0f);
+    for (int n = 0; n < numOperators; ++n)
+        setGlint12Parameter (p, makeOperatorParamId (n, "level"), n == 0 ? 1.0f : random.nextFloat());
+    p.setVoiceName ({});
+}
+
+void stab (Glint12SynthAudioProcessor& p, brimvale::Lcg48& random)
+{
+    Stabber s { p, random };
+    clearRoutes (p);
+    const int layout = random.nextInt (3);
+    if (layout == 0)
+    {
+        const int nA = s.buildStackA();
+        for (int n = 5; n < 12; ++n)
+            s.silence (n);
+        s.wireStackA (nA);
+        s.clearFeedback (0, 4);
+    }
+    else if (layout == 1)
+    {
+        for (int n = 0; n < 5; ++n)
+            s.silence (n);
+        const int nB = s.buildStackB (true);
+        s.wireStackB (nB);
+        s.clearFeedback (5, 11);
+    }
+    else
+    {
+        const int nA = s.buildStackA();
+        const bool mixed = s.r() >= 0.5f;
+        const int nB = s.buildStackB (mixed);
+        s.wireStackA (nA);
+        s.wireStackB (nB);
+        s.clearFeedback (0, 4);
+        s.clearFeedback (5, 11);
+    }
+    p.setVoiceName ({});
+}
+} // namespace brvl_glint12

@@ -1,0 +1,123 @@
+#pragma once
+
+// Glint12's editor: twelve operator rows beside the routing matrix (each
+// operator's feedback knob on the diagonal), the LFO and pitch-envelope
+// strip, the global strip with the sound-making buttons, and the voice name.
+//
+// Threads: message thread.
+
+#include "engine/OpaltoneVoices.h"
+#include "hosted/glint12/Glint12Processor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace brvl_glint12
+{
+class CustomKnobLNF : public juce::LookAndFeel_V4
+{
+public:
+    juce::Colour panel { 0xff6d4c41 }, outline { 0xff6d4c41 }, accent { 0xff00ff41 };
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position, float startAngle,
+                           float endAngle, juce::Slider&) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool down, int, int, int, int, juce::ComboBox&) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool over, bool down) override;
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool separator, bool active,
+                            bool highlighted, bool ticked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcut, const juce::Drawable* icon, const juce::Colour* textColour) override;
+};
+
+// A ratio knob whose right-button drag moves in steps of 0.25, one step per
+// 8 pixels upwards.
+class RatioKnob : public juce::Slider
+{
+public:
+    RatioKnob();
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    // The value a right-drag reaches `pixelsUp` pixels above its start.
+    static double rightDragValue (double start, int pixelsUp);
+
+private:
+    double dragStartValue = 0.0;
+    int dragStartY = 0;
+    bool rightDrag = false;
+};
+
+class Glint12SynthAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    explicit Glint12SynthAudioProcessorEditor (Glint12SynthAudioProcessor&);
+    ~Glint12SynthAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // The operator view of the selector's id minus one: the first operator
+    // shown and how many.
+    static std::pair<int, int> visibleOperators (int view);
+    void setOperatorView (int view);
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using ComboAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+
+    struct BarSlider : juce::Slider
+    {
+        juce::String label;
+    };
+
+    void timerCallback() override;
+    void knob (juce::Slider&, const juce::String& id, bool textBox);
+    void bar (BarSlider&, const juce::String& label, const juce::String& id, const juce::String& tip);
+    void toggle (juce::ToggleButton&, const juce::String& id);
+    void combo (juce::ComboBox&, const juce::String& id, const juce::StringArray& items);
+    void waveChosen (int n);
+    void loadSingleCycleWave (int n, int size);
+    void savePreset();
+    void loadPreset();
+    void showOpaltoneMenu();
+    void offerOpaltoneVoices (const std::vector<brimvale::VcedVoice>&, const juce::String& name);
+    void openChooser (std::unique_ptr<juce::FileChooser>, int flags, std::function<void (const juce::FileChooser&)>);
+
+    CustomKnobLNF lnf;
+    Glint12SynthAudioProcessor& processor;
+
+    struct OperatorRow
+    {
+        juce::Slider attack, decay, sustain, release, level, delay, feedback;
+        RatioKnob ratio;
+        juce::ToggleButton cancel;
+        juce::ComboBox wave;
+    };
+    std::array<OperatorRow, numOperators> rows;
+    std::array<std::array<std::unique_ptr<juce::ToggleButton>, numOperators>, numOperators> routes;
+    juce::TextButton randomize { "Randomize" }, stabButton { "Stab" }, save { "Save" }, load { "Load" }, halve { "Halve Vol" };
+    juce::ToggleButton feedbackMode { "Feedback Self-FM" };
+    juce::ComboBox engine;
+    juce::Slider chorusAmount, chorusWidth, nyquist;
+    juce::ComboBox view;
+    juce::TextButton opaltone { "Opaltone" };
+    juce::ToggleButton opaltoneMode { "Opaltone Mode" };
+    juce::ComboBox lfoWave, ampTarget;
+    juce::ToggleButton keySync { "Key Sync" };
+    std::array<BarSlider, 7> bars;
+
+    std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
+    std::vector<std::unique_ptr<ComboAttachment>> comboAttachments;
+    std::unique_ptr<juce::FileChooser> chooser;
+    int lastRevision = -1;
+    int operatorView = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Glint12SynthAudioProcessorEditor)
+};
+} // namespace brvl_glint12

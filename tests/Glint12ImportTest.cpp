@@ -1,0 +1,256 @@
+// Glint12's import of six-operator voices: the SysEx reader's framing and
+// acceptance rules on bytes built from the layout, and the conversion into
+// Glint12's parameters.
+
+#include "engine/OpaltoneVoices.h"
+#include "hosted/glint12/Glint12OpaltoneImport.h"
+#include "hosted/glint12/Glint12Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace
+{
+using Image = std::array<juce::uint8, 155>;
+using brvl_glint12::Glint12SynthAudioProcessor;
+
+// A plain voice: algorithm 32 (all six heard), operator 1 at full output,
+// instant envelopes, no pitch movement, the given name.
+Image makeImage (const char* name)
+{
+    Image v {};
+    for (int op = 0; op < 6; ++op)
+    {
+        auto* b = v.data() + op * 21;
+        for (int i = 0; i < 4; ++i)
+            b[i] = 99;
+        b[4] = b[5] = b[6] = 99;
+        b[7] = 0;
+        b[8] = 39;
+        b[18] = 1;
+        b[20] = 7;
+    }
+    v[5 * 21 + 16] = 99; // operator 1's output level
+    for (int i = 130; i < 134; ++i)
+        v[(size_t) i] = 50;
+    v[134] = 31;
+    v[137] = 35;
+    v[141] = 1;
+    v[144] = 24;
+    const size_t length = std::min<size_t> (std::strlen (name), 10);
+    for (size_t i = 0; i < 10; ++i)
+        v[145 + i] = (juce::uint8) (i < length ? name[i] : ' ');
+    return v;
+}
+
+std::vector<juce::uint8> bankData (int count, const char* prefix = "BANK")
+{
+    std::vector<juce::uint8> data (4096);
+    for (int k = 0; k < 32; ++k)
+    {
+        char name[11] = {};
+        std::snprintf (name, sizeof (name), "%s %02d", prefix, k < count ? k + 1 : k + 1);
+        const auto image = makeImage (name);
+        brimvale::packVmemImage (image.data(), data.data() + 128 * k);
+    }
+    return data;
+}
+
+std::vector<juce::uint8> bankDump (const std::vector<juce::uint8>& data)
+{
+    std::vector<juce::uint8> out { 0xF0, 0x43, 0x00, 0x09, 0x20, 0x00 };
+    out.insert (out.end(), data.begin(), data.end());
+    out.push_back (brimvale::opaltoneChecksum (data.data(), data.size()));
+    out.push_back (0xF7);
+    return out;
+}
+
+std::vector<juce::uint8> singleDump (const Image& v, bool complete = true)
+{
+    std::vector<juce::uint8> out { 0xF0, 0x43, 0x00, 0x00, 0x01, 0x1B };
+    out.insert (out.end(), v.begin(), v.end());
+    if (complete)
+    {
+        out.push_back (brimvale::opaltoneChecksum (v.data(), v.size()));
+        out.push_back (0xF7);
+    }
+    return out;
+}
+
+std::vector<brimvale::VcedVoice> read (const std::vector<juce::uint8>& bytes)
+{
+    return brvl_glint12::readSyxVoices (bytes.data(), bytes.size());
+}
+
+float plainOf (Glint12SynthAudioProcessor& p, const juce::String& id)
+{
+    return p.getParameterTree().getRawParameterValue (id)->load();
+}
+} // namespace
+
+TEST (Glint12Import, TheReaderFramesBanksAndSingleVoices)
+{
+    const auto bank = bankData (32);
+    const auto bare = read (bank);
+    ASSERT_EQ (bare.size(), 32u);
+    EXPECT_EQ (bare[0].name, "BANK 01");
+    EXPECT_EQ (bare[31].name, "BANK 32");
+
+    const auto dumped = read (bankDump (bank));
+    ASSERT_EQ (dumped.size(), 32u);
+    for (size_t i = 0; i < 32; ++i)
+        EXPECT_EQ (dumped[i].image, bare[i].image);
+
+    auto both = bankDump (bank);
+    const auto single = singleDump (makeImage ("LONE VOICE"));
+    both.insert (both.end(), single.begin(), single.end());
+    const auto mixed = read (both);
+    ASSERT_EQ (mixed.size(), 33u);
+    EXPECT_EQ (mixed.back().name, "LONE VOICE");
+
+    const auto shortSingle = read (singleDump (makeImage ("SHORT"), false));
+    ASSERT_EQ (shortSingle.size(), 1u);
+    EXPECT_EQ (shortSingle[0].name, "SHORT");
+
+    // A bank header cut short yields nothing from it; the scan goes on.
+    auto cut = bankDump (bank);
+    cut.resize (3000);
+    cut.insert (cut.end(), single.begin(), single.end());
+    EXPECT_EQ (read (cut).size(), 1u);
+
+    EXPECT_TRUE (read ({ 0xF0, 0x43, 0x00 }).empty());
+    EXPECT_TRUE (read (std::vector<juce::uint8> (brimvale::maxOpaltoneSysExBytes + 1, 0)).empty());
+}
+
+TEST (Glint12Import, TheAcceptanceRulesDropAndNameVoices)
+{
+    struct Case
+    {
+        const char* what;
+        void (*edit) (Image&);
+        bool kept;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "init voice in capitals", [] (Image& v) { std::memcpy (v.data() + 145, "INIT VOICE", 10); }, false, "" },
+        { "init voice in small letters", [] (Image& v) { std::memcpy (v.data() + 145, "init voice", 10); }, false, "" },
+        { "transpose 49", [] (Image& v) { v[144] = 49; }, false, "" },
+        { "an envelope rate of 100", [] (Image& v) { v[2 * 21 + 1] = 100; }, false, "" },
+        { "algorithm 33", [] (Image& v) { v[134] = 32; }, false, "" },
+        { "break point 120", [] (Image& v) { v[8] = 120; }, true, "GOOD" },
+        { "a blank name", [] (Image& v) { std::memset (v.data() + 145, ' ', 10); }, true, "Voice 3" },
+        { "bytes 0 and 127 read as spaces", [] (Image& v) { v[145] = 0; v[147] = 127; }, true, "O D" },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<brimvale::VcedVoice> list;
+        for (const char* first : { "ONE", "TWO" })
+        {
+            const auto image = makeImage (first);
+            brvl_glint12::addVcedVoiceIfUsable (list, image.data());
+        }
+        auto image = makeImage ("GOOD");
+        c.edit (image);
+        brvl_glint12::addVcedVoiceIfUsable (list, image.data());
+        ASSERT_EQ (list.size(), c.kept ? 3u : 2u) << c.what;
+        if (c.kept)
+            EXPECT_EQ (list.back().name, c.name) << c.what;
+    }
+}
+
+TEST (Glint12Import, TheConversionSetsOperatorsRoutesAndTheOpaltoneMode)
+{
+    {
+        // Coarse 0 in ratio mode halves; a fixed operator ignores transpose.
+        auto image = makeImage ("RATIOS");
+        image[5 * 21 + 18] = 0;
+        image[4 * 21 + 17] = 1;
+        image[4 * 21 + 18] = 1;
+        image[4 * 21 + 19] = 0;
+        image[144] = 36;
+        brimvale::VcedVoice voice;
+        voice.image = image;
+        const auto c = brvl_glint12::convertOpaltoneVoice (voice);
+        EXPECT_NEAR (c.operators[0].ratio, 0.5f * 2.0f, 1e-4f);
+        EXPECT_NEAR (c.operators[1].ratio, 10.0f / 261.6256f, 1e-5f);
+        EXPECT_EQ (c.peStart, 0.0f);
+        EXPECT_EQ (c.peTime, 0.2f);
+    }
+    {
+        // Feedback 7 on algorithm 32: operator 6 takes its amplitude / 6.
+        auto image = makeImage ("FEEDBACK");
+        image[0 * 21 + 16] = 99;
+        image[135] = 7;
+        brimvale::VcedVoice voice;
+        voice.image = image;
+        const auto c = brvl_glint12::convertOpaltoneVoice (voice);
+        EXPECT_TRUE (c.routes.empty());
+        EXPECT_GT (c.operators[5].feedback, 0.0f);
+        EXPECT_NEAR (c.operators[5].feedback, c.operators[5].level, 1e-4f);
+    }
+    {
+        // Algorithm 1: 2>1, 4>3, 5>4, 6>5; carriers 1 and 3.
+        auto image = makeImage ("ALG ONE");
+        image[134] = 0;
+        brimvale::VcedVoice voice;
+        voice.image = image;
+        voice.name = "ALG ONE";
+        Glint12SynthAudioProcessor p;
+        auto* level = p.getParameterTree().getParameter ("op9_level");
+        level->setValueNotifyingHost (1.0f);
+        ASSERT_TRUE (brvl_glint12::loadOpaltoneVoice (p, voice));
+        EXPECT_EQ (p.getVoiceName(), "ALG ONE");
+        EXPECT_EQ (plainOf (p, "opaltoneMode"), 1.0f);
+        EXPECT_EQ (plainOf (p, "op9_level"), 0.0f);
+        for (const auto* id : { "route_1_0", "route_3_2", "route_4_3", "route_5_4" })
+            EXPECT_EQ (plainOf (p, id), 1.0f) << id;
+        EXPECT_EQ (plainOf (p, "route_0_1"), 0.0f);
+        EXPECT_GT (plainOf (p, "op0_level"), 0.4f);
+    }
+    {
+        // Algorithm 32 at level 0 is not heard: nothing changes.
+        auto image = makeImage ("SILENT");
+        image[5 * 21 + 16] = 0;
+        brimvale::VcedVoice voice;
+        voice.image = image;
+        voice.name = "SILENT";
+        Glint12SynthAudioProcessor p;
+        p.setVoiceName ("Before");
+        EXPECT_FALSE (brvl_glint12::loadOpaltoneVoice (p, voice));
+        EXPECT_EQ (p.getVoiceName(), "Before");
+        EXPECT_EQ (plainOf (p, "opaltoneMode"), 0.0f);
+    }
+}
+
+TEST (Glint12Import, TheFirstBuiltInVoiceOfEachCategoryLoadsAndPlays)
+{
+    const auto& builtins = brimvale::getBuiltinOpaltoneVoices();
+    std::set<int> seen;
+    for (const auto& builtin : builtins)
+    {
+        if (! seen.insert (builtin.category).second)
+            continue;
+        Glint12SynthAudioProcessor p;
+        ASSERT_TRUE (brvl_glint12::loadOpaltoneVoice (p, builtin.voice)) << builtin.voice.name;
+        EXPECT_EQ (p.getVoiceName(), builtin.voice.name);
+        p.prepareToPlay (48000.0, 32);
+        juce::AudioBuffer<float> buffer (2, 32);
+        float peak = 0.0f;
+        for (int b = 0; b < 300; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < 32; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << builtin.voice.name;
+            peak = std::max (peak, buffer.getMagnitude (0, 0, 32));
+        }
+        EXPECT_GT (peak, 0.01f) << builtin.voice.name;
+    }
+    EXPECT_GT (seen.size(), 1u);
+}

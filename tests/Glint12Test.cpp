@@ -1,0 +1,413 @@
+// Glint12: its parameter layout, the voice's pinned values, its sound through
+// the processor and the card, and its state (round trip and hostile input).
+
+#include "CardRenderSupport.h"
+#include "SignalTestSupport.h"
+#include "hosted/glint12/Glint12Editor.h"
+#include "hosted/glint12/Glint12Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using brvl_glint12::Glint12SynthAudioProcessor;
+using brvl_glint12::Glint12Voice;
+
+void setPlain (Glint12SynthAudioProcessor& p, const juce::String& id, float plain)
+{
+    auto* parameter = p.getParameterTree().getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+float plainOf (Glint12SynthAudioProcessor& p, const juce::String& id)
+{
+    return p.getParameterTree().getRawParameterValue (id)->load();
+}
+
+// Mono output (left) of `samples` samples at 48 kHz, a note held throughout
+// (a note-off after `noteOffAt` samples when given), in blocks of 32.
+std::vector<float> play (Glint12SynthAudioProcessor& p, int samples, int note = 69, int noteOffAt = -1,
+                         std::vector<float>* right = nullptr)
+{
+    p.prepareToPlay (48000.0, 32);
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, 32);
+    for (int start = 0; start < samples; start += 32)
+    {
+        juce::MidiBuffer midi;
+        if (start == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+        if (noteOffAt >= start && noteOffAt < start + 32)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), noteOffAt - start);
+        p.processBlock (buffer, midi);
+        for (int i = 0; i < 32; ++i)
+        {
+            out.push_back (buffer.getSample (0, i));
+            if (right != nullptr)
+                right->push_back (buffer.getSample (1, i));
+        }
+    }
+    return out;
+}
+
+juce::MemoryBlock stateOf (Glint12SynthAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> xmlOf (Glint12SynthAudioProcessor& p)
+{
+    const auto block = stateOf (p);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+void loadXml (Glint12SynthAudioProcessor& p, const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    auto xml = juce::parseXML (xmlText);
+    ASSERT_NE (xml, nullptr);
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+} // namespace
+
+TEST (Glint12Layout, HoldsTheParametersInTheirGroupsAndAFreshStateIsPlain)
+{
+    Glint12SynthAudioProcessor p;
+    const auto& params = p.getParameterTree();
+    int routes = 0, feedbacks = 0, operators = 0;
+    for (auto* parameter : p.getParameters())
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID;
+        routes += id.startsWith ("route_");
+        feedbacks += id.startsWith ("feedback_");
+        operators += id.startsWith ("op") && juce::CharacterFunctions::isDigit (id[2]);
+    }
+    EXPECT_EQ (p.getParameters().size(), 269);
+    EXPECT_EQ (routes, 132);
+    EXPECT_EQ (feedbacks, 12);
+    EXPECT_EQ (operators, 108);
+    EXPECT_EQ (params.getParameter ("op3_osc")->getName (64), "OSC 4");
+    EXPECT_EQ (params.getParameter ("feedback_3")->getName (64), "Feedback 3");
+    EXPECT_EQ (params.getParameter ("peStart")->getText (params.getParameter ("peStart")->convertTo0to1 (12.0f), 32), "+12.00 st");
+
+    const auto xml = xmlOf (p);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("UserWaves"), nullptr);
+    EXPECT_TRUE (xml->hasAttribute ("voiceName"));
+    EXPECT_EQ (xml->getStringAttribute ("voiceName"), juce::String());
+}
+
+TEST (Glint12Voice, PinnedValuesOfTheFoldTheLfoAndTheBend)
+{
+    EXPECT_NEAR (brvl_glint12::foldFrequency (1500.0f, 1000.0f), 500.0f, 1e-3f);
+    EXPECT_NEAR (brvl_glint12::foldFrequency (-300.0f, 1000.0f), 300.0f, 1e-3f);
+    EXPECT_NEAR (brvl_glint12::foldFrequency (2300.0f, 1000.0f), 300.0f, 1e-3f);
+
+    const double sampleAndHold[] = { -1.0, -0.019273, 0.854592, -0.20441 };
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR (brvl_glint12::lfoShape (5, 0.3, c), sampleAndHold[c], 2e-6) << "cycle " << c;
+    EXPECT_EQ (brvl_glint12::lfoShape (5, 0.1, 2), brvl_glint12::lfoShape (5, 0.9, 2));
+    EXPECT_FLOAT_EQ (brvl_glint12::lfoShape (0, 0.25, 0), 1.0f);
+    EXPECT_FLOAT_EQ (brvl_glint12::lfoShape (0, 0.75, 0), -1.0f);
+
+    Glint12SynthAudioProcessor p;
+    brvl_glint12::UserWaveSet waves;
+    Glint12Voice voice (p, waves);
+    voice.pitchWheelMoved (0);
+    EXPECT_FLOAT_EQ (voice.getPitchBendSemitones(), -2.0f);
+    voice.pitchWheelMoved (16383);
+    EXPECT_NEAR (voice.getPitchBendSemitones(), 1.99976f, 1e-5f);
+    voice.pitchWheelMoved (8192);
+    EXPECT_FLOAT_EQ (voice.getPitchBendSemitones(), 0.0f);
+}
+
+TEST (Glint12Voice, AStopWithoutTailFadesOverExactly128Samples)
+{
+    Glint12SynthAudioProcessor p;
+    brvl_glint12::UserWaveSet waves;
+    Glint12Voice voice (p, waves);
+    brvl_glint12::Glint12Sound sound;
+    voice.setCurrentPlaybackSampleRate (48000.0);
+    voice.startNote (69, 1.0f, &sound, 8192);
+    juce::AudioBuffer<float> buffer (1, 4800);
+    buffer.clear();
+    voice.renderNextBlock (buffer, 0, 4800);
+    ASSERT_TRUE (voice.isVoiceActive());
+    EXPECT_GT (buffer.getMagnitude (0, 2400, 2400), 0.5f);
+
+    voice.stopNote (0.0f, false);
+    juce::AudioBuffer<float> fade (1, 256);
+    fade.clear();
+    voice.renderNextBlock (fade, 0, 256);
+    EXPECT_FALSE (voice.isVoiceActive());
+    EXPECT_GT (fade.getMagnitude (0, 0, 16), 0.3f);
+    EXPECT_GT (std::abs (fade.getSample (0, 127)) + std::abs (fade.getSample (0, 126)), 0.0f);
+    EXPECT_EQ (fade.getMagnitude (0, 128, 128), 0.0f);
+    // The multipliers fall linearly: the last 16 samples stay under 1/8.
+    EXPECT_LT (fade.getMagnitude (0, 112, 16), 0.13f);
+}
+
+TEST (Glint12Sound, TheDefaultVoiceIsA440HzSineAtPeakPointEight)
+{
+    Glint12SynthAudioProcessor p;
+    std::vector<float> right;
+    const auto x = play (p, 24000, 69, -1, &right);
+    for (float v : x)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (x, 48000.0, 9600), 440.0, 0.5);
+    EXPECT_NEAR (brimvale::test::peakOf (x, 9600), 0.8f, 0.01f);
+    EXPECT_EQ (x, right);
+}
+
+TEST (Glint12Sound, TheLimitFoldsAndTheRoutesDecideTheCarriers)
+{
+    {
+        // 440 Hz x 3.4091 = 1500 Hz, folded at 1000 Hz to 500 Hz.
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "op0_ratio", 3.4091f);
+        setPlain (p, "nyquistLimit", 1000.0f);
+        const auto x = play (p, 24000);
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (x, 48000.0, 9600), 500.0, 1.0);
+    }
+    {
+        // Operator 0 routed into operator 1: 0 is silent, 1 sounds, modulated.
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "op1_level", 1.0f);
+        setPlain (p, "op0_ratio", 2.0f);
+        setPlain (p, "route_0_1", 1.0f);
+        const auto x = play (p, 24000);
+        const std::vector<float> held (x.begin() + 9600, x.end());
+        EXPECT_LT (brimvale::test::toneAmplitude (held, 880.0, 48000.0), 0.5 * brimvale::test::toneAmplitude (held, 1320.0, 48000.0));
+        EXPECT_GT (brimvale::test::toneAmplitude (held, 1320.0, 48000.0), 0.05);
+    }
+    {
+        // A cycle: neither operator is a carrier, so nothing is heard.
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "op1_level", 1.0f);
+        setPlain (p, "route_0_1", 1.0f);
+        setPlain (p, "route_1_0", 1.0f);
+        const auto x = play (p, 4800);
+        EXPECT_LT (brimvale::test::peakOf (x), 1e-6f);
+    }
+}
+
+TEST (Glint12Sound, ModWheelChorusAndUserTables)
+{
+    {
+        Glint12SynthAudioProcessor p;
+        p.prepareToPlay (48000.0, 32);
+        juce::AudioBuffer<float> buffer (2, 32);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 64), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 121, 0), 10);
+        p.processBlock (buffer, midi);
+        EXPECT_EQ (p.getModWheel(), 0.0f);
+    }
+    for (const auto& [amount, differ] : { std::pair { 0.001f, false }, std::pair { 0.5f, true } })
+    {
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "chorusAmount", amount);
+        std::vector<float> right;
+        const auto left = play (p, 9600, 69, -1, &right);
+        EXPECT_EQ (left != right, differ) << amount;
+    }
+    {
+        // "User (2048)" over a 512-sample square table plays that table.
+        Glint12SynthAudioProcessor p;
+        std::vector<float> square (512);
+        for (size_t i = 0; i < square.size(); ++i)
+            square[i] = i < 256 ? 1.0f : -1.0f;
+        ASSERT_TRUE (p.setUserWave (0, square.data(), 512));
+        setPlain (p, "op0_osc", 6.0f);
+        const auto x = play (p, 24000);
+        const std::vector<float> held (x.begin() + 9600, x.end());
+        EXPECT_GT (brimvale::test::toneAmplitude (held, 1320.0, 48000.0), 0.2);
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (x, 48000.0, 9600), 440.0, 1.0);
+
+        const auto xml = xmlOf (p);
+        auto* wave = xml->getChildByName ("UserWaves")->getChildByName ("Wave");
+        ASSERT_NE (wave, nullptr);
+        EXPECT_EQ (wave->getIntAttribute ("op"), 0);
+        EXPECT_EQ (wave->getIntAttribute ("size"), 512);
+        EXPECT_TRUE (wave->getStringAttribute ("data").startsWith ("2048."));
+    }
+}
+
+TEST (Glint12State, RoundTripsBitExactInBytesAndSound)
+{
+    Glint12SynthAudioProcessor a;
+    setPlain (a, "op1_level", 0.6f);
+    setPlain (a, "route_1_0", 1.0f);
+    setPlain (a, "feedback_1", 0.3f);
+    setPlain (a, "opaltoneMode", 1.0f);
+    setPlain (a, "chorusAmount", 0.4f);
+    std::vector<float> wave (1024);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = std::sin (0.0061359f * (float) i) * 0.7f;
+    ASSERT_TRUE (a.setUserWave (1, wave.data(), 1024));
+    setPlain (a, "op1_osc", 5.0f);
+    a.setVoiceName ("Glass Bell");
+
+    const auto saved = stateOf (a);
+    Glint12SynthAudioProcessor b;
+    const int revision = b.getVoiceNameRevision();
+    b.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (b), saved);
+    EXPECT_EQ (b.getVoiceName(), "Glass Bell");
+    EXPECT_GT (b.getVoiceNameRevision(), revision);
+    EXPECT_EQ (b.getUserWaveSize (1), 1024);
+    EXPECT_EQ (play (a, 4800), play (b, 4800));
+}
+
+TEST (Glint12State, HostileStatesLeaveTheSoundThatWasThere)
+{
+    const juce::String goodWave = [] {
+        juce::MemoryBlock bytes (512 * 4, true);
+        return bytes.toBase64Encoding();
+    }();
+    const juce::String nanWave = [] {
+        juce::MemoryBlock bytes (512 * 4, true);
+        const float bad = std::numeric_limits<float>::quiet_NaN();
+        bytes.copyFrom (&bad, 40, 4);
+        return bytes.toBase64Encoding();
+    }();
+    struct Case
+    {
+        const char* what;
+        juce::String xml;
+        float expectedRatio; // op0_ratio after the load (2 = kept)
+        int expectedWaves;   // tables on operator 2 after the load
+    };
+    const Case cases[] = {
+        { "PARAM nan keeps the value", "<Parameters><PARAM id=\"op0_ratio\" value=\"nan\"/></Parameters>", 2.0f, 0 },
+        { "PARAM inf keeps the value", "<Parameters><PARAM id=\"op0_ratio\" value=\"inf\"/></Parameters>", 2.0f, 0 },
+        { "a huge byte count is skipped",
+          "<Parameters><UserWaves><Wave op=\"2\" size=\"512\" data=\"2000000000.A\"/></UserWaves></Parameters>", 2.0f, 0 },
+        { "a negative byte count is skipped",
+          "<Parameters><UserWaves><Wave op=\"2\" size=\"512\" data=\"-1.\"/></UserWaves></Parameters>", 2.0f, 0 },
+        { "size 1000 is skipped",
+          "<Parameters><UserWaves><Wave op=\"2\" size=\"1000\" data=\"" + goodWave + "\"/></UserWaves></Parameters>", 2.0f, 0 },
+        { "op 12 is skipped, the rest loads",
+          "<Parameters><PARAM id=\"op0_ratio\" value=\"3\"/><UserWaves><Wave op=\"12\" size=\"512\" data=\"" + goodWave
+              + "\"/><Wave op=\"2\" size=\"512\" data=\"" + goodWave + "\"/></UserWaves></Parameters>", 3.0f, 512 },
+        { "non-finite samples load as silence",
+          "<Parameters><UserWaves><Wave op=\"2\" size=\"512\" data=\"" + nanWave + "\"/></UserWaves></Parameters>", 2.0f, 512 },
+        { "another root changes nothing", "<Other><PARAM id=\"op0_ratio\" value=\"5\"/></Other>", 2.0f, 512 },
+    };
+    for (const auto& c : cases)
+    {
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "op0_ratio", 2.0f);
+        std::vector<float> table (512, 0.25f);
+        p.setUserWave (2, table.data(), 512);
+        loadXml (p, c.xml);
+        EXPECT_FLOAT_EQ (plainOf (p, "op0_ratio"), c.expectedRatio) << c.what;
+        EXPECT_EQ (p.getUserWaveSize (2), c.expectedWaves) << c.what;
+        const auto x = play (p, 4800);
+        for (float v : x)
+            ASSERT_TRUE (std::isfinite (v)) << c.what;
+        EXPECT_GT (brimvale::test::peakOf (x, 2400), 0.5f) << c.what;
+    }
+
+    // Bytes that are no state, a 100,000-deep tree and a 20 MB state.
+    Glint12SynthAudioProcessor p;
+    setPlain (p, "op0_ratio", 2.0f);
+    p.setVoiceName ("Kept");
+    const auto before = stateOf (p);
+    const char junk[] = "VC2!\x10\x00\x00\x00not xml at all";
+    p.setStateInformation (junk, (int) sizeof (junk));
+    juce::String deep ("<Parameters>");
+    for (int i = 0; i < 100000; ++i)
+        deep << "<a>";
+    juce::MemoryOutputStream deepBytes;
+    deepBytes << deep;
+    juce::MemoryBlock wrapped;
+    {
+        juce::MemoryOutputStream out (wrapped, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) deepBytes.getDataSize() + 1);
+        out.write (deepBytes.getData(), deepBytes.getDataSize());
+        out.writeByte (0);
+    }
+    p.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    juce::MemoryBlock huge (20u << 20, true);
+    p.setStateInformation (huge.getData(), (int) huge.getSize());
+    EXPECT_EQ (stateOf (p), before);
+}
+
+TEST (Glint12Card, TheExamplePlaysA4At440HzThroughTheStrictRender)
+{
+    const auto example = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/glint12-card.brim");
+    ASSERT_TRUE (example.existsAsFile());
+    const auto rendered = brimvale::test::renderHalfSecondOfA4 (example, true, 0.8);
+    ASSERT_EQ (rendered.error, juce::String());
+    const auto& x = rendered.left;
+    ASSERT_GT (x.size(), 30000u);
+    for (const float v : x)
+        ASSERT_TRUE (std::isfinite (v));
+    const size_t from = (size_t) (0.2 * rendered.sampleRate), to = (size_t) (0.45 * rendered.sampleRate);
+    const std::vector<float> held (x.begin() + (long) from, x.begin() + (long) to);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 0.5);
+    EXPECT_NEAR (brimvale::test::peakOf (held), 0.8f, 0.02f);
+    EXPECT_EQ (rendered.left, rendered.right);
+}
+
+TEST (Glint12Editor, RatioRightDragStepsAndOperatorViews)
+{
+    using Editor = brvl_glint12::Glint12SynthAudioProcessorEditor;
+    EXPECT_DOUBLE_EQ (brvl_glint12::RatioKnob::rightDragValue (1.0, 20), 1.75); // 2.5 steps round to 3
+    EXPECT_DOUBLE_EQ (brvl_glint12::RatioKnob::rightDragValue (1.0, -20), 0.25);
+    EXPECT_DOUBLE_EQ (brvl_glint12::RatioKnob::rightDragValue (19.9, 4), 20.0);
+    EXPECT_DOUBLE_EQ (brvl_glint12::RatioKnob::rightDragValue (1.0, 3), 1.0);
+
+    const struct
+    {
+        int view, first, count;
+    } views[] = { { 0, 0, 12 }, { 1, 0, 1 }, { 12, 11, 1 }, { 13, 0, 2 }, { 18, 10, 2 },
+                  { 21, 8, 4 }, { 23, 6, 6 }, { 99, 0, 12 } };
+    for (const auto& v : views)
+        EXPECT_EQ (Editor::visibleOperators (v.view), std::make_pair (v.first, v.count)) << v.view;
+}
+
+// Under a thread sanitizer this shows the tables crossing threads without a
+// race; in any build every block stays finite while the writer runs.
+TEST (Glint12Sound, LoadingWavesWhileTwelveNotesPlayStaysClean)
+{
+    Glint12SynthAudioProcessor p;
+    for (int n = 0; n < 12; ++n)
+        setPlain (p, brvl_glint12::makeOperatorParamId (n, "osc"), 6.0f);
+    p.prepareToPlay (48000.0, 32);
+    std::atomic<bool> done { false };
+    std::thread writer ([&] {
+        std::vector<float> wave (2048);
+        for (int round = 0; ! done.load(); ++round)
+        {
+            for (size_t i = 0; i < wave.size(); ++i)
+                wave[i] = (round % 2 == 0 ? 1.0f : -1.0f) * std::sin (0.00306796f * (float) i);
+            p.setUserWave (round % 12, wave.data(), round % 3 == 0 ? 512 : 2048);
+        }
+    });
+    juce::AudioBuffer<float> buffer (2, 32);
+    for (int b = 0; b < 400; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            for (int k = 0; k < 12; ++k)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 2 * k, (juce::uint8) 100), k);
+        p.processBlock (buffer, midi);
+        for (int i = 0; i < 32; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+    }
+    done = true;
+    writer.join();
+    EXPECT_GT (p.getUserWaveSize (0), 0);
+}
