@@ -49,7 +49,8 @@ struct Frames
 // A slot card in Free Run with one loud, dense chorus.
 void makeItSound (FernhollowSlotModule& card)
 {
-    setKnob (card, "midimode", 0.0f);
+    if (card.findParamIndex ("midimode") >= 0)
+        setKnob (card, "midimode", 0.0f);
     setKnob (card, "on", 1.0f);
     setKnob (card, "rate", 12.0f);
     setKnob (card, "pop", 12.0f);
@@ -283,11 +284,15 @@ TEST (FernhollowSceneCards, GateOpensWithAOneSamplePulseAndPitchFromRoot)
     // A second note keeps it open; controller 120 on channel 10 closes it like 123.
     gate->handleMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     gate->handleMidi (juce::MidiMessage::noteOff (1, 67));
-    gate->process (f.in.data(), f.out.data());
-    EXPECT_EQ (gate->getEnvelope(), 1.0f);
+    for (int n = 0; n < 8; ++n)
+    {
+        gate->process (f.in.data(), f.out.data());
+        EXPECT_EQ (gate->getEnvelope(), 1.0f) << "a held note holds the gate open, without flutter";
+    }
     gate->handleMidi (juce::MidiMessage::controllerEvent (10, 120, 0));
+    const float held = gate->getEnvelope();
     gate->process (f.in.data(), f.out.data());
-    EXPECT_LT (gate->getEnvelope(), 1.0f);
+    EXPECT_LT (gate->getEnvelope(), held);
 
     // Free Run passes the audio and holds the gate open.
     setKnob (*gate, "midimode", 0.0f);

@@ -85,8 +85,8 @@ TEST (FernhollowEditor, KnobTooltipsAreTheLabelADashAndTheHelpSentence)
 
     FernhollowAudioProcessor p;
     FernhollowAudioProcessorEditor e (p);
-    const auto& panel = *e.slotPanels[0];
-    for (const auto& knob : panel.labelledKnobs)
+    auto& panel = *e.slotPanels[0];
+    for (auto& knob : panel.labelledKnobs)
     {
         EXPECT_TRUE (knob.isLinear());
         EXPECT_EQ (knob.getTooltip(), fernui::tooltipForLabel (knob.getLabel()));

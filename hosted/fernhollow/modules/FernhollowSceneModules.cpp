@@ -142,7 +142,12 @@ void FernhollowGateModule::process (const StereoFrame* in, StereoFrame* out)
     }
     const float a = juce::jmax ((float) (getParamValue (1) * sampleRate), 1.0f);
     const float r = juce::jmax ((float) (getParamValue (2) * sampleRate), 1.0f);
-    envelope += gateTarget > envelope ? 1.0f / a : -1.0f / r;
+    // An open gate holds at its target: falling whenever it is not below it
+    // would flutter the envelope by 1/r every other sample while a note is held.
+    if (gateTarget > envelope)
+        envelope += 1.0f / a;
+    else if (gateTarget < envelope)
+        envelope -= 1.0f / r;
     envelope = juce::jlimit (0.0f, 1.0f, envelope);
     const float velocity = getParamValue (3);
     if (heldVelocity[(size_t) lastNoteOn] > 0)
