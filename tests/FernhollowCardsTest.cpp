@@ -4,6 +4,7 @@
 // inputs, and hostile card state; the gate, climate, habitat and output
 // cards; and the split of a hosted generator into them.
 
+#include "CardRenderSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/fernhollow/engine/FernhollowParameters.h"
@@ -11,6 +12,8 @@
 #include "hosted/fernhollow/modules/FernhollowSceneModules.h"
 #include "hosted/fernhollow/modules/FernhollowSplit.h"
 #include "hosted/fernhollow/modules/FernhollowStageModules.h"
+#include "hosting/HostedPluginModule.h"
+#include "tools/render/DemoPatches.h"
 
 #include <gtest/gtest.h>
 
@@ -400,4 +403,40 @@ TEST (FernhollowSplit, OnlySlotOneOnGivesOneFieldAndTheSurroundingCards)
     for (const auto& c : patch.cables)
         fieldCables += (c.fromModule == field.id || c.toModule == field.id) ? 1 : 0;
     EXPECT_EQ (fieldCables, 4);
+}
+
+TEST (FernhollowCards, TheCardInFreeRunRendersStereoFiniteAndBelowFullScale)
+{
+    BrimvaleZuzaderAudioProcessor patch;
+    for (const auto& demo : brimvale::render::getDemoPatches())
+        if (juce::String (demo.name) == "fernhollow-card")
+            demo.build (patch);
+    const int card = patch.findModuleOfType ("plugin.fernhollow");
+    ASSERT_GT (card, 0);
+    auto* hosted = dynamic_cast<brimvale::plugins::HostedPluginModule*> (patch.findModule (card)->module.get());
+    ASSERT_NE (hosted, nullptr);
+    auto* fern = dynamic_cast<FernhollowAudioProcessor*> (hosted->getHostedProcessor().get());
+    ASSERT_NE (fern, nullptr);
+    for (const auto& [id, value] : { std::pair { "midimode", 0.0f }, std::pair { "s0_rate", 6.0f }, std::pair { "s0_pop", 6.0f } })
+    {
+        auto* p = fern->getValueTreeState().getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+    brimvale::test::TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("free-run.brim");
+    ASSERT_TRUE (patch.savePatchFile (file));
+
+    const auto rendered = brimvale::test::renderHalfSecondOfA4 (file, true, 2.0);
+    ASSERT_EQ (rendered.error, juce::String());
+    ASSERT_EQ (rendered.right.size(), rendered.left.size()) << "stereo";
+    float peak = 0.0f;
+    bool finite = true;
+    for (size_t i = 0; i < rendered.left.size(); ++i)
+    {
+        finite = finite && std::isfinite (rendered.left[i]) && std::isfinite (rendered.right[i]);
+        peak = std::max ({ peak, std::abs (rendered.left[i]), std::abs (rendered.right[i]) });
+    }
+    EXPECT_TRUE (finite);
+    EXPECT_GT (peak, 1.0e-3f) << "Free Run sounds without waiting for the note";
+    EXPECT_LT (peak, 1.0f);
 }
