@@ -2,6 +2,7 @@
 
 #include "engine/PatchFiles.h"
 #include "hosted/fernhollow/engine/FernhollowPresets.h"
+#include "hosted/fernhollow/interface/FernhollowEditor.h"
 
 #include <cmath>
 
@@ -60,7 +61,7 @@ FernhollowAudioProcessor::~FernhollowAudioProcessor() { stopTimer(); }
 
 juce::AudioProcessorEditor* FernhollowAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new FernhollowAudioProcessorEditor (*this);
 }
 
 bool FernhollowAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,7 +1,8 @@
-// Fernhollow's card, processor factory and preset-file loader.
+// Fernhollow's card, processor factory, preset-file loader and split.
 #include "hosted/fernhollow/engine/FernhollowParameters.h"
 #include "hosted/fernhollow/engine/FernhollowPresets.h"
 #include "hosted/fernhollow/engine/FernhollowProcessor.h"
+#include "hosted/fernhollow/modules/FernhollowSplit.h"
 #include "hosting/HostedRegistration.h"
 
 namespace brvl_fernhollow
@@ -20,7 +21,8 @@ struct FernhollowGuiModule : brimvale::plugins::HostedPluginModule
 } // namespace brvl_fernhollow
 
 BRIMVALE_REGISTER_HOSTED_PROCESSOR ("fernhollow", brvl_fernhollow::getFernhollowPluginInfo().createProcessor)
-BRIMVALE_REGISTER_HOSTED_IMPORTER ("fernhollow", brvl_fernhollow::loadFernhollowPresetFile, nullptr)
+BRIMVALE_REGISTER_HOSTED_IMPORTER ("fernhollow", brvl_fernhollow::loadFernhollowPresetFile,
+                                   brvl_fernhollow::buildModulesFromHostedInstance)
 
 namespace
 {

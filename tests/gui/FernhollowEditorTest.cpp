@@ -1,0 +1,291 @@
+// Fernhollow's editor: its frame and layout, the knobs' help tooltips, the
+// slot panels' class cycling and model lists, the drawn curves, the preset
+// box, the population view, and the card in the full-size view.
+
+#include "GuiTestSupport.h"
+#include "hosted/fernhollow/engine/FernhollowParameters.h"
+#include "hosted/fernhollow/engine/FernhollowPresets.h"
+#include "hosted/fernhollow/engine/FernhollowProcessor.h"
+#include "hosted/fernhollow/interface/FernhollowEditor.h"
+#include "hosting/CurveDisplay.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <set>
+
+using namespace brimvale::test;
+using namespace brvl_fernhollow;
+
+namespace
+{
+void setPlain (FernhollowAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.getValueTreeState().getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
+{
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys(), 0.0f, 0.0f,
+                             0.0f, 0.0f, 0.0f, &c, &c, juce::Time(), p, juce::Time(), 1, false);
+}
+
+size_t coloursIn (const juce::Image& image)
+{
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return colours.size();
+}
+} // namespace
+
+TEST (FernhollowEditor, LaysOutTheHeaderSlotPanelsAndStripAtEverySize)
+{
+    FernhollowAudioProcessor p;
+    FernhollowAudioProcessorEditor e (p);
+    EXPECT_EQ (e.getWidth(), 1200);
+    EXPECT_EQ (e.getHeight(), 700);
+    const int xs[] = { 10, 406, 802 };
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (e.slotPanels[(size_t) i]->getBounds(), juce::Rectangle<int> (xs[i], 76, 388, 478)) << i;
+    }
+    EXPECT_EQ (e.headerPanel.getBounds(), juce::Rectangle<int> (10, 10, 1180, 58));
+    EXPECT_EQ (e.prevButton.getX(), 331);
+    EXPECT_EQ (e.loadButton.getRight(), 789);
+    EXPECT_EQ (e.temperatureKnob.getX(), 866 + 2);
+    EXPECT_EQ (e.midiPanel.getBounds(), juce::Rectangle<int> (940, 562, 250, 128));
+    EXPECT_EQ (e.habitatPanel.getWidth(), 250);
+    EXPECT_EQ (e.fieldPanel.getBounds(), juce::Rectangle<int> (10, 562, 664, 128));
+    EXPECT_EQ (e.fieldMap->getPosition(), juce::Point<int> (20, 598));
+
+    auto* constrainer = e.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 1120);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 900);
+    for (auto [w, h] : { std::pair { 1120, 700 }, std::pair { 1400, 900 }, std::pair { 1333, 777 } })
+    {
+        e.setSize (w, h);
+        const int width = e.slotPanels[0]->getWidth();
+        EXPECT_EQ (e.slotPanels[1]->getWidth(), width);
+        EXPECT_EQ (e.slotPanels[2]->getWidth(), width);
+        EXPECT_EQ (e.fieldPanel.getHeight(), 128);
+    }
+}
+
+TEST (FernhollowEditor, KnobTooltipsAreTheLabelADashAndTheHelpSentence)
+{
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    EXPECT_EQ (fernui::tooltipForLabel ("Jitter"),
+               "Jitter" + dash + juce::String::fromUTF8 ("Irregularity of the timing \xe2\x80\x94 0 is metronomic"));
+    EXPECT_EQ (fernui::tooltipForLabel ("Strike Position"), "Strike Position") << "no entry: the label alone";
+    EXPECT_TRUE (fernui::helpTextFor ("attack").isEmpty()) << "labels compare case-sensitively";
+    EXPECT_FALSE (fernui::helpTextFor ("Resonance").isEmpty());
+
+    FernhollowAudioProcessor p;
+    FernhollowAudioProcessorEditor e (p);
+    auto& panel = *e.slotPanels[0];
+    for (auto& knob : panel.labelledKnobs)
+    {
+        EXPECT_TRUE (knob.isLinear());
+        EXPECT_EQ (knob.getTooltip(), fernui::tooltipForLabel (knob.getLabel()));
+        EXPECT_EQ (knob.slider.getTooltip(), knob.getTooltip());
+        EXPECT_TRUE (knob.getTooltip().startsWith (knob.getLabel() + dash)) << knob.getLabel();
+    }
+    EXPECT_TRUE (e.humidityKnob.getTooltip().startsWith ("Humidity" + dash));
+}
+
+TEST (FernhollowEditor, KnobsReachTheParametersAndFollowTheHost)
+{
+    FernhollowAudioProcessor p;
+    FernhollowAudioProcessorEditor e (p);
+    e.sizeKnob.slider.setValue (e.sizeKnob.slider.getMinimum(), juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (p.parameterValue ("habsize"), e.sizeKnob.slider.getMinimum());
+    setPlain (p, "midimode", 2.0f);
+    drainMessages();
+    EXPECT_EQ (e.midiModeBox.getText(), "Gated + Pitch");
+    EXPECT_EQ (e.midiModeBox.getNumItems(), 3);
+}
+
+TEST (FernhollowSlotPanel, HeadingClickCyclesTheClassWithModelZero)
+{
+    FernhollowAudioProcessor p;
+    FernhollowAudioProcessorEditor e (p);
+    auto& panel = *e.slotPanels[1];
+    setPlain (p, slotParamId (1, "_phony"), 0.0f);
+    setPlain (p, slotParamId (1, "_model"), 3.0f);
+    drainMessages();
+    panel.refreshForClass();
+
+    struct Step
+    {
+        int phony, items;
+        juce::uint32 colour;
+    };
+    for (const auto& step : { Step { 1, 10, 0xff17b8d4 }, Step { 2, 6, 0xffa9713f }, Step { 0, 7, 0xff2fd17a } })
+    {
+        const auto heading = panel.headingBounds().getCentre().toFloat();
+        panel.mouseDown (mouseAt (panel, heading));
+        EXPECT_EQ ((int) p.parameterValue (slotParamId (1, "_phony")), step.phony);
+        EXPECT_EQ ((int) p.parameterValue (slotParamId (1, "_model")), 0);
+        EXPECT_EQ (panel.modelBox.getNumItems(), step.items);
+        EXPECT_EQ (panel.modelBox.getSelectedItemIndex(), 0);
+        EXPECT_EQ (panel.getAccent().getARGB(), step.colour);
+    }
+    // A click below the heading changes nothing.
+    panel.mouseDown (mouseAt (panel, { 100.0f, 200.0f }));
+    EXPECT_EQ ((int) p.parameterValue (slotParamId (1, "_phony")), 0);
+}
+
+TEST (FernhollowSlotPanel, HostModelChangesRenameTheKnobsAndHideEmptyOnes)
+{
+    FernhollowAudioProcessor p;
+    FernhollowAudioProcessorEditor e (p);
+    auto& panel = *e.slotPanels[0];
+    setPlain (p, slotParamId (0, "_phony"), 1.0f);
+    drainMessages();
+    panel.refreshForClass();
+    for (int m = 0; m < panel.modelBox.getNumItems(); ++m)
+    {
+        setPlain (p, slotParamId (0, "_model"), (float) m);
+        drainMessages();
+        EXPECT_EQ (panel.modelBox.getSelectedItemIndex(), m);
+        const auto& def = modelAt (1, m);
+        for (int k = 0; k < 8; ++k)
+        {
+            const juce::String name = def.knobNames[(size_t) k] != nullptr ? def.knobNames[(size_t) k] : "";
+            EXPECT_EQ (panel.modelKnobs[(size_t) k].getLabel(), name);
+            EXPECT_EQ (panel.modelKnobs[(size_t) k].isVisible(), name.isNotEmpty());
+        }
+    }
+    // A stored index beyond the class's list is pulled back at the next refresh.
+    setPlain (p, slotParamId (0, "_phony"), 2.0f);
+    setPlain (p, slotParamId (0, "_model"), 9.0f);
+    drainMessages();
+    panel.refreshForClass();
+    EXPECT_EQ ((int) p.parameterValue (slotParamId (0, "_model")), 5);
+}
+
+TEST (FernhollowDrawCanvas, DrawsAPointPullsItsNeighboursAndResetsFlat)
+{
+    FernhollowAudioProcessor p;
+    auto& curve = p.ampCurve (0);
+    fernui::DrawCanvas canvas (curve, juce::Colour (0xff2fd17a), "AMPLITUDE");
+    canvas.setSize (134, 58); // a drawing area of 126 x 50: two pixels a point
+    curve.fill (0.0f);
+
+    canvas.drawAt ({ 4.0f, -20.0f }); // far left, above the area
+    EXPECT_FLOAT_EQ (curve.valueAt (0, false), 1.0f);
+    EXPECT_FLOAT_EQ (curve.valueAt (1, false), 0.5f);
+    EXPECT_FLOAT_EQ (curve.valueAt (2, false), 0.0f);
+
+    canvas.drawAt ({ 200.0f, 100.0f }); // far right, below the area
+    EXPECT_FLOAT_EQ (curve.valueAt (63, false), 0.0f);
+
+    canvas.drawAt ({ 4.0f + 2.0f * 20.0f, 4.0f + 25.0f }); // point 20 at half height
+    EXPECT_FLOAT_EQ (curve.valueAt (20, false), 0.5f);
+    EXPECT_FLOAT_EQ (curve.valueAt (19, false), 0.25f);
+    EXPECT_FLOAT_EQ (curve.valueAt (21, false), 0.25f);
+
+    canvas.mouseDoubleClick (mouseAt (canvas, {}));
+    for (int i = 0; i < 64; ++i)
+        EXPECT_FLOAT_EQ (curve.valueAt (i, false), 0.5f);
+}
+
+TEST (FernhollowEditor, PresetBoxListsFactoryScenesAndLoadsTheChosenOne)
+{
+    FernhollowAudioProcessor p;
+    FernhollowAudioProcessorEditor e (p);
+    auto& store = p.getPresetStore();
+    const auto names = store.presetNames();
+    ASSERT_GE (names.size(), store.factoryPresetCount());
+    EXPECT_EQ (e.presetBox.getItemText (0), names[0]);
+    EXPECT_EQ (e.presetBox.getItemId (0), 1);
+    EXPECT_EQ (e.presetBox.getSelectedItemIndex(), store.getCurrentIndex());
+
+    e.presetBox.setSelectedItemIndex (4, juce::sendNotificationSync);
+    EXPECT_EQ (store.getCurrentIndex(), 4);
+    EXPECT_EQ (e.presetBox.getText(), names[4]);
+    e.nextButton.triggerClick();
+    drainMessages();
+    EXPECT_EQ (store.getCurrentIndex(), 5);
+    EXPECT_EQ (e.presetBox.getSelectedItemIndex(), 5);
+}
+
+TEST (FernhollowFieldMap, RingStepsZoomLimitsAndPulses)
+{
+    struct Case
+    {
+        float x, step;
+    };
+    for (const auto& c : { Case { 8.0f / 3.0f, 2.0f }, Case { 1.0f, 1.0f }, Case { 4.0f, 5.0f }, Case { 8.0f, 10.0f },
+                           Case { 40.0f, 50.0f }, Case { 0.2f, 1.0f } })
+        EXPECT_FLOAT_EQ (fernui::FieldMap::ringStep (c.x), c.step) << c.x;
+
+    FernhollowAudioProcessor p;
+    fernui::FieldMap map (p);
+    map.setSize (640, 80);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 10.0f;
+    map.mouseWheelMove (mouseAt (map, {}), wheel);
+    EXPECT_FLOAT_EQ (map.getZoom(), 8.0f);
+    wheel.deltaY = -1.0f;
+    map.mouseWheelMove (mouseAt (map, {}), wheel);
+    EXPECT_FLOAT_EQ (map.getZoom(), 0.8f);
+    for (int i = 0; i < 40; ++i)
+        map.mouseWheelMove (mouseAt (map, {}), wheel);
+    EXPECT_FLOAT_EQ (map.getZoom(), 0.35f);
+    map.mouseDoubleClick (mouseAt (map, {}));
+    EXPECT_FLOAT_EQ (map.getZoom(), 1.0f);
+
+    juce::Image image (juce::Image::ARGB, 640, 80, true);
+    juce::Graphics g (image);
+    map.paintEntireComponent (g, false);
+    EXPECT_GT (coloursIn (image), 3u);
+}
+
+TEST (FernhollowEditor, BackdropFollowsTimeOfDayAndLeavesFall)
+{
+    FernhollowAudioProcessor p;
+    FernhollowAudioProcessorEditor e (p);
+    ASSERT_EQ (e.leaves.size(), 22u);
+    FernhollowAudioProcessorEditor again (p);
+    EXPECT_FLOAT_EQ (again.leaves[7].x, e.leaves[7].x) << "the leaves are seeded the same every time";
+    const float y = e.leaves[0].y;
+    e.advanceAnimation();
+    EXPECT_GT (e.leaves[0].y, y);
+
+    const auto brightness = [&] {
+        juce::Image image (juce::Image::RGB, 1200, 700, true);
+        juce::Graphics g (image);
+        e.paint (g);
+        return image.getPixelAt (600, 400).getBrightness();
+    };
+    setPlain (p, "timeofday", 1.0f);
+    const float day = brightness();
+    setPlain (p, "timeofday", 0.0f);
+    EXPECT_LT (brightness(), day) << "night darkens the backdrop";
+}
+
+TEST (FernhollowEditor, OpensInTheFullSizeView)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModule ("plugin.fernhollow", 100, 100);
+    ASSERT_GT (card, 0);
+    auto* hosted = dynamic_cast<brimvale::plugins::HostedPluginModule*> (rig.p().findModule (card)->module.get());
+    ASSERT_NE (hosted, nullptr);
+    ASSERT_NE (dynamic_cast<FernhollowAudioProcessor*> (hosted->getHostedProcessor().get()), nullptr);
+    e.canvas.rebuildCards();
+    e.setSize (1600, 1000);
+
+    e.canvas.onOpenFullView (card);
+    ASSERT_NE (e.fullView, nullptr);
+    const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
+    EXPECT_GT (coloursIn (snapshot), 3u) << "the window draws itself";
+    e.fullView->getReturnButton().onClick();
+    drainMessages();
+    EXPECT_EQ (e.fullView, nullptr);
+}
