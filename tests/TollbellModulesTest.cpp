@@ -1,9 +1,9 @@
 // The canvas module types: descriptors walked from the registry, the route
 // table's effect on the private processor, and the conversion of a hosted
 // Tollbell into a bank module.
+#include "hosted/tollbell/TollbellModules.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
-#include "hosted/tollbell/TollbellModules.h"
 #include "hosted/tollbell/TollbellParameters.h"
 #include "hosted/tollbell/TollbellProcessor.h"
 #include "hosting/PatchPlacer.h"
@@ -102,9 +102,13 @@ TEST (TollbellModules, RegistryDescriptorsHoldTheirPortsParametersAndModulation)
     EXPECT_EQ (bank->info.ownerId, "tollbell");
     EXPECT_EQ (bank->info.findParam ("pitch1"), nullptr);
     EXPECT_EQ (bank->info.findParam ("note")->defaultValue, 55.0f);
-    struct Default { int n; float on, pitch, pan; };
-    const Default defaults[] = { { 1, 1, -1, 0 },    { 2, 1, 26, -100 }, { 3, 1, 33, 100 }, { 4, 1, 33, -100 },
-                                 { 5, 1, 26, 100 },  { 6, 0, 24, -100 }, { 7, 0, 24, 100 } };
+    struct Default
+    {
+        int n;
+        float on, pitch, pan;
+    };
+    const Default defaults[] = { { 1, 1, -1, 0 },   { 2, 1, 26, -100 }, { 3, 1, 33, 100 }, { 4, 1, 33, -100 },
+                                 { 5, 1, 26, 100 }, { 6, 0, 24, -100 }, { 7, 0, 24, 100 } };
     for (const auto& d : defaults)
     {
         const juce::String n (d.n);
@@ -182,17 +186,24 @@ TEST (TollbellModules, ModulatedNoteSurvivesAnEngineSwitch)
 
 TEST (TollbellModules, RouteTransformsAndPins)
 {
-    struct Case { int transform; float in; bool sends; float out; };
+    struct Case
+    {
+        int transform;
+        float in;
+        bool sends;
+        float out;
+    };
     const Case cases[] = {
-        { TollbellKnobsModule::semitones, 0, true, -24 },  { TollbellKnobsModule::semitones, 24, true, 0 },
-        { TollbellKnobsModule::semitones, 48, true, 24 },  { TollbellKnobsModule::toSwitch, 0.4f, true, 0 },
-        { TollbellKnobsModule::toSwitch, 0.6f, true, 1 },  { TollbellKnobsModule::filterType, 0, false, 0 },
-        { TollbellKnobsModule::filterType, 4, true, 3 },   { TollbellKnobsModule::plain, 12.5f, true, 12.5f },
+        { TollbellKnobsModule::semitones, 0, true, -24 }, { TollbellKnobsModule::semitones, 24, true, 0 },
+        { TollbellKnobsModule::semitones, 48, true, 24 }, { TollbellKnobsModule::toSwitch, 0.4f, true, 0 },
+        { TollbellKnobsModule::toSwitch, 0.6f, true, 1 }, { TollbellKnobsModule::filterType, 0, false, 0 },
+        { TollbellKnobsModule::filterType, 4, true, 3 },  { TollbellKnobsModule::plain, 12.5f, true, 12.5f },
     };
     for (const auto& c : cases)
     {
         float sent = -99.0f;
-        EXPECT_EQ (TollbellKnobsModule::transformValue (c.transform, c.in, sent), c.sends) << c.transform << " " << c.in;
+        EXPECT_EQ (TollbellKnobsModule::transformValue (c.transform, c.in, sent), c.sends)
+            << c.transform << " " << c.in;
         if (c.sends)
             EXPECT_FLOAT_EQ (sent, c.out) << c.transform << " " << c.in;
     }
@@ -281,9 +292,13 @@ TEST (TollbellModules, ConversionGivesABankOnTheSourceEngine)
     EXPECT_EQ (ports.midiIns[0].portId, "midiIn");
     auto* module = dynamic_cast<TollbellKnobsModule*> (patch.findModule (id)->module.get());
     ASSERT_NE (module, nullptr);
-    struct Knob { const char* id; float value; };
-    const Knob knobs[] = { { "engine", 3 }, { "decay", 12 },  { "note", 64 },  { "filter", 4 }, { "on1", 1 },
-                           { "on2", 1 },    { "on3", 0 },     { "on5", 0 },    { "pitch2", 0 }, { "pitch3", 48 },
+    struct Knob
+    {
+        const char* id;
+        float value;
+    };
+    const Knob knobs[] = { { "engine", 3 }, { "decay", 12 },     { "note", 64 },   { "filter", 4 }, { "on1", 1 },
+                           { "on2", 1 },    { "on3", 0 },        { "on5", 0 },     { "pitch2", 0 }, { "pitch3", 48 },
                            { "center", 1 }, { "lfoRate", 0.5f }, { "lfoDepth", 5 } };
     for (const auto& k : knobs)
         EXPECT_FLOAT_EQ (module->getKnobValue (k.id), k.value) << k.id;

@@ -23,16 +23,26 @@ ParamInfo continuous (const juce::String& id, const juce::String& name, float mi
     return ParamInfo (id, name, min, max, def, row, unit, log, step);
 }
 
-ParamInfo choice (const juce::String& id, const juce::String& name, const juce::StringArray& options, int def,
-                  int row, int width = 2)
+ParamInfo choice (const juce::String& id, const juce::String& name, const juce::StringArray& options, int def, int row,
+                  int width = 2)
 {
     return ParamInfo::makeChoice (id, name, options, def, row, width);
 }
 
-std::vector<PortInfo> tollbellPorts()
+// An effect with audio in, MIDI in and audio out, carrying the shared block.
+ModuleInfo makeTollbellInfo (const char* id, const juce::String& name, const char* description, int sortOrder,
+                             int noteDefault)
 {
-    return { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::midiIn ("midiIn", "Midi In"),
-             PortInfo::audioOut ("audioOut", "Audio Out") };
+    ModuleInfo info;
+    info.id = id;
+    info.name = name;
+    info.description = description;
+    info.category = effects;
+    info.sortOrder = sortOrder;
+    info.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::midiIn ("midiIn", "Midi In"),
+                   PortInfo::audioOut ("audioOut", "Audio Out") };
+    addTollbellSharedParams (info.params, noteDefault, 75.0f, 45.0f);
+    return info;
 }
 
 juce::String resonatorTarget (int n, const char* suffix) { return "res" + juce::String (n) + "_" + suffix; }
@@ -98,19 +108,14 @@ void addTollbellSharedParams (std::vector<ParamInfo>& params, int noteDefault, f
 
 ModuleInfo tollbellResonatorModuleInfo()
 {
-    ModuleInfo info;
-    info.id = "fx.tollbell";
-    info.name = "Resonator";
-    info.description
-        = "One tuned resonator with everything Tollbell's resonators can do: four engines (Modelled, Native, Crisp, "
-          "Dark), Note and Fine, Decay and Color, Const (the same decay at every pitch), Full or Odd (a hollow, "
-          "square tone), its Gain and Pan, a filter on the input, Dry/Wet, and the Crisp engine's Center, Exp Decay, "
-          "2x, Smooth, Chorus and LFO. Notes on Midi In retune it. Feed it noise for a sung drone. Tollbell "
-          "(Plugins) has seven of them.";
-    info.category = effects;
-    info.sortOrder = 9;
-    info.ports = tollbellPorts();
-    addTollbellSharedParams (info.params, 60, 75.0f, 45.0f);
+    auto info = makeTollbellInfo (
+        "fx.tollbell", "Resonator",
+        "One tuned resonator with everything Tollbell's resonators can do: four engines (Modelled, Native, Crisp, "
+        "Dark), Note and Fine, Decay and Color, Const (the same decay at every pitch), Full or Odd (a hollow, "
+        "square tone), its Gain and Pan, a filter on the input, Dry/Wet, and the Crisp engine's Center, Exp Decay, "
+        "2x, Smooth, Chorus and LFO. Notes on Midi In retune it. Feed it noise for a sung drone. Tollbell "
+        "(Plugins) has seven of them.",
+        9, 60);
     info.params.push_back (continuous ("fine", "Fine", -50.0f, 50.0f, 0.0f, 4, "ct"));
     info.params.push_back (continuous ("resGain", "Gain", -48.0f, 12.0f, 0.0f, 4, "dB"));
     info.params.push_back (continuous ("pan", "Pan", -100.0f, 100.0f, 0.0f, 4, {}, false, 1.0f));
@@ -119,21 +124,16 @@ ModuleInfo tollbellResonatorModuleInfo()
 
 ModuleInfo tollbellBankModuleInfo()
 {
-    ModuleInfo info;
-    info.id = "fx.tollbell5";
-    info.name = brimvale::plugins::pluginPartDisplayName ("tollbell", "Bank");
+    auto info = makeTollbellInfo (
+        "fx.tollbell5", brimvale::plugins::pluginPartDisplayName ("tollbell", "Bank"),
+        "Tollbell whole as one module: seven tuned resonators - I at Note, II to VII tuned around it in semitones "
+        "(G3, +2, +9, +9, +2 to begin with) - each with its own On, Fine, Gain and Pan, and with Per Res its own "
+        "Decay, Color and Const; the engine (Modelled, Native, Crisp, Dark), Full / Odd, Width, the input filter, "
+        "Dry/Wet and the Crisp engine's extras. Notes on Midi In retune the resonators round robin. Every knob "
+        "takes cables.",
+        400, 55);
     info.ownerId = "tollbell";
     info.colour = brimvale::plugins::makeHostedPluginInfo ("tollbell").colour;
-    info.description
-        = "Tollbell whole as one module: seven tuned resonators - I at Note, II to VII tuned around it in semitones "
-          "(G3, +2, +9, +9, +2 to begin with) - each with its own On, Fine, Gain and Pan, and with Per Res its own "
-          "Decay, Color and Const; the engine (Modelled, Native, Crisp, Dark), Full / Odd, Width, the input filter, "
-          "Dry/Wet and the Crisp engine's extras. Notes on Midi In retune the resonators round robin. Every knob "
-          "takes cables.";
-    info.category = effects;
-    info.sortOrder = 400;
-    info.ports = tollbellPorts();
-    addTollbellSharedParams (info.params, 55, 75.0f, 45.0f);
     info.params.push_back (continuous ("gain", "Gain", -48.0f, 12.0f, 0.0f, 1, "dB"));
     info.params.push_back (continuous ("width", "Width", 0.0f, 100.0f, 100.0f, 2, "%", false, 1.0f));
     info.params.push_back (choice ("perRes", "Per Res", { "Shared", "Per Res" }, 0, 2));
@@ -151,8 +151,10 @@ ModuleInfo tollbellBankModuleInfo()
         info.params.push_back (continuous ("gain" + d, r + " Gain", -48.0f, 12.0f, 0.0f, row, "dB"));
         info.params.push_back (
             continuous ("pan" + d, r + " Pan", -100.0f, 100.0f, defaultPans[n - 1], row, {}, false, 1.0f));
-        info.params.push_back (continuous ("decay" + d, r + " Decay", 0.0f, 100.0f, 50.0f, row).showWhen ("perRes", 1.0f));
-        info.params.push_back (continuous ("color" + d, r + " Color", 0.0f, 100.0f, 50.0f, row).showWhen ("perRes", 1.0f));
+        info.params.push_back (
+            continuous ("decay" + d, r + " Decay", 0.0f, 100.0f, 50.0f, row).showWhen ("perRes", 1.0f));
+        info.params.push_back (
+            continuous ("color" + d, r + " Color", 0.0f, 100.0f, 50.0f, row).showWhen ("perRes", 1.0f));
     }
     return info;
 }
@@ -211,8 +213,8 @@ void TollbellKnobsModule::prepare (double newSampleRate)
             continue;
         route.transform = spec.transform;
         for (int t = 0; t < 4; ++t)
-            route.targets[(size_t) t] = targetFor (spec.perEngine ? engineIdPrefix (t) + spec.processorId
-                                                                   : spec.processorId);
+            route.targets[(size_t) t] =
+                targetFor (spec.perEngine ? engineIdPrefix (t) + spec.processorId : spec.processorId);
         routes.push_back (route);
     }
     for (const auto& [id, value] : pinnedValues())
@@ -239,7 +241,8 @@ void TollbellKnobsModule::prepare (double newSampleRate)
 void TollbellKnobsModule::send (int target, float plainValue) noexcept
 {
     auto& t = targets[(size_t) target];
-    const float normalised = t.parameter->convertTo0to1 (t.parameter->getNormalisableRange().snapToLegalValue (plainValue));
+    const float normalised =
+        t.parameter->convertTo0to1 (t.parameter->getNormalisableRange().snapToLegalValue (plainValue));
     // The signal path reads the raw value; its listeners and the state tree
     // hear about it on the message thread.
     t.parameter->setValue (normalised);
@@ -329,7 +332,8 @@ const std::vector<TollbellRouteSpec>& ResonatorSingleModule::routeTable() const
 
 std::vector<std::pair<juce::String, float>> ResonatorSingleModule::pinnedValues() const
 {
-    std::vector<std::pair<juce::String, float>> pinned { { "res1_enabled", 1.0f }, { "per_res_mode", 0.0f },
+    std::vector<std::pair<juce::String, float>> pinned { { "res1_enabled", 1.0f },
+                                                         { "per_res_mode", 0.0f },
                                                          { "width", 100.0f } };
     for (int n = 2; n <= 7; ++n)
         pinned.push_back ({ resonatorTarget (n, "enabled"), 0.0f });

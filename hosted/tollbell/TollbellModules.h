@@ -43,7 +43,13 @@ struct TollbellRouteSpec
 class TollbellKnobsModule : public brimvale::plugins::kit::InstanceModule
 {
 public:
-    enum Transform { plain = 0, semitones = 1, toSwitch = 2, filterType = 3 };
+    enum Transform
+    {
+        plain = 0,
+        semitones = 1,
+        toSwitch = 2,
+        filterType = 3
+    };
 
     TollbellKnobsModule();
     ~TollbellKnobsModule() override;
