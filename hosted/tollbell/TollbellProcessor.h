@@ -66,6 +66,9 @@ public:
 
     // The engine the signal path reads: "engine" rounded, held to 0..3.
     int getEngine() const noexcept;
+    // For an owner that sets "engine" and then sends every value of the new
+    // set itself: the notification that follows copies no tuning over them.
+    void followEngineSetOutside (int engine) noexcept { currentEngine.store (juce::jlimit (0, 3, engine)); }
 
     // Applies a parsed state or preset: non-finite values dropped, old
     // layouts migrated, then the tree replaced without any tuning copied

@@ -1,5 +1,6 @@
 #include "hosted/tollbell/TollbellRegistration.h"
 
+#include "hosted/tollbell/TollbellModules.h"
 #include "hosted/tollbell/TollbellProcessor.h"
 
 namespace brvl_tollbell
@@ -24,7 +25,7 @@ struct TollbellGuiModule : brimvale::plugins::HostedPluginModule
 } // namespace brvl_tollbell
 
 BRIMVALE_REGISTER_HOSTED_PROCESSOR ("tollbell", brvl_tollbell::tollbellPluginInfo().createProcessor)
-BRIMVALE_REGISTER_HOSTED_IMPORTER ("tollbell", brvl_tollbell::loadTollbellPresetFile, {})
+BRIMVALE_REGISTER_HOSTED_IMPORTER ("tollbell", brvl_tollbell::loadTollbellPresetFile, brvl_tollbell::tollbellToPatch)
 
 namespace
 {

@@ -1,6 +1,7 @@
 // Tollbell's audio path neither allocates nor frees.
 #include "AllocationCounting.h"
 
+#include "engine/ModuleRegistry.h"
 #include "hosted/tollbell/TollbellParameters.h"
 #include "hosted/tollbell/TollbellProcessor.h"
 
@@ -80,4 +81,34 @@ TEST (AudioThread, TollbellBlocksNeitherAllocateNorFree)
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+// The canvas modules' routes: engine switches (with their pins and the full
+// resend) and cable-moved knobs, every block, through all four engines.
+TEST (AudioThread, TollbellModuleRoutesNeitherAllocateNorFree)
+{
+    for (const char* typeId : { "fx.tollbell", "fx.tollbell5" })
+    {
+        auto module = createModule (getModuleRegistry(), typeId);
+        ASSERT_NE (module, nullptr) << typeId;
+        module->prepare (48000.0);
+        const int note = module->findParamIndex ("note");
+        std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) module->getNumOutputFrames());
+
+        audioThreadAllocations = 0;
+        audioThreadFrees = 0;
+        for (int round = 0; round < 8; ++round)
+        {
+            module->setParameter ("engine", (float) (round % 4));
+            CountingScope counting;
+            for (int i = 0; i < 32 * 24; ++i)
+            {
+                module->modulation[(size_t) note] = (float) ((i / 32) % 5);
+                in[0].left = in[0].right = 0.2f * (float) std::sin (0.05 * i);
+                module->process (in.data(), out.data());
+            }
+        }
+        EXPECT_EQ (audioThreadAllocations.load(), 0) << typeId;
+        EXPECT_EQ (audioThreadFrees.load(), 0) << typeId;
+    }
 }

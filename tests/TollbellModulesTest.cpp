@@ -1,0 +1,332 @@
+// The canvas module types: descriptors walked from the registry, the route
+// table's effect on the private processor, and the conversion of a hosted
+// Tollbell into a bank module.
+#include "hosted/tollbell/TollbellModules.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/tollbell/TollbellParameters.h"
+#include "hosted/tollbell/TollbellProcessor.h"
+#include "hosting/PatchPlacer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace brvl_tollbell;
+
+namespace
+{
+std::vector<const ModuleTypeEntry*> tollbellTypes()
+{
+    std::vector<const ModuleTypeEntry*> found;
+    for (const auto& entry : getModuleRegistry())
+        if (entry.info.id.startsWith ("fx.tollbell"))
+            found.push_back (&entry);
+    return found;
+}
+
+struct ModuleRig
+{
+    explicit ModuleRig (const juce::String& typeId)
+    {
+        auto made = createModule (getModuleRegistry(), typeId);
+        module.reset (dynamic_cast<TollbellKnobsModule*> (made.get()));
+        if (module != nullptr)
+            made.release();
+        module->prepare (48000.0);
+        tollbell = dynamic_cast<TollbellAudioProcessor*> (module->getProcessor());
+    }
+
+    void knob (const juce::String& id, float value) { module->setParameter (id, value); }
+
+    // One whole 32-sample block, so the routes run once.
+    float block (float input = 0.0f)
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < brimvale::plugins::kit::InstanceModule::blockSize; ++i)
+        {
+            StereoFrame in[3] = { { input, input }, {}, {} }, out[1];
+            module->process (in, out);
+            EXPECT_TRUE (std::isfinite (out[0].left) && std::isfinite (out[0].right));
+            peak = std::max (peak, std::abs (out[0].left));
+        }
+        return peak;
+    }
+
+    float value (const juce::String& id) const
+    {
+        return tollbell->getValueTreeState().getRawParameterValue (id)->load();
+    }
+
+    std::unique_ptr<TollbellKnobsModule> module;
+    TollbellAudioProcessor* tollbell = nullptr;
+};
+} // namespace
+
+TEST (TollbellModules, RegistryDescriptorsHoldTheirPortsParametersAndModulation)
+{
+    const auto types = tollbellTypes();
+    ASSERT_EQ (types.size(), 2u);
+    for (const auto* entry : types)
+    {
+        const auto& info = entry->info;
+        SCOPED_TRACE (info.id.toStdString());
+        EXPECT_EQ (info.params.size(), info.id == "fx.tollbell" ? 20u : 68u);
+        EXPECT_EQ (info.category, effects);
+        ASSERT_EQ (info.ports.size(), 3u);
+        const char* names[] = { "Audio In", "Midi In", "Audio Out" };
+        const int kinds[] = { PortInfo::audio, PortInfo::midi, PortInfo::audio };
+        const int directions[] = { PortInfo::input, PortInfo::input, PortInfo::output };
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (info.ports[i].name, names[i]);
+            EXPECT_EQ (info.ports[i].kind, kinds[i]);
+            EXPECT_EQ (info.ports[i].direction, directions[i]);
+        }
+        std::set<juce::String> fixed;
+        for (const auto& p : info.params)
+            if (! p.modulatable)
+                fixed.insert (p.id);
+        EXPECT_EQ (fixed, (std::set<juce::String> { "engine", "oversample" }));
+        EXPECT_EQ (info.findParam ("lfoDepth")->visibleIfParam, "engine");
+        EXPECT_FLOAT_EQ (info.findParam ("lfoDepth")->visibleIfValue, 2.0f);
+
+        auto module = entry->factory();
+        ASSERT_NE (dynamic_cast<TollbellKnobsModule*> (module.get()), nullptr);
+    }
+
+    const auto* bank = findModuleType (getModuleRegistry(), "fx.tollbell5");
+    ASSERT_NE (bank, nullptr);
+    EXPECT_EQ (bank->info.name, "Tollbell - Bank");
+    EXPECT_EQ (bank->info.ownerId, "tollbell");
+    EXPECT_EQ (bank->info.findParam ("pitch1"), nullptr);
+    EXPECT_EQ (bank->info.findParam ("note")->defaultValue, 55.0f);
+    struct Default
+    {
+        int n;
+        float on, pitch, pan;
+    };
+    const Default defaults[] = { { 1, 1, -1, 0 },   { 2, 1, 26, -100 }, { 3, 1, 33, 100 }, { 4, 1, 33, -100 },
+                                 { 5, 1, 26, 100 }, { 6, 0, 24, -100 }, { 7, 0, 24, 100 } };
+    for (const auto& d : defaults)
+    {
+        const juce::String n (d.n);
+        EXPECT_EQ (bank->info.findParam ("on" + n)->defaultValue, d.on) << d.n;
+        if (d.pitch >= 0)
+        {
+            const auto* pitch = bank->info.findParam ("pitch" + n);
+            EXPECT_EQ (pitch->defaultValue, d.pitch) << d.n;
+            EXPECT_EQ (pitch->options[(int) d.pitch], d.pitch == 24 ? "0" : "+" + juce::String (d.pitch - 24));
+        }
+        EXPECT_EQ (bank->info.findParam ("pan" + n)->defaultValue, d.pan) << d.n;
+        EXPECT_EQ (bank->info.findParam ("decay" + n)->visibleIfParam, "perRes");
+    }
+    const auto labels = makeSemitoneLabels();
+    EXPECT_EQ (labels.size(), 49);
+    EXPECT_EQ (labels[0], "-24");
+    EXPECT_EQ (labels[48], "+24");
+}
+
+TEST (TollbellModules, EngineSwitchSendsEveryRouteToTheNewSetWithoutATuningCopy)
+{
+    ModuleRig rig ("fx.tollbell5");
+    rig.knob ("engine", 1);
+    rig.knob ("decay", 33);
+    rig.block();
+    EXPECT_EQ (rig.tollbell->getEngine(), 1);
+    EXPECT_FLOAT_EQ (rig.value ("nat_decay"), 33.0f);
+
+    // A value the processor holds in the Crisp set, different from the knob.
+    rig.tollbell->getValueTreeState().getParameter ("crs_decay")->setValueNotifyingHost (0.9f);
+    rig.tollbell->getValueTreeState().getParameter ("crs_res3_fine")->setValueNotifyingHost (0.1f);
+    rig.block();
+    rig.knob ("engine", 2);
+    rig.knob ("smooth", 40);
+    rig.block();
+    rig.module->announceSentValues();
+    EXPECT_EQ (rig.tollbell->getEngine(), 2);
+    EXPECT_FLOAT_EQ (rig.value ("crs_decay"), 33.0f);
+    EXPECT_FLOAT_EQ (rig.value ("crs_res3_fine"), 0.0f);
+    EXPECT_FLOAT_EQ (rig.value ("crs_smooth"), 40.0f);
+    EXPECT_FLOAT_EQ (rig.value ("crs_res1_note"), 55.0f);
+    EXPECT_EQ (rig.module->getNumRoutes(), 68);
+    EXPECT_EQ (rig.module->getNumPins(), 0);
+    // The state tree follows after the announcement, so a save holds it.
+    const auto tree = rig.tollbell->getValueTreeState().copyState();
+    EXPECT_FLOAT_EQ ((float) tree.getChildWithProperty ("id", "crs_decay").getProperty ("value"), 33.0f);
+}
+
+TEST (TollbellModules, ModulatedNoteSurvivesAnEngineSwitch)
+{
+    ModuleRig rig ("fx.tollbell");
+    const int note = rig.module->findParamIndex ("note");
+    rig.module->modulation[(size_t) note] = 7.0f; // 60 + 7
+    rig.block();
+    rig.module->announceSentValues();
+    EXPECT_FLOAT_EQ (rig.value ("res1_note"), 67.0f);
+
+    rig.knob ("engine", 3);
+    rig.module->modulation[(size_t) note] = 9.0f; // the old set still holds 67
+    rig.block();
+    // The listeners hear the new engine only now, on the message thread; the
+    // routed note must not be overwritten by the old set's note.
+    rig.module->announceSentValues();
+    rig.block();
+    rig.module->announceSentValues();
+    EXPECT_FLOAT_EQ (rig.value ("drk_res1_note"), 69.0f);
+    EXPECT_EQ (rig.tollbell->getEngine(), 3);
+
+    // The processor knows the module's engine: a later switch elsewhere (the
+    // editor's selector) carries the Dark set's tuning, not the Modelled one's.
+    auto* engine = rig.tollbell->getValueTreeState().getParameter ("engine");
+    engine->setValueNotifyingHost (engine->convertTo0to1 (1.0f));
+    EXPECT_FLOAT_EQ (rig.value ("nat_res1_note"), 69.0f);
+}
+
+TEST (TollbellModules, RouteTransformsAndPins)
+{
+    struct Case
+    {
+        int transform;
+        float in;
+        bool sends;
+        float out;
+    };
+    const Case cases[] = {
+        { TollbellKnobsModule::semitones, 0, true, -24 }, { TollbellKnobsModule::semitones, 24, true, 0 },
+        { TollbellKnobsModule::semitones, 48, true, 24 }, { TollbellKnobsModule::toSwitch, 0.4f, true, 0 },
+        { TollbellKnobsModule::toSwitch, 0.6f, true, 1 }, { TollbellKnobsModule::filterType, 0, false, 0 },
+        { TollbellKnobsModule::filterType, 4, true, 3 },  { TollbellKnobsModule::plain, 12.5f, true, 12.5f },
+    };
+    for (const auto& c : cases)
+    {
+        float sent = -99.0f;
+        EXPECT_EQ (TollbellKnobsModule::transformValue (c.transform, c.in, sent), c.sends)
+            << c.transform << " " << c.in;
+        if (c.sends)
+            EXPECT_FLOAT_EQ (sent, c.out) << c.transform << " " << c.in;
+    }
+
+    ModuleRig bank ("fx.tollbell5");
+    bank.knob ("filter", 4);
+    bank.knob ("pitch2", 0);
+    bank.knob ("pitch3", 48);
+    bank.block();
+    EXPECT_FLOAT_EQ (bank.value ("filter_enabled"), 1.0f);
+    EXPECT_FLOAT_EQ (bank.value ("filter_type"), 3.0f);
+    EXPECT_FLOAT_EQ (bank.value ("res2_pitch"), -24.0f);
+    EXPECT_FLOAT_EQ (bank.value ("res3_pitch"), 24.0f);
+    bank.knob ("filter", 0);
+    bank.block();
+    EXPECT_FLOAT_EQ (bank.value ("filter_enabled"), 0.0f);
+    EXPECT_FLOAT_EQ (bank.value ("filter_type"), 3.0f);
+
+    // Resonator III switched on by a cable alone.
+    bank.knob ("on3", 0);
+    bank.block();
+    EXPECT_FLOAT_EQ (bank.value ("res3_enabled"), 0.0f);
+    bank.module->modulation[(size_t) bank.module->findParamIndex ("on3")] = 0.8f;
+    bank.block();
+    EXPECT_FLOAT_EQ (bank.value ("res3_enabled"), 1.0f);
+
+    ModuleRig single ("fx.tollbell");
+    EXPECT_EQ (single.module->getNumPins(), 36);
+    EXPECT_EQ (single.module->getNumRoutes(), 20);
+    single.block();
+    for (int engine = 0; engine < 4; ++engine)
+    {
+        const auto prefix = engineIdPrefix (engine);
+        EXPECT_FLOAT_EQ (single.value (prefix + "res1_enabled"), 1.0f);
+        EXPECT_FLOAT_EQ (single.value (prefix + "per_res_mode"), 0.0f);
+        for (int n = 2; n <= 7; ++n)
+            EXPECT_FLOAT_EQ (single.value (prefix + resonatorId (n, "_enabled")), 0.0f) << engine << " " << n;
+    }
+}
+
+TEST (TollbellModules, ModulesRingTheirNoteAndSaveTheProcessorWithTheRoutedValues)
+{
+    for (const auto* entry : tollbellTypes())
+    {
+        SCOPED_TRACE (entry->info.id.toStdString());
+        ModuleRig rig (entry->info.id);
+        rig.knob ("decay", 90);
+        juce::Random random (93);
+        float rung = 0.0f;
+        for (int b = 0; b < 200; ++b)
+            rung = std::max (rung, rig.block (random.nextFloat() * 0.2f - 0.1f));
+        EXPECT_GT (rung, 0.01f);
+
+        const auto saved = rig.module->saveExtraState();
+        ModuleRig reloaded (entry->info.id);
+        reloaded.module->restoreExtraState (saved);
+        EXPECT_FLOAT_EQ (reloaded.value ("decay"), 90.0f);
+        EXPECT_EQ (reloaded.module->saveExtraState(), saved);
+    }
+}
+
+TEST (TollbellModules, ConversionGivesABankOnTheSourceEngine)
+{
+    BrimvaleZuzaderAudioProcessor patch;
+    TollbellAudioProcessor source;
+    auto set = [&] (const juce::String& id, float plain) {
+        auto* p = source.getValueTreeState().getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    };
+    set ("engine", 3);
+    set ("drk_decay", 12);
+    set ("drk_res1_note", 64);
+    set ("drk_filter_enabled", 1);
+    set ("drk_filter_type", 3);
+    set ("drk_res2_enabled", 1);
+    set ("drk_res2_pitch", -24);
+    set ("drk_res3_pitch", 24);
+    set ("drk_res4_const", 1);
+
+    const auto ports = tollbellToPatch (patch, source, { 40, 60 });
+    ASSERT_EQ (ports.audioOuts.size(), 1u);
+    const int id = ports.audioOuts[0].moduleId;
+    ASSERT_GE (id, 0);
+    EXPECT_EQ (ports.name, "Tollbell");
+    EXPECT_EQ (ports.audioIns[0].portId, "audioIn");
+    EXPECT_EQ (ports.midiIns[0].portId, "midiIn");
+    auto* module = dynamic_cast<TollbellKnobsModule*> (patch.findModule (id)->module.get());
+    ASSERT_NE (module, nullptr);
+    struct Knob
+    {
+        const char* id;
+        float value;
+    };
+    const Knob knobs[] = { { "engine", 3 }, { "decay", 12 },     { "note", 64 },   { "filter", 4 }, { "on1", 1 },
+                           { "on2", 1 },    { "on3", 0 },        { "on5", 0 },     { "pitch2", 0 }, { "pitch3", 48 },
+                           { "center", 1 }, { "lfoRate", 0.5f }, { "lfoDepth", 5 } };
+    for (const auto& k : knobs)
+        EXPECT_FLOAT_EQ (module->getKnobValue (k.id), k.value) << k.id;
+
+    module->prepare (48000.0);
+    for (int i = 0; i < brimvale::plugins::kit::InstanceModule::blockSize; ++i)
+    {
+        StereoFrame in[3] = {}, out[1];
+        module->process (in, out);
+    }
+    auto* inside = dynamic_cast<TollbellAudioProcessor*> (module->getProcessor());
+    ASSERT_NE (inside, nullptr);
+    auto raw = [&] (const char* pid) { return inside->getValueTreeState().getRawParameterValue (pid)->load(); };
+    EXPECT_EQ (inside->getEngine(), 3);
+    EXPECT_FLOAT_EQ (raw ("drk_decay"), 12.0f);
+    EXPECT_FLOAT_EQ (raw ("drk_res2_pitch"), -24.0f);
+    EXPECT_FLOAT_EQ (raw ("drk_res4_const"), 1.0f); // unrouted: from the adopted state
+    EXPECT_FLOAT_EQ (raw ("drk_res3_enabled"), 0.0f);
+
+    // A default source gives resonator I alone, not the type's own I to V.
+    TollbellAudioProcessor plain;
+    const auto fresh = tollbellToPatch (patch, plain, { 0, 0 });
+    auto* second = patch.findModule (fresh.audioOuts[0].moduleId)->module.get();
+    EXPECT_EQ (second->getKnobValue ("on1"), 1.0f);
+    for (int n = 2; n <= 7; ++n)
+        EXPECT_EQ (second->getKnobValue ("on" + juce::String (n)), 0.0f) << n;
+
+    const auto* entry = brimvale::plugins::findPluginEntry ("tollbell");
+    ASSERT_NE (entry, nullptr);
+    EXPECT_TRUE (entry->patchConverter);
+}
