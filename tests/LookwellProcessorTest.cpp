@@ -105,7 +105,7 @@ TEST (LookwellProcessor, FeaturesOfASineNoiseAndSilence)
     LookwellAudioProcessor sine, noise, silence;
     for (auto* p : { &sine, &noise, &silence })
         p->prepareToPlay (rate, 32);
-    play (sine, 8192, [&] (int n) { return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * n / rate); });
+    play (sine, 8192, [&] (int n) { return 0.2f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * n / rate); });
     std::mt19937 random (3);
     std::uniform_real_distribution<float> white (-0.5f, 0.5f);
     play (noise, 8192, [&] (int) { return white (random); });
@@ -120,8 +120,8 @@ TEST (LookwellProcessor, FeaturesOfASineNoiseAndSilence)
     EXPECT_LT (s.flatness, 0.05f);
     EXPECT_GT (w.flatness, 0.4f);
     EXPECT_LT (w.crest, 0.5f);
-    EXPECT_NEAR (s.levelDb, 20.0f * std::log10 (0.5f / std::sqrt (2.0f)), 0.1f);
-    EXPECT_NEAR (s.amplitude, 4.0f * 0.5f / std::sqrt (2.0f), 0.01f);
+    EXPECT_NEAR (s.levelDb, 20.0f * std::log10 (0.2f / std::sqrt (2.0f)), 0.1f);
+    EXPECT_NEAR (s.amplitude, 4.0f * 0.2f / std::sqrt (2.0f), 0.01f);
 
     EXPECT_FLOAT_EQ (q.levelDb, -120.0f);
     EXPECT_FLOAT_EQ (q.skewness, 0.5f);
@@ -261,19 +261,15 @@ TEST (LookwellProcessor, StatesRoundTripAndHostileOnesChangeNothing)
     q.setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (stateOf (q), saved);
 
+    // JUCE's binary wrapper around any text, parsed or not.
     const auto binaryOf = [] (const juce::String& xml) {
         juce::MemoryBlock block;
-        if (auto e = juce::parseXML (xml))
-            juce::AudioProcessor::copyXmlToBinary (*e, block);
-        else
-        {
-            // Text that does not parse as a whole still goes in the wrapper.
-            juce::MemoryOutputStream out (block, false);
-            out.writeInt (0x21324356);
-            out.writeInt ((int) xml.getNumBytesAsUTF8() + 1);
-            out << xml;
-            out.writeByte (0);
-        }
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xml.getNumBytesAsUTF8() + 1);
+        out << xml;
+        out.writeByte (0);
+        out.flush();
         return block;
     };
     juce::String deep;

@@ -31,6 +31,59 @@ float fieldOf (const SpectralFrame& f, int field, int index, float freqMax, floa
 }
 } // namespace
 
+LookwellAudioProcessorEditor::ColourSwatch::ColourSwatch (juce::AudioParameterInt& p) : parameter (p)
+{
+    setComponentID (p.getParameterID());
+}
+
+LookwellAudioProcessorEditor::ColourSwatch::~ColourSwatch()
+{
+    // The selector may outlive the editor inside its call-out box: detach
+    // and close it so that no later colour movement reaches this swatch.
+    if (selector != nullptr)
+        selector->removeChangeListener (this);
+    if (box != nullptr)
+        box->dismiss();
+}
+
+juce::Colour LookwellAudioProcessorEditor::ColourSwatch::getColour() const
+{
+    return juce::Colour ((juce::uint32) (0xff000000u | ((juce::uint32) parameter.get() & 0xffffffu)));
+}
+
+void LookwellAudioProcessorEditor::ColourSwatch::store (juce::Colour colour)
+{
+    const int packed = (int) (colour.getARGB() & 0xffffffu);
+    parameter.setValueNotifyingHost (parameter.getNormalisableRange().convertTo0to1 ((float) packed));
+    repaint();
+}
+
+void LookwellAudioProcessorEditor::ColourSwatch::paint (juce::Graphics& g)
+{
+    g.setColour (getColour());
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 3.0f);
+    g.setColour (juce::Colour (0xff5a6675));
+    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 3.0f, 1.0f);
+}
+
+void LookwellAudioProcessorEditor::ColourSwatch::mouseDown (const juce::MouseEvent&)
+{
+    auto chooser = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showColourAtTop
+                                                           | juce::ColourSelector::showSliders
+                                                           | juce::ColourSelector::showColourspace);
+    chooser->setCurrentColour (getColour(), juce::dontSendNotification);
+    chooser->setSize (250, 300);
+    chooser->addChangeListener (this);
+    selector = chooser.get();
+    box = &juce::CallOutBox::launchAsynchronously (std::move (chooser), getScreenBounds(), nullptr);
+}
+
+void LookwellAudioProcessorEditor::ColourSwatch::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (auto* chosen = dynamic_cast<juce::ColourSelector*> (source))
+        store (chosen->getCurrentColour().withAlpha (1.0f));
+}
+
 // The settings, section by section, each control attached to its parameter.
 class LookwellAudioProcessorEditor::Sidebar : public juce::Component
 {
@@ -79,7 +132,7 @@ public:
             else
             {
                 row.label->setBounds (10, y, 110, row.height);
-                row.control->setBounds (120, y + 2, getWidth() - 130, row.height - 4);
+                row.control->setBounds (120, y + 2, row.narrow ? 60 : getWidth() - 130, row.height - 4);
             }
             y += row.height;
         }
@@ -91,12 +144,35 @@ private:
         juce::Component* label;
         juce::Component* control;
         int height;
+        bool narrow = false;
     };
+
+public:
+    ColourSwatch* findSwatch (const juce::String& id) const
+    {
+        for (const auto& c : controls)
+            if (auto* swatch = dynamic_cast<ColourSwatch*> (c.get()); swatch != nullptr && swatch->getComponentID() == id)
+                return swatch;
+        return nullptr;
+    }
+
+private:
 
     void addControl (juce::AudioProcessorValueTreeState& state, juce::RangedAudioParameter& p)
     {
         const auto id = p.getParameterID();
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&p))
+        if (auto* packed = dynamic_cast<juce::AudioParameterInt*> (&p); packed != nullptr && id.startsWith ("CS_"))
+        {
+            auto swatch = std::make_unique<ColourSwatch> (*packed);
+            addAndMakeVisible (*swatch);
+            auto& label = labels.emplace_back (std::make_unique<juce::Label> (juce::String(), p.getName (64)));
+            label->setFont (juce::Font (12.0f));
+            label->setColour (juce::Label::textColourId, textColour);
+            addAndMakeVisible (*label);
+            rows.push_back ({ label.get(), swatch.get(), 28, true });
+            controls.push_back (std::move (swatch));
+        }
+        else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&p))
         {
             auto combo = std::make_unique<juce::ComboBox>();
             combo->addItemList (choice->choices, 1);
@@ -171,6 +247,22 @@ float LookwellAudioProcessorEditor::param (const char* id) const
 {
     const auto* value = processor.parameters.getRawParameterValue (id);
     return value != nullptr ? value->load() : 0.0f;
+}
+
+LookwellAudioProcessorEditor::ColourSwatch* LookwellAudioProcessorEditor::findSwatch (const juce::String& id) const
+{
+    return sidebar->findSwatch (id);
+}
+
+juce::Point<float> LookwellAudioProcessorEditor::projectPoint (float x, float y, float z, float yaw, float pitch,
+                                                               juce::Point<float> centre, float size)
+{
+    const float turnedX = x * std::cos (yaw) - z * std::sin (yaw);
+    const float l = x * std::sin (yaw) + z * std::cos (yaw);
+    const float tiltedY = y * std::cos (pitch) - l * std::sin (pitch);
+    const float depth = y * std::sin (pitch) + l * std::cos (pitch);
+    const float t = 1.0f / (0.6f * depth + 2.2f);
+    return { centre.x + turnedX * size * t, centre.y - tiltedY * size * t };
 }
 
 std::array<juce::Rectangle<float>, 4> LookwellAudioProcessorEditor::layoutPanels (juce::Rectangle<float> area,

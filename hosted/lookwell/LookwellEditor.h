@@ -8,6 +8,7 @@
 #include "hosted/lookwell/LookwellProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <array>
 #include <memory>
@@ -34,8 +35,35 @@ public:
     // does, callable without the timer.
     void refreshFrames();
 
+    // Screen point of a 3D point: a turn about the vertical axis by yaw, a
+    // tilt by pitch, then perspective (the near side is negative depth).
+    static juce::Point<float> projectPoint (float x, float y, float z, float yaw, float pitch,
+                                            juce::Point<float> centre, float size);
+
     // The view area split as the "View Mode" asks.
     static std::array<juce::Rectangle<float>, 4> layoutPanels (juce::Rectangle<float> viewArea, int viewMode);
+
+    // The colour swatch of a packed 0xRRGGBB parameter: paints its colour and
+    // stores a colour chosen in its selector.
+    class ColourSwatch : public juce::Component, private juce::ChangeListener
+    {
+    public:
+        explicit ColourSwatch (juce::AudioParameterInt&);
+        ~ColourSwatch() override;
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        juce::Colour getColour() const;
+        void store (juce::Colour);
+        juce::ColourSelector* getOpenSelector() const { return selector.getComponent(); }
+
+    private:
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+        juce::AudioParameterInt& parameter;
+        juce::Component::SafePointer<juce::ColourSelector> selector;
+        juce::Component::SafePointer<juce::CallOutBox> box;
+    };
+
+    ColourSwatch* findSwatch (const juce::String& parameterId) const;
 
 private:
     void timerCallback() override;
