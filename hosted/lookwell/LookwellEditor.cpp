@@ -66,7 +66,7 @@ void LookwellAudioProcessorEditor::ColourSwatch::paint (juce::Graphics& g)
     g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 3.0f, 1.0f);
 }
 
-void LookwellAudioProcessorEditor::ColourSwatch::mouseDown (const juce::MouseEvent&)
+void LookwellAudioProcessorEditor::ColourSwatch::openSelector()
 {
     auto chooser = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showColourAtTop
                                                            | juce::ColourSelector::showSliders
@@ -272,8 +272,11 @@ std::array<juce::Rectangle<float>, 4> LookwellAudioProcessorEditor::layoutPanels
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     if (viewMode == 0)
     {
-        const float th = std::min (h, (h - 10.0f) / 2.0f), g = std::min (h - th, 10.0f), bh = h - th - g;
-        const float lw = std::min (w, (w - 10.0f) / 2.0f), gw = std::min (w - lw, 10.0f), rw = w - lw - gw;
+        // An area narrower than the gaps gives empty panels, never negative ones.
+        const float th = juce::jmax (0.0f, std::min (h, (h - 10.0f) / 2.0f)), g = std::min (h - th, 10.0f);
+        const float bh = h - th - g;
+        const float lw = juce::jmax (0.0f, std::min (w, (w - 10.0f) / 2.0f)), gw = std::min (w - lw, 10.0f);
+        const float rw = w - lw - gw;
         bounds[0] = { x, y, lw, th };
         bounds[1] = { x + lw + gw, y, rw, th };
         bounds[2] = { x, y + th + g, lw, bh };

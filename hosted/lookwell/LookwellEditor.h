@@ -51,7 +51,8 @@ public:
         explicit ColourSwatch (juce::AudioParameterInt&);
         ~ColourSwatch() override;
         void paint (juce::Graphics&) override;
-        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override { openSelector(); }
+        void openSelector();
         juce::Colour getColour() const;
         void store (juce::Colour);
         juce::ColourSelector* getOpenSelector() const { return selector.getComponent(); }

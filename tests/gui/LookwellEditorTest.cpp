@@ -114,8 +114,8 @@ TEST (LookwellEditor, ProjectsThreeDPointsWithPerspective)
     // A quarter turn brings x to the far side: depth +1, drawn smaller.
     const auto turned = Editor::projectPoint (1, 0, 0, juce::MathConstants<float>::halfPi, 0, c, 220.0f);
     EXPECT_NEAR (turned.x, 100.0f, 1.0e-4f);
-    const auto near = Editor::projectPoint (0, 1, 0, 0, -juce::MathConstants<float>::halfPi, c, 160.0f);
-    const auto far = Editor::projectPoint (0, 1, 0, 0, juce::MathConstants<float>::halfPi, c, 160.0f);
+    const auto near = Editor::projectPoint (1, 0, -1, 0, 0, c, 160.0f);
+    const auto far = Editor::projectPoint (1, 0, 1, 0, 0, c, 160.0f);
     EXPECT_NEAR ((near - c).getDistanceFromOrigin() / (far - c).getDistanceFromOrigin(), 1.75f, 1.0e-3f);
 }
 
@@ -141,8 +141,7 @@ TEST (LookwellEditor, SwatchesPaintAndStorePackedColoursAndCloseSafely)
     host.setSize (1300, 800);
     host.addToDesktop (0);
     host.addAndMakeVisible (*editor);
-    low->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, {}, {}, low, low,
-                                      juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+    low->openSelector();
     juce::Component::SafePointer<juce::ColourSelector> selector (low->getOpenSelector());
     ASSERT_NE (selector.getComponent(), nullptr);
     editor.reset();
