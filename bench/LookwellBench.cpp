@@ -44,11 +44,9 @@ void lookwellAnalysis (benchmark::State& state)
     set (p, "AN_FFT_SIZE", (float) state.range (0));
     set (p, "AN_OVERLAP", (float) state.range (1));
     p.prepareToPlay (rate, block);
+    // Each iteration is 0.1 s of audio: its time over 100 ms is the share of a core.
     for (auto _ : state)
         feed (p, rate / 10);
-    const double seconds = 0.1 * (double) state.iterations();
-    state.counters["core_share"] =
-        benchmark::Counter (seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (lookwellAnalysis)->Args ({ 2, 1 })->Args ({ 0, 3 })->Args ({ 4, 3 })->Unit (benchmark::kMillisecond);
 
