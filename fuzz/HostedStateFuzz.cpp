@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the state readers of the hosting layer: a hosted
 // card's "w=...;h=...;" text with its processor state, a kit stage module's
 // processor state, a drawn curve, and the raw bytes as Opaltone's processor
-// state, and as Binsqueeze's, Binwise's and Binspread's, which then play a few
+// state, and as Binsqueeze's, Binwise's, Binspread's and Lookwell's, which then play a few
 // blocks (a finding there is also a sample that is not finite). Each is saved
 // again after the restore.
 // A finding is a crash, a sanitizer report, a hang or runaway memory.
@@ -10,6 +10,7 @@
 #include "hosted/binspread/BinspreadProcessor.h"
 #include "hosted/binsqueeze/BinsqueezeProcessor.h"
 #include "hosted/binwise/BinwiseProcessor.h"
+#include "hosted/lookwell/LookwellProcessor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosting/CurveDisplay.h"
 #include "hosting/HostedPluginModule.h"
@@ -94,8 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         made->prepareToPlay (48000.0, 32);
         return made;
     }();
+    static auto* lookwell = [] {
+        auto* made = new brvl_lookwell::LookwellAudioProcessor();
+        made->prepareToPlay (48000.0, 32);
+        return made;
+    }();
     for (juce::AudioProcessor* processor : { (juce::AudioProcessor*) binsqueeze, (juce::AudioProcessor*) binwise,
-                                             (juce::AudioProcessor*) binspread })
+                                             (juce::AudioProcessor*) binspread, (juce::AudioProcessor*) lookwell })
     {
         restoreAndReadBack (*processor, data, size);
         juce::AudioBuffer<float> buffer (2, 32);

@@ -339,6 +339,7 @@ void addOscillatorThroughCard (BrimvaleZuzaderAudioProcessor& p, const juce::Str
 void buildBinwiseCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.binwise"); }
 void buildBinspreadCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.binspread"); }
 void buildDuskfoldCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.duskfold"); }
+void buildLookwellCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.lookwell"); }
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -484,6 +485,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "binwise-card", buildBinwiseCard },
         { "binspread-card", buildBinspreadCard },
         { "duskfold-card", buildDuskfoldCard },
+        { "lookwell-card", buildLookwellCard },
         { "quillon-card", buildQuillonCard },
         { "cinder20-card", buildCinder20Card },
         { "glint12-card", buildGlint12Card },
