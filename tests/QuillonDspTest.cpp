@@ -4,7 +4,7 @@
 
 #include "SignalTestSupport.h"
 #include "engine/Lcg48.h"
-#include "hosted/quillon/QuillonPieces.h"
+#include "hosted/quillon/QuillonCommon.h"
 #include "hosted/quillon/dsp/LowPass24.h"
 #include "hosted/quillon/dsp/QuillonEffects.h"
 #include "hosted/quillon/dsp/QuillonFilter.h"

@@ -1,6 +1,6 @@
 #include "hosted/quillon/engine/QuillonParameters.h"
 
-#include "hosted/quillon/QuillonPieces.h"
+#include "hosted/quillon/QuillonCommon.h"
 
 namespace brvl_quillon
 {

@@ -10,7 +10,7 @@ namespace brvl_quillon
 // The 227 parameters in creation order.
 juce::AudioProcessorValueTreeState::ParameterLayout makeQuillonParameterLayout();
 
-// The choice lists the layout uses beside those of QuillonPieces.h.
+// The choice lists the layout uses beside those of QuillonCommon.h.
 const juce::StringArray& modulationSourceNames();  // 25
 const juce::StringArray& tempoDivisionNames();     // 13, "Free" first
 const juce::StringArray& velocityCurveNames();     // 6

@@ -8,7 +8,7 @@
 // never waits: slots and the stored Sounds reach it as immutable records
 // handed over once per block.
 
-#include "hosted/quillon/QuillonPieces.h"
+#include "hosted/quillon/QuillonCommon.h"
 #include "hosted/quillon/dsp/QuillonEffects.h"
 #include "hosted/quillon/dsp/QuillonFilter.h"
 #include "modules/osc/TableHandoff.h"

@@ -1,7 +1,7 @@
 #include "hosted/quillon/modules/QuillonStageModules.h"
 
 #include "engine/ModuleRegistry.h"
-#include "hosted/quillon/QuillonPieces.h"
+#include "hosted/quillon/QuillonCommon.h"
 #include "hosted/quillon/dsp/QuillonNoise.h"
 #include "hosting/HostedRegistration.h"
 #include "hosting/PatchPlacer.h"

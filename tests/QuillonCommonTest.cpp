@@ -1,7 +1,7 @@
 // The pieces of Quillon's processor that stand on their own: the placed host
 // parameters, the records' defaults and the start of a note on a voice.
 
-#include "hosted/quillon/QuillonPieces.h"
+#include "hosted/quillon/QuillonCommon.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ juce::StringArray idsOf (const std::vector<std::unique_ptr<juce::RangedAudioPara
 }
 } // namespace
 
-TEST (QuillonPieces, PlacedParametersLandAfterTheirAnchors)
+TEST (QuillonCommon, PlacedParametersLandAfterTheirAnchors)
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> layout;
     for (const char* id : { "scanStyle", "noiseFreq", "jumpProb", "evoBPhaseOff", "keytrack", "panB", "quilN", "arpOn",
@@ -45,7 +45,7 @@ TEST (QuillonPieces, PlacedParametersLandAfterTheirAnchors)
     EXPECT_EQ (bare.size(), 15u);
 }
 
-TEST (QuillonPieces, PlacedParametersHoldTheirDefaultsAndSteps)
+TEST (QuillonCommon, PlacedParametersHoldTheirDefaultsAndSteps)
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> layout;
     insertQuillonPlacedParameters (layout);
@@ -75,7 +75,7 @@ TEST (QuillonPieces, PlacedParametersHoldTheirDefaultsAndSteps)
     EXPECT_EQ (juce::String (quillonProcessorName), "Quillon Transwave Engine");
 }
 
-TEST (QuillonPieces, RecordsStartAtTheirDefaults)
+TEST (QuillonCommon, RecordsStartAtTheirDefaults)
 {
     SoundLayer layer;
     EXPECT_EQ (SoundLayer::valueIds().size(), 90u);
@@ -105,7 +105,7 @@ TEST (QuillonPieces, RecordsStartAtTheirDefaults)
     EXPECT_EQ (waveSlotIndex (3, 1), 7);
 }
 
-TEST (QuillonPieces, VoiceStartResetsOrKeepsByLegatoAndGlide)
+TEST (QuillonCommon, VoiceStartResetsOrKeepsByLegatoAndGlide)
 {
     QuillonVoiceState v;
     EXPECT_FALSE (v.active);

@@ -1,4 +1,4 @@
-#include "hosted/quillon/QuillonPieces.h"
+#include "hosted/quillon/QuillonCommon.h"
 
 namespace brvl_quillon
 {
