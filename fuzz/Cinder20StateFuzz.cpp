@@ -6,7 +6,6 @@
 #include "fuzz/ProcessorFuzz.h"
 #include "hosted/cinder20/Cinder20Processor.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,26 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& p = brimvale::fuzz::processorForTheRun<Cinder20Processor>();
     p.setStateInformation (data + 1, (int) size - 1);
     const auto after = stateOf (p);
-    for (auto* parameter : p.getParameters())
-        if (! std::isfinite (parameter->getValue()))
-            std::abort();
-
-    juce::AudioBuffer<float> buffer (2, 32);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 32; ++i)
-            buffer.setSample (c, i, 0.3f * std::sin (0.2f * (float) (i + c)));
-    juce::MidiBuffer midi;
-    const juce::uint8 on[] = { 0x90, 69, 100 };
-    midi.addEvent (on, 3, 0);
-    p.processBlock (buffer, midi);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 32; ++i)
-            if (! std::isfinite (buffer.getSample (c, i)))
-                std::abort();
-
-    Cinder20Processor q;
-    q.setStateInformation (after.getData(), (int) after.getSize());
-    if (stateOf (q) != after || p.getCables().size() > 17)
+    brimvale::fuzz::requireFiniteParameters (p);
+    brimvale::fuzz::requireFiniteQuietBlock (p, 69);
+    brimvale::fuzz::requireStateReadsBackItself<Cinder20Processor> (after);
+    if (p.getCables().size() > 17)
         std::abort();
     return 0;
 }

@@ -47,22 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& p = brimvale::fuzz::processorForTheRun<Glint12SynthAudioProcessor>();
     p.setStateInformation (data + 1, (int) size - 1);
     const auto after = stateOf (p);
-    for (auto* parameter : p.getParameters())
-        if (! std::isfinite (parameter->getValue()))
-            std::abort();
-
-    juce::AudioBuffer<float> buffer (2, 32);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    p.processBlock (buffer, midi);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 32; ++i)
-            if (! std::isfinite (buffer.getSample (c, i)))
-                std::abort();
-
-    Glint12SynthAudioProcessor q;
-    q.setStateInformation (after.getData(), (int) after.getSize());
-    if (stateOf (q) != after)
-        std::abort();
+    brimvale::fuzz::requireFiniteParameters (p);
+    brimvale::fuzz::requireFiniteQuietBlock (p, 60);
+    brimvale::fuzz::requireStateReadsBackItself<Glint12SynthAudioProcessor> (after);
     return 0;
 }

@@ -48,14 +48,16 @@ inline void requireFiniteParameters (juce::AudioProcessor& p)
 }
 
 // One 32-sample block of a quiet stereo sine through the processor must come
-// out finite.
-inline void requireFiniteQuietBlock (juce::AudioProcessor& p)
+// out finite; an instrument is given a note to play (noteToPlay >= 0).
+inline void requireFiniteQuietBlock (juce::AudioProcessor& p, int noteToPlay = -1)
 {
     juce::AudioBuffer<float> buffer (2, 32);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 32; ++i)
             buffer.setSample (c, i, 0.3f * std::sin (0.2f * (float) (i + c)));
     juce::MidiBuffer midi;
+    if (noteToPlay >= 0)
+        midi.addEvent (juce::MidiMessage::noteOn (1, noteToPlay, (juce::uint8) 100), 0);
     p.processBlock (buffer, midi);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 32; ++i)
