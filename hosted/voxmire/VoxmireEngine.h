@@ -18,6 +18,7 @@
 // The hosts snapshot their curves into the engine at each control update.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace brvl_voxmire
@@ -105,14 +106,14 @@ public:
     int getNumBands() const noexcept { return layout.numBands; }
     int getOrder() const noexcept { return order; }
     const VoxmireLayout& getLayout() const noexcept { return layout; }
-    float getCentre (int band) const noexcept { return centre[(size_t) band]; }
-    float getQ (int band) const noexcept { return q[(size_t) band]; }
-    float getAnalysisGain (int band) const noexcept { return analysis[(size_t) band]; }
-    float getSynthesisGain (int band) const noexcept { return synthesis[(size_t) band]; }
-    float getNormalizeGain (int band) const noexcept { return normGain[(size_t) band]; }
-    float getEnvelope (int band) const noexcept { return env[(size_t) band]; }
+    float getCentre (int band) const noexcept { return centre[(std::size_t) band]; }
+    float getQ (int band) const noexcept { return q[(std::size_t) band]; }
+    float getAnalysisGain (int band) const noexcept { return analysis[(std::size_t) band]; }
+    float getSynthesisGain (int band) const noexcept { return synthesis[(std::size_t) band]; }
+    float getNormalizeGain (int band) const noexcept { return normGain[(std::size_t) band]; }
+    float getEnvelope (int band) const noexcept { return env[(std::size_t) band]; }
     // The level closePeriod gave the band.
-    float getLevel (int band) const noexcept { return lastLevel[(size_t) band]; }
+    float getLevel (int band) const noexcept { return lastLevel[(std::size_t) band]; }
     float getCompressorEnvelope() const noexcept { return compressorEnvelope; }
     float getAttackCoefficient() const noexcept { return attack; }
     float getReleaseCoefficient() const noexcept { return release; }
