@@ -5,6 +5,7 @@
 #include "hosted/voxmire/VoxmireEngine.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <limits>
