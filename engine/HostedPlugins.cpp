@@ -167,8 +167,8 @@ const HostedPluginRecord records[] = {
       "A character effect of mains hum, tape hiss and a tape machine on the signal at Audio In. Loads no files.",
       0xffd98c4a, 3, false, false, true, false, 580, 620, "", nullptr },
     { "voxmire", "Voxmire",
-      "A filter-bank vocoder of up to 256 bands with drawn band curves: the signal at Audio In is the carrier, the "
-      "signal at Mod In the modulator. Loads .xmpreset presets.",
+      "The filter-bank vocoder with up to 256 bands and drawn band curves. Carrier on Audio In, the voice (modulator) "
+      "on Mod In - or its auto-voxmire mode.",
       0xffb07cf0, 3, false, false, true, true, 980, 520, "*.xmpreset", "Mod In" },
     { "swayband", "Swayband",
       "A band-pass effect for the signal at Audio In whose band moves in time with the tempo; Midi In steers it. Loads "

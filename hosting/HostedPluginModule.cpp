@@ -196,7 +196,11 @@ void HostedPluginModule::beginBlock()
     if (hostedInfo->sideIn && prepared && sideInIndex >= 0)
     {
         const bool connected = sideInIndex < maxConnectedInputs && inputConnected[sideInIndex];
-        if (connected != (sideChannelsInUse.load() > 0) && ! sideChangePending.exchange (true))
+        // An offline render may wait, and the thread that would run the
+        // switch may be the one rendering: it switches at once.
+        if (connected != (sideChannelsInUse.load() > 0) && transport.nonRealtime)
+            setSideInputEnabled (connected);
+        else if (connected != (sideChannelsInUse.load() > 0) && ! sideChangePending.exchange (true))
         {
             sideSwitch.wanted.store (connected);
             sideSwitch.requested.store (true);

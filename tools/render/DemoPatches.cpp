@@ -455,6 +455,29 @@ void buildGlint12Card (BrimvaleZuzaderAudioProcessor& p)
     addCardIntoOutput (p, "plugin.glint12");
 }
 
+// A saw on the Voxmire card's Audio In (its envelope rings on for three
+// seconds after the key) and noise gated by the key on Mod In: the card
+// sounds the saw's pitch while the noise plays and falls quiet after.
+void buildVoxmireCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    const int card = addCardIntoOutput (p, "plugin.voxmire");
+    const int env = p.addModule ("util.adsr", 60, 360);
+    const int saw = p.addModule ("osc.basic", 60, 660);
+    const int noise = p.addModule ("osc.noise", 360, 660);
+    const int gate = p.addModule ("util.gate", 360, 360);
+    const int level = p.addModule ("util.volume", 660, 660);
+    p.addCable (env, "modOut", saw, "envIn");
+    p.addCable (saw, "audioOut", card, "audioIn");
+    p.addCable (noise, "audioOut", level, "audioIn");
+    p.addCable (gate, "modOut", level, "volMod");
+    p.addCable (level, "audioOut", card, "sideIn");
+    set (p, saw, "waveform", 2.0f);
+    set (p, env, "attack", 1.0f);
+    set (p, env, "sustain", 1.0f);
+    set (p, env, "release", 3000.0f);
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -489,6 +512,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "quillon-card", buildQuillonCard },
         { "cinder20-card", buildCinder20Card },
         { "glint12-card", buildGlint12Card },
+        { "voxmire-card", buildVoxmireCard },
     };
     return patches;
 }

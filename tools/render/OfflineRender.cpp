@@ -280,6 +280,7 @@ RenderResult renderToFile (const RenderRequest& request, const std::function<voi
     }
 
     auto processor = std::make_unique<BrimvaleZuzaderAudioProcessor>();
+    processor->setNonRealtime (true);
     processor->prepareToPlay (request.sampleRate, Job::blockSize);
     if (request.patch != juce::File() && ! processor->loadPatchFile (request.patch))
     {

@@ -1,0 +1,251 @@
+// Voxmire's editor: its layout at three sizes, the palette read from the
+// state, the chromatic lock following the band count, strokes on the band
+// display, the preset dialogs' last steps, and an editor opened and closed
+// while another thread restores states.
+
+#include "GuiTestSupport.h"
+#include "hosted/voxmire/VoxmireEditor.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace brimvale::test;
+using namespace brvl_voxmire;
+
+namespace
+{
+void setPlain (VoxmireAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> at, juce::Point<float> down)
+{
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, false);
+}
+
+void dispatch() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+} // namespace
+
+TEST (VoxmireEditor, LaysOutHeaderKnobsAndDisplayAtEverySize)
+{
+    VoxmireAudioProcessor p;
+    VoxmireAudioProcessorEditor e (p);
+    EXPECT_EQ (e.getWidth(), 980);
+    EXPECT_EQ (e.getHeight(), 520);
+    const std::pair<juce::Component*, juce::Rectangle<int>> parts[] = {
+        { &e.paletteBox, { 854, 5, 120, 22 } },       { &e.saveButton, { 6, 4, 128, 19 } },
+        { &e.loadButton, { 6, 25, 128, 19 } },        { &e.randomizeButton, { 146, 4, 128, 19 } },
+        { &e.smoothButton, { 146, 25, 128, 19 } },    { &e.normalizeLabel, { 284, 4, 132, 19 } },
+        { &e.normalizeSlider, { 280, 25, 140, 19 } }, { &e.chromaticLockButton, { 426, 4, 128, 19 } },
+        { &e.widthLabel, { 424, 25, 40, 19 } },       { &e.widthSlider, { 460, 25, 100, 19 } },
+        { &e.freqStartLabel, { 564, 4, 132, 19 } },   { &e.freqStartSlider, { 560, 25, 140, 19 } },
+        { &e.freqEndLabel, { 704, 4, 132, 19 } },     { &e.freqEndSlider, { 700, 25, 140, 19 } },
+        { &e.knobLabels[6], { 840, 50, 140, 15 } },   { &e.knobs[3], { 420, 65, 140, 103 } },
+        { &e.display, { 4, 171, 972, 330 } },
+    };
+    for (const auto& [c, r] : parts)
+        EXPECT_EQ (c->getBounds(), r) << c->getName();
+    EXPECT_EQ (e.knobLabels[3].getText(), "BAND ORDER");
+    EXPECT_TRUE (e.isResizable());
+
+    struct Size
+    {
+        int w, h;
+        juce::Rectangle<int> display, box, lastKnob;
+    };
+    const Size sizes[] = { { 700, 380, { 4, 171, 692, 190 }, { 574, 5, 120, 22 }, { 600, 65, 100, 103 } },
+                           { 1600, 1000, { 4, 171, 1592, 810 }, { 1474, 5, 120, 22 }, { 1368, 65, 228, 103 } },
+                           { 703, 400, { 4, 171, 695, 210 }, { 577, 5, 120, 22 }, { 600, 65, 100, 103 } } };
+    for (const auto& s : sizes)
+    {
+        e.setSize (s.w, s.h);
+        EXPECT_EQ (e.display.getBounds(), s.display) << s.w;
+        EXPECT_EQ (e.paletteBox.getBounds(), s.box) << s.w;
+        EXPECT_EQ (e.knobs[6].getBounds(), s.lastKnob) << s.w;
+    }
+}
+
+TEST (VoxmireEditor, PaletteComesFromTheStateAndFollowsRestores)
+{
+    struct Case
+    {
+        juce::var stored;
+        int id;
+    };
+    const Case cases[] = { { juce::var(), 2 }, { 0, 1 }, { -4, 1 }, { 3, 3 }, { 7, 4 } };
+    for (const auto& c : cases)
+    {
+        VoxmireAudioProcessor p;
+        if (! c.stored.isVoid())
+        {
+            p.apvts.state.setProperty ("paletteIndex", c.stored, nullptr);
+            juce::MemoryBlock block;
+            p.getStateInformation (block);
+            p.setStateInformation (block.getData(), (int) block.getSize());
+        }
+        VoxmireAudioProcessorEditor e (p);
+        EXPECT_EQ (e.paletteBox.getSelectedId(), c.id) << c.stored.toString();
+        EXPECT_EQ (e.palette, &paletteFor (c.id));
+        EXPECT_EQ (e.knobs[0].findColour (juce::Slider::rotarySliderFillColourId), juce::Colour (paletteFor (c.id).accent));
+    }
+
+    // A restore while open: palette, combo and display mode follow once the posted call ran.
+    VoxmireAudioProcessor source;
+    source.apvts.state.setProperty ("paletteIndex", 4, nullptr);
+    source.apvts.state.setProperty ("bandVolumeMode", true, nullptr);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    VoxmireAudioProcessor p;
+    VoxmireAudioProcessorEditor e (p);
+    int changes = 0;
+    e.paletteBox.onChange = [&changes] { ++changes; };
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (e.paletteBox.getSelectedId(), 2);
+    dispatch();
+    EXPECT_EQ (e.paletteBox.getSelectedId(), 4);
+    EXPECT_EQ (e.palette, &paletteFor (4));
+    EXPECT_TRUE (e.display.isVolumeMode());
+    EXPECT_EQ (changes, 0);
+}
+
+TEST (VoxmireEditor, ChromaticLockShowsOnlyAtOneHundredThirtyThreeBands)
+{
+    VoxmireAudioProcessor p;
+    VoxmireAudioProcessorEditor e (p);
+    EXPECT_TRUE (e.chromaticLockButton.isVisible());
+    for (const auto& [bands, shown] : { std::pair { 132.0f, false }, { 133.0f, true }, { 134.0f, false } })
+    {
+        setPlain (p, "numBands", bands);
+        e.display.tickForTests();
+        EXPECT_EQ (e.chromaticLockButton.isVisible(), shown) << bands;
+    }
+    // Hidden, it keeps its value.
+    setPlain (p, "chromaticLock", 1.0f);
+    EXPECT_EQ (p.apvts.getRawParameterValue ("chromaticLock")->load(), 1.0f);
+}
+
+TEST (VoxmireEditor, StrokesOnTheDisplayWriteTheCurves)
+{
+    VoxmireAudioProcessor p;
+    setPlain (p, "numBands", 64.0f);
+    VoxmireAudioProcessorEditor e (p);
+    auto& d = e.display;
+    const float bw = (float) d.getWidth() / 64.0f, h = (float) d.getHeight();
+    const auto x = [bw] (int band) { return ((float) band + 0.5f) * bw; };
+
+    // Band 10 to band 20 at a quarter height, then back to 15 at the top.
+    const juce::Point<float> start (x (10), h * 0.75f);
+    d.mouseDown (eventAt (d, start, start));
+    d.mouseDrag (eventAt (d, { x (20), h * 0.75f }, start));
+    for (int b = 10; b <= 20; ++b)
+        EXPECT_FLOAT_EQ (p.getBandWidth (b), 0.25f) << b;
+    d.mouseDrag (eventAt (d, { x (15), -50.0f }, start));
+    for (int b = 15; b <= 20; ++b)
+        EXPECT_FLOAT_EQ (p.getBandWidth (b), 1.0f) << b;
+    EXPECT_FLOAT_EQ (p.getBandWidth (14), 0.25f);
+    d.mouseUp (eventAt (d, { x (15), 0.0f }, start));
+    d.mouseDrag (eventAt (d, { x (30), h }, start)); // no stroke in progress
+    EXPECT_EQ (p.getBandWidth (30), 0.5f);
+
+    // The mode box flips the mode and is no stroke; volume runs 0..1.2.
+    const juce::Point<float> box (20.0f, 20.0f);
+    const float before = p.getBandWidth (0);
+    d.mouseDown (eventAt (d, box, box));
+    d.mouseDrag (eventAt (d, { x (3), h }, box));
+    EXPECT_TRUE (d.isVolumeMode());
+    EXPECT_TRUE ((bool) p.apvts.state.getProperty ("bandVolumeMode"));
+    EXPECT_EQ (p.getBandWidth (0), before);
+    EXPECT_EQ (p.getBandVolume (3), 1.0f);
+    const juce::Point<float> bottom (x (40), h + 30.0f), top (x (41), 0.0f);
+    d.mouseDown (eventAt (d, bottom, bottom));
+    EXPECT_EQ (p.getBandVolume (40), 0.0f);
+    d.mouseDown (eventAt (d, top, top));
+    EXPECT_FLOAT_EQ (p.getBandVolume (41), 1.2f);
+    EXPECT_EQ (p.getBandWidth (41), 0.5f);
+
+    // Painting every band count and mode draws without trouble.
+    juce::Image image (juce::Image::ARGB, d.getWidth(), d.getHeight(), true);
+    for (float n : { 1.0f, 16.0f, 256.0f })
+    {
+        setPlain (p, "numBands", n);
+        juce::Graphics g (image);
+        d.paintEntireComponent (g, true);
+    }
+}
+
+TEST (VoxmireEditor, PresetDialogsLastSteps)
+{
+    TemporaryFolder temp;
+    VoxmireAudioProcessor p;
+    VoxmireAudioProcessorEditor e (p);
+    int asked = 0;
+    bool answer = false;
+    juce::String shown;
+    e.showPresetError = [&shown] (const juce::String& text) { shown = text; };
+    e.askBeforeReplacing = [&] (const juce::File&, std::function<void (bool)> reply) {
+        ++asked;
+        reply (answer);
+    };
+
+    // "bright" and "bright.txt" are both stored as bright.xmpreset.
+    const auto bright = temp.folder.getChildFile ("bright.xmpreset");
+    e.savePresetChosen (temp.folder.getChildFile ("bright"));
+    EXPECT_TRUE (bright.existsAsFile());
+    EXPECT_EQ (asked, 0);
+
+    // "x.txt" would replace an existing x.xmpreset the dialog never named: asked first.
+    const auto x = temp.folder.getChildFile ("x.xmpreset");
+    x.replaceWithText ("old");
+    e.savePresetChosen (temp.folder.getChildFile ("x.txt"));
+    EXPECT_EQ (asked, 1);
+    EXPECT_EQ (x.loadFileAsString(), "old");
+    answer = true;
+    e.savePresetChosen (temp.folder.getChildFile ("x.txt"));
+    EXPECT_EQ (asked, 2);
+    EXPECT_TRUE (x.loadFileAsString().contains ("BandwidthCurve"));
+
+    // A failed save says so.
+    e.savePresetChosen (temp.folder.getChildFile ("missing/folder/y.xmpreset"));
+    EXPECT_TRUE (e.getLastPresetError().startsWith ("The preset could not be saved"));
+    EXPECT_EQ (shown, e.getLastPresetError());
+
+    // Loading a preset brings its palette and curves.
+    VoxmireAudioProcessor other;
+    other.setBandVolume (7, 0.3f);
+    const auto preset = temp.folder.getChildFile ("brown.xmpreset");
+    ASSERT_EQ (savePresetFile (other, preset, 3), juce::String());
+    e.loadPresetChosen (preset);
+    EXPECT_EQ (p.getBandVolume (7), 0.3f);
+    EXPECT_EQ (e.palette, &paletteFor (3));
+    dispatch();
+    EXPECT_EQ (e.paletteBox.getSelectedId(), 3);
+    EXPECT_EQ (p.getPaletteIndex(), 3);
+}
+
+// Run under the thread sanitizer: the restore callback is set, cleared and
+// copied from two threads.
+TEST (VoxmireEditor, OpensAndClosesWhileAnotherThreadRestoresStates)
+{
+    VoxmireAudioProcessor p;
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    std::atomic<bool> stop { false };
+    std::thread host ([&] {
+        while (! stop.load())
+            p.setStateInformation (state.getData(), (int) state.getSize());
+    });
+    for (int round = 0; round < 30; ++round)
+    {
+        auto editor = std::make_unique<VoxmireAudioProcessorEditor> (p);
+        dispatch();
+        editor.reset();
+        dispatch();
+    }
+    stop = true;
+    host.join();
+    dispatch();
+    SUCCEED();
+}
