@@ -36,7 +36,7 @@ struct Checker
 
 double grainFactor (bool ownBlur, float ownSecs, double global, double rate)
 {
-    return ownBlur && ownSecs > shortestBlurSecs ? decayFactor (ownSecs, rate) : global;
+    return ownBlur && ownSecs > (float) shortestBlurSecs ? decayFactor (ownSecs, rate) : global;
 }
 } // namespace
 
@@ -63,17 +63,38 @@ int addPing (PingTarget& target, double t, double frequency, double a, double x)
             count = (int) n + 1;
     }
 
+    // Four phasors, each a sample apart, step four samples at a time: the
+    // same decaying sine as one phasor, without one long chain of
+    // dependent multiplications.
     const double w = juce::MathConstants<double>::twoPi * frequency / target.rate;
     const double xc = x * std::cos (w), xs = x * std::sin (w);
-    double c = a, s = 0.0;
-    float* out = target.samples + i0;
-    for (int m = 0; m < count; ++m)
+    double c[4], s[4];
+    c[0] = a;
+    s[0] = 0.0;
+    for (int k = 1; k < 4; ++k)
     {
-        out[m] += (float) s;
-        const double nc = c * xc - s * xs;
-        s = c * xs + s * xc;
-        c = nc;
+        c[k] = c[k - 1] * xc - s[k - 1] * xs;
+        s[k] = c[k - 1] * xs + s[k - 1] * xc;
     }
+    double rc = 1.0, rs = 0.0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const double nc = rc * xc - rs * xs;
+        rs = rc * xs + rs * xc;
+        rc = nc;
+    }
+    float* out = target.samples + i0;
+    int m = 0;
+    for (; m + 4 <= count; m += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            out[m + k] += (float) s[k];
+            const double nc = c[k] * rc - s[k] * rs;
+            s[k] = c[k] * rs + s[k] * rc;
+            c[k] = nc;
+        }
+    for (int k = 0; m + k < count; ++k)
+        out[m + k] += (float) s[k];
     target.minIndex = std::min (target.minIndex, i0);
     target.maxIndex = std::max (target.maxIndex, i0 + count);
     return count;
@@ -83,7 +104,7 @@ bool renderDrawing (PingTarget& target, const std::vector<DrawnEvent>& events, c
                     const RenderSettings& settings, const std::function<bool()>& shouldStop)
 {
     const double rate = settings.rate;
-    const double plain = settings.blurOn && settings.blurSecs > shortestBlurSecs ? (double) settings.blurSecs : plainDecaySecs;
+    const double plain = settings.blurOn && settings.blurSecs > (float) shortestBlurSecs ? (double) settings.blurSecs : plainDecaySecs;
     const double global = decayFactor (std::max (plain, 0.01), rate);
     Checker check { shouldStop };
 
