@@ -36,8 +36,9 @@ TEST (AudioThread, PenstrokeBlocksNeitherAllocateNorWait)
     p.setPlaying (true);
     // The first block swaps in the image; later ones copy from it.
     expectNoAudioThreadAllocations ([&] { playPenstroke (p, buffer, 1); });
+    expectNoAudioThreadAllocations ([&] { playPenstroke (p, buffer, 30); });
+    EXPECT_GT (buffer.getMagnitude (0, 32), 0.0f) << "the grain at 10 ms sounds";
     expectNoAudioThreadAllocations ([&] { playPenstroke (p, buffer, 300); });
-    EXPECT_GT (buffer.getMagnitude (0, 32), 0.0f);
 
     // A new image while the render thread holds the lock: the blocks go on
     // with the old one and take the new one once the lock is free.
