@@ -117,53 +117,46 @@ void DrawingCanvas::addPoint (int x, int y)
     lastEmitTime = t;
 }
 
+bool DrawingCanvas::gestureTakenElsewhere (juce::Point<int> pos)
+{
+    // Without a plot area the mappings have nothing to map to.
+    if (! hasPlotArea())
+        return true;
+    if (playheadMode)
+    {
+        if (onPlayheadDragged)
+            onPlayheadDragged (pixelToTimeFreq (pos.x, pos.y).first);
+        repaint();
+        return true;
+    }
+    return ! drawMode;
+}
+
 void DrawingCanvas::mouseDown (const juce::MouseEvent& e)
 {
     hasLastPoint = false;
     lastEmitTime = -1.0;
     strokeEvents.clear();
     strokePoints.clear();
-    // Without a plot area the mappings have nothing to map to.
-    if (! hasPlotArea())
-        return;
     const auto pos = e.getPosition();
-    if (playheadMode)
-    {
-        if (onPlayheadDragged)
-            onPlayheadDragged (pixelToTimeFreq (pos.x, pos.y).first);
-    }
-    else if (! drawMode)
-    {
+    if (gestureTakenElsewhere (pos))
         return;
-    }
-    else
+    addPoint (pos.x, pos.y);
+    if (! interpMode)
     {
-        addPoint (pos.x, pos.y);
-        if (! interpMode)
-        {
-            lastX = pos.x;
-            lastY = pos.y;
-            hasLastPoint = true;
-        }
+        lastX = pos.x;
+        lastY = pos.y;
+        hasLastPoint = true;
     }
     repaint();
 }
 
 void DrawingCanvas::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! hasPlotArea())
-        return;
     const auto pos = e.getPosition();
-    if (playheadMode)
-    {
-        if (onPlayheadDragged)
-            onPlayheadDragged (pixelToTimeFreq (pos.x, pos.y).first);
-    }
-    else if (! drawMode)
-    {
+    if (gestureTakenElsewhere (pos))
         return;
-    }
-    else if (interpMode)
+    if (interpMode)
     {
         addPoint (pos.x, pos.y);
     }

@@ -70,6 +70,9 @@ private:
     };
 
     bool hasPlotArea() const { return getWidth() > leftMargin && getHeight() > topMargin + bottomMargin; }
+    // True when the gesture is not for drawing: the playhead took it (and
+    // was moved), no mode is active, or there is no plot area.
+    bool gestureTakenElsewhere (juce::Point<int> pos);
     void addPoint (int x, int y);
     void drawDot (juce::Graphics& g, double t, double f, bool blur, float seconds) const;
     void drawPathLine (juce::Graphics& g, const std::vector<TimeFrequency>& points, int harmonicCount, bool underWay) const;

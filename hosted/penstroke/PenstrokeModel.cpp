@@ -18,49 +18,37 @@ constexpr size_t pointBytes = 16;
 
 double clampedHz (double f) { return juce::jlimit (lowestHz, highestHz, f); }
 
-void putDouble (char* at, double v)
+// Little-endian IEEE values: Value is double (8 bytes) or float (4 bytes).
+template <typename Value, typename Bits>
+void put (char* at, Value v)
 {
-    uint64_t bits;
-    std::memcpy (&bits, &v, 8);
+    static_assert (sizeof (Value) == sizeof (Bits));
+    Bits bits;
+    std::memcpy (&bits, &v, sizeof bits);
     bits = juce::ByteOrder::swapIfBigEndian (bits);
-    std::memcpy (at, &bits, 8);
-}
-
-void putFloat (char* at, float v)
-{
-    uint32_t bits;
-    std::memcpy (&bits, &v, 4);
-    bits = juce::ByteOrder::swapIfBigEndian (bits);
-    std::memcpy (at, &bits, 4);
+    std::memcpy (at, &bits, sizeof bits);
 }
 
 // Fields past the end of the block read as zero, so a record cut short keeps
 // what it has.
-double getDouble (const char* block, size_t size, size_t at)
+template <typename Value, typename Bits>
+Value get (const char* block, size_t size, size_t at)
 {
-    char raw[8] = {};
+    char raw[sizeof (Bits)] = {};
     if (at < size)
-        std::memcpy (raw, block + at, std::min<size_t> (8, size - at));
-    uint64_t bits;
-    std::memcpy (&bits, raw, 8);
+        std::memcpy (raw, block + at, std::min (sizeof (Bits), size - at));
+    Bits bits;
+    std::memcpy (&bits, raw, sizeof bits);
     bits = juce::ByteOrder::swapIfBigEndian (bits);
-    double v;
-    std::memcpy (&v, &bits, 8);
+    Value v;
+    std::memcpy (&v, &bits, sizeof v);
     return v;
 }
 
-float getFloat (const char* block, size_t size, size_t at)
-{
-    char raw[4] = {};
-    if (at < size)
-        std::memcpy (raw, block + at, std::min<size_t> (4, size - at));
-    uint32_t bits;
-    std::memcpy (&bits, raw, 4);
-    bits = juce::ByteOrder::swapIfBigEndian (bits);
-    float v;
-    std::memcpy (&v, &bits, 4);
-    return v;
-}
+void putDouble (char* at, double v) { put<double, uint64_t> (at, v); }
+void putFloat (char* at, float v) { put<float, uint32_t> (at, v); }
+double getDouble (const char* block, size_t size, size_t at) { return get<double, uint64_t> (block, size, at); }
+float getFloat (const char* block, size_t size, size_t at) { return get<float, uint32_t> (block, size, at); }
 
 bool flagFrom (const juce::String& text)
 {

@@ -19,10 +19,8 @@ namespace
 {
 juce::MouseEvent mouseAt (juce::Component& c, int x, int y)
 {
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    return juce::MouseEvent (source, juce::Point<float> ((float) x, (float) y), {}, juce::MouseInputSource::defaultPressure,
-                             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), juce::Point<float> ((float) x, (float) y),
-                             juce::Time::getCurrentTime(), 1, false);
+    const juce::Point<float> at ((float) x, (float) y);
+    return mouseEvent (c, at, at);
 }
 
 // A canvas on a processor that is never prepared, so it never renders.
