@@ -1,8 +1,12 @@
 // Penstroke: one full render pass of 10,000 grains spread over the 30-second
 // drawing at 48 kHz, with the plain 0.04 s decay and with a 2 s blur
 // (milliseconds per pass; a pass runs on the render thread, never in the
-// audio callback), and the shaping and hand-over of the whole image.
+// audio callback), the shaping and hand-over of the whole image, and the
+// canvas redrawing a restored drawing of 100,000 grains from data (what a
+// resize costs until the next stroke is committed).
 
+#include "hosted/penstroke/PenstrokeCanvas.h"
+#include "hosted/penstroke/PenstrokeProcessor.h"
 #include "hosted/penstroke/PenstrokeSynthesis.h"
 
 #include <benchmark/benchmark.h>
@@ -51,6 +55,27 @@ void shapeWholeImage (benchmark::State& state)
     }
 }
 BENCHMARK (shapeWholeImage)->Unit (benchmark::kMillisecond);
+
+void redrawRestoredDrawing (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    brvl_penstroke::PenstrokeAudioProcessor processor;
+    brvl_penstroke::DrawingCanvas canvas (processor);
+    canvas.setSize (1012, 622);
+    std::vector<brvl_penstroke::DrawnEvent> grains;
+    juce::Random random (31);
+    for (int i = 0; i < 100000; ++i)
+        grains.push_back ({ random.nextDouble() * 30.0, 20.0 * std::pow (1000.0, random.nextDouble()), 0.01, i % 3 == 0, 0.5f });
+    canvas.setDrawing (grains, {});
+    juce::Image target (juce::Image::ARGB, 1012, 622, true);
+    for (auto _ : state)
+    {
+        canvas.resized(); // as a resize does: the image is rebuilt from data
+        juce::Graphics g (target);
+        canvas.paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (redrawRestoredDrawing)->Unit (benchmark::kMillisecond)->Iterations (3);
 } // namespace
 
 BENCHMARK_MAIN();
