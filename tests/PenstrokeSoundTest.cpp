@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace penstroke_test;
 
@@ -207,20 +209,29 @@ TEST (PenstrokeExport, WritesThirtySecondsOfStereo24BitFlacAndKeepsTheOldFileOnF
     EXPECT_EQ (audio.getMagnitude (0, audio.getNumSamples()), 0.0f) << "an empty drawing exports silence";
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 1);
 
-    // A write that fails keeps the file that was there.
+    // A write that fails part way (the file size limit stands in for a full
+    // disk, and holds for every user) keeps the file that was there.
     juce::MemoryBlock before;
     file.loadFileAsData (before);
-    restore (p, stateOf (s));
-    temp.folder.setReadOnly (true);
-    const bool failed = ! p.exportFlac (file);
-    temp.folder.setReadOnly (false);
-    if (! juce::File ("/").hasWriteAccess()) // root can write anywhere; the check needs an ordinary user
+    DrawingState loud = s;
+    for (int i = 0; i < 3000; ++i)
+        loud.events.push_back (DrawnEvent { i * 0.01, 100.0 + i * 5.0, 0.3, false, 0.0f });
+    restore (p, stateOf (loud));
     {
-        EXPECT_TRUE (failed);
-        juce::MemoryBlock after;
-        file.loadFileAsData (after);
-        EXPECT_EQ (after, before);
+        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit previous {};
+        getrlimit (RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 4096;
+        setrlimit (RLIMIT_FSIZE, &small);
+        const bool written = p.exportFlac (file);
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+        EXPECT_FALSE (written);
     }
+    juce::MemoryBlock after;
+    file.loadFileAsData (after);
+    EXPECT_EQ (after, before);
     EXPECT_FALSE (p.exportFlac (temp.folder.getChildFile ("missing/b.flac")));
     EXPECT_EQ (exportResultText (false, file), "Export failed -- check the file permissions.");
     EXPECT_EQ (exportResultText (true, file), "Exported to:\n" + file.getFullPathName());

@@ -28,7 +28,7 @@ PenstrokeAudioProcessorEditor::PenstrokeAudioProcessorEditor (PenstrokeAudioProc
     setResizeLimits (800, 480, 2400, 1600);
 
     const std::pair<juce::TextButton*, juce::uint32> toggles[] = {
-        { &playheadButton, 0xffcc4444 }, { &drawButton, 0xff2266ee }, { &interpButton, 0xff229966 }
+        { &playheadButton, 0xffcc7722 }, { &drawButton, 0xff2266ee }, { &interpButton, 0xff229966 }
     };
     for (auto [button, colour] : toggles)
     {
@@ -41,11 +41,7 @@ PenstrokeAudioProcessorEditor::PenstrokeAudioProcessorEditor (PenstrokeAudioProc
     drawButton.setToggleState (true, juce::dontSendNotification);
 
     for (auto* l : { &harmLabel, &blurLabel, &scaleLabel, &engineLabel })
-    {
         addAndMakeVisible (*l);
-        l->setJustificationType (juce::Justification::centredRight);
-        l->setFont (juce::Font (12.0f));
-    }
     for (auto* s : { &harmSlider, &blurSlider })
     {
         addAndMakeVisible (*s);

@@ -40,8 +40,8 @@ public:
     juce::String getLastExportMessage() const { return lastExportMessage; }
 
     juce::TextButton playheadButton { "Playhead" }, drawButton { "Draw" }, interpButton { "Interp" };
-    juce::TextButton playButton { "Play" }, pauseButton { "Pause" }, clearButton { "Clear" }, exportButton { "Export FLAC" };
-    juce::Label harmLabel { {}, "Harm" }, blurLabel { {}, "Blur" }, scaleLabel { {}, "Scale" }, engineLabel { {}, "Engine" };
+    juce::TextButton playButton { "> Play" }, pauseButton { "|| Pause" }, clearButton { "Clear" }, exportButton { "Export FLAC" };
+    juce::Label harmLabel { {}, "Harm" }, blurLabel { {}, "Blur (s)" }, scaleLabel { {}, "Scale" }, engineLabel { {}, "Engine" };
     juce::Slider harmSlider, blurSlider;
     juce::ComboBox scaleBox, engineBox;
 

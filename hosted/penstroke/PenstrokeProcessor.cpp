@@ -63,7 +63,7 @@ bool PenstrokeAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
 void PenstrokeAudioProcessor::prepareToPlay (double rate, int)
 {
     // A rate that is not a usable number keeps the image there is.
-    if (! std::isfinite (rate) || rate < 1000.0 || rate > 768000.0)
+    if (! std::isfinite (rate) || rate < 1000.0 || rate > 384000.0)
         return;
     if (std::abs (rate - sampleRate.load()) > 0.5)
     {
