@@ -5,8 +5,10 @@
 #include "hosted/penstroke/PenstrokeEditor.h"
 #include "GuiTestSupport.h"
 
+#include <chrono>
 #include <cmath>
 #include <set>
+#include <thread>
 
 using namespace brimvale::test;
 using brvl_penstroke::DrawingCanvas;
@@ -226,4 +228,41 @@ TEST (PenstrokeCanvas, GesturesMakeGrainsStrokesAndPlayheadMoves)
     rig.events.clear();
     rig.click (10, 10);
     EXPECT_TRUE (rig.events.empty());
+}
+
+TEST (PenstrokeEditor, ExportAsksBeforeReplacingAnotherFileAndReportsWhenDone)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the export's message boxes");
+    TemporaryFolder temp;
+    PenstrokeAudioProcessor p;
+    p.addEvents ({ { 1.0, 440.0, 0.5, false, 0.0f } });
+    Editor editor (p);
+    auto* modal = juce::ModalComponentManager::getInstance();
+
+    // "a.wav" chosen while "a.flac" exists: a question, and nothing written yet.
+    const auto flac = temp.folder.getChildFile ("a.flac");
+    ASSERT_TRUE (flac.replaceWithText ("the user's file"));
+    editor.exportChosenFile (temp.folder.getChildFile ("a.wav"));
+    drainMessages();
+    ASSERT_EQ (modal->getNumModalComponents(), 1);
+    EXPECT_FALSE (p.isExporting());
+    modal->getModalComponent (0)->exitModalState (0); // Cancel
+    drainMessages();
+    EXPECT_EQ (flac.loadFileAsString(), "the user's file");
+    EXPECT_FALSE (p.isExporting());
+
+    // A new name exports at once, off the message thread, and says where.
+    const auto fresh = temp.folder.getChildFile ("b.flac");
+    editor.exportChosenFile (fresh);
+    EXPECT_FALSE (editor.exportButton.isEnabled());
+    for (int i = 0; i < 400 && editor.getLastExportMessage().isEmpty(); ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (25));
+        drainMessages();
+    }
+    EXPECT_EQ (editor.getLastExportMessage(), "Exported to:\n" + fresh.getFullPathName());
+    EXPECT_TRUE (fresh.existsAsFile());
+    while (modal->getNumModalComponents() > 0)
+        modal->getModalComponent (0)->exitModalState (0);
+    drainMessages();
 }
