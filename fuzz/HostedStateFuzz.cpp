@@ -3,7 +3,8 @@
 // processor state, a drawn curve, and the raw bytes as Opaltone's processor
 // state, and as Binsqueeze's, Binwise's, Binspread's and Lookwell's, which then play a few
 // blocks (a finding there is also a sample that is not finite). Each is saved
-// again after the restore.
+// again after the restore. Penstroke also renders the drawing, which must end
+// or stop within moments however the state was crafted.
 // A finding is a crash, a sanitizer report, a hang or runaway memory.
 
 #include "engine/PatchFiles.h"
@@ -12,15 +13,18 @@
 #include "hosted/binwise/BinwiseProcessor.h"
 #include "hosted/lookwell/LookwellProcessor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosted/penstroke/PenstrokeProcessor.h"
 #include "hosting/CurveDisplay.h"
 #include "hosting/HostedPluginModule.h"
 #include "hosting/KitInstanceModule.h"
 #include "tests/HostedTestSupport.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -100,8 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         made->prepareToPlay (48000.0, 32);
         return made;
     }();
+    static auto* penstroke = [] {
+        auto* made = new brvl_penstroke::PenstrokeAudioProcessor();
+        made->prepareToPlay (48000.0, 32);
+        made->setPlaying (true);
+        return made;
+    }();
     for (juce::AudioProcessor* processor : { (juce::AudioProcessor*) binsqueeze, (juce::AudioProcessor*) binwise,
-                                             (juce::AudioProcessor*) binspread, (juce::AudioProcessor*) lookwell })
+                                             (juce::AudioProcessor*) binspread, (juce::AudioProcessor*) lookwell,
+                                             (juce::AudioProcessor*) penstroke })
     {
         restoreAndReadBack (*processor, data, size);
         juce::AudioBuffer<float> buffer (2, 32);
@@ -117,6 +128,25 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                     if (! std::isfinite (buffer.getSample (c, i)))
                         std::abort();
         }
+    }
+
+    // However long the drawing takes to render, clearing it stops the pass
+    // within moments.
+    auto settles = [] (double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+        while (penstroke->hasRenderWork())
+        {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return true;
+    };
+    if (! settles (1.0))
+    {
+        penstroke->clearDrawing();
+        if (! settles (2.0))
+            std::abort();
     }
     return 0;
 }

@@ -24,7 +24,7 @@ juce::File resolveRecordingFile (const juce::File& folder, const juce::String& n
 }
 
 juce::String writeRecordingFile (const juce::AudioBuffer<float>& take, double sampleRate, bool flac, int bits,
-                                 const juce::File& folder, const juce::String& name)
+                                 const juce::File& folder, const juce::String& name, int flacQuality)
 {
     const auto target = resolveRecordingFile (folder, name, flac ? ".flac" : ".wav");
     if (target == juce::File())
@@ -45,7 +45,7 @@ juce::String writeRecordingFile (const juce::AudioBuffer<float>& take, double sa
         format = std::make_unique<juce::WavAudioFormat>();
 
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), sampleRate, 2, bits, {}, 0));
+        format->createWriterFor (stream.get(), sampleRate, 2, bits, {}, flac ? juce::jlimit (0, 8, flacQuality) : 0));
     if (writer == nullptr)
         return "the file could not be written";
     stream.release(); // the writer owns it now

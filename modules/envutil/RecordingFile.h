@@ -16,7 +16,8 @@ juce::File resolveRecordingFile (const juce::File& folder, const juce::String& n
 // into place, so a failed save never damages the file being replaced. Returns
 // an empty text on success, else the reason: "no file was chosen", "there was
 // nothing to write", "the file could not be opened for writing", "the file
-// could not be written", "writing failed".
+// could not be written", "writing failed". `flacQuality` is the FLAC
+// writer's compression option index (0 fastest .. 8 smallest).
 juce::String writeRecordingFile (const juce::AudioBuffer<float>& take, double sampleRate, bool flac, int bits,
-                                 const juce::File& folder, const juce::String& name);
+                                 const juce::File& folder, const juce::String& name, int flacQuality = 0);
 } // namespace brimvale::envutil

@@ -3,6 +3,7 @@
 #include "engine/HostedPlugins.h"
 #include "hosted/frostmote/FrostmoteProcessor.h"
 #include "hosted/grovelet/GroveletProcessor.h"
+#include "hosted/penstroke/PenstrokeProcessor.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
 
 namespace brimvale::render
@@ -340,6 +341,21 @@ void buildBinwiseCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughC
 void buildBinspreadCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.binspread"); }
 void buildDuskfoldCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.duskfold"); }
 void buildLookwellCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.lookwell"); }
+// The Penstroke card holding one second of A4 drawn from 0.5 s: a grain
+// every 25 ms, eleven whole cycles, so the grains add up in phase. It sounds
+// once its playback is started.
+void buildPenstrokeCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    if (auto* drawing = dynamic_cast<brvl_penstroke::PenstrokeAudioProcessor*> (
+            hostedProcessorOf (p, addCardIntoOutput (p, "plugin.penstroke")).get()))
+    {
+        std::vector<brvl_penstroke::DrawnEvent> a4;
+        for (int i = 0; i < 40; ++i)
+            a4.push_back ({ 0.5 + i * 0.025, 440.0, 0.2, false, 0.0f });
+        drawing->addEvents (a4);
+    }
+}
 } // namespace
 
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& p, bool filterEnvelope)
@@ -509,6 +525,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "binspread-card", buildBinspreadCard },
         { "duskfold-card", buildDuskfoldCard },
         { "lookwell-card", buildLookwellCard },
+        { "penstroke-card", buildPenstrokeCard },
         { "quillon-card", buildQuillonCard },
         { "cinder20-card", buildCinder20Card },
         { "glint12-card", buildGlint12Card },

@@ -1,0 +1,413 @@
+#include "hosted/penstroke/PenstrokeProcessor.h"
+
+#include "modules/envutil/RecordingFile.h"
+
+#include <cmath>
+
+namespace brvl_penstroke
+{
+void PenstrokeRenderThread::run()
+{
+    if (threadShouldExit())
+        return;
+    while (! threadShouldExit())
+    {
+        owner.renderPending();
+        if (! threadShouldExit())
+            wait (-1);
+    }
+}
+
+void PenstrokeExportThread::run()
+{
+    juce::File target;
+    std::function<void (bool)> done;
+    {
+        const juce::ScopedLock held (jobLock);
+        target = file;
+        done = std::move (onDone);
+    }
+    auto image = owner.renderExportImage ([this] { return threadShouldExit(); });
+    bool ok = false;
+    if (image.getNumSamples() > 0)
+        ok = brimvale::envutil::writeRecordingFile (image, PenstrokeAudioProcessor::exportRate, true, 24,
+                                                    target.getParentDirectory(), target.getFileName(), 8)
+                 .isEmpty();
+    if (! threadShouldExit() && done)
+        done (ok);
+    owner.exporting = false;
+}
+
+PenstrokeAudioProcessor::PenstrokeAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    renderThread.startThread (juce::Thread::Priority::low);
+}
+
+PenstrokeAudioProcessor::~PenstrokeAudioProcessor()
+{
+    exportThread.signalThreadShouldExit();
+    renderThread.signalThreadShouldExit();
+    renderThread.notify();
+    // Every pass checks for the exit within 256 grains, so these end soon.
+    renderThread.stopThread (10000);
+    exportThread.stopThread (10000);
+}
+
+bool PenstrokeAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return layouts.inputBuses.isEmpty() && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+}
+
+void PenstrokeAudioProcessor::prepareToPlay (double rate, int)
+{
+    // A rate that is not a usable number keeps the image there is.
+    if (! std::isfinite (rate) || rate < 1000.0 || rate > 384000.0)
+        return;
+    if (std::abs (rate - sampleRate.load()) > 0.5)
+    {
+        sampleRate = rate;
+        fullRenderRequested = true;
+        renderThread.notify();
+    }
+}
+
+void PenstrokeAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+
+    if (backReady.load())
+    {
+        const juce::ScopedTryLock attempt (swapLock);
+        if (attempt.isLocked() && backReady.exchange (false))
+            std::swap (frontBuffer, backBuffer);
+    }
+
+    if (! playing.load())
+        return;
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : sampleRate.load();
+    if (rate <= 0.0)
+        return;
+    if (seekPending.exchange (false))
+    {
+        playPosition = (juce::int64) (rate * seekTargetSeconds.load());
+        playheadSeconds = seekTargetSeconds.load();
+    }
+
+    const int blockLength = buffer.getNumSamples();
+    if (frontBuffer != nullptr && frontBuffer->getNumSamples() > 0)
+    {
+        const auto length = (juce::int64) frontBuffer->getNumSamples();
+        const auto start = std::min (playPosition, length);
+        const int n = (int) std::min<juce::int64> (length - start, blockLength);
+        if (n >= 1)
+            for (int c = 0; c < std::min (buffer.getNumChannels(), 2); ++c)
+            {
+                const int source = std::min (c, frontBuffer->getNumChannels() - 1);
+                if (! frontBuffer->hasBeenCleared())
+                    buffer.copyFrom (c, 0, *frontBuffer, source, (int) start, n);
+                else if (! buffer.hasBeenCleared())
+                    buffer.clear (c, 0, n);
+            }
+    }
+
+    playPosition += blockLength;
+    playheadSeconds = (double) playPosition / rate;
+    if (playheadSeconds.load() >= drawingSeconds)
+    {
+        playing = false;
+        playPosition = (juce::int64) (rate * drawingSeconds);
+        playheadSeconds = drawingSeconds;
+    }
+}
+
+// --- the drawing --------------------------------------------------------------
+
+void PenstrokeAudioProcessor::addEvents (std::vector<DrawnEvent> added)
+{
+    const juce::ScopedLock held (drawLock);
+    for (auto& e : added)
+    {
+        if (! settleEvent (e))
+            continue;
+        const auto at = std::lower_bound (events.begin(), events.end(), e.time,
+                                          [] (const DrawnEvent& existing, double t) { return existing.time < t; });
+        events.insert (at, e);
+        pendingEvents.push_back (e);
+    }
+}
+
+void PenstrokeAudioProcessor::addPath (DrawnPath path)
+{
+    settlePath (path);
+    const juce::ScopedLock held (drawLock);
+    paths.push_back (path);
+    pendingPaths.push_back (std::move (path));
+}
+
+void PenstrokeAudioProcessor::requestIncrementalRender()
+{
+    incrementalRenderRequested = true;
+    renderThread.notify();
+}
+
+void PenstrokeAudioProcessor::requestFullRender()
+{
+    fullRenderRequested = true;
+    renderThread.notify();
+}
+
+void PenstrokeAudioProcessor::clearDrawing()
+{
+    {
+        const juce::ScopedLock held (drawLock);
+        events.clear();
+        pendingEvents.clear();
+        paths.clear();
+        pendingPaths.clear();
+    }
+    playing = false;
+    seekTargetSeconds = 0.0;
+    seekPending = true;
+    playheadSeconds = 0.0;
+    resetRequested = true;
+    fullRenderRequested = false;
+    renderThread.notify();
+}
+
+std::vector<DrawnEvent> PenstrokeAudioProcessor::getEvents() const
+{
+    const juce::ScopedLock held (drawLock);
+    return events;
+}
+
+std::vector<DrawnPath> PenstrokeAudioProcessor::getPaths() const
+{
+    const juce::ScopedLock held (drawLock);
+    return paths;
+}
+
+// --- transport and settings ---------------------------------------------------
+
+void PenstrokeAudioProcessor::setPlaying (bool on)
+{
+    if (on && playheadSeconds.load() >= drawingSeconds)
+    {
+        seekTargetSeconds = 0.0;
+        seekPending = true;
+        playheadSeconds = 0.0;
+    }
+    playing = on;
+}
+
+void PenstrokeAudioProcessor::seekTo (double seconds)
+{
+    const double t = std::isfinite (seconds) ? juce::jlimit (0.0, drawingSeconds, seconds) : 0.0;
+    seekTargetSeconds = t;
+    seekPending = true;
+    playheadSeconds = t;
+}
+
+void PenstrokeAudioProcessor::setEngine (int index)
+{
+    const int e = juce::jlimit (0, 1, index);
+    if (engine.exchange (e) != e)
+        requestFullRender();
+}
+
+void PenstrokeAudioProcessor::setHarmonics (int n) { harmonics = settledHarmonics (n); }
+
+void PenstrokeAudioProcessor::setBlurSeconds (float seconds)
+{
+    const float s = settledBlurSeconds (seconds);
+    const float previous = blurSecs.exchange (s);
+    blurOn = s > 0.001f;
+    if (std::abs (s - previous) > 0.001f)
+        requestFullRender();
+}
+
+// --- state --------------------------------------------------------------------
+
+void PenstrokeAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    DrawingState s;
+    s.harmonics = harmonics.load();
+    s.blurSecs = blurSecs.load();
+    s.engine = engine.load();
+    s.events = getEvents();
+    s.paths = getPaths();
+    writeDrawingState (s, destData);
+}
+
+void PenstrokeAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    DrawingState s;
+    if (sizeInBytes <= 0 || ! readDrawingState (data, (size_t) sizeInBytes, s))
+        return;
+    harmonics = s.harmonics;
+    blurSecs = s.blurSecs;
+    blurOn = s.blurSecs > 0.001f;
+    engine = s.engine;
+    {
+        const juce::ScopedLock held (drawLock);
+        events = std::move (s.events);
+        paths = std::move (s.paths);
+        pendingEvents.clear();
+        pendingPaths.clear();
+    }
+    ++stateVersion;
+    requestFullRender();
+}
+
+// --- rendering ----------------------------------------------------------------
+
+RenderSettings PenstrokeAudioProcessor::currentSettings (double rate) const
+{
+    RenderSettings r;
+    r.rate = rate;
+    r.engine = engine.load();
+    r.blurOn = blurOn.load();
+    r.blurSecs = blurSecs.load();
+    return r;
+}
+
+bool PenstrokeAudioProcessor::passShouldStop() const
+{
+    // A newer full request makes the running pass stale: it starts again.
+    return renderThread.threadShouldExit() || resetRequested.load() || fullRenderRequested.load();
+}
+
+void PenstrokeAudioProcessor::renderPending()
+{
+    while (sampleRate.load() > 0.0 && ! renderThread.threadShouldExit())
+        if (! renderPass())
+            break;
+}
+
+bool PenstrokeAudioProcessor::renderPass()
+{
+    const double rate = sampleRate.load();
+    const int length = (int) (rate * drawingSeconds);
+
+    const bool rateChanged = rate != lastRenderedRate;
+    if (resetRequested.exchange (false) || rateChanged || length != accumulator.getNumSamples())
+    {
+        if (accumulator.getNumSamples() != length || accumulator.getNumChannels() != 1)
+            accumulator.setSize (1, length);
+        accumulator.clear();
+        if (shapedImage.getNumSamples() != length || shapedImage.getNumChannels() != 2)
+            shapedImage.setSize (2, length);
+        shapedImage.clear();
+        lastRenderedRate = rate;
+        rendering = true;
+        publishRange (0, 0);
+        rendering = false;
+        if (rateChanged)
+            fullRenderRequested = true;
+    }
+
+    std::vector<DrawnEvent> grains;
+    std::vector<DrawnPath> strokes;
+    passTarget = PingTarget { rate, length, accumulator.getWritePointer (0), 0, 0 };
+    if (fullRenderRequested.exchange (false))
+    {
+        incrementalRenderRequested = false;
+        {
+            const juce::ScopedLock held (drawLock);
+            grains = events;
+            strokes = paths;
+            pendingEvents.clear();
+            pendingPaths.clear();
+        }
+        rendering = true;
+        accumulator.clear();
+        passTarget.minIndex = 0;
+        passTarget.maxIndex = length;
+    }
+    else if (incrementalRenderRequested.exchange (false))
+    {
+        {
+            const juce::ScopedLock held (drawLock);
+            grains = std::move (pendingEvents);
+            strokes = std::move (pendingPaths);
+            pendingEvents.clear();
+            pendingPaths.clear();
+        }
+        rendering = true;
+        passTarget.clearTouched();
+    }
+    else
+    {
+        return false;
+    }
+
+    sortByTime (grains);
+    const bool finished = renderDrawing (passTarget, grains, strokes, currentSettings (rate), [this] { return passShouldStop(); });
+    if (finished && ! resetRequested.load() && passTarget.minIndex < passTarget.maxIndex)
+        publishRange (passTarget.minIndex, passTarget.maxIndex);
+    rendering = false;
+    return ! renderThread.threadShouldExit();
+}
+
+void PenstrokeAudioProcessor::publishRange (int first, int last)
+{
+    const int length = shapedImage.getNumSamples();
+    first = juce::jlimit (0, length, first);
+    last = juce::jlimit (0, length, last);
+    if (first < last)
+        shapeRange (accumulator.getReadPointer (0), shapedImage.getWritePointer (0), shapedImage.getWritePointer (1), first, last);
+
+    const juce::ScopedLock held (swapLock);
+    if (backBuffer == nullptr || backBuffer->getNumSamples() != length)
+        backBuffer = std::make_unique<juce::AudioBuffer<float>> (2, length);
+    backBuffer->makeCopyOf (shapedImage, true);
+    backReady = true;
+    ++imagesPublished;
+}
+
+// --- export -------------------------------------------------------------------
+
+juce::AudioBuffer<float> PenstrokeAudioProcessor::renderExportImage (const std::function<bool()>& shouldStop) const
+{
+    juce::AudioBuffer<float> mono (1, exportFrames);
+    mono.clear();
+    PingTarget target { (double) exportRate, exportFrames, mono.getWritePointer (0), 0, 0 };
+    target.clearTouched();
+    if (! renderDrawing (target, getEvents(), getPaths(), currentSettings (exportRate), shouldStop))
+        return {};
+    juce::AudioBuffer<float> image (2, exportFrames);
+    shapeRange (mono.getReadPointer (0), image.getWritePointer (0), image.getWritePointer (1), 0, exportFrames);
+    return image;
+}
+
+bool PenstrokeAudioProcessor::exportFlac (const juce::File& file)
+{
+    const auto image = renderExportImage();
+    return brimvale::envutil::writeRecordingFile (image, exportRate, true, 24, file.getParentDirectory(), file.getFileName(), 8)
+        .isEmpty();
+}
+
+bool PenstrokeAudioProcessor::startExport (const juce::File& file, std::function<void (bool)> onDone)
+{
+    if (exporting.exchange (true))
+        return false;
+    exportThread.stopThread (1000); // the previous job has finished its work
+    {
+        const juce::ScopedLock held (exportThread.jobLock);
+        exportThread.file = file;
+        exportThread.onDone = std::move (onDone);
+    }
+    exportThread.startThread (juce::Thread::Priority::low);
+    return true;
+}
+} // namespace brvl_penstroke
+
+#include "hosted/penstroke/PenstrokeEditor.h"
+
+juce::AudioProcessorEditor* brvl_penstroke::PenstrokeAudioProcessor::createEditor()
+{
+    return new PenstrokeAudioProcessorEditor (*this);
+}

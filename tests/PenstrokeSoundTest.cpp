@@ -1,0 +1,305 @@
+// Penstroke's sound: the grains and strokes the render makes, the image the
+// audio thread plays from the playhead, and the FLAC export.
+#include "CardRenderSupport.h"
+#include "PenstrokeTestSupport.h"
+#include "SignalTestSupport.h"
+#include "TestSupport.h"
+
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "hosting/HostedPluginModule.h"
+
+#include "hosted/penstroke/PenstrokeEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace penstroke_test;
+
+namespace
+{
+DrawingState oneGrain (double t, double f, double a)
+{
+    DrawingState s;
+    s.events = { DrawnEvent { t, f, a, false, 0.0f } };
+    return s;
+}
+
+struct Mono
+{
+    explicit Mono (double rate) : samples ((size_t) (rate * drawingSeconds), 0.0f)
+    {
+        target = PingTarget { rate, (int) samples.size(), samples.data(), 0, 0 };
+        target.clearTouched();
+    }
+    std::vector<float> samples;
+    PingTarget target;
+};
+
+// The last sample that is not zero, plus one.
+size_t soundingEnd (const std::vector<float>& x)
+{
+    size_t end = x.size();
+    while (end > 0 && x[end - 1] == 0.0f)
+        --end;
+    return end;
+}
+} // namespace
+
+TEST (PenstrokeSound, AGrainStartsAtZeroPhaseAndEndsAtTheFloor)
+{
+    Mono m (48000.0);
+    const double x = decayFactor (plainDecaySecs, 48000.0);
+    EXPECT_EQ (addPing (m.target, 1.0, 1000.0, 1.0, x), 6191);
+    EXPECT_EQ (m.target.minIndex, 48000);
+    EXPECT_EQ (m.target.maxIndex, 48000 + 6191);
+    EXPECT_EQ (m.samples[48000], 0.0f);
+    EXPECT_GT (m.samples[48001], 0.0f);
+    EXPECT_EQ (soundingEnd (m.samples), (size_t) (48000 + 6191));
+    // e^-5 in 0.04 s: the cycle starting then peaks near 1 * e^-5.
+    const float later = brimvale::test::peakOf (m.samples, 48000 + 1920, 48000 + 1968);
+    EXPECT_NEAR (later, std::exp (-5.0), 0.0005);
+
+    // A grain that would ring past 30 s is cut at the end; starts outside the
+    // drawing, silent grains and decays that never fall add nothing or run out.
+    EXPECT_EQ (addPing (m.target, 29.99, 1000.0, 1.0, decayFactor (2.0, 48000.0)), 1440000 - 1439520);
+    EXPECT_EQ (addPing (m.target, 1.0, 1000.0, 1.0, 1.0), 1440000 - 48000);
+    for (double t : { -0.001, 30.0, std::nan (""), 1.0e300 })
+        EXPECT_EQ (addPing (m.target, t, 1000.0, 1.0, x), 0) << t;
+    EXPECT_EQ (addPing (m.target, 1.0, 1000.0, 1.0e-7, x), 0);
+    EXPECT_EQ (addPing (m.target, 1.0, 1000.0, std::nan (""), x), 0);
+}
+
+TEST (PenstrokeSound, StrokesStepEvery5msWithShrinkingHarmonics)
+{
+    const DrawnPath path { { { 1.0, 1000.0 }, { 2.0, 1000.0 }, { 1.5, 500.0 }, { 1.504, 9000.0 }, { 1.6, 9000.0 } }, 3, 0.3, false, 0.0f };
+    std::vector<std::array<double, 3>> pings;
+    strokePings (path, [&] (double t, double f, double a) {
+        pings.push_back ({ t, f, a });
+        return true;
+    });
+    // 200 steps of the first segment, none backwards, one for the 4 ms one,
+    // 19 for the last; three harmonics each.
+    ASSERT_EQ (pings.size(), (size_t) (200 + 0 + 1 + 19) * 3);
+    const double amplitudes[] = { 0.1, 0.05, 0.1 / 3.0 };
+    for (int h = 0; h < 3; ++h)
+    {
+        EXPECT_NEAR (pings[(size_t) h][2], amplitudes[h], 1e-12);
+        EXPECT_EQ (pings[(size_t) h][1], 1000.0 * (h + 1));
+    }
+    EXPECT_NEAR (pings[3][0] - pings[0][0], 0.005, 1e-12);
+    EXPECT_NEAR (pings[199 * 3][0], 1.995, 1e-12) << "the segment's end is the next one's start";
+    EXPECT_EQ (pings[201 * 3 + 2][1], 20000.0) << "harmonics above 20 kHz play at 20 kHz";
+}
+
+TEST (PenstrokeSound, EnginesDifferInStrokesAndInEachGrainsOwnBlur)
+{
+    const std::vector<DrawnEvent> grains = { { 1.0, 470.0, 0.5, true, 2.0f } };
+    const std::vector<DrawnPath> strokes = { { { { 20.0, 300.0 }, { 21.0, 300.0 } }, 1, 0.25, false, 0.0f } };
+    struct Case { int engine; bool blurOn; float blurSecs; double decaySecs; bool strokes; };
+    const Case cases[] = {
+        { 1, false, 0.0f, 0.04, false }, // Engine 2: every grain in the global time, no strokes
+        { 0, false, 0.0f, 2.0, true },   // Engine 1: the grain's own 2 s
+        { 1, true, 0.05f, 0.04, false }, // a global blur must pass 0.05 s
+        { 1, true, 0.06f, 0.06, false },
+    };
+    for (const auto& c : cases)
+    {
+        Mono m (8000.0);
+        RenderSettings settings { 8000.0, c.engine, c.blurOn, c.blurSecs };
+        ASSERT_TRUE (renderDrawing (m.target, grains, strokes, settings, {}));
+        const double n = std::ceil (std::log (0.5 / grainFloor) / (5.0 / (c.decaySecs * 8000.0)));
+        const std::vector<float> grainPart (m.samples.begin(), m.samples.begin() + 8000 * 15);
+        EXPECT_NEAR ((double) soundingEnd (grainPart), 8000 + n + 1, 2.0) << c.engine << " " << c.blurSecs;
+        EXPECT_EQ (brimvale::test::peakOf (m.samples, 8000 * 20, 8000 * 22) > 0.0f, c.strokes) << c.engine;
+    }
+}
+
+TEST (PenstrokeSound, APlayedGrainSoundsAtItsPlaceInTheImage)
+{
+    PenstrokeAudioProcessor p;
+    restore (p, stateOf (oneGrain (0.5, 440.0, 0.25)));
+    p.prepareToPlay (48000.0, 32);
+    ASSERT_TRUE (waitForRender (p));
+    p.setPlaying (true);
+    std::vector<float> right;
+    const auto left = play (p, 48000, &right);
+    EXPECT_EQ (left, right) << "one image on both channels";
+    EXPECT_EQ (brimvale::test::peakOf (left, 0, 24001), 0.0f) << "silent before sample 24000, which is 0";
+    EXPECT_GT (std::abs (left[24001]), 0.0f);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (std::vector<float> (left.begin() + 24000, left.begin() + 28800), 48000.0), 440.0, 1.0);
+    // The first crest, a quarter cycle in, has decayed a little already.
+    const double crest = 0.25 * std::exp (-5.0 * (48000.0 / 440.0 / 4.0) / (0.04 * 48000.0));
+    EXPECT_NEAR (brimvale::test::peakOf (left), std::tanh (0.6 * crest) * 0.9, 0.001);
+
+    // A mono output plays the left channel.
+    p.seekTo (0.0);
+    const auto mono = play (p, 48000, nullptr, 1);
+    EXPECT_EQ (mono, left);
+}
+
+TEST (PenstrokeSound, OverlappingGrainsNeverPass09AndAClearSilencesARunningRender)
+{
+    DrawingState loud;
+    for (int i = 0; i < 400; ++i)
+        loud.events.push_back (DrawnEvent { 1.0, 1000.0, 1.0, false, 0.0f });
+    PenstrokeAudioProcessor p;
+    restore (p, stateOf (loud));
+    p.prepareToPlay (48000.0, 32);
+    ASSERT_TRUE (waitForRender (p));
+    p.seekTo (0.99);
+    p.setPlaying (true);
+    const auto out = play (p, 9600);
+    EXPECT_GT (brimvale::test::peakOf (out), 0.85f);
+    EXPECT_LE (brimvale::test::peakOf (out), 0.9f);
+
+    // A long pass (2 s blur on 64 harmonics along 30 s) stopped by a clear.
+    DrawingState heavy;
+    heavy.engine = 0;
+    heavy.paths = { { { { 0.0, 100.0 }, { 30.0, 200.0 } }, 64, 1.0, true, 2.0f } };
+    restore (p, stateOf (heavy));
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    p.clearDrawing();
+    ASSERT_TRUE (waitForRender (p, 1.0));
+    p.setPlaying (true);
+    EXPECT_EQ (brimvale::test::peakOf (play (p, 48000)), 0.0f);
+}
+
+TEST (PenstrokeExport, WritesThirtySecondsOfStereo24BitFlacAndKeepsTheOldFileOnFailure)
+{
+    brimvale::test::TemporaryFolder temp;
+    PenstrokeAudioProcessor p;
+    p.prepareToPlay (96000.0, 32); // the export's rate does not follow the host's
+    DrawingState s = oneGrain (1.0, 1000.0, 1.0);
+    s.engine = 1;
+    s.paths = { { { { 5.0, 300.0 }, { 6.0, 300.0 } }, 1, 0.25, false, 0.0f } };
+    restore (p, stateOf (s));
+    const auto file = temp.folder.getChildFile ("a.flac");
+    ASSERT_TRUE (p.exportFlac (file));
+
+    auto readBack = [] (const juce::File& f, juce::AudioBuffer<float>& audio) {
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (f.createInputStream().release(), true));
+        if (reader == nullptr)
+            return false;
+        EXPECT_EQ (reader->lengthInSamples, 1323000);
+        EXPECT_EQ (reader->numChannels, 2u);
+        EXPECT_EQ (reader->bitsPerSample, 24u);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        audio.setSize (2, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return true;
+    };
+    juce::AudioBuffer<float> audio;
+    ASSERT_TRUE (readBack (file, audio));
+    std::vector<float> left (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
+    std::vector<float> right (audio.getReadPointer (1), audio.getReadPointer (1) + audio.getNumSamples());
+    EXPECT_EQ (left, right);
+    EXPECT_EQ (brimvale::test::peakOf (left, 0, 44101), 0.0f);
+    const double crest = std::exp (-5.0 * (44100.0 / 1000.0 / 4.0) / (0.04 * 44100.0));
+    EXPECT_NEAR (brimvale::test::peakOf (left), std::tanh (0.6 * crest) * 0.9, 0.002);
+    EXPECT_EQ (brimvale::test::peakOf (left, 44100 * 5, 44100 * 7), 0.0f) << "Engine 2 leaves strokes out";
+
+    // A second export to the name replaces it with the new drawing.
+    p.clearDrawing();
+    ASSERT_TRUE (p.exportFlac (file));
+    ASSERT_TRUE (readBack (file, audio));
+    EXPECT_EQ (audio.getMagnitude (0, audio.getNumSamples()), 0.0f) << "an empty drawing exports silence";
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 1);
+
+    // A write that fails part way (the file size limit stands in for a full
+    // disk, and holds for every user) keeps the file that was there.
+    juce::MemoryBlock before;
+    file.loadFileAsData (before);
+    DrawingState loud = s;
+    for (int i = 0; i < 3000; ++i)
+        loud.events.push_back (DrawnEvent { i * 0.01, 100.0 + i * 5.0, 0.3, false, 0.0f });
+    restore (p, stateOf (loud));
+    {
+        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit previous {};
+        getrlimit (RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 4096;
+        setrlimit (RLIMIT_FSIZE, &small);
+        const bool written = p.exportFlac (file);
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+        EXPECT_FALSE (written);
+    }
+    juce::MemoryBlock after;
+    file.loadFileAsData (after);
+    EXPECT_EQ (after, before);
+    EXPECT_FALSE (p.exportFlac (temp.folder.getChildFile ("missing/b.flac")));
+    EXPECT_EQ (exportResultText (false, file), "Export failed -- check the file permissions.");
+    EXPECT_EQ (exportResultText (true, file), "Exported to:\n" + file.getFullPathName());
+}
+
+TEST (PenstrokeExport, AChosenNameBecomesFlacAndAnotherFileIsNeverReplacedUnasked)
+{
+    brimvale::test::TemporaryFolder temp;
+    const auto wav = temp.folder.getChildFile ("a.wav");
+    const auto flac = temp.folder.getChildFile ("a.flac");
+    EXPECT_EQ (exportTargetFor (wav), flac);
+    EXPECT_EQ (exportTargetFor (temp.folder.getChildFile ("take")), temp.folder.getChildFile ("take.flac"));
+    EXPECT_FALSE (exportNeedsQuestion (wav));
+    ASSERT_TRUE (flac.replaceWithText ("old"));
+    EXPECT_TRUE (exportNeedsQuestion (wav)) << "the dialog asked about a.wav, not a.flac";
+    EXPECT_FALSE (exportNeedsQuestion (flac)) << "the dialog already asked";
+}
+
+TEST (PenstrokeExport, RunsOffTheCallersThread)
+{
+    brimvale::test::TemporaryFolder temp;
+    PenstrokeAudioProcessor p;
+    restore (p, stateOf (oneGrain (1.0, 1000.0, 1.0)));
+    std::atomic<int> results { 0 };
+    std::atomic<bool> ok { false };
+    juce::WaitableEvent done;
+    const auto file = temp.folder.getChildFile ("b.flac");
+    ASSERT_TRUE (p.startExport (file, [&] (bool written) {
+        ok = written;
+        ++results;
+        done.signal();
+    }));
+    EXPECT_EQ (results.load(), 0) << "the caller is back before the file is written";
+    EXPECT_TRUE (p.isExporting());
+    EXPECT_FALSE (p.startExport (file, {})) << "one export at a time";
+    ASSERT_TRUE (done.wait (30000));
+    EXPECT_TRUE (ok.load());
+    EXPECT_TRUE (file.existsAsFile());
+}
+
+TEST (PenstrokeCard, TheExampleHoldsAnA4ThatPlaysOnceStarted)
+{
+    const auto example = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples").getChildFile ("penstroke-card.brim");
+    ASSERT_TRUE (example.existsAsFile());
+    juce::MemoryBlock state;
+    {
+        BrimvaleZuzaderAudioProcessor patch;
+        ASSERT_TRUE (patch.loadPatchFile (example));
+        auto* instance = patch.findModule (patch.findModuleOfType ("plugin.penstroke"));
+        ASSERT_NE (instance, nullptr);
+        auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get());
+        ASSERT_NE (card, nullptr);
+        card->getHostedProcessor()->getStateInformation (state);
+    }
+    PenstrokeAudioProcessor p;
+    restore (p, state);
+    ASSERT_EQ (p.getEvents().size(), 40u);
+    p.prepareToPlay (48000.0, 32);
+    ASSERT_TRUE (waitForRender (p));
+    p.setPlaying (true);
+    const auto out = play (p, 96000);
+    EXPECT_EQ (brimvale::test::peakOf (out, 0, 24001), 0.0f);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (std::vector<float> (out.begin() + 26000, out.begin() + 70000), 48000.0), 440.0, 1.0);
+    EXPECT_GT (brimvale::test::rmsOf (out, 26000, 70000), 0.02);
+
+    // Play state is not saved: the render command plays the card, silent
+    // until started, without an error.
+    const auto rendered = brimvale::test::renderHalfSecondOfA4 (example, true, 0.6);
+    ASSERT_EQ (rendered.error, juce::String());
+    EXPECT_EQ (brimvale::test::peakOf (rendered.left), 0.0f);
+}

@@ -1,0 +1,268 @@
+// Penstroke's editor and drawing canvas: it opens in the full-size view, lays
+// its row of controls out, and turns pointer gestures into grains, strokes
+// and playhead moves.
+
+#include "hosted/penstroke/PenstrokeEditor.h"
+#include "GuiTestSupport.h"
+
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <thread>
+
+using namespace brimvale::test;
+using brvl_penstroke::DrawingCanvas;
+using brvl_penstroke::DrawnEvent;
+using brvl_penstroke::DrawnPath;
+using brvl_penstroke::PenstrokeAudioProcessor;
+using Editor = brvl_penstroke::PenstrokeAudioProcessorEditor;
+
+namespace
+{
+juce::MouseEvent mouseAt (juce::Component& c, int x, int y)
+{
+    const juce::Point<float> at ((float) x, (float) y);
+    return mouseEvent (c, at, at);
+}
+
+// A canvas on a processor that is never prepared, so it never renders.
+struct CanvasRig
+{
+    CanvasRig()
+    {
+        canvas.setSize (1012, 622);
+        canvas.onEventsDrawn = [this] (std::vector<DrawnEvent> e) { events.insert (events.end(), e.begin(), e.end()); ++eventCalls; };
+        canvas.onPathDrawn = [this] (DrawnPath p) { paths.push_back (std::move (p)); };
+        canvas.onStrokeFinished = [this] { ++finished; };
+        canvas.onPlayheadDragged = [this] (double t) { playhead.push_back (t); };
+    }
+    void click (int x, int y) { down (x, y); up (x, y); }
+    void down (int x, int y) { canvas.mouseDown (mouseAt (canvas, x, y)); }
+    void drag (int x, int y) { canvas.mouseDrag (mouseAt (canvas, x, y)); }
+    void up (int x, int y) { canvas.mouseUp (mouseAt (canvas, x, y)); }
+    int yOf (double f) const { return juce::roundToInt (canvas.timeFreqToPixel (0.0, f).y); }
+
+    PenstrokeAudioProcessor processor;
+    DrawingCanvas canvas { processor };
+    std::vector<DrawnEvent> events;
+    std::vector<DrawnPath> paths;
+    std::vector<double> playhead;
+    int eventCalls = 0, finished = 0;
+};
+} // namespace
+
+TEST (PenstrokeEditor, OpensInTheFullSizeViewDrawingItsCanvas)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModule ("plugin.penstroke", 100, 100);
+    ASSERT_GT (card, 0);
+    e.canvas.rebuildCards();
+    e.setSize (1600, 1000);
+    e.canvas.onOpenFullView (card);
+    ASSERT_NE (e.fullView, nullptr);
+    const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < snapshot.getHeight(); y += 7)
+        for (int x = 0; x < snapshot.getWidth(); x += 7)
+            colours.insert (snapshot.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 3u) << "the editor draws itself";
+    e.fullView->getReturnButton().onClick();
+    drainMessages();
+    EXPECT_EQ (e.fullView, nullptr);
+}
+
+TEST (PenstrokeEditor, LaysItsRowOutAtTheFirstAndTheSmallestSize)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's layout");
+    PenstrokeAudioProcessor p;
+    Editor editor (p);
+    ASSERT_EQ (editor.getWidth(), 1020);
+    const struct { juce::Component* c; juce::Rectangle<int> bounds; } rows[] = {
+        { &editor.playheadButton, { 6, 3, 74, 24 } },   { &editor.drawButton, { 84, 3, 52, 24 } },
+        { &editor.interpButton, { 140, 3, 52, 24 } },   { &editor.playButton, { 202, 3, 64, 24 } },
+        { &editor.pauseButton, { 270, 3, 64, 24 } },    { &editor.clearButton, { 338, 3, 52, 24 } },
+        { &editor.exportButton, { 400, 3, 90, 24 } },   { &editor.harmLabel, { 502, 6, 34, 18 } },
+        { &editor.harmSlider, { 540, 4, 76, 22 } },     { &editor.blurLabel, { 626, 6, 42, 18 } },
+        { &editor.blurSlider, { 672, 4, 84, 22 } },     { &editor.scaleLabel, { 766, 6, 32, 18 } },
+        { &editor.scaleBox, { 802, 4, 66, 22 } },       { &editor.engineLabel, { 872, 6, 42, 18 } },
+        { &editor.engineBox, { 918, 4, 96, 22 } },      { &editor.getCanvas(), { 4, 34, 1012, 622 } },
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ (r.c->getBounds(), r.bounds) << r.c->getName() << " " << r.bounds.toString();
+
+    editor.setSize (800, 480);
+    EXPECT_EQ (editor.blurLabel.getWidth(), 22) << "what is left of the row, less 2 px each side";
+    EXPECT_EQ (editor.blurSlider.getWidth(), 0);
+    EXPECT_EQ (editor.scaleBox.getWidth(), 0);
+    EXPECT_EQ (editor.getCanvas().getBounds(), juce::Rectangle<int> (4, 34, 792, 442));
+}
+
+TEST (PenstrokeEditor, ModeButtonsKeepOneModeOrNone)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's buttons");
+    PenstrokeAudioProcessor p;
+    Editor editor (p);
+    auto& canvas = editor.getCanvas();
+    EXPECT_EQ (canvas.modeText(), " [DRAW]");
+    editor.interpButton.triggerClick();
+    drainMessages();
+    EXPECT_TRUE (canvas.interpMode && canvas.drawMode && ! canvas.playheadMode);
+    EXPECT_FALSE (editor.drawButton.getToggleState());
+    editor.interpButton.triggerClick();
+    drainMessages();
+    EXPECT_FALSE (canvas.interpMode || canvas.drawMode) << "Interp off leaves Draw off too";
+    EXPECT_EQ (canvas.modeText(), "");
+    editor.playheadButton.triggerClick();
+    drainMessages();
+    EXPECT_EQ (canvas.modeText(), " [PLAYHEAD]");
+
+    // A loaded state reaches the controls at the next poll.
+    brvl_penstroke::DrawingState s;
+    s.harmonics = 9;
+    s.engine = 0;
+    s.blurSecs = 1.5f;
+    juce::MemoryBlock m;
+    brvl_penstroke::writeDrawingState (s, m);
+    p.setStateInformation (m.getData(), (int) m.getSize());
+    editor.pollProcessor();
+    EXPECT_EQ (editor.harmSlider.getValue(), 9.0);
+    EXPECT_EQ (editor.engineBox.getSelectedId(), 1);
+    EXPECT_NEAR (editor.blurSlider.getValue(), 1.5, 1e-6);
+    EXPECT_FALSE (canvas.blurOn) << "new strokes keep the canvas's blur until the slider moves";
+}
+
+TEST (PenstrokeCanvas, AClickEmitsOneColumnOfHarmonicsUpTo20kHz)
+{
+    CanvasRig rig;
+    rig.processor.setHarmonics (64);
+    rig.canvas.scaleIndex = 0;
+    // Find the row whose frequency is nearest 1 kHz.
+    int y = rig.yOf (1000.0);
+    const double f = rig.canvas.pixelToTimeFreq (300, y).second;
+    const int expected = (int) std::floor (20000.0 / f);
+    rig.click (300, y);
+    EXPECT_EQ (rig.eventCalls, 1);
+    EXPECT_EQ (rig.finished, 1);
+    ASSERT_EQ ((int) rig.events.size(), expected);
+    double weights = 0.0;
+    for (int k = 1; k <= expected; ++k)
+        weights += 1.0 / k;
+    double sum = 0.0;
+    for (int k = 1; k <= expected; ++k)
+    {
+        EXPECT_NEAR (rig.events[(size_t) k - 1].amplitude, 0.25 / (k * weights), 1e-12);
+        EXPECT_NEAR (rig.events[(size_t) k - 1].frequency, k * f, 1e-9);
+        sum += rig.events[(size_t) k - 1].amplitude;
+    }
+    EXPECT_NEAR (sum, 0.25, 1e-12);
+    EXPECT_NEAR (rig.events[0].time, (300 - 54) / 958.0 * 30.0, 1e-9);
+}
+
+TEST (PenstrokeCanvas, ScalesSnapToTheNearestNoteInRange)
+{
+    CanvasRig rig;
+    rig.canvas.scaleIndex = 3;
+    EXPECT_NEAR (rig.canvas.snapToScale (440.0), 440.0, 0.01);
+    EXPECT_NEAR (rig.canvas.snapToScale (450.0), 440.0, 0.01);
+    const double e4 = std::pow (2.0, 52.0 / 12.0) * 16.3516;
+    EXPECT_NEAR (rig.canvas.snapToScale (350.0), e4, 1e-9) << "F4 is not in the pentatonic scale";
+    EXPECT_NEAR (rig.canvas.snapToScale (5.0), std::pow (2.0, 4.0 / 12.0) * 16.3516, 1e-9) << "the lowest note at or above 20 Hz";
+    rig.canvas.scaleIndex = 1;
+    EXPECT_NEAR (rig.canvas.snapToScale (480.0), 440.0 * std::pow (2.0, 2.0 / 12.0), 0.01) << "B4, the nearer neighbour";
+    rig.canvas.scaleIndex = 0;
+    EXPECT_EQ (rig.canvas.snapToScale (480.0), 480.0);
+}
+
+TEST (PenstrokeCanvas, GesturesMakeGrainsStrokesAndPlayheadMoves)
+{
+    CanvasRig rig;
+    // A drag leftwards draws dots but emits no more columns.
+    rig.down (400, 300);
+    rig.drag (380, 300);
+    rig.up (380, 300);
+    EXPECT_EQ (rig.events.size(), 1u);
+
+    // A 100-pixel drag in one event is filled in: one column per pixel column.
+    rig.events.clear();
+    rig.down (100, 300);
+    rig.drag (200, 300);
+    rig.up (200, 300);
+    EXPECT_GE (rig.events.size(), 40u);
+    EXPECT_LE (rig.events.size(), 49u);
+
+    // Interp: points closer than 2 px are dropped; a click sends no stroke.
+    rig.canvas.interpMode = true;
+    rig.click (500, 200);
+    EXPECT_TRUE (rig.paths.empty());
+    rig.down (500, 200);
+    rig.drag (501, 200);
+    rig.drag (520, 250);
+    rig.drag (560, 260);
+    rig.up (560, 260);
+    ASSERT_EQ (rig.paths.size(), 1u);
+    EXPECT_EQ (rig.paths[0].points.size(), 3u);
+    EXPECT_EQ (rig.paths[0].amplitude, 0.25);
+
+    // Playhead mode: margins included, clamped to the drawing.
+    rig.canvas.interpMode = rig.canvas.drawMode = false;
+    rig.canvas.playheadMode = true;
+    const size_t pathsBefore = rig.paths.size(), eventsBefore = rig.events.size();
+    rig.down (10, 10);
+    rig.drag (2000, 10);
+    rig.up (2000, 10);
+    EXPECT_EQ (rig.playhead, (std::vector<double> { 0.0, 30.0 }));
+    EXPECT_EQ (rig.paths.size(), pathsBefore);
+    EXPECT_EQ (rig.events.size(), eventsBefore);
+
+    // No mode: nothing at all.
+    rig.canvas.playheadMode = false;
+    const int finished = rig.finished;
+    rig.click (300, 300);
+    EXPECT_EQ (rig.finished, finished);
+
+    // A canvas without a plot area ignores the pointer instead of dividing by zero.
+    rig.canvas.drawMode = true;
+    rig.canvas.setSize (40, 20);
+    rig.events.clear();
+    rig.click (10, 10);
+    EXPECT_TRUE (rig.events.empty());
+}
+
+TEST (PenstrokeEditor, ExportAsksBeforeReplacingAnotherFileAndReportsWhenDone)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the export's message boxes");
+    TemporaryFolder temp;
+    PenstrokeAudioProcessor p;
+    p.addEvents ({ { 1.0, 440.0, 0.5, false, 0.0f } });
+    Editor editor (p);
+    auto* modal = juce::ModalComponentManager::getInstance();
+
+    // "a.wav" chosen while "a.flac" exists: a question, and nothing written yet.
+    const auto flac = temp.folder.getChildFile ("a.flac");
+    ASSERT_TRUE (flac.replaceWithText ("the user's file"));
+    editor.exportChosenFile (temp.folder.getChildFile ("a.wav"));
+    drainMessages();
+    ASSERT_EQ (modal->getNumModalComponents(), 1);
+    EXPECT_FALSE (p.isExporting());
+    modal->getModalComponent (0)->exitModalState (0); // Cancel
+    drainMessages();
+    EXPECT_EQ (flac.loadFileAsString(), "the user's file");
+    EXPECT_FALSE (p.isExporting());
+
+    // A new name exports at once, off the message thread, and says where.
+    const auto fresh = temp.folder.getChildFile ("b.flac");
+    editor.exportChosenFile (fresh);
+    EXPECT_FALSE (editor.exportButton.isEnabled());
+    for (int i = 0; i < 400 && editor.getLastExportMessage().isEmpty(); ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (25));
+        drainMessages();
+    }
+    EXPECT_EQ (editor.getLastExportMessage(), "Exported to:\n" + fresh.getFullPathName());
+    EXPECT_TRUE (fresh.existsAsFile());
+    while (modal->getNumModalComponents() > 0)
+        modal->getModalComponent (0)->exitModalState (0);
+    drainMessages();
+}

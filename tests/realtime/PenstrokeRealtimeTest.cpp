@@ -1,0 +1,65 @@
+// Penstroke's audio path neither allocates nor frees, also in the blocks that
+// take a newly published image, and never waits while the render thread
+// holds the image lock.
+#include "AllocationCounting.h"
+
+#include "hosted/penstroke/PenstrokeProcessor.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+void playPenstroke (juce::AudioProcessor& p, juce::AudioBuffer<float>& buffer, int blocks)
+{
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+        p.processBlock (buffer, midi);
+}
+
+bool waitForImages (const brvl_penstroke::PenstrokeAudioProcessor& p, int images)
+{
+    for (int i = 0; i < 5000 && (p.getImagesPublished() < images || p.hasRenderWork()); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    return p.getImagesPublished() >= images && ! p.hasRenderWork();
+}
+} // namespace
+
+TEST (AudioThread, PenstrokeBlocksNeitherAllocateNorWait)
+{
+    brvl_penstroke::PenstrokeAudioProcessor p;
+    p.addEvents ({ { 0.01, 440.0, 0.5, false, 0.0f } });
+    p.prepareToPlay (48000.0, 32);
+    ASSERT_TRUE (waitForImages (p, 1));
+    juce::AudioBuffer<float> buffer (2, 32);
+    p.setPlaying (true);
+    // The first block swaps in the image; later ones copy from it.
+    expectNoAudioThreadAllocations ([&] { playPenstroke (p, buffer, 1); });
+    expectNoAudioThreadAllocations ([&] { playPenstroke (p, buffer, 30); });
+    EXPECT_GT (buffer.getMagnitude (0, 32), 0.0f) << "the grain at 10 ms sounds";
+    expectNoAudioThreadAllocations ([&] { playPenstroke (p, buffer, 300); });
+
+    // A new image while the render thread holds the lock: the blocks go on
+    // with the old one and take the new one once the lock is free.
+    const int before = p.getImagesPublished();
+    p.addEvents ({ { 1.0, 880.0, 0.5, false, 0.0f } });
+    p.requestIncrementalRender();
+    ASSERT_TRUE (waitForImages (p, before + 1));
+    std::atomic<bool> holding { false }, release { false };
+    std::thread render ([&] {
+        const juce::ScopedLock held (p.getSwapLockForTests());
+        holding = true;
+        while (! release)
+            std::this_thread::yield();
+    });
+    while (! holding)
+        std::this_thread::yield();
+    expectNoAudioThreadAllocations ([&] { playPenstroke (p, buffer, 100); });
+    release = true;
+    render.join();
+    expectNoAudioThreadAllocations ([&] { playPenstroke (p, buffer, 100); });
+    p.seekTo (29.9);
+    expectNoAudioThreadAllocations ([&] { playPenstroke (p, buffer, 200); });
+    EXPECT_FALSE (p.isPlaying());
+}
