@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <set>
 
 using namespace brimvale::plugins;
@@ -342,6 +344,19 @@ TEST (HostedCard, ExtraStateCarriesEditorSizeAndProcessorState)
 
 TEST (HostedCard, EmbeddedSampleGoesThroughTheSampleExchange)
 {
+    // The test's exchange stands in for Grovelet's own only while this test
+    // runs: later tests in the same process play real Grovelet cards.
+    struct PutBack
+    {
+        std::optional<brimvale::plugins::SampleExchange> saved;
+        ~PutBack()
+        {
+            if (saved)
+                registerSampleExchange ("grovelet", *saved);
+        }
+    } putBack;
+    if (const auto* own = brimvale::plugins::findSampleExchange ("grovelet"))
+        putBack.saved = *own;
     registerSampleExchange ("grovelet", brimvale::test::makeTestSampleExchange());
     auto info = makeHostedPluginInfo ("grovelet");
     info.createProcessor = [] { return new TestHostedProcessor(); };
