@@ -89,6 +89,7 @@ private:
     static constexpr int padSlots = 128;
 
     float read (int index) const noexcept;
+    juce::ValueTree inTreeOrder (const juce::ValueTree& tree) const;
     void takePadHits() noexcept;
     void handleMidi (const juce::MidiBuffer& midi) noexcept;
     void saturateInChunks (juce::AudioBuffer<float>& buffer, int numSamples, float drive) noexcept;

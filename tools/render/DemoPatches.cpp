@@ -455,6 +455,13 @@ void buildGlint12Card (BrimvaleZuzaderAudioProcessor& p)
     addCardIntoOutput (p, "plugin.glint12");
 }
 
+// The Dholari card on its defaults: the bols from note 60 up.
+void buildDholariCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.dholari");
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -489,6 +496,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "quillon-card", buildQuillonCard },
         { "cinder20-card", buildCinder20Card },
         { "glint12-card", buildGlint12Card },
+        { "dholari-card", buildDholariCard },
     };
     return patches;
 }
