@@ -37,7 +37,7 @@ int main (int argc, char** argv)
         auto output = createModule (getModuleRegistry(), "plugin.dholari.output");
         for (auto* m : { bayan.get(), dayan.get(), output.get() })
             m->prepare (48000.0);
-        StereoFrame b[1], d[1], o[1];
+        brvl_dholari::DholariStageChain chain { *bayan, *dayan, *output };
         const int samples = (int) (seconds * 48000.0);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < samples; ++i)
@@ -47,11 +47,7 @@ int main (int argc, char** argv)
                 bayan->handleMidi (tirakita);
                 dayan->handleMidi (tirakita);
             }
-            StereoFrame bayanIn[2] = { {}, d[0] }, dayanIn[2] = { {}, b[0] };
-            bayan->process (bayanIn, b);
-            dayan->process (dayanIn, d);
-            StereoFrame outIn[2] = { b[0], d[0] };
-            output->process (outIn, o);
+            chain.process();
         }
         const double used = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         std::printf ("stage modules, rolls:   %.2f %% of one core\n", 100.0 * used / seconds);

@@ -78,6 +78,26 @@ private:
     int latency = 0;
 };
 
+// The three modules run one sample at a time as the split wires them, each
+// drum hearing the other's previous sample; for benches and tests.
+struct DholariStageChain
+{
+    brimvale::SynthModule& bayan;
+    brimvale::SynthModule& dayan;
+    brimvale::SynthModule& output;
+    StereoFrame lastBayan {}, lastDayan {};
+
+    StereoFrame process() noexcept
+    {
+        StereoFrame bayanIn[2] = { {}, lastDayan }, dayanIn[2] = { {}, lastBayan }, out[1];
+        bayan.process (bayanIn, &lastBayan);
+        dayan.process (dayanIn, &lastDayan);
+        StereoFrame outputIn[2] = { lastBayan, lastDayan };
+        output.process (outputIn, out);
+        return out[0];
+    }
+};
+
 // Takes a Dholari card apart into the three modules at `at`.
 brimvale::plugins::PatchPorts buildModulesFromHostedInstance (BrimvaleZuzaderAudioProcessor& patch,
                                                               juce::AudioProcessor& processor, juce::Point<int> at);

@@ -53,8 +53,9 @@ TEST (AudioThread, DholariStageModulesPlayWithoutAllocating)
     bayan->controllers = dayan->controllers = &controllers;
     const auto tirakita = juce::MidiMessage::noteOn (1, 71, (juce::uint8) 100);
 
+    bool finite = true;
     expectNoAudioThreadAllocations ([&] {
-        StereoFrame b[1], d[1], o[1];
+        brvl_dholari::DholariStageChain chain { *bayan, *dayan, *output };
         for (int i = 0; i < 48000; ++i)
         {
             if (i % 4000 == 0)
@@ -63,14 +64,11 @@ TEST (AudioThread, DholariStageModulesPlayWithoutAllocating)
                     bayan->handleMidi (tirakita);
                     dayan->handleMidi (tirakita);
                 }
-            StereoFrame bayanIn[2] = { {}, d[0] }, dayanIn[2] = { {}, b[0] };
-            bayan->process (bayanIn, b);
-            dayan->process (dayanIn, d);
-            StereoFrame outIn[2] = { b[0], d[0] };
-            output->process (outIn, o);
+            finite = finite && std::isfinite (chain.process().left);
         }
         bayan->reset();
         dayan->allNotesOff();
         output->reset();
     });
+    EXPECT_TRUE (finite);
 }
