@@ -93,8 +93,10 @@ const HostedPluginRecord records[] = {
       "exports the result, without notes. Its audio travels with the patch.",
       0xfff4a7c0, 1, false, false, false, false, 400, 690, "", nullptr },
     { "dholari", "Dholari",
-      "A physically modelled pair of hand drums, bass and treble, played by strokes from Midi In or from its pads. "
-      "Loads no files.",
+      "A physically modelled dholari: the bayan (bass) and dayan (treble) as modal skins with syahi loading, tension "
+      "chirp, body and air resonances, sympathetic ringing. The bols sit on the keys from C3 up (Na, Ta, Tin, Tun, Te, "
+      "Ti, Ge, Ghe, Dha, Dhin, Dhage, Tirakita); click or drag the drums to play them, Slide Mode bends the pitch like "
+      "a palm sliding over the skin.",
       0xffcc785c, 1, true, false, false, false, 560, 620, "", nullptr },
     { "grovelet", "Grovelet",
       "A field of samples: every held key plays them one after another at random, with random pan, rate and level, a "

@@ -494,6 +494,13 @@ void buildVoxmireCard (BrimvaleZuzaderAudioProcessor& p)
     set (p, env, "release", 3000.0f);
 }
 
+// The Dholari card on its defaults: the bols from note 60 up.
+void buildDholariCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.dholari");
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -530,6 +537,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "cinder20-card", buildCinder20Card },
         { "glint12-card", buildGlint12Card },
         { "voxmire-card", buildVoxmireCard },
+        { "dholari-card", buildDholariCard },
     };
     return patches;
 }

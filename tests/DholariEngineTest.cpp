@@ -1,0 +1,494 @@
+// Dholari's drum model, bols, bell filters, widener, stroke queue and
+// saturation, and the processor that plays them from keys, wheels and pads.
+
+#include "SignalTestSupport.h"
+#include "hosted/dholari/DholariDrum.h"
+#include "hosted/dholari/DholariProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brvl_dholari;
+
+namespace
+{
+DrumModel preparedDrum (int drum, float tuning = 0.0f, float syahi = 0.75f, float size = 1.0f)
+{
+    DrumModel model;
+    model.prepare (48000.0, drum);
+    model.setParameters (tuning, syahi, size, 0.4f, 0.5f, 1.0f, 1.0f);
+    model.updateCoefficients();
+    return model;
+}
+
+void setPlain (DholariAudioProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.getParameterTree().getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+float plain (DholariAudioProcessor& p, const char* id)
+{
+    return p.getParameterTree().getRawParameterValue (id)->load();
+}
+
+void runBlocks (DholariAudioProcessor& p, int blocks, int size = 32, juce::MidiBuffer midi = {})
+{
+    juce::AudioBuffer<float> buffer (2, size);
+    for (int b = 0; b < blocks; ++b)
+    {
+        p.processBlock (buffer, midi);
+        midi.clear();
+    }
+}
+} // namespace
+
+TEST (DholariDrum, ModeTableFollowsTuningSyahiAndSize)
+{
+    struct Case
+    {
+        const char* what;
+        int drum;
+        float tuning, syahi, size;
+        float first, second, third; // Hz
+    };
+    const Case cases[] = {
+        { "dayan, syahi 1: harmonic", dayanDrum, 0.0f, 1.0f, 1.0f, 320.0f, 640.0f, 320.0f * 2.9135f },
+        { "dayan, syahi 0: membrane", dayanDrum, 0.0f, 0.0f, 1.0f, 320.0f, 320.0f * 1.593f, 320.0f * 2.135f },
+        { "dayan, tuning +12 doubles", dayanDrum, 12.0f, 1.0f, 1.0f, 640.0f, 1280.0f, 640.0f * 2.9135f },
+        { "dayan, size 1.6 divides", dayanDrum, 0.0f, 1.0f, 1.6f, 200.0f, 400.0f, 200.0f * 2.9135f },
+        { "bayan, syahi 0", bayanDrum, 0.0f, 0.0f, 1.0f, 92.0f, 92.0f * 1.593f, 92.0f * 2.135f },
+        { "bayan, syahi 1 pulls 65 %", bayanDrum, 0.0f, 1.0f, 1.0f, 92.0f, 92.0f * (1.593f + 0.407f * 0.65f),
+          92.0f * (2.135f + 0.865f * 0.65f * 0.9f) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto model = preparedDrum (c.drum, c.tuning, c.syahi, c.size);
+        EXPECT_EQ (model.getActiveModes(), c.drum == bayanDrum ? 20 : 30);
+        EXPECT_NEAR (model.getModeFrequency (0), c.first, 1e-3f * c.first);
+        EXPECT_NEAR (model.getModeFrequency (1), c.second, 1e-3f * c.second);
+        EXPECT_NEAR (model.getModeFrequency (2), c.third, 1e-3f * c.third);
+        for (int i = 0; i < model.getActiveModes(); ++i)
+            EXPECT_GE (model.getModeDecay (i), 0.03f);
+    }
+    // The bayan's four lowest modes are lifted 1.6 times over the 0.74^i fall.
+    const auto bayan = preparedDrum (bayanDrum);
+    EXPECT_NEAR (bayan.getModeGain (3) / bayan.getModeGain (4), 1.6f / 0.74f * (1.0f + 0.025f * 3) / (1.0f + 0.025f * 4),
+                 1e-4f);
+}
+
+TEST (DholariDrum, BolsGiveTheirStrokesInOrder)
+{
+    struct Case
+    {
+        int bol;
+        const char* drums;   // one letter per stroke: b bayan, d dayan
+        float delays[4];     // ms
+        float velocities[4]; // times v
+    };
+    const Case cases[] = {
+        { 0, "d", { 0 }, { 1 } },         { 2, "d", { 0 }, { 1 } },
+        { 6, "b", { 0 }, { 1 } },         { 7, "b", { 0 }, { 1 } },
+        { 8, "bd", { 0, 0 }, { 1, 1 } },  { 9, "bd", { 0, 0 }, { 1, 1 } },
+        { 10, "bdb", { 0, 0, 90 }, { 1, 1, 0.9f } },
+        { 11, "ddbd", { 0, 55, 110, 165 }, { 1, 0.85f, 0.9f, 0.8f } },
+        { -1, "", {}, {} },               { 12, "", {}, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bol);
+        const auto strokes = strokesForBol (c.bol, 0.5f);
+        ASSERT_EQ (strokes.count, (int) std::strlen (c.drums));
+        for (int k = 0; k < strokes.count; ++k)
+        {
+            const auto& s = strokes.strokes[(size_t) k];
+            EXPECT_EQ (s.drum, c.drums[k] == 'b' ? bayanDrum : dayanDrum) << k;
+            EXPECT_EQ (s.delayMs, c.delays[k]) << k;
+            EXPECT_NEAR (s.velocity, 0.5f * c.velocities[k], 1e-6f) << k;
+            EXPECT_EQ (s.bend, 0.0f);
+        }
+    }
+    // Ge and Ghe are one stroke; Dha is Ge then Ta.
+    const auto ge = strokesForBol (6, 1.0f).strokes[0], ghe = strokesForBol (7, 1.0f).strokes[0];
+    EXPECT_EQ (std::memcmp (&ge, &ghe, sizeof (Stroke)), 0);
+    const auto dha = strokesForBol (8, 1.0f), ta = strokesForBol (1, 1.0f);
+    EXPECT_EQ (std::memcmp (&dha.strokes[1], &ta.strokes[0], sizeof (Stroke)), 0);
+    EXPECT_EQ (delaySamples (90.0f, 48000.0), 4320);
+}
+
+TEST (DholariDrum, StrikeRingsDampsAndStaysInRange)
+{
+    juce::Random random (7);
+    DrumModel untouched;
+    EXPECT_EQ (untouched.process (1.0f, 0.25f, 0.5f, 0.4f, random), 0.0f); // no modes before prepare
+
+    auto model = preparedDrum (dayanDrum);
+    auto tin = strokesForBol (2, 1.0f).strokes[0];
+    model.strike (tin, 0.0f, 1.0f, random, 0.0f);
+    EXPECT_EQ (model.getExcitationLength(), (int) ((1.0 - 0.3 * 0.6) * 5.0 * 0.001 * 48000.0));
+    EXPECT_NEAR (model.getDecayFactorTarget(), 1.1f, 1e-6f);
+    float peak = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+    {
+        if (i % 17 == 0)
+            model.updateCoefficients();
+        const float y = model.process (0.0f, 0.25f, 0.5f, 0.4f, random);
+        ASSERT_TRUE (std::isfinite (y));
+        peak = std::max (peak, std::abs (y));
+    }
+    EXPECT_GT (peak, 0.01f);
+
+    // Mute 1 keeps 40 % of every mode; mute 0 leaves them.
+    std::vector<float> before;
+    for (int i = 0; i < model.getActiveModes(); ++i)
+        before.push_back (model.getModeState (i));
+    auto muted = tin;
+    muted.mute = 1.0f;
+    model.strike (muted, 0.0f, 1.0f, random, 0.0f);
+    for (int i = 0; i < model.getActiveModes(); ++i)
+        EXPECT_NEAR (model.getModeState (i), 0.4f * before[(size_t) i], 1e-7f);
+    muted.mute = 0.0f;
+    model.strike (muted, 0.0f, 1.0f, random, 0.0f);
+    EXPECT_NEAR (model.getModeState (0), 0.4f * before[0], 1e-7f);
+
+    // A one-sample burst adds nothing; wild values keep the burst and the
+    // weights bounded.
+    auto fresh = preparedDrum (dayanDrum);
+    auto click = tin;
+    click.durationMs = 0.001f;
+    fresh.strike (click, 0.0f, 1.0f, random, 0.0f);
+    EXPECT_EQ (fresh.getExcitationLength(), 1);
+    EXPECT_EQ (fresh.process (0.0f, 0.25f, 0.5f, 0.4f, random), 0.0f);
+    auto wild = tin;
+    wild.durationMs = 1e30f;
+    wild.hardness = 9.0f;
+    wild.decayScale = 100.0f;
+    fresh.strike (wild, 50.0f, 2.0f, random, 1.0f);
+    EXPECT_LE (fresh.getExcitationLength(), 48000);
+    EXPECT_EQ (fresh.getExcitationHardness(), 1.0f);
+    EXPECT_EQ (fresh.getDecayFactorTarget(), 3.0f);
+    for (int i = 0; i < fresh.getActiveModes(); ++i)
+        EXPECT_LE (fresh.getStrikeWeight (i), 4.0f);
+}
+
+TEST (DholariDrum, WidenerBellAndSaturation)
+{
+    StereoWidener widener;
+    widener.prepare (48000.0);
+    const int lengths[] = { 561, 926, 667, 1012 };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (widener.getLineLength (i), lengths[i]);
+    juce::Random random (3);
+    for (int i = 0; i < 3000; ++i)
+    {
+        float l = random.nextFloat() - 0.5f, r = random.nextFloat() - 0.5f;
+        const float l0 = l, r0 = r;
+        widener.process (l, r, 0.0f);
+        ASSERT_NEAR (l, l0, 1e-6f);
+        ASSERT_NEAR (r, r0, 1e-6f);
+    }
+
+    // The bell: +4 dB at its centre, held below 0.45 x rate.
+    BellFilter bell;
+    bell.setSampleRate (48000.0);
+    bell.setPeaking (1000.0f, 4.0f, 4.0f);
+    EXPECT_NEAR (brimvale::test::toDb (std::abs (bell.getCoefficients().response (juce::MathConstants<double>::twoPi
+                                                                                   * 1000.0 / 48000.0))),
+                 4.0, 1e-3);
+    BellFilter high;
+    high.setSampleRate (48000.0);
+    high.setPeaking (30000.0f, 0.0f, 6.0f);
+    const auto c = high.getCoefficients();
+    BellFilter limited;
+    limited.setSampleRate (48000.0);
+    limited.setPeaking (21600.0f, 0.1f, 6.0f);
+    EXPECT_FLOAT_EQ (c.b0, limited.getCoefficients().b0);
+    EXPECT_FLOAT_EQ (c.a2, limited.getCoefficients().a2);
+
+    // A held level through the oversampled saturation settles on tanh (d x) / d.
+    for (float drive : { 1.0f, 3.5f })
+    {
+        auto oversampler = makeSaturationOversampler (32);
+        EXPECT_EQ ((int) oversampler->getLatencyInSamples(), 3);
+        juce::AudioBuffer<float> buffer (2, 32);
+        for (int b = 0; b < 40; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 32);
+            saturate (*oversampler, juce::dsp::AudioBlock<float> (buffer), drive);
+        }
+        EXPECT_NEAR (buffer.getSample (0, 31), std::tanh (drive * 0.5f) / drive, 1e-3f) << drive;
+    }
+}
+
+TEST (DholariDrum, QueueKeepsSixtyFourAndFiresNewestFirst)
+{
+    StrokeQueue queue;
+    Stroke s;
+    for (int i = 0; i < maxWaitingStrokes; ++i)
+    {
+        s.velocity = (float) i;
+        ASSERT_TRUE (queue.add (s, i < 2 ? 10 : 100 + i));
+    }
+    s.velocity = 99.0f;
+    EXPECT_FALSE (queue.add (s, 0));
+    EXPECT_EQ (queue.size(), maxWaitingStrokes);
+
+    std::vector<float> fired;
+    queue.fireDue (10, [&] (const Stroke& f) { fired.push_back (f.velocity); });
+    EXPECT_EQ (fired, (std::vector<float> { 1.0f, 0.0f }));
+    ASSERT_EQ (queue.size(), maxWaitingStrokes - 2);
+    for (int i = 0; i < queue.size(); ++i)
+        EXPECT_EQ (queue[i].stroke.velocity, (float) (i + 2)); // arrival order kept
+}
+
+//==============================================================================
+TEST (DholariProcessor, NotesQueueTheirBolsAtTheRightSamples)
+{
+    DholariAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    EXPECT_EQ (p.getLatencySamples(), 3);
+    EXPECT_EQ (p.getName(), "DholariSynth");
+    EXPECT_EQ (p.getParameters().size(), numParameters);
+
+    struct Case
+    {
+        const char* what;
+        juce::MidiMessage message;
+        int waiting; // after the first block
+    };
+    const Case cases[] = {
+        { "note 59", juce::MidiMessage::noteOn (1, 59, (juce::uint8) 100), 0 },
+        { "note 72", juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0 },
+        { "velocity 0", juce::MidiMessage::noteOn (1, 62, (juce::uint8) 0), 0 },
+        { "note-off", juce::MidiMessage::noteOff (1, 62), 0 },
+        { "Tin", juce::MidiMessage::noteOn (16, 62, (juce::uint8) 100), 0 },
+        { "Dhage: the late Ge waits", juce::MidiMessage::noteOn (1, 70, (juce::uint8) 127), 1 },
+        { "Tirakita: three wait", juce::MidiMessage::noteOn (1, 71, (juce::uint8) 127), 3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        p.prepareToPlay (48000.0, 32);
+        juce::MidiBuffer midi;
+        midi.addEvent (c.message, 5);
+        runBlocks (p, 1, 32, midi);
+        EXPECT_EQ (p.getNumWaitingStrokes(), c.waiting);
+    }
+
+    // Dhage's third stroke is due 4320 samples after the note, in a later block.
+    p.prepareToPlay (48000.0, 32);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 70, (juce::uint8) 127), 5);
+    runBlocks (p, 1, 32, midi);
+    ASSERT_EQ (p.getNumWaitingStrokes(), 1);
+    EXPECT_EQ (p.getWaitingStrokes()[0].dueSample, 5 + 4320);
+    EXPECT_EQ (p.getWaitingStrokes()[0].stroke.drum, bayanDrum);
+    EXPECT_NEAR (p.getWaitingStrokes()[0].stroke.velocity, 0.9f, 1e-6f);
+    runBlocks (p, 4325 / 32 - 1);
+    EXPECT_EQ (p.getNumWaitingStrokes(), 1);
+    runBlocks (p, 1);
+    EXPECT_EQ (p.getNumWaitingStrokes(), 0);
+
+    // Vel Response 3 and velocity 64: (64/127)^3.
+    setPlain (p, "velresponse", 3.0f);
+    p.prepareToPlay (48000.0, 32);
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 71, (juce::uint8) 64), 0);
+    runBlocks (p, 1, 32, midi);
+    ASSERT_EQ (p.getNumWaitingStrokes(), 3);
+    EXPECT_NEAR (p.getWaitingStrokes()[1].stroke.velocity / 0.9f, 0.12798f, 1e-5f);
+    EXPECT_NEAR (p.shapeVelocity (64.0f / 127.0f), 0.12798f, 1e-5f);
+}
+
+TEST (DholariProcessor, PressureWheelsAndSlidesBendTheBayanAndStayHeld)
+{
+    struct Case
+    {
+        const char* what;
+        float pressure;
+        int pitchWheel; // -1: none sent
+        int modWheel;
+        float slide;
+        float target;
+    };
+    const Case cases[] = {
+        { "pressure 1", 1.0f, -1, -1, 0.0f, 5.0f },
+        { "pressure 1, wheel down", 1.0f, 0, -1, 0.0f, 1.0f },
+        { "wheel up and mod wheel add", 0.0f, 16383, 127, 0.0f, 4.0f * 8191.0f / 8192.0f + 5.0f },
+        { "slide 3", 0.0f, -1, -1, 3.0f, 3.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DholariAudioProcessor p;
+        setPlain (p, "pressure", c.pressure);
+        p.prepareToPlay (48000.0, 32);
+        p.setSlide (false, c.slide);
+        juce::MidiBuffer midi;
+        if (c.pitchWheel >= 0)
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, c.pitchWheel), 0);
+        if (c.modWheel >= 0)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, c.modWheel), 0);
+        runBlocks (p, 1, 32, midi);
+        // Held long after the message's block, and the glide gets there.
+        runBlocks (p, 300);
+        EXPECT_NEAR (p.getDrum (bayanDrum).bendTarget, c.target, 1e-4f);
+        EXPECT_NEAR (p.getDrum (bayanDrum).getBend(), c.target, 1e-3f);
+        EXPECT_EQ (p.getDrum (dayanDrum).bendTarget, 0.0f);
+    }
+}
+
+TEST (DholariProcessor, HitRingsLastAboutAThirdOfASecondAtAnyBlockSize)
+{
+    for (int blockSize : { 32, 512 })
+    {
+        SCOPED_TRACE (blockSize);
+        DholariAudioProcessor p;
+        p.prepareToPlay (48000.0, blockSize);
+        p.queuePadHit (dayanDrum, 0.3f, 1.0f);
+        runBlocks (p, 1, blockSize);
+        EXPECT_NEAR (p.getHitLevel (dayanDrum), std::pow (0.85f, (float) blockSize / 512.0f), 1e-6f);
+        EXPECT_EQ (p.getHitLevel (bayanDrum), 0.0f);
+        runBlocks (p, (int) (0.28 * 48000.0) / blockSize, blockSize);
+        EXPECT_GT (p.getHitLevel (dayanDrum), 0.01f);
+        runBlocks (p, (int) (0.06 * 48000.0) / blockSize, blockSize);
+        EXPECT_LT (p.getHitLevel (dayanDrum), 0.01f);
+    }
+}
+
+TEST (DholariProcessor, SilentUntilStruckThenRingsFinite)
+{
+    DholariAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer none;
+    for (int b = 0; b < 100; ++b)
+    {
+        p.processBlock (buffer, none);
+        ASSERT_EQ (buffer.getMagnitude (0, 32), 0.0f);
+    }
+    p.queuePadHit (bayanDrum, 0.0f, 1.0f);
+    float peak = 0.0f;
+    for (int b = 0; b < 300; ++b)
+    {
+        p.processBlock (buffer, none);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 32; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+        peak = std::max (peak, buffer.getMagnitude (0, 32));
+    }
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_LT (peak, 2.0f);
+
+    // Output 0 falls silent after the 20 ms ramp.
+    setPlain (p, "output", 0.0f);
+    runBlocks (p, 960 / 32);
+    p.queuePadHit (dayanDrum, 0.2f, 1.0f);
+    p.processBlock (buffer, none);
+    EXPECT_EQ (buffer.getMagnitude (0, 32), 0.0f);
+}
+
+TEST (DholariProcessor, ARunOfTirakitasKeepsSixtyFourWaiting)
+{
+    DholariAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    juce::MidiBuffer midi;
+    for (int n = 0; n < 200; ++n)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 71, (juce::uint8) 100), n % 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    p.processBlock (buffer, midi);
+    // The first 16 notes fill the queue and their first strokes sound at once.
+    EXPECT_EQ (p.getNumWaitingStrokes(), maxWaitingStrokes - 16);
+    runBlocks (p, 260);
+    EXPECT_EQ (p.getNumWaitingStrokes(), 0);
+    EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, 32)));
+
+    // And a block longer than prepared is saturated in pieces, not overrun.
+    juce::AudioBuffer<float> longBlock (2, 1000);
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 68, (juce::uint8) 127), 0);
+    p.processBlock (longBlock, midi);
+    EXPECT_GT (longBlock.getMagnitude (0, 1000), 0.0f);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE (std::isfinite (longBlock.getSample (1, i)));
+}
+
+//==============================================================================
+namespace
+{
+juce::MemoryBlock stateOf (DholariAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock binaryOf (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
+    return block;
+}
+} // namespace
+
+TEST (DholariState, RoundTripsAndHostileStatesKeepTheOldValues)
+{
+    DholariAudioProcessor source;
+    setPlain (source, "tuning", 3.25f);
+    setPlain (source, "width", 0.8f);
+    setPlain (source, "velresponse", 2.0f);
+    const auto saved = stateOf (source);
+    DholariAudioProcessor copy;
+    copy.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (copy), saved);
+    EXPECT_NEAR (plain (copy, "tuning"), 3.25f, 1e-6f);
+
+    // Another root is taken; a parameter left out keeps its value.
+    const auto other = binaryOf ("<Other><PARAM id=\"size\" value=\"1.5\"/></Other>");
+    copy.setStateInformation (other.getData(), (int) other.getSize());
+    EXPECT_NEAR (plain (copy, "size"), 1.5f, 1e-6f);
+    EXPECT_NEAR (plain (copy, "tuning"), 3.25f, 1e-6f);
+    const auto again = stateOf (copy);
+    EXPECT_TRUE (juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize())
+                     ->hasTagName ("PARAMS"));
+
+    const auto deep = juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000);
+    juce::MemoryBlock deepBlock;
+    {
+        // The binary wrapper by hand: "VC2!", the text's length, the text.
+        juce::MemoryOutputStream out (deepBlock, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) deep.getNumBytesAsUTF8() + 1);
+        out.write (deep.toRawUTF8(), deep.getNumBytesAsUTF8() + 1);
+    }
+    juce::MemoryBlock huge (50u << 20);
+    huge.fillWith ('<');
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock data;
+    };
+    const Case cases[] = {
+        { "nan", binaryOf ("<PARAMS><PARAM id=\"tuning\" value=\"nan\"/><PARAM id=\"width\" value=\"inf\"/></PARAMS>") },
+        { "100,000 deep", deepBlock },
+        { "50 MB", huge },
+        { "truncated", juce::MemoryBlock (saved.getData(), saved.getSize() / 2) },
+        { "garbage", juce::MemoryBlock ("\x01\x02\x03xyz", 6) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DholariAudioProcessor p;
+        p.setStateInformation (saved.getData(), (int) saved.getSize());
+        p.setStateInformation (c.data.getData(), (int) c.data.getSize());
+        EXPECT_NEAR (plain (p, "tuning"), 3.25f, 1e-6f);
+        EXPECT_NEAR (plain (p, "width"), 0.8f, 1e-6f);
+        EXPECT_NEAR (plain (p, "velresponse"), 2.0f, 1e-6f);
+        EXPECT_EQ (stateOf (p), saved);
+    }
+}
