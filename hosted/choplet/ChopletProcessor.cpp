@@ -349,8 +349,10 @@ void ChopletAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                     continue;
                 }
             }
-            v.position = juce::jlimit (0.0, (double) (length - 1), v.position);
-            const double x = v.reverse ? (double) v.endSample - 1.0 - v.position : (double) v.startSample + v.position;
+            // Clamped for reading only: written back, a speed below 1 would
+            // hold the position under L - 1 + speed and the voice would never end.
+            const double at = juce::jlimit (0.0, (double) (length - 1), v.position);
+            const double x = v.reverse ? (double) v.endSample - 1.0 - at : (double) v.startSample + at;
             int i = (int) x;
             const float frac = (float) (x - (double) i);
             float value;
@@ -362,7 +364,7 @@ void ChopletAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                 const float a = ch0[i] + (ch0[i + 1] - ch0[i]) * frac;
                 value = stereo ? 0.5f * (a + ch1[i] + (ch1[i + 1] - ch1[i]) * frac) : a;
             }
-            const int remaining = length - (int) v.position;
+            const int remaining = length - (int) at;
             if (fade > 0 && remaining <= fade)
                 value *= (float) remaining / (float) fade;
             sum += value * v.gain;
