@@ -1,7 +1,7 @@
 #include "hosted/choplet/ChopletDisplay.h"
 
 #include "engine/NoteNames.h"
-#include "modules/spectral/SampleFileLoading.h"
+#include <limits>
 
 namespace brvl_choplet
 {
@@ -16,6 +16,7 @@ void WaveformDisplay::rebuildColumns (int width)
     columnsHeld = held;
     columnsOf = held.get();
     columnsWidth = width;
+    outlineHeight = -1;
     peaks.assign ((size_t) juce::jmax (0, width), 0.0f);
     troughs.assign ((size_t) juce::jmax (0, width), 0.0f);
     if (held == nullptr || width <= 0)
@@ -60,6 +61,16 @@ int WaveformDisplay::markerX (int sliceIndex) const
     return (int) ((float) drawingWidth() * ((float) slices[(size_t) sliceIndex].startSample / (float) n)) + 4;
 }
 
+namespace
+{
+// A vertical line of `thickness` centred on x: the pixels drawLine gives,
+// as one rectangle fill instead of a stroked path.
+void verticalLine (juce::Graphics& g, float x, float top, float bottom, float thickness)
+{
+    g.fillRect (juce::Rectangle<float> (x - thickness * 0.5f, top, thickness, bottom - top));
+}
+} // namespace
+
 void WaveformDisplay::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
@@ -80,24 +91,32 @@ void WaveformDisplay::paint (juce::Graphics& g)
     }
 
     rebuildColumns (W);
-    const int mid = H / 2 + 4;
-    juce::Path outline;
-    for (int p = 0; p < W; ++p)
+    if (outlineHeight != h)
     {
-        const float y = (float) mid - (float) H * peaks[(size_t) p] * 0.45f;
-        if (p == 0)
-            outline.startNewSubPath (4.0f, y);
-        else
-            outline.lineTo ((float) (p + 4), y);
+        // The outline follows the columns and the height; its stroke is the
+        // dearest part of a paint, so both are kept until either changes.
+        outlineHeight = h;
+        const int mid = H / 2 + 4;
+        outline.clear();
+        for (int p = 0; p < W; ++p)
+        {
+            const float y = (float) mid - (float) H * peaks[(size_t) p] * 0.45f;
+            if (p == 0)
+                outline.startNewSubPath (4.0f, y);
+            else
+                outline.lineTo ((float) (p + 4), y);
+        }
+        for (int p = W - 1; p >= 0; --p)
+            outline.lineTo ((float) (p + 4), (float) mid - (float) H * troughs[(size_t) p] * 0.45f);
+        if (! outline.isEmpty())
+            outline.closeSubPath();
+        outlineStroke.clear();
+        juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (outlineStroke, outline);
     }
-    for (int p = W - 1; p >= 0; --p)
-        outline.lineTo ((float) (p + 4), (float) mid - (float) H * troughs[(size_t) p] * 0.45f);
-    if (! outline.isEmpty())
-        outline.closeSubPath();
     g.setColour (juce::Colour (0xff00ffff).withAlpha ((juce::uint8) 153));
     g.fillPath (outline);
     g.setColour (juce::Colour (0xff00ffff).withAlpha ((juce::uint8) 230));
-    g.strokePath (outline, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.fillPath (outlineStroke);
 
     const auto regionAt = [n] (float fraction) {
         const float v = (float) n * fraction;
@@ -111,11 +130,16 @@ void WaveformDisplay::paint (juce::Graphics& g)
     if (ex + 4 < (w > 8 ? w - 4 : 4))
         g.fillRect (ex + 4, 4, W - ex, H);
     g.setColour (juce::Colour (0xffffff00).withAlpha ((juce::uint8) 204));
-    g.drawLine ((float) sx + 4.0f, 4.0f, (float) sx + 4.0f, (float) B, 2.0f);
-    g.drawLine ((float) ex + 4.0f, 4.0f, (float) ex + 4.0f, (float) B, 2.0f);
+    verticalLine (g, (float) sx + 4.0f, 4.0f, (float) B, 2.0f);
+    verticalLine (g, (float) ex + 4.0f, 4.0f, (float) B, 2.0f);
 
     const auto& slices = processor.getSlices();
     const auto cyan = juce::Colour (0xff00ffff);
+    // Thousands of slices on a long loop: a marker on the column of the one
+    // before draws the same pixels, and a label on top of the one before
+    // cannot be read, so both are left out (playing slices always draw).
+    int lastLineX = std::numeric_limits<int>::min(), numberRight = std::numeric_limits<int>::min(),
+        noteRight = std::numeric_limits<int>::min();
     for (int i = 0; i < (int) slices.size(); ++i)
     {
         if (! slices[(size_t) i].enabled)
@@ -123,19 +147,22 @@ void WaveformDisplay::paint (juce::Graphics& g)
         const int x = (int) ((float) W * ((float) slices[(size_t) i].startSample / (float) n));
         const float lx = (float) x + 4.0f;
         const bool playing = processor.isSlicePlaying (i);
+        if (! playing && i > 0 && x == lastLineX && x - 6 < numberRight)
+            continue;
+        lastLineX = x;
         if (playing)
         {
             g.setColour (cyan.brighter (0.4f));
-            g.drawLine (lx, 4.0f, lx, (float) B, 3.0f);
+            verticalLine (g, lx, 4.0f, (float) B, 3.0f);
             g.setColour (cyan.withAlpha ((juce::uint8) 76));
             for (const int dx : { 3, 5, 2, 6, 1, 7, 0, 8 })
-                g.drawLine ((float) (x + dx), 4.0f, (float) (x + dx), (float) B, 1.0f);
+                verticalLine (g, (float) (x + dx), 4.0f, (float) B, 1.0f);
             g.setColour (cyan.brighter (0.4f));
         }
         else
         {
             g.setColour (i == 0 ? juce::Colour (0xff00ff00) : juce::Colour (0xffffa500));
-            g.drawLine (lx, 4.0f, lx, (float) B, 2.0f);
+            verticalLine (g, lx, 4.0f, (float) B, 2.0f);
         }
         g.setFont (10.0f);
         if (playing)
@@ -144,9 +171,14 @@ void WaveformDisplay::paint (juce::Graphics& g)
             g.fillRect (x - 8, 7, 24, 17);
             g.setColour (juce::Colours::white);
         }
-        g.drawText (juce::String (i + 1), x - 6, 9, 20, 15, juce::Justification::centred, true);
-        if (i + ChopletAudioProcessor::firstSliceNote <= ChopletAudioProcessor::sharedVoice)
+        if (playing || x - 6 >= numberRight)
         {
+            g.drawText (juce::String (i + 1), x - 6, 9, 20, 15, juce::Justification::centred, true);
+            numberRight = x + 14;
+        }
+        if (i + ChopletAudioProcessor::firstSliceNote <= ChopletAudioProcessor::sharedVoice && (playing || x - 11 >= noteRight))
+        {
+            noteRight = x + 19;
             g.setFont (9.0f);
             g.drawText (sliceNoteName (i), x - 11, h > 8 ? h - 24 : -16, 30, 15, juce::Justification::centred, true);
         }

@@ -6,8 +6,8 @@
 // the look of the editor's five knobs.
 //
 // The display keeps no copy of the slices: it reads and edits the
-// processor's list. It keeps only the outline's columns for the loop and the
-// width it last drew, so a repaint does not read the whole loop again.
+// processor's list. It keeps only the outline drawn for the loop at the size
+// it last drew, so a repaint does not read the whole loop again.
 //
 // Threads: message thread only.
 
@@ -51,6 +51,8 @@ private:
     std::shared_ptr<const juce::AudioBuffer<float>> columnsHeld;
     int columnsWidth = -1;
     std::vector<float> peaks, troughs;
+    int outlineHeight = -1;
+    juce::Path outline, outlineStroke;
 };
 
 class CustomKnobLookAndFeel : public juce::LookAndFeel_V4
