@@ -18,10 +18,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     auto add = [&layout] (auto p) { layout.add (std::move (p)); };
     auto id = [] (const char* name) { return juce::ParameterID { name, 0 }; };
-    add (std::make_unique<juce::AudioParameterFloat> (id ("regionStart"), "Region Start", Range (0.0f, 1.0f), 0.0f));
-    add (std::make_unique<juce::AudioParameterFloat> (id ("regionEnd"), "Region End", Range (0.0f, 1.0f), 1.0f));
+    // Fractions show two decimals, not the seven a plain float would.
+    const auto twoDecimals = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+        [] (float v, int) { return juce::String (v, 2); });
+    add (std::make_unique<juce::AudioParameterFloat> (id ("regionStart"), "Region Start", Range (0.0f, 1.0f), 0.0f, twoDecimals));
+    add (std::make_unique<juce::AudioParameterFloat> (id ("regionEnd"), "Region End", Range (0.0f, 1.0f), 1.0f, twoDecimals));
     add (std::make_unique<juce::AudioParameterFloat> (id ("sliceStrength"), "Slice Strength", Range (0.01f, 1.0f, 0.01f, 0.5f), 0.3f));
-    add (std::make_unique<juce::AudioParameterFloat> (id ("volume"), "Volume", Range (0.0f, 1.0f), 0.8f));
+    add (std::make_unique<juce::AudioParameterFloat> (id ("volume"), "Volume", Range (0.0f, 1.0f), 0.8f, twoDecimals));
     add (std::make_unique<juce::AudioParameterChoice> (
         id ("sliceEndMode"), "Slice End Mode", juce::StringArray { "Full Length", "Trim at -40dB", "Smart Trim (Quietest)" }, 2));
     add (std::make_unique<juce::AudioParameterFloat> (id ("fadeoutMs"), "Fadeout Length (ms)", Range (0.0f, 200.0f, 1.0f, 1.0f), 5.0f));
