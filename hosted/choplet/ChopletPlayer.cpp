@@ -6,6 +6,7 @@
 #include "engine/ModuleRegistry.h"
 #include "hosted/choplet/ChopletEditor.h"
 #include "hosting/HostedRegistration.h"
+#include "hosting/ModuleBoundView.h"
 #include "hosting/PatchPlacer.h"
 
 namespace brvl_choplet
@@ -32,40 +33,8 @@ brimvale::plugins::SampleExchange makeChopletSampleExchange()
     return exchange;
 }
 
-// The waveform of the player's loop. The display reads the processor, which
-// goes with the module, and the view may outlive both: once the module is
-// gone the display goes too, before anything paints it.
-class ChopletView : public juce::Component, private juce::Timer
-{
-public:
-    ChopletView (ChopletPlayerModule& m, ChopletAudioProcessor& p)
-        : module (&m), waveform (std::make_unique<WaveformDisplay> (p))
-    {
-        addAndMakeVisible (*waveform);
-        startTimer (33);
-    }
-    void resized() override
-    {
-        if (settled())
-            waveform->setBounds (getLocalBounds());
-    }
-    void paint (juce::Graphics&) override { settled(); }
-
-private:
-    bool settled()
-    {
-        if (module == nullptr)
-            waveform.reset();
-        return waveform != nullptr;
-    }
-    void timerCallback() override
-    {
-        if (settled())
-            waveform->repaint();
-    }
-    juce::WeakReference<brimvale::SynthModule> module;
-    std::unique_ptr<WaveformDisplay> waveform;
-};
+// The waveform of the player's sound as the card's view.
+using ChopletView = brimvale::plugins::ModuleBoundView<WaveformDisplay>;
 
 ParamInfo fixed (ParamInfo p)
 {
