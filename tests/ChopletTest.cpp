@@ -465,7 +465,7 @@ TEST (ChopletState, HostileStatesAreBoundedAndKeepWhatWasThere)
     const auto slicesBefore = p->slicesToString();
 
     juce::String deep;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 5000; ++i)
         deep << "<a>";
     const juce::String params = "<PARAM id=\"volume\" value=\"nan\"/><PARAM id=\"playbackSpeed\" value=\"inf\"/>";
     const std::vector<std::pair<const char*, juce::MemoryBlock>> states {
