@@ -237,6 +237,12 @@ TEST (ChopletSlices, TextFormReadsAsWrittenAndRefusesWhatItCannotPlace)
     p->slicesFromString ("x:00,7:0");
     EXPECT_EQ (p->slicesToString(), "0:1,7:0");
 
+    // Damaged UTF-8 (a lead byte whose continuation is missing, at the very
+    // end) is read byte by byte and stops at the end.
+    const char damaged[] = { '1', '0', ':', '1', ',', '7', (char) 0xde, (char) 0xde, ',', '9', (char) 0xe0 };
+    p->slicesFromString (juce::String::fromUTF8 (damaged, (int) sizeof (damaged)));
+    EXPECT_TRUE (p->slicesToString().startsWith ("10:1,7:1"));
+
     // A million commas: at most 65536 items are read.
     juce::String commas = juce::String::repeatedString (",", 1000000);
     p->slicesFromString (commas);

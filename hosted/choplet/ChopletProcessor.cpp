@@ -61,10 +61,12 @@ inline float loudestChannel (const juce::AudioBuffer<float>& a, int frame) noexc
 }
 
 // Leading decimal digits the way atol reads them (blanks, a sign, digits),
-// held to the int range.
-juce::int64 leadingInteger (juce::String::CharPointerType p, juce::String::CharPointerType end)
+// held to the int range. Bytes, not characters: the separators and digits
+// are ASCII, and stepping by characters through damaged UTF-8 could step
+// past the end.
+juce::int64 leadingInteger (const char* p, const char* end)
 {
-    while (p != end && juce::CharacterFunctions::isWhitespace (*p))
+    while (p != end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
         ++p;
     bool negative = false;
     if (p != end && (*p == '-' || *p == '+'))
@@ -73,7 +75,7 @@ juce::int64 leadingInteger (juce::String::CharPointerType p, juce::String::CharP
         ++p;
     }
     juce::int64 v = 0;
-    while (p != end && juce::CharacterFunctions::isDigit (*p))
+    while (p != end && *p >= '0' && *p <= '9')
     {
         v = juce::jmin<juce::int64> (v * 10 + (*p - '0'), (juce::int64) 1 << 40);
         ++p;
@@ -638,8 +640,8 @@ bool ChopletAudioProcessor::parseSliceText (const juce::String& text, int numFra
     if (text.isEmpty() || numFrames <= 0)
         return false;
     SliceList read;
-    auto p = text.getCharPointer();
-    const auto end = p.findTerminatingNull();
+    const char* p = text.toRawUTF8();
+    const char* const end = p + text.getNumBytesAsUTF8();
     int items = 0;
     while (items < maxSliceTextItems)
     {
