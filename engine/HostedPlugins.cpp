@@ -77,8 +77,8 @@ const HostedPluginRecord records[] = {
       "machines, sharing acoustic niches and weather. Midi In starts and steers it. Loads XML scenes.",
       0xff6abf69, 1, true, false, false, false, 1200, 700, "*.xml", nullptr },
     { "choplet", "Choplet",
-      "A drum-slicing sampler that finds the hits in a loop and lays one slice on each key of Midi In. Loads WAV, AIFF, "
-      "FLAC, Ogg and MP3 files.",
+      "The drum choplet: load a loop (or anything), it finds the hits and lays one slice on each key from C1 up, with "
+      "reverse, loop, mono and B0's random stream. Its 'presets' are audio files.",
       0xffe58a4e, 1, true, false, false, false, 800, 450, BRIMVALE_AUDIO_FILES, nullptr },
     { "loomtine", "Loomtine",
       "Two banks of up to 128 sine partials on every note - spread linearly, exponentially or as harmonics, folded "

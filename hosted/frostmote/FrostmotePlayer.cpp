@@ -6,6 +6,7 @@
 #include "engine/ModuleRegistry.h"
 #include "hosted/frostmote/FrostmoteEditor.h"
 #include "hosting/HostedRegistration.h"
+#include "hosting/ModuleBoundView.h"
 #include "hosting/PatchPlacer.h"
 
 namespace brvl_frostmote
@@ -32,40 +33,8 @@ brimvale::plugins::SampleExchange makeFrostmoteSampleExchange()
     return exchange;
 }
 
-// The waveform of the player's sound. The display reads the processor, which
-// goes with the module, and the view may outlive both: once the module is
-// gone the display goes too, before anything paints it.
-class FrostmoteView : public juce::Component, private juce::Timer
-{
-public:
-    FrostmoteView (FrostmotePlayerModule& m, FrostmoteAudioProcessor& p)
-        : module (&m), waveform (std::make_unique<WaveformDisplay> (p))
-    {
-        addAndMakeVisible (*waveform);
-        startTimer (33);
-    }
-    void resized() override
-    {
-        if (settled())
-            waveform->setBounds (getLocalBounds());
-    }
-    void paint (juce::Graphics&) override { settled(); }
-
-private:
-    bool settled()
-    {
-        if (module == nullptr)
-            waveform.reset();
-        return waveform != nullptr;
-    }
-    void timerCallback() override
-    {
-        if (settled())
-            waveform->repaint();
-    }
-    juce::WeakReference<brimvale::SynthModule> module;
-    std::unique_ptr<WaveformDisplay> waveform;
-};
+// The waveform of the player's sound as the card's view.
+using FrostmoteView = brimvale::plugins::ModuleBoundView<WaveformDisplay>;
 
 ParamInfo knob (const char* id, const char* name, float min, float max, float def, int row, const char* unit,
                 bool logarithmic = false, float step = 0.0f)

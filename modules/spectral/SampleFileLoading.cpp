@@ -65,9 +65,10 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
     }
 
     const auto limitSamples = (juce::int64) (limits.maxSeconds * rate);
+    result.truncated = length > limitSamples;
     length = juce::jmin (length, limitSamples, (juce::int64) std::numeric_limits<int>::max());
     length = juce::jmax<juce::int64> (length, 0);
-    const int channels = reader->numChannels == 1 ? 1 : 2;
+    const int channels = juce::jlimit (1, juce::jmax (1, limits.maxChannels), (int) reader->numChannels);
     const juce::int64 bufferBytes = juce::jmax<juce::int64> (length, 1) * channels * (juce::int64) sizeof (float);
     if (bufferBytes > limits.maxBufferBytes)
     {

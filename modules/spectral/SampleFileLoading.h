@@ -26,17 +26,19 @@ struct SampleDecodeLimits
     double maxSeconds = 240.0;
     juce::int64 maxFileBytes = (juce::int64) 2 << 30; // 2 GiB
     juce::int64 maxBufferBytes = (juce::int64) 1 << 30; // decoded float data, all channels
+    int maxChannels = 2; // a file of more channels gives its first ones
 };
 
 struct DecodedSample
 {
     std::shared_ptr<juce::AudioBuffer<float>> buffer; // null on failure
     double sampleRate = 0.0;
+    bool truncated = false; // the file held more than maxSeconds
     juce::String error; // a plain sentence when buffer is null
 };
 
-// Decodes a whole sound from a stream (taken over). One channel for a mono
-// file, the first two otherwise; at least one sample; NaN and infinite
+// Decodes a whole sound from a stream (taken over). As many channels as the
+// file holds, up to maxChannels; at least one sample; NaN and infinite
 // samples become 0.
 DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const SampleDecodeLimits& limits);
 

@@ -1,6 +1,7 @@
 #include "tools/render/DemoPatches.h"
 
 #include "engine/HostedPlugins.h"
+#include "hosted/choplet/ChopletPlayer.h"
 #include "hosted/frostmote/FrostmoteProcessor.h"
 #include "hosted/grovelet/GroveletProcessor.h"
 #include "hosted/penstroke/PenstrokeProcessor.h"
@@ -273,6 +274,17 @@ void buildFrostmoteCard (BrimvaleZuzaderAudioProcessor& p)
         }
 }
 
+// The Choplet player card holding the click loop, into the output: C2 plays
+// the first slice, the first click.
+void buildChopletPlayer (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    const int card = addCardIntoOutput (p, "plugin.choplet.player");
+    if (auto* instance = p.findModule (card))
+        if (auto* player = dynamic_cast<brvl_choplet::ChopletPlayerModule*> (instance->module.get()))
+            player->setEmbeddedSample (makeExampleClickLoop(), 48000.0);
+}
+
 // The Fernhollow card with one owl calling alone at 440 Hz (its F0 knob at
 // 0.314, no tremolo, no pitch rise, no habitat), straight into the output:
 // a note opens the gate and the owl calls at once for four seconds.
@@ -501,6 +513,22 @@ void buildDholariCard (BrimvaleZuzaderAudioProcessor& p)
     addCardIntoOutput (p, "plugin.dholari");
 }
 
+// Eight clicks half a second apart (the first at 0.25 s), four seconds at
+// 48 kHz. Each click is a 2 ms burst of 3 kHz dying away, on 16-bit steps so
+// the patch holds it exactly.
+std::shared_ptr<juce::AudioBuffer<float>> makeExampleClickLoop()
+{
+    auto loop = std::make_shared<juce::AudioBuffer<float>> (1, 192000);
+    loop->clear();
+    for (int k = 0; k < 8; ++k)
+        for (int i = 0; i < 96; ++i)
+        {
+            const double x = 0.8 * std::exp (-i / 24.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 3000.0 * (i + 4) / 48000.0);
+            loop->setSample (0, 12000 + 24000 * k + i, (float) (std::round (x * 32768.0) / 32768.0));
+        }
+    return loop;
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -538,6 +566,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "glint12-card", buildGlint12Card },
         { "voxmire-card", buildVoxmireCard },
         { "dholari-card", buildDholariCard },
+        { "choplet-player", buildChopletPlayer },
     };
     return patches;
 }

@@ -29,6 +29,10 @@ struct SubtractiveChain
 // cutoff. The caller holds the edit batch.
 SubtractiveChain addSubtractiveChain (BrimvaleZuzaderAudioProcessor& processor, bool filterEnvelope);
 
+// The loop of the Choplet example: eight clicks, 24000 frames apart from
+// frame 12000, four seconds at 48 kHz.
+std::shared_ptr<juce::AudioBuffer<float>> makeExampleClickLoop();
+
 const std::vector<DemoPatch>& getDemoPatches();
 
 // Writes every demo patch into `folder`; returns an error text or empty.
