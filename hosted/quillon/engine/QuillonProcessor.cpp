@@ -1,5 +1,7 @@
 #include "hosted/quillon/engine/QuillonProcessor.h"
 
+#include "engine/FileBytes.h"
+
 #include "engine/PatchFiles.h"
 #include "hosted/quillon/engine/QuillonParameters.h"
 #include "hosting/ParameterTreeGuard.h"
@@ -74,13 +76,34 @@ float reduceBitDepth (float x, float bits) noexcept
     return std::round (x * steps) / steps;
 }
 
-float sampleSlot (const SlotContent& slot, float framePos, double phase, bool interpolate, float smoothing) noexcept
+namespace
+{
+// Fades the cycle's ends in and out, so a frame whose ends do not meet clicks
+// less.
+float smoothEdges (float value, double phase, float smoothing) noexcept
+{
+    if (smoothing > 0.001f)
+    {
+        const double width = 0.15 * smoothing;
+        if (phase < width)
+            value *= (float) (phase / width);
+        else if (phase > 1.0 - width)
+            value *= (float) ((1.0 - phase) / width);
+    }
+    return value;
+}
+} // namespace
+
+float sampleSlot (const SlotContent& slot, float framePos, double phase, bool interpolate, float smoothing,
+                  int mipLevel) noexcept
 {
     const int numFrames = slot.numFrames();
     const int cycle = slot.cycle;
     if (numFrames <= 0 || cycle <= 0)
         return 0.0f;
     phase = wrapUnit (phase);
+    if (mipLevel >= 0 && slot.tables != nullptr && (int) slot.tables->size() == numFrames)
+        return smoothEdges (sampleMipTables (*slot.tables, mipLevel, framePos, phase), phase, smoothing);
     const int last = numFrames - 1;
     // A position outside the frames reads the nearest end, never beyond it.
     const float pos = std::isfinite (framePos) ? juce::jlimit (0.0f, (float) last, framePos) : 0.0f;
@@ -105,15 +128,7 @@ float sampleSlot (const SlotContent& slot, float framePos, double phase, bool in
         const int k = juce::jlimit (0, cycle - 1, (int) (cycle * phase));
         value = a[k] + (b[k] - a[k]) * w;
     }
-    if (smoothing > 0.001f)
-    {
-        const double width = 0.15 * smoothing;
-        if (phase < width)
-            value *= (float) (phase / width);
-        else if (phase > 1.0 - width)
-            value *= (float) ((1.0 - phase) / width);
-    }
-    return value;
+    return smoothEdges (value, phase, smoothing);
 }
 
 float envelopeStep (float level, int& stage, float attackSeconds, float sustain, float decayCoeff, float releaseCoeff,
@@ -246,7 +261,7 @@ struct QuillonAudioProcessor::Params
     X (mono) X (velToFrame) X (evoPhaseCarry) X (evoRestart) X (velCurve) X (arpOn) X (arpKeyboard) X (arpRate)        \
     X (arpGate) X (arpRange) X (arpMode) X (pitchLFORate) X (posLFORate) X (pitchLFO) X (bendRange)                    \
     X (noiseFilterType) X (noiseFreq) X (noiseQ) X (noiseLevel) X (gain) X (fxAlgo) X (fxVariation) X (fxMix)          \
-    X (revAmount) X (revVariation) X (oscMix)
+    X (revAmount) X (revVariation) X (oscMix) X (cycleSizeA) X (cycleSizeB) X (guiWidth)
 #define QUILLON_POINTER(name) ParamRef name;
     QUILLON_GLOBALS (QUILLON_POINTER)
 #undef QUILLON_POINTER
@@ -283,6 +298,7 @@ QuillonAudioProcessor::QuillonAudioProcessor()
 {
     p = std::make_unique<Params> (tree);
     (void) ri(); // built here, never first on the audio thread
+    holdParametersAsTheTreeDoes();
     for (int i = 0; i < numCurvePoints; ++i)
     {
         liveCurveA[(size_t) i] = param (p->curveA[(size_t) i], (float) i / 31.0f);
@@ -373,8 +389,18 @@ void QuillonAudioProcessor::applySound (int sound)
     {
         setParameterValue (curvePointId (i, false), r.curveA[i]);
         setParameterValue (curvePointId (i, true), r.curveB[i]);
-        liveCurveA[(size_t) i] = juce::jlimit (0.0f, 1.0f, finiteOr (r.curveA[i], 0.0f));
-        liveCurveB[(size_t) i] = juce::jlimit (0.0f, 1.0f, finiteOr (r.curveB[i], 0.0f));
+    }
+    takeLiveCurvesFromParameters();
+}
+
+// The live curves hold each point as its parameter does (on its steps), so
+// the edited Sound stores what the tree saves.
+void QuillonAudioProcessor::takeLiveCurvesFromParameters()
+{
+    for (int i = 0; i < numCurvePoints; ++i)
+    {
+        liveCurveA[(size_t) i] = juce::jlimit (0.0f, 1.0f, finiteOr (param (p->curveA[(size_t) i], 0.0f), 0.0f));
+        liveCurveB[(size_t) i] = juce::jlimit (0.0f, 1.0f, finiteOr (param (p->curveB[(size_t) i], 0.0f), 0.0f));
     }
 }
 
@@ -421,8 +447,8 @@ void QuillonAudioProcessor::setCurvePoint (int index, float value, bool curveB)
 {
     index = juce::jlimit (0, numCurvePoints - 1, index);
     value = juce::jlimit (0.0f, 1.0f, finiteOr (value, 0.0f));
-    (curveB ? liveCurveB : liveCurveA)[(size_t) index] = value;
     setParameterValue (curvePointId (index, curveB), value);
+    (curveB ? liveCurveB : liveCurveA)[(size_t) index] = param ((curveB ? p->curveB : p->curveA)[(size_t) index], value);
 }
 
 float QuillonAudioProcessor::curveValueAt (float position, bool curveB) const noexcept
@@ -440,9 +466,10 @@ float QuillonAudioProcessor::curveValueAt (float position, bool curveB) const no
 //==============================================================================
 // Slots
 
-void QuillonAudioProcessor::publishSlot (int slot, std::shared_ptr<const SlotContent> content,
+void QuillonAudioProcessor::publishSlot (int slot, std::shared_ptr<SlotContent> content,
                                          const juce::MemoryBlock& bytes, const juce::String& fileName)
 {
+    content->tables = obtainSlotTables (content->frames, content->cycle);
     auto& info = slotInfo[(size_t) slot];
     info.cycle = content->cycle;
     info.numFrames = content->numFrames();
@@ -564,6 +591,73 @@ int QuillonAudioProcessor::getSlotCycle (int slot) const
 juce::String QuillonAudioProcessor::getSlotName (int slot) const
 {
     return isSlotLoaded (slot) ? slotInfo[(size_t) slot].name : juce::String();
+}
+
+bool QuillonAudioProcessor::copySlotFrames (int slot, WaveFrames& frames, int& cycle) const
+{
+    if (slot < 0 || slot >= numWaveSlots)
+        return false;
+    const auto content = slots[(size_t) slot].getPending();
+    if (content == nullptr || content->numFrames() == 0)
+        return false;
+    frames = content->frames;
+    cycle = content->cycle;
+    return true;
+}
+
+float QuillonAudioProcessor::sampleSlotLocked (int slot, float framePos, double phase) const
+{
+    if (slot < 0 || slot >= numWaveSlots)
+        return 0.0f;
+    const auto content = slots[(size_t) slot].getPending();
+    return content != nullptr ? sampleSlot (*content, framePos, phase, false, 0.0f) : 0.0f;
+}
+
+MipTablesPtr QuillonAudioProcessor::getSlotTables (int slot) const
+{
+    if (slot < 0 || slot >= numWaveSlots)
+        return {};
+    const auto content = slots[(size_t) slot].getPending();
+    return content != nullptr ? content->tables : MipTablesPtr();
+}
+
+bool QuillonAudioProcessor::isBandLimited() const noexcept
+{
+    return param (p->oscEngine, 0.0f) > 0.5f;
+}
+
+bool QuillonAudioProcessor::isSoundOn (int sound) const noexcept
+{
+    if (sound < 0 || sound >= numSounds)
+        return false;
+    return param (p->soundOn[(size_t) sound], sound == 0 ? 1.0f : 0.0f) > 0.5f;
+}
+
+int QuillonAudioProcessor::getCycleSize (bool b) const noexcept
+{
+    const float size = param (b ? p->cycleSizeB : p->cycleSizeA, 2048.0f);
+    return std::isfinite (size) ? juce::jlimit (16, maxSlotCycle, (int) size) : 2048;
+}
+
+void QuillonAudioProcessor::setCycleSize (bool b, int size)
+{
+    setParameterValue (b ? "cycleSizeB" : "cycleSizeA", (float) size);
+}
+
+int QuillonAudioProcessor::getGuiWidth() const noexcept
+{
+    const float width = param (p->guiWidth, 1200.0f);
+    return std::isfinite (width) ? juce::jlimit (595, 2380, (int) width) : 1200;
+}
+
+int QuillonAudioProcessor::getGuiHeight() const noexcept
+{
+    return juce::roundToInt (getGuiWidth() * 0.54923075);
+}
+
+void QuillonAudioProcessor::setGuiWidth (int width)
+{
+    setParameterValue ("guiWidth", (float) width);
 }
 
 int QuillonAudioProcessor::getVoiceSound (int voice) const noexcept
@@ -727,19 +821,67 @@ void QuillonAudioProcessor::noteOn (int note, float velocity)
             v.state.start (note, velocity, glideFrom, glide, velOffset, carry, carried, true);
         }
         else
-        {
-            v.state.sound = s;
-            v.state.start (note, velocity, glideFrom, glide, velOffset, carry, carried, false);
-            v.pitchDone = false;
-            v.wrapped[0] = v.wrapped[1] = false;
-            v.slewed[0] = v.slewed[1] = 0.0f;
-            v.jump = 0.0f;
-            applyEvoStartMode (v, sound);
-        }
+            startFresh (v, s, note, velocity, glideFrom, glide, velOffset, carry, carried);
         v.lfo[0] = (double) (note & 15) / 16.0;
         v.lfo[1] = (double) ((7 * note) & 15) / 16.0;
     }
     lastNoteHz = target;
+}
+
+void QuillonAudioProcessor::startFresh (Voice& v, int sound, int note, float velocity, double glideFrom, float glide,
+                                        float velOffset, bool carry, float carried)
+{
+    v.state.sound = sound;
+    v.state.start (note, velocity, glideFrom, glide, velOffset, carry, carried, false);
+    v.pitchDone = false;
+    v.wrapped[0] = v.wrapped[1] = false;
+    v.slewed[0] = v.slewed[1] = 0.0f;
+    v.jump = 0.0f;
+    applyEvoStartMode (v, playing[(size_t) sound]);
+}
+
+void QuillonAudioProcessor::startVoice (int voice, int sound, int note, float velocity)
+{
+    if (voice < 0 || voice >= numQuillonVoices)
+        return;
+    sound = juce::jlimit (0, numSounds - 1, sound);
+    note = juce::jlimit (0, 127, note);
+    velocity = applyVelocityCurve (juce::jlimit (0.0f, 1.0f, finiteOr (velocity, 0.0f)));
+    const float velOffset = param (p->velToFrame, 0.0f) > 0.5f ? 1.0f : 0.0f;
+    const bool carry = param (p->evoPhaseCarry, 0.0f) > 0.5f && ! (param (p->evoRestart, 0.0f) > 0.5f);
+    auto& v = voices[(size_t) voice];
+    float carried = 0.0f;
+    if (carry)
+        for (auto& o : voices)
+            if (&o != &v && o.state.active && o.state.sound == sound)
+            {
+                carried = o.state.curvePhase[0];
+                break;
+            }
+    startFresh (v, sound, note, velocity, 0.0, playing[(size_t) sound].values[ri().glide], velOffset, carry, carried);
+    v.lfo[0] = (double) (note & 15) / 16.0;
+    v.lfo[1] = (double) ((7 * note) & 15) / 16.0;
+}
+
+void QuillonAudioProcessor::releaseVoice (int voice)
+{
+    if (voice < 0 || voice >= numQuillonVoices || (int) param (p->envMode, 0.0f) == 1)
+        return;
+    auto& v = voices[(size_t) voice];
+    if (v.state.active && v.state.envelopes[0].stage != 4)
+        for (auto& e : v.state.envelopes)
+            e.stage = 4;
+}
+
+void QuillonAudioProcessor::killVoice (int voice)
+{
+    if (voice >= 0 && voice < numQuillonVoices)
+        voices[(size_t) voice].state.active = false;
+}
+
+bool QuillonAudioProcessor::isVoiceActive (int voice) const noexcept
+{
+    return voice >= 0 && voice < numQuillonVoices && voices[(size_t) voice].state.active;
 }
 
 void QuillonAudioProcessor::noteOff (int note)
@@ -1123,10 +1265,16 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
     const double phi = val[x.stereoPhase];
     const float w = val[x.stereoWidth];
     float l1s = 0, r1s = 0, l2s = 0, r2s = 0;
+    // The band-limited engine reads the level whose harmonics fit each
+    // oscillator's own frequency; grit may ask for the aliasing sound.
+    const bool bandLimited = bandLimitedBlock && ! (val[x.grit] > 0.0f && gritForcesVintageBlock);
+    const int mipLevel[2] = { bandLimited ? bandLimitLevel (fA, sampleRate) : -1,
+                              bandLimited ? bandLimitLevel (fB, sampleRate) : -1 };
     const auto read = [&] (int k, double phase) {
         const auto& slot = *slotOf[k];
         const float fp = F[k] * (float) (slot.numFrames() - 1);
-        return reduceBitDepth (sampleSlot (slot, fp, phase, interp, val[k == 0 ? x.wtSmooth : x.wtSmoothB]), bits);
+        return reduceBitDepth (sampleSlot (slot, fp, phase, interp, val[k == 0 ? x.wtSmooth : x.wtSmoothB], mipLevel[k]),
+                               bits);
     };
     if (slotOf[0] != nullptr)
     {
@@ -1371,6 +1519,8 @@ void QuillonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     handleMidiAndArp (midi, total);
+    bandLimitedBlock = param (p->oscEngine, 0.0f) > 0.5f;
+    gritForcesVintageBlock = param (p->gritVintage, 1.0f) > 0.5f;
 
     const float quilQ = param (p->quilQ, 0.0f), quilN = param (p->quilN, 0.0f);
     const int nDest = (int) param (p->quilNDest, 0.0f);
@@ -1533,16 +1683,61 @@ void QuillonAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     copyXmlToBinary (root, destData);
 }
 
+// The tree skips a stored value equal to the one it believes the parameter
+// holds, and it believes a parameter holds its default as the steps snap it
+// (the curve points' i/31 as 0.194), while the parameter itself still holds
+// the exact default. Left so, what a restore plays and stores would depend on
+// what the instance held before: the edited Sound would keep 6/31 while the
+// tree saves 0.194. Every parameter takes the tree's value, from the start and
+// after every restore.
+void QuillonAudioProcessor::holdParametersAsTheTreeDoes()
+{
+    for (auto* parameter : getParameters())
+        if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (parameter))
+            if (const auto* held = tree.getRawParameterValue (f->paramID))
+            {
+                const float value = held->load();
+                if (std::isfinite (value) && f->get() != value)
+                    f->setValueNotifyingHost (f->convertTo0to1 (value));
+            }
+}
+
 void QuillonAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    (void) restoreState (data, sizeInBytes);
+}
+
+bool QuillonAudioProcessor::loadPresetFile (const juce::File& file, juce::String* error)
+{
+    juce::MemoryBlock bytes;
+    auto why = readRegularFile (file, bytes, maxPresetBytes);
+    if (why.isEmpty() && ! restoreState (bytes.getData(), (int) bytes.getSize()))
+        why = "it is not a Quillon preset";
+    if (error != nullptr)
+        *error = why;
+    return why.isEmpty();
+}
+
+bool QuillonAudioProcessor::savePresetFile (const juce::File& file, juce::String* error)
+{
+    juce::MemoryBlock bytes;
+    getStateInformation (bytes);
+    const auto why = writeFileBytes (juce::URL (file), bytes.getData(), bytes.getSize());
+    if (error != nullptr)
+        *error = why;
+    return why.isEmpty();
+}
+
+bool QuillonAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     if (data == nullptr || sizeInBytes <= 0)
-        return;
+        return false;
     auto root = ::parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (root == nullptr || ! root->hasTagName ("QUILLON"))
-        return;
+        return false;
     auto* params = root->getChildByName (tree.state.getType());
     if (params == nullptr)
-        return;
+        return false;
 
     // Decode every slot first: a state whose audio cannot be read keeps the
     // slot that was there.
@@ -1570,11 +1765,8 @@ void QuillonAudioProcessor::setStateInformation (const void* data, int sizeInByt
     ::settleAttributesForValueTree (*params);
     brimvale::plugins::dropNonFiniteParameterValues (*params);
     tree.replaceState (brimvale::plugins::withMissingParametersKept (juce::ValueTree::fromXml (*params), *this));
-    for (int i = 0; i < numCurvePoints; ++i)
-    {
-        liveCurveA[(size_t) i] = juce::jlimit (0.0f, 1.0f, finiteOr (param (p->curveA[(size_t) i], 0.0f), 0.0f));
-        liveCurveB[(size_t) i] = juce::jlimit (0.0f, 1.0f, finiteOr (param (p->curveB[(size_t) i], 0.0f), 0.0f));
-    }
+    holdParametersAsTheTreeDoes();
+    takeLiveCurvesFromParameters();
     if (const auto* sounds = root->getChildByName ("SOUNDS"))
     {
         editSound = juce::jlimit (0, numSounds - 1, sounds->getIntAttribute ("editSound", 0));
@@ -1586,5 +1778,6 @@ void QuillonAudioProcessor::setStateInformation (const void* data, int sizeInByt
         loadSlotFromMemory (d.bytes, d.fileName, d.cycle, d.index);
     publishSounds();
     loading = false;
+    return true;
 }
 } // namespace brvl_quillon
