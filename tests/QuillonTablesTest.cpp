@@ -302,6 +302,60 @@ TEST (QuillonVoiceServices, AVoiceStartedDirectlyPlaysItsNoteAndStops)
     EXPECT_LT (peakOf (afterKill, 64), 1e-4f) << "silent at once";
 }
 
+TEST (QuillonVoiceServices, ControlsFollowTheVoiceWithoutRenderingIt)
+{
+    QuillonAudioProcessor q;
+    q.prepareToPlay (48000.0, 32);
+    setParam (q, "tuneB", 12.0f);
+    setParam (q, "attack", 0.01f);
+    q.prepareVoiceBlock (32);
+    for (const int bad : { -1, 24 })
+    {
+        const auto none = q.computeVoiceControls (bad);
+        EXPECT_FALSE (none.valid);
+        EXPECT_EQ (none.resonance, 0.707f);
+    }
+    EXPECT_FALSE (q.computeVoiceControls (3).valid) << "a silent voice";
+
+    q.startVoice (3, 0, 69, 1.0f);
+    float lastAmplitude = -1.0f;
+    int rising = 0;
+    for (int block = 0; block < 10; ++block)
+    {
+        q.prepareVoiceBlock (32);
+        for (int i = 0; i < 32; ++i)
+        {
+            const auto c = q.computeVoiceControls (3);
+            ASSERT_TRUE (c.valid);
+            EXPECT_NEAR (c.frequency[0], 440.0, 1e-6);
+            EXPECT_NEAR (c.frequency[1], 880.0, 1e-6);
+            for (int k = 0; k < 2; ++k)
+            {
+                ASSERT_GE (c.framePosition[k], 0.0f);
+                ASSERT_LE (c.framePosition[k], 1.0f);
+                ASSERT_TRUE (std::isfinite (c.cutoffOctaves[k]));
+            }
+            EXPECT_GT (c.resonance, 0.0f);
+            rising += c.amplitude[0] > lastAmplitude ? 1 : 0;
+            lastAmplitude = c.amplitude[0];
+        }
+    }
+    EXPECT_EQ (rising, 320) << "the 10 ms attack rises every sample";
+    EXPECT_GT (lastAmplitude, 0.3f);
+    EXPECT_EQ (q.getVoiceSound (3), -1) << "no display values from the controls";
+
+    q.releaseVoice (3);
+    bool ended = false;
+    for (int block = 0; block < 3000 && ! ended; ++block)
+    {
+        q.prepareVoiceBlock (32);
+        for (int i = 0; i < 32 && ! ended; ++i)
+            ended = ! q.computeVoiceControls (3).valid;
+    }
+    EXPECT_TRUE (ended);
+    EXPECT_FALSE (q.isVoiceActive (3));
+}
+
 TEST (QuillonAccessors, SlotsCycleSizesAndTheEditorsSize)
 {
     QuillonAudioProcessor q;

@@ -1065,19 +1065,14 @@ float QuillonAudioProcessor::modSourceValue (int source, const Voice& v, float l
     }
 }
 
-void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCoefficients& c, const SoundLayer& s,
-                                               float out[4])
+bool QuillonAudioProcessor::stepVoiceControls (Voice& v, double g, const VoiceCoefficients& c, const SoundLayer& s,
+                                               VoiceStep& step)
 {
     const auto& x = ri();
     const auto* val = s.values;
     auto& st = v.state;
-    out[0] = out[1] = out[2] = out[3] = 0.0f;
-    const int index = (int) (&v - voices.data());
     if (! st.active)
-    {
-        displaySound[(size_t) index].store (-1, std::memory_order_relaxed);
-        return;
-    }
+        return false;
     const float sr = (float) sampleRate;
     const float period = 1.0f / sr;
     const int envMode = (int) param (p->envMode, 0.0f);
@@ -1087,8 +1082,7 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
     if (e[0].stage == 0 && e[1].stage == 0)
     {
         st.active = false;
-        displaySound[(size_t) index].store (-1, std::memory_order_relaxed);
-        return;
+        return false;
     }
     // In "Finish" the first envelope's own release ends the other three too,
     // so the voice is freed and oscillator 2 never holds.
@@ -1203,7 +1197,6 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
         R[0] = std::round (R[0] * n) / n;
         R[1] = std::round (R[1] * n) / n;
     }
-    displaySound[(size_t) index].store (st.sound, std::memory_order_relaxed);
 
     // Glide and frequencies.
     double f0 = st.targetFrequency;
@@ -1238,7 +1231,72 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
     const float pos = l2 * val[x.posLFODepth] * 0.5f;
     const float vA = (int) std::round (val[x.evoMode]) == 0 ? st.velocityToFrame : 0.0f;
     const float vB = (int) std::round (val[x.evoModeB]) == 0 ? st.velocityToFrame : 0.0f;
-    const float F[2] = { (float) wrapUnit (v.jump + R[0] + vA + pos), (float) wrapUnit (v.jump + R[1] + vB + pos) };
+    step.fA = fA;
+    step.fB = fB;
+    step.F[0] = (float) wrapUnit (v.jump + R[0] + vA + pos);
+    step.F[1] = (float) wrapUnit (v.jump + R[1] + vB + pos);
+    step.l2 = l2;
+    step.tw = tw;
+    step.quilN = quilN;
+    step.nDest = nDest;
+    return true;
+}
+
+QuillonAudioProcessor::VoiceLevels QuillonAudioProcessor::voiceLevels (const Voice& v, const VoiceStep& step,
+                                                                       const SoundLayer& s) const noexcept
+{
+    const auto& x = ri();
+    const auto* val = s.values;
+    const auto& st = v.state;
+    const auto& e = st.envelopes;
+    VoiceLevels out;
+    float ring = val[x.ringMod];
+    if (step.nDest == 3)
+        ring = juce::jlimit (0.0f, 1.0f, ring + step.quilN);
+    out.ring = juce::jlimit (0.0f, 1.0f, ring);
+    const float vel = val[x.ampVelAmt] * st.velocity + 1.0f - val[x.ampVelAmt];
+    out.amp1 = vel * e[0].level;
+    out.amp2 = vel * e[1].level;
+    out.lv1 = val[x.oscAOn] > 0.5f ? val[x.levelA] : 0.0f;
+    out.lv2 = val[x.oscBOn] > 0.5f ? val[x.levelB] : 0.0f;
+    out.mix1 = 1.0f - 2.0f * std::max (val[x.oscMix] - 0.5f, 0.0f);
+    out.mix2 = 1.0f - 2.0f * std::max (0.5f - val[x.oscMix], 0.0f);
+    // Filters: octaves above the base cutoff, per oscillator.
+    const float o = (float) filterLfoValue * val[x.filterLFODep] * 3.0f + e[2].level * val[x.filterEnvAmt] * 6.0f
+                    + step.tw * val[x.twToFilter] * 4.0f + (float) (st.note - 60) / 12.0f * val[x.filterKeytrack]
+                    + param (p->quilL, 0.0f) * 4.0f;
+    out.baseCutoff = val[x.filterFreq] * (0.3f + 0.7f * st.velocity);
+    float q = std::max (val[x.filterQ], 0.1f);
+    if (step.nDest == 2)
+        q = juce::jlimit (0.1f, 12.0f, q + 6.0f * step.quilN);
+    out.q = q;
+    for (int k = 0; k < 2; ++k)
+    {
+        const float m = modSourceValue ((int) val[k == 0 ? x.filtModSrcA : x.filtModSrcB], v, step.l2);
+        out.octaves[k] = o + m * val[k == 0 ? x.filtModAmtA : x.filtModAmtB] * 4.0f;
+    }
+    return out;
+}
+
+void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCoefficients& c, const SoundLayer& s,
+                                               float out[4])
+{
+    const auto& x = ri();
+    const auto* val = s.values;
+    auto& st = v.state;
+    out[0] = out[1] = out[2] = out[3] = 0.0f;
+    const int index = (int) (&v - voices.data());
+    VoiceStep step;
+    if (! stepVoiceControls (v, g, c, s, step))
+    {
+        displaySound[(size_t) index].store (-1, std::memory_order_relaxed);
+        return;
+    }
+    displaySound[(size_t) index].store (st.sound, std::memory_order_relaxed);
+    const double fA = step.fA, fB = step.fB;
+    const float* F = step.F;
+    const double& phA = st.accumulators[0];
+    const double& phB = st.accumulators[1];
 
     // Slots: a Sound's own, else Sound 1's.
     const SlotContent* slotOf[2];
@@ -1291,10 +1349,8 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
         r2s = mid - side;
     }
 
-    float ring = val[x.ringMod];
-    if (nDest == 3)
-        ring = juce::jlimit (0.0f, 1.0f, ring + quilN);
-    ring = juce::jlimit (0.0f, 1.0f, ring);
+    const auto lv = voiceLevels (v, step, s);
+    const float ring = lv.ring;
     float ringL = 0.0f, ringR = 0.0f;
     if (ring > 0.0f)
     {
@@ -1305,12 +1361,7 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
         ringL = bL * aL;
         ringR = bR * aR;
     }
-    const float vel = val[x.ampVelAmt] * st.velocity + 1.0f - val[x.ampVelAmt];
-    const float amp1 = vel * e[0].level, amp2 = vel * e[1].level;
-    const float lv1 = val[x.oscAOn] > 0.5f ? val[x.levelA] : 0.0f;
-    const float lv2 = val[x.oscBOn] > 0.5f ? val[x.levelB] : 0.0f;
-    const float mix1 = 1.0f - 2.0f * std::max (val[x.oscMix] - 0.5f, 0.0f);
-    const float mix2 = 1.0f - 2.0f * std::max (0.5f - val[x.oscMix], 0.0f);
+    const float amp1 = lv.amp1, amp2 = lv.amp2, lv1 = lv.lv1, lv2 = lv.lv2, mix1 = lv.mix1, mix2 = lv.mix2;
     const float both = (lv2 * amp2 * mix2 + lv1 * amp1 * mix1) * 0.5f;
     const float boost = 1.0f + 0.4142f * ring;
     const float dry = 0.75f * (1.0f - ring);
@@ -1320,21 +1371,12 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
     out[3] = amp2 * r2s * lv2 * c.panSin[1] * mix2 * dry * boost;
 
     // Filters.
-    const float o = (float) filterLfoValue * val[x.filterLFODep] * 3.0f + e[2].level * val[x.filterEnvAmt] * 6.0f
-                    + tw * val[x.twToFilter] * 4.0f + (float) (st.note - 60) / 12.0f * val[x.filterKeytrack]
-                    + param (p->quilL, 0.0f) * 4.0f;
-    const float base = val[x.filterFreq] * (0.3f + 0.7f * st.velocity);
-    float q = std::max (val[x.filterQ], 0.1f);
-    if (nDest == 2)
-        q = juce::jlimit (0.1f, 12.0f, q + 6.0f * quilN);
     const int type = (int) val[x.filterType];
     for (int k = 0; k < 2; ++k)
     {
-        const float m = modSourceValue ((int) val[k == 0 ? x.filtModSrcA : x.filtModSrcB], v, l2);
-        const float cutoff = juce::jlimit (20.0f, 20000.0f,
-                                           finiteOr (base * fastPow2 (o + m * val[k == 0 ? x.filtModAmtA : x.filtModAmtB] * 4.0f), 20000.0f));
+        const float cutoff = juce::jlimit (20.0f, 20000.0f, finiteOr (lv.baseCutoff * fastPow2 (lv.octaves[k]), 20000.0f));
         auto& f = v.filters[k];
-        f.setMode (type, cutoff, q, sampleRate);
+        f.setMode (type, cutoff, lv.q, sampleRate);
         out[2 * k] = f.processLeft (out[2 * k]);
         out[2 * k + 1] = f.processRight (out[2 * k + 1]);
         if (! std::isfinite (out[2 * k]) || ! std::isfinite (out[2 * k + 1]))
@@ -1345,16 +1387,11 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
     }
 }
 
-bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float* insL, float* insR, float* revL,
-                                          float* revR)
+// Once per block: the global LFOs, the pitch factor and every Sound's
+// coefficients, as the voices (rendered or driven by the canvas modules) use
+// them.
+void QuillonAudioProcessor::prepareBlockControls (int n)
 {
-    bool anySlot = false;
-    for (auto& slot : slots)
-        if (slot.getCurrent() != nullptr && slot.getCurrent()->numFrames() > 0)
-            anySlot = true;
-    if (! anySlot)
-        return false;
-
     const double sr = sampleRate;
     pitchLfoPhase += param (p->pitchLFORate, 1.0f) * (n * 0.5) / sr;
     pitchLfoPhase = wrapUnit (pitchLfoPhase);
@@ -1369,13 +1406,12 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
     if (! std::isfinite (globalPitch))
         globalPitch = 1.0;
 
-    VoiceCoefficients coeffs[numSounds];
     const auto k = [sr] (float t) { return (float) std::exp (-5.0 / (sr * std::max ((double) t, 0.001))); };
     const auto& x = ri();
     for (int s = 0; s < numSounds; ++s)
     {
         const auto* v = playing[(size_t) s].values;
-        auto& c = coeffs[s];
+        auto& c = blockCoeffs[(size_t) s];
         c = { k (v[x.decay]),     k (v[x.release]),     k (v[x.decay2]), k (v[x.release2]), k (v[x.filterDec]),
               k (v[x.filterRel]), k (v[x.pitchEnvDec]), k (v[x.twDec]),  k (v[x.twRel]) };
         const double quilO = param (p->quilO, 0.0f);
@@ -1394,6 +1430,96 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
             c.slew[o] = ms * 0.001f < 0.00001f ? 1.0f : 1.0f - std::exp (-1.0f / (ms * 0.001f * (float) sr));
         }
     }
+}
+
+// One sample of the per-Sound shared scans.
+void QuillonAudioProcessor::stepSharedScans() noexcept
+{
+    const double sr = sampleRate;
+    const auto& x = ri();
+    for (int s = 0; s < numSounds; ++s)
+    {
+        const auto* v = playing[(size_t) s].values;
+        for (int b = 0; b < 2; ++b)
+        {
+            if ((int) std::round (v[b == 0 ? x.evoMode : x.evoModeB]) != 3)
+                continue;
+            const double d = 1.0 / (std::max ((double) v[b == 0 ? x.evoTime : x.evoTimeB], 0.1) * sr);
+            auto& ph = sharedScan[(size_t) s][(size_t) b];
+            auto& dir = sharedDirection[(size_t) s][(size_t) b];
+            const int style = (int) v[b == 0 ? x.scanStyle : x.scanStyleB];
+            if (style == 2)
+            {
+                ph += dir * d;
+                if (ph >= 1.0) { ph = 1.0; dir = -1; }
+                else if (ph <= 0.0) { ph = 0.0; dir = 1; }
+            }
+            else if (style == 3 || style == 4)
+            {
+                ph -= d;
+                if (ph < 0.0) ph += 1.0;
+            }
+            else
+            {
+                ph += d;
+                if (ph >= 1.0) ph -= 1.0;
+            }
+            ph = juce::jlimit (0.0, 1.0, ph);
+        }
+    }
+}
+
+void QuillonAudioProcessor::prepareVoiceBlock (int numSamples)
+{
+    takeOverHandedInputs();
+    refreshSoundLayers();
+    bandLimitedBlock = param (p->oscEngine, 0.0f) > 0.5f;
+    gritForcesVintageBlock = param (p->gritVintage, 1.0f) > 0.5f;
+    numSamples = std::max (numSamples, 0);
+    prepareBlockControls (numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        stepSharedScans();
+}
+
+QuillonVoiceControls QuillonAudioProcessor::computeVoiceControls (int voice)
+{
+    QuillonVoiceControls out;
+    if (voice < 0 || voice >= numQuillonVoices)
+        return out;
+    auto& v = voices[(size_t) voice];
+    const int s = juce::jlimit (0, numSounds - 1, v.state.sound);
+    VoiceStep step;
+    if (! stepVoiceControls (v, globalPitch, blockCoeffs[(size_t) s], playing[(size_t) s], step))
+        return out;
+    const auto lv = voiceLevels (v, step, playing[(size_t) s]);
+    const float velocityOctaves = std::log2 (std::max (0.3f + 0.7f * v.state.velocity, 0.000001f));
+    out.frequency[0] = step.fA;
+    out.frequency[1] = step.fB;
+    for (int k = 0; k < 2; ++k)
+    {
+        out.framePosition[k] = step.F[k];
+        out.cutoffOctaves[k] = lv.octaves[k] + velocityOctaves;
+    }
+    out.amplitude[0] = lv.amp1 * lv.lv1 * lv.mix1;
+    out.amplitude[1] = lv.amp2 * lv.lv2 * lv.mix2;
+    out.resonance = lv.q;
+    out.ring = lv.ring;
+    out.valid = true;
+    return out;
+}
+
+bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float* insL, float* insR, float* revL,
+                                          float* revR)
+{
+    bool anySlot = false;
+    for (auto& slot : slots)
+        if (slot.getCurrent() != nullptr && slot.getCurrent()->numFrames() > 0)
+            anySlot = true;
+    if (! anySlot)
+        return false;
+
+    prepareBlockControls (n);
+    const double sr = sampleRate;
     const bool withNoise = param (p->noiseLevel, 0.0f) > 0.0001f;
     noiseFilter.setMode ((int) param (p->noiseFilterType, 0.0f), juce::jlimit (20.0f, 20000.0f, param (p->noiseFreq, 4000.0f)),
                          std::max (param (p->noiseQ, 0.7f), 0.3f), sr);
@@ -1407,36 +1533,7 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
 
     for (int i = 0; i < n; ++i)
     {
-        for (int s = 0; s < numSounds; ++s)
-        {
-            const auto* v = playing[(size_t) s].values;
-            for (int b = 0; b < 2; ++b)
-            {
-                if ((int) std::round (v[b == 0 ? x.evoMode : x.evoModeB]) != 3)
-                    continue;
-                const double d = 1.0 / (std::max ((double) v[b == 0 ? x.evoTime : x.evoTimeB], 0.1) * sr);
-                auto& ph = sharedScan[(size_t) s][(size_t) b];
-                auto& dir = sharedDirection[(size_t) s][(size_t) b];
-                const int style = (int) v[b == 0 ? x.scanStyle : x.scanStyleB];
-                if (style == 2)
-                {
-                    ph += dir * d;
-                    if (ph >= 1.0) { ph = 1.0; dir = -1; }
-                    else if (ph <= 0.0) { ph = 0.0; dir = 1; }
-                }
-                else if (style == 3 || style == 4)
-                {
-                    ph -= d;
-                    if (ph < 0.0) ph += 1.0;
-                }
-                else
-                {
-                    ph += d;
-                    if (ph >= 1.0) ph -= 1.0;
-                }
-                ph = juce::jlimit (0.0, 1.0, ph);
-            }
-        }
+        stepSharedScans();
         float sums[6] = {};
         for (auto& voice : voices)
         {
@@ -1444,7 +1541,7 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
                 continue;
             const int s = juce::jlimit (0, numSounds - 1, voice.state.sound);
             float o[4];
-            renderVoiceSample (voice, globalPitch, coeffs[s], playing[(size_t) s], o);
+            renderVoiceSample (voice, globalPitch, blockCoeffs[(size_t) s], playing[(size_t) s], o);
             const float level = playing[(size_t) s].level;
             for (auto& value : o)
                 value *= level;
@@ -1473,14 +1570,8 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
     return true;
 }
 
-void QuillonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void QuillonAudioProcessor::takeOverHandedInputs() noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    const int total = buffer.getNumSamples();
-    if (busBuffer.getNumSamples() < 16)
-        return; // not prepared
-
     // Whatever the message thread handed over since the last block.
     for (auto& slot : slots)
         slot.takeOver();
@@ -1517,6 +1608,17 @@ void QuillonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             r.curveB[i] = liveCurveB[(size_t) i].load (std::memory_order_relaxed);
         }
     }
+}
+
+void QuillonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    const int total = buffer.getNumSamples();
+    if (busBuffer.getNumSamples() < 16)
+        return; // not prepared
+
+    takeOverHandedInputs();
 
     handleMidiAndArp (midi, total);
     bandLimitedBlock = param (p->oscEngine, 0.0f) > 0.5f;

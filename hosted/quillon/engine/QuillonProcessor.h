@@ -81,6 +81,19 @@ struct ParamRef
     }
 };
 
+// One sample of a voice's controls without its sound, for the canvas modules
+// that take a Sound apart: each oscillator's frequency (Hz), frame position
+// (0..1), amplitude and cutoff offset (octaves above the filter frequency,
+// velocity included), the resonance and the ring amount. A voice that is not
+// sounding gives zeros (resonance 0.707) and valid false.
+struct QuillonVoiceControls
+{
+    double frequency[2] = {};
+    float framePosition[2] = {}, amplitude[2] = {}, cutoffOctaves[2] = {};
+    float resonance = 0.707f, ring = 0.0f;
+    bool valid = false;
+};
+
 class QuillonAudioProcessor : public juce::AudioProcessor, private juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -174,6 +187,12 @@ public:
     void releaseVoice (int voice);
     void killVoice (int voice);
     bool isVoiceActive (int voice) const noexcept;
+    // The canvas modules' block: what processBlock prepares before its
+    // voices (hand-overs, layer parameters, LFOs, pitch factor, per-Sound
+    // coefficients, shared scans for numSamples samples), then one
+    // computeVoiceControls per voice and sample, which steps the voice.
+    void prepareVoiceBlock (int numSamples);
+    QuillonVoiceControls computeVoiceControls (int voice);
 
     // Display values.
     int getVoiceSound (int voice) const noexcept;
@@ -209,12 +228,31 @@ private:
         double tuning[2] = { 1.0, 1.0 };
         float panCos[2] = {}, panSin[2] = {}, slew[2] = { 1.0f, 1.0f };
     };
+    // One sample of a voice's controls: the oscillators' frequencies and
+    // frame positions and what the levels and filters need.
+    struct VoiceStep
+    {
+        double fA = 0.0, fB = 0.0;
+        float F[2] = {};
+        float l2 = 0.0f, tw = 0.0f, quilN = 0.0f;
+        int nDest = 0;
+    };
+    struct VoiceLevels
+    {
+        float amp1 = 0, amp2 = 0, lv1 = 0, lv2 = 0, mix1 = 0, mix2 = 0, ring = 0;
+        float baseCutoff = 0, q = 0.707f, octaves[2] = {};
+    };
     struct Params;
 
     void parameterChanged (const juce::String& id, float value) override;
     void handleMidiAndArp (const juce::MidiBuffer& midi, int numSamples);
+    void takeOverHandedInputs() noexcept;
+    void prepareBlockControls (int n);
+    void stepSharedScans() noexcept;
     void refreshSoundLayers();
     bool renderVoices (int n, float* dryL, float* dryR, float* insL, float* insR, float* revL, float* revR);
+    bool stepVoiceControls (Voice& v, double g, const VoiceCoefficients& c, const SoundLayer& s, VoiceStep& step);
+    VoiceLevels voiceLevels (const Voice& v, const VoiceStep& step, const SoundLayer& s) const noexcept;
     void renderVoiceSample (Voice& v, double g, const VoiceCoefficients& c, const SoundLayer& s, float out[4]);
     float modSourceValue (int source, const Voice& v, float l2) const noexcept;
     void applyEvoStartMode (Voice& v, const SoundLayer& s);
@@ -288,6 +326,7 @@ private:
 
     std::array<std::atomic<int>, numQuillonVoices> displaySound;
     bool bandLimitedBlock = false, gritForcesVintageBlock = true;
+    std::array<VoiceCoefficients, numSounds> blockCoeffs {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonAudioProcessor)
 };
