@@ -217,10 +217,13 @@ float softClip (float x) noexcept { return x / std::sqrt (x * x + 1.0f); }
 int bandLimitLevel (double noteHz, double sampleRate) noexcept
 {
     const double harmonics = sampleRate * 0.5 / std::max (std::isfinite (noteHz) ? noteHz : 1.0, 1.0);
-    int level = 0;
-    for (double limit = 1024.0; level < 9 && ! (harmonics >= limit); limit *= 0.5)
-        ++level;
-    return level;
+    if (harmonics >= 1024.0)
+        return 0;
+    if (! (harmonics >= 4.0))
+        return 9;
+    // 512 up to 1024 harmonics read level 1, 4 up to 8 level 8: the binary
+    // exponent tells the octave (called twice per voice and sample).
+    return 10 - std::ilogb (harmonics);
 }
 
 WaveFrames framesFromSamples (const float* samples, int numSamples, int cycleSize)
