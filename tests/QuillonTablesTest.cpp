@@ -203,7 +203,7 @@ TEST (QuillonTables, TheBandLimitedEngineDoesNotAliasAndGritCanForceTheVintageSo
 
 TEST (QuillonChorus, DelaysSweepBetweenOneAndTheDepthsWidth)
 {
-    // Through a ramp the linear read is exact: the wet part tells the delay.
+    // Through a ramp the linear read is exact: the wet signal tells the delay.
     struct Case { float rate, depth; double rate_hz; };
     for (const auto& c : { Case { 3.0f, 1.0f, 48000.0 }, Case { 0.0f, 1.0f, 48000.0 }, Case { 5.0f, 0.0f, 44100.0 },
                            Case { 0.5f, 0.4f, 96000.0 } })

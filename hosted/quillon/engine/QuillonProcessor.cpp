@@ -1337,16 +1337,18 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
         return reduceBitDepth (sampleSlot (slot, fp, phase, interp, val[k == 0 ? x.wtSmooth : x.wtSmoothB], mipLevel[k]),
                                bits);
     };
+    // Without a stereo phase offset both sides read the same sample: one
+    // read gives the same result to the bit.
     if (slotOf[0] != nullptr)
     {
-        const float a = read (0, ph[0]), b = read (0, wrapUnit (phi + ph[0]));
+        const float a = read (0, ph[0]), b = phi != 0.0 ? read (0, wrapUnit (phi + ph[0])) : a;
         const float mid = (a + b) * 0.5f, side = (a - b) * 0.5f * w;
         l1s = mid + side;
         r1s = mid - side;
     }
     if (slotOf[1] != nullptr)
     {
-        const float a = read (1, wrapUnit (phi + ph[1])), b = read (1, ph[1]);
+        const float b = read (1, ph[1]), a = phi != 0.0 ? read (1, wrapUnit (phi + ph[1])) : b;
         const float mid = (a + b) * 0.5f, side = (a - b) * 0.5f * w;
         l2s = mid + side;
         r2s = mid - side;
