@@ -66,10 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                     std::abort();
     }
 
-    // Not yet asked here: a state saved after some inputs, given to a fresh
-    // instance, can come back with one Sound's curve point at its default
-    // (the edited Sound's record and the curve parameters disagree). Until
-    // that is mended this target checks bounds and finite sound only.
-    (void) after;
+    brimvale::fuzz::requireStateReadsBackItself<QuillonAudioProcessor> (after);
     return 0;
 }

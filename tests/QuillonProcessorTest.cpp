@@ -392,6 +392,46 @@ TEST (QuillonState, RoundTripsBitExactAndADamagedStateKeepsTheSound)
     }
 }
 
+// A curve point's default (6/31) is held by its steps as 0.194: a state
+// holding exactly that value once came back from a fresh instance with the
+// edited Sound at 6/31 and the tree at 0.194, and from a used one as saved.
+TEST (QuillonState, ARestoreReadsBackAlikeWhateverTheInstanceHeldBefore)
+{
+    auto q = sineQuillon();
+    q->setCurvePoint (6, 0.194f, false);
+    q->setCurvePoint (9, 0.29f, true); // 9/31 as its steps hold it
+    setParam (*q, "filterQ", 0.71f);
+    juce::MemoryBlock saved;
+    q->getStateInformation (saved);
+
+    QuillonAudioProcessor fresh, used;
+    used.setCurvePoint (6, 0.5f, false);
+    used.setEditSound (1);
+    used.setCurvePoint (9, 0.75f, true);
+    std::vector<juce::MemoryBlock> played;
+    for (auto* target : { &fresh, &used })
+    {
+        target->setStateInformation (saved.getData(), (int) saved.getSize());
+        juce::MemoryBlock again;
+        target->getStateInformation (again);
+        EXPECT_EQ (again, saved) << (target == &fresh ? "fresh" : "used");
+        EXPECT_EQ (target->getSound (0).curveA[6], 0.194f);
+        EXPECT_EQ (target->curveValueAt (6.0f / 31.0f, false), 0.194f);
+        target->prepareToPlay (48000.0, 32);
+        const auto out = render (*target, 200, noteOnAt (69)).first;
+        played.emplace_back (out.data(), out.size() * sizeof (float));
+    }
+    EXPECT_EQ (played[0], played[1]) << "both restores play alike, bit for bit";
+
+    // A fresh instance's own save reads back to itself too.
+    juce::MemoryBlock first, second;
+    QuillonAudioProcessor a, b;
+    a.getStateInformation (first);
+    b.setStateInformation (first.getData(), (int) first.getSize());
+    b.getStateInformation (second);
+    EXPECT_EQ (first, second);
+}
+
 TEST (QuillonState, ASoundWithoutBitDepthAndNonFiniteValuesStillPlays)
 {
     auto q = sineQuillon();

@@ -79,7 +79,8 @@ TEST (AudioThread, QuillonProcessorPlaysWhileSlotsLoadAndStatesSaveWithoutAlloca
     q.setSlotFrames (0, frames, "a");
     for (auto* parameter : q.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (ranged->paramID == "noiseLevel" || ranged->paramID == "arpOn" || ranged->paramID == "soundOn1")
+            if (ranged->paramID == "noiseLevel" || ranged->paramID == "arpOn" || ranged->paramID == "soundOn1"
+                || ranged->paramID == "oscEngine")
                 ranged->setValueNotifyingHost (1.0f);
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer midi;
@@ -101,4 +102,20 @@ TEST (AudioThread, QuillonProcessorPlaysWhileSlotsLoadAndStatesSaveWithoutAlloca
         q.getStateInformation (state);
         midi.addEvent (juce::MidiMessage::noteOn (1, 60 + round, (juce::uint8) 90), 0);
     }
+
+    // The canvas modules' way: voices driven one by one, controls per sample.
+    expectNoAudioThreadAllocations ([&] {
+        for (int v = 0; v < 24; ++v)
+            q.startVoice (v, v % 4, 36 + v, 0.9f);
+        for (int b = 0; b < 50; ++b)
+        {
+            q.prepareVoiceBlock (32);
+            for (int i = 0; i < 32; ++i)
+                for (int v = 0; v < 24; ++v)
+                    (void) q.computeVoiceControls (v);
+            if (b == 25)
+                for (int v = 0; v < 24; v += 2)
+                    q.releaseVoice (v), q.killVoice (v + 1);
+        }
+    });
 }

@@ -1,5 +1,7 @@
 #include "hosted/quillon/engine/QuillonProcessor.h"
 
+#include "engine/FileBytes.h"
+
 #include "engine/PatchFiles.h"
 #include "hosted/quillon/engine/QuillonParameters.h"
 #include "hosting/ParameterTreeGuard.h"
@@ -74,13 +76,34 @@ float reduceBitDepth (float x, float bits) noexcept
     return std::round (x * steps) / steps;
 }
 
-float sampleSlot (const SlotContent& slot, float framePos, double phase, bool interpolate, float smoothing) noexcept
+namespace
+{
+// Fades the cycle's ends in and out, so a frame whose ends do not meet clicks
+// less.
+float smoothEdges (float value, double phase, float smoothing) noexcept
+{
+    if (smoothing > 0.001f)
+    {
+        const double width = 0.15 * smoothing;
+        if (phase < width)
+            value *= (float) (phase / width);
+        else if (phase > 1.0 - width)
+            value *= (float) ((1.0 - phase) / width);
+    }
+    return value;
+}
+} // namespace
+
+float sampleSlot (const SlotContent& slot, float framePos, double phase, bool interpolate, float smoothing,
+                  int mipLevel) noexcept
 {
     const int numFrames = slot.numFrames();
     const int cycle = slot.cycle;
     if (numFrames <= 0 || cycle <= 0)
         return 0.0f;
     phase = wrapUnit (phase);
+    if (mipLevel >= 0 && slot.tables != nullptr && (int) slot.tables->size() == numFrames)
+        return smoothEdges (sampleMipTables (*slot.tables, mipLevel, framePos, phase), phase, smoothing);
     const int last = numFrames - 1;
     // A position outside the frames reads the nearest end, never beyond it.
     const float pos = std::isfinite (framePos) ? juce::jlimit (0.0f, (float) last, framePos) : 0.0f;
@@ -105,15 +128,7 @@ float sampleSlot (const SlotContent& slot, float framePos, double phase, bool in
         const int k = juce::jlimit (0, cycle - 1, (int) (cycle * phase));
         value = a[k] + (b[k] - a[k]) * w;
     }
-    if (smoothing > 0.001f)
-    {
-        const double width = 0.15 * smoothing;
-        if (phase < width)
-            value *= (float) (phase / width);
-        else if (phase > 1.0 - width)
-            value *= (float) ((1.0 - phase) / width);
-    }
-    return value;
+    return smoothEdges (value, phase, smoothing);
 }
 
 float envelopeStep (float level, int& stage, float attackSeconds, float sustain, float decayCoeff, float releaseCoeff,
@@ -202,10 +217,13 @@ float softClip (float x) noexcept { return x / std::sqrt (x * x + 1.0f); }
 int bandLimitLevel (double noteHz, double sampleRate) noexcept
 {
     const double harmonics = sampleRate * 0.5 / std::max (std::isfinite (noteHz) ? noteHz : 1.0, 1.0);
-    int level = 0;
-    for (double limit = 1024.0; level < 9 && ! (harmonics >= limit); limit *= 0.5)
-        ++level;
-    return level;
+    if (harmonics >= 1024.0)
+        return 0;
+    if (! (harmonics >= 4.0))
+        return 9;
+    // 512 up to 1024 harmonics read level 1, 4 up to 8 level 8: the binary
+    // exponent tells the octave (called twice per voice and sample).
+    return 10 - std::ilogb (harmonics);
 }
 
 WaveFrames framesFromSamples (const float* samples, int numSamples, int cycleSize)
@@ -246,7 +264,7 @@ struct QuillonAudioProcessor::Params
     X (mono) X (velToFrame) X (evoPhaseCarry) X (evoRestart) X (velCurve) X (arpOn) X (arpKeyboard) X (arpRate)        \
     X (arpGate) X (arpRange) X (arpMode) X (pitchLFORate) X (posLFORate) X (pitchLFO) X (bendRange)                    \
     X (noiseFilterType) X (noiseFreq) X (noiseQ) X (noiseLevel) X (gain) X (fxAlgo) X (fxVariation) X (fxMix)          \
-    X (revAmount) X (revVariation) X (oscMix)
+    X (revAmount) X (revVariation) X (oscMix) X (cycleSizeA) X (cycleSizeB) X (guiWidth)
 #define QUILLON_POINTER(name) ParamRef name;
     QUILLON_GLOBALS (QUILLON_POINTER)
 #undef QUILLON_POINTER
@@ -283,6 +301,7 @@ QuillonAudioProcessor::QuillonAudioProcessor()
 {
     p = std::make_unique<Params> (tree);
     (void) ri(); // built here, never first on the audio thread
+    holdParametersAsTheTreeDoes();
     for (int i = 0; i < numCurvePoints; ++i)
     {
         liveCurveA[(size_t) i] = param (p->curveA[(size_t) i], (float) i / 31.0f);
@@ -373,8 +392,18 @@ void QuillonAudioProcessor::applySound (int sound)
     {
         setParameterValue (curvePointId (i, false), r.curveA[i]);
         setParameterValue (curvePointId (i, true), r.curveB[i]);
-        liveCurveA[(size_t) i] = juce::jlimit (0.0f, 1.0f, finiteOr (r.curveA[i], 0.0f));
-        liveCurveB[(size_t) i] = juce::jlimit (0.0f, 1.0f, finiteOr (r.curveB[i], 0.0f));
+    }
+    takeLiveCurvesFromParameters();
+}
+
+// The live curves hold each point as its parameter does (on its steps), so
+// the edited Sound stores what the tree saves.
+void QuillonAudioProcessor::takeLiveCurvesFromParameters()
+{
+    for (int i = 0; i < numCurvePoints; ++i)
+    {
+        liveCurveA[(size_t) i] = juce::jlimit (0.0f, 1.0f, finiteOr (param (p->curveA[(size_t) i], 0.0f), 0.0f));
+        liveCurveB[(size_t) i] = juce::jlimit (0.0f, 1.0f, finiteOr (param (p->curveB[(size_t) i], 0.0f), 0.0f));
     }
 }
 
@@ -421,8 +450,8 @@ void QuillonAudioProcessor::setCurvePoint (int index, float value, bool curveB)
 {
     index = juce::jlimit (0, numCurvePoints - 1, index);
     value = juce::jlimit (0.0f, 1.0f, finiteOr (value, 0.0f));
-    (curveB ? liveCurveB : liveCurveA)[(size_t) index] = value;
     setParameterValue (curvePointId (index, curveB), value);
+    (curveB ? liveCurveB : liveCurveA)[(size_t) index] = param ((curveB ? p->curveB : p->curveA)[(size_t) index], value);
 }
 
 float QuillonAudioProcessor::curveValueAt (float position, bool curveB) const noexcept
@@ -440,9 +469,10 @@ float QuillonAudioProcessor::curveValueAt (float position, bool curveB) const no
 //==============================================================================
 // Slots
 
-void QuillonAudioProcessor::publishSlot (int slot, std::shared_ptr<const SlotContent> content,
+void QuillonAudioProcessor::publishSlot (int slot, std::shared_ptr<SlotContent> content,
                                          const juce::MemoryBlock& bytes, const juce::String& fileName)
 {
+    content->tables = obtainSlotTables (content->frames, content->cycle);
     auto& info = slotInfo[(size_t) slot];
     info.cycle = content->cycle;
     info.numFrames = content->numFrames();
@@ -564,6 +594,73 @@ int QuillonAudioProcessor::getSlotCycle (int slot) const
 juce::String QuillonAudioProcessor::getSlotName (int slot) const
 {
     return isSlotLoaded (slot) ? slotInfo[(size_t) slot].name : juce::String();
+}
+
+bool QuillonAudioProcessor::copySlotFrames (int slot, WaveFrames& frames, int& cycle) const
+{
+    if (slot < 0 || slot >= numWaveSlots)
+        return false;
+    const auto content = slots[(size_t) slot].getPending();
+    if (content == nullptr || content->numFrames() == 0)
+        return false;
+    frames = content->frames;
+    cycle = content->cycle;
+    return true;
+}
+
+float QuillonAudioProcessor::sampleSlotLocked (int slot, float framePos, double phase) const
+{
+    if (slot < 0 || slot >= numWaveSlots)
+        return 0.0f;
+    const auto content = slots[(size_t) slot].getPending();
+    return content != nullptr ? sampleSlot (*content, framePos, phase, false, 0.0f) : 0.0f;
+}
+
+MipTablesPtr QuillonAudioProcessor::getSlotTables (int slot) const
+{
+    if (slot < 0 || slot >= numWaveSlots)
+        return {};
+    const auto content = slots[(size_t) slot].getPending();
+    return content != nullptr ? content->tables : MipTablesPtr();
+}
+
+bool QuillonAudioProcessor::isBandLimited() const noexcept
+{
+    return param (p->oscEngine, 0.0f) > 0.5f;
+}
+
+bool QuillonAudioProcessor::isSoundOn (int sound) const noexcept
+{
+    if (sound < 0 || sound >= numSounds)
+        return false;
+    return param (p->soundOn[(size_t) sound], sound == 0 ? 1.0f : 0.0f) > 0.5f;
+}
+
+int QuillonAudioProcessor::getCycleSize (bool b) const noexcept
+{
+    const float size = param (b ? p->cycleSizeB : p->cycleSizeA, 2048.0f);
+    return std::isfinite (size) ? juce::jlimit (16, maxSlotCycle, (int) size) : 2048;
+}
+
+void QuillonAudioProcessor::setCycleSize (bool b, int size)
+{
+    setParameterValue (b ? "cycleSizeB" : "cycleSizeA", (float) size);
+}
+
+int QuillonAudioProcessor::getGuiWidth() const noexcept
+{
+    const float width = param (p->guiWidth, 1200.0f);
+    return std::isfinite (width) ? juce::jlimit (595, 2380, (int) width) : 1200;
+}
+
+int QuillonAudioProcessor::getGuiHeight() const noexcept
+{
+    return juce::roundToInt (getGuiWidth() * 0.54923075);
+}
+
+void QuillonAudioProcessor::setGuiWidth (int width)
+{
+    setParameterValue ("guiWidth", (float) width);
 }
 
 int QuillonAudioProcessor::getVoiceSound (int voice) const noexcept
@@ -727,19 +824,67 @@ void QuillonAudioProcessor::noteOn (int note, float velocity)
             v.state.start (note, velocity, glideFrom, glide, velOffset, carry, carried, true);
         }
         else
-        {
-            v.state.sound = s;
-            v.state.start (note, velocity, glideFrom, glide, velOffset, carry, carried, false);
-            v.pitchDone = false;
-            v.wrapped[0] = v.wrapped[1] = false;
-            v.slewed[0] = v.slewed[1] = 0.0f;
-            v.jump = 0.0f;
-            applyEvoStartMode (v, sound);
-        }
+            startFresh (v, s, note, velocity, glideFrom, glide, velOffset, carry, carried);
         v.lfo[0] = (double) (note & 15) / 16.0;
         v.lfo[1] = (double) ((7 * note) & 15) / 16.0;
     }
     lastNoteHz = target;
+}
+
+void QuillonAudioProcessor::startFresh (Voice& v, int sound, int note, float velocity, double glideFrom, float glide,
+                                        float velOffset, bool carry, float carried)
+{
+    v.state.sound = sound;
+    v.state.start (note, velocity, glideFrom, glide, velOffset, carry, carried, false);
+    v.pitchDone = false;
+    v.wrapped[0] = v.wrapped[1] = false;
+    v.slewed[0] = v.slewed[1] = 0.0f;
+    v.jump = 0.0f;
+    applyEvoStartMode (v, playing[(size_t) sound]);
+}
+
+void QuillonAudioProcessor::startVoice (int voice, int sound, int note, float velocity)
+{
+    if (voice < 0 || voice >= numQuillonVoices)
+        return;
+    sound = juce::jlimit (0, numSounds - 1, sound);
+    note = juce::jlimit (0, 127, note);
+    velocity = applyVelocityCurve (juce::jlimit (0.0f, 1.0f, finiteOr (velocity, 0.0f)));
+    const float velOffset = param (p->velToFrame, 0.0f) > 0.5f ? 1.0f : 0.0f;
+    const bool carry = param (p->evoPhaseCarry, 0.0f) > 0.5f && ! (param (p->evoRestart, 0.0f) > 0.5f);
+    auto& v = voices[(size_t) voice];
+    float carried = 0.0f;
+    if (carry)
+        for (auto& o : voices)
+            if (&o != &v && o.state.active && o.state.sound == sound)
+            {
+                carried = o.state.curvePhase[0];
+                break;
+            }
+    startFresh (v, sound, note, velocity, 0.0, playing[(size_t) sound].values[ri().glide], velOffset, carry, carried);
+    v.lfo[0] = (double) (note & 15) / 16.0;
+    v.lfo[1] = (double) ((7 * note) & 15) / 16.0;
+}
+
+void QuillonAudioProcessor::releaseVoice (int voice)
+{
+    if (voice < 0 || voice >= numQuillonVoices || (int) param (p->envMode, 0.0f) == 1)
+        return;
+    auto& v = voices[(size_t) voice];
+    if (v.state.active && v.state.envelopes[0].stage != 4)
+        for (auto& e : v.state.envelopes)
+            e.stage = 4;
+}
+
+void QuillonAudioProcessor::killVoice (int voice)
+{
+    if (voice >= 0 && voice < numQuillonVoices)
+        voices[(size_t) voice].state.active = false;
+}
+
+bool QuillonAudioProcessor::isVoiceActive (int voice) const noexcept
+{
+    return voice >= 0 && voice < numQuillonVoices && voices[(size_t) voice].state.active;
 }
 
 void QuillonAudioProcessor::noteOff (int note)
@@ -923,19 +1068,14 @@ float QuillonAudioProcessor::modSourceValue (int source, const Voice& v, float l
     }
 }
 
-void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCoefficients& c, const SoundLayer& s,
-                                               float out[4])
+bool QuillonAudioProcessor::stepVoiceControls (Voice& v, double g, const VoiceCoefficients& c, const SoundLayer& s,
+                                               VoiceStep& step)
 {
     const auto& x = ri();
     const auto* val = s.values;
     auto& st = v.state;
-    out[0] = out[1] = out[2] = out[3] = 0.0f;
-    const int index = (int) (&v - voices.data());
     if (! st.active)
-    {
-        displaySound[(size_t) index].store (-1, std::memory_order_relaxed);
-        return;
-    }
+        return false;
     const float sr = (float) sampleRate;
     const float period = 1.0f / sr;
     const int envMode = (int) param (p->envMode, 0.0f);
@@ -945,8 +1085,7 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
     if (e[0].stage == 0 && e[1].stage == 0)
     {
         st.active = false;
-        displaySound[(size_t) index].store (-1, std::memory_order_relaxed);
-        return;
+        return false;
     }
     // In "Finish" the first envelope's own release ends the other three too,
     // so the voice is freed and oscillator 2 never holds.
@@ -1061,7 +1200,6 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
         R[0] = std::round (R[0] * n) / n;
         R[1] = std::round (R[1] * n) / n;
     }
-    displaySound[(size_t) index].store (st.sound, std::memory_order_relaxed);
 
     // Glide and frequencies.
     double f0 = st.targetFrequency;
@@ -1096,7 +1234,72 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
     const float pos = l2 * val[x.posLFODepth] * 0.5f;
     const float vA = (int) std::round (val[x.evoMode]) == 0 ? st.velocityToFrame : 0.0f;
     const float vB = (int) std::round (val[x.evoModeB]) == 0 ? st.velocityToFrame : 0.0f;
-    const float F[2] = { (float) wrapUnit (v.jump + R[0] + vA + pos), (float) wrapUnit (v.jump + R[1] + vB + pos) };
+    step.fA = fA;
+    step.fB = fB;
+    step.F[0] = (float) wrapUnit (v.jump + R[0] + vA + pos);
+    step.F[1] = (float) wrapUnit (v.jump + R[1] + vB + pos);
+    step.l2 = l2;
+    step.tw = tw;
+    step.quilN = quilN;
+    step.nDest = nDest;
+    return true;
+}
+
+QuillonAudioProcessor::VoiceLevels QuillonAudioProcessor::voiceLevels (const Voice& v, const VoiceStep& step,
+                                                                       const SoundLayer& s) const noexcept
+{
+    const auto& x = ri();
+    const auto* val = s.values;
+    const auto& st = v.state;
+    const auto& e = st.envelopes;
+    VoiceLevels out;
+    float ring = val[x.ringMod];
+    if (step.nDest == 3)
+        ring = juce::jlimit (0.0f, 1.0f, ring + step.quilN);
+    out.ring = juce::jlimit (0.0f, 1.0f, ring);
+    const float vel = val[x.ampVelAmt] * st.velocity + 1.0f - val[x.ampVelAmt];
+    out.amp1 = vel * e[0].level;
+    out.amp2 = vel * e[1].level;
+    out.lv1 = val[x.oscAOn] > 0.5f ? val[x.levelA] : 0.0f;
+    out.lv2 = val[x.oscBOn] > 0.5f ? val[x.levelB] : 0.0f;
+    out.mix1 = 1.0f - 2.0f * std::max (val[x.oscMix] - 0.5f, 0.0f);
+    out.mix2 = 1.0f - 2.0f * std::max (0.5f - val[x.oscMix], 0.0f);
+    // Filters: octaves above the base cutoff, per oscillator.
+    const float o = (float) filterLfoValue * val[x.filterLFODep] * 3.0f + e[2].level * val[x.filterEnvAmt] * 6.0f
+                    + step.tw * val[x.twToFilter] * 4.0f + (float) (st.note - 60) / 12.0f * val[x.filterKeytrack]
+                    + param (p->quilL, 0.0f) * 4.0f;
+    out.baseCutoff = val[x.filterFreq] * (0.3f + 0.7f * st.velocity);
+    float q = std::max (val[x.filterQ], 0.1f);
+    if (step.nDest == 2)
+        q = juce::jlimit (0.1f, 12.0f, q + 6.0f * step.quilN);
+    out.q = q;
+    for (int k = 0; k < 2; ++k)
+    {
+        const float m = modSourceValue ((int) val[k == 0 ? x.filtModSrcA : x.filtModSrcB], v, step.l2);
+        out.octaves[k] = o + m * val[k == 0 ? x.filtModAmtA : x.filtModAmtB] * 4.0f;
+    }
+    return out;
+}
+
+void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCoefficients& c, const SoundLayer& s,
+                                               float out[4])
+{
+    const auto& x = ri();
+    const auto* val = s.values;
+    auto& st = v.state;
+    out[0] = out[1] = out[2] = out[3] = 0.0f;
+    const int index = (int) (&v - voices.data());
+    VoiceStep step;
+    if (! stepVoiceControls (v, g, c, s, step))
+    {
+        displaySound[(size_t) index].store (-1, std::memory_order_relaxed);
+        return;
+    }
+    displaySound[(size_t) index].store (st.sound, std::memory_order_relaxed);
+    const double fA = step.fA, fB = step.fB;
+    const float* F = step.F;
+    const double& phA = st.accumulators[0];
+    const double& phB = st.accumulators[1];
 
     // Slots: a Sound's own, else Sound 1's.
     const SlotContent* slotOf[2];
@@ -1123,30 +1326,36 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
     const double phi = val[x.stereoPhase];
     const float w = val[x.stereoWidth];
     float l1s = 0, r1s = 0, l2s = 0, r2s = 0;
+    // The band-limited engine reads the level whose harmonics fit each
+    // oscillator's own frequency; grit may ask for the aliasing sound.
+    const bool bandLimited = bandLimitedBlock && ! (val[x.grit] > 0.0f && gritForcesVintageBlock);
+    const int mipLevel[2] = { bandLimited ? bandLimitLevel (fA, sampleRate) : -1,
+                              bandLimited ? bandLimitLevel (fB, sampleRate) : -1 };
     const auto read = [&] (int k, double phase) {
         const auto& slot = *slotOf[k];
         const float fp = F[k] * (float) (slot.numFrames() - 1);
-        return reduceBitDepth (sampleSlot (slot, fp, phase, interp, val[k == 0 ? x.wtSmooth : x.wtSmoothB]), bits);
+        return reduceBitDepth (sampleSlot (slot, fp, phase, interp, val[k == 0 ? x.wtSmooth : x.wtSmoothB], mipLevel[k]),
+                               bits);
     };
+    // Without a stereo phase offset both sides read the same sample: one
+    // read gives the same result to the bit.
     if (slotOf[0] != nullptr)
     {
-        const float a = read (0, ph[0]), b = read (0, wrapUnit (phi + ph[0]));
+        const float a = read (0, ph[0]), b = phi != 0.0 ? read (0, wrapUnit (phi + ph[0])) : a;
         const float mid = (a + b) * 0.5f, side = (a - b) * 0.5f * w;
         l1s = mid + side;
         r1s = mid - side;
     }
     if (slotOf[1] != nullptr)
     {
-        const float a = read (1, wrapUnit (phi + ph[1])), b = read (1, ph[1]);
+        const float b = read (1, ph[1]), a = phi != 0.0 ? read (1, wrapUnit (phi + ph[1])) : b;
         const float mid = (a + b) * 0.5f, side = (a - b) * 0.5f * w;
         l2s = mid + side;
         r2s = mid - side;
     }
 
-    float ring = val[x.ringMod];
-    if (nDest == 3)
-        ring = juce::jlimit (0.0f, 1.0f, ring + quilN);
-    ring = juce::jlimit (0.0f, 1.0f, ring);
+    const auto lv = voiceLevels (v, step, s);
+    const float ring = lv.ring;
     float ringL = 0.0f, ringR = 0.0f;
     if (ring > 0.0f)
     {
@@ -1157,12 +1366,7 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
         ringL = bL * aL;
         ringR = bR * aR;
     }
-    const float vel = val[x.ampVelAmt] * st.velocity + 1.0f - val[x.ampVelAmt];
-    const float amp1 = vel * e[0].level, amp2 = vel * e[1].level;
-    const float lv1 = val[x.oscAOn] > 0.5f ? val[x.levelA] : 0.0f;
-    const float lv2 = val[x.oscBOn] > 0.5f ? val[x.levelB] : 0.0f;
-    const float mix1 = 1.0f - 2.0f * std::max (val[x.oscMix] - 0.5f, 0.0f);
-    const float mix2 = 1.0f - 2.0f * std::max (0.5f - val[x.oscMix], 0.0f);
+    const float amp1 = lv.amp1, amp2 = lv.amp2, lv1 = lv.lv1, lv2 = lv.lv2, mix1 = lv.mix1, mix2 = lv.mix2;
     const float both = (lv2 * amp2 * mix2 + lv1 * amp1 * mix1) * 0.5f;
     const float boost = 1.0f + 0.4142f * ring;
     const float dry = 0.75f * (1.0f - ring);
@@ -1172,21 +1376,12 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
     out[3] = amp2 * r2s * lv2 * c.panSin[1] * mix2 * dry * boost;
 
     // Filters.
-    const float o = (float) filterLfoValue * val[x.filterLFODep] * 3.0f + e[2].level * val[x.filterEnvAmt] * 6.0f
-                    + tw * val[x.twToFilter] * 4.0f + (float) (st.note - 60) / 12.0f * val[x.filterKeytrack]
-                    + param (p->quilL, 0.0f) * 4.0f;
-    const float base = val[x.filterFreq] * (0.3f + 0.7f * st.velocity);
-    float q = std::max (val[x.filterQ], 0.1f);
-    if (nDest == 2)
-        q = juce::jlimit (0.1f, 12.0f, q + 6.0f * quilN);
     const int type = (int) val[x.filterType];
     for (int k = 0; k < 2; ++k)
     {
-        const float m = modSourceValue ((int) val[k == 0 ? x.filtModSrcA : x.filtModSrcB], v, l2);
-        const float cutoff = juce::jlimit (20.0f, 20000.0f,
-                                           finiteOr (base * fastPow2 (o + m * val[k == 0 ? x.filtModAmtA : x.filtModAmtB] * 4.0f), 20000.0f));
+        const float cutoff = juce::jlimit (20.0f, 20000.0f, finiteOr (lv.baseCutoff * fastPow2 (lv.octaves[k]), 20000.0f));
         auto& f = v.filters[k];
-        f.setMode (type, cutoff, q, sampleRate);
+        f.setMode (type, cutoff, lv.q, sampleRate);
         out[2 * k] = f.processLeft (out[2 * k]);
         out[2 * k + 1] = f.processRight (out[2 * k + 1]);
         if (! std::isfinite (out[2 * k]) || ! std::isfinite (out[2 * k + 1]))
@@ -1197,16 +1392,11 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
     }
 }
 
-bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float* insL, float* insR, float* revL,
-                                          float* revR)
+// Once per block: the global LFOs, the pitch factor and every Sound's
+// coefficients, as the voices (rendered or driven by the canvas modules) use
+// them.
+void QuillonAudioProcessor::prepareBlockControls (int n)
 {
-    bool anySlot = false;
-    for (auto& slot : slots)
-        if (slot.getCurrent() != nullptr && slot.getCurrent()->numFrames() > 0)
-            anySlot = true;
-    if (! anySlot)
-        return false;
-
     const double sr = sampleRate;
     pitchLfoPhase += param (p->pitchLFORate, 1.0f) * (n * 0.5) / sr;
     pitchLfoPhase = wrapUnit (pitchLfoPhase);
@@ -1221,13 +1411,12 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
     if (! std::isfinite (globalPitch))
         globalPitch = 1.0;
 
-    VoiceCoefficients coeffs[numSounds];
     const auto k = [sr] (float t) { return (float) std::exp (-5.0 / (sr * std::max ((double) t, 0.001))); };
     const auto& x = ri();
     for (int s = 0; s < numSounds; ++s)
     {
         const auto* v = playing[(size_t) s].values;
-        auto& c = coeffs[s];
+        auto& c = blockCoeffs[(size_t) s];
         c = { k (v[x.decay]),     k (v[x.release]),     k (v[x.decay2]), k (v[x.release2]), k (v[x.filterDec]),
               k (v[x.filterRel]), k (v[x.pitchEnvDec]), k (v[x.twDec]),  k (v[x.twRel]) };
         const double quilO = param (p->quilO, 0.0f);
@@ -1246,6 +1435,96 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
             c.slew[o] = ms * 0.001f < 0.00001f ? 1.0f : 1.0f - std::exp (-1.0f / (ms * 0.001f * (float) sr));
         }
     }
+}
+
+// One sample of the per-Sound shared scans.
+void QuillonAudioProcessor::stepSharedScans() noexcept
+{
+    const double sr = sampleRate;
+    const auto& x = ri();
+    for (int s = 0; s < numSounds; ++s)
+    {
+        const auto* v = playing[(size_t) s].values;
+        for (int b = 0; b < 2; ++b)
+        {
+            if ((int) std::round (v[b == 0 ? x.evoMode : x.evoModeB]) != 3)
+                continue;
+            const double d = 1.0 / (std::max ((double) v[b == 0 ? x.evoTime : x.evoTimeB], 0.1) * sr);
+            auto& ph = sharedScan[(size_t) s][(size_t) b];
+            auto& dir = sharedDirection[(size_t) s][(size_t) b];
+            const int style = (int) v[b == 0 ? x.scanStyle : x.scanStyleB];
+            if (style == 2)
+            {
+                ph += dir * d;
+                if (ph >= 1.0) { ph = 1.0; dir = -1; }
+                else if (ph <= 0.0) { ph = 0.0; dir = 1; }
+            }
+            else if (style == 3 || style == 4)
+            {
+                ph -= d;
+                if (ph < 0.0) ph += 1.0;
+            }
+            else
+            {
+                ph += d;
+                if (ph >= 1.0) ph -= 1.0;
+            }
+            ph = juce::jlimit (0.0, 1.0, ph);
+        }
+    }
+}
+
+void QuillonAudioProcessor::prepareVoiceBlock (int numSamples)
+{
+    takeOverHandedInputs();
+    refreshSoundLayers();
+    bandLimitedBlock = param (p->oscEngine, 0.0f) > 0.5f;
+    gritForcesVintageBlock = param (p->gritVintage, 1.0f) > 0.5f;
+    numSamples = std::max (numSamples, 0);
+    prepareBlockControls (numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        stepSharedScans();
+}
+
+QuillonVoiceControls QuillonAudioProcessor::computeVoiceControls (int voice)
+{
+    QuillonVoiceControls out;
+    if (voice < 0 || voice >= numQuillonVoices)
+        return out;
+    auto& v = voices[(size_t) voice];
+    const int s = juce::jlimit (0, numSounds - 1, v.state.sound);
+    VoiceStep step;
+    if (! stepVoiceControls (v, globalPitch, blockCoeffs[(size_t) s], playing[(size_t) s], step))
+        return out;
+    const auto lv = voiceLevels (v, step, playing[(size_t) s]);
+    const float velocityOctaves = std::log2 (std::max (0.3f + 0.7f * v.state.velocity, 0.000001f));
+    out.frequency[0] = step.fA;
+    out.frequency[1] = step.fB;
+    for (int k = 0; k < 2; ++k)
+    {
+        out.framePosition[k] = step.F[k];
+        out.cutoffOctaves[k] = lv.octaves[k] + velocityOctaves;
+    }
+    out.amplitude[0] = lv.amp1 * lv.lv1 * lv.mix1;
+    out.amplitude[1] = lv.amp2 * lv.lv2 * lv.mix2;
+    out.resonance = lv.q;
+    out.ring = lv.ring;
+    out.valid = true;
+    return out;
+}
+
+bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float* insL, float* insR, float* revL,
+                                          float* revR)
+{
+    bool anySlot = false;
+    for (auto& slot : slots)
+        if (slot.getCurrent() != nullptr && slot.getCurrent()->numFrames() > 0)
+            anySlot = true;
+    if (! anySlot)
+        return false;
+
+    prepareBlockControls (n);
+    const double sr = sampleRate;
     const bool withNoise = param (p->noiseLevel, 0.0f) > 0.0001f;
     noiseFilter.setMode ((int) param (p->noiseFilterType, 0.0f), juce::jlimit (20.0f, 20000.0f, param (p->noiseFreq, 4000.0f)),
                          std::max (param (p->noiseQ, 0.7f), 0.3f), sr);
@@ -1259,36 +1538,7 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
 
     for (int i = 0; i < n; ++i)
     {
-        for (int s = 0; s < numSounds; ++s)
-        {
-            const auto* v = playing[(size_t) s].values;
-            for (int b = 0; b < 2; ++b)
-            {
-                if ((int) std::round (v[b == 0 ? x.evoMode : x.evoModeB]) != 3)
-                    continue;
-                const double d = 1.0 / (std::max ((double) v[b == 0 ? x.evoTime : x.evoTimeB], 0.1) * sr);
-                auto& ph = sharedScan[(size_t) s][(size_t) b];
-                auto& dir = sharedDirection[(size_t) s][(size_t) b];
-                const int style = (int) v[b == 0 ? x.scanStyle : x.scanStyleB];
-                if (style == 2)
-                {
-                    ph += dir * d;
-                    if (ph >= 1.0) { ph = 1.0; dir = -1; }
-                    else if (ph <= 0.0) { ph = 0.0; dir = 1; }
-                }
-                else if (style == 3 || style == 4)
-                {
-                    ph -= d;
-                    if (ph < 0.0) ph += 1.0;
-                }
-                else
-                {
-                    ph += d;
-                    if (ph >= 1.0) ph -= 1.0;
-                }
-                ph = juce::jlimit (0.0, 1.0, ph);
-            }
-        }
+        stepSharedScans();
         float sums[6] = {};
         for (auto& voice : voices)
         {
@@ -1296,7 +1546,7 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
                 continue;
             const int s = juce::jlimit (0, numSounds - 1, voice.state.sound);
             float o[4];
-            renderVoiceSample (voice, globalPitch, coeffs[s], playing[(size_t) s], o);
+            renderVoiceSample (voice, globalPitch, blockCoeffs[(size_t) s], playing[(size_t) s], o);
             const float level = playing[(size_t) s].level;
             for (auto& value : o)
                 value *= level;
@@ -1325,14 +1575,8 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
     return true;
 }
 
-void QuillonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void QuillonAudioProcessor::takeOverHandedInputs() noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    const int total = buffer.getNumSamples();
-    if (busBuffer.getNumSamples() < 16)
-        return; // not prepared
-
     // Whatever the message thread handed over since the last block.
     for (auto& slot : slots)
         slot.takeOver();
@@ -1369,8 +1613,21 @@ void QuillonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             r.curveB[i] = liveCurveB[(size_t) i].load (std::memory_order_relaxed);
         }
     }
+}
+
+void QuillonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    const int total = buffer.getNumSamples();
+    if (busBuffer.getNumSamples() < 16)
+        return; // not prepared
+
+    takeOverHandedInputs();
 
     handleMidiAndArp (midi, total);
+    bandLimitedBlock = param (p->oscEngine, 0.0f) > 0.5f;
+    gritForcesVintageBlock = param (p->gritVintage, 1.0f) > 0.5f;
 
     const float quilQ = param (p->quilQ, 0.0f), quilN = param (p->quilN, 0.0f);
     const int nDest = (int) param (p->quilNDest, 0.0f);
@@ -1533,16 +1790,61 @@ void QuillonAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     copyXmlToBinary (root, destData);
 }
 
+// The tree skips a stored value equal to the one it believes the parameter
+// holds, and it believes a parameter holds its default as the steps snap it
+// (the curve points' i/31 as 0.194), while the parameter itself still holds
+// the exact default. Left so, what a restore plays and stores would depend on
+// what the instance held before: the edited Sound would keep 6/31 while the
+// tree saves 0.194. Every parameter takes the tree's value, from the start and
+// after every restore.
+void QuillonAudioProcessor::holdParametersAsTheTreeDoes()
+{
+    for (auto* parameter : getParameters())
+        if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (parameter))
+            if (const auto* held = tree.getRawParameterValue (f->paramID))
+            {
+                const float value = held->load();
+                if (std::isfinite (value) && f->get() != value)
+                    f->setValueNotifyingHost (f->convertTo0to1 (value));
+            }
+}
+
 void QuillonAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    (void) restoreState (data, sizeInBytes);
+}
+
+bool QuillonAudioProcessor::loadPresetFile (const juce::File& file, juce::String* error)
+{
+    juce::MemoryBlock bytes;
+    auto why = readRegularFile (file, bytes, maxPresetBytes);
+    if (why.isEmpty() && ! restoreState (bytes.getData(), (int) bytes.getSize()))
+        why = "it is not a Quillon preset";
+    if (error != nullptr)
+        *error = why;
+    return why.isEmpty();
+}
+
+bool QuillonAudioProcessor::savePresetFile (const juce::File& file, juce::String* error)
+{
+    juce::MemoryBlock bytes;
+    getStateInformation (bytes);
+    const auto why = writeFileBytes (juce::URL (file), bytes.getData(), bytes.getSize());
+    if (error != nullptr)
+        *error = why;
+    return why.isEmpty();
+}
+
+bool QuillonAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     if (data == nullptr || sizeInBytes <= 0)
-        return;
+        return false;
     auto root = ::parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (root == nullptr || ! root->hasTagName ("QUILLON"))
-        return;
+        return false;
     auto* params = root->getChildByName (tree.state.getType());
     if (params == nullptr)
-        return;
+        return false;
 
     // Decode every slot first: a state whose audio cannot be read keeps the
     // slot that was there.
@@ -1570,11 +1872,8 @@ void QuillonAudioProcessor::setStateInformation (const void* data, int sizeInByt
     ::settleAttributesForValueTree (*params);
     brimvale::plugins::dropNonFiniteParameterValues (*params);
     tree.replaceState (brimvale::plugins::withMissingParametersKept (juce::ValueTree::fromXml (*params), *this));
-    for (int i = 0; i < numCurvePoints; ++i)
-    {
-        liveCurveA[(size_t) i] = juce::jlimit (0.0f, 1.0f, finiteOr (param (p->curveA[(size_t) i], 0.0f), 0.0f));
-        liveCurveB[(size_t) i] = juce::jlimit (0.0f, 1.0f, finiteOr (param (p->curveB[(size_t) i], 0.0f), 0.0f));
-    }
+    holdParametersAsTheTreeDoes();
+    takeLiveCurvesFromParameters();
     if (const auto* sounds = root->getChildByName ("SOUNDS"))
     {
         editSound = juce::jlimit (0, numSounds - 1, sounds->getIntAttribute ("editSound", 0));
@@ -1586,5 +1885,6 @@ void QuillonAudioProcessor::setStateInformation (const void* data, int sizeInByt
         loadSlotFromMemory (d.bytes, d.fileName, d.cycle, d.index);
     publishSounds();
     loading = false;
+    return true;
 }
 } // namespace brvl_quillon

@@ -11,6 +11,7 @@
 #include "hosted/quillon/QuillonCommon.h"
 #include "hosted/quillon/dsp/QuillonEffects.h"
 #include "hosted/quillon/dsp/QuillonFilter.h"
+#include "hosted/quillon/engine/QuillonTables.h"
 #include "modules/osc/TableHandoff.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -26,6 +27,7 @@ struct SlotContent
 {
     WaveFrames frames;
     int cycle = 0;
+    MipTablesPtr tables; // the frames' band-limited levels, when built
     int numFrames() const noexcept { return (int) frames.size(); }
 };
 
@@ -40,7 +42,10 @@ struct SoundSet
 // Slot reading and the per-sample helpers the voices use.
 float quantiseSample16 (float x) noexcept;
 float reduceBitDepth (float x, float bits) noexcept;
-float sampleSlot (const SlotContent& slot, float framePos, double phase, bool interpolate, float smoothing) noexcept;
+// A mip level of 0 or more reads the slot's band-limited tables when it has
+// them, else the plain frames.
+float sampleSlot (const SlotContent& slot, float framePos, double phase, bool interpolate, float smoothing,
+                  int mipLevel = -1) noexcept;
 float envelopeStep (float level, int& stage, float attackSeconds, float sustain, float decayCoeff,
                     float releaseCoeff, float samplePeriod, int mode) noexcept;
 float lfoShapeValue (double phase, int shape, float randomValue) noexcept;
@@ -76,6 +81,19 @@ struct ParamRef
     }
 };
 
+// One sample of a voice's controls without its sound, for the canvas modules
+// that take a Sound apart: each oscillator's frequency (Hz), frame position
+// (0..1), amplitude and cutoff offset (octaves above the filter frequency,
+// velocity included), the resonance and the ring amount. A voice that is not
+// sounding gives zeros (resonance 0.707) and valid false.
+struct QuillonVoiceControls
+{
+    double frequency[2] = {};
+    float framePosition[2] = {}, amplitude[2] = {}, cutoffOctaves[2] = {};
+    float resonance = 0.707f, ring = 0.0f;
+    bool valid = false;
+};
+
 class QuillonAudioProcessor : public juce::AudioProcessor, private juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -104,6 +122,12 @@ public:
 
     juce::AudioProcessorValueTreeState& getTree() noexcept { return tree; }
 
+    // Preset files hold the state as getStateInformation writes it. A file
+    // that does not read leaves everything as it was; `error` says why.
+    bool loadPresetFile (const juce::File& file, juce::String* error = nullptr);
+    bool savePresetFile (const juce::File& file, juce::String* error = nullptr);
+    static constexpr juce::int64 maxPresetBytes = (juce::int64) 1 << 28;
+
     // Slots (message thread). A file that no basic format reads, or that is
     // shorter than one cycle, leaves the slot as it was; `error` says why.
     bool loadSlotFromMemory (const juce::MemoryBlock& bytes, const juce::String& fileName, int cycleSize, int slot,
@@ -116,6 +140,26 @@ public:
     int getSlotNumFrames (int slot) const;
     int getSlotCycle (int slot) const;
     juce::String getSlotName (int slot) const;
+    // A copy of a loaded slot's frames and cycle; false for an empty slot.
+    bool copySlotFrames (int slot, WaveFrames& frames, int& cycle) const;
+    // One plain sample of a slot for the display (no interpolation, no
+    // smoothing); 0 for an empty slot.
+    float sampleSlotLocked (int slot, float framePos, double phase) const;
+    // The slot's band-limited tables as the voices read them (none when the
+    // slot is empty or too long to build them for).
+    MipTablesPtr getSlotTables (int slot) const;
+    // The band-limited tables of frames that are not a slot's, through the
+    // shared cache.
+    MipTablesPtr obtainSlotTables (const WaveFrames& frames, int cycle) const { return obtainMipTables (frames, cycle); }
+    bool isBandLimited() const noexcept;
+    bool isSoundOn (int sound) const noexcept;
+    // The cycle sizes new files are cut at (16..65536) and the editor's
+    // width (595..2380; the height follows at 0.549 of it).
+    int getCycleSize (bool b) const noexcept;
+    void setCycleSize (bool b, int size);
+    int getGuiWidth() const noexcept;
+    int getGuiHeight() const noexcept;
+    void setGuiWidth (int width);
 
     // Sounds (message thread).
     int getEditSound() const noexcept { return editSound.load(); }
@@ -134,6 +178,21 @@ public:
     void noteOn (int note, float velocity);
     void noteOff (int note);
     float applyVelocityCurve (float v) const noexcept;
+
+    // One voice driven directly, as the canvas modules drive them (audio
+    // thread); an index outside 0..23 is ignored. startVoice starts the voice
+    // fresh on a Sound (the velocity through the curve), releaseVoice lets it
+    // go as a note-off would, killVoice silences it at once.
+    void startVoice (int voice, int sound, int note, float velocity);
+    void releaseVoice (int voice);
+    void killVoice (int voice);
+    bool isVoiceActive (int voice) const noexcept;
+    // The canvas modules' block: what processBlock prepares before its
+    // voices (hand-overs, layer parameters, LFOs, pitch factor, per-Sound
+    // coefficients, shared scans for numSamples samples), then one
+    // computeVoiceControls per voice and sample, which steps the voice.
+    void prepareVoiceBlock (int numSamples);
+    QuillonVoiceControls computeVoiceControls (int voice);
 
     // Display values.
     int getVoiceSound (int voice) const noexcept;
@@ -169,23 +228,47 @@ private:
         double tuning[2] = { 1.0, 1.0 };
         float panCos[2] = {}, panSin[2] = {}, slew[2] = { 1.0f, 1.0f };
     };
+    // One sample of a voice's controls: the oscillators' frequencies and
+    // frame positions and what the levels and filters need.
+    struct VoiceStep
+    {
+        double fA = 0.0, fB = 0.0;
+        float F[2] = {};
+        float l2 = 0.0f, tw = 0.0f, quilN = 0.0f;
+        int nDest = 0;
+    };
+    struct VoiceLevels
+    {
+        float amp1 = 0, amp2 = 0, lv1 = 0, lv2 = 0, mix1 = 0, mix2 = 0, ring = 0;
+        float baseCutoff = 0, q = 0.707f, octaves[2] = {};
+    };
     struct Params;
 
     void parameterChanged (const juce::String& id, float value) override;
     void handleMidiAndArp (const juce::MidiBuffer& midi, int numSamples);
+    void takeOverHandedInputs() noexcept;
+    void prepareBlockControls (int n);
+    void stepSharedScans() noexcept;
     void refreshSoundLayers();
     bool renderVoices (int n, float* dryL, float* dryR, float* insL, float* insR, float* revL, float* revR);
+    bool stepVoiceControls (Voice& v, double g, const VoiceCoefficients& c, const SoundLayer& s, VoiceStep& step);
+    VoiceLevels voiceLevels (const Voice& v, const VoiceStep& step, const SoundLayer& s) const noexcept;
     void renderVoiceSample (Voice& v, double g, const VoiceCoefficients& c, const SoundLayer& s, float out[4]);
     float modSourceValue (int source, const Voice& v, float l2) const noexcept;
     void applyEvoStartMode (Voice& v, const SoundLayer& s);
+    void startFresh (Voice& v, int sound, int note, float velocity, double glideFrom, float glide, float velOffset,
+                     bool carry, float carried);
     void silenceAllVoices() noexcept;
     float nextRandom() noexcept;
     void publishSounds();
-    void publishSlot (int slot, std::shared_ptr<const SlotContent> content, const juce::MemoryBlock& bytes,
+    void publishSlot (int slot, std::shared_ptr<SlotContent> content, const juce::MemoryBlock& bytes,
                       const juce::String& fileName);
     static float param (const ParamRef& ref, float fallback) noexcept { return ref.read (fallback); }
     void writeSoundsXml (juce::XmlElement& root);
     void readSoundsXml (const juce::XmlElement& root);
+    void holdParametersAsTheTreeDoes();
+    void takeLiveCurvesFromParameters();
+    bool restoreState (const void* data, int sizeInBytes);
 
     juce::AudioProcessorValueTreeState tree;
     std::unique_ptr<Params> p;
@@ -242,6 +325,8 @@ private:
     juce::AudioBuffer<float> busBuffer;
 
     std::array<std::atomic<int>, numQuillonVoices> displaySound;
+    bool bandLimitedBlock = false, gritForcesVintageBlock = true;
+    std::array<VoiceCoefficients, numSounds> blockCoeffs {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonAudioProcessor)
 };
