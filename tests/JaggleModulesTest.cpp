@@ -10,6 +10,7 @@
 #include "hosted/jaggle/JaggleOscModule.h"
 #include "hosting/HostedPluginModule.h"
 #include "hosting/PatchPlacer.h"
+#include "modules/spectral/SampleFileLoading.h"
 
 #include <gtest/gtest.h>
 
@@ -121,14 +122,21 @@ TEST (JaggleModules, OscillatorPlaysItsEmbeddedSampleFromTheNextBlock)
             << i;
     EXPECT_EQ (peakOf (y, 510), 0.0f);
 
-    // A sample at an absurd rate from a patch: one sample, then silence.
+    // A sample at an absurd rate from a patch keeps the one there was.
+    double rate = 0.0;
     osc->setEmbeddedSample (ramp (1000), 1.0e12);
-    osc->beginBlock();
-    osc->noteOn (0, 72, false);
-    const auto z = osc.runVoice (0, 100);
-    for (float s : z)
-        ASSERT_TRUE (std::isfinite (s));
-    EXPECT_EQ (peakOf (z, 1), 0.0f);
+    EXPECT_EQ (osc->getEmbeddedSample (&rate), sample);
+    EXPECT_EQ (rate, 48000.0);
+
+    // Load Sample keeps the first 60 seconds of a three-minute file.
+    brimvale::test::TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("long.wav");
+    ASSERT_TRUE (writeWav (file, 8000.0, 1, 180 * 8000));
+    EXPECT_EQ (brimvale::loadSampleFile (*osc, file), juce::String());
+    const auto loaded = osc->getEmbeddedSample (&rate);
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->getNumSamples(), 60 * 8000);
+    EXPECT_EQ (rate, 8000.0);
 }
 
 TEST (JaggleModules, SplitBuildsTheEnvelopeAndTheOscillatorWithTheCardsValuesAndSample)

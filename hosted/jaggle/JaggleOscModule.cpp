@@ -134,7 +134,9 @@ void JaggleOscModule::processVoice (int v, const StereoFrame* in, StereoFrame* o
 
 void JaggleOscModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
 {
-    brimvale::SynthModule::setEmbeddedSample (std::move (sample), rate);
+    // A rate no sound file can have (a crafted patch) keeps the sample there was.
+    if (rate > 0.0 && rate <= maxSourceRate)
+        brimvale::SynthModule::setEmbeddedSample (std::move (sample), rate);
     copy.wave.collectRetired();
 }
 

@@ -11,10 +11,6 @@ namespace brvl_jaggle
 {
 namespace
 {
-// What a sound file's rate can be (decodeSample's own bounds); an embedded
-// sample from a patch above it is refused.
-constexpr double maxSourceRate = 768000.0;
-
 std::unique_ptr<juce::AudioParameterFloat> floatParam (const char* id, const char* name,
                                                        juce::NormalisableRange<float> range, float def)
 {

@@ -22,6 +22,9 @@ namespace brvl_jaggle
 {
 constexpr int numVoices = 16;
 constexpr double maxSampleSeconds = 60.0;
+// The highest rate a sound file can have (the decoder's own bound); a sample
+// handed over from a patch at a higher one is refused.
+constexpr double maxSourceRate = 768000.0;
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 const juce::StringArray& modeNames();
