@@ -106,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     double rateBefore = 0.0;
     const auto before = p.getSample (rateBefore);
     const auto error = p.loadSample (file);
+    file.deleteFile();
     double rateAfter = 0.0;
     const auto after = p.getSample (rateAfter);
     if (error.isNotEmpty() && (after != before || rateAfter != rateBefore))
