@@ -65,8 +65,10 @@ const HostedPluginRecord records[] = {
       "and a rack of effects, all freely modulated. Plays notes from Midi In. Loads .rozoz presets.",
       0xff7b8cde, 1, true, false, false, false, 1260, 738, "*.rozoz", nullptr },
     { "jaggle", "Jaggle",
-      "A sixteen-voice synthesizer that folds every frequency around a chosen Nyquist limit instead of preventing "
-      "aliasing. Plays notes from Midi In. Loads WAV, AIFF, FLAC, Ogg and MP3 files.",
+      "The synth with no anti-aliasing at all: a saw (one folded fundamental, or 64 harmonics each folded on its "
+      "own), a sine or a loaded sample, folded around a Nyquist limit of your choosing (or held at that rate, S&H), "
+      "with a sine FM modulator, a wavefolder, bit reduction, transpose with glide and an ADSR. Load Sample plays a "
+      "sound file rooted at C0, C5 or C10.",
       0xff20f2f7, 1, true, false, false, false, 700, 300, BRIMVALE_AUDIO_FILES, nullptr },
     { "chordwick", "Chordwick",
       "A note generator that turns the notes from Midi In into chords, inversions, clusters and clouds within a scale "

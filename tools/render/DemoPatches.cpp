@@ -5,6 +5,7 @@
 #include "hosted/frostmote/FrostmoteProcessor.h"
 #include "hosted/grovelet/GroveletProcessor.h"
 #include "hosted/penstroke/PenstrokeProcessor.h"
+#include "hosted/jaggle/JaggleProcessor.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
 
 namespace brimvale::render
@@ -529,6 +530,34 @@ std::shared_ptr<juce::AudioBuffer<float>> makeExampleClickLoop()
     return loop;
 }
 
+// The Jaggle card on its default Sine Wave with nothing folded, straight into
+// the output: an A4 sounds at 440 Hz.
+void buildJaggleCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.jaggle");
+}
+
+// A Jaggle card holding two seconds of a C5 sine, on "Sample (Root C5)",
+// split into its ADSR and oscillator: the oscillator carries the sample, and
+// an A4 plays it at 440 Hz.
+void buildJaggleSplit (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    const int card = addCardIntoOutput (p, "plugin.jaggle");
+    if (auto processor = hostedProcessorOf (p, card))
+        if (auto* jaggle = dynamic_cast<brvl_jaggle::JaggleAudioProcessor*> (processor.get()))
+        {
+            auto tone = std::make_shared<juce::AudioBuffer<float>> (1, 96000);
+            for (int i = 0; i < tone->getNumSamples(); ++i)
+                tone->setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 261.63 * i / 48000.0));
+            jaggle->setSample (tone, 48000.0);
+            if (auto* mode = jaggle->getValueTreeState().getParameter ("mode"))
+                mode->setValueNotifyingHost (mode->convertTo0to1 (4.0f));
+        }
+    p.explodeToPatch (card);
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -567,6 +596,8 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "voxmire-card", buildVoxmireCard },
         { "dholari-card", buildDholariCard },
         { "choplet-player", buildChopletPlayer },
+        { "jaggle-card", buildJaggleCard },
+        { "jaggle-split", buildJaggleSplit },
     };
     return patches;
 }
