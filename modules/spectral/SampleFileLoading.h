@@ -26,18 +26,20 @@ struct SampleDecodeLimits
     double maxSeconds = 240.0;
     juce::int64 maxFileBytes = (juce::int64) 2 << 30; // 2 GiB
     juce::int64 maxBufferBytes = (juce::int64) 1 << 30; // decoded float data, all channels
+    int maxChannels = 2; // the first this many channels of a file with more
 };
 
 struct DecodedSample
 {
     std::shared_ptr<juce::AudioBuffer<float>> buffer; // null on failure
     double sampleRate = 0.0;
+    int bitsPerSample = 0; // as the file's reader reports it
     juce::String error; // a plain sentence when buffer is null
 };
 
 // Decodes a whole sound from a stream (taken over). One channel for a mono
-// file, the first two otherwise; at least one sample; NaN and infinite
-// samples become 0.
+// file, the first `maxChannels` otherwise; at least one sample; NaN and
+// infinite samples become 0.
 DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const SampleDecodeLimits& limits);
 
 // Decodes a whole file, only when it is a regular file (never a pipe or a
