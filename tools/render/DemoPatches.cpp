@@ -3,6 +3,7 @@
 #include "engine/HostedPlugins.h"
 #include "hosted/frostmote/FrostmoteProcessor.h"
 #include "hosted/grovelet/GroveletProcessor.h"
+#include "hosted/tugwave/TugwaveProcessor.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
 
 namespace brimvale::render
@@ -272,6 +273,17 @@ void buildFrostmoteCard (BrimvaleZuzaderAudioProcessor& p)
         }
 }
 
+// The Tugwave card holding the tone, into the output. It plays only what its
+// editor renders, so the patch carries the track and no render: its first
+// Play renders the tone at 440 Hz.
+void buildTugwaveCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.tugwave")))
+        if (auto* tugwave = dynamic_cast<brvl_tugwave::TugwaveAudioProcessor*> (processor.get()))
+            tugwave->setTrack (makeExampleTone(), 48000.0, 24, "tone.wav", ".wav");
+}
+
 // The Fernhollow card with one owl calling alone at 440 Hz (its F0 knob at
 // 0.314, no tremolo, no pitch rise, no habitat), straight into the output:
 // a note opens the gate and the owl calls at once for four seconds.
@@ -477,6 +489,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "binsqueeze-card", buildBinsqueezeCard },
         { "grovelet-card", buildGroveletCard },
         { "frostmote-card", buildFrostmoteCard },
+        { "tugwave-card", buildTugwaveCard },
         { "rilleq-card", buildRillEqCard },
         { "fernhollow-card", buildFernhollowCard },
         { "loomtine-card", buildLoomtineCard },
