@@ -39,16 +39,16 @@ test::TestHostedProcessor* testProcessorOf (const RandomPresetModule& module)
 TEST (RandomPresetRegistry, LooksUpExactlyAndComputesListsOnce)
 {
     ASSERT_TRUE (registered);
-    EXPECT_NE (rp::findPresetGenerator ("rollstand"), nullptr);
+    EXPECT_NE (rp::findPresetGenerator ("coilhall"), nullptr);
     EXPECT_EQ (rp::findPresetGenerator ("Rollstand"), nullptr);
     EXPECT_EQ (rp::findPresetGenerator ("nothing"), nullptr);
 
-    const auto* tug = rp::findPresetGenerator ("rollstand");
-    const int before = test::rollstandListCalls();
+    const auto* tug = rp::findPresetGenerator ("coilhall");
+    const int before = test::standInListCalls();
     const auto& first = rp::getPresetLists (*tug);
     const auto& second = rp::getPresetLists (*tug);
     EXPECT_EQ (&first, &second);
-    EXPECT_LE (test::rollstandListCalls(), before + 1);
+    EXPECT_LE (test::standInListCalls(), before + 1);
     EXPECT_EQ (first.defaultKind, 2);
 
     // No lists function: the empty lists.
@@ -97,7 +97,7 @@ TEST (RandomPresetModule, SelectsAPluginAndPlaysOnlyAfterARoll)
     EXPECT_EQ (module->selectedPluginId, rp::findPresetGenerator ("pinecrest") != nullptr
                                              ? juce::String ("pinecrest")
                                              : rp::getSortedGenerators().front()->id);
-    module->selectPlugin ("rollstand");
+    module->selectPlugin ("coilhall");
     EXPECT_EQ (module->kind, 2);
     EXPECT_EQ (module->engine, 0);
     EXPECT_EQ (module->getCard(), nullptr);
@@ -111,14 +111,14 @@ TEST (RandomPresetModule, SelectsAPluginAndPlaysOnlyAfterARoll)
 
 TEST (RandomPresetModule, RollsThroughTheCardUnderItsCallbackLock)
 {
-    test::ScopedHostedCardType card ("rollstand");
+    test::ScopedHostedCardType card ("coilhall");
     auto module = makeModule();
-    module->selectPlugin ("rollstand");
+    module->selectPlugin ("coilhall");
     module->engine = 1;
     module->roll();
     auto* processor = testProcessorOf (*module);
     ASSERT_NE (processor, nullptr);
-    EXPECT_EQ (module->playingPluginId, "rollstand");
+    EXPECT_EQ (module->playingPluginId, "coilhall");
     EXPECT_EQ (module->presetName, "Roll 2");
     EXPECT_EQ (module->statusText, "Rollstand (Original): Roll 2");
     EXPECT_TRUE (processor->state.startsWith ("k2g0e1s"));
@@ -134,7 +134,7 @@ TEST (RandomPresetModule, RollsThroughTheCardUnderItsCallbackLock)
     EXPECT_EQ (module->statusText, "Rollstand (Original): Random preset");
 
     // The audio thread finds the processor locked while a roll changes it.
-    auto* gen = const_cast<rp::Generator*> (rp::findPresetGenerator ("rollstand"));
+    auto* gen = const_cast<rp::Generator*> (rp::findPresetGenerator ("coilhall"));
     const auto original = gen->roll;
     bool lockedDuringRoll = false;
     gen->roll = [&] (juce::AudioProcessor& p, int, int, int, unsigned int) {
@@ -153,11 +153,11 @@ TEST (RandomPresetModule, RollsThroughTheCardUnderItsCallbackLock)
 
 TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
 {
-    test::ScopedHostedCardType card ("rollstand");
+    test::ScopedHostedCardType card ("coilhall");
     juce::String saved;
     {
         auto module = makeModule();
-        module->selectPlugin ("rollstand");
+        module->selectPlugin ("coilhall");
         module->roll();
         saved = module->saveExtraState();
         EXPECT_EQ (module->saveExtraState(), saved);
@@ -168,7 +168,7 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
         ASSERT_EQ (xml->getNumAttributes(), expectedOrder.size());
         for (int i = 0; i < expectedOrder.size(); ++i)
             EXPECT_EQ (xml->getAttributeName (i), expectedOrder[i]);
-        EXPECT_EQ (xml->getStringAttribute ("playing"), "rollstand");
+        EXPECT_EQ (xml->getStringAttribute ("playing"), "coilhall");
         ASSERT_NE (xml->getChildByName ("State"), nullptr);
 
         // A change of the card's own state alone is a new text.
@@ -192,11 +192,11 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
     };
     const Case cases[] = {
         // A nested instance, or any card, is never made from a patch's "playing".
-        { "<RandomPreset plugin=\"rollstand\" playing=\"brimvale\"/>", "Not available here: brimvale", false },
-        { "<RandomPreset plugin=\"rollstand\" playing=\"chordwick\"/>", "Not available here: chordwick", false },
-        { "<RandomPreset plugin=\"x\" playing=\"../../rollstand\"/>", "Not available here: ../../rollstand", false },
+        { "<RandomPreset plugin=\"coilhall\" playing=\"brimvale\"/>", "Not available here: brimvale", false },
+        { "<RandomPreset plugin=\"coilhall\" playing=\"chordwick\"/>", "Not available here: chordwick", false },
+        { "<RandomPreset plugin=\"x\" playing=\"../../coilhall\"/>", "Not available here: ../../coilhall", false },
         { "<RandomPreset playing=\"\"/>", "", false },
-        { "<randompreset playing=\"rollstand\" preset=\"P\"><State>w=1;h=1;x</State></randompreset>",
+        { "<randompreset playing=\"coilhall\" preset=\"P\"><State>w=1;h=1;x</State></randompreset>",
           "Rollstand (Native): P", true },
     };
     for (const auto& c : cases)
@@ -208,7 +208,7 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
     }
 
     // Not a state of this module: nothing changes.
-    for (const char* text : { "", "garbage <", "<Other playing=\"rollstand\"/>" })
+    for (const char* text : { "", "garbage <", "<Other playing=\"coilhall\"/>" })
     {
         restored->restoreExtraState (text);
         EXPECT_NE (restored->getCard(), nullptr) << text;
@@ -222,8 +222,8 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
     EXPECT_EQ (clamped->playingEngine, 1);
 
     // Indices beyond the generator's lists come back inside them.
-    clamped->restoreExtraState ("<RandomPreset plugin=\"rollstand\" kind=\"9\" genre=\"5\" engine=\"7\" "
-                                "playingEngine=\"4\" playing=\"rollstand\"/>");
+    clamped->restoreExtraState ("<RandomPreset plugin=\"coilhall\" kind=\"9\" genre=\"5\" engine=\"7\" "
+                                "playingEngine=\"4\" playing=\"coilhall\"/>");
     EXPECT_EQ (clamped->kind, 2);
     EXPECT_EQ (clamped->genre, 1);
     EXPECT_EQ (clamped->engine, 1);
@@ -234,13 +234,13 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
 
 TEST (RandomPresetModule, PlaysTheCardsOutput)
 {
-    test::ScopedHostedCardType card ("rollstand", [] {
+    test::ScopedHostedCardType card ("coilhall", [] {
         auto* probe = new test::ProbeHostedProcessor (test::ProbeHostedProcessor::stereo());
         probe->forcedOutput = 0.5f;
         return (juce::AudioProcessor*) probe;
     });
     auto module = makeModule();
-    module->selectPlugin ("rollstand");
+    module->selectPlugin ("coilhall");
     StereoFrame in, out;
     module->process (&in, &out);
     EXPECT_EQ (out.left, 0.0f);
@@ -259,11 +259,11 @@ TEST (RandomPresetModule, PlaysTheCardsOutput)
 
 TEST (RandomPresetModule, WritesThePresetAsThePluginsOwnFile)
 {
-    test::ScopedHostedCardType card ("rollstand");
+    test::ScopedHostedCardType card ("coilhall");
     test::TemporaryFolder folder;
     auto module = makeModule();
     EXPECT_EQ (module->writePresetTo (folder.folder.getChildFile ("none.tug")), "the plugin could not write it");
-    module->selectPlugin ("rollstand");
+    module->selectPlugin ("coilhall");
     module->roll();
     const auto file = folder.folder.getChildFile ("a.tug");
     EXPECT_EQ (module->writePresetTo (file), "");
@@ -325,13 +325,13 @@ TEST (PresetFileChoice, AddsTheExtensionAndAsksBeforeReplacingAnotherFile)
 
 TEST (RandomPresetModule, OpenInPluginPutsThePlayingCardInItsPlace)
 {
-    test::ScopedHostedCardType card ("rollstand");
+    test::ScopedHostedCardType card ("coilhall");
     BrimvaleZuzaderAudioProcessor processor (false);
     const int id = processor.addModule ("osc.randompreset", 40, 50);
     ASSERT_GT (id, 0);
     auto* module = dynamic_cast<RandomPresetModule*> (processor.findModule (id)->module.get());
     ASSERT_NE (module, nullptr);
-    module->selectPlugin ("rollstand");
+    module->selectPlugin ("coilhall");
     module->roll();
     const auto state = testProcessorOf (*module)->state;
 
@@ -340,7 +340,7 @@ TEST (RandomPresetModule, OpenInPluginPutsThePlayingCardInItsPlace)
     EXPECT_EQ (processor.findModule (id), nullptr);
     auto* instance = processor.findModule (replaced);
     ASSERT_NE (instance, nullptr);
-    EXPECT_EQ (instance->info->id, "plugin.rollstand");
+    EXPECT_EQ (instance->info->id, "plugin.coilhall");
     auto* hosted = dynamic_cast<plugins::HostedPluginModule*> (instance->module.get());
     ASSERT_NE (hosted, nullptr);
     EXPECT_EQ (dynamic_cast<test::TestHostedProcessor*> (hosted->getHostedProcessor().get())->state, state);

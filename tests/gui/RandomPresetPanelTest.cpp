@@ -19,9 +19,9 @@ struct PanelRig
         auto made = createModule (getModuleRegistry(), "osc.randompreset");
         module.reset (dynamic_cast<RandomPresetModule*> (made.release()));
         module->prepare (48000.0);
-        module->selectPlugin ("rollstand");
+        module->selectPlugin ("coilhall");
         if (restore)
-            module->restoreExtraState ("<RandomPreset plugin=\"rollstand\" kind=\"0\" playing=\"\"/>");
+            module->restoreExtraState ("<RandomPreset plugin=\"coilhall\" kind=\"0\" playing=\"\"/>");
         panel = module->createExtraContentComponent();
         panel->setSize (module->getExtraContentWidth(), module->getExtraContentHeight());
         for (auto* child : panel->getChildren())
@@ -51,7 +51,7 @@ struct PanelRig
 TEST (RandomPresetPanel, LaysOutItsMenusAndButtons)
 {
     ASSERT_TRUE (registered);
-    test::ScopedHostedCardType card ("rollstand");
+    test::ScopedHostedCardType card ("coilhall");
     PanelRig rig (true);
     ASSERT_EQ (rig.boxes.size(), 4u);
     ASSERT_EQ (rig.buttons.size(), 4u);
@@ -86,7 +86,7 @@ TEST (RandomPresetPanel, LaysOutItsMenusAndButtons)
 
 TEST (RandomPresetPanel, ANewModuleRollsOnceShownAndARestoredOneDoesNot)
 {
-    test::ScopedHostedCardType card ("rollstand");
+    test::ScopedHostedCardType card ("coilhall");
     {
         PanelRig fresh;
         EXPECT_FALSE (fresh.button ("Save Preset")->isEnabled());
@@ -131,7 +131,7 @@ TEST (RandomPresetPanel, LendsThePlayingEditorAndKeepsItsCardWhileLent)
         bool hasEditor() const override { return true; }
         juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
     };
-    test::ScopedHostedCardType card ("rollstand", [] { return (juce::AudioProcessor*) new WithEditor(); });
+    test::ScopedHostedCardType card ("coilhall", [] { return (juce::AudioProcessor*) new WithEditor(); });
     PanelRig rig (true);
     rig.module->roll();
     auto* lender = dynamic_cast<plugins::PluginEditorLender*> (rig.panel.get());
