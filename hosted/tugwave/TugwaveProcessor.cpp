@@ -530,15 +530,26 @@ juce::AudioBuffer<float> TugwaveAudioProcessor::stretchBuffer (const juce::Audio
         return (int) juce::jmax<juce::int64> (1, juce::jmin<juce::int64> (length - p, required));
     };
 
-    for (int p = 0; p < length;)
-    {
-        if (! keepGoing())
-            return {};
-        const int block = blockFrom (p);
-        pointAt (p);
-        p += block;
-        stretcher.study (in.data(), (size_t) block, p >= length);
-    }
+    // One pass over the input in the blocks the stretcher asks for; `each`
+    // hands a block on and says whether to go on.
+    const auto pass = [&] (const std::function<bool (int block, int end)>& each) {
+        for (int p = 0; p < length;)
+        {
+            if (! keepGoing())
+                return false;
+            const int block = blockFrom (p);
+            pointAt (p);
+            p += block;
+            if (! each (block, p))
+                return false;
+        }
+        return true;
+    };
+    if (! pass ([&] (int block, int end) {
+            stretcher.study (in.data(), (size_t) block, end >= length);
+            return true;
+        }))
+        return {};
 
     reportProgress (0.4f);
     reportStatus ("Process");
@@ -572,19 +583,13 @@ juce::AudioBuffer<float> TugwaveAudioProcessor::stretchBuffer (const juce::Audio
         }
     };
 
-    for (int p = 0; p < length;)
-    {
-        if (! keepGoing())
-            return {};
-        const int block = blockFrom (p);
-        pointAt (p);
-        p += block;
-        stretcher.process (in.data(), (size_t) block, p >= length);
-        drain();
-        if (tooLong)
-            return {};
-        reportProgress (0.4f + 0.25f * (float) p / (float) length);
-    }
+    if (! pass ([&] (int block, int end) {
+            stretcher.process (in.data(), (size_t) block, end >= length);
+            drain();
+            reportProgress (0.4f + 0.25f * (float) end / (float) length);
+            return ! tooLong;
+        }))
+        return {};
 
     reportProgress (0.65f);
     reportStatus ("Retrieve");
