@@ -647,10 +647,15 @@ bool TugwaveAudioProcessor::prerenderSelection()
         std::swap (stretched, resampled);
     }
 
-    if (selectionVersion.load() != version || ! keepGoing())
+    if (! keepGoing())
         return false;
     {
+        // Checked under the lock: a change bumps the version before it clears
+        // the render under the same lock, so a stale render is either never
+        // installed or cleared right after.
         const juce::SpinLock::ScopedLockType lock (renderLock);
+        if (selectionVersion.load() != version)
+            return false;
         std::swap (renderedAudio, stretched);
         playPosition = 0;
     }
