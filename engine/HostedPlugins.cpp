@@ -91,8 +91,9 @@ const HostedPluginRecord records[] = {
       "glide), scrub its waveform. Keys play it pitched from C4. Its 'presets' are audio files.",
       0xffa8d8ff, 1, true, false, false, false, 900, 650, BRIMVALE_AUDIO_FILES, nullptr },
     { "tugwave", "Tugwave",
-      "An offline time-stretch player: it loads one audio file, stretches and pitch-shifts a region of it and plays or "
-      "exports the result, without notes. Its audio travels with the patch.",
+      "Offline pitch and speed with the Rubber Band Library: load a sound, choose a region, set Pitch, Fine and Speed (and "
+      "fades) independently, press Play - it renders the result in the background (the card says 'Loading result') and "
+      "plays it from Audio Out. Export writes the file. The loaded sound is saved in the patch.",
       0xfff4a7c0, 1, false, false, false, false, 400, 690, "", nullptr },
     { "dholari", "Dholari",
       "A physically modelled dholari: the bayan (bass) and dayan (treble) as modal skins with syahi loading, tension "

@@ -39,16 +39,16 @@ test::TestHostedProcessor* testProcessorOf (const RandomPresetModule& module)
 TEST (RandomPresetRegistry, LooksUpExactlyAndComputesListsOnce)
 {
     ASSERT_TRUE (registered);
-    EXPECT_NE (rp::findPresetGenerator ("tugwave"), nullptr);
-    EXPECT_EQ (rp::findPresetGenerator ("Tugwave"), nullptr);
+    EXPECT_NE (rp::findPresetGenerator ("coilhall"), nullptr);
+    EXPECT_EQ (rp::findPresetGenerator ("Rollstand"), nullptr);
     EXPECT_EQ (rp::findPresetGenerator ("nothing"), nullptr);
 
-    const auto* tug = rp::findPresetGenerator ("tugwave");
-    const int before = test::tugwaveListCalls();
+    const auto* tug = rp::findPresetGenerator ("coilhall");
+    const int before = test::standInListCalls();
     const auto& first = rp::getPresetLists (*tug);
     const auto& second = rp::getPresetLists (*tug);
     EXPECT_EQ (&first, &second);
-    EXPECT_LE (test::tugwaveListCalls(), before + 1);
+    EXPECT_LE (test::standInListCalls(), before + 1);
     EXPECT_EQ (first.defaultKind, 2);
 
     // No lists function: the empty lists.
@@ -97,7 +97,7 @@ TEST (RandomPresetModule, SelectsAPluginAndPlaysOnlyAfterARoll)
     EXPECT_EQ (module->selectedPluginId, rp::findPresetGenerator ("pinecrest") != nullptr
                                              ? juce::String ("pinecrest")
                                              : rp::getSortedGenerators().front()->id);
-    module->selectPlugin ("tugwave");
+    module->selectPlugin ("coilhall");
     EXPECT_EQ (module->kind, 2);
     EXPECT_EQ (module->engine, 0);
     EXPECT_EQ (module->getCard(), nullptr);
@@ -105,22 +105,22 @@ TEST (RandomPresetModule, SelectsAPluginAndPlaysOnlyAfterARoll)
     // No card type for it here: the roll says so and plays nothing.
     module->roll();
     EXPECT_TRUE (module->rolled);
-    EXPECT_EQ (module->statusText, "Could not load Tugwave");
+    EXPECT_EQ (module->statusText, "Could not load Rollstand");
     EXPECT_EQ (module->getCard(), nullptr);
 }
 
 TEST (RandomPresetModule, RollsThroughTheCardUnderItsCallbackLock)
 {
-    test::ScopedHostedCardType card ("tugwave");
+    test::ScopedHostedCardType card ("coilhall");
     auto module = makeModule();
-    module->selectPlugin ("tugwave");
+    module->selectPlugin ("coilhall");
     module->engine = 1;
     module->roll();
     auto* processor = testProcessorOf (*module);
     ASSERT_NE (processor, nullptr);
-    EXPECT_EQ (module->playingPluginId, "tugwave");
+    EXPECT_EQ (module->playingPluginId, "coilhall");
     EXPECT_EQ (module->presetName, "Roll 2");
-    EXPECT_EQ (module->statusText, "Tugwave (Original): Roll 2");
+    EXPECT_EQ (module->statusText, "Rollstand (Original): Roll 2");
     EXPECT_TRUE (processor->state.startsWith ("k2g0e1s"));
     const auto seed = processor->state.fromFirstOccurrenceOf ("s", false, false).getLargeIntValue();
     EXPECT_EQ (seed % 2, 1);
@@ -131,10 +131,10 @@ TEST (RandomPresetModule, RollsThroughTheCardUnderItsCallbackLock)
     module->kind = 1;
     module->roll();
     EXPECT_EQ (module->getCard().get(), before);
-    EXPECT_EQ (module->statusText, "Tugwave (Original): Random preset");
+    EXPECT_EQ (module->statusText, "Rollstand (Original): Random preset");
 
     // The audio thread finds the processor locked while a roll changes it.
-    auto* gen = const_cast<rp::Generator*> (rp::findPresetGenerator ("tugwave"));
+    auto* gen = const_cast<rp::Generator*> (rp::findPresetGenerator ("coilhall"));
     const auto original = gen->roll;
     bool lockedDuringRoll = false;
     gen->roll = [&] (juce::AudioProcessor& p, int, int, int, unsigned int) {
@@ -153,11 +153,11 @@ TEST (RandomPresetModule, RollsThroughTheCardUnderItsCallbackLock)
 
 TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
 {
-    test::ScopedHostedCardType card ("tugwave");
+    test::ScopedHostedCardType card ("coilhall");
     juce::String saved;
     {
         auto module = makeModule();
-        module->selectPlugin ("tugwave");
+        module->selectPlugin ("coilhall");
         module->roll();
         saved = module->saveExtraState();
         EXPECT_EQ (module->saveExtraState(), saved);
@@ -168,7 +168,7 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
         ASSERT_EQ (xml->getNumAttributes(), expectedOrder.size());
         for (int i = 0; i < expectedOrder.size(); ++i)
             EXPECT_EQ (xml->getAttributeName (i), expectedOrder[i]);
-        EXPECT_EQ (xml->getStringAttribute ("playing"), "tugwave");
+        EXPECT_EQ (xml->getStringAttribute ("playing"), "coilhall");
         ASSERT_NE (xml->getChildByName ("State"), nullptr);
 
         // A change of the card's own state alone is a new text.
@@ -181,7 +181,7 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
     restored->restoreExtraState (saved);
     ASSERT_NE (testProcessorOf (*restored), nullptr);
     EXPECT_EQ (testProcessorOf (*restored)->state, "edited");
-    EXPECT_EQ (restored->statusText, "Tugwave (Native): Roll 2");
+    EXPECT_EQ (restored->statusText, "Rollstand (Native): Roll 2");
     EXPECT_EQ (restored->saveExtraState(), saved);
 
     struct Case
@@ -192,12 +192,12 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
     };
     const Case cases[] = {
         // A nested instance, or any card, is never made from a patch's "playing".
-        { "<RandomPreset plugin=\"tugwave\" playing=\"brimvale\"/>", "Not available here: brimvale", false },
-        { "<RandomPreset plugin=\"tugwave\" playing=\"chordwick\"/>", "Not available here: chordwick", false },
-        { "<RandomPreset plugin=\"x\" playing=\"../../tugwave\"/>", "Not available here: ../../tugwave", false },
+        { "<RandomPreset plugin=\"coilhall\" playing=\"brimvale\"/>", "Not available here: brimvale", false },
+        { "<RandomPreset plugin=\"coilhall\" playing=\"chordwick\"/>", "Not available here: chordwick", false },
+        { "<RandomPreset plugin=\"x\" playing=\"../../coilhall\"/>", "Not available here: ../../coilhall", false },
         { "<RandomPreset playing=\"\"/>", "", false },
-        { "<randompreset playing=\"tugwave\" preset=\"P\"><State>w=1;h=1;x</State></randompreset>",
-          "Tugwave (Native): P", true },
+        { "<randompreset playing=\"coilhall\" preset=\"P\"><State>w=1;h=1;x</State></randompreset>",
+          "Rollstand (Native): P", true },
     };
     for (const auto& c : cases)
     {
@@ -208,7 +208,7 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
     }
 
     // Not a state of this module: nothing changes.
-    for (const char* text : { "", "garbage <", "<Other playing=\"tugwave\"/>" })
+    for (const char* text : { "", "garbage <", "<Other playing=\"coilhall\"/>" })
     {
         restored->restoreExtraState (text);
         EXPECT_NE (restored->getCard(), nullptr) << text;
@@ -222,8 +222,8 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
     EXPECT_EQ (clamped->playingEngine, 1);
 
     // Indices beyond the generator's lists come back inside them.
-    clamped->restoreExtraState ("<RandomPreset plugin=\"tugwave\" kind=\"9\" genre=\"5\" engine=\"7\" "
-                                "playingEngine=\"4\" playing=\"tugwave\"/>");
+    clamped->restoreExtraState ("<RandomPreset plugin=\"coilhall\" kind=\"9\" genre=\"5\" engine=\"7\" "
+                                "playingEngine=\"4\" playing=\"coilhall\"/>");
     EXPECT_EQ (clamped->kind, 2);
     EXPECT_EQ (clamped->genre, 1);
     EXPECT_EQ (clamped->engine, 1);
@@ -234,13 +234,13 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
 
 TEST (RandomPresetModule, PlaysTheCardsOutput)
 {
-    test::ScopedHostedCardType card ("tugwave", [] {
+    test::ScopedHostedCardType card ("coilhall", [] {
         auto* probe = new test::ProbeHostedProcessor (test::ProbeHostedProcessor::stereo());
         probe->forcedOutput = 0.5f;
         return (juce::AudioProcessor*) probe;
     });
     auto module = makeModule();
-    module->selectPlugin ("tugwave");
+    module->selectPlugin ("coilhall");
     StereoFrame in, out;
     module->process (&in, &out);
     EXPECT_EQ (out.left, 0.0f);
@@ -259,11 +259,11 @@ TEST (RandomPresetModule, PlaysTheCardsOutput)
 
 TEST (RandomPresetModule, WritesThePresetAsThePluginsOwnFile)
 {
-    test::ScopedHostedCardType card ("tugwave");
+    test::ScopedHostedCardType card ("coilhall");
     test::TemporaryFolder folder;
     auto module = makeModule();
     EXPECT_EQ (module->writePresetTo (folder.folder.getChildFile ("none.tug")), "the plugin could not write it");
-    module->selectPlugin ("tugwave");
+    module->selectPlugin ("coilhall");
     module->roll();
     const auto file = folder.folder.getChildFile ("a.tug");
     EXPECT_EQ (module->writePresetTo (file), "");
@@ -325,13 +325,13 @@ TEST (PresetFileChoice, AddsTheExtensionAndAsksBeforeReplacingAnotherFile)
 
 TEST (RandomPresetModule, OpenInPluginPutsThePlayingCardInItsPlace)
 {
-    test::ScopedHostedCardType card ("tugwave");
+    test::ScopedHostedCardType card ("coilhall");
     BrimvaleZuzaderAudioProcessor processor (false);
     const int id = processor.addModule ("osc.randompreset", 40, 50);
     ASSERT_GT (id, 0);
     auto* module = dynamic_cast<RandomPresetModule*> (processor.findModule (id)->module.get());
     ASSERT_NE (module, nullptr);
-    module->selectPlugin ("tugwave");
+    module->selectPlugin ("coilhall");
     module->roll();
     const auto state = testProcessorOf (*module)->state;
 
@@ -340,7 +340,7 @@ TEST (RandomPresetModule, OpenInPluginPutsThePlayingCardInItsPlace)
     EXPECT_EQ (processor.findModule (id), nullptr);
     auto* instance = processor.findModule (replaced);
     ASSERT_NE (instance, nullptr);
-    EXPECT_EQ (instance->info->id, "plugin.tugwave");
+    EXPECT_EQ (instance->info->id, "plugin.coilhall");
     auto* hosted = dynamic_cast<plugins::HostedPluginModule*> (instance->module.get());
     ASSERT_NE (hosted, nullptr);
     EXPECT_EQ (dynamic_cast<test::TestHostedProcessor*> (hosted->getHostedProcessor().get())->state, state);

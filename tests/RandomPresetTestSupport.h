@@ -1,7 +1,7 @@
 #pragma once
 
 // Two generators standing in for the sub-instruments that roll presets, over
-// the hosted test processor: "tugwave" with every list and a save, and
+// the hosted test processor: "coilhall" with every list and a save, and
 // "nolists" with neither lists nor save. Registered once per test binary.
 
 #include "HostedTestSupport.h"
@@ -9,7 +9,7 @@
 
 namespace brimvale::test
 {
-inline int& tugwaveListCalls()
+inline int& standInListCalls()
 {
     static int calls = 0;
     return calls;
@@ -20,11 +20,11 @@ inline bool registerTestPresetGenerators()
     using namespace plugins::randompreset;
     static const bool done = [] {
         Generator tug;
-        tug.id = "tugwave";
-        tug.displayName = "Tugwave";
+        tug.id = "coilhall";
+        tug.displayName = "Rollstand";
         tug.extension = "tug";
         tug.lists = [] {
-            ++tugwaveListCalls();
+            ++standInListCalls();
             Lists l;
             l.kinds = { "Soft", "Nameless", "Any" };
             l.kindHeadings = { "Gentle" };

@@ -68,7 +68,7 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
     result.truncated = length > limitSamples;
     length = juce::jmin (length, limitSamples, (juce::int64) std::numeric_limits<int>::max());
     length = juce::jmax<juce::int64> (length, 0);
-    const int channels = juce::jlimit (1, juce::jmax (1, limits.maxChannels), (int) reader->numChannels);
+    const int channels = juce::jlimit (1, juce::jmax (1, limits.maxChannels), (int) juce::jmin (64u, reader->numChannels));
     const juce::int64 bufferBytes = juce::jmax<juce::int64> (length, 1) * channels * (juce::int64) sizeof (float);
     if (bufferBytes > limits.maxBufferBytes)
     {
@@ -96,6 +96,7 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
 
     result.buffer = std::move (buffer);
     result.sampleRate = rate;
+    result.bitsPerSample = (int) reader->bitsPerSample;
     return result;
 }
 

@@ -34,6 +34,7 @@ struct DecodedSample
     std::shared_ptr<juce::AudioBuffer<float>> buffer; // null on failure
     double sampleRate = 0.0;
     bool truncated = false; // the file held more than maxSeconds
+    int bitsPerSample = 0; // as the file's reader reports it
     juce::String error; // a plain sentence when buffer is null
 };
 

@@ -19,9 +19,9 @@ struct PanelRig
         auto made = createModule (getModuleRegistry(), "osc.randompreset");
         module.reset (dynamic_cast<RandomPresetModule*> (made.release()));
         module->prepare (48000.0);
-        module->selectPlugin ("tugwave");
+        module->selectPlugin ("coilhall");
         if (restore)
-            module->restoreExtraState ("<RandomPreset plugin=\"tugwave\" kind=\"0\" playing=\"\"/>");
+            module->restoreExtraState ("<RandomPreset plugin=\"coilhall\" kind=\"0\" playing=\"\"/>");
         panel = module->createExtraContentComponent();
         panel->setSize (module->getExtraContentWidth(), module->getExtraContentHeight());
         for (auto* child : panel->getChildren())
@@ -51,7 +51,7 @@ struct PanelRig
 TEST (RandomPresetPanel, LaysOutItsMenusAndButtons)
 {
     ASSERT_TRUE (registered);
-    test::ScopedHostedCardType card ("tugwave");
+    test::ScopedHostedCardType card ("coilhall");
     PanelRig rig (true);
     ASSERT_EQ (rig.boxes.size(), 4u);
     ASSERT_EQ (rig.buttons.size(), 4u);
@@ -60,8 +60,8 @@ TEST (RandomPresetPanel, LaysOutItsMenusAndButtons)
     EXPECT_EQ (rig.button ("Apply")->getBounds(), juce::Rectangle<int> (4, 115, 144, 26));
     EXPECT_EQ (rig.button ("Open in Plugin")->getBounds(), juce::Rectangle<int> (152, 145, 144, 26));
 
-    // Tugwave: three kinds under a heading, two engines and two genres.
-    EXPECT_EQ (rig.boxes[0]->getText(), "Tugwave");
+    // The stand-in: three kinds under a heading, two engines and two genres.
+    EXPECT_EQ (rig.boxes[0]->getText(), "Rollstand");
     EXPECT_TRUE (rig.boxes[1]->isEnabled());
     EXPECT_EQ (rig.boxes[1]->getNumItems(), 2);
     EXPECT_EQ (rig.boxes[2]->getNumItems(), 3);
@@ -86,14 +86,14 @@ TEST (RandomPresetPanel, LaysOutItsMenusAndButtons)
 
 TEST (RandomPresetPanel, ANewModuleRollsOnceShownAndARestoredOneDoesNot)
 {
-    test::ScopedHostedCardType card ("tugwave");
+    test::ScopedHostedCardType card ("coilhall");
     {
         PanelRig fresh;
         EXPECT_FALSE (fresh.button ("Save Preset")->isEnabled());
         test::drainMessages();
         EXPECT_TRUE (fresh.module->rolled);
         EXPECT_NE (fresh.module->getCard(), nullptr);
-        EXPECT_EQ (fresh.module->statusText, "Tugwave (Native): Roll 2");
+        EXPECT_EQ (fresh.module->statusText, "Rollstand (Native): Roll 2");
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
         EXPECT_TRUE (fresh.button ("Save Preset")->isEnabled());
 
@@ -131,7 +131,7 @@ TEST (RandomPresetPanel, LendsThePlayingEditorAndKeepsItsCardWhileLent)
         bool hasEditor() const override { return true; }
         juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
     };
-    test::ScopedHostedCardType card ("tugwave", [] { return (juce::AudioProcessor*) new WithEditor(); });
+    test::ScopedHostedCardType card ("coilhall", [] { return (juce::AudioProcessor*) new WithEditor(); });
     PanelRig rig (true);
     rig.module->roll();
     auto* lender = dynamic_cast<plugins::PluginEditorLender*> (rig.panel.get());

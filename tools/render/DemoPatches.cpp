@@ -6,6 +6,7 @@
 #include "hosted/grovelet/GroveletProcessor.h"
 #include "hosted/penstroke/PenstrokeProcessor.h"
 #include "hosted/jaggle/JaggleProcessor.h"
+#include "hosted/tugwave/TugwaveProcessor.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
 
 namespace brimvale::render
@@ -284,6 +285,15 @@ void buildChopletPlayer (BrimvaleZuzaderAudioProcessor& p)
     if (auto* instance = p.findModule (card))
         if (auto* player = dynamic_cast<brvl_choplet::ChopletPlayerModule*> (instance->module.get()))
             player->setEmbeddedSample (makeExampleClickLoop(), 48000.0);
+// The Tugwave card holding the tone, into the output. It plays only what its
+// editor renders, so the patch carries the track and no render: its first
+// Play renders the tone at 440 Hz.
+void buildTugwaveCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.tugwave")))
+        if (auto* tugwave = dynamic_cast<brvl_tugwave::TugwaveAudioProcessor*> (processor.get()))
+            tugwave->setTrack (makeExampleTone(), 48000.0, 24, "tone.wav", ".wav");
 }
 
 // The Fernhollow card with one owl calling alone at 440 Hz (its F0 knob at
@@ -580,6 +590,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "binsqueeze-card", buildBinsqueezeCard },
         { "grovelet-card", buildGroveletCard },
         { "frostmote-card", buildFrostmoteCard },
+        { "tugwave-card", buildTugwaveCard },
         { "rilleq-card", buildRillEqCard },
         { "fernhollow-card", buildFernhollowCard },
         { "loomtine-card", buildLoomtineCard },
