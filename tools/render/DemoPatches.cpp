@@ -285,6 +285,8 @@ void buildChopletPlayer (BrimvaleZuzaderAudioProcessor& p)
     if (auto* instance = p.findModule (card))
         if (auto* player = dynamic_cast<brvl_choplet::ChopletPlayerModule*> (instance->module.get()))
             player->setEmbeddedSample (makeExampleClickLoop(), 48000.0);
+}
+
 // The Tugwave card holding the tone, into the output. It plays only what its
 // editor renders, so the patch carries the track and no render: its first
 // Play renders the tone at 440 Hz.
