@@ -455,6 +455,39 @@ void buildGlint12Card (BrimvaleZuzaderAudioProcessor& p)
     addCardIntoOutput (p, "plugin.glint12");
 }
 
+// A sine oscillator through an effect card on its defaults into the output.
+int addEffectCardAfterOscillator (BrimvaleZuzaderAudioProcessor& p, const char* typeId)
+{
+    p.clearPatch();
+    const int osc = p.addModule ("osc.basic", 60, 60);
+    const int card = p.addModule (typeId, 360, 60);
+    const int out = p.addModule ("io.audioOut", 1380, 60);
+    p.addCable (osc, "audioOut", card, "audioIn");
+    p.addCable (card, "audioOut", out, "audioIn");
+    return card;
+}
+
+// Truegain on its defaults passes the A4 bit for bit, 32 samples late.
+void buildTruegainCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addEffectCardAfterOscillator (p, "plugin.truegain");
+}
+
+// Humtape on its defaults: the A4 through the tape path with hum and hiss on top.
+void buildHumtapeCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addEffectCardAfterOscillator (p, "plugin.humtape");
+}
+
+// Coilhall on its defaults: the A4 dry with two ringing coils on top.
+void buildCoilhallCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addEffectCardAfterOscillator (p, "plugin.coilhall");
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -489,6 +522,9 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "quillon-card", buildQuillonCard },
         { "cinder20-card", buildCinder20Card },
         { "glint12-card", buildGlint12Card },
+        { "truegain-card", buildTruegainCard },
+        { "humtape-card", buildHumtapeCard },
+        { "coilhall-card", buildCoilhallCard },
     };
     return patches;
 }
