@@ -241,6 +241,9 @@ void HumtapeAudioProcessorEditor::paint (juce::Graphics& g)
 
 void HumtapeAudioProcessorEditor::resized()
 {
+    // The size is set before the knobs are made.
+    if (knobs.empty())
+        return;
     for (const auto& cell : cells)
         if (auto* k = findKnob (cell.paramId))
         {
