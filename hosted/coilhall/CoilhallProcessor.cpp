@@ -2,7 +2,6 @@
 
 #include "hosted/coilhall/CoilhallEditor.h"
 #include "hosting/FiniteParameterValues.h"
-#include "hosting/ParameterStateRestore.h"
 
 #include <cmath>
 #include <new>
@@ -87,10 +86,7 @@ createParameterLayout (std::function<float (const juce::String&)> currentValue)
 }
 
 CoilhallAudioProcessor::CoilhallAudioProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "Parameters", createParameterLayout ([this] (const juce::String& id) {
+    : apvts (*this, nullptr, "Parameters", createParameterLayout ([this] (const juce::String& id) {
                  auto* v = apvts.getRawParameterValue (id);
                  return v != nullptr ? v->load() : 0.0f;
              }))
@@ -105,14 +101,6 @@ CoilhallAudioProcessor::~CoilhallAudioProcessor() = default;
 float CoilhallAudioProcessor::value (int index) const noexcept
 {
     return brimvale::plugins::readFinite (raw[(size_t) index], specs[index].defaultValue);
-}
-
-bool CoilhallAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
-{
-    const auto out = layouts.getMainOutputChannelSet();
-    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
-        return false;
-    return layouts.getMainInputChannelSet() == out;
 }
 
 void CoilhallAudioProcessor::prepareToPlay (double sampleRate, int)
@@ -157,10 +145,8 @@ void CoilhallAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 {
     juce::ScopedNoDenormals noDenormals;
     const int numIn = getTotalNumInputChannels();
-    const int numOut = getTotalNumOutputChannels();
+    clearUnusedOutputs (buffer);
     const int n = buffer.getNumSamples();
-    for (int c = numIn; c < numOut && c < buffer.getNumChannels(); ++c)
-        buffer.clear (c, 0, n);
     const int channels = std::min (numIn, buffer.getNumChannels());
     if (channels < 1 || n <= 0)
         return;
@@ -202,7 +188,7 @@ void CoilhallAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const float G = wetGain (B, value (wet));
     const bool wetOnly = value (muteDry) > 0.5f;
     float* left = buffer.getWritePointer (0);
-    float* right = channels > 1 && numOut > 1 ? buffer.getWritePointer (1) : nullptr;
+    float* right = channels > 1 && getTotalNumOutputChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
     for (int i = 0; i < n; ++i)
     {
         const float L = left[i];
@@ -228,14 +214,4 @@ void CoilhallAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 }
 
 juce::AudioProcessorEditor* CoilhallAudioProcessor::createEditor() { return new CoilhallAudioProcessorEditor (*this); }
-
-void CoilhallAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    brimvale::plugins::saveParameterState (apvts, destData);
-}
-
-void CoilhallAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    brimvale::plugins::restoreParameterState (apvts, data, sizeInBytes);
-}
 } // namespace brvl_coilhall

@@ -11,6 +11,8 @@
 #include "hosted/coilhall/CoilhallEngine.h"
 #include "modules/osc/TableHandoff.h"
 
+#include "hosting/ParameterTreeEffect.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -27,7 +29,7 @@ using CurveSet = std::array<AllpassCurve, maxCoils>;
 juce::AudioProcessorValueTreeState::ParameterLayout
 createParameterLayout (std::function<float (const juce::String&)> currentValue);
 
-class CoilhallAudioProcessor : public juce::AudioProcessor
+class CoilhallAudioProcessor : public brimvale::plugins::ParameterTreeEffect
 {
 public:
     CoilhallAudioProcessor();
@@ -38,31 +40,14 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    bool supportsMPE() const override { return false; }
-    bool isMidiEffect() const override { return false; }
-
-    bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
 
     // Rolls seven new curves (coil 0 first); the audio thread takes them over
     // at its next block. Message thread.
     void randomizeAllpass();
 
-    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return apvts; }
     int getNumPreparedCoils() const noexcept { return (int) coils.size(); }
     // With processing stopped.
     const SpringCoil& getCoil (int index) const noexcept { return coils[(size_t) index]; }

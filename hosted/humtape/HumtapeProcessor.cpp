@@ -2,7 +2,6 @@
 
 #include "hosted/humtape/HumtapeEditor.h"
 #include "hosting/FiniteParameterValues.h"
-#include "hosting/ParameterStateRestore.h"
 
 #include <cmath>
 
@@ -145,10 +144,7 @@ juce::Random& threadRandom()
 
 //==============================================================================
 HumtapeAudioProcessor::HumtapeAudioProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "Parameters", createParameterLayout ([this] (const juce::String& id) {
+    : apvts (*this, nullptr, "Parameters", createParameterLayout ([this] (const juce::String& id) {
                  auto* v = apvts.getRawParameterValue (id);
                  return v != nullptr ? v->load() : 0.0f;
              })),
@@ -168,14 +164,6 @@ HumtapeAudioProcessor::~HumtapeAudioProcessor() = default;
 float HumtapeAudioProcessor::value (int index) const noexcept
 {
     return brimvale::plugins::readFinite (raw[(size_t) index], parameterSpecs()[(size_t) index].defaultValue);
-}
-
-bool HumtapeAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
-{
-    const auto out = layouts.getMainOutputChannelSet();
-    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
-        return false;
-    return layouts.getMainInputChannelSet() == out;
 }
 
 void HumtapeAudioProcessor::prepareToPlay (double sampleRate, int)
@@ -219,10 +207,8 @@ void HumtapeAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
     const int numIn = getTotalNumInputChannels();
-    const int numOut = getTotalNumOutputChannels();
+    clearUnusedOutputs (buffer);
     const int N = buffer.getNumSamples();
-    for (int c = numIn; c < numOut && c < buffer.getNumChannels(); ++c)
-        buffer.clear (c, 0, N);
     updateNoiseEq();
     if (N <= 0)
         return;
@@ -337,14 +323,4 @@ bool HumtapeAudioProcessor::toggleRandomTone()
 }
 
 juce::AudioProcessorEditor* HumtapeAudioProcessor::createEditor() { return new HumtapeAudioProcessorEditor (*this); }
-
-void HumtapeAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    brimvale::plugins::saveParameterState (apvts, destData);
-}
-
-void HumtapeAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    brimvale::plugins::restoreParameterState (apvts, data, sizeInBytes);
-}
 } // namespace brvl_humtape

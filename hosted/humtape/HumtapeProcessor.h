@@ -11,6 +11,8 @@
 
 #include "modules/filter/FilterMath.h"
 
+#include "hosting/ParameterTreeEffect.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -47,7 +49,7 @@ float readTapeLine (const std::vector<float>& line, int writePosition, double de
 // The shortest tape line (very low rates would otherwise give none).
 int tapeLineLength (double sampleRate) noexcept;
 
-class HumtapeAudioProcessor : public juce::AudioProcessor
+class HumtapeAudioProcessor : public brimvale::plugins::ParameterTreeEffect
 {
 public:
     HumtapeAudioProcessor();
@@ -58,30 +60,14 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
-
-    bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
 
     // Rolls the harmonic levels and the three bands' frequency and gain, or
     // restores their defaults when "h1" is off its default; true for a roll.
     bool toggleRandomTone();
 
-    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return apvts; }
     // Audio thread or with processing stopped.
     const brimvale::filtermath::BiquadCoefficients<float>& getNoiseBand (int band) const noexcept
     {

@@ -2,7 +2,6 @@
 
 #include "hosted/truegain/TruegainEditor.h"
 #include "hosting/FiniteParameterValues.h"
-#include "hosting/ParameterStateRestore.h"
 
 #include <cmath>
 
@@ -41,10 +40,7 @@ int UtilityValues::delaySamples (double sampleRate, int length) const noexcept
 }
 
 TruegainAudioProcessor::TruegainAudioProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "Parameters", createParameterLayout ([this] (const juce::String& id) {
+    : apvts (*this, nullptr, "Parameters", createParameterLayout ([this] (const juce::String& id) {
                  auto* value = apvts.getRawParameterValue (id);
                  return value != nullptr ? value->load() : 0.0f;
              }))
@@ -82,22 +78,12 @@ void TruegainAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void TruegainAudioProcessor::releaseResources() { delayBuffer.clear(); }
 
-bool TruegainAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
-{
-    const auto out = layouts.getMainOutputChannelSet();
-    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
-        return false;
-    return layouts.getMainInputChannelSet() == out;
-}
-
 void TruegainAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
     const int numIn = getTotalNumInputChannels();
-    const int numOut = getTotalNumOutputChannels();
+    clearUnusedOutputs (buffer);
     const int n = buffer.getNumSamples();
-    for (int c = numIn; c < numOut && c < buffer.getNumChannels(); ++c)
-        buffer.clear (c, 0, n);
 
     const auto values = readValues();
     if (values.isTransparent())
@@ -153,14 +139,4 @@ void TruegainAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 }
 
 juce::AudioProcessorEditor* TruegainAudioProcessor::createEditor() { return new TruegainAudioProcessorEditor (*this); }
-
-void TruegainAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    brimvale::plugins::saveParameterState (apvts, destData);
-}
-
-void TruegainAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    brimvale::plugins::restoreParameterState (apvts, data, sizeInBytes);
-}
 } // namespace brvl_truegain

@@ -8,6 +8,8 @@
 // Threads: processBlock on the audio thread; state, editor and preparation
 // on the message thread (never during a block).
 
+#include "hosting/ParameterTreeEffect.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -52,7 +54,7 @@ struct UtilityValues
     int delaySamples (double sampleRate, int length) const noexcept;
 };
 
-class TruegainAudioProcessor : public juce::AudioProcessor
+class TruegainAudioProcessor : public brimvale::plugins::ParameterTreeEffect
 {
 public:
     TruegainAudioProcessor();
@@ -63,26 +65,10 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
-
-    bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-
-    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return apvts; }
     UtilityValues readValues() const noexcept;
     int getDelayLineLength() const noexcept { return delayBuffer.getNumSamples(); }
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
