@@ -153,8 +153,9 @@ const HostedPluginRecord records[] = {
       "travels with the patch.",
       0xffff8a00, 3, true, false, true, false, 900, 500, "", nullptr },
     { "truegain", "Truegain",
-      "A gain and alignment tool for the signal at Audio In: per-channel volume, blendable polarity inversion, a plain "
-      "delay of up to ten seconds and stereo placement. Loads no files.",
+      "The channel utility: up to 10 s of artificial latency (a plain delay of the signal, no echo), a polarity invert "
+      "you can blend (50 % cancels, 100 % flips), a volume per channel and where each input channel goes in the "
+      "stereo field. Bit for bit transparent at its defaults.",
       0xff00a3a3, 3, false, false, true, false, 560, 500, "", nullptr },
     { "tollbell", "Tollbell",
       "The seven-voice tuned resonator with its four engines (Modelled, Native, Crisp, Dark): resonator I sets the "
@@ -162,14 +163,17 @@ const HostedPluginRecord records[] = {
       "width, Full / Odd shape, Const decay and dry / wet. Notes on Midi In retune it. Loads its .xml presets.",
       0xff3fc9a8, 3, true, false, true, false, 900, 560, "*.xml", nullptr },
     { "coilhall", "Coilhall",
-      "A spring reverb of up to seven coupled spring lines for the signal at Audio In. Loads no files.",
+      "The spring reverb of up to seven coupled coils: each a delay with dispersion all-passes (up to 256 stages), "
+      "density smearing, damping and feedback, from dub-style springiness to phasing laser sounds. Coil Scale sets "
+      "each coil's length, Pitch makes the coils thicker and deeper.",
       0xff00c3cd, 3, false, false, true, false, 650, 480, "", nullptr },
     { "thicketon", "Thicketon",
       "A phaser of 4 to 48 allpass stages with an animated response display, for the signal at Audio In. Loads no "
       "files.",
       0xff00c957, 3, false, false, true, false, 550, 550, "", nullptr },
     { "humtape", "Humtape",
-      "A character effect of mains hum, tape hiss and a tape machine on the signal at Audio In. Loads no files.",
+      "Tape deck character: electric hum with six harmonics, shaped tape noise, drift, wobble and saturation on the "
+      "input.",
       0xffd98c4a, 3, false, false, true, false, 580, 620, "", nullptr },
     { "voxmire", "Voxmire",
       "The filter-bank vocoder with up to 256 bands and drawn band curves. Carrier on Audio In, the voice (modulator) "

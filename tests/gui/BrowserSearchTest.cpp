@@ -55,7 +55,7 @@ TEST (BrowserSearch, FindsRegisteredTypesByNameIdAndKeyword)
         { "DCBLOCK", "util.dcblock", 1 },        // by id, upper case
         { "\"dc blocker\"", "util.dcblock", 0 }, // a quoted phrase
         { "filters lowpass", "filter.lowpass", 1 },
-        { "sound generation noise", "osc.noise", 1 },
+        { "sound generation osc.noise", "osc.noise", 1 }, // category tags and the id
         { "skew lfo", "util.skewlfo", 0 },
         { "quasar", "util.test.browser", 1 }, // by keyword
         { "PULSAR beacon", "util.test.browser", 1 },

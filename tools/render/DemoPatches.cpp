@@ -351,15 +351,16 @@ void buildMidtineCard (BrimvaleZuzaderAudioProcessor& p)
 // An oscillator through a card of one of the spectral effects into the
 // output, the card as it comes: it passes the oscillator on, late by its
 // frame and one block.
-void addOscillatorThroughCard (BrimvaleZuzaderAudioProcessor& p, const juce::String& typeId)
+int addOscillatorThroughCard (BrimvaleZuzaderAudioProcessor& p, const juce::String& typeId, int outputX = 1700)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
     p.clearPatch();
     const int osc = p.addModule ("osc.basic", 60, 60);
     const int card = p.addModule (typeId, 360, 60);
-    const int out = p.addModule ("io.audioOut", 1700, 60);
+    const int out = p.addModule ("io.audioOut", outputX, 60);
     p.addCable (osc, "audioOut", card, "audioIn");
     p.addCable (card, "audioOut", out, "audioIn");
+    return card;
 }
 
 void buildBinwiseCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.binwise"); }
@@ -568,6 +569,22 @@ void buildJaggleSplit (BrimvaleZuzaderAudioProcessor& p)
                 mode->setValueNotifyingHost (mode->convertTo0to1 (4.0f));
         }
     p.explodeToPatch (card);
+// Truegain on its defaults passes the A4 bit for bit, 32 samples late.
+void buildTruegainCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    addOscillatorThroughCard (p, "plugin.truegain", 1380);
+}
+
+// Humtape on its defaults: the A4 through the tape path with hum and hiss on top.
+void buildHumtapeCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    addOscillatorThroughCard (p, "plugin.humtape", 1380);
+}
+
+// Coilhall on its defaults: the A4 dry with two ringing coils on top.
+void buildCoilhallCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    addOscillatorThroughCard (p, "plugin.coilhall", 1380);
 }
 
 const std::vector<DemoPatch>& getDemoPatches()
@@ -611,6 +628,9 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "choplet-player", buildChopletPlayer },
         { "jaggle-card", buildJaggleCard },
         { "jaggle-split", buildJaggleSplit },
+        { "truegain-card", buildTruegainCard },
+        { "humtape-card", buildHumtapeCard },
+        { "coilhall-card", buildCoilhallCard },
     };
     return patches;
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+// Keeps values that are not finite numbers out of a processor's parameters
+// and out of its audio arithmetic. JUCE reads a typed "nan" or "inf" as a
+// number that passes every range clamp, and a NaN that reaches a delay index
+// or a filter stays there for good.
+//
+// Threads: parameterText runs wherever JUCE converts text (the message
+// thread); readFinite is for the audio thread.
+
+#include "hosting/ParameterTreeGuard.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+
+namespace brimvale::plugins
+{
+// A parameter's text-to-value conversion: the leading number of the text (a
+// unit after it is fine) when it is a finite decimal, else what `current`
+// gives (the value the parameter holds), so "nan" or letters typed into a
+// value box change nothing.
+inline std::function<float (const juce::String&)> finiteTextOrCurrent (std::function<float()> current)
+{
+    return [current = std::move (current)] (const juce::String& text) {
+        const auto number = text.trim().initialSectionContainingOnly ("0123456789+-.eE");
+        if (isFiniteDecimalText (number))
+        {
+            const float v = number.getFloatValue();
+            if (std::isfinite (v))
+                return v;
+        }
+        return current != nullptr ? current() : 0.0f;
+    };
+}
+
+// The raw value of a parameter, or `fallback` (its default) when it is
+// missing or not a finite number.
+inline float readFinite (const std::atomic<float>* raw, float fallback) noexcept
+{
+    if (raw == nullptr)
+        return fallback;
+    const float v = raw->load (std::memory_order_relaxed);
+    return std::isfinite (v) ? v : fallback;
+}
+} // namespace brimvale::plugins

@@ -1,0 +1,288 @@
+// Humtape: its registrations, the processor's hum, hiss and tape path, the
+// tone roll, the hum, noise and tape-in modules, the split, and the card on
+// silence through the render.
+
+#include "CharacterEffectsTestSupport.h"
+#include "SignalTestSupport.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/humtape/HumtapeModules.h"
+#include "hosted/humtape/HumtapeProcessor.h"
+
+using namespace CharacterEffectsTest;
+using brvl_humtape::HumtapeAudioProcessor;
+
+TEST (Humtape, RegistersItsCardStageModulesAndSplit)
+{
+    const std::pair<const char*, const char*> types[] = { { "plugin.humtape", "Humtape" },
+                                                          { "plugin.humtape.hum", "Humtape - Hum" },
+                                                          { "plugin.humtape.noise", "Humtape - Tape Noise" },
+                                                          { "plugin.humtape.tapein", "Humtape - Tape In" } };
+    for (auto& [id, name] : types)
+    {
+        const auto* entry = findModuleType (getModuleRegistry(), id);
+        ASSERT_NE (entry, nullptr) << id;
+        EXPECT_EQ (validateModuleInfo (entry->info), juce::String()) << id;
+        EXPECT_EQ (entry->info.name, name);
+        EXPECT_EQ (entry->info.colour, 0xffd98c4au);
+    }
+    EXPECT_EQ (brimvale::plugins::getHostedImporterMap().count ("humtape"), 1u);
+    HumtapeAudioProcessor p;
+    EXPECT_EQ (p.getParameters().size(), 48);
+    auto* h1 = findParameter (p, "h1");
+    EXPECT_NEAR (h1->getDefaultValue(), 0.84437f, 1e-5f);
+}
+
+TEST (Humtape, HumHarmonicsHissAndMixOnSilence)
+{
+    struct Case
+    {
+        const char* what;
+        int freqMode;
+        float mix;
+        double base;
+    };
+    for (const auto& c : { Case { "50 Hz", 0, 0.5f, 50.0 }, Case { "60 Hz", 1, 0.5f, 60.0 } })
+    {
+        SCOPED_TRACE (c.what);
+        HumtapeAudioProcessor p;
+        setPlain (p, "freqMode", (float) c.freqMode);
+        setPlain (p, "mix", c.mix);
+        setPlain (p, "humDrift", 0.0f);
+        setPlain (p, "noiseVol", 0.0f);
+        p.prepareToPlay (48000.0, 32);
+        std::vector<float> left (48000, 0.0f), right (48000, 0.0f);
+        runBlocks (p, left, right);
+        const float levels[6] = { 0.569f, 0.091f, 0.411f, 0.131f, 0.084f, 0.02f };
+        for (int k = 0; k < 6; ++k)
+        {
+            // mix x 0.4 x humVol x level x the centre pan's sqrt (1/2).
+            const double expected = 0.5 * 0.4 * 0.5 * levels[k] * std::sqrt (0.5);
+            EXPECT_NEAR (brimvale::test::toneAmplitude (left, c.base * (k + 1), 48000.0), expected, 0.02 * expected + 1e-5)
+                << k;
+        }
+        EXPECT_LT (brimvale::test::toneAmplitude (left, c.base * 1.5, 48000.0), 1e-4);
+    }
+
+    // mix 0 removes hum and hiss; the hiss alone is noise on both sides.
+    HumtapeAudioProcessor quiet;
+    setPlain (quiet, "mix", 0.0f);
+    quiet.prepareToPlay (48000.0, 32);
+    std::vector<float> l (4800, 0.0f), r (4800, 0.0f);
+    runBlocks (quiet, l, r);
+    EXPECT_EQ (brimvale::test::peakOf (l), 0.0f);
+
+    HumtapeAudioProcessor hiss;
+    setPlain (hiss, "humVol", 0.0f);
+    hiss.prepareToPlay (48000.0, 32);
+    std::vector<float> hl (48000, 0.0f), hr (48000, 0.0f);
+    runBlocks (hiss, hl, hr);
+    EXPECT_GT (brimvale::test::rmsOf (hl, 0, hl.size()), 1e-4);
+    EXPECT_GT (brimvale::test::rmsOf (hr, 0, hr.size()), 1e-5);
+    EXPECT_NE (hl, hr);
+}
+
+TEST (Humtape, TapePathSaturationAndLineTable)
+{
+    // The delay read: 2 at least, the line length - 2 at most, linear between.
+    std::vector<float> line (2400);
+    for (size_t i = 0; i < line.size(); ++i)
+        line[i] = (float) i;
+    const int w = 1000;
+    struct Case
+    {
+        double delay;
+        float expected;
+    };
+    for (const auto& c : { Case { -10.0, 998.0f }, Case { 2.0, 998.0f }, Case { 30.0, 970.0f },
+                           Case { 10.5, 989.5f }, Case { 5000.0, 1002.0f },
+                           Case { std::numeric_limits<double>::quiet_NaN(), 998.0f } })
+        EXPECT_FLOAT_EQ (brvl_humtape::readTapeLine (line, w, c.delay), c.expected) << c.delay;
+    EXPECT_EQ (brvl_humtape::tapeLineLength (44100.0), 2205);
+    EXPECT_EQ (brvl_humtape::tapeLineLength (48000.0), 2400);
+    EXPECT_EQ (brvl_humtape::tapeLineLength (10.0), 8);
+
+    // Saturation 4 on a constant: tanh (4y) / 2; 1.001 is none; the defaults
+    // make the tape path the identity.
+    for (const auto& [sat, expected] : { std::pair<float, float> { 4.0f, std::tanh (4.0f * 0.2f) / 2.0f },
+                                         { 1.001f, 0.2f }, { 1.0f, 0.2f } })
+    {
+        HumtapeAudioProcessor p;
+        setPlain (p, "mix", 0.0f);
+        setPlain (p, "saturation", sat);
+        p.prepareToPlay (48000.0, 32);
+        std::vector<float> l (64, 0.2f), r (64, 0.2f);
+        runBlocks (p, l, r);
+        EXPECT_NEAR (l[40], expected, 1e-6f) << sat;
+    }
+
+    // Drift on: the input comes out late by 2 .. 30 samples.
+    HumtapeAudioProcessor p;
+    setPlain (p, "mix", 0.0f);
+    setPlain (p, "inputDrift", 1.0f);
+    setPlain (p, "inputDriftRate", 5.0f);
+    p.prepareToPlay (48000.0, 32);
+    std::vector<float> l (9600, 0.0f), r (9600, 0.0f);
+    for (size_t i = 0; i < l.size(); i += 400)
+        l[i] = 1.0f;
+    auto out = l;
+    runBlocks (p, out, r);
+    int shortest = 1000, longest = 0;
+    for (size_t i = 0; i < l.size(); i += 400)
+    {
+        int at = -1;
+        for (size_t j = i; j < std::min (l.size(), i + 100) && at < 0; ++j)
+            if (out[j] > 0.25f)
+                at = (int) (j - i);
+        ASSERT_GE (at, 0) << i;
+        shortest = std::min (shortest, at);
+        longest = std::max (longest, at);
+    }
+    EXPECT_EQ (shortest, 2);
+    EXPECT_GE (longest, 28);
+    EXPECT_LE (longest, 30);
+}
+
+TEST (Humtape, ToneRollAndNoiseBellLimits)
+{
+    HumtapeAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    std::vector<float> defaults;
+    for (auto* parameter : p.getParameters())
+        defaults.push_back (parameter->getValue());
+    EXPECT_TRUE (p.toggleRandomTone());
+    EXPECT_NE (findParameter (p, "h1")->getValue(), defaults[9]);
+    EXPECT_FALSE (p.toggleRandomTone());
+    int i = 0;
+    for (auto* parameter : p.getParameters())
+        EXPECT_EQ (parameter->getValue(), defaults[(size_t) i++]);
+
+    // At 32 kHz a band set to 20 kHz is designed at 15680 Hz.
+    const auto at32 = brvl_humtape::designNoiseBell (32000.0, 20000.0f, 6.0f, 1.0f);
+    const auto expected = brimvale::filtermath::peakCoefficients (32000.0, 15680.0, 1.0, std::pow (10.0, 0.3));
+    EXPECT_EQ (at32.b0, expected.b0);
+    EXPECT_EQ (at32.a1, expected.a1);
+    EXPECT_EQ (at32.a2, expected.a2);
+    const auto at44 = brvl_humtape::designNoiseBell (44100.0, 20000.0f, 6.0f, 1.0f);
+    const auto full = brimvale::filtermath::peakCoefficients (44100.0, 20000.0, 1.0, std::pow (10.0, 0.3));
+    EXPECT_EQ (at44.a1, full.a1);
+
+    auto made = createModule (getModuleRegistry(), "plugin.humtape.noise");
+    auto* noise = dynamic_cast<brvl_humtape::HumtapeNoiseModule*> (made.get());
+    noise->setParameter ("eqFreq3", 20000.0f);
+    noise->prepare (32000.0);
+    StereoFrame in[1] = {}, out[1];
+    noise->process (in, out);
+    const auto moduleBand = noise->getBand (2);
+    const auto wanted = brimvale::filtermath::peakCoefficients (32000.0, 15680.0, 1.2, 1.0);
+    EXPECT_EQ (moduleBand.b0, wanted.b0);
+    EXPECT_EQ (moduleBand.a1, wanted.a1);
+}
+
+TEST (Humtape, StageModulesRollRestoreAndSumAsTheCardDoes)
+{
+    auto humMade = createModule (getModuleRegistry(), "plugin.humtape.hum");
+    auto* hum = dynamic_cast<brvl_humtape::HumtapeHumModule*> (humMade.get());
+    ASSERT_NE (hum, nullptr);
+    hum->prepare (48000.0);
+    hum->setParameter ("humDrift", 0.0f);
+    std::vector<float> humOut (48000);
+    StereoFrame in[2] = {}, out[1];
+    for (auto& v : humOut)
+    {
+        hum->process (in, out);
+        v = out[0].left;
+    }
+    // Full level: 0.4 x 0.5 x 0.569 x sqrt (1/2) at 50 Hz.
+    EXPECT_NEAR (brimvale::test::toneAmplitude (humOut, 50.0, 48000.0), 0.4 * 0.5 * 0.569 * std::sqrt (0.5), 1e-3);
+    EXPECT_FLOAT_EQ (hum->getHarmonicLevel (0), 0.569f);
+
+    const float levels[6] = { 0.569f, 0.091f, 0.411f, 0.131f, 0.084f, 0.02f };
+    hum->buttonPressed ("randTone");
+    EXPECT_NE (hum->getKnobValue ("h1"), 0.569f);
+    hum->buttonPressed ("randTone");
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_EQ (hum->getKnobValue ("h" + juce::String (n)), levels[n - 1]);
+
+    auto noiseMade = createModule (getModuleRegistry(), "plugin.humtape.noise");
+    noiseMade->prepare (48000.0);
+    noiseMade->buttonPressed ("randEq");
+    EXPECT_NE (noiseMade->getKnobValue ("eqFreq1"), 20.0f);
+    noiseMade->buttonPressed ("randEq");
+    for (const auto& [id, v] : { std::pair<const char*, float> { "eqFreq1", 20.0f }, { "eqGain1", 17.4f },
+                                 { "eqFreq2", 6200.0f }, { "eqGain2", -4.0f }, { "eqFreq3", 8000.0f },
+                                 { "eqGain3", 0.0f }, { "eqQ1", 0.1f } })
+        EXPECT_FLOAT_EQ (noiseMade->getKnobValue (id), v) << id;
+
+    // Tape-in with nothing at Hum/Noise In: 0.967 of the tape path; lines of
+    // at least 8 samples.
+    auto tapeMade = createModule (getModuleRegistry(), "plugin.humtape.tapein");
+    auto* tape = dynamic_cast<brvl_humtape::HumtapeTapeInModule*> (tapeMade.get());
+    tape->prepare (100.0);
+    EXPECT_EQ (tape->getLineLength(), 8);
+    tape->prepare (48000.0);
+    StereoFrame x[2] = { { 0.5f, -0.25f }, { 0.0f, 0.0f } };
+    tape->process (x, out);
+    EXPECT_FLOAT_EQ (out[0].left, 0.967f * 0.5f);
+    EXPECT_FLOAT_EQ (out[0].right, 0.967f * -0.25f);
+    StereoFrame h[2] = { { 0.0f, 0.0f }, { 1.0f, 1.0f } };
+    tape->process (h, out);
+    EXPECT_FLOAT_EQ (out[0].left, 0.033f);
+}
+
+TEST (Humtape, SplitPlacesThreeModulesAndTwoCablesIntoHumIn)
+{
+    BrimvaleZuzaderAudioProcessor patch;
+    HumtapeAudioProcessor hosted;
+    setPlain (hosted, "freqMode", 1.0f);
+    setPlain (hosted, "noiseVol", 0.3f);
+    setPlain (hosted, "mix", 0.2f);
+    const auto ports = brvl_humtape::buildModulesFromHostedInstance (patch, hosted, { 100, 200 });
+    EXPECT_EQ (ports.name, "Humtape");
+    ASSERT_EQ (ports.audioIns.size(), 1u);
+    ASSERT_EQ (ports.audioOuts.size(), 1u);
+    EXPECT_EQ (ports.audioIns[0].moduleId, ports.audioOuts[0].moduleId);
+    std::map<juce::String, int> byType;
+    for (int id : patch.getModuleIds())
+        byType[patch.findModule (id)->info->id] = id;
+    ASSERT_EQ (byType.count ("plugin.humtape.hum"), 1u);
+    const auto position = [&] (const char* type) {
+        auto* m = patch.findModule (byType[type]);
+        return juce::Point<int> (m->x, m->y);
+    };
+    EXPECT_EQ (position ("plugin.humtape.hum"), juce::Point<int> (100, 200));
+    EXPECT_EQ (position ("plugin.humtape.noise"), juce::Point<int> (100, 960));
+    EXPECT_EQ (position ("plugin.humtape.tapein"), juce::Point<int> (420, 500));
+    EXPECT_EQ (ports.audioIns[0].moduleId, byType["plugin.humtape.tapein"]);
+    int intoHumIn = 0;
+    for (const auto& cable : patch.cables)
+        if (cable.toModule == byType["plugin.humtape.tapein"] && cable.toSocket == "humIn")
+            ++intoHumIn;
+    EXPECT_EQ (intoHumIn, 2);
+    EXPECT_EQ (patch.findModule (byType["plugin.humtape.hum"])->module->getKnobValue ("freqMode"), 1.0f);
+    EXPECT_FLOAT_EQ (patch.findModule (byType["plugin.humtape.noise"])->module->getKnobValue ("noiseVol"), 0.3f);
+    EXPECT_FLOAT_EQ (patch.findModule (byType["plugin.humtape.tapein"])->module->getKnobValue ("mix"), 0.2f);
+}
+
+// The example after the note: the card on silence hums at 50 .. 300 Hz with
+// hiss above.
+TEST (Humtape, CardOnSilenceHumsAndHissesThroughTheRender)
+{
+    const auto rendered = brimvale::test::renderHalfSecondOfA4 (exampleFile ("humtape-card.brim"), true, 1.5);
+    ASSERT_EQ (rendered.error, juce::String());
+    ASSERT_GE (rendered.left.size(), 72000u);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (
+                     std::vector<float> (rendered.left.begin() + 2400, rendered.left.begin() + 21600), 48000.0),
+                 440.0, 3.0);
+    const std::vector<float> tail (rendered.left.begin() + 36000, rendered.left.begin() + 72000);
+    for (int k = 1; k <= 6; ++k)
+        EXPECT_GT (brimvale::test::toneAmplitude (tail, 50.0 * k, 48000.0), 1e-5) << k;
+    EXPECT_GT (brimvale::test::toneAmplitude (tail, 50.0, 48000.0),
+               20.0 * brimvale::test::toneAmplitude (tail, 75.0, 48000.0));
+    // Hiss: the sample-to-sample difference is far above what a 300 Hz hum gives.
+    double diff = 0.0;
+    for (size_t i = 1; i < tail.size(); ++i)
+        diff += (double) (tail[i] - tail[i - 1]) * (tail[i] - tail[i - 1]);
+    EXPECT_GT (std::sqrt (diff / (double) tail.size()), 1e-4);
+    for (float v : rendered.left)
+        ASSERT_TRUE (std::isfinite (v));
+}

@@ -1,0 +1,221 @@
+// Truegain: its registrations, the processor's law (volume, blend, delay,
+// placement), the utility module, Align ("fx.precision"), the split, and the
+// card rendered between an oscillator and the output.
+
+#include "CharacterEffectsTestSupport.h"
+#include "SignalTestSupport.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/truegain/TruegainModules.h"
+#include "hosted/truegain/TruegainProcessor.h"
+#include "hosting/HostedPluginModule.h"
+
+using namespace CharacterEffectsTest;
+using brvl_truegain::TruegainAudioProcessor;
+
+TEST (Truegain, RegistersItsCardStageModuleAlignAndSplit)
+{
+    for (const char* id : { "plugin.truegain", "plugin.truegain.utility", "fx.precision" })
+    {
+        const auto* entry = findModuleType (getModuleRegistry(), id);
+        ASSERT_NE (entry, nullptr) << id;
+        EXPECT_EQ (validateModuleInfo (entry->info), juce::String()) << id;
+    }
+    EXPECT_EQ (findModuleType (getModuleRegistry(), "fx.truegain"), nullptr);
+    EXPECT_EQ (findModuleType (getModuleRegistry(), "plugin.truegain.utility")->info.name, "Truegain - Utility");
+    EXPECT_EQ (findModuleType (getModuleRegistry(), "fx.precision")->info.name, "Align");
+    EXPECT_TRUE (findModuleType (getModuleRegistry(), "plugin.truegain")->info.description.startsWith (
+        "The channel utility: up to 10 s"));
+    EXPECT_EQ (brimvale::plugins::getHostedImporterMap().count ("truegain"), 1u);
+    auto processor = brimvale::plugins::createHostedProcessor ("truegain", 48000.0);
+    ASSERT_NE (dynamic_cast<TruegainAudioProcessor*> (processor.get()), nullptr);
+    EXPECT_EQ (processor->getParameters().size(), 6);
+}
+
+TEST (Truegain, ProcessorLawTable)
+{
+    struct Case
+    {
+        const char* what;
+        double rate;
+        std::vector<std::pair<const char*, float>> settings;
+        float inLeft, inRight, outLeft, outRight; // at the delay below
+        int delay;
+    };
+    const Case cases[] = {
+        { "defaults pass", 48000.0, {}, 0.3f, -0.7f, 0.3f, -0.7f, 0 },
+        { "phase 50 silences", 48000.0, { { "phase", 50.0f } }, 0.3f, -0.7f, 0.0f, 0.0f, 0 },
+        { "phase 100 inverts", 48000.0, { { "phase", 100.0f } }, 0.3f, -0.7f, -0.3f, 0.7f, 0 },
+        { "volumes", 48000.0, { { "volLeft", 0.5f }, { "volRight", 2.0f } }, 0.3f, -0.2f, 0.15f, -0.4f, 0 },
+        { "pans 0 / 0 mix", 48000.0, { { "panLeft", 0.0f }, { "panRight", 0.0f } }, 0.4f, -0.2f, 0.1f, 0.1f, 0 },
+        { "pans swapped", 48000.0, { { "panLeft", 100.0f }, { "panRight", -100.0f } }, 0.4f, -0.2f, -0.2f, 0.4f, 0 },
+        { "0.025 ms at 32 kHz is no delay", 32000.0, { { "delay", 0.025f }, { "phase", 100.0f } }, 0.4f, 0.2f,
+          -0.4f, -0.2f, 0 },
+        { "250 ms at 48 kHz", 48000.0, { { "delay", 250.0f } }, 0.4f, 0.2f, 0.4f, 0.2f, 12000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TruegainAudioProcessor p;
+        for (auto& [id, v] : c.settings)
+            setPlain (p, id, v);
+        p.prepareToPlay (c.rate, 32);
+        std::vector<float> left (c.delay + 64, 0.0f), right (c.delay + 64, 0.0f);
+        left[0] = c.inLeft;
+        right[0] = c.inRight;
+        runBlocks (p, left, right);
+        EXPECT_FLOAT_EQ (left[(size_t) c.delay], c.outLeft);
+        EXPECT_FLOAT_EQ (right[(size_t) c.delay], c.outRight);
+        for (size_t i = 0; i < left.size(); ++i)
+            if ((int) i != c.delay)
+                ASSERT_EQ (left[i], 0.0f) << i;
+    }
+
+    // Ten seconds at 48 kHz: a line of 480001 and a delay of 480000.
+    TruegainAudioProcessor p;
+    setPlain (p, "delay", 10000.0f);
+    p.prepareToPlay (48000.0, 32);
+    EXPECT_EQ (p.getDelayLineLength(), 480001);
+    EXPECT_EQ (p.readValues().delaySamples (48000.0, p.getDelayLineLength()), 480000);
+    std::vector<float> left (480064, 0.0f), right (480064, 0.0f);
+    left[5] = 1.0f;
+    runBlocks (p, left, right);
+    EXPECT_EQ (firstAbove (left, 0.5f), 480005);
+}
+
+TEST (Truegain, DefaultsAreBitExactAndNonFiniteSettingsReadAsDefaults)
+{
+    TruegainAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    juce::Random random (3);
+    std::vector<float> left (512), right (512);
+    for (auto& v : left)
+        v = random.nextFloat() * 2.0f - 1.0f;
+    for (auto& v : right)
+        v = random.nextFloat() * 2.0f - 1.0f;
+    auto outL = left, outR = right;
+    runBlocks (p, outL, outR);
+    EXPECT_EQ (outL, left);
+    EXPECT_EQ (outR, right);
+
+    // A NaN delay (from a host or a damaged tree) must never become an index.
+    brvl_truegain::UtilityValues v;
+    v.delayMs = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (v.delaySamples (48000.0, 480001), 0);
+    v.delayMs = 1.0e30f;
+    EXPECT_EQ (v.delaySamples (48000.0, 480001), 480000);
+    EXPECT_EQ (v.delaySamples (48000.0, 0), 0); // not prepared
+}
+
+TEST (Truegain, UtilityModuleAndAlignFollowTheirLaws)
+{
+    auto utilityModule = createModule (getModuleRegistry(), "plugin.truegain.utility");
+    auto* utility = dynamic_cast<brvl_truegain::TruegainUtilityModule*> (utilityModule.get());
+    ASSERT_NE (utility, nullptr);
+    utility->prepare (44100.0);
+    EXPECT_EQ (utility->getBufferLength(), 441001);
+    StereoFrame in[1] = { { 0.25f, -0.5f } }, out[1];
+    utility->process (in, out);
+    EXPECT_EQ (out[0].left, 0.25f);
+    EXPECT_EQ (out[0].right, -0.5f);
+    utility->setParameter ("delay", 10000.0f);
+    utility->reset();
+    utility->process (in, out);
+    StereoFrame silence[1] = { { 0.0f, 0.0f } };
+    int arrived = -1;
+    for (int i = 1; i <= 441001 && arrived < 0; ++i)
+    {
+        utility->process (silence, out);
+        if (out[0].left != 0.0f)
+            arrived = i;
+    }
+    EXPECT_EQ (arrived, 441000);
+
+    auto alignModule = createModule (getModuleRegistry(), "fx.precision");
+    auto* align = dynamic_cast<brvl_truegain::TruegainModule*> (alignModule.get());
+    ASSERT_NE (align, nullptr);
+    struct Case
+    {
+        const char* what;
+        double rate;
+        float delayL, phase;
+        float expectedNow; // for the input 1 then 0.5
+        int lineLength;
+    };
+    const Case cases[] = {
+        { "half a sample at 48 kHz is the mean", 48000.0, 1.0f / 96.0f, 0.0f, 0.75f, 12000 },
+        { "phase 50 silences", 48000.0, 0.0f, 50.0f, 0.0f, 12000 },
+        { "phase 100 inverts", 48000.0, 0.0f, 100.0f, -0.5f, 12000 },
+        { "no delay is the current input", 44100.0, 0.0f, 0.0f, 0.5f, 11025 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        align->setParameter ("delayL", c.delayL);
+        align->setParameter ("phase", c.phase);
+        align->prepare (c.rate);
+        EXPECT_EQ (align->getLineLength(), c.lineLength);
+        StereoFrame a[1] = { { 1.0f, 1.0f } }, b[1] = { { 0.5f, 0.5f } };
+        align->process (a, out);
+        align->process (b, out);
+        EXPECT_NEAR (out[0].left, c.expectedNow, 1e-4f);
+    }
+    // 200 ms at 44.1 kHz: 8820 samples late, within the line of 11025.
+    align->setParameter ("delayL", 200.0f);
+    align->setParameter ("phase", 0.0f);
+    align->prepare (44100.0);
+    StereoFrame one[1] = { { 1.0f, 0.0f } };
+    align->process (one, out);
+    int late = -1;
+    for (int i = 1; i < 11025 && late < 0; ++i)
+    {
+        align->process (silence, out);
+        if (std::abs (out[0].left) > 0.5f)
+            late = i;
+    }
+    EXPECT_EQ (late, 8820);
+}
+
+TEST (Truegain, SplitGivesOneUtilityModuleWithTheCardsValues)
+{
+    BrimvaleZuzaderAudioProcessor patch;
+    TruegainAudioProcessor hosted;
+    setPlain (hosted, "delay", 250.0f);
+    setPlain (hosted, "panLeft", 0.0f);
+    const auto before = patch.getModuleIds().size();
+    const auto ports = brvl_truegain::buildModulesFromHostedInstance (patch, hosted, { 100, 200 });
+    EXPECT_EQ (ports.name, "Truegain");
+    ASSERT_EQ (patch.getModuleIds().size(), before + 1);
+    ASSERT_EQ (ports.audioIns.size(), 1u);
+    ASSERT_EQ (ports.audioOuts.size(), 1u);
+    EXPECT_EQ (ports.audioIns[0].portId, "audioIn");
+    auto* module = patch.findModule (ports.audioIns[0].moduleId);
+    ASSERT_NE (module, nullptr);
+    EXPECT_EQ (module->info->id, "plugin.truegain.utility");
+    EXPECT_FLOAT_EQ (module->module->getKnobValue ("delay"), 250.0f);
+    EXPECT_FLOAT_EQ (module->module->getKnobValue ("panLeft"), 0.0f);
+    EXPECT_FLOAT_EQ (module->module->getKnobValue ("panRight"), 100.0f);
+}
+
+// The example: the card on its defaults is the oscillator bit for bit, 32
+// samples late; 250 ms of delay makes it 12032 late.
+TEST (Truegain, CardRendersTheOscillatorExactlyThirtyTwoAndTwelveThousandThirtyTwoLate)
+{
+    const auto example = exampleFile ("truegain-card.brim");
+    for (const auto& [delay, late] : { std::pair<float, size_t> { 0.0f, 32 }, { 250.0f, 12032 } })
+    {
+        SCOPED_TRACE (late);
+        const auto r = renderWithAndWithoutCard (
+            example, "plugin.truegain", [delay = delay] (juce::AudioProcessor& p) { setPlain (p, "delay", delay); },
+            0.8);
+        ASSERT_EQ (r.wet.error, juce::String());
+        ASSERT_EQ (r.dry.error, juce::String());
+        ASSERT_EQ (r.wet.sampleRate, 48000.0);
+        ASSERT_GT (brimvale::test::rmsOf (r.dry.left, 0, 24000), 0.05);
+        const std::vector<float> note (r.dry.left.begin(), r.dry.left.begin() + 24000);
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (note, 48000.0, 2400), 440.0, 2.0);
+        for (size_t i = 0; i < late; ++i)
+            ASSERT_EQ (r.wet.left[i], 0.0f) << i;
+        for (size_t i = late; i < std::min (r.wet.left.size(), r.dry.left.size()); ++i)
+            ASSERT_EQ (r.wet.left[i], r.dry.left[i - late]) << i;
+    }
+}

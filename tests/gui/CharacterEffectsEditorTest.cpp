@@ -1,0 +1,151 @@
+// The editors of Truegain, Humtape and Coilhall: each opens in the card's
+// full-size view and draws itself; Truegain's layout, typed delay and the
+// delay slider's middle; Humtape's pad readouts, pad clicks and tone button;
+// Coilhall's layout, pitch slider middle and Wet Only toggle.
+
+#include "GuiTestSupport.h"
+#include "hosted/coilhall/CoilhallEditor.h"
+#include "hosted/coilhall/CoilhallProcessor.h"
+#include "hosted/humtape/HumtapeEditor.h"
+#include "hosted/humtape/HumtapeProcessor.h"
+#include "hosted/truegain/TruegainEditor.h"
+#include "hosted/truegain/TruegainProcessor.h"
+
+#include <set>
+
+using namespace brimvale::test;
+
+namespace
+{
+float plain (juce::AudioProcessorValueTreeState& tree, const char* id)
+{
+    auto* p = tree.getParameter (id);
+    return p->convertFrom0to1 (p->getValue());
+}
+} // namespace
+
+TEST (CharacterEffectsEditor, EachOpensInTheFullSizeViewAndDrawsItself)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editors are components on screen");
+    for (const char* type : { "plugin.truegain", "plugin.humtape", "plugin.coilhall" })
+    {
+        SCOPED_TRACE (type);
+        EditorRig rig;
+        auto& e = rig.e();
+        const int card = rig.p().addModule (type, 100, 100);
+        ASSERT_GT (card, 0);
+        e.canvas.rebuildCards();
+        e.setSize (1600, 1000);
+        e.canvas.onOpenFullView (card);
+        ASSERT_NE (e.fullView, nullptr);
+        const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
+        std::set<juce::uint32> colours;
+        for (int y = 0; y < snapshot.getHeight(); y += 7)
+            for (int x = 0; x < snapshot.getWidth(); x += 7)
+                colours.insert (snapshot.getPixelAt (x, y).getARGB());
+        EXPECT_GT (colours.size(), 5u);
+        e.fullView->getReturnButton().onClick();
+        drainMessages();
+    }
+}
+
+TEST (CharacterEffectsEditor, TruegainLayoutTypedDelayAndSliderMiddle)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor lays out components");
+    brvl_truegain::TruegainAudioProcessor p;
+    brvl_truegain::TruegainAudioProcessorEditor editor (p);
+    EXPECT_EQ (editor.getWidth(), 560);
+    EXPECT_EQ (editor.delayLabel.getBounds(), juce::Rectangle<int> (20, 70, 80, 25));
+    EXPECT_EQ (editor.delayText.getBounds(), juce::Rectangle<int> (25, 95, 70, 30));
+    EXPECT_EQ (editor.delaySlider.getBounds(), juce::Rectangle<int> (20, 130, 80, 280));
+    const int xs[] = { 110, 200, 290, 380, 470 };
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ (editor.sliders[i].getBounds(), juce::Rectangle<int> (xs[i], 100, i == 4 ? 70 : 80, 330)) << i;
+
+    auto& tree = p.getParameterTree();
+    struct Case
+    {
+        const char* typed;
+        float delay;
+        const char* shown;
+    };
+    for (const auto& c : { Case { "250", 250.0f, "250.0" }, Case { "25000", 10000.0f, "10000.0" },
+                           Case { "nan", 10000.0f, "10000.0" }, Case { "-3", 0.0f, "0.0" },
+                           Case { "inf", 0.0f, "0.0" }, Case { "abc", 0.0f, "0.0" } })
+    {
+        SCOPED_TRACE (c.typed);
+        editor.delayText.setText (c.typed, false);
+        editor.commitDelayText();
+        drainMessages();
+        EXPECT_FLOAT_EQ (plain (tree, "delay"), c.delay);
+        EXPECT_EQ (editor.delayText.getText(), c.shown);
+    }
+    EXPECT_NEAR (editor.delaySlider.proportionOfLengthToValue (0.5), 100.0, 0.05);
+    editor.delaySlider.setValue (editor.delaySlider.proportionOfLengthToValue (0.5));
+    drainMessages();
+    EXPECT_NEAR (plain (tree, "delay"), 100.0f, 0.05f);
+}
+
+TEST (CharacterEffectsEditor, HumtapeReadoutsPadsAndToneButton)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor lays out components");
+    brvl_humtape::HumtapeAudioProcessor p;
+    brvl_humtape::HumtapeAudioProcessorEditor editor (p);
+    EXPECT_EQ (editor.getWidth(), 580);
+    EXPECT_EQ (editor.getHeight(), 620);
+    EXPECT_EQ (editor.knobs.size(), 38u);
+    EXPECT_EQ (editor.bandReadout (0), "20Hz| 17.4dB| Q 0.1");
+    using Editor = brvl_humtape::HumtapeAudioProcessorEditor;
+    EXPECT_EQ (Editor::frequencyText (999.6f), "999.6Hz");
+    EXPECT_EQ (Editor::frequencyText (1000.0f), "1.0kHz");
+    EXPECT_EQ (Editor::frequencyText (6200.0f), "6.2kHz");
+    EXPECT_EQ (editor.findKnob ("humVol")->slider.getBounds(), juce::Rectangle<int> (28, 118, 65, 65));
+    EXPECT_EQ (editor.findKnob ("h2")->slider.getBounds(), juce::Rectangle<int> (118, 278, 70, 70));
+
+    // Top-left of the LOW pad: the lowest frequency, the highest gain.
+    const auto click = [&] (juce::Point<float> at, const juce::ModifierKeys& mods) {
+        juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &editor, &editor, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
+        editor.mouseDown (e);
+    };
+    click ({ 200.0f, 25.0f }, juce::ModifierKeys::leftButtonModifier);
+    auto& tree = p.getParameterTree();
+    EXPECT_FLOAT_EQ (plain (tree, "eqFreq1"), 20.0f);
+    EXPECT_FLOAT_EQ (plain (tree, "eqGain1"), 18.0f);
+    click ({ 350.0f, 40.0f }, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_FLOAT_EQ (plain (tree, "eqFreq2"), 6200.0f);
+
+    EXPECT_EQ (editor.randomToneButton.getButtonText(), "Rand");
+    editor.randomToneButton.onClick();
+    editor.timerCallback();
+    EXPECT_EQ (editor.randomToneButton.getButtonText(), "Restore");
+    editor.randomToneButton.onClick();
+    editor.timerCallback();
+    EXPECT_EQ (editor.randomToneButton.getButtonText(), "Rand Tone");
+}
+
+TEST (CharacterEffectsEditor, CoilhallLayoutPitchMiddleAndWetOnly)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor lays out components");
+    brvl_coilhall::CoilhallAudioProcessor p;
+    brvl_coilhall::CoilhallAudioProcessorEditor editor (p);
+    EXPECT_EQ (editor.pitchSlider.getBounds(), juce::Rectangle<int> (410, 30, 220, 25));
+    EXPECT_EQ (editor.stagesSlider.getBounds(), juce::Rectangle<int> (410, 55, 220, 25));
+    EXPECT_EQ (editor.mixKnob.getBounds(), juce::Rectangle<int> (220, 30, 180, 65));
+    EXPECT_EQ (editor.sizeKnob.getBounds(), juce::Rectangle<int> (22, 107, 97, 116));
+    EXPECT_EQ (editor.wetOnlyButton.getBounds(), juce::Rectangle<int> (530, 120, 91, 30));
+    EXPECT_EQ (editor.randomButton.getBounds(), juce::Rectangle<int> (530, 170, 91, 40));
+    EXPECT_EQ (editor.coilsKnob.getY(), 232);
+    EXPECT_EQ (editor.coilKnobs[0].getBounds(), juce::Rectangle<int> (24, 389, 79, 67));
+    EXPECT_EQ (editor.coilKnobs[1].getX(), 24 + 87);
+
+    EXPECT_NEAR (editor.pitchSlider.proportionOfLengthToValue (0.5), -12.0, 0.01);
+    EXPECT_NEAR (editor.pitchSlider.proportionOfLengthToValue (0.0), -32.0, 0.01);
+    EXPECT_NEAR (editor.pitchSlider.proportionOfLengthToValue (1.0), 32.0, 0.01);
+
+    auto& tree = p.getParameterTree();
+    editor.wetOnlyButton.triggerClick();
+    drainMessages();
+    EXPECT_TRUE (editor.wetOnlyButton.getToggleState());
+    EXPECT_GT (tree.getRawParameterValue ("muteDry")->load(), 0.5f);
+}
