@@ -9,6 +9,7 @@
 #include "hosting/HostedPluginModule.h"
 
 #include <atomic>
+#include <optional>
 
 namespace brimvale::test
 {
@@ -169,21 +170,37 @@ inline plugins::SampleExchange makeTestSampleExchange()
 class ScopedHostedCardType
 {
 public:
+    // A card type of that id exists while the object lives, playing the test
+    // processor unless a factory is given. Where the sub-instrument's own card
+    // is registered (the stand-in ids become real instruments in time), the
+    // test's card takes its place and the real one comes back afterwards.
     explicit ScopedHostedCardType (const juce::String& pluginId, plugins::ProcessorFactory factory = {})
         : info (plugins::makeHostedPluginInfo (pluginId))
     {
         info.createProcessor = factory ? std::move (factory) : [] { return (juce::AudioProcessor*) new TestHostedProcessor(); };
         auto& registry = getModuleRegistry();
-        jassert (findModuleType (registry, info.typeId) == nullptr);
-        size = registry.size();
         const auto* stable = &info;
-        addModuleType (registry, plugins::makeHostedModuleInfo (info),
-                       [stable] { return std::make_unique<plugins::HostedPluginModule> (*stable); });
+        ModuleFactory make = [stable] { return std::make_unique<plugins::HostedPluginModule> (*stable); };
+        for (size_t i = 0; i < registry.size(); ++i)
+            if (registry[i].info.id == info.typeId)
+            {
+                shadowed = std::move (registry[i]);
+                shadowedIndex = i;
+                registry[i] = ModuleTypeEntry { plugins::makeHostedModuleInfo (info), std::move (make) };
+                return;
+            }
+        size = registry.size();
+        addModuleType (registry, plugins::makeHostedModuleInfo (info), std::move (make));
     }
 
     ~ScopedHostedCardType()
     {
         auto& registry = getModuleRegistry();
+        if (shadowed)
+        {
+            registry[shadowedIndex] = std::move (*shadowed);
+            return;
+        }
         jassert (registry.size() == size + 1);
         registry.resize (size);
     }
@@ -195,5 +212,7 @@ public:
 
 private:
     size_t size = 0;
+    std::optional<ModuleTypeEntry> shadowed;
+    size_t shadowedIndex = 0;
 };
 } // namespace brimvale::test

@@ -102,10 +102,11 @@ TEST (RandomPresetModule, SelectsAPluginAndPlaysOnlyAfterARoll)
     EXPECT_EQ (module->engine, 0);
     EXPECT_EQ (module->getCard(), nullptr);
 
-    // No card type for it here: the roll says so and plays nothing.
+    // No card type for a generator's id: the roll says so and plays nothing.
+    module->selectPlugin ("nolists");
     module->roll();
     EXPECT_TRUE (module->rolled);
-    EXPECT_EQ (module->statusText, "Could not load Rollstand");
+    EXPECT_EQ (module->statusText, "Could not load nolists");
     EXPECT_EQ (module->getCard(), nullptr);
 }
 

@@ -569,6 +569,8 @@ void buildJaggleSplit (BrimvaleZuzaderAudioProcessor& p)
                 mode->setValueNotifyingHost (mode->convertTo0to1 (4.0f));
         }
     p.explodeToPatch (card);
+}
+
 // Truegain on its defaults passes the A4 bit for bit, 32 samples late.
 void buildTruegainCard (BrimvaleZuzaderAudioProcessor& p)
 {
