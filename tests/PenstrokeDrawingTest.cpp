@@ -317,8 +317,11 @@ TEST (PenstrokeState, HostileStatesNeitherHangTheRenderNorHoldUpClosing)
     auto p = std::make_unique<PenstrokeAudioProcessor>();
     p->prepareToPlay (48000.0, 32);
     restore (*p, stateOf (heavy));
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    EXPECT_TRUE (p->isRendering());
+    // The render thread takes the pass up when it is scheduled: wait for it
+    // to be under way (a loaded machine or a sanitizer build is slow to start).
+    for (int i = 0; i < 500 && ! p->isRendering(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    ASSERT_TRUE (p->isRendering());
     const auto start = std::chrono::steady_clock::now();
     p.reset();
     EXPECT_LT (seconds (start), 1.0);
