@@ -599,7 +599,9 @@ TEST (TugwaveJobs, ClosingDuringALongRenderDoesNotWaitItOut)
     const auto before = std::chrono::steady_clock::now();
     delete p;
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - before);
-    EXPECT_LT (took.count(), 100);
+    // The whole minute takes seconds to render; a stop between stretcher calls
+    // takes a small part of that even in a sanitizer build on a busy machine.
+    EXPECT_LT (took.count(), 500);
 }
 
 // A render, an export and editors opened and closed on the message thread,
