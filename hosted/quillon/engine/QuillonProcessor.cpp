@@ -11,6 +11,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace brvl_quillon
 {
@@ -226,7 +228,11 @@ int bandLimitLevel (double noteHz, double sampleRate) noexcept
         return 9;
     // 512 up to 1024 harmonics read level 1, 4 up to 8 level 8: the binary
     // exponent tells the octave (called twice per voice and sample).
-    return 10 - std::ilogb (harmonics);
+    // The exponent field of a normal double (harmonics is 4 .. 1024 here)
+    // is ilogb's answer without the library call.
+    std::uint64_t bits;
+    std::memcpy (&bits, &harmonics, sizeof bits);
+    return 10 - ((int) ((bits >> 52) & 0x7FF) - 1023);
 }
 
 WaveFrames framesFromSamples (const float* samples, int numSamples, int cycleSize)
@@ -1134,8 +1140,7 @@ bool QuillonAudioProcessor::stepVoiceControls (Voice& v, double g, const VoiceCo
     {
         const float d = c.scanStep[k];
         float& ph = st.curvePhase[k];
-        const int mode = (int) std::round (val[k == 0 ? x.evoMode : x.evoModeB]);
-        if (mode == 3)
+        if (c.scanMode[k] == 3)
         {
             const float shared = (float) sharedScan[(size_t) st.sound][(size_t) k];
             if (std::abs (shared - ph) > 0.5f)
@@ -1232,8 +1237,8 @@ bool QuillonAudioProcessor::stepVoiceControls (Voice& v, double g, const VoiceCo
         phB = wrapUnit (phB);
 
     const float pos = l2 * val[x.posLFODepth] * 0.5f;
-    const float vA = (int) std::round (val[x.evoMode]) == 0 ? st.velocityToFrame : 0.0f;
-    const float vB = (int) std::round (val[x.evoModeB]) == 0 ? st.velocityToFrame : 0.0f;
+    const float vA = c.scanMode[0] == 0 ? st.velocityToFrame : 0.0f;
+    const float vB = c.scanMode[1] == 0 ? st.velocityToFrame : 0.0f;
     step.fA = fA;
     step.fB = fB;
     step.F[0] = (float) wrapUnit (v.jump + R[0] + vA + pos);
@@ -1447,6 +1452,7 @@ void QuillonAudioProcessor::prepareBlockControls (int n)
             if (b == 0 && (int) param (p->quilNDest, 0.0f) == 1)
                 t = std::max (t * std::exp2 (-2.0 * quilN), 0.1);
             c.scanStep[b] = (float) (1.0 / (t * sr));
+            c.scanMode[b] = (int) std::round (v[b == 0 ? x.evoMode : x.evoModeB]);
         }
     }
 }

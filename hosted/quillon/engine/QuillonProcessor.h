@@ -231,6 +231,7 @@ private:
         // noise's phase steps, the noise smoothing, the two scans' steps.
         double lfoStep[2] = {}, noiseStep = 0.0;
         float noiseSmoothing = 0.0f, scanStep[2] = {};
+        int scanMode[2] = {};
     };
     // One sample of a voice's controls: the oscillators' frequencies and
     // frame positions and what the levels and filters need.
