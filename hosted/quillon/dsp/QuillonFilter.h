@@ -78,18 +78,6 @@ struct QuillonFilter
         lastResonance = -1.0f;
     }
 
-    static void setBandPass (LowPass24::Section& s, float cutoff, float q, double sampleRate) noexcept
-    {
-        const float w = LowPass24::Section::angleOf (cutoff, sampleRate);
-        setBandPassAt (s, std::cos (w), std::sin (w), q);
-    }
-
-    static void setHighPass (LowPass24::Section& s, float cutoff, float q, double sampleRate) noexcept
-    {
-        const float w = LowPass24::Section::angleOf (cutoff, sampleRate);
-        setHighPassAt (s, std::cos (w), std::sin (w), q);
-    }
-
     static void setBandPassAt (LowPass24::Section& s, float c, float sine, float q) noexcept
     {
         const float alpha = sine / (2.0f * q), a0 = 1.0f + alpha;
