@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace brvl_quillon;
 using brimvale::test::toneAmplitude;
@@ -409,6 +410,23 @@ TEST (QuillonDsp, FilterKeepsItsDesignWithinTolerance)
     EXPECT_LT (level (2, 200.0), -60.0);
     EXPECT_NEAR (level (1, 2000.0), 0.0, 1.0);
     EXPECT_NEAR (level (2, 16000.0), 0.0, 1.0);
+
+    // A sibling's design is taken only for exactly its inputs, and then it is
+    // the very design the filter would have made itself, for every type.
+    const auto coefficientsOf = [] (const QuillonFilter& f) {
+        const auto& a = f.filter.first;
+        const auto& b = f.filter.second;
+        return std::vector<float> { a.b0, a.b1, a.b2, a.a1, a.a2, b.b0, b.b1, b.b2, b.a1, b.a2 };
+    };
+    for (int type = 0; type < 3; ++type)
+        for (const float cutoff : { 1234.5f, 1300.0f })
+        {
+            QuillonFilter sibling, own, taking;
+            sibling.setMode (type, 1234.5f, 2.5f, 48000.0);
+            own.setMode (type, cutoff, 2.5f, 48000.0);
+            taking.setMode (type, cutoff, 2.5f, 48000.0, &sibling);
+            EXPECT_EQ (coefficientsOf (taking), coefficientsOf (own)) << type << " " << cutoff;
+        }
 }
 
 TEST (QuillonDsp, FastPow2PinnedValues)

@@ -48,7 +48,14 @@ struct LowPass24
         void setLowPass (float cutoff, float q, double sampleRate) noexcept
         {
             const float w = angleOf (cutoff, sampleRate);
-            const float c = std::cos (w), alpha = std::sin (w) / (2.0f * q);
+            setLowPassAt (std::cos (w), std::sin (w), q);
+        }
+
+        // The design from the angle's cosine and sine, so sections of one
+        // cutoff share a single evaluation of both.
+        void setLowPassAt (float c, float sine, float q) noexcept
+        {
+            const float alpha = sine / (2.0f * q);
             const float a0 = 1.0f + alpha;
             const float nb0 = (1.0f - c) * 0.5f / a0;
             setCoefficients (nb0, (1.0f - c) / a0, nb0, -2.0f * c / a0, (1.0f - alpha) / a0);
@@ -74,8 +81,10 @@ struct LowPass24
 
     void setCutoff (float cutoff, float q, double sampleRate) noexcept
     {
-        first.setLowPass (cutoff, q * 0.7071f, sampleRate);
-        second.setLowPass (cutoff, q * 1.3066f, sampleRate);
+        const float w = Section::angleOf (cutoff, sampleRate);
+        const float c = std::cos (w), sine = std::sin (w);
+        first.setLowPassAt (c, sine, q * 0.7071f);
+        second.setLowPassAt (c, sine, q * 1.3066f);
     }
 
     float processLeft (float x) noexcept { return second.processLeft (first.processLeft (x)); }

@@ -20,21 +20,44 @@ struct QuillonFilter
 
     void setMode (int type, float cutoff, float resonance, double sampleRate) noexcept
     {
+        setMode (type, cutoff, resonance, sampleRate, nullptr);
+    }
+
+    // As above; where a redesign is due and `sibling` holds the design of
+    // exactly these inputs (a voice's two filters usually follow one cutoff),
+    // its coefficients are taken instead: the same numbers, no trigonometry.
+    void setMode (int type, float cutoff, float resonance, double sampleRate, const QuillonFilter* sibling) noexcept
+    {
         if (type == lastType && std::abs (cutoff - lastCutoff) < 0.0015f * lastCutoff
             && std::abs (resonance - lastResonance) < 0.002f)
             return;
         lastType = type;
         lastCutoff = cutoff;
         lastResonance = resonance;
-        if (type == 1)
+        if (sibling != nullptr && sibling->lastType == type && sibling->lastCutoff == cutoff
+            && sibling->lastResonance == resonance)
         {
-            setBandPass (filter.first, cutoff, resonance, sampleRate);
-            setBandPass (filter.second, cutoff, resonance, sampleRate);
+            filter.first.setCoefficients (sibling->filter.first.b0, sibling->filter.first.b1, sibling->filter.first.b2,
+                                          sibling->filter.first.a1, sibling->filter.first.a2);
+            filter.second.setCoefficients (sibling->filter.second.b0, sibling->filter.second.b1,
+                                           sibling->filter.second.b2, sibling->filter.second.a1,
+                                           sibling->filter.second.a2);
+            return;
         }
-        else if (type == 2)
+        if (type == 1 || type == 2)
         {
-            setHighPass (filter.first, cutoff, resonance * 0.7071f, sampleRate);
-            setHighPass (filter.second, cutoff, resonance * 1.3066f, sampleRate);
+            const float w = LowPass24::Section::angleOf (cutoff, sampleRate);
+            const float c = std::cos (w), sine = std::sin (w);
+            if (type == 1)
+            {
+                setBandPassAt (filter.first, c, sine, resonance);
+                setBandPassAt (filter.second, c, sine, resonance);
+            }
+            else
+            {
+                setHighPassAt (filter.first, c, sine, resonance * 0.7071f);
+                setHighPassAt (filter.second, c, sine, resonance * 1.3066f);
+            }
         }
         else
         {
@@ -55,17 +78,15 @@ struct QuillonFilter
         lastResonance = -1.0f;
     }
 
-    static void setBandPass (LowPass24::Section& s, float cutoff, float q, double sampleRate) noexcept
+    static void setBandPassAt (LowPass24::Section& s, float c, float sine, float q) noexcept
     {
-        const float w = LowPass24::Section::angleOf (cutoff, sampleRate);
-        const float c = std::cos (w), alpha = std::sin (w) / (2.0f * q), a0 = 1.0f + alpha;
+        const float alpha = sine / (2.0f * q), a0 = 1.0f + alpha;
         s.setCoefficients (alpha / a0, 0.0f, -alpha / a0, -2.0f * c / a0, (1.0f - alpha) / a0);
     }
 
-    static void setHighPass (LowPass24::Section& s, float cutoff, float q, double sampleRate) noexcept
+    static void setHighPassAt (LowPass24::Section& s, float c, float sine, float q) noexcept
     {
-        const float w = LowPass24::Section::angleOf (cutoff, sampleRate);
-        const float c = std::cos (w), alpha = std::sin (w) / (2.0f * q), a0 = 1.0f + alpha;
+        const float alpha = sine / (2.0f * q), a0 = 1.0f + alpha;
         const float nb0 = (1.0f + c) * 0.5f / a0;
         s.setCoefficients (nb0, -(1.0f + c) / a0, nb0, -2.0f * c / a0, (1.0f - alpha) / a0);
     }

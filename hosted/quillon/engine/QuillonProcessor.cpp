@@ -5,11 +5,14 @@
 #include "engine/PatchFiles.h"
 #include "hosted/quillon/engine/QuillonParameters.h"
 #include "hosting/ParameterTreeGuard.h"
+#include "modules/osc/OscVoiceHelpers.h"
 #include "modules/spectral/SampleFileLoading.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace brvl_quillon
 {
@@ -180,9 +183,11 @@ float lfoShapeValue (double phase, int shape, float randomValue) noexcept
     {
         case 0: return (float) triangle();
         case 1: return (float) (std::tanh (1.6 * triangle()) / std::tanh (1.6));
-        case 2: return (float) std::sin (twoPi * a);
+        // Two per voice and sample: the series sine, which rounded to float
+        // is the library's but for a rare last bit, at a fraction of its cost.
+        case 2: return (float) brimvale::sineOfCycle (a);
         case 3: return (float) (a < 0.5 ? 2.0 * a : 2.0 - 2.0 * a);
-        case 4: return (float) std::sin (juce::MathConstants<double>::pi * a);
+        case 4: return (float) brimvale::sineOfCycle (a * 0.5);
         case 5: return (float) (1.0 - 2.0 * a);
         case 6: return a < 0.5 ? 1.0f : 0.0f;
         case 7: return (float) (1.0 - a);
@@ -223,7 +228,11 @@ int bandLimitLevel (double noteHz, double sampleRate) noexcept
         return 9;
     // 512 up to 1024 harmonics read level 1, 4 up to 8 level 8: the binary
     // exponent tells the octave (called twice per voice and sample).
-    return 10 - std::ilogb (harmonics);
+    // The exponent field of a normal double (harmonics is 4 .. 1024 here)
+    // is ilogb's answer without the library call.
+    std::uint64_t bits;
+    std::memcpy (&bits, &harmonics, sizeof bits);
+    return 10 - ((int) ((bits >> 52) & 0x7FF) - 1023);
 }
 
 WaveFrames framesFromSamples (const float* samples, int numSamples, int cycleSize)
@@ -1105,23 +1114,23 @@ bool QuillonAudioProcessor::stepVoiceControls (Voice& v, double g, const VoiceCo
     }
     const double pitchFactor = val[x.pitchEnvAmt] != 0.0f ? std::exp2 (val[x.pitchEnvAmt] * st.noteFactor / 12.0) : 1.0;
 
-    const double bpm = param (p->tempo, 120.0f);
-    v.lfo[0] = wrapUnit (v.lfo[0] + val[x.evoLFORate] / sampleRate);
+    v.lfo[0] = wrapUnit (v.lfo[0] + c.lfoStep[0]);
     const int shape = (int) val[x.lfoShape];
-    const float l1 = lfoShapeValue (v.lfo[0], shape, shape >= 8 ? nextRandom() * 2.0f - 1.0f : 0.0f);
+    // The first LFO only moves the frames through its depth: at depth 0 its
+    // sine is not worth a call (a random shape still draws, keeping the
+    // generator's sequence).
+    const float l1 = val[x.evoLFODepth] != 0.0f || shape >= 8
+                         ? lfoShapeValue (v.lfo[0], shape, shape >= 8 ? nextRandom() * 2.0f - 1.0f : 0.0f)
+                         : 0.0f;
 
-    const double noiseRate = syncedRate ((int) val[x.noiseSync], val[x.noiseRate], bpm);
-    v.noisePhase += noiseRate / sampleRate;
+    v.noisePhase += c.noiseStep;
     if (v.noisePhase >= 1.0)
     {
         v.noisePhase = wrapUnit (v.noisePhase);
         v.steppedNoise = nextRandom() * 2.0f - 1.0f;
     }
-    {
-        const float k = juce::jlimit (0.0002f, 0.2f, (float) (noiseRate * 6.0 / sampleRate));
-        v.smoothNoise += (nextRandom() * 2.0f - 1.0f - v.smoothNoise) * k;
-    }
-    v.lfo[1] = wrapUnit (v.lfo[1] + syncedRate ((int) val[x.lfoSync], val[x.lfoSpeed], bpm) / sampleRate);
+    v.smoothNoise += (nextRandom() * 2.0f - 1.0f - v.smoothNoise) * c.noiseSmoothing;
+    v.lfo[1] = wrapUnit (v.lfo[1] + c.lfoStep[1]);
     const float l2 = lfoShapeValue (v.lfo[1], shape, shape >= 8 ? nextRandom() * 2.0f - 1.0f : 0.0f);
 
     // Scans.
@@ -1129,13 +1138,9 @@ bool QuillonAudioProcessor::stepVoiceControls (Voice& v, double g, const VoiceCo
     const int nDest = (int) param (p->quilNDest, 0.0f);
     for (int k = 0; k < 2; ++k)
     {
-        double t = std::max ((double) val[k == 0 ? x.evoTime : x.evoTimeB], 0.1);
-        if (k == 0 && nDest == 1)
-            t = std::max (t * std::exp2 (-2.0 * quilN), 0.1);
-        const float d = (float) (1.0 / (t * sampleRate));
+        const float d = c.scanStep[k];
         float& ph = st.curvePhase[k];
-        const int mode = (int) std::round (val[k == 0 ? x.evoMode : x.evoModeB]);
-        if (mode == 3)
+        if (c.scanMode[k] == 3)
         {
             const float shared = (float) sharedScan[(size_t) st.sound][(size_t) k];
             if (std::abs (shared - ph) > 0.5f)
@@ -1232,8 +1237,8 @@ bool QuillonAudioProcessor::stepVoiceControls (Voice& v, double g, const VoiceCo
         phB = wrapUnit (phB);
 
     const float pos = l2 * val[x.posLFODepth] * 0.5f;
-    const float vA = (int) std::round (val[x.evoMode]) == 0 ? st.velocityToFrame : 0.0f;
-    const float vB = (int) std::round (val[x.evoModeB]) == 0 ? st.velocityToFrame : 0.0f;
+    const float vA = c.scanMode[0] == 0 ? st.velocityToFrame : 0.0f;
+    const float vB = c.scanMode[1] == 0 ? st.velocityToFrame : 0.0f;
     step.fA = fA;
     step.fB = fB;
     step.F[0] = (float) wrapUnit (v.jump + R[0] + vA + pos);
@@ -1381,7 +1386,7 @@ void QuillonAudioProcessor::renderVoiceSample (Voice& v, double g, const VoiceCo
     {
         const float cutoff = juce::jlimit (20.0f, 20000.0f, finiteOr (lv.baseCutoff * fastPow2 (lv.octaves[k]), 20000.0f));
         auto& f = v.filters[k];
-        f.setMode (type, cutoff, lv.q, sampleRate);
+        f.setMode (type, cutoff, lv.q, sampleRate, k == 1 ? &v.filters[0] : nullptr);
         out[2 * k] = f.processLeft (out[2 * k]);
         out[2 * k + 1] = f.processRight (out[2 * k + 1]);
         if (! std::isfinite (out[2 * k]) || ! std::isfinite (out[2 * k + 1]))
@@ -1433,6 +1438,21 @@ void QuillonAudioProcessor::prepareBlockControls (int n)
             c.panSin[o] = std::sin (angle);
             const float ms = v[o == 0 ? x.evoSlew : x.evoSlewB];
             c.slew[o] = ms * 0.001f < 0.00001f ? 1.0f : 1.0f - std::exp (-1.0f / (ms * 0.001f * (float) sr));
+        }
+        const double bpm = param (p->tempo, 120.0f);
+        const double noiseRate = syncedRate ((int) v[x.noiseSync], v[x.noiseRate], bpm);
+        c.lfoStep[0] = v[x.evoLFORate] / sr;
+        c.lfoStep[1] = syncedRate ((int) v[x.lfoSync], v[x.lfoSpeed], bpm) / sr;
+        c.noiseStep = noiseRate / sr;
+        c.noiseSmoothing = juce::jlimit (0.0002f, 0.2f, (float) (noiseRate * 6.0 / sr));
+        const float quilN = param (p->quilN, 0.0f);
+        for (int b = 0; b < 2; ++b)
+        {
+            double t = std::max ((double) v[b == 0 ? x.evoTime : x.evoTimeB], 0.1);
+            if (b == 0 && (int) param (p->quilNDest, 0.0f) == 1)
+                t = std::max (t * std::exp2 (-2.0 * quilN), 0.1);
+            c.scanStep[b] = (float) (1.0 / (t * sr));
+            c.scanMode[b] = (int) std::round (v[b == 0 ? x.evoMode : x.evoModeB]);
         }
     }
 }

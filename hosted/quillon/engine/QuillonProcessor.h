@@ -227,6 +227,11 @@ private:
         // octave, tune, fine and O; pans; curve slews.
         double tuning[2] = { 1.0, 1.0 };
         float panCos[2] = {}, panSin[2] = {}, slew[2] = { 1.0f, 1.0f };
+        // Per-sample steps that hold for the block: the two LFOs' and the
+        // noise's phase steps, the noise smoothing, the two scans' steps.
+        double lfoStep[2] = {}, noiseStep = 0.0;
+        float noiseSmoothing = 0.0f, scanStep[2] = {};
+        int scanMode[2] = {};
     };
     // One sample of a voice's controls: the oscillators' frequencies and
     // frame positions and what the levels and filters need.
