@@ -268,3 +268,53 @@ TEST (WavelornNoteLayers, PublishingWhileTheHostCopiesTheStateOnAnotherThread)
     const auto live = p.parameters.state.getChildWithName ("NoteLayers");
     EXPECT_EQ (NoteLayerManager::readLayersFromTree (live), p.noteLayers.getLayers());
 }
+
+TEST (WavelornNoteLayers, RacksGrowOnlyOnThePlayingEngineAndNeverOnTheHostsStateThread)
+{
+    int effectRow = -1;
+    for (int i = 0; i < numPatchParameters && effectRow < 0; ++i)
+        if (parameterScope (i) == ParameterScope::effect)
+            effectRow = i;
+    ASSERT_GE (effectRow, 0);
+    const auto& def = getPatchParameterDefs()[(size_t) effectRow];
+    auto effectLayers = [&] (int count) {
+        std::vector<NoteLayer> list;
+        for (int i = 0; i < count; ++i)
+        {
+            NoteLayer layer;
+            layer.number = i + 1;
+            layer.notes.set ((size_t) (60 + i));
+            layer.values[effectRow] = (float) def.maxValue;
+            list.push_back (layer);
+        }
+        return list;
+    };
+
+    WavelornProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    p.noteLayers.setLayers (effectLayers (2));
+    EXPECT_EQ (p.nativeEngine.getPartCount(), 4) << "two effect layers and the two spare racks";
+    EXPECT_EQ (p.originalEngine.getPartCount(), 1) << "the idle engine keeps rack 0 only";
+
+    // Switching the engine grows the newly playing one on the next tick.
+    setParameter (p, "EngineMode", 1.0f);
+    p.noteLayers.releaseConsumedSnapshots();
+    EXPECT_EQ (p.originalEngine.getPartCount(), 4);
+
+    // A state loaded on the host's thread asks for more racks; they appear
+    // only when the message thread ticks.
+    WavelornProcessor source;
+    setParameter (source, "EngineMode", 1.0f);
+    source.noteLayers.setLayers (effectLayers (5));
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    std::thread host ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); });
+    host.join();
+    EXPECT_EQ (p.noteLayers.getLayers().size(), 5u);
+    EXPECT_EQ (p.noteLayers.getRequiredParts(), 7);
+    EXPECT_EQ (p.originalEngine.getPartCount(), 4) << "no rack was built on the host's thread";
+    p.noteLayers.releaseConsumedSnapshots();
+    EXPECT_EQ (p.originalEngine.getPartCount(), 7);
+    EXPECT_EQ (p.nativeEngine.getPartCount(), 4);
+    p.releaseResources();
+}

@@ -6,6 +6,7 @@
 #include "GuiTestSupport.h"
 #include "hosted/wavelorn/editor/WavelornEditor.h"
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
+#include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosted/wavelorn/model/ValueLists.h"
 
 #include <set>
@@ -322,4 +323,148 @@ TEST (WavelornEditor, NoteLockKeyboardLocksKeysRangesAndLayers)
     EXPECT_EQ (m.getLayerForNote (61), 0);
     EXPECT_EQ (m.getLayerForNote (62), 1);
     EXPECT_GT (coloursOf (strip.createComponentSnapshot (strip.getLocalBounds()), 3), 8u);
+}
+
+TEST (WavelornEditor, LookAndFeelColoursAndKnobDrawing)
+{
+    WavelornLookAndFeel laf;
+    struct Case
+    {
+        int id;
+        juce::uint32 argb;
+    };
+    for (const auto& c : std::vector<Case> {
+             { juce::ResizableWindow::backgroundColourId, 0xff13271e }, { juce::Label::textColourId, 0xffabd0bd },
+             { juce::ComboBox::backgroundColourId, 0xff264736 }, { juce::ComboBox::outlineColourId, 0xff44775c },
+             { juce::ComboBox::textColourId, 0xffe6f5ec }, { juce::ComboBox::arrowColourId, 0xff54efa0 },
+             { juce::PopupMenu::backgroundColourId, 0xff1a3026 }, { juce::PopupMenu::textColourId, 0xffe6f5ec },
+             { juce::PopupMenu::highlightedBackgroundColourId, 0xff37a870 },
+             { juce::TextButton::buttonColourId, 0xff264736 }, { juce::TextButton::textColourOffId, 0xffabd0bd },
+             { juce::TextButton::textColourOnId, 0xff13271e }, { juce::TextEditor::backgroundColourId, 0xff10241b },
+             { juce::TextEditor::textColourId, 0xffe6f5ec } })
+        EXPECT_EQ (laf.findColour (c.id).getARGB(), c.argb) << std::hex << c.id;
+
+    // Knobs: the value ring (drawn in a pure red fill colour here) shows only
+    // away from the zero angle, at 30 % alpha when disabled, and a disabled
+    // knob's pointer turns grey.
+    const auto drawKnob = [&] (double position, bool bipolar, bool enabled) {
+        juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        knob.setRange (0.0, 1.0);
+        knob.setValue (position);
+        knob.getProperties().set ("bipolar", bipolar);
+        knob.setEnabled (enabled);
+        knob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffff0000));
+        juce::Image image (juce::Image::ARGB, 60, 60, true);
+        juce::Graphics g (image);
+        const auto params = knob.getRotaryParameters();
+        laf.drawRotarySlider (g, 0, 0, 60, 60, (float) position, params.startAngleRadians, params.endAngleRadians, knob);
+        return image;
+    };
+    const auto countWhere = [] (const juce::Image& image, auto predicate) {
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                n += predicate (image.getPixelAt (x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto reddish = [] (juce::Colour c) { return c.getRed() > 3 * c.getGreen() + 30 && c.getRed() > 120; };
+    const auto faintRed = [] (juce::Colour c) { return c.getRed() > c.getGreen() + 10; };
+    EXPECT_EQ (countWhere (drawKnob (0.5, true, true), reddish), 0) << "a centred knob at its centre has no ring";
+    EXPECT_EQ (countWhere (drawKnob (0.0, false, true), reddish), 0) << "a unipolar knob at zero has no ring";
+    EXPECT_GT (countWhere (drawKnob (0.25, true, true), reddish), 20);
+    const auto disabled = drawKnob (0.9, false, false);
+    EXPECT_EQ (countWhere (disabled, reddish), 0);
+    EXPECT_GT (countWhere (disabled, faintRed), 20);
+    EXPECT_GT (countWhere (disabled, [] (juce::Colour c) { return c.getARGB() == 0xff7fa091; }), 0);
+    EXPECT_EQ (countWhere (drawKnob (0.9, false, true), [] (juce::Colour c) { return c.getARGB() == 0xff7fa091; }), 0);
+
+    // A panel frame draws its header band only with a title.
+    juce::Image titled (juce::Image::ARGB, 120, 80, true), plain (juce::Image::ARGB, 120, 80, true);
+    {
+        juce::Graphics g (titled);
+        drawPanelFrame (g, { 0, 0, 120, 80 }, "Filter", juce::Colour (0xffff0000));
+        juce::Graphics h (plain);
+        drawPanelFrame (h, { 0, 0, 120, 80 }, {}, juce::Colour (0xffff0000));
+    }
+    EXPECT_EQ (titled.getPixelAt (60, 25).getARGB(), 0xffff0000) << "the accent line under the header";
+    EXPECT_NE (plain.getPixelAt (60, 25).getRed(), 0xff);
+    EXPECT_EQ (titled.getPixelAt (60, 60), plain.getPixelAt (60, 60)) << "the body is the same";
+}
+
+TEST (WavelornEditor, PlayingKeyboardMarksLayersAndTheLockedSet)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    WavelornProcessor processor;
+    NoteLayer one, two;
+    one.number = 1;
+    one.notes.set (60);
+    const int cutoff = findPatchParameterIndex ("Cutoff");
+    one.values[cutoff] = 1.0f;
+    two.number = 2;
+    two.notes.set (62);
+    two.notes.set (64);
+    two.values[cutoff] = 2.0f;
+    processor.noteLayers.setLayers ({ one, two });
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto* e = dynamic_cast<WavelornEditor*> (editor.get());
+    ASSERT_NE (e, nullptr);
+    auto& panel = e->getKeyboardPanel();
+    auto& keys = panel.keyboard;
+    EXPECT_EQ (keys.getRangeStart(), 0);
+    EXPECT_EQ (keys.getRangeEnd(), 127);
+    EXPECT_FLOAT_EQ (keys.getKeyWidth(), (float) (panel.getWidth() - 16) / 75.0f) << "75 white keys fill the panel";
+    const int layerOf62 = processor.noteLayers.getLayerForNote (62);
+    ASSERT_GE (layerOf62, 1);
+    EXPECT_EQ (keys.markColour (62), layerColour (layerOf62));
+    EXPECT_EQ (keys.markColour (61).getAlpha(), 0) << "a base-patch key has no mark";
+
+    processor.noteLayers.setLockedNotes ([] {
+        std::bitset<128> b;
+        b.set (64);
+        return b;
+    }());
+    EXPECT_EQ (keys.markColour (64).getARGB(), 0xff54efa0u) << "the locked set wins over its old layer";
+    EXPECT_EQ (keys.markColour (62), layerColour (processor.noteLayers.getLayerForNote (62)));
+
+    // The mark sits at the foot of the key in the drawn keyboard.
+    const auto shot = keys.createComponentSnapshot (keys.getLocalBounds());
+    const auto area = keys.getRectangleForKey (64);
+    EXPECT_EQ (shot.getPixelAt ((int) area.getCentreX(), (int) area.getBottom() - 2).getARGB(), 0xff54efa0u);
+}
+
+TEST (WavelornEditor, HeaderSeparatorsAndLowestPanelsStretchedToTheKeyboard)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    WavelornProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto* e = dynamic_cast<WavelornEditor*> (editor.get());
+    ASSERT_NE (e, nullptr);
+    e->setSize (1720, 700);
+    const auto& strip = e->getHeaderStrip();
+    EXPECT_EQ (strip.separators, (std::vector<int> { 774, 1154, 1410, 1538 }));
+    const auto header = e->createComponentSnapshot ({ 0, 0, 1720, 46 });
+    for (const int x : strip.separators)
+        EXPECT_NE (header.getPixelAt (x, 23), header.getPixelAt (x + 3, 23)) << x;
+
+    // Short window: the keyboard sits right under the tallest column.
+    auto& keyboard = e->getKeyboardPanel();
+    int lowest = 0;
+    for (int i = 0; i < e->getNumPanels(); ++i)
+        lowest = juce::jmax (lowest, e->getPanel (i).getBottom());
+    EXPECT_EQ (keyboard.getY(), lowest + 6);
+    EXPECT_EQ (keyboard.getHeight(), 126);
+
+    // Tall window: the keyboard moves to the foot and the panels that end
+    // their columns reach down to 6 above it.
+    e->setSize (1200, 2000);
+    const int line = keyboard.getY() - 6;
+    EXPECT_GT (line, lowest);
+    int reached = 0;
+    for (int i = 0; i < e->getNumPanels(); ++i)
+    {
+        const auto b = e->getPanel (i).getBounds();
+        EXPECT_LE (b.getBottom(), line) << i;
+        reached += b.getBottom() == line ? 1 : 0;
+    }
+    EXPECT_GE (reached, 2) << "the last panels of the columns end on the line";
 }

@@ -8,67 +8,208 @@
 namespace brvl_wavelorn::wavelorn
 {
 
+namespace palette
+{
+const juce::Colour window (0xff13271e), track (0xff10241b), knobBody (0xff1f3a2d), buttonBase (0xff264736),
+    outline (0xff44775c), medium (0xff37a870), accent (0xff54efa0), mint (0xff9dffd0), disabledPointer (0xff7fa091),
+    caption (0xffabd0bd), light (0xffe6f5ec), panelTop (0xff1a3026), panelBottom (0xff234032), border (0xff0d1d15);
+}
+
+static juce::ColourGradient topToBottom (juce::Colour top, float y0, juce::Colour bottom, float y1, float x = 0.0f)
+{
+    return juce::ColourGradient (top, x, y0, bottom, x, y1, false);
+}
+
 WavelornLookAndFeel::WavelornLookAndFeel()
 {
-    setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (0xff13271e));
-    setColour (juce::Label::textColourId, juce::Colour (0xffe6f5ec));
-    setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffd8efe2));
-    setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xff10241b));
-    setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff2e4a3c));
-    setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff183226));
-    setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff3f9d6d));
-    setColour (juce::ComboBox::textColourId, juce::Colour (0xffe6f5ec));
-    setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff54efa0));
-    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff183226));
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff3f9d6d));
-    setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1f3a2d));
-    setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff54efa0));
-    setColour (juce::TextButton::textColourOffId, juce::Colour (0xffe6f5ec));
-    setColour (juce::TextButton::textColourOnId, juce::Colour (0xff13271e));
-    setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff3f9d6d));
+    setColour (juce::ResizableWindow::backgroundColourId, palette::window);
+    setColour (juce::Label::textColourId, palette::caption);
+    setColour (juce::ComboBox::backgroundColourId, palette::buttonBase);
+    setColour (juce::ComboBox::outlineColourId, palette::outline);
+    setColour (juce::ComboBox::textColourId, palette::light);
+    setColour (juce::ComboBox::arrowColourId, palette::accent);
+    setColour (juce::PopupMenu::backgroundColourId, palette::panelTop);
+    setColour (juce::PopupMenu::textColourId, palette::light);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, palette::medium);
+    setColour (juce::TextButton::buttonColourId, palette::buttonBase);
+    setColour (juce::TextButton::textColourOffId, palette::caption);
+    setColour (juce::TextButton::textColourOnId, palette::window);
+    setColour (juce::TextEditor::backgroundColourId, palette::track);
+    setColour (juce::TextEditor::textColourId, palette::light);
 }
 
-void WavelornLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w, int h, float pos, float start,
-                                            float end, juce::Slider& slider)
+void WavelornLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height,
+                                         bool vertical, int thumbStart, int thumbSize, bool over, bool down)
 {
-    const auto bounds = juce::Rectangle<int> (x, y, w, h).toFloat().reduced (3.0f);
-    const float radius = juce::jmin (bounds.getWidth(), bounds.getHeight()) / 2.0f;
-    if (radius < 3.0f)
+    if (bar.getCurrentRange().getLength() >= bar.getRangeLimit().getLength())
         return;
-    const auto centre = bounds.getCentre();
-    const float line = juce::jmin (3.5f, radius * 0.25f), arcRadius = radius - line * 0.5f;
-    const float angle = start + pos * (end - start);
-
-    juce::Path track;
-    track.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, start, end, true);
-    g.setColour (slider.findColour (juce::Slider::rotarySliderOutlineColourId));
-    g.strokePath (track, juce::PathStrokeType (line, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-
-    // Centred kinds draw their ring from the middle.
-    const bool bipolar = (bool) slider.getProperties().getWithDefault ("bipolar", false);
-    const float from = bipolar ? (start + end) * 0.5f : start;
-    juce::Path value;
-    value.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, juce::jmin (from, angle), juce::jmax (from, angle),
-                         true);
-    g.setColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
-    g.strokePath (value, juce::PathStrokeType (line, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-
-    g.setColour (juce::Colour (0xff1f3a2d));
-    g.fillEllipse (juce::Rectangle<float> (radius * 1.2f, radius * 1.2f).withCentre (centre));
-    juce::Path pointer;
-    pointer.addRoundedRectangle (-1.2f, -radius * 0.62f, 2.4f, radius * 0.4f, 1.0f);
-    g.setColour (juce::Colour (0xffe6f5ec));
-    g.fillPath (pointer, juce::AffineTransform::rotation (angle).translated (centre));
+    g.setColour (over || down ? palette::accent : palette::medium.withAlpha (0.8f));
+    const auto thumb = vertical ? juce::Rectangle<float> ((float) x + 2.0f, (float) thumbStart + 2.0f,
+                                                          (float) juce::jmax (width - 4, 0), (float) juce::jmax (thumbSize - 4, 0))
+                                : juce::Rectangle<float> ((float) thumbStart + 2.0f, (float) y + 2.0f,
+                                                          (float) juce::jmax (thumbSize - 4, 0), (float) juce::jmax (height - 4, 0));
+    g.fillRoundedRectangle (thumb, juce::jmin (thumb.getWidth(), thumb.getHeight()) / 2.0f);
 }
 
-void drawPanelFrame (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent)
+void WavelornLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                bool highlighted, bool down)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1c382b), 0.0f, area.getY(), juce::Colour (0xff142a20), 0.0f,
-                                             area.getBottom(), false));
-    g.fillRoundedRectangle (area, 6.0f);
-    g.setColour (accent.withAlpha (0.55f));
-    g.drawRoundedRectangle (area.reduced (0.5f), 6.0f, 1.0f);
+    const float w = (float) juce::jmax (button.getWidth() - 1, 0), h = (float) juce::jmax (button.getHeight() - 1, 0);
+    const juce::Rectangle<float> r (0.5f, 0.5f, w, h);
+    const bool on = down || button.getToggleState();
+    g.setGradientFill (on ? topToBottom (palette::mint, 0.0f, palette::accent, h)
+                          : topToBottom (palette::buttonBase.brighter (highlighted ? 0.16f : 0.08f), 0.0f,
+                                         palette::buttonBase.darker (0.2f), h));
+    g.fillRoundedRectangle (r, 3.0f);
+    g.setColour (on ? palette::mint : palette::outline);
+    g.drawRoundedRectangle (r, 3.0f, 1.0f);
+}
+
+juce::Font WavelornLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return juce::Font (juce::jmin (0.6f * (float) buttonHeight, 13.0f));
+}
+
+void WavelornLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                        juce::ComboBox& box)
+{
+    const float W = (float) width, H = (float) height;
+    const juce::Rectangle<float> r (0.5f, 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0));
+    g.setGradientFill (topToBottom (palette::buttonBase.brighter (0.1f), 0.0f, palette::buttonBase.darker (0.2f), H));
+    g.fillRoundedRectangle (r, 3.0f);
+    g.setColour (box.hasKeyboardFocus (false) ? palette::accent : palette::outline);
+    g.drawRoundedRectangle (r, 3.0f, 1.0f);
+    juce::Path arrow;
+    arrow.addTriangle (W - 14.0f, H / 2.0f - 2.0f, W - 6.0f, H / 2.0f - 2.0f, W - 10.0f, H / 2.0f + 3.0f);
+    g.setColour (palette::accent);
+    g.fillPath (arrow);
+}
+
+juce::Font WavelornLookAndFeel::getComboBoxFont (juce::ComboBox&) { return juce::Font (12.0f); }
+
+void WavelornLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (6, 0, box.getWidth() - 20, box.getHeight());
+    label.setFont (getComboBoxFont (box));
+}
+
+juce::Font WavelornLookAndFeel::getLabelFont (juce::Label& label)
+{
+    // Labels left at JUCE's default size get the editor's small caption size.
+    if (std::abs (label.getFont().getHeight() - juce::Font (14.0f).getHeight()) < 0.01f)
+        return juce::Font (11.0f);
+    return label.getFont();
+}
+
+void WavelornLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                            float, float, juce::Slider::SliderStyle, juce::Slider&)
+{
+    const float top = (float) y + (float) (height - 8) / 2.0f;
+    g.setColour (palette::track);
+    g.fillRoundedRectangle ((float) x, top, (float) width, 8.0f, 2.0f);
+    g.setGradientFill (juce::ColourGradient (palette::accent, (float) x, 0.0f, palette::medium, (float) (x + width), 0.0f,
+                                             false));
+    g.fillRoundedRectangle (juce::jmin (sliderPos, (float) x), top, juce::jmax (sliderPos - (float) x, 0.0f), 8.0f, 2.0f);
+}
+
+void WavelornLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float pos,
+                                            float a0, float a1, juce::Slider& slider)
+{
+    const float w = (float) juce::jmax (width - 4, 0), h = (float) juce::jmax (height - 4, 0);
+    const float cx = (float) x + 2.0f + w / 2.0f, cy = (float) y + 2.0f + h / 2.0f, r = juce::jmin (w, h) / 2.0f;
+    const float av = a0 + pos * (a1 - a0);
+    const bool bipolar = (bool) slider.getProperties().getWithDefault ("bipolar", false);
+    const float az = bipolar ? a0 + (a1 - a0) / 2.0f : a0;
+    const float ra = r - 2.0f, t = juce::jmax (0.16f * r, 2.0f);
+    const bool enabled = slider.isEnabled();
+    const juce::PathStrokeType stroke (t, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    g.setGradientFill (topToBottom (palette::knobBody.brighter (0.1f), cy - r, palette::knobBody.darker (0.35f), cy + r, cx));
+    g.fillEllipse (cx - r + 1.0f, cy - r + 1.0f, 2.0f * (r - 1.0f), 2.0f * (r - 1.0f));
+
+    juce::Path trackArc;
+    trackArc.addCentredArc (cx, cy, ra, ra, 0.0f, a0, a1, true);
+    g.setColour (palette::track);
+    g.strokePath (trackArc, stroke);
+
+    if (std::abs (av - az) > 0.001f)
+    {
+        juce::Path ring;
+        ring.addCentredArc (cx, cy, ra, ra, 0.0f, juce::jmin (av, az), juce::jmax (av, az), true);
+        const auto fill = slider.findColour (juce::Slider::rotarySliderFillColourId);
+        g.setColour (enabled ? fill : fill.withAlpha (0.3f));
+        g.strokePath (ring, stroke);
+    }
+
+    const float pw = juce::jmax (0.11f * r, 1.5f);
+    juce::Path pointer;
+    pointer.addRoundedRectangle (-pw / 2.0f, 2.0f - r, pw, 0.68f * r, pw / 2.0f, pw / 2.0f);
+    g.setColour (enabled ? palette::light : palette::disabledPointer);
+    g.fillPath (pointer, juce::AffineTransform::rotation (av).translated (cx, cy));
+}
+
+juce::Label* WavelornLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* label = juce::LookAndFeel_V4::createSliderTextBox (slider);
+    label->setColour (juce::Label::textColourId, palette::accent);
+    label->setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
+    label->setColour (juce::Label::outlineColourId, juce::Colour (0x00000000));
+    label->setColour (juce::TextEditor::highlightColourId, palette::medium);
+    label->setColour (juce::TextEditor::backgroundColourId, palette::track);
+    label->setJustificationType (juce::Justification::centred);
+    label->setFont (juce::Font (11.0f));
+    return label;
+}
+
+juce::Slider::SliderLayout WavelornLookAndFeel::getSliderLayout (juce::Slider& slider)
+{
+    const int W = slider.getWidth(), H = slider.getHeight();
+    juce::Slider::SliderLayout layout;
+    if (! slider.isRotary())
+    {
+        const int tw = juce::jmin (W, 42), sw = W - tw;
+        layout.sliderBounds = { 0, 0, sw, H };
+        layout.textBoxBounds = { sw, 0, tw, H };
+    }
+    else if (slider.getTextBoxPosition() == juce::Slider::TextBoxRight)
+    {
+        const int bw = slider.getTextBoxWidth(), bh = slider.getTextBoxHeight();
+        const int tb = juce::jmin (W, bw), sw = W - tb, th = juce::jmin (bh, H);
+        layout.sliderBounds = { 0, 0, sw, H };
+        layout.textBoxBounds = { sw + (tb - bw) / 2, (H - th) / 2, bw, th };
+    }
+    else
+    {
+        const int th = juce::jmin (H, 14), sh = H - th;
+        layout.sliderBounds = { 0, 0, W, sh };
+        layout.textBoxBounds = { 0, sh, W, th };
+    }
+    return layout;
+}
+
+void drawPanelFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& title, juce::Colour accent)
+{
+    const auto b = bounds.toFloat();
+    const float x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
+    g.setGradientFill (topToBottom (palette::panelTop, y, palette::panelBottom, b.getBottom(), x));
+    g.fillRoundedRectangle (b, 4.0f);
+    if (title.isNotEmpty())
+    {
+        const float hh = juce::jmin (h, 26.0f);
+        juce::Path header;
+        header.addRoundedRectangle (x, y, w, hh, juce::jmin (w / 2.0f, 4.0f), juce::jmin (hh / 2.0f, 4.0f), true, true,
+                                    false, false);
+        g.setGradientFill (topToBottom (accent.withAlpha (0.35f), y, accent.withAlpha (0.12f), y + hh, x));
+        g.fillPath (header);
+        g.setColour (accent);
+        g.fillRect (x + 1.0f, y + hh - 1.0f, w - 2.0f, 1.0f);
+        g.setColour (palette::light);
+        g.setFont (juce::Font (12.0f, juce::Font::bold));
+        g.drawText (title.toUpperCase(), juce::Rectangle<float> (x + 7.0f, y, juce::jmax (w - 14.0f, 0.0f), hh),
+                    juce::Justification::centredLeft, false);
+    }
+    g.setColour (palette::border);
+    g.drawRoundedRectangle (x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f, 1.0f);
 }
 
 //==============================================================================
@@ -364,11 +505,7 @@ void RegionPanel::paint (juce::Graphics& g)
 {
     if (! showHeader)
         return;
-    const auto accent = getSectionColour (section.key);
-    drawPanelFrame (g, getLocalBounds().toFloat(), accent);
-    g.setColour (accent);
-    g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawText (juce::String (section.name).toUpperCase(), 10, 4, getWidth() - 20, 18, juce::Justification::centredLeft);
+    drawPanelFrame (g, getLocalBounds(), section.name, getSectionColour (section.key));
 }
 
 void RegionPanel::refresh()
@@ -455,10 +592,7 @@ void GroupPanel::resized()
 void GroupPanel::paint (juce::Graphics& g)
 {
     const auto accent = regions.empty() ? juce::Colour (0xffa5ef80) : getSectionColour (regions.front()->section.key);
-    drawPanelFrame (g, getLocalBounds().toFloat(), accent);
-    g.setColour (accent);
-    g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawText (title.toUpperCase(), 10, 4, getWidth() - 180, 20, juce::Justification::centredLeft);
+    drawPanelFrame (g, getLocalBounds(), title, accent);
 }
 
 void GroupPanel::refresh()

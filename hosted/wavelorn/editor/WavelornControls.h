@@ -22,11 +22,27 @@ class WavelornLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     WavelornLookAndFeel();
-    void drawRotarySlider (juce::Graphics&, int x, int y, int w, int h, float pos, float start, float end,
+
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool vertical,
+                        int thumbStart, int thumbSize, bool mouseOver, bool mouseDown) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted,
+                               bool down) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool down, int, int, int, int, juce::ComboBox&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    juce::Font getLabelFont (juce::Label&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minPos,
+                           float maxPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    // A "bipolar" slider property draws the value ring from the centre.
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float pos, float start, float end,
                            juce::Slider&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 };
 
-void drawPanelFrame (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent);
+// A framed panel; a title gets a header band in the accent colour.
+void drawPanelFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& title, juce::Colour accent);
 
 // Binds a choice box to a choice parameter by value: item id i + 1 is choice
 // i, whatever number of items the box holds.

@@ -348,10 +348,7 @@ void NoteLockStrip::refresh()
 
 void NoteLockStrip::paint (juce::Graphics& g)
 {
-    drawPanelFrame (g, getLocalBounds().toFloat(), accent);
-    g.setColour (accent);
-    g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawText ("NOTE LOCK", 10, 4, 94, 20, juce::Justification::centredLeft);
+    drawPanelFrame (g, getLocalBounds(), "Note Lock", accent);
 }
 
 void NoteLockStrip::resized()
@@ -446,7 +443,7 @@ bool applyDifferentPatch (WavelornProcessor& processor, int result, const juce::
 
 //==============================================================================
 WavelornEditor::WavelornEditor (WavelornProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+    : juce::AudioProcessorEditor (p), processor (p)
 {
     setLookAndFeel (&lookAndFeel);
     showMessage = [] (const juce::String& text) {
@@ -572,9 +569,8 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
         panelContent.addAndMakeVisible (*slot.panel);
         panels.push_back (std::move (slot));
     }
-    keyboard.setAvailableRange (24, 108);
-    keyboard.setKeyWidth (18.0f);
-    panelContent.addAndMakeVisible (keyboard);
+    keyboardPanel = std::make_unique<KeyboardPanel> (processor.keyboardState, processor.noteLayers);
+    panelContent.addAndMakeVisible (*keyboardPanel);
     panelHolder.addAndMakeVisible (panelContent);
     panelViewport.setViewedComponent (&panelHolder, false);
     panelViewport.setScrollBarsShown (true, false);
@@ -657,30 +653,23 @@ void WavelornEditor::resized()
     const float k = juce::jmin ((float) getWidth() / 1720.0f, 1.0f);
     headerStrip.setBounds (0, 0, 1720, 46);
     headerStrip.setTransform (juce::AffineTransform::scale (k));
-    int x = 10;
-    const auto place = [&] (juce::Component& c, int w, int h = 30) {
-        c.setBounds (x, 23 - h / 2, w, h);
-        x += w + 6;
+    struct Slot
+    {
+        juce::Component& c;
+        int x, y, w, h;
     };
-    place (titleLabel, 130);
-    place (engineButton, 90);
-    place (wavesButton, 64);
-    place (presetNameLabel, 170);
-    place (previousPresetButton, 26);
-    place (bankPresetBox, 170);
-    place (nextPresetButton, 26);
-    place (loadButton, 62);
-    place (saveButton, 62);
-    place (factoryPresetBox, 130);
-    place (characterBox, 120);
-    place (randomiseButton, 80);
-    place (mutateButton, 66);
-    place (strengthBox, 84);
-    place (backButton, 22, 20);
-    place (forwardButton, 22, 20);
-    place (noteLockButton, 90);
-    place (masterLabel, 46);
-    place (masterSlider, 120, 40);
+    for (const auto& slot : { Slot { titleLabel, 12, 9, 118, 28 }, Slot { engineButton, 136, 9, 96, 28 },
+                              Slot { wavesButton, 236, 9, 64, 28 }, Slot { presetNameLabel, 308, 9, 140, 28 },
+                              Slot { previousPresetButton, 452, 9, 24, 28 }, Slot { nextPresetButton, 476, 9, 24, 28 },
+                              Slot { bankPresetBox, 504, 9, 140, 28 }, Slot { loadButton, 648, 9, 54, 28 },
+                              Slot { saveButton, 706, 9, 54, 28 }, Slot { factoryPresetBox, 788, 9, 140, 28 },
+                              Slot { characterBox, 934, 9, 110, 28 }, Slot { randomiseButton, 1048, 9, 92, 28 },
+                              Slot { mutateButton, 1168, 9, 96, 28 }, Slot { strengthBox, 1268, 9, 82, 28 },
+                              Slot { backButton, 1355, 14, 16, 18 }, Slot { forwardButton, 1377, 14, 16, 18 },
+                              Slot { noteLockButton, 1424, 9, 100, 28 }, Slot { masterLabel, 1552, 9, 46, 28 },
+                              Slot { masterSlider, 1600, 9, 92, 28 } })
+        slot.c.setBounds (slot.x, slot.y, slot.w, slot.h);
+    headerStrip.separators = { 774, 1154, 1410, 1538 };
 
     int top = 46;
     noteLockStrip->setVisible (noteLockButton.getToggleState());
@@ -720,13 +709,28 @@ void WavelornEditor::layoutPanels()
         for (int i = bestC; i < bestC + n; ++i)
             tops[i] = bestY + h + 6;
     }
-    int bottom = 0;
+    int H = 6;
     for (const int t : tops)
-        bottom = juce::jmax (bottom, t);
-    keyboard.setBounds (6, bottom, 1168, 90);
-    const int total = bottom + 96;
+        H = juce::jmax (H, t);
     const int visibleW = juce::jmax (panelViewport.getMaximumVisibleWidth(), 200);
     const float s = (float) visibleW / 1180.0f;
+    const int m = (int) std::floor ((float) panelViewport.getMaximumVisibleHeight() / s);
+    // A window taller than the panels puts the keyboard at its foot and
+    // stretches the panels that end a column down to it.
+    const int keyboardTop = juce::jmax (m - 132, H), line = keyboardTop - 6;
+    for (auto& slot : panels)
+    {
+        auto b = slot.panel->getBounds();
+        const int firstColumn = juce::roundToInt ((float) (b.getX() - 6) / pitch);
+        const int n = juce::jlimit (1, 12, slot.columns);
+        bool lowest = true;
+        for (int i = firstColumn; i < firstColumn + n && i < 12; ++i)
+            lowest = lowest && tops[i] == b.getBottom() + 6;
+        if (lowest)
+            slot.panel->setBounds (b.getX(), juce::jmin (line, b.getY()), b.getWidth(), juce::jmax (0, line - b.getY()));
+    }
+    keyboardPanel->setBounds (6, keyboardTop, 1168, 126);
+    const int total = keyboardPanel->getBottom() + 6;
     panelContent.setBounds (0, 0, 1180, total);
     panelContent.setTransform (juce::AffineTransform::scale (s));
     panelHolder.setSize (visibleW, juce::roundToInt ((float) total * s));
@@ -903,6 +907,76 @@ void WavelornEditor::chooseWavesFolder()
                                   if (safe->processor.loadSampledWaveforms (chooser.getResult()) <= 0 && safe->showMessage)
                                       safe->showMessage ("No sampled waveforms were found in that folder.");
                               });
+}
+
+//==============================================================================
+void WavelornEditor::HeaderStrip::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colour (0xff44775c).withAlpha (0.55f));
+    for (const int x : separators)
+        g.fillRect (x, 10, 1, getHeight() - 20);
+}
+
+KeyboardPanel::KeyboardPanel (juce::MidiKeyboardState& state, NoteLayerManager& m) : keyboard (state, m), manager (m)
+{
+    keyboard.setAvailableRange (0, 127);
+    keyboard.setLowestVisibleKey (0);
+    keyboard.setScrollButtonsVisible (false);
+    keyboard.setOctaveForMiddleC (4);
+    keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xffe6f5ec));
+    keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour (0xff32cd32));
+    keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, juce::Colour (0xff0d1d15));
+    keyboard.setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, juce::Colour (0x4c9dffd0));
+    keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (0xff54efa0));
+    keyboard.setColour (juce::MidiKeyboardComponent::textLabelColourId, juce::Colour (0xff13271e));
+    keyboard.setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colour (0x00000000));
+    addAndMakeVisible (keyboard);
+    manager.addChangeListener (this);
+}
+
+KeyboardPanel::~KeyboardPanel() { manager.removeChangeListener (this); }
+
+void KeyboardPanel::paint (juce::Graphics& g)
+{
+    drawPanelFrame (g, getLocalBounds(), "Keyboard", juce::Colour (0xff54efa0));
+}
+
+void KeyboardPanel::resized()
+{
+    const int W = getWidth(), H = getHeight(), top = juce::jmin (H, 26);
+    keyboard.setBounds (8, top + 8, juce::jmax (W - 16, 0), juce::jmax (H - top - 16, 0));
+    // 75 white keys fill the width.
+    const float keyWidth = (float) juce::jmax (W - 16, 0) / 75.0f;
+    if (! juce::approximatelyEqual (keyWidth, keyboard.getKeyWidth()) && keyWidth > 0.0f)
+        keyboard.setKeyWidth (keyWidth);
+    keyboard.setLowestVisibleKey (0);
+}
+
+juce::Colour KeyboardPanel::LayerKeyboard::markColour (int note) const
+{
+    if (manager.isNoteLocked (note))
+        return juce::Colour (0xff54efa0);
+    if (const int layer = manager.getLayerForNote (note); layer >= 1)
+        return layerColour (layer);
+    return juce::Colours::transparentBlack;
+}
+
+void KeyboardPanel::LayerKeyboard::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
+                                                  bool isOver, juce::Colour lineColour, juce::Colour textColour)
+{
+    juce::MidiKeyboardComponent::drawWhiteNote (note, g, area, isDown, isOver, lineColour, textColour);
+    const float h = juce::jmax (area.getHeight(), 0.0f), mark = juce::jmin (h, 5.0f);
+    g.setColour (markColour (note));
+    g.fillRect (area.getX() + 2.0f, area.getY() + h - mark, juce::jmax (area.getWidth() - 4.0f, 0.0f), mark);
+}
+
+void KeyboardPanel::LayerKeyboard::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
+                                                  bool isOver, juce::Colour noteFillColour)
+{
+    juce::MidiKeyboardComponent::drawBlackNote (note, g, area, isDown, isOver, noteFillColour);
+    const float h = juce::jmax (area.getHeight(), 0.0f), mark = juce::jmin (h, 5.0f);
+    g.setColour (markColour (note));
+    g.fillRect (area.getX() + 1.5f, area.getY() + h - mark, juce::jmax (area.getWidth() - 3.0f, 0.0f), mark);
 }
 
 } // namespace brvl_wavelorn::wavelorn

@@ -60,6 +60,44 @@ private:
     bool dragLocks = true;
 };
 
+// The playing keyboard: all 128 keys, each marked at its foot with its
+// layer's colour (or the locked set's accent while Note Lock holds it).
+class KeyboardPanel : public juce::Component, private juce::ChangeListener
+{
+public:
+    KeyboardPanel (juce::MidiKeyboardState& state, NoteLayerManager& manager);
+    ~KeyboardPanel() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    class LayerKeyboard : public juce::MidiKeyboardComponent
+    {
+    public:
+        LayerKeyboard (juce::MidiKeyboardState& state, NoteLayerManager& m)
+            : juce::MidiKeyboardComponent (state, horizontalKeyboard), manager (m)
+        {
+        }
+
+        // The colour of `note`'s mark, transparent for a base-patch key.
+        juce::Colour markColour (int note) const;
+
+    private:
+        void drawWhiteNote (int note, juce::Graphics&, juce::Rectangle<float> area, bool isDown, bool isOver,
+                            juce::Colour lineColour, juce::Colour textColour) override;
+        void drawBlackNote (int note, juce::Graphics&, juce::Rectangle<float> area, bool isDown, bool isOver,
+                            juce::Colour noteFillColour) override;
+
+        NoteLayerManager& manager;
+    };
+
+    LayerKeyboard keyboard;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { keyboard.repaint(); }
+    NoteLayerManager& manager;
+};
+
 // The strip under the header while Note Lock is shown: the keyboard, a
 // status line and the actions on the locked notes.
 class NoteLockStrip : public juce::Component, private juce::ChangeListener, private juce::Timer
@@ -130,6 +168,16 @@ public:
     juce::Slider masterSlider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxRight };
     std::unique_ptr<NoteLockStrip> noteLockStrip;
 
+    // The header band; thin separators stand between its groups of controls.
+    struct HeaderStrip : juce::Component
+    {
+        std::vector<int> separators;
+        void paint (juce::Graphics&) override;
+    };
+
+    KeyboardPanel& getKeyboardPanel() noexcept { return *keyboardPanel; }
+    const HeaderStrip& getHeaderStrip() const noexcept { return headerStrip; }
+
 private:
     struct PanelSlot
     {
@@ -151,9 +199,10 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> engineAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> masterAttachment;
     std::vector<PanelSlot> panels;
-    juce::MidiKeyboardComponent keyboard;
+    std::unique_ptr<KeyboardPanel> keyboardPanel;
     juce::Viewport panelViewport;
-    juce::Component headerStrip, panelHolder, panelContent;
+    HeaderStrip headerStrip;
+    juce::Component panelHolder, panelContent;
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::TooltipWindow tooltipWindow { this, 600 };
     juce::ComponentBoundsConstrainer constrainer;

@@ -22,10 +22,10 @@ bool Engine::publishNoteLayers (std::shared_ptr<const NoteLayerSet> set)
     return true;
 }
 
-void Engine::syncParts()
+void Engine::syncParts (bool grow)
 {
     const juce::ScopedLock sl (partLock);
-    const int target = juce::jlimit (1, maxParts, requestedPartCount.load());
+    const int target = grow ? juce::jlimit (1, maxParts, requestedPartCount.load()) : 0;
     int count = partCount.load (std::memory_order_acquire);
     while (count < target)
     {

@@ -145,7 +145,9 @@ public:
     bool isPrepared() const noexcept { return prepared; }
 
     void requestParts (int count) noexcept;
-    void syncParts();
+    // Builds the racks requested so far (unless `grow` is false) and frees
+    // the retired ones for reuse.
+    void syncParts (bool grow = true);
     int getRequestedPartCount() const noexcept { return requestedPartCount.load(); }
     int getPartCount() const noexcept { return partCount.load (std::memory_order_acquire); }
     const LayerPart* getPart (int i) const noexcept { return partSlots[i].load (std::memory_order_acquire); }

@@ -77,6 +77,7 @@ NoteLayerManager::NoteLayerManager (juce::AudioProcessorValueTreeState& p, Nativ
         rawValues.push_back (parameters.getRawParameterValue (row.id));
         hostParameters.push_back (parameters.getParameter (row.id));
     }
+    engineMode = parameters.getRawParameterValue ("EngineMode");
     publishNoteMap();
     startTimer (33);
 }
@@ -805,6 +806,14 @@ bool NoteLayerManager::canStepForward() const
     return currentHistoryOwner() == historyOwner && historyIndex >= 0 && historyIndex + 1 < (int) history.size();
 }
 
+// Without a message manager (a command-line render) no tick would ever come,
+// and the caller's thread is the only one there is.
+static bool mayGrowOnThisThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->isThisTheMessageThread();
+}
+
 void NoteLayerManager::publishNoteMap()
 {
     auto set = std::make_shared<NoteLayerSet>();
@@ -855,13 +864,13 @@ void NoteLayerManager::publishNoteMap()
     if (effectLayers > 0 || lockOn)
     {
         const int required = std::min (effectLayers, 16) + 2;
-        for (Engine* e : { (Engine*) &nativeEngine, (Engine*) originalEngine })
-            if (e != nullptr)
-            {
-                e->requestParts (required);
-                e->syncParts();
-            }
+        int current = requiredParts.load();
+        while (current < required && ! requiredParts.compare_exchange_weak (current, required))
+        {
+        }
     }
+    if (mayGrowOnThisThread())
+        growPlayingEngine();
     {
         // State copies (getStateInformation, on the host's thread) hold this
         // lock too, so they never read the tree while its child is swapped.
@@ -879,12 +888,36 @@ void NoteLayerManager::publishNoteMap()
     sendChangeMessage();
 }
 
+Engine* NoteLayerManager::playingEngine() const noexcept
+{
+    if (originalEngine != nullptr && engineMode != nullptr && engineMode->load() > 0.5f)
+        return originalEngine;
+    return &nativeEngine;
+}
+
+// Racks cost megabytes each, so only the engine that plays grows them; the
+// other grows when it starts playing (its layers play through rack 0 until
+// then). Growth allocates and prepares, so it runs on the message thread
+// only: a request from the host's state thread waits for the next tick.
+void NoteLayerManager::growPlayingEngine()
+{
+    jassert (mayGrowOnThisThread());
+    Engine* e = playingEngine();
+    e->requestParts (requiredParts.load());
+    e->syncParts();
+}
+
 void NoteLayerManager::releaseConsumedSnapshots()
 {
+    const bool onMessageThread = mayGrowOnThisThread();
+    if (onMessageThread)
+        growPlayingEngine();
+    const Engine* playing = playingEngine();
     for (Engine* e : { (Engine*) &nativeEngine, (Engine*) originalEngine })
         if (e != nullptr)
         {
-            e->syncParts();
+            if (onMessageThread)
+                e->syncParts (e == playing);
             e->collectRetiredNoteLayers();
         }
 }

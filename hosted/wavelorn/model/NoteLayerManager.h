@@ -134,7 +134,11 @@ public:
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
 
     void publishNoteMap();
+    // Message thread: grows the playing engine's racks to what the layers
+    // need and recycles retired racks. Elsewhere it only frees consumed maps.
     void releaseConsumedSnapshots();
+    // The racks the published layers call for; it only ever rises.
+    int getRequiredParts() const noexcept { return requiredParts.load(); }
 
     // Called after every publication (message thread).
     std::function<void()> onPublished;
@@ -148,6 +152,8 @@ private:
     };
 
     void timerCallback() override { releaseConsumedSnapshots(); }
+    Engine* playingEngine() const noexcept;
+    void growPlayingEngine();
     void install (std::vector<NoteLayer> layers);
     void loadLockedNotesValues();
     void discardNoteLock();
@@ -161,6 +167,8 @@ private:
     juce::AudioProcessorValueTreeState& parameters;
     NativeEngine& nativeEngine;
     OriginalEngine* originalEngine = nullptr;
+    std::atomic<float>* engineMode = nullptr;
+    std::atomic<int> requiredParts { 1 };
     std::vector<std::atomic<float>*> rawValues;
     std::vector<juce::RangedAudioParameter*> hostParameters;
 
