@@ -1,6 +1,8 @@
 #include "hosted/cinder20/Cinder20Processor.h"
 
 #include "engine/PatchFiles.h"
+#include "hosted/cinder20/Cinder20Editor.h"
+#include "hosted/cinder20/Cinder20OutsideFiles.h"
 
 namespace brvl_cinder20
 {
@@ -33,7 +35,7 @@ Cinder20Processor::Cinder20Processor()
 
 Cinder20Processor::~Cinder20Processor() { cancelPendingUpdate(); }
 
-juce::AudioProcessorEditor* Cinder20Processor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* Cinder20Processor::createEditor() { return new Cinder20Editor (*this); }
 
 bool Cinder20Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -169,6 +171,8 @@ Cinder20Program Cinder20Processor::captureProgram() const
     p.effects = currentEffects;
     return p;
 }
+
+juce::String Cinder20Processor::getEffectsDescription() const { return describeOutsideEffects (captureProgram()); }
 
 void Cinder20Processor::setFactoryBank()
 {

@@ -45,6 +45,8 @@ public:
     void applyProgram (const Cinder20Program& program);
     Cinder20Program captureProgram() const;
     void setFactoryBank();
+    // The names of the outside plug-in's effects the sound in force keeps.
+    juce::String getEffectsDescription() const;
 
     // The patch panel, message thread only.
     bool addCable (int a, int b, juce::String& message);

@@ -1,0 +1,76 @@
+// Feeds arbitrary bytes to Cinder20's file import: its own XML presets and
+// banks and the outside plug-in's program and bank files, raw chunks
+// included. A finding is a crash, a sanitizer report, a hang, a refused file
+// that changed the processor or said nothing, a value that is not finite
+// reaching a parameter or the output, a bank that does not write and read
+// back whole, or a saved state that does not read back to itself.
+
+#include "SeedFiles.h"
+#include "fuzz/ProcessorFuzz.h"
+#include "hosted/cinder20/Cinder20Files.h"
+#include "hosted/cinder20/Cinder20OutsideFiles.h"
+#include "hosted/cinder20/Cinder20Processor.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+using brvl_cinder20::Cinder20Processor;
+using brimvale::fuzz::stateOf;
+
+void writeSeeds (const juce::File& folder)
+{
+    folder.createDirectory();
+    Cinder20Processor p;
+    p.setCurrentProgram (33);
+    const auto preset = brvl_cinder20::makePresetXmlData (p);
+    brimvale::fuzz::writeKindSeed (folder, "preset", 0, preset.getData(), preset.getSize());
+    p.bank.resize (2);
+    const auto bank = brvl_cinder20::makeBankXmlData (p);
+    brimvale::fuzz::writeKindSeed (folder, "bank", 0, bank.getData(), bank.getSize());
+    const auto fxp = brvl_cinder20::makeFxpData (p);
+    brimvale::fuzz::writeKindSeed (folder, "fxp", 0, fxp.getData(), fxp.getSize());
+    const auto fxb = brvl_cinder20::makeFxbData (p);
+    brimvale::fuzz::writeKindSeed (folder, "fxb", 0, fxb.getData(), fxb.getSize());
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    if (const char* folder = std::getenv ("BRIMVALE_FUZZ_WRITE_SEEDS"))
+        writeSeeds (juce::File (juce::String (folder)));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size == 0 || size > (1 << 20))
+        return 0;
+    auto& p = brimvale::fuzz::processorForTheRun<Cinder20Processor>();
+    const auto before = stateOf (p);
+    juce::String error;
+    const bool applied = brvl_cinder20::importProgramFile (p, data + 1, size - 1, "Fuzz.fxb", error);
+    const auto after = stateOf (p);
+    if (! applied && (after != before || error.isEmpty()))
+        std::abort(); // a refused file changed something, or said nothing
+
+    // What the scanner found writes as a bank that reads back the same count.
+    juce::String outsideError;
+    const auto programs = brvl_cinder20::readOutsideFile (data + 1, size - 1, outsideError);
+    if (! programs.empty() && programs.size() < 64)
+    {
+        const auto bank = brvl_cinder20::writeOutsideFxb (programs, 0);
+        juce::String again;
+        if (brvl_cinder20::readOutsideFile (bank.data(), bank.size(), again).size() != programs.size())
+            std::abort();
+    }
+
+    brimvale::fuzz::requireFiniteParameters (p);
+    brimvale::fuzz::requireFiniteQuietBlock (p, 60);
+    brimvale::fuzz::requireStateReadsBackItself<Cinder20Processor> (after);
+    if (p.getCables().size() > 17)
+        std::abort();
+    return 0;
+}

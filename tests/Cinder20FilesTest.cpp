@@ -1,0 +1,387 @@
+// Cinder20's files: the outside plug-in's program and bank files written and
+// read back, the chunk scanner's tolerance, its own ".cinder20" presets and
+// banks, and every refused file leaving the sound, bank and last path alone.
+
+#include <gtest/gtest.h>
+
+#include "hosted/cinder20/Cinder20Files.h"
+#include "hosted/cinder20/Cinder20OutsideFiles.h"
+#include "hosted/cinder20/Cinder20Processor.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace brvl_cinder20;
+
+namespace
+{
+juce::MemoryBlock stateOf (juce::AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+// Two effect slots, the first of a made-up type, every other byte distinct.
+juce::MemoryBlock effectSection (const char* firstName, const char* secondName, bool secondTyped)
+{
+    juce::MemoryBlock fx ((size_t) effectSectionBytes, true);
+    auto* b = static_cast<uint8_t*> (fx.getData());
+    for (int i = 0; i < effectSectionBytes; ++i)
+        b[i] = (uint8_t) (i * 7 + 3);
+    for (int k = 0; k < 2; ++k)
+    {
+        std::memset (b + 296 * k, 0, 32);
+        const char* name = k == 0 ? firstName : secondName;
+        std::memcpy (b + 296 * k, name, std::strlen (name));
+        std::memcpy (b + 296 * k + 32, k == 0 || secondTyped ? "lyoC" : "xfon", 4);
+    }
+    return fx;
+}
+
+Cinder20Program richProgram (const juce::String& name, int cableCount, uint32_t seed)
+{
+    Cinder20Program p;
+    makeInitProgram (p);
+    p.name = name;
+    for (auto& v : p.values)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = (float) (seed >> 8) / 16777216.0f;
+    }
+    // Every output to every input in turn: more than enough distinct pairs.
+    for (int out = 0; out < numJacks && (int) p.cables.size() < cableCount; ++out)
+        for (int in = 0; in < numJacks && (int) p.cables.size() < cableCount; ++in)
+            if (! isInputJack (out) && isInputJack (in))
+                p.cables.push_back ({ out, in });
+    p.effects = effectSection ("Delay", "Chorus  ", true);
+    return p;
+}
+
+void expectSameProgram (const Cinder20Program& a, const Cinder20Program& b)
+{
+    EXPECT_EQ (a.name, b.name);
+    for (int i = 0; i < numParameters; ++i)
+        EXPECT_EQ (a.values[(size_t) i], b.values[(size_t) i]) << getParameterId (i);
+    EXPECT_EQ (a.cables, b.cables);
+    EXPECT_EQ (a.effects, b.effects);
+}
+
+void putFloat (std::vector<uint8_t>& bytes, size_t at, float f) { std::memcpy (bytes.data() + at, &f, 4); }
+
+// The processor's whole sound and bank, and the file path it remembers.
+struct Snapshot
+{
+    juce::MemoryBlock state;
+    juce::String lastPath, programName, bankName;
+    int current;
+    explicit Snapshot (Cinder20Processor& p)
+        : state (stateOf (p)), lastPath (p.lastFilePath), programName (p.programName), bankName (p.bankName),
+          current (p.currentProgram)
+    {
+    }
+    bool operator== (const Snapshot& o) const
+    {
+        return state == o.state && lastPath == o.lastPath && programName == o.programName && bankName == o.bankName
+               && current == o.current;
+    }
+};
+
+struct TempFolder
+{
+    juce::File folder = juce::File::createTempFile ("cinder20-files");
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+    juce::File write (const juce::String& name, const void* data, size_t size) const
+    {
+        auto f = folder.getChildFile (name);
+        if (size == 0)
+            f.create(); // replacing with no bytes would delete it
+        else
+            f.replaceWithData (data, size);
+        return f;
+    }
+};
+} // namespace
+
+TEST (Cinder20Files, OutsideProgramsRoundTripWithTheirSizes)
+{
+    const auto program = richProgram ("Thirty-one characters long name", 17, 11);
+    ASSERT_EQ (program.name.length(), 31);
+    const auto fxp = writeOutsideFxp (program);
+    EXPECT_EQ (fxp.size(), 2805u);
+    juce::String error;
+    auto read = readOutsideFile (fxp.data(), fxp.size(), error);
+    ASSERT_EQ (read.size(), 1u);
+    expectSameProgram (read[0], program);
+    EXPECT_EQ (describeOutsideEffects (read[0]), "Delay + Chorus");
+
+    // Banks of 0, 1 and 3: the trailing copy of the current program goes.
+    const std::vector<Cinder20Program> three { richProgram ("One", 2, 1), richProgram ("Two", 0, 2),
+                                               richProgram ("Three", 5, 3) };
+    struct Case
+    {
+        size_t programs, bytes;
+    };
+    for (const Case c : { Case { 0, 2208 }, Case { 1, 7698 }, Case { 3, 13188 } })
+    {
+        const std::vector<Cinder20Program> bank (three.begin(), three.begin() + (long) c.programs);
+        const auto fxb = writeOutsideFxb (bank, 2);
+        EXPECT_EQ (fxb.size(), c.bytes);
+        juce::String bankError;
+        const auto back = readOutsideFile (fxb.data(), fxb.size(), bankError);
+        ASSERT_EQ (back.size(), c.programs);
+        for (size_t i = 0; i < c.programs; ++i)
+            expectSameProgram (back[i], bank[i]);
+        EXPECT_EQ (bankError, c.programs == 0 ? "No outside-plug-in programs found in the file" : "");
+    }
+    // The current program repeated last is the stored entry at the limited index.
+    const auto fxb = writeOutsideFxb (three, 99);
+    Cinder20Program trailing;
+    ASSERT_TRUE (parseOutsideProgramChunk (fxb.data() + fxb.size() - (size_t) outsideChunkBytes, (size_t) outsideChunkBytes, trailing));
+    EXPECT_EQ (trailing.name, "Three");
+    EXPECT_EQ (std::memcmp (fxb.data() + fxb.size() - (size_t) outsideChunkBytes, "gorp", 4), 0);
+}
+
+TEST (Cinder20Files, WritersCutNamesAndCablesToTheirFields)
+{
+    auto program = richProgram (juce::String::repeatedString ("abcd", 10), 18, 5);
+    program.name = program.name.replaceSection (3, 1, juce::String::fromUTF8 ("\xc3\xa9")) + "   ";
+    const auto fxp = writeOutsideFxp (program);
+    EXPECT_EQ (std::string ((const char*) fxp.data() + 28, 28).c_str(), std::string ("abc?abcdabcdabcdabcdabcdabc"));
+    juce::String error;
+    const auto back = readOutsideFile (fxp.data(), fxp.size(), error);
+    ASSERT_EQ (back.size(), 1u);
+    EXPECT_EQ (back[0].name, "abc?abcdabcdabcdabcdabcdabcdabc"); // 31 characters, one '?' for the accent
+    ASSERT_EQ (back[0].cables.size(), 17u);
+    EXPECT_TRUE (std::equal (back[0].cables.begin(), back[0].cables.end(), program.cables.begin()));
+
+    // The name rule on a raw field: bytes above 0x7E, then trailing blanks.
+    uint8_t field[32] = {};
+    std::memcpy (field, "Pad\xff\x80  ", 7);
+    EXPECT_EQ (readOutsideProgramName (field), "Pad??");
+}
+
+TEST (Cinder20Files, TheScannerToleratesSlotsAndDropsBadCables)
+{
+    Cinder20Program plain;
+    makeInitProgram (plain);
+    plain.name = "Scan";
+    std::vector<uint8_t> chunk ((size_t) outsideChunkBytes);
+    writeOutsideProgramChunk (plain, false, chunk.data());
+
+    struct Case
+    {
+        const char* what;
+        size_t offset;
+        float value;
+        size_t programs;
+        int parameter;
+        float expected;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case c : { Case { "1.0005 passes, stored as 1", 48 + 4 * 5, 1.0005f, 1, pVco2Pitch, 1.0f },
+                          Case { "-0.0005 passes, stored as 0", 48 + 4 * 8, -0.0005f, 1, pVco1Level, 0.0f },
+                          Case { "1.002 in the first 36 skips the chunk", 48 + 4 * 12, 1.002f, 0, 0, 0.0f },
+                          Case { "NaN in the first 36 skips the chunk", 48 + 4 * 35, nan, 0, 0, 0.0f },
+                          Case { "NaN later keeps the default", 48 + 4 * 72, nan, 1, pAssign, getParameterDefault (pAssign) },
+                          Case { "above 1 later is limited", 48 + 4 * 76, 7.0f, 1, pUnisonSpread, 1.0f } })
+    {
+        auto bytes = chunk;
+        putFloat (bytes, c.offset, c.value);
+        std::vector<Cinder20Program> found;
+        scanOutsidePrograms (bytes.data(), bytes.size(), found);
+        ASSERT_EQ (found.size(), c.programs) << c.what;
+        if (c.programs == 1)
+            EXPECT_EQ (found[0].values[(size_t) c.parameter], c.expected) << c.what;
+    }
+
+    // Cable slots: (5,5), (3,40) and (FF,2) go; the kept ones stay in slot order.
+    auto bytes = chunk;
+    const uint8_t slots[5][2] = { { 5, 5 }, { 1, 0 }, { 3, 40 }, { 0xff, 2 }, { 6, 4 } };
+    for (int k = 0; k < 5; ++k)
+        std::memcpy (bytes.data() + 384 + 4 * k, slots[k], 2);
+    Cinder20Program read;
+    ASSERT_TRUE (parseOutsideProgramChunk (bytes.data(), bytes.size(), read));
+    EXPECT_EQ (read.cables, (std::vector<Cable> { { 1, 0 }, { 6, 4 } }));
+
+    // A bare chunk is found without a container; a short or old one keeps no effects.
+    auto withEffects = plain;
+    withEffects.effects = effectSection ("Init Program", "Chorus  ", true);
+    EXPECT_EQ (describeOutsideEffects (withEffects), "effect 1 + Chorus");
+    writeOutsideProgramChunk (withEffects, true, bytes.data());
+    juce::String error;
+    auto bare = readOutsideFile (bytes.data(), bytes.size(), error);
+    ASSERT_EQ (bare.size(), 1u);
+    EXPECT_EQ (bare[0].effects, withEffects.effects);
+    bare = readOutsideFile (bytes.data(), 2639, error);
+    ASSERT_EQ (bare.size(), 1u);
+    EXPECT_TRUE (bare[0].effects.isEmpty());
+    bytes[11] = 1;
+    bare = readOutsideFile (bytes.data(), bytes.size(), error);
+    ASSERT_EQ (bare.size(), 1u);
+    EXPECT_TRUE (bare[0].effects.isEmpty());
+    EXPECT_TRUE (error.isEmpty());
+}
+
+TEST (Cinder20Files, OwnPresetsAndBanksDropTheEffectsAndNameTheBank)
+{
+    Cinder20Processor source;
+    auto rich = richProgram ("Glass", 3, 7);
+    source.applyProgram (rich);
+    ASSERT_FALSE (source.getEffectsDescription().isEmpty());
+
+    // Preset as .cinder20: values and cables come back, the effects do not.
+    const auto preset = makePresetXmlData (source);
+    EXPECT_TRUE (preset.toString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_TRUE (preset.toString().contains ("\r\n<Cinder20Preset name=\"Glass\""));
+    EXPECT_NE (static_cast<const char*> (preset.getData())[preset.getSize() - 1], 0);
+    Cinder20Processor target;
+    juce::String error;
+    ASSERT_TRUE (importProgramFile (target, preset.getData(), preset.getSize(), "Whatever.cinder20", error)) << error;
+    EXPECT_EQ (target.programName, "Glass");
+    EXPECT_EQ (target.getCables(), source.getCables());
+    EXPECT_TRUE (target.currentEffects.isEmpty());
+    for (int i = 0; i < numParameters; ++i)
+        EXPECT_NEAR (target.captureProgram().values[(size_t) i], rich.values[(size_t) i], 1e-6f);
+    // As .fxp the effects travel.
+    const auto fxp = makeFxpData (source);
+    ASSERT_TRUE (importProgramFile (target, fxp.getData(), fxp.getSize(), "x.fxp", error)) << error;
+    EXPECT_EQ (target.currentEffects, rich.effects);
+
+    // A bank file replaces the bank and takes the file's name, not its own.
+    source.bankName = "Inner";
+    source.bank.resize (3);
+    const auto bank = makeBankXmlData (source);
+    const auto bankBefore = target.bank.size();
+    ASSERT_TRUE (importProgramFile (target, bank.getData(), bank.getSize(), "/some/where/Pads.cinder20", error));
+    EXPECT_EQ (target.bank.size(), 3u);
+    EXPECT_EQ (target.bankName, "Pads");
+    EXPECT_EQ (target.currentProgram, 0);
+    EXPECT_EQ (target.programName, source.bank[0].name);
+    EXPECT_NE (bankBefore, 3u);
+
+    // One usable preset of three applies as a program; the bank stays.
+    juce::XmlElement mixed ("cinder20bank");
+    mixed.createNewChildElement ("Cinder20Preset")->setAttribute ("name", "");
+    mixed.createNewChildElement ("Other");
+    const auto mixedData = xmlToData (mixed);
+    ASSERT_TRUE (importProgramFile (target, mixedData.getData(), mixedData.getSize(), "Lead.cinder20", error));
+    EXPECT_EQ (target.bank.size(), 3u);
+    EXPECT_EQ (target.programName, "Lead"); // an unnamed program takes the file's name
+}
+
+TEST (Cinder20Files, RefusedFilesSayWhyAndChangeNothing)
+{
+    TempFolder temp;
+    Cinder20Processor p;
+    p.setCurrentProgram (4);
+    p.lastFilePath = "/earlier/file.cinder20";
+    const Snapshot before (p);
+
+    auto header = [] (const char* kind, const char* id, uint32_t chunkLength, size_t total) {
+        std::vector<uint8_t> b (total, 0);
+        std::memcpy (b.data(), "CcnK", 4);
+        std::memcpy (b.data() + 8, kind, 4);
+        std::memcpy (b.data() + 16, id, 4);
+        const size_t at = std::strcmp (kind, "FBCh") == 0 ? 156 : 56;
+        for (int k = 0; k < 4 && at + 4 <= total; ++k)
+            b[at + (size_t) k] = (uint8_t) (chunkLength >> (24 - 8 * k));
+        return b;
+    };
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    const std::string text = "just some words, no markup at all";
+    const std::string otherRoot = "<?xml version=\"1.0\"?><Patch name=\"x\"/>";
+    std::vector<uint8_t> junk ((size_t) 20 << 20);
+    for (size_t i = 0; i < junk.size(); ++i)
+        junk[i] = (uint8_t) (i * 2654435761u >> 13);
+
+    struct Case
+    {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases {
+        { "one.fxp", { 'C' }, "The file is empty." },
+        { "three.cinder20", { '<', 'a', '>' }, "The file is empty." },
+        { "text.cinder20", { text.begin(), text.end() }, "This is neither an Cinder-20 preset nor a file of the original." },
+        { "other.cinder20", { otherRoot.begin(), otherRoot.end() }, "No Cinder-20 preset in this file." },
+        { "params.fxp", header ("FxCk", "KLMV", 0, 60), "This VST2 file stores plain parameters, not the outside plug-in's own data" },
+        { "foreign.fxb", header ("FBCh", "ABCD", 0, 160), "This VST2 file was not made by the outside plug-in" },
+        { "short.fxb", header ("FBCh", "KLMV", 0, 100), "The file is too short" },
+        { "forged.fxb", header ("FBCh", "KLMV", 0xFFFFFFF0u, 160 + 600), "The file is cut short" },
+        { "forged.fxp", header ("FPCh", "KLMV", 0xFFFFFFFFu, 60 + 452), "The file is cut short" },
+        { "deep.cinder20", { deep.begin(), deep.end() }, "This is neither an Cinder-20 preset nor a file of the original." },
+        { "junk.fxb", junk, "The file is too large for a Cinder-20 preset or bank." },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = temp.write (c.file, c.bytes.data(), c.bytes.size());
+        juce::String error;
+        EXPECT_FALSE (loadCinder20File (p, file, error)) << c.file;
+        EXPECT_EQ (error, c.message) << c.file;
+        EXPECT_TRUE (Snapshot (p) == before) << c.file;
+        // The same bytes handed over directly, held in a buffer of exactly
+        // their size, so a read past the end shows under the sanitizers.
+        if (c.bytes.size() < 4096)
+        {
+            std::unique_ptr<uint8_t[]> exact (new uint8_t[c.bytes.size()]);
+            std::memcpy (exact.get(), c.bytes.data(), c.bytes.size());
+            juce::String direct;
+            EXPECT_FALSE (importProgramFile (p, exact.get(), c.bytes.size(), c.file, direct)) << c.file;
+            EXPECT_EQ (direct, c.message) << c.file;
+        }
+    }
+    // An empty file, a missing one and a folder: nothing to say, nothing changed.
+    for (const auto& file : { temp.write ("empty.fxp", "", 0), temp.folder.getChildFile ("missing.fxb"), temp.folder })
+    {
+        juce::String error;
+        EXPECT_FALSE (loadCinder20File (p, file, error));
+        EXPECT_TRUE (error.isEmpty());
+    }
+    EXPECT_TRUE (Snapshot (p) == before);
+}
+
+TEST (Cinder20Files, SavingWritesEachKindAndSaysWhenItCannot)
+{
+    TempFolder temp;
+    Cinder20Processor p;
+    p.applyProgram (richProgram ("Before", 2, 3));
+    struct Case
+    {
+        Cinder20SaveKind kind;
+        const char* file;
+        const char* programNameAfter;
+        size_t bytes; // 0: any
+    };
+    for (const Case c : { Case { Cinder20SaveKind::preset, "My Pad.cinder20", "My Pad", 0 },
+                          Case { Cinder20SaveKind::fxp, "Lead.fxp", "Lead", 2805 },
+                          Case { Cinder20SaveKind::fxb, "Set.fxb", "Lead", 160 + 2048 + 2745 * 35 },
+                          Case { Cinder20SaveKind::bank, "All.cinder20", "Lead", 0 } })
+    {
+        const auto file = temp.folder.getChildFile (c.file);
+        EXPECT_EQ (saveCinder20File (p, c.kind, file), "") << c.file;
+        EXPECT_EQ (p.programName, c.programNameAfter);
+        EXPECT_EQ (p.lastFilePath, file.getFullPathName());
+        if (c.bytes > 0)
+            EXPECT_EQ ((size_t) file.getSize(), c.bytes) << c.file;
+        // What was written loads back into a fresh processor.
+        Cinder20Processor other;
+        juce::String error;
+        EXPECT_TRUE (loadCinder20File (other, file, error)) << c.file << ": " << error;
+    }
+    EXPECT_EQ (p.bankName, "Cinder-20"); // saving a bank leaves its name alone
+    EXPECT_EQ (defaultSaveName (p, Cinder20SaveKind::fxb), "Cinder-20");
+    p.programName = "";
+    EXPECT_EQ (defaultSaveName (p, Cinder20SaveKind::preset), "Cinder-20");
+
+    // A folder where a file would go cannot be written: said so, last path kept.
+    const auto blocker = temp.write ("blocker", "x", 1);
+    const auto before = p.lastFilePath;
+    EXPECT_EQ (saveCinder20File (p, Cinder20SaveKind::fxp, blocker.getChildFile ("Set.fxp")), "The file could not be written there.");
+    EXPECT_EQ (p.lastFilePath, before);
+}

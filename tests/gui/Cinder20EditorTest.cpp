@@ -1,0 +1,268 @@
+// Cinder20's window: its scaled layout, the program buttons, the patch panel
+// list and its refusals, the save flow's second overwrite question and its
+// failure message, the kept-effects button, the bound menus, a destroyed
+// editor that is never called back, and the card's full-size view.
+
+#include "GuiTestSupport.h"
+#include "hosted/cinder20/Cinder20Editor.h"
+#include "hosted/cinder20/Cinder20OutsideFiles.h"
+#include "hosted/cinder20/Cinder20Processor.h"
+
+#include <set>
+
+using namespace brimvale::test;
+using namespace brvl_cinder20;
+
+namespace
+{
+struct Rig
+{
+    Cinder20Processor processor;
+    std::unique_ptr<Cinder20Editor> editor;
+    std::vector<juce::String> warnings;
+    Rig()
+    {
+        editor = std::make_unique<Cinder20Editor> (processor);
+        editor->showWarning = [this] (const juce::String& m) { warnings.push_back (m); };
+    }
+    ~Rig()
+    {
+        editor.reset();
+        drainMessages();
+    }
+};
+
+void addCables (Cinder20Processor& p, int count)
+{
+    juce::String refusal;
+    for (int out = 0; out < numJacks && (int) p.getCables().size() < count; ++out)
+        for (int in = 0; in < numJacks && (int) p.getCables().size() < count; ++in)
+            if (! isInputJack (out) && isInputJack (in))
+                p.addCable (out, in, refusal);
+}
+} // namespace
+
+TEST (Cinder20Editor, LaysOutItsSurfaceAtOneScale)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    EXPECT_EQ (e.getWidth(), 1100);
+    EXPECT_EQ (e.getHeight(), 720);
+    EXPECT_FLOAT_EQ ((float) rig.processor.uiScale, 1.0f);
+    ASSERT_EQ (e.sections.size(), 15u);
+    const int widths[4] = { 265, 265, 176, 354 }, xs[4] = { 0, 273, 546, 730 };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (e.sections[(size_t) i]->getWidth(), widths[i]) << i;
+        EXPECT_EQ (e.sections[(size_t) i]->getX(), xs[i]) << i;
+    }
+    EXPECT_EQ (e.sections[10]->getRight(), 1084);
+    EXPECT_EQ (e.sections[6]->title, "LFO  (MG)");
+    EXPECT_EQ (e.controls.size(), 62u); // every parameter has its control
+
+    // Another size keeps the aspect ratio's scale, and a new editor takes it up.
+    e.setSize (550, 360);
+    EXPECT_FLOAT_EQ ((float) rig.processor.uiScale, 0.5f);
+    Cinder20Editor again (rig.processor);
+    again.showWarning = [] (const juce::String&) {};
+    EXPECT_EQ (again.getWidth(), 550);
+    rig.processor.uiScale = 1.0;
+}
+
+TEST (Cinder20Editor, ProgramButtonsWrapAndTheMenuNamesTheSound)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    rig.processor.setCurrentProgram (0);
+    e.previous.onClick();
+    EXPECT_EQ (rig.processor.getCurrentProgram(), 33);
+    EXPECT_EQ (e.programMenu.getSelectedItemIndex(), 33);
+    e.next.onClick();
+    EXPECT_EQ (rig.processor.getCurrentProgram(), 0);
+
+    // A sound that is not in the bank shows its own name, nothing selected;
+    // kept effects show their button until Init.
+    Cinder20Program loaded;
+    makeInitProgram (loaded);
+    loaded.name = "From Elsewhere";
+    loaded.effects.setSize ((size_t) effectSectionBytes, true);
+    std::memcpy (static_cast<char*> (loaded.effects.getData()) + 32, "lyoC", 4);
+    rig.processor.applyProgram (loaded);
+    e.refreshProgramList();
+    EXPECT_EQ (e.programMenu.getSelectedItemIndex(), -1);
+    EXPECT_EQ (e.programMenu.getText(), "From Elsewhere");
+    EXPECT_TRUE (e.effectsKept.isVisible());
+    EXPECT_EQ (e.effectsKept.getTooltip(), "Effects kept for .fxp / .fxb: effect 1");
+    e.init.onClick();
+    EXPECT_FALSE (e.effectsKept.isVisible());
+    EXPECT_EQ (rig.processor.programName, "Init");
+}
+
+TEST (Cinder20Editor, PatchPanelListsRefusesAndRemoves)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    e.showPage (1);
+    EXPECT_TRUE (e.patchPageView.isVisible());
+    EXPECT_FALSE (e.panelPageView.isVisible());
+
+    e.connectChosenJacks();
+    EXPECT_EQ (rig.warnings, std::vector<juce::String> { "Pick an output and an input first." });
+    e.fromMenu.setSelectedId (jMgTriOut + 1);
+    e.toMenu.setSelectedId (jTotal + 1);
+    rig.processor.clearCables();
+    e.connectChosenJacks();
+    e.connectChosenJacks();
+    EXPECT_EQ (rig.processor.getCables().size(), 1u);
+    EXPECT_EQ (rig.warnings.back(), "Those two jacks are joined already.");
+
+    struct Case
+    {
+        int cables, listHeight;
+        const char* title;
+    };
+    for (const Case c : { Case { 12, 374, "PATCH + MOD (12)" }, Case { 13, 394, "PATCH + MOD (13)" }, Case { 0, 374, "PATCH + MOD" } })
+    {
+        rig.processor.clearCables();
+        addCables (rig.processor, c.cables);
+        e.refreshCableList();
+        EXPECT_EQ (e.cableList.getHeight(), c.listHeight) << c.cables;
+        EXPECT_EQ (e.cableList.getWidth(), 432);
+        EXPECT_EQ (e.patchPage.getButtonText(), c.title);
+    }
+    EXPECT_EQ (e.cableViewport.getHeight(), 374);
+
+    // A release on a row's name keeps it; at its right end it removes it.
+    addCables (rig.processor, 3);
+    const auto second = rig.processor.getCables()[2];
+    auto release = [&] (int x, int y) {
+        const juce::Point<float> at ((float) x, (float) y);
+        e.cableList.mouseUp (mouseEvent (e.cableList, at, at));
+    };
+    release (60, 45);
+    EXPECT_EQ (rig.processor.getCables().size(), 3u);
+    release (e.cableList.getWidth() - 10, 45);
+    ASSERT_EQ (rig.processor.getCables().size(), 2u);
+    EXPECT_EQ (rig.processor.getCables()[1], second);
+}
+
+TEST (Cinder20Editor, SavingAsksAgainForTheCorrectedNameAndSaysWhenItFails)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    const auto folder = juce::File::createTempFile ("cinder20-save");
+    folder.createDirectory();
+    const auto existing = folder.getChildFile ("Set.fxb");
+    existing.replaceWithText ("keep me");
+
+    int asked = 0;
+    auto answer = [&asked] (bool replace) {
+        return [&asked, replace] (const juce::File&, std::function<void (bool)> done) {
+            ++asked;
+            done (replace);
+        };
+    };
+    rig.editor->saveChosenFile (Cinder20SaveKind::fxb, folder.getChildFile ("Set.txt"), answer (false));
+    EXPECT_EQ (asked, 1);
+    EXPECT_EQ (existing.loadFileAsString(), "keep me");
+    rig.editor->saveChosenFile (Cinder20SaveKind::fxb, folder.getChildFile ("Set.txt"), answer (true));
+    EXPECT_EQ (asked, 2);
+    EXPECT_EQ (existing.getSize(), 160 + 2048 + 2745 * 35);
+    EXPECT_EQ (rig.processor.lastFilePath, existing.getFullPathName());
+    EXPECT_TRUE (rig.warnings.empty());
+
+    const auto blocker = folder.getChildFile ("blocker");
+    blocker.replaceWithText ("x");
+    rig.editor->saveChosenFile (Cinder20SaveKind::preset, blocker.getChildFile ("Pad.cinder20"), answer (true));
+    EXPECT_EQ (rig.warnings, std::vector<juce::String> { "The file could not be written there." });
+    EXPECT_EQ (rig.processor.lastFilePath, existing.getFullPathName());
+
+    // Loading what was saved: the bank comes back under the file's name.
+    rig.processor.bank.resize (2);
+    rig.editor->loadChosenFile (existing);
+    EXPECT_EQ (rig.processor.bank.size(), 34u);
+    EXPECT_EQ (rig.processor.bankName, "Set");
+    EXPECT_EQ (Cinder20Editor::chooserStartLocation (existing.getFullPathName()), folder);
+    EXPECT_EQ (Cinder20Editor::chooserStartLocation ({}), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    folder.deleteRecursively();
+}
+
+TEST (Cinder20Editor, ChoicesAndKnobsFollowTheirParameters)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto* wave = dynamic_cast<CnChoice*> (rig.editor->controls[0].get());
+    ASSERT_NE (wave, nullptr);
+    ASSERT_EQ (wave->parameterIndex, pVco1Wave);
+    ASSERT_EQ (wave->menu.getNumItems(), 4);
+    auto* parameter = rig.processor.parameters.getParameter ("vco1Wave");
+    for (const auto [value, item] : { std::pair { 0.4f, 1 }, std::pair { 0.5f, 1 }, std::pair { 0.9f, 3 }, std::pair { 0.0f, 0 } })
+    {
+        parameter->setValueNotifyingHost (value);
+        drainMessages(); // the attachment moves the menu on the message thread
+        EXPECT_EQ (wave->menu.getSelectedItemIndex(), item) << value;
+    }
+    wave->menu.setSelectedItemIndex (2, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (parameter->getValue(), 2.0f / 3.0f);
+
+    auto* pitch = dynamic_cast<CnKnob*> (rig.editor->controls[5].get());
+    ASSERT_NE (pitch, nullptr);
+    EXPECT_EQ (pitch->parameterIndex, pVco2Pitch);
+    EXPECT_TRUE ((bool) pitch->slider.getProperties()["bipolar"]);
+    EXPECT_EQ (pitch->slider.getDoubleClickReturnValue(), getParameterDefault (pVco2Pitch));
+
+    // The momentary switch is on exactly while held.
+    rig.editor->momentary.setState (juce::Button::buttonDown);
+    EXPECT_TRUE (rig.processor.screenSwitchDown.load());
+    rig.editor->momentary.setState (juce::Button::buttonNormal);
+    EXPECT_FALSE (rig.processor.screenSwitchDown.load());
+}
+
+TEST (Cinder20Editor, ADestroyedEditorIsNeverCalledBack)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Cinder20Processor processor;
+    processor.clearCables();
+    {
+        Cinder20Editor editor (processor);
+        juce::String refusal;
+        processor.addCable (jMgTriOut, jTotal, refusal); // posts a refresh
+        EXPECT_TRUE ((bool) processor.onCablesChanged);
+    }
+    EXPECT_FALSE ((bool) processor.onCablesChanged);
+    juce::String refusal;
+    processor.addCable (jWheel, jFreq, refusal);
+    drainMessages(); // the posted refresh finds no editor
+    EXPECT_EQ (processor.getCables().size(), 2u);
+}
+
+TEST (Cinder20Editor, OpensInTheCardsFullSizeView)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModule ("plugin.cinder20", 100, 100);
+    ASSERT_GT (card, 0);
+    e.canvas.rebuildCards();
+    e.setSize (1600, 1100);
+    e.canvas.onOpenFullView (card);
+    ASSERT_NE (e.fullView, nullptr);
+    const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
+    std::set<juce::uint32> colours;
+    bool background = false;
+    for (int y = 0; y < snapshot.getHeight(); y += 7)
+        for (int x = 0; x < snapshot.getWidth(); x += 7)
+        {
+            const auto argb = snapshot.getPixelAt (x, y).getARGB();
+            colours.insert (argb);
+            background = background || argb == palette::background;
+        }
+    EXPECT_GT (colours.size(), 20u);
+    EXPECT_TRUE (background);
+    e.fullView->getReturnButton().onClick();
+    drainMessages();
+    EXPECT_EQ (e.fullView, nullptr);
+}
