@@ -3,6 +3,7 @@
 // The patch panel: 35 jacks, 20 outputs and 15 inputs, and the cable record.
 
 #include <array>
+#include <cstddef>
 #include <utility>
 
 namespace brvl_cinder20
