@@ -7,6 +7,7 @@
 #include "engine/SampleArchive.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
 #include "hosted/quillon/waves/QuillonWaves.h"
+#include "hosting/RandomPresetRegistry.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
@@ -626,4 +627,20 @@ TEST (QuillonRoller, KindsOutsideTheListAreDrawnAndEveryKindPlays)
         }
         EXPECT_GT (energy, 1e-3) << presetKindName (kind) << " plays";
     }
+}
+
+TEST (QuillonRoller, TheRandomPresetModuleRollsAndSavesThroughItsRecord)
+{
+    const auto* generator = brimvale::plugins::randompreset::findPresetGenerator ("quillon");
+    ASSERT_NE (generator, nullptr);
+    EXPECT_EQ (brimvale::plugins::randompreset::getPresetLists (*generator).kinds[8], "Surprise Me");
+    QuillonAudioProcessor q;
+    EXPECT_EQ (generator->roll (q, 1, 0, 0, 0x10002u), "Random Bass 3") << "the seed is made odd";
+    juce::MemoryBlock preset;
+    ASSERT_TRUE (generator->save (q, "Kept", preset));
+    QuillonAudioProcessor back;
+    juce::MemoryInputStream in (preset, false);
+    ASSERT_TRUE (back.readStateArchive (in, false));
+    expectSameFrames (q, back, 0);
+    EXPECT_EQ (stateXmlOf (preset)->hasAttribute ("presetName"), false);
 }

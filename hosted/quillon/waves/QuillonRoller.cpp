@@ -5,6 +5,7 @@
 #include "hosted/quillon/engine/QuillonProcessor.h"
 
 #include "engine/Lcg48.h"
+#include "hosting/RandomPresetRegistry.h"
 
 #include <initializer_list>
 #include <set>
@@ -379,4 +380,42 @@ bool QuillonAudioProcessor::rollRandomPreset (int kind, std::uint64_t seed, juce
     name = made < 2 * d ? rolled + " (some waves failed)" : rolled;
     return made > 0;
 }
+
+namespace
+{
+// The system's random preset module and patch generators roll Quillon
+// presets through this record, always with an odd seed.
+brimvale::plugins::randompreset::Generator makeQuillonGenerator()
+{
+    brimvale::plugins::randompreset::Generator g;
+    g.id = "quillon";
+    g.displayName = "Quillon";
+    g.lists = [] {
+        brimvale::plugins::randompreset::Lists lists;
+        for (int kind = 0; kind <= 8; ++kind)
+            lists.kinds.add (presetKindName (kind));
+        lists.defaultKind = 8;
+        return lists;
+    };
+    g.roll = [] (juce::AudioProcessor& processor, int kind, int, int, unsigned int seed) -> juce::String {
+        auto* quillon = dynamic_cast<QuillonAudioProcessor*> (&processor);
+        juce::String name;
+        if (quillon == nullptr || ! quillon->rollRandomPreset (kind, (std::uint64_t) seed | 1u, name))
+            return {};
+        return quillon->getPresetName();
+    };
+    g.extension = "quillon";
+    g.save = [] (juce::AudioProcessor& processor, const juce::String& presetName, juce::MemoryBlock& out) {
+        auto* quillon = dynamic_cast<QuillonAudioProcessor*> (&processor);
+        if (quillon == nullptr)
+            return false;
+        quillon->setPresetName (presetName);
+        return brimvale::plugins::randompreset::saveViaTemporaryFile (
+            "quillon", [quillon] (const juce::File& f) { return quillon->savePresetFile (f); }, out);
+    };
+    return g;
+}
+
+const bool quillonGeneratorRegistered = brimvale::plugins::randompreset::registerGenerator (makeQuillonGenerator());
+} // namespace
 } // namespace brvl_quillon
