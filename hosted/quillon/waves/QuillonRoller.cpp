@@ -183,6 +183,14 @@ bool QuillonAudioProcessor::rollRandomPreset (int kind, std::uint64_t seed, juce
             set ("filterRel", rel);
             set ("filterKeytrack", 0.1f + 0.4f * U());
         };
+        // The recipes whose filter draws its decay, amount, resonance and
+        // cutoff in that order.
+        const auto decayingFilter = [&] (float decA, float decR, float envLo, float envSpan, float qLo, float qSpan,
+                                          float freqA, float freqR, float att, float sus, float rel) {
+            const float dec = powerOf (r, decA, decR), env = envLo + envSpan * U(), q = qLo + qSpan * U(),
+                        freq = powerOf (r, freqA, freqR);
+            filter (freq, q, env, att, dec, sus, rel);
+        };
         const auto evolution = [&] (int style, float time, bool restart) {
             set ("scanStyle", (float) style);
             set ("scanStyleB", (float) (U() >= 0.7f ? pick (r, { 0, 1, 2 }) : style));
@@ -256,9 +264,7 @@ bool QuillonAudioProcessor::rollRandomPreset (int kind, std::uint64_t seed, juce
             case 2: // Lead
             {
                 envelope (0.1f, 5.0f, 0.7f, 0.3f, 0.3f, 3.333333f, 0.003f, 16.666666f);
-                const float dec = powerOf (r, 0.2f, 4.0f), env = 0.1f + 0.4f * U(), q = 0.8f + 2.2f * U(),
-                            freq = powerOf (r, 1500.0f, 4.6666665f);
-                filter (freq, q, env, 0.005f, dec, 0.6f, 0.3f);
+                decayingFilter (0.2f, 4.0f, 0.1f, 0.4f, 0.8f, 2.2f, 1500.0f, 4.6666665f, 0.005f, 0.6f, 0.3f);
                 const bool restart = U() < 0.5f;
                 const float time = powerOf (r, 1.0f, 6.0f);
                 evolution (pick (r, { 2, 0 }), time, restart);
@@ -278,9 +284,7 @@ bool QuillonAudioProcessor::rollRandomPreset (int kind, std::uint64_t seed, juce
             case 7: // Arpeggio
             {
                 envelope (0.2f, 3.5f, 0.0f, 0.12f, 0.2f, 4.5f, 0.001f, 3.0f);
-                const float dec = powerOf (r, 0.1f, 6.0f), env = 0.4f + 0.45f * U(), q = 0.7f + 2.3f * U(),
-                            freq = powerOf (r, 600.0f, 5.0f);
-                filter (freq, q, env, 0.001f, dec, 0.0f, 0.3f);
+                decayingFilter (0.1f, 6.0f, 0.4f, 0.45f, 0.7f, 2.3f, 600.0f, 5.0f, 0.001f, 0.0f, 0.3f);
                 evolution (1, powerOf (r, 0.2f, 7.5f), true);
                 curves ({ 0, 1, 3, 5 }, 0.0f, 0.5f + 0.5f * U());
                 tuning ((float) pick (r, { 0, 12, 7, 0, 19 }));
@@ -290,9 +294,7 @@ bool QuillonAudioProcessor::rollRandomPreset (int kind, std::uint64_t seed, juce
             case 4: // Keys
             {
                 envelope (0.3f, 3.333333f, 0.25f, 0.35f, 0.8f, 3.125f, 0.002f, 5.0f);
-                const float dec = powerOf (r, 0.4f, 3.75f), env = 0.2f + 0.3f * U(), q = 0.5f + 0.7f * U(),
-                            freq = powerOf (r, 2000.0f, 4.0f);
-                filter (freq, q, env, 0.002f, dec, 0.3f, 0.5f);
+                decayingFilter (0.4f, 3.75f, 0.2f, 0.3f, 0.5f, 0.7f, 2000.0f, 4.0f, 0.002f, 0.3f, 0.5f);
                 evolution (1, powerOf (r, 0.8f, 3.75f), true);
                 curves ({ 0, 1, 3, 4 }, 0.0f, 0.4f + 0.5f * U());
                 tuning ((float) pick (r, { 0, 12, 0, 7 }));
