@@ -387,6 +387,22 @@ TEST (QuillonStateArchive, AudioSlotsFoldersAndRepeatedReads)
     EXPECT_TRUE (fresh.getSlotMaking (5).genSlice);
     EXPECT_EQ (stateOf (fresh), saved);
 
+    // Audio that claims to be generated without a seed is kept as audio, and
+    // its state reads back as itself.
+    {
+        auto claim = *xml;
+        claim.setAttribute ("slotOrigin2", 1);
+        claim.setAttribute ("slotSeed2", "0");
+        QuillonAudioProcessor r;
+        restore (r, withStateXml (saved, claim));
+        expectSameFrames (q, r, 2);
+        QuillonAudioProcessor again;
+        const auto state = stateOf (r);
+        restore (again, state);
+        EXPECT_EQ (stateOf (again), state);
+        EXPECT_EQ (again.getSlotNumFrames (2), 3);
+    }
+
     // An edit changes the bytes.
     fresh.setParameterValue ("filterFreq", 1234.0f);
     EXPECT_NE (stateOf (fresh), saved);

@@ -312,14 +312,19 @@ bool QuillonAudioProcessor::readStateArchive (juce::InputStream& stream, bool in
     for (auto& a : audio)
     {
         const juce::String n (a.slot);
-        if (! root->hasAttribute ("slotCycle" + n))
-            continue;
-        loadSlotFromMemory (a.bytes, a.fileName, root->getIntAttribute ("slotCycle" + n, 2048), a.slot);
         const int origin = root->getIntAttribute ("slotOrigin" + n, slotOriginLoaded);
-        if (origin != slotOriginLoaded && isSlotLoaded (a.slot))
+        const bool regenerated =
+            origin == slotOriginGenerated && root->getStringAttribute ("slotSeed" + n).getLargeIntValue() != 0;
+        if (! root->hasAttribute ("slotCycle" + n) || regenerated)
+            continue;
+        if (! loadSlotFromMemory (a.bytes, a.fileName, root->getIntAttribute ("slotCycle" + n, 2048), a.slot))
+            continue;
+        // Audio that claims to be generated without a seed (or any other
+        // origin) stays what it is: audio, saved again as such.
+        if (origin == slotOriginTranswavify)
         {
             auto& info = slotInfo[(size_t) a.slot];
-            info.origin = juce::jlimit (0, 2, origin);
+            info.origin = origin;
             info.seed = (std::uint64_t) root->getStringAttribute ("slotSeed" + n).getLargeIntValue();
             info.genFrames = juce::jlimit (4, 256, root->getIntAttribute ("slotGenFrames" + n, 32));
             info.genSlice = root->getIntAttribute ("slotGenSlice" + n, 0) != 0;
