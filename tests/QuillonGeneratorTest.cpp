@@ -1,6 +1,5 @@
-// The shared transwave generator: osc.transwave's tables stay exactly what
-// its saved seeds made, and Quillon's slot tables follow their own frame,
-// cycle and harmonic rules, names and levels.
+// The transwave generator that osc.transwave shares with Quillon: the
+// oscillator's tables stay exactly what its saved seeds made.
 
 #include "modules/osc/TranswaveModule.h"
 
