@@ -258,6 +258,25 @@ TEST (QuillonTranswavify, PitchedSoundsAreResynthesisedAndOthersSliced)
     }
 }
 
+TEST (QuillonTranswavify, OnlyTheFirstThirtySecondsAreRead)
+{
+    constexpr double rate = 8000.0;
+    auto longSound = tone ((int) rate * 40, 110.0, rate);
+    juce::Random noise (3);
+    for (int i = (int) rate * 30; i < longSound.getNumSamples(); ++i)
+        longSound.setSample (0, i, noise.nextFloat() * 2.0f - 1.0f); // what lies past 30 s
+    juce::AudioBuffer<float> firstThirty (1, (int) rate * 30);
+    firstThirty.copyFrom (0, 0, longSound, 0, 0, firstThirty.getNumSamples());
+    for (const bool slice : { true, false })
+    {
+        const auto all = transwavifyAudio (longSound, rate, 16, 256, slice);
+        const auto head = transwavifyAudio (firstThirty, rate, 16, 256, slice);
+        ASSERT_TRUE (all.ok);
+        EXPECT_EQ (all.status, head.status);
+        EXPECT_TRUE (all.frames == head.frames) << (slice ? "sliced" : "pitched");
+    }
+}
+
 TEST (QuillonTranswavify, UnreadableFilesAndBadSlotsLeaveTheSlot)
 {
     QuillonAudioProcessor q;
