@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to Quillon's readers: the processor state (binary XML
-// with four Sounds and the slots' audio) and a slot's audio file. A finding is
+// Feeds arbitrary bytes to Quillon's readers: the processor state (a zip of
+// state.xml and the slots' audio, or the earlier binary XML), a slot's audio
+// file and an audio file to transwavify. A finding is
 // a crash, a sanitizer report, a hang, runaway memory, a value that is not
 // finite reaching a parameter or the output, or a saved state that does not
 // read back to itself.
@@ -7,6 +8,8 @@
 #include "SeedFiles.h"
 #include "fuzz/ProcessorFuzz.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <cstddef>
@@ -29,8 +32,21 @@ void writeSeeds (const juce::File& folder)
         frames[1][(size_t) i] = (float) i / 128.0f - 1.0f;
     }
     p.setSlotFrames (0, frames, "seed");
+    juce::String status;
+    p.generateTranswave (1, 12345, 4, 64, status, 3);
     const auto state = stateOf (p);
     brimvale::fuzz::writeKindSeed (folder, "state", 0, state.getData(), state.getSize());
+    juce::MemoryBlock wav;
+    {
+        juce::AudioBuffer<float> tone (1, 1200);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (0, i, 0.5f * std::sin ((float) i * 0.0628f));
+        auto* stream = new juce::MemoryOutputStream (wav, false);
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, 44100.0, 1, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+    brimvale::fuzz::writeKindSeed (folder, "transwavify", 3, wav.getData(), wav.getSize());
 }
 } // namespace
 
@@ -46,7 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size == 0 || size > (1 << 20))
         return 0;
     auto& p = brimvale::fuzz::processorForTheRun<QuillonAudioProcessor>();
-    if (data[0] % 2 == 1)
+    if (data[0] % 4 == 3)
+    {
+        juce::String status;
+        p.transwavifyBytes (data[0] % 8, juce::MemoryBlock (data + 1, size - 1), "fuzz.wav", 4 + data[0] % 16,
+                            64 + data[0], data[0] % 8 == 7, status);
+    }
+    else if (data[0] % 2 == 1)
         p.loadSlotFromMemory (juce::MemoryBlock (data + 1, size - 1), "fuzz.wav", 64 + data[0], data[0] % 8);
     else
         p.setStateInformation (data + 1, (int) size - 1);

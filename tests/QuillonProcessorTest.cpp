@@ -1,6 +1,7 @@
 // Quillon's processor: its parameters, the notes it plays, the arpeggiator,
 // slot loading, hostile input and its state.
 
+#include "QuillonStateSupport.h"
 #include "SignalTestSupport.h"
 #include "hosted/quillon/engine/QuillonParameters.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
@@ -437,7 +438,7 @@ TEST (QuillonState, ASoundWithoutBitDepthAndNonFiniteValuesStillPlays)
     auto q = sineQuillon();
     juce::MemoryBlock saved;
     q->getStateInformation (saved);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    auto xml = brvl_quillon::test::stateXmlOf (saved);
     ASSERT_NE (xml, nullptr);
     for (auto* sound : xml->getChildByName ("SOUNDS")->getChildWithTagNameIterator ("SOUND"))
     {
@@ -448,8 +449,7 @@ TEST (QuillonState, ASoundWithoutBitDepthAndNonFiniteValuesStillPlays)
         for (auto* param : params->getChildIterator())
             if (param->getStringAttribute ("id") == "gain")
                 param->setAttribute ("value", "inf");
-    juce::MemoryBlock damaged;
-    juce::AudioProcessor::copyXmlToBinary (*xml, damaged);
+    const auto damaged = brvl_quillon::test::withStateXml (saved, *xml);
 
     QuillonAudioProcessor restored;
     restored.setStateInformation (damaged.getData(), (int) damaged.getSize());

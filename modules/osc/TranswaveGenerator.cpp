@@ -95,10 +95,11 @@ PartialSet makePartialSet (Lcg48& r, const Archetype& a)
 }
 
 void renderPartialSpectrum (const PartialSet& p, std::vector<float>& out, float overridePosition, int sparseCount,
-                            Lcg48* random, const Archetype& a, const std::vector<float>* grit)
+                            Lcg48* random, const Archetype& a, const std::vector<float>* grit, int harmonics)
 {
-    out.assign ((size_t) spectrumSize, 0.0f);
-    for (int i = 1; i < spectrumSize; ++i)
+    const int size = juce::jlimit (1, spectrumSize - 1, harmonics) + 1;
+    out.assign ((size_t) size, 0.0f);
+    for (int i = 1; i < size; ++i)
     {
         const float fi = (float) i;
         const float octaves = std::log2 (fi);
@@ -128,7 +129,7 @@ void renderPartialSpectrum (const PartialSet& p, std::vector<float>& out, float 
         {
             amp *= std::exp (-(fi - p.cutoff) / (0.3f * p.cutoff + 4.0f));
         }
-        if (grit != nullptr)
+        if (grit != nullptr && i < (int) grit->size())
             amp *= (*grit)[(size_t) i];
         out[(size_t) i] = amp;
     }
@@ -136,16 +137,16 @@ void renderPartialSpectrum (const PartialSet& p, std::vector<float>& out, float 
     if (sparseCount > 0 && random != nullptr)
     {
         double total = 0.0;
-        for (int i = 1; i < spectrumSize; ++i)
+        for (int i = 1; i < size; ++i)
             total += out[(size_t) i];
         if (total > 1e-9)
         {
-            std::vector<float> picked ((size_t) spectrumSize, 0.0f);
+            std::vector<float> picked ((size_t) size, 0.0f);
             for (int n = 0; n < sparseCount; ++n)
             {
                 const double target = (double) random->nextBits() / 4294967296.0 * total;
                 double sum = 0.0;
-                for (int i = 1; i < spectrumSize; ++i)
+                for (int i = 1; i < size; ++i)
                 {
                     sum += out[(size_t) i];
                     if (sum >= target)
@@ -187,29 +188,67 @@ void buildMipCycle (const std::vector<float>& amplitudes, const std::vector<floa
         output[(size_t) n] = data[(size_t) ((n * stride) % fftSize)];
 }
 
-std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed, int archetypeChoice, int framesChoice)
+void renderCycle (const std::vector<float>& amplitudes, const std::vector<float>& phases, std::vector<float>& out,
+                  int cycleSize)
 {
-    using Table = TranswaveModule::Table;
-    auto table = std::make_shared<Table>();
-    table->seed = seed;
-    table->archetype = archetypeChoice;
-    table->frames = framesChoice;
+    cycleSize = std::max (1, cycleSize);
+    std::vector<float> x;
+    buildMipCycle (amplitudes, phases, x, fftSize, juce::jlimit (1, 1023, cycleSize / 2 - 1));
+    if (cycleSize == fftSize)
+    {
+        out = std::move (x);
+        return;
+    }
+    out.resize ((size_t) cycleSize);
+    for (int i = 0; i < cycleSize; ++i)
+    {
+        const double pos = (double) i * fftSize / cycleSize;
+        const int k = (int) pos;
+        const float fr = (float) (pos - k);
+        out[(size_t) i] = (1.0f - fr) * x[(size_t) (k % fftSize)] + fr * x[(size_t) ((k + 1) % fftSize)];
+    }
+}
 
+void normaliseCycle (std::vector<float>& frame)
+{
+    double squares = 0.0;
+    float peak = 1e-9f;
+    for (float v : frame)
+    {
+        squares += (double) v * v;
+        peak = juce::jmax (peak, std::abs (v));
+    }
+    const float rms = (float) std::sqrt (squares / (double) juce::jmax<size_t> (1, frame.size()));
+    const float gain = juce::jmin (0.3f / (rms + 1e-9f), 0.97f / peak);
+    for (auto& v : frame)
+        v *= gain;
+}
+
+SpectraPlan generateSpectra (std::uint64_t seed, int archetype, int frames, int harmonics, const FrameSink& frameDone)
+{
+    SpectraPlan plan;
+    const int n = juce::jlimit (1, spectrumSize - 1, harmonics);
     Lcg48 s (seed);
-    int e = archetypeChoice - 1;
+    int e = archetype;
     if (e < 0 || e > 11)
+    {
         e = wholeNumber (s, { 0, 11 });
-    table->archetypeIndex = e;
+        plan.archetypeDrawn = true;
+    }
+    plan.archetype = e;
     const Archetype& A = archetypes[e];
 
-    static constexpr int frameChoices[] = { 0, 16, 32, 64, 128, 256 };
-    int M = frameChoices[juce::jlimit (0, 5, framesChoice)];
-    if (M == 0)
+    int M = frames;
+    if (M < 1)
+    {
         M = (int) std::nearbyint (uniform (s, A.autoFrames));
+        plan.framesDrawn = true;
+    }
     M = juce::jlimit (4, 256, M);
-    table->frameCount = M;
+    plan.frames = M;
 
     const int K = juce::jlimit (2, 64, wholeNumber (s, A.keyframes));
+    plan.keyframes = K;
     const float morph = uniform (s, A.morph);
     const float spread = uniform (s, A.phaseSpread);
 
@@ -242,9 +281,9 @@ std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed,
     std::vector<float> grit;
     if (A.grit > 0.0f)
     {
-        grit.assign ((size_t) spectrumSize, 1.0f);
+        grit.assign ((size_t) n + 1, 1.0f);
         Lcg48 g (seed ^ 0x5EED6047u);
-        for (int i = 1; i < spectrumSize; ++i)
+        for (int i = 1; i <= n; ++i)
         {
             const float f1 = g.nextFloat(), f2 = g.nextFloat();
             const float z = std::sqrt (-2.0f * std::log (juce::jmax (f1, 1e-7f)))
@@ -256,12 +295,13 @@ std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed,
     }
     const std::vector<float>* gritCurve = grit.empty() ? nullptr : &grit;
 
-    std::vector<float> phases ((size_t) spectrumSize, 0.0f);
-    for (int k = 1; k < spectrumSize; ++k)
-        phases[(size_t) k] = (float) (k * k) * juce::MathConstants<float>::pi / 1024.0f
-                             + s.nextFloat() * spread * juce::MathConstants<float>::twoPi;
+    plan.phases.assign ((size_t) n + 1, 0.0f);
+    for (int k = 1; k <= n; ++k)
+        plan.phases[(size_t) k] = (float) (k * k) * juce::MathConstants<float>::pi / 1024.0f
+                                  + s.nextFloat() * spread * juce::MathConstants<float>::twoPi;
 
-    auto stateFor = [seed] (int k) { return Lcg48 ((std::uint64_t) seed + 977ull * (std::uint64_t) k); };
+    // One selection stream per keyframe: the seed plus k * 977 (a 32-bit product).
+    auto stateFor = [seed] (int k) { return Lcg48 (seed + (std::uint64_t) (std::int64_t) (std::int32_t) (977 * k)); };
 
     std::vector<std::vector<float>> keyframes;
     if (! A.sweep)
@@ -270,12 +310,11 @@ std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed,
         for (int k = 0; k < K; ++k)
         {
             auto r = stateFor (k);
-            renderPartialSpectrum (sets[(size_t) k], keyframes[(size_t) k], -1.0f, A.sparseCount, &r, A, gritCurve);
+            renderPartialSpectrum (sets[(size_t) k], keyframes[(size_t) k], -1.0f, A.sparseCount, &r, A, gritCurve, n);
         }
     }
 
-    table->frameData.resize ((size_t) M);
-    std::vector<float> a, b, mag ((size_t) spectrumSize, 0.0f);
+    std::vector<float> a, b, mag ((size_t) n + 1, 0.0f);
     for (int i = 0; i < M; ++i)
     {
         const float x = M == 1 ? 0.0f : (float) i / (float) (M - 1) * (float) (K - 1);
@@ -290,9 +329,9 @@ std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed,
         {
             const float o = s0 + (float) i * (s1 - s0) / (float) juce::jmax (1, M - 1);
             auto ra = stateFor (k0);
-            renderPartialSpectrum (sets[(size_t) k0], a, o, A.sparseCount, &ra, A, gritCurve);
+            renderPartialSpectrum (sets[(size_t) k0], a, o, A.sparseCount, &ra, A, gritCurve, n);
             auto rb = stateFor (k1);
-            renderPartialSpectrum (sets[(size_t) k1], b, o, A.sparseCount, &rb, A, gritCurve);
+            renderPartialSpectrum (sets[(size_t) k1], b, o, A.sparseCount, &rb, A, gritCurve, n);
             spectrumA = &a;
             spectrumB = &b;
         }
@@ -303,13 +342,30 @@ std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed,
         }
 
         mag[0] = 0.0f;
-        for (int j = 1; j < spectrumSize; ++j)
+        for (int j = 1; j <= n; ++j)
         {
             const float la = std::log ((*spectrumA)[(size_t) j] + 1e-7f);
             const float lb = std::log ((*spectrumB)[(size_t) j] + 1e-7f);
             mag[(size_t) j] = std::exp (la + (lb - la) * weight);
         }
+        frameDone (i, mag, plan.phases);
+    }
+    return plan;
+}
 
+std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed, int archetypeChoice, int framesChoice)
+{
+    using Table = TranswaveModule::Table;
+    auto table = std::make_shared<Table>();
+    table->seed = seed;
+    table->archetype = archetypeChoice;
+    table->frames = framesChoice;
+
+    static constexpr int frameChoices[] = { 0, 16, 32, 64, 128, 256 };
+    const int archetype = archetypeChoice >= 1 && archetypeChoice <= 12 ? archetypeChoice - 1 : -1;
+    const auto frameDone = [&table] (int i, const std::vector<float>& mag, const std::vector<float>& phases) {
+        if ((int) table->frameData.size() <= i)
+            table->frameData.resize ((size_t) i + 1);
         auto& frame = table->frameData[(size_t) i];
         buildMipCycle (mag, phases, frame.levels[0], 2048);
         float peak = 1e-9f;
@@ -328,7 +384,11 @@ std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed,
         for (auto& level : frame.levels)
             for (auto& v : level)
                 v *= gain;
-    }
+    };
+    const auto plan = generateSpectra (seed, archetype, frameChoices[juce::jlimit (0, 5, framesChoice)],
+                                       spectrumSize - 1, frameDone);
+    table->archetypeIndex = plan.archetype;
+    table->frameCount = plan.frames;
     return table;
 }
 } // namespace brimvale::transwave

@@ -150,15 +150,42 @@ const Archetype& getArchetype (int index);
 
 PartialSet makePartialSet (Lcg48& random, const Archetype& archetype);
 
-// Fills 1024 amplitudes (index 0 stays 0). `overridePosition` >= 0 replaces the
-// first bump's position; `random` (may be null) drives the sparse picks.
+// Fills harmonics + 1 amplitudes (index 0 stays 0; at most 1023 harmonics).
+// `overridePosition` >= 0 replaces the first bump's position; `random` (may be
+// null) drives the sparse picks.
 void renderPartialSpectrum (const PartialSet& set, std::vector<float>& output, float overridePosition, int sparseCount,
-                            Lcg48* random, const Archetype& archetype, const std::vector<float>* grit);
+                            Lcg48* random, const Archetype& archetype, const std::vector<float>* grit,
+                            int harmonics = 1023);
 
 // One cycle of `size` samples of the given amplitudes and phases, holding at
 // most `maxHarmonic` harmonics (by default as many as the size allows).
 void buildMipCycle (const std::vector<float>& amplitudes, const std::vector<float>& phases, std::vector<float>& output,
                     int size, int maxHarmonic = -1);
+
+// One cycle of `cycleSize` samples: the spectrum (at most cycleSize / 2 - 1
+// harmonics) rendered at 2048 points and read at the cycle's length with
+// linear interpolation.
+void renderCycle (const std::vector<float>& amplitudes, const std::vector<float>& phases, std::vector<float>& out,
+                  int cycleSize);
+
+// Scales a frame to an RMS of 0.3, or less when its peak would pass 0.97.
+void normaliseCycle (std::vector<float>& frame);
+
+// What one generation resolved: the archetype (0..11) and frame count used,
+// and whether each was drawn from the seed rather than given.
+struct SpectraPlan
+{
+    int archetype = 0, frames = 0, keyframes = 0;
+    bool archetypeDrawn = false, framesDrawn = false;
+    std::vector<float> phases; // shared by every frame
+};
+using FrameSink = std::function<void (int frame, const std::vector<float>& amplitudes, const std::vector<float>& phases)>;
+
+// The generator itself: from a seed, an archetype (0..11; any other value
+// draws one), a frame count (below 1 draws one; the result is held to
+// 4..256) and a number of harmonics (1..1023), the amplitude spectrum of
+// every frame in order, all sharing one set of phases.
+SpectraPlan generateSpectra (std::uint64_t seed, int archetype, int frames, int harmonics, const FrameSink& frameDone);
 
 std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed, int archetypeChoice, int framesChoice);
 } // namespace brimvale::transwave

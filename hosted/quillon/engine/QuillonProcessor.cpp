@@ -3,6 +3,7 @@
 #include "engine/FileBytes.h"
 
 #include "engine/PatchFiles.h"
+#include "engine/SampleArchive.h"
 #include "hosted/quillon/engine/QuillonParameters.h"
 #include "hosting/ParameterTreeGuard.h"
 #include "modules/osc/OscVoiceHelpers.h"
@@ -233,6 +234,18 @@ int bandLimitLevel (double noteHz, double sampleRate) noexcept
     std::uint64_t bits;
     std::memcpy (&bits, &harmonics, sizeof bits);
     return 10 - ((int) ((bits >> 52) & 0x7FF) - 1023);
+}
+
+juce::MemoryBlock wavOfFrames (const WaveFrames& frames)
+{
+    // Readers take a 16-bit sample k as k / 32768 and the slot's grid is
+    // m / 32767: m is stored as the k that reads back as m again.
+    std::vector<std::int16_t> samples;
+    for (const auto& f : frames)
+        for (float v : f)
+            samples.push_back ((std::int16_t) juce::jlimit (
+                -32768L, 32767L, std::lround ((double) std::lround (quantiseSample16 (v) * 32767.0f) * 32768.0 / 32767.0)));
+    return ::writeWavBytes ({ samples.data() }, (juce::int64) samples.size(), 16, false, 44100);
 }
 
 WaveFrames framesFromSamples (const float* samples, int numSamples, int cycleSize)
@@ -491,6 +504,13 @@ void QuillonAudioProcessor::publishSlot (int slot, std::shared_ptr<SlotContent> 
     if (info.name.isEmpty())
         info.name = fileName;
     info.audioData = bytes;
+    info.origin = slotOriginLoaded;
+    info.seed = 0;
+    info.genFrames = 32;
+    info.genArchetype = -1;
+    info.genSlice = info.archetypeOpen = info.framesOpen = false;
+    info.genStatus = {};
+    info.generation = ++slotGenerations;
     slots[(size_t) slot].publish (std::move (content));
     ++stopVoicesRequest;
 }
@@ -565,24 +585,38 @@ bool QuillonAudioProcessor::setSlotFrames (int slot, const WaveFrames& frames, c
             frame[j] = quantiseSample16 (f[j]);
         content->frames.push_back (std::move (frame));
     }
-    // The state keeps every slot as audio bytes.
-    juce::AudioBuffer<float> audio (1, content->cycle * content->numFrames());
-    for (int fr = 0; fr < content->numFrames(); ++fr)
-        audio.copyFrom (0, fr * content->cycle, content->frames[(size_t) fr].data(), content->cycle);
-    juce::MemoryBlock bytes;
-    {
-        auto* stream = new juce::MemoryOutputStream (bytes, false);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, 44100.0, 1, 16, {}, 0));
-        if (writer == nullptr)
-        {
-            delete stream;
-            return false;
-        }
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
+    // The state keeps every slot as audio bytes: 16-bit samples of the same
+    // grid as the frames, so a slot read back from them has these frames.
+    const auto bytes = wavOfFrames (content->frames);
+    if (bytes.getSize() == 0)
+        return false;
     publishSlot (slot, std::move (content), bytes, name + ".wav");
     return true;
+}
+
+void QuillonAudioProcessor::clearSlot (int slot)
+{
+    if (slot < 0 || slot >= numWaveSlots || slotInfo[(size_t) slot].numFrames <= 0)
+        return;
+    slotInfo[(size_t) slot] = SlotInfo();
+    slotInfo[(size_t) slot].generation = ++slotGenerations;
+    slots[(size_t) slot].publish (std::make_shared<const SlotContent>());
+    ++stopVoicesRequest;
+}
+
+QuillonAudioProcessor::SlotMaking QuillonAudioProcessor::getSlotMaking (int slot) const
+{
+    SlotMaking m;
+    if (! isSlotLoaded (slot))
+        return m;
+    const auto& info = slotInfo[(size_t) slot];
+    m.origin = info.origin;
+    m.seed = info.seed;
+    m.genFrames = info.genFrames;
+    m.genArchetype = info.genArchetype;
+    m.genSlice = info.genSlice;
+    m.genStatus = info.genStatus;
+    return m;
 }
 
 bool QuillonAudioProcessor::isSlotLoaded (int slot) const
@@ -1713,102 +1747,7 @@ void QuillonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 }
 
 //==============================================================================
-// State: the parameter tree, the four Sounds and the slots' audio.
-
-namespace
-{
-juce::String floatsToText (const float* values, int count)
-{
-    juce::StringArray parts;
-    for (int i = 0; i < count; ++i)
-        parts.add (juce::String (values[i], 9));
-    return parts.joinIntoString (" ");
-}
-
-void textToFloats (const juce::String& text, float* values, int count)
-{
-    juce::StringArray parts;
-    parts.addTokens (text, " ", {});
-    for (int i = 0; i < count && i < parts.size(); ++i)
-        if (brimvale::plugins::isFiniteDecimalText (parts[i]))
-            values[i] = juce::jlimit (0.0f, 1.0f, parts[i].getFloatValue());
-}
-} // namespace
-
-void QuillonAudioProcessor::writeSoundsXml (juce::XmlElement& root)
-{
-    auto* sounds = root.createNewChildElement ("SOUNDS");
-    sounds->setAttribute ("editSound", editSound.load());
-    for (int n = 0; n < numSounds; ++n)
-    {
-        const auto& r = records[(size_t) n];
-        auto* e = sounds->createNewChildElement ("SOUND");
-        for (int i = 0; i < SoundLayer::numValues; ++i)
-            e->setAttribute (SoundLayer::valueIds()[(size_t) i], (double) r.values[i]);
-        e->setAttribute ("curveA", floatsToText (r.curveA, numCurvePoints));
-        e->setAttribute ("curveB", floatsToText (r.curveB, numCurvePoints));
-    }
-}
-
-void QuillonAudioProcessor::readSoundsXml (const juce::XmlElement& root)
-{
-    const auto* sounds = root.getChildByName ("SOUNDS");
-    if (sounds == nullptr)
-        return;
-    int n = 0;
-    for (const auto* e : sounds->getChildWithTagNameIterator ("SOUND"))
-    {
-        if (n >= numSounds)
-            break;
-        auto& r = records[(size_t) n++];
-        const bool on = r.on;
-        const int low = r.lowKey, high = r.highKey;
-        const float level = r.level;
-        r = SoundLayer();
-        r.on = on, r.lowKey = low, r.highKey = high, r.level = level;
-        for (int i = 0; i < SoundLayer::numValues; ++i)
-        {
-            const char* id = SoundLayer::valueIds()[(size_t) i];
-            auto* parameter = tree.getParameter (id);
-            const auto& range = tree.getParameterRange (id);
-            // A value the record lacks takes the parameter's default, so an
-            // older or damaged record still plays (a depth of 0 bits would not).
-            float value = parameter != nullptr ? range.convertFrom0to1 (parameter->getDefaultValue()) : r.values[i];
-            const auto text = e->getStringAttribute (id);
-            if (brimvale::plugins::isFiniteDecimalText (text))
-                value = juce::jlimit (range.start, range.end, text.getFloatValue());
-            r.values[i] = value;
-        }
-        for (int i = 0; i < numCurvePoints; ++i)
-            r.curveA[i] = r.curveB[i] = (float) i / 31.0f;
-        textToFloats (e->getStringAttribute ("curveA"), r.curveA, numCurvePoints);
-        textToFloats (e->getStringAttribute ("curveB"), r.curveB, numCurvePoints);
-    }
-    soundsInitialised = n > 0;
-}
-
-void QuillonAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    juce::XmlElement root ("QUILLON");
-    root.setAttribute ("version", 1);
-    if (auto params = tree.copyState().createXml())
-        root.addChildElement (params.release());
-    storeEditedSound (editSound.load());
-    writeSoundsXml (root);
-    auto* slotsXml = root.createNewChildElement ("SLOTS");
-    for (int i = 0; i < numWaveSlots; ++i)
-    {
-        const auto& info = slotInfo[(size_t) i];
-        if (info.numFrames <= 0)
-            continue;
-        auto* e = slotsXml->createNewChildElement ("SLOT");
-        e->setAttribute ("index", i);
-        e->setAttribute ("fileName", info.fileName);
-        e->setAttribute ("cycle", info.cycle);
-        e->addTextElement (info.audioData.toBase64Encoding());
-    }
-    copyXmlToBinary (root, destData);
-}
+// State: what the archive reader shares with the reader of older states.
 
 // The tree skips a stored value equal to the one it believes the parameter
 // holds, and it believes a parameter holds its default as the steps snap it
@@ -1829,33 +1768,8 @@ void QuillonAudioProcessor::holdParametersAsTheTreeDoes()
             }
 }
 
-void QuillonAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    (void) restoreState (data, sizeInBytes);
-}
-
-bool QuillonAudioProcessor::loadPresetFile (const juce::File& file, juce::String* error)
-{
-    juce::MemoryBlock bytes;
-    auto why = readRegularFile (file, bytes, maxPresetBytes);
-    if (why.isEmpty() && ! restoreState (bytes.getData(), (int) bytes.getSize()))
-        why = "it is not a Quillon preset";
-    if (error != nullptr)
-        *error = why;
-    return why.isEmpty();
-}
-
-bool QuillonAudioProcessor::savePresetFile (const juce::File& file, juce::String* error)
-{
-    juce::MemoryBlock bytes;
-    getStateInformation (bytes);
-    const auto why = writeFileBytes (juce::URL (file), bytes.getData(), bytes.getSize());
-    if (error != nullptr)
-        *error = why;
-    return why.isEmpty();
-}
-
-bool QuillonAudioProcessor::restoreState (const void* data, int sizeInBytes)
+// States written before the archive: binary XML with the slots' audio inline.
+bool QuillonAudioProcessor::readLegacyState (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return false;
@@ -1897,7 +1811,7 @@ bool QuillonAudioProcessor::restoreState (const void* data, int sizeInBytes)
     if (const auto* sounds = root->getChildByName ("SOUNDS"))
     {
         editSound = juce::jlimit (0, numSounds - 1, sounds->getIntAttribute ("editSound", 0));
-        readSoundsXml (*root);
+        readSoundsXml (sounds);
     }
     else
         copyEditedSoundToAll();

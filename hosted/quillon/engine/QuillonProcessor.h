@@ -31,6 +31,15 @@ struct SlotContent
     int numFrames() const noexcept { return (int) frames.size(); }
 };
 
+// Where a slot's table came from: a file (or a state's audio), the seeded
+// generator, or Transwavify.
+constexpr int slotOriginLoaded = 0;
+constexpr int slotOriginGenerated = 1;
+constexpr int slotOriginTranswavify = 2;
+
+// "Pad" .. "Arpeggio" for the roller's kinds 0..7, "Surprise Me" above.
+juce::String presetKindName (int kind);
+
 // The four Sounds as the audio thread plays them, with the Sound the
 // parameters showed when they were handed over.
 struct SoundSet
@@ -59,6 +68,9 @@ int bandLimitLevel (double noteHz, double sampleRate) noexcept;
 // The frames a decoded sound gives at a cycle size (none when it is shorter
 // than one cycle of 16 samples).
 WaveFrames framesFromSamples (const float* samples, int numSamples, int cycleSize);
+// The frames one after another as a mono 16-bit 44.1 kHz WAV file, whose
+// samples read back through framesFromSamples as these frames.
+juce::MemoryBlock wavOfFrames (const WaveFrames& frames);
 
 // A parameter the engine reads, through the parameter object itself (its own
 // value stays right even when it is set without notifying the tree).
@@ -122,11 +134,55 @@ public:
 
     juce::AudioProcessorValueTreeState& getTree() noexcept { return tree; }
 
-    // Preset files hold the state as getStateInformation writes it. A file
-    // that does not read leaves everything as it was; `error` says why.
+    // The state archive: a zip of "state.xml" and the audio of the slots that
+    // were not generated. The host state also holds the folders and the
+    // preset name, which a preset file leaves out. Reading an archive that
+    // does not read leaves everything as it was and returns false. Repeated
+    // writes without a change return the same bytes without deflating again.
+    void writeStateArchive (juce::MemoryBlock& dest, bool includeFolders);
+    bool readStateArchive (juce::InputStream& stream, bool includeFolders);
+    static void parseCurveList (const juce::String& text, float* points);
+
+    // Preset files hold the archive without the folders. A file that does
+    // not read leaves everything as it was; `error` says why.
     bool loadPresetFile (const juce::File& file, juce::String* error = nullptr);
     bool savePresetFile (const juce::File& file, juce::String* error = nullptr);
     static constexpr juce::int64 maxPresetBytes = (juce::int64) 1 << 28;
+    static juce::File getDefaultSampleFolder();
+    static juce::File getDefaultPresetFolder();
+    juce::File getPresetFolder() const;
+    juce::String getPresetName() const { return presetName; }
+    void setPresetName (const juce::String& name) { presetName = name; }
+
+    // Made tables (message thread). Each reports through `status` and leaves
+    // the slot as it was on failure ("Bad slot", "Could not read " + name, ...).
+    // A seed of 0 asks for a fresh one; frames below 1 and an archetype above
+    // 11 are drawn from the seed; a negative archetype takes "genArchetype".
+    bool generateTranswave (int slot, std::uint64_t seed, int frames, int cycleSize, juce::String& status,
+                            int archetype);
+    bool transwavify (int slot, const juce::File& file, int frames, int cycleSize, bool forceSlice,
+                      juce::String& status);
+    bool transwavifyBytes (int slot, const juce::MemoryBlock& bytes, const juce::String& path, int frames,
+                           int cycleSize, bool forceSlice, juce::String& status);
+    bool installSlotFrames (int slot, WaveFrames frames, int cycleSize, const juce::String& name, int origin,
+                            std::uint64_t seed, int generatedFrames, bool sliced, const juce::String& status);
+    // Writes the slot as a WAV file (its own bytes when they are one).
+    bool exportSlot (int slot, const juce::File& file, juce::String& status);
+    // A generated slot gets a fresh seed, a transwavified one the other mode.
+    bool rerollSlot (int slot, juce::String& status);
+    // A whole preset from a kind (0..7; any other value is drawn) and a seed.
+    bool rollRandomPreset (int kind, std::uint64_t seed, juce::String& name);
+
+    struct SlotMaking
+    {
+        int origin = slotOriginLoaded;
+        std::uint64_t seed = 0;
+        int genFrames = 32, genArchetype = -1;
+        bool genSlice = false;
+        juce::String genStatus;
+    };
+    SlotMaking getSlotMaking (int slot) const;
+    void clearSlot (int slot);
 
     // Slots (message thread). A file that no basic format reads, or that is
     // shorter than one cycle, leaves the slot as it was; `error` says why.
@@ -269,11 +325,18 @@ private:
     void publishSlot (int slot, std::shared_ptr<SlotContent> content, const juce::MemoryBlock& bytes,
                       const juce::String& fileName);
     static float param (const ParamRef& ref, float fallback) noexcept { return ref.read (fallback); }
-    void writeSoundsXml (juce::XmlElement& root);
-    void readSoundsXml (const juce::XmlElement& root);
+    std::unique_ptr<juce::XmlElement> writeSoundsXml();
+    void readSoundsXml (const juce::XmlElement* sounds);
     void holdParametersAsTheTreeDoes();
     void takeLiveCurvesFromParameters();
-    bool restoreState (const void* data, int sizeInBytes);
+    bool readLegacyState (const void* data, int sizeInBytes);
+    struct SlotEntry
+    {
+        juce::String path;
+        int slot;
+    };
+    void writeSlotAttributes (juce::XmlElement& root, std::vector<SlotEntry>& entries) const;
+    juce::MemoryBlock exportableSlotBytes (int slot) const;
 
     juce::AudioProcessorValueTreeState tree;
     std::unique_ptr<Params> p;
@@ -293,7 +356,22 @@ private:
         juce::String name, fileName;
         juce::MemoryBlock audioData;
         int cycle = 0, numFrames = 0;
+        int origin = slotOriginLoaded, genFrames = 32, genArchetype = -1;
+        std::uint64_t seed = 0;
+        bool genSlice = false, archetypeOpen = false, framesOpen = false;
+        juce::String genStatus;
+        std::uint64_t generation = 0; // changes with every new content
     };
+    std::uint64_t slotGenerations = 0;
+    struct StateCache
+    {
+        juce::String text;
+        std::array<std::uint64_t, numWaveSlots> generations {};
+        juce::MemoryBlock bytes;
+    };
+    StateCache hostStateCache, presetCache;
+    int activeSlot = 0;
+    juce::String sampleFolder, presetFolder, presetName;
     std::array<SlotInfo, numWaveSlots> slotInfo;
     std::array<brimvale::TableHandoff<SlotContent>, numWaveSlots> slots;
     std::atomic<int> stopVoicesRequest { 0 };

@@ -1,0 +1,402 @@
+// Quillon's state archive: one zip of "state.xml" and the audio of the slots
+// that were not generated. It is the host state and, without the folders and
+// the preset name, the ".quillon" preset file. Generated slots are stored as
+// their seed and settings and generated again on reading.
+
+#include "hosted/quillon/engine/QuillonProcessor.h"
+
+#include "engine/FileBytes.h"
+#include "engine/PatchFiles.h"
+#include "hosting/ParameterTreeGuard.h"
+
+namespace brvl_quillon
+{
+namespace
+{
+constexpr juce::int64 maxStateXmlBytes = (juce::int64) 8 << 20;
+constexpr juce::int64 maxAudioEntryBytes = (juce::int64) 64 << 20;
+constexpr juce::int64 maxArchiveEntryBytes = (juce::int64) 256 << 20;
+
+// Every entry carries this one stamp: the same state always gives the same
+// bytes, so a host or the undo history comparing states sees no change
+// where there was none.
+const juce::Time& entryStamp()
+{
+    static const juce::Time stamp (2001, 0, 1, 0, 0, 0, 0, false);
+    return stamp;
+}
+
+juce::String curveText (const float* points)
+{
+    juce::StringArray parts;
+    for (int i = 0; i < numCurvePoints; ++i)
+        parts.add (juce::String (points[i], 5));
+    return parts.joinIntoString (",");
+}
+
+bool isZip (const juce::MemoryBlock& bytes)
+{
+    return bytes.getSize() >= 4 && std::memcmp (bytes.getData(), "PK\x03\x04", 4) == 0;
+}
+
+bool isLegacyBinaryXml (const juce::MemoryBlock& bytes)
+{
+    return bytes.getSize() >= 4 && std::memcmp (bytes.getData(), "VC2!", 4) == 0;
+}
+} // namespace
+
+// Points in the list replace the first points of the curve; a piece that is
+// not a finite number leaves its point, and every point stays in 0..1.
+void QuillonAudioProcessor::parseCurveList (const juce::String& text, float* points)
+{
+    if (text.isEmpty())
+        return;
+    juce::StringArray parts;
+    parts.addTokens (text, text.containsChar (',') ? "," : " ", {});
+    for (int i = 0; i < numCurvePoints && i < parts.size(); ++i)
+    {
+        const auto piece = parts[i].trim();
+        if (brimvale::plugins::isFiniteDecimalText (piece))
+            points[i] = juce::jlimit (0.0f, 1.0f, piece.getFloatValue());
+    }
+}
+
+std::unique_ptr<juce::XmlElement> QuillonAudioProcessor::writeSoundsXml()
+{
+    auto sounds = std::make_unique<juce::XmlElement> ("SOUNDS");
+    sounds->setAttribute ("editSound", editSound.load());
+    for (int n = 0; n < numSounds; ++n)
+    {
+        const auto& r = records[(size_t) n];
+        auto* e = sounds->createNewChildElement ("SOUND");
+        e->setAttribute ("index", n);
+        // The layer's switch, range and level play from their parameters.
+        const juce::String k (n);
+        e->setAttribute ("enabled", isSoundOn (n) ? 1 : 0);
+        e->setAttribute ("lowKey", (int) ParamRef::of (tree, "soundLow" + k).read ((float) r.lowKey));
+        e->setAttribute ("highKey", (int) ParamRef::of (tree, "soundHigh" + k).read ((float) r.highKey));
+        e->setAttribute ("layerGain", (double) ParamRef::of (tree, "soundGain" + k).read (r.level));
+        for (int i = 0; i < SoundLayer::numValues; ++i)
+            e->setAttribute (SoundLayer::valueIds()[(size_t) i], (double) r.values[i]);
+        e->setAttribute ("curveA", curveText (r.curveA));
+        e->setAttribute ("curveB", curveText (r.curveB));
+    }
+    return sounds;
+}
+
+void QuillonAudioProcessor::readSoundsXml (const juce::XmlElement* sounds)
+{
+    if (sounds == nullptr)
+        return;
+    int order = 0;
+    for (const auto* e : sounds->getChildWithTagNameIterator ("SOUND"))
+    {
+        // Older states list the four Sounds in order without an index.
+        const int n = e->hasAttribute ("index") ? e->getIntAttribute ("index", -1) : order;
+        ++order;
+        if (n < 0 || n >= numSounds)
+            continue;
+        auto& r = records[(size_t) n];
+        r.on = e->getBoolAttribute ("enabled", n == 0);
+        r.lowKey = juce::jlimit (0, 127, e->getIntAttribute ("lowKey", 0));
+        r.highKey = juce::jlimit (0, 127, e->getIntAttribute ("highKey", 127));
+        const auto gainText = e->getStringAttribute ("layerGain");
+        r.level = brimvale::plugins::isFiniteDecimalText (gainText) ? juce::jlimit (0.0f, 2.0f, gainText.getFloatValue())
+                                                                    : 1.0f;
+        for (int i = 0; i < SoundLayer::numValues; ++i)
+        {
+            const char* id = SoundLayer::valueIds()[(size_t) i];
+            auto* parameter = tree.getParameter (id);
+            const auto& range = tree.getParameterRange (id);
+            // A value the record lacks, or one that is not a finite number,
+            // takes the parameter's default, so a damaged record still plays
+            // (a depth of 0 bits would not); a value out of range is held to it.
+            float value = parameter != nullptr ? range.convertFrom0to1 (parameter->getDefaultValue()) : r.values[i];
+            const auto text = e->getStringAttribute (id);
+            if (brimvale::plugins::isFiniteDecimalText (text))
+                value = juce::jlimit (range.start, range.end, text.getFloatValue());
+            r.values[i] = value;
+        }
+        for (int i = 0; i < numCurvePoints; ++i)
+            r.curveA[i] = r.curveB[i] = (float) i / 31.0f;
+        parseCurveList (e->getStringAttribute ("curveA"), r.curveA);
+        parseCurveList (e->getStringAttribute ("curveB"), r.curveB);
+        soundsInitialised = true;
+    }
+}
+
+void QuillonAudioProcessor::writeSlotAttributes (juce::XmlElement& root, std::vector<SlotEntry>& entries) const
+{
+    for (int k = 0; k < numWaveSlots; ++k)
+    {
+        const auto& info = slotInfo[(size_t) k];
+        if (info.numFrames <= 0)
+            continue;
+        const juce::String n (k);
+        const auto fileName = info.fileName.isNotEmpty() ? info.fileName : "Wavetable" + n + ".wav";
+        root.setAttribute ("slotFile" + n, fileName);
+        root.setAttribute ("slotCycle" + n, info.cycle);
+        if (info.origin != slotOriginLoaded)
+        {
+            root.setAttribute ("slotOrigin" + n, info.origin);
+            root.setAttribute ("slotSeed" + n, juce::String ((juce::int64) info.seed));
+            root.setAttribute ("slotGenFrames" + n, info.genFrames);
+            root.setAttribute ("slotGenSlice" + n, info.genSlice ? 1 : 0);
+            root.setAttribute ("slotGenStatus" + n, info.genStatus);
+            root.setAttribute ("slotGenArch" + n, info.genArchetype);
+            if (info.archetypeOpen)
+                root.setAttribute ("slotGenArchOpen" + n, 1);
+            if (info.framesOpen)
+                root.setAttribute ("slotGenFramesOpen" + n, 1);
+        }
+        if (info.origin != slotOriginGenerated && info.audioData.getSize() > 0)
+            entries.push_back ({ "S" + n + "/" + fileName, k });
+    }
+}
+
+void QuillonAudioProcessor::writeStateArchive (juce::MemoryBlock& dest, bool includeFolders)
+{
+    storeEditedSound (editSound.load());
+    juce::XmlElement root ("QuillonState");
+    if (auto params = tree.copyState().createXml())
+        root.addChildElement (params.release());
+    root.setAttribute ("version", 3);
+    root.setAttribute ("activeSlot", activeSlot);
+    root.addChildElement (writeSoundsXml().release());
+    if (includeFolders)
+    {
+        root.setAttribute ("sampleFolder", sampleFolder);
+        root.setAttribute ("presetFolder", presetFolder);
+        root.setAttribute ("presetName", presetName);
+    }
+    std::vector<SlotEntry> entries;
+    writeSlotAttributes (root, entries);
+    const auto text = root.toString();
+
+    // Deflating every slot's audio again for each request would cost the
+    // host's and the undo history's frequent reads seconds: the bytes are
+    // kept until the text or a slot's content changes.
+    auto& cache = includeFolders ? hostStateCache : presetCache;
+    std::array<std::uint64_t, numWaveSlots> generations {};
+    for (int k = 0; k < numWaveSlots; ++k)
+        generations[(size_t) k] = slotInfo[(size_t) k].generation;
+    if (cache.bytes.getSize() > 0 && cache.text == text && cache.generations == generations)
+    {
+        dest = cache.bytes;
+        return;
+    }
+
+    juce::ZipFile::Builder zip;
+    for (const auto& entry : entries)
+    {
+        const auto& audio = slotInfo[(size_t) entry.slot].audioData;
+        zip.addEntry (new juce::MemoryInputStream (audio.getData(), audio.getSize(), false), 9, entry.path,
+                      entryStamp());
+    }
+    const auto utf8 = text.toUTF8();
+    zip.addEntry (new juce::MemoryInputStream (utf8.getAddress(), utf8.sizeInBytes() - 1, true), 9, "state.xml",
+                  entryStamp());
+    juce::MemoryBlock bytes;
+    {
+        juce::MemoryOutputStream out (bytes, false);
+        zip.writeToStream (out, nullptr);
+    }
+    cache.text = text;
+    cache.generations = generations;
+    cache.bytes = bytes;
+    dest = std::move (bytes);
+}
+
+bool QuillonAudioProcessor::readStateArchive (juce::InputStream& stream, bool includeFolders)
+{
+    juce::MemoryBlock bytes;
+    if (! ::readStreamBounded (stream, bytes, maxPresetBytes) || bytes.getSize() == 0)
+        return false;
+    if (isLegacyBinaryXml (bytes))
+        return readLegacyState (bytes.getData(), (int) bytes.getSize());
+    if (! isZip (bytes))
+        return false;
+
+    juce::MemoryInputStream zipStream (bytes, false);
+    juce::ZipFile zip (zipStream);
+    if (zip.getNumEntries() <= 0)
+        return false;
+    const int xmlIndex = zip.getIndexOfFileName ("state.xml");
+    if (xmlIndex < 0)
+        return false;
+    juce::MemoryBlock xmlBytes;
+    juce::int64 xmlBudget = maxStateXmlBytes;
+    if (! ::readZipEntryBounded (zip, xmlIndex, xmlBytes, xmlBudget))
+        return false;
+    auto root = ::parseXmlSafely (::textFromUntrustedBytes (xmlBytes.getData(), xmlBytes.getSize()));
+    if (root == nullptr || ! root->hasTagName ("QuillonState"))
+        return false;
+
+    // The slots' audio is read and decoded before anything changes; an entry
+    // that does not decode leaves its slot as it was.
+    struct Audio
+    {
+        int slot;
+        juce::MemoryBlock bytes;
+        juce::String fileName;
+    };
+    std::vector<Audio> audio;
+    juce::int64 budget = maxArchiveEntryBytes;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto name = zip.getEntry (i)->filename;
+        for (int k = 0; k < numWaveSlots; ++k)
+        {
+            const auto prefix = "S" + juce::String (k) + "/";
+            if (! name.startsWith (prefix))
+                continue;
+            const auto fileName = name.substring (prefix.length());
+            if (fileName.isEmpty())
+                break;
+            juce::int64 entryBudget = std::min (budget, maxAudioEntryBytes);
+            juce::MemoryBlock entry;
+            if (::readZipEntryBounded (zip, i, entry, entryBudget))
+            {
+                budget -= (juce::int64) entry.getSize();
+                audio.push_back ({ k, std::move (entry), fileName });
+            }
+            break;
+        }
+    }
+
+    loading = true;
+    if (auto* params = root->getFirstChildElement(); params != nullptr && params->hasTagName (tree.state.getType().toString()))
+    {
+        ::settleAttributesForValueTree (*params);
+        brimvale::plugins::dropNonFiniteParameterValues (*params);
+        auto state = juce::ValueTree::fromXml (*params);
+        if (state.isValid())
+        {
+            tree.replaceState (brimvale::plugins::withMissingParametersKept (state, *this));
+            holdParametersAsTheTreeDoes();
+        }
+    }
+    takeLiveCurvesFromParameters();
+    const auto* sounds = root->getChildByName ("SOUNDS");
+    readSoundsXml (sounds);
+    activeSlot = juce::jlimit (0, 1, root->getIntAttribute ("activeSlot", 0));
+    if (includeFolders)
+    {
+        sampleFolder = root->getStringAttribute ("sampleFolder");
+        presetFolder = root->getStringAttribute ("presetFolder");
+        presetName = root->getStringAttribute ("presetName");
+    }
+
+    for (int k = 0; k < numWaveSlots; ++k)
+    {
+        const juce::String n (k);
+        // A state names every slot it holds: one it does not name is empty,
+        // never a leftover of what was loaded before.
+        if (! root->hasAttribute ("slotCycle" + n))
+        {
+            clearSlot (k);
+            continue;
+        }
+        const int origin = root->getIntAttribute ("slotOrigin" + n, slotOriginLoaded);
+        const auto seed = (std::uint64_t) root->getStringAttribute ("slotSeed" + n).getLargeIntValue();
+        if (origin == slotOriginGenerated && seed != 0)
+        {
+            const bool archOpen = root->getIntAttribute ("slotGenArchOpen" + n, 0) != 0;
+            const bool framesOpen = root->getIntAttribute ("slotGenFramesOpen" + n, 0) != 0;
+            juce::String status;
+            generateTranswave (k, seed, framesOpen ? 0 : root->getIntAttribute ("slotGenFrames" + n, 32),
+                               root->getIntAttribute ("slotCycle" + n, 2048), status,
+                               archOpen ? 12 : root->getIntAttribute ("slotGenArch" + n, -1));
+        }
+    }
+    for (auto& a : audio)
+    {
+        const juce::String n (a.slot);
+        const int origin = root->getIntAttribute ("slotOrigin" + n, slotOriginLoaded);
+        const bool regenerated =
+            origin == slotOriginGenerated && root->getStringAttribute ("slotSeed" + n).getLargeIntValue() != 0;
+        if (! root->hasAttribute ("slotCycle" + n) || regenerated)
+            continue;
+        if (! loadSlotFromMemory (a.bytes, a.fileName, root->getIntAttribute ("slotCycle" + n, 2048), a.slot))
+            continue;
+        // Audio that claims to be generated without a seed (or any other
+        // origin) stays what it is: audio, saved again as such.
+        if (origin == slotOriginTranswavify)
+        {
+            auto& info = slotInfo[(size_t) a.slot];
+            info.origin = origin;
+            info.seed = (std::uint64_t) root->getStringAttribute ("slotSeed" + n).getLargeIntValue();
+            info.genFrames = juce::jlimit (4, 256, root->getIntAttribute ("slotGenFrames" + n, 32));
+            info.genSlice = root->getIntAttribute ("slotGenSlice" + n, 0) != 0;
+            info.genStatus = root->getStringAttribute ("slotGenStatus" + n);
+            info.genArchetype = juce::jlimit (-1, 11, root->getIntAttribute ("slotGenArch" + n, -1));
+        }
+    }
+    editSound = juce::jlimit (0, numSounds - 1, sounds != nullptr ? sounds->getIntAttribute ("editSound", 0) : 0);
+    if (sounds == nullptr)
+        copyEditedSoundToAll();
+    publishSounds();
+    loading = false;
+    return true;
+}
+
+void QuillonAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    writeStateArchive (destData, true);
+}
+
+void QuillonAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    juce::MemoryInputStream in (data, (size_t) sizeInBytes, false);
+    (void) readStateArchive (in, true);
+}
+
+bool QuillonAudioProcessor::loadPresetFile (const juce::File& file, juce::String* error)
+{
+    juce::MemoryBlock bytes;
+    auto why = readRegularFile (file, bytes, maxPresetBytes);
+    if (why.isEmpty())
+    {
+        juce::MemoryInputStream in (bytes, false);
+        if (! readStateArchive (in, false))
+            why = "it is not a Quillon preset";
+    }
+    if (error != nullptr)
+        *error = why;
+    return why.isEmpty();
+}
+
+bool QuillonAudioProcessor::savePresetFile (const juce::File& file, juce::String* error)
+{
+    juce::MemoryBlock bytes;
+    writeStateArchive (bytes, false);
+    auto why = bytes.getSize() > 0 ? writeFileBytes (juce::URL (file), bytes.getData(), bytes.getSize())
+                                   : juce::String ("there was nothing to write");
+    if (error != nullptr)
+        *error = why;
+    return why.isEmpty();
+}
+
+juce::File QuillonAudioProcessor::getDefaultSampleFolder()
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto folder = documents.getChildFile ("Quillon").getChildFile ("Samples");
+    return folder.isDirectory() ? folder : documents;
+}
+
+juce::File QuillonAudioProcessor::getDefaultPresetFolder()
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto folder = documents.getChildFile ("Quillon").getChildFile ("Presets");
+    return folder.isDirectory() ? folder : documents;
+}
+
+juce::File QuillonAudioProcessor::getPresetFolder() const
+{
+    if (presetFolder.isNotEmpty() && juce::File::isAbsolutePath (presetFolder) && juce::File (presetFolder).isDirectory())
+        return juce::File (presetFolder);
+    return getDefaultPresetFolder();
+}
+} // namespace brvl_quillon

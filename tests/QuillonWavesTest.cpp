@@ -1,0 +1,681 @@
+// Quillon's made tables and its state archive: the generator's rules, names
+// and levels; Transwavify's pitch and slice paths; install, export and
+// re-roll; the archive's round trips and hostile archives; the preset roller.
+
+#include "QuillonStateSupport.h"
+#include "SignalTestSupport.h"
+#include "engine/SampleArchive.h"
+#include "hosted/quillon/engine/QuillonProcessor.h"
+#include "hosted/quillon/waves/QuillonWaves.h"
+#include "hosting/RandomPresetRegistry.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace brvl_quillon;
+using namespace brvl_quillon::test;
+
+namespace
+{
+juce::AudioBuffer<float> tone (int numSamples, double hz, double rate = 44100.0)
+{
+    juce::AudioBuffer<float> audio (1, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        audio.setSample (0, i, 0.6f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+    return audio;
+}
+
+juce::MemoryBlock encode (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, double rate = 44100.0)
+{
+    juce::MemoryBlock bytes;
+    auto* stream = new juce::MemoryOutputStream (bytes, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream, rate, (unsigned) audio.getNumChannels(), 16, {}, 0));
+    if (writer == nullptr)
+    {
+        delete stream;
+        return {};
+    }
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    writer.reset();
+    return bytes;
+}
+
+juce::MemoryBlock wavOf (const juce::AudioBuffer<float>& audio, double rate = 44100.0)
+{
+    juce::WavAudioFormat wav;
+    return encode (wav, audio, rate);
+}
+
+// The WAV with its format chunk claiming `channels` channels.
+juce::MemoryBlock withChannelCount (juce::MemoryBlock wav, std::uint16_t channels)
+{
+    auto* b = static_cast<char*> (wav.getData());
+    for (size_t i = 12; i + 12 < wav.getSize(); ++i)
+        if (std::memcmp (b + i, "fmt ", 4) == 0)
+        {
+            std::memcpy (b + i + 10, &channels, 2);
+            break;
+        }
+    return wav;
+}
+
+juce::MemoryBlock stateOf (QuillonAudioProcessor& q)
+{
+    juce::MemoryBlock b;
+    q.getStateInformation (b);
+    return b;
+}
+
+void restore (QuillonAudioProcessor& q, const juce::MemoryBlock& b) { q.setStateInformation (b.getData(), (int) b.getSize()); }
+
+void expectSameFrames (const QuillonAudioProcessor& a, const QuillonAudioProcessor& b, int slot)
+{
+    WaveFrames fa, fb;
+    int ca = 0, cb = 0;
+    ASSERT_TRUE (a.copySlotFrames (slot, fa, ca));
+    ASSERT_TRUE (b.copySlotFrames (slot, fb, cb));
+    EXPECT_EQ (ca, cb);
+    ASSERT_EQ (fa.size(), fb.size()) << "slot " << slot;
+    for (size_t f = 0; f < fa.size(); ++f)
+        for (size_t i = 0; i < fa[f].size() && i < fb[f].size(); ++i)
+            ASSERT_EQ (fa[f][i], fb[f][i]) << "slot " << slot << " frame " << f << " sample " << i;
+}
+
+int highestHarmonic (const std::vector<float>& frame)
+{
+    // The frame read at 4096 points, so every harmonic the frame can hold
+    // falls on its own bin.
+    constexpr int order = 12, size = 1 << order;
+    std::vector<float> data ((size_t) size * 2, 0.0f);
+    const int n = (int) frame.size();
+    for (int i = 0; i < size; ++i)
+    {
+        const double pos = (double) i * n / size;
+        const int k = (int) pos;
+        const float fr = (float) (pos - k);
+        data[(size_t) i] = (1.0f - fr) * frame[(size_t) k] + fr * frame[(size_t) ((k + 1) % n)];
+    }
+    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data());
+    float peak = 0.0f;
+    for (int h = 1; h < size / 2; ++h)
+        peak = std::max (peak, data[(size_t) h]);
+    int highest = 0;
+    for (int h = 1; h < n / 2 + 1; ++h)
+        if (data[(size_t) h] > peak * 1e-3f)
+            highest = h;
+    return highest;
+}
+} // namespace
+
+//==============================================================================
+TEST (QuillonGenerator, FramesCyclesAndHarmonicsAreHeldToTheirRanges)
+{
+    struct Case
+    {
+        int frames, cycle;
+        int expectedFrames, expectedCycle;
+    };
+    for (const auto& c : { Case { 1, 1000, 4, 1000 }, Case { 1000, 256, 256, 256 }, Case { 3, 8, 4, 16 },
+                           Case { 8, 10000, 8, 4096 } })
+    {
+        const auto wave = generateWave (77, 3, c.frames, c.cycle);
+        EXPECT_EQ (wave.numFrames, c.expectedFrames) << c.frames;
+        ASSERT_EQ ((int) wave.frames.size(), c.expectedFrames);
+        EXPECT_EQ (wave.cycle, c.expectedCycle);
+        EXPECT_EQ ((int) wave.frames.front().size(), c.expectedCycle);
+    }
+    // A cycle of 16 holds 7 harmonics: Bell Stack keyframes are sparse, so
+    // look across every frame of a dense archetype.
+    const auto small = generateWave (5, 0, 8, 16);
+    int highest = 0;
+    for (const auto& f : small.frames)
+        highest = std::max (highest, highestHarmonic (f));
+    EXPECT_EQ (highest, 7);
+}
+
+TEST (QuillonGenerator, EveryArchetypeIsDeterministicAndLevelled)
+{
+    for (int a = 0; a < 12; ++a)
+    {
+        const auto wave = generateWave (0x1234 + (std::uint64_t) a, a, 6, 512);
+        EXPECT_TRUE (wave.frames == generateWave (0x1234 + (std::uint64_t) a, a, 6, 512).frames) << a;
+        for (const auto& f : wave.frames)
+        {
+            double squares = 0.0;
+            float peak = 0.0f;
+            for (float v : f)
+            {
+                ASSERT_TRUE (std::isfinite (v));
+                squares += (double) v * v;
+                peak = std::max (peak, std::abs (v));
+            }
+            const double rms = std::sqrt (squares / (double) f.size());
+            EXPECT_TRUE (std::abs (rms - 0.3) < 1e-4 || std::abs (peak - 0.97f) < 1e-4f)
+                << archetypeName (a) << " rms " << rms << " peak " << peak;
+        }
+    }
+}
+
+TEST (QuillonGenerator, NamesAndStatusTellTheArchetypeAndSeed)
+{
+    const auto wave = generateWave (0x12343f2aull, 0, 8, 256);
+    EXPECT_EQ (wave.name, "Resonant S 3F2A");
+    EXPECT_TRUE (wave.status.startsWith ("Resonant Sweep: 8 frames x 256, ")) << wave.status;
+    EXPECT_TRUE (wave.status.endsWith (" keyframes, seed 12343F2A")) << wave.status;
+    EXPECT_EQ (generateWave (0xabc, 7, 4, 64).name, "Organ Draw ABC");
+    EXPECT_EQ (archetypeName (12), "Auto");
+    EXPECT_EQ (archetypeName (-1), "Auto");
+}
+
+TEST (QuillonGenerator, TheProcessorInstallsIntoASlotAndReportsBadSlots)
+{
+    QuillonAudioProcessor q;
+    juce::String status;
+    EXPECT_FALSE (q.generateTranswave (8, 5, 8, 256, status, 2));
+    EXPECT_EQ (status, "Bad slot");
+    EXPECT_FALSE (q.generateTranswave (-1, 5, 8, 256, status, 2));
+    EXPECT_FALSE (q.isSlotLoaded (0));
+
+    ASSERT_TRUE (q.generateTranswave (3, 5, 8, 256, status, 2));
+    EXPECT_EQ (q.getSlotNumFrames (3), 8);
+    EXPECT_EQ (q.getSlotCycle (3), 256);
+    EXPECT_EQ (q.getCycleSize (true), 256) << "an odd slot sets cycleSizeB";
+    const auto making = q.getSlotMaking (3);
+    EXPECT_EQ (making.origin, slotOriginGenerated);
+    EXPECT_EQ (making.seed, 5u);
+    EXPECT_EQ (making.genArchetype, 2);
+    EXPECT_EQ (making.genStatus, status);
+    // The frames in the slot are those of the WAV it keeps.
+    WaveFrames frames;
+    int cycle = 0;
+    ASSERT_TRUE (q.copySlotFrames (3, frames, cycle));
+    for (float v : frames[1])
+        EXPECT_EQ (v, quantiseSample16 (v));
+}
+
+//==============================================================================
+TEST (QuillonTranswavify, PitchedSoundsAreResynthesisedAndOthersSliced)
+{
+    QuillonAudioProcessor q;
+    juce::String status;
+    ASSERT_TRUE (q.transwavifyBytes (2, wavOf (tone (22050, 220.0)), "/tmp/tone.wav", 32, 2048, false, status));
+    EXPECT_TRUE (status.startsWith ("Pitched 220.0 Hz (A2)")) << status;
+    EXPECT_TRUE (status.endsWith (" - 32 frames x 2048")) << status;
+    EXPECT_FALSE (q.getSlotMaking (2).genSlice);
+    EXPECT_EQ (q.getSlotMaking (2).origin, slotOriginTranswavify);
+    EXPECT_EQ (q.getSlotName (2), "tone");
+    EXPECT_EQ (q.getSlotNumFrames (2), 32);
+    // A frame holds one period of the tone: its fundamental is harmonic 1.
+    WaveFrames frames;
+    int cycle = 0;
+    ASSERT_TRUE (q.copySlotFrames (2, frames, cycle));
+    EXPECT_EQ (highestHarmonic (frames[16]), 1);
+
+    const auto pitch = detectPitch (tone (22050, 220.0).getReadPointer (0), 22050, 44100.0);
+    EXPECT_EQ (pitch.lagMin, 27);
+    EXPECT_EQ (pitch.lagMax, 1764);
+    EXPECT_GT (pitch.clarity, 0.99);
+
+    struct Case
+    {
+        int samples;
+        double hz;
+        bool force, ok;
+        const char* status;
+    };
+    const Case cases[] = {
+        { 600, 220.0, false, true, "No stable pitch (clarity 0.00) - sliced into 32 frames" },
+        { 511, 220.0, false, false, "Sample too short to analyse" },
+        { 22050, 220.0, true, true, "Sliced: 32 frames x 2048" },
+        // Shorter than the six-period window of 60 Hz: the window shrinks to
+        // the sound (a sanitizer run shows no read past it).
+        { 2000, 60.0, false, true, "Pitched 60." },
+        { 4000, 0.0, false, true, "No stable pitch (clarity 0.00) - sliced into 32 frames" }, // silence
+    };
+    for (const auto& c : cases)
+    {
+        QuillonAudioProcessor target;
+        juce::String s;
+        EXPECT_EQ (target.transwavifyBytes (5, wavOf (tone (c.samples, c.hz)), "x.wav", 32, 2048, c.force, s), c.ok)
+            << c.samples;
+        EXPECT_TRUE (s.startsWith (c.status)) << s;
+        EXPECT_EQ (target.isSlotLoaded (5), c.ok);
+        if (c.ok)
+        {
+            WaveFrames f;
+            int cy = 0;
+            ASSERT_TRUE (target.copySlotFrames (5, f, cy));
+            for (const auto& frame : f)
+                for (float v : frame)
+                    ASSERT_TRUE (std::isfinite (v));
+            EXPECT_EQ (target.getSlotMaking (5).genSlice, ! juce::String (c.status).startsWith ("Pitched"));
+        }
+    }
+}
+
+TEST (QuillonTranswavify, OnlyTheFirstThirtySecondsAreRead)
+{
+    constexpr double rate = 8000.0;
+    auto longSound = tone ((int) rate * 40, 110.0, rate);
+    juce::Random noise (3);
+    for (int i = (int) rate * 30; i < longSound.getNumSamples(); ++i)
+        longSound.setSample (0, i, noise.nextFloat() * 2.0f - 1.0f); // what lies past 30 s
+    juce::AudioBuffer<float> firstThirty (1, (int) rate * 30);
+    firstThirty.copyFrom (0, 0, longSound, 0, 0, firstThirty.getNumSamples());
+    for (const bool slice : { true, false })
+    {
+        const auto all = transwavifyAudio (longSound, rate, 16, 256, slice);
+        const auto head = transwavifyAudio (firstThirty, rate, 16, 256, slice);
+        ASSERT_TRUE (all.ok);
+        EXPECT_EQ (all.status, head.status);
+        EXPECT_TRUE (all.frames == head.frames) << (slice ? "sliced" : "pitched");
+    }
+}
+
+TEST (QuillonTranswavify, UnreadableFilesAndBadSlotsLeaveTheSlot)
+{
+    QuillonAudioProcessor q;
+    juce::String status;
+    ASSERT_TRUE (q.generateTranswave (1, 9, 8, 256, status, 4));
+    const auto before = stateOf (q);
+
+    const auto manyChannels = withChannelCount (wavOf (tone (4000, 220.0)), 200);
+    struct Case
+    {
+        juce::MemoryBlock bytes;
+        int slot;
+        const char* status;
+    };
+    const Case cases[] = {
+        { juce::MemoryBlock ("not a sound", 11), 1, "Could not read a.wav" },
+        { manyChannels, 1, "Could not read a.wav" },
+        { wavOf (tone (4000, 220.0), 4000.0), 1, "Could not read a.wav" }, // a rate below 8 kHz
+        { wavOf (tone (4000, 220.0)), 8, "Bad slot" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (q.transwavifyBytes (c.slot, c.bytes, "C:\\sounds\\a.wav", 32, 2048, false, status));
+        EXPECT_EQ (status, c.status);
+        EXPECT_EQ (stateOf (q), before);
+    }
+    EXPECT_FALSE (q.transwavify (0, juce::File ("/nonexistent/b.flac"), 32, 2048, false, status));
+    EXPECT_EQ (status, "Could not read b.flac");
+}
+
+TEST (QuillonTranswavify, ExportAndReRollFollowTheSlotsOrigin)
+{
+    QuillonAudioProcessor q;
+    juce::String status;
+    juce::FlacAudioFormat flac;
+    ASSERT_TRUE (q.loadSlotFromMemory (encode (flac, tone (3000, 441.0)), "pad.flac", 1000, 2));
+    ASSERT_TRUE (q.transwavifyBytes (4, wavOf (tone (22050, 220.0)), "tone.wav", 16, 512, false, status));
+    ASSERT_TRUE (q.generateTranswave (6, 99, 8, 256, status, 5));
+
+    const juce::TemporaryFile target (".wav");
+    ASSERT_TRUE (q.exportSlot (2, target.getFile(), status)) << status;
+    EXPECT_TRUE (status.startsWith ("Exported pad to ")) << status;
+    juce::MemoryBlock written;
+    target.getFile().loadFileAsData (written);
+    EXPECT_EQ (sniffAudioFormat (written), "wav") << "a FLAC slot exports as RIFF/WAVE";
+    {
+        QuillonAudioProcessor check;
+        ASSERT_TRUE (check.loadSlotFromMemory (written, "back.wav", 1000, 2));
+        expectSameFrames (q, check, 2);
+    }
+    EXPECT_FALSE (q.exportSlot (0, target.getFile(), status));
+    EXPECT_EQ (status, "Slot is empty");
+    EXPECT_FALSE (q.exportSlot (9, target.getFile(), status));
+    EXPECT_EQ (status, "Bad slot");
+
+    EXPECT_FALSE (q.rerollSlot (2, status));
+    EXPECT_EQ (status, "Nothing to re-roll: pad was loaded from a file");
+    EXPECT_FALSE (q.rerollSlot (0, status));
+    EXPECT_EQ (status, "Slot is empty");
+
+    ASSERT_TRUE (q.rerollSlot (4, status));
+    EXPECT_TRUE (status.startsWith ("Sliced: 16 frames x 512")) << "a pitched table re-rolls sliced: " << status;
+    EXPECT_TRUE (q.getSlotMaking (4).genSlice);
+    const auto seedBefore = q.getSlotMaking (6).seed;
+    ASSERT_TRUE (q.rerollSlot (6, status));
+    EXPECT_NE (q.getSlotMaking (6).seed, seedBefore);
+    EXPECT_EQ (q.getSlotNumFrames (6), 8);
+}
+
+//==============================================================================
+TEST (QuillonStateArchive, GeneratedSlotsComeBackAsTheSameTable)
+{
+    QuillonAudioProcessor q;
+    juce::String status;
+    // "Auto" and a frame count left open: both are drawn from the seed.
+    ASSERT_TRUE (q.generateTranswave (0, 0, 0, 1024, status, -1));
+    ASSERT_TRUE (q.generateTranswave (1, 0xFEDCBA9876543210ull, 16, 256, status, 3));
+    const auto saved = stateOf (q);
+    const auto entries = entriesOf (saved);
+    ASSERT_EQ (entries.size(), 1u) << "generated slots keep no audio";
+    EXPECT_EQ (entries[0].name, "state.xml");
+
+    QuillonAudioProcessor fresh;
+    restore (fresh, saved);
+    expectSameFrames (q, fresh, 0);
+    expectSameFrames (q, fresh, 1);
+    EXPECT_EQ (fresh.getSlotMaking (1).seed, 0xFEDCBA9876543210ull);
+    EXPECT_EQ (fresh.getSlotMaking (0).genArchetype, q.getSlotMaking (0).genArchetype);
+    EXPECT_EQ (stateOf (fresh), saved);
+
+    // The archetype comes from "genArchetype" when the argument is negative.
+    q.getTree().getParameter ("genArchetype")->setValueNotifyingHost (
+        q.getTree().getParameterRange ("genArchetype").convertTo0to1 (8.0f));
+    ASSERT_TRUE (q.generateTranswave (2, 11, 8, 256, status, -1));
+    EXPECT_EQ (q.getSlotMaking (2).genArchetype, 7);
+}
+
+TEST (QuillonStateArchive, AudioSlotsFoldersAndRepeatedReads)
+{
+    QuillonAudioProcessor q;
+    juce::FlacAudioFormat flac;
+    ASSERT_TRUE (q.loadSlotFromMemory (encode (flac, tone (3000, 441.0)), "pad.flac", 1000, 2));
+    juce::String status;
+    ASSERT_TRUE (q.transwavifyBytes (5, wavOf (tone (22050, 220.0)), "tone.wav", 8, 256, true, status));
+    const auto saved = stateOf (q);
+    EXPECT_EQ (stateOf (q), saved) << "two reads without an edit are byte-identical";
+
+    std::vector<juce::String> names;
+    for (const auto& e : entriesOf (saved))
+        names.push_back (e.name);
+    EXPECT_EQ (names, (std::vector<juce::String> { "S2/pad.flac", "S5/tone.wav", "state.xml" }));
+    auto xml = stateXmlOf (saved);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("slotFile2"), "pad.flac");
+    EXPECT_EQ (xml->getIntAttribute ("slotCycle2"), 1000);
+    EXPECT_FALSE (xml->hasAttribute ("slotOrigin2"));
+    EXPECT_EQ (xml->getIntAttribute ("slotOrigin5"), 2);
+    EXPECT_EQ (xml->getFirstChildElement()->getTagName(), "Parameters");
+
+    QuillonAudioProcessor fresh;
+    restore (fresh, saved);
+    EXPECT_EQ (fresh.getSlotName (2), "pad");
+    EXPECT_EQ (fresh.getSlotCycle (2), 1000);
+    expectSameFrames (q, fresh, 2);
+    expectSameFrames (q, fresh, 5);
+    EXPECT_EQ (fresh.getSlotMaking (5).origin, slotOriginTranswavify);
+    EXPECT_TRUE (fresh.getSlotMaking (5).genSlice);
+    EXPECT_EQ (stateOf (fresh), saved);
+
+    // Audio that claims to be generated without a seed is kept as audio, and
+    // its state reads back as itself.
+    {
+        auto claim = *xml;
+        claim.setAttribute ("slotOrigin2", 1);
+        claim.setAttribute ("slotSeed2", "0");
+        QuillonAudioProcessor r;
+        restore (r, withStateXml (saved, claim));
+        expectSameFrames (q, r, 2);
+        QuillonAudioProcessor again;
+        const auto state = stateOf (r);
+        restore (again, state);
+        EXPECT_EQ (stateOf (again), state);
+        EXPECT_EQ (again.getSlotNumFrames (2), 3);
+    }
+
+    // An edit changes the bytes.
+    fresh.setParameterValue ("filterFreq", 1234.0f);
+    EXPECT_NE (stateOf (fresh), saved);
+
+    // Folders and the preset name travel in the host state only.
+    auto withFolders = *xml;
+    withFolders.setAttribute ("presetFolder", "/tmp");
+    withFolders.setAttribute ("presetName", "Mine");
+    restore (fresh, withStateXml (saved, withFolders));
+    EXPECT_EQ (fresh.getPresetName(), "Mine");
+    EXPECT_EQ (fresh.getPresetFolder(), juce::File ("/tmp"));
+    const juce::TemporaryFile preset (".quillon");
+    ASSERT_TRUE (fresh.savePresetFile (preset.getFile()));
+    EXPECT_FALSE (stateXmlOf (entriesOf (stateOf (fresh)).empty() ? juce::MemoryBlock() : [&] {
+                      juce::MemoryBlock b;
+                      preset.getFile().loadFileAsData (b);
+                      return b;
+                  }())
+                      ->hasAttribute ("presetName"));
+    fresh.setPresetName ("Other");
+    ASSERT_TRUE (fresh.loadPresetFile (preset.getFile()));
+    EXPECT_EQ (fresh.getPresetName(), "Other") << "a preset keeps the name and folders";
+}
+
+TEST (QuillonStateArchive, APresetEmptiesTheSlotsItDoesNotName)
+{
+    QuillonAudioProcessor source;
+    juce::String status;
+    ASSERT_TRUE (source.generateTranswave (0, 3, 8, 256, status, 1));
+    const juce::TemporaryFile preset (".quillon");
+    ASSERT_TRUE (source.savePresetFile (preset.getFile()));
+
+    QuillonAudioProcessor target;
+    ASSERT_TRUE (target.generateTranswave (2, 4, 8, 256, status, 1));
+    ASSERT_TRUE (target.loadPresetFile (preset.getFile()));
+    EXPECT_FALSE (target.isSlotLoaded (2));
+    expectSameFrames (source, target, 0);
+}
+
+TEST (QuillonStateArchive, SoundsCurvesAndTheirDefaults)
+{
+    QuillonAudioProcessor q;
+    q.setEditSound (1);
+    q.setCurvePoint (4, 0.25f, false);
+    q.setEditSound (0);
+    const auto saved = stateOf (q);
+    auto xml = stateXmlOf (saved);
+    ASSERT_NE (xml, nullptr);
+    auto* sounds = xml->getChildByName ("SOUNDS");
+    ASSERT_NE (sounds, nullptr);
+    auto* second = sounds->getChildElement (1);
+    EXPECT_EQ (second->getIntAttribute ("index"), 1);
+    const auto curveA = juce::StringArray::fromTokens (second->getStringAttribute ("curveA"), ",", "");
+    ASSERT_EQ (curveA.size(), numCurvePoints);
+    EXPECT_EQ (curveA[4], "0.25000");
+    EXPECT_EQ (curveA[0], "0.00000");
+
+    second->setAttribute ("curveB", "0.1,0.2");
+    second->removeAttribute ("highKey");
+    second->setAttribute ("octaveA", "1e9");
+    auto* stray = sounds->createNewChildElement ("SOUND");
+    stray->setAttribute ("index", 7);
+    stray->setAttribute ("octaveA", -1.0);
+    QuillonAudioProcessor r;
+    restore (r, withStateXml (saved, *xml));
+    const auto sound = r.getSound (1);
+    EXPECT_EQ (sound.curveB[0], 0.1f);
+    EXPECT_EQ (sound.curveB[1], 0.2f);
+    EXPECT_NEAR (sound.curveB[2], 2.0f / 31.0f, 1e-5f);
+    EXPECT_EQ (sound.curveA[4], 0.25f);
+    EXPECT_EQ (sound.highKey, 127);
+    EXPECT_EQ (sound.values[SoundLayer::indexOf ("octaveA")], 2.0f) << "held to its range";
+    EXPECT_EQ (r.getSound (3).values[SoundLayer::indexOf ("octaveA")], 0.0f) << "index 7 is no Sound";
+}
+
+TEST (QuillonStateArchive, HostileArchivesLeaveTheProcessorAsItWas)
+{
+    QuillonAudioProcessor q;
+    ASSERT_TRUE (q.loadSlotFromMemory (wavOf (tone (3000, 441.0)), "pad.wav", 1000, 2));
+    q.setParameterValue ("filterFreq", 2500.0f);
+    const auto saved = stateOf (q);
+    const auto xml = stateXmlOf (saved);
+    ASSERT_NE (xml, nullptr);
+    const auto entries = entriesOf (saved);
+    const auto text = [] (const juce::String& s) { return juce::MemoryBlock (s.toRawUTF8(), s.getNumBytesAsUTF8()); };
+
+    std::vector<std::pair<const char*, juce::MemoryBlock>> hostile;
+    hostile.emplace_back ("not a zip", text ("QuillonState, honestly"));
+    hostile.emplace_back ("cut in half", juce::MemoryBlock (saved.getData(), saved.getSize() / 2));
+    hostile.emplace_back ("no state.xml", archiveOf ({ Entry { "S2/pad.wav", entries[0].bytes } }));
+    hostile.emplace_back ("another root", archiveOf ({ Entry { "state.xml", text ("<Other/>") } }));
+    {
+        juce::String deep;
+        for (int i = 0; i < 5000; ++i)
+            deep << "<a>";
+        hostile.emplace_back ("deep XML", archiveOf ({ Entry { "state.xml", text ("<QuillonState>" + deep) } }));
+    }
+    {
+        // 9 MB of text deflates to a few kilobytes.
+        auto big = xml->toString();
+        big = big.replace ("<SOUNDS", juce::String::repeatedString (" ", 9 << 20) + "<SOUNDS");
+        hostile.emplace_back ("state.xml past 8 MB", archiveOf ({ Entry { "state.xml", text (big) } }));
+    }
+    {
+        // One megabyte of zeros whose entry says it inflates to 4 GB.
+        juce::MemoryBlock zeros ((size_t) 1 << 20, true);
+        auto lying = archiveOf ({ Entry { "state.xml", zeros } });
+        auto* b = static_cast<std::uint8_t*> (lying.getData());
+        for (size_t i = 0; i + 46 < lying.getSize(); ++i)
+            if (b[i] == 'P' && b[i + 1] == 'K' && b[i + 2] == 1 && b[i + 3] == 2)
+                b[i + 24] = b[i + 25] = b[i + 26] = b[i + 27] = 0xff; // the central directory's size
+        hostile.emplace_back ("1 MB claiming 4 GB", lying);
+    }
+    {
+        auto nan = *xml;
+        for (auto* param : nan.getFirstChildElement()->getChildIterator())
+            param->setAttribute ("value", "nan");
+        hostile.emplace_back ("nan parameters", withStateXml (saved, nan));
+    }
+    {
+        // A WAV header that claims 200 channels of 2^31 bytes.
+        auto e = entries;
+        e[0].bytes = withChannelCount (wavOf (tone (3000, 441.0)), 200);
+        hostile.emplace_back ("a lying WAV entry", archiveOf (e));
+    }
+
+    std::vector<float> values;
+    for (auto* parameter : q.getParameters())
+        values.push_back (parameter->getValue());
+    for (const auto& [what, bytes] : hostile)
+    {
+        QuillonAudioProcessor target;
+        restore (target, saved);
+        restore (target, bytes);
+        // Values the reader drops are kept, so the tree may list them in
+        // another order: the values decide.
+        if (juce::String (what) != "nan parameters")
+            EXPECT_EQ (stateOf (target), saved) << what;
+        std::vector<float> after;
+        for (auto* parameter : target.getParameters())
+            after.push_back (parameter->getValue());
+        EXPECT_EQ (after, values) << what;
+        EXPECT_EQ (target.getSlotNumFrames (2), 3) << what;
+        for (auto* parameter : target.getParameters())
+            ASSERT_TRUE (std::isfinite (parameter->getValue())) << what;
+    }
+}
+
+TEST (QuillonStateArchive, AStateOfTheEarlierFormStillReads)
+{
+    // The binary XML with the slots' audio inline that states held before.
+    QuillonAudioProcessor q;
+    juce::XmlElement root ("QUILLON");
+    root.setAttribute ("version", 1);
+    auto params = q.getTree().copyState().createXml();
+    for (auto* param : params->getChildIterator())
+        if (param->getStringAttribute ("id") == "filterFreq")
+            param->setAttribute ("value", 3210.0);
+    root.addChildElement (params.release());
+    auto* slot = root.createNewChildElement ("SLOTS")->createNewChildElement ("SLOT");
+    slot->setAttribute ("index", 3);
+    slot->setAttribute ("fileName", "old.wav");
+    slot->setAttribute ("cycle", 500);
+    slot->addTextElement (wavOf (tone (2000, 441.0)).toBase64Encoding());
+    juce::MemoryBlock legacy;
+    juce::AudioProcessor::copyXmlToBinary (root, legacy);
+
+    QuillonAudioProcessor r;
+    restore (r, legacy);
+    EXPECT_EQ (r.getSlotNumFrames (3), 4);
+    EXPECT_EQ (r.getSlotName (3), "old");
+    EXPECT_NEAR (r.getTree().getRawParameterValue ("filterFreq")->load(), 3210.0f, 1.0f);
+}
+
+//==============================================================================
+TEST (QuillonRoller, AKindAndASeedGiveOnePresetEveryTime)
+{
+    QuillonAudioProcessor a, b;
+    juce::String name, again;
+    ASSERT_TRUE (a.rollRandomPreset (1, 0x10002, name));
+    ASSERT_TRUE (b.rollRandomPreset (1, 0x10002, again));
+    EXPECT_EQ (name, "Random Bass 2");
+    EXPECT_EQ (again, name);
+    EXPECT_EQ (a.getPresetName(), "Random Bass 2");
+    EXPECT_EQ (stateOf (a), stateOf (b));
+    expectSameFrames (a, b, 0);
+    expectSameFrames (a, b, 1);
+    EXPECT_EQ (a.getEditSound(), 0);
+    EXPECT_EQ (a.getSound (0).values[SoundLayer::indexOf ("tuneA")], 0.0f);
+    for (int n = 1; n < numSounds; ++n)
+        EXPECT_FALSE (a.isSoundOn (n)) << "a Bass is one Sound";
+
+    // A roll replaces what was there: the same roll over another preset
+    // gives the same state.
+    QuillonAudioProcessor used;
+    juce::String other;
+    used.rollRandomPreset (6, 77, other);
+    used.rollRandomPreset (1, 0x10002, other);
+    const auto rolled = stateXmlOf (stateOf (a)), over = stateXmlOf (stateOf (used));
+    for (const char* part : { "Parameters", "SOUNDS" })
+        EXPECT_TRUE (rolled->getChildByName (part)->isEquivalentTo (over->getChildByName (part), false)) << part;
+    expectSameFrames (a, used, 1);
+}
+
+TEST (QuillonRoller, KindsOutsideTheListAreDrawnAndEveryKindPlays)
+{
+    for (const int kind : { 8, 9, -1 })
+    {
+        QuillonAudioProcessor q;
+        juce::String name;
+        ASSERT_TRUE (q.rollRandomPreset (kind, 0x5151 + (std::uint64_t) kind, name));
+        bool known = false;
+        for (int k = 0; k < 8; ++k)
+            known = known || name == "Random " + presetKindName (k) + " " + juce::String ((0x5151 + kind) & 0xffff);
+        EXPECT_TRUE (known) << name;
+        EXPECT_FALSE (name.contains ("Surprise")) << name;
+    }
+    for (int kind = 0; kind < 8; ++kind)
+    {
+        QuillonAudioProcessor q;
+        juce::String name;
+        ASSERT_TRUE (q.rollRandomPreset (kind, 1001, name));
+        EXPECT_EQ (name, "Random " + presetKindName (kind) + " 1001");
+        q.prepareToPlay (48000.0, 32);
+        juce::AudioBuffer<float> buffer (2, 32);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        double energy = 0.0;
+        for (int block = 0; block < 400; ++block)
+        {
+            q.processBlock (buffer, midi);
+            midi.clear();
+            for (int i = 0; i < 32; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+                energy += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+            }
+        }
+        EXPECT_GT (energy, 1e-3) << presetKindName (kind) << " plays";
+    }
+}
+
+TEST (QuillonRoller, TheRandomPresetModuleRollsAndSavesThroughItsRecord)
+{
+    const auto* generator = brimvale::plugins::randompreset::findPresetGenerator ("quillon");
+    ASSERT_NE (generator, nullptr);
+    EXPECT_EQ (brimvale::plugins::randompreset::getPresetLists (*generator).kinds[8], "Surprise Me");
+    QuillonAudioProcessor q;
+    EXPECT_EQ (generator->roll (q, 1, 0, 0, 0x10002u), "Random Bass 3") << "the seed is made odd";
+    juce::MemoryBlock preset;
+    ASSERT_TRUE (generator->save (q, "Kept", preset));
+    QuillonAudioProcessor back;
+    juce::MemoryInputStream in (preset, false);
+    ASSERT_TRUE (back.readStateArchive (in, false));
+    expectSameFrames (q, back, 0);
+    EXPECT_EQ (stateXmlOf (preset)->hasAttribute ("presetName"), false);
+}
