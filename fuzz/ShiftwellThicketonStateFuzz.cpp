@@ -32,16 +32,6 @@ void writeSeeds (const juce::File& folder)
     const auto b = stateOf (thicketon);
     brimvale::fuzz::writeKindSeed (folder, "thicketon", 1, b.getData(), b.getSize());
 }
-
-template <typename Processor>
-void restoreAndCheck (const uint8_t* data, size_t size)
-{
-    auto& p = brimvale::fuzz::processorForTheRun<Processor>();
-    p.setStateInformation (data, (int) size);
-    brimvale::fuzz::requireFiniteParameters (p);
-    brimvale::fuzz::requireFiniteQuietBlock (p);
-    brimvale::fuzz::requireStateReadsBackItself<Processor> (stateOf (p));
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -56,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size == 0 || size > (1 << 20))
         return 0;
     if (data[0] % 2 == 0)
-        restoreAndCheck<ShiftwellEQAudioProcessor> (data + 1, size - 1);
+        brimvale::fuzz::requireParameterStateSurvives<ShiftwellEQAudioProcessor> (data + 1, size - 1);
     else
-        restoreAndCheck<ThicketonAudioProcessor> (data + 1, size - 1);
+        brimvale::fuzz::requireParameterStateSurvives<ThicketonAudioProcessor> (data + 1, size - 1);
     return 0;
 }

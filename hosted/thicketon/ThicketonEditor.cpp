@@ -204,6 +204,13 @@ void CustomRotarySlider::resized()
 
 juce::String CustomRotarySlider::formatValueText (double value, int decimals)
 {
+    // Knob values come from float parameters: past seven significant digits
+    // there is only rounding noise (1500 reads back as 1499.999878).
+    if (value != 0.0 && std::isfinite (value))
+    {
+        const double scale = std::pow (10.0, 6.0 - std::floor (std::log10 (std::abs (value))));
+        value = std::round (value * scale) / scale;
+    }
     auto text = juce::String (value, decimals);
     if (text.containsChar ('.'))
     {

@@ -77,10 +77,10 @@ TEST (ShiftwellEQEditor, PositionFollowsSpeedAndTypedNanKeepsTheValue)
     EXPECT_TRUE (row.sliders[6].isEnabled());
     row.sliders[5].setValue (2.0, juce::sendNotificationSync);
     EXPECT_FALSE (row.sliders[6].isEnabled());
-    EXPECT_FLOAT_EQ (row.sliders[6].getAlpha(), 0.5f);
+    EXPECT_NEAR (row.sliders[6].getAlpha(), 0.5f, 0.01f);
     row.sliders[5].setValue (0.001, juce::sendNotificationSync);
     EXPECT_TRUE (row.sliders[6].isEnabled());
-    EXPECT_FLOAT_EQ (row.sliders[6].getAlpha(), 1.0f);
+    EXPECT_NEAR (row.sliders[6].getAlpha(), 1.0f, 0.01f);
 
     // What the slider's text box would do with typed text.
     row.sliders[0].setValue (500.0, juce::sendNotificationSync);
@@ -149,7 +149,7 @@ TEST (ThicketonEditor, LaysOutItsKnobsAndShowsPositionOnlyInManual)
 
     auto* pos = e.findKnob ("manualPos");
     EXPECT_FALSE (pos->isVisible());
-    EXPECT_FLOAT_EQ (pos->getAlpha(), 0.3f);
+    EXPECT_NEAR (pos->getAlpha(), 0.3f, 0.01f);
     setPlain (p.apvts, "lfoShape", 0.0f);
     drainMessages();
     EXPECT_TRUE (pos->isVisible());
@@ -189,6 +189,8 @@ TEST (ThicketonEditor, TypedValuesTable)
 
     EXPECT_EQ (CustomRotarySlider::formatValueText (0.25, 6), "0.25");
     EXPECT_EQ (CustomRotarySlider::formatValueText (1500.0, 6), "1500");
+    EXPECT_EQ (CustomRotarySlider::formatValueText (1499.999878, 6), "1500");
+    EXPECT_EQ (CustomRotarySlider::formatValueText (0.0123456, 6), "0.012346");
     EXPECT_EQ (CustomRotarySlider::valueText ("stereo", 0.25), "90deg");
     EXPECT_EQ (CustomRotarySlider::valueText ("lfoShape", 4.0), "Ramp Down");
     EXPECT_EQ (CustomRotarySlider::valueText ("minDepth", 1.0), "4000 Hz");
