@@ -137,8 +137,8 @@ const HostedPluginRecord records[] = {
       "keyboard-tracked filtering. Loads no files.",
       0xff8ec9e8, 3, true, false, true, false, 900, 240, "", nullptr },
     { "shiftwelleq", "ShiftwellEQ",
-      "An equaliser of seven bell filters that each morph between a start and an end setting in one of seven shapes, "
-      "for the signal at Audio In. Loads no files.",
+      "Seven bell filters, each morphing on its own between a start and an end frequency and level in one of seven "
+      "shapes, with Wet Only and a hard limit.",
       0xff00b3b3, 3, false, false, true, false, 1100, 700, "", nullptr },
     { "midtine", "Midtine",
       "Up to 129 bell filters mirrored around a centre frequency, with its response display, Mirror / Wrap modes "
@@ -168,8 +168,8 @@ const HostedPluginRecord records[] = {
       "each coil's length, Pitch makes the coils thicker and deeper.",
       0xff00c3cd, 3, false, false, true, false, 650, 480, "", nullptr },
     { "thicketon", "Thicketon",
-      "A phaser of 4 to 48 allpass stages with an animated response display, for the signal at Audio In. Loads no "
-      "files.",
+      "The deep phaser: up to 48 allpass stages swept by seven LFO shapes (or by hand), with feedback, stereo offset, "
+      "detune and Dry Cancel.",
       0xff00c957, 3, false, false, true, false, 550, 550, "", nullptr },
     { "humtape", "Humtape",
       "Tape deck character: electric hum with six harmonics, shaped tape noise, drift, wobble and saturation on the "

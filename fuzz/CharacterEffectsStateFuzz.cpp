@@ -28,11 +28,7 @@ void writeSeed (const juce::File& folder, const char* name, char kind)
 template <typename Processor>
 void run (const uint8_t* data, size_t size)
 {
-    auto& p = brimvale::fuzz::processorForTheRun<Processor>();
-    p.setStateInformation (data, (int) size);
-    brimvale::fuzz::requireFiniteParameters (p);
-    brimvale::fuzz::requireFiniteQuietBlock (p);
-    brimvale::fuzz::requireStateReadsBackItself<Processor> (stateOf (p));
+    brimvale::fuzz::requireParameterStateSurvives<Processor> (data, size);
 }
 } // namespace
 

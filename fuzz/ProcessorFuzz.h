@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 namespace brimvale::fuzz
@@ -63,5 +64,18 @@ inline void requireFiniteQuietBlock (juce::AudioProcessor& p, int noteToPlay = -
         for (int i = 0; i < 32; ++i)
             if (! std::isfinite (buffer.getSample (c, i)))
                 std::abort();
+}
+
+// The whole check of a processor whose state is its parameter tree: the
+// bytes restored into the run's instance, then finite parameters, a finite
+// block and a state that reads back to itself.
+template <typename Processor>
+void requireParameterStateSurvives (const void* data, size_t size)
+{
+    auto& p = processorForTheRun<Processor>();
+    p.setStateInformation (data, (int) size);
+    requireFiniteParameters (p);
+    requireFiniteQuietBlock (p);
+    requireStateReadsBackItself<Processor> (stateOf (p));
 }
 } // namespace brimvale::fuzz

@@ -121,20 +121,7 @@ void RillEQBellModule::process (const StereoFrame* in, StereoFrame* out)
         countdown = 31;
         update (in);
     }
-    float l = left.process (coefficients, in[0].left);
-    float r = right.process (coefficients, in[0].right);
-    // A sample that is not a number would stay in the filter for good.
-    if (! std::isfinite (l))
-    {
-        left = {};
-        l = 0.0f;
-    }
-    if (! std::isfinite (r))
-    {
-        right = {};
-        r = 0.0f;
-    }
-    out[0] = { l, r };
+    out[0] = { left.processFinite (coefficients, in[0].left), right.processFinite (coefficients, in[0].right) };
 }
 
 //==============================================================================

@@ -92,6 +92,17 @@ struct BiquadState
         z2 = c.b2 * x - c.a2 * y;
         return y;
     }
+
+    // As process, but a result that is not a number clears the state (it
+    // would stay there for good) and gives 0.
+    T processFinite (const BiquadCoefficients<T>& c, T x) noexcept
+    {
+        const T y = process (c, x);
+        if (std::isfinite (y))
+            return y;
+        z1 = z2 = 0;
+        return 0;
+    }
 };
 
 // Peaking (bell) section in double precision, with no allocation: the

@@ -589,6 +589,18 @@ void buildCoilhallCard (BrimvaleZuzaderAudioProcessor& p)
     addOscillatorThroughCard (p, "plugin.coilhall", 1380);
 }
 
+// ShiftwellEQ on its defaults passes the A4 unchanged, 32 samples late.
+void buildShiftwellEqCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    addOscillatorThroughCard (p, "plugin.shiftwelleq", 1380);
+}
+
+// Thicketon on its defaults sweeps the A4 through 20 stages every 4 s.
+void buildThicketonCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    addOscillatorThroughCard (p, "plugin.thicketon", 1380);
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -633,6 +645,8 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "truegain-card", buildTruegainCard },
         { "humtape-card", buildHumtapeCard },
         { "coilhall-card", buildCoilhallCard },
+        { "shiftwelleq-card", buildShiftwellEqCard },
+        { "thicketon-card", buildThicketonCard },
     };
     return patches;
 }

@@ -1,0 +1,402 @@
+// Thicketon: its registrations, the LFO and stage law, the cascade's
+// bounds, the display that leaves the audio thread, the state and its
+// guards, the phaser stage module, the split, and the card rendered between
+// an oscillator and the output.
+
+#include "CharacterEffectsTestSupport.h"
+#include "SignalTestSupport.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/thicketon/ThicketonModules.h"
+#include "hosted/thicketon/ThicketonProcessor.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <cmath>
+
+using namespace CharacterEffectsTest;
+using namespace brvl_thicketon;
+
+namespace
+{
+juce::MemoryBlock stateOf (juce::AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+std::vector<float> sine (double frequency, size_t n, float amplitude = 0.3f)
+{
+    std::vector<float> x (n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) i / 48000.0);
+    return x;
+}
+
+// RMS of each `window`-sample stretch.
+std::vector<double> envelope (const std::vector<float>& x, size_t window)
+{
+    std::vector<double> e;
+    for (size_t start = 0; start + window <= x.size(); start += window)
+        e.push_back (brimvale::test::rmsOf (x, start, start + window));
+    return e;
+}
+} // namespace
+
+TEST (Thicketon, RegistersItsCardProcessorStageModuleAndSplit)
+{
+    int found = 0;
+    for (const auto& entry : getModuleRegistry())
+        if (entry.info.id.startsWith ("plugin.thicketon"))
+        {
+            ++found;
+            EXPECT_EQ (validateModuleInfo (entry.info), juce::String()) << entry.info.id;
+            EXPECT_EQ (entry.info.colour, 0xff00c957u) << entry.info.id;
+        }
+    EXPECT_EQ (found, 2);
+    const auto* card = findModuleType (getModuleRegistry(), "plugin.thicketon");
+    const auto* phaser = findModuleType (getModuleRegistry(), "plugin.thicketon.phaser");
+    ASSERT_TRUE (card != nullptr && phaser != nullptr);
+    EXPECT_EQ (phaser->info.name, "Thicketon - Phaser");
+    EXPECT_EQ (phaser->info.sortOrder, 400);
+    EXPECT_EQ (phaser->info.params.size(), 13u);
+    EXPECT_TRUE (card->info.description.startsWith ("The deep phaser"));
+    EXPECT_EQ (brimvale::plugins::getHostedImporterMap().count ("thicketon"), 1u);
+
+    auto processor = brimvale::plugins::createHostedProcessor ("thicketon", 48000.0);
+    ASSERT_NE (dynamic_cast<ThicketonAudioProcessor*> (processor.get()), nullptr);
+    EXPECT_EQ (processor->getParameters().size(), 13);
+    // Every module parameter is a processor parameter of the same id.
+    for (const auto& param : phaser->info.params)
+        EXPECT_NE (findParameter (*processor, param.id), nullptr) << param.id;
+
+    // The skewed ranges put 10 Hz and 1500 Hz at mid travel.
+    EXPECT_NEAR (findParameter (*processor, "sweepFreq")->getNormalisableRange().skew, 0.300912f, 1e-6f);
+    EXPECT_NEAR (findParameter (*processor, "freqRange")->getNormalisableRange().skew, 0.264392f, 1e-6f);
+    EXPECT_NEAR (findParameter (*processor, "sweepFreq")->convertFrom0to1 (0.5f), 10.0f, 1e-3f);
+    EXPECT_NEAR (findParameter (*processor, "freqRange")->convertFrom0to1 (0.5f), 1500.0f, 0.1f);
+}
+
+TEST (Thicketon, LfoAndStageLawTable)
+{
+    constexpr float pi = juce::MathConstants<float>::pi;
+    struct Case
+    {
+        int shape;
+        float phase, expected;
+    };
+    const Case cases[] = {
+        { sineShape, pi / 2, 1.0f },          { sineShape, 3 * pi / 2, 0.0f },     { triangleShape, pi / 4, 0.75f },
+        { rampUpShape, 0.0f, 0.0f },          { rampUpShape, pi * 0.99f, 0.99f },  { rampUpShape, pi, 0.0f },
+        { rampUpShape, pi * 1.5f, 0.5f },     { rampDownShape, 0.0f, 1.0f },       { rampDownShape, pi / 2, 0.5f },
+        { rampDownShape, pi, 1.0f },          { squareShape, 0.1f, 1.0f },
+        { squareShape, pi + 0.1f, 0.0f },     { tanhShape, pi / 2, 0.98201f },     { manualShape, 1.0f, 0.5f },
+        { 11, pi / 2, 1.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (lfoValue (c.phase, c.shape), c.expected, 1e-4f) << c.shape << " " << c.phase;
+
+    // Detune 0: stages exactly 1.35 apart; 0.45 of the rate at the top and
+    // 20 Hz at the bottom hold.
+    StageSpread spread;
+    spread.set (48, 0.0f, 20000.0f, 48000.0);
+    EXPECT_DOUBLE_EQ (spread.baseFrequency (0.0f), 20.0);
+    EXPECT_NEAR (spread.baseFrequency (1.0f), 20000.0, 1e-6);
+    EXPECT_NEAR (spread.stageFrequency (100.0, 3) / spread.stageFrequency (100.0, 2), 1.35, 1e-12);
+    EXPECT_DOUBLE_EQ (spread.stageFrequency (100.0, 47), 21600.0);
+    spread.set (20, 0.5f, 1500.0f, 48000.0);
+    EXPECT_NEAR (spread.stageFrequency (1000.0, 0), 1060.0, 1e-9);
+    EXPECT_NEAR (spread.stageFrequency (1000.0, 1), 1.35 * 940.0, 1e-9);
+    EXPECT_DOUBLE_EQ (spread.stageFrequency (10.0, 1), 20.0);
+    spread.set (2, 0.0f, 30.0f, 40.0);
+    EXPECT_EQ (spread.stages, 4);
+    EXPECT_EQ (spread.top, 21.0);
+}
+
+TEST (Thicketon, DefaultsSweepEveryFourSecondsAndManualHolds)
+{
+    // A steady 440 Hz tone: the phaser's level follows the 0.25 Hz sine LFO,
+    // the same 4 s later and not 2 s later.
+    ThicketonAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    auto left = sine (440.0, 48000 * 9), right = left;
+    runBlocks (p, left, right);
+    for (float v : left)
+        ASSERT_TRUE (std::isfinite (v));
+    const auto e = envelope (left, 2400); // 20 windows a second
+    double sameDiff = 0.0, halfDiff = 0.0;
+    for (size_t i = 20; i < 100; ++i)
+    {
+        sameDiff += std::abs (e[i] - e[i + 80]);
+        halfDiff += std::abs (e[i] - e[i + 40]);
+    }
+    EXPECT_LT (sameDiff, 0.05 * halfDiff);
+    EXPECT_GT (halfDiff, 1.0);
+
+    // Manual, stereo 0.5: both channels sit at Position, so equal inputs
+    // leave equal; the level holds still.
+    ThicketonAudioProcessor manual;
+    setPlain (manual, "lfoShape", 0.0f);
+    setPlain (manual, "stereo", 0.5f);
+    setPlain (manual, "minDepth", 0.9f); // ignored by the audio in Manual
+    manual.prepareToPlay (48000.0, 32);
+    auto l = sine (440.0, 48000), r = l;
+    runBlocks (manual, l, r);
+    EXPECT_EQ (l, r);
+    const auto held = envelope (l, 4800);
+    EXPECT_NEAR (held[3], held[9], 1e-3 * held[3]);
+
+    // Stereo 0 with a running LFO keeps the channels equal too.
+    ThicketonAudioProcessor mono;
+    setPlain (mono, "stereo", 0.0f);
+    mono.prepareToPlay (48000.0, 32);
+    auto a = sine (300.0, 9600), b = a;
+    runBlocks (mono, a, b);
+    EXPECT_EQ (a, b);
+}
+
+TEST (Thicketon, DeepFeedbackStaysBoundedAndNonFiniteInputRecovers)
+{
+    // 48 stages with feedback 0.99 over 10 s of noise: finite, and at most
+    // the +40 dB of 1 / (1 - 0.99) above the input's peak.
+    ThicketonAudioProcessor p;
+    setPlain (p, "stages", 48.0f);
+    setPlain (p, "feedback", 0.99f);
+    setPlain (p, "dryCancel", 0.0f);
+    p.prepareToPlay (48000.0, 32);
+    juce::Random random (11);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (int block = 0; block < 48000 * 10 / 32; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 32; ++i)
+                buffer.setSample (c, i, 0.1f * (random.nextFloat() * 2.0f - 1.0f));
+        p.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 32; ++i)
+            {
+                const float v = buffer.getSample (c, i);
+                ASSERT_TRUE (std::isfinite (v)) << block;
+                peak = std::max (peak, std::abs (v));
+            }
+    }
+    EXPECT_LE (peak, 0.1f * 100.0f);
+    EXPECT_GT (peak, 0.1f);
+
+    // One NaN sample: the feedback is cleared and the next block sounds.
+    ThicketonAudioProcessor q;
+    q.prepareToPlay (48000.0, 32);
+    auto left = sine (440.0, 4800), right = left;
+    left[100] = std::numeric_limits<float>::quiet_NaN();
+    runBlocks (q, left, right);
+    for (float v : left)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_GT (brimvale::test::rmsOf (left, 2400, 4800), 0.01);
+
+    // Mono: channel 0 alone.
+    ThicketonAudioProcessor m;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (m.setBusesLayout (layout));
+    m.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> one (1, 32);
+    for (int i = 0; i < 32; ++i)
+        one.setSample (0, i, 0.2f);
+    m.processBlock (one, midi);
+    EXPECT_NE (one.getSample (0, 31), 0.2f);
+}
+
+TEST (Thicketon, DisplayIsComputedOnTheMessageThreadFromWhatTheBlocksPublish)
+{
+    ThicketonAudioProcessor p;
+    // Before any block every point is 1.0, and nothing needs computing.
+    auto before = p.copyDisplayData();
+    for (float m : before.magnitudes)
+        ASSERT_EQ (m, 1.0f);
+    EXPECT_EQ (p.getDisplayComputations(), 0);
+    EXPECT_NEAR (before.frequencies[0], 20.0f, 1e-4f);
+    EXPECT_NEAR (before.frequencies[511], 20000.0f, 0.01f);
+
+    p.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 2000; ++b)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    }
+    // The blocks computed none of it.
+    EXPECT_EQ (p.getDisplayComputations(), 0);
+    const auto shown = p.copyDisplayData();
+    EXPECT_EQ (p.getDisplayComputations(), 1);
+    p.copyDisplayData(); // nothing new published: nothing computed
+    EXPECT_EQ (p.getDisplayComputations(), 1);
+
+    // What is shown is |1 + H| of the published setting, (dB + 18) / 24.
+    float lo = 10.0f, hi = -10.0f;
+    for (float m : shown.magnitudes)
+    {
+        ASSERT_TRUE (std::isfinite (m));
+        lo = std::min (lo, m);
+        hi = std::max (hi, m);
+    }
+    EXPECT_LT (lo, 0.5f); // notches
+    EXPECT_GT (hi, 0.75f); // peaks above 0 dB with feedback 0.9
+    StageSpread spread;
+    spread.set (20, 0.5f, 1500.0f, 48000.0);
+    // Far below every stage the cascade is 1: |1 + 1| = +6 dB without
+    // feedback, |1 + 1 / (1 - 0.5)| = 3 with 0.5.
+    for (auto [feedback, level] : { std::pair { 0.0f, 2.0 }, { 0.5f, 3.0 } })
+        EXPECT_NEAR (responseAt (0.001, 0.0f, spread, feedback), (float) ((20.0 * std::log10 (level) + 18.0) / 24.0), 1e-4f);
+}
+
+TEST (Thicketon, StateRoundTripsAndHostileStatesChangeNothing)
+{
+    ThicketonAudioProcessor p;
+    setPlain (p, "stages", 33.0f);
+    setPlain (p, "sweepFreq", 3.5f);
+    setPlain (p, "lfoShape", 5.0f);
+    const auto saved = stateOf (p);
+    ThicketonAudioProcessor q;
+    q.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (q), saved);
+    EXPECT_EQ (plainValue (q, "stages"), 33.0f);
+
+    const auto xmlText = [] (const juce::String& root, const juce::String& id, const juce::String& value) {
+        juce::XmlElement xml (root);
+        auto* child = xml.createNewChildElement ("PARAM");
+        child->setAttribute ("id", id);
+        child->setAttribute ("value", value);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        return block;
+    };
+    const juce::MemoryBlock hostile[] = { xmlText ("PARAMS", "stages", "8"), xmlText ("Parameters", "sweepFreq", "nan"),
+                                          xmlText ("Parameters", "stages", "-inf"),
+                                          juce::MemoryBlock (saved.getData(), saved.getSize() - 9),
+                                          juce::MemoryBlock ("VC2!\x7f\x7f\x7f\x7f", 8) };
+    for (const auto& h : hostile)
+    {
+        q.setStateInformation (h.getData(), (int) h.getSize());
+        EXPECT_EQ (stateOf (q), saved);
+    }
+    // A "nan" in a state never reaches the LFO: the next blocks still sound.
+    q.prepareToPlay (48000.0, 32);
+    auto left = sine (440.0, 4800), right = left;
+    runBlocks (q, left, right);
+    EXPECT_GT (brimvale::test::rmsOf (left, 2400, 4800), 0.01);
+    auto* rate = findParameter (q, "sweepFreq");
+    EXPECT_FLOAT_EQ (rate->convertFrom0to1 (rate->getValueForText ("nan")), 3.5f);
+}
+
+//==============================================================================
+TEST (ThicketonModules, PhaserModuleRoundsItsStepsAndSendsTheSweep)
+{
+    auto made = createModule (getModuleRegistry(), "plugin.thicketon.phaser");
+    auto* phaser = dynamic_cast<ThicketonPhaserModule*> (made.get());
+    ASSERT_NE (phaser, nullptr);
+    phaser->prepare (48000.0);
+
+    for (auto [stages, expected] : { std::pair { 4.4f, 4 }, { 4.5f, 5 }, { 47.6f, 48 }, { 100.0f, 48 }, { 1.0f, 4 } })
+    {
+        phaser->setParameter ("stages", stages);
+        EXPECT_EQ (phaser->readSettings().stages, expected) << stages;
+    }
+    phaser->setParameter ("lfoShape", 2.6f);
+    EXPECT_EQ (phaser->readSettings().lfoShape, 3);
+
+    // Manual: LFO Out is the steady Position; otherwise it moves within Min..Max.
+    StereoFrame in[1] = { { 0.2f, 0.2f } }, out[2];
+    phaser->setParameter ("lfoShape", 0.0f);
+    phaser->setParameter ("manualPos", 0.7f);
+    for (int i = 0; i < 100; ++i)
+    {
+        phaser->process (in, out);
+        ASSERT_FLOAT_EQ (out[1].left, 0.7f);
+        ASSERT_FLOAT_EQ (out[1].right, 0.7f);
+    }
+    phaser->setParameter ("lfoShape", 1.0f);
+    phaser->setParameter ("sweepFreq", 50.0f);
+    phaser->setParameter ("minDepth", 0.2f);
+    phaser->setParameter ("maxDepth", 0.6f);
+    phaser->setParameter ("stereo", 0.0f);
+    float lo = 1.0f, hi = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+    {
+        phaser->process (in, out);
+        ASSERT_EQ (out[0].left, out[0].right); // stereo 0, equal inputs
+        lo = std::min (lo, out[1].left);
+        hi = std::max (hi, out[1].left);
+    }
+    EXPECT_NEAR (lo, 0.2f, 1e-3f);
+    EXPECT_NEAR (hi, 0.6f, 1e-3f);
+
+    // The module and the processor play the same phaser.
+    ThicketonAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    auto module = createModule (getModuleRegistry(), "plugin.thicketon.phaser");
+    module->prepare (48000.0);
+    auto left = sine (700.0, 2048), right = sine (500.0, 2048);
+    std::vector<float> ml (2048), mr (2048);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        StereoFrame x[1] = { { left[i], right[i] } }, y[2];
+        module->process (x, y);
+        ml[i] = y[0].left;
+        mr[i] = y[0].right;
+    }
+    runBlocks (p, left, right);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_NEAR (ml[i], left[i], 1e-5f) << i;
+        ASSERT_NEAR (mr[i], right[i], 1e-5f) << i;
+    }
+}
+
+TEST (ThicketonModules, SplitCopiesTheCardsThirteenValues)
+{
+    BrimvaleZuzaderAudioProcessor patch;
+    ThicketonAudioProcessor hosted;
+    setPlain (hosted, "stages", 40.0f);
+    setPlain (hosted, "lfoShape", 6.0f);
+    setPlain (hosted, "outGain", -6.5f);
+    setPlain (hosted, "freqRange", 4000.0f);
+    const auto ports = buildModulesFromHostedInstance (patch, hosted, { 200, 150 });
+    EXPECT_EQ (ports.name, "Thicketon");
+    ASSERT_EQ (ports.audioIns.size(), 1u);
+    ASSERT_EQ (ports.audioOuts.size(), 1u);
+    EXPECT_TRUE (ports.sideIns.empty() && ports.midiIns.empty() && ports.midiOuts.empty());
+    auto* instance = patch.findModule (ports.audioIns[0].moduleId);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->x, 200);
+    EXPECT_EQ (instance->y, 150);
+    for (const auto& param : instance->info->params)
+        EXPECT_NEAR (instance->module->getParamValue (instance->module->findParamIndex (param.id)),
+                     plainValue (hosted, param.id), 1e-3f)
+            << param.id;
+}
+
+//==============================================================================
+TEST (ThicketonCard, ExampleRendersThroughThePhaserThirtyTwoSamplesLate)
+{
+    auto card = createModule (getModuleRegistry(), "plugin.thicketon");
+    card->prepare (48000.0);
+    EXPECT_EQ (card->getLatencySamples(), 32);
+
+    const auto r = renderWithAndWithoutCard (exampleFile ("thicketon-card.brim"), "plugin.thicketon");
+    ASSERT_EQ (r.wet.error, juce::String());
+    ASSERT_EQ (r.dry.error, juce::String());
+    ASSERT_GT (brimvale::test::rmsOf (r.dry.left, 0, 24000), 0.05);
+    for (size_t i = 0; i < 32; ++i)
+        ASSERT_EQ (r.wet.left[i], 0.0f) << i;
+    for (float v : r.wet.left)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_GT (brimvale::test::rmsOf (r.wet.left, 2400, 24000), 0.01);
+    // Phased, not passed: the wet signal is not the dry one moved.
+    double difference = 0.0;
+    for (size_t i = 2432; i < 24000; ++i)
+        difference += std::abs (r.wet.left[i] - r.dry.left[i - 32]);
+    EXPECT_GT (difference / 21568.0, 0.01);
+}
