@@ -589,6 +589,10 @@ void buildCoilhallCard (BrimvaleZuzaderAudioProcessor& p)
     addOscillatorThroughCard (p, "plugin.coilhall", 1380);
 }
 
+// Swayband on its defaults: the A4 through the band as it jumps to a new
+// seeded place on every eighth note.
+void buildSwaybandCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.swayband", 1380); }
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -633,6 +637,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "truegain-card", buildTruegainCard },
         { "humtape-card", buildHumtapeCard },
         { "coilhall-card", buildCoilhallCard },
+        { "swayband-card", buildSwaybandCard },
     };
     return patches;
 }
