@@ -177,19 +177,18 @@ void MidtineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         }
         if (tine.state != Tine::sounding)
             continue;
-        const float g = juce::Decibels::decibelsToGain (tine.weight * gain);
+        const float g = tine.weight * gain;
         auto& section = sections[(size_t) i];
         // Designed in place: a settled bank designs nothing, and nothing here
-        // allocates.
+        // allocates. The bank stage module designs with the same function.
         if (section.designedHz != tine.frequencyHz || section.designedQ != q || section.designedGain != g)
         {
-            const auto c = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (currentRate, tine.frequencyHz, q, g);
-            const float a0inv = c[3] != 0.0f ? 1.0f / c[3] : 0.0f;
-            section.b0 = c[0] * a0inv;
-            section.b1 = c[1] * a0inv;
-            section.b2 = c[2] * a0inv;
-            section.a1 = c[4] * a0inv;
-            section.a2 = c[5] * a0inv;
+            const auto c = designTine (currentRate, tine.frequencyHz, q, g);
+            section.b0 = c.b0;
+            section.b1 = c.b1;
+            section.b2 = c.b2;
+            section.a1 = c.a1;
+            section.a2 = c.a2;
             section.designedHz = tine.frequencyHz;
             section.designedQ = q;
             section.designedGain = g;
