@@ -62,6 +62,15 @@ LoomtineParameterValue valueOf (juce::RangedAudioParameter* p) noexcept
     return v;
 }
 
+// A voice that sounds no more and holds no note.
+void silence (LoomtineVoice& v) noexcept
+{
+    v.active = v.releasing = false;
+    v.level = 0.0;
+    v.note = -1;
+    v.partialCount = 0;
+}
+
 // The nearest whole number of a choice or count, held to its range.
 int index (const LoomtineParameterValue& v, int maximum) noexcept
 {
@@ -203,12 +212,7 @@ void LoomtineAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     scratch.clear();
     for (auto& bank : voices)
         for (auto& v : bank)
-        {
-            v.active = v.releasing = false;
-            v.level = 0.0;
-            v.note = -1;
-            v.partialCount = 0;
-        }
+            silence (v);
     laidOutValid[0] = laidOutValid[1] = false;
 }
 
@@ -285,12 +289,7 @@ void LoomtineAudioProcessor::handleMidi (const juce::MidiMessage& m) noexcept
     {
         for (auto& bank : voices)
             for (auto& v : bank)
-            {
-                v.active = v.releasing = false;
-                v.level = 0.0;
-                v.note = -1;
-                v.partialCount = 0;
-            }
+                silence (v);
     }
 }
 
@@ -309,10 +308,7 @@ float LoomtineAudioProcessor::renderBank (int bank) noexcept
             v.level -= v.releaseStep;
             if (v.level <= 0.0)
             {
-                v.active = v.releasing = false;
-                v.level = 0.0;
-                v.note = -1;
-                v.partialCount = 0;
+                silence (v);
                 continue;
             }
         }

@@ -49,7 +49,7 @@ void MidtineBankModule::prepare (double newSampleRate)
     SynthModule::prepare (newSampleRate);
     for (int i = 0; i < paramCount; ++i)
         index[(size_t) i] = findParamIndex (paramIds[i]);
-    lastSmoothTimeMs = -1.0f;
+    glides.forgetTime();
     countdown = 0;
     clearStates();
 }
@@ -79,29 +79,9 @@ void MidtineBankModule::controlTick() noexcept
     };
     const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
 
-    const float smoothMs = value (smoothTimeParam, 1.0f);
-    if (std::abs (smoothMs - lastSmoothTimeMs) > 0.01f)
-    {
-        lastSmoothTimeMs = smoothMs;
-        for (auto* s : { &gainSmoothed, &centreSmoothed, &qSmoothed, &dampSmoothed, &spreadHzSmoothed, &spreadRatioSmoothed })
-            s->reset (rate, (double) (smoothMs / 1000.0f));
-    }
-    gainSmoothed.setTargetValue (value (gainParam, 0.0f));
-    centreSmoothed.setTargetValue (value (freqParam, 1000.0f));
-    qSmoothed.setTargetValue (juce::jlimit (0.1f, 100.0f, value (qParam, 10.0f)));
-    dampSmoothed.setTargetValue (value (dampParam, 0.5f));
-    spreadHzSmoothed.setTargetValue (value (spreadHzParam, 100.0f));
-    spreadRatioSmoothed.setTargetValue (value (spreadRatioParam, 1.05f));
-
-    auto tickValue = [] (Smoothed& s) {
-        const float v = s.getNextValue();
-        s.skip (31);
-        return v;
-    };
-    const float gain = tickValue (gainSmoothed);
-    const float centre = tickValue (centreSmoothed);
-    const float q = tickValue (qSmoothed);
-    const float damp = tickValue (dampSmoothed);
+    glides.retime (value (smoothTimeParam, 1.0f), rate);
+    glides.setTargets ({ value (gainParam, 0.0f), value (freqParam, 1000.0f), value (qParam, 10.0f),
+                         value (dampParam, 0.5f), value (spreadHzParam, 100.0f), value (spreadRatioParam, 1.05f) });
 
     TineLayout layout;
     layout.perSide = (int) juce::jlimit (0.0f, (float) maxTinesPerSide, value (amountParam, 2.0f));
@@ -109,8 +89,10 @@ void MidtineBankModule::controlTick() noexcept
     wetOnly = value (wetOnlyParam, 0.0f) > 0.5f;
     const bool limiterSwitch = value (hardLimiterParam, 1.0f) > 0.5f;
     layout.foldMode = juce::jlimit (0, 2, (int) value (freqModeParam, 0.0f));
+    const auto glided = glides.advance (32, layout.multiplicative);
+    const float gain = glided.gainDb, centre = glided.centreHz, q = glided.q, damp = glided.damp;
+    layout.spread = glided.spread;
     layout.centreHz = centre;
-    layout.spread = tickValue (layout.multiplicative ? spreadRatioSmoothed : spreadHzSmoothed);
     layout.damp = damp;
     layout.topHz = bandTopHz (rate);
 

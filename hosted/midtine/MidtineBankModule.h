@@ -11,6 +11,7 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleInfo.h"
 #include "engine/SynthModule.h"
+#include "hosted/midtine/MidtineGlides.h"
 #include "hosted/midtine/MidtineTines.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -36,7 +37,6 @@ public:
     int soundingSections() const noexcept;
 
 private:
-    using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     struct Section
     {
         TineSection c;
@@ -58,8 +58,7 @@ private:
     };
     std::array<int, paramCount> index {};
 
-    Smoothed gainSmoothed, centreSmoothed, qSmoothed, dampSmoothed, spreadHzSmoothed, spreadRatioSmoothed;
-    float lastSmoothTimeMs = -1.0f;
+    TineGlides glides;
     int countdown = 0;
     int used = 0;
     std::array<Tine, tineCapacity> plan {};
