@@ -1,10 +1,15 @@
 // Loomtine and Midtine at 48 kHz in the card's 32-sample blocks: Loomtine
 // with five notes held on both banks at 128 partials both ways (and at its
-// defaults), Midtine with 129 tines settled and with them moving. Reports
-// the share of one core each takes in real time.
+// defaults), Midtine with 129 tines settled and with them moving, the
+// Midtine bank module at 129 sections, and Swayband moving its band with the
+// echo and distortion on. Reports the share of one core each takes in real
+// time.
 
 #include "hosted/loomtine/LoomtineProcessor.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/midtine/MidtineBankModule.h"
 #include "hosted/midtine/MidtineProcessor.h"
+#include "hosted/swayband/SwaybandProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,6 +91,59 @@ void midtineBlocks (benchmark::State& state)
     reportShare (state);
 }
 BENCHMARK (midtineBlocks)->ArgName ("moving")->Arg (0)->Arg (1)->UseRealTime();
+
+// The bank stage module, sample by sample, 129 sections folded in.
+void midtineBankModule (benchmark::State& state)
+{
+    auto made = createModule (getModuleRegistry(), "plugin.midtine.bank");
+    auto* module = dynamic_cast<brvl_midtine::MidtineBankModule*> (made.get());
+    if (module == nullptr)
+    {
+        state.SkipWithError ("plugin.midtine.bank is not registered");
+        return;
+    }
+    auto& bank = *module;
+    bank.setParameter ("amount", 64.0f);
+    bank.setParameter ("spreadHz", 150.0f);
+    bank.setParameter ("freqMode", 2.0f);
+    bank.setParameter ("gain", 3.0f);
+    bank.prepare (rate);
+    juce::Random random (7);
+    StereoFrame in, out;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            in.left = in.right = 0.3f * (random.nextFloat() * 2.0f - 1.0f);
+            bank.process (&in, &out);
+        }
+        benchmark::DoNotOptimize (out.left);
+    }
+    reportShare (state);
+}
+BENCHMARK (midtineBankModule)->UseRealTime();
+
+void swaybandBlocks (benchmark::State& state)
+{
+    brvl_swayband::SwaybandAudioProcessor p;
+    set (p.parameters, "delayVol", 0.5f);
+    set (p.parameters, "dist", 0.3f);
+    set (p.parameters, "modType", 1.0f);
+    p.prepareToPlay (rate, block);
+    juce::Random random (7);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (c, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+    reportShare (state);
+}
+BENCHMARK (swaybandBlocks)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

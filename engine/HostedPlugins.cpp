@@ -180,8 +180,10 @@ const HostedPluginRecord records[] = {
       "on Mod In - or its auto-voxmire mode.",
       0xffb07cf0, 3, false, false, true, true, 980, 520, "*.xmpreset", "Mod In" },
     { "swayband", "Swayband",
-      "A band-pass effect for the signal at Audio In whose band moves in time with the tempo; Midi In steers it. Loads "
-      "no files.",
+      "Shiftwell Swayband: a band-pass that jumps around a frequency range in time with the song - to random places "
+      "by default, from a fixed seeded generator, so the same bar always moves the same way - or along sine, "
+      "triangle, saw and step shapes; Skew pushes the jumps back and forth in time. Note Lock keeps it on chosen "
+      "notes or on the notes held on Midi In; distortion, a tempo echo and autopan on the band.",
       0xff2fd1c0, 3, true, false, true, false, 990, 700, "", nullptr },
     { "binsqueeze", "Binsqueeze",
       "An FFT compressor that compresses or expands every bin of the signal at Audio In toward a drawn target curve, "

@@ -38,14 +38,41 @@ void addOscillatorParameters (juce::AudioProcessorValueTreeState::ParameterLayou
         id ("harmonicFilter"), name ("Harmonic Filter"), juce::StringArray { "All", "Evens Only", "Odds Only" }, 0));
 }
 
-float load (const std::atomic<float>* v, float fallback) noexcept
+float load (const LoomtineParameterValue& v, float fallback) noexcept
 {
-    const float x = v != nullptr ? v->load (std::memory_order_relaxed) : fallback;
+    float x = fallback;
+    if (v.asFloat != nullptr)
+        x = v.asFloat->get();
+    else if (v.asInt != nullptr)
+        x = (float) v.asInt->get();
+    else if (v.asBool != nullptr)
+        x = v.asBool->get() ? 1.0f : 0.0f;
+    else if (v.asChoice != nullptr)
+        x = (float) v.asChoice->getIndex();
     return std::isfinite (x) ? x : fallback;
 }
 
+LoomtineParameterValue valueOf (juce::RangedAudioParameter* p) noexcept
+{
+    LoomtineParameterValue v;
+    v.asFloat = dynamic_cast<juce::AudioParameterFloat*> (p);
+    v.asInt = dynamic_cast<juce::AudioParameterInt*> (p);
+    v.asBool = dynamic_cast<juce::AudioParameterBool*> (p);
+    v.asChoice = dynamic_cast<juce::AudioParameterChoice*> (p);
+    return v;
+}
+
+// A voice that sounds no more and holds no note.
+void silence (LoomtineVoice& v) noexcept
+{
+    v.active = v.releasing = false;
+    v.level = 0.0;
+    v.note = -1;
+    v.partialCount = 0;
+}
+
 // The nearest whole number of a choice or count, held to its range.
-int index (const std::atomic<float>* v, int maximum) noexcept
+int index (const LoomtineParameterValue& v, int maximum) noexcept
 {
     return juce::jlimit (0, maximum, (int) load (v, 0.0f));
 }
@@ -69,7 +96,7 @@ LoomtineAudioProcessor::LoomtineAudioProcessor()
     for (int b = 0; b < 2; ++b)
     {
         const juce::String suffix = b == 0 ? "" : "2";
-        auto raw = [&] (const char* id) { return parameters.getRawParameterValue (juce::String (id) + suffix); };
+        auto raw = [&] (const char* id) { return valueOf (parameters.getParameter (juce::String (id) + suffix)); };
         auto& p = bankParameters[b];
         p.amount = raw ("amount");
         p.hpFreq = raw ("hpFreq");
@@ -185,12 +212,7 @@ void LoomtineAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     scratch.clear();
     for (auto& bank : voices)
         for (auto& v : bank)
-        {
-            v.active = v.releasing = false;
-            v.level = 0.0;
-            v.note = -1;
-            v.partialCount = 0;
-        }
+            silence (v);
     laidOutValid[0] = laidOutValid[1] = false;
 }
 
@@ -256,11 +278,19 @@ void LoomtineAudioProcessor::handleMidi (const juce::MidiMessage& m) noexcept
     else if (m.isNoteOff())
         releaseNote (m.getNoteNumber());
     else if (m.isAllNotesOff())
+    {
         // The card sends it when the patch is rebuilt or stopped; held notes
         // whose note-offs went elsewhere would otherwise sound for good.
         for (int i = 0; i < voicesPerBank; ++i)
             if (const auto& v = voices[0][(size_t) i]; v.active && ! v.releasing)
                 releaseNote (v.note);
+    }
+    else if (m.isAllSoundOff())
+    {
+        for (auto& bank : voices)
+            for (auto& v : bank)
+                silence (v);
+    }
 }
 
 float LoomtineAudioProcessor::renderBank (int bank) noexcept
@@ -278,10 +308,7 @@ float LoomtineAudioProcessor::renderBank (int bank) noexcept
             v.level -= v.releaseStep;
             if (v.level <= 0.0)
             {
-                v.active = v.releasing = false;
-                v.level = 0.0;
-                v.note = -1;
-                v.partialCount = 0;
+                silence (v);
                 continue;
             }
         }

@@ -37,6 +37,19 @@ struct LoomtineVoice
     std::array<float, partialCapacity> amplitude {};
 };
 
+// A parameter's own value, read from the parameter object rather than from
+// the value-tree state's raw copy: a canvas stage sets its private engine's
+// parameters on the audio thread, and the raw copy would only follow once the
+// message thread tells the listeners (never, in an offline render that
+// outruns it).
+struct LoomtineParameterValue
+{
+    const juce::AudioParameterFloat* asFloat = nullptr;
+    const juce::AudioParameterInt* asInt = nullptr;
+    const juce::AudioParameterBool* asBool = nullptr;
+    const juce::AudioParameterChoice* asChoice = nullptr;
+};
+
 class LoomtineAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -117,9 +130,8 @@ private:
 
     struct BankParameters
     {
-        std::atomic<float>*amount = nullptr, *hpFreq = nullptr, *spreadMode = nullptr, *spreadHz = nullptr,
-        *spreadRatio = nullptr, *volume = nullptr, *bidirectional = nullptr, *freqMode = nullptr, *attack = nullptr,
-        *release = nullptr, *rolloff = nullptr, *tune = nullptr, *noteLock = nullptr, *harmonicFilter = nullptr;
+        LoomtineParameterValue amount, hpFreq, spreadMode, spreadHz, spreadRatio, volume, bidirectional, freqMode,
+            attack, release, rolloff, tune, noteLock, harmonicFilter;
     };
     BankParameters bankParameters[2];
 

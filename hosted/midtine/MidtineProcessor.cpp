@@ -98,8 +98,7 @@ bool MidtineAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 void MidtineAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     currentRate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
-    for (auto* s : { &gainSmoothed, &centreSmoothed, &qSmoothed, &dampSmoothed, &spreadHzSmoothed, &spreadRatioSmoothed })
-        s->reset (currentRate, (double) preparedRampSeconds);
+    glides.resetAll (currentRate, (double) preparedRampSeconds);
     for (auto& channel : states)
         channel.fill ({});
     dry.setSize (2, std::max (32, maximumExpectedSamplesPerBlock));
@@ -119,32 +118,10 @@ void MidtineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (n <= 0)
         return;
 
-    const float smoothMs = finiteOr (smoothTimeValue, 1.0f);
-    if (std::abs (smoothMs - lastSmoothTimeMs) > 0.01f)
-    {
-        lastSmoothTimeMs = smoothMs;
-        const double seconds = (double) (smoothMs / 1000.0f);
-        for (auto* s :
-             { &gainSmoothed, &centreSmoothed, &qSmoothed, &dampSmoothed, &spreadHzSmoothed, &spreadRatioSmoothed })
-            s->reset (currentRate, seconds);
-    }
-
-    gainSmoothed.setTargetValue (finiteOr (gainValue, 0.0f));
-    centreSmoothed.setTargetValue (finiteOr (freqValue, 1000.0f));
-    qSmoothed.setTargetValue (juce::jlimit (0.1f, 100.0f, finiteOr (qValue, 10.0f)));
-    dampSmoothed.setTargetValue (finiteOr (dampValue, 0.5f));
-    spreadHzSmoothed.setTargetValue (finiteOr (spreadHzValue, 100.0f));
-    spreadRatioSmoothed.setTargetValue (finiteOr (spreadRatioValue, 1.05f));
-
-    auto blockValue = [n] (Smoothed& s) {
-        const float v = s.getNextValue();
-        s.skip (n - 1);
-        return v;
-    };
-    const float gain = blockValue (gainSmoothed);
-    const float centre = blockValue (centreSmoothed);
-    const float q = blockValue (qSmoothed);
-    const float damp = blockValue (dampSmoothed);
+    glides.retime (finiteOr (smoothTimeValue, 1.0f), currentRate);
+    glides.setTargets ({ finiteOr (gainValue, 0.0f), finiteOr (freqValue, 1000.0f), finiteOr (qValue, 10.0f),
+                         finiteOr (dampValue, 0.5f), finiteOr (spreadHzValue, 100.0f),
+                         finiteOr (spreadRatioValue, 1.05f) });
 
     TineLayout layout;
     layout.perSide = (int) std::clamp (finiteOr (amountValue, 2.0f), 0.0f, (float) maxTinesPerSide);
@@ -152,7 +129,9 @@ void MidtineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const bool wetOnly = finiteOr (wetOnlyValue, 0.0f) > 0.5f;
     const bool limiterOn = finiteOr (limiterValue, 1.0f) > 0.5f;
     layout.foldMode = std::clamp ((int) finiteOr (freqModeValue, 0.0f), 0, 2);
-    const float spread = blockValue (layout.multiplicative ? spreadRatioSmoothed : spreadHzSmoothed);
+    const auto glided = glides.advance (n, layout.multiplicative);
+    const float gain = glided.gainDb, centre = glided.centreHz, q = glided.q, damp = glided.damp,
+                spread = glided.spread;
     layout.centreHz = centre;
     layout.spread = spread;
     layout.damp = damp;
@@ -177,19 +156,18 @@ void MidtineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         }
         if (tine.state != Tine::sounding)
             continue;
-        const float g = juce::Decibels::decibelsToGain (tine.weight * gain);
+        const float g = tine.weight * gain;
         auto& section = sections[(size_t) i];
         // Designed in place: a settled bank designs nothing, and nothing here
-        // allocates.
+        // allocates. The bank stage module designs with the same function.
         if (section.designedHz != tine.frequencyHz || section.designedQ != q || section.designedGain != g)
         {
-            const auto c = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (currentRate, tine.frequencyHz, q, g);
-            const float a0inv = c[3] != 0.0f ? 1.0f / c[3] : 0.0f;
-            section.b0 = c[0] * a0inv;
-            section.b1 = c[1] * a0inv;
-            section.b2 = c[2] * a0inv;
-            section.a1 = c[4] * a0inv;
-            section.a2 = c[5] * a0inv;
+            const auto c = designTine (currentRate, tine.frequencyHz, q, g);
+            section.b0 = c.b0;
+            section.b1 = c.b1;
+            section.b2 = c.b2;
+            section.a1 = c.a1;
+            section.a2 = c.a2;
             section.designedHz = tine.frequencyHz;
             section.designedQ = q;
             section.designedGain = g;

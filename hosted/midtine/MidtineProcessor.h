@@ -8,6 +8,7 @@
 // the editor on the message thread. The editor reads the glides' current
 // values through atomics published once per block.
 
+#include "hosted/midtine/MidtineGlides.h"
 #include "hosted/midtine/MidtineTines.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -60,7 +61,6 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
-    using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     struct Section
     {
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
@@ -88,8 +88,7 @@ private:
     std::atomic<float>* limiterValue = nullptr;
     std::atomic<float>* freqModeValue = nullptr;
 
-    Smoothed gainSmoothed, centreSmoothed, qSmoothed, dampSmoothed, spreadHzSmoothed, spreadRatioSmoothed;
-    float lastSmoothTimeMs = -1.0f;
+    TineGlides glides;
     double currentRate = 44100.0;
 
     std::array<Tine, tineCapacity> plan {};

@@ -1,5 +1,7 @@
 #include "hosted/midtine/MidtineTines.h"
 
+#include "modules/filter/FilterMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -96,5 +98,14 @@ OutputCeiling outputCeilingFor (bool multiplicative, int foldMode) noexcept
     if (multiplicative && (foldMode == foldWrap || foldMode == foldMirror))
         return { 0.8f, true };
     return { 0.95f, false };
+}
+
+TineSection designTine (double sampleRate, float frequencyHz, float q, float weightedGainDb) noexcept
+{
+    // The factor in single precision, the design in double; the design holds
+    // the factor at -100 dB, where a factor of 0 would divide by zero.
+    const float factor = std::pow (10.0f, 0.05f * weightedGainDb);
+    const auto c = brimvale::filtermath::peakCoefficients (sampleRate, frequencyHz, q, factor);
+    return { c.b0, c.b1, c.b2, c.a1, c.a2 };
 }
 } // namespace brvl_midtine

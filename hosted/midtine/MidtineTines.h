@@ -72,4 +72,13 @@ struct OutputCeiling
     bool forced = false;
 };
 OutputCeiling outputCeilingFor (bool multiplicative, int foldMode) noexcept;
+
+// One sounding tine's bell: the peaking section at `frequencyHz` with `q`
+// and a gain of `weightedGainDb` (the tine's weight times the bank's gain),
+// normalised (a0 = 1), for transposed direct form II.
+struct TineSection
+{
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+};
+TineSection designTine (double sampleRate, float frequencyHz, float q, float weightedGainDb) noexcept;
 } // namespace brvl_midtine

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace brimvale::test
@@ -115,6 +116,29 @@ inline int addPianoRoll (BrimvaleZuzaderAudioProcessor& p, float tempo, float ba
         if (auto* roll = dynamic_cast<PianoRollModule*> (p.findModule (id)->module.get()))
             roll->setNotes ({ PianoRollNote { 0.0, 1.0, 60, 0.8f } });
     return id;
+}
+
+// A card of `typeId` opened in the full-size view draws itself there (more
+// than three colours) and gives the view back.
+inline void expectFullSizeViewShows (const char* typeId)
+{
+    EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModule (typeId, 100, 100);
+    ASSERT_GT (card, 0);
+    e.canvas.rebuildCards();
+    e.setSize (1600, 1000);
+    e.canvas.onOpenFullView (card);
+    ASSERT_NE (e.fullView, nullptr);
+    const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < snapshot.getHeight(); y += 7)
+        for (int x = 0; x < snapshot.getWidth(); x += 7)
+            colours.insert (snapshot.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 3u) << "the window draws itself";
+    e.fullView->getReturnButton().onClick();
+    drainMessages();
+    EXPECT_EQ (e.fullView, nullptr);
 }
 
 // A mouse event from the main mouse source, as if at `position` in `component`.

@@ -12,32 +12,6 @@
 
 using namespace brimvale::test;
 
-namespace
-{
-// The card of `typeId` opened in the full-size view draws itself there and
-// gives the view back.
-void expectFullSizeViewShows (const char* typeId)
-{
-    EditorRig rig;
-    auto& e = rig.e();
-    const int card = rig.p().addModule (typeId, 100, 100);
-    ASSERT_GT (card, 0);
-    e.canvas.rebuildCards();
-    e.setSize (1600, 1000);
-    e.canvas.onOpenFullView (card);
-    ASSERT_NE (e.fullView, nullptr);
-    const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
-    std::set<juce::uint32> colours;
-    for (int y = 0; y < snapshot.getHeight(); y += 7)
-        for (int x = 0; x < snapshot.getWidth(); x += 7)
-            colours.insert (snapshot.getPixelAt (x, y).getARGB());
-    EXPECT_GT (colours.size(), 3u) << "the window draws itself";
-    e.fullView->getReturnButton().onClick();
-    drainMessages();
-    EXPECT_EQ (e.fullView, nullptr);
-}
-} // namespace
-
 TEST (LoomtineEditor, OpensInTheFullSizeViewAtItsOwnSize)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");

@@ -600,6 +600,9 @@ void buildThicketonCard (BrimvaleZuzaderAudioProcessor& p)
 {
     addOscillatorThroughCard (p, "plugin.thicketon", 1380);
 }
+// Swayband on its defaults: the A4 through the band as it jumps to a new
+// seeded place on every eighth note.
+void buildSwaybandCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.swayband", 1380); }
 
 const std::vector<DemoPatch>& getDemoPatches()
 {
@@ -647,6 +650,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "coilhall-card", buildCoilhallCard },
         { "shiftwelleq-card", buildShiftwellEqCard },
         { "thicketon-card", buildThicketonCard },
+        { "swayband-card", buildSwaybandCard },
     };
     return patches;
 }

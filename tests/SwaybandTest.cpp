@@ -1,0 +1,487 @@
+// Swayband: its tables and seeded steps, the band's travel (Strength, Note
+// Lock, Midi lock), the tempo echo, NaN at the input, its state, the card in
+// the registry and the example played through the render command.
+
+#include "CardRenderSupport.h"
+#include "SignalTestSupport.h"
+#include "TestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/swayband/SwaybandEditor.h"
+#include "hosted/swayband/SwaybandProcessor.h"
+#include "hosting/HostedPluginModule.h"
+#include "hosting/StoredPlayHead.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace brvl_swayband;
+using brimvale::test::toneAmplitude;
+
+namespace
+{
+void setParam (SwaybandAudioProcessor& p, const juce::String& id, float plain)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+float plainOf (SwaybandAudioProcessor& p, const juce::String& id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
+
+// A mono signal through the processor in blocks of `block`, both channels
+// fed the same; the left channel back.
+std::vector<float> run (SwaybandAudioProcessor& p, const std::vector<float>& in, int block = 32,
+                        std::vector<float>* right = nullptr)
+{
+    std::vector<float> out (in.size());
+    if (right != nullptr)
+        right->assign (in.size(), 0.0f);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start < in.size(); start += (size_t) block)
+    {
+        const int n = (int) std::min ((size_t) block, in.size() - start);
+        buffer.setSize (2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (c, i, in[start + (size_t) i]);
+        p.processBlock (buffer, midi);
+        for (int i = 0; i < n; ++i)
+        {
+            out[start + (size_t) i] = buffer.getSample (0, i);
+            if (right != nullptr)
+                (*right)[start + (size_t) i] = buffer.getSample (1, i);
+        }
+    }
+    return out;
+}
+
+std::vector<float> noise (int n, float level, int seed = 3)
+{
+    juce::Random random (seed);
+    std::vector<float> x ((size_t) n);
+    for (auto& v : x)
+        v = level * (2.0f * random.nextFloat() - 1.0f);
+    return x;
+}
+
+// The band's target at the end of every 32-sample block over `seconds`.
+std::vector<float> targetsOver (SwaybandAudioProcessor& p, double seconds)
+{
+    std::vector<float> targets;
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < (int) (seconds * 48000.0 / 32.0); ++b)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        targets.push_back (p.lastTargetHz());
+    }
+    return targets;
+}
+} // namespace
+
+TEST (SwaybandProcessor, TempoTablesStepHashAndLockList)
+{
+    EXPECT_EQ (cycleBeatsForSpeed (-3), 16.0);
+    EXPECT_EQ (cycleBeatsForSpeed (7), 0.5);
+    EXPECT_EQ (cycleBeatsForSpeed (99), 0.125);
+    EXPECT_EQ (delayBeatsForSpeed (5), 0.75);
+    EXPECT_EQ (delayBeatsForSpeed (10), 4.0);
+    for (int s = -2000; s < 2000; ++s)
+    {
+        const float h = stepHash (s + 1.0);
+        ASSERT_TRUE (h >= 0.0f && h < 1.0f) << s;
+    }
+    EXPECT_NE (stepHash (1.0), stepHash (102.0)); // Seed 0 and Seed 1 begin apart
+
+    std::vector<float> list;
+    collectLockFrequencies (200.0f, 4000.0f, (1 << 0) | (1 << 7), list);
+    ASSERT_EQ (list.size(), 8u);
+    EXPECT_NEAR (list.front(), 261.63f, 0.01f);
+    EXPECT_NEAR (list.back(), 3136.0f, 0.05f);
+    EXPECT_TRUE (std::is_sorted (list.begin(), list.end()));
+    collectLockFrequencies (300.0f, 310.0f, 1, list); // no C in the range
+    EXPECT_TRUE (list.empty());
+}
+
+// Strength 0 holds every shape at the geometric middle of the range,
+// sqrt (200 x 4000); the limits may come in either order.
+TEST (SwaybandProcessor, StrengthZeroHoldsTheMiddleOfTheRange)
+{
+    for (int shape = 0; shape < 8; ++shape)
+        for (const bool swapped : { false, true })
+        {
+            SwaybandAudioProcessor p;
+            setParam (p, "strength", 0.0f);
+            setParam (p, "modType", (float) shape);
+            if (swapped)
+            {
+                setParam (p, "lowLimit", 4000.0f);
+                setParam (p, "highLimit", 200.0f);
+            }
+            p.prepareToPlay (48000.0, 32);
+            targetsOver (p, 0.5);
+            EXPECT_NEAR (p.currentCentreHz.load(), 894.43f, 0.05f) << shape << swapped;
+        }
+}
+
+// Note Lock on C and G over 200 Hz - 4 kHz: every step lands on one of the
+// eight C and G frequencies, Random and the shapes alike.
+TEST (SwaybandProcessor, NoteLockVisitsOnlyTheLockedNotes)
+{
+    std::vector<float> lock;
+    collectLockFrequencies (200.0f, 4000.0f, (1 << 0) | (1 << 7), lock);
+    for (const int shape : { 0, 1, 2, 6 })
+    {
+        SwaybandAudioProcessor p;
+        setParam (p, "noteLock", 1.0f);
+        setParam (p, "speed", 11.0f); // 1/32: a step every 1/16 s at 120 BPM
+        setParam (p, "modType", (float) shape);
+        p.prepareToPlay (48000.0, 32);
+        std::set<float> visited;
+        for (float t : targetsOver (p, 4.0))
+        {
+            ASSERT_NE (std::find (lock.begin(), lock.end(), t), lock.end()) << shape << " " << t;
+            visited.insert (t);
+        }
+        EXPECT_GE (visited.size(), 5u) << shape;
+        EXPECT_EQ (p.lockFrequencyList(), lock);
+    }
+}
+
+// Lock to Midi In: free until a note is held, then on its pitch class in
+// every octave within the limits, and free again after all-notes-off.
+TEST (SwaybandProcessor, MidiLockFollowsHeldNotesUntilAllNotesOff)
+{
+    SwaybandAudioProcessor p;
+    setParam (p, "midiLock", 1.0f);
+    setParam (p, "speed", 11.0f);
+    p.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    auto block = [&] (juce::MidiBuffer midi) {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        return p.lastTargetHz();
+    };
+    std::vector<float> e;
+    collectLockFrequencies (200.0f, 4000.0f, 1 << 4, e);
+    ASSERT_EQ (e.size(), 4u);
+
+    int offE = 0;
+    for (int b = 0; b < 400; ++b)
+        offE += std::find (e.begin(), e.end(), block ({})) == e.end() ? 1 : 0;
+    EXPECT_GT (offE, 350);
+
+    juce::MidiBuffer on;
+    on.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+    block (on);
+    EXPECT_EQ (p.heldPitchClasses.load(), 1 << 4);
+    for (int b = 0; b < 400; ++b)
+        ASSERT_NE (std::find (e.begin(), e.end(), block ({})), e.end()) << b;
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    block (off);
+    EXPECT_EQ (p.heldPitchClasses.load(), 0);
+    offE = 0;
+    for (int b = 0; b < 400; ++b)
+        offE += std::find (e.begin(), e.end(), block ({})) == e.end() ? 1 : 0;
+    EXPECT_GT (offE, 350);
+}
+
+// The 1/8. echo at 120 BPM is 0.375 s, 18000 samples at 48 kHz: an impulse's
+// band ringing comes back that far later at Delay Vol times its level.
+TEST (SwaybandProcessor, TheDottedEighthEchoIsEighteenThousandSamples)
+{
+    SwaybandAudioProcessor p;
+    setParam (p, "strength", 0.0f);
+    setParam (p, "autopan", 0.0f);
+    setParam (p, "delayVol", 0.5f);
+    p.prepareToPlay (48000.0, 32);
+    run (p, std::vector<float> (96000, 0.0f)); // the echo time glides there first
+    EXPECT_NEAR (p.echoTimeSamples(), 18000.0, 1e-6);
+
+    std::vector<float> in (40000, 0.0f);
+    in[0] = 1.0f;
+    const auto out = run (p, in);
+    size_t direct = 0, echo = 18000;
+    for (size_t i = 0; i < 18000; ++i)
+        if (std::abs (out[i]) > std::abs (out[direct]))
+            direct = i;
+    for (size_t i = 18000; i < 36000; ++i)
+        if (std::abs (out[i]) > std::abs (out[echo]))
+            echo = i;
+    EXPECT_EQ (echo - direct, 18000u);
+    EXPECT_GT (std::abs (out[direct]), 0.01f);
+    for (size_t i = 0; i < 18000; ++i)
+        ASSERT_NEAR (out[18000 + i], 0.5f * out[i], 1e-4f) << i;
+}
+
+// One NaN at the input, then a sine: the filter and the echo line keep
+// nothing of it, so the block after it is finite and the band sounds.
+TEST (SwaybandProcessor, ANaNSampleLatchesNeitherFilterNorEcho)
+{
+    SwaybandAudioProcessor p;
+    setParam (p, "strength", 0.0f);
+    setParam (p, "delayVol", 0.7f);
+    setParam (p, "dist", 0.5f);
+    p.prepareToPlay (48000.0, 32);
+    auto in = brimvale::test::sineTone (894.43, 48000.0, 48000, 0.3f);
+    in[100] = std::numeric_limits<float>::quiet_NaN();
+    in[101] = std::numeric_limits<float>::infinity();
+    const auto out = run (p, in);
+    for (size_t i = 128; i < out.size(); ++i)
+        ASSERT_TRUE (std::isfinite (out[i])) << i;
+    EXPECT_GT (brimvale::test::rmsOf (out, 128, 4800), 0.05);
+    EXPECT_TRUE (std::isfinite (p.currentCentreHz.load()));
+}
+
+// While the host plays, the band at a song position depends only on that
+// position, the settings and Seed: two instances started at the same bar
+// give the same output sample for sample; another Seed another one.
+TEST (SwaybandProcessor, TheSameSongPositionMovesTheSameWay)
+{
+    auto render = [] (int seed, double startPpq) {
+        SwaybandAudioProcessor p;
+        setParam (p, "seed", (float) seed);
+        setParam (p, "skewAmt", 0.4f);
+        p.prepareToPlay (48000.0, 32);
+        brimvale::plugins::StoredPlayHead head;
+        p.setPlayHead (&head);
+        const auto in = noise (48000, 0.4f);
+        std::vector<float> out (in.size());
+        juce::AudioBuffer<float> buffer (2, 480);
+        juce::MidiBuffer midi;
+        for (size_t start = 0; start < in.size(); start += 480)
+        {
+            head.position = brimvale::plugins::makeCountedPosition ((juce::int64) start, 48000.0, 100.0, true);
+            head.position.setPpqPosition (startPpq + 100.0 / 60.0 * (double) start / 48000.0);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 480; ++i)
+                    buffer.setSample (c, i, in[start + (size_t) i]);
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < 480; ++i)
+                out[start + (size_t) i] = buffer.getSample (0, i);
+        }
+        p.setPlayHead (nullptr);
+        return out;
+    };
+    const auto a = render (5, 32.0), b = render (5, 32.0);
+    EXPECT_EQ (a, b);
+    EXPECT_NE (a, render (6, 32.0));
+    EXPECT_NE (a, render (5, 36.5));
+}
+
+// Values typed into a knob are read in the unit shown; text that is no
+// finite number keeps the value.
+TEST (SwaybandProcessor, ValueTextsAndTypedValues)
+{
+    SwaybandAudioProcessor p;
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "volWet", 0.35f, "35 %" },   { "lowLimit", 440.0f, "440 Hz" }, { "highLimit", 4000.0f, "4.00 kHz" },
+        { "fine", -12.0f, "-12 ct" }, { "bandwidth", 0.35f, "0.35 oct" }, { "skewSpeed", 0.25f, "0.25 Hz" },
+    };
+    for (const auto& c : cases)
+    {
+        auto* parameter = p.parameters.getParameter (c.id);
+        EXPECT_EQ (parameter->getText (parameter->convertTo0to1 (c.value), 32), c.text) << c.id;
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValueForText (c.text)), c.value, 0.002f) << c.id;
+    }
+    auto* dry = p.parameters.getParameter ("volDry");
+    setParam (p, "volDry", 0.5f);
+    EXPECT_NEAR (dry->convertFrom0to1 (dry->getValueForText ("nan")), 0.5f, 1e-6f);
+    EXPECT_NEAR (dry->convertFrom0to1 (dry->getValueForText ("loud")), 0.5f, 1e-6f);
+    EXPECT_EQ (p.parameters.getParameter ("note7")->getName (32), "Note G");
+    EXPECT_EQ (p.getParameters().size(), SwaybandAudioProcessor::numParameters);
+}
+
+TEST (SwaybandProcessor, StateRoundTripsAndHostileStatesChangeNothing)
+{
+    SwaybandAudioProcessor a;
+    setParam (a, "lowLimit", 321.5f);
+    setParam (a, "speed", 3.0f);
+    setParam (a, "seed", 417.0f);
+    setParam (a, "note4", 1.0f);
+    juce::MemoryBlock saved;
+    a.getStateInformation (saved);
+
+    SwaybandAudioProcessor b;
+    b.setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    b.getStateInformation (again);
+    EXPECT_EQ (saved, again);
+    EXPECT_EQ (plainOf (b, "seed"), 417.0f);
+    EXPECT_EQ (plainOf (b, "lowLimit"), plainOf (a, "lowLimit"));
+
+    auto stateOf = [] (const juce::String& xml) {
+        juce::MemoryBlock m;
+        if (auto e = juce::parseXML (xml))
+            juce::AudioProcessor::copyXmlToBinary (*e, m);
+        return m;
+    };
+    const juce::MemoryBlock hostile[] = {
+        juce::MemoryBlock ("garbage", 7),
+        stateOf ("<Parameters><PARAM id=\"seed\" value=\"3\"/></Parameters>"),
+        stateOf ("<Swayband><PARAM id=\"lowLimit\" value=\"nan\"/><PARAM id=\"fine\" value=\"inf\"/></Swayband>"),
+        juce::MemoryBlock (saved.getData(), saved.getSize() / 2),
+        {},
+    };
+    for (const auto& state : hostile)
+    {
+        b.setStateInformation (state.getData(), (int) state.getSize());
+        juce::MemoryBlock now;
+        b.getStateInformation (now);
+        EXPECT_EQ (now, saved);
+    }
+}
+
+TEST (SwaybandEditor, ReadoutNamesTheNoteAndThePan)
+{
+    EXPECT_EQ (bandReadout (440.0f, -0.35f), "440 Hz  A4   pan 35 L");
+    EXPECT_EQ (bandReadout (261.63f, 0.01f), "262 Hz  C4   pan C");
+    EXPECT_EQ (bandReadout (19000.0f, 0.5f), "19000 Hz  D10   pan 50 R");
+    EXPECT_NEAR (SwaybandAudioProcessorEditor::xForFrequency (20.0f), 40.0f, 1e-4f);
+    EXPECT_NEAR (SwaybandAudioProcessorEditor::xForFrequency (20000.0f), 950.0f, 1e-3f);
+}
+
+//==============================================================================
+namespace
+{
+std::shared_ptr<juce::AudioProcessor> hostedOf (BrimvaleZuzaderAudioProcessor& patch, int id)
+{
+    if (auto* instance = patch.findModule (id))
+        if (auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get()))
+            return card->getHostedProcessor();
+    return nullptr;
+}
+
+// Noise at 0.25 through a Swayband card (or straight, without one) into the
+// output, saved and rendered; the card's parameters as given.
+std::vector<float> renderNoise (const juce::File& folder, const juce::String& name, bool withCard,
+                                const std::vector<std::pair<const char*, float>>& settings)
+{
+    BrimvaleZuzaderAudioProcessor patch;
+    {
+        BrimvaleZuzaderAudioProcessor::EditBatch batch (patch);
+        patch.clearPatch();
+        const int source = patch.addModule ("osc.noise", 60, 60);
+        const int out = patch.addModule ("io.audioOut", 1380, 60);
+        patch.setModuleParameter (source, "level", 0.25f);
+        if (withCard)
+        {
+            const int card = patch.addModule ("plugin.swayband", 360, 60);
+            patch.addCable (source, "audioOut", card, "audioIn");
+            patch.addCable (card, "audioOut", out, "audioIn");
+            auto processor = hostedOf (patch, card);
+            EXPECT_NE (processor, nullptr);
+            if (auto* sway = dynamic_cast<SwaybandAudioProcessor*> (processor.get()))
+                for (const auto& [id, value] : settings)
+                    setParam (*sway, id, value);
+        }
+        else
+            patch.addCable (source, "audioOut", out, "audioIn");
+    }
+    const auto file = folder.getChildFile (name + ".brim");
+    EXPECT_TRUE (patch.savePatchFile (file));
+    const auto r = brimvale::test::renderHalfSecondOfA4 (file, true);
+    EXPECT_EQ (r.error, juce::String());
+    return r.left;
+}
+} // namespace
+
+TEST (SwaybandCard, RegisteredWithItsLatencyTailAndPorts)
+{
+    const auto* type = findModuleType (getModuleRegistry(), "plugin.swayband");
+    ASSERT_NE (type, nullptr);
+    EXPECT_EQ (type->info.name, "Swayband");
+    EXPECT_EQ (type->info.category, 3);
+    EXPECT_EQ (type->info.colour, 0xff2fd1c0u);
+    EXPECT_TRUE (type->info.description.startsWith ("Shiftwell Swayband: a band-pass that jumps"));
+    juce::StringArray ports;
+    for (const auto& port : type->info.ports)
+        ports.add (port.id);
+    EXPECT_EQ (ports.joinIntoString (","), "audioIn,midiIn,audioOut");
+
+    auto module = createModule (getModuleRegistry(), "plugin.swayband");
+    auto* card = dynamic_cast<brimvale::plugins::HostedPluginModule*> (module.get());
+    ASSERT_NE (card, nullptr);
+    card->prepare (48000.0);
+    EXPECT_EQ (card->getLatencySamples(), 32);
+    auto processor = card->getHostedProcessor();
+    ASSERT_NE (dynamic_cast<SwaybandAudioProcessor*> (processor.get()), nullptr);
+    EXPECT_EQ (processor->getTailLengthSeconds(), 4.0);
+    EXPECT_TRUE (processor->acceptsMidi());
+    EXPECT_TRUE (processor->hasEditor());
+
+    // One NaN into the card, then a sine: finite and sounding within a block.
+    StereoFrame in[2], out[3];
+    double energy = 0.0;
+    for (int i = 0; i < 9600; ++i)
+    {
+        const float x = i == 40 ? std::numeric_limits<float>::quiet_NaN()
+                                : 0.3f * (float) std::sin (0.117 * (double) i);
+        in[0] = { x, x };
+        card->process (in, out);
+        if (i >= 40 + 64)
+        {
+            ASSERT_TRUE (std::isfinite (out[0].left) && std::isfinite (out[0].right)) << i;
+            energy += (double) out[0].left * out[0].left;
+        }
+    }
+    EXPECT_GT (energy, 1.0);
+}
+
+// The example: the A4 through the card as it comes, through the render
+// command with --strict. The band moves, the tone stays at 440 Hz.
+TEST (SwaybandCard, ExamplePlaysTheA4ThroughTheMovingBand)
+{
+    const auto patch = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/swayband-card.brim");
+    const auto r = brimvale::test::renderHalfSecondOfA4 (patch, true);
+    ASSERT_EQ (r.error, juce::String());
+    ASSERT_GT (r.left.size(), 24000u);
+    for (float x : r.left)
+        ASSERT_TRUE (std::isfinite (x));
+    const std::vector<float> held (r.left.begin() + 2400, r.left.begin() + 24000);
+    EXPECT_GT (brimvale::test::rmsOf (held, 0, held.size()), 0.003);
+    EXPECT_GT (toneAmplitude (held, 440.0, r.sampleRate), 8.0 * toneAmplitude (held, 610.0, r.sampleRate));
+
+    // The same patch renders the same file again, sample for sample.
+    const auto again = brimvale::test::renderHalfSecondOfA4 (patch, true);
+    EXPECT_EQ (again.left, r.left);
+    EXPECT_EQ (again.right, r.right);
+}
+
+// Through the render command: Strength 0 over 200 Hz - 4 kHz passes noise
+// at 894.43 Hz at unity and an octave either side well below; the same Seed
+// renders identically and another Seed does not.
+TEST (SwaybandCard, RenderedBandSitsWhereItsSettingsSay)
+{
+    brimvale::test::TemporaryFolder temp;
+    const auto dry = renderNoise (temp.folder, "dry", false, {});
+    const auto held = renderNoise (temp.folder, "held", true, { { "strength", 0.0f }, { "autopan", 0.0f } });
+    ASSERT_EQ (dry.size(), held.size());
+    ASSERT_GT (dry.size(), 48000u);
+    auto gainAt = [&] (double hz) { return toneAmplitude (held, hz, 48000.0) / toneAmplitude (dry, hz, 48000.0); };
+    EXPECT_NEAR (gainAt (894.43), 1.0, 0.05);
+    EXPECT_LT (gainAt (447.2), 0.45);
+    EXPECT_LT (gainAt (1788.9), 0.45);
+
+    const auto a = renderNoise (temp.folder, "a", true, { { "seed", 12.0f } });
+    const auto b = renderNoise (temp.folder, "b", true, { { "seed", 12.0f } });
+    const auto c = renderNoise (temp.folder, "c", true, { { "seed", 13.0f } });
+    EXPECT_EQ (a, b);
+    EXPECT_NE (a, c);
+}
