@@ -5,6 +5,7 @@
 #include "hosted/frostmote/FrostmoteProcessor.h"
 #include "hosted/grovelet/GroveletProcessor.h"
 #include "hosted/penstroke/PenstrokeProcessor.h"
+#include "hosted/pomerill/engine/PomerillProcessor.h"
 #include "hosted/jaggle/JaggleProcessor.h"
 #include "hosted/tugwave/TugwaveProcessor.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
@@ -589,6 +590,16 @@ void buildCoilhallCard (BrimvaleZuzaderAudioProcessor& p)
     addOscillatorThroughCard (p, "plugin.coilhall", 1380);
 }
 
+// The song workspace with an Oscillator in synth slot 1: the keys play it
+// through the slot's mixer track and the Master.
+void buildPomerillCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.pomerillgui")))
+        if (auto* workspace = dynamic_cast<brvl_pomerill::PomerillProcessor*> (processor.get()))
+            workspace->loadSynth (1, "osc.basic");
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -633,6 +644,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "truegain-card", buildTruegainCard },
         { "humtape-card", buildHumtapeCard },
         { "coilhall-card", buildCoilhallCard },
+        { "pomerill-card", buildPomerillCard },
     };
     return patches;
 }
