@@ -114,6 +114,7 @@ TEST (PomerillState, RoundTripIsBitExact)
     PomerillProcessor c;
     c.setStateInformation (second.getData(), (int) second.getSize());
     c.getStateInformation (third);
+    EXPECT_TRUE (first == second) << "the reload saves what it was given";
     EXPECT_TRUE (second == third);
 }
 

@@ -235,6 +235,10 @@ void PomerillProcessor::assignAudioFeeds()
         buffers.clear();
     }
 
+    std::array<PomerillAudioFeed*, numTracks> modules;
+    for (int t = 0; t < numTracks; ++t)
+        modules[(size_t) t] = dynamic_cast<PomerillAudioFeed*> (findInnerModule (tracks[(size_t) t].afeed));
+
     const juce::ScopedLock sl (lock);
     feedIndex = index;
     std::swap (feedTracks, fed);
@@ -242,7 +246,7 @@ void PomerillProcessor::assignAudioFeeds()
         std::swap (feedBuffers, buffers);
     for (int t = 0; t < numTracks; ++t)
     {
-        auto* p = dynamic_cast<PomerillAudioFeed*> (findInnerModule (tracks[(size_t) t].afeed));
+        auto* p = modules[(size_t) t];
         if (index[(size_t) t] < 0 && p != nullptr)
         {
             p->leftSamples = p->rightSamples = nullptr;

@@ -427,12 +427,17 @@ void PomerillProcessor::rewireTrack (int t)
         return;
     BrimvaleZuzaderAudioProcessor::EditBatch batch (*inner);
     auto& tr = tracks[(size_t) t];
-    for (int id : { tr.in, tr.sc, tr.vol })
-        disconnectOutputs (id);
-    for (int id : tr.fx)
-        disconnectOutputs (id);
-    for (auto& s : tr.sends)
-        disconnectOutputs (s.module);
+
+    // The cables the track's modules should send, made where missing; any
+    // other cable leaving them goes at the end. Cables already right keep
+    // their place, so a reloaded workspace saves the patch it was given.
+    std::vector<Cable> wanted;
+    const auto cable = [&] (int from, const juce::String& fromPort, int to, const juce::String& toPort) {
+        if (from < 0 || to < 0)
+            return;
+        wanted.push_back ({ from, fromPort, to, toPort });
+        inner->addCable (from, fromPort, to, toPort);
+    };
 
     int source = tr.in;
     juce::String sourcePort = "audioOut";
@@ -444,42 +449,52 @@ void PomerillProcessor::rewireTrack (int t)
         const auto in1 = firstAudioIn (*m->info), out1 = firstAudioOut (*m->info);
         if (in1.isEmpty() || out1.isEmpty())
             continue;
-        inner->addCable (source, sourcePort, id, in1);
+        cable (source, sourcePort, id, in1);
         const auto in2 = secondAudioIn (*m->info);
         if (in2.isNotEmpty())
-            inner->addCable (tr.sc, "audioOut", id, in2);
+            cable (tr.sc, "audioOut", id, in2);
         source = id;
         sourcePort = out1;
     }
-    inner->addCable (source, sourcePort, tr.vol, "audioIn");
-    inner->addCable (tr.vol, "audioOut", tr.meter, "audioIn");
-    disconnectOutputs (tr.meter);
+    cable (source, sourcePort, tr.vol, "audioIn");
+    cable (tr.vol, "audioOut", tr.meter, "audioIn");
 
     if (t == 0)
-    {
-        inner->addCable (tr.meter, "audioOut", masterOut, "audioIn");
-        return;
-    }
-    for (int s = 0; s < numSends; ++s)
-    {
-        auto& send = tr.sends[(size_t) s];
-        const int g = send.target;
-        if (g < 0 || g == t || g > 99)
+        cable (tr.meter, "audioOut", masterOut, "audioIn");
+    else
+        for (int s = 0; s < numSends; ++s)
         {
+            auto& send = tr.sends[(size_t) s];
+            const int g = send.target;
+            if (g < 0 || g == t || g > 99)
+            {
+                if (send.module >= 0)
+                    removeInnerModule (send.module);
+                send.module = -1;
+                continue;
+            }
+            ensureTrack (g);
+            if (send.module < 0 || findInnerModule (send.module) == nullptr)
+                send.module = addInnerModule ("util.volume", x0 + step * t, 1800 + 30 * s);
             if (send.module >= 0)
-                removeInnerModule (send.module);
-            send.module = -1;
-            continue;
+                inner->setModuleParameter (send.module, "level", juce::jlimit (0.0f, 1.0f, send.level));
+            cable (tr.meter, "audioOut", send.module, "audioIn");
+            cable (send.module, "audioOut", tracks[(size_t) g].in, "audioIn");
+            if (g > 0)
+                cable (tr.meter, "audioOut", tracks[(size_t) g].sc, "audioIn");
         }
-        ensureTrack (g);
-        if (send.module < 0 || findInnerModule (send.module) == nullptr)
-            send.module = addInnerModule ("util.volume", x0 + step * t, 1800 + 30 * s);
-        if (send.module >= 0)
-            inner->setModuleParameter (send.module, "level", juce::jlimit (0.0f, 1.0f, send.level));
-        inner->addCable (tr.meter, "audioOut", send.module, "audioIn");
-        inner->addCable (send.module, "audioOut", tracks[(size_t) g].in, "audioIn");
-        if (g > 0)
-            inner->addCable (tr.meter, "audioOut", tracks[(size_t) g].sc, "audioIn");
+
+    std::set<int> sources { tr.in, tr.sc, tr.vol, tr.meter };
+    for (int id : tr.fx)
+        sources.insert (id);
+    for (auto& s : tr.sends)
+        sources.insert (s.module);
+    sources.erase (-1);
+    for (int i = (int) inner->cables.size(); --i >= 0;)
+    {
+        const auto& c = inner->cables[(size_t) i];
+        if (sources.count (c.fromModule) != 0 && std::find (wanted.begin(), wanted.end(), c) == wanted.end())
+            inner->removeCable (i);
     }
 }
 

@@ -161,6 +161,8 @@ public:
     bool loadSynth (int slot, const juce::String& typeId);
     void clearSlot (int slot);
     void removeInnerModule (int id);
+    // Removes every cable leaving the module, scanning from the end.
+    void disconnectOutputs (int id);
     brimvale::SynthModule* findInnerModule (int id) const;
     int addInnerModule (const juce::String& typeId, int x, int y);
     static juce::String firstMidiIn (const ModuleInfo& info);
@@ -250,7 +252,6 @@ private:
     void resolveAutoTargets();
     std::vector<AutoTarget> buildAutoTargets() const;
     void assignAudioFeeds();
-    void disconnectOutputs (int id);
     void wireSlot (int slot);
     void pruneUnusedTracks();
     void registerInstance (bool add);

@@ -2,7 +2,7 @@
 // mixer card of a split workspace, and the split into four cards that work
 // as one.
 
-#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "hosted/pomerill/modules/PomerillRegistration.h"
 #include "hosted/pomerill/engine/PomerillProcessor.h"
 #include "hosting/HostedRegistration.h"
 
