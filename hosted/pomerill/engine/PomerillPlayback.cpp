@@ -89,7 +89,11 @@ void PomerillProcessor::applyAutomation (const Song& s, double pos) noexcept
         const float v = evaluateCurve (clip.points, (float) ((pos - clip.start) / clip.length));
         const auto& t = autoTargets[i];
         if (t.hostedParam != nullptr)
+        {
             t.hostedParam->setValue (v);
+            if (i < (size_t) maxToldTargets)
+                hostedMoved[i].store (true, std::memory_order_release);
+        }
         else if (t.module != nullptr && t.param >= 0 && t.param < t.module->getNumParams())
         {
             const float value = t.log ? t.min * std::pow (t.max / t.min, v) : t.min + (t.max - t.min) * v;

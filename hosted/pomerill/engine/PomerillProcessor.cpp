@@ -61,16 +61,30 @@ constexpr int x0 = 200, step = 40;
 
 // The latency the inner patch reports follows its inserts; a message-thread
 // timer passes it on so the card places the workspace in time with the patch.
+// The same timer tells the listeners of hosted parameters that automation
+// moved, which the audio thread may not do itself.
 struct PomerillProcessor::LatencyWatch : juce::Timer
 {
-    explicit LatencyWatch (PomerillProcessor& p) : owner (p) { startTimer (200); }
+    explicit LatencyWatch (PomerillProcessor& p) : owner (p) { startTimer (30); }
     void timerCallback() override
     {
+        owner.tellMovedHostedParameters();
+        if (++ticks % 7 != 0)
+            return;
         if (owner.inner != nullptr && owner.inner->getLatencySamples() != owner.getLatencySamples())
             owner.setLatencySamples (owner.inner->getLatencySamples());
     }
     PomerillProcessor& owner;
+    int ticks = 0;
 };
+
+void PomerillProcessor::tellMovedHostedParameters()
+{
+    // The table only changes on this thread, so its entries stay valid here.
+    for (size_t i = 0; i < autoTargets.size() && i < (size_t) maxToldTargets; ++i)
+        if (hostedMoved[i].exchange (false, std::memory_order_acquire) && autoTargets[i].hostedParam != nullptr)
+            autoTargets[i].hostedParam->sendValueChangedMessageToListeners (autoTargets[i].hostedParam->getValue());
+}
 
 PomerillProcessor::Track::Track()
 {

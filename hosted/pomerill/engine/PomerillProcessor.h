@@ -293,6 +293,12 @@ private:
     PartMessage partQueue[partMidiCapacity];
     int partCount = 0;
 
+    // Hosted parameters the audio thread has set since the message thread
+    // last told their listeners, by automation clip.
+    static constexpr int maxToldTargets = 4096;
+    std::array<std::atomic<bool>, maxToldTargets> hostedMoved {};
+    void tellMovedHostedParameters();
+
     struct LatencyWatch;
     std::unique_ptr<LatencyWatch> latencyWatch;
 
