@@ -8,7 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -72,6 +74,42 @@ void run (benchmark::State& state, bool synths)
 
 void pomerill99SlotsAnd2000Clips (benchmark::State& state) { run (state, true); }
 void pomerillSchedulingOf2000Clips (benchmark::State& state) { run (state, false); }
+// A ten-second drag that publishes 60 times a second, with the audio thread
+// playing 32-sample blocks at the pace of real time: how many blocks found
+// the lock busy and played silent.
+void pomerillTenSecondDrag (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        brvl_pomerill::PomerillProcessor p;
+        fillSong (p, false);
+        std::atomic<bool> finish { false };
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer none;
+            auto next = std::chrono::steady_clock::now();
+            const auto period = std::chrono::microseconds (block * 1000000 / rate);
+            while (! finish.load())
+            {
+                p.processBlock (buffer, none);
+                next += period;
+                std::this_thread::sleep_until (next);
+            }
+        });
+        const int before = p.skippedBlocks.load();
+        for (int event = 0; event < 600; ++event)
+        {
+            p.song.clips[(size_t) event % p.song.clips.size()].start += 0.25;
+            p.publishSong();
+            std::this_thread::sleep_for (std::chrono::microseconds (16667));
+        }
+        finish = true;
+        audio.join();
+        state.counters["silent_blocks"] = (double) (p.skippedBlocks.load() - before);
+    }
+}
+
+BENCHMARK (pomerillTenSecondDrag)->Iterations (1)->UseRealTime();
 BENCHMARK (pomerill99SlotsAnd2000Clips)->UseRealTime()->MinTime (2.0);
 BENCHMARK (pomerillSchedulingOf2000Clips)->UseRealTime();
 } // namespace

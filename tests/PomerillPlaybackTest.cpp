@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 using namespace brimvale::test;
 using namespace brvl_pomerill;
 
@@ -200,6 +203,39 @@ TEST (PomerillPlayback, ABusyLockGivesOneSilentBlock)
         holder.join();
     }
     EXPECT_EQ (rig.processor->skippedBlocks.load() - before, 1);
+}
+
+TEST (PomerillPlayback, PublishingNeverWaitsForTheBlockLock)
+{
+    // A drag publishes on every event; if a publication took the lock the
+    // block only tries, each one could silence a block. Held elsewhere, the
+    // lock must not stop a publication, and the next block plays it.
+    PomerillRig rig (120.0, 256);
+    auto& p = *rig.processor;
+    prepareSlot (p);
+    p.song.patterns[1].notes = { { 0.0, 1.0, 60, 0.9f } };
+    juce::WaitableEvent held, release;
+    std::thread holder ([&] {
+        const juce::ScopedLock sl (p.lock);
+        held.signal();
+        release.wait (5000);
+    });
+    held.wait();
+    auto done = std::async (std::launch::async, [&] {
+        for (int i = 0; i < 60; ++i)
+        {
+            p.song.clips.assign (1, patternClip (0.0, 16.0 + i));
+            p.publishSong();
+        }
+    });
+    const bool finished = done.wait_for (std::chrono::seconds (3)) == std::future_status::ready;
+    release.signal();
+    holder.join();
+    done.wait();
+    EXPECT_TRUE (finished);
+    p.playSong();
+    EXPECT_EQ (rig.playBlock(), 1);
+    EXPECT_EQ (p.getPublishedSong()->clips[0].length, 75.0);
 }
 
 TEST (PomerillPlayback, RegionRenderLengthAndLimits)

@@ -196,11 +196,10 @@ double PomerillProcessor::estimateBpm (const juce::AudioBuffer<float>& audio, do
     return std::round (10.0 * refined) / 10.0;
 }
 
-void PomerillProcessor::assignAudioFeeds()
+void PomerillProcessor::assignAudioFeeds() { publishSong(); }
+
+void PomerillProcessor::planAudioFeeds (Plan& plan)
 {
-    std::array<int, numTracks> index;
-    index.fill (-1);
-    std::vector<int> fed;
     {
         BrimvaleZuzaderAudioProcessor::EditBatch batch (*inner);
         for (auto& c : song.clips)
@@ -208,7 +207,7 @@ void PomerillProcessor::assignAudioFeeds()
             if (c.sample < 1 || c.sample > (int) song.samples.size())
                 continue;
             const int t = juce::jlimit (0, 99, song.samples[(size_t) c.sample - 1].insert);
-            if (index[(size_t) t] >= 0)
+            if (plan.feedIndex[(size_t) t] >= 0)
                 continue;
             ensureTrack (t);
             auto& tr = tracks[(size_t) t];
@@ -218,59 +217,41 @@ void PomerillProcessor::assignAudioFeeds()
                 if (tr.afeed >= 0)
                     inner->addCable (tr.afeed, "audioOut", tr.in, "audioIn");
             }
-            index[(size_t) t] = (int) fed.size();
-            fed.push_back (t);
+            plan.feedIndex[(size_t) t] = (int) plan.feedTracks.size();
+            plan.feedTracks.push_back (t);
+            plan.feedModules.push_back (dynamic_cast<PomerillAudioFeed*> (findInnerModule (tr.afeed)));
         }
     }
-
-    // The buffers are made here and only swapped in under the lock, so the
-    // audio thread never meets a half-made plan.
+    // One buffer serves every plan of the same size; a new one is made only
+    // when the number of feeds or the block size changes.
     const int frames = juce::jmax (8192, blockSize);
-    const int channels = juce::jmax (2, 2 * (int) fed.size());
-    juce::AudioBuffer<float> buffers;
-    const bool resize = feedBuffers.getNumSamples() != frames || feedBuffers.getNumChannels() != channels;
-    if (resize)
+    const int channels = juce::jmax (2, 2 * (int) plan.feedTracks.size());
+    if (feedBuffers == nullptr || feedBuffers->getNumSamples() != frames || feedBuffers->getNumChannels() != channels)
     {
-        buffers.setSize (channels, frames);
-        buffers.clear();
+        feedBuffers = std::make_shared<juce::AudioBuffer<float>> (channels, frames);
+        feedBuffers->clear();
     }
-
-    std::array<PomerillAudioFeed*, numTracks> modules;
-    for (int t = 0; t < numTracks; ++t)
-        modules[(size_t) t] = dynamic_cast<PomerillAudioFeed*> (findInnerModule (tracks[(size_t) t].afeed));
-
-    const juce::ScopedLock sl (lock);
-    feedIndex = index;
-    std::swap (feedTracks, fed);
-    if (resize)
-        std::swap (feedBuffers, buffers);
-    for (int t = 0; t < numTracks; ++t)
-    {
-        auto* p = modules[(size_t) t];
-        if (index[(size_t) t] < 0 && p != nullptr)
-        {
-            p->leftSamples = p->rightSamples = nullptr;
-            p->available = 0;
-        }
-        feedPointers[(size_t) t].exchange (index[(size_t) t] >= 0 ? p : nullptr);
-    }
+    plan.feedBuffers = feedBuffers;
 }
 
 void PomerillProcessor::renderAudioClips (const Song& s, double b0, double e, double d, int n, double ls) noexcept
 {
-    const int F = (int) feedTracks.size();
-    const bool ready = playMode.load() == 2 && feedBuffers.getNumSamples() >= n && feedBuffers.getNumChannels() >= 2 * F;
+    const auto& plan = *live;
+    const int F = (int) plan.feedTracks.size();
+    const bool ready = playMode.load() == 2 && plan.feedBuffers != nullptr && plan.feedBuffers->getNumSamples() >= n
+                       && plan.feedBuffers->getNumChannels() >= 2 * F;
     for (int f = 0; f < F; ++f)
-        if (auto* p = feedPointers[(size_t) feedTracks[(size_t) f]].load (std::memory_order_acquire))
+        if (auto* p = plan.feedModules[(size_t) f])
         {
-            p->leftSamples = ready ? feedBuffers.getReadPointer (2 * f) : nullptr;
-            p->rightSamples = ready ? feedBuffers.getReadPointer (2 * f + 1) : nullptr;
+            p->leftSamples = ready ? plan.feedBuffers->getReadPointer (2 * f) : nullptr;
+            p->rightSamples = ready ? plan.feedBuffers->getReadPointer (2 * f + 1) : nullptr;
             p->available = n;
         }
     if (! ready)
         return;
+    auto& buffers = *plan.feedBuffers;
     for (int ch = 0; ch < 2 * F; ++ch)
-        feedBuffers.clear (ch, 0, n);
+        buffers.clear (ch, 0, n);
 
     const double loopSpan = e - ls;
     const double blockEnd = b0 + n * d;
@@ -284,7 +265,7 @@ void PomerillProcessor::renderAudioClips (const Song& s, double b0, double e, do
         const auto* source = S.synced && S.stretched != nullptr ? S.stretched.get() : S.audio.get();
         if (source == nullptr || source->getNumChannels() < 1)
             continue;
-        const int f = feedIndex[(size_t) juce::jlimit (0, 99, S.insert)];
+        const int f = plan.feedIndex[(size_t) juce::jlimit (0, 99, S.insert)];
         if (f < 0 || f >= F)
             continue;
         const double a = c.start, z = c.start + c.length;
@@ -294,8 +275,8 @@ void PomerillProcessor::renderAudioClips (const Song& s, double b0, double e, do
         const int frames = source->getNumSamples();
         const float* x0 = source->getReadPointer (0);
         const float* x1 = source->getReadPointer (source->getNumChannels() > 1 ? 1 : 0);
-        float* outL = feedBuffers.getWritePointer (2 * f);
-        float* outR = feedBuffers.getWritePointer (2 * f + 1);
+        float* outL = buffers.getWritePointer (2 * f);
+        float* outR = buffers.getWritePointer (2 * f + 1);
         for (int i = 0; i < n; ++i)
         {
             double p = b0 + i * d;

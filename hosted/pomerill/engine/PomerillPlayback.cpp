@@ -79,7 +79,8 @@ void PomerillProcessor::scheduleRange (const Song& s, double from, double to, do
 
 void PomerillProcessor::applyAutomation (const Song& s, double pos) noexcept
 {
-    if (autoTargets.size() != s.autos.size())
+    const auto& targets = live->targets;
+    if (targets.size() != s.autos.size())
         return;
     for (size_t i = 0; i < s.autos.size(); ++i)
     {
@@ -87,7 +88,7 @@ void PomerillProcessor::applyAutomation (const Song& s, double pos) noexcept
         if (! (clip.start <= pos && pos < clip.start + clip.length && clip.length > 0.0))
             continue;
         const float v = evaluateCurve (clip.points, (float) ((pos - clip.start) / clip.length));
-        const auto& t = autoTargets[i];
+        const auto& t = targets[i];
         if (t.hostedParam != nullptr)
         {
             t.hostedParam->setValue (v);
@@ -171,11 +172,10 @@ void PomerillProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     hostTempo.store (tempo);
     const double bps = tempo / 60.0 / sampleRate;
 
-    // The published pointer only changes under `lock`, which this block
-    // holds: a plain copy is safe, and the last reference stays with the
-    // processor's retired list, so nothing is freed here.
-    std::shared_ptr<const Song> snapshot = published;
-    const Song* s = snapshot.get();
+    // A new publication is taken here; the plan it replaces goes back to the
+    // message thread, which frees it, so nothing is freed on this thread.
+    adoptPendingPlan();
+    const Song* s = live->song.get();
 
     for (auto& f : feeds)
         if (auto* feed = f.load (std::memory_order_acquire))

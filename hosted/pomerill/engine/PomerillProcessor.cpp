@@ -81,9 +81,10 @@ struct PomerillProcessor::LatencyWatch : juce::Timer
 void PomerillProcessor::tellMovedHostedParameters()
 {
     // The table only changes on this thread, so its entries stay valid here.
-    for (size_t i = 0; i < autoTargets.size() && i < (size_t) maxToldTargets; ++i)
-        if (hostedMoved[i].exchange (false, std::memory_order_acquire) && autoTargets[i].hostedParam != nullptr)
-            autoTargets[i].hostedParam->sendValueChangedMessageToListeners (autoTargets[i].hostedParam->getValue());
+    const auto& targets = latest->targets;
+    for (size_t i = 0; i < targets.size() && i < (size_t) maxToldTargets; ++i)
+        if (hostedMoved[i].exchange (false, std::memory_order_acquire) && targets[i].hostedParam != nullptr)
+            targets[i].hostedParam->sendValueChangedMessageToListeners (targets[i].hostedParam->getValue());
 }
 
 PomerillProcessor::Track::Track()
@@ -95,13 +96,11 @@ PomerillProcessor::Track::Track()
 PomerillProcessor::PomerillProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    feedIndex.fill (-1);
+    live = latest = new Plan();
     for (auto& m : startMark)
         m = -1.0;
     registerInstance (true);
     for (auto& f : feeds)
-        f.store (nullptr);
-    for (auto& f : feedPointers)
         f.store (nullptr);
 
     inner = std::make_unique<BrimvaleZuzaderAudioProcessor>();
@@ -125,9 +124,10 @@ PomerillProcessor::~PomerillProcessor()
     const juce::ScopedLock sl (lock);
     for (auto& f : feeds)
         f.store (nullptr);
-    for (auto& f : feedPointers)
-        f.store (nullptr);
-    autoTargets.clear();
+    delete pending.exchange (nullptr);
+    delete live;
+    live = latest = nullptr;
+    reclaimPlans();
     inner.reset();
 }
 
@@ -163,7 +163,7 @@ double PomerillProcessor::getSongLengthBeats()
 {
     std::shared_ptr<const Song> s;
     {
-        const juce::ScopedLock sl (lock);
+        const juce::SpinLock::ScopedLockType sl (publishedLock);
         s = published;
     }
     if (s == nullptr || (s->clips.empty() && s->autos.empty()))
@@ -223,28 +223,63 @@ void PomerillProcessor::drainPartMidi (bool armed, double loopLength, double bea
 
 std::shared_ptr<const Song> PomerillProcessor::getPublishedSong() const
 {
-    const juce::ScopedLock sl (lock);
+    const juce::SpinLock::ScopedLockType sl (publishedLock);
     return published;
 }
 
 void PomerillProcessor::publishSong()
 {
-    auto next = std::make_shared<const Song> (song);
-    // Everything the audio thread will read is built out here; the lock only
-    // covers the swaps, so an edit that publishes on every drag event costs
-    // the audio thread no more than a few pointer moves.
-    auto targets = buildAutoTargets();
-    assignAudioFeeds();
+    auto plan = std::make_unique<Plan>();
+    plan->song = std::make_shared<const Song> (song);
+    plan->targets = buildAutoTargets();
+    planAudioFeeds (*plan);
     {
-        const juce::ScopedLock sl (lock);
-        std::swap (published, next);
-        std::swap (autoTargets, targets);
+        const juce::SpinLock::ScopedLockType sl (publishedLock);
+        if (published != nullptr)
+            retired.push_back (published);
+        published = plan->song;
     }
-    if (next != nullptr)
-        retired.push_back (std::move (next));
     if (retired.size() >= 3)
         retired.erase (retired.begin(), retired.end() - 2);
+    installPlan (std::move (plan));
     ++changeCount;
+}
+
+void PomerillProcessor::installPlan (std::unique_ptr<Plan> plan)
+{
+    latest = plan.get();
+    // A plan the audio thread never took is this thread's again.
+    delete pending.exchange (plan.release(), std::memory_order_acq_rel);
+    reclaimPlans();
+}
+
+void PomerillProcessor::reclaimPlans()
+{
+    while (auto* old = returned[returnRead].exchange (nullptr, std::memory_order_acq_rel))
+    {
+        delete old;
+        returnRead = (returnRead + 1) % returnRingSize;
+    }
+}
+
+void PomerillProcessor::adoptPendingPlan() noexcept
+{
+    // Only with room to hand the old plan back: a full ring waits a block.
+    if (returned[returnWrite].load (std::memory_order_acquire) != nullptr || pending.load() == nullptr)
+        return;
+    auto* next = pending.exchange (nullptr, std::memory_order_acq_rel);
+    if (next == nullptr)
+        return;
+    // The old plan's feeds point into buffers that may go with it.
+    for (auto* m : live->feedModules)
+        if (m != nullptr)
+        {
+            m->leftSamples = m->rightSamples = nullptr;
+            m->available = 0;
+        }
+    returned[returnWrite].store (live, std::memory_order_release);
+    returnWrite = (returnWrite + 1) % returnRingSize;
+    live = next;
 }
 
 //==============================================================================
@@ -263,6 +298,17 @@ int PomerillProcessor::addInnerModule (const juce::String& typeId, int x, int y)
     return inner->addModule (typeId, x, y);
 }
 
+void PomerillProcessor::forgetModuleInPlan (Plan& plan, int id, const brimvale::SynthModule* module)
+{
+    for (auto& t : plan.targets)
+        if (t.moduleId == id || t.module == module)
+            t = {};
+    for (auto& m : plan.feedModules)
+        if (m == module)
+            m = nullptr;
+}
+
+// Caller holds `lock`: no block runs, so the plans may change in place.
 void PomerillProcessor::forgetModulePointers (int id)
 {
     auto* module = findInnerModule (id);
@@ -271,12 +317,9 @@ void PomerillProcessor::forgetModulePointers (int id)
     for (auto& f : feeds)
         if (f.load() == module)
             f.store (nullptr);
-    for (auto& f : feedPointers)
-        if (f.load() == module)
-            f.store (nullptr);
-    for (auto& t : autoTargets)
-        if (t.moduleId == id || t.module == module)
-            t = {};
+    forgetModuleInPlan (*live, id, module);
+    if (auto* p = pending.load())
+        forgetModuleInPlan (*p, id, module);
 }
 
 void PomerillProcessor::removeInnerModule (int id)
@@ -407,12 +450,7 @@ std::vector<PomerillProcessor::AutoTarget> PomerillProcessor::buildAutoTargets()
     return out;
 }
 
-void PomerillProcessor::resolveAutoTargets()
-{
-    auto targets = buildAutoTargets();
-    const juce::ScopedLock sl (lock);
-    std::swap (autoTargets, targets);
-}
+void PomerillProcessor::resolveAutoTargets() { publishSong(); }
 
 //==============================================================================
 // Mixer.

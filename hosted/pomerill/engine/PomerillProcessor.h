@@ -235,10 +235,10 @@ public:
     std::atomic<int> skippedBlocks { 0 };
 
     std::array<std::atomic<PomerillNoteFeed*>, numSlots> feeds;
-    std::array<std::atomic<PomerillAudioFeed*>, numTracks> feedPointers;
 
-    const std::vector<AutoTarget>& getAutoTargets() const noexcept { return autoTargets; }
-    const std::vector<int>& getFeedTracks() const noexcept { return feedTracks; }
+    // What the last publication handed the audio thread (message thread).
+    const std::vector<AutoTarget>& getAutoTargets() const noexcept { return latest->targets; }
+    const std::vector<int>& getFeedTracks() const noexcept { return latest->feedTracks; }
     int getRetiredSnapshotCount() const noexcept { return (int) retired.size(); }
 
 private:
@@ -271,14 +271,42 @@ private:
                             double beatsPerSample) noexcept;
     void drainPartMidi (bool armed, double loopLength, double beatsPerSample) noexcept;
 
-    std::shared_ptr<const Song> published;
+    // Everything a block reads of a publication: the song snapshot, the
+    // automation targets and the feed plan. Made whole on the message thread
+    // and handed over through `pending` without a lock, so a drag that
+    // publishes on every event never silences a block; the audio thread
+    // takes it at a block start and returns the plan it leaves through
+    // `returned`, and the message thread frees it. Under `lock` (no block
+    // running) the message thread may change `live` and `pending` in place.
+    struct Plan
+    {
+        std::shared_ptr<const Song> song;
+        std::vector<AutoTarget> targets;
+        std::array<int, numTracks> feedIndex;
+        std::vector<int> feedTracks;
+        std::vector<PomerillAudioFeed*> feedModules; // by feed, beside feedTracks
+        std::shared_ptr<juce::AudioBuffer<float>> feedBuffers;
+        Plan() { feedIndex.fill (-1); }
+    };
+    static constexpr int returnRingSize = 64;
+
+    void planAudioFeeds (Plan& plan);
+    void installPlan (std::unique_ptr<Plan> plan);
+    void reclaimPlans();
+    void adoptPendingPlan() noexcept;
+    void forgetModuleInPlan (Plan& plan, int id, const brimvale::SynthModule* module);
+
+    std::shared_ptr<const Song> published; // message thread's view of the latest snapshot
+    mutable juce::SpinLock publishedLock;
     std::vector<std::shared_ptr<const Song>> retired;
-    std::vector<AutoTarget> autoTargets;
     std::map<std::pair<int, int>, float> touchSnapshot;
 
-    std::array<int, numTracks> feedIndex;
-    std::vector<int> feedTracks;
-    juce::AudioBuffer<float> feedBuffers;
+    Plan* live = nullptr;   // the audio thread's
+    Plan* latest = nullptr; // the last one published (live or pending), message thread
+    std::atomic<Plan*> pending { nullptr };
+    std::atomic<Plan*> returned[returnRingSize] {};
+    int returnWrite = 0, returnRead = 0;
+    std::shared_ptr<juce::AudioBuffer<float>> feedBuffers; // the last plan's
 
     bool fromStart = false;
     ActiveNote activeNotes[maxActiveNotes];

@@ -347,14 +347,18 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
         const juce::ScopedLock sl (lock);
         for (auto& f : feeds)
             f.store (nullptr);
-        for (auto& f : feedPointers)
-            f.store (nullptr);
-        autoTargets.clear();
-        feedTracks.clear();
-        feedIndex.fill (-1);
-        if (published != nullptr)
-            retired.push_back (std::move (published));
-        published.reset();
+        // No block runs while this is held: the plans go now, and until the
+        // read publishes, blocks play no song into the new patch.
+        for (auto* m : live->feedModules)
+            if (m != nullptr)
+            {
+                m->leftSamples = m->rightSamples = nullptr;
+                m->available = 0;
+            }
+        delete pending.exchange (nullptr);
+        delete live;
+        live = latest = new Plan();
+        live->feedBuffers = feedBuffers;
         numActiveNotes = 0;
         if (haveEngine)
             inner->setStateInformation (engine.getData(), (int) engine.getSize());
