@@ -12,15 +12,6 @@
 
 using namespace brimvale::test;
 
-namespace
-{
-brvl_pomerill::PomerillProcessor* workspaceOf (BrimvaleZuzaderAudioProcessor& p, int card)
-{
-    auto* instance = p.findModule (card);
-    auto* hosted = instance != nullptr ? dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get()) : nullptr;
-    return hosted != nullptr ? dynamic_cast<brvl_pomerill::PomerillProcessor*> (hosted->getHostedProcessor().get()) : nullptr;
-}
-} // namespace
 
 TEST (PomerillCardRender, TheExamplePatchPlaysA4At440HzStrictly)
 {
@@ -54,13 +45,7 @@ TEST (PomerillCardRender, TheExamplePatchPlaysA4At440HzStrictly)
 TEST (PomerillCardRender, ASixteenBeatClipSizesTheRenderToEightSeconds)
 {
     BrimvaleZuzaderAudioProcessor patch;
-    int card = -1;
-    {
-        BrimvaleZuzaderAudioProcessor::EditBatch batch (patch);
-        card = patch.addModule ("plugin.pomerillgui", 60, 60);
-        const int out = patch.addModule ("io.audioOut", 1500, 60);
-        patch.addCable (card, "audioOut", out, "audioIn");
-    }
+    const int card = addWorkspaceCard (patch);
     auto* workspace = workspaceOf (patch, card);
     ASSERT_NE (workspace, nullptr);
     ASSERT_TRUE (workspace->loadSynth (1, "osc.basic"));

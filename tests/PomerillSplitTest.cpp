@@ -13,15 +13,6 @@
 using namespace brimvale::test;
 using namespace brvl_pomerill;
 
-namespace
-{
-PomerillProcessor* workspaceOf (BrimvaleZuzaderAudioProcessor& p, int card)
-{
-    auto* instance = p.findModule (card);
-    auto* hosted = instance != nullptr ? dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get()) : nullptr;
-    return hosted != nullptr ? dynamic_cast<PomerillProcessor*> (hosted->getHostedProcessor().get()) : nullptr;
-}
-} // namespace
 
 TEST (PomerillCards, BothCardsAreRegisteredWithTheirPorts)
 {
@@ -46,13 +37,7 @@ TEST (PomerillCards, BothCardsAreRegisteredWithTheirPorts)
 TEST (PomerillCards, SplittingGivesAMixerCardWithTheSameSong)
 {
     BrimvaleZuzaderAudioProcessor patch;
-    int card = -1;
-    {
-        BrimvaleZuzaderAudioProcessor::EditBatch batch (patch);
-        card = patch.addModule ("plugin.pomerillgui", 60, 60);
-        const int out = patch.addModule ("io.audioOut", 1500, 60);
-        patch.addCable (card, "audioOut", out, "audioIn");
-    }
+    const int card = addWorkspaceCard (patch);
     auto* workspace = workspaceOf (patch, card);
     ASSERT_NE (workspace, nullptr);
     ASSERT_TRUE (workspace->loadSynth (1, "osc.basic"));
@@ -97,4 +82,22 @@ TEST (PomerillCards, APatternClipSoundsThroughTheCard)
     EXPECT_GT (peakOf (held), 0.1f);
     const std::vector<float> after (out.begin() + 60000, out.begin() + 90000);
     EXPECT_LT (peakOf (after), 1.0e-3f) << "the note ends at its length";
+}
+
+TEST (PomerillCards, TheInnerPatchSitsOneLevelDeeperAndRefusesWorkspacesAtTheLimit)
+{
+    PomerillProcessor top;
+    EXPECT_EQ (top.inner->nestingLevel, 1);
+    EXPECT_TRUE (top.inner->canAddModuleType ("osc.basic"));
+
+    const int saved = factoryNestingLevel();
+    factoryNestingLevel() = maxNestingLevel; // made by a patch already nested as deep as it goes
+    PomerillProcessor deep;
+    factoryNestingLevel() = saved;
+    EXPECT_EQ (deep.inner->nestingLevel, maxNestingLevel);
+    for (const char* id : { "plugin.pomerillgui", "plugin.pomerillgui.mixer", "plugin.brimvale" })
+    {
+        EXPECT_FALSE (deep.inner->canAddModuleType (id)) << id;
+        EXPECT_TRUE (deep.inner->getModuleTypeRefusal (id).isNotEmpty()) << id;
+    }
 }

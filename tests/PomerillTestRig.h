@@ -3,7 +3,10 @@
 // A song workspace prepared at 48 kHz with a play head of a chosen tempo,
 // and small helpers to play blocks and read what the note feeds were given.
 
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "hosted/pomerill/engine/FixedTempoHead.h"
 #include "hosted/pomerill/engine/PomerillProcessor.h"
+#include "hosting/HostedPluginModule.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,18 +15,6 @@
 
 namespace brimvale::test
 {
-struct PomerillTempoHead : juce::AudioPlayHead
-{
-    double tempo = 120.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (tempo);
-        info.setIsPlaying (true);
-        return info;
-    }
-};
-
 struct PomerillRig
 {
     explicit PomerillRig (double tempo = 120.0, int block = 512)
@@ -74,10 +65,28 @@ struct PomerillRig
         return out;
     }
 
-    PomerillTempoHead head;
+    brvl_pomerill::FixedTempoHead head;
     std::unique_ptr<brvl_pomerill::PomerillProcessor> processor;
     juce::AudioBuffer<float> buffer;
 };
+
+// The workspace a hosted card of the patch carries, or null.
+inline brvl_pomerill::PomerillProcessor* workspaceOf (BrimvaleZuzaderAudioProcessor& p, int card)
+{
+    auto* instance = p.findModule (card);
+    auto* hosted = instance != nullptr ? dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get()) : nullptr;
+    return hosted != nullptr ? dynamic_cast<brvl_pomerill::PomerillProcessor*> (hosted->getHostedProcessor().get()) : nullptr;
+}
+
+// A patch of one workspace card wired into the output; the card's id.
+inline int addWorkspaceCard (BrimvaleZuzaderAudioProcessor& patch)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (patch);
+    const int card = patch.addModule ("plugin.pomerillgui", 60, 60);
+    const int out = patch.addModule ("io.audioOut", 1500, 60);
+    patch.addCable (card, "audioOut", out, "audioIn");
+    return card;
+}
 
 // A clip of pattern `pattern` on row 1.
 inline brvl_pomerill::Clip patternClip (double start, double length, int pattern = 1, double offset = 0.0)

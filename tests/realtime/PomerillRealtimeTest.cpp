@@ -4,28 +4,17 @@
 // between blocks.
 #include "AllocationCounting.h"
 
+#include "hosted/pomerill/engine/FixedTempoHead.h"
 #include "hosted/pomerill/engine/PomerillProcessor.h"
 
 #include <cmath>
 
-namespace
-{
-struct Head : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (140.0);
-        info.setIsPlaying (true);
-        return info;
-    }
-};
-} // namespace
 
 TEST (AudioThread, PomerillSongPlaybackNeitherAllocatesNorFrees)
 {
     brvl_pomerill::PomerillProcessor p;
-    Head head;
+    brvl_pomerill::FixedTempoHead head;
+    head.tempo = 140.0;
     p.setPlayHead (&head);
     p.prepareToPlay (48000.0, 256);
     ASSERT_TRUE (p.loadSynth (1, "osc.basic"));

@@ -2,26 +2,13 @@
 // private copy of the workspace, the second pass kept, so tails that ring
 // past the region's end are already there at its start.
 
+#include "hosted/pomerill/engine/FixedTempoHead.h"
 #include "hosted/pomerill/engine/PomerillProcessor.h"
 
 #include <cmath>
 
 namespace brvl_pomerill
 {
-namespace
-{
-struct FixedTempoHead : juce::AudioPlayHead
-{
-    double tempo = 120.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (tempo);
-        info.setIsPlaying (true);
-        return info;
-    }
-};
-} // namespace
 
 juce::AudioBuffer<float> PomerillProcessor::renderRegion (double& sampleRateOut)
 {
