@@ -231,8 +231,8 @@ void PomerillProcessor::publishSong()
 {
     auto plan = std::make_unique<Plan>();
     plan->song = std::make_shared<const Song> (song);
+    planAudioFeeds (*plan); // may add feed modules and tracks; the targets see them
     plan->targets = buildAutoTargets();
-    planAudioFeeds (*plan);
     {
         const juce::SpinLock::ScopedLockType sl (publishedLock);
         if (published != nullptr)
