@@ -298,28 +298,30 @@ int PomerillProcessor::addInnerModule (const juce::String& typeId, int x, int y)
     return inner->addModule (typeId, x, y);
 }
 
-void PomerillProcessor::forgetModuleInPlan (Plan& plan, int id, const brimvale::SynthModule* module)
-{
-    for (auto& t : plan.targets)
-        if (t.moduleId == id || t.module == module)
-            t = {};
-    for (auto& m : plan.feedModules)
-        if (m == module)
-            m = nullptr;
-}
-
 // Caller holds `lock`: no block runs, so the plans may change in place.
-void PomerillProcessor::forgetModulePointers (int id)
+// Everything that points at a module no longer in the inner patch lets go,
+// however it left (a linked group goes with any of its members).
+void PomerillProcessor::forgetMissingModules()
 {
-    auto* module = findInnerModule (id);
-    if (module == nullptr)
-        return;
+    std::set<const brimvale::SynthModule*> present;
+    for (auto& m : inner->modules)
+        if (m != nullptr && m->module != nullptr)
+            present.insert (m->module.get());
     for (auto& f : feeds)
-        if (f.load() == module)
+        if (auto* p = f.load(); p != nullptr && present.count (p) == 0)
             f.store (nullptr);
-    forgetModuleInPlan (*live, id, module);
+    const auto sweep = [&] (Plan& plan) {
+        for (auto& t : plan.targets)
+            if ((t.module != nullptr && present.count (t.module) == 0)
+                || (t.moduleId >= 0 && inner->findModule (t.moduleId) == nullptr))
+                t = {};
+        for (auto& m : plan.feedModules)
+            if (m != nullptr && present.count (m) == 0)
+                m = nullptr;
+    };
+    sweep (*live);
     if (auto* p = pending.load())
-        forgetModuleInPlan (*p, id, module);
+        sweep (*p);
 }
 
 void PomerillProcessor::removeInnerModule (int id)
@@ -327,10 +329,11 @@ void PomerillProcessor::removeInnerModule (int id)
     if (id < 0)
         return;
     // Pointers the audio thread holds into the module go in the same locked
-    // section as the module, so no block ever writes a module that has left.
+    // section as the module, so no block ever writes a module that has left
+    // (it stays alive until the inner patch's audio path has moved on).
     const juce::ScopedLock sl (lock);
-    forgetModulePointers (id);
     inner->removeModule (id);
+    forgetMissingModules();
 }
 
 void PomerillProcessor::disconnectOutputs (int id)

@@ -255,7 +255,7 @@ private:
     void wireSlot (int slot);
     void pruneUnusedTracks();
     void registerInstance (bool add);
-    void forgetModulePointers (int id);
+    void forgetMissingModules();
     void rescaleSampleClips (int n, double oldLength);
 
     // Audio thread.
@@ -294,7 +294,6 @@ private:
     void installPlan (std::unique_ptr<Plan> plan);
     void reclaimPlans();
     void adoptPendingPlan() noexcept;
-    void forgetModuleInPlan (Plan& plan, int id, const brimvale::SynthModule* module);
 
     std::shared_ptr<const Song> published; // message thread's view of the latest snapshot
     mutable juce::SpinLock publishedLock;
