@@ -48,10 +48,7 @@ TEST (PomerillCardRender, ASixteenBeatClipSizesTheRenderToEightSeconds)
     const int card = addWorkspaceCard (patch);
     auto* workspace = workspaceOf (patch, card);
     ASSERT_NE (workspace, nullptr);
-    ASSERT_TRUE (workspace->loadSynth (1, "osc.basic"));
-    workspace->song.patterns[1].notes = { { 0.0, 1.0, 69, 0.8f } };
-    workspace->song.clips.push_back (patternClip (0.0, 16.0));
-    workspace->publishSong();
+    ASSERT_TRUE (giveOneA4Song (*workspace));
 
     const auto sources = brimvale::render::findRenderSources (patch);
     ASSERT_EQ (sources.size(), 1u);

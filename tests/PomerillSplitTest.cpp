@@ -40,9 +40,7 @@ TEST (PomerillCards, SplittingGivesAMixerCardWithTheSameSong)
     const int card = addWorkspaceCard (patch);
     auto* workspace = workspaceOf (patch, card);
     ASSERT_NE (workspace, nullptr);
-    ASSERT_TRUE (workspace->loadSynth (1, "osc.basic"));
-    workspace->song.patterns[1].notes = { { 0.0, 1.0, 69, 0.8f } };
-    workspace->song.clips.push_back (patternClip (0.0, 16.0));
+    ASSERT_TRUE (giveOneA4Song (*workspace));
     workspace->setTrackVolume (1, 0.6f);
     workspace->publishSong();
 

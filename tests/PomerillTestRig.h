@@ -98,4 +98,15 @@ inline brvl_pomerill::Clip patternClip (double start, double length, int pattern
     c.offset = offset;
     return c;
 }
+
+// An Oscillator in slot 1 and a 16-beat clip of a pattern holding one A4.
+inline bool giveOneA4Song (brvl_pomerill::PomerillProcessor& p)
+{
+    if (! p.loadSynth (1, "osc.basic"))
+        return false;
+    p.song.patterns[1].notes = { { 0.0, 1.0, 69, 0.8f } };
+    p.song.clips.push_back (patternClip (0.0, 16.0));
+    p.publishSong();
+    return true;
+}
 } // namespace brimvale::test
