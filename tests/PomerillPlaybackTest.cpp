@@ -238,6 +238,35 @@ TEST (PomerillPlayback, PublishingNeverWaitsForTheBlockLock)
     EXPECT_EQ (p.getPublishedSong()->clips[0].length, 75.0);
 }
 
+TEST (PomerillPlayback, AutomationMovesKnobsAndHostedParameters)
+{
+    PomerillRig rig;
+    auto& p = *rig.processor;
+    ASSERT_TRUE (p.setInsert (0, 0, "plugin.truegain"));
+    AutoClip fader, hosted;
+    fader.module = p.tracks[0].vol;
+    fader.param = 0;
+    fader.points = { { 0.0f, 0.25f }, { 1.0f, 0.25f } };
+    hosted.module = p.tracks[0].fx[0];
+    hosted.pluginParam = 0;
+    hosted.points = { { 0.0f, 0.75f }, { 1.0f, 0.75f } };
+    p.song.autos = { fader, hosted };
+    p.publishSong();
+    ASSERT_NE (p.getAutoTargets()[1].hostedParam, nullptr);
+    p.playSong();
+    rig.playBlock();
+    const auto& info = p.inner->findModule (p.tracks[0].vol)->info->params[0];
+    EXPECT_FLOAT_EQ (p.getTrackVolume (0), info.min + (info.max - info.min) * 0.25f);
+    EXPECT_FLOAT_EQ (p.getAutoTargets()[1].hostedParam->getValue(), 0.75f);
+
+    // The clip ends: the values stay where automation left them.
+    p.song.autos[0].length = 0.001;
+    p.publishSong();
+    p.setTrackVolume (0, 0.5f);
+    rig.playBlock();
+    EXPECT_FLOAT_EQ (p.getTrackVolume (0), 0.5f);
+}
+
 TEST (PomerillPlayback, RegionRenderLengthAndLimits)
 {
     PomerillProcessor p;
