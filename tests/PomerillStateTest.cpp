@@ -198,12 +198,12 @@ TEST (PomerillState, HostileDocumentsLoadWhatIsSound)
         { "NaN, inf and 1e300 positions",
           [&] (juce::XmlElement& x) {
               auto* clips = x.getChildByName ("Clips");
-              for (double v : { nan, inf, 1.0e300 })
+              for (const char* v : { "nan", "inf", "-inf", "1e300" })
                   clips->createNewChildElement ("Clip")->setAttribute ("start", v);
-              x.setAttribute ("loopEnd", inf);
+              x.setAttribute ("loopEnd", "inf");
               x.getChildByName ("Patterns")->getChildElement (0)->deleteAllTextElements();
               x.getChildByName ("Patterns")->getChildElement (0)->addTextElement (
-                  base64 ({ nan, 1.0, 60.0, 1.0, 0.0, 1.0, nan, 1.0, 1.0e300, 1.0, 60.0, 1.0, 2.0, 1.0, 500.0, 9.0 }));
+                  base64 ({ nan, 1.0, 60.0, 1.0, 0.0, 1.0, nan, 1.0, 0.0, inf, 60.0, 1.0, 1.0e300, 1.0, 60.0, 1.0, 2.0, 1.0, 500.0, 9.0 }));
           },
           [] (const PomerillProcessor& p) {
               EXPECT_EQ (p.song.loopEnd, 0.0);
@@ -217,8 +217,8 @@ TEST (PomerillState, HostileDocumentsLoadWhatIsSound)
         { "a tempo of 10^9",
           [&] (juce::XmlElement& x) {
               auto* s = x.createNewChildElement ("Samples")->createNewChildElement ("Sample");
-              s->setAttribute ("bpm", 1.0e9);
-              s->setAttribute ("stretchBpm", 1.0e9);
+              s->setAttribute ("bpm", "1e9");
+              s->setAttribute ("stretchBpm", "1000000000");
           },
           [] (const PomerillProcessor& p) {
               ASSERT_EQ (p.song.samples.size(), 1u);
