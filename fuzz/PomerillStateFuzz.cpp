@@ -4,6 +4,7 @@
 // or a saved state that does not read back to itself.
 
 #include "SeedFiles.h"
+#include "engine/PatchFiles.h"
 #include "fuzz/ProcessorFuzz.h"
 #include "hosted/pomerill/engine/PomerillProcessor.h"
 
@@ -52,10 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& p = brimvale::fuzz::processorForTheRun<PomerillProcessor>();
     if (data[0] % 2 == 0)
         p.setStateInformation (data + 1, (int) size - 1);
-    else if (auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) data + 1, (int) size - 1)))
+    else if (auto xml = parseXmlSafely (juce::String::fromUTF8 ((const char*) data + 1, (int) size - 1)))
     {
+        // JUCE's copyXmlToBinary writes a null line break for an element that
+        // follows a text node in a long line, so the document goes into the
+        // binary wrapper as multi-line text (the reader takes either).
+        const auto text = xml->toString (juce::XmlElement::TextFormat().withoutHeader());
         juce::MemoryBlock state;
-        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+        {
+            juce::MemoryOutputStream out (state, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int) text.getNumBytesAsUTF8());
+            out << text;
+            out.writeByte (0);
+        }
         p.setStateInformation (state.getData(), (int) state.getSize());
     }
     p.playSong();
