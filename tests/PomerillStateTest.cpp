@@ -290,3 +290,28 @@ TEST (PomerillState, ADamagedStateLeavesTheWorkspaceAsItWas)
     p.getStateInformation (after);
     EXPECT_TRUE (before == after);
 }
+
+TEST (PomerillState, AStateWhoseEngineDoesNotDecodeKeepsThePatchAndReadsBackItself)
+{
+    PomerillProcessor p;
+    fill (p);
+    PomerillProcessor other;
+    ASSERT_TRUE (other.loadSynth (2, "osc.basic"));
+    other.setTrackVolume (4, 0.3f);
+    ASSERT_TRUE (other.setSendTarget (4, 0, 6));
+    other.publishSong();
+    auto xml = documentOf (other);
+    xml->getChildByName ("Engine")->deleteAllTextElements();
+    xml->getChildByName ("Engine")->addTextElement ("12.not base64");
+    const int synth = p.slots[1].synth;
+    load (p, *xml);
+    EXPECT_NE (p.inner->findModule (synth), nullptr) << "the patch that was there stays";
+    EXPECT_TRUE (p.tracks[0].exists());
+
+    juce::MemoryBlock state, again;
+    p.getStateInformation (state);
+    PomerillProcessor q;
+    q.setStateInformation (state.getData(), (int) state.getSize());
+    q.getStateInformation (again);
+    EXPECT_TRUE (state == again);
+}
