@@ -17,7 +17,11 @@ std::shared_ptr<NestedInstancePool>& poolBeingBuilt()
 }
 } // namespace
 
-bool isNestedInstanceType (const juce::String& typeId) noexcept { return typeId == "plugin.brimvale"; }
+// The song workspace carries a whole inner engine too.
+bool isNestedInstanceType (const juce::String& typeId) noexcept
+{
+    return typeId == "plugin.brimvale" || typeId == "plugin.pomerillgui" || typeId == "plugin.pomerillgui.mixer";
+}
 
 int getLiveNestedInstanceCount() noexcept { return liveCount().load(); }
 

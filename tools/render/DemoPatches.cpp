@@ -5,6 +5,7 @@
 #include "hosted/frostmote/FrostmoteProcessor.h"
 #include "hosted/grovelet/GroveletProcessor.h"
 #include "hosted/penstroke/PenstrokeProcessor.h"
+#include "hosted/pomerill/engine/PomerillProcessor.h"
 #include "hosted/jaggle/JaggleProcessor.h"
 #include "hosted/tugwave/TugwaveProcessor.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
@@ -604,6 +605,16 @@ void buildThicketonCard (BrimvaleZuzaderAudioProcessor& p)
 // seeded place on every eighth note.
 void buildSwaybandCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.swayband", 1380); }
 
+// The song workspace with an Oscillator in synth slot 1: the keys play it
+// through the slot's mixer track and the Master.
+void buildPomerillCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.pomerillgui")))
+        if (auto* workspace = dynamic_cast<brvl_pomerill::PomerillProcessor*> (processor.get()))
+            workspace->loadSynth (1, "osc.basic");
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -651,6 +662,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "shiftwelleq-card", buildShiftwellEqCard },
         { "thicketon-card", buildThicketonCard },
         { "swayband-card", buildSwaybandCard },
+        { "pomerill-card", buildPomerillCard },
     };
     return patches;
 }

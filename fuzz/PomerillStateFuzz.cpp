@@ -1,0 +1,76 @@
+// Feeds arbitrary bytes to the song workspace's state reader, as the binary
+// XML it stores and as the text of its document. A finding is a crash, a
+// sanitizer report, a hang, a value that is not finite reaching the output,
+// or a saved state that does not read back to itself.
+
+#include "SeedFiles.h"
+#include "engine/PatchFiles.h"
+#include "fuzz/ProcessorFuzz.h"
+#include "hosted/pomerill/engine/PomerillProcessor.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+using brvl_pomerill::PomerillProcessor;
+
+void writeSeeds (const juce::File& folder)
+{
+    folder.createDirectory();
+    PomerillProcessor p;
+    p.loadSynth (1, "osc.basic");
+    p.song.patterns[1].notes = { { 0.0, 1.0, 69, 0.8f }, { 2.0, 0.5, 72, 0.6f } };
+    brvl_pomerill::Clip clip;
+    p.song.clips.push_back (clip);
+    p.setSendTarget (2, 0, 3);
+    auto audio = std::make_shared<juce::AudioBuffer<float>> (1, 4800);
+    audio->clear();
+    p.addSample (audio, 48000.0, "quiet");
+    p.publishSong();
+    const auto state = brimvale::fuzz::stateOf (p);
+    brimvale::fuzz::writeKindSeed (folder, "state", 0, state.getData(), state.getSize());
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+    {
+        const auto text = xml->toString();
+        brimvale::fuzz::writeKindSeed (folder, "text", 1, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    if (const char* folder = std::getenv ("BRIMVALE_FUZZ_WRITE_SEEDS"))
+        writeSeeds (juce::File (juce::String (folder)));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size == 0 || size > (1 << 20))
+        return 0;
+    auto& p = brimvale::fuzz::processorForTheRun<PomerillProcessor>();
+    if (data[0] % 2 == 0)
+        p.setStateInformation (data + 1, (int) size - 1);
+    else if (auto xml = parseXmlSafely (juce::String::fromUTF8 ((const char*) data + 1, (int) size - 1)))
+    {
+        // JUCE's copyXmlToBinary writes a null line break for an element that
+        // follows a text node in a long line, so the document goes into the
+        // binary wrapper as multi-line text (the reader takes either).
+        const auto text = xml->toString (juce::XmlElement::TextFormat().withoutHeader());
+        juce::MemoryBlock state;
+        {
+            juce::MemoryOutputStream out (state, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int) text.getNumBytesAsUTF8());
+            out << text;
+            out.writeByte (0);
+        }
+        p.setStateInformation (state.getData(), (int) state.getSize());
+    }
+    p.playSong();
+    brimvale::fuzz::requireFiniteQuietBlock (p, 69);
+    brimvale::fuzz::requireStateReadsBackItself<PomerillProcessor> (brimvale::fuzz::stateOf (p));
+    return 0;
+}

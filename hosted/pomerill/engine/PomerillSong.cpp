@@ -1,0 +1,152 @@
+#include "hosted/pomerill/engine/PomerillSong.h"
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <cmath>
+#include <new>
+
+namespace brvl_pomerill
+{
+double roundUpToBar (double beats) noexcept { return std::ceil (beats / 4.0 - 1.0e-9) * 4.0; }
+
+double Song::lengthBeats() const noexcept
+{
+    double end = 0.0;
+    for (auto& c : clips)
+        end = juce::jmax (end, c.start + c.length);
+    for (auto& a : autos)
+        end = juce::jmax (end, a.start + a.length);
+    return juce::jmax (4.0, roundUpToBar (end));
+}
+
+double Sample::lengthBeats (double tempo) const noexcept
+{
+    const double t = synced && bpm > 0.0 ? bpm : tempo;
+    const double seconds = audio != nullptr && sampleRate > 0.0 ? audio->getNumSamples() / sampleRate : 0.0;
+    return seconds * t / 60.0;
+}
+
+void Sample::restretch (double tempo)
+{
+    stretched.reset();
+    stretchedBpm = 0.0;
+    stretchRefusal.clear();
+    if (! synced || audio == nullptr || ! (bpm > 0.0) || ! (tempo > 0.0))
+        return;
+    stretchedBpm = tempo;
+    const double ratio = bpm / tempo;
+    if (std::abs (ratio - 1.0) < 5.0e-4)
+    {
+        stretched = audio;
+        return;
+    }
+    stretched = stretchBuffer (*audio, sampleRate, ratio);
+    if (stretched == nullptr && audio->getNumSamples() >= 16)
+        stretchRefusal = "The stretch would last more than 10 minutes; the sample plays unstretched.";
+}
+
+float evaluateCurve (const std::vector<CurvePoint>& points, float x) noexcept
+{
+    if (points.empty())
+        return 0.5f;
+    const auto clamp01 = [] (float v) { return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.5f; };
+    const int n = (int) points.size();
+    if (n == 1 || x <= points.front().x)
+        return clamp01 (points.front().y);
+    if (x >= points.back().x)
+        return clamp01 (points.back().y);
+    int i = 1;
+    while (i < n - 1 && points[(size_t) i].x < x)
+        ++i;
+    const auto& p1 = points[(size_t) i - 1];
+    const auto& p2 = points[(size_t) i];
+    const auto& p0 = points[(size_t) (i >= 2 ? i - 2 : i - 1)];
+    const auto& p3 = points[(size_t) (i + 1 < n ? i + 1 : i)];
+    const float span = p2.x - p1.x;
+    const float t = span > 1.0e-6f ? (x - p1.x) / span : 0.0f;
+    const float v = 0.5f
+                    * (2.0f * p1.y + (p2.y - p0.y) * t + (2.0f * p0.y - 5.0f * p1.y + 4.0f * p2.y - p3.y) * t * t
+                       + (-p0.y + 3.0f * p1.y - 3.0f * p2.y + p3.y) * t * t * t);
+    return clamp01 (v);
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> stretchBuffer (const juce::AudioBuffer<float>& audio, double sampleRate,
+                                                         double ratio, double maxOutputSeconds)
+{
+    const int n = audio.getNumSamples();
+    const int c = juce::jlimit (1, 2, audio.getNumChannels());
+    if (n < 16 || audio.getNumChannels() < 1 || ! (ratio > 0.0) || ! std::isfinite (ratio) || ! (sampleRate > 0.0))
+        return nullptr;
+    // The output is sized before anything runs: a stretch that would pass
+    // the longest sample the workspace keeps is refused, not attempted.
+    const double outFrames = std::ceil (n * ratio) + 8192.0;
+    if (outFrames > maxOutputSeconds * sampleRate || outFrames * c * sizeof (float) > (double) (1 << 30))
+        return nullptr;
+
+    try
+    {
+        using RB = RubberBand::RubberBandStretcher;
+        int options = RB::OptionProcessOffline | RB::OptionThreadingNever;
+        if (n / sampleRate <= 60.0)
+            options |= RB::OptionEngineFiner;
+        RB stretcher ((size_t) std::lround (sampleRate), (size_t) c, options, ratio, 1.0);
+        stretcher.setExpectedInputDuration ((size_t) n);
+
+        const float* inputs[2] = { audio.getReadPointer (0), audio.getReadPointer (c > 1 ? 1 : 0) };
+        const auto offsetInputs = [&] (int at, const float** out) {
+            for (int ch = 0; ch < c; ++ch)
+                out[ch] = inputs[ch] + at;
+        };
+
+        for (int at = 0; at < n;)
+        {
+            int block = juce::jmin ((int) stretcher.getSamplesRequired(), n - at);
+            if (block <= 0)
+                block = 1;
+            const float* in[2];
+            offsetInputs (at, in);
+            stretcher.study (in, (size_t) block, at + block >= n);
+            at += block;
+        }
+
+        auto output = std::make_shared<juce::AudioBuffer<float>> (c, (int) outFrames);
+        output->clear();
+        const int capacity = output->getNumSamples();
+        int written = 0;
+        juce::AudioBuffer<float> scratch (c, 4096);
+        const auto drain = [&] {
+            for (int avail = stretcher.available(); avail > 0; avail = stretcher.available())
+            {
+                const int room = capacity - written;
+                if (room <= 0)
+                {
+                    float* outs[2] = { scratch.getWritePointer (0), scratch.getWritePointer (c > 1 ? 1 : 0) };
+                    stretcher.retrieve (outs, (size_t) juce::jmin (avail, scratch.getNumSamples()));
+                    return;
+                }
+                const int take = juce::jmin (avail, room);
+                float* outs[2];
+                for (int ch = 0; ch < c; ++ch)
+                    outs[ch] = output->getWritePointer (ch) + written;
+                written += (int) stretcher.retrieve (outs, (size_t) take);
+            }
+        };
+        for (int at = 0; at < n;)
+        {
+            const int block = juce::jmin (n - at, juce::jmax (256, (int) stretcher.getSamplesRequired()));
+            const float* in[2];
+            offsetInputs (at, in);
+            stretcher.process (in, (size_t) block, at + block >= n);
+            at += block;
+            drain();
+        }
+        drain();
+        output->setSize (c, juce::jlimit (1, capacity, written), true, false, true);
+        return output;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+} // namespace brvl_pomerill

@@ -1,0 +1,137 @@
+// Audio clips: a sample's first clip, its tempo estimate and stretch, its
+// removal, the feeds of the tracks clips play into, and the clip's sound.
+
+#include "PomerillTestRig.h"
+#include "SignalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace brimvale::test;
+using namespace brvl_pomerill;
+
+namespace
+{
+std::shared_ptr<juce::AudioBuffer<float>> sine (double seconds, double hz, int channels = 1)
+{
+    const int n = (int) std::lround (seconds * 48000.0);
+    auto b = std::make_shared<juce::AudioBuffer<float>> (channels, n);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < n; ++i)
+            b->setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / 48000.0));
+    return b;
+}
+
+// Clicks every `beatSeconds`, as a drum loop at that tempo would have.
+std::shared_ptr<juce::AudioBuffer<float>> clicks (double seconds, double beatSeconds)
+{
+    auto b = std::make_shared<juce::AudioBuffer<float>> (1, (int) (seconds * 48000.0));
+    b->clear();
+    for (double t = 0.0; t < seconds; t += beatSeconds)
+        for (int k = 0; k < 200 && (int) (t * 48000.0) + k < b->getNumSamples(); ++k)
+            b->setSample (0, (int) (t * 48000.0) + k, 0.9f * std::exp (-k / 40.0f) * (k % 2 == 0 ? 1.0f : -1.0f));
+    return b;
+}
+} // namespace
+
+TEST (PomerillAudioClips, TheFirstClipGoesToTheNextBarOfItsRow)
+{
+    struct Case
+    {
+        double lastEnd; // < 0: an empty row
+        double expectedStart;
+    };
+    for (auto c : { Case { -1.0, 0.0 }, Case { 9.5, 12.0 }, Case { 8.0, 8.0 } })
+    {
+        PomerillProcessor p;
+        if (c.lastEnd >= 0.0)
+            p.song.clips.push_back (patternClip (0.0, c.lastEnd));
+        ASSERT_EQ (p.addSample (sine (2.0, 440.0), 48000.0, "a"), 1);
+        EXPECT_EQ (p.song.clips.back().start, c.expectedStart) << c.lastEnd;
+        EXPECT_EQ (p.song.clips.back().length, 4.0) << "two seconds at 120 BPM";
+    }
+    PomerillProcessor p;
+    ASSERT_EQ (p.addSample (sine (0.05, 440.0), 48000.0, "short"), 1);
+    EXPECT_EQ (p.song.clips.back().length, 0.25);
+    EXPECT_EQ (p.addSample (nullptr, 48000.0, "none"), 0);
+    EXPECT_EQ (p.addSample (std::make_shared<juce::AudioBuffer<float>> (1, 1), 48000.0, "one frame"), 0);
+}
+
+TEST (PomerillAudioClips, TempoEstimate)
+{
+    EXPECT_EQ (PomerillProcessor::estimateBpm (*sine (1.5, 440.0), 48000.0), 0.0) << "too short";
+    juce::AudioBuffer<float> silence (1, 48000 * 4);
+    silence.clear();
+    EXPECT_EQ (PomerillProcessor::estimateBpm (silence, 48000.0), 0.0);
+    EXPECT_NEAR (PomerillProcessor::estimateBpm (*clicks (8.0, 0.5), 48000.0), 120.0, 1.0);
+}
+
+TEST (PomerillAudioClips, RemovingASampleRenumbersTheOthers)
+{
+    PomerillProcessor p;
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ (p.addSample (sine (0.5, 220.0 * (k + 1)), 48000.0, juce::String (k)), k + 1);
+    p.selectedSample = 3;
+    p.removeSample (2);
+    ASSERT_EQ (p.song.samples.size(), 2u);
+    EXPECT_EQ (p.song.samples[1].name, "2");
+    EXPECT_EQ (p.selectedSample, 2);
+    int of2 = 0;
+    for (auto& c : p.song.clips)
+        of2 += c.sample == 2 ? 1 : 0;
+    EXPECT_EQ (of2, 1);
+    EXPECT_EQ (p.song.clips.size(), 2u);
+}
+
+TEST (PomerillAudioClips, StretchFollowsTheSongTempoWithinItsLimit)
+{
+    Sample s;
+    s.audio = sine (1.0, 440.0);
+    s.sampleRate = 48000.0;
+    s.synced = true;
+    s.bpm = 100.0;
+    s.restretch (120.0);
+    ASSERT_NE (s.stretched, nullptr);
+    EXPECT_NEAR (s.stretched->getNumSamples(), 48000.0 * 100.0 / 120.0, 600.0);
+    EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (s.stretched->getReadPointer (0) + 8000,
+                                                            s.stretched->getReadPointer (0) + 30000),
+                                        48000.0),
+                 440.0, 3.0)
+        << "the pitch stays";
+
+    s.bpm = 120.0;
+    s.restretch (120.02);
+    EXPECT_EQ (s.stretched, s.audio) << "close enough: the audio itself, shared";
+
+    // Twenty seconds stretched by 49.95 would last over sixteen minutes.
+    Sample longOne;
+    longOne.audio = std::make_shared<juce::AudioBuffer<float>> (1, 48000 * 20);
+    longOne.audio->clear();
+    longOne.synced = true;
+    longOne.bpm = 999.0;
+    longOne.restretch (20.0);
+    EXPECT_EQ (longOne.stretched, nullptr);
+    EXPECT_TRUE (longOne.stretchRefusal.isNotEmpty());
+    EXPECT_EQ (stretchBuffer (*longOne.audio, 48000.0, 0.0), nullptr);
+}
+
+TEST (PomerillAudioClips, ClipsPlayThroughTheFeedOfTheirTrack)
+{
+    PomerillRig rig (120.0, 512);
+    auto& p = *rig.processor;
+    ASSERT_EQ (p.addSample (sine (2.0, 440.0, 2), 48000.0, "a"), 1);
+    ASSERT_EQ (p.addSample (sine (2.0, 330.0), 48000.0, "b"), 2);
+    p.setSampleInsert (1, 7);
+    p.setSampleInsert (2, 7);
+    ASSERT_TRUE (p.tracks[7].exists()) << "made for the clips";
+    EXPECT_EQ (p.tracks[7].sends[0].target, 0);
+    EXPECT_EQ (p.getFeedTracks(), std::vector<int> { 7 }) << "two samples on one track share its feed";
+
+    p.removeSample (2);
+    p.playSong();
+    const auto out = rig.play (48000);
+    const std::vector<float> middle (out.begin() + 12000, out.begin() + 36000);
+    EXPECT_NEAR (zeroCrossingFrequency (middle, 48000.0), 440.0, 1.0);
+    // 0.5 through the track fader (0.8) and the Master's (0.8).
+    EXPECT_NEAR (peakOf (middle), 0.5f * 0.8f * 0.8f, 0.02f);
+    EXPECT_LT (std::abs (out[0]), 0.01f) << "the clip fades in";
+}

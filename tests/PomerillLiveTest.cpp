@@ -1,0 +1,119 @@
+// Live input: part MIDI from the cards of a split, recording into the
+// playing pattern, the meter stage and importing sound files.
+
+#include "PomerillTestRig.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+using namespace brimvale::test;
+using namespace brvl_pomerill;
+
+TEST (PomerillLive, PartMidiGoesToTheFirstWorkspaceOfTheSplitAndIsBounded)
+{
+    PomerillRig first, second;
+    ASSERT_TRUE (first.processor->loadSynth (1, "util.thru"));
+    ASSERT_TRUE (second.processor->loadSynth (1, "util.thru"));
+    first.processor->setSplit ("0123456789abcdef0123456789abcdef", 4);
+    second.processor->setSplit ("0123456789abcdef0123456789abcdef", 4);
+    for (int i = 0; i < 70; ++i)
+        PomerillProcessor::pushPartMidi ("0123456789abcdef0123456789abcdef",
+                                         juce::MidiMessage::noteOn (1, 30 + i, (juce::uint8) 100));
+    PomerillProcessor::pushPartMidi ("", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    PomerillProcessor::pushPartMidi ("0123456789abcdef0123456789abcdef", juce::MidiMessage::createSysExMessage ("abcd", 4));
+    EXPECT_EQ (first.playBlock(), 64) << "a 65th message within one block is dropped";
+    EXPECT_EQ (second.playBlock(), 0) << "only the first registered workspace of the split hears it";
+    EXPECT_EQ (first.playBlock(), 0) << "the queue is emptied into one block";
+}
+
+TEST (PomerillLive, RecordingAcrossTheWrapLandsOnTheGrid)
+{
+    PomerillRig rig (120.0, 24000); // one beat per block
+    auto& p = *rig.processor;
+    ASSERT_TRUE (p.loadSynth (1, "util.thru"));
+    p.song.patterns[1].length = 4.0;
+    p.publishSong();
+    p.recordEnabled = true;
+    p.playPattern (1);
+    rig.playBlock(); // starts at beat 0; the block covers beats 0..1
+    for (int b = 1; b < 3; ++b)
+        rig.playBlock(); // now at beat 3
+    juce::MidiBuffer press, release;
+    press.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 127), 21600); // beat 3.9
+    rig.playBlock (1, &press);
+    release.addEvent (juce::MidiMessage::noteOff (1, 64), 4800); // beat 0.2 of the next pass
+    rig.playBlock (1, &release);
+    p.mergeRecordedNotes();
+    ASSERT_EQ (p.song.patterns[1].notes.size(), 1u);
+    const auto& n = p.song.patterns[1].notes[0];
+    EXPECT_EQ (n.start, 0.0) << "3.9 rounds to 4, which is the pattern's length";
+    EXPECT_EQ (n.length, 0.25);
+    EXPECT_EQ (n.note, 64);
+    EXPECT_FLOAT_EQ (n.velocity, 1.0f);
+}
+
+TEST (PomerillLive, MeterPansInvertsAndHoldsItsPeak)
+{
+    struct Case
+    {
+        float pan, left, right;
+    };
+    for (auto c : { Case { 0.0f, 1.0f, 1.0f }, Case { 100.0f, 0.0f, 1.0f }, Case { -50.0f, 1.0f, 0.5f } })
+    {
+        PomerillMeter meter;
+        meter.knobs = { c.pan, 0.0f };
+        meter.modulation = { 0.0f, 0.0f };
+        meter.paramMin = { -100.0f, 0.0f };
+        meter.paramMax = { 100.0f, 1.0f };
+        meter.stepped = { 0, 1 };
+        meter.prepare (48000.0);
+        StereoFrame in { 0.5f, 0.5f }, out;
+        meter.process (&in, &out);
+        EXPECT_NEAR (out.left, 0.5f * c.left, 1.0e-6f) << c.pan;
+        EXPECT_NEAR (out.right, 0.5f * c.right, 1.0e-6f) << c.pan;
+    }
+    PomerillMeter meter;
+    meter.knobs = { 0.0f, 0.0f };
+    meter.modulation = { 0.0f, 0.0f };
+    meter.paramMin = { -100.0f, 0.0f };
+    meter.paramMax = { 100.0f, 1.0f };
+    meter.stepped = { 0, 1 };
+    meter.prepare (48000.0);
+    meter.knobs[1] = 1.0f; // Inverted: a 10 ms glide, no jump
+    StereoFrame in { 1.0f, 1.0f }, out;
+    meter.process (&in, &out);
+    EXPECT_GT (out.left, 0.99f);
+    for (int i = 0; i < 4800; ++i)
+        meter.process (&in, &out);
+    EXPECT_NEAR (out.left, -1.0f, 1.0e-3f);
+    meter.beginBlock();
+    EXPECT_NEAR (meter.shownPeakLeft.load(), 1.0f, 1.0e-3f);
+}
+
+TEST (PomerillLive, ImportKeepsTwoOfSixChannels)
+{
+    juce::MemoryBlock bytes;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), 48000.0, 6, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> six (6, 4800);
+        for (int ch = 0; ch < 6; ++ch)
+            for (int i = 0; i < 4800; ++i)
+                six.setSample (ch, i, 0.1f * (float) (ch + 1));
+        writer->writeFromAudioSampleBuffer (six, 0, 4800);
+    }
+    PomerillProcessor p;
+    ASSERT_EQ (p.importSample (std::make_unique<juce::MemoryInputStream> (bytes, false), "six"), 1);
+    const auto& s = p.song.samples[0];
+    ASSERT_NE (s.audio, nullptr);
+    EXPECT_EQ (s.audio->getNumChannels(), 2);
+    EXPECT_NEAR (s.audio->getSample (1, 100), 0.2f, 1.0e-4f);
+    EXPECT_TRUE (s.flacText.isNotEmpty());
+
+    const char junk[] = "not a sound file at all";
+    EXPECT_EQ (p.importSample (std::make_unique<juce::MemoryInputStream> (junk, sizeof junk, false), "junk"), 0);
+    EXPECT_EQ (p.song.samples.size(), 1u);
+}

@@ -1,0 +1,177 @@
+// The mixer: track chains made on first use, the parameter accessors, send
+// routing with its loop refusal and the release of tracks nothing uses.
+
+#include "PomerillTestRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace brimvale::test;
+using namespace brvl_pomerill;
+
+namespace
+{
+juce::String typeOf (PomerillProcessor& p, int id)
+{
+    auto* m = p.inner->findModule (id);
+    return m != nullptr && m->info != nullptr ? m->info->id : juce::String();
+}
+} // namespace
+
+TEST (PomerillMixer, AFreshWorkspaceHasOnlyTheMaster)
+{
+    PomerillProcessor p;
+    const auto& m = p.tracks[0];
+    EXPECT_EQ (typeOf (p, m.in), "util.thru");
+    EXPECT_EQ (typeOf (p, m.sc), "util.thru");
+    EXPECT_EQ (typeOf (p, m.vol), "util.volume");
+    EXPECT_EQ (typeOf (p, m.meter), "pomerill.meter");
+    EXPECT_EQ (typeOf (p, p.masterOut), "io.audioOut");
+    EXPECT_EQ (p.inner->getModuleIds().size(), 5u);
+    EXPECT_FLOAT_EQ (p.getTrackVolume (0), 0.8f);
+    for (int t = 1; t < 100; ++t)
+        ASSERT_FALSE (p.tracks[(size_t) t].exists()) << t;
+}
+
+TEST (PomerillMixer, SettersCreateTracksAndLimitValues)
+{
+    PomerillProcessor p;
+    EXPECT_FLOAT_EQ (p.getTrackVolume (5), 0.8f) << "a track never made";
+    p.setTrackVolume (5, 3.0f);
+    ASSERT_TRUE (p.tracks[5].exists());
+    EXPECT_FLOAT_EQ (p.getTrackVolume (5), 2.0f);
+    EXPECT_EQ (p.tracks[5].sends[0].target, 0);
+    EXPECT_EQ (typeOf (p, p.tracks[5].sends[0].module), "util.volume");
+
+    struct Case
+    {
+        float pan, stored;
+    };
+    for (auto c : { Case { -0.25f, -0.25f }, Case { 5.0f, 1.0f }, Case { -7.0f, -1.0f } })
+    {
+        p.setTrackPan (5, c.pan);
+        EXPECT_FLOAT_EQ (p.getTrackPan (5), c.stored) << c.pan;
+    }
+    // Values that are not numbers leave the track as it was.
+    p.setTrackVolume (5, std::numeric_limits<float>::quiet_NaN());
+    p.setTrackPan (5, std::numeric_limits<float>::infinity());
+    p.setSendLevel (5, 0, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ (p.getTrackVolume (5), 2.0f);
+    EXPECT_FLOAT_EQ (p.getTrackPan (5), -1.0f);
+    EXPECT_EQ (p.tracks[5].sends[0].level, 1.0f);
+    p.setTrackInverted (5, true);
+    EXPECT_TRUE (p.isTrackInverted (5));
+}
+
+TEST (PomerillMixer, SendRoutingRefusesLoopsAndRepeatedTargets)
+{
+    PomerillProcessor p;
+    EXPECT_FALSE (p.setSendTarget (3, 1, 3)) << "a track to itself";
+    ASSERT_TRUE (p.setSendTarget (3, 0, 4));
+    EXPECT_FALSE (p.setSendTarget (3, 1, 4)) << "another send already goes there";
+    ASSERT_TRUE (p.setSendTarget (3, 0, 5));
+    ASSERT_TRUE (p.setSendTarget (5, 0, 4));
+    EXPECT_TRUE (p.sendReaches (4, 3));
+    EXPECT_FALSE (p.setSendTarget (4, 0, 3)) << "4 -> 3 -> 5 -> 4";
+    EXPECT_TRUE (p.setSendTarget (4, 0, 0)) << "the Master is never a loop";
+    EXPECT_FALSE (p.setSendTarget (4, 1, 0)) << "but one send of a track goes there at most";
+    EXPECT_FALSE (p.setSendTarget (0, 0, 3)) << "the Master has no sends";
+    EXPECT_FALSE (p.setSendTarget (3, 9, 2)) << "nine sends only";
+}
+
+TEST (PomerillMixer, RetargetingTheOnlySendReleasesTracksNothingUses)
+{
+    PomerillProcessor p;
+    ASSERT_TRUE (p.setSendTarget (8, 0, 9)); // 8 -> 9 -> Master
+    ASSERT_TRUE (p.setSendTarget (7, 0, 8)); // 7 -> 8
+    const int released = p.tracks[8].vol;
+    ASSERT_TRUE (p.setSendTarget (7, 0, 0));
+    EXPECT_FALSE (p.tracks[8].exists());
+    EXPECT_FALSE (p.tracks[9].exists()) << "fed only by track 8";
+    EXPECT_EQ (p.inner->findModule (released), nullptr);
+    EXPECT_TRUE (p.tracks[7].exists());
+
+    ASSERT_TRUE (p.setSendTarget (7, 0, -5));
+    EXPECT_EQ (p.tracks[7].sends[0].target, -1);
+    EXPECT_EQ (p.tracks[7].sends[0].module, -1);
+}
+
+TEST (PomerillMixer, SlotsPlayIntoTheirTrackAndLoadsAreChecked)
+{
+    PomerillProcessor p;
+    EXPECT_FALSE (p.loadSynth (0, "osc.basic"));
+    EXPECT_FALSE (p.loadSynth (100, "osc.basic"));
+    EXPECT_FALSE (p.loadSynth (3, "osc.nosuchtype"));
+    EXPECT_EQ (p.slots[3].synth, -1);
+
+    ASSERT_TRUE (p.loadSynth (3, "osc.basic"));
+    const int feed = p.slots[3].feed;
+    auto* feedPointer = p.feeds[3].load();
+    ASSERT_NE (feedPointer, nullptr);
+    EXPECT_EQ (p.getTrackName (3), p.slots[3].name);
+    EXPECT_EQ (p.getTrackName (7), "Insert 7");
+    ASSERT_TRUE (p.loadSynth (3, "osc.basic"));
+    EXPECT_EQ (p.slots[3].feed, feed) << "the note feed is kept";
+    EXPECT_EQ (p.feeds[3].load(), feedPointer);
+    bool wired = false;
+    for (auto& c : p.inner->cables)
+        wired = wired || (c.fromModule == p.slots[3].synth && c.toModule == p.tracks[3].in);
+    EXPECT_TRUE (wired);
+}
+
+TEST (PomerillMixer, AnInsertWithoutAnAudioInputStaysOutOfTheChain)
+{
+    PomerillProcessor p;
+    ASSERT_TRUE (p.setInsert (2, 0, "osc.basic"));
+    const int generator = p.tracks[2].fx[0];
+    for (auto& c : p.inner->cables)
+        EXPECT_NE (c.fromModule, generator);
+    bool direct = false;
+    for (auto& c : p.inner->cables)
+        direct = direct || (c.fromModule == p.tracks[2].in && c.toModule == p.tracks[2].vol);
+    EXPECT_TRUE (direct);
+    EXPECT_FALSE (p.setInsert (0, 10, "osc.basic"));
+    p.clearInsert (100, 0); // nothing happens
+}
+
+TEST (PomerillMixer, RemovingAnAutomatedModuleClearsItsTargetAtOnce)
+{
+    PomerillProcessor p;
+    ASSERT_TRUE (p.setSendTarget (7, 0, 8));
+    AutoClip clip;
+    clip.module = p.tracks[8].vol;
+    clip.param = 0;
+    p.song.autos.push_back (clip);
+    p.publishSong();
+    ASSERT_EQ (p.getAutoTargets().size(), 1u);
+    ASSERT_NE (p.getAutoTargets()[0].module, nullptr);
+    ASSERT_TRUE (p.setSendTarget (7, 0, 0)); // releases track 8 and its fader
+    EXPECT_EQ (p.getAutoTargets()[0].module, nullptr);
+}
+
+TEST (PomerillMixer, SlotListsFollowTheirCategories)
+{
+    const auto synths = PomerillProcessor::listSynthChoices();
+    const auto inserts = PomerillProcessor::listInsertChoices();
+    const auto has = [] (const std::vector<PomerillProcessor::Choice>& list, const juce::String& id) {
+        return std::any_of (list.begin(), list.end(), [&] (auto& c) { return c.id == id; });
+    };
+    EXPECT_TRUE (has (synths, "osc.basic"));
+    EXPECT_FALSE (has (synths, "plugin.pomerillgui"));
+    EXPECT_FALSE (has (inserts, "osc.basic"));
+    for (const auto* list : { &synths, &inserts })
+    {
+        bool seenHosted = false;
+        for (auto& c : *list)
+        {
+            EXPECT_FALSE (c.id.startsWith ("plugin.") && c.id.substring (7).containsChar ('.')) << c.id;
+            EXPECT_FALSE (seenHosted && ! c.hosted) << "plain types come before hosted cards: " << c.id;
+            seenHosted = seenHosted || c.hosted;
+        }
+    }
+    for (auto& c : inserts)
+    {
+        const auto* entry = findModuleType (getModuleRegistry(), c.id);
+        ASSERT_NE (entry, nullptr);
+        EXPECT_TRUE (PomerillProcessor::firstAudioIn (entry->info).isNotEmpty()) << c.id;
+    }
+}

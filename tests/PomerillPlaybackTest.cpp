@@ -1,0 +1,290 @@
+// The block: patterns repeating through their clips, loop wraps, the order
+// of events at one sample, live keys and the region render.
+
+#include "PomerillTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using namespace brimvale::test;
+using namespace brvl_pomerill;
+
+namespace
+{
+// A slot whose note feed exists, with a synth that has no MIDI input, so the
+// feed's queue is what the test reads and nothing sounds.
+void prepareSlot (PomerillProcessor& p, int slot = 1) { ASSERT_TRUE (p.loadSynth (slot, "util.thru")); }
+} // namespace
+
+TEST (PomerillPlayback, APatternRepeatsThroughItsClip)
+{
+    struct Case
+    {
+        double clipLength, offset;
+        int expectedOns;
+        double firstNoteBeat;
+    };
+    // Pattern 1: notes at beats 0 and 4 of 16.
+    for (auto c : { Case { 48.0, 0.0, 6, 0.0 }, Case { 48.0, 4.0, 6, 0.0 }, Case { 16.0, 0.0, 2, 0.0 } })
+    {
+        PomerillRig rig (480.0, 480); // 480 BPM: a block of 480 samples is 0.08 beats
+        auto& p = *rig.processor;
+        prepareSlot (p);
+        p.song.patterns[1].notes = { { 0.0, 1.0, 60, 0.9f }, { 4.0, 1.0, 64, 0.9f } };
+        p.song.clips.push_back (patternClip (0.0, c.clipLength, 1, c.offset));
+        p.publishSong();
+        p.playSong();
+        int ons = 0;
+        // Up to just before the song's end, where it would start again.
+        const int blocks = (int) ((c.clipLength - 0.5) / (480.0 * 480.0 / 60.0 / 48000.0));
+        for (int b = 0; b < blocks; ++b)
+            ons += rig.playBlock();
+        EXPECT_EQ (ons, c.expectedOns) << c.clipLength << " " << c.offset;
+    }
+}
+
+TEST (PomerillPlayback, AnOffsetRotatesThePatternAndANoteIsCutAtTheClipEnd)
+{
+    struct Run
+    {
+        std::vector<std::pair<int, int>> onsAtBeat; // (beat, note)
+        int offOf67 = -1;                           // sample of the first note-off of 67
+    };
+    const auto run = [] (double offset) {
+        PomerillRig rig (120.0, 24000); // a block is one beat
+        auto& p = *rig.processor;
+        prepareSlot (p);
+        p.song.patterns[1].notes = { { 0.0, 1.0, 60, 0.9f }, { 4.0, 1.0, 64, 0.9f }, { 15.0, 2.0, 67, 0.9f } };
+        p.song.clips.push_back (patternClip (0.0, 16.0, 1, offset));
+        p.song.loopStart = 0.0;
+        p.song.loopEnd = 20.0;
+        p.publishSong();
+        p.playSong();
+        Run r;
+        for (int beat = 0; beat < 18; ++beat)
+        {
+            rig.playBlock();
+            auto* feed = p.feeds[1].load();
+            for (int i = 0; i < feed->eventCount; ++i)
+            {
+                if (feed->events[i].on)
+                    r.onsAtBeat.push_back ({ beat, feed->events[i].note });
+                else if (feed->events[i].note == 67 && r.offOf67 < 0)
+                    r.offOf67 = beat * 24000 + feed->events[i].offset;
+            }
+        }
+        return r;
+    };
+    const auto rotated = run (4.0);
+    ASSERT_GE (rotated.onsAtBeat.size(), 3u);
+    EXPECT_EQ (rotated.onsAtBeat.front(), std::make_pair (0, 64)) << "the note at beat 4 of the pattern comes first";
+    EXPECT_NE (std::find (rotated.onsAtBeat.begin(), rotated.onsAtBeat.end(), std::make_pair (12, 60)),
+               rotated.onsAtBeat.end())
+        << "the note at beat 0 comes 12 beats into the clip";
+
+    const auto plain = run (0.0);
+    EXPECT_NE (std::find (plain.onsAtBeat.begin(), plain.onsAtBeat.end(), std::make_pair (15, 67)), plain.onsAtBeat.end());
+    EXPECT_EQ (plain.offOf67, 16 * 24000 + 1) << "cut at the clip's end, not two beats later";
+}
+
+TEST (PomerillPlayback, NoteOffsComeFirstAtOneSample)
+{
+    PomerillNoteFeed feed;
+    feed.push ({ 7, 60, 1.0f, true });
+    feed.push ({ 5, 60, 0.8f, true });
+    feed.push ({ 5, 60, 0.0f, false });
+    feed.push ({ 5, 62, 0.8f, true });
+    feed.sortQueue();
+    EXPECT_EQ (feed.events[0].offset, 5);
+    EXPECT_FALSE (feed.events[0].on);
+    EXPECT_EQ (feed.events[1].note, 60);
+    EXPECT_EQ (feed.events[2].note, 62) << "otherwise in the order pushed";
+    EXPECT_EQ (feed.events[3].offset, 7);
+
+    MidiNoteEvent out[8];
+    feed.beginBlock();
+    int emitted[8] = {};
+    for (int s = 0; s < 8; ++s)
+        emitted[s] = feed.generateMidi (48000.0, out, 8);
+    EXPECT_EQ (emitted[5], 3);
+    EXPECT_EQ (emitted[7], 1);
+
+    // Many events: the merge sort keeps the same order rules.
+    PomerillNoteFeed big;
+    for (int i = 0; i < 300; ++i)
+        big.push ({ 299 - i, i % 128, 0.5f, i % 2 == 0 });
+    big.sortQueue();
+    for (int i = 1; i < big.eventCount; ++i)
+        ASSERT_LE (big.events[i - 1].offset, big.events[i].offset);
+}
+
+TEST (PomerillPlayback, ALoopShorterThanABlockWrapsEveryTimeItEnds)
+{
+    PomerillRig rig (120.0, 4800); // 0.2 beats per block
+    auto& p = *rig.processor;
+    prepareSlot (p);
+    p.song.patterns[1].notes = { { 0.0, 0.01, 60, 0.9f } };
+    p.song.patterns[1].length = 16.0;
+    p.song.clips.push_back (patternClip (0.0, 16.0));
+    p.song.loopStart = 0.0;
+    p.song.loopEnd = 0.05; // four loops in each block
+    p.publishSong();
+    p.playSong();
+    int ons = 0;
+    for (int b = 0; b < 5; ++b)
+        ons += rig.playBlock();
+    EXPECT_EQ (ons, 20);
+    EXPECT_LT (p.songPos.load(), 0.05);
+}
+
+TEST (PomerillPlayback, TransportCommands)
+{
+    PomerillRig rig;
+    auto& p = *rig.processor;
+    p.playPattern (0);
+    EXPECT_EQ (p.selectedPattern.load(), 1);
+    p.playPattern (150);
+    EXPECT_EQ (p.selectedPattern.load(), 99);
+    rig.playBlock();
+    EXPECT_EQ (p.playMode.load(), 1);
+
+    p.song.clips.push_back (patternClip (0.0, 16.0));
+    p.song.loopStart = 4.0;
+    p.song.loopEnd = 8.0;
+    p.publishSong();
+    p.playSong();
+    rig.playBlock();
+    EXPECT_NEAR (p.songPos.load(), 4.0 + 512 * 2.0 / 48000.0, 1.0e-9) << "from the loop start";
+    p.setSongPlaying (true);
+    rig.playBlock();
+    EXPECT_NEAR (p.songPos.load(), 512 * 2.0 / 48000.0, 1.0e-9) << "the host's start plays from beat 0";
+    p.stop();
+    rig.playBlock();
+    EXPECT_EQ (p.playMode.load(), 0);
+}
+
+TEST (PomerillPlayback, LiveKeysPlayTheKeysSlotAndFollowItsChange)
+{
+    PomerillRig rig;
+    auto& p = *rig.processor;
+    prepareSlot (p, 1);
+    prepareSlot (p, 2);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 10);
+    EXPECT_EQ (rig.playBlock (1, &midi), 1);
+    p.keysSlot.store (2);
+    rig.playBlock();
+    auto* old = p.feeds[1].load();
+    ASSERT_EQ (old->eventCount, 1);
+    EXPECT_FALSE (old->events[0].on) << "the held key is released in the old slot";
+    EXPECT_EQ (old->events[0].note, 69);
+}
+
+TEST (PomerillPlayback, ABusyLockGivesOneSilentBlock)
+{
+    PomerillRig rig;
+    const int before = rig.processor->skippedBlocks.load();
+    std::thread holder;
+    {
+        juce::WaitableEvent held, release;
+        holder = std::thread ([&] {
+            const juce::ScopedLock sl (rig.processor->lock);
+            held.signal();
+            release.wait();
+        });
+        held.wait();
+        rig.buffer.setSample (0, 0, 1.0f);
+        juce::MidiBuffer none;
+        rig.processor->processBlock (rig.buffer, none);
+        EXPECT_EQ (rig.buffer.getMagnitude (0, rig.buffer.getNumSamples()), 0.0f);
+        release.signal();
+        holder.join();
+    }
+    EXPECT_EQ (rig.processor->skippedBlocks.load() - before, 1);
+}
+
+TEST (PomerillPlayback, PublishingNeverWaitsForTheBlockLock)
+{
+    // A drag publishes on every event; if a publication took the lock the
+    // block only tries, each one could silence a block. Held elsewhere, the
+    // lock must not stop a publication, and the next block plays it.
+    PomerillRig rig (120.0, 256);
+    auto& p = *rig.processor;
+    prepareSlot (p);
+    p.song.patterns[1].notes = { { 0.0, 1.0, 60, 0.9f } };
+    juce::WaitableEvent held, release;
+    std::thread holder ([&] {
+        const juce::ScopedLock sl (p.lock);
+        held.signal();
+        release.wait (5000);
+    });
+    held.wait();
+    auto done = std::async (std::launch::async, [&] {
+        for (int i = 0; i < 60; ++i)
+        {
+            p.song.clips.assign (1, patternClip (0.0, 16.0 + i));
+            p.publishSong();
+        }
+    });
+    const bool finished = done.wait_for (std::chrono::seconds (3)) == std::future_status::ready;
+    release.signal();
+    holder.join();
+    done.wait();
+    EXPECT_TRUE (finished);
+    p.playSong();
+    EXPECT_EQ (rig.playBlock(), 1);
+    EXPECT_EQ (p.getPublishedSong()->clips[0].length, 75.0);
+}
+
+TEST (PomerillPlayback, AutomationMovesKnobsAndHostedParameters)
+{
+    PomerillRig rig;
+    auto& p = *rig.processor;
+    ASSERT_TRUE (p.setInsert (0, 0, "plugin.truegain"));
+    AutoClip fader, hosted;
+    fader.module = p.tracks[0].vol;
+    fader.param = 0;
+    fader.points = { { 0.0f, 0.25f }, { 1.0f, 0.25f } };
+    hosted.module = p.tracks[0].fx[0];
+    hosted.pluginParam = 0;
+    hosted.points = { { 0.0f, 0.75f }, { 1.0f, 0.75f } };
+    p.song.autos = { fader, hosted };
+    p.publishSong();
+    ASSERT_NE (p.getAutoTargets()[1].hostedParam, nullptr);
+    p.playSong();
+    rig.playBlock();
+    const auto& info = p.inner->findModule (p.tracks[0].vol)->info->params[0];
+    EXPECT_FLOAT_EQ (p.getTrackVolume (0), info.min + (info.max - info.min) * 0.25f);
+    EXPECT_FLOAT_EQ (p.getAutoTargets()[1].hostedParam->getValue(), 0.75f);
+
+    // The clip ends: the values stay where automation left them.
+    p.song.autos[0].length = 0.001;
+    p.publishSong();
+    p.setTrackVolume (0, 0.5f);
+    rig.playBlock();
+    EXPECT_FLOAT_EQ (p.getTrackVolume (0), 0.5f);
+}
+
+TEST (PomerillPlayback, RegionRenderLengthAndLimits)
+{
+    PomerillProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    double rate = 0.0;
+    EXPECT_EQ (p.renderRegion (rate).getNumSamples(), 0) << "an empty song";
+    EXPECT_EQ (rate, 48000.0);
+
+    p.song.clips.push_back (patternClip (0.0, 16.0));
+    p.song.loopStart = 4.0;
+    p.song.loopEnd = 8.0;
+    p.publishSong();
+    const auto region = p.renderRegion (rate);
+    EXPECT_EQ (region.getNumSamples(), 96000);
+    EXPECT_EQ (region.getNumChannels(), 2);
+
+    p.song.loopStart = p.song.loopEnd = 0.0;
+    p.song.clips[0].length = 31.0 * 60.0 * 2.0; // 31 minutes at 120 BPM
+    p.publishSong();
+    EXPECT_EQ (p.renderRegion (rate).getNumSamples(), 0);
+}
