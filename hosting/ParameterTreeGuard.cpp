@@ -99,8 +99,14 @@ juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::A
         const auto id = child.getProperty ("id").toString();
         present.insert (id);
         const auto found = byId.find (id);
-        if (found == byId.end() || ! child.hasProperty ("value"))
+        if (found == byId.end())
             continue;
+        // A child that names the parameter but holds no value keeps it too.
+        if (! child.hasProperty ("value"))
+        {
+            child.setProperty ("value", found->second->convertFrom0to1 (found->second->getValue()), nullptr);
+            continue;
+        }
         const auto& stored = child.getProperty ("value");
         const auto value = (float) (double) stored;
         if (! std::isfinite (value))

@@ -33,8 +33,9 @@ int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAtt
                                   juce::StringRef valueAttribute = "value");
 
 // A copy of `state` with a "PARAM" child (id, value) appended for every
-// parameter of `processor` that has none, holding its current value. JUCE's
-// value-tree state gives a parameter without a child its default, while a
+// parameter of `processor` that has none, and a value for every child that
+// names one but holds none, both its current value. JUCE's value-tree state
+// gives a parameter without a child its default, while a
 // state that leaves one out, or whose value was dropped above, means to keep
 // it. JUCE's own child for such a parameter carries no value either, so the
 // next save would leave it out and another instance reading that save would

@@ -54,9 +54,10 @@ TEST (HostedStates, LyingBinaryAttributesAreDroppedByEverySubInstrument)
     EXPECT_GE (checked, 5) << "the XML states of the sub-instruments were walked";
 }
 
-// A restored state that leaves a parameter out: JUCE keeps the parameter's
-// current value, and the next save must still name it with that value, or
-// another instance reading the save would play that parameter at its own.
+// A restored state that leaves a parameter out, or names it without a value:
+// the parameter keeps its current value, and the next save must still name it
+// with that value, or another instance reading the save would play that
+// parameter at its own.
 TEST (HostedStates, ASaveAfterAStateWithoutAParameterStillHoldsThatParameter)
 {
     auto stateOf = [] (juce::AudioProcessor& p) {
@@ -93,15 +94,23 @@ TEST (HostedStates, ASaveAfterAStateWithoutAParameterStillHoldsThatParameter)
         if (left == nullptr)
             continue; // parameters kept in a form of their own
         const auto paramID = left->paramID;
+        auto encode = [binary] (const juce::XmlElement& e) {
+            juce::MemoryBlock block;
+            if (binary)
+                juce::AudioProcessor::copyXmlToBinary (e, block);
+            else
+            {
+                const auto text = e.toString();
+                block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            }
+            return block;
+        };
+        // Both ways of leaving it out: a child that names it without a value,
+        // and no child at all.
+        child->removeAttribute ("value");
+        const auto withoutValue = encode (*xml);
         xml->removeChildElement (child, true);
-        juce::MemoryBlock without;
-        if (binary)
-            juce::AudioProcessor::copyXmlToBinary (*xml, without);
-        else
-        {
-            const auto text = xml->toString();
-            without.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        }
+        const auto withoutChild = encode (*xml);
 
         auto find = [&paramID] (juce::AudioProcessor& p) -> juce::RangedAudioParameter* {
             for (auto* parameter : p.getParameters())
@@ -109,17 +118,21 @@ TEST (HostedStates, ASaveAfterAStateWithoutAParameterStillHoldsThatParameter)
                     return ranged;
             return nullptr;
         };
-        auto p = brimvale::plugins::createHostedProcessor (id, 48000.0);
-        p->setStateInformation (without.getData(), (int) without.getSize());
-        const auto saved = stateOf (*p);
-        const float kept = find (*p)->getValue();
+        for (const auto* without : { &withoutChild, &withoutValue })
+        {
+            const char* form = without == &withoutChild ? " (no child)" : " (no value)";
+            auto p = brimvale::plugins::createHostedProcessor (id, 48000.0);
+            p->setStateInformation (without->getData(), (int) without->getSize());
+            const auto saved = stateOf (*p);
+            const float kept = find (*p)->getValue();
 
-        auto q = brimvale::plugins::createHostedProcessor (id, 48000.0);
-        auto* other = find (*q);
-        other->setValueNotifyingHost (kept < 0.5f ? 1.0f : 0.0f);
-        q->setStateInformation (saved.getData(), (int) saved.getSize());
-        EXPECT_EQ (find (*q)->getValue(), kept) << id << " " << paramID;
-        EXPECT_TRUE (stateOf (*q) == saved) << id << " " << paramID;
+            auto q = brimvale::plugins::createHostedProcessor (id, 48000.0);
+            auto* other = find (*q);
+            other->setValueNotifyingHost (kept < 0.5f ? 1.0f : 0.0f);
+            q->setStateInformation (saved.getData(), (int) saved.getSize());
+            EXPECT_EQ (find (*q)->getValue(), kept) << id << " " << paramID << form;
+            EXPECT_TRUE (stateOf (*q) == saved) << id << " " << paramID << form;
+        }
         ++checked;
     }
     EXPECT_GE (checked, 5) << "the XML states of the sub-instruments were walked";

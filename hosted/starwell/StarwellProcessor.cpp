@@ -5,6 +5,7 @@
 #include "engine/PatchFiles.h"
 #include "hosting/ParameterTreeGuard.h"
 
+#include <map>
 #include <set>
 
 namespace brvl_starwell::starwell
@@ -131,16 +132,24 @@ bool StarwellProcessor::applyStateXml (juce::XmlElement& xml, const juce::String
         return false;
 
     // The value-tree state keeps the current value of a parameter without a
-    // child; a patch stands for the whole sound, so those take defaults.
-    std::set<juce::String> present;
-    for (const auto& child : tree)
-        present.insert (child.getProperty ("id").toString());
+    // child, or whose child holds no value; a patch stands for the whole
+    // sound, so those take defaults.
+    auto defaultOf = [] (juce::RangedAudioParameter& ranged) { return ranged.convertFrom0to1 (ranged.getDefaultValue()); };
+    std::map<juce::String, juce::RangedAudioParameter*> byId;
     for (auto* param : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
-            ranged != nullptr && present.count (ranged->paramID) == 0)
-            tree.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID },
-                                                         { "value", ranged->convertFrom0to1 (ranged->getDefaultValue()) } }),
-                              nullptr);
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            byId[ranged->paramID] = ranged;
+    std::set<juce::String> present;
+    for (auto child : tree)
+    {
+        const auto id = child.getProperty ("id").toString();
+        present.insert (id);
+        if (const auto found = byId.find (id); found != byId.end() && ! child.hasProperty ("value"))
+            child.setProperty ("value", defaultOf (*found->second), nullptr);
+    }
+    for (const auto& [id, ranged] : byId)
+        if (present.count (id) == 0)
+            tree.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", defaultOf (*ranged) } }), nullptr);
 
     const auto name = nameOverride != nullptr ? *nameOverride
                                               : (xml.hasAttribute ("patchName") ? xml.getStringAttribute ("patchName")
