@@ -11,6 +11,7 @@
 #include "hosted/cinder20/Cinder20OutsideFiles.h"
 #include "hosted/cinder20/Cinder20Processor.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -57,13 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         std::abort(); // a refused file changed something, or said nothing
 
     // What the scanner found writes as a bank that reads back the same count.
+    // Kept effect sections travel as the bytes they came in, and the scanner
+    // finds a program chunk inside them as it would anywhere, so for those
+    // banks the count is not a promise.
     juce::String outsideError;
     const auto programs = brvl_cinder20::readOutsideFile (data + 1, size - 1, outsideError);
     if (! programs.empty() && programs.size() < 64)
     {
         const auto bank = brvl_cinder20::writeOutsideFxb (programs, 0);
         juce::String again;
-        if (brvl_cinder20::readOutsideFile (bank.data(), bank.size(), again).size() != programs.size())
+        const auto readBack = brvl_cinder20::readOutsideFile (bank.data(), bank.size(), again).size();
+        const bool keptEffects = std::any_of (programs.begin(), programs.end(),
+                                              [] (const auto& program) { return program.effects.getSize() > 0; });
+        if (! keptEffects && readBack != programs.size())
             std::abort();
     }
 
