@@ -318,6 +318,13 @@ TEST (TesselwaveState, OlderStatesNamingFilesByPath)
 // there (tables and parameters) stays.
 TEST (TesselwaveState, HostileFilesLeaveTheSoundThatWasThere)
 {
+    // A wavetable file may take 16 MB here, so that the bombs below go past it.
+    struct ScopedLimits
+    {
+        PatchLimits saved = getPatchLimits();
+        ~ScopedLimits() { getPatchLimits() = saved; }
+    } limits;
+    getPatchLimits().maxStateBytes = 16 << 20;
     Sounding s;
     const auto good = stateOf (s.p);
     const auto goodXml = stateXmlOf (good);
@@ -371,7 +378,7 @@ TEST (TesselwaveState, HostileFilesLeaveTheSoundThatWasThere)
     const std::vector<Case> cases {
         { "a 4 GB length", withEntry (wavHeader (0xfffffff0u, 1, 40)), 0 },
         { "a 2000-channel WAV", withEntry (wavHeader (8000, 2000, 4000)), 0 },
-        { "a zip bomb", archiveOf (juce::String ("<TesselwaveState/>") + juce::String::repeatedString (" ", 1), { { "A/bomb.wav", zeros } }, 1), 0 },
+        { "a zip bomb", archiveOf (goodXml->toString(), { { "A/bomb.wav", zeros } }, 1), 0 },
         { "a state.xml bomb", [&] {
               juce::ZipFile::Builder b;
               b.addEntry (new juce::MemoryInputStream (zeros, false), 1, "state.xml", juce::Time());
