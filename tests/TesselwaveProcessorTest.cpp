@@ -61,6 +61,13 @@ TEST (TesselwaveParameters, LayoutCurvesAndSettings)
     const auto* last = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters().processor.getParameters()[numParameters - 1]);
     EXPECT_EQ (first->paramID, "evoTime");
     EXPECT_EQ (last->paramID, "cycleSizeB");
+    juce::StringArray order;
+    for (auto* parameter : p.getParameters().processor.getParameters())
+        order.add (dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID);
+    EXPECT_EQ (order.indexOf ("evoPoint_00"), 6);
+    EXPECT_EQ (order.indexOf ("evoPointB_31"), 69);
+    EXPECT_EQ (order.indexOf ("scanStyle"), 87);
+    EXPECT_EQ (order.indexOf ("filterPerVoice"), 115);
     for (int i = 0; i < numCurvePoints; ++i)
     {
         EXPECT_NEAR (p.getEvoPoint (i, false), i / 31.0f, 0.0005f) << "the ramp, on the parameter steps";

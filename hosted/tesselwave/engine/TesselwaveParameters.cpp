@@ -65,6 +65,13 @@ int curvePointIndexOf (const juce::String& parameterId, bool& curveB)
     return i >= 0 && i < numCurvePoints ? i : -1;
 }
 
+std::unique_ptr<juce::AudioParameterFloat> makePerVoiceFilterParameter (juce::NormalisableRange<float> range,
+                                                                        float defaultValue)
+{
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "filterPerVoice" }, "Per-Voice Filter",
+                                                        range, defaultValue);
+}
+
 Layout createParameterLayout()
 {
     Layout layout;
@@ -127,7 +134,9 @@ Layout createParameterLayout()
                          { "reverbWet", "Reverb Wet", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f },
                          { "gain", "Output Gain", 0.0f, 1.0f, 0.001f, 1.0f, 0.7f },
                          { "frameInterp", "Frame Interpolation", 0.0f, 1.0f, 1.0f, 1.0f, 1.0f },
-                         { "filterPerVoice", "Per-Voice Filter", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
+                     });
+    layout.add (makePerVoiceFilterParameter (juce::NormalisableRange<float> (0.0f, 1.0f, 1.0f), 0.0f));
+    addRows (layout, {
                          { "velToFrame", "Velocity to Frame Pos", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
                          { "evoPhaseCarry", "Evo Phase Carry", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
                          { "twAtt", "TW Env Attack", 0.001f, 8.0f, 0.001f, 0.35f, 0.01f },

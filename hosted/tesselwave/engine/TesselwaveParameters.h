@@ -23,6 +23,10 @@ juce::StringArray scanStyleNames();
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+// The "Per-Voice Filter" switch (0 or 1), as the layout and the editor make it.
+std::unique_ptr<juce::AudioParameterFloat> makePerVoiceFilterParameter (juce::NormalisableRange<float> range,
+                                                                        float defaultValue);
+
 // The point index named by a curve-point id, and which curve; -1 for any
 // other id or an index outside 0..31.
 int curvePointIndexOf (const juce::String& parameterId, bool& curveB);

@@ -137,6 +137,8 @@ public:
     bool isSlotLoaded (int slot) const;
     bool copyFrame (int slot, int frame, std::vector<float>& out) const;
     SlotInfo getSlotInfo (int slot) const;
+    // The table a slot plays, for displays (message thread).
+    WavetablePtr getSlotTable (int slot) const;
     void setSlotGeneratorArchetype (int slot, int archetype);
 
     //==========================================================================
@@ -155,6 +157,21 @@ public:
     std::atomic<int> genFramesSetting { 32 };
     std::atomic<int> genArchetypeSetting { 0 };
     std::atomic<bool> genSliceSetting { false };
+
+    //==========================================================================
+    // The names the editor and the stage modules know these by.
+    int getSlotFrameCount (int slot) const { return getSlotNumFrames (slot); }
+    bool slotHasWavetable (int slot) const { return isSlotLoaded (slot); }
+    void importWavetable (const juce::File& file, int cycleSize, int slot) { loadWavetableFromFile (file, cycleSize, slot); }
+    bool loadPresetFromFile (const juce::File& file) { return loadPresetFile (file); }
+    bool savePresetToFile (const juce::File& file) { return savePresetFile (file); }
+    int getCycleSize (int slot) const { return getCycleSizeSetting (slot); }
+    void setCycleSize (int slot, int size) { setCycleSizeSetting (slot, size); }
+    float getEvoPhase() const noexcept { return getPlayheadPos(); }
+    static float sampleSlot (const WavetableFrames* table, float framePos, double phase, bool interpolate, float smooth) noexcept
+    {
+        return readWavetable (table, framePos, phase, interpolate, smooth);
+    }
 
     // The first random draw the processor will make (for checking the generator).
     float peekNextRandom() const noexcept

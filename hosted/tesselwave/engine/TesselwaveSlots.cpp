@@ -154,6 +154,13 @@ bool TranswaveAudioProcessor::copyFrame (int slot, int frame, std::vector<float>
     return true;
 }
 
+WavetablePtr TranswaveAudioProcessor::getSlotTable (int slot) const
+{
+    const auto& s = slots[(size_t) slotIndex (slot)];
+    const juce::ScopedLock sl (s.lock);
+    return s.table;
+}
+
 SlotInfo TranswaveAudioProcessor::getSlotInfo (int slot) const
 {
     const auto& s = slots[(size_t) slotIndex (slot)];
