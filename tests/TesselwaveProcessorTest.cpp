@@ -1,0 +1,305 @@
+// Tesselwave's processor: a note through a hosted card, the parameter set
+// and its accessors, the wavetable slots (framing, quantisation, failed
+// loads), the voices (scan styles, high pitches) and the note handling.
+
+#include "SignalTestSupport.h"
+#include "TesselwaveTestSupport.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace brvl_tesselwave;
+using namespace brvl_tesselwave::test;
+
+namespace
+{
+struct Prepared
+{
+    Prepared() { p.prepareToPlay (48000.0, 32); }
+    TranswaveAudioProcessor p;
+};
+} // namespace
+
+TEST (TesselwaveCard, OneSineFramePlaysNote69At440Hz)
+{
+    brimvale::plugins::HostedPluginInfo info = brimvale::plugins::makeHostedPluginInfo ("tesselwave");
+    info.createProcessor = [] { return createTesselwaveProcessor(); };
+    const auto descriptor = brimvale::plugins::makeHostedModuleInfo (info);
+    brimvale::plugins::HostedPluginModule card (info);
+    card.info = &descriptor;
+    card.prepare (48000.0);
+    auto* t = dynamic_cast<TranswaveAudioProcessor*> (card.getHostedProcessor().get());
+    ASSERT_NE (t, nullptr);
+    ASSERT_TRUE (t->loadWavetableFromMemory (floatWav (sineFrames (1, 2048)), "sine.wav", 2048, 0));
+
+    card.handleMidi (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100));
+    std::vector<StereoFrame> in ((size_t) std::max (1, descriptor.getNumInputs())),
+        out ((size_t) std::max (1, descriptor.getNumOutputs()));
+    const int outIndex = descriptor.getOutputIndex ("audioOut");
+    std::vector<float> left, right;
+    for (int i = 0; i < 48000; ++i)
+    {
+        card.process (in.data(), out.data());
+        left.push_back (out[(size_t) outIndex].left);
+        right.push_back (out[(size_t) outIndex].right);
+    }
+    for (const auto* side : { &left, &right })
+    {
+        const std::vector<float> held (side->begin() + 4800, side->end());
+        EXPECT_GT (brimvale::test::peakOf (held), 0.05f);
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, 48000.0), 440.0, 0.1);
+    }
+}
+
+TEST (TesselwaveParameters, LayoutCurvesAndSettings)
+{
+    TranswaveAudioProcessor p;
+    ASSERT_EQ (p.getParameters().processor.getParameters().size(), numParameters);
+    const auto* first = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters().processor.getParameters()[0]);
+    const auto* last = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters().processor.getParameters()[numParameters - 1]);
+    EXPECT_EQ (first->paramID, "evoTime");
+    EXPECT_EQ (last->paramID, "cycleSizeB");
+    juce::StringArray order;
+    for (auto* parameter : p.getParameters().processor.getParameters())
+        order.add (dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID);
+    EXPECT_EQ (order.indexOf ("evoPoint_00"), 6);
+    EXPECT_EQ (order.indexOf ("evoPointB_31"), 69);
+    EXPECT_EQ (order.indexOf ("scanStyle"), 87);
+    EXPECT_EQ (order.indexOf ("filterPerVoice"), 115);
+    for (int i = 0; i < numCurvePoints; ++i)
+    {
+        EXPECT_NEAR (p.getEvoPoint (i, false), i / 31.0f, 0.0005f) << "the ramp, on the parameter steps";
+        EXPECT_NEAR (p.getEvoPoint (i, true), i / 31.0f, 0.0005f);
+    }
+
+    p.setEvoPoint (40, 2.0f, false);
+    EXPECT_EQ (p.getEvoPoint (31, false), 1.0f);
+    EXPECT_EQ (paramValue (p, "evoPoint_31"), 1.0f);
+    // Automation reaches the curve without the editor.
+    p.getParameters().getParameter ("evoPointB_05")->setValueNotifyingHost (0.25f);
+    EXPECT_EQ (p.getEvoPoint (5, true), 0.25f);
+
+    struct Width { int set, width, height; };
+    for (auto c : { Width { 595, 595, 402 }, Width { 1190, 1190, 804 }, Width { 2380, 2380, 1608 },
+                    Width { 10, 595, 402 }, Width { 99999, 2380, 1608 } })
+    {
+        p.setGuiWidth (c.set);
+        EXPECT_EQ (p.getGuiWidth(), c.width) << c.set;
+        EXPECT_EQ (p.getGuiHeight(), c.height) << c.set;
+    }
+    for (auto c : { std::pair<int, int> { 5, 16 }, { 1024, 1024 }, { 1 << 20, 65536 } })
+    {
+        p.setCycleSizeSetting (1, c.first);
+        EXPECT_EQ (p.getCycleSizeSetting (1), c.second) << c.first;
+    }
+    EXPECT_EQ (p.getCycleSizeSetting (0), 2048);
+}
+
+TEST (TesselwaveWaves, QuantisationCrushRandomAndCurves)
+{
+    struct Case { float in, out; };
+    for (auto c : { Case { 1.5f, 1.0f }, Case { 0.5f, 16384.0f / 32767.0f }, Case { -3.0f, -1.0f },
+                    Case { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+                    Case { std::numeric_limits<float>::infinity(), 0.0f } })
+        EXPECT_EQ (quantize16 (c.in), c.out) << c.in;
+
+    EXPECT_EQ (bitCrush (0.123456f, 16.0f), 0.123456f);
+    EXPECT_EQ (bitCrush (0.1f, 4.0f), 2.0f / 15.0f);
+
+    TesselwaveRandom random;
+    EXPECT_NEAR (random.next(), 0.4046326f, 1.0e-7f);
+    TranswaveAudioProcessor p;
+    EXPECT_NEAR (p.peekNextRandom(), 0.4046326f, 1.0e-7f);
+
+    std::array<std::atomic<float>, numCurvePoints> points;
+    for (int i = 0; i < numCurvePoints; ++i)
+        points[(size_t) i] = (float) (i * i);
+    EXPECT_EQ (evoCurveValue (points.data(), 0.5f, true), 225.0f);
+    EXPECT_EQ (evoCurveValue (points.data(), 0.5f, false), (225.0f + 256.0f) / 2.0f);
+    EXPECT_EQ (evoCurveValue (points.data(), 7.0f, false), 961.0f);
+    EXPECT_EQ (evoCurveValue (points.data(), std::numeric_limits<float>::quiet_NaN(), false), 0.0f);
+}
+
+TEST (TesselwaveWaves, TableReadsCrossfadeInterpolateAndFade)
+{
+    // Three frames of constant levels 0.25, 0.5 and 0.5.
+    std::vector<float> s (48, 0.25f);
+    std::fill (s.begin() + 16, s.end(), 0.5f);
+    auto table = framesFromSamples (s.data(), (juce::int64) s.size(), 16);
+    ASSERT_NE (table, nullptr);
+    EXPECT_EQ (readWavetable (table.get(), 0.5f, 0.3, false, 0.0f), (quantize16 (0.25f) + quantize16 (0.5f)) / 2.0f);
+    EXPECT_NEAR (readWavetable (table.get(), 2.5f, 0.3, true, 0.0f), quantize16 (0.5f), 1.0e-6f);
+    // Edge fade: 15 % of the cycle at smooth 1, so half way in at 0.075.
+    EXPECT_NEAR (readWavetable (table.get(), 0.0f, 0.075, false, 1.0f), quantize16 (0.25f) * 0.5f, 1.0e-6f);
+    EXPECT_EQ (readWavetable (nullptr, 0.0f, 0.5, true, 0.0f), 0.0f);
+    EXPECT_EQ (displayNameOf ("pad.loop.wav"), "pad.loop");
+    EXPECT_EQ (displayNameOf ("noext"), "noext");
+    EXPECT_EQ (displayNameOf ("C:\\waves\\bell.wav"), "bell");
+    EXPECT_EQ (displayNameOf (".hidden"), ".hidden");
+}
+
+TEST (TesselwaveSlots, SoundsAreFramedAsTheCycleSizeSays)
+{
+    struct Case { int length, requested; bool loads; int cycle, frames; };
+    for (auto c : { Case { 1000, 2048, true, 1000, 1 }, Case { 10, 2048, false, 0, 0 }, Case { 100, 5, true, 16, 6 },
+                    Case { 4100, 2048, true, 2048, 2 } })
+    {
+        Prepared r;
+        std::vector<float> sound ((size_t) c.length, 0.25f);
+        EXPECT_EQ (r.p.loadWavetableFromMemory (floatWav (sound), "x.wav", c.requested, 1), c.loads) << c.length;
+        EXPECT_EQ (r.p.isSlotLoaded (1), c.loads);
+        EXPECT_EQ (r.p.getSlotCycleSize (1), c.cycle);
+        EXPECT_EQ (r.p.getSlotNumFrames (1), c.frames);
+        std::vector<float> frame;
+        EXPECT_EQ (r.p.copyFrame (1, c.frames, frame), false) << "one past the last frame";
+        EXPECT_EQ (r.p.copyFrame (1, 0, frame), c.loads);
+    }
+
+    // Only the left channel of a stereo file is kept.
+    Prepared r;
+    std::vector<float> left (64, 0.5f), right (64, -0.5f);
+    const auto stereo = writeWavBytes ({ left.data(), right.data() }, 64, 32, true, 48000);
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (stereo, "st.wav", 64, 0));
+    std::vector<float> frame;
+    ASSERT_TRUE (r.p.copyFrame (0, 0, frame));
+    EXPECT_EQ (frame[10], quantize16 (0.5f));
+}
+
+TEST (TesselwaveSlots, AFailedLoadLeavesTheTableAndTheNotePlaying)
+{
+    Prepared r;
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 2048)), "sine.wav", 2048, 0));
+    render (r.p, 4800, { noteOn (69) });
+    const std::vector<float> tenSamples (10, 0.5f);
+    for (const auto& bad : { floatWav (tenSamples), juce::MemoryBlock ("not audio", 9), juce::MemoryBlock() })
+        EXPECT_FALSE (r.p.loadWavetableFromMemory (bad, "bad.wav", 2048, 0));
+    EXPECT_FALSE (r.p.loadWavetableFromFile (juce::File ("/dev/zero"), 2048, 0));
+    EXPECT_EQ (r.p.getSlotDisplayName (0), "sine");
+    EXPECT_EQ (r.p.getSlotNumFrames (0), 1);
+    const auto after = render (r.p, 4800);
+    EXPECT_GT (brimvale::test::peakOf (after.left), 0.05f) << "the voice was not silenced";
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (after.left, 48000.0), 440.0, 1.0);
+}
+
+TEST (TesselwaveSlots, ALoadSilencesTheVoicesAtTheNextBlock)
+{
+    Prepared r;
+    // Both slots empty: the note starts, the block stays silent.
+    auto silent = render (r.p, 320, { noteOn (60) });
+    EXPECT_EQ (brimvale::test::peakOf (silent.left), 0.0f);
+    EXPECT_TRUE (r.p.getVoice (0).active.load());
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (2, 256)), "w.wav", 256, 1));
+    EXPECT_TRUE (r.p.getVoice (0).active.load()) << "the message thread never touches a voice";
+    render (r.p, 32);
+    EXPECT_FALSE (r.p.getVoice (0).active.load());
+}
+
+TEST (TesselwaveSlots, ANanSampleLoadsAsSilenceAndTheOutputStaysFinite)
+{
+    Prepared r;
+    auto s = sineFrames (1, 256);
+    for (int i = 0; i < 256; i += 7)
+        s[(size_t) i] = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (s), "nan.wav", 256, 0));
+    std::vector<float> frame;
+    ASSERT_TRUE (r.p.copyFrame (0, 0, frame));
+    EXPECT_EQ (frame[7], 0.0f);
+    setParam (r.p, "filterPerVoice", 1.0f);
+    setParam (r.p, "reverbWet", 0.5f);
+    const auto out = render (r.p, 9600, { noteOn (60) });
+    for (size_t i = 0; i < out.left.size(); ++i)
+        ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
+    EXPECT_GT (brimvale::test::peakOf (out.left), 0.01f);
+}
+
+// Frames 0 and 1 are silent, frame 2 a sine: a scan that ends on the last
+// frame keeps sounding, one that ends on the first goes quiet.
+TEST (TesselwaveVoices, StayScansEndOnTheirLastFrame)
+{
+    struct Case { int style; bool soundsAtTheEnd; };
+    for (auto c : { Case { 1, true }, Case { 3, false } })
+    {
+        Prepared r;
+        std::vector<float> s (512, 0.0f);
+        for (int i = 0; i < 256; ++i)
+            s.push_back (0.8f * (float) std::sin (6.283185307179586 * i / 256.0));
+        ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (s), "ramp.wav", 256, 0));
+        setParam (r.p, "scanStyle", (float) c.style);
+        setParam (r.p, "evoTime", 0.1f);
+        setParam (r.p, "oscMix", 0.0f);
+        setParam (r.p, "sustain", 1.0f);
+        const auto out = render (r.p, 24000, { noteOn (60) });
+        const std::vector<float> late (out.left.begin() + 12000, out.left.end());
+        EXPECT_EQ (brimvale::test::peakOf (late) > 0.05f, c.soundsAtTheEnd) << c.style;
+        EXPECT_TRUE (r.p.getVoice (0).scanStopped);
+    }
+}
+
+TEST (TesselwaveVoices, PhasesStayInRangeAtTheHighestPitch)
+{
+    Prepared r;
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 65536)), "long.wav", 65536, 0));
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 2048)), "b.wav", 2048, 1));
+    for (auto [id, value] : { std::pair<const char*, float> { "octaveA", 2.0f }, { "octaveB", 2.0f },
+                              { "pitchEnvAmt", 24.0f }, { "pitchEnvDec", 4.0f }, { "pitchLFO", 12.0f },
+                              { "jumpProb", 1.0f }, { "grit", 0.5f } })
+        setParam (r.p, id, value);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    midi.addEvent (noteOn (127), 0);
+    for (int b = 0; b < 300; ++b)
+    {
+        r.p.processBlock (buffer, midi);
+        midi.clear();
+        const auto& v = r.p.getVoice (0);
+        ASSERT_TRUE (v.phaseA >= 0.0 && v.phaseA < 1.0) << b;
+        ASSERT_TRUE (v.phaseB >= 0.0 && v.phaseB < 1.0) << b;
+        for (int i = 0; i < 32; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+    }
+}
+
+TEST (TesselwaveNotes, StealingPanicAndAnInstantRelease)
+{
+    Prepared r;
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 2048)), "s.wav", 2048, 0));
+
+    std::vector<juce::MidiMessage> seventeen;
+    for (int n = 0; n < 17; ++n)
+        seventeen.push_back (noteOn (40 + n));
+    render (r.p, 32, seventeen);
+    EXPECT_EQ (r.p.getVoice (0).note, 56) << "with no voice in release, voice 0 is taken over";
+    for (int i = 0; i < numVoices; ++i)
+        EXPECT_TRUE (r.p.getVoice (i).active.load());
+
+    // Controller 123 on any channel stops everything at once.
+    const auto panic = render (r.p, 64, { juce::MidiMessage::controllerEvent (9, 123, 0) });
+    for (int i = 0; i < numVoices; ++i)
+        EXPECT_FALSE (r.p.getVoice (i).active.load());
+    EXPECT_LT (brimvale::test::peakOf (panic.left, 32), 1.0e-3f);
+
+    // A note that ends in the block it starts in never sounds.
+    r.p.prepareToPlay (48000.0, 32);
+    const auto blip = render (r.p, 320, { noteOn (60), juce::MidiMessage::noteOff (1, 60) });
+    EXPECT_EQ (brimvale::test::peakOf (blip.left), 0.0f);
+    EXPECT_FALSE (r.p.getVoice (0).active.load());
+}
+
+TEST (TesselwaveNotes, MonoGlidesFromTheLastNote)
+{
+    Prepared r;
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 2048)), "s.wav", 2048, 0));
+    setParam (r.p, "mono", 1.0f);
+    setParam (r.p, "glide", 0.5f);
+    setParam (r.p, "oscMix", 0.0f);
+    render (r.p, 4800, { noteOn (57) });
+    const auto out = render (r.p, 48000, { noteOn (69) });
+    for (int i = 1; i < numVoices; ++i)
+        EXPECT_FALSE (r.p.getVoice (i).active.load());
+    const std::vector<float> start (out.left.begin(), out.left.begin() + 2400);
+    const std::vector<float> end (out.left.begin() + 30000, out.left.end());
+    EXPECT_LT (brimvale::test::zeroCrossingFrequency (start, 48000.0), 250.0);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (end, 48000.0), 440.0, 1.0);
+}
