@@ -122,6 +122,9 @@ struct PinecrestDrive
 
     void prepare (double drive) noexcept;
     double process (double x) const noexcept;
+    // One point of the curve for `drive`, worked out without the table: for a
+    // drive that changes from sample to sample.
+    static double curveAt (double drive, double x) noexcept;
 };
 
 struct PinecrestChorus
