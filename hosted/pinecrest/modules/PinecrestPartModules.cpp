@@ -495,7 +495,7 @@ void PinecrestEnvModule::processVoice (int voice, const StereoFrame*, StereoFram
     out[1] = { before, 0.0f };
 }
 
-double PinecrestEnvModule::getReleaseSeconds() const { return getKnobValue ("release") * 1.01 + 0.05; }
+double PinecrestEnvModule::getReleaseSeconds() const { return knobs[(size_t) release] * 1.01 + 0.05; }
 
 //==============================================================================
 ModuleInfo makePinecrestLfoInfo()
