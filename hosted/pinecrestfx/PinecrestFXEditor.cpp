@@ -8,7 +8,7 @@ namespace
 {
 const juce::Colour background (0xff1d2127), panelFill (0xff262b33), panelEdge (0xff3a414c), text (0xffcdd2da),
     accent (0xff3ab0ff), dim (0xff7c8592);
-constexpr int knobTop = 50, knobHeight = 95, boxTop = 181, knobWidth = 76;
+constexpr int knobTop = 50, knobHeight = 95, boxTop = 181, knobWidth = 60, panelGap = 6;
 } // namespace
 
 PinecrestFXLookAndFeel::PinecrestFXLookAndFeel()
@@ -53,8 +53,74 @@ void PinecrestFXLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, 
     g.drawLine ({ centre.getPointOnCircumference (body * 0.25f, angle), tip }, 2.0f);
 }
 
+float PinecrestFXShapeView::value (const char* id) const
+{
+    const auto* v = processor.parameters.getRawParameterValue (id);
+    return v != nullptr ? v->load() : 0.0f;
+}
+
+std::vector<juce::Point<float>> PinecrestFXShapeView::shape() const
+{
+    std::vector<juce::Point<float>> points;
+    if (kind == driveCurve)
+    {
+        // Output against input over 0..1, each model scaled as it meets the filter.
+        const float d = value ("drive");
+        const bool original = value ("mode") > 0.5f;
+        brvl_pinecrest::PinecrestDrive table;
+        table.prepare (d);
+        for (int i = 0; i <= 64; ++i)
+        {
+            const float x = i / 64.0f;
+            const float y = original ? (float) (table.process (x * 0.35) / 0.35) : nativeDrive (x, d);
+            points.push_back ({ x, juce::jlimit (0.0f, 1.0f, y) });
+        }
+        return points;
+    }
+    // Attack, decay, a held sustain and the release, each on its own time scale.
+    const float a = value ("env_atk"), d = value ("env_dcy"), s = value ("env_sus"), r = value ("env_rel");
+    const float total = a + d + 0.25f * (a + d + r) + r;
+    const float held = 0.25f * (a + d + r);
+    points.push_back ({ 0.0f, 0.0f });
+    points.push_back ({ a / total, 1.0f });
+    for (int i = 1; i <= 16; ++i)
+        points.push_back ({ (a + d * i / 16.0f) / total, s + (1.0f - s) * std::exp (-5.0f * i / 16.0f) });
+    points.push_back ({ (a + d + held) / total, s });
+    for (int i = 1; i <= 16; ++i)
+        points.push_back ({ (a + d + held + r * i / 16.0f) / total, s * std::exp (-5.0f * i / 16.0f) });
+    return points;
+}
+
+void PinecrestFXShapeView::paint (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat().reduced (1.0f);
+    g.setColour (background.darker (0.3f));
+    g.fillRoundedRectangle (area, 4.0f);
+    g.setColour (panelEdge);
+    g.drawRoundedRectangle (area, 4.0f, 1.0f);
+    for (int i = 1; i < 4; ++i)
+        g.drawHorizontalLine ((int) (area.getY() + area.getHeight() * i / 4.0f), area.getX() + 2, area.getRight() - 2);
+    const auto inner = area.reduced (6.0f);
+    juce::Path line;
+    bool first = true;
+    for (const auto& p : shape())
+    {
+        const juce::Point<float> at (inner.getX() + p.x * inner.getWidth(), inner.getBottom() - p.y * inner.getHeight());
+        if (first)
+            line.startNewSubPath (at);
+        else
+            line.lineTo (at);
+        first = false;
+    }
+    g.setColour (accent);
+    g.strokePath (line, juce::PathStrokeType (2.0f));
+}
+
 PinecrestFXAudioProcessorEditor::PinecrestFXAudioProcessorEditor (PinecrestFXAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p),
+      driveView (p, PinecrestFXShapeView::driveCurve),
+      envelopeView (p, PinecrestFXShapeView::envelopeShape),
+      processor (p)
 {
     setLookAndFeel (&lookAndFeel);
     panels = { { "DRIVE", {} }, { "FILTER", {} }, { "ENVELOPE", {} }, { "CHORUS", {} } };
@@ -77,6 +143,15 @@ PinecrestFXAudioProcessorEditor::PinecrestFXAudioProcessorEditor (PinecrestFXAud
     addBox ("r_type");
     addSwitch ("env_on", "ENV ON");
     addSwitch ("env_midi", "MIDI");
+    addAndMakeVisible (driveView);
+    addAndMakeVisible (envelopeView);
+    // The views follow the knobs and the model box they draw.
+    for (auto& k : knobs)
+        k->onValueChange = [this] {
+            driveView.repaint();
+            envelopeView.repaint();
+        };
+    boxes[0]->onChange = [this] { driveView.repaint(); };
     setSize (1116, 240);
 }
 
@@ -150,12 +225,14 @@ void PinecrestFXAudioProcessorEditor::paint (juce::Graphics& g)
 
 void PinecrestFXAudioProcessorEditor::resized()
 {
-    // Knobs per panel: drive 1, filter 2, envelope 6, chorus 5.
+    // Knobs per panel: drive 1 (beside its curve), filter 2 (and the curve
+    // box), envelope 6, chorus 5.
     const int perPanel[] = { 1, 2, 6, 5 };
-    int x = 10, k = 0;
+    const int extra[] = { 80, 84, 0, 0 };
+    int x = 8, k = 0;
     for (size_t p = 0; p < panels.size(); ++p)
     {
-        const int width = juce::jmax (perPanel[p] * knobWidth, p == 1 ? 2 * knobWidth + 100 : 0) + 20;
+        const int width = perPanel[p] * knobWidth + extra[p] + 20;
         panels[p].bounds = { x, 36, width, getHeight() - 46 };
         for (int i = 0; i < perPanel[p]; ++i, ++k)
         {
@@ -163,17 +240,18 @@ void PinecrestFXAudioProcessorEditor::resized()
             knobs[(size_t) k]->setBounds (kx, knobTop, knobWidth, knobHeight);
             captions[(size_t) k]->setBounds (kx, knobTop + knobHeight + 2, knobWidth, 16);
         }
-        x += width + 8;
+        x += width + panelGap;
     }
     const auto& drive = panels[0].bounds;
     const auto& filter = panels[1].bounds;
     const auto& env = panels[2].bounds;
     const auto& chorus = panels[3].bounds;
-    boxes[1]->setBounds (filter.getX() + 10, boxTop, 2 * knobWidth - 8, 24);           // type
-    boxes[2]->setBounds (filter.getX() + 10 + 2 * knobWidth, knobTop + 10, 92, 24);   // resonance curve
-    boxes[0]->setBounds (chorus.getRight() - 130, boxTop, 120, 24);                    // model
+    boxes[1]->setBounds (filter.getX() + 10, boxTop, 2 * knobWidth, 24); // type
+    boxes[2]->setBounds (filter.getX() + 14 + 2 * knobWidth, knobTop + 10, extra[1] - 4, 24); // resonance curve
+    boxes[0]->setBounds (chorus.getRight() - 130, boxTop, 120, 24); // model
     switches[0]->setBounds (env.getX() + 10, boxTop - 2, 90, 28);
-    switches[1]->setBounds (env.getX() + 110, boxTop - 2, 90, 28);
-    juce::ignoreUnused (drive);
+    switches[1]->setBounds (env.getX() + 100, boxTop - 2, 80, 28);
+    driveView.setBounds (drive.getX() + 10 + knobWidth + 6, knobTop + 4, extra[0] - 6, boxTop + 24 - knobTop - 4);
+    envelopeView.setBounds (env.getX() + 190, boxTop - 6, env.getWidth() - 200, 36);
 }
 } // namespace brvl_pinecrestfx

@@ -22,6 +22,27 @@ public:
                            float endAngle, juce::Slider&) override;
 };
 
+// The drive's transfer curve of the selected model, or the envelope's
+// shape, drawn from the parameters' current values.
+class PinecrestFXShapeView : public juce::Component
+{
+public:
+    enum Kind
+    {
+        driveCurve,
+        envelopeShape
+    };
+    PinecrestFXShapeView (PinecrestFXAudioProcessor& p, Kind k) : processor (p), kind (k) {}
+    void paint (juce::Graphics&) override;
+    // Points of the drawn line in 0..1 by 0..1 (y up), for the tests.
+    std::vector<juce::Point<float>> shape() const;
+
+private:
+    float value (const char* id) const;
+    PinecrestFXAudioProcessor& processor;
+    Kind kind;
+};
+
 class PinecrestFXAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -41,6 +62,7 @@ public:
     std::vector<std::unique_ptr<juce::Label>> captions;
     std::vector<std::unique_ptr<juce::ComboBox>> boxes;
     std::vector<std::unique_ptr<juce::ToggleButton>> switches;
+    PinecrestFXShapeView driveView, envelopeView;
 
 private:
     juce::Slider& addKnob (const juce::String& id, const juce::String& caption);
