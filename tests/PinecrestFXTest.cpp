@@ -374,3 +374,25 @@ TEST (PinecrestFX, TheExampleCardPlaysA4At440HzStrictly)
     EXPECT_GT (brimvale::test::peakOf (held), 0.05f);
     EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 0.5);
 }
+
+TEST (PinecrestFX, KernelFiguresAndUnpreparedChoruses)
+{
+    EXPECT_NEAR (brvl_pinecrest::cutoffCoefficient (0.0, 44100.0), 0.00116, 1e-9);
+    EXPECT_EQ (brvl_pinecrest::cutoffCoefficient (0.992, 96000.0), 1.0);
+    EXPECT_NEAR (nativeDrive (0.001f, 1.0f), 0.001f * 7.0f * 0.625f, 1e-7f); // G = 7, N = 0.625
+
+    FxFilterEnvelope e;
+    e.prepare (48000.0);
+    e.setRetrigger (80.0f);
+    EXPECT_NEAR (e.followerRelease, 0.99973962f, 1e-7f);
+
+    // Choruses whose lines were never sized pass the audio unchanged.
+    float left[4] = { 0.1f, -0.2f, 0.3f, -0.4f }, right[4] = { 0.5f, 0.6f, -0.7f, 0.8f };
+    FxChorus native;
+    native.wet = 1.0f;
+    native.process (left, right, 4);
+    OrigChorus original;
+    original.process (left, right, 4, 1.0, 2.0, 0.5);
+    EXPECT_EQ (left[3], -0.4f);
+    EXPECT_EQ (right[2], -0.7f);
+}

@@ -343,3 +343,49 @@ TEST (PinecrestParts, TheExampleSplitPlaysA4At440HzStrictly)
     EXPECT_GT (brimvale::test::peakOf (held), 0.05f);
     EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 2.0);
 }
+
+TEST (PinecrestParts, AmpEnvelopeLfoAndOutputLaws)
+{
+    // Amp: velocity 0.73 with a note of velocity 64 gives 0.637874.
+    ModuleDriver amp (parts::amp, rate);
+    amp->noteOn (0, 60, false);
+    amp->setVelocity (0, 64.0f / 127.0f);
+    amp.inputs[0] = { 1.0f, -1.0f };
+    amp.inputs[1].left = 1.0f;
+    const auto y = amp.voice (0);
+    EXPECT_NEAR (y.left, 0.637874f, 1e-6f);
+    EXPECT_NEAR (y.right, -0.637874f, 1e-6f); // the stereo image stays
+
+    // Envelope control steps at three rates.
+    for (const auto& [r, period] : { std::pair { 44100.0, 576 }, std::pair { 48000.0, 627 }, std::pair { 96000.0, 1254 } })
+    {
+        ModuleDriver env (parts::env, r);
+        EXPECT_EQ (dynamic_cast<PinecrestEnvModule&> (*env).state.voices[5].period, period) << r;
+    }
+
+    // The first note's random stream.
+    ModuleDriver lfo (parts::lfo, rate);
+    lfo->noteOn (0, 60, false);
+    const auto& generator = dynamic_cast<PinecrestLfoModule&> (*lfo).state.lfos[0];
+    EXPECT_NEAR (generator.noiseTo, -0.871871f, 1e-6f);
+    EXPECT_NEAR (generator.held, 0.659252f, 1e-6f);
+
+    // Output: the DC coefficient, silence at -18.2 dB, and a steady peak of 2
+    // limited to the square root of 2.1.
+    ModuleDriver out (parts::output, rate);
+    EXPECT_NEAR (dynamic_cast<PinecrestOutputModule&> (*out).dcCoefficient, 0.9986365, 1e-7);
+    ModuleDriver out48 (parts::output, 48000.0);
+    EXPECT_NEAR (dynamic_cast<PinecrestOutputModule&> (*out48).dcCoefficient, 0.9987473, 1e-7);
+    std::vector<float> level;
+    for (int i = 0; i < (int) rate; ++i)
+    {
+        const float x = (i / 20) % 2 == 0 ? 2.0f : -2.0f; // a steady peak of 2
+        out.inputs[0] = { x, x };
+        level.push_back (out.global().left);
+    }
+    EXPECT_NEAR (brimvale::test::peakOf (level, (size_t) (0.8 * rate)), std::sqrt (2.1f), 0.02f);
+    out.set ("volume", -18.2f);
+    for (int i = 0; i < (int) rate; ++i)
+        out.global();
+    EXPECT_LT (std::abs (out.global().left), 1e-6f);
+}
