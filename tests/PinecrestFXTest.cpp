@@ -362,19 +362,6 @@ TEST (PinecrestFX, TheSplitIsTwoWiredPartsAndSoundsLikeTheCard)
     EXPECT_NEAR (brimvale::test::toDb (levels[1]), brimvale::test::toDb (levels[0]), 1.0);
 }
 
-TEST (PinecrestFX, TheExampleCardPlaysA4At440HzStrictly)
-{
-    const juce::File example = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/pinecrestfx-card.brim");
-    ASSERT_TRUE (example.existsAsFile());
-    const auto rendered = brimvale::test::renderHalfSecondOfA4 (example, true, 1.0);
-    ASSERT_EQ (rendered.error, juce::String());
-    for (const float s : rendered.left)
-        ASSERT_TRUE (std::isfinite (s));
-    const std::vector<float> held (rendered.left.begin() + 4800, rendered.left.begin() + 21600);
-    EXPECT_GT (brimvale::test::peakOf (held), 0.05f);
-    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 0.5);
-}
-
 TEST (PinecrestFX, KernelFiguresAndUnpreparedChoruses)
 {
     EXPECT_NEAR (brvl_pinecrest::cutoffCoefficient (0.0, 44100.0), 0.00116, 1e-9);

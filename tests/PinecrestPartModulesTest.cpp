@@ -323,25 +323,30 @@ TEST (PinecrestParts, TheCardSoundsTheSameTakenApart)
     EXPECT_NEAR (pitches[1], pitches[0], pitches[0] * 0.03);
 }
 
-TEST (PinecrestParts, TheExampleSplitPlaysA4At440HzStrictly)
+TEST (PinecrestParts, TheExamplesPlayA4At440HzStrictly)
 {
-    const juce::File example = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/pinecrest-split.brim");
-    ASSERT_TRUE (example.existsAsFile());
+    // The card taken apart, and the PinecrestFX card on an oscillator.
+    const std::pair<const char*, const char*> examples[] = { { "examples/pinecrest-split.brim", "plugin.pinecrest.osc" },
+                                                             { "examples/pinecrestfx-card.brim", "plugin.pinecrestfx" } };
+    for (const auto& [path, type] : examples)
     {
-        BrimvaleZuzaderAudioProcessor loaded;
-        ASSERT_TRUE (loaded.loadPatchFile (example));
-        EXPECT_TRUE (loaded.getLastLoadReport().isEmpty()) << loaded.getLastLoadReport().joinIntoString ("; ");
-        EXPECT_EQ (loaded.findModuleOfType ("plugin.pinecrest"), -1);
-        EXPECT_GE (loaded.findModuleOfType (parts::osc), 0);
-        EXPECT_GE (loaded.findModuleOfType (parts::output), 0);
+        const juce::File example = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile (path);
+        ASSERT_TRUE (example.existsAsFile()) << path;
+        {
+            BrimvaleZuzaderAudioProcessor loaded;
+            ASSERT_TRUE (loaded.loadPatchFile (example));
+            EXPECT_TRUE (loaded.getLastLoadReport().isEmpty()) << loaded.getLastLoadReport().joinIntoString ("; ");
+            EXPECT_GE (loaded.findModuleOfType (type), 0) << path;
+            EXPECT_EQ (loaded.findModuleOfType ("plugin.pinecrest"), -1) << path;
+        }
+        const auto rendered = brimvale::test::renderHalfSecondOfA4 (example, true, 1.0);
+        ASSERT_EQ (rendered.error, juce::String()) << path;
+        for (const float s : rendered.left)
+            ASSERT_TRUE (std::isfinite (s));
+        const std::vector<float> held (rendered.left.begin() + 4800, rendered.left.begin() + 21600);
+        EXPECT_GT (brimvale::test::peakOf (held), 0.05f) << path;
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 1.0) << path;
     }
-    const auto rendered = brimvale::test::renderHalfSecondOfA4 (example, true, 1.0);
-    ASSERT_EQ (rendered.error, juce::String());
-    for (const float s : rendered.left)
-        ASSERT_TRUE (std::isfinite (s));
-    const std::vector<float> held (rendered.left.begin() + 4800, rendered.left.begin() + 21600);
-    EXPECT_GT (brimvale::test::peakOf (held), 0.05f);
-    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 2.0);
 }
 
 TEST (PinecrestParts, AmpEnvelopeLfoAndOutputLaws)

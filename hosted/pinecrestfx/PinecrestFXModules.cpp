@@ -1,6 +1,7 @@
 #include "hosted/pinecrestfx/PinecrestFXModules.h"
 
 #include "engine/ModuleRegistry.h"
+#include "hosted/pinecrest/modules/PinecrestSplit.h"
 #include "hosting/PatchPlacer.h"
 
 namespace brvl_pinecrestfx
@@ -11,14 +12,7 @@ constexpr int controlStep = 32;
 
 ModuleInfo pinecrestfxModuleInfo (const juce::String& suffix, const juce::String& partName, int category, int n)
 {
-    ModuleInfo info;
-    info.id = "plugin.pinecrestfx." + suffix;
-    info.name = brimvale::plugins::pluginPartDisplayName ("pinecrestfx", partName);
-    info.category = category;
-    info.sortOrder = 400 + n;
-    if (const auto* record = brimvale::plugins::findHostedPluginRecord ("pinecrestfx"))
-        info.colour = record->colour;
-    return info;
+    return brvl_pinecrest::hostedPartInfo ("pinecrestfx", suffix, partName, category, n);
 }
 
 ParamInfo knob (const char* id, const char* name, float lo, float hi, float def, int row, const char* unit = "",

@@ -166,15 +166,21 @@ juce::StringArray pinecrestVoiceChoices()
     return choices;
 }
 
-ModuleInfo pinecrestModuleInfo (const juce::String& suffix, const juce::String& partName, int category, int order)
+ModuleInfo hostedPartInfo (const juce::String& hostedId, const juce::String& suffix, const juce::String& partName,
+                           int category, int order)
 {
     ModuleInfo info;
-    info.id = "plugin.pinecrest." + suffix;
-    info.name = brimvale::plugins::pluginPartDisplayName (ids::pinecrest, partName);
+    info.id = "plugin." + hostedId + "." + suffix;
+    info.name = brimvale::plugins::pluginPartDisplayName (hostedId, partName);
     info.category = category;
     info.sortOrder = order + 400;
-    if (const auto* record = brimvale::plugins::findHostedPluginRecord (ids::pinecrest))
+    if (const auto* record = brimvale::plugins::findHostedPluginRecord (hostedId))
         info.colour = record->colour;
     return info;
+}
+
+ModuleInfo pinecrestModuleInfo (const juce::String& suffix, const juce::String& partName, int category, int order)
+{
+    return hostedPartInfo (ids::pinecrest, suffix, partName, category, order);
 }
 } // namespace brvl_pinecrest
