@@ -5,6 +5,7 @@
 //   brimvale-pinecrest-split-bench [seconds of audio per measurement, default 5]
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
 #include "hosted/pinecrestfx/PinecrestFXProcessor.h"
 #include "hosting/PatchPlacer.h"
 
@@ -58,6 +59,25 @@ void benchSplit (double seconds, bool modulated)
                  modulated ? "under an LFO:" : "at rest:", 100.0 * s / seconds, peak);
 }
 
+// The LFO part with Speed Mod at 10 (3.5e13 Hz asked): time of one 512-sample
+// block of 24 voices.
+void benchLfoSpeed()
+{
+    auto lfo = createModule (getModuleRegistry(), "plugin.pinecrest.lfo");
+    lfo->setParameter ("wave", 4.0f);
+    lfo->prepare (rate);
+    for (int v = 0; v < 24; ++v)
+        lfo->noteOn (v, 60, false);
+    StereoFrame in[1] { { 10.0f, 0.0f } }, out[2];
+    const int blocks = 200;
+    const auto start = std::chrono::steady_clock::now();
+    for (int b = 0; b < blocks; ++b)
+        for (int i = 0; i < blockSize; ++i)
+            for (int v = 0; v < 24; ++v)
+                lfo->processVoice (v, in, out);
+    std::printf ("  LFO part, Speed Mod 10, 24 voices: %.1f us per block\n", 1.0e6 * secondsSince (start) / blocks);
+}
+
 void benchEffect (double seconds, bool original)
 {
     brvl_pinecrestfx::PinecrestFXAudioProcessor p;
@@ -91,6 +111,7 @@ int main (int argc, char** argv)
     std::printf ("48 kHz, %d-sample blocks:\n", blockSize);
     benchSplit (seconds, false);
     benchSplit (seconds, true);
+    benchLfoSpeed();
     benchEffect (seconds, false);
     benchEffect (seconds, true);
     return 0;

@@ -345,37 +345,41 @@ const DriveRow driveRows[20] = {
 };
 } // namespace
 
-namespace
+PinecrestDriveCurve::PinecrestDriveCurve (double drive) noexcept
 {
-struct DriveCurve
-{
-    double c = 1.0, b = 1.0, d = 1.0, dryBlend = 0.0;
-
-    explicit DriveCurve (double drive) noexcept
+    if (! (drive > 0.0))
+        return;
+    bypass = false;
+    const double y = juce::jmin (drive, 1.0) / 0.05 - 1.0;
+    if (y < 0.0)
     {
-        const double y = juce::jmin (drive, 1.0) / 0.05 - 1.0;
-        if (y < 0.0)
-        {
-            // Below the first measured amount the first curve fades in linearly
-            // over the dry signal, so 0 (bypass) and 0.05 (the curve alone) meet.
-            c = driveRows[0].c;
-            b = driveRows[0].b;
-            d = driveRows[0].d;
-            dryBlend = 1.0 - drive / 0.05;
-            return;
-        }
-        const int i = (int) std::floor (y);
-        const double t = y - i;
-        const auto& lo = driveRows[juce::jmin (juce::jmax (i, 0), 19)];
-        const auto& hi = driveRows[juce::jmin (i + 1, 19)];
-        c = std::exp ((1.0 - t) * std::log ((double) lo.c) + t * std::log ((double) hi.c));
-        b = std::exp ((1.0 - t) * std::log ((double) lo.b) + t * std::log ((double) hi.b));
-        d = (1.0 - t) * lo.d + t * hi.d;
+        // Below the first measured amount the first curve fades in linearly
+        // over the dry signal, so 0 (bypass) and 0.05 (the curve alone) meet.
+        c = driveRows[0].c;
+        b = driveRows[0].b;
+        d = driveRows[0].d;
+        dryBlend = 1.0 - drive / 0.05;
+        return;
     }
+    const int i = (int) std::floor (y);
+    const double t = y - i;
+    const auto& lo = driveRows[juce::jmin (juce::jmax (i, 0), 19)];
+    const auto& hi = driveRows[juce::jmin (i + 1, 19)];
+    c = std::exp ((1.0 - t) * std::log ((double) lo.c) + t * std::log ((double) hi.c));
+    b = std::exp ((1.0 - t) * std::log ((double) lo.b) + t * std::log ((double) hi.b));
+    d = (1.0 - t) * lo.d + t * hi.d;
+}
 
-    double at (double w) const noexcept { return c * b * w / std::pow (1.0 + std::pow (b * w, d), 1.0 / d); }
-};
-} // namespace
+double PinecrestDriveCurve::shape (double x) const noexcept
+{
+    if (bypass)
+        return x;
+    // The table ends at an input magnitude of 4 and holds its last point.
+    const double s = std::copysign (at (juce::jmin (std::abs (x), 4.0)), x);
+    if (! std::isfinite (s))
+        return 0.0;
+    return dryBlend > 0.0 ? (1.0 - dryBlend) * s + dryBlend * x : s;
+}
 
 void PinecrestDrive::prepare (double drive) noexcept
 {
@@ -389,23 +393,13 @@ void PinecrestDrive::prepare (double drive) noexcept
         return;
     }
     bypass = false;
-    const DriveCurve curve (drive);
+    const PinecrestDriveCurve curve (drive);
     dryBlend = curve.dryBlend;
     for (int k = 0; k <= 2048; ++k)
         table[(size_t) k] = (float) curve.at (4.0 * k / 2048.0);
 }
 
-double PinecrestDrive::curveAt (double drive, double x) noexcept
-{
-    if (! (drive > 0.0))
-        return x;
-    const DriveCurve curve (drive);
-    // The table ends at an input magnitude of 4 and holds its last point.
-    const double s = std::copysign (curve.at (juce::jmin (std::abs (x), 4.0)), x);
-    if (! std::isfinite (s))
-        return 0.0;
-    return curve.dryBlend > 0.0 ? (1.0 - curve.dryBlend) * s + curve.dryBlend * x : s;
-}
+double PinecrestDrive::curveAt (double drive, double x) noexcept { return PinecrestDriveCurve (drive).shape (x); }
 
 double PinecrestDrive::process (double x) const noexcept
 {

@@ -13,6 +13,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -110,6 +111,20 @@ struct PinecrestFilter
     // A state beyond +-1e4, or not finite: the full-resonance self-oscillation
     // of LP24+ driven hot has run away and must start again.
     bool hasRunAway() const noexcept;
+};
+
+// The drive curve's parameters for one drive amount: gain c, scale b and
+// exponent d from the measured rows, and the dry share below the first row.
+struct PinecrestDriveCurve
+{
+    double c = 1.0, b = 1.0, d = 1.0, dryBlend = 0.0;
+    bool bypass = true; // a drive of 0 or less
+
+    explicit PinecrestDriveCurve (double drive) noexcept;
+    // The curve at input magnitude w (0..4).
+    double at (double w) const noexcept { return c * b * w / std::pow (1.0 + std::pow (b * w, d), 1.0 / d); }
+    // x through the curve, with its sign and the dry share; x itself when bypassed.
+    double shape (double x) const noexcept;
 };
 
 struct PinecrestDrive

@@ -295,7 +295,13 @@ StereoFrame PinecrestDriveModule::step (const StereoFrame* in) noexcept
         // Under modulation every voice and sample may ask for another
         // curve: the point is worked out directly instead of rebuilding
         // the whole table on the audio thread.
-        y = PinecrestDrive::curveAt (param (drive), x);
+        const double amount = param (drive);
+        if (amount != curveDrive)
+        {
+            curveDrive = amount;
+            curve = PinecrestDriveCurve (amount);
+        }
+        y = curve.shape (x);
     }
     else
     {

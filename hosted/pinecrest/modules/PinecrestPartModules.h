@@ -113,6 +113,10 @@ private:
     StereoFrame step (const StereoFrame* in) noexcept;
     PinecrestDrive table;
     float builtFor = -1.0f;
+    // The curve of the last modulated drive: voices that share it share the
+    // work of its parameters.
+    PinecrestDriveCurve curve { 0.0 };
+    double curveDrive = 0.0;
 };
 
 class PinecrestFilterModule final : public PinecrestPartModule
