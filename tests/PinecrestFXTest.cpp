@@ -3,7 +3,7 @@
 // signal (a clean pass at drive 0, a runaway LP24+ that recovers, NaN into
 // the choruses, a mono input); hostile states; the split and its sound.
 
-#include "CardRenderSupport.h"
+#include "PinecrestPatchRender.h"
 #include "SignalTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
@@ -348,10 +348,7 @@ TEST (PinecrestFX, TheSplitIsTwoWiredPartsAndSoundsLikeTheCard)
             EXPECT_FLOAT_EQ (patch.findModule (filterId)->module->getKnobValue ("f_cut"), 1200.0f);
             EXPECT_EQ (patch.findModule (chorusId)->x - patch.findModule (filterId)->x, 640);
         }
-        brimvale::test::TemporaryFolder temp;
-        const auto file = temp.folder.getChildFile ("p.brim");
-        ASSERT_TRUE (patch.savePatchFile (file));
-        const auto rendered = brimvale::test::renderHalfSecondOfA4 (file, true, 1.0);
+        const auto rendered = PinecrestTest::renderPatchOfA4 (patch);
         ASSERT_TRUE (rendered.error.isEmpty()) << rendered.error;
         for (const float s : rendered.left)
             ASSERT_TRUE (std::isfinite (s));

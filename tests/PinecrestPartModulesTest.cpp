@@ -4,7 +4,7 @@
 // survive (a runaway LP24+, a huge Speed Mod, NaN into the chorus and the
 // output) and a card that sounds the same taken apart.
 
-#include "CardRenderSupport.h"
+#include "PinecrestPatchRender.h"
 #include "SignalTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
@@ -307,10 +307,7 @@ TEST (PinecrestParts, TheCardSoundsTheSameTakenApart)
         setParameterPlain (pinecrest->state, "engine", 1.0);
         if (split)
             ASSERT_TRUE (patch.explodeToPatch (card).isNotEmpty());
-        brimvale::test::TemporaryFolder temp;
-        const auto file = temp.folder.getChildFile ("p.brim");
-        ASSERT_TRUE (patch.savePatchFile (file));
-        const auto rendered = brimvale::test::renderHalfSecondOfA4 (file, true, 1.0);
+        const auto rendered = PinecrestTest::renderPatchOfA4 (patch);
         ASSERT_TRUE (rendered.error.isEmpty()) << rendered.error;
         for (const float s : rendered.left)
             ASSERT_TRUE (std::isfinite (s));

@@ -217,24 +217,14 @@ void PinecrestOscModule::updateControls (Voice& v, const StereoFrame* in) noexce
     }
     const double symmetry = juce::jlimit (0.026, 0.974, 0.48985 + 0.482 * finiteOr (in[symIn].left, 0.0));
     const double level = inputConnected[ampIn] ? finiteOr (in[ampIn].left, 0.0) : 1.0;
-    const double increment = base / sampleRate;
-    if (v.firstStep)
-    {
-        v.increment = increment;
-        v.symmetry = symmetry;
-        v.level = level;
-        v.firstStep = false;
-    }
-    v.incrementStep = (increment - v.increment) * 0.0625;
-    v.symmetryStep = (symmetry - v.symmetry) * 0.0625;
-    v.levelStep = (level - v.level) * 0.0625;
+    v.ramp.aim ({ base / sampleRate, symmetry, level });
 }
 
 double PinecrestOscModule::read (const Voice& v, double& phase, double increment) const noexcept
 {
     if (! (phase >= 0.0 && phase < 1.0))
         phase = 0.0;
-    const double s = v.symmetry;
+    const double s = v.ramp.value[1];
     const double w = phase < s ? 0.5 * phase / s : 0.5 + 0.5 * (phase - s) / (1.0 - s);
     const double m = param (mix);
     const auto frac = [] (double x) { return x - std::floor (x); };
@@ -253,7 +243,7 @@ void PinecrestOscModule::processVoice (int voice, const StereoFrame* in, StereoF
         updateControls (v, in);
     v.counter = (v.counter + 1) % controlStep;
 
-    const double i = v.increment, sp = param (spread);
+    const double i = v.ramp.value[0], sp = param (spread);
     double u;
     if (sp <= 0.000001)
     {
@@ -266,10 +256,8 @@ void PinecrestOscModule::processVoice (int voice, const StereoFrame* in, StereoF
         u = (read (v, v.phase[0], i) + read (v, v.phase[1], i * (1.0 + sp * k2)) + read (v, v.phase[2], i * (1.0 + sp * k3)))
             * 0.5;
     }
-    v.increment += v.incrementStep;
-    v.symmetry += v.symmetryStep;
-    v.level += v.levelStep;
-    const float y = (float) (limiter.gain (voice, sampleRate) * v.level * u);
+    v.ramp.advance();
+    const float y = (float) (limiter.gain (voice, sampleRate) * v.ramp.value[2] * u);
     out[0] = { y, y };
 }
 
@@ -369,7 +357,7 @@ void PinecrestFilterModule::noteOn (int voice, int, bool)
     if (! v.active)
         v = Voice {};
     v.counter = 0;
-    v.firstStep = true;
+    v.ramp.first = true;
     v.active = true;
 }
 
@@ -386,27 +374,16 @@ void PinecrestFilterModule::processVoice (int voice, const StereoFrame* in, Ster
         const double f = cutoffCoefficient (p, sampleRate);
         const double k = juce::jlimit (0.0, 1.0, param (resonance) * (finiteOr (in[resIn].left, 0.0) + 1.0));
         const double q = (1.0 - k * 0.9) * (1.0 - k * 0.9);
-        if (v.firstStep)
-        {
-            v.f = f;
-            v.q = q;
-            v.w = k;
-            v.firstStep = false;
-        }
-        v.fStep = (f - v.f) * 0.0625;
-        v.qStep = (q - v.q) * 0.0625;
-        v.wStep = (k - v.w) * 0.0625;
+        v.ramp.aim ({ f, q, k });
         // The self-oscillating LP24+ driven hot runs away within a second;
         // it starts again from rest and the voice plays on.
         if (v.filter.hasRunAway())
             v.filter.clear();
     }
     v.counter = (v.counter + 1) % controlStep;
-    v.f += v.fStep;
-    v.q += v.qStep;
-    v.w += v.wStep;
-    double y = v.filter.process (juce::jlimit (0, 4, (int) param (type)), finiteOr (in[audioIn].left, 0.0), v.f, v.q,
-                                 v.w);
+    v.ramp.advance();
+    double y = v.filter.process (juce::jlimit (0, 4, (int) param (type)), finiteOr (in[audioIn].left, 0.0),
+                                 v.ramp.value[0], v.ramp.value[1], v.ramp.value[2]);
     if (! std::isfinite (y))
     {
         v.filter.clear();
@@ -687,9 +664,7 @@ void PinecrestAmpModule::noteOn (int voice, int, bool)
         return;
     auto& v = records[(size_t) voice];
     v.counter = 0;
-    v.firstStep = true;
-    v.level = 1.0;
-    v.step = 0.0;
+    v.level = PinecrestControlRamp<1> { { 1.0 } };
 }
 
 void PinecrestAmpModule::setVelocity (int voice, float velocity)
@@ -703,19 +678,11 @@ void PinecrestAmpModule::processVoice (int voice, const StereoFrame* in, StereoF
 {
     auto& v = records[(size_t) voice];
     if (v.counter == 0)
-    {
-        const double target = inputConnected[ampIn] ? finiteOr (in[ampIn].left, 0.0) : 1.0;
-        if (v.firstStep)
-        {
-            v.level = target;
-            v.firstStep = false;
-        }
-        v.step = (target - v.level) * 0.0625;
-    }
+        v.level.aim ({ inputConnected[ampIn] ? finiteOr (in[ampIn].left, 0.0) : 1.0 });
     v.counter = (v.counter + 1) % controlStep;
-    v.level += v.step;
+    v.level.advance();
     const double gain =
-        finiteOr (in[envIn].left, 0.0) * (1.0 - param (0) * (1.0 - v.velocity / 127.0)) * v.level;
+        finiteOr (in[envIn].left, 0.0) * (1.0 - param (0) * (1.0 - v.velocity / 127.0)) * v.level.value[0];
     out[0] = { (float) (in[audioIn].left * gain), (float) (in[audioIn].right * gain) };
 }
 

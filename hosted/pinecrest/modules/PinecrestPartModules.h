@@ -14,6 +14,32 @@
 
 namespace brvl_pinecrest
 {
+// Control values set every 16 samples and ramped linearly in between; the
+// first setting of a note is taken at once.
+template <int n>
+struct PinecrestControlRamp
+{
+    double value[n];
+    double step[n] {};
+    bool first = true;
+
+    void aim (const double (&target)[n]) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if (first)
+                value[i] = target[i];
+            step[i] = (target[i] - value[i]) * 0.0625;
+        }
+        first = false;
+    }
+    void advance() noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            value[i] += step[i];
+    }
+};
+
 // Held-note count and last voice, shared by every voice of one part: the
 // legato rule carries the sounding voice's record onto a new voice while a
 // key is still held.
@@ -66,9 +92,7 @@ public:
         double phase[3] {};
         double pitch = 60.0, target = 60.0, glideRate = 0.0;
         int counter = 0;
-        bool firstStep = true;
-        double increment = 0.0, symmetry = 0.49, level = 1.0;
-        double incrementStep = 0.0, symmetryStep = 0.0, levelStep = 0.0;
+        PinecrestControlRamp<3> ramp { { 0.0, 0.49, 1.0 } }; // increment, symmetry, level
         const float* tableA = nullptr;
         const float* tableB = nullptr;
         int multiplierA = 1, multiplierB = 1;
@@ -142,9 +166,7 @@ public:
         PinecrestFilter filter;
         bool active = false;
         int counter = 0;
-        bool firstStep = true;
-        double f = 1.0, q = 1.0, w = 0.0;
-        double fStep = 0.0, qStep = 0.0, wStep = 0.0;
+        PinecrestControlRamp<3> ramp { { 1.0, 1.0, 0.0 } }; // coefficient, damping, resonance
     };
 
     int getVoiceMode() const override { return 1; }
@@ -256,8 +278,7 @@ public:
     struct Voice
     {
         int counter = 0;
-        bool firstStep = true;
-        double level = 1.0, step = 0.0;
+        PinecrestControlRamp<1> level { { 1.0 } };
         int velocity = 0;
     };
     int getVoiceMode() const override { return 1; }
