@@ -161,6 +161,14 @@ void buildPinecrestCard (BrimvaleZuzaderAudioProcessor& p)
     addCardIntoOutput (p, "plugin.pinecrest");
 }
 
+// The Pinecrest card split into its part modules, wired like its voice: an A4
+// plays at 440 Hz as the card does.
+void buildPinecrestSplit (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.explodeToPatch (addCardIntoOutput (p, "plugin.pinecrest"));
+}
+
 // Noise through the Tollbell card into the output. Notes retune its first
 // resonator through a Discard Midi that drops the note classes of the
 // render's built-in chord, so a render without notes of its own leaves it on
@@ -584,6 +592,12 @@ void buildHumtapeCard (BrimvaleZuzaderAudioProcessor& p)
     addOscillatorThroughCard (p, "plugin.humtape", 1380);
 }
 
+// PinecrestFX on its defaults: the A4 through the native drive and a LP24 at 2 kHz.
+void buildPinecrestFXCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    addOscillatorThroughCard (p, "plugin.pinecrestfx", 1380);
+}
+
 // Coilhall on its defaults: the A4 dry with two ringing coils on top.
 void buildCoilhallCard (BrimvaleZuzaderAudioProcessor& p)
 {
@@ -628,6 +642,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "opaltone-card", buildOpaltoneCard },
         { "stormhold-card", buildStormholdCard },
         { "pinecrest-card", buildPinecrestCard },
+        { "pinecrest-split", buildPinecrestSplit },
         { "tollbell-card", buildTollbellCard },
         { "bayrhythm-card", buildBayrhythmCard },
         { "wavelorn-card", buildWavelornCard },
@@ -663,6 +678,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "thicketon-card", buildThicketonCard },
         { "swayband-card", buildSwaybandCard },
         { "pomerill-card", buildPomerillCard },
+        { "pinecrestfx-card", buildPinecrestFXCard },
     };
     return patches;
 }

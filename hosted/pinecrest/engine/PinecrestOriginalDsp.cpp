@@ -345,6 +345,42 @@ const DriveRow driveRows[20] = {
 };
 } // namespace
 
+PinecrestDriveCurve::PinecrestDriveCurve (double drive) noexcept
+{
+    if (! (drive > 0.0))
+        return;
+    bypass = false;
+    const double y = juce::jmin (drive, 1.0) / 0.05 - 1.0;
+    if (y < 0.0)
+    {
+        // Below the first measured amount the first curve fades in linearly
+        // over the dry signal, so 0 (bypass) and 0.05 (the curve alone) meet.
+        c = driveRows[0].c;
+        b = driveRows[0].b;
+        d = driveRows[0].d;
+        dryBlend = 1.0 - drive / 0.05;
+        return;
+    }
+    const int i = (int) std::floor (y);
+    const double t = y - i;
+    const auto& lo = driveRows[juce::jmin (juce::jmax (i, 0), 19)];
+    const auto& hi = driveRows[juce::jmin (i + 1, 19)];
+    c = std::exp ((1.0 - t) * std::log ((double) lo.c) + t * std::log ((double) hi.c));
+    b = std::exp ((1.0 - t) * std::log ((double) lo.b) + t * std::log ((double) hi.b));
+    d = (1.0 - t) * lo.d + t * hi.d;
+}
+
+double PinecrestDriveCurve::shape (double x) const noexcept
+{
+    if (bypass)
+        return x;
+    // The table ends at an input magnitude of 4 and holds its last point.
+    const double s = std::copysign (at (juce::jmin (std::abs (x), 4.0)), x);
+    if (! std::isfinite (s))
+        return 0.0;
+    return dryBlend > 0.0 ? (1.0 - dryBlend) * s + dryBlend * x : s;
+}
+
 void PinecrestDrive::prepare (double drive) noexcept
 {
     if (prepared && std::abs (drive - lastDrive) < 1e-9)
@@ -357,34 +393,13 @@ void PinecrestDrive::prepare (double drive) noexcept
         return;
     }
     bypass = false;
-    const double y = juce::jmin (drive, 1.0) / 0.05 - 1.0;
-    double c, b, d;
-    if (y < 0.0)
-    {
-        // Below the first measured amount the first curve fades in linearly
-        // over the dry signal, so 0 (bypass) and 0.05 (the curve alone) meet.
-        c = driveRows[0].c;
-        b = driveRows[0].b;
-        d = driveRows[0].d;
-        dryBlend = 1.0 - drive / 0.05;
-    }
-    else
-    {
-        const int i = (int) std::floor (y);
-        const double t = y - i;
-        const auto& lo = driveRows[juce::jmin (juce::jmax (i, 0), 19)];
-        const auto& hi = driveRows[juce::jmin (i + 1, 19)];
-        c = std::exp ((1.0 - t) * std::log ((double) lo.c) + t * std::log ((double) hi.c));
-        b = std::exp ((1.0 - t) * std::log ((double) lo.b) + t * std::log ((double) hi.b));
-        d = (1.0 - t) * lo.d + t * hi.d;
-        dryBlend = 0.0;
-    }
+    const PinecrestDriveCurve curve (drive);
+    dryBlend = curve.dryBlend;
     for (int k = 0; k <= 2048; ++k)
-    {
-        const double w = 4.0 * k / 2048.0;
-        table[(size_t) k] = (float) (c * b * w / std::pow (1.0 + std::pow (b * w, d), 1.0 / d));
-    }
+        table[(size_t) k] = (float) curve.at (4.0 * k / 2048.0);
 }
+
+double PinecrestDrive::curveAt (double drive, double x) noexcept { return PinecrestDriveCurve (drive).shape (x); }
 
 double PinecrestDrive::process (double x) const noexcept
 {
@@ -461,7 +476,8 @@ void PinecrestChorus::process (float* left, float* right, int count, double wet,
     const double length = (double) buffer.size();
     for (int i = 0; i < count; ++i)
     {
-        const float x = left[i];
+        // A non-finite sample would stay in the line for good.
+        const float x = std::isfinite (left[i]) ? left[i] : 0.0f;
         buffer[(size_t) writeIndex] = x;
         double tap[4];
         for (int j = 0; j < 4; ++j)
@@ -508,6 +524,11 @@ void PinecrestLimiter::process (float* left, float* right, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
+        // A non-finite sample is silence for that sample, never the envelope.
+        if (! std::isfinite (left[i]))
+            left[i] = 0.0f;
+        if (! std::isfinite (right[i]))
+            right[i] = 0.0f;
         const double peak = juce::jmax (std::abs ((double) left[i]), std::abs ((double) right[i]));
         envelope += (peak - envelope) * (peak > envelope ? attack : release);
         const double gain = envelope > 1.05 ? 1.05 * std::sqrt (envelope / 1.05) / envelope : 1.0;

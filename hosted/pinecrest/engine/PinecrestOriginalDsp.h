@@ -13,6 +13,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -112,6 +113,20 @@ struct PinecrestFilter
     bool hasRunAway() const noexcept;
 };
 
+// The drive curve's parameters for one drive amount: gain c, scale b and
+// exponent d from the measured rows, and the dry share below the first row.
+struct PinecrestDriveCurve
+{
+    double c = 1.0, b = 1.0, d = 1.0, dryBlend = 0.0;
+    bool bypass = true; // a drive of 0 or less
+
+    explicit PinecrestDriveCurve (double drive) noexcept;
+    // The curve at input magnitude w (0..4).
+    double at (double w) const noexcept { return c * b * w / std::pow (1.0 + std::pow (b * w, d), 1.0 / d); }
+    // x through the curve, with its sign and the dry share; x itself when bypassed.
+    double shape (double x) const noexcept;
+};
+
 struct PinecrestDrive
 {
     std::array<float, 2049> table {}; // the curve over input magnitudes 0..4
@@ -122,6 +137,9 @@ struct PinecrestDrive
 
     void prepare (double drive) noexcept;
     double process (double x) const noexcept;
+    // One point of the curve for `drive`, worked out without the table: for a
+    // drive that changes from sample to sample.
+    static double curveAt (double drive, double x) noexcept;
 };
 
 struct PinecrestChorus

@@ -1,9 +1,11 @@
 // Pinecrest in the hosting registries under its id: the processor factory,
-// the card, and the preset loader for ".pcpreset", ".fxp" and ".fxb" files.
+// the card, the preset loader for ".pcpreset", ".fxp" and ".fxb" files, and
+// the split of a card into its part modules.
 
 #include "hosted/pinecrest/engine/PinecrestRegistration.h"
 
 #include "hosted/pinecrest/engine/PinecrestProcessor.h"
+#include "hosted/pinecrest/modules/PinecrestSplit.h"
 #include "hosting/HostedRegistration.h"
 
 namespace brvl_pinecrest
@@ -39,7 +41,8 @@ bool loadPresetForHost (juce::AudioProcessor& processor, const juce::File& file)
 } // namespace brvl_pinecrest
 
 BRIMVALE_REGISTER_HOSTED_PROCESSOR ("pinecrest", brvl_pinecrest::createPinecrestProcessor)
-BRIMVALE_REGISTER_HOSTED_IMPORTER ("pinecrest", brvl_pinecrest::loadPresetForHost, {})
+BRIMVALE_REGISTER_HOSTED_IMPORTER ("pinecrest", brvl_pinecrest::loadPresetForHost,
+                                   brvl_pinecrest::buildModulesFromHostedInstance)
 
 namespace
 {

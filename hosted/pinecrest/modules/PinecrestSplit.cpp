@@ -42,7 +42,7 @@ brimvale::plugins::PatchPorts buildPinecrestParts (PinecrestPatchBuilder& b, con
     int osc[2] {};
     for (int i = 0; i < 2; ++i)
     {
-        osc[i] = b.add (parts::osc, 0, 420 * i);
+        osc[i] = b.add (parts::osc, 0, 560 * i); // the oscillator card is four rows tall
         b.setParam (osc[i], "which", (float) i);
         b.setParam (osc[i], "waveA", (float) p.wave (i, false));
         b.setParam (osc[i], "rangeA", (float) (p.range (i, false) + 2));
@@ -166,15 +166,21 @@ juce::StringArray pinecrestVoiceChoices()
     return choices;
 }
 
-ModuleInfo pinecrestModuleInfo (const juce::String& suffix, const juce::String& partName, int category, int order)
+ModuleInfo hostedPartInfo (const juce::String& hostedId, const juce::String& suffix, const juce::String& partName,
+                           int category, int order)
 {
     ModuleInfo info;
-    info.id = "plugin.pinecrest." + suffix;
-    info.name = brimvale::plugins::pluginPartDisplayName (ids::pinecrest, partName);
+    info.id = "plugin." + hostedId + "." + suffix;
+    info.name = brimvale::plugins::pluginPartDisplayName (hostedId, partName);
     info.category = category;
     info.sortOrder = order + 400;
-    if (const auto* record = brimvale::plugins::findHostedPluginRecord (ids::pinecrest))
+    if (const auto* record = brimvale::plugins::findHostedPluginRecord (hostedId))
         info.colour = record->colour;
     return info;
+}
+
+ModuleInfo pinecrestModuleInfo (const juce::String& suffix, const juce::String& partName, int category, int order)
+{
+    return hostedPartInfo (ids::pinecrest, suffix, partName, category, order);
 }
 } // namespace brvl_pinecrest

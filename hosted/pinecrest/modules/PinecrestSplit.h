@@ -65,6 +65,10 @@ brimvale::plugins::PatchPorts buildModulesFromHostedInstance (BrimvaleZuzaderAud
 juce::StringArray pinecrestVoiceChoices();
 inline juce::StringArray getVoiceOptions() { return pinecrestVoiceChoices(); }
 
-// A part card's descriptor: "plugin.pinecrest." + suffix, "Pinecrest - " + part name.
+// A part card's descriptor of the hosted card `hostedId`: "plugin.<id>." +
+// suffix, "<display name> - " + part name, the card's colour, order 400 + n.
+ModuleInfo hostedPartInfo (const juce::String& hostedId, const juce::String& suffix, const juce::String& partName,
+                           int category, int order);
+// Pinecrest's: "plugin.pinecrest." + suffix, "Pinecrest - " + part name.
 ModuleInfo pinecrestModuleInfo (const juce::String& suffix, const juce::String& partName, int category, int order);
 } // namespace brvl_pinecrest

@@ -1,0 +1,211 @@
+#include "hosted/pinecrestfx/PinecrestFXProcessor.h"
+
+#include "hosted/pinecrestfx/PinecrestFXEditor.h"
+
+#include <cmath>
+
+namespace brvl_pinecrestfx
+{
+namespace
+{
+enum Param
+{
+    drive,
+    fCut,
+    fRes,
+    fType,
+    rType,
+    hWet,
+    hTime,
+    hRate,
+    envOn,
+    envAtk,
+    envDcy,
+    envSus,
+    envRel,
+    envAmt,
+    envMidi,
+    envRtg,
+    mode,
+    oHTime,
+    oHRate
+};
+
+juce::String valueText (float v, const char* unit);
+
+std::unique_ptr<juce::RangedAudioParameter> floatParam (const char* id, const char* name,
+                                                        juce::NormalisableRange<float> range, float def,
+                                                        const char* unit)
+{
+    return std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { id, 0 }, name, range, def,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+            [unit] (float v, int) { return valueText (v, unit); }));
+}
+
+// The value texts the card and the editor show.
+juce::String valueText (float v, const char* unit)
+{
+    const juce::String u (unit);
+    if (u == "Hz")
+        return v >= 1000.0f ? juce::String (v / 1000.0f, 2) + " kHz" : juce::String (v, v < 10.0f ? 2 : 0) + " Hz";
+    if (u == "s")
+        return v < 1.0f ? juce::String (juce::roundToInt (v * 1000.0f)) + " ms" : juce::String (v, 2) + " s";
+    if (u == "ms")
+        return juce::String (v, v < 10.0f ? 2 : 1) + " ms";
+    if (u == "%")
+        return juce::String (juce::roundToInt (v * 100.0f)) + " %";
+    return juce::String (v, 2);
+}
+
+std::unique_ptr<juce::RangedAudioParameter> floatParam (const char* id, const char* name, float lo, float hi, float skew,
+                                                        float def, const char* unit = "")
+{
+    return floatParam (id, name, skewedRange (lo, hi, skew), def, unit);
+}
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> p;
+    p.push_back (floatParam ("drive", "Drive", 0, 1, 1, 0, "%"));
+    p.push_back (floatParam ("f_cut", "Filter Cutoff", 20, 20000, 0.28f, 2000, "Hz"));
+    p.push_back (floatParam ("f_res", "Filter Res", 0, 1, 1, 0.3f, "%"));
+    p.push_back (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID { "f_type", 0 }, "Filter Type", juce::StringArray { "LP12", "LP24", "LP24+", "BP", "HP" }, 1));
+    p.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "r_type", 0 }, "Res Curve",
+                                                               juce::StringArray { "Quadratic", "Cubic" }, 1));
+    p.push_back (floatParam ("h_wet", "Chorus Wet", 0, 1, 1, 0, "%"));
+    p.push_back (floatParam ("h_time", "Chorus Time", 1, 50, 1, 15, "ms"));
+    p.push_back (floatParam ("h_rate", "Chorus Rate", 0.1f, 10, 1, 0.5f, "Hz"));
+    p.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "env_on", 0 }, "Env On", false));
+    p.push_back (floatParam ("env_atk", "Env Attack", 0.001f, 2, 0.4f, 0.01f, "s"));
+    p.push_back (floatParam ("env_dcy", "Env Decay", 0.001f, 2, 0.4f, 0.2f, "s"));
+    p.push_back (floatParam ("env_sus", "Env Sustain", 0, 1, 1, 0.5f, "%"));
+    p.push_back (floatParam ("env_rel", "Env Release", 0.001f, 4, 0.4f, 0.3f, "s"));
+    p.push_back (floatParam ("env_amt", "Env Amount", -1, 1, 1, 0.5f, "%"));
+    p.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "env_midi", 0 }, "Env MIDI", false));
+    p.push_back (floatParam ("env_rtg", "Env Retrigger", 5, 500, 0.35f, 80, "ms"));
+    p.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 0 }, "Mode",
+                                                               juce::StringArray { "Native", "Original" }, 0));
+    p.push_back (floatParam ("o_h_time", "Orig Chorus Time", exponentialRange (0.01f, 6.0f), 2.0f, "ms"));
+    p.push_back (floatParam ("o_h_rate", "Orig Chorus Rate", exponentialRange (0.02f, 4.0f), 0.5f, "Hz"));
+    return { p.begin(), p.end() };
+}
+} // namespace
+
+float onGrid (double value, float start, float end) noexcept
+{
+    // A saved value read back gives the same value again: the conversions
+    // in float are not each other's exact inverses, so a value lands on a
+    // grid of a hundred-thousandth of the range's decade.
+    const double step = std::pow (10.0, std::floor (std::log10 ((double) end - (double) start)) - 5.0);
+    return (float) juce::jlimit ((double) start, (double) end, std::round (value / step) * step);
+}
+
+juce::NormalisableRange<float> skewedRange (float start, float end, float skew)
+{
+    return juce::NormalisableRange<float> (
+        start, end,
+        [skew] (float s, float t, float v) {
+            return onGrid (s + (t - s) * std::pow ((double) juce::jlimit (0.0f, 1.0f, v), 1.0 / skew), s, t);
+        },
+        [skew] (float s, float t, float x) {
+            return (float) std::pow (juce::jlimit (0.0, 1.0, ((double) x - s) / ((double) t - s)), (double) skew);
+        });
+}
+
+juce::NormalisableRange<float> exponentialRange (float start, float end)
+{
+    const double e4 = std::exp (4.0) - 1.0;
+    return juce::NormalisableRange<float> (
+        start, end,
+        [e4] (float s, float t, float v) { return onGrid (s + (t - s) * (std::exp (4.0 * v) - 1.0) / e4, s, t); },
+        [e4] (float s, float t, float x) {
+            const double v = std::log (e4 * (x - s) / (t - s) + 1.0) / 4.0;
+            return (float) juce::jlimit (0.0, 1.0, std::isfinite (v) ? v : 0.0);
+        });
+}
+
+PinecrestFXAudioProcessor::PinecrestFXAudioProcessor() : parameters (*this, nullptr, "PinecrestFX", createLayout())
+{
+    for (int i = 0; i < (int) std::size (ids::all); ++i)
+        raw.v[i] = parameters.getRawParameterValue (ids::all[i]);
+}
+
+bool PinecrestFXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+           && (in == juce::AudioChannelSet::stereo() || in == juce::AudioChannelSet::mono());
+}
+
+juce::AudioProcessorEditor* PinecrestFXAudioProcessor::createEditor() { return new PinecrestFXAudioProcessorEditor (*this); }
+
+void PinecrestFXAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    filter.prepare (sampleRate);
+    chorus.origRate = raw[oHRate];
+    chorus.prepare (sampleRate);
+}
+
+void PinecrestFXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() == 0 || numSamples == 0)
+    {
+        midi.clear();
+        return;
+    }
+    // A mono input leaves the second channel as it was: it gets the input.
+    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() > 1)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+
+    FxFilterSettings s;
+    s.drive = raw[drive];
+    s.cutoff = raw[fCut];
+    s.resonance = raw[fRes];
+    s.type = juce::jlimit (0, 4, (int) raw[fType]);
+    s.curve = raw[rType] > 0.5f ? 1 : 0;
+    s.envelopeOn = raw[envOn] > 0.5f;
+    s.attack = raw[envAtk];
+    s.decay = raw[envDcy];
+    s.sustain = raw[envSus];
+    s.release = raw[envRel];
+    s.amount = raw[envAmt];
+    s.midiMode = raw[envMidi] > 0.5f;
+    s.retriggerMs = raw[envRtg];
+    s.original = raw[mode] > 0.5f;
+    filter.apply (s);
+    chorus.apply (s.original, raw[hWet], raw[hTime], raw[hRate], raw[oHTime], raw[oHRate]);
+
+    const bool stereo = buffer.getNumChannels() > 1;
+    float* L = buffer.getWritePointer (0);
+    float* R = stereo ? buffer.getWritePointer (1) : L;
+
+    // The notes are taken in step with the samples, so a block of any
+    // number of them needs no list.
+    auto event = midi.cbegin();
+    const auto end = midi.cend();
+    for (int n = 0; n < numSamples; ++n)
+    {
+        for (; event != end && (*event).samplePosition <= n; ++event)
+        {
+            if (! s.midiMode)
+                continue;
+            const auto m = (*event).getMessage();
+            if (m.isNoteOn())
+                filter.envelope.noteOn (m.getVelocity() / 127.0f);
+            else if (m.isNoteOff())
+                filter.envelope.noteOff();
+        }
+        float left = L[n], right = R[n];
+        filter.process (left, right);
+        if (stereo || ! s.original)
+            R[n] = right;
+        L[n] = stereo || s.original ? left : right;
+    }
+    if (stereo)
+        chorus.process (L, R, numSamples);
+    midi.clear();
+}
+} // namespace brvl_pinecrestfx

@@ -1,0 +1,382 @@
+// PinecrestFX: the card, its two parts and their registration; the pinned
+// laws (the modelled chorus knobs, the line lengths, the 19 defaults); the
+// signal (a clean pass at drive 0, a runaway LP24+ that recovers, NaN into
+// the choruses, a mono input); hostile states; the split and its sound.
+
+#include "PinecrestPatchRender.h"
+#include "SignalTestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/pinecrestfx/PinecrestFXModules.h"
+#include "hosted/pinecrestfx/PinecrestFXProcessor.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using brimvale::test::ModuleDriver;
+using namespace brvl_pinecrestfx;
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+void setPlain (PinecrestFXAudioProcessor& p, const juce::String& id, float plain)
+{
+    auto* param = p.parameters.getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+float plain (PinecrestFXAudioProcessor& p, const juce::String& id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
+
+// Left channel of `seconds` of `input` through the processor in 512-sample blocks.
+std::vector<float> run (PinecrestFXAudioProcessor& p, int numSamples, const std::function<float (int)>& input)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < numSamples; start += 512)
+    {
+        const int n = juce::jmin (512, numSamples - start);
+        buffer.setSize (2, n, false, false, true);
+        for (int i = 0; i < n; ++i)
+            buffer.setSample (0, i, input (start + i)), buffer.setSample (1, i, input (start + i));
+        p.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+    }
+    return out;
+}
+
+juce::MemoryBlock binaryOf (const juce::String& xmlText)
+{
+    // JUCE's binary wrapper around the text: magic, size, text, terminator.
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xmlText.getNumBytesAsUTF8() + 1);
+    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (PinecrestFX, CardAndPartsAreRegisteredWithTheirPortsAndParameters)
+{
+    const auto* card = findModuleType (getModuleRegistry(), "plugin.pinecrestfx");
+    ASSERT_NE (card, nullptr);
+    EXPECT_EQ (card->info.category, (int) effects);
+    EXPECT_TRUE (card->info.hasInput ("audioIn"));
+    EXPECT_TRUE (card->info.hasMidiInput());
+
+    struct Expected
+    {
+        const char* id;
+        int category;
+        const char* ports;
+        const char* params;
+    };
+    for (const auto& e : { Expected { "plugin.pinecrestfx.filter", filters, "audioIn midiIn audioOut envOut",
+                                      "mode drive f_cut f_res f_type r_type env_on env_amt env_atk env_dcy env_sus "
+                                      "env_rel env_midi env_rtg" },
+                           Expected { "plugin.pinecrestfx.chorus", effects, "audioIn audioOut",
+                                      "mode h_wet h_time h_rate o_h_time o_h_rate" } })
+    {
+        const auto* entry = findModuleType (getModuleRegistry(), e.id);
+        ASSERT_NE (entry, nullptr) << e.id;
+        EXPECT_TRUE (entry->info.name.startsWith ("PinecrestFX - ")) << entry->info.name;
+        EXPECT_EQ (entry->info.category, e.category);
+        EXPECT_TRUE (validateModuleInfo (entry->info).isEmpty()) << validateModuleInfo (entry->info);
+        juce::StringArray ports, params;
+        for (const auto& p : entry->info.ports)
+            ports.add (p.id);
+        for (const auto& p : entry->info.params)
+            params.add (p.id);
+        EXPECT_EQ (ports.joinIntoString (" "), e.ports);
+        EXPECT_EQ (params.joinIntoString (" "), e.params);
+        EXPECT_FALSE (entry->info.findParam ("mode")->modulatable);
+    }
+}
+
+TEST (PinecrestFX, PinnedLawsAndDefaults)
+{
+    PinecrestFXAudioProcessor p;
+    const auto* time = p.parameters.getParameter ("o_h_time");
+    const auto* rateParam = p.parameters.getParameter ("o_h_rate");
+    EXPECT_NEAR (time->convertTo0to1 (2.0f), 0.733549f, 1e-5f);
+    EXPECT_NEAR (time->convertFrom0to1 (0.5f), 0.724026f, 1e-5f);
+    EXPECT_NEAR (rateParam->convertTo0to1 (0.5f), 0.502526f, 1e-5f);
+
+    p.prepareToPlay (rate, 512);
+    EXPECT_EQ (p.chorus.original.lineLength(), 1024);
+    EXPECT_EQ ((int) p.chorus.native.left.size(), 5300);
+
+    // A fresh state holds the 19 defaults.
+    PinecrestFXAudioProcessor fresh;
+    juce::MemoryBlock state;
+    fresh.getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PinecrestFX");
+    const std::map<juce::String, double> defaults = {
+        { "drive", 0 },    { "f_cut", 2000 },   { "f_res", 0.3 },   { "f_type", 1 },     { "r_type", 1 },
+        { "h_wet", 0 },    { "h_time", 15 },    { "h_rate", 0.5 },  { "env_on", 0 },     { "env_atk", 0.01 },
+        { "env_dcy", 0.2 }, { "env_sus", 0.5 }, { "env_rel", 0.3 }, { "env_amt", 0.5 },  { "env_midi", 0 },
+        { "env_rtg", 80 }, { "mode", 0 },       { "o_h_time", 2 },  { "o_h_rate", 0.5 },
+    };
+    int count = 0;
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        ++count;
+        const auto id = param->getStringAttribute ("id");
+        ASSERT_EQ (defaults.count (id), 1u) << id;
+        // Within float precision: a skewed range gives its default back through its normalised value.
+        EXPECT_FLOAT_EQ ((float) param->getDoubleAttribute ("value"), (float) defaults.at (id)) << id;
+    }
+    EXPECT_EQ (count, 19);
+    EXPECT_EQ (fresh.getTailLengthSeconds(), 2.0);
+    EXPECT_TRUE (fresh.acceptsMidi());
+}
+
+TEST (PinecrestFX, DriveZeroAndAnOpenLp24PassASineWithinHalfADecibel)
+{
+    for (const float model : { 0.0f, 1.0f })
+    {
+        PinecrestFXAudioProcessor p;
+        setPlain (p, "f_cut", 20000);
+        setPlain (p, "f_res", 0);
+        setPlain (p, "mode", model);
+        p.prepareToPlay (rate, 512);
+        const auto x = brimvale::test::sineTone (440.0, rate, 22050, 0.5f);
+        const auto y = run (p, 22050, [&] (int i) { return x[(size_t) i]; });
+        const double gain = brimvale::test::toneAmplitude (y, 440.0, rate, 4410)
+                            / brimvale::test::toneAmplitude (x, 440.0, rate, 4410);
+        EXPECT_NEAR (brimvale::test::toDb (gain), 0.0, 0.5) << "model " << model;
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (y, rate, 4410), 440.0, 1.0);
+    }
+}
+
+TEST (PinecrestFX, RunawayLp24PlusRecoversOnTheCardAndThePart)
+{
+    // Full resonance with a +-4 square for 2 s, then half resonance: finite
+    // throughout and audible again within 50 ms.
+    const auto square = [] (int i) { return (i / 40) % 2 == 0 ? 4.0f : -4.0f; };
+    const int hot = (int) (2 * rate), after = (int) (0.1 * rate);
+    {
+        PinecrestFXAudioProcessor p;
+        setPlain (p, "mode", 1);
+        setPlain (p, "f_type", 2);
+        setPlain (p, "f_cut", 8000);
+        setPlain (p, "f_res", 1);
+        p.prepareToPlay (rate, 512);
+        for (const float s : run (p, hot, square))
+            ASSERT_TRUE (std::isfinite (s));
+        setPlain (p, "f_res", 0.5f);
+        const auto y = run (p, after, [&] (int i) { return square (hot + i); });
+        for (const float s : y)
+            ASSERT_TRUE (std::isfinite (s));
+        EXPECT_GT (brimvale::test::rmsOf (y, (size_t) (0.04 * rate), (size_t) (0.05 * rate)), 0.05);
+    }
+    {
+        ModuleDriver f ("plugin.pinecrestfx.filter", rate);
+        f.set ("mode", 1);
+        f.set ("f_type", 2);
+        f.set ("f_cut", 8000);
+        f.set ("f_res", 1);
+        std::vector<float> y;
+        for (int i = 0; i < hot + after; ++i)
+        {
+            if (i == hot)
+                f.set ("f_res", 0.5f);
+            f.inputs[0] = { square (i), square (i) };
+            const auto out = f.global();
+            ASSERT_TRUE (std::isfinite (out.left) && std::isfinite (out.right)) << i;
+            if (i >= hot)
+                y.push_back (out.left);
+        }
+        EXPECT_GT (brimvale::test::rmsOf (y, (size_t) (0.04 * rate), (size_t) (0.05 * rate)), 0.05);
+    }
+}
+
+TEST (PinecrestFX, ANonFiniteSampleIsSilenceForThatSampleOnly)
+{
+    for (const float model : { 0.0f, 1.0f })
+    {
+        PinecrestFXAudioProcessor p;
+        setPlain (p, "mode", model);
+        setPlain (p, "h_wet", 0.7f);
+        p.prepareToPlay (rate, 512);
+        const auto y = run (p, 8192, [] (int i) { return i == 1000 ? NAN : (float) std::sin (i * 0.06); });
+        for (const float s : y)
+            ASSERT_TRUE (std::isfinite (s));
+        EXPECT_GT (brimvale::test::peakOf (y, 6000), 0.3f) << model;
+
+        ModuleDriver chorus ("plugin.pinecrestfx.chorus", rate);
+        chorus.set ("mode", model);
+        chorus.set ("h_wet", 0.7f);
+        std::vector<float> z;
+        for (int i = 0; i < 8192; ++i)
+        {
+            const float x = (float) std::sin (i * 0.06);
+            chorus.inputs[0] = i == 1000 ? StereoFrame { INFINITY, NAN } : StereoFrame { x, x };
+            const auto out = chorus.global();
+            ASSERT_TRUE (std::isfinite (out.left) && std::isfinite (out.right)) << i;
+            z.push_back (out.right);
+        }
+        EXPECT_GT (brimvale::test::peakOf (z, 6000), 0.3f) << model;
+    }
+}
+
+TEST (PinecrestFX, AMonoInputFeedsBothSides)
+{
+    PinecrestFXAudioProcessor p;
+    auto layout = p.getBusesLayout();
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    ASSERT_TRUE (p.setBusesLayout (layout));
+    auto refused = layout;
+    refused.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE (p.checkBusesLayoutSupported (refused));
+
+    p.prepareToPlay (rate, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 256; ++i)
+    {
+        buffer.setSample (0, i, 0.3f * (float) std::sin (i * 0.05));
+        buffer.setSample (1, i, 1e30f); // what a host may leave in an unused channel
+    }
+    p.processBlock (buffer, midi);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_FLOAT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << i;
+}
+
+TEST (PinecrestFX, HostileStatesAreRefusedAndTheValuesKept)
+{
+    PinecrestFXAudioProcessor p;
+    setPlain (p, "f_cut", 750);
+    setPlain (p, "mode", 1);
+
+    juce::String nested;
+    for (int i = 0; i < 10000; ++i)
+        nested << "<a>";
+    const juce::String hostile[] = {
+        "<PinecrestFX><PARAM id=\"f_cut\" value=\"nan\"/><PARAM id=\"mode\" value=\"inf\"/></PinecrestFX>",
+        "<PinecrestFX>" + nested + "</PinecrestFX>",
+        "<Other><PARAM id=\"f_cut\" value=\"100\"/></Other>",
+        "<PinecrestFX><PARAM id=\"f_cut\" value=",
+    };
+    for (const auto& text : hostile)
+    {
+        const auto bytes = binaryOf (text);
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_FLOAT_EQ (plain (p, "f_cut"), 750.0f) << text.substring (0, 60);
+        EXPECT_EQ (plain (p, "mode"), 1.0f);
+    }
+    for (const int size : { 0, 3, 8 })
+    {
+        const char junk[8] = { 'V', 'C', '2', '!', 1, 2, 3, 4 };
+        p.setStateInformation (junk, size);
+        EXPECT_FLOAT_EQ (plain (p, "f_cut"), 750.0f);
+    }
+
+    // A good state reads back bit-exact.
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    PinecrestFXAudioProcessor q;
+    q.setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    q.getStateInformation (again);
+    EXPECT_EQ (saved, again);
+}
+
+TEST (PinecrestFX, TheEnvelopeFollowsTheLevelOrTheNotes)
+{
+    FxFilterEnvelope e;
+    e.prepare (rate);
+    e.setTimes (0.01f, 0.2f, 0.5f, 0.3f);
+    EXPECT_EQ (e.tick (0.0f), 0.0f); // silence stays idle
+    float peak = 0.0f;
+    for (int i = 0; i < 4410; ++i)
+        peak = juce::jmax (peak, e.tick (0.5f));
+    EXPECT_FLOAT_EQ (peak, 1.0f);
+    for (int i = 0; i < 4 * (int) rate; ++i)
+        e.tick (0.0f);
+    EXPECT_EQ (e.stage, 0); // released once the follower fell, and finished
+
+    // In MIDI mode the scale follows the velocity; the input no longer triggers.
+    e.midiMode = true;
+    EXPECT_EQ (e.tick (0.9f), 0.0f);
+    e.noteOn (1.0f / 127.0f);
+    EXPECT_NEAR (e.velocityScale, 0.3f + 0.7f / 127.0f, 1e-6f);
+    e.noteOn (1.0f);
+    EXPECT_FLOAT_EQ (e.velocityScale, 1.0f);
+}
+
+TEST (PinecrestFX, TheSplitIsTwoWiredPartsAndSoundsLikeTheCard)
+{
+    double levels[2] = {};
+    for (const bool split : { false, true })
+    {
+        BrimvaleZuzaderAudioProcessor patch;
+        patch.clearPatch();
+        const int osc = patch.addModule ("osc.basic", 0, 60);
+        const int card = patch.addModule ("plugin.pinecrestfx", 300, 60);
+        const int out = patch.addModule ("io.audioOut", 1800, 60);
+        ASSERT_GE (osc, 0);
+        patch.addCable (osc, "audioOut", card, "audioIn");
+        patch.addCable (card, "audioOut", out, "audioIn");
+        auto* hostedCard = dynamic_cast<brimvale::plugins::HostedCard*> (patch.findModule (card)->module.get());
+        ASSERT_NE (hostedCard, nullptr);
+        auto* fx = dynamic_cast<PinecrestFXAudioProcessor*> (hostedCard->getHostedProcessor().get());
+        ASSERT_NE (fx, nullptr);
+        setPlain (*fx, "mode", 1);
+        setPlain (*fx, "f_cut", 1200);
+        setPlain (*fx, "h_wet", 0.5f);
+        if (split)
+        {
+            ASSERT_TRUE (patch.explodeToPatch (card).isNotEmpty());
+            EXPECT_LT (patch.findModuleOfType ("plugin.pinecrestfx"), 0);
+            const int filterId = patch.findModuleOfType ("plugin.pinecrestfx.filter");
+            const int chorusId = patch.findModuleOfType ("plugin.pinecrestfx.chorus");
+            ASSERT_GE (filterId, 0);
+            ASSERT_GE (chorusId, 0);
+            EXPECT_EQ (patch.findModule (filterId)->module->getKnobValue ("mode"), 1.0f);
+            EXPECT_EQ (patch.findModule (chorusId)->module->getKnobValue ("mode"), 1.0f);
+            EXPECT_FLOAT_EQ (patch.findModule (filterId)->module->getKnobValue ("f_cut"), 1200.0f);
+            EXPECT_EQ (patch.findModule (chorusId)->x - patch.findModule (filterId)->x, 640);
+        }
+        const auto rendered = PinecrestTest::renderPatchOfA4 (patch);
+        ASSERT_TRUE (rendered.error.isEmpty()) << rendered.error;
+        for (const float s : rendered.left)
+            ASSERT_TRUE (std::isfinite (s));
+        levels[split ? 1 : 0] = brimvale::test::rmsOf (rendered.left, (size_t) (0.1 * rendered.sampleRate),
+                                                       (size_t) (0.45 * rendered.sampleRate));
+    }
+    ASSERT_GT (levels[0], 0.001);
+    EXPECT_NEAR (brimvale::test::toDb (levels[1]), brimvale::test::toDb (levels[0]), 1.0);
+}
+
+TEST (PinecrestFX, KernelFiguresAndUnpreparedChoruses)
+{
+    EXPECT_NEAR (brvl_pinecrest::cutoffCoefficient (0.0, 44100.0), 0.00116, 1e-9);
+    EXPECT_EQ (brvl_pinecrest::cutoffCoefficient (0.992, 96000.0), 1.0);
+    EXPECT_NEAR (nativeDrive (0.001f, 1.0f), 0.001f * 7.0f * 0.625f, 1e-7f); // G = 7, N = 0.625
+
+    FxFilterEnvelope e;
+    e.prepare (48000.0);
+    e.setRetrigger (80.0f);
+    EXPECT_NEAR (e.followerRelease, 0.99973962f, 1e-7f);
+
+    // Choruses whose lines were never sized pass the audio unchanged.
+    float left[4] = { 0.1f, -0.2f, 0.3f, -0.4f }, right[4] = { 0.5f, 0.6f, -0.7f, 0.8f };
+    FxChorus native;
+    native.wet = 1.0f;
+    native.process (left, right, 4);
+    OrigChorus original;
+    original.process (left, right, 4, 1.0, 2.0, 0.5);
+    EXPECT_EQ (left[3], -0.4f);
+    EXPECT_EQ (right[2], -0.7f);
+}

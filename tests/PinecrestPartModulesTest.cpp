@@ -1,0 +1,393 @@
+// Pinecrest's nine part modules: the registered types with their ports and
+// parameters, the pinned laws (detune, sync rate, attack length, matrix
+// products), the oscillator's pitch and voice limit, the faults they must
+// survive (a runaway LP24+, a huge Speed Mod, NaN into the chorus and the
+// output) and a card that sounds the same taken apart.
+
+#include "PinecrestPatchRender.h"
+#include "SignalTestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/pinecrest/engine/PinecrestProcessor.h"
+#include "hosted/pinecrest/modules/PinecrestPartModules.h"
+#include "hosted/pinecrest/modules/PinecrestSplit.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using brimvale::test::ModuleDriver;
+using namespace brvl_pinecrest;
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+const ModuleInfo& infoOf (const juce::String& typeId)
+{
+    const auto* entry = findModuleType (getModuleRegistry(), typeId);
+    EXPECT_NE (entry, nullptr) << typeId;
+    static const ModuleInfo none;
+    return entry != nullptr ? entry->info : none;
+}
+} // namespace
+
+TEST (PinecrestParts, TheNineTypesAreRegisteredWithTheirPortsAndParameters)
+{
+    struct Expected
+    {
+        const juce::String& id;
+        int category, order, voiceMode, numParams;
+        const char* ports;
+    };
+    const Expected table[] = {
+        { parts::osc, soundGeneration, 400, 1, 13, "pitchIn symIn ampIn audioOut" },
+        { parts::filter, filters, 401, 1, 5, "audioIn envIn cutIn resIn audioOut" },
+        { parts::env, utilities, 402, 1, 6, "envOut ctrlOut" },
+        { parts::lfo, utilities, 403, 1, 5, "speedIn lfoOut ctrlOut" },
+        { parts::matrix, utilities, 404, 1, 33,
+          "ampEnvIn filterEnvIn lfoIn osc1Amp osc1Pitch osc1Sym osc2Amp osc2Pitch osc2Sym cutoff resonance mainAmp "
+          "mainPitch lfoSpeed" },
+        { parts::drive, effects, 405, 2, 2, "osc1In osc2In audioOut" },
+        { parts::amp, utilities, 406, 1, 1, "audioIn envIn ampIn audioOut" },
+        { parts::chorus, effects, 407, 0, 3, "audioIn audioOut" },
+        { parts::output, effects, 408, 0, 1, "audioIn audioOut" },
+    };
+    int registered = 0;
+    for (const auto& entry : getModuleRegistry())
+        registered += entry.info.id.startsWith ("plugin.pinecrest.") ? 1 : 0;
+    EXPECT_EQ (registered, 9);
+
+    for (const auto& e : table)
+    {
+        const auto& info = infoOf (e.id);
+        EXPECT_TRUE (info.name.startsWith ("Pinecrest - ")) << info.name;
+        EXPECT_EQ (info.category, e.category) << e.id;
+        EXPECT_EQ (info.sortOrder, e.order) << e.id;
+        EXPECT_EQ ((int) info.params.size(), e.numParams) << e.id;
+        EXPECT_TRUE (validateModuleInfo (info).isEmpty()) << e.id << ": " << validateModuleInfo (info);
+        juce::StringArray ports;
+        for (const auto& p : info.ports)
+            ports.add (p.id);
+        EXPECT_EQ (ports.joinIntoString (" "), e.ports) << e.id;
+        ModuleDriver d (e.id, rate);
+        EXPECT_EQ (d->getVoiceMode(), e.voiceMode) << e.id;
+    }
+    const auto& osc = infoOf (parts::osc);
+    EXPECT_EQ (osc.findParam ("waveA")->options.size(), 30);
+    EXPECT_EQ (osc.findParam ("waveA")->defaultValue, 2.0f);
+    EXPECT_EQ (osc.findParam ("voices")->options.size(), 24);
+    EXPECT_FALSE (osc.findParam ("voices")->modulatable);
+    EXPECT_EQ (infoOf (parts::lfo).findParam ("sync")->options.size(), 40);
+    EXPECT_EQ (infoOf (parts::matrix).findParam ("amt11")->type, (int) ParamInfo::rangeEnd);
+    EXPECT_EQ (infoOf (parts::matrix).findParam ("dst1")->options.size(), 20);
+}
+
+TEST (PinecrestParts, SplitLayoutsUseOnlyRealPortsAndParameters)
+{
+    // Every module, value and cable of the split names something the
+    // registered types have, for an empty matrix and for every route.
+    struct CheckingBuilder : PinecrestPatchBuilder
+    {
+        std::vector<juce::String> types;
+        int cables = 0;
+        int add (const juce::String& typeId, int, int) override
+        {
+            EXPECT_NE (findModuleType (getModuleRegistry(), typeId), nullptr) << typeId;
+            types.push_back (typeId);
+            return (int) types.size() - 1;
+        }
+        void setParam (int id, const juce::String& param, float value) override
+        {
+            const auto* p = infoOf (types[(size_t) id]).findParam (param);
+            ASSERT_NE (p, nullptr) << types[(size_t) id] << ":" << param;
+            EXPECT_GE (value, p->min) << param;
+            EXPECT_LE (value, p->max) << param;
+        }
+        bool connect (int from, const juce::String& out, int to, const juce::String& in) override
+        {
+            EXPECT_TRUE (infoOf (types[(size_t) from]).hasOutput (out)) << out;
+            EXPECT_TRUE (infoOf (types[(size_t) to]).hasInput (in)) << in;
+            ++cables;
+            return true;
+        }
+    };
+    OriginalPatch routed;
+    for (int n = 0; n < numMatrixSlots; ++n)
+        routed.matrix[(size_t) n] = { 7 + n % 4, 1 + (n * 2) % 19, 0.25 };
+    routed.matrix[10] = { 9, 19, 0.5 };
+    for (const auto& patch : { OriginalPatch {}, routed })
+    {
+        CheckingBuilder b;
+        buildPinecrestParts (b, patch);
+        EXPECT_GE (b.cables, 8);
+    }
+}
+
+TEST (PinecrestParts, PinnedLaws)
+{
+    EXPECT_NEAR (PinecrestOscModule::detuneSemitones (100.0), 4.015, 1e-12);
+    EXPECT_NEAR (PinecrestOscModule::detuneSemitones (1.0), 0.04015, 1e-12);
+    EXPECT_EQ (PinecrestOscModule::detuneSemitones (-0.05), 0.0);
+    EXPECT_NEAR (PinecrestLfoModule::rateHz (20, 1.0, 120.0), 2.0, 1e-12);   // "1/4"
+    EXPECT_NEAR (PinecrestLfoModule::rateHz (15, 1.0, 120.0), 0.75, 1e-4);   // "1/1T"
+    EXPECT_NEAR (PinecrestLfoModule::rateHz (0, 3.5, 120.0), 3.5, 1e-12);    // "Off": the knob
+
+    // An attack of 0.001 s at 44.1 kHz is a 44-sample segment.
+    ModuleDriver env (parts::env, rate);
+    env->noteOn (0, 60, false);
+    int samples = 0;
+    while (samples < 200 && env.voice (0).left < 0.999f)
+        ++samples;
+    EXPECT_EQ (samples + 1, 44);
+    EXPECT_NEAR (env->getReleaseSeconds(), 0.001 * 1.01 + 0.05, 1e-6);
+
+    // Matrix: Constant 50 % onto Osc 1 Amplitude, once and twice; all rows off.
+    ModuleDriver m (parts::matrix, rate);
+    m->processVoice (0, m.inputs.data(), m.outputs.data());
+    for (int k = 0; k < PinecrestMatrixModule::numOutputs; ++k)
+        EXPECT_EQ (m.outputs[(size_t) k].left, (k == 0 || k == 3 || k == 8) ? 1.0f : 0.0f) << k;
+    for (const auto& [rows, expected] : { std::pair { 1, 1.5f }, std::pair { 2, 2.25f } })
+    {
+        for (int r = 1; r <= rows; ++r)
+        {
+            m.set ("src" + juce::String (r), 10);
+            m.set ("amt" + juce::String (r), 50);
+            m.set ("dst" + juce::String (r), 1);
+        }
+        m->processVoice (0, m.inputs.data(), m.outputs.data());
+        EXPECT_FLOAT_EQ (m.outputs[PinecrestMatrixModule::osc1Amp].left, expected);
+    }
+    // A depth row changes row 3's amount only.
+    m.set ("src11", 10);
+    m.set ("amt11", 100);
+    m.set ("dst11", 13); // Matrix Depth 3
+    m.set ("src3", 10);
+    m.set ("amt3", 0);
+    m.set ("dst3", 7);
+    m->processVoice (0, m.inputs.data(), m.outputs.data());
+    EXPECT_FLOAT_EQ (m.outputs[PinecrestMatrixModule::cutoff].left, 1.0f);
+    EXPECT_FLOAT_EQ (m.outputs[PinecrestMatrixModule::osc1Amp].left, 2.25f);
+}
+
+TEST (PinecrestParts, OscillatorPlaysTheNoteAndKeepsItsVoiceCount)
+{
+    ModuleDriver osc (parts::osc, rate);
+    osc.set ("waveA", 0); // Sine
+    osc.set ("mix", 0);
+    osc->noteOn (0, 69, false);
+    const auto y = osc.runVoice (0, 22050);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (y, rate, 1000), 440.0, 1.0);
+    EXPECT_GT (brimvale::test::peakOf (y), 0.5f);
+
+    // At "2" voices a third note mutes the oldest over 4 ms.
+    ModuleDriver two (parts::osc, rate);
+    two.set ("voices", 1);
+    for (int v = 0; v < 3; ++v)
+        two->noteOn (v, 60 + v, false);
+    const auto oldest = two.runVoice (0, 400);
+    const auto newest = two.runVoice (2, 400);
+    EXPECT_LT (brimvale::test::peakOf (oldest, 300), 1e-6f);
+    EXPECT_GT (brimvale::test::peakOf (oldest, 0, 100), 0.05f);
+    EXPECT_GT (brimvale::test::peakOf (newest, 300), 0.1f);
+
+    // A NaN at Pitch Mod counts as no modulation; the phase stays finite.
+    ModuleDriver nan (parts::osc, rate);
+    nan->noteOn (0, 69, false);
+    nan.connect (PinecrestOscModule::pitchIn);
+    const auto z = nan.runVoice (0, 1000, [&] (int i) { nan.inputs[0].left = i % 7 == 0 ? NAN : 0.0f; });
+    for (const float s : z)
+        ASSERT_TRUE (std::isfinite (s));
+    EXPECT_GT (brimvale::test::peakOf (z, 500), 0.1f);
+}
+
+TEST (PinecrestParts, RunawayLp24PlusRecoversAndStaysFinite)
+{
+    // Full resonance driven with a +-4 square for 2 s, then half resonance:
+    // every sample is finite and the filter is audible again within 50 ms.
+    ModuleDriver f (parts::filter, rate);
+    f.set ("type", 2);
+    f.set ("cutoff", 8000);
+    f.set ("resonance", 1);
+    f->noteOn (0, 60, false);
+    const int hot = (int) (2 * rate);
+    const auto feedSquare = [&] (int i) { f.inputs[0].left = (i / 50) % 2 == 0 ? 4.0f : -4.0f; };
+    const auto first = f.runVoice (0, hot, feedSquare);
+    for (const float s : first)
+        ASSERT_TRUE (std::isfinite (s));
+    f.set ("resonance", 0.5f);
+    const auto after = f.runVoice (0, (int) (0.2 * rate), [&] (int i) { feedSquare (hot + i); });
+    for (const float s : after)
+        ASSERT_TRUE (std::isfinite (s));
+    EXPECT_GT (brimvale::test::rmsOf (after, (size_t) (0.04 * rate), (size_t) (0.05 * rate)), 0.05);
+    // And it follows the input, not a stuck DC.
+    EXPECT_GT (brimvale::test::peakOf (after, 2205) - *std::min_element (after.begin() + 2205, after.end()), 0.1f);
+}
+
+TEST (PinecrestParts, LfoAtAHugeSpeedStaysBoundedAndQuick)
+{
+    // Speed Mod 10 asks for 3.5e13 Hz; the generator never runs faster than
+    // half the sample rate and never steps more than a few eighths.
+    ModuleDriver lfo (parts::lfo, rate);
+    lfo.set ("wave", 4); // Noise: draws at every eighth
+    lfo->noteOn (0, 60, false);
+    lfo.inputs[0].left = 10.0f;
+    const auto y = lfo.runVoice (0, 48000);
+    for (const float s : y)
+    {
+        ASSERT_TRUE (std::isfinite (s));
+        ASSERT_LE (std::abs (s), 1.0f);
+    }
+    // Two notes in a row start different random streams.
+    ModuleDriver sh (parts::lfo, rate);
+    sh.set ("wave", 5);
+    sh->noteOn (0, 60, false);
+    sh->noteOn (1, 62, false);
+    EXPECT_NE (sh.voice (0).left, sh.voice (1).left);
+}
+
+TEST (PinecrestParts, NonFiniteSamplesAreSilenceForThatSampleOnly)
+{
+    for (const auto* type : { &parts::chorus, &parts::output })
+    {
+        ModuleDriver d (*type, rate);
+        std::vector<float> out;
+        for (int i = 0; i < 4000; ++i)
+        {
+            const float x = (float) std::sin (i * 0.05);
+            d.inputs[0] = i == 1000 ? StereoFrame { NAN, INFINITY } : StereoFrame { x, x };
+            const auto y = d.global();
+            ASSERT_TRUE (std::isfinite (y.left) && std::isfinite (y.right)) << *type << " at " << i;
+            out.push_back (y.left);
+        }
+        EXPECT_GT (brimvale::test::peakOf (out, 3000), 0.3f) << *type;
+    }
+}
+
+TEST (PinecrestParts, ModulatedDriveFollowsTheTableCurve)
+{
+    // The direct curve under modulation and the table the knob builds agree.
+    for (const double drive : { 0.02, 0.3, 0.77, 1.0 })
+    {
+        PinecrestDrive table;
+        table.prepare (drive);
+        for (const double x : { -1.2, -0.3, 0.0, 0.05, 0.4, 1.4, 6.0 })
+            EXPECT_NEAR (PinecrestDrive::curveAt (drive, x), table.process (x), 2e-3) << drive << " " << x;
+    }
+    EXPECT_EQ (PinecrestDrive::curveAt (0.0, 0.37), 0.37);
+
+    ModuleDriver d (parts::drive, rate);
+    d.inputs[0].left = 1.0f;
+    d.inputs[1].left = 0.0f;
+    EXPECT_NEAR (d.global().left, 0.175f, 1e-6f); // drive 0: balance 0.5 of 1, times 0.35
+    d.set ("drive", 0.5f);
+    const float knob = d.global().left;
+    d->modulation[PinecrestDriveModule::drive] = 1e-4f;
+    EXPECT_NEAR (d.global().left, knob, 1e-3f);
+}
+
+TEST (PinecrestParts, TheCardSoundsTheSameTakenApart)
+{
+    // Rendered offline as a card and as its split: the same level within
+    // 1.5 dB and the same pitch.
+    double levels[2] = {};
+    double pitches[2] = {};
+    for (const bool split : { false, true })
+    {
+        BrimvaleZuzaderAudioProcessor patch;
+        patch.clearPatch();
+        const int card = patch.addModule ("plugin.pinecrest", 60, 60);
+        patch.addCable (card, "audioOut", patch.addModule ("io.audioOut", 1800, 60), "audioIn");
+        auto* hostedCard = dynamic_cast<brimvale::plugins::HostedCard*> (patch.findModule (card)->module.get());
+        ASSERT_NE (hostedCard, nullptr);
+        auto* pinecrest = dynamic_cast<PinecrestAudioProcessor*> (hostedCard->getHostedProcessor().get());
+        ASSERT_NE (pinecrest, nullptr);
+        setParameterPlain (pinecrest->state, "engine", 1.0);
+        if (split)
+            ASSERT_TRUE (patch.explodeToPatch (card).isNotEmpty());
+        const auto rendered = PinecrestTest::renderPatchOfA4 (patch);
+        ASSERT_TRUE (rendered.error.isEmpty()) << rendered.error;
+        for (const float s : rendered.left)
+            ASSERT_TRUE (std::isfinite (s));
+        const size_t from = (size_t) (0.1 * rendered.sampleRate), to = (size_t) (0.45 * rendered.sampleRate);
+        levels[split ? 1 : 0] = brimvale::test::rmsOf (rendered.left, from, to);
+        pitches[split ? 1 : 0] = brimvale::test::zeroCrossingFrequency (rendered.left, rendered.sampleRate, from);
+    }
+    ASSERT_GT (levels[0], 0.001);
+    EXPECT_NEAR (brimvale::test::toDb (levels[1]), brimvale::test::toDb (levels[0]), 1.5);
+    EXPECT_NEAR (pitches[1], pitches[0], pitches[0] * 0.03);
+}
+
+TEST (PinecrestParts, TheExamplesPlayA4At440HzStrictly)
+{
+    // The card taken apart, and the PinecrestFX card on an oscillator.
+    const std::pair<const char*, const char*> examples[] = { { "examples/pinecrest-split.brim", "plugin.pinecrest.osc" },
+                                                             { "examples/pinecrestfx-card.brim", "plugin.pinecrestfx" } };
+    for (const auto& [path, type] : examples)
+    {
+        const juce::File example = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile (path);
+        ASSERT_TRUE (example.existsAsFile()) << path;
+        {
+            BrimvaleZuzaderAudioProcessor loaded;
+            ASSERT_TRUE (loaded.loadPatchFile (example));
+            EXPECT_TRUE (loaded.getLastLoadReport().isEmpty()) << loaded.getLastLoadReport().joinIntoString ("; ");
+            EXPECT_GE (loaded.findModuleOfType (type), 0) << path;
+            EXPECT_EQ (loaded.findModuleOfType ("plugin.pinecrest"), -1) << path;
+        }
+        const auto rendered = brimvale::test::renderHalfSecondOfA4 (example, true, 1.0);
+        ASSERT_EQ (rendered.error, juce::String()) << path;
+        for (const float s : rendered.left)
+            ASSERT_TRUE (std::isfinite (s));
+        const std::vector<float> held (rendered.left.begin() + 4800, rendered.left.begin() + 21600);
+        EXPECT_GT (brimvale::test::peakOf (held), 0.05f) << path;
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 1.0) << path;
+    }
+}
+
+TEST (PinecrestParts, AmpEnvelopeLfoAndOutputLaws)
+{
+    // Amp: velocity 0.73 with a note of velocity 64 gives 0.637874.
+    ModuleDriver amp (parts::amp, rate);
+    amp->noteOn (0, 60, false);
+    amp->setVelocity (0, 64.0f / 127.0f);
+    amp.inputs[0] = { 1.0f, -1.0f };
+    amp.inputs[1].left = 1.0f;
+    const auto y = amp.voice (0);
+    EXPECT_NEAR (y.left, 0.637874f, 1e-6f);
+    EXPECT_NEAR (y.right, -0.637874f, 1e-6f); // the stereo image stays
+
+    // Envelope control steps at three rates.
+    for (const auto& [r, period] : { std::pair { 44100.0, 576 }, std::pair { 48000.0, 627 }, std::pair { 96000.0, 1254 } })
+    {
+        ModuleDriver env (parts::env, r);
+        EXPECT_EQ (dynamic_cast<PinecrestEnvModule&> (*env).state.voices[5].period, period) << r;
+    }
+
+    // The first note's random stream.
+    ModuleDriver lfo (parts::lfo, rate);
+    lfo->noteOn (0, 60, false);
+    const auto& generator = dynamic_cast<PinecrestLfoModule&> (*lfo).state.lfos[0];
+    EXPECT_NEAR (generator.noiseTo, -0.871871f, 1e-6f);
+    EXPECT_NEAR (generator.held, 0.659252f, 1e-6f);
+
+    // Output: the DC coefficient, silence at -18.2 dB, and a steady peak of 2
+    // limited to the square root of 2.1.
+    ModuleDriver out (parts::output, rate);
+    EXPECT_NEAR (dynamic_cast<PinecrestOutputModule&> (*out).dcCoefficient, 0.9986365, 1e-7);
+    ModuleDriver out48 (parts::output, 48000.0);
+    EXPECT_NEAR (dynamic_cast<PinecrestOutputModule&> (*out48).dcCoefficient, 0.9987473, 1e-7);
+    std::vector<float> level;
+    for (int i = 0; i < (int) rate; ++i)
+    {
+        const float x = (i / 20) % 2 == 0 ? 2.0f : -2.0f; // a steady peak of 2
+        out.inputs[0] = { x, x };
+        level.push_back (out.global().left);
+    }
+    EXPECT_NEAR (brimvale::test::peakOf (level, (size_t) (0.8 * rate)), std::sqrt (2.1f), 0.02f);
+    out.set ("volume", -18.2f);
+    for (int i = 0; i < (int) rate; ++i)
+        out.global();
+    EXPECT_LT (std::abs (out.global().left), 1e-6f);
+}
