@@ -3,6 +3,8 @@
 #include "engine/PatchFiles.h"
 #include "modules/physical/TriggeredVoices.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 #include <cmath>
 

@@ -16,7 +16,13 @@
 #include "hosted/bayrhythm/engine/Pattern.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
+
+namespace juce
+{
+class FileChooser;
+}
 
 namespace brvl_bayrhythm
 {
@@ -76,6 +82,9 @@ public:
     void process (const StereoFrame* in, StereoFrame* out) override;
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
+    std::unique_ptr<juce::Component> createExtraContentComponent() override;
+    int getExtraContentWidth() const override { return 430; }
+    int getExtraContentHeight() const override { return 150; }
 
 private:
     mutable juce::SpinLock patternLock;
@@ -103,6 +112,8 @@ public:
     const int lane;
     std::atomic<int> stateVersion { 0 };
     std::atomic<bool> auditionRequested { false };
+    // The dialog its card opened: kept here so it outlives the card.
+    std::unique_ptr<juce::FileChooser> sampleChooser;
 
     SamplePtr getSample() const;
     juce::String getSampleName() const;
@@ -120,6 +131,8 @@ public:
     void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override;
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
+    std::unique_ptr<juce::Component> createExtraContentComponent() override;
+    int getExtraContentHeight() const override { return 96; }
 
 protected:
     void publishState();
