@@ -11,13 +11,6 @@ juce::Colour laneColour (int lane) noexcept
     return juce::Colour (colours[juce::jlimit (0, numLanes - 1, lane)]);
 }
 
-int barsWanted (const BayrhythmSequencerModule& module) noexcept
-{
-    const float choice = module.getParamValue (BayrhythmSequencerModule::pBars);
-    const int index = std::isfinite (choice) ? juce::jlimit (0, 2, (int) std::lround (choice)) : 0;
-    return 1 << index;
-}
-
 std::unique_ptr<juce::Component> BayrhythmDrumBase::createExtraContentComponent()
 {
     return std::make_unique<DrumSampleView> (*this);
@@ -355,7 +348,7 @@ void SequencerView::generate (juce::uint32 nowMs)
     params.style = (int) std::lround (s->getParamValue (BayrhythmSequencerModule::pStyle));
     params.density = s->getParamValue (BayrhythmSequencerModule::pDensity) * 0.01f;
     params.variation = s->getParamValue (BayrhythmSequencerModule::pVariation) * 0.01f;
-    params.bars = barsWanted (*s);
+    params.bars = s->wantedBars();
     for (int i = 0; i < numLanes; ++i)
         params.sounds[i] = s->laneModels[i];
     auto pattern = s->getPattern();
@@ -387,19 +380,7 @@ void SequencerView::tick (juce::uint32 nowMs)
         handBack();
     }
 
-    // The bars choice reaches the pattern here: growing repeats each lane
-    // from its start, shrinking keeps the later bars' steps in place.
-    const int wanted = barsWanted (*s);
-    auto pattern = s->getPattern();
-    if (pattern.bars != wanted)
-    {
-        const int oldSteps = 16 * pattern.barCount(), newSteps = 16 * wanted;
-        for (int lane = 0; lane < Pattern::lanes; ++lane)
-            for (int i = oldSteps; i < newSteps; ++i)
-                pattern.steps[lane][i] = pattern.steps[lane][i % oldSteps];
-        pattern.bars = wanted;
-        s->setPattern (pattern);
-    }
+    s->followBars();
 
     if (const int version = s->patternVersion.load(); version != lastPatternVersion)
     {

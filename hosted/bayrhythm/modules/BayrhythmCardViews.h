@@ -90,6 +90,4 @@ private:
 
 // Lane colours of the grid, Kick to FX.
 juce::Colour laneColour (int lane) noexcept;
-// 1, 2 or 4 from the sequencer's `bars` choice.
-int barsWanted (const BayrhythmSequencerModule& module) noexcept;
 } // namespace brvl_bayrhythm

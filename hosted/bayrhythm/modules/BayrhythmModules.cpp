@@ -74,6 +74,27 @@ Pattern BayrhythmSequencerModule::getPattern() const
     return current;
 }
 
+int BayrhythmSequencerModule::wantedBars() const noexcept
+{
+    const float choice = getParamValue (pBars);
+    const int index = std::isfinite (choice) ? std::clamp ((int) std::lround (choice), 0, 2) : 0;
+    return 1 << index;
+}
+
+void BayrhythmSequencerModule::followBars()
+{
+    auto pattern = getPattern();
+    if (pattern.setBarCount (wantedBars()))
+        setPattern (pattern);
+}
+
+void BayrhythmSequencerModule::setParameter (const juce::String& id, float value)
+{
+    SynthModule::setParameter (id, value);
+    if (id == "bars")
+        followBars();
+}
+
 void BayrhythmSequencerModule::setPattern (const Pattern& pattern)
 {
     {
