@@ -405,7 +405,7 @@ TEST (BayrhythmSequencerView, DragsPaintEraseOrSetTheLevel)
     }
 }
 
-TEST (BayrhythmSequencerView, BarsFollowTheChoiceWhileTheViewIsOpen)
+TEST (BayrhythmSequencerView, BarsFollowTheChoiceAndTheGridShowsThem)
 {
     SequencerRig rig;
     for (int s = 0; s < 16; s += 3)
