@@ -226,6 +226,48 @@ TEST (BayrhythmModules, SequencerStepsGatesAndSwing)
     EXPECT_EQ (idle->playStep.load(), -1);
 }
 
+// The Bars choice is heard without a card showing the sequencer: a two-bar
+// pattern cut to one bar plays its first bar only, and a stored pattern read
+// after the parameters keeps its own bars.
+TEST (BayrhythmModules, BarsChoiceReachesThePatternWithoutAView)
+{
+    auto seq = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
+    ASSERT_NE (seq, nullptr);
+    seq->setParameter ("tempo", 120.0f);
+    seq->setParameter ("run", 1.0f);
+    auto pattern = patternWith (0, 64, 2); // step 0 of a two-bar pattern
+    pattern.steps[0][20].velocity = 127;
+    seq->setPattern (pattern);
+    const std::vector<int> twoBars { 0, 120000, 192000 }, oneBar { 0, 96000, 192000 };
+    auto near = [] (const std::vector<int>& got, const std::vector<int>& want) {
+        if (got.size() != want.size())
+            return false;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (std::abs (got[i] - want[i]) > 1)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (near (gateOnsets (*seq, 0, 200000), twoBars));
+
+    seq->reset();
+    seq->setParameter ("bars", 0.0f);
+    EXPECT_EQ (seq->getPattern().bars, 1);
+    EXPECT_EQ (seq->getPattern().steps[0][20].velocity, 127) << "the later bar's steps stay in place";
+    EXPECT_TRUE (near (gateOnsets (*seq, 0, 200000), oneBar));
+
+    seq->setParameter ("bars", 2.0f);
+    const auto grown = seq->getPattern();
+    EXPECT_EQ (grown.bars, 4);
+    for (int s = 16; s < 64; ++s)
+        EXPECT_EQ (grown.steps[0][s].velocity, s % 16 == 0 ? 127 : 0) << s;
+
+    const auto text = seq->saveExtraState();
+    auto other = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
+    other->setParameter ("bars", 0.0f);
+    other->restoreExtraState (text);
+    EXPECT_TRUE (other->getPattern() == grown);
+}
+
 TEST (BayrhythmModules, SequencerSurvivesBadTemposAndPositions)
 {
     // A NaN patch tempo, and a host at 1e19 quarter notes: no hang, finite gates.

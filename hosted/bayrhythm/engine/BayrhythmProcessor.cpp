@@ -210,17 +210,9 @@ void BayrhythmProcessor::parameterChanged (const juce::String& id, float value)
 
 void BayrhythmProcessor::setBarCount (int bars)
 {
-    bars = std::clamp (bars, 1, 4);
     auto pattern = getPattern();
-    const int old = pattern.barCount();
-    if (bars == old)
-        return;
-    if (bars > old)
-        for (auto& lane : pattern.steps)
-            for (int i = old * 16; i < bars * 16; ++i)
-                lane[i] = lane[i % (old * 16)];
-    pattern.bars = bars;
-    setPattern (pattern);
+    if (pattern.setBarCount (bars))
+        setPattern (pattern);
 }
 
 void BayrhythmProcessor::prepareToPlay (double rate, int)

@@ -359,6 +359,19 @@ void Pattern::clear() noexcept
             s = {};
 }
 
+bool Pattern::setBarCount (int newBars) noexcept
+{
+    newBars = newBars < 1 ? 1 : newBars > 4 ? 4 : newBars;
+    if (bars == newBars)
+        return false;
+    const int old = barCount() * 16;
+    for (auto& lane : steps)
+        for (int i = old; i < newBars * 16; ++i)
+            lane[i] = lane[i % old];
+    bars = newBars;
+    return true;
+}
+
 bool Pattern::operator== (const Pattern& other) const noexcept
 {
     if (bars != other.bars)

@@ -29,6 +29,9 @@ struct Pattern
     // 1..4 whatever the stored value.
     int barCount() const noexcept { return bars < 1 ? 1 : bars > 4 ? 4 : bars; }
     void clear() noexcept;
+    // 1..4 bars; growing repeats each lane from its start, shrinking keeps
+    // the later bars' steps in place. False when nothing changed.
+    bool setBarCount (int newBars) noexcept;
     juce::String toText() const;
     // Replaces the pattern only when the whole text is accepted.
     bool fromText (const juce::String& text);

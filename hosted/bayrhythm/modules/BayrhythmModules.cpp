@@ -3,6 +3,8 @@
 #include "engine/PatchFiles.h"
 #include "modules/physical/TriggeredVoices.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,6 +72,27 @@ Pattern BayrhythmSequencerModule::getPattern() const
 {
     const juce::SpinLock::ScopedLockType hold (patternLock);
     return current;
+}
+
+int BayrhythmSequencerModule::wantedBars() const noexcept
+{
+    const float choice = getParamValue (pBars);
+    const int index = std::isfinite (choice) ? std::clamp ((int) std::lround (choice), 0, 2) : 0;
+    return 1 << index;
+}
+
+void BayrhythmSequencerModule::followBars()
+{
+    auto pattern = getPattern();
+    if (pattern.setBarCount (wantedBars()))
+        setPattern (pattern);
+}
+
+void BayrhythmSequencerModule::setParameter (const juce::String& id, float value)
+{
+    SynthModule::setParameter (id, value);
+    if (id == "bars")
+        followBars();
 }
 
 void BayrhythmSequencerModule::setPattern (const Pattern& pattern)

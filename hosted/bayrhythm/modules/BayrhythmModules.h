@@ -16,7 +16,13 @@
 #include "hosted/bayrhythm/engine/Pattern.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
+
+namespace juce
+{
+class FileChooser;
+}
 
 namespace brvl_bayrhythm
 {
@@ -65,6 +71,13 @@ public:
     Pattern getPattern() const;
     void setPattern (const Pattern& pattern);
 
+    // 1, 2 or 4 from the `bars` choice; followBars gives the pattern that
+    // many bars (message thread), so the choice is heard whether or not a
+    // card shows the sequencer.
+    int wantedBars() const noexcept;
+    void followBars();
+    void setParameter (const juce::String& id, float value) override;
+
     std::atomic<int> patternVersion { 0 };
     std::atomic<int> playStep { -1 };
     int laneModels[numLanes] = {};
@@ -76,6 +89,9 @@ public:
     void process (const StereoFrame* in, StereoFrame* out) override;
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
+    std::unique_ptr<juce::Component> createExtraContentComponent() override;
+    int getExtraContentWidth() const override { return 430; }
+    int getExtraContentHeight() const override { return 150; }
 
 private:
     mutable juce::SpinLock patternLock;
@@ -103,6 +119,8 @@ public:
     const int lane;
     std::atomic<int> stateVersion { 0 };
     std::atomic<bool> auditionRequested { false };
+    // The dialog its card opened: kept here so it outlives the card.
+    std::unique_ptr<juce::FileChooser> sampleChooser;
 
     SamplePtr getSample() const;
     juce::String getSampleName() const;
@@ -120,6 +138,8 @@ public:
     void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override;
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
+    std::unique_ptr<juce::Component> createExtraContentComponent() override;
+    int getExtraContentHeight() const override { return 96; }
 
 protected:
     void publishState();
