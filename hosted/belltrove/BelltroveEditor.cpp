@@ -327,8 +327,12 @@ BelltroveAudioProcessorEditor::BelltroveAudioProcessorEditor (BelltroveAudioProc
 
 void BelltroveAudioProcessorEditor::resized()
 {
-    const float s = ((float) getWidth() / 900.0f + (float) getHeight() / 500.0f) * 0.5f;
-    content.setTransform (juce::AffineTransform::scale (s));
+    // Within the constrainer both ratios are the same; a view that sizes the
+    // editor off its aspect (the full-size view) gets the whole content,
+    // centred, rather than a part of it.
+    const float s = std::min ((float) getWidth() / 900.0f, (float) getHeight() / 500.0f);
+    content.setTransform (juce::AffineTransform::scale (s).translated (((float) getWidth() - 900.0f * s) * 0.5f,
+                                                                       ((float) getHeight() - 500.0f * s) * 0.5f));
     content.setBounds (0, 0, 900, 500);
 }
 } // namespace brvl_belltrove

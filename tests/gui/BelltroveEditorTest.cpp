@@ -115,7 +115,8 @@ TEST (BelltroveEditor, BankViewLaysOutItsBellsAndBarsAtCardSize)
     view.setSize (760, 250);
     EXPECT_EQ (view.visualizer.getBounds(), juce::Rectangle<int> (0, 2, 760, 96));
     EXPECT_EQ (view.levelCaptionArea, juce::Rectangle<int> (4, 100, 376, 16));
-    EXPECT_EQ (view.tuningCaptionArea, juce::Rectangle<int> (388, 100, 364, 16));
+    // half + 8 to the right edge
+    EXPECT_EQ (view.tuningCaptionArea, juce::Rectangle<int> (388, 100, 372, 16));
     EXPECT_EQ (view.volumeEditor.getBounds(), juce::Rectangle<int> (0, 118, 376, 130));
     EXPECT_EQ (view.frequencyEditor.getBounds(), juce::Rectangle<int> (384, 118, 376, 130));
     // Zero width: no bar under the mouse, painting still works.
