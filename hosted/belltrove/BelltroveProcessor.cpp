@@ -570,62 +570,121 @@ void BelltroveAudioProcessor::renderChunk (float* const* channels, int numChanne
     for (int ch = 0; ch < numChannels; ++ch)
         std::fill (mixed[(size_t) ch].begin(), mixed[(size_t) ch].begin() + length, 0.0f);
 
+    // Every sounding chain (voice and channel) in SSE lanes, eight at a time
+    // (two registers whose chains run side by side), four when fewer are left.
+    Lane lanes[numVoices * 2];
+    int numLanes = 0;
     for (int v = 0; v < numVoices; ++v)
+        if (sounding[v])
+            for (int ch = 0; ch < numChannels; ++ch)
+                lanes[numLanes++] = { v, ch };
+    for (int i = 0; i < numLanes;)
     {
-        if (! sounding[v])
-            continue;
-        auto& voice = voices[(size_t) v];
-        for (int ch = 0; ch < numChannels; ++ch)
-            std::copy (channels[ch] + start, channels[ch] + start + length, work[(size_t) ch].begin());
-        auto& states = bellStates[(size_t) v];
-        for (int b = 0; b < count; ++b)
+        const int left = numLanes - i;
+        if (left > 4)
         {
-            if (voice.bypassed[(size_t) b])
-                continue;
-            const auto& c = voice.coefficients[(size_t) b];
-            if (numChannels == 2)
-            {
-                // The two channels' chains are independent: run them side by side.
-                auto& l = states[0][(size_t) b];
-                auto& r = states[1][(size_t) b];
-                float* wl = work[0].data();
-                float* wr = work[1].data();
-                for (int s = 0; s < length; ++s)
-                {
-                    wl[s] = l.process (c, wl[s]);
-                    wr[s] = r.process (c, wr[s]);
-                }
-            }
-            else
-            {
-                auto& st = states[0][(size_t) b];
-                float* w = work[0].data();
-                for (int s = 0; s < length; ++s)
-                    w[s] = st.process (c, w[s]);
-            }
+            runLanes<2> (lanes + i, std::min (8, left), channels, start, length, count);
+            i += std::min (8, left);
         }
-        const auto& e = envelopeValues[(size_t) v];
-        for (int ch = 0; ch < numChannels; ++ch)
+        else
         {
-            auto& w = work[(size_t) ch];
-            bool finite = true;
-            for (int s = 0; s < length; ++s)
-                finite = finite && std::isfinite (w[(size_t) s]);
-            // A sample that is not a number would stay in the bells for good:
-            // that chain starts again from silence.
-            if (! finite)
-            {
-                states[(size_t) ch].fill ({});
-                continue;
-            }
-            auto& m = mixed[(size_t) ch];
-            for (int s = 0; s < length; ++s)
-                if (e[(size_t) s] > 0.0f)
-                    m[(size_t) s] += e[(size_t) s] * w[(size_t) s];
+            runLanes<1> (lanes + i, left, channels, start, length, count);
+            i += left;
         }
     }
     for (int ch = 0; ch < numChannels; ++ch)
         for (int s = 0; s < length; ++s)
             channels[ch][start + s] = mixed[(size_t) ch][(size_t) s] * mixGain[(size_t) s];
+}
+
+template <int Registers>
+void BelltroveAudioProcessor::runLanes (const Lane* lanes, int numLanes, float* const* channels, int start,
+                                        int length, int count)
+{
+    // The same arithmetic as one chain at a time (TDF-II, no fused steps), so
+    // the result does not depend on how the chains were grouped.
+    constexpr int width = 4 * Registers;
+    alignas (16) float x[chunk][width] {};
+    for (int s = 0; s < length; ++s)
+        for (int l = 0; l < numLanes; ++l)
+            x[s][l] = channels[lanes[l].channel][start + s];
+
+    for (int b = 0; b < count; ++b)
+    {
+        alignas (16) float b0[width], b1[width] {}, b2[width] {}, a1[width] {}, a2[width] {}, z1[width] {},
+            z2[width] {};
+        std::fill (b0, b0 + width, 1.0f);
+        bool any = false;
+        for (int l = 0; l < numLanes; ++l)
+        {
+            const auto& voice = voices[(size_t) lanes[l].voice];
+            if (voice.bypassed[(size_t) b])
+                continue;
+            any = true;
+            const auto& c = voice.coefficients[(size_t) b];
+            b0[l] = c.b0;
+            b1[l] = c.b1;
+            b2[l] = c.b2;
+            a1[l] = c.a1;
+            a2[l] = c.a2;
+            const auto& st = bellStates[(size_t) lanes[l].voice][(size_t) lanes[l].channel][(size_t) b];
+            z1[l] = st.z1;
+            z2[l] = st.z2;
+        }
+        if (! any)
+            continue;
+        __m128 B0[Registers], B1[Registers], B2[Registers], A1[Registers], A2[Registers], Z1[Registers], Z2[Registers];
+        for (int r = 0; r < Registers; ++r)
+        {
+            B0[r] = _mm_load_ps (b0 + 4 * r);
+            B1[r] = _mm_load_ps (b1 + 4 * r);
+            B2[r] = _mm_load_ps (b2 + 4 * r);
+            A1[r] = _mm_load_ps (a1 + 4 * r);
+            A2[r] = _mm_load_ps (a2 + 4 * r);
+            Z1[r] = _mm_load_ps (z1 + 4 * r);
+            Z2[r] = _mm_load_ps (z2 + 4 * r);
+        }
+        for (int s = 0; s < length; ++s)
+            for (int r = 0; r < Registers; ++r)
+            {
+                const __m128 in = _mm_load_ps (x[s] + 4 * r);
+                const __m128 y = _mm_add_ps (_mm_mul_ps (B0[r], in), Z1[r]);
+                Z1[r] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (B1[r], in), _mm_mul_ps (A1[r], y)), Z2[r]);
+                Z2[r] = _mm_sub_ps (_mm_mul_ps (B2[r], in), _mm_mul_ps (A2[r], y));
+                _mm_store_ps (x[s] + 4 * r, y);
+            }
+        for (int r = 0; r < Registers; ++r)
+        {
+            _mm_store_ps (z1 + 4 * r, Z1[r]);
+            _mm_store_ps (z2 + 4 * r, Z2[r]);
+        }
+        for (int l = 0; l < numLanes; ++l)
+            if (! voices[(size_t) lanes[l].voice].bypassed[(size_t) b])
+            {
+                auto& st = bellStates[(size_t) lanes[l].voice][(size_t) lanes[l].channel][(size_t) b];
+                st.z1 = z1[l];
+                st.z2 = z2[l];
+            }
+    }
+
+    for (int l = 0; l < numLanes; ++l)
+    {
+        const int v = lanes[l].voice, ch = lanes[l].channel;
+        bool finite = true;
+        for (int s = 0; s < length; ++s)
+            finite = finite && std::isfinite (x[s][l]);
+        // A sample that is not a number would stay in the bells for good:
+        // that chain starts again from silence.
+        if (! finite)
+        {
+            bellStates[(size_t) v][(size_t) ch].fill ({});
+            continue;
+        }
+        const auto& e = envelopeValues[(size_t) v];
+        auto& m = mixed[(size_t) ch];
+        for (int s = 0; s < length; ++s)
+            if (e[(size_t) s] > 0.0f)
+                m[(size_t) s] += e[(size_t) s] * x[s][l];
+    }
 }
 } // namespace brvl_belltrove

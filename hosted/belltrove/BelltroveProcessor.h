@@ -174,6 +174,12 @@ private:
     void updateVoiceFilters (int numSamples);
     void updateBellCoefficients (int v, float f);
     void renderChunk (float* const* channels, int numChannels, int start, int length, bool adsr, int count);
+    struct Lane
+    {
+        int voice, channel;
+    };
+    template <int Registers>
+    void runLanes (const Lane* lanes, int numLanes, float* const* channels, int start, int length, int count);
     void silenceExtraVoice (BellVoice& voice);
     void removeHeldNote (int note) noexcept;
     float polyphony() const noexcept;
@@ -217,7 +223,7 @@ private:
     static constexpr int chunk = 32;
     std::array<std::array<float, chunk>, numVoices> envelopeValues {};
     std::array<float, chunk> mixGain {};
-    std::array<std::array<float, chunk>, 2> work {}, mixed {};
+    std::array<std::array<float, chunk>, 2> mixed {};
 
     mutable juce::CriticalSection storeLock;
     std::shared_ptr<const WavetableStore> store;
