@@ -315,3 +315,32 @@ TEST (BelltroveBank, SplitCarriesTheCardsStateAndWavetable)
     }
     EXPECT_EQ (tables, 2);
 }
+
+// A knob or cable on Position reaches the scan in the block itself, not when
+// the processor's listeners hear of it on the message thread.
+TEST (BelltroveBank, PositionFromTheModuleScansWithinTheBlock)
+{
+    auto bank = makeBank();
+    ASSERT_NE (bank, nullptr);
+    auto* b = bank->getBelltrove();
+    const auto table = frames ({ sineCycle(), sawCycle() });
+    ASSERT_TRUE (b->setWavetableData (table.data(), (int) table.size(), "t", {}, true));
+    EXPECT_EQ (b->getBellVolumeMultiplier (1), 0.0f);
+    bank->setParameter ("wavetablePosition", 1.0f);
+    StereoFrame in[1] = { { 0.0f, 0.0f } }, out[1];
+    for (int i = 0; i < 64; ++i)
+        bank->process (in, out);
+    EXPECT_NEAR (b->getBellVolumeMultiplier (1), 1.0f, 1e-3f);
+
+    // A restored state keeps its bells whatever Position it holds.
+    auto xml = stateXml (*b);
+    xml->setAttribute ("bellVolumeMultipliers", "0.25");
+    for (auto* child : xml->getChildIterator())
+        if (child->getStringAttribute ("id") == "wavetablePosition")
+            child->setAttribute ("value", "0.5");
+    restoreXml (*b, *xml);
+    bank->setParameter ("wavetablePosition", 0.5f);
+    for (int i = 0; i < 64; ++i)
+        bank->process (in, out);
+    EXPECT_EQ (b->getBellVolumeMultiplier (0), 0.25f);
+}

@@ -521,6 +521,7 @@ void BelltroveAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     }
     for (const auto event : midi)
         handleMidiMessage (event.data, event.numBytes);
+    scanOnAudioThread();
     updateVoiceFilters (numSamples);
 
     const int channels = std::min ({ buffer.getNumChannels(), preparedChannels, 2 });

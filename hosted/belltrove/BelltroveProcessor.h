@@ -164,6 +164,9 @@ private:
     using State = brimvale::filtermath::BiquadState<float>;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void writeScan (const WavetableStore& table, float position, int mode) noexcept;
+    void scanOnAudioThread() noexcept;
+    void markScanned() noexcept; // under storeLock
     void timerCallback() override;
     void bellArraysChanged() noexcept { bellGeneration.fetch_add (1); }
 
@@ -228,6 +231,9 @@ private:
     mutable juce::CriticalSection storeLock;
     std::shared_ptr<const WavetableStore> store;
     std::atomic<int> wavetableFrameCount { 0 };
+    // The Position and Mode the bells were last scanned at (or restored for).
+    std::atomic<float> scannedPosition { 0.0f };
+    std::atomic<int> scannedMode { 0 };
     juce::String wavetableName;
     juce::String wavetableFilePath; // also the text of a saved path whose file is not here
 

@@ -136,6 +136,9 @@ bool BelltroveAudioProcessor::setWavetableData (const float* samples, int numSam
         wavetableName = name;
         wavetableFilePath = path;
         wavetableFrameCount.store (store->frameCount);
+        // Not applied: the bells stay as they are until Position moves.
+        if (! apply)
+            markScanned();
     }
     if (apply)
         applyWavetablePosition (positionParam->get());
@@ -162,27 +165,55 @@ juce::String BelltroveAudioProcessor::getWavetableFilePath() const
 
 void BelltroveAudioProcessor::applyWavetablePosition (float position)
 {
-    // A copy of the store: a replacement never changes the one read here.
-    const auto table = getWavetable();
-    if (table == nullptr || table->frameCount < 1)
+    const juce::ScopedLock sl (storeLock);
+    if (store != nullptr)
+        writeScan (*store, position, modeParam->getIndex());
+    markScanned();
+}
+
+void BelltroveAudioProcessor::markScanned() noexcept
+{
+    scannedPosition.store (positionParam->get());
+    scannedMode.store (modeParam->getIndex());
+}
+
+void BelltroveAudioProcessor::scanOnAudioThread() noexcept
+{
+    // A cable or a kit moves Position without telling the listeners at once
+    // (and an offline render may never let them hear it): the block scans.
+    const float position = positionParam->get();
+    const int mode = modeParam->getIndex();
+    if (position == scannedPosition.load() && mode == scannedMode.load())
+        return;
+    if (! storeLock.tryEnter())
+        return; // the message thread is swapping: the next block scans
+    if (store != nullptr)
+        writeScan (*store, position, mode);
+    scannedPosition.store (position);
+    scannedMode.store (mode);
+    storeLock.exit();
+}
+
+void BelltroveAudioProcessor::writeScan (const WavetableStore& table, float position, int mode) noexcept
+{
+    if (table.frameCount < 1)
         return;
     const float p = std::isfinite (position) ? juce::jlimit (0.0f, 1.0f, position) : 0.0f;
-    const int frames = table->frameCount;
+    const int frames = table.frameCount;
     std::array<float, maxBells> level;
     if (frames == 1)
-        level = table->frameLevels[0];
+        level = table.frameLevels[0];
     else
     {
         const float x = (float) (frames - 1) * p;
         const int a = juce::jlimit (0, frames - 1, (int) std::floor (x));
         const int b = juce::jlimit (0, frames - 1, a + 1);
         const float t = x - (float) a;
-        const auto& A = table->frameLevels[(size_t) a];
-        const auto& B = table->frameLevels[(size_t) b];
+        const auto& A = table.frameLevels[(size_t) a];
+        const auto& B = table.frameLevels[(size_t) b];
         for (int k = 0; k < maxBells; ++k)
             level[(size_t) k] = A[(size_t) k] + (B[(size_t) k] - A[(size_t) k]) * t;
     }
-    const int mode = modeParam->getIndex();
     for (int k = 0; k < maxBells; ++k)
     {
         const float L = level[(size_t) k];
@@ -239,6 +270,8 @@ void BelltroveAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (tree.isValid())
         apvts.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));
 
+    // The bells come from the state, not from a scan of the restored Position.
+    const juce::ScopedLock sl (storeLock);
     if (xml->hasAttribute ("bellVolumeMultipliers"))
         readMultipliers (xml->getStringAttribute ("bellVolumeMultipliers"), bellVolumeMultipliers);
     if (xml->hasAttribute ("bellFrequencyMultipliers"))
@@ -251,6 +284,7 @@ void BelltroveAudioProcessor::setStateInformation (const void* data, int sizeInB
             bellManualMutes[(size_t) i].store (mutes[i] == '1');
     }
     bellArraysChanged();
+    markScanned();
 
     if (xml->hasAttribute ("wavetableFilePath"))
     {
@@ -262,10 +296,7 @@ void BelltroveAudioProcessor::setStateInformation (const void* data, int sizeInB
         if (plainFile)
             loadWavetableFile (juce::File (path), false);
         else
-        {
-            const juce::ScopedLock sl (storeLock);
             wavetableFilePath = path;
-        }
     }
 }
 } // namespace brvl_belltrove
