@@ -149,8 +149,8 @@ const HostedPluginRecord records[] = {
       "recording straight from the graph.",
       0xff3fc1c9, 3, false, false, true, false, 900, 600, "", nullptr },
     { "belltrove", "Belltrove",
-      "A harmonic bell bank played from Midi In that rings with the signal at Audio In. Loads no files; its wavetable "
-      "travels with the patch.",
+      "Up to 128 bell filters on the harmonics of the played note - an EQ in the shape of a sawtooth - up to twelve "
+      "notes at once, with bar editors for every bell, acoustic shapes and wavetable import. Midi In plays it.",
       0xffff8a00, 3, true, false, true, false, 900, 500, "", nullptr },
     { "truegain", "Truegain",
       "The channel utility: up to 10 s of artificial latency (a plain delay of the signal, no echo), a polarity invert "

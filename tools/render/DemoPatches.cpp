@@ -474,6 +474,23 @@ void buildRillEqCard (BrimvaleZuzaderAudioProcessor& p)
     p.addCable (card, "audioOut", out, "audioIn");
 }
 
+// Noise through the Belltrove card, played by the keys: the bells ring on the
+// harmonics of the last key held (of 110 Hz before any key).
+void buildBelltroveCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    p.clearPatch();
+    const int noise = p.addModule ("osc.noise", 60, 60);
+    const int keys = p.addModule ("io.keyboardmidi", 60, 420);
+    const int card = p.addModule ("plugin.belltrove", 360, 60);
+    const int out = p.addModule ("io.audioOut", 1380, 60);
+    p.addCable (noise, "audioOut", card, "audioIn");
+    p.addCable (keys, "midiOut", card, "midiIn");
+    p.addCable (card, "audioOut", out, "audioIn");
+    // Room for the bells' +12 dB below full scale.
+    set (p, noise, "level", 0.2f);
+}
+
 // The Quillon card with one sine cycle in its first slot, straight into the
 // output: Sound 1 plays the sine at the key's pitch.
 void buildQuillonCard (BrimvaleZuzaderAudioProcessor& p)
@@ -654,6 +671,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "frostmote-card", buildFrostmoteCard },
         { "tugwave-card", buildTugwaveCard },
         { "rilleq-card", buildRillEqCard },
+        { "belltrove-card", buildBelltroveCard },
         { "fernhollow-card", buildFernhollowCard },
         { "loomtine-card", buildLoomtineCard },
         { "midtine-card", buildMidtineCard },
