@@ -151,6 +151,7 @@ private:
     void paintGrids (juce::Graphics&);
     void paintMarkers (juce::Graphics&);
     void paintCurves (juce::Graphics&);
+    juce::RectangleList<float> levelBars (const float* values, int n) const;
     void paintSpectrumTrace (juce::Graphics&, int layer, float weight);
     void paintPartials (juce::Graphics&, bool side, float weight);
     void paintDelta (juce::Graphics&);

@@ -226,6 +226,41 @@ void Editor::paintGrids (juce::Graphics& g)
         }
 }
 
+juce::RectangleList<float> Editor::levelBars (const float* values, int n) const
+{
+    // Bars that share a pixel column would only stack their alpha there; the
+    // tallest of them stands for the column, so a paint costs one rectangle
+    // per column however many bins there are.
+    const float top = spectrumTop(), bottom = spectrumBottom(), VW = (float) viewWidth();
+    juce::RectangleList<float> bars;
+    juce::Rectangle<float> pending;
+    int pendingColumn = INT_MIN;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = binToX (i);
+        if (! (x >= 0.0f && x <= VW))
+            continue;
+        const float y = juce::jlimit (top, bottom, levelToY (values[i]));
+        const float next = i + 1 < n ? binToX (i + 1) : x + 1.0f;
+        if (! (bottom - y > 0.0f))
+            continue;
+        const juce::Rectangle<float> bar { x, y, juce::jmax (next - x - 1.0f, 1.0f), bottom - y };
+        if ((int) x == pendingColumn)
+        {
+            if (bar.getY() < pending.getY())
+                pending = bar.withX (pending.getX());
+            continue;
+        }
+        if (pendingColumn != INT_MIN)
+            bars.addWithoutMerging (pending);
+        pending = bar;
+        pendingColumn = (int) x;
+    }
+    if (pendingColumn != INT_MIN)
+        bars.addWithoutMerging (pending);
+    return bars;
+}
+
 void Editor::paintSpectrumTrace (juce::Graphics& g, int layer, float weight)
 {
     const float* values = shown (layer);
@@ -235,19 +270,8 @@ void Editor::paintSpectrumTrace (juce::Graphics& g, int layer, float weight)
     const int n = juce::jlimit (0, bins, processor.numBins);
     if (! interpolateTraces)
     {
-        juce::RectangleList<float> bars;
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = binToX (i);
-            if (! (x >= 0.0f && x <= VW))
-                continue;
-            const float y = juce::jlimit (top, bottom, levelToY (values[i]));
-            const float next = i + 1 < n ? binToX (i + 1) : x + 1.0f;
-            if (bottom - y > 0.0f)
-                bars.addWithoutMerging ({ x, y, juce::jmax (next - x - 1.0f, 1.0f), bottom - y });
-        }
         g.setColour (withAlphaFraction (colour, a * 0.35f));
-        g.fillRectList (bars);
+        g.fillRectList (levelBars (values, n));
         return;
     }
     TraceBuilder trace (bottom);
@@ -308,7 +332,16 @@ void Editor::paintDelta (juce::Graphics& g)
     auto drawable = [&] (int i) { return mainValues[i] >= quiet && sideValues[i] >= quiet; };
     if (! interpolateTraces)
     {
+        // One bar per pixel column, the one furthest from the centre.
         juce::RectangleList<float> bodies, caps;
+        float pendingX = 0.0f, pendingY = 0.0f, pendingWidth = 0.0f;
+        int pendingColumn = INT_MIN;
+        auto flush = [&] {
+            if (pendingColumn == INT_MIN)
+                return;
+            bodies.addWithoutMerging ({ pendingX, juce::jmin (c, pendingY), pendingWidth, std::abs (c - pendingY) });
+            caps.addWithoutMerging ({ pendingX, pendingY, pendingWidth, 1.5f * uiScale });
+        };
         for (int i = 0; i < n; ++i)
         {
             const float x = binToX (i);
@@ -317,11 +350,20 @@ void Editor::paintDelta (juce::Graphics& g)
             const float y = juce::jlimit (top, bottom, deltaToY (values[i]));
             if (std::abs (c - y) < 1.0f)
                 continue;
+            if ((int) x == pendingColumn)
+            {
+                if (std::abs (c - y) > std::abs (c - pendingY))
+                    pendingY = y;
+                continue;
+            }
+            flush();
             const float next = i + 1 < n ? binToX (i + 1) : x + 1.0f;
-            const float width = juce::jmax (next - x - 1.0f, 1.0f);
-            bodies.addWithoutMerging ({ x, juce::jmin (c, y), width, std::abs (c - y) });
-            caps.addWithoutMerging ({ x, y, width, 1.5f * uiScale });
+            pendingX = x;
+            pendingY = y;
+            pendingWidth = juce::jmax (next - x - 1.0f, 1.0f);
+            pendingColumn = (int) x;
         }
+        flush();
         g.setColour (withAlphaFraction (colour, 0.18f));
         g.fillRectList (bodies);
         g.setColour (withAlphaFraction (colour, 0.9f));
@@ -356,19 +398,8 @@ void Editor::paintLevelTrace (juce::Graphics& g, int layer)
     const float top = spectrumTop(), bottom = spectrumBottom(), VW = (float) viewWidth();
     if (! interpolateTraces)
     {
-        juce::RectangleList<float> bars;
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = binToX (i);
-            if (! (x >= 0.0f && x <= VW))
-                continue;
-            const float y = juce::jlimit (top, bottom, levelToY (values[i]));
-            const float next = i + 1 < n ? binToX (i + 1) : x + 1.0f;
-            if (bottom - y > 0.0f)
-                bars.addWithoutMerging ({ x, y, juce::jmax (next - x - 1.0f, 1.0f), bottom - y });
-        }
         g.setColour (withAlphaFraction (colour, a * 0.3f));
-        g.fillRectList (bars);
+        g.fillRectList (levelBars (values, n));
         return;
     }
     TraceBuilder trace (bottom);

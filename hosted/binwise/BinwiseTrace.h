@@ -6,13 +6,15 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <climits>
+#include <cmath>
 
 namespace brvl_binwise
 {
-// Builds a trace's stroke polylines and fill polygons run by run. Where
-// several bins fall into one pixel column only the highest and lowest of
-// them are kept, in their order, so a path holds at most two points per
-// column whatever the bin count.
+// Builds a trace's stroke polylines and fill polygons run by run. A pixel
+// column that holds one or two bins keeps them; one that holds more keeps
+// only its point furthest from the base line (the loudest bin of a
+// spectrum), so a path holds at most two points per column whatever the bin
+// count, and a paint at 4097 bins costs what one at a few hundred does.
 struct TraceBuilder
 {
     explicit TraceBuilder (float baseY) : base (baseY) {}
@@ -24,19 +26,14 @@ struct TraceBuilder
         {
             flush();
             currentColumn = column;
-            low = high = { x, y };
-            lowIndex = highIndex = count = 0;
+            first = furthest = { x, y };
+            count = 1;
+            return;
         }
-        if (y < low.y)
-        {
-            low = { x, y };
-            lowIndex = count;
-        }
-        if (y > high.y)
-        {
-            high = { x, y };
-            highIndex = count;
-        }
+        if (count == 1)
+            second = { x, y };
+        if (std::abs (y - base) > std::abs (furthest.y - base))
+            furthest = { x, y };
         ++count;
     }
 
@@ -60,12 +57,13 @@ private:
     {
         if (count == 0)
             return;
-        if (lowIndex == highIndex)
-            emit (low);
+        if (count > 2)
+            emit (furthest);
         else
         {
-            emit (lowIndex < highIndex ? low : high);
-            emit (lowIndex < highIndex ? high : low);
+            emit (first);
+            if (count == 2)
+                emit (second);
         }
         count = 0;
     }
@@ -90,8 +88,8 @@ private:
 
     float base;
     bool started = false;
-    int currentColumn = INT_MIN, count = 0, lowIndex = 0, highIndex = 0;
-    juce::Point<float> low, high;
+    int currentColumn = INT_MIN, count = 0;
+    juce::Point<float> first, second, furthest;
     float lastX = 0.0f;
 };
 } // namespace brvl_binwise

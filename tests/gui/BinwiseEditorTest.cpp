@@ -387,28 +387,37 @@ TEST (BinwiseEditor, NonFiniteDisplayDataIsCopiedAsZeroAndTakingPointsKeepsItsSt
     }
 }
 
-TEST (BinwiseEditor, ATraceKeepsAtMostTwoPointsPerPixelColumnAndItsExtremes)
+TEST (BinwiseEditor, ATraceKeepsAtMostTwoPointsPerPixelColumnAndTheLoudest)
 {
-    brvl_binwise::TraceBuilder trace (100.0f);
+    // 4097 bins over 850 columns: one point per crowded column, its peak.
+    brvl_binwise::TraceBuilder dense (100.0f);
     for (int i = 0; i < 4097; ++i)
-        trace.add (850.0f * (float) i / 4096.0f, 50.0f + 40.0f * std::sin ((float) i));
-    trace.endRun();
-    EXPECT_LE (trace.points, 2 * 851);
-    const auto box = trace.stroke.getBounds();
-    EXPECT_NEAR (box.getY(), 10.0f, 0.05f) << "the peaks survive";
-    EXPECT_NEAR (box.getBottom(), 90.0f, 0.05f);
+        dense.add (850.0f * (float) i / 4096.0f, 50.0f + 40.0f * std::sin ((float) i));
+    dense.endRun();
+    EXPECT_LE (dense.points, 2 * 851);
+    EXPECT_NEAR (dense.stroke.getBounds().getY(), 10.0f, 0.05f) << "the peaks survive";
 
-    // A run break leaves a gap: two sub-paths, each closed on the base.
+    // Two bins in a column keep both; a run break leaves a gap: two
+    // sub-paths, each closed on the base.
     brvl_binwise::TraceBuilder split (100.0f);
     split.add (0.0f, 10.0f);
+    split.add (0.5f, 20.0f);
     split.add (5.0f, 20.0f);
     split.endRun();
     split.add (10.0f, 30.0f);
     split.endRun();
-    EXPECT_EQ (split.points, 3);
+    EXPECT_EQ (split.points, 4);
     int starts = 0;
     for (juce::Path::Iterator it (split.stroke); it.next();)
         starts += it.elementType == juce::Path::Iterator::startNewSubPath ? 1 : 0;
     EXPECT_EQ (starts, 2);
     EXPECT_FLOAT_EQ (split.fill.getBounds().getBottom(), 100.0f);
+
+    // Around a centre line the point furthest from it stands for the column.
+    brvl_binwise::TraceBuilder delta (50.0f);
+    for (float y : { 45.0f, 80.0f, 30.0f })
+        delta.add (3.0f, y);
+    delta.endRun();
+    EXPECT_EQ (delta.points, 1);
+    EXPECT_FLOAT_EQ (delta.stroke.getBounds().getY(), 80.0f);
 }
