@@ -11,6 +11,7 @@
 // finite by 0, so painting never touches the processor's data or a NaN.
 
 #include "hosted/binwise/BinwiseProcessor.h"
+#include "hosted/binwise/BinwiseTrace.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -152,6 +153,7 @@ private:
     void paintMarkers (juce::Graphics&);
     void paintCurves (juce::Graphics&);
     juce::RectangleList<float> levelBars (const float* values, int n) const;
+    TraceBuilder levelTrace (const float* values, int n) const;
     void paintSpectrumTrace (juce::Graphics&, int layer, float weight);
     void paintPartials (juce::Graphics&, bool side, float weight);
     void paintDelta (juce::Graphics&);

@@ -261,19 +261,9 @@ juce::RectangleList<float> Editor::levelBars (const float* values, int n) const
     return bars;
 }
 
-void Editor::paintSpectrumTrace (juce::Graphics& g, int layer, float weight)
+TraceBuilder Editor::levelTrace (const float* values, int n) const
 {
-    const float* values = shown (layer);
-    const auto colour = roleColour (layerRoles[layer]);
-    const float a = colour.getFloatAlpha() * weight;
     const float top = spectrumTop(), bottom = spectrumBottom(), VW = (float) viewWidth();
-    const int n = juce::jlimit (0, bins, processor.numBins);
-    if (! interpolateTraces)
-    {
-        g.setColour (withAlphaFraction (colour, a * 0.35f));
-        g.fillRectList (levelBars (values, n));
-        return;
-    }
     TraceBuilder trace (bottom);
     for (int i = 0; i < n; ++i)
     {
@@ -284,6 +274,22 @@ void Editor::paintSpectrumTrace (juce::Graphics& g, int layer, float weight)
             trace.endRun();
     }
     trace.endRun();
+    return trace;
+}
+
+void Editor::paintSpectrumTrace (juce::Graphics& g, int layer, float weight)
+{
+    const float* values = shown (layer);
+    const auto colour = roleColour (layerRoles[layer]);
+    const float a = colour.getFloatAlpha() * weight;
+    const int n = juce::jlimit (0, bins, processor.numBins);
+    if (! interpolateTraces)
+    {
+        g.setColour (withAlphaFraction (colour, a * 0.35f));
+        g.fillRectList (levelBars (values, n));
+        return;
+    }
+    const auto trace = levelTrace (values, n);
     g.setColour (withAlphaFraction (colour, a * 0.35f));
     g.fillPath (trace.fill);
     g.setColour (withAlphaFraction (colour, a));
@@ -395,23 +401,13 @@ void Editor::paintLevelTrace (juce::Graphics& g, int layer)
     const float* values = shown (layer);
     const auto colour = roleColour (layerRoles[layer]);
     const float a = colour.getFloatAlpha();
-    const float top = spectrumTop(), bottom = spectrumBottom(), VW = (float) viewWidth();
     if (! interpolateTraces)
     {
         g.setColour (withAlphaFraction (colour, a * 0.3f));
         g.fillRectList (levelBars (values, n));
         return;
     }
-    TraceBuilder trace (bottom);
-    for (int i = 0; i < n; ++i)
-    {
-        const float x = binToX (i);
-        if (x >= 0.0f && x <= VW && values[i] >= quiet)
-            trace.add (x, juce::jlimit (top, bottom, levelToY (values[i])));
-        else
-            trace.endRun();
-    }
-    trace.endRun();
+    const auto trace = levelTrace (values, n);
     g.setColour (withAlphaFraction (colour, a * 0.3f));
     g.fillPath (trace.fill);
     g.setColour (withAlphaFraction (colour, a * 0.95f));
