@@ -107,6 +107,7 @@ juce::Colour BinwiseAudioProcessorEditor::contrastTextColour (juce::Colour c)
 BinwiseAudioProcessorEditor::BinwiseAudioProcessorEditor (BinwiseAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
+    setLookAndFeel (&sidebarLook);
     for (auto* list : { &mainPeakFrequencies, &mainPeakMagnitudes, &sidePeakFrequencies, &sidePeakMagnitudes })
         list->reserve ((size_t) bins);
     for (auto& c : curveCopies)
@@ -297,6 +298,7 @@ BinwiseAudioProcessorEditor::~BinwiseAudioProcessorEditor()
     fftSizeAttachment.reset();
     sliderAttachments.clear();
     buttonAttachments.clear();
+    setLookAndFeel (nullptr);
 }
 
 juce::Component* BinwiseAudioProcessorEditor::sidebarComponents (int index)

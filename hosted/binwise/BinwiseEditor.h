@@ -140,6 +140,17 @@ public:
     juce::ComboBox drawSelector;
 
 private:
+    // Slider text boxes whose font follows the row height.
+    struct SidebarLook : juce::LookAndFeel_V4
+    {
+        juce::Font getLabelFont (juce::Label& label) override
+        {
+            if (auto* slider = dynamic_cast<juce::Slider*> (label.getParentComponent()))
+                return juce::Font (juce::jlimit (6.0f, 15.0f, (float) slider->getHeight() * 0.65f), juce::Font::plain);
+            return juce::LookAndFeel_V4::getLabelFont (label);
+        }
+    } sidebarLook;
+
     void timerCallback() override;
     void copySpectrum (int layer, void (BinwiseAudioProcessor::*copy) (float*, int));
     void takePoints (bool side);
