@@ -2,6 +2,7 @@
 
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
+#include "hosted/binwise/BinwiseEditor.h"
 #include "hosted/binwise/BinwiseParameters.h"
 #include "hosting/ParameterTreeGuard.h"
 #include "modules/spectral/CurveEnvelope.h"
@@ -147,7 +148,7 @@ BinwiseAudioProcessor::~BinwiseAudioProcessor()
 
 juce::AudioProcessorEditor* BinwiseAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new BinwiseAudioProcessorEditor (*this);
 }
 
 bool BinwiseAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

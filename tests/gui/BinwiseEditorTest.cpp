@@ -1,0 +1,423 @@
+// Binwise's editor: it opens in the card's full-size view; its layout
+// scales with the width and the sidebar hides to one button; the display's
+// mappings and grid; mouse strokes into the four curves; the colour fields;
+// the divider's limits; and display data that is not finite, which never
+// reaches the picture.
+
+#include "hosted/binwise/BinwiseEditor.h"
+#include "GuiTestSupport.h"
+#include "hosted/binwise/BinwiseProcessor.h"
+#include "hosted/binwise/BinwiseTrace.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <cmath>
+#include <set>
+
+using namespace brimvale::test;
+using brvl_binwise::BinwiseAudioProcessor;
+using Editor = brvl_binwise::BinwiseAudioProcessorEditor;
+
+namespace
+{
+std::vector<float> mainCurveOf (BinwiseAudioProcessor& p, int curve = 0)
+{
+    std::vector<float> c (4097);
+    switch (curve)
+    {
+        case 0: p.copyMainCurve (c.data(), 4097); break;
+        case 1: p.copySideCurve (c.data(), 4097); break;
+        case 2: p.copyGateCurve (c.data(), 4097); break;
+        default: p.copyEnhanceCurve (c.data(), 4097); break;
+    }
+    return c;
+}
+
+void setParameter (BinwiseAudioProcessor& p, const char* id, float plain)
+{
+    auto* parameter = p.getValueTreeState().getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+void press (Editor& e, juce::Point<float> at) { e.mouseDown (mouseEvent (e, at, at)); }
+void dragTo (Editor& e, juce::Point<float> from, juce::Point<float> to)
+{
+    e.mouseDrag (mouseEvent (e, to, from, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                             juce::MouseInputSource::defaultPressure, true));
+}
+void release (Editor& e, juce::Point<float> at) { e.mouseUp (mouseEvent (e, at, at)); }
+
+void stroke (Editor& e, juce::Point<float> from, juce::Point<float> to)
+{
+    press (e, from);
+    dragTo (e, from, to);
+    release (e, to);
+}
+} // namespace
+
+TEST (BinwiseEditor, OpensInTheCardsFullSizeViewAndDrawsItsDisplayAndSidebar)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModule ("plugin.binwise", 100, 100);
+    ASSERT_GT (card, 0);
+    e.canvas.rebuildCards();
+    e.setSize (1600, 1000);
+    e.canvas.onOpenFullView (card);
+    ASSERT_NE (e.fullView, nullptr);
+    auto* hosted = dynamic_cast<brimvale::plugins::HostedPluginModule*> (rig.p().findModule (card)->module.get());
+    ASSERT_NE (hosted, nullptr);
+    const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < snapshot.getHeight(); y += 5)
+        for (int x = 0; x < snapshot.getWidth(); x += 5)
+            colours.insert (snapshot.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 10u) << "grid, labels, curves and the sidebar's controls";
+    EXPECT_TRUE (colours.count (0xFF1A1A1A) > 0) << "the dark background";
+    e.fullView->getReturnButton().onClick();
+    drainMessages();
+    EXPECT_EQ (e.fullView, nullptr);
+}
+
+TEST (BinwiseEditor, LayoutScalesWithTheWidthAndTheSidebarHidesToOneButton)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's controls");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    Editor e (p);
+    EXPECT_EQ (e.getWidth(), 1220);
+    EXPECT_EQ (e.getHeight(), 660);
+    EXPECT_EQ (e.viewWidth(), 1220 - 370);
+
+    e.setSize (610, 330);
+    EXPECT_FLOAT_EQ (e.uiScale, 0.5f);
+    EXPECT_EQ (e.sidebarWidth(), 185);
+    EXPECT_EQ (e.viewWidth(), 610 - 185);
+    EXPECT_EQ (e.sidebarButton.getY(), 4) << "pad 4";
+    EXPECT_EQ (e.showButtons[0].getHeight(), 10) << "rows 10 high";
+    EXPECT_EQ (e.visualsHeader.getHeight(), 7) << "headers 7 high";
+    EXPECT_EQ (e.waterfallButton.getX(), 610 - 185 + 4 + (185 - 8 - 4) / 3 + 2);
+
+    e.sidebarButton.onClick();
+    EXPECT_FALSE (e.sidebarVisible);
+    EXPECT_EQ (e.sidebarButton.getButtonText(), "Show Sidebar");
+    EXPECT_EQ (e.viewWidth(), 610);
+    EXPECT_EQ (e.sidebarButton.getBounds(), juce::Rectangle<int> (610 - 4 - 50, 4, 50, 10));
+    int shown = 0;
+    for (auto* child : e.getChildren())
+        if (child->isVisible() && child != &e.sidebarButton && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
+            ++shown;
+    EXPECT_EQ (shown, 0) << "only the sidebar button stays (and the corner resizer)";
+    EXPECT_FALSE (e.waterfallButton.isVisible());
+    e.sidebarButton.onClick();
+    EXPECT_EQ (e.sidebarButton.getButtonText(), "Hide Sidebar");
+    EXPECT_TRUE (e.waterfallButton.isVisible());
+}
+
+TEST (BinwiseEditor, MappingsSpanTheViewAndTheGridStopsAtNyquist)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's geometry");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    Editor e (p);
+    const float top = e.spectrumTop(), h = e.spectrumHeight(), bottom = e.spectrumBottom();
+    ASSERT_FLOAT_EQ (h, 660.0f);
+    struct Case
+    {
+        const char* what;
+        float got, expected;
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { "level 1", e.levelToY (1.0f), top },
+        { "level 0.0001", e.levelToY (0.0001f), top + h * 8.0f / 9.0f },
+        { "level 0", e.levelToY (0.0f), bottom },
+        { "level NaN", e.levelToY (nan), bottom },
+        { "level inf", e.levelToY (inf), top },
+        { "delta +30", e.deltaToY (30.0f), top },
+        { "delta -30", e.deltaToY (-30.0f), bottom },
+        { "delta +inf", e.deltaToY (inf), top },
+        { "delta NaN", e.deltaToY (nan), top + 0.5f * h },
+        { "offset +60", e.offsetToY (60.0f), top },
+        { "offset -60", e.offsetToY (-60.0f), bottom },
+        { "offset 0", e.offsetToY (0.0f), top + 0.5f * h },
+        { "x of 20 Hz", e.freqToX (20.0f), 0.0f },
+        { "x of 20 kHz", e.freqToX (20000.0f), (float) e.viewWidth() },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (c.got, c.expected, 1.0e-3f) << c.what;
+    EXPECT_EQ (e.xToBin (e.binToX (300)), 300) << "bins and x agree";
+    EXPECT_EQ (e.gridFrequencies().size(), 13u);
+
+    // Equal view limits fall back to a 1 Hz span instead of dividing by 0.
+    e.viewLowHz = e.viewHighHz = 1000.0f;
+    EXPECT_TRUE (std::isfinite (e.freqToX (500.0f)));
+    EXPECT_TRUE (std::isfinite (e.freqToX (5000.0f)));
+
+    BinwiseAudioProcessor slow;
+    slow.prepareToPlay (32000.0, 32);
+    Editor at32 (slow);
+    const auto lines = at32.gridFrequencies();
+    ASSERT_FALSE (lines.empty());
+    EXPECT_EQ (lines.back(), 10000) << "20 kHz lies above the 16 kHz Nyquist frequency";
+    EXPECT_FLOAT_EQ (at32.viewHighHz, 20000.0f);
+    at32.tick();
+    EXPECT_FLOAT_EQ (at32.viewHighHz, 16000.0f);
+    EXPECT_DOUBLE_EQ (at32.viewHighSlider.getMinimum(), 220.0);
+    EXPECT_DOUBLE_EQ (at32.viewHighSlider.getMaximum(), 16000.0);
+    EXPECT_DOUBLE_EQ (at32.viewHighSlider.getValue(), 16000.0);
+    e.viewHighHz = 20000.0f;
+    e.tick();
+    EXPECT_FLOAT_EQ (e.viewHighHz, 20000.0f) << "44.1 kHz keeps 20 kHz";
+}
+
+TEST (BinwiseEditor, StrokesWriteTheSelectedCurveAndClampOutsideTheArea)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's mouse handling");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    Editor e (p);
+    const float mid = e.spectrumHeight() * 0.25f;
+
+    // A click without movement sets exactly one bin.
+    const auto before = mainCurveOf (p);
+    stroke (e, { 400.0f, mid }, { 400.0f, mid });
+    const auto after = mainCurveOf (p);
+    int changed = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        changed += after[i] != before[i] ? 1 : 0;
+    EXPECT_EQ (changed, 1);
+    EXPECT_NEAR (after[(size_t) e.xToBin (400.0f)], 30.0f, 0.1f) << "a quarter down is +30 dB";
+    EXPECT_FALSE (p.isMainCurveFlat());
+
+    // Right to left writes what left to right writes.
+    BinwiseAudioProcessor q, r;
+    q.prepareToPlay (44100.0, 32);
+    r.prepareToPlay (44100.0, 32);
+    Editor eq (q), er (r);
+    stroke (eq, { 200.0f, 100.0f }, { 600.0f, 500.0f });
+    stroke (er, { 600.0f, 500.0f }, { 200.0f, 100.0f });
+    EXPECT_EQ (mainCurveOf (q), mainCurveOf (r));
+
+    // A stroke continued below the area clamps: -60 dB on an offset curve,
+    // -90 dB on a level curve; above it +60 and 0.
+    struct Case
+    {
+        int curve;
+        float y, expected;
+    };
+    for (const auto& c : { Case { 1, 2000.0f, -60.0f }, Case { 2, 2000.0f, -90.0f }, Case { 3, -500.0f, 0.0f },
+                           Case { 1, -500.0f, 60.0f } })
+    {
+        e.drawSelector.setSelectedId (c.curve + 1, juce::sendNotificationSync);
+        ASSERT_EQ (e.currentDrawCurve, c.curve);
+        press (e, { 300.0f, mid });
+        dragTo (e, { 300.0f, mid }, { 350.0f, c.y });
+        release (e, { 350.0f, c.y });
+        EXPECT_NEAR (mainCurveOf (p, c.curve)[(size_t) e.xToBin (350.0f)], c.expected, 1.0e-4f) << c.curve;
+    }
+
+    // Presses in the sidebar or below the area start no stroke.
+    const auto side = mainCurveOf (p, 3);
+    stroke (e, { 1000.0f, 200.0f }, { 300.0f, 200.0f });
+    EXPECT_EQ (mainCurveOf (p, 3), side);
+
+    // "Reset Draws" then a tick: the defaults everywhere.
+    e.resetDrawsButton.onClick();
+    e.tick();
+    const float defaults[] = { 0.0f, 0.0f, -60.0f, -30.0f };
+    for (int curve = 0; curve < 4; ++curve)
+        for (float v : e.curveCopies[(size_t) curve])
+            ASSERT_EQ (v, defaults[curve]) << curve;
+    EXPECT_TRUE (p.isMainCurveFlat());
+}
+
+TEST (BinwiseEditor, ColourFieldsCommitOnlyWholeColours)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's text fields");
+    BinwiseAudioProcessor p;
+    Editor e (p);
+    ASSERT_EQ (Editor::colourRoleOfField (0), (int) BinwiseAudioProcessor::bg);
+    EXPECT_EQ (e.colourFields[0].getText(), "FF1A1A1A");
+    struct Case
+    {
+        const char* typed;
+        juce::uint32 expected;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "#00ff00", 0xFF00FF00, "FF00FF00" },
+        { "12345", 0xFF00FF00, "12345" },
+        { "80ff0000", 0x80FF0000, "80FF0000" },
+        { "80ff00zz", 0x80FF0000, "80ff00zz" },
+        { "  #1a2b3c ", 0xFF1A2B3C, "FF1A2B3C" },
+    };
+    for (const auto& c : cases)
+    {
+        e.colourFields[0].setText (c.typed, false);
+        e.commitColourField (0);
+        EXPECT_EQ (p.getColour (BinwiseAudioProcessor::bg), c.expected) << c.typed;
+        EXPECT_EQ (e.colourFields[0].getText(), c.shown) << c.typed;
+    }
+    e.resetColoursButton.onClick();
+    EXPECT_EQ (p.getColour (BinwiseAudioProcessor::bg), 0xFF1A1A1Au);
+    EXPECT_EQ (e.colourFields[0].getText(), "FF1A1A1A");
+}
+
+TEST (BinwiseEditor, TheDividerStopsAt20And85PerCentOfTheHeight)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's mouse handling");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    Editor e (p);
+    e.waterfallButton.setToggleState (true, juce::sendNotificationSync);
+    ASSERT_TRUE (e.waterfallVisible);
+    const auto curve = mainCurveOf (p);
+    for (auto [to, share] : { std::pair { -100.0f, 0.2f }, { 5000.0f, 0.85f } })
+    {
+        const juce::Point<float> on { 100.0f, (float) e.splitY() + 2.0f };
+        press (e, on);
+        EXPECT_TRUE (e.draggingDivider);
+        dragTo (e, on, { 100.0f, to });
+        release (e, { 100.0f, to });
+        EXPECT_FLOAT_EQ (e.spectrumShare, share);
+        EXPECT_FALSE (e.draggingDivider);
+    }
+    EXPECT_EQ (mainCurveOf (p), curve) << "a press on the divider draws nothing";
+    // A press in the strip itself draws nothing either.
+    stroke (e, { 100.0f, 640.0f }, { 300.0f, 650.0f });
+    EXPECT_EQ (mainCurveOf (p), curve);
+}
+
+TEST (BinwiseEditor, TheWaterfallColumnAddsItsLayersAndSkipsAnEmptySpan)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's waterfall");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    Editor e (p);
+    e.waterfallButton.setToggleState (true, juce::sendNotificationSync);
+    e.tick();
+    ASSERT_TRUE (e.waterfallImage.isValid());
+    const int u = e.viewWidth(), v = e.getHeight() - e.splitY();
+    ASSERT_EQ (e.waterfallImage.getWidth(), u);
+    ASSERT_EQ (e.waterfallImage.getHeight(), v);
+    EXPECT_EQ (e.waterfallImage.getPixelAt (u - 1, v / 2).getAlpha(), 0) << "silence leaves the column dark";
+    for (int layer : { 0, 1, 3, 4 })
+        e.showButtons[(size_t) layer].setToggleState (false, juce::sendNotificationSync);
+
+    // A frozen Delta of 30 dB everywhere lights the full delta colour.
+    e.showButtons[2].setToggleState (true, juce::sendNotificationSync);
+    e.freezeButtons[2].setToggleState (true, juce::sendNotificationSync);
+    e.frozenSpectra[2].fill (30.0f);
+    e.tick();
+    {
+        const juce::Image::BitmapData pixels (e.waterfallImage, juce::Image::BitmapData::readOnly);
+        const auto* px = pixels.getPixelPointer (u - 1, v / 2);
+        EXPECT_EQ (px[0], 0);
+        EXPECT_EQ (px[1], 255);
+        EXPECT_EQ (px[2], 255);
+        EXPECT_EQ (px[3], 255);
+    }
+
+    // Partial mode with equal view limits places nothing, and draws.
+    setParameter (p, "reassign", 1.0f);
+    e.showButtons[0].setToggleState (true, juce::sendNotificationSync);
+    e.hasMainPeaks = true;
+    e.mainPeakFrequencies.assign (10, 1000.0f);
+    e.mainPeakMagnitudes.assign (10, 1.0f);
+    e.viewLowHz = e.viewHighHz = 1000.0f;
+    e.tick();
+    EXPECT_EQ (e.waterfallImage.getPixelAt (u - 1, v / 2).getAlpha(), 0);
+    juce::Image picture (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+    juce::Graphics g (picture);
+    e.paint (g);
+    EXPECT_EQ (picture.getPixelAt (5, 5).getARGB(), 0xFF1A1A1Au);
+}
+
+TEST (BinwiseEditor, NonFiniteDisplayDataIsCopiedAsZeroAndTakingPointsKeepsItsStorage)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's timer");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    setParameter (p, "reassign", 1.0f);
+    setParameter (p, "showDelta", 1.0f);
+    setParameter (p, "morph", 1.0f);
+    Editor e (p);
+    const auto* storage = e.mainPeakFrequencies.data();
+    EXPECT_GE (e.mainPeakFrequencies.capacity(), 4097u);
+    EXPECT_GE (e.sidePeakMagnitudes.capacity(), 4097u);
+
+    // NaN and inf at both inputs, then a sine, through several frames.
+    juce::AudioBuffer<float> buffer (4, 32);
+    juce::MidiBuffer midi;
+    const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.5f };
+    for (int block = 0; block < 600; ++block)
+    {
+        for (int ch = 0; ch < 4; ++ch)
+            for (int i = 0; i < 32; ++i)
+                buffer.setSample (ch, i, block < 200 ? values[(block + i) % 3] : 0.5f * std::sin (0.1f * (float) i));
+        p.processBlock (buffer, midi);
+        if (block % 20 == 0)
+            e.tick();
+    }
+    p.setMainCurveRange (10, 20, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity());
+    e.tick();
+    for (const auto& layer : e.liveSpectra)
+        for (float v : layer)
+            ASSERT_TRUE (std::isfinite (v));
+    for (const auto& curve : e.curveCopies)
+        for (float v : curve)
+            ASSERT_TRUE (std::isfinite (v));
+    for (float v : e.mainPeakFrequencies)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_EQ (e.mainPeakFrequencies.data(), storage) << "a frame is taken into the reserved storage";
+
+    // Every layer, both styles, the hover readout and the waterfall paint.
+    e.waterfallButton.setToggleState (true, juce::sendNotificationSync);
+    e.hoverX = 300.0f;
+    for (bool lines : { true, false })
+    {
+        e.interpolateTraces = lines;
+        e.tick();
+        juce::Image picture (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+        juce::Graphics g (picture);
+        e.paint (g);
+        EXPECT_NE (picture.getPixelAt (10, 10).getARGB(), 0u);
+    }
+}
+
+TEST (BinwiseEditor, ATraceKeepsAtMostTwoPointsPerPixelColumnAndTheLoudest)
+{
+    // 4097 bins over 850 columns: one point per crowded column, its peak.
+    brvl_binwise::TraceBuilder dense (100.0f);
+    for (int i = 0; i < 4097; ++i)
+        dense.add (850.0f * (float) i / 4096.0f, 50.0f + 40.0f * std::sin ((float) i));
+    dense.endRun();
+    EXPECT_LE (dense.points, 2 * 851);
+    EXPECT_NEAR (dense.stroke.getBounds().getY(), 10.0f, 0.05f) << "the peaks survive";
+
+    // Two bins in a column keep both; a run break leaves a gap: two
+    // sub-paths, each closed on the base.
+    brvl_binwise::TraceBuilder split (100.0f);
+    split.add (0.0f, 10.0f);
+    split.add (0.5f, 20.0f);
+    split.add (5.0f, 20.0f);
+    split.endRun();
+    split.add (10.0f, 30.0f);
+    split.endRun();
+    EXPECT_EQ (split.points, 4);
+    int starts = 0;
+    for (juce::Path::Iterator it (split.stroke); it.next();)
+        starts += it.elementType == juce::Path::Iterator::startNewSubPath ? 1 : 0;
+    EXPECT_EQ (starts, 2);
+    EXPECT_FLOAT_EQ (split.fill.getBounds().getBottom(), 100.0f);
+
+    // Around a centre line the point furthest from it stands for the column.
+    brvl_binwise::TraceBuilder delta (50.0f);
+    for (float y : { 45.0f, 80.0f, 30.0f })
+        delta.add (3.0f, y);
+    delta.endRun();
+    EXPECT_EQ (delta.points, 1);
+    EXPECT_FLOAT_EQ (delta.stroke.getBounds().getY(), 80.0f);
+}
