@@ -5,6 +5,7 @@
 // that does not sound finite.
 
 #include "engine/ModuleRegistry.h"
+#include "engine/PatchFiles.h"
 #include "hosted/bayrhythm/modules/BayrhythmModules.h"
 
 #include <cmath>
@@ -87,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size > (1 << 16))
         return 0;
-    const auto text = juce::String::fromUTF8 ((const char*) data, (int) size);
+    // A saved text reaches a module from a patch read through the checked
+    // UTF-8 path, never as raw bytes.
+    const auto text = textFromUntrustedBytes (data, size);
 
     auto& seq = sequencer();
     seq.restoreExtraState (text);

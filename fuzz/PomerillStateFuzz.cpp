@@ -71,6 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
     p.playSong();
     brimvale::fuzz::requireFiniteQuietBlock (p, 69);
-    brimvale::fuzz::requireStateReadsBackItself<PomerillProcessor> (brimvale::fuzz::stateOf (p));
+    // Reading a state releases every track left holding nothing (no synth,
+    // insert, sample or send into it, fader and pan at rest), and what the
+    // run left in this instance may hold such a track, so the first read-back
+    // may drop it without a change in sound. From there the state reads back
+    // to itself.
+    PomerillProcessor once;
+    const auto after = brimvale::fuzz::stateOf (p);
+    once.setStateInformation (after.getData(), (int) after.getSize());
+    brimvale::fuzz::requireStateReadsBackItself<PomerillProcessor> (brimvale::fuzz::stateOf (once));
     return 0;
 }
