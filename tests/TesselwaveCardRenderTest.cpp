@@ -1,0 +1,91 @@
+// The example patch holding a Tesselwave card, rendered as the render command
+// does with --strict: an A4 at 440 Hz on both sides, finite, silent again
+// after its release and reverb; and the card as the registry makes it.
+
+#include "CardRenderSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/tesselwave/engine/TesselwaveProcessor.h"
+#include "hosting/HostedPluginModule.h"
+
+#include <gtest/gtest.h>
+
+using namespace brimvale::test;
+
+TEST (TesselwaveCardRender, TheExamplePatchPlaysA4At440HzStrictly)
+{
+    const juce::File example = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/tesselwave-card.brim");
+    ASSERT_TRUE (example.existsAsFile());
+    {
+        BrimvaleZuzaderAudioProcessor loaded;
+        ASSERT_TRUE (loaded.loadPatchFile (example));
+        EXPECT_GE (loaded.findModuleOfType ("plugin.tesselwave"), 0);
+        EXPECT_TRUE (loaded.getLastLoadReport().isEmpty());
+    }
+
+    const auto rendered = renderHalfSecondOfA4 (example, true, 4.0);
+    ASSERT_EQ (rendered.error, juce::String());
+    ASSERT_FALSE (rendered.right.empty()) << "a stereo file";
+    for (const auto* sidePointer : { &rendered.left, &rendered.right })
+    {
+        const auto& side = *sidePointer;
+        const int c = sidePointer == &rendered.left ? 0 : 1;
+        for (float s : side)
+            ASSERT_TRUE (std::isfinite (s));
+        const std::vector<float> held (side.begin() + 4800, side.begin() + 21600);
+        EXPECT_GT (peakOf (held), 0.05f) << c;
+        EXPECT_NEAR (zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 0.1) << c;
+        EXPECT_LT (peakOf (side, (size_t) (3.5 * rendered.sampleRate)), 1.0e-3f) << "the release and the reverb have ended";
+    }
+}
+
+TEST (TesselwaveCardRender, TheCardTypeAndTheProcessorFactoryAreRegistered)
+{
+    const auto* card = findModuleType (getModuleRegistry(), "plugin.tesselwave");
+    ASSERT_NE (card, nullptr);
+    EXPECT_EQ (validateModuleInfo (card->info), juce::String());
+    EXPECT_EQ (card->info.name, "Tesselwave");
+    EXPECT_EQ (card->info.colour, 0xffc07ad0u);
+    EXPECT_EQ (card->info.category, 1);
+    EXPECT_TRUE (card->info.description.startsWith ("The two-oscillator transwave synth"));
+    juce::StringArray ports;
+    for (const auto& port : card->info.ports)
+        ports.add (port.id + ":" + port.name);
+    EXPECT_EQ (ports.joinIntoString (","), "midiIn:Midi In,audioOut:Audio Out");
+
+    // Every request makes a processor of its own.
+    auto first = brimvale::plugins::createHostedProcessor ("tesselwave", 48000.0);
+    auto second = brimvale::plugins::createHostedProcessor ("tesselwave", 48000.0);
+    ASSERT_NE (dynamic_cast<brvl_tesselwave::TranswaveAudioProcessor*> (first.get()), nullptr);
+    ASSERT_NE (dynamic_cast<brvl_tesselwave::TranswaveAudioProcessor*> (second.get()), nullptr);
+    EXPECT_NE (first.get(), second.get());
+    EXPECT_EQ (first->getName(), "Tesselwave Transwave Engine");
+
+    auto module = createModule (getModuleRegistry(), "plugin.tesselwave");
+    auto* hosted = dynamic_cast<brimvale::plugins::HostedPluginModule*> (module.get());
+    ASSERT_NE (hosted, nullptr);
+    EXPECT_NE (dynamic_cast<brvl_tesselwave::TranswaveAudioProcessor*> (hosted->getHostedProcessor().get()), nullptr);
+}
+
+TEST (TesselwaveCardRender, DroppedPresetFilesReachOnlyATesselwave)
+{
+    const auto& importers = brimvale::plugins::getHostedImporterMap();
+    const auto entry = importers.find ("tesselwave");
+    ASSERT_NE (entry, importers.end());
+    ASSERT_TRUE (entry->second.presetLoader);
+
+    TemporaryFolder temp;
+    const auto preset = temp.folder.getChildFile ("Saw.tessel");
+    brvl_tesselwave::TranswaveAudioProcessor saved, other;
+    auto* gain = saved.getParameters().getParameter ("attack");
+    ASSERT_NE (gain, nullptr);
+    gain->setValueNotifyingHost (0.75f);
+    ASSERT_TRUE (saved.savePresetFile (preset));
+
+    EXPECT_TRUE (entry->second.presetLoader (other, preset));
+    EXPECT_EQ (other.getParameters().getParameter ("attack")->getValue(), gain->getValue());
+    EXPECT_FALSE (entry->second.presetLoader (other, temp.folder.getChildFile ("missing.tessel")));
+    auto notTesselwave = brimvale::plugins::createHostedProcessor ("quillon", 48000.0);
+    ASSERT_NE (notTesselwave, nullptr);
+    EXPECT_FALSE (entry->second.presetLoader (*notTesselwave, preset));
+}
