@@ -107,20 +107,7 @@ bool QuillonAudioProcessor::exportSlot (int slot, const juce::File& file, juce::
         status = "Slot is empty";
         return false;
     }
-    const auto bytes = exportableSlotBytes (slot);
-    const auto& name = slotInfo[(size_t) slot].name;
-    if (bytes.getSize() == 0)
-    {
-        status = "Nothing to export for " + name;
-        return false;
-    }
-    if (writeFileBytes (juce::URL (file), bytes.getData(), bytes.getSize()).isNotEmpty())
-    {
-        status = "Could not write " + file.getFileName();
-        return false;
-    }
-    status = "Exported " + name + " to " + file.getFileName();
-    return true;
+    return writeSlotExport (exportableSlotBytes (slot), slotInfo[(size_t) slot].name, file, status);
 }
 
 // A ".wav" export must open in any WAV reader: a slot loaded from FLAC, Ogg,

@@ -63,4 +63,21 @@ bool readTranswavifyFile (const juce::File& file, juce::MemoryBlock& bytes)
 {
     return readRegularFile (file, bytes, transwavifyLimits().maxFileBytes).isEmpty();
 }
+
+bool writeSlotExport (const juce::MemoryBlock& bytes, const juce::String& name, const juce::File& file,
+                      juce::String& status)
+{
+    if (bytes.getSize() == 0)
+    {
+        status = "Nothing to export for " + name;
+        return false;
+    }
+    if (writeFileBytes (juce::URL (file), bytes.getData(), bytes.getSize()).isNotEmpty())
+    {
+        status = "Could not write " + file.getFileName();
+        return false;
+    }
+    status = "Exported " + name + " to " + file.getFileName();
+    return true;
+}
 } // namespace brvl_quillon

@@ -81,6 +81,11 @@ TranswavifyResult transwavifyFileBytes (const juce::MemoryBlock& bytes, const ju
 // cannot be read.
 bool readTranswavifyFile (const juce::File& file, juce::MemoryBlock& bytes);
 
+// A slot's exported bytes written to the file the user chose, with the
+// status the slot menu shows ("Nothing to export for <name>" for no bytes).
+bool writeSlotExport (const juce::MemoryBlock& bytes, const juce::String& name, const juce::File& file,
+                      juce::String& status);
+
 // "A2" for 57, "C3" for 60; empty outside 0..127.
 juce::String quillonNoteName (int note);
 } // namespace brvl_quillon

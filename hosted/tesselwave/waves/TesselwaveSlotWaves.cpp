@@ -7,7 +7,6 @@
 #include "hosted/quillon/waves/QuillonWaves.h"
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
 
-#include "engine/FileBytes.h"
 #include "engine/SampleArchive.h"
 
 namespace brvl_tesselwave
@@ -23,6 +22,18 @@ bool badSlot (int slot, juce::String& status)
         return false;
     status = "Bad slot";
     return true;
+}
+
+// The slot's record when the slot holds a table; false with the status else.
+bool filledSlot (const TranswaveAudioProcessor& p, int slot, SlotInfo& info, juce::String& status)
+{
+    if (badSlot (slot, status))
+        return false;
+    info = p.getSlotInfo (slot);
+    if (info.loaded)
+        return true;
+    status = "Slot is empty";
+    return false;
 }
 } // namespace
 
@@ -80,14 +91,9 @@ bool TranswaveAudioProcessor::transwavify (int slot, const juce::File& file, int
 
 bool TranswaveAudioProcessor::exportSlot (int slot, const juce::File& file, juce::String& status)
 {
-    if (badSlot (slot, status))
+    SlotInfo info;
+    if (! filledSlot (*this, slot, info, status))
         return false;
-    const auto info = getSlotInfo (slot);
-    if (! info.loaded)
-    {
-        status = "Slot is empty";
-        return false;
-    }
     // A slot loaded from another format exports the frames it plays, so a
     // ".wav" export opens in any WAV reader.
     juce::MemoryBlock bytes;
@@ -95,30 +101,14 @@ bool TranswaveAudioProcessor::exportSlot (int slot, const juce::File& file, juce
         bytes = *info.wavData;
     else if (const auto table = getSlotTable (slot))
         bytes = brvl_quillon::wavOfFrames (table->frames);
-    if (bytes.getSize() == 0)
-    {
-        status = "Nothing to export for " + info.displayName;
-        return false;
-    }
-    if (writeFileBytes (juce::URL (file), bytes.getData(), bytes.getSize()).isNotEmpty())
-    {
-        status = "Could not write " + file.getFileName();
-        return false;
-    }
-    status = "Exported " + info.displayName + " to " + file.getFileName();
-    return true;
+    return brvl_quillon::writeSlotExport (bytes, info.displayName, file, status);
 }
 
 bool TranswaveAudioProcessor::rerollSlot (int slot, juce::String& status)
 {
-    if (badSlot (slot, status))
+    SlotInfo info;
+    if (! filledSlot (*this, slot, info, status))
         return false;
-    const auto info = getSlotInfo (slot);
-    if (! info.loaded)
-    {
-        status = "Slot is empty";
-        return false;
-    }
     if (info.origin == originGenerated)
         return generateTranswave (slot, brvl_quillon::freshWaveSeed(), info.genFrames, info.cycleSize, status);
     if (info.origin == originTranswavify && info.wavData != nullptr)
