@@ -42,8 +42,8 @@ const HostedPluginRecord records[] = {
       "effects and reverb. Plays notes from Midi In. Loads .quillon sounds.",
       0xffa77bdc, 1, true, false, false, false, 1300, 714, "*.quillon", nullptr },
     { "tesselwave", "Tesselwave",
-      "A two-slot transwave synthesizer that scans through wave sets, with filters, envelopes, LFOs, chorus and "
-      "reverb. Plays notes from Midi In. Loads .tessel sounds.",
+      "The two-oscillator transwave synth with its evolution envelopes, filter, chorus and reverb. Presets carry "
+      "their wavetables with them.",
       0xffc07ad0, 1, true, false, false, false, 1100, 640, "*.tessel", nullptr },
     { "gullwind", "Gullwind",
       "The generative wave synth: presets of one or two layers playing multisample waves it makes itself (every "

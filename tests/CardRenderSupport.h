@@ -7,6 +7,9 @@
 #include "TestSupport.h"
 #include "tools/render/OfflineRender.h"
 
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+
+#include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <vector>
@@ -57,5 +60,38 @@ inline RenderedA4 renderHalfSecondOfA4 (const juce::File& patch, bool strict, do
     if (audio.getNumChannels() > 1)
         out.right.assign (audio.getReadPointer (1), audio.getReadPointer (1) + audio.getNumSamples());
     return out;
+}
+
+// The example patch examples/<exampleName>.brim loads without a report, holds
+// a card of `typeId` and renders `seconds` of the MIDI A4 with --strict: on
+// both sides finite, sounding at 440 Hz (within `hertz`) while held and below
+// `quietLevel` from `quietFrom` seconds on.
+inline void expectExamplePlaysA4 (const juce::String& exampleName, const juce::String& typeId, double seconds,
+                                  double hertz, double quietFrom, float quietLevel)
+{
+    const juce::File example =
+        juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/" + exampleName + ".brim");
+    ASSERT_TRUE (example.existsAsFile());
+    {
+        BrimvaleZuzaderAudioProcessor loaded;
+        ASSERT_TRUE (loaded.loadPatchFile (example));
+        EXPECT_GE (loaded.findModuleOfType (typeId), 0);
+        EXPECT_TRUE (loaded.getLastLoadReport().isEmpty());
+    }
+
+    const auto rendered = renderHalfSecondOfA4 (example, true, seconds);
+    ASSERT_EQ (rendered.error, juce::String());
+    ASSERT_FALSE (rendered.right.empty()) << "a stereo file";
+    for (const auto* sidePointer : { &rendered.left, &rendered.right })
+    {
+        const auto& side = *sidePointer;
+        const int c = sidePointer == &rendered.left ? 0 : 1;
+        for (float s : side)
+            ASSERT_TRUE (std::isfinite (s));
+        const std::vector<float> held (side.begin() + 4800, side.begin() + 21600);
+        EXPECT_GT (peakOf (held), 0.05f) << c;
+        EXPECT_NEAR (zeroCrossingFrequency (held, rendered.sampleRate), 440.0, hertz) << c;
+        EXPECT_LT (peakOf (side, (size_t) (quietFrom * rendered.sampleRate)), quietLevel) << "the sound has ended";
+    }
 }
 } // namespace brimvale::test

@@ -9,6 +9,7 @@
 #include "hosted/jaggle/JaggleProcessor.h"
 #include "hosted/tugwave/TugwaveProcessor.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
+#include "hosted/tesselwave/engine/TesselwaveProcessor.h"
 
 namespace brimvale::render
 {
@@ -506,6 +507,21 @@ void buildQuillonCard (BrimvaleZuzaderAudioProcessor& p)
         }
 }
 
+// The Tesselwave card with one sine cycle in slot A, straight into the
+// output: oscillator A plays the sine at the key's pitch.
+void buildTesselwaveCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    if (auto processor = hostedProcessorOf (p, addCardIntoOutput (p, "plugin.tesselwave")))
+        if (auto* tesselwave = dynamic_cast<brvl_tesselwave::TranswaveAudioProcessor*> (processor.get()))
+        {
+            std::vector<std::vector<float>> sine (1, std::vector<float> (2048));
+            for (size_t i = 0; i < sine[0].size(); ++i)
+                sine[0][i] = 0.8f * (float) std::sin (juce::MathConstants<double>::twoPi * (double) i / 2048.0);
+            tesselwave->installGeneratedWavetable (0, sine, 2048, "Sine", 0, 0, 1, false, {});
+        }
+}
+
 // The Cinder20 card on its "Init" program: one saw through the open
 // low-pass, so an A4 sounds 440 Hz with its harmonics.
 void buildCinder20Card (BrimvaleZuzaderAudioProcessor& p)
@@ -682,6 +698,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "lookwell-card", buildLookwellCard },
         { "penstroke-card", buildPenstrokeCard },
         { "quillon-card", buildQuillonCard },
+        { "tesselwave-card", buildTesselwaveCard },
         { "cinder20-card", buildCinder20Card },
         { "glint12-card", buildGlint12Card },
         { "voxmire-card", buildVoxmireCard },

@@ -12,39 +12,12 @@ namespace brvl_quillon
 {
 namespace
 {
-std::uint64_t freshSeed()
-{
-    std::uint64_t seed = 0;
-    while (seed == 0)
-        seed = (std::uint64_t) juce::Random::getSystemRandom().nextInt64();
-    return seed;
-}
-
 bool badSlot (int slot, juce::String& status)
 {
     if ((unsigned) slot < (unsigned) numWaveSlots)
         return false;
     status = "Bad slot";
     return true;
-}
-
-// The name a path shows: after its last separator, without its extension.
-juce::String baseNameOf (const juce::String& path)
-{
-    const auto tail = path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
-    const int dot = tail.lastIndexOfChar ('.');
-    return dot > 0 ? tail.substring (0, dot) : tail;
-}
-
-// Transwavify never needs more than 30 s at the highest rate it accepts.
-brimvale::SampleDecodeLimits transwavifyLimits()
-{
-    brimvale::SampleDecodeLimits limits;
-    limits.maxSeconds = 30.0;
-    limits.maxFileBytes = (juce::int64) 64 << 20;
-    limits.maxBufferBytes = (juce::int64) 30 * 192000 * 2 * (juce::int64) sizeof (float);
-    limits.maxChannels = 2;
-    return limits;
 }
 } // namespace
 
@@ -76,7 +49,7 @@ bool QuillonAudioProcessor::generateTranswave (int slot, std::uint64_t seed, int
     if (badSlot (slot, status))
         return false;
     if (seed == 0)
-        seed = freshSeed();
+        seed = freshWaveSeed();
     int a = archetype;
     if (archetype < 0)
     {
@@ -103,30 +76,11 @@ bool QuillonAudioProcessor::transwavifyBytes (int slot, const juce::MemoryBlock&
 {
     if (badSlot (slot, status))
         return false;
-    const auto fileName = path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
-    // What the header claims is checked first: more than 64 channels, or
-    // frames so wide that the WAV reader's loop never ends, are refused.
-    {
-        const auto reader = createSoundFileReader (bytes.getData(), bytes.getSize());
-        if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > 64
-            || plausibleAudioFrames (*reader, bytes.getSize()) <= 0)
-        {
-            status = "Could not read " + fileName;
-            return false;
-        }
-    }
-    auto decoded =
-        brimvale::decodeSample (std::make_unique<juce::MemoryInputStream> (bytes, false), transwavifyLimits());
-    if (decoded.buffer == nullptr || decoded.sampleRate < 8000.0 || decoded.sampleRate > 384000.0)
-    {
-        status = "Could not read " + fileName;
-        return false;
-    }
-    auto result = transwavifyAudio (*decoded.buffer, decoded.sampleRate, frames, cycleSize, forceSlice);
+    auto result = transwavifyFileBytes (bytes, path, frames, cycleSize, forceSlice);
     status = result.status;
     if (! result.ok)
         return false;
-    return installSlotFrames (slot, std::move (result.frames), result.cycle, baseNameOf (fileName),
+    return installSlotFrames (slot, std::move (result.frames), result.cycle, waveBaseName (path),
                               slotOriginTranswavify, 0, result.numFrames, result.sliced, result.status);
 }
 
@@ -136,7 +90,7 @@ bool QuillonAudioProcessor::transwavify (int slot, const juce::File& file, int f
     if (badSlot (slot, status))
         return false;
     juce::MemoryBlock bytes;
-    if (readRegularFile (file, bytes, transwavifyLimits().maxFileBytes).isNotEmpty())
+    if (! readTranswavifyFile (file, bytes))
     {
         status = "Could not read " + file.getFileName();
         return false;
@@ -153,20 +107,7 @@ bool QuillonAudioProcessor::exportSlot (int slot, const juce::File& file, juce::
         status = "Slot is empty";
         return false;
     }
-    const auto bytes = exportableSlotBytes (slot);
-    const auto& name = slotInfo[(size_t) slot].name;
-    if (bytes.getSize() == 0)
-    {
-        status = "Nothing to export for " + name;
-        return false;
-    }
-    if (writeFileBytes (juce::URL (file), bytes.getData(), bytes.getSize()).isNotEmpty())
-    {
-        status = "Could not write " + file.getFileName();
-        return false;
-    }
-    status = "Exported " + name + " to " + file.getFileName();
-    return true;
+    return writeSlotExport (exportableSlotBytes (slot), slotInfo[(size_t) slot].name, file, status);
 }
 
 // A ".wav" export must open in any WAV reader: a slot loaded from FLAC, Ogg,
@@ -192,7 +133,7 @@ bool QuillonAudioProcessor::rerollSlot (int slot, juce::String& status)
     }
     const auto info = slotInfo[(size_t) slot];
     if (info.origin == slotOriginGenerated)
-        return generateTranswave (slot, freshSeed(), info.genFrames, info.cycle, status, -1);
+        return generateTranswave (slot, freshWaveSeed(), info.genFrames, info.cycle, status, -1);
     if (info.origin == slotOriginTranswavify)
         // The slot's own table, read from memory (no file in a shared folder),
         // analysed in the other mode.

@@ -63,6 +63,29 @@ struct TranswavifyResult
 TranswavifyResult transwavifyAudio (const juce::AudioBuffer<float>& audio, double sampleRate, int frames,
                                     int cycleSize, bool forceSlice);
 
+// What the slot operations of both transwave synthesizers share.
+// A seed for a table nobody asked a seed of (never 0).
+std::uint64_t freshWaveSeed();
+
+// The name a path shows: after its last separator, without its extension.
+juce::String waveBaseName (const juce::String& path);
+
+// Transwavify of sound-file bytes: a header that claims more than 64
+// channels or more frames than the bytes hold, bytes no reader takes, more
+// than 30 s kept or a rate outside 8..384 kHz give "Could not read " + the
+// path's file name and no table.
+TranswavifyResult transwavifyFileBytes (const juce::MemoryBlock& bytes, const juce::String& path, int frames,
+                                        int cycleSize, bool forceSlice);
+
+// A regular file for Transwavify (at most 64 MB, read once); false when it
+// cannot be read.
+bool readTranswavifyFile (const juce::File& file, juce::MemoryBlock& bytes);
+
+// A slot's exported bytes written to the file the user chose, with the
+// status the slot menu shows ("Nothing to export for <name>" for no bytes).
+bool writeSlotExport (const juce::MemoryBlock& bytes, const juce::String& name, const juce::File& file,
+                      juce::String& status);
+
 // "A2" for 57, "C3" for 60; empty outside 0..127.
 juce::String quillonNoteName (int note);
 } // namespace brvl_quillon

@@ -142,6 +142,27 @@ public:
     void setSlotGeneratorArchetype (int slot, int archetype);
 
     //==========================================================================
+    // Tables made rather than loaded (the editor's slot menu). A slot other
+    // than 0 or 1 gives "Bad slot"; every failure leaves both slots as they
+    // were and says why in `status`.
+    // A seeded table (seed 0: a fresh one) of the archetype genArchetypeSetting
+    // names (0 or anything outside 1..12: drawn from the seed).
+    bool generateTranswave (int slot, std::uint64_t seed, int frames, int cycleSize, juce::String& status);
+    // A table from any sound file, by its harmonics or by slices.
+    bool transwavify (int slot, const juce::File& file, int frames, int cycleSize, bool forceSlice,
+                      juce::String& status);
+    bool transwavifyBytes (int slot, const juce::MemoryBlock& bytes, const juce::String& path, int frames,
+                           int cycleSize, bool forceSlice, juce::String& status);
+    // The slot's table as a WAV file any reader opens.
+    bool exportSlot (int slot, const juce::File& file, juce::String& status);
+    // A generated slot from a fresh seed (the archetype setting as it is now),
+    // a transwavified one analysed again the other way.
+    bool rerollSlot (int slot, juce::String& status);
+    juce::String getSlotStatus (int slot) const;
+    // 1 generated, 2 transwavified; 0 for a file, an empty slot or a bad index.
+    int getSlotOrigin (int slot) const;
+
+    //==========================================================================
     // Preset files and the editor's remembered settings.
     bool savePresetFile (const juce::File& file);
     bool loadPresetFile (const juce::File& file);
@@ -251,4 +272,8 @@ private:
 };
 
 juce::AudioProcessor* createTesselwaveProcessor();
+
+// The generator's archetype menu: "Auto", then the twelve archetypes; entry i
+// is genArchetypeSetting i.
+const juce::StringArray& archetypeNames();
 } // namespace brvl_tesselwave
