@@ -558,3 +558,27 @@ TEST (PomerillMenus, GroupsTypesAsTheBrowserAndNumbersByListPosition)
     const auto synths = buildModuleTypeMenu (PomerillProcessor::listSynthChoices(), false);
     EXPECT_EQ (topLevelNames (synths), juce::StringArray ({ "Sound Generation", "Synth Plugins" }));
 }
+
+TEST (PomerillSlotCards, OnlyTheTitleBarDragsTheCard)
+{
+    PomerillProcessor p;
+    const int id = addModule (p, "test.pomerillcard.seven");
+    juce::Component host;
+    host.setSize (1200, 800);
+    PomerillSlotCard card (p, id, "Seven");
+    host.addAndMakeVisible (card);
+    card.setTopLeftPosition (100, 100);
+    const struct
+    {
+        float pressY;
+        juce::Point<int> expected;
+    } cases[] = { { 10.0f, { 140, 130 } }, { 40.0f, { 100, 100 } } };
+    for (const auto& c : cases)
+    {
+        card.setTopLeftPosition (100, 100);
+        const juce::Point<float> down (50.0f, c.pressY);
+        card.mouseDown (pressEvent (card, down, down));
+        card.mouseDrag (pressEvent (card, down + juce::Point<float> (40.0f, 30.0f), down));
+        EXPECT_EQ (card.getPosition(), c.expected) << c.pressY;
+    }
+}

@@ -39,14 +39,20 @@ public:
     // One 33 ms step; the timer calls it.
     void tick();
 
+    // A window's content view; it reads the song through the editor.
+    struct View : juce::Component
+    {
+        explicit View (PomerillEditor& e) : editor (e) {}
+        PomerillEditor& editor;
+    };
+
     struct Rack : pomerillui::Window
     {
-        struct Rows : juce::Component
+        struct Rows : View
         {
-            explicit Rows (PomerillEditor& e) : editor (e) {}
+            using View::View;
             void paint (juce::Graphics& g) override;
             void mouseUp (const juce::MouseEvent& e) override;
-            PomerillEditor& editor;
         };
         explicit Rack (PomerillEditor& e);
         void resized() override;
@@ -56,11 +62,10 @@ public:
 
     struct Roll : pomerillui::Window
     {
-        struct Grid : juce::Component
+        struct Grid : View
         {
-            explicit Grid (PomerillEditor& e) : editor (e) {}
+            using View::View;
             void paint (juce::Graphics& g) override;
-            PomerillEditor& editor;
         };
         explicit Roll (PomerillEditor& e);
         void resized() override;
@@ -72,11 +77,10 @@ public:
 
     struct Playlist : pomerillui::Window
     {
-        struct Grid : juce::Component
+        struct Grid : View
         {
-            explicit Grid (PomerillEditor& e) : editor (e) {}
+            using View::View;
             void paint (juce::Graphics& g) override;
-            PomerillEditor& editor;
         };
         explicit Playlist (PomerillEditor& e);
         void resized() override;
@@ -88,19 +92,17 @@ public:
 
     struct Mixer : pomerillui::Window
     {
-        struct Strips : juce::Component
+        struct Strips : View
         {
-            explicit Strips (PomerillEditor& e) : editor (e) {}
+            using View::View;
             void paint (juce::Graphics& g) override;
             void mouseUp (const juce::MouseEvent& e) override;
-            PomerillEditor& editor;
         };
-        struct Slots : juce::Component
+        struct Slots : View
         {
-            explicit Slots (PomerillEditor& e) : editor (e) {}
+            using View::View;
             void paint (juce::Graphics& g) override;
             void mouseUp (const juce::MouseEvent& e) override;
-            PomerillEditor& editor;
         };
         explicit Mixer (PomerillEditor& e);
         void resized() override;
