@@ -1,4 +1,5 @@
 #include "hosted/pomerill/engine/PomerillProcessor.h"
+#include "hosted/pomerill/editor/PomerillEditor.h"
 #include "engine/ModuleRegistry.h"
 #include "hosting/HostedPluginModule.h"
 
@@ -151,7 +152,10 @@ void PomerillProcessor::prepareToPlay (double rate, int block)
 
 void PomerillProcessor::releaseResources() { inner->releaseResources(); }
 
-juce::AudioProcessorEditor* PomerillProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* PomerillProcessor::createEditor()
+{
+    return new PomerillEditor (*this, splitId.isNotEmpty() ? juce::jlimit (1, 4, splitPart) : 0);
+}
 
 juce::String PomerillProcessor::getLinkedGroup() const
 {

@@ -1,0 +1,575 @@
+#include "hosted/pomerill/editor/PomerillEditor.h"
+#include "hosted/pomerill/editor/PomerillMenus.h"
+#include "hosted/pomerill/engine/PomerillProcessor.h"
+
+namespace brvl_pomerill
+{
+using namespace pomerillui;
+using namespace pomerillui::colours;
+
+namespace
+{
+constexpr int rowHeight = 28;
+constexpr int shownRows = 16;
+constexpr int stripWidth = 56;
+
+Pattern& patternOf (PomerillProcessor& p, int n) { return p.song.patterns[(size_t) juce::jlimit (1, 99, n)]; }
+
+void showBox (NumberBox& box, int v)
+{
+    v = juce::jlimit (box.minimum, box.maximum, v);
+    if (box.value != v)
+    {
+        box.value = v;
+        box.repaint();
+    }
+}
+
+void paintEmptyText (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& text)
+{
+    g.setColour (lightTextColour.withAlpha (0.55f));
+    g.setFont (juce::Font (13.0f));
+    g.drawText (text, r, juce::Justification::centred, true);
+}
+} // namespace
+
+//==============================================================================
+// Channel rack.
+
+PomerillEditor::Rack::Rack (PomerillEditor& e) : rows (e)
+{
+    title = "Channel rack";
+    viewport.setViewedComponent (&rows, false);
+    viewport.setScrollBarsShown (true, false, false, false);
+    viewport.setScrollBarThickness (10);
+    addAndMakeVisible (viewport);
+}
+
+void PomerillEditor::Rack::resized()
+{
+    viewport.setBounds (getLocalBounds().withTrimmedTop (34).reduced (6, 4));
+    int used = shownRows;
+    for (int s = 1; s < PomerillProcessor::numSlots; ++s)
+        if (rows.editor.processor.slots[(size_t) s].synth >= 0)
+            used = juce::jmax (used, s + 1);
+    rows.setSize (juce::jmax (0, viewport.getWidth() - 10), used * rowHeight);
+}
+
+void PomerillEditor::Rack::Rows::paint (juce::Graphics& g)
+{
+    const int pattern = *editor.selectedPattern;
+    const int synthOfPattern = patternOf (editor.processor, pattern).slot;
+    for (int row = 0; row * rowHeight < getHeight(); ++row)
+    {
+        const int slot = row + 1;
+        const auto& s = editor.processor.slots[(size_t) slot];
+        const juce::Rectangle<float> r (2.0f, (float) (row * rowHeight + 2), (float) getWidth() - 4.0f, (float) rowHeight - 4.0f);
+        const bool filled = s.synth >= 0;
+        paintRaised (g, r, 3.0f, slot == synthOfPattern ? moss : (filled ? sage : deep), 1.0f);
+        g.setColour (lightTextColour.withAlpha (filled ? 1.0f : 0.5f));
+        g.setFont (juce::Font (13.0f));
+        g.drawText (twoDigits (slot) + "  " + (filled ? s.name : juce::String ("(empty)")), r.reduced (8.0f, 0.0f),
+                    juce::Justification::centredLeft, true);
+        const bool open = std::any_of (editor.slotCards.begin(), editor.slotCards.end(),
+                                       [&] (const auto& c) { return filled && c->getModuleId() == s.synth; });
+        paintSunken (g, { r.getRight() - 26.0f, r.getY() + 4.0f, 20.0f, r.getHeight() - 8.0f }, 3.0f,
+                     open ? accentColour : numberBoxBase, 1.0f);
+    }
+}
+
+void PomerillEditor::Rack::Rows::mouseUp (const juce::MouseEvent& e)
+{
+    const int slot = e.y / rowHeight + 1;
+    if (slot < 1 || slot >= PomerillProcessor::numSlots || e.mouseWasDraggedSinceMouseDown())
+        return;
+    auto& s = editor.processor.slots[(size_t) slot];
+    if (s.synth >= 0)
+    {
+        editor.toggleSlotCard (s.synth, twoDigits (slot) + "  " + s.name);
+        return;
+    }
+    auto choices = std::make_shared<std::vector<PomerillProcessor::Choice>> (PomerillProcessor::listSynthChoices());
+    juce::Component::SafePointer<PomerillEditor> safe (&editor);
+    buildModuleTypeMenu (*choices, false)
+        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe, choices, slot] (int r) {
+            if (safe == nullptr || r <= 0 || r > (int) choices->size())
+                return;
+            safe->processor.loadSynth (slot, (*choices)[(size_t) r - 1].id);
+            safe->rack->resized();
+            safe->refreshWindows();
+        });
+}
+
+//==============================================================================
+// Piano roll.
+
+PomerillEditor::Roll::Roll (PomerillEditor& e) : grid (e)
+{
+    title = "Piano roll";
+    synthBox.label = "Synth";
+    patternBox.label = "Pattern";
+    playButton.setClickingTogglesState (true);
+    recButton.setClickingTogglesState (true);
+    for (int bars : { 1, 2, 4, 8, 16 })
+        barsBox.addItem (juce::String (bars) + (bars == 1 ? " bar" : " bars"), bars);
+    for (juce::Component* c : { (juce::Component*) &synthBox, (juce::Component*) &patternBox, (juce::Component*) &playButton,
+                                (juce::Component*) &recButton, (juce::Component*) &barsBox, (juce::Component*) &grid })
+        addAndMakeVisible (c);
+
+    juce::Component::SafePointer<PomerillEditor> safe (&e);
+    patternBox.onChange = [safe] (int v) {
+        if (safe != nullptr)
+            safe->selectPattern (v);
+    };
+    synthBox.onChange = [safe] (int v) {
+        if (safe == nullptr)
+            return;
+        patternOf (safe->processor, *safe->selectedPattern).slot = v;
+        safe->processor.keysSlot.store (v);
+        safe->processor.publishSong();
+        ++safe->processor.changeCount;
+    };
+    barsBox.onChange = [safe, this] {
+        if (safe == nullptr || barsBox.getSelectedId() <= 0)
+            return;
+        patternOf (safe->processor, *safe->selectedPattern).length = barsBox.getSelectedId() * 4.0;
+        safe->processor.publishSong();
+        ++safe->processor.changeCount;
+    };
+    playButton.onClick = [safe, this] {
+        if (safe == nullptr)
+            return;
+        if (playButton.getToggleState())
+            safe->processor.playPattern (*safe->selectedPattern);
+        else
+            safe->processor.stop();
+    };
+    recButton.onClick = [safe, this] {
+        if (safe != nullptr)
+            safe->processor.recordEnabled.store (recButton.getToggleState());
+    };
+}
+
+void PomerillEditor::Roll::resized()
+{
+    auto bar = getLocalBounds().withTrimmedTop (36).removeFromTop (24).reduced (8, 0);
+    synthBox.setBounds (bar.removeFromLeft (96));
+    bar.removeFromLeft (8);
+    patternBox.setBounds (bar.removeFromLeft (110));
+    bar.removeFromLeft (8);
+    playButton.setBounds (bar.removeFromLeft (56));
+    bar.removeFromLeft (4);
+    recButton.setBounds (bar.removeFromLeft (48));
+    bar.removeFromLeft (8);
+    barsBox.setBounds (bar.removeFromLeft (88));
+    grid.setBounds (getLocalBounds().withTrimmedTop (66).reduced (8, 6));
+}
+
+void PomerillEditor::Roll::Grid::paint (juce::Graphics& g)
+{
+    paintSunken (g, getLocalBounds().toFloat(), 3.0f, deep, 1.0f);
+    const auto& p = patternOf (editor.processor, *editor.selectedPattern);
+    const double beats = juce::jmax (1.0, p.length);
+    const float w = (float) getWidth(), h = (float) getHeight();
+    constexpr int low = 36, high = 96;
+    const float keyH = h / (float) (high - low);
+    for (int k = low; k < high; ++k)
+        if (juce::MidiMessage::isMidiNoteBlack (k))
+        {
+            g.setColour (black.withAlpha (0.12f));
+            g.fillRect (0.0f, h - (float) (k - low + 1) * keyH, w, keyH);
+        }
+    for (int b = 0; b <= (int) beats; ++b)
+    {
+        g.setColour (white.withAlpha (b % 4 == 0 ? 0.22f : 0.08f));
+        g.fillRect ((float) (w * b / beats), 0.0f, 1.0f, h);
+    }
+    for (const auto& n : p.notes)
+    {
+        const float y = h - (float) (juce::jlimit (low, high - 1, n.note) - low + 1) * keyH;
+        const juce::Rectangle<float> r ((float) (w * n.start / beats), y, (float) juce::jmax (2.0, w * n.length / beats), keyH);
+        g.setColour (accentColour.withAlpha (0.4f + 0.6f * n.velocity));
+        g.fillRoundedRectangle (r.reduced (0.5f), 2.0f);
+    }
+    if (p.notes.empty())
+        paintEmptyText (g, getLocalBounds(), "Pattern " + twoDigits (*editor.selectedPattern) + " is empty");
+}
+
+//==============================================================================
+// Playlist.
+
+PomerillEditor::Playlist::Playlist (PomerillEditor& e) : editor (e), grid (e)
+{
+    title = "Playlist - Arrangement";
+    playSongButton.setClickingTogglesState (true);
+    knobRecordButton.setTooltip ("The parameter touched last, which a new automation clip follows.");
+    addAndMakeVisible (playSongButton);
+    addAndMakeVisible (knobRecordButton);
+    addAndMakeVisible (grid);
+    juce::Component::SafePointer<PomerillEditor> safe (&e);
+    playSongButton.onClick = [safe, this] {
+        if (safe == nullptr)
+            return;
+        if (playSongButton.getToggleState())
+            safe->processor.playSong();
+        else
+            safe->processor.stop();
+    };
+    knobRecordButton.onClick = [safe] {
+        if (safe != nullptr && safe->processor.lastTouched.module >= 0)
+            safe->processor.addAutomationClip (juce::jmax (1, *safe->selectedPlaylistTrack), 0.0);
+    };
+}
+
+void PomerillEditor::Playlist::resized()
+{
+    auto bar = getLocalBounds().withTrimmedTop (36).removeFromTop (24).reduced (8, 0);
+    playSongButton.setBounds (bar.removeFromLeft (96));
+    bar.removeFromLeft (8);
+    knobRecordButton.setBounds (bar.removeFromLeft (juce::jmin (bar.getWidth(), 260)));
+    grid.setBounds (getLocalBounds().withTrimmedTop (66).reduced (8, 6));
+}
+
+void PomerillEditor::Playlist::refresh()
+{
+    playSongButton.setToggleState (editor.processor.playMode.load() == 2, juce::dontSendNotification);
+    const auto& touched = editor.processor.lastTouched.label;
+    knobRecordButton.setButtonText (touched.isEmpty() ? juce::String ("Knob Record") : "Knob Record: " + touched);
+    grid.repaint();
+}
+
+void PomerillEditor::Playlist::Grid::paint (juce::Graphics& g)
+{
+    paintSunken (g, getLocalBounds().toFloat(), 3.0f, deep, 1.0f);
+    const auto& song = editor.processor.song;
+    const double beats = juce::jmax (16.0, song.lengthBeats());
+    const float w = (float) getWidth();
+    constexpr float trackH = 24.0f;
+    for (int t = 0; (float) t * trackH < (float) getHeight(); ++t)
+    {
+        g.setColour (t + 1 == *editor.selectedPlaylistTrack ? white.withAlpha (0.08f) : black.withAlpha (t % 2 ? 0.08f : 0.0f));
+        g.fillRect (0.0f, (float) t * trackH, w, trackH);
+    }
+    for (int b = 0; b <= (int) beats; b += 4)
+    {
+        g.setColour (white.withAlpha (0.1f));
+        g.fillRect ((float) (w * b / beats), 0.0f, 1.0f, (float) getHeight());
+    }
+    g.setFont (juce::Font (11.0f));
+    for (const auto& c : song.clips)
+    {
+        const juce::Rectangle<float> r ((float) (w * c.start / beats), (float) (c.track - 1) * trackH + 2.0f,
+                                        (float) juce::jmax (3.0, w * c.length / beats), trackH - 4.0f);
+        paintRaised (g, r, 3.0f, c.sample > 0 ? rose : pine, 1.0f);
+        g.setColour (lightTextColour);
+        g.drawText (c.sample > 0 ? "Audio " + juce::String (c.sample) : "Pattern " + twoDigits (c.pattern), r.reduced (4.0f, 0.0f),
+                    juce::Justification::centredLeft, true);
+    }
+    if (song.clips.empty())
+        paintEmptyText (g, getLocalBounds(), "No clips yet");
+    const int mode = editor.processor.playMode.load();
+    if (mode == 2)
+    {
+        g.setColour (accentColour);
+        g.fillRect ((float) (w * editor.processor.songPos.load() / beats), 0.0f, 1.5f, (float) getHeight());
+    }
+}
+
+//==============================================================================
+// Mixer.
+
+PomerillEditor::Mixer::Mixer (PomerillEditor& e) : editor (e), strips (e), slots (e)
+{
+    title = "Mixer";
+    addAndMakeVisible (strips);
+    addAndMakeVisible (slots);
+}
+
+void PomerillEditor::Mixer::resized()
+{
+    auto r = getLocalBounds().withTrimmedTop (34).reduced (6, 4);
+    slots.setBounds (r.removeFromRight (juce::jmin (200, r.getWidth() / 3)));
+    r.removeFromRight (6);
+    strips.setBounds (r);
+}
+
+void PomerillEditor::Mixer::refresh()
+{
+    const int t = *editor.selectedMixerTrack;
+    title = "Mixer - " + (t == 0 ? juce::String ("Master") : "Insert " + juce::String (t));
+    repaint();
+    strips.repaint();
+    slots.repaint();
+}
+
+void PomerillEditor::Mixer::Strips::paint (juce::Graphics& g)
+{
+    auto& p = editor.processor;
+    const int count = juce::jmin (PomerillProcessor::numTracks, getWidth() / stripWidth);
+    for (int t = 0; t < count; ++t)
+    {
+        juce::Rectangle<float> r ((float) (t * stripWidth) + 1.0f, 0.0f, (float) stripWidth - 2.0f, (float) getHeight());
+        const bool used = t == 0 || p.isTrackUsed (t);
+        paintRaised (g, r, 3.0f, t == *editor.selectedMixerTrack ? moss : (used ? sage : deep), 1.0f);
+        g.setColour (lightTextColour.withAlpha (used ? 1.0f : 0.5f));
+        g.setFont (juce::Font (11.0f));
+        g.drawText (t == 0 ? juce::String ("Master") : twoDigits (t), r.removeFromTop (20.0f), juce::Justification::centred, true);
+        auto meter = r.reduced (18.0f, 6.0f);
+        paintSunken (g, meter, 2.0f, numberBoxBase, 1.0f);
+        const float peak = juce::jlimit (0.0f, 1.0f, std::isfinite (p.getTrackPeak (t)) ? p.getTrackPeak (t) : 0.0f);
+        g.setColour (accentColour);
+        g.fillRect (meter.removeFromBottom (meter.getHeight() * peak).reduced (2.0f, 0.0f));
+        const float volume = juce::jlimit (0.0f, 1.0f, p.getTrackVolume (t) / 1.25f);
+        g.setColour (lightTextColour.withAlpha (0.8f));
+        g.fillRect (r.getX() + 6.0f, r.getBottom() - 6.0f - (r.getHeight() - 12.0f) * volume, r.getWidth() - 12.0f, 2.0f);
+    }
+}
+
+void PomerillEditor::Mixer::Strips::mouseUp (const juce::MouseEvent& e)
+{
+    const int t = e.x / stripWidth;
+    if (t >= 0 && t < PomerillProcessor::numTracks)
+    {
+        *editor.selectedMixerTrack = t;
+        editor.refreshWindows();
+    }
+}
+
+void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
+{
+    auto& p = editor.processor;
+    const int t = juce::jlimit (0, PomerillProcessor::numTracks - 1, *editor.selectedMixerTrack);
+    const float h = (float) getHeight() / (float) PomerillProcessor::numInserts;
+    g.setFont (juce::Font (12.0f));
+    for (int i = 0; i < PomerillProcessor::numInserts; ++i)
+    {
+        const juce::Rectangle<float> r (0.0f, (float) i * h + 1.0f, (float) getWidth(), h - 2.0f);
+        const int id = p.tracks[(size_t) t].fx[(size_t) i];
+        const auto* m = id >= 0 && p.inner != nullptr ? p.inner->findModule (id) : nullptr;
+        paintSunken (g, r, 3.0f, m != nullptr ? pine : deep, 1.0f);
+        g.setColour (lightTextColour.withAlpha (m != nullptr ? 1.0f : 0.45f));
+        g.drawText (juce::String (i + 1) + "  " + (m != nullptr && m->info != nullptr ? m->info->name : juce::String ("(empty slot)")),
+                    r.reduced (6.0f, 0.0f), juce::Justification::centredLeft, true);
+    }
+}
+
+void PomerillEditor::Mixer::Slots::mouseUp (const juce::MouseEvent& e)
+{
+    auto& p = editor.processor;
+    const int t = juce::jlimit (0, PomerillProcessor::numTracks - 1, *editor.selectedMixerTrack);
+    const int i = juce::jlimit (0, PomerillProcessor::numInserts - 1, e.y * PomerillProcessor::numInserts / juce::jmax (1, getHeight()));
+    const int id = p.tracks[(size_t) t].fx[(size_t) i];
+    if (id >= 0 && p.inner != nullptr && p.inner->findModule (id) != nullptr)
+    {
+        const auto* m = p.inner->findModule (id);
+        editor.toggleSlotCard (id, m->info != nullptr ? m->info->name : juce::String ("Effect"));
+        return;
+    }
+    auto choices = std::make_shared<std::vector<PomerillProcessor::Choice>> (PomerillProcessor::listInsertChoices());
+    juce::Component::SafePointer<PomerillEditor> safe (&editor);
+    buildModuleTypeMenu (*choices, true)
+        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe, choices, t, i] (int r) {
+            if (safe == nullptr || r <= 0 || r > (int) choices->size())
+                return;
+            safe->processor.setInsert (t, i, (*choices)[(size_t) r - 1].id);
+            safe->refreshWindows();
+        });
+}
+
+//==============================================================================
+// The frame.
+
+juce::Point<int> PomerillEditor::defaultSize (int mode)
+{
+    if (mode == 1 || mode == 3)
+        return { 640, 440 };
+    if (mode == 2 || mode == 4)
+        return { 900, 440 };
+    return { 1600, 900 };
+}
+
+PomerillEditor::PomerillEditor (PomerillProcessor& p, int m)
+    : juce::AudioProcessorEditor (p), processor (p), mode (juce::jlimit (0, 4, m)), selectedPattern (&p.editPattern),
+      selectedMixerTrack (&p.mixerTrack), selectedPlaylistTrack (&p.selectedTrack)
+{
+    *selectedPattern = juce::jlimit (1, 99, processor.selectedPattern.load());
+    rack = std::make_unique<Rack> (*this);
+    roll = std::make_unique<Roll> (*this);
+    playlist = std::make_unique<Playlist> (*this);
+    mixer = std::make_unique<Mixer> (*this);
+    const juce::Component* windows[] = { rack.get(), roll.get(), playlist.get(), mixer.get() };
+    for (int i = 0; i < 4; ++i)
+    {
+        auto* w = const_cast<juce::Component*> (windows[i]);
+        addChildComponent (w);
+        w->setVisible (mode == 0 || mode == i + 1);
+    }
+    if (mode <= 1)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 600);
+    setResizable (true, true);
+    if (mode == 0)
+        setResizeLimits (960, 540, 3840, 2160);
+    else
+        setResizeLimits (420, 280, 2400, 1600);
+    const auto size = defaultSize (mode);
+    setSize (size.x, size.y);
+    refreshWindows();
+    startTimer (33);
+}
+
+PomerillEditor::~PomerillEditor()
+{
+    stopTimer();
+    slotCards.clear();
+    tooltipWindow.reset();
+    mixer.reset();
+    playlist.reset();
+    roll.reset();
+    rack.reset();
+}
+
+void PomerillEditor::paint (juce::Graphics& g) { g.fillAll (editorBackground); }
+
+void PomerillEditor::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    if (mode != 0)
+    {
+        juce::Component* shown[] = { rack.get(), roll.get(), playlist.get(), mixer.get() };
+        shown[mode - 1]->setBounds (4, 4, juce::jmax (0, W - 8), juce::jmax (0, H - 8));
+        return;
+    }
+    const int innerW = juce::jmax (0, W - 12), innerH = juce::jmax (0, H - 12);
+    const int L = juce::jlimit (0, innerW, (42 * W - 756) / 100);
+    const int T = juce::jlimit (0, innerH, (H - 18) / 2);
+    const int gapX = juce::jmin (6, innerW - L), gapY = juce::jmin (6, innerH - T);
+    const int rightW = juce::jmax (0, innerW - L - gapX), bottomH = juce::jmax (0, innerH - T - gapY);
+    rack->setBounds (6, 6, L, T);
+    roll->setBounds (6 + L + gapX, 6, rightW, T);
+    playlist->setBounds (6, 6 + T + gapY, L, bottomH);
+    mixer->setBounds (6 + L + gapX, 6 + T + gapY, rightW, bottomH);
+    for (auto& card : slotCards)
+    {
+        const int x = card->getX() < 0 ? 0 : juce::jmin (card->getX(), juce::jmax (0, W - 60));
+        const int y = card->getY() < 0 ? 0 : juce::jmin (card->getY(), juce::jmax (0, H - 40));
+        card->setTopLeftPosition (x, y);
+    }
+}
+
+std::array<int, 4> PomerillEditor::selectionKey() const
+{
+    return { processor.selectedSample, *selectedPattern, *selectedMixerTrack, *selectedPlaylistTrack };
+}
+
+void PomerillEditor::refreshWindows()
+{
+    lastSongVersion = processor.changeCount.load();
+    lastSelectionKey = selectionKey();
+    const auto& pattern = patternOf (processor, *selectedPattern);
+    showBox (roll->synthBox, pattern.slot);
+    showBox (roll->patternBox, *selectedPattern);
+    roll->barsBox.setSelectedId (juce::jlimit (1, 16, (int) std::floor (pattern.length * 0.25)), juce::dontSendNotification);
+    roll->playButton.setToggleState (processor.playMode.load() == 1, juce::dontSendNotification);
+    roll->grid.repaint();
+    playlist->refresh();
+    mixer->refresh();
+    rack->rows.repaint();
+}
+
+void PomerillEditor::selectPattern (int pattern)
+{
+    *selectedPattern = juce::jlimit (1, 99, pattern);
+    processor.selectedSample = 0;
+    processor.keysSlot.store (patternOf (processor, *selectedPattern).slot);
+    processor.selectedPattern.store (*selectedPattern);
+    // The pattern that plays restarts from its first beat.
+    if (processor.playMode.load() == 1)
+        processor.transportCommand.store (1);
+    refreshWindows();
+}
+
+void PomerillEditor::toggleSlotCard (int moduleId, const juce::String& title)
+{
+    const auto open = std::find_if (slotCards.begin(), slotCards.end(), [&] (const auto& c) { return c->getModuleId() == moduleId; });
+    if (open != slotCards.end())
+    {
+        slotCards.erase (open);
+        rack->rows.repaint();
+        return;
+    }
+    if (processor.inner == nullptr || processor.inner->findModule (moduleId) == nullptr)
+        return;
+
+    auto card = std::make_unique<PomerillSlotCard> (processor, moduleId, title);
+    juce::Component::SafePointer<PomerillEditor> safe (this);
+    card->onClose = [safe, moduleId] {
+        juce::MessageManager::callAsync ([safe, moduleId] {
+            if (safe != nullptr)
+                safe->closeSlotCard (moduleId);
+        });
+    };
+    juce::Component* host = this;
+    if (mode != 0)
+        host = getTopLevelComponent();
+    const int n = (int) slotCards.size();
+    card->setSize (juce::jmin (card->getWidth(), juce::jmax (0, host->getWidth() - 20)),
+                   juce::jmin (card->getHeight(), juce::jmax (0, host->getHeight() - 20)));
+    const int x = 24 * n + (host->getWidth() - card->getWidth()) / 2;
+    const int y = 24 * n + (host->getHeight() - card->getHeight()) / 3;
+    card->setTopLeftPosition (juce::jmax (0, x), juce::jmax (0, y));
+    card->setVisible (true);
+    host->addChildComponent (*card);
+    card->toFront (false);
+    slotCards.push_back (std::move (card));
+    rack->rows.repaint();
+}
+
+void PomerillEditor::closeSlotCard (int moduleId)
+{
+    slotCards.erase (std::remove_if (slotCards.begin(), slotCards.end(), [&] (const auto& c) { return c->getModuleId() == moduleId; }),
+                     slotCards.end());
+    rack->rows.repaint();
+}
+
+void PomerillEditor::tick()
+{
+    if (processor.changeCount.load() != lastSongVersion || selectionKey() != lastSelectionKey)
+        refreshWindows();
+
+    if (mode == 0 || mode == 2)
+    {
+        processor.mergeRecordedNotes();
+        roll->recButton.setToggleState (processor.recordEnabled.load(), juce::dontSendNotification);
+    }
+
+    const int t = processor.playMode.load();
+    roll->playButton.setToggleState (t == 1, juce::dontSendNotification);
+    playlist->playSongButton.setToggleState (t == 2, juce::dontSendNotification);
+    if (t == 1)
+        roll->grid.repaint();
+    if (t == 2)
+        playlist->grid.repaint();
+    mixer->strips.repaint();
+
+    if (mode == 0 || mode == 3)
+    {
+        const double tempo = processor.hostTempo.load();
+        if (std::abs (tempo - lastTempo) > 0.005)
+        {
+            lastTempo = tempo;
+            tempoStableTicks = 0;
+        }
+        else if (++tempoStableTicks == 15 && processor.restretchSamples())
+            refreshWindows();
+
+        if (++touchWatchTicks >= 10)
+        {
+            touchWatchTicks = 0;
+            const auto before = processor.lastTouched.label;
+            processor.detectTouchedParameter();
+            if (processor.lastTouched.label != before)
+                playlist->refresh();
+        }
+    }
+}
+} // namespace brvl_pomerill
