@@ -164,6 +164,31 @@ OrigPanel::OrigPanel (PinecrestAudioProcessor& p) : matrix (p, makeOriginalMatri
     };
     for (auto* c : std::initializer_list<juce::Component*> { &presetBox, &previous, &next, &matrix })
         addAndMakeVisible (c);
+
+    for (auto* parameter : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || ! ranged->getParameterID().startsWith ("a3_")
+            || ranged->getParameterID().startsWith ("a3_mm"))
+            continue;
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (ranged))
+        {
+            auto box = std::make_unique<juce::ComboBox>();
+            box->addItemList (choice->choices, 1);
+            box->setTooltip (ranged->getName (64));
+            box->setName (ranged->getName (24));
+            boxAttachments.push_back (std::make_unique<juce::ComboBoxParameterAttachment> (*ranged, *box));
+            controls.push_back (std::move (box));
+        }
+        else
+        {
+            auto knob = std::make_unique<LKnob> (ranged->getName (14));
+            knob->getSlider().setTooltip (ranged->getName (64));
+            sliderAttachments.push_back (std::make_unique<juce::SliderParameterAttachment> (*ranged, knob->getSlider()));
+            controls.push_back (std::move (knob));
+        }
+        addAndMakeVisible (*controls.back());
+    }
 }
 
 void OrigPanel::resized()
@@ -172,6 +197,17 @@ void OrigPanel::resized()
     previous.setBounds (10, 14, 26, 24);
     next.setBounds (344, 14, 26, 24);
     matrix.setBounds (812, 6, 320, getHeight() - 12);
+    constexpr int columns = 10;
+    const int rows = juce::jmax (1, ((int) controls.size() + columns - 1) / columns);
+    const int top = 90, cellW = 79, cellH = juce::jmax (40, (getHeight() - top - 10) / rows);
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        const juce::Rectangle<int> cell (10 + (int) (i % columns) * cellW, top + (int) (i / columns) * cellH, cellW, cellH);
+        if (dynamic_cast<juce::ComboBox*> (controls[i].get()) != nullptr)
+            controls[i]->setBounds (cell.getX() + 3, cell.getCentreY() - 11, cellW - 6, 22);
+        else
+            controls[i]->setBounds (cell);
+    }
 }
 
 void OrigPanel::paint (juce::Graphics& g)
@@ -190,6 +226,10 @@ void OrigPanel::paint (juce::Graphics& g)
     g.setColour (p.caption);
     g.drawText ("PATCH  " + PinecrestAudioProcessor::getPatchName (processor.state).toUpperCase(),
                 panel.reduced (12.0f, 28.0f).removeFromTop (16.0f), juce::Justification::centredLeft, true);
+    g.setFont (pinecrestFont (8.5f));
+    for (auto& c : controls)
+        if (dynamic_cast<juce::ComboBox*> (c.get()) != nullptr)
+            g.drawText (c->getName(), c->getX(), c->getBottom() + 2, c->getWidth(), 12, juce::Justification::centredTop, true);
 }
 
 //==============================================================================

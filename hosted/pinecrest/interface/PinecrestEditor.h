@@ -52,9 +52,14 @@ public:
     juce::TextButton previous { "<" }, next { ">" };
     CrtMatrix matrix;
     std::function<void()> onPresetChosen;
+    // One control for each of the modelled engine's parameters outside its
+    // matrix, in the order the processor lists them.
+    std::vector<std::unique_ptr<juce::Component>> controls;
 
 private:
     PinecrestAudioProcessor& processor;
+    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<juce::ComboBoxParameterAttachment>> boxAttachments;
 };
 
 CrtMatrix::Setup makeOriginalMatrixSetup();
