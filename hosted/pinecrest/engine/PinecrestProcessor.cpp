@@ -5,6 +5,7 @@
 #include "hosted/pinecrest/engine/PinecrestFactoryPrograms.h"
 #include "hosted/pinecrest/engine/PinecrestProgramFiles.h"
 #include "hosted/pinecrest/engine/PinecrestWaves.h"
+#include "hosted/pinecrest/interface/PinecrestEditor.h"
 
 #include <cmath>
 #include <set>
@@ -72,6 +73,8 @@ PinecrestAudioProcessor::PinecrestAudioProcessor()
 }
 
 PinecrestAudioProcessor::~PinecrestAudioProcessor() = default;
+
+juce::AudioProcessorEditor* PinecrestAudioProcessor::createEditor() { return new PinecrestAudioProcessorEditor (*this); }
 
 void PinecrestAudioProcessor::bindNativeRefs()
 {

@@ -36,9 +36,8 @@ public:
     using juce::AudioProcessor::processBlock;
     // Long enough for the longest release either engine is set to.
     double getTailLengthSeconds() const override;
-    // The editor arrives with the interface; until then the card shows none.
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }

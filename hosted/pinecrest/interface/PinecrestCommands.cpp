@@ -241,15 +241,19 @@ OriginalFxpResult readPresetAsOriginalPatch (PinecrestAudioProcessor& processor,
     if (! file.hasFileExtension ("pcpreset"))
         return readOriginalFxp (bytes.getData(), bytes.getSize());
 
-    const auto xml = parseBinaryXmlSafely (bytes.getData(), bytes.getSize());
+    auto xml = parseBinaryXmlSafely (bytes.getData(), bytes.getSize());
+    if (xml == nullptr)
+        xml = parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
     if (xml == nullptr || ! xml->hasTagName ("Pinecrest"))
     {
         result.message = "it is not a Pinecrest preset";
         return result;
     }
-    auto& state = processor.state;
-    const auto nativeSide = captureEngineParameters (processor, EngineSide::native);
-    const auto originalSide = captureEngineParameters (processor, EngineSide::original);
+    // Read and translated in a processor of its own, so the one playing
+    // neither sounds nor reports a parameter of the file meanwhile.
+    juce::ignoreUnused (processor);
+    PinecrestAudioProcessor scratch;
+    auto& state = scratch.state;
     bool presetOnOriginal = false;
     for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
     {
@@ -266,8 +270,6 @@ OriginalFxpResult readPresetAsOriginalPatch (PinecrestAudioProcessor& processor,
     refs.bind (state);
     result.patch = refs.toPatch (120.0);
     result.ok = true;
-    restoreEngineParameters (nativeSide);
-    restoreEngineParameters (originalSide);
     return result;
 }
 
