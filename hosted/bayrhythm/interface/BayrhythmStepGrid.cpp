@@ -119,17 +119,7 @@ void StepGrid::mouseDrag (const juce::MouseEvent& e)
     }
     const int clampedX = juce::jlimit (0, juce::jmax (0, getWidth() - 1), x);
     const int target = cellAt ({ clampedX, pressLane * (getHeight() / 8) + 1 }).step;
-    bool changed = false;
-    for (int s = juce::jmin (pressStep, target); s <= juce::jmax (pressStep, target); ++s)
-    {
-        auto& cell = editPattern.steps[pressLane][s];
-        if ((cell.velocity != 0) == paintOn)
-            continue;
-        cell.velocity = paintOn ? pressLevel : 0;
-        cell.second = 0;
-        changed = true;
-    }
-    if (changed)
+    if (editPattern.paintSteps (pressLane, pressStep, target, paintOn, pressLevel))
         handBack();
 }
 
