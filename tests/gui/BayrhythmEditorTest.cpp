@@ -313,15 +313,21 @@ TEST (BayrhythmEditor, SavesLoadsAndItsFailures)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     EXPECT_EQ (other.loadFileAsString(), "mine");
 
-    // A failed write is reported.
+    // A failed write is reported: a read-only folder (where the user is not
+    // allowed past it) and a "folder" that is a file (for every user).
     const auto locked = temp.dir.getChildFile ("locked");
     locked.createDirectory();
     locked.setReadOnly (true, false);
+    auto blocker = temp.dir.getChildFile ("blocker");
+    blocker.replaceWithText ("a file, not a folder");
+    std::vector<juce::File> folders { blocker };
     if (! locked.getChildFile ("probe").create().wasOk())
+        folders.push_back (locked);
+    for (const auto& folder : folders)
     {
-        BayrhythmEditor::presetSaveChosen (live, locked.getChildFile ("Nope.bayrhythm"));
-        EXPECT_EQ (editor->getStatusMessage(), "Could not save Nope.bayrhythm");
-        EXPECT_FALSE (locked.getChildFile ("Nope.bayrhythm").exists());
+        BayrhythmEditor::presetSaveChosen (live, folder.getChildFile ("Nope.bayrhythm"));
+        EXPECT_EQ (editor->getStatusMessage(), "Could not save Nope.bayrhythm") << folder.getFullPathName();
+        EXPECT_FALSE (folder.getChildFile ("Nope.bayrhythm").exists());
         editor->writePreset (saved);
         EXPECT_TRUE (editor->getStatusMessage().isEmpty());
     }
