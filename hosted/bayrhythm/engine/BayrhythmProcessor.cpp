@@ -1,6 +1,7 @@
 #include "hosted/bayrhythm/engine/BayrhythmProcessor.h"
 
 #include "engine/StartupConstants.h"
+#include "hosted/bayrhythm/interface/BayrhythmEditor.h"
 
 #include <cmath>
 
@@ -177,7 +178,7 @@ BayrhythmProcessor::~BayrhythmProcessor()
     parameters.removeParameterListener ("driveMode", this);
 }
 
-juce::AudioProcessorEditor* BayrhythmProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* BayrhythmProcessor::createEditor() { return new BayrhythmEditor (*this); }
 
 bool BayrhythmProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -359,6 +359,24 @@ void Pattern::clear() noexcept
             s = {};
 }
 
+bool Pattern::paintSteps (int lane, int from, int to, bool on, std::uint8_t level) noexcept
+{
+    if (lane < 0 || lane >= lanes)
+        return false;
+    bool changed = false;
+    const int first = std::clamp (std::min (from, to), 0, maxSteps - 1), last = std::clamp (std::max (from, to), 0, maxSteps - 1);
+    for (int i = first; i <= last; ++i)
+    {
+        auto& cell = steps[lane][i];
+        if ((cell.velocity != 0) == on)
+            continue;
+        cell.velocity = on ? level : 0;
+        cell.second = 0;
+        changed = true;
+    }
+    return changed;
+}
+
 bool Pattern::setBarCount (int newBars) noexcept
 {
     newBars = newBars < 1 ? 1 : newBars > 4 ? 4 : newBars;

@@ -32,6 +32,10 @@ struct Pattern
     // 1..4 bars; growing repeats each lane from its start, shrinking keeps
     // the later bars' steps in place. False when nothing changed.
     bool setBarCount (int newBars) noexcept;
+    // Steps `from` to `to` (either order) of a lane switched on at `level` or
+    // off, the second note cleared, skipping those already so. True when any
+    // step changed.
+    bool paintSteps (int lane, int from, int to, bool on, std::uint8_t level) noexcept;
     juce::String toText() const;
     // Replaces the pattern only when the whole text is accepted.
     bool fromText (const juce::String& text);

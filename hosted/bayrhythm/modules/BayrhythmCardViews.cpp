@@ -316,17 +316,7 @@ void SequencerView::mouseDrag (const juce::MouseEvent& e)
         int lane = 0, step = 0;
         if (! cellAt (x, rowY, lane, step))
             return;
-        bool changed = false;
-        for (int i = juce::jmin (pressStep, step); i <= juce::jmax (pressStep, step); ++i)
-        {
-            auto& cell = editPattern.steps[pressLane][i];
-            if ((cell.velocity > 0) == paintOn)
-                continue;
-            cell.velocity = paintOn ? pressLevel : 0;
-            cell.second = 0;
-            changed = true;
-        }
-        if (changed)
+        if (editPattern.paintSteps (pressLane, pressStep, step, paintOn, pressLevel))
             handBack();
     }
 }

@@ -1,0 +1,415 @@
+// The groove box's own window: its layout at the design size, the step
+// grid's gestures, what its buttons and choosers do, its dialog completions
+// once the editor is gone, failed saves and hostile presets, and editors
+// rebuilt while the groove box plays.
+
+#include "GuiTestSupport.h"
+#include "hosted/bayrhythm/interface/BayrhythmEditor.h"
+#include "hosted/bayrhythm/modules/BayrhythmCardViews.h"
+
+#include <filesystem>
+
+using namespace brvl_bayrhythm;
+using brimvale::test::mouseEvent;
+
+namespace
+{
+const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+const juce::ModifierKeys rightButton (juce::ModifierKeys::rightButtonModifier);
+
+juce::String stateText (BayrhythmProcessor& p) { return p.createStateTree().toXmlString(); }
+
+struct TempFolder
+{
+    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("bayrhythm-editor", "", false);
+    TempFolder() { dir.createDirectory(); }
+    ~TempFolder()
+    {
+        dir.setReadOnly (false, true);
+        dir.deleteRecursively();
+    }
+};
+
+bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (BayrhythmEditor, LayoutAtTheDesignSize)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    BayrhythmProcessor processor;
+    BayrhythmEditor editor (processor);
+    EXPECT_EQ (editor.getWidth(), 1100);
+    EXPECT_EQ (editor.getHeight(), 620);
+
+    struct Row
+    {
+        const char* what;
+        juce::Rectangle<int> bounds;
+        int width, height;
+    };
+    const Row rows[] = {
+        { "GENERATE", editor.generateButton.getBounds(), 152, 50 },
+        { "preset box", editor.presetBox.getBounds(), 164, 22 },
+        { "SAVE", editor.saveButton.getBounds(), 105, 22 },
+        { "LOAD", editor.loadButton.getBounds(), 105, 22 },
+        { "step grid", editor.stepGrid.getBounds(), 522, 392 },
+        { "sample panel", editor.samplePanel.getBounds(), 528, 398 },
+        { "lane knob", editor.lanes[3].knobs[0]->getBounds(), 36, 43 },
+        { "shape button", editor.samplePanel.shapeButtons[2].getBounds(), 46, 24 },
+    };
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (row.bounds.getWidth(), row.width) << row.what;
+        EXPECT_EQ (row.bounds.getHeight(), row.height) << row.what;
+    }
+    EXPECT_EQ (editor.generateButton.getRight(), 1082);
+    for (int lane = 1; lane < numLanes; ++lane)
+        EXPECT_EQ (editor.lanes[(size_t) lane].muteButton.getY() - editor.lanes[(size_t) lane - 1].muteButton.getY(), 49);
+    // Every effect control stays inside the effects panel.
+    for (auto& knob : editor.effectKnobs)
+        EXPECT_LE (knob->getBottom(), 614);
+    EXPECT_LE (editor.effectKnobs[11]->getRight(), 1080);
+
+    const auto lane = KnobGeometry::of (36, 43);
+    EXPECT_FLOAT_EQ (lane.outer, 17.0f);
+    EXPECT_NEAR (lane.track, 2.72f, 1.0e-5f);
+    EXPECT_NEAR (lane.arc, 15.04f, 1.0e-5f);
+    EXPECT_NEAR (lane.body, 11.28f, 1.0e-5f);
+    EXPECT_EQ (lane.rimLines, 24);
+    EXPECT_EQ (KnobGeometry::of (20, 20).rimLines, 18);
+
+    // The backdrop and grain are seeded: two editors of one size agree.
+    BayrhythmEditor other (processor);
+    EXPECT_TRUE (sameImages (editor.getBackgroundImage(), other.getBackgroundImage()));
+    EXPECT_TRUE (sameImages (editor.getGrainTile(), other.getGrainTile()));
+    EXPECT_NE (editor.getBackgroundImage().getPixelAt (10, 10), editor.getBackgroundImage().getPixelAt (10, 600));
+
+    // The window paints the panels and the lane colours, not a blank.
+    const auto shot = editor.createComponentSnapshot (editor.getLocalBounds());
+    const auto stripe = shot.getPixelAt (editor.getLedArea (0).getX() - 8, editor.getLedArea (0).getY());
+    EXPECT_EQ (stripe.getARGB() | 0xff000000u, laneColour (0).getARGB());
+}
+
+TEST (BayrhythmEditor, StepGridGestures)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the grid takes mouse events");
+    BayrhythmProcessor processor;
+    Pattern empty;
+    empty.clear();
+    empty.bars = 1;
+    processor.setPattern (empty);
+    StepGrid grid (processor);
+    grid.setSize (522, 392);
+    grid.tick (0);
+    const auto cell = [&] (int lane, int step) { return processor.getPattern().steps[lane][step]; };
+    const auto centreOf = [&] (int lane, int step) { return grid.cellBounds (lane, step).getCentre(); };
+    const auto press = [&] (juce::Point<float> p, juce::ModifierKeys mods = leftButton) {
+        grid.mouseDown (mouseEvent (grid, p, p, mods));
+    };
+    const auto drag = [&] (juce::Point<float> from, juce::Point<float> to) {
+        grid.mouseDrag (mouseEvent (grid, to, from, leftButton, juce::MouseInputSource::defaultPressure, true));
+    };
+    const auto release = [&] (juce::Point<float> p) { grid.mouseUp (mouseEvent (grid, p, p)); };
+
+    // Taps at a row's bottom and top give the quietest and loudest levels.
+    const auto row = grid.cellBounds (2, 0);
+    press ({ row.getCentreX(), row.getBottom() });
+    release ({ row.getCentreX(), row.getBottom() });
+    EXPECT_EQ (cell (2, 0).velocity, 20);
+    const auto second = grid.cellBounds (2, 1);
+    press ({ second.getCentreX(), second.getY() });
+    release ({ second.getCentreX(), second.getY() });
+    EXPECT_EQ (cell (2, 1).velocity, 127);
+
+    // A tap on a lit step turns it off on release; a 5 px wobble is still a tap.
+    press (centreOf (2, 1));
+    EXPECT_EQ (cell (2, 1).velocity, 127);
+    drag (centreOf (2, 1), centreOf (2, 1) + juce::Point<float> (5.0f, 0.0f));
+    release (centreOf (2, 1));
+    EXPECT_EQ (cell (2, 1).velocity, 0);
+
+    // Holding past 450 ms toggles the second note; the release then keeps the step.
+    press (centreOf (4, 3));
+    const int held = cell (4, 3).velocity;
+    grid.tick (juce::Time::getMillisecondCounter() + 451);
+    EXPECT_EQ (cell (4, 3).second, 1);
+    release (centreOf (4, 3));
+    EXPECT_EQ (cell (4, 3).velocity, held);
+
+    // A horizontal drag paints the lane with the first step's level.
+    press (centreOf (5, 2));
+    const auto level = cell (5, 2).velocity;
+    drag (centreOf (5, 2), centreOf (5, 5));
+    drag (centreOf (5, 2), { centreOf (5, 6).x, centreOf (0, 6).y }); // stays in the pressed lane
+    release (centreOf (5, 6));
+    for (int s = 2; s <= 6; ++s)
+        EXPECT_EQ (cell (5, s).velocity, level) << s;
+    EXPECT_EQ (cell (0, 6).velocity, 0);
+    // Started on a lit step, it clears instead.
+    press (centreOf (5, 6));
+    drag (centreOf (5, 6), centreOf (5, 3));
+    release (centreOf (5, 3));
+    EXPECT_EQ (cell (5, 2).velocity, level);
+    for (int s = 3; s <= 6; ++s)
+        EXPECT_EQ (cell (5, s).velocity, 0) << s;
+
+    // A vertical drag follows the pointer's height; the second note stays.
+    const auto r7 = grid.cellBounds (7, 9);
+    press ({ r7.getCentreX(), r7.getBottom() });
+    drag ({ r7.getCentreX(), r7.getBottom() }, { r7.getCentreX(), r7.getY() });
+    EXPECT_EQ (cell (7, 9).velocity, 127);
+    drag ({ r7.getCentreX(), r7.getBottom() }, { r7.getCentreX(), r7.getCentreY() });
+    EXPECT_EQ (cell (7, 9).velocity, grid.levelForY (7, juce::roundToInt (r7.getCentreY())));
+    release ({ r7.getCentreX(), r7.getCentreY() });
+    EXPECT_GT (cell (7, 9).velocity, 0);
+
+    // A right-click (or Alt-click) on an empty step gives 100 with the second note.
+    press (centreOf (6, 12), rightButton);
+    EXPECT_EQ (cell (6, 12).velocity, 100);
+    EXPECT_EQ (cell (6, 12).second, 1);
+    press (centreOf (6, 12), rightButton);
+    EXPECT_EQ (cell (6, 12).second, 0);
+    press (centreOf (6, 13), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
+    EXPECT_EQ (cell (6, 13).velocity, 100);
+    EXPECT_EQ (cell (6, 13).second, 1);
+
+    // Two bars: 32 columns; the grid shows what the processor holds within a tick.
+    auto two = processor.getPattern();
+    two.bars = 2;
+    two.steps[1][31] = { 90, 0 };
+    processor.setPattern (two);
+    grid.tick (0);
+    EXPECT_EQ (grid.stepCount(), 32);
+    const auto last = grid.cellAt ({ 521, 60 });
+    EXPECT_EQ (last.step, 31);
+    EXPECT_EQ (last.lane, 1);
+    EXPECT_FALSE (grid.cellAt ({ 522, 60 }).inside);
+}
+
+TEST (BayrhythmEditor, HeaderAndLaneActions)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    BayrhythmProcessor processor;
+    BayrhythmEditor editor (processor);
+
+    // "<" on the first preset wraps to the last, ">" back again; the box follows.
+    processor.setCurrentProgram (0);
+    editor.prevButton.onClick();
+    EXPECT_EQ (processor.getCurrentProgram(), 34);
+    editor.tick();
+    EXPECT_EQ (editor.presetBox.getSelectedId(), 35);
+    editor.nextButton.onClick();
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    editor.presetBox.setSelectedId (8, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getCurrentProgram(), 7);
+
+    // FX PRESET item 1 is a one-shot: applied twice, then the box is empty again.
+    ASSERT_STREQ (fxPresetName (0), "Clean");
+    float cleanPhaser = -1.0f;
+    for (int round = 0; round < 2; ++round)
+    {
+        processor.setParameterPlain ("phaser", 77.0f);
+        editor.fxPresetBox.setSelectedId (1, juce::sendNotificationSync);
+        if (round == 0)
+            cleanPhaser = processor.parameterValue ("phaser");
+        EXPECT_NE (cleanPhaser, 77.0f);
+        EXPECT_FLOAT_EQ (processor.parameterValue ("phaser"), cleanPhaser) << round;
+        EXPECT_EQ (editor.fxPresetBox.getSelectedId(), 0);
+        EXPECT_EQ (editor.fxPresetBox.getTextWhenNothingSelected(), "FX PRESET");
+    }
+    editor.kitBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (editor.kitBox.getSelectedId(), 0);
+
+    // Choosing "Sample" on a lane without one opens the panel there; its EDIT
+    // button shows and toggles the panel.
+    auto& strip = editor.lanes[5];
+    EXPECT_FALSE (editor.samplePanel.isVisible());
+    strip.soundBox.setSelectedId (11, juce::sendNotificationSync);
+    EXPECT_TRUE (editor.samplePanel.isVisible());
+    EXPECT_EQ (editor.samplePanel.getLane(), 5);
+    EXPECT_FLOAT_EQ (processor.parameterValue (laneParameterId (5, "model")), 10.0f);
+    editor.tick();
+    EXPECT_TRUE (strip.editButton.isVisible());
+    EXPECT_FALSE (editor.lanes[4].editButton.isVisible());
+    EXPECT_FALSE (editor.samplePanel.clearButton.isEnabled());
+    editor.toggleSamplePanel (5);
+    EXPECT_FALSE (editor.samplePanel.isVisible());
+    editor.toggleSamplePanel (2);
+    EXPECT_TRUE (editor.samplePanel.isVisible());
+    EXPECT_EQ (editor.samplePanel.getLane(), 2);
+
+    // A lane with a sample: the info line, the Sound note, and CLEAR.
+    auto sample = std::make_shared<SampleData>();
+    sample->left.assign (22050, 0.25f);
+    sample->sampleRate = 44100.0;
+    EXPECT_EQ (sampleInfoText (*sample), "0.50 s  mono  44.1 kHz");
+    sample->right = sample->left;
+    sample->sampleRate = 48000.0;
+    EXPECT_EQ (sampleInfoText (*sample), "0.46 s  stereo  48.0 kHz");
+    sample->right.clear();
+    sample->sampleRate = 44100.0;
+    processor.setLaneSample (2, sample, "thump");
+    editor.samplePanel.refresh();
+    EXPECT_TRUE (editor.samplePanel.getStatusText().startsWith ("plays "));
+    EXPECT_TRUE (editor.samplePanel.getStatusText().endsWith (" now (Sound: Sample plays this)   thump   0.50 s  mono  44.1 kHz"));
+    processor.setParameterPlain (laneParameterId (2, "model"), 10.0f);
+    editor.samplePanel.refresh();
+    EXPECT_EQ (editor.samplePanel.getStatusText(), "thump   0.50 s  mono  44.1 kHz");
+    EXPECT_TRUE (editor.samplePanel.clearButton.isEnabled());
+    editor.samplePanel.shapeButtons[2].onClick();
+    EXPECT_TRUE (processor.getLaneSample (2).curve == Curve::makePreset (2));
+    editor.samplePanel.clearButton.onClick();
+    EXPECT_EQ (processor.getLaneSample (2).sample, nullptr);
+
+    // A sound file that is silent leaves the lane as it was and says so.
+    TempFolder temp;
+    const auto silent = temp.dir.getChildFile ("quiet.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (silent), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> zeros (1, 4410);
+        zeros.clear();
+        writer->writeFromAudioSampleBuffer (zeros, 0, 4410);
+    }
+    SamplePanel::sampleFileChosen (&editor.samplePanel, silent);
+    EXPECT_EQ (editor.samplePanel.getStatusText(), "Could not read quiet.wav (or it is silent)");
+    EXPECT_EQ (processor.getLaneSample (2).sample, nullptr);
+}
+
+TEST (BayrhythmEditor, SavesLoadsAndItsFailures)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    BayrhythmProcessor processor;
+    auto editor = std::make_unique<BayrhythmEditor> (processor);
+    juce::Component::SafePointer<BayrhythmEditor> live (editor.get());
+    TempFolder temp;
+
+    // A chosen name with another extension is saved as .bayrhythm.
+    processor.setParameterPlain ("tempo", 131.0f);
+    BayrhythmEditor::presetSaveChosen (live, temp.dir.getChildFile ("Groove.txt"));
+    const auto saved = temp.dir.getChildFile ("Groove.bayrhythm");
+    ASSERT_TRUE (saved.existsAsFile());
+    EXPECT_FALSE (temp.dir.getChildFile ("Groove.txt").exists());
+    EXPECT_TRUE (editor->getStatusMessage().isEmpty());
+
+    // ... but a file of that name nobody confirmed is not replaced unasked.
+    const auto other = temp.dir.getChildFile ("Keep.bayrhythm");
+    other.replaceWithText ("mine");
+    BayrhythmEditor::presetSaveChosen (live, temp.dir.getChildFile ("Keep.wav"));
+    EXPECT_EQ (other.loadFileAsString(), "mine");
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_EQ (other.loadFileAsString(), "mine");
+
+    // A failed write is reported: a read-only folder (where the user is not
+    // allowed past it) and a "folder" that is a file (for every user).
+    const auto locked = temp.dir.getChildFile ("locked");
+    locked.createDirectory();
+    locked.setReadOnly (true, false);
+    auto blocker = temp.dir.getChildFile ("blocker");
+    blocker.replaceWithText ("a file, not a folder");
+    std::vector<juce::File> folders { blocker };
+    if (! locked.getChildFile ("probe").create().wasOk())
+        folders.push_back (locked);
+    for (const auto& folder : folders)
+    {
+        BayrhythmEditor::presetSaveChosen (live, folder.getChildFile ("Nope.bayrhythm"));
+        EXPECT_EQ (editor->getStatusMessage(), "Could not save Nope.bayrhythm") << folder.getFullPathName();
+        EXPECT_FALSE (folder.getChildFile ("Nope.bayrhythm").exists());
+        editor->writePreset (saved);
+        EXPECT_TRUE (editor->getStatusMessage().isEmpty());
+    }
+
+    // Loading: the saved file restores; another root, a huge file, a
+    // folder or nothing change nothing.
+    processor.setParameterPlain ("tempo", 99.0f);
+    const auto before = stateText (processor);
+    const auto foreign = temp.dir.getChildFile ("Other.bayrhythm");
+    foreign.replaceWithText ("<?xml version=\"1.0\"?>\n<Somebody><PARAM id=\"tempo\" value=\"70\"/></Somebody>");
+    const auto huge = temp.dir.getChildFile ("Huge.bayrhythm");
+    huge.replaceWithText ("<Bayrhythm>");
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) 200 << 20);
+    const auto garbage = temp.dir.getChildFile ("Garbage.bayrhythm");
+    garbage.replaceWithText ("<Bayrhythm><PARAM id=");
+    for (const auto& file : { foreign, huge, garbage, temp.dir, temp.dir.getChildFile ("missing.bayrhythm"), juce::File() })
+    {
+        BayrhythmEditor::presetLoadChosen (live, file);
+        EXPECT_EQ (stateText (processor), before) << file.getFullPathName();
+    }
+    BayrhythmEditor::presetLoadChosen (live, saved);
+    EXPECT_FLOAT_EQ (processor.parameterValue ("tempo"), 131.0f);
+
+    // Completions that arrive after their editor is gone do nothing.
+    editor.reset();
+    ASSERT_EQ (live.getComponent(), nullptr);
+    processor.setParameterPlain ("tempo", 99.0f);
+    const auto after = stateText (processor);
+    BayrhythmEditor::presetLoadChosen (live, saved);
+    BayrhythmEditor::presetSaveChosen (live, temp.dir.getChildFile ("Late.bayrhythm"));
+    BayrhythmEditor::randomizeChosen (live, 1);
+    SamplePanel::sampleFileChosen (nullptr, saved);
+    EXPECT_EQ (stateText (processor), after);
+    EXPECT_FALSE (temp.dir.getChildFile ("Late.bayrhythm").exists());
+}
+
+TEST (BayrhythmEditor, RandomizeMenuResults)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    BayrhythmProcessor processor;
+    BayrhythmEditor editor (processor);
+    juce::Component::SafePointer<BayrhythmEditor> live (&editor);
+    const auto before = stateText (processor);
+    BayrhythmEditor::randomizeChosen (live, 0); // dismissed
+    EXPECT_EQ (stateText (processor), before);
+    processor.setCurrentProgram (4);
+    BayrhythmEditor::randomizeChosen (live, 7); // "A preset", never the current one
+    EXPECT_NE (processor.getCurrentProgram(), 4);
+}
+
+TEST (BayrhythmEditor, RebuiltDuringPlaybackLeavesTheSound)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    BayrhythmProcessor playing, reference;
+    playing.setParameterPlain ("run", 1.0f);
+    juce::MemoryBlock state;
+    playing.getStateInformation (state);
+    reference.setStateInformation (state.getData(), (int) state.getSize());
+    for (auto* p : { &playing, &reference })
+    {
+        p->setPlayConfigDetails (0, 2, 48000.0, 512);
+        p->prepareToPlay (48000.0, 512);
+    }
+    juce::AudioBuffer<float> a (2, 512), b (2, 512);
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+    for (int round = 0; round < 100; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (playing.createEditor());
+        ASSERT_NE (dynamic_cast<BayrhythmEditor*> (editor.get()), nullptr);
+        a.clear();
+        b.clear();
+        playing.processBlock (a, midi);
+        editor.reset();
+        reference.processBlock (b, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (a.getSample (ch, i)));
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << round << " " << ch << " " << i;
+                energy += (double) a.getSample (ch, i) * a.getSample (ch, i);
+            }
+    }
+    EXPECT_GT (energy, 1.0e-3); // the groove played through the rebuilds
+}
