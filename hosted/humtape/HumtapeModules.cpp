@@ -283,8 +283,18 @@ void HumtapeNoiseModule::buttonPressed (const juce::String& paramId)
     auto& random = threadRandom();
     for (int b = 1; b <= 3; ++b)
     {
-        setParameter ("eqFreq" + juce::String (b),
-                      std::pow (std::max (random.nextFloat(), 0.000001f), 1.0f / 0.3f) * 19980.0f + 20.0f);
+        auto frequency = [&random] {
+            return std::pow (std::max (random.nextFloat(), 0.000001f), 1.0f / 0.3f) * 19980.0f + 20.0f;
+        };
+        float f = frequency();
+        // The next press restores the defaults only when the first band is off
+        // its default, so a first band drawn onto it (about one press in 80)
+        // is drawn again.
+        for (int tries = 0; b == 1 && tries < 64 && std::abs (f - defaultBandFrequency[0]) <= 0.01f; ++tries)
+            f = frequency();
+        if (b == 1 && std::abs (f - defaultBandFrequency[0]) <= 0.01f)
+            f = defaultBandFrequency[0] + 0.02f;
+        setParameter ("eqFreq" + juce::String (b), f);
         setParameter ("eqGain" + juce::String (b), random.nextFloat() * 36.0f - 18.0f);
     }
 }

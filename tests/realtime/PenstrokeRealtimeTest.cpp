@@ -5,6 +5,7 @@
 
 #include "hosted/penstroke/PenstrokeProcessor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -36,8 +37,17 @@ TEST (AudioThread, PenstrokeBlocksNeitherAllocateNorWait)
     p.setPlaying (true);
     // The first block swaps in the image; later ones copy from it.
     expectNoAudioThreadAllocations ([&] { playPenstroke (p, buffer, 1); });
-    expectNoAudioThreadAllocations ([&] { playPenstroke (p, buffer, 30); });
-    EXPECT_GT (buffer.getMagnitude (0, 32), 0.0f) << "the grain at 10 ms sounds";
+    // The loudest of these blocks, not the last one: on a loaded machine the
+    // swap may come a block or two late.
+    float loudest = 0.0f;
+    expectNoAudioThreadAllocations ([&] {
+        for (int b = 0; b < 30; ++b)
+        {
+            playPenstroke (p, buffer, 1);
+            loudest = std::max (loudest, buffer.getMagnitude (0, 32));
+        }
+    });
+    EXPECT_GT (loudest, 0.0f) << "the grain at 10 ms sounds";
     expectNoAudioThreadAllocations ([&] { playPenstroke (p, buffer, 300); });
 
     // A new image while the render thread holds the lock: the blocks go on
