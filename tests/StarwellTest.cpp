@@ -440,6 +440,20 @@ TEST (StarwellState, RestoreGivesDefaultsAndRefusesOtherKinds)
     EXPECT_EQ (p.getPatchName(), "Init");
 }
 
+TEST (StarwellState, AValueOutsideItsRangeSavesAsHeldWhateverTheInstanceHeldBefore)
+{
+    // Osc1SyncEnv2 runs 0..127: an instance already at 127 and a fresh one
+    // must save the same state from a stored 6464.
+    const auto far = wrapXml ("<STARWELL><PARAM id=\"Osc1SyncEnv2\" value=\"6464\"/></STARWELL>");
+    StarwellProcessor atTop, fresh;
+    setPlain (atTop, "Osc1SyncEnv2", 127.0f);
+    stateOf (atTop); // the 127 reaches the saved tree
+    atTop.setStateInformation (far.getData(), (int) far.getSize());
+    fresh.setStateInformation (far.getData(), (int) far.getSize());
+    EXPECT_EQ (plainOf (atTop, "Osc1SyncEnv2"), 127.0f);
+    EXPECT_EQ (stateOf (atTop), stateOf (fresh));
+}
+
 TEST (StarwellState, PatchFilesNameThePatchAfterTheFile)
 {
     TemporaryFolder temp;

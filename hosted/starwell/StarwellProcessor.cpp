@@ -155,7 +155,10 @@ bool StarwellProcessor::applyStateXml (juce::XmlElement& xml, const juce::String
                                               : (xml.hasAttribute ("patchName") ? xml.getStringAttribute ("patchName")
                                                                                 : juce::String ("Init"));
     tree.removeProperty ("patchName", nullptr);
-    apvts.replaceState (tree);
+    // Every parameter has a value by now; this writes a value outside its
+    // range or off its steps as the parameter will hold it, so the next save
+    // does not depend on what the parameter held before.
+    apvts.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));
     {
         const juce::SpinLock::ScopedLockType lock (nameLock);
         patchName = name;
