@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 
 TEST (HostedStates, LyingBinaryAttributesAreDroppedByEverySubInstrument)
 {
@@ -133,6 +134,70 @@ TEST (HostedStates, ASaveAfterAStateWithoutAParameterStillHoldsThatParameter)
             EXPECT_EQ (find (*q)->getValue(), kept) << id << " " << paramID << form;
             EXPECT_TRUE (stateOf (*q) == saved) << id << " " << paramID << form;
         }
+        ++checked;
+    }
+    EXPECT_GE (checked, 5) << "the XML states of the sub-instruments were walked";
+}
+
+// A stored value above its parameter's range: the parameter holds its top,
+// and the next save must say so whatever the instance held before, or two
+// instances given one state save two different ones (JUCE writes a value
+// back only when the parameter moves).
+TEST (HostedStates, AValueAboveItsRangeSavesAsHeldWhateverTheInstanceHeldBefore)
+{
+    auto stateOf = [] (juce::AudioProcessor& p) {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    };
+    int checked = 0;
+    for (const auto& entry : brimvale::plugins::getHostedProcessorFactoryMap())
+    {
+        const auto& id = entry.first;
+        auto reference = brimvale::plugins::createHostedProcessor (id, 48000.0);
+        if (reference == nullptr)
+            continue;
+        const auto state = stateOf (*reference);
+        const bool binary = state.getSize() >= 8 && std::memcmp (state.getData(), "VC2!", 4) == 0;
+        auto xml = binary ? parseBinaryXmlSafely (state.getData(), state.getSize())
+                          : parseXmlSafely (textFromUntrustedBytes (state.getData(), state.getSize()));
+        if (xml == nullptr)
+            continue;
+
+        std::map<juce::String, juce::RangedAudioParameter*> byId;
+        for (auto* parameter : reference->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                byId[ranged->paramID] = ranged;
+        int raised = 0;
+        for (auto* c = xml->getFirstChildElement(); c != nullptr; c = c->getNextElement())
+            if (const auto found = byId.find (c->getStringAttribute ("id")); found != byId.end() && c->hasAttribute ("value"))
+            {
+                const auto& range = found->second->getNormalisableRange();
+                c->setAttribute ("value", (double) range.end + 50.0 * (double) (range.end - range.start) + 1.0);
+                ++raised;
+            }
+        if (raised == 0)
+            continue; // parameters kept in a form of their own
+        juce::MemoryBlock hostile;
+        if (binary)
+            juce::AudioProcessor::copyXmlToBinary (*xml, hostile);
+        else
+        {
+            const auto text = xml->toString();
+            hostile.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        }
+
+        auto atTop = brimvale::plugins::createHostedProcessor (id, 48000.0);
+        auto atBottom = brimvale::plugins::createHostedProcessor (id, 48000.0);
+        for (auto* parameter : atTop->getParameters())
+            parameter->setValueNotifyingHost (1.0f);
+        for (auto* parameter : atBottom->getParameters())
+            parameter->setValueNotifyingHost (0.0f);
+        stateOf (*atTop); // the held values reach the saved trees
+        stateOf (*atBottom);
+        atTop->setStateInformation (hostile.getData(), (int) hostile.getSize());
+        atBottom->setStateInformation (hostile.getData(), (int) hostile.getSize());
+        EXPECT_TRUE (stateOf (*atTop) == stateOf (*atBottom)) << id;
         ++checked;
     }
     EXPECT_GE (checked, 5) << "the XML states of the sub-instruments were walked";

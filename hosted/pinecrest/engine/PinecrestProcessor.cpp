@@ -2,6 +2,7 @@
 
 #include "engine/FileBytes.h"
 #include "engine/PatchFiles.h"
+#include "hosting/ParameterTreeGuard.h"
 #include "hosted/pinecrest/engine/PinecrestFactoryPrograms.h"
 #include "hosted/pinecrest/engine/PinecrestProgramFiles.h"
 #include "hosted/pinecrest/engine/PinecrestWaves.h"
@@ -501,7 +502,10 @@ bool PinecrestAudioProcessor::tryRestoreState (const void* data, int sizeInBytes
     if (! xml->hasAttribute ("patchName"))
         xml->setAttribute ("patchName", "init");
 
-    state.replaceState (juce::ValueTree::fromXml (*xml));
+    // Every parameter has a value by now; a value outside its range or off
+    // its steps is written as the parameter will hold it, so the next save
+    // does not depend on what the parameter held before.
+    state.replaceState (brimvale::plugins::withMissingParametersKept (juce::ValueTree::fromXml (*xml), *this));
     restoreWavetablesFromState();
     return true;
 }
