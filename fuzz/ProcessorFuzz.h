@@ -2,11 +2,16 @@
 
 // What the fuzz targets of the hosted sub-instruments' states share.
 
+#include "engine/PatchFiles.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace brimvale::fuzz
 {
@@ -30,13 +35,64 @@ inline juce::MemoryBlock stateOf (juce::AudioProcessor& p)
     p.getStateInformation (block);
     return block;
 }
-// A fresh instance given a saved state must save exactly that state again.
+// A state in JUCE's binary XML form or as XML text, or null.
+inline std::unique_ptr<juce::XmlElement> xmlOfState (const juce::MemoryBlock& state)
+{
+    if (state.getSize() >= 8 && std::memcmp (state.getData(), "VC2!", 4) == 0)
+        return parseBinaryXmlSafely (state.getData(), state.getSize());
+    const auto text = textFromUntrustedBytes (state.getData(), state.getSize());
+    return text.trimStart().startsWithChar ('<') ? parseXmlSafely (text) : nullptr;
+}
+
+// Two attribute texts that are the same, or the same number up to a float's
+// rounding.
+inline bool sameAttributeText (const juce::String& a, const juce::String& b)
+{
+    if (a == b)
+        return true;
+    auto numeric = [] (const juce::String& t) {
+        return t.isNotEmpty() && t.containsOnly ("0123456789.-+eE") && t.containsAnyOf ("0123456789");
+    };
+    if (! numeric (a) || ! numeric (b))
+        return false;
+    const auto x = a.getDoubleValue(), y = b.getDoubleValue();
+    return std::isfinite (x) && std::isfinite (y)
+           && std::abs (x - y) <= 1.0e-5 * std::max ({ 1.0e-30, std::abs (x), std::abs (y) });
+}
+
+inline bool sameXml (const juce::XmlElement& a, const juce::XmlElement& b)
+{
+    if (a.isTextElement() || b.isTextElement())
+        return a.isTextElement() && b.isTextElement() && a.getText() == b.getText();
+    if (a.getTagName() != b.getTagName() || a.getNumAttributes() != b.getNumAttributes()
+        || a.getNumChildElements() != b.getNumChildElements())
+        return false;
+    for (int i = 0; i < a.getNumAttributes(); ++i)
+        if (a.getAttributeName (i) != b.getAttributeName (i)
+            || ! sameAttributeText (a.getAttributeValue (i), b.getAttributeValue (i)))
+            return false;
+    for (auto *x = a.getFirstChildElement(), *y = b.getFirstChildElement(); x != nullptr;
+         x = x->getNextElement(), y = y->getNextElement())
+        if (! sameXml (*x, *y))
+            return false;
+    return true;
+}
+
+// A fresh instance given a saved state must save that state again. In an
+// XML state a number may come back one float rounding away: JUCE writes a
+// stored value back only when its parameter moves, so an instance that held
+// a value next to it before keeps the stored text, and a fresh one writes
+// the value it holds. Every other byte must be the same.
 template <typename Processor>
 void requireStateReadsBackItself (const juce::MemoryBlock& state)
 {
     Processor q;
     q.setStateInformation (state.getData(), (int) state.getSize());
-    if (stateOf (q) != state)
+    const auto again = stateOf (q);
+    if (again == state)
+        return;
+    const auto a = xmlOfState (state), b = xmlOfState (again);
+    if (a == nullptr || b == nullptr || ! sameXml (*a, *b))
         std::abort();
 }
 
