@@ -53,6 +53,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     if (const char* folder = std::getenv ("BRIMVALE_FUZZ_WRITE_SEEDS"))
         writeSeeds (juce::File (juce::String (folder)));
+    // The stages are made here, not in the first input: a sampler builds its
+    // default sample at every rate, which a sanitizer build on a loaded
+    // machine takes longer than one input's time limit to do.
+    first (0);
     return 0;
 }
 
