@@ -173,6 +173,12 @@ ModuleInfo makeTesselwaveReverbInfo()
 }
 
 //==============================================================================
+void TesselwaveEnvModule::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    sampleSeconds = (float) (1.0 / newSampleRate);
+}
+
 void TesselwaveEnvModule::beginBlock()
 {
     decayCoefficient = segmentMultiplier (getParamValue (1), sampleRate);
@@ -209,8 +215,7 @@ void TesselwaveEnvModule::processVoice (int voice, const StereoFrame*, StereoFra
     if (voice < 0 || voice >= maxVoices)
         return;
     auto& e = envelopes[voice];
-    advanceEnvelope (e, getParamValue (0), getParamValue (2), decayCoefficient, releaseCoefficient,
-                     (float) (1.0 / sampleRate));
+    advanceEnvelope (e, getParamValue (0), getParamValue (2), decayCoefficient, releaseCoefficient, sampleSeconds);
     out[0] = { e.level, 0.0f };
     out[1] = { e.stage != VoiceEnvelope::idle ? 1.0f : 0.0f, 0.0f };
 }
@@ -302,6 +307,15 @@ void TesselwaveFilterModuleT<perVoice>::reset()
 }
 
 template <int perVoice>
+void TesselwaveFilterModuleT<perVoice>::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    // The designs of the old rate no longer hold.
+    for (auto& d : designs)
+        d = {};
+}
+
+template <int perVoice>
 void TesselwaveFilterModuleT<perVoice>::setVelocity (int voice, float velocity)
 {
     if (voice >= 0 && voice < maxVoices)
@@ -345,15 +359,27 @@ void TesselwaveFilterModuleT<perVoice>::processVoice (int voice, const StereoFra
         return;
     auto& f = voiceFilters[voice];
     const float e = finiteOrZero (in[1].left), tw = finiteOrZero (in[2].left), lfo = finiteOrZero (in[3].left);
-    float cutoff = getParamValue (0) * (velocities[voice] * 0.7f + 0.3f)
-                   * std::exp2 (getParamValue (2) * e * 6.0f + getParamValue (3) * lfo * 3.0f
-                                + getParamValue (4) * tw * 4.0f);
+    // A held note's cutoff often stands still (a sustained envelope, no LFO):
+    // the power and the design are then the ones of the sample before.
+    auto& d = designs[voice];
+    const float exponent = getParamValue (2) * e * 6.0f + getParamValue (3) * lfo * 3.0f + getParamValue (4) * tw * 4.0f;
+    if (exponent != d.exponent)
+    {
+        d.exponent = exponent;
+        d.power = std::exp2 (exponent);
+    }
+    float cutoff = getParamValue (0) * (velocities[voice] * 0.7f + 0.3f) * d.power;
     if (! std::isfinite (cutoff))
         cutoff = getParamValue (0);
     cutoff = juce::jlimit (20.0f, 20000.0f, cutoff);
     const float q = std::max (getParamValue (1), 0.1f);
-    f.first.setLowPass (cutoff, q * 0.7071f, sampleRate);
-    f.second.setLowPass (cutoff, q * 1.3066f, sampleRate);
+    if (cutoff != d.cutoff || q != d.q)
+    {
+        d.cutoff = cutoff;
+        d.q = q;
+        // Both sections at q x 0.7071 and q x 1.3066 from one angle evaluation.
+        f.setCutoff (cutoff, q, sampleRate);
+    }
     float l = f.processLeft (finiteOrZero (in[0].left));
     float r = f.processRight (finiteOrZero (in[0].right));
     clearIfRunaway (f, l, r);

@@ -21,6 +21,14 @@ constexpr double twoPi = 6.283185307179586;
 // Any phase or position, however far it went or whatever a cable brought,
 // as a read position in [0, 1).
 inline double unitOf (double x) noexcept { return std::isfinite (x) ? wrapUnit (x) : 0.0; }
+
+// The Octave knob (0..4) as whole octaves -2..+2, rounded half away from zero
+// without a library call per sample.
+inline double roundedOctave (float knob) noexcept
+{
+    const double x = (double) knob - 2.0;
+    return (double) (int) (x + (x >= 0.0 ? 0.5 : -0.5));
+}
 } // namespace
 
 ModuleInfo makeTesselwaveOscInfo()
@@ -95,6 +103,7 @@ ModuleInfo makeTesselwaveScannerInfo()
 void TesselwaveOscModule::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    sampleSeconds = 1.0 / newSampleRate;
     limiter.reset();
 }
 
@@ -163,7 +172,7 @@ void TesselwaveOscModule::processVoice (int voice, const StereoFrame* in, Stereo
     const float glide = getParamValue (pGlide);
     if (v.glideProgress < 1.0f && glide > 0.001f)
     {
-        v.glideProgress = std::min (1.0f, v.glideProgress + (float) (1.0 / sampleRate) / glide);
+        v.glideProgress = std::min (1.0f, v.glideProgress + (float) sampleSeconds / glide);
         const double s = std::max (v.glideStart, 1.0), t = std::max (v.target, 1.0);
         f = std::exp (std::log (s) + (std::log (t) - std::log (s)) * v.glideProgress);
     }
@@ -171,12 +180,20 @@ void TesselwaveOscModule::processVoice (int voice, const StereoFrame* in, Stereo
     const std::uint32_t hashed = ((std::uint32_t) v.note * 1664525u + 1013904223u) & 0x7FFFFFFFu;
     const double r = (double) hashed / 2147483648.0;
     const double semitones = juce::jlimit (-96.0, 96.0, (double) finiteOrZero (in[pitchIn].left));
-    const double ratio = std::exp2 ((double) getParamValue (pDetune) / 1200.0
-                                    + (double) getParamValue (pUniDetune) * (2.0 * r - 1.0) / 1200.0
-                                    + (double) getParamValue (pSpread) * (isA ? -1.0 : 1.0) / 2400.0
-                                    + std::round ((double) getParamValue (pOctave) - 2.0) + semitones / 12.0);
+    // The knobs' part of the ratio changes rarely: it is raised to a power
+    // only when it moved, and the pitch input only when it carries anything.
+    const double octaves = (double) getParamValue (pDetune) / 1200.0
+                           + (double) getParamValue (pUniDetune) * (2.0 * r - 1.0) / 1200.0
+                           + (double) getParamValue (pSpread) * (isA ? -1.0 : 1.0) / 2400.0
+                           + roundedOctave (getParamValue (pOctave));
+    if (octaves != v.ratioOctaves)
+    {
+        v.ratioOctaves = octaves;
+        v.knobRatio = std::exp2 (octaves);
+    }
+    const double ratio = semitones != 0.0 ? v.knobRatio * std::exp2 (semitones / 12.0) : v.knobRatio;
     // Above the sample rate a phase would only alias; it is held there.
-    const double increment = juce::jlimit (0.0, 1.0, f * ratio / sampleRate);
+    const double increment = juce::jlimit (0.0, 1.0, f * ratio * sampleSeconds);
 
     const double p = finiteOrZero (in[posIn].left);
     v.phase += increment;
@@ -285,6 +302,12 @@ TesselwaveScannerModule::TesselwaveScannerModule()
     }
 }
 
+void TesselwaveScannerModule::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    sampleSeconds = 1.0 / newSampleRate;
+}
+
 void TesselwaveScannerModule::noteOn (int voice, int note, bool)
 {
     if (voice < 0 || voice >= maxVoices)
@@ -327,16 +350,18 @@ void TesselwaveScannerModule::processVoice (int voice, const StereoFrame* in, St
     if (voice < 0 || voice >= maxVoices)
         return;
     auto& v = voices[voice];
-    const double incA = 1.0 / (std::max ((double) getParamValue (pEvoTime), 0.1) * sampleRate);
-    const double incB = 1.0 / (std::max ((double) getParamValue (pEvoTimeB), 0.1) * sampleRate);
+    const double incA = sampleSeconds / std::max ((double) getParamValue (pEvoTime), 0.1);
+    const double incB = sampleSeconds / std::max ((double) getParamValue (pEvoTimeB), 0.1);
 
-    v.evoPhase += getParamValue (pEvoLfoRate) / sampleRate;
-    v.posPhase += getParamValue (pPosLfoRate) / sampleRate;
+    v.evoPhase += getParamValue (pEvoLfoRate) * sampleSeconds;
+    v.posPhase += getParamValue (pPosLfoRate) * sampleSeconds;
     if (v.evoPhase > 1.0)
         v.evoPhase -= 1.0;
     if (v.posPhase > 1.0)
         v.posPhase -= 1.0;
-    const float le = (float) std::sin (twoPi * v.evoPhase), lp = (float) std::sin (twoPi * v.posPhase);
+    const float evoDepth = getParamValue (pEvoLfoDepth), posDepth = getParamValue (pPosLfoDepth);
+    const float le = evoDepth != 0.0f ? (float) std::sin (twoPi * v.evoPhase) : 0.0f;
+    const float lp = posDepth != 0.0f ? (float) std::sin (twoPi * v.posPhase) : 0.0f;
 
     double& x = v.position;
     if (! v.stopped)
@@ -392,7 +417,7 @@ void TesselwaveScannerModule::processVoice (int voice, const StereoFrame* in, St
     const float twVel = getParamValue (pTwVel);
     const float tw = getParamValue (pTwAmt) * e * (twVel * v.velocity + 1.0f - twVel);
     const float key = getParamValue (pKeytrack) * (float) (v.note - 60) / 60.0f * 0.5f;
-    const float lfo = getParamValue (pEvoLfoDepth) * le * 0.5f;
+    const float lfo = evoDepth * le * 0.5f;
     float a = juce::jlimit (0.0f, 1.0f, curveAt (curveA, x, getParamValue (pStepA) >= 0.5f) + tw + lfo + key);
     float b = juce::jlimit (0.0f, 1.0f, curveAt (curveB, xB, getParamValue (pStepB) >= 0.5f) + tw + lfo + key);
     const float snap = getParamValue (pSnap);
@@ -402,7 +427,7 @@ void TesselwaveScannerModule::processVoice (int voice, const StereoFrame* in, St
         a = std::round (a * n) / n;
         b = std::round (b * n) / n;
     }
-    float offset = getParamValue (pPosLfoDepth) * lp * 0.5f;
+    float offset = posDepth * lp * 0.5f;
     if (getParamValue (pVelToFrame) >= 0.5f)
         offset += v.velocity;
     out[0] = { a, 0.0f };

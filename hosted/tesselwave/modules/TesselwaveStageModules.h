@@ -89,6 +89,7 @@ private:
     struct Voice
     {
         double phase = 0.0, glideStart = 0.0, target = 440.0;
+        double ratioOctaves = 0.0, knobRatio = 1.0; // the knobs' pitch offset and 2 to its power
         float glideProgress = 1.0f, jumpOffset = 0.0f;
         int note = 60;
     };
@@ -101,6 +102,7 @@ private:
     brimvale::VoiceLimiter limiter;
     TesselwaveRandom jumps;
     double lastNoteFrequency = 0.0;
+    double sampleSeconds = 1.0 / 44100.0;
 };
 
 //==============================================================================
@@ -112,6 +114,7 @@ public:
 
     TesselwaveScannerModule();
 
+    void prepare (double newSampleRate) override;
     int getVoiceMode() const override { return 1; }
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
     void noteOn (int voice, int note, bool retrigger) override;
@@ -138,12 +141,14 @@ private:
     Voice voices[maxVoices];
     std::atomic<float> displayPosition { 0.0f };
     int newestVoice = -1;
+    double sampleSeconds = 1.0 / 44100.0;
 };
 
 //==============================================================================
 class TesselwaveEnvModule : public brimvale::SynthModule
 {
 public:
+    void prepare (double newSampleRate) override;
     void beginBlock() override;
     int getVoiceMode() const override { return 1; }
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
@@ -155,6 +160,7 @@ public:
 private:
     VoiceEnvelope envelopes[maxVoices];
     float decayCoefficient = 0.99f, releaseCoefficient = 0.99f;
+    float sampleSeconds = 1.0f / 44100.0f;
 };
 
 class TesselwavePitchEnvModule : public brimvale::SynthModule
@@ -206,6 +212,7 @@ template <int perVoice>
 class TesselwaveFilterModuleT : public brimvale::SynthModule
 {
 public:
+    void prepare (double newSampleRate) override;
     void reset() override;
     int getVoiceMode() const override { return perVoice; }
     void process (const StereoFrame* in, StereoFrame* out) override;
@@ -216,7 +223,15 @@ public:
     float getBusCutoff() const noexcept { return busCutoff; }
 
 private:
+    // The last design of each voice's filter and the power it came from (a
+    // cutoff of 0 is never designed, so a fresh record always designs).
+    struct Design
+    {
+        float exponent = 0.0f, power = 1.0f, cutoff = 0.0f, q = 0.0f;
+    };
+
     brvl_quillon::LowPass24 voiceFilters[maxVoices];
+    Design designs[maxVoices];
     brvl_quillon::LowPass24 busFilter;
     float velocities[maxVoices] = {};
     float busCutoff = 20000.0f;
