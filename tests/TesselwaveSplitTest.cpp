@@ -268,6 +268,11 @@ TEST (TesselwaveSplit, SplitPlaysTheCardsPitchAndLevel)
     EXPECT_NEAR (toDb (stages.rms / card.rms), 0.0, 1.0) << card.rms << " " << stages.rms;
 }
 
+TEST (TesselwaveSplit, SplitExamplePlaysA4AndEndsAfterItsRelease)
+{
+    expectExamplePlaysA4 ("tesselwave-split", "plugin.tesselwave.osc", 4.0, 0.1, 3.5, 1.0e-3f);
+}
+
 TEST (TesselwaveSplit, SplitAtALongCycleSavedAndReloadedKeepsItsPitch)
 {
     TemporaryFolder temp;
