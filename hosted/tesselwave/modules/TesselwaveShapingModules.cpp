@@ -207,7 +207,8 @@ void TesselwaveEnvModule::resetVoice (int voice)
 
 double TesselwaveEnvModule::getReleaseSeconds() const
 {
-    return (double) getKnobValue ("release") * 2.0 + 0.05;
+    // The knob by its index: the engine asks on the audio thread.
+    return knobs.size() > 3 ? (double) knobs[3] * 2.0 + 0.05 : 0.05;
 }
 
 void TesselwaveEnvModule::processVoice (int voice, const StereoFrame*, StereoFrame* out)
