@@ -4,7 +4,10 @@
 
 #include "engine/ModuleRegistry.h"
 #include "hosted/tesselwave/modules/TesselwaveStageModules.h"
+#include "modules/spectral/SampleFileLoading.h"
 #include "SignalTestSupport.h"
+#include "TesselwaveTestSupport.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +276,30 @@ TEST (TesselwaveStages, TableLoadsCutWholeFramesAndASavedTableReloadsAtItsCycle)
     reloaded->setEmbeddedSample (std::make_shared<juce::AudioBuffer<float>> (*saved), rate);
     EXPECT_EQ (oscOf (*reloaded).getTable()->cycleSize, 16384);
     EXPECT_EQ (oscOf (*reloaded).getTable()->numFrames, 2);
+}
+
+TEST (TesselwaveStages, LoadWtCutsAFileAtTheCycleKnobAndRefusesWhatIsNoSound)
+{
+    brimvale::test::TemporaryFolder temp;
+    const auto good = temp.folder.getChildFile ("table.wav");
+    const auto samples = brvl_tesselwave::test::sineFrames (4, 512);
+    ASSERT_TRUE (good.replaceWithData (brvl_tesselwave::test::floatWav (samples).getData(),
+                                       brvl_tesselwave::test::floatWav (samples).getSize()));
+    const auto bad = temp.folder.getChildFile ("table2.wav");
+    ASSERT_TRUE (bad.replaceWithText ("RIFF, but not a sound"));
+
+    auto m = make ("osc");
+    auto& osc = oscOf (*m);
+    setKnob (osc, "cycle", 512.0f);
+    EXPECT_EQ (brimvale::loadSampleFile (osc, good), juce::String());
+    ASSERT_NE (osc.getTable(), nullptr);
+    EXPECT_EQ (osc.getTable()->numFrames, 4);
+    EXPECT_EQ (osc.getTable()->frames[2][100], samples[2 * 512 + 100]);
+
+    const auto table = osc.getTable();
+    EXPECT_NE (brimvale::loadSampleFile (osc, bad), juce::String()) << "a plain sentence says why";
+    EXPECT_NE (brimvale::loadSampleFile (osc, temp.folder.getChildFile ("missing.wav")), juce::String());
+    EXPECT_EQ (osc.getTable(), table);
 }
 
 TEST (TesselwaveStages, ScannerStylesSnapAndCurveState)
