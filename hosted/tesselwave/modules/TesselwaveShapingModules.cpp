@@ -164,7 +164,7 @@ ModuleInfo makeTesselwaveChorusInfo()
 ModuleInfo makeTesselwaveReverbInfo()
 {
     auto info = tesselwaveModuleInfo ("reverb", "Reverb", effects, 9);
-    info.description = "Tesselwave's reverb (a Freeverb-style reverb) at the very end.";
+    info.description = "Tesselwave's reverb (JUCE's Freeverb-style reverb) at the very end.";
     info.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
     info.params = { ParamInfo ("reverbSize", "Size", 0.0f, 1.0f, 0.5f, 0),
                     ParamInfo ("reverbDamp", "Damp", 0.0f, 1.0f, 0.5f, 0),
