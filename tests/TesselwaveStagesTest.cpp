@@ -197,6 +197,41 @@ TEST (TesselwaveStages, OscillatorWithoutTableIsSilentAndRingsASine)
     EXPECT_FALSE (osc.hasEmbeddedSample());
 }
 
+TEST (TesselwaveStages, GlideOnlyWithOneVoiceAndNotOnTheFirstNote)
+{
+    // The phase step (Link Out's left value) in hertz, a few samples into a note.
+    const auto stepAfterNote = [] (brimvale::SynthModule& osc, int voice, int note) {
+        osc.noteOn (voice, note, false);
+        Frames f (osc);
+        float last = 0.0f, step = 0.0f;
+        for (int i = 0; i < 4; ++i)
+        {
+            osc.processVoice (voice, f.in.data(), f.out.data());
+            step = f.out[TesselwaveOscModule::linkOut].left - last;
+            last = f.out[TesselwaveOscModule::linkOut].left;
+        }
+        return step * 48000.0f;
+    };
+    const struct
+    {
+        float voices;
+        bool glides;
+    } cases[] = { { 0.0f, true }, { 15.0f, false } };
+    for (const auto& c : cases)
+    {
+        auto m = make ("osc");
+        setKnob (*m, "voices", c.voices);
+        setKnob (*m, "glide", 0.5f);
+        m->beginBlock();
+        EXPECT_NEAR (stepAfterNote (*m, 0, 57), 220.0f, 0.5f) << "the first note has nothing to glide from";
+        const float second = stepAfterNote (*m, 1, 69);
+        if (c.glides)
+            EXPECT_LT (second, 225.0f) << "mono starts at the last note";
+        else
+            EXPECT_NEAR (second, 440.0f, 0.5f);
+    }
+}
+
 TEST (TesselwaveStages, OscillatorFollowsPosInAcrossFramesAndStaysFiniteOnHostileInputs)
 {
     auto m = make ("osc");
