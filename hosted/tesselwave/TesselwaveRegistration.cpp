@@ -1,7 +1,8 @@
-// Tesselwave's card ("plugin.tesselwave"), its processor factory and the
-// loader of ".tessel" files dropped on the card.
+// Tesselwave's card ("plugin.tesselwave"), its processor factory, the
+// loader of ".tessel" files dropped on the card and its split.
 
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
+#include "hosted/tesselwave/modules/TesselwaveSplit.h"
 #include "hosting/HostedRegistration.h"
 
 namespace brvl_tesselwave
@@ -25,5 +26,5 @@ bool loadTesselwavePresetFile (juce::AudioProcessor& processor, const juce::File
 
 BRIMVALE_REGISTER_HOSTED_PROCESSOR ("tesselwave", getTesselwavePluginInfo().createProcessor)
 BRIMVALE_REGISTER_HOSTED_CARD (TesselwaveGuiModule, getTesselwavePluginInfo)
-BRIMVALE_REGISTER_HOSTED_IMPORTER ("tesselwave", loadTesselwavePresetFile, {})
+BRIMVALE_REGISTER_HOSTED_IMPORTER ("tesselwave", loadTesselwavePresetFile, buildTesselwavePatch)
 } // namespace brvl_tesselwave

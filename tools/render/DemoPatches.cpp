@@ -522,6 +522,15 @@ void buildTesselwaveCard (BrimvaleZuzaderAudioProcessor& p)
         }
 }
 
+// That card split into its eleven stage modules: the oscillators take the
+// sine, and an A4 plays at the card's pitch and level.
+void buildTesselwaveSplit (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    buildTesselwaveCard (p);
+    p.explodeToPatch (p.findModuleOfType ("plugin.tesselwave"));
+}
+
 // The Cinder20 card on its "Init" program: one saw through the open
 // low-pass, so an A4 sounds 440 Hz with its harmonics.
 void buildCinder20Card (BrimvaleZuzaderAudioProcessor& p)
@@ -699,6 +708,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "penstroke-card", buildPenstrokeCard },
         { "quillon-card", buildQuillonCard },
         { "tesselwave-card", buildTesselwaveCard },
+        { "tesselwave-split", buildTesselwaveSplit },
         { "cinder20-card", buildCinder20Card },
         { "glint12-card", buildGlint12Card },
         { "voxmire-card", buildVoxmireCard },

@@ -106,19 +106,21 @@ float readWavetable (const WavetableFrames* table, float framePos, double phase,
     const float* fl = table->frames[(size_t) lower].data();
     const float* fu = table->frames[(size_t) upper].data();
 
+    // With the phase in [0, 1) a read index is at most c (where rounding
+    // lands on the end), so one comparison wraps it: no division per read.
     float result;
     if (! interpolate)
     {
-        int index = (int) ((double) c * phase) % c;
-        index = std::clamp (index, 0, c - 1);
+        int index = (int) ((double) c * phase);
+        index = std::clamp (index >= c ? index - c : index, 0, c - 1);
         result = fl[index] + (fu[index] - fl[index]) * frameFraction;
     }
     else
     {
         const float g = (float) ((double) c * phase);
         const int h = (int) g;
-        const int i0 = std::clamp (h % c, 0, c - 1);
-        const int i1 = (i0 + 1) % c;
+        const int i0 = std::clamp (h >= c ? h - c : h, 0, c - 1);
+        const int i1 = i0 + 1 == c ? 0 : i0 + 1;
         const float t = g - (float) h;
         const float a = fl[i0] + (fl[i1] - fl[i0]) * t;
         const float b = fu[i0] + (fu[i1] - fu[i0]) * t;

@@ -1,0 +1,468 @@
+// Tesselwave's stage modules as the registry makes them: their descriptors,
+// the pinned values of each stage on the signal, and hostile inputs on the
+// oscillator, scanner, filters, chorus and reverb.
+
+#include "engine/ModuleRegistry.h"
+#include "hosted/tesselwave/modules/TesselwaveStageModules.h"
+#include "modules/spectral/SampleFileLoading.h"
+#include "SignalTestSupport.h"
+#include "TesselwaveTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace brvl_tesselwave;
+using brimvale::test::peakOf;
+
+namespace
+{
+std::unique_ptr<brimvale::SynthModule> make (const char* part, double rate = 48000.0)
+{
+    auto m = createModule (getModuleRegistry(), juce::String ("plugin.tesselwave.") + part);
+    EXPECT_NE (m, nullptr) << part;
+    if (m != nullptr)
+        m->prepare (rate);
+    return m;
+}
+
+void setKnob (brimvale::SynthModule& m, const char* id, float value)
+{
+    const int i = m.findParamIndex (id);
+    ASSERT_GE (i, 0) << id;
+    m.knobs[(size_t) i] = value;
+}
+
+struct Frames
+{
+    std::vector<StereoFrame> in, out;
+    explicit Frames (const brimvale::SynthModule& m)
+        : in ((size_t) m.getNumInputFrames()), out ((size_t) m.getNumOutputFrames())
+    {
+    }
+};
+
+// Frames of a table whose sample k of frame i is (i + 1) x sin: each frame
+// louder than the one before, so a read tells which frame it took.
+juce::AudioBuffer<float> rampedSines (int frames, int cycle)
+{
+    juce::AudioBuffer<float> b (1, frames * cycle);
+    for (int i = 0; i < frames; ++i)
+        for (int k = 0; k < cycle; ++k)
+            b.setSample (0, i * cycle + k,
+                         (float) (i + 1) / (float) frames * std::sin (6.283185307f * (float) k / (float) cycle));
+    return b;
+}
+
+TesselwaveOscModule& oscOf (brimvale::SynthModule& m) { return *dynamic_cast<TesselwaveOscModule*> (&m); }
+
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinite = std::numeric_limits<float>::infinity();
+} // namespace
+
+TEST (TesselwaveStages, RegistryHoldsTheElevenInOrderWithTheirSortOrdersAndColour)
+{
+    const juce::StringArray parts { "osc", "scanner", "mixer", "filter", "busfilter", "env",
+                                    "pitchenv", "lfos", "bus", "chorus", "reverb" };
+    const int orders[] = { 400, 402, 403, 401, 402, 405, 406, 407, 404, 408, 409 };
+    const int categories[] = { 1, 4, 4, 2, 2, 4, 4, 4, 4, 3, 3 };
+    juce::StringArray found;
+    for (const auto& entry : getModuleRegistry())
+        if (entry.info.id.startsWith ("plugin.tesselwave."))
+        {
+            found.add (entry.info.id.fromFirstOccurrenceOf ("plugin.tesselwave.", false, false));
+            const int i = parts.indexOf (found[found.size() - 1]);
+            ASSERT_GE (i, 0) << entry.info.id;
+            EXPECT_EQ (entry.info.sortOrder, orders[i]) << entry.info.id;
+            EXPECT_EQ (entry.info.category, categories[i]) << entry.info.id;
+            EXPECT_EQ (entry.info.colour, (juce::uint32) 0xffc07ad0) << entry.info.id;
+            EXPECT_TRUE (entry.info.name.startsWith ("Tesselwave - ")) << entry.info.name;
+            EXPECT_TRUE (entry.info.description.isNotEmpty());
+        }
+    EXPECT_EQ (found, parts);
+
+    auto osc = make ("osc");
+    EXPECT_EQ (osc->info->ports.size(), 8u);
+    EXPECT_EQ (osc->info->params[13].id, "voices");
+    EXPECT_EQ (osc->info->params[13].options, tesselwaveVoiceChoices());
+    EXPECT_EQ (tesselwaveVoiceChoices()[0], "mono");
+    EXPECT_EQ (tesselwaveVoiceChoices()[23], "24");
+    // The cycle reaches the processor's largest, so a table cut at 16,384
+    // comes back at that size.
+    EXPECT_EQ (osc->paramMax[(size_t) osc->findParamIndex ("cycle")], 65536.0f);
+}
+
+TEST (TesselwaveStages, PinnedValuesOfTheBusMixerEnvelopeAndBitCrush)
+{
+    {
+        auto bus = make ("bus");
+        Frames f (*bus);
+        f.in[0] = { 1.0f, -1.0f };
+        bus->process (f.in.data(), f.out.data());
+        EXPECT_NEAR (f.out[0].left, 0.230769f, 1e-6f);
+        EXPECT_NEAR (f.out[0].right, -0.230769f, 1e-6f);
+    }
+    {
+        auto mixer = make ("mixer");
+        setKnob (*mixer, "ringMod", 1.0f);
+        setKnob (*mixer, "oscMix", 0.5f);
+        mixer->setVelocity (0, 1.0f);
+        Frames f (*mixer);
+        f.in[0] = f.in[1] = { 0.9f, 0.9f }; // the plain paths carry nothing at full ring
+        f.in[2] = { 0.5f, -0.25f };
+        f.in[3] = { 0.8f, 0.4f };
+        f.in[4] = f.in[5] = { 1.0f, 0.0f };
+        mixer->processVoice (0, f.in.data(), f.out.data());
+        EXPECT_FLOAT_EQ (f.out[0].left, 0.5f * 0.8f * 1.41419995f);
+        EXPECT_FLOAT_EQ (f.out[0].right, -0.25f * 0.4f * 1.41419995f);
+
+        setKnob (*mixer, "ringMod", 0.0f);
+        mixer->processVoice (0, f.in.data(), f.out.data());
+        EXPECT_FLOAT_EQ (f.out[0].left, 0.9f * 0.5f + 0.9f * 0.5f);
+        mixer->setVelocity (1, 0.0f);
+        mixer->processVoice (1, f.in.data(), f.out.data());
+        EXPECT_EQ (f.out[0].left, 0.0f) << "no velocity, no sound";
+    }
+    {
+        auto env = make ("env");
+        setKnob (*env, "release", 0.5f);
+        EXPECT_DOUBLE_EQ (env->getReleaseSeconds(), 1.05);
+    }
+    {
+        auto m = make ("osc");
+        auto& osc = oscOf (*m);
+        setKnob (osc, "bitCrush", 4.0f);
+        setKnob (osc, "stereoWidth", 1.0f);
+        ASSERT_TRUE (osc.loadTable (rampedSines (1, 64), 64));
+        osc.beginBlock();
+        osc.noteOn (0, 69, false);
+        Frames f (osc);
+        for (int i = 0; i < 500; ++i)
+        {
+            osc.processVoice (0, f.in.data(), f.out.data());
+            for (float x : { f.out[0].left, f.out[0].right })
+                EXPECT_NEAR (x * 15.0f, std::round (x * 15.0f), 1e-4f) << i;
+        }
+    }
+}
+
+TEST (TesselwaveStages, EnvelopeStagesAndActiveOut)
+{
+    auto env = make ("env", 1000.0);
+    setKnob (*env, "attack", 0.01f);
+    setKnob (*env, "decay", 0.01f);
+    setKnob (*env, "sustain", 0.0f);
+    setKnob (*env, "release", 0.01f);
+    env->beginBlock();
+    Frames f (*env);
+    env->noteOn (0, 60, false);
+    for (int i = 0; i < 200; ++i)
+        env->processVoice (0, f.in.data(), f.out.data());
+    EXPECT_EQ (f.out[0].left, 0.0f) << "sustain 0";
+    EXPECT_EQ (f.out[1].left, 1.0f) << "still active until the release ends";
+    env->noteOff (0);
+    for (int i = 0; i < 200; ++i)
+        env->processVoice (0, f.in.data(), f.out.data());
+    EXPECT_EQ (f.out[1].left, 0.0f);
+
+    // A note-off during the attack releases from the level reached.
+    env->noteOn (0, 60, false);
+    for (int i = 0; i < 5; ++i)
+        env->processVoice (0, f.in.data(), f.out.data());
+    const float reached = f.out[0].left;
+    EXPECT_NEAR (reached, 0.5f, 1e-4f);
+    env->noteOff (0);
+    env->processVoice (0, f.in.data(), f.out.data());
+    EXPECT_LT (f.out[0].left, reached);
+    EXPECT_GT (f.out[0].left, reached * 0.5f);
+}
+
+TEST (TesselwaveStages, OscillatorWithoutTableIsSilentAndRingsASine)
+{
+    auto m = make ("osc");
+    auto& osc = oscOf (*m);
+    osc.beginBlock();
+    osc.noteOn (0, 69, false);
+    Frames f (osc);
+    double phase = 0.0;
+    for (int i = 0; i < 200; ++i)
+    {
+        osc.processVoice (0, f.in.data(), f.out.data());
+        phase += 440.0 / 48000.0;
+        EXPECT_EQ (f.out[0].left, 0.0f);
+        EXPECT_NEAR (f.out[1].left, std::sin (6.283185307 * phase), 1e-3);
+    }
+    EXPECT_FALSE (osc.hasEmbeddedSample());
+}
+
+TEST (TesselwaveStages, GlideOnlyWithOneVoiceAndNotOnTheFirstNote)
+{
+    // The phase step (Link Out's left value) in hertz, a few samples into a note.
+    const auto stepAfterNote = [] (brimvale::SynthModule& osc, int voice, int note) {
+        osc.noteOn (voice, note, false);
+        Frames f (osc);
+        float last = 0.0f, step = 0.0f;
+        for (int i = 0; i < 4; ++i)
+        {
+            osc.processVoice (voice, f.in.data(), f.out.data());
+            step = f.out[TesselwaveOscModule::linkOut].left - last;
+            last = f.out[TesselwaveOscModule::linkOut].left;
+        }
+        return step * 48000.0f;
+    };
+    const struct
+    {
+        float voices;
+        bool glides;
+    } cases[] = { { 0.0f, true }, { 15.0f, false } };
+    for (const auto& c : cases)
+    {
+        auto m = make ("osc");
+        setKnob (*m, "voices", c.voices);
+        setKnob (*m, "glide", 0.5f);
+        m->beginBlock();
+        EXPECT_NEAR (stepAfterNote (*m, 0, 57), 220.0f, 0.5f) << "the first note has nothing to glide from";
+        const float second = stepAfterNote (*m, 1, 69);
+        if (c.glides)
+            EXPECT_LT (second, 225.0f) << "mono starts at the last note";
+        else
+            EXPECT_NEAR (second, 440.0f, 0.5f);
+    }
+}
+
+TEST (TesselwaveStages, OscillatorFollowsPosInAcrossFramesAndStaysFiniteOnHostileInputs)
+{
+    auto m = make ("osc");
+    auto& osc = oscOf (*m);
+    ASSERT_TRUE (osc.loadTable (rampedSines (8, 256), 256));
+    osc.beginBlock();
+    Frames f (osc);
+
+    // Position 0 reads frame 0 (1/8 level), 1 the last frame (full level).
+    const auto peakAt = [&] (float pos) {
+        osc.noteOn (0, 69, false);
+        float peak = 0.0f;
+        for (int i = 0; i < 200; ++i)
+        {
+            f.in[0] = { pos, 0.0f };
+            osc.processVoice (0, f.in.data(), f.out.data());
+            peak = std::max (peak, std::abs (f.out[0].left));
+        }
+        return peak;
+    };
+    EXPECT_NEAR (peakAt (0.0f), 0.125f, 0.01f);
+    EXPECT_NEAR (peakAt (0.999f), 1.0f, 0.02f);
+
+    // Link In takes any signal (here as oscillator B with a cable), and the
+    // control inputs can bring anything at all.
+    setKnob (osc, "role", 1.0f);
+    osc.inputConnected[TesselwaveOscModule::linkIn] = true;
+    const float hostile[] = { notANumber, infinite, -infinite, 1e30f, -1e30f, -0.75f, 3.5f };
+    for (int input : { 0, 1, 2, 3 })
+        for (float x : hostile)
+        {
+            osc.noteOn (0, 127, false);
+            for (int i = 0; i < 64; ++i)
+            {
+                f.in = std::vector<StereoFrame> (f.in.size());
+                f.in[(size_t) input] = { x, x };
+                if (input != TesselwaveOscModule::linkIn)
+                    f.in[TesselwaveOscModule::linkIn] = { std::sin ((float) i), -0.9f };
+                osc.processVoice (0, f.in.data(), f.out.data());
+                for (const auto& o : f.out)
+                {
+                    ASSERT_TRUE (std::isfinite (o.left) && std::isfinite (o.right)) << input << " " << x;
+                    EXPECT_LE (std::abs (o.left), 2.0f);
+                }
+            }
+        }
+
+    // An empty sample changes nothing.
+    const auto table = osc.getTable();
+    osc.setEmbeddedSample (nullptr, 48000.0);
+    EXPECT_EQ (osc.getTable(), table);
+    EXPECT_FALSE (osc.loadTable (juce::AudioBuffer<float> (1, 0), 256));
+    EXPECT_EQ (osc.getTable(), table);
+}
+
+TEST (TesselwaveStages, TableLoadsCutWholeFramesAndASavedTableReloadsAtItsCycle)
+{
+    auto m = make ("osc");
+    auto& osc = oscOf (*m);
+    // A partial last frame is dropped; a cycle below 17 is 16.
+    ASSERT_TRUE (osc.loadTable (rampedSines (3, 100), 40));
+    EXPECT_EQ (osc.getTable()->numFrames, 7);
+    EXPECT_EQ (osc.getTable()->cycleSize, 40);
+    ASSERT_TRUE (osc.loadTable (rampedSines (1, 100), 3));
+    EXPECT_EQ (osc.getTable()->cycleSize, 16);
+    EXPECT_EQ (osc.getTable()->numFrames, 6);
+
+    // The saved sample reloads at the Cycle knob's size.
+    setKnob (osc, "cycle", 16384.0f);
+    ASSERT_TRUE (osc.loadTable (rampedSines (2, 16384), 16384));
+    double rate = 0.0;
+    const auto saved = osc.getEmbeddedSample (&rate);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getNumSamples(), 2 * 16384);
+    auto reloaded = make ("osc");
+    setKnob (*reloaded, "cycle", 16384.0f);
+    reloaded->setEmbeddedSample (std::make_shared<juce::AudioBuffer<float>> (*saved), rate);
+    EXPECT_EQ (oscOf (*reloaded).getTable()->cycleSize, 16384);
+    EXPECT_EQ (oscOf (*reloaded).getTable()->numFrames, 2);
+}
+
+TEST (TesselwaveStages, LoadWtCutsAFileAtTheCycleKnobAndRefusesWhatIsNoSound)
+{
+    brimvale::test::TemporaryFolder temp;
+    const auto good = temp.folder.getChildFile ("table.wav");
+    const auto samples = brvl_tesselwave::test::sineFrames (4, 512);
+    ASSERT_TRUE (good.replaceWithData (brvl_tesselwave::test::floatWav (samples).getData(),
+                                       brvl_tesselwave::test::floatWav (samples).getSize()));
+    const auto bad = temp.folder.getChildFile ("table2.wav");
+    ASSERT_TRUE (bad.replaceWithText ("RIFF, but not a sound"));
+
+    auto m = make ("osc");
+    auto& osc = oscOf (*m);
+    setKnob (osc, "cycle", 512.0f);
+    EXPECT_EQ (brimvale::loadSampleFile (osc, good), juce::String());
+    ASSERT_NE (osc.getTable(), nullptr);
+    EXPECT_EQ (osc.getTable()->numFrames, 4);
+    EXPECT_EQ (osc.getTable()->frames[2][100], samples[2 * 512 + 100]);
+
+    const auto table = osc.getTable();
+    EXPECT_NE (brimvale::loadSampleFile (osc, bad), juce::String()) << "a plain sentence says why";
+    EXPECT_NE (brimvale::loadSampleFile (osc, temp.folder.getChildFile ("missing.wav")), juce::String());
+    EXPECT_EQ (osc.getTable(), table);
+}
+
+TEST (TesselwaveStages, ScannerStylesSnapAndCurveState)
+{
+    auto s = make ("scanner", 1000.0);
+    auto& scanner = *dynamic_cast<TesselwaveScannerModule*> (s.get());
+    setKnob (scanner, "evoTime", 0.1f); // 100 samples a scan
+    Frames f (scanner);
+    const auto run = [&] (int style, int samples) {
+        setKnob (scanner, "scanStyle", (float) style);
+        scanner.noteOn (0, 60, false);
+        for (int i = 0; i < samples; ++i)
+            scanner.processVoice (0, f.in.data(), f.out.data());
+        return f.out[0].left;
+    };
+    EXPECT_NEAR (run (0, 150), 0.5f, 0.02f) << "Forward wraps";
+    EXPECT_FLOAT_EQ (run (1, 150), 1.0f) << "Fwd Stay holds the end";
+    EXPECT_NEAR (run (2, 150), 0.5f, 0.02f) << "Back & Forth turns";
+    EXPECT_FLOAT_EQ (run (3, 10), 0.0f) << "Bwd Stay from 0 stops at once";
+    EXPECT_NEAR (run (4, 1), 0.99f, 1e-5f) << "Backward from 0 starts at the end";
+
+    setKnob (scanner, "frameSnap", 1.0f);
+    for (int style = 0; style < 5; ++style)
+        for (int n : { 1, 20, 37, 60, 99 })
+        {
+            const float a = run (style, n);
+            EXPECT_TRUE (a == 0.0f || a == 0.5f || a == 1.0f) << a;
+        }
+    setKnob (scanner, "frameSnap", 0.0f);
+
+    // Hostile transwave envelope input: positions stay within 0..1.
+    setKnob (scanner, "twAmt", 1.0f);
+    for (float x : { notANumber, infinite, -1e30f })
+    {
+        f.in[0] = { x, 0.0f };
+        scanner.processVoice (0, f.in.data(), f.out.data());
+        EXPECT_TRUE (f.out[0].left >= 0.0f && f.out[0].left <= 1.0f) << x;
+        EXPECT_TRUE (std::isfinite (f.out[2].left)) << x;
+    }
+
+    scanner.curveA.set (3, 0.9f);
+    scanner.curveB.set (5, 0.1f);
+    const auto text = scanner.saveExtraState();
+    auto other = make ("scanner");
+    other->restoreExtraState (text);
+    EXPECT_EQ (other->saveExtraState(), text);
+    // A curve of the wrong length leaves that curve as it was.
+    other->restoreExtraState ("AAAA|" + scanner.curveB.toBase64());
+    EXPECT_EQ (other->saveExtraState(), text);
+}
+
+TEST (TesselwaveStages, FiltersChorusAndReverbStayFiniteOnHostileInputs)
+{
+    const float hostile[] = { notANumber, infinite, -infinite, 1e30f, -1e30f };
+    for (const char* part : { "filter", "busfilter" })
+    {
+        auto m = make (part);
+        setKnob (*m, "filterEnvAmt", 1.0f);
+        setKnob (*m, "filterLFODep", 1.0f);
+        setKnob (*m, "twToFilter", -1.0f);
+        setKnob (*m, "filterQ", 12.0f);
+        m->setVelocity (0, 1.0f);
+        Frames f (*m);
+        for (int input = 0; input < 5; ++input)
+            for (float x : hostile)
+            {
+                for (int i = 0; i < 64; ++i)
+                {
+                    f.in = std::vector<StereoFrame> (f.in.size());
+                    f.in[0] = { std::sin (0.1f * (float) i), std::cos (0.1f * (float) i) };
+                    f.in[(size_t) input] = { x, x };
+                    if (m->getVoiceMode() == 1)
+                        m->processVoice (0, f.in.data(), f.out.data());
+                    else
+                        m->process (f.in.data(), f.out.data());
+                }
+                // Back to a plain signal: nothing latched.
+                for (int i = 0; i < 64; ++i)
+                {
+                    f.in = std::vector<StereoFrame> (f.in.size());
+                    f.in[0] = { 0.5f, 0.5f };
+                    if (m->getVoiceMode() == 1)
+                        m->processVoice (0, f.in.data(), f.out.data());
+                    else
+                        m->process (f.in.data(), f.out.data());
+                    ASSERT_TRUE (std::isfinite (f.out[0].left) && std::isfinite (f.out[0].right))
+                        << part << " " << input << " " << x;
+                }
+            }
+    }
+
+    // The chorus at its depth limits at 192 kHz: finite, bounded, and the
+    // dry half always there.
+    for (float depth : { 0.0f, 0.0011f, 1.0f })
+    {
+        auto chorus = make ("chorus", 192000.0);
+        setKnob (*chorus, "gain", 1.0f);
+        setKnob (*chorus, "chorusDepth", depth);
+        setKnob (*chorus, "chorusRate", 8.0f);
+        chorus->prepare (192000.0);
+        Frames f (*chorus);
+        std::vector<float> out;
+        for (int i = 0; i < 192000 / 4; ++i)
+        {
+            f.in[0] = { std::sin (0.01f * (float) i), std::sin (0.013f * (float) i) };
+            if (i % 1000 == 7)
+                f.in[0] = { notANumber, 1e30f };
+            chorus->process (f.in.data(), f.out.data());
+            ASSERT_TRUE (std::isfinite (f.out[0].left) && std::isfinite (f.out[0].right)) << depth << " " << i;
+            out.push_back (f.out[0].left);
+        }
+        EXPECT_LE (peakOf (out), 1.5f + 1e-3f) << depth;
+        EXPECT_GT (peakOf (out), 0.9f) << depth;
+    }
+
+    auto reverb = make ("reverb");
+    setKnob (*reverb, "reverbWet", 0.0f);
+    Frames f (*reverb);
+    for (float x : hostile)
+    {
+        f.in[0] = { x, x };
+        reverb->process (f.in.data(), f.out.data());
+    }
+    // With Wet 0 only the dry path is left, at the reverb's own dry scale
+    // (twice the input, as in the card's output stage), and nothing latched.
+    f.in[0] = { 0.5f, -0.25f };
+    for (int i = 0; i < 2000; ++i)
+        reverb->process (f.in.data(), f.out.data());
+    EXPECT_NEAR (f.out[0].left, 1.0f, 1e-4f);
+    EXPECT_NEAR (f.out[0].right, -0.5f, 1e-4f);
+}
