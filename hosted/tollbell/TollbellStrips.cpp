@@ -250,28 +250,20 @@ void TollbellChannel::resized()
     title.setBounds (header.removeFromLeft (std::min (35, header.getWidth())));
     header.removeFromLeft (std::min (2, header.getWidth()));
     onSwitch.setBounds (header.removeFromLeft (std::min (50, header.getWidth())));
-    cut (4);
-    const auto tuningCaption = cut (14);
-    (index == 0 ? static_cast<juce::Component&> (noteDisplay) : pitchCaption).setBounds (tuningCaption);
-    tuningKnob().setBounds (cut (90));
-    cut (4);
-    fineCaption.setBounds (cut (14));
-    fineKnob.setBounds (cut (90));
-    cut (4);
-    gainCaption.setBounds (cut (14));
-    gainKnob.setBounds (cut (90));
+    auto captioned = [&cut] (int gapBefore, juce::Component& caption, juce::Component& control, int height) {
+        cut (gapBefore);
+        caption.setBounds (cut (14));
+        control.setBounds (cut (height));
+    };
+    captioned (4, index == 0 ? static_cast<juce::Component&> (noteDisplay) : pitchCaption, tuningKnob(), 90);
+    captioned (4, fineCaption, fineKnob, 90);
+    captioned (4, gainCaption, gainKnob, 90);
     if (! perResonator)
         return;
-    cut (2);
-    decayCaption.setBounds (cut (14));
-    decayKnob.setBounds (cut (70));
+    captioned (2, decayCaption, decayKnob, 70);
     cut (2);
     constToggle.setBounds (cut (24));
-    cut (2);
-    colourCaption.setBounds (cut (14));
-    colourKnob.setBounds (cut (70));
-    cut (2);
-    panCaption.setBounds (cut (14));
-    panKnob.setBounds (cut (70));
+    captioned (2, colourCaption, colourKnob, 70);
+    captioned (2, panCaption, panKnob, 70);
 }
 } // namespace brvl_tollbell
