@@ -55,7 +55,8 @@ TEST (TollbellCard, RegistersItsCardProcessorAndLoader)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (tollbell->createEditor());
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 900);
+    EXPECT_EQ (editor->getWidth(), 1168);
+    EXPECT_EQ (editor->getHeight(), 412);
 }
 
 namespace

@@ -1,6 +1,7 @@
 #include "hosted/tollbell/TollbellProcessor.h"
 
 #include "engine/PatchFiles.h"
+#include "hosted/tollbell/TollbellEditor.h"
 #include "hosting/ParameterTreeGuard.h"
 
 #include <cmath>
@@ -282,9 +283,7 @@ void TollbellAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
 juce::AudioProcessorEditor* TollbellAudioProcessor::createEditor()
 {
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
-    editor->setSize (900, 560);
-    return editor;
+    return new TollbellAudioProcessorEditor (*this);
 }
 
 //==============================================================================
