@@ -212,6 +212,7 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     const auto before = p.getEditedVced();
     e.saveVoiceIntoSlot (bankFile, 2, "Brass");
     EXPECT_EQ (e.lastAlert(), "Saved: \"Brass\" written to slot 3 of\nout.syx");
+    written.reset(); // loading appends
     ASSERT_TRUE (bankFile.loadFileAsData (written));
     oplt::Bank bank;
     ASSERT_TRUE (oplt::findBankSysEx (written.getData(), written.getSize(), bank));
