@@ -72,7 +72,7 @@ void OpaltoneEditor::buildFunctionPanel()
     };
     const auto makeBar = [&] (const juce::String& id, const juce::String& caption) -> juce::Slider& {
         auto& s = static_cast<juce::Slider&> (
-            add (std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox)));
+            add (std::make_unique<juce::Slider> (juce::Slider::LinearBar, juce::Slider::NoTextBox)));
         s.getProperties().set (opltui::captionProperty(), caption);
         bindSlider (s, id);
         return s;
@@ -272,7 +272,7 @@ void OpaltoneEditor::layOutFunctionStrip (juce::Rectangle<int> area)
         auto* c = functionControls[i].get();
         const auto* s = dynamic_cast<juce::Slider*> (c);
         const int w = widths[i] + (s != nullptr && s->isHorizontal() ? extra : 0);
-        const int h = s != nullptr ? 40 : 28;
+        const int h = s != nullptr && ! s->isHorizontal() ? 40 : 28;
         c->setBounds (x, area.getCentreY() - h / 2, w, h);
         x += w + 4;
     }

@@ -38,6 +38,11 @@ void drawLcdText (juce::Graphics& g, const char* text, juce::Rectangle<float> ar
     }
 }
 
+const juce::StringArray curveNames { "-LIN", "-EXP", "+EXP", "+LIN" }, modeNames { "RATIO", "FIXED" },
+    waveNames { "TRI", "SAW DN", "SAW UP", "SQUARE", "SINE", "S/HOLD" };
+
+juce::String namedValue (const juce::StringArray& names, double v) { return names[juce::jlimit (0, names.size() - 1, juce::roundToInt (v))]; }
+
 void placeRow (std::vector<ParamSlider*> row, juce::Rectangle<int> area)
 {
     if (row.empty())
@@ -243,6 +248,10 @@ OperatorPanel::OperatorPanel (int operatorNumber, int blockIndex, const SliderFa
         const int index = 21 * block + offset;
         const auto& row = oplt::voiceParamTable()[(size_t) index];
         auto slider = makeVoiceKnob (makeSlider, index, "OP" + juce::String (number) + " " + row.name);
+        if (offset == 11 || offset == 12)
+            slider->slider.textFromValueFunction = [] (double v) { return namedValue (curveNames, v); };
+        else if (offset == 17)
+            slider->slider.textFromValueFunction = [] (double v) { return namedValue (modeNames, v); };
         addAndMakeVisible (*slider);
         sliders.push_back (std::move (slider));
     }
@@ -295,9 +304,17 @@ void OperatorPanel::resized()
 //==============================================================================
 GlobalPanel::GlobalPanel (const SliderFactory& makeSlider, const ButtonBinder& bindButton)
 {
-    for (int index : { 126, 127, 128, 129, 130, 131, 132, 133, 137, 138, 139, 140, 142, 143, 144 })
+    static const std::pair<int, const char*> knobs[] = {
+        { 126, "P R1" },  { 127, "P R2" },   { 128, "P R3" }, { 129, "P R4" }, { 130, "P L1" },
+        { 131, "P L2" },  { 132, "P L3" },   { 133, "P L4" }, { 137, "SPEED" }, { 138, "DELAY" },
+        { 139, "PMD" },   { 140, "AMD" },    { 142, "WAVE" }, { 143, "P MOD" }, { 144, "TRANS" },
+    };
+    for (const auto& [index, caption] : knobs)
     {
-        auto slider = makeVoiceKnob (makeSlider, index, oplt::voiceParamTable()[(size_t) index].name);
+        const auto& row = oplt::voiceParamTable()[(size_t) index];
+        auto slider = makeSlider (caption, row.name, row.minimum, row.maximum, index);
+        if (index == 142)
+            slider->slider.textFromValueFunction = [] (double v) { return namedValue (waveNames, v); };
         addAndMakeVisible (*slider);
         sliders.push_back (std::move (slider));
     }
