@@ -212,3 +212,23 @@ TEST (OpaltoneBanks, ExportedDumpsReadBackAsTheBankAndVoiceThatPlay)
     ASSERT_TRUE (brimvale::findOpaltoneSingleVoiceDump (voice.getData(), voice.getSize(), image));
     EXPECT_EQ (image, p.getEditedVced());
 }
+
+TEST (OpaltoneBanks, TheStatusSaysMicrotunedOnceATuningMessageRetunesANote)
+{
+    OPLTAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    const auto send = [&] (std::vector<juce::uint8> bytes) {
+        play (p, { juce::MidiMessage (bytes.data(), (int) bytes.size()) }, 32);
+    };
+    EXPECT_FALSE (p.isMicrotuned());
+    // One note to its own equal-tempered pitch: still equal temperament.
+    send ({ 0xf0, 0x7f, 0x7f, 0x08, 0x02, 0x00, 0x01, 69, 69, 0x00, 0x00, 0xf7 });
+    EXPECT_FALSE (p.isMicrotuned());
+    EXPECT_EQ (p.getStatusText(), "Native FM (no ROM)");
+    // A4 a quarter tone up.
+    send ({ 0xf0, 0x7f, 0x7f, 0x08, 0x02, 0x00, 0x01, 69, 69, 0x40, 0x00, 0xf7 });
+    EXPECT_TRUE (p.isMicrotuned());
+    EXPECT_EQ (p.getStatusText(), "Native FM (no ROM) - microtuned");
+    send ({ 0xf0, 0x7f, 0x7f, 0x08, 0x02, 0x00, 0x01, 69, 69, 0x00, 0x00, 0xf7 });
+    EXPECT_FALSE (p.isMicrotuned()) << "tuned back";
+}
