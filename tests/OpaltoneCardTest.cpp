@@ -273,7 +273,7 @@ TEST (OpaltoneCard, StateWithParametersRoundTripsAndDamageIsSkipped)
     // A state that cannot be taken whole leaves the sound that was there,
     // effects and voice alike, even where its parameters could be read.
     OPLTAudioProcessor held;
-    held.selectBankVoice (6);
+    held.selectProgram (6);
     setParam (held, "fxChordOn", 1.0f);
     setParam (held, "fxReverbOn", 1.0f);
     setParam (held, "fnMasterTune", 40.0f);
@@ -319,7 +319,7 @@ TEST (OpaltoneCard, HostileSysExFilesGiveAPlainMessageAndKeepTheBank)
     const auto good = folder.folder.getChildFile ("good.syx");
     ASSERT_TRUE (good.replaceWithData (dump.getData(), dump.getSize()));
     ASSERT_EQ (brvl_opaltone::importOpaltoneSysExFile (p, good), "");
-    p.selectBankVoice (4);
+    p.selectProgram (4);
     const auto before = stateOf (p);
 
     const auto* d = static_cast<const char*> (dump.getData());

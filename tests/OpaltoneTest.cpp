@@ -236,7 +236,7 @@ TEST (OpaltoneBank, ImportsAWholeBulkDumpOrKeepsTheOldBank)
     for (int v = 0; v < 32; ++v)
         EXPECT_EQ (p.getBank()[(size_t) v], brvl_opaltone::clampVced (brvl_opaltone::oplt::voiceFromBank (bank, v))) << v;
     EXPECT_EQ (p.getCurrentVoice(), p.getBank()[0]);
-    p.selectBankVoice (5);
+    p.selectProgram (5);
     const auto stateBefore = stateOf (p);
 
     const auto second = makeBulkDump (8);
@@ -330,7 +330,7 @@ TEST (OpaltoneState, RoundTripsBitExactAndRefusesDamagedStates)
     OPLTAudioProcessor p;
     const auto dump = makeBulkDump (11);
     ASSERT_TRUE (p.importBankSysEx (dump.getData(), dump.getSize(), "Saved <&> \"bank\""));
-    p.selectBankVoice (9);
+    p.selectProgram (9);
     p.setVoiceParameter (135, 5);
     const auto saved = stateOf (p);
 
@@ -373,7 +373,7 @@ TEST (OpaltoneState, RoundTripsBitExactAndRefusesDamagedStates)
         }),
     };
     OPLTAudioProcessor target;
-    target.selectBankVoice (3);
+    target.selectProgram (3);
     const auto before = stateOf (target);
     for (size_t i = 0; i < std::size (damaged); ++i)
     {

@@ -6,151 +6,415 @@ namespace brvl_opaltone
 {
 namespace
 {
-const juce::Colour background (0xff2b2420), accent (0xffb8864a), lcdGlass (0xff9fb84a), lcdInk (0xff1f2a10);
+const juce::Colour editorBackground (0xff211d18), romLoaded (0xff7fd39b), romMissing (0xffe0912f);
+
+std::array<int, 6> outputLevelsOf (const Vced& v)
+{
+    // Operator 1's block is the last of the six.
+    return { v[121], v[100], v[79], v[58], v[37], v[16] };
 }
+} // namespace
 
 OpaltoneEditor::OpaltoneEditor (OPLTAudioProcessor& processor)
     : juce::AudioProcessorEditor (processor), opaltone (processor)
 {
-    for (auto* label : { &bankLabel, &voiceLabel, &firmwareLabel })
-    {
-        label->setColour (juce::Label::textColourId, juce::Colours::white);
-        addAndMakeVisible (*label);
-    }
-    firmwareLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.7f));
-    firmwareLabel.setFont (juce::Font (12.0f));
-    voices.setTextWhenNothingSelected ("Voice");
-    voices.onChange = [this] {
-        const int index = voices.getSelectedItemIndex();
-        if (index >= 0 && index != opaltone.getSelectedBankVoice())
-            opaltone.selectBankVoice (index);
+    setLookAndFeel (&look);
+    content.setSize (designWidth, designHeight);
+    addAndMakeVisible (content);
+
+    title.setText ("Opaltone", juce::dontSendNotification);
+    title.setFont (juce::Font (22.0f, juce::Font::bold));
+    title.getProperties().set (opltui::keepFontProperty(), true);
+    title.setBorderSize ({ 0, 2, 0, 0 });
+    title.setColour (juce::Label::textColourId, juce::Colour (0xffe0912f));
+    title.setMinimumHorizontalScale (0.85f);
+    content.addAndMakeVisible (title);
+
+    // Bank and program: filled before their actions are attached.
+    bankBox.setTitle ("Bank");
+    programBox.setTitle ("Program");
+    updating = true;
+    syncBankSelection();
+    updating = false;
+    bankBox.onChange = [this] {
+        if (! updating)
+            refreshVoiceList (true);
     };
-    addAndMakeVisible (voices);
-    loadFirmware.onClick = [this] { chooseFirmware(); };
-    unloadFirmware.onClick = [this] { opaltone.unloadRom(); };
-    addAndMakeVisible (loadFirmware);
-    addAndMakeVisible (unloadFirmware);
-    for (auto* param : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
-            ranged != nullptr && ranged->getParameterID().startsWith ("fn"))
+    programBox.onChange = [this] {
+        if (updating)
+            return;
+        const int p = programBox.getSelectedId();
+        if (p <= 0)
+            return;
+        if (bankBox.getSelectedId() == userBankId)
+            opaltone.selectUserVoice (p - 1);
+        else
+            opaltone.selectBankVoice (bankBox.getSelectedId() - 1, p - 1);
+    };
+    for (auto* box : { &bankBox, &programBox })
+        content.addAndMakeVisible (*box);
+
+    const std::pair<juce::TextButton*, const char*> headerButtons[] = {
+        { &previousButton, "Previous program" },
+        { &nextButton, "Next program" },
+        { &initButton, "Load a blank INIT voice" },
+        { &fileButton, "Import / export SysEx (.syx)" },
+    };
+    for (const auto& [button, tip] : headerButtons)
+    {
+        button->setTooltip (tip);
+        button->setTitle (button == &previousButton || button == &nextButton ? juce::String (tip)
+                                                                             : button->getButtonText());
+        content.addAndMakeVisible (*button);
+    }
+    previousButton.onClick = [this] { stepProgram (-1); };
+    nextButton.onClick = [this] { stepProgram (1); };
+    initButton.onClick = [this] {
+        Vced init;
+        oplt::fillInitVoice (init);
+        opaltone.setCurrentVoice (init);
+    };
+    fileButton.onClick = [this] { showFileMenu(); };
+    romButton.setTitle ("ROM menu");
+    romButton.onClick = [this] { showRomMenu(); };
+    content.addAndMakeVisible (romButton);
+
+    buildFunctionPanel();
+    updateRomIndicator();
+
+    display.fillLines = [this] (char* line1, char* line2) {
+        if (opaltone.getEngineHost().isRunning() && opaltone.isRomLoaded())
+            opaltone.getEngineHost().getLcdText (line1, line2);
+        else
         {
-            auto knob = std::make_unique<Knob>();
-            knob->slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 64, 16);
-            knob->slider.setColour (juce::Slider::rotarySliderFillColourId, accent);
-            knob->slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-            knob->attachment = std::make_unique<juce::SliderParameterAttachment> (*ranged, knob->slider);
-            knob->caption.setText (ranged->getName (32).toUpperCase(), juce::dontSendNotification);
-            knob->caption.setMinimumHorizontalScale (0.6f);
-            knob->caption.setFont (juce::Font (9.5f, juce::Font::bold));
-            knob->caption.setJustificationType (juce::Justification::centred);
-            knob->caption.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.75f));
-            addAndMakeVisible (knob->slider);
-            addAndMakeVisible (knob->caption);
-            functionKnobs.push_back (std::move (knob));
+            formatLcdLine (line1, "NATIVE FM ENGINE");
+            formatLcdLine (line2, oplt::getVoiceName (opaltone.getEditedVced()).toRawUTF8());
         }
-    setSize (760, 420);
-    refresh();
+    };
+    display.programNumber = [this] { return opaltone.getSelectedBankVoice() + 1; };
+    display.ready = [this] { return ! (opaltone.isRomLoaded() && ! opaltone.getEngineHost().isRunning()); };
+    display.refresh();
+    display.startTimer (50);
+    content.addAndMakeVisible (display);
+
+    // The algorithm card: the knob shows algorithms 1..32 for the stored 0..31.
+    algorithmCard.algorithmKnob = makeParamSlider ("ALGORITHM", "Algorithm", 0, 31, 134);
+    algorithmCard.algorithmKnob->slider.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v) + 1); };
+    algorithmCard.algorithmKnob->slider.valueFromTextFunction = [] (const juce::String& t) { return t.getDoubleValue() - 1.0; };
+    algorithmCard.feedbackKnob = makeParamSlider ("FEEDBACK", "Feedback", 0, 7, 135);
+    for (auto* knob : { algorithmCard.algorithmKnob.get(), algorithmCard.feedbackKnob.get() })
+        algorithmCard.addAndMakeVisible (*knob);
+    bindVoiceButton (algorithmCard.keySync, 136);
+    algorithmCard.diagram.algorithm = [this] { return (int) opaltone.getEditedVced()[134]; };
+    algorithmCard.diagram.feedback = [this] { return (int) opaltone.getEditedVced()[135]; };
+    algorithmCard.diagram.outputLevels = [this] { return outputLevelsOf (opaltone.getEditedVced()); };
+    content.addAndMakeVisible (algorithmCard);
+
+    const opltui::SliderFactory factory = [this] (const juce::String& caption, const juce::String& longName, int minimum,
+                                                  int maximum, int index) {
+        return makeParamSlider (caption, longName, minimum, maximum, index);
+    };
+    for (int n = 1; n <= 6; ++n)
+    {
+        operatorPanels.push_back (std::make_unique<opltui::OperatorPanel> (n, 6 - n, factory));
+        content.addAndMakeVisible (*operatorPanels.back());
+    }
+
+    content.addAndMakeVisible (outputCard);
+    for (int n = 1; n <= 6; ++n)
+    {
+        auto& button = operatorButtons[(size_t) n - 1];
+        button.setButtonText ("OP " + juce::String (n));
+        button.setTitle ("Operator " + juce::String (n));
+        button.setClickingTogglesState (true);
+        button.setRadioGroupId (9001);
+        button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff2f8a4e));
+        button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+        button.onClick = [this, n] { selectOperator (n - 1); };
+        button.setLookAndFeel (&compactLook);
+        content.addAndMakeVisible (button);
+        auto& knob = outputKnobs[(size_t) n - 1];
+        knob = makeParamSlider ("", "OP" + juce::String (n) + " Output Level", 0, 99, 121 - 21 * (n - 1));
+        knob->slider.setLookAndFeel (&compactLook);
+        content.addAndMakeVisible (*knob);
+    }
+
+    envelopeView.voice = [this] { return opaltone.getEditedVced(); };
+    envelopeView.operatorChosen = [this] (int op) { selectOperator (op); };
+    content.addAndMakeVisible (envelopeView);
+
+    globalPanel = std::make_unique<opltui::GlobalPanel> (factory, [this] (juce::Button& b, int index) {
+        bindVoiceButton (b, index);
+    });
+    content.addAndMakeVisible (*globalPanel);
+    effectsPanel = std::make_unique<opltui::FxPanel> (opaltone.getParameterTree(), opltui::RackForm::opaltone);
+    content.addChildComponent (*effectsPanel);
+
+    fxButton.setClickingTogglesState (true);
+    fxButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffe0912f));
+    fxButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff211d18));
+    fxButton.setTitle ("Effects page");
+    fxButton.setTooltip ("Show the global effects (chorus, delay, phaser, reverb)");
+    fxButton.onClick = [this] { showEffectsPage (fxButton.getToggleState()); };
+    content.addAndMakeVisible (fxButton);
+
+    keyboard = std::make_unique<opltui::SoundingKeyboard> (opaltone.keyboardState);
+    content.addAndMakeVisible (*keyboard);
+
+    selectOperator (0);
+    showEffectsPage (false);
+    syncVoiceControls();
+    refreshStatus();
     opaltone.addChangeListener (this);
     startTimer (250);
+    setResizable (true, true);
+    setResizeLimits (960, 480, 2400, 1600);
+    setSize (designWidth, designHeight);
 }
 
-OpaltoneEditor::~OpaltoneEditor() { opaltone.removeChangeListener (this); }
-
-void OpaltoneEditor::chooseFirmware()
+OpaltoneEditor::~OpaltoneEditor()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Choose an Opaltone firmware ROM (16384 bytes)",
-                                                   juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*.bin;*.rom");
-    juce::Component::SafePointer<OpaltoneEditor> self (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [self] (const juce::FileChooser& fc) {
-                              if (self == nullptr || fc.getResult() == juce::File())
-                                  return;
-                              juce::String error;
-                              if (! self->opaltone.loadRomFromFile (fc.getResult().getFullPathName(), error))
-                                  juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                                          "Opaltone", error);
-                              self->refresh();
-                          });
+    opaltone.removeChangeListener (this);
+    for (auto& b : operatorButtons)
+        b.setLookAndFeel (nullptr);
+    for (auto& k : outputKnobs)
+        k->slider.setLookAndFeel (nullptr);
+    for (auto& c : functionControls)
+        c->setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
 }
 
-void OpaltoneEditor::paint (juce::Graphics& g)
+//==============================================================================
+std::unique_ptr<opltui::ParamSlider> OpaltoneEditor::makeParamSlider (const juce::String& caption,
+                                                                     const juce::String& longName, int minimum,
+                                                                     int maximum, int index)
 {
-    g.fillAll (background);
-    g.setColour (accent);
-    g.setFont (juce::Font (18.0f, juce::Font::bold));
-    g.drawText ("Opaltone", 10, 6, 200, 24, juce::Justification::centredLeft);
-
-    // The machine's display, or the native engine's two lines.
-    const juce::Rectangle<float> glass ((float) getWidth() - 250.0f, 30.0f, 240.0f, 44.0f);
-    g.setColour (lcdGlass);
-    g.fillRoundedRectangle (glass, 4.0f);
-    g.setColour (lcdInk);
-    g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 15.0f, juce::Font::plain));
-    g.drawText (juce::String (lcd[0]), glass.reduced (8.0f, 4.0f).removeFromTop (18.0f), juce::Justification::centredLeft);
-    g.drawText (juce::String (lcd[1]), glass.reduced (8.0f, 4.0f).removeFromBottom (18.0f), juce::Justification::centredLeft);
-
-    g.setColour (accent.withAlpha (0.5f));
-    g.drawRoundedRectangle (8.0f, 136.0f, (float) getWidth() - 16.0f, (float) getHeight() - 188.0f, 5.0f, 1.0f);
-    g.setColour (accent);
-    g.setFont (juce::Font (11.0f, juce::Font::bold));
-    g.drawText ("FUNCTION", 18, 140, 200, 16, juce::Justification::centredLeft);
-    g.setColour (juce::Colours::white.withAlpha (0.6f));
-    g.setFont (juce::Font (12.0f));
-    g.drawFittedText (status, 10, getHeight() - 30, getWidth() - 20, 24, juce::Justification::centredLeft, 2);
+    auto s = std::make_unique<opltui::ParamSlider> (caption, longName, minimum, maximum, index);
+    Vced init;
+    oplt::fillInitVoice (init);
+    if (juce::isPositiveAndBelow (index, oplt::voiceParameterCount))
+        s->slider.setDoubleClickReturnValue (true, init[(size_t) index]);
+    s->slider.setValue (opaltone.getEditedVced()[(size_t) juce::jlimit (0, 154, index)], juce::dontSendNotification);
+    s->slider.onValueChange = [this, p = s.get(), index] {
+        p->repaint();
+        if (auto* parent = p->getParentComponent())
+            parent->repaint();
+        if (! updating && (int) p->slider.getValue() != opaltone.getEditedVced()[(size_t) index])
+            opaltone.setVoiceParameter (index, (int) p->slider.getValue());
+    };
+    voiceSliders.push_back ({ s.get(), index });
+    return s;
 }
 
-void OpaltoneEditor::resized()
+void OpaltoneEditor::bindVoiceButton (juce::Button& button, int index)
 {
-    bankLabel.setBounds (10, 34, getWidth() - 20, 20);
-    voices.setBounds (10, 58, 200, 24);
-    voiceLabel.setBounds (220, 58, getWidth() - 230, 24);
-    loadFirmware.setBounds (getWidth() - 250, 80, 150, 24);
-    unloadFirmware.setBounds (getWidth() - 94, 80, 84, 24);
-    firmwareLabel.setBounds (getWidth() - 250, 106, 240, 20);
+    button.setClickingTogglesState (true);
+    button.setToggleState (opaltone.getEditedVced()[(size_t) index] != 0, juce::dontSendNotification);
+    button.onClick = [this, &button, index] {
+        if (! updating)
+            opaltone.setVoiceParameter (index, button.getToggleState() ? 1 : 0);
+    };
+    voiceButtons.emplace_back (&button, index);
+}
 
-    // Knobs in rows across the function panel.
-    const int columns = 10, cellW = (getWidth() - 36) / columns, cellH = 72;
-    for (size_t i = 0; i < functionKnobs.size(); ++i)
+void OpaltoneEditor::syncVoiceControls()
+{
+    const auto voice = opaltone.getEditedVced();
+    const bool was = updating;
+    updating = true;
+    for (const auto& v : voiceSliders)
+        v.slider->slider.setValue (voice[(size_t) v.index], juce::dontSendNotification);
+    for (const auto& [button, index] : voiceButtons)
+        button->setToggleState (voice[(size_t) index] != 0, juce::dontSendNotification);
+    updating = was;
+    envelopeView.refresh();
+    algorithmCard.diagram.repaint();
+    content.repaint();
+}
+
+//==============================================================================
+void OpaltoneEditor::selectOperator (int index)
+{
+    const int next = juce::jlimit (0, 5, index);
+    const bool changed = next != selectedOperator;
+    selectedOperator = next;
+    for (int n = 0; n < 6; ++n)
     {
-        const int x = 18 + (int) (i % columns) * cellW, y = 160 + (int) (i / columns) * cellH;
-        functionKnobs[i]->caption.setBounds (x, y, cellW, 14);
-        functionKnobs[i]->slider.setBounds (x + 4, y + 14, cellW - 8, cellH - 16);
+        operatorPanels[(size_t) n]->setVisible (n == selectedOperator && ! effectsPage);
+        operatorButtons[(size_t) n].setToggleState (n == selectedOperator, juce::dontSendNotification);
+    }
+    if (changed || envelopeView.selectedOperator != selectedOperator)
+    {
+        envelopeView.selectedOperator = selectedOperator;
+        envelopeView.repaint();
     }
 }
 
+void OpaltoneEditor::showEffectsPage (bool on)
+{
+    effectsPage = on;
+    for (juce::Component* c : { (juce::Component*) &outputCard, (juce::Component*) &envelopeView,
+                                (juce::Component*) &algorithmCard, (juce::Component*) globalPanel.get() })
+        c->setVisible (! on);
+    for (int n = 0; n < 6; ++n)
+    {
+        operatorButtons[(size_t) n].setVisible (! on);
+        outputKnobs[(size_t) n]->setVisible (! on);
+    }
+    effectsPanel->setVisible (on);
+    selectOperator (selectedOperator);
+    fxButton.setToggleState (on, juce::dontSendNotification);
+}
+
+void OpaltoneEditor::updateRomIndicator()
+{
+    const bool loaded = opaltone.isRomLoaded();
+    romButton.setColour (juce::TextButton::textColourOffId, loaded ? romLoaded : romMissing);
+    romButton.setTooltip (loaded ? "Firmware ROM loaded - running the bit-accurate engine"
+                                 : "No firmware ROM - running the native FM engine. Click to load opaltone.bin.");
+    if (dcBlockKnob != nullptr)
+        dcBlockKnob->setAlpha (loaded ? 0.4f : 1.0f);
+    romButton.repaint();
+}
+
+//==============================================================================
+void OpaltoneEditor::rebuildBankMenu()
+{
+    const auto userText = bankBox.indexOfItemId (userBankId) >= 0 ? bankBox.getItemText (bankBox.indexOfItemId (userBankId))
+                                                                   : juce::String();
+    const int selected = bankBox.getSelectedId();
+    bankBox.clear (juce::dontSendNotification);
+    if (opaltone.getRomStore().hasFactoryVoices())
+    {
+        for (int b = 0; b < 9; ++b)
+            bankBox.addItem (opaltone.getRomStore().bankName (b), b + 1);
+    }
+    else
+        bankBox.addItem ("STARTER", 1);
+    if (userText.isNotEmpty())
+        bankBox.addItem (userText, userBankId);
+    bankBox.setSelectedId (bankBox.indexOfItemId (selected) >= 0 ? selected : 1, juce::dontSendNotification);
+}
+
+void OpaltoneEditor::refreshVoiceList (bool apply)
+{
+    const bool user = bankBox.getSelectedId() == userBankId && opaltone.hasUserBank();
+    const int source = juce::jlimit (0, 8, bankBox.getSelectedId() - 1);
+    std::array<Vced, bankSize> voices;
+    if (user)
+        voices = opaltone.getBank();
+    else
+    {
+        const auto packed = opaltone.getRomStore().bankData (source);
+        for (int v = 0; v < bankSize; ++v)
+            voices[(size_t) v] = oplt::voiceFromBank (packed, v);
+    }
+    programBox.clear (juce::dontSendNotification);
+    for (int v = 0; v < bankSize; ++v)
+        programBox.addItem (juce::String (v + 1).paddedLeft ('0', 2) + " " + vcedName (voices[(size_t) v]), v + 1);
+    if (! apply)
+        return;
+    programBox.setSelectedId (1, juce::dontSendNotification);
+    if (user)
+        opaltone.selectUserVoice (0);
+    else
+        opaltone.selectBankVoice (source, 0);
+}
+
+void OpaltoneEditor::syncBankSelection()
+{
+    updateRomIndicator();
+    const bool was = updating;
+    updating = true;
+    rebuildBankMenu();
+    if (opaltone.hasUserBank())
+    {
+        const auto name = opaltone.getBankName().isNotEmpty() ? opaltone.getBankName() : juce::String ("bank");
+        if (bankBox.indexOfItemId (userBankId) < 0)
+            bankBox.addItem ("USER: " + name, userBankId);
+        else
+            bankBox.changeItemText (userBankId, "USER: " + name);
+    }
+    if (opaltone.isUserBankActive())
+        bankBox.setSelectedId (userBankId, juce::dontSendNotification);
+    else
+        bankBox.setSelectedId (bankBox.indexOfItemId (opaltone.getBankIndex() + 1) >= 0 ? opaltone.getBankIndex() + 1 : 1,
+                               juce::dontSendNotification);
+    refreshVoiceList (false);
+    programBox.setSelectedId (opaltone.getSelectedBankVoice() + 1, juce::dontSendNotification);
+    updating = was;
+    if (shownVersion != opaltone.getStateVersion())
+    {
+        shownVersion = opaltone.getStateVersion();
+        syncVoiceControls();
+    }
+    refreshStatus();
+}
+
+void OpaltoneEditor::stepProgram (int step)
+{
+    int next = opaltone.getSelectedBankVoice() + step;
+    if (next < 0)
+        next = bankSize - 1;
+    if (next >= bankSize)
+        next = 0;
+    if (bankBox.getSelectedId() == userBankId)
+        opaltone.selectUserVoice (next);
+    else
+        opaltone.selectBankVoice (opaltone.getBankIndex(), next);
+}
+
+//==============================================================================
 void OpaltoneEditor::refreshStatus()
 {
     const auto now = opaltone.getStatusText();
-    char line1[17], line2[17];
-    if (opaltone.getEngineHost().isRunning() && opaltone.isRomLoaded())
-        opaltone.getEngineHost().getLcdText (line1, line2);
-    else
-    {
-        formatLcdLine (line1, "NATIVE FM ENGINE");
-        formatLcdLine (line2, oplt::getVoiceName (opaltone.getEditedVced()).toRawUTF8());
-    }
-    if (now == status && std::memcmp (line1, lcd[0], 17) == 0 && std::memcmp (line2, lcd[1], 17) == 0)
+    display.refresh();
+    if (now == status)
         return;
     status = now;
-    std::memcpy (lcd[0], line1, 17);
-    std::memcpy (lcd[1], line2, 17);
-    const auto& path = opaltone.getFirmwarePath();
-    firmwareLabel.setText (path.isEmpty() ? juce::String ("No firmware ROM")
-                                          : juce::File::createFileWithoutCheckingPath (path).getFileName(),
-                           juce::dontSendNotification);
-    unloadFirmware.setEnabled (opaltone.isRomLoaded());
+    updateRomIndicator();
     repaint();
+    content.repaint();
 }
 
-void OpaltoneEditor::refresh()
+void OpaltoneEditor::paint (juce::Graphics& g) { g.fillAll (editorBackground); }
+
+void OpaltoneEditor::resized()
 {
-    voices.clear (juce::dontSendNotification);
-    for (int i = 0; i < bankSize; ++i)
-        voices.addItem (juce::String (i + 1).paddedLeft ('0', 2) + " " + opaltone.getProgramName (i), i + 1);
-    voices.setSelectedItemIndex (opaltone.getSelectedBankVoice(), juce::dontSendNotification);
-    const auto& name = opaltone.getBankName();
-    bankLabel.setText ("Bank: " + (name.isNotEmpty() ? name : juce::String ("(built in)")), juce::dontSendNotification);
-    voiceLabel.setText ("Playing: " + vcedName (opaltone.getEditedVced()), juce::dontSendNotification);
-    refreshStatus();
+    const float scale = juce::jmax (0.05f, juce::jmin ((float) getWidth() / (float) designWidth,
+                                                       (float) getHeight() / (float) designHeight));
+    const float x = ((float) getWidth() - (float) designWidth * scale) / 2.0f;
+    const float y = ((float) getHeight() - (float) designHeight * scale) / 2.0f;
+    content.setTransform (juce::AffineTransform::scale (scale).translated (x, y));
+
+    // Header: title and selection on the left, the display at the right.
+    title.setBounds (12, 8, 150, 28);
+    bankBox.setBounds (12, 44, 110, 26);
+    previousButton.setBounds (128, 44, 26, 26);
+    programBox.setBounds (158, 44, 210, 26);
+    nextButton.setBounds (372, 44, 26, 26);
+    initButton.setBounds (408, 44, 52, 26);
+    fileButton.setBounds (466, 44, 52, 26);
+    fxButton.setBounds (524, 44, 44, 26);
+    romButton.setBounds (574, 44, 36, 26);
+    display.setBounds (designWidth - 8 - 380, 6, 380, 74);
+
+    layOutFunctionStrip ({ 8, 92, designWidth - 16, 54 });
+
+    algorithmCard.setBounds (8, 152, 300, 200);
+    outputCard.setBounds (8, 358, 300, 140);
+    for (int n = 0; n < 6; ++n)
+    {
+        const int cx = 14 + n * 48;
+        operatorButtons[(size_t) n].setBounds (cx, 384, 44, 24);
+        outputKnobs[(size_t) n]->setBounds (cx, 414, 44, 78);
+    }
+    for (auto& panel : operatorPanels)
+        panel->setBounds (316, 152, 520, 346);
+    envelopeView.setBounds (844, 152, 328, 160);
+    globalPanel->setBounds (844, 318, 328, 180);
+    effectsPanel->setBounds (8, 152, designWidth - 16, 346);
+    keyboard->setBounds (8, 504, designWidth - 16, 84);
+    keyboard->setKeyWidth ((float) (designWidth - 16) / 50.0f);
 }
 } // namespace brvl_opaltone

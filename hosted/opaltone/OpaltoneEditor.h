@@ -1,13 +1,18 @@
 #pragma once
 
-// Opaltone's window: the bank's voices to choose from, the bank's name and
-// the voice playing, the firmware image (load, unload) with the status of
-// the engine that plays and the machine's two-line display, brought up to
-// date by the processor's change messages and a slow timer for the boot;
-// below them the function settings (tune, poly or mono, portamento, bend,
-// the four controllers, receive channel, volume) as a strip of knobs.
+// Opaltone's window, drawn at 1180 x 594 and scaled to fit: the header
+// (bank and program boxes, previous and next, INIT, the FILE and ROM menus,
+// the effects page switch and the two-line display), the function strip,
+// and either the voice page (algorithm card, the selected operator's panel,
+// the output levels with the operator buttons, the envelopes, the global
+// values) or the effect rack, above the keyboard. Everything it shows comes
+// from the processor and follows its change messages; every change goes
+// through the processor's operations.
 //
 // Threads: message thread.
+
+#include "hosted/opaltone/interface/VoiceWidgets.h"
+#include "hosted/opaltone/rack/RackPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,6 +23,9 @@ class OPLTAudioProcessor;
 class OpaltoneEditor : public juce::AudioProcessorEditor, private juce::ChangeListener, private juce::Timer
 {
 public:
+    static constexpr int designWidth = 1180, designHeight = 594;
+    static constexpr int userBankId = 100;
+
     explicit OpaltoneEditor (OPLTAudioProcessor& processor);
     ~OpaltoneEditor() override;
 
@@ -28,25 +36,96 @@ public:
     void refreshStatus();
     const juce::String& shownStatus() const noexcept { return status; }
 
+    // Bank and program selection.
+    void rebuildBankMenu();
+    void refreshVoiceList (bool apply);
+    void syncBankSelection();
+    void stepProgram (int step);
+
+    void selectOperator (int index);
+    void showEffectsPage (bool on);
+    void updateRomIndicator();
+
+    // The FILE and ROM menus' items, as their menus run them.
+    void handleFileMenuResult (int id);
+    void handleRomMenuResult (int id);
+    // Item 4 of the FILE menu once the file is chosen: the slot menu, the name, the write.
+    void saveVoiceIntoBankFile (const juce::File& file);
+    void saveVoiceIntoSlot (const juce::File& file, int slot, const juce::String& typedName);
+    // The dialogs' ends, apart from the dialogs (the tests call them directly).
+    void importBankFile (const juce::File& file);
+    void exportTo (const juce::File& file, bool wholeBank);
+    void loadRomOrVoicesFile (const juce::File& file, bool firmware);
+
+    // The text of the last alert this editor showed ("title: message").
+    const juce::String& lastAlert() const noexcept { return alertShown; }
+
+    // The widgets, open to the tests and the snapshot.
+    juce::Label title;
+    juce::ComboBox bankBox, programBox;
+    juce::TextButton previousButton { "<" }, nextButton { ">" }, initButton { "INIT" }, fileButton { "FILE" },
+        fxButton { "FX" };
+    opltui::ChevronButton romButton;
+    opltui::LcdComponent display;
+    opltui::AlgorithmCard algorithmCard;
+    std::vector<std::unique_ptr<opltui::OperatorPanel>> operatorPanels;
+    std::unique_ptr<opltui::GlobalPanel> globalPanel;
+    std::unique_ptr<opltui::FxPanel> effectsPanel;
+    opltui::CardFrame outputCard { "OPERATORS  |  VOLUME" };
+    std::array<juce::TextButton, 6> operatorButtons;
+    std::array<std::unique_ptr<opltui::ParamSlider>, 6> outputKnobs;
+    opltui::EnvelopeView envelopeView;
+    std::unique_ptr<opltui::SoundingKeyboard> keyboard;
+    int selectedOperator = 0;
+    bool effectsPage = false;
+
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { refresh(); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { syncBankSelection(); }
     void timerCallback() override { refreshStatus(); }
-    void refresh();
-    void chooseFirmware();
+    std::unique_ptr<opltui::ParamSlider> makeParamSlider (const juce::String& caption, const juce::String& longName,
+                                                         int minimum, int maximum, int index);
+    void bindVoiceButton (juce::Button& button, int index);
+    void syncVoiceControls();
+    void buildFunctionPanel();
+    void updateFunctionTexts();
+    void layOutFunctionStrip (juce::Rectangle<int> area);
+    void showFileMenu();
+    void showRomMenu();
+    void chooseFile (const juce::String& dialogTitle, const juce::String& patterns,
+                     std::function<void (const juce::File&)> chosen);
+    void alert (bool warning, const juce::String& alertTitle, const juce::String& message);
 
     OPLTAudioProcessor& opaltone;
-    juce::ComboBox voices;
-    juce::Label bankLabel, voiceLabel, firmwareLabel;
-    juce::TextButton loadFirmware { "Load firmware..." }, unloadFirmware { "Unload" };
-    std::unique_ptr<juce::FileChooser> chooser;
-    struct Knob
+    opltui::DXLookAndFeel look;
+    opltui::CompactLookAndFeel compactLook;
+    opltui::HeaderLookAndFeel headerLook;
+    juce::TooltipWindow tooltips { this, 600 };
+    opltui::ContentPanel content;
+    bool updating = false;
+
+    struct VoiceSlider
     {
-        juce::Slider slider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow };
-        juce::Label caption;
-        std::unique_ptr<juce::SliderParameterAttachment> attachment;
+        opltui::ParamSlider* slider;
+        int index;
     };
-    std::vector<std::unique_ptr<Knob>> functionKnobs;
-    juce::String status;
-    char lcd[2][17] {};
+    std::vector<VoiceSlider> voiceSliders;
+    std::vector<std::pair<juce::Button*, int>> voiceButtons;
+    int shownVersion = -1;
+
+    // The function strip.
+    std::vector<std::unique_ptr<juce::Component>> functionControls;
+    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<juce::ButtonParameterAttachment>> buttonAttachments;
+    std::vector<std::unique_ptr<opltui::ResetOnDoubleClick>> resetListeners;
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> plainAttachments;
+    juce::Slider* dcBlockKnob = nullptr;
+    juce::TextButton* polyButton = nullptr;
+    juce::TextButton* portaModeButton = nullptr;
+    juce::Slider* portaBar = nullptr;
+    std::array<opltui::MenuButton*, 4> assignButtons {};
+    opltui::MenuButton* moreButton = nullptr;
+
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::String status, alertShown;
 };
 } // namespace brvl_opaltone

@@ -88,6 +88,36 @@ Vced makeInitVoice() { return nativeStartVoice(); }
 
 juce::String vcedName (const Vced& voice) { return oplt::getVoiceName (voice).trim(); }
 
+namespace
+{
+constexpr int starterBankIndex = 8;
+
+std::array<Vced, bankSize> unpackedBank (const oplt::Bank& packed)
+{
+    std::array<Vced, bankSize> voices;
+    for (int v = 0; v < bankSize; ++v)
+        voices[(size_t) v] = clampVced (oplt::voiceFromBank (packed, v));
+    return voices;
+}
+
+const std::array<Vced, bankSize>& initBank()
+{
+    static const auto voices = [] {
+        std::array<Vced, bankSize> b;
+        b.fill (makeInitVoice());
+        return b;
+    }();
+    return voices;
+}
+
+// A state written before banks were numbered: its bank was the one that
+// played, and it held a bank of its own once it had a name or other voices.
+bool heldUserBankBefore (const juce::String& name, const std::array<Vced, bankSize>& voices)
+{
+    return name.isNotEmpty() || voices != initBank();
+}
+} // namespace
+
 //==============================================================================
 OPLTAudioProcessor::OPLTAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -99,14 +129,17 @@ OPLTAudioProcessor::OPLTAudioProcessor()
     bindFxParameters (rack, parameters);
     functionValues = bindFunctionParameters (parameters);
 
-    bank.fill (makeInitVoice());
+    for (int n = 0; n < 128; ++n)
+        equalTemperament[(size_t) n] = (float) (440.0 * std::pow (2.0, (n - 69) / 12.0));
+    bank = initBank();
     // A new instance plays the starter bank's first voice.
-    currentVoice = editedVoice = clampVced (oplt::voiceFromBank (oplt::starterBank(), 0));
+    currentVoice = editedVoice = clampVced (oplt::voiceFromBank (store.bankData (0), 0));
+    voiceIsBankSlot = true;
     handVoiceToEngine();
 
     mono.assign (monoChunk, 0.0f);
     monoRight.assign (monoChunk, 0.0f);
-    for (auto* m : { &received, &passed, &chordEvents })
+    for (auto* m : { &received, &passed, &chordEvents, &keyEvents })
         m->ensureSize ((size_t) reservedMidiBytes);
     rack.prepare (48000.0, monoChunk);
     startTimer (100);
@@ -130,7 +163,7 @@ void OPLTAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     mono.assign (size, 0.0f);
     monoRight.assign (size, 0.0f);
     rack.prepare (sampleRate, (int) size);
-    for (auto* m : { &received, &passed, &chordEvents })
+    for (auto* m : { &received, &passed, &chordEvents, &keyEvents })
         m->ensureSize ((size_t) reservedMidiBytes);
     masterGain.reset (sampleRate > 0.0 ? sampleRate : 48000.0, 0.03);
     masterGain.setCurrentAndTargetValue (
@@ -189,6 +222,15 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         juce::jlimit (0, 16, (int) std::lround (juce::jlimit (0.0f, 16.0f, readValue (functionValues[fnMidiChannel]))));
     copyReceivedMidi (midi, receiveChannel);
     midi.clear();
+    // Keys played on the editor join in, and the editor's keyboard shows the
+    // keys MIDI plays (a note message fits a MidiMessage without allocating).
+    keyEvents.clear();
+    keyboardState.processNextMidiBuffer (keyEvents, 0, juce::jmax (1, buffer.getNumSamples()), true);
+    for (const auto event : keyEvents)
+        addMidiWithinRoom (received, event.data, event.numBytes, event.samplePosition);
+    for (const auto event : received)
+        if (event.numBytes == 3 && (event.data[0] & 0xe0) == 0x80)
+            keyboardState.processNextMidiEvent (juce::MidiMessage (event.data[0], event.data[1], event.data[2]));
     rack.runChordPass (received, passed, chordEvents);
 
     const auto functions = readFunctionSettings (functionValues);
@@ -198,16 +240,24 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     host.setFunctionSettings (functions);
 
     // Every event before the block is rendered: the engine acts on them all first.
-    bool voiceChanged = false;
+    bool voiceChanged = false, sysEx = false;
     for (const auto event : received)
     {
         // The native engine follows every event, so it can take over at any block.
         voiceChanged = engine.handleMidi (event.data, event.numBytes) || voiceChanged;
+        sysEx = sysEx || (event.numBytes > 0 && event.data[0] == 0xf0);
         if (emulator)
             host.handleMidi (event.data, event.numBytes);
     }
     if (voiceChanged)
         fromEngine.publish (engine.getVoice());
+    if (sysEx) // tuning messages come as SysEx; nothing else retunes the table
+    {
+        bool differs = false;
+        for (size_t n = 0; n < 128 && ! differs; ++n)
+            differs = std::abs (engine.tuning.frequencies[n] - equalTemperament[n]) > 1.0e-4f * equalTemperament[n];
+        microtuned.store (differs, std::memory_order_relaxed);
+    }
 
     const int channels = buffer.getNumChannels();
     const int total = buffer.getNumSamples();
@@ -251,8 +301,18 @@ juce::AudioProcessorEditor* OPLTAudioProcessor::createEditor() { return new Opal
 
 const juce::String OPLTAudioProcessor::getProgramName (int index)
 {
-    return juce::isPositiveAndBelow (index, bankSize) ? vcedName (bank[(size_t) index]) : juce::String();
+    return juce::isPositiveAndBelow (index, bankSize) ? vcedName (playingBank()[(size_t) index]) : juce::String();
 }
+
+juce::String OPLTAudioProcessor::getStatusText() const
+{
+    auto text = host.statusText();
+    if (! store.hasFirmware() && isMicrotuned())
+        text << " - microtuned";
+    return text;
+}
+
+bool OPLTAudioProcessor::isMicrotuned() const { return microtuned.load (std::memory_order_relaxed); }
 
 //==============================================================================
 bool OPLTAudioProcessor::loadRomFile (const void* data, size_t size, const juce::String& path, juce::String& error)
@@ -293,9 +353,15 @@ void OPLTAudioProcessor::unloadRom()
 
 bool OPLTAudioProcessor::loadVoicesFile (const void* data, size_t size, const juce::String& path, juce::String& error)
 {
+    const bool hadFactoryVoices = store.hasFactoryVoices();
     if (! store.loadFactoryVoices (data, size, path, error))
         return false;
+    // The starter bank keeps its place: it moves from 0 to 8.
+    if (! hadFactoryVoices && ! userBankActive && bankIndex == 0)
+        bankIndex = starterBankIndex;
     voicesPath = path;
+    host.start();
+    reloadBankVoice();
     stateChanged();
     return true;
 }
@@ -304,11 +370,29 @@ void OPLTAudioProcessor::unloadVoices()
 {
     store.unloadFactoryVoices();
     voicesPath.clear();
+    if (bankIndex == starterBankIndex)
+        bankIndex = 0;
+    host.start();
+    reloadBankVoice();
     stateChanged();
+}
+
+void OPLTAudioProcessor::reloadBankVoice()
+{
+    // An edited or replaced voice is the user's work: only the slot's own
+    // voice follows the bank's new contents.
+    if (userBankActive || ! voiceIsBankSlot)
+        return;
+    const auto voice = clampVced (oplt::voiceFromBank (store.bankData (bankIndex), selectedSlot));
+    if (voice != currentVoice)
+        takeBankVoice (voice);
+    else
+        handVoiceToEngine();
 }
 
 void OPLTAudioProcessor::setCurrentVoice (const Vced& voice)
 {
+    voiceIsBankSlot = false;
     currentVoice = editedVoice = clampVced (voice);
     handVoiceToEngine();
     stateChanged();
@@ -323,6 +407,7 @@ void OPLTAudioProcessor::setVoiceParameter (int byteIndex, int value)
     editedVoice[(size_t) byteIndex] =
         (juce::uint8) (byteIndex < oplt::voiceParameterCount ? oplt::clampVoiceValue (byteIndex, value)
                                                              : juce::jlimit (0, 127, value));
+    voiceIsBankSlot = voiceIsBankSlot && editedVoice == currentVoice;
     handVoiceToEngine();
     stateChanged();
 }
@@ -332,20 +417,62 @@ bool OPLTAudioProcessor::importBankSysEx (const void* data, size_t size, const j
     oplt::Bank packed;
     if (! oplt::findBankSysEx (data, size, packed))
         return false;
-    for (int v = 0; v < bankSize; ++v)
-        bank[(size_t) v] = clampVced (oplt::voiceFromBank (packed, v));
+    bank = unpackedBank (packed);
     bankName = newBankName;
+    userBankHeld = userBankActive = true;
     selectedSlot = 0;
-    setCurrentVoice (bank[0]);
+    takeBankVoice (bank[0]);
     return true;
 }
 
-void OPLTAudioProcessor::selectBankVoice (int index)
+void OPLTAudioProcessor::takeBankVoice (const Vced& voice)
+{
+    setCurrentVoice (voice);
+    voiceIsBankSlot = true;
+}
+
+void OPLTAudioProcessor::selectBankVoice (int bankNumber, int voice)
+{
+    bankIndex = juce::jlimit (0, starterBankIndex, bankNumber);
+    selectedSlot = juce::jlimit (0, bankSize - 1, voice);
+    userBankActive = false;
+    takeBankVoice (oplt::voiceFromBank (store.bankData (bankIndex), selectedSlot));
+}
+
+void OPLTAudioProcessor::selectUserVoice (int voice)
+{
+    if (! userBankHeld)
+        return;
+    selectedSlot = juce::jlimit (0, bankSize - 1, voice);
+    userBankActive = true;
+    takeBankVoice (bank[(size_t) selectedSlot]);
+}
+
+void OPLTAudioProcessor::selectProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, bankSize))
         return;
-    selectedSlot = index;
-    setCurrentVoice (bank[(size_t) index]);
+    if (userBankActive)
+        selectUserVoice (index);
+    else
+        selectBankVoice (bankIndex, index);
+}
+
+std::array<Vced, bankSize> OPLTAudioProcessor::playingBank() const
+{
+    return userBankActive ? bank : unpackedBank (store.bankData (bankIndex));
+}
+
+juce::MemoryBlock OPLTAudioProcessor::exportBankSysEx() const
+{
+    oplt::Bank packed;
+    if (userBankActive)
+        for (int v = 0; v < bankSize; ++v)
+            oplt::packVoice (bank[(size_t) v], packed.data() + (size_t) v * oplt::packedVoiceBytes);
+    else
+        packed = store.bankData (bankIndex);
+    oplt::packVoice (getEditedVced(), packed.data() + (size_t) selectedSlot * oplt::packedVoiceBytes);
+    return oplt::makeBankSysEx (packed);
 }
 
 void OPLTAudioProcessor::adoptVoiceFromMidi()
@@ -376,6 +503,11 @@ void OPLTAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
     root.setAttribute ("version", 1);
     root.setAttribute ("bankName", bankName);
     root.setAttribute ("slot", selectedSlot);
+    // Written only where a state of the older form, read back, would differ.
+    if (bankIndex != 0)
+        root.setAttribute ("bankIndex", bankIndex);
+    if (userBankHeld != heldUserBankBefore (bankName, bank) || userBankActive != userBankHeld)
+        root.setAttribute ("userBank", userBankActive ? "active" : userBankHeld ? "held" : "none");
     if (romPath.isNotEmpty())
         root.setAttribute ("romPath", romPath);
     if (voicesPath.isNotEmpty())
@@ -437,8 +569,19 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     bank = newBank;
     bankName = xml->getStringAttribute ("bankName");
     selectedSlot = juce::jlimit (0, bankSize - 1, xml->getIntAttribute ("slot"));
+    bankIndex = juce::jlimit (0, starterBankIndex, xml->getIntAttribute ("bankIndex"));
+    const auto userBank = xml->getStringAttribute ("userBank");
+    if (userBank.isEmpty())
+        userBankHeld = userBankActive = heldUserBankBefore (bankName, bank);
+    else
+    {
+        userBankHeld = userBank == "active" || userBank == "held";
+        // Active only with a bank to play from.
+        userBankActive = userBank == "active";
+    }
     currentVoice = clampVced (voice);
     editedVoice = clampVced (edited);
+    voiceIsBankSlot = false;
 
     // The files are read again from where the user had them; a path whose
     // file is missing here is kept as it was, so the project keeps its link.
@@ -451,6 +594,7 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         loaded = store.loadFromFile (romPath, true) || loaded;
     if (loaded)
         host.start();
+    voiceIsBankSlot = editedVoice == currentVoice && currentVoice == playingBank()[(size_t) selectedSlot];
 
     // A parameter the state leaves out is at its default; a value that is not
     // a finite number is left out.

@@ -1,7 +1,10 @@
 #pragma once
 
 // Opaltone: the hosted six-operator FM synthesizer. It holds the current
-// voice, its edited copy and a 32-voice user bank with the bank's name, and
+// voice, its edited copy, the bank and slot it came from (banks 0..7 are the
+// factory banks and 8 the starter bank while factory voices are loaded;
+// without them every bank is the starter bank) and a 32-voice user bank
+// with its name, which plays instead of the numbered bank while active; it
 // plays the edited voice on its native FM engine through the chord unit and
 // the effect rack, with the function settings (tuning, poly or mono,
 // portamento, bend, controllers, receive channel, DC block, master volume)
@@ -60,7 +63,7 @@ public:
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return bankSize; }
     int getCurrentProgram() override { return selectedSlot; }
-    void setCurrentProgram (int index) override { selectBankVoice (index); }
+    void setCurrentProgram (int index) override { selectProgram (index); }
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& dest) override;
@@ -80,7 +83,7 @@ public:
 
     // "Native FM (no ROM)", "Emulator (booting...)" or "Emulator (firmware
     // ROM)" with the image's file name and the faults the image ran into.
-    juce::String getStatusText() const { return host.statusText(); }
+    juce::String getStatusText() const;
     // The paths as the state holds them (kept when their files are missing).
     const juce::String& getFirmwarePath() const noexcept { return romPath; }
     const juce::String& getVoicesPath() const noexcept { return voicesPath; }
@@ -103,13 +106,39 @@ public:
     // hold no whole dump.
     bool importBankSysEx (const void* data, size_t size, const juce::String& bankName);
 
-    void selectBankVoice (int index);
+    // Voice `voice` (held to 0..31) of bank `bankNumber` (held to 0..8, see
+    // above); the user bank stops being the one that plays.
+    void selectBankVoice (int bankNumber, int voice);
+    // Voice `voice` (held to 0..31) of the user bank, which becomes the one
+    // that plays; nothing without a user bank.
+    void selectUserVoice (int voice);
+    // A slot of whichever bank plays now (nothing outside 0..31).
+    void selectProgram (int index);
     int getSelectedBankVoice() const noexcept { return selectedSlot; }
+    int getBankIndex() const noexcept { return bankIndex; }
+    bool hasUserBank() const noexcept { return userBankHeld; }
+    bool isUserBankActive() const noexcept { return userBankActive; }
+    // The user bank (all INIT voices until one was imported) and its name.
     const std::array<Vced, bankSize>& getBank() const noexcept { return bank; }
     const juce::String& getBankName() const noexcept { return bankName; }
+    // The 32 voices of the bank that plays now: the user bank while active,
+    // else the numbered bank.
+    std::array<Vced, bankSize> playingBank() const;
+
+    // The bank that plays, with the edited voice in the selected slot, as a
+    // 4104-byte bulk dump; the edited voice as a 163-byte single-voice dump.
+    juce::MemoryBlock exportBankSysEx() const;
+    juce::MemoryBlock exportVoiceSysEx() const { return makeSingleVoiceSysEx (getEditedVced()); }
+
+    // True when the native engine's tuning differs anywhere from equal
+    // temperament at A4 = 440 Hz (by more than 1e-4 relative).
+    bool isMicrotuned() const;
 
     // Counts every change of voice, edit or bank; each also sends a change message.
     int getStateVersion() const noexcept { return stateVersion.load(); }
+
+    // The editor's keyboard: keys clicked there play, and it shows the keys MIDI plays.
+    juce::MidiKeyboardState keyboardState;
 
     // The effect and function parameters.
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
@@ -126,6 +155,8 @@ private:
         host.collect();
     }
     void handVoiceToEngine();
+    void takeBankVoice (const Vced& voice);
+    void reloadBankVoice();
     void firmwareLoaded (const juce::String& path);
     void stateChanged();
     void copyReceivedMidi (const juce::MidiBuffer& midi, int receiveChannel) noexcept;
@@ -139,8 +170,14 @@ private:
     Vced currentVoice {}, editedVoice {};
     std::array<Vced, bankSize> bank {};
     juce::String bankName;
-    int selectedSlot = 0;
+    int selectedSlot = 0, bankIndex = 0;
+    bool userBankHeld = false, userBankActive = false;
+    // The current voice is the selected slot's, unedited and not replaced
+    // since: a change of factory voices then reloads it from the bank.
+    bool voiceIsBankSlot = false;
     std::atomic<int> stateVersion { 0 };
+    std::atomic<bool> microtuned { false };
+    std::array<float, 128> equalTemperament {};
 
     LatestValue<Vced> toEngine, fromEngine;
     // reset may come from any thread; the audio thread carries it out.
@@ -151,7 +188,7 @@ private:
     EngineHost host { store };
     juce::String romPath, voicesPath;
     std::vector<float> mono, monoRight;
-    juce::MidiBuffer received, passed, chordEvents;
+    juce::MidiBuffer received, passed, chordEvents, keyEvents;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain { 1.0f };
 };
 } // namespace brvl_opaltone

@@ -1,53 +1,286 @@
-// Opaltone's window: the bank's voices to pick from, kept up with the processor.
+// Opaltone's window: the bank and program boxes kept in line with the
+// processor, the operator and effects pages, the voice knobs both ways, the
+// file actions' ends (import, export, save into a bank file, ROM and voice
+// files refused with their reasons), and the card's full-size view.
 
 #include "GuiTestSupport.h"
+#include "hosted/opaltone/OpaltoneEditor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosted/opaltone/voice/RomStore.h"
+#include "hosting/HostedPluginModule.h"
 
-using namespace brimvale;
+#include <set>
+
+using namespace brimvale::test;
+using brvl_opaltone::OpaltoneEditor;
+using brvl_opaltone::OPLTAudioProcessor;
+namespace oplt = brvl_opaltone::oplt;
 
 namespace
 {
-template <typename T>
-T* findChild (juce::Component& parent)
+struct Rig
 {
-    for (auto* child : parent.getChildren())
-        if (auto* found = dynamic_cast<T*> (child))
-            return found;
-    return nullptr;
+    Rig() : created (processor.createEditorIfNeeded()), editor (dynamic_cast<OpaltoneEditor*> (created.get())) {}
+    OPLTAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> created;
+    OpaltoneEditor* editor;
+};
+
+juce::MemoryBlock factoryVoices()
+{
+    juce::MemoryBlock bytes ((size_t) oplt::bankBytes);
+    for (int v = 0; v < oplt::bankVoices; ++v)
+    {
+        oplt::Voice voice;
+        oplt::fillInitVoice (voice);
+        oplt::setVoiceName (voice, "FACTORY " + juce::String (v + 1));
+        oplt::packVoice (voice, static_cast<juce::uint8*> (bytes.getData()) + (size_t) v * oplt::packedVoiceBytes);
+    }
+    return bytes;
 }
+
+juce::File writeFile (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    return file;
+}
+
+juce::String starterName (int slot) { return brvl_opaltone::vcedName (oplt::voiceFromBank (oplt::starterBank(), slot)); }
 } // namespace
 
-TEST (OpaltoneEditor, PicksBankVoicesAndFollowsTheProcessor)
+TEST (OpaltoneEditor, BankAndProgramBoxesFollowTheProcessor)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    brvl_opaltone::OPLTAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    auto* voices = findChild<juce::ComboBox> (*editor);
-    ASSERT_NE (voices, nullptr);
-    EXPECT_EQ (voices->getNumItems(), 32);
-    EXPECT_EQ (voices->getItemText (0), "01 INIT VOICE");
+    Rig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    EXPECT_EQ (e.getWidth(), 1180);
+    EXPECT_EQ (e.getHeight(), 594);
+    ASSERT_EQ (e.bankBox.getNumItems(), 1);
+    EXPECT_EQ (e.bankBox.getItemText (0), "STARTER");
+    ASSERT_EQ (e.programBox.getNumItems(), 32);
+    EXPECT_EQ (e.programBox.getItemText (0), "01 " + starterName (0));
 
-    const auto playing = [&] {
-        for (auto* child : editor->getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (child);
-                label != nullptr && label->getText().startsWith ("Playing"))
-                return label->getText();
-        return juce::String();
+    e.programBox.setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_EQ (p.getSelectedBankVoice(), 4);
+    EXPECT_EQ (brvl_opaltone::vcedName (p.getEditedVced()), starterName (4));
+
+    // Stepping wraps round the bank.
+    p.selectBankVoice (0, 31);
+    e.stepProgram (1);
+    EXPECT_EQ (p.getSelectedBankVoice(), 0);
+    e.stepProgram (-1);
+    EXPECT_EQ (p.getSelectedBankVoice(), 31);
+    drainMessages();
+    EXPECT_EQ (e.programBox.getSelectedId(), 32);
+
+    // Factory voices: ROM1A..ROM4B and STARTER, the starter bank kept selected.
+    const auto voices = factoryVoices();
+    juce::String error;
+    ASSERT_TRUE (p.loadVoicesFile (voices.getData(), voices.getSize(), "/v/voices.bin", error));
+    drainMessages();
+    ASSERT_EQ (e.bankBox.getNumItems(), 9);
+    EXPECT_EQ (e.bankBox.getItemText (2), "ROM2A");
+    EXPECT_EQ (e.bankBox.getSelectedId(), 9);
+    e.bankBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (p.getBankIndex(), 2);
+    EXPECT_EQ (p.getSelectedBankVoice(), 0);
+    EXPECT_EQ (brvl_opaltone::vcedName (p.getEditedVced()), "FACTORY 1");
+
+    // A user bank gets entry 100, renamed (not added again) by a second import.
+    TemporaryFolder folder;
+    oplt::Bank bank;
+    for (int v = 0; v < 32; ++v)
+    {
+        oplt::Voice voice;
+        oplt::fillInitVoice (voice);
+        oplt::setVoiceName (voice, "MINE " + juce::String (v + 1));
+        oplt::packVoice (voice, bank.data() + (size_t) v * oplt::packedVoiceBytes);
+    }
+    e.importBankFile (writeFile (folder.folder.getChildFile ("My Bank.SYX"), oplt::makeBankSysEx (bank)));
+    EXPECT_EQ (e.bankBox.getSelectedId(), OpaltoneEditor::userBankId);
+    EXPECT_EQ (e.bankBox.getText(), "USER: My Bank");
+    EXPECT_EQ (e.programBox.getItemText (1), "02 MINE 2");
+    e.importBankFile (writeFile (folder.folder.getChildFile ("Other.syx"), oplt::makeBankSysEx (bank)));
+    EXPECT_EQ (e.bankBox.getNumItems(), 10);
+    EXPECT_EQ (e.bankBox.getText(), "USER: Other");
+    e.stepProgram (1);
+    EXPECT_TRUE (p.isUserBankActive());
+    EXPECT_EQ (brvl_opaltone::vcedName (p.getEditedVced()), "MINE 2");
+
+    // INIT changes the voice, not the selection.
+    drainMessages();
+    e.initButton.onClick();
+    drainMessages();
+    EXPECT_EQ (brvl_opaltone::vcedName (p.getEditedVced()), "INIT VOICE");
+    EXPECT_EQ (e.programBox.getSelectedId(), 2);
+
+    // Unloading the factory voices with STARTER chosen keeps STARTER, now as 1.
+    e.bankBox.setSelectedId (9, juce::sendNotificationSync);
+    EXPECT_FALSE (p.isUserBankActive());
+    e.handleRomMenuResult (6);
+    EXPECT_EQ (e.bankBox.getSelectedId(), 1);
+    EXPECT_EQ (e.bankBox.getText(), "STARTER");
+    EXPECT_EQ (e.bankBox.getNumItems(), 2);
+}
+
+TEST (OpaltoneEditor, OperatorAndEffectsPagesAndTheVoiceKnobs)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    const auto visiblePanels = [&] {
+        std::vector<int> shown;
+        for (auto& panel : e.operatorPanels)
+            if (panel->isVisible())
+                shown.push_back (panel->number);
+        return shown;
     };
-    EXPECT_EQ (playing(), "Playing: SUITCASE") << "a new instance plays the starter voice";
+    e.operatorButtons[2].triggerClick();
+    drainMessages();
+    EXPECT_EQ (visiblePanels(), std::vector<int> { 3 });
+    e.fxButton.triggerClick();
+    drainMessages();
+    EXPECT_TRUE (visiblePanels().empty());
+    EXPECT_TRUE (e.effectsPanel->isVisible());
+    EXPECT_FALSE (e.algorithmCard.isVisible());
+    e.fxButton.triggerClick();
+    drainMessages();
+    EXPECT_EQ (visiblePanels(), std::vector<int> { 3 });
 
-    voices->setSelectedItemIndex (4, juce::sendNotificationSync);
-    EXPECT_EQ (processor.getSelectedBankVoice(), 4);
-    EXPECT_EQ (processor.getCurrentVoice(), processor.getBank()[4]);
-
-    // Changes made elsewhere reach the window through the change message.
+    // A click on operator 5's curve chooses it: its envelope alone decays.
     auto voice = brvl_opaltone::makeInitVoice();
-    voice[145] = 'X';
-    processor.setCurrentVoice (voice);
-    processor.selectBankVoice (7);
-    processor.setCurrentVoice (voice);
-    test::drainMessages();
-    EXPECT_EQ (playing(), "Playing: XNIT VOICE");
-    EXPECT_EQ (voices->getSelectedItemIndex(), 7);
+    voice[21 + 1] = 40; // operator 5's second rate
+    voice[21 + 5] = 30; // ... down to a low second level
+    p.setCurrentVoice (voice);
+    drainMessages();
+    const auto plot = e.envelopeView.getLocalBounds().toFloat().reduced (8.0f).withTrimmedTop (22.0f);
+    juce::Point<float> onFive;
+    for (float y = plot.getY(); y < plot.getBottom() && onFive.isOrigin(); y += 1.0f)
+        if (e.envelopeView.operatorAt ({ plot.getCentreX(), y }) == 4)
+            onFive = { plot.getCentreX(), y };
+    ASSERT_FALSE (onFive.isOrigin());
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::MouseEvent click (source, onFive, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &e.envelopeView, &e.envelopeView,
+                                  juce::Time::getCurrentTime(), onFive, juce::Time::getCurrentTime(), 1, false);
+    e.envelopeView.mouseDown (click);
+    EXPECT_EQ (e.selectedOperator, 4);
+    for (int n = 0; n < 6; ++n)
+        EXPECT_EQ (e.operatorButtons[(size_t) n].getToggleState(), n == 4) << n;
+
+    // A knob edits the voice; an edit made elsewhere moves the knobs.
+    auto& level = e.operatorPanels[0]->sliders[16]->slider; // operator 1's output level
+    level.setValue (50.0, juce::sendNotificationSync);
+    EXPECT_EQ (p.getEditedVced()[121], 50);
+    p.setVoiceParameter (121, 70);
+    p.setVoiceParameter (134, 9);
+    drainMessages();
+    EXPECT_EQ ((int) level.getValue(), 70);
+    EXPECT_EQ ((int) e.outputKnobs[0]->slider.getValue(), 70);
+    EXPECT_EQ ((int) e.algorithmCard.algorithmKnob->slider.getValue(), 9);
+    EXPECT_EQ (e.algorithmCard.algorithmKnob->slider.getTextFromValue (9.0), "10");
+
+    // The window scales its design to fit, centred.
+    e.setSize (2400, 1600);
+    EXPECT_NEAR (e.getChildComponent (0)->getTransform().mat00, 2400.0f / 1180.0f, 1.0e-4f);
+    e.setSize (960, 480);
+    EXPECT_NEAR (e.getChildComponent (0)->getTransform().mat00, 480.0f / 594.0f, 1.0e-4f);
+}
+
+TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    TemporaryFolder folder;
+    p.selectBankVoice (0, 6);
+    p.setVoiceParameter (135, 5);
+
+    const auto bankFile = folder.folder.getChildFile ("out.syx");
+    e.exportTo (bankFile, true);
+    juce::MemoryBlock written;
+    ASSERT_TRUE (bankFile.loadFileAsData (written));
+    OPLTAudioProcessor reader;
+    ASSERT_TRUE (reader.importBankSysEx (written.getData(), written.getSize(), "x"));
+    EXPECT_EQ (reader.getBank()[6], p.getEditedVced());
+    EXPECT_EQ (reader.getBank()[7], p.playingBank()[7]);
+
+    // Saving into slot 3 under a typed name changes only the file.
+    const auto before = p.getEditedVced();
+    e.saveVoiceIntoSlot (bankFile, 2, "Brass");
+    EXPECT_EQ (e.lastAlert(), "Saved: \"Brass\" written to slot 3 of\nout.syx");
+    written.reset(); // loading appends
+    ASSERT_TRUE (bankFile.loadFileAsData (written));
+    oplt::Bank bank;
+    ASSERT_TRUE (oplt::findBankSysEx (written.getData(), written.getSize(), bank));
+    EXPECT_EQ (oplt::getVoiceName (oplt::voiceFromBank (bank, 2)), "Brass");
+    EXPECT_EQ (p.getEditedVced(), before);
+
+    const auto stateBefore = [&] {
+        juce::MemoryBlock b;
+        p.getStateInformation (b);
+        return b;
+    };
+    const auto held = stateBefore();
+    juce::MemoryBlock shortDump (written.getData(), 4103);
+    juce::MemoryBlock big (brvl_opaltone::RomStore::maxFileBytes + 1, true);
+    juce::MemoryBlock notRom (16384, true);
+    juce::MemoryBlock oddVoices (5000, true);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* alert;
+    };
+    const Case refused[] = {
+        { "a dump one byte short",
+          [&] { e.importBankFile (writeFile (folder.folder.getChildFile ("short.syx"), shortDump)); },
+          "Import failed: No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file." },
+        { "a missing bank file", [&] { e.importBankFile (folder.folder.getChildFile ("none.syx")); },
+          "Import failed: That file could not be opened." },
+        { "saving into a file without a bank",
+          [&] { e.saveVoiceIntoBankFile (writeFile (folder.folder.getChildFile ("s.syx"), shortDump)); },
+          "Not a bank: No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file." },
+        { "a firmware file too large to read",
+          [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("big.bin"), big), true); },
+          "Could not read file: That file is too large to be an Opaltone file." },
+        { "a blank image", [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("z.bin"), notRom), true); },
+          "Not a firmware ROM: " },
+        { "voices of no whole bank",
+          [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("v.bin"), oddVoices), false); },
+          "Not a voice bank: " },
+    };
+    for (const auto& c : refused)
+    {
+        c.act();
+        EXPECT_TRUE (e.lastAlert().startsWith (c.alert)) << c.what << ": " << e.lastAlert();
+        EXPECT_EQ (stateBefore(), held) << c.what;
+    }
+    EXPECT_EQ (e.bankBox.getNumItems(), 1);
+    drainMessages();
+}
+
+TEST (OpaltoneEditor, OpensInTheFullSizeView)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModule ("plugin.opaltone", 100, 100);
+    ASSERT_GT (card, 0);
+    e.canvas.rebuildCards();
+    e.setSize (1600, 1100);
+    e.canvas.onOpenFullView (card);
+    ASSERT_NE (e.fullView, nullptr);
+    const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < snapshot.getHeight(); y += 7)
+        for (int x = 0; x < snapshot.getWidth(); x += 7)
+            colours.insert (snapshot.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 20u) << "the whole instrument is drawn, not a blank panel";
+    e.fullView->getReturnButton().onClick();
+    drainMessages();
+    EXPECT_EQ (e.fullView, nullptr);
 }

@@ -1,6 +1,5 @@
 // Opaltone's window with a firmware image: the status line names the engine
-// that plays and the image, the display shows the machine's lines, and the
-// function settings are knobs on the parameters.
+// that plays and the image, and the display shows the machine's lines.
 #include "GuiTestSupport.h"
 #include "OpaltoneTestFirmware.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
@@ -17,21 +16,21 @@ TEST (OpaltoneFirmwareEditor, ShowsTheStatusAndTheMachinesDisplay)
     auto* editor = dynamic_cast<brvl_opaltone::OpaltoneEditor*> (created.get());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->shownStatus(), "Native FM (no ROM)");
-    int knobs = 0;
-    for (auto* child : editor->getChildren())
-        if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && slider->isVisible())
-            ++knobs;
-    EXPECT_EQ (knobs, 27);
+    EXPECT_EQ (juce::String (editor->display.lines[0]), "NATIVE FM ENGINE");
+    EXPECT_TRUE (editor->display.shownReady);
 
     const auto image = opaltonetest::testFirmware();
     juce::String error;
     ASSERT_TRUE (processor.loadRomFile (image.data(), image.size(), "/roms/test.bin", error));
     editor->refreshStatus();
     EXPECT_EQ (editor->shownStatus(), "Emulator (booting...)");
+    EXPECT_FALSE (editor->display.shownReady) << "the display says it is not ready during the boot";
     processor.getEngineHost().waitForBoot();
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
     editor->refreshStatus();
     EXPECT_EQ (editor->shownStatus(), "Emulator (firmware ROM) - test.bin");
+    EXPECT_TRUE (editor->display.shownReady);
+    EXPECT_TRUE (juce::String (editor->display.lines[0]).contains ("HELLO")) << editor->display.lines[0];
 }

@@ -47,11 +47,12 @@ void ParamSlider::paint (juce::Graphics& g)
     g.setColour (juce::Colour (palette::dim));
     g.setFont (juce::Font (11.0f));
     g.drawText (caption, 0, 0, W, ch, juce::Justification::centred, true);
-    if (vh > 0)
+    // A knob without a caption shows its value inside (the compact look).
+    if (vh > 0 && caption.isNotEmpty())
     {
         g.setColour (juce::Colour (palette::cream));
         g.setFont (juce::Font (11.0f, juce::Font::bold));
-        g.drawText (juce::String ((int) slider.getValue()), 0, H - vh, W, vh, juce::Justification::centred, true);
+        g.drawText (slider.getTextFromValue (slider.getValue()), 0, H - vh, W, vh, juce::Justification::centred, true);
     }
 }
 

@@ -35,22 +35,29 @@ juce::MemoryBlock makeBankSysEx (const Bank& bank)
     return makeDump (head, bank.data(), bank.size());
 }
 
-bool findBankSysEx (const void* data, size_t size, Bank& bank) noexcept
+int findBankSysExOffset (const void* data, size_t size) noexcept
 {
     if (data == nullptr || size < (size_t) bankDumpBytes)
-        return false;
+        return -1;
     const auto* bytes = static_cast<const juce::uint8*> (data);
     for (size_t s = 0; s + bankDumpBytes <= size; ++s)
     {
         const auto* b = bytes + s;
         if (b[0] == 0xf0 && b[1] == 0x43 && b[3] == 0x09 && b[4] == 0x20 && b[5] == 0x00
             && b[bankDumpBytes - 1] == 0xf7)
-        {
-            std::copy (b + 6, b + 6 + bankBytes, bank.begin());
-            return true;
-        }
+            return (int) s;
     }
-    return false;
+    return -1;
+}
+
+bool findBankSysEx (const void* data, size_t size, Bank& bank) noexcept
+{
+    const int at = findBankSysExOffset (data, size);
+    if (at < 0)
+        return false;
+    const auto* b = static_cast<const juce::uint8*> (data) + at;
+    std::copy (b + 6, b + 6 + bankBytes, bank.begin());
+    return true;
 }
 
 const Bank& starterBank()

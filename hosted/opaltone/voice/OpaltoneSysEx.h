@@ -30,6 +30,8 @@ juce::MemoryBlock makeBankSysEx (const Bank& bank);
 // with its 4096 bank bytes in `bank`; false, with `bank` untouched, when
 // there is none.
 bool findBankSysEx (const void* data, size_t size, Bank& bank) noexcept;
+// Where that dump starts in the bytes, -1 when there is none.
+int findBankSysExOffset (const void* data, size_t size) noexcept;
 
 const Bank& starterBank();
 const VoiceSet& fallbackVoiceSet();

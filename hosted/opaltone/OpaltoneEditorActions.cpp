@@ -1,0 +1,498 @@
+// Opaltone's editor: the function strip, the FILE and ROM menus and the file
+// dialogs behind them.
+
+#include "engine/OpaltoneVoices.h"
+#include "hosted/opaltone/OpaltoneEditor.h"
+#include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosted/opaltone/interface/VoiceFiles.h"
+#include "hosted/opaltone/voice/OpaltoneFiles.h"
+#include "hosting/PresetFileChoice.h"
+
+namespace brvl_opaltone
+{
+namespace
+{
+constexpr const char* noBankFound = "No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file.";
+const char* const controllerStems[4] = { "fnMw", "fnFc", "fnBc", "fnAt" };
+const char* const controllerCaptions[4] = { "ModWhl", "FCtrl", "Breath", "AfterTouch" };
+const char* const controllerNames[4] = { "Mod Wheel", "Foot Controller", "Breath Controller", "Aftertouch" };
+const char* const destinationStems[3] = { "Pitch", "Amp", "EgBias" };
+const char* const destinationNames[3] = { "Pitch", "Amplitude", "EG Bias" };
+
+float plainValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    const auto* v = tree.getRawParameterValue (id);
+    return v != nullptr ? v->load() : 0.0f;
+}
+
+void setPlain (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
+{
+    if (auto* p = tree.getParameter (id))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue (value)));
+        p->endChangeGesture();
+    }
+}
+
+void resetToDefault (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    if (auto* p = tree.getParameter (id))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->getDefaultValue());
+        p->endChangeGesture();
+    }
+}
+
+juce::String readFailure (FileRead result)
+{
+    return result == FileRead::tooLarge ? "That file is too large to be an Opaltone file."
+                                        : "That file could not be opened.";
+}
+} // namespace
+
+//==============================================================================
+void OpaltoneEditor::buildFunctionPanel()
+{
+    auto& tree = opaltone.getParameterTree();
+    const auto add = [this] (std::unique_ptr<juce::Component> c) -> juce::Component& {
+        c->setLookAndFeel (&headerLook);
+        content.addAndMakeVisible (*c);
+        functionControls.push_back (std::move (c));
+        return *functionControls.back();
+    };
+    const auto bindSlider = [this, &tree] (juce::Slider& s, const juce::String& id) {
+        if (auto* p = tree.getParameter (id))
+        {
+            sliderAttachments.push_back (std::make_unique<juce::SliderParameterAttachment> (*p, s));
+            s.setTitle (p->getName (64));
+            s.setDoubleClickReturnValue (true, p->convertFrom0to1 (p->getDefaultValue()));
+        }
+    };
+    const auto makeBar = [&] (const juce::String& id, const juce::String& caption) -> juce::Slider& {
+        auto& s = static_cast<juce::Slider&> (
+            add (std::make_unique<juce::Slider> (juce::Slider::LinearBar, juce::Slider::NoTextBox)));
+        s.getProperties().set (opltui::captionProperty(), caption);
+        bindSlider (s, id);
+        return s;
+    };
+    const auto makeToggle = [&] (const juce::String& id) -> juce::TextButton& {
+        auto& b = static_cast<juce::TextButton&> (add (std::make_unique<juce::TextButton>()));
+        b.setClickingTogglesState (true);
+        b.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff2f8a4e));
+        b.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+        if (auto* p = tree.getParameter (id))
+        {
+            buttonAttachments.push_back (std::make_unique<juce::ButtonParameterAttachment> (*p, b));
+            b.setTitle (p->getName (64));
+            resetListeners.push_back (std::make_unique<opltui::ResetOnDoubleClick> (*p));
+            b.addMouseListener (resetListeners.back().get(), false);
+        }
+        b.onStateChange = [this] { updateFunctionTexts(); };
+        return b;
+    };
+
+    auto& volume = static_cast<juce::Slider&> (
+        add (std::make_unique<juce::Slider> (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox)));
+    volume.getProperties().set (opltui::captionProperty(), "VOL");
+    volume.getProperties().set (opltui::bipolarProperty(), true);
+    bindSlider (volume, "fnMasterVolume");
+    volume.setDoubleClickReturnValue (true, 0.0);
+    volume.textFromValueFunction = [] (double v) {
+        const int n = juce::roundToInt (v);
+        return (n > 0 ? "+" : "") + juce::String (n);
+    };
+    volume.onValueChange = [&volume] {
+        const double v = std::abs (volume.getValue()) < 0.05 ? 0.0 : volume.getValue();
+        volume.setTooltip ("Master Volume: " + juce::String (v, 1)
+                           + " dB. The whole instrument after the effects, -12 to +12 dB. Drag up / down or scroll, "
+                             "click twice for 0 dB.");
+    };
+    volume.onValueChange();
+
+    auto& tune = makeBar ("fnMasterTune", "TUNE");
+    tune.getProperties().set (opltui::bipolarProperty(), true);
+    tune.textFromValueFunction = [] (double v) {
+        const double cents = v * 75.0 / 256.0;
+        return (cents > 0.05 ? "+" : "") + juce::String (cents, 1);
+    };
+    tune.setTooltip ("Master Tune, in cents: the whole instrument, up to 75 cents either way of A440. Drag sideways, "
+                     "click twice for A440.");
+
+    polyButton = &makeToggle ("fnPolyMono");
+    polyButton->setTooltip ("POLY / MONO: play chords, or one note at a time (legato lines glide and do not restart "
+                            "the envelopes)");
+    portaModeButton = &makeToggle ("fnPortaMode");
+    portaModeButton->setTooltip ("Portamento Mode. POLY: RETAIN keeps notes held by the sustain pedal at their pitch, "
+                                 "FOLLOW glides them to each new key. MONO: FINGERED glides only between keys played "
+                                 "legato, FULL glides every note.");
+    portaBar = &makeBar ("fnPortaTime", "PORTA");
+    portaBar->setTooltip ("Portamento Time: how long a note takes to glide to the next one (0 = no glide). Reads GLISS "
+                          "while Glissando (MORE menu) has the glide move in semitone steps.");
+    auto& bend = makeBar ("fnPbRange", "PitchB");
+    bend.textFromValueFunction = [] (double v) { return juce::String ((int) v); };
+    bend.setTooltip ("Pitch Bend Range, in semitones");
+
+    for (int c = 0; c < 4; ++c)
+    {
+        auto& range = makeBar (juce::String (controllerStems[c]) + "Range", controllerCaptions[c]);
+        range.setTooltip (juce::String (controllerNames[c]) + " Range: how much the controller moves at full travel (0-99)");
+        auto& menu = static_cast<opltui::MenuButton&> (add (std::make_unique<opltui::MenuButton>()));
+        menu.setTitle (juce::String (controllerNames[c]) + " destinations");
+        menu.onSingleClick = [this, c, &menu] {
+            auto& t = opaltone.getParameterTree();
+            juce::PopupMenu m;
+            m.setLookAndFeel (&look);
+            m.addSectionHeader (controllerNames[c]);
+            for (int d = 0; d < 3; ++d)
+            {
+                const auto id = juce::String (controllerStems[c]) + destinationStems[d];
+                m.addItem (destinationNames[d], true, plainValue (t, id) >= 0.5f,
+                           [this, id] { setPlain (opaltone.getParameterTree(), id, plainValue (opaltone.getParameterTree(), id) >= 0.5f ? 0.0f : 1.0f); });
+            }
+            m.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menu));
+        };
+        menu.onDoubleClick = [this, c] {
+            for (const auto* d : destinationStems)
+                resetToDefault (opaltone.getParameterTree(), juce::String (controllerStems[c]) + d);
+        };
+        assignButtons[(size_t) c] = &menu;
+        for (const auto* d : destinationStems)
+            if (auto* p = tree.getParameter (juce::String (controllerStems[c]) + d))
+                plainAttachments.push_back (
+                    std::make_unique<juce::ParameterAttachment> (*p, [this] (float) { updateFunctionTexts(); }));
+    }
+
+    moreButton = &static_cast<opltui::MenuButton&> (add (std::make_unique<opltui::MenuButton>()));
+    moreButton->setButtonText ("MORE");
+    moreButton->setTooltip ("Pitch bend step, glissando, MIDI receive channel and memory protect");
+    moreButton->onSingleClick = [this] {
+        auto& t = opaltone.getParameterTree();
+        juce::PopupMenu m, steps, channels;
+        m.setLookAndFeel (&look);
+        const int step = juce::roundToInt (plainValue (t, "fnPbStep"));
+        for (int s = 0; s <= 12; ++s)
+            steps.addItem (s == 0 ? juce::String ("Off (smooth)") : juce::String (s) + " semitones", true, s == step,
+                           [this, s] { setPlain (opaltone.getParameterTree(), "fnPbStep", (float) s); });
+        const int channel = juce::roundToInt (plainValue (t, "fnMidiChannel"));
+        for (int ch = 0; ch <= 16; ++ch)
+            channels.addItem (ch == 0 ? juce::String ("Omni") : "Channel " + juce::String (ch), true, ch == channel,
+                              [this, ch] { setPlain (opaltone.getParameterTree(), "fnMidiChannel", (float) ch); });
+        m.addSubMenu ("Pitch Bend Step", steps);
+        m.addItem ("Glissando", true, plainValue (t, "fnPortaGliss") >= 0.5f, [this] {
+            auto& tr = opaltone.getParameterTree();
+            setPlain (tr, "fnPortaGliss", plainValue (tr, "fnPortaGliss") >= 0.5f ? 0.0f : 1.0f);
+        });
+        m.addSubMenu ("MIDI Receive Channel", channels);
+        m.addItem ("Memory Protect", true, plainValue (t, "fnMemProtect") >= 0.5f, [this] {
+            auto& tr = opaltone.getParameterTree();
+            setPlain (tr, "fnMemProtect", plainValue (tr, "fnMemProtect") >= 0.5f ? 0.0f : 1.0f);
+        });
+        m.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (moreButton));
+    };
+    moreButton->onDoubleClick = [this] {
+        for (const auto* id : { "fnPbStep", "fnPortaGliss", "fnMidiChannel", "fnMemProtect" })
+            resetToDefault (opaltone.getParameterTree(), id);
+    };
+    for (const auto* id : { "fnPbStep", "fnPortaGliss", "fnMidiChannel", "fnMemProtect" })
+        if (auto* p = tree.getParameter (id))
+            plainAttachments.push_back (std::make_unique<juce::ParameterAttachment> (*p, [this] (float) { updateFunctionTexts(); }));
+
+    dcBlockKnob = &static_cast<juce::Slider&> (
+        add (std::make_unique<juce::Slider> (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox)));
+    dcBlockKnob->setName ("DC Block");
+    dcBlockKnob->getProperties().set (opltui::litAtZeroProperty(), true);
+    bindSlider (*dcBlockKnob, "fnDcBlock");
+    dcBlockKnob->setDoubleClickReturnValue (true, 0.0);
+    dcBlockKnob->textFromValueFunction = [] (double v) { return v <= 0.0 ? juce::String ("DC") : juce::String (v, 1); };
+    dcBlockKnob->setTooltip ("DC Block (native engine): removes DC offset with a leaky integrator. Off at 0, up to a 5 "
+                             "Hz corner at full. No effect while a firmware ROM plays.");
+
+    for (auto& a : plainAttachments)
+        a->sendInitialUpdate();
+    updateFunctionTexts();
+}
+
+void OpaltoneEditor::updateFunctionTexts()
+{
+    auto& tree = opaltone.getParameterTree();
+    const bool mono = plainValue (tree, "fnPolyMono") >= 0.5f;
+    const bool follow = plainValue (tree, "fnPortaMode") >= 0.5f;
+    if (polyButton != nullptr)
+        polyButton->setButtonText (mono ? "MONO" : "POLY");
+    if (portaModeButton != nullptr)
+        portaModeButton->setButtonText (mono ? (follow ? "FULL" : "FINGER") : (follow ? "FOLLOW" : "RETAIN"));
+    if (portaBar != nullptr)
+    {
+        portaBar->getProperties().set (opltui::captionProperty(), plainValue (tree, "fnPortaGliss") >= 0.5f ? "GLISS" : "PORTA");
+        portaBar->repaint();
+    }
+    for (int c = 0; c < 4; ++c)
+        if (auto* b = assignButtons[(size_t) c])
+        {
+            juce::StringArray on;
+            for (int d = 0; d < 3; ++d)
+                if (plainValue (tree, juce::String (controllerStems[c]) + destinationStems[d]) >= 0.5f)
+                    on.add (destinationNames[d]);
+            b->isLit = ! on.isEmpty();
+            b->setTooltip (juce::String (controllerNames[c]) + " goes to: "
+                           + (on.isEmpty() ? juce::String ("nothing") : on.joinIntoString (", "))
+                           + ". Click to choose, click twice to reset.");
+            b->repaint();
+        }
+}
+
+void OpaltoneEditor::layOutFunctionStrip (juce::Rectangle<int> area)
+{
+    // In building order, each at its own width; whatever is left spreads over the bars.
+    std::vector<int> widths;
+    int fixed = 0, bars = 0;
+    for (auto& c : functionControls)
+    {
+        int w = 0;
+        if (auto* s = dynamic_cast<juce::Slider*> (c.get()))
+            w = s->isHorizontal() ? juce::jmax (opltui::headerBarPreferredWidth (*s, s == portaBar ? "GLISS" : ""), 60)
+                                  : (s == dcBlockKnob ? 44 : opltui::headerKnobPreferredWidth (*s, 40));
+        else if (c.get() == moreButton)
+            w = 56;
+        else if (dynamic_cast<opltui::MenuButton*> (c.get()) != nullptr)
+            w = 22;
+        else
+            w = 58;
+        widths.push_back (w);
+        fixed += w + 4;
+        if (auto* s = dynamic_cast<juce::Slider*> (c.get()); s != nullptr && s->isHorizontal())
+            ++bars;
+    }
+    const int extra = bars > 0 ? juce::jmax (0, area.getWidth() - fixed) / bars : 0;
+    int x = area.getX();
+    for (size_t i = 0; i < functionControls.size(); ++i)
+    {
+        auto* c = functionControls[i].get();
+        const auto* s = dynamic_cast<juce::Slider*> (c);
+        const int w = widths[i] + (s != nullptr && s->isHorizontal() ? extra : 0);
+        const int h = s != nullptr && ! s->isHorizontal() ? 40 : 28;
+        c->setBounds (x, area.getCentreY() - h / 2, w, h);
+        x += w + 4;
+    }
+}
+
+//==============================================================================
+void OpaltoneEditor::alert (bool warning, const juce::String& alertTitle, const juce::String& message)
+{
+    alertShown = alertTitle + ": " + message;
+    juce::AlertWindow::showMessageBoxAsync (warning ? juce::MessageBoxIconType::WarningIcon
+                                                    : juce::MessageBoxIconType::InfoIcon,
+                                            alertTitle, message, "OK", this);
+}
+
+void OpaltoneEditor::chooseFile (const juce::String& dialogTitle, const juce::String& patterns,
+                                 std::function<void (const juce::File&)> chosen)
+{
+    chooser = std::make_unique<juce::FileChooser> (dialogTitle, juce::File(), patterns);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [chosen] (const juce::FileChooser& fc) {
+                              const auto file = fc.getResult();
+                              if (file != juce::File())
+                                  chosen (file);
+                          });
+}
+
+void OpaltoneEditor::showFileMenu()
+{
+    juce::PopupMenu m;
+    m.setLookAndFeel (&look);
+    m.addItem (1, "Import bank (.syx)...");
+    m.addSeparator();
+    m.addItem (2, "Export current voice (.syx)...");
+    m.addItem (3, "Export bank (.syx)...");
+    m.addSeparator();
+    m.addItem (4, "Save voice into existing bank (.syx)...");
+    juce::Component::SafePointer<OpaltoneEditor> self (this);
+    m.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&fileButton), [self] (int id) {
+        if (self != nullptr)
+            self->handleFileMenuResult (id);
+    });
+}
+
+void OpaltoneEditor::handleFileMenuResult (int id)
+{
+    if (id == 1)
+        chooseFile ("Import an Opaltone 32-voice SysEx bank", "*.syx;*.SYX",
+                    [this] (const juce::File& f) { importBankFile (f); });
+    else if (id == 2 || id == 3)
+    {
+        const bool wholeBank = id == 3;
+        const auto name = wholeBank ? juce::String ("OPLTBank.syx") : voiceExportFileName (opaltone.getEditedVced());
+        const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+        chooser = std::make_unique<juce::FileChooser> (wholeBank ? "Export bank (.syx)" : "Export current voice (.syx)",
+                                                       documents.isDirectory() ? documents.getChildFile (name)
+                                                                               : juce::File (name),
+                                                       "*.syx");
+        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [this, wholeBank] (const juce::FileChooser& fc) {
+                                  // The extension is made good first, and a file it would then replace is asked about.
+                                  brimvale::plugins::completePresetFileChoice (
+                                      fc.getResult(), "syx", [this, wholeBank] (const juce::File& f) { exportTo (f, wholeBank); });
+                              });
+    }
+    else if (id == 4)
+        chooseFile ("Choose an existing Opaltone bank (.syx) to save this voice into", "*.syx;*.SYX",
+                    [this] (const juce::File& f) { saveVoiceIntoBankFile (f); });
+}
+
+void OpaltoneEditor::importBankFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (const auto read = readOpaltoneFile (file, brimvale::maxOpaltoneSysExBytes, bytes); read != FileRead::ok)
+    {
+        alert (true, "Import failed", readFailure (read));
+        return;
+    }
+    const auto name = file.getFileNameWithoutExtension();
+    if (! opaltone.importBankSysEx (bytes.getData(), bytes.getSize(), name))
+    {
+        alert (true, "Import failed", noBankFound);
+        return;
+    }
+    syncBankSelection();
+}
+
+void OpaltoneEditor::exportTo (const juce::File& file, bool wholeBank)
+{
+    const auto bytes = wholeBank ? opaltone.exportBankSysEx() : opaltone.exportVoiceSysEx();
+    if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
+        alert (true, "Export failed", "Could not write to that location.");
+}
+
+void OpaltoneEditor::saveVoiceIntoBankFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (readOpaltoneFile (file, brimvale::maxOpaltoneSysExBytes, bytes) != FileRead::ok)
+    {
+        alert (true, "Save failed", "That file could not be read.");
+        return;
+    }
+    oplt::Bank bank;
+    if (! oplt::findBankSysEx (bytes.getData(), bytes.getSize(), bank))
+    {
+        alert (true, "Not a bank", noBankFound);
+        return;
+    }
+    juce::PopupMenu slots;
+    slots.setLookAndFeel (&look);
+    for (int n = 1; n <= bankSize; ++n)
+        slots.addItem (n, bankSlotText (n, oplt::voiceNameFromBank (bank, n - 1)));
+    juce::Component::SafePointer<OpaltoneEditor> self (this);
+    slots.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&fileButton), [self, file] (int n) {
+        if (self == nullptr || n <= 0)
+            return;
+        auto* window = new juce::AlertWindow ("Preset name", "Name for this preset (up to 10 characters):",
+                                              juce::MessageBoxIconType::QuestionIcon, self.getComponent());
+        window->setLookAndFeel (&self->look);
+        window->addTextEditor ("nm", vcedName (self->opaltone.getEditedVced()));
+        if (auto* editor = window->getTextEditor ("nm"))
+            editor->setInputRestrictions (oplt::nameLength);
+        window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        window->enterModalState (true, juce::ModalCallbackFunction::create ([self, file, n, window] (int result) {
+                                     const auto typed = window->getTextEditorContents ("nm");
+                                     if (result == 1 && self != nullptr)
+                                         self->saveVoiceIntoSlot (file, n - 1, typed);
+                                 }),
+                                 true);
+    });
+}
+
+void OpaltoneEditor::saveVoiceIntoSlot (const juce::File& file, int slot, const juce::String& typedName)
+{
+    // Read again: only the dump's slot changes, whatever else the file holds.
+    juce::MemoryBlock bytes;
+    auto voice = opaltone.getEditedVced();
+    setTypedVoiceName (voice, typedName);
+    if (readOpaltoneFile (file, brimvale::maxOpaltoneSysExBytes, bytes) != FileRead::ok)
+    {
+        alert (true, "Save failed", "That file could not be read.");
+        return;
+    }
+    if (! putVoiceIntoBankFile (bytes, slot, voice))
+    {
+        alert (true, "Not a bank", noBankFound);
+        return;
+    }
+    if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
+    {
+        alert (true, "Save failed", "Could not write to that location.");
+        return;
+    }
+    alert (false, "Saved",
+           "\"" + typedName.trim() + "\" written to slot " + juce::String (slot + 1) + " of\n" + file.getFileName());
+}
+
+//==============================================================================
+void OpaltoneEditor::showRomMenu()
+{
+    const auto& store = opaltone.getRomStore();
+    juce::PopupMenu m;
+    m.setLookAndFeel (&look);
+    m.addSectionHeader (opaltone.getStatusText());
+    m.addItem (1, "Load firmware ROM (opaltone.bin)...");
+    m.addItem (2, "Load factory voices (voices.bin)...");
+    m.addSeparator();
+    m.addItem (3, store.hasFirmware() ? "Firmware: " + shortPathForDisplay (store.firmwarePath())
+                                      : juce::String ("Firmware: not loaded"),
+               false);
+    m.addItem (4, store.hasFactoryVoices() ? "Voices: " + shortPathForDisplay (store.voicesPath())
+                                           : juce::String ("Voices: not loaded (starter bank)"),
+               false);
+    m.addSeparator();
+    m.addItem (5, "Unload Firmware", store.hasFirmware());
+    m.addItem (6, "Unload Factory Voices", store.hasFactoryVoices());
+    juce::Component::SafePointer<OpaltoneEditor> self (this);
+    m.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&romButton), [self] (int id) {
+        if (self != nullptr)
+            self->handleRomMenuResult (id);
+    });
+}
+
+void OpaltoneEditor::handleRomMenuResult (int id)
+{
+    if (id == 1 || id == 2)
+    {
+        const bool firmware = id == 1;
+        chooseFile (firmware ? "Select the Opaltone firmware ROM (16384 bytes)"
+                             : "Select the Opaltone factory voices (32768 bytes)",
+                    "*.bin;*.BIN;*.rom;*.ROM;*", [this, firmware] (const juce::File& f) { loadRomOrVoicesFile (f, firmware); });
+        return;
+    }
+    if (id == 5)
+        opaltone.unloadRom();
+    else if (id == 6)
+        opaltone.unloadVoices();
+    else
+        return;
+    syncBankSelection();
+}
+
+void OpaltoneEditor::loadRomOrVoicesFile (const juce::File& file, bool firmware)
+{
+    juce::MemoryBlock bytes;
+    if (const auto read = readOpaltoneFile (file, RomStore::maxFileBytes, bytes); read != FileRead::ok)
+    {
+        alert (true, "Could not read file", readFailure (read));
+        return;
+    }
+    juce::String error;
+    const auto path = file.getFullPathName();
+    const bool ok = firmware ? opaltone.loadRomFile (bytes.getData(), bytes.getSize(), path, error)
+                             : opaltone.loadVoicesFile (bytes.getData(), bytes.getSize(), path, error);
+    if (! ok)
+    {
+        alert (true, firmware ? "Not a firmware ROM" : "Not a voice bank", error);
+        return;
+    }
+    syncBankSelection();
+}
+} // namespace brvl_opaltone

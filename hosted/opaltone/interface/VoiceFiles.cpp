@@ -1,0 +1,49 @@
+#include "hosted/opaltone/interface/VoiceFiles.h"
+
+#include "engine/OpaltoneVoices.h"
+
+namespace brvl_opaltone
+{
+juce::String voiceExportFileName (const oplt::Voice& voice)
+{
+    auto name = juce::File::createLegalFileName (oplt::getVoiceName (voice).trim()).trim();
+    return "OPLT_" + (name.isEmpty() ? juce::String ("voice") : name) + ".syx";
+}
+
+juce::String shortPathForDisplay (const juce::String& path)
+{
+    auto tail = path.fromLastOccurrenceOf ("/", false, false);
+    if (tail.isEmpty())
+        tail = path;
+    return tail.length() > 28 ? tail.getLastCharacters (28) : tail;
+}
+
+juce::String bankSlotText (int slot, const juce::String& voiceName)
+{
+    const auto name = voiceName.trim();
+    return juce::String (slot).paddedLeft ('0', 2) + "  " + (name.isEmpty() ? juce::String ("(unnamed)") : name);
+}
+
+void setTypedVoiceName (oplt::Voice& voice, const juce::String& typed) noexcept
+{
+    auto t = typed.getCharPointer();
+    for (int i = 0; i < oplt::nameLength; ++i)
+    {
+        const juce::juce_wchar c = t.isEmpty() ? (juce::juce_wchar) ' ' : t.getAndAdvance();
+        voice[(size_t) (oplt::nameOffset + i)] = (juce::uint8) (c >= 32 && c <= 126 ? c : ' ');
+    }
+}
+
+bool putVoiceIntoBankFile (juce::MemoryBlock& fileBytes, int slot, const oplt::Voice& voice)
+{
+    const int at = oplt::findBankSysExOffset (fileBytes.getData(), fileBytes.getSize());
+    if (at < 0 || ! juce::isPositiveAndBelow (slot, oplt::bankVoices))
+        return false;
+    auto* dump = static_cast<juce::uint8*> (fileBytes.getData()) + at;
+    oplt::packVoice (voice, dump + 6 + (size_t) slot * oplt::packedVoiceBytes);
+    for (int i = 0; i < oplt::packedVoiceBytes; ++i)
+        dump[6 + slot * oplt::packedVoiceBytes + i] &= 0x7f;
+    dump[6 + oplt::bankBytes] = brimvale::opaltoneChecksum (dump + 6, oplt::bankBytes);
+    return true;
+}
+} // namespace brvl_opaltone
