@@ -104,7 +104,7 @@ HumtapeAudioProcessorEditor::HumtapeAudioProcessorEditor (HumtapeAudioProcessor&
     baseFreqAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, "freqMode",
                                                                                                    baseFreqBox);
     addAndMakeVisible (baseFreqBox);
-    randomToneButton.setButtonText ("Rand");
+    showToneButtonState();
     randomToneButton.onClick = [this] { processor.toggleRandomTone(); };
     addAndMakeVisible (randomToneButton);
 
@@ -122,11 +122,17 @@ HumtapeAudioProcessorEditor::Knob* HumtapeAudioProcessorEditor::findKnob (const 
     return nullptr;
 }
 
-void HumtapeAudioProcessorEditor::timerCallback()
+// "Restore" while the harmonics are off their defaults (a roll is playing).
+void HumtapeAudioProcessorEditor::showToneButtonState()
 {
     if (auto* h1 = param (processor.getParameterTree(), "h1"))
         randomToneButton.setButtonText (std::abs (h1->getValue() - h1->getDefaultValue()) > 0.001f ? "Restore"
                                                                                                      : "Rand Tone");
+}
+
+void HumtapeAudioProcessorEditor::timerCallback()
+{
+    showToneButtonState();
     repaint (eqRepaintArea);
 }
 

@@ -48,6 +48,7 @@ public:
     juce::String bandReadout (int band) const;
     static juce::String frequencyText (float hz);
     void timerCallback() override;
+    void showToneButtonState();
 
     std::vector<std::unique_ptr<Knob>> knobs;
     std::array<EqBandPad, 3> pads;

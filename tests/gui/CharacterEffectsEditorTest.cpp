@@ -115,7 +115,8 @@ TEST (CharacterEffectsEditor, HumtapeReadoutsPadsAndToneButton)
     click ({ 350.0f, 40.0f }, juce::ModifierKeys::rightButtonModifier);
     EXPECT_FLOAT_EQ (plain (tree, "eqFreq2"), 6200.0f);
 
-    EXPECT_EQ (editor.randomToneButton.getButtonText(), "Rand");
+    // The face is right from the first frame, before any tick.
+    EXPECT_EQ (editor.randomToneButton.getButtonText(), "Rand Tone");
     editor.randomToneButton.onClick();
     editor.timerCallback();
     EXPECT_EQ (editor.randomToneButton.getButtonText(), "Restore");
