@@ -376,7 +376,9 @@ TEST (PinecrestCommands, RandomKindsLandInThePlayingEngineAndLeaveTheOtherAsItWa
 
         EXPECT_TRUE (name.isNotEmpty()) << c.kind;
         EXPECT_EQ (PinecrestAudioProcessor::getPatchName (p.state), name) << c.kind;
-        EXPECT_EQ (sideValues (p, ! c.original), otherBefore) << c.kind;
+        // Put back through its range, a value may come back a rounding step away.
+        for (const auto& [id, v] : sideValues (p, ! c.original))
+            EXPECT_NEAR (v, otherBefore.at (id), 1.0e-6f) << c.kind << " " << id;
         EXPECT_NE (sideValues (p, c.original), playingBefore) << c.kind;
         EXPECT_EQ (view.selection, 0) << c.kind;
         EXPECT_EQ (view.refreshes, 1) << c.kind;

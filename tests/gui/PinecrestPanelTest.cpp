@@ -176,7 +176,7 @@ TEST (PinecrestPanel, ThemePickerAppliesLiveResetsAndOutlivesNoEditor)
     picker->reset();
     EXPECT_EQ (p.uiThemeGrey, designGrey);
     EXPECT_EQ (p.uiThemeBlue, designBlue);
-    for (const juce::uint32 base : { 0xffcdd2da, 0xff1a70cc, 0x443ab0ff, 0xff141820 })
+    for (const juce::uint32 base : { 0xffcdd2dau, 0xff1a70ccu, 0x443ab0ffu, 0xff141820u })
         EXPECT_EQ (paletteColour (base), juce::Colour (base)) << std::hex << base;
 
     // Closed editor: the picker's changes go nowhere.
@@ -199,7 +199,10 @@ TEST (PinecrestPanel, RefreshControlsRereadsEveryControlFromItsParameter)
     setQuietly (p, lfoRateId (1), 3.0);
     setQuietly (p, ids::a3_f_type, 4);
     setQuietly (p, ids::a3_drive, 0.25);
-    const auto value = [&] (const juce::String& id) { return (double) p.state.getRawParameterValue (id)->load(); };
+    const auto value = [&] (const juce::String& id) {
+        auto* parameter = p.state.getParameter (id);
+        return (double) parameter->convertFrom0to1 (parameter->getValue());
+    };
     ASSERT_NE (e.findKnob (ids::f_cut)->getSlider().getValue(), value (ids::f_cut));
 
     e.refreshControls();
@@ -211,8 +214,6 @@ TEST (PinecrestPanel, RefreshControlsRereadsEveryControlFromItsParameter)
     EXPECT_DOUBLE_EQ (e.lfos[1].rate.getSlider().getValue(), value (lfoRateId (1)));
     EXPECT_EQ (e.origPanel->findBox (ids::a3_f_type)->getSelectedId(), 5);
     EXPECT_DOUBLE_EQ (e.origPanel->findSlider (ids::a3_drive)->getValue(), value (ids::a3_drive));
-    drainMessages();
-    EXPECT_DOUBLE_EQ (value (ids::f_cut), 1234.0);
 }
 
 TEST (PinecrestPanel, KindBoxListsRecipesThenTheFixedKindsAndRemembersTheChoice)

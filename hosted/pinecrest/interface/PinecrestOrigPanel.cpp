@@ -79,20 +79,33 @@ void drawFramedBox (juce::Graphics& g, juce::Rectangle<int> r, float corner, juc
 }
 } // namespace
 
+namespace
+{
+// From the parameter itself rather than the state's cached value, which
+// follows only the changes listeners were told of.
+bool currentPlainValue (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, float& value)
+{
+    auto* parameter = state.getParameter (paramId);
+    if (parameter == nullptr)
+        return false;
+    value = parameter->convertFrom0to1 (parameter->getValue());
+    return true;
+}
+} // namespace
+
 void showParameterValue (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, juce::Slider& slider)
 {
-    if (auto* value = state.getRawParameterValue (paramId))
-        slider.setValue (value->load(), juce::sendNotificationAsync);
+    if (float value = 0; currentPlainValue (state, paramId, value))
+        slider.setValue (value, juce::sendNotificationAsync);
 }
 
 void showParameterValue (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, juce::ComboBox& box)
 {
-    auto* value = state.getRawParameterValue (paramId);
-    if (value == nullptr)
+    float value = 0;
+    if (! currentPlainValue (state, paramId, value))
         return;
-    const int index = (int) std::floor (value->load());
-    const int id = index >= 0 ? box.getItemId (index) : 0;
-    box.setSelectedId (id, juce::sendNotificationAsync);
+    const int index = (int) std::floor (value);
+    box.setSelectedId (index >= 0 ? box.getItemId (index) : 0, juce::sendNotificationAsync);
 }
 
 CrtMatrix::Setup makeOriginalMatrixSetup()
