@@ -1,14 +1,18 @@
 // The Pinecrest editor's commands over a recording view: own presets, the
 // transfer, the factory programs, the matrix texts and clears, the theme,
-// Alpha 3 import and export, the wavetable load and the blend of two files.
+// Alpha 3 import and export, the wavetable load, the blend of two files and
+// the RANDOM kinds.
 // Completions are called with the chosen file, as the dialogs would.
 
 #include "PinecrestTestRig.h"
 #include "TestSupport.h"
 #include "hosted/pinecrest/engine/PinecrestFactoryPrograms.h"
+#include "hosted/pinecrest/engine/PinecrestGenerator.h"
 #include "hosted/pinecrest/interface/PinecrestCommands.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <map>
 
 using namespace PinecrestTest;
 using namespace brvl_pinecrest;
@@ -318,4 +322,124 @@ TEST (PinecrestCommands, WavetableLoadSetsTheWaveAndReports)
     EXPECT_EQ (wavetableSlotLabel (3), "OSC 2 B");
     loadWavetableCommand (view, 1, tmp.folder, 0);
     EXPECT_EQ (view.status.size(), 2);
+}
+
+//==============================================================================
+namespace
+{
+float normalised (PinecrestAudioProcessor& p, const juce::String& id) { return p.state.getParameter (id)->getValue(); }
+
+std::map<juce::String, float> sideValues (PinecrestAudioProcessor& p, bool original)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto id = ranged->getParameterID();
+            if (id != ids::engine && id.startsWith ("a3_") == original)
+                values[id] = ranged->getValue();
+        }
+    return values;
+}
+
+int kindIndexOf (const juce::String& name)
+{
+    const int recipes = (int) getPatchRecipes().size();
+    for (int i = 0; i < recipes; ++i)
+        if (getPatchRecipes()[(size_t) i].name == name)
+            return i;
+    const juce::StringArray extras { "Keys", "FX", "Drum", "Anything", "Super Random", "Mutate current", "Blend two presets" };
+    return extras.contains (name) ? recipes + extras.indexOf (name) : -1;
+}
+} // namespace
+
+TEST (PinecrestCommands, RandomKindsLandInThePlayingEngineAndLeaveTheOtherAsItWas)
+{
+    struct Case
+    {
+        const char* kind;
+        bool original;
+    };
+    for (const auto& c : { Case { "Keys", false }, Case { "Drum", false }, Case { "Blend two presets", false },
+                           Case { "Sub Bass", true }, Case { "Super Random", true }, Case { "Bass", true },
+                           Case { "Mutate current", true } })
+    {
+        RecordingView view;
+        auto& p = view.processor;
+        setParameterPlain (p.state, ids::engine, c.original ? 1 : 0);
+        view.selection = 7;
+        const int kind = kindIndexOf (c.kind);
+        ASSERT_GE (kind, 0) << c.kind;
+        const auto otherBefore = sideValues (p, ! c.original);
+        const auto playingBefore = sideValues (p, c.original);
+        const auto name = runRandomKind (view, kind, 1234u);
+
+        EXPECT_TRUE (name.isNotEmpty()) << c.kind;
+        EXPECT_EQ (PinecrestAudioProcessor::getPatchName (p.state), name) << c.kind;
+        // Put back through its range, a value may come back a rounding step away.
+        for (const auto& [id, v] : sideValues (p, ! c.original))
+            EXPECT_NEAR (v, otherBefore.at (id), 1.0e-6f) << c.kind << " " << id;
+        EXPECT_NE (sideValues (p, c.original), playingBefore) << c.kind;
+        EXPECT_EQ (view.selection, 0) << c.kind;
+        EXPECT_EQ (view.refreshes, 1) << c.kind;
+        const auto& lines = c.original ? view.originalStatus : view.status;
+        ASSERT_EQ (lines.size(), 1) << c.kind;
+        EXPECT_EQ (lines[0], "RANDOM: " + name.toUpperCase()) << c.kind;
+        EXPECT_EQ (p.isOriginalSelected(), c.original) << c.kind;
+    }
+}
+
+TEST (PinecrestCommands, EveryRandomKindOnBothEnginesReportsItsNewName)
+{
+    const int kinds = (int) getPatchRecipes().size() + 7;
+    for (const int engine : { 0, 1 })
+        for (int kind = 0; kind < kinds; ++kind)
+        {
+            RecordingView view;
+            setParameterPlain (view.processor.state, ids::engine, engine);
+            const auto name = runRandomKind (view, kind, (unsigned) (100 + kind));
+            const auto& lines = engine == 1 ? view.originalStatus : view.status;
+            ASSERT_EQ (lines.size(), 1) << engine << " " << kind;
+            EXPECT_EQ (lines[0], "RANDOM: " + name.toUpperCase()) << engine << " " << kind;
+            EXPECT_TRUE (name.isNotEmpty()) << engine << " " << kind;
+        }
+}
+
+TEST (PinecrestCommands, MutateNudgesTheNativeSoundAndKeepsMatrixTablesTuningAndName)
+{
+    RecordingView view;
+    auto& p = view.processor;
+    setParameterPlain (p.state, ids::engine, 0);
+    PinecrestAudioProcessor::setPatchName (p.state, "Warm Pad");
+    const int mutate = kindIndexOf ("Mutate current");
+    std::map<juce::String, float> before;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            before[ranged->getParameterID()] = ranged->getValue();
+
+    EXPECT_EQ (runRandomKind (view, mutate, 7u), "Warm Pad *");
+    EXPECT_EQ (runRandomKind (view, mutate, 8u), "Warm Pad *");
+    int moved = 0;
+    for (const auto& [id, was] : before)
+    {
+        const float now = normalised (p, id);
+        const bool fixed = id.startsWith ("a3_") || id.startsWith ("mm") || id.contains ("wt_pos") || id == ids::engine
+                           || id == ids::bend_range || id == ids::tune;
+        if (fixed || dynamic_cast<juce::AudioParameterFloat*> (p.state.getParameter (id)) == nullptr)
+            EXPECT_EQ (now, was) << id;
+        else
+            EXPECT_LE (std::abs (now - was), 0.16f + 1.0e-6f) << id; // two presses of at most 0.08
+        moved += now != was ? 1 : 0;
+    }
+    EXPECT_GT (moved, 20);
+
+    // One press moves nothing by more than 0.08.
+    PinecrestAudioProcessor::setPatchName (p.state, "Warm Pad *");
+    std::map<juce::String, float> once;
+    for (const auto& entry : before)
+        once[entry.first] = normalised (p, entry.first);
+    runRandomKind (view, mutate, 9u);
+    for (const auto& [id, was] : once)
+        EXPECT_LE (std::abs (normalised (p, id) - was), 0.08f + 1.0e-6f) << id;
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (p.state), "Warm Pad *");
 }

@@ -3,8 +3,10 @@
 #include "engine/FileBytes.h"
 #include "engine/PatchFiles.h"
 #include "hosted/pinecrest/engine/PinecrestFactoryPrograms.h"
+#include "hosted/pinecrest/engine/PinecrestGenerator.h"
 #include "hosted/pinecrest/engine/PinecrestOriginalGenerator.h"
 #include "hosted/pinecrest/engine/PinecrestProcessor.h"
+#include "hosted/pinecrest/engine/PinecrestRandomPreset.h"
 #include "hosted/pinecrest/engine/PinecrestTransfer.h"
 #include "hosted/pinecrest/engine/PinecrestWavetableImport.h"
 
@@ -125,6 +127,82 @@ void selectNextFactoryPreset (EditorView& view)
 void rememberRandomKind (PinecrestAudioProcessor& processor, int itemIndex)
 {
     processor.state.state.setProperty ("randomMenu", itemIndex, nullptr);
+}
+
+int storedRandomKind (PinecrestAudioProcessor& processor)
+{
+    const int recipes = (int) getPatchRecipes().size();
+    return (int) processor.state.state.getProperty ("randomMenu", recipes + (int) RandomExtra::anything);
+}
+
+void mutateNativePatch (PinecrestAudioProcessor& processor, juce::Random& random)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* f = dynamic_cast<juce::AudioParameterFloat*> (parameter);
+        if (f == nullptr)
+            continue;
+        const auto id = f->getParameterID();
+        if (id.startsWith ("a3_") || id.startsWith ("mm") || id.contains ("wt_pos") || id == ids::engine
+            || id == ids::bend_range || id == ids::tune)
+            continue;
+        const float r = random.nextFloat();
+        const float now = static_cast<juce::AudioProcessorParameter*> (f)->getValue();
+        f->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, now + (r - 0.5f) * 0.16f));
+    }
+}
+
+juce::String runRandomKind (EditorView& view, int itemIndex, unsigned seed)
+{
+    auto& p = view.getProcessor();
+    const int recipes = (int) getPatchRecipes().size();
+    const int item = juce::jmax (0, itemIndex), d = item - recipes;
+    std::uint64_t random = seed;
+    juce::String name;
+    // The fixed kinds the registry's roller has no slot for.
+    const auto fromOriginalGenerator = [&] (unsigned mode) {
+        const auto originalSide = captureEngineParameters (p, EngineSide::original);
+        name = generateOriginalPatch (p.state, random, mode);
+        transferOriginalToNative (p.state);
+        restoreEngineParameters (originalSide);
+    };
+    if (p.isOriginalSelected())
+    {
+        if (d == (int) RandomExtra::mutate || d == (int) RandomExtra::blendFactory)
+            name = generateOriginalPatch (p.state, random, d == (int) RandomExtra::mutate ? 7u : 8u);
+        else
+            name = rollRandomPreset (p, item, 0, 1, seed);
+        if (view.hasOriginalPanel())
+            view.setFactorySelection (0, false);
+    }
+    else if (d == (int) RandomExtra::mutate)
+    {
+        juce::Random r ((juce::int64) seed);
+        mutateNativePatch (p, r);
+        const auto current = PinecrestAudioProcessor::getPatchName (p.state);
+        const int star = current.indexOf (" *");
+        name = (star >= 0 ? current.substring (0, star) : current) + " *";
+    }
+    else if (d == (int) RandomExtra::blendFactory)
+    {
+        fromOriginalGenerator (8u);
+        if (view.hasOriginalPanel())
+            view.setFactorySelection (0, false);
+    }
+    else
+    {
+        name = rollRandomPreset (p, item, 0, 0, seed);
+        if (d >= 0 && d <= (int) RandomExtra::drum && view.hasOriginalPanel())
+            view.setFactorySelection (0, false);
+    }
+    PinecrestAudioProcessor::setPatchName (p.state, name);
+    view.refreshControls();
+    const auto status = "RANDOM: " + name.toUpperCase();
+    if (p.isOriginalSelected())
+        showOnOriginalPanel (view, status);
+    else
+        view.showStatus (status);
+    return name;
 }
 
 //==============================================================================

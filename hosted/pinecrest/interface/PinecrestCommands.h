@@ -54,8 +54,31 @@ void loadFactoryPreset (EditorView& view);
 void selectPreviousFactoryPreset (EditorView& view);
 void selectNextFactoryPreset (EditorView& view);
 
-// The RANDOM kind selector's item, kept with the state.
+// The RANDOM kind selector's item, kept with the state (-1: none).
 void rememberRandomKind (PinecrestAudioProcessor& processor, int itemIndex);
+
+// The fixed RANDOM kinds after the native recipes, in their order.
+enum class RandomExtra
+{
+    keys,
+    fx,
+    drum,
+    anything,
+    superRandom,
+    mutate,
+    blendFactory,
+    blendFiles
+};
+// The kind box's item stored with the state; "Anything" when none is.
+int storedRandomKind (PinecrestAudioProcessor& processor);
+// RANDOM for an item of the kind box (recipes first, then the fixed kinds)
+// into the engine that plays; the other engine's parameters are as they
+// were. The blend of two files needs its dialogs and is not made here. The
+// new patch name.
+juce::String runRandomKind (EditorView& view, int itemIndex, unsigned seed);
+// Every native float parameter but the matrix, the table positions, the bend
+// range and the tuning moved by at most 0.08 of its range.
+void mutateNativePatch (PinecrestAudioProcessor& processor, juce::Random& random);
 
 // Matrix views: three ids per row; results of the row and choice menus.
 struct MatrixIds

@@ -66,18 +66,10 @@ void fillBox (juce::ComboBox& box, const juce::StringArray& items)
         box.addItem (items[i], i + 1);
 }
 
-const juce::StringArray& originalKindNames()
-{
-    static const juce::StringArray names { "Any category", "Bass",      "Keys",          "Lead",
-                                           "Pad",          "FX",        "Drum",          "Variation of this patch",
-                                           "Blend of two factory programs", "Blend two preset files..." };
-    return names;
-}
-
-juce::Colour paletteHeader() { return getPalette().rim; }
-juce::Colour paletteBody() { return getPalette().face; }
-juce::Colour palettePanel() { return getPalette().faceLight; }
-juce::Colour paletteSubtitle() { return getPalette().hint; }
+juce::Colour paletteHeader() { return paletteColour (0xff141820); }
+juce::Colour paletteBody() { return paletteColour (0xffcdd2da); }
+juce::Colour palettePanel() { return paletteColour (0xffb8bdc8); }
+juce::Colour paletteSubtitle() { return paletteColour (0xff8daabb); }
 } // namespace
 
 //==============================================================================
@@ -125,111 +117,6 @@ void EngineSwitch::paint (juce::Graphics& g)
     }
     g.setColour (p.accentDeep.withAlpha ((juce::uint8) 230));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, w - 1), juce::jmax (0.0f, h - 1), 5.0f, 1.2f);
-}
-
-//==============================================================================
-CrtMatrix::Setup makeOriginalMatrixSetup()
-{
-    CrtMatrix::Setup s;
-    s.rows = 11;
-    s.sourceParamId = originalMatrixSrcId;
-    s.amountParamId = originalMatrixAmtId;
-    s.destParamId = originalMatrixDstId;
-    for (auto* name : a3MatrixSourceNames)
-        s.sourceNames.add (name);
-    for (auto* name : a3MatrixDestNames)
-        s.destNames.add (name);
-    s.amountText = originalMatrixAmountText;
-    s.sourceSeparators = { 1, 3, 7, 9 };
-    s.destSeparators = { 1, 4, 7, 9, 11, 19 };
-    s.title = "MATRIX  (ORIGINAL)";
-    return s;
-}
-
-OrigPanel::OrigPanel (PinecrestAudioProcessor& p) : matrix (p, makeOriginalMatrixSetup()), processor (p)
-{
-    const char* category = nullptr;
-    int id = 1;
-    for (const auto& program : getFactoryPrograms())
-    {
-        if (category == nullptr || juce::String (category) != program.category)
-            presetBox.addSectionHeading (category = program.category);
-        presetBox.addItem (program.name, id++);
-    }
-    presetBox.setTextWhenNothingSelected ("- factory programs -");
-    presetBox.setTooltip ("The factory programs of the original engine");
-    presetBox.onChange = [this] {
-        if (onPresetChosen)
-            onPresetChosen();
-    };
-    for (auto* c : std::initializer_list<juce::Component*> { &presetBox, &previous, &next, &matrix })
-        addAndMakeVisible (c);
-
-    for (auto* parameter : p.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr || ! ranged->getParameterID().startsWith ("a3_")
-            || ranged->getParameterID().startsWith ("a3_mm"))
-            continue;
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (ranged))
-        {
-            auto box = std::make_unique<juce::ComboBox>();
-            box->addItemList (choice->choices, 1);
-            box->setTooltip (ranged->getName (64));
-            box->setName (ranged->getName (24));
-            boxAttachments.push_back (std::make_unique<juce::ComboBoxParameterAttachment> (*ranged, *box));
-            controls.push_back (std::move (box));
-        }
-        else
-        {
-            auto knob = std::make_unique<LKnob> (ranged->getName (14));
-            knob->getSlider().setTooltip (ranged->getName (64));
-            sliderAttachments.push_back (std::make_unique<juce::SliderParameterAttachment> (*ranged, knob->getSlider()));
-            controls.push_back (std::move (knob));
-        }
-        addAndMakeVisible (*controls.back());
-    }
-}
-
-void OrigPanel::resized()
-{
-    presetBox.setBounds (40, 14, 300, 24);
-    previous.setBounds (10, 14, 26, 24);
-    next.setBounds (344, 14, 26, 24);
-    matrix.setBounds (812, 6, 320, getHeight() - 12);
-    constexpr int columns = 10;
-    const int rows = juce::jmax (1, ((int) controls.size() + columns - 1) / columns);
-    const int top = 90, cellW = 79, cellH = juce::jmax (40, (getHeight() - top - 10) / rows);
-    for (size_t i = 0; i < controls.size(); ++i)
-    {
-        const juce::Rectangle<int> cell (10 + (int) (i % columns) * cellW, top + (int) (i / columns) * cellH, cellW, cellH);
-        if (dynamic_cast<juce::ComboBox*> (controls[i].get()) != nullptr)
-            controls[i]->setBounds (cell.getX() + 3, cell.getCentreY() - 11, cellW - 6, 22);
-        else
-            controls[i]->setBounds (cell);
-    }
-}
-
-void OrigPanel::paint (juce::Graphics& g)
-{
-    g.fillAll (paletteBody());
-    const auto& p = getPalette();
-    const juce::Rectangle<float> panel (6.0f, 46.0f, 796.0f, (float) getHeight() - 52.0f);
-    g.setColour (palettePanel().withAlpha (0.35f));
-    g.fillRoundedRectangle (panel, 7.0f);
-    g.setColour (p.accentDeep.withAlpha (0.35f));
-    g.drawRoundedRectangle (panel.reduced (0.5f), 7.0f, 1.0f);
-    g.setFont (pinecrestFont (11.0f, true));
-    g.setColour (p.accentDeep);
-    g.drawText ("ORIGINAL ENGINE", panel.reduced (12.0f, 8.0f).removeFromTop (16.0f), juce::Justification::centredLeft, false);
-    g.setFont (pinecrestFont (10.0f));
-    g.setColour (p.caption);
-    g.drawText ("PATCH  " + PinecrestAudioProcessor::getPatchName (processor.state).toUpperCase(),
-                panel.reduced (12.0f, 28.0f).removeFromTop (16.0f), juce::Justification::centredLeft, true);
-    g.setFont (pinecrestFont (8.5f));
-    for (auto& c : controls)
-        if (dynamic_cast<juce::ComboBox*> (c.get()) != nullptr)
-            g.drawText (c->getName(), c->getX(), c->getBottom() + 2, c->getWidth(), 12, juce::Justification::centredTop, true);
 }
 
 //==============================================================================
@@ -312,10 +199,7 @@ PinecrestAudioProcessorEditor::PinecrestAudioProcessorEditor (PinecrestAudioProc
     randomButton.setButtonText ("RANDOM");
     randomButton.onClick = [this] { runRandom ((unsigned) juce::Random::getSystemRandom().nextInt()); };
     kindBox.setTooltip ("Kind of patch RANDOM creates");
-    kindBox.onChange = [this] {
-        if (kindBox.getSelectedItemIndex() >= 0)
-            rememberRandomKind (pinecrest, kindBox.getSelectedItemIndex());
-    };
+    kindBox.onChange = [this] { rememberRandomKind (pinecrest, kindBox.getSelectedItemIndex()); };
 
     for (auto& k : knobs)
         sliderAttachments.push_back (std::make_unique<juce::SliderParameterAttachment> (
@@ -356,7 +240,7 @@ PinecrestAudioProcessorEditor::PinecrestAudioProcessorEditor (PinecrestAudioProc
             && c != &transferButton && c != &kindBox && c != &tooltips)
             nativeOnly.push_back (c);
 
-    origPanel = std::make_unique<OrigPanel> (pinecrest);
+    origPanel = std::make_unique<OrigPanel> (pinecrest, 804, std::vector<int> (std::begin (columnWidths), std::end (columnWidths)));
     origPanel->onPresetChosen = [this] { loadFactoryPreset (*this); };
     origPanel->previous.onClick = [this] { selectPreviousFactoryPreset (*this); };
     origPanel->next.onClick = [this] { selectNextFactoryPreset (*this); };
@@ -528,11 +412,7 @@ void PinecrestAudioProcessorEditor::setEngineMode (bool showOriginal)
     if (origPanel != nullptr)
         origPanel->setVisible (showOriginal);
 
-    kindBox.clear (juce::dontSendNotification);
-    const auto kinds = showOriginal ? originalKindNames() : getNativeKindNames();
-    fillBox (kindBox, kinds);
-    const int stored = (int) pinecrest.state.state.getProperty ("randomMenu", 0);
-    kindBox.setSelectedItemIndex (juce::jlimit (0, kinds.size() - 1, stored), juce::dontSendNotification);
+    rebuildRandomKinds();
 
     exportButton.setVisible (showOriginal);
     transferButton.setTooltip (showOriginal ? "Translate this patch into the NATIVE engine and switch to it"
@@ -545,23 +425,122 @@ void PinecrestAudioProcessorEditor::setEngineMode (bool showOriginal)
 
 void PinecrestAudioProcessorEditor::applyTheme()
 {
+    auto& theme = getTheme();
+    theme.currentThemeGrey = juce::Colour (pinecrest.uiThemeGrey);
+    theme.currentThemeBlue = juce::Colour (pinecrest.uiThemeBlue);
+    refreshPalette();
     laf.applyThemeColours();
     for (auto& s : slots)
         if (s != nullptr)
             s->applyThemeColours();
+    sendLookAndFeelChange();
     repaint();
+}
+
+std::unique_ptr<ThemePicker> PinecrestAudioProcessorEditor::createThemePicker()
+{
+    auto picker = std::make_unique<ThemePicker> (juce::Colour (pinecrest.uiThemeGrey), juce::Colour (pinecrest.uiThemeBlue));
+    juce::Component::SafePointer<PinecrestAudioProcessorEditor> safe (this);
+    picker->onChange = [safe] (juce::Colour background, juce::Colour highlight) {
+        // The picker can outlive a closed editor for as long as its box is open.
+        if (safe != nullptr)
+            setThemeColours (safe->asView(), background, highlight);
+    };
+    return picker;
+}
+
+void PinecrestAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
+{
+    const auto p = e.getPosition();
+    const bool inTitle = p.x >= 6 && p.x <= 113 && p.y >= 0 && p.y <= 33;
+    setMouseCursor (inTitle ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void PinecrestAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    const auto p = e.getPosition();
+    if (p.x >= 6 && p.x <= 113 && p.y >= 0 && p.y <= 33)
+        juce::CallOutBox::launchAsynchronously (createThemePicker(), titleArea(), this);
+}
+
+void PinecrestAudioProcessorEditor::loadPresetFile (const juce::File& file)
+{
+    readPinecrestPresetFile (*this, file);
+    // The factory program a loaded state came from, while it still has its name.
+    if (origPanel != nullptr)
+        origPanel->showStoredPreset();
 }
 
 void PinecrestAudioProcessorEditor::refreshControls()
 {
-    // The attachments follow their parameters; the views that read the
-    // state directly are brought up to date here.
+    auto& state = pinecrest.state;
+    // The knobs and boxes in the order the grid lists them, then the table
+    // positions, the tuning and the LFO groups.
+    static const juce::String* const firstKnobs[] = {
+        &ids::o1_morph, &ids::o1_detune, &ids::o2_morph, &ids::o2_detune, &ids::osc_mix, &ids::drive, &ids::fm,
+        &ids::spread,   &ids::f_cut,     &ids::f_res,    &ids::f_att,     &ids::f_dec,   &ids::f_sus, &ids::f_rel,
+        &ids::f_fade,   &ids::f_depth,   &ids::a_vol,    &ids::a_vel,     &ids::a_att,   &ids::a_dec, &ids::a_sus,
+        &ids::a_rel,    &ids::a_fade,    &ids::h_wet,    &ids::h_time,    &ids::h_rate,  &ids::glide, &ids::o1_pitch,
+        &ids::o2_pitch
+    };
+    static const juce::String* const laterKnobs[] = { &ids::noise,      &ids::ringmod, &ids::f_fm,
+                                                      &ids::bend_range, &ids::unison,  &ids::analog };
+    for (auto* id : firstKnobs)
+        showParameterValue (state, *id, findKnob (*id)->getSlider());
+    for (auto& b : boxes)
+        if (b.paramId != ids::voice_mode)
+            showParameterValue (state, b.paramId, *b.box);
+    for (auto* id : laterKnobs)
+        showParameterValue (state, *id, findKnob (*id)->getSlider());
+    showParameterValue (state, ids::voice_mode, *findBox (ids::voice_mode));
+    for (int k = 0; k < 4; ++k)
+        showParameterValue (state, *slotPositionIds[k], slots[(size_t) k]->position);
+    showParameterValue (state, ids::tune, findKnob (ids::tune)->getSlider());
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& lfo = lfos[(size_t) i];
+        showParameterValue (state, lfoWaveId (i), lfo.wave);
+        showParameterValue (state, lfoSyncId (i), lfo.sync);
+        showParameterValue (state, lfoModeId (i), lfo.mode);
+        showParameterValue (state, lfoRateId (i), lfo.rate.getSlider());
+        showParameterValue (state, lfoAttackId (i), lfo.attack.getSlider());
+    }
+    if (origPanel != nullptr)
+    {
+        origPanel->refreshControls();
+        origPanel->repaint();
+    }
+    // The views that read the state directly.
     for (auto& s : slots)
         s->refreshName();
     matrix.repaint();
-    if (origPanel != nullptr)
-        origPanel->repaint();
     repaint();
+}
+
+void PinecrestAudioProcessorEditor::rebuildRandomKinds()
+{
+    kindBox.clear (juce::dontSendNotification);
+    const auto names = getRandomMenuNames();
+    randomBaseCount = names.size() - 2;
+    int id = 1;
+    for (int i = 0; i < randomBaseCount; ++i)
+    {
+        if (const auto heading = getRecipeHeading (i); heading.isNotEmpty())
+            kindBox.addSectionHeading (heading);
+        kindBox.addItem (names[i], id++);
+    }
+    const std::pair<const char*, juce::StringArray> groups[] = {
+        { "From the Alpha presets", { "Keys", "FX", "Drum" } },
+        { "Surprise", { "Anything", "Super Random" } },
+        { "Variations", { "Mutate current", "Blend two presets", "Blend two presets (external)..." } },
+    };
+    for (const auto& [heading, items] : groups)
+    {
+        kindBox.addSectionHeading (heading);
+        for (const auto& item : items)
+            kindBox.addItem (item, id++);
+    }
+    kindBox.setSelectedItemIndex (storedRandomKind (pinecrest), juce::dontSendNotification);
 }
 
 void PinecrestAudioProcessorEditor::showOriginalStatus (const juce::String& text)
@@ -583,26 +562,11 @@ void PinecrestAudioProcessorEditor::setFactorySelection (int id, bool notify)
 
 void PinecrestAudioProcessorEditor::runRandom (unsigned seed)
 {
-    const int kind = juce::jmax (0, kindBox.getSelectedItemIndex());
-    if (pinecrest.isOriginalSelected())
-    {
-        if (kind == originalKindNames().size() - 1)
-        {
-            blendTwoFiles();
-            return;
-        }
-        std::uint64_t random = seed;
-        const auto name = generateOriginalPatch (pinecrest.state, random, (unsigned) kind);
-        PinecrestAudioProcessor::setPatchName (pinecrest.state, name);
-        setFactorySelection (0, false);
-        showOriginalStatus ("RANDOM: " + name.toUpperCase());
-    }
+    const int item = juce::jmax (0, kindBox.getSelectedItemIndex());
+    if (item - randomBaseCount == (int) RandomExtra::blendFiles)
+        blendTwoFiles();
     else
-    {
-        const auto name = rollRandomPreset (pinecrest, kind, 0, 0, seed);
-        showStatus ("RANDOM: " + name.toUpperCase());
-    }
-    refreshControls();
+        runRandomKind (*this, item, seed);
 }
 
 void PinecrestAudioProcessorEditor::blendTwoFiles()

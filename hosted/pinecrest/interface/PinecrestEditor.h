@@ -11,7 +11,9 @@
 
 #include "hosted/pinecrest/interface/PinecrestCommands.h"
 #include "hosted/pinecrest/interface/PinecrestMatrixView.h"
+#include "hosted/pinecrest/interface/PinecrestOrigPanel.h"
 #include "hosted/pinecrest/interface/PinecrestTheme.h"
+#include "hosted/pinecrest/interface/PinecrestThemePicker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,30 +41,6 @@ private:
     juce::ParameterAttachment attachment;
 };
 
-// The modelled engine's panel: its factory programs with stepping, its
-// matrix screen and the status of its own actions.
-class OrigPanel : public juce::Component
-{
-public:
-    explicit OrigPanel (PinecrestAudioProcessor& processor);
-    void paint (juce::Graphics&) override;
-    void resized() override;
-
-    juce::ComboBox presetBox;
-    juce::TextButton previous { "<" }, next { ">" };
-    CrtMatrix matrix;
-    std::function<void()> onPresetChosen;
-    // One control for each of the modelled engine's parameters outside its
-    // matrix, in the order the processor lists them.
-    std::vector<std::unique_ptr<juce::Component>> controls;
-
-private:
-    PinecrestAudioProcessor& processor;
-    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> sliderAttachments;
-    std::vector<std::unique_ptr<juce::ComboBoxParameterAttachment>> boxAttachments;
-};
-
-CrtMatrix::Setup makeOriginalMatrixSetup();
 
 class PinecrestAudioProcessorEditor : public juce::AudioProcessorEditor, private EditorView
 {
@@ -70,8 +48,16 @@ public:
     explicit PinecrestAudioProcessorEditor (PinecrestAudioProcessor& processor);
     ~PinecrestAudioProcessorEditor() override;
 
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // The title area, which opens the theme picker.
+    static juce::Rectangle<int> titleArea() noexcept { return { 6, 0, 108, 34 }; }
+    // A picker on the processor's theme colours; its changes reach this
+    // editor only while it exists.
+    std::unique_ptr<ThemePicker> createThemePicker();
 
     juce::Rectangle<int> cellBounds (int column, int row) const noexcept;
     void setEngineMode (bool showOriginal);
@@ -80,10 +66,14 @@ public:
 
     // The file actions' completions, which the dialogs call with the chosen
     // file (tests call them directly).
-    void loadPresetFile (const juce::File& file) { readPinecrestPresetFile (*this, file); }
+    void loadPresetFile (const juce::File& file);
     void savePresetFile (const juce::File& file) { writePinecrestPresetFile (*this, file); }
     void importFile (const juce::File& file) { importAlpha3File (*this, file); }
+    // RANDOM with the kind box's item, as the button runs it.
     void runRandom (unsigned seed);
+    void rebuildRandomKinds();
+    int getRandomBaseCount() const noexcept { return randomBaseCount; }
+    void refreshControls() override;
 
     juce::ComboBox* findBox (const juce::String& paramId);
     LKnob* findKnob (const juce::String& paramId);
@@ -112,6 +102,7 @@ public:
     std::array<LfoControls, 3> lfos;
     std::array<juce::Rectangle<int>, 3> lfoFrames;
     juce::TextButton importButton { "IMPORT" }, exportButton { "EXPORT" }, transferButton { "TRANSFER" };
+    int randomBaseCount = 0;
     std::unique_ptr<EngineSwitch> engineSwitch;
     std::unique_ptr<OrigPanel> origPanel;
     std::vector<juce::Component*> nativeOnly;
@@ -125,7 +116,6 @@ private:
     void showOriginalStatus (const juce::String& text) override;
     int getFactorySelection() const override;
     void setFactorySelection (int id, bool notify) override;
-    void refreshControls() override;
     void applyThemeColours() override { applyTheme(); }
 
     void launchChooser (const juce::String& title, const juce::File& start, const juce::String& patterns, bool saving,

@@ -74,6 +74,14 @@ void rebuildThemePalette()
     ++t.paletteGeneration;
 }
 
+juce::Colour paletteColour (juce::uint32 design)
+{
+    for (const auto& e : paletteEntries)
+        if (e.design == design)
+            return getPalette().*e.member;
+    return juce::Colour (design);
+}
+
 juce::Colour greyTinted (juce::uint32 design, bool keepBrightness)
 {
     return retintColour (juce::Colour (design), juce::Colour (designGrey), getTheme().currentThemeGrey, keepBrightness);

@@ -43,6 +43,9 @@ void rebuildThemePalette();
 inline void refreshPalette() { rebuildThemePalette(); }
 // A design colour of the grey family in the current theme.
 juce::Colour greyTinted (juce::uint32 design, bool keepBrightness);
+// The palette entry designed as `design` (its current tint); a colour that is
+// no entry is returned as it stands.
+juce::Colour paletteColour (juce::uint32 design);
 
 //==============================================================================
 class WtSlot : public juce::Component, private juce::Timer
