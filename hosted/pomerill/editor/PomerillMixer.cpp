@@ -151,10 +151,10 @@ void PomerillEditor::Mixer::Strips::mouseDrag (const juce::MouseEvent& e)
     const float dy = (float) juce::roundToInt (e.position.y - e.mouseDownPosition.y);
     if (dragMode == 1)
     {
-        // A window too short for a fader travel moves nothing (no division
+        // Strips too low for a travel of a pixel move nothing (no division
         // by a travel of zero or less).
         const float L = travel();
-        if (L > 0.0f)
+        if (L >= 1.0f)
             p.setTrackVolume (dragTrack, juce::jlimit (0.0f, 1.25f, dragStart - dy / L * 1.25f));
     }
     else if (dragMode == 3)
