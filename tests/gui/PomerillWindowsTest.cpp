@@ -321,6 +321,49 @@ TEST (PomerillPlaylist, FarClipsPaintOnlyWhatIsOnScreen)
     EXPECT_GT (lit, 0);
 }
 
+TEST (PomerillPlaylist, TheListPicksWhatAClickPlacesAndTheButtonsZoom)
+{
+    WorkspaceView v;
+    auto& playlist = *v.editor.playlist;
+    auto& song = v.processor.song;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto audio = std::make_shared<juce::AudioBuffer<float>> (1, 4800 * (i + 1));
+        audio->clear();
+        ASSERT_EQ (v.processor.addSample (audio, 48000.0, "s" + juce::String (i)), i + 1);
+    }
+    song.clips.clear();
+    v.processor.selectedSample = 0;
+
+    // Rows: samples 1 to 3, then pattern 1.
+    auto& list = playlist.patternList;
+    const auto pick = [&list] (int row) {
+        const juce::Point<float> at (20.0f, 22.0f * (float) row + 5.0f);
+        list.mouseUp (mouseAt (list, at, at));
+    };
+    pick (1);
+    EXPECT_EQ (v.processor.selectedSample, 2);
+    auto& grid = playlist.grid;
+    press (grid, { grid.xOf (3.0), grid.trackTop (1) + 10.0f });
+    grid.mouseUp (mouseAt (grid, {}, {}));
+    ASSERT_EQ (song.clips.size(), 1u);
+    EXPECT_EQ (song.clips[0].sample, 2);
+    pick (4);
+    EXPECT_EQ (v.processor.selectedSample, 0) << "a pattern row clears the sample";
+    EXPECT_EQ (v.processor.editPattern, 2);
+    EXPECT_EQ (v.editor.roll->patternBox.value, 2) << "and shows that pattern in the roll";
+
+    for (int i = 0; i < 20; ++i)
+        playlist.plusButton.onClick();
+    EXPECT_FLOAT_EQ (grid.pixelsPerBeat, 80.0f);
+    for (int i = 0; i < 20; ++i)
+        playlist.minusButton.onClick();
+    EXPECT_FLOAT_EQ (grid.pixelsPerBeat, 3.0f);
+
+    playlist.playSongButton.onClick();
+    EXPECT_EQ (v.processor.transportCommand.load(), 2);
+}
+
 //==============================================================================
 TEST (PomerillMixer, StripsAndSlotsShareTheWindow)
 {

@@ -145,11 +145,27 @@ public:
             std::map<const juce::AudioBuffer<float>*, Summary> waveformCache;
             const std::vector<std::pair<float, float>>& waveformOf (const std::shared_ptr<juce::AudioBuffer<float>>& audio);
         };
+        // The samples, then patterns 1 to 99, 22 px a row: picking one
+        // decides what a click on empty grid space places.
+        struct PatternList : View
+        {
+            using View::View;
+            static constexpr int rowHeight = 22;
+            void paint (juce::Graphics& g) override;
+            void mouseUp (const juce::MouseEvent& e) override;
+            void mouseDrag (const juce::MouseEvent& e) override;
+            void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override;
+            float maxScroll() const noexcept { return juce::jmax (0.0f, 99.0f * rowHeight - (float) getHeight()); }
+            float scrollY = 0.0f;
+        };
         explicit Playlist (PomerillEditor& e);
         void resized() override;
         void refresh();
+        void recordKnob();
         PomerillEditor& editor;
-        pomerillui::Button playSongButton { "Play Song" }, knobRecordButton { "Knob Record" };
+        pomerillui::Button playSongButton { "Play Song" }, knobRecordButton { "Knob Record" }, plusButton { "+" },
+            minusButton { "-" };
+        PatternList patternList;
         Grid grid;
     };
 

@@ -16,47 +16,161 @@ constexpr int numTracks = 99;
 bool isAudio (const Clip& c) noexcept { return c.sample >= 1; }
 } // namespace
 
-PomerillEditor::Playlist::Playlist (PomerillEditor& e) : editor (e), grid (e)
+PomerillEditor::Playlist::Playlist (PomerillEditor& e) : editor (e), patternList (e), grid (e)
 {
     title = "Playlist - Arrangement";
     playSongButton.setClickingTogglesState (true);
-    knobRecordButton.setTooltip ("The parameter touched last, which a new automation clip follows.");
-    addAndMakeVisible (playSongButton);
-    addAndMakeVisible (knobRecordButton);
-    addAndMakeVisible (grid);
+    knobRecordButton.setTooltip ("Knob Record: turn a knob on any synth or effect, then press this - a clip that moves that "
+                                 "knob appears on the selected track at the playhead (or the start); draw its curve with a "
+                                 "finger");
+    for (juce::Component* c : { (juce::Component*) &playSongButton, (juce::Component*) &knobRecordButton,
+                                (juce::Component*) &plusButton, (juce::Component*) &minusButton,
+                                (juce::Component*) &patternList, (juce::Component*) &grid })
+        addAndMakeVisible (c);
     juce::Component::SafePointer<PomerillEditor> safe (&e);
-    playSongButton.onClick = [safe, this] {
+    playSongButton.onClick = [safe] {
         if (safe == nullptr)
             return;
-        if (playSongButton.getToggleState())
-            safe->processor.playSong();
-        else
+        if (safe->processor.playMode.load() == 2)
             safe->processor.stop();
+        else
+            safe->processor.playSong();
     };
-    knobRecordButton.onClick = [safe] {
-        if (safe != nullptr && safe->processor.lastTouched.module >= 0)
-        {
-            safe->processor.addAutomationClip (juce::jmax (1, *safe->selectedPlaylistTrack), 0.0);
-            safe->playlist->grid.repaint();
-        }
+    knobRecordButton.onClick = [this] { recordKnob(); };
+    plusButton.onClick = [this] {
+        grid.pixelsPerBeat = juce::jmin (80.0f, grid.pixelsPerBeat * 1.4f);
+        grid.repaint();
     };
+    minusButton.onClick = [this] {
+        grid.pixelsPerBeat = juce::jmax (3.0f, grid.pixelsPerBeat / 1.4f);
+        grid.repaint();
+    };
+}
+
+void PomerillEditor::Playlist::recordKnob()
+{
+    auto& p = editor.processor;
+    p.detectTouchedParameter();
+    if (p.lastTouched.module < 0)
+        return;
+    const double start = p.playMode.load() == 2 ? std::floor (p.songPos.load() / 4.0) * 4.0 : 0.0;
+    p.addAutomationClip (juce::jlimit (1, numTracks, *editor.selectedPlaylistTrack), start);
+    grid.repaint();
 }
 
 void PomerillEditor::Playlist::resized()
 {
-    auto bar = getLocalBounds().withTrimmedTop (36).removeFromTop (24).reduced (8, 0);
-    playSongButton.setBounds (bar.removeFromLeft (juce::jmin (96, bar.getWidth())));
-    bar.removeFromLeft (juce::jmin (8, bar.getWidth()));
-    knobRecordButton.setBounds (bar.removeFromLeft (juce::jmin (bar.getWidth(), 260)));
-    grid.setBounds (getLocalBounds().withTrimmedTop (66).reduced (6, 4));
+    const int W = getWidth(), H = getHeight();
+    auto row = juce::Rectangle<int> (6, 36, juce::jmax (0, W - 12), 26);
+    const auto fromLeft = [&row] (int w, int gap) {
+        auto r = row.removeFromLeft (juce::jmin (w, row.getWidth()));
+        row.removeFromLeft (juce::jmin (gap, row.getWidth()));
+        return r;
+    };
+    const auto fromRight = [&row] (int w, int gap) {
+        auto r = row.removeFromRight (juce::jmin (w, row.getWidth()));
+        row.removeFromRight (juce::jmin (gap, row.getWidth()));
+        return r;
+    };
+    playSongButton.setBounds (fromLeft (82, 8));
+    minusButton.setBounds (fromRight (30, 4));
+    plusButton.setBounds (fromRight (30, 8));
+    knobRecordButton.setBounds (row);
+    const int listW = juce::jmin (112, juce::jmax (0, W - 12));
+    patternList.setBounds (6, 68, listW, juce::jmax (0, H - 72));
+    grid.setBounds (6 + listW + 4, 68, juce::jmax (0, W - 16 - listW), juce::jmax (0, H - 72));
 }
 
 void PomerillEditor::Playlist::refresh()
 {
     playSongButton.setToggleState (editor.processor.playMode.load() == 2, juce::dontSendNotification);
-    const auto& touched = editor.processor.lastTouched.label;
-    knobRecordButton.setButtonText (touched.isEmpty() ? juce::String ("Knob Record") : "Knob Record: " + touched);
+    const auto& touched = editor.processor.lastTouched;
+    knobRecordButton.setButtonText (touched.module < 0 ? juce::String ("Knob Record") : "Knob Record: " + touched.label);
+    patternList.repaint();
     grid.repaint();
+}
+
+//==============================================================================
+void PomerillEditor::Playlist::PatternList::paint (juce::Graphics& g)
+{
+    auto& p = editor.processor;
+    const int samples = (int) p.song.samples.size();
+    const float W = (float) getWidth();
+    g.fillAll (juce::Colour (0xff12504d));
+    const int first = juce::jmax (0, (int) (scrollY / rowHeight));
+    for (int r = first; r < samples + 99; ++r)
+    {
+        const float y = (float) (rowHeight * r) - scrollY;
+        if (y > (float) getHeight())
+            break;
+        const juce::Rectangle<float> band (0.0f, y, W, (float) rowHeight);
+        if (r < samples)
+        {
+            const auto& s = p.song.samples[(size_t) r];
+            if (r + 1 == p.selectedSample)
+            {
+                g.setColour (juce::Colour (0xff2f7f96).withAlpha (0.55f));
+                g.fillRect (band);
+            }
+            g.setColour (juce::Colour (0xff9fe6f2));
+            float u = juce::jmax (0.0f, W - 16.0f);
+            if (s.bpm > 0.0)
+            {
+                const float k = juce::jmin (u, 26.0f);
+                g.setFont (juce::Font (11.0f));
+                g.drawText (juce::String (juce::roundToInt (s.bpm)), juce::Rectangle<float> (8.0f + u - k, y, k, (float) rowHeight),
+                            juce::Justification::centredRight, false);
+                u -= k;
+            }
+            g.setFont (juce::Font (13.0f));
+            g.drawText ("Sample " + juce::String (r + 1), juce::Rectangle<float> (8.0f, y, u, (float) rowHeight),
+                        juce::Justification::centredLeft, true);
+        }
+        else
+        {
+            const int pattern = r - samples + 1;
+            if (pattern == *editor.selectedPattern && p.selectedSample == 0)
+            {
+                g.setColour (accentColour.withAlpha (0.3f));
+                g.fillRect (band);
+            }
+            g.setColour (lightTextColour.withAlpha (p.song.patterns[(size_t) pattern].notes.empty() ? 0.35f : 1.0f));
+            g.setFont (juce::Font (13.0f));
+            g.drawText ("Pattern " + juce::String (pattern), juce::Rectangle<float> (8.0f, y, juce::jmax (0.0f, W - 16.0f), (float) rowHeight),
+                        juce::Justification::centredLeft, true);
+        }
+    }
+}
+
+void PomerillEditor::Playlist::PatternList::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.mouseWasDraggedSinceMouseDown())
+        return;
+    auto& p = editor.processor;
+    const int samples = (int) p.song.samples.size();
+    const int r = (int) ((scrollY + e.position.y) / rowHeight);
+    if (r < 0)
+        return;
+    if (r < samples)
+    {
+        p.selectedSample = r + 1;
+        editor.refreshWindows();
+    }
+    else
+        editor.selectPattern (juce::jmin (r - samples + 1, 99));
+}
+
+void PomerillEditor::Playlist::PatternList::mouseDrag (const juce::MouseEvent& e)
+{
+    const float dy = (float) juce::roundToInt (e.position.y - e.mouseDownPosition.y);
+    scrollY = juce::jlimit (0.0f, maxScroll(), scrollY - 0.1f * dy);
+    repaint();
+}
+
+void PomerillEditor::Playlist::PatternList::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& w)
+{
+    scrollY = juce::jlimit (0.0f, maxScroll(), scrollY - 120.0f * w.deltaY);
+    repaint();
 }
 
 //==============================================================================
