@@ -1,5 +1,6 @@
 #include "hosted/pomerill/editor/PomerillEditor.h"
 #include "hosted/pomerill/editor/PomerillMenus.h"
+#include "hosted/pomerill/editor/PomerillViews.h"
 #include "hosted/pomerill/engine/PomerillProcessor.h"
 
 namespace brvl_pomerill
@@ -11,9 +12,7 @@ namespace
 {
 constexpr int rowHeight = 28;
 constexpr int shownRows = 16;
-constexpr int stripWidth = 56;
 
-Pattern& patternOf (PomerillProcessor& p, int n) { return p.song.patterns[(size_t) juce::jlimit (1, 99, n)]; }
 
 void showBox (NumberBox& box, int v)
 {
@@ -23,13 +22,6 @@ void showBox (NumberBox& box, int v)
         box.value = v;
         box.repaint();
     }
-}
-
-void paintEmptyText (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& text)
-{
-    g.setColour (lightTextColour.withAlpha (0.55f));
-    g.setFont (juce::Font (13.0f));
-    g.drawText (text, r, juce::Justification::centred, true);
 }
 } // namespace
 
@@ -101,181 +93,6 @@ void PomerillEditor::Rack::Rows::mouseUp (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-// Piano roll.
-
-PomerillEditor::Roll::Roll (PomerillEditor& e) : grid (e)
-{
-    title = "Piano roll";
-    synthBox.label = "Synth";
-    patternBox.label = "Pattern";
-    playButton.setClickingTogglesState (true);
-    recButton.setClickingTogglesState (true);
-    for (int bars : { 1, 2, 4, 8, 16 })
-        barsBox.addItem (juce::String (bars) + (bars == 1 ? " bar" : " bars"), bars);
-    for (juce::Component* c : { (juce::Component*) &synthBox, (juce::Component*) &patternBox, (juce::Component*) &playButton,
-                                (juce::Component*) &recButton, (juce::Component*) &barsBox, (juce::Component*) &grid })
-        addAndMakeVisible (c);
-
-    juce::Component::SafePointer<PomerillEditor> safe (&e);
-    patternBox.onChange = [safe] (int v) {
-        if (safe != nullptr)
-            safe->selectPattern (v);
-    };
-    synthBox.onChange = [safe] (int v) {
-        if (safe == nullptr)
-            return;
-        patternOf (safe->processor, *safe->selectedPattern).slot = v;
-        safe->processor.keysSlot.store (v);
-        safe->processor.publishSong();
-        ++safe->processor.changeCount;
-    };
-    barsBox.onChange = [safe, this] {
-        if (safe == nullptr || barsBox.getSelectedId() <= 0)
-            return;
-        patternOf (safe->processor, *safe->selectedPattern).length = barsBox.getSelectedId() * 4.0;
-        safe->processor.publishSong();
-        ++safe->processor.changeCount;
-    };
-    playButton.onClick = [safe, this] {
-        if (safe == nullptr)
-            return;
-        if (playButton.getToggleState())
-            safe->processor.playPattern (*safe->selectedPattern);
-        else
-            safe->processor.stop();
-    };
-    recButton.onClick = [safe, this] {
-        if (safe != nullptr)
-            safe->processor.recordEnabled.store (recButton.getToggleState());
-    };
-}
-
-void PomerillEditor::Roll::resized()
-{
-    auto bar = getLocalBounds().withTrimmedTop (36).removeFromTop (24).reduced (8, 0);
-    synthBox.setBounds (bar.removeFromLeft (96));
-    bar.removeFromLeft (8);
-    patternBox.setBounds (bar.removeFromLeft (110));
-    bar.removeFromLeft (8);
-    playButton.setBounds (bar.removeFromLeft (56));
-    bar.removeFromLeft (4);
-    recButton.setBounds (bar.removeFromLeft (48));
-    bar.removeFromLeft (8);
-    barsBox.setBounds (bar.removeFromLeft (88));
-    grid.setBounds (getLocalBounds().withTrimmedTop (66).reduced (8, 6));
-}
-
-void PomerillEditor::Roll::Grid::paint (juce::Graphics& g)
-{
-    paintSunken (g, getLocalBounds().toFloat(), 3.0f, deep, 1.0f);
-    const auto& p = patternOf (editor.processor, *editor.selectedPattern);
-    const double beats = juce::jmax (1.0, p.length);
-    const float w = (float) getWidth(), h = (float) getHeight();
-    constexpr int low = 36, high = 96;
-    const float keyH = h / (float) (high - low);
-    for (int k = low; k < high; ++k)
-        if (juce::MidiMessage::isMidiNoteBlack (k))
-        {
-            g.setColour (black.withAlpha (0.12f));
-            g.fillRect (0.0f, h - (float) (k - low + 1) * keyH, w, keyH);
-        }
-    for (int b = 0; b <= (int) beats; ++b)
-    {
-        g.setColour (white.withAlpha (b % 4 == 0 ? 0.22f : 0.08f));
-        g.fillRect ((float) (w * b / beats), 0.0f, 1.0f, h);
-    }
-    for (const auto& n : p.notes)
-    {
-        const float y = h - (float) (juce::jlimit (low, high - 1, n.note) - low + 1) * keyH;
-        const juce::Rectangle<float> r ((float) (w * n.start / beats), y, (float) juce::jmax (2.0, w * n.length / beats), keyH);
-        g.setColour (accentColour.withAlpha (0.4f + 0.6f * n.velocity));
-        g.fillRoundedRectangle (r.reduced (0.5f), 2.0f);
-    }
-    if (p.notes.empty())
-        paintEmptyText (g, getLocalBounds(), "Pattern " + twoDigits (*editor.selectedPattern) + " is empty");
-}
-
-//==============================================================================
-// Playlist.
-
-PomerillEditor::Playlist::Playlist (PomerillEditor& e) : editor (e), grid (e)
-{
-    title = "Playlist - Arrangement";
-    playSongButton.setClickingTogglesState (true);
-    knobRecordButton.setTooltip ("The parameter touched last, which a new automation clip follows.");
-    addAndMakeVisible (playSongButton);
-    addAndMakeVisible (knobRecordButton);
-    addAndMakeVisible (grid);
-    juce::Component::SafePointer<PomerillEditor> safe (&e);
-    playSongButton.onClick = [safe, this] {
-        if (safe == nullptr)
-            return;
-        if (playSongButton.getToggleState())
-            safe->processor.playSong();
-        else
-            safe->processor.stop();
-    };
-    knobRecordButton.onClick = [safe] {
-        if (safe != nullptr && safe->processor.lastTouched.module >= 0)
-            safe->processor.addAutomationClip (juce::jmax (1, *safe->selectedPlaylistTrack), 0.0);
-    };
-}
-
-void PomerillEditor::Playlist::resized()
-{
-    auto bar = getLocalBounds().withTrimmedTop (36).removeFromTop (24).reduced (8, 0);
-    playSongButton.setBounds (bar.removeFromLeft (96));
-    bar.removeFromLeft (8);
-    knobRecordButton.setBounds (bar.removeFromLeft (juce::jmin (bar.getWidth(), 260)));
-    grid.setBounds (getLocalBounds().withTrimmedTop (66).reduced (8, 6));
-}
-
-void PomerillEditor::Playlist::refresh()
-{
-    playSongButton.setToggleState (editor.processor.playMode.load() == 2, juce::dontSendNotification);
-    const auto& touched = editor.processor.lastTouched.label;
-    knobRecordButton.setButtonText (touched.isEmpty() ? juce::String ("Knob Record") : "Knob Record: " + touched);
-    grid.repaint();
-}
-
-void PomerillEditor::Playlist::Grid::paint (juce::Graphics& g)
-{
-    paintSunken (g, getLocalBounds().toFloat(), 3.0f, deep, 1.0f);
-    const auto& song = editor.processor.song;
-    const double beats = juce::jmax (16.0, song.lengthBeats());
-    const float w = (float) getWidth();
-    constexpr float trackH = 24.0f;
-    for (int t = 0; (float) t * trackH < (float) getHeight(); ++t)
-    {
-        g.setColour (t + 1 == *editor.selectedPlaylistTrack ? white.withAlpha (0.08f) : black.withAlpha (t % 2 ? 0.08f : 0.0f));
-        g.fillRect (0.0f, (float) t * trackH, w, trackH);
-    }
-    for (int b = 0; b <= (int) beats; b += 4)
-    {
-        g.setColour (white.withAlpha (0.1f));
-        g.fillRect ((float) (w * b / beats), 0.0f, 1.0f, (float) getHeight());
-    }
-    g.setFont (juce::Font (11.0f));
-    for (const auto& c : song.clips)
-    {
-        const juce::Rectangle<float> r ((float) (w * c.start / beats), (float) (c.track - 1) * trackH + 2.0f,
-                                        (float) juce::jmax (3.0, w * c.length / beats), trackH - 4.0f);
-        paintRaised (g, r, 3.0f, c.sample > 0 ? rose : pine, 1.0f);
-        g.setColour (lightTextColour);
-        g.drawText (c.sample > 0 ? "Audio " + juce::String (c.sample) : "Pattern " + twoDigits (c.pattern), r.reduced (4.0f, 0.0f),
-                    juce::Justification::centredLeft, true);
-    }
-    if (song.clips.empty())
-        paintEmptyText (g, getLocalBounds(), "No clips yet");
-    const int mode = editor.processor.playMode.load();
-    if (mode == 2)
-    {
-        g.setColour (accentColour);
-        g.fillRect ((float) (w * editor.processor.songPos.load() / beats), 0.0f, 1.5f, (float) getHeight());
-    }
-}
-
-//==============================================================================
 // Mixer.
 
 PomerillEditor::Mixer::Mixer (PomerillEditor& e) : editor (e), strips (e), slots (e)
@@ -287,10 +104,11 @@ PomerillEditor::Mixer::Mixer (PomerillEditor& e) : editor (e), strips (e), slots
 
 void PomerillEditor::Mixer::resized()
 {
-    auto r = getLocalBounds().withTrimmedTop (34).reduced (6, 4);
-    slots.setBounds (r.removeFromRight (juce::jmin (200, r.getWidth() / 3)));
-    r.removeFromRight (6);
-    strips.setBounds (r);
+    const int w = juce::jmax (0, getWidth() - 12);
+    const int c = juce::jmin (w / 3, 250);
+    const int s = w - c;
+    strips.setBounds (6, 36, juce::jmax (0, s - 6), juce::jmax (0, getHeight() - 42));
+    slots.setBounds (s + 6, 36, c, juce::jmax (0, getHeight() - 42));
 }
 
 void PomerillEditor::Mixer::refresh()
@@ -300,39 +118,6 @@ void PomerillEditor::Mixer::refresh()
     repaint();
     strips.repaint();
     slots.repaint();
-}
-
-void PomerillEditor::Mixer::Strips::paint (juce::Graphics& g)
-{
-    auto& p = editor.processor;
-    const int count = juce::jmin (PomerillProcessor::numTracks, getWidth() / stripWidth);
-    for (int t = 0; t < count; ++t)
-    {
-        juce::Rectangle<float> r ((float) (t * stripWidth) + 1.0f, 0.0f, (float) stripWidth - 2.0f, (float) getHeight());
-        const bool used = t == 0 || p.isTrackUsed (t);
-        paintRaised (g, r, 3.0f, t == *editor.selectedMixerTrack ? moss : (used ? sage : deep), 1.0f);
-        g.setColour (lightTextColour.withAlpha (used ? 1.0f : 0.5f));
-        g.setFont (juce::Font (11.0f));
-        g.drawText (t == 0 ? juce::String ("Master") : twoDigits (t), r.removeFromTop (20.0f), juce::Justification::centred, true);
-        auto meter = r.reduced (18.0f, 6.0f);
-        paintSunken (g, meter, 2.0f, numberBoxBase, 1.0f);
-        const float peak = juce::jlimit (0.0f, 1.0f, std::isfinite (p.getTrackPeak (t)) ? p.getTrackPeak (t) : 0.0f);
-        g.setColour (accentColour);
-        g.fillRect (meter.removeFromBottom (meter.getHeight() * peak).reduced (2.0f, 0.0f));
-        const float volume = juce::jlimit (0.0f, 1.0f, p.getTrackVolume (t) / 1.25f);
-        g.setColour (lightTextColour.withAlpha (0.8f));
-        g.fillRect (r.getX() + 6.0f, r.getBottom() - 6.0f - (r.getHeight() - 12.0f) * volume, r.getWidth() - 12.0f, 2.0f);
-    }
-}
-
-void PomerillEditor::Mixer::Strips::mouseUp (const juce::MouseEvent& e)
-{
-    const int t = e.x / stripWidth;
-    if (t >= 0 && t < PomerillProcessor::numTracks)
-    {
-        *editor.selectedMixerTrack = t;
-        editor.refreshWindows();
-    }
 }
 
 void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)

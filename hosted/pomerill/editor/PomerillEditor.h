@@ -10,10 +10,12 @@
 
 #include "hosted/pomerill/editor/PomerillKit.h"
 #include "hosted/pomerill/editor/PomerillSlotCard.h"
+#include "hosted/pomerill/engine/PomerillSong.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -62,41 +64,135 @@ public:
 
     struct Roll : pomerillui::Window
     {
+        // A 128-key roll of the selected pattern: a key column on the left,
+        // beats to the right. A press adds a note on the snap grid or picks
+        // one (its last 7 px change its length), a drag moves it in time and
+        // key, a right or double click deletes it.
         struct Grid : View
         {
             using View::View;
+            static constexpr int keyColumn = 46;
+            int keyAt (float y) const noexcept;
+            double beatAt (float x) const noexcept;
+            float xOf (double beat) const noexcept;
+            float rowTop (int key) const noexcept;
+            juce::Rectangle<float> noteBox (const Note& n) const noexcept;
+
             void paint (juce::Graphics& g) override;
+            void mouseDown (const juce::MouseEvent& e) override;
+            void mouseDrag (const juce::MouseEvent& e) override;
+            void mouseUp (const juce::MouseEvent& e) override;
+            void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override;
+
+            float rowHeight = 12.0f, pixelsPerBeat = 60.0f, topNote = 84.0f;
+            double scrollBeats = 0.0, snapBeats = 0.25, newNoteLength = 0.25;
+            int dragIndex = -1, dragMode = 1;
+            double pressBeat = 0.0, pressStart = 0.0, pressLength = 0.0;
+            int pressKey = 0, pressNote = 0;
         };
         explicit Roll (PomerillEditor& e);
         void resized() override;
+        // The snap values of the snap box's items 1 to 5.
+        static double snapOfItem (int id) noexcept;
         pomerillui::NumberBox synthBox, patternBox;
-        pomerillui::Button playButton { "Play" }, recButton { "Rec" };
-        juce::ComboBox barsBox;
+        pomerillui::Button playButton { "Play" }, recButton { "Rec" }, clearButton { "Clear" };
+        juce::ComboBox barsBox, snapBox;
         Grid grid;
     };
 
     struct Playlist : pomerillui::Window
     {
+        // 99 tracks in beats under a ruler. A press on empty space places the
+        // selected pattern (or the selected sample) and drags it; a clip's
+        // edges trim it, its body moves it; a right or double click deletes
+        // (an audio clip's right click opens its menu); the ruler draws,
+        // moves and clears the loop.
         struct Grid : View
         {
             using View::View;
+            static constexpr int header = 82, ruler = 22;
+            float xOf (double beat) const noexcept;
+            double beatAt (float x) const noexcept;
+            float trackTop (int track) const noexcept;
+            int trackAt (float y) const noexcept;
+            juce::Rectangle<float> clipBounds (int track, double start, double length) const noexcept;
+            // An audio clip never runs past the end of its sample.
+            double limitToSample (const Clip& c, double length) const noexcept;
+
             void paint (juce::Graphics& g) override;
+            void mouseDown (const juce::MouseEvent& e) override;
+            void mouseDrag (const juce::MouseEvent& e) override;
+            void mouseUp (const juce::MouseEvent& e) override;
+            void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override;
+            void showAudioClipMenu (int clip, int sample);
+            void drawCurveAt (juce::Point<float> p);
+
+            float trackHeight = 34.0f, pixelsPerBeat = 12.0f, scrollY = 0.0f;
+            double scrollBeats = 0.0, snapBeats = 1.0;
+            int dragMode = 0, dragIndex = -1, pressTrack = 1;
+            double pressBeat = 0.0, pressStart = 0.0, pressLength = 0.0, pressOffset = 0.0;
+            std::vector<CurvePoint> pressPoints;
+            float lastDrawX = -1.0f;
+            // Minimum and maximum of each 256 frames of a sample's first
+            // channel, by buffer, so painting never walks the audio itself.
+            // The weak share tells a freed buffer from a new one at the same
+            // address.
+            struct Summary
+            {
+                std::weak_ptr<juce::AudioBuffer<float>> source;
+                std::vector<std::pair<float, float>> blocks;
+            };
+            std::map<const juce::AudioBuffer<float>*, Summary> waveformCache;
+            const std::vector<std::pair<float, float>>& waveformOf (const std::shared_ptr<juce::AudioBuffer<float>>& audio);
+        };
+        // The samples, then patterns 1 to 99, 22 px a row: picking one
+        // decides what a click on empty grid space places.
+        struct PatternList : View
+        {
+            using View::View;
+            static constexpr int rowHeight = 22;
+            void paint (juce::Graphics& g) override;
+            void mouseUp (const juce::MouseEvent& e) override;
+            void mouseDrag (const juce::MouseEvent& e) override;
+            void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override;
+            float maxScroll() const noexcept { return juce::jmax (0.0f, 99.0f * rowHeight - (float) getHeight()); }
+            float scrollY = 0.0f;
         };
         explicit Playlist (PomerillEditor& e);
         void resized() override;
         void refresh();
+        void recordKnob();
         PomerillEditor& editor;
-        pomerillui::Button playSongButton { "Play Song" }, knobRecordButton { "Knob Record" };
+        pomerillui::Button playSongButton { "Play Song" }, knobRecordButton { "Knob Record" }, plusButton { "+" },
+            minusButton { "-" };
+        PatternList patternList;
         Grid grid;
     };
 
     struct Mixer : pomerillui::Window
     {
+        // All 100 tracks as strips 46 px apart, scrolled sideways: number,
+        // name, meter, fader, pan, polarity and the latency of the inserts.
         struct Strips : View
         {
             using View::View;
+            static constexpr int pitch = 46, meterTop = 112;
+            int stripAt (float x) const noexcept;
+            float travel() const noexcept { return (float) getHeight() - 186.0f; }
+            float maxScroll() const noexcept { return juce::jmax (0.0f, 4600.0f - (float) getWidth()); }
+            // The latency text under the number: "smp", or milliseconds.
+            static juce::String latencyText (int samples, double rate);
+
             void paint (juce::Graphics& g) override;
+            void mouseDown (const juce::MouseEvent& e) override;
+            void mouseDrag (const juce::MouseEvent& e) override;
             void mouseUp (const juce::MouseEvent& e) override;
+            void mouseDoubleClick (const juce::MouseEvent& e) override;
+            void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override;
+
+            float scrollX = 0.0f;
+            int dragTrack = -1, dragMode = 0;
+            float dragStart = 0.0f;
         };
         struct Slots : View
         {

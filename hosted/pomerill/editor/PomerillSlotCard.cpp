@@ -15,6 +15,21 @@ PomerillSlotCard::Control::~Control()
     knob.reset();
 }
 
+namespace
+{
+// The first parameter with that id; -1 when the id is empty or names none,
+// so a condition on a parameter the module lacks never hides a control.
+int positionOf (const std::vector<ParamInfo>& params, const juce::String& id)
+{
+    if (id.isEmpty())
+        return -1;
+    for (int k = 0; k < (int) params.size(); ++k)
+        if (params[(size_t) k].id == id)
+            return k;
+    return -1;
+}
+} // namespace
+
 ModuleInstance* PomerillSlotCard::findInstance() const
 {
     auto* m = processor.inner != nullptr ? processor.inner->findModule (moduleId) : nullptr;
@@ -45,14 +60,10 @@ PomerillSlotCard::PomerillSlotCard (PomerillProcessor& p, int id, const juce::St
                 continue;
             auto c = std::make_unique<Control>();
             c->param = i;
-            if (info.visibleIfParam.isNotEmpty())
-                for (int k = 0; k < (int) params.size(); ++k)
-                    if (params[(size_t) k].id == info.visibleIfParam)
-                    {
-                        c->conditionIndex = k;
-                        c->conditionValue = info.visibleIfValue;
-                        break;
-                    }
+            c->conditionIndex = positionOf (params, info.visibleIfParam);
+            c->conditionValue = info.visibleIfValue;
+            c->conditionIndex2 = positionOf (params, info.visibleIfParam2);
+            c->conditionValue2 = info.visibleIfValue2;
             c->label = std::make_unique<juce::Label> (juce::String(), info.name);
             c->label->setJustificationType (juce::Justification::centred);
             c->label->setFont (juce::Font (12.0f));
@@ -140,9 +151,11 @@ bool PomerillSlotCard::updateVisibility()
     const auto& knobs = m->module->knobs;
     for (auto& c : controls)
     {
-        const bool shown = c->conditionIndex < 0
-                           || (c->conditionIndex < (int) knobs.size()
-                               && juce::roundToInt (c->conditionValue) == juce::roundToInt (knobs[(size_t) c->conditionIndex]));
+        const auto holds = [&knobs] (int index, float value) {
+            return index < 0
+                   || (index < (int) knobs.size() && juce::roundToInt (value) == juce::roundToInt (knobs[(size_t) index]));
+        };
+        const bool shown = holds (c->conditionIndex, c->conditionValue) && holds (c->conditionIndex2, c->conditionValue2);
         if (shown == c->visible)
             continue;
         c->visible = shown;

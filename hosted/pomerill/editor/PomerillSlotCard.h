@@ -28,8 +28,13 @@ public:
     struct Control
     {
         int param = -1;
+        // Up to two show/hide conditions, each the controlling parameter's
+        // position (-1: none) and the value at which this one is shown; a
+        // control is shown only when every condition it has holds.
         int conditionIndex = -1;
         float conditionValue = 0.0f;
+        int conditionIndex2 = -1;
+        float conditionValue2 = 0.0f;
         bool visible = true;
         std::unique_ptr<juce::Slider> knob;
         std::unique_ptr<juce::ComboBox> choice;

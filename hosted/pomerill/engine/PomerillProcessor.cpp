@@ -188,6 +188,15 @@ void PomerillProcessor::setSplit (const juce::String& id, int part)
     splitPart = part;
 }
 
+void PomerillProcessor::queuePartMessage (const juce::MidiMessage& message) noexcept
+{
+    if (partCount >= partMidiCapacity)
+        return;
+    auto& m = partQueue[partCount++];
+    m.size = message.getRawDataSize();
+    std::copy_n (message.getRawData(), m.size, m.bytes);
+}
+
 void PomerillProcessor::pushPartMidi (const juce::String& id, const juce::MidiMessage& message)
 {
     if (id.isEmpty() || message.getRawDataSize() > 3 || message.getRawDataSize() < 1)
@@ -197,12 +206,22 @@ void PomerillProcessor::pushPartMidi (const juce::String& id, const juce::MidiMe
     for (auto* p : registry().list)
         if (p->splitId == id)
         {
-            if (p->partCount < partMidiCapacity)
-            {
-                auto& m = p->partQueue[p->partCount++];
-                m.size = message.getRawDataSize();
-                std::copy_n (message.getRawData(), m.size, m.bytes);
-            }
+            p->queuePartMessage (message);
+            break;
+        }
+    releaseFlag();
+}
+
+void PomerillProcessor::pushPartMidiTo (const PomerillProcessor* target, const juce::MidiMessage& message)
+{
+    if (target == nullptr || message.getRawDataSize() > 3 || message.getRawDataSize() < 1)
+        return;
+    if (! tryTakeFlag())
+        return;
+    for (auto* p : registry().list)
+        if (p == target)
+        {
+            p->queuePartMessage (message);
             break;
         }
     releaseFlag();

@@ -202,6 +202,9 @@ public:
     // `id`; dropped when the queue is busy or full, or the message longer
     // than three bytes.
     static void pushPartMidi (const juce::String& id, const juce::MidiMessage& message);
+    // The same for a workspace a part card found in its own patch; dropped
+    // when that workspace is no longer alive.
+    static void pushPartMidiTo (const PomerillProcessor* target, const juce::MidiMessage& message);
 
     // Recording (message thread).
     void mergeRecordedNotes();
@@ -270,6 +273,8 @@ private:
     void handleLiveMessage (const juce::MidiMessage& msg, int sample, bool armed, double loopLength,
                             double beatsPerSample) noexcept;
     void drainPartMidi (bool armed, double loopLength, double beatsPerSample) noexcept;
+    // Under the live-list flag.
+    void queuePartMessage (const juce::MidiMessage& message) noexcept;
 
     // Everything a block reads of a publication: the song snapshot, the
     // automation targets and the feed plan. Made whole on the message thread
