@@ -396,3 +396,28 @@ TEST (GeneratorRecipes, AcidPatternPlaysSixteenthStepsWithItsAccentsAndSlides)
     ASSERT_GT (plains, 0);
     EXPECT_GT (accentPeak / accents, 1.15 * plainPeak / plains);
 }
+
+TEST (GeneratorRecipes, AboutOneGrowlInFourIsScaleLockedInFrontOfItsOutput)
+{
+    const auto* growl = findGenerator ("gen.Growl");
+    ASSERT_NE (growl, nullptr);
+    int locked = 0;
+    for (std::uint32_t seed = 1; seed <= 12; ++seed)
+    {
+        const bool expected = Dice (seed ^ 0x5bd1e995u).chance (0.25f);
+        BrimvaleZuzaderAudioProcessor p;
+        p.buildGeneratedPatch (growl->makeBuilder (seed));
+        const auto locks = ofType (p, "fx.spectrallock");
+        EXPECT_EQ (locks.size(), expected ? 1u : 0u) << seed;
+        if (locks.empty())
+            continue;
+        ++locked;
+        // The lock feeds the output.
+        const int out = ofType (p, "io.audioOut")[0]->id;
+        bool feeds = false;
+        for (auto& c : p.cables)
+            feeds |= c.fromModule == locks[0]->id && c.toModule == out;
+        EXPECT_TRUE (feeds) << seed;
+    }
+    EXPECT_GT (locked, 0);
+}
