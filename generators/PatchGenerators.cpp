@@ -91,14 +91,6 @@ std::vector<PatchTool>& toolTable()
 }
 } // namespace
 
-const std::vector<EngineCategory>& getCategoryEngines()
-{
-    // The category builders (genre presets, recipes, the program's own
-    // builders) add their engines here as they arrive; none is built yet.
-    static const std::vector<EngineCategory> categories;
-    return categories;
-}
-
 BuildFunction pickEngine (const EngineCategory& category, std::uint32_t seed, const juce::String& engineName)
 {
     if (category.engines.empty())
@@ -121,8 +113,15 @@ EngineFactory makeCategoryBuilder (const juce::String& categoryName)
                 auto build = pickEngine (category, seed, {});
                 if (! build)
                     return {};
-                return [build, categoryName] (BrimvaleZuzaderAudioProcessor& p) {
+                return [build, categoryName, seed] (BrimvaleZuzaderAudioProcessor& p) {
                     build (p);
+                    // One growl in four is retuned to a scale in front of its output.
+                    if (categoryName == "Growl")
+                        if (Dice dice (seed ^ 0x5bd1e995u); dice.chance (0.25f))
+                        {
+                            const int row = dice.nextFloat() < 0.5f ? 8 : 9;
+                            addScaleLockedSpectralLock (p, seed ^ 0x27d4eb2fu, row);
+                        }
                     return "Random " + categoryName;
                 };
             }

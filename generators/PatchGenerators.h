@@ -66,8 +66,12 @@ struct EngineCategory
     std::vector<EngineEntry> engines;
 };
 
-// Sorted by name; categories whose engines are not built yet are absent.
+// Sorted by name, each category's engines too; built on first use.
 const std::vector<EngineCategory>& getCategoryEngines();
+// The list as built for a catalogue holding the types `typeAvailable` accepts:
+// an engine whose anchor type is missing is left out (and logged), so no row
+// builds an empty patch under its category's label.
+std::vector<EngineCategory> buildCategoryEngines (const std::function<bool (const juce::String& typeId)>& typeAvailable);
 // The engine named engineName, or one chosen by the seed (with a derived seed).
 BuildFunction pickEngine (const EngineCategory& category, std::uint32_t seed, const juce::String& engineName);
 EngineFactory makeCategoryBuilder (const juce::String& categoryName);

@@ -44,4 +44,26 @@ inline std::vector<float> renderChord (BrimvaleZuzaderAudioProcessor& p)
     }
     return out;
 }
+// Renders `blocks` blocks of 512 of one held key (none when `key` < 0), offline
+// as the render command does, so cards that build their tables in the
+// background have them before they play.
+inline std::vector<float> renderKey (BrimvaleZuzaderAudioProcessor& p, int key = 60, int blocks = 94)
+{
+    p.setNonRealtime (true);
+    p.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+    if (key >= 0)
+        midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int block = 0; block < blocks; ++block)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        midi.clear();
+        for (int c = 0; c < 2; ++c)
+            out.insert (out.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + 512);
+    }
+    return out;
+}
 } // namespace brimvale::test

@@ -143,10 +143,14 @@ TEST (GeneratorTable, SameSeedSamePatch)
             const auto nameB = b.buildGeneratedPatch (row.makeBuilder (seed));
             EXPECT_EQ (nameA, nameB) << row.id;
             EXPECT_EQ (patchText (a), patchText (b)) << row.id << " " << seed;
-            EXPECT_GT (a.modules.size(), 3u) << row.id;
+            // A hosted card and its output are a whole patch.
+            EXPECT_GE (a.modules.size(), 2u) << row.id;
 
-            // Finite, and never above full scale at the output.
-            const auto out = renderChord (a);
+            // Finite, and never above full scale at the output. A category
+            // patch is played by one key: a chord row makes its own chord,
+            // and a drum row stacks one hit per key.
+            const bool categoryRow = row.id != "gen.FM" && row.id != "gen.DAW";
+            const auto out = categoryRow ? brimvale::test::renderKey (a) : renderChord (a);
             float peak = 0.0f;
             for (float v : out)
             {
@@ -159,8 +163,13 @@ TEST (GeneratorTable, SameSeedSamePatch)
 
 TEST (GeneratorTable, RandomRowAndArrangement)
 {
+    // The draw one past the categories is the FM row.
+    const int categories = (int) getCategoryEngines().size();
+    std::uint32_t fmSeed = 1;
+    while (Dice (fmSeed).nextInt (categories + 1) != categories)
+        ++fmSeed;
     BrimvaleZuzaderAudioProcessor p;
-    EXPECT_EQ (p.buildGeneratedPatch (findGenerator ("gen.random")->makeBuilder (5)), "Random FM");
+    EXPECT_EQ (p.buildGeneratedPatch (findGenerator ("gen.random")->makeBuilder (fmSeed)), "Random FM");
 
     // Both routings of the arrangement, by the seed's first draw.
     int seen = 0;

@@ -1,0 +1,423 @@
+// The category rows and what they draw from: the engine list, the recipe
+// registry and its building blocks, and the acid engine's pattern as heard.
+
+#include "GeneratorTestSupport.h"
+#include "SignalTestSupport.h"
+
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
+#include "generators/PatchGenerators.h"
+#include "generators/PatchSketch.h"
+#include "generators/RecipeBlocks.h"
+#include "generators/Recipes.h"
+#include "generators/StockPresets.h"
+#include "modules/osc/Acid303Module.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace brimvale;
+using namespace brimvale::presets;
+using brimvale::test::ofType;
+using brimvale::test::patchText;
+
+namespace
+{
+const EngineCategory* findCategory (const std::vector<EngineCategory>& list, const juce::String& name)
+{
+    for (auto& c : list)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+bool registered (const juce::String& type) { return findModuleType (getModuleRegistry(), type) != nullptr; }
+
+juce::StringArray engineNames (const EngineCategory& category)
+{
+    juce::StringArray names;
+    for (auto& e : category.engines)
+        names.add (e.name);
+    return names;
+}
+
+// The label an engine's build gives for the seed (empty for an empty build).
+juce::String labelOf (const EngineCategory& category, const juce::String& engine, std::uint32_t seed)
+{
+    auto build = pickEngine (category, seed, engine);
+    if (! build)
+        return {};
+    BrimvaleZuzaderAudioProcessor p;
+    juce::String label;
+    p.buildGeneratedPatch ([&] (BrimvaleZuzaderAudioProcessor& q) { return label = build (q); });
+    return label;
+}
+
+} // namespace
+
+// One case per category row of the list, in its order (the list test pins its 14 rows).
+class GeneratorRecipesRow : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (GeneratorRecipesRow, BuildsTheSameSoundingPatchForEachSeed)
+{
+    const auto& categories = getCategoryEngines();
+    ASSERT_LT ((size_t) GetParam(), categories.size());
+    const auto& category = categories[(size_t) GetParam()];
+    const auto* row = findGenerator ("gen." + category.name);
+    ASSERT_NE (row, nullptr) << category.name;
+    for (std::uint32_t seed : { 1u, 2u, 3u, 42u, 1000u, 0x12345678u, 0xdeadbeefu, 0xffffffffu })
+    {
+        SCOPED_TRACE (category.name + " seed " + juce::String (seed));
+        BrimvaleZuzaderAudioProcessor a, b;
+        auto build = row->makeBuilder (seed);
+        ASSERT_TRUE (build);
+        EXPECT_EQ (a.buildGeneratedPatch (build), "Random " + category.name);
+        b.buildGeneratedPatch (row->makeBuilder (seed));
+        ASSERT_EQ (patchText (a), patchText (b));
+        ASSERT_FALSE (ofType (a, "io.audioOut").empty());
+
+        const auto out = brimvale::test::renderKey (a);
+        float peak = 0.0f;
+        for (float v : out)
+        {
+            ASSERT_TRUE (std::isfinite (v));
+            peak = juce::jmax (peak, std::abs (v));
+        }
+        EXPECT_LE (peak, 1.0f);
+        EXPECT_GT (brimvale::test::rmsOf (out, 0, out.size()), 1.0e-4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (GeneratorRecipes, GeneratorRecipesRow, ::testing::Range (0, 14));
+
+TEST (GeneratorRecipes, EngineListFollowsItsTableInNaturalOrder)
+{
+    // Engines a build cannot make (a hosted card not registered, a stock
+    // archive not carried) are left out of the expected rows as of the list.
+    const auto keep = [] (juce::StringArray names) {
+        juce::StringArray kept;
+        for (auto& n : names)
+            if (! ((n == "Quillon" && ! registered ("plugin.quillon")) || (n == "Gullwind" && ! registered ("plugin.gullwind"))))
+                kept.add (n);
+        return kept;
+    };
+    const std::vector<std::pair<const char*, juce::StringArray>> table {
+        { "303", { "Acid" } },
+        { "Arp", { "Ambient", "Gullwind", "Psychill", "Quillon" } },
+        { "Bass", { "Ambient", "DnB", "Dub Techno", "Gullwind", "Psychill", "Quillon" } },
+        { "Bell", { "Ambient", "Atmospheric DnB", "DnB", "Gullwind", "Psychill", "Quillon", "Slow FM" } },
+        { "Chord", { "Ambient", "Atmospheric DnB", "DnB", "Doreruriz", "Dub Techno", "Gullwind", "Presets", "Psychill" } },
+        { "FX", { "Ambient", "DnB", "Dub Techno", "Presets", "Psychill" } },
+        { "Growl", { "Random", "Spectral" } },
+        { "Keys", { "Ambient", "Atmospheric DnB", "DnB", "Dub Techno", "Gullwind", "Quillon", "Slow FM" } },
+        { "Kick", { "DnB", "Dub Techno", "Psychill" } },
+        { "Lead", { "Ambient", "DnB", "Gullwind", "Psychill", "Quillon" } },
+        { "Pad", { "Ambient", "Atmospheric DnB", "DnB", "Doreruriz", "Dub Techno", "Gullwind", "Psychill", "Quillon",
+                   "Slow FM", "Spectra" } },
+        { "Perc", { "Ambient", "DnB", "Dub Techno", "Psychill" } },
+        { "Pluck", { "Ambient", "Doreruriz", "Dub Techno", "Gullwind", "Psychill", "Quillon" } },
+        { "Synth", { "Ambient", "DnB", "Dub Techno", "Psychill" } },
+    };
+    const auto& list = getCategoryEngines();
+    ASSERT_EQ (list.size(), table.size());
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        EXPECT_EQ (list[i].name, table[i].first);
+        auto expected = keep (table[i].second);
+        if (countStockPresets (table[i].first) == 0)
+            expected.removeString ("Presets");
+        EXPECT_EQ (engineNames (list[i]).joinIntoString (", "), expected.joinIntoString (", ")) << table[i].first;
+    }
+}
+
+TEST (GeneratorRecipes, EnginesOfOneNameDrawBothSidesOverSeeds)
+{
+    const auto& list = getCategoryEngines();
+    for (auto [category, recipeLabel] : { std::pair { "Arp", "Psy Acid Arp" }, { "Bass", "Psy Rolling Bass" },
+                                          { "Lead", "Psy Squelch Lead" } })
+    {
+        const auto* c = findCategory (list, category);
+        ASSERT_NE (c, nullptr);
+        int recipe = 0, preset = 0;
+        for (std::uint32_t seed = 1; seed <= 24; ++seed)
+        {
+            const auto label = labelOf (*c, "Psychill", seed);
+            ASSERT_TRUE (label.isNotEmpty()) << category << " " << seed;
+            (label == recipeLabel ? recipe : preset)++;
+        }
+        EXPECT_GT (recipe, 3) << category;
+        EXPECT_GT (preset, 3) << category;
+    }
+}
+
+TEST (GeneratorRecipes, AnEngineWithoutItsAnchorTypeIsLeftOut)
+{
+    const std::set<juce::String> missing { "plugin.quillon", "osc.acid303", "osc.chordwavetable" };
+    const auto list = buildCategoryEngines ([&] (const juce::String& type) { return missing.count (type) == 0 && registered (type); });
+    EXPECT_EQ (findCategory (list, "303"), nullptr);
+    for (auto& category : list)
+    {
+        ASSERT_FALSE (category.engines.empty()) << category.name;
+        const auto names = engineNames (category);
+        EXPECT_FALSE (names.contains ("Quillon")) << category.name;
+        EXPECT_FALSE (names.contains ("Doreruriz") || names.contains ("Spectral")) << category.name;
+        // What is left still builds a patch for every seed.
+        for (std::uint32_t seed : { 5u, 6u })
+            EXPECT_TRUE (pickEngine (category, seed, {})) << category.name;
+    }
+    const auto* growl = findCategory (list, "Growl");
+    ASSERT_NE (growl, nullptr);
+    EXPECT_EQ (engineNames (*growl), juce::StringArray ("Random"));
+}
+
+TEST (GeneratorRecipes, RegistryRowsAndTheirLabels)
+{
+    const auto& registry = getRecipeRegistry();
+    ASSERT_EQ (registry.size(), 26u);
+    EXPECT_EQ (&registry, &getRecipeRegistry());
+    juce::StringArray padEngines;
+    for (auto& row : registry)
+        if (row.category == "Pad")
+            padEngines.add (row.engine);
+    EXPECT_EQ (padEngines.joinIntoString (","), "Slow FM,Spectra,Gullwind,Quillon,Atmospheric DnB");
+
+    // Each row names its sound, the hosted ones after the row's role.
+    for (auto& row : registry)
+    {
+        if (! registered (row.anchorTypes[0]))
+            continue;
+        BrimvaleZuzaderAudioProcessor p;
+        const auto label = row.build (p, 7);
+        static const std::pair<const char*, const char*> prefixes[] = { { "Psychill", "Psy " }, { "Slow FM", "Slow FM " },
+                                                                         { "Spectra", "Spectra Pad" }, { "Atmospheric DnB", "Atmospheric " },
+                                                                         { "Quillon", "Quillon " }, { "Gullwind", "Gullwind " } };
+        for (auto [engine, prefix] : prefixes)
+            if (row.engine == engine)
+                EXPECT_TRUE (label.startsWith (prefix)) << row.category << ": " << label;
+        if (row.engine == "Quillon")
+            EXPECT_EQ (label, "Quillon " + row.category);
+        if (row.engine == "Gullwind")
+            EXPECT_TRUE (label == "Gullwind " + row.category || label == "Gullwind Chord") << label;
+        EXPECT_FALSE (ofType (p, "io.audioOut").empty()) << label;
+    }
+
+    // About one Spectra pad in five is the reference build.
+    int reference = 0;
+    for (std::uint32_t seed = 1; seed <= 50; ++seed)
+        reference += spectraAmountForSeed (seed) == 0.0f ? 1 : 0;
+    EXPECT_GT (reference, 3);
+    EXPECT_LT (reference, 20);
+    for (std::uint32_t seed = 1; seed <= 50; ++seed)
+        if (spectraAmountForSeed (seed) == 0.0f)
+        {
+            BrimvaleZuzaderAudioProcessor p;
+            EXPECT_EQ (buildSpectraPad (p, seed, 0.0f), "Spectra Pad (Reference)");
+            break;
+        }
+}
+
+TEST (GeneratorRecipes, AFailedChainStageIsSkippedAndItsNeighboursJoined)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    PatchSketch s (p);
+    const int source = s.add ("osc.warp", 1);
+    RecipeChain chain { &s, source };
+    appendToChain (chain, s.add ("no.such.effect", 2));
+    EXPECT_EQ (chain.tail, source);
+    const int delay = s.add ("fx.delay", 2);
+    appendToChain (chain, delay);
+    chain.output (3, 0.8f);
+    const auto joined = [&] (int from, int to) {
+        for (auto& c : p.cables)
+            if (c.fromModule == from && c.toModule == to && c.toSocket == "audioIn")
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (joined (source, delay));
+    const auto outs = ofType (p, "io.audioOut");
+    ASSERT_EQ (outs.size(), 1u);
+    EXPECT_TRUE (joined (delay, outs[0]->id));
+}
+
+TEST (GeneratorRecipes, BlocksMakeTheirStatedDrawsAndSettings)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    PatchSketch s (p);
+    const auto drawsOf = [] (std::uint64_t state, std::uint32_t seed) {
+        Dice fresh (seed);
+        int n = 0;
+        while (fresh.getState() != state && n < 100)
+            fresh.next32(), ++n;
+        return n;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void (Dice&)> block;
+        int draws;
+    };
+    const std::vector<Case> cases {
+        { "wah auto", [&] (Dice& d) { addWahBlock (s, 0, d, false); }, 7 },
+        { "wah lfo", [&] (Dice& d) { addWahBlock (s, 0, d, true); }, 6 },
+        { "delay", [&] (Dice& d) { addDelayBlock (s, 0, d, "1/4", "1/8", 10, 20); }, 3 },
+        { "chorus", [&] (Dice& d) { addChorusBlock (s, 0, d, 30); }, 3 },
+        { "hall", [&] (Dice& d) { addHallBlock (s, 0, d, 2, 4, 10, 20); }, 4 },
+        { "warp voice", [&] (Dice&) { addRandomAmpWarpVoice (s, 40, 12, 5, 0.6f); }, 0 },
+    };
+    for (auto& c : cases)
+    {
+        Dice d (99);
+        c.block (d);
+        EXPECT_EQ (drawsOf (d.getState(), 99), c.draws) << c.name;
+    }
+
+    const int chord = addChordNotes (s, chords::minor7);
+    auto* chordModule = p.findModule (chord);
+    ASSERT_NE (chordModule, nullptr);
+    const float expectedNotes[] = { 3, 7, 10, 0, 0, 0, 0 };
+    for (int slot = 1; slot <= 7; ++slot)
+        EXPECT_EQ (chordModule->module->getKnobValue ("note" + juce::String (slot)), expectedNotes[slot - 1]) << slot;
+
+    for (auto [detune, text] : { std::pair { 0, "0" }, { -1, "-1" }, { 2, "+2" } })
+    {
+        const int op = addDxOperator (s, 0, 1, 0, 99, {}, detune, 0, 0);
+        auto* m = p.findModule (op);
+        ASSERT_NE (m, nullptr);
+        EXPECT_EQ (m->info->findParam ("detune")->options[(int) m->module->getKnobValue ("detune")], text);
+    }
+
+    // The chord reaches every FM operator and warp oscillator of the patch.
+    connectChordToVoices (s, chord);
+    int fed = 0;
+    for (auto& c : p.cables)
+        fed += c.fromModule == chord && c.toSocket == "addMidiIn" ? 1 : 0;
+    EXPECT_EQ (fed, (int) (ofType (p, "osc.dxop").size() + ofType (p, "osc.warp").size()));
+}
+
+namespace
+{
+// A seed whose acid engine builds the pattern variant with a first bar that
+// holds an accent, a slide into a note and a note after a rest.
+std::uint32_t seedOfAPatternWithAccentsAndSlides()
+{
+    for (std::uint32_t seed = 1; seed < 2000; ++seed)
+    {
+        if (Dice (seed ^ 0x3c3c3cu).nextInt (3) != 2)
+            continue;
+        BrimvaleZuzaderAudioProcessor p;
+        buildAcid303 (p, seed);
+        auto acids = ofType (p, "osc.acid303");
+        auto* acid = acids.empty() ? nullptr : dynamic_cast<Acid303Module*> (acids[0]->module.get());
+        if (acid == nullptr)
+            continue;
+        const auto& steps = acid->getEditPattern().steps;
+        bool accent = false, unaccented = false, slide = false, afterRest = false;
+        for (int k = 0; k < 16; ++k)
+        {
+            const auto& s = steps[(size_t) k];
+            if (s.kind != Acid303Step::noteStep)
+                continue;
+            (s.accent ? accent : unaccented) = true;
+            slide |= s.slide && k < 15 && steps[(size_t) k + 1].kind == Acid303Step::noteStep;
+            afterRest |= k > 0 && steps[(size_t) k - 1].kind == Acid303Step::restStep;
+        }
+        if (accent && unaccented && slide && afterRest)
+            return seed;
+    }
+    return 0;
+}
+} // namespace
+
+TEST (GeneratorRecipes, AcidPatternPlaysSixteenthStepsWithItsAccentsAndSlides)
+{
+    const auto seed = seedOfAPatternWithAccentsAndSlides();
+    ASSERT_NE (seed, 0u);
+    BrimvaleZuzaderAudioProcessor p;
+    EXPECT_EQ (buildAcid303 (p, seed), "303 Acid Pattern");
+    auto* instance = ofType (p, "osc.acid303")[0];
+    auto& acid = *dynamic_cast<Acid303Module*> (instance->module.get());
+    const float tempo = acid.getKnobValue ("tempo");
+    EXPECT_GE (tempo, 118.0f);
+    EXPECT_LE (tempo, 140.0f);
+    EXPECT_EQ (tempo, std::round (tempo));
+
+    // The voice alone, straight into the output, one bar at 120 BPM.
+    acid.setParameter ("tempo", 120.0f);
+    acid.setParameter ("swing", 0.0f);
+    acid.setParameter ("bars", 1.0f);
+    const int out = ofType (p, "io.audioOut")[0]->id;
+    for (int i = (int) p.cables.size() - 1; i >= 0; --i)
+        if (p.cables[(size_t) i].toModule == out)
+            p.removeCable (i);
+    ASSERT_TRUE (p.addCable (instance->id, "audioOut", out, "audioIn"));
+
+    constexpr int step = 6000; // a sixteenth at 120 BPM and 48 kHz
+    const auto rendered = brimvale::test::renderKey (p, -1, 16 * step / 512 + 1);
+    std::vector<float> left;
+    for (size_t b = 0; b + 512 <= rendered.size(); b += 1024)
+        left.insert (left.end(), rendered.begin() + (long) b, rendered.begin() + (long) b + 512);
+    ASSERT_GE (left.size(), (size_t) 16 * step);
+
+    const auto& steps = acid.getEditPattern().steps;
+    double accentPeak = 0, plainPeak = 0;
+    int accents = 0, plains = 0;
+    for (int k = 0; k < 16; ++k)
+    {
+        const auto& s = steps[(size_t) k];
+        const size_t start = (size_t) k * step;
+        if (s.kind == Acid303Step::noteStep && k > 0 && steps[(size_t) k - 1].kind == Acid303Step::restStep)
+        {
+            // Silence before, sound from the step's first samples on.
+            EXPECT_LT (brimvale::test::peakOf (left, start - 1500, start), 0.02f) << k;
+            EXPECT_GT (brimvale::test::peakOf (left, start, start + 400), 0.05f) << k;
+        }
+        if (s.kind == Acid303Step::noteStep)
+        {
+            const double peak = brimvale::test::peakOf (left, start, start + step / 2);
+            (s.accent ? accentPeak : plainPeak) += peak;
+            (s.accent ? accents : plains)++;
+        }
+        const bool nextIsNote = k < 15 && steps[(size_t) k + 1].kind == Acid303Step::noteStep;
+        if (s.kind == Acid303Step::noteStep && nextIsNote)
+        {
+            // A slide holds the gate to the next note; a plain note lets go halfway.
+            const double late = brimvale::test::rmsOf (left, start + step - 800, start + step);
+            const double early = brimvale::test::rmsOf (left, start + 500, start + 2500);
+            if (s.slide)
+                EXPECT_GT (late, 0.3 * early) << "slide at " << k;
+            else
+                EXPECT_LT (late, 0.3 * early) << "plain at " << k;
+        }
+    }
+    ASSERT_GT (accents, 0);
+    ASSERT_GT (plains, 0);
+    EXPECT_GT (accentPeak / accents, 1.15 * plainPeak / plains);
+}
+
+TEST (GeneratorRecipes, AboutOneGrowlInFourIsScaleLockedInFrontOfItsOutput)
+{
+    const auto* growl = findGenerator ("gen.Growl");
+    ASSERT_NE (growl, nullptr);
+    int locked = 0;
+    for (std::uint32_t seed = 1; seed <= 12; ++seed)
+    {
+        const bool expected = Dice (seed ^ 0x5bd1e995u).chance (0.25f);
+        BrimvaleZuzaderAudioProcessor p;
+        p.buildGeneratedPatch (growl->makeBuilder (seed));
+        const auto locks = ofType (p, "fx.spectrallock");
+        EXPECT_EQ (locks.size(), expected ? 1u : 0u) << seed;
+        if (locks.empty())
+            continue;
+        ++locked;
+        // The lock feeds the output.
+        const int out = ofType (p, "io.audioOut")[0]->id;
+        bool feeds = false;
+        for (auto& c : p.cables)
+            feeds |= c.fromModule == locks[0]->id && c.toModule == out;
+        EXPECT_TRUE (feeds) << seed;
+    }
+    EXPECT_GT (locked, 0);
+}
