@@ -144,7 +144,9 @@ TEST (DholariCard, ExampleTinAndGeSettleOnTheirFundamentals)
         // The dayan sits mostly right, the bayan mostly left.
         const float nearPeak = c.note == 62 ? rightPeak : brimvale::test::peakOf (left);
         const float farPeak = c.note == 62 ? brimvale::test::peakOf (left) : rightPeak;
-        EXPECT_GT (nearPeak, 0.01f);
+        // Each strike varies with the Random knob (its seed is the system's):
+        // over many renders the dayan's peak ran from 0.006 to 0.036.
+        EXPECT_GT (nearPeak, 0.003f);
         EXPECT_GT (nearPeak, 1.5f * farPeak);
         EXPECT_NEAR (strongestBetween (left, 48000, 96000, c.low, c.high), c.expected, c.tolerance);
     }
