@@ -73,3 +73,27 @@ TEST (QuillonSlotFiles, ASlotMenuListsAtMost512WavesByName)
         }
     }
 }
+
+TEST (QuillonSlotFiles, AnOlderStatesSlotWithALyingByteCountKeepsTheSlot)
+{
+    for (const juce::String text : { "2147483647.", "-1.", "16.AAAA", "4.AAAAAA!" })
+    {
+        QuillonAudioProcessor q;
+        ASSERT_TRUE (q.setSlotFrames (3, WaveFrames (2, std::vector<float> (64, 0.25f)), "kept"));
+        juce::XmlElement root ("QUILLON");
+        auto params = q.getTree().copyState().createXml();
+        for (auto* param : params->getChildIterator())
+            if (param->getStringAttribute ("id") == "filterFreq")
+                param->setAttribute ("value", 3210.0);
+        root.addChildElement (params.release());
+        auto* slot = root.createNewChildElement ("SLOTS")->createNewChildElement ("SLOT");
+        slot->setAttribute ("index", 3);
+        slot->addTextElement (text);
+        juce::MemoryBlock legacy;
+        juce::AudioProcessor::copyXmlToBinary (root, legacy);
+        q.setStateInformation (legacy.getData(), (int) legacy.getSize());
+        EXPECT_EQ (q.getSlotName (3), "kept") << text;
+        EXPECT_EQ (q.getSlotNumFrames (3), 2) << text;
+        EXPECT_NEAR (q.getTree().getRawParameterValue ("filterFreq")->load(), 3210.0f, 1.0f) << text;
+    }
+}

@@ -1,6 +1,7 @@
 #include "hosted/quillon/engine/QuillonProcessor.h"
 
 #include "engine/FileBytes.h"
+#include "engine/ModuleState.h"
 
 #include "engine/PatchFiles.h"
 #include "engine/SampleArchive.h"
@@ -1826,7 +1827,7 @@ bool QuillonAudioProcessor::readLegacyState (const void* data, int sizeInBytes)
             if (index < 0 || index >= numWaveSlots)
                 continue;
             Decoded d { index, {}, e->getStringAttribute ("fileName"), e->getIntAttribute ("cycle", 2048) };
-            if (! d.bytes.fromBase64Encoding (e->getAllSubText().trim()) || d.bytes.getSize() == 0)
+            if (! decodeMemoryBlockBase64 (e->getAllSubText().trim(), d.bytes) || d.bytes.getSize() == 0)
                 continue;
             decoded.push_back (std::move (d));
         }

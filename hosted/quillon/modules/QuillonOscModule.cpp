@@ -152,9 +152,18 @@ void QuillonOscModule::processVoice (int voice, const StereoFrame* in, StereoFra
 
     // A non-finite pitch counts as no pitch at all and a broken phase starts
     // again at 0: neither may reach an index.
-    double f = ::noteToFrequency (voiceNote[voice]) * std::exp2 ((double) in[inPitch].left * 5.0);
-    if (! std::isfinite (f) || f < 0.0 || f > sampleRate * 0.5)
-        f = std::isfinite (f) && f > 0.0 ? sampleRate * 0.5 : 0.0;
+    // The frequency is worked out again only when the note or Pitch In moves.
+    const float pitchIn = in[inPitch].left;
+    if (pitchIn != lastPitchIn[voice] || voiceNote[voice] != lastNote[voice])
+    {
+        lastPitchIn[voice] = pitchIn;
+        lastNote[voice] = voiceNote[voice];
+        double fresh = ::noteToFrequency (voiceNote[voice]) * std::exp2 ((double) pitchIn * 5.0);
+        if (! std::isfinite (fresh) || fresh < 0.0 || fresh > sampleRate * 0.5)
+            fresh = std::isfinite (fresh) && fresh > 0.0 ? sampleRate * 0.5 : 0.0;
+        frequency[voice] = fresh;
+    }
+    const double f = frequency[voice];
     double ph = readPhase[voice] + (sampleRate > 0.0 ? f / sampleRate : 0.0);
     ph -= std::floor (ph);
     if (! (ph >= 0.0 && ph < 1.0))

@@ -13,6 +13,9 @@
 #include "hosted/quillon/engine/QuillonProcessor.h"
 #include "modules/osc/TableHandoff.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace brvl_quillon
 {
 ModuleInfo makeQuillonOscInfo();
@@ -24,6 +27,7 @@ public:
     // samples altogether.
     static constexpr juce::int64 maxFrameLength = 65536, maxFrames = 256, maxSamples = (juce::int64) 1 << 24;
 
+    QuillonOscModule() { std::fill (std::begin (lastNote), std::end (lastNote), -1); }
     ~QuillonOscModule() override;
 
     // Message thread: takes the frames over (all of frameLength samples,
@@ -50,6 +54,11 @@ private:
     brimvale::TableHandoff<SlotContent> tables;
     double readPhase[maxVoices] = {};
     int voiceNote[maxVoices] = {};
+    // The frequency each voice plays, for the note and Pitch In it came from
+    // (a NaN Pitch In never equals itself: it is worked out each time).
+    int lastNote[maxVoices];
+    float lastPitchIn[maxVoices] = {};
+    double frequency[maxVoices] = {};
     float cosAngle = -1.0f, cosValue = 0.0f, sinAngle = -1.0f, sinValue = 0.0f;
 };
 } // namespace brvl_quillon
