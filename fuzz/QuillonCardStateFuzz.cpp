@@ -7,6 +7,7 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/PatchFiles.h"
 #include "hosted/quillon/modules/QuillonOscModule.h"
+#include "hosted/quillon/modules/QuillonStageModules.h"
 #include "hosted/quillon/modules/QuillonVoiceModules.h"
 
 #include <cmath>
@@ -21,12 +22,9 @@ using namespace brvl_quillon;
 template <typename Module>
 std::unique_ptr<Module> makeCard (const char* id)
 {
-    auto m = createModule (getModuleRegistry(), id);
-    auto* typed = dynamic_cast<Module*> (m.get());
-    if (typed == nullptr)
+    auto card = makeQuillonCard<Module> (id);
+    if (card == nullptr)
         std::abort();
-    m.release();
-    std::unique_ptr<Module> card (typed);
     card->prepare (48000.0);
     return card;
 }

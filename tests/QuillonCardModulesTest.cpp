@@ -5,6 +5,7 @@
 #include "engine/ModuleRegistry.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
 #include "hosted/quillon/modules/QuillonOscModule.h"
+#include "hosted/quillon/modules/QuillonStageModules.h"
 #include "hosted/quillon/modules/QuillonVoiceModules.h"
 #include "hosting/KitInstanceModule.h"
 #include "hosting/PatchPlacer.h"
@@ -28,14 +29,9 @@ namespace
 template <typename Module>
 std::unique_ptr<Module> make (const char* id)
 {
-    auto m = createModule (getModuleRegistry(), id);
+    auto m = makeQuillonCard<Module> (id);
     EXPECT_NE (m, nullptr) << id;
-    auto* typed = dynamic_cast<Module*> (m.get());
-    EXPECT_NE (typed, nullptr) << id;
-    if (typed == nullptr)
-        return nullptr;
-    m.release();
-    return std::unique_ptr<Module> (typed);
+    return m;
 }
 
 void setKnob (brimvale::SynthModule& m, const char* id, float value)

@@ -7,6 +7,7 @@
 #include "engine/ModuleRegistry.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
 #include "hosted/quillon/modules/QuillonOscModule.h"
+#include "hosted/quillon/modules/QuillonStageModules.h"
 #include "hosted/quillon/modules/QuillonVoiceModules.h"
 
 #include <atomic>
@@ -26,17 +27,6 @@ WaveFrames sineFrames (int frames)
     return sine;
 }
 
-template <typename Module>
-std::unique_ptr<Module> makeModule (const char* id)
-{
-    auto m = createModule (getModuleRegistry(), id);
-    auto* typed = dynamic_cast<Module*> (m.get());
-    if (typed == nullptr)
-        return nullptr;
-    m.release();
-    return std::unique_ptr<Module> (typed);
-}
-
 int valueIndex (const char* id)
 {
     const auto& ids = SoundLayer::valueIds();
@@ -49,7 +39,7 @@ int valueIndex (const char* id)
 
 TEST (AudioThread, QuillonSoundCardSwitchesAndRestoresWhilePlayingWithoutAllocating)
 {
-    auto sound = makeModule<QuillonSoundModule> ("plugin.quillon.sound");
+    auto sound = makeQuillonCard<QuillonSoundModule> ("plugin.quillon.sound");
     ASSERT_NE (sound, nullptr);
     auto& q = *sound->getQuillon();
     // Each Sound has a value of its own that no knob of the card drives.
@@ -115,8 +105,8 @@ TEST (AudioThread, QuillonSoundCardSwitchesAndRestoresWhilePlayingWithoutAllocat
 
 TEST (AudioThread, QuillonVoiceAndOscCardsPlayWhileTheirTablesAndSoundsChange)
 {
-    auto voice = makeModule<QuillonVoiceModule> ("plugin.quillon.voice");
-    auto osc = makeModule<QuillonOscModule> ("plugin.quillon.osc");
+    auto voice = makeQuillonCard<QuillonVoiceModule> ("plugin.quillon.voice");
+    auto osc = makeQuillonCard<QuillonOscModule> ("plugin.quillon.osc");
     ASSERT_NE (voice, nullptr);
     ASSERT_NE (osc, nullptr);
     voice->prepare (48000.0);
