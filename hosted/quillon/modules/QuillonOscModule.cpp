@@ -202,7 +202,8 @@ void QuillonOscModule::processVoice (int voice, const StereoFrame* in, StereoFra
     const float smooth = getParamValue (pSmooth), bits = getParamValue (pBits);
     const bool second = getParamValue (pOsc) > 0.5f;
     const float c = readTable (*t, framePos, second ? pB : p, f, clean, interp, smooth, bits);
-    const float d = readTable (*t, framePos, second ? p : pB, f, clean, interp, smooth, bits);
+    // Without a B phase both sides read the same place.
+    const float d = pB == p ? c : readTable (*t, framePos, second ? p : pB, f, clean, interp, smooth, bits);
 
     const float mid = (c + d) * 0.5f, side = getParamValue (pWidth) * (c - d) * 0.5f;
     out[outRaw] = { mid + side, mid - side };
