@@ -1,6 +1,7 @@
 #include "hosted/quillon/engine/QuillonProcessor.h"
 
 #include "engine/FileBytes.h"
+#include "engine/ModuleState.h"
 
 #include "engine/PatchFiles.h"
 #include "engine/SampleArchive.h"
@@ -1568,7 +1569,7 @@ QuillonVoiceControls QuillonAudioProcessor::computeVoiceControls (int voice)
 }
 
 bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float* insL, float* insR, float* revL,
-                                          float* revR)
+                                          float* revR, int soundMask, bool withGlobalNoise)
 {
     bool anySlot = false;
     for (auto& slot : slots)
@@ -1579,7 +1580,7 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
 
     prepareBlockControls (n);
     const double sr = sampleRate;
-    const bool withNoise = param (p->noiseLevel, 0.0f) > 0.0001f;
+    const bool withNoise = withGlobalNoise && param (p->noiseLevel, 0.0f) > 0.0001f;
     noiseFilter.setMode ((int) param (p->noiseFilterType, 0.0f), juce::jlimit (20.0f, 20000.0f, param (p->noiseFreq, 4000.0f)),
                          std::max (param (p->noiseQ, 0.7f), 0.3f), sr);
     const float noiseGain = param (p->noiseLevel, 0.0f) * param (p->noiseLevel, 0.0f) * 0.08f;
@@ -1599,6 +1600,8 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
             if (! voice.state.active)
                 continue;
             const int s = juce::jlimit (0, numSounds - 1, voice.state.sound);
+            if ((soundMask & (1 << s)) == 0)
+                continue;
             float o[4];
             renderVoiceSample (voice, globalPitch, blockCoeffs[(size_t) s], playing[(size_t) s], o);
             const float level = playing[(size_t) s].level;
@@ -1627,6 +1630,33 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
         revR[i] += sums[5];
     }
     return true;
+}
+
+void QuillonAudioProcessor::handleMidiBlock (const juce::MidiBuffer& midi, int numSamples)
+{
+    handleMidiAndArp (midi, std::max (numSamples, 0));
+}
+
+bool QuillonAudioProcessor::renderSounds (int soundMask, const juce::MidiBuffer& midi, int numSamples,
+                                          float* const* buses)
+{
+    juce::ScopedNoDenormals noDenormals;
+    if (busBuffer.getNumSamples() < 16 || numSamples <= 0)
+        return false;
+    takeOverHandedInputs();
+    handleMidiAndArp (midi, numSamples);
+    bandLimitedBlock = param (p->oscEngine, 0.0f) > 0.5f;
+    gritForcesVintageBlock = param (p->gritVintage, 1.0f) > 0.5f;
+    bool rendered = false;
+    const int chunk = busBuffer.getNumSamples();
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+        rendered = renderVoices (n, buses[0] + start, buses[1] + start, buses[2] + start, buses[3] + start,
+                                 buses[4] + start, buses[5] + start, soundMask, false)
+                   || rendered;
+    }
+    return rendered;
 }
 
 void QuillonAudioProcessor::takeOverHandedInputs() noexcept
@@ -1797,7 +1827,7 @@ bool QuillonAudioProcessor::readLegacyState (const void* data, int sizeInBytes)
             if (index < 0 || index >= numWaveSlots)
                 continue;
             Decoded d { index, {}, e->getStringAttribute ("fileName"), e->getIntAttribute ("cycle", 2048) };
-            if (! d.bytes.fromBase64Encoding (e->getAllSubText().trim()) || d.bytes.getSize() == 0)
+            if (! decodeMemoryBlockBase64 (e->getAllSubText().trim(), d.bytes) || d.bytes.getSize() == 0)
                 continue;
             decoded.push_back (std::move (d));
         }

@@ -249,6 +249,15 @@ public:
     // computeVoiceControls per voice and sample, which steps the voice.
     void prepareVoiceBlock (int numSamples);
     QuillonVoiceControls computeVoiceControls (int voice);
+    // The controllers, bends and notes of a block of n samples, as
+    // processBlock would take them (audio thread).
+    void handleMidiBlock (const juce::MidiBuffer& midi, int numSamples);
+    // One block: the MIDI as processBlock takes it, then the voices of the
+    // Sounds in soundMask (bit s for Sound s) added into the six buses (dry,
+    // insert, reverb; left then right), without the global noise and the
+    // effects; false, rendering nothing, while no slot holds a table or
+    // before prepareToPlay (audio thread).
+    bool renderSounds (int soundMask, const juce::MidiBuffer& midi, int numSamples, float* const* buses);
 
     // Display values.
     int getVoiceSound (int voice) const noexcept;
@@ -311,7 +320,8 @@ private:
     void prepareBlockControls (int n);
     void stepSharedScans() noexcept;
     void refreshSoundLayers();
-    bool renderVoices (int n, float* dryL, float* dryR, float* insL, float* insR, float* revL, float* revR);
+    bool renderVoices (int n, float* dryL, float* dryR, float* insL, float* insR, float* revL, float* revR,
+                       int soundMask = 0xf, bool withGlobalNoise = true);
     bool stepVoiceControls (Voice& v, double g, const VoiceCoefficients& c, const SoundLayer& s, VoiceStep& step);
     VoiceLevels voiceLevels (const Voice& v, const VoiceStep& step, const SoundLayer& s) const noexcept;
     void renderVoiceSample (Voice& v, double g, const VoiceCoefficients& c, const SoundLayer& s, float out[4]);

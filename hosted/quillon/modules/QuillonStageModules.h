@@ -4,6 +4,7 @@
 // Filter, the Sound's Ring, and the shared end of the signal path (Bus,
 // Insert FX, Reverb, Output).
 
+#include "engine/ModuleRegistry.h"
 #include "engine/SynthModule.h"
 #include "hosted/quillon/dsp/QuillonEffects.h"
 #include "hosted/quillon/dsp/QuillonFilter.h"
@@ -14,6 +15,17 @@ namespace brvl_quillon
 // "plugin.quillon." + part, its display name, category, sort order
 // order + 400 and Quillon's colour.
 ModuleInfo quillonModuleInfo (const juce::String& partId, const juce::String& partName, int category, int order);
+
+// A new Quillon stage card of the registered type as its own class; null
+// when the type is unknown or of another class.
+template <typename Card>
+std::unique_ptr<Card> makeQuillonCard (const juce::String& typeId)
+{
+    auto module = createModule (getModuleRegistry(), typeId);
+    if (dynamic_cast<Card*> (module.get()) == nullptr)
+        return nullptr;
+    return std::unique_ptr<Card> (static_cast<Card*> (module.release()));
+}
 
 ModuleInfo makeQuillonFilterInfo();
 ModuleInfo makeQuillonRingInfo();

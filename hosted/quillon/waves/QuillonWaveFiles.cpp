@@ -80,4 +80,18 @@ bool writeSlotExport (const juce::MemoryBlock& bytes, const juce::String& name, 
     status = "Exported " + name + " to " + file.getFileName();
     return true;
 }
+juce::Array<juce::File> listedWaveFiles (const juce::File& folder, bool& more)
+{
+    more = false;
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.wav");
+    juce::File::NaturalFileComparator byName (false);
+    files.sort (byName);
+    if (files.size() > maxListedWaveFiles)
+    {
+        files.removeRange (maxListedWaveFiles, files.size() - maxListedWaveFiles);
+        more = true;
+    }
+    return files;
+}
+
 } // namespace brvl_quillon

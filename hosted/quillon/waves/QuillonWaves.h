@@ -86,6 +86,12 @@ bool readTranswavifyFile (const juce::File& file, juce::MemoryBlock& bytes);
 bool writeSlotExport (const juce::MemoryBlock& bytes, const juce::String& name, const juce::File& file,
                       juce::String& status);
 
+// The ".wav" files a slot menu lists from a folder, by name, at most
+// maxListedWaveFiles of them (the menu's item numbers stop below its own
+// commands); `more` tells whether the folder held others.
+constexpr int maxListedWaveFiles = 512;
+juce::Array<juce::File> listedWaveFiles (const juce::File& folder, bool& more);
+
 // "A2" for 57, "C3" for 60; empty outside 0..127.
 juce::String quillonNoteName (int note);
 } // namespace brvl_quillon
