@@ -72,6 +72,10 @@ public:
         std::fill (std::begin (rampG), std::end (rampG), start.g);
         std::fill (std::begin (rampK), std::end (rampK), start.k);
         std::fill (std::begin (rampA), std::end (rampA), start.a);
+        for (int j = 0; j < 2 * maxStages; ++j)
+            sumKG[j] = rampK[j] + rampG[j];
+        for (int i = 0; i < maxStages; ++i)
+            mirrorCoefficients (2 * i);
     }
 
     void prepare (double newSampleRate) override
@@ -83,7 +87,8 @@ public:
 
     void reset() override
     {
-        std::fill (std::begin (stageLanes), std::end (stageLanes), 0.0f);
+        for (auto& stage : stageState)
+            std::fill (std::begin (stage), std::end (stage), 0.0f);
         lastOut[0] = lastOut[1] = 0.0f;
         updateCountdown = 0;
         heldCount = 0;
@@ -135,46 +140,37 @@ public:
 
         const float input[2] = { finiteOrZero (in[0].left), finiteOrZero (in[0].right) };
         const int n = activeStages;
+        if (rampsMove)
+            advanceRamps (n);
 
-        // The coefficients' ramp, every stage and both channels four floats
-        // a pass; then the stages in turn, the two channels side by side in
-        // two lanes, each lane the arithmetic of one channel alone.
-        int j = 0;
-        for (; j + 4 <= 2 * n; j += 4)
-        {
-            const __m128 g = _mm_add_ps (_mm_load_ps (rampG + j), _mm_load_ps (stepG + j));
-            const __m128 k = _mm_add_ps (_mm_load_ps (rampK + j), _mm_load_ps (stepK + j));
-            _mm_store_ps (rampG + j, g);
-            _mm_store_ps (rampK + j, k);
-            _mm_store_ps (rampA + j, _mm_add_ps (_mm_load_ps (rampA + j), _mm_load_ps (stepA + j)));
-            _mm_store_ps (sumKG + j, _mm_add_ps (k, g));
-        }
-        for (; j < 2 * n; ++j)
-        {
-            rampG[j] += stepG[j];
-            rampK[j] += stepK[j];
-            rampA[j] += stepA[j];
-            sumKG[j] = rampK[j] + rampG[j];
-        }
-        auto pair = [] (const float* p) { return _mm_castpd_ps (_mm_load_sd ((const double*) p)); };
-        const __m128 two = _mm_set1_ps (2.0f);
+        // Without feedback the previous output only adds a signed zero, which
+        // leaves a non-zero input as it is; skipping it there lets this
+        // sample's chain start before the last one has finished.
         const __m128 norms = _mm_set1_ps (norm);
-        __m128 x = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_setr_ps (kneeLimit (lastOut[0]), kneeLimit (lastOut[1]), 0.0f, 0.0f),
-                                                       _mm_set1_ps (fb)),
-                                            _mm_setr_ps (input[0], input[1], 0.0f, 0.0f)),
-                                 norms);
+        __m128 x;
+        if (fb == 0.0f && input[0] != 0.0f && input[1] != 0.0f)
+            x = _mm_mul_ps (_mm_setr_ps (input[0], input[1], 0.0f, 0.0f), norms);
+        else
+            x = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_setr_ps (kneeLimit (lastOut[0]), kneeLimit (lastOut[1]), 0.0f, 0.0f),
+                                                    _mm_set1_ps (fb)),
+                                         _mm_setr_ps (input[0], input[1], 0.0f, 0.0f)),
+                            norms);
+
+        // The stages in turn, the two channels side by side in the low two
+        // lanes (each the arithmetic of one channel alone; the high lanes
+        // stay zero), every operand a whole aligned register.
         for (int i = 0; i < n; ++i)
         {
-            float* st = stageLanes + 4 * i; // s1 of both channels, then s2
-            const __m128 s1 = pair (st), s2 = pair (st + 2);
-            const __m128 g = pair (rampG + 2 * i);
-            const __m128 v = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (pair (sumKG + 2 * i), s1)), s2),
-                                                     pair (rampA + 2 * i)),
-                                         g);
+            float* st = stageState[i];
+            const float* c = chainCoefficients[i];
+            const __m128 s1 = _mm_load_ps (st), s2 = _mm_load_ps (st + 4);
+            const __m128 v = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (_mm_load_ps (c + cKG), s1)), s2),
+                                                     _mm_load_ps (c + cA)),
+                                         _mm_load_ps (c + cG));
             const __m128 bp = _mm_add_ps (s1, v);
-            _mm_storel_pi ((__m64*) st, _mm_add_ps (v, bp));
-            _mm_storel_pi ((__m64*) (st + 2), _mm_add_ps (s2, _mm_mul_ps (_mm_mul_ps (two, g), bp)));
-            x = _mm_sub_ps (x, _mm_mul_ps (_mm_mul_ps (two, pair (rampK + 2 * i)), bp));
+            _mm_store_ps (st, _mm_add_ps (v, bp));
+            _mm_store_ps (st + 4, _mm_add_ps (s2, _mm_mul_ps (_mm_load_ps (c + cTwoG), bp)));
+            x = _mm_sub_ps (x, _mm_mul_ps (_mm_load_ps (c + cTwoK), bp));
         }
         alignas (16) float xs[4];
         _mm_store_ps (xs, x);
@@ -186,7 +182,7 @@ public:
             if (! std::isfinite (y))
             {
                 for (int i = 0; i < maxStages; ++i)
-                    stageLanes[4 * i + c] = stageLanes[4 * i + 2 + c] = 0.0f;
+                    stageState[i][c] = stageState[i][4 + c] = 0.0f;
                 y = 0.0f;
             }
             lastOut[c] = y;
@@ -197,6 +193,48 @@ public:
     }
 
 private:
+    // The coefficients' ramp, every stage and both channels four floats a
+    // pass, as long as a ramp moves (a step of zero leaves them as they are).
+    void advanceRamps (int n) noexcept
+    {
+        int j = 0;
+        for (; j + 4 <= 2 * n; j += 4)
+        {
+            const __m128 g = _mm_add_ps (_mm_load_ps (rampG + j), _mm_load_ps (stepG + j));
+            const __m128 k = _mm_add_ps (_mm_load_ps (rampK + j), _mm_load_ps (stepK + j));
+            _mm_store_ps (rampG + j, g);
+            _mm_store_ps (rampK + j, k);
+            _mm_store_ps (rampA + j, _mm_add_ps (_mm_load_ps (rampA + j), _mm_load_ps (stepA + j)));
+            _mm_store_ps (sumKG + j, _mm_add_ps (k, g));
+            mirrorCoefficients (j);
+            mirrorCoefficients (j + 2);
+        }
+        for (; j < 2 * n; ++j)
+        {
+            rampG[j] += stepG[j];
+            rampK[j] += stepK[j];
+            rampA[j] += stepA[j];
+            sumKG[j] = rampK[j] + rampG[j];
+            if (j % 2 == 1)
+                mirrorCoefficients (j - 1);
+        }
+    }
+
+    // Copies the ramps of the stage whose left channel is at `at` (even)
+    // into the registers the chain reads.
+    void mirrorCoefficients (int at) noexcept
+    {
+        float* c = chainCoefficients[at / 2];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            c[cG + ch] = rampG[at + ch];
+            c[cA + ch] = rampA[at + ch];
+            c[cKG + ch] = sumKG[at + ch];
+            c[cTwoG + ch] = 2.0f * rampG[at + ch];
+            c[cTwoK + ch] = 2.0f * rampK[at + ch];
+        }
+    }
+
     void removeHeld (int note) noexcept
     {
         int j = 0;
@@ -223,8 +261,7 @@ private:
         const float k = 1.0f / (9.5f * focus * focus * focus + 0.5f);
         const int n = std::clamp ((int) std::lround (getParamValue (pDepth)), 0, maxStages);
         for (int i = activeStages; i < n; ++i)
-            for (int j = 0; j < 4; ++j)
-                stageLanes[4 * i + j] = 0.0f;
+            std::fill (std::begin (stageState[i]), std::end (stageState[i]), 0.0f);
         activeStages = n;
 
         const double spreadOct = getParamValue (pSpread) / 100.0 * 0.5;
@@ -267,15 +304,22 @@ private:
                 }
             }
         }
+        rampsMove = jumpNext;
+        for (int j = 0; j < 2 * n && ! rampsMove; ++j)
+            rampsMove = stepG[j] != 0.0f || stepK[j] != 0.0f || stepA[j] != 0.0f;
         jumpNext = false;
     }
 
-    // Stage i, channel c: state at stageLanes[4i + c] (s1) and [4i + 2 + c]
-    // (s2); coefficients and their ramp steps at [2i + c].
-    alignas (16) float stageLanes[4 * maxStages] = {};
+    // Stage i, channel c: s1 at stageState[i][c], s2 at [4 + c]; ramps and
+    // steps at [2i + c]; what the chain reads of them at
+    // chainCoefficients[i][offset + c], one register per coefficient.
+    enum ChainOffset { cG = 0, cA = 4, cKG = 8, cTwoG = 12, cTwoK = 16 };
+    alignas (16) float stageState[maxStages][8] = {};
+    alignas (16) float chainCoefficients[maxStages][20] = {};
     alignas (16) float rampG[2 * maxStages] = {}, rampK[2 * maxStages] = {}, rampA[2 * maxStages] = {};
     alignas (16) float sumKG[2 * maxStages] = {};
     alignas (16) float stepG[2 * maxStages] = {}, stepK[2 * maxStages] = {}, stepA[2 * maxStages] = {};
+    bool rampsMove = true;
     float lastOut[2] = {};
     int activeStages = 32;
     int updateCountdown = 0;
