@@ -253,19 +253,27 @@ private:
                                : noteToFrequency ((double) lastNote + getParamValue (pFine));
         const double fmax = std::min (0.45 * sr, 18000.0);
         f = ! (f >= 20.0) ? 20.0 : std::min (f, fmax);
-        if (! jumpNext)
+        if (! jumpNext && f != smoothedFreq) // a power of one is one
             f = smoothedFreq * std::pow (f / smoothedFreq, (double) glideCoef);
+        const int n = std::clamp ((int) std::lround (getParamValue (pDepth)), 0, maxStages);
+
+        // Nothing that sets a stage moved, and every ramp has reached its
+        // target: the steps would come out zero again.
+        const float knobs[3] = { getParamValue (pFocus), getParamValue (pSpread), getParamValue (pStagger) };
+        if (! jumpNext && ! rampsMove && f == smoothedFreq && n == activeStages && knobs[0] == settledKnobs[0]
+            && knobs[1] == settledKnobs[1] && knobs[2] == settledKnobs[2])
+            return;
+        std::copy (std::begin (knobs), std::end (knobs), settledKnobs);
         smoothedFreq = f;
 
-        const float focus = getParamValue (pFocus) / 100.0f;
+        const float focus = knobs[0] / 100.0f;
         const float k = 1.0f / (9.5f * focus * focus * focus + 0.5f);
-        const int n = std::clamp ((int) std::lround (getParamValue (pDepth)), 0, maxStages);
         for (int i = activeStages; i < n; ++i)
             std::fill (std::begin (stageState[i]), std::end (stageState[i]), 0.0f);
         activeStages = n;
 
-        const double spreadOct = getParamValue (pSpread) / 100.0 * 0.5;
-        const double staggerOct = getParamValue (pStagger) / 100.0 * 2.0;
+        const double spreadOct = knobs[1] / 100.0 * 0.5;
+        const double staggerOct = knobs[2] / 100.0 * 2.0;
         const bool staggered = staggerOct > 0.0001 && n > 1;
         for (int c = 0; c < 2; ++c)
         {
@@ -320,6 +328,7 @@ private:
     alignas (16) float sumKG[2 * maxStages] = {};
     alignas (16) float stepG[2 * maxStages] = {}, stepK[2 * maxStages] = {}, stepA[2 * maxStages] = {};
     bool rampsMove = true;
+    float settledKnobs[3] = {}; // focus, spread and stagger at the last full update
     float lastOut[2] = {};
     int activeStages = 32;
     int updateCountdown = 0;
