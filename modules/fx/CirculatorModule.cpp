@@ -28,6 +28,47 @@ inline float kneeLimit (float x) noexcept
 }
 } // namespace
 
+namespace
+{
+// The stages in turn, the two channels side by side in the low two lanes
+// (each the arithmetic of one channel alone; the high lanes stay zero),
+// every operand a whole aligned register. Stage i's state: s1 at
+// state[i][0..1], s2 at [4..5]; its coefficients at coef[i]: g, a, k + g,
+// 2g and 2k, four floats each.
+__attribute__ ((always_inline)) inline __m128 stageChain (float (*state)[8], const float (*coef)[20], int n, __m128 x) noexcept
+{
+#pragma GCC unroll 4
+    for (int i = 0; i < n; ++i)
+    {
+        float* st = state[i];
+        const float* c = coef[i];
+        const __m128 s1 = _mm_load_ps (st), s2 = _mm_load_ps (st + 4);
+        const __m128 v = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (_mm_load_ps (c + 8), s1)), s2),
+                                                 _mm_load_ps (c + 4)),
+                                     _mm_load_ps (c));
+        const __m128 bp = _mm_add_ps (s1, v);
+        _mm_store_ps (st, _mm_add_ps (v, bp));
+        _mm_store_ps (st + 4, _mm_add_ps (s2, _mm_mul_ps (_mm_load_ps (c + 12), bp)));
+        x = _mm_sub_ps (x, _mm_mul_ps (_mm_load_ps (c + 16), bp));
+    }
+    return x;
+}
+
+// The same operations in the three-operand encoding, where the processor
+// has it: without register copies a sample's chain takes fewer slots, so
+// more of the next sample's chain fits beside it. No fused multiply-add is
+// enabled here, so every result rounds as above.
+__attribute__ ((target ("avx"))) __m128 runStagesVex (float (*state)[8], const float (*coef)[20], int n, __m128 x) noexcept
+{
+    return stageChain (state, coef, n, x);
+}
+
+const bool useVex = [] {
+    __builtin_cpu_init(); // may run before the library's own start-up code
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+} // namespace
+
 static ModuleInfo makeCirculatorInfo()
 {
     ModuleInfo m;
@@ -151,27 +192,29 @@ public:
         if (fb == 0.0f && input[0] != 0.0f && input[1] != 0.0f)
             x = _mm_mul_ps (_mm_setr_ps (input[0], input[1], 0.0f, 0.0f), norms);
         else
-            x = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_setr_ps (kneeLimit (lastOut[0]), kneeLimit (lastOut[1]), 0.0f, 0.0f),
-                                                    _mm_set1_ps (fb)),
-                                         _mm_setr_ps (input[0], input[1], 0.0f, 0.0f)),
-                            norms);
+            x = withFeedback (input, fb, norms);
 
-        // The stages in turn, the two channels side by side in the low two
-        // lanes (each the arithmetic of one channel alone; the high lanes
-        // stay zero), every operand a whole aligned register.
-        for (int i = 0; i < n; ++i)
+        x = useVex ? runStagesVex (stageState, chainCoefficients, n, x) : stageChain (stageState, chainCoefficients, n, x);
+
+        // Both outputs inside the knee (so finite): the limit passes them as
+        // they are and the mix is the same float arithmetic, both at once.
+        const __m128 magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+        if ((_mm_movemask_ps (_mm_cmple_ps (magnitude, _mm_set1_ps (0.99f))) & 3) == 3)
         {
-            float* st = stageState[i];
-            const float* c = chainCoefficients[i];
-            const __m128 s1 = _mm_load_ps (st), s2 = _mm_load_ps (st + 4);
-            const __m128 v = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (_mm_load_ps (c + cKG), s1)), s2),
-                                                     _mm_load_ps (c + cA)),
-                                         _mm_load_ps (c + cG));
-            const __m128 bp = _mm_add_ps (s1, v);
-            _mm_store_ps (st, _mm_add_ps (v, bp));
-            _mm_store_ps (st + 4, _mm_add_ps (s2, _mm_mul_ps (_mm_load_ps (c + cTwoG), bp)));
-            x = _mm_sub_ps (x, _mm_mul_ps (_mm_load_ps (c + cTwoK), bp));
+            _mm_storel_pi ((__m64*) lastOut, x);
+            const __m128 r = _mm_add_ps (_mm_mul_ps (x, _mm_set1_ps (mix)),
+                                         _mm_mul_ps (_mm_setr_ps (input[0], input[1], 0.0f, 0.0f), _mm_set1_ps (1.0f - mix)));
+            out[0] = { _mm_cvtss_f32 (r), _mm_cvtss_f32 (_mm_shuffle_ps (r, r, 1)) };
+            return;
         }
+        out[0] = limitAndMix (x, input, mix);
+    }
+
+private:
+    // The knee and the mix one channel at a time, resetting a channel whose
+    // stages blew up; kept out of line so the common path stays short.
+    __attribute__ ((noinline)) StereoFrame limitAndMix (__m128 x, const float* input, float mix) noexcept
+    {
         alignas (16) float xs[4];
         _mm_store_ps (xs, x);
 
@@ -189,13 +232,20 @@ public:
             // Weighted rather than as a difference, so full Mix gives y exactly.
             result[c] = y * mix + input[c] * (1.0f - mix);
         }
-        out[0] = { result[0], result[1] };
+        return { result[0], result[1] };
     }
 
-private:
+    __attribute__ ((noinline)) __m128 withFeedback (const float* input, float fb, __m128 norms) const noexcept
+    {
+        return _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_setr_ps (kneeLimit (lastOut[0]), kneeLimit (lastOut[1]), 0.0f, 0.0f),
+                                                   _mm_set1_ps (fb)),
+                                        _mm_setr_ps (input[0], input[1], 0.0f, 0.0f)),
+                           norms);
+    }
+
     // The coefficients' ramp, every stage and both channels four floats a
     // pass, as long as a ramp moves (a step of zero leaves them as they are).
-    void advanceRamps (int n) noexcept
+    __attribute__ ((noinline)) void advanceRamps (int n) noexcept
     {
         int j = 0;
         for (; j + 4 <= 2 * n; j += 4)
@@ -244,7 +294,7 @@ private:
         heldCount = j;
     }
 
-    void updateCoefficients() noexcept
+    __attribute__ ((noinline)) void updateCoefficients() noexcept
     {
         const double sr = sampleRate;
         const int mode = std::clamp ((int) std::lround (getParamValue (pMode)), 0, 2);
@@ -321,7 +371,7 @@ private:
     // Stage i, channel c: s1 at stageState[i][c], s2 at [4 + c]; ramps and
     // steps at [2i + c]; what the chain reads of them at
     // chainCoefficients[i][offset + c], one register per coefficient.
-    enum ChainOffset { cG = 0, cA = 4, cKG = 8, cTwoG = 12, cTwoK = 16 };
+    enum ChainOffset { cG = 0, cA = 4, cKG = 8, cTwoG = 12, cTwoK = 16 }; // as stageChain reads them
     alignas (16) float stageState[maxStages][8] = {};
     alignas (16) float chainCoefficients[maxStages][20] = {};
     alignas (16) float rampG[2 * maxStages] = {}, rampK[2 * maxStages] = {}, rampA[2 * maxStages] = {};
