@@ -1,6 +1,7 @@
 #include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/NoteNames.h"
+#include "modules/fx/AllpassChain.h"
 #include "modules/fx/DelayLine.h"
 
 #include <emmintrin.h>
@@ -26,47 +27,6 @@ inline float kneeLimit (float x) noexcept
     const float y = std::min (0.99f + 0.00999999f * std::tanh ((a - 0.99f) / 0.00999999f), 0.99999994f);
     return x < 0.0f ? -y : y;
 }
-} // namespace
-
-namespace
-{
-// The stages in turn, the two channels side by side in the low two lanes
-// (each the arithmetic of one channel alone; the high lanes stay zero),
-// every operand a whole aligned register. Stage i's state: s1 at
-// state[i][0..1], s2 at [4..5]; its coefficients at coef[i]: g, a, k + g,
-// 2g and 2k, four floats each.
-__attribute__ ((always_inline)) inline __m128 stageChain (float (*state)[8], const float (*coef)[20], int n, __m128 x) noexcept
-{
-#pragma GCC unroll 4
-    for (int i = 0; i < n; ++i)
-    {
-        float* st = state[i];
-        const float* c = coef[i];
-        const __m128 s1 = _mm_load_ps (st), s2 = _mm_load_ps (st + 4);
-        const __m128 v = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (_mm_load_ps (c + 8), s1)), s2),
-                                                 _mm_load_ps (c + 4)),
-                                     _mm_load_ps (c));
-        const __m128 bp = _mm_add_ps (s1, v);
-        _mm_store_ps (st, _mm_add_ps (v, bp));
-        _mm_store_ps (st + 4, _mm_add_ps (s2, _mm_mul_ps (_mm_load_ps (c + 12), bp)));
-        x = _mm_sub_ps (x, _mm_mul_ps (_mm_load_ps (c + 16), bp));
-    }
-    return x;
-}
-
-// The same operations in the three-operand encoding, where the processor
-// has it: without register copies a sample's chain takes fewer slots, so
-// more of the next sample's chain fits beside it. No fused multiply-add is
-// enabled here, so every result rounds as above.
-__attribute__ ((target ("avx"))) __m128 runStagesVex (float (*state)[8], const float (*coef)[20], int n, __m128 x) noexcept
-{
-    return stageChain (state, coef, n, x);
-}
-
-const bool useVex = [] {
-    __builtin_cpu_init(); // may run before the library's own start-up code
-    return __builtin_cpu_supports ("avx") != 0;
-}();
 } // namespace
 
 static ModuleInfo makeCirculatorInfo()
@@ -194,7 +154,8 @@ public:
         else
             x = withFeedback (input, fb, norms);
 
-        x = useVex ? runStagesVex (stageState, chainCoefficients, n, x) : stageChain (stageState, chainCoefficients, n, x);
+        x = useVex ? runAllpassChainVex (stageState, chainCoefficients, n, x)
+                   : runAllpassChain (stageState, chainCoefficients, n, x);
 
         // Both outputs inside the knee (so finite): the limit passes them as
         // they are and the mix is the same float arithmetic, both at once.
@@ -277,11 +238,11 @@ private:
         float* c = chainCoefficients[at / 2];
         for (int ch = 0; ch < 2; ++ch)
         {
-            c[cG + ch] = rampG[at + ch];
-            c[cA + ch] = rampA[at + ch];
-            c[cKG + ch] = sumKG[at + ch];
-            c[cTwoG + ch] = 2.0f * rampG[at + ch];
-            c[cTwoK + ch] = 2.0f * rampK[at + ch];
+            c[apG + ch] = rampG[at + ch];
+            c[apA + ch] = rampA[at + ch];
+            c[apKG + ch] = sumKG[at + ch];
+            c[apTwoG + ch] = 2.0f * rampG[at + ch];
+            c[apTwoK + ch] = 2.0f * rampK[at + ch];
         }
     }
 
@@ -371,13 +332,13 @@ private:
     // Stage i, channel c: s1 at stageState[i][c], s2 at [4 + c]; ramps and
     // steps at [2i + c]; what the chain reads of them at
     // chainCoefficients[i][offset + c], one register per coefficient.
-    enum ChainOffset { cG = 0, cA = 4, cKG = 8, cTwoG = 12, cTwoK = 16 }; // as stageChain reads them
     alignas (16) float stageState[maxStages][8] = {};
     alignas (16) float chainCoefficients[maxStages][20] = {};
     alignas (16) float rampG[2 * maxStages] = {}, rampK[2 * maxStages] = {}, rampA[2 * maxStages] = {};
     alignas (16) float sumKG[2 * maxStages] = {};
     alignas (16) float stepG[2 * maxStages] = {}, stepK[2 * maxStages] = {}, stepA[2 * maxStages] = {};
     bool rampsMove = true;
+    const bool useVex = hasThreeOperandEncoding();
     float settledKnobs[3] = {}; // focus, spread and stagger at the last full update
     float lastOut[2] = {};
     int activeStages = 32;
