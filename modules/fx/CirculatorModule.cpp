@@ -1,6 +1,7 @@
 #include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/NoteNames.h"
+#include "modules/fx/AllpassChain.h"
 #include "modules/fx/DelayLine.h"
 
 #include <emmintrin.h>
@@ -72,6 +73,10 @@ public:
         std::fill (std::begin (rampG), std::end (rampG), start.g);
         std::fill (std::begin (rampK), std::end (rampK), start.k);
         std::fill (std::begin (rampA), std::end (rampA), start.a);
+        for (int j = 0; j < 2 * maxStages; ++j)
+            sumKG[j] = rampK[j] + rampG[j];
+        for (int i = 0; i < maxStages; ++i)
+            mirrorCoefficients (2 * i);
     }
 
     void prepare (double newSampleRate) override
@@ -83,7 +88,8 @@ public:
 
     void reset() override
     {
-        std::fill (std::begin (stageLanes), std::end (stageLanes), 0.0f);
+        for (auto& stage : stageState)
+            std::fill (std::begin (stage), std::end (stage), 0.0f);
         lastOut[0] = lastOut[1] = 0.0f;
         updateCountdown = 0;
         heldCount = 0;
@@ -135,47 +141,41 @@ public:
 
         const float input[2] = { finiteOrZero (in[0].left), finiteOrZero (in[0].right) };
         const int n = activeStages;
+        if (rampsMove)
+            advanceRamps (n);
 
-        // The coefficients' ramp, every stage and both channels four floats
-        // a pass; then the stages in turn, the two channels side by side in
-        // two lanes, each lane the arithmetic of one channel alone.
-        int j = 0;
-        for (; j + 4 <= 2 * n; j += 4)
-        {
-            const __m128 g = _mm_add_ps (_mm_load_ps (rampG + j), _mm_load_ps (stepG + j));
-            const __m128 k = _mm_add_ps (_mm_load_ps (rampK + j), _mm_load_ps (stepK + j));
-            _mm_store_ps (rampG + j, g);
-            _mm_store_ps (rampK + j, k);
-            _mm_store_ps (rampA + j, _mm_add_ps (_mm_load_ps (rampA + j), _mm_load_ps (stepA + j)));
-            _mm_store_ps (sumKG + j, _mm_add_ps (k, g));
-        }
-        for (; j < 2 * n; ++j)
-        {
-            rampG[j] += stepG[j];
-            rampK[j] += stepK[j];
-            rampA[j] += stepA[j];
-            sumKG[j] = rampK[j] + rampG[j];
-        }
-        auto pair = [] (const float* p) { return _mm_castpd_ps (_mm_load_sd ((const double*) p)); };
-        const __m128 two = _mm_set1_ps (2.0f);
+        // Without feedback the previous output only adds a signed zero, which
+        // leaves a non-zero input as it is; skipping it there lets this
+        // sample's chain start before the last one has finished.
         const __m128 norms = _mm_set1_ps (norm);
-        __m128 x = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_setr_ps (kneeLimit (lastOut[0]), kneeLimit (lastOut[1]), 0.0f, 0.0f),
-                                                       _mm_set1_ps (fb)),
-                                            _mm_setr_ps (input[0], input[1], 0.0f, 0.0f)),
-                                 norms);
-        for (int i = 0; i < n; ++i)
+        __m128 x;
+        if (fb == 0.0f && input[0] != 0.0f && input[1] != 0.0f)
+            x = _mm_mul_ps (_mm_setr_ps (input[0], input[1], 0.0f, 0.0f), norms);
+        else
+            x = withFeedback (input, fb, norms);
+
+        x = useVex ? runAllpassChainVex (stageState, chainCoefficients, n, x)
+                   : runAllpassChain (stageState, chainCoefficients, n, x);
+
+        // Both outputs inside the knee (so finite): the limit passes them as
+        // they are and the mix is the same float arithmetic, both at once.
+        const __m128 magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+        if ((_mm_movemask_ps (_mm_cmple_ps (magnitude, _mm_set1_ps (0.99f))) & 3) == 3)
         {
-            float* st = stageLanes + 4 * i; // s1 of both channels, then s2
-            const __m128 s1 = pair (st), s2 = pair (st + 2);
-            const __m128 g = pair (rampG + 2 * i);
-            const __m128 v = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (pair (sumKG + 2 * i), s1)), s2),
-                                                     pair (rampA + 2 * i)),
-                                         g);
-            const __m128 bp = _mm_add_ps (s1, v);
-            _mm_storel_pi ((__m64*) st, _mm_add_ps (v, bp));
-            _mm_storel_pi ((__m64*) (st + 2), _mm_add_ps (s2, _mm_mul_ps (_mm_mul_ps (two, g), bp)));
-            x = _mm_sub_ps (x, _mm_mul_ps (_mm_mul_ps (two, pair (rampK + 2 * i)), bp));
+            _mm_storel_pi ((__m64*) lastOut, x);
+            const __m128 r = _mm_add_ps (_mm_mul_ps (x, _mm_set1_ps (mix)),
+                                         _mm_mul_ps (_mm_setr_ps (input[0], input[1], 0.0f, 0.0f), _mm_set1_ps (1.0f - mix)));
+            out[0] = { _mm_cvtss_f32 (r), _mm_cvtss_f32 (_mm_shuffle_ps (r, r, 1)) };
+            return;
         }
+        out[0] = limitAndMix (x, input, mix);
+    }
+
+private:
+    // The knee and the mix one channel at a time, resetting a channel whose
+    // stages blew up; kept out of line so the common path stays short.
+    __attribute__ ((noinline)) StereoFrame limitAndMix (__m128 x, const float* input, float mix) noexcept
+    {
         alignas (16) float xs[4];
         _mm_store_ps (xs, x);
 
@@ -186,17 +186,66 @@ public:
             if (! std::isfinite (y))
             {
                 for (int i = 0; i < maxStages; ++i)
-                    stageLanes[4 * i + c] = stageLanes[4 * i + 2 + c] = 0.0f;
+                    stageState[i][c] = stageState[i][4 + c] = 0.0f;
                 y = 0.0f;
             }
             lastOut[c] = y;
             // Weighted rather than as a difference, so full Mix gives y exactly.
             result[c] = y * mix + input[c] * (1.0f - mix);
         }
-        out[0] = { result[0], result[1] };
+        return { result[0], result[1] };
     }
 
-private:
+    __attribute__ ((noinline)) __m128 withFeedback (const float* input, float fb, __m128 norms) const noexcept
+    {
+        return _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_setr_ps (kneeLimit (lastOut[0]), kneeLimit (lastOut[1]), 0.0f, 0.0f),
+                                                   _mm_set1_ps (fb)),
+                                        _mm_setr_ps (input[0], input[1], 0.0f, 0.0f)),
+                           norms);
+    }
+
+    // The coefficients' ramp, every stage and both channels four floats a
+    // pass, as long as a ramp moves (a step of zero leaves them as they are).
+    __attribute__ ((noinline)) void advanceRamps (int n) noexcept
+    {
+        int j = 0;
+        for (; j + 4 <= 2 * n; j += 4)
+        {
+            const __m128 g = _mm_add_ps (_mm_load_ps (rampG + j), _mm_load_ps (stepG + j));
+            const __m128 k = _mm_add_ps (_mm_load_ps (rampK + j), _mm_load_ps (stepK + j));
+            _mm_store_ps (rampG + j, g);
+            _mm_store_ps (rampK + j, k);
+            _mm_store_ps (rampA + j, _mm_add_ps (_mm_load_ps (rampA + j), _mm_load_ps (stepA + j)));
+            _mm_store_ps (sumKG + j, _mm_add_ps (k, g));
+            mirrorCoefficients (j);
+            mirrorCoefficients (j + 2);
+        }
+        for (; j < 2 * n; ++j)
+        {
+            rampG[j] += stepG[j];
+            rampK[j] += stepK[j];
+            rampA[j] += stepA[j];
+            sumKG[j] = rampK[j] + rampG[j];
+            if (j % 2 == 1)
+                mirrorCoefficients (j - 1);
+        }
+    }
+
+    // Copies the ramps of the stage whose left channel is at `at` (even)
+    // into the registers the chain reads.
+    void mirrorCoefficients (int at) noexcept
+    {
+        float* c = chainCoefficients[at / 2];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            c[apG + ch] = rampG[at + ch];
+            c[apA + ch] = rampA[at + ch];
+            c[apKG + ch] = sumKG[at + ch];
+            c[apTwoG + ch] = 2.0f * rampG[at + ch];
+            c[apTwoK + ch] = 2.0f * rampK[at + ch];
+        }
+    }
+
     void removeHeld (int note) noexcept
     {
         int j = 0;
@@ -206,7 +255,7 @@ private:
         heldCount = j;
     }
 
-    void updateCoefficients() noexcept
+    __attribute__ ((noinline)) void updateCoefficients() noexcept
     {
         const double sr = sampleRate;
         const int mode = std::clamp ((int) std::lround (getParamValue (pMode)), 0, 2);
@@ -215,20 +264,27 @@ private:
                                : noteToFrequency ((double) lastNote + getParamValue (pFine));
         const double fmax = std::min (0.45 * sr, 18000.0);
         f = ! (f >= 20.0) ? 20.0 : std::min (f, fmax);
-        if (! jumpNext)
+        if (! jumpNext && f != smoothedFreq) // a power of one is one
             f = smoothedFreq * std::pow (f / smoothedFreq, (double) glideCoef);
+        const int n = std::clamp ((int) std::lround (getParamValue (pDepth)), 0, maxStages);
+
+        // Nothing that sets a stage moved, and every ramp has reached its
+        // target: the steps would come out zero again.
+        const float knobs[3] = { getParamValue (pFocus), getParamValue (pSpread), getParamValue (pStagger) };
+        if (! jumpNext && ! rampsMove && f == smoothedFreq && n == activeStages && knobs[0] == settledKnobs[0]
+            && knobs[1] == settledKnobs[1] && knobs[2] == settledKnobs[2])
+            return;
+        std::copy (std::begin (knobs), std::end (knobs), settledKnobs);
         smoothedFreq = f;
 
-        const float focus = getParamValue (pFocus) / 100.0f;
+        const float focus = knobs[0] / 100.0f;
         const float k = 1.0f / (9.5f * focus * focus * focus + 0.5f);
-        const int n = std::clamp ((int) std::lround (getParamValue (pDepth)), 0, maxStages);
         for (int i = activeStages; i < n; ++i)
-            for (int j = 0; j < 4; ++j)
-                stageLanes[4 * i + j] = 0.0f;
+            std::fill (std::begin (stageState[i]), std::end (stageState[i]), 0.0f);
         activeStages = n;
 
-        const double spreadOct = getParamValue (pSpread) / 100.0 * 0.5;
-        const double staggerOct = getParamValue (pStagger) / 100.0 * 2.0;
+        const double spreadOct = knobs[1] / 100.0 * 0.5;
+        const double staggerOct = knobs[2] / 100.0 * 2.0;
         const bool staggered = staggerOct > 0.0001 && n > 1;
         for (int c = 0; c < 2; ++c)
         {
@@ -267,15 +323,23 @@ private:
                 }
             }
         }
+        rampsMove = jumpNext;
+        for (int j = 0; j < 2 * n && ! rampsMove; ++j)
+            rampsMove = stepG[j] != 0.0f || stepK[j] != 0.0f || stepA[j] != 0.0f;
         jumpNext = false;
     }
 
-    // Stage i, channel c: state at stageLanes[4i + c] (s1) and [4i + 2 + c]
-    // (s2); coefficients and their ramp steps at [2i + c].
-    alignas (16) float stageLanes[4 * maxStages] = {};
+    // Stage i, channel c: s1 at stageState[i][c], s2 at [4 + c]; ramps and
+    // steps at [2i + c]; what the chain reads of them at
+    // chainCoefficients[i][offset + c], one register per coefficient.
+    alignas (16) float stageState[maxStages][8] = {};
+    alignas (16) float chainCoefficients[maxStages][20] = {};
     alignas (16) float rampG[2 * maxStages] = {}, rampK[2 * maxStages] = {}, rampA[2 * maxStages] = {};
     alignas (16) float sumKG[2 * maxStages] = {};
     alignas (16) float stepG[2 * maxStages] = {}, stepK[2 * maxStages] = {}, stepA[2 * maxStages] = {};
+    bool rampsMove = true;
+    const bool useVex = hasThreeOperandEncoding();
+    float settledKnobs[3] = {}; // focus, spread and stagger at the last full update
     float lastOut[2] = {};
     int activeStages = 32;
     int updateCountdown = 0;
