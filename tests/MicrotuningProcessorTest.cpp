@@ -1,4 +1,6 @@
 #include "FakeMtsMasterControl.h"
+#include "OpaltoneTestSupport.h"
+#include "SignalTestSupport.h"
 #include "TestModules.h"
 #include "engine/Microtuning.h"
 #include "modules/envutil/TunerModule.h"
@@ -83,4 +85,53 @@ TEST (MicrotuningProcessorDeathTest, TunerReadsAgainstTheMaster)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (std::exit (tunerReadsAgainstTheMaster() ? 0 : 1), ::testing::ExitedWithCode (0), "");
+}
+
+namespace
+{
+// Opaltone's native engine under the test master: A4 at the master's pitch
+// (the equal-tempered A#4), a filtered note silent, the master and its scale
+// named in the status; true when all hold.
+bool opaltoneFollowsTheMaster()
+{
+    using opaltone_test::play;
+    brimvale::test::FakeMaster fake (brimvale::test::fakeMasterPath());
+    if (! fake.ready() || ! setMtsLibraryPath (brimvale::test::fakeMasterPath()))
+        return false;
+    brvl_opaltone::OPLTAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    auto render = [&p] (int note) {
+        const auto out = play (p, { juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) }, 24000);
+        play (p, { juce::MidiMessage::allNotesOff (1) }, 24000);
+        return out;
+    };
+    const double a4 = 440.0, aSharp4 = 440.0 * std::pow (2.0, 1.0 / 12.0);
+    // How much stronger the A#4 line is than the A4 line.
+    auto sharpOverPlain = [&] (const std::vector<float>& x) {
+        return brimvale::test::toneAmplitude (x, aSharp4, 48000.0, 4800)
+               / juce::jmax (1.0e-9, brimvale::test::toneAmplitude (x, a4, 48000.0, 4800));
+    };
+    const auto plain = render (69);
+    if (p.getStatusText() != "Native FM (no ROM)" || sharpOverPlain (plain) > 0.25)
+        return false;
+
+    for (int n = 0; n < 128; ++n)
+        fake.setFrequency (n, 440.0 * std::pow (2.0, (n - 69) / 12.0));
+    fake.setFrequency (69, aSharp4);
+    fake.setFiltered (62, true);
+    const char name[] = "Just intonation in C";
+    fake.setScaleName (name, (int) sizeof (name) - 1);
+    fake.setRunning (true);
+    refreshMtsMaster();
+    const auto mastered = render (69);
+    const auto filtered = render (62);
+    return sharpOverPlain (mastered) > 4.0 && brimvale::test::peakOf (filtered) == 0.0f
+           && p.getStatusText() == "Native FM (no ROM) - MTS-ESP (Just intonation)";
+}
+} // namespace
+
+TEST (MicrotuningProcessorDeathTest, OpaltoneNativeEngineFollowsTheMaster)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (std::exit (opaltoneFollowsTheMaster() ? 0 : 1), ::testing::ExitedWithCode (0), "");
 }

@@ -1,5 +1,6 @@
 #include "hosted/opaltone/OpaltoneProcessor.h"
 
+#include "engine/Microtuning.h"
 #include "engine/PatchFiles.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
 
@@ -131,6 +132,11 @@ OPLTAudioProcessor::OPLTAudioProcessor()
 
     for (int n = 0; n < 128; ++n)
         equalTemperament[(size_t) n] = (float) (440.0 * std::pow (2.0, (n - 69) / 12.0));
+    // A tuning master, while one runs, tunes and filters the native engine's
+    // notes ahead of its own table (0 leaves the note to the table). Both
+    // answer from the shared client without allocating or locking.
+    engine.tuning.frequencyProvider = [] (int note) { return hasMtsMaster() ? noteToFrequency ((double) note) : 0.0; };
+    engine.tuning.noteFilter = [] (int note) { return hasMtsMaster() && shouldFilterNote (note); };
     bank = initBank();
     // A new instance plays the starter bank's first voice.
     currentVoice = editedVoice = clampVced (oplt::voiceFromBank (store.bankData (0), 0));
@@ -307,7 +313,16 @@ const juce::String OPLTAudioProcessor::getProgramName (int index)
 juce::String OPLTAudioProcessor::getStatusText() const
 {
     auto text = host.statusText();
-    if (! store.hasFirmware() && isMicrotuned())
+    if (store.hasFirmware())
+        return text;
+    if (hasMtsMaster())
+    {
+        text << " - MTS-ESP";
+        const auto scale = getMtsScaleName().substring (0, 16).trim();
+        if (hasMtsMaster() && scale.isNotEmpty())
+            text << " (" << scale << ")";
+    }
+    else if (isMicrotuned())
         text << " - microtuned";
     return text;
 }
