@@ -14,6 +14,47 @@
 #include <cstring>
 #include <map>
 
+namespace
+{
+juce::MemoryBlock stateOf (juce::AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+// A processor's saved state as XML, and whether it came in JUCE's binary form.
+struct XmlState
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    bool binary = false;
+};
+
+XmlState xmlStateOf (juce::AudioProcessor& p)
+{
+    const auto state = stateOf (p);
+    XmlState result;
+    result.binary = state.getSize() >= 8 && std::memcmp (state.getData(), "VC2!", 4) == 0;
+    result.xml = result.binary ? parseBinaryXmlSafely (state.getData(), state.getSize())
+                               : parseXmlSafely (textFromUntrustedBytes (state.getData(), state.getSize()));
+    return result;
+}
+
+// The element written back in the form the state came in.
+juce::MemoryBlock encodeState (const juce::XmlElement& e, bool binary)
+{
+    juce::MemoryBlock block;
+    if (binary)
+        juce::AudioProcessor::copyXmlToBinary (e, block);
+    else
+    {
+        const auto text = e.toString();
+        block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+    return block;
+}
+} // namespace
+
 TEST (HostedStates, LyingBinaryAttributesAreDroppedByEverySubInstrument)
 {
     int checked = 0;
@@ -23,11 +64,7 @@ TEST (HostedStates, LyingBinaryAttributesAreDroppedByEverySubInstrument)
         auto reference = brimvale::plugins::createHostedProcessor (id, 48000.0);
         if (reference == nullptr)
             continue;
-        juce::MemoryBlock state;
-        reference->getStateInformation (state);
-        const bool binary = state.getSize() >= 8 && std::memcmp (state.getData(), "VC2!", 4) == 0;
-        auto xml = binary ? parseBinaryXmlSafely (state.getData(), state.getSize())
-                          : parseXmlSafely (textFromUntrustedBytes (state.getData(), state.getSize()));
+        auto [xml, binary] = xmlStateOf (*reference);
         if (xml == nullptr)
             continue; // a state of a form of its own
         for (auto* element : { xml.get(), xml->getFirstChildElement() })
@@ -36,14 +73,7 @@ TEST (HostedStates, LyingBinaryAttributesAreDroppedByEverySubInstrument)
                 element->setAttribute (juce::String ("base64:lie"), "-1.AAAA");
                 element->setAttribute (juce::String ("base64:big"), "2000000000.AAAA");
             }
-        juce::MemoryBlock hostile;
-        if (binary)
-            juce::AudioProcessor::copyXmlToBinary (*xml, hostile);
-        else
-        {
-            const auto text = xml->toString();
-            hostile.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        }
+        const auto hostile = encodeState (*xml, binary);
 
         auto p = brimvale::plugins::createHostedProcessor (id, 48000.0);
         ASSERT_NE (p, nullptr) << id;
@@ -61,11 +91,6 @@ TEST (HostedStates, LyingBinaryAttributesAreDroppedByEverySubInstrument)
 // parameter at its own.
 TEST (HostedStates, ASaveAfterAStateWithoutAParameterStillHoldsThatParameter)
 {
-    auto stateOf = [] (juce::AudioProcessor& p) {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    };
     int checked = 0;
     for (const auto& entry : brimvale::plugins::getHostedProcessorFactoryMap())
     {
@@ -73,10 +98,7 @@ TEST (HostedStates, ASaveAfterAStateWithoutAParameterStillHoldsThatParameter)
         auto reference = brimvale::plugins::createHostedProcessor (id, 48000.0);
         if (reference == nullptr)
             continue;
-        const auto state = stateOf (*reference);
-        const bool binary = state.getSize() >= 8 && std::memcmp (state.getData(), "VC2!", 4) == 0;
-        auto xml = binary ? parseBinaryXmlSafely (state.getData(), state.getSize())
-                          : parseXmlSafely (textFromUntrustedBytes (state.getData(), state.getSize()));
+        auto [xml, binary] = xmlStateOf (*reference);
         if (xml == nullptr)
             continue;
 
@@ -95,23 +117,12 @@ TEST (HostedStates, ASaveAfterAStateWithoutAParameterStillHoldsThatParameter)
         if (left == nullptr)
             continue; // parameters kept in a form of their own
         const auto paramID = left->paramID;
-        auto encode = [binary] (const juce::XmlElement& e) {
-            juce::MemoryBlock block;
-            if (binary)
-                juce::AudioProcessor::copyXmlToBinary (e, block);
-            else
-            {
-                const auto text = e.toString();
-                block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
-            }
-            return block;
-        };
         // Both ways of leaving it out: a child that names it without a value,
         // and no child at all.
         child->removeAttribute ("value");
-        const auto withoutValue = encode (*xml);
+        const auto withoutValue = encodeState (*xml, binary);
         xml->removeChildElement (child, true);
-        const auto withoutChild = encode (*xml);
+        const auto withoutChild = encodeState (*xml, binary);
 
         auto find = [&paramID] (juce::AudioProcessor& p) -> juce::RangedAudioParameter* {
             for (auto* parameter : p.getParameters())
@@ -145,11 +156,6 @@ TEST (HostedStates, ASaveAfterAStateWithoutAParameterStillHoldsThatParameter)
 // back only when the parameter moves).
 TEST (HostedStates, AValueAboveItsRangeSavesAsHeldWhateverTheInstanceHeldBefore)
 {
-    auto stateOf = [] (juce::AudioProcessor& p) {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    };
     int checked = 0;
     for (const auto& entry : brimvale::plugins::getHostedProcessorFactoryMap())
     {
@@ -157,10 +163,7 @@ TEST (HostedStates, AValueAboveItsRangeSavesAsHeldWhateverTheInstanceHeldBefore)
         auto reference = brimvale::plugins::createHostedProcessor (id, 48000.0);
         if (reference == nullptr)
             continue;
-        const auto state = stateOf (*reference);
-        const bool binary = state.getSize() >= 8 && std::memcmp (state.getData(), "VC2!", 4) == 0;
-        auto xml = binary ? parseBinaryXmlSafely (state.getData(), state.getSize())
-                          : parseXmlSafely (textFromUntrustedBytes (state.getData(), state.getSize()));
+        auto [xml, binary] = xmlStateOf (*reference);
         if (xml == nullptr)
             continue;
 
@@ -178,14 +181,7 @@ TEST (HostedStates, AValueAboveItsRangeSavesAsHeldWhateverTheInstanceHeldBefore)
             }
         if (raised == 0)
             continue; // parameters kept in a form of their own
-        juce::MemoryBlock hostile;
-        if (binary)
-            juce::AudioProcessor::copyXmlToBinary (*xml, hostile);
-        else
-        {
-            const auto text = xml->toString();
-            hostile.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        }
+        const auto hostile = encodeState (*xml, binary);
 
         auto atTop = brimvale::plugins::createHostedProcessor (id, 48000.0);
         auto atBottom = brimvale::plugins::createHostedProcessor (id, 48000.0);

@@ -3,6 +3,7 @@
 // its split playing the same A4 through the render command.
 
 #include "CardRenderSupport.h"
+#include "SplitTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/HostedPlugins.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
@@ -27,51 +28,12 @@ void fillSeededWave (QuillonAudioProcessor& q, int slot)
     ASSERT_TRUE (q.generateTranswave (slot, 0x5eed0000u + (std::uint64_t) slot, 8, 2048, status, 0)) << status;
 }
 
-struct Split
+struct Split : brimvale::test::SplitPatch
 {
-    BrimvaleZuzaderAudioProcessor patch;
-    std::vector<int> added;
-    brimvale::plugins::PatchPorts ports;
-    juce::Point<int> origin { 100, 50 };
-
     explicit Split (juce::AudioProcessor& source)
+        : SplitPatch ("plugin.quillon.", { 100, 50 },
+                      [&source] (auto& patch, juce::Point<int> at) { return splitQuillonPreset (patch, source, at); })
     {
-        const auto before = patch.getModuleIds();
-        ports = splitQuillonPreset (patch, source, origin);
-        for (int id : patch.getModuleIds())
-            if (std::find (before.begin(), before.end(), id) == before.end())
-                added.push_back (id);
-    }
-    std::vector<int> of (const juce::String& part) const
-    {
-        std::vector<int> ids;
-        for (int id : added)
-            if (auto* m = patch.findModule (id); m != nullptr && m->info != nullptr && m->info->id == "plugin.quillon." + part)
-                ids.push_back (id);
-        return ids;
-    }
-    int one (const juce::String& part) const
-    {
-        const auto ids = of (part);
-        return ids.size() == 1 ? ids.front() : -1;
-    }
-    float value (int id, const juce::String& param) const
-    {
-        auto* m = patch.findModule (id);
-        const int index = m != nullptr && m->module != nullptr ? m->module->findParamIndex (param) : -1;
-        return index >= 0 ? m->module->knobs[(size_t) index] : -1000.0f;
-    }
-    bool cable (int from, const char* fromPort, int to, const char* toPort) const
-    {
-        for (const auto& c : patch.cables)
-            if (c.fromModule == from && c.fromSocket == fromPort && c.toModule == to && c.toSocket == toPort)
-                return true;
-        return false;
-    }
-    juce::Point<int> at (int id) const
-    {
-        auto* m = patch.findModule (id);
-        return m != nullptr ? juce::Point<int> (m->x, m->y) - origin : juce::Point<int> (-1, -1);
     }
 };
 

@@ -3,6 +3,7 @@
 // played through the render command.
 
 #include "CardRenderSupport.h"
+#include "SplitTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "hosted/starwell/StarwellParameters.h"
 #include "hosted/starwell/StarwellProcessor.h"
@@ -22,57 +23,12 @@ using namespace brimvale::test;
 
 namespace
 {
-struct Split
+struct Split : brimvale::test::SplitPatch
 {
-    BrimvaleZuzaderAudioProcessor patch;
-    std::vector<int> added;
-    brimvale::plugins::PatchPorts ports;
-
     explicit Split (StarwellProcessor& source, juce::Point<int> origin = { 100, 50 })
+        : SplitPatch ("plugin.starwell.", origin,
+                      [&source] (auto& patch, juce::Point<int> at) { return buildStarwellStageModules (patch, source, at); })
     {
-        const auto before = patch.getModuleIds();
-        ports = buildStarwellStageModules (patch, source, origin);
-        for (int id : patch.getModuleIds())
-            if (std::find (before.begin(), before.end(), id) == before.end())
-                added.push_back (id);
-    }
-
-    // The ids of the added stages of one type, in creation order.
-    std::vector<int> of (const juce::String& part) const
-    {
-        std::vector<int> ids;
-        for (int id : added)
-            if (auto* m = patch.findModule (id); m != nullptr && m->info != nullptr
-                                                 && m->info->id == "plugin.starwell." + part)
-                ids.push_back (id);
-        return ids;
-    }
-    int one (const juce::String& part) const
-    {
-        const auto ids = of (part);
-        return ids.size() == 1 ? ids.front() : -1;
-    }
-    float value (int id, const juce::String& param) const
-    {
-        auto* m = patch.findModule (id);
-        if (m == nullptr || m->module == nullptr)
-            return -1000.0f;
-        const int index = m->module->findParamIndex (param);
-        return index >= 0 ? m->module->knobs[(size_t) index] : -1000.0f;
-    }
-    bool cable (int from, const char* fromPort, int to, const char* toPort) const
-    {
-        for (const auto& c : patch.cables)
-            if (c.fromModule == from && c.fromSocket == fromPort && c.toModule == to && c.toSocket == toPort)
-                return true;
-        return false;
-    }
-    int cablesInto (int to, const char* toPort) const
-    {
-        int n = 0;
-        for (const auto& c : patch.cables)
-            n += c.toModule == to && c.toSocket == toPort ? 1 : 0;
-        return n;
     }
 };
 

@@ -3,6 +3,7 @@
 // played through the render command against the card itself.
 
 #include "CardRenderSupport.h"
+#include "SplitTestSupport.h"
 #include "TesselwaveTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "hosted/tesselwave/modules/TesselwaveSplit.h"
@@ -20,52 +21,12 @@ using brvl_tesselwave::test::sineFrames;
 
 namespace
 {
-struct Split
+struct Split : brimvale::test::SplitPatch
 {
-    BrimvaleZuzaderAudioProcessor patch;
-    std::vector<int> added;
-    brimvale::plugins::PatchPorts ports;
-
     explicit Split (juce::AudioProcessor& source)
+        : SplitPatch ("plugin.tesselwave.", { 100, 50 },
+                      [&source] (auto& patch, juce::Point<int> at) { return buildTesselwavePatch (patch, source, at); })
     {
-        const auto before = patch.getModuleIds();
-        ports = buildTesselwavePatch (patch, source, { 100, 50 });
-        for (int id : patch.getModuleIds())
-            if (std::find (before.begin(), before.end(), id) == before.end())
-                added.push_back (id);
-    }
-
-    std::vector<int> of (const juce::String& part) const
-    {
-        std::vector<int> ids;
-        for (int id : added)
-            if (auto* m = patch.findModule (id); m != nullptr && m->info != nullptr
-                                                 && m->info->id == "plugin.tesselwave." + part)
-                ids.push_back (id);
-        return ids;
-    }
-    int one (const juce::String& part) const
-    {
-        const auto ids = of (part);
-        return ids.size() == 1 ? ids.front() : -1;
-    }
-    brimvale::SynthModule* module (int id) const
-    {
-        auto* m = patch.findModule (id);
-        return m != nullptr ? m->module.get() : nullptr;
-    }
-    float value (int id, const juce::String& param) const
-    {
-        auto* m = module (id);
-        const int index = m != nullptr ? m->findParamIndex (param) : -1;
-        return index >= 0 ? m->knobs[(size_t) index] : -1000.0f;
-    }
-    bool cable (int from, const char* fromPort, int to, const char* toPort) const
-    {
-        for (const auto& c : patch.cables)
-            if (c.fromModule == from && c.fromSocket == fromPort && c.toModule == to && c.toSocket == toPort)
-                return true;
-        return false;
     }
     TesselwaveOscModule* osc (int slot) const
     {
