@@ -290,12 +290,20 @@ TEST (QuillonOscModule, StateRoundTripsAndHostileStatesKeepTheTable)
         EXPECT_EQ (rig.osc->getTable(), before) << text;
     }
 
-    // Non-finite samples arrive as 0.
-    const float samples[4] = { std::numeric_limits<float>::quiet_NaN(), 0.5f, std::numeric_limits<float>::infinity(), -0.25f };
+    // Non-finite samples arrive as 0, and the largest floats are held where
+    // the band-limited copies of the table stay finite.
+    const float big = std::numeric_limits<float>::max();
+    const float samples[6] = { std::numeric_limits<float>::quiet_NaN(), 0.5f, std::numeric_limits<float>::infinity(),
+                               -0.25f, big, -big };
     juce::MemoryBlock block (samples, sizeof (samples));
-    rig.osc->restoreExtraState ("qlnosc1;4;1;" + block.toBase64Encoding());
+    rig.osc->restoreExtraState ("qlnosc1;6;1;" + block.toBase64Encoding());
     ASSERT_NE (rig.osc->getTable(), before);
-    EXPECT_EQ (rig.osc->getTable()->frames, (WaveFrames { { 0.0f, 0.5f, 0.0f, -0.25f } }));
+    EXPECT_EQ (rig.osc->getTable()->frames, (WaveFrames { { 0.0f, 0.5f, 0.0f, -0.25f, 1.0e4f, -1.0e4f } }));
+    for (int i = 0; i < 480; ++i)
+    {
+        rig.tick();
+        ASSERT_TRUE (std::isfinite (rig.out[0].left) && std::isfinite (rig.out[0].right)) << i;
+    }
 }
 
 //==============================================================================

@@ -52,6 +52,7 @@ QuillonOscModule::~QuillonOscModule() { tables.releaseAll(); }
 
 bool QuillonOscModule::installTable (WaveFrames frames, int frameLength)
 {
+    constexpr float maxSampleMagnitude = 1.0e4f;
     frameLength = std::max (frameLength, 1);
     if ((juce::int64) frameLength > maxFrameLength || (juce::int64) frames.size() > maxFrames
         || (juce::int64) frames.size() * frameLength > maxSamples)
@@ -60,9 +61,11 @@ bool QuillonOscModule::installTable (WaveFrames frames, int frameLength)
     {
         if ((int) f.size() != frameLength)
             return false;
+        // A sample that is not finite reads 0; one far outside any real
+        // table's range is held, or the band-limited copies (sums over the
+        // whole frame) and the read would overflow to infinity.
         for (auto& s : f)
-            if (! std::isfinite (s))
-                s = 0.0f;
+            s = std::isfinite (s) ? juce::jlimit (-maxSampleMagnitude, maxSampleMagnitude, s) : 0.0f;
     }
     auto table = std::make_shared<SlotContent>();
     table->frames = std::move (frames);
