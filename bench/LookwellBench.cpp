@@ -57,10 +57,11 @@ void lookwellFourPanelRender (benchmark::State& state)
     p.prepareToPlay (rate, block);
     feed (p, rate * 3);
     brvl_lookwell::LookwellAudioProcessorEditor editor (p);
-    editor.refreshFrames();
     juce::Image image (juce::Image::RGB, 1200, 700, true);
     for (auto _ : state)
     {
+        // A tick asks for a render; the paint renders every view into the trail image.
+        editor.refreshFrames();
         juce::Graphics g (image);
         editor.paintEntireComponent (g, true);
     }
