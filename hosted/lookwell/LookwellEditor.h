@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -175,6 +176,9 @@ private:
     bool holdPanelA = false, holdPanelC = false;
     int dragMode = 0;
     Settings settings;
+    // Coverage masks of glowing dots by size and strength (message thread).
+    static constexpr float maxSpriteRadius = 96.0f;
+    mutable std::map<juce::uint64, juce::Image> haloSprites;
     juce::Viewport sidebarViewport;
     ControlSidebar sidebar;
 

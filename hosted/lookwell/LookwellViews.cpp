@@ -155,13 +155,53 @@ void Editor::drawDot (juce::Graphics& g, juce::Point<float> p, float radius, juc
     const float base = settings.pointSize * radius * settings.glowSize;
     const float strength = colour.getFloatAlpha() * settings.glowIntensity;
     const int layers = settings.white ? 1 : 4;
-    for (int n = layers; n >= 0; --n)
+    const auto layerAlpha = [&] (int n) {
+        const float a = n == 0 ? strength * 0.9f : strength * 0.1f / (float) n * (settings.white ? 0.5f : 1.0f);
+        return juce::jlimit (0.0f, 1.0f, a);
+    };
+    const float outer = base * (1.0f + 1.6f * (float) layers);
+    if (! (outer > 0.0f))
+        return;
+    if (outer > maxSpriteRadius)
     {
-        const float r = base * (1.0f + 1.6f * (float) n);
-        const float alpha = n == 0 ? strength * 0.9f : strength * 0.1f / (float) n * (settings.white ? 0.5f : 1.0f);
-        g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, alpha)));
-        g.fillEllipse (p.x - r, p.y - r, 2.0f * r, 2.0f * r);
+        for (int n = layers; n >= 0; --n)
+        {
+            const float r = base * (1.0f + 1.6f * (float) n);
+            g.setColour (colour.withAlpha (layerAlpha (n)));
+            g.fillEllipse (p.x - r, p.y - r, 2.0f * r, 2.0f * r);
+        }
+        return;
     }
+    // Hundreds of dots per render would fill five antialiased ellipses each:
+    // a dot is drawn once per size, strength and colour (to 5 bits a
+    // channel) and then blitted.
+    const int baseSteps = juce::roundToInt (base * 8.0f);
+    const int strengthSteps = juce::jlimit (0, 255, juce::roundToInt (strength * 127.0f));
+    const auto rgb = (juce::uint64) ((colour.getRed() >> 3) << 10 | (colour.getGreen() >> 3) << 5 | (colour.getBlue() >> 3));
+    const auto key = (juce::uint64) baseSteps | (juce::uint64) strengthSteps << 16 | rgb << 24
+                     | (settings.white ? (juce::uint64) 1 << 40 : 0);
+    auto found = haloSprites.find (key);
+    if (found == haloSprites.end())
+    {
+        if (haloSprites.size() > 4096)
+            haloSprites.clear();
+        const float quantised = (float) baseSteps / 8.0f;
+        const int half = (int) std::ceil (quantised * (1.0f + 1.6f * (float) layers)) + 1;
+        juce::Image sprite (juce::Image::ARGB, 2 * half, 2 * half, true);
+        juce::Graphics sg (sprite);
+        const auto tint = juce::Colour ((juce::uint8) ((rgb >> 10 & 31) << 3 | 4), (juce::uint8) ((rgb >> 5 & 31) << 3 | 4),
+                                        (juce::uint8) ((rgb & 31) << 3 | 4));
+        for (int n = layers; n >= 0; --n)
+        {
+            const float r = quantised * (1.0f + 1.6f * (float) n);
+            sg.setColour (tint.withAlpha (layerAlpha (n)));
+            sg.fillEllipse ((float) half - r, (float) half - r, 2.0f * r, 2.0f * r);
+        }
+        found = haloSprites.emplace (key, sprite).first;
+    }
+    const auto& sprite = found->second;
+    const int half = sprite.getWidth() / 2;
+    g.drawImageAt (sprite, juce::roundToInt (p.x) - half, juce::roundToInt (p.y) - half);
 }
 
 void Editor::drawGlowSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Colour colour,
