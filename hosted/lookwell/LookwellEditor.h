@@ -135,6 +135,11 @@ private:
     void drawConnector (juce::Graphics&, juce::Point<float>, juce::Point<float>) const;
     void drawSplineTrail (juce::Graphics&, const PointRun&, bool glow, float thickness, float tail, float head) const;
     void drawPointRun (juce::Graphics&, PointRun&, bool spline, bool glow, float thickness) const;
+    // A flat plot's vertical grid with values under it, 0.00..1.00 on the
+    // left (with horizontal lines when asked) and a bold title below.
+    void drawFlatAxes (juce::Graphics&, juce::Rectangle<float> plot, int divisions, float halfBox, bool horizontalLines,
+                       const juce::String& title, float halfTitle,
+                       const std::function<juce::String (float)>& bottomText) const;
     void drawPointLabel (juce::Graphics&, juce::Point<float>, float a, float b, float c, int index,
                          bool everySixth) const;
 

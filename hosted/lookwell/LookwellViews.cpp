@@ -299,6 +299,35 @@ void Editor::drawPointLabel (juce::Graphics& g, juce::Point<float> p, float a, f
     g.drawText (text, area, juce::Justification::centredLeft, true);
 }
 
+void Editor::drawFlatAxes (juce::Graphics& g, juce::Rectangle<float> plot, int divisions, float halfBox,
+                           bool horizontalLines, const juce::String& title, float halfTitle,
+                           const std::function<juce::String (float)>& bottomText) const
+{
+    const float L = plot.getX(), T = plot.getY(), W = plot.getWidth(), H = plot.getHeight(), B = T + H;
+    g.setFont (juce::Font (9.5f));
+    for (int j = 0; j <= divisions; ++j)
+    {
+        const float d = (float) j / (float) divisions;
+        g.setColour (ink (26));
+        g.drawLine (L + W * d, T, L + W * d, B, 0.5f);
+        g.setColour (ink (115));
+        g.drawText (bottomText (d), box (L + W * d - halfBox, B + 4.0f, 2.0f * halfBox, 12.0f),
+                    juce::Justification::centred, false);
+        if (horizontalLines)
+        {
+            g.setColour (ink (26));
+            g.drawLine (L, B - H * d, L + W, B - H * d, 0.5f);
+            g.setColour (ink (115));
+        }
+        g.drawText (juce::String (d, 2), box (L - 26.0f, B - H * d - 6.0f, 24.0f, 12.0f),
+                    juce::Justification::centredRight, false);
+    }
+    g.setFont (juce::Font (11.5f, juce::Font::bold));
+    g.setColour (ink (178));
+    g.drawText (title, box (L + W / 2.0f - halfTitle, B + 16.0f, 2.0f * halfTitle, 14.0f), juce::Justification::centred,
+                false);
+}
+
 //==============================================================================
 // Views
 
@@ -338,27 +367,9 @@ void Editor::drawToneMapPanel (juce::Graphics& g, juce::Rectangle<float> r)
     const float L = r.getX() + 18.0f - k * w0, T = r.getY() + 18.0f - k * h0, B = T + H;
     const float fmin = settings.freqMin, fmax = std::max (settings.freqMax, fmin + 1.0f);
     if (settings.showAxes)
-    {
-        g.setFont (juce::Font (9.5f));
-        for (int j = 0; j <= 5; ++j)
-        {
-            const float d = (float) j / 5.0f;
-            g.setColour (ink (26));
-            g.drawLine (L + W * d, T, L + W * d, B, 0.5f);
-            g.setColour (ink (115));
-            g.drawText (juce::String ((int) (fmin + (fmax - fmin) * d)) + "Hz", box (L + W * d - 24.0f, B + 4.0f, 48.0f, 12.0f),
-                        juce::Justification::centred, false);
-            g.setColour (ink (26));
-            g.drawLine (L, B - H * d, L + W, B - H * d, 0.5f);
-            g.setColour (ink (115));
-            g.drawText (juce::String (d, 2), box (L - 26.0f, B - H * d - 6.0f, 24.0f, 12.0f),
-                        juce::Justification::centredRight, false);
-        }
-        g.setFont (juce::Font (11.5f, juce::Font::bold));
-        g.setColour (ink (178));
-        g.drawText ("SPECTRAL CENTROID", box (L + W / 2.0f - 70.0f, B + 16.0f, 140.0f, 14.0f),
-                    juce::Justification::centred, false);
-    }
+        drawFlatAxes (g, { L, T, W, H }, 5, 24.0f, true, "SPECTRAL CENTROID", 70.0f, [&] (float d) {
+            return juce::String ((int) (fmin + (fmax - fmin) * d)) + "Hz";
+        });
     PointRun run;
     for (int i = firstShownFrame(); i < frameCount; ++i)
     {
@@ -482,24 +493,8 @@ void Editor::drawCepstrogramPanel (juce::Graphics& g, juce::Rectangle<float> r)
     g.setColour (brightSchemeColour (0.9f).withAlpha ((juce::uint8) 204));
     g.strokePath (path, juce::PathStrokeType (1.4f));
     if (settings.showAxes)
-    {
-        g.setFont (juce::Font (9.5f));
-        for (int j = 0; j <= 4; ++j)
-        {
-            const float d = (float) j / 4.0f;
-            g.setColour (ink (26));
-            g.drawLine (L + w * d, T, L + w * d, B, 0.5f);
-            g.setColour (ink (115));
-            g.drawText (juce::String ((int) ((float) m * d)), box (L + w * d - 20.0f, B + 4.0f, 40.0f, 12.0f),
-                        juce::Justification::centred, false);
-            g.drawText (juce::String (d, 2), box (L - 26.0f, B - h * d - 6.0f, 24.0f, 12.0f),
-                        juce::Justification::centredRight, false);
-        }
-        g.setFont (juce::Font (11.5f, juce::Font::bold));
-        g.setColour (ink (178));
-        g.drawText ("QUEFRENCY", box (L + w / 2.0f - 50.0f, B + 16.0f, 100.0f, 14.0f), juce::Justification::centred,
-                    false);
-    }
+        drawFlatAxes (g, { L, T, w, h }, 4, 20.0f, false, "QUEFRENCY", 50.0f,
+                      [&] (float d) { return juce::String ((int) ((float) m * d)); });
 }
 
 void Editor::drawRadarPanel (juce::Graphics& g, juce::Rectangle<float> r)
