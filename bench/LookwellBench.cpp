@@ -63,6 +63,8 @@ void lookwellFourPanelRender (benchmark::State& state)
         // A tick asks for a render; the paint renders every view into the trail image.
         editor.refreshFrames();
         juce::Graphics g (image);
+        // What a tick repaints: the view area, never the sidebar.
+        g.reduceClipRegion (brvl_lookwell::LookwellAudioProcessorEditor::sidebarWidth, 0, 1200, 700);
         editor.paintEntireComponent (g, true);
     }
 }
