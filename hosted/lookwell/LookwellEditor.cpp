@@ -299,7 +299,13 @@ void LookwellAudioProcessorEditor::drawOnePanel (juce::Graphics& g, int panel, j
                                 .scaled (z)
                                 .translated (c.x, c.y));
         }
+        const bool transformed = std::abs (z - 1.0f) > 0.001f || ! pan.isOrigin();
+        panelZoomNow = transformed ? z : 1.0f;
+        panelPanNow = transformed ? pan : juce::Point<float>();
+        panelCentreNow = r.getCentre();
         (this->*draw) (g, r);
+        panelZoomNow = 1.0f;
+        panelPanNow = {};
     }
     drawPanelFrame (g, r, title);
 }

@@ -184,6 +184,9 @@ private:
     // Coverage masks of glowing dots by size and strength (message thread).
     static constexpr float maxSpriteRadius = 96.0f;
     mutable std::map<juce::uint64, juce::Image> haloSprites;
+    // The zoom, pan and centre of the panel being drawn.
+    float panelZoomNow = 1.0f;
+    juce::Point<float> panelPanNow, panelCentreNow;
     juce::Viewport sidebarViewport;
     ControlSidebar sidebar;
 

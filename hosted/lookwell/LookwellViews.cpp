@@ -175,7 +175,11 @@ void Editor::drawDot (juce::Graphics& g, juce::Point<float> p, float radius, juc
     // Hundreds of dots per render would fill five antialiased ellipses each:
     // a dot is drawn once per size, strength and colour (to 5 bits a
     // channel) and then blitted.
-    const int baseSteps = juce::roundToInt (base * 8.0f);
+    // Under a panel's zoom the sprite is made at the zoomed size and stamped
+    // in device space, so it is blitted rather than resampled.
+    const bool zoomed = panelZoomNow != 1.0f || ! panelPanNow.isOrigin();
+    const float z = panelZoomNow;
+    const int baseSteps = juce::roundToInt (base * (zoomed ? z : 1.0f) * 8.0f);
     const int strengthSteps = juce::jlimit (0, 255, juce::roundToInt (strength * 127.0f));
     const auto rgb = (juce::uint64) ((colour.getRed() >> 3) << 10 | (colour.getGreen() >> 3) << 5 | (colour.getBlue() >> 3));
     const auto key = (juce::uint64) baseSteps | (juce::uint64) strengthSteps << 16 | rgb << 24
@@ -201,7 +205,18 @@ void Editor::drawDot (juce::Graphics& g, juce::Point<float> p, float radius, juc
     }
     const auto& sprite = found->second;
     const int half = sprite.getWidth() / 2;
-    g.drawImageAt (sprite, juce::roundToInt (p.x) - half, juce::roundToInt (p.y) - half);
+    if (! zoomed)
+    {
+        g.drawImageAt (sprite, juce::roundToInt (p.x) - half, juce::roundToInt (p.y) - half);
+        return;
+    }
+    const auto c = panelCentreNow;
+    const auto device = c + (p + panelPanNow - c) * z;
+    juce::Graphics::ScopedSaveState save (g);
+    g.addTransform (juce::AffineTransform::translation (-c.x, -c.y)
+                        .scaled (1.0f / z)
+                        .translated (c.x - panelPanNow.x, c.y - panelPanNow.y));
+    g.drawImageAt (sprite, juce::roundToInt (device.x) - half, juce::roundToInt (device.y) - half);
 }
 
 void Editor::drawGlowSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Colour colour,
