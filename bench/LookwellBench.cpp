@@ -57,11 +57,14 @@ void lookwellFourPanelRender (benchmark::State& state)
     p.prepareToPlay (rate, block);
     feed (p, rate * 3);
     brvl_lookwell::LookwellAudioProcessorEditor editor (p);
-    editor.refreshFrames();
     juce::Image image (juce::Image::RGB, 1200, 700, true);
     for (auto _ : state)
     {
+        // A tick asks for a render; the paint renders every view into the trail image.
+        editor.refreshFrames();
         juce::Graphics g (image);
+        // What a tick repaints: the view area, never the sidebar.
+        g.reduceClipRegion (brvl_lookwell::LookwellAudioProcessorEditor::sidebarWidth, 0, 1200, 700);
         editor.paintEntireComponent (g, true);
     }
 }

@@ -6,241 +6,43 @@ namespace brvl_lookwell
 {
 namespace
 {
-const juce::Colour background { 0xff0d1016 };
-const juce::Colour panelFill { 0xff141922 };
-const juce::Colour frameColour { 0xff34404f };
-const juce::Colour textColour { 0xffc8d2dc };
-
-juce::Colour rgb (float value) { return juce::Colour ((juce::uint32) (0xff000000u | ((juce::uint32) value & 0xffffffu))); }
-
-// A field of a frame as 0..1 for plotting, by the grid field order.
-float fieldOf (const SpectralFrame& f, int field, int index, float freqMax, float spreadMax)
+juce::Colour packedColour (float value)
 {
-    switch (field)
-    {
-        case 0: return juce::jlimit (0.0f, 1.0f, f.centroidHz / freqMax);
-        case 1: return juce::jlimit (0.0f, 1.0f, f.spreadHz / spreadMax);
-        case 2: return f.entropy;
-        case 3: return f.flatness;
-        case 4: return f.amplitude;
-        case 5: return f.skewness;
-        case 6: return f.crest;
-        case 7: return f.slope;
-        default: return (float) index / (float) (LookwellAudioProcessor::historySize - 1);
-    }
+    return juce::Colour ((juce::uint32) (0xff000000u | ((juce::uint32) juce::jmax (0.0f, value) & 0xffffffu)));
+}
+
+juce::uint8 opacityByte (float opacity)
+{
+    return opacity <= 0.0f ? 0 : opacity >= 1.0f ? 255 : (juce::uint8) juce::roundToInt (255.0f * opacity);
 }
 } // namespace
 
-LookwellAudioProcessorEditor::ColourSwatch::ColourSwatch (juce::AudioParameterInt& p) : parameter (p)
-{
-    setComponentID (p.getParameterID());
-}
-
-LookwellAudioProcessorEditor::ColourSwatch::~ColourSwatch()
-{
-    // The selector may outlive the editor inside its call-out box: detach
-    // and close it so that no later colour movement reaches this swatch.
-    if (selector != nullptr)
-        selector->removeChangeListener (this);
-    if (box != nullptr)
-        box->dismiss();
-}
-
-juce::Colour LookwellAudioProcessorEditor::ColourSwatch::getColour() const
-{
-    return juce::Colour ((juce::uint32) (0xff000000u | ((juce::uint32) parameter.get() & 0xffffffu)));
-}
-
-void LookwellAudioProcessorEditor::ColourSwatch::store (juce::Colour colour)
-{
-    const int packed = (int) (colour.getARGB() & 0xffffffu);
-    parameter.setValueNotifyingHost (parameter.getNormalisableRange().convertTo0to1 ((float) packed));
-    repaint();
-}
-
-void LookwellAudioProcessorEditor::ColourSwatch::paint (juce::Graphics& g)
-{
-    g.setColour (getColour());
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 3.0f);
-    g.setColour (juce::Colour (0xff5a6675));
-    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 3.0f, 1.0f);
-}
-
-void LookwellAudioProcessorEditor::ColourSwatch::openSelector()
-{
-    auto chooser = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showColourAtTop
-                                                           | juce::ColourSelector::showSliders
-                                                           | juce::ColourSelector::showColourspace);
-    chooser->setCurrentColour (getColour(), juce::dontSendNotification);
-    chooser->setSize (250, 300);
-    chooser->addChangeListener (this);
-    selector = chooser.get();
-    box = &juce::CallOutBox::launchAsynchronously (std::move (chooser), getScreenBounds(), nullptr);
-}
-
-void LookwellAudioProcessorEditor::ColourSwatch::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (auto* chosen = dynamic_cast<juce::ColourSelector*> (source))
-        store (chosen->getCurrentColour().withAlpha (1.0f));
-}
-
-// The settings, section by section, each control attached to its parameter.
-class LookwellAudioProcessorEditor::Sidebar : public juce::Component
-{
-public:
-    explicit Sidebar (juce::AudioProcessorValueTreeState& state)
-    {
-        const char* sections[][2] = { { "ANALYSIS", "AN_" }, { "RANGE", "RG_" },  { "MOTION", "MO_" },
-                                      { "VIEW", "VS_" },     { "COLOUR", "CS_" } };
-        for (const auto& section : sections)
-        {
-            auto& heading = headings.emplace_back (std::make_unique<juce::Label> (juce::String(), section[0]));
-            heading->setFont (juce::Font (13.0f, juce::Font::bold));
-            heading->setColour (juce::Label::textColourId, juce::Colour (0xff7fc96b));
-            addAndMakeVisible (*heading);
-            rows.push_back ({ heading.get(), nullptr, 24 });
-            for (auto* p : state.processor.getParameters())
-            {
-                auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-                if (ranged == nullptr || ! ranged->getParameterID().startsWith (section[1]))
-                    continue;
-                addControl (state, *ranged);
-            }
-        }
-        setSize (sidebarWidth, contentHeight());
-    }
-
-    int contentHeight() const
-    {
-        int h = 8;
-        for (const auto& row : rows)
-            h += row.height;
-        return h + 8;
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff171b22)); }
-
-    void resized() override
-    {
-        int y = 8;
-        for (const auto& row : rows)
-        {
-            if (row.control == nullptr)
-                row.label->setBounds (10, y, getWidth() - 20, row.height);
-            else if (row.label == nullptr)
-                row.control->setBounds (10, y + 2, getWidth() - 20, row.height - 4);
-            else
-            {
-                row.label->setBounds (10, y, 110, row.height);
-                row.control->setBounds (120, y + 2, row.narrow ? 60 : getWidth() - 130, row.height - 4);
-            }
-            y += row.height;
-        }
-    }
-
-private:
-    struct Row
-    {
-        juce::Component* label;
-        juce::Component* control;
-        int height;
-        bool narrow = false;
-    };
-
-public:
-    ColourSwatch* findSwatch (const juce::String& id) const
-    {
-        for (const auto& c : controls)
-            if (auto* swatch = dynamic_cast<ColourSwatch*> (c.get()); swatch != nullptr && swatch->getComponentID() == id)
-                return swatch;
-        return nullptr;
-    }
-
-private:
-
-    void addControl (juce::AudioProcessorValueTreeState& state, juce::RangedAudioParameter& p)
-    {
-        const auto id = p.getParameterID();
-        if (auto* packed = dynamic_cast<juce::AudioParameterInt*> (&p); packed != nullptr && id.startsWith ("CS_"))
-        {
-            auto swatch = std::make_unique<ColourSwatch> (*packed);
-            addAndMakeVisible (*swatch);
-            auto& label = labels.emplace_back (std::make_unique<juce::Label> (juce::String(), p.getName (64)));
-            label->setFont (juce::Font (12.0f));
-            label->setColour (juce::Label::textColourId, textColour);
-            addAndMakeVisible (*label);
-            rows.push_back ({ label.get(), swatch.get(), 28, true });
-            controls.push_back (std::move (swatch));
-        }
-        else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&p))
-        {
-            auto combo = std::make_unique<juce::ComboBox>();
-            combo->addItemList (choice->choices, 1);
-            comboAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-                state, id, *combo));
-            addRow (p.getName (64), std::move (combo));
-        }
-        else if (dynamic_cast<juce::AudioParameterBool*> (&p) != nullptr)
-        {
-            auto toggle = std::make_unique<juce::ToggleButton> (p.getName (64));
-            toggle->setColour (juce::ToggleButton::textColourId, textColour);
-            buttonAttachments.push_back (
-                std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, *toggle));
-            addAndMakeVisible (*toggle);
-            rows.push_back ({ nullptr, toggle.get(), 26 });
-            controls.push_back (std::move (toggle));
-        }
-        else
-        {
-            auto slider = std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight);
-            slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, 58, 18);
-            slider->setColour (juce::Slider::trackColourId, juce::Colour (0xff7fc96b));
-            sliderAttachments.push_back (
-                std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, *slider));
-            addRow (p.getName (64), std::move (slider));
-        }
-    }
-
-    void addRow (const juce::String& name, std::unique_ptr<juce::Component> control)
-    {
-        auto& label = labels.emplace_back (std::make_unique<juce::Label> (juce::String(), name));
-        label->setFont (juce::Font (12.0f));
-        label->setColour (juce::Label::textColourId, textColour);
-        addAndMakeVisible (*label);
-        addAndMakeVisible (*control);
-        rows.push_back ({ label.get(), control.get(), 28 });
-        controls.push_back (std::move (control));
-    }
-
-    std::vector<std::unique_ptr<juce::Label>> headings, labels;
-    std::vector<std::unique_ptr<juce::Component>> controls;
-    std::vector<Row> rows;
-    // Declared after the controls so that they go first.
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> comboAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
-};
-
 LookwellAudioProcessorEditor::LookwellAudioProcessorEditor (LookwellAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), frames ((size_t) LookwellAudioProcessor::historySize)
+    : juce::AudioProcessorEditor (p), processor (p),
+      frames (std::make_unique<std::array<SpectralFrame, LookwellAudioProcessor::historySize>>()),
+      lastDistinctFrame (std::make_unique<SpectralFrame>()), sidebar (p.parameters)
 {
-    sidebar = std::make_unique<Sidebar> (p.parameters);
-    sidebarViewport.setViewedComponent (sidebar.get(), false);
-    sidebarViewport.setScrollBarsShown (true, false);
-    addAndMakeVisible (sidebarViewport);
+    readSettings();
     setResizable (true, true);
     setResizeLimits (600, 400, 2600, 1600);
     setOpaque (true);
     setSize (1200, 700);
-    refreshFrames();
-    timerCallback();
+    sidebarViewport.setViewedComponent (&sidebar, false);
+    sidebarViewport.setScrollBarsShown (true, false);
+    addAndMakeVisible (sidebarViewport);
+    if (sidebar.dragButton != nullptr)
+        sidebar.dragButton->onClick = [this] {
+            dragMode = dragMode == 0 ? 1 : 0;
+            sidebar.dragButton->setButtonText (dragMode == 0 ? "Drag: Rotate" : "Drag: Move");
+        };
+    resized();
+    startTimer (16);
 }
 
 LookwellAudioProcessorEditor::~LookwellAudioProcessorEditor()
 {
     stopTimer();
     sidebarViewport.setViewedComponent (nullptr, false);
-    sidebar.reset();
 }
 
 float LookwellAudioProcessorEditor::param (const char* id) const
@@ -249,9 +51,42 @@ float LookwellAudioProcessorEditor::param (const char* id) const
     return value != nullptr ? value->load() : 0.0f;
 }
 
-LookwellAudioProcessorEditor::ColourSwatch* LookwellAudioProcessorEditor::findSwatch (const juce::String& id) const
+void LookwellAudioProcessorEditor::readSettings()
 {
-    return sidebar->findSwatch (id);
+    auto& s = settings;
+    s.white = param ("VS_WHITE_BG") > 0.5f;
+    s.showAxes = param ("VS_SHOW_AXES") > 0.5f;
+    s.spline = param ("VS_SNAKE_MODE") > 0.5f;
+    s.normalise = param ("VS_NORMALIZE") > 0.5f;
+    s.labels = param ("VS_LABEL_POINTS") > 0.5f;
+    s.hideQuiet = param ("VS_HIDE_QUIET") > 0.5f;
+    s.pointCount = (int) param ("VS_POINT_COUNT");
+    s.panelD = (int) param ("VS_PANEL_D_MODE");
+    s.viewMode = (int) param ("VS_VIEW_MODE");
+    s.gridX = (int) param ("VS_GRID_X");
+    s.gridY = (int) param ("VS_GRID_Y");
+    s.gridZ = (int) param ("VS_GRID_Z");
+    s.freqMin = param ("RG_FREQ_MIN");
+    s.freqMax = param ("RG_FREQ_MAX");
+    s.spreadMax = param ("RG_SPREAD_MAX");
+    s.amModScale = param ("RG_AMMOD_SCALE");
+    s.scale = param ("VS_SCALE");
+    s.glowSize = param ("VS_GLOW_SIZE");
+    s.glowIntensity = param ("VS_GLOW_INTENSITY");
+    s.pointSize = param ("VS_POINT_SIZE");
+    s.lineThick = param ("VS_LINE_THICK");
+    s.tail = param ("VS_SNAKE_TAIL_BRIGHT");
+    s.head = param ("VS_SNAKE_HEAD_BRIGHT");
+    s.macroZoom = param ("VS_MACRO_ZOOM");
+    s.trail = param ("MO_TRAIL");
+    s.low = packedColour (param ("CS_LOW_RGB"));
+    s.mid = packedColour (param ("CS_MID_RGB"));
+    s.high = packedColour (param ("CS_HIGH_RGB"));
+}
+
+juce::Colour LookwellAudioProcessorEditor::backgroundColour() const
+{
+    return settings.white ? juce::Colours::white : juce::Colours::black;
 }
 
 juce::Point<float> LookwellAudioProcessorEditor::projectPoint (float x, float y, float z, float yaw, float pitch,
@@ -288,144 +123,242 @@ std::array<juce::Rectangle<float>, 4> LookwellAudioProcessorEditor::layoutPanels
     return bounds;
 }
 
-void LookwellAudioProcessorEditor::refreshFrames()
-{
-    reader.update (processor);
-    reader.copyTo (frames.data());
-    const float width = (float) std::max (0, std::max (0, getWidth() - sidebarWidth) - 20);
-    const float height = (float) std::max (0, getHeight() - 20);
-    panelBounds = layoutPanels ({ (float) sidebarWidth + 10.0f, 10.0f, width, height }, (int) param ("VS_VIEW_MODE"));
-}
-
 void LookwellAudioProcessorEditor::timerCallback()
 {
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double dt = lastTickMs > 0.0 ? juce::jlimit (0.004, 0.1, (now - lastTickMs) / 1000.0) : 1.0 / 60.0;
+    lastTickMs = now;
+
     const int rates[] = { 30, 45, 60 };
-    const int hz = rates[juce::jlimit (0, 2, (int) param ("MO_FPS"))];
-    if (hz != timerHz)
+    const int fps = rates[juce::jlimit (0, 2, (int) param ("MO_FPS"))];
+    if (fps != currentFps)
     {
-        timerHz = hz;
-        startTimerHz (hz);
+        currentFps = fps;
+        startTimer (1000 / fps);
     }
-    refreshFrames();
+    advance ((float) (dt * 60.0));
+}
+
+void LookwellAudioProcessorEditor::advance (float steps)
+{
+    pendingSteps += steps;
+    sidebar.applyTheme();
+
+    reader.update (processor);
+    reader.copyTo (frames->data());
+    const auto& newest = (*frames)[(size_t) frameCount - 1];
+
+    const float s = juce::jlimit (0.0f, 1.0f, param ("VS_CEPSTRUM_SMOOTH"));
+    const float a = juce::jlimit (0.02f, 1.0f, 1.0f - s);
+    const float u = 1.0f - std::pow (1.0f - a, steps);
+
+    const int count = juce::jlimit (0, SpectralFrame::maxCepstrum, newest.cepstrumCount);
+    if (count != smoothedCepstrumCount)
+    {
+        // A new analysis size jumps to its values: blending bins of different
+        // quefrencies would draw nothing meaningful.
+        smoothedCepstrumCount = count;
+        std::copy (newest.cepstrum, newest.cepstrum + count, smoothedCepstrum.begin());
+    }
+    else
+        for (int i = 0; i < count; ++i)
+            smoothedCepstrum[(size_t) i] += (newest.cepstrum[i] - smoothedCepstrum[(size_t) i]) * u;
+
+    const float targets[] = { newest.skewness, newest.entropy, newest.crest, newest.slope, newest.flatness };
+    for (size_t i = 0; i < radarValues.size(); ++i)
+        radarValues[i] += (targets[i] - radarValues[i]) * u;
+
+    if (juce::approximatelyEqual (newest.centroidHz, lastDistinctFrame->centroidHz)
+        && juce::approximatelyEqual (newest.amplitude, lastDistinctFrame->amplitude))
+        newestFlash = juce::jmax (0.0f, newestFlash - 0.07f * steps);
+    else
+    {
+        newestFlash = 1.0f;
+        *lastDistinctFrame = newest;
+    }
+
+    if (param ("MO_AUTO_ROTATE") > 0.5f)
+    {
+        if (! holdPanelA)
+            autoAngleA += param ("MO_ROT_A") * steps;
+        if (! holdPanelC)
+            autoAngleB += param ("MO_ROT_B") * steps;
+    }
+    else
+    {
+        autoAngleA = param ("MO_ANGLE_A") * 0.017453292f;
+        autoAngleB = param ("MO_ANGLE_B") * 0.017453292f;
+    }
+
+    needsRender = true;
     repaint (sidebarWidth, 0, std::max (0, getWidth() - sidebarWidth), getHeight());
 }
 
 void LookwellAudioProcessorEditor::resized()
 {
     sidebarViewport.setBounds (0, 0, sidebarWidth, std::max (1, getHeight()));
-    sidebar->setSize (sidebarWidth, sidebar->contentHeight());
-    refreshFrames();
+    sidebar.setSize (sidebarWidth, sidebar.getContentHeight());
+    const int w = std::max (1, getWidth()), h = std::max (1, getHeight());
+    if (! trailImage.isValid() || trailImage.getWidth() != w || trailImage.getHeight() != h)
+    {
+        trailImage = juce::Image (juce::Image::RGB, w, h, false);
+        juce::Graphics g (trailImage);
+        g.fillAll (backgroundColour());
+    }
 }
 
 void LookwellAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    const bool white = param ("VS_WHITE_BG") > 0.5f;
-    g.fillAll (white ? juce::Colours::white : background);
-    const bool dMode = param ("VS_PANEL_D_MODE") > 0.5f;
-    const bool grid = (int) param ("VS_VIEW_MODE") == 5;
-    const juce::String titles[] = { grid ? "Custom 3D Grid" : "Spread / Entropy", "Tone Map", "FM / AM Cube",
-                                    dMode ? "Vocal Signature" : "Cepstrogram" };
-    for (int i = 0; i < 4; ++i)
-        if (! panelBounds[(size_t) i].isEmpty())
-            drawPanel (g, i, panelBounds[(size_t) i], titles[i]);
+    if (! trailImage.isValid())
+        resized();
+    if (needsRender)
+    {
+        needsRender = false;
+        renderViews (std::max (pendingSteps, 0.1f));
+        pendingSteps = 0.0f;
+    }
+    if (trailImage.isValid())
+        g.drawImageAt (trailImage, 0, 0);
+    else
+        g.fillAll (backgroundColour());
 }
 
-void LookwellAudioProcessorEditor::drawPanel (juce::Graphics& g, int panel, juce::Rectangle<float> r,
-                                              const juce::String& title) const
+void LookwellAudioProcessorEditor::renderViews (float steps)
 {
-    const bool white = param ("VS_WHITE_BG") > 0.5f;
-    g.setColour (white ? juce::Colour (0xfff3f5f8) : panelFill);
-    g.fillRoundedRectangle (r, 6.0f);
+    readSettings();
+    juce::Graphics g (trailImage);
+    const float width = (float) getWidth(), height = (float) getHeight();
+    if (settings.white)
+        g.fillAll (juce::Colours::white);
+    else
+    {
+        // Trail Fade is the share of brightness old drawings lose per 1/60 s,
+        // whatever the tick rate.
+        const float t = juce::jlimit (0.0f, 1.0f, settings.trail);
+        g.setColour (juce::Colours::black.withAlpha (opacityByte (1.0f - std::pow (1.0f - t, steps))));
+        g.fillRect (trailImage.getBounds());
+    }
+    g.setColour (backgroundColour());
+    g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, (float) sidebarWidth, height));
+
+    const juce::Rectangle<float> area (280.0f, 10.0f, std::max (0.0f, std::max (0.0f, width - sidebarWidth) - 20.0f),
+                                       std::max (0.0f, height - 20.0f));
+    const int mode = settings.viewMode;
+    if ((mode == 5) != gridSectionShown)
+    {
+        gridSectionShown = mode == 5;
+        sidebar.setSectionVisible (ControlSidebar::gridSection, gridSectionShown);
+    }
+    zoomFactor = mode == 0 ? 1.0f : settings.macroZoom;
+    const juce::String titleD = settings.panelD == 0 ? "Cepstrogram" : "Vocal Signature";
+    using Editor = LookwellAudioProcessorEditor;
+
+    panelBounds = layoutPanels (area, mode);
+    if (mode == 0)
+    {
+        drawOnePanel (g, 0, panelBounds[0], "Spread / Entropy", &Editor::drawSpreadEntropyPanel);
+        drawOnePanel (g, 1, panelBounds[1], "Tone Map", &Editor::drawToneMapPanel);
+        drawOnePanel (g, 2, panelBounds[2], "FM / AM Cube", &Editor::drawCubePanel);
+        drawOnePanel (g, 3, panelBounds[3], titleD, &Editor::drawBottomRightPanel);
+    }
+    else if (mode == 1)
+        drawOnePanel (g, 0, area, "Spread / Entropy", &Editor::drawSpreadEntropyPanel);
+    else if (mode == 2)
+        drawOnePanel (g, 1, area, "Tone Map", &Editor::drawToneMapPanel);
+    else if (mode == 3)
+        drawOnePanel (g, 2, area, "FM / AM Cube", &Editor::drawCubePanel);
+    else if (mode == 4)
+        drawOnePanel (g, 3, area, titleD, &Editor::drawBottomRightPanel);
+    else
+        drawOnePanel (g, 0, area, "Custom 3D Grid", &Editor::drawCustomGridPanel);
+}
+
+void LookwellAudioProcessorEditor::drawBottomRightPanel (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    if (settings.panelD == 0)
+        drawCepstrogramPanel (g, r);
+    else
+        drawRadarPanel (g, r);
+}
+
+void LookwellAudioProcessorEditor::drawOnePanel (juce::Graphics& g, int panel, juce::Rectangle<float> r,
+                                                 const juce::String& title,
+                                                 void (LookwellAudioProcessorEditor::*draw) (juce::Graphics&,
+                                                                                            juce::Rectangle<float>))
+{
     {
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (r.getSmallestIntegerContainer());
-        const auto plot = r.reduced (28.0f, 30.0f).withTrimmedTop (6.0f);
-        if (param ("VS_SHOW_AXES") > 0.5f)
+        const float z = panelZoom[(size_t) panel];
+        const auto pan = panelPan[(size_t) panel];
+        if (std::abs (z - 1.0f) > 0.001f || ! pan.isOrigin())
         {
-            g.setColour (frameColour);
-            g.drawLine (plot.getX(), plot.getBottom(), plot.getRight(), plot.getBottom(), 1.0f);
-            g.drawLine (plot.getX(), plot.getY(), plot.getX(), plot.getBottom(), 1.0f);
+            // q maps to c + z (q + pan - c).
+            const auto c = r.getCentre();
+            g.addTransform (juce::AffineTransform::translation (pan.x - c.x, pan.y - c.y)
+                                .scaled (z)
+                                .translated (c.x, c.y));
         }
-        if (panel == 3 && param ("VS_PANEL_D_MODE") < 0.5f)
-            drawCepstrogram (g, plot);
-        else if (panel == 0 && (int) param ("VS_VIEW_MODE") == 5)
-            drawScatter (g, plot, (int) param ("VS_GRID_X"), (int) param ("VS_GRID_Y"));
-        else
-        {
-            const int axes[4][2] = { { 1, 2 }, { 0, 7 }, { 3, 4 }, { 6, 5 } };
-            drawScatter (g, plot, axes[panel][0], axes[panel][1]);
-        }
+        const bool transformed = std::abs (z - 1.0f) > 0.001f || ! pan.isOrigin();
+        panelZoomNow = transformed ? z : 1.0f;
+        panelPanNow = transformed ? pan : juce::Point<float>();
+        panelCentreNow = r.getCentre();
+        (this->*draw) (g, r);
+        panelZoomNow = 1.0f;
+        panelPanNow = {};
     }
-    g.setColour (frameColour);
-    g.drawRoundedRectangle (r.reduced (0.5f), 6.0f, 1.0f);
-    g.setColour (white ? juce::Colours::black : textColour);
-    g.setFont (juce::Font (14.0f, juce::Font::bold));
-    g.drawText (title, r.withHeight (24.0f).reduced (10.0f, 0.0f), juce::Justification::centredLeft);
+    drawPanelFrame (g, r, title);
 }
 
-void LookwellAudioProcessorEditor::drawScatter (juce::Graphics& g, juce::Rectangle<float> r, int xField,
-                                                int yField) const
+int LookwellAudioProcessorEditor::panelAt (juce::Point<float> p) const
 {
-    const float freqMax = std::max (1.0f, param ("RG_FREQ_MAX"));
-    const float spreadMax = std::max (1.0f, param ("RG_SPREAD_MAX"));
-    const bool hideQuiet = param ("VS_HIDE_QUIET") > 0.5f;
-    const int visible = juce::jlimit (1, LookwellAudioProcessor::historySize, (int) param ("VS_POINT_COUNT"));
-    const float pointSize = 4.0f * juce::jlimit (0.4f, 3.0f, param ("VS_POINT_SIZE"));
-    const auto low = rgb (param ("CS_LOW_RGB")), mid = rgb (param ("CS_MID_RGB")), high = rgb (param ("CS_HIGH_RGB"));
-    juce::Path trail;
-    bool started = false;
-    const int first = LookwellAudioProcessor::historySize - visible;
-    for (int i = first; i < LookwellAudioProcessor::historySize; ++i)
+    for (int i = 0; i < 4; ++i)
     {
-        const auto& f = frames[(size_t) i];
-        if (hideQuiet && f.levelDb < -90.0f)
-        {
-            started = false;
-            continue;
-        }
-        const float fx = fieldOf (f, xField, i, freqMax, spreadMax), fy = fieldOf (f, yField, i, freqMax, spreadMax);
-        const juce::Point<float> at { r.getX() + fx * r.getWidth(), r.getBottom() - fy * r.getHeight() };
-        if (! started)
-            trail.startNewSubPath (at);
-        else
-            trail.lineTo (at);
-        started = true;
-        const float age = (float) (i - first) / (float) std::max (1, visible - 1);
-        const auto colour = age < 0.5f ? low.interpolatedWith (mid, age * 2.0f)
-                                       : mid.interpolatedWith (high, age * 2.0f - 1.0f);
-        g.setColour (colour.withAlpha (0.25f));
-        g.fillEllipse (juce::Rectangle<float> (pointSize * 2.5f, pointSize * 2.5f).withCentre (at));
-        g.setColour (colour);
-        g.fillEllipse (juce::Rectangle<float> (pointSize, pointSize).withCentre (at));
+        const auto& r = panelBounds[(size_t) i];
+        if (p.x >= r.getX() && p.x < r.getRight() && p.y >= r.getY() && p.y < r.getBottom())
+            return i;
     }
-    g.setColour (mid.withAlpha (0.35f));
-    g.strokePath (trail, juce::PathStrokeType (juce::jlimit (0.2f, 3.0f, param ("VS_LINE_THICK"))));
+    return -1;
 }
 
-void LookwellAudioProcessorEditor::drawCepstrogram (juce::Graphics& g, juce::Rectangle<float> r) const
+void LookwellAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
-    const auto low = rgb (param ("CS_LOW_RGB")), high = rgb (param ("CS_HIGH_RGB"));
-    const float columnWidth = r.getWidth() / (float) LookwellAudioProcessor::historySize;
-    const int rowsShown = 64;
-    const float rowHeight = r.getHeight() / (float) rowsShown;
-    for (int i = 0; i < LookwellAudioProcessor::historySize; ++i)
+    lastMousePosition = e.position;
+    activePanel = panelAt (e.position);
+    if (dragMode == 0)
     {
-        const auto& f = frames[(size_t) i];
-        if (f.cepstrumCount <= 0)
-            continue;
-        // Low quefrencies, where the pitch periods of voices and instruments lie.
-        const int span = std::max (1, std::min (f.cepstrumCount, 512) / rowsShown);
-        for (int row = 0; row < rowsShown; ++row)
-        {
-            float v = 0.0f;
-            for (int j = row * span; j < (row + 1) * span && j < f.cepstrumCount; ++j)
-                v = std::max (v, f.cepstrum[j]);
-            if (v < 0.02f)
-                continue;
-            g.setColour (low.interpolatedWith (high, v).withAlpha (juce::jlimit (0.1f, 1.0f, v)));
-            g.fillRect (r.getX() + (float) i * columnWidth, r.getBottom() - (float) (row + 1) * rowHeight,
-                        columnWidth + 0.5f, rowHeight + 0.5f);
-        }
+        holdPanelA = activePanel == 0;
+        holdPanelC = activePanel == 2;
     }
+}
+
+void LookwellAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (activePanel < 0)
+        return;
+    const auto delta = e.position - lastMousePosition;
+    lastMousePosition = e.position;
+    if (dragMode == 0)
+    {
+        if (activePanel == 0)
+            panelARotation += delta * 0.012f;
+        else if (activePanel == 2)
+            panelCRotation += delta * 0.012f;
+    }
+    else
+        panelPan[(size_t) activePanel] += delta / std::max (panelZoom[(size_t) activePanel], 0.01f);
+}
+
+void LookwellAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
+{
+    activePanel = -1;
+    holdPanelA = holdPanelC = false;
+}
+
+void LookwellAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const int panel = panelAt (e.position);
+    if (panel >= 0)
+        panelZoom[(size_t) panel] = juce::jlimit (0.4f, 4.0f, panelZoom[(size_t) panel] + wheel.deltaY * 1.4f);
 }
 } // namespace brvl_lookwell
