@@ -472,3 +472,31 @@ TEST (TesselwaveEditor, DrawsAFullPanelAndOpensInTheFullSizeView)
 
     expectFullSizeViewShows ("plugin.tesselwave");
 }
+
+TEST (TesselwaveEditor, DisplaysDrawTheSlotsWaveAndTheMenuOutlivesNoEditor)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    juce::String message;
+    ASSERT_TRUE (rig.processor.generateTranswave (0, 11, 8, 256, message));
+    auto strokePixels = [] (juce::Component& display) {
+        const auto image = display.createComponentSnapshot (display.getLocalBounds());
+        int count = 0;
+        // Below the badge row: only the waveform is bright there.
+        for (int y = 24; y < image.getHeight() - 2; ++y)
+            for (int x = 2; x < image.getWidth() - 2; ++x)
+                count += image.getPixelAt (x, y).getBrightness() > 0.6f;
+        return count;
+    };
+    EXPECT_GT (strokePixels (rig.editor->displayA), 300) << "slot A's wave across the display";
+    EXPECT_LT (strokePixels (rig.editor->displayB), 20) << "slot B is empty";
+
+    // A menu left open when the editor goes answers nobody.
+    rig.editor->addToDesktop (0);
+    rig.editor->setVisible (true);
+    rig.editor->showSlotMenu (0);
+    rig.processor.editorBeingDeleted (rig.editor.get());
+    rig.editor.reset();
+    drainMessages();
+    EXPECT_EQ (rig.processor.genFramesSetting.load(), 32);
+}
