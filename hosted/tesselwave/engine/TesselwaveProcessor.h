@@ -90,9 +90,8 @@ public:
     bool producesMidi() const override { return false; }
     bool supportsMPE() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    // The editor arrives with the instrument's card.
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}

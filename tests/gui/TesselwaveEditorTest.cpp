@@ -1,0 +1,502 @@
+// Tesselwave's window: its size kept with the processor (and written back
+// only when it changed), the cycle boxes, the curve editors' points and
+// buttons, the slot menu and its actions, the preset and export file ends
+// (called with the chosen file, as no native dialog runs here), drops on the
+// window and on the displays, and the card's full-size view.
+
+#include "GuiTestSupport.h"
+#include "hosted/tesselwave/engine/TesselwaveProcessor.h"
+#include "hosted/tesselwave/interface/TesselwaveEditor.h"
+
+using namespace brimvale::test;
+using brvl_tesselwave::TranswaveAudioProcessor;
+using brvl_tesselwave::TranswaveAudioProcessorEditor;
+
+namespace
+{
+struct Rig
+{
+    Rig() { editor = std::make_unique<TranswaveAudioProcessorEditor> (processor); }
+    ~Rig()
+    {
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+    }
+    void rebuild()
+    {
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+        editor = std::make_unique<TranswaveAudioProcessorEditor> (processor);
+    }
+    TranswaveAudioProcessor processor;
+    std::unique_ptr<TranswaveAudioProcessorEditor> editor;
+};
+
+void setRaw (TranswaveAudioProcessor& p, const char* id, float value)
+{
+    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters().getParameter (id));
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+float raw (TranswaveAudioProcessor& p, const char* id) { return p.getParameters().getRawParameterValue (id)->load(); }
+
+struct ChangeCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit ChangeCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~ChangeCounter() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool) override {}
+    juce::AudioProcessorParameter& parameter;
+    int changes = 0;
+};
+
+struct ScratchFolder
+{
+    ScratchFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("tesselwave-editor-" + juce::String::toHexString (juce::Random().nextInt64())))
+    {
+        folder.createDirectory();
+    }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+    juce::File folder;
+};
+
+// A one-frame sine table of `cycle` samples.
+juce::File writeSineWav (const juce::File& file, int cycle)
+{
+    juce::AudioBuffer<float> buffer (1, cycle);
+    for (int i = 0; i < cycle; ++i)
+        buffer.setSample (0, i, 0.8f * (float) std::sin (juce::MathConstants<double>::twoPi * i / cycle));
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> out (file.createOutputStream().release());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), 48000.0, 1, 16, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    out.release();
+    writer->writeFromAudioSampleBuffer (buffer, 0, cycle);
+    return file;
+}
+
+juce::PopupMenu::Item* findItem (juce::PopupMenu& menu, int id)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID == id)
+            return &it.getItem();
+    return nullptr;
+}
+} // namespace
+
+TEST (TesselwaveEditor, OpensAtTheStoredWidthAndWritesItBackOnlyWhenItChanged)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    struct Case
+    {
+        float stored;
+        int width, height;
+    };
+    for (const auto& c : { Case { 1190.0f, 1190, 804 }, Case { 1000.0f, 1000, 676 }, Case { 595.0f, 595, 402 },
+                           Case { 2380.0f, 2380, 1608 } })
+    {
+        TranswaveAudioProcessor p;
+        setRaw (p, "guiWidth", c.stored);
+        TranswaveAudioProcessorEditor e (p);
+        EXPECT_EQ (e.getWidth(), c.width) << c.stored;
+        EXPECT_EQ (e.getHeight(), c.height) << c.stored;
+        p.editorBeingDeleted (&e);
+    }
+
+    Rig rig;
+    auto& e = *rig.editor;
+    ChangeCounter counter (*rig.processor.getParameters().getParameter ("guiWidth"));
+    // A height change at the stored width, and the timer's ticks, write nothing.
+    e.setSize (1190, 700);
+    for (int tick = 0; tick < 20; ++tick)
+        e.followProcessor();
+    EXPECT_EQ (counter.changes, 0);
+
+    // Dragged to 900 x 700: stored once, the height kept until a rebuild.
+    e.setSize (900, 700);
+    for (int tick = 0; tick < 20; ++tick)
+        e.followProcessor();
+    EXPECT_EQ (counter.changes, 1);
+    EXPECT_EQ (raw (rig.processor, "guiWidth"), 900.0f);
+    EXPECT_EQ (e.getHeight(), 700);
+    rig.rebuild();
+    EXPECT_EQ (rig.editor->getWidth(), 900);
+    EXPECT_EQ (rig.editor->getHeight(), 608);
+
+    // A width brought in by the host is followed at the next tick.
+    setRaw (rig.processor, "guiWidth", 1300.0f);
+    rig.editor->followProcessor();
+    EXPECT_EQ (rig.editor->getWidth(), 1300);
+    EXPECT_EQ (rig.editor->getHeight(), 878);
+}
+
+TEST (TesselwaveEditor, DoubleClickOnTheTitleResetsTheSize)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    e.setSize (1600, 900);
+    const auto title = e.scaled (18, 8, 280, 28).toFloat();
+
+    // On the INTERP button, which lies inside the title's rectangle: nothing.
+    const auto onButton = e.interpButton.getBounds().getCentre().toFloat();
+    ASSERT_TRUE (title.contains (onButton));
+    e.mouseDoubleClick (mouseEvent (e.interpButton, e.interpButton.getLocalBounds().getCentre().toFloat(), {}));
+    EXPECT_EQ (e.getWidth(), 1600);
+    e.mouseDoubleClick (mouseEvent (e, { title.getX() + 150.0f * 1600.0f / 1190.0f, 600.0f }, {}));
+    EXPECT_EQ (e.getWidth(), 1600) << "below the title";
+
+    e.mouseDoubleClick (mouseEvent (e, title.getTopLeft() + juce::Point<float> (5.0f, 5.0f), {}));
+    EXPECT_EQ (e.getWidth(), 1190);
+    EXPECT_EQ (e.getHeight(), 804);
+    EXPECT_EQ (raw (rig.processor, "guiWidth"), 1190.0f);
+}
+
+TEST (TesselwaveEditor, CycleBoxesCommitRevertAndFeedTheSlotActions)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    EXPECT_EQ (e.cycleBoxA.getText(), "2048");
+
+    struct Case
+    {
+        const char* typed;
+        int stored;      // the cycle size afterwards
+        const char* box; // the box afterwards
+        int forActions;  // what generation and import take
+    };
+    for (const auto& c : { Case { "15", 2048, "2048", 2048 }, Case { "", 2048, "2048", 2048 },
+                           Case { "16", 16, "16", 16 }, Case { "999999", 65536, "999999", 65536 },
+                           Case { "4096", 4096, "4096", 4096 } })
+    {
+        setRaw (p, "cycleSizeB", 2048.0f);
+        e.cycleBoxB.setText (c.typed, juce::dontSendNotification);
+        EXPECT_EQ (e.getCycleSizeFromBox (1), c.forActions) << c.typed;
+        e.commitCycleBox (1);
+        EXPECT_EQ (p.getCycleSize (1), c.stored) << c.typed;
+        EXPECT_EQ (e.cycleBoxB.getText(), c.box) << c.typed;
+    }
+    // Once the box is left, the timer shows the clamped value.
+    e.followProcessor();
+    EXPECT_EQ (e.cycleBoxB.getText(), "4096");
+    setRaw (p, "cycleSizeB", 65536.0f);
+    e.followProcessor();
+    EXPECT_EQ (e.cycleBoxB.getText(), "65536");
+
+    // Escape brings back the stored size and leaves slot A alone.
+    e.cycleBoxB.setText ("777", juce::dontSendNotification);
+    e.revertCycleBox (1);
+    EXPECT_EQ (e.cycleBoxB.getText(), "65536");
+    EXPECT_EQ (p.getCycleSize (0), 2048);
+
+    // The box only takes digits, at most six.
+    e.cycleBoxA.setText ({}, juce::dontSendNotification);
+    e.cycleBoxA.insertTextAtCaret ("12a34567");
+    EXPECT_EQ (e.cycleBoxA.getText(), "123456");
+}
+
+TEST (TesselwaveEditor, CurveEditorPointsAndButtons)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& p = rig.processor;
+    auto& curve = rig.editor->curveEditorB;
+    curve.setSize (312, 300);
+    const auto plot = curve.plotArea();
+    ASSERT_EQ (plot, juce::Rectangle<float> (4, 50, 304, 246));
+
+    p.setEvoPoint (7, 0.25f, false);
+    curve.setRamp();
+    for (int i = 0; i < 32; ++i)
+        EXPECT_NEAR (p.getEvoPoint (i, true), (float) i / 31.0f, 0.0005f) << i; // the points' 0.001 steps
+    EXPECT_FLOAT_EQ (raw (p, "evoPointB_31"), 1.0f);
+    EXPECT_FLOAT_EQ (p.getEvoPoint (7, false), 0.25f) << "curve A untouched";
+    curve.setFlat();
+    for (int i = 0; i < 32; ++i)
+        EXPECT_FLOAT_EQ (p.getEvoPoint (i, true), 0.5f) << i;
+
+    struct Press
+    {
+        juce::Point<int> at;
+        int index;
+        float value;
+    };
+    for (const auto& c : { Press { { -20, 20 }, 0, 1.0f }, Press { { 400, 350 }, 31, 0.0f },
+                           Press { { 4 + 152, 50 + 123 }, 16, 0.5f }, Press { { 4 + 9, 296 }, 1, 0.0f } })
+    {
+        curve.setPointFromMouse (c.at);
+        EXPECT_EQ (curve.dragIndex, c.index);
+        EXPECT_NEAR (p.getEvoPoint (c.index, true), c.value, 1.0e-6f) << c.index;
+    }
+    curve.mouseUp (mouseEvent (curve, {}, {}));
+    EXPECT_EQ (curve.dragIndex, -1);
+
+    // A plot with no height takes no press.
+    curve.setFlat();
+    curve.setSize (312, 54);
+    curve.setPointFromMouse ({ 10, 10 });
+    EXPECT_EQ (curve.dragIndex, -1);
+    EXPECT_FLOAT_EQ (p.getEvoPoint (0, true), 0.5f);
+
+    EXPECT_EQ (raw (p, "evoSteppedB"), 0.0f);
+    curve.stepButton.triggerClick();
+    drainMessages();
+    EXPECT_EQ (raw (p, "evoSteppedB"), 1.0f);
+    curve.toggleStepped();
+    EXPECT_EQ (raw (p, "evoSteppedB"), 0.0f);
+    EXPECT_EQ (raw (p, "evoStepped"), 0.0f);
+}
+
+TEST (TesselwaveEditor, SwitchesStartFromAndSetTheirParameters)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& p = rig.processor;
+    EXPECT_TRUE (rig.editor->interpButton.getToggleState()); // frameInterp defaults on
+    EXPECT_FALSE (rig.editor->perVoiceFilterButton.getToggleState());
+    rig.editor->perVoiceFilterButton.triggerClick();
+    rig.editor->interpButton.triggerClick();
+    drainMessages();
+    EXPECT_EQ (raw (p, "filterPerVoice"), 1.0f);
+    EXPECT_EQ (raw (p, "frameInterp"), 0.0f);
+    // A change from elsewhere shows only in an editor built again.
+    setRaw (p, "velToFrame", 1.0f);
+    EXPECT_FALSE (rig.editor->velToFrameButton.getToggleState());
+    rig.rebuild();
+    EXPECT_TRUE (rig.editor->velToFrameButton.getToggleState());
+    EXPECT_TRUE (rig.editor->perVoiceFilterButton.getToggleState());
+}
+
+TEST (TesselwaveEditor, SlotMenuFollowsTheSlotAndItsResultsReachTheProcessor)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+
+    auto empty = e.makeSlotMenu (0);
+    ASSERT_NE (findItem (empty, 9102), nullptr);
+    EXPECT_FALSE (findItem (empty, 9102)->isEnabled);
+    EXPECT_EQ (findItem (empty, 9102)->text, "Re-roll");
+    EXPECT_FALSE (findItem (empty, 9103)->isEnabled);
+    EXPECT_TRUE (findItem (empty, 9202)->isTicked); // 32 frames
+    EXPECT_TRUE (findItem (empty, 9300)->isTicked); // Auto
+    EXPECT_EQ (findItem (empty, 9312)->text, "Vocal Morph");
+
+    e.handleSlotMenuResult (9201, 0);
+    e.handleSlotMenuResult (9305, 0);
+    e.handleSlotMenuResult (9110, 0);
+    EXPECT_EQ (p.genFramesSetting.load(), 16);
+    EXPECT_EQ (p.genArchetypeSetting.load(), 5);
+    EXPECT_TRUE (p.genSliceSetting.load());
+    e.handleSlotMenuResult (4242, 0);
+    EXPECT_EQ (p.genFramesSetting.load(), 16);
+
+    e.cycleBoxA.setText ("256", juce::dontSendNotification);
+    e.handleSlotMenuResult (9100, 0);
+    ASSERT_TRUE (p.slotHasWavetable (0));
+    EXPECT_EQ (p.getSlotFrameCount (0), 16);
+    EXPECT_EQ (p.getSlotCycleSize (0), 256);
+    EXPECT_NE (e.fileLabelA.getText(), "No file loaded");
+    EXPECT_EQ (e.fileLabelA.getText(), p.getSlotInfo (0).displayName);
+
+    auto filled = e.makeSlotMenu (0);
+    EXPECT_TRUE (findItem (filled, 9102)->isEnabled);
+    EXPECT_EQ (findItem (filled, 9102)->text, "Re-roll (new seed)");
+    EXPECT_TRUE (findItem (filled, 9103)->isEnabled);
+    EXPECT_TRUE (findItem (filled, 9201)->isTicked);
+    EXPECT_TRUE (findItem (filled, 9305)->isTicked);
+    EXPECT_TRUE (findItem (filled, 9110)->isTicked);
+
+    // A slot filled from a file cannot be re-rolled.
+    ScratchFolder scratch;
+    e.importChosenWavetable (1, writeSineWav (scratch.folder.getChildFile ("sine.wav"), 512));
+    EXPECT_EQ (e.fileLabelB.getText(), "sine");
+    auto fromFile = e.makeSlotMenu (1);
+    EXPECT_FALSE (findItem (fromFile, 9102)->isEnabled);
+    EXPECT_TRUE (findItem (fromFile, 9103)->isEnabled);
+}
+
+TEST (TesselwaveEditor, PresetFilesLoadSaveAndSayWhenTheyFail)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    ScratchFolder scratch;
+    EXPECT_EQ (e.presetNameLabel.getText(), "- init -");
+
+    setRaw (p, "filterFreq", 1234.0f);
+    e.savePresetChosen (scratch.folder.getChildFile ("My Bank"));
+    EXPECT_TRUE (scratch.folder.getChildFile ("My Bank.tessel").existsAsFile());
+    EXPECT_EQ (p.getPresetName(), "My Bank");
+    e.savePresetChosen (scratch.folder.getChildFile ("sound.xml"));
+    EXPECT_TRUE (scratch.folder.getChildFile ("sound.tessel").existsAsFile());
+    EXPECT_FALSE (scratch.folder.getChildFile ("sound.xml").exists());
+
+    // A damaged file changes nothing and says so; the stored name comes back
+    // at the next tick.
+    const auto damaged = scratch.folder.getChildFile ("broken.tessel");
+    damaged.replaceWithText ("PK\x03\x04 not really an archive");
+    setRaw (p, "filterFreq", 777.0f);
+    juce::MemoryBlock before;
+    p.getStateInformation (before);
+    e.loadPresetFile (damaged);
+    EXPECT_EQ (e.presetNameLabel.getText(), "Load failed!");
+    EXPECT_EQ (p.getPresetName(), "sound");
+    EXPECT_EQ (raw (p, "filterFreq"), 777.0f);
+    juce::MemoryBlock after;
+    p.getStateInformation (after);
+    EXPECT_EQ (before, after);
+    e.followProcessor();
+    EXPECT_EQ (e.presetNameLabel.getText(), "sound");
+
+    // A good one: the name, the values and the slot labels follow.
+    e.loadPresetFile (scratch.folder.getChildFile ("My Bank.tessel"));
+    EXPECT_EQ (e.presetNameLabel.getText(), "My Bank");
+    EXPECT_EQ (p.getPresetName(), "My Bank");
+    EXPECT_EQ (raw (p, "filterFreq"), 1234.0f);
+    EXPECT_EQ (e.fileLabelA.getText(), "No file loaded");
+
+    // A failed save is also the stored name.
+    e.savePresetChosen (scratch.folder.getChildFile ("missing-folder").getChildFile ("x.tessel"));
+    EXPECT_EQ (p.getPresetName(), "Save failed!");
+    rig.rebuild();
+    rig.editor->followProcessor();
+    EXPECT_EQ (rig.editor->presetNameLabel.getText(), "Save failed!");
+}
+
+TEST (TesselwaveEditor, AChangedExtensionThatNamesAnExistingFileIsAskedAgain)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    ScratchFolder scratch;
+    int asked = 0;
+    std::function<void()> pending;
+    e.confirmReplace = [&] (const juce::File&, std::function<void()> proceed) {
+        ++asked;
+        pending = proceed;
+    };
+
+    const auto existing = scratch.folder.getChildFile ("song.tessel");
+    existing.replaceWithText ("keep me");
+    e.savePresetChosen (scratch.folder.getChildFile ("song.txt"));
+    EXPECT_EQ (asked, 1);
+    EXPECT_EQ (existing.loadFileAsString(), "keep me") << "nothing written before the answer";
+    pending();
+    EXPECT_NE (existing.loadFileAsString(), "keep me");
+    EXPECT_EQ (rig.processor.getPresetName(), "song");
+
+    // A name kept as typed was confirmed by the dialog itself.
+    e.savePresetChosen (existing);
+    EXPECT_EQ (asked, 1);
+
+    // Export: pad.aif writes pad.wav; pad.WAV keeps its name.
+    juce::String message;
+    ASSERT_TRUE (rig.processor.generateTranswave (0, 7, 8, 256, message));
+    e.exportChosenFile (0, scratch.folder.getChildFile ("pad.aif"));
+    EXPECT_TRUE (scratch.folder.getChildFile ("pad.wav").existsAsFile());
+    EXPECT_FALSE (scratch.folder.getChildFile ("pad.aif").exists());
+    EXPECT_EQ (asked, 1);
+    e.exportChosenFile (0, scratch.folder.getChildFile ("pad.aiff"));
+    EXPECT_EQ (asked, 2) << "pad.wav exists now";
+}
+
+TEST (TesselwaveEditor, DropsOnTheWindowAndOnTheDisplays)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    ScratchFolder scratch;
+
+    // The display takes WAV files only, in any case of the extension.
+    auto& display = e.displayB;
+    EXPECT_FALSE (display.isInterestedInFileDrag ({ "/x/a.aif", "/x/b.mp3" }));
+    EXPECT_TRUE (display.isInterestedInFileDrag ({ "/x/a.aif", "/x/B.WAV" }));
+    const auto wav = writeSineWav (scratch.folder.getChildFile ("Loop.WAV"), 600);
+    e.cycleBoxB.setText ("300", juce::dontSendNotification);
+    display.filesDropped ({ scratch.folder.getChildFile ("gone.wav").getFullPathName(), "relative.wav",
+                            wav.getFullPathName() },
+                          0, 0);
+    ASSERT_TRUE (p.slotHasWavetable (1));
+    EXPECT_EQ (p.getSlotCycleSize (1), 300);
+    EXPECT_EQ (p.getSlotFrameCount (1), 2);
+    EXPECT_FALSE (p.slotHasWavetable (0));
+
+    // With oscMix at 0.5 the slot-A display is in front.
+    EXPECT_TRUE (e.displayA.isInFront());
+    EXPECT_FALSE (e.displayB.isInFront());
+    setRaw (p, "oscMix", 0.6f);
+    EXPECT_FALSE (e.displayA.isInFront());
+    EXPECT_TRUE (e.displayB.isInFront());
+
+    // The window takes presets: a.wav and b.TESSEL together load b.TESSEL.
+    e.savePresetChosen (scratch.folder.getChildFile ("b.TESSEL"));
+    p.setPresetName ({});
+    EXPECT_FALSE (e.isInterestedInFileDrag ({ wav.getFullPathName() }));
+    const juce::StringArray both { wav.getFullPathName(), scratch.folder.getChildFile ("b.TESSEL").getFullPathName() };
+    EXPECT_TRUE (e.isInterestedInFileDrag (both));
+    e.filesDropped (both, 10, 10);
+    EXPECT_EQ (e.presetNameLabel.getText(), "b");
+}
+
+TEST (TesselwaveEditor, DrawsAFullPanelAndOpensInTheFullSizeView)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    juce::String message;
+    ASSERT_TRUE (rig.processor.generateTranswave (0, 3, 16, 512, message));
+    const auto image = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds());
+    // The knob rings are pink to cyan: both hues appear on the panel.
+    int pinkish = 0, cyanish = 0;
+    for (int y = 0; y < image.getHeight(); y += 2)
+        for (int x = 0; x < image.getWidth(); x += 2)
+        {
+            const auto c = image.getPixelAt (x, y);
+            pinkish += c.getRed() > 200 && c.getBlue() > 150 && c.getGreen() < 140;
+            cyanish += c.getBlue() > 200 && c.getGreen() > 160 && c.getRed() < 140;
+        }
+    EXPECT_GT (pinkish, 200);
+    EXPECT_GT (cyanish, 200);
+    EXPECT_EQ (rig.editor->knobs.size(), 60u);
+    for (const auto& knob : rig.editor->knobs)
+        EXPECT_NE (knob->attachment, nullptr) << knob->caption.getText();
+
+    expectFullSizeViewShows ("plugin.tesselwave");
+}
+
+TEST (TesselwaveEditor, DisplaysDrawTheSlotsWaveAndTheMenuOutlivesNoEditor)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    juce::String message;
+    ASSERT_TRUE (rig.processor.generateTranswave (0, 11, 8, 256, message));
+    auto strokePixels = [] (juce::Component& display) {
+        const auto image = display.createComponentSnapshot (display.getLocalBounds());
+        int count = 0;
+        // Below the badge row: only the waveform is bright there.
+        for (int y = 24; y < image.getHeight() - 2; ++y)
+            for (int x = 2; x < image.getWidth() - 2; ++x)
+                count += image.getPixelAt (x, y).getBrightness() > 0.6f;
+        return count;
+    };
+    EXPECT_GT (strokePixels (rig.editor->displayA), 300) << "slot A's wave across the display";
+    EXPECT_LT (strokePixels (rig.editor->displayB), 20) << "slot B is empty";
+
+    // A menu left open when the editor goes answers nobody.
+    rig.editor->addToDesktop (0);
+    rig.editor->setVisible (true);
+    rig.editor->showSlotMenu (0);
+    rig.processor.editorBeingDeleted (rig.editor.get());
+    rig.editor.reset();
+    drainMessages();
+    EXPECT_EQ (rig.processor.genFramesSetting.load(), 32);
+}
