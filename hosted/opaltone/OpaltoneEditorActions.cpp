@@ -245,35 +245,41 @@ void OpaltoneEditor::updateFunctionTexts()
 
 void OpaltoneEditor::layOutFunctionStrip (juce::Rectangle<int> area)
 {
-    // In building order, each at its own width; whatever is left spreads over the bars.
+    // In building order, each at its own width; the bars share what is left
+    // (or give it back, down to 24 each), so the row always fills its area.
     std::vector<int> widths;
     int fixed = 0, bars = 0;
     for (auto& c : functionControls)
     {
         int w = 0;
         if (auto* s = dynamic_cast<juce::Slider*> (c.get()))
-            w = s->isHorizontal() ? juce::jmax (opltui::headerBarPreferredWidth (*s, s == portaBar ? "GLISS" : ""), 60)
-                                  : (s == dcBlockKnob ? 44 : opltui::headerKnobPreferredWidth (*s, 40));
+            w = s->isHorizontal() ? juce::jmax (opltui::headerBarPreferredWidth (*s, s == portaBar ? "GLISS" : ""),
+                                                opltui::headerBarPreferredWidth (*s, s == portaBar ? "PORTA" : ""))
+                                  : (s == dcBlockKnob ? 30 : opltui::headerKnobPreferredWidth (*s, 30));
         else if (c.get() == moreButton)
-            w = 56;
-        else if (dynamic_cast<opltui::MenuButton*> (c.get()) != nullptr)
-            w = 22;
-        else
             w = 58;
+        else if (dynamic_cast<opltui::MenuButton*> (c.get()) != nullptr)
+            w = 16;
+        else
+            w = 48;
         widths.push_back (w);
         fixed += w + 4;
         if (auto* s = dynamic_cast<juce::Slider*> (c.get()); s != nullptr && s->isHorizontal())
             ++bars;
     }
-    const int extra = bars > 0 ? juce::jmax (0, area.getWidth() - fixed) / bars : 0;
-    int x = area.getX();
+    const int spare = area.getWidth() + 4 - fixed;
+    int x = area.getX(), bar = 0;
     for (size_t i = 0; i < functionControls.size(); ++i)
     {
         auto* c = functionControls[i].get();
         const auto* s = dynamic_cast<juce::Slider*> (c);
-        const int w = widths[i] + (s != nullptr && s->isHorizontal() ? extra : 0);
-        const int h = s != nullptr && ! s->isHorizontal() ? 40 : 28;
-        c->setBounds (x, area.getCentreY() - h / 2, w, h);
+        int w = widths[i];
+        if (s != nullptr && s->isHorizontal() && bars > 0)
+        {
+            w = juce::jmax (24, w + (spare * (bar + 1)) / bars - (spare * bar) / bars);
+            ++bar;
+        }
+        c->setBounds (x, area.getY(), juce::jmax (0, juce::jmin (w, area.getRight() - x)), area.getHeight());
         x += w + 4;
     }
 }
