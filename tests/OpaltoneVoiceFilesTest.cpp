@@ -102,3 +102,20 @@ TEST (OpaltoneVoiceFiles, SavingIntoABankFileChangesOnlyThatSlot)
         EXPECT_EQ (file, whole);
     }
 }
+
+TEST (OpaltoneVoiceFiles, BendStepItemsSayHowFarTheWheelReaches)
+{
+    struct Case
+    {
+        int step;
+        const char* text;
+    };
+    for (const auto& c : { Case { 1, "1 semitone  (up to an octave)" }, Case { 2, "2 semitones  (up to an octave)" },
+                           Case { 3, "3 semitones  (up to an octave)" }, Case { 4, "4 semitones  (up to an octave)" },
+                           Case { 5, "5 semitones  (up to 10 semitones)" }, Case { 6, "6 semitones  (up to an octave)" },
+                           Case { 7, "7 semitones  (up to 7 semitones)" }, Case { 11, "11 semitones  (up to 11 semitones)" },
+                           Case { 12, "12 semitones  (up to an octave)" } })
+        EXPECT_EQ (bendStepItemText (c.step), c.text) << c.step;
+    EXPECT_EQ (bendStepMenuTitle (0), "Pitch Bend Step:  Off");
+    EXPECT_EQ (bendStepMenuTitle (5), "Pitch Bend Step:  5 st");
+}

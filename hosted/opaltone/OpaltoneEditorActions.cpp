@@ -173,14 +173,17 @@ void OpaltoneEditor::buildFunctionPanel()
         m.setLookAndFeel (&look);
         const int step = juce::roundToInt (plainValue (t, "fnPbStep"));
         for (int s = 0; s <= 12; ++s)
-            steps.addItem (s == 0 ? juce::String ("Off (smooth)") : juce::String (s) + " semitones", true, s == step,
+            steps.addItem (s == 0 ? juce::String ("Off  (smooth bend over PitchB's range)") : bendStepItemText (s), true,
+                           s == step,
                            [this, s] { setPlain (opaltone.getParameterTree(), "fnPbStep", (float) s); });
         const int channel = juce::roundToInt (plainValue (t, "fnMidiChannel"));
         for (int ch = 0; ch <= 16; ++ch)
             channels.addItem (ch == 0 ? juce::String ("Omni") : "Channel " + juce::String (ch), true, ch == channel,
                               [this, ch] { setPlain (opaltone.getParameterTree(), "fnMidiChannel", (float) ch); });
-        m.addSubMenu ("Pitch Bend Step", steps);
-        m.addItem ("Glissando", true, plainValue (t, "fnPortaGliss") >= 0.5f, [this] {
+        m.addSectionHeader ("Pitch Bend");
+        m.addSubMenu (bendStepMenuTitle (step), steps);
+        m.addSectionHeader ("Portamento");
+        m.addItem ("Glissando  (glide in semitone steps)", true, plainValue (t, "fnPortaGliss") >= 0.5f, [this] {
             auto& tr = opaltone.getParameterTree();
             setPlain (tr, "fnPortaGliss", plainValue (tr, "fnPortaGliss") >= 0.5f ? 0.0f : 1.0f);
         });

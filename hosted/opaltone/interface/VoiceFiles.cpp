@@ -24,6 +24,19 @@ juce::String bankSlotText (int slot, const juce::String& voiceName)
     return juce::String (slot).paddedLeft ('0', 2) + "  " + (name.isEmpty() ? juce::String ("(unnamed)") : name);
 }
 
+juce::String bendStepItemText (int step)
+{
+    const int s = juce::jlimit (1, 12, step);
+    const int reach = s * (12 / s);
+    return juce::String (s) + (s == 1 ? " semitone" : " semitones") + "  (up to "
+           + (reach == 12 ? juce::String ("an octave") : juce::String (reach) + " semitones") + ")";
+}
+
+juce::String bendStepMenuTitle (int step)
+{
+    return "Pitch Bend Step:  " + (step > 0 ? juce::String (step) + " st" : juce::String ("Off"));
+}
+
 void setTypedVoiceName (oplt::Voice& voice, const juce::String& typed) noexcept
 {
     auto t = typed.getCharPointer();
