@@ -118,4 +118,12 @@ TEST (OpaltoneVoiceFiles, BendStepItemsSayHowFarTheWheelReaches)
         EXPECT_EQ (bendStepItemText (c.step), c.text) << c.step;
     EXPECT_EQ (bendStepMenuTitle (0), "Pitch Bend Step:  Off");
     EXPECT_EQ (bendStepMenuTitle (5), "Pitch Bend Step:  5 st");
+    EXPECT_EQ (bendRangeTooltip (0), "Pitch Bend Range: how far the bend wheel reaches, 0 to 12 semitones");
+    EXPECT_EQ (bendRangeTooltip (3), "Pitch Bend Range: not in use while Pitch Bend Step is 3 (MORE menu) - the wheel "
+                                     "then moves in steps of 3 semitones, up to an octave.");
+    EXPECT_EQ (moreSettingsTooltip (0, true, 0, false),
+               "Pitch Bend Step: off, Glissando: on, MIDI channel: Omni, Memory Protect: off. Click for the menu, twice "
+               "to reset them all.");
+    EXPECT_EQ (moreSettingsTooltip (4, false, 16, true).upToFirstOccurrenceOf (". ", false, false),
+               "Pitch Bend Step: 4 st, Glissando: off, MIDI channel: 16, Memory Protect: on");
 }

@@ -19,10 +19,12 @@ const char* const controllerNames[4] = { "Mod Wheel", "Foot Controller", "Breath
 const char* const destinationStems[3] = { "Pitch", "Amp", "EgBias" };
 const char* const destinationNames[3] = { "Pitch", "Amplitude", "EG Bias" };
 
+// Read from the parameter itself: inside a change callback the tree's raw
+// value may not have caught up yet.
 float plainValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
 {
-    const auto* v = tree.getRawParameterValue (id);
-    return v != nullptr ? v->load() : 0.0f;
+    const auto* p = tree.getParameter (id);
+    return p != nullptr ? p->convertFrom0to1 (p->getValue()) : 0.0f;
 }
 
 void setPlain (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
@@ -132,7 +134,7 @@ void OpaltoneEditor::buildFunctionPanel()
                           "while Glissando (MORE menu) has the glide move in semitone steps.");
     auto& bend = makeBar ("fnPbRange", "PitchB");
     bend.textFromValueFunction = [] (double v) { return juce::String ((int) v); };
-    bend.setTooltip ("Pitch Bend Range, in semitones");
+    bendBar = &bend;
 
     for (int c = 0; c < 4; ++c)
     {
@@ -166,7 +168,6 @@ void OpaltoneEditor::buildFunctionPanel()
 
     moreButton = &static_cast<opltui::MenuButton&> (add (std::make_unique<opltui::MenuButton>()));
     moreButton->setButtonText ("MORE");
-    moreButton->setTooltip ("Pitch bend step, glissando, MIDI receive channel and memory protect");
     moreButton->onSingleClick = [this] {
         auto& t = opaltone.getParameterTree();
         juce::PopupMenu m, steps, channels;
@@ -231,6 +232,17 @@ void OpaltoneEditor::updateFunctionTexts()
         portaBar->getProperties().set (opltui::captionProperty(), plainValue (tree, "fnPortaGliss") >= 0.5f ? "GLISS" : "PORTA");
         portaBar->repaint();
     }
+    const int step = juce::roundToInt (plainValue (tree, "fnPbStep"));
+    if (bendBar != nullptr)
+    {
+        // With a bend step the wheel moves in steps and the range is not used.
+        bendBar->setAlpha (step < 1 ? 1.0f : 0.45f);
+        bendBar->setTooltip (bendRangeTooltip (step));
+    }
+    if (moreButton != nullptr)
+        moreButton->setTooltip (moreSettingsTooltip (step, plainValue (tree, "fnPortaGliss") >= 0.5f,
+                                                     juce::roundToInt (plainValue (tree, "fnMidiChannel")),
+                                                     plainValue (tree, "fnMemProtect") >= 0.5f));
     for (int c = 0; c < 4; ++c)
         if (auto* b = assignButtons[(size_t) c])
         {

@@ -408,3 +408,27 @@ TEST (OpaltoneEditorLayout, SavingIntoSlotSevenChangesOnlyThatSlotAndItsChecksum
     // Written through a temporary file beside it, which is gone again.
     EXPECT_EQ (folder.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
 }
+
+TEST (OpaltoneEditorLayout, ABendStepDimsThePitchBendBarAndSaysWhy)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto* content = rig.editor->getChildComponent (0);
+    auto findByTooltip = [content] (const juce::String& start) -> juce::Component* {
+        for (auto* c : content->getChildren())
+            if (auto* t = dynamic_cast<juce::SettableTooltipClient*> (c); t != nullptr && t->getTooltip().startsWith (start))
+                return c;
+        return nullptr;
+    };
+    auto* bend = findByTooltip ("Pitch Bend Range");
+    auto* more = findByTooltip ("Pitch Bend Step:");
+    ASSERT_NE (bend, nullptr);
+    ASSERT_NE (more, nullptr);
+    EXPECT_FLOAT_EQ (bend->getAlpha(), 1.0f);
+    auto* step = rig.processor.getParameterTree().getParameter ("fnPbStep");
+    step->setValueNotifyingHost (step->convertTo0to1 (3.0f));
+    EXPECT_NEAR (bend->getAlpha(), 0.45f, 0.01f);
+    EXPECT_TRUE (dynamic_cast<juce::SettableTooltipClient*> (bend)->getTooltip().contains ("not in use while Pitch Bend Step is 3"));
+    EXPECT_TRUE (dynamic_cast<juce::SettableTooltipClient*> (more)->getTooltip().startsWith ("Pitch Bend Step: 3 st, "));
+}

@@ -37,6 +37,23 @@ juce::String bendStepMenuTitle (int step)
     return "Pitch Bend Step:  " + (step > 0 ? juce::String (step) + " st" : juce::String ("Off"));
 }
 
+juce::String bendRangeTooltip (int step)
+{
+    if (step < 1)
+        return "Pitch Bend Range: how far the bend wheel reaches, 0 to 12 semitones";
+    const juce::String n (step);
+    return "Pitch Bend Range: not in use while Pitch Bend Step is " + n
+           + " (MORE menu) - the wheel then moves in steps of " + n + " semitones, up to an octave.";
+}
+
+juce::String moreSettingsTooltip (int step, bool glissando, int channel, bool memoryProtect)
+{
+    const auto onOff = [] (bool on) { return juce::String (on ? "on" : "off"); };
+    return "Pitch Bend Step: " + (step > 0 ? juce::String (step) + " st" : juce::String ("off")) + ", Glissando: "
+           + onOff (glissando) + ", MIDI channel: " + (channel > 0 ? juce::String (channel) : juce::String ("Omni"))
+           + ", Memory Protect: " + onOff (memoryProtect) + ". Click for the menu, twice to reset them all.";
+}
+
 void setTypedVoiceName (oplt::Voice& voice, const juce::String& typed) noexcept
 {
     auto t = typed.getCharPointer();

@@ -23,6 +23,10 @@ juce::String bankSlotText (int slot, const juce::String& voiceName);
 // title of its submenu for the step set now (0 is "Off").
 juce::String bendStepItemText (int step);
 juce::String bendStepMenuTitle (int step);
+// The PitchB bar's tooltip for the bend step set now, and the MORE button's,
+// naming its four settings.
+juce::String bendRangeTooltip (int step);
+juce::String moreSettingsTooltip (int step, bool glissando, int channel, bool memoryProtect);
 // The typed name as the voice holds it: ten characters, each printable
 // ASCII or a blank.
 void setTypedVoiceName (oplt::Voice& voice, const juce::String& typed) noexcept;
