@@ -3,7 +3,7 @@
 // file actions' ends (import, export, save into a bank file, ROM and voice
 // files refused with their reasons), the card's full-size view, the design
 // layout letterboxed at the smallest size, and a voice saved into slot 7 of a
-// file with two dumps and a trailer.
+// file with two dumps and a trailer; the operator's frequency readout.
 
 #include "GuiTestSupport.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
@@ -431,4 +431,41 @@ TEST (OpaltoneEditorLayout, ABendStepDimsThePitchBendBarAndSaysWhy)
     EXPECT_NEAR (bend->getAlpha(), 0.45f, 0.01f);
     EXPECT_TRUE (dynamic_cast<juce::SettableTooltipClient*> (bend)->getTooltip().contains ("not in use while Pitch Bend Step is 3"));
     EXPECT_TRUE (dynamic_cast<juce::SettableTooltipClient*> (more)->getTooltip().startsWith ("Pitch Bend Step: 3 st, "));
+}
+
+TEST (OpaltoneEditorLayout, TheFrequencyReadoutSaysWhatTheOperatorPlays)
+{
+    struct Case
+    {
+        int mode, coarse, fine, detune;
+        const char* lines;
+    };
+    for (const auto& c : { Case { 0, 1, 0, 7, "RATIO  x1.00|at C3  261.6 Hz|DETUNE centre" },
+                           Case { 0, 0, 0, 7, "RATIO  x0.50|at C3  130.8 Hz|DETUNE centre" },
+                           Case { 0, 1, 0, 0, "RATIO  x1.00|at C3  259.8 Hz|DETUNE -11.9 ct" },
+                           Case { 0, 1, 0, 14, "RATIO  x1.00|at C3  263.4 Hz|DETUNE +11.9 ct" },
+                           Case { 1, 2, 0, 7, "FIXED  100.0 Hz|on every key|DETUNE centre" },
+                           Case { 1, 3, 50, 7, "FIXED  3.16 kHz|on every key|DETUNE centre" },
+                           Case { 1, 4, 0, 7, "FIXED  1.0 Hz|on every key|DETUNE centre" } })
+        EXPECT_EQ (brvl_opaltone::opltui::frequencyReadoutLines (c.mode, c.coarse, c.fine, c.detune).joinIntoString ("|"),
+                   c.lines)
+            << c.mode << " " << c.coarse << " " << c.fine << " " << c.detune;
+}
+
+TEST (OpaltoneEditorLayout, TheFeedbackLoopGrowsFromAFaintDashToASolidLine)
+{
+    struct Case
+    {
+        int feedback, alphaByte;
+        float thickness;
+        bool dashed;
+    };
+    for (const auto& c : { Case { 0, 89, 1.1f, true }, Case { -3, 89, 1.1f, true }, Case { 1, 157, 1.1714f, false },
+                           Case { 7, 255, 1.6f, false }, Case { 9, 255, 1.6f, false } })
+    {
+        const auto style = brvl_opaltone::opltui::feedbackLoopStyle (c.feedback);
+        EXPECT_EQ (juce::roundToInt (style.alpha * 255.0f), c.alphaByte) << c.feedback;
+        EXPECT_NEAR (style.thickness, c.thickness, 1e-3f) << c.feedback;
+        EXPECT_EQ (style.dashed, c.dashed) << c.feedback;
+    }
 }
