@@ -469,3 +469,14 @@ TEST (OpaltoneEditorLayout, TheFeedbackLoopGrowsFromAFaintDashToASolidLine)
         EXPECT_EQ (style.dashed, c.dashed) << c.feedback;
     }
 }
+
+TEST (OpaltoneEditorLayout, TheDisplayNumberShowsTwoDigitsAtMost)
+{
+    struct Case
+    {
+        int number;
+        const char* digits;
+    };
+    for (const auto& c : { Case { 1, " 1" }, Case { 32, "32" }, Case { 0, "  " }, Case { 105, "05" }, Case { -4, "  " } })
+        EXPECT_EQ (brvl_opaltone::opltui::lcdNumberDigits (c.number), c.digits) << c.number;
+}

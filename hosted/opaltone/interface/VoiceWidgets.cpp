@@ -94,7 +94,7 @@ void LcdComponent::paint (juce::Graphics& g)
     auto number = inner.removeFromLeft (inner.getHeight() * 0.9f);
     g.setColour (shownReady ? amber : dim);
     g.setFont (juce::Font (inner.getHeight() * 0.45f, juce::Font::bold));
-    g.drawText (juce::String (shownProgram).paddedLeft ('0', 2), number, juce::Justification::centred, false);
+    g.drawText (lcdNumberDigits (shownProgram), number, juce::Justification::centred, false);
     inner.removeFromLeft (6.0f);
     const auto ink = shownReady ? mint : mint.withAlpha (0.45f);
     const float lineH = inner.getHeight() / 2.0f;
@@ -279,6 +279,14 @@ juce::String readoutFrequency (double hz)
     return hz >= 1000.0 ? juce::String (hz / 1000.0, 2) + " kHz" : juce::String (hz, 1) + " Hz";
 }
 } // namespace
+
+juce::String lcdNumberDigits (int v)
+{
+    juce::String digits;
+    digits << (v < 10 ? juce::String (" ") : juce::String ((v / 10) % 10));
+    digits << (v < 1 ? juce::String (" ") : juce::String (v % 10));
+    return digits;
+}
 
 FeedbackLoopStyle feedbackLoopStyle (int feedback) noexcept
 {
