@@ -102,3 +102,28 @@ TEST (OpaltoneVoiceFiles, SavingIntoABankFileChangesOnlyThatSlot)
         EXPECT_EQ (file, whole);
     }
 }
+
+TEST (OpaltoneVoiceFiles, BendStepItemsSayHowFarTheWheelReaches)
+{
+    struct Case
+    {
+        int step;
+        const char* text;
+    };
+    for (const auto& c : { Case { 1, "1 semitone  (up to an octave)" }, Case { 2, "2 semitones  (up to an octave)" },
+                           Case { 3, "3 semitones  (up to an octave)" }, Case { 4, "4 semitones  (up to an octave)" },
+                           Case { 5, "5 semitones  (up to 10 semitones)" }, Case { 6, "6 semitones  (up to an octave)" },
+                           Case { 7, "7 semitones  (up to 7 semitones)" }, Case { 11, "11 semitones  (up to 11 semitones)" },
+                           Case { 12, "12 semitones  (up to an octave)" } })
+        EXPECT_EQ (bendStepItemText (c.step), c.text) << c.step;
+    EXPECT_EQ (bendStepMenuTitle (0), "Pitch Bend Step:  Off");
+    EXPECT_EQ (bendStepMenuTitle (5), "Pitch Bend Step:  5 st");
+    EXPECT_EQ (bendRangeTooltip (0), "Pitch Bend Range: how far the bend wheel reaches, 0 to 12 semitones");
+    EXPECT_EQ (bendRangeTooltip (3), "Pitch Bend Range: not in use while Pitch Bend Step is 3 (MORE menu) - the wheel "
+                                     "then moves in steps of 3 semitones, up to an octave.");
+    EXPECT_EQ (moreSettingsTooltip (0, true, 0, false),
+               "Pitch Bend Step: off, Glissando: on, MIDI channel: Omni, Memory Protect: off. Click for the menu, twice "
+               "to reset them all.");
+    EXPECT_EQ (moreSettingsTooltip (4, false, 16, true).upToFirstOccurrenceOf (". ", false, false),
+               "Pitch Bend Step: 4 st, Glissando: off, MIDI channel: 16, Memory Protect: on");
+}

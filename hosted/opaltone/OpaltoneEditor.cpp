@@ -387,34 +387,41 @@ void OpaltoneEditor::resized()
     const float y = ((float) getHeight() - (float) designHeight * scale) / 2.0f;
     content.setTransform (juce::AffineTransform::scale (scale).translated (x, y));
 
-    // Header: title and selection on the left, the display at the right.
-    title.setBounds (12, 8, 150, 28);
-    bankBox.setBounds (12, 44, 110, 26);
-    previousButton.setBounds (128, 44, 26, 26);
-    programBox.setBounds (158, 44, 210, 26);
-    nextButton.setBounds (372, 44, 26, 26);
-    initButton.setBounds (408, 44, 52, 26);
-    fileButton.setBounds (466, 44, 52, 26);
-    fxButton.setBounds (524, 44, 44, 26);
-    romButton.setBounds (574, 44, 36, 26);
-    display.setBounds (designWidth - 8 - 380, 6, 380, 74);
+    // Header: the display at the right; to its left the top row (title, FX,
+    // bank and voice, then the stepping and file buttons from the right edge)
+    // over the function row.
+    display.setBounds (792, 8, 380, 78);
+    const int titleWidth =
+        juce::jlimit (90, 170, (int) std::ceil (title.getFont().getStringWidthFloat (title.getText())) + 2 + 6);
+    title.setBounds (8, 8, titleWidth, 32);
+    fxButton.setBounds (title.getRight() + 6, 8, 44, 32);
+    bankBox.setBounds (fxButton.getRight() + 10, 8, 140, 32);
+    romButton.setBounds (748, 8, 34, 32);
+    fileButton.setBounds (672, 8, 70, 32);
+    initButton.setBounds (606, 8, 58, 32);
+    nextButton.setBounds (564, 8, 32, 32);
+    previousButton.setBounds (528, 8, 32, 32);
+    programBox.setBounds (bankBox.getRight() + 6, 8, juce::jmax (0, 522 - (bankBox.getRight() + 6)), 32);
+    layOutFunctionStrip ({ 8, 52, 774, 30 });
 
-    layOutFunctionStrip ({ 8, 92, designWidth - 16, 54 });
-
-    algorithmCard.setBounds (8, 152, 300, 200);
-    outputCard.setBounds (8, 358, 300, 140);
+    // Body: the keyboard at the bottom; the operator card, envelopes and
+    // algorithm on the left; the selected operator over the global panel on
+    // the right.
+    keyboard->setBounds (8, 514, 1164, 72);
+    outputCard.setBounds (8, 94, 330, 106);
     for (int n = 0; n < 6; ++n)
     {
-        const int cx = 14 + n * 48;
-        operatorButtons[(size_t) n].setBounds (cx, 384, 44, 24);
-        outputKnobs[(size_t) n]->setBounds (cx, 414, 44, 78);
+        const int cx = 14 + (n % 3) * 108, cy = 122 + (n / 3) * 40;
+        const int cellWidth = n % 3 == 2 ? 330 - 12 - 2 * 108 : 102;
+        operatorButtons[(size_t) n].setBounds (cx, cy, cellWidth - 34 - 3, 34);
+        outputKnobs[(size_t) n]->setBounds (cx + cellWidth - 34, cy, 34, 34);
     }
+    envelopeView.setBounds (8, 208, 330, 122);
+    algorithmCard.setBounds (8, 338, 330, 168);
     for (auto& panel : operatorPanels)
-        panel->setBounds (316, 152, 520, 346);
-    envelopeView.setBounds (844, 152, 328, 160);
-    globalPanel->setBounds (844, 318, 328, 180);
-    effectsPanel->setBounds (8, 152, designWidth - 16, 346);
-    keyboard->setBounds (8, 504, designWidth - 16, 84);
-    keyboard->setKeyWidth ((float) (designWidth - 16) / 50.0f);
+        panel->setBounds (346, 94, 826, 236);
+    globalPanel->setBounds (346, 338, 826, 168);
+    effectsPanel->setBounds (8, 94, 1164, 412);
+    keyboard->setKeyWidth (1164.0f / 50.0f);
 }
 } // namespace brvl_opaltone

@@ -122,6 +122,7 @@ private:
     juce::TextButton* polyButton = nullptr;
     juce::TextButton* portaModeButton = nullptr;
     juce::Slider* portaBar = nullptr;
+    juce::Slider* bendBar = nullptr;
     std::array<opltui::MenuButton*, 4> assignButtons {};
     opltui::MenuButton* moreButton = nullptr;
 

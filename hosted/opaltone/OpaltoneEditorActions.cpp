@@ -19,10 +19,12 @@ const char* const controllerNames[4] = { "Mod Wheel", "Foot Controller", "Breath
 const char* const destinationStems[3] = { "Pitch", "Amp", "EgBias" };
 const char* const destinationNames[3] = { "Pitch", "Amplitude", "EG Bias" };
 
+// Read from the parameter itself: inside a change callback the tree's raw
+// value may not have caught up yet.
 float plainValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
 {
-    const auto* v = tree.getRawParameterValue (id);
-    return v != nullptr ? v->load() : 0.0f;
+    const auto* p = tree.getParameter (id);
+    return p != nullptr ? p->convertFrom0to1 (p->getValue()) : 0.0f;
 }
 
 void setPlain (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
@@ -132,7 +134,7 @@ void OpaltoneEditor::buildFunctionPanel()
                           "while Glissando (MORE menu) has the glide move in semitone steps.");
     auto& bend = makeBar ("fnPbRange", "PitchB");
     bend.textFromValueFunction = [] (double v) { return juce::String ((int) v); };
-    bend.setTooltip ("Pitch Bend Range, in semitones");
+    bendBar = &bend;
 
     for (int c = 0; c < 4; ++c)
     {
@@ -166,21 +168,23 @@ void OpaltoneEditor::buildFunctionPanel()
 
     moreButton = &static_cast<opltui::MenuButton&> (add (std::make_unique<opltui::MenuButton>()));
     moreButton->setButtonText ("MORE");
-    moreButton->setTooltip ("Pitch bend step, glissando, MIDI receive channel and memory protect");
     moreButton->onSingleClick = [this] {
         auto& t = opaltone.getParameterTree();
         juce::PopupMenu m, steps, channels;
         m.setLookAndFeel (&look);
         const int step = juce::roundToInt (plainValue (t, "fnPbStep"));
         for (int s = 0; s <= 12; ++s)
-            steps.addItem (s == 0 ? juce::String ("Off (smooth)") : juce::String (s) + " semitones", true, s == step,
+            steps.addItem (s == 0 ? juce::String ("Off  (smooth bend over PitchB's range)") : bendStepItemText (s), true,
+                           s == step,
                            [this, s] { setPlain (opaltone.getParameterTree(), "fnPbStep", (float) s); });
         const int channel = juce::roundToInt (plainValue (t, "fnMidiChannel"));
         for (int ch = 0; ch <= 16; ++ch)
             channels.addItem (ch == 0 ? juce::String ("Omni") : "Channel " + juce::String (ch), true, ch == channel,
                               [this, ch] { setPlain (opaltone.getParameterTree(), "fnMidiChannel", (float) ch); });
-        m.addSubMenu ("Pitch Bend Step", steps);
-        m.addItem ("Glissando", true, plainValue (t, "fnPortaGliss") >= 0.5f, [this] {
+        m.addSectionHeader ("Pitch Bend");
+        m.addSubMenu (bendStepMenuTitle (step), steps);
+        m.addSectionHeader ("Portamento");
+        m.addItem ("Glissando  (glide in semitone steps)", true, plainValue (t, "fnPortaGliss") >= 0.5f, [this] {
             auto& tr = opaltone.getParameterTree();
             setPlain (tr, "fnPortaGliss", plainValue (tr, "fnPortaGliss") >= 0.5f ? 0.0f : 1.0f);
         });
@@ -228,6 +232,17 @@ void OpaltoneEditor::updateFunctionTexts()
         portaBar->getProperties().set (opltui::captionProperty(), plainValue (tree, "fnPortaGliss") >= 0.5f ? "GLISS" : "PORTA");
         portaBar->repaint();
     }
+    const int step = juce::roundToInt (plainValue (tree, "fnPbStep"));
+    if (bendBar != nullptr)
+    {
+        // With a bend step the wheel moves in steps and the range is not used.
+        bendBar->setAlpha (step < 1 ? 1.0f : 0.45f);
+        bendBar->setTooltip (bendRangeTooltip (step));
+    }
+    if (moreButton != nullptr)
+        moreButton->setTooltip (moreSettingsTooltip (step, plainValue (tree, "fnPortaGliss") >= 0.5f,
+                                                     juce::roundToInt (plainValue (tree, "fnMidiChannel")),
+                                                     plainValue (tree, "fnMemProtect") >= 0.5f));
     for (int c = 0; c < 4; ++c)
         if (auto* b = assignButtons[(size_t) c])
         {
@@ -245,35 +260,41 @@ void OpaltoneEditor::updateFunctionTexts()
 
 void OpaltoneEditor::layOutFunctionStrip (juce::Rectangle<int> area)
 {
-    // In building order, each at its own width; whatever is left spreads over the bars.
+    // In building order, each at its own width; the bars share what is left
+    // (or give it back, down to 24 each), so the row always fills its area.
     std::vector<int> widths;
     int fixed = 0, bars = 0;
     for (auto& c : functionControls)
     {
         int w = 0;
         if (auto* s = dynamic_cast<juce::Slider*> (c.get()))
-            w = s->isHorizontal() ? juce::jmax (opltui::headerBarPreferredWidth (*s, s == portaBar ? "GLISS" : ""), 60)
-                                  : (s == dcBlockKnob ? 44 : opltui::headerKnobPreferredWidth (*s, 40));
+            w = s->isHorizontal() ? juce::jmax (opltui::headerBarPreferredWidth (*s, s == portaBar ? "GLISS" : ""),
+                                                opltui::headerBarPreferredWidth (*s, s == portaBar ? "PORTA" : ""))
+                                  : (s == dcBlockKnob ? 30 : opltui::headerKnobPreferredWidth (*s, 30));
         else if (c.get() == moreButton)
-            w = 56;
-        else if (dynamic_cast<opltui::MenuButton*> (c.get()) != nullptr)
-            w = 22;
-        else
             w = 58;
+        else if (dynamic_cast<opltui::MenuButton*> (c.get()) != nullptr)
+            w = 16;
+        else
+            w = 48;
         widths.push_back (w);
         fixed += w + 4;
         if (auto* s = dynamic_cast<juce::Slider*> (c.get()); s != nullptr && s->isHorizontal())
             ++bars;
     }
-    const int extra = bars > 0 ? juce::jmax (0, area.getWidth() - fixed) / bars : 0;
-    int x = area.getX();
+    const int spare = area.getWidth() + 4 - fixed;
+    int x = area.getX(), bar = 0;
     for (size_t i = 0; i < functionControls.size(); ++i)
     {
         auto* c = functionControls[i].get();
         const auto* s = dynamic_cast<juce::Slider*> (c);
-        const int w = widths[i] + (s != nullptr && s->isHorizontal() ? extra : 0);
-        const int h = s != nullptr && ! s->isHorizontal() ? 40 : 28;
-        c->setBounds (x, area.getCentreY() - h / 2, w, h);
+        int w = widths[i];
+        if (s != nullptr && s->isHorizontal() && bars > 0)
+        {
+            w = juce::jmax (24, w + (spare * (bar + 1)) / bars - (spare * bar) / bars);
+            ++bar;
+        }
+        c->setBounds (x, area.getY(), juce::jmax (0, juce::jmin (w, area.getRight() - x)), area.getHeight());
         x += w + 4;
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/Lcg48.h"
 #include "engine/OpaltoneVoices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosted/opaltone/modules/OpaltoneSplit.h"
 #include "hosted/opaltone/voice/OpaltoneFiles.h"
 #include "hosting/HostedRegistration.h"
 
@@ -106,7 +107,8 @@ struct OpaltoneGuiModule : brimvale::plugins::HostedPluginModule
 } // namespace brvl_opaltone
 
 BRIMVALE_REGISTER_HOSTED_PROCESSOR ("opaltone", brvl_opaltone::getOpaltoneInfo().createProcessor)
-BRIMVALE_REGISTER_HOSTED_IMPORTER ("opaltone", brvl_opaltone::loadOpaltonePresetFile, {})
+BRIMVALE_REGISTER_HOSTED_IMPORTER ("opaltone", brvl_opaltone::loadOpaltonePresetFile,
+                                   brvl_opaltone::buildModulesFromHostedInstance)
 
 namespace
 {

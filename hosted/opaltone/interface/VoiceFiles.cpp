@@ -24,6 +24,36 @@ juce::String bankSlotText (int slot, const juce::String& voiceName)
     return juce::String (slot).paddedLeft ('0', 2) + "  " + (name.isEmpty() ? juce::String ("(unnamed)") : name);
 }
 
+juce::String bendStepItemText (int step)
+{
+    const int s = juce::jlimit (1, 12, step);
+    const int reach = s * (12 / s);
+    return juce::String (s) + (s == 1 ? " semitone" : " semitones") + "  (up to "
+           + (reach == 12 ? juce::String ("an octave") : juce::String (reach) + " semitones") + ")";
+}
+
+juce::String bendStepMenuTitle (int step)
+{
+    return "Pitch Bend Step:  " + (step > 0 ? juce::String (step) + " st" : juce::String ("Off"));
+}
+
+juce::String bendRangeTooltip (int step)
+{
+    if (step < 1)
+        return "Pitch Bend Range: how far the bend wheel reaches, 0 to 12 semitones";
+    const juce::String n (step);
+    return "Pitch Bend Range: not in use while Pitch Bend Step is " + n
+           + " (MORE menu) - the wheel then moves in steps of " + n + " semitones, up to an octave.";
+}
+
+juce::String moreSettingsTooltip (int step, bool glissando, int channel, bool memoryProtect)
+{
+    const auto onOff = [] (bool on) { return juce::String (on ? "on" : "off"); };
+    return "Pitch Bend Step: " + (step > 0 ? juce::String (step) + " st" : juce::String ("off")) + ", Glissando: "
+           + onOff (glissando) + ", MIDI channel: " + (channel > 0 ? juce::String (channel) : juce::String ("Omni"))
+           + ", Memory Protect: " + onOff (memoryProtect) + ". Click for the menu, twice to reset them all.";
+}
+
 void setTypedVoiceName (oplt::Voice& voice, const juce::String& typed) noexcept
 {
     auto t = typed.getCharPointer();

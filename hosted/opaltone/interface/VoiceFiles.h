@@ -18,6 +18,15 @@ juce::String voiceExportFileName (const oplt::Voice& voice);
 juce::String shortPathForDisplay (const juce::String& path);
 // "07  E.PIANO 1", or "07  (unnamed)".
 juce::String bankSlotText (int slot, const juce::String& voiceName);
+// The MORE menu's bend-step item for a step of 1..12 semitones, with how far
+// the wheel then reaches ("5 semitones  (up to 10 semitones)"), and the
+// title of its submenu for the step set now (0 is "Off").
+juce::String bendStepItemText (int step);
+juce::String bendStepMenuTitle (int step);
+// The PitchB bar's tooltip for the bend step set now, and the MORE button's,
+// naming its four settings.
+juce::String bendRangeTooltip (int step);
+juce::String moreSettingsTooltip (int step, bool glissando, int channel, bool memoryProtect);
 // The typed name as the voice holds it: ten characters, each printable
 // ASCII or a blank.
 void setTypedVoiceName (oplt::Voice& voice, const juce::String& typed) noexcept;

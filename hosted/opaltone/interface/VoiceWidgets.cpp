@@ -94,7 +94,7 @@ void LcdComponent::paint (juce::Graphics& g)
     auto number = inner.removeFromLeft (inner.getHeight() * 0.9f);
     g.setColour (shownReady ? amber : dim);
     g.setFont (juce::Font (inner.getHeight() * 0.45f, juce::Font::bold));
-    g.drawText (juce::String (shownProgram).paddedLeft ('0', 2), number, juce::Justification::centred, false);
+    g.drawText (lcdNumberDigits (shownProgram), number, juce::Justification::centred, false);
     inner.removeFromLeft (6.0f);
     const auto ink = shownReady ? mint : mint.withAlpha (0.45f);
     const float lineH = inner.getHeight() / 2.0f;
@@ -189,9 +189,18 @@ void AlgorithmDiagram::paint (juce::Graphics& g)
         loop.lineTo (x, d.getBottom() + 5.0f);
         loop.lineTo (d.getCentreX(), d.getBottom() + 5.0f);
         loop.lineTo (d.getCentreX(), d.getBottom());
-        const int fb = feedback ? feedback() : 0;
-        g.setColour (amber.withAlpha (0.35f + 0.09f * (float) juce::jlimit (0, 7, fb)));
-        g.strokePath (loop, juce::PathStrokeType (1.4f));
+        const auto style = feedbackLoopStyle (feedback ? feedback() : 0);
+        g.setColour (mint.withAlpha ((juce::uint8) juce::roundToInt (style.alpha * 255.0f)));
+        const juce::PathStrokeType stroke (style.thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+        if (style.dashed)
+        {
+            const float dashes[2] = { 2.5f, 2.0f };
+            juce::Path dashed;
+            stroke.createDashedStroke (dashed, loop, dashes, 2);
+            g.fillPath (dashed);
+        }
+        else
+            g.strokePath (loop, stroke);
     }
 
     g.setFont (juce::Font (juce::jmax (9.0f, boxes[0].getHeight() * 0.5f), juce::Font::bold));
@@ -260,15 +269,53 @@ OperatorPanel::OperatorPanel (int operatorNumber, int blockIndex, const SliderFa
 juce::String OperatorPanel::frequencyText() const
 {
     const auto value = [this] (int offset) { return (int) sliders[(size_t) offset]->slider.getValue(); };
-    const int coarse = value (18), fine = value (19), detune = value (20) - 7;
-    juce::String text;
-    if (value (17) == 1) // fixed frequency: 1, 10, 100 or 1000 Hz times a fine step
-        text = juce::String (std::pow (10.0, coarse & 3) * std::exp (std::log (10.0) * fine / 100.0), 3) + " Hz";
+    return frequencyReadoutLines (value (17), value (18), value (19), value (20)).joinIntoString ("\n");
+}
+
+namespace
+{
+juce::String readoutFrequency (double hz)
+{
+    return hz >= 1000.0 ? juce::String (hz / 1000.0, 2) + " kHz" : juce::String (hz, 1) + " Hz";
+}
+} // namespace
+
+juce::String lcdNumberDigits (int v)
+{
+    juce::String digits;
+    digits << (v < 10 ? juce::String (" ") : juce::String ((v / 10) % 10));
+    digits << (v < 1 ? juce::String (" ") : juce::String (v % 10));
+    return digits;
+}
+
+FeedbackLoopStyle feedbackLoopStyle (int feedback) noexcept
+{
+    if (feedback <= 0)
+        return {};
+    const float k = (float) juce::jmin (feedback, 7) / 7.0f;
+    return { 0.55f + 0.45f * k, 1.1f + 0.5f * k, false };
+}
+
+juce::StringArray frequencyReadoutLines (int mode, int coarse, int fine, int detune)
+{
+    const double cents = (juce::jlimit (0, 14, detune) - 7) * 1.7;
+    const double detuneRatio = std::pow (2.0, cents / 1200.0);
+    const int c = juce::jlimit (0, 31, coarse), f = juce::jlimit (0, 99, fine);
+    juce::StringArray lines;
+    if (mode != 0)
+    {
+        lines.add ("FIXED  " + readoutFrequency (std::pow (10.0, f / 100.0 + (c & 3)) * detuneRatio));
+        lines.add ("on every key");
+    }
     else
-        text = "x" + juce::String ((coarse == 0 ? 0.5 : (double) coarse) * (1.0 + fine / 100.0), 2);
-    if (detune != 0)
-        text << "  " << (detune > 0 ? "+" : "") << detune;
-    return text;
+    {
+        const double ratio = (c == 0 ? 0.5 : (double) c) * (1.0 + f / 100.0);
+        lines.add ("RATIO  x" + juce::String (ratio, 2));
+        lines.add ("at C3  " + readoutFrequency (440.0 * std::pow (2.0, -0.75) * ratio * detuneRatio));
+    }
+    lines.add (detune == 7 ? juce::String ("DETUNE centre")
+                           : "DETUNE " + juce::String (cents >= 0.0 ? "+" : "") + juce::String (cents, 1) + " ct");
+    return lines;
 }
 
 void OperatorPanel::paint (juce::Graphics& g)
@@ -283,10 +330,16 @@ void OperatorPanel::paint (juce::Graphics& g)
     for (int r = 0; r < 3; ++r)
         g.drawText (groups[r], area.getX() + 4, area.getY() + r * rowH, area.getWidth() - 8, 12,
                     juce::Justification::centredLeft, false);
+    // The frequency readout fills the third row's free right-hand part.
+    auto screen = area.withTrimmedTop (2 * rowH).withTrimmedLeft (area.getWidth() - area.getWidth() * 3 / 8).toFloat();
+    const auto inner = drawScopeScreen (g, screen.reduced (4.0f, 2.0f), "FREQUENCY");
+    const auto lines = juce::StringArray::fromLines (frequencyText());
     g.setColour (mint);
-    g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawText (frequencyText(), area.getX(), area.getY() + 2 * rowH, area.getWidth() - 8, 12,
-                juce::Justification::centredRight, false);
+    g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::plain));
+    const float lineH = inner.getHeight() / 3.0f;
+    for (int i = 0; i < lines.size(); ++i)
+        g.drawText (lines[i], inner.withY (inner.getY() + (float) i * lineH).withHeight (lineH).reduced (4.0f, 0.0f),
+                    juce::Justification::centredLeft, false);
 }
 
 void OperatorPanel::resized()

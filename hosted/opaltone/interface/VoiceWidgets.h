@@ -27,6 +27,24 @@ using SliderFactory = std::function<std::unique_ptr<ParamSlider> (const juce::St
                                                                   int maximum, int index)>;
 using ButtonBinder = std::function<void (juce::Button&, int index)>;
 
+// The operator's frequency as its readout shows it, three lines: the ratio
+// and the pitch at C3 (or the fixed frequency), then the detune in cents.
+juce::StringArray frequencyReadoutLines (int mode, int coarse, int fine, int detune);
+
+// The display's two number digits for a voice number: the tens blank below
+// 10, the units blank below 1, only the last two digits of a larger number.
+juce::String lcdNumberDigits (int number);
+
+// How the algorithm diagram strokes its feedback loop for a feedback of 0..7:
+// a faint dashed line at 0, then ever stronger and thicker up to solid at 7.
+struct FeedbackLoopStyle
+{
+    float alpha = 0.35f;
+    float thickness = 1.1f;
+    bool dashed = true;
+};
+FeedbackLoopStyle feedbackLoopStyle (int feedback) noexcept;
+
 class LcdComponent : public juce::Component, public juce::Timer
 {
 public:

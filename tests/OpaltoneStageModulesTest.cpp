@@ -1,0 +1,289 @@
+// Opaltone's function and chord canvas modules: the glide law, the bend in
+// range and in steps, tune and the controllers' routes, legato after a
+// retrigger and a steal; the chord's added notes, re-strikes, sustain, and
+// that every added note gets its note-off whatever the room.
+
+#include "engine/ModuleRegistry.h"
+#include "hosted/opaltone/modules/OpaltoneStageModules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace brvl_opaltone;
+
+namespace
+{
+std::unique_ptr<brimvale::SynthModule> makeModule (const char* type)
+{
+    auto m = createModule (getModuleRegistry(), type);
+    EXPECT_NE (m, nullptr) << type;
+    if (m != nullptr)
+        m->prepare (48000.0);
+    return m;
+}
+
+// Four outputs of one voice after `samples` samples; the pitch in semitones.
+struct FunctionRig
+{
+    FunctionRig() : module (makeModule ("plugin.opaltone.function"))
+    {
+        module->controllers = &controls;
+    }
+    void set (const char* id, float v) { module->setParameter (id, v); }
+    std::array<StereoFrame, 4> run (int voice, int samples)
+    {
+        std::array<StereoFrame, 4> out {};
+        for (int i = 0; i < samples; ++i)
+            module->processVoice (voice, nullptr, out.data());
+        return out;
+    }
+    float semitones (int voice, int samples = 1) { return run (voice, samples)[0].left * 60.0f; }
+
+    MidiControllerState controls;
+    std::unique_ptr<brimvale::SynthModule> module;
+};
+
+std::vector<MidiNoteEvent> generate (brimvale::SynthModule& m, int calls, int room = 160)
+{
+    std::vector<MidiNoteEvent> all;
+    std::vector<MidiNoteEvent> out ((size_t) juce::jmax (1, room));
+    for (int i = 0; i < calls; ++i)
+    {
+        const int k = m.generateMidi (48000.0, out.data(), room);
+        all.insert (all.end(), out.begin(), out.begin() + k);
+    }
+    return all;
+}
+
+std::vector<MidiNoteEvent> transform (brimvale::SynthModule& m, int note, bool on, int room = 16)
+{
+    std::vector<MidiNoteEvent> out ((size_t) juce::jmax (1, room));
+    const int k = m.transformMidi ({ note, 0.8f, on }, out.data(), room);
+    return { out.begin(), out.begin() + k };
+}
+
+std::vector<int> notesOf (const std::vector<MidiNoteEvent>& events, bool on)
+{
+    std::vector<int> notes;
+    for (const auto& e : events)
+        if (e.on == on)
+            notes.push_back (e.note);
+    return notes;
+}
+} // namespace
+
+TEST (OpaltoneFunctionModule, TheGlideLawAndTheBendFollowTheirTables)
+{
+    struct Glide
+    {
+        float time, tau, delay;
+    };
+    for (const auto& c : { Glide { 0, 0, 0 }, Glide { 3, 0.013f, 0.0011f }, Glide { 99, 3.7914f, 0.3235f },
+                           Glide { 1.6f, 0.0005f * std::pow (0.013f / 0.0005f, 2.0f / 3.0f), 0.0011f * 2.0f / 3.0f } })
+    {
+        const auto law = portamentoTimeLaw (c.time);
+        EXPECT_NEAR (law.tau, c.tau, 1e-5f) << c.time;
+        EXPECT_NEAR (law.delay, c.delay, 1e-6f) << c.time;
+    }
+    struct Bend
+    {
+        float wheel;
+        int range, steps;
+        float semitones;
+    };
+    for (const auto& c : { Bend { 1, 2, 2, 12 }, Bend { 1, 2, 5, 10 }, Bend { -1, 12, 0, -12 }, Bend { 0.01f, 2, 3, 0 },
+                           Bend { -0.01f, 2, 3, 0 }, Bend { 0.5f, 2, 0, 1 }, Bend { 0.3f, 0, 4, 4 },
+                           Bend { -0.7f, 0, 1, -9 }, Bend { 1, 12, 13, 12 } })
+        EXPECT_FLOAT_EQ (functionBendSemitones (c.wheel, c.range, c.steps), c.semitones)
+            << c.wheel << " range " << c.range << " steps " << c.steps;
+}
+
+TEST (OpaltoneFunctionModule, PitchOutCarriesBendAndTuneInSixtiethsAndTheRightChannelsStayAtZero)
+{
+    FunctionRig rig;
+    rig.module->noteOn (0, 60, false);
+    EXPECT_NEAR (rig.semitones (0), 0.0f, 1e-6f) << "no porta: the voice starts at its note";
+    rig.set ("fnMasterTune", 255);
+    EXPECT_NEAR (rig.semitones (0), 0.747f, 1e-3f);
+    rig.set ("fnMasterTune", 0);
+    rig.set ("fnPbRange", 12);
+    rig.controls.bend = -1.0f;
+    EXPECT_NEAR (rig.semitones (0), -12.0f, 1e-4f);
+    rig.set ("fnPbStep", 2);
+    rig.controls.bend = 1.0f;
+    EXPECT_NEAR (rig.semitones (0), 12.0f, 1e-4f);
+
+    rig.controls.modWheel = 1.0f;
+    rig.set ("fnFcEgBias", 1); // the foot controller stays at 0
+    rig.set ("fnFcRange", 33);
+    const auto out = rig.run (0, 1);
+    EXPECT_FLOAT_EQ (out[1].left, 1.0f) << "the wheel at full range with Pitch on";
+    EXPECT_FLOAT_EQ (out[2].left, 0.0f);
+    EXPECT_NEAR (out[3].left, 33.0f / 99.0f, 1e-6f);
+    for (const auto& o : out)
+        EXPECT_EQ (o.right, 0.0f);
+}
+
+TEST (OpaltoneFunctionModule, PolyGlidesFromTheLastNoteAfterTheStartDelay)
+{
+    FunctionRig rig;
+    rig.set ("fnPortaTime", 99);
+    rig.module->noteOn (0, 60, false);
+    EXPECT_NEAR (rig.semitones (0), 0.0f, 1e-6f) << "the first note has nothing to glide from";
+    rig.module->noteOn (1, 72, false);
+    EXPECT_NEAR (rig.semitones (1), -12.0f, 1e-4f);
+    // Still at the start after 0.3 s of the 0.3235 s delay, then one time
+    // constant takes it 63 % of the way.
+    EXPECT_NEAR (rig.semitones (1, 14400), -12.0f, 1e-4f);
+    const float later = rig.semitones (1, (int) std::lround ((0.3235 - 0.3 + 3.7914) * 48000.0));
+    EXPECT_NEAR (later, -12.0f * std::exp (-1.0f), 0.05f);
+    rig.module->reset();
+    rig.module->noteOn (2, 40, false);
+    EXPECT_NEAR (rig.semitones (2), 0.0f, 1e-6f) << "a reset forgets the last note";
+}
+
+TEST (OpaltoneFunctionModule, MonoFingeredGlidesOnlyLegatoEvenAfterARetriggerAndASteal)
+{
+    FunctionRig rig;
+    rig.set ("fnPolyMono", 1);
+    rig.set ("fnPortaTime", 50);
+    rig.module->noteOn (0, 60, false);
+    rig.module->noteOn (0, 60, true); // the same key struck again on its voice
+    rig.module->noteOn (1, 64, false); // legato: 60 is still held
+    EXPECT_NEAR (rig.semitones (1), -4.0f, 1e-4f);
+    rig.module->resetVoice (1); // stolen, without a note-off
+    rig.module->noteOff (0);
+    rig.module->noteOn (2, 67, false);
+    EXPECT_NEAR (rig.semitones (2), 0.0f, 1e-6f) << "a detached note starts at its own pitch";
+
+    rig.set ("fnPortaMode", 1); // Full time: every note glides
+    rig.module->noteOff (2);
+    rig.module->noteOn (3, 55, false);
+    EXPECT_NEAR (rig.semitones (3), 12.0f, 1e-4f);
+}
+
+TEST (OpaltoneFunctionModule, GlissandoMovesInWholeSemitones)
+{
+    FunctionRig rig;
+    rig.set ("fnPortaTime", 60);
+    rig.set ("fnPortaGliss", 1);
+    rig.module->noteOn (0, 60, false);
+    rig.module->noteOn (1, 67, false);
+    for (int i = 0; i < 200; ++i)
+    {
+        const float s = rig.semitones (1, 97);
+        ASSERT_NEAR (s, std::round (s), 1e-4f) << i;
+    }
+}
+
+//==============================================================================
+TEST (OpaltoneChordModule, AddsItsIntervalsAndEndsThemWithTheRoot)
+{
+    auto chord = makeModule ("plugin.opaltone.chord");
+    chord->setParameter ("fxChordOn", 1);
+    chord->setParameter ("fxChordNote1", 4);
+    chord->setParameter ("fxChordNote2", 7);
+    auto on = transform (*chord, 60, true);
+    ASSERT_EQ (on.size(), 3u);
+    EXPECT_EQ (notesOf (on, true), (std::vector<int> { 60, 64, 67 }));
+    EXPECT_NEAR (on[1].velocity, on[0].velocity, 0.5f / 127.0f);
+    EXPECT_EQ (notesOf (transform (*chord, 60, false), false), (std::vector<int> { 60, 64, 67 }));
+
+    chord->setParameter ("fxChordNote1", 7);
+    EXPECT_EQ (notesOf (transform (*chord, 125, true), true), (std::vector<int> { 125, 127, 127 }));
+    EXPECT_EQ (notesOf (transform (*chord, 50, false), false), (std::vector<int> { 50 }))
+        << "a note-off without a chord passes alone";
+}
+
+TEST (OpaltoneChordModule, MovingAnIntervalReStrikesItWithinThirtyTwoSamples)
+{
+    auto chord = makeModule ("plugin.opaltone.chord");
+    chord->setParameter ("fxChordOn", 1);
+    chord->setParameter ("fxChordNote2", 7);
+    transform (*chord, 60, true);
+    chord->setParameter ("fxChordNote2", 5);
+    const auto events = generate (*chord, 32);
+    ASSERT_EQ (events.size(), 2u);
+    EXPECT_FALSE (events[0].on);
+    EXPECT_EQ (events[0].note, 67);
+    EXPECT_TRUE (events[1].on);
+    EXPECT_EQ (events[1].note, 65);
+}
+
+TEST (OpaltoneChordModule, EveryAddedNoteGetsItsNoteOffWhateverTheRoom)
+{
+    struct Case
+    {
+        const char* what;
+        int roomOfTransform;
+    };
+    for (const auto& c : { Case { "chord switched off", 16 }, Case { "roots released into a room of 1", 1 },
+                           Case { "roots released into no room", 0 } })
+    {
+        auto chord = makeModule ("plugin.opaltone.chord");
+        chord->setParameter ("fxChordOn", 1);
+        for (int i = 1; i <= 6; ++i)
+            chord->setParameter (("fxChordNote" + juce::String (i)).toRawUTF8(), (float) (i * 2 - 13));
+        std::map<int, int> sounding; // note -> notes on minus notes off
+        auto count = [&sounding] (const std::vector<MidiNoteEvent>& events) {
+            for (const auto& e : events)
+                sounding[e.note] += e.on ? 1 : -1;
+        };
+        for (int k = 0; k < 40; ++k)
+            count (transform (*chord, 40 + k, true));
+        count (generate (*chord, 64));
+        if (juce::String (c.what).startsWith ("chord"))
+        {
+            chord->setParameter ("fxChordOn", 0);
+            count (generate (*chord, 64)); // 240 note-offs through rooms of 160
+            for (int k = 0; k < 40; ++k)
+                count (transform (*chord, 40 + k, false));
+        }
+        else
+            for (int k = 0; k < 40; ++k)
+                count (transform (*chord, 40 + k, false, c.roomOfTransform));
+        count (generate (*chord, 64));
+        for (const auto& [note, n] : sounding)
+            EXPECT_EQ (n, 0) << c.what << ": note " << note;
+        EXPECT_EQ (dynamic_cast<OPLTChordModule&> (*chord).pendingCount(), 0) << c.what;
+    }
+}
+
+TEST (OpaltoneChordModule, SustainHoldsNoteOffsAndReleasesThemWithTheirChords)
+{
+    auto chord = makeModule ("plugin.opaltone.chord");
+    chord->setParameter ("fxChordOn", 1);
+    chord->setParameter ("fxChordNote1", 12);
+    chord->setParameter ("fxChordSustain", 1);
+    transform (*chord, 60, true);
+    transform (*chord, 62, true);
+    EXPECT_TRUE (transform (*chord, 60, false).empty());
+    EXPECT_TRUE (transform (*chord, 62, false).empty());
+    // Struck again while held back: its old added note ends, the held-back
+    // note-off is forgotten.
+    const auto again = transform (*chord, 62, true);
+    EXPECT_EQ (notesOf (again, false), (std::vector<int> { 74 }));
+    EXPECT_EQ (notesOf (again, true), (std::vector<int> { 62, 74 }));
+
+    chord->setParameter ("fxChordSustain", 0);
+    const auto released = generate (*chord, 32);
+    EXPECT_EQ (notesOf (released, false), (std::vector<int> { 60, 72 }));
+    EXPECT_TRUE (notesOf (released, true).empty());
+    EXPECT_EQ (notesOf (transform (*chord, 62, false), false), (std::vector<int> { 62, 74 }));
+}
+
+TEST (OpaltoneChordModule, SwitchingTheChordOffAndOnStrikesTheHeldNotesAgain)
+{
+    auto chord = makeModule ("plugin.opaltone.chord");
+    chord->setParameter ("fxChordNote3", -5);
+    EXPECT_EQ (notesOf (transform (*chord, 60, true), true), (std::vector<int> { 60 })) << "off: nothing is added";
+    chord->setParameter ("fxChordOn", 1);
+    EXPECT_EQ (notesOf (generate (*chord, 32), true), (std::vector<int> { 55 }));
+    chord->setParameter ("fxChordOn", 0);
+    EXPECT_EQ (notesOf (generate (*chord, 32), false), (std::vector<int> { 55 }));
+    chord->allNotesOff();
+    chord->setParameter ("fxChordOn", 1);
+    EXPECT_TRUE (generate (*chord, 32).empty()) << "all notes off forgets the held chords";
+}
