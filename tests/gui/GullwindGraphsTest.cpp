@@ -8,6 +8,7 @@
 #include "hosted/gullwind/engine/WaveCatalogue.h"
 #include "hosted/gullwind/interface/GullwindEditor.h"
 #include "hosted/gullwind/interface/GullwindGraphs.h"
+#include "hosted/gullwind/interface/GullwindLookAndFeel.h"
 #include "hosted/gullwind/interface/GullwindWaveBankPage.h"
 #include "hosted/gullwind/interface/GullwindWidgets.h"
 
@@ -59,6 +60,15 @@ gwnd::SamplePtr testSample()
 }
 
 const int catalogueSize = (int) gwnd::getWaveCatalogue().size();
+
+int paintedPixels (const juce::Image& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            n += image.getPixelAt (x, y).getAlpha() > 0;
+    return n;
+}
 } // namespace
 
 TEST (GullwindGraphs, TheFilterCurveFollowsTheLayerFilter)
@@ -379,4 +389,45 @@ TEST (GullwindWavesPage, SampleStripWritesOnlyTheControlThatMoved)
         strip.loopStartKnob.setValue (value, juce::sendNotificationSync);
         EXPECT_FLOAT_EQ (p.waveBank.getSlot (5).settings.loopStart, expected);
     }
+}
+
+TEST (GullwindLook, GlowTextAndTinyControlsDrawSafely)
+{
+    for (const auto& [glow, visible] : { std::pair { 0.0f, false }, std::pair { 1.0f, true }, std::pair { 3.0f, true },
+                                         std::pair { std::numeric_limits<float>::quiet_NaN(), false } })
+    {
+        juce::Image image (juce::Image::ARGB, 80, 20, true);
+        juce::Graphics g (image);
+        g.setFont (gwndui::monoFont (12.0f, true));
+        gwndui::drawGlowText (g, "GLOW", { 0.0f, 0.0f, 80.0f, 20.0f }, juce::Justification::centred, juce::Colours::white, glow);
+        EXPECT_EQ (paintedPixels (image) > 0, visible) << glow;
+    }
+
+    // Every control the look draws, at sizes down to nothing, framed or not.
+    gwndui::LookAndFeel look;
+    for (const int size : { 0, 1, 9, 40 })
+        for (const bool framed : { false, true })
+        {
+            juce::TextButton button ("B");
+            juce::ToggleButton toggle ("T");
+            juce::ComboBox box;
+            juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+            knob.setRange (-24.0, 24.0);
+            button.setToggleState (true, juce::dontSendNotification);
+            toggle.setToggleState (true, juce::dontSendNotification);
+            for (juce::Component* c : std::initializer_list<juce::Component*> { &button, &toggle, &box, &knob })
+            {
+                c->getProperties().set ("frame", framed);
+                c->setLookAndFeel (&look);
+                c->setSize (size, std::max (1, size / 2));
+                juce::Image image (juce::Image::ARGB, std::max (1, size), std::max (1, size / 2), true);
+                {
+                    juce::Graphics g (image);
+                    c->paintEntireComponent (g, false);
+                }
+                if (size == 40)
+                    EXPECT_GT (paintedPixels (image), 0) << size << " " << framed;
+                c->setLookAndFeel (nullptr);
+            }
+        }
 }
