@@ -9,6 +9,7 @@
 #include "hosted/gullwind/engine/GullwindNames.h"
 #include "hosted/gullwind/engine/WaveCatalogue.h"
 #include "hosted/gullwind/interface/GullwindLookAndFeel.h"
+#include "hosted/gullwind/interface/GullwindWaveBankPage.h"
 #include "hosted/gullwind/interface/GullwindWidgets.h"
 
 #include <algorithm>
@@ -22,14 +23,6 @@ int nearestKnob (const brimvale::SynthModule& m, const juce::String& id)
 {
     const int i = m.findParamIndex (id);
     return i >= 0 ? (int) std::lround (m.knobs[(size_t) i]) : 0;
-}
-
-void styleKnob (juce::Slider& s)
-{
-    s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    s.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    s.setRotaryParameters (juce::MathConstants<float>::pi * 1.2f, juce::MathConstants<float>::pi * 2.8f, true);
-    s.setMouseDragSensitivity (180);
 }
 } // namespace
 
@@ -85,16 +78,16 @@ WaveCard::WaveCard (GullwindWaveModule& m) : module (&m)
         loopBox.addItem (loopNames[i], i + 1);
     for (auto* knob : { &loopStartKnob, &crossfadeKnob })
     {
-        styleKnob (*knob);
+        gwndui::styleSampleKnob (*knob);
         addAndMakeVisible (*knob);
     }
-    loopStartKnob.onValueChange = [this] { applyToSlot (loopStartControl); };
-    crossfadeKnob.onValueChange = [this] { applyToSlot (crossfadeControl); };
+    loopStartKnob.onValueChange = [this] { applyToSlot (gwndui::loopStartControl); };
+    crossfadeKnob.onValueChange = [this] { applyToSlot (gwndui::crossfadeControl); };
     loopStartKnob.setRange (2.0, 95.0, 0.1);
     crossfadeKnob.setRange (0.0, 500.0, 1.0);
     crossfadeKnob.setSkewFactorFromMidPoint (80.0);
-    rootKeyBox.onChange = [this] { applyToSlot (rootControl); };
-    loopBox.onChange = [this] { applyToSlot (loopControl); };
+    rootKeyBox.onChange = [this] { applyToSlot (gwndui::rootControl); };
+    loopBox.onChange = [this] { applyToSlot (gwndui::loopControl); };
     addAndMakeVisible (rootKeyBox);
     addAndMakeVisible (loopBox);
     juce::Component::SafePointer<WaveCard> self (this);
@@ -183,15 +176,7 @@ void WaveCard::applyToSlot (int control)
         return;
     // Only the control that moved writes its value: a box without a
     // selection or a knob that cannot show 0.98 never rewrites the others.
-    auto settings = shownSettings;
-    if (control == rootControl && rootKeyBox.getSelectedId() > 0)
-        settings.root = std::clamp (rootKeyBox.getSelectedId() - 1, 0, 127);
-    if (control == loopControl && loopBox.getSelectedId() > 0)
-        settings.loop = std::clamp (loopBox.getSelectedId() - 1, 0, 1);
-    if (control == loopStartControl)
-        settings.loopStart = (float) (loopStartKnob.getValue() * 0.01);
-    if (control == crossfadeControl)
-        settings.xfade = (float) crossfadeKnob.getValue();
+    const auto settings = gwndui::movedSampleSettings (shownSettings, control, rootKeyBox, loopBox, loopStartKnob, crossfadeKnob);
     shownSettings = settings;
     m->waveBank.setSampleSettings (gwnd::userSlotOfWave (shownWave), settings);
     loopStartKnob.setEnabled (settings.loop == 1);

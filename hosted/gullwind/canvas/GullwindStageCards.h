@@ -53,7 +53,6 @@ public:
     juce::Slider loopStartKnob, crossfadeKnob;
 
 private:
-    enum Control { rootControl, loopControl, loopStartControl, crossfadeControl };
     void applyToSlot (int control);
     void timerCallback() override;
     void computeColumns (const gwnd::WavePtr& wave, const gwnd::WaveZone& zone, int n);

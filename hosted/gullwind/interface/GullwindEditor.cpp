@@ -3,6 +3,7 @@
 #include "hosted/gullwind/engine/FactoryPrograms.h"
 #include "hosted/gullwind/engine/GullwindNames.h"
 #include "hosted/gullwind/engine/RandomPrograms.h"
+#include "hosted/gullwind/interface/GullwindGraphs.h"
 #include "hosted/gullwind/interface/GullwindRegistration.h"
 #include "hosted/gullwind/interface/GullwindWidgets.h"
 
@@ -194,8 +195,11 @@ SaveResult savePresetFile (GullwindAudioProcessor& processor, const juce::File& 
 //==============================================================================
 void PageComp::repaintGraphs()
 {
-    // The page's graphs follow the live parameter values; until pages carry
-    // graphs of their own this repaints nothing.
+    // The graphs read live parameter values when they paint, so repainting
+    // them is all it takes to follow a knob turned by the host or a program.
+    for (auto* child : owned)
+        if (dynamic_cast<gwndui::Graph*> (child) != nullptr)
+            child->repaint();
 }
 
 GullwindAudioProcessorEditor::GullwindAudioProcessorEditor (GullwindAudioProcessor& p)

@@ -54,6 +54,18 @@ public:
     void applyRandomMenuResult (int result);
     void applyFactoryMenuResult (int result);
 
+    // The WAVES page's actions.
+    void rollWave();
+    void chooseWaveFile (int slot);
+    // Loads the chosen file into the slot (-1: the bank picks one); the
+    // reason when it cannot be loaded (the dialog shows it), else empty.
+    juce::String loadWaveFile (const juce::File& file, int slot);
+    void auditionC4();
+    void useSelectedWave (bool highZone);
+    void clearUserSlot (int slot);
+    int getSelectedWave() const noexcept { return selectedWave; }
+    void selectWave (int index);
+
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
@@ -79,6 +91,7 @@ private:
     std::vector<std::unique_ptr<juce::Component>> ownedControls;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     int currentPage = 0, currentLayer = 0, envelopeTab = 0;
+    int selectedWave = 0, rollArchetype = 0; // the WAVES page's, kept across rebuilds
     std::unique_ptr<PageComp> pageComp;
     std::unique_ptr<juce::FileChooser> fileChooser;
     int structureSignature = -1;
@@ -91,6 +104,8 @@ private:
     int layerCount() const;
     void repaintLayerColumn() { repaint (16, 196, 168, 410); }
     void writePreset (const juce::File& chosen);
+    void buildWavesPage (PageComp& page);
+    void rebuildLater();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GullwindAudioProcessorEditor)
 };

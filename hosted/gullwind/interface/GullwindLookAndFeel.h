@@ -22,6 +22,9 @@ class LookAndFeel : public juce::LookAndFeel_V4
 public:
     LookAndFeel();
 
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool vertical,
+                        int thumbStart, int thumbSize, bool mouseOver, bool mouseDown) override;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted,
                                bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;

@@ -8,6 +8,9 @@
 
 #include "hosted/gullwind/engine/GullwindNames.h"
 #include "hosted/gullwind/engine/WaveCatalogue.h"
+#include "hosted/gullwind/engine/ArchetypeWaves.h"
+#include "hosted/gullwind/interface/GullwindGraphs.h"
+#include "hosted/gullwind/interface/GullwindWaveBankPage.h"
 #include "hosted/gullwind/interface/GullwindWidgets.h"
 
 namespace brvl_gullwind
@@ -60,6 +63,9 @@ struct PageBuilder
         if (state.getParameter (id) != nullptr)
             add (std::make_unique<gwndui::ParamToggle> (state, id, label), bounds)->setComponentID (id);
     }
+
+    void envelopeGraph (int envelope, R bounds) { add (gwndui::makeEnvelopeGraph (state, envelope, layer), bounds); }
+    void filterGraph (R bounds) { add (std::make_unique<gwndui::FilterGraph> (state, layer), bounds); }
 };
 
 const juce::StringArray& filterTypeNames()
@@ -74,6 +80,13 @@ juce::StringArray waveNames (const GullwindAudioProcessor& processor)
     for (int i = 0; i < gwnd::getWaveCount(); ++i)
         names.add (processor.getWaveName (i));
     return names;
+}
+
+// A wave display following a zone's wave choice at every paint, without a rebuild.
+void zoneWaveView (PageBuilder& b, GullwindAudioProcessor& processor, const juce::String& waveId, R bounds)
+{
+    auto& state = b.state;
+    b.add (std::make_unique<gwndui::WaveView> (processor, [&state, waveId] { return readParamInt (state, waveId); }), bounds);
 }
 
 void buildPlayPage (PageBuilder& b, const juce::String& layerName, const juce::StringArray& waves)
@@ -98,16 +111,19 @@ void buildPlayPage (PageBuilder& b, const juce::String& layerName, const juce::S
 
     b.section ("Filter", { 0, 120, 294, 148 });
     b.choice (b.lp ("fType"), "Type", filterTypeNames(), { 8, 142, 152, 38 });
+    b.filterGraph ({ 166, 144, 120, 54 });
     b.knob (b.lp ("fA"), "Cutoff", { 8, 202, 66, 64 });
     b.knob (b.lp ("fRes"), "Resonance", { 78, 202, 66, 64 });
     b.knob (b.lp ("fKt"), "Keytrack", { 148, 202, 66, 64 });
     b.knob (b.lp ("fB"), "High-Pass", { 218, 202, 66, 64 });
 
     b.section ("Filter Envelope", { 303, 120, 294, 148 });
+    b.envelopeGraph (0, { 311, 144, 196, 116 });
     b.knob (b.lp ("fEgA"), "Depth", { 513, 140, 76, 62 });
     b.knob (b.lp ("fVelA"), "Velocity", { 513, 202, 76, 62 });
 
     b.section ("Amp Envelope", { 606, 120, 294, 148 });
+    b.envelopeGraph (1, { 614, 144, 160, 116 });
     b.knob (b.lp ("aegAttackT"), "Attack", { 778, 140, 58, 62 });
     b.knob (b.lp ("aegReleaseT"), "Release", { 838, 140, 58, 62 });
     b.knob (b.lp ("aegDecayT"), "Decay", { 778, 202, 58, 62 });
@@ -141,7 +157,8 @@ void buildPlayPage (PageBuilder& b, const juce::String& layerName, const juce::S
         b.knob (arpKnobs[k][0], arpKnobs[k][1], { 614 + 56 * k, 326, 54, 70 });
 }
 
-void buildLayerPage (PageBuilder& b, const juce::String& layerName, const juce::StringArray& waves)
+void buildLayerPage (PageBuilder& b, GullwindAudioProcessor& processor, const juce::String& layerName,
+                     const juce::StringArray& waves)
 {
     b.section (layerName + " - Waves", { 0, 0, 548, 196 });
     for (const bool high : { true, false })
@@ -152,6 +169,7 @@ void buildLayerPage (PageBuilder& b, const juce::String& layerName, const juce::
         b.toggle (b.lp (zone + "Rev"), "Reverse", { 8, 68 + dy, 92, 22 });
         b.toggle (b.lp (zone + "Ofs"), "Skip Attack", { 102, 68 + dy, 108, 22 });
         b.knob (b.lp (zone + "Lvl"), "Level", { 212, 24 + dy, 62, 76 });
+        zoneWaveView (b, processor, b.lp (zone + "Wave"), { 280, 24 + dy, 260, 78 });
     }
 
     b.section ("Pitch", { 556, 0, 344, 196 });
@@ -167,6 +185,7 @@ void buildLayerPage (PageBuilder& b, const juce::String& layerName, const juce::
 
     b.section ("Filter", { 0, 204, 548, 196 });
     b.choice (b.lp ("fType"), "Type", filterTypeNames(), { 8, 228, 200, 38 });
+    b.filterGraph ({ 216, 228, 324, 70 });
     const char* filterKnobs[][2] = { { "fA", "Cutoff" }, { "fRes", "Resonance" }, { "fB", "High-Pass" },
                                      { "fKt", "Keytrack" }, { "fVelA", "Velocity" }, { "fTrim", "Input" } };
     for (int k = 0; k < 6; ++k)
@@ -193,6 +212,7 @@ void buildModPage (PageBuilder& b, const juce::String& layerName, int envelopeTa
         button->setToggleState (i == envelopeTab, juce::dontSendNotification);
         button->onClick = [selectEnvelope, i] { selectEnvelope (i); };
     }
+    b.envelopeGraph (envelopeTab, { 8, 26, 476, 160 });
 
     using Row = std::vector<std::pair<juce::String, const char*>>;
     Row rows[2];
@@ -230,6 +250,7 @@ void buildModPage (PageBuilder& b, const juce::String& layerName, int envelopeTa
         const auto id = [&b, n] (const char* suffix) { return gwnd::lfoParamId (b.layer, n - 1, suffix); };
         b.section (layerName + " - LFO " + juce::String (n), { 500, y0, 400, 196 });
         b.choice (id ("Wave"), {}, gwnd::getLfoWaveNames(), { 508, y0 + 26, 150, 24 });
+        b.add (std::make_unique<gwndui::LfoGraph> (b.state, id ("Wave")), { 664, y0 + 26, 92, 24 });
         b.toggle (id ("Sync"), "Sync", { 762, y0 + 27, 60, 22 });
         b.choice (id ("Div"), {}, gwnd::getLfoDivisionNames(), { 822, y0 + 26, 70, 24 });
         b.knob (id ("Freq"), "Speed", { 508, y0 + 56, 74, 68 });
@@ -276,6 +297,7 @@ void buildEffectsPage (PageBuilder& b)
     b.knob ("eqMidHz", "Mid Freq", { 676, 108, 104, 82 });
     b.knob ("eqHi", "High", { 788, 108, 104, 82 });
     b.section ("Signal Flow", { 668, 204, 232, 196 });
+    b.add (std::make_unique<gwndui::ChainView> (b.state), { 678, 230, 212, 162 });
 }
 } // namespace
 
@@ -306,15 +328,144 @@ void GullwindAudioProcessorEditor::buildPage()
     switch (currentPage)
     {
         case 0: buildPlayPage (builder, layerName, waveNames (gullwindProcessor)); break;
-        case 1: buildLayerPage (builder, layerName, waveNames (gullwindProcessor)); break;
+        case 1: buildLayerPage (builder, gullwindProcessor, layerName, waveNames (gullwindProcessor)); break;
         case 2: buildModPage (builder, layerName, envelopeTab, selectLater); break;
         case 3: buildEffectsPage (builder); break;
-        default: builder.section (pageNames[currentPage], { 6, 6, 888, 388 }); break;
+        default: buildWavesPage (*page); break;
     }
     if (pageComp != nullptr)
         removeChildComponent (pageComp.get());
     pageComp = std::move (page);
     addAndMakeVisible (*pageComp);
     resized();
+}
+
+void GullwindAudioProcessorEditor::buildWavesPage (PageComp& page)
+{
+    PageBuilder b { page, gullwindProcessor.apvts, currentLayer };
+    auto& bank = gullwindProcessor.waveBank;
+    b.section ("Waves", { 0, 0, 280, 400 });
+    selectedWave = juce::jlimit (0, gwnd::getWaveCount() - 1, selectedWave);
+    const bool user = gwnd::isUserWaveIndex (selectedWave);
+    const int slot = user ? gwnd::userSlotOfWave (selectedWave) : -1;
+
+    auto* list = b.add (std::make_unique<gwndui::WaveList> (gullwindProcessor, selectedWave), { 6, 24, 268, 370 });
+    list->list.scrollToEnsureRowIsOnscreen (selectedWave);
+    list->onSelect = [this] { rebuildLater(); };
+    b.add (std::make_unique<gwndui::WaveView> (gullwindProcessor, [this] { return selectedWave; }), { 288, 0, 612, 228 });
+
+    b.section ("New waves", { 288, 236, 612, 164 });
+    auto* archetypes = b.add (std::make_unique<juce::ComboBox>(), { 296, 262, 192, 26 });
+    for (int i = 0; i < gwnd::numArchetypes; ++i)
+        archetypes->addItem (gwnd::getArchetypeName (i), i + 1);
+    archetypes->setSelectedId (juce::jlimit (1, gwnd::numArchetypes, rollArchetype + 1), juce::dontSendNotification);
+    archetypes->onChange = [this, archetypes] { rollArchetype = archetypes->getSelectedId() - 1; };
+
+    const auto button = [&b] (const juce::String& text, R bounds, std::function<void()> action) {
+        auto* t = b.add (std::make_unique<juce::TextButton> (text), bounds);
+        t->setComponentID (text);
+        t->onClick = std::move (action);
+        return t;
+    };
+    // Actions that rebuild the page run after the click, which must not
+    // delete the button whose click is running.
+    button ("ROLL WAVE", { 494, 262, 112, 26 }, [this] { rollWave(); });
+    auto safe = safeThis;
+    button (user ? "LOAD FILE > U" + juce::String (slot + 1) : juce::String ("LOAD FILE"), { 612, 262, 146, 26 }, [safe, slot] {
+        juce::MessageManager::callAsync ([safe, slot] {
+            if (safe != nullptr)
+                safe->chooseWaveFile (slot);
+        });
+    });
+    button ("AUDITION C4", { 764, 262, 128, 26 }, [this] { auditionC4(); });
+    const auto layerName = juce::String (currentLayer == 0 ? "LAYER A" : "LAYER B");
+    button ("USE IN " + layerName + " (HIGH)", { 296, 296, 220, 26 }, [this] { useSelectedWave (true); });
+    button ("USE IN " + layerName + " (LOW)", { 522, 296, 220, 26 }, [this] { useSelectedWave (false); });
+    button ("CLEAR SLOT", { 748, 296, 144, 26 }, [this, slot] { clearUserSlot (slot); })
+        ->setEnabled (user && bank.getSlot (slot).kind != gwnd::emptySlot);
+
+    if (user && bank.getSlot (slot).kind == gwnd::sampleWave && bank.getSlot (slot).sample != nullptr)
+        b.add (std::make_unique<gwndui::SampleControls> (gullwindProcessor, slot), { 296, 330, 596, 66 });
+    else
+    {
+        auto* text = b.add (std::make_unique<juce::Label>(), { 296, 330, 596, 62 });
+        text->setText ("Rolled and loaded waves go into the 16 user slots and are saved with the preset: a rolled one as "
+                       "its type and seed, a loaded file as its audio (mono, up to "
+                           + juce::String ((int) gwnd::maxSampleSeconds) + " s). Pick a user slot to load into it.",
+                       juce::dontSendNotification);
+        text->setFont (gwndui::monoFont (10.5f, false));
+        text->setColour (juce::Label::textColourId, juce::Colour (gwndui::palette::accent));
+        text->setJustificationType (juce::Justification::topLeft);
+    }
+}
+
+void GullwindAudioProcessorEditor::rebuildLater()
+{
+    auto safe = safeThis;
+    juce::MessageManager::callAsync ([safe] {
+        if (safe != nullptr)
+            safe->buildPage();
+    });
+}
+
+void GullwindAudioProcessorEditor::selectWave (int index)
+{
+    selectedWave = index;
+    buildPage();
+}
+
+void GullwindAudioProcessorEditor::rollWave()
+{
+    selectedWave = gullwindProcessor.waveBank.generateUserWave (juce::jlimit (0, gwnd::numArchetypes - 1, rollArchetype), 0, -1);
+    rebuildLater();
+}
+
+void GullwindAudioProcessorEditor::chooseWaveFile (int slot)
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Load a wave (audio file)", juce::File(),
+                                                       "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3;*.WAV;*.AIF;*.AIFF;*.FLAC;*.OGG;*.MP3");
+    auto safe = safeThis;
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safe, slot] (const juce::FileChooser& chooser) {
+                                  const auto results = chooser.getResults();
+                                  if (safe == nullptr || results.isEmpty() || results[0].isDirectory())
+                                      return;
+                                  const auto error = safe->loadWaveFile (results[0], slot);
+                                  if (error.isNotEmpty())
+                                      juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Gullwind",
+                                                                              "The wave could not be loaded.\n\n" + error);
+                              });
+}
+
+juce::String GullwindAudioProcessorEditor::loadWaveFile (const juce::File& file, int slot)
+{
+    juce::String error;
+    const int index = gullwindProcessor.waveBank.loadUserWave (file, slot, error);
+    if (index < 0)
+        return error.isNotEmpty() ? error : juce::String ("The file could not be read.");
+    gullwindProcessor.updateUsedWaves();
+    selectedWave = index;
+    rebuildLater();
+    return {};
+}
+
+void GullwindAudioProcessorEditor::auditionC4()
+{
+    juce::Timer::callAfterDelay (1600, gwndui::startAudition (gullwindProcessor));
+}
+
+void GullwindAudioProcessorEditor::useSelectedWave (bool highZone)
+{
+    if (auto* parameter = gullwindProcessor.apvts.getParameter (gwnd::layerParamId (currentLayer, highZone ? "hiWave" : "loWave")))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) selectedWave));
+}
+
+void GullwindAudioProcessorEditor::clearUserSlot (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, gwnd::numUserWaveSlots))
+        return;
+    gullwindProcessor.waveBank.clearSlot (slot);
+    gullwindProcessor.updateUsedWaves();
+    rebuildLater();
 }
 } // namespace brvl_gullwind
