@@ -6,6 +6,7 @@
 #include "engine/PatchFiles.h"
 #include "engine/SampleArchive.h"
 #include "hosted/quillon/engine/QuillonParameters.h"
+#include "hosted/quillon/interface/QuillonEditor.h"
 #include "hosting/ParameterTreeGuard.h"
 #include "modules/osc/OscVoiceHelpers.h"
 #include "modules/spectral/SampleFileLoading.h"
@@ -354,7 +355,7 @@ QuillonAudioProcessor::~QuillonAudioProcessor()
 
 juce::AudioProcessorEditor* QuillonAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuillonAudioProcessorEditor (*this);
 }
 
 void QuillonAudioProcessor::parameterChanged (const juce::String& id, float value)
