@@ -653,6 +653,13 @@ bool QuillonAudioProcessor::copySlotFrames (int slot, WaveFrames& frames, int& c
     return true;
 }
 
+std::shared_ptr<const SlotContent> QuillonAudioProcessor::getSlotContent (int slot) const
+{
+    if (slot < 0 || slot >= numWaveSlots)
+        return {};
+    return slots[(size_t) slot].getPending();
+}
+
 float QuillonAudioProcessor::sampleSlotLocked (int slot, float framePos, double phase) const
 {
     if (slot < 0 || slot >= numWaveSlots)

@@ -198,6 +198,9 @@ public:
     juce::String getSlotName (int slot) const;
     // A copy of a loaded slot's frames and cycle; false for an empty slot.
     bool copySlotFrames (int slot, WaveFrames& frames, int& cycle) const;
+    // The slot's immutable content as published (null for an empty slot or
+    // one out of range): one lock, no copy, for a display's whole paint.
+    std::shared_ptr<const SlotContent> getSlotContent (int slot) const;
     // One plain sample of a slot for the display (no interpolation, no
     // smoothing); 0 for an empty slot.
     float sampleSlotLocked (int slot, float framePos, double phase) const;

@@ -65,13 +65,12 @@ void WavetableDisplay::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xff3a2a48));
     g.drawRoundedRectangle (area.reduced (0.5f), 5.0f, 1.0f);
 
-    // One copy of the slot per paint: the slot's lock is taken once, not per column.
-    WaveFrames frames;
-    int cycle = 0;
+    // One snapshot of the slot per paint: its lock is taken once, not per column.
+    const auto content = processor.getSlotContent (slotIndex);
     const auto plot = area.reduced (6.0f, 14.0f);
-    if (processor.copySlotFrames (slotIndex, frames, cycle) && cycle > 1 && ! frames.empty() && plot.getWidth() > 1.0f)
+    if (content != nullptr && content->numFrames() > 0 && ! content->frames[0].empty() && plot.getWidth() > 1.0f)
     {
-        const auto& frame = frames[0];
+        const auto& frame = content->frames[0];
         juce::Path wave;
         const int columns = juce::jmax (2, (int) plot.getWidth());
         for (int i = 0; i < columns; ++i)
@@ -89,7 +88,7 @@ void WavetableDisplay::paint (juce::Graphics& g)
         g.strokePath (wave, juce::PathStrokeType (1.5f));
         g.setColour (juce::Colours::white.withAlpha (0.6f));
         g.setFont (makeQuillonFont (10.0f, false));
-        g.drawText (processor.getSlotName (slotIndex) + "  " + juce::String (frames.size()) + " frames",
+        g.drawText (processor.getSlotName (slotIndex) + "  " + juce::String (content->numFrames()) + " frames",
                     area.reduced (8.0f, 2.0f).removeFromBottom (12.0f), juce::Justification::centredLeft, true);
     }
     else
@@ -108,7 +107,10 @@ EvoCurveEditor::EvoCurveEditor (QuillonAudioProcessor& p, int osc, const juce::S
     : oscillator (osc), title (t), processor (p)
 {
     for (auto* b : { &flatButton, &rampButton })
+    {
+        b->showLamp = false;
         addAndMakeVisible (*b);
+    }
     flatButton.onClick = [this] { setFlat(); };
     rampButton.onClick = [this] { setRamp(); };
 }
@@ -436,7 +438,8 @@ int QuillonAudioProcessorEditor::parameterIndex (const juce::String& id, int fal
     auto* parameter = processor.getTree().getParameter (id);
     if (parameter == nullptr)
         return fallback;
-    return (int) (parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue())) + 0.5f);
+    // Rounded, not truncated after adding a half: that would read -2 as -1.
+    return juce::roundToInt (parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue())));
 }
 
 //==============================================================================

@@ -47,7 +47,7 @@ public:
 
     const int oscillator;
     juce::String title;
-    juce::TextButton flatButton { "FLAT" }, rampButton { "RAMP" };
+    QlButton flatButton { "FLAT" }, rampButton { "RAMP" };
 
 private:
     QuillonAudioProcessor& processor;

@@ -1,0 +1,404 @@
+// Quillon's window: its size kept with the processor and written back only
+// when it differs from the stored width, TAP and the buttons that step a
+// parameter, the envelope pages and Sound selection rebinding the knobs, the
+// preset and export file ends (called with the chosen file, as no native
+// dialog runs here), drops, the curve editors, and the card's full-size view.
+
+#include "GuiTestSupport.h"
+#include "hosted/quillon/engine/QuillonProcessor.h"
+#include "hosted/quillon/interface/QuillonEditor.h"
+
+using namespace brimvale::test;
+using brvl_quillon::QuillonAudioProcessor;
+using brvl_quillon::QuillonAudioProcessorEditor;
+
+namespace
+{
+struct Rig
+{
+    Rig() { editor = std::make_unique<QuillonAudioProcessorEditor> (processor); }
+    ~Rig()
+    {
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+    }
+    void rebuild()
+    {
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+        editor = std::make_unique<QuillonAudioProcessorEditor> (processor);
+    }
+    QuillonAudioProcessor processor;
+    std::unique_ptr<QuillonAudioProcessorEditor> editor;
+};
+
+void setRaw (QuillonAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.getTree().getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+float raw (QuillonAudioProcessor& p, const juce::String& id) { return p.getTree().getRawParameterValue (id)->load(); }
+
+struct ChangeCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit ChangeCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~ChangeCounter() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool) override {}
+    juce::AudioProcessorParameter& parameter;
+    int changes = 0;
+};
+
+struct ScratchFolder
+{
+    ScratchFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("quillon-editor-" + juce::String::toHexString (juce::Random().nextInt64())))
+    {
+        folder.createDirectory();
+    }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+    juce::File folder;
+};
+
+juce::MemoryBlock stateOf (QuillonAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+} // namespace
+
+TEST (QuillonEditor, OpensAtTheStoredWidthAndWritesItBackOnlyWhenItDiffers)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    struct Case
+    {
+        float stored;
+        int width, height;
+    };
+    for (const auto& c : { Case { 700, 700, 384 }, Case { 1300, 1300, 714 }, Case { 1200, 1200, 659 } })
+    {
+        Rig rig;
+        setRaw (rig.processor, "guiWidth", c.stored);
+        rig.rebuild();
+        EXPECT_EQ (rig.editor->getWidth(), c.width) << c.stored;
+        EXPECT_EQ (rig.editor->getHeight(), c.height) << c.stored;
+    }
+
+    // Wider than the clamped getter reaches: stored once, not on every tick.
+    Rig rig;
+    ChangeCounter counter (*rig.processor.getTree().getParameter ("guiWidth"));
+    rig.editor->setSize (2500, 1373);
+    for (int i = 0; i < 20; ++i)
+        rig.editor->timerCallback();
+    EXPECT_EQ (counter.changes, 1);
+    EXPECT_EQ (raw (rig.processor, "guiWidth"), 2500.0f);
+    EXPECT_NEAR (brvl_quillon::quillonUiScale(), 2500.0f / 1300.0f, 1e-6f);
+    rig.editor->setSize (1200, 659);
+}
+
+TEST (QuillonEditor, TapSetsTheTempoFromTheIntervalBetweenClicks)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    struct Case
+    {
+        double interval;
+        float tempo; // 0: unchanged
+    };
+    for (const auto& c : { Case { 500, 120 }, Case { 250, 240 }, Case { 2500, 25 }, Case { 150, 0 }, Case { 3500, 0 } })
+    {
+        Rig rig;
+        setRaw (rig.processor, "tempo", 97);
+        auto& e = *rig.editor;
+        e.tapTempoAt (10000.0);
+        EXPECT_EQ (raw (rig.processor, "tempo"), 97.0f) << "the first click only arms TAP";
+        e.tapTempoAt (10000.0 + c.interval);
+        EXPECT_NEAR (raw (rig.processor, "tempo"), c.tempo == 0 ? 97.0f : c.tempo, 0.5f) << c.interval;
+    }
+}
+
+TEST (QuillonEditor, SteppingButtonsWrapAndTheTimerNamesTheirValues)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+
+    setRaw (p, "octaveA", 2);
+    e.cycleOctave();
+    EXPECT_EQ (raw (p, "octaveA"), -2.0f);
+    EXPECT_EQ (e.octave->getButtonText(), "Oct -2");
+    e.cycleOctave();
+    e.cycleOctave();
+    e.cycleOctave();
+    EXPECT_EQ (e.octave->getButtonText(), "Oct +1");
+
+    setRaw (p, "fxAlgo", 40);
+    e.timerCallback();
+    EXPECT_EQ (e.insert->getButtonText(), "Codr");
+    e.cycleChoice ("fxAlgo", 41);
+    EXPECT_EQ (raw (p, "fxAlgo"), 0.0f);
+    e.timerCallback();
+    EXPECT_EQ (e.insert->getButtonText(), "Para");
+
+    // The mod sources follow the edited oscillator.
+    e.selectOscillator (1);
+    setRaw (p, "pitchModSrcB", 24);
+    e.timerCallback();
+    EXPECT_EQ (e.pitchSource->getButtonText(), "GLFO");
+    EXPECT_TRUE (e.pitchSource->lampLit);
+    e.cycleModSource ("pitchModSrc");
+    e.timerCallback();
+    EXPECT_EQ (raw (p, "pitchModSrcB"), 0.0f);
+    EXPECT_EQ (e.pitchSource->getButtonText(), "OFF");
+    EXPECT_FALSE (e.pitchSource->lampLit);
+
+    for (const char* expected : { "BP", "HP", "LP4" })
+    {
+        e.cycleChoice ("filterType", 3);
+        e.timerCallback();
+        EXPECT_EQ (e.filterType->getButtonText(), expected);
+    }
+
+    // WET names the edited Sound's bus of the edited oscillator.
+    const auto bus = "fxBusB" + juce::String (p.getEditSound());
+    e.toggleEffectBus();
+    e.timerCallback();
+    EXPECT_EQ (e.wet->getButtonText(), raw (p, bus) == 0.0f ? "WET" : "DRY");
+    EXPECT_NE (raw (p, bus), 0.0f);
+}
+
+TEST (QuillonEditor, PagesSoundsAndOscillatorsRebindTheirKnobs)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& p = rig.processor;
+    p.setEditSound (3);
+    rig.rebuild();
+    auto& e = *rig.editor;
+    EXPECT_EQ (p.getEditSound(), 0) << "a new editor edits Sound 1";
+    EXPECT_EQ (e.envPage, 2);
+    EXPECT_EQ (e.envSelect->getButtonText(), "AMP");
+
+    struct Page
+    {
+        int page;
+        const char* select;
+        const char* thirdCaption;
+        bool fourthBound;
+    };
+    for (const auto& c : { Page { 0, "PITCH", "AMOUNT", false }, Page { 1, "FILTER", "SUSTAIN", true },
+                           Page { 2, "AMP", "SUSTAIN", true } })
+    {
+        e.envSelect->triggerClick();
+        drainMessages();
+        e.timerCallback();
+        EXPECT_EQ (e.envPage, c.page);
+        EXPECT_EQ (e.envSelect->getButtonText(), c.select);
+        EXPECT_EQ (e.envKnobs[2]->caption.getText(), c.thirdCaption);
+        EXPECT_EQ (e.envKnobs[3]->isBound(), c.fourthBound);
+        EXPECT_EQ (e.envKnobs[3]->slider.isEnabled(), c.fourthBound);
+    }
+
+    // Sound 3: its layer knobs, its slots on the displays and its lamp.
+    setRaw (p, "soundLow2", 40);
+    e.selectSound (2);
+    EXPECT_EQ (p.getEditSound(), 2);
+    EXPECT_EQ (e.lowKey->slider.getValue(), 40.0);
+    EXPECT_EQ (e.displays[0]->slotIndex, 4);
+    EXPECT_EQ (e.displays[1]->slotIndex, 5);
+    EXPECT_TRUE (e.soundSelect[2]->lampLit);
+    EXPECT_FALSE (e.soundSelect[0]->lampLit);
+
+    // Oscillator 2: the per-oscillator knobs move their B parameters only.
+    e.selectOscillator (1);
+    EXPECT_TRUE (e.osc2->lampLit);
+    EXPECT_FALSE (e.osc1->lampLit);
+    const float tuneA = raw (p, "tuneA");
+    e.tune->slider.setValue (e.tune->slider.getMaximum(), juce::sendNotificationSync);
+    EXPECT_EQ (raw (p, "tuneA"), tuneA);
+    EXPECT_EQ (raw (p, "tuneB"), (float) e.tune->slider.getMaximum());
+}
+
+TEST (QuillonEditor, PresetFilesSaveUnderTheirExtensionAndAFailedLoadChangesNothing)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    ScratchFolder scratch;
+    int asked = 0;
+    std::function<void()> pending;
+    e.confirmReplace = [&] (const juce::File&, std::function<void()> proceed) {
+        ++asked;
+        pending = proceed;
+    };
+
+    setRaw (p, "filterFreq", 1234);
+    e.savePresetChosen (scratch.folder.getChildFile ("song.txt"));
+    EXPECT_TRUE (scratch.folder.getChildFile ("song.quillon").existsAsFile());
+    EXPECT_FALSE (scratch.folder.getChildFile ("song.txt").exists());
+    EXPECT_EQ (p.getPresetName(), "song");
+    EXPECT_EQ (e.lcd.getText(), "SONG");
+    EXPECT_EQ (asked, 0);
+
+    // song.txt again: song.quillon exists now, so the user is asked first.
+    const auto saved = scratch.folder.getChildFile ("song.quillon");
+    saved.replaceWithText ("keep me");
+    e.savePresetChosen (scratch.folder.getChildFile ("song.txt"));
+    EXPECT_EQ (asked, 1);
+    EXPECT_EQ (saved.loadFileAsString(), "keep me") << "nothing written before the answer";
+    pending();
+    EXPECT_NE (saved.loadFileAsString(), "keep me");
+
+    // A failed save shows ERR until the next tick.
+    e.savePresetChosen (saved.getChildFile ("inside-a-file.quillon"));
+    EXPECT_EQ (e.lcd.getText(), "ERR");
+    e.timerCallback();
+    EXPECT_EQ (e.lcd.getText(), "SONG");
+
+    // A damaged file: ERR, and the state byte for byte as it was.
+    const auto before = stateOf (p);
+    const auto damaged = scratch.folder.getChildFile ("Broken Bell.quillon");
+    damaged.replaceWithText ("PK\x03\x04 not an archive");
+    e.openPresetFile (damaged);
+    EXPECT_EQ (e.lcd.getText(), "ERR");
+    EXPECT_EQ (stateOf (p), before);
+    EXPECT_EQ (p.getPresetName(), "song");
+
+    // A good load brings the values and the name back.
+    setRaw (p, "filterFreq", 500);
+    e.openPresetFile (saved);
+    EXPECT_NEAR (raw (p, "filterFreq"), 1234.0f, 1.0f);
+    EXPECT_EQ (p.getPresetName(), "song");
+    EXPECT_EQ (e.lcd.getText(), "SONG");
+}
+
+TEST (QuillonEditor, ExportWritesAWaveUnderItsExtensionAndAsksBeforeReplacing)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    ScratchFolder scratch;
+    int asked = 0;
+    e.confirmReplace = [&] (const juce::File&, std::function<void()> proceed) {
+        ++asked;
+        proceed();
+    };
+    juce::String message;
+    ASSERT_TRUE (rig.processor.generateTranswave (0, 7, 8, 256, message, -1));
+    e.exportWaveChosen (scratch.folder.getChildFile ("pad.aif"), 0);
+    EXPECT_TRUE (scratch.folder.getChildFile ("pad.wav").existsAsFile());
+    EXPECT_FALSE (scratch.folder.getChildFile ("pad.aif").exists());
+    EXPECT_EQ (asked, 0);
+    e.exportWaveChosen (scratch.folder.getChildFile ("pad.aiff"), 0);
+    EXPECT_EQ (asked, 1) << "pad.wav exists by then";
+
+    // An empty slot reports through the status and writes nothing.
+    e.exportWaveChosen (scratch.folder.getChildFile ("none.wav"), 3);
+    EXPECT_FALSE (scratch.folder.getChildFile ("none.wav").exists());
+    EXPECT_TRUE (e.statusText.isNotEmpty());
+}
+
+TEST (QuillonEditor, SlotMenuItemsActOnTheSlotAndItsSettings)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    EXPECT_TRUE (e.handleSlotMenuResult (9203, 1));
+    EXPECT_EQ (raw (p, "genFrames"), 64.0f);
+    EXPECT_TRUE (e.handleSlotMenuResult (9100, 1));
+    EXPECT_TRUE (p.isSlotLoaded (1));
+    EXPECT_EQ (p.getSlotNumFrames (1), 64);
+    EXPECT_EQ (p.getSlotCycle (1), (int) raw (p, "cycleSizeB"));
+    const float before = raw (p, "genUnpitched");
+    EXPECT_TRUE (e.handleSlotMenuResult (9110, 1));
+    EXPECT_NE (raw (p, "genUnpitched"), before);
+    EXPECT_FALSE (e.handleSlotMenuResult (4242, 1));
+
+    // A menu left open when the editor goes answers nobody.
+    rig.editor->addToDesktop (0);
+    rig.editor->setVisible (true);
+    rig.editor->showSlotMenu (0);
+    rig.editor->showRandomPresetMenu();
+    rig.processor.editorBeingDeleted (rig.editor.get());
+    rig.editor.reset();
+    drainMessages();
+    EXPECT_FALSE (p.isSlotLoaded (0));
+}
+
+TEST (QuillonEditor, CurveButtonsAndPressesSetThePoints)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& curve = *rig.editor->curves[1];
+    auto& p = rig.processor;
+    auto point = [&] (int i) { return raw (p, "evoPointB_" + juce::String (i).paddedLeft ('0', 2)); };
+
+    curve.setRamp();
+    for (int i = 0; i < 32; ++i)
+        EXPECT_NEAR (point (i), (float) i / 31.0f, 0.001f) << i;
+    curve.setFlat();
+    for (int i = 0; i < 32; ++i)
+        EXPECT_NEAR (point (i), 0.5f, 0.001f) << i;
+
+    const auto plot = curve.plotArea();
+    curve.setPointFromMouse ({ (int) plot.getX() - 30, (int) plot.getY() - 5 });
+    EXPECT_NEAR (point (0), 1.0f, 0.001f) << "left of and above the plot: point 0 at the top";
+    curve.setPointFromMouse ({ (int) plot.getRight() + 30, (int) plot.getBottom() + 5 });
+    EXPECT_NEAR (point (31), 0.0f, 0.001f);
+    EXPECT_NEAR (point (15), 0.5f, 0.001f) << "the other points stay";
+    EXPECT_NEAR (raw (p, "evoPoint_00"), 0.0f, 0.001f) << "curve A is untouched";
+
+    curve.setSize (0, 0);
+    curve.setPointFromMouse ({ 0, 0 });
+    EXPECT_NEAR (point (0), 1.0f, 0.001f) << "no plot, no press";
+}
+
+TEST (QuillonEditor, TakesDroppedPresetsOnly)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    ScratchFolder scratch;
+    EXPECT_FALSE (e.isInterestedInFileDrag ({ "/x/a.wav", "/x/b.aif" }));
+    EXPECT_TRUE (e.isInterestedInFileDrag ({ "/x/a.wav", "/x/b.QUILLON" }));
+
+    setRaw (rig.processor, "filterFreq", 777);
+    const auto preset = scratch.folder.getChildFile ("b.QUILLON");
+    ASSERT_TRUE (rig.processor.savePresetFile (preset));
+    setRaw (rig.processor, "filterFreq", 5000);
+    e.filesDropped ({ scratch.folder.getChildFile ("a.wav").getFullPathName(), preset.getFullPathName() }, 0, 0);
+    EXPECT_NEAR (raw (rig.processor, "filterFreq"), 777.0f, 1.0f);
+    EXPECT_EQ (rig.processor.getPresetName(), "b");
+}
+
+TEST (QuillonEditor, DrawsAFullPanelAndOpensInTheFullSizeView)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    juce::String message;
+    ASSERT_TRUE (rig.processor.generateTranswave (0, 11, 8, 256, message, -1));
+    auto& e = *rig.editor;
+    EXPECT_EQ (e.panels.size(), 20u);
+    for (auto& k : e.knobs)
+        if (k->isVisible() && k.get() != e.envKnobs[3])
+            EXPECT_TRUE (k->isBound()) << k->caption.getText();
+
+    const auto image = e.createComponentSnapshot (e.getLocalBounds());
+    auto brightIn = [&] (juce::Rectangle<int> area) {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += image.getPixelAt (x, y).getBrightness() > 0.6f;
+        return count;
+    };
+    EXPECT_GT (brightIn (e.displays[0]->getBounds().reduced (4, 16)), 200) << "slot 1's wave";
+    EXPECT_LT (brightIn (e.displays[1]->getBounds().reduced (4, 16)), 200) << "slot 2 is empty";
+    EXPECT_GT (brightIn (e.randomButtonArea()), 10) << "the RANDOM pill";
+    expectFullSizeViewShows ("plugin.quillon");
+}
