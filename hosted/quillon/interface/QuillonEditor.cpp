@@ -17,6 +17,15 @@ juce::String withoutExtension (const juce::String& path)
     return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
 }
 
+// The dark rounded screen behind the wave displays and the curves.
+void paintScreen (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour (juce::Colour (0xff08060c));
+    g.fillRoundedRectangle (area, 5.0f);
+    g.setColour (juce::Colour (0xff3a2a48));
+    g.drawRoundedRectangle (area.reduced (0.5f), 5.0f, 1.0f);
+}
+
 juce::String firstFourUpper (const juce::String& name) { return name.substring (0, 4).toUpperCase(); }
 
 bool endsWithQuillon (const juce::String& path) { return path.endsWithIgnoreCase (".quillon"); }
@@ -60,10 +69,7 @@ WavetableDisplay::WavetableDisplay (QuillonAudioProcessor& p, int slot, const ju
 void WavetableDisplay::paint (juce::Graphics& g)
 {
     const auto area = getLocalBounds().toFloat();
-    g.setColour (juce::Colour (0xff08060c));
-    g.fillRoundedRectangle (area, 5.0f);
-    g.setColour (juce::Colour (0xff3a2a48));
-    g.drawRoundedRectangle (area.reduced (0.5f), 5.0f, 1.0f);
+    paintScreen (g, area);
 
     // One snapshot of the slot per paint: its lock is taken once, not per column.
     const auto content = processor.getSlotContent (slotIndex);
@@ -159,10 +165,7 @@ void EvoCurveEditor::mouseDrag (const juce::MouseEvent& e) { setPointFromMouse (
 void EvoCurveEditor::paint (juce::Graphics& g)
 {
     const auto area = getLocalBounds().toFloat();
-    g.setColour (juce::Colour (0xff08060c));
-    g.fillRoundedRectangle (area, 5.0f);
-    g.setColour (juce::Colour (0xff3a2a48));
-    g.drawRoundedRectangle (area.reduced (0.5f), 5.0f, 1.0f);
+    paintScreen (g, area);
     g.setColour (juce::Colour (0xffff5fc8));
     g.setFont (makeQuillonFont (11.0f, true));
     g.drawText (title, area.reduced (8.0f, 2.0f).removeFromTop (14.0f), juce::Justification::centredLeft, true);

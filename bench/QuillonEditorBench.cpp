@@ -1,0 +1,40 @@
+// brimvale-quillon-editor-bench: what an open, idle Quillon editor costs the
+// message thread at 1300 x 714: one refresh tick and one paint of the whole
+// window (starfield, sections, knobs, both displays with a generated slot
+// and both curves), and that work twenty times a second as a share of one
+// core. Needs a display (xvfb-run -a works).
+
+#include "hosted/quillon/interface/QuillonEditor.h"
+
+#include <chrono>
+#include <cstdio>
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    brvl_quillon::QuillonAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::String message;
+    processor.generateTranswave (0, 11, 32, 2048, message, -1);
+    processor.generateTranswave (1, 12, 32, 2048, message, -1);
+
+    brvl_quillon::QuillonAudioProcessorEditor editor (processor);
+    editor.setSize (1300, 714);
+    juce::Image image (juce::Image::ARGB, 1300, 714, true);
+
+    auto frame = [&] {
+        editor.timerCallback();
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, false);
+    };
+    frame();
+    const int runs = 40;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i)
+        frame();
+    const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count() / runs;
+    std::printf ("tick + full paint at 1300 x 714: %.2f ms; at 20 ticks a second: %.1f %% of one core\n", ms,
+                 ms * 20.0 / 10.0);
+    processor.editorBeingDeleted (&editor);
+    return 0;
+}
