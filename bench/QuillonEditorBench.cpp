@@ -1,13 +1,14 @@
 // brimvale-quillon-editor-bench: what an open, idle Quillon editor costs the
 // message thread at 1300 x 714: one refresh tick and one paint of the whole
 // window (starfield, sections, knobs, both displays with a generated slot
-// and both curves), and that work twenty times a second as a share of one
-// core. Needs a display (xvfb-run -a works).
+// and both curves), and an idle tick with what it draws again, twenty times
+// a second as a share of one core. Needs a display (xvfb-run -a works).
 
 #include "hosted/quillon/interface/QuillonEditor.h"
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 int main()
 {
@@ -22,19 +23,40 @@ int main()
     editor.setSize (1300, 714);
     juce::Image image (juce::Image::ARGB, 1300, 714, true);
 
-    auto frame = [&] {
+    auto fullFrame = [&] {
         editor.timerCallback();
         juce::Graphics g (image);
         editor.paintEntireComponent (g, false);
     };
-    frame();
-    const int runs = 40;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i)
+    // What an idle tick draws again: the display, both wave screens and both
+    // curves (the controls repaint only when their text or lamp changes).
+    auto idleFrame = [&] {
+        editor.timerCallback();
+        std::vector<juce::Component*> drawn { &editor.lcd };
+        for (auto& d : editor.displays)
+            drawn.push_back (d.get());
+        for (auto& c : editor.curves)
+            drawn.push_back (c.get());
+        for (auto* c : drawn)
+            if (c != nullptr && c->getWidth() > 0 && c->getHeight() > 0)
+            {
+                juce::Image part (juce::Image::ARGB, c->getWidth(), c->getHeight(), true);
+                juce::Graphics g (part);
+                c->paintEntireComponent (g, false);
+            }
+    };
+    auto timed = [] (auto&& frame) {
         frame();
-    const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count() / runs;
-    std::printf ("tick + full paint at 1300 x 714: %.2f ms; at 20 ticks a second: %.1f %% of one core\n", ms,
-                 ms * 20.0 / 10.0);
+        const int runs = 40;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < runs; ++i)
+            frame();
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count() / runs;
+    };
+    const double full = timed (fullFrame), idle = timed (idleFrame);
+    std::printf ("tick + full paint at 1300 x 714: %.2f ms; idle tick and what it draws again: %.2f ms, at 20 ticks "
+                 "a second %.1f %% of one core\n",
+                 full, idle, idle * 20.0 / 10.0);
     processor.editorBeingDeleted (&editor);
     return 0;
 }

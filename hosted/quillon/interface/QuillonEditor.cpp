@@ -596,6 +596,9 @@ void QuillonAudioProcessorEditor::filesDropped (const juce::StringArray& files, 
 //==============================================================================
 void QuillonAudioProcessorEditor::timerCallback()
 {
+    lampsBefore.resize (buttons.size());
+    for (size_t i = 0; i < buttons.size(); ++i)
+        lampsBefore[i] = buttons[i]->isLampOn();
     refreshFromProcessor();
     // Compared with the stored value, not the clamped getter: a width the
     // getter clamps would otherwise be written on every tick.
@@ -603,7 +606,20 @@ void QuillonAudioProcessorEditor::timerCallback()
         if (auto* width = processor.getTree().getParameter ("guiWidth"))
             if (juce::roundToInt (width->convertFrom0to1 (width->getValue())) != getWidth())
                 width->setValueNotifyingHost (width->convertTo0to1 ((float) getWidth()));
-    repaint();
+    // Only what a tick can change is drawn again. The whole window (its
+    // painted panel and some 135 controls) takes about 20 ms to draw, so a
+    // repaint of it on every tick kept an idle editor at 40 % of a core.
+    // Texts, toggles and visibility repaint their own controls.
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i]->isLampOn() != lampsBefore[i])
+            buttons[i]->repaint();
+    lcd.repaint();
+    for (auto& display : displays)
+        if (display != nullptr)
+            display->repaint();
+    for (auto& curve : curves)
+        if (curve != nullptr)
+            curve->repaint();
 }
 
 void QuillonAudioProcessorEditor::refreshFromProcessor()
