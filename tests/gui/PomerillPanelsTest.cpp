@@ -56,8 +56,8 @@ void writeWav (const juce::File& file, double rate, int frames, int channels)
         for (int i = 0; i < frames; ++i)
             b.setSample (c, i, 0.5f * std::sin ((float) i * 0.05f));
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (file.createOutputStream().release(), rate,
-                                                                     (unsigned int) channels, 16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> w (
+        wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned int) channels, 16, {}, 0));
     ASSERT_NE (w, nullptr);
     w->writeFromAudioSampleBuffer (b, 0, frames);
 }
@@ -77,7 +77,9 @@ TEST (PomerillMixerPanel, SendTargetsKeepOutLoopsAndDuplicatesAndTellTheRefusal)
     {
         int editing, target;
         bool allowed;
-    } cases[] = { { -1, -1, true }, { -1, 0, true }, { -1, 4, false }, { -1, 6, false }, { 0, 6, true }, { -1, 7, true } };
+    } cases[] = {
+        { -1, -1, true }, { -1, 0, true }, { -1, 4, false }, { -1, 6, false }, { 0, 6, true }, { -1, 7, true }
+    };
     for (const auto& c : cases)
     {
         slots.editingSend = c.editing;
@@ -268,9 +270,12 @@ TEST (PomerillPlaylistFiles, SampleNamesComeFromTheFileName)
     const struct
     {
         const char *file, *name;
-    } cases[] = { { "drums.loop.wav", "drums" }, { ".hidden.wav", ".hidden" }, { "kick", "kick" }, { "bass.wav", "bass" } };
+    } cases[] = {
+        { "drums.loop.wav", "drums" }, { ".hidden.wav", ".hidden" }, { "kick", "kick" }, { "bass.wav", "bass" }
+    };
     for (const auto& c : cases)
-        EXPECT_EQ (PomerillEditor::Playlist::sampleNameOf (juce::File ("/tmp").getChildFile (c.file)), c.name) << c.file;
+        EXPECT_EQ (PomerillEditor::Playlist::sampleNameOf (juce::File ("/tmp").getChildFile (c.file)), c.name)
+            << c.file;
 }
 
 TEST (PomerillPlaylistFiles, LoadingTellsWhatCouldNotBeRead)
@@ -351,7 +356,8 @@ TEST (PomerillPlaylistFiles, ASavedRegionReadsBackAs24BitStereo)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < back.getNumSamples(); ++i)
         {
-            worst = juce::jmax (worst, std::abs (back.getSample (c, i) - juce::jlimit (-1.0f, 1.0f, region.getSample (c, i))));
+            worst = juce::jmax (worst,
+                                std::abs (back.getSample (c, i) - juce::jlimit (-1.0f, 1.0f, region.getSample (c, i))));
             loudest = juce::jmax (loudest, std::abs (back.getSample (c, i)));
         }
     EXPECT_LT (worst, 1.0e-6f);

@@ -16,8 +16,8 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce
                                  juce::ModifierKeys mods = {}, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c,
-                             &c, now, down, now, clicks, at.getDistanceFrom (down) > 2.0f);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &c, &c, now, down, now, clicks, at.getDistanceFrom (down) > 2.0f);
 }
 
 inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };

@@ -30,15 +30,9 @@ const ModuleInstance* insertModule (PomerillProcessor& p, int t, int r)
     return id >= 0 ? p.inner->findModule (id) : nullptr;
 }
 
-juce::String typeNameOf (const ModuleInstance& m)
-{
-    return m.info != nullptr ? m.info->name : juce::String ("Effect");
-}
+juce::String typeNameOf (const ModuleInstance& m) { return m.info != nullptr ? m.info->name : juce::String ("Effect"); }
 
-juce::String targetText (PomerillProcessor& p, int i)
-{
-    return twoDigits (i) + "  " + p.getTrackName (i);
-}
+juce::String targetText (PomerillProcessor& p, int i) { return twoDigits (i) + "  " + p.getTrackName (i); }
 } // namespace
 
 void PomerillEditor::tellUser (juce::MessageBoxIconType icon, const juce::String& text)
@@ -179,7 +173,8 @@ void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
         g.setColour (paper);
         g.setFont (juce::Font (13.0f, juce::Font::bold));
         g.drawText (t == 0 ? "The master goes to the output" : "Sends  (to track, level)",
-                    juce::Rectangle<float> (8.0f, 316.0f - scrollY, W - 20.0f, 18.0f), juce::Justification::centredLeft, true);
+                    juce::Rectangle<float> (8.0f, 316.0f - scrollY, W - 20.0f, 18.0f), juce::Justification::centredLeft,
+                    true);
 
         if (t > 0)
         {
@@ -192,11 +187,13 @@ void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
                 const bool showingDrag = s == editingSend && slotsMode == 1 && previewTarget > -2;
                 const int shown = showingDrag ? previewTarget : send.target;
                 const juce::Rectangle<float> box (6.0f, y, 50.0f, 28.0f);
-                paintSunken (g, box, 3.0f, shown == 0 ? toMaster : (shown > 0 ? rose.darker (0.15f) : moss.darker (0.2f)), 0.8f);
+                paintSunken (g, box, 3.0f,
+                             shown == 0 ? toMaster : (shown > 0 ? rose.darker (0.15f) : moss.darker (0.2f)), 0.8f);
                 const float boxAlpha = showingDrag && ! isSendTargetAllowed (shown) ? 0.35f : (shown < 0 ? 0.4f : 1.0f);
                 g.setColour (paper.withAlpha (boxAlpha));
                 g.setFont (juce::Font (14.0f, juce::Font::bold));
-                g.drawText (shown >= 0 ? twoDigits (shown) : juce::String ("--"), box, juce::Justification::centred, false);
+                g.drawText (shown >= 0 ? twoDigits (shown) : juce::String ("--"), box, juce::Justification::centred,
+                            false);
                 if (showingDrag)
                 {
                     g.setColour (dragged);
@@ -209,13 +206,15 @@ void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
                 {
                     const float f = juce::jmax (0.0f, (barWidth - 4.0f) * level);
                     if (f >= 2.0f)
-                        paintRaised (g, { 64.0f, y + 2.0f, f, 24.0f }, 2.0f, accentColour.withMultipliedBrightness (0.85f), 1.0f);
+                        paintRaised (g, { 64.0f, y + 2.0f, f, 24.0f }, 2.0f,
+                                     accentColour.withMultipliedBrightness (0.85f), 1.0f);
                     g.setColour (level > 0.55f ? ink : paper);
                     const auto percent = juce::String (juce::roundToInt (100.0f * level)) + " %";
                     if (shown == 0)
                         text = "Master  " + percent;
                     else
-                        text = p.getTrackName (shown) + "  " + (level > 0.0f ? percent : juce::String ("sidechain only"));
+                        text =
+                            p.getTrackName (shown) + "  " + (level > 0.0f ? percent : juce::String ("sidechain only"));
                 }
                 else
                 {
@@ -239,7 +238,8 @@ void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
     g.setColour (paper);
     g.setFont (juce::Font (14.0f, juce::Font::bold));
     g.drawText (t == 0 ? juce::String ("Master") : "Insert " + twoDigits (t) + "  " + p.getTrackName (t),
-                juce::Rectangle<float> (8.0f, 0.0f, juce::jmax (0.0f, W - 16.0f), 26.0f), juce::Justification::centredLeft, true);
+                juce::Rectangle<float> (8.0f, 0.0f, juce::jmax (0.0f, W - 16.0f), 26.0f),
+                juce::Justification::centredLeft, true);
 
     if ((float) contentHeight > H)
     {
@@ -251,10 +251,7 @@ void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
     }
 }
 
-void PomerillEditor::Mixer::Slots::resized()
-{
-    scrollY = juce::jlimit (0.0f, maxScroll(), scrollY);
-}
+void PomerillEditor::Mixer::Slots::resized() { scrollY = juce::jlimit (0.0f, maxScroll(), scrollY); }
 
 void PomerillEditor::Mixer::Slots::mouseDown (const juce::MouseEvent& e)
 {
@@ -349,26 +346,17 @@ void PomerillEditor::Mixer::Slots::mouseUp (const juce::MouseEvent& e)
             editor.toggleSlotCard (id, title);
             return;
         }
-        juce::PopupMenu menu;
-        menu.addItem (1, "Open / Close");
-        menu.addItem (2, "Replace...");
-        menu.addItem (3, "Remove");
         juce::Component::SafePointer<Slots> safe (this);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe, id, title, t, r] (int k) {
-            if (safe == nullptr)
-                return;
-            auto& ed = safe->editor;
-            if (k == 1)
-                ed.toggleSlotCard (id, title);
-            else if (k == 2)
-                safe->showInsertChooser (t, r);
-            else if (k == 3)
-            {
-                ed.closeSlotCard (id);
-                ed.processor.clearInsert (t, r);
-                ed.refreshWindows();
-            }
-        });
+        showModuleActionMenu (
+            *this, editor, id, title,
+            [safe, t, r] {
+                if (safe != nullptr)
+                    safe->showInsertChooser (t, r);
+            },
+            [safe, t, r] {
+                if (safe != nullptr)
+                    safe->editor.processor.clearInsert (t, r);
+            });
         return;
     }
     showInsertChooser (t, r);

@@ -27,7 +27,8 @@ int PomerillEditor::Playlist::loadSampleFrom (const juce::File& file)
 
 void PomerillEditor::Playlist::loadSample()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Load Sample", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
+    chooser =
+        std::make_unique<juce::FileChooser> ("Load Sample", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
     juce::Component::SafePointer<Playlist> safe (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [safe] (const juce::FileChooser& fc) {
@@ -49,8 +50,8 @@ juce::MemoryBlock PomerillEditor::Playlist::encodeRegion (const juce::AudioBuffe
         if (writer == nullptr)
             return {};
         // A mono buffer is written to both channels.
-        const float* channels[] = { region.getReadPointer (0), region.getReadPointer (juce::jmin (1, region.getNumChannels() - 1)),
-                                    nullptr };
+        const float* channels[] = { region.getReadPointer (0),
+                                    region.getReadPointer (juce::jmin (1, region.getNumChannels() - 1)), nullptr };
         if (! writer->writeFromFloatArrays (channels, 2, region.getNumSamples()))
             return {};
     }
@@ -61,7 +62,8 @@ juce::MemoryBlock PomerillEditor::Playlist::encodeRegion (const juce::AudioBuffe
     return bytes;
 }
 
-juce::String PomerillEditor::Playlist::saveRegionTo (const juce::URL& target, const juce::AudioBuffer<float>& region, double rate)
+juce::String PomerillEditor::Playlist::saveRegionTo (const juce::URL& target, const juce::AudioBuffer<float>& region,
+                                                     double rate)
 {
     const auto bytes = encodeRegion (region, rate);
     const auto reason = bytes.isEmpty() ? juce::String ("it could not be encoded")
@@ -83,12 +85,14 @@ void PomerillEditor::Playlist::saveRegion()
         if (song.clips.empty() && song.autos.empty())
             editor.tellUser (juce::MessageBoxIconType::InfoIcon, "There is nothing on the playlist to save yet.");
         else
-            editor.tellUser (juce::MessageBoxIconType::WarningIcon, "Could not save the region: it is too long to render.");
+            editor.tellUser (juce::MessageBoxIconType::WarningIcon,
+                             "Could not save the region: it is too long to render.");
         return;
     }
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     const juce::String fileName ("Pomerill DAW region.flac");
-    const auto suggested = documents.isDirectory() ? documents.getChildFile (fileName) : juce::File::getCurrentWorkingDirectory().getChildFile (fileName);
+    const auto suggested = documents.isDirectory() ? documents.getChildFile (fileName)
+                                                   : juce::File::getCurrentWorkingDirectory().getChildFile (fileName);
     chooser = std::make_unique<juce::FileChooser> ("Save Region as FLAC", suggested, "*.flac");
     juce::Component::SafePointer<Playlist> safe (this);
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles

@@ -15,14 +15,12 @@ const juce::Colour mist = buttonColour, paper = lightTextColour, ink = darkTextC
 
 bool hasOpenCard (const PomerillEditor& e, int moduleId)
 {
-    return moduleId >= 0
-        && std::any_of (e.slotCards.begin(), e.slotCards.end(), [&] (const auto& c) { return c->getModuleId() == moduleId; });
+    return moduleId >= 0 && std::any_of (e.slotCards.begin(), e.slotCards.end(), [&] (const auto& c) {
+               return c->getModuleId() == moduleId;
+           });
 }
 
-juce::String slotTitle (const PomerillProcessor::Slot& s, int slot)
-{
-    return twoDigits (slot) + "  " + s.name;
-}
+juce::String slotTitle (const PomerillProcessor::Slot& s, int slot) { return twoDigits (slot) + "  " + s.name; }
 } // namespace
 
 PomerillEditor::Rack::Rack (PomerillEditor& e) : rows (e)
@@ -48,7 +46,8 @@ void PomerillEditor::Rack::Rows::paint (juce::Graphics& g)
     auto& p = editor.processor;
     const int lit = patternOf (p, *editor.selectedPattern).slot;
     const float W = (float) getWidth();
-    const int first = juce::jlimit (1, 99, clip.getY() / rowHeight + 1), last = juce::jlimit (1, 99, clip.getBottom() / rowHeight + 1);
+    const int first = juce::jlimit (1, 99, clip.getY() / rowHeight + 1),
+              last = juce::jlimit (1, 99, clip.getBottom() / rowHeight + 1);
     for (int i = first; i <= last; ++i)
     {
         const float y = (float) (rowHeight * (i - 1));
@@ -109,26 +108,17 @@ void PomerillEditor::Rack::Rows::mouseUp (const juce::MouseEvent& e)
         repaint();
         return;
     }
-    juce::PopupMenu menu;
-    menu.addItem (1, "Open / Close");
-    menu.addItem (2, "Replace...");
-    menu.addItem (3, "Remove");
     juce::Component::SafePointer<Rows> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe, slot, synth, title] (int r) {
-        if (safe == nullptr)
-            return;
-        auto& ed = safe->editor;
-        if (r == 1)
-            ed.toggleSlotCard (synth, title);
-        else if (r == 2)
-            safe->showSynthChooser (slot);
-        else if (r == 3)
-        {
-            ed.closeSlotCard (synth);
-            ed.processor.clearSlot (slot);
-            ed.refreshWindows();
-        }
-    });
+    showModuleActionMenu (
+        *this, editor, synth, title,
+        [safe, slot] {
+            if (safe != nullptr)
+                safe->showSynthChooser (slot);
+        },
+        [safe, slot] {
+            if (safe != nullptr)
+                safe->editor.processor.clearSlot (slot);
+        });
 }
 
 void PomerillEditor::Rack::Rows::showSynthChooser (int slot)
