@@ -356,6 +356,12 @@ TEST (PomerillMixer, StripsAndSlotsShareTheWindow)
     EXPECT_EQ (S::latencyText (256, 48000.0), "5.33 ms");
     EXPECT_EQ (S::latencyText (0, 48000.0), "smp");
     EXPECT_EQ (S::latencyText (480, 0.0), "10.0 ms") << "an unset rate reads as 48 kHz";
+    const struct
+    {
+        float peak, fill;
+    } meters[] = { { 0.25f, 0.5f }, { 1.0f, 1.0f }, { 4.0f, 1.0f }, { -1.0f, 0.0f }, { NAN, 0.0f }, { INFINITY, 0.0f } };
+    for (const auto& m : meters)
+        EXPECT_FLOAT_EQ (S::meterFill (m.peak), m.fill) << m.peak;
 }
 
 TEST (PomerillMixer, FaderPanAndPolarityAreEditedOnTheStrip)

@@ -205,6 +205,8 @@ public:
             float maxScroll() const noexcept { return juce::jmax (0.0f, 4600.0f - (float) getWidth()); }
             // The latency text under the number: "smp", or milliseconds.
             static juce::String latencyText (int samples, double rate);
+            // The share of the meter a peak fills: its square root, 0..1.
+            static float meterFill (float peak) noexcept;
 
             void paint (juce::Graphics& g) override;
             void mouseDown (const juce::MouseEvent& e) override;
