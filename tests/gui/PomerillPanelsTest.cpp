@@ -366,4 +366,13 @@ TEST (PomerillPlaylistFiles, ASavedRegionReadsBackAs24BitStereo)
     EXPECT_EQ (playlist.saveRegionTo (juce::URL (file), juce::AudioBuffer<float>(), rate), "it could not be encoded");
     EXPECT_EQ (v.told.size(), 2);
     EXPECT_EQ (v.told[1], "Could not save the region: it could not be encoded.");
+
+    // A song far longer than a region may be renders nothing: that is told
+    // as too long, not as an empty playlist, and no chooser opens.
+    p.song.clips.push_back (patternClip (0.0, 1.0e6));
+    p.publishSong();
+    playlist.saveRegion();
+    ASSERT_EQ (v.told.size(), 3);
+    EXPECT_EQ (v.told[2], "Could not save the region: it is too long to render.");
+    EXPECT_TRUE (playlist.chooser == nullptr);
 }
