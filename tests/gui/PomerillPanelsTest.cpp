@@ -23,6 +23,16 @@ struct TellingView : WorkspaceView
     juce::StringArray told;
 };
 
+// The send panel at its full height showing `track`, whose send `send` goes to `target`.
+PomerillEditor::Mixer::Slots& panelWithSend (WorkspaceView& v, int track, int send, int target)
+{
+    auto& slots = v.editor.mixer->slots;
+    slots.setSize (250, 748);
+    EXPECT_TRUE (v.processor.setSendTarget (track, send, target));
+    *v.editor.selectedMixerTrack = track;
+    return slots;
+}
+
 float sendRowY (int s) { return 338.0f + 32.0f * (float) s + 14.0f; }
 
 const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, int id, bool deep)
@@ -68,10 +78,7 @@ TEST (PomerillMixerPanel, SendTargetsKeepOutLoopsAndDuplicatesAndTellTheRefusal)
 {
     TellingView v;
     auto& p = v.processor;
-    auto& slots = v.editor.mixer->slots;
-    slots.setSize (250, 748);
-    ASSERT_TRUE (p.setSendTarget (4, 0, 6));
-    *v.editor.selectedMixerTrack = 4;
+    auto& slots = panelWithSend (v, 4, 0, 6);
 
     const struct
     {
@@ -124,11 +131,8 @@ TEST (PomerillMixerPanel, ADraggedTargetBoxPreviewsOneTrackPerSevenPixels)
 {
     WorkspaceView v;
     auto& p = v.processor;
-    auto& slots = v.editor.mixer->slots;
-    slots.setSize (250, 748);
     ASSERT_TRUE (p.setSendTarget (8, 0, 4)); // so 4 -> 8 would be a loop
-    ASSERT_TRUE (p.setSendTarget (4, 1, 5));
-    *v.editor.selectedMixerTrack = 4;
+    auto& slots = panelWithSend (v, 4, 1, 5);
 
     const juce::Point<float> box (30.0f, sendRowY (1));
     slots.mouseDown (mouseAt (slots, box, box));
@@ -154,10 +158,7 @@ TEST (PomerillMixerPanel, LevelsClearsAndScrolling)
 {
     TellingView v;
     auto& p = v.processor;
-    auto& slots = v.editor.mixer->slots;
-    slots.setSize (250, 748);
-    ASSERT_TRUE (p.setSendTarget (2, 0, 3));
-    *v.editor.selectedMixerTrack = 2;
+    auto& slots = panelWithSend (v, 2, 0, 3);
 
     // usable = 250 - 74 - 4 = 172 px from x 64.
     const struct
