@@ -4,6 +4,7 @@
 
 #include "GuiTestSupport.h"
 #include "PomerillTestRig.h"
+#include "PomerillViewTestSupport.h"
 #include "canvas/ModuleComponent.h"
 #include "canvas/PatchCanvas.h"
 #include "engine/ModuleRegistry.h"
@@ -14,31 +15,10 @@
 
 using namespace brvl_pomerill;
 using namespace brimvale::test;
+using namespace brvl_pomerill::viewtest;
 
 namespace
 {
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::Point<float> down,
-                          juce::ModifierKeys mods = {}, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c,
-                             &c, now, down, now, clicks, false);
-}
-
-const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
-
-void press (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods = {}, int clicks = 1)
-{
-    c.mouseDown (mouseAt (c, at, at, mods, clicks));
-}
-
-void drag (juce::Component& c, juce::Point<float> from, juce::Point<float> to)
-{
-    c.mouseDown (mouseAt (c, from, from));
-    c.mouseDrag (mouseAt (c, to, from));
-    c.mouseUp (mouseAt (c, to, from));
-}
-
 ModuleInfo makeTwoConditionsInfo()
 {
     ModuleInfo info;
@@ -65,14 +45,6 @@ struct PomerillTwoConditionsModule : brimvale::SynthModule
 {
 };
 
-// An editor of a workspace at 1600 x 900 with the grids laid out.
-struct WorkspaceView
-{
-    explicit WorkspaceView (int mode = 0) : editor (processor, mode) {}
-    PomerillProcessor processor;
-    PomerillEditor editor;
-    Pattern& pattern() { return processor.song.patterns[(size_t) processor.editPattern]; }
-};
 } // namespace
 
 BRIMVALE_REGISTER_MODULE (PomerillTwoConditionsModule, makeTwoConditionsInfo)
@@ -384,6 +356,12 @@ TEST (PomerillMixer, StripsAndSlotsShareTheWindow)
     EXPECT_EQ (S::latencyText (256, 48000.0), "5.33 ms");
     EXPECT_EQ (S::latencyText (0, 48000.0), "smp");
     EXPECT_EQ (S::latencyText (480, 0.0), "10.0 ms") << "an unset rate reads as 48 kHz";
+    const struct
+    {
+        float peak, fill;
+    } meters[] = { { 0.25f, 0.5f }, { 1.0f, 1.0f }, { 4.0f, 1.0f }, { -1.0f, 0.0f }, { NAN, 0.0f }, { INFINITY, 0.0f } };
+    for (const auto& m : meters)
+        EXPECT_FLOAT_EQ (S::meterFill (m.peak), m.fill) << m.peak;
 }
 
 TEST (PomerillMixer, FaderPanAndPolarityAreEditedOnTheStrip)

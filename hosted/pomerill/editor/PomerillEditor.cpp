@@ -10,9 +10,6 @@ using namespace pomerillui::colours;
 
 namespace
 {
-constexpr int rowHeight = 28;
-constexpr int shownRows = 16;
-
 
 void showBox (NumberBox& box, int v)
 {
@@ -24,73 +21,6 @@ void showBox (NumberBox& box, int v)
     }
 }
 } // namespace
-
-//==============================================================================
-// Channel rack.
-
-PomerillEditor::Rack::Rack (PomerillEditor& e) : rows (e)
-{
-    title = "Channel rack";
-    viewport.setViewedComponent (&rows, false);
-    viewport.setScrollBarsShown (true, false, false, false);
-    viewport.setScrollBarThickness (10);
-    addAndMakeVisible (viewport);
-}
-
-void PomerillEditor::Rack::resized()
-{
-    viewport.setBounds (getLocalBounds().withTrimmedTop (34).reduced (6, 4));
-    int used = shownRows;
-    for (int s = 1; s < PomerillProcessor::numSlots; ++s)
-        if (rows.editor.processor.slots[(size_t) s].synth >= 0)
-            used = juce::jmax (used, s + 1);
-    rows.setSize (juce::jmax (0, viewport.getWidth() - 10), used * rowHeight);
-}
-
-void PomerillEditor::Rack::Rows::paint (juce::Graphics& g)
-{
-    const int pattern = *editor.selectedPattern;
-    const int synthOfPattern = patternOf (editor.processor, pattern).slot;
-    for (int row = 0; row * rowHeight < getHeight(); ++row)
-    {
-        const int slot = row + 1;
-        const auto& s = editor.processor.slots[(size_t) slot];
-        const juce::Rectangle<float> r (2.0f, (float) (row * rowHeight + 2), (float) getWidth() - 4.0f, (float) rowHeight - 4.0f);
-        const bool filled = s.synth >= 0;
-        paintRaised (g, r, 3.0f, slot == synthOfPattern ? moss : (filled ? sage : deep), 1.0f);
-        g.setColour (lightTextColour.withAlpha (filled ? 1.0f : 0.5f));
-        g.setFont (juce::Font (13.0f));
-        g.drawText (twoDigits (slot) + "  " + (filled ? s.name : juce::String ("(empty)")), r.reduced (8.0f, 0.0f),
-                    juce::Justification::centredLeft, true);
-        const bool open = std::any_of (editor.slotCards.begin(), editor.slotCards.end(),
-                                       [&] (const auto& c) { return filled && c->getModuleId() == s.synth; });
-        paintSunken (g, { r.getRight() - 26.0f, r.getY() + 4.0f, 20.0f, r.getHeight() - 8.0f }, 3.0f,
-                     open ? accentColour : numberBoxBase, 1.0f);
-    }
-}
-
-void PomerillEditor::Rack::Rows::mouseUp (const juce::MouseEvent& e)
-{
-    const int slot = e.y / rowHeight + 1;
-    if (slot < 1 || slot >= PomerillProcessor::numSlots || e.mouseWasDraggedSinceMouseDown())
-        return;
-    auto& s = editor.processor.slots[(size_t) slot];
-    if (s.synth >= 0)
-    {
-        editor.toggleSlotCard (s.synth, twoDigits (slot) + "  " + s.name);
-        return;
-    }
-    auto choices = std::make_shared<std::vector<PomerillProcessor::Choice>> (PomerillProcessor::listSynthChoices());
-    juce::Component::SafePointer<PomerillEditor> safe (&editor);
-    buildModuleTypeMenu (*choices, false)
-        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe, choices, slot] (int r) {
-            if (safe == nullptr || r <= 0 || r > (int) choices->size())
-                return;
-            safe->processor.loadSynth (slot, (*choices)[(size_t) r - 1].id);
-            safe->rack->resized();
-            safe->refreshWindows();
-        });
-}
 
 //==============================================================================
 // Mixer.
@@ -118,47 +48,6 @@ void PomerillEditor::Mixer::refresh()
     repaint();
     strips.repaint();
     slots.repaint();
-}
-
-void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
-{
-    auto& p = editor.processor;
-    const int t = juce::jlimit (0, PomerillProcessor::numTracks - 1, *editor.selectedMixerTrack);
-    const float h = (float) getHeight() / (float) PomerillProcessor::numInserts;
-    g.setFont (juce::Font (12.0f));
-    for (int i = 0; i < PomerillProcessor::numInserts; ++i)
-    {
-        const juce::Rectangle<float> r (0.0f, (float) i * h + 1.0f, (float) getWidth(), h - 2.0f);
-        const int id = p.tracks[(size_t) t].fx[(size_t) i];
-        const auto* m = id >= 0 && p.inner != nullptr ? p.inner->findModule (id) : nullptr;
-        paintSunken (g, r, 3.0f, m != nullptr ? pine : deep, 1.0f);
-        g.setColour (lightTextColour.withAlpha (m != nullptr ? 1.0f : 0.45f));
-        g.drawText (juce::String (i + 1) + "  " + (m != nullptr && m->info != nullptr ? m->info->name : juce::String ("(empty slot)")),
-                    r.reduced (6.0f, 0.0f), juce::Justification::centredLeft, true);
-    }
-}
-
-void PomerillEditor::Mixer::Slots::mouseUp (const juce::MouseEvent& e)
-{
-    auto& p = editor.processor;
-    const int t = juce::jlimit (0, PomerillProcessor::numTracks - 1, *editor.selectedMixerTrack);
-    const int i = juce::jlimit (0, PomerillProcessor::numInserts - 1, e.y * PomerillProcessor::numInserts / juce::jmax (1, getHeight()));
-    const int id = p.tracks[(size_t) t].fx[(size_t) i];
-    if (id >= 0 && p.inner != nullptr && p.inner->findModule (id) != nullptr)
-    {
-        const auto* m = p.inner->findModule (id);
-        editor.toggleSlotCard (id, m->info != nullptr ? m->info->name : juce::String ("Effect"));
-        return;
-    }
-    auto choices = std::make_shared<std::vector<PomerillProcessor::Choice>> (PomerillProcessor::listInsertChoices());
-    juce::Component::SafePointer<PomerillEditor> safe (&editor);
-    buildModuleTypeMenu (*choices, true)
-        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe, choices, t, i] (int r) {
-            if (safe == nullptr || r <= 0 || r > (int) choices->size())
-                return;
-            safe->processor.setInsert (t, i, (*choices)[(size_t) r - 1].id);
-            safe->refreshWindows();
-        });
 }
 
 //==============================================================================

@@ -40,6 +40,10 @@ public:
     void closeSlotCard (int moduleId);
     // One 33 ms step; the timer calls it.
     void tick();
+    // A message box titled with the workspace's name; onMessage, when set,
+    // takes the text instead.
+    void tellUser (juce::MessageBoxIconType icon, const juce::String& text);
+    std::function<void (const juce::String&)> onMessage;
 
     // A window's content view; it reads the song through the editor.
     struct View : juce::Component
@@ -50,11 +54,15 @@ public:
 
     struct Rack : pomerillui::Window
     {
+        // Slots 1 to 99, 32 px a row: the lamp and number pick the edited
+        // pattern's synth, the name loads a synth or opens its card.
         struct Rows : View
         {
             using View::View;
+            static constexpr int rowHeight = 32, height = 99 * rowHeight;
             void paint (juce::Graphics& g) override;
             void mouseUp (const juce::MouseEvent& e) override;
+            void showSynthChooser (int slot);
         };
         explicit Rack (PomerillEditor& e);
         void resized() override;
@@ -162,9 +170,24 @@ public:
         void resized() override;
         void refresh();
         void recordKnob();
+
+        // Load Sample and Save Region. Failures are told through the editor.
+        void loadSample();
+        void saveRegion();
+        // A file as a new sample and its clip; 0 when nothing was added (a
+        // folder or a missing file adds nothing and says nothing).
+        int loadSampleFrom (const juce::File& file);
+        // The file's name without its extension, cut at its first inner dot.
+        static juce::String sampleNameOf (const juce::File& file);
+        // The region as 24-bit stereo FLAC; empty when it did not encode.
+        static juce::MemoryBlock encodeRegion (const juce::AudioBuffer<float>& region, double rate);
+        // Encodes and writes the region; the reason it failed, or empty.
+        juce::String saveRegionTo (const juce::URL& target, const juce::AudioBuffer<float>& region, double rate);
+
         PomerillEditor& editor;
         pomerillui::Button playSongButton { "Play Song" }, knobRecordButton { "Knob Record" }, plusButton { "+" },
-            minusButton { "-" };
+            minusButton { "-" }, loadSampleButton { "Load Sample" }, saveRegionButton { "Save Region" };
+        std::unique_ptr<juce::FileChooser> chooser;
         PatternList patternList;
         Grid grid;
     };
@@ -182,6 +205,8 @@ public:
             float maxScroll() const noexcept { return juce::jmax (0.0f, 4600.0f - (float) getWidth()); }
             // The latency text under the number: "smp", or milliseconds.
             static juce::String latencyText (int samples, double rate);
+            // The share of the meter a peak fills: its square root, 0..1.
+            static float meterFill (float peak) noexcept;
 
             void paint (juce::Graphics& g) override;
             void mouseDown (const juce::MouseEvent& e) override;
@@ -194,11 +219,35 @@ public:
             int dragTrack = -1, dragMode = 0;
             float dragStart = 0.0f;
         };
+        // The selected track's ten inserts and, below the Master, its nine
+        // sends with their targets and levels; the content is 748 px high and
+        // scrolls.
         struct Slots : View
         {
             using View::View;
+            static constexpr int contentHeight = 748;
+            int track() const noexcept;
+            float maxScroll() const noexcept { return juce::jmax (0.0f, (float) (contentHeight - getHeight())); }
+            // The send row under a point (-1 none) and whether it is its target box.
+            std::pair<int, bool> hitSend (juce::Point<float> p) const noexcept;
+            void setSendLevelFromX (int send, float x);
+            bool isSendTargetAllowed (int target) const;
+            // A target chosen from the menu; a refused one is told to the user.
+            bool chooseSendTarget (int send, int target);
+            void showSendTargetMenu (int send);
+            juce::PopupMenu sendTargetMenu() const;
+            void showInsertChooser (int track, int slot);
+
             void paint (juce::Graphics& g) override;
+            void resized() override;
+            void mouseDown (const juce::MouseEvent& e) override;
+            void mouseDrag (const juce::MouseEvent& e) override;
             void mouseUp (const juce::MouseEvent& e) override;
+            void mouseDoubleClick (const juce::MouseEvent& e) override;
+            void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override;
+
+            float scrollY = 0.0f, scrollStart = 0.0f;
+            int slotsMode = 0, editingSend = -1, dragStartTarget = 0, previewTarget = -2;
         };
         explicit Mixer (PomerillEditor& e);
         void resized() override;

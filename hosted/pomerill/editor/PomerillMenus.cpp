@@ -1,4 +1,6 @@
 #include "hosted/pomerill/editor/PomerillMenus.h"
+
+#include "hosted/pomerill/editor/PomerillEditor.h"
 #include "canvas/ModuleGroups.h"
 
 namespace brvl_pomerill
@@ -79,5 +81,31 @@ juce::PopupMenu buildModuleTypeMenu (const std::vector<PomerillProcessor::Choice
         menu.addSubMenu ("Synth Plugins", plugins);
     }
     return menu;
+}
+
+void showModuleActionMenu (juce::Component& target, PomerillEditor& editor, int moduleId, const juce::String& title,
+                           std::function<void()> replace, std::function<void()> remove)
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Open / Close");
+    menu.addItem (2, "Replace...");
+    menu.addItem (3, "Remove");
+    juce::Component::SafePointer<juce::Component> safe (&target);
+    auto* ed = &editor;
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
+                        [safe, ed, moduleId, title, replace = std::move (replace), remove = std::move (remove)] (int k) {
+                            if (safe == nullptr)
+                                return;
+                            if (k == 1)
+                                ed->toggleSlotCard (moduleId, title);
+                            else if (k == 2)
+                                replace();
+                            else if (k == 3)
+                            {
+                                ed->closeSlotCard (moduleId);
+                                remove();
+                                ed->refreshWindows();
+                            }
+                        });
 }
 } // namespace brvl_pomerill

@@ -18,4 +18,11 @@ juce::PopupMenu buildModuleTypeMenu (const std::vector<PomerillProcessor::Choice
 juce::PopupMenu buildGroupedTypeMenu (const std::vector<PomerillProcessor::Choice>& choices, const std::vector<int>& categories,
                                       const std::function<bool (const PomerillProcessor::Choice&)>& filter);
 bool isFilterType (const PomerillProcessor::Choice& choice);
+
+class PomerillEditor;
+// The menu of a loaded rack row or insert slot: "Open / Close" its card,
+// "Replace..." its module, "Remove" it (after its card is closed). Nothing is
+// done once `target`, which lives inside the editor, is gone.
+void showModuleActionMenu (juce::Component& target, PomerillEditor& editor, int moduleId, const juce::String& title,
+                           std::function<void()> replace, std::function<void()> remove);
 } // namespace brvl_pomerill

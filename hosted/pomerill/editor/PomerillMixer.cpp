@@ -28,6 +28,11 @@ juce::String PomerillEditor::Mixer::Strips::latencyText (int samples, double rat
     return juce::String (ms, ms < 10.0 ? 2 : 1) + " ms";
 }
 
+float PomerillEditor::Mixer::Strips::meterFill (float peak) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, std::isfinite (peak) ? std::sqrt (juce::jmax (0.0f, peak)) : 0.0f);
+}
+
 void PomerillEditor::Mixer::Strips::paint (juce::Graphics& g)
 {
     auto& p = editor.processor;
@@ -62,7 +67,7 @@ void PomerillEditor::Mixer::Strips::paint (juce::Graphics& g)
         if (L > 0.0f)
         {
             const float peak = p.getTrackPeak (i);
-            const float v = juce::jlimit (0.0f, 1.0f, std::isfinite (peak) ? std::sqrt (juce::jmax (0.0f, peak)) : 0.0f);
+            const float v = meterFill (peak);
             g.setColour (black.withAlpha ((juce::uint8) 102));
             g.fillRect (juce::Rectangle<float> (x + 4.0f, (float) meterTop, 5.0f, L));
             g.setColour (v > 0.97f ? rose.brighter (0.4f) : accentColour);

@@ -23,7 +23,17 @@ PomerillEditor::Playlist::Playlist (PomerillEditor& e) : editor (e), patternList
     knobRecordButton.setTooltip ("Knob Record: turn a knob on any synth or effect, then press this - a clip that moves that "
                                  "knob appears on the selected track at the playhead (or the start); draw its curve with a "
                                  "finger");
-    for (juce::Component* c : { (juce::Component*) &playSongButton, (juce::Component*) &knobRecordButton,
+    loadSampleButton.setTooltip ("Load Sample: an audio file as a clip on the first empty track, at its own speed. Drag it, "
+                                 "cut it at its ends, tap empty space for another clip of it. Its header shows the tempo "
+                                 "found in it; long-press / right-click for the mixer insert it plays through (00, the "
+                                 "master, at first)");
+    saveRegionButton.setTooltip ("Save Region as FLAC: the loop region (the red stripe on the ruler; the whole song without "
+                                 "one) as an audio file that loops seamlessly - reverb and echo tails of its end are in its "
+                                 "start");
+    loadSampleButton.onClick = [this] { loadSample(); };
+    saveRegionButton.onClick = [this] { saveRegion(); };
+    for (juce::Component* c : { (juce::Component*) &playSongButton, (juce::Component*) &loadSampleButton,
+                                (juce::Component*) &saveRegionButton, (juce::Component*) &knobRecordButton,
                                 (juce::Component*) &plusButton, (juce::Component*) &minusButton,
                                 (juce::Component*) &patternList, (juce::Component*) &grid })
         addAndMakeVisible (c);
@@ -72,7 +82,9 @@ void PomerillEditor::Playlist::resized()
         row.removeFromRight (juce::jmin (gap, row.getWidth()));
         return r;
     };
-    playSongButton.setBounds (fromLeft (82, 8));
+    playSongButton.setBounds (fromLeft (82, 4));
+    loadSampleButton.setBounds (fromLeft (96, 4));
+    saveRegionButton.setBounds (fromLeft (96, 8));
     minusButton.setBounds (fromRight (30, 4));
     plusButton.setBounds (fromRight (30, 8));
     knobRecordButton.setBounds (row);
