@@ -174,7 +174,7 @@ TEST (OpaltoneEditor, OperatorAndEffectsPagesAndTheVoiceKnobs)
         EXPECT_EQ (e.operatorButtons[(size_t) n].getToggleState(), n == 4) << n;
 
     // A knob edits the voice; an edit made elsewhere moves the knobs.
-    auto& level = e.operatorPanels[0]->sliders[16]->slider; // operator 1's output level
+    auto& level = e.outputKnobs[0]->slider; // operator 1's output level
     level.setValue (50.0, juce::sendNotificationSync);
     EXPECT_EQ (p.getEditedVced()[121], 50);
     p.setVoiceParameter (121, 70);

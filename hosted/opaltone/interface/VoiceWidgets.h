@@ -9,6 +9,7 @@
 //
 // Threads: message thread only.
 
+#include "hosted/opaltone/interface/GlobalScopes.h"
 #include "hosted/opaltone/rack/OpaltoneWidgets.h"
 #include "hosted/opaltone/voice/OpaltoneVoice.h"
 
@@ -89,8 +90,42 @@ public:
     juce::TextButton keySync { "KEY SYNC" };
 };
 
-// The 21 values of one operator: its envelope, keyboard scaling, sensitivities,
-// output level and frequency, with the frequency read out as a ratio or in Hz.
+// How long an operator envelope takes from one level to the next (dB, at a
+// speed in dB per second): -1 when the levels are the same; it falls at a
+// constant speed and rises ever slower near the top, from no lower than -53.1 dB.
+double egSegmentSeconds (double fromDb, double toDb, double speed) noexcept;
+// A segment's time as the envelope readout words it ("--", "instant", "12 ms", "1.50 s", "2.0 min").
+juce::String segmentTimeText (double seconds);
+// The envelope readout's four cells (attack, decay 1, decay 2, release) for a
+// note at C3: title, time and the level reached.
+std::array<juce::StringArray, 4> envelopeReadoutCells (const int rates[4], const int levels[4], int rateScaling);
+// The level change in dB the keyboard scaling makes at a note, against the operator's own level.
+float keyScalingChangeDb (int note, int breakPoint, int leftDepth, int rightDepth, int leftCurve, int rightCurve,
+                          int outputLevel);
+
+// The three screens under an operator's knobs: its frequency, its keyboard
+// level scaling around the break point, and its envelope's times at C3.
+class OpReadouts : public juce::Component, public juce::Timer
+{
+public:
+    OpReadouts();
+    ~OpReadouts() override;
+    void paint (juce::Graphics&) override;
+    void timerCallback() override;
+
+    std::function<int (int offset)> paramSource;
+    std::function<int()> levelSource;
+    std::array<int, 4> edges {};
+    int columnWidth = 1;
+
+private:
+    int level() const { return levelSource ? levelSource() : 99; }
+    std::array<int, 22> seen {};
+};
+
+// The twenty values of one operator (its output level sits on the operator
+// card): frequency and scaling depths, mode, sensitivities and curves, and
+// the envelope, with the readouts below them.
 class OperatorPanel : public juce::Component
 {
 public:
@@ -99,21 +134,42 @@ public:
     void resized() override;
     // The frequency text for the operator's mode, coarse, fine and detune.
     juce::String frequencyText() const;
+    int valueAt (int offset) const;
 
     const int number, block;
-    std::vector<std::unique_ptr<ParamSlider>> sliders; // in voice order
+    std::vector<std::unique_ptr<ParamSlider>> sliders; // in creation order
+    std::array<ParamSlider*, 21> byOffset {};          // offset 16, the output level, stays empty
+    std::array<std::vector<ParamSlider*>, 3> groups;
+    OpReadouts readouts;
+
+private:
+    int separatorTop = 0, separatorHeight = 0, columnWidth = 0;
 };
 
-// Pitch envelope, LFO and transpose.
+// The card "LFO  |  PITCH EG": the LFO knobs and key sync over the LFO's
+// screen, the pitch envelope's knobs beside its screen, and transpose.
 class GlobalPanel : public juce::Component
 {
 public:
     GlobalPanel (const SliderFactory& makeSlider, const ButtonBinder& bindButton);
+    ~GlobalPanel() override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    // What the screens read: the knob's value for a byte the panel has a knob for, else 0.
+    int valueOf (int index) const;
 
-    std::vector<std::unique_ptr<ParamSlider>> sliders;
-    juce::TextButton lfoSync { "LFO SYNC" };
+    CompactLookAndFeel look;
+    std::vector<std::unique_ptr<ParamSlider>> sliders; // in creation order
+    std::vector<ParamSlider*> lfoKnobs, pitchKnobs;
+    std::array<ParamSlider*, 155> slidersByIndex {};
+    juce::TextButton syncToggle;
+    std::unique_ptr<ParamSlider> transposeKnob;
+    LfoScope lfoScope;
+    PitchEgScope pitchScope;
+
+private:
+    int separatorX = 0, separatorTop = 0, separatorBottom = 0;
+    juce::Rectangle<int> transposeCaption;
 };
 
 // The six operator envelopes (a key held until they settle, then released);

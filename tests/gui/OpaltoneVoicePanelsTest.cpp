@@ -1,0 +1,249 @@
+// Opaltone's global panel: its knobs, key sync and transpose where the card
+// puts them, transpose read and typed as semitones, and the two screens' words
+// and curves for the LFO and the pitch envelope, recomputed only while shown.
+
+#include "GuiTestSupport.h"
+#include "hosted/opaltone/OpaltoneEditor.h"
+#include "hosted/opaltone/OpaltoneProcessor.h"
+
+using namespace brimvale::test;
+using brvl_opaltone::OpaltoneEditor;
+using brvl_opaltone::OPLTAudioProcessor;
+namespace opltui = brvl_opaltone::opltui;
+
+namespace
+{
+struct PanelRig
+{
+    PanelRig() : created (processor.createEditorIfNeeded()), editor (dynamic_cast<OpaltoneEditor*> (created.get()))
+    {
+        if (editor != nullptr)
+            editor->setSize (1180, 594);
+    }
+    opltui::GlobalPanel& panel() { return *editor->globalPanel; }
+    OPLTAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> created;
+    OpaltoneEditor* editor;
+};
+
+const juce::String plusMinus = juce::String::fromUTF8 ("\xc2\xb1");
+} // namespace
+
+TEST (OpaltoneGlobalPanel, TheCardLaysOutItsScopesKnobsAndTranspose)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the panel is a component on screen");
+    PanelRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& p = rig.panel();
+    ASSERT_EQ (p.getBounds().getWidth(), 826);
+    ASSERT_EQ (p.getBounds().getHeight(), 168);
+    using R = juce::Rectangle<int>;
+    const std::pair<juce::Component*, R> cases[] = {
+        { &p.lfoScope, { 4, 28, 167, 104 } },      { &p.syncToggle, { 4, 136, 167, 28 } },
+        { p.lfoKnobs[0], { 179, 28, 64, 68 } },    { p.lfoKnobs[5], { 307, 96, 64, 68 } },
+        { p.pitchKnobs[0], { 391, 28, 64, 68 } },  { p.pitchKnobs[7], { 583, 96, 64, 68 } },
+        { &p.pitchScope, { 655, 28, 167, 100 } },  { p.transposeKnob.get(), { 780, 130, 34, 34 } },
+    };
+    for (const auto& [c, bounds] : cases)
+        EXPECT_EQ (c->getBounds(), bounds) << c->getTitle() << " " << c->getName();
+    EXPECT_EQ (p.lfoKnobs[0]->paramIndex, 142);
+    EXPECT_EQ (p.pitchKnobs[3]->slider.getTooltip(), "Pitch EG Rate 4 (release)  (0-99)");
+    EXPECT_EQ (p.syncToggle.getTitle(), "LFO Key Sync");
+    EXPECT_TRUE (p.syncToggle.getTooltip().startsWith ("LFO Key Sync: when on"));
+}
+
+TEST (OpaltoneGlobalPanel, TransposeReadsInSemitonesAndTheScreensReadOnlyTheirKnobs)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the panel is a component on screen");
+    PanelRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& p = rig.panel();
+    auto& t = p.transposeKnob->slider;
+    for (const auto& [raw, text] : { std::pair { 0, "-24" }, { 24, "0" }, { 48, "+24" }, { 25, "+1" } })
+        EXPECT_EQ (t.getTextFromValue (raw), text);
+    EXPECT_EQ (t.getValueFromText ("+7"), 31.0);
+    EXPECT_EQ (t.getValueFromText ("-3"), 21.0);
+    EXPECT_EQ (t.getDoubleClickReturnValue(), 24.0);
+
+    p.slidersByIndex[137]->slider.setValue (35);
+    EXPECT_EQ (p.valueOf (137), 35);
+    for (int index : { -1, 155, 134, 144 })
+        EXPECT_EQ (p.valueOf (index), 0) << index;
+}
+
+TEST (OpaltoneGlobalPanel, TheLfoScreenSaysWhatTheLfoDoes)
+{
+    struct Case
+    {
+        int wave, speed, delay, pmd, amd, pms;
+        const char *readout, *left, *right;
+        bool lit;
+    };
+    const Case cases[] = {
+        { 4, 35, 0, 0, 0, 0, "Sine  5.62 Hz", "Vib off  Amp off", "no delay", false },
+        { 0, 99, 99, 99, 99, 7, "Triangle  49.3 Hz", "Vib +7.0 st  Amp 100%", "Delay 6.00 s", true },
+        { 5, 0, 0, 99, 50, 3, "S/H  0.06 Hz", "Vib +90 ct  Amp 14%", "no delay", true },
+        { 9, -4, 0, 0, 0, 9, "S/H  0.06 Hz", "Vib off  Amp off", "no delay", false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto t = opltui::lfoScopeTexts (c.wave, c.speed, c.delay, c.pmd, c.amd, c.pms);
+        EXPECT_EQ (t.readout, c.readout);
+        EXPECT_EQ (t.footerLeft, juce::String (c.left).replace ("+", plusMinus));
+        EXPECT_EQ (t.footerRight, c.right);
+        EXPECT_EQ (t.lit, c.lit) << c.readout;
+    }
+    // Delay 99: six seconds of nothing, then a fade-in of three.
+    const auto d = opltui::lfoScopeTexts (4, 35, 99, 0, 0, 0);
+    EXPECT_NEAR (d.delaySeconds, 6.0, 1.0e-9);
+    EXPECT_NEAR (d.delaySeconds + d.fadeSeconds, 9.02, 1.0e-9);
+}
+
+TEST (OpaltoneGlobalPanel, ThePitchScreenHoldsTheNoteUntilItSettlesThenReleasesIt)
+{
+    const int fast[4] = { 99, 99, 99, 99 };
+    const int flatLevels[4] = { 50, 50, 50, 50 };
+    const auto flat = opltui::simulatePitchEgPlot (fast, flatLevels);
+    EXPECT_TRUE (flat.flat);
+    EXPECT_TRUE (flat.samples.empty());
+    EXPECT_EQ (opltui::pitchEgRangeText (flat), "flat");
+
+    // Level 4 at the top: the note starts high, falls to no change, and rises back after the key goes up.
+    const int high[4] = { 50, 50, 50, 99 };
+    const auto p = opltui::simulatePitchEgPlot (fast, high);
+    ASSERT_FALSE (p.flat);
+    ASSERT_FALSE (p.samples.empty());
+    EXPECT_EQ (p.rangeSemitones, 48.0);
+    EXPECT_EQ (opltui::pitchEgRangeText (p), plusMinus + "48 st");
+    EXPECT_GT (p.samples.front(), 40.0f);
+    EXPECT_LE (p.samples.front(), 47.625f);
+    const auto keyOff = (size_t) std::ceil (p.keyOffTime * 1500.0);
+    ASSERT_LT (keyOff, p.samples.size());
+    EXPECT_NEAR (p.samples[keyOff - 1], 0.0f, 1.0e-4f);
+    EXPECT_NEAR (p.samples.back(), 47.625f, 1.0e-3f);
+    EXPECT_GE (p.keyOffTime, 0.2);
+    EXPECT_GE (p.windowSeconds, p.keyOffTime + 0.02);
+    for (float v : p.samples)
+        ASSERT_TRUE (std::isfinite (v));
+
+    // The slowest rates stop at the step limit and the longest window.
+    const int slow[4] = { 0, 0, 0, 0 };
+    const int wide[4] = { 0, 99, 0, 99 };
+    const auto s = opltui::simulatePitchEgPlot (slow, wide);
+    EXPECT_LE (s.keyOffTime, 20.0);
+    EXPECT_LE (s.windowSeconds, 60.0);
+
+    for (const auto& [w, text] : { std::pair { 0.25, "250 ms" }, { 1.5, "1.50 s" }, { 2.0, "2 s" }, { 60.0, "60 s" } })
+        EXPECT_EQ (opltui::pitchEgWindowText (w), text);
+}
+
+TEST (OpaltoneGlobalPanel, TheScreensRecomputeOnlyWhileShown)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the panel is a component on screen");
+    PanelRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& p = rig.panel();
+    for (int i = 0; i < 4; ++i)
+    {
+        p.slidersByIndex[(size_t) (126 + i)]->slider.setValue (99);
+        p.slidersByIndex[(size_t) (130 + i)]->slider.setValue (i == 3 ? 99 : 50);
+    }
+    p.pitchScope.timerCallback(); // not on screen: nothing worked out
+    EXPECT_TRUE (p.pitchScope.plot().flat);
+
+    rig.editor->addToDesktop (0);
+    rig.editor->setVisible (true);
+    p.pitchScope.timerCallback();
+    EXPECT_FALSE (p.pitchScope.plot().flat);
+    EXPECT_EQ (p.pitchScope.plot().rangeSemitones, 48.0);
+
+    p.slidersByIndex[133]->slider.setValue (50);
+    rig.editor->setVisible (false);
+    p.pitchScope.timerCallback();
+    EXPECT_FALSE (p.pitchScope.plot().flat);
+    rig.editor->setVisible (true);
+    p.pitchScope.timerCallback();
+    EXPECT_TRUE (p.pitchScope.plot().flat);
+    rig.editor->removeFromDesktop();
+}
+
+TEST (OpaltoneOperatorPanel, TheKnobsStandInTheirGroupsOverTheReadouts)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the panel is a component on screen");
+    PanelRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& p = *rig.editor->operatorPanels[0];
+    ASSERT_EQ (p.getWidth(), 826);
+    ASSERT_EQ (p.getHeight(), 236);
+    using R = juce::Rectangle<int>;
+    const std::pair<int, R> cases[] = {
+        { 18, { 4, 28, 81, 68 } },   { 8, { 4, 96, 81, 68 } },    { 17, { 247, 28, 81, 68 } },
+        { 13, { 409, 96, 81, 68 } }, { 0, { 490, 28, 81, 68 } },  { 7, { 733, 96, 81, 68 } },
+    };
+    for (const auto& [offset, bounds] : cases)
+        EXPECT_EQ (p.byOffset[(size_t) offset]->getBounds(), bounds) << offset;
+    EXPECT_EQ (p.readouts.getBounds(), R (4, 164, 810, 68));
+    EXPECT_EQ (p.byOffset[16], nullptr);
+    EXPECT_EQ (p.byOffset[18]->paramIndex, 123);
+    EXPECT_EQ (p.byOffset[18]->slider.getTooltip(), "OP1 Frequency Coarse  (0-31)");
+    EXPECT_EQ (rig.editor->operatorPanels[5]->byOffset[0]->paramIndex, 0);
+
+    // The readouts read the operator card's level knob, which the panel does not hold.
+    rig.editor->outputKnobs[0]->slider.setValue (42);
+    ASSERT_TRUE (p.readouts.levelSource);
+    EXPECT_EQ (p.readouts.levelSource(), 42);
+    EXPECT_EQ (p.readouts.paramSource (16), 0);
+}
+
+TEST (OpaltoneOperatorPanel, TheEnvelopeReadoutTimesEachSegmentAtC3)
+{
+    struct Case
+    {
+        const char* what;
+        int rates[4], levels[4];
+        int cell;
+        const char *time, *level;
+    };
+    const Case cases[] = {
+        { "attack to level 0 starts above it", { 50, 50, 50, 50 }, { 0, 99, 99, 0 }, 0, "instant", "to off" },
+        { "equal levels do not move", { 50, 50, 50, 50 }, { 99, 99, 99, 0 }, 1, "--", "to 0 dB" },
+        { "one level step at the top rate", { 99, 99, 99, 99 }, { 99, 98, 98, 0 }, 1, "instant", "to -1 dB" },
+        { "a release to nothing", { 99, 99, 99, 0 }, { 99, 99, 99, 0 }, 3, "", "to off" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto cells = opltui::envelopeReadoutCells (c.rates, c.levels, 0);
+        static const char* const titles[] = { "Attack", "Decay 1", "Decay 2", "Release" };
+        EXPECT_EQ (cells[(size_t) c.cell][0], titles[c.cell]);
+        if (*c.time != 0)
+            EXPECT_EQ (cells[(size_t) c.cell][1], c.time) << c.what;
+        EXPECT_EQ (cells[(size_t) c.cell][2], c.level) << c.what;
+    }
+    // The slowest release from full to nothing takes minutes.
+    const int slow[4] = { 99, 99, 99, 0 }, full[4] = { 99, 99, 99, 0 };
+    EXPECT_TRUE (opltui::envelopeReadoutCells (slow, full, 0)[3][1].endsWith (" min"));
+
+    // A rise from below -53.1 dB is timed from there; a fall runs at the speed.
+    EXPECT_DOUBLE_EQ (opltui::egSegmentSeconds (-96.0, 0.0, 100.0), opltui::egSegmentSeconds (-53.1, 0.0, 100.0));
+    EXPECT_GT (opltui::egSegmentSeconds (-96.0, 0.0, 100.0), 0.0);
+    EXPECT_DOUBLE_EQ (opltui::egSegmentSeconds (0.0, -48.0, 96.0), 0.5);
+    EXPECT_EQ (opltui::egSegmentSeconds (-12.0, -12.005, 1.0), -1.0);
+
+    for (const auto& [t, text] : { std::pair { -1.0, "--" }, { 0.0004, "instant" }, { 0.0126, "13 ms" },
+                                   { 1.5, "1.50 s" }, { 12.34, "12.3 s" }, { 150.0, "2.5 min" } })
+        EXPECT_EQ (opltui::segmentTimeText (t), text) << t;
+}
+
+TEST (OpaltoneOperatorPanel, KeyScalingChangesTheLevelOnlyWhereItsDepthsReach)
+{
+    for (int level : { 0, 50, 99 })
+        for (int curve = 0; curve < 4; ++curve)
+            for (int note : { 24, 60, 108 })
+                EXPECT_EQ (opltui::keyScalingChangeDb (note, 39, 0, 0, curve, curve, level), 0.0f) << level << " " << curve;
+    // A falling left curve takes level away below the break point and none above it.
+    EXPECT_LT (opltui::keyScalingChangeDb (24, 39, 99, 0, 0, 0, 99), -10.0f);
+    EXPECT_EQ (opltui::keyScalingChangeDb (100, 39, 99, 0, 0, 0, 99), 0.0f);
+    // A rising right curve cannot lift the level past full.
+    EXPECT_EQ (opltui::keyScalingChangeDb (108, 39, 0, 99, 3, 3, 99), 0.0f);
+    EXPECT_GT (opltui::keyScalingChangeDb (108, 39, 0, 99, 3, 3, 50), 10.0f);
+}
