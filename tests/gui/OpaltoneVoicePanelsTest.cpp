@@ -5,6 +5,7 @@
 #include "GuiTestSupport.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "modules/envutil/DXEnvelope.h"
 
 using namespace brimvale::test;
 using brvl_opaltone::OpaltoneEditor;
@@ -246,4 +247,118 @@ TEST (OpaltoneOperatorPanel, KeyScalingChangesTheLevelOnlyWhereItsDepthsReach)
     // A rising right curve cannot lift the level past full.
     EXPECT_EQ (opltui::keyScalingChangeDb (108, 39, 0, 99, 3, 3, 99), 0.0f);
     EXPECT_GT (opltui::keyScalingChangeDb (108, 39, 0, 99, 3, 3, 50), 10.0f);
+}
+
+namespace
+{
+brvl_opaltone::oplt::Voice envelopeVoice (int outputLevel, int sustain, int releaseLevel, int rate)
+{
+    auto v = brvl_opaltone::makeInitVoice();
+    for (int op = 0; op < 6; ++op)
+    {
+        auto* b = v.data() + 21 * op;
+        for (int i = 0; i < 4; ++i)
+            b[i] = (juce::uint8) rate;
+        b[4] = 99;
+        b[5] = 99;
+        b[6] = (juce::uint8) sustain;
+        b[7] = (juce::uint8) releaseLevel;
+        b[16] = (juce::uint8) outputLevel;
+    }
+    return v;
+}
+} // namespace
+
+TEST (OpaltoneEnvelopeView, TheNoteIsHeldUntilEveryOperatorSettlesThenReleased)
+{
+    const auto silent = opltui::simulateEnvelopeTraces (envelopeVoice (0, 99, 0, 50));
+    for (int op = 0; op < 6; ++op)
+        EXPECT_TRUE (silent.levels[(size_t) op].empty());
+    EXPECT_EQ (silent.keyOff, 0.25);
+    EXPECT_EQ (silent.total, 0.5);
+
+    // Sustain at nothing and a release to nothing: the release ends at once.
+    const auto quiet = opltui::simulateEnvelopeTraces (envelopeVoice (99, 0, 0, 60));
+    const auto holdOf = [] (const opltui::EnvelopeTraces& t) { return (size_t) std::ceil (t.keyOff / (1.0 / 1500.0)); };
+    const auto hold = holdOf (quiet);
+    ASSERT_TRUE (quiet.active[0]);
+    EXPECT_EQ (quiet.levels[0].size(), hold + 1);
+
+    // A release level above nothing ends once the level stays put.
+    const auto open = opltui::simulateEnvelopeTraces (envelopeVoice (99, 99, 80, 60));
+    EXPECT_GT (open.levels[0].size(), holdOf (open) + 3);
+    EXPECT_NEAR (open.levels[0].back(), brimvale::dxLevelToDb (80), 1.0e-4f);
+    EXPECT_GE (open.total, 1.08 * (double) (open.levels[0].size() - holdOf (open)) / 1500.0 + open.keyOff);
+
+    // The slowest rates stop each phase at the step limit.
+    const auto slow = opltui::simulateEnvelopeTraces (envelopeVoice (99, 99, 0, 0));
+    EXPECT_LE (slow.keyOff, 20.0);
+    EXPECT_LE (slow.total, 60.0);
+    for (const auto& trace : slow.levels)
+        for (float v : trace)
+            ASSERT_TRUE (std::isfinite (v) && v >= -96.0f && v <= 0.0f);
+}
+
+TEST (OpaltoneEnvelopeView, TheWindowZoomsAndPansInsideTheWholeTime)
+{
+    opltui::EnvelopeWindow w;
+    EXPECT_FALSE (w.setRange (0.0, 1.0)); // unchanged
+    EXPECT_FALSE (w.setRange (0.5, 0.505)); // narrower than 1%
+    // Zooming in at the left edge keeps the window starting at 0.
+    EXPECT_TRUE (w.zoomAround (0.0, 0.5));
+    EXPECT_EQ (w.start, 0.0);
+    EXPECT_DOUBLE_EQ (w.end, 0.5);
+    // The time under the pointer stays put.
+    ASSERT_TRUE (w.zoomAround (0.5, 0.5));
+    EXPECT_DOUBLE_EQ ((w.start + w.end) / 2.0, 0.25);
+    for (int i = 0; i < 40; ++i)
+        w.zoomAround (0.3, 0.5);
+    EXPECT_NEAR (w.end - w.start, 0.01, 1.0e-9);
+    // Panning stops at either end.
+    EXPECT_TRUE (w.propose (2.0, 0.2));
+    EXPECT_DOUBLE_EQ (w.start, 0.8);
+    EXPECT_DOUBLE_EQ (w.end, 1.0);
+    EXPECT_TRUE (w.propose (-0.3, 0.2));
+    EXPECT_EQ (w.start, 0.0);
+    EXPECT_DOUBLE_EQ (w.end, 0.2);
+}
+
+TEST (OpaltoneEnvelopeView, EditsKeepTheZoomAndAnotherVoiceShowsEverything)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the view is a component on screen");
+    PanelRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& view = rig.editor->envelopeView;
+    auto& p = rig.processor;
+    view.refresh();
+    ASSERT_TRUE (view.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    const auto zoomed = view.window;
+    EXPECT_NEAR (zoomed.end - zoomed.start, 0.8, 1.0e-9);
+    EXPECT_FALSE (view.keyPressed (juce::KeyPress ('x')));
+
+    const double before = view.traces().keyOff;
+    p.setVoiceParameter (21 * 5 + 0, 10); // OP1's attack, much slower
+    view.refresh();
+    EXPECT_NE (view.traces().keyOff, before);
+    EXPECT_EQ (view.window.start, zoomed.start);
+    EXPECT_EQ (view.window.end, zoomed.end);
+
+    auto other = p.getEditedVced();
+    for (int i = 145; i < 155; ++i)
+        other[(size_t) i] = (juce::uint8) 'Q';
+    p.setCurrentVoice (other);
+    view.refresh();
+    EXPECT_EQ (view.window.start, 0.0);
+    EXPECT_EQ (view.window.end, 1.0);
+
+    // A badge chooses its operator.
+    const float badgeX = (float) (view.getWidth() - 6) - 3.0f - 3.0f * 11.0f + 5.0f;
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> at (badgeX, 10.0f);
+    const juce::MouseEvent click (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, juce::Time::getCurrentTime(),
+                                  at, juce::Time::getCurrentTime(), 1, false);
+    view.mouseDown (click);
+    view.mouseUp (click);
+    EXPECT_EQ (rig.editor->selectedOperator, 3);
+    EXPECT_EQ (view.selectedOperator, 3);
 }

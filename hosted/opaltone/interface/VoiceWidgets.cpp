@@ -13,11 +13,6 @@ namespace
 const juce::Colour cream (palette::cream), amber (palette::amber), dim (palette::dim), field (palette::field),
     mint (palette::mint);
 
-// One colour per operator, kept apart on the dark screen.
-const juce::Colour operatorColours[6] = { juce::Colour (0xffe0912f), juce::Colour (0xff7dffae),
-                                          juce::Colour (0xff6fb7ff), juce::Colour (0xffff6f8a),
-                                          juce::Colour (0xffd9d26a), juce::Colour (0xffc38bff) };
-
 void drawLcdText (juce::Graphics& g, const char* text, juce::Rectangle<float> area, juce::Colour ink)
 {
     // Sixteen cells, each a dim block behind its character, as a character display shows.
@@ -681,114 +676,6 @@ void GlobalPanel::resized()
 }
 
 //==============================================================================
-juce::Rectangle<float> EnvelopeView::plotArea() const
-{
-    return getLocalBounds().toFloat().reduced (8.0f, 8.0f).withTrimmedTop (22.0f);
-}
-
-void EnvelopeView::refresh()
-{
-    if (! voice)
-        return;
-    const auto v = voice();
-    std::array<juce::uint8, 6 * 8 + 6> next {};
-    for (int op = 0; op < 6; ++op)
-    {
-        const auto* b = v.data() + 21 * (5 - op);
-        std::copy (b, b + 8, next.begin() + op * 8);
-        next[(size_t) (48 + op)] = b[13];
-    }
-    if (simulated && next == signature)
-        return;
-    signature = next;
-    simulated = true;
-    longest = 0.0f;
-    for (int op = 0; op < 6; ++op)
-    {
-        const auto* b = v.data() + 21 * (5 - op);
-        const int rates[4] = { b[0], b[1], b[2], b[3] }, lvls[4] = { b[4], b[5], b[6], b[7] };
-        auto shape = brimvale::dxui::simulateEnvelope (rates, lvls, b[13]);
-        levels[(size_t) op] = b[16];
-        curves[(size_t) op] = std::move (shape.samples);
-        longest = juce::jmax (longest, (float) curves[(size_t) op].size());
-    }
-    repaint();
-}
-
-int EnvelopeView::operatorAt (juce::Point<float> point) const
-{
-    const auto plot = plotArea();
-    if (! simulated || longest <= 0.0f || ! plot.expanded (4.0f).contains (point))
-        return -1;
-    const auto index = (size_t) juce::jlimit (0.0f, longest - 1.0f, (point.x - plot.getX()) / plot.getWidth() * longest);
-    int best = -1;
-    float bestDistance = 12.0f;
-    for (int op = 0; op < 6; ++op)
-    {
-        const auto& c = curves[(size_t) op];
-        const float db = index < c.size() ? c[index] : (c.empty() ? -96.0f : c.back());
-        const float y = plot.getBottom() - juce::jlimit (0.0f, 1.0f, (db + 96.0f) / 96.0f) * plot.getHeight();
-        if (std::abs (y - point.y) < bestDistance)
-        {
-            bestDistance = std::abs (y - point.y);
-            best = op;
-        }
-    }
-    return best;
-}
-
-void EnvelopeView::mouseDown (const juce::MouseEvent& e)
-{
-    const int op = operatorAt (e.position);
-    if (op >= 0 && operatorChosen)
-        operatorChosen (op);
-}
-
-void EnvelopeView::paint (juce::Graphics& g)
-{
-    paintCardFrame (g, getWidth(), getHeight(), "ENVELOPES");
-    const auto plot = plotArea();
-    fillScreenGradient (g, plot.expanded (3.0f), 3.0f);
-    g.setColour (mint.withAlpha (0.08f));
-    for (float db : { -24.0f, -48.0f, -72.0f })
-        g.fillRect (plot.getX(), plot.getBottom() - plot.getHeight() * (db + 96.0f) / 96.0f, plot.getWidth(), 1.0f);
-    if (! simulated || longest <= 0.0f)
-        return;
-    const auto mapping = [plot] (float db) {
-        return plot.getBottom() - juce::jlimit (0.0f, 1.0f, (db + 96.0f) / 96.0f) * plot.getHeight();
-    };
-    const int columns = juce::jmax (32, (int) plot.getWidth());
-    // The selected operator last, so it stays on top.
-    for (int n = 0; n < 6; ++n)
-    {
-        const int op = (selectedOperator + 1 + n) % 6;
-        const auto& c = curves[(size_t) op];
-        if (c.empty())
-            continue;
-        juce::Path path;
-        for (int x = 0; x < columns; ++x)
-        {
-            const auto at = (size_t) ((float) x / (float) (columns - 1) * (longest - 1.0f));
-            const float y = mapping (at < c.size() ? c[at] : c.back());
-            const float px = plot.getX() + plot.getWidth() * (float) x / (float) (columns - 1);
-            if (x == 0)
-                path.startNewSubPath (px, y);
-            else
-                path.lineTo (px, y);
-        }
-        const bool selected = op == selectedOperator;
-        g.setColour (operatorColours[op].withAlpha (selected ? 1.0f : levels[(size_t) op] > 0 ? 0.45f : 0.18f));
-        g.strokePath (path, juce::PathStrokeType (selected ? 2.2f : 1.2f));
-    }
-    g.setFont (juce::Font (10.0f, juce::Font::bold));
-    for (int op = 0; op < 6; ++op)
-    {
-        g.setColour (operatorColours[op].withAlpha (op == selectedOperator ? 1.0f : 0.6f));
-        g.drawText ("OP" + juce::String (op + 1), (int) plot.getX() + 4 + op * 34, (int) plot.getY() + 2, 32, 12,
-                    juce::Justification::centredLeft, false);
-    }
-}
-
 //==============================================================================
 SoundingKeyboard::SoundingKeyboard (juce::MidiKeyboardState& state)
     : juce::MidiKeyboardComponent (state, juce::MidiKeyboardComponent::horizontalKeyboard)

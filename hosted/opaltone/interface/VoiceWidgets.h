@@ -9,6 +9,7 @@
 //
 // Threads: message thread only.
 
+#include "hosted/opaltone/interface/EnvelopeView.h"
 #include "hosted/opaltone/interface/GlobalScopes.h"
 #include "hosted/opaltone/rack/OpaltoneWidgets.h"
 #include "hosted/opaltone/voice/OpaltoneVoice.h"
@@ -170,31 +171,6 @@ public:
 private:
     int separatorX = 0, separatorTop = 0, separatorBottom = 0;
     juce::Rectangle<int> transposeCaption;
-};
-
-// The six operator envelopes (a key held until they settle, then released);
-// a click on a curve chooses that operator.
-class EnvelopeView : public juce::Component
-{
-public:
-    void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    // Simulates the curves again when the voice's envelopes changed.
-    void refresh();
-    // The operator (0..5) whose curve passes nearest the point, -1 when none is near.
-    int operatorAt (juce::Point<float> point) const;
-
-    std::function<oplt::Voice()> voice;
-    std::function<void (int)> operatorChosen;
-    int selectedOperator = 0;
-
-private:
-    juce::Rectangle<float> plotArea() const;
-    std::array<std::vector<float>, 6> curves; // dB, one per 0.5 ms
-    std::array<int, 6> levels {};
-    float longest = 0.0f;
-    std::array<juce::uint8, 6 * 8 + 6> signature {};
-    bool simulated = false;
 };
 
 // The editor's keyboard: keys clicked play through the processor's keyboard
