@@ -7,6 +7,8 @@
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "modules/envutil/DXEnvelope.h"
 
+#include <algorithm>
+
 using namespace brimvale::test;
 using brvl_opaltone::OpaltoneEditor;
 using brvl_opaltone::OPLTAudioProcessor;
@@ -94,6 +96,10 @@ TEST (OpaltoneGlobalPanel, TheLfoScreenSaysWhatTheLfoDoes)
         EXPECT_EQ (t.footerRight, c.right);
         EXPECT_EQ (t.lit, c.lit) << c.readout;
     }
+    // The S/H levels wrap in unsigned arithmetic and hold one level per cycle.
+    for (const auto& [cycle, level] : { std::pair { 0, 0.18855573357747768 }, { 1, -0.9049057755397879 },
+                                        { 2, 0.980651560234989 }, { -1, -1.0 }, { 1000, -0.8431677729457542 } })
+        EXPECT_NEAR (opltui::sampleHoldLevel (cycle), level, 1.0e-12) << cycle;
     // Delay 99: six seconds of nothing, then a fade-in of three.
     const auto d = opltui::lfoScopeTexts (4, 35, 99, 0, 0, 0);
     EXPECT_NEAR (d.delaySeconds, 6.0, 1.0e-9);
@@ -361,4 +367,29 @@ TEST (OpaltoneEnvelopeView, EditsKeepTheZoomAndAnotherVoiceShowsEverything)
     view.mouseUp (click);
     EXPECT_EQ (rig.editor->selectedOperator, 3);
     EXPECT_EQ (view.selectedOperator, 3);
+}
+
+TEST (OpaltoneAlgorithmDiagram, BoxesStandInRowsByModulationDepth)
+{
+    using Rows = std::array<int, 6>;
+    const std::pair<int, Rows> cases[] = {
+        { 1, { 0, 1, 0, 1, 2, 3 } }, { 3, { 0, 1, 2, 0, 1, 2 } }, { 4, { 0, 1, 2, 0, 1, 2 } },
+        { 5, { 0, 1, 0, 1, 0, 1 } }, { 32, { 0, 0, 0, 0, 0, 0 } },
+    };
+    for (const auto& [algorithm, rows] : cases)
+    {
+        EXPECT_EQ (opltui::AlgorithmDiagram::depths (algorithm - 1), rows) << algorithm;
+        const auto boxes = opltui::AlgorithmDiagram::layout (algorithm - 1, 236.0f, 120.0f);
+        const float busY = 120.0f - 10.0f + 8.0f;
+        const int deepest = *std::max_element (rows.begin(), rows.end());
+        for (int i = 0; i < 6; ++i)
+        {
+            const auto& b = boxes[(size_t) i];
+            EXPECT_FLOAT_EQ (b.getCentreX(), 2.0f + ((float) i + 0.5f) * 232.0f / 6.0f) << algorithm;
+            if (rows[(size_t) i] == 0)
+                EXPECT_FLOAT_EQ (b.getBottom(), busY - 3.0f) << algorithm << " OP" << i + 1; // just above the bus
+            if (deepest > 0 && rows[(size_t) i] == deepest)
+                EXPECT_FLOAT_EQ (b.getY(), 11.0f) << algorithm << " OP" << i + 1;
+        }
+    }
 }

@@ -66,6 +66,15 @@ int stepUntilSettled (brimvale::DXPitchEnvelope& env, std::vector<float>* record
 }
 } // namespace
 
+double sampleHoldLevel (int cycle) noexcept
+{
+    // All in unsigned arithmetic: the multiplications wrap instead of overflowing.
+    auto h = ((juce::uint32) cycle + 1u) * 0x9e3779b1u;
+    h ^= h >> 15;
+    h *= 0x85ebca77u;
+    return (double) ((h ^ (h >> 13)) & 0xffffu) / 32767.5 - 1.0;
+}
+
 LfoScopeTexts lfoScopeTexts (int wave, int speed, int delay, int pitchDepth, int ampDepth, int sensitivity)
 {
     static const char* names[] = { "Triangle", "Saw Down", "Saw Up", "Square", "Sine", "S/H" };
@@ -228,13 +237,7 @@ void LfoScope::paint (juce::Graphics& g)
                 case 2: v = 2.0 * c - 1.0; break;
                 case 3: v = c < 0.5 ? 1.0 : -1.0; break;
                 case 4: v = std::sin (juce::MathConstants<double>::twoPi * c); break;
-                default:
-                {
-                    auto h = (juce::uint32) ((juce::uint32) (juce::int32) std::floor (p) + 1u) * 0x9e3779b1u;
-                    h ^= h >> 15;
-                    h *= 0x85ebca77u;
-                    v = (double) ((h ^ (h >> 13)) & 0xffffu) / 32767.5 - 1.0;
-                }
+                default: v = sampleHoldLevel ((int) std::floor (p));
             }
             const juce::Point<float> pt (onset + (float) x * rest, a.mid - swing * (float) v);
             if (i == 0)

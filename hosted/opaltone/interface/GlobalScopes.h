@@ -25,6 +25,9 @@ struct LfoScopeTexts
 };
 LfoScopeTexts lfoScopeTexts (int wave, int speed, int delay, int pitchDepth, int ampDepth, int sensitivity);
 
+// The S/H wave's level (-1..1) through one cycle of the LFO, the same every time.
+double sampleHoldLevel (int cycle) noexcept;
+
 // One note of the pitch envelope, one value per 1/1500 s: key down, then release.
 struct PitchEgPlot
 {

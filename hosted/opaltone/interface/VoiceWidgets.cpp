@@ -85,123 +85,118 @@ void LcdComponent::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-std::array<juce::Rectangle<float>, 6> AlgorithmDiagram::layout (int algorithm, juce::Rectangle<float> area)
+std::array<int, 6> AlgorithmDiagram::depths (int algorithm)
 {
     const auto& row = dxAlgorithmTable()[(size_t) juce::jlimit (0, 31, algorithm)];
-    // depth 0 for carriers, else one more than the deepest operator it feeds
     std::array<int, 6> depth {};
-    depth.fill (-1);
-    for (int k = 0; k < 6; ++k)
-        if (((row[6] >> k) & 1) != 0)
-            depth[(size_t) k] = 0;
     for (int pass = 0; pass < 6; ++pass)
         for (int j = 0; j < 6; ++j)
             for (int k = 0; k < 6; ++k)
-                if (((row[(size_t) k] >> j) & 1) != 0 && depth[(size_t) k] >= 0)
+                if (((row[(size_t) k] >> j) & 1) != 0)
                     depth[(size_t) j] = juce::jmax (depth[(size_t) j], depth[(size_t) k] + 1);
-    int rows = 1;
-    for (auto& d : depth)
-    {
-        d = juce::jmax (0, d);
-        rows = juce::jmax (rows, d + 1);
-    }
+    return depth;
+}
+
+std::array<juce::Rectangle<float>, 6> AlgorithmDiagram::layout (int algorithm, float W, float H)
+{
+    const auto depth = depths (algorithm);
+    int deepest = 0;
+    for (int d : depth)
+        deepest = juce::jmax (deepest, d);
+    const float innerW = juce::jmax (W - 4.0f, 0.0f), innerH = juce::jmax (H - 10.0f, 0.0f);
+    const float cw = innerW / 6.0f, bw = juce::jmin (innerW / 6.4f, 34.0f);
+    const float bh = juce::jmin (innerH / (float) (deepest + 1) - 5.0f, 24.0f);
+    const float busY = innerH + 8.0f, step = deepest > 0 ? (innerH - bh - 6.0f) / (float) deepest : 0.0f;
     std::array<juce::Rectangle<float>, 6> boxes;
-    const float rowH = area.getHeight() / (float) rows;
-    const float box = juce::jmin (rowH * 0.62f, area.getWidth() / 7.0f);
-    for (int d = 0; d < rows; ++d)
+    for (int i = 0; i < 6; ++i)
     {
-        std::vector<int> members;
-        for (int k = 0; k < 6; ++k)
-            if (depth[(size_t) k] == d)
-                members.push_back (k);
-        const float slot = area.getWidth() / (float) juce::jmax<size_t> (members.size(), 1);
-        for (size_t i = 0; i < members.size(); ++i)
-        {
-            const float cx = area.getX() + slot * ((float) i + 0.5f);
-            const float cy = area.getBottom() - rowH * ((float) d + 0.5f);
-            boxes[(size_t) members[i]] = { cx - box / 2.0f, cy - box / 2.0f, box, box };
-        }
+        const float cx = 2.0f + ((float) i + 0.5f) * cw;
+        boxes[(size_t) i] = { cx - bw / 2.0f, busY - 3.0f - bh - (float) depth[(size_t) i] * step, bw, bh };
     }
     return boxes;
 }
 
+namespace
+{
+void drawArrowLine (juce::Graphics& g, juce::Point<float> p1, juce::Point<float> p2, juce::Colour colour)
+{
+    g.setColour (colour);
+    g.drawLine ({ p1, p2 }, 1.4f);
+    const float theta = std::atan2 (p2.y - p1.y, p2.x - p1.x);
+    juce::Path head;
+    head.addTriangle (p2, { p2.x - 4.0f * std::cos (theta - 0.5f), p2.y - 4.0f * std::sin (theta - 0.5f) },
+                      { p2.x - 4.0f * std::cos (theta + 0.5f), p2.y - 4.0f * std::sin (theta + 0.5f) });
+    g.fillPath (head);
+}
+} // namespace
+
 void AlgorithmDiagram::paint (juce::Graphics& g)
 {
-    auto area = getLocalBounds().toFloat();
-    fillScreenGradient (g, area, 4.0f);
-    const int alg = algorithm ? algorithm() : 0;
-    const auto levels = outputLevels ? outputLevels() : std::array<int, 6> { 99, 99, 99, 99, 99, 99 };
-    const auto& row = dxAlgorithmTable()[(size_t) juce::jlimit (0, 31, alg)];
-    auto plot = area.reduced (10.0f, 8.0f);
-    const auto bus = plot.removeFromBottom (10.0f);
-    const auto boxes = layout (alg, plot);
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const int alg = juce::jlimit (0, 31, algorithm ? algorithm() : 0);
+    const auto levels = outputLevels ? outputLevels() : std::array<int, 6> {};
+    const auto& row = dxAlgorithmTable()[(size_t) alg];
+    const auto boxes = layout (alg, W, H);
+    const float busY = juce::jmax (H - 10.0f, 0.0f) + 8.0f;
+    const auto isCarrier = [&row] (int k) { return ((row[6] >> k) & 1) != 0; };
 
-    g.setColour (cream.withAlpha (0.55f));
-    for (int k = 0; k < 6; ++k)
+    g.setColour (juce::Colour (palette::darkAmber));
+    g.drawLine (2.0f, busY, juce::jmax (W - 2.0f, 2.0f), busY, 1.2f);
+    for (int i = 0; i < 6; ++i)
     {
+        const auto& b = boxes[(size_t) i];
+        if (isCarrier (i))
+            drawArrowLine (g, { b.getCentreX(), b.getBottom() }, { b.getCentreX(), busY }, juce::Colour (palette::darkAmber));
         for (int j = 0; j < 6; ++j)
-            if (((row[(size_t) k] >> j) & 1) != 0 && j != k)
-                g.drawLine ({ boxes[(size_t) j].getCentreX(), boxes[(size_t) j].getBottom(),
-                              boxes[(size_t) k].getCentreX(), boxes[(size_t) k].getY() },
-                            1.4f);
-        if (((row[6] >> k) & 1) != 0)
-            g.drawLine (boxes[(size_t) k].getCentreX(), boxes[(size_t) k].getBottom(), boxes[(size_t) k].getCentreX(),
-                        bus.getCentreY(), 1.4f);
-    }
-    float left = bus.getRight(), right = bus.getX();
-    for (int k = 0; k < 6; ++k)
-        if (((row[6] >> k) & 1) != 0)
-        {
-            left = juce::jmin (left, boxes[(size_t) k].getCentreX());
-            right = juce::jmax (right, boxes[(size_t) k].getCentreX());
-        }
-    g.drawLine (left, bus.getCentreY(), right, bus.getCentreY(), 2.0f);
-
-    // The feedback loop: from the source's top round to the destination's side.
-    const int fbSource = row[7], fbDest = row[8];
-    if (juce::isPositiveAndBelow (fbSource, 6) && juce::isPositiveAndBelow (fbDest, 6))
-    {
-        const auto& s = boxes[(size_t) fbSource];
-        const auto& d = boxes[(size_t) fbDest];
-        const float x = juce::jmax (s.getRight(), d.getRight()) + 6.0f;
-        juce::Path loop;
-        loop.startNewSubPath (s.getCentreX(), s.getY());
-        loop.lineTo (s.getCentreX(), s.getY() - 5.0f);
-        loop.lineTo (x, s.getY() - 5.0f);
-        loop.lineTo (x, d.getBottom() + 5.0f);
-        loop.lineTo (d.getCentreX(), d.getBottom() + 5.0f);
-        loop.lineTo (d.getCentreX(), d.getBottom());
-        const auto style = feedbackLoopStyle (feedback ? feedback() : 0);
-        g.setColour (mint.withAlpha ((juce::uint8) juce::roundToInt (style.alpha * 255.0f)));
-        const juce::PathStrokeType stroke (style.thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-        if (style.dashed)
-        {
-            const float dashes[2] = { 2.5f, 2.0f };
-            juce::Path dashed;
-            stroke.createDashedStroke (dashed, loop, dashes, 2);
-            g.fillPath (dashed);
-        }
-        else
-            g.strokePath (loop, stroke);
+            if (((row[(size_t) j] >> i) & 1) != 0)
+                drawArrowLine (g, { b.getCentreX(), b.getBottom() },
+                               { boxes[(size_t) j].getCentreX(), boxes[(size_t) j].getY() }, amber.withAlpha ((juce::uint8) 217));
     }
 
-    g.setFont (juce::Font (juce::jmax (9.0f, boxes[0].getHeight() * 0.5f), juce::Font::bold));
-    for (int k = 0; k < 6; ++k)
+    // The feedback loop leaves the source's bottom and comes round its right side into the destination's top.
+    const int fbSource = juce::jlimit (0, 5, (int) row[7]), fbDest = juce::jlimit (0, 5, (int) row[8]);
+    const auto& s = boxes[(size_t) fbSource];
+    const auto& d = boxes[(size_t) fbDest];
+    const float x = juce::jmax (s.getX(), d.getX()) + s.getWidth() + 6.0f;
+    juce::Path corners;
+    corners.startNewSubPath (s.getCentreX(), s.getBottom());
+    corners.lineTo (s.getCentreX(), s.getBottom() + 5.0f);
+    corners.lineTo (x, s.getBottom() + 5.0f);
+    corners.lineTo (x, d.getY() - 6.0f);
+    corners.lineTo (d.getCentreX(), d.getY() - 6.0f);
+    corners.lineTo (d.getCentreX(), d.getY() - 3.5f);
+    const auto loop = corners.createPathWithRoundedCorners (3.0f);
+    const auto style = feedbackLoopStyle (feedback ? feedback() : 0);
+    const auto loopColour = mint.withAlpha ((juce::uint8) juce::roundToInt (style.alpha * 255.0f));
+    g.setColour (loopColour);
+    const juce::PathStrokeType stroke (style.thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    if (style.dashed)
     {
-        const auto& b = boxes[(size_t) k];
-        const bool carrier = ((row[6] >> k) & 1) != 0;
-        const float lit = (float) juce::jlimit (0, 99, levels[(size_t) k]) / 99.0f;
-        g.setColour (juce::Colour (palette::nearBlack));
-        g.fillRoundedRectangle (b, 3.0f);
-        g.setColour ((carrier ? amber : mint).withAlpha (0.18f + 0.6f * lit));
-        g.fillRoundedRectangle (b.reduced (1.5f), 2.5f);
-        g.setColour (cream);
-        g.drawRoundedRectangle (b, 3.0f, 1.0f);
-        g.drawText (juce::String (k + 1), b, juce::Justification::centred, false);
+        const float dashes[2] = { 2.5f, 2.0f };
+        juce::Path dashed;
+        stroke.createDashedStroke (dashed, loop, dashes, 2);
+        g.fillPath (dashed);
     }
-    g.setColour (cream.withAlpha (0.8f));
+    else
+        g.strokePath (loop, stroke);
+    juce::Path head;
+    head.addTriangle (d.getCentreX(), d.getY() - 0.5f, d.getCentreX() - 3.0f, d.getY() - 4.5f, d.getCentreX() + 3.0f,
+                      d.getY() - 4.5f);
+    g.fillPath (head);
+
     g.setFont (juce::Font (12.0f, juce::Font::bold));
-    g.drawText ("ALG " + juce::String (alg + 1), area.reduced (8.0f, 4.0f), juce::Justification::topLeft, false);
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto& b = boxes[(size_t) i];
+        const bool carrier = isCarrier (i), lit = levels[(size_t) i] > 0;
+        g.setColour (juce::Colour (carrier ? palette::darkAmber : palette::body));
+        g.fillRoundedRectangle (b, 4.0f);
+        g.setColour (lit ? amber : juce::Colour (palette::nearBlack));
+        g.drawRoundedRectangle (b.getX() + 0.5f, b.getY() + 0.5f, juce::jmax (b.getWidth() - 1.0f, 0.0f),
+                                juce::jmax (b.getHeight() - 1.0f, 0.0f), 4.0f, carrier ? 1.6f : 1.0f);
+        g.setColour (lit ? cream : dim);
+        g.drawText (juce::String (i + 1), b, juce::Justification::centred, true);
+    }
 }
 
 AlgorithmCard::AlgorithmCard()

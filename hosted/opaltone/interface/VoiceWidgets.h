@@ -65,15 +65,18 @@ public:
     bool shownReady = true;
 };
 
-// The carriers on the bottom row above the output bar, each modulator one
-// row above the highest operator it feeds, the feedback loop at its source.
+// The carriers on the bottom row just above the output bus, each modulator a
+// row higher than the deepest operator it feeds, one column per operator;
+// arrows from modulators to what they modulate and the feedback loop.
 class AlgorithmDiagram : public juce::Component
 {
 public:
     void paint (juce::Graphics&) override;
 
-    // Where each operator's box is drawn (operator 1 first), for the algorithm (0..31).
-    static std::array<juce::Rectangle<float>, 6> layout (int algorithm, juce::Rectangle<float> area);
+    // Where each operator's box is drawn (operator 1 first), for the algorithm (0..31) in a diagram of that size.
+    static std::array<juce::Rectangle<float>, 6> layout (int algorithm, float width, float height);
+    // Each operator's row: 0 for carriers and operators that modulate nothing.
+    static std::array<int, 6> depths (int algorithm);
 
     std::function<int()> algorithm, feedback;
     std::function<std::array<int, 6>()> outputLevels;
