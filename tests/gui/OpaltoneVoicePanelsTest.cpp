@@ -393,3 +393,13 @@ TEST (OpaltoneAlgorithmDiagram, BoxesStandInRowsByModulationDepth)
         }
     }
 }
+
+TEST (OpaltoneDisplay, TheNumberCellsLightTheirDigitsSegments)
+{
+    // Bits a (top), b, c, d, e, f, g (middle).
+    const std::pair<int, int> cases[] = { { 0, 0b0111111 }, { 1, 0b0000110 }, { 2, 0b1011011 }, { 4, 0b1100110 },
+                                          { 7, 0b0000111 }, { 8, 0b1111111 }, { 9, 0b1101111 }, { -1, 0 },
+                                          { 10, 0 } };
+    for (const auto& [digit, mask] : cases)
+        EXPECT_EQ (opltui::sevenSegmentMask (digit), mask) << digit;
+}

@@ -149,25 +149,10 @@ EnvelopeTraces simulateEnvelopeTraces (const oplt::Voice& v)
 
 bool EnvelopeWindow::propose (double p, double g)
 {
-    double a, b;
     if (p < 0.0)
-    {
-        a = 0.0;
-        b = g;
-    }
-    else
-    {
-        p = juce::jmin (p, 1.0 - g);
-        a = p;
-        b = p + g;
-    }
-    a = juce::jlimit (0.0, 1.0, a);
-    b = juce::jlimit (0.0, 1.0, b);
-    if (b - a < 0.01 - 1.0e-12 || (a == start && b == end))
-        return false;
-    start = a;
-    end = b;
-    return true;
+        return setRange (0.0, g);
+    p = juce::jmin (p, 1.0 - g);
+    return setRange (p, p + g);
 }
 
 bool EnvelopeWindow::setRange (double a, double b)

@@ -64,24 +64,60 @@ void LcdComponent::refresh()
     repaint();
 }
 
+int sevenSegmentMask (int digit) noexcept
+{
+    // Bits a..g from bit 0; a blank (any other value) lights nothing.
+    static constexpr int masks[10] = { 0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f };
+    return juce::isPositiveAndBelow (digit, 10) ? masks[digit] : 0;
+}
+
+namespace
+{
+void drawSevenSegmentDigit (juce::Graphics& g, juce::Rectangle<float> cell, int digit)
+{
+    const juce::Colour led (0xffff5a44);
+    const float x = cell.getX(), y = cell.getY(), w = cell.getWidth(), h = cell.getHeight(), t = 0.16f * w;
+    struct Segment
+    {
+        bool horizontal;
+        float cx, cy;
+    };
+    const Segment segments[7] = {
+        { true, 0.5f, 0.08f },   { false, 0.85f, 0.28f }, { false, 0.85f, 0.72f }, { true, 0.5f, 0.92f },
+        { false, 0.15f, 0.72f }, { false, 0.15f, 0.28f }, { true, 0.5f, 0.5f },
+    };
+    const int lit = sevenSegmentMask (digit);
+    for (int i = 0; i < 7; ++i)
+    {
+        const auto& s = segments[i];
+        const float cx = x + s.cx * w, cy = y + s.cy * h;
+        const auto r = s.horizontal ? juce::Rectangle<float> (cx - 0.35f * w, cy - t / 2.0f, 0.7f * w, t)
+                                    : juce::Rectangle<float> (cx - t / 2.0f, cy - 0.21f * h, t, 0.42f * h);
+        g.setColour (((lit >> i) & 1) != 0 ? led : led.withAlpha ((juce::uint8) 26));
+        g.fillRoundedRectangle (r, 0.4f * t);
+    }
+}
+} // namespace
+
 void LcdComponent::paint (juce::Graphics& g)
 {
-    auto area = getLocalBounds().toFloat();
+    const float W = juce::jmax ((float) getWidth() - 4.0f, 0.0f), H = juce::jmax ((float) getHeight() - 4.0f, 0.0f);
     g.setColour (juce::Colour (palette::nearBlack));
-    g.fillRoundedRectangle (area, 5.0f);
-    auto glass = area.reduced (4.0f);
-    fillScreenGradient (g, glass, 3.0f);
-    auto inner = glass.reduced (8.0f, 5.0f);
-    // The program number at the left, as the instrument's own panel shows it.
-    auto number = inner.removeFromLeft (inner.getHeight() * 0.9f);
-    g.setColour (shownReady ? amber : dim);
-    g.setFont (juce::Font (inner.getHeight() * 0.45f, juce::Font::bold));
-    g.drawText (lcdNumberDigits (shownProgram), number, juce::Justification::centred, false);
-    inner.removeFromLeft (6.0f);
+    g.fillRoundedRectangle (2.0f, 2.0f, W, H, 6.0f);
+    // The number's two red digits stand at the right, straight on the bezel.
+    const float n = juce::jmin (W, 1.5f * H), gap = W - n, s = gap - juce::jmin (gap, 4.0f);
+    fillScreenGradient (g, { 6.0f, 6.0f, juce::jmax (s - 8.0f, 0.0f), juce::jmax (H - 8.0f, 0.0f) }, 4.0f);
     const auto ink = shownReady ? mint : mint.withAlpha (0.45f);
-    const float lineH = inner.getHeight() / 2.0f;
-    drawLcdText (g, lines[0], inner.removeFromTop (lineH).reduced (0.0f, 1.5f), ink);
-    drawLcdText (g, lines[1], inner.reduced (0.0f, 1.5f), ink);
+    const float tw = juce::jmax (s - 24.0f, 0.0f), th = juce::jmax (H - 24.0f, 0.0f);
+    drawLcdText (g, lines[0], { 14.0f, 14.0f, tw, th / 2.0f }, ink);
+    drawLcdText (g, lines[1], { 14.0f, 14.0f + th / 2.0f, tw, th - th / 2.0f }, ink);
+
+    const int v = shownProgram;
+    const float x0 = W - n + 8.0f, m = juce::jmax (n - 12.0f, 0.0f), o = juce::jmax (H - 12.0f, 0.0f);
+    drawSevenSegmentDigit (g, { x0 + 3.0f, 11.0f, juce::jmax (m / 2.0f - 6.0f, 0.0f), juce::jmax (o - 6.0f, 0.0f) },
+                           shownReady && v >= 10 ? (v / 10) % 10 : -1);
+    drawSevenSegmentDigit (g, { x0 + m / 2.0f + 3.0f, 11.0f, juce::jmax (m - m / 2.0f - 6.0f, 0.0f), juce::jmax (o - 6.0f, 0.0f) },
+                           shownReady && v >= 1 ? v % 10 : -1);
 }
 
 //==============================================================================

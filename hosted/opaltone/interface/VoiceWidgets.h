@@ -37,6 +37,10 @@ juce::StringArray frequencyReadoutLines (int mode, int coarse, int fine, int det
 // 10, the units blank below 1, only the last two digits of a larger number.
 juce::String lcdNumberDigits (int number);
 
+// The lit segments of a seven-segment digit, a (top) in bit 0 to g (middle)
+// in bit 6; anything but 0..9 is a blank.
+int sevenSegmentMask (int digit) noexcept;
+
 // How the algorithm diagram strokes its feedback loop for a feedback of 0..7:
 // a faint dashed line at 0, then ever stronger and thicker up to solid at 7.
 struct FeedbackLoopStyle
