@@ -117,6 +117,10 @@ OpaltoneEditor::OpaltoneEditor (OPLTAudioProcessor& processor)
     for (int n = 1; n <= 6; ++n)
     {
         operatorPanels.push_back (std::make_unique<opltui::OperatorPanel> (n, 6 - n, factory));
+        operatorPanels.back()->readouts.levelSource = [this, n] {
+            const auto& knob = outputKnobs[(size_t) n - 1];
+            return knob != nullptr ? (int) knob->slider.getValue() : 99;
+        };
         content.addAndMakeVisible (*operatorPanels.back());
     }
 

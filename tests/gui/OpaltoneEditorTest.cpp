@@ -157,24 +157,27 @@ TEST (OpaltoneEditor, OperatorAndEffectsPagesAndTheVoiceKnobs)
     auto voice = brvl_opaltone::makeInitVoice();
     voice[21 + 1] = 40; // operator 5's second rate
     voice[21 + 5] = 30; // ... down to a low second level
+    voice[21 + 16] = 99; // ... and sounding
     p.setCurrentVoice (voice);
     drainMessages();
-    const auto plot = e.envelopeView.getLocalBounds().toFloat().reduced (8.0f).withTrimmedTop (22.0f);
+    e.envelopeView.refresh();
     juce::Point<float> onFive;
-    for (float y = plot.getY(); y < plot.getBottom() && onFive.isOrigin(); y += 1.0f)
-        if (e.envelopeView.operatorAt ({ plot.getCentreX(), y }) == 4)
-            onFive = { plot.getCentreX(), y };
+    const float middle = 10.0f + (float) (e.envelopeView.getWidth() - 20) / 2.0f;
+    for (float y = 18.0f; y < (float) e.envelopeView.getHeight() && onFive.isOrigin(); y += 1.0f)
+        if (e.envelopeView.operatorAt ({ middle, y }) == 4)
+            onFive = { middle, y };
     ASSERT_FALSE (onFive.isOrigin());
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const juce::MouseEvent click (source, onFive, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &e.envelopeView, &e.envelopeView,
                                   juce::Time::getCurrentTime(), onFive, juce::Time::getCurrentTime(), 1, false);
     e.envelopeView.mouseDown (click);
+    e.envelopeView.mouseUp (click);
     EXPECT_EQ (e.selectedOperator, 4);
     for (int n = 0; n < 6; ++n)
         EXPECT_EQ (e.operatorButtons[(size_t) n].getToggleState(), n == 4) << n;
 
     // A knob edits the voice; an edit made elsewhere moves the knobs.
-    auto& level = e.operatorPanels[0]->sliders[16]->slider; // operator 1's output level
+    auto& level = e.outputKnobs[0]->slider; // operator 1's output level
     level.setValue (50.0, juce::sendNotificationSync);
     EXPECT_EQ (p.getEditedVced()[121], 50);
     p.setVoiceParameter (121, 70);

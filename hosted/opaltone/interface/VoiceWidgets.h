@@ -9,6 +9,8 @@
 //
 // Threads: message thread only.
 
+#include "hosted/opaltone/interface/EnvelopeView.h"
+#include "hosted/opaltone/interface/GlobalScopes.h"
 #include "hosted/opaltone/rack/OpaltoneWidgets.h"
 #include "hosted/opaltone/voice/OpaltoneVoice.h"
 
@@ -34,6 +36,10 @@ juce::StringArray frequencyReadoutLines (int mode, int coarse, int fine, int det
 // The display's two number digits for a voice number: the tens blank below
 // 10, the units blank below 1, only the last two digits of a larger number.
 juce::String lcdNumberDigits (int number);
+
+// The lit segments of a seven-segment digit, a (top) in bit 0 to g (middle)
+// in bit 6; anything but 0..9 is a blank.
+int sevenSegmentMask (int digit) noexcept;
 
 // How the algorithm diagram strokes its feedback loop for a feedback of 0..7:
 // a faint dashed line at 0, then ever stronger and thicker up to solid at 7.
@@ -63,15 +69,18 @@ public:
     bool shownReady = true;
 };
 
-// The carriers on the bottom row above the output bar, each modulator one
-// row above the highest operator it feeds, the feedback loop at its source.
+// The carriers on the bottom row just above the output bus, each modulator a
+// row higher than the deepest operator it feeds, one column per operator;
+// arrows from modulators to what they modulate and the feedback loop.
 class AlgorithmDiagram : public juce::Component
 {
 public:
     void paint (juce::Graphics&) override;
 
-    // Where each operator's box is drawn (operator 1 first), for the algorithm (0..31).
-    static std::array<juce::Rectangle<float>, 6> layout (int algorithm, juce::Rectangle<float> area);
+    // Where each operator's box is drawn (operator 1 first), for the algorithm (0..31) in a diagram of that size.
+    static std::array<juce::Rectangle<float>, 6> layout (int algorithm, float width, float height);
+    // Each operator's row: 0 for carriers and operators that modulate nothing.
+    static std::array<int, 6> depths (int algorithm);
 
     std::function<int()> algorithm, feedback;
     std::function<std::array<int, 6>()> outputLevels;
@@ -89,8 +98,42 @@ public:
     juce::TextButton keySync { "KEY SYNC" };
 };
 
-// The 21 values of one operator: its envelope, keyboard scaling, sensitivities,
-// output level and frequency, with the frequency read out as a ratio or in Hz.
+// How long an operator envelope takes from one level to the next (dB, at a
+// speed in dB per second): -1 when the levels are the same; it falls at a
+// constant speed and rises ever slower near the top, from no lower than -53.1 dB.
+double egSegmentSeconds (double fromDb, double toDb, double speed) noexcept;
+// A segment's time as the envelope readout words it ("--", "instant", "12 ms", "1.50 s", "2.0 min").
+juce::String segmentTimeText (double seconds);
+// The envelope readout's four cells (attack, decay 1, decay 2, release) for a
+// note at C3: title, time and the level reached.
+std::array<juce::StringArray, 4> envelopeReadoutCells (const int rates[4], const int levels[4], int rateScaling);
+// The level change in dB the keyboard scaling makes at a note, against the operator's own level.
+float keyScalingChangeDb (int note, int breakPoint, int leftDepth, int rightDepth, int leftCurve, int rightCurve,
+                          int outputLevel);
+
+// The three screens under an operator's knobs: its frequency, its keyboard
+// level scaling around the break point, and its envelope's times at C3.
+class OpReadouts : public juce::Component, public juce::Timer
+{
+public:
+    OpReadouts();
+    ~OpReadouts() override;
+    void paint (juce::Graphics&) override;
+    void timerCallback() override;
+
+    std::function<int (int offset)> paramSource;
+    std::function<int()> levelSource;
+    std::array<int, 4> edges {};
+    int columnWidth = 1;
+
+private:
+    int level() const { return levelSource ? levelSource() : 99; }
+    std::array<int, 22> seen {};
+};
+
+// The twenty values of one operator (its output level sits on the operator
+// card): frequency and scaling depths, mode, sensitivities and curves, and
+// the envelope, with the readouts below them.
 class OperatorPanel : public juce::Component
 {
 public:
@@ -99,46 +142,42 @@ public:
     void resized() override;
     // The frequency text for the operator's mode, coarse, fine and detune.
     juce::String frequencyText() const;
+    int valueAt (int offset) const;
 
     const int number, block;
-    std::vector<std::unique_ptr<ParamSlider>> sliders; // in voice order
+    std::vector<std::unique_ptr<ParamSlider>> sliders; // in creation order
+    std::array<ParamSlider*, 21> byOffset {};          // offset 16, the output level, stays empty
+    std::array<std::vector<ParamSlider*>, 3> groups;
+    OpReadouts readouts;
+
+private:
+    int separatorTop = 0, separatorHeight = 0, columnWidth = 0;
 };
 
-// Pitch envelope, LFO and transpose.
+// The card "LFO  |  PITCH EG": the LFO knobs and key sync over the LFO's
+// screen, the pitch envelope's knobs beside its screen, and transpose.
 class GlobalPanel : public juce::Component
 {
 public:
     GlobalPanel (const SliderFactory& makeSlider, const ButtonBinder& bindButton);
+    ~GlobalPanel() override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    // What the screens read: the knob's value for a byte the panel has a knob for, else 0.
+    int valueOf (int index) const;
 
-    std::vector<std::unique_ptr<ParamSlider>> sliders;
-    juce::TextButton lfoSync { "LFO SYNC" };
-};
-
-// The six operator envelopes (a key held until they settle, then released);
-// a click on a curve chooses that operator.
-class EnvelopeView : public juce::Component
-{
-public:
-    void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    // Simulates the curves again when the voice's envelopes changed.
-    void refresh();
-    // The operator (0..5) whose curve passes nearest the point, -1 when none is near.
-    int operatorAt (juce::Point<float> point) const;
-
-    std::function<oplt::Voice()> voice;
-    std::function<void (int)> operatorChosen;
-    int selectedOperator = 0;
+    CompactLookAndFeel look;
+    std::vector<std::unique_ptr<ParamSlider>> sliders; // in creation order
+    std::vector<ParamSlider*> lfoKnobs, pitchKnobs;
+    std::array<ParamSlider*, 155> slidersByIndex {};
+    juce::TextButton syncToggle;
+    std::unique_ptr<ParamSlider> transposeKnob;
+    LfoScope lfoScope;
+    PitchEgScope pitchScope;
 
 private:
-    juce::Rectangle<float> plotArea() const;
-    std::array<std::vector<float>, 6> curves; // dB, one per 0.5 ms
-    std::array<int, 6> levels {};
-    float longest = 0.0f;
-    std::array<juce::uint8, 6 * 8 + 6> signature {};
-    bool simulated = false;
+    int separatorX = 0, separatorTop = 0, separatorBottom = 0;
+    juce::Rectangle<int> transposeCaption;
 };
 
 // The editor's keyboard: keys clicked play through the processor's keyboard

@@ -1,0 +1,405 @@
+// Opaltone's global panel: its knobs, key sync and transpose where the card
+// puts them, transpose read and typed as semitones, and the two screens' words
+// and curves for the LFO and the pitch envelope, recomputed only while shown.
+
+#include "GuiTestSupport.h"
+#include "hosted/opaltone/OpaltoneEditor.h"
+#include "hosted/opaltone/OpaltoneProcessor.h"
+#include "modules/envutil/DXEnvelope.h"
+
+#include <algorithm>
+
+using namespace brimvale::test;
+using brvl_opaltone::OpaltoneEditor;
+using brvl_opaltone::OPLTAudioProcessor;
+namespace opltui = brvl_opaltone::opltui;
+
+namespace
+{
+struct PanelRig
+{
+    PanelRig() : created (processor.createEditorIfNeeded()), editor (dynamic_cast<OpaltoneEditor*> (created.get()))
+    {
+        if (editor != nullptr)
+            editor->setSize (1180, 594);
+    }
+    opltui::GlobalPanel& panel() { return *editor->globalPanel; }
+    OPLTAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> created;
+    OpaltoneEditor* editor;
+};
+
+const juce::String plusMinus = juce::String::fromUTF8 ("\xc2\xb1");
+} // namespace
+
+TEST (OpaltoneGlobalPanel, TheCardLaysOutItsScopesKnobsAndTranspose)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the panel is a component on screen");
+    PanelRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& p = rig.panel();
+    ASSERT_EQ (p.getBounds().getWidth(), 826);
+    ASSERT_EQ (p.getBounds().getHeight(), 168);
+    using R = juce::Rectangle<int>;
+    const std::pair<juce::Component*, R> cases[] = {
+        { &p.lfoScope, { 4, 28, 167, 104 } },      { &p.syncToggle, { 4, 136, 167, 28 } },
+        { p.lfoKnobs[0], { 179, 28, 64, 68 } },    { p.lfoKnobs[5], { 307, 96, 64, 68 } },
+        { p.pitchKnobs[0], { 391, 28, 64, 68 } },  { p.pitchKnobs[7], { 583, 96, 64, 68 } },
+        { &p.pitchScope, { 655, 28, 167, 100 } },  { p.transposeKnob.get(), { 780, 130, 34, 34 } },
+    };
+    for (const auto& [c, bounds] : cases)
+        EXPECT_EQ (c->getBounds(), bounds) << c->getTitle() << " " << c->getName();
+    EXPECT_EQ (p.lfoKnobs[0]->paramIndex, 142);
+    EXPECT_EQ (p.pitchKnobs[3]->slider.getTooltip(), "Pitch EG Rate 4 (release)  (0-99)");
+    EXPECT_EQ (p.syncToggle.getTitle(), "LFO Key Sync");
+    EXPECT_TRUE (p.syncToggle.getTooltip().startsWith ("LFO Key Sync: when on"));
+}
+
+TEST (OpaltoneGlobalPanel, TransposeReadsInSemitonesAndTheScreensReadOnlyTheirKnobs)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the panel is a component on screen");
+    PanelRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& p = rig.panel();
+    auto& t = p.transposeKnob->slider;
+    for (const auto& [raw, text] : { std::pair { 0, "-24" }, { 24, "0" }, { 48, "+24" }, { 25, "+1" } })
+        EXPECT_EQ (t.getTextFromValue (raw), text);
+    EXPECT_EQ (t.getValueFromText ("+7"), 31.0);
+    EXPECT_EQ (t.getValueFromText ("-3"), 21.0);
+    EXPECT_EQ (t.getDoubleClickReturnValue(), 24.0);
+
+    p.slidersByIndex[137]->slider.setValue (35);
+    EXPECT_EQ (p.valueOf (137), 35);
+    for (int index : { -1, 155, 134, 144 })
+        EXPECT_EQ (p.valueOf (index), 0) << index;
+}
+
+TEST (OpaltoneGlobalPanel, TheLfoScreenSaysWhatTheLfoDoes)
+{
+    struct Case
+    {
+        int wave, speed, delay, pmd, amd, pms;
+        const char *readout, *left, *right;
+        bool lit;
+    };
+    const Case cases[] = {
+        { 4, 35, 0, 0, 0, 0, "Sine  5.62 Hz", "Vib off  Amp off", "no delay", false },
+        { 0, 99, 99, 99, 99, 7, "Triangle  49.3 Hz", "Vib +7.0 st  Amp 100%", "Delay 6.00 s", true },
+        { 5, 0, 0, 99, 50, 3, "S/H  0.06 Hz", "Vib +90 ct  Amp 14%", "no delay", true },
+        { 9, -4, 0, 0, 0, 9, "S/H  0.06 Hz", "Vib off  Amp off", "no delay", false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto t = opltui::lfoScopeTexts (c.wave, c.speed, c.delay, c.pmd, c.amd, c.pms);
+        EXPECT_EQ (t.readout, c.readout);
+        EXPECT_EQ (t.footerLeft, juce::String (c.left).replace ("+", plusMinus));
+        EXPECT_EQ (t.footerRight, c.right);
+        EXPECT_EQ (t.lit, c.lit) << c.readout;
+    }
+    // The S/H levels wrap in unsigned arithmetic and hold one level per cycle.
+    for (const auto& [cycle, level] : { std::pair { 0, 0.18855573357747768 }, { 1, -0.9049057755397879 },
+                                        { 2, 0.980651560234989 }, { -1, -1.0 }, { 1000, -0.8431677729457542 } })
+        EXPECT_NEAR (opltui::sampleHoldLevel (cycle), level, 1.0e-12) << cycle;
+    // Delay 99: six seconds of nothing, then a fade-in of three.
+    const auto d = opltui::lfoScopeTexts (4, 35, 99, 0, 0, 0);
+    EXPECT_NEAR (d.delaySeconds, 6.0, 1.0e-9);
+    EXPECT_NEAR (d.delaySeconds + d.fadeSeconds, 9.02, 1.0e-9);
+}
+
+TEST (OpaltoneGlobalPanel, ThePitchScreenHoldsTheNoteUntilItSettlesThenReleasesIt)
+{
+    const int fast[4] = { 99, 99, 99, 99 };
+    const int flatLevels[4] = { 50, 50, 50, 50 };
+    const auto flat = opltui::simulatePitchEgPlot (fast, flatLevels);
+    EXPECT_TRUE (flat.flat);
+    EXPECT_TRUE (flat.samples.empty());
+    EXPECT_EQ (opltui::pitchEgRangeText (flat), "flat");
+
+    // Level 4 at the top: the note starts high, falls to no change, and rises back after the key goes up.
+    const int high[4] = { 50, 50, 50, 99 };
+    const auto p = opltui::simulatePitchEgPlot (fast, high);
+    ASSERT_FALSE (p.flat);
+    ASSERT_FALSE (p.samples.empty());
+    EXPECT_EQ (p.rangeSemitones, 48.0);
+    EXPECT_EQ (opltui::pitchEgRangeText (p), plusMinus + "48 st");
+    EXPECT_GT (p.samples.front(), 40.0f);
+    EXPECT_LE (p.samples.front(), 47.625f);
+    const auto keyOff = (size_t) std::ceil (p.keyOffTime * 1500.0);
+    ASSERT_LT (keyOff, p.samples.size());
+    EXPECT_NEAR (p.samples[keyOff - 1], 0.0f, 1.0e-4f);
+    EXPECT_NEAR (p.samples.back(), 47.625f, 1.0e-3f);
+    EXPECT_GE (p.keyOffTime, 0.2);
+    EXPECT_GE (p.windowSeconds, p.keyOffTime + 0.02);
+    for (float v : p.samples)
+        ASSERT_TRUE (std::isfinite (v));
+
+    // The slowest rates stop at the step limit and the longest window.
+    const int slow[4] = { 0, 0, 0, 0 };
+    const int wide[4] = { 0, 99, 0, 99 };
+    const auto s = opltui::simulatePitchEgPlot (slow, wide);
+    EXPECT_LE (s.keyOffTime, 20.0);
+    EXPECT_LE (s.windowSeconds, 60.0);
+
+    for (const auto& [w, text] : { std::pair { 0.25, "250 ms" }, { 1.5, "1.50 s" }, { 2.0, "2 s" }, { 60.0, "60 s" } })
+        EXPECT_EQ (opltui::pitchEgWindowText (w), text);
+}
+
+TEST (OpaltoneGlobalPanel, TheScreensRecomputeOnlyWhileShown)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the panel is a component on screen");
+    PanelRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& p = rig.panel();
+    for (int i = 0; i < 4; ++i)
+    {
+        p.slidersByIndex[(size_t) (126 + i)]->slider.setValue (99);
+        p.slidersByIndex[(size_t) (130 + i)]->slider.setValue (i == 3 ? 99 : 50);
+    }
+    p.pitchScope.timerCallback(); // not on screen: nothing worked out
+    EXPECT_TRUE (p.pitchScope.plot().flat);
+
+    rig.editor->addToDesktop (0);
+    rig.editor->setVisible (true);
+    p.pitchScope.timerCallback();
+    EXPECT_FALSE (p.pitchScope.plot().flat);
+    EXPECT_EQ (p.pitchScope.plot().rangeSemitones, 48.0);
+
+    p.slidersByIndex[133]->slider.setValue (50);
+    rig.editor->setVisible (false);
+    p.pitchScope.timerCallback();
+    EXPECT_FALSE (p.pitchScope.plot().flat);
+    rig.editor->setVisible (true);
+    p.pitchScope.timerCallback();
+    EXPECT_TRUE (p.pitchScope.plot().flat);
+    rig.editor->removeFromDesktop();
+}
+
+TEST (OpaltoneOperatorPanel, TheKnobsStandInTheirGroupsOverTheReadouts)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the panel is a component on screen");
+    PanelRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& p = *rig.editor->operatorPanels[0];
+    ASSERT_EQ (p.getWidth(), 826);
+    ASSERT_EQ (p.getHeight(), 236);
+    using R = juce::Rectangle<int>;
+    const std::pair<int, R> cases[] = {
+        { 18, { 4, 28, 81, 68 } },   { 8, { 4, 96, 81, 68 } },    { 17, { 247, 28, 81, 68 } },
+        { 13, { 409, 96, 81, 68 } }, { 0, { 490, 28, 81, 68 } },  { 7, { 733, 96, 81, 68 } },
+    };
+    for (const auto& [offset, bounds] : cases)
+        EXPECT_EQ (p.byOffset[(size_t) offset]->getBounds(), bounds) << offset;
+    EXPECT_EQ (p.readouts.getBounds(), R (4, 164, 810, 68));
+    EXPECT_EQ (p.byOffset[16], nullptr);
+    EXPECT_EQ (p.byOffset[18]->paramIndex, 123);
+    EXPECT_EQ (p.byOffset[18]->slider.getTooltip(), "OP1 Frequency Coarse  (0-31)");
+    EXPECT_EQ (rig.editor->operatorPanels[5]->byOffset[0]->paramIndex, 0);
+
+    // The readouts read the operator card's level knob, which the panel does not hold.
+    rig.editor->outputKnobs[0]->slider.setValue (42);
+    ASSERT_TRUE (p.readouts.levelSource);
+    EXPECT_EQ (p.readouts.levelSource(), 42);
+    EXPECT_EQ (p.readouts.paramSource (16), 0);
+}
+
+TEST (OpaltoneOperatorPanel, TheEnvelopeReadoutTimesEachSegmentAtC3)
+{
+    struct Case
+    {
+        const char* what;
+        int rates[4], levels[4];
+        int cell;
+        const char *time, *level;
+    };
+    const Case cases[] = {
+        { "attack to level 0 starts above it", { 50, 50, 50, 50 }, { 0, 99, 99, 0 }, 0, "instant", "to off" },
+        { "equal levels do not move", { 50, 50, 50, 50 }, { 99, 99, 99, 0 }, 1, "--", "to 0 dB" },
+        { "one level step at the top rate", { 99, 99, 99, 99 }, { 99, 98, 98, 0 }, 1, "instant", "to -1 dB" },
+        { "a release to nothing", { 99, 99, 99, 0 }, { 99, 99, 99, 0 }, 3, "", "to off" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto cells = opltui::envelopeReadoutCells (c.rates, c.levels, 0);
+        static const char* const titles[] = { "Attack", "Decay 1", "Decay 2", "Release" };
+        EXPECT_EQ (cells[(size_t) c.cell][0], titles[c.cell]);
+        if (*c.time != 0)
+            EXPECT_EQ (cells[(size_t) c.cell][1], c.time) << c.what;
+        EXPECT_EQ (cells[(size_t) c.cell][2], c.level) << c.what;
+    }
+    // The slowest release from full to nothing takes minutes.
+    const int slow[4] = { 99, 99, 99, 0 }, full[4] = { 99, 99, 99, 0 };
+    EXPECT_TRUE (opltui::envelopeReadoutCells (slow, full, 0)[3][1].endsWith (" min"));
+
+    // A rise from below -53.1 dB is timed from there; a fall runs at the speed.
+    EXPECT_DOUBLE_EQ (opltui::egSegmentSeconds (-96.0, 0.0, 100.0), opltui::egSegmentSeconds (-53.1, 0.0, 100.0));
+    EXPECT_GT (opltui::egSegmentSeconds (-96.0, 0.0, 100.0), 0.0);
+    EXPECT_DOUBLE_EQ (opltui::egSegmentSeconds (0.0, -48.0, 96.0), 0.5);
+    EXPECT_EQ (opltui::egSegmentSeconds (-12.0, -12.005, 1.0), -1.0);
+
+    for (const auto& [t, text] : { std::pair { -1.0, "--" }, { 0.0004, "instant" }, { 0.0126, "13 ms" },
+                                   { 1.5, "1.50 s" }, { 12.34, "12.3 s" }, { 150.0, "2.5 min" } })
+        EXPECT_EQ (opltui::segmentTimeText (t), text) << t;
+}
+
+TEST (OpaltoneOperatorPanel, KeyScalingChangesTheLevelOnlyWhereItsDepthsReach)
+{
+    for (int level : { 0, 50, 99 })
+        for (int curve = 0; curve < 4; ++curve)
+            for (int note : { 24, 60, 108 })
+                EXPECT_EQ (opltui::keyScalingChangeDb (note, 39, 0, 0, curve, curve, level), 0.0f) << level << " " << curve;
+    // A falling left curve takes level away below the break point and none above it.
+    EXPECT_LT (opltui::keyScalingChangeDb (24, 39, 99, 0, 0, 0, 99), -10.0f);
+    EXPECT_EQ (opltui::keyScalingChangeDb (100, 39, 99, 0, 0, 0, 99), 0.0f);
+    // A rising right curve cannot lift the level past full.
+    EXPECT_EQ (opltui::keyScalingChangeDb (108, 39, 0, 99, 3, 3, 99), 0.0f);
+    EXPECT_GT (opltui::keyScalingChangeDb (108, 39, 0, 99, 3, 3, 50), 10.0f);
+}
+
+namespace
+{
+brvl_opaltone::oplt::Voice envelopeVoice (int outputLevel, int sustain, int releaseLevel, int rate)
+{
+    auto v = brvl_opaltone::makeInitVoice();
+    for (int op = 0; op < 6; ++op)
+    {
+        auto* b = v.data() + 21 * op;
+        for (int i = 0; i < 4; ++i)
+            b[i] = (juce::uint8) rate;
+        b[4] = 99;
+        b[5] = 99;
+        b[6] = (juce::uint8) sustain;
+        b[7] = (juce::uint8) releaseLevel;
+        b[16] = (juce::uint8) outputLevel;
+    }
+    return v;
+}
+} // namespace
+
+TEST (OpaltoneEnvelopeView, TheNoteIsHeldUntilEveryOperatorSettlesThenReleased)
+{
+    const auto silent = opltui::simulateEnvelopeTraces (envelopeVoice (0, 99, 0, 50));
+    for (int op = 0; op < 6; ++op)
+        EXPECT_TRUE (silent.levels[(size_t) op].empty());
+    EXPECT_EQ (silent.keyOff, 0.25);
+    EXPECT_EQ (silent.total, 0.5);
+
+    // Sustain at nothing and a release to nothing: the release ends at once.
+    const auto quiet = opltui::simulateEnvelopeTraces (envelopeVoice (99, 0, 0, 60));
+    const auto holdOf = [] (const opltui::EnvelopeTraces& t) { return (size_t) std::ceil (t.keyOff / (1.0 / 1500.0)); };
+    const auto hold = holdOf (quiet);
+    ASSERT_TRUE (quiet.active[0]);
+    EXPECT_EQ (quiet.levels[0].size(), hold + 1);
+
+    // A release level above nothing ends once the level stays put.
+    const auto open = opltui::simulateEnvelopeTraces (envelopeVoice (99, 99, 80, 60));
+    EXPECT_GT (open.levels[0].size(), holdOf (open) + 3);
+    EXPECT_NEAR (open.levels[0].back(), brimvale::dxLevelToDb (80), 1.0e-4f);
+    EXPECT_GE (open.total, 1.08 * (double) (open.levels[0].size() - holdOf (open)) / 1500.0 + open.keyOff);
+
+    // The slowest rates stop each phase at the step limit.
+    const auto slow = opltui::simulateEnvelopeTraces (envelopeVoice (99, 99, 0, 0));
+    EXPECT_LE (slow.keyOff, 20.0);
+    EXPECT_LE (slow.total, 60.0);
+    for (const auto& trace : slow.levels)
+        for (float v : trace)
+            ASSERT_TRUE (std::isfinite (v) && v >= -96.0f && v <= 0.0f);
+}
+
+TEST (OpaltoneEnvelopeView, TheWindowZoomsAndPansInsideTheWholeTime)
+{
+    opltui::EnvelopeWindow w;
+    EXPECT_FALSE (w.setRange (0.0, 1.0)); // unchanged
+    EXPECT_FALSE (w.setRange (0.5, 0.505)); // narrower than 1%
+    // Zooming in at the left edge keeps the window starting at 0.
+    EXPECT_TRUE (w.zoomAround (0.0, 0.5));
+    EXPECT_EQ (w.start, 0.0);
+    EXPECT_DOUBLE_EQ (w.end, 0.5);
+    // The time under the pointer stays put.
+    ASSERT_TRUE (w.zoomAround (0.5, 0.5));
+    EXPECT_DOUBLE_EQ ((w.start + w.end) / 2.0, 0.25);
+    for (int i = 0; i < 40; ++i)
+        w.zoomAround (0.3, 0.5);
+    EXPECT_NEAR (w.end - w.start, 0.01, 1.0e-9);
+    // Panning stops at either end.
+    EXPECT_TRUE (w.propose (2.0, 0.2));
+    EXPECT_DOUBLE_EQ (w.start, 0.8);
+    EXPECT_DOUBLE_EQ (w.end, 1.0);
+    EXPECT_TRUE (w.propose (-0.3, 0.2));
+    EXPECT_EQ (w.start, 0.0);
+    EXPECT_DOUBLE_EQ (w.end, 0.2);
+}
+
+TEST (OpaltoneEnvelopeView, EditsKeepTheZoomAndAnotherVoiceShowsEverything)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the view is a component on screen");
+    PanelRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& view = rig.editor->envelopeView;
+    auto& p = rig.processor;
+    view.refresh();
+    ASSERT_TRUE (view.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    const auto zoomed = view.window;
+    EXPECT_NEAR (zoomed.end - zoomed.start, 0.8, 1.0e-9);
+    EXPECT_FALSE (view.keyPressed (juce::KeyPress ('x')));
+
+    const double before = view.traces().keyOff;
+    p.setVoiceParameter (21 * 5 + 0, 10); // OP1's attack, much slower
+    view.refresh();
+    EXPECT_NE (view.traces().keyOff, before);
+    EXPECT_EQ (view.window.start, zoomed.start);
+    EXPECT_EQ (view.window.end, zoomed.end);
+
+    auto other = p.getEditedVced();
+    for (int i = 145; i < 155; ++i)
+        other[(size_t) i] = (juce::uint8) 'Q';
+    p.setCurrentVoice (other);
+    view.refresh();
+    EXPECT_EQ (view.window.start, 0.0);
+    EXPECT_EQ (view.window.end, 1.0);
+
+    // A badge chooses its operator.
+    const float badgeX = (float) (view.getWidth() - 6) - 3.0f - 3.0f * 11.0f + 5.0f;
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> at (badgeX, 10.0f);
+    const juce::MouseEvent click (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, juce::Time::getCurrentTime(),
+                                  at, juce::Time::getCurrentTime(), 1, false);
+    view.mouseDown (click);
+    view.mouseUp (click);
+    EXPECT_EQ (rig.editor->selectedOperator, 3);
+    EXPECT_EQ (view.selectedOperator, 3);
+}
+
+TEST (OpaltoneAlgorithmDiagram, BoxesStandInRowsByModulationDepth)
+{
+    using Rows = std::array<int, 6>;
+    const std::pair<int, Rows> cases[] = {
+        { 1, { 0, 1, 0, 1, 2, 3 } }, { 3, { 0, 1, 2, 0, 1, 2 } }, { 4, { 0, 1, 2, 0, 1, 2 } },
+        { 5, { 0, 1, 0, 1, 0, 1 } }, { 32, { 0, 0, 0, 0, 0, 0 } },
+    };
+    for (const auto& [algorithm, rows] : cases)
+    {
+        EXPECT_EQ (opltui::AlgorithmDiagram::depths (algorithm - 1), rows) << algorithm;
+        const auto boxes = opltui::AlgorithmDiagram::layout (algorithm - 1, 236.0f, 120.0f);
+        const float busY = 120.0f - 10.0f + 8.0f;
+        const int deepest = *std::max_element (rows.begin(), rows.end());
+        for (int i = 0; i < 6; ++i)
+        {
+            const auto& b = boxes[(size_t) i];
+            EXPECT_FLOAT_EQ (b.getCentreX(), 2.0f + ((float) i + 0.5f) * 232.0f / 6.0f) << algorithm;
+            if (rows[(size_t) i] == 0)
+                EXPECT_FLOAT_EQ (b.getBottom(), busY - 3.0f) << algorithm << " OP" << i + 1; // just above the bus
+            if (deepest > 0 && rows[(size_t) i] == deepest)
+                EXPECT_FLOAT_EQ (b.getY(), 11.0f) << algorithm << " OP" << i + 1;
+        }
+    }
+}
+
+TEST (OpaltoneDisplay, TheNumberCellsLightTheirDigitsSegments)
+{
+    // Bits a (top), b, c, d, e, f, g (middle).
+    const std::pair<int, int> cases[] = { { 0, 0b0111111 }, { 1, 0b0000110 }, { 2, 0b1011011 }, { 4, 0b1100110 },
+                                          { 7, 0b0000111 }, { 8, 0b1111111 }, { 9, 0b1101111 }, { -1, 0 },
+                                          { 10, 0 } };
+    for (const auto& [digit, mask] : cases)
+        EXPECT_EQ (opltui::sevenSegmentMask (digit), mask) << digit;
+}
