@@ -1,6 +1,7 @@
 // Lumaro's curve editors and the panels around them: the envelope editor's
-// points and voice positions, the LFO shape's clipboard and files, the
-// macros' names and the on-screen keyboard when the editor goes.
+// points and voice positions, the LFO shape's clipboard and files, the LFO
+// panel's rate, smoothing and drawing tools, the macros' names, the glide
+// and voice panels and the on-screen keyboard when the editor goes.
 
 #include "GuiTestSupport.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
@@ -8,6 +9,7 @@
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/EnvelopeSection.h"
 #include "hosted/lumaro/interface/sections/LfoSection.h"
+#include "hosted/lumaro/interface/sections/PerformanceSections.h"
 #include "hosted/lumaro/interface/widgets/MidiKeyboard.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
@@ -373,4 +375,294 @@ TEST (LumaroEnvelopeEditor, TheMagnifyingGlassZoomsAndFits)
                                          8.0f * editor.getSliderReleaseX() * 1.25f / (float) editor.getWidth());
     glass.mouseDoubleClick (at (glass, { 5, 5 }));
     EXPECT_NEAR (editor.getWindowTime(), expected, 1e-3);
+}
+
+TEST (LumaroLfoPanel, TheSyncModeShowsItsRateSliders)
+{
+    LfoBench bench;
+    auto& panel = bench.panel;
+    SynthSlider* frequency = panel.getControl ("_frequency");
+    SynthSlider* tempo = panel.getControl ("_tempo");
+    SynthSlider* transpose = panel.getControl ("_keytrack_transpose");
+    SynthSlider* tune = panel.getControl ("_keytrack_tune");
+    ASSERT_TRUE (frequency && tempo && transpose && tune);
+
+    struct Case
+    {
+        int mode;
+        bool frequency, tempo, keytrack;
+    };
+    for (const Case c : { Case { 0, true, false, false }, Case { 1, false, true, false },
+                          Case { 3, false, true, false }, Case { 4, false, false, true } })
+    {
+        panel.getSync().setValue (c.mode, juce::sendNotificationSync);
+        EXPECT_EQ (frequency->isVisible(), c.frequency) << c.mode;
+        EXPECT_EQ (tempo->isVisible(), c.tempo) << c.mode;
+        EXPECT_EQ (transpose->isVisible(), c.keytrack) << c.mode;
+        EXPECT_EQ (tune->isVisible(), c.keytrack) << c.mode;
+        EXPECT_EQ (panel.getKeytrackDivider().isVisible(), c.keytrack) << c.mode;
+        EXPECT_FLOAT_EQ (bench.plugin.getControls().at ("lfo_1_sync")->getValue()[0], (float) c.mode);
+    }
+    // The keytrack pair shares the rate's place half and half, the divider
+    // between them; the tempo slider takes the rate's place.
+    EXPECT_GT (frequency->getWidth(), 0);
+    EXPECT_EQ (tempo->getBounds(), frequency->getBounds());
+    EXPECT_EQ (transpose->getWidth(), frequency->getWidth() / 2);
+    EXPECT_EQ (tune->getRight(), frequency->getRight());
+    EXPECT_EQ (transpose->getRight(), tune->getX());
+    const auto divider = panel.getKeytrackDivider().getBounds();
+    EXPECT_EQ (divider.getWidth(), 1);
+    EXPECT_GT (divider.getX(), frequency->getX());
+    EXPECT_LT (divider.getX(), frequency->getRight());
+
+    // Everything sits inside the panel, the editor above the controls.
+    for (auto* c : { (juce::Component*) frequency, (juce::Component*) &panel.getSync(),
+                     (juce::Component*) panel.getControl ("_sync_type"), (juce::Component*) panel.getControl ("_stereo"),
+                     (juce::Component*) &panel.getGridX(), (juce::Component*) &panel.getPaintPatternSelector() })
+    {
+        EXPECT_FALSE (c->getBounds().isEmpty()) << c->getName();
+        EXPECT_TRUE (panel.getLocalBounds().contains (c->getBounds())) << c->getName();
+    }
+    EXPECT_LE (panel.getEditor().getBottom(), panel.getControl ("_phase")->getBottom());
+    EXPECT_LE (panel.getEditor().getBottom(), frequency->getY());
+}
+
+TEST (LumaroLfoPanel, SmoothModeChoosesFadeOrSmoothingAndPresetsRestoreIt)
+{
+    LfoBench bench;
+    auto& panel = bench.panel;
+    SynthSlider* fade = panel.getControl ("_fade_time");
+    SynthSlider* smoothing = panel.getControl ("_smooth_time");
+    ASSERT_TRUE (fade && smoothing);
+
+    panel.chooseSmoothMode (1);
+    EXPECT_FALSE (fade->isVisible());
+    EXPECT_TRUE (smoothing->isVisible());
+    EXPECT_EQ (smoothing->getBounds(), fade->getBounds());
+    EXPECT_EQ (panel.getSmoothModeText().getText(), "SMOOTH");
+    EXPECT_FLOAT_EQ (bench.plugin.getControls().at ("lfo_1_smooth_mode")->getValue()[0], 1.0f);
+
+    bench.plugin.getControls().at ("lfo_1_smooth_mode")->set (0.0f);
+    panel.setAllValues (bench.plugin.getControls());
+    EXPECT_TRUE (fade->isVisible());
+    EXPECT_FALSE (smoothing->isVisible());
+    EXPECT_EQ (panel.getSmoothModeText().getText(), "FADE IN");
+
+    // An engine map without the mode (or with a broken value) shows fade-in.
+    for (const float broken : { 1.0f, std::nanf ("") })
+    {
+        auto controls = bench.plugin.getControls();
+        controls.at ("lfo_1_smooth_mode")->set (broken);
+        if (broken == 1.0f)
+            controls.erase ("lfo_1_smooth_mode");
+        panel.setAllValues (controls);
+        EXPECT_EQ (panel.getSmoothModeText().getText(), "FADE IN");
+        EXPECT_TRUE (fade->isVisible());
+    }
+    bench.plugin.getControls().at ("lfo_1_smooth_mode")->set (0.0f);
+    // Ids outside the list change nothing.
+    panel.chooseSmoothMode (7);
+    EXPECT_TRUE (fade->isVisible());
+}
+
+TEST (LumaroLfoPanel, DrawingToolsSetOnlyTheEditor)
+{
+    LfoBench bench;
+    auto& panel = bench.panel;
+    drainMessages();
+    auto& editor = panel.getEditor();
+    EXPECT_EQ (editor.getGridSizeX(), 8);
+    EXPECT_EQ (editor.getGridSizeY(), 1);
+    EXPECT_EQ (panel.getPaintPatternSelector().getValue(), 2.0);
+    EXPECT_EQ (editor.getPaintPattern(), getPaintPattern (2));
+
+    const auto wheelOver = [&] {
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = 1.0f;
+        const auto centre = editor.getLocalBounds().getCentre().toFloat();
+        panel.lineEditorScrolled (at (editor, centre), wheel);
+        drainMessages();
+    };
+    // Paint off: the wheel steps the column grid; the synth never sees it.
+    wheelOver();
+    EXPECT_NE (editor.getGridSizeX(), 8);
+    EXPECT_EQ (editor.getGridSizeX(), (int) panel.getGridX().getValue());
+    EXPECT_EQ (panel.getPaintPatternSelector().getValue(), 2.0);
+    panel.getGridY().setValue (4.0, juce::sendNotificationSync);
+    EXPECT_EQ (editor.getGridSizeY(), 4);
+    for (const char* name : { "grid_size_x", "grid_size_y", "paint_pattern", "paint" })
+        EXPECT_EQ (bench.plugin.getControls().count (name), 0u) << name;
+
+    // Paint on: the wheel steps the pattern, which becomes the editor's.
+    const int grid = editor.getGridSizeX();
+    panel.getPaintButton().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (editor.isPainting());
+    EXPECT_TRUE (panel.getPaintPatternSelector().isActive());
+    wheelOver();
+    EXPECT_EQ (editor.getGridSizeX(), grid);
+    const int pattern = (int) panel.getPaintPatternSelector().getValue();
+    EXPECT_NE (pattern, 2);
+    EXPECT_EQ (editor.getPaintPattern(), getPaintPattern (pattern));
+
+    // A temporary toggle from the editor while painting shows the tool off.
+    panel.togglePaintMode (true, true);
+    EXPECT_FALSE (panel.getPaintButton().getToggleState());
+    EXPECT_FALSE (panel.getPaintPatternSelector().isActive());
+    panel.togglePaintMode (true, false);
+    EXPECT_TRUE (panel.getPaintButton().getToggleState());
+
+    // The smooth tool sets the shape's flag.
+    auto* shape = bench.plugin.getLfoSource (0);
+    const bool smooth = shape->isSmooth();
+    panel.getSmoothButton().setToggleState (! smooth, juce::sendNotificationSync);
+    EXPECT_EQ (shape->isSmooth(), ! smooth);
+}
+
+TEST (LumaroVoicePanels, TheGlideSlopeIsInactiveWithoutAGlide)
+{
+    PanelBench<PortamentoSection> bench ("PORTAMENTO");
+    auto& panel = bench.panel;
+    auto* time = panel.getTime();
+    time->setValue (time->getMinimum(), juce::sendNotificationSync);
+    EXPECT_FALSE (panel.getSlope()->isActive());
+    time->setValue (time->getMinimum() + 0.25 * (time->getMaximum() - time->getMinimum()), juce::sendNotificationSync);
+    EXPECT_TRUE (panel.getSlope()->isActive());
+    EXPECT_GT (bench.plugin.getControls().at ("portamento_time")->getValue()[0], time->getMinimum());
+
+    // A preset at zero glide shows it inactive at once.
+    bench.plugin.getControls().at ("portamento_time")->set ((float) time->getMinimum());
+    panel.setAllValues (bench.plugin.getControls());
+    EXPECT_FALSE (panel.getSlope()->isActive());
+
+    // The switches stack in the right three eighths, top to bottom.
+    const char* const order[] = { "ALWAYS GLIDE", "OCTAVE SCALE", "LEGATO" };
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* button = panel.getButton (i);
+        ASSERT_NE (button, nullptr);
+        EXPECT_EQ (button->getButtonText(), order[i]);
+        EXPECT_EQ (button->getX(), panel.getWidth() - panel.getWidth() * 3 / 8);
+        if (i > 0)
+            EXPECT_GE (button->getY(), panel.getButton (i - 1)->getBottom());
+    }
+    EXPECT_LE (panel.getSlope()->getRight(), panel.getButton (0)->getX());
+}
+
+TEST (LumaroVoicePanels, TheStereoModePopupSetsTheModeAndPresetsShowIt)
+{
+    PanelBench<VoiceSection> bench ("VOICE");
+    auto& panel = bench.panel;
+    EXPECT_EQ (panel.getStereoModeText().getText(), "SPREAD");
+    EXPECT_EQ (panel.getStereoModeText().getBounds(), panel.getStereoModeButton().getBounds());
+    ASSERT_NE (panel.getControl ("stereo_routing"), nullptr);
+    EXPECT_TRUE (panel.getControl ("stereo_routing")->getBounds().intersects (panel.getStereoModeButton().getBounds()));
+
+    panel.chooseStereoMode (1);
+    EXPECT_EQ (panel.getStereoModeText().getText(), "ROTATE");
+    EXPECT_FLOAT_EQ (bench.plugin.getControls().at ("stereo_mode")->getValue()[0], 1.0f);
+    panel.chooseStereoMode (5);
+    EXPECT_EQ (panel.getStereoModeText().getText(), "ROTATE");
+
+    struct Case
+    {
+        float stored;
+        const char* shown;
+    };
+    for (const Case c : { Case { 0.0f, "SPREAD" }, Case { 1.0f, "ROTATE" }, Case { std::nanf (""), "SPREAD" },
+                          Case { 9.0f, "ROTATE" } })
+    {
+        bench.plugin.getControls().at ("stereo_mode")->set (c.stored);
+        panel.setAllValues (bench.plugin.getControls());
+        EXPECT_EQ (panel.getStereoModeText().getText(), c.shown) << c.stored;
+    }
+    bench.plugin.getControls().at ("stereo_mode")->set (0.0f);
+
+    // Voice count and bend range are text knobs side by side at the left.
+    auto* voices = panel.getControl ("polyphony");
+    auto* bend = panel.getControl ("pitch_bend_range");
+    ASSERT_TRUE (voices && bend);
+    EXPECT_LT (voices->getRight(), bend->getX());
+    EXPECT_LE (bend->getRight(), panel.getControl ("velocity_track")->getX());
+}
+
+TEST (LumaroLfoEditor, PaintingWritesThePatternIntoOneGridColumn)
+{
+    struct Case
+    {
+        int pattern, gridY;
+        float mouseX, mouseY; // fractions of the editor's size
+        bool alt;
+        float probe, expected;
+    };
+    // Down ramps from the mouse's height to the bottom; a grid of 4 rows
+    // snaps a height within 0.04 of a row unless alt is held.
+    for (const Case c : { Case { 2, 1, 0.375f, 0.25f, false, 0.375f, 0.625f },
+                          Case { 0, 4, 0.05f, 0.26f, false, 0.1f, 0.25f },
+                          Case { 0, 4, 0.05f, 0.26f, true, 0.1f, 0.26f },
+                          Case { 3, 1, 0.875f, 0.5f, false, 0.875f, 0.75f },
+                          Case { 4, 1, 0.6f, 0.0f, false, 0.625f, 0.0f } })
+    {
+        LineGenerator shape;
+        shape.initTriangle();
+        shape.render();
+        LfoEditor editor ("lfo_1", &shape);
+        editor.setSize (400, 200);
+        editor.setGridSizeX (4);
+        editor.setGridSizeY (c.gridY);
+        editor.setPaintPattern (getPaintPattern (c.pattern));
+        LineGenerator before;
+        before.jsonToState (shape.stateToJson());
+
+        ASSERT_TRUE (editor.paintLine ({ c.mouseX * 400.0f, c.mouseY * 200.0f }, c.alt)) << c.pattern;
+        EXPECT_NEAR (shape.getValueAtX (c.probe), c.expected, 1.0e-5f) << c.pattern << " " << c.probe;
+        const int column = (int) (c.mouseX * 4.0f);
+        EXPECT_EQ (editor.getActiveGridSection(), column);
+        // Only the painted column changes.
+        for (const float x : { 0.1f, 0.375f, 0.625f, 0.875f })
+            if ((int) (x * 4.0f) != column)
+                EXPECT_NEAR (shape.getValueAtX (x), before.getValueAtX (x), 1.0e-6f) << c.pattern << " " << x;
+        for (int i = 1; i < shape.getNumPoints(); ++i)
+            EXPECT_LE (shape.getPoint (i - 1).x, shape.getPoint (i).x) << c.pattern << " " << i;
+    }
+
+    // A stroke that would pass the point limit leaves the curve alone, and
+    // in paint mode the mouse paints instead of adding points.
+    LineGenerator shape;
+    shape.initTriangle();
+    LfoEditor editor ("lfo_1", &shape);
+    editor.setSize (400, 200);
+    editor.setGridSizeX (32);
+    editor.setPaintPattern (getPaintPattern (1));
+    int strokes = 0;
+    while (strokes < 100 && editor.paintLine ({ (float) (strokes % 32) * 12.5f + 1.0f, 50.0f }, false))
+        ++strokes;
+    EXPECT_GT (strokes, 5);
+    EXPECT_LT (strokes, 32);
+    EXPECT_LT (shape.getNumPoints(), LineGenerator::kMaxPoints);
+
+    shape.initTriangle();
+    editor.setGridSizeX (2);
+    editor.setPaint (true);
+    editor.mouseDoubleClick (at (editor, { 300.0f, 20.0f }));
+    EXPECT_EQ (shape.getNumPoints(), 3);
+    editor.mouseDown (at (editor, { 100.0f, 100.0f }));
+    EXPECT_GT (shape.getNumPoints(), 3);
+    EXPECT_NEAR (shape.getValueAtX (0.01f), 0.5f, 1.0e-3f);
+}
+
+TEST (LumaroLfoPanel, CtrlHeldOverTheEditorInvertsPaintMode)
+{
+    LfoBench bench;
+    auto& editor = bench.panel.getEditor();
+    const auto centre = editor.getLocalBounds().getCentre().toFloat();
+    const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+    editor.mouseMove (at (editor, centre, ctrl));
+    EXPECT_TRUE (editor.isPaintMode());
+    EXPECT_TRUE (bench.panel.getPaintButton().getToggleState());
+    editor.mouseMove (at (editor, centre, {}));
+    EXPECT_FALSE (editor.isPaintMode());
+    EXPECT_FALSE (bench.panel.getPaintButton().getToggleState());
+    editor.mouseMove (at (editor, centre, ctrl));
+    editor.mouseExit (at (editor, centre, {}));
+    EXPECT_FALSE (editor.isPaintMode());
 }

@@ -426,3 +426,56 @@ TEST (LumaroModulation, AmountKnobsDrawWithAnimationOff)
         EXPECT_GT (drawn, area.getWidth()) << animate;
     }
 }
+
+TEST (LumaroModulation, MatrixHeaderClicksSortConnectedRowsFirst)
+{
+    ModulationBench bench;
+    auto& matrix = *bench.matrix;
+    matrix.setVisible (true);
+    bench.place (5, "lfo_1", "filter_1_cutoff");
+    bench.place (1, "lfo_2", "filter_1_cutoff");
+    bench.place (9, "lfo_3", "filter_1_cutoff");
+    bench.plugin.getControls().at ("modulation_6_amount")->set (0.9f);
+    bench.plugin.getControls().at ("modulation_2_amount")->set (0.1f);
+    bench.plugin.getControls().at ("modulation_10_amount")->set (0.5f);
+    matrix.updateModulations();
+
+    const auto topRows = [&] {
+        const auto& order = matrix.getRowOrder();
+        return std::vector<int> (order.begin(), order.begin() + 4);
+    };
+    const auto clickAt = [&] (int column, int y) {
+        int x = 0;
+        while (x < matrix.getWidth() && matrix.columnAt (x) != column)
+            ++x;
+        ASSERT_LT (x, matrix.getWidth()) << column;
+        const auto p = juce::Point<float> ((float) x + 1.0f, (float) y);
+        matrix.mouseDown (mouseEvent (matrix, p, p, juce::ModifierKeys::leftButtonModifier));
+    };
+    // Connected slots first in slot order, then one empty row.
+    EXPECT_EQ (topRows(), (std::vector<int> { 1, 5, 9, 0 }));
+    EXPECT_EQ (matrix.getNumShownRows(), 4);
+    EXPECT_LT (matrix.getRow (1)->getY(), matrix.getRow (5)->getY());
+    EXPECT_FALSE (matrix.getRow (0)->isConnected());
+    EXPECT_TRUE (matrix.getRow (0)->isVisible());
+    EXPECT_FALSE (matrix.getRow (2)->isVisible());
+
+    struct Click
+    {
+        int column;
+        bool ascending;
+        std::vector<int> top;
+    };
+    for (const Click c : { Click { 5, true, { 1, 9, 5, 0 } }, Click { 5, false, { 5, 9, 1, 0 } },
+                           Click { 1, true, { 5, 1, 9, 0 } }, Click { 0, true, { 1, 5, 9, 0 } } })
+    {
+        clickAt (c.column, 2);
+        EXPECT_EQ (matrix.getSortColumn(), c.column);
+        EXPECT_EQ (matrix.isSortAscending(), c.ascending) << c.column;
+        EXPECT_EQ (topRows(), c.top) << c.column;
+    }
+    // A click below the header sorts nothing.
+    clickAt (5, (int) matrix.findValue (Skin::kTitleWidth) + 5);
+    EXPECT_EQ (matrix.getSortColumn(), 0);
+    EXPECT_EQ (topRows(), (std::vector<int> { 1, 5, 9, 0 }));
+}

@@ -4,6 +4,7 @@
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/interface/Paths.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/widgets/Fonts.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
@@ -449,6 +450,8 @@ ModulationMatrix::ModulationMatrix (const OutputMap& sources, const OutputMap& m
 {
     setSkinOverride (Skin::kModulationMatrix);
     setSidewaysHeading (false);
+    for (int i = 0; i < kNumRows; ++i)
+        rowOrder[(size_t) i] = i;
     addAndMakeVisible (viewport);
     viewport.setViewedComponent (&container, false);
     viewport.setScrollBarsShown (false, false, true, false);
@@ -537,6 +540,78 @@ void ModulationMatrix::updateModulations()
         row.setActive (row.isConnected());
         readouts.setConnected (i, row.isConnected());
     }
+    resortRows();
+}
+
+double ModulationMatrixRow::sortValue (int column) const
+{
+    switch (column)
+    {
+        case 1: return (double) (int) source->getValue();
+        case 2: return bipolar->getToggleState() ? 1.0 : 0.0;
+        case 3: return stereo->getToggleState() ? 1.0 : 0.0;
+        case 4: return power->getValue();
+        case 5: return amount->getValue();
+        case 6: return (double) (int) destination->getValue();
+        default: return (double) index;
+    }
+}
+
+int ModulationMatrix::columnAt (int x) const
+{
+    const int W = getWidth();
+    const float ratio = getSizeRatio();
+    const int g = (int) ((float) W * 0.04f), f = (int) ((float) W * 0.2f);
+    const int c = (int) (34.0f * ratio) + 2 * (int) (-3.0f * ratio);
+    const int b1 = (int) ((float) f + 1.5f * (float) g), b2 = b1 + 2 * (c + g);
+    if (x < g)
+        return 0;
+    if (x < b1)
+        return 1;
+    if (x < b1 + c + g)
+        return 2;
+    if (x < b2)
+        return 3;
+    if (x < b2 + c + g)
+        return 4;
+    if (x < (int) ((float) W - (float) f - 1.5f * (float) g))
+        return 5;
+    return 6;
+}
+
+void ModulationMatrix::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.y > (int) findValue (Skin::kTitleWidth))
+        return;
+    const int column = columnAt (e.x);
+    sortBy (column, column == sortColumn ? ! sortAscending : true);
+}
+
+void ModulationMatrix::sortBy (int column, bool ascending)
+{
+    sortColumn = juce::jlimit (0, 6, column);
+    sortAscending = ascending;
+    resortRows();
+    repaintBackground();
+}
+
+void ModulationMatrix::resortRows()
+{
+    // Values are read once so a NaN amount cannot break the ordering.
+    std::array<double, kNumRows> keys {};
+    for (int i = 0; i < kNumRows; ++i)
+    {
+        const double key = rows[(size_t) i]->sortValue (sortColumn);
+        keys[(size_t) i] = std::isfinite (key) ? key : 0.0;
+    }
+    for (int i = 0; i < kNumRows; ++i)
+        rowOrder[(size_t) i] = i;
+    std::stable_sort (rowOrder.begin(), rowOrder.end(), [&] (int a, int b) {
+        return sortAscending ? keys[(size_t) a] < keys[(size_t) b] : keys[(size_t) a] > keys[(size_t) b];
+    });
+    std::stable_sort (rowOrder.begin(), rowOrder.end(), [this] (int a, int b) {
+        return rows[(size_t) a]->isConnected() && ! rows[(size_t) b]->isConnected();
+    });
     layoutRows();
 }
 
@@ -569,15 +644,16 @@ void ModulationMatrix::layoutRows()
 {
     const int step = (int) (34.0f * getSizeRatio()) + 1;
     int lastActive = -1;
-    for (int i = 0; i < kNumRows; ++i)
-        if (rows[(size_t) i]->isConnected())
-            lastActive = i;
+    for (int p = 0; p < kNumRows; ++p)
+        if (rows[(size_t) rowOrder[(size_t) p]]->isConnected())
+            lastActive = p;
     shownRows = std::min (kNumRows, lastActive + 2);
-    for (int i = 0; i < kNumRows; ++i)
+    for (int p = 0; p < kNumRows; ++p)
     {
+        const int i = rowOrder[(size_t) p];
         ModulationMatrixRow& row = *rows[(size_t) i];
-        row.setBounds (0, step * i + 1, getWidth(), step - 1);
-        row.setVisible (i < shownRows);
+        row.setBounds (0, step * p + 1, getWidth(), step - 1);
+        row.setVisible (p < shownRows);
         const auto selector = row.getDestinationSelector().getBounds() + row.getPosition();
         readouts.setMeterBounds (i, selector.withHeight (2));
     }
@@ -610,6 +686,8 @@ void ModulationMatrix::paintBackground (juce::Graphics& g)
     for (int i = 0; i < 7; ++i)
     {
         const int right = i < 6 ? xs[i + 1] : W;
+        // The sorted column's title stands out in the regular face.
+        g.setFont ((i == sortColumn ? Fonts::instance()->regular() : Fonts::instance()->light()).withHeight (0.4f * (float) T));
         g.drawText (titles[i], xs[i], 0, std::max (1, right - xs[i]), T, juce::Justification::centred, false);
     }
     paintChildrenBackgrounds (g);

@@ -81,6 +81,9 @@ public:
     ModulationSelector& getDestinationSelector() { return *destination; }
     SynthSlider& getAmountSlider() { return *amount; }
     SynthButton& getBypassButton() { return *bypass; }
+    // The value the matrix sorts this row by in a column (0 the slot, 1
+    // source, 2 bipolar, 3 stereo, 4 morph, 5 amount, 6 destination).
+    double sortValue (int column) const;
 
 private:
     // A pair the row may not make: one another slot already holds, or the
@@ -144,6 +147,17 @@ public:
     void setVisible (bool visible) override;
     void rowChosen (ModulationMatrixRow* row) override;
     void scrollBarMoved (juce::ScrollBar* bar, double start) override;
+    // A click on the header sorts by its column; on the sorted column it
+    // flips the direction.
+    void mouseDown (const juce::MouseEvent& e) override;
+    void sortBy (int column, bool ascending);
+    void resortRows();
+    int getSortColumn() const { return sortColumn; }
+    bool isSortAscending() const { return sortAscending; }
+    // The column a header click at x sorts by.
+    int columnAt (int x) const;
+    // Slot indices top to bottom.
+    const std::array<int, kNumRows>& getRowOrder() const { return rowOrder; }
 
     ModulationMatrixRow* getRow (int i) const
     {
@@ -163,6 +177,9 @@ private:
     PopupItems sourceMenu, destinationMenu;
     int selectedRow = -1;
     int shownRows = 1;
+    int sortColumn = 0;
+    bool sortAscending = true;
+    std::array<int, kNumRows> rowOrder {};
     std::vector<juce::String> sourceNames, destinationNames;
     std::array<std::unique_ptr<ModulationMatrixRow>, kNumRows> rows;
     ModulationMeterReadouts readouts;

@@ -2,11 +2,14 @@
 
 // One LFO's panel: its shape editor and the shape-name selector, with the
 // shape's files ("Import LFO", "Export LFO", files given to the panel) and
-// the LFO shapes of the in-patch library.
+// the LFO shapes of the in-patch library; under the editor the phase bar,
+// the rate (seconds, tempo or keytrack), the trigger mode, fade-in or
+// smoothing, delay and stereo; in the title bar the drawing tools.
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/LineEditor.h"
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
+#include "hosted/lumaro/interface/widgets/ValueSelectors.h"
 #include "hosted/lumaro/synth/LumaroLibrary.h"
 
 namespace brvl_lumaro
@@ -23,6 +26,9 @@ public:
     void resized() override;
     void paintBackground (juce::Graphics& g) override;
     void reset() override;
+    void setAllValues (const ControlMap& controls) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void buttonClicked (juce::Button* button) override;
 
     // Loads a shape file; false (shape, name and current file kept) for a
     // file that is missing, too large or not a complete shape.
@@ -41,6 +47,9 @@ public:
     void importLfo() override;
     void exportLfo() override;
     void fileLoaded() override;
+    void setPhase (float phase) override;
+    void lineEditorScrolled (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void togglePaintMode (bool enabled, bool temporary) override;
     // PresetSelector::Listener
     void prevClicked() override;
     void nextClicked() override;
@@ -49,11 +58,39 @@ public:
     LfoEditor& getEditor() { return editor; }
     PresetSelector& getShapeSelector() { return *selector; }
     OpenGlShapeButton& getSmoothButton() { return *smooth; }
+    OpenGlShapeButton& getPaintButton() { return *paint; }
+    SynthSlider* getControl (const std::string& suffix) const;
+    PaintPatternSelector& getPaintPatternSelector() { return *paintPattern; }
+    SynthSlider& getGridX() { return *gridX; }
+    SynthSlider& getGridY() { return *gridY; }
+    TempoSelector& getSync() { return *sync; }
+    juce::ShapeButton& getSmoothModeArea() { return *smoothModeArea; }
+    PlainTextComponent& getSmoothModeText() { return *smoothModeText; }
+    const OpenGlQuad& getKeytrackDivider() const { return *divider; }
+    // Shows the fade time (mode 0, "FADE IN") or the smoothing time.
+    void showSmoothMode (int mode);
+    // What the smooth-mode popup does on a choice: show it and tell the synth.
+    void chooseSmoothMode (int mode);
 
 private:
     void showShape();
+    void setPaintPatternActive (bool active);
+    void showKeytrackDivider();
+    SynthSlider* addControl (std::unique_ptr<SynthSlider> slider, bool show = true);
 
     LineGenerator* shape;
+    std::string prefix;
+    std::vector<std::unique_ptr<SynthSlider>> controls;
+    SynthSlider *frequency = nullptr, *tempo = nullptr, *keytrackTranspose = nullptr, *keytrackTune = nullptr;
+    SynthSlider *phase = nullptr, *fadeTime = nullptr, *smoothTime = nullptr, *delay = nullptr, *stereo = nullptr;
+    TempoSelector* sync = nullptr;
+    TextSelector* syncType = nullptr;
+    PaintPatternSelector* paintPattern = nullptr;
+    SynthSlider *gridX = nullptr, *gridY = nullptr;
+    std::unique_ptr<OpenGlQuad> divider;
+    std::unique_ptr<PlainTextComponent> smoothModeText;
+    std::unique_ptr<juce::ShapeButton> smoothModeArea;
+    std::unique_ptr<OpenGlShapeButton> paint;
     LfoEditor editor;
     std::unique_ptr<PresetSelector> selector;
     std::unique_ptr<OpenGlShapeButton> smooth;

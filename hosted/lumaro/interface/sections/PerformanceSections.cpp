@@ -1,6 +1,8 @@
 #include "hosted/lumaro/interface/sections/PerformanceSections.h"
 
+#include "hosted/lumaro/engine/Value.h"
 #include "hosted/lumaro/interface/sections/EnvelopeSection.h"
+#include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
 #include "hosted/lumaro/synth/SynthBase.h"
@@ -164,12 +166,212 @@ PortamentoSection::PortamentoSection (const juce::String& name) : SynthSection (
 {
     setSkinOverride (Skin::kKeyboard);
     setSidewaysHeading (false);
+    time = SynthSlider::create ("portamento_time");
+    addSlider (time.get());
+    time->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slope = SynthSlider::create ("portamento_slope");
+    addSlider (slope.get());
+    slope->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slope->setLookAndFeel (&CurveLookAndFeel::instance());
+
+    const auto textButton = [this] (const juce::String& control, const juce::String& text) {
+        auto button = SynthButton::create (control);
+        addButton (button.get());
+        button->setButtonText (text);
+        button->setLookAndFeel (&TextLookAndFeel::instance());
+        return button;
+    };
+    scale = textButton ("portamento_scale", "OCTAVE SCALE");
+    force = textButton ("portamento_force", "ALWAYS GLIDE");
+    legato = textButton ("legato", "LEGATO");
+    updateSlopeActive();
 }
+
+PortamentoSection::~PortamentoSection() = default;
+
+SynthButton* PortamentoSection::getButton (int index) const
+{
+    return index == 0 ? force.get() : index == 1 ? scale.get() : index == 2 ? legato.get() : nullptr;
+}
+
+void PortamentoSection::updateSlopeActive()
+{
+    const bool active = time->getValue() != time->getMinimum();
+    if (active == slope->isActive())
+        return;
+    slope->setActive (active);
+    slope->setColors();
+    slope->redoImage();
+}
+
+void PortamentoSection::setAllValues (const ControlMap& controls)
+{
+    SynthSection::setAllValues (controls);
+    updateSlopeActive();
+}
+
+void PortamentoSection::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == time.get())
+        updateSlopeActive();
+    SynthSection::sliderValueChanged (slider);
+}
+
+void PortamentoSection::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int m = (int) getWidgetMargin();
+    const int d = (w * 3) / 8, a = w - d;
+    const float f = (float) (h - 2 * (m / 2) - 2 * m) / 3.0f;
+    const int g = (int) f;
+    force->setBounds (a, m, d - m, g);
+    legato->setBounds (a, (int) ((float) (h - m) - f), d - m, g);
+    scale->setBounds (a, force->getBottom() + m / 2, d - m, legato->getY() - 2 * (m / 2) - force->getBottom());
+    placeKnobsInArea ({ 0, 0, a, h }, { time.get(), slope.get() });
+    const int raised = slope->getBottom() + (int) findValue (Skin::kTextComponentLabelOffset)
+                       - (int) findValue (Skin::kLabelBackgroundHeight);
+    slope->setBounds (slope->getX(), std::min (raised, m), slope->getWidth(), std::max (raised - m, 0));
+    SynthSection::resized();
+}
+
+void PortamentoSection::paintBackground (juce::Graphics& g)
+{
+    paintBody (g);
+    paintBorder (g);
+    time->drawShadow (g);
+    setLabelFont (g);
+    drawLabelForComponent (g, TRANS ("GLIDE"), time.get());
+    const int bottom = (int) ((float) getHeight() - getWidgetMargin());
+    const juce::Rectangle<int> box (slope->getX(), std::min (bottom, slope->getY()), slope->getWidth(),
+                                    std::max (bottom - slope->getY(), 0));
+    drawTextComponentBackground (g, box, true);
+    drawLabel (g, TRANS ("SLOPE"), box, true);
+    paintOpenGlChildrenBackgrounds (g);
+}
+
+//==============================================================================
+namespace
+{
+const juce::String kStereoModeNames[] = { "SPREAD", "ROTATE" };
+
+juce::String stereoModeName (float value)
+{
+    const int index = std::isfinite (value) ? juce::jlimit (0, 1, (int) value) : 0;
+    return kStereoModeNames[index];
+}
+} // namespace
 
 VoiceSection::VoiceSection (const juce::String& name) : SynthSection (name)
 {
     setSkinOverride (Skin::kKeyboard);
     setSidewaysHeading (false);
+    const auto textKnob = [this] (const juce::String& control) {
+        auto slider = SynthSlider::create (control);
+        addSlider (slider.get());
+        slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        slider->setSensitivity (0.2);
+        slider->setLookAndFeel (&TextLookAndFeel::instance());
+        slider->setUseSuffix (false);
+        return slider;
+    };
+    polyphony = textKnob ("polyphony");
+    velocityTrack = SynthSlider::create ("velocity_track");
+    addSlider (velocityTrack.get());
+    velocityTrack->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    velocityTrack->setBipolar (true);
+    pitchBendRange = textKnob ("pitch_bend_range");
+    stereoRouting = SynthSlider::create ("stereo_routing");
+    addSlider (stereoRouting.get());
+    stereoRouting->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+
+    stereoModeText = PlainTextComponent::create ("Stereo Mode Text", "---");
+    addOpenGlComponent (stereoModeText.get());
+    stereoModeText->setText (kStereoModeNames[0]);
+    stereoModeButton = std::make_unique<juce::ShapeButton> ("Stereo Mode", juce::Colours::black,
+                                                            juce::Colours::black, juce::Colours::black);
+    stereoModeButton->setTriggeredOnMouseDown (true);
+    stereoModeButton->addListener (this);
+    addAndMakeVisible (stereoModeButton.get());
+}
+
+VoiceSection::~VoiceSection() = default;
+
+SynthSlider* VoiceSection::getControl (const juce::String& name) const
+{
+    for (auto* slider : { polyphony.get(), velocityTrack.get(), pitchBendRange.get(), stereoRouting.get() })
+        if (slider->getName() == name)
+            return slider;
+    return nullptr;
+}
+
+void VoiceSection::setAllValues (const ControlMap& controls)
+{
+    SynthSection::setAllValues (controls);
+    const auto it = controls.find ("stereo_mode");
+    stereoModeText->setText (stereoModeName (it != controls.end() && it->second != nullptr ? it->second->getValue()[0]
+                                                                                              : 0.0f));
+}
+
+void VoiceSection::chooseStereoMode (int mode)
+{
+    if (mode < 0 || mode > 1)
+        return;
+    stereoModeText->setText (kStereoModeNames[mode]);
+    if (SynthBase* synth = findParentSynth (this))
+        synth->valueChangedInternal ("stereo_mode", (float) mode);
+}
+
+void VoiceSection::buttonClicked (juce::Button* button)
+{
+    if (button != stereoModeButton.get())
+    {
+        SynthSection::buttonClicked (button);
+        return;
+    }
+    PopupItems items;
+    items.addItem (0, kStereoModeNames[0].toStdString());
+    items.addItem (1, kStereoModeNames[1].toStdString());
+    juce::Component::SafePointer<VoiceSection> self (this);
+    showPopupSelector (this, { stereoModeButton->getX(), stereoModeButton->getBottom() }, items, [self] (int id) {
+        if (self != nullptr)
+            self->chooseStereoMode (id);
+    });
+}
+
+void VoiceSection::resized()
+{
+    stereoModeText->setColor (findColour (Skin::kBodyText, true));
+    const int w = getWidth(), h = getHeight();
+    const int m = (int) getWidgetMargin();
+    const int knob = (int) (findValue (Skin::kModulationButtonWidth) - (float) m);
+    polyphony->setBounds (m, m, knob, h - 2 * m);
+    pitchBendRange->setBounds (polyphony->getRight() + m, m, knob, h - 2 * m);
+    const int right = pitchBendRange->getRight();
+    placeKnobsInArea ({ right, 0, w - right, h }, { velocityTrack.get(), stereoRouting.get() });
+    const int labelHeight = (int) findValue (Skin::kLabelBackgroundHeight);
+    const juce::Rectangle<int> label (stereoRouting->getX(),
+                                      stereoRouting->getBottom() + (int) findValue (Skin::kLabelOffset) - labelHeight,
+                                      stereoRouting->getWidth(), labelHeight);
+    stereoModeText->setBounds (label);
+    stereoModeButton->setBounds (label);
+    stereoModeText->setTextSize (findValue (Skin::kLabelHeight));
+    stereoModeText->redrawImage (false);
+    SynthSection::resized();
+}
+
+void VoiceSection::paintBackground (juce::Graphics& g)
+{
+    paintBody (g);
+    paintBorder (g);
+    paintKnobShadows (g);
+    paintOpenGlChildrenBackgrounds (g);
+    drawTextComponentBackground (g, polyphony->getBounds(), true);
+    setLabelFont (g);
+    drawLabelForComponent (g, TRANS ("VOICES"), polyphony.get(), true);
+    drawLabelForComponent (g, TRANS ("VEL TRK"), velocityTrack.get());
+    drawLabelForComponent (g, "", stereoRouting.get());
+    drawTextComponentBackground (g, pitchBendRange->getBounds(), true);
+    drawLabelForComponent (g, TRANS ("BEND"), pitchBendRange.get(), true);
 }
 
 ExtraModSection::ExtraModSection (const juce::String& name) : SynthSection (name)

@@ -66,18 +66,53 @@ private:
     std::unique_ptr<ModWheel> modWheel;
 };
 
-// Glide time and slope with their switches.
+// Glide time and slope with their switches; the slope means nothing
+// without a glide, so it is drawn inactive at zero time.
 class PortamentoSection : public SynthSection
 {
 public:
     explicit PortamentoSection (const juce::String& name);
+    ~PortamentoSection() override;
+
+    void setAllValues (const ControlMap& controls) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void resized() override;
+    void paintBackground (juce::Graphics& g) override;
+
+    SynthSlider* getTime() const { return time.get(); }
+    SynthSlider* getSlope() const { return slope.get(); }
+    SynthButton* getButton (int index) const;
+
+private:
+    void updateSlopeActive();
+
+    std::unique_ptr<SynthSlider> time, slope;
+    std::unique_ptr<SynthButton> scale, force, legato;
 };
 
-// Polyphony, velocity tracking, bend range and stereo routing.
+// Polyphony, velocity tracking, bend range and stereo routing, with the
+// stereo mode chosen from a popup under the routing knob.
 class VoiceSection : public SynthSection
 {
 public:
     explicit VoiceSection (const juce::String& name);
+    ~VoiceSection() override;
+
+    void setAllValues (const ControlMap& controls) override;
+    void buttonClicked (juce::Button* button) override;
+    void resized() override;
+    void paintBackground (juce::Graphics& g) override;
+    // Shows a stereo mode (0 spread, 1 rotate) and tells the synth.
+    void chooseStereoMode (int mode);
+
+    SynthSlider* getControl (const juce::String& name) const;
+    PlainTextComponent& getStereoModeText() { return *stereoModeText; }
+    juce::ShapeButton& getStereoModeButton() { return *stereoModeButton; }
+
+private:
+    std::unique_ptr<SynthSlider> polyphony, velocityTrack, pitchBendRange, stereoRouting;
+    std::unique_ptr<PlainTextComponent> stereoModeText;
+    std::unique_ptr<juce::ShapeButton> stereoModeButton;
 };
 
 // The wheels' modulation sources and the macro knobs.

@@ -350,6 +350,16 @@ void SynthSection::placeKnobsInArea (juce::Rectangle<int> area, std::vector<juce
     }
 }
 
+void SynthSection::placeTempoControls (int x, int y, int width, int height, SynthSlider* rate,
+                                       juce::Component* sync)
+{
+    const int side = (int) std::min (findValue (Skin::kTextComponentHeight), 0.35f * (float) width);
+    const int syncY = y + (height - side) / 2 + (int) findValue (Skin::kTextComponentOffset);
+    sync->setBounds (x + width - side, syncY, side, side);
+    rate->setBounds (x, y, std::max (0, width - side), height);
+    rate->setModulationArea ({ 0, syncY - y, rate->getWidth(), side });
+}
+
 void SynthSection::placeRotaryOption (juce::Component* option, juce::Rectangle<int> knob)
 {
     const int side = (int) findValue (Skin::kRotaryOptionWidth);

@@ -141,6 +141,8 @@ public:
                                                  int buffer) const;
     void placeKnobsInArea (juce::Rectangle<int> area, std::vector<juce::Component*> knobs);
     void placeRotaryOption (juce::Component* option, juce::Rectangle<int> knobBounds);
+    // A rate slider with its time-mode selector as a square at the right end.
+    void placeTempoControls (int x, int y, int width, int height, SynthSlider* rate, juce::Component* sync);
     void placeJointControls (int x, int y, int width, int height, juce::Component* left, juce::Component* right,
                              juce::Component* middle = nullptr);
     juce::Rectangle<int> getLabelBackgroundBounds (juce::Rectangle<int> bounds, bool textComponent = false) const;

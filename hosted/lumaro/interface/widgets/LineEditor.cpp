@@ -303,10 +303,85 @@ void LineEditor::drawPosition (OpenGlWrapper& wrapper, juce::Colour colour, floa
 }
 
 //==============================================================================
+void LineEditor::setTemporaryPaintToggle (bool toggle)
+{
+    if (toggle == temporaryPaintToggle)
+        return;
+    temporaryPaintToggle = toggle;
+    for (auto* listener : listeners)
+        listener->togglePaintMode (paintOn, toggle);
+    resetPositionsFlag = true;
+}
+
+bool LineEditor::paintLine (juce::Point<float> position, bool alt)
+{
+    if (model == nullptr || getWidth() <= 0 || getHeight() <= 0 || paintPattern.empty())
+        return false;
+    float v = juce::jlimit (0.0f, 1.0f, position.y / (float) getHeight());
+    const int section = juce::jlimit (0, gridSizeX - 1, (int) ((float) gridSizeX * position.x / (float) getWidth()));
+    activeGridSection = section;
+    if (! alt && gridSizeY > 1)
+    {
+        const float snapped = std::round ((float) gridSizeY * v) / (float) gridSizeY;
+        if (std::abs (snapped - v) < 0.04f)
+            v = snapped;
+    }
+    const float a = (float) section / (float) gridSizeX, b = (float) (section + 1) / (float) gridSizeX;
+
+    // The column's points give way to the pattern; the curve keeps its
+    // value at both column edges so only this column changes.
+    std::vector<std::pair<LineGenerator::Point, float>> line;
+    const int n = model->getNumPoints();
+    int i = 0;
+    for (; i < n && model->getPoint (i).x < a; ++i)
+        line.push_back ({ model->getPoint (i), model->getPower (i) });
+    if (i < n && model->getPoint (i).x == a)
+        line.push_back ({ model->getPoint (i), 0.0f });
+    else
+        line.push_back ({ { a, model->getValueAtX (a) }, 0.0f });
+    for (const auto& [px, py] : paintPattern)
+        line.push_back ({ { (1.0f - px) * a + px * b, 1.0f - (1.0f - v) * py }, 0.0f });
+    int o = i;
+    while (o < n && model->getPoint (o).x <= b)
+        ++o;
+    if (o > i && model->getPoint (o - 1).x == b)
+        line.push_back ({ model->getPoint (o - 1), model->getPower (o - 1) });
+    else
+        line.push_back ({ { b, model->getValueAtX (b) }, 0.0f });
+    for (; o < n; ++o)
+        line.push_back ({ model->getPoint (o), model->getPower (o) });
+    if ((int) line.size() >= LineGenerator::kMaxPoints)
+        return false;
+
+    model->setNumPoints ((int) line.size());
+    for (size_t j = 0; j < line.size(); ++j)
+    {
+        model->setPoint ((int) j, line[j].first);
+        model->setPower ((int) j, line[j].second);
+    }
+    model->checkLineIsLinear();
+    model->render();
+    resetPositionsFlag = true;
+    return true;
+}
+
 void LineEditor::mouseMove (const juce::MouseEvent& e)
 {
     if (model == nullptr)
         return;
+    setTemporaryPaintToggle (e.mods.isCtrlDown());
+    if (isPaintMode())
+    {
+        const int section = getWidth() > 0 ? juce::jlimit (0, gridSizeX - 1,
+                                                            (int) ((float) gridSizeX * e.position.x / (float) getWidth()))
+                                            : -1;
+        if (section != activeGridSection)
+        {
+            activeGridSection = section;
+            resetPositionsFlag = true;
+        }
+        return;
+    }
     const int point = getHoverPoint (e.position);
     const int power = point < 0 ? getHoverPower (e.position) : -1;
     if (point != activePoint || power != activePower)
@@ -319,15 +394,17 @@ void LineEditor::mouseMove (const juce::MouseEvent& e)
 
 void LineEditor::mouseExit (const juce::MouseEvent&)
 {
+    setTemporaryPaintToggle (false);
     dragging = false;
     resetPositionsFlag = true;
-    activePoint = activePower = -1;
+    activePoint = activePower = activeGridSection = -1;
 }
 
 void LineEditor::mouseDown (const juce::MouseEvent& e)
 {
     if (model == nullptr)
         return;
+    setTemporaryPaintToggle (e.mods.isCtrlDown());
     if (e.mods.isPopupMenu())
     {
         const int point = activePoint, power = activePower;
@@ -341,6 +418,11 @@ void LineEditor::mouseDown (const juce::MouseEvent& e)
         }
         return;
     }
+    if (isPaintMode())
+    {
+        paintLine (e.position, e.mods.isAltDown());
+        return;
+    }
     lastMouse = e.position;
     activePoint = getHoverPoint (e.position);
     activePower = activePoint < 0 ? getHoverPower (e.position) : -1;
@@ -352,7 +434,9 @@ void LineEditor::mouseDown (const juce::MouseEvent& e)
 
 void LineEditor::mouseDrag (const juce::MouseEvent& e)
 {
-    if (model != nullptr && dragging)
+    if (model != nullptr && isPaintMode() && ! e.mods.isPopupMenu())
+        paintLine (e.position, e.mods.isAltDown());
+    else if (model != nullptr && dragging)
     {
         if (activePoint >= 0)
             movePoint (activePoint, e.position, ! e.mods.isAltDown());
@@ -362,10 +446,15 @@ void LineEditor::mouseDrag (const juce::MouseEvent& e)
     lastMouse = e.position;
 }
 
-void LineEditor::mouseUp (const juce::MouseEvent&)
+void LineEditor::mouseUp (const juce::MouseEvent& e)
 {
     if (model == nullptr)
         return;
+    if (isPaintMode())
+    {
+        setTemporaryPaintToggle (e.mods.isCtrlDown());
+        return;
+    }
     dragging = false;
     resetPositionsFlag = true;
     if (activePoint >= 0 && activePoint < model->getNumPoints())
@@ -377,11 +466,12 @@ void LineEditor::mouseUp (const juce::MouseEvent&)
     else if (activePower >= 0)
         for (auto* listener : listeners)
             listener->powersChanged (true);
+    setTemporaryPaintToggle (e.mods.isCtrlDown());
 }
 
 void LineEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (model == nullptr)
+    if (model == nullptr || isPaintMode())
         return;
     const int n = model->getNumPoints();
     const int point = getHoverPoint (e.position);

@@ -112,6 +112,31 @@ public:
     void setGridSizeX (int size) { gridSizeX = std::max (1, size); }
     void setGridSizeY (int size) { gridSizeY = std::max (1, size); }
     void setSizeRatio (float r) { sizeRatio = r > 0.0f ? r : 1.0f; }
+    int getGridSizeX() const { return gridSizeX; }
+    int getGridSizeY() const { return gridSizeY; }
+    // Paint mode: a drag writes the paint pattern into the grid columns it
+    // crosses instead of moving points.
+    // Ctrl held inverts it for as long as it is held.
+    void setPaint (bool on)
+    {
+        paintOn = on;
+        activePoint = -1;
+    }
+    bool isPainting() const { return paintOn; }
+    bool isPaintMode() const { return paintOn != temporaryPaintToggle; }
+    virtual void setTemporaryPaintToggle (bool toggle);
+    // Writes the paint pattern into the grid column under a position, scaled
+    // by the height there; false (curve untouched) when it would pass the
+    // point limit or the editor has no size.
+    bool paintLine (juce::Point<float> position, bool alt);
+    int getActiveGridSection() const { return activeGridSection; }
+    void setPaintPattern (std::vector<std::pair<float, float>> pattern) { paintPattern = std::move (pattern); }
+    const std::vector<std::pair<float, float>>& getPaintPattern() const { return paintPattern; }
+    void clearActiveMouseActions()
+    {
+        activePoint = -1;
+        activePower = -1;
+    }
     void addListener (Listener* listener) { listeners.push_back (listener); }
     void resetPositions() { resetPositionsFlag = true; }
     int getActivePoint() const { return activePoint; }
@@ -139,6 +164,10 @@ private:
     int lastModelRender = -1;
     bool loopOn = true;
     int gridSizeX = 1, gridSizeY = 1;
+    bool paintOn = false;
+    bool temporaryPaintToggle = false;
+    int activeGridSection = -1;
+    std::vector<std::pair<float, float>> paintPattern;
     float sizeRatio = 1.0f;
     OpenGlQuad dragCircle { Shaders::kCircle }, hoverCircle { Shaders::kRing }, positionCircle { Shaders::kRing };
     OpenGlMultiQuad pointCircles { 100, Shaders::kRing }, powerCircles { 100, Shaders::kCircle };
