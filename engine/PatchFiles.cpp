@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -74,9 +75,13 @@ juce::String textFromUntrustedBytes (const void* data, size_t n)
     if (n >= 2 && ((b[0] == 0xfe && b[1] == 0xff) || (b[0] == 0xff && b[1] == 0xfe)))
     {
         // JUCE converts UTF-16 character by character, which always gives
-        // well-formed UTF-8.
-        return juce::String::createStringFromData (data,
-                                                   (int) juce::jmin (n, (size_t) std::numeric_limits<int>::max()));
+        // well-formed UTF-8. It reads the text as 16-bit units, so bytes that
+        // start at an odd address are copied to an aligned block first.
+        const auto size = juce::jmin (n, (size_t) std::numeric_limits<int>::max());
+        if (reinterpret_cast<std::uintptr_t> (data) % alignof (juce::uint16) == 0)
+            return juce::String::createStringFromData (data, (int) size);
+        const juce::MemoryBlock aligned (data, size);
+        return juce::String::createStringFromData (aligned.getData(), (int) aligned.getSize());
     }
 
     size_t i = (n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf) ? 3 : 0;

@@ -454,6 +454,10 @@ TEST (UntrustedText, BrokenUtf8BecomesReplacementCharacters)
 
     const auto utf16 = lit ("\xff\xfe<\0a\0/\0>\0");
     EXPECT_EQ (textFromUntrustedBytes (utf16.getData(), utf16.getSize()), "<a/>");
+    // The same text one byte into a block (an odd address) reads the same.
+    juce::MemoryBlock shifted (1, true);
+    shifted.append (utf16.getData(), utf16.getSize());
+    EXPECT_EQ (textFromUntrustedBytes (static_cast<const char*> (shifted.getData()) + 1, utf16.getSize()), "<a/>");
 
     // A patch whose attribute holds an overlong sequence parses into sound text.
     const auto xml = lit ("<BrimvalePatch name=\"x\xc1\x9by\"/>");
