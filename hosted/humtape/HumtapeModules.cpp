@@ -193,7 +193,14 @@ void HumtapeHumModule::buttonPressed (const juce::String& paramId)
     }
     auto& random = threadRandom();
     for (int n = 1; n <= 6; ++n)
-        setParameter ("h" + juce::String (n), std::pow (std::max (random.nextFloat(), 0.000001f), 1.0f / 0.3f));
+    {
+        float level = std::pow (std::max (random.nextFloat(), 0.000001f), 1.0f / 0.3f);
+        // The first harmonic tells a rolled tone from the default one, so a
+        // roll never leaves it on its default: the next press must restore.
+        if (n == 1 && std::abs (level - defaultLevels[0]) <= 0.002f)
+            level = defaultLevels[0] + 0.01f;
+        setParameter ("h" + juce::String (n), level);
+    }
 }
 
 //==============================================================================

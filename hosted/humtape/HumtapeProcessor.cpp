@@ -315,7 +315,11 @@ bool HumtapeAudioProcessor::toggleRandomTone()
     auto& random = threadRandom();
     for (auto* id : ids)
     {
-        const float u = random.nextFloat();
+        float u = random.nextFloat();
+        // The first harmonic tells a rolled tone from the default one, so a
+        // roll never leaves it on its default: the next press must restore.
+        if (first == apvts.getParameter (id) && std::abs (u - first->getDefaultValue()) <= 0.002f)
+            u = first->getDefaultValue() + (first->getDefaultValue() < 0.5f ? 0.01f : -0.01f);
         if (auto* p = apvts.getParameter (id))
             p->setValueNotifyingHost (u);
     }
