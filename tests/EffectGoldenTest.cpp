@@ -336,7 +336,7 @@ std::uint64_t fftFingerprint()
 }
 
 //==============================================================================
-// tests/golden/<type id>.golden, little-endian: "BVGD", version 1, the
+// tests/golden/<type id>.golden (two spectral types with "spec" written out), little-endian: "BVGD", version 1, the
 // transform fingerprint (u64), the case count (u32), then per case its name
 // (u16 length, bytes), the latency (i32), the hash (u64), the excerpt's frame
 // count (u32) and its frames (f32 left, f32 right).
@@ -363,7 +363,11 @@ juce::File goldenFolder()
 #endif
 }
 
-juce::File goldenFile (const GoldenType& type) { return goldenFolder().getChildFile (juce::String (type.id) + ".golden"); }
+// Named after the type id, with two spectral types' short "spec" written out.
+juce::File goldenFile (const GoldenType& type)
+{
+    return goldenFolder().getChildFile (juce::String (type.id).replace ("fx.specfreeze", "fx.spectralfreeze").replace ("fx.specquantize", "fx.spectralquantize") + ".golden");
+}
 
 bool writing() { return std::getenv ("BRIMVALE_WRITE_GOLDEN") != nullptr; }
 
