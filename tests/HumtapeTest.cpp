@@ -276,8 +276,13 @@ TEST (Humtape, CardOnSilenceHumsAndHissesThroughTheRender)
     const std::vector<float> tail (rendered.left.begin() + 36000, rendered.left.begin() + 72000);
     for (int k = 1; k <= 6; ++k)
         EXPECT_GT (brimvale::test::toneAmplitude (tail, 50.0 * k, 48000.0), 1e-5) << k;
-    EXPECT_GT (brimvale::test::toneAmplitude (tail, 50.0, 48000.0),
-               20.0 * brimvale::test::toneAmplitude (tail, 75.0, 48000.0));
+    // The hum stands far above the hiss between its harmonics. The hiss is seeded afresh for
+    // every instance, so one bin of it varies by a factor of three from run to run: compare
+    // with the mean over eight bins midway between the harmonics.
+    double between = 0.0;
+    for (int k = 0; k < 8; ++k)
+        between += brimvale::test::toneAmplitude (tail, 75.0 + 50.0 * k, 48000.0) / 8.0;
+    EXPECT_GT (brimvale::test::toneAmplitude (tail, 50.0, 48000.0), 20.0 * between);
     // Hiss: the sample-to-sample difference is far above what a 300 Hz hum gives.
     double diff = 0.0;
     for (size_t i = 1; i < tail.size(); ++i)
