@@ -84,6 +84,10 @@ private:
     void timerCallback() override { refreshStatus(); }
     std::unique_ptr<opltui::ParamSlider> makeParamSlider (const juce::String& caption, const juce::String& longName,
                                                          int minimum, int maximum, int index);
+    // Binds a knob to a voice byte: it shows the byte, edits it, and a double
+    // click returns it to the blank voice's value. An index without a voice
+    // parameter leaves the knob unbound.
+    void bindVoiceSlider (juce::Slider& slider, int index);
     void bindVoiceButton (juce::Button& button, int index);
     void syncVoiceControls();
     void buildFunctionPanel();
@@ -105,7 +109,7 @@ private:
 
     struct VoiceSlider
     {
-        opltui::ParamSlider* slider;
+        juce::Slider* slider;
         int index;
     };
     std::vector<VoiceSlider> voiceSliders;

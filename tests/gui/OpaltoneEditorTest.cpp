@@ -185,8 +185,8 @@ TEST (OpaltoneEditor, OperatorAndEffectsPagesAndTheVoiceKnobs)
     drainMessages();
     EXPECT_EQ ((int) level.getValue(), 70);
     EXPECT_EQ ((int) e.outputKnobs[0]->slider.getValue(), 70);
-    EXPECT_EQ ((int) e.algorithmCard.algorithmKnob->slider.getValue(), 9);
-    EXPECT_EQ (e.algorithmCard.algorithmKnob->slider.getTextFromValue (9.0), "10");
+    EXPECT_EQ ((int) e.algorithmCard.algorithmKnob.getValue(), 9);
+    EXPECT_EQ (e.algorithmCard.algorithmKnob.getTextFromValue (9.0), "10");
 
     // The window scales its design to fit, centred.
     e.setSize (2400, 1600);
