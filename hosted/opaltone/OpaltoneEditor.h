@@ -46,6 +46,11 @@ public:
     void showEffectsPage (bool on);
     void updateRomIndicator();
 
+    // The function row's menus as they open now: a controller's assignments
+    // (0 mod wheel, 1 foot, 2 breath, 3 aftertouch) and MORE.
+    juce::PopupMenu controllerMenu (int controller);
+    juce::PopupMenu moreMenu();
+
     // The FILE and ROM menus' items, as their menus run them.
     void handleFileMenuResult (int id);
     void handleRomMenuResult (int id);
