@@ -319,11 +319,12 @@ juce::String OPLTAudioProcessor::getStatusText() const
     auto text = host.statusText();
     if (store.hasFirmware())
         return text;
-    if (hasMtsMaster())
+    const auto* client = tuningClient.get();
+    if (isTuningClientActive() && client != nullptr && client->library != nullptr && client->library->masterRunning())
     {
         text << " - MTS-ESP";
-        const auto scale = getMtsScaleName().substring (0, 16).trim();
-        if (hasMtsMaster() && scale.isNotEmpty())
+        const auto scale = mtsClientScaleName (client).substring (0, 16).trim();
+        if (scale.isNotEmpty())
             text << " (" << scale << ")";
     }
     else if (isMicrotuned())
