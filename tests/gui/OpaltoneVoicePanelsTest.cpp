@@ -5,6 +5,7 @@
 #include "GuiTestSupport.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosted/opaltone/native/NativeFmVoice.h"
 #include "modules/envutil/DXEnvelope.h"
 
 #include <algorithm>
@@ -393,6 +394,40 @@ TEST (OpaltoneAlgorithmDiagram, BoxesStandInRowsByModulationDepth)
                 EXPECT_FLOAT_EQ (b.getY(), 11.0f) << algorithm << " OP" << i + 1;
         }
     }
+}
+
+TEST (OpaltoneAlgorithmDiagram, EveryAlgorithmDrawsTheRowsCarriersAndLoopOfItsTable)
+{
+    // Each algorithm's rows (OP1..OP6), carriers and feedback loop (from, into; 1-based), as the panel draws them.
+    struct Case
+    {
+        const char* rows;
+        int carriers, loopFrom, loopInto;
+    };
+    const Case cases[32] = {
+        { "010123", 0x05, 6, 6 }, { "010123", 0x05, 2, 2 }, { "012012", 0x09, 6, 6 }, { "012012", 0x09, 4, 6 },
+        { "010101", 0x15, 6, 6 }, { "010101", 0x15, 5, 6 }, { "010112", 0x05, 6, 6 }, { "010112", 0x05, 4, 4 },
+        { "010112", 0x05, 2, 2 }, { "012011", 0x09, 3, 3 }, { "012011", 0x09, 6, 6 }, { "010111", 0x05, 2, 2 },
+        { "010111", 0x05, 6, 6 }, { "010122", 0x05, 6, 6 }, { "010122", 0x05, 2, 2 }, { "011212", 0x01, 6, 6 },
+        { "011212", 0x01, 2, 2 }, { "011123", 0x01, 3, 3 }, { "012001", 0x19, 6, 6 }, { "001011", 0x0b, 3, 3 },
+        { "001001", 0x1b, 3, 3 }, { "010001", 0x1d, 6, 6 }, { "001001", 0x1b, 6, 6 }, { "000001", 0x1f, 6, 6 },
+        { "000001", 0x1f, 6, 6 }, { "001011", 0x0b, 6, 6 }, { "001011", 0x0b, 3, 3 }, { "010120", 0x25, 5, 5 },
+        { "000101", 0x17, 6, 6 }, { "000120", 0x27, 5, 5 }, { "000001", 0x1f, 6, 6 }, { "000000", 0x3f, 6, 6 },
+    };
+    const auto& table = brvl_opaltone::dxAlgorithmTable();
+    for (int a = 0; a < 32; ++a)
+    {
+        const auto& c = cases[a];
+        const auto depths = opltui::AlgorithmDiagram::depths (a);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ (depths[(size_t) i], c.rows[i] - '0') << "algorithm " << a + 1 << " OP" << i + 1;
+        EXPECT_EQ (table[(size_t) a][6], c.carriers) << "algorithm " << a + 1;
+        EXPECT_EQ (table[(size_t) a][7] + 1, c.loopFrom) << "algorithm " << a + 1;
+        EXPECT_EQ (table[(size_t) a][8] + 1, c.loopInto) << "algorithm " << a + 1;
+    }
+    // Out of range, the diagram draws the nearest algorithm.
+    EXPECT_EQ (opltui::AlgorithmDiagram::depths (-3), opltui::AlgorithmDiagram::depths (0));
+    EXPECT_EQ (opltui::AlgorithmDiagram::depths (40), opltui::AlgorithmDiagram::depths (31));
 }
 
 TEST (OpaltoneDisplay, TheNumberCellsLightTheirDigitsSegments)
