@@ -185,6 +185,11 @@ OpaltoneEditor::~OpaltoneEditor()
         b.setLookAndFeel (nullptr);
     for (auto& k : outputKnobs)
         k->slider.setLookAndFeel (nullptr);
+    // The function row's watchers and double-click listeners go before the controls they serve.
+    plainAttachments.clear();
+    for (auto& c : functionControls)
+        for (auto& listener : resetListeners)
+            c->removeMouseListener (listener.get());
     for (auto& c : functionControls)
         c->setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
