@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 
 using namespace brvl_opaltone::oplt;
@@ -180,6 +181,31 @@ TEST (OpaltoneVoiceData, NamesAndValueLimits)
     EXPECT_STREQ (table[105].name, "EG R1") << "every operator block has the same rows";
     EXPECT_EQ (table[134].maximum, 31);
     EXPECT_STREQ (table[144].name, "Transpose");
+}
+
+TEST (OpaltoneVoiceData, ALiveValueIsRoundedThenHeldToItsByte)
+{
+    // A knob's or another instrument's value for a byte: halves away from
+    // zero, anything that is no usable number reads 0, and then the byte's range.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        int index;
+        double live;
+        int byte;
+    };
+    const Case cases[] = {
+        { 121, 99.5, 99 }, // an output level: 0..99
+        { 121, 2.5, 3 },     { 121, 2.49, 2 },   { 121, -0.5, 0 },  { 121, 98.5, 99 },
+        { 121, nan, 0 },     { 121, inf, 0 },    { 121, -inf, 0 },  { 121, 3.0e9, 0 }, // beyond 32 bits
+        { 121, -3.0e9, 0 },  { 121, 2.0e9, 99 }, // within 32 bits, then held
+        { 134, 31.4, 31 },   { 134, 31.5, 31 },  { 134, nan, 0 },   { 135, 6.5, 7 },  { 135, 7.6, 7 },
+        { 20, 13.5, 14 },    { 20, 20.0, 14 },   { 144, 48.7, 48 }, { 136, 0.5, 1 },
+        { 150, 120.0, 99 }, // a byte without a row: 0..99
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (voiceValueFromLive (c.index, c.live), c.byte) << c.index << " " << c.live;
+    EXPECT_EQ (voiceValueFromLive (121, nan), voiceParamTable()[121].minimum) << "not a number gives the minimum";
 }
 
 TEST (OpaltoneVoiceData, BankDumpWrittenAndFoundAgainByteForByte)

@@ -2,6 +2,8 @@
 
 #include "hosted/opaltone/OpaltoneProcessor.h"
 
+#include <cmath>
+
 namespace brvl_opaltone
 {
 namespace
@@ -94,16 +96,16 @@ OpaltoneEditor::OpaltoneEditor (OPLTAudioProcessor& processor)
     display.programNumber = [this] { return opaltone.getSelectedBankVoice() + 1; };
     display.ready = [this] { return ! (opaltone.isRomLoaded() && ! opaltone.getEngineHost().isRunning()); };
     display.refresh();
-    display.startTimer (50);
     content.addAndMakeVisible (display);
 
     // The algorithm card: the knob shows algorithms 1..32 for the stored 0..31.
-    algorithmCard.algorithmKnob = makeParamSlider ("ALGORITHM", "Algorithm", 0, 31, 134);
-    algorithmCard.algorithmKnob->slider.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v) + 1); };
-    algorithmCard.algorithmKnob->slider.valueFromTextFunction = [] (const juce::String& t) { return t.getDoubleValue() - 1.0; };
-    algorithmCard.feedbackKnob = makeParamSlider ("FEEDBACK", "Feedback", 0, 7, 135);
-    for (auto* knob : { algorithmCard.algorithmKnob.get(), algorithmCard.feedbackKnob.get() })
-        algorithmCard.addAndMakeVisible (*knob);
+    bindVoiceSlider (algorithmCard.algorithmKnob, 134);
+    algorithmCard.algorithmKnob.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v) + 1); };
+    algorithmCard.algorithmKnob.valueFromTextFunction = [&knob = algorithmCard.algorithmKnob] (const juce::String& t) {
+        const double v = t.getDoubleValue() - 1.0;
+        return std::isfinite (v) ? v : knob.getValue();
+    };
+    bindVoiceSlider (algorithmCard.feedbackKnob, 135);
     bindVoiceButton (algorithmCard.keySync, 136);
     algorithmCard.diagram.algorithm = [this] { return (int) opaltone.getEditedVced()[134]; };
     algorithmCard.diagram.feedback = [this] { return (int) opaltone.getEditedVced()[135]; };
@@ -162,7 +164,7 @@ OpaltoneEditor::OpaltoneEditor (OPLTAudioProcessor& processor)
     fxButton.onClick = [this] { showEffectsPage (fxButton.getToggleState()); };
     content.addAndMakeVisible (fxButton);
 
-    keyboard = std::make_unique<opltui::SoundingKeyboard> (opaltone.keyboardState);
+    keyboard = std::make_unique<opltui::SoundingKeyboard> (opaltone.keyboardState, opaltone.soundingNotes);
     content.addAndMakeVisible (*keyboard);
 
     selectOperator (0);
@@ -183,6 +185,11 @@ OpaltoneEditor::~OpaltoneEditor()
         b.setLookAndFeel (nullptr);
     for (auto& k : outputKnobs)
         k->slider.setLookAndFeel (nullptr);
+    // The function row's watchers and double-click listeners go before the controls they serve.
+    plainAttachments.clear();
+    for (auto& c : functionControls)
+        for (auto& listener : resetListeners)
+            c->removeMouseListener (listener.get());
     for (auto& c : functionControls)
         c->setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
@@ -194,20 +201,27 @@ std::unique_ptr<opltui::ParamSlider> OpaltoneEditor::makeParamSlider (const juce
                                                                      int maximum, int index)
 {
     auto s = std::make_unique<opltui::ParamSlider> (caption, longName, minimum, maximum, index);
+    bindVoiceSlider (s->slider, index);
+    return s;
+}
+
+void OpaltoneEditor::bindVoiceSlider (juce::Slider& slider, int index)
+{
+    if (! juce::isPositiveAndBelow (index, oplt::voiceParameterCount))
+        return;
     Vced init;
     oplt::fillInitVoice (init);
-    if (juce::isPositiveAndBelow (index, oplt::voiceParameterCount))
-        s->slider.setDoubleClickReturnValue (true, init[(size_t) index]);
-    s->slider.setValue (opaltone.getEditedVced()[(size_t) juce::jlimit (0, 154, index)], juce::dontSendNotification);
-    s->slider.onValueChange = [this, p = s.get(), index] {
-        p->repaint();
-        if (auto* parent = p->getParentComponent())
+    slider.setDoubleClickReturnValue (true, init[(size_t) index]);
+    slider.setValue (opaltone.getEditedVced()[(size_t) index], juce::dontSendNotification);
+    slider.onValueChange = [this, &slider, index] {
+        slider.repaint();
+        if (auto* parent = slider.getParentComponent())
             parent->repaint();
-        if (! updating && (int) p->slider.getValue() != opaltone.getEditedVced()[(size_t) index])
-            opaltone.setVoiceParameter (index, (int) p->slider.getValue());
+        const int value = oplt::voiceValueFromLive (index, slider.getValue());
+        if (! updating && value != opaltone.getEditedVced()[(size_t) index])
+            opaltone.setVoiceParameter (index, value);
     };
-    voiceSliders.push_back ({ s.get(), index });
-    return s;
+    voiceSliders.push_back ({ &slider, index });
 }
 
 void OpaltoneEditor::bindVoiceButton (juce::Button& button, int index)
@@ -227,7 +241,7 @@ void OpaltoneEditor::syncVoiceControls()
     const bool was = updating;
     updating = true;
     for (const auto& v : voiceSliders)
-        v.slider->slider.setValue (voice[(size_t) v.index], juce::dontSendNotification);
+        v.slider->setValue (voice[(size_t) v.index], juce::dontSendNotification);
     for (const auto& [button, index] : voiceButtons)
         button->setToggleState (voice[(size_t) index] != 0, juce::dontSendNotification);
     updating = was;

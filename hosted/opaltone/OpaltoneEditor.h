@@ -46,6 +46,11 @@ public:
     void showEffectsPage (bool on);
     void updateRomIndicator();
 
+    // The function row's menus as they open now: a controller's assignments
+    // (0 mod wheel, 1 foot, 2 breath, 3 aftertouch) and MORE.
+    juce::PopupMenu controllerMenu (int controller);
+    juce::PopupMenu moreMenu();
+
     // The FILE and ROM menus' items, as their menus run them.
     void handleFileMenuResult (int id);
     void handleRomMenuResult (int id);
@@ -84,6 +89,10 @@ private:
     void timerCallback() override { refreshStatus(); }
     std::unique_ptr<opltui::ParamSlider> makeParamSlider (const juce::String& caption, const juce::String& longName,
                                                          int minimum, int maximum, int index);
+    // Binds a knob to a voice byte: it shows the byte, edits it, and a double
+    // click returns it to the blank voice's value. An index without a voice
+    // parameter leaves the knob unbound.
+    void bindVoiceSlider (juce::Slider& slider, int index);
     void bindVoiceButton (juce::Button& button, int index);
     void syncVoiceControls();
     void buildFunctionPanel();
@@ -105,7 +114,7 @@ private:
 
     struct VoiceSlider
     {
-        opltui::ParamSlider* slider;
+        juce::Slider* slider;
         int index;
     };
     std::vector<VoiceSlider> voiceSliders;

@@ -76,6 +76,8 @@ void OpaltoneEditor::buildFunctionPanel()
         auto& s = static_cast<juce::Slider&> (
             add (std::make_unique<juce::Slider> (juce::Slider::LinearBar, juce::Slider::NoTextBox)));
         s.getProperties().set (opltui::captionProperty(), caption);
+        s.setSliderSnapsToMousePosition (false);
+        s.setWantsKeyboardFocus (true);
         bindSlider (s, id);
         return s;
     };
@@ -99,6 +101,7 @@ void OpaltoneEditor::buildFunctionPanel()
         add (std::make_unique<juce::Slider> (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox)));
     volume.getProperties().set (opltui::captionProperty(), "VOL");
     volume.getProperties().set (opltui::bipolarProperty(), true);
+    volume.setWantsKeyboardFocus (true);
     bindSlider (volume, "fnMasterVolume");
     volume.setDoubleClickReturnValue (true, 0.0);
     volume.textFromValueFunction = [] (double v) {
@@ -141,19 +144,9 @@ void OpaltoneEditor::buildFunctionPanel()
         auto& range = makeBar (juce::String (controllerStems[c]) + "Range", controllerCaptions[c]);
         range.setTooltip (juce::String (controllerNames[c]) + " Range: how much the controller moves at full travel (0-99)");
         auto& menu = static_cast<opltui::MenuButton&> (add (std::make_unique<opltui::MenuButton>()));
-        menu.setTitle (juce::String (controllerNames[c]) + " destinations");
+        menu.setTitle (juce::String (controllerNames[c]) + " assignment");
         menu.onSingleClick = [this, c, &menu] {
-            auto& t = opaltone.getParameterTree();
-            juce::PopupMenu m;
-            m.setLookAndFeel (&look);
-            m.addSectionHeader (controllerNames[c]);
-            for (int d = 0; d < 3; ++d)
-            {
-                const auto id = juce::String (controllerStems[c]) + destinationStems[d];
-                m.addItem (destinationNames[d], true, plainValue (t, id) >= 0.5f,
-                           [this, id] { setPlain (opaltone.getParameterTree(), id, plainValue (opaltone.getParameterTree(), id) >= 0.5f ? 0.0f : 1.0f); });
-            }
-            m.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menu));
+            controllerMenu (c).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menu));
         };
         menu.onDoubleClick = [this, c] {
             for (const auto* d : destinationStems)
@@ -168,32 +161,9 @@ void OpaltoneEditor::buildFunctionPanel()
 
     moreButton = &static_cast<opltui::MenuButton&> (add (std::make_unique<opltui::MenuButton>()));
     moreButton->setButtonText ("MORE");
+    moreButton->setTitle ("More function settings");
     moreButton->onSingleClick = [this] {
-        auto& t = opaltone.getParameterTree();
-        juce::PopupMenu m, steps, channels;
-        m.setLookAndFeel (&look);
-        const int step = juce::roundToInt (plainValue (t, "fnPbStep"));
-        for (int s = 0; s <= 12; ++s)
-            steps.addItem (s == 0 ? juce::String ("Off  (smooth bend over PitchB's range)") : bendStepItemText (s), true,
-                           s == step,
-                           [this, s] { setPlain (opaltone.getParameterTree(), "fnPbStep", (float) s); });
-        const int channel = juce::roundToInt (plainValue (t, "fnMidiChannel"));
-        for (int ch = 0; ch <= 16; ++ch)
-            channels.addItem (ch == 0 ? juce::String ("Omni") : "Channel " + juce::String (ch), true, ch == channel,
-                              [this, ch] { setPlain (opaltone.getParameterTree(), "fnMidiChannel", (float) ch); });
-        m.addSectionHeader ("Pitch Bend");
-        m.addSubMenu (bendStepMenuTitle (step), steps);
-        m.addSectionHeader ("Portamento");
-        m.addItem ("Glissando  (glide in semitone steps)", true, plainValue (t, "fnPortaGliss") >= 0.5f, [this] {
-            auto& tr = opaltone.getParameterTree();
-            setPlain (tr, "fnPortaGliss", plainValue (tr, "fnPortaGliss") >= 0.5f ? 0.0f : 1.0f);
-        });
-        m.addSubMenu ("MIDI Receive Channel", channels);
-        m.addItem ("Memory Protect", true, plainValue (t, "fnMemProtect") >= 0.5f, [this] {
-            auto& tr = opaltone.getParameterTree();
-            setPlain (tr, "fnMemProtect", plainValue (tr, "fnMemProtect") >= 0.5f ? 0.0f : 1.0f);
-        });
-        m.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (moreButton));
+        moreMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (moreButton));
     };
     moreButton->onDoubleClick = [this] {
         for (const auto* id : { "fnPbStep", "fnPortaGliss", "fnMidiChannel", "fnMemProtect" })
@@ -206,6 +176,7 @@ void OpaltoneEditor::buildFunctionPanel()
     dcBlockKnob = &static_cast<juce::Slider&> (
         add (std::make_unique<juce::Slider> (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox)));
     dcBlockKnob->setName ("DC Block");
+    dcBlockKnob->setWantsKeyboardFocus (true);
     dcBlockKnob->getProperties().set (opltui::litAtZeroProperty(), true);
     bindSlider (*dcBlockKnob, "fnDcBlock");
     dcBlockKnob->setDoubleClickReturnValue (true, 0.0);
@@ -216,6 +187,58 @@ void OpaltoneEditor::buildFunctionPanel()
     for (auto& a : plainAttachments)
         a->sendInitialUpdate();
     updateFunctionTexts();
+}
+
+juce::PopupMenu OpaltoneEditor::controllerMenu (int c)
+{
+    static const char* const itemTexts[3] = { "Pitch  (vibrato depth)", "Amplitude  (tremolo depth)",
+                                              "EG Bias  (level of operators with Amp Mod Sens)" };
+    auto& t = opaltone.getParameterTree();
+    juce::PopupMenu m;
+    m.setLookAndFeel (&look);
+    c = juce::jlimit (0, 3, c);
+    m.addSectionHeader (controllerNames[c]);
+    for (int d = 0; d < 3; ++d)
+    {
+        // Choosing an item turns it to the other of what the menu showed.
+        const auto id = juce::String (controllerStems[c]) + destinationStems[d];
+        const bool ticked = plainValue (t, id) >= 0.5f;
+        m.addItem (itemTexts[d], true, ticked,
+                   [this, id, ticked] { setPlain (opaltone.getParameterTree(), id, ticked ? 0.0f : 1.0f); });
+    }
+    return m;
+}
+
+juce::PopupMenu OpaltoneEditor::moreMenu()
+{
+    auto& t = opaltone.getParameterTree();
+    juce::PopupMenu m, steps, channels;
+    m.setLookAndFeel (&look);
+    const int step = juce::roundToInt (plainValue (t, "fnPbStep"));
+    const int channel = juce::roundToInt (plainValue (t, "fnMidiChannel"));
+    const bool glissando = plainValue (t, "fnPortaGliss") >= 0.5f, protect = plainValue (t, "fnMemProtect") >= 0.5f;
+    const auto setter = [this] (const char* id, int value) {
+        return [this, id, value] { setPlain (opaltone.getParameterTree(), id, (float) value); };
+    };
+    steps.addItem ("Off  (smooth bend over PitchB's range)", true, step == 0, setter ("fnPbStep", 0));
+    steps.addSeparator();
+    for (int s = 1; s <= 12; ++s)
+        steps.addItem (bendStepItemText (s), true, s == step, setter ("fnPbStep", s));
+    channels.addItem ("Omni  (every channel)", true, channel == 0, setter ("fnMidiChannel", 0));
+    channels.addSeparator();
+    for (int ch = 1; ch <= 16; ++ch)
+        channels.addItem ("Channel " + juce::String (ch), true, ch == channel, setter ("fnMidiChannel", ch));
+
+    m.addSectionHeader ("Pitch Bend");
+    m.addSubMenu (bendStepMenuTitle (step), steps);
+    m.addSectionHeader ("Portamento");
+    m.addItem ("Glissando  (glide in semitone steps)", true, glissando, setter ("fnPortaGliss", glissando ? 0 : 1));
+    m.addSectionHeader ("MIDI");
+    m.addSubMenu ("Receive Channel:  " + (channel > 0 ? juce::String (channel) : juce::String ("Omni")), channels);
+    m.addSectionHeader ("Memory");
+    m.addItem ("Memory Protect  (refuse voice / bank dumps arriving over MIDI)", true, protect,
+               setter ("fnMemProtect", protect ? 0 : 1));
+    return m;
 }
 
 void OpaltoneEditor::updateFunctionTexts()
@@ -251,9 +274,9 @@ void OpaltoneEditor::updateFunctionTexts()
                 if (plainValue (tree, juce::String (controllerStems[c]) + destinationStems[d]) >= 0.5f)
                     on.add (destinationNames[d]);
             b->isLit = ! on.isEmpty();
-            b->setTooltip (juce::String (controllerNames[c]) + " goes to: "
+            b->setTooltip (juce::String (controllerNames[c]) + " assignment: "
                            + (on.isEmpty() ? juce::String ("nothing") : on.joinIntoString (", "))
-                           + ". Click to choose, click twice to reset.");
+                           + ". Click to change, twice to reset.");
             b->repaint();
         }
 }

@@ -122,7 +122,8 @@ bool heldUserBankBefore (const juce::String& name, const std::array<Vced, bankSi
 //==============================================================================
 OPLTAudioProcessor::OPLTAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "OPLT", makeLayout())
+      parameters (*this, nullptr, "OPLT", makeLayout()),
+      tuningClient (createMtsClient(), &destroyMtsClient)
 {
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
@@ -134,9 +135,10 @@ OPLTAudioProcessor::OPLTAudioProcessor()
         equalTemperament[(size_t) n] = (float) (440.0 * std::pow (2.0, (n - 69) / 12.0));
     // A tuning master, while one runs, tunes and filters the native engine's
     // notes ahead of its own table (0 leaves the note to the table). Both
-    // answer from the shared client without allocating or locking.
-    engine.tuning.frequencyProvider = [] (int note) { return hasMtsMaster() ? noteToFrequency ((double) note) : 0.0; };
-    engine.tuning.noteFilter = [] (int note) { return hasMtsMaster() && shouldFilterNote (note); };
+    // answer without allocating or locking.
+    tuningClientActive = ! store.hasFirmware();
+    engine.tuning.frequencyProvider = [this] (int note) { return noteFrequencyHook (note); };
+    engine.tuning.noteFilter = [this] (int note) { return noteFilterHook (note); };
     bank = initBank();
     // A new instance plays the starter bank's first voice.
     currentVoice = editedVoice = clampVced (oplt::voiceFromBank (store.bankData (0), 0));
@@ -171,6 +173,7 @@ void OPLTAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     rack.prepare (sampleRate, (int) size);
     for (auto* m : { &received, &passed, &chordEvents, &keyEvents })
         m->ensureSize ((size_t) reservedMidiBytes);
+    soundingNotes.reset();
     masterGain.reset (sampleRate > 0.0 ? sampleRate : 48000.0, 0.03);
     masterGain.setCurrentAndTargetValue (
         juce::Decibels::decibelsToGain (juce::jlimit (-12.0f, 12.0f, readValue (functionValues[fnMasterVolume]))));
@@ -228,16 +231,17 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         juce::jlimit (0, 16, (int) std::lround (juce::jlimit (0.0f, 16.0f, readValue (functionValues[fnMidiChannel]))));
     copyReceivedMidi (midi, receiveChannel);
     midi.clear();
-    // Keys played on the editor join in, and the editor's keyboard shows the
-    // keys MIDI plays (a note message fits a MidiMessage without allocating).
+    // Keys played on the editor join in.
     keyEvents.clear();
     keyboardState.processNextMidiBuffer (keyEvents, 0, juce::jmax (1, buffer.getNumSamples()), true);
     for (const auto event : keyEvents)
         addMidiWithinRoom (received, event.data, event.numBytes, event.samplePosition);
+    rack.runChordPass (received, passed, chordEvents);
+    // What sounds, the chord unit's notes included, for the editor's keyboard
+    // (a note message fits a MidiMessage without allocating).
     for (const auto event : received)
         if (event.numBytes == 3 && (event.data[0] & 0xe0) == 0x80)
-            keyboardState.processNextMidiEvent (juce::MidiMessage (event.data[0], event.data[1], event.data[2]));
-    rack.runChordPass (received, passed, chordEvents);
+            soundingNotes.processNextMidiEvent (juce::MidiMessage (event.data[0], event.data[1], event.data[2]));
 
     const auto functions = readFunctionSettings (functionValues);
     engine.settings = nativeSettingsFromFunctions (functions);
@@ -315,11 +319,12 @@ juce::String OPLTAudioProcessor::getStatusText() const
     auto text = host.statusText();
     if (store.hasFirmware())
         return text;
-    if (hasMtsMaster())
+    const auto* client = tuningClient.get();
+    if (isTuningClientActive() && client != nullptr && client->library != nullptr && client->library->masterRunning())
     {
         text << " - MTS-ESP";
-        const auto scale = getMtsScaleName().substring (0, 16).trim();
-        if (hasMtsMaster() && scale.isNotEmpty())
+        const auto scale = mtsClientScaleName (client).substring (0, 16).trim();
+        if (scale.isNotEmpty())
             text << " (" << scale << ")";
     }
     else if (isMicrotuned())
@@ -328,6 +333,28 @@ juce::String OPLTAudioProcessor::getStatusText() const
 }
 
 bool OPLTAudioProcessor::isMicrotuned() const { return microtuned.load (std::memory_order_relaxed); }
+
+double OPLTAudioProcessor::tuningFrequencyFor (const MtsClient* client, bool active, int note) noexcept
+{
+    if (client == nullptr || ! active || client->library == nullptr || ! client->library->masterRunning())
+        return 0.0;
+    return mtsClientNoteFrequency (client, note & 0xff);
+}
+
+bool OPLTAudioProcessor::tuningFiltersFor (const MtsClient* client, bool active, int note) noexcept
+{
+    return client != nullptr && active && mtsClientShouldFilterNote (client, note & 0xff);
+}
+
+double OPLTAudioProcessor::noteFrequencyHook (int note) const noexcept
+{
+    return tuningFrequencyFor (tuningClient.get(), tuningClientActive.load(), note);
+}
+
+bool OPLTAudioProcessor::noteFilterHook (int note) const noexcept
+{
+    return tuningFiltersFor (tuningClient.get(), tuningClientActive.load(), note);
+}
 
 //==============================================================================
 bool OPLTAudioProcessor::loadRomFile (const void* data, size_t size, const juce::String& path, juce::String& error)
@@ -501,7 +528,13 @@ void OPLTAudioProcessor::adoptVoiceFromMidi()
         setCurrentVoice (voice);
 }
 
-void OPLTAudioProcessor::handVoiceToEngine() { toEngine.publish (editedVoice); }
+void OPLTAudioProcessor::handVoiceToEngine()
+{
+    // Every load or unload of the firmware and every restore ends here: the
+    // master tunes the native engine only while no firmware image plays.
+    tuningClientActive = ! store.hasFirmware();
+    toEngine.publish (editedVoice);
+}
 
 void OPLTAudioProcessor::stateChanged()
 {

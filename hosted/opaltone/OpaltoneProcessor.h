@@ -28,6 +28,8 @@
 
 #include <atomic>
 
+struct MtsClient;
+
 namespace brvl_opaltone
 {
 constexpr int bankSize = oplt::bankVoices;
@@ -134,11 +136,27 @@ public:
     // temperament at A4 = 440 Hz (by more than 1e-4 relative).
     bool isMicrotuned() const;
 
+    // The tuning master's answers for the native engine through this
+    // processor's own client, given only while no firmware image is loaded:
+    // a note's frequency (0 when there is none, which leaves the engine's own
+    // table) and whether the note is not to sound. Audio thread safe.
+    double noteFrequencyHook (int note) const noexcept;
+    bool noteFilterHook (int note) const noexcept;
+    bool isTuningClientActive() const noexcept { return tuningClientActive.load(); }
+    // The rule behind both, for a client and the active flag; the note is
+    // asked about by its low byte.
+    static double tuningFrequencyFor (const MtsClient* client, bool active, int note) noexcept;
+    static bool tuningFiltersFor (const MtsClient* client, bool active, int note) noexcept;
+
     // Counts every change of voice, edit or bank; each also sends a change message.
     int getStateVersion() const noexcept { return stateVersion.load(); }
 
-    // The editor's keyboard: keys clicked there play, and it shows the keys MIDI plays.
+    // The keys clicked on the editor's keyboard, which play.
     juce::MidiKeyboardState keyboardState;
+    // The notes on in the processor's MIDI after the editor's keys and the
+    // chord unit's notes joined in; written on the audio thread, watched by
+    // the editor's keyboard.
+    juce::MidiKeyboardState soundingNotes;
 
     // The effect and function parameters.
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
@@ -177,6 +195,9 @@ private:
     bool voiceIsBankSlot = false;
     std::atomic<int> stateVersion { 0 };
     std::atomic<bool> microtuned { false };
+    // Created with the processor and registered with the master while it lives.
+    std::unique_ptr<MtsClient, void (*) (MtsClient*)> tuningClient;
+    std::atomic<bool> tuningClientActive { true };
     std::array<float, 128> equalTemperament {};
 
     LatestValue<Vced> toEngine, fromEngine;

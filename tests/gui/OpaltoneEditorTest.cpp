@@ -185,8 +185,8 @@ TEST (OpaltoneEditor, OperatorAndEffectsPagesAndTheVoiceKnobs)
     drainMessages();
     EXPECT_EQ ((int) level.getValue(), 70);
     EXPECT_EQ ((int) e.outputKnobs[0]->slider.getValue(), 70);
-    EXPECT_EQ ((int) e.algorithmCard.algorithmKnob->slider.getValue(), 9);
-    EXPECT_EQ (e.algorithmCard.algorithmKnob->slider.getTextFromValue (9.0), "10");
+    EXPECT_EQ ((int) e.algorithmCard.algorithmKnob.getValue(), 9);
+    EXPECT_EQ (e.algorithmCard.algorithmKnob.getTextFromValue (9.0), "10");
 
     // The window scales its design to fit, centred.
     e.setSize (2400, 1600);
@@ -482,4 +482,106 @@ TEST (OpaltoneEditorLayout, TheDisplayNumberShowsTwoDigitsAtMost)
     };
     for (const auto& c : { Case { 1, " 1" }, Case { 32, "32" }, Case { 0, "  " }, Case { 105, "05" }, Case { -4, "  " } })
         EXPECT_EQ (brvl_opaltone::opltui::lcdNumberDigits (c.number), c.digits) << c.number;
+}
+
+namespace
+{
+// A menu's entries as text: "# header", "-" for a separator, "[x] item" when
+// ticked, "> title" for a submenu.
+juce::StringArray menuEntries (const juce::PopupMenu& menu)
+{
+    juce::StringArray out;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSectionHeader)
+            out.add ("# " + item.text);
+        else if (item.isSeparator)
+            out.add ("-");
+        else if (item.subMenu != nullptr)
+            out.add ("> " + item.text);
+        else
+            out.add ((item.isTicked ? "[x] " : "") + item.text);
+    }
+    return out;
+}
+
+const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == text)
+            return &it.getItem();
+    return nullptr;
+}
+} // namespace
+
+TEST (OpaltoneEditorLayout, TheFunctionMenusNameTheirSettingsAndChangeThem)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& e = *rig.editor;
+    auto& tree = rig.processor.getParameterTree();
+    const auto value = [&tree] (const char* id) {
+        auto* p = tree.getParameter (id);
+        return p->convertFrom0to1 (p->getValue());
+    };
+
+    // A controller's assignments, the mod wheel's pitch on by default.
+    auto wheel = e.controllerMenu (0);
+    EXPECT_EQ (menuEntries (wheel), juce::StringArray ({ "# Mod Wheel", "[x] Pitch  (vibrato depth)",
+                                                         "Amplitude  (tremolo depth)",
+                                                         "EG Bias  (level of operators with Amp Mod Sens)" }));
+    const auto* amp = findItem (wheel, "Amplitude  (tremolo depth)");
+    ASSERT_NE (amp, nullptr);
+    amp->action();
+    EXPECT_EQ (value ("fnMwAmp"), 1.0f);
+    auto* content = e.getChildComponent (0);
+    juce::Component* wheelButton = nullptr;
+    for (auto* c : content->getChildren())
+        if (c->getTitle() == "Mod Wheel assignment")
+            wheelButton = c;
+    ASSERT_NE (wheelButton, nullptr);
+    EXPECT_EQ (dynamic_cast<juce::SettableTooltipClient*> (wheelButton)->getTooltip(),
+               "Mod Wheel assignment: Pitch, Amplitude. Click to change, twice to reset.");
+    findItem (e.controllerMenu (0), "Pitch  (vibrato depth)")->action();
+    findItem (e.controllerMenu (0), "Amplitude  (tremolo depth)")->action();
+    EXPECT_EQ (dynamic_cast<juce::SettableTooltipClient*> (wheelButton)->getTooltip(),
+               "Mod Wheel assignment: nothing. Click to change, twice to reset.");
+    EXPECT_EQ (menuEntries (e.controllerMenu (3)).joinIntoString ("|"),
+               "# Aftertouch|Pitch  (vibrato depth)|Amplitude  (tremolo depth)|EG Bias  (level of operators with Amp Mod Sens)");
+
+    // MORE: its four settings under their headings, each submenu titled with what is set.
+    const auto more = e.moreMenu();
+    EXPECT_EQ (menuEntries (more), juce::StringArray ({ "# Pitch Bend", "> Pitch Bend Step:  Off", "# Portamento",
+                                                        "Glissando  (glide in semitone steps)", "# MIDI",
+                                                        "> Receive Channel:  Omni", "# Memory",
+                                                        "Memory Protect  (refuse voice / bank dumps arriving over MIDI)" }));
+    juce::PopupMenu::MenuItemIterator top (more);
+    std::vector<juce::StringArray> submenus;
+    while (top.next())
+        if (top.getItem().subMenu != nullptr)
+            submenus.push_back (menuEntries (*top.getItem().subMenu));
+    ASSERT_EQ (submenus.size(), 2u);
+    EXPECT_EQ (submenus[0].size(), 14);
+    EXPECT_EQ (submenus[0][0], "[x] Off  (smooth bend over PitchB's range)");
+    EXPECT_EQ (submenus[0][1], "-");
+    EXPECT_EQ (submenus[0][6], "5 semitones  (up to 10 semitones)");
+    EXPECT_EQ (submenus[1].size(), 18);
+    EXPECT_EQ (submenus[1][0], "[x] Omni  (every channel)");
+    EXPECT_EQ (submenus[1][1], "-");
+    EXPECT_EQ (submenus[1][17], "Channel 16");
+
+    findItem (more, "Channel 5")->action();
+    findItem (more, "Memory Protect  (refuse voice / bank dumps arriving over MIDI)")->action();
+    findItem (more, "4 semitones  (up to an octave)")->action();
+    EXPECT_EQ (value ("fnMidiChannel"), 5.0f);
+    EXPECT_EQ (value ("fnMemProtect"), 1.0f);
+    EXPECT_EQ (value ("fnPbStep"), 4.0f);
+    const auto again = menuEntries (e.moreMenu());
+    EXPECT_TRUE (again.contains ("> Receive Channel:  5"));
+    EXPECT_TRUE (again.contains ("> Pitch Bend Step:  4 st"));
+    EXPECT_TRUE (again.contains ("[x] Memory Protect  (refuse voice / bank dumps arriving over MIDI)"));
+    findItem (e.moreMenu(), "Memory Protect  (refuse voice / bank dumps arriving over MIDI)")->action();
+    EXPECT_EQ (value ("fnMemProtect"), 0.0f) << "choosing it again turns it off";
 }

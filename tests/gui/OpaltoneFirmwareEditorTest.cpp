@@ -25,6 +25,8 @@ TEST (OpaltoneFirmwareEditor, ShowsTheStatusAndTheMachinesDisplay)
     editor->refreshStatus();
     EXPECT_EQ (editor->shownStatus(), "Emulator (booting...)");
     EXPECT_FALSE (editor->display.shownReady) << "the display says it is not ready during the boot";
+    EXPECT_EQ (juce::String (editor->display.lines[0]), "  OPLT  BOOT... ");
+    EXPECT_EQ (juce::String (editor->display.lines[1]), " loading  ROM   ");
     processor.getEngineHost().waitForBoot();
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer midi;

@@ -5,9 +5,11 @@
 #include "GuiTestSupport.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosted/opaltone/native/NativeFmVoice.h"
 #include "modules/envutil/DXEnvelope.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace brimvale::test;
 using brvl_opaltone::OpaltoneEditor;
@@ -394,6 +396,40 @@ TEST (OpaltoneAlgorithmDiagram, BoxesStandInRowsByModulationDepth)
     }
 }
 
+TEST (OpaltoneAlgorithmDiagram, EveryAlgorithmDrawsTheRowsCarriersAndLoopOfItsTable)
+{
+    // Each algorithm's rows (OP1..OP6), carriers and feedback loop (from, into; 1-based), as the panel draws them.
+    struct Case
+    {
+        const char* rows;
+        int carriers, loopFrom, loopInto;
+    };
+    const Case cases[32] = {
+        { "010123", 0x05, 6, 6 }, { "010123", 0x05, 2, 2 }, { "012012", 0x09, 6, 6 }, { "012012", 0x09, 4, 6 },
+        { "010101", 0x15, 6, 6 }, { "010101", 0x15, 5, 6 }, { "010112", 0x05, 6, 6 }, { "010112", 0x05, 4, 4 },
+        { "010112", 0x05, 2, 2 }, { "012011", 0x09, 3, 3 }, { "012011", 0x09, 6, 6 }, { "010111", 0x05, 2, 2 },
+        { "010111", 0x05, 6, 6 }, { "010122", 0x05, 6, 6 }, { "010122", 0x05, 2, 2 }, { "011212", 0x01, 6, 6 },
+        { "011212", 0x01, 2, 2 }, { "011123", 0x01, 3, 3 }, { "012001", 0x19, 6, 6 }, { "001011", 0x0b, 3, 3 },
+        { "001001", 0x1b, 3, 3 }, { "010001", 0x1d, 6, 6 }, { "001001", 0x1b, 6, 6 }, { "000001", 0x1f, 6, 6 },
+        { "000001", 0x1f, 6, 6 }, { "001011", 0x0b, 6, 6 }, { "001011", 0x0b, 3, 3 }, { "010120", 0x25, 5, 5 },
+        { "000101", 0x17, 6, 6 }, { "000120", 0x27, 5, 5 }, { "000001", 0x1f, 6, 6 }, { "000000", 0x3f, 6, 6 },
+    };
+    const auto& table = brvl_opaltone::dxAlgorithmTable();
+    for (int a = 0; a < 32; ++a)
+    {
+        const auto& c = cases[a];
+        const auto depths = opltui::AlgorithmDiagram::depths (a);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ (depths[(size_t) i], c.rows[i] - '0') << "algorithm " << a + 1 << " OP" << i + 1;
+        EXPECT_EQ (table[(size_t) a][6], c.carriers) << "algorithm " << a + 1;
+        EXPECT_EQ (table[(size_t) a][7] + 1, c.loopFrom) << "algorithm " << a + 1;
+        EXPECT_EQ (table[(size_t) a][8] + 1, c.loopInto) << "algorithm " << a + 1;
+    }
+    // Out of range, the diagram draws the nearest algorithm.
+    EXPECT_EQ (opltui::AlgorithmDiagram::depths (-3), opltui::AlgorithmDiagram::depths (0));
+    EXPECT_EQ (opltui::AlgorithmDiagram::depths (40), opltui::AlgorithmDiagram::depths (31));
+}
+
 TEST (OpaltoneDisplay, TheNumberCellsLightTheirDigitsSegments)
 {
     // Bits a (top), b, c, d, e, f, g (middle).
@@ -402,4 +438,144 @@ TEST (OpaltoneDisplay, TheNumberCellsLightTheirDigitsSegments)
                                           { 10, 0 } };
     for (const auto& [digit, mask] : cases)
         EXPECT_EQ (opltui::sevenSegmentMask (digit), mask) << digit;
+}
+
+TEST (OpaltoneDisplay, TheLinesShowOnlyOnceReadyAndTheBootMessageUntilThen)
+{
+    opltui::LcdComponent lcd;
+    int asked = 0;
+    const auto refreshed = [&lcd] {
+        lcd.refresh();
+        return std::pair<juce::String, juce::String> (lcd.lines[0], lcd.lines[1]);
+    };
+    const std::pair<juce::String, juce::String> boot { "  OPLT  BOOT... ", " loading  ROM   " };
+    EXPECT_EQ (refreshed(), boot) << "no sources at all";
+    lcd.fillLines = [&asked] (char* top, char* bottom) {
+        ++asked;
+        std::memcpy (top, "NATIVE FM ENGINE", 16);
+        std::memcpy (bottom, "E.PIANO 1", 9);
+    };
+    EXPECT_EQ (refreshed(), boot) << "lines but no ready source";
+    bool ready = false;
+    lcd.ready = [&ready] { return ready; };
+    EXPECT_EQ (refreshed(), boot);
+    EXPECT_EQ (asked, 0) << "the lines are not read while the display boots";
+    ready = true;
+    EXPECT_EQ (refreshed(), std::make_pair (juce::String ("NATIVE FM ENGINE"), juce::String ("E.PIANO 1")));
+    EXPECT_TRUE (lcd.shownReady);
+    ready = false;
+    EXPECT_EQ (refreshed(), boot) << "a reboot shows the message again";
+    EXPECT_FALSE (lcd.shownReady);
+}
+
+TEST (OpaltoneAlgorithmCard, TheTopRowHoldsTheKnobsAndKeySyncOverTheDiagram)
+{
+    opltui::AlgorithmCard card;
+    card.setSize (330, 168);
+    using R = juce::Rectangle<int>;
+    EXPECT_EQ (card.algorithmLabel, R (8, 28, 60, 30));
+    EXPECT_EQ (card.algorithmKnob.getBounds(), R (68, 28, 30, 30));
+    EXPECT_EQ (card.feedbackLabel, R (112, 28, 56, 30));
+    EXPECT_EQ (card.feedbackKnob.getBounds(), R (168, 28, 30, 30));
+    EXPECT_EQ (card.keySync.getBounds(), R (212, 28, 110, 30));
+    EXPECT_EQ (card.diagram.getBounds(), R (8, 62, 314, 102));
+    EXPECT_EQ (card.algorithmKnob.getTooltip(), "Algorithm (1-32)");
+    EXPECT_EQ (card.algorithmKnob.getMaximum(), 31.0);
+    EXPECT_EQ (card.feedbackKnob.getTooltip(), "Feedback (0-7)");
+    EXPECT_EQ (card.feedbackKnob.getMaximum(), 7.0);
+    EXPECT_EQ (card.keySync.getButtonText(), "Key Sync");
+    EXPECT_TRUE (card.keySync.getTooltip().startsWith ("Oscillator Key Sync: when on, every note starts"));
+    EXPECT_TRUE (card.diagram.isTimerRunning()) << "the diagram follows the voice on its own";
+    EXPECT_EQ (card.diagram.getTimerInterval(), 66);
+
+    // A card too small for the row still lays out without negative sizes.
+    card.setSize (40, 20);
+    for (juce::Component* c : { (juce::Component*) &card.algorithmKnob, (juce::Component*) &card.feedbackKnob,
+                                (juce::Component*) &card.keySync, (juce::Component*) &card.diagram })
+        EXPECT_TRUE (c->getWidth() >= 0 && c->getHeight() >= 0);
+}
+
+TEST (OpaltoneAlgorithmCard, ItsControlsEditTheVoiceAndReadOneToThirtyTwo)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    PanelRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& card = rig.editor->algorithmCard;
+    auto& p = rig.processor;
+    card.algorithmKnob.setValue (21.0, juce::sendNotificationSync);
+    EXPECT_EQ (p.getEditedVced()[134], 21);
+    EXPECT_EQ (card.algorithmKnob.getTextFromValue (0.0), "1");
+    EXPECT_EQ (card.algorithmKnob.getTextFromValue (31.0), "32");
+    EXPECT_EQ (card.algorithmKnob.getValueFromText ("5"), 4.0);
+    EXPECT_EQ (card.algorithmKnob.getValueFromText ("nan"), 21.0) << "typed nonsense leaves the knob";
+    EXPECT_TRUE ((bool) card.algorithmKnob.getProperties()[opltui::litAtZeroProperty()]);
+    card.feedbackKnob.setValue (5.0, juce::sendNotificationSync);
+    EXPECT_EQ (p.getEditedVced()[135], 5);
+    const bool sync = p.getEditedVced()[136] != 0;
+    card.keySync.triggerClick();
+    drainMessages();
+    EXPECT_EQ (p.getEditedVced()[136] != 0, ! sync);
+
+    // Edits made elsewhere reach the card's controls and the diagram's sources.
+    p.setVoiceParameter (134, 3);
+    p.setVoiceParameter (135, 7);
+    drainMessages();
+    EXPECT_EQ (card.algorithmKnob.getValue(), 3.0);
+    EXPECT_EQ (card.feedbackKnob.getValue(), 7.0);
+    EXPECT_EQ (card.diagram.algorithm(), 3);
+    EXPECT_EQ (card.diagram.feedback(), 7);
+    // A double click returns the knob to the blank voice's algorithm.
+    brvl_opaltone::Vced init;
+    brvl_opaltone::oplt::fillInitVoice (init);
+    EXPECT_EQ (card.algorithmKnob.getDoubleClickReturnValue(), (double) init[134]);
+}
+
+TEST (OpaltoneSoundingKeyboard, LightsWhatSoundsWithTheChordsNotesAndRepaintsOncePerBatch)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the keyboard paints its keys");
+    OPLTAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    if (auto* on = p.getParameterTree().getParameter ("fxChordOn"))
+        on->setValueNotifyingHost (1.0f);
+    opltui::SoundingKeyboard keys (p.keyboardState, p.soundingNotes);
+    keys.setBounds (0, 0, 1164, 72);
+    keys.setKeyWidth (1164.0f / 50.0f);
+
+    // Ten notes in one block: one repaint, however many notes changed.
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 10; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36 + 2 * i, (juce::uint8) 100), i);
+    p.processBlock (buffer, midi);
+    EXPECT_TRUE (keys.refreshIfNotesChanged());
+    EXPECT_FALSE (keys.refreshIfNotesChanged()) << "nothing new since";
+
+    // The played note and the chord unit's added notes (3, 5, 8, 10, 12 above) all light up.
+    for (int n : { 36, 39, 41, 44, 46, 48, 54 })
+        EXPECT_TRUE (keys.isSounding (n)) << n;
+    EXPECT_FALSE (keys.isSounding (37));
+    EXPECT_FALSE (p.keyboardState.isNoteOnForChannels (0xffff, 36)) << "the key is drawn up, with the overlay";
+
+    // The overlay: a sounding white key is amber, a silent one is not; a sounding black key too.
+    const auto image = keys.createComponentSnapshot (keys.getLocalBounds());
+    const auto colourAt = [&] (int note) {
+        const auto r = keys.getRectangleForKey (note);
+        return image.getPixelAt ((int) r.getCentreX(), (int) (r.getY() + r.getHeight() * 0.45f));
+    };
+    EXPECT_FALSE (keys.isSounding (72));
+    const auto lit = colourAt (36), silent = colourAt (72), black = colourAt (39), blackSilent = colourAt (73);
+    EXPECT_GT (lit.getRed() - lit.getBlue(), silent.getRed() - silent.getBlue() + 40) << "white key overlay";
+    EXPECT_GT (black.getRed() - black.getBlue(), blackSilent.getRed() - blackSilent.getBlue() + 40) << "black key overlay";
+
+    // Ending the notes is one more repaint; preparing again forgets what sounded.
+    juce::MidiBuffer offs;
+    offs.addEvent (juce::MidiMessage::noteOff (1, 36), 0);
+    p.processBlock (buffer, offs);
+    EXPECT_TRUE (keys.refreshIfNotesChanged());
+    EXPECT_FALSE (keys.isSounding (36));
+    EXPECT_FALSE (keys.isSounding (39)) << "the chord's notes end with their root";
+    EXPECT_TRUE (keys.isSounding (38));
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_FALSE (keys.isSounding (38));
+    EXPECT_FALSE (keys.refreshIfNotesChanged()) << "the state is cleared without telling anyone";
 }

@@ -13,24 +13,11 @@ namespace
 const juce::Colour cream (palette::cream), amber (palette::amber), dim (palette::dim), field (palette::field),
     mint (palette::mint);
 
-void drawLcdText (juce::Graphics& g, const char* text, juce::Rectangle<float> area, juce::Colour ink)
+void drawLcdText (juce::Graphics& g, const char* text, juce::Rectangle<float> area)
 {
-    // Sixteen cells, each a dim block behind its character, as a character display shows.
-    const float cell = area.getWidth() / 16.0f;
-    g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), area.getHeight() * 0.82f, juce::Font::bold));
-    for (int i = 0; i < 16; ++i)
-    {
-        const auto box = juce::Rectangle<float> (area.getX() + cell * (float) i, area.getY(), cell, area.getHeight())
-                             .reduced (cell * 0.06f, 0.0f);
-        g.setColour (ink.withAlpha (0.07f));
-        g.fillRect (box);
-        const char c = text[i];
-        if (c == 0)
-            break;
-        g.setColour (ink);
-        g.drawText (juce::String::charToString ((juce::juce_wchar) (juce::uint8) c), box, juce::Justification::centred,
-                    false);
-    }
+    // At most the sixteen characters a line holds, terminator or not.
+    g.drawText (juce::String (text, (size_t) juce::jmin<size_t> (std::strlen (text), 16)), area,
+                juce::Justification::centredLeft, false);
 }
 
 const juce::StringArray curveNames { "-LIN", "-EXP", "+EXP", "+LIN" }, modeNames { "RATIO", "FIXED" },
@@ -46,16 +33,22 @@ LcdComponent::LcdComponent()
 {
     setTitle ("Opaltone display");
     setInterceptsMouseClicks (false, false);
+    startTimer (50);
 }
 
 void LcdComponent::refresh()
 {
     char next[2][17] {};
-    if (fillLines)
+    const bool isReady = ready && ready();
+    if (isReady && fillLines)
         fillLines (next[0], next[1]);
+    else
+    {
+        std::memcpy (next[0], bootLines[0], 16);
+        std::memcpy (next[1], bootLines[1], 16);
+    }
     next[0][16] = next[1][16] = 0;
     const int program = programNumber ? programNumber() : 0;
-    const bool isReady = ready ? ready() : true;
     if (std::memcmp (next, lines, sizeof (lines)) == 0 && program == shownProgram && isReady == shownReady)
         return;
     std::memcpy (lines, next, sizeof (lines));
@@ -107,10 +100,11 @@ void LcdComponent::paint (juce::Graphics& g)
     // The number's two red digits stand at the right, straight on the bezel.
     const float n = juce::jmin (W, 1.5f * H), gap = W - n, s = gap - juce::jmin (gap, 4.0f);
     fillScreenGradient (g, { 6.0f, 6.0f, juce::jmax (s - 8.0f, 0.0f), juce::jmax (H - 8.0f, 0.0f) }, 4.0f);
-    const auto ink = shownReady ? mint : mint.withAlpha (0.45f);
     const float tw = juce::jmax (s - 24.0f, 0.0f), th = juce::jmax (H - 24.0f, 0.0f);
-    drawLcdText (g, lines[0], { 14.0f, 14.0f, tw, th / 2.0f }, ink);
-    drawLcdText (g, lines[1], { 14.0f, 14.0f + th / 2.0f, tw, th - th / 2.0f }, ink);
+    g.setColour (mint);
+    g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 0.4f * th, juce::Font::plain));
+    drawLcdText (g, lines[0], { 14.0f, 14.0f, tw, th / 2.0f });
+    drawLcdText (g, lines[1], { 14.0f, 14.0f + th / 2.0f, tw, th - th / 2.0f });
 
     const int v = shownProgram;
     const float x0 = W - n + 8.0f, m = juce::jmax (n - 12.0f, 0.0f), o = juce::jmax (H - 12.0f, 0.0f);
@@ -165,6 +159,14 @@ void drawArrowLine (juce::Graphics& g, juce::Point<float> p1, juce::Point<float>
     g.fillPath (head);
 }
 } // namespace
+
+AlgorithmDiagram::AlgorithmDiagram()
+{
+    setTitle ("Algorithm routing");
+    startTimer (66);
+}
+
+AlgorithmDiagram::~AlgorithmDiagram() { stopTimer(); }
 
 void AlgorithmDiagram::paint (juce::Graphics& g)
 {
@@ -237,28 +239,50 @@ void AlgorithmDiagram::paint (juce::Graphics& g)
 
 AlgorithmCard::AlgorithmCard()
 {
-    addAndMakeVisible (diagram);
-    keySync.setClickingTogglesState (true);
-    keySync.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff2f8a4e));
-    keySync.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
-    keySync.setTooltip ("Oscillator Key Sync: every note starts the operators at the same phase");
-    addAndMakeVisible (keySync);
+    setInterceptsMouseClicks (false, true);
+    configureKnob (algorithmKnob, "Algorithm (1-32)", 31, look);
+    algorithmKnob.getProperties().set (litAtZeroProperty(), true);
+    configureKnob (feedbackKnob, "Feedback (0-7)", 7, look);
+    configureToggle (keySync, "Key Sync", "Oscillator Key Sync", look);
+    keySync.setTooltip ("Oscillator Key Sync: when on, every note starts its operators from the same point in their "
+                        "cycle, so each note attacks the same way");
+    for (juce::Component* c : { (juce::Component*) &diagram, (juce::Component*) &algorithmKnob,
+                                (juce::Component*) &feedbackKnob, (juce::Component*) &keySync })
+        addAndMakeVisible (*c);
 }
 
-void AlgorithmCard::paint (juce::Graphics& g) { paintCardFrame (g, getWidth(), getHeight(), "ALGORITHM"); }
+AlgorithmCard::~AlgorithmCard()
+{
+    for (juce::Component* c : { (juce::Component*) &algorithmKnob, (juce::Component*) &feedbackKnob,
+                                (juce::Component*) &keySync })
+        c->setLookAndFeel (nullptr);
+}
+
+void AlgorithmCard::paint (juce::Graphics& g)
+{
+    paintCardFrame (g, getWidth(), getHeight(), "GLOBAL  |  ALGORITHM");
+    g.setColour (dim);
+    g.setFont (juce::Font (12.0f));
+    g.drawText ("Algorithm", algorithmLabel, juce::Justification::centredLeft, true);
+    g.drawText ("Feedback", feedbackLabel, juce::Justification::centredLeft, true);
+}
 
 void AlgorithmCard::resized()
 {
-    auto area = getLocalBounds().reduced (8);
-    area.removeFromTop (20);
-    auto controls = area.removeFromRight (juce::jmin (80, area.getWidth() / 3));
-    diagram.setBounds (area.reduced (0, 2));
-    const int h = controls.getHeight();
-    if (algorithmKnob != nullptr)
-        algorithmKnob->setBounds (controls.removeFromTop (h * 2 / 5).reduced (4, 2));
-    if (feedbackKnob != nullptr)
-        feedbackKnob->setBounds (controls.removeFromTop (h * 2 / 5).reduced (4, 2));
-    keySync.setBounds (controls.reduced (2, 4));
+    auto area = getLocalBounds();
+    area.removeFromTop (juce::jmin (area.getHeight(), 24));
+    area = area.reduced (8, 4);
+    auto row = area.removeFromTop (juce::jmin (area.getHeight(), 30));
+    const auto take = [&row] (int width) { return row.removeFromLeft (juce::jmin (row.getWidth(), width)); };
+    algorithmLabel = take (60);
+    algorithmKnob.setBounds (take (30));
+    take (14);
+    feedbackLabel = take (56);
+    feedbackKnob.setBounds (take (30));
+    take (14);
+    keySync.setBounds (row);
+    area.removeFromTop (juce::jmin (area.getHeight(), 4));
+    diagram.setBounds (area);
 }
 
 //==============================================================================
@@ -626,7 +650,11 @@ GlobalPanel::GlobalPanel (const SliderFactory& makeSlider, const ButtonBinder& b
         const int n = juce::roundToInt (v);
         return (n >= 25 ? "+" : "") + juce::String (n - 24);
     };
-    t.valueFromTextFunction = [] (const juce::String& text) { return text.trim().getDoubleValue() + 24.0; };
+    // Typed text that is no finite number leaves the knob where it was.
+    t.valueFromTextFunction = [&t] (const juce::String& text) {
+        const double v = text.trim().getDoubleValue() + 24.0;
+        return std::isfinite (v) ? v : t.getValue();
+    };
     t.getProperties().set (litAtZeroProperty(), true);
     addAndMakeVisible (*transposeKnob);
 
@@ -708,8 +736,8 @@ void GlobalPanel::resized()
 
 //==============================================================================
 //==============================================================================
-SoundingKeyboard::SoundingKeyboard (juce::MidiKeyboardState& state)
-    : juce::MidiKeyboardComponent (state, juce::MidiKeyboardComponent::horizontalKeyboard)
+SoundingKeyboard::SoundingKeyboard (juce::MidiKeyboardState& state, juce::MidiKeyboardState& sounding)
+    : juce::MidiKeyboardComponent (state, juce::MidiKeyboardComponent::horizontalKeyboard), soundingState (sounding)
 {
     setTitle ("On-screen keyboard");
     setAvailableRange (24, 108);
@@ -717,5 +745,49 @@ SoundingKeyboard::SoundingKeyboard (juce::MidiKeyboardState& state)
     setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, amber.withAlpha (0.25f));
     setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::black.withAlpha (0.3f));
     setColour (juce::MidiKeyboardComponent::upDownButtonBackgroundColourId, field);
+    refresher.tick = [this] { refreshIfNotesChanged(); };
+    soundingState.addListener (&watcher);
+    refresher.startTimer (33);
+}
+
+SoundingKeyboard::~SoundingKeyboard()
+{
+    refresher.stopTimer();
+    soundingState.removeListener (&watcher);
+}
+
+bool SoundingKeyboard::refreshIfNotesChanged()
+{
+    if (! notesChanged.exchange (false))
+        return false;
+    repaint();
+    return true;
+}
+
+bool SoundingKeyboard::isSounding (int note) const noexcept
+{
+    return juce::isPositiveAndBelow (note, 128) && soundingState.isNoteOnForChannels (0xffff, note);
+}
+
+void SoundingKeyboard::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
+                                      bool isOver, juce::Colour lineColour, juce::Colour textColour)
+{
+    juce::MidiKeyboardComponent::drawWhiteNote (note, g, area, isDown, isOver, lineColour, textColour);
+    if (isDown || ! isSounding (note))
+        return;
+    g.setColour (amber.withAlpha ((juce::uint8) 140));
+    g.fillRect (area.getX() + 1.0f, area.getY(), juce::jmax (area.getWidth() - 2.0f, 0.0f), area.getHeight());
+}
+
+void SoundingKeyboard::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
+                                      bool isOver, juce::Colour noteFillColour)
+{
+    juce::MidiKeyboardComponent::drawBlackNote (note, g, area, isDown, isOver, noteFillColour);
+    if (isDown || ! isSounding (note))
+        return;
+    // A margin at either side and the key's bottom tenth stay free.
+    g.setColour (amber.withAlpha ((juce::uint8) 204));
+    g.fillRect (area.getX() + 0.12f * area.getWidth(), area.getY(), juce::jmax (0.76f * area.getWidth(), 0.0f),
+                juce::jmax (0.9f * area.getHeight(), 0.0f));
 }
 } // namespace brvl_opaltone::opltui

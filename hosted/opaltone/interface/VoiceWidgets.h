@@ -17,6 +17,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,14 +52,21 @@ struct FeedbackLoopStyle
 };
 FeedbackLoopStyle feedbackLoopStyle (int feedback) noexcept;
 
+// The two-line character display with the voice number's two red digits
+// beside it. It shows the lines only while `ready` says so; otherwise (and
+// without a `ready` function) the boot message.
 class LcdComponent : public juce::Component, public juce::Timer
 {
 public:
     LcdComponent();
+    ~LcdComponent() override { stopTimer(); }
     void paint (juce::Graphics&) override;
     void timerCallback() override { refresh(); }
     // Reads the three functions and repaints when anything changed.
     void refresh();
+
+    // The lines while the firmware boots, or while nothing says the display is ready.
+    static constexpr const char* bootLines[2] = { "  OPLT  BOOT... ", " loading  ROM   " };
 
     std::function<void (char* line1, char* line2)> fillLines;
     std::function<int()> programNumber;
@@ -71,11 +79,16 @@ public:
 
 // The carriers on the bottom row just above the output bus, each modulator a
 // row higher than the deepest operator it feeds, one column per operator;
-// arrows from modulators to what they modulate and the feedback loop.
-class AlgorithmDiagram : public juce::Component
+// arrows from modulators to what they modulate and the feedback loop. It
+// repaints from its three sources every 66 ms, so any change of the voice
+// shows within one tick.
+class AlgorithmDiagram : public juce::Component, public juce::Timer
 {
 public:
+    AlgorithmDiagram();
+    ~AlgorithmDiagram() override;
     void paint (juce::Graphics&) override;
+    void timerCallback() override { repaint(); }
 
     // Where each operator's box is drawn (operator 1 first), for the algorithm (0..31) in a diagram of that size.
     static std::array<juce::Rectangle<float>, 6> layout (int algorithm, float width, float height);
@@ -86,16 +99,22 @@ public:
     std::function<std::array<int, 6>()> outputLevels;
 };
 
+// The card "GLOBAL  |  ALGORITHM": a row of the algorithm and feedback knobs
+// with their labels and the oscillator key sync toggle, over the diagram.
+// The editor binds the three controls to the voice and fills the diagram's sources.
 class AlgorithmCard : public juce::Component
 {
 public:
     AlgorithmCard();
+    ~AlgorithmCard() override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    CompactLookAndFeel look;
     AlgorithmDiagram diagram;
-    std::unique_ptr<ParamSlider> algorithmKnob, feedbackKnob;
-    juce::TextButton keySync { "KEY SYNC" };
+    juce::Slider algorithmKnob, feedbackKnob;
+    juce::TextButton keySync;
+    juce::Rectangle<int> algorithmLabel, feedbackLabel;
 };
 
 // How long an operator envelope takes from one level to the next (dB, at a
@@ -181,10 +200,46 @@ private:
 };
 
 // The editor's keyboard: keys clicked play through the processor's keyboard
-// state, which also lights the keys MIDI plays.
+// state; every other key that sounds (from the host, the patch or the chord
+// unit's added notes) is lit in amber. The watcher runs on the audio thread
+// and only raises a flag, which a 33 ms timer takes to repaint once.
 class SoundingKeyboard : public juce::MidiKeyboardComponent
 {
 public:
-    explicit SoundingKeyboard (juce::MidiKeyboardState& state);
+    SoundingKeyboard (juce::MidiKeyboardState& state, juce::MidiKeyboardState& sounding);
+    ~SoundingKeyboard() override;
+
+    // Takes the flag the watcher raised; repaints and answers true when it was up.
+    bool refreshIfNotesChanged();
+    bool isSounding (int note) const noexcept;
+
+    void drawWhiteNote (int note, juce::Graphics&, juce::Rectangle<float> area, bool isDown, bool isOver,
+                        juce::Colour lineColour, juce::Colour textColour) override;
+    void drawBlackNote (int note, juce::Graphics&, juce::Rectangle<float> area, bool isDown, bool isOver,
+                        juce::Colour noteFillColour) override;
+
+    struct Watcher : juce::MidiKeyboardState::Listener
+    {
+        explicit Watcher (std::atomic<bool>& f) : flag (f) {}
+        void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override { flag.exchange (true); }
+        void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override { flag.exchange (true); }
+        std::atomic<bool>& flag;
+    };
+    struct Refresher : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override
+        {
+            if (tick)
+                tick();
+        }
+    };
+
+    std::atomic<bool> notesChanged { false };
+
+private:
+    juce::MidiKeyboardState& soundingState;
+    Watcher watcher { notesChanged };
+    Refresher refresher;
 };
 } // namespace brvl_opaltone::opltui

@@ -32,8 +32,7 @@ struct VoiceReader
     {
         if (haveVoice && n >= 0 && n < (int) voice.size())
             return voice[(size_t) n];
-        const float v = getPluginParamValue (hosted, "p" + juce::String (n), 0.0f);
-        return std::isfinite (v) ? (int) std::lround (v) : 0;
+        return oplt::voiceValueFromLive (n, getPluginParamValue (hosted, "p" + juce::String (n), 0.0f));
     }
 
     juce::AudioProcessor& hosted;

@@ -3,6 +3,7 @@
 #include "engine/OpaltoneVoices.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace brvl_opaltone::oplt
 {
@@ -123,6 +124,12 @@ int clampVoiceValue (int index, int value) noexcept
         return juce::jlimit (row.minimum, row.maximum, value);
     }
     return juce::jlimit (0, 99, value);
+}
+
+int voiceValueFromLive (int index, double live) noexcept
+{
+    const bool representable = std::isfinite (live) && live > -2147483648.5 && live < 2147483647.5;
+    return clampVoiceValue (index, representable ? (int) std::round (live) : 0);
 }
 
 void setVoiceValue (Voice& voice, int index, int value) noexcept

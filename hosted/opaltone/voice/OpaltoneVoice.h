@@ -58,6 +58,10 @@ const std::array<VoiceParamInfo, voiceParameterCount>& voiceParamTable();
 
 // The value held to its row's range, or to 0..99 for an index without a row.
 int clampVoiceValue (int index, int value) noexcept;
+// A control's or another instrument's value for a byte: taken to the nearest
+// whole number (halves away from zero), 0 when it is not a finite number or
+// lies beyond the 32-bit range, then held to the byte's range.
+int voiceValueFromLive (int index, double live) noexcept;
 // Stores the clamped value; an index outside 0..154 changes nothing.
 void setVoiceValue (Voice& voice, int index, int value) noexcept;
 
