@@ -10,12 +10,7 @@ using juce::Colour;
 using juce::ColourGradient;
 using juce::Rectangle;
 
-// Literal values: the library's named colours live in another unit, whose
-// statics may not be set up yet when these are.
-const Colour white { 0xFFFFFFFFu };
-const Colour black { 0xFF000000u };
-
-Colour alpha (Colour c, int byte) { return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, byte)); }
+using namespace paint;
 
 bool enabledWithParents (const juce::Component& c)
 {

@@ -9,6 +9,17 @@
 
 namespace brvl_kestrel
 {
+namespace paint
+{
+// Literal values: the library's named colours live in another unit, whose
+// statics may not be set up yet when these are.
+inline const juce::Colour white { 0xFFFFFFFFu };
+inline const juce::Colour black { 0xFF000000u };
+
+// `c` with its alpha byte replaced.
+inline juce::Colour alpha (juce::Colour c, int byte) { return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, byte)); }
+} // namespace paint
+
 class KestrelLook : public juce::LookAndFeel_V4
 {
 public:

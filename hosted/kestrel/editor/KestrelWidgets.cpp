@@ -13,10 +13,7 @@ using juce::Colour;
 using juce::ColourGradient;
 using juce::Rectangle;
 
-const Colour white { 0xFFFFFFFFu };
-const Colour black { 0xFF000000u };
-
-Colour alpha (Colour c, int byte) { return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, byte)); }
+using namespace paint;
 
 juce::RangedAudioParameter& parameterOf (KestrelProcessor& p, int index)
 {
