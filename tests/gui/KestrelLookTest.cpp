@@ -14,16 +14,15 @@ using brvl_kestrel::KestrelLook;
 
 namespace
 {
-bool sameImage (const juce::Image& a, const juce::Image& b)
+// Equal pictures give equal lossless encodings.
+juce::MemoryBlock encoded (const juce::Image& image)
 {
-    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return out.getMemoryBlock();
 }
+
+bool sameImage (const juce::Image& a, const juce::Image& b) { return encoded (a) == encoded (b); }
 
 // A knob of 86 x 63 drawn on plain grey, as the editor's cells draw it.
 juce::Image knobImage (KestrelLook& look, float position, bool bipolar)
