@@ -463,3 +463,44 @@ TEST (KestrelEditorFiles, StepButtonsWrapAroundTheBank)
     EXPECT_EQ (rig.processor.getCurrentProgram(), 2);
     EXPECT_EQ (rig.processor.programName, "C");
 }
+
+TEST (KestrelEditor, MutatingKeepsTheRandomKindAndThePitch)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    KestrelProcessor processor;
+    KestrelEditor editor (processor);
+    auto& strength = editor.getStrengthSlider();
+    for (const auto& [value, text] : { std::pair { 0.0, "MUTATE STRENGTH 0%" }, { 1.0, "MUTATE STRENGTH 100%" },
+                                       { 0.35, "MUTATE STRENGTH 35%" } })
+    {
+        strength.setValue (value, juce::sendNotificationSync);
+        EXPECT_EQ (editor.getStrengthLabel().getText(), juce::String (text));
+        EXPECT_FLOAT_EQ (processor.randomVariation, (float) value);
+    }
+
+    editor.getKindBox().setSelectedId (6, juce::sendNotificationSync);
+    ASSERT_EQ (editor.getKindBox().getText(), "Pad");
+    EXPECT_EQ (processor.randomMenu, 5);
+    processor.programName = "Warm Pad";
+    std::array<float, 3> semis {};
+    for (int i = 0; i < 3; ++i)
+        semis[(size_t) i] = param (processor, 4 + i).getValue();
+    brvl_kestrel::ParameterValues before {}, after {};
+    processor.captureParameterValues (before);
+    for (int press = 0; press < 2; ++press)
+    {
+        editor.getMutateButton().triggerClick();
+        drainMessages();
+        EXPECT_EQ (processor.programName, "Warm Pad *") << "marked once";
+        EXPECT_EQ (processor.randomMenu, 5) << "mutating leaves the kind RANDOM makes";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (param (processor, 4 + i).getValue(), semis[(size_t) i]) << "semitone " << i;
+    }
+    processor.captureParameterValues (after);
+    EXPECT_NE (before, after) << "the sound moved";
+    editor.getRandomButton().triggerClick();
+    drainMessages();
+    EXPECT_EQ (processor.randomMenu, 5);
+    EXPECT_EQ (editor.getKindBox().getText(), "Pad");
+    EXPECT_FALSE (processor.programName.endsWith ("*")) << "a rolled patch gets a new name";
+}

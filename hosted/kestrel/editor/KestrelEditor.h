@@ -42,6 +42,10 @@ public:
     juce::ComboBox& getPresetBox() noexcept { return presetBox; }
     juce::ComboBox& getKindBox() noexcept { return kindBox; }
     Canvas& getCanvas() noexcept { return canvas; }
+    juce::Button& getRandomButton() noexcept { return randomButton; }
+    juce::Button& getMutateButton() noexcept { return mutateButton; }
+    juce::Slider& getStrengthSlider() noexcept { return strengthSlider; }
+    juce::Label& getStrengthLabel() noexcept { return strengthLabel; }
     int getNumControls() const noexcept { return (int) controls.size(); }
 
     // The file actions; their dialogs and menus end harmlessly when the
