@@ -144,3 +144,38 @@ TEST (KestrelLook, WidgetsFindTheEditorsLookElseASharedOne)
     EXPECT_EQ (&KestrelLook::of (loose), &shared);
 }
 
+
+TEST (KestrelLook, PanelsRenderOncePerSizeAndTheme)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    brvl_kestrel::KestrelProcessor processor;
+    brvl_kestrel::KestrelEditor editor (processor);
+    brvl_kestrel::Section section ("Filter");
+    editor.getCanvas().addAndMakeVisible (section);
+    section.setBounds (0, 0, 200, 120);
+    auto& canvas = editor.getCanvas();
+    const auto paint = [] (juce::Component& c) {
+        juce::Image into (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+        juce::Graphics g (into);
+        c.paint (g);
+    };
+    paint (section);
+    paint (canvas);
+    const auto panel = section.getPanelImage(), backdrop = canvas.getBackgroundImage();
+    ASSERT_TRUE (panel.isValid());
+    paint (section);
+    paint (canvas);
+    EXPECT_TRUE (section.getPanelImage() == panel) << "a second paint draws the same image";
+    EXPECT_TRUE (canvas.getBackgroundImage() == backdrop);
+
+    editor.setTheme (1);
+    paint (section);
+    paint (canvas);
+    EXPECT_FALSE (section.getPanelImage() == panel) << "a theme change renders anew";
+    EXPECT_FALSE (canvas.getBackgroundImage() == backdrop);
+    const auto dark = section.getPanelImage();
+    section.setSize (220, 120);
+    paint (section);
+    EXPECT_EQ (section.getPanelImage().getWidth(), 220) << "so does a new size";
+    EXPECT_FALSE (section.getPanelImage() == dark);
+}

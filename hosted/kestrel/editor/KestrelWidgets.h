@@ -95,6 +95,7 @@ public:
 
     void paint (juce::Graphics&) override;
     const juce::String& getTitle() const noexcept { return title; }
+    const juce::Image& getPanelImage() const noexcept { return panelImage; }
 
 private:
     juce::String title;
@@ -114,6 +115,8 @@ public:
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+
+    const juce::Image& getBackgroundImage() const noexcept { return backgroundImage; }
 
     std::function<void()> onLogoClick;
 
