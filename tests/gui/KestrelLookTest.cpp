@@ -179,3 +179,22 @@ TEST (KestrelLook, PanelsRenderOncePerSizeAndTheme)
     EXPECT_EQ (section.getPanelImage().getWidth(), 220) << "so does a new size";
     EXPECT_FALSE (section.getPanelImage() == dark);
 }
+
+TEST (KestrelLook, LightSliderThumbStaysTenFromTheEnds)
+{
+    KestrelLook look;
+    juce::Slider slider;
+    // slider position, a pixel inside the thumb above the track, one beside it
+    for (const auto& [position, inside, beside] : { std::tuple { 0.0f, 10, 1 }, { 170.0f, 160, 169 }, { 85.0f, 85, 72 } })
+    {
+        juce::Image image (juce::Image::ARGB, 170, 28, true);
+        {
+            juce::Graphics g (image);
+            look.drawLinearSlider (g, 0, 0, 170, 28, position, 0.0f, 170.0f, juce::Slider::LinearHorizontal, slider);
+        }
+        const auto thumb = image.getPixelAt (inside, 5);
+        EXPECT_EQ (thumb.getAlpha(), 255) << position;
+        EXPECT_GT (thumb.getBrightness(), 0.8f) << position;
+        EXPECT_LT (image.getPixelAt (beside, 5).getAlpha(), 128) << "only the shadow beside the thumb at " << position;
+    }
+}
