@@ -80,7 +80,7 @@ TEST (KestrelRandomPresets, MutationMarksTheNameOnceAndTheProcessorStoresTheMenu
 {
     KestrelProcessor p;
     int calls = 0;
-    p.onProgramChange = [&] { ++calls; };
+    p.setProgramChangeCallback ([&] { ++calls; });
     p.randomizeProgram (12, 0.5f);
     EXPECT_EQ (p.programName, "Init *");
     p.randomizeProgram (12, 0.5f);

@@ -157,14 +157,37 @@ void KestrelProcessor::randomizeProgram (int menuIndex, float variation)
     else if (! programName.endsWith ("*"))
         programName << " *";
     applyParameterValues (rolled.values);
-    if (onProgramChange) onProgramChange();
+    notifyProgramChange();
+}
+
+void KestrelProcessor::setProgramChangeCallback (std::function<void()> callback)
+{
+    const juce::SpinLock::ScopedLockType lock (programChangeLock);
+    onProgramChange = std::move (callback);
+}
+
+bool KestrelProcessor::hasProgramChangeCallback() const
+{
+    const juce::SpinLock::ScopedLockType lock (programChangeLock);
+    return (bool) onProgramChange;
+}
+
+void KestrelProcessor::notifyProgramChange()
+{
+    std::function<void()> callback;
+    {
+        const juce::SpinLock::ScopedLockType lock (programChangeLock);
+        callback = onProgramChange;
+    }
+    if (callback)
+        callback();
 }
 
 void KestrelProcessor::replaceBank (std::vector<KestrelPreset> programs, int select)
 {
     bank = std::move (programs);
     setCurrentProgram (std::clamp (select, 0, (int) bank.size() - 1));
-    if (onProgramChange) onProgramChange();
+    notifyProgramChange();
     updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 
@@ -223,7 +246,7 @@ void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
             }
             break;
         }
-    if (onProgramChange) onProgramChange();
+    notifyProgramChange();
 }
 
 void KestrelProcessor::prepareToPlay (double sampleRate, int)

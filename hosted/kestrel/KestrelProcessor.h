@@ -81,7 +81,11 @@ public:
     double getKernelCutoff() const { return kernelCutoff; }
 
     juce::String programName { "Init" };
-    std::function<void()> onProgramChange;
+    // Told after a state restore, a bank load and a rolled patch, which may
+    // happen on any thread: the slot is copied under a lock and called
+    // outside it, so setting or clearing it on the message thread is safe.
+    void setProgramChangeCallback (std::function<void()> callback);
+    bool hasProgramChangeCallback() const;
     int randomMenu = 0;
     float randomVariation = 0.35f;
     float uiScale = 0.8f;
@@ -92,6 +96,11 @@ public:
     int uiTheme = 0;
 
 private:
+    void notifyProgramChange();
+
+    mutable juce::SpinLock programChangeLock;
+    std::function<void()> onProgramChange;
+
     struct PendingEvent
     {
         juce::int64 engineTime;

@@ -3,6 +3,7 @@
 #include "hosted/kestrel/KestrelProcessor.h"
 #include "hosted/kestrel/KestrelRandomPresets.h"
 #include "hosted/kestrel/engine/KestrelParameters.h"
+#include "hosting/PresetFileChoice.h"
 
 #include <cmath>
 
@@ -10,126 +11,6 @@ namespace brvl_kestrel
 {
 namespace
 {
-juce::String paramId (int index) { return "p" + juce::String (index); }
-
-juce::RangedAudioParameter& parameterOf (KestrelProcessor& p, int index)
-{
-    return *p.getParameterTree().getParameter (paramId (index));
-}
-
-struct Knob : juce::Component
-{
-    Knob (KestrelProcessor& p, int index, const juce::String& name, bool bipolar)
-    {
-        slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 16);
-        slider.getProperties().set ("bipolar", bipolar);
-        label.setText (name, juce::dontSendNotification);
-        label.setJustificationType (juce::Justification::centred);
-        addAndMakeVisible (slider);
-        addAndMakeVisible (label);
-        attachment = std::make_unique<juce::SliderParameterAttachment> (parameterOf (p, index), slider);
-    }
-    void resized() override
-    {
-        auto r = getLocalBounds();
-        label.setBounds (r.removeFromTop (18));
-        slider.setBounds (r);
-    }
-    juce::Slider slider;
-    juce::Label label;
-    std::unique_ptr<juce::SliderParameterAttachment> attachment;
-};
-
-struct Choice : juce::Component
-{
-    Choice (KestrelProcessor& p, int index, const juce::String& name, const juce::StringArray& options, int stepCount)
-        : steps (stepCount < 1 ? options.size() : stepCount), numOptions (options.size())
-    {
-        box.addItemList (options, 1);
-        label.setText (name, juce::dontSendNotification);
-        label.setJustificationType (juce::Justification::centred);
-        addAndMakeVisible (box);
-        addAndMakeVisible (label);
-        attachment = std::make_unique<juce::ParameterAttachment> (parameterOf (p, index), [this] (float v) {
-            box.setSelectedId (choiceIndexForValue (v, numOptions, steps) + 1, juce::dontSendNotification);
-        });
-        box.onChange = [this] {
-            const int i = box.getSelectedItemIndex();
-            if (i >= 0)
-                attachment->setValueAsCompleteGesture (choiceValueForIndex (i, numOptions, steps));
-        };
-        attachment->sendInitialUpdate();
-    }
-    void resized() override
-    {
-        auto r = getLocalBounds().reduced (4, 0);
-        label.setBounds (r.removeFromTop (18));
-        box.setBounds (r.removeFromTop (28));
-    }
-    juce::ComboBox box;
-    juce::Label label;
-    const int steps, numOptions;
-    std::unique_ptr<juce::ParameterAttachment> attachment;
-};
-
-struct Switch : juce::Component
-{
-    Switch (KestrelProcessor& p, int index, const juce::String& name) : button (name)
-    {
-        addAndMakeVisible (button);
-        attachment = std::make_unique<juce::ButtonParameterAttachment> (parameterOf (p, index), button);
-    }
-    void resized() override { button.setBounds (getLocalBounds().reduced (4, 30)); }
-    juce::ToggleButton button;
-    std::unique_ptr<juce::ButtonParameterAttachment> attachment;
-};
-
-// Sixteen steps of the trance-gate pattern; one drag paints every step it
-// crosses to the state chosen at the mouse-down.
-struct GateSteps : juce::Component
-{
-    explicit GateSteps (KestrelProcessor& p)
-    {
-        attachment = std::make_unique<juce::ParameterAttachment> (parameterOf (p, 64), [this] (float v) {
-            mask = gatePatternBits (v);
-            repaint();
-        });
-        attachment->sendInitialUpdate();
-    }
-    int stepAt (float x) const { return juce::jlimit (0, 15, (int) (x * 16.0f / (float) juce::jmax (1, getWidth()))); }
-    void setStep (int step, bool on)
-    {
-        const int next = on ? (mask | (1 << step)) : (mask & ~(1 << step));
-        if (next != mask)
-            attachment->setValueAsCompleteGesture ((float) next / 65535.0f);
-    }
-    void mouseDown (const juce::MouseEvent& e) override
-    {
-        const int s = stepAt (e.position.x);
-        paintValue = (mask >> s) & 1 ? 0 : 1;
-        setStep (s, paintValue != 0);
-    }
-    void mouseDrag (const juce::MouseEvent& e) override
-    {
-        if (paintValue >= 0)
-            setStep (stepAt (e.position.x), paintValue != 0);
-    }
-    void paint (juce::Graphics& g) override
-    {
-        auto* look = dynamic_cast<KestrelLook*> (&getLookAndFeel());
-        const float cw = (float) getWidth() / 16.0f;
-        for (int i = 0; i < 16; ++i)
-        {
-            const bool lit = (mask >> i) & 1;
-            g.setColour (look != nullptr ? (lit ? look->accent : look->accentDim) : juce::Colours::grey);
-            g.fillRoundedRectangle ({ i * cw + 1.0f, 1.0f, cw - 2.0f, (float) getHeight() - 2.0f }, 3.0f);
-        }
-    }
-    int mask = 0, paintValue = -1;
-    std::unique_ptr<juce::ParameterAttachment> attachment;
-};
-
 juce::StringArray valueTexts (int index, int count, bool exact)
 {
     juce::StringArray texts;
@@ -138,24 +19,6 @@ juce::StringArray valueTexts (int index, int count, bool exact)
     return texts;
 }
 } // namespace
-
-float choiceValueForIndex (int index, int numOptions, int steps)
-{
-    if (steps < 1)
-        steps = juce::jmax (1, numOptions);
-    const bool exact = numOptions == steps + 1;
-    return juce::jlimit (0.0f, 1.0f, (float) ((exact ? index : index + 0.5) / steps));
-}
-
-int choiceIndexForValue (float value, int numOptions, int steps)
-{
-    if (steps < 1)
-        steps = juce::jmax (1, numOptions);
-    const bool exact = numOptions == steps + 1;
-    const double x = steps * (std::isfinite (value) ? (double) value : 0.0);
-    const int index = exact ? (int) std::round (x) : (int) std::floor (x + 0.0001);
-    return juce::jlimit (0, juce::jmax (0, numOptions - 1), index);
-}
 
 KestrelEditor::KestrelEditor (KestrelProcessor& p) : AudioProcessorEditor (p), kestrel (p)
 {
@@ -167,7 +30,7 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : AudioProcessorEditor (p), k
     for (const char* title : { "Oscillators", "Unison", "Filter", "Amp", "Envelope 1", "Envelope 2", "LFOs", "Arpeggiator",
                                "Trance Gate", "Delay", "Reverb", "Global" })
     {
-        sections.push_back (std::make_unique<juce::GroupComponent> (title, title));
+        sections.push_back (std::make_unique<Section> (title));
         canvas.addAndMakeVisible (*sections.back());
         sections.back()->toBack();
     }
@@ -252,7 +115,7 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : AudioProcessorEditor (p), k
     for (juce::Component* c : std::initializer_list<juce::Component*> { &presetBox, &prevButton, &nextButton, &loadButton,
                                                                         &savePresetButton, &saveBankButton, &kindBox,
                                                                         &randomButton, &mutateButton, &strengthSlider,
-                                                                        &strengthLabel, &randomLabel, &sizeBox, &themeButton })
+                                                                        &strengthLabel, &randomLabel, &sizeBox })
         canvas.addAndMakeVisible (c);
 
     presetBox.setTooltip ("Presets of the loaded bank");
@@ -296,7 +159,8 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : AudioProcessorEditor (p), k
     randomButton.setTooltip ("Create a new patch of the chosen kind");
     mutateButton.setTooltip ("Mutate the current sound by the Mutate Strength amount (pitch stays untouched)");
     randomButton.onClick = [this] {
-        kestrel.randomizeProgram (kestrel.randomMenu, (float) strengthSlider.getValue());
+        const int id = kindBox.getSelectedId();
+        kestrel.randomizeProgram (id > 0 ? id - 1 : 0, (float) strengthSlider.getValue());
     };
     mutateButton.onClick = [this] {
         if (mutateKindIndex < 0)
@@ -332,18 +196,18 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : AudioProcessorEditor (p), k
         if (sizeBox.getSelectedId() > 0)
             setScale ((float) sizeBox.getSelectedId() / 100.0f);
     };
-    themeButton.onClick = [this] { setTheme (look.getTheme() == 1 ? 0 : 1); };
+    canvas.onLogoClick = [this] { setTheme (look.getTheme() == 1 ? 0 : 1); };
 
     setTheme (kestrel.uiTheme);
     layoutControls();
 
     // The processor may announce a change from any thread: only post.
-    kestrel.onProgramChange = [safe = juce::Component::SafePointer<KestrelEditor> (this)] {
+    kestrel.setProgramChangeCallback ([safe = juce::Component::SafePointer<KestrelEditor> (this)] {
         juce::MessageManager::callAsync ([safe] {
             if (safe != nullptr)
                 safe->refreshPresetBox();
         });
-    };
+    });
     refreshPresetBox();
 
     setResizable (true, true);
@@ -358,7 +222,7 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : AudioProcessorEditor (p), k
 
 KestrelEditor::~KestrelEditor()
 {
-    kestrel.onProgramChange = nullptr;
+    kestrel.setProgramChangeCallback (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -415,8 +279,7 @@ void KestrelEditor::addControl (const juce::String& section, std::unique_ptr<juc
 
 void KestrelEditor::addKnob (const juce::String& section, int index, const juce::String& label)
 {
-    static const std::set<int> bipolar { 4, 5, 6, 15, 16, 17, 22, 23, 24, 25, 27, 28, 29, 32, 33, 34, 37, 38, 39, 60, 68, 69, 70 };
-    addControl (section, std::make_unique<Knob> (kestrel, index, label, bipolar.count (index) > 0));
+    addControl (section, std::make_unique<Knob> (kestrel, index, label));
 }
 
 void KestrelEditor::addChoice (const juce::String& section, int index, const juce::String& label,
@@ -433,7 +296,7 @@ void KestrelEditor::addSwitch (const juce::String& section, int index, const juc
 void KestrelEditor::placeSection (const juce::String& title, juce::Rectangle<int> r, int columns)
 {
     for (auto& s : sections)
-        if (s->getName() == title)
+        if (s->getTitle() == title)
             s->setBounds (r);
     const auto& list = controlsBySection[title];
     for (size_t i = 0; i < list.size(); ++i)
@@ -443,7 +306,6 @@ void KestrelEditor::placeSection (const juce::String& title, juce::Rectangle<int
 
 void KestrelEditor::layoutControls()
 {
-    themeButton.setBounds (14, 8, 269, 95);
     presetBox.setBounds (308, 18, 614, 38);
     prevButton.setBounds (930, 18, 36, 38);
     nextButton.setBounds (972, 18, 36, 38);
@@ -474,56 +336,89 @@ void KestrelEditor::layoutControls()
 
 void KestrelEditor::showLoadDialog()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Load a Kestrel preset or bank", juce::File(), "*.xml;*.fxp;*.fxb");
+    chooser = std::make_unique<juce::FileChooser> ("Load preset or bank (.xml, .fxp, .fxb)", juce::File(),
+                                                   "*.fxb;*.fxp;*.xml");
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [safe = juce::Component::SafePointer<KestrelEditor> (this)] (const juce::FileChooser& fc) {
-                              if (safe == nullptr || fc.getResult() == juce::File())
-                                  return;
-                              safe->loadFrom (fc.getResult());
+                              if (safe != nullptr)
+                                  safe->loadChosenFile (fc.getResult());
                           });
 }
 
-void KestrelEditor::loadFrom (const juce::File& file)
+void KestrelEditor::loadChosenFile (const juce::File& file)
 {
+    if (file == juce::File() || file.isDirectory())
+        return;
     juce::String error;
     const bool ok = file.hasFileExtension ("xml") ? kestrel.loadXmlPresetFile (file, error) : kestrel.loadFxFile (file, error);
     if (! ok)
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Kestrel", error);
+        warn (error);
     refreshPresetBox();
 }
 
 void KestrelEditor::showSaveMenu (bool wholeBank)
 {
     juce::PopupMenu menu;
-    menu.addItem (1, wholeBank ? "Kestrel bank (.xml)" : "Kestrel preset (.xml)");
-    menu.addItem (2, wholeBank ? "VST2 bank (.fxb)" : "VST2 preset (.fxp)");
+    menu.setLookAndFeel (&look);
+    menu.addItem (1, wholeBank ? "Bank as Kestrel XML (.xml)" : "Preset as Kestrel XML (.xml)");
+    menu.addItem (2, wholeBank ? "Bank in VST2 format (.fxb)" : "Preset in VST2 format (.fxp)");
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (wholeBank ? &saveBankButton : &savePresetButton),
-                        [safe = juce::Component::SafePointer<KestrelEditor> (this), wholeBank] (int choice) {
-                            if (safe == nullptr || choice == 0)
-                                return;
-                            const bool vst2 = choice == 2;
-                            const auto pattern = vst2 ? (wholeBank ? "*.fxb" : "*.fxp") : "*.xml";
-                            safe->chooser = std::make_unique<juce::FileChooser> ("Save", juce::File(), pattern);
-                            safe->chooser->launchAsync (
-                                juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
-                                [safe, wholeBank, vst2] (const juce::FileChooser& fc) {
-                                    if (safe != nullptr && fc.getResult() != juce::File())
-                                        safe->saveTo (fc.getResult(), wholeBank, vst2);
-                                });
+                        [safe = juce::Component::SafePointer<KestrelEditor> (this), wholeBank] (int result) {
+                            if (safe != nullptr)
+                                safe->showSaveDialog (result, wholeBank);
                         });
 }
 
-void KestrelEditor::saveTo (const juce::File& file, bool wholeBank, bool vst2)
+juce::String KestrelEditor::saveExtension (bool wholeBank, bool vst2) { return vst2 ? (wholeBank ? "fxb" : "fxp") : "xml"; }
+
+void KestrelEditor::showSaveDialog (int menuResult, bool wholeBank)
 {
-    const auto target = file.withFileExtension (vst2 ? (wholeBank ? "fxb" : "fxp") : "xml");
+    if (menuResult <= 0)
+        return;
+    const bool vst2 = menuResult == 2;
+    chooser = std::make_unique<juce::FileChooser> (wholeBank ? "Save bank" : "Save preset", juce::File(),
+                                                   "*." + saveExtension (wholeBank, vst2));
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [safe = juce::Component::SafePointer<KestrelEditor> (this), wholeBank, vst2] (const juce::FileChooser& fc) {
+                              if (safe != nullptr)
+                                  safe->writeChosenFile (fc.getResult(), wholeBank, vst2);
+                          });
+}
+
+void KestrelEditor::writeChosenFile (const juce::File& chosen, bool wholeBank, bool vst2,
+                                     const brimvale::plugins::OverwriteQuestion& ask)
+{
+    // The dialog asked about the name it showed; a file that only the
+    // corrected extension names is asked about once more.
+    brimvale::plugins::completePresetFileChoice (
+        chosen, saveExtension (wholeBank, vst2),
+        [safe = juce::Component::SafePointer<KestrelEditor> (this), wholeBank, vst2] (const juce::File& target) {
+            if (safe != nullptr)
+                safe->writeFile (target, wholeBank, vst2);
+        },
+        ask ? ask : brimvale::plugins::askBeforeReplacing());
+}
+
+void KestrelEditor::writeFile (const juce::File& target, bool wholeBank, bool vst2)
+{
+    if (! wholeBank)
+        kestrel.programName = target.getFileNameWithoutExtension();
     bool ok = false;
     if (vst2)
         ok = wholeBank ? kestrel.writeBankFxb (target) : kestrel.writeProgramFxp (target);
     else
         ok = wholeBank ? kestrel.writeBankXml (target) : kestrel.writePresetXml (target);
     if (! ok)
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Kestrel",
-                                                "Could not write " + target.getFullPathName());
+        warn ("Could not write " + target.getFullPathName());
     refreshPresetBox();
+}
+
+void KestrelEditor::warn (const juce::String& message)
+{
+    if (onWarning)
+        onWarning (message);
+    else
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Kestrel", message);
 }
 } // namespace brvl_kestrel

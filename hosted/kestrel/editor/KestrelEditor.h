@@ -6,11 +6,12 @@
 // parameters.
 
 #include "hosted/kestrel/editor/KestrelLook.h"
+#include "hosted/kestrel/editor/KestrelWidgets.h"
+#include "hosting/PresetFileChoice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <map>
-#include <set>
 #include <memory>
 #include <vector>
 
@@ -32,20 +33,34 @@ public:
     void setScale (float scale);
     void setTheme (int theme);
     void refreshPresetBox();
+    // The "<" and ">" buttons: wrap around the bank, nothing when it is empty.
+    void previousProgram() { stepProgram (-1); }
+    void nextProgram() { stepProgram (1); }
 
     KestrelLook& getLook() noexcept { return look; }
     juce::ComboBox& getSizeBox() noexcept { return sizeBox; }
     juce::ComboBox& getPresetBox() noexcept { return presetBox; }
     juce::ComboBox& getKindBox() noexcept { return kindBox; }
-    juce::Component& getCanvas() noexcept { return canvas; }
+    Canvas& getCanvas() noexcept { return canvas; }
+    juce::Button& getRandomButton() noexcept { return randomButton; }
+    juce::Button& getMutateButton() noexcept { return mutateButton; }
+    juce::Slider& getStrengthSlider() noexcept { return strengthSlider; }
+    juce::Label& getStrengthLabel() noexcept { return strengthLabel; }
     int getNumControls() const noexcept { return (int) controls.size(); }
 
     // The file actions; their dialogs and menus end harmlessly when the
-    // editor is gone before they answer.
+    // editor is gone before they answer. Each dialog ends in the handler
+    // after it, which takes the chosen file (File() when cancelled).
     void showLoadDialog();
+    void loadChosenFile (const juce::File& file);
     void showSaveMenu (bool wholeBank);
-    void saveTo (const juce::File& file, bool wholeBank, bool vst2);
-    void loadFrom (const juce::File& file);
+    void showSaveDialog (int menuResult, bool wholeBank);
+    void writeChosenFile (const juce::File& chosen, bool wholeBank, bool vst2,
+                          const brimvale::plugins::OverwriteQuestion& ask = {});
+    static juce::String saveExtension (bool wholeBank, bool vst2);
+
+    // Where load and save failures go: an alert titled "Kestrel" unless set.
+    std::function<void (const juce::String&)> onWarning;
 
 private:
     void addControl (const juce::String& section, std::unique_ptr<juce::Component> control);
@@ -56,16 +71,18 @@ private:
     void layoutControls();
     void placeSection (const juce::String& title, juce::Rectangle<int> r, int columns);
     void stepProgram (int delta);
+    void writeFile (const juce::File& target, bool wholeBank, bool vst2);
+    void warn (const juce::String& message);
 
     KestrelProcessor& kestrel;
     KestrelLook look;
-    juce::Component canvas;
-    std::vector<std::unique_ptr<juce::GroupComponent>> sections;
+    Canvas canvas;
+    std::vector<std::unique_ptr<Section>> sections;
     std::vector<std::unique_ptr<juce::Component>> controls;
     std::map<juce::String, std::vector<juce::Component*>> controlsBySection;
     juce::ComboBox presetBox, kindBox, sizeBox;
     juce::TextButton prevButton { "<" }, nextButton { ">" }, loadButton { "Load..." }, savePresetButton { "Save Preset" },
-        saveBankButton { "Save Bank" }, randomButton { "RANDOM" }, mutateButton { "MUTATE" }, themeButton { "KESTREL" };
+        saveBankButton { "Save Bank" }, randomButton { "RANDOM" }, mutateButton { "MUTATE" };
     juce::Slider strengthSlider;
     juce::Label strengthLabel, randomLabel;
     int mutateKindIndex = -1;
@@ -75,8 +92,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelEditor)
 };
 
-// The parameter value a choice of `numOptions` entries over `steps` steps
-// stores for entry `index`, and the entry a stored value selects.
-float choiceValueForIndex (int index, int numOptions, int steps);
-int choiceIndexForValue (float value, int numOptions, int steps);
 } // namespace brvl_kestrel
