@@ -191,6 +191,7 @@ TEST (CirculatorRuns, PatchesRunningItAheadKeepTheSamplesOfTheSampleBySamplePath
         Access::cable (p, in, "audioOut", circ, "audioIn");
         Access::cable (p, circ, "audioOut", out, "audioIn");
         Access::cable (p, in, "audioOut", out, "audioIn");
+        Access::cable (p, Access::add (p, "io.keyboardmidi"), "midiOut", circ, "midiIn");
         p.findModule (circ)->module->setParameter ("mode", 2.0f);
         p.findModule (circ)->module->setParameter ("depth", 45.0f);
         p.rebuildProcessGraph();
