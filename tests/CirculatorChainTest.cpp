@@ -47,6 +47,27 @@ float scalarChain (float (*state)[8], const float (*coef)[20], int n, int ch, fl
     }
     return x;
 }
+
+// Random stages: g across the audible range and beyond, k from a sharp to a
+// flat focus, and state as a signal leaves it.
+Chain randomChain (Lcg48& random)
+{
+    auto uniform = [&random] (float lo, float hi) { return lo + (hi - lo) * Lcg48::toFloat (random.nextBits()); };
+    Chain chain;
+    for (int i = 0; i < maxStages; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float g = uniform (0.001f, 6.0f), k = uniform (0.1f, 2.0f);
+            chain.coef[i][apG + ch] = g;
+            chain.coef[i][apA + ch] = 1.0f / (1.0f + g * (g + k));
+            chain.coef[i][apKG + ch] = k + g;
+            chain.coef[i][apTwoG + ch] = 2.0f * g;
+            chain.coef[i][apTwoK + ch] = 2.0f * k;
+            chain.state[i][ch] = uniform (-0.5f, 0.5f);
+            chain.state[i][4 + ch] = uniform (-0.5f, 0.5f);
+        }
+    return chain;
+}
 } // namespace
 
 TEST (CirculatorChain, LanesMatchTheScalarStagesBitForBitInBothEncodings)
@@ -56,19 +77,7 @@ TEST (CirculatorChain, LanesMatchTheScalarStagesBitForBitInBothEncodings)
         SCOPED_TRACE (n);
         Lcg48 random ((std::uint64_t) n + 1);
         auto uniform = [&random] (float lo, float hi) { return lo + (hi - lo) * Lcg48::toFloat (random.nextBits()); };
-        Chain plain;
-        for (int i = 0; i < maxStages; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const float g = uniform (0.001f, 6.0f), k = uniform (0.1f, 2.0f);
-                plain.coef[i][apG + ch] = g;
-                plain.coef[i][apA + ch] = 1.0f / (1.0f + g * (g + k));
-                plain.coef[i][apKG + ch] = k + g;
-                plain.coef[i][apTwoG + ch] = 2.0f * g;
-                plain.coef[i][apTwoK + ch] = 2.0f * k;
-                plain.state[i][ch] = uniform (-0.5f, 0.5f);
-                plain.state[i][4 + ch] = uniform (-0.5f, 0.5f);
-            }
+        Chain plain = randomChain (random);
         Chain vex = plain, scalar = plain;
 
         for (int s = 0; s < 300; ++s)
@@ -105,19 +114,11 @@ TEST (CirculatorChain, TheWavefrontMatchesTheScalarStagesOverRunsOfAnyLength)
         SCOPED_TRACE (n);
         Lcg48 random ((std::uint64_t) n + 101);
         auto uniform = [&random] (float lo, float hi) { return lo + (hi - lo) * Lcg48::toFloat (random.nextBits()); };
-        Chain scalar;
+        Chain scalar = randomChain (random);
         AllpassWave wave, vexWave;
         for (int i = 0; i < maxStages; ++i)
             for (int ch = 0; ch < 2; ++ch)
             {
-                const float g = uniform (0.001f, 6.0f), k = uniform (0.1f, 2.0f);
-                scalar.coef[i][apG + ch] = g;
-                scalar.coef[i][apA + ch] = 1.0f / (1.0f + g * (g + k));
-                scalar.coef[i][apKG + ch] = k + g;
-                scalar.coef[i][apTwoG + ch] = 2.0f * g;
-                scalar.coef[i][apTwoK + ch] = 2.0f * k;
-                scalar.state[i][ch] = uniform (-0.5f, 0.5f);
-                scalar.state[i][4 + ch] = uniform (-0.5f, 0.5f);
                 if (i < n)
                     for (int offset : { apG, apA, apKG, apTwoG, apTwoK })
                         wave.coef[ch][i / 4][offset + i % 4] = scalar.coef[i][offset + ch];
