@@ -9,6 +9,7 @@
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/RunAhead.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,8 +109,12 @@ void runModule (benchmark::State& state, const ModuleTypeEntry* entry)
     std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) (numOut * voices));
     const bool runs = perVoice && module->runsInSubBlocks();
     constexpr int runLength = BrimvaleZuzaderAudioProcessor::ProcessGraph::subBlockLength;
+    // A global type with a run entry is run as the engine runs it on the
+    // audio input: the block in one stretch.
+    auto* runEntry = perVoice ? nullptr : brimvale::runsAheadOf (*module);
     const int numIn = module->getNumInputFrames();
-    std::vector<StereoFrame> runIn ((size_t) (runLength * numIn)), runOut ((size_t) (runLength * numOut * voices));
+    std::vector<StereoFrame> runIn ((size_t) (std::max (runLength, blockSize) * numIn)),
+        runOut ((size_t) (std::max (runLength, blockSize) * numOut * voices));
     // A steady tone on the audio inputs, so effects do real work.
     std::vector<float> tone (blockSize);
     double phase = 0.0;
@@ -147,6 +152,18 @@ void runModule (benchmark::State& state, const ModuleTypeEntry* entry)
                 module->processVoiceBlock (block);
                 benchmark::DoNotOptimize (runOut[0].left);
             }
+            continue;
+        }
+        if (runEntry != nullptr)
+        {
+            static_assert (blockSize <= BrimvaleZuzaderAudioProcessor::ProcessGraph::aheadRunLength);
+            for (int s = 0; s < blockSize; ++s)
+                for (int i = 0; i < numIn; ++i)
+                    runIn[(size_t) (s * numIn + i)] = i < (int) inputs.size() && inputs[(size_t) i]->kind == PortInfo::audio
+                                                          ? StereoFrame { tone[(size_t) s], tone[(size_t) s] }
+                                                          : StereoFrame {};
+            runEntry->processRun (runIn.data(), numIn, runOut.data(), numOut, blockSize);
+            benchmark::DoNotOptimize (runOut[0].left);
             continue;
         }
         for (int s = 0; s < blockSize; ++s)

@@ -1,5 +1,6 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/MidiFiles.h"
+#include "engine/RunAhead.h"
 
 #include <cmath>
 #include <cstring>
@@ -819,6 +820,73 @@ void BrimvaleZuzaderAudioProcessor::sumEdgesOfRun (ProcessGraph& graph, int numS
     }
 }
 
+// Ahead nodes run ahead while nothing takes their samples one by one (a
+// scope) and no generator may hand them a note on any sample.
+bool BrimvaleZuzaderAudioProcessor::canRunAhead (const ProcessGraph& graph, const std::vector<int>& positions) const noexcept
+{
+    if (positions.empty() || ! graph.generators.empty())
+        return false;
+    for (int p : positions)
+        if (graph.nodes[(size_t) p]->module->scopeEnabled.load (std::memory_order_acquire))
+            return false;
+    return true;
+}
+
+// `numSamples` samples from `firstSample` on of the listed ahead nodes,
+// node by node: each sample's inputs are gathered as runNode gathers them,
+// from the earlier ahead nodes' runs and the voice sums of the run.
+void BrimvaleZuzaderAudioProcessor::runAhead (ProcessGraph& graph, const std::vector<int>& positions, int firstSample,
+                                              int numSamples)
+{
+    for (int p : positions)
+    {
+        auto& inst = *graph.nodes[(size_t) p];
+        auto* m = inst.module.get();
+        const int numIn = inst.numInputs, numOut = inst.numOutputs;
+        StereoFrame* in = graph.aheadInputs.data();
+        StereoFrame* out = graph.aheadOutputs.data() + graph.aheadOffset[(size_t) p];
+        const auto& edges = graph.inputs[(size_t) p];
+        clearFrames (in, numSamples * numIn);
+        for (const auto& e : edges)
+        {
+            StereoFrame* into = in + e.targetPort;
+            if (e.runSumOffset >= 0)
+            {
+                for (int s = 0; s < numSamples; ++s)
+                    into[s * numIn] = graph.runSums[(size_t) (e.runSumOffset + s)];
+                continue;
+            }
+            const int sourceOutputs = graph.nodes[(size_t) e.sourceNode]->numOutputs;
+            const StereoFrame* from =
+                graph.aheadOutputs.data() + graph.aheadOffset[(size_t) e.sourceNode] + e.sourcePort;
+            for (int s = 0; s < numSamples; ++s)
+                addEdge (into[s * numIn], from[s * sourceOutputs], e);
+        }
+        if (auto* entry = graph.runEntries[(size_t) p])
+        {
+            entry->processRun (in, numIn, out, numOut, numSamples);
+            continue;
+        }
+        for (int s = 0; s < numSamples; ++s) // an audio input
+        {
+            m->setAudioInput (inputScratch.getSample (0, firstSample + s), inputScratch.getSample (1, firstSample + s));
+            m->process (in + s * numIn, out + s * numOut);
+        }
+    }
+}
+
+// Sample `sample` of the listed ahead nodes' runs into their outputs, where
+// the other nodes' edges read them.
+void BrimvaleZuzaderAudioProcessor::copyBackAhead (ProcessGraph& graph, const std::vector<int>& positions, int sample)
+{
+    for (int p : positions)
+    {
+        auto& inst = *graph.nodes[(size_t) p];
+        std::copy_n (graph.aheadOutputs.data() + graph.aheadOffset[(size_t) p] + sample * inst.numOutputs,
+                     inst.numOutputs, inst.outputs.data());
+    }
+}
+
 // With no module holding released voices, a release counts down by one
 // period a sample and frees its voice at the start of the sample where it
 // reaches zero. A run of at most `limit` samples starts on a sample whose
@@ -971,14 +1039,20 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             stop = n + length;
             runSubBlock (graph, length);
             sumEdgesOfRun (graph, length);
+            const bool ahead = canRunAhead (graph, graph.aheadNodes);
+            if (ahead)
+                runAhead (graph, graph.aheadNodes, n, length);
+            const auto& rest = ahead ? graph.perSampleBesideAhead : graph.perSampleNodes;
             const auto span = activeVoiceSpan();
             float runLeft[ProcessGraph::subBlockLength], runRight[ProcessGraph::subBlockLength];
             for (int s = 0; s < length; ++s)
             {
                 copyBackSubBlock (graph, graph.copiedBackNodes, s, span);
+                if (ahead)
+                    copyBackAhead (graph, graph.aheadNodes, s);
                 runSample = s;
                 float outL = 0.0f, outR = 0.0f;
-                for (int p : graph.perSampleNodes)
+                for (int p : rest)
                     runNode (graph, p, n + s, outL, outR);
                 copyFeedback();
                 runLeft[s] = outL;
@@ -988,6 +1062,27 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             writeOutput (n, runLeft, runRight, length);
             // Every node's rows end as the last sample left them.
             copyBackSubBlock (graph, graph.subBlockNodes, length - 1, span);
+            n = stop;
+            continue;
+        }
+
+        if (canRunAhead (graph, graph.aheadAloneNodes))
+        {
+            // The ahead nodes up to the next event, the rest sample by sample
+            // (there is no generator).
+            int stop = juce::jmin (numSamples, n + ProcessGraph::aheadRunLength);
+            if (event != end)
+                stop = juce::jmin (stop, (*event).samplePosition);
+            runAhead (graph, graph.aheadAloneNodes, n, stop - n);
+            for (int s = 0; n + s < stop; ++s)
+            {
+                runReleaseCountdown (graph, period);
+                copyBackAhead (graph, graph.aheadAloneNodes, s);
+                float outL = 0.0f, outR = 0.0f;
+                for (int p : graph.nodesBesideAheadAlone)
+                    runNode (graph, p, n + s, outL, outR);
+                finishSample (n + s, outL, outR);
+            }
             n = stop;
             continue;
         }

@@ -28,6 +28,11 @@ namespace brimvale::plugins
 struct PatchPorts;
 }
 
+namespace brimvale
+{
+class RunsAhead;
+}
+
 // Fetches the bytes of an entry that a patch names in a "file" attribute.
 using PatchEntryLoader = std::function<bool (const juce::String& path, juce::MemoryBlock& bytes)>;
 
@@ -170,6 +175,22 @@ public:
         // voice's outputs for each sub-block node, of every voice's inputs
         // for each sub-block node with edges, and of each summed edge.
         mutable std::vector<StereoFrame> subBlockOutputs, subBlockInputs, runSums;
+
+        // Global nodes run ahead a stretch at a time (see runAhead), in patch
+        // order: modules with a run entry and the audio inputs they read,
+        // without modulation links or feedback, fed only by nodes of this
+        // list or by voice sums a run works out ahead. Those that hang on
+        // voice sums run ahead only beside the sub-blocks; the others
+        // (aheadAloneNodes) also in runs of their own.
+        static constexpr int aheadRunLength = 64;
+        std::vector<int> aheadNodes, aheadAloneNodes;
+        std::vector<int> perSampleBesideAhead; // perSampleNodes without aheadNodes
+        std::vector<int> nodesBesideAheadAlone; // every node but aheadAloneNodes
+        std::vector<brimvale::RunsAhead*> runEntries; // by position; null for an audio input
+        std::vector<size_t> aheadOffset;              // by position: its region of aheadOutputs
+        // Written only by the audio thread: aheadRunLength frames of each
+        // ahead node's outputs, and of the widest node's inputs.
+        mutable std::vector<StereoFrame> aheadOutputs, aheadInputs;
 
         const MidiRoute* findRoute (int moduleId) const noexcept;
 
@@ -430,6 +451,9 @@ private:
     VoiceSpan activeVoiceSpan() const noexcept;
     void copyBackSubBlock (ProcessGraph& graph, const std::vector<int>& positions, int sample, const VoiceSpan& span);
     void sumEdgesOfRun (ProcessGraph& graph, int numSamples);
+    bool canRunAhead (const ProcessGraph& graph, const std::vector<int>& positions) const noexcept;
+    void runAhead (ProcessGraph& graph, const std::vector<int>& positions, int firstSample, int numSamples);
+    void copyBackAhead (ProcessGraph& graph, const std::vector<int>& positions, int sample);
     int releaseRunLength (int limit, double period) noexcept;
     // The sample of the run runNode is working on, -1 outside a run.
     int runSample = -1;

@@ -1,4 +1,5 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/RunAhead.h"
 
 #include <algorithm>
 #include <numeric>
@@ -715,6 +716,78 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
             graph->subBlockOutputs.assign (outputFrames, {});
             graph->subBlockInputs.assign (inputFrames, {});
             graph->runSums.assign (sumFrames, {});
+        }
+    }
+
+    // Ahead nodes: a global module with a run entry, or an audio input that
+    // one of them reads, without modulation links, feedback, an audio output
+    // or MIDI-driven voices, fed only by ahead nodes or by a voice sum worked
+    // out for the run.
+    {
+        std::vector<unsigned char> ahead ((size_t) n, 0), alone ((size_t) n, 0), needed ((size_t) n, 0);
+        graph->runEntries.assign ((size_t) n, nullptr);
+        for (int p : graph->perSampleNodes)
+        {
+            auto& inst = *graph->nodes[(size_t) p];
+            if (graph->perVoice[(size_t) p])
+                continue;
+            auto* entry = brimvale::runsAheadOf (*inst.module);
+            const bool audioIn = graph->audioInputs[(size_t) p] && graph->inputs[(size_t) p].empty();
+            bool ok = (entry != nullptr || audioIn) && graph->modLinks[(size_t) p].empty()
+                      && ! graph->feedbackSources[(size_t) p] && ! graph->audioOutputs[(size_t) p]
+                      && ! inst.module->wantsActiveInputCount() && ! graph->midiInfo[(size_t) p].globalNoteTaker;
+            bool byVoices = false;
+            for (const auto& e : graph->inputs[(size_t) p])
+            {
+                if (e.feedback)
+                    ok = false;
+                else if (ahead[(size_t) e.sourceNode])
+                    byVoices = byVoices || ! alone[(size_t) e.sourceNode];
+                else if (e.runSumOffset >= 0)
+                    byVoices = true;
+                else
+                    ok = false;
+            }
+            if (! ok)
+                continue;
+            ahead[(size_t) p] = 1;
+            alone[(size_t) p] = byVoices ? 0 : 1;
+            graph->runEntries[(size_t) p] = entry;
+        }
+        // An audio input stays in the list only when a node with a run entry
+        // reads it.
+        for (int p = n - 1; p >= 0; --p)
+        {
+            if (! ahead[(size_t) p])
+                continue;
+            needed[(size_t) p] = needed[(size_t) p] || graph->runEntries[(size_t) p] != nullptr;
+            if (needed[(size_t) p])
+                for (const auto& e : graph->inputs[(size_t) p])
+                    needed[(size_t) e.sourceNode] = 1;
+        }
+        graph->aheadOffset.assign ((size_t) n, 0);
+        size_t aheadFrames = 0;
+        for (int p = 0; p < n; ++p)
+        {
+            const bool isAhead = ahead[(size_t) p] && needed[(size_t) p];
+            if (isAhead)
+            {
+                graph->aheadNodes.push_back (p);
+                if (alone[(size_t) p])
+                    graph->aheadAloneNodes.push_back (p);
+                graph->aheadOffset[(size_t) p] = aheadFrames;
+                aheadFrames += (size_t) (ProcessGraph::aheadRunLength * graph->nodes[(size_t) p]->numOutputs);
+            }
+            if (! (isAhead && alone[(size_t) p]))
+                graph->nodesBesideAheadAlone.push_back (p);
+        }
+        for (int p : graph->perSampleNodes)
+            if (! (ahead[(size_t) p] && needed[(size_t) p]))
+                graph->perSampleBesideAhead.push_back (p);
+        if (! graph->aheadNodes.empty())
+        {
+            graph->aheadOutputs.assign (aheadFrames, {});
+            graph->aheadInputs.assign ((size_t) (ProcessGraph::aheadRunLength * widestInputs), {});
         }
     }
     bool anySoftClip = false;

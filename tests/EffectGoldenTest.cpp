@@ -4,6 +4,8 @@
 // matches its reference bit for bit (a hash of every output float), or, for
 // a type listed in `tolerances` below, within a relative RMS error on an
 // excerpt of every 61st frame; the reported latency must not move either.
+// Each case is rendered twice, sample by sample and through the run entry
+// (engine/RunAhead.h) over stretches of varied length, and both must match.
 //
 // The references were rendered by the code as it stood before its faster
 // forms. To write them again (only when a type is meant to sound different):
@@ -12,6 +14,7 @@
 #include "engine/Lcg48.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/RealFft.h"
+#include "engine/RunAhead.h"
 
 #include <gtest/gtest.h>
 
@@ -255,7 +258,15 @@ struct Render
     int latencyBefore = 0, latencyAfter = 0;
 };
 
-Render render (const GoldenType& type, const Setting& setting, const std::vector<StereoFrame>& input)
+// Stretch lengths of the run entry, cycled: whole blocks, the short and odd
+// stretches a MIDI event leaves, one sample.
+constexpr int stretchLengths[] = { 64, 64, 37, 1, 64, 5, 27, 64, 64, 3, 16, 45, 64, 64, 64, 2 };
+
+// Driven as the engine drives a global module: beginBlock every 64 samples,
+// then process sample by sample or (`inRuns`) the run entry over stretches
+// that end at a block's end or a knob change.
+Render render (const GoldenType& type, const Setting& setting, const std::vector<StereoFrame>& input,
+               bool inRuns = false)
 {
     Render r;
     auto module = createModule (getModuleRegistry(), type.id);
@@ -282,6 +293,33 @@ Render render (const GoldenType& type, const Setting& setting, const std::vector
     std::vector<StereoFrame> in ((size_t) std::max (1, module->getNumInputFrames()));
     std::vector<StereoFrame> out ((size_t) std::max (1, module->getNumOutputFrames()));
     r.out.resize ((size_t) length);
+    if (inRuns)
+    {
+        std::vector<StereoFrame> runIn ((size_t) blockSize * in.size()), runOut ((size_t) blockSize * out.size());
+        size_t next = 0;
+        for (int s = 0; s < length;)
+        {
+            for (const auto& c : setting.changes)
+                if (c.sample == s)
+                    module->setParameter (c.id, c.value);
+            if (s % blockSize == 0)
+                module->beginBlock();
+            int stop = std::min ((s / blockSize + 1) * blockSize, s + stretchLengths[next++ % std::size (stretchLengths)]);
+            for (const auto& c : setting.changes)
+                if (c.sample > s)
+                    stop = std::min (stop, c.sample);
+            const int stride = (int) in.size();
+            std::fill (runIn.begin(), runIn.end(), StereoFrame {});
+            for (int k = 0; k < stop - s; ++k)
+                runIn[(size_t) (k * stride)] = input[(size_t) (s + k)];
+            processRunOf (*module, runIn.data(), stride, runOut.data(), (int) out.size(), stop - s);
+            for (int k = 0; k < stop - s; ++k)
+                r.out[(size_t) (s + k)] = runOut[(size_t) k * out.size()];
+            s = stop;
+        }
+        r.latencyAfter = module->getLatencySamples();
+        return r;
+    }
     for (int s = 0; s < length; ++s)
     {
         for (const auto& c : setting.changes)
@@ -511,25 +549,29 @@ TEST_P (EffectGolden, MatchesTheStoredRenders)
         SCOPED_TRACE (name);
         auto it = std::find_if (g.cases.begin(), g.cases.end(), [&] (const GoldenCase& c) { return c.name == name; });
         ASSERT_NE (it, g.cases.end());
-        const auto r = render (type, setting, makeInput (noise != 0));
-        EXPECT_EQ (r.latencyBefore, it->latency);
-        EXPECT_EQ (r.latencyAfter, it->latency);
-        double energy = 0.0;
-        for (const auto& f : r.out)
+        for (const bool inRuns : { false, true })
         {
-            ASSERT_TRUE (std::isfinite (f.left) && std::isfinite (f.right));
-            energy += (double) f.left * f.left + (double) f.right * f.right;
-        }
-        EXPECT_GT (std::sqrt (energy / (2.0 * length)), 0.01); // every case sounds
-        const double error = relativeRmsError (excerptOf (r.out), it->excerpt);
-        if (tolerance == tolerances().end())
-        {
-            EXPECT_EQ (hashOf (r.out), it->hash) << "relative RMS error " << error;
-            EXPECT_EQ (error, 0.0);
-        }
-        else
-        {
-            EXPECT_LE (error, tolerance->second);
+            SCOPED_TRACE (inRuns ? "in runs" : "sample by sample");
+            const auto r = render (type, setting, makeInput (noise != 0), inRuns);
+            EXPECT_EQ (r.latencyBefore, it->latency);
+            EXPECT_EQ (r.latencyAfter, it->latency);
+            double energy = 0.0;
+            for (const auto& f : r.out)
+            {
+                ASSERT_TRUE (std::isfinite (f.left) && std::isfinite (f.right));
+                energy += (double) f.left * f.left + (double) f.right * f.right;
+            }
+            EXPECT_GT (std::sqrt (energy / (2.0 * length)), 0.01); // every case sounds
+            const double error = relativeRmsError (excerptOf (r.out), it->excerpt);
+            if (tolerance == tolerances().end())
+            {
+                EXPECT_EQ (hashOf (r.out), it->hash) << "relative RMS error " << error;
+                EXPECT_EQ (error, 0.0);
+            }
+            else
+            {
+                EXPECT_LE (error, tolerance->second);
+            }
         }
     }
 }

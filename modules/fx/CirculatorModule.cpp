@@ -1,6 +1,7 @@
 #include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/NoteNames.h"
+#include "engine/RunAhead.h"
 #include "modules/fx/AllpassChain.h"
 #include "modules/fx/DelayLine.h"
 
@@ -59,7 +60,7 @@ static ModuleInfo makeCirculatorInfo()
 
 namespace
 {
-class CirculatorModule : public SynthModule
+class CirculatorModule : public SynthModule, public RunsAhead
 {
 public:
     struct Coefficients
@@ -131,11 +132,7 @@ public:
         }
         --updateCountdown;
 
-        float fb = getParamValue (pFeedback) / 100.0f;
-        if (std::abs (fb) < 0.02f || activeStages == 0)
-            fb = 0.0f;
-        else
-            fb = std::clamp (fb, -0.99f, 0.99f);
+        const float fb = feedbackAmount();
         const float norm = std::sqrt (1.0f - std::abs (fb) / 1.5f);
         const float mix = std::clamp (getParamValue (pMix) / 100.0f, 0.0f, 1.0f);
 
@@ -171,7 +168,123 @@ public:
         out[0] = limitAndMix (x, input, mix);
     }
 
+    // Stretches where nothing can change from one sample to the next but the
+    // input run through the stages as a wavefront (runWave); the rest, and
+    // any stretch whose output leaves the knee as a non-finite value (its
+    // channel is reset at that sample), sample by sample.
+    void processRun (const StereoFrame* in, int inStride, StereoFrame* out, int outStride, int numSamples) override
+    {
+        int s = 0;
+        while (s < numSamples)
+        {
+            int end = s;
+            if (wavesNow())
+                while (end < numSamples && end - s < maxWave && finiteOrZero (in[end * inStride].left) != 0.0f
+                       && finiteOrZero (in[end * inStride].right) != 0.0f)
+                    ++end;
+            if (end - s >= minWave && runWave (in + s * inStride, inStride, out + s * outStride, outStride, end - s))
+            {
+                s = end;
+                continue;
+            }
+            for (const int stop = std::max (end, s + 1); s < stop; ++s)
+                process (in + s * inStride, out + s * outStride);
+        }
+    }
+
 private:
+    static constexpr int maxWave = 64, minWave = 4;
+
+    float feedbackAmount() const noexcept
+    {
+        const float fb = getParamValue (pFeedback) / 100.0f;
+        if (std::abs (fb) < 0.02f || activeStages == 0)
+            return 0.0f;
+        return std::clamp (fb, -0.99f, 0.99f);
+    }
+
+    // No feedback, and every coefficient update of the coming samples would
+    // return at once: each sample sees the same coefficients.
+    bool wavesNow() const noexcept
+    {
+        return activeStages > 0 && ! rampsMove && ! jumpNext && feedbackAmount() == 0.0f && isSettled (targetNow());
+    }
+
+    // A stretch of non-zero inputs (so the last output adds only a signed
+    // zero) with the coefficients standing: false, with nothing changed,
+    // when an output leaves the knee as a non-finite value.
+    bool runWave (const StereoFrame* in, int inStride, StereoFrame* out, int outStride, int length) noexcept
+    {
+        const int n = activeStages;
+        if (waveCoefficientsStale)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 4 * ((n + 3) / 4); ++i)
+                {
+                    float* k = wave.coef[c][i / 4];
+                    for (int offset : { apG, apA, apKG, apTwoG, apTwoK })
+                        k[offset + i % 4] = i < n ? chainCoefficients[i][offset + c] : 0.0f;
+                }
+            waveCoefficientsStale = false;
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 4 * ((n + 3) / 4); ++i)
+            {
+                wave.s1[c][i] = i < n ? stageState[i][c] : 0.0f;
+                wave.s2[c][i] = i < n ? stageState[i][4 + c] : 0.0f;
+            }
+
+        const float norm = std::sqrt (1.0f - 0.0f / 1.5f);
+        const float mix = std::clamp (getParamValue (pMix) / 100.0f, 0.0f, 1.0f);
+        alignas (16) float inputs[2][maxWave], xs[2][maxWave], ys[2][maxWave];
+        for (int t = 0; t < length; ++t)
+        {
+            inputs[0][t] = finiteOrZero (in[t * inStride].left);
+            inputs[1][t] = finiteOrZero (in[t * inStride].right);
+            xs[0][t] = inputs[0][t] * norm;
+            xs[1][t] = inputs[1][t] * norm;
+        }
+        const float* const x[2] = { xs[0], xs[1] };
+        float* const y[2] = { ys[0], ys[1] };
+        if (useVex)
+            runAllpassWaveVex (wave, n, x, y, length);
+        else
+            runAllpassWave (wave, n, x, y, length);
+
+        float last[2] = {};
+        for (int t = 0; t < length; ++t)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                last[c] = ys[c][t];
+                if (! (std::abs (last[c]) <= 0.99f))
+                {
+                    last[c] = kneeLimit (last[c]);
+                    if (! std::isfinite (last[c]))
+                        return false;
+                }
+            }
+            out[t * outStride] = { last[0] * mix + inputs[0][t] * (1.0f - mix),
+                                   last[1] * mix + inputs[1][t] * (1.0f - mix) };
+        }
+
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 2; ++c)
+            {
+                stageState[i][c] = wave.s1[c][i];
+                stageState[i][4 + c] = wave.s2[c][i];
+            }
+        lastOut[0] = last[0];
+        lastOut[1] = last[1];
+        for (int t = 0; t < length; ++t)
+        {
+            if (updateCountdown <= 0)
+                updateCountdown = updateInterval; // the update would return at once
+            --updateCountdown;
+        }
+        return true;
+    }
+
     // The knee and the mix one channel at a time, resetting a channel whose
     // stages blew up; kept out of line so the common path stays short.
     __attribute__ ((noinline)) StereoFrame limitAndMix (__m128 x, const float* input, float mix) noexcept
@@ -208,6 +321,7 @@ private:
     // pass, as long as a ramp moves (a step of zero leaves them as they are).
     __attribute__ ((noinline)) void advanceRamps (int n) noexcept
     {
+        waveCoefficientsStale = true;
         int j = 0;
         for (; j + 4 <= 2 * n; j += 4)
         {
@@ -255,27 +369,54 @@ private:
         heldCount = j;
     }
 
-    __attribute__ ((noinline)) void updateCoefficients() noexcept
+    // What an update works towards: the glided centre, the stage count and
+    // the knobs that set a stage.
+    struct Target
     {
-        const double sr = sampleRate;
+        double f = 0.0, fmax = 0.0;
+        int n = 0;
+        float knobs[3] = {}; // focus, spread, stagger
+    };
+
+    Target targetNow() const noexcept
+    {
+        Target t;
         const int mode = std::clamp ((int) std::lround (getParamValue (pMode)), 0, 2);
         double f = mode == 0   ? (double) getParamValue (pFreq)
                    : mode == 1 ? noteToFrequency ((double) getParamValue (pNote) + getParamValue (pFine))
                                : noteToFrequency ((double) lastNote + getParamValue (pFine));
-        const double fmax = std::min (0.45 * sr, 18000.0);
-        f = ! (f >= 20.0) ? 20.0 : std::min (f, fmax);
+        t.fmax = std::min (0.45 * sampleRate, 18000.0);
+        f = ! (f >= 20.0) ? 20.0 : std::min (f, t.fmax);
         if (! jumpNext && f != smoothedFreq) // a power of one is one
             f = smoothedFreq * std::pow (f / smoothedFreq, (double) glideCoef);
-        const int n = std::clamp ((int) std::lround (getParamValue (pDepth)), 0, maxStages);
+        t.f = f;
+        t.n = std::clamp ((int) std::lround (getParamValue (pDepth)), 0, maxStages);
+        t.knobs[0] = getParamValue (pFocus);
+        t.knobs[1] = getParamValue (pSpread);
+        t.knobs[2] = getParamValue (pStagger);
+        return t;
+    }
 
-        // Nothing that sets a stage moved, and every ramp has reached its
-        // target: the steps would come out zero again.
-        const float knobs[3] = { getParamValue (pFocus), getParamValue (pSpread), getParamValue (pStagger) };
-        if (! jumpNext && ! rampsMove && f == smoothedFreq && n == activeStages && knobs[0] == settledKnobs[0]
-            && knobs[1] == settledKnobs[1] && knobs[2] == settledKnobs[2])
+    // Nothing that sets a stage moved, and every ramp has reached its
+    // target: the steps would come out zero again.
+    bool isSettled (const Target& t) const noexcept
+    {
+        return ! jumpNext && ! rampsMove && t.f == smoothedFreq && t.n == activeStages && t.knobs[0] == settledKnobs[0]
+               && t.knobs[1] == settledKnobs[1] && t.knobs[2] == settledKnobs[2];
+    }
+
+    __attribute__ ((noinline)) void updateCoefficients() noexcept
+    {
+        const double sr = sampleRate;
+        const Target target = targetNow();
+        if (isSettled (target))
             return;
-        std::copy (std::begin (knobs), std::end (knobs), settledKnobs);
-        smoothedFreq = f;
+        waveCoefficientsStale = true;
+        const double fmax = target.fmax;
+        const int n = target.n;
+        const float* knobs = target.knobs;
+        std::copy (knobs, knobs + 3, settledKnobs);
+        smoothedFreq = target.f;
 
         const float focus = knobs[0] / 100.0f;
         const float k = 1.0f / (9.5f * focus * focus * focus + 0.5f);
@@ -338,6 +479,8 @@ private:
     alignas (16) float sumKG[2 * maxStages] = {};
     alignas (16) float stepG[2 * maxStages] = {}, stepK[2 * maxStages] = {}, stepA[2 * maxStages] = {};
     bool rampsMove = true;
+    AllpassWave wave;
+    bool waveCoefficientsStale = true;
     const bool useVex = hasThreeOperandEncoding();
     float settledKnobs[3] = {}; // focus, spread and stagger at the last full update
     float lastOut[2] = {};
