@@ -3,45 +3,14 @@
 // dropped audio, the curve's STEP and EVO buttons with the mode's text, the
 // scan markers, the button row clear of the plot and the knobs, and the logo.
 
-#include "GuiTestSupport.h"
-#include "hosted/quillon/engine/QuillonProcessor.h"
-#include "hosted/quillon/interface/QuillonEditor.h"
+#include "QuillonEditorRig.h"
 
 using namespace brimvale::test;
+using namespace brimvale::test::quillon;
 using namespace brvl_quillon;
 
 namespace
 {
-struct Rig
-{
-    Rig()
-    {
-        processor.prepareToPlay (48000.0, 32);
-        editor = std::make_unique<QuillonAudioProcessorEditor> (processor);
-    }
-    ~Rig() { processor.editorBeingDeleted (editor.get()); }
-    void play (int blocks, juce::MidiBuffer midi = {})
-    {
-        juce::AudioBuffer<float> buffer (2, 32);
-        for (int b = 0; b < blocks; ++b)
-        {
-            processor.processBlock (buffer, midi);
-            midi.clear();
-        }
-    }
-    QuillonAudioProcessor processor;
-    std::unique_ptr<QuillonAudioProcessorEditor> editor;
-};
-
-void setRaw (QuillonAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.getTree().getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float raw (QuillonAudioProcessor& p, const juce::String& id) { return p.getTree().getRawParameterValue (id)->load(); }
-
 juce::MidiBuffer notesOn (std::initializer_list<int> notes)
 {
     juce::MidiBuffer m;
@@ -68,18 +37,6 @@ int brightestRow (const juce::Image& image, int x)
             brightness = b, best = y;
     return best;
 }
-
-struct ScratchFolder
-{
-    ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("quillon-views-" + juce::String::toHexString (juce::Random().nextInt64())))
-    {
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-    juce::File folder;
-};
 
 // A sine of `seconds` in a file of the format the extension names.
 juce::File writeSine (const juce::File& file, double seconds)
