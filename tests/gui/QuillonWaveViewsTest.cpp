@@ -317,3 +317,46 @@ TEST (QuillonWaveViews, TheLogoIsOurPictureCroppedToItsBand)
                 ++coloured;
     EXPECT_GT (coloured, 100) << "the letters in pink and blue";
 }
+
+TEST (QuillonWaveViews, ViewsDrawAgainOnlyWhenWhatTheyShowChanged)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& p = rig.processor;
+    auto& display = *rig.editor->displays[0];
+    auto& curve = *rig.editor->curves[0];
+    ASSERT_TRUE (p.setSlotFrames (0, constantFrames ({ 0.0f, 0.8f }), "levels"));
+    auto painted = [] (juce::Component& c) { (void) c.createComponentSnapshot (c.getLocalBounds()); };
+    painted (display);
+    painted (curve);
+    EXPECT_FALSE (display.refresh()) << "nothing changed since the paint";
+    EXPECT_FALSE (curve.refresh());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool display, curve;
+    };
+    const Case cases[] = {
+        { "a new slot", [&] { p.setSlotFrames (0, constantFrames ({ 0.5f }), "one"); }, true, false },
+        { "the mix moves the front", [&] { setRaw (p, "oscMix", 0.9f); }, true, false },
+        { "a curve point", [&] { p.setCurvePoint (7, 0.9f, false); }, false, true },
+        { "the other curve", [&] { p.setCurvePoint (7, 0.1f, true); }, false, false },
+        { "the stepped style", [&] { setRaw (p, "evoStepped", 1.0f); }, false, true },
+        { "a note reading the curve's first point", [&] {
+             p.setCurvePoint (0, 0.5f, false);
+             rig.play (4, notesOn ({ 60 }));
+         }, true, true },
+    };
+    for (auto& c : cases)
+    {
+        c.change();
+        EXPECT_EQ (display.refresh(), c.display) << c.what;
+        EXPECT_EQ (curve.refresh(), c.curve) << c.what;
+        painted (display);
+        painted (curve);
+        EXPECT_FALSE (display.refresh()) << "drawn, then quiet: " << c.what;
+        EXPECT_FALSE (curve.refresh()) << "drawn, then quiet: " << c.what;
+    }
+}

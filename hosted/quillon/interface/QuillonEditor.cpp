@@ -480,7 +480,6 @@ void QuillonAudioProcessorEditor::timerCallback()
     for (size_t i = 0; i < buttons.size(); ++i)
         if (buttons[i]->isLampOn() != lampsBefore[i])
             buttons[i]->repaint();
-    lcd.repaint();
     for (auto& display : displays)
         if (display != nullptr)
             display->refresh();

@@ -48,11 +48,14 @@ WavetableDisplay::Shown WavetableDisplay::whatIsShown() const
     return { processor.getSlotContent (slot), processor.getDisplayedFramePosition (slot), isInFront(), slotIndex };
 }
 
-void WavetableDisplay::refresh()
+bool WavetableDisplay::refresh()
 {
-    const auto now = whatIsShown();
-    if (now != shown)
+    if (whatIsShown() != shown)
+    {
         repaint();
+        return true;
+    }
+    return false;
 }
 
 void WavetableDisplay::paint (juce::Graphics& g)
@@ -312,11 +315,15 @@ std::vector<float> EvoCurveEditor::whatIsShown() const
     return values;
 }
 
-void EvoCurveEditor::refresh()
+bool EvoCurveEditor::refresh()
 {
     updateModeButtonText();
     if (whatIsShown() != shown)
+    {
         repaint();
+        return true;
+    }
+    return false;
 }
 
 void EvoCurveEditor::setPointFromMouse (juce::Point<int> position)

@@ -22,8 +22,8 @@ public:
     void paint (juce::Graphics&) override;
 
     // Repaints when the slot, its frame position or the front oscillator
-    // changed since the last look.
-    void refresh();
+    // changed since the last paint; true when it did.
+    bool refresh();
 
     // The oscillator that dominates the A/B mix draws in front.
     bool isInFront() const;
@@ -77,8 +77,9 @@ public:
     void toggleStepped();
     void cycleMode();
     void updateModeButtonText();
-    // The mode text, then a repaint when the curve or a marker moved.
-    void refresh();
+    // The mode text, then a repaint when the curve or a marker moved since
+    // the last paint; true when it did.
+    bool refresh();
 
     juce::Rectangle<float> plotArea() const;
     // The positions (0..1 and beyond, before wrapping) of the markers drawn
