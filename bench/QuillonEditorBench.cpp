@@ -28,22 +28,33 @@ int main()
         juce::Graphics g (image);
         editor.paintEntireComponent (g, false);
     };
-    // What an idle tick draws again: the display, both wave screens and both
+    auto drawPart = [] (juce::Component& c) {
+        if (c.getWidth() <= 0 || c.getHeight() <= 0)
+            return;
+        juce::Image part (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+        juce::Graphics g (part);
+        c.paintEntireComponent (g, false);
+    };
+    // The most a tick draws again: the display, both wave screens and both
     // curves (the controls repaint only when their text or lamp changes).
     auto idleFrame = [&] {
         editor.timerCallback();
-        std::vector<juce::Component*> drawn { &editor.lcd };
+        drawPart (editor.lcd);
         for (auto& d : editor.displays)
-            drawn.push_back (d.get());
+            drawPart (*d);
         for (auto& c : editor.curves)
-            drawn.push_back (c.get());
-        for (auto* c : drawn)
-            if (c != nullptr && c->getWidth() > 0 && c->getHeight() > 0)
-            {
-                juce::Image part (juce::Image::ARGB, c->getWidth(), c->getHeight(), true);
-                juce::Graphics g (part);
-                c->paintEntireComponent (g, false);
-            }
+            drawPart (*c);
+    };
+    // An idle tick as it runs: the views draw again only when what they
+    // show changed (nothing does while no note plays).
+    auto quietFrame = [&] {
+        editor.timerCallback();
+        for (auto& d : editor.displays)
+            if (d->refresh())
+                drawPart (*d);
+        for (auto& c : editor.curves)
+            if (c->refresh())
+                drawPart (*c);
     };
     auto timed = [] (auto&& frame) {
         frame();
@@ -53,10 +64,11 @@ int main()
             frame();
         return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count() / runs;
     };
-    const double full = timed (fullFrame), idle = timed (idleFrame);
-    std::printf ("tick + full paint at 1300 x 714: %.2f ms; idle tick and what it draws again: %.2f ms, at 20 ticks "
-                 "a second %.1f %% of one core\n",
-                 full, idle, idle * 20.0 / 10.0);
+    const double full = timed (fullFrame), idle = timed (idleFrame), quiet = timed (quietFrame);
+    std::printf ("tick + full paint at 1300 x 714: %.2f ms; a tick with the display, waves and curves drawn again: "
+                 "%.2f ms, at 20 ticks a second %.1f %% of one core; an idle tick as it runs (views drawn only when "
+                 "changed): %.3f ms, %.2f %% of one core\n",
+                 full, idle, idle * 20.0 / 10.0, quiet, quiet * 20.0 / 10.0);
     processor.editorBeingDeleted (&editor);
     return 0;
 }

@@ -4,43 +4,15 @@
 // preset and export file ends (called with the chosen file, as no native
 // dialog runs here), drops, the curve editors, and the card's full-size view.
 
-#include "GuiTestSupport.h"
-#include "hosted/quillon/engine/QuillonProcessor.h"
-#include "hosted/quillon/interface/QuillonEditor.h"
+#include "QuillonEditorRig.h"
 
 using namespace brimvale::test;
+using namespace brimvale::test::quillon;
 using brvl_quillon::QuillonAudioProcessor;
 using brvl_quillon::QuillonAudioProcessorEditor;
 
 namespace
 {
-struct Rig
-{
-    Rig() { editor = std::make_unique<QuillonAudioProcessorEditor> (processor); }
-    ~Rig()
-    {
-        if (editor != nullptr)
-            processor.editorBeingDeleted (editor.get());
-    }
-    void rebuild()
-    {
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-        editor = std::make_unique<QuillonAudioProcessorEditor> (processor);
-    }
-    QuillonAudioProcessor processor;
-    std::unique_ptr<QuillonAudioProcessorEditor> editor;
-};
-
-void setRaw (QuillonAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.getTree().getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float raw (QuillonAudioProcessor& p, const juce::String& id) { return p.getTree().getRawParameterValue (id)->load(); }
-
 struct ChangeCounter : juce::AudioProcessorParameter::Listener
 {
     explicit ChangeCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
@@ -49,18 +21,6 @@ struct ChangeCounter : juce::AudioProcessorParameter::Listener
     void parameterGestureChanged (int, bool) override {}
     juce::AudioProcessorParameter& parameter;
     int changes = 0;
-};
-
-struct ScratchFolder
-{
-    ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("quillon-editor-" + juce::String::toHexString (juce::Random().nextInt64())))
-    {
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-    juce::File folder;
 };
 
 juce::MemoryBlock stateOf (QuillonAudioProcessor& p)

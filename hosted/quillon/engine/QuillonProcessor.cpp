@@ -335,6 +335,12 @@ QuillonAudioProcessor::QuillonAudioProcessor()
     }
     for (auto& d : displaySound)
         d = -1;
+    for (auto& d : displayFrame)
+        d = 0.0f;
+    for (auto& d : displayScan)
+        d = 0.0f;
+    for (auto& d : displayShared)
+        d = 0.0f;
     for (auto& d : sharedDirection)
         d = { 1, 1 };
     for (int i = 0; i < numWaveSlots; ++i)
@@ -476,6 +482,13 @@ void QuillonAudioProcessor::setCurvePoint (int index, float value, bool curveB)
     value = juce::jlimit (0.0f, 1.0f, finiteOr (value, 0.0f));
     setParameterValue (curvePointId (index, curveB), value);
     (curveB ? liveCurveB : liveCurveA)[(size_t) index] = param ((curveB ? p->curveB : p->curveA)[(size_t) index], value);
+}
+
+float QuillonAudioProcessor::getCurvePoint (int index, bool curveB) const noexcept
+{
+    if (index < 0 || index >= numCurvePoints)
+        return 0.0f;
+    return (curveB ? liveCurveB : liveCurveA)[(size_t) index].load (std::memory_order_relaxed);
 }
 
 float QuillonAudioProcessor::curveValueAt (float position, bool curveB) const noexcept
@@ -718,6 +731,53 @@ void QuillonAudioProcessor::setGuiWidth (int width)
 int QuillonAudioProcessor::getVoiceSound (int voice) const noexcept
 {
     return voice >= 0 && voice < numQuillonVoices ? displaySound[(size_t) voice].load() : -1;
+}
+
+float QuillonAudioProcessor::getDisplayedFramePosition (int slot) const noexcept
+{
+    return slot >= 0 && slot < numWaveSlots ? displayFrame[(size_t) slot].load (std::memory_order_relaxed) : 0.0f;
+}
+
+float QuillonAudioProcessor::getVoiceScanPosition (int voice, int oscillator) const noexcept
+{
+    if (voice < 0 || voice >= numQuillonVoices || oscillator < 0 || oscillator > 1)
+        return 0.0f;
+    return displayScan[(size_t) (2 * voice + oscillator)].load (std::memory_order_relaxed);
+}
+
+float QuillonAudioProcessor::getSharedScanPhase (int sound, int oscillator) const noexcept
+{
+    if (sound < 0 || sound >= numSounds || oscillator < 0 || oscillator > 1)
+        return 0.0f;
+    return displayShared[(size_t) (2 * sound + oscillator)].load (std::memory_order_relaxed);
+}
+
+// What the displays show of the block just played: a slot's frame is the one
+// its Sound's first sounding voice read, and stays when no voice sounds.
+void QuillonAudioProcessor::publishDisplayValues() noexcept
+{
+    bool slotShown[numWaveSlots] = {};
+    for (int i = 0; i < numQuillonVoices; ++i)
+    {
+        const auto& v = voices[(size_t) i];
+        const int sound = displaySound[(size_t) i].load (std::memory_order_relaxed);
+        for (int k = 0; k < 2; ++k)
+        {
+            displayScan[(size_t) (2 * i + k)].store (finiteOr (v.state.curvePhase[k], 0.0f), std::memory_order_relaxed);
+            if (sound < 0 || sound >= numSounds || ! v.state.active)
+                continue;
+            const int slot = waveSlotIndex (sound, k);
+            if (slotShown[slot])
+                continue;
+            slotShown[slot] = true;
+            displayFrame[(size_t) slot].store (juce::jlimit (0.0f, 1.0f, finiteOr (v.shownFrame[k], 0.0f)),
+                                               std::memory_order_relaxed);
+        }
+    }
+    for (int s = 0; s < numSounds; ++s)
+        for (int k = 0; k < 2; ++k)
+            displayShared[(size_t) (2 * s + k)].store ((float) sharedScan[(size_t) s][(size_t) k],
+                                                       std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -1286,6 +1346,8 @@ bool QuillonAudioProcessor::stepVoiceControls (Voice& v, double g, const VoiceCo
     step.fB = fB;
     step.F[0] = (float) wrapUnit (v.jump + R[0] + vA + pos);
     step.F[1] = (float) wrapUnit (v.jump + R[1] + vB + pos);
+    v.shownFrame[0] = step.F[0];
+    v.shownFrame[1] = step.F[1];
     step.l2 = l2;
     step.tw = tw;
     step.quilN = quilN;
@@ -1544,6 +1606,9 @@ void QuillonAudioProcessor::prepareVoiceBlock (int numSamples)
     bandLimitedBlock = param (p->oscEngine, 0.0f) > 0.5f;
     gritForcesVintageBlock = param (p->gritVintage, 1.0f) > 0.5f;
     numSamples = std::max (numSamples, 0);
+    // The canvas modules step the voices sample by sample after this: what
+    // they played in the last block is shown now.
+    publishDisplayValues();
     prepareBlockControls (numSamples);
     for (int i = 0; i < numSamples; ++i)
         stepSharedScans();
@@ -1637,6 +1702,7 @@ bool QuillonAudioProcessor::renderVoices (int n, float* dryL, float* dryR, float
         revL[i] += sums[4];
         revR[i] += sums[5];
     }
+    publishDisplayValues();
     return true;
 }
 

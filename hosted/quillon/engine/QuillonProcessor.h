@@ -232,6 +232,8 @@ public:
     // Curves.
     void setCurvePoint (int index, float value, bool curveB);
     float curveValueAt (float position, bool curveB) const noexcept;
+    // One point of the live curve (the edited Sound's); 0 out of range.
+    float getCurvePoint (int index, bool curveB) const noexcept;
 
     // Notes, as MIDI would play them (audio thread, or before playing).
     void noteOn (int note, float velocity);
@@ -262,8 +264,16 @@ public:
     // before prepareToPlay (audio thread).
     bool renderSounds (int soundMask, const juce::MidiBuffer& midi, int numSamples, float* const* buses);
 
-    // Display values.
+    // Display values, written once per block by the audio thread and read
+    // without a lock (each a single atomic; they may come from different
+    // blocks). The frame position (0..1) the first sounding voice of the
+    // slot's Sound read last, kept while none sounds; a voice's scan
+    // position (0..1) of an oscillator; a Sound's shared scan phase. Out of
+    // range asks give 0 (and -1 for the Sound).
     int getVoiceSound (int voice) const noexcept;
+    float getDisplayedFramePosition (int slot) const noexcept;
+    float getVoiceScanPosition (int voice, int oscillator) const noexcept;
+    float getSharedScanPhase (int sound, int oscillator) const noexcept;
 
     // The arpeggiator's pattern (for tests and the display).
     std::vector<int> getArpPattern() const { return { arpPattern.begin(), arpPattern.begin() + arpPatternLength }; }
@@ -281,6 +291,7 @@ private:
         bool pitchDone = true;
         bool wrapped[2] = {};
         float slewed[2] = {};
+        float shownFrame[2] = {}; // the frame positions the last sample read
         float jump = 0.0f;
         double noisePhase = 0.0;
         float steppedNoise = 0.0f, smoothNoise = 0.0f;
@@ -335,6 +346,7 @@ private:
     void silenceAllVoices() noexcept;
     float nextRandom() noexcept;
     void publishSounds();
+    void publishDisplayValues() noexcept;
     void publishSlot (int slot, std::shared_ptr<SlotContent> content, const juce::MemoryBlock& bytes,
                       const juce::String& fileName);
     static float param (const ParamRef& ref, float fallback) noexcept { return ref.read (fallback); }
@@ -421,6 +433,9 @@ private:
     juce::AudioBuffer<float> busBuffer;
 
     std::array<std::atomic<int>, numQuillonVoices> displaySound;
+    std::array<std::atomic<float>, numWaveSlots> displayFrame;
+    std::array<std::atomic<float>, numQuillonVoices * 2> displayScan;
+    std::array<std::atomic<float>, numSounds * 2> displayShared;
     bool bandLimitedBlock = false, gritForcesVintageBlock = true;
     std::array<VoiceCoefficients, numSounds> blockCoeffs {};
 

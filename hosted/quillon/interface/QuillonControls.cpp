@@ -239,6 +239,9 @@ void SectionPanel::paint (juce::Graphics& g)
 //==============================================================================
 void LCDDisplay::setText (const juce::String& newText)
 {
+    // The editor sets the text on every tick: only a change is drawn again.
+    if (text == newText)
+        return;
     text = newText;
     repaint();
 }

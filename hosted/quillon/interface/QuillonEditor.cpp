@@ -2,6 +2,8 @@
 
 #include "hosted/quillon/engine/QuillonParameters.h"
 
+#include <QuillonLogoData.h>
+
 #include <cmath>
 
 namespace brvl_quillon
@@ -15,15 +17,6 @@ juce::String withoutExtension (const juce::String& path)
 {
     const auto name = path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
     return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
-}
-
-// The dark rounded screen behind the wave displays and the curves.
-void paintScreen (juce::Graphics& g, juce::Rectangle<float> area)
-{
-    g.setColour (juce::Colour (0xff08060c));
-    g.fillRoundedRectangle (area, 5.0f);
-    g.setColour (juce::Colour (0xff3a2a48));
-    g.drawRoundedRectangle (area.reduced (0.5f), 5.0f, 1.0f);
 }
 
 juce::String firstFourUpper (const juce::String& name) { return name.substring (0, 4).toUpperCase(); }
@@ -58,139 +51,6 @@ const juce::StringArray& quillonModSourceShortNames()
                                            "tPrS", "notE", "BrD",  "PrS",  "Ptch", "CtL1", "CtPr", "Foot", "SuSt",
                                            "SOSt", "SYS1", "SYS2", "SYS3", "SYS4", "PSEL", "GLFO" };
     return names;
-}
-
-//==============================================================================
-WavetableDisplay::WavetableDisplay (QuillonAudioProcessor& p, int slot, const juce::String& c)
-    : slotIndex (slot), caption (c), processor (p)
-{
-}
-
-void WavetableDisplay::paint (juce::Graphics& g)
-{
-    const auto area = getLocalBounds().toFloat();
-    paintScreen (g, area);
-
-    // One snapshot of the slot per paint: its lock is taken once, not per column.
-    const auto content = processor.getSlotContent (slotIndex);
-    const auto plot = area.reduced (6.0f, 14.0f);
-    if (content != nullptr && content->numFrames() > 0 && ! content->frames[0].empty() && plot.getWidth() > 1.0f)
-    {
-        const auto& frame = content->frames[0];
-        juce::Path wave;
-        const int columns = juce::jmax (2, (int) plot.getWidth());
-        for (int i = 0; i < columns; ++i)
-        {
-            const auto index = (size_t) juce::jlimit (0, (int) frame.size() - 1, i * (int) frame.size() / columns);
-            const float v = juce::jlimit (-1.0f, 1.0f, std::isfinite (frame[index]) ? frame[index] : 0.0f);
-            const float x = plot.getX() + (float) i;
-            const float y = plot.getCentreY() - v * plot.getHeight() * 0.5f;
-            if (i == 0)
-                wave.startNewSubPath (x, y);
-            else
-                wave.lineTo (x, y);
-        }
-        g.setColour (juce::Colour (0xff8fd8ff));
-        g.strokePath (wave, juce::PathStrokeType (1.5f));
-        g.setColour (juce::Colours::white.withAlpha (0.6f));
-        g.setFont (makeQuillonFont (10.0f, false));
-        g.drawText (processor.getSlotName (slotIndex) + "  " + juce::String (content->numFrames()) + " frames",
-                    area.reduced (8.0f, 2.0f).removeFromBottom (12.0f), juce::Justification::centredLeft, true);
-    }
-    else
-    {
-        g.setColour (juce::Colours::white.withAlpha (0.35f));
-        g.setFont (makeQuillonFont (11.0f, false));
-        g.drawText ("empty slot", area, juce::Justification::centred, true);
-    }
-    g.setColour (juce::Colour (0xffff5fc8));
-    g.setFont (makeQuillonFont (11.0f, true));
-    g.drawText (caption, area.reduced (8.0f, 2.0f).removeFromTop (12.0f), juce::Justification::centredLeft, true);
-}
-
-//==============================================================================
-EvoCurveEditor::EvoCurveEditor (QuillonAudioProcessor& p, int osc, const juce::String& t)
-    : oscillator (osc), title (t), processor (p)
-{
-    for (auto* b : { &flatButton, &rampButton })
-    {
-        b->showLamp = false;
-        addAndMakeVisible (*b);
-    }
-    flatButton.onClick = [this] { setFlat(); };
-    rampButton.onClick = [this] { setRamp(); };
-}
-
-juce::Rectangle<float> EvoCurveEditor::plotArea() const
-{
-    return getLocalBounds().toFloat().withTrimmedTop (18.0f).withTrimmedBottom (6.0f).withTrimmedLeft (8.0f).withTrimmedRight (
-        112.0f);
-}
-
-void EvoCurveEditor::resized()
-{
-    const int h = juce::jmax (12, getHeight() / 8);
-    flatButton.setBounds (getWidth() - 104, getHeight() - h - 6, 46, h);
-    rampButton.setBounds (getWidth() - 54, getHeight() - h - 6, 46, h);
-}
-
-void EvoCurveEditor::setFlat()
-{
-    for (int i = 0; i < numCurvePoints; ++i)
-        processor.setCurvePoint (i, 0.5f, oscillator == 1);
-    repaint();
-}
-
-void EvoCurveEditor::setRamp()
-{
-    for (int i = 0; i < numCurvePoints; ++i)
-        processor.setCurvePoint (i, (float) i / (float) (numCurvePoints - 1), oscillator == 1);
-    repaint();
-}
-
-void EvoCurveEditor::setPointFromMouse (juce::Point<int> position)
-{
-    const auto plot = plotArea();
-    if (plot.getWidth() <= 0.0f || plot.getHeight() <= 0.0f)
-        return;
-    const float x = juce::jlimit (0.0f, 1.0f, ((float) position.x - plot.getX()) / plot.getWidth());
-    const float y = juce::jlimit (0.0f, 1.0f, (plot.getBottom() - (float) position.y) / plot.getHeight());
-    processor.setCurvePoint (juce::roundToInt (x * (float) (numCurvePoints - 1)), y, oscillator == 1);
-    repaint();
-}
-
-void EvoCurveEditor::mouseDown (const juce::MouseEvent& e) { setPointFromMouse (e.getPosition()); }
-void EvoCurveEditor::mouseDrag (const juce::MouseEvent& e) { setPointFromMouse (e.getPosition()); }
-
-void EvoCurveEditor::paint (juce::Graphics& g)
-{
-    const auto area = getLocalBounds().toFloat();
-    paintScreen (g, area);
-    g.setColour (juce::Colour (0xffff5fc8));
-    g.setFont (makeQuillonFont (11.0f, true));
-    g.drawText (title, area.reduced (8.0f, 2.0f).removeFromTop (14.0f), juce::Justification::centredLeft, true);
-
-    const auto plot = plotArea();
-    if (plot.getWidth() <= 0.0f || plot.getHeight() <= 0.0f)
-        return;
-    g.setColour (juce::Colours::white.withAlpha (0.08f));
-    for (int i = 1; i < 4; ++i)
-        g.drawHorizontalLine ((int) (plot.getY() + plot.getHeight() * (float) i / 4.0f), plot.getX(), plot.getRight());
-    juce::Path curve;
-    for (int i = 0; i < numCurvePoints; ++i)
-    {
-        const float pos = (float) i / (float) (numCurvePoints - 1);
-        const float v = processor.curveValueAt (pos, oscillator == 1);
-        const float x = plot.getX() + pos * plot.getWidth(), y = plot.getBottom() - v * plot.getHeight();
-        if (i == 0)
-            curve.startNewSubPath (x, y);
-        else
-            curve.lineTo (x, y);
-        g.setColour (juce::Colour (0xff8fd8ff));
-        g.fillEllipse (x - 2.5f, y - 2.5f, 5.0f, 5.0f);
-    }
-    g.setColour (juce::Colour (0xff6fd8f5));
-    g.strokePath (curve, juce::PathStrokeType (1.5f));
 }
 
 //==============================================================================
@@ -384,6 +244,13 @@ QuillonAudioProcessorEditor::QuillonAudioProcessorEditor (QuillonAudioProcessor&
     lowKey = findKnob ("LOW KEY");
     highKey = findKnob ("HIGH KEY");
     soundLevel = findKnob ("V.LEVEL");
+
+    // The logo is the band of the picture that holds it; the cache decodes
+    // the picture once for every editor of the process.
+    const auto picture = juce::ImageCache::getFromMemory (QuillonLogoData::Quillon_Logo_png,
+                                                          QuillonLogoData::Quillon_Logo_pngSize);
+    if (picture.isValid())
+        logoImage = picture.getClippedImage ({ 143, 405, 1257, 186 });
 
     selectSound (0);
     selectOscillator (0);
@@ -613,13 +480,12 @@ void QuillonAudioProcessorEditor::timerCallback()
     for (size_t i = 0; i < buttons.size(); ++i)
         if (buttons[i]->isLampOn() != lampsBefore[i])
             buttons[i]->repaint();
-    lcd.repaint();
     for (auto& display : displays)
         if (display != nullptr)
-            display->repaint();
+            display->refresh();
     for (auto& curve : curves)
         if (curve != nullptr)
-            curve->repaint();
+            curve->refresh();
 }
 
 void QuillonAudioProcessorEditor::refreshFromProcessor()

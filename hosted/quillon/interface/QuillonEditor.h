@@ -8,51 +8,13 @@
 
 #include "hosted/quillon/engine/QuillonProcessor.h"
 #include "hosted/quillon/interface/QuillonControls.h"
+#include "hosted/quillon/interface/QuillonWaveViews.h"
 
 #include <memory>
 #include <vector>
 
 namespace brvl_quillon
 {
-// One slot's wave at the frame its oscillator reaches, read once per paint.
-class WavetableDisplay : public juce::Component
-{
-public:
-    WavetableDisplay (QuillonAudioProcessor& processor, int slotIndex, const juce::String& caption);
-    void paint (juce::Graphics&) override;
-
-    int slotIndex;
-    juce::String caption;
-
-private:
-    QuillonAudioProcessor& processor;
-};
-
-// The 32 points that map an oscillator's scan position to a frame position.
-class EvoCurveEditor : public juce::Component
-{
-public:
-    EvoCurveEditor (QuillonAudioProcessor& processor, int oscillator, const juce::String& title);
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-
-    // The point nearest the position takes its height; a plot with no area
-    // takes nothing.
-    void setPointFromMouse (juce::Point<int> position);
-    void setFlat();
-    void setRamp();
-    juce::Rectangle<float> plotArea() const;
-
-    const int oscillator;
-    juce::String title;
-    QlButton flatButton { "FLAT" }, rampButton { "RAMP" };
-
-private:
-    QuillonAudioProcessor& processor;
-};
-
 class QuillonAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     private juce::Timer,
                                     public juce::FileDragAndDropTarget

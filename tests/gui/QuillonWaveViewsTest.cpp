@@ -1,0 +1,362 @@
+// Quillon's wave displays and curve editors as the editor holds them: the
+// frame drawn at the position the voices publish, the oscillator in front,
+// dropped audio, the curve's STEP and EVO buttons with the mode's text, the
+// scan markers, the button row clear of the plot and the knobs, and the logo.
+
+#include "QuillonEditorRig.h"
+
+using namespace brimvale::test;
+using namespace brimvale::test::quillon;
+using namespace brvl_quillon;
+
+namespace
+{
+juce::MidiBuffer notesOn (std::initializer_list<int> notes)
+{
+    juce::MidiBuffer m;
+    for (int n : notes)
+        m.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) 100), 0);
+    return m;
+}
+
+WaveFrames constantFrames (std::initializer_list<float> levels, int cycle = 64)
+{
+    WaveFrames frames;
+    for (float level : levels)
+        frames.emplace_back ((size_t) cycle, level);
+    return frames;
+}
+
+// The row of the brightest pixel in a column, below the badge.
+int brightestRow (const juce::Image& image, int x)
+{
+    int best = -1;
+    float brightness = -1.0f;
+    for (int y = 22; y < image.getHeight() - 1; ++y)
+        if (const float b = image.getPixelAt (x, y).getBrightness(); b > brightness)
+            brightness = b, best = y;
+    return best;
+}
+
+// A sine of `seconds` in a file of the format the extension names.
+juce::File writeSine (const juce::File& file, double seconds)
+{
+    std::unique_ptr<juce::AudioFormat> format;
+    if (file.hasFileExtension ("wav"))
+        format = std::make_unique<juce::WavAudioFormat>();
+    else
+        format = std::make_unique<juce::AiffAudioFormat>();
+    const int n = (int) (44100.0 * seconds);
+    juce::AudioBuffer<float> audio (1, n);
+    for (int i = 0; i < n; ++i)
+        audio.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / 44100.0));
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, n);
+    return file;
+}
+} // namespace
+
+TEST (QuillonWaveViews, TheDisplayDrawsTheFrameTheVoicesRead)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& p = rig.processor;
+    auto& display = *rig.editor->displays[0];
+    ASSERT_TRUE (p.setSlotFrames (0, constantFrames ({ 0.0f, 0.8f }), "levels"));
+    const int h = display.getHeight(), x = display.getWidth() / 2;
+    ASSERT_GT (h, 40);
+
+    EXPECT_NEAR (brightestRow (display.createComponentSnapshot (display.getLocalBounds()), x), h / 2, 2)
+        << "before any note: the first frame, silent, on the centre line";
+
+    // A flat curve at one half holds the voice halfway between the frames:
+    // the wave is the two crossfaded, 0.4 high.
+    rig.editor->curves[0]->setFlat();
+    rig.play (8, notesOn ({ 60 }));
+    ASSERT_NEAR (p.getDisplayedFramePosition (0), 0.5f, 0.01f);
+    const int expected = juce::roundToInt ((float) h * 0.5f - (float) h * 0.38f * 0.4f);
+    EXPECT_NEAR (brightestRow (display.createComponentSnapshot (display.getLocalBounds()), x), expected, 2);
+}
+
+TEST (QuillonWaveViews, TheOscillatorThatDominatesTheMixIsInFront)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    struct Case
+    {
+        float mix;
+        bool aInFront;
+    };
+    for (auto c : { Case { 0.5f, true }, Case { 0.0f, true }, Case { 0.51f, false }, Case { 1.0f, false } })
+    {
+        setRaw (rig.processor, "oscMix", c.mix);
+        EXPECT_EQ (rig.editor->displays[0]->isInFront(), c.aInFront) << c.mix;
+        EXPECT_EQ (rig.editor->displays[1]->isInFront(), ! c.aInFront) << c.mix;
+    }
+    rig.editor->selectSound (2);
+    EXPECT_EQ (rig.editor->displays[1]->slotIndex, 5);
+    EXPECT_TRUE (rig.editor->displays[0]->isInFront()) << "Sound 3's own mix, at its default one half";
+    EXPECT_FALSE (rig.editor->displays[1]->isInFront()) << "slot 5 is an oscillator B";
+}
+
+TEST (QuillonWaveViews, ADropUsesTheFirstFileThatFits)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    ScratchFolder scratch;
+    const auto dir = scratch.folder;
+    const auto four = writeSine (dir.getChildFile ("four.wav"), 4096.0 / 44100.0);
+    const auto two = writeSine (dir.getChildFile ("two.WAV"), 2048.0 / 44100.0);
+    const auto song = writeSine (dir.getChildFile ("song.aif"), 0.5);
+    const auto text = dir.getChildFile ("notes.txt");
+    ASSERT_TRUE (text.replaceWithText ("not audio"));
+    const auto folder = dir.getChildFile ("folder.wav");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto missing = dir.getChildFile ("missing.wav");
+
+    struct Case
+    {
+        const char* what;
+        std::vector<juce::File> files;
+        int cycle; // what the display's cycle source gives; 0 for none
+        int frames; // the slot's frames after the drop; 0 for empty
+        bool transwavified;
+    };
+    const Case cases[] = {
+        { "two WAV files load the first only", { four, two }, 0, 2, false },
+        { "a capital extension counts", { two }, 0, 1, false },
+        { "a cycle source below 16 cuts at 2048", { four }, 8, 2, false },
+        { "the cycle source cuts the frames", { four }, 1024, 4, false },
+        { "missing files and folders are skipped", { missing, folder, two }, 0, 1, false },
+        { "text then other audio transwavifies the audio", { text, song }, 0, -1, true },
+        { "nothing usable leaves the slot empty", { text, missing, folder }, 0, 0, false },
+    };
+    for (auto& c : cases)
+    {
+        Rig rig;
+        auto& display = *rig.editor->displays[1];
+        if (c.cycle > 0)
+            display.cycleSizeSource = [&c] { return c.cycle; };
+        juce::StringArray paths;
+        for (auto& f : c.files)
+            paths.add (f.getFullPathName());
+        display.fileDragEnter (paths, 0, 0);
+        EXPECT_TRUE (display.dragHover);
+        display.filesDropped (paths, 0, 0);
+        EXPECT_FALSE (display.dragHover) << c.what;
+        auto& p = rig.processor;
+        if (c.transwavified)
+        {
+            EXPECT_TRUE (p.isSlotLoaded (1)) << c.what;
+            EXPECT_EQ (p.getSlotMaking (1).origin, slotOriginTranswavify) << c.what;
+        }
+        else
+            EXPECT_EQ (p.isSlotLoaded (1) ? p.getSlotNumFrames (1) : 0, c.frames) << c.what;
+        EXPECT_FALSE (p.isSlotLoaded (0)) << "the other slot stays empty: " << c.what;
+    }
+
+    Rig rig;
+    auto& display = *rig.editor->displays[0];
+    EXPECT_FALSE (display.isInterestedInFileDrag ({ "/x/a.txt", "/x/b.quillon" }));
+    EXPECT_TRUE (display.isInterestedInFileDrag ({ "/x/a.txt", "/x/b.MP3" }));
+    EXPECT_FALSE (display.isInterestedInFileDrag ({ "relative.wav" }));
+}
+
+TEST (QuillonWaveViews, CurveButtonsStepTheStyleAndCycleTheMode)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& p = rig.processor;
+    for (int k = 0; k < 2; ++k)
+    {
+        auto& curve = *rig.editor->curves[k];
+        const juce::String stepped = k == 0 ? "evoStepped" : "evoSteppedB", mode = k == 0 ? "evoMode" : "evoModeB";
+        const juce::String other = k == 0 ? "evoModeB" : "evoMode";
+        EXPECT_EQ (curve.modeButton.getButtonText(), "EVO: NORM");
+        curve.stepButton.triggerClick();
+        drainMessages();
+        EXPECT_EQ (raw (p, stepped), 1.0f) << k;
+        curve.stepButton.triggerClick();
+        drainMessages();
+        EXPECT_EQ (raw (p, stepped), 0.0f) << k;
+        EXPECT_FALSE (curve.stepButton.isLampOn()) << "the lamp never follows the style";
+
+        static const char* const texts[] = { "EVO: RAND", "EVO: LOCK", "EVO: FIX", "EVO: NORM" };
+        for (int step = 0; step < 4; ++step)
+        {
+            curve.modeButton.triggerClick();
+            drainMessages();
+            EXPECT_EQ (raw (p, mode), (float) ((step + 1) % 4)) << k;
+            EXPECT_EQ (curve.modeButton.getButtonText(), texts[step]) << k;
+        }
+        EXPECT_EQ (raw (p, other), 0.0f) << "the other oscillator's mode stays";
+
+        setRaw (p, mode, 2.0f);
+        rig.editor->timerCallback();
+        EXPECT_EQ (curve.modeButton.getButtonText(), "EVO: LOCK") << "a mode set elsewhere shows on the next tick";
+        setRaw (p, mode, 0.0f);
+    }
+}
+
+TEST (QuillonWaveViews, PressesSetOnePointEachAndThePressedPointIsMarked)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& curve = *rig.editor->curves[0];
+    auto& p = rig.processor;
+    curve.setFlat();
+    const auto plot = curve.plotArea();
+    auto xOf = [&] (int i) { return juce::roundToInt (plot.getX() + (float) i / 31.0f * plot.getWidth()); };
+    curve.mouseDown (mouseEvent (curve, { (float) xOf (3), plot.getY() }, { (float) xOf (3), plot.getY() }));
+    EXPECT_EQ (curve.dragIndex, 3);
+    curve.mouseDrag (mouseEvent (curve, { (float) xOf (20), plot.getBottom() }, { (float) xOf (3), plot.getY() }));
+    EXPECT_EQ (curve.dragIndex, 20);
+    EXPECT_NEAR (p.getCurvePoint (3, false), 1.0f, 0.001f);
+    EXPECT_NEAR (p.getCurvePoint (20, false), 0.0f, 0.001f);
+    for (int i : { 4, 10, 19 })
+        EXPECT_NEAR (p.getCurvePoint (i, false), 0.5f, 0.001f) << "a fast drag skips point " << i;
+    curve.mouseUp (mouseEvent (curve, { (float) xOf (20), plot.getBottom() }, { (float) xOf (3), plot.getY() }));
+    EXPECT_EQ (curve.dragIndex, -1);
+}
+
+TEST (QuillonWaveViews, MarkersShowTheEditedSoundsVoicesOrItsSharedScan)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& p = rig.processor;
+    auto& curve = *rig.editor->curves[0];
+    ASSERT_TRUE (p.setSlotFrames (0, constantFrames ({ 0.0f, 0.5f }), "levels"));
+    setRaw (p, "evoPhaseOff", 0.25f);
+
+    float alpha = 0.0f;
+    EXPECT_TRUE (curve.markerPositions (&alpha).empty()) << "no voice, no marker";
+    setRaw (p, "evoMode", 3.0f);
+    rig.play (4);
+    auto shared = curve.markerPositions (&alpha);
+    ASSERT_EQ (shared.size(), 1u) << "the shared scan shows without voices";
+    EXPECT_FLOAT_EQ (shared[0], 0.25f + p.getSharedScanPhase (0, 0));
+    EXPECT_FLOAT_EQ (alpha, 0.4f);
+
+    setRaw (p, "evoMode", 0.0f);
+    rig.play (4, notesOn ({ 60, 64 }));
+    auto voices = curve.markerPositions (&alpha);
+    ASSERT_EQ (voices.size(), 2u) << "one marker per sounding voice";
+    EXPECT_FLOAT_EQ (alpha, 0.28f);
+    for (float m : voices)
+        EXPECT_GT (m, 0.25f) << "offset plus a scan under way";
+    rig.editor->selectSound (1);
+    EXPECT_TRUE (curve.markerPositions().empty()) << "Sound 2's curve shows none of Sound 1's voices";
+}
+
+TEST (QuillonWaveViews, MarkersReadTheCurveAsTheVoicesDo)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& curve = *rig.editor->curves[1];
+    curve.setRamp();
+    struct Case
+    {
+        bool stepped;
+        float position, value;
+    };
+    for (auto c : { Case { false, 0.5f, 15.5f / 31.0f }, Case { true, 0.5f, 15.0f / 31.0f },
+                    Case { false, 1.25f, 7.75f / 31.0f }, Case { true, 1.25f, 7.0f / 31.0f },
+                    Case { false, 0.999f, 0.999f } })
+    {
+        setRaw (rig.processor, "evoSteppedB", c.stepped ? 1.0f : 0.0f);
+        EXPECT_NEAR (curve.curveAt (c.position), c.value, 0.002f) << c.stepped << " " << c.position;
+    }
+}
+
+TEST (QuillonWaveViews, CurveButtonsLieAboveThePlotAndClearOfTheKnobs)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    for (int width : { 1300, 900, 2600 })
+    {
+        e.setSize (width, juce::roundToInt (width * 0.54923075f));
+        for (int k = 0; k < 2; ++k)
+        {
+            auto& curve = *e.curves[k];
+            const auto plot = curve.plotArea();
+            EXPECT_GT (plot.getHeight(), 20.0f) << width;
+            juce::Rectangle<int> before;
+            for (auto* b : { &curve.flatButton, &curve.rampButton, &curve.stepButton, &curve.modeButton })
+            {
+                const auto bounds = b->getBounds();
+                EXPECT_TRUE (curve.getLocalBounds().contains (bounds)) << width << " " << b->getButtonText();
+                EXPECT_LE ((float) bounds.getBottom(), plot.getY()) << width;
+                EXPECT_FALSE (bounds.intersects (before)) << width;
+                before = bounds;
+                const auto inEditor = bounds + curve.getPosition();
+                for (auto* knob : { e.findKnob ("SLW", k), e.findKnob ("OFS", k) })
+                    EXPECT_FALSE (inEditor.intersects (knob->getBounds())) << width << " " << b->getButtonText();
+            }
+        }
+    }
+}
+
+TEST (QuillonWaveViews, TheLogoIsOurPictureCroppedToItsBand)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    ASSERT_TRUE (e.logoImage.isValid());
+    EXPECT_EQ (e.logoImage.getWidth(), 1257);
+    EXPECT_EQ (e.logoImage.getHeight(), 186);
+
+    const auto image = e.createComponentSnapshot (e.getLocalBounds());
+    const float s = (float) e.getWidth() / 1300.0f;
+    const auto area = (juce::Rectangle<float> (1140, 645.34607f, 144, 21.307877f) * s).toNearestInt();
+    int coloured = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto c = image.getPixelAt (x, y); c.getBrightness() > 0.7f && c.getSaturation() > 0.3f)
+                ++coloured;
+    EXPECT_GT (coloured, 100) << "the letters in pink and blue";
+}
+
+TEST (QuillonWaveViews, ViewsDrawAgainOnlyWhenWhatTheyShowChanged)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& p = rig.processor;
+    auto& display = *rig.editor->displays[0];
+    auto& curve = *rig.editor->curves[0];
+    ASSERT_TRUE (p.setSlotFrames (0, constantFrames ({ 0.0f, 0.8f }), "levels"));
+    auto painted = [] (juce::Component& c) { (void) c.createComponentSnapshot (c.getLocalBounds()); };
+    painted (display);
+    painted (curve);
+    EXPECT_FALSE (display.refresh()) << "nothing changed since the paint";
+    EXPECT_FALSE (curve.refresh());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool display, curve;
+    };
+    const Case cases[] = {
+        { "a new slot", [&] { p.setSlotFrames (0, constantFrames ({ 0.5f }), "one"); }, true, false },
+        { "the mix moves the front", [&] { setRaw (p, "oscMix", 0.9f); }, true, false },
+        { "a curve point", [&] { p.setCurvePoint (7, 0.9f, false); }, false, true },
+        { "the other curve", [&] { p.setCurvePoint (7, 0.1f, true); }, false, false },
+        { "the stepped style", [&] { setRaw (p, "evoStepped", 1.0f); }, false, true },
+        { "a note reading the curve's first point", [&] {
+             p.setCurvePoint (0, 0.5f, false);
+             rig.play (4, notesOn ({ 60 }));
+         }, true, true },
+    };
+    for (auto& c : cases)
+    {
+        c.change();
+        EXPECT_EQ (display.refresh(), c.display) << c.what;
+        EXPECT_EQ (curve.refresh(), c.curve) << c.what;
+        painted (display);
+        painted (curve);
+        EXPECT_FALSE (display.refresh()) << "drawn, then quiet: " << c.what;
+        EXPECT_FALSE (curve.refresh()) << "drawn, then quiet: " << c.what;
+    }
+}
