@@ -30,8 +30,10 @@ void useTextLook (SynthSlider& slider)
     slider.setLookAndFeel (&TextLookAndFeel::instance());
 }
 
-std::unique_ptr<SynthSlider> gridSlider (const juce::String& name, double maximum, double start,
-                                         const juce::String& popupPrefix)
+} // namespace
+
+std::unique_ptr<SynthSlider> LfoSection::createGridSlider (const juce::String& name, double maximum, double start,
+                                                          const juce::String& popupPrefix)
 {
     auto slider = SynthSlider::create (name);
     slider->setRange (1.0, maximum, 1.0);
@@ -45,7 +47,19 @@ std::unique_ptr<SynthSlider> gridSlider (const juce::String& name, double maximu
     slider->setPopupPrefix (popupPrefix);
     return slider;
 }
-} // namespace
+
+std::unique_ptr<PaintPatternSelector> LfoSection::createPaintPatternSelector()
+{
+    auto pattern = std::make_unique<PaintPatternSelector> ("paint_pattern", 0);
+    pattern->setRange (0.0, 4.0, 1.0);
+    useTextLook (*pattern);
+    pattern->setStringLookup (kPaintPatternNames, (int) std::size (kPaintPatternNames));
+    pattern->setLongStringLookup (kPaintPatternNames, (int) std::size (kPaintPatternNames));
+    pattern->setTextHeightPercentage (0.45f);
+    pattern->setActive (false);
+    pattern->setValueOverride (Skin::kTextComponentOffset, 0.0f);
+    return pattern;
+}
 
 SynthSlider* LfoSection::addControl (std::unique_ptr<SynthSlider> slider, bool show)
 {
@@ -97,15 +111,7 @@ LfoSection::LfoSection (const juce::String& name, const std::string& lfoName, Li
     useTextLook (*syncType);
     syncType->setLongStringLookup (kSyncTypeNames, (int) std::size (kSyncTypeNames));
 
-    auto pattern = std::make_unique<PaintPatternSelector> ("paint_pattern", 0);
-    pattern->setRange (0.0, 4.0, 1.0);
-    useTextLook (*pattern);
-    pattern->setStringLookup (kPaintPatternNames, (int) std::size (kPaintPatternNames));
-    pattern->setLongStringLookup (kPaintPatternNames, (int) std::size (kPaintPatternNames));
-    pattern->setTextHeightPercentage (0.45f);
-    pattern->setActive (false);
-    pattern->setValueOverride (Skin::kTextComponentOffset, 0.0f);
-    paintPattern = static_cast<PaintPatternSelector*> (addControl (std::move (pattern)));
+    paintPattern = static_cast<PaintPatternSelector*> (addControl (createPaintPatternSelector()));
 
     divider = std::make_unique<OpenGlQuad> (Shaders::kColor);
     addOpenGlComponent (divider.get());
@@ -140,8 +146,8 @@ LfoSection::LfoSection (const juce::String& name, const std::string& lfoName, Li
     stereo->setBipolar (true);
     stereo->snapToValue (true, 0.0f);
 
-    gridX = addControl (gridSlider ("grid_size_x", 32.0, 8.0, "X Grid"));
-    gridY = addControl (gridSlider ("grid_size_y", 24.0, 1.0, "Y Grid"));
+    gridX = addControl (createGridSlider ("grid_size_x", 32.0, 8.0, "X Grid"));
+    gridY = addControl (createGridSlider ("grid_size_y", 24.0, 1.0, "Y Grid"));
 
     paint = OpenGlShapeButton::create ("paint");
     paint->setClickingTogglesState (true);
@@ -397,16 +403,31 @@ bool LfoSection::loadShapeFile (const juce::File& file)
 {
     if (shape == nullptr || file.getFullPathName().isEmpty() || ! file.exists())
         return false;
-    juce::MemoryBlock bytes;
-    if (readRegularFile (file, bytes, kMaxShapeFileBytes).isNotEmpty())
-        return false;
-    if (! applyShapeText (std::string ((const char*) bytes.getData(), bytes.getSize()), *shape))
+    if (! readShapeFile (file, *shape))
         return false;
     current = file;
     shape->setName (file.getFileNameWithoutExtension().toStdString());
     shape->setLastFile (file.getFullPathName().toStdString());
     showShape();
     return true;
+}
+
+bool LfoSection::readShapeFile (const juce::File& file, LineGenerator& target)
+{
+    if (file.getFullPathName().isEmpty() || ! file.exists())
+        return false;
+    juce::MemoryBlock bytes;
+    if (readRegularFile (file, bytes, kMaxShapeFileBytes).isNotEmpty())
+        return false;
+    return applyShapeText (std::string ((const char*) bytes.getData(), bytes.getSize()), target);
+}
+
+juce::File LfoSection::writeShapeFile (const juce::File& chosen, const LineGenerator& source)
+{
+    if (chosen.getFullPathName().isEmpty())
+        return {};
+    const juce::File file = chosen.withFileExtension (lfoFileKind);
+    return writeTextFileSafely (file, dumpCompact (source.stateToJson())) ? file : juce::File();
 }
 
 bool LfoSection::applyShapeText (const std::string& text, LineGenerator& target)
@@ -421,10 +442,10 @@ bool LfoSection::applyShapeText (const std::string& text, LineGenerator& target)
 
 bool LfoSection::exportShapeFile (const juce::File& chosen)
 {
-    if (shape == nullptr || chosen.getFullPathName().isEmpty())
+    if (shape == nullptr)
         return false;
-    const juce::File file = chosen.withFileExtension (lfoFileKind);
-    if (! writeTextFileSafely (file, dumpCompact (shape->stateToJson())))
+    const juce::File file = writeShapeFile (chosen, *shape);
+    if (file == juce::File())
         return false;
     shape->setName (file.getFileNameWithoutExtension().toStdString());
     showShape();

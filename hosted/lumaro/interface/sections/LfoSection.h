@@ -42,6 +42,15 @@ public:
     // Applies a shape file's text to `shape`; false (shape untouched) for
     // anything but one complete shape.
     static bool applyShapeText (const std::string& text, LineGenerator& shape);
+    // The same for a file (bounded, regular files only).
+    static bool readShapeFile (const juce::File& file, LineGenerator& shape);
+    // Writes a shape with the shape extension; the file written, or none.
+    static juce::File writeShapeFile (const juce::File& chosen, const LineGenerator& shape);
+    // A grid-size box of the drawing tools.
+    static std::unique_ptr<SynthSlider> createGridSlider (const juce::String& name, double maximum, double start,
+                                                          const juce::String& popupPrefix);
+    // The paint pattern choice of the drawing tools, inactive until paint mode.
+    static std::unique_ptr<PaintPatternSelector> createPaintPatternSelector();
 
     // LineEditor::Listener
     void importLfo() override;
