@@ -3,12 +3,9 @@
 #include "hosted/lumaro/engine/ModulationConnection.h"
 #include "hosted/lumaro/interface/OpenGlImage.h"
 #include "hosted/lumaro/interface/Paths.h"
-#include "hosted/lumaro/interface/frame/FileChooser.h"
 #include "hosted/lumaro/interface/sections/LfoSection.h"
 #include "hosted/lumaro/interface/widgets/Buttons.h"
-#include "hosted/lumaro/interface/widgets/LibraryMenu.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
-#include "hosted/lumaro/state/FileKinds.h"
 #include "hosted/lumaro/state/LineGenerator.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 
@@ -16,13 +13,17 @@ namespace brvl_lumaro
 {
 namespace
 {
-const LumaroLibrary::Kind kCurveKind = LumaroLibrary::kLfos;
-juce::String curvePattern() { return juce::String ("*.") + lfoFileKind; }
 juce::String titleFor (int index) { return "MOD REMAP " + juce::String (index + 1); }
 } // namespace
 
 ModulationRemapPane::ModulationRemapPane() : SynthSection ("modulation_remap")
 {
+    files.owner = this;
+    files.defaultName = "Remap";
+    files.load = [this] (const juce::File& f) { return loadFromFile (f); };
+    files.write = [this] (const juce::File& f) { return exportToFile (f); };
+    files.loadEntry = [this] (const LumaroLibrary::Entry& e) { loadLibraryEntry (e); };
+    files.shape = [this] { return selectedCurve(); };
     title = PlainTextComponent::create ("remap_name", titleFor (0));
     title->setFontType (PlainTextComponent::kLight);
     title->setJustification (juce::Justification::centredLeft);
@@ -268,66 +269,13 @@ void ModulationRemapPane::togglePaintMode (bool enabled, bool temporary)
 
 void ModulationRemapPane::fileLoaded() { showCurve(); }
 
-void ModulationRemapPane::importLfo()
-{
-    juce::Component::SafePointer<ModulationRemapPane> self (this);
-    showFileChooser (this, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                     "Import LFO", {}, curvePattern(), [self] (const juce::File& file) {
-                         if (self == nullptr)
-                             return;
-                         addFileToLumaroLibrary (self.getComponent(), file.getFullPathName(), kCurveKind);
-                         self->loadFromFile (file);
-                     });
-}
+void ModulationRemapPane::importLfo() { files.importShape(); }
 
-void ModulationRemapPane::exportLfo()
-{
-    juce::Component::SafePointer<ModulationRemapPane> self (this);
-    showFileChooser (this,
-                     juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                         | juce::FileBrowserComponent::warnAboutOverwriting,
-                     "Export LFO", juce::File().getChildFile (juce::String ("Remap.") + lfoFileKind), curvePattern(),
-                     [self] (const juce::File& file) {
-                         if (self != nullptr && ! self->exportToFile (file))
-                             showWarningAlert ("Export LFO", "The curve could not be written.");
-                     });
-}
+void ModulationRemapPane::exportLfo() { files.exportShape(); }
 
-void ModulationRemapPane::prevClicked()
-{
-    juce::Component::SafePointer<ModulationRemapPane> self (this);
-    stepLumaroLibraryEntry (this, kCurveKind, presets->getText(), -1, [self] (const LumaroLibrary::Entry& entry) {
-        if (self != nullptr)
-            self->loadLibraryEntry (entry);
-    });
-}
+void ModulationRemapPane::prevClicked() { files.step (presets->getText(), -1); }
 
-void ModulationRemapPane::nextClicked()
-{
-    juce::Component::SafePointer<ModulationRemapPane> self (this);
-    stepLumaroLibraryEntry (this, kCurveKind, presets->getText(), 1, [self] (const LumaroLibrary::Entry& entry) {
-        if (self != nullptr)
-            self->loadLibraryEntry (entry);
-    });
-}
+void ModulationRemapPane::nextClicked() { files.step (presets->getText(), 1); }
 
-void ModulationRemapPane::textMouseDown (const juce::MouseEvent&)
-{
-    juce::Component::SafePointer<ModulationRemapPane> self (this);
-    showLumaroLibraryPopup (
-        this, presets.get(), kCurveKind, presets->getText(),
-        [self] {
-            if (self != nullptr)
-                self->importLfo();
-        },
-        [self] (const LumaroLibrary::Entry& entry) {
-            if (self != nullptr)
-                self->loadLibraryEntry (entry);
-        },
-        [self] (nlohmann::json& data) {
-            if (self != nullptr)
-                if (LineGenerator* curve = self->selectedCurve())
-                    data = curve->stateToJson();
-        });
-}
+void ModulationRemapPane::textMouseDown (const juce::MouseEvent&) { files.showLibrary (presets.get(), presets->getText()); }
 } // namespace brvl_lumaro

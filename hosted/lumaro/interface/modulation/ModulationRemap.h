@@ -7,6 +7,7 @@
 // shows, and the tools are shared: choosing a row gives its editor the
 // grid, paint mode and pattern the tools show.
 
+#include "hosted/lumaro/interface/sections/ShapeFileActions.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/LineEditor.h"
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
@@ -85,5 +86,6 @@ private:
     std::unique_ptr<PaintPatternSelector> pattern;
     std::unique_ptr<SynthSlider> gridX, gridY;
     std::unique_ptr<OpenGlShapeButton> paint, smooth;
+    ShapeFileActions files;
 };
 } // namespace brvl_lumaro

@@ -16,8 +16,6 @@ namespace brvl_lumaro
 {
 namespace
 {
-const LumaroLibrary::Kind kShapeKind = LumaroLibrary::kLfos;
-juce::String shapePattern() { return juce::String ("*.") + lfoFileKind; }
 
 const juce::String kSmoothModeNames[] = { "FADE IN", "SMOOTH" };
 const std::string kPaintPatternNames[] = { "Step", "Half", "Down", "Up", "Tri" };
@@ -82,6 +80,12 @@ LfoSection::LfoSection (const juce::String& name, const std::string& lfoName, Li
     : SynthSection (name), shape (lfoShape), prefix (lfoName), editor (lfoName, lfoShape)
 {
     setSkinOverride (Skin::kLfo);
+    files.owner = this;
+    files.defaultName = "Shape";
+    files.load = [this] (const juce::File& f) { return loadShapeFile (f); };
+    files.write = [this] (const juce::File& f) { return exportShapeFile (f); };
+    files.loadEntry = [this] (const LumaroLibrary::Entry& e) { loadLibraryEntry (e); };
+    files.shape = [this] { return shape; };
 
     frequency = addControl (SynthSlider::create (prefix + "_frequency"));
     useTextLook (*frequency);
@@ -299,6 +303,25 @@ void LfoSection::reset()
     SynthSection::reset();
 }
 
+void LfoSection::placeRateAlternatives (SynthSlider& frequency, SynthSlider& tempo, SynthSlider& keytrackTranspose,
+                                         SynthSlider& keytrackTune, juce::Component& divider)
+{
+    tempo.setBounds (frequency.getBounds());
+    juce::Rectangle<int> area = frequency.getModulationArea();
+    if (area.getWidth() == 0)
+        area = { 0, 0, frequency.getWidth(), frequency.getHeight() };
+    tempo.setModulationArea (area);
+    const int a = area.getHeight() / 4;
+    divider.setBounds (frequency.getX() + area.getX() + a + std::max (area.getWidth() - 2 * a, 0) / 2,
+                       frequency.getY() + area.getY() + a, 1, std::max (area.getHeight() - 2 * a, 0));
+    keytrackTranspose.setBounds (frequency.getX(), frequency.getY(), std::max (frequency.getWidth() / 2, 0),
+                                 frequency.getHeight());
+    keytrackTune.setBounds (keytrackTranspose.getRight(), frequency.getY(),
+                            std::max (frequency.getRight() - keytrackTranspose.getRight(), 0), frequency.getHeight());
+    keytrackTranspose.setModulationArea ({ area.getX(), area.getY(), keytrackTranspose.getWidth(), area.getHeight() });
+    keytrackTune.setModulationArea ({ area.getX(), area.getY(), keytrackTune.getWidth(), area.getHeight() });
+}
+
 void LfoSection::resized()
 {
     const int w = getWidth(), h = getHeight();
@@ -317,21 +340,7 @@ void LfoSection::resized()
     const int rateX = syncType->getRight() + margin;
     placeTempoControls (rateX, rowY, std::max (0, knobsX - rateX), rowH, frequency, sync);
 
-    tempo->setBounds (frequency->getBounds());
-    juce::Rectangle<int> area = frequency->getModulationArea();
-    if (area.getWidth() == 0)
-        area = { 0, 0, frequency->getWidth(), frequency->getHeight() };
-    tempo->setModulationArea (area);
-    const int a = area.getHeight() / 4;
-    divider->setBounds (frequency->getX() + area.getX() + a + std::max (area.getWidth() - 2 * a, 0) / 2,
-                        frequency->getY() + area.getY() + a, 1, std::max (area.getHeight() - 2 * a, 0));
-    keytrackTranspose->setBounds (frequency->getX(), frequency->getY(), std::max (frequency->getWidth() / 2, 0),
-                                  frequency->getHeight());
-    keytrackTune->setBounds (keytrackTranspose->getRight(), frequency->getY(),
-                             std::max (frequency->getRight() - keytrackTranspose->getRight(), 0),
-                             frequency->getHeight());
-    keytrackTranspose->setModulationArea ({ area.getX(), area.getY(), keytrackTranspose->getWidth(), area.getHeight() });
-    keytrackTune->setModulationArea ({ area.getX(), area.getY(), keytrackTune->getWidth(), area.getHeight() });
+    placeRateAlternatives (*frequency, *tempo, *keytrackTranspose, *keytrackTune, *divider);
 
     placeKnobsInArea ({ knobsX, h - knobs, knobWidth, knobs }, { fadeTime, delay, stereo });
     smoothTime->setBounds (fadeTime->getBounds());
@@ -461,67 +470,15 @@ void LfoSection::loadLibraryEntry (const LumaroLibrary::Entry& entry)
     showShape();
 }
 
-void LfoSection::importLfo()
-{
-    juce::Component::SafePointer<LfoSection> self (this);
-    showFileChooser (this, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                     "Import LFO", {}, shapePattern(), [self] (const juce::File& file) {
-                         if (self == nullptr)
-                             return;
-                         addFileToLumaroLibrary (self.getComponent(), file.getFullPathName(), kShapeKind);
-                         self->loadShapeFile (file);
-                     });
-}
+void LfoSection::importLfo() { files.importShape(); }
 
-void LfoSection::exportLfo()
-{
-    juce::Component::SafePointer<LfoSection> self (this);
-    showFileChooser (this,
-                     juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                         | juce::FileBrowserComponent::warnAboutOverwriting,
-                     "Export LFO", juce::File().getChildFile (juce::String ("Shape.") + lfoFileKind), shapePattern(),
-                     [self] (const juce::File& file) {
-                         if (self != nullptr && ! self->exportShapeFile (file))
-                             showWarningAlert ("Export LFO", "The shape could not be written.");
-                     });
-}
+void LfoSection::exportLfo() { files.exportShape(); }
 
 void LfoSection::fileLoaded() { showShape(); }
 
-void LfoSection::prevClicked()
-{
-    juce::Component::SafePointer<LfoSection> self (this);
-    stepLumaroLibraryEntry (this, kShapeKind, selector->getText(), -1, [self] (const LumaroLibrary::Entry& entry) {
-        if (self != nullptr)
-            self->loadLibraryEntry (entry);
-    });
-}
+void LfoSection::prevClicked() { files.step (selector->getText(), -1); }
 
-void LfoSection::nextClicked()
-{
-    juce::Component::SafePointer<LfoSection> self (this);
-    stepLumaroLibraryEntry (this, kShapeKind, selector->getText(), 1, [self] (const LumaroLibrary::Entry& entry) {
-        if (self != nullptr)
-            self->loadLibraryEntry (entry);
-    });
-}
+void LfoSection::nextClicked() { files.step (selector->getText(), 1); }
 
-void LfoSection::textMouseDown (const juce::MouseEvent&)
-{
-    juce::Component::SafePointer<LfoSection> self (this);
-    showLumaroLibraryPopup (
-        this, selector.get(), kShapeKind, selector->getText(),
-        [self] {
-            if (self != nullptr)
-                self->importLfo();
-        },
-        [self] (const LumaroLibrary::Entry& entry) {
-            if (self != nullptr)
-                self->loadLibraryEntry (entry);
-        },
-        [self] (nlohmann::json& data) {
-            if (self != nullptr && self->shape != nullptr)
-                data = self->shape->stateToJson();
-        });
-}
+void LfoSection::textMouseDown (const juce::MouseEvent&) { files.showLibrary (selector.get(), selector->getText()); }
 } // namespace brvl_lumaro

@@ -6,6 +6,7 @@
 // the rate (seconds, tempo or keytrack), the trigger mode, fade-in or
 // smoothing, delay and stereo; in the title bar the drawing tools.
 
+#include "hosted/lumaro/interface/sections/ShapeFileActions.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/LineEditor.h"
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
@@ -49,6 +50,10 @@ public:
     // A grid-size box of the drawing tools.
     static std::unique_ptr<SynthSlider> createGridSlider (const juce::String& name, double maximum, double start,
                                                           const juce::String& popupPrefix);
+    // The tempo slider on the rate's place, the keytrack pair on its two
+    // halves and the divider between them.
+    static void placeRateAlternatives (SynthSlider& frequency, SynthSlider& tempo, SynthSlider& keytrackTranspose,
+                                       SynthSlider& keytrackTune, juce::Component& divider);
     // The paint pattern choice of the drawing tools, inactive until paint mode.
     static std::unique_ptr<PaintPatternSelector> createPaintPatternSelector();
 
@@ -104,5 +109,6 @@ private:
     std::unique_ptr<PresetSelector> selector;
     std::unique_ptr<OpenGlShapeButton> smooth;
     juce::File current;
+    ShapeFileActions files;
 };
 } // namespace brvl_lumaro

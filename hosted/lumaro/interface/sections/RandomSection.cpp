@@ -1,6 +1,7 @@
 #include "hosted/lumaro/interface/sections/RandomSection.h"
 
 #include "hosted/lumaro/engine/SynthModule.h"
+#include "hosted/lumaro/interface/sections/LfoSection.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/synth/SynthBase.h"
@@ -211,21 +212,7 @@ void RandomSection::resized()
     style->setBounds (m, y, std::max (0, (w - 3 * m) / 2), std::max (0, k - 2 * m));
     const int rateX = style->getRight() + m;
     placeTempoControls (rateX, y, std::max (0, w - rateX - m), std::max (0, k - 2 * m), frequency, sync);
-    tempo->setBounds (frequency->getBounds());
-    juce::Rectangle<int> area = frequency->getModulationArea();
-    if (area.getWidth() == 0)
-        area = { 0, 0, frequency->getWidth(), frequency->getHeight() };
-    tempo->setModulationArea (area);
-
-    const int q = area.getHeight() / 4;
-    divider->setBounds (frequency->getX() + area.getX() + q + std::max (area.getWidth() - 2 * q, 0) / 2,
-                        frequency->getY() + area.getY() + q, 1, std::max (area.getHeight() - 2 * q, 0));
-    keytrackTranspose->setBounds (frequency->getX(), frequency->getY(), std::max (frequency->getWidth() / 2, 0),
-                                  frequency->getHeight());
-    keytrackTune->setBounds (keytrackTranspose->getRight(), frequency->getY(),
-                             std::max (frequency->getRight() - keytrackTranspose->getRight(), 0), frequency->getHeight());
-    keytrackTranspose->setModulationArea ({ area.getX(), area.getY(), keytrackTranspose->getWidth(), area.getHeight() });
-    keytrackTune->setModulationArea ({ area.getX(), area.getY(), keytrackTune->getWidth(), area.getHeight() });
+    LfoSection::placeRateAlternatives (*frequency, *tempo, *keytrackTranspose, *keytrackTune, *divider);
 
     SynthSection::resized();
 }
