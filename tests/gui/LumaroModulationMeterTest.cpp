@@ -3,6 +3,7 @@
 // and their smoothing, the selected source's outline and the drag dot.
 
 #include "GuiTestSupport.h"
+#include "LumaroTestHost.h"
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/interface/modulation/ModulationManager.h"
@@ -19,12 +20,10 @@ using brimvale::test::mouseEvent;
 namespace
 {
 // One control, one source button and the manager over them.
-struct MeterBench : juce::Component, SynthGuiInterface
+struct MeterBench : brimvale::test::LumaroTestHost
 {
-    MeterBench() : controls ("controls"), button ("lfo_1"), cutoff ("filter_1_cutoff")
+    MeterBench() : LumaroTestHost (800, 600), controls ("controls"), button ("lfo_1"), cutoff ("filter_1_cutoff")
     {
-        setSize (800, 600);
-        skin.setComponentColors (this);
         addAndMakeVisible (controls);
         controls.setBounds (getLocalBounds());
         cutoff.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -44,12 +43,6 @@ struct MeterBench : juce::Component, SynthGuiInterface
         manager->reset();
     }
     ~MeterBench() override { manager.reset(); }
-    void updateFullGui() override {}
-    void updateGuiControl (const std::string&, float) override {}
-    void markPresetModified() override {}
-    void markPresetFresh() override {}
-    SynthBase* getSynth() const override { return const_cast<SynthPlugin*> (&plugin); }
-    FullInterface* getFullInterface() const override { return nullptr; }
 
     juce::MouseEvent at (juce::Point<int> p) { return mouseEvent (*manager, p.toFloat(), p.toFloat()); }
     void drag (juce::Point<int> over)
@@ -92,8 +85,6 @@ struct MeterBench : juce::Component, SynthGuiInterface
     }
     juce::Colour colour (int id) { return manager->findColour (id, true).withAlpha (1.0f); }
 
-    SynthPlugin plugin;
-    Skin skin;
     SynthSection controls;
     ModulationButton button;
     SynthSlider cutoff;

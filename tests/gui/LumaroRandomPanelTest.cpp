@@ -2,6 +2,7 @@
 // of the source's output that scrolls while the source runs.
 
 #include "GuiTestSupport.h"
+#include "LumaroTestHost.h"
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/interface/sections/RandomSection.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
@@ -15,22 +16,14 @@ using namespace brvl_lumaro;
 
 namespace
 {
-struct RandomBench : juce::Component, SynthGuiInterface
+struct RandomBench : brimvale::test::LumaroTestHost
 {
-    RandomBench() : panel ("RANDOM 1", "random_1")
+    RandomBench() : LumaroTestHost (400, 300), panel ("RANDOM 1", "random_1")
     {
-        setSize (400, 300);
-        skin.setComponentColors (this);
         addAndMakeVisible (panel);
         panel.setSkinValues (skin, true);
         panel.setBounds (getLocalBounds());
     }
-    void updateFullGui() override {}
-    void updateGuiControl (const std::string&, float) override {}
-    void markPresetModified() override {}
-    void markPresetFresh() override {}
-    SynthBase* getSynth() const override { return const_cast<SynthPlugin*> (&plugin); }
-    FullInterface* getFullInterface() const override { return nullptr; }
 
     void renderViewer (bool animate = true)
     {
@@ -41,8 +34,6 @@ struct RandomBench : juce::Component, SynthGuiInterface
         wrapper.restoreViewPort();
     }
 
-    SynthPlugin plugin;
-    Skin skin;
     RandomSection panel;
 };
 } // namespace

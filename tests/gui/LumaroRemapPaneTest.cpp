@@ -2,6 +2,7 @@
 // connection behind shared drawing tools, and the curve files.
 
 #include "GuiTestSupport.h"
+#include "LumaroTestHost.h"
 #include "hosted/lumaro/engine/ModulationConnection.h"
 #include "hosted/lumaro/interface/modulation/ModulationMatrix.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
@@ -15,12 +16,10 @@ using brimvale::test::mouseEvent;
 
 namespace
 {
-struct MatrixBench : juce::Component, SynthGuiInterface
+struct MatrixBench : brimvale::test::LumaroTestHost
 {
-    MatrixBench() : controls ("controls")
+    MatrixBench() : LumaroTestHost (800, 800), controls ("controls")
     {
-        setSize (800, 800);
-        skin.setComponentColors (this);
         addAndMakeVisible (controls);
         controls.setBounds (getLocalBounds());
         auto& engine = plugin.getEngine();
@@ -30,18 +29,10 @@ struct MatrixBench : juce::Component, SynthGuiInterface
         controls.setSkinValues (skin, true);
     }
     ~MatrixBench() override { matrix.reset(); }
-    void updateFullGui() override {}
-    void updateGuiControl (const std::string&, float) override {}
-    void markPresetModified() override {}
-    void markPresetFresh() override {}
-    SynthBase* getSynth() const override { return const_cast<SynthPlugin*> (&plugin); }
-    FullInterface* getFullInterface() const override { return nullptr; }
 
     LineGenerator& curve (int slot) { return *plugin.getModulationBank()[(size_t) slot]->processor->getLineMap(); }
     ModulationRemapPane& pane() { return matrix->getRemapPane(); }
 
-    SynthPlugin plugin;
-    Skin skin;
     SynthSection controls;
     std::unique_ptr<ModulationMatrix> matrix;
 };

@@ -46,6 +46,19 @@ std::unique_ptr<SynthSlider> LfoSection::createGridSlider (const juce::String& n
     return slider;
 }
 
+std::unique_ptr<TempoSelector> LfoSection::createSyncSelector (const std::string& name, SynthSlider& frequency,
+                                                               SynthSlider& tempo, SynthSlider& keytrackTranspose,
+                                                               SynthSlider& keytrackTune)
+{
+    auto sync = std::make_unique<TempoSelector> (name);
+    sync->setSliderStyle (juce::Slider::LinearBar);
+    sync->setTempoSlider (&tempo);
+    sync->setFreeSlider (&frequency);
+    sync->setKeytrackTransposeSlider (&keytrackTranspose);
+    sync->setKeytrackTuneSlider (&keytrackTune);
+    return sync;
+}
+
 std::unique_ptr<PaintPatternSelector> LfoSection::createPaintPatternSelector()
 {
     auto pattern = std::make_unique<PaintPatternSelector> ("paint_pattern", 0);
@@ -104,12 +117,8 @@ LfoSection::LfoSection (const juce::String& name, const std::string& lfoName, Li
     keytrackTune->setMaxDisplayCharacters (3);
     keytrackTune->setMaxDecimalPlaces (0);
 
-    sync = static_cast<TempoSelector*> (addControl (std::make_unique<TempoSelector> (prefix + "_sync")));
-    sync->setSliderStyle (juce::Slider::LinearBar);
-    sync->setTempoSlider (tempo);
-    sync->setFreeSlider (frequency);
-    sync->setKeytrackTransposeSlider (keytrackTranspose);
-    sync->setKeytrackTuneSlider (keytrackTune);
+    sync = static_cast<TempoSelector*> (
+        addControl (LfoSection::createSyncSelector (prefix + "_sync", *frequency, *tempo, *keytrackTranspose, *keytrackTune)));
 
     syncType = static_cast<TextSelector*> (addControl (std::make_unique<TextSelector> (prefix + "_sync_type")));
     useTextLook (*syncType);

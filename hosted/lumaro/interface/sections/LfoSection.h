@@ -50,6 +50,11 @@ public:
     // A grid-size box of the drawing tools.
     static std::unique_ptr<SynthSlider> createGridSlider (const juce::String& name, double maximum, double start,
                                                           const juce::String& popupPrefix);
+    // The rate's mode choice, showing the one of the four rate controls that
+    // its mode uses.
+    static std::unique_ptr<TempoSelector> createSyncSelector (const std::string& name, SynthSlider& frequency,
+                                                              SynthSlider& tempo, SynthSlider& keytrackTranspose,
+                                                              SynthSlider& keytrackTune);
     // The tempo slider on the rate's place, the keytrack pair on its two
     // halves and the divider between them.
     static void placeRateAlternatives (SynthSlider& frequency, SynthSlider& tempo, SynthSlider& keytrackTranspose,

@@ -161,12 +161,8 @@ RandomSection::RandomSection (const juce::String& name, const std::string& contr
     addOpenGlComponent (divider.get());
     divider->setInterceptsMouseClicks (false, false);
 
-    sync = static_cast<TempoSelector*> (addControl (std::make_unique<TempoSelector> (prefix + "_sync")));
-    sync->setSliderStyle (juce::Slider::LinearBar);
-    sync->setTempoSlider (tempo);
-    sync->setFreeSlider (frequency);
-    sync->setKeytrackTransposeSlider (keytrackTranspose);
-    sync->setKeytrackTuneSlider (keytrackTune);
+    sync = static_cast<TempoSelector*> (
+        addControl (LfoSection::createSyncSelector (prefix + "_sync", *frequency, *tempo, *keytrackTranspose, *keytrackTune)));
 
     style = static_cast<TextSelector*> (addControl (std::make_unique<TextSelector> (prefix + "_style")));
     useTextLook (*style);
