@@ -129,6 +129,13 @@ void SoundEngine::init()
     for (int i = 0; i < getLocalOrder().size(); ++i)
         if (Processor* p = getLocalOrder().at (i); ! p->isInitialised())
             p->init();
+
+    // Built once every part has made its controls and before the first
+    // block, so the audio thread only ever walks maps that no longer change.
+    for (const auto& [name, total] : collectMonoModulationTotals())
+        getData().monoReadouts[name] = std::make_unique<StatusProbe> (total);
+    for (const auto& [name, total] : voiceHandler->collectPolyModulationTotals())
+        voiceHandler->getData().polyReadouts[name] = std::make_unique<StatusProbe> (total);
     disableOptionalModulators();
     for (Processor* p : std::initializer_list<Processor*> { voiceHandler, effectChain, finalMix })
         p->setOversampleAmount (2);
@@ -207,6 +214,8 @@ void SoundEngine::processChunk (int n)
     }
 
     for (auto& [name, probe] : getData().statusOutputs)
+        probe->refresh();
+    for (auto& [name, probe] : getData().monoReadouts)
         probe->refresh();
 }
 

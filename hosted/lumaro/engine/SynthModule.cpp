@@ -138,6 +138,18 @@ void SynthModule::updateAllModulationSwitches()
         sub->updateAllModulationSwitches();
 }
 
+const StatusProbe* SynthModule::getModulationReadout (const std::string& name, bool poly) const
+{
+    const auto& readouts = poly ? data->polyReadouts : data->monoReadouts;
+    auto it = readouts.find (name);
+    if (it != readouts.end())
+        return it->second.get();
+    for (SynthModule* sub : data->submodules)
+        if (auto* found = sub->getModulationReadout (name, poly))
+            return found;
+    return nullptr;
+}
+
 void SynthModule::addStatusProbe (const std::string& name, const Output* source)
 {
     data->statusOutputs[name] = std::make_unique<StatusProbe> (source);

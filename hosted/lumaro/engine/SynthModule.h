@@ -49,6 +49,10 @@ struct ModuleData
     ControlMap controls;
     OutputMap modulationSources;
     std::map<std::string, std::unique_ptr<StatusProbe>> statusOutputs;
+    // The modulated value of every modulatable control, published once per
+    // block: the mono total (control value plus mono modulation) and, in the
+    // voice handler, the newest voice's per-voice modulation.
+    std::map<std::string, std::unique_ptr<StatusProbe>> monoReadouts, polyReadouts;
     std::map<std::string, Processor*> monoModDestinations;
     std::map<std::string, Processor*> polyModDestinations;
     OutputMap monoModulationTotals;
@@ -77,6 +81,7 @@ public:
     ControlMap getControls() const;
     Output* getModulationSource (const std::string& name) const;
     StatusProbe* getStatusOutput (const std::string& name) const;
+    const StatusProbe* getModulationReadout (const std::string& name, bool poly) const;
     Processor* getMonoModulationDestination (const std::string& name) const;
     Processor* getPolyModulationDestination (const std::string& name) const;
     ValueSwitch* getMonoModulationSwitch (const std::string& name) const;

@@ -287,10 +287,14 @@ void SynthVoiceHandler::process (int n)
     {
         for (auto& [name, probe] : getData().statusOutputs)
             probe->store (kNoVoiceMarker);
+        for (auto& [name, probe] : getData().polyReadouts)
+            probe->store (kNoVoiceMarker);
         return;
     }
     lastVoiceMask = getLastVoiceMask();
     for (auto& [name, probe] : getData().statusOutputs)
+        probe->store (foldToNewest (probe->source->buffer[0]));
+    for (auto& [name, probe] : getData().polyReadouts)
         probe->store (foldToNewest (probe->source->buffer[0]));
     for (int i = 0; i < modulationProcessors.size(); ++i)
     {

@@ -491,8 +491,14 @@ void VoiceHandler::sostenutoOff (int sample, int channel)
     }
 }
 
-void VoiceHandler::setModWheel (float value, int channel) { modWheel[channelIndex (channel)] = std::isfinite (value) ? value : 0.0f; }
-void VoiceHandler::setPitchWheel (float value, int channel) { pitchWheel[channelIndex (channel)] = std::isfinite (value) ? value : 0.0f; }
+void VoiceHandler::setModWheel (float value, int channel)
+{
+    modWheel[channelIndex (channel)].store (std::isfinite (value) ? value : 0.0f, std::memory_order_relaxed);
+}
+void VoiceHandler::setPitchWheel (float value, int channel)
+{
+    pitchWheel[channelIndex (channel)].store (std::isfinite (value) ? value : 0.0f, std::memory_order_relaxed);
+}
 
 void VoiceHandler::setPerNoteBend (float value, int channel)
 {
@@ -640,9 +646,10 @@ void VoiceHandler::writeVoiceValues (VoicePair& pair)
         write (kAftertouch, v->aftertouch);
         write (kSlide, v->slide);
         write (kActive, v->keyState == Voice::kDead ? 0.0f : 1.0f);
-        write (kModWheel, modWheel[ch]);
-        write (kPitchWheel, pitchWheel[ch]);
-        write (kPitchWheelPercent, 0.5f * pitchWheel[ch] + 0.5f);
+        const float wheel = pitchWheel[ch].load (std::memory_order_relaxed);
+        write (kModWheel, modWheel[ch].load (std::memory_order_relaxed));
+        write (kPitchWheel, wheel);
+        write (kPitchWheelPercent, 0.5f * wheel + 0.5f);
         write (kLocalPitchBend, v->pitchBend * 48.0f);
     }
 }

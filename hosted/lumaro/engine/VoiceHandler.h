@@ -8,6 +8,7 @@
 #include "hosted/lumaro/engine/CircularQueue.h"
 #include "hosted/lumaro/engine/SynthModule.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -186,7 +187,9 @@ private:
     int noteCounter = 0;
     bool sustain[kNumChannels] = {};
     bool sostenuto[kNumChannels] = {};
-    float modWheel[kNumChannels] = {}, pitchWheel[kNumChannels] = {}, perNoteBend[kNumChannels] = {};
+    // Written from the editor's wheels while the audio thread reads them.
+    std::atomic<float> modWheel[kNumChannels] = {}, pitchWheel[kNumChannels] = {};
+    float perNoteBend[kNumChannels] = {};
     float pressure[kNumChannels] = {}, slideValue[kNumChannels] = {};
 };
 } // namespace brvl_lumaro::rozoz

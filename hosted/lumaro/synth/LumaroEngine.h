@@ -51,6 +51,11 @@ public:
     virtual rozoz::ValueSwitch* getMonoModulationSwitch (const std::string& name) const = 0;
     virtual rozoz::ValueSwitch* getPolyModulationSwitch (const std::string& name) const = 0;
     virtual rozoz::StatusProbe* getStatusOutput (const std::string& name) const = 0;
+    // Any thread: a modulatable control's modulated value as the audio
+    // thread last published it (mono: value plus mono modulation; poly: the
+    // newest voice's own modulation, or the no-voice marker). Null for a
+    // name that is no modulatable control.
+    virtual const rozoz::StatusProbe* getModulationReadout (const std::string& name, bool poly) const = 0;
     // Message thread: the engine's outputs by name (modulation sources, and
     // the total and per-voice modulation of every modulatable control), as
     // an interface reads them back. They live as long as the engine.

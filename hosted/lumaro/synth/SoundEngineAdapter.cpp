@@ -68,6 +68,10 @@ public:
         return engine.getPolyModulationSwitch (n);
     }
     StatusProbe* getStatusOutput (const std::string& n) const override { return engine.getStatusOutput (n); }
+    const StatusProbe* getModulationReadout (const std::string& n, bool poly) const override
+    {
+        return engine.getModulationReadout (n, poly);
+    }
     OutputMap getModulationSources() override { return engine.collectModulationSources(); }
     OutputMap getMonoModulationOutputs() override { return engine.collectMonoModulationTotals(); }
     OutputMap getPolyModulationOutputs() override { return engine.collectPolyModulationTotals(); }

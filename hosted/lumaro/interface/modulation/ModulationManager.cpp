@@ -2,6 +2,7 @@
 
 #include "hosted/lumaro/engine/ModulationConnection.h"
 #include "hosted/lumaro/engine/SynthModule.h"
+#include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
@@ -54,16 +55,25 @@ juce::Rectangle<float> ModulationDestination::getTargetRectangle() const
 //==============================================================================
 ModulationManager::ModulationManager (const std::map<std::string, ModulationButton*>& buttons,
                                       const std::map<std::string, SynthSlider*>& sliders,
-                                      const OutputMap& monoModulations, const OutputMap&)
+                                      const OutputMap& monoModulations, const OutputMap& polyModulations)
     : SynthSection ("modulation_manager")
 {
+    for (const auto& [name, output] : polyModulations)
+        if (output != nullptr)
+            polyDestinations.insert (name);
     setSkinOverride (Skin::kModulationDragDrop);
     for (const auto& [name, button] : buttons)
         if (button != nullptr)
         {
             modulationButtons[name] = button;
             button->addListener (this);
+            auto expand = std::make_unique<ExpandModulationButton>();
+            expand->addListener (this);
+            addChildComponent (*expand);
+            expandButtons[name] = std::move (expand);
         }
+    addChildComponent (expansionBox);
+    expansionBox.addListener (this);
 
     for (const auto& [name, slider] : sliders)
     {
@@ -187,6 +197,9 @@ std::vector<int> ModulationManager::walk (const std::map<int, int>& links, int f
 void ModulationManager::parentHierarchyChanged()
 {
     SynthSection::parentHierarchyChanged();
+    if (meters.empty())
+        if (SynthBase* synth = getSynthBase())
+            buildMeters (*synth);
     if (! smoothedSourceValues.empty())
         return;
     for (auto& [name, button] : modulationButtons)
@@ -196,6 +209,7 @@ void ModulationManager::parentHierarchyChanged()
 void ModulationManager::resized()
 {
     destinationHolder.setBounds (getLocalBounds());
+    positionMeters();
     clearCurrentSource();
     SynthSection::resized();
     positionAmountKnobs();
@@ -438,6 +452,7 @@ void ModulationManager::refreshKnobFlags (ModulationAmountKnob* knob,
 
 void ModulationManager::positionAmountKnobs()
 {
+    positionMeters();
     for (auto& knob : amountKnobs)
         knob->setVisible (false);
     for (auto& [name, button] : modulationButtons)
@@ -455,16 +470,37 @@ void ModulationManager::positionSourceKnobs (ModulationButton* button)
     const int n = (int) connections.size();
     const int capacity = 3 * (int) std::floor (3.0 * area.getHeight() / std::max (area.getWidth(), 1));
     const bool showing = button->isShowing() || isShowingInHierarchy (button);
+    ExpandModulationButton* expand = getExpandButton (button->getName().toStdString());
     if (n > capacity)
     {
-        // More than the tile holds: the knobs wait hidden until there is room.
+        // More than the tile holds: the knobs move to the expansion box and
+        // a button with a dot per connection takes their place.
+        std::vector<ModulationAmountKnob*> knobs;
+        std::vector<juce::Colour> colours;
         for (auto* connection : connections)
             if (ModulationAmountKnob* knob = getAmountKnob (connection->processor->getIndex()))
             {
                 knob->attachDestination (sliderNamed (connection->destinationName), connection->destinationName);
                 knob->setVisible (false);
+                knobs.push_back (knob);
+                colours.push_back (knob->findColour (Skin::kRotaryArc, true));
             }
+        if (expand != nullptr)
+        {
+            expand->setBounds (getLocalArea (button, area));
+            expand->setVisible (showing);
+            expand->toFront (false);
+            expand->setKnobs (std::move (knobs), std::move (colours));
+            if (openExpandButton == expand)
+                openExpansion (button->getName().toStdString());
+        }
         return;
+    }
+    if (expand != nullptr)
+    {
+        expand->setVisible (false);
+        if (openExpandButton == expand)
+            closeExpansion();
     }
     const juce::Point<int> origin = getLocalPoint (button, juce::Point<int>());
     const int w = area.getWidth();
@@ -617,7 +653,160 @@ void ModulationManager::clearCurrentSource()
     setModulationAmounts();
 }
 
-void ModulationManager::updateMetersOf (const std::string&) {}
+ExpandModulationButton* ModulationManager::getExpandButton (const std::string& source) const
+{
+    auto found = expandButtons.find (source);
+    return found != expandButtons.end() ? found->second.get() : nullptr;
+}
+
+void ModulationManager::openExpansion (const std::string& source)
+{
+    ExpandModulationButton* expand = getExpandButton (source);
+    auto button = modulationButtons.find (source);
+    if (expand == nullptr || button == modulationButtons.end() || button->second == nullptr)
+        return;
+    openExpandButton = expand;
+    const auto& knobs = expand->getKnobs();
+    const int n = (int) knobs.size();
+    const float aspect = (float) expand->getHeight() / (float) std::max (1, expand->getWidth());
+    const int c = ExpandModulationButton::columnsFor (n, aspect);
+    const int width = 30 * c + 10, height = 30 * ((n + c - 1) / c) + 10;
+    const auto tile = getLocalArea (button->second->getParentComponent(), button->second->getBounds());
+    int x = std::max (0, tile.getX() + (tile.getWidth() - width) / 2);
+    x = std::min (x, getWidth() - width);
+    const int y = std::min (tile.getBottom(), getHeight() - height);
+    expansionBox.setKnobs (knobs);
+    expansionBox.setBounds (x, y, width, height);
+    expansionBox.setRounding (2.0f * findValue (Skin::kBodyRounding));
+    expansionBox.setVisible (true);
+    expansionBox.toFront (false);
+    for (int k = 0; k < n; ++k)
+    {
+        ModulationAmountKnob* knob = knobs[(size_t) k];
+        knob->setBounds (x + 5 + 30 * (k % c), y + height - 35 - 30 * (k / c), 30, 30);
+        knob->setMouseClickGrabsKeyboardFocus (false);
+        knob->setVisible (true);
+        knob->toFront (false);
+        knob->redoImage();
+    }
+    if (expansionBox.isShowing())
+        expansionBox.grabKeyboardFocus();
+}
+
+void ModulationManager::closeExpansion()
+{
+    if (openExpandButton == nullptr)
+        return;
+    for (ModulationAmountKnob* knob : expansionBox.getKnobs())
+        knob->setVisible (false);
+    expansionBox.setKnobs ({});
+    expansionBox.setVisible (false);
+    openExpandButton = nullptr;
+}
+
+void ModulationManager::buttonClicked (juce::Button* clicked)
+{
+    for (auto& [source, expand] : expandButtons)
+        if (expand.get() == clicked)
+        {
+            ExpandModulationButton* wasOpen = openExpandButton;
+            closeExpansion();
+            if (wasOpen != expand.get())
+                openExpansion (source);
+            return;
+        }
+    SynthSection::buttonClicked (clicked);
+}
+
+void ModulationManager::buildMeters (SynthBase& synth)
+{
+    for (const auto& [name, slider] : modulatableSliders)
+    {
+        const rozoz::StatusProbe* mono = synth.getEngine().getModulationReadout (name, false);
+        if (mono == nullptr)
+            continue;
+        const rozoz::StatusProbe* poly =
+            polyDestinations.count (name) > 0 ? synth.getEngine().getModulationReadout (name, true) : nullptr;
+        auto meter = std::make_unique<ModulationMeter> (mono, poly, slider);
+        addChildComponent (*meter);
+        meter->toBack();
+        meters[name] = std::move (meter);
+    }
+    positionMeters();
+}
+
+ModulationMeter* ModulationManager::getMeter (const std::string& name) const
+{
+    auto found = meters.find (name);
+    return found != meters.end() ? found->second.get() : nullptr;
+}
+
+void ModulationManager::positionMeters()
+{
+    SynthBase* synth = getSynthBase();
+    for (auto& [name, meter] : meters)
+    {
+        SynthSlider* control = meter->getControl();
+        if (control == nullptr || control->getParentComponent() == nullptr)
+            continue;
+        meter->setBounds (getLocalArea (control, control->getModulationMeterBounds()));
+        const bool modulated = synth != nullptr && ! synth->getDestinationConnections (name).empty();
+        meter->setModulated (modulated);
+        meter->setVisible (modulated);
+    }
+}
+
+void ModulationManager::updateMetersOf (const std::string& name)
+{
+    ModulationMeter* meter = getMeter (name);
+    SynthBase* synth = getSynthBase();
+    if (meter == nullptr || synth == nullptr)
+        return;
+    const bool modulated = ! synth->getDestinationConnections (name).empty();
+    meter->setModulated (modulated);
+    meter->setVisible (modulated);
+}
+
+void ModulationManager::showAmountHighlight (ModulationAmountKnob* knob)
+{
+    SynthBase* synth = getSynthBase();
+    if (knob == nullptr || synth == nullptr)
+        return;
+    auto& bank = synth->getModulationBank();
+    const int slot = knob->getIndex();
+    if (slot < 0 || slot >= (int) bank.size())
+        return;
+    ModulationMeter* meter = getMeter (bank[(size_t) slot]->destinationName);
+    if (meter == nullptr || meter->getControl() == nullptr || ! isShowingInHierarchy (meter->getControl()))
+        return;
+    positionMeters();
+    highlightMeter = meter;
+    highlightRange = meter->amountRange ((float) knob->getValue(), knob->isBipolarFlag());
+}
+
+void ModulationManager::clearAmountHighlight()
+{
+    if (! editingAmount)
+        highlightMeter = nullptr;
+}
+
+float ModulationManager::smoothingFactor (double elapsedMs)
+{
+    if (! std::isfinite (elapsedMs))
+        return 1.0f;
+    return (float) juce::jlimit (0.0, 1.0, elapsedMs / 1000.0 * 0.25 * 60.0);
+}
+
+const std::array<float, 4>* ModulationManager::getSmoothedSourceValues (const std::string& name) const
+{
+    auto found = smoothedSourceValues.find (name);
+    return found != smoothedSourceValues.end() ? &found->second : nullptr;
+}
+
+bool ModulationManager::isDragDotShown() const
+{
+    return dragSourceButton != nullptr && currentDestination == nullptr && currentAuxKnob == nullptr;
+}
 
 //==============================================================================
 void ModulationManager::dragOutStarted (ModulationButton* button, const juce::MouseEvent& e)
@@ -838,15 +1027,21 @@ void ModulationManager::hoverStarted (SynthSlider* slider)
 {
     if (editingAmount)
         return;
+    if (isKnob (slider))
+    {
+        showAmountHighlight (static_cast<ModulationAmountKnob*> (slider));
+        return;
+    }
     showHoverKnobs (slider, true);
 }
 
-void ModulationManager::hoverEnded (SynthSlider*) {}
+void ModulationManager::hoverEnded (SynthSlider*) { clearAmountHighlight(); }
 
 void ModulationManager::mouseDown (SynthSlider* slider)
 {
-    if (slider == nullptr || slotKnob (hoverKnobs, -1) == slider)
+    if (slider == nullptr || slotKnob (hoverKnobs, -1) == slider || expansionBox.isVisible())
         return;
+    clearAmountHighlight();
     for (auto& knob : hoverKnobs)
         if (knob.get() == slider)
             return;
@@ -864,7 +1059,11 @@ void ModulationManager::mouseDown (SynthSlider* slider)
 
 void ModulationManager::beginModulationEdit (SynthSlider*) { editingAmount = true; }
 
-void ModulationManager::endModulationEdit (SynthSlider*) { editingAmount = false; }
+void ModulationManager::endModulationEdit (SynthSlider*)
+{
+    editingAmount = false;
+    clearAmountHighlight();
+}
 
 void ModulationManager::doubleClick (SynthSlider* slider)
 {
@@ -881,6 +1080,7 @@ void ModulationManager::doubleClick (SynthSlider* slider)
 
 void ModulationManager::modulationsChanged (const std::string& name)
 {
+    updateMetersOf (name);
     hideStaleHoverKnobs();
     if (currentSource != nullptr)
         showSourceKnobs();
@@ -905,38 +1105,88 @@ void ModulationManager::sliderValueChanged (juce::Slider* slider)
     const std::string source = bank[(size_t) root]->sourceName, destination = bank[(size_t) root]->destinationName;
     setModulationValues (source, destination, amount, slotControl (root, "_bipolar") != 0.0f,
                          slotControl (root, "_stereo") != 0.0f, slotControl (root, "_bypass") != 0.0f);
+    showAmountHighlight (knob);
     if (! source.empty())
         synth->valueChangedInternal (amountName (root), amount);
 }
 
 //==============================================================================
+juce::Point<float> ModulationManager::originInFrame() const
+{
+    const juce::Component* frame = findParentFullInterface (this);
+    if (frame == nullptr)
+        frame = getTopLevelComponent();
+    return frame->getLocalPoint (this, juce::Point<int>()).toFloat();
+}
+
+void ModulationManager::smoothSourceValues (SynthBase& synth)
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const float factor = smoothingFactor (now - lastFrameTime);
+    lastFrameTime = now;
+    for (auto& [name, button] : modulationButtons)
+    {
+        const rozoz::StatusProbe* output = synth.getEngine().getStatusOutput (name);
+        if (output == nullptr)
+            continue;
+        const auto value = output->value();
+        bool active = true;
+        for (int lane = 0; lane < 4; ++lane)
+            active = active && value[lane] != rozoz::SynthVoiceHandler::kNoVoiceMarker;
+        auto& smoothed = smoothedSourceValues[name];
+        if (active)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const float target = std::isfinite (value[lane]) ? juce::jlimit (0.0f, 1.0f, value[lane]) : 0.0f;
+                smoothed[(size_t) lane] += factor * (target - smoothed[(size_t) lane]);
+            }
+        sourceActive[name] = active;
+    }
+}
+
+void ModulationManager::drawSourceMeters (juce::Graphics& g, SynthBase& synth, int lane, juce::Colour colour)
+{
+    const float h = (float) std::max (1, getHeight());
+    g.setColour (colour);
+    for (auto& [name, button] : modulationButtons)
+    {
+        // A source the engine does not report draws no bar.
+        const rozoz::StatusProbe* output = synth.getEngine().getStatusOutput (name);
+        if (button == nullptr || output == nullptr)
+            continue;
+        const float value = output->value()[lane];
+        const bool valid = std::isfinite (value) && value != rozoz::SynthVoiceHandler::kNoVoiceMarker;
+        const float m = valid ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
+        auto& smoothed = smoothedSourceValues[name];
+        if (! sourceActive[name] && valid)
+            smoothed[(size_t) lane] = m;
+        const float level = smoothed[(size_t) lane];
+        if (! valid || ! isShowingInHierarchy (button.getComponent()) || ! (button->isSourceActive() || button->hasConnections()))
+            continue;
+        const auto area = getLocalArea (button, button->getMeterArea()).toFloat();
+        if (area.getWidth() <= 0.0f)
+            continue;
+        // A short mark between the smoothed and the live level: it stretches
+        // while the value moves and is 1 % of the height at rest.
+        const float a = area.getBottom() - level * area.getHeight();
+        const float b = area.getBottom() - m * area.getHeight();
+        const float pad = 0.0025f * h;
+        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (area.getX(), std::min (a, b) - pad, area.getRight(),
+                                                                std::max (a, b) + pad));
+    }
+}
+
 void ModulationManager::drawMeters (OpenGlWrapper& wrapper, bool animate)
 {
     SynthBase* synth = getSynthBase();
-    if (synth == nullptr)
+    if (synth == nullptr || ! isShowingInHierarchy (this))
         return;
     juce::Graphics& g = wrapper.context;
-    const juce::Colour meter = findColour (Skin::kModulationMeter, true);
-    for (auto& [name, button] : modulationButtons)
-    {
-        if (button == nullptr || ! button->isShowing())
-            continue;
-        auto& smoothed = smoothedSourceValues[name];
-        // A source without a live output (one the engine does not report)
-        // draws no bar.
-        if (animate)
-        {
-            const rozoz::StatusProbe* output = synth->getEngine().getStatusOutput (name);
-            if (output == nullptr)
-                continue;
-            const float v = output->value()[0];
-            smoothed[0] = std::isfinite (v) ? juce::jlimit (-1.0f, 1.0f, v) : 0.0f;
-        }
-        const auto area = getLocalArea (button, button->getMeterArea()).toFloat();
-        const float fraction = juce::jlimit (0.0f, 1.0f, std::abs (smoothed[0]));
-        g.setColour (meter);
-        g.fillRect (area.withTrimmedTop (area.getHeight() * (1.0f - fraction)));
-    }
+    wrapper.restoreViewPort();
+    juce::Graphics::ScopedSaveState saved (g);
+    // Drawn in the manager's own pixels wherever the frame has it.
+    g.addTransform (juce::AffineTransform::translation (originInFrame()));
+
     if (dragging)
     {
         g.setColour (findColour (Skin::kLightenScreen, true));
@@ -947,8 +1197,77 @@ void ModulationManager::drawMeters (OpenGlWrapper& wrapper, bool animate)
                 if (destination->isRotary() && ! destination->isRectangle())
                     g.fillEllipse (r);
                 else
-                    g.fillRoundedRectangle (r, 3.0f);
+                    g.fillRoundedRectangle (r, 2.0f * findValue (Skin::kLabelBackgroundRounding));
             }
+    }
+
+    // Live values freeze while animation is off: the bars and meters keep
+    // their last frame and the smoothing does not advance.
+    if (animate)
+        smoothSourceValues (*synth);
+    drawSourceMeters (g, *synth, 1, findColour (Skin::kWidgetPrimary2, true));
+    drawSourceMeters (g, *synth, 0, findColour (Skin::kWidgetPrimary1, true));
+
+    const rozoz::StatusProbe* voices = synth->getEngine().getStatusOutput ("num_voices");
+    const float count = voices != nullptr ? voices->value()[0] : 1.0f;
+    const bool voicesActive = voices == nullptr || (std::isfinite (count) && (int) std::max (count, 0.0f) != 0);
+    const juce::Colour left = findColour (Skin::kModulationMeterLeft, true);
+    const juce::Colour right = findColour (Skin::kModulationMeterRight, true);
+    const float thickness = std::max (1.0f, findValue (Skin::kKnobModMeterArcThickness));
+    for (auto& [name, meter] : meters)
+    {
+        SynthSlider* control = meter->getControl();
+        if (meter->isModulated() && control != nullptr && isShowingInHierarchy (control) && control->isActive())
+            meter->drawModulation (g, voicesActive, left, right, thickness);
+    }
+}
+
+void ModulationManager::renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate)
+{
+    juce::Graphics& g = wrapper.context;
+    const bool onScreen = isShowingInHierarchy (this) && getWidth() > 0 && getHeight() > 0;
+    const juce::Point<float> origin = onScreen ? originInFrame() : juce::Point<float>();
+    if (onScreen)
+    {
+        wrapper.restoreViewPort();
+        juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (juce::AffineTransform::translation (origin));
+        if (ModulationButton* source = currentSource.getComponent(); source != nullptr && isShowingInHierarchy (source))
+        {
+            g.setColour (findColour (Skin::kModulationMeterControl, true));
+            g.drawRoundedRectangle (getLocalArea (source, source->getLocalBounds()).toFloat().reduced (0.5f),
+                                    findValue (Skin::kLabelBackgroundRounding), dragging ? 2.6f : 1.0f);
+        }
+        for (auto& [source, expand] : expandButtons)
+            if (expand->isVisible())
+                expand->drawDots (g);
+        if (expansionBox.isVisible())
+            expansionBox.drawBody (g, findColour (Skin::kBody, true));
+        if (highlightMeter != nullptr && highlightMeter->getControl() != nullptr
+            && isShowingInHierarchy (highlightMeter->getControl()))
+            highlightMeter->drawRange (g, highlightRange, findColour (Skin::kModulationMeter, true), 2.0f);
+    }
+
+    SynthSection::renderOpenGlComponents (wrapper, animate);
+
+    if (onScreen && isDragDotShown())
+    {
+        wrapper.restoreViewPort();
+        juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (juce::AffineTransform::translation (origin));
+        float h = 0.0f;
+        if (SynthBase* synth = getSynthBase())
+            if (const rozoz::StatusProbe* output = synth->getEngine().getStatusOutput (dragSourceButton->getName().toStdString()))
+                h = output->value()[0];
+        h = std::isfinite (h) && h != rozoz::SynthVoiceHandler::kNoVoiceMarker ? juce::jlimit (0.0f, 1.0f, h) : 0.0f;
+        const juce::Colour ring = findColour (Skin::kModulationMeterControl, true);
+        const juce::Colour fill = findColour (Skin::kWidgetBackground, true).interpolatedWith (ring, h);
+        const float diameter = 0.022f * (float) getWidth();
+        const auto dot = juce::Rectangle<float> (diameter, diameter).withCentre (dragPosition.toFloat());
+        g.setColour (fill);
+        g.fillEllipse (dot);
+        g.setColour (ring);
+        g.drawEllipse (dot, std::max (1.0f, (float) getWidth() * 0.003f));
     }
 }
 } // namespace brvl_lumaro

@@ -8,13 +8,16 @@
 // (a connection whose destination is another connection's amount), which
 // a reset rebuilds from the synth.
 
+#include "hosted/lumaro/interface/modulation/ModulationExpansion.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/ModulationAmountKnob.h"
 #include "hosted/lumaro/interface/widgets/ModulationButtons.h"
+#include "hosted/lumaro/interface/widgets/ModulationMeter.h"
 
 #include <array>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,7 +57,8 @@ private:
 class ModulationManager : public SynthSection,
                           public ModulationButton::Listener,
                           public ModulationAmountKnob::Listener,
-                          public SynthSlider::SliderListener
+                          public SynthSlider::SliderListener,
+                          public ModulationExpansionBox::Listener
 {
 public:
     static constexpr int kNumSlots = 64;
@@ -91,12 +95,37 @@ public:
     void showSourceKnobs();
     void hideStaleHoverKnobs();
     void clearCurrentSource();
-    void positionMeters() {}
+    // The box of a source whose knobs do not fit on its tile.
+    void openExpansion (const std::string& source);
+    void closeExpansion();
+    void expansionFocusLost() override { closeExpansion(); }
+    ExpandModulationButton* getExpandButton (const std::string& source) const;
+    const ModulationExpansionBox& getExpansionBox() const { return expansionBox; }
+    ExpandModulationButton* getOpenExpandButton() const { return openExpandButton; }
+    void buttonClicked (juce::Button* button) override;
+    // Puts each meter onto its control's meter area and marks it modulated
+    // exactly when the synth holds a connection into that control.
+    void positionMeters();
 
-    // The live bars of the sources and the drag's targets, drawn before the
-    // widgets. The knobs are widgets and always draw; only the live values
-    // freeze while animation is off.
+    // The live bars of the sources, the meters of the modulated controls and
+    // the drag's targets, drawn before the widgets. The knobs are widgets
+    // and always draw; only the live values freeze while animation is off.
     void drawMeters (OpenGlWrapper& wrapper, bool animate);
+    // The selected source's outline and an amount knob's range over its
+    // control under the knobs, the drag dot over them.
+    void renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate) override;
+    // The range the knob's own connection sweeps on its control, while the
+    // knob is hovered or turned.
+    void showAmountHighlight (ModulationAmountKnob* knob);
+    void clearAmountHighlight();
+    const ModulationMeter* getAmountHighlightMeter() const { return highlightMeter; }
+    juce::Range<float> getAmountHighlightRange() const { return highlightRange; }
+    ModulationMeter* getMeter (const std::string& name) const;
+    // Smoothing of the source bars: the share of the way to the live value
+    // a frame goes after `elapsedMs` (0.25 at 60 frames per second).
+    static float smoothingFactor (double elapsedMs);
+    const std::array<float, 4>* getSmoothedSourceValues (const std::string& name) const;
+    bool isDragDotShown() const;
 
     // ModulationButton::Listener
     void sourcePressed (ModulationButton* button) override;
@@ -155,6 +184,11 @@ private:
     bool anySlotFree() const;
     void refreshKnobFlags (ModulationAmountKnob* knob, const rozoz::ModulationConnection* connection) const;
     void updateMetersOf (const std::string& name);
+    void buildMeters (SynthBase& synth);
+    // Where the manager's origin lies in the pixels the render pass draws in.
+    juce::Point<float> originInFrame() const;
+    void drawSourceMeters (juce::Graphics& g, SynthBase& synth, int lane, juce::Colour colour);
+    void smoothSourceValues (SynthBase& synth);
 
     // Safe pointers: the frame destroys the source buttons' sections first.
     std::map<std::string, juce::Component::SafePointer<ModulationButton>> modulationButtons;
@@ -179,5 +213,16 @@ private:
     bool changingConnections = false;
     bool editingAmount = false;
     std::map<std::string, std::array<float, 4>> smoothedSourceValues;
+    std::map<std::string, bool> sourceActive;
+    double lastFrameTime = 0.0;
+
+    std::map<std::string, std::unique_ptr<ExpandModulationButton>> expandButtons;
+    ModulationExpansionBox expansionBox;
+    ExpandModulationButton* openExpandButton = nullptr;
+
+    std::set<std::string> polyDestinations;
+    std::map<std::string, std::unique_ptr<ModulationMeter>> meters;
+    ModulationMeter* highlightMeter = nullptr;
+    juce::Range<float> highlightRange;
 };
 } // namespace brvl_lumaro

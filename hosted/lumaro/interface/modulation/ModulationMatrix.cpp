@@ -454,6 +454,8 @@ ModulationMatrix::ModulationMatrix (const OutputMap& sources, const OutputMap& m
         rowOrder[(size_t) i] = i;
     addAndMakeVisible (viewport);
     viewport.setViewedComponent (&container, false);
+    remap = std::make_unique<ModulationRemapPane>();
+    addSubSection (remap.get());
     viewport.setScrollBarsShown (false, false, true, false);
 
     sourceNames = sortedNames (sources);
@@ -518,6 +520,7 @@ void ModulationMatrix::parentHierarchyChanged()
     auto& bank = gui->getSynth()->getModulationBank();
     for (int i = 0; i < kNumRows; ++i)
         rows[(size_t) i]->bind (gui, i < (int) bank.size() ? bank[(size_t) i].get() : nullptr);
+    remap->bind (*gui->getSynth());
     if (selectedRow < 0)
         rowChosen (rows[0].get());
 }
@@ -540,6 +543,8 @@ void ModulationMatrix::updateModulations()
         row.setActive (row.isConnected());
         readouts.setConnected (i, row.isConnected());
     }
+    if (LineMapEditor* editor = remap->getEditor (selectedRow))
+        editor->setActive (rows[(size_t) selectedRow]->isConnected());
     resortRows();
 }
 
@@ -631,6 +636,7 @@ void ModulationMatrix::rowChosen (ModulationMatrixRow* row)
     for (auto& other : rows)
         other->setSelected (other.get() == row);
     selectedRow = row->getIndex();
+    remap->selectConnection (selectedRow, row->isConnected());
 }
 
 void ModulationMatrix::scrollBarMoved (juce::ScrollBar*, double start)
@@ -667,6 +673,8 @@ void ModulationMatrix::resized()
     const int step = (int) (34.0f * getSizeRatio()) + 1;
     viewport.setBounds (0, T, getWidth(), step * 12 + 1);
     readouts.setBounds (viewport.getBounds());
+    const int paneY = (int) (getPadding() + (float) viewport.getBottom());
+    remap->setBounds (0, paneY, getWidth(), std::max (0, getHeight() - paneY));
     layoutRows();
     SynthSection::resized();
 }

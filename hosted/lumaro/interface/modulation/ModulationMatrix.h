@@ -5,6 +5,7 @@
 // in use plus one empty row shown in a scrolling table, and a thin live
 // meter of each connection's output over its destination.
 
+#include "hosted/lumaro/interface/modulation/ModulationRemap.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
 #include "hosted/lumaro/interface/widgets/OpenGlScrollBar.h"
@@ -169,6 +170,7 @@ public:
     const std::vector<juce::String>& getDestinationNames() const { return destinationNames; }
     const PopupItems& getDestinationMenu() const { return destinationMenu; }
     ModulationMeterReadouts& getReadouts() { return readouts; }
+    ModulationRemapPane& getRemapPane() { return *remap; }
 
 private:
     void layoutRows();
@@ -185,6 +187,7 @@ private:
     ModulationMeterReadouts readouts;
     juce::Viewport viewport;
     juce::Component container { "Container" };
+    std::unique_ptr<ModulationRemapPane> remap;
 };
 
 // A modulation source or control name as the matrix shows it.

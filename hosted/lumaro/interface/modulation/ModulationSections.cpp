@@ -52,8 +52,8 @@ ModulationInterface::ModulationInterface (const InterfaceBuildData& data) : Synt
 
     for (int n = 1; n <= kNumRandoms; ++n)
     {
-        randoms[(size_t) n - 1] = std::make_unique<SynthSection> ("RANDOM " + juce::String (n));
-        randoms[(size_t) n - 1]->setSkinOverride (Skin::kRandomLfo);
+        randoms[(size_t) n - 1] =
+            std::make_unique<RandomSection> ("RANDOM " + juce::String (n), "random_" + std::to_string (n));
         addSubSection (randoms[(size_t) n - 1].get());
         randoms[(size_t) n - 1]->setVisible (n == 1);
     }

@@ -9,6 +9,7 @@
 #include "hosted/lumaro/interface/modulation/ModulationManager.h"
 #include "hosted/lumaro/interface/modulation/ModulationMatrix.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
+#include "hosted/lumaro/interface/sections/RandomSection.h"
 #include "hosted/lumaro/interface/widgets/ModulationButtons.h"
 
 #include <array>
@@ -35,7 +36,7 @@ public:
 
     SynthSection* getEnvelope (int i) const { return i >= 0 && i < kNumEnvelopes ? envelopes[(size_t) i].get() : nullptr; }
     SynthSection* getLfo (int i) const { return i >= 0 && i < kNumLfos ? lfos[(size_t) i].get() : nullptr; }
-    SynthSection* getRandom (int i) const { return i >= 0 && i < kNumRandoms ? randoms[(size_t) i].get() : nullptr; }
+    RandomSection* getRandom (int i) const { return i >= 0 && i < kNumRandoms ? randoms[(size_t) i].get() : nullptr; }
     ModulationTabSelector* getLfoTabs() const { return lfoTabs.get(); }
     ModulationTabSelector* getEnvelopeTabs() const { return envelopeTabs.get(); }
 
@@ -44,7 +45,7 @@ private:
     std::unique_ptr<ModulationTabSelector> envelopeTabs;
     std::array<std::unique_ptr<SynthSection>, kNumLfos> lfos;
     std::unique_ptr<ModulationTabSelector> lfoTabs;
-    std::array<std::unique_ptr<SynthSection>, kNumRandoms> randoms;
+    std::array<std::unique_ptr<RandomSection>, kNumRandoms> randoms;
     std::unique_ptr<ModulationTabSelector> randomTabs, top, bottom;
 };
 

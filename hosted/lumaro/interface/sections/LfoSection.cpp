@@ -16,8 +16,6 @@ namespace brvl_lumaro
 {
 namespace
 {
-const LumaroLibrary::Kind kShapeKind = LumaroLibrary::kLfos;
-juce::String shapePattern() { return juce::String ("*.") + lfoFileKind; }
 
 const juce::String kSmoothModeNames[] = { "FADE IN", "SMOOTH" };
 const std::string kPaintPatternNames[] = { "Step", "Half", "Down", "Up", "Tri" };
@@ -30,8 +28,10 @@ void useTextLook (SynthSlider& slider)
     slider.setLookAndFeel (&TextLookAndFeel::instance());
 }
 
-std::unique_ptr<SynthSlider> gridSlider (const juce::String& name, double maximum, double start,
-                                         const juce::String& popupPrefix)
+} // namespace
+
+std::unique_ptr<SynthSlider> LfoSection::createGridSlider (const juce::String& name, double maximum, double start,
+                                                          const juce::String& popupPrefix)
 {
     auto slider = SynthSlider::create (name);
     slider->setRange (1.0, maximum, 1.0);
@@ -45,7 +45,32 @@ std::unique_ptr<SynthSlider> gridSlider (const juce::String& name, double maximu
     slider->setPopupPrefix (popupPrefix);
     return slider;
 }
-} // namespace
+
+std::unique_ptr<TempoSelector> LfoSection::createSyncSelector (const std::string& name, SynthSlider& frequency,
+                                                               SynthSlider& tempo, SynthSlider& keytrackTranspose,
+                                                               SynthSlider& keytrackTune)
+{
+    auto sync = std::make_unique<TempoSelector> (name);
+    sync->setSliderStyle (juce::Slider::LinearBar);
+    sync->setTempoSlider (&tempo);
+    sync->setFreeSlider (&frequency);
+    sync->setKeytrackTransposeSlider (&keytrackTranspose);
+    sync->setKeytrackTuneSlider (&keytrackTune);
+    return sync;
+}
+
+std::unique_ptr<PaintPatternSelector> LfoSection::createPaintPatternSelector()
+{
+    auto pattern = std::make_unique<PaintPatternSelector> ("paint_pattern", 0);
+    pattern->setRange (0.0, 4.0, 1.0);
+    useTextLook (*pattern);
+    pattern->setStringLookup (kPaintPatternNames, (int) std::size (kPaintPatternNames));
+    pattern->setLongStringLookup (kPaintPatternNames, (int) std::size (kPaintPatternNames));
+    pattern->setTextHeightPercentage (0.45f);
+    pattern->setActive (false);
+    pattern->setValueOverride (Skin::kTextComponentOffset, 0.0f);
+    return pattern;
+}
 
 SynthSlider* LfoSection::addControl (std::unique_ptr<SynthSlider> slider, bool show)
 {
@@ -68,6 +93,12 @@ LfoSection::LfoSection (const juce::String& name, const std::string& lfoName, Li
     : SynthSection (name), shape (lfoShape), prefix (lfoName), editor (lfoName, lfoShape)
 {
     setSkinOverride (Skin::kLfo);
+    files.owner = this;
+    files.defaultName = "Shape";
+    files.load = [this] (const juce::File& f) { return loadShapeFile (f); };
+    files.write = [this] (const juce::File& f) { return exportShapeFile (f); };
+    files.loadEntry = [this] (const LumaroLibrary::Entry& e) { loadLibraryEntry (e); };
+    files.shape = [this] { return shape; };
 
     frequency = addControl (SynthSlider::create (prefix + "_frequency"));
     useTextLook (*frequency);
@@ -86,26 +117,14 @@ LfoSection::LfoSection (const juce::String& name, const std::string& lfoName, Li
     keytrackTune->setMaxDisplayCharacters (3);
     keytrackTune->setMaxDecimalPlaces (0);
 
-    sync = static_cast<TempoSelector*> (addControl (std::make_unique<TempoSelector> (prefix + "_sync")));
-    sync->setSliderStyle (juce::Slider::LinearBar);
-    sync->setTempoSlider (tempo);
-    sync->setFreeSlider (frequency);
-    sync->setKeytrackTransposeSlider (keytrackTranspose);
-    sync->setKeytrackTuneSlider (keytrackTune);
+    sync = static_cast<TempoSelector*> (
+        addControl (LfoSection::createSyncSelector (prefix + "_sync", *frequency, *tempo, *keytrackTranspose, *keytrackTune)));
 
     syncType = static_cast<TextSelector*> (addControl (std::make_unique<TextSelector> (prefix + "_sync_type")));
     useTextLook (*syncType);
     syncType->setLongStringLookup (kSyncTypeNames, (int) std::size (kSyncTypeNames));
 
-    auto pattern = std::make_unique<PaintPatternSelector> ("paint_pattern", 0);
-    pattern->setRange (0.0, 4.0, 1.0);
-    useTextLook (*pattern);
-    pattern->setStringLookup (kPaintPatternNames, (int) std::size (kPaintPatternNames));
-    pattern->setLongStringLookup (kPaintPatternNames, (int) std::size (kPaintPatternNames));
-    pattern->setTextHeightPercentage (0.45f);
-    pattern->setActive (false);
-    pattern->setValueOverride (Skin::kTextComponentOffset, 0.0f);
-    paintPattern = static_cast<PaintPatternSelector*> (addControl (std::move (pattern)));
+    paintPattern = static_cast<PaintPatternSelector*> (addControl (createPaintPatternSelector()));
 
     divider = std::make_unique<OpenGlQuad> (Shaders::kColor);
     addOpenGlComponent (divider.get());
@@ -140,8 +159,8 @@ LfoSection::LfoSection (const juce::String& name, const std::string& lfoName, Li
     stereo->setBipolar (true);
     stereo->snapToValue (true, 0.0f);
 
-    gridX = addControl (gridSlider ("grid_size_x", 32.0, 8.0, "X Grid"));
-    gridY = addControl (gridSlider ("grid_size_y", 24.0, 1.0, "Y Grid"));
+    gridX = addControl (createGridSlider ("grid_size_x", 32.0, 8.0, "X Grid"));
+    gridY = addControl (createGridSlider ("grid_size_y", 24.0, 1.0, "Y Grid"));
 
     paint = OpenGlShapeButton::create ("paint");
     paint->setClickingTogglesState (true);
@@ -293,6 +312,25 @@ void LfoSection::reset()
     SynthSection::reset();
 }
 
+void LfoSection::placeRateAlternatives (SynthSlider& frequency, SynthSlider& tempo, SynthSlider& keytrackTranspose,
+                                         SynthSlider& keytrackTune, juce::Component& divider)
+{
+    tempo.setBounds (frequency.getBounds());
+    juce::Rectangle<int> area = frequency.getModulationArea();
+    if (area.getWidth() == 0)
+        area = { 0, 0, frequency.getWidth(), frequency.getHeight() };
+    tempo.setModulationArea (area);
+    const int a = area.getHeight() / 4;
+    divider.setBounds (frequency.getX() + area.getX() + a + std::max (area.getWidth() - 2 * a, 0) / 2,
+                       frequency.getY() + area.getY() + a, 1, std::max (area.getHeight() - 2 * a, 0));
+    keytrackTranspose.setBounds (frequency.getX(), frequency.getY(), std::max (frequency.getWidth() / 2, 0),
+                                 frequency.getHeight());
+    keytrackTune.setBounds (keytrackTranspose.getRight(), frequency.getY(),
+                            std::max (frequency.getRight() - keytrackTranspose.getRight(), 0), frequency.getHeight());
+    keytrackTranspose.setModulationArea ({ area.getX(), area.getY(), keytrackTranspose.getWidth(), area.getHeight() });
+    keytrackTune.setModulationArea ({ area.getX(), area.getY(), keytrackTune.getWidth(), area.getHeight() });
+}
+
 void LfoSection::resized()
 {
     const int w = getWidth(), h = getHeight();
@@ -311,21 +349,7 @@ void LfoSection::resized()
     const int rateX = syncType->getRight() + margin;
     placeTempoControls (rateX, rowY, std::max (0, knobsX - rateX), rowH, frequency, sync);
 
-    tempo->setBounds (frequency->getBounds());
-    juce::Rectangle<int> area = frequency->getModulationArea();
-    if (area.getWidth() == 0)
-        area = { 0, 0, frequency->getWidth(), frequency->getHeight() };
-    tempo->setModulationArea (area);
-    const int a = area.getHeight() / 4;
-    divider->setBounds (frequency->getX() + area.getX() + a + std::max (area.getWidth() - 2 * a, 0) / 2,
-                        frequency->getY() + area.getY() + a, 1, std::max (area.getHeight() - 2 * a, 0));
-    keytrackTranspose->setBounds (frequency->getX(), frequency->getY(), std::max (frequency->getWidth() / 2, 0),
-                                  frequency->getHeight());
-    keytrackTune->setBounds (keytrackTranspose->getRight(), frequency->getY(),
-                             std::max (frequency->getRight() - keytrackTranspose->getRight(), 0),
-                             frequency->getHeight());
-    keytrackTranspose->setModulationArea ({ area.getX(), area.getY(), keytrackTranspose->getWidth(), area.getHeight() });
-    keytrackTune->setModulationArea ({ area.getX(), area.getY(), keytrackTune->getWidth(), area.getHeight() });
+    placeRateAlternatives (*frequency, *tempo, *keytrackTranspose, *keytrackTune, *divider);
 
     placeKnobsInArea ({ knobsX, h - knobs, knobWidth, knobs }, { fadeTime, delay, stereo });
     smoothTime->setBounds (fadeTime->getBounds());
@@ -397,16 +421,31 @@ bool LfoSection::loadShapeFile (const juce::File& file)
 {
     if (shape == nullptr || file.getFullPathName().isEmpty() || ! file.exists())
         return false;
-    juce::MemoryBlock bytes;
-    if (readRegularFile (file, bytes, kMaxShapeFileBytes).isNotEmpty())
-        return false;
-    if (! applyShapeText (std::string ((const char*) bytes.getData(), bytes.getSize()), *shape))
+    if (! readShapeFile (file, *shape))
         return false;
     current = file;
     shape->setName (file.getFileNameWithoutExtension().toStdString());
     shape->setLastFile (file.getFullPathName().toStdString());
     showShape();
     return true;
+}
+
+bool LfoSection::readShapeFile (const juce::File& file, LineGenerator& target)
+{
+    if (file.getFullPathName().isEmpty() || ! file.exists())
+        return false;
+    juce::MemoryBlock bytes;
+    if (readRegularFile (file, bytes, kMaxShapeFileBytes).isNotEmpty())
+        return false;
+    return applyShapeText (std::string ((const char*) bytes.getData(), bytes.getSize()), target);
+}
+
+juce::File LfoSection::writeShapeFile (const juce::File& chosen, const LineGenerator& source)
+{
+    if (chosen.getFullPathName().isEmpty())
+        return {};
+    const juce::File file = chosen.withFileExtension (lfoFileKind);
+    return writeTextFileSafely (file, dumpCompact (source.stateToJson())) ? file : juce::File();
 }
 
 bool LfoSection::applyShapeText (const std::string& text, LineGenerator& target)
@@ -421,10 +460,10 @@ bool LfoSection::applyShapeText (const std::string& text, LineGenerator& target)
 
 bool LfoSection::exportShapeFile (const juce::File& chosen)
 {
-    if (shape == nullptr || chosen.getFullPathName().isEmpty())
+    if (shape == nullptr)
         return false;
-    const juce::File file = chosen.withFileExtension (lfoFileKind);
-    if (! writeTextFileSafely (file, dumpCompact (shape->stateToJson())))
+    const juce::File file = writeShapeFile (chosen, *shape);
+    if (file == juce::File())
         return false;
     shape->setName (file.getFileNameWithoutExtension().toStdString());
     showShape();
@@ -440,67 +479,15 @@ void LfoSection::loadLibraryEntry (const LumaroLibrary::Entry& entry)
     showShape();
 }
 
-void LfoSection::importLfo()
-{
-    juce::Component::SafePointer<LfoSection> self (this);
-    showFileChooser (this, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                     "Import LFO", {}, shapePattern(), [self] (const juce::File& file) {
-                         if (self == nullptr)
-                             return;
-                         addFileToLumaroLibrary (self.getComponent(), file.getFullPathName(), kShapeKind);
-                         self->loadShapeFile (file);
-                     });
-}
+void LfoSection::importLfo() { files.importShape(); }
 
-void LfoSection::exportLfo()
-{
-    juce::Component::SafePointer<LfoSection> self (this);
-    showFileChooser (this,
-                     juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                         | juce::FileBrowserComponent::warnAboutOverwriting,
-                     "Export LFO", juce::File().getChildFile (juce::String ("Shape.") + lfoFileKind), shapePattern(),
-                     [self] (const juce::File& file) {
-                         if (self != nullptr && ! self->exportShapeFile (file))
-                             showWarningAlert ("Export LFO", "The shape could not be written.");
-                     });
-}
+void LfoSection::exportLfo() { files.exportShape(); }
 
 void LfoSection::fileLoaded() { showShape(); }
 
-void LfoSection::prevClicked()
-{
-    juce::Component::SafePointer<LfoSection> self (this);
-    stepLumaroLibraryEntry (this, kShapeKind, selector->getText(), -1, [self] (const LumaroLibrary::Entry& entry) {
-        if (self != nullptr)
-            self->loadLibraryEntry (entry);
-    });
-}
+void LfoSection::prevClicked() { files.step (selector->getText(), -1); }
 
-void LfoSection::nextClicked()
-{
-    juce::Component::SafePointer<LfoSection> self (this);
-    stepLumaroLibraryEntry (this, kShapeKind, selector->getText(), 1, [self] (const LumaroLibrary::Entry& entry) {
-        if (self != nullptr)
-            self->loadLibraryEntry (entry);
-    });
-}
+void LfoSection::nextClicked() { files.step (selector->getText(), 1); }
 
-void LfoSection::textMouseDown (const juce::MouseEvent&)
-{
-    juce::Component::SafePointer<LfoSection> self (this);
-    showLumaroLibraryPopup (
-        this, selector.get(), kShapeKind, selector->getText(),
-        [self] {
-            if (self != nullptr)
-                self->importLfo();
-        },
-        [self] (const LumaroLibrary::Entry& entry) {
-            if (self != nullptr)
-                self->loadLibraryEntry (entry);
-        },
-        [self] (nlohmann::json& data) {
-            if (self != nullptr && self->shape != nullptr)
-                data = self->shape->stateToJson();
-        });
-}
+void LfoSection::textMouseDown (const juce::MouseEvent&) { files.showLibrary (selector.get(), selector->getText()); }
 } // namespace brvl_lumaro

@@ -6,6 +6,7 @@
 // the rate (seconds, tempo or keytrack), the trigger mode, fade-in or
 // smoothing, delay and stereo; in the title bar the drawing tools.
 
+#include "hosted/lumaro/interface/sections/ShapeFileActions.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/LineEditor.h"
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
@@ -42,6 +43,24 @@ public:
     // Applies a shape file's text to `shape`; false (shape untouched) for
     // anything but one complete shape.
     static bool applyShapeText (const std::string& text, LineGenerator& shape);
+    // The same for a file (bounded, regular files only).
+    static bool readShapeFile (const juce::File& file, LineGenerator& shape);
+    // Writes a shape with the shape extension; the file written, or none.
+    static juce::File writeShapeFile (const juce::File& chosen, const LineGenerator& shape);
+    // A grid-size box of the drawing tools.
+    static std::unique_ptr<SynthSlider> createGridSlider (const juce::String& name, double maximum, double start,
+                                                          const juce::String& popupPrefix);
+    // The rate's mode choice, showing the one of the four rate controls that
+    // its mode uses.
+    static std::unique_ptr<TempoSelector> createSyncSelector (const std::string& name, SynthSlider& frequency,
+                                                              SynthSlider& tempo, SynthSlider& keytrackTranspose,
+                                                              SynthSlider& keytrackTune);
+    // The tempo slider on the rate's place, the keytrack pair on its two
+    // halves and the divider between them.
+    static void placeRateAlternatives (SynthSlider& frequency, SynthSlider& tempo, SynthSlider& keytrackTranspose,
+                                       SynthSlider& keytrackTune, juce::Component& divider);
+    // The paint pattern choice of the drawing tools, inactive until paint mode.
+    static std::unique_ptr<PaintPatternSelector> createPaintPatternSelector();
 
     // LineEditor::Listener
     void importLfo() override;
@@ -95,5 +114,6 @@ private:
     std::unique_ptr<PresetSelector> selector;
     std::unique_ptr<OpenGlShapeButton> smooth;
     juce::File current;
+    ShapeFileActions files;
 };
 } // namespace brvl_lumaro

@@ -813,4 +813,37 @@ void LfoEditor::respondToMenuCallback (int point, int power, int option)
     }
     LineEditor::respondToMenuCallback (point, power, option);
 }
+
+//==============================================================================
+LineMapEditor::LineMapEditor (const juce::String& inputName, LineGenerator* m) : LineEditor (m)
+{
+    setName (inputName);
+    setLoop (false);
+    setBoostAmount (0.0f);
+    setFillBoostAmount (0.0f);
+}
+
+void LineMapEditor::parentHierarchyChanged()
+{
+    // Looked up once: the engine keeps its outputs for its whole life.
+    if (input == nullptr)
+        input = findStatusOutput (getName().toStdString());
+    LineEditor::parentHierarchyChanged();
+}
+
+void LineMapEditor::render (OpenGlWrapper& wrapper, bool animate)
+{
+    LineEditor::render (wrapper, animate);
+    if (! animate || input == nullptr)
+        return;
+    const auto lanes = input->value();
+    // The engine clears the input while nothing feeds the map.
+    for (int lane = 0; lane < 2; ++lane)
+        if (! std::isfinite (lanes[lane]) || lanes[lane] == -2147483648.0f)
+            return;
+    if (! setViewPort (wrapper))
+        return;
+    drawPosition (wrapper, findColour (Skin::kWidgetPrimary2, true), lanes[1]);
+    drawPosition (wrapper, findColour (Skin::kWidgetPrimary1, true), lanes[0]);
+}
 } // namespace brvl_lumaro

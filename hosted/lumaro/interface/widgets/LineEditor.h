@@ -187,4 +187,20 @@ public:
     PopupItems createMenu (int point, int power) const override;
     void respondToMenuCallback (int point, int power, int option) override;
 };
+
+// The editor of a value map (a connection's remap curve): not looped, and
+// marks where the map's live input lies, read from the engine's status
+// output named like the editor.
+class LineMapEditor : public LineEditor
+{
+public:
+    LineMapEditor (const juce::String& inputName, LineGenerator* model);
+
+    void parentHierarchyChanged() override;
+    void render (OpenGlWrapper& wrapper, bool animate) override;
+    bool hasInput() const { return input != nullptr; }
+
+private:
+    const rozoz::StatusProbe* input = nullptr;
+};
 } // namespace brvl_lumaro

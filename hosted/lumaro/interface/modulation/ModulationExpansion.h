@@ -1,0 +1,63 @@
+#pragma once
+
+// When a source has more connections than its tile holds, its amount knobs
+// leave the tile: a button with one coloured dot per connection takes their
+// place, and a click on it opens a box beside the source that shows them
+// all. The box closes when it loses the keyboard focus; a click on one of
+// its knobs keeps it open, since the knobs do not take the focus.
+
+#include "hosted/lumaro/interface/widgets/Buttons.h"
+
+#include <vector>
+
+namespace brvl_lumaro
+{
+class ModulationAmountKnob;
+
+class ExpandModulationButton : public OpenGlToggleButton
+{
+public:
+    ExpandModulationButton();
+
+    void setKnobs (std::vector<ModulationAmountKnob*> knobs, std::vector<juce::Colour> colours);
+    const std::vector<ModulationAmountKnob*>& getKnobs() const { return knobs; }
+    int getCount() const { return (int) knobs.size(); }
+
+    // The columns of a grid of n cells in an area of that height / width:
+    // one when a column of square cells holds them all, else the fewest that
+    // hold n cells of width / columns.
+    static int columnsFor (int n, float aspect);
+    // One dot per connection in its colour, in the parent's coordinates.
+    void drawDots (juce::Graphics& g) const;
+
+private:
+    std::vector<ModulationAmountKnob*> knobs;
+    std::vector<juce::Colour> colours;
+};
+
+class ModulationExpansionBox : public juce::Component
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void expansionFocusLost() = 0;
+    };
+
+    ModulationExpansionBox();
+
+    void addListener (Listener* l) { listeners.push_back (l); }
+    void setKnobs (std::vector<ModulationAmountKnob*> k) { knobs = std::move (k); }
+    const std::vector<ModulationAmountKnob*>& getKnobs() const { return knobs; }
+    void setRounding (float r) { rounding = r; }
+    void focusLost (FocusChangeType cause) override;
+    void paint (juce::Graphics&) override {}
+    // The box's body, in the parent's coordinates.
+    void drawBody (juce::Graphics& g, juce::Colour colour) const;
+
+private:
+    std::vector<ModulationAmountKnob*> knobs;
+    std::vector<Listener*> listeners;
+    float rounding = 0.0f;
+};
+} // namespace brvl_lumaro

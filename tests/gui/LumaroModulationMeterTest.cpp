@@ -1,0 +1,345 @@
+// Lumaro's live modulation display in the editor: the meter on a modulated
+// control, the range an amount knob sweeps while hovered, the source bars
+// and their smoothing, the selected source's outline and the drag dot.
+
+#include "GuiTestSupport.h"
+#include "LumaroTestHost.h"
+#include "hosted/lumaro/engine/SynthModule.h"
+#include "hosted/lumaro/engine/SynthVoiceHandler.h"
+#include "hosted/lumaro/interface/modulation/ModulationManager.h"
+#include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brvl_lumaro;
+using brimvale::test::mouseEvent;
+
+namespace
+{
+// One control, one source button and the manager over them.
+struct MeterBench : brimvale::test::LumaroTestHost
+{
+    MeterBench() : LumaroTestHost (800, 600), controls ("controls"), button ("lfo_1"), cutoff ("filter_1_cutoff")
+    {
+        addAndMakeVisible (controls);
+        controls.setBounds (getLocalBounds());
+        cutoff.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        controls.addSlider (&cutoff);
+        cutoff.setBounds (300, 200, 60, 60);
+        controls.addModulationButton (&button);
+        controls.addAndMakeVisible (button);
+        button.setBounds (40, 300, 120, 80);
+        std::map<std::string, SynthSlider*> sliders { { "filter_1_cutoff", &cutoff } };
+        auto& engine = plugin.getEngine();
+        manager = std::make_unique<ModulationManager> (controls.getAllModulationButtons(), sliders,
+                                                       engine.getMonoModulationOutputs(),
+                                                       engine.getPolyModulationOutputs());
+        controls.addSubSection (manager.get());
+        manager->setBounds (getLocalBounds());
+        controls.setSkinValues (skin, true);
+        manager->reset();
+    }
+    ~MeterBench() override { manager.reset(); }
+
+    juce::MouseEvent at (juce::Point<int> p) { return mouseEvent (*manager, p.toFloat(), p.toFloat()); }
+    void drag (juce::Point<int> over)
+    {
+        manager->sourcePressed (&button);
+        manager->dragOutStarted (&button, at (button.getBounds().getCentre()));
+        manager->dragOutMoved (at (over));
+        manager->dragOutEnded();
+    }
+    // What the audio thread would publish after a block.
+    void publish (const rozoz::StatusProbe* probe, float value)
+    {
+        const_cast<rozoz::StatusProbe*> (probe)->store (rozoz::poly_float (value));
+    }
+    juce::Image draw (bool animate = true)
+    {
+        juce::Image image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        manager->drawMeters (wrapper, animate);
+        manager->renderOpenGlComponents (wrapper, animate);
+        wrapper.restoreViewPort();
+        return image;
+    }
+    int pixelsOf (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area) const
+    {
+        int n = 0;
+        area = area.getIntersection (image.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                n += std::abs (p.getRed() - colour.getRed()) + std::abs (p.getGreen() - colour.getGreen())
+                                 + std::abs (p.getBlue() - colour.getBlue()) < 24
+                             && p.getAlpha() > 200
+                         ? 1
+                         : 0;
+            }
+        return n;
+    }
+    juce::Colour colour (int id) { return manager->findColour (id, true).withAlpha (1.0f); }
+
+    SynthSection controls;
+    ModulationButton button;
+    SynthSlider cutoff;
+    std::unique_ptr<ModulationManager> manager;
+};
+} // namespace
+
+TEST (LumaroModulationMeters, AModulatedControlShowsWhereTheEngineHoldsIt)
+{
+    MeterBench bench;
+    ModulationMeter* meter = bench.manager->getMeter ("filter_1_cutoff");
+    ASSERT_NE (meter, nullptr);
+    EXPECT_FALSE (meter->isModulated());
+    EXPECT_TRUE (meter->isRotary());
+    const rozoz::StatusProbe* mono = bench.plugin.getEngine().getModulationReadout ("filter_1_cutoff", false);
+    ASSERT_NE (mono, nullptr);
+
+    bench.cutoff.setValue (bench.cutoff.proportionOfLengthToValue (0.3), juce::dontSendNotification);
+    bench.drag (bench.cutoff.getBounds().getCentre());
+    ASSERT_NE (bench.plugin.getConnection ("lfo_1", "filter_1_cutoff"), nullptr);
+    EXPECT_TRUE (meter->isModulated());
+    EXPECT_EQ (meter->getBounds(), bench.cutoff.getBounds());
+
+    // The engine's value is shown as a proportion of the control's range,
+    // clamped, and a value that is no number shows the control itself.
+    struct Case
+    {
+        float proportion, shown;
+    };
+    for (const Case& c : { Case { 0.7f, 0.7f }, Case { 0.3f, 0.3f }, Case { 1.6f, 1.0f }, Case { -0.4f, 0.0f } })
+    {
+        const float value = (float) bench.cutoff.getMinimum()
+                            + c.proportion * (float) (bench.cutoff.getMaximum() - bench.cutoff.getMinimum());
+        bench.publish (mono, value);
+        EXPECT_NEAR (meter->modulatedPosition (true).x, bench.cutoff.valueToProportionOfLength (
+                                                            juce::jlimit (bench.cutoff.getMinimum(), bench.cutoff.getMaximum(), (double) value)),
+                     1e-4)
+            << c.proportion;
+        if (c.shown == 1.0f || c.shown == 0.0f)
+            EXPECT_FLOAT_EQ (meter->modulatedPosition (true).y, c.shown);
+    }
+    bench.publish (mono, std::nanf (""));
+    EXPECT_NEAR (meter->modulatedPosition (true).x, 0.3f, 1e-4);
+
+    // Drawn as a ring outside the knob from its position to the engine's:
+    // far up the range it reaches the knob's right side, at the control's
+    // own position nothing of it shows.
+    const auto area = bench.cutoff.getBounds().expanded (4);
+    const juce::Colour left = bench.colour (Skin::kModulationMeterLeft);
+    bench.publish (mono, (float) bench.cutoff.proportionOfLengthToValue (0.95));
+    const int swept = bench.pixelsOf (bench.draw(), left, area);
+    EXPECT_GT (swept, 20);
+    bench.publish (mono, (float) bench.cutoff.getValue());
+    EXPECT_LT (bench.pixelsOf (bench.draw(), left, area), swept / 4);
+
+    // Without the connection the meter goes.
+    bench.publish (mono, (float) bench.cutoff.proportionOfLengthToValue (0.95));
+    bench.manager->disconnectModulation ("lfo_1", "filter_1_cutoff");
+    EXPECT_FALSE (meter->isModulated());
+    EXPECT_EQ (bench.pixelsOf (bench.draw(), left, area), 0);
+}
+
+TEST (LumaroModulationMeters, HoveringAnAmountKnobShowsTheRangeItSweeps)
+{
+    struct Case
+    {
+        double position;
+        bool bipolar;
+        float from, to;
+    };
+    for (const Case& c : { Case { 0.3, false, 0.3f, 1.0f }, Case { 0.5, true, 0.25f, 0.75f } })
+    {
+        MeterBench bench;
+        bench.cutoff.setValue (bench.cutoff.proportionOfLengthToValue (c.position), juce::dontSendNotification);
+        bench.drag (bench.cutoff.getBounds().getCentre());
+        ModulationAmountKnob* knob = bench.manager->getAmountKnob (0);
+        ASSERT_TRUE (knob->isVisible());
+        knob->setBipolarFlag (c.bipolar);
+        bench.manager->hoverStarted (knob);
+        SCOPED_TRACE (c.position);
+        ASSERT_EQ (bench.manager->getAmountHighlightMeter(), bench.manager->getMeter ("filter_1_cutoff"));
+        EXPECT_NEAR (bench.manager->getAmountHighlightRange().getStart(), c.from, 1e-4);
+        EXPECT_NEAR (bench.manager->getAmountHighlightRange().getEnd(), c.to, 1e-4);
+        EXPECT_GT (bench.pixelsOf (bench.draw(), bench.colour (Skin::kModulationMeter), bench.cutoff.getBounds().expanded (4)), 20);
+
+        // A turn of the knob moves the range with it; it stays while the
+        // knob is dragged and goes when the pointer leaves.
+        bench.manager->beginModulationEdit (knob);
+        knob->setValue (0.2, juce::sendNotificationSync);
+        EXPECT_NEAR (bench.manager->getAmountHighlightRange().getLength(), 0.2f, 1e-4);
+        bench.manager->hoverEnded (knob);
+        EXPECT_NE (bench.manager->getAmountHighlightMeter(), nullptr);
+        bench.manager->endModulationEdit (knob);
+        EXPECT_EQ (bench.manager->getAmountHighlightMeter(), nullptr);
+    }
+}
+
+TEST (LumaroModulationMeters, SourceBarsSmoothTowardsTheLiveValueAndSkipMissingValues)
+{
+    struct Case
+    {
+        double elapsedMs;
+        float factor;
+    };
+    for (const Case& c : { Case { 1000.0 / 60.0, 0.25f }, Case { 67.0, 1.0f }, Case { 500.0, 1.0f }, Case { 0.0, 0.0f },
+                           Case { -5.0, 0.0f }, Case { std::nan (""), 1.0f } })
+        EXPECT_NEAR (ModulationManager::smoothingFactor (c.elapsedMs), c.factor, 1e-4) << c.elapsedMs;
+
+    MeterBench bench;
+    bench.drag (bench.cutoff.getBounds().getCentre());
+    rozoz::StatusProbe* lfo = bench.plugin.getEngine().getStatusOutput ("lfo_1");
+    ASSERT_NE (lfo, nullptr);
+    const auto bar = bench.manager->getLocalArea (&bench.button, bench.button.getMeterArea());
+    const juce::Colour primary = bench.colour (Skin::kWidgetPrimary1);
+
+    // The first frame jumps to the value (a long pause since the last).
+    lfo->store (rozoz::poly_float (0.5f));
+    const int shown = bench.pixelsOf (bench.draw(), primary, bar);
+    EXPECT_GT (shown, 0);
+    ASSERT_NE (bench.manager->getSmoothedSourceValues ("lfo_1"), nullptr);
+    EXPECT_NEAR ((*bench.manager->getSmoothedSourceValues ("lfo_1"))[0], 0.5f, 1e-4);
+
+    // A lane without a value shows no bar and keeps what was smoothed.
+    lfo->store (rozoz::poly_float (rozoz::SynthVoiceHandler::kNoVoiceMarker));
+    EXPECT_EQ (bench.pixelsOf (bench.draw(), primary, bar), 0);
+    EXPECT_NEAR ((*bench.manager->getSmoothedSourceValues ("lfo_1"))[0], 0.5f, 1e-4);
+
+    // A source neither selected nor connected shows none.
+    lfo->store (rozoz::poly_float (0.5f));
+    bench.manager->disconnectModulation ("lfo_1", "filter_1_cutoff");
+    bench.button.setSourceActive (false);
+    EXPECT_EQ (bench.pixelsOf (bench.draw(), primary, bar), 0);
+}
+
+TEST (LumaroModulationMeters, TheDragDotFollowsThePointerUntilATargetTakesIt)
+{
+    MeterBench bench;
+    auto* manager = bench.manager.get();
+    manager->sourcePressed (&bench.button);
+    manager->dragOutStarted (&bench.button, bench.at (bench.button.getBounds().getCentre()));
+    const juce::Point<int> free (600, 100);
+    manager->dragOutMoved (bench.at (free));
+    EXPECT_TRUE (manager->isDragDotShown());
+    const juce::Colour ring = bench.colour (Skin::kModulationMeterControl);
+    const auto around = juce::Rectangle<int> (40, 40).withCentre (free);
+    EXPECT_GT (bench.pixelsOf (bench.draw(), ring, around), 10);
+    // The selected source is outlined, thicker while it is dragged.
+    const int outline = bench.pixelsOf (bench.draw(), ring, bench.button.getBounds().expanded (2));
+    EXPECT_GT (outline, 0);
+
+    // Over a control the trial connection stands in for the dot.
+    manager->dragOutMoved (bench.at (bench.cutoff.getBounds().getCentre()));
+    EXPECT_FALSE (manager->isDragDotShown());
+    manager->dragOutEnded();
+    EXPECT_FALSE (manager->isDragDotShown());
+    EXPECT_LT (bench.pixelsOf (bench.draw(), ring, bench.button.getBounds().expanded (2)), outline);
+}
+
+TEST (LumaroModulationExpansion, GridColumnsHoldEveryConnection)
+{
+    struct Case
+    {
+        int n;
+        float aspect;
+        int columns;
+    };
+    for (const Case& c : { Case { 1, 1.0f, 1 }, Case { 3, 3.0f, 1 }, Case { 4, 1.0f, 2 }, Case { 10, 0.5f, 5 },
+                           Case { 9, 0.5f, 5 }, Case { 0, 1.0f, 1 }, Case { 5, std::nanf (""), 1 }, Case { 5, 0.0f, 1 } })
+    {
+        const int columns = ExpandModulationButton::columnsFor (c.n, c.aspect);
+        EXPECT_EQ (columns, c.columns) << c.n << " at " << c.aspect;
+        if (c.n > 0 && c.aspect > 0.0f && std::isfinite (c.aspect))
+            EXPECT_GE (columns * std::max (1, (int) (columns * c.aspect)), c.n);
+    }
+}
+
+TEST (LumaroModulationExpansion, KnobsThatDoNotFitTheTileMoveIntoTheBox)
+{
+    MeterBench bench;
+    auto* manager = bench.manager.get();
+    const auto area = bench.button.getModulationAreaBounds();
+    const int capacity = 3 * (int) std::floor (3.0 * area.getHeight() / std::max (area.getWidth(), 1));
+    ASSERT_GT (capacity, 0);
+    std::vector<std::string> destinations;
+    for (const auto& [name, output] : bench.plugin.getEngine().getMonoModulationOutputs())
+        if (name.rfind ("modulation_", 0) != 0 && (int) destinations.size() <= capacity)
+            destinations.push_back (name);
+    auto place = [&] (int slot) {
+        auto& connection = *bench.plugin.getModulationBank()[(size_t) slot];
+        connection.sourceName = "lfo_1";
+        connection.destinationName = destinations[(size_t) slot];
+        bench.plugin.connectModulation (&connection);
+    };
+    for (int slot = 0; slot < capacity; ++slot)
+        place (slot);
+    manager->positionAmountKnobs();
+    ExpandModulationButton* expand = manager->getExpandButton ("lfo_1");
+    ASSERT_NE (expand, nullptr);
+    EXPECT_FALSE (expand->isVisible());
+    for (int slot = 0; slot < capacity; ++slot)
+        EXPECT_TRUE (manager->getAmountKnob (slot)->isVisible()) << slot;
+
+    // One more and all of them leave the tile for the box.
+    place (capacity);
+    manager->positionAmountKnobs();
+    EXPECT_TRUE (expand->isVisible());
+    EXPECT_EQ (expand->getBounds(), manager->getLocalArea (&bench.button, area));
+    EXPECT_EQ (expand->getCount(), capacity + 1);
+    for (int slot = 0; slot <= capacity; ++slot)
+        EXPECT_FALSE (manager->getAmountKnob (slot)->isVisible()) << slot;
+    EXPECT_TRUE (expand->getTriggeredOnMouseDown());
+    EXPECT_FALSE (expand->getWantsKeyboardFocus());
+
+    // A click opens the box under the tile with every knob in it, a second
+    // one closes it; so does the box losing the focus.
+    manager->buttonClicked (expand);
+    const auto& box = manager->getExpansionBox();
+    ASSERT_TRUE (box.isVisible());
+    EXPECT_EQ (manager->getOpenExpandButton(), expand);
+    const int c = ExpandModulationButton::columnsFor (capacity + 1, (float) expand->getHeight() / (float) expand->getWidth());
+    EXPECT_EQ (box.getWidth(), 30 * c + 10);
+    EXPECT_TRUE (manager->getLocalBounds().contains (box.getBounds()));
+    for (int slot = 0; slot <= capacity; ++slot)
+    {
+        ModulationAmountKnob* knob = manager->getAmountKnob (slot);
+        EXPECT_TRUE (knob->isVisible()) << slot;
+        EXPECT_TRUE (box.getBounds().contains (knob->getBounds())) << slot;
+        EXPECT_FALSE (knob->getMouseClickGrabsKeyboardFocus());
+    }
+    // The dots and the box are drawn.
+    const juce::Image image = bench.draw();
+    int drawn = 0;
+    for (int y = expand->getY(); y < expand->getBottom(); ++y)
+        for (int x = expand->getX(); x < expand->getRight(); ++x)
+            drawn += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+    EXPECT_GT (drawn, 0);
+    // A press on a control does nothing while the box is open.
+    manager->mouseDown (&bench.cutoff);
+    EXPECT_TRUE (box.isVisible());
+
+    manager->buttonClicked (expand);
+    EXPECT_FALSE (box.isVisible());
+    EXPECT_EQ (manager->getOpenExpandButton(), nullptr);
+    EXPECT_FALSE (manager->getAmountKnob (0)->isVisible());
+
+    manager->buttonClicked (expand);
+    ASSERT_TRUE (box.isVisible());
+    manager->expansionFocusLost();
+    EXPECT_FALSE (box.isVisible());
+
+    // Back to what fits: the button goes and the knobs return to the tile.
+    manager->buttonClicked (expand);
+    manager->disconnectModulation ("lfo_1", destinations[(size_t) capacity]);
+    manager->positionAmountKnobs();
+    EXPECT_FALSE (expand->isVisible());
+    EXPECT_FALSE (box.isVisible());
+    EXPECT_TRUE (manager->getAmountKnob (0)->isVisible());
+}

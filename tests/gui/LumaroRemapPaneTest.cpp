@@ -1,0 +1,160 @@
+// The remap pane under Lumaro's modulation matrix: one curve editor per
+// connection behind shared drawing tools, and the curve files.
+
+#include "GuiTestSupport.h"
+#include "LumaroTestHost.h"
+#include "hosted/lumaro/engine/ModulationConnection.h"
+#include "hosted/lumaro/interface/modulation/ModulationMatrix.h"
+#include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/LineGenerator.h"
+
+#include <gtest/gtest.h>
+
+using namespace brvl_lumaro;
+using brimvale::test::mouseEvent;
+
+namespace
+{
+struct MatrixBench : brimvale::test::LumaroTestHost
+{
+    MatrixBench() : LumaroTestHost (800, 800), controls ("controls")
+    {
+        addAndMakeVisible (controls);
+        controls.setBounds (getLocalBounds());
+        auto& engine = plugin.getEngine();
+        matrix = std::make_unique<ModulationMatrix> (engine.getModulationSources(), engine.getMonoModulationOutputs());
+        controls.addSubSection (matrix.get());
+        matrix->setBounds (0, 0, 760, 780);
+        controls.setSkinValues (skin, true);
+    }
+    ~MatrixBench() override { matrix.reset(); }
+
+    LineGenerator& curve (int slot) { return *plugin.getModulationBank()[(size_t) slot]->processor->getLineMap(); }
+    ModulationRemapPane& pane() { return matrix->getRemapPane(); }
+
+    SynthSection controls;
+    std::unique_ptr<ModulationMatrix> matrix;
+};
+
+struct TempFolder
+{
+    TempFolder() : folder (juce::File::createTempFile ("lumaro-remaps")) { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+    juce::File folder;
+};
+} // namespace
+
+TEST (LumaroRemapPane, ChoosingARowShowsItsEditorWithTheSharedTools)
+{
+    MatrixBench bench;
+    auto& pane = bench.pane();
+    ASSERT_GT (pane.getHeight(), 0);
+    for (int i = 0; i < ModulationRemapPane::kNumConnections; ++i)
+        ASSERT_NE (pane.getEditor (i), nullptr) << i;
+    EXPECT_EQ (pane.getEditor (0)->getName(), "modulation_source_1");
+    EXPECT_TRUE (pane.getEditor (0)->isVisible());
+    EXPECT_EQ (pane.getTitle(), "MOD REMAP 1");
+    EXPECT_EQ (pane.getPresetSelector().getText(), "Linear");
+    EXPECT_GE (pane.getEditor (0)->getY(), pane.getGridX().getBottom());
+
+    // The grid changed while row 3 is chosen reaches only its editor ...
+    bench.matrix->rowChosen (bench.matrix->getRow (2));
+    EXPECT_EQ (pane.getTitle(), "MOD REMAP 3");
+    pane.getGridX().setValue (12.0, juce::sendNotificationSync);
+    EXPECT_EQ (pane.getEditor (2)->getGridSizeX(), 12);
+    EXPECT_NE (pane.getEditor (6)->getGridSizeX(), 12);
+    // ... and row 7 takes it over when chosen, as the only editor shown.
+    pane.getPaintButton().setToggleState (true, juce::sendNotificationSync);
+    pane.getPaintPatternSelector().setValue (4.0, juce::sendNotificationSync);
+    bench.matrix->rowChosen (bench.matrix->getRow (6));
+    EXPECT_EQ (pane.getTitle(), "MOD REMAP 7");
+    EXPECT_EQ (pane.getEditor (6)->getGridSizeX(), 12);
+    EXPECT_TRUE (pane.getEditor (6)->isPainting());
+    EXPECT_EQ (pane.getEditor (6)->getPaintPattern(), getPaintPattern (4));
+    for (int i = 0; i < ModulationRemapPane::kNumConnections; ++i)
+        EXPECT_EQ (pane.getEditor (i)->isVisible(), i == 6) << i;
+    // No tool is a synth control.
+    for (const char* name : { "grid_size_x", "grid_size_y", "paint_pattern", "paint", "smooth" })
+        EXPECT_EQ (bench.plugin.getControls().count (name), 0u) << name;
+}
+
+TEST (LumaroRemapPane, PaintToggleWheelAndSmoothFollowTheEditor)
+{
+    MatrixBench bench;
+    auto& pane = bench.pane();
+    // A temporary toggle shows the inverted state.
+    pane.togglePaintMode (true, true);
+    EXPECT_FALSE (pane.getPaintButton().getToggleState());
+    EXPECT_FALSE (pane.getPaintPatternSelector().isActive());
+    pane.togglePaintMode (false, true);
+    EXPECT_TRUE (pane.getPaintButton().getToggleState());
+    EXPECT_TRUE (pane.getPaintPatternSelector().isActive());
+
+    // The wheel over the curve steps the pattern while painting, else the grid.
+    LineMapEditor& editor = *pane.getEditor (0);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 1.0f;
+    const auto centre = editor.getLocalBounds().getCentre().toFloat();
+    const double pattern = pane.getPaintPatternSelector().getValue(), grid = pane.getGridX().getValue();
+    pane.lineEditorScrolled (mouseEvent (editor, centre, centre), wheel);
+    brimvale::test::drainMessages();
+    EXPECT_NE (pane.getPaintPatternSelector().getValue(), pattern);
+    EXPECT_EQ (pane.getGridX().getValue(), grid);
+    pane.togglePaintMode (false, false);
+    pane.lineEditorScrolled (mouseEvent (editor, centre, centre), wheel);
+    brimvale::test::drainMessages();
+    EXPECT_NE (pane.getGridX().getValue(), grid);
+    EXPECT_EQ (editor.getGridSizeX(), (int) pane.getGridX().getValue());
+
+    // Smoothing is the curve's own flag.
+    pane.getSmoothButton().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (bench.curve (0).isSmooth());
+    EXPECT_FALSE (bench.curve (1).isSmooth());
+}
+
+TEST (LumaroRemapPane, CurveFilesExportImportAndHostileFilesKeepTheCurve)
+{
+    MatrixBench bench;
+    auto& pane = bench.pane();
+    TempFolder temp;
+    LineGenerator& first = bench.curve (0);
+    first.initTriangle();
+    first.render();
+    ASSERT_TRUE (pane.exportToFile (temp.folder.getChildFile ("curve")));
+    const juce::File written = temp.folder.getChildFile ("curve.reduzezi");
+    EXPECT_TRUE (written.existsAsFile());
+    EXPECT_EQ (pane.getPresetSelector().getText(), "curve");
+
+    bench.matrix->rowChosen (bench.matrix->getRow (4));
+    ASSERT_TRUE (pane.loadFromFile (written));
+    EXPECT_EQ (bench.curve (4).stateToJson()["points"], first.stateToJson()["points"]);
+    EXPECT_EQ (bench.curve (4).getName(), "curve");
+    EXPECT_EQ (pane.currentFile(), written);
+
+    // Refused files leave the curve, its name and the current file alone.
+    const auto before = bench.curve (4).stateToJson();
+    struct Hostile
+    {
+        const char* name;
+        std::string text;
+    };
+    const Hostile hostile[] = { { "empty.reduzezi", "" },
+                                { "words.reduzezi", "not a curve" },
+                                { "array.reduzezi", "[1, 2, 3]" },
+                                { "points.reduzezi", R"({"num_points": 5, "points": [0, 0]})" },
+                                { "huge.reduzezi", std::string ((size_t) (2 << 20), ' ') } };
+    for (const auto& file : hostile)
+    {
+        const juce::File f = temp.folder.getChildFile (file.name);
+        ASSERT_TRUE (f.replaceWithText (juce::String (file.text)));
+        EXPECT_FALSE (pane.loadFromFile (f)) << file.name;
+        EXPECT_EQ (bench.curve (4).stateToJson(), before) << file.name;
+        EXPECT_EQ (pane.currentFile(), written) << file.name;
+    }
+    EXPECT_FALSE (pane.loadFromFile (temp.folder.getChildFile ("missing.reduzezi")));
+    EXPECT_FALSE (pane.loadFromFile (temp.folder));
+    // Without a name nothing is written and the curve keeps its own.
+    EXPECT_FALSE (pane.exportToFile (juce::File()));
+    EXPECT_EQ (bench.curve (4).getName(), "curve");
+}
