@@ -15,6 +15,9 @@ namespace brvl_stormhold
 namespace
 {
 constexpr juce::int64 maxSoundFileBytes = 64 * 1024 * 1024;
+constexpr int openFileFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+constexpr int saveFileFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting;
 
 const char* const envelopeShapeNames[] { "Linear",       "Sinoid",       "Extreme 1",    "Extreme 2",  "Curve 1",
                                          "Curve 2",      "Curve 3",      "Curve 4",      "Curve 5",    "Curve 6",
@@ -1658,7 +1661,7 @@ void StormholdEditor::openChooser (const juce::String& title, const juce::File& 
 void StormholdEditor::loadPreset()
 {
     openChooser ("Load a Stormhold preset", startFolder(), "*.stormhold;*.xml",
-                 juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                 openFileFlags,
                  [this] (const juce::File& f) { loadPresetFile (f); });
 }
 
@@ -1666,15 +1669,14 @@ void StormholdEditor::savePreset()
 {
     const auto name = juce::File::createLegalFileName (juce::String::fromUTF8 (processor.currentSound.name.c_str()));
     openChooser ("Save a Stormhold preset", startFolder().getChildFile (name + ".stormhold"), "*.stormhold",
-                 juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::warnAboutOverwriting,
+                 saveFileFlags,
                  [this] (const juce::File& f) { savePresetTo (f); });
 }
 
 void StormholdEditor::importSound()
 {
     openChooser ("Import a sound of the original (.nmsv), or a zip of them", startFolder(), "*.nmsv;*.zip",
-                 juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                 openFileFlags,
                  [this] (const juce::File& f) { importSoundFile (f); });
 }
 
@@ -1701,15 +1703,14 @@ void StormholdEditor::exportSound()
     }
     const auto name = juce::File::createLegalFileName (juce::String::fromUTF8 (processor.currentSound.name.c_str()));
     openChooser ("Export as a sound of the original (.nmsv)", startFolder().getChildFile (name + ".nmsv"), "*.nmsv",
-                 juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::warnAboutOverwriting,
+                 saveFileFlags,
                  [this] (const juce::File& f) { exportSoundTo (f); });
 }
 
 void StormholdEditor::chooseExportTemplate (std::function<void()> followUp)
 {
     openChooser ("The export template: any .nmsv sound of yours (an init sound is best)", startFolder(), "*.nmsv",
-                 juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                 openFileFlags,
                  [this, followUp] (const juce::File& f) { keepExportTemplateFrom (f, followUp); });
 }
 
@@ -1717,7 +1718,7 @@ void StormholdEditor::chooseWavetableFile (int oscillator)
 {
     openChooser ("Load a wavetable into oscillator " + juce::String (oscillator + 1), startFolder(),
                  "*.wav;*.flac;*.aif;*.aiff;*.ogg",
-                 juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                 openFileFlags,
                  [this, oscillator] (const juce::File& f) { loadWavetableFileFor (oscillator, f); });
 }
 
@@ -1731,7 +1732,7 @@ void StormholdEditor::chooseWavetableFolder()
 void StormholdEditor::chooseWavetableZip()
 {
     openChooser ("Load a zip of wavetables", startFolder(), "*.zip",
-                 juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                 openFileFlags,
                  [this] (const juce::File& f) { loadWavetableZipFrom (f); });
 }
 
@@ -1769,14 +1770,19 @@ void StormholdEditor::loadSoundZip (const juce::MemoryBlock& data, const juce::S
         warn (error.isNotEmpty() ? error : juce::String ("There are no .nmsv sounds in this zip."));
 }
 
+bool StormholdEditor::readChosenFile (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    if (readRegularFile (file, bytes, maxSoundFileBytes).isEmpty())
+        return true;
+    warn ("Can't read the file.");
+    return false;
+}
+
 void StormholdEditor::loadPresetFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (readRegularFile (file, bytes, maxSoundFileBytes).isNotEmpty())
-    {
-        warn ("Can't read the file.");
+    if (! readChosenFile (file, bytes))
         return;
-    }
     juce::String error;
     if (StormholdProcessor::isSoundBundle (bytes))
         loadSoundZip (bytes, file.getFileName());
@@ -1788,11 +1794,8 @@ void StormholdEditor::loadPresetFile (const juce::File& file)
 void StormholdEditor::importSoundFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (readRegularFile (file, bytes, maxSoundFileBytes).isNotEmpty())
-    {
-        warn ("Can't read the file.");
+    if (! readChosenFile (file, bytes))
         return;
-    }
     juce::String error;
     if (StormholdProcessor::isSoundBundle (bytes))
         loadSoundZip (bytes, file.getFileName());
@@ -1854,11 +1857,8 @@ void StormholdEditor::exportSoundTo (const juce::File& chosen)
 void StormholdEditor::keepExportTemplateFrom (const juce::File& file, std::function<void()> followUp)
 {
     juce::MemoryBlock bytes;
-    if (readRegularFile (file, bytes, maxSoundFileBytes).isNotEmpty())
-    {
-        warn ("Can't read the file.");
+    if (! readChosenFile (file, bytes))
         return;
-    }
     juce::String error;
     if (! StormholdProcessor::keepExportTemplate (bytes, error))
     {

@@ -160,6 +160,8 @@ private:
     void openChooser (const juce::String& title, const juce::File& start, const juce::String& patterns, int flags,
                       std::function<void (const juce::File&)> handler);
     juce::File startFolder() const;
+    // Reads a chosen file (64 MiB at most); false, after telling the user, when it cannot.
+    bool readChosenFile (const juce::File& file, juce::MemoryBlock& bytes);
     void openThemePicker();
 
     StormholdProcessor& processor;
