@@ -127,6 +127,12 @@ TEST (StormholdEditor, LooksLikeAnInstrumentAndRendersTheSameTwice)
     (void) e.createComponentSnapshot (e.getLocalBounds());
     EXPECT_EQ (e.getRenderCount(), renders);
 
+    // The generator page shows its preview of the table oscillator 1 plays.
+    e.setPage (10);
+    ASSERT_TRUE (e.previewView->isVisible());
+    EXPECT_GT (sampledColours (e.previewView->createComponentSnapshot (e.previewView->getLocalBounds())).size(), 10u);
+    EXPECT_FALSE (e.curveView->isVisible());
+
     // Another metal recolours the plate.
     r.p().uiMetal = 0xff806040;
     e.timerCallback();

@@ -302,6 +302,8 @@ void WaveView::paint (juce::Graphics& g)
             else
                 path.lineTo (pt);
         }
+        g.setColour (palette.accent.withAlpha (colour.getFloatAlpha() * 0.25f));
+        g.strokePath (path, juce::PathStrokeType (thickness + 2.0f));
         g.setColour (colour);
         g.strokePath (path, juce::PathStrokeType (thickness));
     };
@@ -315,6 +317,11 @@ void WaveView::paint (juce::Graphics& g)
             const juce::Rectangle<float> area (4.0f + dx, H * 0.3f - dy + 2.0f, W * 0.78f - 8.0f, H * 0.66f);
             drawFrame (frame, area, palette.screenText.withAlpha ((juce::uint8) (j == 0 ? 255 : 90)), j == 0 ? 1.4f : 0.8f);
         }
+        stui::drawGlowText (g, palette,
+                            juce::String (stormhold::wavetableNames()[(size_t) slot].shortName) + "  -  "
+                                + juce::String (count) + " frames",
+                            { 5.0f, 5.0f, juce::jmax (0.0f, W - 10.0f), juce::jmin (H - 10.0f, 12.0f) },
+                            juce::Justification::topLeft, palette.screenText.withAlpha ((juce::uint8) 204), 10.0f, false);
         return;
     }
     const float position = juce::jlimit (0.0f, 1.0f, finiteOr0 (processor.displayPositions[(size_t) juce::jlimit (0, 2, oscillator)].load()));
