@@ -328,3 +328,37 @@ TEST (StormholdProcessor, DisplayValuesFollowTheNewestVoice)
     EXPECT_GT (rig->envOutputs[3].load(), 0.0f);
     EXPECT_GT (rig->outputPeak.load(), 0.0f);
 }
+
+TEST (StormholdBank, BuiltTablesBeyondTheBudgetLeaveTheCacheOldestFirst)
+{
+    ProcessorRig rig;
+    rig->setChoiceParameter ("wt1", 10);
+    rig.settle();
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    rig->processBlock (buffer, midi);
+    ASSERT_EQ (rig->getEngineTableSlot (0), 10);
+
+    // Recipe tables, each built once: with room for two, the third build
+    // drops the oldest; the slot oscillator 1 plays always stays.
+    const auto oneTable = rig->buildSlotTable (10)->data.size() * sizeof (float);
+    for (int slot : { 40, 41, 42 })
+        rig->setSlotRecipe (slot, { 0, 0.5f, 0.5f, 0.5f, 1, 2 });
+    rig->processBlock (buffer, midi); // the oscillators take their (kept) tables again
+    ASSERT_EQ (rig->getEngineTableSlot (0), 10);
+    const auto recipeTable = rig->buildSlotTable (40)->data.size() * sizeof (float);
+    rig->tableCacheBudget = 2 * recipeTable;
+    rig->buildSlotTable (41);
+    EXPECT_TRUE (rig->getSlotSummary (40).built);
+    rig->buildSlotTable (42);
+    EXPECT_FALSE (rig->getSlotSummary (40).built) << "the least recently built goes";
+    EXPECT_TRUE (rig->getSlotSummary (41).built);
+    EXPECT_TRUE (rig->getSlotSummary (42).built);
+    EXPECT_TRUE (rig->getSlotSummary (10).built) << "played tables are never counted out";
+    EXPECT_GT (oneTable, 0u);
+
+    // A dropped table is built again when asked for, with the same content.
+    const auto again = rig->buildSlotTable (40);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again->frameCount, 2);
+}

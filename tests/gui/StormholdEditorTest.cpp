@@ -38,3 +38,504 @@ TEST (StormholdEditor, OpensInTheFullSizeViewAtItsOwnSize)
     drainMessages();
     EXPECT_EQ (e.fullView, nullptr);
 }
+
+//==============================================================================
+// The editor on its own, over a prepared processor.
+
+#include "StormholdTestRig.h"
+#include "hosted/stormhold/interface/StormholdEditor.h"
+#include "hosted/stormhold/interface/StormholdLook.h"
+#include "hosted/stormhold/engine/FactorySounds.h"
+
+namespace
+{
+using brvl_stormhold::MKnob;
+using brvl_stormhold::StormholdEditor;
+using brvl_stormhold::StormholdProcessor;
+namespace shs = brvl_stormhold::stormhold;
+namespace stui = brvl_stormhold::stui;
+
+struct StormholdEditorRig
+{
+    stormhold_test::ProcessorRig rig;
+    std::unique_ptr<StormholdEditor> editor;
+
+    StormholdEditorRig()
+    {
+        editor.reset (dynamic_cast<StormholdEditor*> (rig->createEditor()));
+        questions = 0;
+        editor->report = [this] (const juce::String& text, bool warning) { reports.add ((warning ? "! " : "i ") + text); };
+    }
+    ~StormholdEditorRig() { editor.reset(); }
+
+    StormholdProcessor& p() { return *rig; }
+    StormholdEditor& e() { return *editor; }
+
+    // The overwrite question answered with `replace`; counts the questions from here on.
+    void answer (bool replace)
+    {
+        questions = 0;
+        editor->overwriteQuestion = [this, replace] (const juce::File&, std::function<void (bool)> reply)
+        {
+            ++questions;
+            reply (replace);
+        };
+    }
+
+    int questions = 0;
+    juce::StringArray reports;
+};
+
+std::set<juce::uint32> sampledColours (const juce::Image& image)
+{
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += 5)
+        for (int x = 0; x < image.getWidth(); x += 5)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return colours;
+}
+
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (StormholdEditor, LooksLikeAnInstrumentAndRendersTheSameTwice)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor paints components");
+    StormholdEditorRig r;
+    auto& e = r.e();
+    EXPECT_EQ (e.getWidth(), 1260);
+    EXPECT_EQ (e.getHeight(), 740);
+    const auto shot = e.createComponentSnapshot (e.getLocalBounds());
+    EXPECT_GT (sampledColours (shot).size(), 200u) << "plates, panels, knobs, displays and texts";
+
+    // The background: a fixed seed, so one size and theme give the same bytes.
+    e.renderBackground();
+    const auto first = e.getBackgroundImage().createCopy();
+    e.renderBackground();
+    EXPECT_TRUE (sameImage (first, e.getBackgroundImage()));
+    // Painting again without a change renders nothing new.
+    const int renders = e.getRenderCount();
+    (void) e.createComponentSnapshot (e.getLocalBounds());
+    EXPECT_EQ (e.getRenderCount(), renders);
+
+    // The generator page shows its preview of the table oscillator 1 plays.
+    e.setPage (10);
+    ASSERT_TRUE (e.previewView->isVisible());
+    EXPECT_GT (sampledColours (e.previewView->createComponentSnapshot (e.previewView->getLocalBounds())).size(), 10u);
+    EXPECT_FALSE (e.curveView->isVisible());
+
+    // Another metal recolours the plate.
+    r.p().uiMetal = 0xff806040;
+    e.timerCallback();
+    e.renderBackground();
+    EXPECT_FALSE (sameImage (first, e.getBackgroundImage()));
+
+    // A window of no size renders nothing and keeps the image it had.
+    e.setBounds (0, 0, 0, 0);
+    if (e.getWidth() == 0)
+    {
+        const int rendered = e.getRenderCount();
+        e.renderBackground();
+        EXPECT_EQ (e.getRenderCount(), rendered);
+        EXPECT_TRUE (e.getBackgroundImage().isNull());
+    }
+}
+
+TEST (StormholdEditor, TheGridScalesWithTheWindow)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor lays out components");
+    StormholdEditorRig r;
+    auto& e = r.e();
+    EXPECT_EQ (e.knobs.at (33)->getBounds(), juce::Rectangle<int> (422, 72, 64, 80));
+    EXPECT_EQ (e.pageTabs[10]->getRight(), 1232) << "the tabs and their handles end with WT GEN";
+    e.setSize (2520, 1480);
+    EXPECT_EQ (e.knobs.at (33)->getBounds(), juce::Rectangle<int> (844, 144, 128, 160));
+    e.setSize (900, 530);
+    EXPECT_EQ (e.knobs.at (33)->getBounds(), juce::Rectangle<int> (301, 51, 46, 57));
+    EXPECT_EQ (e.logoBounds().getX(), 743);
+
+    // No knob for the parameters the editor leaves out.
+    for (int hidden : { 70, 71, 72, 73, 136 })
+        EXPECT_EQ (e.knobs.count (hidden), 0u) << hidden;
+}
+
+TEST (StormholdEditor, TheMeterAndThePalette)
+{
+    struct Meter
+    {
+        float level;
+        int lit;
+    };
+    for (const auto& m : { Meter { 0.0f, 0 }, Meter { 0.0631f, 7 }, Meter { 1.0f, 14 }, Meter { 3.0f, 14 },
+                           Meter { std::numeric_limits<float>::quiet_NaN(), 0 } })
+        EXPECT_EQ (brvl_stormhold::litMeterSegments (m.level), m.lit) << m.level;
+
+    // Drawn for these two colours, every entry is its design value.
+    stui::Palette design;
+    design.recompute (juce::Colour (stui::referenceMetal), juce::Colour (stui::referenceGlow));
+    EXPECT_EQ (design.panelBottom.getARGB(), 0xffa4b5beu);
+    EXPECT_EQ (design.backgroundTop.getARGB(), 0xff333f47u);
+    EXPECT_EQ (design.accent.getARGB(), 0xff3fe0f5u);
+    EXPECT_EQ (design.screen.getARGB(), 0xff0a5f78u);
+    EXPECT_FALSE (design.darkTheme);
+
+    // The starting silver is already a derived palette; black metal makes the plate black and a dark theme.
+    stui::Palette silver;
+    EXPECT_NE (silver.panelBottom.getARGB(), 0xffa4b5beu);
+    stui::Palette black;
+    black.recompute (juce::Colours::black, juce::Colour (stui::defaultGlow));
+    EXPECT_EQ (black.panelTop.getBrightness(), 0.0f);
+    EXPECT_TRUE (black.darkTheme);
+    EXPECT_EQ (black.labelText.getARGB(), 0xffe8f0f3u);
+    // A hue far from the reference wraps and stays a colour.
+    const auto wrapped = stui::deriveColour (juce::Colour (0xffdde5e9), juce::Colour (stui::referenceMetal),
+                                            juce::Colour::fromHSV (0.45f, 0.5f, 0.7f, 1.0f), false);
+    EXPECT_GE (wrapped.getHue(), 0.0f);
+    EXPECT_LT (wrapped.getHue(), 1.0f);
+}
+
+TEST (StormholdEditor, ADroppedMacroIsHeardAfterOneTickAndOneBlock)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    StormholdEditorRig r;
+    r.rig.settle();
+    auto* cutoff = r.e().knobs.at (shs::knob::filter1Cutoff);
+    const int before = r.p().soundVersion.load();
+    // Dropped beside the boxes: the first empty box takes it at 0.3.
+    cutoff->dropSource (shs::source::macro1, { 2, 2 });
+    EXPECT_EQ (r.p().soundVersion.load(), before + 1);
+    EXPECT_EQ (r.p().getEngine().getSound().mods[shs::knob::filter1Cutoff].slots[0].source, -1);
+    r.p().timerCallback(); // the processor's 50 ms tick
+    r.rig.run (32);
+    const auto& heard = r.p().getEngine().getSound().mods[shs::knob::filter1Cutoff].slots[0];
+    EXPECT_EQ (heard.source, shs::source::macro1);
+    EXPECT_EQ (heard.depth, 0.3f);
+
+    // So is a setting that is no parameter.
+    r.e().setPage (8);
+    r.e().bendUpSlider.setValue (7.0, juce::sendNotificationSync);
+    r.p().timerCallback();
+    r.rig.run (32);
+    EXPECT_EQ (r.p().getEngine().getSound().bendUp, 7.0f);
+}
+
+TEST (StormholdEditor, KnobBoxesTakeDropsMenusAndAmountDrags)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the knobs are components");
+    StormholdEditorRig r;
+    auto& sound = r.p().currentSound;
+    auto* knob = r.e().knobs.at (shs::knob::filter1Cutoff); // two boxes and the side chain
+    auto& route = sound.mods[shs::knob::filter1Cutoff];
+    ASSERT_EQ (knob->getSlotCount(), 3);
+
+    knob->dropSource (8, { 0, 0 });
+    route.slots[0].depth = 0.7f;
+    knob->dropSource (8, { 0, 0 });
+    EXPECT_EQ (route.slots[0].depth, 0.7f) << "the source it already holds keeps its amount";
+    knob->dropSource (9, { 0, 0 });
+    EXPECT_EQ (route.slots[1].source, 9);
+    knob->dropSource (10, { 0, 0 });
+    EXPECT_EQ (route.slots[0].source, 10) << "all boxes taken: box 0 is replaced, never the side chain";
+    EXPECT_EQ (route.slots[0].depth, 0.3f);
+    EXPECT_EQ (route.slots[2].source, -1);
+    knob->dropSource (20, { 0, 0 });
+    knob->dropSource (-1, { 0, 0 });
+    EXPECT_EQ (route.slots[0].source, 10) << "no such source";
+
+    // The side-chain box shows data slot 2 and sets the flag.
+    const auto side = knob->slotBounds (2).getCentre();
+    EXPECT_EQ (knob->slotAt (side), 2);
+    knob->dropSource (16, side);
+    EXPECT_EQ (route.slots[2].source, 16);
+    EXPECT_TRUE (route.sideChain);
+
+    // Menu choices.
+    route.slots[0].depth = -0.123f;
+    knob->applySlotMenuChoice (0, 2);
+    knob->applySlotMenuChoice (0, 2);
+    EXPECT_EQ (route.slots[0].depth, -0.123f) << "inverted twice, bit for bit";
+    knob->applySlotMenuChoice (0, 3);
+    EXPECT_EQ (route.slots[0].source, 10) << "Amount 0 keeps the source";
+    EXPECT_EQ (route.slots[0].depth, 0.0f);
+    knob->applySlotMenuChoice (1, 100 + 4);
+    EXPECT_EQ (route.slots[1].source, 4);
+    EXPECT_EQ (route.slots[1].depth, 0.3f) << "assigned over the old source: the old amount";
+    knob->applySlotMenuChoice (2, 1);
+    EXPECT_EQ (route.slots[2].source, -1);
+    EXPECT_FALSE (route.sideChain);
+
+    // An amount drag: 100 pixels up with Shift is 0.08.
+    route.slots[1] = { 4, 0.2f };
+    const auto box = knob->slotBounds (1).getCentre().toFloat();
+    knob->mouseDown (brimvale::test::mouseEvent (*knob, box, box));
+    const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    knob->mouseDrag (brimvale::test::mouseEvent (*knob, box.translated (0, -100), box, mods,
+                                                 juce::MouseInputSource::defaultPressure, true));
+    knob->mouseUp (brimvale::test::mouseEvent (*knob, box.translated (0, -100), box));
+    EXPECT_NEAR (route.slots[1].depth, 0.28f, 1e-6f);
+
+    // A knob without boxes takes no drop.
+    auto* master = r.e().knobs.at (shs::knob::masterVolume);
+    EXPECT_EQ (master->getSlotCount(), 0);
+    master->dropSource (8, { 0, 0 });
+    EXPECT_EQ (sound.mods[shs::knob::masterVolume].slots[0].source, -1);
+}
+
+TEST (StormholdEditor, PageWritersKeepWhatNoItemStandsFor)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the pages are components");
+    StormholdEditorRig r;
+    auto& e = r.e();
+    auto& env = r.p().currentSound.env[0];
+    env.loopShapeA = 25;
+    env.mode = -1;
+    e.setPage (0);
+    e.retriggerToggle.setToggleState (! env.retrigger, juce::sendNotificationSync);
+    EXPECT_EQ (env.loopShapeA, 25);
+    EXPECT_EQ (env.mode, -1);
+
+    struct Loop
+    {
+        int id, stored;
+    };
+    for (const auto& l : { Loop { 34, 33 }, Loop { 1, 0 }, Loop { 33, 32 } })
+    {
+        e.envLoopBox.setSelectedId (l.id, juce::sendNotificationSync);
+        EXPECT_EQ (env.loopCount, l.stored) << l.id;
+    }
+    env.loopCount = 40;
+    e.setPage (0);
+    EXPECT_EQ (e.envLoopBox.getText(), "Infinite");
+
+    // A modulator page: an empty sync box stores 1; its help text names the sync.
+    r.p().currentSound.syncNumerator[0] = 3;
+    r.p().currentSound.syncDenominator[0] = 8;
+    e.setPage (4);
+    EXPECT_TRUE (e.helpLabel.getText().endsWith ("(3/8)."));
+    EXPECT_TRUE (e.curveView->isVisible());
+    EXPECT_FALSE (e.stepEditor->isVisible());
+    e.syncNumeratorBox.setSelectedId (0, juce::sendNotificationSync);
+    EXPECT_EQ (r.p().currentSound.syncNumerator[0], 1);
+
+    // A Stepper kind swaps the curve for the step editor at the next tick.
+    r.p().setChoiceParameter ("mod5Type", 1);
+    e.timerCallback();
+    EXPECT_TRUE (e.stepEditor->isVisible());
+    EXPECT_FALSE (e.curveView->isVisible());
+
+    // The oscillator's table steps wrap both ways.
+    r.p().setChoiceParameter ("wt1", 86);
+    e.stepWavetable (1, 1);
+    EXPECT_EQ ((int) r.p().parameters.getRawParameterValue ("wt1")->load(), 0);
+    e.stepWavetable (1, -1);
+    EXPECT_EQ ((int) r.p().parameters.getRawParameterValue ("wt1")->load(), 86);
+}
+
+TEST (StormholdEditor, TheStepEditorEditsItsPatternAndNeverStoresANonNumber)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the step editor is a component");
+    StormholdEditorRig r;
+    auto& e = r.e();
+    r.p().setChoiceParameter ("mod5Type", 1);
+    e.setPage (4);
+    auto& steps = *e.stepEditor;
+    ASSERT_EQ (steps.getWidth(), 516);
+    auto& pattern = r.p().currentSound.step[0];
+    pattern.loopStart = 0;
+    pattern.loopEnd = 2;
+    steps.handlePoint (4 * 516 / 16 + 3, 5, true, false, false);
+    EXPECT_EQ (pattern.loopStart, 4);
+    EXPECT_EQ (pattern.loopEnd, 4);
+    steps.handlePoint (1 * 516 / 16 + 3, 5, true, true, false);
+    EXPECT_EQ (pattern.loopEnd, 4) << "never below the start";
+
+    // Levels: a press in the step area, a drag out of the component clamps.
+    steps.handlePoint (515, 14, true, false, false);
+    EXPECT_EQ (pattern.values[15], 1.0f);
+    steps.handlePoint (-40, 500, false, false, false);
+    EXPECT_EQ (pattern.values[0], 0.0f);
+
+    // Too small to hold its rows: nothing is written.
+    const auto before = pattern.values;
+    steps.setSize (0, 40);
+    steps.handlePoint (0, 20, true, false, false);
+    EXPECT_EQ (pattern.values, before);
+}
+
+TEST (StormholdEditor, CaptionsFollowTheTypesAndTheSound)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    StormholdEditorRig r;
+    auto& e = r.e();
+    r.p().setChoiceParameter ("i1Type", 5);
+    r.p().setChoiceParameter ("fx2Type", 12);
+    r.p().setChoiceParameter ("f2Type", 11);
+    r.p().currentSound.macroNames[2] = "Crunch";
+    e.refreshLabels();
+    EXPECT_EQ (e.knobs.at (40)->getLabel(), "Highpass");
+    EXPECT_EQ (e.knobs.at (41)->getLabel(), "Lowpass");
+    EXPECT_EQ (e.knobs.at (50)->getLabel(), "Time L");
+    EXPECT_EQ (e.knobs.at (44)->getLabel(), "Dry/Wet");
+    EXPECT_EQ (e.knobs.at (45)->getLabel(), "-");
+    EXPECT_EQ (e.knobs.at (36)->getLabel(), "Pitch");
+    EXPECT_EQ (e.knobs.at (38)->getLabel(), "Feedback");
+    EXPECT_EQ (e.macroNameLabels[2]->getText(), "Crunch");
+    EXPECT_EQ (e.macroNameLabels[3]->getText(), "Macro 4");
+    EXPECT_EQ (e.tableStatusLabels[0]->getText(), "stand-in (no file)");
+
+    // A macro name typed into its label is the sound's.
+    e.macroNameLabels[0]->setText ("Wob", juce::sendNotificationSync);
+    EXPECT_EQ (r.p().currentSound.macroNames[0], "Wob");
+}
+
+TEST (StormholdEditor, TwoProcessorsWithTwoThemesSettleAtOnce)
+{
+    BRIMVALE_NEEDS_DISPLAY ("two editors are built");
+    StormholdEditorRig a, b;
+    a.p().uiMetal = 0xff304050;
+    b.p().uiMetal = 0xffc0a080;
+    for (int tick = 0; tick < 2; ++tick)
+    {
+        a.e().timerCallback();
+        b.e().timerCallback();
+    }
+    const int settledA = a.e().getThemeApplications(), settledB = b.e().getThemeApplications();
+    for (int tick = 0; tick < 5; ++tick)
+    {
+        a.e().timerCallback();
+        b.e().timerCallback();
+    }
+    EXPECT_EQ (a.e().getThemeApplications(), settledA);
+    EXPECT_EQ (b.e().getThemeApplications(), settledB);
+}
+
+TEST (StormholdEditor, SavingUnderACorrectedNameAsksFirst)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    brimvale::test::TemporaryFolder folder;
+    StormholdEditorRig r;
+    const auto existing = folder.folder.getChildFile ("Bass.stormhold");
+    ASSERT_TRUE (existing.replaceWithText ("the user's own preset"));
+
+    r.answer (false);
+    r.e().savePresetTo (folder.folder.getChildFile ("Bass.txt"));
+    EXPECT_EQ (r.questions, 1);
+    EXPECT_EQ (existing.loadFileAsString(), "the user's own preset");
+    EXPECT_EQ (r.p().currentSound.name, "Init") << "a save that did not happen renames nothing";
+
+    r.answer (true);
+    r.e().savePresetTo (folder.folder.getChildFile ("Bass.txt"));
+    EXPECT_EQ (r.questions, 1);
+    EXPECT_NE (existing.loadFileAsString(), "the user's own preset");
+    EXPECT_EQ (r.p().currentSound.name, "Bass");
+    EXPECT_EQ (r.p().presetFile, existing.getFullPathName());
+    EXPECT_EQ (r.e().soundButton.getButtonText(), "Bass");
+
+    // A new name asks nothing; the preset reads back.
+    r.answer (false);
+    r.e().savePresetTo (folder.folder.getChildFile ("My Lead"));
+    EXPECT_EQ (r.questions, 0);
+    juce::String error;
+    StormholdProcessor other;
+    EXPECT_TRUE (other.loadSoundFile (folder.folder.getChildFile ("My Lead.stormhold"), error)) << error;
+    EXPECT_EQ (other.currentSound.name, "My Lead");
+    EXPECT_TRUE (r.reports.isEmpty()) << r.reports.joinIntoString ("\n");
+}
+
+TEST (StormholdEditor, ExportingATableOntoAnExistingFileAsksFirst)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    brimvale::test::TemporaryFolder folder;
+    StormholdEditorRig r;
+    shs::WavetableRecipe recipe;
+    recipe.kind = 0;
+    recipe.a = recipe.b = recipe.c = 0.5f;
+    recipe.seed = 1;
+    recipe.frames = 32;
+    r.p().setSlotRecipe (2, recipe);
+    const auto table = folder.folder.getChildFile ("square-saw i.wav");
+    ASSERT_TRUE (table.replaceWithText ("the user's original table"));
+
+    r.answer (false);
+    r.e().exportTableTo (2, table);
+    EXPECT_EQ (r.questions, 1);
+    EXPECT_EQ (table.loadFileAsString(), "the user's original table");
+
+    r.answer (true);
+    r.e().exportTableTo (2, folder.folder.getChildFile ("square-saw i.txt")); // corrected to the same file
+    EXPECT_EQ (r.questions, 1);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (table.loadFileAsData (bytes));
+    EXPECT_EQ (bytes.getSize(), 92u + 262144u);
+    const auto* data = static_cast<const char*> (bytes.getData());
+    EXPECT_EQ (juce::String (data + 36, 4), "clm ");
+    EXPECT_EQ (juce::String (data + 44), "<!>2048 10000000 wavetable (stormhold)");
+
+    // A new file asks nothing.
+    r.answer (false);
+    r.e().exportTableTo (2, folder.folder.getChildFile ("fresh"));
+    EXPECT_EQ (r.questions, 0);
+    EXPECT_TRUE (folder.folder.getChildFile ("fresh.wav").existsAsFile());
+}
+
+TEST (StormholdEditor, FileHandlersReportWhatWentWrong)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    brimvale::test::TemporaryFolder folder;
+    StormholdEditorRig r;
+    const auto junk = folder.folder.getChildFile ("junk.nmsv");
+    ASSERT_TRUE (junk.replaceWithText ("no sound in here"));
+    r.e().importSoundFile (junk);
+    ASSERT_EQ (r.reports.size(), 1);
+    EXPECT_TRUE (r.reports[0].startsWith ("! This file could not be read as a sound (")) << r.reports[0];
+    EXPECT_EQ (r.p().currentSound.name, "Init");
+
+    r.reports.clear();
+    r.e().loadPresetFile (folder.folder.getChildFile ("missing.stormhold"));
+    EXPECT_EQ (r.reports.joinIntoString ("|"), "! Can't read the file.");
+
+    r.reports.clear();
+    r.e().loadWavetableFileFor (0, junk);
+    EXPECT_EQ (r.reports.joinIntoString ("|"), "! This file could not be read as a wavetable (WAV, FLAC, AIFF or Ogg).");
+}
+
+TEST (StormholdEditor, TheSoundMenuAndStepping)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    EXPECT_EQ (brvl_stormhold::soundFolderLabel ("", ""), "Sounds");
+    EXPECT_EQ (brvl_stormhold::soundFolderLabel ("", "Bass"), "Bass");
+    EXPECT_EQ (brvl_stormhold::soundFolderLabel ("Pack", "Pack/Lead"), "Lead");
+    EXPECT_EQ (brvl_stormhold::soundFolderLabel ("Pack/Bass", "Pack/Bass"), "Sounds");
+
+    StormholdEditorRig r;
+    const int total = (int) shs::getFactorySounds().size();
+    r.e().stepSound (-1);
+    EXPECT_EQ (r.p().factoryIndex, total - 1);
+    r.e().stepSound (1);
+    EXPECT_EQ (r.p().factoryIndex, 0);
+    EXPECT_EQ (r.e().soundButton.getButtonText(), juce::String (shs::getFactorySounds()[0].name));
+    r.e().handleSoundMenuResult (100 + 5);
+    EXPECT_EQ (r.p().factoryIndex, 5);
+    r.e().handleSoundMenuResult (0);
+    EXPECT_EQ (r.p().factoryIndex, 5) << "a dismissed menu does nothing";
+
+    // The menu's categories come once each, in their first order.
+    const auto menu = r.e().buildSoundMenu();
+    juce::StringArray titles;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            titles.add (it.getItem().text);
+    juce::StringArray expected;
+    for (const auto& s : shs::getFactorySounds())
+        expected.addIfNotAlreadyThere (s.category);
+    EXPECT_EQ (titles, expected);
+}
