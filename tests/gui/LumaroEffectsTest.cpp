@@ -238,6 +238,41 @@ TEST (LumaroEffectsPage, ColumnScrollsOnlyWhenTallerThanThePage)
     EXPECT_GT (colours.size(), 4u);
 }
 
+TEST (LumaroEffectsPage, EveryPanelsControlsAndDisplaysLieInsideItAndDoNotOverlap)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    for (int id = 0; id < Chain::kNumEffects; ++id)
+    {
+        auto* section = rig.page().getEffectSection (id);
+        const auto inside = section->getLocalBounds();
+        std::vector<juce::Component*> shown;
+        // The knobs and the displays (their drawing parts follow them).
+        for (auto* child : section->getChildren())
+            if (child->isVisible()
+                && (dynamic_cast<SynthSlider*> (child) != nullptr || dynamic_cast<OpenGlLineRenderer*> (child) != nullptr
+                    || dynamic_cast<BarRenderer*> (child) != nullptr || dynamic_cast<CompressorEditor*> (child) != nullptr))
+                shown.push_back (child);
+        EXPECT_GE (shown.size(), 4u) << section->getName(); // the equalizer shows one band at a time
+        for (auto* component : shown)
+        {
+            const auto b = component->getBounds();
+            // Hidden aux rate controls of a mono delay are the one empty place.
+            if (b.isEmpty() && component->getName().startsWith ("delay_aux"))
+                continue;
+            EXPECT_FALSE (b.isEmpty()) << section->getName() << " " << component->getName();
+            EXPECT_TRUE (inside.contains (b)) << section->getName() << " " << component->getName() << " " << b.toString();
+        }
+        // Displays never sit on top of knobs.
+        for (auto* display : shown)
+            if (dynamic_cast<SynthSlider*> (display) == nullptr)
+                for (auto* knob : shown)
+                    if (auto* slider = dynamic_cast<SynthSlider*> (knob))
+                        EXPECT_FALSE (display->getBounds().intersects (slider->getBounds()))
+                            << section->getName() << " " << slider->getName();
+    }
+}
+
 TEST (LumaroEffectsPage, EveryPanelControlWritesItsSynthControlAndLoadsBack)
 {
     EffectsRig rig;

@@ -222,10 +222,10 @@ void ChorusSection::resized()
 {
     const int m = margin(), hk = knobHeight();
     const auto c0 = column (0), c2 = column (2);
-    auto* voices = getKnob ("chorus_voices");
+    auto* voiceCount = getKnob ("chorus_voices");
     auto* tempo = getKnob ("chorus_tempo");
-    placeKnobsInArea ({ c0.getX(), 0, c0.getWidth(), hk }, { voices, tempo });
-    voices->setBounds (voices->getX(), m, voices->getWidth(), std::max (0, voices->getBottom() - m));
+    placeKnobsInArea ({ c0.getX(), 0, c0.getWidth(), hk }, { voiceCount, tempo });
+    voiceCount->setBounds (voiceCount->getX(), m, voiceCount->getWidth(), std::max (0, voiceCount->getBottom() - m));
     placeRate (sync, tempo->getX(), m, tempo->getWidth(), hk - 2 * m);
     placeKnobsInArea ({ c0.getX(), hk - m, c0.getWidth(), hk },
                       { getKnob ("chorus_mod_depth"), getKnob ("chorus_delay_1"), getKnob ("chorus_delay_2") });
@@ -348,7 +348,22 @@ DistortionSection::DistortionSection (const juce::String& name, const OutputMap&
     addKnob ("distortion_filter_blend", "BLEND", kBipolar);
     addKnob ("distortion_drive", "DRIVE");
     addKnob ("distortion_mix", "MIX");
+    filterResponse = std::make_unique<FilterResponse>();
+    filterResponse->setModel (FilterResponse::kDigital);
+    filterResponse->setSlider (FilterResponse::kCutoff, getKnob ("distortion_filter_cutoff"));
+    filterResponse->setSlider (FilterResponse::kResonance, getKnob ("distortion_filter_resonance"));
+    filterResponse->setSlider (FilterResponse::kBlend, getKnob ("distortion_filter_blend"));
+    addAndMakeVisible (filterResponse.get());
+    addOpenGlComponent (filterResponse.get());
     addPower();
+}
+
+DistortionSection::~DistortionSection() = default;
+
+void DistortionSection::setActive (bool a)
+{
+    filterResponse->setActive (a);
+    SynthSection::setActive (a);
 }
 
 void DistortionSection::resized()
@@ -365,6 +380,8 @@ void DistortionSection::resized()
     order->setBounds (order->getX(), m, order->getWidth(), std::max (0, hk - 2 * m));
     placeKnobsInArea ({ c2.getX(), hk - m, c2.getWidth(), hk },
                       { getKnob ("distortion_filter_resonance"), getKnob ("distortion_filter_blend") });
+    const auto c1 = column (1);
+    filterResponse->setBounds (c1.getX(), m, c1.getWidth(), std::max (0, getHeight() - 2 * m));
     SynthSection::resized();
 }
 

@@ -127,7 +127,14 @@ class DistortionSection : public EffectSection
 {
 public:
     DistortionSection (const juce::String& name, const OutputMap& monoModulations);
+    ~DistortionSection() override;
     void resized() override;
+    void setActive (bool active) override;
+    FilterResponse* getFilterResponse() const { return filterResponse.get(); }
+
+private:
+    // The distortion's filter is the digital model in its plain style.
+    std::unique_ptr<FilterResponse> filterResponse;
 };
 
 class CompressorSection : public EffectSection

@@ -125,6 +125,7 @@ void EffectsInterface::layoutEffectSections()
     // The wheel turns knobs only while nothing needs scrolling.
     container->setScrollWheelEnabled (container->getHeight() <= viewport.getHeight());
     updateScrollBarRange();
+    pictureStale = true;
     repaintBackground();
 }
 
@@ -183,6 +184,7 @@ void EffectsInterface::redoBackgroundImage()
         backgroundImage.releaseImage();
         return;
     }
+    pictureStale = false;
     juce::Image picture (juce::Image::ARGB, k * w, k * h, true);
     {
         juce::Graphics g (picture);
@@ -197,6 +199,10 @@ void EffectsInterface::renderOpenGlComponents (OpenGlWrapper& wrapper, bool anim
 {
     const juce::ScopedLock lock (renderLock);
     effectOrder->syncWithSynth();
+    // A layout that could not repaint the frame's background (the page was
+    // not showing yet) leaves the picture to be drawn here.
+    if (pictureStale)
+        redoBackgroundImage();
     if (OpenGlComponent::setViewPort (&viewport, viewport.getLocalBounds(), wrapper))
     {
         // The container's static picture at its logical size, moved up by

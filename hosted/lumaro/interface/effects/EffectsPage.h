@@ -77,6 +77,8 @@ private:
     int shadowWidth() const { return (int) std::round (2.0f * getSizeRatio()); }
 
     std::vector<Listener*> listeners;
+    // The container's picture no longer matches its panels.
+    bool pictureStale = true;
     EffectsViewport viewport;
     std::unique_ptr<EffectsContainer> container;
     OpenGlImage backgroundImage;
