@@ -379,22 +379,65 @@ TEST (LumaroEffectsDisplays, CompressorDisplayFollowsHostUndoAndItsMode)
     EXPECT_FALSE (editor->isActive());
 }
 
-TEST (LumaroEffectsDisplays, CompressorDragWritesAThresholdThatNeverCrossesItsPartner)
+TEST (LumaroEffectsDisplays, CompressorDragsMoveThresholdsAndRatiosInsideTheirRanges)
 {
     EffectsRig rig;
     rig.setAllEnabled (true);
     rig.frame().setValue ("compressor_enabled_bands", 0.0f, juce::dontSendNotification);
     auto* editor = dynamic_cast<CompressorSection*> (rig.page().getEffectSection (Chain::kCompressor))->getEditor();
-    ASSERT_GT (editor->getHeight(), 0);
+    ASSERT_GT (editor->getHeight(), 40);
+    rig.render();
+    GestureCounter gestures;
+    rig.plugin.addListener (&gestures);
+    using E = CompressorEditor;
     const int x = editor->getWidth() / 2; // the middle band
-    const float lower = editor->getValue (CompressorEditor::kBand, CompressorEditor::kLowerThreshold);
-    const int upperY = (int) editor->yForDb (editor->getValue (CompressorEditor::kBand, CompressorEditor::kUpperThreshold));
-    rig.press (*editor, { x, upperY }, { { x, (int) editor->yForDb (-6.0f) } });
-    EXPECT_NEAR (rig.control ("compressor_band_upper_threshold"), -6.0f, 80.0f / (float) editor->getHeight() + 0.01f);
-    // Dragged below the lower threshold, the upper one stops on it.
-    const int nowY = (int) editor->yForDb (rig.control ("compressor_band_upper_threshold"));
-    rig.press (*editor, { x, nowY }, { { x, editor->getHeight() } });
-    EXPECT_FLOAT_EQ (rig.control ("compressor_band_upper_threshold"), lower);
+    auto yOf = [&] (int kind) { return (int) editor->yForDb (editor->getValue (E::kBand, kind)); };
+
+    // The upper threshold under the pointer, dragged a tenth of the height
+    // up: 8 dB higher.
+    const float upper = editor->getValue (E::kBand, E::kUpperThreshold);
+    const juce::Point<int> at (x, yOf (E::kUpperThreshold));
+    EXPECT_EQ (editor->itemAt (at), E::itemFor (E::kBand, E::kUpperThreshold));
+    rig.press (*editor, at, { { x, at.y - editor->getHeight() / 10 } });
+    EXPECT_NEAR (rig.control ("compressor_band_upper_threshold"), upper + 8.0f, 80.0f / (float) editor->getHeight() + 0.01f);
+    EXPECT_EQ (gestures.begun, 1);
+    EXPECT_EQ (gestures.ended, 1);
+
+    // Dragged far below the lower threshold, the lower one follows; both
+    // stay inside -79..-1 dB.
+    rig.press (*editor, { x, yOf (E::kUpperThreshold) }, { { x, 10 * editor->getHeight() } });
+    EXPECT_FLOAT_EQ (rig.control ("compressor_band_upper_threshold"), -79.0f);
+    EXPECT_FLOAT_EQ (rig.control ("compressor_band_lower_threshold"), -79.0f);
+    editor->setThreshold (E::kBand, E::kUpperThreshold, -20.0f, true);
+    editor->setThreshold (E::kBand, E::kLowerThreshold, -40.0f, true);
+    editor->setThreshold (E::kBand, E::kLowerThreshold, std::nanf (""), true);
+    EXPECT_FLOAT_EQ (rig.control ("compressor_band_lower_threshold"), -40.0f);
+
+    // Above the upper threshold is its ratio: dragging down raises it, a
+    // double click clears it, and it never leaves 0..1.
+    const juce::Point<int> ratioAt (x, yOf (E::kUpperThreshold) / 2);
+    ASSERT_EQ (editor->itemAt (ratioAt), E::itemFor (E::kBand, E::kUpperRatio));
+    editor->setRatio (E::kBand, E::kUpperRatio, 0.5f);
+    rig.press (*editor, ratioAt, { { x, ratioAt.y + editor->getHeight() / 6 } });
+    EXPECT_NEAR (rig.control ("compressor_band_upper_ratio"), 0.6f, 0.01f);
+    rig.press (*editor, ratioAt, { { x, ratioAt.y + 20 * editor->getHeight() } });
+    EXPECT_FLOAT_EQ (rig.control ("compressor_band_upper_ratio"), 1.0f);
+    editor->mouseDoubleClick (mouseEvent (*editor, ratioAt.toFloat(), ratioAt.toFloat()));
+    EXPECT_FLOAT_EQ (rig.control ("compressor_band_upper_ratio"), 0.0f);
+
+    // With the low band off its column belongs to the middle band.
+    editor->setLowBandActive (false);
+    const int lowX = (int) (0.2f * (float) editor->getWidth());
+    EXPECT_EQ (editor->itemAt ({ lowX, yOf (E::kUpperThreshold) }), E::itemFor (E::kBand, E::kUpperThreshold));
+    editor->setLowBandActive (true);
+    // The gap at the left of each column holds nothing.
+    EXPECT_EQ (editor->itemAt ({ 1, yOf (E::kUpperThreshold) }), 0);
+    rig.plugin.removeListener (&gestures);
+
+    // Where levels end up: pressed down above, pushed up below.
+    EXPECT_FLOAT_EQ (E::compressedDb (-10.0f, -20.0f, 0.5f, -40.0f, 0.5f), -15.0f);
+    EXPECT_FLOAT_EQ (E::compressedDb (-60.0f, -20.0f, 0.5f, -40.0f, 0.5f), -50.0f);
+    EXPECT_FLOAT_EQ (E::compressedDb (-30.0f, -20.0f, 0.5f, -40.0f, 0.5f), -30.0f);
 }
 
 TEST (LumaroEffectsDisplays, FlangerCurveStaysFiniteAndScrollsWithTheDelayFrequency)

@@ -353,10 +353,19 @@ std::string CompressorEditor::controlName (int band, int kind)
     return std::string ("compressor_") + bands[band] + "_" + kinds[kind];
 }
 
+float CompressorEditor::compressedDb (float x, float upperT, float upperR, float lowerT, float lowerR)
+{
+    if (x < lowerT)
+        return x + (lowerT - x) * lowerR;
+    if (x > upperT)
+        return x + (upperT - x) * upperR;
+    return x;
+}
+
 CompressorEditor::CompressorEditor() : OpenGlComponent ("compressor_editor")
 {
     for (auto& band : values)
-        band = { -30.0f, -35.0f, 1.0f, 0.8f };
+        band = { 0.0f, -80.0f, 0.0f, 0.0f };
     addRoundedCorners();
 }
 
@@ -376,22 +385,90 @@ void CompressorEditor::refreshFromSynth()
             }
 }
 
-float CompressorEditor::yForDb (float db) const { return (float) getHeight() * std::clamp (-db / 80.0f, 0.0f, 1.0f); }
+float CompressorEditor::yForDb (float db) const { return -std::clamp (db, -80.0f, 0.0f) * (float) getHeight() / 80.0f; }
 
-float CompressorEditor::dbForY (float y) const
+std::array<juce::Range<int>, CompressorEditor::kNumBands> CompressorEditor::columns() const
 {
-    return getHeight() > 0 ? std::clamp (-80.0f * y / (float) getHeight(), -80.0f, 0.0f) : 0.0f;
+    const float w = (float) getWidth();
+    const int outer = (int) std::round (0.05f * w), inner = (int) std::round (0.3166667f * w);
+    const int bandEdge = (int) std::round (0.36666667f * w);
+    std::array<juce::Range<int>, kNumBands> c { juce::Range<int> (outer, inner),
+                                                juce::Range<int> (bandEdge, getWidth() - bandEdge),
+                                                juce::Range<int> (getWidth() - inner, getWidth() - outer) };
+    if (! lowActive)
+    {
+        c[kLow] = { -getWidth(), -getWidth() };
+        c[kBand].setStart (outer);
+    }
+    if (! highActive)
+    {
+        c[kHigh] = { -getWidth(), -getWidth() };
+        c[kBand].setEnd (getWidth() - outer);
+    }
+    return c;
 }
 
-juce::Rectangle<float> CompressorEditor::bandArea (int band) const
+int CompressorEditor::itemAt (juce::Point<int> p) const
 {
-    const float w = (float) getWidth() / (float) kNumBands;
-    return { w * (float) band, 0.0f, w, (float) getHeight() };
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return 0;
+    const float a = 3.0f * (float) p.x / (0.95f * (float) getWidth());
+    int b = (int) a;
+    if (a < 0.0f || b > 2 || a - (float) b < 0.15f)
+        return 0;
+    if ((b == 0 && ! lowActive) || (b == 2 && ! highActive))
+        b = 1;
+    const float g = 8.0f;
+    const auto& v = values[(size_t) b];
+    const int up = (int) std::max (yForDb (v[kUpperThreshold]), g);
+    const int lo = (int) std::min (yForDb (v[kLowerThreshold]), (float) getHeight() - g);
+    const int du = p.y - up, dl = p.y - lo;
+    if (g >= (float) std::abs (du) && std::abs (du) < std::abs (dl))
+        return itemFor (b, kUpperThreshold);
+    if (g >= (float) std::abs (dl))
+        return itemFor (b, kLowerThreshold);
+    if (du < 0)
+        return itemFor (b, kUpperRatio);
+    if (dl > 0)
+        return itemFor (b, kLowerRatio);
+    return 0;
+}
+
+void CompressorEditor::send (int band, int kind)
+{
+    float v = values[(size_t) band][(size_t) kind];
+    if (kind == kUpperThreshold || kind == kLowerThreshold)
+        v = std::clamp (v, -79.0f, -1.0f);
+    if (SynthBase* synth = findParentSynth (this))
+        synth->valueChangedInternal (controlName (band, kind), v);
+}
+
+void CompressorEditor::setThreshold (int band, int kind, float db, bool linked)
+{
+    if (! std::isfinite (db))
+        return;
+    auto& v = values[(size_t) band];
+    const float c = std::clamp (db, -79.0f, -1.0f);
+    v[(size_t) kind] = linked ? c : db;
+    send (band, kind);
+    if (linked && v[kLowerThreshold] > v[kUpperThreshold])
+        setThreshold (band, kind == kUpperThreshold ? kLowerThreshold : kUpperThreshold, c, true);
+}
+
+void CompressorEditor::setRatio (int band, int kind, float ratio)
+{
+    if (! std::isfinite (ratio))
+        return;
+    values[(size_t) band][(size_t) kind] = std::clamp (ratio, kind == kUpperRatio ? 0.0f : -1.0f, 1.0f);
+    send (band, kind);
 }
 
 void CompressorEditor::paintBackground (juce::Graphics& g)
 {
     g.fillAll (findColour (Skin::kWidgetBackground, true));
+    g.setColour (findColour (Skin::kLightenScreen, true));
+    for (int i = 1; i < 8; ++i)
+        g.fillRect (0, i * getHeight() / 8, getWidth(), 1);
 }
 
 void CompressorEditor::render (OpenGlWrapper& wrapper, bool animate)
@@ -402,67 +479,137 @@ void CompressorEditor::render (OpenGlWrapper& wrapper, bool animate)
     if (! setViewPort (wrapper))
         return;
     juce::Graphics& g = wrapper.context;
-    const float margin = 2.0f;
+    const float h = (float) getHeight();
+    const auto cols = columns();
+    auto level = [this] (const char* name, int lane) {
+        const auto* probe = findStatusOutput (name);
+        const float v = probe != nullptr ? probe->value()[lane] : 0.0f;
+        const float db = 20.0f * std::log10 (std::max (1.0e-4f, std::sqrt (std::max (0.0f, std::isfinite (v) ? v : 0.0f))));
+        return db;
+    };
+    static const char* inputs[] = { "compressor_low_input", "compressor_band_input", "compressor_high_input" };
+    static const char* outputs[] = { "compressor_low_output", "compressor_band_output", "compressor_high_output" };
     for (int band = 0; band < kNumBands; ++band)
     {
-        const auto area = bandArea (band).reduced (margin, 0.0f);
-        const bool shown = active && bandShown (band);
-        const juce::Colour primary = findColour (shown ? Skin::kWidgetPrimary1 : Skin::kWidgetPrimaryDisabled, true);
-        const juce::Colour secondary = findColour (shown ? Skin::kWidgetSecondary1 : Skin::kWidgetSecondaryDisabled, true);
+        const auto col = cols[(size_t) band];
+        if (col.getLength() <= 0 || col.getStart() < 0)
+            continue;
         const auto& v = values[(size_t) band];
+        const float left = (float) col.getStart(), width = (float) col.getLength();
         const float upper = yForDb (v[kUpperThreshold]), lower = yForDb (v[kLowerThreshold]);
-        // Above the upper threshold the level is pressed down by its ratio;
-        // below the lower one it is pushed up (or down, for a negative ratio).
-        g.setColour (secondary.withMultipliedAlpha (0.25f + 0.5f * std::clamp (v[kUpperRatio], 0.0f, 1.0f)));
-        g.fillRect (area.withBottom (std::max (area.getY(), upper)));
-        g.setColour (secondary.withMultipliedAlpha (0.25f + 0.5f * std::clamp (std::abs (v[kLowerRatio]), 0.0f, 1.0f)));
-        g.fillRect (area.withTop (std::min (area.getBottom(), lower)));
-        g.setColour (primary);
-        g.fillRect (area.getX(), upper - 1.0f, area.getWidth(), 2.0f);
-        g.fillRect (area.getX(), lower - 1.0f, area.getWidth(), 2.0f);
+        // Ratio areas: compressing (positive) and expanding (negative) in
+        // their own colours, none at ratio 0.
+        auto ratioColour = [&] (float r) {
+            const int id = ! active || r == 0.0f ? Skin::kWidgetSecondaryDisabled
+                           : r > 0.0f            ? Skin::kWidgetSecondary1
+                                                 : Skin::kWidgetSecondary2;
+            return findColour (id, true);
+        };
+        g.setColour (ratioColour (v[kUpperRatio]).withMultipliedAlpha (0.6f));
+        g.fillRect (left, 0.0f, width, std::max (0.0f, upper));
+        g.setColour (ratioColour (-v[kLowerRatio]).withMultipliedAlpha (0.6f));
+        g.fillRect (left, lower, width, std::max (0.0f, h - lower));
+        // Lines 10 dB apart on the input, drawn where compression puts them.
+        const juce::Colour lighten = findColour (Skin::kLightenScreen, true);
+        for (bool up : { true, false })
+        {
+            const float t = v[up ? kUpperThreshold : kLowerThreshold], r = v[up ? kUpperRatio : kLowerRatio];
+            const bool hot = hovered == itemFor (band, up ? kUpperRatio : kLowerRatio);
+            float k = (t + 80.0f) * 8.0f / 80.0f;
+            k = up ? std::ceil (k) : k;
+            const float u0 = (float) (int) k * 10.0f - 80.0f;
+            for (int i = 0; i < 14; ++i)
+            {
+                const float u = u0 + (float) i * (up ? 10.0f : -10.0f);
+                const float shown = u + r * (t - u);
+                const float alpha = std::clamp ((float) (14 - i) * (hot ? 5.0f : 2.5f) / 14.0f / 5.0f, 0.0f, 1.0f);
+                g.setColour (lighten.withMultipliedAlpha (alpha));
+                g.fillRect (left, yForDb (shown) - 1.0f, width, 2.0f);
+            }
+        }
+        // Thresholds, the hovered one marked.
+        g.setColour (findColour (active ? Skin::kWidgetPrimary1 : Skin::kWidgetPrimaryDisabled, true));
+        g.fillRect (left, upper - 1.0f, width, 2.0f);
+        g.fillRect (left, lower - 1.0f, width, 2.0f);
+        for (int kind : { kUpperThreshold, kLowerThreshold })
+            if (hovered == itemFor (band, kind))
+            {
+                g.setColour (findColour (Skin::kWidgetCenterLine, true));
+                g.fillRect (left, yForDb (v[(size_t) kind]), width, 1.0f);
+            }
+        // Output bars and input lines per channel.
+        const int centre = (col.getStart() + col.getEnd()) / 2, bar = (int) (0.05333334f * (float) getWidth());
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const float x = (float) (lane == 0 ? centre - bar : centre + 1);
+            const float out = yForDb (level (outputs[band], lane));
+            g.setColour (findColour (Skin::kWidgetPrimary1, true));
+            g.fillRoundedRectangle (x, out, (float) bar, std::max (0.0f, h - out), 1.0f);
+            g.setColour (findColour (Skin::kWidgetPrimary2, true));
+            g.fillRect (x, yForDb (level (inputs[band], lane)) - 0.5f, (float) bar, 1.0f);
+        }
     }
     renderCorners (wrapper, animate);
 }
 
-void CompressorEditor::writeValue (int band, int kind, float v)
+void CompressorEditor::mouseMove (const juce::MouseEvent& e)
 {
-    values[(size_t) band][(size_t) kind] = v;
-    if (SynthBase* synth = findParentSynth (this))
-        synth->valueChangedInternal (controlName (band, kind), v);
+    hovered = itemAt (e.getPosition());
+    setMouseCursor (hovered != 0 ? juce::MouseCursor::BottomEdgeResizeCursor : juce::MouseCursor::NormalCursor);
+}
+
+void CompressorEditor::mouseExit (const juce::MouseEvent&)
+{
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+    hovered = 0;
 }
 
 void CompressorEditor::mouseDown (const juce::MouseEvent& e)
 {
-    heldBand = std::clamp ((int) ((float) e.x * (float) kNumBands / (float) std::max (1, getWidth())), 0, kNumBands - 1);
-    if (! bandShown (heldBand))
-    {
-        heldBand = -1;
+    last = e.getPosition();
+    hovered = itemAt (e.getPosition());
+    if (hovered == 0)
         return;
-    }
-    const auto& v = values[(size_t) heldBand];
-    heldKind = std::abs ((float) e.y - yForDb (v[kUpperThreshold])) <= std::abs ((float) e.y - yForDb (v[kLowerThreshold]))
-                   ? kUpperThreshold
-                   : kLowerThreshold;
     if (SynthBase* synth = findParentSynth (this))
-        synth->beginChangeGesture (controlName (heldBand, heldKind));
+    {
+        synth->beginChangeGesture (controlName ((hovered - 1) % kNumBands, (hovered - 1) / kNumBands));
+        gestureOpen = true;
+    }
 }
 
 void CompressorEditor::mouseDrag (const juce::MouseEvent& e)
 {
-    if (heldBand < 0)
+    if (hovered == 0 || findParentSynth (this) == nullptr || getHeight() <= 0)
         return;
-    float db = dbForY ((float) e.y);
-    // The thresholds never cross: the upper one stays at or above the lower.
-    const auto& v = values[(size_t) heldBand];
-    db = heldKind == kUpperThreshold ? std::max (db, v[kLowerThreshold]) : std::min (db, v[kUpperThreshold]);
-    writeValue (heldBand, heldKind, db);
+    const float d = (float) (e.y - last.y) / (float) getHeight();
+    last = e.getPosition();
+    const int band = (hovered - 1) % kNumBands, kind = (hovered - 1) / kNumBands;
+    if (e.mods.isShiftDown())
+    {
+        // All six thresholds move together and keep their distances.
+        for (int b = 0; b < kNumBands; ++b)
+            for (int k : { kUpperThreshold, kLowerThreshold })
+                setThreshold (b, k, values[(size_t) b][(size_t) k] - 80.0f * d, false);
+        return;
+    }
+    if (kind == kUpperThreshold || kind == kLowerThreshold)
+        setThreshold (band, kind, values[(size_t) band][(size_t) kind] - 80.0f * d, true);
+    else
+        setRatio (band, kind, values[(size_t) band][(size_t) kind] + (kind == kUpperRatio ? 0.6f : -0.6f) * d);
 }
 
 void CompressorEditor::mouseUp (const juce::MouseEvent&)
 {
-    if (heldBand >= 0)
+    if (gestureOpen && hovered != 0)
         if (SynthBase* synth = findParentSynth (this))
-            synth->endChangeGesture (controlName (heldBand, heldKind));
-    heldBand = heldKind = -1;
+            synth->endChangeGesture (controlName ((hovered - 1) % kNumBands, (hovered - 1) / kNumBands));
+    gestureOpen = false;
+}
+
+void CompressorEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const int item = itemAt (e.getPosition());
+    if (item >= itemFor (0, kUpperRatio))
+        setRatio ((item - 1) % kNumBands, (item - 1) / kNumBands, 0.0f);
 }
 } // namespace brvl_lumaro

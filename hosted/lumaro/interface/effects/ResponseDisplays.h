@@ -105,46 +105,62 @@ private:
     bool active = true;
 };
 
-// The three bands of the multiband compressor: for each the lower and the
-// upper threshold as lines and the ratios as the shading between them.
-// Dragging a threshold writes its control inside one host gesture.
+// The three bands of the multiband compressor, one column each: the band's
+// input level as two thin lines and its output as two bars, the lower and
+// upper thresholds, and the ratios as tinted areas with lines showing
+// where inputs 10 dB apart end up. Thresholds and ratios are dragged; each
+// drag is one host gesture.
 class CompressorEditor : public OpenGlComponent
 {
 public:
     enum Band { kLow, kBand, kHigh, kNumBands };
     enum Kind { kUpperThreshold, kLowerThreshold, kUpperRatio, kLowerRatio, kNumKinds };
+    // Hover items: 0 nothing, 1-3 upper thresholds, 4-6 lower thresholds,
+    // 7-9 upper ratios, 10-12 lower ratios (low, band, high).
+    static int itemFor (int band, int kind) { return 1 + kind * kNumBands + band; }
     static std::string controlName (int band, int kind);
+    static float compressedDb (float input, float upperThreshold, float upperRatio, float lowerThreshold,
+                               float lowerRatio);
 
     CompressorEditor();
 
     void render (OpenGlWrapper& wrapper, bool animate) override;
     void paintBackground (juce::Graphics& g) override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
 
     // Reads the twelve values from the synth's controls (missing or
     // non-finite ones keep what was shown).
     void refreshFromSynth();
-    void setValue (int band, int kind, float v) { values[(size_t) band][(size_t) kind] = v; }
     float getValue (int band, int kind) const { return values[(size_t) band][(size_t) kind]; }
+    // A threshold (linked: clamped to -79..-1 dB, and the band's other
+    // threshold follows when they would cross) or a ratio, sent to the synth.
+    void setThreshold (int band, int kind, float db, bool linked);
+    void setRatio (int band, int kind, float ratio);
     void setActive (bool a) { active = a; }
     bool isActive() const { return active; }
     void setLowBandActive (bool a) { lowActive = a; }
     void setHighBandActive (bool a) { highActive = a; }
     bool isLowBandActive() const { return lowActive; }
     bool isHighBandActive() const { return highActive; }
-    // Pixel y of a threshold in dB, and back.
+    int itemAt (juce::Point<int> p) const;
+    int getHoveredItem() const { return hovered; }
+    // Pixel y of a level in dB (0 dB at the top, -80 dB at the bottom).
     float yForDb (float db) const;
-    float dbForY (float y) const;
+    // The pixel columns of the three bands (an inactive band's is off view).
+    std::array<juce::Range<int>, kNumBands> columns() const;
 
 private:
-    bool bandShown (int band) const { return band == kBand || (band == kLow ? lowActive : highActive); }
-    juce::Rectangle<float> bandArea (int band) const;
-    void writeValue (int band, int kind, float v);
+    void send (int band, int kind);
 
     std::array<std::array<float, kNumKinds>, kNumBands> values {};
     bool active = true, lowActive = true, highActive = true;
-    int heldBand = -1, heldKind = -1;
+    int hovered = 0;
+    bool gestureOpen = false;
+    juce::Point<int> last;
 };
 } // namespace brvl_lumaro
