@@ -1,6 +1,7 @@
 #include "hosted/lumaro/interface/effects/DelayDisplays.h"
 
 #include "hosted/lumaro/engine/SynthModule.h"
+#include "hosted/lumaro/interface/effects/ResponseDisplays.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 
@@ -10,14 +11,6 @@ namespace brvl_lumaro
 {
 namespace
 {
-float valueOf (const SynthSlider* s, float fallback)
-{
-    if (s == nullptr)
-        return fallback;
-    const float v = (float) s->getValue();
-    return std::isfinite (v) ? v : fallback;
-}
-
 void placeBar (BarRenderer& bars, int bar, float x, float bottom, float top)
 {
     for (int corner = 0; corner < 4; ++corner)
@@ -66,15 +59,9 @@ void DelayFilterViewer::render (OpenGlWrapper& wrapper, bool animate)
 {
     if (! setViewPort (wrapper))
         return;
-    const float c = valueOf (cutoff, 60.0f), d = std::max (96.0f * valueOf (spread, 0.0f), 0.0f);
-    setLineWidth (findValue (Skin::kWidgetLineWidth));
-    setFillCenter (findValue (Skin::kWidgetFillCenter));
-    const float fade = findValue (Skin::kWidgetFillFade);
-    const juce::Colour fill = findColour (active ? Skin::kWidgetSecondary1 : Skin::kWidgetSecondaryDisabled, true);
-    setColor (findColour (active ? Skin::kWidgetPrimary1 : Skin::kWidgetPrimaryDisabled, true));
-    setFillColors (fill.withMultipliedAlpha (std::clamp (1.0f - fade, 0.0f, 1.0f)), fill);
+    const float c = response::sliderValue (cutoff, 60.0f), d = std::max (96.0f * response::sliderValue (spread, 0.0f), 0.0f);
     computeCurve (c - d, c + d);
-    drawLines (wrapper, true);
+    response::drawChannel (*this, wrapper, active, false);
     renderCorners (wrapper, animate);
 }
 
@@ -95,7 +82,7 @@ DelayViewer::DelayViewer (int numBars) : BarRenderer (numBars, true)
     setInterceptsMouseClicks (true, false);
 }
 
-float DelayViewer::value (int id) const { return valueOf (controls[(size_t) id], 0.0f); }
+float DelayViewer::value (int id) const { return response::sliderValue (controls[(size_t) id], 0.0f); }
 
 float DelayViewer::tempoMultiplier (int channel) const
 {
@@ -212,7 +199,7 @@ void ChorusViewer::render (OpenGlWrapper& wrapper, bool animate)
             for (int lane = 0; lane < 4; ++lane)
                 frequencies[group * 4 + lane] = v[lane];
         }
-    placeBars (frequencies, found ? (int) (4.0f * valueOf (voiceCount, 0.0f)) : 0);
+    placeBars (frequencies, found ? (int) (4.0f * response::sliderValue (voiceCount, 0.0f)) : 0);
     BarRenderer::render (wrapper, animate);
 }
 } // namespace brvl_lumaro

@@ -127,6 +127,22 @@ void EffectSection::placeRate (TempoSelector* sync, int x, int y, int width, int
         }
 }
 
+void EffectSection::placeSweepControls (TempoSelector* sync, juce::Component* display, int below)
+{
+    const int t = (int) getTitleWidth(), m = margin(), hk = knobHeight();
+    const float w = (float) std::max (getWidth() - t, 0);
+    const float f4 = (w - 5.0f * (float) m) / 4.0f + (float) m;
+    const int x0 = t + m, r0 = t + (int) std::round (f4), c0 = std::max (0, r0 - x0);
+    const float f3 = (w - 4.0f * (float) m) / 3.0f + (float) m;
+    const int x2 = t + (int) std::round (2.0f * f3 + (float) m);
+    const int c2 = std::max (0, (int) std::round (3.0f * f3) - (int) std::round (2.0f * f3 + (float) m) + 2 * m);
+    placeRate (sync, x0, m, c0, std::max (0, hk - 2 * m));
+    getKnob (prefix + "_phase_offset")->setBounds (t + m, hk - m, c0, std::max (0, hk - m));
+    display->setBounds (r0 + m, m, std::max (0, (x2 - m) - (r0 + m)), std::max (0, getHeight() - 2 * m - below));
+    placeKnobsInArea ({ x2 - m, 0, c2, hk }, { getKnob (prefix + "_feedback"), getKnob (prefix + "_dry_wet") });
+    placeKnobsInArea ({ x2 - m, hk - m, c2, hk }, { getKnob (prefix + "_center"), getKnob (prefix + "_mod_depth") });
+}
+
 juce::Rectangle<int> EffectSection::column (int index) const
 {
     const int t = (int) getTitleWidth();
@@ -723,18 +739,7 @@ FlangerSection::FlangerSection (const juce::String& name, const OutputMap&) : Ef
 
 void FlangerSection::resized()
 {
-    const int t = (int) getTitleWidth(), m = margin(), hk = knobHeight();
-    const float w = (float) std::max (getWidth() - t, 0);
-    const float f4 = (w - 5.0f * (float) m) / 4.0f + (float) m;
-    const int x0 = t + m, r0 = t + (int) std::round (f4), c0 = r0 - x0;
-    const float f3 = (w - 4.0f * (float) m) / 3.0f + (float) m;
-    const int x2 = t + (int) std::round (2.0f * f3 + (float) m);
-    const int c2 = std::max (0, (int) std::round (3.0f * f3) - (int) std::round (2.0f * f3 + (float) m) + 2 * m);
-    placeRate (sync, x0, m, std::max (0, c0), std::max (0, hk - 2 * m));
-    getKnob ("flanger_phase_offset")->setBounds (t + m, hk - m, std::max (0, c0), std::max (0, hk - m));
-    response->setBounds (r0 + m, m, std::max (0, (x2 - m) - (r0 + m)), std::max (0, getHeight() - 2 * m));
-    placeKnobsInArea ({ x2 - m, 0, c2, hk }, { getKnob ("flanger_feedback"), getKnob ("flanger_dry_wet") });
-    placeKnobsInArea ({ x2 - m, hk - m, c2, hk }, { getKnob ("flanger_center"), getKnob ("flanger_mod_depth") });
+    placeSweepControls (sync, response.get(), 0);
     SynthSection::resized();
 }
 
@@ -766,21 +771,9 @@ PhaserSection::PhaserSection (const juce::String& name, const OutputMap&) : Effe
 
 void PhaserSection::resized()
 {
-    const int t = (int) getTitleWidth(), m = margin(), hk = knobHeight();
-    const float w = (float) std::max (getWidth() - t, 0);
-    const float f4 = (w - 5.0f * (float) m) / 4.0f + (float) m;
-    const int x0 = t + m, r0 = t + (int) std::round (f4), c0 = r0 - x0;
-    const float f3 = (w - 4.0f * (float) m) / 3.0f + (float) m;
-    const int x2 = t + (int) std::round (2.0f * f3 + (float) m);
-    const int c2 = std::max (0, (int) std::round (3.0f * f3) - (int) std::round (2.0f * f3 + (float) m) + 2 * m);
-    placeRate (sync, x0, m, std::max (0, c0), std::max (0, hk - 2 * m));
-    getKnob ("phaser_phase_offset")->setBounds (t + m, hk - m, std::max (0, c0), std::max (0, hk - m));
     const int blendHeight = (int) getSliderWidth();
-    const int responseWidth = std::max (0, (x2 - m) - (r0 + m));
-    response->setBounds (r0 + m, m, responseWidth, std::max (0, getHeight() - 2 * m - blendHeight));
-    getKnob ("phaser_blend")->setBounds (r0 + m, response->getBottom(), responseWidth, blendHeight);
-    placeKnobsInArea ({ x2 - m, 0, c2, hk }, { getKnob ("phaser_feedback"), getKnob ("phaser_dry_wet") });
-    placeKnobsInArea ({ x2 - m, hk - m, c2, hk }, { getKnob ("phaser_center"), getKnob ("phaser_mod_depth") });
+    placeSweepControls (sync, response.get(), blendHeight);
+    getKnob ("phaser_blend")->setBounds (response->getX(), response->getBottom(), response->getWidth(), blendHeight);
     SynthSection::resized();
 }
 

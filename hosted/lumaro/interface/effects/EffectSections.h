@@ -57,6 +57,10 @@ protected:
     TempoSelector* addRate (const std::string& prefix, double tempoSensitivity);
     void addPower();
     void placeRate (TempoSelector* sync, int x, int y, int width, int height);
+    // The layout the flanger and the phaser share: rate and phase offset on
+    // the left, the display in the middle (leaving `below` pixels under it),
+    // feedback and mix over centre and depth on the right.
+    void placeSweepControls (TempoSelector* sync, juce::Component* display, int below);
     // Label texts under their knobs (text knobs get a text-component label).
     void paintLabels (juce::Graphics& g);
     // Text-component backgrounds of the rate groups and the text knobs.

@@ -24,13 +24,7 @@ EqualizerResponse::EqualizerResponse() : OpenGlLineRenderer (kResolution)
 
 EqualizerResponse::~EqualizerResponse() = default;
 
-float EqualizerResponse::valueOf (const SynthSlider* slider)
-{
-    if (slider == nullptr)
-        return 0.0f;
-    const float v = (float) slider->getValue();
-    return std::isfinite (v) ? v : 0.0f;
-}
+float EqualizerResponse::valueOf (const SynthSlider* slider) { return response::sliderValue (slider, 0.0f); }
 
 void EqualizerResponse::setLowBandSliders (SynthSlider* cutoff, SynthSlider* resonance, SynthSlider* gain)
 {

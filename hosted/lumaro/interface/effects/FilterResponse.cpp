@@ -62,11 +62,7 @@ int FilterResponse::typeFor (int m, int s)
 
 float FilterResponse::sliderValue (int id, float fallback) const
 {
-    const SynthSlider* s = sliders[(size_t) id];
-    if (s == nullptr)
-        return fallback;
-    const float v = (float) s->getValue();
-    return std::isfinite (v) ? v : fallback;
+    return response::sliderValue (sliders[(size_t) id], fallback);
 }
 
 void FilterResponse::fillControls (rozoz::FilterControls& c) const
@@ -235,14 +231,8 @@ void FilterResponse::render (OpenGlWrapper& wrapper, bool animate)
 {
     if (! setViewPort (wrapper))
         return;
-    const float fade = findValue (Skin::kWidgetFillFade);
-    setLineWidth (findValue (Skin::kWidgetLineWidth));
-    setFillCenter (findValue (Skin::kWidgetFillCenter));
     computeCurve (0);
-    const juce::Colour fill = findColour (active ? Skin::kWidgetSecondary1 : Skin::kWidgetSecondaryDisabled, true);
-    setColor (findColour (active ? Skin::kWidgetPrimary1 : Skin::kWidgetPrimaryDisabled, true));
-    setFillColors (fill.withMultipliedAlpha (std::clamp (1.0f - fade, 0.0f, 1.0f)), fill);
-    drawLines (wrapper, true);
+    response::drawChannel (*this, wrapper, active, false);
     renderCorners (wrapper, animate);
 }
 
@@ -252,16 +242,9 @@ void FilterResponse::mouseDrag (const juce::MouseEvent& e)
 {
     const auto delta = e.getPosition() - lastMouse;
     lastMouse = e.getPosition();
-    auto move = [] (SynthSlider* s, float pixels, float extent) {
-        if (s == nullptr || extent <= 0.0f)
-            return;
-        const double range = std::max (s->getMaximum(), s->getMinimum()) - s->getMinimum();
-        s->setValue (std::clamp (s->getValue() + pixels * range / extent, s->getMinimum(), s->getMaximum()),
-                     juce::sendNotificationAsync);
-    };
     const bool formantModel = model == kFormant;
-    move (sliders[formantModel ? kFormantX : kCutoff], (float) delta.x, (float) getWidth());
-    move (sliders[formantModel ? kFormantY : kResonance], (float) -delta.y, (float) getHeight());
+    response::dragSlider (sliders[formantModel ? kFormantX : kCutoff], (float) delta.x, (float) getWidth());
+    response::dragSlider (sliders[formantModel ? kFormantY : kResonance], (float) -delta.y, (float) getHeight());
 }
 
 void FilterResponse::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

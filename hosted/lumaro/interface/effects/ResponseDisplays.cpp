@@ -184,7 +184,7 @@ Inputs phaserSetup (float cutoff, float resonancePercent, float blend, float dri
 }
 } // namespace response
 
-namespace
+namespace response
 {
 float sliderValue (const SynthSlider* s, float fallback)
 {
@@ -198,12 +198,11 @@ void dragSlider (SynthSlider* s, float pixels, float extent)
 {
     if (s == nullptr || extent <= 0.0f)
         return;
-    const double range = s->getMaximum() - s->getMinimum();
+    const double range = std::max (s->getMaximum(), s->getMinimum()) - s->getMinimum();
     s->setValue (std::clamp (s->getValue() + pixels * range / extent, s->getMinimum(), s->getMaximum()),
                  juce::sendNotificationAsync);
 }
 
-// Line and fill of one channel in the display's colours.
 void drawChannel (OpenGlLineRenderer& line, OpenGlWrapper& wrapper, bool active, bool right)
 {
     const float fade = line.findValue (Skin::kWidgetFillFade);
@@ -218,7 +217,7 @@ void drawChannel (OpenGlLineRenderer& line, OpenGlWrapper& wrapper, bool active,
     line.setFillCenter (line.findValue (Skin::kWidgetFillCenter));
     line.drawLines (wrapper, ! right);
 }
-} // namespace
+} // namespace response
 
 //==============================================================================
 FlangerResponse::FlangerResponse() : OpenGlLineRenderer (kResolution)
@@ -237,7 +236,7 @@ void FlangerResponse::setSliders (SynthSlider* c, SynthSlider* f, SynthSlider* m
 
 float FlangerResponse::laneValue (const std::string&, SynthSlider* slider, int) const
 {
-    return sliderValue (slider, 0.0f);
+    return response::sliderValue (slider, 0.0f);
 }
 
 void FlangerResponse::computeCurve (int lane, float delayFrequency)
@@ -279,10 +278,10 @@ void FlangerResponse::render (OpenGlWrapper& wrapper, bool animate)
     if (active)
     {
         computeCurve (1, frequency[1]);
-        drawChannel (*this, wrapper, true, true);
+        response::drawChannel (*this, wrapper, true, true);
     }
     computeCurve (0, frequency[0]);
-    drawChannel (*this, wrapper, active, false);
+    response::drawChannel (*this, wrapper, active, false);
     renderCorners (wrapper, animate);
 }
 
@@ -292,8 +291,8 @@ void FlangerResponse::mouseDrag (const juce::MouseEvent& e)
 {
     const auto delta = e.getPosition() - lastMouse;
     lastMouse = e.getPosition();
-    dragSlider (center, (float) delta.x, (float) getWidth());
-    dragSlider (feedback, (float) -delta.y, (float) getHeight());
+    response::dragSlider (center, (float) delta.x, (float) getWidth());
+    response::dragSlider (feedback, (float) -delta.y, (float) getHeight());
 }
 
 //==============================================================================
@@ -314,8 +313,8 @@ void PhaserResponse::setSliders (SynthSlider* c, SynthSlider* f, SynthSlider* m,
 
 void PhaserResponse::computeCurve (int)
 {
-    const auto in = response::phaserSetup (sliderValue (center, 80.0f), sliderValue (feedback, 0.0f),
-                                           sliderValue (blend, 1.0f), 1.0f, 0, sliderValue (mix, 1.0f));
+    const auto in = response::phaserSetup (response::sliderValue (center, 80.0f), response::sliderValue (feedback, 0.0f),
+                                           response::sliderValue (blend, 1.0f), 1.0f, 0, response::sliderValue (mix, 1.0f));
     const float w = (float) getWidth(), h = (float) getHeight();
     for (int i = 0; i < kResolution; ++i)
     {
@@ -331,7 +330,7 @@ void PhaserResponse::render (OpenGlWrapper& wrapper, bool animate)
     if (! setViewPort (wrapper))
         return;
     computeCurve (0);
-    drawChannel (*this, wrapper, active, false);
+    response::drawChannel (*this, wrapper, active, false);
     renderCorners (wrapper, animate);
 }
 
@@ -341,8 +340,8 @@ void PhaserResponse::mouseDrag (const juce::MouseEvent& e)
 {
     const auto delta = e.getPosition() - lastMouse;
     lastMouse = e.getPosition();
-    dragSlider (center, (float) delta.x, (float) getWidth());
-    dragSlider (feedback, (float) -delta.y, (float) getHeight());
+    response::dragSlider (center, (float) delta.x, (float) getWidth());
+    response::dragSlider (feedback, (float) -delta.y, (float) getHeight());
 }
 
 //==============================================================================

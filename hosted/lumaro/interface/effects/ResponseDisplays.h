@@ -51,6 +51,17 @@ float comb (const Inputs& in, float a, float b);
 float phaser (const Inputs& in, float a);
 // Level in dB to the display's -1..1 (clamped; non-finite reads as the bottom).
 float levelToDisplay (float magnitude);
+// A display's knob value, or the fallback without a knob or for a value
+// that is not finite.
+float sliderValue (const SynthSlider* slider, float fallback);
+// Line and fill of one channel (the second in the "2" colours) in the
+// skin's line width, fill centre and fade; inactive displays use the
+// disabled colours.
+void drawChannel (OpenGlLineRenderer& line, OpenGlWrapper& wrapper, bool active, bool secondChannel);
+// Moves a knob by `pixels` of a drag over `extent` pixels for its whole
+// range, held at the range's ends (an asynchronous change, so the knob's
+// usual path writes the control).
+void dragSlider (SynthSlider* slider, float pixels, float extent);
 
 // The comb's coefficients from its feedback and blend (style 0).
 struct CombSetup
