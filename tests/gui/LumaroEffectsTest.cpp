@@ -9,9 +9,11 @@
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/frame/HeaderSection.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
+#include "hosted/lumaro/interface/widgets/PresetMenus.h"
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/ParameterDetails.h"
 
 #include <gtest/gtest.h>
 
@@ -840,4 +842,104 @@ TEST (LumaroEffectsDisplays, DelayAndChorusDisplaysPlaceTheirBarsAndBand)
     }
     // Echoes stand one delay time apart: 2^-2 / 2 of the half width.
     EXPECT_NEAR (taps.getX (2, 0) - taps.getX (1, 0), 0.125f, 1.0e-4f);
+}
+
+namespace
+{
+std::vector<int> idsOf (const PopupItems& menu)
+{
+    std::vector<int> ids;
+    for (const auto& item : menu.items)
+        ids.push_back (item.id);
+    return ids;
+}
+} // namespace
+
+TEST (LumaroPresetSelector, MenusOfferWhatTheLibraryAndTuningAllow)
+{
+    EffectsRig rig;
+    auto& library = rig.plugin.getLibrary();
+    library.clear();
+    EXPECT_EQ (idsOf (createPresetMainMenu (rig.plugin)), (std::vector<int> { 3, 2, -1, 4, 8, -1, 1, -1, 9 }));
+    EXPECT_EQ (createPresetMainMenu (rig.plugin).items[4].name, "Keep Library in Patch: On");
+    EXPECT_EQ (idsOf (createPresetLibraryList (rig.plugin)), (std::vector<int> { 3, 4 }));
+
+    for (const char* name : { "Warm", "Cold" })
+    {
+        LumaroLibrary::Entry entry;
+        entry.name = name;
+        entry.bank = name == std::string ("Cold") ? "Winter" : "";
+        entry.data = rig.plugin.saveToJson();
+        library.entries (LumaroLibrary::kPresets).push_back (entry);
+    }
+    library.entries (LumaroLibrary::kPresets)[1].edited = true;
+    library.currentPresetIndex = 1;
+    const auto menu = createPresetMainMenu (rig.plugin);
+    EXPECT_EQ (idsOf (menu), (std::vector<int> { 3, 2, -1, 4, 5, 6, 7, 8, -1, 1, -1, 9 }));
+    EXPECT_TRUE (juce::String (menu.items[7].name).startsWith ("Keep Library in Patch: On ("));
+    EXPECT_TRUE (juce::String (menu.items[7].name).endsWith (" KB)"));
+    const auto list = createPresetLibraryList (rig.plugin);
+    EXPECT_EQ (idsOf (list), (std::vector<int> { 3, 4, -1, 1000, 1001 }));
+    EXPECT_EQ (list.items[3].name, "Warm");
+    EXPECT_EQ (list.items[4].name, "Winter / Cold *");
+    EXPECT_FALSE (list.items[3].selected);
+    EXPECT_TRUE (list.items[4].selected);
+
+    // Sizes as the menu writes them.
+    const std::pair<juce::int64, const char*> sizes[] = { { 0, "1 KB" }, { 2047, "1 KB" }, { 2048, "2 KB" },
+                                                          { 1048575, "1023 KB" }, { 1048576, "1.0 MB" },
+                                                          { 3565158, "3.4 MB" } };
+    for (const auto& [bytes, text] : sizes)
+        EXPECT_EQ (librarySizeText (bytes), juce::String (text)) << bytes;
+}
+
+TEST (LumaroPresetSelector, MenuChoicesLoadRemoveKeepAndInitialize)
+{
+    EffectsRig rig;
+    auto& library = rig.plugin.getLibrary();
+    library.clear();
+    for (auto [name, volume] : { std::pair { "First", 1000.0 }, std::pair { "Second", 3000.0 } })
+    {
+        LumaroLibrary::Entry entry;
+        entry.name = name;
+        entry.data = rig.plugin.saveToJson();
+        entry.data["settings"]["volume"] = volume;
+        library.entries (LumaroLibrary::kPresets).push_back (entry);
+    }
+    juce::Component::SafePointer<SynthPresetSelector> selector (rig.frame().getHeader()->getPresetSelector());
+    handlePresetMenuChoice (selector, kFirstLibraryPreset + 1);
+    EXPECT_EQ (library.currentPresetIndex, 1);
+    EXPECT_FLOAT_EQ (rig.control ("volume"), 3000.0f);
+    // An id past the list (the library changed while the menu was open) does nothing.
+    handlePresetMenuChoice (selector, kFirstLibraryPreset + 7);
+    EXPECT_EQ (library.currentPresetIndex, 1);
+
+    const bool keep = library.keepInPatch;
+    handlePresetMenuChoice (selector, kKeepLibrary);
+    EXPECT_NE (library.keepInPatch, keep);
+
+    handlePresetMenuChoice (selector, kRemovePreset);
+    ASSERT_EQ (library.entries (LumaroLibrary::kPresets).size(), 1u);
+    EXPECT_EQ (library.entries (LumaroLibrary::kPresets)[0].name, "First");
+
+    // Initialize: the default sound, no current entry, the knobs follow.
+    rig.plugin.valueChangedInternal ("chorus_dry_wet", 0.9f);
+    handlePresetMenuChoice (selector, kInitializePreset);
+    EXPECT_EQ (library.currentPresetIndex, -1);
+    EXPECT_FLOAT_EQ (rig.control ("chorus_dry_wet"), Parameters::getDetails ("chorus_dry_wet").defaultValue);
+    EXPECT_FLOAT_EQ ((float) rig.page().getContainer()->getAllSliders().at ("chorus_dry_wet")->getValue(),
+                     Parameters::getDetails ("chorus_dry_wet").defaultValue);
+    EXPECT_EQ (selector->getPresetSelector()->getText(), "Init Preset");
+
+    // The save button shows the save overlay in preset mode.
+    auto* save = rig.frame().getSaveSection();
+    save->setSavePresetMode (false);
+    selector->buttonClicked (selector->getSaveButton());
+    EXPECT_TRUE (save->isVisible());
+    EXPECT_TRUE (save->isSavePresetMode());
+
+    // A selector that is gone changes nothing.
+    rig.editor.reset();
+    handlePresetMenuChoice (selector, kKeepLibrary);
+    EXPECT_EQ (library.keepInPatch, ! keep);
 }
