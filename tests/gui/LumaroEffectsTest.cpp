@@ -943,3 +943,36 @@ TEST (LumaroPresetSelector, MenuChoicesLoadRemoveKeepAndInitialize)
     handlePresetMenuChoice (selector, kKeepLibrary);
     EXPECT_EQ (library.keepInPatch, ! keep);
 }
+
+TEST (LumaroPresetSelector, ABankExportAsksBeforeReplacingTheFileItsExtensionNames)
+{
+    EffectsRig rig;
+    LumaroLibrary::Entry entry;
+    entry.name = "Pad";
+    entry.data = rig.plugin.saveToJson();
+    rig.plugin.getLibrary().entries (LumaroLibrary::kPresets).push_back (entry);
+    const juce::TemporaryFile folderName;
+    const juce::File folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::File typed = folder.getChildFile ("Mine"), named = folder.getChildFile ("Mine.deradivuv");
+    ASSERT_TRUE (named.replaceWithText ("someone else's file"));
+    int asked = 0;
+    std::function<void()> goAhead;
+    auto confirm = [&] (const juce::String& question, std::function<void()> yes) {
+        ++asked;
+        EXPECT_TRUE (question.contains ("Mine.deradivuv"));
+        goAhead = yes;
+    };
+    // The dialog asked about "Mine"; "Mine.deradivuv" exists: asked again,
+    // and nothing is written before the answer.
+    exportBankToChosenFile (rig.plugin, typed, confirm);
+    EXPECT_EQ (asked, 1);
+    EXPECT_EQ (named.loadFileAsString(), "someone else's file");
+    ASSERT_TRUE (goAhead != nullptr);
+    goAhead();
+    EXPECT_NE (named.loadFileAsString(), "someone else's file");
+    // A name that already carries the extension was the dialog's question.
+    exportBankToChosenFile (rig.plugin, named, confirm);
+    EXPECT_EQ (asked, 1);
+    folder.deleteRecursively();
+}

@@ -67,6 +67,17 @@ PopupItems createPresetLibraryList (SynthBase& synth)
     return list;
 }
 
+void exportBankToChosenFile (SynthBase& synth, const juce::File& chosen,
+                             const std::function<void (const juce::String&, std::function<void()>)>& confirm)
+{
+    const juce::File target = chosen.withFileExtension (bankFileKind);
+    auto write = [&synth, target] { synth.exportBankFile (target); };
+    if (target != chosen && target.exists())
+        confirm (target.getFileName() + " already exists. Do you want to replace it?", write);
+    else
+        write();
+}
+
 void handlePresetMenuChoice (juce::Component::SafePointer<SynthPresetSelector> selector, int id)
 {
     if (selector == nullptr)
@@ -133,7 +144,16 @@ void handlePresetMenuChoice (juce::Component::SafePointer<SynthPresetSelector> s
             break;
         case kExportBank:
             showFileChooser (selector.getComponent(), 1, "Export Bank", {}, pattern (bankFileKind),
-                             [synth] (const juce::File& file) { synth->exportBankFile (file); });
+                             [synth] (const juce::File& file) {
+                                 exportBankToChosenFile (*synth, file, [] (const juce::String& question, std::function<void()> yes) {
+                                     juce::AlertWindow::showOkCancelBox (
+                                         juce::MessageBoxIconType::QuestionIcon, "Export Bank", question, "Replace", "Cancel",
+                                         nullptr, juce::ModalCallbackFunction::create ([yes] (int result) {
+                                             if (result != 0)
+                                                 yes();
+                                         }));
+                                 });
+                             });
             break;
         case kRemovePreset:
             if (library.isValidPresetIndex (library.currentPresetIndex))
