@@ -75,6 +75,13 @@ struct EffectsRig
         c.mouseUp (mouseEvent (c, last, down));
     }
 
+    void playBlock (juce::MidiBuffer& midi)
+    {
+        juce::AudioBuffer<float> buffer (2, 32);
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+    }
+
     SynthPlugin plugin;
     std::unique_ptr<SynthEditor> editor;
 };
@@ -975,4 +982,40 @@ TEST (LumaroPresetSelector, ABankExportAsksBeforeReplacingTheFileItsExtensionNam
     exportBankToChosenFile (rig.plugin, named, confirm);
     EXPECT_EQ (asked, 1);
     folder.deleteRecursively();
+}
+
+TEST (LumaroEffectsDisplays, PhaserCurveFollowsTheCutoffTheEngineRuns)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (false);
+    rig.order().getEffect (rig.positionOf (Chain::kPhaser))->getPowerButton()->setToggleState (true, juce::sendNotificationSync);
+    const auto& sliders = rig.page().getContainer()->getAllSliders();
+    sliders.at ("phaser_center")->setValue (40.0, juce::sendNotificationSync);
+    sliders.at ("phaser_mod_depth")->setValue (48.0, juce::sendNotificationSync);
+    sliders.at ("phaser_feedback")->setValue (0.0, juce::sendNotificationSync);
+    sliders.at ("phaser_blend")->setValue (0.0, juce::sendNotificationSync);
+    sliders.at ("phaser_dry_wet")->setValue (1.0, juce::sendNotificationSync);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 400; ++i)
+        rig.playBlock (midi);
+    auto* response = dynamic_cast<PhaserSection*> (rig.page().getEffectSection (Chain::kPhaser))->getResponse();
+    const auto* probe = response->findStatusOutput ("phaser_cutoff");
+    ASSERT_NE (probe, nullptr);
+    const float running = probe->value()[0];
+    ASSERT_GT (std::abs (running - 40.0f), 2.0f) << "the sweep moved the cutoff away from the knob";
+    response->computeCurve (0);
+    // The notch above the cutoff sits 15.3 semitones over the running cutoff.
+    int lowest = -1;
+    float deepest = -1.0e9f;
+    for (int i = 0; i < response->getNumPoints(); ++i)
+    {
+        const float note = 8.0f + 129.0f * (float) i / 255.0f;
+        if (note > running && response->getYAt (i) > deepest)
+        {
+            deepest = response->getYAt (i);
+            lowest = i;
+        }
+    }
+    ASSERT_GE (lowest, 0);
+    EXPECT_NEAR (8.0f + 129.0f * (float) lowest / 255.0f - running, 15.3f, 1.5f);
 }

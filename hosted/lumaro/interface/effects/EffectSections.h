@@ -224,6 +224,7 @@ public:
     PhaserSection (const juce::String& name, const OutputMap& monoModulations);
     void resized() override;
     void setActive (bool active) override;
+    PhaserResponse* getResponse() const { return response.get(); }
 
 private:
     TempoSelector* sync = nullptr;

@@ -311,9 +311,15 @@ void PhaserResponse::setSliders (SynthSlider* c, SynthSlider* f, SynthSlider* m,
     blend = b;
 }
 
-void PhaserResponse::computeCurve (int)
+void PhaserResponse::computeCurve (int lane)
 {
-    const auto in = response::phaserSetup (response::sliderValue (center, 80.0f), response::sliderValue (feedback, 0.0f),
+    // The cutoff the engine runs, with its sweep and modulation, once it
+    // has run; the centre knob before that.
+    float cutoff = response::sliderValue (center, 80.0f);
+    if (const auto* probe = findStatusOutput ("phaser_cutoff"))
+        if (const float running = probe->value()[std::clamp (lane, 0, 3)]; std::isfinite (running) && running > 0.0f)
+            cutoff = running;
+    const auto in = response::phaserSetup (cutoff, response::sliderValue (feedback, 0.0f),
                                            response::sliderValue (blend, 1.0f), 1.0f, 0, response::sliderValue (mix, 1.0f));
     const float w = (float) getWidth(), h = (float) getHeight();
     for (int i = 0; i < kResolution; ++i)
@@ -329,6 +335,11 @@ void PhaserResponse::render (OpenGlWrapper& wrapper, bool animate)
 {
     if (! setViewPort (wrapper))
         return;
+    if (active)
+    {
+        computeCurve (1);
+        response::drawChannel (*this, wrapper, true, true);
+    }
     computeCurve (0);
     response::drawChannel (*this, wrapper, active, false);
     renderCorners (wrapper, animate);
