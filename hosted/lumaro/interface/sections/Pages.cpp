@@ -54,12 +54,6 @@ void SynthesisInterface::resized()
 void SynthesisInterface::paintBackground (juce::Graphics& g) { paintChildrenBackgrounds (g); }
 
 //==============================================================================
-EffectsInterface::EffectsInterface (const OutputMap&) : SynthSection ("effects")
-{
-    setHeadingText ("EFFECTS");
-    setOpaque (false);
-}
-
 MasterControlsInterface::MasterControlsInterface (const OutputMap&, const OutputMap&, bool) : SynthSection ("advanced")
 {
     setSkinOverride (Skin::kAdvanced);

@@ -5,6 +5,7 @@
 // effects page the effect chain; the advanced page the voice, oversampling,
 // display and output settings. Their panels are sections of their own.
 
+#include "hosted/lumaro/interface/effects/EffectsPage.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/state/FileKinds.h"
 
@@ -36,24 +37,6 @@ public:
 private:
     std::array<std::unique_ptr<SynthSection>, 3> oscillators;
     std::unique_ptr<SynthSection> sample, filter1, filter2;
-};
-
-class EffectsInterface : public SynthSection
-{
-public:
-    struct Listener
-    {
-        virtual ~Listener() = default;
-        virtual void effectsMoved() = 0;
-    };
-
-    explicit EffectsInterface (const OutputMap& monoModulations);
-    void addListener (Listener* listener) { listeners.push_back (listener); }
-    // The page's background is drawn whole again (after its order changed).
-    void redoBackgroundImage() {}
-
-private:
-    std::vector<Listener*> listeners;
 };
 
 class MasterControlsInterface : public SynthSection

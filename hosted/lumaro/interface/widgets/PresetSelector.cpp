@@ -1,6 +1,7 @@
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
 
 #include "hosted/lumaro/interface/Paths.h"
+#include "hosted/lumaro/interface/widgets/PresetMenus.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 
@@ -211,9 +212,29 @@ void SynthPresetSelector::stepLibrary (int step)
 void SynthPresetSelector::nextClicked() { stepLibrary (1); }
 void SynthPresetSelector::prevClicked() { stepLibrary (-1); }
 
-void SynthPresetSelector::buttonClicked (juce::Button*)
+void SynthPresetSelector::buttonClicked (juce::Button* button)
 {
-    // The preset menu and the save overlay open from their own sections;
-    // here the two buttons only show their icons.
+    if (button == saveButton.get())
+    {
+        handlePresetMenuChoice (this, kSavePreset);
+        return;
+    }
+    SynthBase* synth = findParentSynth (this);
+    if (button != menuButton.get() || synth == nullptr)
+        return;
+    juce::Component::SafePointer<SynthPresetSelector> self (this);
+    showPopupSelector (menuButton.get(), { 0, menuButton->getHeight() }, createPresetMainMenu (*synth),
+                       [self] (int id) { handlePresetMenuChoice (self, id); });
+}
+
+void SynthPresetSelector::textMouseUp (const juce::MouseEvent& e)
+{
+    SynthBase* synth = findParentSynth (this);
+    if (synth == nullptr)
+        return;
+    juce::Component::SafePointer<SynthPresetSelector> self (this);
+    const PopupItems items = e.mods.isPopupMenu() ? createPresetMainMenu (*synth) : createPresetLibraryList (*synth);
+    showPopupSelector (presetSelector.get(), { 0, presetSelector->getHeight() }, items,
+                       [self] (int id) { handlePresetMenuChoice (self, id); });
 }
 } // namespace brvl_lumaro

@@ -73,6 +73,9 @@ public:
     void buttonClicked (juce::Button* button) override;
     void prevClicked() override;
     void nextClicked() override;
+    // A right click on the name opens the main menu, any other the list of
+    // the library's presets.
+    void textMouseUp (const juce::MouseEvent& e) override;
 
     // The synth's preset name ("Init Preset" when it has none), with "*"
     // in front while the sound differs from what was loaded.

@@ -1,0 +1,876 @@
+#include "hosted/lumaro/interface/effects/EffectSections.h"
+
+#include "hosted/lumaro/engine/Value.h"
+#include "hosted/lumaro/interface/widgets/LookAndFeels.h"
+#include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/interface/widgets/TabSelector.h"
+#include "hosted/lumaro/interface/widgets/ValueSelectors.h"
+
+#include <cmath>
+
+namespace brvl_lumaro
+{
+namespace
+{
+const std::string kDelayStyleNames[] = { "Mono", "Stereo", "Ping Pong", "Mid Ping Pong" };
+const std::string kDistortionTypeNames[] = { "Soft Clip", "Hard Clip", "Linear Fold", "Sine Fold", "Bit Crush", "Down Sample" };
+const std::string kDistortionFilterNames[] = { "None", "Pre", "Post" };
+const std::string kCompressorBandNames[] = { "Multiband", "Low Band", "High Band", "Single Band" };
+const std::string kFilterModelNames[] = { "Analog", "Dirty", "Ladder", "Digital", "Diode", "Formant", "Comb", "Phaser" };
+
+void setKnobActive (SynthSlider* knob, bool active)
+{
+    if (knob == nullptr || knob->isActive() == active)
+        return;
+    knob->setActive (active);
+    knob->redoImage();
+}
+
+juce::Path bandIcon (int band)
+{
+    juce::Path p;
+    if (band == 0)
+    {
+        p.startNewSubPath (0.0f, 1.0f);
+        p.quadraticTo (0.3f, 0.2f, 1.0f, 0.2f);
+    }
+    else if (band == 1)
+    {
+        p.startNewSubPath (0.0f, 0.2f);
+        p.lineTo (0.4f, 0.2f);
+        p.lineTo (0.5f, 1.0f);
+        p.lineTo (0.6f, 0.2f);
+        p.lineTo (1.0f, 0.2f);
+    }
+    else
+    {
+        p.startNewSubPath (0.0f, 0.2f);
+        p.quadraticTo (0.7f, 0.2f, 1.0f, 1.0f);
+    }
+    juce::PathStrokeType (0.1f).createStrokedPath (p, p);
+    return p;
+}
+} // namespace
+
+//==============================================================================
+EffectSection::EffectSection (const juce::String& name, const std::string& p, int skin)
+    : SynthSection (name), prefix (p)
+{
+    setSkinOverride (skin);
+}
+
+EffectSection::~EffectSection() = default;
+
+void EffectSection::addPower()
+{
+    power = SynthButton::create (prefix + "_on");
+    addButton (power.get());
+    setActivator (power.get());
+}
+
+SynthSlider* EffectSection::addKnob (std::unique_ptr<SynthSlider> slider, const juce::String& label, int flags)
+{
+    SynthSlider* raw = slider.get();
+    raw->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    if ((flags & kText) != 0)
+        raw->setLookAndFeel (&TextLookAndFeel::instance());
+    if ((flags & kBipolar) != 0)
+        raw->setBipolar (true);
+    if ((flags & kHertz) != 0)
+        raw->setFrequencyDisplayDetails();
+    if ((flags & kSnapZero) != 0)
+        raw->snapToValue (true, 0.0f);
+    knobs.push_back ({ std::move (slider), label, flags });
+    addSlider (raw);
+    return raw;
+}
+
+SynthSlider* EffectSection::addKnob (const std::string& name, const juce::String& label, int flags)
+{
+    return addKnob (SynthSlider::create (name), label, flags);
+}
+
+SynthSlider* EffectSection::getKnob (const std::string& name) const
+{
+    for (const auto& k : knobs)
+        if (k.slider->getName().toStdString() == name)
+            return k.slider.get();
+    return nullptr;
+}
+
+TempoSelector* EffectSection::addRate (const std::string& ratePrefix, double tempoSensitivity)
+{
+    Rate r;
+    r.frequency = addKnob (ratePrefix + "_frequency", {}, kText);
+    r.tempo = addKnob (ratePrefix + "_tempo", {}, kText);
+    r.tempo->setSensitivity (tempoSensitivity);
+    auto sync = std::make_unique<TempoSelector> (ratePrefix + "_sync");
+    r.sync = sync.get();
+    knobs.push_back ({ std::move (sync), {}, kPlain });
+    addSlider (r.sync);
+    r.sync->setSliderStyle (juce::Slider::LinearBar);
+    r.sync->setTempoSlider (r.tempo);
+    r.sync->setFreeSlider (r.frequency);
+    rates.push_back (r);
+    return r.sync;
+}
+
+void EffectSection::placeRate (TempoSelector* sync, int x, int y, int width, int height)
+{
+    for (auto& r : rates)
+        if (r.sync == sync)
+        {
+            placeTempoControls (x, y, width, height, r.frequency, r.sync);
+            r.tempo->setBounds (r.frequency->getBounds());
+            r.tempo->setModulationArea (r.frequency->getModulationArea());
+        }
+}
+
+void EffectSection::placeSweepControls (TempoSelector* sync, juce::Component* display, int below)
+{
+    const int t = (int) getTitleWidth(), m = margin(), hk = knobHeight();
+    const float w = (float) std::max (getWidth() - t, 0);
+    const float f4 = (w - 5.0f * (float) m) / 4.0f + (float) m;
+    const int x0 = t + m, r0 = t + (int) std::round (f4), c0 = std::max (0, r0 - x0);
+    const float f3 = (w - 4.0f * (float) m) / 3.0f + (float) m;
+    const int x2 = t + (int) std::round (2.0f * f3 + (float) m);
+    const int c2 = std::max (0, (int) std::round (3.0f * f3) - (int) std::round (2.0f * f3 + (float) m) + 2 * m);
+    placeRate (sync, x0, m, c0, std::max (0, hk - 2 * m));
+    getKnob (prefix + "_phase_offset")->setBounds (t + m, hk - m, c0, std::max (0, hk - m));
+    display->setBounds (r0 + m, m, std::max (0, (x2 - m) - (r0 + m)), std::max (0, getHeight() - 2 * m - below));
+    placeKnobsInArea ({ x2 - m, 0, c2, hk }, { getKnob (prefix + "_feedback"), getKnob (prefix + "_dry_wet") });
+    placeKnobsInArea ({ x2 - m, hk - m, c2, hk }, { getKnob (prefix + "_center"), getKnob (prefix + "_mod_depth") });
+}
+
+juce::Rectangle<int> EffectSection::column (int index) const
+{
+    const int t = (int) getTitleWidth();
+    return getDividedAreaBuffered ({ t, 0, std::max (0, getWidth() - t), getHeight() }, 3, index, margin());
+}
+
+void EffectSection::paintTextBackgrounds (juce::Graphics& g)
+{
+    for (const auto& r : rates)
+        if (r.tempo->getWidth() > 0)
+            drawTextComponentBackground (g, { r.tempo->getX(), r.tempo->getY(), r.sync->getRight() - r.tempo->getX(),
+                                              r.tempo->getHeight() },
+                                         true);
+    for (const auto& k : knobs)
+        if ((k.flags & kText) != 0 && k.label.isNotEmpty())
+            drawTextComponentBackground (g, k.slider->getBounds(), true);
+}
+
+void EffectSection::paintLabels (juce::Graphics& g)
+{
+    setLabelFont (g);
+    for (const auto& r : rates)
+        if (r.tempo->getWidth() > 0)
+        {
+            drawLabel (g, "FREQUENCY",
+                       { r.tempo->getX(), r.tempo->getY(), r.sync->getRight() - r.tempo->getX(), r.tempo->getHeight() },
+                       true);
+            drawTempoDivider (g, r.sync);
+        }
+    for (const auto& k : knobs)
+        if (k.label.isNotEmpty() && k.slider->isVisible() && k.slider->getWidth() > 0)
+            drawLabelForComponent (g, k.label, k.slider.get(), (k.flags & kText) != 0);
+}
+
+void EffectSection::paintBackground (juce::Graphics& g)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    paintContainer (g);
+    paintHeadingText (g);
+    paintKnobShadows (g);
+    paintChildrenBackgrounds (g);
+    paintBorder (g);
+    paintTextBackgrounds (g);
+    paintLabels (g);
+}
+
+//==============================================================================
+ChorusSection::ChorusSection (const juce::String& name, const OutputMap&) : EffectSection (name, "chorus", Skin::kChorus)
+{
+    addKnob ("chorus_voices", "VOICES", kText)->setSensitivity (0.5);
+    addKnob ("chorus_delay_1", "DELAY 1");
+    addKnob ("chorus_delay_2", "DELAY 2");
+    addKnob ("chorus_mod_depth", "DEPTH");
+    sync = addRate ("chorus", 0.5);
+    addKnob ("chorus_feedback", "FEEDBACK", kBipolar | kSnapZero);
+    addKnob ("chorus_dry_wet", "MIX");
+    addKnob ("chorus_cutoff", "CUTOFF", kHertz);
+    addKnob ("chorus_spread", "SPREAD");
+    voices = std::make_unique<ChorusViewer>();
+    voices->setVoices (getKnob ("chorus_voices"));
+    addAndMakeVisible (voices.get());
+    addOpenGlComponent (voices.get());
+    filterView = std::make_unique<DelayFilterViewer> (64);
+    filterView->setSliders (getKnob ("chorus_cutoff"), getKnob ("chorus_spread"));
+    filterView->addListener (this);
+    addAndMakeVisible (filterView.get());
+    addOpenGlComponent (filterView.get());
+    addPower();
+}
+
+void dragFilterBand (SynthSlider* cutoff, SynthSlider* spread, float dx, float dy)
+{
+    for (auto [slider, amount] : { std::pair { cutoff, dx }, std::pair { spread, dy } })
+        if (slider != nullptr)
+            slider->setValue (slider->getValue() + amount * (slider->getMaximum() - slider->getMinimum()),
+                              juce::sendNotificationAsync);
+}
+
+void ChorusSection::filterViewDragged (float dx, float dy)
+{
+    dragFilterBand (getKnob ("chorus_cutoff"), getKnob ("chorus_spread"), dx, dy);
+}
+
+void ChorusSection::setActive (bool a)
+{
+    SynthSection::setActive (a);
+    voices->setActive (a);
+    filterView->setActive (a);
+}
+
+void ChorusSection::resized()
+{
+    const int m = margin(), hk = knobHeight();
+    const auto c0 = column (0), c2 = column (2);
+    auto* voiceCount = getKnob ("chorus_voices");
+    auto* tempo = getKnob ("chorus_tempo");
+    placeKnobsInArea ({ c0.getX(), 0, c0.getWidth(), hk }, { voiceCount, tempo });
+    voiceCount->setBounds (voiceCount->getX(), m, voiceCount->getWidth(), std::max (0, voiceCount->getBottom() - m));
+    placeRate (sync, tempo->getX(), m, tempo->getWidth(), hk - 2 * m);
+    placeKnobsInArea ({ c0.getX(), hk - m, c0.getWidth(), hk },
+                      { getKnob ("chorus_mod_depth"), getKnob ("chorus_delay_1"), getKnob ("chorus_delay_2") });
+    const int left = getKnob ("chorus_delay_2")->getRight() + m;
+    const int half = (getHeight() - 3 * m) / 2;
+    voices->setBounds (left, m, std::max (0, c2.getX() - left), std::max (0, half));
+    filterView->setBounds (left, 2 * m + half, std::max (0, c2.getX() - left), std::max (0, getHeight() - 3 * m - half));
+    placeKnobsInArea ({ c2.getX(), 0, c2.getWidth(), hk }, { getKnob ("chorus_feedback"), getKnob ("chorus_dry_wet") });
+    placeKnobsInArea ({ c2.getX(), hk - m, c2.getWidth(), hk }, { getKnob ("chorus_cutoff"), getKnob ("chorus_spread") });
+    SynthSection::resized();
+}
+
+//==============================================================================
+DelaySection::DelaySection (const juce::String& name, const OutputMap&) : EffectSection (name, "delay", Skin::kDelay)
+{
+    sync = addRate ("delay", 0.3);
+    auxSync = addRate ("delay_aux", 0.3);
+    addKnob ("delay_filter_cutoff", "CUTOFF", kHertz);
+    addKnob ("delay_filter_spread", "SPREAD");
+    addKnob ("delay_feedback", "FEEDBACK", kBipolar);
+    addKnob ("delay_dry_wet", "MIX");
+    auto style = std::make_unique<TextSelector> ("delay_style");
+    style->setLongStringLookup (kDelayStyleNames, (int) std::size (kDelayStyleNames));
+    style->setStringLookup (kDelayStyleNames, (int) std::size (kDelayStyleNames));
+    mode = addKnob (std::move (style), "MODE", kText);
+    taps = std::make_unique<DelayViewer> (50);
+    const std::pair<int, const char*> controls[] = {
+        { DelayViewer::kFeedback, "delay_feedback" },   { DelayViewer::kMix, "delay_dry_wet" },
+        { DelayViewer::kTempo, "delay_tempo" },         { DelayViewer::kFrequency, "delay_frequency" },
+        { DelayViewer::kSync, "delay_sync" },           { DelayViewer::kAuxTempo, "delay_aux_tempo" },
+        { DelayViewer::kAuxFrequency, "delay_aux_frequency" }, { DelayViewer::kAuxSync, "delay_aux_sync" },
+        { DelayViewer::kStyle, "delay_style" },
+    };
+    for (const auto& [id, name] : controls)
+        taps->setControl (id, getKnob (name));
+    addAndMakeVisible (taps.get());
+    addOpenGlComponent (taps.get());
+    filterView = std::make_unique<DelayFilterViewer> (64);
+    filterView->setSliders (getKnob ("delay_filter_cutoff"), getKnob ("delay_filter_spread"));
+    filterView->addListener (this);
+    addAndMakeVisible (filterView.get());
+    addOpenGlComponent (filterView.get());
+    addPower();
+}
+
+void DelaySection::filterViewDragged (float dx, float dy)
+{
+    dragFilterBand (getKnob ("delay_filter_cutoff"), getKnob ("delay_filter_spread"), dx, dy);
+}
+
+void DelaySection::setActive (bool a)
+{
+    SynthSection::setActive (a);
+    taps->setActive (a);
+    filterView->setActive (a);
+}
+
+void DelaySection::placeRates()
+{
+    const int m = margin(), hk = knobHeight();
+    const int x = mode->getX(), w = mode->getWidth(), h = mode->getHeight();
+    if ((int) mode->getValue() == 0)
+    {
+        placeRate (sync, x, m, w, h);
+        for (const char* n : { "delay_aux_frequency", "delay_aux_tempo", "delay_aux_sync" })
+            if (auto* s = getKnob (n))
+                s->setBounds (0, 0, 0, 0);
+    }
+    else
+    {
+        placeRate (sync, x, m, w / 2, h);
+        placeRate (auxSync, x + w / 2, m, w - w / 2, hk - 2 * m);
+    }
+}
+
+void DelaySection::resized()
+{
+    const int m = margin(), hk = knobHeight(), h = getHeight();
+    const auto c0 = column (0), c2 = column (2);
+    mode->setBounds (c0.getX() + m, h - hk + m, std::max (0, c0.getWidth() - 2 * m), std::max (0, hk - 2 * m));
+    placeKnobsInArea ({ c2.getX(), 0, c2.getWidth(), hk }, { getKnob ("delay_feedback"), getKnob ("delay_dry_wet") });
+    placeKnobsInArea ({ c2.getX(), h - hk, c2.getWidth(), hk },
+                      { getKnob ("delay_filter_cutoff"), getKnob ("delay_filter_spread") });
+    const int top = std::max (0, (h - 3 * m) / 2);
+    taps->setBounds (c0.getRight(), m, std::max (0, c2.getX() - c0.getRight()), top);
+    filterView->setBounds (c0.getRight(), taps->getBottom() + m, taps->getWidth(), std::max (0, h - (taps->getBottom() + m) - m));
+    placeRates();
+    SynthSection::resized();
+}
+
+void DelaySection::sliderValueChanged (juce::Slider* slider)
+{
+    const bool auxHidden = getKnob ("delay_aux_tempo")->getWidth() == 0;
+    SynthSection::sliderValueChanged (slider);
+    if (slider != mode)
+        return;
+    // Leaving mono starts the second delay where the first one is.
+    if (auxHidden && (int) mode->getValue() != 0)
+        for (const char* n : { "tempo", "sync", "frequency" })
+            getKnob (std::string ("delay_aux_") + n)->setValue (getKnob (std::string ("delay_") + n)->getValue(),
+                                                                 juce::sendNotificationAsync);
+    placeRates();
+    repaintBackground();
+}
+
+//==============================================================================
+DistortionSection::DistortionSection (const juce::String& name, const OutputMap&)
+    : EffectSection (name, "distortion", Skin::kDistortion)
+{
+    auto type = std::make_unique<TextSelector> ("distortion_type");
+    type->setLongStringLookup (kDistortionTypeNames, (int) std::size (kDistortionTypeNames));
+    type->setStringLookup (kDistortionTypeNames, (int) std::size (kDistortionTypeNames));
+    addKnob (std::move (type), "TYPE", kText);
+    auto order = std::make_unique<TextSelector> ("distortion_filter_order");
+    order->setLongStringLookup (kDistortionFilterNames, (int) std::size (kDistortionFilterNames));
+    order->setStringLookup (kDistortionFilterNames, (int) std::size (kDistortionFilterNames));
+    addKnob (std::move (order), "FILTER", kText);
+    addKnob ("distortion_filter_cutoff", "CUTOFF", kHertz);
+    addKnob ("distortion_filter_resonance", "RESONANCE");
+    addKnob ("distortion_filter_blend", "BLEND", kBipolar);
+    addKnob ("distortion_drive", "DRIVE");
+    addKnob ("distortion_mix", "MIX");
+    filterResponse = std::make_unique<FilterResponse>();
+    filterResponse->setModel (FilterResponse::kDigital);
+    filterResponse->setSlider (FilterResponse::kCutoff, getKnob ("distortion_filter_cutoff"));
+    filterResponse->setSlider (FilterResponse::kResonance, getKnob ("distortion_filter_resonance"));
+    filterResponse->setSlider (FilterResponse::kBlend, getKnob ("distortion_filter_blend"));
+    addAndMakeVisible (filterResponse.get());
+    addOpenGlComponent (filterResponse.get());
+    addPower();
+}
+
+DistortionSection::~DistortionSection() = default;
+
+void DistortionSection::setActive (bool a)
+{
+    filterResponse->setActive (a);
+    SynthSection::setActive (a);
+}
+
+void DistortionSection::resized()
+{
+    const int m = margin(), hk = knobHeight();
+    const auto c0 = column (0), c2 = column (2);
+    placeKnobsInArea ({ c0.getX(), 0, c0.getWidth(), hk }, { getKnob ("distortion_type"), getKnob ("distortion_drive") });
+    auto* type = getKnob ("distortion_type");
+    type->setBounds (type->getX(), m, type->getWidth(), std::max (0, hk - 2 * m));
+    placeKnobsInArea ({ c0.getX(), hk - m, c0.getWidth(), hk }, { getKnob ("distortion_mix") });
+    placeKnobsInArea ({ c2.getX(), 0, c2.getWidth(), hk },
+                      { getKnob ("distortion_filter_order"), getKnob ("distortion_filter_cutoff") });
+    auto* order = getKnob ("distortion_filter_order");
+    order->setBounds (order->getX(), m, order->getWidth(), std::max (0, hk - 2 * m));
+    placeKnobsInArea ({ c2.getX(), hk - m, c2.getWidth(), hk },
+                      { getKnob ("distortion_filter_resonance"), getKnob ("distortion_filter_blend") });
+    const auto c1 = column (1);
+    filterResponse->setBounds (c1.getX(), m, c1.getWidth(), std::max (0, getHeight() - 2 * m));
+    SynthSection::resized();
+}
+
+//==============================================================================
+CompressorSection::CompressorSection (const juce::String& name) : EffectSection (name, "compressor", Skin::kCompressor)
+{
+    addKnob ("compressor_release", "RELEASE");
+    addKnob ("compressor_mix", "MIX");
+    addKnob ("compressor_attack", "ATTACK");
+    addKnob ("compressor_low_gain", "LOW", kBipolar);
+    addKnob ("compressor_band_gain", "BAND", kBipolar);
+    addKnob ("compressor_high_gain", "HIGH", kBipolar);
+    auto selector = std::make_unique<TextSelector> ("compressor_enabled_bands");
+    selector->setLongStringLookup (kCompressorBandNames, (int) std::size (kCompressorBandNames));
+    selector->setStringLookup (kCompressorBandNames, (int) std::size (kCompressorBandNames));
+    bands = addKnob (std::move (selector), "MODE", kText);
+    editor = std::make_unique<CompressorEditor>();
+    addAndMakeVisible (editor.get());
+    addOpenGlComponent (editor.get());
+    addPower();
+}
+
+void CompressorSection::resized()
+{
+    const int m = margin(), t = (int) getTitleWidth(), hk = knobHeight();
+    const float w = (float) std::max (getWidth() - t, 0);
+    const float g3 = (w - 4.0f * (float) m) / 3.0f + (float) m;
+    const int a = std::max (0, (int) std::round (g3) + m);
+    const int c = t + (int) std::round (g3) + m;
+    const float g6 = (w - 7.0f * (float) m) / 6.0f + (float) m;
+    const int d = t + (int) std::round (5.0f * g6 + (float) m);
+    const int e = t + (int) std::round (6.0f * g6) - d;
+    auto *low = getKnob ("compressor_low_gain"), *band = getKnob ("compressor_band_gain");
+    placeKnobsInArea ({ t, hk - m, a, hk }, { low, band, getKnob ("compressor_high_gain") });
+    bands->setBounds (t + m, m, std::max (0, band->getRight() - low->getX()), std::max (0, hk - 2 * m));
+    placeKnobsInArea ({ bands->getRight(), 0, std::max (0, c - bands->getRight()), hk }, { getKnob ("compressor_mix") });
+    getKnob ("compressor_attack")->setBounds (d, 0, std::max (0, e), std::max (0, hk - m));
+    getKnob ("compressor_release")->setBounds (d, hk - m, std::max (0, e), std::max (0, hk - m));
+    editor->setBounds (c, m, std::max (0, d - c - m), std::max (0, getHeight() - 2 * m));
+    SynthSection::resized();
+}
+
+void CompressorSection::setActive (bool a)
+{
+    SynthSection::setActive (a);
+    editor->setActive (a);
+    updateBands();
+}
+
+void CompressorSection::updateBands()
+{
+    const int v = (int) bands->getValue();
+    const bool lowOn = v < 2, highOn = v == 0 || v == 2;
+    editor->setLowBandActive (lowOn);
+    editor->setHighBandActive (highOn);
+    setKnobActive (getKnob ("compressor_low_gain"), isActive() && lowOn);
+    setKnobActive (getKnob ("compressor_high_gain"), isActive() && highOn);
+}
+
+void CompressorSection::setAllValues (const ControlMap& controls)
+{
+    SynthSection::setAllValues (controls);
+    editor->refreshFromSynth();
+    updateBands();
+}
+
+void CompressorSection::setValue (const std::string& name, float value, juce::NotificationType notification)
+{
+    SynthSection::setValue (name, value, notification);
+    editor->refreshFromSynth();
+    if (name == "compressor_enabled_bands")
+        updateBands();
+}
+
+void CompressorSection::renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate)
+{
+    // A host or undo change of the mode reaches the selector without a
+    // notification; the band flags follow it here.
+    updateBands();
+    SynthSection::renderOpenGlComponents (wrapper, animate);
+}
+
+void CompressorSection::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == bands)
+        updateBands();
+    SynthSection::sliderValueChanged (slider);
+}
+
+//==============================================================================
+EqualizerSection::EqualizerSection (const juce::String& name, const OutputMap&) : EffectSection (name, "eq", Skin::kEqualizer)
+{
+    static const char* bandNames[] = { "low", "band", "high" };
+    for (int b = 0; b < 3; ++b)
+    {
+        const std::string p = std::string ("eq_") + bandNames[b];
+        addKnob (p + "_cutoff", "CUTOFF", kHertz);
+        addKnob (p + "_resonance", "RESONANCE");
+        addKnob (p + "_gain", "GAIN", kBipolar);
+        modes[(size_t) b] = OpenGlShapeButton::create (p + "_mode");
+        modes[(size_t) b]->setClickingTogglesState (true);
+        modes[(size_t) b]->useOnColors (true);
+        modes[(size_t) b]->setShape (bandIcon (b));
+        addButton (modes[(size_t) b].get());
+    }
+    response = std::make_unique<EqualizerResponse>();
+    response->setLowBandSliders (getKnob ("eq_low_cutoff"), getKnob ("eq_low_resonance"), getKnob ("eq_low_gain"));
+    response->setMidBandSliders (getKnob ("eq_band_cutoff"), getKnob ("eq_band_resonance"), getKnob ("eq_band_gain"));
+    response->setHighBandSliders (getKnob ("eq_high_cutoff"), getKnob ("eq_high_resonance"), getKnob ("eq_high_gain"));
+    response->addListener (this);
+    addAndMakeVisible (response.get());
+    addOpenGlComponent (response.get());
+    selector = std::make_unique<TabSelector> ("selected_band");
+    selector->setSliderStyle (juce::Slider::LinearBar);
+    selector->setRange (0.0, 2.0, 1.0);
+    selector->setNames ({ "LOW", "BAND", "HIGH" });
+    selector->setFontHeightPercent (0.4f);
+    selector->setScrollWheelEnabled (false);
+    selector->setValue (0.0, juce::dontSendNotification);
+    addAndMakeVisible (selector.get());
+    addOpenGlComponent (selector->getImageComponent());
+    selector->addListener (this);
+    addPower();
+    selectBand (0);
+}
+
+EqualizerSection::~EqualizerSection() { selector->removeListener (this); }
+
+void EqualizerSection::selectBand (int band)
+{
+    static const char* bandNames[] = { "low", "band", "high" };
+    selected = std::clamp (band, 0, 2);
+    response->setSelectedBand (selected);
+    selector->setValue (selected, juce::dontSendNotification);
+    selector->repaint();
+    for (int b = 0; b < 3; ++b)
+        for (const char* kind : { "_cutoff", "_resonance", "_gain" })
+            getKnob (std::string ("eq_") + bandNames[b] + kind)->setVisible (b == selected);
+    repaintBackground();
+}
+
+void EqualizerSection::updateGainKnobs()
+{
+    static const char* bandNames[] = { "low", "band", "high" };
+    // A band in its cut or notch mode has no gain.
+    for (int b = 0; b < 3; ++b)
+        setKnobActive (getKnob (std::string ("eq_") + bandNames[b] + "_gain"),
+                       isActive() && ! modes[(size_t) b]->getToggleState());
+}
+
+void EqualizerSection::resized()
+{
+    const int m = margin(), hk = knobHeight(), t = (int) getTitleWidth();
+    const auto c0 = column (0), c2 = column (2);
+    selector->setBounds (c0.getX() + m, m, std::max (0, c0.getWidth() - 2 * m), std::max (0, hk / 2 - m));
+    const int buttonSide = std::max (0, hk / 2 - m);
+    for (int b = 0; b < 3; ++b)
+        modes[(size_t) b]->setBounds (c0.getX() + m + b * (buttonSide + m), hk / 2, buttonSide, buttonSide);
+    static const char* bandNames[] = { "low", "band", "high" };
+    for (int b = 0; b < 3; ++b)
+    {
+        const std::string p = std::string ("eq_") + bandNames[b];
+        placeKnobsInArea ({ c2.getX(), 0, c2.getWidth(), hk }, { getKnob (p + "_cutoff"), getKnob (p + "_resonance") });
+        placeKnobsInArea ({ c0.getX(), hk - m, c0.getWidth(), hk }, { getKnob (p + "_gain") });
+    }
+    juce::ignoreUnused (t);
+    const auto c1 = column (1);
+    response->setBounds (c1.getX(), m, c1.getWidth(), std::max (0, getHeight() - 2 * m));
+    SynthSection::resized();
+}
+
+void EqualizerSection::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == selector.get())
+    {
+        selectBand ((int) std::round (selector->getValue()));
+        return;
+    }
+    SynthSection::sliderValueChanged (slider);
+}
+
+void EqualizerSection::buttonClicked (juce::Button* button)
+{
+    for (int b = 0; b < 3; ++b)
+        if (button == modes[(size_t) b].get())
+        {
+            selectBand (b);
+            updateGainKnobs();
+        }
+    SynthSection::buttonClicked (button);
+}
+
+void EqualizerSection::renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate)
+{
+    // The modes can change from the host without a click.
+    response->setLowCutMode (modes[0]->getToggleState());
+    response->setMidNotchMode (modes[1]->getToggleState());
+    response->setHighCutMode (modes[2]->getToggleState());
+    SynthSection::renderOpenGlComponents (wrapper, animate);
+}
+
+void EqualizerSection::setActive (bool a)
+{
+    response->setActive (a);
+    selector->setActive (a);
+    SynthSection::setActive (a);
+    updateGainKnobs();
+}
+
+void EqualizerSection::setAllValues (const ControlMap& controls)
+{
+    SynthSection::setAllValues (controls);
+    updateGainKnobs();
+}
+
+//==============================================================================
+EffectsFilterSection::EffectsFilterSection (const juce::String& name, const OutputMap&)
+    : EffectSection (name, "filter_fx", Skin::kFxFilter)
+{
+    setHeadingText ("FILTER");
+    auto model = std::make_unique<TextSelector> ("filter_fx_model");
+    model->setLongStringLookup (kFilterModelNames, (int) std::size (kFilterModelNames));
+    model->setStringLookup (kFilterModelNames, (int) std::size (kFilterModelNames));
+    addKnob (std::move (model), "MODEL", kText);
+    addKnob ("filter_fx_style", "STYLE", kText);
+    addKnob ("filter_fx_cutoff", "CUTOFF", kHertz);
+    addKnob ("filter_fx_resonance", "RESONANCE");
+    addKnob ("filter_fx_drive", "DRIVE");
+    addKnob ("filter_fx_blend", "BLEND", kBipolar);
+    addKnob ("filter_fx_blend_transpose", "COMB CUT");
+    addKnob ("filter_fx_keytrack", "KEY TRK", kBipolar | kSnapZero);
+    addKnob ("filter_fx_mix", "MIX");
+    addKnob ("filter_fx_formant_x", "FORMANT X");
+    addKnob ("filter_fx_formant_y", "FORMANT Y");
+    addKnob ("filter_fx_formant_transpose", "TRANSPOSE", kBipolar);
+    addKnob ("filter_fx_formant_resonance", "RESONANCE");
+    addKnob ("filter_fx_formant_spread", "SPREAD", kBipolar);
+
+    response = std::make_unique<FilterResponse>();
+    const std::pair<int, const char*> bound[] = {
+        { FilterResponse::kCutoff, "cutoff" },
+        { FilterResponse::kResonance, "resonance" },
+        { FilterResponse::kFormantX, "formant_x" },
+        { FilterResponse::kFormantY, "formant_y" },
+        { FilterResponse::kMix, "mix" },
+        { FilterResponse::kBlend, "blend" },
+        { FilterResponse::kBlendTranspose, "blend_transpose" },
+        { FilterResponse::kFormantTranspose, "formant_transpose" },
+        { FilterResponse::kFormantResonance, "formant_resonance" },
+        { FilterResponse::kFormantSpread, "formant_spread" },
+    };
+    for (const auto& [id, suffix] : bound)
+        response->setSlider (id, getKnob (std::string ("filter_fx_") + suffix));
+    addAndMakeVisible (response.get());
+    addOpenGlComponent (response.get());
+    addPower();
+    showModelControls();
+}
+
+EffectsFilterSection::~EffectsFilterSection() = default;
+
+void EffectsFilterSection::showModelControls()
+{
+    const int model = (int) getKnob ("filter_fx_model")->getValue();
+    response->setModel (model);
+    response->setStyle ((int) getKnob ("filter_fx_style")->getValue());
+    if (model == shownModel)
+        return;
+    shownModel = model;
+    const bool formantModel = model == FilterResponse::kFormant;
+    for (const char* n : { "filter_fx_cutoff", "filter_fx_resonance", "filter_fx_blend", "filter_fx_drive" })
+        getKnob (n)->setVisible (! formantModel);
+    for (const char* n : { "filter_fx_formant_x", "filter_fx_formant_y", "filter_fx_formant_spread", "filter_fx_formant_resonance" })
+        getKnob (n)->setVisible (formantModel);
+    getKnob ("filter_fx_blend_transpose")->setVisible (model == FilterResponse::kComb);
+    getKnob ("filter_fx_formant_transpose")->setVisible (formantModel);
+    getKnob ("filter_fx_keytrack")->setVisible (! formantModel && model != FilterResponse::kComb);
+    repaintBackground();
+}
+
+void EffectsFilterSection::resized()
+{
+    const int m = margin(), hk = knobHeight();
+    const auto c0 = column (0), c1 = column (1), c2 = column (2);
+    placeKnobsInArea ({ c0.getX(), 0, c0.getWidth(), hk }, { getKnob ("filter_fx_model"), getKnob ("filter_fx_style") });
+    for (const char* n : { "filter_fx_model", "filter_fx_style" })
+    {
+        auto* k = getKnob (n);
+        k->setBounds (k->getX(), m, k->getWidth(), std::max (0, hk - 2 * m));
+    }
+    placeKnobsInArea ({ c0.getX(), hk - m, c0.getWidth(), hk }, { getKnob ("filter_fx_keytrack"), getKnob ("filter_fx_mix") });
+    for (const char* n : { "filter_fx_blend_transpose", "filter_fx_formant_transpose" })
+        getKnob (n)->setBounds (getKnob ("filter_fx_keytrack")->getBounds());
+    response->setBounds (c1.getX(), m, c1.getWidth(), std::max (0, getHeight() - 2 * m));
+    placeKnobsInArea ({ c2.getX(), 0, c2.getWidth(), hk }, { getKnob ("filter_fx_cutoff"), getKnob ("filter_fx_resonance") });
+    placeKnobsInArea ({ c2.getX(), hk - m, c2.getWidth(), hk }, { getKnob ("filter_fx_drive"), getKnob ("filter_fx_blend") });
+    getKnob ("filter_fx_formant_x")->setBounds (getKnob ("filter_fx_cutoff")->getBounds());
+    getKnob ("filter_fx_formant_y")->setBounds (getKnob ("filter_fx_resonance")->getBounds());
+    getKnob ("filter_fx_formant_resonance")->setBounds (getKnob ("filter_fx_drive")->getBounds());
+    getKnob ("filter_fx_formant_spread")->setBounds (getKnob ("filter_fx_blend")->getBounds());
+    SynthSection::resized();
+}
+
+void EffectsFilterSection::setActive (bool a)
+{
+    response->setActive (a);
+    SynthSection::setActive (a);
+}
+
+void EffectsFilterSection::sliderValueChanged (juce::Slider* slider)
+{
+    SynthSection::sliderValueChanged (slider);
+    showModelControls();
+}
+
+void EffectsFilterSection::renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate)
+{
+    // Host and undo changes of the model reach the selector without a
+    // notification.
+    showModelControls();
+    SynthSection::renderOpenGlComponents (wrapper, animate);
+}
+
+//==============================================================================
+FlangerSection::FlangerSection (const juce::String& name, const OutputMap&) : EffectSection (name, "flanger", Skin::kFlanger)
+{
+    addKnob ("flanger_phase_offset", "OFFSET");
+    addKnob ("flanger_mod_depth", "DEPTH");
+    addKnob ("flanger_center", "CENTER", kHertz);
+    sync = addRate ("flanger", 0.3);
+    addKnob ("flanger_feedback", "FEEDBACK", kBipolar | kSnapZero);
+    addKnob ("flanger_dry_wet", "MIX");
+    response = std::make_unique<FlangerResponse>();
+    response->setSliders (getKnob ("flanger_center"), getKnob ("flanger_feedback"), getKnob ("flanger_dry_wet"));
+    addAndMakeVisible (response.get());
+    addOpenGlComponent (response.get());
+    addPower();
+}
+
+void FlangerSection::resized()
+{
+    placeSweepControls (sync, response.get(), 0);
+    SynthSection::resized();
+}
+
+void FlangerSection::setActive (bool a)
+{
+    response->setActive (a);
+    SynthSection::setActive (a);
+}
+
+//==============================================================================
+PhaserSection::PhaserSection (const juce::String& name, const OutputMap&) : EffectSection (name, "phaser", Skin::kPhaser)
+{
+    addKnob ("phaser_phase_offset", "OFFSET");
+    addKnob ("phaser_mod_depth", "DEPTH");
+    addKnob ("phaser_center", "CENTER", kHertz);
+    sync = addRate ("phaser", 0.3);
+    addKnob ("phaser_feedback", "FEEDBACK");
+    addKnob ("phaser_dry_wet", "MIX");
+    auto* blend = addKnob ("phaser_blend", {}, kBipolar);
+    blend->setSliderStyle (juce::Slider::LinearBar);
+    blend->snapToValue (true, 1.0f);
+    blend->setPopupPlacement (juce::BubbleComponent::above);
+    response = std::make_unique<PhaserResponse>();
+    response->setSliders (getKnob ("phaser_center"), getKnob ("phaser_feedback"), getKnob ("phaser_dry_wet"), blend);
+    addAndMakeVisible (response.get());
+    addOpenGlComponent (response.get());
+    addPower();
+}
+
+void PhaserSection::resized()
+{
+    const int blendHeight = (int) getSliderWidth();
+    placeSweepControls (sync, response.get(), blendHeight);
+    getKnob ("phaser_blend")->setBounds (response->getX(), response->getBottom(), response->getWidth(), blendHeight);
+    SynthSection::resized();
+}
+
+void PhaserSection::setActive (bool a)
+{
+    response->setActive (a);
+    SynthSection::setActive (a);
+}
+
+//==============================================================================
+ReverbSection::ReverbSection (const juce::String& name, const OutputMap&) : EffectSection (name, "reverb", Skin::kReverb)
+{
+    addKnob ("reverb_dry_wet", "MIX");
+    addKnob ("reverb_pre_high_cutoff", "PRE HIGH CUT", kHertz);
+    addKnob ("reverb_chorus_frequency", "CHORUS FRQ");
+    addKnob ("reverb_low_shelf_gain", "GAIN");
+    addKnob ("reverb_high_shelf_gain", "GAIN");
+    addKnob ("reverb_decay_time", "TIME");
+    addKnob ("reverb_pre_low_cutoff", "PRE LOW CUT", kHertz);
+    addKnob ("reverb_low_shelf_cutoff", "CUTOFF", kHertz);
+    addKnob ("reverb_high_shelf_cutoff", "CUTOFF", kHertz);
+    addKnob ("reverb_chorus_amount", "CHORUS AMT");
+    addKnob ("reverb_delay", "DELAY");
+    addKnob ("reverb_size", "SIZE");
+    response = std::make_unique<EqualizerResponse>();
+    response->setAxisExtension (0.4f);
+    response->setLowBandSliders (getKnob ("reverb_low_shelf_cutoff"), nullptr, getKnob ("reverb_low_shelf_gain"));
+    response->setHighBandSliders (getKnob ("reverb_high_shelf_cutoff"), nullptr, getKnob ("reverb_high_shelf_gain"));
+    response->setDrawFrequencyLines (false);
+    response->addListener (this);
+    addAndMakeVisible (response.get());
+    addOpenGlComponent (response.get());
+    selector = std::make_unique<TabSelector> ("selected_band");
+    selector->setSliderStyle (juce::Slider::LinearBar);
+    selector->setRange (0.0, 1.0, 1.0);
+    selector->setNames ({ "LOW", "HIGH" });
+    selector->setFontHeightPercent (0.4f);
+    selector->setScrollWheelEnabled (false);
+    selector->setValue (0.0, juce::dontSendNotification);
+    addAndMakeVisible (selector.get());
+    addOpenGlComponent (selector->getImageComponent());
+    selector->addListener (this);
+    addPower();
+    selectShelf (false);
+}
+
+ReverbSection::~ReverbSection() { selector->removeListener (this); }
+
+void ReverbSection::selectShelf (bool high)
+{
+    selector->setValue (high ? 1.0 : 0.0, juce::dontSendNotification);
+    selector->repaint();
+    response->setSelectedBand (high ? 2 : 0);
+    getKnob ("reverb_low_shelf_cutoff")->setVisible (! high);
+    getKnob ("reverb_low_shelf_gain")->setVisible (! high);
+    getKnob ("reverb_high_shelf_cutoff")->setVisible (high);
+    getKnob ("reverb_high_shelf_gain")->setVisible (high);
+    repaintBackground();
+}
+
+void ReverbSection::resized()
+{
+    const int t = (int) getTitleWidth(), m = margin(), hk = knobHeight(), h = getHeight();
+    const int d = std::max (0, h - 2 * m);
+    const float f = (float) (getWidth() - h - t) / 5.0f + (float) t + (float) m;
+    const int r = (int) getWidgetRounding();
+    selector->setBounds ((int) ((float) r + f), m, std::max (0, d - 2 * r), (int) (0.2f * (float) d));
+    const int preWidth = std::max (0, (int) (f - (float) t - 2.0f * (float) m));
+    getKnob ("reverb_pre_low_cutoff")->setBounds (t + m, 0, preWidth, std::max (0, hk - m));
+    getKnob ("reverb_pre_high_cutoff")->setBounds (t + m, hk - m, preWidth, std::max (0, hk - m));
+    const int a = (int) ((float) d + f);
+    response->setBounds ((int) f, m, d, d);
+    placeKnobsInArea ({ a, 0, std::max (0, getWidth() - a), hk },
+                      { getKnob ("reverb_low_shelf_cutoff"), getKnob ("reverb_chorus_amount"), getKnob ("reverb_delay"),
+                        getKnob ("reverb_dry_wet") });
+    placeKnobsInArea ({ a, hk - m, std::max (0, getWidth() - a), hk },
+                      { getKnob ("reverb_low_shelf_gain"), getKnob ("reverb_chorus_frequency"), getKnob ("reverb_size"),
+                        getKnob ("reverb_decay_time") });
+    getKnob ("reverb_high_shelf_cutoff")->setBounds (getKnob ("reverb_low_shelf_cutoff")->getBounds());
+    getKnob ("reverb_high_shelf_gain")->setBounds (getKnob ("reverb_low_shelf_gain")->getBounds());
+    SynthSection::resized();
+}
+
+void ReverbSection::setActive (bool a)
+{
+    response->setActive (a);
+    selector->setActive (a);
+    SynthSection::setActive (a);
+}
+
+void ReverbSection::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == selector.get())
+    {
+        selectShelf (selector->getValue() != 0.0);
+        return;
+    }
+    SynthSection::sliderValueChanged (slider);
+}
+} // namespace brvl_lumaro

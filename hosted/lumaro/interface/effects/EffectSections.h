@@ -1,0 +1,251 @@
+#pragma once
+
+// The panels of the nine effects on the effects page. Each binds its
+// power button and knobs by name to the synth controls of the same name
+// (the section machinery writes a knob's change and sets it back on a
+// load); the power button is the panel's activator, so an effect that is
+// off shows the off overlay over its controls.
+
+#include "hosted/lumaro/interface/effects/DelayDisplays.h"
+#include "hosted/lumaro/interface/effects/EqualizerResponse.h"
+#include "hosted/lumaro/interface/effects/FilterResponse.h"
+#include "hosted/lumaro/interface/effects/ResponseDisplays.h"
+#include "hosted/lumaro/interface/sections/SynthSection.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace brvl_lumaro
+{
+class TempoSelector;
+class TabSelector;
+class TextSelector;
+namespace rozoz
+{
+struct Output;
+}
+using OutputMap = std::map<std::string, rozoz::Output*>;
+
+// What the panels share: owned knobs made by flags, a rate group
+// (free rate, tempo and their mode selector), the power button, and the
+// labels drawn under their knobs.
+class EffectSection : public SynthSection
+{
+public:
+    enum KnobFlags
+    {
+        kPlain = 0,
+        kText = 1,
+        kBipolar = 2,
+        kHertz = 4,
+        kSnapZero = 8
+    };
+
+    EffectSection (const juce::String& name, const std::string& prefix, int skinOverride);
+    ~EffectSection() override;
+
+    void paintBackground (juce::Graphics& g) override;
+    SynthButton* getPowerButton() const { return power.get(); }
+    SynthSlider* getKnob (const std::string& name) const;
+
+protected:
+    SynthSlider* addKnob (const std::string& name, const juce::String& label, int flags = kPlain);
+    SynthSlider* addKnob (std::unique_ptr<SynthSlider> slider, const juce::String& label, int flags = kPlain);
+    // "<prefix>_frequency", "<prefix>_tempo" and "<prefix>_sync"; the free
+    // rate shows while the mode is 0 and the tempo otherwise.
+    TempoSelector* addRate (const std::string& prefix, double tempoSensitivity);
+    void addPower();
+    void placeRate (TempoSelector* sync, int x, int y, int width, int height);
+    // The layout the flanger and the phaser share: rate and phase offset on
+    // the left, the display in the middle (leaving `below` pixels under it),
+    // feedback and mix over centre and depth on the right.
+    void placeSweepControls (TempoSelector* sync, juce::Component* display, int below);
+    // Label texts under their knobs (text knobs get a text-component label).
+    void paintLabels (juce::Graphics& g);
+    // Text-component backgrounds of the rate groups and the text knobs.
+    void paintTextBackgrounds (juce::Graphics& g);
+    // The area right of the title strip split into three columns.
+    juce::Rectangle<int> column (int index) const;
+    int margin() const { return (int) getWidgetMargin(); }
+    int knobHeight() const { return (int) getKnobSectionHeight(); }
+
+    std::string prefix;
+
+private:
+    struct Knob
+    {
+        std::unique_ptr<SynthSlider> slider;
+        juce::String label;
+        int flags = kPlain;
+    };
+    struct Rate
+    {
+        SynthSlider *frequency = nullptr, *tempo = nullptr;
+        TempoSelector* sync = nullptr;
+    };
+    std::vector<Knob> knobs;
+    std::vector<Rate> rates;
+    std::unique_ptr<SynthButton> power;
+};
+
+// Dragging a filter band display moves the cutoff sideways and the
+// spread up and down, by the whole range over the display.
+void dragFilterBand (SynthSlider* cutoff, SynthSlider* spread, float dx, float dy);
+
+class ChorusSection : public EffectSection, public DelayFilterViewer::Listener
+{
+public:
+    ChorusSection (const juce::String& name, const OutputMap& monoModulations);
+    void resized() override;
+    void setActive (bool active) override;
+    void filterViewDragged (float dx, float dy) override;
+    ChorusViewer* getVoiceViewer() const { return voices.get(); }
+    DelayFilterViewer* getFilterViewer() const { return filterView.get(); }
+
+private:
+    TempoSelector* sync = nullptr;
+    std::unique_ptr<ChorusViewer> voices;
+    std::unique_ptr<DelayFilterViewer> filterView;
+};
+
+class DelaySection : public EffectSection, public DelayFilterViewer::Listener
+{
+public:
+    DelaySection (const juce::String& name, const OutputMap& monoModulations);
+    void resized() override;
+    void setActive (bool active) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void filterViewDragged (float dx, float dy) override;
+    DelayViewer* getTapViewer() const { return taps.get(); }
+
+private:
+    void placeRates();
+    TempoSelector *sync = nullptr, *auxSync = nullptr;
+    SynthSlider* mode = nullptr;
+    std::unique_ptr<DelayViewer> taps;
+    std::unique_ptr<DelayFilterViewer> filterView;
+};
+
+class DistortionSection : public EffectSection
+{
+public:
+    DistortionSection (const juce::String& name, const OutputMap& monoModulations);
+    ~DistortionSection() override;
+    void resized() override;
+    void setActive (bool active) override;
+    FilterResponse* getFilterResponse() const { return filterResponse.get(); }
+
+private:
+    // The distortion's filter is the digital model in its plain style.
+    std::unique_ptr<FilterResponse> filterResponse;
+};
+
+class CompressorSection : public EffectSection
+{
+public:
+    explicit CompressorSection (const juce::String& name);
+    void resized() override;
+    void setActive (bool active) override;
+    void setAllValues (const ControlMap& controls) override;
+    void setValue (const std::string& name, float value, juce::NotificationType notification) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate) override;
+    void updateBands();
+    CompressorEditor* getEditor() const { return editor.get(); }
+
+private:
+    SynthSlider* bands = nullptr;
+    std::unique_ptr<CompressorEditor> editor;
+};
+
+class EqualizerSection : public EffectSection, public EqualizerResponse::Listener
+{
+public:
+    EqualizerSection (const juce::String& name, const OutputMap& monoModulations);
+    ~EqualizerSection() override;
+    void resized() override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void buttonClicked (juce::Button* button) override;
+    void setActive (bool active) override;
+    void setAllValues (const ControlMap& controls) override;
+    // Shows the knobs of band 0 (low), 1 (band) or 2 (high).
+    void selectBand (int band);
+    int getSelectedBand() const { return selected; }
+    void updateGainKnobs();
+    void renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate) override;
+    void lowBandPicked() override { selectBand (0); }
+    void midBandPicked() override { selectBand (1); }
+    void highBandPicked() override { selectBand (2); }
+    EqualizerResponse* getResponse() const { return response.get(); }
+
+private:
+    std::unique_ptr<TabSelector> selector;
+    std::unique_ptr<EqualizerResponse> response;
+    std::array<std::unique_ptr<OpenGlShapeButton>, 3> modes;
+    int selected = 0;
+};
+
+class EffectsFilterSection : public EffectSection
+{
+public:
+    EffectsFilterSection (const juce::String& name, const OutputMap& monoModulations);
+    ~EffectsFilterSection() override;
+    void resized() override;
+    void setActive (bool active) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate) override;
+    FilterResponse* getResponse() const { return response.get(); }
+
+private:
+    // The formant model shows its position, spread and transpose in place
+    // of cutoff, resonance and blend.
+    void showModelControls();
+    std::unique_ptr<FilterResponse> response;
+    int shownModel = -1;
+};
+
+class FlangerSection : public EffectSection
+{
+public:
+    FlangerSection (const juce::String& name, const OutputMap& monoModulations);
+    void resized() override;
+    void setActive (bool active) override;
+    FlangerResponse* getResponse() const { return response.get(); }
+
+private:
+    TempoSelector* sync = nullptr;
+    std::unique_ptr<FlangerResponse> response;
+};
+
+class PhaserSection : public EffectSection
+{
+public:
+    PhaserSection (const juce::String& name, const OutputMap& monoModulations);
+    void resized() override;
+    void setActive (bool active) override;
+    PhaserResponse* getResponse() const { return response.get(); }
+
+private:
+    TempoSelector* sync = nullptr;
+    std::unique_ptr<PhaserResponse> response;
+};
+
+class ReverbSection : public EffectSection, public EqualizerResponse::Listener
+{
+public:
+    ReverbSection (const juce::String& name, const OutputMap& monoModulations);
+    ~ReverbSection() override;
+    void resized() override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void selectShelf (bool high);
+    void setActive (bool active) override;
+    void lowBandPicked() override { selectShelf (false); }
+    void highBandPicked() override { selectShelf (true); }
+    EqualizerResponse* getResponse() const { return response.get(); }
+
+private:
+    std::unique_ptr<TabSelector> selector;
+    std::unique_ptr<EqualizerResponse> response;
+};
+} // namespace brvl_lumaro

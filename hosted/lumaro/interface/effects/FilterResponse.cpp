@@ -1,0 +1,261 @@
+#include "hosted/lumaro/interface/effects/FilterResponse.h"
+
+#include "hosted/lumaro/dsp/CombPhaser.h"
+#include "hosted/lumaro/engine/AnalogFilters.h"
+#include "hosted/lumaro/engine/DigitalFilters.h"
+#include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/interface/widgets/SynthSlider.h"
+
+#include <cmath>
+
+namespace brvl_lumaro
+{
+namespace
+{
+// The models never run; their set-up reads the rate for the comb's corners.
+constexpr int kDisplayRate = 200000;
+float lane (const rozoz::poly_float& v, int l) { return v[l]; }
+} // namespace
+
+FilterResponse::FilterResponse()
+    : OpenGlLineRenderer (kResolution),
+      analog (std::make_unique<rozoz::SallenKeyFilter>()),
+      combFilter (std::make_unique<rozoz::CombFilter> (2, rozoz::CombFilter::Allocation::kWhenWanted)),
+      digital (std::make_unique<rozoz::DigitalSvf>()),
+      diode (std::make_unique<rozoz::DiodeFilter>()),
+      dirty (std::make_unique<rozoz::DirtyFilter>()),
+      formant (std::make_unique<rozoz::FormantFilter> (0)),
+      ladder (std::make_unique<rozoz::LadderFilter>()),
+      phaserFilter (std::make_unique<rozoz::PhaserFilter> (false))
+{
+    setFill (true);
+    setFillCenter (-1.0f);
+    addRoundedCorners();
+    for (rozoz::Processor* p : std::initializer_list<rozoz::Processor*> { analog.get(), combFilter.get(), digital.get(),
+                                                                         diode.get(), dirty.get(), formant.get(),
+                                                                         ladder.get(), phaserFilter.get() })
+        p->setSampleRate (kDisplayRate);
+}
+
+FilterResponse::~FilterResponse() = default;
+
+int FilterResponse::typeFor (int m, int s)
+{
+    switch (m)
+    {
+        case kAnalog: return response::kAnalog;
+        case kDirty: return response::kDirty;
+        case kLadder: return response::kLadder;
+        case kDigital: return response::kDigital;
+        case kDiode: return response::kDiode;
+        case kFormant: return response::kFormant;
+        case kComb:
+        {
+            const int mode = ((s % 3) + 3) % 3;
+            return mode == 0 ? response::kComb : mode == 1 ? response::kPositiveFlange : response::kNegativeFlange;
+        }
+        case kPhaser: return response::kPhaser;
+        default: return -1;
+    }
+}
+
+float FilterResponse::sliderValue (int id, float fallback) const
+{
+    return response::sliderValue (sliders[(size_t) id], fallback);
+}
+
+void FilterResponse::fillControls (rozoz::FilterControls& c) const
+{
+    c.cutoff = std::max (0.0f, sliderValue (kCutoff, 60.0f));
+    c.resonance = sliderValue (kResonance, 0.0f);
+    c.blend = std::clamp (sliderValue (kBlend, 0.0f), 0.0f, 2.0f);
+    c.transpose = sliderValue (kBlendTranspose, 0.0f);
+    c.formantX = sliderValue (kFormantX, 0.5f);
+    c.formantY = sliderValue (kFormantY, 0.5f);
+    if (model == kFormant)
+    {
+        c.transpose = sliderValue (kFormantTranspose, 0.0f);
+        c.resonance = sliderValue (kFormantResonance, 0.85f);
+        c.blend = sliderValue (kFormantSpread, 0.0f);
+    }
+    c.style = style;
+    c.drive = 1.0f;
+    c.driveAmount = 0.0f;
+    c.gain = 0.0f;
+}
+
+response::Inputs FilterResponse::inputsFor (int m, int l)
+{
+    rozoz::FilterControls c;
+    fillControls (c);
+    response::Inputs in;
+    in.midiCutoff = lane (c.cutoff, l);
+    in.mix = std::clamp (sliderValue (kMix, 1.0f), 0.0f, 1.0f);
+    in.db24 = style != 0 ? 1.0f : 0.0f;
+    auto analogStages = [&] (float low, float band, float high) {
+        in.stage = { low, band, high, style == 3 ? high : low, style == 3 ? low : high };
+    };
+    switch (m)
+    {
+        case kAnalog:
+        {
+            analog->applyControls (c);
+            using T = rozoz::SallenKeyFilter;
+            in.resonance = std::clamp (lane (analog->target (T::kResonanceCoefficient), l), 0.0f, 2.0f);
+            in.drive = lane (analog->target (T::kDriveGain), l);
+            analogStages (lane (analog->target (T::kLowAmount), l), lane (analog->target (T::kBandAmount), l),
+                          lane (analog->target (T::kHighAmount), l));
+            break;
+        }
+        case kDirty:
+        {
+            dirty->applyControls (c);
+            using T = rozoz::DirtyFilter;
+            const float g = lane (rozoz::onePoleCoefficient (rozoz::midiNoteToFrequency (c.cutoff), (float) kDisplayRate), l);
+            const float r = lane (dirty->target (T::kResonanceAmount), l);
+            const float boost = lane (dirty->target (T::kFeedbackBoost), l);
+            const float resonance = 2.05f * std::clamp (r / std::max (1.0f, 0.5f * g + 0.97f), 0.0f, 1.0f) + 0.1f + boost;
+            in.resonance = std::clamp (resonance, 0.0f, 2.0f);
+            const float d = lane (dirty->target (T::kDriveGain), l), blend = lane (dirty->target (T::kDriveBlend), l);
+            in.drive = d + (std::max (0.1f, d) / (1.0f + 0.5f * in.resonance * in.resonance) - d) * blend;
+            analogStages (lane (dirty->target (T::kLowAmount), l), lane (dirty->target (T::kBandAmount), l),
+                          lane (dirty->target (T::kHighAmount), l));
+            break;
+        }
+        case kLadder:
+        {
+            ladder->applyControls (c);
+            using T = rozoz::LadderFilter;
+            in.resonance = lane (ladder->target (T::kResonanceCoefficient), l);
+            in.drive = lane (ladder->target (T::kDriveGain), l);
+            for (int i = 0; i < 5; ++i)
+                in.stage[(size_t) i] = lane (ladder->target (T::kMix0 + i), l);
+            in.db24 = 0.0f;
+            break;
+        }
+        case kDigital:
+        {
+            digital->applyControls (c);
+            using T = rozoz::DigitalSvf;
+            in.midiCutoff = lane (digital->getCutoffTarget(), l);
+            in.resonance = std::clamp (lane (digital->target (T::kDamping), l), 0.0f, 2.0f);
+            in.drive = lane (digital->target (T::kDriveGain), l) * lane (digital->target (T::kOutputGain), l);
+            analogStages (lane (digital->getLowAmount(), l), lane (digital->getBandAmount(), l),
+                          lane (digital->getHighAmount(), l));
+            break;
+        }
+        case kDiode:
+        {
+            diode->applyControls (c);
+            using T = rozoz::DiodeFilter;
+            in.resonance = lane (diode->target (T::kResonanceCoefficient), l);
+            in.drive = lane (diode->target (T::kDriveGain), l);
+            in.db24 = lane (diode->target (T::kHighPassAmount), l);
+            in.stage[0] = lane (diode->target (T::kHighPassRatio), l);
+            break;
+        }
+        case kFormant:
+        {
+            formant->applyControls (c);
+            for (int k = 0; k < 4; ++k)
+            {
+                rozoz::DigitalSvf* band = formant->getManager()->band (k);
+                const float scale = lane (band->target (rozoz::DigitalSvf::kDriveGain), l)
+                                    * lane (band->target (rozoz::DigitalSvf::kOutputGain), l);
+                in.formantCutoff[(size_t) k] = lane (band->getCutoffTarget(), l);
+                in.formantResonance[(size_t) k] = lane (band->target (rozoz::DigitalSvf::kDamping), l);
+                in.low[(size_t) k] = lane (band->getLowAmount(), l) * scale;
+                in.band[(size_t) k] = lane (band->getBandAmount(), l) * scale;
+                in.high[(size_t) k] = lane (band->getHighAmount(), l) * scale;
+            }
+            break;
+        }
+        case kComb:
+        {
+            combFilter->applyControls (c);
+            using T = rozoz::CombFilter;
+            in.resonance = std::clamp (lane (combFilter->target (T::kFeedbackGain), l), -0.99f, 0.99f);
+            in.drive = lane (combFilter->target (T::kInputGain), l);
+            in.stage[0] = lane (combFilter->target (T::kLowGain), l);
+            in.stage[1] = lane (combFilter->target (T::kHighGain), l);
+            // The corners as notes, as the comb's set-up places them.
+            const float cutoff = in.midiCutoff, centre = cutoff + std::clamp (lane (c.transpose, l), -300.0f, 300.0f);
+            if (style >= 3 && style <= 5)
+            {
+                const float spread = 48.0f * lane (c.blend, l);
+                in.stage[2] = centre + spread;
+                in.stage[3] = std::max (cutoff - 48.0f, centre - spread);
+            }
+            else
+            {
+                in.stage[2] = centre;
+                in.stage[3] = cutoff - 48.0f;
+            }
+            break;
+        }
+        case kPhaser:
+        {
+            phaserFilter->applyControls (c);
+            using T = rozoz::PhaserFilter;
+            in.resonance = lane (phaserFilter->target (T::kFeedbackGain), l);
+            in.stage = { lane (phaserFilter->target (T::kMix4), l), lane (phaserFilter->target (T::kMix8), l),
+                         lane (phaserFilter->target (T::kMix12), l), 0.0f, 0.0f };
+            break;
+        }
+        default: break;
+    }
+    return in;
+}
+
+void FilterResponse::computeCurve (int l)
+{
+    const int type = typeFor (model, style);
+    const response::Inputs in = type >= 0 ? inputsFor (model, l) : response::Inputs {};
+    const float w = (float) getWidth(), h = (float) getHeight();
+    for (int i = 0; i < kResolution; ++i)
+    {
+        const float x = 2.0f * (float) i / (float) (kResolution - 1) - 1.0f;
+        const float flag = (float) ((i / 3) % 2);
+        // An unknown model draws a flat line at 0 dB.
+        const float r = type >= 0 ? response::evaluate (type, in, x, flag) : 0.2f;
+        setXAt (i, (float) i * w / (float) (kResolution - 1));
+        setYAt (i, (1.0f - r) * h / 2.0f);
+    }
+    markChanged();
+}
+
+void FilterResponse::paintBackground (juce::Graphics& g) { g.fillAll (findColour (Skin::kWidgetBackground, true)); }
+
+void FilterResponse::render (OpenGlWrapper& wrapper, bool animate)
+{
+    if (! setViewPort (wrapper))
+        return;
+    computeCurve (0);
+    response::drawChannel (*this, wrapper, active, false);
+    renderCorners (wrapper, animate);
+}
+
+void FilterResponse::mouseDown (const juce::MouseEvent& e) { lastMouse = e.getPosition(); }
+
+void FilterResponse::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto delta = e.getPosition() - lastMouse;
+    lastMouse = e.getPosition();
+    const bool formantModel = model == kFormant;
+    response::dragSlider (sliders[formantModel ? kFormantX : kCutoff], (float) delta.x, (float) getWidth());
+    response::dragSlider (sliders[formantModel ? kFormantY : kResonance], (float) -delta.y, (float) getHeight());
+}
+
+void FilterResponse::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    auto horizontal = wheel, vertical = wheel;
+    horizontal.deltaY = 0.0f;
+    vertical.deltaX = 0.0f;
+    const bool formantModel = model == kFormant;
+    if (auto* s = sliders[formantModel ? kFormantX : kCutoff]; s != nullptr && horizontal.deltaX != 0.0f)
+        s->mouseWheelMove (e.getEventRelativeTo (s), horizontal);
+    if (auto* s = sliders[formantModel ? kFormantY : kResonance]; s != nullptr && vertical.deltaY != 0.0f)
+        s->mouseWheelMove (e.getEventRelativeTo (s), vertical);
+}
+} // namespace brvl_lumaro

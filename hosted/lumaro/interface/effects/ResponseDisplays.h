@@ -1,0 +1,177 @@
+#pragma once
+
+// The effect displays that draw a response: the flanger's comb, the
+// phaser's notches and the compressor's band thresholds and ratios. Each
+// evaluates its curve from the controls on the message thread (nothing of
+// the audio thread's filters is touched) and clamps every level to a
+// finite band, so silent engines or extreme settings never draw infinities.
+
+#include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
+
+#include <array>
+#include <string>
+
+namespace brvl_lumaro
+{
+class SynthSlider;
+
+namespace response
+{
+// The evaluator kinds of the curves; the numbers are the ones presets of
+// skins and displays share.
+enum Type
+{
+    kAnalog = 6,
+    kComb = 7,
+    kPositiveFlange = 8,
+    kNegativeFlange = 9,
+    kDigital = 10,
+    kDiode = 11,
+    kDirty = 12,
+    kFormant = 13,
+    kLadder = 14,
+    kPhaser = 15,
+    kEqualizer = 16
+};
+
+// The inputs of a curve (what each kind reads is listed with evaluate).
+struct Inputs
+{
+    float midiCutoff = 0.0f, resonance = 0.0f, drive = 1.0f, mix = 1.0f, db24 = 0.0f;
+    std::array<float, 5> stage {};
+    std::array<float, 4> formantCutoff {}, formantResonance {}, low {}, band {}, high {};
+};
+// The level of a curve at display position x (-1..1 over notes 8..137) as
+// -1..1 for -30 dB..+20 dB (the equalizer answers dB); y picks the lower
+// (0) or the upper (1) envelope of comb teeth too dense to draw. Levels are
+// held inside a finite band: a pole on the axis (the analog model at
+// resonance 2) or a zero gives the band's edge, never an infinity.
+float evaluate (int type, const Inputs& in, float x, float y = 0.0f);
+float comb (const Inputs& in, float a, float b);
+float phaser (const Inputs& in, float a);
+// Level in dB to the display's -1..1 (clamped; non-finite reads as the bottom).
+float levelToDisplay (float magnitude);
+// A display's knob value, or the fallback without a knob or for a value
+// that is not finite.
+float sliderValue (const SynthSlider* slider, float fallback);
+// Line and fill of one channel (the second in the "2" colours) in the
+// skin's line width, fill centre and fade; inactive displays use the
+// disabled colours.
+void drawChannel (OpenGlLineRenderer& line, OpenGlWrapper& wrapper, bool active, bool secondChannel);
+// Moves a knob by `pixels` of a drag over `extent` pixels for its whole
+// range, held at the range's ends (an asynchronous change, so the knob's
+// usual path writes the control).
+void dragSlider (SynthSlider* slider, float pixels, float extent);
+
+// The comb's coefficients from its feedback and blend (style 0).
+struct CombSetup
+{
+    float feedback = 0.0f, lowGain = 0.0f, highGain = 0.0f, corner = 0.0f, secondCorner = 0.0f;
+};
+CombSetup combSetup (float resonancePercent, float blend, float cutoff, float transpose);
+// The phaser's peak weights and sign from its blend and style.
+Inputs phaserSetup (float cutoff, float resonancePercent, float blend, float drive, int style, float mix);
+} // namespace response
+
+class FlangerResponse : public OpenGlLineRenderer
+{
+public:
+    static constexpr int kResolution = 512;
+    FlangerResponse();
+
+    void render (OpenGlWrapper& wrapper, bool animate) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+
+    void setSliders (SynthSlider* center, SynthSlider* feedback, SynthSlider* mix);
+    void setActive (bool a) { active = a; }
+    // Fills the points for lane L at the given delay frequency (Hz).
+    void computeCurve (int lane, float delayFrequency);
+
+private:
+    float laneValue (const std::string& name, SynthSlider* slider, int lane) const;
+
+    SynthSlider *center = nullptr, *feedback = nullptr, *mix = nullptr;
+    juce::Point<int> lastMouse;
+    bool active = true;
+};
+
+class PhaserResponse : public OpenGlLineRenderer
+{
+public:
+    static constexpr int kResolution = 256;
+    PhaserResponse();
+
+    void render (OpenGlWrapper& wrapper, bool animate) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+
+    void setSliders (SynthSlider* center, SynthSlider* feedback, SynthSlider* mix, SynthSlider* blend);
+    void setActive (bool a) { active = a; }
+    void computeCurve (int lane);
+
+private:
+    SynthSlider *center = nullptr, *feedback = nullptr, *mix = nullptr, *blend = nullptr;
+    juce::Point<int> lastMouse;
+    bool active = true;
+};
+
+// The three bands of the multiband compressor, one column each: the band's
+// input level as two thin lines and its output as two bars, the lower and
+// upper thresholds, and the ratios as tinted areas with lines showing
+// where inputs 10 dB apart end up. Thresholds and ratios are dragged; each
+// drag is one host gesture.
+class CompressorEditor : public OpenGlComponent
+{
+public:
+    enum Band { kLow, kBand, kHigh, kNumBands };
+    enum Kind { kUpperThreshold, kLowerThreshold, kUpperRatio, kLowerRatio, kNumKinds };
+    // Hover items: 0 nothing, 1-3 upper thresholds, 4-6 lower thresholds,
+    // 7-9 upper ratios, 10-12 lower ratios (low, band, high).
+    static int itemFor (int band, int kind) { return 1 + kind * kNumBands + band; }
+    static std::string controlName (int band, int kind);
+    static float compressedDb (float input, float upperThreshold, float upperRatio, float lowerThreshold,
+                               float lowerRatio);
+
+    CompressorEditor();
+
+    void render (OpenGlWrapper& wrapper, bool animate) override;
+    void paintBackground (juce::Graphics& g) override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+    // Reads the twelve values from the synth's controls (missing or
+    // non-finite ones keep what was shown).
+    void refreshFromSynth();
+    float getValue (int band, int kind) const { return values[(size_t) band][(size_t) kind]; }
+    // A threshold (linked: clamped to -79..-1 dB, and the band's other
+    // threshold follows when they would cross) or a ratio, sent to the synth.
+    void setThreshold (int band, int kind, float db, bool linked);
+    void setRatio (int band, int kind, float ratio);
+    void setActive (bool a) { active = a; }
+    bool isActive() const { return active; }
+    void setLowBandActive (bool a) { lowActive = a; }
+    void setHighBandActive (bool a) { highActive = a; }
+    bool isLowBandActive() const { return lowActive; }
+    bool isHighBandActive() const { return highActive; }
+    int itemAt (juce::Point<int> p) const;
+    int getHoveredItem() const { return hovered; }
+    // Pixel y of a level in dB (0 dB at the top, -80 dB at the bottom).
+    float yForDb (float db) const;
+    // The pixel columns of the three bands (an inactive band's is off view).
+    std::array<juce::Range<int>, kNumBands> columns() const;
+
+private:
+    void send (int band, int kind);
+
+    std::array<std::array<float, kNumKinds>, kNumBands> values {};
+    bool active = true, lowActive = true, highActive = true;
+    int hovered = 0;
+    bool gestureOpen = false;
+    juce::Point<int> last;
+};
+} // namespace brvl_lumaro

@@ -1,0 +1,1021 @@
+// Lumaro's effects page: the order list and the column of effect panels,
+// every panel control bound to its synth control, host changes reaching the
+// list and the compressor display, the response curves of the flanger and
+// the phaser, and stepping through the preset library from the header.
+
+#include "GuiTestSupport.h"
+#include "hosted/lumaro/engine/EffectChain.h"
+#include "hosted/lumaro/engine/Value.h"
+#include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/frame/HeaderSection.h"
+#include "hosted/lumaro/interface/frame/SynthEditor.h"
+#include "hosted/lumaro/interface/widgets/PresetMenus.h"
+#include "hosted/lumaro/interface/widgets/PresetSelector.h"
+#include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/ParameterDetails.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brvl_lumaro;
+using brimvale::test::drainMessages;
+using brimvale::test::mouseEvent;
+using Chain = rozoz::ReorderableEffectChain;
+
+namespace
+{
+struct EffectsRig
+{
+    EffectsRig()
+    {
+        plugin.prepareToPlay (48000.0, 32);
+        editor.reset (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
+        editor->setSize (1400, 820);
+        // The effects tab.
+        auto* tabs = frame().getHeader()->getTabSelector();
+        const float x = (float) (tabs->getTabEdge (1) + tabs->getTabEdge (2)) * 0.5f;
+        const juce::Point<float> p (x, (float) tabs->getHeight() * 0.5f);
+        tabs->mouseDown (mouseEvent (*tabs, p, p));
+        tabs->mouseUp (mouseEvent (*tabs, p, p));
+        drainMessages();
+    }
+    ~EffectsRig() { editor.reset(); }
+
+    FullInterface& frame() { return *editor->getFullInterface(); }
+    EffectsInterface& page() { return *frame().getEffectsInterface(); }
+    DragDropEffectOrder& order() { return *page().getEffectOrder(); }
+    float control (const std::string& name) { return plugin.getControls().at (name)->getValue()[0]; }
+    // One render pass, as the editor's paint runs it.
+    juce::Image render() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+    int positionOf (int effectId)
+    {
+        for (int i = 0; i < Chain::kNumEffects; ++i)
+            if (order().getEffectIndex (i) == effectId)
+                return i;
+        return -1;
+    }
+    void setAllEnabled (bool on)
+    {
+        for (int i = 0; i < Chain::kNumEffects; ++i)
+            order().getEffect (i)->getPowerButton()->setToggleState (on, juce::sendNotificationSync);
+    }
+    void press (juce::Component& c, juce::Point<int> at, std::initializer_list<juce::Point<int>> path)
+    {
+        const auto down = at.toFloat();
+        c.mouseDown (mouseEvent (c, down, down));
+        juce::Point<float> last = down;
+        for (auto p : path)
+        {
+            last = p.toFloat();
+            c.mouseDrag (mouseEvent (c, last, down, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                     juce::MouseInputSource::defaultPressure, true));
+        }
+        c.mouseUp (mouseEvent (c, last, down));
+    }
+
+    void playBlock (juce::MidiBuffer& midi)
+    {
+        juce::AudioBuffer<float> buffer (2, 32);
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+    }
+
+    SynthPlugin plugin;
+    std::unique_ptr<SynthEditor> editor;
+};
+
+// Gestures the host hears from the plug-in.
+struct GestureCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
+    int begun = 0, ended = 0, changes = 0;
+};
+
+bool allFinite (const OpenGlLineRenderer& line)
+{
+    for (int i = 0; i < line.getNumPoints(); ++i)
+        if (! std::isfinite (line.getXAt (i)) || ! std::isfinite (line.getYAt (i)))
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (LumaroEffectsPage, ListsTheNineEffectsInTheEngineOrderAndDragsReorderTheChain)
+{
+    EffectsRig rig;
+    ASSERT_TRUE (rig.page().isVisible());
+    const char* panels[] = { "CHORUS", "COMPRESSOR", "DELAY", "DISTORTION", "EQ", "filter_fx", "FLANGER", "PHASER", "REVERB" };
+    for (int i = 0; i < Chain::kNumEffects; ++i)
+    {
+        EXPECT_EQ (rig.order().getEffectIndex (i), i);
+        EXPECT_EQ (rig.order().getEffect (i)->getName(), juce::String (Chain::effectName (i)));
+        EXPECT_EQ (rig.page().getEffectSection (i)->getName(), juce::String (panels[i]));
+        // Rows stack top to bottom in the list.
+        if (i > 0)
+            EXPECT_GT (rig.order().getEffect (i)->getY(), rig.order().getEffect (i - 1)->getBottom());
+    }
+    EXPECT_EQ (rig.page().getEffectSection (9), nullptr);
+
+    // A row's switch writes the effect's on control and shows its panel.
+    rig.setAllEnabled (true);
+    for (int i = 0; i < Chain::kNumEffects; ++i)
+    {
+        EXPECT_EQ (rig.control (std::string (Chain::effectName (i)) + "_on"), 1.0f) << i;
+        EXPECT_TRUE (rig.page().getEffectSection (i)->isVisible()) << i;
+        EXPECT_TRUE (rig.page().getEffectSection (i)->getActivator()->getToggleState()) << i;
+    }
+
+    // Dragging "Reverb" from the bottom to the top, in steps.
+    auto& list = rig.order();
+    auto* reverbRow = list.getEffect (8);
+    const juce::Point<int> start (list.getWidth() / 2, reverbRow->getBounds().getCentreY());
+    rig.press (list, start, { { start.x, list.positionTop (6) + 2 }, { start.x, list.positionTop (3) + 2 }, { start.x, 1 } });
+    const float code = rig.control ("effect_chain_order");
+    const auto decoded = Chain::decodeOrder (code);
+    const std::array<int, 9> expected { 8, 0, 1, 2, 3, 4, 5, 6, 7 };
+    EXPECT_EQ (decoded, expected);
+    EXPECT_EQ (list.getOrder(), expected);
+    EXPECT_EQ (reverbRow->getY(), 0);
+    // The panels follow: reverb first, chorus right under it.
+    auto* reverb = rig.page().getEffectSection (Chain::kReverb);
+    auto* chorus = rig.page().getEffectSection (Chain::kChorus);
+    EXPECT_EQ (reverb->getY(), 0);
+    EXPECT_GT (chorus->getY(), reverb->getBottom() - 1);
+
+    // Disabling the flanger removes its panel and closes the gap; the
+    // panel's own switch keeps its state.
+    auto* flanger = rig.page().getEffectSection (Chain::kFlanger);
+    auto* phaser = rig.page().getEffectSection (Chain::kPhaser);
+    const int flangerY = flanger->getY();
+    list.getEffect (rig.positionOf (Chain::kFlanger))->getPowerButton()->setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (flanger->isVisible());
+    EXPECT_EQ (rig.control ("flanger_on"), 0.0f);
+    EXPECT_EQ (phaser->getY(), flangerY);
+    EXPECT_EQ (rig.page().getEffectSection (Chain::kFlanger)->getActivator()->getToggleState(), true);
+    // Switching it on again in the list brings the panel back in its place.
+    list.getEffect (rig.positionOf (Chain::kFlanger))->getPowerButton()->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (flanger->isVisible());
+    EXPECT_EQ (flanger->getY(), flangerY);
+}
+
+TEST (LumaroEffectsPage, DragsStayInsideTheListAndMoveEveryStep)
+{
+    EffectsRig rig;
+    GestureCounter gestures;
+    rig.plugin.addListener (&gestures);
+    auto& list = rig.order();
+    // Below the bottom and above the top: the row stays inside the column.
+    const juce::Point<int> chorusAt (list.getWidth() / 2, list.getEffect (0)->getBounds().getCentreY());
+    const auto down = chorusAt.toFloat();
+    list.mouseDown (mouseEvent (list, down, down));
+    auto* chorusRow = list.getEffect (0);
+    list.mouseDrag (mouseEvent (list, { down.x, (float) list.getHeight() + 500.0f }, down));
+    EXPECT_LE (chorusRow->getBottom(), list.getHeight());
+    EXPECT_EQ (list.getEffectIndex (8), Chain::kChorus);
+    // Each step wrote the order at once, before the release.
+    EXPECT_EQ (Chain::decodeOrder (rig.control ("effect_chain_order"))[8], Chain::kChorus);
+    list.mouseDrag (mouseEvent (list, { down.x, -500.0f }, down));
+    EXPECT_EQ (chorusRow->getY(), 0);
+    EXPECT_EQ (list.getEffectIndex (0), Chain::kChorus);
+    list.mouseUp (mouseEvent (list, { down.x, -500.0f }, down));
+    EXPECT_EQ (rig.control ("effect_chain_order"), 0.0f);
+    EXPECT_EQ (chorusRow->getY(), list.positionTop (0));
+    // The whole drag is one host gesture around its two steps.
+    EXPECT_EQ (gestures.begun, 1);
+    EXPECT_EQ (gestures.ended, 1);
+    EXPECT_GE (gestures.changes, 2);
+    rig.plugin.removeListener (&gestures);
+}
+
+TEST (LumaroEffectsPage, HostChangesOfTheOrderAndTheSwitchesMoveTheColumn)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    const std::array<int, 9> reversed { 8, 7, 6, 5, 4, 3, 2, 1, 0 };
+    // Hostile stored codes decode to a permutation too.
+    for (float code : { Chain::encodeOrder (reversed), 362879.0f, -5.0f, 1.0e9f })
+    {
+        rig.plugin.valueChangedExternal ("effect_chain_order", code);
+        rig.render();
+        EXPECT_EQ (rig.order().getOrder(), Chain::decodeOrder (code)) << code;
+    }
+    rig.plugin.valueChangedExternal ("effect_chain_order", Chain::encodeOrder (reversed));
+    rig.render();
+    EXPECT_EQ (rig.order().getOrder(), reversed);
+    EXPECT_EQ (rig.page().getEffectSection (Chain::kReverb)->getY(), 0);
+    rig.plugin.valueChangedExternal ("reverb_on", 0.0f);
+    rig.render();
+    EXPECT_FALSE (rig.order().getEffect (0)->isEnabled());
+    EXPECT_FALSE (rig.page().getEffectSection (Chain::kReverb)->isVisible());
+    EXPECT_EQ (rig.page().getEffectSection (Chain::kPhaser)->getY(), 0);
+}
+
+TEST (LumaroEffectsPage, ColumnScrollsOnlyWhenTallerThanThePage)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (false);
+    auto* container = rig.page().getContainer();
+    EXPECT_EQ (container->getHeight(), 0);
+    EXPECT_EQ (rig.page().getScrollBar()->getMaximumRangeLimit(), 0.0);
+    for (auto& [name, slider] : container->getAllSliders())
+        EXPECT_TRUE (slider->isScrollWheelEnabled()) << name;
+
+    rig.setAllEnabled (true);
+    ASSERT_GT (container->getHeight(), rig.page().getViewport().getHeight());
+    for (auto& [name, slider] : container->getAllSliders())
+        EXPECT_FALSE (slider->isScrollWheelEnabled()) << name;
+    // Scrolling keeps its place across a re-layout and is clamped when the
+    // column gets shorter.
+    rig.page().getViewport().setViewPosition (0, 300);
+    rig.page().resized();
+    EXPECT_EQ (rig.page().getViewport().getViewPositionY(), 300);
+    for (int i = 1; i < Chain::kNumEffects; ++i)
+        rig.order().getEffect (i)->getPowerButton()->setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (rig.page().getViewport().getViewPositionY(), 0);
+    // The page's picture is drawn: something besides the background shows.
+    const auto image = rig.render();
+    std::set<juce::uint32> colours;
+    const auto area = rig.editor->getLocalArea (&rig.page(), rig.page().getLocalBounds());
+    for (int y = area.getY(); y < area.getBottom(); y += 4)
+        for (int x = area.getX(); x < area.getRight(); x += 4)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 4u);
+}
+
+TEST (LumaroEffectsPage, EveryPanelsControlsAndDisplaysLieInsideItAndDoNotOverlap)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    for (int id = 0; id < Chain::kNumEffects; ++id)
+    {
+        auto* section = rig.page().getEffectSection (id);
+        const auto inside = section->getLocalBounds();
+        std::vector<juce::Component*> shown;
+        // The knobs and the displays (their drawing parts follow them).
+        for (auto* child : section->getChildren())
+            if (child->isVisible()
+                && (dynamic_cast<SynthSlider*> (child) != nullptr || dynamic_cast<OpenGlLineRenderer*> (child) != nullptr
+                    || dynamic_cast<BarRenderer*> (child) != nullptr || dynamic_cast<CompressorEditor*> (child) != nullptr))
+                shown.push_back (child);
+        EXPECT_GE (shown.size(), 4u) << section->getName(); // the equalizer shows one band at a time
+        for (auto* component : shown)
+        {
+            const auto b = component->getBounds();
+            // Hidden aux rate controls of a mono delay are the one empty place.
+            if (b.isEmpty() && component->getName().startsWith ("delay_aux"))
+                continue;
+            EXPECT_FALSE (b.isEmpty()) << section->getName() << " " << component->getName();
+            EXPECT_TRUE (inside.contains (b)) << section->getName() << " " << component->getName() << " " << b.toString();
+        }
+        // Displays never sit on top of knobs.
+        for (auto* display : shown)
+            if (dynamic_cast<SynthSlider*> (display) == nullptr)
+                for (auto* knob : shown)
+                    if (auto* slider = dynamic_cast<SynthSlider*> (knob))
+                        EXPECT_FALSE (display->getBounds().intersects (slider->getBounds()))
+                            << section->getName() << " " << slider->getName();
+    }
+}
+
+TEST (LumaroEffectsPage, EveryPanelControlWritesItsSynthControlAndLoadsBack)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    const auto& sliders = rig.page().getContainer()->getAllSliders();
+    ASSERT_GT (sliders.size(), 60u);
+    for (auto& [name, slider] : sliders)
+    {
+        ASSERT_TRUE (rig.plugin.getControls().count (name) == 1) << name;
+        // A value other than the current one, on the control's steps.
+        const double target = slider->getValue() == slider->getMaximum() ? slider->getMinimum() : slider->getMaximum();
+        slider->setValue (target, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (rig.control (name), (float) target) << name;
+    }
+    // The compressor's thresholds and ratios have no knob: the display is
+    // their view. Everything else of every effect has a control on the page.
+    for (auto& [name, value] : rig.plugin.getControls())
+    {
+        bool effectControl = false;
+        for (int i = 0; i < Chain::kNumEffects; ++i)
+            effectControl = effectControl || name.rfind (std::string (Chain::effectName (i)) + "_", 0) == 0;
+        // The effects filter is fed by the chain, never by the voice's
+        // sources, so their routing switches have no place on the page.
+        if (! effectControl || name.find ("_threshold") != std::string::npos || name.find ("_ratio") != std::string::npos
+            || name == "compressor_low_band_unused" || (name.rfind ("filter_fx_", 0) == 0 && name.find ("_input") != std::string::npos))
+            continue;
+        EXPECT_TRUE (sliders.count (name) == 1 || rig.page().getAllButtons().count (name) == 1) << name;
+    }
+    // A preset load sets them back.
+    auto state = rig.plugin.saveToJson();
+    state["settings"]["chorus_dry_wet"] = 0.125;
+    state["settings"]["delay_style"] = 2.0;
+    ASSERT_TRUE (rig.plugin.loadStateJson (state));
+    rig.frame().setAllValues (rig.plugin.getControls());
+    EXPECT_FLOAT_EQ ((float) sliders.at ("chorus_dry_wet")->getValue(), 0.125f);
+    EXPECT_FLOAT_EQ ((float) sliders.at ("delay_style")->getValue(), 2.0f);
+}
+
+TEST (LumaroEffectsPage, DelayLeavingMonoStartsTheSecondDelayLikeTheFirst)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    const auto& sliders = rig.page().getContainer()->getAllSliders();
+    sliders.at ("delay_style")->setValue (0.0, juce::sendNotificationSync);
+    EXPECT_EQ (sliders.at ("delay_aux_tempo")->getWidth(), 0);
+    sliders.at ("delay_tempo")->setValue (6.0, juce::sendNotificationSync);
+    sliders.at ("delay_aux_tempo")->setValue (10.0, juce::sendNotificationSync);
+    sliders.at ("delay_style")->setValue (1.0, juce::sendNotificationSync);
+    drainMessages();
+    EXPECT_GT (sliders.at ("delay_aux_tempo")->getWidth(), 0);
+    EXPECT_FLOAT_EQ (rig.control ("delay_aux_tempo"), 6.0f);
+    // Between two stereo modes nothing is copied.
+    sliders.at ("delay_aux_tempo")->setValue (11.0, juce::sendNotificationSync);
+    sliders.at ("delay_style")->setValue (2.0, juce::sendNotificationSync);
+    drainMessages();
+    EXPECT_FLOAT_EQ (rig.control ("delay_aux_tempo"), 11.0f);
+}
+
+TEST (LumaroEffectsDisplays, CompressorDisplayFollowsHostUndoAndItsMode)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    auto* section = dynamic_cast<CompressorSection*> (rig.page().getEffectSection (Chain::kCompressor));
+    ASSERT_NE (section, nullptr);
+    auto* editor = section->getEditor();
+    juce::MemoryBlock before;
+    rig.plugin.getStateInformation (before);
+
+    // Host automation.
+    rig.plugin.valueChangedExternal ("compressor_low_upper_threshold", -12.5f);
+    rig.plugin.valueChangedExternal ("compressor_high_lower_ratio", -0.25f);
+    rig.render();
+    EXPECT_FLOAT_EQ (editor->getValue (CompressorEditor::kLow, CompressorEditor::kUpperThreshold), -12.5f);
+    EXPECT_FLOAT_EQ (editor->getValue (CompressorEditor::kHigh, CompressorEditor::kLowerRatio), -0.25f);
+    // Undo: the earlier state comes back.
+    rig.plugin.setStateInformation (before.getData(), (int) before.getSize());
+    drainMessages();
+    rig.render();
+    EXPECT_FLOAT_EQ (editor->getValue (CompressorEditor::kLow, CompressorEditor::kUpperThreshold),
+                     rig.control ("compressor_low_upper_threshold"));
+    EXPECT_NE (editor->getValue (CompressorEditor::kLow, CompressorEditor::kUpperThreshold), -12.5f);
+
+    // Modes: which band flags and gain knobs are live.
+    struct Case
+    {
+        float mode;
+        bool low, high;
+    };
+    const auto& sliders = rig.page().getContainer()->getAllSliders();
+    for (const Case c : { Case { 0.0f, true, true }, Case { 1.0f, true, false }, Case { 2.0f, false, true },
+                          Case { 3.0f, false, false } })
+    {
+        rig.plugin.valueChangedExternal ("compressor_enabled_bands", c.mode);
+        rig.frame().setValue ("compressor_enabled_bands", c.mode, juce::dontSendNotification);
+        rig.render();
+        EXPECT_EQ (editor->isLowBandActive(), c.low) << c.mode;
+        EXPECT_EQ (editor->isHighBandActive(), c.high) << c.mode;
+        EXPECT_EQ (sliders.at ("compressor_low_gain")->isActive(), c.low) << c.mode;
+        EXPECT_EQ (sliders.at ("compressor_high_gain")->isActive(), c.high) << c.mode;
+        EXPECT_TRUE (sliders.at ("compressor_band_gain")->isActive());
+    }
+    // Off: the display draws inactive.
+    section->getActivator()->setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (editor->isActive());
+}
+
+TEST (LumaroEffectsDisplays, CompressorDragsMoveThresholdsAndRatiosInsideTheirRanges)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    rig.frame().setValue ("compressor_enabled_bands", 0.0f, juce::dontSendNotification);
+    auto* editor = dynamic_cast<CompressorSection*> (rig.page().getEffectSection (Chain::kCompressor))->getEditor();
+    ASSERT_GT (editor->getHeight(), 40);
+    rig.render();
+    GestureCounter gestures;
+    rig.plugin.addListener (&gestures);
+    using E = CompressorEditor;
+    const int x = editor->getWidth() / 2; // the middle band
+    auto yOf = [&] (int kind) { return (int) editor->yForDb (editor->getValue (E::kBand, kind)); };
+
+    // The upper threshold under the pointer, dragged a tenth of the height
+    // up: 8 dB higher.
+    const float upper = editor->getValue (E::kBand, E::kUpperThreshold);
+    const juce::Point<int> at (x, yOf (E::kUpperThreshold));
+    EXPECT_EQ (editor->itemAt (at), E::itemFor (E::kBand, E::kUpperThreshold));
+    rig.press (*editor, at, { { x, at.y - editor->getHeight() / 10 } });
+    EXPECT_NEAR (rig.control ("compressor_band_upper_threshold"), upper + 8.0f, 80.0f / (float) editor->getHeight() + 0.01f);
+    EXPECT_EQ (gestures.begun, 1);
+    EXPECT_EQ (gestures.ended, 1);
+
+    // Dragged far below the lower threshold, the lower one follows; both
+    // stay inside -79..-1 dB.
+    rig.press (*editor, { x, yOf (E::kUpperThreshold) }, { { x, 10 * editor->getHeight() } });
+    EXPECT_FLOAT_EQ (rig.control ("compressor_band_upper_threshold"), -79.0f);
+    EXPECT_FLOAT_EQ (rig.control ("compressor_band_lower_threshold"), -79.0f);
+    editor->setThreshold (E::kBand, E::kUpperThreshold, -20.0f, true);
+    editor->setThreshold (E::kBand, E::kLowerThreshold, -40.0f, true);
+    editor->setThreshold (E::kBand, E::kLowerThreshold, std::nanf (""), true);
+    EXPECT_FLOAT_EQ (rig.control ("compressor_band_lower_threshold"), -40.0f);
+
+    // Above the upper threshold is its ratio: dragging down raises it, a
+    // double click clears it, and it never leaves 0..1.
+    const juce::Point<int> ratioAt (x, yOf (E::kUpperThreshold) / 2);
+    ASSERT_EQ (editor->itemAt (ratioAt), E::itemFor (E::kBand, E::kUpperRatio));
+    editor->setRatio (E::kBand, E::kUpperRatio, 0.5f);
+    rig.press (*editor, ratioAt, { { x, ratioAt.y + editor->getHeight() / 6 } });
+    EXPECT_NEAR (rig.control ("compressor_band_upper_ratio"), 0.6f, 0.01f);
+    rig.press (*editor, ratioAt, { { x, ratioAt.y + 20 * editor->getHeight() } });
+    EXPECT_FLOAT_EQ (rig.control ("compressor_band_upper_ratio"), 1.0f);
+    editor->mouseDoubleClick (mouseEvent (*editor, ratioAt.toFloat(), ratioAt.toFloat()));
+    EXPECT_FLOAT_EQ (rig.control ("compressor_band_upper_ratio"), 0.0f);
+
+    // With the low band off its column belongs to the middle band.
+    editor->setLowBandActive (false);
+    const int lowX = (int) (0.2f * (float) editor->getWidth());
+    EXPECT_EQ (editor->itemAt ({ lowX, yOf (E::kUpperThreshold) }), E::itemFor (E::kBand, E::kUpperThreshold));
+    editor->setLowBandActive (true);
+    // The gap at the left of each column holds nothing.
+    EXPECT_EQ (editor->itemAt ({ 1, yOf (E::kUpperThreshold) }), 0);
+    rig.plugin.removeListener (&gestures);
+
+    // Where levels end up: pressed down above, pushed up below.
+    EXPECT_FLOAT_EQ (E::compressedDb (-10.0f, -20.0f, 0.5f, -40.0f, 0.5f), -15.0f);
+    EXPECT_FLOAT_EQ (E::compressedDb (-60.0f, -20.0f, 0.5f, -40.0f, 0.5f), -50.0f);
+    EXPECT_FLOAT_EQ (E::compressedDb (-30.0f, -20.0f, 0.5f, -40.0f, 0.5f), -30.0f);
+}
+
+TEST (LumaroEffectsDisplays, FlangerCurveStaysFiniteAndScrollsWithTheDelayFrequency)
+{
+    FlangerResponse response;
+    response.setSize (300, 120);
+    SynthSlider centre ("flanger_center"), feedback ("flanger_feedback"), mix ("flanger_dry_wet");
+    feedback.setRange (-1.0, 1.0);
+    mix.setRange (0.0, 0.5);
+    mix.setValue (0.5);
+    response.setSliders (&centre, &feedback, &mix);
+    for (float fb : { -1.0f, -0.5f, 0.0f, 0.7f, 1.0f })
+    {
+        feedback.setValue (fb);
+        // The engine's delay frequency before it runs (0), cleared, or broken.
+        for (float f : { 0.0f, -2147483648.0f, std::nanf (""), INFINITY, 1.0e-30f, 440.0f, 20000.0f })
+        {
+            response.computeCurve (0, f);
+            EXPECT_TRUE (allFinite (response)) << fb << " " << f;
+        }
+    }
+    // An octave up in delay frequency moves every point 12/128 of the width.
+    feedback.setValue (0.6);
+    response.computeCurve (0, 200.0f);
+    std::vector<float> x1, y1;
+    for (int i = 0; i < response.getNumPoints(); ++i)
+    {
+        x1.push_back (response.getXAt (i));
+        y1.push_back (response.getYAt (i));
+    }
+    response.computeCurve (0, 400.0f);
+    for (int i = 0; i < response.getNumPoints(); i += 37)
+    {
+        EXPECT_NEAR (response.getXAt (i) - x1[(size_t) i], 300.0f * 12.0f / 128.0f, 0.01f);
+        EXPECT_FLOAT_EQ (response.getYAt (i), y1[(size_t) i]);
+    }
+}
+
+TEST (LumaroEffectsDisplays, CombAndPhaserLevelsMatchTheirTransferFunctions)
+{
+    // No feedback, full mix: the comb is its high-pass at the delay
+    // frequency, so far above it the level is 0 dB (display 0.2) and far
+    // below it falls to the bottom.
+    response::Inputs comb;
+    comb.stage = { 1.0f, 1.0f, 0.0f, 0.0f, 0.0f };
+    EXPECT_NEAR (response::comb (comb, 1.0f, 0.0f), 0.2f, 0.01f);
+    comb.midiCutoff = 0.0f;
+    comb.stage[3] = 120.0f; // high-pass corner at note 120
+    EXPECT_LT (response::comb (comb, -0.9f, 0.0f), -0.9f);
+    // Strong feedback peaks are clamped to a finite band.
+    comb.stage[3] = 0.0f;
+    comb.resonance = 0.99f;
+    for (float a = -4.0f; a <= 2.0f; a += 0.01f)
+    {
+        const float r = response::comb (comb, a, 0.0f);
+        EXPECT_TRUE (std::isfinite (r) && r <= 3.0f && r >= -3.0f) << a;
+    }
+    EXPECT_EQ (response::levelToDisplay (0.0f), -3.0f);
+    EXPECT_EQ (response::levelToDisplay (std::nanf ("")), -3.0f);
+
+    // The phaser's notches sit where its four all-passes together turn by
+    // an odd multiple of 180 degrees, and move with the centre note.
+    auto notchAt = [] (float centre) {
+        const auto in = response::phaserSetup (centre, 0.0f, 0.0f, 1.0f, 0, 1.0f);
+        int lowest = 0;
+        float level = 10.0f;
+        for (int i = 0; i < 256; ++i)
+        {
+            // The notch above the centre (its mirror lies as far below).
+            if ((float) i * 129.0f / 255.0f + 8.0f <= centre)
+                continue;
+            const float r = response::phaser (in, 2.0f * (float) i / 255.0f - 1.0f);
+            if (r < level)
+            {
+                level = r;
+                lowest = i;
+            }
+        }
+        return (float) lowest * 129.0f / 255.0f + 8.0f; // the note of the deepest point
+    };
+    const float n60 = notchAt (60.0f), n80 = notchAt (80.0f);
+    EXPECT_NEAR (n80 - n60, 20.0f, 1.5f);
+    // Each of the four stages then turns 45 degrees: at f = tan(67.5 deg)
+    // times the centre, 2.41 times or 15.3 semitones above it.
+    EXPECT_NEAR (n60 - 60.0f, 12.0f * std::log2 (2.4142f), 1.0f);
+}
+
+TEST (LumaroPresetSelector, NextLoadsLibraryPresetZeroThenOne)
+{
+    EffectsRig rig;
+    auto& library = rig.plugin.getLibrary();
+    for (auto [name, volume] : { std::pair { "First", 1000.0 }, std::pair { "Second", 3000.0 } })
+    {
+        LumaroLibrary::Entry entry;
+        entry.name = name;
+        entry.data = rig.plugin.saveToJson();
+        entry.data["settings"]["volume"] = volume;
+        library.entries (LumaroLibrary::kPresets).push_back (entry);
+    }
+    library.currentPresetIndex = -1;
+    auto* selector = rig.frame().getHeader()->getPresetSelector();
+    auto* next = selector->getPresetSelector()->getNextButton();
+    next->setToggleState (false, juce::dontSendNotification);
+    next->triggerClick();
+    drainMessages();
+    EXPECT_EQ (library.currentPresetIndex, 0);
+    EXPECT_EQ (rig.plugin.getPresetName(), "First");
+    EXPECT_FLOAT_EQ (rig.control ("volume"), 1000.0f);
+    next->triggerClick();
+    drainMessages();
+    EXPECT_EQ (library.currentPresetIndex, 1);
+    EXPECT_EQ (rig.plugin.getPresetName(), "Second");
+    EXPECT_FLOAT_EQ (rig.control ("volume"), 3000.0f);
+    EXPECT_TRUE (selector->getPresetSelector()->getText().contains ("Second"));
+    // Past the end it wraps to the first.
+    next->triggerClick();
+    drainMessages();
+    EXPECT_EQ (library.currentPresetIndex, 0);
+}
+
+namespace
+{
+// The sliders a filter display reads, with the synth's ranges.
+struct FilterRig
+{
+    FilterRig()
+    {
+        response.setSize (400, 200);
+        for (int id = 0; id < FilterResponse::kNumSliders; ++id)
+        {
+            static const char* names[] = { "cutoff", "resonance", "formant_x", "formant_y", "mix", "blend",
+                                           "blend_transpose", "formant_transpose", "formant_resonance", "formant_spread" };
+            sliders.push_back (std::make_unique<SynthSlider> (std::string ("filter_fx_") + names[id]));
+            response.setSlider (id, sliders.back().get());
+        }
+        slider (FilterResponse::kResonance).setRange (0.0, 2.0);
+        slider (FilterResponse::kMix).setValue (1.0);
+        slider (FilterResponse::kBlend).setValue (0.0);
+    }
+    SynthSlider& slider (int id) { return *sliders[(size_t) id]; }
+    float displayLevelAt (float note, int model)
+    {
+        const float x = (note - 8.0f) / 129.0f * 2.0f - 1.0f;
+        return response::evaluate (FilterResponse::typeFor (model, 0), response.inputsFor (model, 0), x);
+    }
+
+    FilterResponse response;
+    std::vector<std::unique_ptr<SynthSlider>> sliders;
+};
+
+float displayOfDb (float db) { return (db + 30.0f) * 2.0f / 50.0f - 1.0f; }
+} // namespace
+
+TEST (LumaroEffectsDisplays, FilterResponseDrawsTheModelsOwnSetUpForEveryModel)
+{
+    FilterRig rig;
+    rig.slider (FilterResponse::kCutoff).setValue (60.0);
+    for (int model = 0; model < FilterResponse::kNumModels; ++model)
+        for (int style : { 0, 1, 3, 4 })
+            for (double resonance : { 0.0, 0.5, 1.0, 2.0 })
+            {
+                rig.slider (FilterResponse::kResonance).setValue (resonance);
+                rig.response.setModel (model);
+                rig.response.setStyle (style);
+                rig.response.computeCurve (0);
+                const int type = FilterResponse::typeFor (model, style);
+                ASSERT_GE (type, 0);
+                const auto inputs = rig.response.inputsFor (model, 0);
+                for (int i = 0; i < FilterResponse::kResolution; ++i)
+                {
+                    const float x = 2.0f * (float) i / 511.0f - 1.0f;
+                    const float expected = (1.0f - response::evaluate (type, inputs, x, (float) ((i / 3) % 2))) * 100.0f;
+                    ASSERT_TRUE (std::isfinite (rig.response.getYAt (i))) << model << " " << style << " " << resonance;
+                    ASSERT_FLOAT_EQ (rig.response.getYAt (i), expected) << model << " " << i;
+                }
+            }
+    // Comb styles pick their program by style mod 3.
+    EXPECT_EQ (FilterResponse::typeFor (FilterResponse::kComb, 4), response::kPositiveFlange);
+    EXPECT_EQ (FilterResponse::typeFor (FilterResponse::kComb, 5), response::kNegativeFlange);
+    EXPECT_EQ (FilterResponse::typeFor (9, 0), -1);
+    // A model outside the list draws flat at 0 dB instead of reading past the table.
+    rig.response.setModel (42);
+    rig.response.computeCurve (0);
+    EXPECT_FLOAT_EQ (rig.response.getYAt (100), (1.0f - 0.2f) * 100.0f);
+}
+
+TEST (LumaroEffectsDisplays, FilterResponseLevelsAreThoseOfTheFilters)
+{
+    FilterRig rig;
+    rig.slider (FilterResponse::kCutoff).setValue (60.0);
+    rig.slider (FilterResponse::kResonance).setValue (0.0);
+    rig.slider (FilterResponse::kBlend).setValue (0.0); // low-pass
+    // The digital low-pass at its lowest resonance (q = 0.5): 0 dB far
+    // below the cutoff, -6 dB at it, falling 12 dB an octave above.
+    EXPECT_NEAR (rig.displayLevelAt (12.0f, FilterResponse::kDigital), displayOfDb (0.0f), 0.01f);
+    EXPECT_NEAR (rig.displayLevelAt (60.0f, FilterResponse::kDigital), displayOfDb (-6.02f), 0.01f);
+    EXPECT_NEAR (rig.displayLevelAt (108.0f, FilterResponse::kDigital), displayOfDb (-48.0f), 0.05f);
+    // A high-pass mirrors it.
+    rig.slider (FilterResponse::kBlend).setValue (2.0);
+    EXPECT_LT (rig.displayLevelAt (24.0f, FilterResponse::kDigital), displayOfDb (-30.0f));
+    EXPECT_NEAR (rig.displayLevelAt (130.0f, FilterResponse::kDigital), displayOfDb (0.0f), 0.02f);
+    // Mix 0: every model shows the dry 0 dB.
+    rig.slider (FilterResponse::kMix).setValue (0.0);
+    for (int model : { 0, 1, 2, 3, 5, 6, 7 })
+        EXPECT_NEAR (rig.displayLevelAt (70.0f, model), 0.2f, 1.0e-4f) << model;
+    // The analog model at full resonance has its pole on the axis: held at
+    // the band's edge instead of drawing an infinity.
+    rig.slider (FilterResponse::kMix).setValue (1.0);
+    rig.slider (FilterResponse::kBlend).setValue (0.0);
+    rig.slider (FilterResponse::kResonance).setValue (2.0);
+    rig.response.setModel (FilterResponse::kAnalog);
+    EXPECT_TRUE (std::isfinite (rig.displayLevelAt (60.0f, FilterResponse::kAnalog)));
+    const float peak = rig.displayLevelAt (60.2f, FilterResponse::kAnalog);
+    EXPECT_TRUE (std::isfinite (peak));
+    EXPECT_LE (peak, 3.0f);
+    EXPECT_GT (peak, rig.displayLevelAt (40.0f, FilterResponse::kAnalog) + 1.0f);
+}
+
+TEST (LumaroEffectsDisplays, DraggingTheFilterMovesCutoffAndResonanceOrTheFormantPosition)
+{
+    FilterRig rig;
+    auto& cutoff = rig.slider (FilterResponse::kCutoff);
+    auto& resonance = rig.slider (FilterResponse::kResonance);
+    resonance.setRange (0.0, 1.0);
+    cutoff.setValue (60.0);
+    resonance.setValue (0.5);
+    auto drag = [&] (juce::Point<int> from, juce::Point<int> to) {
+        rig.response.mouseDown (mouseEvent (rig.response, from.toFloat(), from.toFloat()));
+        rig.response.mouseDrag (mouseEvent (rig.response, to.toFloat(), from.toFloat()));
+        rig.response.mouseUp (mouseEvent (rig.response, to.toFloat(), from.toFloat()));
+    };
+    // Half the width right is half the cutoff's range; a quarter of the height up a quarter of the resonance.
+    drag ({ 100, 100 }, { 300, 50 });
+    EXPECT_NEAR (cutoff.getValue(), 60.0 + 64.0, 1.0e-6);
+    EXPECT_NEAR (resonance.getValue(), 0.75, 1.0e-6);
+    // Past the end of the ranges: held at the ends, and back at once.
+    drag ({ 0, 200 }, { 400, -400 });
+    EXPECT_EQ (cutoff.getValue(), cutoff.getMaximum());
+    EXPECT_EQ (resonance.getValue(), 1.0);
+    drag ({ 200, 100 }, { 100, 100 });
+    EXPECT_NEAR (cutoff.getValue(), cutoff.getMaximum() - 32.0, 1.0e-6);
+    // The formant model moves its position instead.
+    rig.response.setModel (FilterResponse::kFormant);
+    const double before = cutoff.getValue();
+    auto& fx = rig.slider (FilterResponse::kFormantX);
+    fx.setValue (0.5);
+    drag ({ 100, 100 }, { 140, 100 });
+    EXPECT_NEAR (fx.getValue(), 0.6, 1.0e-6);
+    EXPECT_EQ (cutoff.getValue(), before);
+}
+
+TEST (LumaroEffectsDisplays, EqualizerCurveFollowsItsBandsAndHandlesPickBands)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    auto* section = dynamic_cast<EqualizerSection*> (rig.page().getEffectSection (Chain::kEq));
+    ASSERT_NE (section, nullptr);
+    auto* eq = section->getResponse();
+    const auto& sliders = rig.page().getContainer()->getAllSliders();
+    // Flat bands: 0 dB everywhere.
+    for (const char* band : { "low", "band", "high" })
+        sliders.at (std::string ("eq_") + band + "_gain")->setValue (0.0, juce::sendNotificationSync);
+    eq->computeCurve();
+    for (int i = 0; i < EqualizerResponse::kResolution; i += 9)
+        EXPECT_NEAR (eq->levelAt (i), 0.0f, 0.05f) << i;
+    // A +10 dB bell at note 72 (at x of note 72 on the 8..136 axis).
+    sliders.at ("eq_band_cutoff")->setValue (72.0, juce::sendNotificationSync);
+    sliders.at ("eq_band_gain")->setValue (10.0, juce::sendNotificationSync);
+    eq->computeCurve();
+    const int at72 = (int) std::round ((72.0f - 8.0f) / 128.0f * 127.0f);
+    EXPECT_NEAR (eq->levelAt (at72), 10.0f, 0.3f);
+    EXPECT_NEAR (eq->levelAt (0), 0.0f, 0.3f);
+    // Low cut: a high-pass on the low band.
+    eq->setLowCutMode (true);
+    eq->computeCurve();
+    EXPECT_LT (eq->levelAt (0), -20.0f);
+    eq->setLowCutMode (false);
+
+    // A press on the high handle picks the high band and writes nothing.
+    const float before = rig.control ("eq_high_cutoff");
+    const auto p = eq->handlePosition (2);
+    eq->mouseDown (mouseEvent (*eq, p, p));
+    eq->mouseUp (mouseEvent (*eq, p, p));
+    EXPECT_EQ (section->getSelectedBand(), 2);
+    EXPECT_TRUE (sliders.at ("eq_high_cutoff")->isVisible());
+    EXPECT_FALSE (sliders.at ("eq_low_cutoff")->isVisible());
+    EXPECT_EQ (rig.control ("eq_high_cutoff"), before);
+    // Away from every handle nothing is picked.
+    EXPECT_EQ (eq->bandAtPosition ({ -500.0f, -500.0f }), -1);
+}
+
+namespace
+{
+SynthEditor* findLumaroEditor (juce::Component& root)
+{
+    if (auto* e = dynamic_cast<SynthEditor*> (&root))
+        return e;
+    for (auto* child : root.getChildren())
+        if (auto* e = findLumaroEditor (*child))
+            return e;
+    return nullptr;
+}
+} // namespace
+
+TEST (LumaroEffectsPage, TheCardsFullSizeViewShowsTheEffectsPage)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    brimvale::test::EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModule ("plugin.lumaro", 100, 100);
+    ASSERT_GT (card, 0);
+    e.canvas.rebuildCards();
+    e.setSize (1400, 950);
+    e.canvas.onOpenFullView (card);
+    ASSERT_NE (e.fullView, nullptr);
+    SynthEditor* lumaro = findLumaroEditor (*e.fullView);
+    ASSERT_NE (lumaro, nullptr);
+    auto& frame = *lumaro->getFullInterface();
+    auto* tabs = frame.getHeader()->getTabSelector();
+    const float x = (float) (tabs->getTabEdge (1) + tabs->getTabEdge (2)) * 0.5f;
+    const juce::Point<float> p (x, (float) tabs->getHeight() * 0.5f);
+    tabs->mouseDown (mouseEvent (*tabs, p, p));
+    tabs->mouseUp (mouseEvent (*tabs, p, p));
+    drainMessages();
+    auto& page = *frame.getEffectsInterface();
+    ASSERT_TRUE (page.isVisible());
+    for (int i : { Chain::kChorus, Chain::kFlanger, Chain::kFilterFx })
+        page.getEffectOrder()->getEffect (i)->getPowerButton()->setToggleState (true, juce::sendNotificationSync);
+
+    const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
+    const auto area = e.fullView->getLocalArea (&page, page.getLocalBounds());
+    std::set<juce::uint32> colours;
+    for (int y = area.getY(); y < area.getBottom(); y += 3)
+        for (int xx = area.getX(); xx < area.getRight(); xx += 3)
+            colours.insert (snapshot.getPixelAt (xx, y).getARGB());
+    EXPECT_GT (colours.size(), 20u) << "the order list, the panels and their knobs and curves are drawn";
+    e.fullView->getReturnButton().onClick();
+    drainMessages();
+    EXPECT_EQ (e.fullView, nullptr);
+}
+
+TEST (LumaroEffectsDisplays, DelayAndChorusDisplaysPlaceTheirBarsAndBand)
+{
+    // Spread 0: one bump at the cutoff whose top is 0 dB (a quarter down).
+    DelayFilterViewer band (64);
+    band.setSize (124, 96);
+    band.computeCurve (60.0f, 60.0f);
+    float top = 1.0e9f;
+    int topAt = 0;
+    for (int i = 0; i < band.getNumPoints(); ++i)
+        if (band.getYAt (i) < top)
+        {
+            top = band.getYAt (i);
+            topAt = i;
+        }
+    EXPECT_NEAR (top, 0.25f * 96.0f, 0.5f);
+    EXPECT_NEAR (8.0f + 124.0f * (float) topAt / 63.0f, 60.0f, 2.0f);
+
+    // Chorus voices: 1 voice shows four bars, silent or broken voices none.
+    ChorusViewer voices;
+    float hz[ChorusViewer::kNumBars];
+    std::fill (std::begin (hz), std::end (hz), 1.0f / 0.035f); // 35 ms: the middle
+    hz[1] = 0.0f;
+    hz[2] = std::nanf ("");
+    voices.placeBars (hz, 4);
+    EXPECT_NEAR (voices.getX (0, 0), 0.0f, 1.0e-4f);
+    EXPECT_EQ (voices.getX (1, 0), -2.0f);
+    EXPECT_EQ (voices.getX (2, 0), -2.0f);
+    EXPECT_NEAR (voices.getX (3, 0), 0.0f, 1.0e-4f);
+    for (int k = 4; k < ChorusViewer::kNumBars; ++k)
+        EXPECT_EQ (voices.getX (k, 0), -2.0f) << k;
+    voices.placeBars (hz, 99);
+    EXPECT_NEAR (voices.getX (15, 0), 0.0f, 1.0e-4f);
+
+    // Delay taps: dry and wet levels by the mix, echoes by the feedback.
+    struct Case
+    {
+        double mix, feedback;
+        float dry, firstEcho, secondEcho;
+    };
+    SynthSlider feedback ("delay_feedback"), mix ("delay_dry_wet"), frequency ("delay_frequency"), style ("delay_style");
+    DelayViewer taps (50);
+    taps.setControl (DelayViewer::kFeedback, &feedback);
+    taps.setControl (DelayViewer::kMix, &mix);
+    taps.setControl (DelayViewer::kFrequency, &frequency);
+    taps.setControl (DelayViewer::kStyle, &style);
+    frequency.setValue (2.0);
+    for (const Case c : { Case { 0.0, 0.5, 1.0f, 0.0f, 0.0f }, Case { 1.0, 0.0, 0.0f, 1.0f, 0.0f },
+                          Case { 1.0, 1.0, 0.0f, 1.0f, 1.0f }, Case { 1.0, -0.5, 0.0f, 1.0f, 0.5f } })
+    {
+        mix.setValue (c.mix);
+        feedback.setValue (c.feedback);
+        taps.computeTaps (0);
+        EXPECT_NEAR (taps.getY (0, 0), c.dry, 1.0e-3f) << c.mix << " " << c.feedback;
+        EXPECT_NEAR (taps.getY (1, 0), c.firstEcho, 1.0e-3f) << c.mix << " " << c.feedback;
+        EXPECT_NEAR (taps.getY (2, 0), c.secondEcho, 1.0e-3f) << c.mix << " " << c.feedback;
+        // The right channel hangs below the centre line.
+        taps.computeTaps (1);
+        EXPECT_NEAR (taps.getY (1, 2), -c.firstEcho, 1.0e-3f);
+    }
+    // Echoes stand one delay time apart: 2^-2 / 2 of the half width.
+    EXPECT_NEAR (taps.getX (2, 0) - taps.getX (1, 0), 0.125f, 1.0e-4f);
+}
+
+namespace
+{
+std::vector<int> idsOf (const PopupItems& menu)
+{
+    std::vector<int> ids;
+    for (const auto& item : menu.items)
+        ids.push_back (item.id);
+    return ids;
+}
+} // namespace
+
+TEST (LumaroPresetSelector, MenusOfferWhatTheLibraryAndTuningAllow)
+{
+    EffectsRig rig;
+    auto& library = rig.plugin.getLibrary();
+    library.clear();
+    EXPECT_EQ (idsOf (createPresetMainMenu (rig.plugin)), (std::vector<int> { 3, 2, -1, 4, 8, -1, 1, -1, 9 }));
+    EXPECT_EQ (createPresetMainMenu (rig.plugin).items[4].name, "Keep Library in Patch: On");
+    EXPECT_EQ (idsOf (createPresetLibraryList (rig.plugin)), (std::vector<int> { 3, 4 }));
+
+    for (const char* name : { "Warm", "Cold" })
+    {
+        LumaroLibrary::Entry entry;
+        entry.name = name;
+        entry.bank = name == std::string ("Cold") ? "Winter" : "";
+        entry.data = rig.plugin.saveToJson();
+        library.entries (LumaroLibrary::kPresets).push_back (entry);
+    }
+    library.entries (LumaroLibrary::kPresets)[1].edited = true;
+    library.currentPresetIndex = 1;
+    const auto menu = createPresetMainMenu (rig.plugin);
+    EXPECT_EQ (idsOf (menu), (std::vector<int> { 3, 2, -1, 4, 5, 6, 7, 8, -1, 1, -1, 9 }));
+    EXPECT_TRUE (juce::String (menu.items[7].name).startsWith ("Keep Library in Patch: On ("));
+    EXPECT_TRUE (juce::String (menu.items[7].name).endsWith (" KB)"));
+    const auto list = createPresetLibraryList (rig.plugin);
+    EXPECT_EQ (idsOf (list), (std::vector<int> { 3, 4, -1, 1000, 1001 }));
+    EXPECT_EQ (list.items[3].name, "Warm");
+    EXPECT_EQ (list.items[4].name, "Winter / Cold *");
+    EXPECT_FALSE (list.items[3].selected);
+    EXPECT_TRUE (list.items[4].selected);
+
+    // Sizes as the menu writes them.
+    const std::pair<juce::int64, const char*> sizes[] = { { 0, "1 KB" }, { 2047, "1 KB" }, { 2048, "2 KB" },
+                                                          { 1048575, "1023 KB" }, { 1048576, "1.0 MB" },
+                                                          { 3565158, "3.4 MB" } };
+    for (const auto& [bytes, text] : sizes)
+        EXPECT_EQ (librarySizeText (bytes), juce::String (text)) << bytes;
+}
+
+TEST (LumaroPresetSelector, MenuChoicesLoadRemoveKeepAndInitialize)
+{
+    EffectsRig rig;
+    auto& library = rig.plugin.getLibrary();
+    library.clear();
+    for (auto [name, volume] : { std::pair { "First", 1000.0 }, std::pair { "Second", 3000.0 } })
+    {
+        LumaroLibrary::Entry entry;
+        entry.name = name;
+        entry.data = rig.plugin.saveToJson();
+        entry.data["settings"]["volume"] = volume;
+        library.entries (LumaroLibrary::kPresets).push_back (entry);
+    }
+    juce::Component::SafePointer<SynthPresetSelector> selector (rig.frame().getHeader()->getPresetSelector());
+    handlePresetMenuChoice (selector, kFirstLibraryPreset + 1);
+    EXPECT_EQ (library.currentPresetIndex, 1);
+    EXPECT_FLOAT_EQ (rig.control ("volume"), 3000.0f);
+    // An id past the list (the library changed while the menu was open) does nothing.
+    handlePresetMenuChoice (selector, kFirstLibraryPreset + 7);
+    EXPECT_EQ (library.currentPresetIndex, 1);
+
+    const bool keep = library.keepInPatch;
+    handlePresetMenuChoice (selector, kKeepLibrary);
+    EXPECT_NE (library.keepInPatch, keep);
+
+    handlePresetMenuChoice (selector, kRemovePreset);
+    ASSERT_EQ (library.entries (LumaroLibrary::kPresets).size(), 1u);
+    EXPECT_EQ (library.entries (LumaroLibrary::kPresets)[0].name, "First");
+
+    // Initialize: the default sound, no current entry, the knobs follow.
+    rig.plugin.valueChangedInternal ("chorus_dry_wet", 0.9f);
+    handlePresetMenuChoice (selector, kInitializePreset);
+    EXPECT_EQ (library.currentPresetIndex, -1);
+    EXPECT_FLOAT_EQ (rig.control ("chorus_dry_wet"), Parameters::getDetails ("chorus_dry_wet").defaultValue);
+    EXPECT_FLOAT_EQ ((float) rig.page().getContainer()->getAllSliders().at ("chorus_dry_wet")->getValue(),
+                     Parameters::getDetails ("chorus_dry_wet").defaultValue);
+    EXPECT_EQ (selector->getPresetSelector()->getText(), "Init Preset");
+
+    // The save button shows the save overlay in preset mode.
+    auto* save = rig.frame().getSaveSection();
+    save->setSavePresetMode (false);
+    selector->buttonClicked (selector->getSaveButton());
+    EXPECT_TRUE (save->isVisible());
+    EXPECT_TRUE (save->isSavePresetMode());
+
+    // A selector that is gone changes nothing.
+    rig.editor.reset();
+    handlePresetMenuChoice (selector, kKeepLibrary);
+    EXPECT_EQ (library.keepInPatch, ! keep);
+}
+
+TEST (LumaroPresetSelector, ABankExportAsksBeforeReplacingTheFileItsExtensionNames)
+{
+    EffectsRig rig;
+    LumaroLibrary::Entry entry;
+    entry.name = "Pad";
+    entry.data = rig.plugin.saveToJson();
+    rig.plugin.getLibrary().entries (LumaroLibrary::kPresets).push_back (entry);
+    const juce::TemporaryFile folderName;
+    const juce::File folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::File typed = folder.getChildFile ("Mine"), named = folder.getChildFile ("Mine.deradivuv");
+    ASSERT_TRUE (named.replaceWithText ("someone else's file"));
+    int asked = 0;
+    std::function<void()> goAhead;
+    auto confirm = [&] (const juce::String& question, std::function<void()> yes) {
+        ++asked;
+        EXPECT_TRUE (question.contains ("Mine.deradivuv"));
+        goAhead = yes;
+    };
+    // The dialog asked about "Mine"; "Mine.deradivuv" exists: asked again,
+    // and nothing is written before the answer.
+    exportBankToChosenFile (rig.plugin, typed, confirm);
+    EXPECT_EQ (asked, 1);
+    EXPECT_EQ (named.loadFileAsString(), "someone else's file");
+    ASSERT_TRUE (goAhead != nullptr);
+    goAhead();
+    EXPECT_NE (named.loadFileAsString(), "someone else's file");
+    // A name that already carries the extension was the dialog's question.
+    exportBankToChosenFile (rig.plugin, named, confirm);
+    EXPECT_EQ (asked, 1);
+    folder.deleteRecursively();
+}
+
+TEST (LumaroEffectsDisplays, PhaserCurveFollowsTheCutoffTheEngineRuns)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (false);
+    rig.order().getEffect (rig.positionOf (Chain::kPhaser))->getPowerButton()->setToggleState (true, juce::sendNotificationSync);
+    const auto& sliders = rig.page().getContainer()->getAllSliders();
+    sliders.at ("phaser_center")->setValue (40.0, juce::sendNotificationSync);
+    sliders.at ("phaser_mod_depth")->setValue (48.0, juce::sendNotificationSync);
+    sliders.at ("phaser_feedback")->setValue (0.0, juce::sendNotificationSync);
+    sliders.at ("phaser_blend")->setValue (0.0, juce::sendNotificationSync);
+    sliders.at ("phaser_dry_wet")->setValue (1.0, juce::sendNotificationSync);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 400; ++i)
+        rig.playBlock (midi);
+    auto* response = dynamic_cast<PhaserSection*> (rig.page().getEffectSection (Chain::kPhaser))->getResponse();
+    const auto* probe = response->findStatusOutput ("phaser_cutoff");
+    ASSERT_NE (probe, nullptr);
+    const float running = probe->value()[0];
+    ASSERT_GT (std::abs (running - 40.0f), 2.0f) << "the sweep moved the cutoff away from the knob";
+    response->computeCurve (0);
+    // The notch above the cutoff sits 15.3 semitones over the running cutoff.
+    int lowest = -1;
+    float deepest = -1.0e9f;
+    for (int i = 0; i < response->getNumPoints(); ++i)
+    {
+        const float note = 8.0f + 129.0f * (float) i / 255.0f;
+        if (note > running && response->getYAt (i) > deepest)
+        {
+            deepest = response->getYAt (i);
+            lowest = i;
+        }
+    }
+    ASSERT_GE (lowest, 0);
+    EXPECT_NEAR (8.0f + 129.0f * (float) lowest / 255.0f - running, 15.3f, 1.5f);
+}
