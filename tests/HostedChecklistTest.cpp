@@ -1,6 +1,7 @@
 // What every hosted sub-instrument owes the patch, walked over the registry:
 // its state read by a fresh instance saves the same bytes again, and a state
-// that is damaged or foreign leaves the sound that was there. The nested instance's example plays the A4 through the strict render.
+// that is damaged or foreign leaves the sound that was there. The nested
+// instance's example plays the A4 through the strict render.
 
 #include "CardRenderSupport.h"
 
