@@ -671,6 +671,14 @@ void buildPomerillCard (BrimvaleZuzaderAudioProcessor& p)
             workspace->loadSynth (1, "osc.basic");
 }
 
+// A nested instance on the patch every new instance starts with, straight
+// into the output: the keys reach the inner patch and its sound comes out.
+void buildNestedCard (BrimvaleZuzaderAudioProcessor& p)
+{
+    BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    addCardIntoOutput (p, "plugin.brimvale");
+}
+
 const std::vector<DemoPatch>& getDemoPatches()
 {
     static const std::vector<DemoPatch> patches {
@@ -724,6 +732,7 @@ const std::vector<DemoPatch>& getDemoPatches()
         { "swayband-card", buildSwaybandCard },
         { "pomerill-card", buildPomerillCard },
         { "pinecrestfx-card", buildPinecrestFXCard },
+        { "brimvale-card", buildNestedCard },
     };
     return patches;
 }
