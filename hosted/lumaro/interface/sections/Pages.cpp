@@ -7,52 +7,6 @@
 
 namespace brvl_lumaro
 {
-SynthesisInterface::SynthesisInterface (const OutputMap&, const OutputMap&, LineGenerator* const*)
-    : SynthSection ("synthesis")
-{
-    filter2 = std::make_unique<SynthSection> ("FILTER 2");
-    addSubSection (filter2.get());
-    filter1 = std::make_unique<SynthSection> ("FILTER 1");
-    addSubSection (filter1.get());
-    filter1->setSkinOverride (Skin::kFilter);
-    filter2->setSkinOverride (Skin::kFilter);
-    for (int i = 0; i < 3; ++i)
-    {
-        oscillators[(size_t) i] = std::make_unique<SynthSection> ("OSC " + juce::String (i + 1));
-        oscillators[(size_t) i]->setSkinOverride (Skin::kOscillator);
-        addSubSection (oscillators[(size_t) i].get());
-    }
-    sample = std::make_unique<SynthSection> ("SMP");
-    sample->setSkinOverride (Skin::kSample);
-    addSubSection (sample.get());
-    setOpaque (false);
-}
-
-SynthSection* SynthesisInterface::getOscillatorSection (int i) const
-{
-    return i >= 0 && i < 3 ? oscillators[(size_t) i].get() : nullptr;
-}
-
-void SynthesisInterface::resized()
-{
-    const int p = (int) getPadding();
-    const float largePadding = findValue (Skin::kLargePadding);
-    const int w = getWidth(), h = getHeight();
-    const int half = (w - 2 * p) / 2;
-    const int row = 2 * (int) oscillators[0]->getKnobSectionHeight() - (int) oscillators[0]->getWidgetMargin();
-    for (int i = 0; i < 3; ++i)
-        oscillators[(size_t) i]->setBounds (0, (row + p) * i, w, row);
-    const int sampleY = p + oscillators[2]->getBottom();
-    const int sampleHeight = (int) sample->getKnobSectionHeight();
-    sample->setBounds (0, sampleY, w, sampleHeight);
-    const int filterY = (int) (largePadding + (float) sampleHeight + (float) sampleY);
-    filter1->setBounds (0, filterY, half, h - filterY);
-    filter2->setBounds (half + p, filterY, w - p - half, h - filterY);
-    SynthSection::resized();
-}
-
-void SynthesisInterface::paintBackground (juce::Graphics& g) { paintChildrenBackgrounds (g); }
-
 //==============================================================================
 EffectsInterface::EffectsInterface (const OutputMap&) : SynthSection ("effects")
 {

@@ -6,6 +6,7 @@
 // display and output settings. Their panels are sections of their own.
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/state/FileKinds.h"
 
 #include <nlohmann/json.hpp>
@@ -20,23 +21,6 @@ namespace rozoz
 struct Output;
 }
 using OutputMap = std::map<std::string, rozoz::Output*>;
-
-class SynthesisInterface : public SynthSection
-{
-public:
-    SynthesisInterface (const OutputMap& monoModulations, const OutputMap& polyModulations,
-                        LineGenerator* const* spectralWarpCurves);
-
-    void resized() override;
-    void paintBackground (juce::Graphics& g) override;
-
-    // Oscillator section i (0..2); the advanced page's panels follow these.
-    SynthSection* getOscillatorSection (int i) const;
-
-private:
-    std::array<std::unique_ptr<SynthSection>, 3> oscillators;
-    std::unique_ptr<SynthSection> sample, filter1, filter2;
-};
 
 class EffectsInterface : public SynthSection
 {
