@@ -136,10 +136,12 @@ std::unique_ptr<juce::ShapeButton> OscillatorSection::clickArea (const juce::Str
 
 juce::Button* OscillatorSection::getButton (const juce::String& name) const
 {
-    for (juce::Component* child : getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child))
-            if (button->getName() == name)
-                return button;
+    for (juce::Button* button : std::initializer_list<juce::Button*> {
+             spectralMorphSelector.get(), distortionSelector.get(), destinationSelector.get(), prevDestination.get(),
+             nextDestination.get(), spectralWarp.get(), randomSeed.get(), edit.get(), dimension.get(), onButton.get(),
+             prevSpectral.get(), nextSpectral.get(), prevDistortion.get(), nextDistortion.get() })
+        if (button != nullptr && button->getName() == name)
+            return button;
     return nullptr;
 }
 

@@ -1,0 +1,523 @@
+// Lumaro's synthesis page: the oscillator panels (types, arrows, routing
+// and the controls they write), the routing kept consistent between the
+// oscillators and the filters' input toggles, loops of oscillators
+// modulating each other, the filter panel's model and style, the wave
+// display's frame, 3D depth and spectrum, and the unison pictures.
+
+#include "GuiTestSupport.h"
+#include "hosted/lumaro/interface/frame/SynthEditor.h"
+#include "hosted/lumaro/interface/sections/SynthesisInterface.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace brvl_lumaro;
+using brimvale::test::drainMessages;
+
+namespace
+{
+struct SynthesisRig
+{
+    SynthesisRig()
+    {
+        plugin.prepareToPlay (48000.0, 32);
+        editor.reset (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
+        editor->setSize (1400, 900);
+    }
+    ~SynthesisRig()
+    {
+        editor.reset();
+        drainMessages();
+    }
+
+    SynthesisInterface& page() { return *editor->getFullInterface()->getSynthesisInterface(); }
+    OscillatorSection& osc (int i) { return *page().getOscillatorSection (i); }
+    FilterSection& filter (int i) { return *page().getFilterSection (i); }
+    float control (const std::string& name) { return plugin.getControls().at (name)->getValue()[0]; }
+    void click (juce::Button* button)
+    {
+        ASSERT_NE (button, nullptr);
+        button->triggerClick();
+        drainMessages();
+    }
+    void toggle (juce::Button* button)
+    {
+        button->setToggleState (! button->getToggleState(), juce::sendNotificationSync);
+    }
+
+    SynthPlugin plugin;
+    std::unique_ptr<SynthEditor> editor;
+};
+} // namespace
+
+TEST (LumaroSynthesis, FilterTogglesRouteTheOscillatorAndLightEveryToggleOfIt)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc1 = rig.osc (0);
+    osc1.setDestination (0);
+    const bool osc2InFilter2 = rig.filter (1).getInputButton (1)->getToggleState();
+    ASSERT_TRUE (rig.filter (0).getInputButton (0)->getToggleState());
+
+    // OSC1 pressed in filter 2 while it feeds filter 1: both filters.
+    rig.toggle (rig.filter (1).getInputButton (0));
+    EXPECT_EQ (osc1.getDestination(), 2);
+    EXPECT_EQ (osc1.getDestinationText(), "FILTER 1+2");
+    EXPECT_EQ (rig.control ("osc_1_destination"), 2.0f);
+    EXPECT_TRUE (rig.filter (0).getInputButton (0)->getToggleState());
+    EXPECT_TRUE (rig.filter (1).getInputButton (0)->getToggleState());
+    EXPECT_EQ (rig.filter (1).getInputButton (1)->getToggleState(), osc2InFilter2) << "other oscillators' toggles stay";
+
+    // Off in filter 1 leaves filter 2; off there too sends it to the effects.
+    rig.toggle (rig.filter (0).getInputButton (0));
+    EXPECT_EQ (osc1.getDestinationText(), "FILTER 2");
+    rig.toggle (rig.filter (1).getInputButton (0));
+    EXPECT_EQ (osc1.getDestinationText(), "EFFECTS");
+    EXPECT_EQ (rig.control ("osc_1_destination"), 3.0f);
+    EXPECT_FALSE (rig.filter (0).getInputButton (0)->getToggleState());
+    EXPECT_FALSE (rig.filter (1).getInputButton (0)->getToggleState());
+
+    // The whole rule, both filters, both directions, every destination.
+    struct Case
+    {
+        int filter;
+        bool on;
+        int from, to;
+    };
+    const Case cases[] = {
+        { 0, true, 1, 2 },  { 0, true, 0, 0 },  { 0, true, 3, 0 },  { 0, true, 4, 0 },  { 0, false, 2, 1 },
+        { 0, false, 0, 3 }, { 0, false, 1, 1 }, { 0, false, 4, 4 }, { 1, true, 0, 2 },  { 1, true, 2, 1 },
+        { 1, true, 4, 1 },  { 1, false, 2, 0 }, { 1, false, 1, 3 }, { 1, false, 0, 0 }, { 1, false, 3, 3 },
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ (SynthesisInterface::routeForToggle (c.filter, c.on, c.from), c.to)
+            << c.filter << " " << c.on << " " << c.from;
+        osc1.setDestination (c.from);
+        osc1.toggleFilterInput (c.filter, c.on);
+        EXPECT_EQ (osc1.getDestination(), c.to);
+    }
+
+    // Choosing one filter-into-filter route switches the other one off.
+    rig.click (rig.filter (0).getFilterFeedButton());
+    EXPECT_EQ (rig.control ("filter_1_filter_input"), 1.0f);
+    rig.click (rig.filter (1).getFilterFeedButton());
+    EXPECT_EQ (rig.control ("filter_2_filter_input"), 1.0f);
+    EXPECT_EQ (rig.control ("filter_1_filter_input"), 0.0f);
+    EXPECT_FALSE (rig.filter (0).getFilterFeedButton()->getToggleState());
+}
+
+TEST (LumaroSynthesis, ArrowsWrapAndTypesShowTheirTextsKnobsAndButtons)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (0);
+    rig.click (osc.getButton ("Prev Distortion"));
+    EXPECT_EQ (osc.getDistortionType(), 12);
+    EXPECT_EQ (osc.getDistortionText(), "RM <- SAMPLE");
+    EXPECT_EQ (rig.control ("osc_1_distortion_type"), 12.0f);
+    osc.setSpectralMorphType (16);
+    rig.click (osc.getButton ("Next Spectral"));
+    EXPECT_EQ (osc.getSpectralMorphType(), 0);
+    osc.setDestination (0);
+    rig.click (osc.getButton ("Prev Destination"));
+    EXPECT_EQ (osc.getDestinationText(), "DIRECT OUT");
+
+    // The other oscillators' numbers follow the FM and RM types.
+    struct Named
+    {
+        int oscillator, type;
+        const char* text;
+    };
+    for (const Named& n : { Named { 2, 7, "FM <- OSC 1" }, Named { 2, 8, "FM <- OSC 2" }, Named { 0, 7, "FM <- OSC 2" },
+                            Named { 0, 11, "RM <- OSC 3" }, Named { 1, 10, "RM <- OSC 1" }, Named { 1, 8, "FM <- OSC 3" } })
+    {
+        rig.osc (n.oscillator).setDistortionType (n.type);
+        EXPECT_EQ (rig.osc (n.oscillator).getDistortionText(), n.text);
+        rig.osc (n.oscillator).setDistortionType (0);
+    }
+    EXPECT_EQ (rig.osc (2).distortionMenuText (8), "FM <- Osc 2");
+
+    // Extra buttons and the amount knob's look per spectral morph type.
+    juce::Button* seed = osc.getButton ("random_seed");
+    juce::Button* warp = osc.getButton ("spectral_warp");
+    SynthSlider* morph = osc.getSlider ("_spectral_morph_amount");
+    ASSERT_NE (seed, nullptr);
+    ASSERT_NE (warp, nullptr);
+    ASSERT_NE (morph, nullptr);
+    for (int type = 0; type < OscillatorSection::kNumSpectralMorphTypes; ++type)
+    {
+        osc.setSpectralMorphType (type);
+        EXPECT_EQ (seed->isVisible(), type == 6) << type;
+        EXPECT_EQ (warp->isVisible(), type >= 13 && type <= 15) << type;
+        EXPECT_EQ (morph->isActive(), osc.isActive() && type != 0) << type;
+    }
+    osc.setSpectralMorphType (0);
+    ASSERT_TRUE (osc.isActive());
+    EXPECT_FALSE (morph->isActive()) << "type 0 draws the amount inactive in an active panel";
+
+    // The distortion phase bar shows for the phase types and takes room
+    // from the display.
+    osc.setDistortionType (0);
+    const int tall = osc.getWavetable3d()->getHeight();
+    SynthSlider* phase = osc.getSlider ("_distortion_phase");
+    ASSERT_NE (phase, nullptr);
+    for (int type = 0; type < OscillatorSection::kNumDistortionTypes; ++type)
+    {
+        osc.setDistortionType (type);
+        EXPECT_EQ (phase->isVisible(), type >= 1 && type <= 6) << type;
+        EXPECT_EQ (osc.getWavetable3d()->getHeight() < tall, type >= 1 && type <= 6) << type;
+    }
+    osc.setDistortionType (1);
+    const int overlap = osc.getSliderOverlap();
+    const int d = (int) ((float) overlap - (float) (int) osc.findValue (Skin::kWidgetMargin));
+    EXPECT_EQ (tall - osc.getWavetable3d()->getHeight(), (int) osc.findValue (Skin::kSliderWidth) - d - overlap);
+
+    // The dimension button steps 3D, SP, 2D and writes the view control.
+    juce::Button* dimension = osc.getButton ("osc_1_dimension");
+    ASSERT_NE (dimension, nullptr);
+    const int before = osc.getWavetable3d()->getRenderType();
+    rig.click (dimension);
+    EXPECT_EQ (osc.getWavetable3d()->getRenderType(), (before + 2) % 3);
+    EXPECT_EQ (rig.control ("osc_1_view_2d"), (float) ((before + 2) % 3));
+}
+
+TEST (LumaroSynthesis, OscillatorsModulatingEachOtherInALoopLoseTheLastLink)
+{
+    SynthesisRig rig;
+    // Two oscillators: 1 takes FM from 2, then 2 is set to FM from 1.
+    rig.osc (0).setDistortionType (7);
+    rig.osc (1).setDistortionType (7);
+    EXPECT_EQ (rig.osc (1).getDistortionType(), 7) << "the changed oscillator keeps its choice";
+    EXPECT_EQ (rig.osc (0).getDistortionType(), 0);
+    EXPECT_EQ (rig.control ("osc_1_distortion_type"), 0.0f);
+
+    // Three: 1 from 2, 2 from 3, then 3 from 1 (its first other).
+    rig.osc (1).setDistortionType (0);
+    rig.osc (0).setDistortionType (10);
+    rig.osc (1).setDistortionType (8);
+    rig.osc (2).setDistortionType (7);
+    EXPECT_EQ (rig.osc (2).getDistortionType(), 7);
+    EXPECT_EQ (rig.osc (0).getDistortionType(), 10);
+    EXPECT_EQ (rig.osc (1).getDistortionType(), 0) << "the last reached before a visited one";
+
+    // A type fed by the sample or by nothing never breaks anything.
+    rig.osc (0).setDistortionType (9);
+    rig.osc (1).setDistortionType (7);
+    EXPECT_EQ (rig.osc (0).getDistortionType(), 9);
+    EXPECT_EQ (rig.osc (1).getDistortionType(), 7);
+}
+
+TEST (LumaroSynthesis, FilterModelsAndStylesStepAndShowTheirControls)
+{
+    SynthesisRig rig;
+    FilterSection& f = rig.filter (0);
+    f.selectFromMenuId (24);
+    EXPECT_EQ (f.getModel(), 5);
+    EXPECT_EQ (f.getStyle(), 1);
+    EXPECT_EQ (f.getSelectorText(), "Formant  :  AIUO");
+    EXPECT_EQ (rig.control ("filter_1_model"), 5.0f);
+    EXPECT_EQ (rig.control ("filter_1_style"), 1.0f);
+    EXPECT_EQ (f.getCaption (0), "PEAK");
+    EXPECT_TRUE (f.getSlider ("_formant_x")->isVisible());
+    EXPECT_FALSE (f.getSlider ("_cutoff")->isVisible());
+    EXPECT_FALSE (f.getSlider ("_blend")->isVisible());
+
+    f.nextModelStyle();
+    EXPECT_EQ (f.getModel(), 6);
+    EXPECT_EQ (f.getStyle(), 0);
+    EXPECT_EQ (f.getCaption (0), "CUT");
+    EXPECT_TRUE (f.getSlider ("_blend_transpose")->isVisible());
+    EXPECT_FALSE (f.getSlider ("_drive")->isVisible());
+
+    f.selectFromMenuId (1);
+    f.previousModelStyle();
+    EXPECT_EQ (f.getModel(), 7);
+    EXPECT_EQ (f.getStyle(), 1);
+    EXPECT_EQ (f.getSelectorText(), "Phaser  :  Negative");
+    f.nextModelStyle();
+    EXPECT_EQ (f.getModel(), 0);
+    EXPECT_EQ (f.getCaption (0), "DRIVE");
+    EXPECT_EQ (f.getCaption (1), "KEY TRK");
+
+    f.selectFromMenuId (33);
+    EXPECT_EQ (f.getModel(), 0) << "an id beyond the menu changes nothing";
+    EXPECT_EQ (FilterSection::styleName (5, 2), "The Mouth");
+    EXPECT_EQ (FilterSection::styleCount (9), 0);
+    EXPECT_EQ (FilterSection::styleName (-1, 0), "");
+}
+
+TEST (LumaroSynthesis, ThePageDrawsItsOscillatorsWavesAndTheirTablesNames)
+{
+    SynthesisRig rig;
+    rig.editor->getFullInterface()->resized();
+    const auto image = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f);
+    for (int i = 0; i < 3; ++i)
+    {
+        Wavetable3d& display = *rig.osc (i).getWavetable3d();
+        const auto area = rig.editor->getLocalArea (&display, display.getLocalBounds());
+        ASSERT_FALSE (area.isEmpty());
+        std::set<juce::uint32> colours;
+        for (int y = area.getY(); y < area.getBottom(); y += 2)
+            for (int x = area.getX(); x < area.getRight(); x += 2)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+        EXPECT_GT (colours.size(), 6u) << "oscillator " << i << " draws its wave";
+        EXPECT_EQ (rig.osc (i).getPresetSelector()->getText(),
+                   juce::String (rig.plugin.getWavetableCreator (i)->getName()));
+    }
+}
+
+//==============================================================================
+namespace
+{
+// A display over a table of its own: frame f holds a sine at amplitude
+// (f + 1) / frames, so the frame drawn can be told from its height.
+struct DisplayBench
+{
+    explicit DisplayBench (int frames, int width = 400, int height = 200) : table (frames), display (0)
+    {
+        section.addAndMakeVisible (display);
+        section.setColour (Skin::kWidgetAccent1, juce::Colours::orange);
+        section.setColour (Skin::kWidgetAccent2, juce::Colours::purple);
+        section.setColour (Skin::kBody, juce::Colours::darkgrey);
+        section.setColour (Skin::kWidgetBackground, juce::Colours::black);
+        section.addSlider (&frame);
+        frame.setRange (0.0, 256.0);
+        table.setFrameCount (frames);
+        for (int f = 0; f < frames; ++f)
+        {
+            WaveFrame wave;
+            wave.index = f;
+            std::array<float, kWaveFrameSize> cycle {};
+            for (int k = 0; k < kWaveFrameSize; ++k)
+                cycle[(size_t) k] = (float) (f + 1) / (float) frames
+                                    * std::sin (juce::MathConstants<float>::twoPi * (float) k / (float) kWaveFrameSize);
+            wave.loadTime (cycle.data());
+            table.storeFrame (wave);
+        }
+        table.finishFrames (0.0f);
+        display.setWavetable (&table);
+        display.setFrameSlider (&frame);
+        section.setBounds (0, 0, width, height);
+        display.setBounds (0, 0, width, height);
+    }
+
+    float peak()
+    {
+        const auto& samples = display.computeFrame();
+        float m = 0.0f;
+        for (float s : samples)
+            m = std::max (m, std::abs (s));
+        return m;
+    }
+
+    rozoz::Wavetable table;
+    SynthSection section { "bench" };
+    SynthSlider frame { "osc_1_wave_frame" };
+    Wavetable3d display;
+};
+} // namespace
+
+TEST (LumaroWavetableDisplay, TheFrameFollowsThePositionAndFlatViewDrawsIt)
+{
+    DisplayBench bench (4);
+    Wavetable3d& d = bench.display;
+    d.setRenderType (Wavetable3d::k2d);
+    struct Case
+    {
+        double position;
+        int frame;
+    };
+    for (const Case& c : { Case { 0.0, 0 }, Case { 1.4, 1 }, Case { 2.6, 3 }, Case { 300.0, 3 }, Case { -5.0, 0 } })
+    {
+        bench.frame.setValue (c.position, juce::dontSendNotification);
+        d.computeFrame();
+        EXPECT_EQ (d.getFrameIndex(), c.frame) << c.position;
+    }
+
+    // Frame 0 in the flat view: the line follows the stored cycle, 0.25 of
+    // the height per unit around the middle.
+    bench.frame.setValue (0.0, juce::dontSendNotification);
+    ASSERT_TRUE (d.needsRedraw());
+    d.setLinePoints();
+    const auto& cycle = bench.table.currentBlock().frames[0].cycle;
+    const float amplitude = 0.25f * 200.0f;
+    float worst = 0.0f;
+    for (int k = 1; k <= kWaveFrameSize; k += 37)
+        worst = std::max (worst, std::abs (d.getLine().getYAt (k) - (100.0f - amplitude * cycle[k - 1])));
+    EXPECT_LT (worst, 0.02f * amplitude) << "the morph's band limit is all that separates the two";
+    EXPECT_NEAR (d.getLine().getXAt (0), 0.0f, 1e-4f);
+    EXPECT_NEAR (d.getLine().getXAt (Wavetable3d::kNumPoints - 1), 400.0f, 1e-3f);
+    EXPECT_FALSE (d.needsRedraw()) << "nothing changed, nothing recomputed";
+    d.setLoading (true);
+    EXPECT_FALSE (d.needsRedraw()) << "no redraw while a table is replaced";
+
+    // Distortion type 0 ignores the phase slider.
+    DisplayBench sync (1);
+    SynthSlider phase ("osc_1_distortion_phase"), amount ("osc_1_distortion_amount");
+    phase.setRange (0.0, 1.0);
+    amount.setRange (0.0, 1.0);
+    phase.setValue (0.9, juce::dontSendNotification);
+    amount.setValue (0.0, juce::dontSendNotification);
+    sync.display.setDistortionPhaseSlider (&phase);
+    sync.display.setDistortionSlider (&amount);
+    sync.display.needsRedraw();
+    const std::vector<float> plain = sync.display.computeFrame();
+    sync.display.setDistortionType (0);
+    phase.setValue (0.1, juce::dontSendNotification);
+    sync.display.needsRedraw();
+    EXPECT_EQ (sync.display.computeFrame(), plain);
+    sync.display.setDistortionType (1);
+    sync.display.needsRedraw();
+    EXPECT_NE (sync.display.computeFrame(), plain) << "a phase type moves the wave by its phase";
+    for (float s : sync.display.computeFrame())
+        ASSERT_TRUE (std::isfinite (s));
+}
+
+TEST (LumaroWavetableDisplay, DepthInThreeDAndTheSpectrumOffTheComponent)
+{
+    DisplayBench one (1);
+    one.display.setRenderType (Wavetable3d::k3d);
+    one.frame.setValue (300.0, juce::dontSendNotification);
+    one.display.needsRedraw();
+    one.display.setLinePoints();
+    const float atDepthOne = one.display.getLine().getXAt (0);
+    one.frame.setValue (256.0, juce::dontSendNotification);
+    one.display.needsRedraw();
+    one.display.setLinePoints();
+    EXPECT_FLOAT_EQ (one.display.getLine().getXAt (0), atDepthOne) << "positions past 256 stay at depth 1";
+    EXPECT_EQ (one.display.getFrameIndex(), 0) << "a one-frame table shows that frame at every depth";
+
+    // The 3D backdrop paints the stack whatever the table's length.
+    juce::Image image (juce::Image::ARGB, 400, 200, true);
+    {
+        juce::Graphics g (image);
+        one.display.paintBackground (g);
+    }
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < 200; y += 2)
+        for (int x = 0; x < 400; x += 2)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 4u);
+
+    DisplayBench wide (2, 600, 200);
+    wide.display.setRenderType (Wavetable3d::kSpectrum);
+    wide.display.needsRedraw();
+    wide.display.setSpectrumPoints();
+    const auto& line = wide.display.getLine();
+    for (int i : { 601, 800, 1024 })
+    {
+        EXPECT_FLOAT_EQ (line.getXAt (i), 900.0f) << i;
+        EXPECT_FLOAT_EQ (line.getYAt (i), 100.0f) << i;
+        EXPECT_FLOAT_EQ (line.getXAt (Wavetable3d::kNumPoints - 1 - i), 900.0f) << i;
+    }
+    EXPECT_LE (line.getXAt (600), 600.0f);
+    // The sine's one harmonic rises above the centre line, mirrored.
+    float highest = 0.0f;
+    for (int i = 0; i <= 600; ++i)
+    {
+        highest = std::max (highest, line.getYAt (i) - 100.0f);
+        ASSERT_NEAR (line.getYAt (i) - 100.0f, 100.0f - line.getYAt (Wavetable3d::kNumPoints - 1 - i), 1e-3f);
+    }
+    EXPECT_GT (highest, 10.0f);
+}
+
+TEST (LumaroWavetableDisplay, DropZonesFollowTheHeightAndDragsSweepTheFrame)
+{
+    DisplayBench bench (4, 400, 200);
+    struct Zone
+    {
+        int y, zone;
+    };
+    for (const Zone& z : { Zone { 60, 1 }, Zone { 100, 2 }, Zone { 140, 4 } })
+    {
+        bench.display.fileDragMove ({}, 10, z.y);
+        EXPECT_EQ (bench.display.getDropZone(), z.zone) << z.y;
+    }
+    bench.display.fileDragExit ({});
+    EXPECT_EQ (bench.display.getDropZone(), 0);
+
+    // 10 pixels down on 200 over 0..256 lowers the frame by 12.8, down to 0.
+    bench.frame.setValue (100.0, juce::dontSendNotification);
+    using brimvale::test::mouseEvent;
+    bench.display.mouseDown (mouseEvent (bench.display, { 50, 50 }, { 50, 50 }));
+    bench.display.mouseDrag (mouseEvent (bench.display, { 50, 60 }, { 50, 50 }));
+    EXPECT_NEAR (bench.frame.getValue(), 87.2, 1e-9);
+    bench.display.mouseDrag (mouseEvent (bench.display, { 50, 300 }, { 50, 50 }));
+    EXPECT_EQ (bench.frame.getValue(), 0.0);
+
+    juce::SystemClipboard::copyTextToClipboard ("plain words");
+    EXPECT_FALSE (Wavetable3d::clipboardHasWavetable());
+}
+
+//==============================================================================
+TEST (LumaroUnisonViewers, BarsFollowTheVoicesAndNeverPassTheirRows)
+{
+    SynthSection section ("bench");
+    SynthSlider voices ("osc_1_unison_voices"), frame ("osc_1_wave_frame"), morph ("osc_1_spectral_morph_amount");
+    SynthSlider distortion ("osc_1_distortion_amount"), spread ("osc_1_frame_spread");
+    // A range wider than the control's, as a damaged patch could set it.
+    voices.setRange (0.0, 100.0, 1.0);
+    frame.setRange (0.0, 256.0);
+    morph.setRange (0.0, 1.0);
+    distortion.setRange (0.0, 1.0);
+    spread.setRange (-256.0, 256.0);
+    SpreadVisualizer visualizer (1);
+    section.addAndMakeVisible (visualizer);
+    visualizer.setBounds (0, 0, 200, 60);
+    visualizer.setVoicesSlider (&voices);
+    visualizer.setFrameSlider (&frame);
+    visualizer.setSpectralMorphSlider (&morph);
+    visualizer.setDistortionSlider (&distortion);
+    visualizer.setFrameSpreadSlider (&spread);
+
+    voices.setValue (2.0, juce::dontSendNotification);
+    EXPECT_FALSE (visualizer.updateBars()) << "one or two voices draw nothing";
+
+    frame.setValue (256.0, juce::dontSendNotification);
+    morph.setValue (0.0, juce::dontSendNotification);
+    distortion.setValue (0.5, juce::dontSendNotification);
+    const float left = -1.0f - 1.0f / 200.0f, right = 1.0f - 1.0f / 200.0f;
+    for (double count : { 3.0, 40.0, 100.0 })
+    {
+        voices.setValue (count, juce::dontSendNotification);
+        ASSERT_TRUE (visualizer.updateBars());
+        const int shown = std::min (16, (int) count + (int) count % 2);
+        for (int j = 0; j < 16; ++j)
+        {
+            const bool drawn = j < shown;
+            EXPECT_FLOAT_EQ (visualizer.getX (j, 0), drawn ? right : -2.0f) << count << " frame bar " << j;
+            EXPECT_FLOAT_EQ (visualizer.getX (16 + j, 0), drawn ? left : -2.0f) << count << " morph bar " << j;
+            EXPECT_FLOAT_EQ (visualizer.getX (32 + j, 0), drawn ? 0.5f * (right - left) + left : -2.0f)
+                << count << " distortion bar " << j;
+        }
+    }
+
+    // The oscillator panel's viewer: one centred bar for one voice, evenly
+    // spaced bars for a flat power, hidden ones past the count.
+    UnisonViewer viewer (0);
+    SynthSlider detune ("osc_1_unison_detune"), power ("osc_1_detune_power");
+    detune.setRange (0.0, 10.0);
+    power.setRange (-5.0, 5.0);
+    section.addAndMakeVisible (viewer);
+    viewer.setBounds (0, 0, 100, 20);
+    viewer.setVoicesSlider (&voices);
+    viewer.setDetuneSlider (&detune);
+    viewer.setDetunePowerSlider (&power);
+    voices.setValue (1.0, juce::dontSendNotification);
+    viewer.updateBars();
+    EXPECT_FLOAT_EQ (viewer.getX (0, 0), -0.01f);
+    EXPECT_FLOAT_EQ (viewer.getX (1, 0), -2.0f);
+    voices.setValue (3.0, juce::dontSendNotification);
+    detune.setValue (10.0, juce::dontSendNotification);
+    power.setValue (0.0, juce::dontSendNotification);
+    viewer.updateBars();
+    const float reach = 1.0f - 20.0f / 200.0f;
+    EXPECT_FLOAT_EQ (viewer.getX (0, 0), -reach - 0.01f);
+    EXPECT_FLOAT_EQ (viewer.getX (1, 0), -0.01f);
+    EXPECT_FLOAT_EQ (viewer.getX (2, 0), reach - 0.01f);
+    EXPECT_FLOAT_EQ (viewer.getX (3, 0), -2.0f);
+    voices.setValue (100.0, juce::dontSendNotification);
+    viewer.updateBars();
+    EXPECT_FLOAT_EQ (viewer.getX (15, 0), reach - 0.01f) << "a count past 16 shows 16";
+}
