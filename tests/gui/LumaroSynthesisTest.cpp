@@ -5,6 +5,8 @@
 // display's frame, 3D depth and spectrum, and the unison pictures.
 
 #include "GuiTestSupport.h"
+#include "TestSupport.h"
+#include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
@@ -520,4 +522,176 @@ TEST (LumaroUnisonViewers, BarsFollowTheVoicesAndNeverPassTheirRows)
     voices.setValue (100.0, juce::dontSendNotification);
     viewer.updateBars();
     EXPECT_FLOAT_EQ (viewer.getX (15, 0), reach - 0.01f) << "a count past 16 shows 16";
+}
+
+//==============================================================================
+namespace
+{
+// A 16-bit WAV file: `frames` frames of `channels` channels, each sample
+// from `shape`.
+juce::MemoryBlock wavBytes (int frames, int channels, const std::function<float (int)>& shape)
+{
+    juce::MemoryBlock bytes;
+    {
+        auto* out = new juce::MemoryOutputStream (bytes, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (out, 44100.0, (unsigned int) channels, 16, {}, 0));
+        juce::AudioBuffer<float> audio (channels, frames);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < frames; ++i)
+                audio.setSample (c, i, shape (i));
+        writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    }
+    return bytes;
+}
+
+void putLe (juce::MemoryBlock& b, size_t at, juce::uint32 v, int size)
+{
+    for (int i = 0; i < size; ++i)
+        static_cast<juce::uint8*> (b.getData())[at + (size_t) i] = (juce::uint8) (v >> (8 * i));
+}
+
+// The plain 44-byte layout (RIFF size at 4, channels at 22, block align at
+// 32, data size at 40), 16-bit mono, so damage lands where it is meant.
+juce::MemoryBlock plainWav (int frames)
+{
+    juce::MemoryBlock b ((size_t) (44 + 2 * frames), true);
+    std::memcpy (b.getData(), "RIFF....WAVEfmt ", 16);
+    std::memcpy (static_cast<char*> (b.getData()) + 36, "data", 4);
+    putLe (b, 4, (juce::uint32) (36 + 2 * frames), 4);
+    putLe (b, 16, 16, 4);
+    putLe (b, 20, 1, 2);
+    putLe (b, 22, 1, 2);
+    putLe (b, 24, 44100, 4);
+    putLe (b, 28, 88200, 4);
+    putLe (b, 32, 2, 2);
+    putLe (b, 34, 16, 2);
+    putLe (b, 40, (juce::uint32) (2 * frames), 4);
+    for (int i = 0; i < frames; ++i)
+        putLe (b, (size_t) (44 + 2 * i), (juce::uint32) (i % 2 == 0 ? 8000 : 0), 2);
+    return b;
+}
+} // namespace
+
+TEST (LumaroSampleSection, ADroppedFileShowsItsWaveAndNameAndCraftedFilesChangeNothing)
+{
+    SynthesisRig rig;
+    SampleSection& section = *rig.page().getSampleSection();
+    ASSERT_NE (section.getSample(), nullptr);
+    brimvale::test::TemporaryFolder temp;
+
+    // A falling ramp: the first column's peak is near 1, the last near -1.
+    const int frames = 25600;
+    const juce::File ramp = temp.folder.getChildFile ("Falling Ramp.wav");
+    const auto rampBytes = wavBytes (frames, 1, [] (int i) { return 0.9f - 1.8f * (float) i / 25600.0f; });
+    ASSERT_TRUE (ramp.replaceWithData (rampBytes.getData(), rampBytes.getSize()));
+    section.getViewer().filesDropped ({ ramp.getFullPathName() }, 10, 10);
+    EXPECT_EQ (section.getSelector().getText(), "Falling Ramp");
+    EXPECT_EQ (section.getSample()->getName(), "Falling Ramp");
+    EXPECT_EQ (section.getSample()->getLength(), frames);
+    const float h = (float) section.getViewer().getHeight();
+    ASSERT_GT (h, 10.0f);
+    EXPECT_NEAR (section.getViewer().getTop().getYAt (0), h / 2 - 0.9f * h / 2, 0.01f * h);
+    EXPECT_NEAR (section.getViewer().getBottom().getYAt (0), h / 2 + 0.9f * h / 2, 0.01f * h);
+    EXPECT_NEAR (section.getViewer().getTop().getYAt (255), h / 2 + 0.89f * h / 2, 0.01f * h);
+    for (int i = 1; i < SampleViewer::kResolution; ++i)
+        ASSERT_GT (section.getViewer().getTop().getYAt (i), section.getViewer().getTop().getYAt (i - 1));
+
+    const std::vector<float> before (section.getSample()->getChannel (0), section.getSample()->getChannel (0) + frames);
+    auto sampleUnchanged = [&] {
+        return section.getSample()->getName() == "Falling Ramp" && section.getSample()->getLength() == frames
+               && std::equal (before.begin(), before.end(), section.getSample()->getChannel (0));
+    };
+
+    // Headers that lie: a RIFF size of 4 GiB, a data chunk of "negative"
+    // length, 65535 channels, a format chunk longer than the file, no data.
+    struct Hostile
+    {
+        const char* name;
+        std::function<void (juce::MemoryBlock&)> damage;
+    };
+    const auto probe = plainWav (64);
+    const Hostile hostile[] = {
+        { "huge header", [] (juce::MemoryBlock& b) { putLe (b, 4, 0xffffffffu, 4); putLe (b, 16, 0x7ffffff0u, 4); } },
+        { "negative chunk", [] (juce::MemoryBlock& b) { putLe (b, 40, 0x80000000u, 4); } },
+        { "65535 channels", [] (juce::MemoryBlock& b) { putLe (b, 22, 65535u, 2); putLe (b, 32, 65535u * 2u, 2); } },
+        { "truncated", [] (juce::MemoryBlock& b) { b.setSize (30); } },
+        { "no data", [] (juce::MemoryBlock& b) { b.setSize (44); putLe (b, 40, 0u, 4); } },
+        { "not audio", [] (juce::MemoryBlock& b) { b.fillWith (0x41); } },
+    };
+    {
+        // The undamaged layout reads (so the damage is what refuses).
+        const juce::File file = temp.folder.getChildFile ("plain.wav");
+        ASSERT_TRUE (file.replaceWithData (probe.getData(), probe.getSize()));
+        EXPECT_TRUE (section.loadFromFile (file).isEmpty());
+        EXPECT_EQ (section.getSample()->getLength(), 64);
+        section.getViewer().filesDropped ({ ramp.getFullPathName() }, 10, 10);
+        ASSERT_EQ (section.getSample()->getName(), "Falling Ramp");
+    }
+    for (const Hostile& h : hostile)
+    {
+        juce::MemoryBlock bytes (probe);
+        h.damage (bytes);
+        const juce::File file = temp.folder.getChildFile (juce::String (h.name) + ".wav");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        section.loadFromFile (file);
+        const double took = juce::Time::getMillisecondCounterHiRes() - started;
+        if (juce::String (h.name) == "65535 channels" || juce::String (h.name) == "huge header")
+            EXPECT_LT (took, 5000.0) << h.name << " is refused or read without a giant allocation";
+        if (juce::String (h.name) == "65535 channels" || juce::String (h.name) == "not audio"
+            || juce::String (h.name) == "truncated")
+            EXPECT_TRUE (sampleUnchanged()) << h.name << " is refused";
+        if (! sampleUnchanged())
+        {
+            // A lying header may still hold a readable sound; it never
+            // stands in for what it claims.
+            EXPECT_LE (section.getSample()->getLength(), 64) << h.name;
+            for (int i = 0; i < section.getSample()->getLength(); ++i)
+                ASSERT_TRUE (std::isfinite (section.getSample()->getChannel (0)[i])) << h.name;
+            section.getViewer().filesDropped ({ ramp.getFullPathName() }, 10, 10);
+        }
+        else
+        {
+            EXPECT_EQ (section.getSelector().getText(), "Falling Ramp") << h.name;
+        }
+    }
+    EXPECT_FALSE (section.loadFromFile (temp.folder.getChildFile ("missing.wav")).isEmpty());
+    EXPECT_FALSE (section.loadFromFile (temp.folder).isEmpty()) << "a folder is no sample";
+    EXPECT_TRUE (sampleUnchanged());
+
+    // The sampler's routing shows in both filters' SMP toggles.
+    section.setDestination (2);
+    EXPECT_TRUE (rig.filter (0).getInputButton (3)->getToggleState());
+    EXPECT_TRUE (rig.filter (1).getInputButton (3)->getToggleState());
+    rig.toggle (rig.filter (0).getInputButton (3));
+    EXPECT_EQ (section.getDestinationText(), "FILTER 2");
+    EXPECT_EQ (rig.control ("sample_destination"), 1.0f);
+}
+
+TEST (LumaroSampleSection, LoadingNeverWaitsForAnAudioThreadThatIsNotRunning)
+{
+    SynthesisRig rig;
+    SampleSection& section = *rig.page().getSampleSection();
+    rozoz::Sample& sample = *section.getSample();
+    brimvale::test::TemporaryFolder temp;
+    const juce::File file = temp.folder.getChildFile ("tone.wav");
+    const auto bytes = wavBytes (4410, 2, [] (int i) { return std::sin (0.05f * (float) i); });
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    // An audio callback that stopped in the middle of a block: its block
+    // stays pinned for good. The load still finishes and parks that block.
+    const rozoz::Sample::SampleData* held = sample.pinForAudio();
+    ASSERT_NE (held, nullptr);
+    EXPECT_TRUE (section.loadFromFile (file).isEmpty());
+    EXPECT_EQ (sample.getName(), "tone");
+    EXPECT_EQ (sample.numRetiredBlocks(), 1);
+    EXPECT_TRUE (sample.isStereo());
+    EXPECT_TRUE (section.loadFromFile (file).isEmpty()) << "a second load passes the parked block";
+    sample.unpinForAudio();
+    // With nothing pinned (no audio thread at all) every load is immediate
+    // and frees what was parked.
+    EXPECT_TRUE (section.loadFromFile (file).isEmpty());
+    EXPECT_EQ (sample.numRetiredBlocks(), 0);
 }

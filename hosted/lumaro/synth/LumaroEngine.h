@@ -19,6 +19,10 @@ namespace brvl_lumaro
 class LineGenerator;
 class Tuning;
 class WavetableFrameSink;
+namespace rozoz
+{
+class Sample;
+}
 
 class LumaroEngine
 {
@@ -77,6 +81,8 @@ public:
     virtual nlohmann::json sampleToJson() const = 0;
     virtual bool sampleFromJson (const nlohmann::json& data, std::string& error) = 0;
     virtual void initSample() = 0;
+    // The sampler's sample the interface shows and loads in place, or null.
+    virtual rozoz::Sample* getSample() { return nullptr; }
 };
 
 // The engine a new synth base gets.

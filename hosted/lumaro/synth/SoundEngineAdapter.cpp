@@ -103,6 +103,7 @@ public:
     void setOscillatorShape (int, LineGenerator*) override {}
     void setOscillatorRandomSeed (int, int) override {}
 
+    rozoz::Sample* getSample() override { return engine.getSample().get(); }
     nlohmann::json sampleToJson() const override
     {
         const auto sample = engine.getSample();

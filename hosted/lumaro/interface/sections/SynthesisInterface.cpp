@@ -21,9 +21,9 @@ SynthesisInterface::SynthesisInterface (const OutputMap&, const OutputMap&, Line
         addSubSection (oscillators[(size_t) i].get());
         oscillators[(size_t) i]->addListener (this);
     }
-    sample = std::make_unique<SynthSection> ("SMP");
-    sample->setSkinOverride (Skin::kSample);
+    sample = std::make_unique<SampleSection> ("SMP");
     addSubSection (sample.get());
+    sample->addListener (this);
     setOpaque (false);
 }
 
@@ -104,7 +104,16 @@ void SynthesisInterface::oscillatorFeedToggled (FilterSection* filter, int index
     oscillator->setDestination (routeForToggle (filter == filter1.get() ? 0 : 1, on, oscillator->getDestination()));
 }
 
-void SynthesisInterface::sampleFeedToggled (FilterSection*, bool) {}
+void SynthesisInterface::sampleFeedToggled (FilterSection* filter, bool on)
+{
+    sample->setDestination (routeForToggle (filter == filter1.get() ? 0 : 1, on, sample->getDestination()));
+}
+
+void SynthesisInterface::sampleDestinationChanged (SampleSection*, int d)
+{
+    filter1->setSampleInputShown (d == 0 || d == 2);
+    filter2->setSampleInputShown (d == 1 || d == 2);
+}
 
 void SynthesisInterface::filterFeedChosen (FilterSection* filter)
 {

@@ -8,6 +8,7 @@
 
 #include "hosted/lumaro/interface/sections/FilterSection.h"
 #include "hosted/lumaro/interface/sections/OscillatorSection.h"
+#include "hosted/lumaro/interface/sections/SampleSection.h"
 
 #include <array>
 
@@ -20,7 +21,10 @@ struct Output;
 }
 using OutputMap = std::map<std::string, rozoz::Output*>;
 
-class SynthesisInterface : public SynthSection, public OscillatorSection::Listener, public FilterSection::Listener
+class SynthesisInterface : public SynthSection,
+                           public OscillatorSection::Listener,
+                           public FilterSection::Listener,
+                           public SampleSection::Listener
 {
 public:
     SynthesisInterface (const OutputMap& monoModulations, const OutputMap& polyModulations,
@@ -33,7 +37,7 @@ public:
 
     OscillatorSection* getOscillatorSection (int i) const;
     FilterSection* getFilterSection (int i) const { return i == 0 ? filter1.get() : filter2.get(); }
-    SynthSection* getSampleSection() const { return sample.get(); }
+    SampleSection* getSampleSection() const { return sample.get(); }
 
     // OscillatorSection::Listener
     void distortionTypeChanged (OscillatorSection* section, int type) override;
@@ -42,6 +46,8 @@ public:
     void filterFeedChosen (FilterSection* filter) override;
     void oscillatorFeedToggled (FilterSection* filter, int index, bool on) override;
     void sampleFeedToggled (FilterSection* filter, bool on) override;
+    // SampleSection::Listener
+    void sampleDestinationChanged (SampleSection* section, int destination) override;
 
     // What a filter's input toggle does to a source's destination d
     // (filter 0 or 1, switched on or off).
@@ -53,6 +59,6 @@ public:
 private:
     std::unique_ptr<FilterSection> filter1, filter2;
     std::array<std::unique_ptr<OscillatorSection>, 3> oscillators;
-    std::unique_ptr<SynthSection> sample;
+    std::unique_ptr<SampleSection> sample;
 };
 } // namespace brvl_lumaro
