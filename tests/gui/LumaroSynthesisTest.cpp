@@ -10,6 +10,10 @@
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/ConfigStore.h"
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -694,4 +698,116 @@ TEST (LumaroSampleSection, LoadingNeverWaitsForAnAudioThreadThatIsNotRunning)
     // and frees what was parked.
     EXPECT_TRUE (section.loadFromFile (file).isEmpty());
     EXPECT_EQ (sample.numRetiredBlocks(), 0);
+}
+
+//==============================================================================
+namespace
+{
+// A synth that notes what the engine had applied whenever processing is
+// paused or resumed, and whether a block ran while it was paused.
+struct PauseWatchingPlugin : SynthPlugin
+{
+    void pauseProcessing (bool pause) override
+    {
+        SynthPlugin::pauseProcessing (pause);
+        events.push_back ({ pause, getEngine().isOversamplingApplied (2, getEngine().getSampleRate()),
+                            getEngine().isOversamplingApplied (4, getEngine().getSampleRate()) });
+    }
+    struct Event
+    {
+        bool pause, twoApplied, fourApplied;
+    };
+    std::vector<Event> events;
+};
+} // namespace
+
+TEST (LumaroAdvancedPage, OversamplingIsAppliedOnceWithTheAudioPaused)
+{
+    PauseWatchingPlugin plugin;
+    plugin.prepareToPlay (48000.0, 64);
+    std::unique_ptr<SynthEditor> editor (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
+    editor->setSize (1400, 900);
+    OversampleSettings& settings = editor->getFullInterface()->getMasterControls()->getOversampleSettings();
+    settings.applyOversampling (1);
+    plugin.events.clear();
+
+    // A host thread as the card's host runs it: under the callback lock,
+    // skipping suspended blocks.
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, nonFinite { 0 };
+    std::thread host ([&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            const juce::ScopedLock sl (plugin.getCallbackLock());
+            if (plugin.isSuspended())
+                continue;
+            plugin.processBlock (buffer, midi);
+            ++blocks;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 64; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        ++nonFinite;
+        }
+    });
+    while (blocks.load() < 20)
+        std::this_thread::yield();
+
+    settings.getButton (2)->triggerClick();
+    drainMessages();
+    const int afterFirst = (int) plugin.events.size();
+    settings.getButton (2)->triggerClick();
+    drainMessages();
+    while (blocks.load() < 60)
+        std::this_thread::yield();
+    stop = true;
+    host.join();
+
+    EXPECT_EQ (plugin.getControls().at ("oversampling")->getValue()[0], 2.0f);
+    ASSERT_EQ (afterFirst, 2) << "one pause and one resume";
+    EXPECT_TRUE (plugin.events[0].pause);
+    EXPECT_TRUE (plugin.events[0].twoApplied) << "paused before the change";
+    EXPECT_FALSE (plugin.events[1].pause);
+    EXPECT_TRUE (plugin.events[1].fourApplied) << "resumed after it";
+    EXPECT_EQ ((int) plugin.events.size(), afterFirst) << "the same factor again changes nothing";
+    EXPECT_EQ (nonFinite.load(), 0) << "every block around the change is finite";
+    for (int j = 0; j < OversampleSettings::kNumChoices; ++j)
+        EXPECT_EQ (settings.getButton (j)->getToggleState(), j == 2);
+
+    // A stored value is truncated before it picks a button.
+    plugin.getControls().at ("oversampling")->set (2.7f);
+    settings.setAllValues (plugin.getControls());
+    EXPECT_TRUE (settings.getButton (2)->getToggleState());
+    EXPECT_FALSE (settings.getButton (3)->getToggleState());
+    editor.reset();
+    drainMessages();
+}
+
+TEST (LumaroAdvancedPage, TheHertzSwitchIsStoredAndShowsOnFrequencyKnobsAtOnce)
+{
+    LoadSave::setConfigValue ("hz_frequency", false);
+    {
+        SynthesisRig rig;
+        DisplaySettings& display = rig.editor->getFullInterface()->getMasterControls()->getDisplaySettings();
+        SynthSlider* cutoff = rig.filter (0).getSlider ("_cutoff");
+        ASSERT_NE (cutoff, nullptr);
+        cutoff->setValue (69.0, juce::dontSendNotification);
+        EXPECT_FALSE (cutoff->getTextFromValue (69.0).contains ("Hz"));
+        display.getFrequencyUnits()->setValue (1.0, juce::sendNotificationSync);
+        EXPECT_TRUE (LoadSave::getHzFrequency());
+        EXPECT_TRUE (cutoff->getTextFromValue (69.0).contains ("440")) << cutoff->getTextFromValue (69.0);
+        EXPECT_TRUE (cutoff->getTextFromValue (69.0).contains ("Hz"));
+    }
+    {
+        SynthesisRig fresh;
+        EXPECT_EQ (fresh.editor->getFullInterface()->getMasterControls()->getDisplaySettings().getFrequencyUnits()->getValue(),
+                   1.0)
+            << "a new editor starts from the stored setting";
+        EXPECT_TRUE (fresh.filter (0).getSlider ("_cutoff")->getTextFromValue (69.0).contains ("Hz"));
+        fresh.editor->getFullInterface()->getMasterControls()->getDisplaySettings().getFrequencyUnits()->setValue (
+            0.0, juce::sendNotificationSync);
+        EXPECT_FALSE (fresh.filter (0).getSlider ("_cutoff")->getTextFromValue (69.0).contains ("Hz"));
+    }
+    LoadSave::setConfigValue ("hz_frequency", false);
 }

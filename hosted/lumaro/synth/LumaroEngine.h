@@ -37,6 +37,8 @@ public:
     virtual int getSampleRate() const = 0;
     virtual void updateAllModulationSwitches() = 0;
     virtual void setOversamplingAmount (int amount, int sampleRate) = 0;
+    // Whether that factor at that rate is what the engine last applied.
+    virtual bool isOversamplingApplied (int amount, int sampleRate) const { return false; }
     virtual void setBpm (float bpm) = 0;
     virtual void correctToTime (double seconds) = 0;
 

@@ -14,17 +14,6 @@ EffectsInterface::EffectsInterface (const OutputMap&) : SynthSection ("effects")
     setOpaque (false);
 }
 
-MasterControlsInterface::MasterControlsInterface (const OutputMap&, const OutputMap&, bool) : SynthSection ("advanced")
-{
-    setSkinOverride (Skin::kAdvanced);
-}
-
-void MasterControlsInterface::linkOscillatorSection (int i, SynthSection* oscillator)
-{
-    if (i >= 0 && i < 3)
-        linked[(size_t) i] = oscillator;
-}
-
 SaveSection::SaveSection (const juce::String& name) : SynthSection (name) { setSkinOverride (Skin::kOverlay); }
 
 void SaveSection::setSavePresetMode (bool preset)

@@ -6,6 +6,7 @@
 // display and output settings. Their panels are sections of their own.
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/sections/AdvancedPage.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/state/FileKinds.h"
 
@@ -38,18 +39,6 @@ public:
 
 private:
     std::vector<Listener*> listeners;
-};
-
-class MasterControlsInterface : public SynthSection
-{
-public:
-    MasterControlsInterface (const OutputMap& monoModulations, const OutputMap& polyModulations, bool synthesisPresent);
-    // The advanced panel of oscillator i follows that oscillator's section.
-    void linkOscillatorSection (int i, SynthSection* oscillator);
-    SynthSection* getOscillatorAdvanced (int i) const { return i >= 0 && i < 3 ? linked[(size_t) i] : nullptr; }
-
-private:
-    std::array<SynthSection*, 3> linked {};
 };
 
 class SaveSection : public SynthSection
