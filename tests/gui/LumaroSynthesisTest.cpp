@@ -811,3 +811,115 @@ TEST (LumaroAdvancedPage, TheHertzSwitchIsStoredAndShowsOnFrequencyKnobsAtOnce)
     }
     LoadSave::setConfigValue ("hz_frequency", false);
 }
+
+//==============================================================================
+namespace
+{
+struct SaveCounter : SaveSection::Listener
+{
+    void fileSaved (const juce::File& file) override { saved.push_back (file); }
+    std::vector<juce::File> saved;
+};
+} // namespace
+
+TEST (LumaroSaveDialog, APresetTakesTheFormOnlyOnceItsFileIsWritten)
+{
+    SynthesisRig rig;
+    SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
+    SynthBase& synth = rig.plugin;
+    SaveCounter counter;
+    save.addSaveListener (&counter);
+    brimvale::test::TemporaryFolder temp;
+    synth.setPresetName ("Before");
+    synth.setAuthor ("Old Author");
+    synth.setStyle ("Pad");
+
+    save.setSavePresetMode (true);
+    save.setVisible (true);
+    EXPECT_EQ (save.getNameEditor().getText(), "Before");
+    EXPECT_TRUE (save.getStyleButton (3).getToggleState());
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (450.0f * save.getSizeRatio()));
+
+    // Filtered characters never reach the name.
+    save.getNameEditor().setText ({}, false);
+    save.getNameEditor().insertTextAtCaret ("Deep/Bass:\"2\"*?");
+    EXPECT_EQ (save.getNameEditor().getText(), "DeepBass2");
+    save.getAuthorEditor().setText ("New \"Author\"", false);
+    save.getCommentsEditor().setText ("warm", false);
+    save.getStyleButton (0).setToggleState (true, juce::sendNotificationSync);
+    save.getStyleButton (2).setToggleState (true, juce::sendNotificationSync);
+    EXPECT_FALSE (save.getStyleButton (0).getToggleState()) << "one style at a time";
+    EXPECT_EQ (save.proposedFile().getFileName(), "DeepBass2.rozoz");
+
+    // The dialog opened and was cancelled: nothing of the form applies.
+    save.saveFromDialog();
+    EXPECT_FALSE (save.isVisible());
+    EXPECT_EQ (synth.getPresetName(), "Before");
+    EXPECT_EQ (synth.getAuthor(), "Old Author");
+    EXPECT_EQ (synth.getStyle(), "Pad");
+    EXPECT_TRUE (counter.saved.empty());
+
+    // A write that fails (the folder cannot be made) keeps everything too.
+    const juce::File blocker = temp.folder.getChildFile ("plain-file");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    EXPECT_FALSE (save.writeChosenFile (blocker.getChildFile ("sub").getChildFile ("DeepBass2.rozoz")).isEmpty());
+    EXPECT_EQ (synth.getPresetName(), "Before");
+    EXPECT_EQ (synth.getAuthor(), "Old Author");
+    EXPECT_TRUE (counter.saved.empty()) << "the modified mark stays after a failed write";
+
+    // A confirmed write: the file, then the form's texts, then the listener.
+    const juce::File chosen = temp.folder.getChildFile ("DeepBass2");
+    EXPECT_TRUE (save.writeChosenFile (chosen).isEmpty());
+    const juce::File written = temp.folder.getChildFile ("DeepBass2.rozoz");
+    EXPECT_TRUE (written.existsAsFile());
+    EXPECT_EQ (synth.getPresetName(), "DeepBass2");
+    EXPECT_EQ (synth.getAuthor(), "New Author");
+    EXPECT_EQ (synth.getComments(), "warm");
+    EXPECT_EQ (synth.getStyle(), "Keys");
+    ASSERT_EQ (counter.saved.size(), 1u);
+    EXPECT_EQ (counter.saved[0], written);
+    const auto text = written.loadFileAsString();
+    EXPECT_TRUE (text.contains ("New Author") && text.contains ("warm") && text.contains ("Keys"));
+
+    // A typed name with another extension never replaces the preset of that
+    // name unasked.
+    const juce::String before = written.loadFileAsString();
+    EXPECT_FALSE (save.writeChosenFile (temp.folder.getChildFile ("DeepBass2.txt")).isEmpty());
+    EXPECT_EQ (written.loadFileAsString(), before);
+    EXPECT_EQ (counter.saved.size(), 1u);
+
+    // An empty name saves nothing and leaves the dialog open.
+    save.setVisible (true);
+    save.getNameEditor().setText ("   ", false);
+    save.saveFromDialog();
+    EXPECT_TRUE (save.isVisible());
+    save.setVisible (false);
+}
+
+TEST (LumaroSaveDialog, ATableOrShapeIsWrittenWithItsNameAndLeavesThePresetMark)
+{
+    SynthesisRig rig;
+    SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
+    SaveCounter counter;
+    save.addSaveListener (&counter);
+    brimvale::test::TemporaryFolder temp;
+    save.setSavePresetMode (false);
+    save.setFileExtension (wavetableFileKind);
+    save.setFileTypeText ("Wavetable");
+    save.setFileData (nlohmann::json { { "groups", nlohmann::json::array() } });
+    save.setVisible (true);
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getSizeRatio()));
+    EXPECT_FALSE (save.getCommentsEditor().isVisible());
+    EXPECT_FALSE (save.getStyleButton (0).isVisible());
+    save.getNameEditor().setText ("Glass", false);
+    save.getAuthorEditor().setText ("Me", false);
+    EXPECT_TRUE (save.writeChosenFile (temp.folder.getChildFile ("Glass")).isEmpty());
+    const auto data = nlohmann::json::parse (
+        temp.folder.getChildFile (juce::String ("Glass.") + wavetableFileKind).loadFileAsString().toStdString());
+    EXPECT_EQ (data["name"], "Glass");
+    EXPECT_EQ (data["author"], "Me");
+    EXPECT_TRUE (data.contains ("groups"));
+    EXPECT_TRUE (counter.saved.empty());
+    save.setVisible (false);
+    save.setSavePresetMode (true);
+}

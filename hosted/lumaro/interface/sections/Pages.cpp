@@ -14,25 +14,6 @@ EffectsInterface::EffectsInterface (const OutputMap&) : SynthSection ("effects")
     setOpaque (false);
 }
 
-SaveSection::SaveSection (const juce::String& name) : SynthSection (name) { setSkinOverride (Skin::kOverlay); }
-
-void SaveSection::setSavePresetMode (bool preset)
-{
-    presetMode = preset;
-    if (preset)
-    {
-        fileExtension = presetFileKind;
-        fileType = "Preset";
-    }
-    repaintBackground();
-}
-
-void SaveSection::setFileTypeText (const juce::String& type)
-{
-    fileType = type;
-    repaintBackground();
-}
-
 //==============================================================================
 PopupDisplay::PopupDisplay()
     : SynthSection ("Popup Display"), text ("Popup Text", ""), body (Shaders::kRoundedRectangle),

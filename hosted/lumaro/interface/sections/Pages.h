@@ -7,6 +7,7 @@
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/sections/AdvancedPage.h"
+#include "hosted/lumaro/interface/sections/SaveSection.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/state/FileKinds.h"
 
@@ -39,36 +40,6 @@ public:
 
 private:
     std::vector<Listener*> listeners;
-};
-
-class SaveSection : public SynthSection
-{
-public:
-    struct Listener
-    {
-        virtual ~Listener() = default;
-        // After a save of the preset (only when the file was written).
-        virtual void fileSaved (const juce::File& file) = 0;
-    };
-
-    explicit SaveSection (const juce::String& name);
-    void addSaveListener (Listener* listener) { listeners.push_back (listener); }
-    // Preset mode saves the synth's sound as a preset; otherwise the file
-    // data (an LFO shape, a wavetable) is written under the file type.
-    void setSavePresetMode (bool preset);
-    bool isSavePresetMode() const { return presetMode; }
-    void setFileTypeText (const juce::String& type);
-    juce::String getFileTypeText() const { return fileType; }
-    void setFileExtension (const juce::String& extension) { fileExtension = extension; }
-    juce::String getFileExtension() const { return fileExtension; }
-    void setFileData (const nlohmann::json& data) { fileData = data; }
-    const nlohmann::json& getFileData() const { return fileData; }
-
-private:
-    std::vector<Listener*> listeners;
-    bool presetMode = true;
-    juce::String fileType = "Preset", fileExtension = presetFileKind;
-    nlohmann::json fileData;
 };
 
 // The value bubble shown next to a control while it is used.
