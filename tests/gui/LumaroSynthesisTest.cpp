@@ -11,6 +11,8 @@
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/ConfigStore.h"
+#include "hosted/lumaro/wavetable/WavetableModel.h"
+#include "hosted/lumaro/wavetable/WavetableWav.h"
 
 #include <atomic>
 #include <thread>
@@ -922,4 +924,117 @@ TEST (LumaroSaveDialog, ATableOrShapeIsWrittenWithItsNameAndLeavesThePresetMark)
     EXPECT_TRUE (counter.saved.empty());
     save.setVisible (false);
     save.setSavePresetMode (true);
+}
+
+//==============================================================================
+TEST (LumaroWavetableWav, ATableExportedAndImportedKeepsItsFramesAndName)
+{
+    rozoz::Wavetable table (kMaxWavetableFrames), back (kMaxWavetableFrames);
+    WavetableCreator creator (&table), imported (&back);
+    creator.initWithPresetShapes();
+    creator.render();
+    brimvale::test::TemporaryFolder temp;
+    const juce::File file = temp.folder.getChildFile ("Shapes Sweep.wav");
+    ASSERT_TRUE (wavetableWav::write (creator, file).isEmpty());
+
+    // The file: 16-bit mono at 88.2 kHz, 256 frames, the chunk's text.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (wavetableWav::readClmText (bytes.getData(), bytes.getSize()), wavetableWav::clmText());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->sampleRate, 88200.0);
+    ASSERT_EQ (reader->lengthInSamples, (juce::int64) 256 * 2048);
+    juce::AudioBuffer<float> read (1, 256 * 2048);
+    reader->read (&read, 0, 256 * 2048, 0, true, false);
+    std::vector<float> expected ((size_t) 256 * 2048);
+    creator.renderForExport (expected.data());
+    float worst = 0.0f, peak = 0.0f;
+    for (int i = 0; i < 256 * 2048; ++i)
+    {
+        worst = std::max (worst, std::abs (read.getSample (0, i) - expected[(size_t) i]));
+        peak = std::max (peak, std::abs (expected[(size_t) i]));
+    }
+    EXPECT_LE (worst, 1.5f / 32768.0f) << "every one of the 256 frames within 16-bit error";
+    EXPECT_NEAR (peak, 1.0f, 1e-6f) << "the largest peak at full scale";
+
+    // Imported again: the name, no author, and the table's ends are the
+    // exported first and last frames.
+    ASSERT_TRUE (wavetableWav::import (imported, file.getFileNameWithoutExtension(), file.createInputStream(), 1));
+    imported.render();
+    EXPECT_EQ (imported.getName(), "Shapes Sweep");
+    EXPECT_EQ (imported.getAuthor(), "");
+    const auto& data = back.currentBlock();
+    ASSERT_EQ (data.frame_count, kMaxWavetableFrames);
+    auto frameError = [&] (int storedFrame, int exportedFrame) {
+        // The import normalises; compare shapes at the same scale.
+        const float* got = data.frames[(size_t) storedFrame].cycle;
+        const float* want = expected.data() + (size_t) exportedFrame * 2048;
+        float gotPeak = 0.0f, wantPeak = 0.0f;
+        for (int k = 0; k < 2048; ++k)
+        {
+            gotPeak = std::max (gotPeak, std::abs (got[k]));
+            wantPeak = std::max (wantPeak, std::abs (want[k]));
+        }
+        float e = 0.0f;
+        for (int k = 0; k < 2048; ++k)
+            e = std::max (e, std::abs (got[k] / std::max (gotPeak, 1e-9f) - want[k] / std::max (wantPeak, 1e-9f)));
+        return e;
+    };
+    EXPECT_LT (frameError (0, 0), 0.01f);
+    EXPECT_LT (frameError (256, 255), 0.01f);
+
+    // The display's flat view of the imported table draws its frame 0.
+    SynthSection section ("bench");
+    SynthSlider frame ("osc_1_wave_frame");
+    frame.setRange (0.0, 256.0);
+    Wavetable3d display (0);
+    section.addAndMakeVisible (display);
+    section.setBounds (0, 0, 400, 200);
+    display.setBounds (0, 0, 400, 200);
+    display.setWavetable (&back);
+    display.setFrameSlider (&frame);
+    display.setRenderType (Wavetable3d::k2d);
+    display.needsRedraw();
+    display.setLinePoints();
+    EXPECT_EQ (display.getFrameIndex(), 0);
+    float lineError = 0.0f;
+    for (int k = 1; k <= 2048; k += 61)
+        lineError = std::max (lineError, std::abs (display.getLine().getYAt (k) - (100.0f - 50.0f * data.frames[0].cycle[k - 1])));
+    EXPECT_LT (lineError, 2.0f);
+
+    // The chunk's words.
+    struct Clm
+    {
+        const char* text;
+        int fade;
+        const char* author;
+    };
+    for (const Clm& c : { Clm { "<!>2048 10000000 [Ada] x", 2, "Ada" }, Clm { "<!>2048 0", 1, "" },
+                          Clm { "<!>2048", 3, "" }, Clm { "2048 10000000 [Ada]", 3, "" }, Clm { "", 3, "" } })
+    {
+        EXPECT_EQ (wavetableWav::fadeStyleFor (c.text), c.fade) << c.text;
+        EXPECT_EQ (wavetableWav::authorFor (c.text), c.author) << c.text;
+    }
+    // An odd-length chunk before the text is skipped by its length; a chunk
+    // claiming more than the file holds ends the scan.
+    juce::MemoryBlock odd;
+    {
+        juce::MemoryOutputStream out (odd, false);
+        out.write ("RIFF", 4);
+        out.writeInt (4 + 8 + 3 + 8 + 5);
+        out.write ("WAVEjunk", 8);
+        out.writeInt (3);
+        out.write ("abc", 3);
+        out.write ("clm ", 4);
+        out.writeInt (5);
+        out.write ("<!>12", 5);
+    }
+    EXPECT_EQ (wavetableWav::readClmText (odd.getData(), odd.getSize()), "<!>12");
+    static_cast<char*> (odd.getData())[16] = (char) 0xff;
+    EXPECT_EQ (wavetableWav::readClmText (odd.getData(), odd.getSize()), "");
 }

@@ -6,6 +6,7 @@
 #include "hosted/lumaro/engine/Value.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
+#include "hosted/lumaro/wavetable/WavetableWav.h"
 
 #include <cmath>
 
@@ -709,21 +710,15 @@ void OscillatorSection::loadAudioAsWavetable (juce::String name, juce::InputStre
     if (creator == nullptr || stream == nullptr)
         return;
     wavetable->setLoading (true);
-    juce::MemoryBlock bytes;
     // A dropped file is read bounded: a table never needs more than a
-    // minute of stereo audio, and a larger file is refused outright.
+    // minute of audio, and a larger file is refused outright.
     constexpr juce::int64 kMaxBytes = 64 << 20;
-    if (stream->getTotalLength() > kMaxBytes)
+    juce::MemoryBlock bytes;
+    if (stream->getTotalLength() <= kMaxBytes)
     {
-        afterTableChange();
-        return;
-    }
-    stream->readIntoMemoryBlock (bytes, kMaxBytes);
-    std::string error;
-    if (creator->buildFromAudioStream (std::make_unique<juce::MemoryInputStream> (bytes, false), style, 0, &error))
-    {
-        creator->setName (name.toStdString());
-        selector->setText (name);
+        stream->readIntoMemoryBlock (bytes, kMaxBytes);
+        if (wavetableWav::import (*creator, name, std::make_unique<juce::MemoryInputStream> (bytes, false), style))
+            selector->setText (name);
     }
     afterTableChange();
 }
