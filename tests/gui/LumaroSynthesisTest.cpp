@@ -1038,3 +1038,39 @@ TEST (LumaroWavetableWav, ATableExportedAndImportedKeepsItsFramesAndName)
     static_cast<char*> (odd.getData())[16] = (char) 0xff;
     EXPECT_EQ (wavetableWav::readClmText (odd.getData(), odd.getSize()), "");
 }
+
+TEST (LumaroSynthesis, TheSeedMenuRollsCopiesPastesAndResetsTheSeed)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (1);
+    auto ids = [] (const PopupItems& items) {
+        std::vector<int> out;
+        for (const auto& item : items.items)
+            out.push_back (item.id);
+        return out;
+    };
+    osc.setRandomSeed (0x1a2b);
+    EXPECT_EQ (rig.plugin.getRandomSeed (1), 0x1a2b);
+    osc.handleSeedMenuResult (2);
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "0x1a2b");
+    EXPECT_EQ (ids (osc.seedMenuItems()), (std::vector<int> { 1, -1, 2, 3, 4, 5 }));
+
+    osc.handleSeedMenuResult (5);
+    EXPECT_EQ (rig.plugin.getRandomSeed (1), 4);
+    osc.handleSeedMenuResult (3);
+    EXPECT_EQ (rig.plugin.getRandomSeed (1), 0x1a2b) << "pasted back";
+    juce::SystemClipboard::copyTextToClipboard ("Random seed: 0xFFFFFFFF");
+    osc.handleSeedMenuResult (3);
+    EXPECT_EQ (rig.plugin.getRandomSeed (1), 0x7fffffff) << "31 bits";
+
+    juce::SystemClipboard::copyTextToClipboard ("not a seed");
+    EXPECT_EQ (ids (osc.seedMenuItems()), (std::vector<int> { 1, -1, 2, 4, 5 })) << "no paste for other text";
+    osc.handleSeedMenuResult (3);
+    EXPECT_EQ (rig.plugin.getRandomSeed (1), 0x7fffffff);
+
+    osc.handleSeedMenuResult (1);
+    EXPECT_NE (rig.plugin.getRandomSeed (1), 0x7fffffff);
+    EXPECT_GE (rig.plugin.getRandomSeed (1), 0);
+    EXPECT_EQ (rig.plugin.getRandomSeed (0), 4) << "the other oscillators keep theirs";
+    EXPECT_EQ (osc.getWavetable3d()->getRandomSeed(), rig.plugin.getRandomSeed (1));
+}

@@ -1,6 +1,7 @@
 #include "hosted/lumaro/interface/sections/OscillatorSection.h"
 
 #include "hosted/lumaro/interface/Paths.h"
+#include "hosted/lumaro/modules/ControlLabels.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/engine/Value.h"
@@ -251,7 +252,15 @@ OscillatorSection::OscillatorSection (int oscillatorIndex)
     setPresetSelector (selector.get(), true);
 
     spectralWarp = arrowButton ("spectral_warp", Paths::pencil(), false);
-    randomSeed = arrowButton ("random_seed", Paths::randomPhase(), false);
+    randomSeed = std::make_unique<RandomizeSeedButton>();
+    addButton (randomSeed.get(), false);
+    {
+        juce::Component::SafePointer<OscillatorSection> self (this);
+        randomSeed->setMenuCallback ([self] {
+            if (self != nullptr)
+                self->showSeedMenu();
+        });
+    }
     edit = arrowButton ("edit", Paths::pencil());
 
     dimension = SynthButton::create (controlName ("_dimension"));
@@ -513,22 +522,32 @@ void OscillatorSection::toggleFilterInput (int filter, bool on)
     setDestination (next);
 }
 
+namespace
+{
+// An amount knob follows its type: bipolar or not (double click to the
+// middle or to 0, Alt as the single-click modifier) and drawn active only
+// when a type is chosen.
+void showAmountType (SynthSlider& knob, bool bipolar, bool active)
+{
+    if (knob.isBipolar() != bipolar)
+    {
+        knob.setBipolar (bipolar);
+        knob.redoImage();
+    }
+    knob.setDoubleClickReturnValue (true, bipolar ? 0.5 : 0.0, juce::ModifierKeys::altModifier);
+    if (knob.isActive() != active)
+    {
+        knob.setActive (active);
+        knob.setColors();
+        knob.redoImage();
+    }
+}
+} // namespace
+
 void OscillatorSection::refreshSpectralMorphDisplay()
 {
     const MorphInfo& info = kSpectralMorphTypes[spectralMorphType];
-    if (spectralMorphAmount->isBipolar() != info.bipolar)
-    {
-        spectralMorphAmount->setBipolar (info.bipolar);
-        spectralMorphAmount->redoImage();
-    }
-    spectralMorphAmount->setDoubleClickReturnValue (true, info.bipolar ? 0.5 : 0.0, juce::ModifierKeys::altModifier);
-    const bool knobActive = isActive() && spectralMorphType != 0;
-    if (spectralMorphAmount->isActive() != knobActive)
-    {
-        spectralMorphAmount->setActive (knobActive);
-        spectralMorphAmount->setColors();
-        spectralMorphAmount->redoImage();
-    }
+    showAmountType (*spectralMorphAmount, info.bipolar, isActive() && spectralMorphType != 0);
     spectralMorphText->setText (info.shortText);
     spectralWarp->setVisible (info.extra == Extra::warp);
     randomSeed->setVisible (info.extra == Extra::seed);
@@ -537,19 +556,7 @@ void OscillatorSection::refreshSpectralMorphDisplay()
 void OscillatorSection::refreshDistortionDisplay()
 {
     const TypeInfo& info = kDistortionTypes[distortionType];
-    if (distortionAmount->isBipolar() != info.bipolar)
-    {
-        distortionAmount->setBipolar (info.bipolar);
-        distortionAmount->redoImage();
-    }
-    distortionAmount->setDoubleClickReturnValue (true, info.bipolar ? 0.5 : 0.0, juce::ModifierKeys::altModifier);
-    const bool knobActive = isActive() && distortionType != 0;
-    if (distortionAmount->isActive() != knobActive)
-    {
-        distortionAmount->setActive (knobActive);
-        distortionAmount->setColors();
-        distortionAmount->redoImage();
-    }
+    showAmountType (*distortionAmount, info.bipolar, isActive() && distortionType != 0);
     juce::String text (info.shortText);
     const juce::String menu = distortionMenuText (distortionType);
     if (menu != info.menu)
@@ -621,11 +628,8 @@ void OscillatorSection::buttonClicked (juce::Button* button)
     }
     if (button == randomSeed.get())
     {
-        SynthBase* synth = findParentSynth (this);
-        const int seed = juce::Random::getSystemRandom().nextInt (0x7fffffff);
-        if (synth != nullptr)
-            synth->setRandomSeed (index, seed);
-        wavetable->setRandomSeed (seed);
+        if (! randomSeed->isHeld())
+            setRandomSeed (juce::Random::getSystemRandom().nextInt (0x7fffffff));
         return;
     }
     if (button == spectralWarp.get())
@@ -691,6 +695,122 @@ void OscillatorSection::buttonClicked (juce::Button* button)
         setDistortionType (wrap (distortionType + (button == prevDistortion.get() ? -1 : 1), kNumDistortionTypes));
     else
         SynthSection::buttonClicked (button);
+}
+
+//==============================================================================
+RandomizeSeedButton::RandomizeSeedButton() : OpenGlShapeButton ("random_seed")
+{
+    juce::Path dice;
+    dice.setUsingNonZeroWinding (false);
+    dice.addRoundedRectangle (0.17f, 0.17f, 0.66f, 0.66f, 0.13f);
+    dice.addRoundedRectangle (0.245f, 0.245f, 0.51f, 0.51f, 0.0925f);
+    for (auto [x, y] : { std::pair<float, float> { 0.3482f, 0.3482f }, { 0.6518f, 0.3482f }, { 0.5f, 0.5f },
+                         { 0.3482f, 0.6518f }, { 0.6518f, 0.6518f } })
+        dice.addEllipse (x - 0.065f, y - 0.065f, 0.13f, 0.13f);
+    dice.startNewSubPath (0.0f, 0.0f);
+    dice.startNewSubPath (1.0f, 1.0f);
+    setShape (dice);
+    setTooltip ("Roll new random amplitudes (right click or hold: seed menu)");
+}
+
+void RandomizeSeedButton::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+    {
+        if (menu)
+            menu();
+        return;
+    }
+    OpenGlShapeButton::mouseDown (e);
+}
+
+void RandomizeSeedButton::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        return;
+    held = e.getLengthOfMousePress() >= 450 && ! e.mouseWasDraggedSinceMouseDown();
+    OpenGlShapeButton::mouseUp (e);
+    if (held && menu)
+        menu();
+    held = false;
+}
+
+int OscillatorSection::getRandomSeed() const
+{
+    const SynthBase* synth = findParentSynth (this);
+    return synth != nullptr ? synth->getRandomSeed (index) : 4;
+}
+
+void OscillatorSection::setRandomSeed (int seed)
+{
+    SynthBase* synth = findParentSynth (this);
+    if (synth == nullptr)
+        return;
+    seed &= 0x7fffffff;
+    synth->setRandomSeed (index, seed);
+    wavetable->setRandomSeed (seed);
+    showPopupDisplay (randomSeed.get(), "Random seed: 0x" + juce::String::toHexString (seed).toStdString(),
+                      juce::BubbleComponent::above, true);
+    juce::Component::SafePointer<OscillatorSection> self (this);
+    juce::Timer::callAfterDelay (1400, [self] {
+        if (self != nullptr)
+            self->hideDisplay (true);
+    });
+}
+
+PopupItems OscillatorSection::seedMenuItems() const
+{
+    PopupItems items;
+    items.addItem (1, "Roll New Seed");
+    items.addItem (-1, "");
+    items.addItem (2, "Copy seed");
+    if (parseSeedText (juce::SystemClipboard::getTextFromClipboard().substring (0, 256)))
+        items.addItem (3, "Paste seed");
+    items.addItem (4, "Enter seed");
+    items.addItem (5, "Default seed");
+    return items;
+}
+
+void OscillatorSection::showSeedMenu()
+{
+    juce::Component::SafePointer<OscillatorSection> self (this);
+    showPopupSelector (this, { randomSeed->getX(), randomSeed->getBottom() }, seedMenuItems(), [self] (int id) {
+        if (self != nullptr)
+            self->handleSeedMenuResult (id);
+    });
+}
+
+void OscillatorSection::handleSeedMenuResult (int id)
+{
+    const juce::String current = "0x" + juce::String::toHexString (getRandomSeed());
+    switch (id)
+    {
+        case 1: setRandomSeed (juce::Random::getSystemRandom().nextInt (0x7fffffff)); break;
+        case 2: juce::SystemClipboard::copyTextToClipboard (current); break;
+        case 3:
+            // Clipboard text is untrusted: a seed is a few characters.
+            if (auto seed = parseSeedText (juce::SystemClipboard::getTextFromClipboard().substring (0, 256)))
+                setRandomSeed ((int) *seed);
+            break;
+        case 4:
+        {
+            auto* window = new juce::AlertWindow ("Random Seed", "Enter a seed (hex like 0x1A2B, or a number):",
+                                                  juce::MessageBoxIconType::NoIcon);
+            window->addTextEditor ("seed", current);
+            window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+            window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+            juce::Component::SafePointer<OscillatorSection> self (this);
+            window->enterModalState (true, juce::ModalCallbackFunction::create ([self, window] (int result) {
+                                         if (result == 1 && self != nullptr)
+                                             if (auto seed = parseSeedText (window->getTextEditorContents ("seed")))
+                                                 self->setRandomSeed ((int) *seed);
+                                     }),
+                                     true);
+            break;
+        }
+        case 5: setRandomSeed (4); break;
+        default: break;
+    }
 }
 
 //==============================================================================

@@ -14,6 +14,22 @@
 
 namespace brvl_lumaro
 {
+// The dice beside the spectral morph amount: a click rolls a seed; a right
+// click, or a press held for 450 ms, opens the seed menu.
+class RandomizeSeedButton : public OpenGlShapeButton
+{
+public:
+    RandomizeSeedButton();
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void setMenuCallback (std::function<void()> callback) { menu = std::move (callback); }
+    bool isHeld() const { return held; }
+
+private:
+    std::function<void()> menu;
+    bool held = false;
+};
+
 class OscillatorSection : public SynthSection,
                           public PresetSelector::Listener,
                           public Wavetable3d::Listener,
@@ -85,6 +101,13 @@ public:
     // TransposeQuantizeButton::Listener
     void quantizeChanged() override;
 
+    // The oscillator's random seed (4 without a synth) and its menu.
+    int getRandomSeed() const;
+    void setRandomSeed (int seed);
+    void showSeedMenu();
+    PopupItems seedMenuItems() const;
+    void handleSeedMenuResult (int id);
+
 private:
     std::string controlName (const std::string& suffix) const;
     SynthSlider* addControl (const std::string& suffix, bool show = true);
@@ -111,7 +134,8 @@ private:
     std::unique_ptr<juce::ShapeButton> spectralMorphSelector, distortionSelector, destinationSelector;
     std::unique_ptr<OpenGlShapeButton> prevDestination, nextDestination;
     std::unique_ptr<PresetSelector> selector;
-    std::unique_ptr<OpenGlShapeButton> spectralWarp, randomSeed, edit;
+    std::unique_ptr<OpenGlShapeButton> spectralWarp, edit;
+    std::unique_ptr<RandomizeSeedButton> randomSeed;
     std::unique_ptr<SynthButton> dimension, onButton;
     std::unique_ptr<UnisonViewer> unisonViewer;
     std::unique_ptr<OpenGlShapeButton> prevSpectral, nextSpectral, prevDistortion, nextDistortion;

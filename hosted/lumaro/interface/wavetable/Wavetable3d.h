@@ -84,6 +84,7 @@ public:
     void setSpectralMorphType (int type) { spectralMorphType = type; }
     void setDistortionType (int type) { distortionType = type; }
     void setRandomSeed (int seed) { randomSeed = seed; }
+    int getRandomSeed() const { return randomSeed; }
     void setActive (bool a) { active = a; }
     void setLoading (bool l) { loading = l; }
     void setFrameSlider (SynthSlider* s) { frameSlider = s; }
