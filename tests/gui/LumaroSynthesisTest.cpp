@@ -603,6 +603,16 @@ TEST (LumaroSampleSection, ADroppedFileShowsItsWaveAndNameAndCraftedFilesChangeN
     EXPECT_NEAR (section.getViewer().getTop().getYAt (255), h / 2 + 0.89f * h / 2, 0.01f * h);
     for (int i = 1; i < SampleViewer::kResolution; ++i)
         ASSERT_GT (section.getViewer().getTop().getYAt (i), section.getViewer().getTop().getYAt (i - 1));
+    {
+        // The band shows in the editor.
+        const auto image = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f);
+        const auto area = rig.editor->getLocalArea (&section.getViewer(), section.getViewer().getLocalBounds());
+        std::set<juce::uint32> colours;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); x += 2)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+        EXPECT_GT (colours.size(), 4u) << "the waveform draws";
+    }
 
     const std::vector<float> before (section.getSample()->getChannel (0), section.getSample()->getChannel (0) + frames);
     auto sampleUnchanged = [&] {
