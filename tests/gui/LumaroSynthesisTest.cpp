@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
+#include "hosted/lumaro/interface/sections/Pages.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/ConfigStore.h"
@@ -1083,4 +1084,23 @@ TEST (LumaroSynthesis, TheSeedMenuRollsCopiesPastesAndResetsTheSeed)
     EXPECT_GE (rig.plugin.getRandomSeed (1), 0);
     EXPECT_EQ (rig.plugin.getRandomSeed (0), 4) << "the other oscillators keep theirs";
     EXPECT_EQ (osc.getWavetable3d()->getRandomSeed(), rig.plugin.getRandomSeed (1));
+}
+
+TEST (LumaroAdvancedPage, TheUnisonPanelFollowsItsOscillatorsPowerAndVoices)
+{
+    SynthesisRig rig;
+    MasterControlsInterface& page = *rig.editor->getFullInterface()->getMasterControls();
+    OscillatorUnison& unison = *page.getUnison (0);
+    OscillatorSection& osc = rig.osc (0);
+    SynthSlider& voices = *osc.getSlider ("_unison_voices");
+    osc.getOnButton()->setToggleState (true, juce::sendNotificationSync);
+    voices.setValue (1.0, juce::sendNotificationSync);
+    EXPECT_FALSE (unison.isActive()) << "one voice: nothing to spread";
+    voices.setValue (4.0, juce::sendNotificationSync);
+    EXPECT_TRUE (unison.isActive());
+    EXPECT_TRUE (unison.getVisualizer().updateBars()) << "four voices draw the spread";
+    osc.getOnButton()->setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (unison.isActive());
+    EXPECT_EQ (unison.getY(), osc.getY()) << "each panel sits in its oscillator's row";
+    EXPECT_EQ (unison.getHeight(), osc.getHeight());
 }

@@ -4,6 +4,7 @@
 #include "hosted/lumaro/engine/Value.h"
 #include "hosted/lumaro/interface/frame/FileChooser.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/sections/OscillatorSection.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/state/ConfigStore.h"
@@ -326,9 +327,14 @@ void OutputDisplays::resized()
 }
 
 //==============================================================================
-MasterControlsInterface::MasterControlsInterface (const OutputMap&, const OutputMap&, bool)
+MasterControlsInterface::MasterControlsInterface (const OutputMap&, const OutputMap&, bool synthesisPresent)
     : SynthSection ("master_controls")
 {
+    for (int i = 0; i < 3 && synthesisPresent; ++i)
+    {
+        unison[(size_t) i] = std::make_unique<OscillatorUnison> (i + 1);
+        addSubSection (unison[(size_t) i].get());
+    }
     display = std::make_unique<DisplaySettings>();
     addSubSection (display.get());
     oversample = std::make_unique<OversampleSettings>();
@@ -345,8 +351,14 @@ MasterControlsInterface::~MasterControlsInterface() = default;
 
 void MasterControlsInterface::linkOscillatorSection (int i, SynthSection* oscillator)
 {
-    if (i >= 0 && i < 3)
-        linked[(size_t) i] = oscillator;
+    if (i < 0 || i >= 3)
+        return;
+    linked[(size_t) i] = oscillator;
+    if (auto* section = dynamic_cast<OscillatorSection*> (oscillator))
+        if (unison[(size_t) i] != nullptr)
+            unison[(size_t) i]->connect (section->getOnButton(), section->getSlider ("_unison_voices"),
+                                         section->getWaveFrameSlider(), section->getSlider ("_spectral_morph_amount"),
+                                         section->getSlider ("_distortion_amount"));
 }
 
 void MasterControlsInterface::resized()
@@ -356,6 +368,15 @@ void MasterControlsInterface::resized()
     int top = (int) findValue (Skin::kPadding);
     if (linked[2] != nullptr)
         top = linked[2]->getBottom() + (int) findValue (Skin::kLargePadding);
+    // The unison half of each oscillator row (the options half comes with
+    // the oscillator options panel).
+    for (int i = 0; i < 3; ++i)
+        if (unison[(size_t) i] != nullptr && linked[(size_t) i] != nullptr)
+        {
+            const auto row = linked[(size_t) i]->getBounds();
+            const int half = row.getWidth() / 2;
+            unison[(size_t) i]->setBounds (row.getX() + half, row.getY(), row.getWidth() - half, row.getHeight());
+        }
     const int c = (int) ((float) W * 0.22f), pad = (int) findValue (Skin::kPadding);
     voice->setBounds (0, top, c, H - top);
     const int x2 = voice->getRight() + pad;

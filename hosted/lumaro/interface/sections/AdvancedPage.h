@@ -5,6 +5,7 @@
 // override, fine tune and transpose), the oversampling factor, the display
 // settings (frequency units and skin) and the output analysis.
 
+#include "hosted/lumaro/interface/sections/OscillatorUnison.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/Meters.h"
 #include "hosted/lumaro/interface/widgets/ValueSelectors.h"
@@ -102,9 +103,11 @@ public:
     OversampleSettings& getOversampleSettings() { return *oversample; }
     DisplaySettings& getDisplaySettings() { return *display; }
     OutputDisplays& getOutputDisplays() { return *outputs; }
+    OscillatorUnison* getUnison (int i) const { return i >= 0 && i < 3 ? unison[(size_t) i].get() : nullptr; }
 
 private:
     std::array<SynthSection*, 3> linked {};
+    std::array<std::unique_ptr<OscillatorUnison>, 3> unison;
     std::unique_ptr<DisplaySettings> display;
     std::unique_ptr<OversampleSettings> oversample;
     std::unique_ptr<VoiceSettings> voice;
