@@ -194,15 +194,26 @@ bool Sample::loadStereo (const float* left, const float* right, int length, int 
 
 void Sample::publish (std::unique_ptr<SampleData> block)
 {
-    SampleData* old = ownedBlock.release();
+    std::unique_ptr<SampleData> old (ownedBlock.release());
     ownedBlock = std::move (block);
     // Sequentially consistent on both sides: the audio thread stores its
     // pin and then re-reads the live block, this side stores the live block
     // and then reads the pin, so one of the two always sees the other.
     liveBlock.store (ownedBlock.get(), std::memory_order_seq_cst);
-    while (old != nullptr && pinnedBlock.load (std::memory_order_seq_cst) == old)
-        std::this_thread::yield();
-    delete old;
+    if (old != nullptr)
+    {
+        // A stalled or stopped device never hangs the loader: after a short
+        // wait the old block is parked and freed at a later load (or with
+        // the sample) once no block of the audio thread holds it.
+        int rounds = 0;
+        while (pinnedBlock.load (std::memory_order_seq_cst) == old.get() && rounds++ < kPinWaitRounds)
+            std::this_thread::yield();
+        retired.push_back (std::move (old));
+    }
+    const SampleData* inUse = pinnedBlock.load (std::memory_order_seq_cst);
+    retired.erase (std::remove_if (retired.begin(), retired.end(),
+                                   [inUse] (const auto& b) { return b.get() != inUse; }),
+                   retired.end());
 }
 
 const Sample::SampleData* Sample::pinForAudio()

@@ -63,6 +63,10 @@ public:
     // The recording itself (level 1, without guards).
     const float* getChannel (int channel) const;
     const SampleData& getData() const { return *ownedBlock; }
+    // Blocks replaced while the audio thread held them past the loader's
+    // wait; freed at a later load or with the sample.
+    int numRetiredBlocks() const { return (int) retired.size(); }
+    static constexpr int kPinWaitRounds = 1 << 14;
 
 private:
     void publish (std::unique_ptr<SampleData> block);
@@ -71,6 +75,7 @@ private:
     std::unique_ptr<SampleData> ownedBlock;
     std::atomic<SampleData*> liveBlock { nullptr };
     std::atomic<SampleData*> pinnedBlock { nullptr };
+    std::vector<std::unique_ptr<SampleData>> retired;
 };
 
 } // namespace brvl_lumaro::rozoz

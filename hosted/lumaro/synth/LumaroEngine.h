@@ -19,6 +19,10 @@ namespace brvl_lumaro
 class LineGenerator;
 class Tuning;
 class WavetableFrameSink;
+namespace rozoz
+{
+class Sample;
+}
 
 class LumaroEngine
 {
@@ -33,6 +37,8 @@ public:
     virtual int getSampleRate() const = 0;
     virtual void updateAllModulationSwitches() = 0;
     virtual void setOversamplingAmount (int amount, int sampleRate) = 0;
+    // Whether that factor at that rate is what the engine last applied.
+    virtual bool isOversamplingApplied (int amount, int sampleRate) const { return false; }
     virtual void setBpm (float bpm) = 0;
     virtual void correctToTime (double seconds) = 0;
 
@@ -82,6 +88,8 @@ public:
     virtual nlohmann::json sampleToJson() const = 0;
     virtual bool sampleFromJson (const nlohmann::json& data, std::string& error) = 0;
     virtual void initSample() = 0;
+    // The sampler's sample the interface shows and loads in place, or null.
+    virtual rozoz::Sample* getSample() { return nullptr; }
 };
 
 // The engine a new synth base gets.

@@ -41,6 +41,10 @@ public:
     int getSampleRate() const override { return engine.getSampleRate(); }
     void updateAllModulationSwitches() override { engine.updateAllModulationSwitches(); }
     void setOversamplingAmount (int amount, int rate) override { engine.setOversamplingAmount (amount, rate); }
+    bool isOversamplingApplied (int amount, int rate) const override
+    {
+        return engine.getLastOversamplingAmount() == amount && engine.getLastSampleRate() == rate;
+    }
     void setBpm (float bpm) override { engine.setBpm (bpm); }
     void correctToTime (double seconds) override { engine.alignToTime (seconds); }
     void process (int n) override { engine.process (std::min (n, (int) kMaxBlock)); }
@@ -107,6 +111,7 @@ public:
     void setOscillatorShape (int, LineGenerator*) override {}
     void setOscillatorRandomSeed (int, int) override {}
 
+    rozoz::Sample* getSample() override { return engine.getSample().get(); }
     nlohmann::json sampleToJson() const override
     {
         const auto sample = engine.getSample();

@@ -278,6 +278,8 @@ public:
     void setLoadedFile (const std::string& path) { loaded_file = path; }
     const std::string& getName() const { return wavetable->name; }
     void setName (const std::string& n) { wavetable->name = n; }
+    const std::string& getAuthor() const { return wavetable->author; }
+    void setAuthor (const std::string& a) { wavetable->author = a; }
 
 private:
     void replaceWithSource (std::unique_ptr<WavetableComponent> source);

@@ -7,6 +7,9 @@
 
 #include "hosted/lumaro/interface/effects/EffectsPage.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/sections/AdvancedPage.h"
+#include "hosted/lumaro/interface/sections/SaveSection.h"
+#include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/state/FileKinds.h"
 
 #include <nlohmann/json.hpp>
@@ -21,65 +24,6 @@ namespace rozoz
 struct Output;
 }
 using OutputMap = std::map<std::string, rozoz::Output*>;
-
-class SynthesisInterface : public SynthSection
-{
-public:
-    SynthesisInterface (const OutputMap& monoModulations, const OutputMap& polyModulations,
-                        LineGenerator* const* spectralWarpCurves);
-
-    void resized() override;
-    void paintBackground (juce::Graphics& g) override;
-
-    // Oscillator section i (0..2); the advanced page's panels follow these.
-    SynthSection* getOscillatorSection (int i) const;
-
-private:
-    std::array<std::unique_ptr<SynthSection>, 3> oscillators;
-    std::unique_ptr<SynthSection> sample, filter1, filter2;
-};
-
-class MasterControlsInterface : public SynthSection
-{
-public:
-    MasterControlsInterface (const OutputMap& monoModulations, const OutputMap& polyModulations, bool synthesisPresent);
-    // The advanced panel of oscillator i follows that oscillator's section.
-    void linkOscillatorSection (int i, SynthSection* oscillator);
-    SynthSection* getOscillatorAdvanced (int i) const { return i >= 0 && i < 3 ? linked[(size_t) i] : nullptr; }
-
-private:
-    std::array<SynthSection*, 3> linked {};
-};
-
-class SaveSection : public SynthSection
-{
-public:
-    struct Listener
-    {
-        virtual ~Listener() = default;
-        // After a save of the preset (only when the file was written).
-        virtual void fileSaved (const juce::File& file) = 0;
-    };
-
-    explicit SaveSection (const juce::String& name);
-    void addSaveListener (Listener* listener) { listeners.push_back (listener); }
-    // Preset mode saves the synth's sound as a preset; otherwise the file
-    // data (an LFO shape, a wavetable) is written under the file type.
-    void setSavePresetMode (bool preset);
-    bool isSavePresetMode() const { return presetMode; }
-    void setFileTypeText (const juce::String& type);
-    juce::String getFileTypeText() const { return fileType; }
-    void setFileExtension (const juce::String& extension) { fileExtension = extension; }
-    juce::String getFileExtension() const { return fileExtension; }
-    void setFileData (const nlohmann::json& data) { fileData = data; }
-    const nlohmann::json& getFileData() const { return fileData; }
-
-private:
-    std::vector<Listener*> listeners;
-    bool presetMode = true;
-    juce::String fileType = "Preset", fileExtension = presetFileKind;
-    nlohmann::json fileData;
-};
 
 // The value bubble shown next to a control while it is used.
 class PopupDisplay : public SynthSection

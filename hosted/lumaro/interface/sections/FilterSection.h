@@ -1,0 +1,85 @@
+#pragma once
+
+// The panel of one voice filter: cutoff, resonance, blend, drive, keytrack
+// and mix, the formant and comb controls its model shows, and its model and
+// style selector. The synthesis page's two filters also carry the input
+// toggles that route the oscillators, the sampler and the other filter
+// into them; the effects page's filter has none.
+
+#include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/PresetSelector.h"
+#include "hosted/lumaro/interface/widgets/SynthSlider.h"
+
+namespace brvl_lumaro
+{
+class FilterSection : public SynthSection, public PresetSelector::Listener
+{
+public:
+    static constexpr int kNumModels = 8;
+
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void filterFeedChosen (FilterSection*) {}
+        virtual void oscillatorFeedToggled (FilterSection*, int, bool) {}
+        virtual void sampleFeedToggled (FilterSection*, bool) {}
+    };
+
+    // The synthesis page's filter `number` (1 or 2).
+    explicit FilterSection (int number);
+    // The effects page's filter, its controls named "filter_<suffix>_...".
+    explicit FilterSection (const juce::String& suffix);
+    ~FilterSection() override;
+
+    static juce::String modelName (int model);
+    static juce::String styleName (int model, int style);
+    static int styleCount (int model);
+
+    void addListener (Listener* listener) { listeners.push_back (listener); }
+    void resized() override;
+    void paintBackground (juce::Graphics& g) override;
+    void setAllValues (const ControlMap& controls) override;
+    void buttonClicked (juce::Button* button) override;
+    void prevClicked() override { previousModelStyle(); }
+    void nextClicked() override { nextModelStyle(); }
+    void textMouseDown (const juce::MouseEvent&) override { showModelMenu(); }
+
+    void setOscillatorInputShown (int index, bool on);
+    void setSampleInputShown (bool on);
+    void nextModelStyle();
+    void previousModelStyle();
+    void selectFromMenuId (int id);
+    void showModelMenu();
+
+    int getModel() const { return model; }
+    int getStyle() const { return style; }
+    juce::String getSelectorText() const { return selector->getText(); }
+    juce::ToggleButton* getInputButton (int i) const { return inputs[(size_t) juce::jlimit (0, 3, i)].get(); }
+    SynthButton* getFilterFeedButton() const { return filterFeed.get(); }
+    SynthSlider* getSlider (const std::string& suffix) const;
+    juce::String getCaption (int i) const { return (i == 0 ? caption1 : caption2)->getText(); }
+
+private:
+    void build (const juce::String& suffix);
+    SynthSlider* addControl (const std::string& suffix, bool show = true);
+    void updateControlVisibility();
+    void updateKnobCaptions();
+    void updateSelectorText();
+    void applyModelAndStyle();
+
+    std::vector<Listener*> listeners;
+    std::string prefix, modelControl, styleControl;
+    int model = 0, style = 0;
+    bool specifyInput;
+    std::vector<std::unique_ptr<SynthSlider>> controls;
+    std::unique_ptr<SynthButton> power;
+    std::unique_ptr<PresetSelector> selector;
+    SynthSlider *mix = nullptr, *cutoff = nullptr, *resonance = nullptr, *blend = nullptr, *keytrack = nullptr;
+    SynthSlider *drive = nullptr, *formantX = nullptr, *formantY = nullptr, *formantTranspose = nullptr;
+    SynthSlider *formantResonance = nullptr, *formantSpread = nullptr, *blendTranspose = nullptr;
+    std::array<std::unique_ptr<OpenGlToggleButton>, 4> inputs;
+    std::unique_ptr<SynthButton> filterFeed;
+    std::unique_ptr<PlainTextComponent> caption1, caption2;
+    juce::Rectangle<int> responseArea;
+};
+} // namespace brvl_lumaro

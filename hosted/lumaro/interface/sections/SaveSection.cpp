@@ -1,0 +1,295 @@
+#include "hosted/lumaro/interface/sections/SaveSection.h"
+
+#include "hosted/lumaro/interface/frame/FileChooser.h"
+#include "hosted/lumaro/interface/widgets/Fonts.h"
+#include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/state/ConfigStore.h"
+#include "hosted/lumaro/synth/SynthBase.h"
+
+namespace brvl_lumaro
+{
+namespace
+{
+const char* const kStyleNames[SaveSection::kNumStyles] = { "Bass",     "Lead",       "Keys", "Pad",     "Percussion",
+                                                           "Sequence", "Experiment", "SFX",  "Template" };
+
+juce::String withoutQuotes (const juce::String& text) { return text.trim().removeCharacters ("\""); }
+} // namespace
+
+juce::String FileNameInputFilter::filterNewText (juce::TextEditor&, const juce::String& text)
+{
+    return text.removeCharacters ("<>?*/|\\[]\":");
+}
+
+SaveSection::SaveSection (const juce::String& name)
+    : SynthSection (name), body (Shaders::kRoundedRectangle), nameEditor ("Name"), authorEditor ("Author"),
+      commentsEditor ("Comments"), saveButton ("Save"), cancelButton ("Cancel"), nameLabel ("Preset", "NAME"),
+      authorLabel ("Author", "AUTHOR"), styleLabel ("Style", "STYLE"), commentsLabel ("Comments", "COMMENTS")
+{
+    setSkinOverride (Skin::kOverlay);
+    addOpenGlComponent (&background);
+    addAndMakeVisible (background);
+    addOpenGlComponent (&body);
+    addAndMakeVisible (body);
+    body.setInterceptsMouseClicks (false, false);
+
+    nameEditor.setInputFilter (&nameFilter, false);
+    authorEditor.setText (LoadSave::getAuthor(), false);
+    commentsEditor.setMultiLine (true, true);
+    commentsEditor.setReturnKeyStartsNewLine (true);
+    commentsEditor.setInputRestrictions (500);
+    for (OpenGlTextEditor* editor : { &nameEditor, &authorEditor, &commentsEditor })
+    {
+        editor->addListener (this);
+        addAndMakeVisible (editor);
+        addOpenGlComponent (&editor->getImageComponent());
+    }
+    for (OpenGlToggleButton* button : { &saveButton, &cancelButton })
+    {
+        button->setButtonText (button->getName());
+        button->setStyle (OpenGlButtonComponent::kUiStyle);
+        button->addListener (this);
+        addAndMakeVisible (button);
+        addOpenGlComponent (button->getGlComponent());
+    }
+    saveButton.setPrimaryUiButton (true);
+    for (PlainTextComponent* label : { &nameLabel, &authorLabel, &styleLabel, &commentsLabel })
+    {
+        label->setJustification (juce::Justification::centredRight);
+        addOpenGlComponent (label);
+        addAndMakeVisible (label);
+    }
+    for (int i = 0; i < kNumStyles; ++i)
+    {
+        styles[(size_t) i] = std::make_unique<OpenGlToggleButton> (kStyleNames[i]);
+        OpenGlToggleButton* button = styles[(size_t) i].get();
+        button->setButtonText (kStyleNames[i]);
+        button->setClickingTogglesState (true);
+        button->addListener (this);
+        addAndMakeVisible (button);
+        addOpenGlComponent (button->getGlComponent());
+    }
+}
+
+SaveSection::~SaveSection() = default;
+
+void SaveSection::setSavePresetMode (bool preset)
+{
+    presetMode = preset;
+    if (preset)
+    {
+        fileExtension = presetFileKind;
+        fileType = "Preset";
+    }
+    resized();
+    repaintBackground();
+}
+
+void SaveSection::setFileTypeText (const juce::String& type)
+{
+    fileType = type;
+    repaintBackground();
+}
+
+juce::Rectangle<int> SaveSection::getBodyBounds() const
+{
+    const float r = getSizeRatio();
+    const int bw = (int) (630.0f * r), bh = (int) ((presetMode ? 450.0f : 204.0f) * r);
+    return { (getWidth() - bw) / 2, (getHeight() - bh) / 2, bw, bh };
+}
+
+juce::String SaveSection::chosenStyle() const
+{
+    for (const auto& style : styles)
+        if (style->getToggleState())
+            return style->getName();
+    return {};
+}
+
+void SaveSection::setVisible (bool visible)
+{
+    if (visible)
+    {
+        resized();
+        if (SynthGuiInterface* gui = findParentSynthGuiInterface (this))
+        {
+            SynthBase* synth = gui->getSynth();
+            nameEditor.setText (synth->getPresetName(), false);
+            commentsEditor.setText (synth->getComments(), false);
+            for (const auto& style : styles)
+                style->setToggleState (style->getName() == synth->getStyle(), juce::dontSendNotification);
+        }
+    }
+    SynthSection::setVisible (visible);
+    if (visible && nameEditor.isShowing())
+        nameEditor.grabKeyboardFocus();
+}
+
+void SaveSection::resized()
+{
+    SynthSection::resized();
+    const float r = getSizeRatio();
+    background.setBounds (getLocalBounds());
+    background.setColor (findColour (Skin::kOverlayScreen, true));
+    body.setColor (findColour (Skin::kBody, true));
+    body.setRounding (2.0f * findValue (Skin::kBodyRounding));
+    const auto b = getBodyBounds();
+    body.setBounds (b);
+    const int bx = b.getX(), by = b.getY(), bw = b.getWidth(), bh = b.getHeight();
+
+    const int p = (int) (25.0f * r), bheight = (int) (40.0f * r);
+    const int w = (int) ((float) (bw - 3 * p) * 0.5f);
+    const int buttonY = by + bh - p - bheight;
+    cancelButton.setBounds (bx + p, buttonY, w, bheight);
+    saveButton.setBounds ((int) ((float) bx + (float) (bw - 3 * p) * 0.5f + (float) (2 * p)), buttonY, w, bheight);
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &styleLabel, &commentsLabel, &commentsEditor })
+        c->setVisible (presetMode);
+    for (const auto& style : styles)
+        style->setVisible (presetMode);
+
+    const int s4 = (int) (4.0f * r), l = (int) (150.0f * r), s10 = (int) (10.0f * r), s24 = (int) (24.0f * r);
+    const int eh = (int) (37.0f * r);
+    const int t = by + s10, ex = bx + l + p, ew = bw - 2 * p - l;
+    nameEditor.setBounds (ex, t + p, ew, eh);
+    authorEditor.setBounds (ex, by + s10 + 2 * p + eh, ew, eh);
+    const int rw = ew + s4, top = by + s10 + 3 * p + 2 * eh, pitch = (int) (24.0f * r) + s4;
+    for (int j = 0; j < kNumStyles; ++j)
+    {
+        const int col = j % 3, row = j / 3;
+        const int x0 = (rw * col) / 3, x1 = (rw * (col + 1)) / 3;
+        styles[(size_t) j]->setBounds (ex + x0, top + row * pitch, x1 - x0 - s4, s24);
+    }
+    const int cy = top + 3 * (int) (24.0f * r) + 2 * s4 + p;
+    commentsEditor.setBounds (ex, cy, ew, buttonY - cy - p);
+
+    const int lx = bx + p, lw = (int) ((float) l - 10.0f * r);
+    nameLabel.setBounds (lx, t + p, lw, eh);
+    authorLabel.setBounds (lx, t + 2 * p + eh, lw, eh);
+    styleLabel.setBounds (lx, t + 3 * p + 2 * eh, lw, 3 * (int) (24.0f * r) + 2 * s4);
+    commentsLabel.setBounds (lx, t + 3 * (int) (24.0f * r) + 2 * s4 + 2 * eh + 4 * p, lw, eh);
+    for (PlainTextComponent* label : { &nameLabel, &authorLabel, &styleLabel, &commentsLabel })
+    {
+        label->setColor (findColour (Skin::kBodyText, true));
+        label->setTextSize (15.0f * r);
+        label->redrawImage (true);
+    }
+
+    const juce::Font font = Fonts::instance()->light().withHeight ((float) eh * 0.6f);
+    nameEditor.setTextToShowWhenEmpty (fileType + " Name", findColour (Skin::kBodyText, true).withMultipliedAlpha (0.5f));
+    authorEditor.setTextToShowWhenEmpty ("Author", findColour (Skin::kBodyText, true).withMultipliedAlpha (0.5f));
+    commentsEditor.setTextToShowWhenEmpty ("Comments", findColour (Skin::kBodyText, true).withMultipliedAlpha (0.5f));
+    for (OpenGlTextEditor* editor : { &nameEditor, &authorEditor, &commentsEditor })
+    {
+        editor->setFont (font);
+        editor->setColour (juce::CaretComponent::caretColourId, findColour (Skin::kTextEditorCaret, true));
+        editor->setColour (juce::TextEditor::textColourId, findColour (Skin::kPresetText, true));
+        editor->setColour (juce::TextEditor::highlightedTextColourId, findColour (Skin::kBodyText, true));
+        editor->setColour (juce::TextEditor::highlightColourId, findColour (Skin::kTextEditorSelection, true));
+        editor->getImageComponent().redrawImage (true);
+    }
+}
+
+void SaveSection::buttonClicked (juce::Button* button)
+{
+    if (button == &saveButton)
+    {
+        saveFromDialog();
+        return;
+    }
+    if (button == &cancelButton)
+    {
+        setVisible (false);
+        return;
+    }
+    for (const auto& style : styles)
+        if (style.get() != button)
+            style->setToggleState (false, juce::dontSendNotification);
+}
+
+void SaveSection::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    if (&editor != &commentsEditor)
+        saveFromDialog();
+}
+
+void SaveSection::mouseUp (const juce::MouseEvent& e)
+{
+    if (! getBodyBounds().contains (e.getPosition()))
+        setVisible (false);
+}
+
+juce::File SaveSection::proposedFile() const
+{
+    const juce::File documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.getChildFile (
+        juce::File::createLegalFileName (nameEditor.getText().trim() + "." + fileExtension));
+}
+
+void SaveSection::saveFromDialog()
+{
+    if (nameEditor.getText().trim().isEmpty())
+        return;
+    setVisible (false);
+    juce::Component::SafePointer<SaveSection> self (this);
+    showFileChooser (this, 1, "Save " + fileType, proposedFile(), "*." + fileExtension,
+                     [self] (const juce::File& file) {
+                         if (self != nullptr)
+                             self->writeChosenFile (file);
+                     });
+}
+
+juce::String SaveSection::writeChosenFile (const juce::File& chosen)
+{
+    const juce::String name = nameEditor.getText().trim();
+    const juce::String author = authorEditor.getText().trim();
+    const juce::File file = chosen.withFileExtension (fileExtension);
+    juce::String failure;
+    // The dialog asked about the name it was given; a corrected extension
+    // names another file, which is never replaced unasked.
+    if (file != chosen && file.exists())
+        failure = "\"" + file.getFileName() + "\" exists already. Choose it in the dialog to replace it.";
+    else if (presetMode)
+    {
+        SynthGuiInterface* gui = findParentSynthGuiInterface (this);
+        if (gui == nullptr)
+            return "There is no synth to save.";
+        SynthBase* synth = gui->getSynth();
+        const juce::String oldAuthor = synth->getAuthor(), oldComments = synth->getComments(),
+                           oldStyle = synth->getStyle(), oldName = synth->getPresetName();
+        synth->setAuthor (withoutQuotes (author));
+        synth->setComments (withoutQuotes (commentsEditor.getText()));
+        synth->setStyle (withoutQuotes (chosenStyle()));
+        synth->setPresetName (name);
+        if (synth->savePresetFile (file))
+        {
+            LoadSave::setConfigValue ("author", author.toStdString());
+            for (Listener* l : listeners)
+                l->fileSaved (file);
+            return {};
+        }
+        synth->setAuthor (oldAuthor);
+        synth->setComments (oldComments);
+        synth->setStyle (oldStyle);
+        synth->setPresetName (oldName);
+        failure = "The preset could not be written to \"" + file.getFullPathName() + "\".";
+    }
+    else
+    {
+        nlohmann::json data = fileData;
+        if (! data.is_object())
+            data = nlohmann::json::object();
+        data["name"] = name.toStdString();
+        data["author"] = author.toStdString();
+        if (writeTextFileSafely (file, data.dump()))
+        {
+            fileData = data;
+            LoadSave::setConfigValue ("author", author.toStdString());
+            return {};
+        }
+        failure = "The " + fileType.toLowerCase() + " could not be written to \"" + file.getFullPathName() + "\".";
+    }
+    showWarningAlert ("Save " + fileType, failure);
+    return failure;
+}
+} // namespace brvl_lumaro

@@ -1,0 +1,113 @@
+#include "hosted/lumaro/interface/widgets/SampleViewer.h"
+
+#include "hosted/lumaro/engine/Sample.h"
+#include "hosted/lumaro/interface/widgets/Skin.h"
+
+namespace brvl_lumaro
+{
+SampleViewer::SampleViewer() : top (kResolution), bottom (kResolution), dragQuad (Shaders::kColor)
+{
+    for (OpenGlComponent* part : std::initializer_list<OpenGlComponent*> { &top, &bottom, &dragQuad })
+    {
+        part->setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (part);
+    }
+    top.setFill (true);
+    bottom.setFill (true);
+    top.setFillCenter (0.0f);
+    bottom.setFillCenter (0.0f);
+}
+
+SampleViewer::~SampleViewer() = default;
+
+void SampleViewer::init (OpenGlWrapper& wrapper)
+{
+    OpenGlComponent::init (wrapper);
+    top.init (wrapper);
+    bottom.init (wrapper);
+}
+
+void SampleViewer::destroy (OpenGlWrapper& wrapper)
+{
+    top.destroy (wrapper);
+    bottom.destroy (wrapper);
+    OpenGlComponent::destroy (wrapper);
+}
+
+void SampleViewer::resized()
+{
+    const auto all = getLocalBounds();
+    top.setBounds (all);
+    bottom.setBounds (all);
+    dragQuad.setBounds (all);
+    dragQuad.setColor (findColour (Skin::kOverlayScreen, true));
+    for (int i = 0; i < kResolution; ++i)
+    {
+        const float x = (float) getWidth() * (float) i / (float) (kResolution - 1);
+        top.setXAt (i, x);
+        bottom.setXAt (i, x);
+    }
+    OpenGlComponent::resized();
+    setLinePositions();
+}
+
+void SampleViewer::setLinePositions()
+{
+    if (sample == nullptr)
+        return;
+    const float* data = sample->getChannel (0);
+    // 64-bit column bounds: i * n passes 32 bits for recordings of a few
+    // minutes.
+    const juce::int64 n = data != nullptr ? (juce::int64) sample->getLength() : 0;
+    const float half = (float) getHeight() * 0.5f;
+    for (int i = 0; i < kResolution; ++i)
+    {
+        float peak = 0.0f;
+        if (n > 0)
+        {
+            const juce::int64 start = std::min (n - 1, (juce::int64) i * n / kResolution);
+            const juce::int64 end = std::min (n, ((juce::int64) (i + 1) * n + kResolution - 1) / kResolution);
+            peak = data[start];
+            for (juce::int64 k = start + 1; k < end; ++k)
+                peak = std::max (peak, data[k]);
+            if (! std::isfinite (peak))
+                peak = 0.0f;
+        }
+        top.setYAt (i, half - peak * half);
+        bottom.setYAt (i, half + peak * half);
+    }
+    top.markChanged();
+    bottom.markChanged();
+}
+
+void SampleViewer::setColours (juce::Colour line, juce::Colour fill)
+{
+    const float fade = findValue (Skin::kWidgetFillFade);
+    for (OpenGlLineRenderer* renderer : { &top, &bottom })
+    {
+        renderer->setColor (line);
+        renderer->setFillColors (fill.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, 1.0f - fade)), fill);
+    }
+}
+
+void SampleViewer::render (OpenGlWrapper& wrapper, bool animate)
+{
+    if (sample == nullptr || sample->getLength() <= 0)
+        return;
+    top.setLineWidth (findValue (Skin::kWidgetLineWidth));
+    bottom.setLineWidth (findValue (Skin::kWidgetLineWidth));
+    setColours (findColour (active ? Skin::kWidgetPrimary2 : Skin::kWidgetPrimaryDisabled, true),
+                findColour (active ? Skin::kWidgetSecondary2 : Skin::kWidgetSecondaryDisabled, true));
+    top.drawLines (wrapper, false);
+    bottom.drawLines (wrapper, false);
+    setColours (findColour (active ? Skin::kWidgetPrimary1 : Skin::kWidgetPrimaryDisabled, true),
+                findColour (active ? Skin::kWidgetSecondary1 : Skin::kWidgetSecondaryDisabled, true));
+    top.drawLines (wrapper, true);
+    bottom.drawLines (wrapper, true);
+    if (dragging)
+        dragQuad.render (wrapper, animate);
+    renderCorners (wrapper, animate);
+}
+
+void SampleViewer::audioFileLoaded (const juce::File&) { dragging = false; }
+} // namespace brvl_lumaro

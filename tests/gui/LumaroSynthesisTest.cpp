@@ -1,0 +1,1106 @@
+// Lumaro's synthesis page: the oscillator panels (types, arrows, routing
+// and the controls they write), the routing kept consistent between the
+// oscillators and the filters' input toggles, loops of oscillators
+// modulating each other, the filter panel's model and style, the wave
+// display's frame, 3D depth and spectrum, and the unison pictures.
+
+#include "GuiTestSupport.h"
+#include "TestSupport.h"
+#include "hosted/lumaro/engine/Sample.h"
+#include "hosted/lumaro/interface/frame/SynthEditor.h"
+#include "hosted/lumaro/interface/sections/Pages.h"
+#include "hosted/lumaro/interface/sections/SynthesisInterface.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/ConfigStore.h"
+#include "hosted/lumaro/wavetable/WavetableModel.h"
+#include "hosted/lumaro/wavetable/WavetableWav.h"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace brvl_lumaro;
+using brimvale::test::drainMessages;
+
+namespace
+{
+struct SynthesisRig
+{
+    SynthesisRig()
+    {
+        plugin.prepareToPlay (48000.0, 32);
+        editor.reset (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
+        editor->setSize (1400, 900);
+    }
+    ~SynthesisRig()
+    {
+        editor.reset();
+        drainMessages();
+    }
+
+    SynthesisInterface& page() { return *editor->getFullInterface()->getSynthesisInterface(); }
+    OscillatorSection& osc (int i) { return *page().getOscillatorSection (i); }
+    FilterSection& filter (int i) { return *page().getFilterSection (i); }
+    float control (const std::string& name) { return plugin.getControls().at (name)->getValue()[0]; }
+    void click (juce::Button* button)
+    {
+        ASSERT_NE (button, nullptr);
+        button->triggerClick();
+        drainMessages();
+    }
+    void toggle (juce::Button* button)
+    {
+        button->setToggleState (! button->getToggleState(), juce::sendNotificationSync);
+    }
+
+    SynthPlugin plugin;
+    std::unique_ptr<SynthEditor> editor;
+};
+} // namespace
+
+TEST (LumaroSynthesis, FilterTogglesRouteTheOscillatorAndLightEveryToggleOfIt)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc1 = rig.osc (0);
+    osc1.setDestination (0);
+    const bool osc2InFilter2 = rig.filter (1).getInputButton (1)->getToggleState();
+    ASSERT_TRUE (rig.filter (0).getInputButton (0)->getToggleState());
+
+    // OSC1 pressed in filter 2 while it feeds filter 1: both filters.
+    rig.toggle (rig.filter (1).getInputButton (0));
+    EXPECT_EQ (osc1.getDestination(), 2);
+    EXPECT_EQ (osc1.getDestinationText(), "FILTER 1+2");
+    EXPECT_EQ (rig.control ("osc_1_destination"), 2.0f);
+    EXPECT_TRUE (rig.filter (0).getInputButton (0)->getToggleState());
+    EXPECT_TRUE (rig.filter (1).getInputButton (0)->getToggleState());
+    EXPECT_EQ (rig.filter (1).getInputButton (1)->getToggleState(), osc2InFilter2) << "other oscillators' toggles stay";
+
+    // Off in filter 1 leaves filter 2; off there too sends it to the effects.
+    rig.toggle (rig.filter (0).getInputButton (0));
+    EXPECT_EQ (osc1.getDestinationText(), "FILTER 2");
+    rig.toggle (rig.filter (1).getInputButton (0));
+    EXPECT_EQ (osc1.getDestinationText(), "EFFECTS");
+    EXPECT_EQ (rig.control ("osc_1_destination"), 3.0f);
+    EXPECT_FALSE (rig.filter (0).getInputButton (0)->getToggleState());
+    EXPECT_FALSE (rig.filter (1).getInputButton (0)->getToggleState());
+
+    // The whole rule, both filters, both directions, every destination.
+    struct Case
+    {
+        int filter;
+        bool on;
+        int from, to;
+    };
+    const Case cases[] = {
+        { 0, true, 1, 2 },  { 0, true, 0, 0 },  { 0, true, 3, 0 },  { 0, true, 4, 0 },  { 0, false, 2, 1 },
+        { 0, false, 0, 3 }, { 0, false, 1, 1 }, { 0, false, 4, 4 }, { 1, true, 0, 2 },  { 1, true, 2, 1 },
+        { 1, true, 4, 1 },  { 1, false, 2, 0 }, { 1, false, 1, 3 }, { 1, false, 0, 0 }, { 1, false, 3, 3 },
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ (SynthesisInterface::routeForToggle (c.filter, c.on, c.from), c.to)
+            << c.filter << " " << c.on << " " << c.from;
+        osc1.setDestination (c.from);
+        osc1.toggleFilterInput (c.filter, c.on);
+        EXPECT_EQ (osc1.getDestination(), c.to);
+    }
+
+    // Choosing one filter-into-filter route switches the other one off.
+    rig.click (rig.filter (0).getFilterFeedButton());
+    EXPECT_EQ (rig.control ("filter_1_filter_input"), 1.0f);
+    rig.click (rig.filter (1).getFilterFeedButton());
+    EXPECT_EQ (rig.control ("filter_2_filter_input"), 1.0f);
+    EXPECT_EQ (rig.control ("filter_1_filter_input"), 0.0f);
+    EXPECT_FALSE (rig.filter (0).getFilterFeedButton()->getToggleState());
+}
+
+TEST (LumaroSynthesis, ArrowsWrapAndTypesShowTheirTextsKnobsAndButtons)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (0);
+    rig.click (osc.getButton ("Prev Distortion"));
+    EXPECT_EQ (osc.getDistortionType(), 12);
+    EXPECT_EQ (osc.getDistortionText(), "RM <- SAMPLE");
+    EXPECT_EQ (rig.control ("osc_1_distortion_type"), 12.0f);
+    osc.setSpectralMorphType (16);
+    rig.click (osc.getButton ("Next Spectral"));
+    EXPECT_EQ (osc.getSpectralMorphType(), 0);
+    osc.setDestination (0);
+    rig.click (osc.getButton ("Prev Destination"));
+    EXPECT_EQ (osc.getDestinationText(), "DIRECT OUT");
+
+    // The other oscillators' numbers follow the FM and RM types.
+    struct Named
+    {
+        int oscillator, type;
+        const char* text;
+    };
+    for (const Named& n : { Named { 2, 7, "FM <- OSC 1" }, Named { 2, 8, "FM <- OSC 2" }, Named { 0, 7, "FM <- OSC 2" },
+                            Named { 0, 11, "RM <- OSC 3" }, Named { 1, 10, "RM <- OSC 1" }, Named { 1, 8, "FM <- OSC 3" } })
+    {
+        rig.osc (n.oscillator).setDistortionType (n.type);
+        EXPECT_EQ (rig.osc (n.oscillator).getDistortionText(), n.text);
+        rig.osc (n.oscillator).setDistortionType (0);
+    }
+    EXPECT_EQ (rig.osc (2).distortionMenuText (8), "FM <- Osc 2");
+
+    // Extra buttons and the amount knob's look per spectral morph type.
+    juce::Button* seed = osc.getButton ("random_seed");
+    juce::Button* warp = osc.getButton ("spectral_warp");
+    SynthSlider* morph = osc.getSlider ("_spectral_morph_amount");
+    ASSERT_NE (seed, nullptr);
+    ASSERT_NE (warp, nullptr);
+    ASSERT_NE (morph, nullptr);
+    for (int type = 0; type < OscillatorSection::kNumSpectralMorphTypes; ++type)
+    {
+        osc.setSpectralMorphType (type);
+        EXPECT_EQ (seed->isVisible(), type == 6) << type;
+        EXPECT_EQ (warp->isVisible(), type >= 13 && type <= 15) << type;
+        EXPECT_EQ (morph->isActive(), osc.isActive() && type != 0) << type;
+    }
+    osc.setSpectralMorphType (0);
+    ASSERT_TRUE (osc.isActive());
+    EXPECT_FALSE (morph->isActive()) << "type 0 draws the amount inactive in an active panel";
+
+    // The distortion phase bar shows for the phase types and takes room
+    // from the display.
+    osc.setDistortionType (0);
+    const int tall = osc.getWavetable3d()->getHeight();
+    SynthSlider* phase = osc.getSlider ("_distortion_phase");
+    ASSERT_NE (phase, nullptr);
+    for (int type = 0; type < OscillatorSection::kNumDistortionTypes; ++type)
+    {
+        osc.setDistortionType (type);
+        EXPECT_EQ (phase->isVisible(), type >= 1 && type <= 6) << type;
+        EXPECT_EQ (osc.getWavetable3d()->getHeight() < tall, type >= 1 && type <= 6) << type;
+    }
+    osc.setDistortionType (1);
+    const int overlap = osc.getSliderOverlap();
+    const int d = (int) ((float) overlap - (float) (int) osc.findValue (Skin::kWidgetMargin));
+    EXPECT_EQ (tall - osc.getWavetable3d()->getHeight(), (int) osc.findValue (Skin::kSliderWidth) - d - overlap);
+
+    // The dimension button steps 3D, SP, 2D and writes the view control.
+    juce::Button* dimension = osc.getButton ("osc_1_dimension");
+    ASSERT_NE (dimension, nullptr);
+    const int before = osc.getWavetable3d()->getRenderType();
+    rig.click (dimension);
+    EXPECT_EQ (osc.getWavetable3d()->getRenderType(), (before + 2) % 3);
+    EXPECT_EQ (rig.control ("osc_1_view_2d"), (float) ((before + 2) % 3));
+}
+
+TEST (LumaroSynthesis, OscillatorsModulatingEachOtherInALoopLoseTheLastLink)
+{
+    SynthesisRig rig;
+    // Two oscillators: 1 takes FM from 2, then 2 is set to FM from 1.
+    rig.osc (0).setDistortionType (7);
+    rig.osc (1).setDistortionType (7);
+    EXPECT_EQ (rig.osc (1).getDistortionType(), 7) << "the changed oscillator keeps its choice";
+    EXPECT_EQ (rig.osc (0).getDistortionType(), 0);
+    EXPECT_EQ (rig.control ("osc_1_distortion_type"), 0.0f);
+
+    // Three: 1 from 2, 2 from 3, then 3 from 1 (its first other).
+    rig.osc (1).setDistortionType (0);
+    rig.osc (0).setDistortionType (10);
+    rig.osc (1).setDistortionType (8);
+    rig.osc (2).setDistortionType (7);
+    EXPECT_EQ (rig.osc (2).getDistortionType(), 7);
+    EXPECT_EQ (rig.osc (0).getDistortionType(), 10);
+    EXPECT_EQ (rig.osc (1).getDistortionType(), 0) << "the last reached before a visited one";
+
+    // A type fed by the sample or by nothing never breaks anything.
+    rig.osc (0).setDistortionType (9);
+    rig.osc (1).setDistortionType (7);
+    EXPECT_EQ (rig.osc (0).getDistortionType(), 9);
+    EXPECT_EQ (rig.osc (1).getDistortionType(), 7);
+}
+
+TEST (LumaroSynthesis, FilterModelsAndStylesStepAndShowTheirControls)
+{
+    SynthesisRig rig;
+    FilterSection& f = rig.filter (0);
+    f.selectFromMenuId (24);
+    EXPECT_EQ (f.getModel(), 5);
+    EXPECT_EQ (f.getStyle(), 1);
+    EXPECT_EQ (f.getSelectorText(), "Formant  :  AIUO");
+    EXPECT_EQ (rig.control ("filter_1_model"), 5.0f);
+    EXPECT_EQ (rig.control ("filter_1_style"), 1.0f);
+    EXPECT_EQ (f.getCaption (0), "PEAK");
+    EXPECT_TRUE (f.getSlider ("_formant_x")->isVisible());
+    EXPECT_FALSE (f.getSlider ("_cutoff")->isVisible());
+    EXPECT_FALSE (f.getSlider ("_blend")->isVisible());
+
+    f.nextModelStyle();
+    EXPECT_EQ (f.getModel(), 6);
+    EXPECT_EQ (f.getStyle(), 0);
+    EXPECT_EQ (f.getCaption (0), "CUT");
+    EXPECT_TRUE (f.getSlider ("_blend_transpose")->isVisible());
+    EXPECT_FALSE (f.getSlider ("_drive")->isVisible());
+
+    f.selectFromMenuId (1);
+    f.previousModelStyle();
+    EXPECT_EQ (f.getModel(), 7);
+    EXPECT_EQ (f.getStyle(), 1);
+    EXPECT_EQ (f.getSelectorText(), "Phaser  :  Negative");
+    f.nextModelStyle();
+    EXPECT_EQ (f.getModel(), 0);
+    EXPECT_EQ (f.getCaption (0), "DRIVE");
+    EXPECT_EQ (f.getCaption (1), "KEY TRK");
+
+    f.selectFromMenuId (33);
+    EXPECT_EQ (f.getModel(), 0) << "an id beyond the menu changes nothing";
+    EXPECT_EQ (FilterSection::styleName (5, 2), "The Mouth");
+    EXPECT_EQ (FilterSection::styleCount (9), 0);
+    EXPECT_EQ (FilterSection::styleName (-1, 0), "");
+}
+
+TEST (LumaroSynthesis, ThePageDrawsItsOscillatorsWavesAndTheirTablesNames)
+{
+    SynthesisRig rig;
+    rig.editor->getFullInterface()->resized();
+    const auto image = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f);
+    for (int i = 0; i < 3; ++i)
+    {
+        Wavetable3d& display = *rig.osc (i).getWavetable3d();
+        const auto area = rig.editor->getLocalArea (&display, display.getLocalBounds());
+        ASSERT_FALSE (area.isEmpty());
+        std::set<juce::uint32> colours;
+        for (int y = area.getY(); y < area.getBottom(); y += 2)
+            for (int x = area.getX(); x < area.getRight(); x += 2)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+        EXPECT_GT (colours.size(), 6u) << "oscillator " << i << " draws its wave";
+        EXPECT_EQ (rig.osc (i).getPresetSelector()->getText(),
+                   juce::String (rig.plugin.getWavetableCreator (i)->getName()));
+    }
+}
+
+//==============================================================================
+namespace
+{
+// A display over a table of its own: frame f holds a sine at amplitude
+// (f + 1) / frames, so the frame drawn can be told from its height.
+struct DisplayBench
+{
+    explicit DisplayBench (int frames, int width = 400, int height = 200) : table (frames), display (0)
+    {
+        section.addAndMakeVisible (display);
+        section.setColour (Skin::kWidgetAccent1, juce::Colours::orange);
+        section.setColour (Skin::kWidgetAccent2, juce::Colours::purple);
+        section.setColour (Skin::kBody, juce::Colours::darkgrey);
+        section.setColour (Skin::kWidgetBackground, juce::Colours::black);
+        section.addSlider (&frame);
+        frame.setRange (0.0, 256.0);
+        table.setFrameCount (frames);
+        for (int f = 0; f < frames; ++f)
+        {
+            WaveFrame wave;
+            wave.index = f;
+            std::array<float, kWaveFrameSize> cycle {};
+            for (int k = 0; k < kWaveFrameSize; ++k)
+                cycle[(size_t) k] = (float) (f + 1) / (float) frames
+                                    * std::sin (juce::MathConstants<float>::twoPi * (float) k / (float) kWaveFrameSize);
+            wave.loadTime (cycle.data());
+            table.storeFrame (wave);
+        }
+        table.finishFrames (0.0f);
+        display.setWavetable (&table);
+        display.setFrameSlider (&frame);
+        section.setBounds (0, 0, width, height);
+        display.setBounds (0, 0, width, height);
+    }
+
+    float peak()
+    {
+        const auto& samples = display.computeFrame();
+        float m = 0.0f;
+        for (float s : samples)
+            m = std::max (m, std::abs (s));
+        return m;
+    }
+
+    rozoz::Wavetable table;
+    SynthSection section { "bench" };
+    SynthSlider frame { "osc_1_wave_frame" };
+    Wavetable3d display;
+};
+} // namespace
+
+TEST (LumaroWavetableDisplay, TheFrameFollowsThePositionAndFlatViewDrawsIt)
+{
+    DisplayBench bench (4);
+    Wavetable3d& d = bench.display;
+    d.setRenderType (Wavetable3d::k2d);
+    struct Case
+    {
+        double position;
+        int frame;
+    };
+    for (const Case& c : { Case { 0.0, 0 }, Case { 1.4, 1 }, Case { 2.6, 3 }, Case { 300.0, 3 }, Case { -5.0, 0 } })
+    {
+        bench.frame.setValue (c.position, juce::dontSendNotification);
+        d.computeFrame();
+        EXPECT_EQ (d.getFrameIndex(), c.frame) << c.position;
+    }
+
+    // Frame 0 in the flat view: the line follows the stored cycle, 0.25 of
+    // the height per unit around the middle.
+    bench.frame.setValue (0.0, juce::dontSendNotification);
+    ASSERT_TRUE (d.needsRedraw());
+    d.setLinePoints();
+    const auto& cycle = bench.table.currentBlock().frames[0].cycle;
+    const float amplitude = 0.25f * 200.0f;
+    float worst = 0.0f;
+    for (int k = 1; k <= kWaveFrameSize; k += 37)
+        worst = std::max (worst, std::abs (d.getLine().getYAt (k) - (100.0f - amplitude * cycle[k - 1])));
+    EXPECT_LT (worst, 0.02f * amplitude) << "the morph's band limit is all that separates the two";
+    EXPECT_NEAR (d.getLine().getXAt (0), 0.0f, 1e-4f);
+    EXPECT_NEAR (d.getLine().getXAt (Wavetable3d::kNumPoints - 1), 400.0f, 1e-3f);
+    EXPECT_FALSE (d.needsRedraw()) << "nothing changed, nothing recomputed";
+    d.setLoading (true);
+    EXPECT_FALSE (d.needsRedraw()) << "no redraw while a table is replaced";
+
+    // Distortion type 0 ignores the phase slider.
+    DisplayBench sync (1);
+    SynthSlider phase ("osc_1_distortion_phase"), amount ("osc_1_distortion_amount");
+    phase.setRange (0.0, 1.0);
+    amount.setRange (0.0, 1.0);
+    phase.setValue (0.9, juce::dontSendNotification);
+    amount.setValue (0.0, juce::dontSendNotification);
+    sync.display.setDistortionPhaseSlider (&phase);
+    sync.display.setDistortionSlider (&amount);
+    sync.display.needsRedraw();
+    const std::vector<float> plain = sync.display.computeFrame();
+    sync.display.setDistortionType (0);
+    phase.setValue (0.1, juce::dontSendNotification);
+    sync.display.needsRedraw();
+    EXPECT_EQ (sync.display.computeFrame(), plain);
+    sync.display.setDistortionType (1);
+    sync.display.needsRedraw();
+    EXPECT_NE (sync.display.computeFrame(), plain) << "a phase type moves the wave by its phase";
+    for (float s : sync.display.computeFrame())
+        ASSERT_TRUE (std::isfinite (s));
+}
+
+TEST (LumaroWavetableDisplay, DepthInThreeDAndTheSpectrumOffTheComponent)
+{
+    DisplayBench one (1);
+    one.display.setRenderType (Wavetable3d::k3d);
+    one.frame.setValue (300.0, juce::dontSendNotification);
+    one.display.needsRedraw();
+    one.display.setLinePoints();
+    const float atDepthOne = one.display.getLine().getXAt (0);
+    one.frame.setValue (256.0, juce::dontSendNotification);
+    one.display.needsRedraw();
+    one.display.setLinePoints();
+    EXPECT_FLOAT_EQ (one.display.getLine().getXAt (0), atDepthOne) << "positions past 256 stay at depth 1";
+    EXPECT_EQ (one.display.getFrameIndex(), 0) << "a one-frame table shows that frame at every depth";
+
+    // The 3D backdrop paints the stack whatever the table's length.
+    juce::Image image (juce::Image::ARGB, 400, 200, true);
+    {
+        juce::Graphics g (image);
+        one.display.paintBackground (g);
+    }
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < 200; y += 2)
+        for (int x = 0; x < 400; x += 2)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 4u);
+
+    DisplayBench wide (2, 600, 200);
+    wide.display.setRenderType (Wavetable3d::kSpectrum);
+    wide.display.needsRedraw();
+    wide.display.setSpectrumPoints();
+    const auto& line = wide.display.getLine();
+    for (int i : { 601, 800, 1024 })
+    {
+        EXPECT_FLOAT_EQ (line.getXAt (i), 900.0f) << i;
+        EXPECT_FLOAT_EQ (line.getYAt (i), 100.0f) << i;
+        EXPECT_FLOAT_EQ (line.getXAt (Wavetable3d::kNumPoints - 1 - i), 900.0f) << i;
+    }
+    EXPECT_LE (line.getXAt (600), 600.0f);
+    // The sine's one harmonic rises above the centre line, mirrored.
+    float highest = 0.0f;
+    for (int i = 0; i <= 600; ++i)
+    {
+        highest = std::max (highest, line.getYAt (i) - 100.0f);
+        ASSERT_NEAR (line.getYAt (i) - 100.0f, 100.0f - line.getYAt (Wavetable3d::kNumPoints - 1 - i), 1e-3f);
+    }
+    EXPECT_GT (highest, 10.0f);
+}
+
+TEST (LumaroWavetableDisplay, DropZonesFollowTheHeightAndDragsSweepTheFrame)
+{
+    DisplayBench bench (4, 400, 200);
+    struct Zone
+    {
+        int y, zone;
+    };
+    for (const Zone& z : { Zone { 60, 1 }, Zone { 100, 2 }, Zone { 140, 4 } })
+    {
+        bench.display.fileDragMove ({}, 10, z.y);
+        EXPECT_EQ (bench.display.getDropZone(), z.zone) << z.y;
+    }
+    bench.display.fileDragExit ({});
+    EXPECT_EQ (bench.display.getDropZone(), 0);
+
+    // 10 pixels down on 200 over 0..256 lowers the frame by 12.8, down to 0.
+    bench.frame.setValue (100.0, juce::dontSendNotification);
+    using brimvale::test::mouseEvent;
+    bench.display.mouseDown (mouseEvent (bench.display, { 50, 50 }, { 50, 50 }));
+    bench.display.mouseDrag (mouseEvent (bench.display, { 50, 60 }, { 50, 50 }));
+    EXPECT_NEAR (bench.frame.getValue(), 87.2, 1e-9);
+    bench.display.mouseDrag (mouseEvent (bench.display, { 50, 300 }, { 50, 50 }));
+    EXPECT_EQ (bench.frame.getValue(), 0.0);
+
+    juce::SystemClipboard::copyTextToClipboard ("plain words");
+    EXPECT_FALSE (Wavetable3d::clipboardHasWavetable());
+}
+
+//==============================================================================
+TEST (LumaroUnisonViewers, BarsFollowTheVoicesAndNeverPassTheirRows)
+{
+    SynthSection section ("bench");
+    SynthSlider voices ("osc_1_unison_voices"), frame ("osc_1_wave_frame"), morph ("osc_1_spectral_morph_amount");
+    SynthSlider distortion ("osc_1_distortion_amount"), spread ("osc_1_frame_spread");
+    // A range wider than the control's, as a damaged patch could set it.
+    voices.setRange (0.0, 100.0, 1.0);
+    frame.setRange (0.0, 256.0);
+    morph.setRange (0.0, 1.0);
+    distortion.setRange (0.0, 1.0);
+    spread.setRange (-256.0, 256.0);
+    SpreadVisualizer visualizer (1);
+    section.addAndMakeVisible (visualizer);
+    visualizer.setBounds (0, 0, 200, 60);
+    visualizer.setVoicesSlider (&voices);
+    visualizer.setFrameSlider (&frame);
+    visualizer.setSpectralMorphSlider (&morph);
+    visualizer.setDistortionSlider (&distortion);
+    visualizer.setFrameSpreadSlider (&spread);
+
+    voices.setValue (2.0, juce::dontSendNotification);
+    EXPECT_FALSE (visualizer.updateBars()) << "one or two voices draw nothing";
+
+    frame.setValue (256.0, juce::dontSendNotification);
+    morph.setValue (0.0, juce::dontSendNotification);
+    distortion.setValue (0.5, juce::dontSendNotification);
+    const float left = -1.0f - 1.0f / 200.0f, right = 1.0f - 1.0f / 200.0f;
+    for (double count : { 3.0, 40.0, 100.0 })
+    {
+        voices.setValue (count, juce::dontSendNotification);
+        ASSERT_TRUE (visualizer.updateBars());
+        const int shown = std::min (16, (int) count + (int) count % 2);
+        for (int j = 0; j < 16; ++j)
+        {
+            const bool drawn = j < shown;
+            EXPECT_FLOAT_EQ (visualizer.getX (j, 0), drawn ? right : -2.0f) << count << " frame bar " << j;
+            EXPECT_FLOAT_EQ (visualizer.getX (16 + j, 0), drawn ? left : -2.0f) << count << " morph bar " << j;
+            EXPECT_FLOAT_EQ (visualizer.getX (32 + j, 0), drawn ? 0.5f * (right - left) + left : -2.0f)
+                << count << " distortion bar " << j;
+        }
+    }
+
+    // The oscillator panel's viewer: one centred bar for one voice, evenly
+    // spaced bars for a flat power, hidden ones past the count.
+    UnisonViewer viewer (0);
+    SynthSlider detune ("osc_1_unison_detune"), power ("osc_1_detune_power");
+    detune.setRange (0.0, 10.0);
+    power.setRange (-5.0, 5.0);
+    section.addAndMakeVisible (viewer);
+    viewer.setBounds (0, 0, 100, 20);
+    viewer.setVoicesSlider (&voices);
+    viewer.setDetuneSlider (&detune);
+    viewer.setDetunePowerSlider (&power);
+    voices.setValue (1.0, juce::dontSendNotification);
+    viewer.updateBars();
+    EXPECT_FLOAT_EQ (viewer.getX (0, 0), -0.01f);
+    EXPECT_FLOAT_EQ (viewer.getX (1, 0), -2.0f);
+    voices.setValue (3.0, juce::dontSendNotification);
+    detune.setValue (10.0, juce::dontSendNotification);
+    power.setValue (0.0, juce::dontSendNotification);
+    viewer.updateBars();
+    const float reach = 1.0f - 20.0f / 200.0f;
+    EXPECT_FLOAT_EQ (viewer.getX (0, 0), -reach - 0.01f);
+    EXPECT_FLOAT_EQ (viewer.getX (1, 0), -0.01f);
+    EXPECT_FLOAT_EQ (viewer.getX (2, 0), reach - 0.01f);
+    EXPECT_FLOAT_EQ (viewer.getX (3, 0), -2.0f);
+    voices.setValue (100.0, juce::dontSendNotification);
+    viewer.updateBars();
+    EXPECT_FLOAT_EQ (viewer.getX (15, 0), reach - 0.01f) << "a count past 16 shows 16";
+}
+
+//==============================================================================
+namespace
+{
+// A 16-bit WAV file: `frames` frames of `channels` channels, each sample
+// from `shape`.
+juce::MemoryBlock wavBytes (int frames, int channels, const std::function<float (int)>& shape)
+{
+    juce::MemoryBlock bytes;
+    {
+        auto* out = new juce::MemoryOutputStream (bytes, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (out, 44100.0, (unsigned int) channels, 16, {}, 0));
+        juce::AudioBuffer<float> audio (channels, frames);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < frames; ++i)
+                audio.setSample (c, i, shape (i));
+        writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    }
+    return bytes;
+}
+
+void putLe (juce::MemoryBlock& b, size_t at, juce::uint32 v, int size)
+{
+    for (int i = 0; i < size; ++i)
+        static_cast<juce::uint8*> (b.getData())[at + (size_t) i] = (juce::uint8) (v >> (8 * i));
+}
+
+// The plain 44-byte layout (RIFF size at 4, channels at 22, block align at
+// 32, data size at 40), 16-bit mono, so damage lands where it is meant.
+juce::MemoryBlock plainWav (int frames)
+{
+    juce::MemoryBlock b ((size_t) (44 + 2 * frames), true);
+    std::memcpy (b.getData(), "RIFF....WAVEfmt ", 16);
+    std::memcpy (static_cast<char*> (b.getData()) + 36, "data", 4);
+    putLe (b, 4, (juce::uint32) (36 + 2 * frames), 4);
+    putLe (b, 16, 16, 4);
+    putLe (b, 20, 1, 2);
+    putLe (b, 22, 1, 2);
+    putLe (b, 24, 44100, 4);
+    putLe (b, 28, 88200, 4);
+    putLe (b, 32, 2, 2);
+    putLe (b, 34, 16, 2);
+    putLe (b, 40, (juce::uint32) (2 * frames), 4);
+    for (int i = 0; i < frames; ++i)
+        putLe (b, (size_t) (44 + 2 * i), (juce::uint32) (i % 2 == 0 ? 8000 : 0), 2);
+    return b;
+}
+} // namespace
+
+TEST (LumaroSampleSection, ADroppedFileShowsItsWaveAndNameAndCraftedFilesChangeNothing)
+{
+    SynthesisRig rig;
+    SampleSection& section = *rig.page().getSampleSection();
+    ASSERT_NE (section.getSample(), nullptr);
+    brimvale::test::TemporaryFolder temp;
+
+    // A falling ramp: the first column's peak is near 1, the last near -1.
+    const int frames = 25600;
+    const juce::File ramp = temp.folder.getChildFile ("Falling Ramp.wav");
+    const auto rampBytes = wavBytes (frames, 1, [] (int i) { return 0.9f - 1.8f * (float) i / 25600.0f; });
+    ASSERT_TRUE (ramp.replaceWithData (rampBytes.getData(), rampBytes.getSize()));
+    section.getViewer().filesDropped ({ ramp.getFullPathName() }, 10, 10);
+    EXPECT_EQ (section.getSelector().getText(), "Falling Ramp");
+    EXPECT_EQ (section.getSample()->getName(), "Falling Ramp");
+    EXPECT_EQ (section.getSample()->getLength(), frames);
+    const float h = (float) section.getViewer().getHeight();
+    ASSERT_GT (h, 10.0f);
+    EXPECT_NEAR (section.getViewer().getTop().getYAt (0), h / 2 - 0.9f * h / 2, 0.01f * h);
+    EXPECT_NEAR (section.getViewer().getBottom().getYAt (0), h / 2 + 0.9f * h / 2, 0.01f * h);
+    EXPECT_NEAR (section.getViewer().getTop().getYAt (255), h / 2 + 0.89f * h / 2, 0.01f * h);
+    for (int i = 1; i < SampleViewer::kResolution; ++i)
+        ASSERT_GT (section.getViewer().getTop().getYAt (i), section.getViewer().getTop().getYAt (i - 1));
+    {
+        // The band shows in the editor.
+        const auto image = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f);
+        const auto area = rig.editor->getLocalArea (&section.getViewer(), section.getViewer().getLocalBounds());
+        std::set<juce::uint32> colours;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); x += 2)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+        EXPECT_GT (colours.size(), 4u) << "the waveform draws";
+    }
+
+    const std::vector<float> before (section.getSample()->getChannel (0), section.getSample()->getChannel (0) + frames);
+    auto sampleUnchanged = [&] {
+        return section.getSample()->getName() == "Falling Ramp" && section.getSample()->getLength() == frames
+               && std::equal (before.begin(), before.end(), section.getSample()->getChannel (0));
+    };
+
+    // Headers that lie: a RIFF size of 4 GiB, a data chunk of "negative"
+    // length, 65535 channels, a format chunk longer than the file, no data.
+    struct Hostile
+    {
+        const char* name;
+        std::function<void (juce::MemoryBlock&)> damage;
+    };
+    const auto probe = plainWav (64);
+    const Hostile hostile[] = {
+        { "huge header", [] (juce::MemoryBlock& b) { putLe (b, 4, 0xffffffffu, 4); putLe (b, 16, 0x7ffffff0u, 4); } },
+        { "negative chunk", [] (juce::MemoryBlock& b) { putLe (b, 40, 0x80000000u, 4); } },
+        { "65535 channels", [] (juce::MemoryBlock& b) { putLe (b, 22, 65535u, 2); putLe (b, 32, 65535u * 2u, 2); } },
+        { "truncated", [] (juce::MemoryBlock& b) { b.setSize (30); } },
+        { "no data", [] (juce::MemoryBlock& b) { b.setSize (44); putLe (b, 40, 0u, 4); } },
+        { "not audio", [] (juce::MemoryBlock& b) { b.fillWith (0x41); } },
+    };
+    {
+        // The undamaged layout reads (so the damage is what refuses).
+        const juce::File file = temp.folder.getChildFile ("plain.wav");
+        ASSERT_TRUE (file.replaceWithData (probe.getData(), probe.getSize()));
+        EXPECT_TRUE (section.loadFromFile (file).isEmpty());
+        EXPECT_EQ (section.getSample()->getLength(), 64);
+        section.getViewer().filesDropped ({ ramp.getFullPathName() }, 10, 10);
+        ASSERT_EQ (section.getSample()->getName(), "Falling Ramp");
+    }
+    for (const Hostile& h : hostile)
+    {
+        juce::MemoryBlock bytes (probe);
+        h.damage (bytes);
+        const juce::File file = temp.folder.getChildFile (juce::String (h.name) + ".wav");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        section.loadFromFile (file);
+        const double took = juce::Time::getMillisecondCounterHiRes() - started;
+        if (juce::String (h.name) == "65535 channels" || juce::String (h.name) == "huge header")
+            EXPECT_LT (took, 5000.0) << h.name << " is refused or read without a giant allocation";
+        if (juce::String (h.name) == "65535 channels" || juce::String (h.name) == "not audio"
+            || juce::String (h.name) == "truncated")
+            EXPECT_TRUE (sampleUnchanged()) << h.name << " is refused";
+        if (! sampleUnchanged())
+        {
+            // A lying header may still hold a readable sound; it never
+            // stands in for what it claims.
+            EXPECT_LE (section.getSample()->getLength(), 64) << h.name;
+            for (int i = 0; i < section.getSample()->getLength(); ++i)
+                ASSERT_TRUE (std::isfinite (section.getSample()->getChannel (0)[i])) << h.name;
+            section.getViewer().filesDropped ({ ramp.getFullPathName() }, 10, 10);
+        }
+        else
+        {
+            EXPECT_EQ (section.getSelector().getText(), "Falling Ramp") << h.name;
+        }
+    }
+    EXPECT_FALSE (section.loadFromFile (temp.folder.getChildFile ("missing.wav")).isEmpty());
+    EXPECT_FALSE (section.loadFromFile (temp.folder).isEmpty()) << "a folder is no sample";
+    EXPECT_TRUE (sampleUnchanged());
+
+    // The sampler's routing shows in both filters' SMP toggles.
+    section.setDestination (2);
+    EXPECT_TRUE (rig.filter (0).getInputButton (3)->getToggleState());
+    EXPECT_TRUE (rig.filter (1).getInputButton (3)->getToggleState());
+    rig.toggle (rig.filter (0).getInputButton (3));
+    EXPECT_EQ (section.getDestinationText(), "FILTER 2");
+    EXPECT_EQ (rig.control ("sample_destination"), 1.0f);
+}
+
+TEST (LumaroSampleSection, LoadingNeverWaitsForAnAudioThreadThatIsNotRunning)
+{
+    SynthesisRig rig;
+    SampleSection& section = *rig.page().getSampleSection();
+    rozoz::Sample& sample = *section.getSample();
+    brimvale::test::TemporaryFolder temp;
+    const juce::File file = temp.folder.getChildFile ("tone.wav");
+    const auto bytes = wavBytes (4410, 2, [] (int i) { return std::sin (0.05f * (float) i); });
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    // An audio callback that stopped in the middle of a block: its block
+    // stays pinned for good. The load still finishes and parks that block.
+    const rozoz::Sample::SampleData* held = sample.pinForAudio();
+    ASSERT_NE (held, nullptr);
+    EXPECT_TRUE (section.loadFromFile (file).isEmpty());
+    EXPECT_EQ (sample.getName(), "tone");
+    EXPECT_EQ (sample.numRetiredBlocks(), 1);
+    EXPECT_TRUE (sample.isStereo());
+    EXPECT_TRUE (section.loadFromFile (file).isEmpty()) << "a second load passes the parked block";
+    sample.unpinForAudio();
+    // With nothing pinned (no audio thread at all) every load is immediate
+    // and frees what was parked.
+    EXPECT_TRUE (section.loadFromFile (file).isEmpty());
+    EXPECT_EQ (sample.numRetiredBlocks(), 0);
+}
+
+//==============================================================================
+namespace
+{
+// A synth that notes what the engine had applied whenever processing is
+// paused or resumed, and whether a block ran while it was paused.
+struct PauseWatchingPlugin : SynthPlugin
+{
+    void pauseProcessing (bool pause) override
+    {
+        SynthPlugin::pauseProcessing (pause);
+        events.push_back ({ pause, getEngine().isOversamplingApplied (2, getEngine().getSampleRate()),
+                            getEngine().isOversamplingApplied (4, getEngine().getSampleRate()) });
+    }
+    struct Event
+    {
+        bool pause, twoApplied, fourApplied;
+    };
+    std::vector<Event> events;
+};
+} // namespace
+
+TEST (LumaroAdvancedPage, OversamplingIsAppliedOnceWithTheAudioPaused)
+{
+    PauseWatchingPlugin plugin;
+    plugin.prepareToPlay (48000.0, 64);
+    std::unique_ptr<SynthEditor> editor (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
+    editor->setSize (1400, 900);
+    OversampleSettings& settings = editor->getFullInterface()->getMasterControls()->getOversampleSettings();
+    settings.applyOversampling (1);
+    plugin.events.clear();
+
+    // A host thread as the card's host runs it: under the callback lock,
+    // skipping suspended blocks.
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, nonFinite { 0 };
+    std::thread host ([&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            const juce::ScopedLock sl (plugin.getCallbackLock());
+            if (plugin.isSuspended())
+                continue;
+            plugin.processBlock (buffer, midi);
+            ++blocks;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 64; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        ++nonFinite;
+        }
+    });
+    while (blocks.load() < 20)
+        std::this_thread::yield();
+
+    settings.getButton (2)->triggerClick();
+    drainMessages();
+    const int afterFirst = (int) plugin.events.size();
+    settings.getButton (2)->triggerClick();
+    drainMessages();
+    while (blocks.load() < 60)
+        std::this_thread::yield();
+    stop = true;
+    host.join();
+
+    EXPECT_EQ (plugin.getControls().at ("oversampling")->getValue()[0], 2.0f);
+    ASSERT_EQ (afterFirst, 2) << "one pause and one resume";
+    EXPECT_TRUE (plugin.events[0].pause);
+    EXPECT_TRUE (plugin.events[0].twoApplied) << "paused before the change";
+    EXPECT_FALSE (plugin.events[1].pause);
+    EXPECT_TRUE (plugin.events[1].fourApplied) << "resumed after it";
+    EXPECT_EQ ((int) plugin.events.size(), afterFirst) << "the same factor again changes nothing";
+    EXPECT_EQ (nonFinite.load(), 0) << "every block around the change is finite";
+    for (int j = 0; j < OversampleSettings::kNumChoices; ++j)
+        EXPECT_EQ (settings.getButton (j)->getToggleState(), j == 2);
+
+    // A stored value is truncated before it picks a button.
+    plugin.getControls().at ("oversampling")->set (2.7f);
+    settings.setAllValues (plugin.getControls());
+    EXPECT_TRUE (settings.getButton (2)->getToggleState());
+    EXPECT_FALSE (settings.getButton (3)->getToggleState());
+    editor.reset();
+    drainMessages();
+}
+
+TEST (LumaroAdvancedPage, TheHertzSwitchIsStoredAndShowsOnFrequencyKnobsAtOnce)
+{
+    LoadSave::setConfigValue ("hz_frequency", false);
+    {
+        SynthesisRig rig;
+        DisplaySettings& display = rig.editor->getFullInterface()->getMasterControls()->getDisplaySettings();
+        SynthSlider* cutoff = rig.filter (0).getSlider ("_cutoff");
+        ASSERT_NE (cutoff, nullptr);
+        cutoff->setValue (69.0, juce::dontSendNotification);
+        EXPECT_FALSE (cutoff->getTextFromValue (69.0).contains ("Hz"));
+        display.getFrequencyUnits()->setValue (1.0, juce::sendNotificationSync);
+        EXPECT_TRUE (LoadSave::getHzFrequency());
+        EXPECT_TRUE (cutoff->getTextFromValue (69.0).contains ("440")) << cutoff->getTextFromValue (69.0);
+        EXPECT_TRUE (cutoff->getTextFromValue (69.0).contains ("Hz"));
+    }
+    {
+        SynthesisRig fresh;
+        EXPECT_EQ (fresh.editor->getFullInterface()->getMasterControls()->getDisplaySettings().getFrequencyUnits()->getValue(),
+                   1.0)
+            << "a new editor starts from the stored setting";
+        EXPECT_TRUE (fresh.filter (0).getSlider ("_cutoff")->getTextFromValue (69.0).contains ("Hz"));
+        fresh.editor->getFullInterface()->getMasterControls()->getDisplaySettings().getFrequencyUnits()->setValue (
+            0.0, juce::sendNotificationSync);
+        EXPECT_FALSE (fresh.filter (0).getSlider ("_cutoff")->getTextFromValue (69.0).contains ("Hz"));
+    }
+    LoadSave::setConfigValue ("hz_frequency", false);
+}
+
+//==============================================================================
+namespace
+{
+struct SaveCounter : SaveSection::Listener
+{
+    void fileSaved (const juce::File& file) override { saved.push_back (file); }
+    std::vector<juce::File> saved;
+};
+} // namespace
+
+TEST (LumaroSaveDialog, APresetTakesTheFormOnlyOnceItsFileIsWritten)
+{
+    SynthesisRig rig;
+    SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
+    SynthBase& synth = rig.plugin;
+    SaveCounter counter;
+    save.addSaveListener (&counter);
+    brimvale::test::TemporaryFolder temp;
+    synth.setPresetName ("Before");
+    synth.setAuthor ("Old Author");
+    synth.setStyle ("Pad");
+
+    save.setSavePresetMode (true);
+    save.setVisible (true);
+    EXPECT_EQ (save.getNameEditor().getText(), "Before");
+    EXPECT_TRUE (save.getStyleButton (3).getToggleState());
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (450.0f * save.getSizeRatio()));
+
+    // Filtered characters never reach the name.
+    save.getNameEditor().setText ({}, false);
+    save.getNameEditor().insertTextAtCaret ("Deep/Bass:\"2\"*?");
+    EXPECT_EQ (save.getNameEditor().getText(), "DeepBass2");
+    save.getAuthorEditor().setText ("New \"Author\"", false);
+    save.getCommentsEditor().setText ("warm", false);
+    save.getStyleButton (0).setToggleState (true, juce::sendNotificationSync);
+    save.getStyleButton (2).setToggleState (true, juce::sendNotificationSync);
+    EXPECT_FALSE (save.getStyleButton (0).getToggleState()) << "one style at a time";
+    EXPECT_EQ (save.proposedFile().getFileName(), "DeepBass2.rozoz");
+
+    // The dialog opened and was cancelled: nothing of the form applies.
+    save.saveFromDialog();
+    EXPECT_FALSE (save.isVisible());
+    EXPECT_EQ (synth.getPresetName(), "Before");
+    EXPECT_EQ (synth.getAuthor(), "Old Author");
+    EXPECT_EQ (synth.getStyle(), "Pad");
+    EXPECT_TRUE (counter.saved.empty());
+
+    // A write that fails (the folder cannot be made) keeps everything too.
+    const juce::File blocker = temp.folder.getChildFile ("plain-file");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    EXPECT_FALSE (save.writeChosenFile (blocker.getChildFile ("sub").getChildFile ("DeepBass2.rozoz")).isEmpty());
+    EXPECT_EQ (synth.getPresetName(), "Before");
+    EXPECT_EQ (synth.getAuthor(), "Old Author");
+    EXPECT_TRUE (counter.saved.empty()) << "the modified mark stays after a failed write";
+
+    // A confirmed write: the file, then the form's texts, then the listener.
+    const juce::File chosen = temp.folder.getChildFile ("DeepBass2");
+    EXPECT_TRUE (save.writeChosenFile (chosen).isEmpty());
+    const juce::File written = temp.folder.getChildFile ("DeepBass2.rozoz");
+    EXPECT_TRUE (written.existsAsFile());
+    EXPECT_EQ (synth.getPresetName(), "DeepBass2");
+    EXPECT_EQ (synth.getAuthor(), "New Author");
+    EXPECT_EQ (synth.getComments(), "warm");
+    EXPECT_EQ (synth.getStyle(), "Keys");
+    ASSERT_EQ (counter.saved.size(), 1u);
+    EXPECT_EQ (counter.saved[0], written);
+    const auto text = written.loadFileAsString();
+    EXPECT_TRUE (text.contains ("New Author") && text.contains ("warm") && text.contains ("Keys"));
+
+    // A typed name with another extension never replaces the preset of that
+    // name unasked.
+    const juce::String before = written.loadFileAsString();
+    EXPECT_FALSE (save.writeChosenFile (temp.folder.getChildFile ("DeepBass2.txt")).isEmpty());
+    EXPECT_EQ (written.loadFileAsString(), before);
+    EXPECT_EQ (counter.saved.size(), 1u);
+
+    // An empty name saves nothing and leaves the dialog open.
+    save.setVisible (true);
+    save.getNameEditor().setText ("   ", false);
+    save.saveFromDialog();
+    EXPECT_TRUE (save.isVisible());
+    save.setVisible (false);
+}
+
+TEST (LumaroSaveDialog, ATableOrShapeIsWrittenWithItsNameAndLeavesThePresetMark)
+{
+    SynthesisRig rig;
+    SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
+    SaveCounter counter;
+    save.addSaveListener (&counter);
+    brimvale::test::TemporaryFolder temp;
+    save.setSavePresetMode (false);
+    save.setFileExtension (wavetableFileKind);
+    save.setFileTypeText ("Wavetable");
+    save.setFileData (nlohmann::json { { "groups", nlohmann::json::array() } });
+    save.setVisible (true);
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getSizeRatio()));
+    EXPECT_FALSE (save.getCommentsEditor().isVisible());
+    EXPECT_FALSE (save.getStyleButton (0).isVisible());
+    save.getNameEditor().setText ("Glass", false);
+    save.getAuthorEditor().setText ("Me", false);
+    EXPECT_TRUE (save.writeChosenFile (temp.folder.getChildFile ("Glass")).isEmpty());
+    const auto data = nlohmann::json::parse (
+        temp.folder.getChildFile (juce::String ("Glass.") + wavetableFileKind).loadFileAsString().toStdString());
+    EXPECT_EQ (data["name"], "Glass");
+    EXPECT_EQ (data["author"], "Me");
+    EXPECT_TRUE (data.contains ("groups"));
+    EXPECT_TRUE (counter.saved.empty());
+    save.setVisible (false);
+    save.setSavePresetMode (true);
+}
+
+//==============================================================================
+TEST (LumaroWavetableWav, ATableExportedAndImportedKeepsItsFramesAndName)
+{
+    rozoz::Wavetable table (kMaxWavetableFrames), back (kMaxWavetableFrames);
+    WavetableCreator creator (&table), imported (&back);
+    creator.initWithPresetShapes();
+    creator.render();
+    brimvale::test::TemporaryFolder temp;
+    const juce::File file = temp.folder.getChildFile ("Shapes Sweep.wav");
+    ASSERT_TRUE (wavetableWav::write (creator, file).isEmpty());
+
+    // The file: 16-bit mono at 88.2 kHz, 256 frames, the chunk's text.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (wavetableWav::readClmText (bytes.getData(), bytes.getSize()), wavetableWav::clmText());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->sampleRate, 88200.0);
+    ASSERT_EQ (reader->lengthInSamples, (juce::int64) 256 * 2048);
+    juce::AudioBuffer<float> read (1, 256 * 2048);
+    reader->read (&read, 0, 256 * 2048, 0, true, false);
+    std::vector<float> expected ((size_t) 256 * 2048);
+    creator.renderForExport (expected.data());
+    float worst = 0.0f, peak = 0.0f;
+    for (int i = 0; i < 256 * 2048; ++i)
+    {
+        worst = std::max (worst, std::abs (read.getSample (0, i) - expected[(size_t) i]));
+        peak = std::max (peak, std::abs (expected[(size_t) i]));
+    }
+    EXPECT_LE (worst, 1.5f / 32768.0f) << "every one of the 256 frames within 16-bit error";
+    EXPECT_NEAR (peak, 1.0f, 1e-6f) << "the largest peak at full scale";
+
+    // Imported again: the name, no author, and the table's ends are the
+    // exported first and last frames.
+    ASSERT_TRUE (wavetableWav::import (imported, file.getFileNameWithoutExtension(), file.createInputStream(), 1));
+    imported.render();
+    EXPECT_EQ (imported.getName(), "Shapes Sweep");
+    EXPECT_EQ (imported.getAuthor(), "");
+    const auto& data = back.currentBlock();
+    ASSERT_EQ (data.frame_count, kMaxWavetableFrames);
+    auto frameError = [&] (int storedFrame, int exportedFrame) {
+        // The import normalises; compare shapes at the same scale.
+        const float* got = data.frames[(size_t) storedFrame].cycle;
+        const float* want = expected.data() + (size_t) exportedFrame * 2048;
+        float gotPeak = 0.0f, wantPeak = 0.0f;
+        for (int k = 0; k < 2048; ++k)
+        {
+            gotPeak = std::max (gotPeak, std::abs (got[k]));
+            wantPeak = std::max (wantPeak, std::abs (want[k]));
+        }
+        float e = 0.0f;
+        for (int k = 0; k < 2048; ++k)
+            e = std::max (e, std::abs (got[k] / std::max (gotPeak, 1e-9f) - want[k] / std::max (wantPeak, 1e-9f)));
+        return e;
+    };
+    EXPECT_LT (frameError (0, 0), 0.01f);
+    EXPECT_LT (frameError (256, 255), 0.01f);
+
+    // The display's flat view of the imported table draws its frame 0.
+    SynthSection section ("bench");
+    SynthSlider frame ("osc_1_wave_frame");
+    frame.setRange (0.0, 256.0);
+    Wavetable3d display (0);
+    section.addAndMakeVisible (display);
+    section.setBounds (0, 0, 400, 200);
+    display.setBounds (0, 0, 400, 200);
+    display.setWavetable (&back);
+    display.setFrameSlider (&frame);
+    display.setRenderType (Wavetable3d::k2d);
+    display.needsRedraw();
+    display.setLinePoints();
+    EXPECT_EQ (display.getFrameIndex(), 0);
+    float lineError = 0.0f;
+    for (int k = 1; k <= 2048; k += 61)
+        lineError = std::max (lineError, std::abs (display.getLine().getYAt (k) - (100.0f - 50.0f * data.frames[0].cycle[k - 1])));
+    EXPECT_LT (lineError, 2.0f);
+
+    // The chunk's words.
+    struct Clm
+    {
+        const char* text;
+        int fade;
+        const char* author;
+    };
+    for (const Clm& c : { Clm { "<!>2048 10000000 [Ada] x", 2, "Ada" }, Clm { "<!>2048 0", 1, "" },
+                          Clm { "<!>2048", 3, "" }, Clm { "2048 10000000 [Ada]", 3, "" }, Clm { "", 3, "" } })
+    {
+        EXPECT_EQ (wavetableWav::fadeStyleFor (c.text), c.fade) << c.text;
+        EXPECT_EQ (wavetableWav::authorFor (c.text), c.author) << c.text;
+    }
+    // An odd-length chunk before the text is skipped by its length; a chunk
+    // claiming more than the file holds ends the scan.
+    juce::MemoryBlock odd;
+    {
+        juce::MemoryOutputStream out (odd, false);
+        out.write ("RIFF", 4);
+        out.writeInt (4 + 8 + 3 + 8 + 5);
+        out.write ("WAVEjunk", 8);
+        out.writeInt (3);
+        out.write ("abc", 3);
+        out.write ("clm ", 4);
+        out.writeInt (5);
+        out.write ("<!>12", 5);
+    }
+    EXPECT_EQ (wavetableWav::readClmText (odd.getData(), odd.getSize()), "<!>12");
+    static_cast<char*> (odd.getData())[16] = (char) 0xff;
+    EXPECT_EQ (wavetableWav::readClmText (odd.getData(), odd.getSize()), "");
+}
+
+TEST (LumaroSynthesis, TheSeedMenuRollsCopiesPastesAndResetsTheSeed)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (1);
+    auto ids = [] (const PopupItems& items) {
+        std::vector<int> out;
+        for (const auto& item : items.items)
+            out.push_back (item.id);
+        return out;
+    };
+    osc.setRandomSeed (0x1a2b);
+    EXPECT_EQ (rig.plugin.getRandomSeed (1), 0x1a2b);
+    osc.handleSeedMenuResult (2);
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "0x1a2b");
+    EXPECT_EQ (ids (osc.seedMenuItems()), (std::vector<int> { 1, -1, 2, 3, 4, 5 }));
+
+    osc.handleSeedMenuResult (5);
+    EXPECT_EQ (rig.plugin.getRandomSeed (1), 4);
+    osc.handleSeedMenuResult (3);
+    EXPECT_EQ (rig.plugin.getRandomSeed (1), 0x1a2b) << "pasted back";
+    juce::SystemClipboard::copyTextToClipboard ("Random seed: 0xFFFFFFFF");
+    osc.handleSeedMenuResult (3);
+    EXPECT_EQ (rig.plugin.getRandomSeed (1), 0x7fffffff) << "31 bits";
+
+    juce::SystemClipboard::copyTextToClipboard ("not a seed");
+    EXPECT_EQ (ids (osc.seedMenuItems()), (std::vector<int> { 1, -1, 2, 4, 5 })) << "no paste for other text";
+    osc.handleSeedMenuResult (3);
+    EXPECT_EQ (rig.plugin.getRandomSeed (1), 0x7fffffff);
+
+    osc.handleSeedMenuResult (1);
+    EXPECT_NE (rig.plugin.getRandomSeed (1), 0x7fffffff);
+    EXPECT_GE (rig.plugin.getRandomSeed (1), 0);
+    EXPECT_EQ (rig.plugin.getRandomSeed (0), 4) << "the other oscillators keep theirs";
+    EXPECT_EQ (osc.getWavetable3d()->getRandomSeed(), rig.plugin.getRandomSeed (1));
+}
+
+TEST (LumaroAdvancedPage, TheUnisonPanelFollowsItsOscillatorsPowerAndVoices)
+{
+    SynthesisRig rig;
+    MasterControlsInterface& page = *rig.editor->getFullInterface()->getMasterControls();
+    OscillatorUnison& unison = *page.getUnison (0);
+    OscillatorSection& osc = rig.osc (0);
+    SynthSlider& voices = *osc.getSlider ("_unison_voices");
+    osc.getOnButton()->setToggleState (true, juce::sendNotificationSync);
+    voices.setValue (1.0, juce::sendNotificationSync);
+    EXPECT_FALSE (unison.isActive()) << "one voice: nothing to spread";
+    voices.setValue (4.0, juce::sendNotificationSync);
+    EXPECT_TRUE (unison.isActive());
+    EXPECT_TRUE (unison.getVisualizer().updateBars()) << "four voices draw the spread";
+    osc.getOnButton()->setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (unison.isActive());
+    EXPECT_EQ (unison.getY(), osc.getY()) << "each panel sits in its oscillator's row";
+    EXPECT_EQ (unison.getHeight(), osc.getHeight());
+}
