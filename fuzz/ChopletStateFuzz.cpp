@@ -71,12 +71,7 @@ void writeSeeds (const juce::File& folder)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    if (const char* folder = std::getenv ("BRIMVALE_FUZZ_WRITE_SEEDS"))
-        writeSeeds (juce::File (juce::String (folder)));
-    return 0;
-}
+BRIMVALE_FUZZ_INITIALIZE_WITH_SEEDS (writeSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -13,8 +13,25 @@
 #include <cstring>
 #include <memory>
 
+// A target's libFuzzer start-up that does no more than write its seed files
+// when asked.
+#define BRIMVALE_FUZZ_INITIALIZE_WITH_SEEDS(writeSeeds)        \
+    extern "C" int LLVMFuzzerInitialize (int*, char***)         \
+    {                                                           \
+        brimvale::fuzz::writeSeedsWhenAsked (writeSeeds);       \
+        return 0;                                               \
+    }
+
 namespace brimvale::fuzz
 {
+// Where the fuzz script asks for seed files (BRIMVALE_FUZZ_WRITE_SEEDS names
+// a folder), hands that folder to the target's writer of them.
+inline void writeSeedsWhenAsked (void (*writeSeeds) (const juce::File&))
+{
+    if (const char* folder = std::getenv ("BRIMVALE_FUZZ_WRITE_SEEDS"))
+        writeSeeds (juce::File (juce::String (folder)));
+}
+
 // One prepared processor for the whole run, never destroyed: JUCE's
 // singletons go with the process, and a processor that outlived them would
 // crash on the way out.
