@@ -4,8 +4,7 @@
 // instance's example plays the A4 through the strict render.
 
 #include "CardRenderSupport.h"
-
-#include "engine/HostedPlugins.h"
+#include "HostedStateWalk.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,12 +15,7 @@
 
 namespace
 {
-juce::MemoryBlock stateOf (juce::AudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
+using brimvale::test::stateOf;
 
 // Moves every third parameter off its default, so a reload that dropped
 // values would show.
@@ -66,15 +60,10 @@ bool playsFinite (juce::AudioProcessor& p)
 TEST (HostedChecklist, EveryStateReloadsBitExactIntoAFreshInstance)
 {
     int checked = 0;
-    for (const auto& entry : brimvale::plugins::getHostedProcessorFactoryMap())
-    {
-        const auto& id = entry.first;
-        auto reference = brimvale::plugins::createHostedProcessor (id, 48000.0);
-        if (reference == nullptr)
-            continue;
+    brimvale::test::forEveryHostedProcessor ([&] (const juce::String& id, juce::AudioProcessor& reference) {
         SCOPED_TRACE (id.toStdString());
-        moveSomeParameters (*reference);
-        const auto saved = stateOf (*reference);
+        moveSomeParameters (reference);
+        const auto saved = stateOf (reference);
         ASSERT_GT (saved.getSize(), 0u);
 
         auto fresh = brimvale::plugins::createHostedProcessor (id, 48000.0);
@@ -83,7 +72,7 @@ TEST (HostedChecklist, EveryStateReloadsBitExactIntoAFreshInstance)
         EXPECT_TRUE (stateOf (*fresh) == saved) << "the reload saves other bytes";
         EXPECT_TRUE (playsFinite (*fresh));
         ++checked;
-    }
+    });
     EXPECT_GE (checked, 40) << "every sub-instrument was walked";
 }
 
@@ -96,21 +85,16 @@ TEST (HostedChecklist, DamagedAndForeignStatesLeaveTheSoundThatWasThere)
     // its values, so there is no damage to tell.
     const juce::StringArray bareValueStates { "tugwave" };
     int checked = 0;
-    for (const auto& entry : brimvale::plugins::getHostedProcessorFactoryMap())
-    {
-        const auto& id = entry.first;
+    brimvale::test::forEveryHostedProcessor ([&] (const juce::String& id, juce::AudioProcessor& p) {
         if (bareValueStates.contains (id))
-            continue;
-        auto p = brimvale::plugins::createHostedProcessor (id, 48000.0);
-        if (p == nullptr)
-            continue;
+            return;
         SCOPED_TRACE (id.toStdString());
-        moveSomeParameters (*p);
-        const auto before = stateOf (*p);
+        moveSomeParameters (p);
+        const auto before = stateOf (p);
         // The sound as a restore of that state gives it (a value saved as
         // text may come back a rounding away from the one moved to).
-        p->setStateInformation (before.getData(), (int) before.getSize());
-        const auto values = parameterValues (*p);
+        p.setStateInformation (before.getData(), (int) before.getSize());
+        const auto values = parameterValues (p);
 
         // The instrument's own state cut short, a few bytes of it, a state of
         // another form altogether, and bytes that are no state at all.
@@ -136,13 +120,13 @@ TEST (HostedChecklist, DamagedAndForeignStatesLeaveTheSoundThatWasThere)
         };
         for (const auto& c : cases)
         {
-            p->setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
-            EXPECT_EQ (parameterValues (*p), values) << c.what << " changed the sound";
-            p->setStateInformation (before.getData(), (int) before.getSize());
+            p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
+            EXPECT_EQ (parameterValues (p), values) << c.what << " changed the sound";
+            p.setStateInformation (before.getData(), (int) before.getSize());
         }
-        EXPECT_TRUE (playsFinite (*p));
+        EXPECT_TRUE (playsFinite (p));
         ++checked;
-    }
+    });
     EXPECT_GE (checked, 40) << "every sub-instrument was walked";
 }
 

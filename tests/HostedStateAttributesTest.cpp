@@ -3,70 +3,26 @@
 // decode at whatever size their text claims, are dropped. The restore throws
 // nothing and leaves every parameter finite.
 
-#include "engine/HostedPlugins.h"
-#include "engine/PatchFiles.h"
+#include "HostedStateWalk.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <map>
 
-namespace
-{
-juce::MemoryBlock stateOf (juce::AudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-// A processor's saved state as XML, and whether it came in JUCE's binary form.
-struct XmlState
-{
-    std::unique_ptr<juce::XmlElement> xml;
-    bool binary = false;
-};
-
-XmlState xmlStateOf (juce::AudioProcessor& p)
-{
-    const auto state = stateOf (p);
-    XmlState result;
-    result.binary = state.getSize() >= 8 && std::memcmp (state.getData(), "VC2!", 4) == 0;
-    result.xml = result.binary ? parseBinaryXmlSafely (state.getData(), state.getSize())
-                               : parseXmlSafely (textFromUntrustedBytes (state.getData(), state.getSize()));
-    return result;
-}
-
-// The element written back in the form the state came in.
-juce::MemoryBlock encodeState (const juce::XmlElement& e, bool binary)
-{
-    juce::MemoryBlock block;
-    if (binary)
-        juce::AudioProcessor::copyXmlToBinary (e, block);
-    else
-    {
-        const auto text = e.toString();
-        block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    }
-    return block;
-}
-} // namespace
+using brimvale::test::encodeState;
+using brimvale::test::stateOf;
+using brimvale::test::xmlStateOf;
 
 TEST (HostedStates, LyingBinaryAttributesAreDroppedByEverySubInstrument)
 {
     int checked = 0;
-    for (const auto& entry : brimvale::plugins::getHostedProcessorFactoryMap())
-    {
-        const auto& id = entry.first;
-        auto reference = brimvale::plugins::createHostedProcessor (id, 48000.0);
-        if (reference == nullptr)
-            continue;
-        auto [xml, binary] = xmlStateOf (*reference);
+    brimvale::test::forEveryHostedProcessor ([&] (const juce::String& id, juce::AudioProcessor& reference) {
+        auto [xml, binary] = xmlStateOf (reference);
         if (xml == nullptr)
-            continue; // a state of a form of its own
+            return; // a state of a form of its own
         for (auto* element : { xml.get(), xml->getFirstChildElement() })
             if (element != nullptr && ! element->isTextElement())
             {
@@ -81,7 +37,7 @@ TEST (HostedStates, LyingBinaryAttributesAreDroppedByEverySubInstrument)
         for (auto* parameter : p->getParameters())
             EXPECT_TRUE (std::isfinite (parameter->getValue())) << id;
         ++checked;
-    }
+    });
     EXPECT_GE (checked, 5) << "the XML states of the sub-instruments were walked";
 }
 
@@ -92,21 +48,16 @@ TEST (HostedStates, LyingBinaryAttributesAreDroppedByEverySubInstrument)
 TEST (HostedStates, ASaveAfterAStateWithoutAParameterStillHoldsThatParameter)
 {
     int checked = 0;
-    for (const auto& entry : brimvale::plugins::getHostedProcessorFactoryMap())
-    {
-        const auto& id = entry.first;
-        auto reference = brimvale::plugins::createHostedProcessor (id, 48000.0);
-        if (reference == nullptr)
-            continue;
-        auto [xml, binary] = xmlStateOf (*reference);
+    brimvale::test::forEveryHostedProcessor ([&] (const juce::String& id, juce::AudioProcessor& reference) {
+        auto [xml, binary] = xmlStateOf (reference);
         if (xml == nullptr)
-            continue;
+            return;
 
         // The first child that stands for one of the processor's parameters.
         juce::RangedAudioParameter* left = nullptr;
         juce::XmlElement* child = nullptr;
         for (auto* c = xml->getFirstChildElement(); c != nullptr && left == nullptr; c = c->getNextElement())
-            for (auto* parameter : reference->getParameters())
+            for (auto* parameter : reference.getParameters())
                 if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
                     ranged != nullptr && c->getStringAttribute ("id") == ranged->paramID)
                 {
@@ -115,7 +66,7 @@ TEST (HostedStates, ASaveAfterAStateWithoutAParameterStillHoldsThatParameter)
                     break;
                 }
         if (left == nullptr)
-            continue; // parameters kept in a form of their own
+            return; // parameters kept in a form of their own
         const auto paramID = left->paramID;
         // Both ways of leaving it out: a child that names it without a value,
         // and no child at all.
@@ -146,7 +97,7 @@ TEST (HostedStates, ASaveAfterAStateWithoutAParameterStillHoldsThatParameter)
             EXPECT_TRUE (stateOf (*q) == saved) << id << " " << paramID << form;
         }
         ++checked;
-    }
+    });
     EXPECT_GE (checked, 5) << "the XML states of the sub-instruments were walked";
 }
 
@@ -157,18 +108,13 @@ TEST (HostedStates, ASaveAfterAStateWithoutAParameterStillHoldsThatParameter)
 TEST (HostedStates, AValueAboveItsRangeSavesAsHeldWhateverTheInstanceHeldBefore)
 {
     int checked = 0;
-    for (const auto& entry : brimvale::plugins::getHostedProcessorFactoryMap())
-    {
-        const auto& id = entry.first;
-        auto reference = brimvale::plugins::createHostedProcessor (id, 48000.0);
-        if (reference == nullptr)
-            continue;
-        auto [xml, binary] = xmlStateOf (*reference);
+    brimvale::test::forEveryHostedProcessor ([&] (const juce::String& id, juce::AudioProcessor& reference) {
+        auto [xml, binary] = xmlStateOf (reference);
         if (xml == nullptr)
-            continue;
+            return;
 
         std::map<juce::String, juce::RangedAudioParameter*> byId;
-        for (auto* parameter : reference->getParameters())
+        for (auto* parameter : reference.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
                 byId[ranged->paramID] = ranged;
         int raised = 0;
@@ -180,7 +126,7 @@ TEST (HostedStates, AValueAboveItsRangeSavesAsHeldWhateverTheInstanceHeldBefore)
                 ++raised;
             }
         if (raised == 0)
-            continue; // parameters kept in a form of their own
+            return; // parameters kept in a form of their own
         const auto hostile = encodeState (*xml, binary);
 
         auto atTop = brimvale::plugins::createHostedProcessor (id, 48000.0);
@@ -195,6 +141,6 @@ TEST (HostedStates, AValueAboveItsRangeSavesAsHeldWhateverTheInstanceHeldBefore)
         atBottom->setStateInformation (hostile.getData(), (int) hostile.getSize());
         EXPECT_TRUE (stateOf (*atTop) == stateOf (*atBottom)) << id;
         ++checked;
-    }
+    });
     EXPECT_GE (checked, 5) << "the XML states of the sub-instruments were walked";
 }
