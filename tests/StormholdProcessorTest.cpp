@@ -244,9 +244,7 @@ TEST (StormholdProcessor, ReplacedTablesWaitWhenTheQueueIsFull)
 {
     ProcessorRig rig;
     rig.settle();
-    juce::AudioBuffer<float> buffer (2, 32);
-    juce::MidiBuffer midi;
-    rig->processBlock (buffer, midi);
+    rig.processBlock();
     ASSERT_NE (rig->getEngine().oscTables[0], nullptr);
 
     std::vector<WavetablePtr> offered;
@@ -277,18 +275,16 @@ TEST (StormholdBank, SlotsTablesAndRecipes)
     ProcessorRig rig;
     rig->setChoiceParameter ("wt1", 5);
     rig.settle();
-    juce::AudioBuffer<float> buffer (2, 32);
-    juce::MidiBuffer midi;
-    rig->processBlock (buffer, midi);
+    rig.processBlock();
     ASSERT_EQ (rig->getEngineTableSlot (0), 5);
     const auto before = rig->getEngine().oscTables[0];
     rig->setSlotRecipe (5, { 11, 0.5f, 0.5f, 0.5f, 3, 4 });
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (rig->getEngineTableSlot (i), -1);
-    rig->processBlock (buffer, midi);
+    rig.processBlock();
     EXPECT_EQ (rig->getEngine().oscTables[0], before) << "the older table plays until the new one is there";
     rig.settle();
-    rig->processBlock (buffer, midi);
+    rig.processBlock();
     ASSERT_NE (rig->getEngine().oscTables[0], before);
     EXPECT_EQ (rig->getEngine().oscTables[0]->frameCount, 4);
     EXPECT_EQ (rig->getEngine().oscTables[0]->cyclesPerFrame, 16.0f);
@@ -306,12 +302,10 @@ TEST (StormholdBank, TwoOscillatorsOnOneUnbuiltSlotShareItsTable)
     ProcessorRig rig;
     rig->setChoiceParameter ("wt1", 60);
     rig->setChoiceParameter ("wt2", 60);
-    juce::AudioBuffer<float> buffer (2, 32);
-    juce::MidiBuffer midi;
     for (int tick = 0; tick < 3; ++tick)
     {
         rig.settle();
-        rig->processBlock (buffer, midi);
+        rig.processBlock();
     }
     EXPECT_EQ (rig->getEngineTableSlot (0), 60);
     EXPECT_EQ (rig->getEngineTableSlot (1), 60);
@@ -334,9 +328,7 @@ TEST (StormholdBank, BuiltTablesBeyondTheBudgetLeaveTheCacheOldestFirst)
     ProcessorRig rig;
     rig->setChoiceParameter ("wt1", 10);
     rig.settle();
-    juce::AudioBuffer<float> buffer (2, 32);
-    juce::MidiBuffer midi;
-    rig->processBlock (buffer, midi);
+    rig.processBlock();
     ASSERT_EQ (rig->getEngineTableSlot (0), 10);
 
     // Recipe tables, each built once: with room for two, the third build
@@ -344,7 +336,7 @@ TEST (StormholdBank, BuiltTablesBeyondTheBudgetLeaveTheCacheOldestFirst)
     const auto oneTable = rig->buildSlotTable (10)->data.size() * sizeof (float);
     for (int slot : { 40, 41, 42 })
         rig->setSlotRecipe (slot, { 0, 0.5f, 0.5f, 0.5f, 1, 2 });
-    rig->processBlock (buffer, midi); // the oscillators take their (kept) tables again
+    rig.processBlock(); // the oscillators take their (kept) tables again
     ASSERT_EQ (rig->getEngineTableSlot (0), 10);
     const auto recipeTable = rig->buildSlotTable (40)->data.size() * sizeof (float);
     rig->tableCacheBudget = 2 * recipeTable;

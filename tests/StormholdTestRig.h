@@ -74,6 +74,8 @@ struct ProcessorRig
 {
     std::unique_ptr<StormholdProcessor> processor = std::make_unique<StormholdProcessor>();
     int block = 32;
+    juce::AudioBuffer<float> blockBuffer { 2, block };
+    juce::MidiBuffer noMidi;
 
     explicit ProcessorRig (int blockSize = 32) : block (blockSize) { processor->prepareToPlay (rate, block); }
 
@@ -112,6 +114,10 @@ struct ProcessorRig
                 midi.addEvent (juce::MidiMessage::noteOff (1, note), held - start);
         });
     }
+
+    // One block with no notes, on a buffer kept from block to block as the
+    // card keeps its own.
+    void processBlock() { processor->processBlock (blockBuffer, noMidi); }
 
     // The timer's work and the table builds, done now.
     void settle()

@@ -156,11 +156,30 @@ int litMeterSegments (float level)
 juce::String StormholdEditor::knobParamId (int index) { return knobParameterId (index); }
 
 //==============================================================================
+namespace
+{
+// The editor owns its controls and shows them.
+template <typename Control>
+Control* adopt (juce::OwnedArray<juce::Component>& owned, juce::Component& editor, Control* control)
+{
+    owned.add (control);
+    editor.addAndMakeVisible (control);
+    return control;
+}
+
+// Ties a control to its parameter where the processor has one of that id.
+template <typename Attachment, typename Control>
+void attachWhereThere (std::vector<std::unique_ptr<Attachment>>& attachments,
+                       juce::AudioProcessorValueTreeState& parameters, const juce::String& id, Control& control)
+{
+    if (parameters.getParameter (id) != nullptr)
+        attachments.push_back (std::make_unique<Attachment> (parameters, id, control));
+}
+} // namespace
+
 MKnob* StormholdEditor::makeKnob (int index, const juce::String& caption, int kind)
 {
-    auto* knob = new MKnob (*this, index, caption, kind, kind > 0);
-    ownedControls.add (knob);
-    addAndMakeVisible (knob);
+    auto* knob = adopt (ownedControls, *this, new MKnob (*this, index, caption, kind, kind > 0));
     knobs[index] = knob;
     return knob;
 }
@@ -172,8 +191,7 @@ juce::Slider* StormholdEditor::makeParamSlider (int index, bool vertical)
     slider->setPopupDisplayEnabled (true, true, nullptr, 2000);
     slider->setDoubleClickReturnValue (true, stormhold::knobDefault (index), juce::ModifierKeys::altModifier);
     slider->setTooltip (stormhold::knobName (index));
-    ownedControls.add (slider);
-    addAndMakeVisible (slider);
+    adopt (ownedControls, *this, slider);
     sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         processor.parameters, knobParamId (index), *slider));
     sliders[index] = slider;
@@ -182,12 +200,8 @@ juce::Slider* StormholdEditor::makeParamSlider (int index, bool vertical)
 
 juce::ToggleButton* StormholdEditor::makeToggle (const juce::String& id, const juce::String& title)
 {
-    auto* toggle = new juce::ToggleButton (title);
-    ownedControls.add (toggle);
-    addAndMakeVisible (toggle);
-    if (processor.parameters.getParameter (id) != nullptr)
-        buttonAttachments.push_back (
-            std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters, id, *toggle));
+    auto* toggle = adopt (ownedControls, *this, new juce::ToggleButton (title));
+    attachWhereThere (buttonAttachments, processor.parameters, id, *toggle);
     choiceControls[id] = toggle;
     return toggle;
 }
@@ -197,11 +211,8 @@ juce::ComboBox* StormholdEditor::makeChoiceBox (const juce::String& id)
     auto* box = new juce::ComboBox();
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (id)))
         box->addItemList (choice->choices, 1);
-    ownedControls.add (box);
-    addAndMakeVisible (box);
-    if (processor.parameters.getParameter (id) != nullptr)
-        boxAttachments.push_back (
-            std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.parameters, id, *box));
+    adopt (ownedControls, *this, box);
+    attachWhereThere (boxAttachments, processor.parameters, id, *box);
     choiceControls[id] = box;
     return box;
 }
@@ -210,11 +221,8 @@ juce::Slider* StormholdEditor::makeIntSlider (const juce::String& id)
 {
     auto* slider = new juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight);
     slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, 36, 16);
-    ownedControls.add (slider);
-    addAndMakeVisible (slider);
-    if (processor.parameters.getParameter (id) != nullptr)
-        sliderAttachments.push_back (
-            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters, id, *slider));
+    adopt (ownedControls, *this, slider);
+    attachWhereThere (sliderAttachments, processor.parameters, id, *slider);
     choiceControls[id] = slider;
     return slider;
 }
