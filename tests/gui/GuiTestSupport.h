@@ -106,6 +106,34 @@ struct EditorRig
     std::unique_ptr<BrimvaleZuzaderAudioProcessorEditor> editor;
 };
 
+// A sub-instrument's processor with its own editor open, for its editor's
+// tests; the editor can be rebuilt over the same processor.
+template <typename Processor, typename Editor>
+struct InstrumentEditorRig
+{
+    InstrumentEditorRig() { open(); }
+    ~InstrumentEditorRig() { close(); }
+
+    void rebuild()
+    {
+        close();
+        open();
+    }
+
+    Processor processor;
+    std::unique_ptr<Editor> editor;
+
+private:
+    void open() { editor = std::make_unique<Editor> (processor); }
+    void close()
+    {
+        if (editor == nullptr)
+            return;
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+};
+
 // A Piano Roll holding one note (or none), `bars` long at `tempo`.
 inline int addPianoRoll (BrimvaleZuzaderAudioProcessor& p, float tempo, float bars, bool withNotes = true)
 {

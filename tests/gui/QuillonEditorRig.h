@@ -11,20 +11,8 @@
 
 namespace brimvale::test::quillon
 {
-struct Rig
+struct Rig : InstrumentEditorRig<brvl_quillon::QuillonAudioProcessor, brvl_quillon::QuillonAudioProcessorEditor>
 {
-    Rig() { editor = std::make_unique<brvl_quillon::QuillonAudioProcessorEditor> (processor); }
-    ~Rig()
-    {
-        if (editor != nullptr)
-            processor.editorBeingDeleted (editor.get());
-    }
-    void rebuild()
-    {
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-        editor = std::make_unique<brvl_quillon::QuillonAudioProcessorEditor> (processor);
-    }
     void play (int blocks, juce::MidiBuffer midi = {})
     {
         if (! prepared)
@@ -37,8 +25,6 @@ struct Rig
             midi.clear();
         }
     }
-    brvl_quillon::QuillonAudioProcessor processor;
-    std::unique_ptr<brvl_quillon::QuillonAudioProcessorEditor> editor;
     bool prepared = false;
 };
 

@@ -14,23 +14,7 @@ using brvl_tesselwave::TranswaveAudioProcessorEditor;
 
 namespace
 {
-struct Rig
-{
-    Rig() { editor = std::make_unique<TranswaveAudioProcessorEditor> (processor); }
-    ~Rig()
-    {
-        if (editor != nullptr)
-            processor.editorBeingDeleted (editor.get());
-    }
-    void rebuild()
-    {
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-        editor = std::make_unique<TranswaveAudioProcessorEditor> (processor);
-    }
-    TranswaveAudioProcessor processor;
-    std::unique_ptr<TranswaveAudioProcessorEditor> editor;
-};
+using Rig = InstrumentEditorRig<TranswaveAudioProcessor, TranswaveAudioProcessorEditor>;
 
 void setRaw (TranswaveAudioProcessor& p, const char* id, float value)
 {
@@ -51,17 +35,7 @@ struct ChangeCounter : juce::AudioProcessorParameter::Listener
     int changes = 0;
 };
 
-struct ScratchFolder
-{
-    ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("tesselwave-editor-" + juce::String::toHexString (juce::Random().nextInt64())))
-    {
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-    juce::File folder;
-};
+using ScratchFolder = TemporaryFolder;
 
 // A one-frame sine table of `cycle` samples.
 juce::File writeSineWav (const juce::File& file, int cycle)
