@@ -10,8 +10,11 @@
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
+#include "hosted/lumaro/interface/sections/TuningSelector.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/ConfigStore.h"
+#include "hosted/lumaro/state/FileKinds.h"
+#include "hosted/lumaro/state/LineGenerator.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 #include "hosted/lumaro/wavetable/WavetableWav.h"
 
@@ -1101,6 +1104,298 @@ TEST (LumaroAdvancedPage, TheUnisonPanelFollowsItsOscillatorsPowerAndVoices)
     EXPECT_TRUE (unison.getVisualizer().updateBars()) << "four voices draw the spread";
     osc.getOnButton()->setToggleState (false, juce::sendNotificationSync);
     EXPECT_FALSE (unison.isActive());
-    EXPECT_EQ (unison.getY(), osc.getY()) << "each panel sits in its oscillator's row";
+    EXPECT_EQ (page.getOscillatorAdvanced (0)->getY(), osc.getY()) << "each panel sits in its oscillator's row";
     EXPECT_EQ (unison.getHeight(), osc.getHeight());
+}
+
+TEST (LumaroAdvancedPage, TheOptionsPanelBindsItsSwitchesAndGreysOutWithItsOscillator)
+{
+    SynthesisRig rig;
+    MasterControlsInterface& page = *rig.editor->getFullInterface()->getMasterControls();
+    OscillatorAdvancedSection& panel = *page.getOscillatorAdvanced (1);
+    OscillatorOptions& options = panel.getOptions();
+    OscillatorSection& osc = rig.osc (1);
+    EXPECT_EQ (options.getName(), "OSC 2 OPTIONS");
+    EXPECT_EQ (panel.getName(), "OSC 2");
+    EXPECT_EQ (options.getNoteTrack().getName(), "osc_2_midi_track");
+    EXPECT_EQ (options.getHighResolution().getName(), "osc_2_smooth_interpolation");
+
+    // The switches write their own oscillator's controls only.
+    const float otherTrack = rig.control ("osc_1_midi_track");
+    for (SynthButton* b : { &options.getNoteTrack(), &options.getHighResolution() })
+    {
+        const float before = rig.control (b->getName().toStdString());
+        rig.click (b);
+        EXPECT_NE (rig.control (b->getName().toStdString()), before) << b->getName();
+    }
+    EXPECT_EQ (rig.control ("osc_1_midi_track"), otherTrack);
+
+    // Power off greys the panel and writes none of its controls; on again
+    // brings it back, and a patch read follows the power button too.
+    const float track = rig.control ("osc_2_midi_track"), smooth = rig.control ("osc_2_smooth_interpolation");
+    osc.getOnButton()->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (options.isActive());
+    osc.getOnButton()->setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (options.isActive());
+    EXPECT_EQ (rig.control ("osc_2_midi_track"), track);
+    EXPECT_EQ (rig.control ("osc_2_smooth_interpolation"), smooth);
+    options.setAllValues (rig.plugin.getControls());
+    EXPECT_FALSE (options.isActive());
+    osc.getOnButton()->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (options.isActive());
+    EXPECT_EQ (options.getNoteTrack().getToggleState(), track != 0.0f) << "the switch shows the control";
+
+    // The halves of a 1000-pixel panel: options 220 wide, unison after the padding.
+    panel.setBounds (0, 0, 1000, 150);
+    EXPECT_EQ (options.getBounds(), juce::Rectangle<int> (0, 0, 220, 150));
+    const int padding = (int) panel.findValue (Skin::kPadding);
+    EXPECT_EQ (panel.getUnison().getX(), 220 + padding);
+    EXPECT_EQ (panel.getUnison().getRight(), 1000);
+}
+
+namespace
+{
+// A tuning selector whose file dialog only counts its openings.
+struct CountingTuningSelector : TuningSelector
+{
+    CountingTuningSelector() : TuningSelector ("tuning") {}
+    void askForTuningFile() override { ++dialogs; }
+    int dialogs = 0;
+};
+
+float semitonesAbove60 (const Tuning& tuning, int key) { return tuning.convertMidiNote (key) - tuning.convertMidiNote (60); }
+} // namespace
+
+TEST (LumaroTuningSelector, BuiltInScalesAndDefaultRetuneTheSynthOnce)
+{
+    SynthesisRig rig;
+    TuningSelector& selector = rig.editor->getFullInterface()->getMasterControls()->getVoiceSettings().getTuningSelector();
+    Tuning& tuning = rig.plugin.getTuning();
+    EXPECT_EQ (selector.getValue(), TuningSelector::kCustom);
+    EXPECT_EQ (selector.getTextFromValue (TuningSelector::kCustom), "Default") << "the synth's tuning by name";
+
+    std::vector<std::pair<int, std::string>> items;
+    for (const auto& item : selector.createSelectionItems().items)
+        items.emplace_back (item.id, item.name);
+    EXPECT_EQ (items, (std::vector<std::pair<int, std::string>> { { 0, "Default" }, { 1, "Just - 7 Limit" },
+                                                                   { 2, "Just - 5 Limit" }, { 3, "Pythagorean" },
+                                                                   { -1, "" }, { 4, "Load Tuning File..." } }));
+
+    // Each scale's major third, fifth and octave above the scale's start.
+    struct Scale
+    {
+        int index;
+        const char* name;
+        double third, fifth;
+    };
+    for (const Scale& s : { Scale { 1, "Just - 7 Limit", 5.0 / 4.0, 3.0 / 2.0 }, Scale { 2, "Just - 5 Limit", 5.0 / 4.0, 3.0 / 2.0 },
+                            Scale { 3, "Pythagorean", 81.0 / 64.0, 3.0 / 2.0 } })
+    {
+        selector.handleSelection (s.index);
+        EXPECT_EQ (tuning.getName(), s.name);
+        EXPECT_FALSE (tuning.isDefault());
+        EXPECT_NEAR (semitonesAbove60 (tuning, 64), 12.0 * std::log2 (s.third), 1e-3) << s.name;
+        EXPECT_NEAR (semitonesAbove60 (tuning, 67), 12.0 * std::log2 (s.fifth), 1e-3) << s.name;
+        EXPECT_NEAR (semitonesAbove60 (tuning, 72), 12.0, 1e-4) << s.name;
+    }
+    // The 7-limit scale's own degrees: 7/4 at the minor seventh.
+    selector.handleSelection (1);
+    EXPECT_NEAR (semitonesAbove60 (tuning, 70), 12.0 * std::log2 (7.0 / 4.0), 1e-3);
+
+    // Picking the current entry again loads nothing.
+    tuning.setNames ("Marked", {});
+    selector.handleSelection (1);
+    EXPECT_EQ (tuning.getName(), "Marked");
+
+    selector.handleSelection (0);
+    EXPECT_TRUE (tuning.isDefault());
+    EXPECT_EQ (selector.currentTuningName(), "Default");
+    for (int key : { 61, 64, 67, 72, 48 })
+        EXPECT_NEAR (semitonesAbove60 (tuning, key), key - 60, 1e-4) << "equal temperament again";
+}
+
+TEST (LumaroTuningSelector, TheFileEntryAlwaysOpensTheDialogAndAFileNamesTheTuning)
+{
+    SynthesisRig rig;
+    VoiceSettings& voice = rig.editor->getFullInterface()->getMasterControls()->getVoiceSettings();
+    CountingTuningSelector selector;
+    EXPECT_EQ (selector.currentTuningName(), "Custom") << "outside a synth's interface";
+    selector.setValue (2, juce::sendNotificationSync);
+    EXPECT_TRUE (rig.plugin.getTuning().isDefault()) << "a detached selector touches no tuning";
+    selector.setValue (TuningSelector::kCustom, juce::sendNotificationSync);
+    EXPECT_EQ (selector.dialogs, 0);
+
+    voice.addChildComponent (selector);
+    selector.handleSelection (TuningSelector::kCustom);
+    selector.handleSelection (TuningSelector::kCustom);
+    EXPECT_EQ (selector.dialogs, 2) << "the file entry chosen again opens the dialog again";
+    EXPECT_EQ (selector.getSliderTextFromValue (TuningSelector::kCustom), "Custom");
+    selector.handleSelection (3);
+    selector.handleSelection (TuningSelector::kCustom);
+    EXPECT_EQ (selector.dialogs, 3);
+    EXPECT_EQ (rig.plugin.getTuning().getName(), "Pythagorean") << "a cancelled dialog keeps the tuning";
+
+    brimvale::test::TemporaryFolder temp;
+    const juce::File scale = temp.folder.getChildFile ("Quarter Tones.scl");
+    juce::String text ("Quarter tones\n 24\n!\n");
+    for (int i = 1; i <= 24; ++i)
+        text << " " << juce::String (50.0 * i, 1) << "\n";
+    scale.replaceWithText (text);
+    EXPECT_TRUE (selector.loadTuningFromFile (scale));
+    EXPECT_EQ (selector.getValue(), TuningSelector::kCustom);
+    EXPECT_EQ (selector.getSliderTextFromValue (TuningSelector::kCustom), "Quarter Tones");
+    EXPECT_NEAR (semitonesAbove60 (rig.plugin.getTuning(), 62), 1.0, 1e-4);
+
+    const juce::File broken = temp.folder.getChildFile ("Broken.scl");
+    broken.replaceWithText ("no scale here\n");
+    EXPECT_FALSE (selector.loadTuningFromFile (broken));
+    EXPECT_EQ (selector.getSliderTextFromValue (TuningSelector::kCustom), "Quarter Tones") << "the tuning it kept";
+    EXPECT_NEAR (semitonesAbove60 (rig.plugin.getTuning(), 62), 1.0, 1e-4);
+    voice.removeChildComponent (&selector);
+}
+
+TEST (LumaroWavetableLoading, DocumentsAudioAndLibraryEntriesReachTheOscillatorsTable)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (1);
+    WavetableCreator& creator = *rig.plugin.getWavetableCreator (1);
+    brimvale::test::TemporaryFolder temp;
+
+    // A document and a recording of our own to load.
+    rozoz::Wavetable scratch (kMaxWavetableFrames);
+    WavetableCreator source (&scratch);
+    source.initWithPresetShapes();
+    source.setName ("Shapes");
+    source.setAuthor ("Ada");
+    source.render();
+    const nlohmann::json document = source.stateToJson();
+    const juce::MemoryBlock recording = wavetableWav::toBytes (source);
+
+    // The document by its extension: the table is the document's, the
+    // selector shows the file's name, the section remembers the file.
+    const juce::File bass = temp.folder.getChildFile (juce::String ("bass.") + wavetableFileKind);
+    bass.replaceWithText (document.dump());
+    osc.openFile (bass);
+    EXPECT_EQ (osc.getPresetSelector()->getText(), "bass");
+    EXPECT_EQ (creator.getName(), "Shapes");
+    EXPECT_EQ (osc.getFileName(), "Shapes");
+    EXPECT_EQ (osc.getFileAuthor(), "Ada");
+    EXPECT_EQ (osc.currentFile(), bass);
+
+    // The extension in capitals is no document: the bytes go in as audio.
+    const juce::File upper = temp.folder.getChildFile (juce::String ("Bass2.") + juce::String (wavetableFileKind).toUpperCase());
+    upper.replaceWithData (recording.getData(), recording.getSize());
+    osc.openFile (upper);
+    EXPECT_EQ (osc.getPresetSelector()->getText(), "Bass2");
+    EXPECT_EQ (creator.getName(), "Bass2") << "imported as a recording";
+
+    // A damaged document changes nothing.
+    const auto before = creator.stateToJson().dump();
+    const juce::File broken = temp.folder.getChildFile (juce::String ("broken.") + wavetableFileKind);
+    broken.replaceWithText ("{\"groups\": [");
+    osc.openFile (broken);
+    EXPECT_EQ (creator.stateToJson().dump(), before);
+    EXPECT_EQ (osc.getPresetSelector()->getText(), "Bass2");
+
+    // Library entries: bytes win over a document; a document alone is
+    // loaded and named by its entry; the arrows step between entries.
+    LumaroLibrary& library = rig.plugin.getLibrary();
+    LumaroLibrary::Entry both;
+    both.name = "Both";
+    both.audio = recording;
+    both.data = document;
+    library.addEntry (LumaroLibrary::kWavetables, both);
+    LumaroLibrary::Entry json;
+    json.name = "Json Only";
+    json.data = document;
+    library.addEntry (LumaroLibrary::kWavetables, json);
+
+    osc.loadLibraryEntry (library.entries (LumaroLibrary::kWavetables)[0]);
+    EXPECT_EQ (creator.getName(), "Both") << "loaded from its bytes";
+    EXPECT_EQ (osc.getPresetSelector()->getText(), "Both");
+    osc.nextClicked();
+    EXPECT_EQ (osc.getPresetSelector()->getText(), "Json Only");
+    EXPECT_EQ (creator.getName(), "Shapes") << "the document's own table";
+    osc.prevClicked();
+    EXPECT_EQ (osc.getPresetSelector()->getText(), "Both");
+
+    // The display's "Initialise" names the selector "Init".
+    osc.loadDefaultWavetable();
+    EXPECT_EQ (osc.getPresetSelector()->getText(), "Init");
+    EXPECT_EQ (creator.getName(), "Init");
+}
+
+namespace
+{
+struct WarpClosings : SpectralWarpEditor::Listener
+{
+    void onSpectralWarpClosed (SpectralWarpEditor* editor) override { closed.push_back (editor); }
+    std::vector<SpectralWarpEditor*> closed;
+};
+} // namespace
+
+TEST (LumaroSpectralWarp, TheEditorsOpenOverTheirRowsOneAtATimeAndCloseOnce)
+{
+    SynthesisRig rig;
+    SynthesisInterface& page = rig.page();
+    SpectralWarpEditor& first = *page.getSpectralWarpEditor (0);
+    EXPECT_EQ (first.getName(), "spectral_warp_1");
+    EXPECT_EQ (first.phaseSlider()->getName(), "osc_1_spectral_morph_phase");
+    EXPECT_EQ (first.getTitle().getText(), "OSC 1 SPECTRAL WARP");
+    EXPECT_EQ (first.getLineEditor().getModel(), rig.plugin.getCustomWarp (0)) << "the engine's own curve";
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FALSE (page.getSpectralWarpEditor (k)->isVisible()) << "hidden until asked for";
+
+    // Which rows each open editor hides, and where it sits.
+    struct Row
+    {
+        int oscillator;
+        bool osc2Shown, osc3Shown;
+        int coveredRow;
+    };
+    for (const Row& r : { Row { 0, false, true, 1 }, Row { 1, true, false, 2 }, Row { 2, false, true, 1 } })
+    {
+        page.spectralWarpToggled (&rig.osc (r.oscillator));
+        SpectralWarpEditor& editor = *page.getSpectralWarpEditor (r.oscillator);
+        EXPECT_TRUE (editor.isVisible()) << r.oscillator;
+        for (int k = 0; k < 3; ++k)
+            if (k != r.oscillator)
+                EXPECT_FALSE (page.getSpectralWarpEditor (k)->isVisible()) << "one editor at a time";
+        EXPECT_TRUE (rig.osc (0).isVisible());
+        EXPECT_EQ (rig.osc (1).isVisible(), r.osc2Shown) << r.oscillator;
+        EXPECT_EQ (rig.osc (2).isVisible(), r.osc3Shown) << r.oscillator;
+        const OscillatorSection& covered = rig.osc (r.coveredRow);
+        EXPECT_EQ (editor.getY(), covered.getY());
+        EXPECT_EQ (editor.getRight(), covered.getRight());
+        EXPECT_EQ (editor.getX(), covered.getX() + covered.getWavetable3d()->getX());
+    }
+    // The same oscillator asking again closes its editor.
+    page.spectralWarpToggled (&rig.osc (2));
+    EXPECT_FALSE (page.getSpectralWarpEditor (2)->isVisible());
+    EXPECT_TRUE (rig.osc (1).isVisible() && rig.osc (2).isVisible());
+
+    // Close tells each listener once and brings the row back.
+    WarpClosings closings;
+    first.addListener (&closings);
+    page.spectralWarpToggled (&rig.osc (0));
+    ASSERT_FALSE (rig.osc (1).isVisible());
+    rig.click (&first.getCloseButton());
+    EXPECT_FALSE (first.isVisible());
+    EXPECT_EQ (closings.closed, (std::vector<SpectralWarpEditor*> { &first }));
+    EXPECT_TRUE (rig.osc (1).isVisible());
+}
+
+TEST (LumaroSpectralWarp, APatchLoadHandsTheEditorsAndDisplaysTheNewCurves)
+{
+    SynthesisRig rig;
+    SynthesisInterface& page = rig.page();
+    // Two loads before the interface hears of them: neither curve the
+    // editor was given may go before it has taken the new one.
+    LineGenerator* given = page.getSpectralWarpEditor (1)->getLineEditor().getModel();
+    rig.plugin.setCustomWarp (1, SynthBase::defaultCustomWarpJson());
+    rig.plugin.setCustomWarp (1, SynthBase::defaultCustomWarpJson());
+    EXPECT_EQ (page.getSpectralWarpEditor (1)->getLineEditor().getModel(), given);
+    EXPECT_GT (given->getNumPoints(), 0) << "still a live curve";
+    rig.editor->updateFullGui();
+    EXPECT_EQ (page.getSpectralWarpEditor (1)->getLineEditor().getModel(), rig.plugin.getCustomWarp (1));
 }

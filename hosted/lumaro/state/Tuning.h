@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brvl_lumaro
@@ -63,6 +64,11 @@ public:
     float tableEntry (int i) const { return table[std::clamp (i, 0, kTableSize - 1)].load (std::memory_order_relaxed); }
     const std::string& getTuningName() const { return tuningName; }
     const std::string& getMappingName() const { return mappingName; }
+    void setNames (std::string tuning, std::string mapping)
+    {
+        tuningName = std::move (tuning);
+        mappingName = std::move (mapping);
+    }
     // The mapping and the scale name joined by " / ", or whichever exists.
     std::string getName() const;
     bool isDefault() const { return defaultTuning; }

@@ -218,9 +218,17 @@ void SynthBase::setCustomWarp (int oscillator, const nlohmann::json& data)
     engine->setOscillatorShape (oscillator, fresh.get());
     // The curve replaced now may still be read by the block running; it
     // goes only at the next replacement.
+    if (retiredWarps[(size_t) oscillator] != nullptr && getGuiInterface() != nullptr)
+        warpsHeldForInterface.push_back (std::move (retiredWarps[(size_t) oscillator]));
     retiredWarps[(size_t) oscillator] = std::move (customWarps[(size_t) oscillator]);
     customWarps[(size_t) oscillator] = std::move (fresh);
     markStateChanged();
+}
+
+void SynthBase::releaseWarpsHeldForInterface()
+{
+    std::lock_guard<std::recursive_mutex> guard (stateLock);
+    warpsHeldForInterface.clear();
 }
 
 //==============================================================================
@@ -556,6 +564,19 @@ bool SynthBase::loadTuningFile (const juce::File& file, juce::String& error)
     if (ok)
         markStateChanged();
     return ok;
+}
+
+bool SynthBase::loadBuiltInTuning (const juce::String& name, const juce::StringArray& scalaLines)
+{
+    std::lock_guard<std::recursive_mutex> guard (stateLock);
+    if (scalaLines.isEmpty())
+        tuning.setDefaultTuning();
+    else if (! tuning.loadScalaLines (scalaLines))
+        return false;
+    else
+        tuning.setNames (name.toStdString(), {});
+    markStateChanged();
+    return true;
 }
 
 void SynthBase::resetEngine()

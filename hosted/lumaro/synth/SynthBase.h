@@ -145,6 +145,9 @@ public:
     Tuning& getTuning() { return tuning; }
     int getRandomSeed (int i) const { return randomSeeds[(size_t) std::clamp (i, 0, 2)]; }
     LineGenerator* getCustomWarp (int i) { return customWarps[(size_t) std::clamp (i, 0, 2)].get(); }
+    // An open interface draws and edits the curves it was last given; the
+    // curves replaced since then stay alive until it has taken the new ones.
+    void releaseWarpsHeldForInterface();
     LumaroLibrary& getLibrary() { return library; }
     std::recursive_mutex& getStateLock() const { return stateLock; }
     // Reaches this synth base while it exists (for messages posted to later).
@@ -197,6 +200,9 @@ public:
     void refreshOversampling();
     void notifyOversamplingChanged();
     bool loadTuningFile (const juce::File& file, juce::String& error);
+    // A scale held in the program, named `name` (no keyboard map); empty
+    // lines give equal temperament.
+    bool loadBuiltInTuning (const juce::String& name, const juce::StringArray& scalaLines);
 
     nlohmann::json saveToJson() const;
     // Applies a preset document on the calling thread (processing paused by
@@ -277,6 +283,7 @@ private:
     Tuning tuning;
     std::array<int, kNumOscillators> randomSeeds { 4, 4, 4 };
     std::array<std::unique_ptr<LineGenerator>, kNumOscillators> customWarps, retiredWarps;
+    std::vector<std::unique_ptr<LineGenerator>> warpsHeldForInterface;
     LumaroLibrary library;
     uint64_t stateHash = 0;
     std::atomic<uint64_t> stateChangeCounter { 0 };

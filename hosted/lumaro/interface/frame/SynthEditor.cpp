@@ -79,6 +79,8 @@ void SynthEditor::updateFullGui()
     {
         interface->setAllValues (synth->getControls());
         interface->reset();
+        // The interface holds the current warp curves now.
+        synth->releaseWarpsHeldForInterface();
     }
     processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails::getDefaultFlags());
 }

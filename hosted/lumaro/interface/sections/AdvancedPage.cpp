@@ -63,6 +63,14 @@ VoiceSettings::VoiceSettings() : SynthSection ("VOICE")
     addSlider (priority.get());
     voiceOverride = textSelector ("voice_override", kOverrideNames, 2);
     addSlider (voiceOverride.get());
+    // The tuning is no synth control: the section neither listens to it
+    // nor writes it.
+    tuning = std::make_unique<TuningSelector> ("tuning");
+    useTextLook (*tuning);
+    tuning->setLongStringLookup (TuningSelector::tuningNames(), TuningSelector::kNumTunings);
+    addAndMakeVisible (tuning.get());
+    addOpenGlComponent (&tuning->getImageComponent());
+    addOpenGlComponent (&tuning->getQuadComponent());
     tune = SynthSlider::create ("voice_tune");
     useTextLook (*tune);
     addSlider (tune.get());
@@ -88,8 +96,8 @@ void VoiceSettings::resized()
     mpe->setBounds (m, mpeY, w, b);
     const int y0 = t + m, a = mpeY - y0, a1 = a / 3, a2 = (2 * a) / 3;
     priority->setBounds (m, y0, w, a1 - m);
-    // The tuning choice sits in the lower third with the tuning files.
     voiceOverride->setBounds (m, y0 + a1, w, a2 - a1 - m);
+    tuning->setBounds (m, y0 + a2, w, mpeY - (y0 + a2) - m);
 }
 
 void VoiceSettings::paintBackground (juce::Graphics& g)
@@ -97,12 +105,13 @@ void VoiceSettings::paintBackground (juce::Graphics& g)
     paintPanel (*this, g);
     g.setColour (findColour (Skin::kTextComponentBackground, true));
     g.fillRoundedRectangle (mpe->getBounds().toFloat(), findValue (Skin::kLabelBackgroundRounding));
-    for (juce::Component* c : std::initializer_list<juce::Component*> { priority.get(), voiceOverride.get(), tune.get(),
-                                                                         transpose.get() })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { priority.get(), voiceOverride.get(),
+                                                                         tuning.get(), tune.get(), transpose.get() })
         drawTextComponentBackground (g, c->getBounds(), false);
     setLabelFont (g);
     drawLabelForComponent (g, "NOTE PRIORITY", priority.get(), true);
     drawLabelForComponent (g, "VOICE OVERRIDE", voiceOverride.get(), true);
+    drawLabelForComponent (g, "TUNING", tuning.get(), true);
     drawLabelForComponent (g, "TUNE", tune.get(), true);
     drawLabelForComponent (g, "TRANSPOSE", transpose.get(), true);
 }
@@ -332,8 +341,8 @@ MasterControlsInterface::MasterControlsInterface (const OutputMap&, const Output
 {
     for (int i = 0; i < 3 && synthesisPresent; ++i)
     {
-        unison[(size_t) i] = std::make_unique<OscillatorUnison> (i + 1);
-        addSubSection (unison[(size_t) i].get());
+        advanced[(size_t) i] = std::make_unique<OscillatorAdvancedSection> (i);
+        addSubSection (advanced[(size_t) i].get());
     }
     display = std::make_unique<DisplaySettings>();
     addSubSection (display.get());
@@ -355,10 +364,8 @@ void MasterControlsInterface::linkOscillatorSection (int i, SynthSection* oscill
         return;
     linked[(size_t) i] = oscillator;
     if (auto* section = dynamic_cast<OscillatorSection*> (oscillator))
-        if (unison[(size_t) i] != nullptr)
-            unison[(size_t) i]->connect (section->getOnButton(), section->getSlider ("_unison_voices"),
-                                         section->getWaveFrameSlider(), section->getSlider ("_spectral_morph_amount"),
-                                         section->getSlider ("_distortion_amount"));
+        if (advanced[(size_t) i] != nullptr)
+            advanced[(size_t) i]->passOscillatorSection (*section);
 }
 
 void MasterControlsInterface::resized()
@@ -368,15 +375,10 @@ void MasterControlsInterface::resized()
     int top = (int) findValue (Skin::kPadding);
     if (linked[2] != nullptr)
         top = linked[2]->getBottom() + (int) findValue (Skin::kLargePadding);
-    // The unison half of each oscillator row (the options half comes with
-    // the oscillator options panel).
+    // Each oscillator's panel takes its oscillator's row.
     for (int i = 0; i < 3; ++i)
-        if (unison[(size_t) i] != nullptr && linked[(size_t) i] != nullptr)
-        {
-            const auto row = linked[(size_t) i]->getBounds();
-            const int half = row.getWidth() / 2;
-            unison[(size_t) i]->setBounds (row.getX() + half, row.getY(), row.getWidth() - half, row.getHeight());
-        }
+        if (advanced[(size_t) i] != nullptr && linked[(size_t) i] != nullptr)
+            advanced[(size_t) i]->setBounds (linked[(size_t) i]->getBounds());
     const int c = (int) ((float) W * 0.22f), pad = (int) findValue (Skin::kPadding);
     voice->setBounds (0, top, c, H - top);
     const int x2 = voice->getRight() + pad;

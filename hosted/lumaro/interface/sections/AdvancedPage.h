@@ -5,7 +5,8 @@
 // override, fine tune and transpose), the oversampling factor, the display
 // settings (frequency units and skin) and the output analysis.
 
-#include "hosted/lumaro/interface/sections/OscillatorUnison.h"
+#include "hosted/lumaro/interface/sections/OscillatorAdvanced.h"
+#include "hosted/lumaro/interface/sections/TuningSelector.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/Meters.h"
 #include "hosted/lumaro/interface/widgets/ValueSelectors.h"
@@ -29,11 +30,13 @@ public:
     void paintBackground (juce::Graphics& g) override;
     void buttonClicked (juce::Button* button) override;
     void setAllValues (const ControlMap& controls) override;
+    TuningSelector& getTuningSelector() { return *tuning; }
 
 private:
     void applyMpe();
     std::unique_ptr<SynthButton> mpe;
     std::unique_ptr<TextSelector> priority, voiceOverride;
+    std::unique_ptr<TuningSelector> tuning;
     std::unique_ptr<SynthSlider> tune, transpose;
 };
 
@@ -97,17 +100,24 @@ public:
     void paintBackground (juce::Graphics& g) override { paintChildrenBackgrounds (g); }
     // The advanced panel of oscillator i follows that oscillator's section.
     void linkOscillatorSection (int i, SynthSection* oscillator);
-    SynthSection* getOscillatorAdvanced (int i) const { return i >= 0 && i < 3 ? linked[(size_t) i] : nullptr; }
+    OscillatorAdvancedSection* getOscillatorAdvanced (int i) const
+    {
+        return i >= 0 && i < 3 ? advanced[(size_t) i].get() : nullptr;
+    }
 
     VoiceSettings& getVoiceSettings() { return *voice; }
     OversampleSettings& getOversampleSettings() { return *oversample; }
     DisplaySettings& getDisplaySettings() { return *display; }
     OutputDisplays& getOutputDisplays() { return *outputs; }
-    OscillatorUnison* getUnison (int i) const { return i >= 0 && i < 3 ? unison[(size_t) i].get() : nullptr; }
+    OscillatorUnison* getUnison (int i) const
+    {
+        auto* panel = getOscillatorAdvanced (i);
+        return panel != nullptr ? &panel->getUnison() : nullptr;
+    }
 
 private:
     std::array<SynthSection*, 3> linked {};
-    std::array<std::unique_ptr<OscillatorUnison>, 3> unison;
+    std::array<std::unique_ptr<OscillatorAdvancedSection>, 3> advanced;
     std::unique_ptr<DisplaySettings> display;
     std::unique_ptr<OversampleSettings> oversample;
     std::unique_ptr<VoiceSettings> voice;

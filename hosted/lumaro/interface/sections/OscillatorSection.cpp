@@ -1,5 +1,11 @@
 #include "hosted/lumaro/interface/sections/OscillatorSection.h"
 
+#include "engine/FileBytes.h"
+#include "hosted/lumaro/interface/frame/FileChooser.h"
+#include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/widgets/LibraryMenu.h"
+#include "hosted/lumaro/state/FileKinds.h"
+
 #include "hosted/lumaro/interface/Paths.h"
 #include "hosted/lumaro/modules/ControlLabels.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
@@ -843,17 +849,127 @@ void OscillatorSection::loadAudioAsWavetable (juce::String name, juce::InputStre
     afterTableChange();
 }
 
-void OscillatorSection::loadWavetable (const nlohmann::json& data)
+WavetableCreator* OscillatorSection::findCreator() const
 {
     SynthBase* synth = findParentSynth (this);
-    WavetableCreator* creator = synth != nullptr ? synth->getWavetableCreator (index) : nullptr;
+    return synth != nullptr ? synth->getWavetableCreator (index) : nullptr;
+}
+
+bool OscillatorSection::applyWavetableJson (const nlohmann::json& data)
+{
+    WavetableCreator* creator = findCreator();
     if (creator == nullptr)
-        return;
+        return false;
     wavetable->setLoading (true);
-    if (creator->jsonToState (data))
+    const bool loaded = creator->jsonToState (data);
+    if (loaded)
         selector->setText (juce::String (creator->getName()));
     afterTableChange();
+    return loaded;
 }
+
+void OscillatorSection::loadWavetable (const nlohmann::json& data) { applyWavetableJson (data); }
+
+void OscillatorSection::loadLibraryEntry (const LumaroLibrary::Entry& entry)
+{
+    if (entry.audio.getSize() > 0)
+    {
+        juce::MemoryInputStream stream (entry.audio, true);
+        loadAudioAsWavetable (entry.name, &stream, 1);
+    }
+    else if (applyWavetableJson (entry.data))
+        selector->setText (entry.name);
+}
+
+void OscillatorSection::prevClicked()
+{
+    juce::Component::SafePointer<OscillatorSection> self (this);
+    stepLumaroLibraryEntry (this, LumaroLibrary::kWavetables, selector->getText(), -1,
+                            [self] (const LumaroLibrary::Entry& e) {
+                                if (self != nullptr)
+                                    self->loadLibraryEntry (e);
+                            });
+}
+
+void OscillatorSection::nextClicked()
+{
+    juce::Component::SafePointer<OscillatorSection> self (this);
+    stepLumaroLibraryEntry (this, LumaroLibrary::kWavetables, selector->getText(), 1,
+                            [self] (const LumaroLibrary::Entry& e) {
+                                if (self != nullptr)
+                                    self->loadLibraryEntry (e);
+                            });
+}
+
+void OscillatorSection::textMouseDown (const juce::MouseEvent&)
+{
+    juce::Component::SafePointer<OscillatorSection> self (this);
+    showLumaroLibraryPopup (
+        this, selector.get(), LumaroLibrary::kWavetables, selector->getText(),
+        [self] {
+            if (self != nullptr)
+                self->showWavetableFileChooser();
+        },
+        [self] (const LumaroLibrary::Entry& e) {
+            if (self != nullptr)
+                self->loadLibraryEntry (e);
+        },
+        [self] (nlohmann::json& data) {
+            WavetableCreator* creator = self != nullptr ? self->findCreator() : nullptr;
+            data = creator != nullptr ? creator->stateToJson() : nlohmann::json();
+        });
+}
+
+void OscillatorSection::showWavetableFileChooser()
+{
+    juce::Component::SafePointer<OscillatorSection> self (this);
+    showFileChooser (this, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                     "Load Wavetable", {}, juce::String ("*.") + wavetableFileKind + ";*.wav;*.flac",
+                     [self] (const juce::File& file) {
+                         if (self == nullptr)
+                             return;
+                         addFileToLumaroLibrary (self.getComponent(), file.getFullPathName(),
+                                                 LumaroLibrary::kWavetables);
+                         self->openFile (file);
+                     });
+}
+
+void OscillatorSection::openFile (const juce::File& file)
+{
+    if (findParentFullInterface (this) == nullptr)
+        return;
+    currentWavetableFile = file;
+    if (file.getFileExtension() == juce::String (".") + wavetableFileKind)
+    {
+        // A document is outside input: read bounded, parsed within limits.
+        juce::MemoryBlock bytes;
+        if (readRegularFile (file, bytes, LumaroLibrary::kMaxFileBytes).isNotEmpty())
+            return;
+        bool ok = false;
+        const nlohmann::json data = tryParseJson (std::string ((const char*) bytes.getData(), bytes.getSize()), ok);
+        if (ok && applyWavetableJson (data))
+            selector->setText (file.getFileNameWithoutExtension());
+        return;
+    }
+    if (auto stream = file.createInputStream())
+        loadAudioAsWavetable (file.getFileNameWithoutExtension(), stream.get(), 1);
+}
+
+juce::String OscillatorSection::getFileName() const
+{
+    const WavetableCreator* creator = findCreator();
+    return creator != nullptr ? juce::String (creator->getName()) : juce::String();
+}
+
+juce::String OscillatorSection::getFileAuthor() const
+{
+    const WavetableCreator* creator = findCreator();
+    return creator != nullptr ? juce::String (creator->getAuthor()) : juce::String();
+}
+
+void OscillatorSection::setWavetableName (const juce::String& name) { selector->setText (name); }
+
+void OscillatorSection::refreshWavetableName() { selector->setText (getFileName()); }
 
 void OscillatorSection::loadDefaultWavetable()
 {

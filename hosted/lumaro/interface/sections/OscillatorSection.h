@@ -11,6 +11,7 @@
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/interface/widgets/TransposeQuantize.h"
 #include "hosted/lumaro/interface/widgets/UnisonViewers.h"
+#include "hosted/lumaro/synth/LumaroLibrary.h"
 
 namespace brvl_lumaro
 {
@@ -92,6 +93,21 @@ public:
     juce::Button* getButton (const juce::String& name) const;
     juce::Rectangle<float> getWavetableRelativeBounds() const;
 
+    // PresetSelector::Listener: the patch library's wavetables, stepped
+    // through or picked from its menu.
+    void prevClicked() override;
+    void nextClicked() override;
+    void textMouseDown (const juce::MouseEvent& e) override;
+    void loadLibraryEntry (const LumaroLibrary::Entry& entry);
+    void showWavetableFileChooser();
+    // A wavetable document by its extension, any other file as audio.
+    void openFile (const juce::File& file) override;
+    juce::File currentFile() override { return currentWavetableFile; }
+    juce::String getFileName() const;
+    juce::String getFileAuthor() const;
+    void setWavetableName (const juce::String& name);
+    void refreshWavetableName();
+
     // Wavetable3d::Listener: tables come with the wavetable editor's model.
     void loadAudioAsWavetable (juce::String name, juce::InputStream* stream, int style) override;
     void loadWavetable (const nlohmann::json& data) override;
@@ -117,6 +133,11 @@ private:
     void refreshDistortionDisplay();
     void writeControl (const std::string& name, float value);
     void afterTableChange();
+    WavetableCreator* findCreator() const;
+    // Loads a wavetable document; false (the table kept) when it is none.
+    bool applyWavetableJson (const nlohmann::json& data);
+
+    juce::File currentWavetableFile;
 
     std::vector<Listener*> listeners;
     int index;

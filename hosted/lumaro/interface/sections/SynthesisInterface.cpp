@@ -2,11 +2,12 @@
 
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/synth/SynthBase.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
 namespace brvl_lumaro
 {
-SynthesisInterface::SynthesisInterface (const OutputMap&, const OutputMap&, LineGenerator* const*)
+SynthesisInterface::SynthesisInterface (const OutputMap&, const OutputMap&, LineGenerator* const* curves)
     : SynthSection ("synthesis")
 {
     filter2 = std::make_unique<FilterSection> (2);
@@ -24,7 +25,58 @@ SynthesisInterface::SynthesisInterface (const OutputMap&, const OutputMap&, Line
     sample = std::make_unique<SampleSection> ("SMP");
     addSubSection (sample.get());
     sample->addListener (this);
+    for (int i = 0; i < 3 && curves != nullptr; ++i)
+    {
+        warpEditors[(size_t) i] = std::make_unique<SpectralWarpEditor> (i, curves[i]);
+        SpectralWarpEditor* editor = warpEditors[(size_t) i].get();
+        addSubSection (editor, false);
+        addChildComponent (editor);
+        editor->addListener (this);
+        oscillators[(size_t) i]->getWavetable3d()->setSpectralWarp (curves[i], editor->phaseSlider());
+    }
     setOpaque (false);
+}
+
+void SynthesisInterface::setAllValues (const ControlMap& controls)
+{
+    SynthSection::setAllValues (controls);
+    SynthBase* synth = findParentSynth (this);
+    for (int i = 0; i < 3 && synth != nullptr; ++i)
+        if (SpectralWarpEditor* editor = warpEditors[(size_t) i].get())
+        {
+            LineGenerator* curve = synth->getCustomWarp (i);
+            if (editor->getLineEditor().getModel() != curve)
+                editor->getLineEditor().setModel (curve);
+            oscillators[(size_t) i]->getWavetable3d()->setSpectralWarp (curve, editor->phaseSlider());
+            oscillators[(size_t) i]->getWavetable3d()->setDirty();
+        }
+}
+
+void SynthesisInterface::spectralWarpToggled (OscillatorSection* section)
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        SpectralWarpEditor* editor = warpEditors[(size_t) k].get();
+        if (editor == nullptr)
+            continue;
+        if (section == oscillators[(size_t) k].get() && ! editor->isVisible())
+        {
+            editor->setVisible (true);
+            editor->toFront (false);
+        }
+        else
+            editor->setVisible (false);
+    }
+    updateOscillatorVisibility();
+}
+
+void SynthesisInterface::updateOscillatorVisibility()
+{
+    auto open = [this] (int k) { return warpEditors[(size_t) k] != nullptr && warpEditors[(size_t) k]->isVisible(); };
+    oscillators[0]->setVisible (true);
+    oscillators[1]->setVisible (! open (0) && ! open (2));
+    oscillators[2]->setVisible (! open (1));
+    repaintBackground();
 }
 
 SynthesisInterface::~SynthesisInterface() = default;
@@ -43,6 +95,15 @@ void SynthesisInterface::resized()
     const int row = 2 * (int) oscillators[0]->getKnobSectionHeight() - (int) oscillators[0]->getWidgetMargin();
     for (int i = 0; i < 3; ++i)
         oscillators[(size_t) i]->setBounds (0, (row + p) * i, w, row);
+    // Each editor covers a neighbouring row from its oscillator's display
+    // to the row's right edge.
+    for (const auto [editor, over] : { std::pair { 0, 1 }, std::pair { 1, 2 }, std::pair { 2, 1 } })
+        if (warpEditors[(size_t) editor] != nullptr)
+        {
+            const OscillatorSection& target = *oscillators[(size_t) over];
+            const int x = target.getX() + target.getWavetable3d()->getX();
+            warpEditors[(size_t) editor]->setBounds (x, target.getY(), target.getRight() - x, target.getHeight());
+        }
     const int sampleY = p + oscillators[2]->getBottom();
     const int sampleHeight = (int) sample->getKnobSectionHeight();
     sample->setBounds (0, sampleY, w, sampleHeight);

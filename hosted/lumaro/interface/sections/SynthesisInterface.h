@@ -9,6 +9,7 @@
 #include "hosted/lumaro/interface/sections/FilterSection.h"
 #include "hosted/lumaro/interface/sections/OscillatorSection.h"
 #include "hosted/lumaro/interface/sections/SampleSection.h"
+#include "hosted/lumaro/interface/sections/SpectralWarpEditor.h"
 
 #include <array>
 
@@ -24,7 +25,8 @@ using OutputMap = std::map<std::string, rozoz::Output*>;
 class SynthesisInterface : public SynthSection,
                            public OscillatorSection::Listener,
                            public FilterSection::Listener,
-                           public SampleSection::Listener
+                           public SampleSection::Listener,
+                           public SpectralWarpEditor::Listener
 {
 public:
     SynthesisInterface (const OutputMap& monoModulations, const OutputMap& polyModulations,
@@ -38,10 +40,23 @@ public:
     OscillatorSection* getOscillatorSection (int i) const;
     FilterSection* getFilterSection (int i) const { return i == 0 ? filter1.get() : filter2.get(); }
     SampleSection* getSampleSection() const { return sample.get(); }
+    SpectralWarpEditor* getSpectralWarpEditor (int i) const
+    {
+        return i >= 0 && i < 3 ? warpEditors[(size_t) i].get() : nullptr;
+    }
+    // A patch load may have replaced the warp curves: the editors and the
+    // displays take the synth's current ones.
+    void setAllValues (const ControlMap& controls) override;
 
     // OscillatorSection::Listener
     void distortionTypeChanged (OscillatorSection* section, int type) override;
     void destinationChanged (OscillatorSection* section, int destination) override;
+    // Opens the oscillator's warp editor over a neighbouring row, or closes
+    // it when it is open; one editor is open at a time.
+    void spectralWarpToggled (OscillatorSection* section) override;
+    // SpectralWarpEditor::Listener
+    void onSpectralWarpClosed (SpectralWarpEditor*) override { updateOscillatorVisibility(); }
+    void updateOscillatorVisibility();
     // FilterSection::Listener
     void filterFeedChosen (FilterSection* filter) override;
     void oscillatorFeedToggled (FilterSection* filter, int index, bool on) override;
@@ -60,5 +75,6 @@ private:
     std::unique_ptr<FilterSection> filter1, filter2;
     std::array<std::unique_ptr<OscillatorSection>, 3> oscillators;
     std::unique_ptr<SampleSection> sample;
+    std::array<std::unique_ptr<SpectralWarpEditor>, 3> warpEditors;
 };
 } // namespace brvl_lumaro

@@ -31,6 +31,7 @@ public:
         longLookup = lookup;
         longLookupCount = count;
     }
+    const std::string* getLongStringLookup() const { return longLookup; }
     // The list the popup shows: one item per whole value up to the maximum.
     PopupItems createSelectionItems() const;
 
