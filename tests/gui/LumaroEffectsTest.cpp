@@ -64,6 +64,15 @@ struct EffectsRig
         for (int i = 0; i < Chain::kNumEffects; ++i)
             order().getEffect (i)->getPowerButton()->setToggleState (on, juce::sendNotificationSync);
     }
+    // Only this effect on: its panel alone in the column, laid out.
+    template <typename Section>
+    Section* showOnly (int effectId)
+    {
+        setAllEnabled (false);
+        order().getEffect (positionOf (effectId))->getPowerButton()->setToggleState (true, juce::sendNotificationSync);
+        drainMessages();
+        return dynamic_cast<Section*> (page().getEffectSection (effectId));
+    }
     void press (juce::Component& c, juce::Point<int> at, std::initializer_list<juce::Point<int>> path)
     {
         const auto down = at.toFloat();
@@ -990,8 +999,7 @@ TEST (LumaroPresetSelector, ABankExportAsksBeforeReplacingTheFileItsExtensionNam
 TEST (LumaroEffectsDisplays, PhaserCurveFollowsTheCutoffTheEngineRuns)
 {
     EffectsRig rig;
-    rig.setAllEnabled (false);
-    rig.order().getEffect (rig.positionOf (Chain::kPhaser))->getPowerButton()->setToggleState (true, juce::sendNotificationSync);
+    auto* section = rig.showOnly<PhaserSection> (Chain::kPhaser);
     const auto& sliders = rig.page().getContainer()->getAllSliders();
     sliders.at ("phaser_center")->setValue (40.0, juce::sendNotificationSync);
     sliders.at ("phaser_mod_depth")->setValue (48.0, juce::sendNotificationSync);
@@ -1001,7 +1009,7 @@ TEST (LumaroEffectsDisplays, PhaserCurveFollowsTheCutoffTheEngineRuns)
     juce::MidiBuffer midi;
     for (int i = 0; i < 400; ++i)
         rig.playBlock (midi);
-    auto* response = dynamic_cast<PhaserSection*> (rig.page().getEffectSection (Chain::kPhaser))->getResponse();
+    auto* response = section->getResponse();
     const auto* probe = response->findStatusOutput ("phaser_cutoff");
     ASSERT_NE (probe, nullptr);
     const float running = probe->value()[0];
@@ -1093,10 +1101,7 @@ TEST (LumaroEffectsModulation, EffectKnobsGetMetersAndDisplaysFollowTheModulated
 TEST (LumaroEffectsDisplays, DistortionCurveIsTheEnginesShaperAndItsDragMovesTheDrive)
 {
     EffectsRig rig;
-    rig.setAllEnabled (false);
-    rig.order().getEffect (rig.positionOf (Chain::kDistortion))->getPowerButton()->setToggleState (true, juce::sendNotificationSync);
-    drainMessages();
-    auto* section = dynamic_cast<DistortionSection*> (rig.page().getEffectSection (Chain::kDistortion));
+    auto* section = rig.showOnly<DistortionSection> (Chain::kDistortion);
     ASSERT_NE (section, nullptr);
     DistortionViewer* viewer = section->getTransferViewer();
     ASSERT_NE (viewer, nullptr);
@@ -1167,10 +1172,7 @@ TEST (LumaroEffectsDisplays, DistortionCurveIsTheEnginesShaperAndItsDragMovesThe
 TEST (LumaroEffectsDisplays, EqualizerSpectrumShowsWhatTheEqualizerHears)
 {
     EffectsRig rig;
-    rig.setAllEnabled (false);
-    rig.order().getEffect (rig.positionOf (Chain::kEq))->getPowerButton()->setToggleState (true, juce::sendNotificationSync);
-    drainMessages();
-    auto* section = dynamic_cast<EqualizerSection*> (rig.page().getEffectSection (Chain::kEq));
+    auto* section = rig.showOnly<EqualizerSection> (Chain::kEq);
     ASSERT_NE (section, nullptr);
     Spectrogram* spectrum = section->getSpectrum();
     ASSERT_NE (spectrum, nullptr);
