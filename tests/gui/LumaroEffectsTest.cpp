@@ -4,11 +4,14 @@
 // the phaser, and stepping through the preset library from the header.
 
 #include "GuiTestSupport.h"
+#include "hosted/lumaro/engine/Distortion.h"
 #include "hosted/lumaro/engine/EffectChain.h"
 #include "hosted/lumaro/engine/Value.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/frame/HeaderSection.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
+#include "hosted/lumaro/interface/modulation/ModulationManager.h"
+#include "hosted/lumaro/interface/widgets/ModulationMeter.h"
 #include "hosted/lumaro/interface/widgets/PresetMenus.h"
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
@@ -60,6 +63,15 @@ struct EffectsRig
     {
         for (int i = 0; i < Chain::kNumEffects; ++i)
             order().getEffect (i)->getPowerButton()->setToggleState (on, juce::sendNotificationSync);
+    }
+    // Only this effect on: its panel alone in the column, laid out.
+    template <typename Section>
+    Section* showOnly (int effectId)
+    {
+        setAllEnabled (false);
+        order().getEffect (positionOf (effectId))->getPowerButton()->setToggleState (true, juce::sendNotificationSync);
+        drainMessages();
+        return dynamic_cast<Section*> (page().getEffectSection (effectId));
     }
     void press (juce::Component& c, juce::Point<int> at, std::initializer_list<juce::Point<int>> path)
     {
@@ -987,8 +999,7 @@ TEST (LumaroPresetSelector, ABankExportAsksBeforeReplacingTheFileItsExtensionNam
 TEST (LumaroEffectsDisplays, PhaserCurveFollowsTheCutoffTheEngineRuns)
 {
     EffectsRig rig;
-    rig.setAllEnabled (false);
-    rig.order().getEffect (rig.positionOf (Chain::kPhaser))->getPowerButton()->setToggleState (true, juce::sendNotificationSync);
+    auto* section = rig.showOnly<PhaserSection> (Chain::kPhaser);
     const auto& sliders = rig.page().getContainer()->getAllSliders();
     sliders.at ("phaser_center")->setValue (40.0, juce::sendNotificationSync);
     sliders.at ("phaser_mod_depth")->setValue (48.0, juce::sendNotificationSync);
@@ -998,7 +1009,7 @@ TEST (LumaroEffectsDisplays, PhaserCurveFollowsTheCutoffTheEngineRuns)
     juce::MidiBuffer midi;
     for (int i = 0; i < 400; ++i)
         rig.playBlock (midi);
-    auto* response = dynamic_cast<PhaserSection*> (rig.page().getEffectSection (Chain::kPhaser))->getResponse();
+    auto* response = section->getResponse();
     const auto* probe = response->findStatusOutput ("phaser_cutoff");
     ASSERT_NE (probe, nullptr);
     const float running = probe->value()[0];
@@ -1018,4 +1029,243 @@ TEST (LumaroEffectsDisplays, PhaserCurveFollowsTheCutoffTheEngineRuns)
     }
     ASSERT_GE (lowest, 0);
     EXPECT_NEAR (8.0f + 129.0f * (float) lowest / 255.0f - running, 15.3f, 1.5f);
+}
+
+TEST (LumaroEffectsModulation, EffectKnobsGetMetersAndDisplaysFollowTheModulatedValue)
+{
+    EffectsRig rig;
+    ModulationManager* manager = rig.frame().getModulationManager();
+    ASSERT_NE (manager, nullptr);
+    // Every effect knob the engine reads back a modulated value for has its
+    // meter on the manager, and only those.
+    int withMeters = 0;
+    for (int id = 0; id < Chain::kNumEffects; ++id)
+        for (const auto& [name, slider] : rig.page().getEffectSection (id)->getAllSliders())
+        {
+            const bool readable = rig.plugin.getEngine().getModulationReadout (name, false) != nullptr;
+            ModulationMeter* meter = manager->getMeter (name);
+            EXPECT_EQ (meter != nullptr, readable) << name;
+            if (meter != nullptr)
+            {
+                EXPECT_EQ (meter->getControl(), slider) << name;
+                ++withMeters;
+            }
+        }
+    EXPECT_GT (withMeters, 40);
+
+    rig.order().getEffect (rig.positionOf (Chain::kFilterFx))->getPowerButton()->setToggleState (true, juce::sendNotificationSync);
+    drainMessages();
+    SynthSlider* cutoff = rig.page().getEffectSection (Chain::kFilterFx)->getAllSliders().at ("filter_fx_cutoff");
+    cutoff->setValue (40.0, juce::sendNotificationSync);
+    // Through the frame's link, as the matrix makes a connection: the meter
+    // shows at once.
+    rig.editor->connectModulation ("macro_control_1", "filter_fx_cutoff");
+    drainMessages();
+    rozoz::ModulationConnection* connection = rig.plugin.getConnection ("macro_control_1", "filter_fx_cutoff");
+    ASSERT_NE (connection, nullptr);
+    ModulationMeter* meter = manager->getMeter ("filter_fx_cutoff");
+    ASSERT_NE (meter, nullptr);
+    EXPECT_TRUE (meter->isModulated());
+    EXPECT_TRUE (meter->isVisible());
+    EXPECT_EQ (meter->getBounds(), manager->getLocalArea (cutoff, cutoff->getModulationMeterBounds()));
+
+    const auto& bank = rig.plugin.getEngine().getModulationBank();
+    int slot = 0;
+    while (slot < (int) bank.size() && bank[(size_t) slot].get() != connection)
+        ++slot;
+    ASSERT_LT (slot, (int) bank.size());
+    rig.plugin.getControls().at ("modulation_" + std::to_string (slot + 1) + "_amount")->set (0.5f);
+    rig.plugin.getControls().at ("macro_control_1")->set (1.0f);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 64; ++i)
+        rig.playBlock (midi);
+    const float engine = rig.plugin.getEngine().getModulationReadout ("filter_fx_cutoff", false)->value()[0];
+    ASSERT_GT (engine, 45.0f);
+    // The display draws the filter where the engine has moved it ...
+    EXPECT_FLOAT_EQ (response::sliderValue (cutoff, 0.0f), engine);
+    EXPECT_GT (meter->modulatedPosition (false).x, (float) cutoff->valueToProportionOfLength (40.0) + 0.01f);
+    // ... and the knob's own value while the effect is off or unmodulated.
+    SynthButton* power = dynamic_cast<EffectSection*> (rig.page().getEffectSection (Chain::kFilterFx))->getPowerButton();
+    power->setToggleState (false, juce::sendNotificationSync);
+    drainMessages();
+    EXPECT_FALSE (cutoff->isActive());
+    EXPECT_FLOAT_EQ (response::sliderValue (cutoff, 0.0f), 40.0f);
+    power->setToggleState (true, juce::sendNotificationSync);
+    drainMessages();
+    manager->disconnectModulation ("macro_control_1", "filter_fx_cutoff");
+    drainMessages();
+    EXPECT_FLOAT_EQ (response::sliderValue (cutoff, 0.0f), 40.0f);
+    EXPECT_FALSE (meter->isVisible());
+}
+
+TEST (LumaroEffectsDisplays, DistortionCurveIsTheEnginesShaperAndItsDragMovesTheDrive)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<DistortionSection> (Chain::kDistortion);
+    ASSERT_NE (section, nullptr);
+    DistortionViewer* viewer = section->getTransferViewer();
+    ASSERT_NE (viewer, nullptr);
+    ASSERT_GT (viewer->getWidth(), 10);
+    ASSERT_GT (viewer->getHeight(), 10);
+    EXPECT_TRUE (section->getLocalBounds().contains (viewer->getBounds()));
+    EXPECT_FALSE (viewer->getBounds().intersects (section->getFilterResponse()->getBounds()));
+    SynthSlider* type = section->getKnob ("distortion_type");
+    SynthSlider* drive = section->getKnob ("distortion_drive");
+    const float h = (float) viewer->getHeight();
+    auto yOf = [h] (float out) { return h * 0.5f * (1.0f - out * 0.9f); };
+
+    struct Case
+    {
+        int type;
+        float driveDb;
+        float lastOut; // the curve's value at input 1
+    };
+    const Case cases[] = {
+        { rozoz::Distortion::kHardClip, 12.0f, 1.0f }, // four times the gain, held at the rail
+        { rozoz::Distortion::kHardClip, -6.0206f, 0.5f },
+        { rozoz::Distortion::kLinearFold, 0.0f, 1.0f },
+        { rozoz::Distortion::kLinearFold, 6.0206f, 0.0f }, // twice the gain folds the top back to 0
+        { rozoz::Distortion::kBitCrush, 30.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        type->setValue (c.type, juce::sendNotificationSync);
+        drive->setValue (c.driveDb, juce::sendNotificationSync);
+        viewer->drawTransferCurve (0);
+        ASSERT_EQ (viewer->getNumPoints(), DistortionViewer::kResolution);
+        const float d = rozoz::Distortion::driveParameter (c.type, rozoz::poly_float (c.driveDb))[0];
+        for (int i = 0; i < DistortionViewer::kResolution; ++i)
+        {
+            const float u = (float) i / (float) (DistortionViewer::kResolution - 1);
+            const float out = rozoz::Distortion::shapeValue (c.type, rozoz::poly_float (2.0f * u - 1.0f), rozoz::poly_float (d))[0];
+            ASSERT_NEAR (viewer->getYAt (i), yOf (out), 1.0e-3f) << c.type << " " << i;
+            ASSERT_NEAR (viewer->getXAt (i), u * (float) viewer->getWidth(), 1.0e-3f);
+        }
+        EXPECT_NEAR (viewer->getYAt (DistortionViewer::kResolution - 1), yOf (c.lastOut), 0.02f * h)
+            << c.type << " " << c.driveDb;
+        EXPECT_NEAR (viewer->getYAt (DistortionViewer::kResolution / 2), yOf (0.0f), 0.03f * h) << c.type;
+    }
+    // Soft clip at 0 dB bends below the straight line but keeps its sign.
+    type->setValue (rozoz::Distortion::kSoftClip, juce::sendNotificationSync);
+    drive->setValue (0.0, juce::sendNotificationSync);
+    viewer->drawTransferCurve (0);
+    const float top = viewer->getYAt (DistortionViewer::kResolution - 1);
+    EXPECT_GT (top, yOf (1.0f));
+    EXPECT_LT (top, yOf (0.5f));
+
+    // Up by a tenth of the width is a tenth of the drive's 60 dB; the
+    // horizontal part does nothing; the range ends hold.
+    auto drag = [&] (juce::Point<int> from, juce::Point<int> to) {
+        viewer->mouseDown (mouseEvent (*viewer, from.toFloat(), from.toFloat()));
+        viewer->mouseDrag (mouseEvent (*viewer, to.toFloat(), from.toFloat()));
+        viewer->mouseUp (mouseEvent (*viewer, to.toFloat(), from.toFloat()));
+        drainMessages();
+    };
+    const int tenth = viewer->getWidth() / 10;
+    drag ({ 5, 40 }, { 60, 40 - tenth });
+    EXPECT_NEAR (drive->getValue(), 60.0 * tenth / viewer->getWidth(), 1.0e-4);
+    EXPECT_NEAR (rig.control ("distortion_drive"), drive->getValue(), 1.0e-4);
+    drag ({ 5, 40 }, { 5, 40 + 4 * viewer->getWidth() });
+    EXPECT_EQ (drive->getValue(), drive->getMinimum());
+}
+
+TEST (LumaroEffectsDisplays, EqualizerSpectrumShowsWhatTheEqualizerHears)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<EqualizerSection> (Chain::kEq);
+    ASSERT_NE (section, nullptr);
+    Spectrogram* spectrum = section->getSpectrum();
+    ASSERT_NE (spectrum, nullptr);
+    // Under the response curve, leaving its handles the mouse.
+    EXPECT_EQ (spectrum->getBounds(), section->getResponse()->getBounds());
+    bool clicks = true, childClicks = true;
+    spectrum->getInterceptsMouseClicks (clicks, childClicks);
+    EXPECT_FALSE (clicks);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, 1.0f), 0);
+    rig.playBlock (midi);
+    midi.clear();
+    for (int i = 0; i < 600; ++i)
+        rig.playBlock (midi);
+
+    // The copy the interface reads holds the engine's ring, newest last.
+    const rozoz::StereoRing* ring = rig.plugin.getEngine().getEqualizerMemory();
+    ASSERT_NE (ring, nullptr);
+    float level = 0.0f;
+    for (int age = 0; age < 2000; ++age)
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const float copied = rig.plugin.getEqualizerMemorySample (lane, SynthBase::kAudioMemorySize - 1 - age);
+            ASSERT_EQ (copied, ring->get (lane, age)) << age << " " << lane;
+            level = std::max (level, std::abs (copied));
+        }
+    ASSERT_GT (level, 0.01f) << "the note reaches the equalizer";
+
+    // The drawn spectrum peaks at the note's 440 Hz, not where nothing sounds.
+    rig.render();
+    const float octaves = std::log2 (21000.0f / 9.2f);
+    const int at440 = (int) std::lround (std::log2 (440.0f / 9.2f) / octaves * (Spectrogram::kResolution - 1));
+    int loudest = 0;
+    for (int j = 0; j < Spectrogram::kResolution; ++j)
+    {
+        ASSERT_TRUE (std::isfinite (spectrum->getAmplitude (0, j))) << j;
+        if (spectrum->getAmplitude (0, j) > spectrum->getAmplitude (0, loudest))
+            loudest = j;
+    }
+    EXPECT_NEAR (loudest, at440, 6);
+    EXPECT_GT (spectrum->getAmplitude (0, at440), 10.0f * spectrum->getAmplitude (0, at440 / 2));
+}
+
+TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilRelease)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    drainMessages();
+    auto* filter = dynamic_cast<EffectsFilterSection*> (rig.page().getEffectSection (Chain::kFilterFx));
+    auto* flanger = dynamic_cast<FlangerSection*> (rig.page().getEffectSection (Chain::kFlanger));
+    auto* distortion = dynamic_cast<DistortionSection*> (rig.page().getEffectSection (Chain::kDistortion));
+    auto* eq = dynamic_cast<EqualizerSection*> (rig.page().getEffectSection (Chain::kEq));
+    ASSERT_TRUE (filter != nullptr && flanger != nullptr && distortion != nullptr && eq != nullptr);
+    filter->getKnob ("filter_fx_model")->setValue (FilterResponse::kDigital, juce::sendNotificationSync);
+
+    struct Case
+    {
+        juce::Component* display;
+        juce::Point<int> from, to;
+        SynthSlider* primary;   // the first popup shows its value
+        SynthSlider* secondary; // null: no second popup
+    };
+    const auto eqLow = eq->getResponse()->handlePosition (0).roundToInt();
+    const Case cases[] = {
+        { filter->getResponse(), { 40, 40 }, { 60, 30 }, filter->getKnob ("filter_fx_cutoff"),
+          filter->getKnob ("filter_fx_resonance") },
+        { flanger->getResponse(), { 40, 40 }, { 50, 30 }, flanger->getKnob ("flanger_center"),
+          flanger->getKnob ("flanger_feedback") },
+        { distortion->getTransferViewer(), { 20, 40 }, { 20, 30 }, distortion->getKnob ("distortion_drive"), nullptr },
+        { eq->getResponse(), eqLow, eqLow + juce::Point<int> (10, 5), eq->getKnob ("eq_low_cutoff"),
+          eq->getKnob ("eq_low_gain") },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (c.display, nullptr);
+        const auto from = c.from.toFloat(), to = c.to.toFloat();
+        c.display->mouseDown (mouseEvent (*c.display, from, from));
+        c.display->mouseDrag (mouseEvent (*c.display, to, from, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                          juce::MouseInputSource::defaultPressure, true));
+        PopupDisplay* first = rig.frame().getPopupDisplay (true);
+        PopupDisplay* second = rig.frame().getPopupDisplay (false);
+        EXPECT_TRUE (first->isVisible()) << c.display->getName();
+        if (c.primary != nullptr)
+            EXPECT_EQ (first->getText(), c.primary->getTextFromValue (c.primary->getValue())) << c.display->getName();
+        if (c.secondary != nullptr)
+        {
+            EXPECT_TRUE (second->isVisible());
+            EXPECT_EQ (second->getText(), c.secondary->getTextFromValue (c.secondary->getValue()));
+        }
+        c.display->mouseUp (mouseEvent (*c.display, to, from));
+        EXPECT_FALSE (first->isVisible()) << c.display->getName();
+        EXPECT_FALSE (second->isVisible()) << c.display->getName();
+        drainMessages();
+    }
 }

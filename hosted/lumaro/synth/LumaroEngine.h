@@ -22,6 +22,7 @@ class WavetableFrameSink;
 namespace rozoz
 {
 class Sample;
+class StereoRing;
 }
 
 class LumaroEngine
@@ -90,6 +91,10 @@ public:
     virtual void initSample() = 0;
     // The sampler's sample the interface shows and loads in place, or null.
     virtual rozoz::Sample* getSample() { return nullptr; }
+    // Audio thread: the equalizer's input ring (null without an equalizer)
+    // and the oversampling factor the engine last applied.
+    virtual const rozoz::StereoRing* getEqualizerMemory() const { return nullptr; }
+    virtual int getOversamplingAmount() const { return 1; }
 };
 
 // The engine a new synth base gets.

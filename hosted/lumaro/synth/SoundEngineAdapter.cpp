@@ -41,6 +41,8 @@ public:
     int getSampleRate() const override { return engine.getSampleRate(); }
     void updateAllModulationSwitches() override { engine.updateAllModulationSwitches(); }
     void setOversamplingAmount (int amount, int rate) override { engine.setOversamplingAmount (amount, rate); }
+    int getOversamplingAmount() const override { return std::max (1, engine.getLastOversamplingAmount()); }
+    const rozoz::StereoRing* getEqualizerMemory() const override { return engine.equalizerSpectrumMemory(); }
     bool isOversamplingApplied (int amount, int rate) const override
     {
         return engine.getLastOversamplingAmount() == amount && engine.getLastSampleRate() == rate;

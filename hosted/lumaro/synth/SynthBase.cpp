@@ -1,5 +1,6 @@
 #include "hosted/lumaro/synth/SynthBase.h"
 
+#include "hosted/lumaro/engine/EffectParts.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
 
 #include <cmath>
@@ -42,8 +43,12 @@ SynthBase::SynthBase() : engine (createLumaroEngine()), selfReference (std::make
     for (auto& frame : oscilloscopeWriteMemory)
         frame = 0.0f;
     audioMemory.reset (new std::atomic<float>[(size_t) 4 * kAudioMemorySize]);
+    equalizerMemory.reset (new std::atomic<float>[(size_t) 4 * kAudioMemorySize]);
     for (int i = 0; i < 4 * kAudioMemorySize; ++i)
+    {
         audioMemory[(size_t) i].store (0.0f);
+        equalizerMemory[(size_t) i].store (0.0f);
+    }
 
     controls = engine->getControls();
     for (const auto& [name, value] : controls)
@@ -469,20 +474,49 @@ void SynthBase::writeAudio (juce::AudioBuffer<float>& buffer, int channels, int 
     updateMemoryOutput (numSamples, frames);
 }
 
+namespace
+{
+// One stereo frame into a memory of two doubled rings; gives the next write.
+int storeFrame (std::atomic<float>* memory, int write, float left, float right)
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        std::atomic<float>* ring = memory + (size_t) c * 2 * SynthBase::kAudioMemorySize;
+        const float v = c == 0 ? left : right;
+        ring[write].store (v, std::memory_order_relaxed);
+        ring[write + SynthBase::kAudioMemorySize].store (v, std::memory_order_relaxed);
+    }
+    return (write + 1) % SynthBase::kAudioMemorySize;
+}
+
+float memorySample (const std::atomic<float>* memory, const std::atomic<int>& writePosition, int channel, int index)
+{
+    // index 0 is the oldest of the last kAudioMemorySize samples.
+    const int write = writePosition.load (std::memory_order_acquire);
+    const std::atomic<float>* ring = memory + (size_t) std::clamp (channel, 0, 1) * 2 * SynthBase::kAudioMemorySize;
+    return ring[write + std::clamp (index, 0, SynthBase::kAudioMemorySize - 1)].load (std::memory_order_relaxed);
+}
+} // namespace
+
 void SynthBase::updateMemoryOutput (int count, const poly_float* frames)
 {
     int write = audioMemoryWrite.load (std::memory_order_relaxed);
     for (int i = 0; i < count; ++i)
-    {
-        for (int c = 0; c < 2; ++c)
-        {
-            std::atomic<float>* ring = audioMemory.get() + (size_t) c * 2 * kAudioMemorySize;
-            ring[write].store (frames[i][c], std::memory_order_relaxed);
-            ring[write + kAudioMemorySize].store (frames[i][c], std::memory_order_relaxed);
-        }
-        write = (write + 1) % kAudioMemorySize;
-    }
+        write = storeFrame (audioMemory.get(), write, frames[i][0], frames[i][1]);
     audioMemoryWrite.store (write, std::memory_order_release);
+
+    // The engine's equalizer ring is plain memory the audio thread owns: only
+    // what it pushed since the last block is copied out, oldest first.
+    if (const rozoz::StereoRing* eq = engine->getEqualizerMemory())
+    {
+        const int offset = eq->getOffset();
+        const int fresh = std::min ((offset - equalizerRingRead) & eq->getBitmask(), kAudioMemorySize);
+        equalizerRingRead = offset;
+        int eqWrite = equalizerMemoryWrite.load (std::memory_order_relaxed);
+        for (int age = fresh - 1; age >= 0; --age)
+            eqWrite = storeFrame (equalizerMemory.get(), eqWrite, eq->get (0, age), eq->get (1, age));
+        equalizerMemoryWrite.store (eqWrite, std::memory_order_release);
+    }
 
     auto& voices = engine->getVoiceHandler();
     float note = voices.getNumActiveVoices() > 0 ? voices.getLastActiveNote() : 0.0f;
@@ -534,10 +568,12 @@ float SynthBase::getOscilloscopeSample (int frame, int lane) const
 
 float SynthBase::getAudioMemorySample (int channel, int index) const
 {
-    // index 0 is the oldest of the last kAudioMemorySize samples.
-    const int write = audioMemoryWrite.load (std::memory_order_acquire);
-    const std::atomic<float>* ring = audioMemory.get() + (size_t) std::clamp (channel, 0, 1) * 2 * kAudioMemorySize;
-    return ring[write + std::clamp (index, 0, kAudioMemorySize - 1)].load (std::memory_order_relaxed);
+    return memorySample (audioMemory.get(), audioMemoryWrite, channel, index);
+}
+
+float SynthBase::getEqualizerMemorySample (int channel, int index) const
+{
+    return memorySample (equalizerMemory.get(), equalizerMemoryWrite, channel, index);
 }
 
 //==============================================================================

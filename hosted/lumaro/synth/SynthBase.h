@@ -193,6 +193,9 @@ public:
     // writes; a picture mixing frames is acceptable).
     float getOscilloscopeSample (int frame, int lane) const;
     float getAudioMemorySample (int channel, int index) const;
+    // The equalizer's own input as the engine's ring holds it (at the
+    // oversampled rate), copied into atomics after each block; same indexing.
+    float getEqualizerMemorySample (int channel, int index) const;
     float getMemoryResetPeriod() const { return memoryResetPeriod; }
 
     // State, tuning, presets.
@@ -265,6 +268,9 @@ private:
     std::array<rozoz::poly_float, kOscilloscopeFrames> oscilloscopeWriteMemory;
     std::unique_ptr<std::atomic<float>[]> audioMemory; // 2 x 2 x kAudioMemorySize, each sample twice
     std::atomic<int> audioMemoryWrite { 0 };
+    std::unique_ptr<std::atomic<float>[]> equalizerMemory; // laid out as audioMemory
+    std::atomic<int> equalizerMemoryWrite { 0 };
+    int equalizerRingRead = 0; // audio thread only
     float lastPlayedNote = 0.0f;
     int lastPressedCount = 0;
     float memoryResetPeriod = 512.0f;

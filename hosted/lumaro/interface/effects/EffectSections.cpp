@@ -6,6 +6,7 @@
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/interface/widgets/TabSelector.h"
 #include "hosted/lumaro/interface/widgets/ValueSelectors.h"
+#include "hosted/lumaro/synth/SynthBase.h"
 
 #include <cmath>
 
@@ -371,6 +372,10 @@ DistortionSection::DistortionSection (const juce::String& name, const OutputMap&
     filterResponse->setSlider (FilterResponse::kBlend, getKnob ("distortion_filter_blend"));
     addAndMakeVisible (filterResponse.get());
     addOpenGlComponent (filterResponse.get());
+    transfer = std::make_unique<DistortionViewer>();
+    transfer->setSliders (getKnob ("distortion_type"), getKnob ("distortion_drive"));
+    addAndMakeVisible (transfer.get());
+    addOpenGlComponent (transfer.get());
     addPower();
 }
 
@@ -379,6 +384,7 @@ DistortionSection::~DistortionSection() = default;
 void DistortionSection::setActive (bool a)
 {
     filterResponse->setActive (a);
+    transfer->setActive (a);
     SynthSection::setActive (a);
 }
 
@@ -396,8 +402,11 @@ void DistortionSection::resized()
     order->setBounds (order->getX(), m, order->getWidth(), std::max (0, hk - 2 * m));
     placeKnobsInArea ({ c2.getX(), hk - m, c2.getWidth(), hk },
                       { getKnob ("distortion_filter_resonance"), getKnob ("distortion_filter_blend") });
+    // The transfer curve over the filter's response, a margin between.
     const auto c1 = column (1);
-    filterResponse->setBounds (c1.getX(), m, c1.getWidth(), std::max (0, getHeight() - 2 * m));
+    const int upper = std::max (0, (getHeight() - 3 * m) / 2);
+    transfer->setBounds (c1.getX(), m, c1.getWidth(), upper);
+    filterResponse->setBounds (c1.getX(), 2 * m + upper, c1.getWidth(), std::max (0, getHeight() - 3 * m - upper));
     SynthSection::resized();
 }
 
@@ -503,6 +512,11 @@ EqualizerSection::EqualizerSection (const juce::String& name, const OutputMap&) 
         modes[(size_t) b]->setShape (bandIcon (b));
         addButton (modes[(size_t) b].get());
     }
+    // The spectrum lies under the response curve and leaves the mouse to it.
+    spectrum = Spectrogram::create();
+    spectrum->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (spectrum.get());
+    addOpenGlComponent (spectrum.get());
     response = std::make_unique<EqualizerResponse>();
     response->setLowBandSliders (getKnob ("eq_low_cutoff"), getKnob ("eq_low_resonance"), getKnob ("eq_low_gain"));
     response->setMidBandSliders (getKnob ("eq_band_cutoff"), getKnob ("eq_band_resonance"), getKnob ("eq_band_gain"));
@@ -566,6 +580,7 @@ void EqualizerSection::resized()
     juce::ignoreUnused (t);
     const auto c1 = column (1);
     response->setBounds (c1.getX(), m, c1.getWidth(), std::max (0, getHeight() - 2 * m));
+    spectrum->setBounds (response->getBounds());
     SynthSection::resized();
 }
 
@@ -590,8 +605,26 @@ void EqualizerSection::buttonClicked (juce::Button* button)
     SynthSection::buttonClicked (button);
 }
 
+void EqualizerSection::parentHierarchyChanged()
+{
+    EffectSection::parentHierarchyChanged();
+    if (SynthBase* synth = findParentSynth (this))
+        spectrum->setAudioMemory (synth, true);
+}
+
+void EqualizerSection::paintBackground (juce::Graphics& g)
+{
+    const juce::Colour line =
+        findColour (Skin::kWidgetBackground, true).overlaidWith (findColour (Skin::kLightenScreen, true)).withAlpha (1.0f);
+    for (int id : { Skin::kWidgetPrimary1, Skin::kWidgetPrimary2, Skin::kWidgetSecondary1, Skin::kWidgetSecondary2 })
+        spectrum->setColour (id, line);
+    EffectSection::paintBackground (g);
+}
+
 void EqualizerSection::renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate)
 {
+    if (SynthBase* synth = findParentSynth (this))
+        spectrum->setOversampleAmount (synth->getEngine().getOversamplingAmount());
     // The modes can change from the host without a click.
     response->setLowCutMode (modes[0]->getToggleState());
     response->setMidNotchMode (modes[1]->getToggleState());

@@ -11,6 +11,7 @@
 #include "hosted/lumaro/interface/effects/FilterResponse.h"
 #include "hosted/lumaro/interface/effects/ResponseDisplays.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/Meters.h"
 
 #include <map>
 #include <memory>
@@ -135,10 +136,12 @@ public:
     void resized() override;
     void setActive (bool active) override;
     FilterResponse* getFilterResponse() const { return filterResponse.get(); }
+    DistortionViewer* getTransferViewer() const { return transfer.get(); }
 
 private:
     // The distortion's filter is the digital model in its plain style.
     std::unique_ptr<FilterResponse> filterResponse;
+    std::unique_ptr<DistortionViewer> transfer;
 };
 
 class CompressorSection : public EffectSection
@@ -178,9 +181,13 @@ public:
     void midBandPicked() override { selectBand (1); }
     void highBandPicked() override { selectBand (2); }
     EqualizerResponse* getResponse() const { return response.get(); }
+    Spectrogram* getSpectrum() const { return spectrum.get(); }
+    void parentHierarchyChanged() override;
+    void paintBackground (juce::Graphics& g) override;
 
 private:
     std::unique_ptr<TabSelector> selector;
+    std::unique_ptr<Spectrogram> spectrum;
     std::unique_ptr<EqualizerResponse> response;
     std::array<std::unique_ptr<OpenGlShapeButton>, 3> modes;
     int selected = 0;

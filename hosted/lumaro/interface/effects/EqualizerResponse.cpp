@@ -210,6 +210,7 @@ void EqualizerResponse::mouseDrag (const juce::MouseEvent& e)
         const double ratio = std::clamp ((double) e.position.x / getWidth(), 0.0, 1.0);
         dragCutoff->setValue (dragCutoff->getMinimum() + ratio * (dragCutoff->getMaximum() - dragCutoff->getMinimum()),
                               juce::sendNotificationAsync);
+        dragCutoff->showPopup (true);
     }
     if (dragGain != nullptr && getHeight() > 0)
     {
@@ -218,10 +219,15 @@ void EqualizerResponse::mouseDrag (const juce::MouseEvent& e)
         const double ratio = std::clamp (((double) e.position.y - 0.5 * p * getHeight()) / span, 0.0, 1.0);
         dragGain->setValue (dragGain->getMaximum() + ratio * (dragGain->getMinimum() - dragGain->getMaximum()),
                             juce::sendNotificationAsync);
+        dragGain->showPopup (false);
     }
 }
 
-void EqualizerResponse::mouseUp (const juce::MouseEvent&) { dragCutoff = dragGain = nullptr; }
+void EqualizerResponse::mouseUp (const juce::MouseEvent&)
+{
+    response::hideDragPopups (dragCutoff != nullptr ? dragCutoff : dragGain);
+    dragCutoff = dragGain = nullptr;
+}
 
 void EqualizerResponse::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {

@@ -243,9 +243,11 @@ void FilterResponse::mouseDrag (const juce::MouseEvent& e)
     const auto delta = e.getPosition() - lastMouse;
     lastMouse = e.getPosition();
     const bool formantModel = model == kFormant;
-    response::dragSlider (sliders[formantModel ? kFormantX : kCutoff], (float) delta.x, (float) getWidth());
-    response::dragSlider (sliders[formantModel ? kFormantY : kResonance], (float) -delta.y, (float) getHeight());
+    response::dragSlider (sliders[formantModel ? kFormantX : kCutoff], (float) delta.x, (float) getWidth(), true);
+    response::dragSlider (sliders[formantModel ? kFormantY : kResonance], (float) -delta.y, (float) getHeight(), false);
 }
+
+void FilterResponse::mouseUp (const juce::MouseEvent&) { response::hideDragPopups (sliders[kCutoff]); }
 
 void FilterResponse::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {

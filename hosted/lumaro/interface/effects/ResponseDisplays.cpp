@@ -1,12 +1,15 @@
 #include "hosted/lumaro/interface/effects/ResponseDisplays.h"
 
+#include "hosted/lumaro/engine/Distortion.h"
 #include "hosted/lumaro/engine/SynthModule.h"
+#include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/engine/Value.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -186,21 +189,42 @@ Inputs phaserSetup (float cutoff, float resonancePercent, float blend, float dri
 
 namespace response
 {
-float sliderValue (const SynthSlider* s, float fallback)
+float sliderValue (const SynthSlider* s, float fallback, int lane)
 {
     if (s == nullptr)
         return fallback;
-    const float v = (float) s->getValue();
-    return std::isfinite (v) ? v : fallback;
+    const float own = std::isfinite ((float) s->getValue()) ? (float) s->getValue() : fallback;
+    // The readout holds 0 until the engine has run a block, so an
+    // unmodulated control never reads it.
+    SynthBase* synth = s->isActive() ? findParentSynth (s) : nullptr;
+    if (synth == nullptr)
+        return own;
+    const std::string name = s->getName().toStdString();
+    const rozoz::StatusProbe* readout = synth->getEngine().getModulationReadout (name, false);
+    if (readout == nullptr || synth->getDestinationConnections (name).empty())
+        return own;
+    const float engine = readout->value()[std::clamp (lane, 0, 3)];
+    if (! std::isfinite (engine) || engine == rozoz::SynthVoiceHandler::kNoVoiceMarker)
+        return own;
+    return std::clamp (engine, (float) s->getMinimum(), (float) std::max (s->getMinimum(), s->getMaximum()));
 }
 
-void dragSlider (SynthSlider* s, float pixels, float extent)
+void dragSlider (SynthSlider* s, float pixels, float extent, bool primaryPopup)
 {
     if (s == nullptr || extent <= 0.0f)
         return;
     const double range = std::max (s->getMaximum(), s->getMinimum()) - s->getMinimum();
     s->setValue (std::clamp (s->getValue() + pixels * range / extent, s->getMinimum(), s->getMaximum()),
                  juce::sendNotificationAsync);
+    s->showPopup (primaryPopup);
+}
+
+void hideDragPopups (SynthSlider* s)
+{
+    if (s == nullptr)
+        return;
+    s->hidePopup (true);
+    s->hidePopup (false);
 }
 
 void drawChannel (OpenGlLineRenderer& line, OpenGlWrapper& wrapper, bool active, bool right)
@@ -291,8 +315,63 @@ void FlangerResponse::mouseDrag (const juce::MouseEvent& e)
 {
     const auto delta = e.getPosition() - lastMouse;
     lastMouse = e.getPosition();
-    response::dragSlider (center, (float) delta.x, (float) getWidth());
-    response::dragSlider (feedback, (float) -delta.y, (float) getHeight());
+    response::dragSlider (center, (float) delta.x, (float) getWidth(), true);
+    response::dragSlider (feedback, (float) -delta.y, (float) getHeight(), false);
+}
+
+//==============================================================================
+DistortionViewer::DistortionViewer() : OpenGlLineRenderer (kResolution)
+{
+    setFill (true);
+    setFillCenter (0.0f);
+    addRoundedCorners();
+}
+
+void DistortionViewer::setSliders (SynthSlider* t, SynthSlider* d)
+{
+    type = t;
+    drive = d;
+}
+
+void DistortionViewer::drawTransferCurve (int lane)
+{
+    const int shape = (int) response::sliderValue (type, 0.0f);
+    const float driveDb = std::clamp (response::sliderValue (drive, 0.0f, lane), -30.0f, 30.0f);
+    const float d = rozoz::Distortion::driveParameter (shape, rozoz::poly_float (driveDb))[0];
+    const float w = (float) getWidth(), h = (float) getHeight();
+    for (int i = 0; i < kResolution; ++i)
+    {
+        const float u = (float) i / (float) (kResolution - 1);
+        float out = rozoz::Distortion::shapeValue (shape, rozoz::poly_float (2.0f * u - 1.0f), rozoz::poly_float (d))[0];
+        if (! std::isfinite (out))
+            out = 0.0f;
+        setXAt (i, u * w);
+        setYAt (i, h * 0.5f * (1.0f - std::clamp (out, -1.5f, 1.5f) * 0.9f));
+    }
+    markChanged();
+}
+
+void DistortionViewer::render (OpenGlWrapper& wrapper, bool animate)
+{
+    if (! setViewPort (wrapper))
+        return;
+    if (active)
+    {
+        drawTransferCurve (1);
+        response::drawChannel (*this, wrapper, true, true);
+    }
+    drawTransferCurve (0);
+    response::drawChannel (*this, wrapper, active, false);
+    renderCorners (wrapper, animate);
+}
+
+void DistortionViewer::mouseDown (const juce::MouseEvent& e) { lastMouse = e.getPosition(); }
+
+void DistortionViewer::mouseDrag (const juce::MouseEvent& e)
+{
+    const int dy = e.getPosition().y - lastMouse.y;
+    lastMouse = e.getPosition();
+    response::dragSlider (drive, (float) -dy, (float) getWidth(), true);
 }
 
 //==============================================================================
@@ -351,8 +430,8 @@ void PhaserResponse::mouseDrag (const juce::MouseEvent& e)
 {
     const auto delta = e.getPosition() - lastMouse;
     lastMouse = e.getPosition();
-    response::dragSlider (center, (float) delta.x, (float) getWidth());
-    response::dragSlider (feedback, (float) -delta.y, (float) getHeight());
+    response::dragSlider (center, (float) delta.x, (float) getWidth(), true);
+    response::dragSlider (feedback, (float) -delta.y, (float) getHeight(), false);
 }
 
 //==============================================================================

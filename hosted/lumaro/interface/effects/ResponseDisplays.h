@@ -51,17 +51,22 @@ float comb (const Inputs& in, float a, float b);
 float phaser (const Inputs& in, float a);
 // Level in dB to the display's -1..1 (clamped; non-finite reads as the bottom).
 float levelToDisplay (float magnitude);
-// A display's knob value, or the fallback without a knob or for a value
-// that is not finite.
-float sliderValue (const SynthSlider* slider, float fallback);
+// What a display shows for a knob: while the knob's effect is on and a
+// connection modulates it, where the engine holds the control (its mono
+// readout, on the given channel); otherwise the knob's own value. The
+// fallback stands in without a knob or for a value that is not finite.
+float sliderValue (const SynthSlider* slider, float fallback, int lane = 0);
 // Line and fill of one channel (the second in the "2" colours) in the
 // skin's line width, fill centre and fade; inactive displays use the
 // disabled colours.
 void drawChannel (OpenGlLineRenderer& line, OpenGlWrapper& wrapper, bool active, bool secondChannel);
 // Moves a knob by `pixels` of a drag over `extent` pixels for its whole
 // range, held at the range's ends (an asynchronous change, so the knob's
-// usual path writes the control).
-void dragSlider (SynthSlider* slider, float pixels, float extent);
+// usual path writes the control), showing the knob's value in the primary or
+// the secondary popup while the drag lasts.
+void dragSlider (SynthSlider* slider, float pixels, float extent, bool primaryPopup);
+// Ends a display drag: both value popups go.
+void hideDragPopups (SynthSlider* slider);
 
 // The comb's coefficients from its feedback and blend (style 0).
 struct CombSetup
@@ -82,6 +87,7 @@ public:
     void render (OpenGlWrapper& wrapper, bool animate) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent&) override { response::hideDragPopups (center); }
 
     void setSliders (SynthSlider* center, SynthSlider* feedback, SynthSlider* mix);
     void setActive (bool a) { active = a; }
@@ -96,6 +102,31 @@ private:
     bool active = true;
 };
 
+// The distortion's transfer curve: the engine's own shaper of the chosen
+// type at the shown drive, over inputs -1..1. A vertical drag moves the
+// drive by its whole range over the display's width.
+class DistortionViewer : public OpenGlLineRenderer
+{
+public:
+    static constexpr int kResolution = 124;
+    DistortionViewer();
+
+    void render (OpenGlWrapper& wrapper, bool animate) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent&) override { response::hideDragPopups (drive); }
+
+    void setSliders (SynthSlider* type, SynthSlider* drive);
+    void setActive (bool a) { active = a; }
+    // Fills the points for lane 0 (left) or 1 (right).
+    void drawTransferCurve (int lane);
+
+private:
+    SynthSlider *type = nullptr, *drive = nullptr;
+    juce::Point<int> lastMouse;
+    bool active = true;
+};
+
 class PhaserResponse : public OpenGlLineRenderer
 {
 public:
@@ -105,6 +136,7 @@ public:
     void render (OpenGlWrapper& wrapper, bool animate) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent&) override { response::hideDragPopups (center); }
 
     void setSliders (SynthSlider* center, SynthSlider* feedback, SynthSlider* mix, SynthSlider* blend);
     void setActive (bool a) { active = a; }

@@ -228,6 +228,9 @@ void ModulationManager::reset()
     if (getWidth() > 0)
         positionAmountKnobs();
     rebuildAuxLinks();
+    // A connection made elsewhere (the matrix, a host undo) shows or hides
+    // its meter now, not at the next layout.
+    positionMeters();
 }
 
 //==============================================================================
@@ -241,6 +244,7 @@ void ModulationManager::connectModulation (const std::string& source, const std:
     // free slot (never the one whose own amount is the destination), gives
     // a new one a linear remap and tells the interface.
     gui->connectModulation (source, destination);
+    modulationsChanged (destination);
     changingConnections = false;
 }
 

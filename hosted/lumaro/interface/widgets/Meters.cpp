@@ -152,7 +152,10 @@ void Spectrogram::analyse (int channel)
     {
         const float window =
             0.5f * (1.0f - std::cos ((float) k * juce::MathConstants<float>::pi / (float) (kFftSize - 1)));
-        transform[(size_t) k] = source->getAudioMemorySample (channel, newest - kFftSize + k) * window;
+        const int index = newest - kFftSize + k;
+        transform[(size_t) k] = (readsEqualizer ? source->getEqualizerMemorySample (channel, index)
+                                                : source->getAudioMemorySample (channel, index))
+                                * window;
     }
     std::fill (transform.begin() + kFftSize, transform.end(), 0.0f);
     fft.performRealOnlyForwardTransform (transform.data(), true);

@@ -66,7 +66,12 @@ public:
     void render (OpenGlWrapper& wrapper, bool animate) override;
     void paintBackground (juce::Graphics& g) override;
 
-    void setAudioMemory (const SynthBase* memory) { source = memory; }
+    // The synth's output, or with `equalizerInput` what its equalizer hears.
+    void setAudioMemory (const SynthBase* memory, bool equalizerInput = false)
+    {
+        source = memory;
+        readsEqualizer = equalizerInput;
+    }
     void setOversampleAmount (int amount) { oversample = std::max (1, amount); }
     void setMinFrequency (float f) { minFrequency = f; }
     void setMaxFrequency (float f) { maxFrequency = f; }
@@ -83,6 +88,7 @@ private:
     int oversample = 1;
     float minFrequency = 9.2f, maxFrequency = 21000.0f, minDb = -50.0f, maxDb = 0.0f;
     bool backgroundLines = true;
+    bool readsEqualizer = false;
     std::vector<float> transform;
     std::array<std::vector<float>, 2> amplitudes;
     const SynthBase* source = nullptr;
