@@ -95,3 +95,31 @@ TEST (LumaroModulationReadouts, ThePolyReadoutFollowsThePlayingVoiceAndIsMarkedW
     rig.render (1024);
     EXPECT_EQ (poly->value()[0], SynthVoiceHandler::kNoVoiceMarker);
 }
+
+TEST (LumaroModulationReadouts, ThePolyReadoutDropsToZeroWhenItsConnectionGoesAndAMonoOneStays)
+{
+    ReadoutRig rig;
+    const auto perVoice = rig.connect ("velocity", "voice_tune", 0, 0.5f);
+    rig.connect ("macro_control_1", "voice_tune", 1, 0.5f);
+    rig.engine.setControl ("macro_control_1", 1.0f);
+    const StatusProbe* poly = rig.engine.getModulationReadout ("voice_tune", true);
+    const StatusProbe* mono = rig.engine.getModulationReadout ("voice_tune", false);
+    ASSERT_NE (poly, nullptr);
+    ASSERT_NE (mono, nullptr);
+
+    rig.engine.noteOn (69, 1.0f, 0, 0);
+    rig.render (4096);
+    const float monoBefore = mono->value()[0];
+    ASSERT_GT (std::abs (poly->value()[0]), 0.05f) << "the held velocity shows";
+
+    rig.engine.disconnectModulation (perVoice);
+    rig.render (1024);
+    for (int lane = 0; lane < 4; ++lane)
+        EXPECT_EQ (poly->value()[lane], 0.0f) << "lane " << lane;
+    EXPECT_NEAR (mono->value()[0], monoBefore, 1e-4f) << "the mono connection stays";
+
+    // A new per-voice connection publishes the voices again.
+    rig.connect ("velocity", "voice_tune", 0, 0.5f);
+    rig.render (1024);
+    EXPECT_GT (std::abs (poly->value()[0]), 0.05f);
+}

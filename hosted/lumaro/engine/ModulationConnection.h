@@ -98,6 +98,7 @@ public:
     explicit ModulationLinks (VoiceHandler* handler = nullptr)
         : voiceHandler (handler), active (kMaxConnections + 1), voiceList (kMaxConnections + 1) {}
 
+    void setVoiceHandler (VoiceHandler* handler) { voiceHandler = handler; }
     void connect (const modulation_change& change);
     void disconnect (const modulation_change& change);
 

@@ -61,6 +61,7 @@ void SoundEngine::init()
     Value* voiceOverride = makeControlValue ("voice_override", false, false);
 
     voiceHandler = new SynthVoiceHandler (tempo->output());
+    activeConnections.setVoiceHandler (voiceHandler);
     addSubmodule (voiceHandler);
     voiceHandler->setPolyphony (VoiceHandler::kMaxPolyphony + 1);
     voiceHandler->plug (polyphony, VoiceHandler::kPolyphony);

@@ -165,6 +165,10 @@ void VoiceHandler::disableLastVoiceOutput (const Output* voiceSide)
     const int i = lastVoiceCopyIndex (lastVoiceCopies, voiceSide);
     if (i >= 0)
         lastVoiceCopies.removeAt (i);
+    // Nothing refreshes the copy once it is off, so it reads zero rather
+    // than the last voice's value from before.
+    if (auto it = lastVoice.find (voiceSide); it != lastVoice.end())
+        std::fill (it->second->buffer, it->second->buffer + it->second->bufferSize, poly_float());
 }
 
 bool VoiceHandler::isLastVoiceOutputEnabled (const Output* voiceSide) const

@@ -213,6 +213,7 @@ QuillonAudioProcessorEditor::QuillonAudioProcessorEditor (QuillonAudioProcessor&
     {
         const float e = 18.0f + 640.0f * (float) k, r = 636.0f + 640.0f * (float) k;
         displays[k] = std::make_unique<WavetableDisplay> (processor, k, k == 0 ? "OSC1" : "OSC2");
+        displays[k]->onFileResult = [this] (const juce::String& message) { showFileResult (message); };
         addAndMakeVisible (*displays[k]);
         placed.push_back ({ displays[k].get(), { e, 380, 618, 82 } });
         curves[k] = std::make_unique<EvoCurveEditor> (processor, k, k == 0 ? "OSC 1 EVOLUTION" : "OSC 2 EVOLUTION");
@@ -412,12 +413,34 @@ juce::Rectangle<int> QuillonAudioProcessorEditor::logoArea() const
     return (juce::Rectangle<float> (1130, 632, 160, 64) * s).getSmallestIntegerContainer();
 }
 
+juce::Rectangle<int> QuillonAudioProcessorEditor::statusArea() const
+{
+    if (statusText.isEmpty() || getWidth() == 0)
+        return {};
+    // On the TRANSWAVES caption row, right-aligned over the displays the
+    // drops land on, as a small LCD strip that grows with the text.
+    const float s = (float) getWidth() / designWidth;
+    const float textWidth = makeQuillonFont (10.0f, true).getStringWidthFloat (statusText) + 16 * s;
+    const float width = juce::jmin (textWidth, 1120 * s);
+    return juce::Rectangle<float> (1276 * s - width, 361 * s, width, 15 * s).getSmallestIntegerContainer();
+}
+
 void QuillonAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
+    const float s = (float) getWidth() / designWidth;
+    if (const auto status = statusArea().toFloat(); ! status.isEmpty())
+    {
+        g.setColour (juce::Colour (0xe01a0405));
+        g.fillRoundedRectangle (status, 3 * s);
+        g.setColour (juce::Colour (0xff5a1a1a));
+        g.drawRoundedRectangle (status.reduced (0.5f), 3 * s, 1.0f);
+        g.setColour (juce::Colour (0xffff7a60));
+        g.setFont (makeQuillonFont (10.0f, true));
+        g.drawText (statusText, status.reduced (8 * s, 0), juce::Justification::centredRight, true);
+    }
     const auto area = randomButtonArea().toFloat();
     if (area.isEmpty())
         return;
-    const float s = (float) getWidth() / designWidth;
     g.setColour (juce::Colour (0xff6fd8f5));
     g.fillRoundedRectangle (area, area.getHeight() / 2);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xf2));
@@ -740,11 +763,14 @@ void QuillonAudioProcessorEditor::savePresetChosen (const juce::File& chosen)
 
 void QuillonAudioProcessorEditor::openPresetFile (const juce::File& file)
 {
-    if (! processor.loadPresetFile (file))
+    juce::String error;
+    if (! processor.loadPresetFile (file, &error))
     {
         lcd.setText ("ERR");
+        showFileResult (couldNotLoad (file, error));
         return;
     }
+    showFileResult ({});
     const auto name = withoutExtension (file.getFullPathName());
     processor.setPresetName (name);
     lcd.setText (firstFourUpper (name));
@@ -773,9 +799,7 @@ void QuillonAudioProcessorEditor::importWavetableDialog (int slot)
 void QuillonAudioProcessorEditor::importWavetableChosen (const juce::File& chosen, int slot)
 {
     juce::String error;
-    if (! processor.loadSlotFromFile (chosen, 2048, slot, &error))
-        showStatus (error);
-    repaint();
+    showFileResult (processor.loadSlotFromFile (chosen, 2048, slot, &error) ? juce::String() : couldNotLoad (chosen, error));
 }
 
 void QuillonAudioProcessorEditor::exportWaveDialog (int slot)
@@ -816,13 +840,20 @@ void QuillonAudioProcessorEditor::transwavifyChosen (const juce::File& chosen, i
 {
     juce::String message;
     processor.transwavify (slot, chosen, frames, cycle, slice, message);
-    showStatus (message);
+    showFileResult (message);
 }
 
 void QuillonAudioProcessorEditor::showStatus (const juce::String& message)
 {
     if (message.isEmpty())
         return;
+    statusText = message;
+    repaint();
+}
+
+void QuillonAudioProcessorEditor::showFileResult (const juce::String& message)
+{
+    // A file that loads leaves no stale complaint about the one before.
     statusText = message;
     repaint();
 }

@@ -158,6 +158,11 @@ void WavetableDisplay::filesDropped (const juce::StringArray& files, int, int)
 {
     dragHover = false;
     repaint();
+    const auto report = [this] (const juce::String& message) {
+        repaint();
+        if (onFileResult != nullptr)
+            onFileResult (message);
+    };
     for (auto& path : files)
     {
         if (! juce::File::isAbsolutePath (path))
@@ -170,8 +175,9 @@ void WavetableDisplay::filesDropped (const juce::StringArray& files, int, int)
             cycle = 2048;
         if (file.hasFileExtension ("wav"))
         {
-            processor.loadSlotFromFile (file, cycle, slotIndex);
-            repaint();
+            juce::String error;
+            report (processor.loadSlotFromFile (file, cycle, slotIndex, &error) ? juce::String()
+                                                                                 : couldNotLoad (file, error));
             return;
         }
         if (file.hasFileExtension (transwavifyExtensions))
@@ -180,10 +186,30 @@ void WavetableDisplay::filesDropped (const juce::StringArray& files, int, int)
             const bool slice = rawParameter (processor, "genUnpitched", 0.0f) > 0.5f;
             juce::String status;
             processor.transwavify (slotIndex, file, frames, cycle, slice, status);
-            repaint();
+            report (status);
             return;
         }
     }
+    for (auto& path : files)
+        if (isInterestedInFileDrag (juce::StringArray (path)))
+        {
+            const juce::File file (path);
+            report (couldNotLoad (file, file.isDirectory() ? "it is a folder" : "the file does not exist"));
+            return;
+        }
+}
+
+juce::String couldNotLoad (const juce::File& file, const juce::String& why)
+{
+    auto reason = why.trim();
+    if (reason.isEmpty())
+        reason = "the file could not be read";
+    // "The file ..." reads on after the colon; "WAV ..." keeps its capitals.
+    if (reason.length() > 1 && juce::CharacterFunctions::isLowerCase (reason[1]))
+        reason = reason.substring (0, 1).toLowerCase() + reason.substring (1);
+    if (! reason.endsWithChar ('.') && ! reason.endsWithChar ('!') && ! reason.endsWithChar ('?'))
+        reason << '.';
+    return "Could not load " + file.getFileName() + ": " + reason;
 }
 
 //==============================================================================

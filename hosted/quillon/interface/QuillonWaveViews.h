@@ -38,6 +38,9 @@ public:
     int slotIndex;
     juce::String caption;
     std::function<int()> cycleSizeSource;
+    // Told what became of a drop: a sentence saying why it failed, the
+    // transwavifier's own note, or empty for a plain load.
+    std::function<void (const juce::String&)> onFileResult;
     bool dragHover = false;
 
 private:
@@ -100,4 +103,8 @@ private:
     QuillonAudioProcessor& processor;
     std::vector<float> shown;
 };
+
+// The sentence the editor shows for a file that did not load: its name and
+// why, as one sentence.
+juce::String couldNotLoad (const juce::File& file, const juce::String& why);
 } // namespace brvl_quillon
