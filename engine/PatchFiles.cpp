@@ -260,6 +260,29 @@ bool referencesAreWellFormed (const char* s)
     }
     return true;
 }
+// Text beside child elements means nothing in any of our formats, and JUCE's
+// single-line writer (the one every saved plug-in state goes through) reads a
+// null line ending when such text comes before an element that has children
+// of its own. Parsed documents therefore keep text only in elements that hold
+// nothing else.
+void dropTextBesideElements (juce::XmlElement& element)
+{
+    bool hasElements = false;
+    for (auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            hasElements = true;
+    if (! hasElements)
+        return;
+    for (auto* child = element.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+        if (child->isTextElement())
+            element.removeChildElement (child, true);
+        else
+            dropTextBesideElements (*child);
+        child = next;
+    }
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String* error)
@@ -328,6 +351,7 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
     auto xml = juce::parseXML (text);
     if (xml == nullptr)
         return fail ("The file is not readable XML.");
+    dropTextBesideElements (*xml);
     return xml;
 }
 

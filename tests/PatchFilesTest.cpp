@@ -156,6 +156,21 @@ TEST (SafeXml, BinaryStateLengthIsChecked)
     EXPECT_EQ (parseBinaryXmlSafely (state.getData(), 8), nullptr);
 }
 
+// Text before an element with children of its own made JUCE's single-line
+// writer read a null line ending; a state reader writes what it parsed again.
+TEST (SafeXml, TextBesideElementsIsDroppedSoTheDocumentWritesAgain)
+{
+    const auto xml = parseXmlSafely ("<Parameters>stray<PARAM id='a'><X/>inner<Y/></PARAM>tail<Name>kept</Name></Parameters>");
+    ASSERT_NE (xml, nullptr);
+    juce::MemoryBlock written;
+    juce::AudioProcessor::copyXmlToBinary (*xml, written);
+    const auto back = parseBinaryXmlSafely (written.getData(), written.getSize());
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+               "<Parameters><PARAM id=\"a\"><X/><Y/></PARAM><Name>kept</Name></Parameters>");
+    EXPECT_EQ (back->getChildByName ("Name")->getAllSubText(), "kept");
+}
+
 TEST (PatchData, LoadFromMemoryRoutesEachKind)
 {
     int zips = 0, xmls = 0;
