@@ -150,7 +150,7 @@ TEST (LumaroSynthesis, ArrowsWrapAndTypesShowTheirTextsKnobsAndButtons)
     }
     EXPECT_EQ (rig.osc (2).distortionMenuText (8), "FM <- Osc 2");
 
-    // Extra buttons and the amount knob's look per spectral morph type.
+    // Extra buttons and the amount knob's look for each spectral morph type.
     juce::Button* seed = osc.getButton ("random_seed");
     juce::Button* warp = osc.getButton ("spectral_warp");
     SynthSlider* morph = osc.getSlider ("_spectral_morph_amount");
