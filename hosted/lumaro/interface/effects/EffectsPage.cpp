@@ -70,6 +70,10 @@ EffectsInterface::EffectsInterface (const OutputMap& mono) : SynthSection ("effe
 
 EffectsInterface::~EffectsInterface()
 {
+    // Letting go of the container moves the visible area; by then the panels'
+    // controls are going, so nothing is told of it.
+    viewport.removeListener (this);
+    listeners.clear();
     scrollBar->removeListener (this);
     viewport.setViewedComponent (nullptr, false);
 }

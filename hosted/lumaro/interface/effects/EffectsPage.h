@@ -10,6 +10,8 @@
 #include "hosted/lumaro/interface/effects/EffectSections.h"
 #include "hosted/lumaro/interface/widgets/OpenGlScrollBar.h"
 
+#include <algorithm>
+
 namespace brvl_lumaro
 {
 class EffectsViewport : public juce::Viewport
@@ -22,6 +24,7 @@ public:
     };
 
     void addListener (Listener* listener) { listeners.push_back (listener); }
+    void removeListener (Listener* listener) { listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end()); }
     void visibleAreaChanged (const juce::Rectangle<int>& area) override;
 
 private:
