@@ -5,6 +5,7 @@
 #include "hosted/lumaro/dsp/SpectralMorph.h"
 #include "hosted/lumaro/engine/OscillatorAmounts.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/LiveValue.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/state/LineGenerator.h"
@@ -119,10 +120,12 @@ const rozoz::Wavetable::WavetableData* Wavetable3d::tableData() const
 
 float Wavetable3d::sliderValue (const SynthSlider* slider, float fallback) const
 {
-    if (slider == nullptr)
-        return fallback;
-    const float v = (float) slider->getValue();
-    return std::isfinite (v) ? v : fallback;
+    return liveValue (slider, fallback, animate)[0];
+}
+
+float Wavetable3d::knobValue (const SynthSlider* slider, float fallback)
+{
+    return liveValue (slider, fallback, false)[0];
 }
 
 bool Wavetable3d::needsRedraw()
@@ -142,7 +145,7 @@ bool Wavetable3d::needsRedraw()
         const double phase = juce::jlimit (0.0, 1.0, (double) sliderValue (distortionPhaseSlider, 0.5f));
         offset = (int32_t) std::llround (phase * 4294967296.0 - 2147483648.0);
     }
-    const float warpValue = sliderValue (warpSlider, 0.5f);
+    const float warpValue = knobValue (warpSlider, 0.5f);
     float warpHash = 0.0f;
     if (warpCurve != nullptr)
     {
@@ -189,7 +192,7 @@ const std::vector<float>& Wavetable3d::computeFrame()
     const float* curve = warpCurve != nullptr ? warpCurve->getTable() + 1 : nullptr;
     const float* morphed = rozoz::renderMorphedFrame (juce::jlimit (0, kNumSpectralMorphTypes - 1, spectralMorphType),
                                                       shapedMorphAmount, *data, frameIndex, morphBuffer.data(), fft,
-                                                      random.get(), sliderValue (warpSlider, 0.5f), curve);
+                                                      random.get(), knobValue (warpSlider, 0.5f), curve);
     const int distortion = juce::jlimit (0, kNumDistortionTypes - 1, distortionType);
     for (int k = 0; k < kResolution; ++k)
     {
@@ -281,7 +284,7 @@ void Wavetable3d::setColors()
     line.setFillColors (fill, fill.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, 1.0f - fade)));
 }
 
-void Wavetable3d::renderEndCaps (OpenGlWrapper& wrapper, bool animate)
+void Wavetable3d::renderEndCaps (OpenGlWrapper& wrapper, bool animateFrame)
 {
     juce::Colour c = active ? primary1 : greyedAgainst (primaryDisabled, body);
     endCaps.setColor (c);
@@ -295,11 +298,12 @@ void Wavetable3d::renderEndCaps (OpenGlWrapper& wrapper, bool animate)
         const float x = line.getXAt (point) / w * 2.0f - 1.0f, y = 1.0f - line.getYAt (point) / h * 2.0f;
         endCaps.setQuad (q, x - 2.0f * r / w, y - 2.0f * r / h, 4.0f * r / w, 4.0f * r / h);
     }
-    endCaps.render (wrapper, animate);
+    endCaps.render (wrapper, animateFrame);
 }
 
-void Wavetable3d::render (OpenGlWrapper& wrapper, bool animate)
+void Wavetable3d::render (OpenGlWrapper& wrapper, bool animateFrame)
 {
+    animate = animateFrame;
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
     if (renderType == kSpectrum)

@@ -5,7 +5,9 @@
 // flat filled wave ("2D") or the current frame's spectrum ("SP"). The wave
 // drawn is what the oscillator plays: the frame under the frame position,
 // through the oscillator's own spectral morph and phase distortion, so the
-// picture and the sound agree.
+// picture and the sound agree. While the frame animates, the frame
+// position, spectral morph, distortion and distortion phase follow the
+// engine's live modulated values; otherwise the knobs.
 //
 // Message thread only. The table is read from the engine's builder view
 // (never the block the audio thread has pinned); `setLoading` suspends
@@ -109,6 +111,8 @@ public:
     const std::vector<float>& computeFrame();
     int getDropZone() const { return dropZone; }
     int getFrameIndex() const { return frameIndex; }
+    // The frame position the last check for a redraw read.
+    float getShownFramePosition() const { return lastFramePosition; }
     OpenGlLineRenderer& getLine() { return line; }
     OpenGlMultiQuad& getEndCaps() { return endCaps; }
 
@@ -117,8 +121,11 @@ private:
     void updateProjection();
     void setColors();
     void setDropZone (int y);
-    void renderEndCaps (OpenGlWrapper& wrapper, bool animate);
+    void renderEndCaps (OpenGlWrapper& wrapper, bool animateFrame);
+    // The live value of a controlling knob while the frame animates (lane
+    // 0), its own value otherwise; the warp knob is always read as set.
     float sliderValue (const SynthSlider* slider, float fallback) const;
+    static float knobValue (const SynthSlider* slider, float fallback);
 
     OpenGlLineRenderer line;
     OpenGlMultiQuad endCaps;
@@ -148,6 +155,7 @@ private:
     std::vector<float> morphBuffer;
     std::vector<float> frame;
     bool loading = false, lastLoading = false;
+    bool animate = false;
     int renderType = kSpectrum, lastRenderType = kSpectrum;
     bool active = true;
     int index;

@@ -2,6 +2,7 @@
 
 #include "hosted/lumaro/engine/OscillatorAmounts.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/LiveValue.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 
@@ -11,20 +12,12 @@ namespace brvl_lumaro
 {
 namespace
 {
-float valueOf (const SynthSlider* slider, float fallback = 0.0f)
+// A voice count, kept to what the bars can show: a count read from a
+// damaged patch or a wide modulation never writes past the bars.
+int voiceCount (float v, int lowest)
 {
-    if (slider == nullptr)
-        return fallback;
-    const float v = (float) slider->getValue();
-    return std::isfinite (v) ? v : fallback;
-}
-
-// A voice count from a knob, kept to what the bars can show: a count read
-// from a damaged patch or a wide modulation never writes past the bars.
-int voiceCount (const SynthSlider* slider, int lowest)
-{
-    const float v = valueOf (slider, 1.0f);
-    return juce::jlimit (lowest, UnisonViewer::kMaxVoices, (int) v);
+    // Clamped as a float first: a huge value never reaches the conversion.
+    return (int) juce::jlimit ((float) lowest, (float) UnisonViewer::kMaxVoices, v);
 }
 
 void setBarX (BarRenderer& bars, int bar, float x)
@@ -45,11 +38,11 @@ UnisonViewer::UnisonViewer (int oscillatorIndex) : BarRenderer (kMaxVoices, true
     }
 }
 
-void UnisonViewer::updateBars()
+void UnisonViewer::updateBars (bool animate)
 {
-    const int n = voiceCount (voices, 1);
-    const float d = valueOf (detune);
-    const float p = valueOf (detunePower);
+    const int n = voiceCount (liveValue (voices, 1.0f, animate)[0], 1);
+    const float d = liveValue (detune, 0.0f, animate)[0];
+    const float p = liveValue (detunePower, 0.0f, animate)[0];
     const float w = (float) std::max (1, getWidth()), h = (float) std::max (1, getHeight());
     const juce::Colour primary = findColour (Skin::kWidgetPrimary1, true);
     setColor (primary.withAlpha ((juce::uint8) std::min (255, (int) std::lround (primary.getAlpha() * 0.5f))));
@@ -77,7 +70,7 @@ void UnisonViewer::updateBars()
 
 void UnisonViewer::render (OpenGlWrapper& wrapper, bool animate)
 {
-    updateBars();
+    updateBars (animate);
     BarRenderer::render (wrapper, animate);
 }
 
@@ -87,11 +80,11 @@ SpreadVisualizer::SpreadVisualizer (int oscillatorNumber)
 {
 }
 
-bool SpreadVisualizer::updateBars()
+bool SpreadVisualizer::updateBars (bool animate)
 {
     if (voices == nullptr)
         return false;
-    int n = voiceCount (voices, 0);
+    int n = voiceCount (liveValue (voices, 1.0f, animate)[0], 0);
     if (n < 3)
         return false;
     n += n % 2;
@@ -116,17 +109,20 @@ bool SpreadVisualizer::updateBars()
     const float mx = 2.0f * margin / w;
     const float usable = 2.0f - 2.0f * mx;
     const float left = mx - 1.0f - 1.0f / w;
-    const float values[kRows] = { valueOf (frame) / 256.0f, valueOf (morph), valueOf (distortion) };
-    const float spreads[kRows] = { valueOf (frameSpread) / 256.0f, valueOf (morphSpread), valueOf (distortionSpread) };
+    const rozoz::poly_float values[kRows] = { liveValue (frame, 0.0f, animate) * (1.0f / 256.0f),
+                                              liveValue (morph, 0.0f, animate), liveValue (distortion, 0.0f, animate) };
+    const rozoz::poly_float spreads[kRows] = { liveValue (frameSpread, 0.0f, animate) * (1.0f / 256.0f),
+                                               liveValue (morphSpread, 0.0f, animate),
+                                               liveValue (distortionSpread, 0.0f, animate) };
     for (int j = 0; j + 1 < n; j += 2)
     {
         const float t = 2.0f * (float) j / (float) (n - 2);
         for (int row = 0; row < kRows; ++row)
-        {
-            const float a = juce::jlimit (0.0f, 1.0f, values[row] + spreads[row] * t);
-            setBarX (*this, row * kBarsPerRow + j, a * usable + left);
-            setBarX (*this, row * kBarsPerRow + j + 1, a * usable + left);
-        }
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const float a = juce::jlimit (0.0f, 1.0f, values[row][lane] + spreads[row][lane] * t);
+                setBarX (*this, row * kBarsPerRow + j + lane, a * usable + left);
+            }
     }
     for (int row = 0; row < kRows; ++row)
         for (int j = n; j < kBarsPerRow; ++j)
@@ -136,7 +132,7 @@ bool SpreadVisualizer::updateBars()
 
 void SpreadVisualizer::render (OpenGlWrapper& wrapper, bool animate)
 {
-    if (updateBars())
+    if (updateBars (animate))
         BarRenderer::render (wrapper, animate);
 }
 

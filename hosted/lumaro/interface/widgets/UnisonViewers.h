@@ -4,7 +4,8 @@
 // oscillator panel (one bar per voice at its detune position) and the
 // spread picture of the advanced panel (three rows of bars: where each
 // voice sits in wave frame, spectral morph and distortion amount). Both
-// follow their knobs. Message thread only.
+// follow their knobs and, while the frame animates, the engine's live
+// modulated values (`liveValue`). Message thread only.
 
 #include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
 
@@ -19,8 +20,8 @@ public:
 
     explicit UnisonViewer (int oscillatorIndex);
     void render (OpenGlWrapper& wrapper, bool animate) override;
-    // The bars for the current knob values (what render draws).
-    void updateBars();
+    // The bars for the current values (what render draws).
+    void updateBars (bool animate = false);
 
     void setVoicesSlider (SynthSlider* s) { voices = s; }
     void setDetuneSlider (SynthSlider* s) { detune = s; }
@@ -42,9 +43,10 @@ public:
     explicit SpreadVisualizer (int oscillatorNumber);
     void render (OpenGlWrapper& wrapper, bool animate) override;
     void paintBackground (juce::Graphics& g) override;
-    // The bars for the current knob values; false when nothing is drawn
-    // (fewer than three voices or no voices knob).
-    bool updateBars();
+    // The bars for the current values; false when nothing is drawn (fewer
+    // than three voices or no voices knob). Of each pair of bars the first
+    // shows the left lane and the second the right one.
+    bool updateBars (bool animate = false);
 
     void setVoicesSlider (SynthSlider* s) { voices = s; }
     void setFrameSlider (SynthSlider* s) { frame = s; }

@@ -1,0 +1,43 @@
+#include "hosted/lumaro/interface/widgets/LiveValue.h"
+
+#include "hosted/lumaro/engine/SynthModule.h"
+#include "hosted/lumaro/engine/SynthVoiceHandler.h"
+#include "hosted/lumaro/interface/widgets/OpenGlComponent.h"
+#include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/synth/LumaroEngine.h"
+#include "hosted/lumaro/synth/SynthBase.h"
+
+#include <cmath>
+
+namespace brvl_lumaro
+{
+rozoz::poly_float liveValue (const SynthSlider* slider, float fallback, bool animate)
+{
+    if (slider == nullptr)
+        return fallback;
+    const float knob = (float) slider->getValue();
+    const float own = std::isfinite (knob) ? knob : fallback;
+    SynthBase* synth = animate && slider->isActive() ? findParentSynth (slider) : nullptr;
+    if (synth == nullptr)
+        return own;
+    // A readout holds 0 until the engine has run a block, so an unmodulated
+    // control never reads it.
+    const std::string name = slider->getName().toStdString();
+    const rozoz::StatusProbe* mono = synth->getEngine().getModulationReadout (name, false);
+    if (mono == nullptr || synth->getDestinationConnections (name).empty())
+        return own;
+    const rozoz::StatusProbe* poly = synth->getEngine().getModulationReadout (name, true);
+    const rozoz::poly_float base = mono->value();
+    const rozoz::poly_float voice = poly != nullptr ? poly->value() : rozoz::poly_float (0.0f);
+    rozoz::poly_float live;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        float v = base[lane];
+        // Without a playing voice the poly readout holds the no-voice mark.
+        if (std::isfinite (voice[lane]) && voice[lane] != rozoz::SynthVoiceHandler::kNoVoiceMarker)
+            v += voice[lane];
+        live.set (lane, std::isfinite (v) ? v : own);
+    }
+    return live;
+}
+} // namespace brvl_lumaro
