@@ -114,6 +114,9 @@ void SynthVoiceHandler::buildSoundPath()
     producers->plug (voiceOutput (kNoteSerial), ProducersModule::kNoteId);
     addSubmodule (producers);
     addProcessor (producers);
+    // Where the newest voice plays the sample: the sample display lights up
+    // the stretch it has just passed.
+    addStatusProbe ("sample_phase", producers->getSampleModule()->getSource()->getPositionOutput());
 
     auto* filters = new EarlyFilters();
     filters->plug (producers->output (ProducersModule::kFilter1Bus), FiltersModule::kFilter1Audio);

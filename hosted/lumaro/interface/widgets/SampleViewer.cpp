@@ -1,7 +1,12 @@
 #include "hosted/lumaro/interface/widgets/SampleViewer.h"
 
 #include "hosted/lumaro/engine/Sample.h"
+#include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/synth/LumaroEngine.h"
+#include "hosted/lumaro/synth/SynthBase.h"
+
+#include <cmath>
 
 namespace brvl_lumaro
 {
@@ -47,8 +52,63 @@ void SampleViewer::resized()
         top.setXAt (i, x);
         bottom.setXAt (i, x);
     }
+    findPhaseOutput();
     OpenGlComponent::resized();
     setLinePositions();
+}
+
+void SampleViewer::parentHierarchyChanged()
+{
+    findPhaseOutput();
+    OpenGlComponent::parentHierarchyChanged();
+}
+
+void SampleViewer::findPhaseOutput()
+{
+    if (phaseOutput == nullptr)
+        if (SynthBase* synth = findParentSynth (this))
+            phaseOutput = synth->getEngine().getStatusOutput ("sample_phase");
+}
+
+void SampleViewer::updateHighlight (bool animate)
+{
+    if (phaseOutput == nullptr)
+        return;
+    const auto readout = phaseOutput->value();
+    float phase[4], cycle[4], previous[4];
+    bool silent = true, noVoice = false;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const float p = std::isfinite (readout[lane]) ? readout[lane] : 0.0f;
+        // No voice: the engine's marker (its fraction is 0, like a voice
+        // that has not started).
+        noVoice = noVoice || p <= -2147483648.0f;
+        cycle[lane] = std::floor (p);
+        phase[lane] = (p - cycle[lane]) * 1.1111112f;
+        previous[lane] = cycle[lane] == lastCycle[lane] ? lastPhase[lane] : std::max (phase[lane], 0.0f);
+        silent = silent && phase[lane] == 0.0f;
+    }
+    if (noVoice || silent)
+    {
+        top.decayBoosts (0.9f, 0.9f);
+        bottom.decayBoosts (0.9f, 0.9f);
+    }
+    else
+    {
+        // A position that jumps fades the old light quickly; a still one
+        // keeps it.
+        float decay[2];
+        for (int lane = 0; lane < 2; ++lane)
+            decay[lane] = juce::jlimit (0.9f, 1.0f, 1.0f - 5.0f * std::abs (phase[lane] - previous[lane]));
+        for (OpenGlLineRenderer* line : { &top, &bottom })
+        {
+            line->decayBoosts (decay[0], decay[1]);
+            if (animate)
+                line->boostRange (previous, phase, 0, decay);
+        }
+    }
+    std::copy (phase, phase + 4, lastPhase);
+    std::copy (cycle, cycle + 4, lastCycle);
 }
 
 void SampleViewer::setLinePositions()
@@ -92,8 +152,14 @@ void SampleViewer::setColours (juce::Colour line, juce::Colour fill)
 
 void SampleViewer::render (OpenGlWrapper& wrapper, bool animate)
 {
-    if (sample == nullptr || sample->getLength() <= 0)
+    for (OpenGlLineRenderer* line : { &top, &bottom })
+    {
+        line->setBoostAmount (findValue (Skin::kWidgetLineBoost));
+        line->setFillBoostAmount (findValue (Skin::kWidgetFillBoost));
+    }
+    if (sample == nullptr || sample->getLength() <= 0 || phaseOutput == nullptr)
         return;
+    updateHighlight (animate);
     top.setLineWidth (findValue (Skin::kWidgetLineWidth));
     bottom.setLineWidth (findValue (Skin::kWidgetLineWidth));
     setColours (findColour (active ? Skin::kWidgetPrimary2 : Skin::kWidgetPrimaryDisabled, true),
