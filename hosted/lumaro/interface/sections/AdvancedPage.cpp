@@ -134,6 +134,8 @@ void VoiceSettings::setAllValues (const ControlMap& controls)
 {
     SynthSection::setAllValues (controls);
     applyMpe();
+    // The tuning is no control, so a load reaches the selector only here.
+    tuning->showSynthTuning();
 }
 
 //==============================================================================

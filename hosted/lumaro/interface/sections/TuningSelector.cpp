@@ -49,6 +49,14 @@ void TuningSelector::setCustomTuningName (const juce::String& name)
     repaint();
 }
 
+void TuningSelector::showSynthTuning()
+{
+    if (findParentSynth (this) == nullptr)
+        return;
+    setValue (kCustom, juce::dontSendNotification);
+    setCustomTuningName (currentTuningName());
+}
+
 juce::String TuningSelector::currentTuningName() const
 {
     SynthBase* synth = findParentSynth (this);

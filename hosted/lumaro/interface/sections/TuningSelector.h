@@ -23,6 +23,9 @@ public:
     explicit TuningSelector (const juce::String& name);
 
     void setCustomTuningName (const juce::String& name);
+    // After a patch load: the custom entry takes the synth tuning's name
+    // and is shown, without touching the tuning the patch brought.
+    void showSynthTuning();
     // The synth tuning's name ("Default" when it has none), or "Custom"
     // outside a synth's interface.
     juce::String currentTuningName() const;
