@@ -74,6 +74,12 @@ void DelayFilterViewer::mouseDrag (const juce::MouseEvent& e)
         listener->filterViewDragged (dx, dy);
 }
 
+void DelayFilterViewer::mouseUp (const juce::MouseEvent&)
+{
+    response::hideDragPopups (cutoff);
+    response::hideDragPopups (spread);
+}
+
 //==============================================================================
 DelayViewer::DelayViewer (int numBars) : BarRenderer (numBars, true)
 {
@@ -148,16 +154,11 @@ void DelayViewer::render (OpenGlWrapper& wrapper, bool animate)
 
 void DelayViewer::mouseDrag (const juce::MouseEvent& e)
 {
-    SynthSlider* feedback = controls[kFeedback];
-    if (feedback != nullptr && getWidth() > 0)
-    {
-        const double range = feedback->getMaximum() - feedback->getMinimum();
-        feedback->setValue (std::clamp (feedback->getValue() - (e.y - last.y) * range / getWidth(), feedback->getMinimum(),
-                                        feedback->getMaximum()),
-                            juce::sendNotificationAsync);
-    }
+    response::dragSlider (controls[kFeedback], (float) (last.y - e.y), (float) getWidth(), true);
     last = e.getPosition();
 }
+
+void DelayViewer::mouseUp (const juce::MouseEvent&) { response::hideDragPopups (controls[kFeedback]); }
 
 //==============================================================================
 ChorusViewer::ChorusViewer() : BarRenderer (kNumBars, true)

@@ -192,7 +192,44 @@ void EffectSection::paintBackground (juce::Graphics& g)
 }
 
 //==============================================================================
-ChorusSection::ChorusSection (const juce::String& name, const OutputMap&) : EffectSection (name, "chorus", Skin::kChorus)
+FilterBandSection::FilterBandSection (const juce::String& name, const std::string& p, int skin)
+    : EffectSection (name, p, skin)
+{
+}
+
+void FilterBandSection::addFilterBand (const std::string& cutoffName, const std::string& spreadName)
+{
+    bandCutoff = getKnob (cutoffName);
+    bandSpread = getKnob (spreadName);
+    filterView = std::make_unique<DelayFilterViewer> (64);
+    filterView->setSliders (bandCutoff, bandSpread);
+    filterView->addListener (this);
+    addAndMakeVisible (filterView.get());
+    addOpenGlComponent (filterView.get());
+}
+
+void FilterBandSection::filterViewDragged (float dx, float dy)
+{
+    const std::pair<SynthSlider*, float> moves[] = { { bandCutoff, dx }, { bandSpread, dy } };
+    for (const auto& [slider, amount] : moves)
+        if (slider != nullptr)
+        {
+            slider->setValue (slider->getValue() + amount * (slider->getMaximum() - slider->getMinimum()),
+                              juce::sendNotificationAsync);
+            slider->showPopup (slider == bandCutoff);
+        }
+}
+
+void FilterBandSection::setActive (bool a)
+{
+    SynthSection::setActive (a);
+    if (filterView != nullptr)
+        filterView->setActive (a);
+}
+
+//==============================================================================
+ChorusSection::ChorusSection (const juce::String& name, const OutputMap&)
+    : FilterBandSection (name, "chorus", Skin::kChorus)
 {
     addKnob ("chorus_voices", "VOICES", kText)->setSensitivity (0.5);
     addKnob ("chorus_delay_1", "DELAY 1");
@@ -207,32 +244,14 @@ ChorusSection::ChorusSection (const juce::String& name, const OutputMap&) : Effe
     voices->setVoices (getKnob ("chorus_voices"));
     addAndMakeVisible (voices.get());
     addOpenGlComponent (voices.get());
-    filterView = std::make_unique<DelayFilterViewer> (64);
-    filterView->setSliders (getKnob ("chorus_cutoff"), getKnob ("chorus_spread"));
-    filterView->addListener (this);
-    addAndMakeVisible (filterView.get());
-    addOpenGlComponent (filterView.get());
+    addFilterBand ("chorus_cutoff", "chorus_spread");
     addPower();
-}
-
-void dragFilterBand (SynthSlider* cutoff, SynthSlider* spread, float dx, float dy)
-{
-    for (auto [slider, amount] : { std::pair { cutoff, dx }, std::pair { spread, dy } })
-        if (slider != nullptr)
-            slider->setValue (slider->getValue() + amount * (slider->getMaximum() - slider->getMinimum()),
-                              juce::sendNotificationAsync);
-}
-
-void ChorusSection::filterViewDragged (float dx, float dy)
-{
-    dragFilterBand (getKnob ("chorus_cutoff"), getKnob ("chorus_spread"), dx, dy);
 }
 
 void ChorusSection::setActive (bool a)
 {
-    SynthSection::setActive (a);
+    FilterBandSection::setActive (a);
     voices->setActive (a);
-    filterView->setActive (a);
 }
 
 void ChorusSection::resized()
@@ -256,7 +275,8 @@ void ChorusSection::resized()
 }
 
 //==============================================================================
-DelaySection::DelaySection (const juce::String& name, const OutputMap&) : EffectSection (name, "delay", Skin::kDelay)
+DelaySection::DelaySection (const juce::String& name, const OutputMap&)
+    : FilterBandSection (name, "delay", Skin::kDelay)
 {
     sync = addRate ("delay", 0.3);
     auxSync = addRate ("delay_aux", 0.3);
@@ -280,24 +300,14 @@ DelaySection::DelaySection (const juce::String& name, const OutputMap&) : Effect
         taps->setControl (id, getKnob (name));
     addAndMakeVisible (taps.get());
     addOpenGlComponent (taps.get());
-    filterView = std::make_unique<DelayFilterViewer> (64);
-    filterView->setSliders (getKnob ("delay_filter_cutoff"), getKnob ("delay_filter_spread"));
-    filterView->addListener (this);
-    addAndMakeVisible (filterView.get());
-    addOpenGlComponent (filterView.get());
+    addFilterBand ("delay_filter_cutoff", "delay_filter_spread");
     addPower();
-}
-
-void DelaySection::filterViewDragged (float dx, float dy)
-{
-    dragFilterBand (getKnob ("delay_filter_cutoff"), getKnob ("delay_filter_spread"), dx, dy);
 }
 
 void DelaySection::setActive (bool a)
 {
-    SynthSection::setActive (a);
+    FilterBandSection::setActive (a);
     taps->setActive (a);
-    filterView->setActive (a);
 }
 
 void DelaySection::placeRates()

@@ -90,34 +90,49 @@ private:
     std::unique_ptr<SynthButton> power;
 };
 
-// Dragging a filter band display moves the cutoff sideways and the
-// spread up and down, by the whole range over the display.
-void dragFilterBand (SynthSlider* cutoff, SynthSlider* spread, float dx, float dy);
+// A panel with a band display of its effect's filter (the chorus and the
+// delay): dragging the band moves the cutoff sideways and the spread up and
+// down, by the whole range over the display, each showing its value in a
+// popup (the cutoff in the first, the spread in the second); the band greys
+// out with the panel.
+class FilterBandSection : public EffectSection, public DelayFilterViewer::Listener
+{
+public:
+    FilterBandSection (const juce::String& name, const std::string& prefix, int skinOverride);
+    void setActive (bool active) override;
+    void filterViewDragged (float dx, float dy) override;
+    DelayFilterViewer* getFilterViewer() const { return filterView.get(); }
 
-class ChorusSection : public EffectSection, public DelayFilterViewer::Listener
+protected:
+    // Builds the band display over the two knobs (added before).
+    void addFilterBand (const std::string& cutoffName, const std::string& spreadName);
+
+    std::unique_ptr<DelayFilterViewer> filterView;
+
+private:
+    SynthSlider *bandCutoff = nullptr, *bandSpread = nullptr;
+};
+
+class ChorusSection : public FilterBandSection
 {
 public:
     ChorusSection (const juce::String& name, const OutputMap& monoModulations);
     void resized() override;
     void setActive (bool active) override;
-    void filterViewDragged (float dx, float dy) override;
     ChorusViewer* getVoiceViewer() const { return voices.get(); }
-    DelayFilterViewer* getFilterViewer() const { return filterView.get(); }
 
 private:
     TempoSelector* sync = nullptr;
     std::unique_ptr<ChorusViewer> voices;
-    std::unique_ptr<DelayFilterViewer> filterView;
 };
 
-class DelaySection : public EffectSection, public DelayFilterViewer::Listener
+class DelaySection : public FilterBandSection
 {
 public:
     DelaySection (const juce::String& name, const OutputMap& monoModulations);
     void resized() override;
     void setActive (bool active) override;
     void sliderValueChanged (juce::Slider* slider) override;
-    void filterViewDragged (float dx, float dy) override;
     DelayViewer* getTapViewer() const { return taps.get(); }
 
 private:
@@ -125,7 +140,6 @@ private:
     TempoSelector *sync = nullptr, *auxSync = nullptr;
     SynthSlider* mode = nullptr;
     std::unique_ptr<DelayViewer> taps;
-    std::unique_ptr<DelayFilterViewer> filterView;
 };
 
 class DistortionSection : public EffectSection
