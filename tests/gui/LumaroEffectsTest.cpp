@@ -1226,7 +1226,10 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilRelease)
     auto* flanger = dynamic_cast<FlangerSection*> (rig.page().getEffectSection (Chain::kFlanger));
     auto* distortion = dynamic_cast<DistortionSection*> (rig.page().getEffectSection (Chain::kDistortion));
     auto* eq = dynamic_cast<EqualizerSection*> (rig.page().getEffectSection (Chain::kEq));
+    auto* chorus = dynamic_cast<ChorusSection*> (rig.page().getEffectSection (Chain::kChorus));
+    auto* delay = dynamic_cast<DelaySection*> (rig.page().getEffectSection (Chain::kDelay));
     ASSERT_TRUE (filter != nullptr && flanger != nullptr && distortion != nullptr && eq != nullptr);
+    ASSERT_TRUE (chorus != nullptr && delay != nullptr);
     filter->getKnob ("filter_fx_model")->setValue (FilterResponse::kDigital, juce::sendNotificationSync);
 
     struct Case
@@ -1245,16 +1248,23 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilRelease)
         { distortion->getTransferViewer(), { 20, 40 }, { 20, 30 }, distortion->getKnob ("distortion_drive"), nullptr },
         { eq->getResponse(), eqLow, eqLow + juce::Point<int> (10, 5), eq->getKnob ("eq_low_cutoff"),
           eq->getKnob ("eq_low_gain") },
+        { chorus->getFilterViewer(), { 20, 20 }, { 30, 15 }, chorus->getKnob ("chorus_cutoff"),
+          chorus->getKnob ("chorus_spread") },
+        { delay->getFilterViewer(), { 20, 20 }, { 30, 15 }, delay->getKnob ("delay_filter_cutoff"),
+          delay->getKnob ("delay_filter_spread") },
+        { delay->getTapViewer(), { 20, 20 }, { 20, 10 }, delay->getKnob ("delay_feedback"), nullptr },
     };
     for (const auto& c : cases)
     {
         ASSERT_NE (c.display, nullptr);
+        const double before = c.primary->getValue();
         const auto from = c.from.toFloat(), to = c.to.toFloat();
         c.display->mouseDown (mouseEvent (*c.display, from, from));
         c.display->mouseDrag (mouseEvent (*c.display, to, from, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
                                           juce::MouseInputSource::defaultPressure, true));
         PopupDisplay* first = rig.frame().getPopupDisplay (true);
         PopupDisplay* second = rig.frame().getPopupDisplay (false);
+        EXPECT_NE (c.primary->getValue(), before) << c.primary->getName() << ": the drag moved it";
         EXPECT_TRUE (first->isVisible()) << c.display->getName();
         if (c.primary != nullptr)
             EXPECT_EQ (first->getText(), c.primary->getTextFromValue (c.primary->getValue())) << c.display->getName();

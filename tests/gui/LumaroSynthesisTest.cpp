@@ -6,8 +6,13 @@
 
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
+#include "hosted/lumaro/engine/ModulationConnection.h"
 #include "hosted/lumaro/engine/Sample.h"
+#include "hosted/lumaro/engine/SynthModule.h"
+#include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
+#include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/sections/AdvancedPage.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/interface/sections/TuningSelector.h"
@@ -19,6 +24,7 @@
 #include "hosted/lumaro/wavetable/WavetableWav.h"
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -534,6 +540,100 @@ TEST (LumaroUnisonViewers, BarsFollowTheVoicesAndNeverPassTheirRows)
     EXPECT_FLOAT_EQ (viewer.getX (15, 0), reach - 0.01f) << "a count past 16 shows 16";
 }
 
+namespace
+{
+// Macro 1 routed at `amount` to each destination, the macro full up, and
+// the engine run long enough for its readouts to settle.
+void modulateByMacro (SynthesisRig& rig, std::initializer_list<const char*> destinations, float amount)
+{
+    const auto& bank = rig.plugin.getEngine().getModulationBank();
+    for (const char* destination : destinations)
+    {
+        rig.editor->connectModulation ("macro_control_1", destination);
+        rozoz::ModulationConnection* connection = rig.plugin.getConnection ("macro_control_1", destination);
+        ASSERT_NE (connection, nullptr) << destination;
+        int slot = 0;
+        while (slot < (int) bank.size() && bank[(size_t) slot].get() != connection)
+            ++slot;
+        ASSERT_LT (slot, (int) bank.size());
+        rig.plugin.getControls().at ("modulation_" + std::to_string (slot + 1) + "_amount")->set (amount);
+    }
+    drainMessages();
+    rig.plugin.getControls().at ("macro_control_1")->set (1.0f);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, 32);
+    for (int i = 0; i < 64; ++i)
+    {
+        buffer.clear();
+        rig.plugin.processBlock (buffer, midi);
+    }
+}
+
+float monoReadout (SynthesisRig& rig, const std::string& name)
+{
+    const rozoz::StatusProbe* readout = rig.plugin.getEngine().getModulationReadout (name, false);
+    return readout != nullptr ? readout->value()[0] : std::numeric_limits<float>::quiet_NaN();
+}
+} // namespace
+
+TEST (LumaroUnisonViewers, WhileAnimatedThePicturesFollowTheEnginesModulatedValues)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (0);
+    osc.getOnButton()->setToggleState (true, juce::sendNotificationSync);
+    const struct
+    {
+        const char* suffix;
+        double knob;
+    } knobs[] = { { "_unison_voices", 4.0 }, { "_wave_frame", 20.0 },       { "_unison_detune", 2.0 },
+                  { "_detune_power", 0.0 },  { "_distortion_amount", 1.0 }, { "_spectral_morph_amount", 0.0 } };
+    for (const auto& k : knobs)
+    {
+        ASSERT_NE (osc.getSlider (k.suffix), nullptr) << k.suffix;
+        osc.getSlider (k.suffix)->setValue (k.knob, juce::sendNotificationSync);
+    }
+    modulateByMacro (rig, { "osc_1_wave_frame", "osc_1_unison_detune" }, 0.5f);
+    const float frame = monoReadout (rig, "osc_1_wave_frame"), detune = monoReadout (rig, "osc_1_unison_detune");
+    ASSERT_GT (std::abs (frame - 20.0f), 1.0f) << "the engine moved the frame";
+    ASSERT_GT (std::abs (detune - 2.0f), 0.1f) << "the engine moved the detune";
+
+    Wavetable3d& display = *osc.getWavetable3d();
+    UnisonViewer& viewer = *osc.getUnisonViewer();
+    SpreadVisualizer& spread =
+        rig.editor->getFullInterface()->getMasterControls()->getUnison (0)->getVisualizer();
+    ASSERT_GT (viewer.getWidth(), 0);
+    ASSERT_GT (spread.getWidth(), 0);
+    juce::Image image (juce::Image::ARGB, std::max (1, display.getWidth()), std::max (1, display.getHeight()), true);
+    juce::Graphics g (image);
+    OpenGlWrapper wrapper (g);
+
+    // Still frames show the knobs; animated ones where the engine holds
+    // the controls.
+    const struct
+    {
+        bool animate;
+        float frame, detune;
+    } cases[] = { { false, 20.0f, 2.0f }, { true, frame, detune }, { false, 20.0f, 2.0f } };
+    for (const auto& c : cases)
+    {
+        display.setDirty();
+        display.render (wrapper, c.animate);
+        EXPECT_FLOAT_EQ (display.getShownFramePosition(), c.frame) << c.animate;
+
+        // The outermost of four voices at a flat power: the detune's reach.
+        viewer.updateBars (c.animate);
+        const float w = (float) viewer.getWidth(), h = (float) viewer.getHeight();
+        EXPECT_NEAR (viewer.getX (3, 0), (1.0f - h / (2.0f * w)) * c.detune * 0.1f - 1.0f / w, 1e-5f) << c.animate;
+
+        // The morph row sits at the left end (amount 0), the distortion row
+        // at the right end (amount 1), the frame row at frame / 256 between.
+        ASSERT_TRUE (spread.updateBars (c.animate));
+        const float left = spread.getX (16, 0), right = spread.getX (32, 0);
+        for (int bar : { 0, 1, 2, 3 })
+            EXPECT_NEAR (spread.getX (bar, 0), left + (right - left) * c.frame / 256.0f, 1e-5f) << c.animate << bar;
+    }
+}
+
 //==============================================================================
 namespace
 {
@@ -688,6 +788,77 @@ TEST (LumaroSampleSection, ADroppedFileShowsItsWaveAndNameAndCraftedFilesChangeN
     rig.toggle (rig.filter (0).getInputButton (3));
     EXPECT_EQ (section.getDestinationText(), "FILTER 2");
     EXPECT_EQ (rig.control ("sample_destination"), 1.0f);
+}
+
+TEST (LumaroSampleSection, ThePlaybackHighlightFollowsThePlayingPosition)
+{
+    // The engine's readout reaches the section's viewer, and a playing note
+    // moves it: cycle number plus 0.9 times the position.
+    {
+        SynthesisRig rig;
+        SampleViewer& viewer = rig.page().getSampleSection()->getViewer();
+        ASSERT_NE (viewer.getPhaseOutput(), nullptr);
+        EXPECT_EQ (viewer.getPhaseOutput(), rig.plugin.getEngine().getStatusOutput ("sample_phase"));
+        rig.plugin.getControls().at ("sample_on")->set (1.0f);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        juce::AudioBuffer<float> buffer (2, 32);
+        for (int i = 0; i < 32; ++i)
+        {
+            buffer.clear();
+            rig.plugin.processBlock (buffer, midi);
+            midi.clear();
+        }
+        const float p = viewer.getPhaseOutput()->value()[0];
+        EXPECT_GE (p, 1.0f);
+        EXPECT_GT (p - std::floor (p), 0.0f) << "the voice has moved into the sample";
+        EXPECT_LE (p - std::floor (p), 0.9f + 1e-4f);
+    }
+
+    // A bench viewer fed positions by hand: lit where the position passed,
+    // dark ahead of it, faded per frame once no voice plays.
+    SynthSection section ("bench");
+    SampleViewer viewer;
+    section.addAndMakeVisible (viewer);
+    section.setBounds (0, 0, 256, 60);
+    viewer.setBounds (0, 0, 256, 60);
+    rozoz::Output source;
+    rozoz::StatusProbe probe (&source);
+    viewer.setPhaseOutput (&probe);
+    OpenGlLineRenderer& top = viewer.getTop();
+    auto at = [] (float position) { return 1.0f + 0.9f * position; };
+    const struct
+    {
+        float readout;
+        float litUpTo;    // every point from 0.25 of the way up to here is lit
+        float fade;       // what the light at the 0.4 point was multiplied by
+    } frames[] = {
+        { at (0.25f), 0.0f, 0.0f },                                   // the first frame only finds where it is
+        { at (0.5f), 0.5f, 0.0f },                                    // the stretch passed lights up
+        { at (0.5f), 0.5f, 1.0f },                                    // a still position keeps its light
+        { rozoz::SynthVoiceHandler::kNoVoiceMarker, 0.5f, 0.9f },     // no voice: it fades
+        { rozoz::SynthVoiceHandler::kNoVoiceMarker, 0.5f, 0.9f },
+    };
+    const int probePoint = (int) std::lround (0.4f * (SampleViewer::kResolution - 1));
+    float previous = 0.0f;
+    for (const auto& f : frames)
+    {
+        probe.store (rozoz::poly_float (f.readout, f.readout, 0.0f, 0.0f));
+        viewer.updateHighlight (true);
+        const float now = top.getBoostLeft (probePoint);
+        if (f.litUpTo > 0.0f)
+        {
+            for (int i = (int) std::ceil (0.26f * 255.0f); i <= (int) (f.litUpTo * 255.0f) - 1; ++i)
+                EXPECT_GT (top.getBoostLeft (i), 0.0f) << f.readout << " point " << i;
+            for (int i = (int) std::ceil (f.litUpTo * 255.0f) + 2; i < SampleViewer::kResolution; ++i)
+                EXPECT_EQ (top.getBoostLeft (i), 0.0f) << f.readout << " point " << i;
+            EXPECT_EQ (viewer.getBottom().getBoostLeft (probePoint), now) << "both edges light together";
+        }
+        if (f.fade > 0.0f)
+            EXPECT_FLOAT_EQ (now, previous * f.fade) << f.readout;
+        previous = now;
+    }
+    EXPECT_GT (previous, 0.0f);
 }
 
 TEST (LumaroSampleSection, LoadingNeverWaitsForAnAudioThreadThatIsNotRunning)
@@ -1252,6 +1423,36 @@ TEST (LumaroTuningSelector, TheFileEntryAlwaysOpensTheDialogAndAFileNamesTheTuni
     EXPECT_EQ (selector.getSliderTextFromValue (TuningSelector::kCustom), "Quarter Tones") << "the tuning it kept";
     EXPECT_NEAR (semitonesAbove60 (rig.plugin.getTuning(), 62), 1.0, 1e-4);
     voice.removeChildComponent (&selector);
+}
+
+TEST (LumaroTuningSelector, APatchLoadShowsTheTuningThePatchBrought)
+{
+    SynthesisRig rig;
+    TuningSelector& selector = rig.editor->getFullInterface()->getMasterControls()->getVoiceSettings().getTuningSelector();
+    auto shown = [&selector] { return selector.getSliderTextFromValue (selector.getValue()).toStdString(); };
+    selector.handleSelection (3);
+    const nlohmann::json pythagorean = rig.plugin.saveToJson();
+    selector.handleSelection (0);
+    const nlohmann::json plain = rig.plugin.saveToJson();
+    rig.plugin.getTuning().setNames ("Hand Tuned", {});
+    const nlohmann::json named = rig.plugin.saveToJson();
+    selector.handleSelection (1);
+    ASSERT_EQ (shown(), "Just - 7 Limit");
+
+    const struct
+    {
+        const nlohmann::json* patch;
+        const char* name;
+    } loads[] = { { &pythagorean, "Pythagorean" }, { &named, "Hand Tuned" }, { &plain, "Default" } };
+    for (const auto& load : loads)
+    {
+        ASSERT_TRUE (rig.plugin.loadStateJson (*load.patch));
+        rig.editor->updateFullGui();
+        EXPECT_EQ (shown(), load.name);
+        EXPECT_EQ (rig.plugin.getTuning().getName().empty() ? std::string ("Default") : rig.plugin.getTuning().getName(),
+                   load.name)
+            << "showing the name retunes nothing";
+    }
 }
 
 TEST (LumaroWavetableLoading, DocumentsAudioAndLibraryEntriesReachTheOscillatorsTable)
