@@ -11,6 +11,7 @@
 #include "hosted/lumaro/interface/frame/HeaderSection.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/modulation/ModulationManager.h"
+#include "hosted/lumaro/interface/sections/FilterSection.h"
 #include "hosted/lumaro/interface/widgets/ModulationMeter.h"
 #include "hosted/lumaro/interface/widgets/PresetMenus.h"
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
@@ -275,6 +276,16 @@ TEST (LumaroEffectsPage, EveryPanelsControlsAndDisplaysLieInsideItAndDoNotOverla
                     || dynamic_cast<BarRenderer*> (child) != nullptr || dynamic_cast<CompressorEditor*> (child) != nullptr))
                 shown.push_back (child);
         EXPECT_GE (shown.size(), 4u) << section->getName(); // the equalizer shows one band at a time
+        // The filter's bars hug its response: they reach past the panel's
+        // edge and over the response's border by at most the bars' overlap.
+        const bool filterPanel = dynamic_cast<FilterSection*> (section) != nullptr;
+        const int overlap = section->getSliderOverlap();
+        auto hugging = [filterPanel] (const juce::Component* c) {
+            const auto* slider = dynamic_cast<const SynthSlider*> (c);
+            return filterPanel && slider != nullptr
+                   && (slider->getSliderStyle() == juce::Slider::LinearBar
+                       || slider->getSliderStyle() == juce::Slider::LinearBarVertical);
+        };
         for (auto* component : shown)
         {
             const auto b = component->getBounds();
@@ -282,15 +293,22 @@ TEST (LumaroEffectsPage, EveryPanelsControlsAndDisplaysLieInsideItAndDoNotOverla
             if (b.isEmpty() && component->getName().startsWith ("delay_aux"))
                 continue;
             EXPECT_FALSE (b.isEmpty()) << section->getName() << " " << component->getName();
-            EXPECT_TRUE (inside.contains (b)) << section->getName() << " " << component->getName() << " " << b.toString();
+            EXPECT_TRUE ((hugging (component) ? inside.expanded (overlap) : inside).contains (b))
+                << section->getName() << " " << component->getName() << " " << b.toString();
         }
         // Displays never sit on top of knobs.
         for (auto* display : shown)
             if (dynamic_cast<SynthSlider*> (display) == nullptr)
                 for (auto* knob : shown)
                     if (auto* slider = dynamic_cast<SynthSlider*> (knob))
-                        EXPECT_FALSE (display->getBounds().intersects (slider->getBounds()))
-                            << section->getName() << " " << slider->getName();
+                    {
+                        const auto common = display->getBounds().getIntersection (slider->getBounds());
+                        if (hugging (slider))
+                            EXPECT_LE (std::min (common.getWidth(), common.getHeight()), overlap)
+                                << section->getName() << " " << slider->getName();
+                        else
+                            EXPECT_TRUE (common.isEmpty()) << section->getName() << " " << slider->getName();
+                    }
     }
 }
 
@@ -316,9 +334,11 @@ TEST (LumaroEffectsPage, EveryPanelControlWritesItsSynthControlAndLoadsBack)
         for (int i = 0; i < Chain::kNumEffects; ++i)
             effectControl = effectControl || name.rfind (std::string (Chain::effectName (i)) + "_", 0) == 0;
         // The effects filter is fed by the chain, never by the voice's
-        // sources, so their routing switches have no place on the page.
+        // sources, so their routing switches have no place on the page; its
+        // model and style are chosen in its selector.
         if (! effectControl || name.find ("_threshold") != std::string::npos || name.find ("_ratio") != std::string::npos
-            || name == "compressor_low_band_unused" || (name.rfind ("filter_fx_", 0) == 0 && name.find ("_input") != std::string::npos))
+            || name == "compressor_low_band_unused" || (name.rfind ("filter_fx_", 0) == 0 && name.find ("_input") != std::string::npos)
+            || name == "filter_fx_model" || name == "filter_fx_style")
             continue;
         EXPECT_TRUE (sliders.count (name) == 1 || rig.page().getAllButtons().count (name) == 1) << name;
     }
@@ -1085,7 +1105,7 @@ TEST (LumaroEffectsModulation, EffectKnobsGetMetersAndDisplaysFollowTheModulated
     EXPECT_FLOAT_EQ (response::sliderValue (cutoff, 0.0f), engine);
     EXPECT_GT (meter->modulatedPosition (false).x, (float) cutoff->valueToProportionOfLength (40.0) + 0.01f);
     // ... and the knob's own value while the effect is off or unmodulated.
-    SynthButton* power = dynamic_cast<EffectSection*> (rig.page().getEffectSection (Chain::kFilterFx))->getPowerButton();
+    SynthButton* power = dynamic_cast<FilterSection*> (rig.page().getEffectSection (Chain::kFilterFx))->getPowerButton();
     power->setToggleState (false, juce::sendNotificationSync);
     drainMessages();
     EXPECT_FALSE (cutoff->isActive());
@@ -1217,12 +1237,43 @@ TEST (LumaroEffectsDisplays, EqualizerSpectrumShowsWhatTheEqualizerHears)
     EXPECT_GT (spectrum->getAmplitude (0, at440), 10.0f * spectrum->getAmplitude (0, at440 / 2));
 }
 
+TEST (LumaroEffectsDisplays, TheFilterPanelFollowsAModelTheHostSets)
+{
+    EffectsRig rig;
+    auto* filter = rig.showOnly<FilterSection> (Chain::kFilterFx);
+    ASSERT_NE (filter, nullptr);
+    juce::Image image (juce::Image::ARGB, 8, 8, true);
+    juce::Graphics g (image);
+    OpenGlWrapper wrapper (g);
+    const struct
+    {
+        int model, style;
+        const char* shownKnob;  // visible for this model
+        const char* hiddenKnob; // hidden for it
+    } cases[] = { { FilterResponse::kComb, 1, "_blend_transpose", "_drive" },
+                  { FilterResponse::kFormant, 0, "_formant_x", "_cutoff" },
+                  { FilterResponse::kDigital, 2, "_cutoff", "_formant_x" } };
+    for (const auto& c : cases)
+    {
+        // No notification reaches the panel: the next frame finds the change.
+        rig.plugin.getControls().at ("filter_fx_model")->set ((float) c.model);
+        rig.plugin.getControls().at ("filter_fx_style")->set ((float) c.style);
+        filter->renderOpenGlComponents (wrapper, false);
+        EXPECT_EQ (filter->getModel(), c.model);
+        EXPECT_EQ (filter->getStyle(), c.style);
+        EXPECT_EQ (filter->getResponse()->getModel(), c.model) << "the response draws the model set";
+        EXPECT_TRUE (filter->getSelectorText().contains (FilterSection::modelName (c.model))) << filter->getSelectorText();
+        EXPECT_TRUE (filter->getSlider (c.shownKnob)->isVisible()) << c.model << c.shownKnob;
+        EXPECT_FALSE (filter->getSlider (c.hiddenKnob)->isVisible()) << c.model << c.hiddenKnob;
+    }
+}
+
 TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilRelease)
 {
     EffectsRig rig;
     rig.setAllEnabled (true);
     drainMessages();
-    auto* filter = dynamic_cast<EffectsFilterSection*> (rig.page().getEffectSection (Chain::kFilterFx));
+    auto* filter = dynamic_cast<FilterSection*> (rig.page().getEffectSection (Chain::kFilterFx));
     auto* flanger = dynamic_cast<FlangerSection*> (rig.page().getEffectSection (Chain::kFlanger));
     auto* distortion = dynamic_cast<DistortionSection*> (rig.page().getEffectSection (Chain::kDistortion));
     auto* eq = dynamic_cast<EqualizerSection*> (rig.page().getEffectSection (Chain::kEq));
@@ -1230,7 +1281,7 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilRelease)
     auto* delay = dynamic_cast<DelaySection*> (rig.page().getEffectSection (Chain::kDelay));
     ASSERT_TRUE (filter != nullptr && flanger != nullptr && distortion != nullptr && eq != nullptr);
     ASSERT_TRUE (chorus != nullptr && delay != nullptr);
-    filter->getKnob ("filter_fx_model")->setValue (FilterResponse::kDigital, juce::sendNotificationSync);
+    filter->selectModelStyle (FilterResponse::kDigital, 0);
 
     struct Case
     {
@@ -1241,8 +1292,7 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilRelease)
     };
     const auto eqLow = eq->getResponse()->handlePosition (0).roundToInt();
     const Case cases[] = {
-        { filter->getResponse(), { 40, 40 }, { 60, 30 }, filter->getKnob ("filter_fx_cutoff"),
-          filter->getKnob ("filter_fx_resonance") },
+        { filter->getResponse(), { 40, 40 }, { 60, 30 }, filter->getSlider ("_cutoff"), filter->getSlider ("_resonance") },
         { flanger->getResponse(), { 40, 40 }, { 50, 30 }, flanger->getKnob ("flanger_center"),
           flanger->getKnob ("flanger_feedback") },
         { distortion->getTransferViewer(), { 20, 40 }, { 20, 30 }, distortion->getKnob ("distortion_drive"), nullptr },

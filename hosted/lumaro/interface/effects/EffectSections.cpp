@@ -18,7 +18,6 @@ const std::string kDelayStyleNames[] = { "Mono", "Stereo", "Ping Pong", "Mid Pin
 const std::string kDistortionTypeNames[] = { "Soft Clip", "Hard Clip", "Linear Fold", "Sine Fold", "Bit Crush", "Down Sample" };
 const std::string kDistortionFilterNames[] = { "None", "Pre", "Post" };
 const std::string kCompressorBandNames[] = { "Multiband", "Low Band", "High Band", "Single Band" };
-const std::string kFilterModelNames[] = { "Analog", "Dirty", "Ladder", "Digital", "Diode", "Formant", "Comb", "Phaser" };
 
 void setKnobActive (SynthSlider* knob, bool active)
 {
@@ -654,114 +653,6 @@ void EqualizerSection::setAllValues (const ControlMap& controls)
 {
     SynthSection::setAllValues (controls);
     updateGainKnobs();
-}
-
-//==============================================================================
-EffectsFilterSection::EffectsFilterSection (const juce::String& name, const OutputMap&)
-    : EffectSection (name, "filter_fx", Skin::kFxFilter)
-{
-    setHeadingText ("FILTER");
-    auto model = std::make_unique<TextSelector> ("filter_fx_model");
-    model->setLongStringLookup (kFilterModelNames, (int) std::size (kFilterModelNames));
-    model->setStringLookup (kFilterModelNames, (int) std::size (kFilterModelNames));
-    addKnob (std::move (model), "MODEL", kText);
-    addKnob ("filter_fx_style", "STYLE", kText);
-    addKnob ("filter_fx_cutoff", "CUTOFF", kHertz);
-    addKnob ("filter_fx_resonance", "RESONANCE");
-    addKnob ("filter_fx_drive", "DRIVE");
-    addKnob ("filter_fx_blend", "BLEND", kBipolar);
-    addKnob ("filter_fx_blend_transpose", "COMB CUT");
-    addKnob ("filter_fx_keytrack", "KEY TRK", kBipolar | kSnapZero);
-    addKnob ("filter_fx_mix", "MIX");
-    addKnob ("filter_fx_formant_x", "FORMANT X");
-    addKnob ("filter_fx_formant_y", "FORMANT Y");
-    addKnob ("filter_fx_formant_transpose", "TRANSPOSE", kBipolar);
-    addKnob ("filter_fx_formant_resonance", "RESONANCE");
-    addKnob ("filter_fx_formant_spread", "SPREAD", kBipolar);
-
-    response = std::make_unique<FilterResponse>();
-    const std::pair<int, const char*> bound[] = {
-        { FilterResponse::kCutoff, "cutoff" },
-        { FilterResponse::kResonance, "resonance" },
-        { FilterResponse::kFormantX, "formant_x" },
-        { FilterResponse::kFormantY, "formant_y" },
-        { FilterResponse::kMix, "mix" },
-        { FilterResponse::kBlend, "blend" },
-        { FilterResponse::kBlendTranspose, "blend_transpose" },
-        { FilterResponse::kFormantTranspose, "formant_transpose" },
-        { FilterResponse::kFormantResonance, "formant_resonance" },
-        { FilterResponse::kFormantSpread, "formant_spread" },
-    };
-    for (const auto& [id, suffix] : bound)
-        response->setSlider (id, getKnob (std::string ("filter_fx_") + suffix));
-    addAndMakeVisible (response.get());
-    addOpenGlComponent (response.get());
-    addPower();
-    showModelControls();
-}
-
-EffectsFilterSection::~EffectsFilterSection() = default;
-
-void EffectsFilterSection::showModelControls()
-{
-    const int model = (int) getKnob ("filter_fx_model")->getValue();
-    response->setModel (model);
-    response->setStyle ((int) getKnob ("filter_fx_style")->getValue());
-    if (model == shownModel)
-        return;
-    shownModel = model;
-    const bool formantModel = model == FilterResponse::kFormant;
-    for (const char* n : { "filter_fx_cutoff", "filter_fx_resonance", "filter_fx_blend", "filter_fx_drive" })
-        getKnob (n)->setVisible (! formantModel);
-    for (const char* n : { "filter_fx_formant_x", "filter_fx_formant_y", "filter_fx_formant_spread", "filter_fx_formant_resonance" })
-        getKnob (n)->setVisible (formantModel);
-    getKnob ("filter_fx_blend_transpose")->setVisible (model == FilterResponse::kComb);
-    getKnob ("filter_fx_formant_transpose")->setVisible (formantModel);
-    getKnob ("filter_fx_keytrack")->setVisible (! formantModel && model != FilterResponse::kComb);
-    repaintBackground();
-}
-
-void EffectsFilterSection::resized()
-{
-    const int m = margin(), hk = knobHeight();
-    const auto c0 = column (0), c1 = column (1), c2 = column (2);
-    placeKnobsInArea ({ c0.getX(), 0, c0.getWidth(), hk }, { getKnob ("filter_fx_model"), getKnob ("filter_fx_style") });
-    for (const char* n : { "filter_fx_model", "filter_fx_style" })
-    {
-        auto* k = getKnob (n);
-        k->setBounds (k->getX(), m, k->getWidth(), std::max (0, hk - 2 * m));
-    }
-    placeKnobsInArea ({ c0.getX(), hk - m, c0.getWidth(), hk }, { getKnob ("filter_fx_keytrack"), getKnob ("filter_fx_mix") });
-    for (const char* n : { "filter_fx_blend_transpose", "filter_fx_formant_transpose" })
-        getKnob (n)->setBounds (getKnob ("filter_fx_keytrack")->getBounds());
-    response->setBounds (c1.getX(), m, c1.getWidth(), std::max (0, getHeight() - 2 * m));
-    placeKnobsInArea ({ c2.getX(), 0, c2.getWidth(), hk }, { getKnob ("filter_fx_cutoff"), getKnob ("filter_fx_resonance") });
-    placeKnobsInArea ({ c2.getX(), hk - m, c2.getWidth(), hk }, { getKnob ("filter_fx_drive"), getKnob ("filter_fx_blend") });
-    getKnob ("filter_fx_formant_x")->setBounds (getKnob ("filter_fx_cutoff")->getBounds());
-    getKnob ("filter_fx_formant_y")->setBounds (getKnob ("filter_fx_resonance")->getBounds());
-    getKnob ("filter_fx_formant_resonance")->setBounds (getKnob ("filter_fx_drive")->getBounds());
-    getKnob ("filter_fx_formant_spread")->setBounds (getKnob ("filter_fx_blend")->getBounds());
-    SynthSection::resized();
-}
-
-void EffectsFilterSection::setActive (bool a)
-{
-    response->setActive (a);
-    SynthSection::setActive (a);
-}
-
-void EffectsFilterSection::sliderValueChanged (juce::Slider* slider)
-{
-    SynthSection::sliderValueChanged (slider);
-    showModelControls();
-}
-
-void EffectsFilterSection::renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate)
-{
-    // Host and undo changes of the model reach the selector without a
-    // notification.
-    showModelControls();
-    SynthSection::renderOpenGlComponents (wrapper, animate);
 }
 
 //==============================================================================

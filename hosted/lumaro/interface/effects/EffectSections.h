@@ -207,25 +207,6 @@ private:
     int selected = 0;
 };
 
-class EffectsFilterSection : public EffectSection
-{
-public:
-    EffectsFilterSection (const juce::String& name, const OutputMap& monoModulations);
-    ~EffectsFilterSection() override;
-    void resized() override;
-    void setActive (bool active) override;
-    void sliderValueChanged (juce::Slider* slider) override;
-    void renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate) override;
-    FilterResponse* getResponse() const { return response.get(); }
-
-private:
-    // The formant model shows its position, spread and transpose in place
-    // of cutoff, resonance and blend.
-    void showModelControls();
-    std::unique_ptr<FilterResponse> response;
-    int shownModel = -1;
-};
-
 class FlangerSection : public EffectSection
 {
 public:

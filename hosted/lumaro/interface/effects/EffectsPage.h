@@ -8,6 +8,7 @@
 #include "hosted/lumaro/interface/OpenGlImage.h"
 #include "hosted/lumaro/interface/effects/EffectOrder.h"
 #include "hosted/lumaro/interface/effects/EffectSections.h"
+#include "hosted/lumaro/interface/sections/FilterSection.h"
 #include "hosted/lumaro/interface/widgets/OpenGlScrollBar.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ private:
     std::unique_ptr<FlangerSection> flanger;
     std::unique_ptr<PhaserSection> phaser;
     std::unique_ptr<ReverbSection> reverb;
-    std::unique_ptr<EffectsFilterSection> filter;
+    std::unique_ptr<FilterSection> filter;
     std::unique_ptr<DragDropEffectOrder> effectOrder;
     std::unique_ptr<OpenGlScrollBar> scrollBar;
     std::array<SynthSection*, DragDropEffectOrder::kNumEffects> sections {};

@@ -2,6 +2,7 @@
 
 #include "hosted/lumaro/engine/Value.h"
 #include "hosted/lumaro/interface/Paths.h"
+#include "hosted/lumaro/interface/effects/FilterResponse.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/synth/SynthBase.h"
@@ -94,8 +95,9 @@ FilterSection::FilterSection (int number) : SynthSection ("FILTER " + juce::Stri
     filterFeed->setLookAndFeel (&TextLookAndFeel::instance());
 }
 
-FilterSection::FilterSection (const juce::String& suffix) : SynthSection ("FILTER"), specifyInput (false)
+FilterSection::FilterSection (const juce::String& suffix) : SynthSection ("filter_" + suffix), specifyInput (false)
 {
+    setHeadingText ("FILTER");
     build (suffix);
     selector->setTextComponentMode (true);
     setSkinOverride (Skin::kFxFilter);
@@ -174,9 +176,36 @@ void FilterSection::build (const juce::String& suffix)
     addOpenGlComponent (caption1.get());
     caption2 = PlainTextComponent::create ("label2", "KEY TRK");
     addOpenGlComponent (caption2.get());
+    response = std::make_unique<FilterResponse>();
+    const std::pair<int, SynthSlider*> bound[] = {
+        { FilterResponse::kCutoff, cutoff },
+        { FilterResponse::kResonance, resonance },
+        { FilterResponse::kFormantX, formantX },
+        { FilterResponse::kFormantY, formantY },
+        { FilterResponse::kMix, mix },
+        { FilterResponse::kBlend, blend },
+        { FilterResponse::kBlendTranspose, blendTranspose },
+        { FilterResponse::kFormantTranspose, formantTranspose },
+        { FilterResponse::kFormantResonance, formantResonance },
+        { FilterResponse::kFormantSpread, formantSpread },
+    };
+    for (const auto& [id, slider] : bound)
+        response->setSlider (id, slider);
+    addAndMakeVisible (response.get());
+    addOpenGlComponent (response.get());
+    showModelOnResponse();
+
     setSkinOverride (Skin::kFilter);
     for (SynthSlider* front : { cutoff, resonance, formantX, formantY })
         front->toFront (false);
+}
+
+void FilterSection::showModelOnResponse()
+{
+    if (response == nullptr)
+        return;
+    response->setModel (model);
+    response->setStyle (style);
 }
 
 void FilterSection::resized()
@@ -222,6 +251,7 @@ void FilterSection::resized()
         placeKnobsInArea ({ T, H - K, L - T, K }, { drive, mix, keytrack });
         selector->setBounds (T + M, M, L - T - 2 * M, K - 2 * M);
     }
+    response->setBounds (responseArea);
     formantX->setBounds (cutoff->getBounds());
     formantY->setBounds (resonance->getBounds());
     formantTranspose->setBounds (blend->getBounds());
@@ -254,7 +284,7 @@ void FilterSection::paintBackground (juce::Graphics& g)
     drawLabelForComponent (g, "MIX", mix);
     drawLabelBackgroundForComponent (g, drive);
     drawLabelBackgroundForComponent (g, keytrack);
-    // Until the response view sits there, the area it takes is a plain screen.
+    // The screen behind the response.
     g.setColour (findColour (Skin::kWidgetBackground, true));
     g.fillRoundedRectangle (responseArea.toFloat(), findValue (Skin::kWidgetRoundedCorner));
     if (! specifyInput)
@@ -266,21 +296,66 @@ void FilterSection::paintBackground (juce::Graphics& g)
     }
 }
 
+int FilterSection::modelStyleValue (const ControlMap& values, const std::string& name)
+{
+    const auto it = values.find (name);
+    if (it == values.end() || it->second == nullptr)
+        return 0;
+    const float v = it->second->getValue()[0];
+    return std::isfinite (v) ? (int) std::lround (juce::jlimit (-1.0e6f, 1.0e6f, v)) : 0;
+}
+
 void FilterSection::setAllValues (const ControlMap& values)
 {
     SynthSection::setAllValues (values);
-    auto read = [&values] (const std::string& name) {
-        const auto it = values.find (name);
-        if (it == values.end() || it->second == nullptr)
-            return 0;
-        const float v = it->second->getValue()[0];
-        return std::isfinite (v) ? (int) std::lround (juce::jlimit (-1.0e6f, 1.0e6f, v)) : 0;
-    };
-    model = juce::jlimit (0, kNumModels - 1, read (modelControl));
-    style = juce::jlimit (0, std::max (0, styleCount (model) - 1) + (model == 5 ? 1 : 0), read (styleControl));
+    model = juce::jlimit (0, kNumModels - 1, modelStyleValue (values, modelControl));
+    style = juce::jlimit (0, std::max (0, styleCount (model) - 1) + (model == 5 ? 1 : 0),
+                          modelStyleValue (values, styleControl));
     updateSelectorText();
     updateControlVisibility();
     updateKnobCaptions();
+    showModelOnResponse();
+}
+
+bool FilterSection::followModelControls()
+{
+    SynthGuiInterface* gui = findParentSynthGuiInterface (this);
+    if (gui == nullptr || gui->getSynth() == nullptr)
+        return false;
+    const ControlMap& values = gui->getSynth()->getControls();
+    const int m = juce::jlimit (0, kNumModels - 1, modelStyleValue (values, modelControl));
+    const int s = juce::jlimit (0, std::max (0, styleCount (m) - 1) + (m == 5 ? 1 : 0), modelStyleValue (values, styleControl));
+    if (m == model && s == style)
+        return false;
+    model = m;
+    style = s;
+    updateSelectorText();
+    updateControlVisibility();
+    updateKnobCaptions();
+    showModelOnResponse();
+    repaintBackground();
+    return true;
+}
+
+void FilterSection::renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate)
+{
+    followModelControls();
+    SynthSection::renderOpenGlComponents (wrapper, animate);
+}
+
+void FilterSection::setActive (bool a)
+{
+    if (response != nullptr)
+        response->setActive (a);
+    SynthSection::setActive (a);
+}
+
+void FilterSection::selectModelStyle (int m, int s)
+{
+    model = juce::jlimit (0, kNumModels - 1, m);
+    style = juce::jlimit (0, std::max (0, styleCount (model) - 1), s);
+    updateControlVisibility();
+    applyModelAndStyle();
 }
 
 void FilterSection::updateControlVisibility()
@@ -316,6 +391,7 @@ void FilterSection::applyModelAndStyle()
 {
     updateSelectorText();
     updateKnobCaptions();
+    showModelOnResponse();
     if (SynthGuiInterface* gui = findParentSynthGuiInterface (this))
     {
         gui->getSynth()->valueChangedInternal (modelControl, (float) model);

@@ -1,10 +1,11 @@
 #pragma once
 
-// The panel of one voice filter: cutoff, resonance, blend, drive, keytrack
-// and mix, the formant and comb controls its model shows, and its model and
-// style selector. The synthesis page's two filters also carry the input
-// toggles that route the oscillators, the sampler and the other filter
-// into them; the effects page's filter has none.
+// The panel of one filter: cutoff, resonance, blend, drive, keytrack and
+// mix, the formant and comb controls its model shows, its model and style
+// selector, and the response of the filter as set. The synthesis page's two
+// filters also carry the input toggles that route the oscillators, the
+// sampler and the other filter into them; the effects page's filter has
+// none.
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
@@ -12,6 +13,8 @@
 
 namespace brvl_lumaro
 {
+class FilterResponse;
+
 class FilterSection : public SynthSection, public PresetSelector::Listener
 {
 public:
@@ -27,7 +30,8 @@ public:
 
     // The synthesis page's filter `number` (1 or 2).
     explicit FilterSection (int number);
-    // The effects page's filter, its controls named "filter_<suffix>_...".
+    // The effects page's filter, its controls named "filter_<suffix>_..."
+    // (the panel is named after that prefix).
     explicit FilterSection (const juce::String& suffix);
     ~FilterSection() override;
 
@@ -39,6 +43,10 @@ public:
     void resized() override;
     void paintBackground (juce::Graphics& g) override;
     void setAllValues (const ControlMap& controls) override;
+    // The model and style have no knob, so a host or undo change of either
+    // reaches the selector without a notification: each frame looks.
+    void renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate) override;
+    void setActive (bool active) override;
     void buttonClicked (juce::Button* button) override;
     void prevClicked() override { previousModelStyle(); }
     void nextClicked() override { nextModelStyle(); }
@@ -49,6 +57,8 @@ public:
     void nextModelStyle();
     void previousModelStyle();
     void selectFromMenuId (int id);
+    // Chooses a model and style as the menu does (held to the known ones).
+    void selectModelStyle (int model, int style);
     void showModelMenu();
 
     int getModel() const { return model; }
@@ -56,6 +66,8 @@ public:
     juce::String getSelectorText() const { return selector->getText(); }
     juce::ToggleButton* getInputButton (int i) const { return inputs[(size_t) juce::jlimit (0, 3, i)].get(); }
     SynthButton* getFilterFeedButton() const { return filterFeed.get(); }
+    SynthButton* getPowerButton() const { return power.get(); }
+    FilterResponse* getResponse() const { return response.get(); }
     SynthSlider* getSlider (const std::string& suffix) const;
     juce::String getCaption (int i) const { return (i == 0 ? caption1 : caption2)->getText(); }
 
@@ -66,6 +78,11 @@ private:
     void updateKnobCaptions();
     void updateSelectorText();
     void applyModelAndStyle();
+    void showModelOnResponse();
+    // Takes the model and style from the synth's controls; false when they
+    // are what the panel shows.
+    bool followModelControls();
+    static int modelStyleValue (const ControlMap& values, const std::string& name);
 
     std::vector<Listener*> listeners;
     std::string prefix, modelControl, styleControl;
@@ -80,6 +97,7 @@ private:
     std::array<std::unique_ptr<OpenGlToggleButton>, 4> inputs;
     std::unique_ptr<SynthButton> filterFeed;
     std::unique_ptr<PlainTextComponent> caption1, caption2;
+    std::unique_ptr<FilterResponse> response;
     juce::Rectangle<int> responseArea;
 };
 } // namespace brvl_lumaro
