@@ -308,24 +308,16 @@ int FilterSection::modelStyleValue (const ControlMap& values, const std::string&
 void FilterSection::setAllValues (const ControlMap& values)
 {
     SynthSection::setAllValues (values);
-    model = juce::jlimit (0, kNumModels - 1, modelStyleValue (values, modelControl));
-    style = juce::jlimit (0, std::max (0, styleCount (model) - 1) + (model == 5 ? 1 : 0),
-                          modelStyleValue (values, styleControl));
-    updateSelectorText();
-    updateControlVisibility();
-    updateKnobCaptions();
-    showModelOnResponse();
+    showControlledModelStyle (values, true);
 }
 
-bool FilterSection::followModelControls()
+bool FilterSection::showControlledModelStyle (const ControlMap& values, bool always)
 {
-    SynthGuiInterface* gui = findParentSynthGuiInterface (this);
-    if (gui == nullptr || gui->getSynth() == nullptr)
-        return false;
-    const ControlMap& values = gui->getSynth()->getControls();
     const int m = juce::jlimit (0, kNumModels - 1, modelStyleValue (values, modelControl));
+    // The formant model keeps one style past its list ("The Mouth").
     const int s = juce::jlimit (0, std::max (0, styleCount (m) - 1) + (m == 5 ? 1 : 0), modelStyleValue (values, styleControl));
-    if (m == model && s == style)
+    const bool changed = m != model || s != style;
+    if (! changed && ! always)
         return false;
     model = m;
     style = s;
@@ -333,13 +325,14 @@ bool FilterSection::followModelControls()
     updateControlVisibility();
     updateKnobCaptions();
     showModelOnResponse();
-    repaintBackground();
-    return true;
+    return changed;
 }
 
 void FilterSection::renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate)
 {
-    followModelControls();
+    SynthGuiInterface* gui = findParentSynthGuiInterface (this);
+    if (gui != nullptr && gui->getSynth() != nullptr && showControlledModelStyle (gui->getSynth()->getControls(), false))
+        repaintBackground();
     SynthSection::renderOpenGlComponents (wrapper, animate);
 }
 
@@ -428,10 +421,7 @@ void FilterSection::selectFromMenuId (int id)
     {
         if (id - first >= 0 && id - first < styleCount (m))
         {
-            model = m;
-            style = id - first;
-            updateControlVisibility();
-            applyModelAndStyle();
+            selectModelStyle (m, id - first);
             return;
         }
         first += styleCount (m);

@@ -79,9 +79,9 @@ private:
     void updateSelectorText();
     void applyModelAndStyle();
     void showModelOnResponse();
-    // Takes the model and style from the synth's controls; false when they
-    // are what the panel shows.
-    bool followModelControls();
+    // Shows the model and style the controls hold (only when they changed,
+    // unless `always`); true when they differ from what the panel showed.
+    bool showControlledModelStyle (const ControlMap& values, bool always);
     static int modelStyleValue (const ControlMap& values, const std::string& name);
 
     std::vector<Listener*> listeners;

@@ -76,19 +76,18 @@ void SampleViewer::updateHighlight (bool animate)
         return;
     const auto readout = phaseOutput->value();
     float phase[4], cycle[4], previous[4];
-    bool silent = true, noVoice = false;
+    // With no voice playing the readout holds the engine's no-voice mark, a
+    // whole number, so its position reads 0 like a voice not yet started.
+    bool silent = true;
     for (int lane = 0; lane < 4; ++lane)
     {
         const float p = std::isfinite (readout[lane]) ? readout[lane] : 0.0f;
-        // No voice: the engine's marker (its fraction is 0, like a voice
-        // that has not started).
-        noVoice = noVoice || p <= -2147483648.0f;
         cycle[lane] = std::floor (p);
         phase[lane] = (p - cycle[lane]) * 1.1111112f;
         previous[lane] = cycle[lane] == lastCycle[lane] ? lastPhase[lane] : std::max (phase[lane], 0.0f);
         silent = silent && phase[lane] == 0.0f;
     }
-    if (noVoice || silent)
+    if (silent)
     {
         top.decayBoosts (0.9f, 0.9f);
         bottom.decayBoosts (0.9f, 0.9f);
