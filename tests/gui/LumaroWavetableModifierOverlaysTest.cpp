@@ -110,16 +110,19 @@ struct KnobCase
 };
 
 const KnobCase kKnobCases[] = {
-    { "fold amount", 8, make<WaveFoldOverlay>, [] (auto& o) -> juce::Slider& { return in (o, &WaveFoldOverlay::getFoldAmount); },
-      0, "fold_boost", 1.0, 32.0 },
+    { "fold amount", 8, make<WaveFoldOverlay>,
+      [] (auto& o) -> juce::Slider& { return in (o, &WaveFoldOverlay::getFoldAmount); }, 0, "fold_boost", 1.0, 32.0 },
     { "horizontal warp", 9, make<WaveWarpOverlay>,
-      [] (auto& o) -> juce::Slider& { return in (o, &WaveWarpOverlay::getHorizontalWarp); }, 0, "horizontal_power", -20.0, 20.0 },
+      [] (auto& o) -> juce::Slider& { return in (o, &WaveWarpOverlay::getHorizontalWarp); }, 0, "horizontal_power",
+      -20.0, 20.0 },
     { "vertical warp", 9, make<WaveWarpOverlay>,
-      [] (auto& o) -> juce::Slider& { return in (o, &WaveWarpOverlay::getVerticalWarp); }, 1, "vertical_power", -20.0, 20.0 },
-    { "up limit", 7, make<SlewLimiterOverlay>, [] (auto& o) -> juce::Slider& { return in (o, &SlewLimiterOverlay::getUpLimit); },
-      0, "up_run_rise", 0.0, 1.0 },
+      [] (auto& o) -> juce::Slider& { return in (o, &WaveWarpOverlay::getVerticalWarp); }, 1, "vertical_power", -20.0,
+      20.0 },
+    { "up limit", 7, make<SlewLimiterOverlay>,
+      [] (auto& o) -> juce::Slider& { return in (o, &SlewLimiterOverlay::getUpLimit); }, 0, "up_run_rise", 0.0, 1.0 },
     { "down limit", 7, make<SlewLimiterOverlay>,
-      [] (auto& o) -> juce::Slider& { return in (o, &SlewLimiterOverlay::getDownLimit); }, 1, "down_run_rise", 0.0, 1.0 },
+      [] (auto& o) -> juce::Slider& { return in (o, &SlewLimiterOverlay::getDownLimit); }, 1, "down_run_rise", 0.0,
+      1.0 },
     { "cutoff", 6, make<FrequencyFilterOverlay>,
       [] (auto& o) -> juce::Slider& { return in (o, &FrequencyFilterOverlay::getCutoff); }, 0, "cutoff", 0.0, 10.0 },
     { "filter shape", 6, make<FrequencyFilterOverlay>,
@@ -127,9 +130,11 @@ const KnobCase kKnobCases[] = {
     { "phase mix", 4, make<PhaseModifierOverlay>,
       [] (auto& o) -> juce::Slider& { return in (o, &PhaseModifierOverlay::getMix); }, 1, "mix", 0.0, 1.0 },
     { "left window edge", 5, make<WaveWindowOverlay>,
-      [] (auto& o) -> juce::Slider& { return in (o, &WaveWindowOverlay::getLeftPosition); }, 0, "left_position", 0.0, 1.0 },
+      [] (auto& o) -> juce::Slider& { return in (o, &WaveWindowOverlay::getLeftPosition); }, 0, "left_position", 0.0,
+      1.0 },
     { "right window edge", 5, make<WaveWindowOverlay>,
-      [] (auto& o) -> juce::Slider& { return in (o, &WaveWindowOverlay::getRightPosition); }, 1, "right_position", 0.0, 1.0 },
+      [] (auto& o) -> juce::Slider& { return in (o, &WaveWindowOverlay::getRightPosition); }, 1, "right_position", 0.0,
+      1.0 },
 };
 
 void drag (juce::Component& c, juce::Point<float> from, juce::Point<float> to, Heard& heard, int& inProgressDuring,
@@ -226,19 +231,22 @@ TEST (LumaroWavetableModifierOverlays, SwitchesAndSelectorsWriteTheComponentAndF
     const Case cases[] = {
         { "X asymmetric", 9, make<WaveWarpOverlay>,
           [] (auto& o, auto& c) {
-              static_cast<WaveWarpOverlay&> (o).getHorizontalAsymmetric().setToggleState (true, juce::sendNotificationSync);
+              static_cast<WaveWarpOverlay&> (o).getHorizontalAsymmetric().setToggleState (true,
+                                                                                          juce::sendNotificationSync);
               return (int) static_cast<WaveWarpModifier&> (c).horizontal_asymmetric;
           },
           1 },
         { "Y asymmetric", 9, make<WaveWarpOverlay>,
           [] (auto& o, auto& c) {
-              static_cast<WaveWarpOverlay&> (o).getVerticalAsymmetric().setToggleState (true, juce::sendNotificationSync);
+              static_cast<WaveWarpOverlay&> (o).getVerticalAsymmetric().setToggleState (true,
+                                                                                        juce::sendNotificationSync);
               return (int) static_cast<WaveWarpModifier&> (c).vertical_asymmetric;
           },
           1 },
         { "normalize", 6, make<FrequencyFilterOverlay>,
           [] (auto& o, auto& c) {
-              static_cast<FrequencyFilterOverlay&> (o).getNormalize().setToggleState (false, juce::sendNotificationSync);
+              static_cast<FrequencyFilterOverlay&> (o).getNormalize().setToggleState (false,
+                                                                                      juce::sendNotificationSync);
               return (int) static_cast<FrequencyFilterModifier&> (c).normalize;
           },
           0 },
@@ -612,33 +620,33 @@ TEST (LumaroWavetableModifierOverlays, BindingTheEditedComponentAndLettingItGo)
     auto& overlay = static_cast<WaveFoldOverlay&> (*rig.overlay);
     auto* modifier = static_cast<WaveFoldModifier*> (rig.component.get());
     EXPECT_EQ (overlay.getEditedComponent(), modifier);
-    EXPECT_EQ (overlay.getModifier(), modifier);
+    EXPECT_EQ (overlay.getEdited(), modifier);
     overlay.keyframeFocused (rig.focused());
     ASSERT_NE (overlay.getCurrentKeyframe(), nullptr);
 
     // Attaching none re-binds the stored component and forgets the keyframe.
     overlay.attachComponent (nullptr);
-    EXPECT_EQ (overlay.getModifier(), modifier);
+    EXPECT_EQ (overlay.getEdited(), modifier);
     EXPECT_EQ (overlay.getCurrentKeyframe(), nullptr);
 
     // A component of another type is not taken for this overlay's type.
     overlay.keyframeFocused (rig.focused());
     auto slew = WavetableComponentFactory::createComponentOfType (7);
     overlay.attachComponent (slew.get());
-    EXPECT_EQ (overlay.getModifier(), modifier);
+    EXPECT_EQ (overlay.getEdited(), modifier);
 
     // Cleared, the overlay holds no pointer into the model: its knob then
     // writes nothing, even after the component is gone.
     overlay.clearEditedComponent();
     EXPECT_EQ (overlay.getEditedComponent(), nullptr);
-    EXPECT_EQ (overlay.getModifier(), nullptr);
+    EXPECT_EQ (overlay.getEdited(), nullptr);
     EXPECT_EQ (overlay.getCurrentKeyframe(), nullptr);
     rig.component.reset();
     overlay.getFoldAmount().setValue (9.0, juce::sendNotificationSync);
     overlay.keyframeFocused (slew->insertKeyframe (0));
     EXPECT_EQ (overlay.getCurrentKeyframe(), nullptr);
     overlay.attachComponent (nullptr);
-    EXPECT_EQ (overlay.getModifier(), nullptr);
+    EXPECT_EQ (overlay.getEdited(), nullptr);
     EXPECT_EQ (rig.heard.finished + rig.heard.inProgress, 0);
 
     // The same for an overlay with a display editor: it hides it.
