@@ -163,6 +163,8 @@ void WavetableOrganizer::rebuildMarkers()
     selection = kept;
 
     layoutMarkers();
+    // The rows may have changed with the model.
+    refreshRowStripes();
     if (selection.size() == 1)
         selectSingleKeyframe (selection.front());
     else if (selection.size() >= 2)
