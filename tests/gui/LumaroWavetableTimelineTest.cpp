@@ -632,3 +632,58 @@ TEST (LumaroWavetablePlayhead, TicksStandEveryFourFramesTallerEverySixteen)
     EXPECT_EQ (ticks, 65);
     EXPECT_EQ (tall, 17);
 }
+
+TEST (LumaroWavetableComponentList, ModelsPastTheWidgetsAndTheDocumentLimitsStaySafe)
+{
+    Timeline t;
+    // More rows than the list has widgets and more keyframes than a marker
+    // set draws: the rest simply has no row or no quad.
+    for (int g = 0; g < 40; ++g)
+    {
+        t.addGroup (0, { 0 });
+        t.addToLastGroup (4, { 0 });
+        t.addToLastGroup (4, { 0 });
+        t.addToLastGroup (4, { 0 });
+    }
+    auto* busy = t.creator.group (0)->component (1);
+    for (int i = 0; i < 2100; ++i)
+        busy->insertKeyframe (i % 257);
+    t.rebuild();
+    EXPECT_EQ (t.list.getRowBackgrounds().getNumQuads(), WavetableComponentList::kMaxRows);
+    EXPECT_TRUE (t.list.getName (WavetableComponentList::kMaxRows - 1).isVisible());
+    EXPECT_TRUE (t.list.getAddModifierButton (WavetableComponentList::kMaxGroups - 1).isVisible());
+    EXPECT_EQ (t.organizer.getUnselectedQuads().getNumQuads(), WavetableOrganizer::kMaxMarkers);
+    EXPECT_EQ (t.organizer.getRowStripes().getNumQuads(), WavetableOrganizer::kMaxRowStripes);
+    EXPECT_EQ (t.list.rowMenuItems (159).items.size(), 3u) << "a row without widgets still has its menu";
+
+    // The list never builds a model the document reader would refuse.
+    while (t.creator.numGroups() < WavetableCreator::kMaxGroups)
+        t.addGroup (1, { 0 });
+    t.recorder.log.clear();
+    t.list.addSourceGroup (0);
+    EXPECT_EQ (t.creator.numGroups(), WavetableCreator::kMaxGroups);
+    EXPECT_TRUE (t.recorder.log.empty());
+
+    // Modifiers stop at the document's limit on components.
+    auto* group = t.creator.group (1);
+    for (int i = 0; i < 20; ++i)
+    {
+        t.list.chooseGroup (1);
+        t.list.addModifierToGroup (0);
+    }
+    EXPECT_EQ (group->numComponents(), 12);
+
+    // And keyframes at the limit per component.
+    busy->resetKeyframes();
+    for (int i = 0; i < WavetableComponent::kMaxKeyframes; ++i)
+        busy->insertKeyframe (i % 200);
+    t.organizer.rebuildMarkers();
+    const juce::Point<int> p (t.frameX (240), t.rowY (1));
+    t.organizer.mouseDoubleClick (t.at (p, p));
+    EXPECT_EQ (busy->numKeyframes(), WavetableComponent::kMaxKeyframes);
+
+    std::string error;
+    MemoryFrameSink otherSink;
+    WavetableCreator reread { &otherSink };
+    EXPECT_TRUE (reread.jsonToState (t.creator.stateToJson(), &error)) << error;
+}
