@@ -153,7 +153,7 @@ void WavetableComponent::jsonToState (const json& data)
     keyframes.clear();
     if (const json* list = listAt (data, "keyframes"))
     {
-        if (list->size() > (size_t) kMaxWavetableFrames * 4)
+        if (list->size() > (size_t) kMaxKeyframes)
             refuse ("A component holds too many keyframes.");
         for (const auto& element : *list)
             insertKeyframe (readPosition (element))->jsonToState (element);
@@ -413,7 +413,7 @@ int WavetableGroup::endPosition() const
 {
     int last = 0;
     for (const auto& c : components)
-        last = std::max (last, c->componentType() == 3 ? kMaxKeyframePosition : c->lastKeyframePosition());
+        last = std::max (last, ! c->lengthFollowsKeyframes() ? kMaxKeyframePosition : c->lastKeyframePosition());
     return last;
 }
 
