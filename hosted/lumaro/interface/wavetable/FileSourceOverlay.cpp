@@ -132,6 +132,18 @@ void FileSourceOverlay::bindComponent (FileSource* newSource)
         clampStartText();
 }
 
+void FileSourceOverlay::bindEditedComponent (WavetableComponent* component)
+{
+    if (component == nullptr)
+    {
+        bindComponent (nullptr);
+        return;
+    }
+    const int t = component->componentType();
+    if (t == 2)
+        bindComponent (static_cast<FileSource*> (component));
+}
+
 void FileSourceOverlay::keyframeFocused (WavetableKeyframe* keyframe)
 {
     if (keyframe == nullptr)
@@ -184,7 +196,7 @@ bool FileSourceOverlay::loadFile (const juce::File& file, juce::String* error)
     clampStartText();
     if (startBox != nullptr)
         startPositionEntered();
-    notifyChanged (true);
+    announceEdit (true);
     return true;
 }
 
@@ -214,7 +226,7 @@ void FileSourceOverlay::startPositionEntered()
     }
     if (auto* parent = getParentComponent(); parent != nullptr && parent->isShowing())
         parent->grabKeyboardFocus();
-    notifyChanged (true);
+    announceEdit (true);
 }
 
 void FileSourceOverlay::windowSizeEntered()
@@ -241,7 +253,7 @@ void FileSourceOverlay::windowSizeEntered()
     }
     if (auto* parent = getParentComponent(); parent != nullptr && parent->isShowing())
         parent->grabKeyboardFocus();
-    notifyChanged (true);
+    announceEdit (true);
 }
 
 void FileSourceOverlay::positionMovedByDrag (float deltaFraction, bool finished)
@@ -259,7 +271,7 @@ void FileSourceOverlay::positionMovedByDrag (float deltaFraction, bool finished)
         viewer.setWindowPosition ((float) (start / n));
         viewer.setWindowShape();
     }
-    notifyChanged (finished);
+    announceEdit (finished);
 }
 
 void FileSourceOverlay::sliderValueChanged (juce::Slider* slider)
@@ -272,23 +284,23 @@ void FileSourceOverlay::sliderValueChanged (juce::Slider* slider)
         currentKeyframe->window_fade = fade;
         viewer.setWindowFade ((float) fade);
         viewer.setWindowShape();
-        notifyChanged (false);
+        announceEdit (false);
     }
     else if (slider == fadeStyle.get())
     {
         source->setFadeStyle (juce::jlimit (0, (int) std::size (kFadeStyleNames) - 1, (int) fadeStyle->getValue()));
-        notifyChanged (true);
+        announceEdit (true);
     }
     else if (slider == phaseStyle.get())
     {
         const int style = juce::jlimit (0, (int) std::size (kPhaseStyleNames) - 1, (int) phaseStyle->getValue());
         // The source draws a new random table each time the random style is chosen.
         source->setPhaseStyle (style);
-        notifyChanged (true);
+        announceEdit (true);
     }
 }
 
-void FileSourceOverlay::sliderDragEnded (juce::Slider*) { notifyChanged (true); }
+void FileSourceOverlay::sliderDragEnded (juce::Slider*) { announceEdit (true); }
 
 void FileSourceOverlay::buttonClicked (juce::Button* button)
 {
@@ -297,7 +309,7 @@ void FileSourceOverlay::buttonClicked (juce::Button* button)
     if (button == normalize.get())
     {
         source->setNormalizeMult (normalize->getToggleState());
-        notifyChanged (true);
+        announceEdit (true);
     }
     else if (button == loadButton.get())
     {

@@ -101,6 +101,18 @@ void WaveSourceOverlay::bindComponent (WaveSource* newSource)
                                  juce::dontSendNotification);
 }
 
+void WaveSourceOverlay::bindEditedComponent (WavetableComponent* component)
+{
+    if (component == nullptr)
+    {
+        bindComponent (nullptr);
+        return;
+    }
+    const int t = component->componentType();
+    if (t == 0 || t == 3)
+        bindComponent (static_cast<WaveSource*> (component));
+}
+
 void WaveSourceOverlay::keyframeFocused (WavetableKeyframe* keyframe)
 {
     if (keyframe == nullptr)
@@ -217,7 +229,7 @@ void WaveSourceOverlay::sliderValueChanged (juce::Slider* slider)
         const int a = juce::jlimit (0, kNumInterpolations - 1, (int) interpolation->getValue());
         source->interpolation_style = a == 0 ? 0 : (a + 1) / 2;
         source->interpolation = a == 0 ? 0 : (a + 1) % 2;
-        notifyChanged (true);
+        announceEdit (true);
     }
 }
 
@@ -261,7 +273,7 @@ void WaveSourceOverlay::barRangeEdited (int, int, bool finished)
         return;
     writeSpectrumFromBars (*currentFrame);
     waveformEditor.loadValues (currentFrame->samples.data());
-    notifyChanged (finished);
+    announceEdit (finished);
 }
 
 void WaveSourceOverlay::sampleRangeEdited (int first, int last, bool finished)
@@ -273,6 +285,6 @@ void WaveSourceOverlay::sampleRangeEdited (int first, int last, bool finished)
         currentFrame->samples[(size_t) i] = waveformEditor.getValue (i);
     currentFrame->toFrequencyDomain();
     loadBarsFromSpectrum (*currentFrame);
-    notifyChanged (finished);
+    announceEdit (finished);
 }
 } // namespace brvl_lumaro

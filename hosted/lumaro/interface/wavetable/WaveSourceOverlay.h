@@ -42,7 +42,7 @@ public:
     void bindComponent (WaveSource* source);
     // The keyframe to edit, or none; a keyframe of another component is
     // ignored.
-    void keyframeFocused (WavetableKeyframe* keyframe);
+    void keyframeFocused (WavetableKeyframe* keyframe) override;
 
     void setEditBounds (juce::Rectangle<int> bounds) override;
     bool setTimeDomainBounds (juce::Rectangle<int> bounds) override;
@@ -71,6 +71,9 @@ public:
     TextSelector& getInterpolationSelector() { return *interpolation; }
     SynthSlider& getHorizontalGrid() { return *horizontalGrid; }
     SynthSlider& getVerticalGrid() { return *verticalGrid; }
+
+protected:
+    void bindEditedComponent (WavetableComponent* component) override;
 
 private:
     void showEditors (bool show);
