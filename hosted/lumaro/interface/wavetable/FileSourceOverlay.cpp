@@ -151,15 +151,10 @@ void FileSourceOverlay::keyframeFocused (WavetableKeyframe* keyframe)
         currentKeyframe = nullptr;
         return;
     }
-    if (source == nullptr || keyframe->owner != source)
+    auto* own = static_cast<FileSource::FileSourceKeyframe*> (keyframeOf (source, keyframe));
+    if (own == nullptr)
         return;
-    int index = -1;
-    for (int i = 0; i < source->numKeyframes() && index < 0; ++i)
-        if (source->keyframe (i) == keyframe)
-            index = i;
-    if (index < 0)
-        return;
-    currentKeyframe = source->getFileKeyframe (index);
+    currentKeyframe = own;
     showNumber (*startBox, currentKeyframe->start_position, true);
     showNumber (*windowBox, source->getWindowSize(), true);
     fadeKnob->setValue (currentKeyframe->window_fade, juce::dontSendNotification);

@@ -121,15 +121,10 @@ void WaveSourceOverlay::keyframeFocused (WavetableKeyframe* keyframe)
         showEditors (false);
         return;
     }
-    if (source == nullptr || keyframe->owner != source)
+    auto* own = static_cast<WaveSourceKeyframe*> (keyframeOf (source, keyframe));
+    if (own == nullptr)
         return;
-    int index = -1;
-    for (int i = 0; i < source->numKeyframes() && index < 0; ++i)
-        if (source->keyframe (i) == keyframe)
-            index = i;
-    if (index < 0)
-        return;
-    currentFrame = source->waveFrameAt (index);
+    currentFrame = &own->frame;
     showEditors (true);
     waveformEditor.loadValues (currentFrame->samples.data());
     loadBarsFromSpectrum (*currentFrame);
