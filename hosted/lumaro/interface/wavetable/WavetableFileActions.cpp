@@ -176,7 +176,9 @@ bool WavetableFileActions::importAudioStream (const juce::String& name, std::uni
     return true;
 }
 
-bool WavetableFileActions::importWavetableJson (const nlohmann::json& data)
+bool WavetableFileActions::importWavetableJson (const nlohmann::json& data) { return loadJson (data, {}); }
+
+bool WavetableFileActions::loadJson (const nlohmann::json& data, const juce::String& name)
 {
     WavetableCreator* creator = findCreator();
     if (creator == nullptr)
@@ -188,6 +190,8 @@ bool WavetableFileActions::importWavetableJson (const nlohmann::json& data)
         report (kImportTitle, "The wavetable could not be loaded: " + juce::String (error));
         return false;
     }
+    if (name.isNotEmpty())
+        creator->setName (name.toStdString());
     tellChanged();
     return true;
 }
@@ -197,19 +201,7 @@ bool WavetableFileActions::loadLibraryEntry (const LumaroLibrary::Entry& entry)
     if (entry.audio.getSize() > 0)
         return importAudioStream (entry.name, std::make_unique<juce::MemoryInputStream> (entry.audio, true),
                                   kFileLoadStyle);
-    WavetableCreator* creator = findCreator();
-    if (creator == nullptr)
-        return false;
-    tellAboutToChange();
-    std::string error;
-    if (! creator->jsonToState (entry.data, &error))
-    {
-        report (kImportTitle, "\"" + entry.name + "\" could not be loaded: " + juce::String (error));
-        return false;
-    }
-    creator->setName (entry.name.toStdString());
-    tellChanged();
-    return true;
+    return loadJson (entry.data, entry.name);
 }
 
 //==============================================================================

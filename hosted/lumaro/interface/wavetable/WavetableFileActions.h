@@ -122,6 +122,8 @@ public:
 private:
     struct Render;
 
+    // A wavetable document, the table named `name` when one is given.
+    bool loadJson (const nlohmann::json& data, const juce::String& name);
     void tellAboutToChange();
     void tellChanged();
     void report (const juce::String& title, const juce::String& failure) const;
