@@ -345,17 +345,21 @@ void WavetableFileActions::chooseImportFile()
     });
 }
 
-void WavetableFileActions::chooseWavetableExportFile()
+juce::File WavetableFileActions::proposedExportFile (const juce::String& extension) const
 {
     const WavetableCreator* creator = findCreator();
     const juce::String name = creator != nullptr ? juce::String (creator->getName()) : juce::String();
-    const juce::File initial =
-        name.isEmpty() ? juce::File()
-                       : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                             .getChildFile (juce::File::createLegalFileName (name + "." + wavetableFileKind));
+    if (name.isEmpty())
+        return {};
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile (juce::File::createLegalFileName (name + "." + extension));
+}
+
+void WavetableFileActions::chooseWavetableExportFile()
+{
     std::weak_ptr<WavetableFileActions*> weak (self);
-    showFileChooser (owner.getComponent(), 1, kExportTitle, initial, juce::String ("*.") + wavetableFileKind,
-                     [weak] (const juce::File& file) {
+    showFileChooser (owner.getComponent(), 1, kExportTitle, proposedExportFile (wavetableFileKind),
+                     juce::String ("*.") + wavetableFileKind, [weak] (const juce::File& file) {
                          if (auto alive = weak.lock())
                              (*alive)->exportChosen (file, wavetableFileKind, false);
                      });
@@ -364,10 +368,11 @@ void WavetableFileActions::chooseWavetableExportFile()
 void WavetableFileActions::chooseWavExportFile()
 {
     std::weak_ptr<WavetableFileActions*> weak (self);
-    showFileChooser (owner.getComponent(), 1, kWavExportTitle, {}, "*.wav", [weak] (const juce::File& file) {
-        if (auto alive = weak.lock())
-            (*alive)->exportChosen (file, "wav", true);
-    });
+    showFileChooser (owner.getComponent(), 1, kWavExportTitle, proposedExportFile ("wav"), "*.wav",
+                     [weak] (const juce::File& file) {
+                         if (auto alive = weak.lock())
+                             (*alive)->exportChosen (file, "wav", true);
+                     });
 }
 
 bool WavetableFileActions::openSaveDialog()
