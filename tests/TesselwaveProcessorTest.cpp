@@ -303,3 +303,23 @@ TEST (TesselwaveNotes, MonoGlidesFromTheLastNote)
     EXPECT_LT (brimvale::test::zeroCrossingFrequency (start, 48000.0), 250.0);
     EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (end, 48000.0), 440.0, 1.0);
 }
+
+// The bus's soft clipper keeps the voices below full scale, and a dry reverb
+// (Wet 0, the default) passes that on at its own level: sixteen voices on one
+// note at full gain stay below 1 on both channels, loud enough that a dry path
+// at twice the level would go past it.
+TEST (TesselwaveCard, ADryReverbKeepsTheClippedBusBelowFullScale)
+{
+    Prepared r;
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 256, 1.0f)), "sine.wav", 256, 0));
+    setParam (r.p, "gain", 1.0f);
+    setParam (r.p, "sustain", 1.0f);
+    setParam (r.p, "reverbWet", 0.0f);
+    const auto out = render (r.p, 24000, std::vector<juce::MidiMessage> (16, noteOn (60)));
+    for (const auto* channel : { &out.left, &out.right })
+    {
+        const float peak = brimvale::test::peakOf (*channel);
+        EXPECT_LT (peak, 1.0f);
+        EXPECT_GT (peak, 0.55f);
+    }
+}

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -458,11 +459,64 @@ TEST (TesselwaveStages, FiltersChorusAndReverbStayFiniteOnHostileInputs)
         f.in[0] = { x, x };
         reverb->process (f.in.data(), f.out.data());
     }
-    // With Wet 0 only the dry path is left, at the reverb's own dry scale
-    // (twice the input, as in the card's output stage), and nothing latched.
+    // With Wet 0 only the dry path is left, at the input's own level, and
+    // nothing latched.
     f.in[0] = { 0.5f, -0.25f };
     for (int i = 0; i < 2000; ++i)
         reverb->process (f.in.data(), f.out.data());
-    EXPECT_NEAR (f.out[0].left, 1.0f, 1e-4f);
-    EXPECT_NEAR (f.out[0].right, -0.5f, 1e-4f);
+    EXPECT_NEAR (f.out[0].left, 0.5f, 1e-4f);
+    EXPECT_NEAR (f.out[0].right, -0.25f, 1e-4f);
+}
+
+// The reverb's dry share is 1 - Wet of the input (Wet 0: the input at its own
+// level), and only a wet reverb leaves a tail. After a settling stretch of
+// silence an impulse comes out at once through the dry path alone (the combs
+// and allpasses answer a sample later), so the first output sample is the dry
+// gain and what follows is the tail.
+TEST (TesselwaveStages, ReverbKeepsTheDryShareAtOneMinusWetAndATailOnlyWhenWet)
+{
+    for (float wet : { 0.0f, 0.25f, 0.5f, 1.0f })
+    {
+        auto reverb = make ("reverb");
+        setKnob (*reverb, "reverbWet", wet);
+        Frames f (*reverb);
+        for (int i = 0; i < 4800; ++i)
+            reverb->process (f.in.data(), f.out.data());
+
+        f.in[0] = { 1.0f, 0.5f };
+        reverb->process (f.in.data(), f.out.data());
+        EXPECT_NEAR (f.out[0].left, 1.0f - wet, 1e-4f) << wet;
+        EXPECT_NEAR (f.out[0].right, 0.5f * (1.0f - wet), 1e-4f) << wet;
+
+        f.in[0] = {};
+        float tail = 0.0f;
+        for (int i = 0; i < 9600; ++i)
+        {
+            reverb->process (f.in.data(), f.out.data());
+            tail = std::max (tail, std::abs (f.out[0].left) + std::abs (f.out[0].right));
+        }
+        if (wet == 0.0f)
+            EXPECT_EQ (tail, 0.0f);
+        else
+            EXPECT_GT (tail, 1e-3f) << wet;
+    }
+
+    // A held sine through a dry reverb keeps its level within 0.1 dB.
+    auto reverb = make ("reverb");
+    setKnob (*reverb, "reverbWet", 0.0f);
+    Frames f (*reverb);
+    std::vector<float> in, out;
+    for (int i = 0; i < 48000; ++i)
+    {
+        const float x = 0.5f * std::sin (6.283185307f * 440.0f * (float) i / 48000.0f);
+        f.in[0] = { x, x };
+        reverb->process (f.in.data(), f.out.data());
+        if (i >= 4800)
+        {
+            in.push_back (x);
+            out.push_back (f.out[0].left);
+        }
+    }
+    EXPECT_NEAR (20.0 * std::log10 (brimvale::test::rmsOf (out, 0, out.size()) / brimvale::test::rmsOf (in, 0, in.size())),
+                 0.0, 0.1);
 }

@@ -1,4 +1,5 @@
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
+#include "hosted/tesselwave/engine/TesselwaveReverbMix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -557,14 +558,7 @@ void TranswaveAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         return;
 
     outputGain.setTargetValue (v[p_gain]);
-    juce::Reverb::Parameters rp;
-    rp.roomSize = v[p_reverbSize];
-    rp.damping = v[p_reverbDamp];
-    rp.wetLevel = v[p_reverbWet];
-    rp.dryLevel = 1.0f - v[p_reverbWet];
-    rp.width = 1.0f;
-    rp.freezeMode = 0.0f;
-    reverb.setParameters (rp);
+    reverb.setParameters (reverbParametersFor (v[p_reverbSize], v[p_reverbDamp], v[p_reverbWet]));
 
     pitchLfoPhase = wrapUnit (pitchLfoPhase + n * 0.5 * v[p_pitchLFORate] / sampleRate);
     filterLfoPhase = wrapUnit (filterLfoPhase + n * 0.5 * v[p_posLFORate] / sampleRate);

@@ -5,6 +5,7 @@
 #include "hosted/tesselwave/modules/TesselwaveStageModules.h"
 
 #include "engine/ModuleRegistry.h"
+#include "hosted/tesselwave/engine/TesselwaveReverbMix.h"
 #include "hosting/HostedRegistration.h"
 #include "hosting/PatchPlacer.h"
 #include "modules/fx/DelayLine.h"
@@ -422,14 +423,7 @@ void TesselwaveReverbModule::process (const StereoFrame* in, StereoFrame* out)
     if (++counter >= 32)
     {
         counter = 0;
-        juce::Reverb::Parameters p;
-        p.roomSize = getParamValue (0);
-        p.damping = getParamValue (1);
-        p.wetLevel = getParamValue (2);
-        p.dryLevel = 1.0f - p.wetLevel;
-        p.width = 1.0f;
-        p.freezeMode = 0.0f;
-        reverb.setParameters (p);
+        reverb.setParameters (reverbParametersFor (getParamValue (0), getParamValue (1), getParamValue (2)));
     }
     // A sample that is not a number would stay in the combs for good.
     float l = finiteOrZero (in[0].left), r = finiteOrZero (in[0].right);
