@@ -634,6 +634,125 @@ TEST (LumaroUnisonViewers, WhileAnimatedThePicturesFollowTheEnginesModulatedValu
     }
 }
 
+namespace
+{
+// Sets the stereo switch of the connection from `source` to `destination`
+// and runs the engine until its readouts settle again.
+void setStereo (SynthesisRig& rig, const char* source, const char* destination, bool stereo)
+{
+    const auto& bank = rig.plugin.getEngine().getModulationBank();
+    const rozoz::ModulationConnection* connection = rig.plugin.getConnection (source, destination);
+    ASSERT_NE (connection, nullptr) << destination;
+    int slot = 0;
+    while (slot < (int) bank.size() && bank[(size_t) slot].get() != connection)
+        ++slot;
+    ASSERT_LT (slot, (int) bank.size());
+    rig.plugin.getControls().at ("modulation_" + std::to_string (slot + 1) + "_stereo")->set (stereo ? 1.0f : 0.0f);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, 32);
+    for (int i = 0; i < 64; ++i)
+    {
+        buffer.clear();
+        rig.plugin.processBlock (buffer, midi);
+    }
+}
+
+int pixelsOf (const juce::Image& image, juce::Colour colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += image.getPixelAt (x, y).getARGB() == colour.getARGB() ? 1 : 0;
+    return count;
+}
+} // namespace
+
+TEST (LumaroWavetableDisplay, TheRightChannelsLineSplitsFromTheLeftOnlyWhenTheLanesDiffer)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (0);
+    osc.getOnButton()->setToggleState (true, juce::sendNotificationSync);
+    osc.getSlider ("_wave_frame")->setValue (20.0, juce::sendNotificationSync);
+    modulateByMacro (rig, { "osc_1_wave_frame" }, 0.05f);
+
+    Wavetable3d& display = *osc.getWavetable3d();
+    const juce::Colour left (0xffff0000), right (0xff0000ff);
+    display.setColour (Skin::kWidgetPrimary1, left);
+    display.setColour (Skin::kWidgetPrimary2, right);
+    display.setColour (Skin::kWidgetSecondary1, juce::Colour (0xff00ff00));
+    display.setColour (Skin::kWidgetSecondary2, juce::Colour (0xffffff00));
+    const juce::Colour disabled (0xff808080);
+    display.setColour (Skin::kWidgetPrimaryDisabled, disabled);
+    display.resized();
+    ASSERT_GT (display.getWidth(), 0);
+
+    // Which line ends on top shows where they coincide: the right one in
+    // the waves, the left one in the spectrum. A stereo connection sets the
+    // lanes apart, and then only while the frame animates.
+    const struct
+    {
+        int type;
+        bool stereo, animate, apart;
+    } cases[] = { { Wavetable3d::k2d, false, true, false },     { Wavetable3d::kSpectrum, false, true, false },
+                  { Wavetable3d::k3d, false, true, false },     { Wavetable3d::k3d, true, false, false },
+                  { Wavetable3d::k3d, true, true, true },       { Wavetable3d::k2d, true, false, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << c.type << " stereo " << c.stereo << " animate " << c.animate);
+        setStereo (rig, "macro_control_1", "osc_1_wave_frame", c.stereo);
+        display.setRenderType (c.type);
+        display.setDirty();
+        juce::Image image (juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            OpenGlWrapper wrapper (g);
+            display.render (wrapper, c.animate);
+        }
+
+        const float l = display.getShownFramePosition (0), r = display.getShownFramePosition (1);
+        float widest = 0.0f;
+        for (int i = 0; i < Wavetable3d::kNumPoints; ++i)
+            widest = std::max ({ widest, std::abs (display.getLine (0).getXAt (i) - display.getLine (1).getXAt (i)),
+                                 std::abs (display.getLine (0).getYAt (i) - display.getLine (1).getYAt (i)) });
+        const int leftPixels = pixelsOf (image, left), rightPixels = pixelsOf (image, right);
+        if (c.apart)
+        {
+            EXPECT_GT (l - 20.0f, 1.0f);
+            EXPECT_NEAR (l - 20.0f, 20.0f - r, 1e-3f) << "the right lane moves the other way";
+            EXPECT_GT (widest, 1.0f);
+            EXPECT_GT (leftPixels, 0);
+            EXPECT_GT (rightPixels, 0);
+            continue;
+        }
+        EXPECT_EQ (l, r);
+        EXPECT_EQ (widest, 0.0f);
+        if (c.type == Wavetable3d::kSpectrum)
+        {
+            EXPECT_GT (leftPixels, 0);
+            EXPECT_EQ (rightPixels, 0);
+        }
+        else if (c.type == Wavetable3d::k2d)
+        {
+            EXPECT_EQ (leftPixels, 0);
+            EXPECT_GT (rightPixels, 0);
+        }
+    }
+
+    // Switched off, both lines, apart or not, take the disabled colour.
+    display.setActive (false);
+    display.setRenderType (Wavetable3d::k3d);
+    display.setDirty();
+    juce::Image image (juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        display.render (wrapper, true);
+    }
+    EXPECT_EQ (pixelsOf (image, left), 0);
+    EXPECT_EQ (pixelsOf (image, right), 0);
+    EXPECT_GT (pixelsOf (image, disabled), 0);
+}
+
 //==============================================================================
 namespace
 {
