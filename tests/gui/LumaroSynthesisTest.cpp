@@ -2,7 +2,8 @@
 // and the controls they write), the routing kept consistent between the
 // oscillators and the filters' input toggles, loops of oscillators
 // modulating each other, the filter panel's model and style, the wave
-// display's frame, 3D depth and spectrum, and the unison pictures.
+// display's frame, 3D depth and spectrum and its two channels' lines, and
+// the unison pictures.
 
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
