@@ -543,24 +543,22 @@ TEST (LumaroUnisonViewers, BarsFollowTheVoicesAndNeverPassTheirRows)
 
 namespace
 {
-// Macro 1 routed at `amount` to each destination, the macro full up, and
-// the engine run long enough for its readouts to settle.
-void modulateByMacro (SynthesisRig& rig, std::initializer_list<const char*> destinations, float amount)
+// The control of the connection from `source` to `destination` named
+// "modulation_<slot>" + `suffix`, or null without that connection.
+rozoz::Value* connectionControl (SynthesisRig& rig, const char* source, const char* destination,
+                                 const std::string& suffix)
 {
     const auto& bank = rig.plugin.getEngine().getModulationBank();
-    for (const char* destination : destinations)
-    {
-        rig.editor->connectModulation ("macro_control_1", destination);
-        rozoz::ModulationConnection* connection = rig.plugin.getConnection ("macro_control_1", destination);
-        ASSERT_NE (connection, nullptr) << destination;
-        int slot = 0;
-        while (slot < (int) bank.size() && bank[(size_t) slot].get() != connection)
-            ++slot;
-        ASSERT_LT (slot, (int) bank.size());
-        rig.plugin.getControls().at ("modulation_" + std::to_string (slot + 1) + "_amount")->set (amount);
-    }
-    drainMessages();
-    rig.plugin.getControls().at ("macro_control_1")->set (1.0f);
+    const rozoz::ModulationConnection* connection = rig.plugin.getConnection (source, destination);
+    for (size_t slot = 0; connection != nullptr && slot < bank.size(); ++slot)
+        if (bank[slot].get() == connection)
+            return rig.plugin.getControls().at ("modulation_" + std::to_string (slot + 1) + suffix);
+    return nullptr;
+}
+
+// Long enough for the engine's readouts to settle.
+void runEngine (SynthesisRig& rig)
+{
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> buffer (2, 32);
     for (int i = 0; i < 64; ++i)
@@ -568,6 +566,22 @@ void modulateByMacro (SynthesisRig& rig, std::initializer_list<const char*> dest
         buffer.clear();
         rig.plugin.processBlock (buffer, midi);
     }
+}
+
+// Macro 1 routed at `amount` to each destination, the macro full up, and
+// the engine run long enough for its readouts to settle.
+void modulateByMacro (SynthesisRig& rig, std::initializer_list<const char*> destinations, float amount)
+{
+    for (const char* destination : destinations)
+    {
+        rig.editor->connectModulation ("macro_control_1", destination);
+        rozoz::Value* control = connectionControl (rig, "macro_control_1", destination, "_amount");
+        ASSERT_NE (control, nullptr) << destination;
+        control->set (amount);
+    }
+    drainMessages();
+    rig.plugin.getControls().at ("macro_control_1")->set (1.0f);
+    runEngine (rig);
 }
 
 float monoReadout (SynthesisRig& rig, const std::string& name)
@@ -641,21 +655,10 @@ namespace
 // and runs the engine until its readouts settle again.
 void setStereo (SynthesisRig& rig, const char* source, const char* destination, bool stereo)
 {
-    const auto& bank = rig.plugin.getEngine().getModulationBank();
-    const rozoz::ModulationConnection* connection = rig.plugin.getConnection (source, destination);
-    ASSERT_NE (connection, nullptr) << destination;
-    int slot = 0;
-    while (slot < (int) bank.size() && bank[(size_t) slot].get() != connection)
-        ++slot;
-    ASSERT_LT (slot, (int) bank.size());
-    rig.plugin.getControls().at ("modulation_" + std::to_string (slot + 1) + "_stereo")->set (stereo ? 1.0f : 0.0f);
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> buffer (2, 32);
-    for (int i = 0; i < 64; ++i)
-    {
-        buffer.clear();
-        rig.plugin.processBlock (buffer, midi);
-    }
+    rozoz::Value* control = connectionControl (rig, source, destination, "_stereo");
+    ASSERT_NE (control, nullptr) << destination;
+    control->set (stereo ? 1.0f : 0.0f);
+    runEngine (rig);
 }
 
 int pixelsOf (const juce::Image& image, juce::Colour colour)
