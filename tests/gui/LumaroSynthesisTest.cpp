@@ -2,7 +2,8 @@
 // and the controls they write), the routing kept consistent between the
 // oscillators and the filters' input toggles, loops of oscillators
 // modulating each other, the filter panel's model and style, the wave
-// display's frame, 3D depth and spectrum, and the unison pictures.
+// display's frame, 3D depth and spectrum and its two channels' lines, and
+// the unison pictures.
 
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
@@ -542,24 +543,22 @@ TEST (LumaroUnisonViewers, BarsFollowTheVoicesAndNeverPassTheirRows)
 
 namespace
 {
-// Macro 1 routed at `amount` to each destination, the macro full up, and
-// the engine run long enough for its readouts to settle.
-void modulateByMacro (SynthesisRig& rig, std::initializer_list<const char*> destinations, float amount)
+// The control of the connection from `source` to `destination` named
+// "modulation_<slot>" + `suffix`, or null without that connection.
+rozoz::Value* connectionControl (SynthesisRig& rig, const char* source, const char* destination,
+                                 const std::string& suffix)
 {
     const auto& bank = rig.plugin.getEngine().getModulationBank();
-    for (const char* destination : destinations)
-    {
-        rig.editor->connectModulation ("macro_control_1", destination);
-        rozoz::ModulationConnection* connection = rig.plugin.getConnection ("macro_control_1", destination);
-        ASSERT_NE (connection, nullptr) << destination;
-        int slot = 0;
-        while (slot < (int) bank.size() && bank[(size_t) slot].get() != connection)
-            ++slot;
-        ASSERT_LT (slot, (int) bank.size());
-        rig.plugin.getControls().at ("modulation_" + std::to_string (slot + 1) + "_amount")->set (amount);
-    }
-    drainMessages();
-    rig.plugin.getControls().at ("macro_control_1")->set (1.0f);
+    const rozoz::ModulationConnection* connection = rig.plugin.getConnection (source, destination);
+    for (size_t slot = 0; connection != nullptr && slot < bank.size(); ++slot)
+        if (bank[slot].get() == connection)
+            return rig.plugin.getControls().at ("modulation_" + std::to_string (slot + 1) + suffix);
+    return nullptr;
+}
+
+// Long enough for the engine's readouts to settle.
+void runEngine (SynthesisRig& rig)
+{
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> buffer (2, 32);
     for (int i = 0; i < 64; ++i)
@@ -567,6 +566,22 @@ void modulateByMacro (SynthesisRig& rig, std::initializer_list<const char*> dest
         buffer.clear();
         rig.plugin.processBlock (buffer, midi);
     }
+}
+
+// Macro 1 routed at `amount` to each destination, the macro full up, and
+// the engine run long enough for its readouts to settle.
+void modulateByMacro (SynthesisRig& rig, std::initializer_list<const char*> destinations, float amount)
+{
+    for (const char* destination : destinations)
+    {
+        rig.editor->connectModulation ("macro_control_1", destination);
+        rozoz::Value* control = connectionControl (rig, "macro_control_1", destination, "_amount");
+        ASSERT_NE (control, nullptr) << destination;
+        control->set (amount);
+    }
+    drainMessages();
+    rig.plugin.getControls().at ("macro_control_1")->set (1.0f);
+    runEngine (rig);
 }
 
 float monoReadout (SynthesisRig& rig, const std::string& name)
@@ -632,6 +647,114 @@ TEST (LumaroUnisonViewers, WhileAnimatedThePicturesFollowTheEnginesModulatedValu
         for (int bar : { 0, 1, 2, 3 })
             EXPECT_NEAR (spread.getX (bar, 0), left + (right - left) * c.frame / 256.0f, 1e-5f) << c.animate << bar;
     }
+}
+
+namespace
+{
+// Sets the stereo switch of the connection from `source` to `destination`
+// and runs the engine until its readouts settle again.
+void setStereo (SynthesisRig& rig, const char* source, const char* destination, bool stereo)
+{
+    rozoz::Value* control = connectionControl (rig, source, destination, "_stereo");
+    ASSERT_NE (control, nullptr) << destination;
+    control->set (stereo ? 1.0f : 0.0f);
+    runEngine (rig);
+}
+
+int pixelsOf (const juce::Image& image, juce::Colour colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += image.getPixelAt (x, y).getARGB() == colour.getARGB() ? 1 : 0;
+    return count;
+}
+} // namespace
+
+TEST (LumaroWavetableDisplay, TheRightChannelsLineSplitsFromTheLeftOnlyWhenTheLanesDiffer)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (0);
+    osc.getOnButton()->setToggleState (true, juce::sendNotificationSync);
+    osc.getSlider ("_wave_frame")->setValue (20.0, juce::sendNotificationSync);
+    modulateByMacro (rig, { "osc_1_wave_frame" }, 0.05f);
+
+    Wavetable3d& display = *osc.getWavetable3d();
+    const juce::Colour left (0xffff0000), right (0xff0000ff);
+    display.setColour (Skin::kWidgetPrimary1, left);
+    display.setColour (Skin::kWidgetPrimary2, right);
+    display.setColour (Skin::kWidgetSecondary1, juce::Colour (0xff00ff00));
+    display.setColour (Skin::kWidgetSecondary2, juce::Colour (0xffffff00));
+    const juce::Colour disabled (0xff808080);
+    display.setColour (Skin::kWidgetPrimaryDisabled, disabled);
+    display.resized();
+    ASSERT_GT (display.getWidth(), 0);
+
+    // Which line ends on top shows where they coincide: the right one in
+    // the waves, the left one in the spectrum. A stereo connection sets the
+    // lanes apart, and then only while the frame animates.
+    const struct
+    {
+        int type;
+        bool stereo, animate, apart;
+    } cases[] = { { Wavetable3d::k2d, false, true, false },     { Wavetable3d::kSpectrum, false, true, false },
+                  { Wavetable3d::k3d, false, true, false },     { Wavetable3d::k3d, true, false, false },
+                  { Wavetable3d::k3d, true, true, true },       { Wavetable3d::k2d, true, false, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << c.type << " stereo " << c.stereo << " animate " << c.animate);
+        setStereo (rig, "macro_control_1", "osc_1_wave_frame", c.stereo);
+        display.setRenderType (c.type);
+        display.setDirty();
+        juce::Image image (juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            OpenGlWrapper wrapper (g);
+            display.render (wrapper, c.animate);
+        }
+
+        const float l = display.getShownFramePosition (0), r = display.getShownFramePosition (1);
+        float widest = 0.0f;
+        for (int i = 0; i < Wavetable3d::kNumPoints; ++i)
+            widest = std::max ({ widest, std::abs (display.getLine (0).getXAt (i) - display.getLine (1).getXAt (i)),
+                                 std::abs (display.getLine (0).getYAt (i) - display.getLine (1).getYAt (i)) });
+        const int leftPixels = pixelsOf (image, left), rightPixels = pixelsOf (image, right);
+        if (c.apart)
+        {
+            EXPECT_GT (l - 20.0f, 1.0f);
+            EXPECT_NEAR (l - 20.0f, 20.0f - r, 1e-3f) << "the right lane moves the other way";
+            EXPECT_GT (widest, 1.0f);
+            EXPECT_GT (leftPixels, 0);
+            EXPECT_GT (rightPixels, 0);
+            continue;
+        }
+        EXPECT_EQ (l, r);
+        EXPECT_EQ (widest, 0.0f);
+        if (c.type == Wavetable3d::kSpectrum)
+        {
+            EXPECT_GT (leftPixels, 0);
+            EXPECT_EQ (rightPixels, 0);
+        }
+        else if (c.type == Wavetable3d::k2d)
+        {
+            EXPECT_EQ (leftPixels, 0);
+            EXPECT_GT (rightPixels, 0);
+        }
+    }
+
+    // Switched off, both lines, apart or not, take the disabled colour.
+    display.setActive (false);
+    display.setRenderType (Wavetable3d::k3d);
+    display.setDirty();
+    juce::Image image (juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        display.render (wrapper, true);
+    }
+    EXPECT_EQ (pixelsOf (image, left), 0);
+    EXPECT_EQ (pixelsOf (image, right), 0);
+    EXPECT_GT (pixelsOf (image, disabled), 0);
 }
 
 //==============================================================================

@@ -38,15 +38,18 @@ juce::Colour greyedAgainst (juce::Colour c, juce::Colour body)
 } // namespace
 
 Wavetable3d::Wavetable3d (int oscillatorIndex)
-    : line (kNumPoints), endCaps (2, Shaders::kRing), dropOverlay (Shaders::kColor),
+    : leftLine (kNumPoints), rightLine (kNumPoints), endCaps (2, Shaders::kRing), dropOverlay (Shaders::kColor),
       wavetableLabel ("wavetable", "WAVETABLE"), vocodeLabel ("vocode", "VOCODE"),
       spliceLabel ("pitch splice", "PITCH SPLICE"), fft (11),
       morphBuffer ((size_t) rozoz::FrameRender::kBufferSize, 0.0f), frame ((size_t) kResolution, 0.0f),
       index (oscillatorIndex)
 {
-    addAndMakeVisible (line);
+    for (OpenGlLineRenderer* l : { &leftLine, &rightLine })
+    {
+        addAndMakeVisible (l);
+        l->setInterceptsMouseClicks (false, false);
+    }
     addAndMakeVisible (endCaps);
-    line.setInterceptsMouseClicks (false, false);
     endCaps.setInterceptsMouseClicks (false, false);
     dropOverlay.setInterceptsMouseClicks (false, false);
     addChildComponent (dropOverlay);
@@ -65,7 +68,8 @@ Wavetable3d::~Wavetable3d() = default;
 void Wavetable3d::init (OpenGlWrapper& wrapper)
 {
     OpenGlComponent::init (wrapper);
-    line.init (wrapper);
+    leftLine.init (wrapper);
+    rightLine.init (wrapper);
     endCaps.init (wrapper);
     dropOverlay.init (wrapper);
     for (PlainTextComponent* label : { &wavetableLabel, &vocodeLabel, &spliceLabel })
@@ -74,7 +78,8 @@ void Wavetable3d::init (OpenGlWrapper& wrapper)
 
 void Wavetable3d::destroy (OpenGlWrapper& wrapper)
 {
-    line.destroy (wrapper);
+    leftLine.destroy (wrapper);
+    rightLine.destroy (wrapper);
     endCaps.destroy (wrapper);
     dropOverlay.destroy (wrapper);
     for (PlainTextComponent* label : { &wavetableLabel, &vocodeLabel, &spliceLabel })
@@ -118,9 +123,9 @@ const rozoz::Wavetable::WavetableData* Wavetable3d::tableData() const
     return &wavetable->currentBlock();
 }
 
-float Wavetable3d::sliderValue (const SynthSlider* slider, float fallback) const
+rozoz::poly_float Wavetable3d::sliderValues (const SynthSlider* slider, float fallback) const
 {
-    return liveValue (slider, fallback, animate)[0];
+    return liveValue (slider, fallback, animate);
 }
 
 float Wavetable3d::knobValue (const SynthSlider* slider, float fallback)
@@ -130,21 +135,27 @@ float Wavetable3d::knobValue (const SynthSlider* slider, float fallback)
 
 bool Wavetable3d::needsRedraw()
 {
-    const float framePosition = sliderValue (frameSlider, 0.0f);
+    const rozoz::poly_float framePosition = sliderValues (frameSlider, 0.0f);
     const int morph = juce::jlimit (0, kNumSpectralMorphTypes - 1, spectralMorphType);
     const int distortion = juce::jlimit (0, kNumDistortionTypes - 1, distortionType);
 
-    rozoz::poly_float amount (juce::jlimit (0.0f, 1.0f, sliderValue (spectralMorphSlider, 0.0f)));
-    rozoz::shapeMorphAmounts (morph, &amount, 1, false);
-    const float morphAmount = amount[0];
-    rozoz::poly_float distortionAmount (juce::jlimit (0.0f, 1.0f, sliderValue (distortionSlider, 0.0f)));
-    rozoz::shapeDistortionAmounts (distortion, &distortionAmount, 1, false);
-    int32_t offset = 0;
-    if (distortion >= 1 && distortion <= 6)
+    const rozoz::poly_float liveMorph = sliderValues (spectralMorphSlider, 0.0f);
+    const rozoz::poly_float liveDistortion = sliderValues (distortionSlider, 0.0f);
+    const rozoz::poly_float livePhase = sliderValues (distortionPhaseSlider, 0.5f);
+    rozoz::poly_float morphAmount, distortionAmount;
+    std::array<int32_t, 4> offset {};
+    for (int lane = 0; lane < 4; ++lane)
     {
-        const double phase = juce::jlimit (0.0, 1.0, (double) sliderValue (distortionPhaseSlider, 0.5f));
-        offset = (int32_t) std::llround (phase * 4294967296.0 - 2147483648.0);
+        morphAmount.set (lane, juce::jlimit (0.0f, 1.0f, liveMorph[lane]));
+        distortionAmount.set (lane, juce::jlimit (0.0f, 1.0f, liveDistortion[lane]));
+        if (distortion >= 1 && distortion <= 6)
+        {
+            const double phase = juce::jlimit (0.0, 1.0, (double) livePhase[lane]);
+            offset[(size_t) lane] = (int32_t) std::llround (phase * 4294967296.0 - 2147483648.0);
+        }
     }
+    rozoz::shapeMorphAmounts (morph, &morphAmount, 1, false);
+    rozoz::shapeDistortionAmounts (distortion, &distortionAmount, 1, false);
     const float warpValue = knobValue (warpSlider, 0.5f);
     float warpHash = 0.0f;
     if (warpCurve != nullptr)
@@ -156,9 +167,11 @@ bool Wavetable3d::needsRedraw()
 
     bool changed = morph != lastSpectralMorphType || distortion != lastDistortionType
                    || renderType != lastRenderType || loading != lastLoading || warpValue != lastWarpValue
-                   || warpHash != lastWarpHash || randomSeed != lastSeed || framePosition != lastFramePosition
-                   || morphAmount != lastMorphAmount || distortionAmount[0] != lastDistortionAmount
-                   || offset != lastPhaseOffset;
+                   || warpHash != lastWarpHash || randomSeed != lastSeed || offset != lastPhaseOffset;
+    for (int lane = 0; lane < 4; ++lane)
+        changed = changed || framePosition[lane] != lastFramePosition[lane]
+                  || morphAmount[lane] != lastMorphAmount[lane]
+                  || distortionAmount[lane] != lastDistortionAmount[lane];
     lastSpectralMorphType = morph;
     lastDistortionType = distortion;
     lastRenderType = renderType;
@@ -168,40 +181,43 @@ bool Wavetable3d::needsRedraw()
     lastSeed = randomSeed;
     lastFramePosition = framePosition;
     lastMorphAmount = morphAmount;
-    lastDistortionAmount = distortionAmount[0];
+    lastDistortionAmount = distortionAmount;
     lastPhaseOffset = offset;
     shapedMorphAmount = morphAmount;
-    shapedDistortionAmount = distortionAmount[0];
+    shapedDistortionAmount = distortionAmount;
     phaseOffset = offset;
     return changed && ! loading;
 }
 
-const std::vector<float>& Wavetable3d::computeFrame()
+const std::vector<float>& Wavetable3d::computeFrame (int lane)
 {
+    lane = laneIndex (lane);
     const rozoz::Wavetable::WavetableData* data = tableData();
     if (data == nullptr)
     {
         std::fill (frame.begin(), frame.end(), 0.0f);
         return frame;
     }
-    const float position = sliderValue (frameSlider, 0.0f);
-    frameIndex = juce::jlimit (0, data->frame_count - 1, (int) std::lround (position));
+    const float position = sliderValues (frameSlider, 0.0f)[lane];
+    const int shown = juce::jlimit (0, data->frame_count - 1, (int) std::lround (position));
+    frameIndex[(size_t) lane] = shown;
 
     std::fill (morphBuffer.begin(), morphBuffer.end(), 0.0f);
     const auto random = rozoz::RandomValues::getForSeed (randomSeed);
     const float* curve = warpCurve != nullptr ? warpCurve->getTable() + 1 : nullptr;
     const float* morphed = rozoz::renderMorphedFrame (juce::jlimit (0, kNumSpectralMorphTypes - 1, spectralMorphType),
-                                                      shapedMorphAmount, *data, frameIndex, morphBuffer.data(), fft,
+                                                      shapedMorphAmount[lane], *data, shown, morphBuffer.data(), fft,
                                                       random.get(), knobValue (warpSlider, 0.5f), curve);
     const int distortion = juce::jlimit (0, kNumDistortionTypes - 1, distortionType);
+    const int32_t laneOffset = phaseOffset[(size_t) lane];
     for (int k = 0; k < kResolution; ++k)
     {
         const double raw = ((double) (k + 1) / (double) kResolution) * 4294967296.0 - 2147483648.0;
         const uint32_t before = (uint32_t) (int64_t) std::llround (raw);
         const uint32_t phase = before + 0x7fffffffu;
-        const uint32_t warped = rozoz::warpPhase (distortion, phase, shapedDistortionAmount, phaseOffset);
+        const uint32_t warped = rozoz::warpPhase (distortion, phase, shapedDistortionAmount[lane], laneOffset);
         const float gain = rozoz::distortionGain (distortion, phase, warped);
-        const uint32_t read = warped + (uint32_t) phaseOffset;
+        const uint32_t read = warped + (uint32_t) laneOffset;
         const int at = (int) (read >> 21);
         const float t = (float) (read & ((1u << 21) - 1u)) * (1.0f / (float) (1u << 21));
         const float a = morphed[at], b = morphed[at + 1];
@@ -213,80 +229,93 @@ const std::vector<float>& Wavetable3d::computeFrame()
 void Wavetable3d::setLinePoints()
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    float start = 0.0f, centre = 0.5f * h, slope = 0.0f, amplitude = 0.25f * h, length = w;
-    if (renderType == k3d)
+    const rozoz::poly_float positions = sliderValues (frameSlider, 0.0f);
+    for (int lane = 0; lane < kNumLines; ++lane)
     {
-        const float p = juce::jlimit (0.0f, 1.0f, sliderValue (frameSlider, 0.0f) / (float) kBackgroundFrames);
-        start = (startX + frameStepX * p) * w;
-        centre = (startY + frameStepY * p) * h;
-        slope = sampleStepY * h;
-        amplitude = drawHeight * h;
-        length = sampleStepX * w;
+        OpenGlLineRenderer& line = getLine (lane);
+        float start = 0.0f, centre = 0.5f * h, slope = 0.0f, amplitude = 0.25f * h, length = w;
+        if (renderType == k3d)
+        {
+            const float p = juce::jlimit (0.0f, 1.0f, positions[lane] / (float) kBackgroundFrames);
+            start = (startX + frameStepX * p) * w;
+            centre = (startY + frameStepY * p) * h;
+            slope = sampleStepY * h;
+            amplitude = drawHeight * h;
+            length = sampleStepX * w;
+        }
+        const std::vector<float>& samples = computeFrame (lane);
+        for (int k = 1; k <= kResolution; ++k)
+        {
+            const float t = (float) k / (float) kResolution;
+            line.setXAt (k, start + t * length);
+            line.setYAt (k, centre - amplitude * samples[(size_t) k - 1] + t * slope);
+        }
+        const float firstY = (line.getYAt (kResolution) + line.getYAt (1) - slope) * 0.5f;
+        line.setXAt (0, start);
+        line.setYAt (0, firstY);
+        line.setXAt (kNumPoints - 1, start + length);
+        line.setYAt (kNumPoints - 1, firstY + slope);
+        line.markChanged();
     }
-    const std::vector<float>& samples = computeFrame();
-    for (int k = 1; k <= kResolution; ++k)
-    {
-        const float t = (float) k / (float) kResolution;
-        line.setXAt (k, start + t * length);
-        line.setYAt (k, centre - amplitude * samples[(size_t) k - 1] + t * slope);
-    }
-    const float firstY = (line.getYAt (kResolution) + line.getYAt (1) - slope) * 0.5f;
-    line.setXAt (0, start);
-    line.setYAt (0, firstY);
-    line.setXAt (kNumPoints - 1, start + length);
-    line.setYAt (kNumPoints - 1, firstY + slope);
-    line.markChanged();
 }
 
 void Wavetable3d::setSpectrumPoints()
 {
-    computeFrame();
     std::vector<std::complex<float>> bins ((size_t) kResolution / 2 + 1);
-    fft.forward (frame.data(), bins.data());
     const float w = (float) getWidth(), h = (float) getHeight();
     const int n = std::max (1, std::min (getWidth(), kResolution / 2));
     const float centre = 0.5f * h;
-    int previousBin = 0;
-    for (int i = 0; i <= n; ++i)
+    for (int lane = 0; lane < kNumLines; ++lane)
     {
-        const float t = (float) i / (float) n;
-        const float m = rozoz::fastExp2 (10.0f * t);
-        const int b = std::min ((int) m, kResolution / 2 - 1);
-        const float f = m - (float) b;
-        const float here = std::abs (bins[(size_t) b]), next = std::abs (bins[(size_t) b + 1]);
-        float level = (here + (next - here) * f) / (float) n;
-        for (int j = previousBin + 1; j < b; ++j)
-            level = std::max (level, std::abs (bins[(size_t) j]) / (float) n);
-        previousBin = b;
-        const float db = 20.0f * std::log10 (std::max (level, 1.0e-12f)) + 33.0f * t + 30.0f;
-        const float rise = std::max (db, 0.0f) / 80.0f * centre;
-        line.setXAt (i, t * w);
-        line.setYAt (i, centre + rise);
-        line.setXAt (kNumPoints - 1 - i, t * w);
-        line.setYAt (kNumPoints - 1 - i, centre - rise);
+        OpenGlLineRenderer& line = getLine (lane);
+        computeFrame (lane);
+        fft.forward (frame.data(), bins.data());
+        int previousBin = 0;
+        for (int i = 0; i <= n; ++i)
+        {
+            const float t = (float) i / (float) n;
+            const float m = rozoz::fastExp2 (10.0f * t);
+            const int b = std::min ((int) m, kResolution / 2 - 1);
+            const float f = m - (float) b;
+            const float here = std::abs (bins[(size_t) b]), next = std::abs (bins[(size_t) b + 1]);
+            float level = (here + (next - here) * f) / (float) n;
+            for (int j = previousBin + 1; j < b; ++j)
+                level = std::max (level, std::abs (bins[(size_t) j]) / (float) n);
+            previousBin = b;
+            const float db = 20.0f * std::log10 (std::max (level, 1.0e-12f)) + 33.0f * t + 30.0f;
+            const float rise = std::max (db, 0.0f) / 80.0f * centre;
+            line.setXAt (i, t * w);
+            line.setYAt (i, centre + rise);
+            line.setXAt (kNumPoints - 1 - i, t * w);
+            line.setYAt (kNumPoints - 1 - i, centre - rise);
+        }
+        for (int i = n + 1; i <= kResolution / 2; ++i)
+        {
+            line.setXAt (i, 1.5f * w);
+            line.setYAt (i, centre);
+            line.setXAt (kNumPoints - 1 - i, 1.5f * w);
+            line.setYAt (kNumPoints - 1 - i, centre);
+        }
+        line.markChanged();
     }
-    for (int i = n + 1; i <= kResolution / 2; ++i)
-    {
-        line.setXAt (i, 1.5f * w);
-        line.setYAt (i, centre);
-        line.setXAt (kNumPoints - 1 - i, 1.5f * w);
-        line.setYAt (kNumPoints - 1 - i, centre);
-    }
-    line.markChanged();
 }
 
 void Wavetable3d::setColors()
 {
-    const juce::Colour lineColour = active ? primary1 : primaryDisabled;
-    const juce::Colour fill = active ? secondary1 : secondaryDisabled;
-    line.setColor (lineColour);
     const float fade = findValue (Skin::kWidgetFillFade);
-    line.setFillColors (fill, fill.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, 1.0f - fade)));
+    for (int lane = 0; lane < kNumLines; ++lane)
+    {
+        const juce::Colour lineColour = ! active ? primaryDisabled : lane == 0 ? primary1 : primary2;
+        const juce::Colour fill = ! active ? secondaryDisabled : lane == 0 ? secondary1 : secondary2;
+        getLine (lane).setColor (lineColour);
+        getLine (lane).setFillColors (fill, fill.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, 1.0f - fade)));
+    }
 }
 
-void Wavetable3d::renderEndCaps (OpenGlWrapper& wrapper, bool animateFrame)
+void Wavetable3d::renderEndCaps (OpenGlWrapper& wrapper, bool animateFrame, int lane)
 {
-    juce::Colour c = active ? primary1 : greyedAgainst (primaryDisabled, body);
+    const OpenGlLineRenderer& line = getLine (lane);
+    juce::Colour c = ! active ? greyedAgainst (primaryDisabled, body) : lane == 0 ? primary1 : primary2;
     endCaps.setColor (c);
     endCaps.setAltColor (c.interpolatedWith (findColour (Skin::kWidgetBackground, true), 0.5f));
     const float r = findValue (Skin::kWidgetLineWidth) * 1.8f;
@@ -306,26 +335,39 @@ void Wavetable3d::render (OpenGlWrapper& wrapper, bool animateFrame)
     animate = animateFrame;
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
+    // The spectrum draws the right channel under the left; the waves draw
+    // it over, with its end caps under the left's.
     if (renderType == kSpectrum)
     {
-        line.setLineWidth (2.5f);
-        line.setFill (true);
+        for (OpenGlLineRenderer* l : { &leftLine, &rightLine })
+        {
+            l->setLineWidth (2.5f);
+            l->setFill (true);
+        }
         if (needsRedraw())
             setSpectrumPoints();
         setColors();
-        line.render (wrapper, animate);
+        rightLine.render (wrapper, animate);
+        leftLine.render (wrapper, animate);
     }
     else if (tableData() != nullptr)
     {
-        line.setFill (renderType == k2d);
-        line.setLineWidth (findValue (Skin::kWidgetLineWidth));
-        line.setFillCenter (findValue (Skin::kWidgetFillCenter));
+        for (OpenGlLineRenderer* l : { &leftLine, &rightLine })
+        {
+            l->setFill (renderType == k2d);
+            l->setLineWidth (findValue (Skin::kWidgetLineWidth));
+            l->setFillCenter (findValue (Skin::kWidgetFillCenter));
+        }
         if (needsRedraw())
             setLinePoints();
         setColors();
-        line.render (wrapper, animate);
+        leftLine.render (wrapper, animate);
+        rightLine.render (wrapper, animate);
         if (renderType == k3d)
-            renderEndCaps (wrapper, animate);
+        {
+            renderEndCaps (wrapper, animate, 1);
+            renderEndCaps (wrapper, animate, 0);
+        }
     }
     if (dropZone != 0)
     {
@@ -381,11 +423,14 @@ void Wavetable3d::resized()
     updateProjection();
     body = findColour (Skin::kBody, true);
     primary1 = findColour (Skin::kWidgetPrimary1, true);
+    primary2 = findColour (Skin::kWidgetPrimary2, true);
     primaryDisabled = findColour (Skin::kWidgetPrimaryDisabled, true);
     secondary1 = findColour (Skin::kWidgetSecondary1, true);
+    secondary2 = findColour (Skin::kWidgetSecondary2, true);
     secondaryDisabled = findColour (Skin::kWidgetSecondaryDisabled, true);
     const juce::Rectangle<int> all = getLocalBounds();
-    line.setBounds (all);
+    leftLine.setBounds (all);
+    rightLine.setBounds (all);
     endCaps.setBounds (all);
     dropOverlay.setBounds (all);
     dropOverlay.setColor (findColour (Skin::kOverlayScreen, true));

@@ -7,7 +7,9 @@
 // through the oscillator's own spectral morph and phase distortion, so the
 // picture and the sound agree. While the frame animates, the frame
 // position, spectral morph, distortion and distortion phase follow the
-// engine's live modulated values; otherwise the knobs.
+// engine's live modulated values; otherwise the knobs. Two lines are drawn,
+// the left channel's and the right's, each from its own lane of those
+// values: they coincide until something sets the channels apart.
 //
 // Message thread only. The table is read from the engine's builder view
 // (never the block the audio thread has pinned); `setLoading` suspends
@@ -17,6 +19,7 @@
 #include "hosted/lumaro/interface/OpenGlImage.h"
 #include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
 #include "hosted/lumaro/interface/widgets/OpenGlMultiQuad.h"
+#include "hosted/lumaro/engine/PolyFloat.h"
 #include "hosted/lumaro/wavetable/Wavetable.h"
 
 #include "engine/RealFft.h"
@@ -35,6 +38,8 @@ public:
     static constexpr int kResolution = 2048;
     static constexpr int kNumPoints = kResolution + 2;
     static constexpr int kBackgroundFrames = 256;
+    // The lanes drawn: the left channel's and the right's.
+    static constexpr int kNumLines = 2;
 
     enum RenderType
     {
@@ -107,33 +112,36 @@ public:
     bool needsRedraw();
     void setLinePoints();
     void setSpectrumPoints();
-    // The processed frame for the current values (kResolution samples).
-    const std::vector<float>& computeFrame();
+    // The processed frame for the current values of one lane (kResolution
+    // samples).
+    const std::vector<float>& computeFrame (int lane = 0);
     int getDropZone() const { return dropZone; }
-    int getFrameIndex() const { return frameIndex; }
-    // The frame position the last check for a redraw read.
-    float getShownFramePosition() const { return lastFramePosition; }
-    OpenGlLineRenderer& getLine() { return line; }
+    int getFrameIndex (int lane = 0) const { return frameIndex[(size_t) laneIndex (lane)]; }
+    // The frame position of a lane the last check for a redraw read.
+    float getShownFramePosition (int lane = 0) const { return lastFramePosition[laneIndex (lane)]; }
+    // Lane 0's line (the left channel) or lane 1's (the right).
+    OpenGlLineRenderer& getLine (int lane = 0) { return lane == 1 ? rightLine : leftLine; }
     OpenGlMultiQuad& getEndCaps() { return endCaps; }
 
 private:
     const rozoz::Wavetable::WavetableData* tableData() const;
     void updateProjection();
+    static int laneIndex (int lane) { return lane == 1 ? 1 : 0; }
     void setColors();
     void setDropZone (int y);
-    void renderEndCaps (OpenGlWrapper& wrapper, bool animateFrame);
-    // The live value of a controlling knob while the frame animates (lane
-    // 0), its own value otherwise; the warp knob is always read as set.
-    float sliderValue (const SynthSlider* slider, float fallback) const;
+    void renderEndCaps (OpenGlWrapper& wrapper, bool animateFrame, int lane);
+    // The live values of a controlling knob while the frame animates, its
+    // own value in every lane otherwise; the warp knob is always read as set.
+    rozoz::poly_float sliderValues (const SynthSlider* slider, float fallback) const;
     static float knobValue (const SynthSlider* slider, float fallback);
 
-    OpenGlLineRenderer line;
+    OpenGlLineRenderer leftLine, rightLine;
     OpenGlMultiQuad endCaps;
     OpenGlQuad dropOverlay;
     PlainTextComponent wavetableLabel, vocodeLabel, spliceLabel;
     std::vector<Listener*> listeners;
 
-    juce::Colour body, primary1, primaryDisabled, secondary1, secondaryDisabled;
+    juce::Colour body, primary1, primary2, primaryDisabled, secondary1, secondary2, secondaryDisabled;
 
     int lastSpectralMorphType = 17, lastDistortionType = 13;
     int spectralMorphType = 0, distortionType = 0;
@@ -141,10 +149,11 @@ private:
     SynthSlider* warpSlider = nullptr;
     float lastWarpValue = -1.0f, lastWarpHash = -1.0f;
     int randomSeed = 4, lastSeed = 4;
-    float lastFramePosition = -1.0f, lastMorphAmount = -1.0f, lastDistortionAmount = -1.0f;
-    int32_t lastPhaseOffset = 0;
-    float shapedMorphAmount = 0.0f, shapedDistortionAmount = 0.0f;
-    int32_t phaseOffset = 0;
+    // Four lanes each, as the engine holds them.
+    rozoz::poly_float lastFramePosition { -1.0f }, lastMorphAmount { -1.0f }, lastDistortionAmount { -1.0f };
+    std::array<int32_t, 4> lastPhaseOffset {};
+    rozoz::poly_float shapedMorphAmount { 0.0f }, shapedDistortionAmount { 0.0f };
+    std::array<int32_t, 4> phaseOffset {};
 
     SynthSlider* frameSlider = nullptr;
     SynthSlider* spectralMorphSlider = nullptr;
@@ -162,7 +171,7 @@ private:
     const rozoz::Wavetable* wavetable = nullptr;
     double dragValue = 0.0;
     int lastDragY = 0;
-    int frameIndex = 0;
+    std::array<int, kNumLines> frameIndex {};
     int dropZone = 0;
 
     float verticalAngle = 1.132f, horizontalAngle = -0.28f, drawWidth = 0.728f, drawHeight = 0.083f, yOffset = 0.0f;
