@@ -61,6 +61,15 @@ void MemoryFrameSink::finishFrames (float span)
             s *= gain;
 }
 
+void MemoryFrameSink::finishFrame (int index, float span)
+{
+    if (span <= 0.0f || index < 0 || index >= frameCount)
+        return;
+    const float gain = 2.0f / span;
+    for (auto& s : frames[(size_t) index])
+        s *= gain;
+}
+
 //==============================================================================
 float blendValueLinear (float from, float to, float t) { return from + (to - from) * t; }
 
@@ -525,6 +534,7 @@ void WavetableCreator::render()
         shepard = shepard && g->isShepardToneOnly();
     }
     last = std::clamp (last, 0, kMaxKeyframePosition);
+    wavetable->beginFrames();
     wavetable->setFrameCount (last + 1);
     wavetable->setShepardOnly (shepard);
     float span = 0.0f;
@@ -533,6 +543,22 @@ void WavetableCreator::render()
     wavetable->setPitchRatio (scratch.pitch_ratio);
     wavetable->setSourceRate (scratch.source_rate);
     applyFullNormalize (span);
+    lastRenderSpan = span;
+    wavetable->endFrames();
+}
+
+float WavetableCreator::renderFrame (int position)
+{
+    position = std::clamp (position, 0, kMaxKeyframePosition);
+    for (const auto& g : groups)
+        for (int c = 0; c < g->numComponents(); ++c)
+            g->component (c)->prepareForRender();
+    wavetable->beginFrames();
+    const float span = renderPosition (position);
+    if (full_normalize)
+        wavetable->finishFrame (position, std::max (span, lastRenderSpan));
+    wavetable->endFrames();
+    return span;
 }
 
 void WavetableCreator::applyFullNormalize (float span) { wavetable->finishFrames (full_normalize ? span : 0.0f); }

@@ -45,6 +45,12 @@ public:
     virtual void storeFrame (const WaveFrame& frame) = 0;
     // Scales every frame by 2 / span when span > 0.
     virtual void finishFrames (float span) = 0;
+    // Scales one frame by 2 / span when span > 0.
+    virtual void finishFrame (int index, float span) = 0;
+    // What is written between these two calls is taken up as a whole when
+    // the second returns (a player never hears a table half rendered).
+    virtual void beginFrames() {}
+    virtual void endFrames() {}
     virtual void setPitchRatio (float) {}
     virtual void setSourceRate (float) {}
     std::string name, author;
@@ -58,6 +64,7 @@ public:
     void setShepardOnly (bool s) override { shepardOnly = s; }
     void storeFrame (const WaveFrame& frame) override;
     void finishFrames (float span) override;
+    void finishFrame (int index, float span) override;
 
     int frameCount = 0;
     bool shepardOnly = false;
@@ -256,6 +263,10 @@ public:
     static constexpr int kMinAudioRate = 1000, kMaxAudioRate = 768000;
     void render();
     float renderPosition (int position);
+    // Renders only the frame at position into the table, at the level of
+    // the last full render (a louder frame is brought down to full scale),
+    // and returns its span. The editor calls it while a drag is under way.
+    float renderFrame (int position);
     // Scales the stored frames so the widest spans -1..1 (with full
     // normalisation; otherwise only the phases are finished).
     void applyFullNormalize (float span);
@@ -288,6 +299,8 @@ private:
     WaveFrame combine, scratch;
     std::vector<std::unique_ptr<WavetableGroup>> groups;
     bool full_normalize = true, remove_all_dc = true;
+    // The widest span of the last full render (0 before the first).
+    float lastRenderSpan = 0.0f;
     std::string loaded_file;
 };
 } // namespace brvl_lumaro
