@@ -81,6 +81,16 @@ void Wavetable::publish (std::unique_ptr<WavetableData> block)
     freeUnpinnedRetired();
 }
 
+bool Wavetable::readFrame (int index, float* samples) const
+{
+    if (index < 0 || index >= owned->frame_count)
+        return false;
+    const float* cycle = owned->frames[(size_t) index].cycle;
+    for (int i = 0; i < kWaveFrameSize; ++i)
+        samples[i] = loadRelaxed (cycle + i);
+    return true;
+}
+
 void Wavetable::beginFrames()
 {
     if (staged == nullptr)

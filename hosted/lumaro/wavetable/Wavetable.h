@@ -63,6 +63,8 @@ public:
     void finishFrame (int index, float span) override;
     void beginFrames() override;
     void endFrames() override;
+    int numStoredFrames() const override { return owned->frame_count; }
+    bool readFrame (int index, float* samples) const override;
     void setPitchRatio (float ratio) override { target().pitch_ratio.store (ratio, std::memory_order_relaxed); }
     void setSourceRate (float rate) override { target().source_rate.store (rate, std::memory_order_relaxed); }
     void setShepardOnly (bool s) override { shepardOnly = s; }

@@ -61,6 +61,14 @@ void MemoryFrameSink::finishFrames (float span)
             s *= gain;
 }
 
+bool MemoryFrameSink::readFrame (int index, float* samples) const
+{
+    if (index < 0 || index >= frameCount || index >= (int) frames.size())
+        return false;
+    std::copy (frames[(size_t) index].begin(), frames[(size_t) index].end(), samples);
+    return true;
+}
+
 void MemoryFrameSink::finishFrame (int index, float span)
 {
     if (span <= 0.0f || index < 0 || index >= frameCount)

@@ -51,6 +51,10 @@ public:
     // the second returns (a player never hears a table half rendered).
     virtual void beginFrames() {}
     virtual void endFrames() {}
+    // What an editor shows: the frames held and a copy of one frame's
+    // samples (false, nothing copied, for a frame not held).
+    virtual int numStoredFrames() const { return 0; }
+    virtual bool readFrame (int, float*) const { return false; }
     virtual void setPitchRatio (float) {}
     virtual void setSourceRate (float) {}
     std::string name, author;
@@ -65,6 +69,8 @@ public:
     void storeFrame (const WaveFrame& frame) override;
     void finishFrames (float span) override;
     void finishFrame (int index, float span) override;
+    int numStoredFrames() const override { return frameCount; }
+    bool readFrame (int index, float* samples) const override;
 
     int frameCount = 0;
     bool shepardOnly = false;
@@ -291,6 +297,8 @@ public:
     void setName (const std::string& n) { wavetable->name = n; }
     const std::string& getAuthor() const { return wavetable->author; }
     void setAuthor (const std::string& a) { wavetable->author = a; }
+    // The frames this creator renders into.
+    const WavetableFrameSink& getFrameSink() const { return *wavetable; }
 
 private:
     void replaceWithSource (std::unique_ptr<WavetableComponent> source);

@@ -3,6 +3,7 @@
 #include "engine/FileBytes.h"
 #include "hosted/lumaro/interface/frame/FileChooser.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/wavetable/WavetableEditSection.h"
 #include "hosted/lumaro/interface/widgets/LibraryMenu.h"
 #include "hosted/lumaro/state/FileKinds.h"
 
@@ -629,7 +630,8 @@ void OscillatorSection::buttonClicked (juce::Button* button)
     juce::Component::SafePointer<OscillatorSection> self (this);
     if (button == edit.get())
     {
-        // The wavetable editor opens over the frame once the frame holds one.
+        if (FullInterface* full = findParentFullInterface (this))
+            full->showWavetableEditSection (index);
         return;
     }
     if (button == randomSeed.get())
@@ -820,13 +822,23 @@ void OscillatorSection::handleSeedMenuResult (int id)
 }
 
 //==============================================================================
+void OscillatorSection::beforeTableChange()
+{
+    wavetable->setLoading (true);
+    // An open editor keeps pointers into the model that a load replaces.
+    if (FullInterface* full = findParentFullInterface (this))
+        if (WavetableEditSection* editor = full->findWavetableEditSection (index))
+            editor->releaseModel();
+}
+
 void OscillatorSection::afterTableChange()
 {
     wavetable->setLoading (false);
     wavetable->repaintBackground();
     wavetable->setDirty();
     if (FullInterface* full = findParentFullInterface (this))
-        juce::ignoreUnused (full);
+        if (WavetableEditSection* editor = full->findWavetableEditSection (index))
+            editor->modelReplaced();
 }
 
 void OscillatorSection::loadAudioAsWavetable (juce::String name, juce::InputStream* stream, int style)
@@ -835,7 +847,7 @@ void OscillatorSection::loadAudioAsWavetable (juce::String name, juce::InputStre
     WavetableCreator* creator = synth != nullptr ? synth->getWavetableCreator (index) : nullptr;
     if (creator == nullptr || stream == nullptr)
         return;
-    wavetable->setLoading (true);
+    beforeTableChange();
     // A dropped file is read bounded: a table never needs more than a
     // minute of audio, and a larger file is refused outright.
     constexpr juce::int64 kMaxBytes = 64 << 20;
@@ -860,7 +872,7 @@ bool OscillatorSection::applyWavetableJson (const nlohmann::json& data)
     WavetableCreator* creator = findCreator();
     if (creator == nullptr)
         return false;
-    wavetable->setLoading (true);
+    beforeTableChange();
     const bool loaded = creator->jsonToState (data);
     if (loaded)
         selector->setText (juce::String (creator->getName()));
@@ -977,7 +989,7 @@ void OscillatorSection::loadDefaultWavetable()
     WavetableCreator* creator = synth != nullptr ? synth->getWavetableCreator (index) : nullptr;
     if (creator == nullptr)
         return;
-    wavetable->setLoading (true);
+    beforeTableChange();
     creator->init();
     selector->setText (juce::String (creator->getName()));
     afterTableChange();

@@ -132,6 +132,7 @@ private:
     void refreshSpectralMorphDisplay();
     void refreshDistortionDisplay();
     void writeControl (const std::string& name, float value);
+    void beforeTableChange();
     void afterTableChange();
     WavetableCreator* findCreator() const;
     // Loads a wavetable document; false (the table kept) when it is none.
