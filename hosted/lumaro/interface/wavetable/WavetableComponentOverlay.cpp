@@ -1,6 +1,12 @@
 #include "hosted/lumaro/interface/wavetable/WavetableComponentOverlay.h"
 
+#include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/interface/widgets/ValueSelectors.h"
+#include "hosted/lumaro/wavetable/WavetableModel.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace brvl_lumaro
 {
@@ -85,8 +91,12 @@ void WavetableComponentOverlay::ControlsBackground::recompute()
         }
         const int left = i == 0 ? 0 : linePositions[(size_t) (i - 1)] + 1;
         const int right = i < numLines ? linePositions[(size_t) i] : getWidth();
-        titleBackgrounds.setQuad (i, 2.0f * (float) left / width - 1.0f, 1.0f - 2.0f * (float) band / height,
-                                  2.0f * (float) (right - left) / width, 2.0f * (float) band / height);
+        // An unnamed column keeps its cell but shows no title band.
+        if (titles[(size_t) i].isEmpty())
+            titleBackgrounds.setQuad (i, -2.0f, -2.0f, 0.0f, 0.0f);
+        else
+            titleBackgrounds.setQuad (i, 2.0f * (float) left / width - 1.0f, 1.0f - 2.0f * (float) band / height,
+                                      2.0f * (float) (right - left) / width, 2.0f * (float) band / height);
         text.setBounds (left, 0, std::max (0, right - left), band);
         text.setTextSize ((float) band * 0.6f);
         text.setColor (findColour (Skin::kHeadingText, true));
@@ -127,14 +137,81 @@ void WavetableComponentOverlay::paintBackground (juce::Graphics& g)
     paintOpenGlChildrenBackgrounds (g);
 }
 
-void WavetableComponentOverlay::notifyChanged (bool mouseUp)
+void WavetableComponentOverlay::removeListener (Listener* listener)
+{
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void WavetableComponentOverlay::announceEdit (bool finished)
 {
     for (auto* listener : listeners)
     {
-        if (mouseUp)
-            listener->frameDoneEditing();
+        if (finished)
+            listener->editFinished();
         else
-            listener->frameChanged();
+            listener->editInProgress();
     }
+}
+
+void WavetableComponentOverlay::setEditedComponent (WavetableComponent* component)
+{
+    current = component;
+    attachComponent (component);
+}
+
+void WavetableComponentOverlay::clearEditedComponent()
+{
+    current = nullptr;
+    // The concrete overlay lets go of its typed pointer and keyframe too, so
+    // nothing is left pointing into a model that may be going away.
+    bindEditedComponent (nullptr);
+    attachComponent (nullptr);
+}
+
+void WavetableComponentOverlay::attachComponent (WavetableComponent* component)
+{
+    if (component == nullptr)
+        component = current;
+    if (component == nullptr)
+        return;
+    bindEditedComponent (component);
+}
+
+WavetableKeyframe* WavetableComponentOverlay::keyframeOf (const WavetableComponent* owner, WavetableKeyframe* focused)
+{
+    if (focused == nullptr || owner == nullptr || focused->owner != owner)
+        return nullptr;
+    for (int i = 0; i < owner->numKeyframes(); ++i)
+        if (owner->keyframe (i) == focused)
+            return owner->keyframe (i);
+    return nullptr;
+}
+
+void WavetableComponentOverlay::addStripKnob (SynthSlider& knob, double lo, double hi, double doubleClickValue)
+{
+    knob.setRange (lo, hi);
+    knob.setDoubleClickReturnValue (true, doubleClickValue, juce::ModifierKeys::altModifier);
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setLookAndFeel (&TextLookAndFeel::instance());
+    addSlider (&knob);
+}
+
+void WavetableComponentOverlay::addStripSelector (TextSelector& selector, const std::string* names, int count)
+{
+    selector.setRange (0.0, (double) (count - 1));
+    selector.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    selector.setLookAndFeel (&TextLookAndFeel::instance());
+    selector.setStringLookup (names, count);
+    selector.setLongStringLookup (names, count);
+    selector.setTextHeightPercentage (0.4f);
+    addSlider (&selector);
+}
+
+bool WavetableComponentOverlay::keyframeValueFrom (double value, float lo, float hi, float& out)
+{
+    if (! std::isfinite (value))
+        return false;
+    out = (float) juce::jlimit ((double) lo, (double) hi, value);
+    return true;
 }
 } // namespace brvl_lumaro
