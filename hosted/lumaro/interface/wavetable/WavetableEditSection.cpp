@@ -265,7 +265,7 @@ void WavetableEditSection::showOverlayFor (WavetableComponent* component)
     currentOverlay = overlay;
     overlay->setEditedComponent (component);
     overlay->setVisible (true);
-    overlay->setPadding ((int) findValue (Skin::kPadding));
+    overlay->setControlPadding ((int) findValue (Skin::kPadding));
     overlay->repaint();
     overlay->setPowerScale (powerScale);
     overlay->setFrequencyZoom (frequencyZoom);
@@ -581,7 +581,7 @@ void WavetableEditSection::resized()
     const int W = getWidth(), H = getHeight();
     if (currentOverlay != nullptr)
     {
-        currentOverlay->setPadding (p);
+        currentOverlay->setControlPadding (p);
         currentOverlay->repaint();
     }
 
@@ -631,7 +631,7 @@ void WavetableEditSection::positionOverlay()
     obscureTimeDomain = currentOverlay->placeTimeDomainEditor (oscillatorWave->getBounds());
     obscureFrequencyAmplitudes = currentOverlay->placeAmplitudeEditor (frequencyAmplitudes->getBounds());
     obscurePhase = currentOverlay->placePhaseEditor (frequencyPhases->getBounds());
-    currentOverlay->setPadding ((int) findValue (Skin::kPadding));
+    currentOverlay->setControlPadding ((int) findValue (Skin::kPadding));
     currentOverlay->repaint();
     currentOverlay->layoutControls (overlayControlsBounds);
 }
