@@ -10,7 +10,8 @@
 
 namespace brvl_lumaro
 {
-// A keyframe of named float values, blended one by one.
+// A keyframe of named float values, blended one by one. Each value keeps to
+// the range of the knob that edits it, also when read from a file.
 class ValueKeyframe : public WavetableKeyframe
 {
 public:
@@ -53,7 +54,7 @@ protected:
 
 struct WaveWindowKeyframe : ValueKeyframe
 {
-    WaveWindowKeyframe() : ValueKeyframe ({ { "left_position", 0.25f }, { "right_position", 0.75f } }) {}
+    WaveWindowKeyframe() : ValueKeyframe ({ { "left_position", 0.25f, 0.0f, 1.0f }, { "right_position", 0.75f, 0.0f, 1.0f } }) {}
     void renderInto (WaveFrame* frame) override;
     int shape = 0;
 };
@@ -70,14 +71,14 @@ public:
 
 struct SlewLimitKeyframe : ValueKeyframe
 {
-    SlewLimitKeyframe() : ValueKeyframe ({ { "up_run_rise", 0.0f }, { "down_run_rise", 0.0f } }) {}
+    SlewLimitKeyframe() : ValueKeyframe ({ { "up_run_rise", 0.0f, 0.0f, 1.0f }, { "down_run_rise", 0.0f, 0.0f, 1.0f } }) {}
     void renderInto (WaveFrame* frame) override;
 };
 using SlewLimitModifier = ValueModifier<SlewLimitKeyframe, 7>;
 
 struct WaveFoldKeyframe : ValueKeyframe
 {
-    WaveFoldKeyframe() : ValueKeyframe ({ { "fold_boost", 1.0f } }) {}
+    WaveFoldKeyframe() : ValueKeyframe ({ { "fold_boost", 1.0f, 1.0f, 32.0f } }) {}
     void renderInto (WaveFrame* frame) override;
 };
 using WaveFoldModifier = ValueModifier<WaveFoldKeyframe, 8>;
@@ -88,7 +89,7 @@ float powerCurve (float x, float power);
 
 struct WaveWarpKeyframe : ValueKeyframe
 {
-    WaveWarpKeyframe() : ValueKeyframe ({ { "horizontal_power", 0.0f }, { "vertical_power", 0.0f } }) {}
+    WaveWarpKeyframe() : ValueKeyframe ({ { "horizontal_power", 0.0f, -20.0f, 20.0f }, { "vertical_power", 0.0f, -20.0f, 20.0f } }) {}
     void renderInto (WaveFrame* frame) override;
     bool horizontalAsymmetric = false, verticalAsymmetric = false;
 };

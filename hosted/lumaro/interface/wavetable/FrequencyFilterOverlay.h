@@ -1,0 +1,48 @@
+#pragma once
+
+// The panel of a frequency filter: the component's filter style and
+// normalize switch, the focused keyframe's cutoff and shape. It has no
+// display editor of its own but asks for the spectrum display to be faded
+// while it is shown.
+
+#include "hosted/lumaro/interface/wavetable/WavetableComponentOverlay.h"
+#include "hosted/lumaro/interface/widgets/Buttons.h"
+#include "hosted/lumaro/interface/widgets/ValueSelectors.h"
+#include "hosted/lumaro/wavetable/SpectralModifiers.h"
+
+namespace brvl_lumaro
+{
+class FrequencyFilterOverlay : public WavetableComponentOverlay
+{
+public:
+    static constexpr float kMaxCutoff = 10.0f;
+
+    FrequencyFilterOverlay();
+
+    void bindComponent (FrequencyFilterModifier* component);
+    void keyframeFocused (WavetableKeyframe* keyframe) override;
+    void layoutControls (juce::Rectangle<int> bounds) override;
+    bool placeAmplitudeEditor (juce::Rectangle<int>) override { return true; }
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
+    void buttonClicked (juce::Button* button) override;
+
+    FrequencyFilterModifier* getModifier() const { return modifier; }
+    FrequencyFilterModifierKeyframe* getCurrentKeyframe() const { return currentKeyframe; }
+    TextSelector& getStyle() { return style; }
+    SynthSlider& getCutoff() { return cutoff; }
+    SynthSlider& getShape() { return shape; }
+    OpenGlToggleButton& getNormalize() { return normalize; }
+
+protected:
+    void bindEditedComponent (WavetableComponent* component) override;
+
+private:
+    FrequencyFilterModifier* modifier = nullptr;
+    FrequencyFilterModifierKeyframe* currentKeyframe = nullptr;
+    TextSelector style { "Filter Style" };
+    SynthSlider cutoff { "Frequency Filter Cutoff" };
+    SynthSlider shape { "Frequency Filter Shape" };
+    OpenGlToggleButton normalize { "NORMALIZE" };
+};
+} // namespace brvl_lumaro

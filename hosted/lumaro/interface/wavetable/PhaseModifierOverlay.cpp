@@ -1,0 +1,138 @@
+#include "hosted/lumaro/interface/wavetable/PhaseModifierOverlay.h"
+
+#include "hosted/lumaro/interface/widgets/Skin.h"
+
+#include <iterator>
+#include <string>
+
+namespace brvl_lumaro
+{
+namespace
+{
+const std::string kPhaseStyleNames[] = { "Normal", "+Even/-Odd", "Harmonic", "Harm +Even/-Odd", "Clear" };
+constexpr int kNumPhaseStyles = (int) std::size (kPhaseStyleNames);
+// The phase is stored unwrapped; far beyond any drag a user makes, and
+// still exact enough in a float for the ticks.
+constexpr float kMaxPhase = 1.0e6f;
+} // namespace
+
+PhaseModifierOverlay::PhaseModifierOverlay() : WavetableComponentOverlay ("PHASE SHIFTER")
+{
+    displayEditor.addListener (this);
+    addOpenGlComponent (&displayEditor);
+    displayEditor.setVisible (false);
+    stripEditor.setTickHeight (1.0f);
+    stripEditor.addListener (this);
+    addOpenGlComponent (&stripEditor);
+
+    addStripSelector (style, kPhaseStyleNames, kNumPhaseStyles);
+    mix.setRange (0.0, 1.0);
+    mix.setDoubleClickReturnValue (true, 1.0, juce::ModifierKeys::altModifier);
+    mix.setSliderStyle (juce::Slider::LinearBar);
+    addSlider (&mix);
+    for (const char* title : { "STYLE", "", "MIX" })
+        controlsBackground.addTitle (title);
+}
+
+void PhaseModifierOverlay::bindComponent (PhaseModifier* component)
+{
+    current = component;
+    modifier = component;
+    currentKeyframe = nullptr;
+    displayEditor.setVisible (false);
+}
+
+void PhaseModifierOverlay::bindEditedComponent (WavetableComponent* component)
+{
+    if (component == nullptr || component->componentType() == 4)
+        bindComponent (static_cast<PhaseModifier*> (component));
+}
+
+void PhaseModifierOverlay::keyframeFocused (WavetableKeyframe* keyframe)
+{
+    if (keyframe == nullptr)
+    {
+        currentKeyframe = nullptr;
+        displayEditor.setVisible (false);
+        return;
+    }
+    auto* own = keyframeOf (modifier, keyframe);
+    if (own == nullptr)
+        return;
+    currentKeyframe = static_cast<PhaseModifierKeyframe*> (own);
+    displayEditor.setVisible (true);
+    displayEditor.showPhase (currentKeyframe->phase());
+    stripEditor.showPhase (currentKeyframe->phase());
+    mix.setValue (currentKeyframe->mix(), juce::dontSendNotification);
+    mix.redoImage();
+    style.setValue (modifier->style, juce::sendNotificationAsync);
+}
+
+bool PhaseModifierOverlay::placeTimeDomainEditor (juce::Rectangle<int> area)
+{
+    displayEditor.setBounds (area);
+    for (auto* editor : { &displayEditor, &stripEditor })
+        editor->setColor (findColour (Skin::kLightenScreen, true));
+    // The waveform display stays in full colour under the ticks.
+    return false;
+}
+
+void PhaseModifierOverlay::layoutControls (juce::Rectangle<int> bounds)
+{
+    const int h = bounds.getHeight(), y = bounds.getY();
+    const int a = (int) (4.0f * (float) h), b = (int) (8.0f * (float) h), c = (int) (5.0f * (float) h);
+    const int e = (int) (0.5f * (float) h), t = (int) (0.4f * (float) h), p = getControlPadding();
+    setControlsWidth (2 * p + c + b + a);
+    repaint();
+    WavetableComponentOverlay::layoutControls (bounds);
+
+    const int x0 = controlsBackground.getX();
+    style.setBounds (x0, y + t, a, h - t);
+    stripEditor.setBounds (style.getRight() + p, y, b, h);
+    mix.setBounds (stripEditor.getRight() + e + p, y + t, c - 2 * e, h - t);
+
+    controlsBackground.clearLines();
+    controlsBackground.addLine (a);
+    controlsBackground.addLine (a + b + p);
+    controlsBackground.recompute();
+    style.redoImage();
+    mix.redoImage();
+}
+
+void PhaseModifierOverlay::sliderValueChanged (juce::Slider* slider)
+{
+    if (modifier == nullptr || currentKeyframe == nullptr)
+        return;
+    float value = 0.0f;
+    if (slider == &style)
+    {
+        if (! keyframeValueFrom (slider->getValue(), 0.0f, (float) (kNumPhaseStyles - 1), value))
+            return;
+        modifier->style = (int) value;
+        announceEdit (true);
+        return;
+    }
+    if (slider == &mix)
+    {
+        if (! keyframeValueFrom (slider->getValue(), 0.0f, 1.0f, value))
+            return;
+        currentKeyframe->setValue (1, value);
+    }
+    announceEdit (false);
+}
+
+void PhaseModifierOverlay::sliderDragEnded (juce::Slider*) { announceEdit (true); }
+
+void PhaseModifierOverlay::phaseEdited (float phase, bool finished)
+{
+    if (currentKeyframe == nullptr)
+        return;
+    float value = 0.0f;
+    if (! keyframeValueFrom (phase, -kMaxPhase, kMaxPhase, value))
+        return;
+    displayEditor.showPhase (value);
+    stripEditor.showPhase (value);
+    currentKeyframe->setValue (0, value);
+    announceEdit (finished);
+}
+} // namespace brvl_lumaro

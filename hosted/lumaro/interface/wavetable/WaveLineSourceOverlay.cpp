@@ -1,0 +1,226 @@
+#include "hosted/lumaro/interface/wavetable/WaveLineSourceOverlay.h"
+
+#include "hosted/lumaro/interface/widgets/Skin.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brvl_lumaro
+{
+WaveLineSourceOverlay::WaveLineSourceOverlay() : WavetableComponentOverlay ("LINE SOURCE")
+{
+    editor.setGridSizeX (kDefaultGridX);
+    editor.setGridSizeY (kDefaultGridY);
+    editor.addListener (this);
+    addOpenGlComponent (&editor);
+    addOpenGlComponent (&editor.getValueEntry().getImageComponent());
+    editor.setVisible (false);
+
+    addStripKnob (pullPower, 0.0, kMaxPullPower, 0.0);
+    pullPower.setValue (0.0, juce::dontSendNotification);
+    for (auto* grid : { &horizontalGrid, &verticalGrid })
+    {
+        const double start = grid == &horizontalGrid ? kDefaultGridX : kDefaultGridY;
+        addStripKnob (*grid, 0.0, kMaxGrid, start);
+        grid->setRange (0.0, kMaxGrid, 1.0);
+        grid->setValue (start, juce::dontSendNotification);
+    }
+    addAndMakeVisible (horizontalSteps);
+    addAndMakeVisible (verticalSteps);
+    for (const char* title : { "PULL POWER", "GRID X", "GRID Y" })
+        controlsBackground.addTitle (title);
+    showNoKeyframe();
+}
+
+void WaveLineSourceOverlay::showNoKeyframe()
+{
+    currentKeyframe = nullptr;
+    editor.setModel (&idleLine);
+    editor.resetPositions();
+    editor.setVisible (false);
+    pullPower.setValue (0.0, juce::dontSendNotification);
+    pullPower.setEnabled (false);
+}
+
+void WaveLineSourceOverlay::bindComponent (WaveLineSource* component)
+{
+    current = component;
+    source = component;
+    showNoKeyframe();
+}
+
+void WaveLineSourceOverlay::bindEditedComponent (WavetableComponent* component)
+{
+    if (component == nullptr || component->componentType() == 1)
+        bindComponent (static_cast<WaveLineSource*> (component));
+}
+
+void WaveLineSourceOverlay::keyframeFocused (WavetableKeyframe* keyframe)
+{
+    if (keyframe == nullptr)
+    {
+        showNoKeyframe();
+        return;
+    }
+    auto* own = keyframeOf (source, keyframe);
+    if (own == nullptr)
+        return;
+    currentKeyframe = static_cast<WaveLineSource::WaveLineSourceKeyframe*> (own);
+    editor.setModel (currentKeyframe->getLineGenerator());
+    editor.resetPositions();
+    editor.setVisible (true);
+    pullPower.setValue (currentKeyframe->getPullPower(), juce::dontSendNotification);
+    pullPower.setEnabled (true);
+}
+
+bool WaveLineSourceOverlay::placeTimeDomainEditor (juce::Rectangle<int> area)
+{
+    editor.setBounds (area);
+    return true;
+}
+
+void WaveLineSourceOverlay::resized()
+{
+    WavetableComponentOverlay::resized();
+    const juce::Colour fill = findColour (Skin::kWidgetSecondary1, true);
+    editor.setColor (findColour (Skin::kWidgetPrimary1, true));
+    editor.setFillColors (fill, fill.withMultipliedAlpha (1.0f - findValue (Skin::kWidgetFillFade)));
+    editor.setLineWidth (4.0f);
+}
+
+void WaveLineSourceOverlay::renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate)
+{
+    editor.setSizeRatio (getSizeRatio());
+    WavetableComponentOverlay::renderOpenGlComponents (wrapper, animate);
+}
+
+void WaveLineSourceOverlay::layoutControls (juce::Rectangle<int> bounds)
+{
+    const int h = bounds.getHeight(), y = bounds.getY();
+    const int k = (int) (2.0f * (float) h), t = (int) (0.4f * (float) h), p = getControlPadding();
+    setControlsWidth (3 * k + 2 * p);
+    repaint();
+    WavetableComponentOverlay::layoutControls (bounds);
+
+    const int x0 = controlsBackground.getX(), side = h - t;
+    pullPower.setBounds (x0, y + t, k, h - t);
+    horizontalGrid.setBounds (pullPower.getRight() + p, y + t, k, h - t);
+    verticalGrid.setBounds (horizontalGrid.getRight() + p, y + t, k, h - t);
+    horizontalSteps.setBounds (horizontalGrid.getRight() - side, y + t, side, side);
+    verticalSteps.setBounds (verticalGrid.getRight() - side, y + t, side, side);
+
+    controlsBackground.clearLines();
+    for (int line : { k, p + 2 * k, getControlsWidth() })
+        controlsBackground.addLine (line);
+    controlsBackground.recompute();
+    for (auto* knob : { &pullPower, &horizontalGrid, &verticalGrid })
+        knob->redoImage();
+}
+
+void WaveLineSourceOverlay::sliderValueChanged (juce::Slider* slider)
+{
+    if (source == nullptr)
+        return;
+    const double value = slider->getValue();
+    if (slider == &horizontalGrid || slider == &verticalGrid)
+    {
+        if (! std::isfinite (value))
+            return;
+        const int size = (int) juce::jlimit (0.0, (double) kMaxGrid, value);
+        if (slider == &horizontalGrid)
+            editor.setGridSizeX (size);
+        else
+            editor.setGridSizeY (size);
+    }
+    else if (slider == &pullPower && currentKeyframe != nullptr)
+    {
+        float power = 0.0f;
+        if (! keyframeValueFrom (value, 0.0f, kMaxPullPower, power))
+            return;
+        currentKeyframe->setPullPower (power);
+    }
+    announceEdit (false);
+}
+
+void WaveLineSourceOverlay::sliderDragEnded (juce::Slider* slider)
+{
+    if (slider != &horizontalGrid && slider != &verticalGrid)
+        announceEdit (true);
+}
+
+void WaveLineSourceOverlay::lineEditorScrolled (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    const double step = wheel.deltaY > 0.0f ? 1.0 : -1.0;
+    horizontalGrid.setValue (horizontalGrid.getValue() + step, juce::sendNotificationAsync);
+}
+
+void WaveLineSourceOverlay::pointChanged (int, juce::Point<float>, bool finished)
+{
+    if (currentKeyframe != nullptr)
+        announceEdit (finished);
+}
+
+void WaveLineSourceOverlay::powersChanged (bool finished)
+{
+    if (currentKeyframe != nullptr)
+        announceEdit (finished);
+}
+
+void WaveLineSourceOverlay::insertMiddlePoint (LineGenerator& line, int index)
+{
+    // A point between index - 1 and index; a line always keeps two points,
+    // so a point before the first goes after it.
+    const int d = std::max (1, std::min (index, line.getNumPoints() - 1));
+    const auto a = line.getPoint (d - 1), b = line.getPoint (d);
+    const float x = 0.5f * (a.x + b.x);
+    line.addPoint (d, { x, line.getValueBetweenPoints (x, d - 1, d) });
+}
+
+void WaveLineSourceOverlay::pointAdded (int index, juce::Point<float>)
+{
+    if (currentKeyframe == nullptr)
+        return;
+    source->setLinePointCount (currentKeyframe->getLineGenerator()->getNumPoints());
+    for (int i = 0; i < source->numKeyframes(); ++i)
+        if (auto* other = source->keyframeAt (i); other != currentKeyframe)
+            insertMiddlePoint (*other->getLineGenerator(), index);
+    announceEdit (true);
+}
+
+void WaveLineSourceOverlay::pointRemoved (int index)
+{
+    if (currentKeyframe == nullptr)
+        return;
+    source->setLinePointCount (currentKeyframe->getLineGenerator()->getNumPoints());
+    for (int i = 0; i < source->numKeyframes(); ++i)
+        if (auto* other = source->keyframeAt (i); other != currentKeyframe)
+            other->getLineGenerator()->removePoint (index);
+    announceEdit (true);
+}
+
+void WaveLineSourceOverlay::pointsAdded (int index, int count)
+{
+    if (currentKeyframe == nullptr)
+        return;
+    count = std::clamp (count, 0, LineGenerator::kMaxPoints);
+    source->setLinePointCount (currentKeyframe->getLineGenerator()->getNumPoints());
+    for (int i = 0; i < source->numKeyframes(); ++i)
+        if (auto* other = source->keyframeAt (i); other != currentKeyframe)
+            for (int j = index; j < index + count; ++j)
+                insertMiddlePoint (*other->getLineGenerator(), j);
+    announceEdit (true);
+}
+
+void WaveLineSourceOverlay::pointsRemoved (int index, int count)
+{
+    if (currentKeyframe == nullptr)
+        return;
+    count = std::clamp (count, 0, LineGenerator::kMaxPoints);
+    source->setLinePointCount (currentKeyframe->getLineGenerator()->getNumPoints());
+    for (int i = 0; i < source->numKeyframes(); ++i)
+        if (auto* other = source->keyframeAt (i); other != currentKeyframe)
+            for (int j = 0; j < count; ++j)
+                other->getLineGenerator()->removePoint (index);
+    announceEdit (true);
+}
+} // namespace brvl_lumaro
