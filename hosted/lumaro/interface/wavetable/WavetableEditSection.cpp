@@ -30,19 +30,10 @@ juce::Colour faded (juce::Colour c, bool obscured) { return obscured ? c.withMul
 juce::Path WavetableEditSection::gearShape()
 {
     juce::Path path;
-    // Two zero-length strokes fix the path's bounds to the unit square.
-    const juce::PathStrokeType bounds (0.2f);
-    juce::Path corner;
-    corner.startNewSubPath (0.0f, 0.0f);
-    corner.lineTo (0.0f, 0.0f);
-    bounds.createStrokedPath (corner, corner);
-    path.addPath (corner);
-    corner.clear();
-    corner.startNewSubPath (1.0f, 1.0f);
-    corner.lineTo (1.0f, 1.0f);
-    bounds.createStrokedPath (corner, corner);
-    path.addPath (corner);
-
+    // Two empty sub-paths at opposite corners fix the bounds to the unit
+    // square (they draw nothing).
+    path.startNewSubPath (0.0f, 0.0f);
+    path.startNewSubPath (1.0f, 1.0f);
     path.addPieSegment (0.2f, 0.2f, 0.6f, 0.6f, 0.0f, juce::MathConstants<float>::twoPi, 0.5f);
     const juce::PathStrokeType tooth (0.13f);
     for (int k = 0; k < 8; ++k)
@@ -120,6 +111,8 @@ WavetableEditSection::WavetableEditSection (int oscillatorIndex, WavetableCreato
     {
         overlays[(size_t) type] = makeOverlayForType (type);
         WavetableComponentOverlay* overlay = overlays[(size_t) type].get();
+        if (overlay == nullptr)
+            continue;
         overlay->addListener (this);
         addSubSection (overlay);
         overlay->setVisible (false);
@@ -228,6 +221,8 @@ void WavetableEditSection::resetOverlays()
     closeOverlay();
     for (auto& overlay : overlays)
     {
+        if (overlay == nullptr)
+            continue;
         overlay->setVisible (false);
         overlay->clearEditedComponent();
         overlay->reset();
@@ -289,7 +284,7 @@ void WavetableEditSection::listComponentRemoving (WavetableComponent* component)
     typeLookup.erase (component);
     for (auto& overlay : overlays)
     {
-        if (overlay->getEditedComponent() != component)
+        if (overlay == nullptr || overlay->getEditedComponent() != component)
             continue;
         overlay->setVisible (false);
         overlay->clearEditedComponent();

@@ -1,0 +1,346 @@
+// Lumaro's wavetable editor as a whole: the frame swaps it in for an
+// oscillator and back, the component list and the timeline change the
+// model through it, each component type opens its overlay, overlay edits
+// reach the frames the oscillator plays (one frame while dragging, all at
+// the end), an empty table draws nothing, and the spectrum displays' zoom,
+// scale and title.
+
+#include "GuiTestSupport.h"
+#include "LumaroTestHost.h"
+#include "hosted/lumaro/interface/frame/SynthEditor.h"
+#include "hosted/lumaro/interface/sections/OscillatorSection.h"
+#include "hosted/lumaro/interface/sections/SynthesisInterface.h"
+#include "hosted/lumaro/interface/wavetable/WaveSourceOverlay.h"
+#include "hosted/lumaro/interface/wavetable/WavetableEditSection.h"
+#include "hosted/lumaro/interface/wavetable/WavetableOverlayFactory.h"
+#include "hosted/lumaro/interface/wavetable/WaveSourceEditor.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/wavetable/Wavetable.h"
+#include "hosted/lumaro/wavetable/WavetableModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace brvl_lumaro;
+
+namespace
+{
+struct EditorRig
+{
+    EditorRig()
+    {
+        plugin.prepareToPlay (48000.0, 32);
+        editor.reset (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
+        editor->setSize (1400, 820);
+    }
+    ~EditorRig() { editor.reset(); }
+
+    FullInterface& frame() { return *editor->getFullInterface(); }
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+    const rozoz::Wavetable& playedTable (int oscillator)
+    {
+        return *dynamic_cast<rozoz::Wavetable*> (plugin.getEngine().getWavetable (oscillator));
+    }
+    juce::Button* editButton (int oscillator)
+    {
+        OscillatorSection* osc = frame().getSynthesisInterface()->getOscillatorSection (oscillator);
+        for (juce::Component* child : osc->getChildren())
+            if (child->getName() == "edit")
+                return dynamic_cast<juce::Button*> (child);
+        return nullptr;
+    }
+
+    SynthPlugin plugin;
+    std::unique_ptr<SynthEditor> editor;
+};
+
+// A section on its own, under a host that gives it the synth and skin.
+struct SectionRig
+{
+    explicit SectionRig (WavetableCreator* creator = nullptr)
+        : host (1400, 772), section (0, creator != nullptr ? creator : host.plugin.getWavetableCreator (0))
+    {
+        section.setSkinValues (host.skin, false);
+        host.addAndMakeVisible (section);
+        section.setBounds (host.getLocalBounds());
+        section.reset();
+    }
+
+    brimvale::test::LumaroTestHost host;
+    WavetableEditSection section;
+};
+
+int distinctColours (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::set<juce::uint32> seen;
+    for (int y = area.getY(); y < area.getBottom(); y += 3)
+        for (int x = area.getX(); x < area.getRight(); x += 3)
+            seen.insert (image.getPixelAt (x, y).getARGB());
+    return (int) seen.size();
+}
+
+std::vector<float> frameOf (const rozoz::Wavetable& table, int frame)
+{
+    const auto& f = table.currentBlock().frames[(size_t) frame];
+    return { f.cycle, f.cycle + kWaveFrameSize };
+}
+
+WavetableKeyframe* firstKeyframe (WavetableCreator& creator)
+{
+    return creator.group (0)->component (0)->keyframe (0);
+}
+} // namespace
+
+TEST (LumaroWavetableEditSection, OpensInTheFrameForEachOscillatorAndExitsBack)
+{
+    EditorRig rig;
+    FullInterface& frame = rig.frame();
+    for (int osc = 0; osc < 3; ++osc)
+    {
+        SCOPED_TRACE (osc);
+        juce::Button* edit = rig.editButton (osc);
+        ASSERT_NE (edit, nullptr);
+        frame.getSynthesisInterface()->getOscillatorSection (osc)->buttonClicked (edit);
+
+        WavetableEditSection* section = frame.findWavetableEditSection (osc);
+        ASSERT_NE (section, nullptr) << "made on first use";
+        EXPECT_EQ (section->getName(), "oscillator " + juce::String (osc + 1));
+        EXPECT_EQ (section->getCreator(), rig.plugin.getWavetableCreator (osc));
+        EXPECT_EQ (frame.getShownWavetableEditor(), osc);
+        EXPECT_TRUE (section->isVisible());
+        EXPECT_FALSE (frame.getSynthesisInterface()->isVisible());
+        EXPECT_FALSE (frame.getHeader()->isVisible());
+        EXPECT_FALSE (frame.getKeyboardInterface()->isVisible());
+        EXPECT_EQ (section->getBounds(), frame.getActiveArea());
+        // The editor draws through the frame's render pass.
+        const juce::Image picture = rig.snapshot();
+        EXPECT_GT (distinctColours (picture, section->getOscillatorWave().getBounds() + section->getPosition()), 2);
+        EXPECT_GT (distinctColours (picture, section->getLowerArea() + section->getPosition()), 2);
+
+        section->buttonClicked (&section->getExitButton());
+        EXPECT_EQ (frame.getShownWavetableEditor(), -1);
+        EXPECT_FALSE (section->isVisible());
+        EXPECT_TRUE (frame.getSynthesisInterface()->isVisible());
+        EXPECT_TRUE (frame.getHeader()->isVisible());
+        EXPECT_FALSE (frame.getEffectsInterface()->isVisible()) << "the main view comes back as it was";
+        EXPECT_EQ (frame.getWavetableEditSection (osc), section) << "one editor per oscillator";
+    }
+}
+
+TEST (LumaroWavetableEditSection, TheMainViewComesBackOnTheTabItShowed)
+{
+    EditorRig rig;
+    FullInterface& frame = rig.frame();
+    frame.tabSelected (1);
+    frame.showWavetableEditSection (2);
+    EXPECT_FALSE (frame.getEffectsInterface()->isVisible());
+    frame.showWavetableEditSection (0);
+    EXPECT_TRUE (frame.findWavetableEditSection (0)->isVisible());
+    EXPECT_FALSE (frame.findWavetableEditSection (2)->isVisible()) << "one editor at a time";
+    frame.showWavetableEditSection (-1);
+    EXPECT_TRUE (frame.getEffectsInterface()->isVisible());
+    EXPECT_FALSE (frame.getSynthesisInterface()->isVisible());
+    for (int bad : { -1, 3, 7 })
+        EXPECT_EQ (frame.getWavetableEditSection (bad), nullptr);
+    frame.showWavetableEditSection (5);
+    EXPECT_EQ (frame.getShownWavetableEditor(), -1);
+}
+
+TEST (LumaroWavetableEditSection, EveryComponentTypeOpensItsOverlayBoundToTheComponent)
+{
+    for (int bad : { -1, 10, 100 })
+        EXPECT_EQ (makeOverlayForType (bad), nullptr);
+
+    SectionRig rig;
+    WavetableCreator& creator = *rig.section.getCreator();
+    for (int type = 0; type < WavetableEditSection::kNumComponentTypes; ++type)
+    {
+        SCOPED_TRACE (type);
+        const auto made = makeOverlayForType (type);
+        ASSERT_NE (made, nullptr);
+        EXPECT_EQ (dynamic_cast<WaveSourceOverlay*> (made.get()) != nullptr, type == 0 || type == 3);
+
+        // The component joins the first group; choosing its keyframe in the
+        // timeline shows the overlay of its type with it bound.
+        auto component = WavetableComponentFactory::createComponentOfType (type);
+        WavetableKeyframe* keyframe = component->insertKeyframe (0);
+        WavetableComponent* added = component.get();
+        creator.group (0)->addComponent (std::move (component));
+        rig.section.reset();
+        EXPECT_EQ (rig.section.overlayIndexOf (added), type);
+        rig.section.getOrganizer().selectSingleKeyframe (keyframe);
+        WavetableComponentOverlay* overlay = rig.section.getCurrentOverlay();
+        ASSERT_EQ (overlay, rig.section.getOverlay (type));
+        EXPECT_EQ (overlay->getEditedComponent(), added);
+        EXPECT_TRUE (overlay->isVisible());
+        if (auto* wave = dynamic_cast<WaveSourceOverlay*> (overlay))
+            EXPECT_EQ ((WavetableComponent*) wave->getEditedSource(), added)
+                << "a Shepard tone source is edited as a wave source";
+
+        // Removing it closes its overlay and forgets it.
+        rig.section.listComponentRemoving (added);
+        EXPECT_EQ (rig.section.getCurrentOverlay(), nullptr);
+        EXPECT_EQ (rig.section.overlayIndexOf (added), -1);
+        EXPECT_EQ (rig.section.getOverlay (type)->getEditedComponent(), nullptr);
+        creator.group (0)->deleteComponent (creator.group (0)->numComponents() - 1);
+        rig.section.reset();
+    }
+}
+
+TEST (LumaroWavetableEditSection, OverlayEditsReachTheFramesTheOscillatorPlays)
+{
+    EditorRig rig;
+    WavetableEditSection& section = *rig.frame().getWavetableEditSection (0);
+    rig.frame().showWavetableEditSection (0);
+    WavetableCreator& creator = *section.getCreator();
+    auto* source = dynamic_cast<WaveSource*> (creator.group (0)->component (0));
+    ASSERT_NE (source, nullptr);
+    // A second keyframe at 128: the table has 129 frames.
+    source->insertKeyframe (128);
+    section.renderWavetable();
+    const rozoz::Wavetable& played = rig.playedTable (0);
+    ASSERT_EQ (played.getFrameCount(), 129);
+
+    section.getOrganizer().selectSingleKeyframe (source->keyframe (1));
+    auto* overlay = dynamic_cast<WaveSourceOverlay*> (section.getCurrentOverlay());
+    ASSERT_NE (overlay, nullptr);
+    section.getPlayhead().setFrame (128);
+    const std::vector<float> before128 = frameOf (played, 128), before64 = frameOf (played, 64);
+
+    // A drag over the waveform editor: a square wave in place of the saw.
+    std::vector<float> square ((size_t) kWaveFrameSize);
+    for (int i = 0; i < kWaveFrameSize; ++i)
+        square[(size_t) i] = i < kWaveFrameSize / 2 ? 0.5f : -0.5f;
+    overlay->getWaveformEditor().loadValues (square.data());
+    const int full = section.getFullRenderCount(), single = section.getFrameRenderCount();
+    overlay->sampleRangeEdited (0, kWaveFrameSize - 1, false);
+    EXPECT_EQ (section.getFrameRenderCount(), single + 1) << "while dragging only the playhead frame";
+    EXPECT_EQ (section.getFullRenderCount(), full);
+    EXPECT_NE (frameOf (played, 128), before128);
+    EXPECT_EQ (frameOf (played, 64), before64) << "the frames between wait for the end of the drag";
+
+    overlay->sampleRangeEdited (0, kWaveFrameSize - 1, true);
+    EXPECT_EQ (section.getFullRenderCount(), full + 1) << "at the end every frame";
+    EXPECT_EQ (played.getFrameCount(), 129);
+    EXPECT_NE (frameOf (played, 64), before64);
+    for (int f : { 0, 64, 128 })
+        for (float s : frameOf (played, f))
+            ASSERT_TRUE (std::isfinite (s)) << f;
+    // The shown frame is the one at the playhead: the square's halves.
+    EXPECT_GT (section.getOscillatorWave().getValue (100), 0.0f);
+    EXPECT_LT (section.getOscillatorWave().getValue (1500), 0.0f);
+}
+
+TEST (LumaroWavetableEditSection, AnEmptyTableDrawsNothingAndReadsNoFrame)
+{
+    MemoryFrameSink empty;
+    WavetableCreator creator (&empty);
+    creator.loadInitGroup();
+    ASSERT_EQ (empty.numStoredFrames(), 0);
+    SectionRig rig (&creator);
+    rig.section.getPlayhead().setFrame (40);
+    rig.section.showCurrentFrame();
+    EXPECT_FALSE (rig.section.getOscillatorWave().isVisible());
+    EXPECT_FALSE (rig.section.getFrequencyAmplitudes().isVisible());
+    EXPECT_FALSE (rig.section.getFrequencyPhases().isVisible());
+    juce::Image image (juce::Image::ARGB, rig.section.getWidth(), rig.section.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        rig.section.renderOpenGlComponents (wrapper, false);
+    }
+    rig.section.editInProgress();
+    rig.section.renderWavetable();
+    EXPECT_EQ (empty.numStoredFrames(), 1);
+    EXPECT_TRUE (rig.section.getOscillatorWave().isVisible()) << "a frame past the end shows the last";
+    EXPECT_NEAR (rig.section.getOscillatorWave().getValue (1024), empty.frames[0][1024], 1e-6f);
+}
+
+TEST (LumaroWavetableEditSection, SpectrumZoomScaleAndBars)
+{
+    SectionRig rig;
+    WavetableEditSection& section = rig.section;
+    EXPECT_EQ (section.getFrequencyZoom(), 8.0f);
+    EXPECT_TRUE (section.getPowerScale());
+
+    // The settings menu: zoom exactly 1 to 16, the two scales, others nothing.
+    const struct
+    {
+        int id;
+        float zoom;
+        bool power;
+    } choices[] = { { 3, 1.0f, true }, { 7, 16.0f, true }, { 5, 4.0f, true }, { 2, 4.0f, false },
+                    { 0, 4.0f, false }, { 8, 4.0f, false }, { 1, 4.0f, true }, { 6, 8.0f, true } };
+    for (const auto& c : choices)
+    {
+        section.handleSettingsChoice (c.id);
+        EXPECT_EQ (section.getFrequencyZoom(), c.zoom) << c.id;
+        EXPECT_EQ (section.getPowerScale(), c.power) << c.id;
+    }
+
+    // The wheel zooms over the two spectra only, never past 1 or 32.
+    const auto over = section.getFrequencyPhases().getBounds().getCentre().toFloat();
+    const auto elsewhere = section.getOscillatorWave().getBounds().getCentre().toFloat();
+    auto wheel = [&] (juce::Point<float> at, float deltaY) {
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        section.mouseWheelMove (brimvale::test::mouseEvent (section, at, at), details);
+    };
+    section.setFrequencyZoom (32.0f);
+    wheel (over, 1.0f);
+    EXPECT_EQ (section.getFrequencyZoom(), 32.0f);
+    section.setFrequencyZoom (1.0f);
+    wheel (over, -1.0f);
+    EXPECT_EQ (section.getFrequencyZoom(), 1.0f);
+    wheel (over, 4.0f / 3.0f);
+    EXPECT_NEAR (section.getFrequencyZoom(), 2.0f, 1e-5f);
+    wheel (elsewhere, 1.0f);
+    EXPECT_NEAR (section.getFrequencyZoom(), 2.0f, 1e-5f);
+
+    // A sine of amplitude 0.5 on harmonic 3, phase pi: with power and square
+    // scale a bin of amplitude a at i shows 2 sqrt (max (i, 1) a / 5) - 1.
+    section.setPowerScale (true);
+    WavetableCreator& creator = *section.getCreator();
+    auto* source = static_cast<WaveSource*> (creator.group (0)->component (0));
+    WaveFrame& wave = *source->waveFrameAt (0);
+    for (int n = 0; n < kWaveFrameSize; ++n)
+        wave.samples[(size_t) n] = -0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * 3.0f * (float) n
+                                                     / (float) kWaveFrameSize);
+    wave.toFrequencyDomain();
+    creator.setFullNormalize (false);
+    section.renderWavetable();
+    const float a = 0.25f; // |X[3]| / 2048 of a cosine of amplitude 0.5
+    EXPECT_NEAR (section.getFrequencyAmplitudes().getY (3, 0), 2.0f * std::sqrt (3.0f * a / 5.0f) - 1.0f, 1e-3f);
+    EXPECT_NEAR (section.getFrequencyAmplitudes().getY (0, 0), -1.0f, 1e-3f);
+    EXPECT_NEAR (section.getFrequencyPhases().getY (3, 0), -1.0f, 1e-4f) << "a phase of pi shows at -1";
+    EXPECT_NEAR (section.getFrequencyPhases().getY (10, 0), -0.5f, 1e-4f) << "a silent bin shows -pi/2";
+}
+
+TEST (LumaroWavetableEditSection, TitleShowsNameAndAuthorAndMenusIgnoreStrayIds)
+{
+    SectionRig rig;
+    WavetableCreator& creator = *rig.section.getCreator();
+    creator.setName ("Glass");
+    creator.setAuthor ("");
+    rig.section.updatePresetText();
+    EXPECT_EQ (rig.section.getPresetSelector().getText(), "Glass");
+    creator.setAuthor ("Mira");
+    rig.section.updatePresetText();
+    EXPECT_TRUE (rig.section.getPresetSelector().getText().contains ("Glass"));
+    EXPECT_TRUE (rig.section.getPresetSelector().getText().contains ("-"));
+    EXPECT_TRUE (rig.section.getPresetSelector().getText().endsWith ("Mira"));
+
+    // Without a frame above, saving and stray ids do nothing.
+    const nlohmann::json before = creator.stateToJson();
+    for (int id : { 0, 1, 6, -1, 99 })
+        rig.section.handleMenuChoice (id);
+    EXPECT_EQ (creator.stateToJson(), before);
+    rig.section.buttonClicked (&rig.section.getExitButton());
+    EXPECT_TRUE (rig.section.isVisible());
+    // The gear keeps to the unit square.
+    const auto gear = WavetableEditSection::gearShape().getBounds();
+    EXPECT_NEAR (gear.getX(), 0.0f, 1e-4f);
+    EXPECT_NEAR (gear.getRight(), 1.0f, 1e-4f);
+}
