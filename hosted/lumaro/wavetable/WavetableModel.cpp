@@ -430,7 +430,7 @@ int WavetableGroup::endPosition() const
 {
     int last = 0;
     for (const auto& c : components)
-        last = std::max (last, c->componentType() == 3 ? kMaxKeyframePosition : c->lastKeyframePosition());
+        last = std::max (last, ! c->lengthFollowsKeyframes() ? kMaxKeyframePosition : c->lastKeyframePosition());
     return last;
 }
 

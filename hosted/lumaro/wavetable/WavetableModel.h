@@ -110,6 +110,9 @@ public:
     // Gives a new keyframe its first values: what the keyframes around it
     // blend to there.
     virtual void initKeyframe (WavetableKeyframe* keyframe, float position) { blendKeyframesAt (keyframe, position); }
+    // False for a component that spans the whole table whatever its
+    // keyframes say; the editor then shows it as one marker across its row.
+    virtual bool lengthFollowsKeyframes() const { return true; }
     virtual nlohmann::json stateToJson() const;
     virtual void jsonToState (const nlohmann::json& data);
 
@@ -193,6 +196,7 @@ class ShepardToneSource : public WaveSource
 {
 public:
     int componentType() const override { return 3; }
+    bool lengthFollowsKeyframes() const override { return false; }
     void render (WaveFrame* frame, float position) override;
 
 private:
