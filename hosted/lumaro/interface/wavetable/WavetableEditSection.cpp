@@ -588,7 +588,7 @@ void WavetableEditSection::resized()
     const int w = W - 2 * lp - 2 * m;
     oscillatorWave->setBounds (x, T + m, w, (int) ((float) E * 0.58f));
     frequencyAmplitudes->setBounds (x, oscillatorWave->getBottom() + m, w, (int) ((float) E * 0.26f));
-    frequencyDisplaySettings->setBounds (x, frequencyAmplitudes->getY(), (int) (20.0f * r), (int) (20.0f * r));
+    frequencyDisplaySettings->setBounds (x, frequencyAmplitudes->getBounds().getY(), (int) (20.0f * r), (int) (20.0f * r));
     frequencyPhases->setBounds (x, frequencyAmplitudes->getBottom() + m, w,
                                 E - 4 * m - (int) ((float) E * 0.26f) - (int) ((float) E * 0.58f));
 
@@ -603,7 +603,7 @@ void WavetableEditSection::resized()
     organizer->setBounds (lp + cw, y0 + P, lw - cw, L - P);
 
     const int hw = 1 + 2 * (organizer->getHeight() / 16);
-    playhead->setMargin ((float) hw * 0.5f);
+    playhead->setPadding ((float) hw * 0.5f);
     componentList->setRowHeight (hw);
     componentList->rebuildRows();
 

@@ -40,7 +40,6 @@ class SynthSlider;
 class WaveSourceEditor;
 class WavetableComponent;
 class WavetableCreator;
-class WavetableFileActions;
 class WavetableKeyframe;
 
 class WavetableEditSection : public SynthSection,
@@ -182,7 +181,6 @@ public:
     OpenGlShapeButton& getExitButton() { return *exitButton; }
     OpenGlShapeButton& getMenuButton() { return *menuButton; }
     OpenGlShapeButton& getSettingsButton() { return *frequencyDisplaySettings; }
-    WavetableFileActions* getFileActions() const { return fileActions.get(); }
     juce::AudioFormatManager& getFormatManager() { return formatManager; }
 
     // Renders since construction: whole tables and single frames.
@@ -222,7 +220,6 @@ private:
     std::array<std::unique_ptr<WavetableComponentOverlay>, kNumComponentTypes> overlays;
     WavetableComponentOverlay* currentOverlay = nullptr;
     juce::Rectangle<int> overlayControlsBounds;
-    std::unique_ptr<WavetableFileActions> fileActions;
     int fullRenders = 0, frameRenders = 0;
 };
 } // namespace brvl_lumaro
