@@ -127,6 +127,11 @@ TEST (SampleFileLoading, HostileFilesKeepTheOldSampleAndSayWhy)
     auto noChannels = good;
     if (auto at = findChunk (noChannels, "fmt "))
         noChannels[at + 10] = noChannels[at + 11] = 0;
+    // 65535 channels: a frame wider than the WAV reader's read block, which
+    // it would never get past.
+    auto wideFrames = encode (wav, 2, 40000, 48000.0);
+    if (auto at = findChunk (wideFrames, "fmt "))
+        wideFrames[at + 10] = wideFrames[at + 11] = (char) 0xff;
     juce::MemoryBlock truncated (good.getData(), 60);
     const juce::String textString = "this is not a sound\n";
     juce::MemoryBlock text (textString.toRawUTF8(), textString.getNumBytesAsUTF8());
@@ -139,6 +144,7 @@ TEST (SampleFileLoading, HostileFilesKeepTheOldSampleAndSayWhy)
         const juce::MemoryBlock* data;
     };
     const Case cases[] = { { "huge data chunk", &hugeHeader }, { "wild rate", &wildRate }, { "no channels", &noChannels },
+                           { "65535 channels", &wideFrames },
                            { "text", &text }, { "bare RIFF", &riffOnly }, { "empty", &empty } };
 
     TemporaryFolder temp;
@@ -167,7 +173,7 @@ TEST (SampleFileLoading, HostileFilesKeepTheOldSampleAndSayWhy)
         EXPECT_EQ (module.getEmbeddedSample (nullptr), original) << c.name;
     }
     // The plainly broken ones are refused with a reason.
-    for (auto* data : { &text, &riffOnly, &empty, &hugeHeader, &wildRate })
+    for (auto* data : { &text, &riffOnly, &empty, &hugeHeader, &wildRate, &wideFrames })
     {
         auto r = decode (*data);
         EXPECT_EQ (r.buffer, nullptr);

@@ -50,6 +50,14 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
         result.error = "The file's header is damaged.";
         return result;
     }
+    // JUCE's WAV reader moves through a file in a few kilobytes at a time and
+    // never gets past a frame wider than that: thousands of channels would
+    // hang the read.
+    if (reader->numChannels > (unsigned) kMaxSoundFileChannels)
+    {
+        result.error = "The file has more channels than this program reads.";
+        return result;
+    }
 
     // An uncompressed file cannot hold more frames than its bytes allow.
     juce::int64 length = reader->lengthInSamples;
@@ -64,7 +72,7 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
         }
     }
 
-    const auto limitSamples = (juce::int64) (limits.maxSeconds * rate);
+    const auto limitSamples = juce::jmin ((juce::int64) (limits.maxSeconds * rate), juce::jmax<juce::int64> (0, limits.maxFrames));
     result.truncated = length > limitSamples;
     length = juce::jmin (length, limitSamples, (juce::int64) std::numeric_limits<int>::max());
     length = juce::jmax<juce::int64> (length, 0);

@@ -13,6 +13,7 @@
 #include "engine/SynthModule.h"
 
 #include <functional>
+#include <limits>
 
 namespace juce
 {
@@ -21,12 +22,17 @@ class AudioFormatManager;
 
 namespace brimvale
 {
+// Files of more channels are refused.
+constexpr int kMaxSoundFileChannels = 64;
+
 struct SampleDecodeLimits
 {
     double maxSeconds = 240.0;
     juce::int64 maxFileBytes = (juce::int64) 2 << 30; // 2 GiB
     juce::int64 maxBufferBytes = (juce::int64) 1 << 30; // decoded float data, all channels
     int maxChannels = 2; // a file of more channels gives its first ones
+    // Frames decoded at most, whatever the rate; a longer file gives its start.
+    juce::int64 maxFrames = std::numeric_limits<int>::max();
 };
 
 struct DecodedSample
