@@ -10,7 +10,7 @@ namespace
 const std::string kFilterStyleNames[] = { "Low Pass", "Band Pass", "High Pass", "Comb" };
 }
 
-FrequencyFilterOverlay::FrequencyFilterOverlay() : WavetableComponentOverlay ("FREQUENCY FILTER")
+FrequencyFilterOverlay::FrequencyFilterOverlay() : TypedComponentOverlay ("FREQUENCY FILTER")
 {
     addStripSelector (style, kFilterStyleNames, (int) std::size (kFilterStyleNames));
     addStripKnob (cutoff, 0.0, kMaxCutoff, 4.0);
@@ -21,34 +21,12 @@ FrequencyFilterOverlay::FrequencyFilterOverlay() : WavetableComponentOverlay ("F
         controlsBackground.addTitle (title);
 }
 
-void FrequencyFilterOverlay::bindComponent (FrequencyFilterModifier* component)
+void FrequencyFilterOverlay::loadKeyframe()
 {
-    current = component;
-    modifier = component;
-    currentKeyframe = nullptr;
-}
-
-void FrequencyFilterOverlay::bindEditedComponent (WavetableComponent* component)
-{
-    if (component == nullptr || component->componentType() == 6)
-        bindComponent (static_cast<FrequencyFilterModifier*> (component));
-}
-
-void FrequencyFilterOverlay::keyframeFocused (WavetableKeyframe* keyframe)
-{
-    if (keyframe == nullptr)
-    {
-        currentKeyframe = nullptr;
-        return;
-    }
-    auto* own = keyframeOf (modifier, keyframe);
-    if (own == nullptr)
-        return;
-    currentKeyframe = static_cast<FrequencyFilterModifierKeyframe*> (own);
     cutoff.setValue (currentKeyframe->value (0), juce::dontSendNotification);
     shape.setValue (currentKeyframe->value (1), juce::dontSendNotification);
-    style.setValue (modifier->style, juce::dontSendNotification);
-    normalize.setToggleState (modifier->normalize, juce::dontSendNotification);
+    style.setValue (edited->style, juce::dontSendNotification);
+    normalize.setToggleState (edited->normalize, juce::dontSendNotification);
     cutoff.redoImage();
     shape.redoImage();
     style.redoImage();
@@ -78,14 +56,14 @@ void FrequencyFilterOverlay::layoutControls (juce::Rectangle<int> bounds)
 
 void FrequencyFilterOverlay::sliderValueChanged (juce::Slider* slider)
 {
-    if (modifier == nullptr || currentKeyframe == nullptr)
+    if (edited == nullptr || currentKeyframe == nullptr)
         return;
     float value = 0.0f;
     if (slider == &style)
     {
         if (! keyframeValueFrom (slider->getValue(), 0.0f, (float) FrequencyFilterModifier::kComb, value))
             return;
-        modifier->style = (int) value;
+        edited->style = (int) value;
         announceEdit (true);
         return;
     }
@@ -96,13 +74,11 @@ void FrequencyFilterOverlay::sliderValueChanged (juce::Slider* slider)
     announceEdit (false);
 }
 
-void FrequencyFilterOverlay::sliderDragEnded (juce::Slider*) { announceEdit (true); }
-
 void FrequencyFilterOverlay::buttonClicked (juce::Button* button)
 {
-    if (modifier == nullptr || button != &normalize)
+    if (edited == nullptr || button != &normalize)
         return;
-    modifier->normalize = button->getToggleState();
+    edited->normalize = button->getToggleState();
     announceEdit (true);
 }
 } // namespace brvl_lumaro

@@ -5,41 +5,34 @@
 // display editor of its own but asks for the spectrum display to be faded
 // while it is shown.
 
-#include "hosted/lumaro/interface/wavetable/WavetableComponentOverlay.h"
+#include "hosted/lumaro/interface/wavetable/TypedComponentOverlay.h"
 #include "hosted/lumaro/interface/widgets/Buttons.h"
 #include "hosted/lumaro/interface/widgets/ValueSelectors.h"
 #include "hosted/lumaro/wavetable/SpectralModifiers.h"
 
 namespace brvl_lumaro
 {
-class FrequencyFilterOverlay : public WavetableComponentOverlay
+class FrequencyFilterOverlay : public TypedComponentOverlay<FrequencyFilterModifier, FrequencyFilterModifierKeyframe, 6>
 {
 public:
     static constexpr float kMaxCutoff = 10.0f;
 
     FrequencyFilterOverlay();
 
-    void bindComponent (FrequencyFilterModifier* component);
-    void keyframeFocused (WavetableKeyframe* keyframe) override;
     void layoutControls (juce::Rectangle<int> bounds) override;
     bool placeAmplitudeEditor (juce::Rectangle<int>) override { return true; }
     void sliderValueChanged (juce::Slider* slider) override;
-    void sliderDragEnded (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;
 
-    FrequencyFilterModifier* getModifier() const { return modifier; }
-    FrequencyFilterModifierKeyframe* getCurrentKeyframe() const { return currentKeyframe; }
     TextSelector& getStyle() { return style; }
     SynthSlider& getCutoff() { return cutoff; }
     SynthSlider& getShape() { return shape; }
     OpenGlToggleButton& getNormalize() { return normalize; }
 
 protected:
-    void bindEditedComponent (WavetableComponent* component) override;
+    void loadKeyframe() override;
 
 private:
-    FrequencyFilterModifier* modifier = nullptr;
-    FrequencyFilterModifierKeyframe* currentKeyframe = nullptr;
     TextSelector style { "Filter Style" };
     SynthSlider cutoff { "Frequency Filter Cutoff" };
     SynthSlider shape { "Frequency Filter Shape" };

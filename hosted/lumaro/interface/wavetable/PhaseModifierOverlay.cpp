@@ -16,7 +16,7 @@ constexpr int kNumPhaseStyles = (int) std::size (kPhaseStyleNames);
 constexpr float kMaxPhase = 1.0e6f;
 } // namespace
 
-PhaseModifierOverlay::PhaseModifierOverlay() : WavetableComponentOverlay ("PHASE SHIFTER")
+PhaseModifierOverlay::PhaseModifierOverlay() : TypedComponentOverlay ("PHASE SHIFTER")
 {
     displayEditor.addListener (this);
     addOpenGlComponent (&displayEditor);
@@ -34,39 +34,17 @@ PhaseModifierOverlay::PhaseModifierOverlay() : WavetableComponentOverlay ("PHASE
         controlsBackground.addTitle (title);
 }
 
-void PhaseModifierOverlay::bindComponent (PhaseModifier* component)
+void PhaseModifierOverlay::loadKeyframe()
 {
-    current = component;
-    modifier = component;
-    currentKeyframe = nullptr;
-    displayEditor.setVisible (false);
-}
-
-void PhaseModifierOverlay::bindEditedComponent (WavetableComponent* component)
-{
-    if (component == nullptr || component->componentType() == 4)
-        bindComponent (static_cast<PhaseModifier*> (component));
-}
-
-void PhaseModifierOverlay::keyframeFocused (WavetableKeyframe* keyframe)
-{
-    if (keyframe == nullptr)
-    {
-        currentKeyframe = nullptr;
-        displayEditor.setVisible (false);
-        return;
-    }
-    auto* own = keyframeOf (modifier, keyframe);
-    if (own == nullptr)
-        return;
-    currentKeyframe = static_cast<PhaseModifierKeyframe*> (own);
     displayEditor.setVisible (true);
     displayEditor.showPhase (currentKeyframe->phase());
     stripEditor.showPhase (currentKeyframe->phase());
     mix.setValue (currentKeyframe->mix(), juce::dontSendNotification);
     mix.redoImage();
-    style.setValue (modifier->style, juce::sendNotificationAsync);
+    style.setValue (edited->style, juce::sendNotificationAsync);
 }
+
+void PhaseModifierOverlay::keyframeLost() { displayEditor.setVisible (false); }
 
 bool PhaseModifierOverlay::placeTimeDomainEditor (juce::Rectangle<int> area)
 {
@@ -101,14 +79,14 @@ void PhaseModifierOverlay::layoutControls (juce::Rectangle<int> bounds)
 
 void PhaseModifierOverlay::sliderValueChanged (juce::Slider* slider)
 {
-    if (modifier == nullptr || currentKeyframe == nullptr)
+    if (edited == nullptr || currentKeyframe == nullptr)
         return;
     float value = 0.0f;
     if (slider == &style)
     {
         if (! keyframeValueFrom (slider->getValue(), 0.0f, (float) (kNumPhaseStyles - 1), value))
             return;
-        modifier->style = (int) value;
+        edited->style = (int) value;
         announceEdit (true);
         return;
     }
@@ -120,8 +98,6 @@ void PhaseModifierOverlay::sliderValueChanged (juce::Slider* slider)
     }
     announceEdit (false);
 }
-
-void PhaseModifierOverlay::sliderDragEnded (juce::Slider*) { announceEdit (true); }
 
 void PhaseModifierOverlay::phaseEdited (float phase, bool finished)
 {

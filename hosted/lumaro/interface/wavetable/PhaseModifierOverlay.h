@@ -6,38 +6,33 @@
 // always show the same phase) and its mix.
 
 #include "hosted/lumaro/interface/wavetable/PhaseEditor.h"
-#include "hosted/lumaro/interface/wavetable/WavetableComponentOverlay.h"
+#include "hosted/lumaro/interface/wavetable/TypedComponentOverlay.h"
 #include "hosted/lumaro/interface/widgets/ValueSelectors.h"
 #include "hosted/lumaro/wavetable/SpectralModifiers.h"
 
 namespace brvl_lumaro
 {
-class PhaseModifierOverlay : public WavetableComponentOverlay, public PhaseEditor::Listener
+class PhaseModifierOverlay : public TypedComponentOverlay<PhaseModifier, PhaseModifierKeyframe, 4>,
+                             public PhaseEditor::Listener
 {
 public:
     PhaseModifierOverlay();
 
-    void bindComponent (PhaseModifier* component);
-    void keyframeFocused (WavetableKeyframe* keyframe) override;
     void layoutControls (juce::Rectangle<int> bounds) override;
     bool placeTimeDomainEditor (juce::Rectangle<int> area) override;
     void sliderValueChanged (juce::Slider* slider) override;
-    void sliderDragEnded (juce::Slider* slider) override;
     void phaseEdited (float phase, bool finished) override;
 
-    PhaseModifier* getModifier() const { return modifier; }
-    PhaseModifierKeyframe* getCurrentKeyframe() const { return currentKeyframe; }
     PhaseEditor& getDisplayEditor() { return displayEditor; }
     PhaseEditor& getStripEditor() { return stripEditor; }
     TextSelector& getStyle() { return style; }
     SynthSlider& getMix() { return mix; }
 
 protected:
-    void bindEditedComponent (WavetableComponent* component) override;
+    void loadKeyframe() override;
+    void keyframeLost() override;
 
 private:
-    PhaseModifier* modifier = nullptr;
-    PhaseModifierKeyframe* currentKeyframe = nullptr;
     PhaseEditor displayEditor, stripEditor;
     TextSelector style { "Harmonic Phase" };
     SynthSlider mix { "Phase Mix" };

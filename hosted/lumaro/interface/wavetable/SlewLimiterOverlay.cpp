@@ -2,7 +2,7 @@
 
 namespace brvl_lumaro
 {
-SlewLimiterOverlay::SlewLimiterOverlay() : WavetableComponentOverlay ("SLEW LIMITER")
+SlewLimiterOverlay::SlewLimiterOverlay() : TypedComponentOverlay ("SLEW LIMITER")
 {
     addStripKnob (upLimit, 0.0, 1.0, 0.0);
     addStripKnob (downLimit, 0.0, 1.0, 0.0);
@@ -10,30 +10,8 @@ SlewLimiterOverlay::SlewLimiterOverlay() : WavetableComponentOverlay ("SLEW LIMI
     controlsBackground.addTitle ("DOWN LIMIT");
 }
 
-void SlewLimiterOverlay::bindComponent (SlewLimitModifier* component)
+void SlewLimiterOverlay::loadKeyframe()
 {
-    current = component;
-    modifier = component;
-    currentKeyframe = nullptr;
-}
-
-void SlewLimiterOverlay::bindEditedComponent (WavetableComponent* component)
-{
-    if (component == nullptr || component->componentType() == 7)
-        bindComponent (static_cast<SlewLimitModifier*> (component));
-}
-
-void SlewLimiterOverlay::keyframeFocused (WavetableKeyframe* keyframe)
-{
-    if (keyframe == nullptr)
-    {
-        currentKeyframe = nullptr;
-        return;
-    }
-    auto* own = keyframeOf (modifier, keyframe);
-    if (own == nullptr)
-        return;
-    currentKeyframe = static_cast<SlewLimitKeyframe*> (own);
     upLimit.setValue (currentKeyframe->value (0), juce::dontSendNotification);
     downLimit.setValue (currentKeyframe->value (1), juce::dontSendNotification);
     upLimit.redoImage();
@@ -71,5 +49,4 @@ void SlewLimiterOverlay::sliderValueChanged (juce::Slider* slider)
     announceEdit (false);
 }
 
-void SlewLimiterOverlay::sliderDragEnded (juce::Slider*) { announceEdit (true); }
 } // namespace brvl_lumaro

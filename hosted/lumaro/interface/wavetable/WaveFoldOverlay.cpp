@@ -2,36 +2,14 @@
 
 namespace brvl_lumaro
 {
-WaveFoldOverlay::WaveFoldOverlay() : WavetableComponentOverlay ("WAVE FOLDER")
+WaveFoldOverlay::WaveFoldOverlay() : TypedComponentOverlay ("WAVE FOLDER")
 {
     addStripKnob (foldAmount, kMinFold, kMaxFold, kMinFold);
     controlsBackground.addTitle ("MULTIPLY");
 }
 
-void WaveFoldOverlay::bindComponent (WaveFoldModifier* component)
+void WaveFoldOverlay::loadKeyframe()
 {
-    current = component;
-    modifier = component;
-    currentKeyframe = nullptr;
-}
-
-void WaveFoldOverlay::bindEditedComponent (WavetableComponent* component)
-{
-    if (component == nullptr || component->componentType() == 8)
-        bindComponent (static_cast<WaveFoldModifier*> (component));
-}
-
-void WaveFoldOverlay::keyframeFocused (WavetableKeyframe* keyframe)
-{
-    if (keyframe == nullptr)
-    {
-        currentKeyframe = nullptr;
-        return;
-    }
-    auto* own = keyframeOf (modifier, keyframe);
-    if (own == nullptr)
-        return;
-    currentKeyframe = static_cast<WaveFoldKeyframe*> (own);
     foldAmount.setValue (currentKeyframe->value (0), juce::dontSendNotification);
     foldAmount.redoImage();
 }
@@ -43,8 +21,8 @@ void WaveFoldOverlay::layoutControls (juce::Rectangle<int> bounds)
     setControlsWidth ((int) width);
     repaint();
     WavetableComponentOverlay::layoutControls (bounds);
-    foldAmount.setBounds ((int) (((float) bounds.getWidth() - width) * 0.5f + (float) bounds.getX()),
-                          bounds.getY() + t, (int) width, h - t);
+    foldAmount.setBounds ((int) (((float) bounds.getWidth() - width) * 0.5f + (float) bounds.getX()), bounds.getY() + t,
+                          (int) width, h - t);
     controlsBackground.clearLines();
     controlsBackground.recompute();
     foldAmount.redoImage();
@@ -61,5 +39,4 @@ void WaveFoldOverlay::sliderValueChanged (juce::Slider* slider)
     announceEdit (false);
 }
 
-void WaveFoldOverlay::sliderDragEnded (juce::Slider*) { announceEdit (true); }
 } // namespace brvl_lumaro

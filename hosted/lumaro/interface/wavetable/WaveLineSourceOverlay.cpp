@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace brvl_lumaro
 {
-WaveLineSourceOverlay::WaveLineSourceOverlay() : WavetableComponentOverlay ("LINE SOURCE")
+WaveLineSourceOverlay::WaveLineSourceOverlay() : TypedComponentOverlay ("LINE SOURCE")
 {
     editor.setGridSizeX (kDefaultGridX);
     editor.setGridSizeY (kDefaultGridY);
@@ -29,12 +30,11 @@ WaveLineSourceOverlay::WaveLineSourceOverlay() : WavetableComponentOverlay ("LIN
     addAndMakeVisible (verticalSteps);
     for (const char* title : { "PULL POWER", "GRID X", "GRID Y" })
         controlsBackground.addTitle (title);
-    showNoKeyframe();
+    keyframeLost();
 }
 
-void WaveLineSourceOverlay::showNoKeyframe()
+void WaveLineSourceOverlay::keyframeLost()
 {
-    currentKeyframe = nullptr;
     editor.setModel (&idleLine);
     editor.resetPositions();
     editor.setVisible (false);
@@ -42,30 +42,8 @@ void WaveLineSourceOverlay::showNoKeyframe()
     pullPower.setEnabled (false);
 }
 
-void WaveLineSourceOverlay::bindComponent (WaveLineSource* component)
+void WaveLineSourceOverlay::loadKeyframe()
 {
-    current = component;
-    source = component;
-    showNoKeyframe();
-}
-
-void WaveLineSourceOverlay::bindEditedComponent (WavetableComponent* component)
-{
-    if (component == nullptr || component->componentType() == 1)
-        bindComponent (static_cast<WaveLineSource*> (component));
-}
-
-void WaveLineSourceOverlay::keyframeFocused (WavetableKeyframe* keyframe)
-{
-    if (keyframe == nullptr)
-    {
-        showNoKeyframe();
-        return;
-    }
-    auto* own = keyframeOf (source, keyframe);
-    if (own == nullptr)
-        return;
-    currentKeyframe = static_cast<WaveLineSource::WaveLineSourceKeyframe*> (own);
     editor.setModel (currentKeyframe->getLineGenerator());
     editor.resetPositions();
     editor.setVisible (true);
@@ -119,7 +97,7 @@ void WaveLineSourceOverlay::layoutControls (juce::Rectangle<int> bounds)
 
 void WaveLineSourceOverlay::sliderValueChanged (juce::Slider* slider)
 {
-    if (source == nullptr)
+    if (edited == nullptr)
         return;
     const double value = slider->getValue();
     if (slider == &horizontalGrid || slider == &verticalGrid)
@@ -176,51 +154,42 @@ void WaveLineSourceOverlay::insertMiddlePoint (LineGenerator& line, int index)
     line.addPoint (d, { x, line.getValueBetweenPoints (x, d - 1, d) });
 }
 
-void WaveLineSourceOverlay::pointAdded (int index, juce::Point<float>)
+void WaveLineSourceOverlay::matchOtherKeyframes (const std::function<void (LineGenerator&)>& edit)
 {
     if (currentKeyframe == nullptr)
         return;
-    source->setLinePointCount (currentKeyframe->getLineGenerator()->getNumPoints());
-    for (int i = 0; i < source->numKeyframes(); ++i)
-        if (auto* other = source->keyframeAt (i); other != currentKeyframe)
-            insertMiddlePoint (*other->getLineGenerator(), index);
+    edited->setLinePointCount (currentKeyframe->getLineGenerator()->getNumPoints());
+    for (int i = 0; i < edited->numKeyframes(); ++i)
+        if (auto* other = edited->keyframeAt (i); other != currentKeyframe)
+            edit (*other->getLineGenerator());
     announceEdit (true);
+}
+
+void WaveLineSourceOverlay::pointAdded (int index, juce::Point<float>)
+{
+    matchOtherKeyframes ([index] (LineGenerator& line) { insertMiddlePoint (line, index); });
 }
 
 void WaveLineSourceOverlay::pointRemoved (int index)
 {
-    if (currentKeyframe == nullptr)
-        return;
-    source->setLinePointCount (currentKeyframe->getLineGenerator()->getNumPoints());
-    for (int i = 0; i < source->numKeyframes(); ++i)
-        if (auto* other = source->keyframeAt (i); other != currentKeyframe)
-            other->getLineGenerator()->removePoint (index);
-    announceEdit (true);
+    matchOtherKeyframes ([index] (LineGenerator& line) { line.removePoint (index); });
 }
 
 void WaveLineSourceOverlay::pointsAdded (int index, int count)
 {
-    if (currentKeyframe == nullptr)
-        return;
     count = std::clamp (count, 0, LineGenerator::kMaxPoints);
-    source->setLinePointCount (currentKeyframe->getLineGenerator()->getNumPoints());
-    for (int i = 0; i < source->numKeyframes(); ++i)
-        if (auto* other = source->keyframeAt (i); other != currentKeyframe)
-            for (int j = index; j < index + count; ++j)
-                insertMiddlePoint (*other->getLineGenerator(), j);
-    announceEdit (true);
+    matchOtherKeyframes ([index, count] (LineGenerator& line) {
+        for (int j = index; j < index + count; ++j)
+            insertMiddlePoint (line, j);
+    });
 }
 
 void WaveLineSourceOverlay::pointsRemoved (int index, int count)
 {
-    if (currentKeyframe == nullptr)
-        return;
     count = std::clamp (count, 0, LineGenerator::kMaxPoints);
-    source->setLinePointCount (currentKeyframe->getLineGenerator()->getNumPoints());
-    for (int i = 0; i < source->numKeyframes(); ++i)
-        if (auto* other = source->keyframeAt (i); other != currentKeyframe)
-            for (int j = 0; j < count; ++j)
-                other->getLineGenerator()->removePoint (index);
-    announceEdit (true);
+    matchOtherKeyframes ([index, count] (LineGenerator& line) {
+        for (int j = 0; j < count; ++j)
+            line.removePoint (index);
+    });
 }
 } // namespace brvl_lumaro

@@ -6,16 +6,19 @@
 // a point added or removed in the edited keyframe is added or removed in
 // all the others.
 
-#include "hosted/lumaro/interface/wavetable/WavetableComponentOverlay.h"
+#include "hosted/lumaro/interface/wavetable/TypedComponentOverlay.h"
 #include "hosted/lumaro/interface/widgets/IncrementerButtons.h"
 #include "hosted/lumaro/interface/widgets/LineEditor.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/state/LineGenerator.h"
 #include "hosted/lumaro/wavetable/WaveLineSource.h"
 
+#include <functional>
+
 namespace brvl_lumaro
 {
-class WaveLineSourceOverlay : public WavetableComponentOverlay, public LineEditor::Listener
+class WaveLineSourceOverlay : public TypedComponentOverlay<WaveLineSource, WaveLineSource::WaveLineSourceKeyframe, 1>,
+                              public LineEditor::Listener
 {
 public:
     static constexpr int kDefaultGridX = 6, kDefaultGridY = 4, kMaxGrid = 16;
@@ -23,8 +26,6 @@ public:
 
     WaveLineSourceOverlay();
 
-    void bindComponent (WaveLineSource* component);
-    void keyframeFocused (WavetableKeyframe* keyframe) override;
     void layoutControls (juce::Rectangle<int> bounds) override;
     bool placeTimeDomainEditor (juce::Rectangle<int> area) override;
     void resized() override;
@@ -43,8 +44,6 @@ public:
     void pointsAdded (int index, int count);
     void pointsRemoved (int index, int count);
 
-    WaveLineSource* getSource() const { return source; }
-    WaveLineSource::WaveLineSourceKeyframe* getCurrentKeyframe() const { return currentKeyframe; }
     LineEditor& getLineEditor() { return editor; }
     LineGenerator& getIdleLine() { return idleLine; }
     SynthSlider& getPullPower() { return pullPower; }
@@ -52,16 +51,18 @@ public:
     SynthSlider& getVerticalGrid() { return verticalGrid; }
 
 protected:
-    void bindEditedComponent (WavetableComponent* component) override;
+    void loadKeyframe() override;
+    void keyframeLost() override;
 
 private:
-    void showNoKeyframe();
     // The points of `line` at `index`: halfway between its neighbours, on
     // the line (the shape there keeps its value).
     static void insertMiddlePoint (LineGenerator& line, int index);
+    // After a point count change in the edited keyframe: the component's
+    // count follows it and `edit` gives every other keyframe the same
+    // change; a finished edit.
+    void matchOtherKeyframes (const std::function<void (LineGenerator&)>& edit);
 
-    WaveLineSource* source = nullptr;
-    WaveLineSource::WaveLineSourceKeyframe* currentKeyframe = nullptr;
     LineGenerator idleLine { LineGenerator::kDefaultResolution };
     LineEditor editor { &idleLine };
     SynthSlider pullPower { "wave_line_source_pull_power" };

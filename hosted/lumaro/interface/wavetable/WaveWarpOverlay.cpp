@@ -2,7 +2,7 @@
 
 namespace brvl_lumaro
 {
-WaveWarpOverlay::WaveWarpOverlay() : WavetableComponentOverlay ("WAVE WARPER")
+WaveWarpOverlay::WaveWarpOverlay() : TypedComponentOverlay ("WAVE WARPER")
 {
     addStripKnob (horizontalWarp, -kMaxWarp, kMaxWarp, 0.0);
     addStripKnob (verticalWarp, -kMaxWarp, kMaxWarp, 0.0);
@@ -15,34 +15,12 @@ WaveWarpOverlay::WaveWarpOverlay() : WavetableComponentOverlay ("WAVE WARPER")
         controlsBackground.addTitle (title);
 }
 
-void WaveWarpOverlay::bindComponent (WaveWarpModifier* component)
+void WaveWarpOverlay::loadKeyframe()
 {
-    current = component;
-    modifier = component;
-    currentKeyframe = nullptr;
-}
-
-void WaveWarpOverlay::bindEditedComponent (WavetableComponent* component)
-{
-    if (component == nullptr || component->componentType() == 9)
-        bindComponent (static_cast<WaveWarpModifier*> (component));
-}
-
-void WaveWarpOverlay::keyframeFocused (WavetableKeyframe* keyframe)
-{
-    if (keyframe == nullptr)
-    {
-        currentKeyframe = nullptr;
-        return;
-    }
-    auto* own = keyframeOf (modifier, keyframe);
-    if (own == nullptr)
-        return;
-    currentKeyframe = static_cast<WaveWarpKeyframe*> (own);
     horizontalWarp.setValue (currentKeyframe->value (0), juce::dontSendNotification);
     verticalWarp.setValue (currentKeyframe->value (1), juce::dontSendNotification);
-    horizontalAsymmetric.setToggleState (modifier->horizontal_asymmetric, juce::dontSendNotification);
-    verticalAsymmetric.setToggleState (modifier->vertical_asymmetric, juce::dontSendNotification);
+    horizontalAsymmetric.setToggleState (edited->horizontal_asymmetric, juce::dontSendNotification);
+    verticalAsymmetric.setToggleState (edited->vertical_asymmetric, juce::dontSendNotification);
     horizontalWarp.redoImage();
     verticalWarp.redoImage();
 }
@@ -72,7 +50,7 @@ void WaveWarpOverlay::layoutControls (juce::Rectangle<int> bounds)
 
 void WaveWarpOverlay::sliderValueChanged (juce::Slider* slider)
 {
-    if (modifier == nullptr || currentKeyframe == nullptr)
+    if (edited == nullptr || currentKeyframe == nullptr)
         return;
     const int index = slider == &horizontalWarp ? 0 : slider == &verticalWarp ? 1 : -1;
     float warp = 0.0f;
@@ -82,16 +60,14 @@ void WaveWarpOverlay::sliderValueChanged (juce::Slider* slider)
     announceEdit (false);
 }
 
-void WaveWarpOverlay::sliderDragEnded (juce::Slider*) { announceEdit (true); }
-
 void WaveWarpOverlay::buttonClicked (juce::Button* button)
 {
-    if (modifier == nullptr)
+    if (edited == nullptr)
         return;
     if (button == &horizontalAsymmetric)
-        modifier->horizontal_asymmetric = button->getToggleState();
+        edited->horizontal_asymmetric = button->getToggleState();
     else if (button == &verticalAsymmetric)
-        modifier->vertical_asymmetric = button->getToggleState();
+        edited->vertical_asymmetric = button->getToggleState();
     else
         return;
     announceEdit (true);

@@ -23,7 +23,7 @@ void addBarSlider (WavetableComponentOverlay& overlay, SynthSlider& slider, doub
 }
 } // namespace
 
-WaveWindowOverlay::WaveWindowOverlay() : WavetableComponentOverlay ("WAVE WINDOW")
+WaveWindowOverlay::WaveWindowOverlay() : TypedComponentOverlay ("WAVE WINDOW")
 {
     editor.setWindowShape (0);
     editor.setLeftEdge (0.0f);
@@ -42,20 +42,6 @@ WaveWindowOverlay::WaveWindowOverlay() : WavetableComponentOverlay ("WAVE WINDOW
         controlsBackground.addTitle (title);
 }
 
-void WaveWindowOverlay::bindComponent (WaveWindowModifier* component)
-{
-    current = component;
-    modifier = component;
-    currentKeyframe = nullptr;
-    editor.setVisible (false);
-}
-
-void WaveWindowOverlay::bindEditedComponent (WavetableComponent* component)
-{
-    if (component == nullptr || component->componentType() == 5)
-        bindComponent (static_cast<WaveWindowModifier*> (component));
-}
-
 void WaveWindowOverlay::showEdges (float left, float right)
 {
     editor.setLeftEdge (left);
@@ -63,25 +49,17 @@ void WaveWindowOverlay::showEdges (float left, float right)
     editor.refreshShape();
 }
 
-void WaveWindowOverlay::keyframeFocused (WavetableKeyframe* keyframe)
+void WaveWindowOverlay::loadKeyframe()
 {
-    if (keyframe == nullptr)
-    {
-        currentKeyframe = nullptr;
-        editor.setVisible (false);
-        return;
-    }
-    auto* own = keyframeOf (modifier, keyframe);
-    if (own == nullptr)
-        return;
-    currentKeyframe = static_cast<WaveWindowKeyframe*> (own);
     editor.setVisible (true);
-    editor.setWindowShape (modifier->window_shape);
+    editor.setWindowShape (edited->window_shape);
     showEdges (currentKeyframe->value (0), currentKeyframe->value (1));
-    shape.setValue (modifier->window_shape, juce::dontSendNotification);
+    shape.setValue (edited->window_shape, juce::dontSendNotification);
     leftPosition.setValue (currentKeyframe->value (0), juce::dontSendNotification);
     rightPosition.setValue (currentKeyframe->value (1), juce::dontSendNotification);
 }
+
+void WaveWindowOverlay::keyframeLost() { editor.setVisible (false); }
 
 bool WaveWindowOverlay::placeTimeDomainEditor (juce::Rectangle<int> area)
 {
@@ -120,7 +98,7 @@ void WaveWindowOverlay::layoutControls (juce::Rectangle<int> bounds)
 
 void WaveWindowOverlay::sliderValueChanged (juce::Slider* slider)
 {
-    if (modifier == nullptr || currentKeyframe == nullptr)
+    if (edited == nullptr || currentKeyframe == nullptr)
         return;
     float value = 0.0f;
     if (slider == &shape)
@@ -129,7 +107,7 @@ void WaveWindowOverlay::sliderValueChanged (juce::Slider* slider)
             return;
         editor.setWindowShape ((int) value);
         editor.refreshShape();
-        modifier->window_shape = (int) value;
+        edited->window_shape = (int) value;
         announceEdit (true);
         return;
     }
@@ -154,8 +132,6 @@ void WaveWindowOverlay::sliderValueChanged (juce::Slider* slider)
     }
     announceEdit (false);
 }
-
-void WaveWindowOverlay::sliderDragEnded (juce::Slider*) { announceEdit (true); }
 
 void WaveWindowOverlay::windowEdgeEdited (bool, bool finished)
 {

@@ -4,41 +4,36 @@
 // focused keyframe's two edges, dragged over the waveform display in a
 // window editor and mirrored in two bar sliders.
 
+#include "hosted/lumaro/interface/wavetable/TypedComponentOverlay.h"
 #include "hosted/lumaro/interface/wavetable/WaveWindowEditor.h"
-#include "hosted/lumaro/interface/wavetable/WavetableComponentOverlay.h"
 #include "hosted/lumaro/interface/widgets/ValueSelectors.h"
 #include "hosted/lumaro/wavetable/WaveModifiers.h"
 
 namespace brvl_lumaro
 {
-class WaveWindowOverlay : public WavetableComponentOverlay, public WaveWindowEditor::Listener
+class WaveWindowOverlay : public TypedComponentOverlay<WaveWindowModifier, WaveWindowKeyframe, 5>,
+                          public WaveWindowEditor::Listener
 {
 public:
     WaveWindowOverlay();
 
-    void bindComponent (WaveWindowModifier* component);
-    void keyframeFocused (WavetableKeyframe* keyframe) override;
     void layoutControls (juce::Rectangle<int> bounds) override;
     bool placeTimeDomainEditor (juce::Rectangle<int> area) override;
     void sliderValueChanged (juce::Slider* slider) override;
-    void sliderDragEnded (juce::Slider* slider) override;
     void windowEdgeEdited (bool leftEdge, bool finished) override;
 
-    WaveWindowModifier* getModifier() const { return modifier; }
-    WaveWindowKeyframe* getCurrentKeyframe() const { return currentKeyframe; }
     WaveWindowEditor& getWindowEditor() { return editor; }
     TextSelector& getShape() { return shape; }
     SynthSlider& getLeftPosition() { return leftPosition; }
     SynthSlider& getRightPosition() { return rightPosition; }
 
 protected:
-    void bindEditedComponent (WavetableComponent* component) override;
+    void loadKeyframe() override;
+    void keyframeLost() override;
 
 private:
     void showEdges (float left, float right);
 
-    WaveWindowModifier* modifier = nullptr;
-    WaveWindowKeyframe* currentKeyframe = nullptr;
     WaveWindowEditor editor;
     TextSelector shape { "Window Shape" };
     SynthSlider leftPosition { "Left Position" };

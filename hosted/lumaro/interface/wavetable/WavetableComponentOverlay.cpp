@@ -11,9 +11,8 @@
 namespace brvl_lumaro
 {
 WavetableComponentOverlay::ControlsBackground::ControlsBackground()
-    : SynthSection ("background"), background (Shaders::kRoundedRectangle),
-      border (Shaders::kRoundedRectangleBorder), lines (kMaxLines, Shaders::kColor),
-      titleBackgrounds (kMaxTitles, Shaders::kColor)
+    : SynthSection ("background"), background (Shaders::kRoundedRectangle), border (Shaders::kRoundedRectangleBorder),
+      lines (kMaxLines, Shaders::kColor), titleBackgrounds (kMaxTitles, Shaders::kColor)
 {
     addOpenGlComponent (&background);
     addOpenGlComponent (&border);
@@ -119,8 +118,8 @@ WavetableComponentOverlay::WavetableComponentOverlay (const juce::String& name) 
 void WavetableComponentOverlay::setEditBounds (juce::Rectangle<int> bounds)
 {
     editBounds = bounds;
-    controlsBackground.setBounds (bounds.getX() + (bounds.getWidth() - controlsWidth) / 2, bounds.getY(),
-                                  controlsWidth, bounds.getHeight());
+    controlsBackground.setBounds (bounds.getX() + (bounds.getWidth() - controlsWidth) / 2, bounds.getY(), controlsWidth,
+                                  bounds.getHeight());
     controlsBackground.repaintBackground();
     repaintBackground();
 }
