@@ -170,7 +170,7 @@ void WavetableComponent::jsonToState (const json& data)
     keyframes.clear();
     if (const json* list = listAt (data, "keyframes"))
     {
-        if (list->size() > (size_t) kMaxWavetableFrames * 4)
+        if (list->size() > (size_t) kMaxKeyframes)
             refuse ("A component holds too many keyframes.");
         for (const auto& element : *list)
             insertKeyframe (readPosition (element))->jsonToState (element);

@@ -101,6 +101,9 @@ public:
 class WavetableComponent
 {
 public:
+    // What a document may hold per component; the editor adds no more.
+    static constexpr int kMaxKeyframes = kMaxWavetableFrames * 4;
+
     virtual ~WavetableComponent() = default;
     virtual int componentType() const = 0;
     virtual std::unique_ptr<WavetableKeyframe> createKeyframe() const = 0;

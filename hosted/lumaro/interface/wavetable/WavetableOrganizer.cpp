@@ -163,6 +163,8 @@ void WavetableOrganizer::rebuildMarkers()
     selection = kept;
 
     layoutMarkers();
+    // The rows may have changed with the model.
+    refreshRowStripes();
     if (selection.size() == 1)
         selectSingleKeyframe (selection.front());
     else if (selection.size() >= 2)
@@ -291,7 +293,7 @@ void WavetableOrganizer::createKeyframeAtPoint (int x, int y)
 {
     const int row = rowForY (y);
     auto* component = componentForRow (row);
-    if (component == nullptr)
+    if (component == nullptr || component->numKeyframes() >= WavetableComponent::kMaxKeyframes)
         return;
     storedFrameWidth = frameWidth();
     const int frame = std::min (frameCount - 1, std::max (0, frameOf ((float) (x - rowHeight() / 2))));
