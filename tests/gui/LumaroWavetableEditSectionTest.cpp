@@ -344,3 +344,94 @@ TEST (LumaroWavetableEditSection, TitleShowsNameAndAuthorAndMenusIgnoreStrayIds)
     EXPECT_NEAR (gear.getX(), 0.0f, 1e-4f);
     EXPECT_NEAR (gear.getRight(), 1.0f, 1e-4f);
 }
+
+TEST (LumaroWavetableEditSection, TheListAndTimelineChangeTheModelThroughTheSection)
+{
+    EditorRig rig;
+    WavetableEditSection& section = *rig.frame().getWavetableEditSection (0);
+    rig.frame().showWavetableEditSection (0);
+    WavetableCreator& creator = *section.getCreator();
+    WavetableComponentList& list = section.getComponentList();
+    const rozoz::Wavetable& played = rig.playedTable (0);
+    ASSERT_EQ (creator.numGroups(), 1);
+
+    // A new source group: its overlay opens bound to it and the table renders.
+    int renders = section.getFullRenderCount();
+    list.addSourceGroup (1);
+    ASSERT_EQ (creator.numGroups(), 2);
+    WavetableComponent* lineSource = creator.group (1)->component (0);
+    EXPECT_EQ (section.getCurrentOverlay(), section.getOverlay (1));
+    EXPECT_EQ (section.getCurrentOverlay()->getEditedComponent(), lineSource);
+    EXPECT_GT (section.getFullRenderCount(), renders);
+
+    // Two modifiers on the first group, then the second moved above the first.
+    list.chooseGroup (0);
+    list.addModifierToGroup (5 - 4); // wave window
+    list.chooseGroup (0);
+    list.addModifierToGroup (8 - 4); // wave folder
+    ASSERT_EQ (creator.group (0)->numComponents(), 3);
+    EXPECT_EQ (creator.group (0)->component (1)->componentType(), 5);
+    renders = section.getFullRenderCount();
+    list.chooseComponent (0, 2);
+    list.moveChosenComponentUp();
+    EXPECT_EQ (creator.group (0)->component (1)->componentType(), 8);
+    EXPECT_EQ (creator.group (0)->component (2)->componentType(), 5);
+    EXPECT_GT (section.getFullRenderCount(), renders) << "a reorder renders again";
+
+    // Its keyframe chosen in the timeline, the folder's overlay shows; removing
+    // the folder closes it.
+    WavetableComponent* folder = creator.group (0)->component (1);
+    section.getOrganizer().selectSingleKeyframe (folder->keyframe (0));
+    EXPECT_EQ (section.getCurrentOverlay(), section.getOverlay (8));
+    list.chooseComponent (0, 1);
+    list.removeChosenComponent();
+    EXPECT_EQ (creator.group (0)->numComponents(), 2);
+    EXPECT_EQ (section.getCurrentOverlay(), nullptr);
+    EXPECT_EQ (section.getOverlay (8)->getEditedComponent(), nullptr);
+    EXPECT_EQ (section.overlayIndexOf (folder), -1);
+
+    // A keyframe made in the timeline's source row lengthens the table.
+    WavetableOrganizer& organizer = section.getOrganizer();
+    const int before = creator.group (0)->component (0)->numKeyframes();
+    organizer.createKeyframeAtPoint (organizer.getWidth() / 2, organizer.getRowOffset() + organizer.rowHeight() / 2);
+    WavetableComponent* source = creator.group (0)->component (0);
+    ASSERT_EQ (source->numKeyframes(), before + 1);
+    const int position = source->keyframe (source->numKeyframes() - 1)->position;
+    EXPECT_GT (position, 100);
+    EXPECT_LT (position, 160);
+    EXPECT_EQ (played.getFrameCount(), position + 1);
+}
+
+TEST (LumaroWavetableEditSection, ALoadReplacesTheModelUnderABoundOverlaySafely)
+{
+    SectionRig rig;
+    WavetableEditSection& section = rig.section;
+    WavetableCreator& creator = *section.getCreator();
+    section.getOrganizer().selectSingleKeyframe (firstKeyframe (creator));
+    ASSERT_NE (section.getCurrentOverlay(), nullptr);
+
+    // A document of a line source: the old source and its keyframe go.
+    MemoryFrameSink scratch;
+    WavetableCreator other (&scratch);
+    other.loadInitGroup();
+    other.group (0)->deleteComponent (0);
+    auto line = WavetableComponentFactory::createComponentOfType (1);
+    line->insertKeyframe (0);
+    line->insertKeyframe (64);
+    other.group (0)->addComponent (std::move (line));
+    ASSERT_TRUE (section.importWavetableJson (other.stateToJson()));
+    EXPECT_EQ (creator.group (0)->component (0)->componentType(), 1);
+    EXPECT_EQ (section.getCurrentOverlay(), section.getOverlay (1)) << "the first keyframe of the new model";
+    EXPECT_EQ (section.getCurrentOverlay()->getEditedComponent(), creator.group (0)->component (0));
+    EXPECT_EQ (section.getOverlay (0)->getEditedComponent(), nullptr);
+    EXPECT_EQ (section.numIndexedComponents(), 1);
+    section.renderWavetable();
+    EXPECT_EQ (creator.getFrameSink().numStoredFrames(), 65);
+
+    // A document that does not load keeps the model and what is shown.
+    nlohmann::json broken = other.stateToJson();
+    broken["groups"] = "none";
+    EXPECT_FALSE (section.importWavetableJson (broken));
+    EXPECT_EQ (creator.group (0)->component (0)->componentType(), 1);
+    EXPECT_EQ (creator.getFrameSink().numStoredFrames(), 65);
+}

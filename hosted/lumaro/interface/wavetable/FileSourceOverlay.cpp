@@ -122,6 +122,12 @@ void FileSourceOverlay::showNumber (OpenGlTextEditor& box, double value, bool no
     box.redoImage();
 }
 
+void FileSourceOverlay::bindEditedComponent (WavetableComponent* component)
+{
+    if (component == nullptr || component->componentType() == 2)
+        bindComponent (static_cast<FileSource*> (component));
+}
+
 void FileSourceOverlay::bindComponent (FileSource* newSource)
 {
     currentKeyframe = nullptr;

@@ -71,6 +71,10 @@ public:
     OpenGlToggleButton& getNormalizeButton() { return *normalize; }
     juce::TextButton& getLoadButton() { return *loadButton; }
 
+protected:
+    // Binding by type: the edited component when it is one this overlay edits.
+    void bindEditedComponent (WavetableComponent* component) override;
+
 private:
     void styleTextEditor (OpenGlTextEditor& box, int height);
     int sampleCount() const;

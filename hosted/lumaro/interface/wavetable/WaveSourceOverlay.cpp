@@ -91,6 +91,12 @@ WaveSourceOverlay::~WaveSourceOverlay()
     }
 }
 
+void WaveSourceOverlay::bindEditedComponent (WavetableComponent* component)
+{
+    if (component == nullptr || component->componentType() == 0 || component->componentType() == 3)
+        bindComponent (static_cast<WaveSource*> (component));
+}
+
 void WaveSourceOverlay::bindComponent (WaveSource* newSource)
 {
     source = newSource;

@@ -72,6 +72,10 @@ public:
     SynthSlider& getHorizontalGrid() { return *horizontalGrid; }
     SynthSlider& getVerticalGrid() { return *verticalGrid; }
 
+protected:
+    // Binding by type: the edited component when it is one this overlay edits.
+    void bindEditedComponent (WavetableComponent* component) override;
+
 private:
     void showEditors (bool show);
 

@@ -1,5 +1,6 @@
 #include "hosted/lumaro/interface/wavetable/WavetableOverlayFactory.h"
 
+#include "hosted/lumaro/interface/wavetable/FileSourceOverlay.h"
 #include "hosted/lumaro/interface/wavetable/FrequencyFilterOverlay.h"
 #include "hosted/lumaro/interface/wavetable/PhaseModifierOverlay.h"
 #include "hosted/lumaro/interface/wavetable/SlewLimiterOverlay.h"
@@ -18,6 +19,7 @@ std::unique_ptr<WavetableComponentOverlay> makeOverlayForType (int type)
         case 0:
         case 3: return std::make_unique<WaveSourceOverlay>();
         case 1: return std::make_unique<WaveLineSourceOverlay>();
+        case 2: return std::make_unique<FileSourceOverlay>();
         case 4: return std::make_unique<PhaseModifierOverlay>();
         case 5: return std::make_unique<WaveWindowOverlay>();
         case 6: return std::make_unique<FrequencyFilterOverlay>();
