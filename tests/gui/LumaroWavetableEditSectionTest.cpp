@@ -430,8 +430,8 @@ TEST (LumaroWavetableEditSection, ALoadReplacesTheModelUnderABoundOverlaySafely)
 
     // A document that does not load keeps the model and what is shown.
     nlohmann::json broken = other.stateToJson();
-    broken["groups"] = "none";
-    EXPECT_FALSE (section.importWavetableJson (broken));
+    broken["groups"][0]["components"][0]["keyframes"][0]["position"] = 1000000;
+    ASSERT_FALSE (section.importWavetableJson (broken));
     EXPECT_EQ (creator.group (0)->component (0)->componentType(), 1);
     EXPECT_EQ (creator.getFrameSink().numStoredFrames(), 65);
 }
