@@ -87,6 +87,16 @@ std::vector<float> frameOf (const rozoz::Wavetable& table, int frame)
     return { f.cycle, f.cycle + kWaveFrameSize };
 }
 
+SynthEditor* findLumaroEditor (juce::Component& root)
+{
+    if (auto* e = dynamic_cast<SynthEditor*> (&root))
+        return e;
+    for (auto* child : root.getChildren())
+        if (auto* e = findLumaroEditor (*child))
+            return e;
+    return nullptr;
+}
+
 WavetableKeyframe* firstKeyframe (WavetableCreator& creator)
 {
     return creator.group (0)->component (0)->keyframe (0);
@@ -434,4 +444,32 @@ TEST (LumaroWavetableEditSection, ALoadReplacesTheModelUnderABoundOverlaySafely)
     ASSERT_FALSE (section.importWavetableJson (broken));
     EXPECT_EQ (creator.group (0)->component (0)->componentType(), 1);
     EXPECT_EQ (creator.getFrameSink().numStoredFrames(), 65);
+}
+
+TEST (LumaroWavetableEditSection, TheCardsFullSizeViewShowsTheEditor)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    brimvale::test::EditorRig rig;
+    auto& e = rig.e();
+    const int card = rig.p().addModule ("plugin.lumaro", 100, 100);
+    ASSERT_GT (card, 0);
+    e.canvas.rebuildCards();
+    e.setSize (1400, 950);
+    e.canvas.onOpenFullView (card);
+    ASSERT_NE (e.fullView, nullptr);
+    SynthEditor* lumaro = findLumaroEditor (*e.fullView);
+    ASSERT_NE (lumaro, nullptr);
+    FullInterface& frame = *lumaro->getFullInterface();
+    frame.showWavetableEditSection (1);
+    WavetableEditSection* section = frame.findWavetableEditSection (1);
+    ASSERT_NE (section, nullptr);
+    ASSERT_TRUE (section->isVisible());
+
+    const auto snapshot = e.fullView->createComponentSnapshot (e.fullView->getLocalBounds());
+    const auto area = e.fullView->getLocalArea (section, section->getEditArea());
+    EXPECT_GT (distinctColours (snapshot, area), 10) << "the wave, its spectra and the overlay are drawn";
+    EXPECT_GT (distinctColours (snapshot, e.fullView->getLocalArea (section, section->getLowerArea())), 5);
+    e.fullView->getReturnButton().onClick();
+    brimvale::test::drainMessages();
+    EXPECT_EQ (e.fullView, nullptr);
 }
