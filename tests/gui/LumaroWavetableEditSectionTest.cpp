@@ -410,6 +410,26 @@ TEST (LumaroWavetableEditSection, TheListAndTimelineChangeTheModelThroughTheSect
     EXPECT_GT (position, 100);
     EXPECT_LT (position, 160);
     EXPECT_EQ (played.getFrameCount(), position + 1);
+
+    // Dragging that keyframe moves the playhead and renders nothing; the
+    // release renders the whole table at its new length.
+    WavetableKeyframe* dragged = source->keyframe (source->numKeyframes() - 1);
+    const auto start = organizer.getMarker (dragged)->getBounds().getCentre().toFloat();
+    const auto to = start.translated (-(float) organizer.getWidth() / 8.0f, 0.0f);
+    renders = section.getFullRenderCount();
+    const int singles = section.getFrameRenderCount();
+    organizer.mouseDown (brimvale::test::mouseEvent (organizer, start, start));
+    organizer.mouseDrag (brimvale::test::mouseEvent (organizer, to, start, juce::ModifierKeys::leftButtonModifier,
+                                                     juce::MouseInputSource::defaultPressure, true));
+    EXPECT_LT (dragged->position, position);
+    EXPECT_EQ (section.getPlayhead().getFrame(), dragged->position) << "the playhead follows the drag";
+    EXPECT_EQ (section.getFullRenderCount(), renders);
+    EXPECT_EQ (section.getFrameRenderCount(), singles);
+    organizer.mouseUp (brimvale::test::mouseEvent (organizer, to, start));
+    EXPECT_EQ (section.getFullRenderCount(), renders + 1);
+    EXPECT_EQ (played.getFrameCount(), dragged->position + 1);
+    EXPECT_EQ (rig.frame().getAllSliders().at ("osc_1_wave_frame")->getValue(), (double) dragged->position)
+        << "the oscillator's frame control follows the playhead";
 }
 
 TEST (LumaroWavetableEditSection, ALoadReplacesTheModelUnderABoundOverlaySafely)

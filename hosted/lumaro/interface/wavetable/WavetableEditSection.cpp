@@ -668,6 +668,11 @@ void WavetableEditSection::renderOpenGlComponents (OpenGlWrapper& wrapper, bool 
 {
     applyColours();
     SynthSection::renderOpenGlComponents (wrapper, animate);
+    // The frame readout is a plain component: the frame never lets JUCE
+    // paint, so it is drawn here, each frame.
+    if (playheadInfo->isVisible() && OpenGlComponent::setViewPort (playheadInfo.get(), wrapper))
+        playheadInfo->paint (wrapper.context);
+    wrapper.restoreViewPort();
     if (currentOverlay != nullptr)
     {
         if (! currentOverlay->isInitialized())
