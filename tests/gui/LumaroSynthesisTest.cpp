@@ -876,12 +876,15 @@ TEST (LumaroSaveDialog, APresetTakesTheFormOnlyOnceItsFileIsWritten)
     EXPECT_TRUE (counter.saved.empty());
 
     // A write that fails (the folder cannot be made) keeps everything too.
+    const auto presetsBefore = synth.getLibrary().entries (LumaroLibrary::kPresets);
     const juce::File blocker = temp.folder.getChildFile ("plain-file");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
     EXPECT_FALSE (save.writeChosenFile (blocker.getChildFile ("sub").getChildFile ("DeepBass2.rozoz")).isEmpty());
     EXPECT_EQ (synth.getPresetName(), "Before");
     EXPECT_EQ (synth.getAuthor(), "Old Author");
     EXPECT_TRUE (counter.saved.empty()) << "the modified mark stays after a failed write";
+    EXPECT_EQ (synth.getLibrary().entries (LumaroLibrary::kPresets).size(), presetsBefore.size())
+        << "a preset that was never written stays out of the library";
 
     // A confirmed write: the file, then the form's texts, then the listener.
     const juce::File chosen = temp.folder.getChildFile ("DeepBass2");
@@ -894,6 +897,11 @@ TEST (LumaroSaveDialog, APresetTakesTheFormOnlyOnceItsFileIsWritten)
     EXPECT_EQ (synth.getStyle(), "Keys");
     ASSERT_EQ (counter.saved.size(), 1u);
     EXPECT_EQ (counter.saved[0], written);
+    // The written preset is the library's current one, its hash the state's.
+    LumaroLibrary& library = synth.getLibrary();
+    ASSERT_TRUE (library.isValidPresetIndex (library.currentPresetIndex));
+    EXPECT_EQ (library.entries (LumaroLibrary::kPresets)[(size_t) library.currentPresetIndex].name, "DeepBass2");
+    EXPECT_EQ (synth.getStateHash(), hashStateJson (synth.saveToJson()));
     const auto text = written.loadFileAsString();
     EXPECT_TRUE (text.contains ("New Author") && text.contains ("warm") && text.contains ("Keys"));
 
@@ -1271,14 +1279,15 @@ TEST (LumaroWavetableLoading, DocumentsAudioAndLibraryEntriesReachTheOscillators
     const nlohmann::json document = source.stateToJson();
     const juce::MemoryBlock recording = wavetableWav::toBytes (source);
 
-    // The document by its extension: the table is the document's, the
-    // selector shows the file's name, the section remembers the file.
+    // The document by its extension: the table is the document's, named
+    // after the file as the selector shows it, and the section remembers
+    // the file.
     const juce::File bass = temp.folder.getChildFile (juce::String ("bass.") + wavetableFileKind);
     bass.replaceWithText (document.dump());
     osc.openFile (bass);
     EXPECT_EQ (osc.getPresetSelector()->getText(), "bass");
-    EXPECT_EQ (creator.getName(), "Shapes");
-    EXPECT_EQ (osc.getFileName(), "Shapes");
+    EXPECT_EQ (creator.getName(), "bass");
+    EXPECT_EQ (osc.getFileName(), "bass");
     EXPECT_EQ (osc.getFileAuthor(), "Ada");
     EXPECT_EQ (osc.currentFile(), bass);
 
@@ -1323,6 +1332,45 @@ TEST (LumaroWavetableLoading, DocumentsAudioAndLibraryEntriesReachTheOscillators
     osc.loadDefaultWavetable();
     EXPECT_EQ (osc.getPresetSelector()->getText(), "Init");
     EXPECT_EQ (creator.getName(), "Init");
+}
+
+TEST (LumaroWavetableLoading, TheDisplaysResynthesisAndBadDropsGoThroughTheTablesFileActions)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (2);
+    WavetableCreator& creator = *rig.plugin.getWavetableCreator (2);
+
+    // A dropped file that is no sound keeps the table and its name.
+    const auto before = creator.stateToJson().dump();
+    const juce::String name = osc.getPresetSelector()->getText();
+    juce::MemoryInputStream junk ("RIFF\xff\xff\xff\xffWAVEclm \xf8\xff\xff\xff", 20, false);
+    osc.loadAudioAsWavetable ("junk", &junk, 1);
+    EXPECT_EQ (creator.stateToJson().dump(), before);
+    EXPECT_EQ (osc.getPresetSelector()->getText(), name);
+
+    // The display's "Resynthesize" renders beside the synth and names the
+    // table once the render was built in.
+    osc.resynthesizeToWavetable();
+    ASSERT_TRUE (osc.getFileActions().isResynthesizing());
+    osc.getFileActions().waitForResynthesisRender();
+    ASSERT_TRUE (osc.getFileActions().finishResynthesis());
+    EXPECT_EQ (creator.getName(), "Resynthesize");
+    EXPECT_EQ (osc.getPresetSelector()->getText(), "Resynthesize");
+
+    // "Save Wavetable..." asks the frame's dialog for a name of the table.
+    SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
+    osc.saveWavetable();
+    EXPECT_TRUE (save.isVisible());
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getSizeRatio())) << "the table's short form";
+    EXPECT_EQ (save.proposedFile().getFileExtension(), juce::String (".") + wavetableFileKind);
+    save.setVisible (false);
+    save.setSavePresetMode (true);
+
+    const PopupItems menu = WavetableFileActions::menuItems();
+    ASSERT_EQ (menu.size(), 5);
+    EXPECT_EQ (menu.items[4].name, "Synthesize Preset to Table");
+    osc.getFileActions().handleMenuItem (0);
+    EXPECT_FALSE (osc.getFileActions().isResynthesizing()) << "an id outside the menu does nothing";
 }
 
 namespace

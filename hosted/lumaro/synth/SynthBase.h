@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace brvl_lumaro
 {
@@ -79,6 +80,13 @@ bool writeBytesFileSafely (const juce::File& target, const void* data, size_t si
 // An asynchronous warning box on the message thread (nothing without a
 // screen: tests and command-line renders).
 void showWarningAlert (const juce::String& title, const juce::String& message);
+
+// The resynthesis note rendered by a synth of its own built from `state` (a
+// document taken from the live synth on the message thread) at the given
+// rate, so the live synth keeps playing meanwhile. Any thread but the audio
+// thread; empty when the state cannot be loaded or `cancelled` turns true.
+std::vector<float> renderNoteOffline (const nlohmann::json& state, int sampleRate, int numSamples,
+                                      const std::atomic<bool>* cancelled = nullptr);
 
 class SynthBase : public MidiManager::Listener
 {
@@ -233,6 +241,15 @@ public:
     // sound written back first) and import a bank, loading one of its
     // presets. Failures show the warning box and answer false.
     bool openPresetFile (const juce::File& file);
+
+    // Plays note 16 of the current sound outside any host callback and fills
+    // the first numSamples floats with its left channel, scaled so the peak
+    // is 1 (a render quieter than 0.01 is raised at most a hundredfold):
+    // all sounds off, about one second of pre-roll, the note, all sounds off
+    // again. Holds the callback lock throughout, so a host playing this
+    // synth waits for the whole render; the interface renders a copy with
+    // renderNoteOffline instead.
+    void renderNoteForResynthesis (float* buffer, int numSamples);
     bool exportBankFile (const juce::File& chosen);
     bool importBankFile (const juce::File& file);
 

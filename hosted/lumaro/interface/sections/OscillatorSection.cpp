@@ -161,6 +161,7 @@ OscillatorSection::OscillatorSection (int oscillatorIndex)
     spectralMorphTypeName = controlName ("_spectral_morph_type");
     destinationName = controlName ("_destination");
     transposeQuantizeName = controlName ("_transpose_quantize");
+    fileActions.addListener (this);
 
     wavetable = std::make_unique<Wavetable3d> (index);
     addOpenGlComponent (wavetable.get());
@@ -841,56 +842,61 @@ void OscillatorSection::afterTableChange()
             editor->modelReplaced();
 }
 
-void OscillatorSection::loadAudioAsWavetable (juce::String name, juce::InputStream* stream, int style)
-{
-    SynthBase* synth = findParentSynth (this);
-    WavetableCreator* creator = synth != nullptr ? synth->getWavetableCreator (index) : nullptr;
-    if (creator == nullptr || stream == nullptr)
-        return;
-    beforeTableChange();
-    // A dropped file is read bounded: a table never needs more than a
-    // minute of audio, and a larger file is refused outright.
-    constexpr juce::int64 kMaxBytes = 64 << 20;
-    juce::MemoryBlock bytes;
-    if (stream->getTotalLength() <= kMaxBytes)
-    {
-        stream->readIntoMemoryBlock (bytes, kMaxBytes);
-        if (wavetableWav::import (*creator, name, std::make_unique<juce::MemoryInputStream> (bytes, false), style))
-            selector->setText (name);
-    }
-    afterTableChange();
-}
+void OscillatorSection::wavetableAboutToChange() { beforeTableChange(); }
 
-WavetableCreator* OscillatorSection::findCreator() const
+void OscillatorSection::wavetableChanged()
 {
-    SynthBase* synth = findParentSynth (this);
-    return synth != nullptr ? synth->getWavetableCreator (index) : nullptr;
-}
-
-bool OscillatorSection::applyWavetableJson (const nlohmann::json& data)
-{
-    WavetableCreator* creator = findCreator();
-    if (creator == nullptr)
-        return false;
-    beforeTableChange();
-    const bool loaded = creator->jsonToState (data);
-    if (loaded)
+    if (const WavetableCreator* creator = findCreator())
         selector->setText (juce::String (creator->getName()));
     afterTableChange();
-    return loaded;
 }
 
-void OscillatorSection::loadWavetable (const nlohmann::json& data) { applyWavetableJson (data); }
+void OscillatorSection::resynthesisBusy (bool busy)
+{
+    wavetable->setLoading (busy);
+    if (! busy)
+        afterTableChange();
+}
+
+void OscillatorSection::loadAudioAsWavetable (juce::String name, juce::InputStream* stream, int style)
+{
+    if (findCreator() == nullptr || stream == nullptr)
+        return;
+    // The display keeps its stream; the table gets a bounded copy of it (a
+    // table never needs more than a minute of audio, and a larger file is
+    // refused outright).
+    const juce::int64 length = stream->getTotalLength();
+    juce::MemoryBlock bytes;
+    if (length <= LumaroLibrary::kMaxFileBytes)
+        stream->readIntoMemoryBlock (bytes, LumaroLibrary::kMaxFileBytes);
+    if (length > LumaroLibrary::kMaxFileBytes || bytes.getSize() == 0)
+    {
+        showWarningAlert ("Import Wavetable", "\"" + name + "\" was not loaded: it is too large for a wavetable.");
+        return;
+    }
+    if (fileActions.importAudioStream (name, std::make_unique<juce::MemoryInputStream> (std::move (bytes)), style))
+        selector->setText (name);
+    afterTableChange();
+}
+
+WavetableCreator* OscillatorSection::findCreator() const { return fileActions.findCreator(); }
+
+void OscillatorSection::loadWavetable (const nlohmann::json& data)
+{
+    fileActions.importWavetableJson (data);
+    afterTableChange();
+}
 
 void OscillatorSection::loadLibraryEntry (const LumaroLibrary::Entry& entry)
 {
     if (entry.audio.getSize() > 0)
     {
         juce::MemoryInputStream stream (entry.audio, true);
-        loadAudioAsWavetable (entry.name, &stream, 1);
+        loadAudioAsWavetable (entry.name, &stream, WavetableFileActions::kFileLoadStyle);
     }
-    else if (applyWavetableJson (entry.data))
+    else if (fileActions.importWavetableJson (entry.data))
         selector->setText (entry.name);
+    afterTableChange();
 }
 
 void OscillatorSection::prevClicked()
@@ -935,36 +941,27 @@ void OscillatorSection::textMouseDown (const juce::MouseEvent&)
 void OscillatorSection::showWavetableFileChooser()
 {
     juce::Component::SafePointer<OscillatorSection> self (this);
-    showFileChooser (this, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                     "Load Wavetable", {}, juce::String ("*.") + wavetableFileKind + ";*.wav;*.flac",
-                     [self] (const juce::File& file) {
-                         if (self == nullptr)
-                             return;
-                         addFileToLumaroLibrary (self.getComponent(), file.getFullPathName(),
-                                                 LumaroLibrary::kWavetables);
-                         self->openFile (file);
-                     });
+    showFileChooser (this, 0, "Load Wavetable", {}, wavetableFileFilter, [self] (const juce::File& file) {
+        if (self == nullptr || file.getFullPathName().isEmpty() || file.isDirectory())
+            return;
+        // Only a file that loaded is kept in the patch's library.
+        if (self->loadWavetableFile (file))
+            addFileToLumaroLibrary (self.getComponent(), file.getFullPathName(), LumaroLibrary::kWavetables);
+    });
 }
 
-void OscillatorSection::openFile (const juce::File& file)
+void OscillatorSection::openFile (const juce::File& file) { loadWavetableFile (file); }
+
+bool OscillatorSection::loadWavetableFile (const juce::File& file)
 {
     if (findParentFullInterface (this) == nullptr)
-        return;
+        return false;
     currentWavetableFile = file;
-    if (file.getFileExtension() == juce::String (".") + wavetableFileKind)
-    {
-        // A document is outside input: read bounded, parsed within limits.
-        juce::MemoryBlock bytes;
-        if (readRegularFile (file, bytes, LumaroLibrary::kMaxFileBytes).isNotEmpty())
-            return;
-        bool ok = false;
-        const nlohmann::json data = tryParseJson (std::string ((const char*) bytes.getData(), bytes.getSize()), ok);
-        if (ok && applyWavetableJson (data))
-            selector->setText (file.getFileNameWithoutExtension());
-        return;
-    }
-    if (auto stream = file.createInputStream())
-        loadAudioAsWavetable (file.getFileNameWithoutExtension(), stream.get(), 1);
+    const bool loaded = fileActions.openFile (file).isEmpty();
+    if (loaded)
+        selector->setText (file.getFileNameWithoutExtension());
+    afterTableChange();
+    return loaded;
 }
 
 juce::String OscillatorSection::getFileName() const
@@ -995,7 +992,7 @@ void OscillatorSection::loadDefaultWavetable()
     afterTableChange();
 }
 
-void OscillatorSection::resynthesizeToWavetable() {}
+void OscillatorSection::resynthesizeToWavetable() { fileActions.resynthesizeToWavetable(); }
 
-void OscillatorSection::saveWavetable() {}
+void OscillatorSection::saveWavetable() { fileActions.openSaveDialog(); }
 } // namespace brvl_lumaro

@@ -7,6 +7,7 @@
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/wavetable/Wavetable3d.h"
+#include "hosted/lumaro/interface/wavetable/WavetableFileActions.h"
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/interface/widgets/TransposeQuantize.h"
@@ -34,7 +35,8 @@ private:
 class OscillatorSection : public SynthSection,
                           public PresetSelector::Listener,
                           public Wavetable3d::Listener,
-                          public TransposeQuantizeButton::Listener
+                          public TransposeQuantizeButton::Listener,
+                          private WavetableFileActions::Listener
 {
 public:
     static constexpr int kNumDistortionTypes = 13;
@@ -100,8 +102,11 @@ public:
     void textMouseDown (const juce::MouseEvent& e) override;
     void loadLibraryEntry (const LumaroLibrary::Entry& entry);
     void showWavetableFileChooser();
-    // A wavetable document by its extension, any other file as audio.
+    // A sound file (by its extension in any case, or its first bytes) or a
+    // wavetable document.
     void openFile (const juce::File& file) override;
+    // The same, answering whether the table now holds the file.
+    bool loadWavetableFile (const juce::File& file);
     juce::File currentFile() override { return currentWavetableFile; }
     juce::String getFileName() const;
     juce::String getFileAuthor() const;
@@ -116,6 +121,8 @@ public:
     void saveWavetable() override;
     // TransposeQuantizeButton::Listener
     void quantizeChanged() override;
+    // The file operations on this oscillator's table.
+    WavetableFileActions& getFileActions() { return fileActions; }
 
     // The oscillator's random seed (4 without a synth) and its menu.
     int getRandomSeed() const;
@@ -135,8 +142,10 @@ private:
     void beforeTableChange();
     void afterTableChange();
     WavetableCreator* findCreator() const;
-    // Loads a wavetable document; false (the table kept) when it is none.
-    bool applyWavetableJson (const nlohmann::json& data);
+    // WavetableFileActions::Listener
+    void wavetableAboutToChange() override;
+    void wavetableChanged() override;
+    void resynthesisBusy (bool busy) override;
 
     juce::File currentWavetableFile;
 
@@ -161,5 +170,7 @@ private:
     std::unique_ptr<SynthButton> dimension, onButton;
     std::unique_ptr<UnisonViewer> unisonViewer;
     std::unique_ptr<OpenGlShapeButton> prevSpectral, nextSpectral, prevDistortion, nextDistortion;
+    // Last, so a render still running stops before the parts it tells go.
+    WavetableFileActions fileActions { *this, index };
 };
 } // namespace brvl_lumaro

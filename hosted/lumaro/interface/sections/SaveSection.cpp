@@ -263,6 +263,9 @@ juce::String SaveSection::writeChosenFile (const juce::File& chosen)
         synth->setPresetName (name);
         if (synth->savePresetFile (file))
         {
+            // Only a saved preset becomes the library's current one (with
+            // its state hash), so a failed write leaves the library as it was.
+            synth->storeCurrentStateInLibrary (file.getFullPathName());
             LoadSave::setConfigValue ("author", author.toStdString());
             for (Listener* l : listeners)
                 l->fileSaved (file);

@@ -1,0 +1,323 @@
+// The file operations on one oscillator's wavetable: documents and WAV files
+// written and read back, exports that fail without harming the old file,
+// names whose folders hold dots, hostile files refused with the table kept,
+// and the resynthesis of the current sound rendered beside a playing synth.
+
+#include "TestSupport.h"
+#include "hosted/lumaro/interface/wavetable/WavetableFileActions.h"
+#include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/FileKinds.h"
+#include "hosted/lumaro/wavetable/FileSource.h"
+#include "hosted/lumaro/wavetable/Wavetable.h"
+#include "hosted/lumaro/wavetable/WavetableModel.h"
+#include "hosted/lumaro/wavetable/WavetableWav.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cmath>
+#include <sys/resource.h>
+
+using namespace brvl_lumaro;
+
+namespace
+{
+struct Rig
+{
+    Rig() { plugin.prepareToPlay (44100.0, 128); }
+    WavetableCreator& creator() { return *plugin.getWavetableCreator (0); }
+    const rozoz::Wavetable::WavetableData& frames()
+    {
+        return dynamic_cast<rozoz::Wavetable&> (*plugin.getEngine().getWavetable (0)).currentBlock();
+    }
+    // One block; the larger channel's peak.
+    float play (juce::MidiBuffer midi = {})
+    {
+        juce::AudioBuffer<float> buffer (2, 128);
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        return std::max (buffer.getMagnitude (0, 0, 128), buffer.getMagnitude (1, 0, 128));
+    }
+
+    SynthPlugin plugin;
+    WavetableFileActions actions { plugin, 0 };
+};
+
+void shapes (WavetableCreator& creator, const char* name)
+{
+    creator.initWithPresetShapes();
+    creator.setName (name);
+    creator.setAuthor ("Ada");
+    creator.render();
+}
+
+float largestDifference (const rozoz::Wavetable::WavetableData& a, const rozoz::Wavetable::WavetableData& b)
+{
+    if (a.frame_count != b.frame_count)
+        return 1.0e9f;
+    float worst = 0.0f;
+    for (int f = 0; f < a.frame_count; ++f)
+        for (int k = 0; k < kWaveFrameSize; ++k)
+            worst = std::max (worst, std::abs (a.frames[(size_t) f].cycle[k] - b.frames[(size_t) f].cycle[k]));
+    return worst;
+}
+
+juce::MemoryBlock bytesOf (std::initializer_list<juce::uint32> words, int extraZeroBytes = 0)
+{
+    juce::MemoryOutputStream out;
+    for (juce::uint32 w : words)
+        out.writeInt ((int) w);
+    for (int i = 0; i < extraZeroBytes; ++i)
+        out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+constexpr juce::uint32 id (const char (&t)[5])
+{
+    return (juce::uint32) (juce::uint8) t[0] | ((juce::uint32) (juce::uint8) t[1] << 8)
+           | ((juce::uint32) (juce::uint8) t[2] << 16) | ((juce::uint32) (juce::uint8) t[3] << 24);
+}
+// A PCM format chunk: 1 channel, 44.1 kHz, 16 bits.
+#define PCM_FORMAT id ("fmt "), 16u, 0x00010001u, 44100u, 88200u, 0x00100002u
+} // namespace
+
+TEST (LumaroWavetableFileActions, ADocumentWrittenAndReadBackGivesTheSameFramesAndName)
+{
+    Rig from, to;
+    shapes (from.creator(), "Glass Shapes");
+    brimvale::test::TemporaryFolder temp;
+    const juce::File folder = temp.folder.getChildFile ("My.Tables");
+    ASSERT_TRUE (folder.createDirectory());
+
+    ASSERT_EQ (from.actions.exportWavetableFile (folder.getChildFile ("glass")), "");
+    const juce::File written = folder.getChildFile (juce::String ("glass.") + wavetableFileKind);
+    ASSERT_TRUE (written.existsAsFile()) << "the folder kept, the kind's extension added";
+    const juce::String text = written.loadFileAsString();
+    EXPECT_FALSE (text.startsWith ("\xef\xbb\xbf")) << "no byte-order mark";
+
+    // Read as a document: the document's own name and every frame.
+    ASSERT_TRUE (to.actions.importWavetableJson (nlohmann::json::parse (text.toStdString())));
+    EXPECT_EQ (to.creator().getName(), "Glass Shapes");
+    EXPECT_EQ (to.creator().getAuthor(), "Ada");
+    EXPECT_EQ (largestDifference (from.frames(), to.frames()), 0.0f);
+
+    // Opened as a file: the same frames, named after the file, remembered.
+    to.creator().init();
+    ASSERT_EQ (to.actions.openFile (written), "");
+    EXPECT_EQ (to.creator().getName(), "glass");
+    EXPECT_EQ (to.creator().getLoadedFile(), written.getFullPathName().toStdString());
+    EXPECT_EQ (largestDifference (from.frames(), to.frames()), 0.0f);
+}
+
+TEST (LumaroWavetableFileActions, AWavExportHoldsThe256FramesWithin16BitErrorAndOpensAsATable)
+{
+    Rig from, to;
+    shapes (from.creator(), "Shapes");
+    brimvale::test::TemporaryFolder temp;
+    const juce::File folder = temp.folder.getChildFile ("Some.Folder");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_EQ (from.actions.exportToWavFile (folder.getChildFile ("sweep")), "");
+    const juce::File file = folder.getChildFile ("sweep.wav");
+    ASSERT_TRUE (file.existsAsFile());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->lengthInSamples, (juce::int64) 256 * 2048);
+    EXPECT_EQ (reader->sampleRate, 88200.0);
+    juce::AudioBuffer<float> read (1, 256 * 2048);
+    reader->read (&read, 0, 256 * 2048, 0, true, false);
+    std::vector<float> expected ((size_t) 256 * 2048);
+    from.creator().renderForExport (expected.data());
+    float worst = 0.0f;
+    for (int i = 0; i < 256 * 2048; ++i)
+        worst = std::max (worst, std::abs (read.getSample (0, i) - expected[(size_t) i]));
+    EXPECT_LE (worst, 1.5f / 32768.0f);
+
+    // The export opens as a recording cut into a full table.
+    ASSERT_EQ (to.actions.openFile (file), "");
+    EXPECT_EQ (to.creator().getName(), "sweep");
+    EXPECT_EQ (to.creator().getAuthor(), "") << "the chunk names no author";
+    EXPECT_EQ (to.frames().frame_count, kMaxWavetableFrames);
+}
+
+TEST (LumaroWavetableFileActions, AFailedExportLeavesTheOldFileAndSaysWhy)
+{
+    Rig rig;
+    shapes (rig.creator(), "Shapes");
+    brimvale::test::TemporaryFolder temp;
+    const juce::File wavFile = temp.folder.getChildFile ("keep.wav");
+    const juce::File document = temp.folder.getChildFile (juce::String ("keep.") + wavetableFileKind);
+    ASSERT_TRUE (wavFile.replaceWithText ("the old sound"));
+    ASSERT_TRUE (document.replaceWithText ("the old table"));
+
+    // The file system refuses the bytes part way: a file size limit, which
+    // holds for every user (a read-only folder does not stop root).
+    std::signal (SIGXFSZ, SIG_IGN);
+    rlimit before {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+    const juce::String wavFailure = rig.actions.exportToWavFile (wavFile);
+    setrlimit (RLIMIT_FSIZE, &before);
+    EXPECT_TRUE (wavFailure.contains (wavFile.getFullPathName())) << wavFailure;
+    EXPECT_EQ (wavFile.loadFileAsString(), "the old sound");
+
+    // A folder that cannot be written (where the user is bound by it) and a
+    // folder that does not exist.
+    const juce::File locked = temp.folder.getChildFile ("locked");
+    ASSERT_TRUE (locked.createDirectory());
+    const juce::File lockedFile = locked.getChildFile (juce::String ("t.") + wavetableFileKind);
+    ASSERT_TRUE (lockedFile.replaceWithText ("the old table"));
+    locked.setReadOnly (true);
+    const bool lockHolds = ! locked.getChildFile ("probe").create().wasOk();
+    struct Case
+    {
+        juce::File target;
+        bool applies;
+    };
+    for (const Case& c : { Case { lockedFile, lockHolds },
+                           Case { temp.folder.getChildFile ("missing").getChildFile ("t"), true } })
+    {
+        if (! c.applies)
+            continue;
+        const juce::String failure = rig.actions.exportWavetableFile (c.target);
+        EXPECT_TRUE (failure.startsWith ("The wavetable could not be written to")) << c.target.getFullPathName();
+    }
+    locked.setReadOnly (false);
+    EXPECT_EQ (lockedFile.loadFileAsString(), "the old table");
+    EXPECT_EQ (document.loadFileAsString(), "the old table");
+}
+
+TEST (LumaroWavetableFileActions, ChosenNamesKeepTheirFoldersAndGetTheKindsExtension)
+{
+    const juce::File root ("/home/u");
+    struct Case
+    {
+        const char* chosen;
+        const char* extension;
+        const char* expected;
+    };
+    for (const Case& c : {
+             Case { "My.Presets/bass", "wav", "My.Presets/bass.wav" },
+             Case { "My.Presets/bass.WAV", "wav", "My.Presets/bass.WAV" },
+             Case { "My.Presets/bass.txt", "wav", "My.Presets/bass.wav" },
+             Case { "a.b/c.d/glass", wavetableFileKind, "a.b/c.d/glass.verivivuva" },
+             Case { "a.b/glass.Verivivuva", wavetableFileKind, "a.b/glass.Verivivuva" },
+             Case { "a.b/two.dots.here", ".wav", "a.b/two.dots.wav" },
+         })
+    {
+        const juce::File got = WavetableFileActions::exportTarget (root.getChildFile (c.chosen), c.extension);
+        EXPECT_EQ (got, root.getChildFile (c.expected)) << c.chosen;
+        EXPECT_EQ (got.getParentDirectory(), root.getChildFile (c.chosen).getParentDirectory()) << c.chosen;
+    }
+
+    // A file without an extension in a dotted folder opens by its contents.
+    Rig from, to;
+    shapes (from.creator(), "Shapes");
+    brimvale::test::TemporaryFolder temp;
+    const juce::File folder = temp.folder.getChildFile ("My.Presets");
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::File plain = folder.getChildFile ("bass");
+    ASSERT_TRUE (plain.replaceWithText (from.creator().stateToJson().dump()));
+    ASSERT_EQ (to.actions.openFile (plain), "");
+    EXPECT_EQ (to.creator().getName(), "bass");
+}
+
+TEST (LumaroWavetableFileActions, HostileFilesAreRefusedAndTheTableStays)
+{
+    Rig rig;
+    shapes (rig.creator(), "Kept");
+    const std::string before = rig.creator().stateToJson().dump();
+    brimvale::test::TemporaryFolder temp;
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = {
+        // A "clm " chunk whose length reads as negative, before the audio.
+        { "negative-clm.wav", bytesOf ({ id ("RIFF"), 60u, id ("WAVE"), PCM_FORMAT, id ("clm "), 0xfffffff8u,
+                                         id ("data"), 8u, 0u, 0u }) },
+        // A data chunk claiming four gigabytes, holding eight bytes.
+        { "huge-data.wav", bytesOf ({ id ("RIFF"), 0xffffffffu, id ("WAVE"), PCM_FORMAT, id ("data"), 0xfffffff0u,
+                                      0u, 0u }) },
+        // A 64-bit size claiming an exabyte of samples.
+        { "huge.wav", bytesOf ({ id ("RF64"), 0xffffffffu, id ("WAVE"), id ("ds64"), 28u, 0xffffffffu, 0x7fffffffu,
+                                 0xffffffffu, 0x7fffffffu, 0xffffffffu, 0x7fffffffu, 0u, PCM_FORMAT, id ("data"),
+                                 0xffffffffu, 0u, 0u }) },
+        // Sixty-five thousand channels.
+        { "channels.wav", bytesOf ({ id ("RIFF"), 48u, id ("WAVE"), id ("fmt "), 16u, 0xffff0001u, 44100u, 88200u,
+                                     0x00100002u, id ("data"), 8u, 0u, 0u }) },
+        { "empty.wav", {} },
+        { "cut.verivivuva", juce::MemoryBlock ("{\"groups\": [", 12) },
+        { "words.verivivuva", juce::MemoryBlock ("hello", 5) },
+    };
+    for (const Case& c : cases)
+    {
+        const juce::File file = temp.folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_NE (rig.actions.openFile (file), "") << c.name;
+        EXPECT_FALSE (rig.actions.importAudioStream (c.name, file.createInputStream(), 1)) << c.name;
+        EXPECT_EQ (rig.creator().stateToJson().dump(), before) << c.name;
+        EXPECT_EQ (rig.creator().getName(), "Kept") << c.name;
+    }
+}
+
+TEST (LumaroResynthesis, TheNoteIsNormalisedAndANullRequestFillsNothing)
+{
+    SynthPlugin plugin;
+    plugin.prepareToPlay (44100.0, 128);
+    for (int n : { 0, 100, 4410 })
+    {
+        std::vector<float> buffer ((size_t) n + 8, 7.0f);
+        plugin.renderNoteForResynthesis (buffer.data(), n);
+        float peak = 0.0f;
+        for (int i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (buffer[(size_t) i]));
+        if (n > 0)
+            EXPECT_NEAR (peak, 1.0f, 1e-6f) << n << " samples, the last block shorter";
+        for (size_t i = (size_t) n; i < buffer.size(); ++i)
+            ASSERT_EQ (buffer[i], 7.0f) << "nothing past the request";
+    }
+}
+
+TEST (LumaroResynthesis, TheRenderRunsBesideThePlayingSynthAndFillsTheTable)
+{
+    Rig rig;
+    const int rate = static_cast<SynthBase&> (rig.plugin).getSampleRate();
+    juce::MidiBuffer noteOn;
+    noteOn.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    rig.play (noteOn);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_GT (rig.play(), 0.01f) << "the held note sounds";
+    const std::string before = rig.creator().stateToJson().dump();
+
+    ASSERT_TRUE (rig.actions.resynthesizeToWavetable());
+    EXPECT_FALSE (rig.actions.resynthesizeToWavetable()) << "one render at a time";
+    // The synth is not held while the render runs: its held note keeps
+    // sounding, block after block.
+    for (int i = 0; i < 64; ++i)
+        ASSERT_GT (rig.play(), 0.01f) << "block " << i;
+    rig.actions.waitForResynthesisRender();
+    ASSERT_TRUE (rig.actions.finishResynthesis());
+    EXPECT_FALSE (rig.actions.finishResynthesis()) << "a render is built once";
+    EXPECT_FALSE (rig.actions.isResynthesizing());
+
+    EXPECT_EQ (rig.creator().getName(), WavetableFileActions::kResynthesisName);
+    EXPECT_NE (rig.creator().stateToJson().dump(), before);
+    ASSERT_GT (rig.creator().numGroups(), 0);
+    auto* source = dynamic_cast<FileSource*> (rig.creator().group (0)->component (0));
+    ASSERT_NE (source, nullptr);
+    EXPECT_NEAR (source->getWindowSize(), rate / (std::pow (2.0, 4.0 / 3.0) * 8.175799), 1e-6);
+    float peak = 0.0f;
+    for (int f = 0; f < rig.frames().frame_count; ++f)
+        for (int k = 0; k < kWaveFrameSize; ++k)
+            peak = std::max (peak, std::abs (rig.frames().frames[(size_t) f].cycle[k]));
+    EXPECT_GT (peak, 0.1f) << "the table holds the rendered sound";
+    EXPECT_GT (rig.play(), 0.01f) << "the held note outlived the new table";
+}
