@@ -1,9 +1,9 @@
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 
 #include "hosted/lumaro/engine/SynthModule.h"
+#include "hosted/lumaro/interface/sections/OscillatorSection.h"
 #include "hosted/lumaro/interface/wavetable/WavetableEditSection.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
-#include "hosted/lumaro/state/FileKinds.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 #include "hosted/lumaro/state/ConfigStore.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
@@ -218,14 +218,13 @@ nlohmann::json FullInterface::getWavetableJson (int i) const
 
 void FullInterface::saveWavetable (int i)
 {
-    const WavetableCreator* creator = getWavetableCreator (i);
-    if (creator == nullptr || saveSection == nullptr)
+    if (i < 0 || i > 2)
         return;
-    saveSection->setSavePresetMode (false);
-    saveSection->setFileExtension (wavetableFileKind);
-    saveSection->setFileTypeText ("Wavetable");
-    saveSection->setFileData (creator->stateToJson());
-    saveSection->setVisible (true);
+    if (WavetableEditSection* editor = findWavetableEditSection (i))
+        editor->getFileActions().openSaveDialog();
+    else if (synthesisInterface != nullptr)
+        if (OscillatorSection* oscillator = synthesisInterface->getOscillatorSection (i))
+            oscillator->getFileActions().openSaveDialog();
 }
 
 //==============================================================================

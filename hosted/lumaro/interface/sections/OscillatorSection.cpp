@@ -980,6 +980,13 @@ void OscillatorSection::setWavetableName (const juce::String& name) { selector->
 
 void OscillatorSection::refreshWavetableName() { selector->setText (getFileName()); }
 
+void OscillatorSection::wavetableEdited()
+{
+    refreshWavetableName();
+    wavetable->repaintBackground();
+    wavetable->setDirty();
+}
+
 void OscillatorSection::loadDefaultWavetable()
 {
     SynthBase* synth = findParentSynth (this);

@@ -7,11 +7,9 @@
 #include "hosted/lumaro/interface/widgets/LibraryMenu.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
-#include "hosted/lumaro/state/FileKinds.h"
+#include "hosted/lumaro/interface/sections/OscillatorSection.h"
+#include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
-#include "hosted/lumaro/wavetable/WavetableWav.h"
-
-#include "engine/FileBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +126,7 @@ WavetableEditSection::WavetableEditSection (int oscillatorIndex, WavetableCreato
         && creator->group (0)->component (0)->numKeyframes() > 0)
         organizer->selectSingleKeyframe (creator->group (0)->component (0)->keyframe (0));
 
+    fileActions.addListener (this);
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (true);
     updatePresetText();
@@ -359,10 +358,10 @@ void WavetableEditSection::handleMenuChoice (int id)
             if (FullInterface* full = findParentFullInterface (this))
                 full->saveWavetable (index);
             break;
-        case kImportWavetable: chooseImportFile(); break;
-        case kExportWavetable: chooseWavetableExportFile(); break;
-        case kExportWav: chooseWavExportFile(); break;
-        case kResynthesize: resynthesizeToWavetable(); break;
+        case kImportWavetable: fileActions.chooseImportFile(); break;
+        case kExportWavetable: fileActions.chooseWavetableExportFile(); break;
+        case kExportWav: fileActions.chooseWavExportFile(); break;
+        case kResynthesize: fileActions.resynthesizeToWavetable(); break;
         default: break;
     }
 }
@@ -442,7 +441,7 @@ void WavetableEditSection::textMouseDown (const juce::MouseEvent&)
         this, presetSelector.get(), LumaroLibrary::kWavetables, juce::String (creator->getName()),
         [self] {
             if (self != nullptr)
-                self->chooseImportFile();
+                self->fileActions.chooseImportFile();
         },
         [self] (const LumaroLibrary::Entry& entry) {
             if (self != nullptr)
@@ -458,71 +457,24 @@ juce::File WavetableEditSection::currentFile()
 }
 
 //==============================================================================
-void WavetableEditSection::afterLoad()
-{
-    updatePresetText();
-    reset();
-    renderWavetable();
-}
-
 void WavetableEditSection::modelReplaced()
 {
     reset();
     showCurrentFrame();
 }
 
-void WavetableEditSection::openFile (const juce::File& file)
+void WavetableEditSection::wavetableChanged()
 {
-    releaseModel();
-    if (file.getFileExtension().equalsIgnoreCase (".wav") || file.getFileExtension().equalsIgnoreCase (".flac"))
-    {
-        if (importAudioStream (file.getFileNameWithoutExtension(), file.createInputStream(), 1))
-            creator->setLoadedFile (file.getFullPathName().toStdString());
-        afterLoad();
-        return;
-    }
-    juce::MemoryBlock bytes;
-    bool ok = readRegularFile (file, bytes, LumaroLibrary::kMaxFileBytes).isEmpty();
-    const nlohmann::json data =
-        ok ? tryParseJson (std::string ((const char*) bytes.getData(), bytes.getSize()), ok) : nlohmann::json();
-    if (ok && creator->jsonToState (data))
-    {
-        creator->setName (file.getFileNameWithoutExtension().toStdString());
-        creator->setLoadedFile (file.getFullPathName().toStdString());
-    }
-    afterLoad();
+    updatePresetText();
+    modelReplaced();
+    // The oscillator's own view of the table follows.
+    if (FullInterface* full = findParentFullInterface (this))
+        if (SynthesisInterface* synthesis = full->getSynthesisInterface())
+            if (OscillatorSection* oscillator = synthesis->getOscillatorSection (index))
+                oscillator->wavetableEdited();
 }
 
-bool WavetableEditSection::importAudioStream (const juce::String& name, std::unique_ptr<juce::InputStream> stream,
-                                              int loadStyle)
-{
-    releaseModel();
-    const bool loaded = stream != nullptr && wavetableWav::import (*creator, name, std::move (stream), loadStyle);
-    reset();
-    return loaded;
-}
-
-bool WavetableEditSection::importWavetableJson (const nlohmann::json& data)
-{
-    releaseModel();
-    const bool loaded = creator->jsonToState (data);
-    reset();
-    return loaded;
-}
-
-void WavetableEditSection::loadLibraryEntry (const LumaroLibrary::Entry& entry)
-{
-    if (entry.audio.getSize() > 0)
-        importAudioStream (entry.name, std::make_unique<juce::MemoryInputStream> (entry.audio, true), 1);
-    else if (importWavetableJson (entry.data))
-        creator->setName (entry.name.toStdString());
-    afterLoad();
-}
-
-void WavetableEditSection::chooseImportFile() {}
-void WavetableEditSection::chooseWavetableExportFile() {}
-void WavetableEditSection::chooseWavExportFile() {}
-void WavetableEditSection::resynthesizeToWavetable() {}
+void WavetableEditSection::openFile (const juce::File& file) { fileActions.openFile (file); }
 
 void WavetableEditSection::reset()
 {

@@ -22,6 +22,7 @@
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/wavetable/WavetableComponentList.h"
 #include "hosted/lumaro/interface/wavetable/WavetableComponentOverlay.h"
+#include "hosted/lumaro/interface/wavetable/WavetableFileActions.h"
 #include "hosted/lumaro/interface/wavetable/WavetableOrganizer.h"
 #include "hosted/lumaro/interface/wavetable/WavetablePlayhead.h"
 #include "hosted/lumaro/interface/wavetable/WavetablePlayheadInfo.h"
@@ -47,7 +48,8 @@ class WavetableEditSection : public SynthSection,
                              public WavetableOrganizer::Listener,
                              public WavetableComponentList::Listener,
                              public WavetablePlayhead::Listener,
-                             public WavetableComponentOverlay::Listener
+                             public WavetableComponentOverlay::Listener,
+                             public WavetableFileActions::Listener
 {
 public:
     static constexpr int kNumFramePositions = 257;
@@ -116,6 +118,11 @@ public:
     void editFinished() override;
     void editInProgress() override;
 
+    // WavetableFileActions::Listener
+    void wavetableAboutToChange() override { releaseModel(); }
+    void wavetableChanged() override;
+    void wavetableKept() override { modelReplaced(); }
+
     // The frame under the playhead in the waveform and the two spectra
     // (nothing while the table holds no frame).
     void showCurrentFrame();
@@ -132,15 +139,15 @@ public:
     // selection); the model may be replaced afterwards, then reset().
     void releaseModel();
     void updatePresetText();
-    // Loads through the file actions; each lets go of the model first and
-    // resets the editor after (a failed load keeps the table it had).
-    bool importAudioStream (const juce::String& name, std::unique_ptr<juce::InputStream> stream, int loadStyle);
-    bool importWavetableJson (const nlohmann::json& data);
-    void loadLibraryEntry (const LumaroLibrary::Entry& entry);
-    void chooseImportFile();
-    void chooseWavetableExportFile();
-    void chooseWavExportFile();
-    void resynthesizeToWavetable();
+    // Loads go through the file actions, which tell the section before (it
+    // lets go of the model) and after (it shows the new one, or the kept one).
+    bool importAudioStream (const juce::String& name, std::unique_ptr<juce::InputStream> stream, int loadStyle)
+    {
+        return fileActions.importAudioStream (name, std::move (stream), loadStyle);
+    }
+    bool importWavetableJson (const nlohmann::json& data) { return fileActions.importWavetableJson (data); }
+    bool loadLibraryEntry (const LumaroLibrary::Entry& entry) { return fileActions.loadLibraryEntry (entry); }
+    WavetableFileActions& getFileActions() { return fileActions; }
     // After the model was replaced from outside (the oscillator section):
     // the editor's views follow it.
     void modelReplaced();
@@ -196,7 +203,6 @@ private:
     void positionOverlay();
     void applyColours();
     int shownFramePosition() const;
-    void afterLoad();
 
     int index;
     float frequencyZoom = 8.0f;
@@ -221,5 +227,6 @@ private:
     WavetableComponentOverlay* currentOverlay = nullptr;
     juce::Rectangle<int> overlayControlsBounds;
     int fullRenders = 0, frameRenders = 0;
+    WavetableFileActions fileActions { *this, index };
 };
 } // namespace brvl_lumaro

@@ -40,6 +40,9 @@ public:
         virtual void wavetableAboutToChange() {}
         // After a load replaced the model and rendered it.
         virtual void wavetableChanged() {}
+        // After a load that was announced did not happen: the model is the
+        // one there was before.
+        virtual void wavetableKept() {}
         // The resynthesis render started (true) or ended (false).
         virtual void resynthesisBusy (bool) {}
     };
@@ -124,6 +127,7 @@ private:
 
     void tellAboutToChange();
     void tellChanged();
+    void tellKept();
     void report (const juce::String& title, const juce::String& failure) const;
     // Asks before replacing a file other than the one chosen, then writes.
     void exportChosen (const juce::File& chosen, const juce::String& extension, bool wav);
