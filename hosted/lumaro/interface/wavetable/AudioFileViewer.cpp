@@ -2,7 +2,6 @@
 
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/wavetable/FileSource.h"
-#include "modules/spectral/SampleFileLoading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,16 +19,21 @@ AudioFileViewer::AudioFileViewer() : SynthSection ("Audio File")
         outline->setFill (true);
 }
 
-bool AudioFileViewer::readAudioFile (const juce::File& file, juce::String* error)
+brimvale::SampleDecodeLimits AudioFileViewer::readLimits()
 {
-    hovering = false;
     brimvale::SampleDecodeLimits limits;
     limits.maxFrames = kMaxReadFrames;
     limits.maxChannels = kMaxReadChannels;
     // Every rate the decoder takes fits its frames within this many seconds.
     limits.maxSeconds = (double) kMaxReadFrames / 1000.0;
     limits.maxBufferBytes = (juce::int64) kMaxReadFrames * kMaxReadChannels * (juce::int64) sizeof (float);
-    auto decoded = brimvale::decodeSampleFile (file, limits);
+    return limits;
+}
+
+bool AudioFileViewer::readAudioFile (const juce::File& file, juce::String* error)
+{
+    hovering = false;
+    auto decoded = brimvale::decodeSampleFile (file, readLimits());
     if (decoded.buffer == nullptr)
     {
         if (error != nullptr)

@@ -14,6 +14,7 @@
 #include "hosted/lumaro/interface/widgets/AudioFileDropSource.h"
 #include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
 #include "hosted/lumaro/interface/widgets/OpenGlMultiQuad.h"
+#include "modules/spectral/SampleFileLoading.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -41,6 +42,9 @@ public:
 
     void addDragListener (DragListener* listener) { dragListeners.push_back (listener); }
 
+    // What a read may take: the first kMaxReadFrames frames of at most two
+    // channels, whatever the file's rate.
+    static brimvale::SampleDecodeLimits readLimits();
     // Reads the start of the file into the read buffer. On failure the
     // buffer keeps what it held, false comes back and `error` says why.
     bool readAudioFile (const juce::File& file, juce::String* error = nullptr);

@@ -122,12 +122,6 @@ void FileSourceOverlay::showNumber (OpenGlTextEditor& box, double value, bool no
     box.redoImage();
 }
 
-void FileSourceOverlay::bindEditedComponent (WavetableComponent* component)
-{
-    if (component == nullptr || component->componentType() == 2)
-        bindComponent (static_cast<FileSource*> (component));
-}
-
 void FileSourceOverlay::bindComponent (FileSource* newSource)
 {
     currentKeyframe = nullptr;
@@ -138,6 +132,18 @@ void FileSourceOverlay::bindComponent (FileSource* newSource)
         clampStartText();
 }
 
+void FileSourceOverlay::bindEditedComponent (WavetableComponent* component)
+{
+    if (component == nullptr)
+    {
+        bindComponent (nullptr);
+        return;
+    }
+    const int t = component->componentType();
+    if (t == 2)
+        bindComponent (static_cast<FileSource*> (component));
+}
+
 void FileSourceOverlay::keyframeFocused (WavetableKeyframe* keyframe)
 {
     if (keyframe == nullptr)
@@ -145,15 +151,10 @@ void FileSourceOverlay::keyframeFocused (WavetableKeyframe* keyframe)
         currentKeyframe = nullptr;
         return;
     }
-    if (source == nullptr || keyframe->owner != source)
+    auto* own = static_cast<FileSource::FileSourceKeyframe*> (keyframeOf (source, keyframe));
+    if (own == nullptr)
         return;
-    int index = -1;
-    for (int i = 0; i < source->numKeyframes() && index < 0; ++i)
-        if (source->keyframe (i) == keyframe)
-            index = i;
-    if (index < 0)
-        return;
-    currentKeyframe = source->getFileKeyframe (index);
+    currentKeyframe = own;
     showNumber (*startBox, currentKeyframe->start_position, true);
     showNumber (*windowBox, source->getWindowSize(), true);
     fadeKnob->setValue (currentKeyframe->window_fade, juce::dontSendNotification);
@@ -190,7 +191,7 @@ bool FileSourceOverlay::loadFile (const juce::File& file, juce::String* error)
     clampStartText();
     if (startBox != nullptr)
         startPositionEntered();
-    notifyChanged (true);
+    announceEdit (true);
     return true;
 }
 
@@ -220,7 +221,7 @@ void FileSourceOverlay::startPositionEntered()
     }
     if (auto* parent = getParentComponent(); parent != nullptr && parent->isShowing())
         parent->grabKeyboardFocus();
-    notifyChanged (true);
+    announceEdit (true);
 }
 
 void FileSourceOverlay::windowSizeEntered()
@@ -247,7 +248,7 @@ void FileSourceOverlay::windowSizeEntered()
     }
     if (auto* parent = getParentComponent(); parent != nullptr && parent->isShowing())
         parent->grabKeyboardFocus();
-    notifyChanged (true);
+    announceEdit (true);
 }
 
 void FileSourceOverlay::positionMovedByDrag (float deltaFraction, bool finished)
@@ -265,7 +266,7 @@ void FileSourceOverlay::positionMovedByDrag (float deltaFraction, bool finished)
         viewer.setWindowPosition ((float) (start / n));
         viewer.setWindowShape();
     }
-    notifyChanged (finished);
+    announceEdit (finished);
 }
 
 void FileSourceOverlay::sliderValueChanged (juce::Slider* slider)
@@ -278,23 +279,23 @@ void FileSourceOverlay::sliderValueChanged (juce::Slider* slider)
         currentKeyframe->window_fade = fade;
         viewer.setWindowFade ((float) fade);
         viewer.setWindowShape();
-        notifyChanged (false);
+        announceEdit (false);
     }
     else if (slider == fadeStyle.get())
     {
         source->setFadeStyle (juce::jlimit (0, (int) std::size (kFadeStyleNames) - 1, (int) fadeStyle->getValue()));
-        notifyChanged (true);
+        announceEdit (true);
     }
     else if (slider == phaseStyle.get())
     {
         const int style = juce::jlimit (0, (int) std::size (kPhaseStyleNames) - 1, (int) phaseStyle->getValue());
         // The source draws a new random table each time the random style is chosen.
         source->setPhaseStyle (style);
-        notifyChanged (true);
+        announceEdit (true);
     }
 }
 
-void FileSourceOverlay::sliderDragEnded (juce::Slider*) { notifyChanged (true); }
+void FileSourceOverlay::sliderDragEnded (juce::Slider*) { announceEdit (true); }
 
 void FileSourceOverlay::buttonClicked (juce::Button* button)
 {
@@ -303,7 +304,7 @@ void FileSourceOverlay::buttonClicked (juce::Button* button)
     if (button == normalize.get())
     {
         source->setNormalizeMult (normalize->getToggleState());
-        notifyChanged (true);
+        announceEdit (true);
     }
     else if (button == loadButton.get())
     {

@@ -39,7 +39,7 @@ public:
     // Edits `source` from now on, with no keyframe until one is focused; the
     // viewer shows the new source's audio and the start text is clamped to it.
     void bindComponent (FileSource* source);
-    void keyframeFocused (WavetableKeyframe* keyframe);
+    void keyframeFocused (WavetableKeyframe* keyframe) override;
 
     // Reads the file into the edited source. False, with the source as it
     // was, for a missing, unreadable or refused file; `error` says why.
@@ -72,7 +72,6 @@ public:
     juce::TextButton& getLoadButton() { return *loadButton; }
 
 protected:
-    // Binding by type: the edited component when it is one this overlay edits.
     void bindEditedComponent (WavetableComponent* component) override;
 
 private:

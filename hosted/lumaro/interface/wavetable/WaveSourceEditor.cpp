@@ -280,6 +280,14 @@ void WaveSourceEditor::init (OpenGlWrapper& wrapper)
 
 void WaveSourceEditor::render (OpenGlWrapper& wrapper, bool animate)
 {
+    // The skin may arrive after the editor was sized; a line of width 0
+    // would leave the cycle invisible until the next resize.
+    if (getParentSection() != nullptr)
+    {
+        const float lineWidth = findValue (Skin::kWidgetLineWidth);
+        setLineWidth (lineWidth);
+        strokeLine.setLineWidth (lineWidth);
+    }
     gridLines.render (wrapper, animate);
     gridPoints.render (wrapper, animate);
     cursorDot.render (wrapper, animate);

@@ -91,12 +91,6 @@ WaveSourceOverlay::~WaveSourceOverlay()
     }
 }
 
-void WaveSourceOverlay::bindEditedComponent (WavetableComponent* component)
-{
-    if (component == nullptr || component->componentType() == 0 || component->componentType() == 3)
-        bindComponent (static_cast<WaveSource*> (component));
-}
-
 void WaveSourceOverlay::bindComponent (WaveSource* newSource)
 {
     source = newSource;
@@ -107,6 +101,18 @@ void WaveSourceOverlay::bindComponent (WaveSource* newSource)
                                  juce::dontSendNotification);
 }
 
+void WaveSourceOverlay::bindEditedComponent (WavetableComponent* component)
+{
+    if (component == nullptr)
+    {
+        bindComponent (nullptr);
+        return;
+    }
+    const int t = component->componentType();
+    if (t == 0 || t == 3)
+        bindComponent (static_cast<WaveSource*> (component));
+}
+
 void WaveSourceOverlay::keyframeFocused (WavetableKeyframe* keyframe)
 {
     if (keyframe == nullptr)
@@ -115,15 +121,10 @@ void WaveSourceOverlay::keyframeFocused (WavetableKeyframe* keyframe)
         showEditors (false);
         return;
     }
-    if (source == nullptr || keyframe->owner != source)
+    auto* own = static_cast<WaveSourceKeyframe*> (keyframeOf (source, keyframe));
+    if (own == nullptr)
         return;
-    int index = -1;
-    for (int i = 0; i < source->numKeyframes() && index < 0; ++i)
-        if (source->keyframe (i) == keyframe)
-            index = i;
-    if (index < 0)
-        return;
-    currentFrame = source->waveFrameAt (index);
+    currentFrame = &own->frame;
     showEditors (true);
     waveformEditor.loadValues (currentFrame->samples.data());
     loadBarsFromSpectrum (*currentFrame);
@@ -223,7 +224,7 @@ void WaveSourceOverlay::sliderValueChanged (juce::Slider* slider)
         const int a = juce::jlimit (0, kNumInterpolations - 1, (int) interpolation->getValue());
         source->interpolation_style = a == 0 ? 0 : (a + 1) / 2;
         source->interpolation = a == 0 ? 0 : (a + 1) % 2;
-        notifyChanged (true);
+        announceEdit (true);
     }
 }
 
@@ -267,7 +268,7 @@ void WaveSourceOverlay::barRangeEdited (int, int, bool finished)
         return;
     writeSpectrumFromBars (*currentFrame);
     waveformEditor.loadValues (currentFrame->samples.data());
-    notifyChanged (finished);
+    announceEdit (finished);
 }
 
 void WaveSourceOverlay::sampleRangeEdited (int first, int last, bool finished)
@@ -279,6 +280,6 @@ void WaveSourceOverlay::sampleRangeEdited (int first, int last, bool finished)
         currentFrame->samples[(size_t) i] = waveformEditor.getValue (i);
     currentFrame->toFrequencyDomain();
     loadBarsFromSpectrum (*currentFrame);
-    notifyChanged (finished);
+    announceEdit (finished);
 }
 } // namespace brvl_lumaro

@@ -42,7 +42,7 @@ public:
     void bindComponent (WaveSource* source);
     // The keyframe to edit, or none; a keyframe of another component is
     // ignored.
-    void keyframeFocused (WavetableKeyframe* keyframe);
+    void keyframeFocused (WavetableKeyframe* keyframe) override;
 
     void setEditBounds (juce::Rectangle<int> bounds) override;
     bool setTimeDomainBounds (juce::Rectangle<int> bounds) override;
@@ -73,7 +73,6 @@ public:
     SynthSlider& getVerticalGrid() { return *verticalGrid; }
 
 protected:
-    // Binding by type: the edited component when it is one this overlay edits.
     void bindEditedComponent (WavetableComponent* component) override;
 
 private:
