@@ -113,7 +113,8 @@ TEST (LumaroWavetableModel, SaveThenLoadGivesTheSameTextAndFrames)
         auto modifier = WavetableComponentFactory::createComponent (name);
         modifier->insertKeyframe (0);
         auto* k = static_cast<ValueKeyframe*> (modifier->insertKeyframe (128));
-        k->setValue (0, 0.3f);
+        // A value each first knob can hold (the fold amount starts at 1).
+        k->setValue (0, std::string (name) == "Wave Folder" ? 1.3f : 0.3f);
         group->addComponent (std::move (modifier));
     }
     creator.addGroup (std::move (group));

@@ -529,6 +529,17 @@ TEST (LumaroWavetableModifierOverlays, LineSourceEditsTheKeyframesLineAndKeepsPo
     EXPECT_EQ (focused->getLineGenerator()->getNumPoints(), count);
     EXPECT_EQ (source.getLinePointCount(), count);
 
+    // A point reported before the first goes after it in the others, and a
+    // run longer than a line holds stops at the line's limit.
+    focused->getLineGenerator()->addPoint (0, { 0.0f, 0.5f });
+    overlay.pointAdded (0, { 0.0f, 0.5f });
+    EXPECT_EQ (otherLine.getNumPoints(), count + 1);
+    EXPECT_EQ (otherLine.getPoint (0).x, 0.0f);
+    overlay.pointsAdded (1, 1 << 30);
+    EXPECT_EQ (otherLine.getNumPoints(), LineGenerator::kMaxPoints);
+    overlay.pointsRemoved (1, 1 << 30);
+    EXPECT_EQ (otherLine.getNumPoints(), 2);
+
     // The grid knobs set the editor's grid and are no finished edit.
     const int finishedBefore = rig.heard.finished;
     overlay.getHorizontalGrid().setValue (9.0, juce::sendNotificationSync);

@@ -3,6 +3,7 @@
 #include "hosted/lumaro/interface/widgets/Skin.h"
 
 #include <iterator>
+#include <limits>
 #include <string>
 
 namespace brvl_lumaro
@@ -11,9 +12,6 @@ namespace
 {
 const std::string kPhaseStyleNames[] = { "Normal", "+Even/-Odd", "Harmonic", "Harm +Even/-Odd", "Clear" };
 constexpr int kNumPhaseStyles = (int) std::size (kPhaseStyleNames);
-// The phase is stored unwrapped; far beyond any drag a user makes, and
-// still exact enough in a float for the ticks.
-constexpr float kMaxPhase = 1.0e6f;
 } // namespace
 
 PhaseModifierOverlay::PhaseModifierOverlay() : TypedComponentOverlay ("PHASE SHIFTER")
@@ -104,7 +102,8 @@ void PhaseModifierOverlay::phaseEdited (float phase, bool finished)
     if (currentKeyframe == nullptr)
         return;
     float value = 0.0f;
-    if (! keyframeValueFrom (phase, -kMaxPhase, kMaxPhase, value))
+    // The phase is kept unwrapped, as dragged.
+    if (! keyframeValueFrom (phase, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), value))
         return;
     displayEditor.showPhase (value);
     stripEditor.showPhase (value);
