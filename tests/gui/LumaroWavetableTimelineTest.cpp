@@ -687,3 +687,23 @@ TEST (LumaroWavetableComponentList, ModelsPastTheWidgetsAndTheDocumentLimitsStay
     WavetableCreator reread { &otherSink };
     EXPECT_TRUE (reread.jsonToState (t.creator.stateToJson(), &error)) << error;
 }
+
+TEST (LumaroWavetableComponentList, LettingGoOfTheListTellsItsListenersNothing)
+{
+    // The editor may let go of the organizer before the list.
+    MemoryFrameSink sink;
+    WavetableCreator creator { &sink };
+    auto list = std::make_unique<WavetableComponentList> (&creator);
+    auto recorder = std::make_unique<Recorder>();
+    recorder->logScrolls = true;
+    list->addListener (recorder.get());
+    list->setRowHeight (41);
+    list->setBounds (0, 0, 300, 100);
+    for (int g = 0; g < 6; ++g)
+        list->addSourceGroup (0);
+    list->getViewport().setViewPosition (0, 60);
+    ASSERT_EQ (recorder->log.back(), "scrolled -60");
+    recorder->log.clear();
+    list.reset();
+    EXPECT_TRUE (recorder->log.empty());
+}

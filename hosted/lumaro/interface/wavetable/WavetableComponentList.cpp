@@ -108,6 +108,9 @@ WavetableComponentList::WavetableComponentList (WavetableCreator* c)
 
 WavetableComponentList::~WavetableComponentList()
 {
+    // Letting go of the rows moves the visible area; listeners that may be
+    // gone already must not hear of it.
+    listeners.clear();
     scrollBar->removeListener (this);
     viewport.setViewedComponent (nullptr, false);
 }
