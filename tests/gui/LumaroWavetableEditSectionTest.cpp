@@ -216,6 +216,7 @@ TEST (LumaroWavetableEditSection, OverlayEditsReachTheFramesTheOscillatorPlays)
     section.getOrganizer().selectSingleKeyframe (source->keyframe (1));
     auto* overlay = dynamic_cast<WaveSourceOverlay*> (section.getCurrentOverlay());
     ASSERT_NE (overlay, nullptr);
+    EXPECT_TRUE (section.isTimeDomainObscured()) << "its editor lies over the waveform, which fades";
     section.getPlayhead().setFrame (128);
     const std::vector<float> before128 = frameOf (played, 128), before64 = frameOf (played, 64);
 
@@ -492,4 +493,44 @@ TEST (LumaroWavetableEditSection, TheCardsFullSizeViewShowsTheEditor)
     e.fullView->getReturnButton().onClick();
     brimvale::test::drainMessages();
     EXPECT_EQ (e.fullView, nullptr);
+}
+
+TEST (LumaroWavetableEditSection, AFileOpenedInTheEditorNamesTheTableAndABadOneKeepsIt)
+{
+    EditorRig rig;
+    WavetableEditSection& section = *rig.frame().getWavetableEditSection (0);
+    rig.frame().showWavetableEditSection (0);
+    WavetableCreator& creator = *section.getCreator();
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+
+    // A document of one Shepard tone source, saved under the name "bell".
+    MemoryFrameSink scratch;
+    WavetableCreator other (&scratch);
+    other.loadInitGroup();
+    other.group (0)->deleteComponent (0);
+    auto shepard = WavetableComponentFactory::createComponentOfType (3);
+    shepard->insertKeyframe (0);
+    other.group (0)->addComponent (std::move (shepard));
+    const juce::File bell = folder.getFile().getChildFile ("bell.verivivuva");
+    ASSERT_TRUE (bell.replaceWithText (other.stateToJson().dump()));
+    section.openFile (bell);
+    EXPECT_EQ (juce::String (creator.getName()), "bell");
+    EXPECT_EQ (section.getPresetSelector().getText(), "bell");
+    EXPECT_EQ (section.currentFile(), bell);
+    EXPECT_EQ (creator.group (0)->component (0)->componentType(), 3);
+    EXPECT_EQ (section.getCurrentOverlay(), section.getOverlay (3));
+    EXPECT_EQ (rig.playedTable (0).getFrameCount(), 257) << "a Shepard tone source fills the table";
+    EXPECT_EQ (rig.frame().getSynthesisInterface()->getOscillatorSection (0)->getFileName(), "bell");
+
+    // Text that is no wavetable: the table and the editor's view of it stay.
+    const juce::File junk = folder.getFile().getChildFile ("junk.verivivuva");
+    ASSERT_TRUE (junk.replaceWithText ("{ not json"));
+    section.openFile (junk);
+    EXPECT_EQ (juce::String (creator.getName()), "bell");
+    EXPECT_EQ (section.currentFile(), bell);
+    EXPECT_EQ (section.numIndexedComponents(), 1);
+    EXPECT_EQ (section.getCurrentOverlay(), section.getOverlay (3)) << "the kept model is shown again";
+    EXPECT_GT (section.getOrganizer().getNumMarkers(), 0);
+    folder.getFile().deleteRecursively();
 }
