@@ -152,17 +152,8 @@ void Wavetable::finishFrames (float maxSpan)
     WavetableData& block = target();
     const int count = block.frame_count;
     FrameData* frames = block.frames.get();
-    if (maxSpan > 0.0f && std::isfinite (maxSpan))
-    {
-        const float gain = 2.0f / maxSpan;
-        for (int f = 0; f < count; ++f)
-        {
-            for (int i = 0; i < kPairedSize; ++i)
-                storeRelaxed (frames[f].magnitudes + i, loadRelaxed (frames[f].magnitudes + i) * gain);
-            for (int i = 0; i < kWaveFrameSize; ++i)
-                storeRelaxed (frames[f].cycle + i, loadRelaxed (frames[f].cycle + i) * gain);
-        }
-    }
+    for (int f = 0; f < count; ++f)
+        finishFrame (f, maxSpan);
 
     // Faint bins carry no usable phase: they take the phasor interpolated
     // between the significant frames around them, so a bin that fades in

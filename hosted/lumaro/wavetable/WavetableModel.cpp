@@ -53,12 +53,8 @@ void MemoryFrameSink::storeFrame (const WaveFrame& frame)
 
 void MemoryFrameSink::finishFrames (float span)
 {
-    if (span <= 0.0f)
-        return;
-    const float gain = 2.0f / span;
-    for (auto& f : frames)
-        for (auto& s : f)
-            s *= gain;
+    for (int f = 0; f < frameCount; ++f)
+        finishFrame (f, span);
 }
 
 bool MemoryFrameSink::readFrame (int index, float* samples) const
@@ -71,7 +67,7 @@ bool MemoryFrameSink::readFrame (int index, float* samples) const
 
 void MemoryFrameSink::finishFrame (int index, float span)
 {
-    if (span <= 0.0f || index < 0 || index >= frameCount)
+    if (! (span > 0.0f) || index < 0 || index >= frameCount || index >= (int) frames.size())
         return;
     const float gain = 2.0f / span;
     for (auto& s : frames[(size_t) index])
