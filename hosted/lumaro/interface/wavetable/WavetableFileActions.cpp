@@ -185,7 +185,9 @@ bool WavetableFileActions::importAudioStream (const juce::String& name, std::uni
     return true;
 }
 
-bool WavetableFileActions::importWavetableJson (const nlohmann::json& data)
+bool WavetableFileActions::importWavetableJson (const nlohmann::json& data) { return loadJson (data, {}); }
+
+bool WavetableFileActions::loadJson (const nlohmann::json& data, const juce::String& name)
 {
     WavetableCreator* creator = findCreator();
     if (creator == nullptr)
@@ -198,6 +200,8 @@ bool WavetableFileActions::importWavetableJson (const nlohmann::json& data)
         report (kImportTitle, "The wavetable could not be loaded: " + juce::String (error));
         return false;
     }
+    if (name.isNotEmpty())
+        creator->setName (name.toStdString());
     tellChanged();
     return true;
 }
@@ -207,20 +211,7 @@ bool WavetableFileActions::loadLibraryEntry (const LumaroLibrary::Entry& entry)
     if (entry.audio.getSize() > 0)
         return importAudioStream (entry.name, std::make_unique<juce::MemoryInputStream> (entry.audio, true),
                                   kFileLoadStyle);
-    WavetableCreator* creator = findCreator();
-    if (creator == nullptr)
-        return false;
-    tellAboutToChange();
-    std::string error;
-    if (! creator->jsonToState (entry.data, &error))
-    {
-        tellKept();
-        report (kImportTitle, "\"" + entry.name + "\" could not be loaded: " + juce::String (error));
-        return false;
-    }
-    creator->setName (entry.name.toStdString());
-    tellChanged();
-    return true;
+    return loadJson (entry.data, entry.name);
 }
 
 //==============================================================================
@@ -365,17 +356,21 @@ void WavetableFileActions::chooseImportFile()
     });
 }
 
-void WavetableFileActions::chooseWavetableExportFile()
+juce::File WavetableFileActions::proposedExportFile (const juce::String& extension) const
 {
     const WavetableCreator* creator = findCreator();
     const juce::String name = creator != nullptr ? juce::String (creator->getName()) : juce::String();
-    const juce::File initial =
-        name.isEmpty() ? juce::File()
-                       : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                             .getChildFile (juce::File::createLegalFileName (name + "." + wavetableFileKind));
+    if (name.isEmpty())
+        return {};
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile (juce::File::createLegalFileName (name + "." + extension));
+}
+
+void WavetableFileActions::chooseWavetableExportFile()
+{
     std::weak_ptr<WavetableFileActions*> weak (self);
-    showFileChooser (owner.getComponent(), 1, kExportTitle, initial, juce::String ("*.") + wavetableFileKind,
-                     [weak] (const juce::File& file) {
+    showFileChooser (owner.getComponent(), 1, kExportTitle, proposedExportFile (wavetableFileKind),
+                     juce::String ("*.") + wavetableFileKind, [weak] (const juce::File& file) {
                          if (auto alive = weak.lock())
                              (*alive)->exportChosen (file, wavetableFileKind, false);
                      });
@@ -384,10 +379,11 @@ void WavetableFileActions::chooseWavetableExportFile()
 void WavetableFileActions::chooseWavExportFile()
 {
     std::weak_ptr<WavetableFileActions*> weak (self);
-    showFileChooser (owner.getComponent(), 1, kWavExportTitle, {}, "*.wav", [weak] (const juce::File& file) {
-        if (auto alive = weak.lock())
-            (*alive)->exportChosen (file, "wav", true);
-    });
+    showFileChooser (owner.getComponent(), 1, kWavExportTitle, proposedExportFile ("wav"), "*.wav",
+                     [weak] (const juce::File& file) {
+                         if (auto alive = weak.lock())
+                             (*alive)->exportChosen (file, "wav", true);
+                     });
 }
 
 bool WavetableFileActions::openSaveDialog()

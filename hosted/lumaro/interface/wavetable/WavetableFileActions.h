@@ -125,10 +125,15 @@ public:
 private:
     struct Render;
 
+    // A wavetable document, the table named `name` when one is given.
+    bool loadJson (const nlohmann::json& data, const juce::String& name);
     void tellAboutToChange();
     void tellChanged();
     void tellKept();
     void report (const juce::String& title, const juce::String& failure) const;
+    // The table's name with the extension in the documents folder (what the
+    // export choosers start from), none for an unnamed table.
+    juce::File proposedExportFile (const juce::String& extension) const;
     // Asks before replacing a file other than the one chosen, then writes.
     void exportChosen (const juce::File& chosen, const juce::String& extension, bool wav);
 
