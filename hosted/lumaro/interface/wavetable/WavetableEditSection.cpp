@@ -51,7 +51,6 @@ WavetableEditSection::WavetableEditSection (int oscillatorIndex, WavetableCreato
       creator (wavetableCreator)
 {
     jassert (creator != nullptr);
-    formatManager.registerBasicFormats();
     shownSamples.assign ((size_t) kWaveFrameSize, 0.0f);
 
     oscillatorWave = std::make_unique<WaveSourceEditor> (kWaveFrameSize);
@@ -153,7 +152,7 @@ void WavetableEditSection::showCurrentFrame()
 {
     const WavetableFrameSink& table = creator->getFrameSink();
     const int n = table.numStoredFrames();
-    const bool empty = n <= 0 || ! table.readFrame (std::clamp (playhead->getFrame(), 0, n - 1), shownSamples.data());
+    const bool empty = n <= 0 || ! table.readFrame (shownFramePosition(), shownSamples.data());
     // An empty table draws nothing: no frame is read at all.
     oscillatorWave->setVisible (! empty);
     frequencyAmplitudes->setVisible (! empty);
@@ -310,11 +309,7 @@ void WavetableEditSection::keyframesCommitted() { renderWavetable(); }
 void WavetableEditSection::listContentsChanged() { renderWavetable(); }
 void WavetableEditSection::editFinished() { renderWavetable(); }
 
-void WavetableEditSection::editInProgress()
-{
-    const int n = creator->getFrameSink().numStoredFrames();
-    renderFrame (std::min (playhead->getFrame(), std::max (n - 1, 0)));
-}
+void WavetableEditSection::editInProgress() { renderFrame (shownFramePosition()); }
 
 void WavetableEditSection::keyframeDragging (WavetableKeyframe*, int frame) { playhead->setFrame (frame); }
 

@@ -188,7 +188,6 @@ public:
     OpenGlShapeButton& getExitButton() { return *exitButton; }
     OpenGlShapeButton& getMenuButton() { return *menuButton; }
     OpenGlShapeButton& getSettingsButton() { return *frequencyDisplaySettings; }
-    juce::AudioFormatManager& getFormatManager() { return formatManager; }
 
     // Renders since construction: whole tables and single frames.
     int getFullRenderCount() const { return fullRenders; }
@@ -202,13 +201,13 @@ private:
     void showOverlayFor (WavetableComponent* component);
     void positionOverlay();
     void applyColours();
+    // The playhead's frame within the table (0 when it is empty).
     int shownFramePosition() const;
 
     int index;
     float frequencyZoom = 8.0f;
     bool powerScale = true;
     bool obscureTimeDomain = false, obscureFrequencyAmplitudes = false, obscurePhase = false;
-    juce::AudioFormatManager formatManager;
     std::unique_ptr<BarRenderer> frequencyAmplitudes, frequencyPhases;
     std::unique_ptr<WaveSourceEditor> oscillatorWave;
     std::unique_ptr<WavetableOrganizer> organizer;
