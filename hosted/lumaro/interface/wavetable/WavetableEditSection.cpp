@@ -345,21 +345,7 @@ void WavetableEditSection::handleSettingsChoice (int id)
         setFrequencyZoom ((float) (1 << (id - kZoom1)));
 }
 
-void WavetableEditSection::handleMenuChoice (int id)
-{
-    switch (id)
-    {
-        case kSaveAsWavetable:
-            if (FullInterface* full = findParentFullInterface (this))
-                full->saveWavetable (index);
-            break;
-        case kImportWavetable: fileActions.chooseImportFile(); break;
-        case kExportWavetable: fileActions.chooseWavetableExportFile(); break;
-        case kExportWav: fileActions.chooseWavExportFile(); break;
-        case kResynthesize: fileActions.resynthesizeToWavetable(); break;
-        default: break;
-    }
-}
+void WavetableEditSection::handleMenuChoice (int id) { fileActions.handleMenuItem (id); }
 
 void WavetableEditSection::buttonClicked (juce::Button* button)
 {
@@ -379,13 +365,7 @@ void WavetableEditSection::buttonClicked (juce::Button* button)
     }
     else if (button == menuButton.get())
     {
-        PopupItems items;
-        items.addItem (kSaveAsWavetable, "Save As Wavetable");
-        items.addItem (kImportWavetable, "Import Wavetable");
-        items.addItem (kExportWavetable, "Export Wavetable");
-        items.addItem (kExportWav, "Export to .wav File");
-        items.addItem (kResynthesize, "Synthesize Preset to Table");
-        showPopupSelector (button, { 0, button->getHeight() }, items, [self] (int id) {
+        showPopupSelector (button, { 0, button->getHeight() }, WavetableFileActions::menuItems(), [self] (int id) {
             if (self != nullptr)
                 self->handleMenuChoice (id);
         });

@@ -66,15 +66,6 @@ public:
         kZoom16 = 7
     };
 
-    enum MainMenuId
-    {
-        kSaveAsWavetable = 1,
-        kImportWavetable = 2,
-        kExportWavetable = 3,
-        kExportWav = 4,
-        kResynthesize = 5
-    };
-
     WavetableEditSection (int index, WavetableCreator* creator);
     ~WavetableEditSection() override;
 
@@ -151,7 +142,8 @@ public:
     // After the model was replaced from outside (the oscillator section):
     // the editor's views follow it.
     void modelReplaced();
-    // What a closed menu does with its chosen id (other ids do nothing).
+    // What a closed menu does with its chosen id (other ids do nothing);
+    // the main menu is the file actions' (WavetableFileActions::MenuItem).
     void handleSettingsChoice (int id);
     void handleMenuChoice (int id);
 
