@@ -9,6 +9,7 @@
 #include "LumaroTestHost.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/OscillatorSection.h"
+#include "hosted/lumaro/interface/sections/SaveSection.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/interface/wavetable/WaveSourceOverlay.h"
 #include "hosted/lumaro/interface/wavetable/WavetableEditSection.h"
@@ -156,6 +157,16 @@ TEST (LumaroWavetableEditSection, TheMainViewComesBackOnTheTabItShowed)
         EXPECT_EQ (frame.getWavetableEditSection (bad), nullptr);
     frame.showWavetableEditSection (5);
     EXPECT_EQ (frame.getShownWavetableEditor(), -1);
+
+    // "Save As Wavetable" opens the save dialog for this oscillator's table.
+    WavetableEditSection& editor = *frame.findWavetableEditSection (2);
+    editor.handleMenuChoice (WavetableFileActions::kSaveAsWavetable);
+    SaveSection& save = *frame.getSaveSection();
+    EXPECT_TRUE (save.isVisible());
+    EXPECT_FALSE (save.isSavePresetMode());
+    EXPECT_EQ (save.getFileExtension(), "verivivuva");
+    EXPECT_EQ (save.getFileData(), rig.plugin.getWavetableCreator (2)->stateToJson());
+    save.setVisible (false);
 }
 
 TEST (LumaroWavetableEditSection, EveryComponentTypeOpensItsOverlayBoundToTheComponent)
