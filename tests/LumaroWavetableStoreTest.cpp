@@ -214,3 +214,72 @@ TEST (LumaroWavetableStore, AudioThreadPinsKeepABlockAliveUntilReleased)
     audio.join();
     EXPECT_EQ (badReads.load(), 0);
 }
+
+TEST (LumaroWavetableStore, ARenderIsTakenUpWholeAndNeverSeenHalfDone)
+{
+    Wavetable table (257);
+    table.setFrameCount (2);
+    table.storeFrame (frameOfLevel (0, 0.25f));
+    table.storeFrame (frameOfLevel (1, 0.25f));
+    const int version = table.getVersion();
+
+    table.beginFrames();
+    EXPECT_TRUE (table.isRendering());
+    table.setFrameCount (6);
+    for (int f = 0; f < 6; ++f)
+        table.storeFrame (frameOfLevel (f, 1.0f));
+    table.finishFrames (1.0f);
+    // Until the render ends the audio thread still plays the old table.
+    const auto* playing = table.pinForAudio();
+    EXPECT_EQ (playing->frame_count, 2);
+    EXPECT_EQ (playing->version, version);
+    EXPECT_NEAR (brvl_lumaro::rozoz::loadRelaxed (&playing->frames[1].magnitudes[2]), 256.0f, 0.05f);
+    table.unpinForAudio();
+
+    table.endFrames();
+    EXPECT_FALSE (table.isRendering());
+    playing = table.pinForAudio();
+    EXPECT_EQ (playing->frame_count, 6);
+    EXPECT_EQ (playing->version, version + 1) << "one new block for the whole render";
+    for (int f = 0; f < 6; ++f)
+        EXPECT_NEAR (brvl_lumaro::rozoz::loadRelaxed (&playing->frames[(size_t) f].magnitudes[2]), 2048.0f, 0.1f) << f;
+    table.unpinForAudio();
+}
+
+TEST (LumaroWavetableStore, ASingleFrameRenderKeepsTheLevelOfTheFullRender)
+{
+    Wavetable table (257);
+    brvl_lumaro::WavetableCreator creator (&table);
+    creator.init();
+    // A quiet wave: the full render brings it up to full scale.
+    auto* source = static_cast<brvl_lumaro::WaveSource*> (creator.group (0)->component (0));
+    source->waveFrameAt (0)->multiply (0.25f);
+    creator.render();
+    std::vector<float> full (table.currentBlock().frames[0].magnitudes,
+                             table.currentBlock().frames[0].magnitudes + Wavetable::kPairedSize);
+    const int version = table.getVersion();
+
+    const float span = creator.renderFrame (0);
+    EXPECT_NEAR (span, 0.5f, 0.01f) << "the span of the frame as the model renders it";
+    EXPECT_EQ (table.getVersion(), version + 1);
+    for (int k : { 2, 4, 6, 200 })
+        EXPECT_NEAR (table.currentBlock().frames[0].magnitudes[k], full[(size_t) k], 1e-3f * full[2]) << k;
+
+    // A frame made louder than the last full render comes down to full scale.
+    source->waveFrameAt (0)->multiply (8.0f);
+    creator.renderFrame (0);
+    float lo = 0.0f, hi = 0.0f;
+    for (float s : table.currentBlock().frames[0].cycle)
+    {
+        lo = std::min (lo, s);
+        hi = std::max (hi, s);
+    }
+    EXPECT_NEAR (hi - lo, 2.0f, 0.01f);
+
+    // Positions outside the table write nothing and never reach past it.
+    for (int bad : { -3, 400 })
+    {
+        creator.renderFrame (bad);
+        EXPECT_EQ (table.getFrameCount(), 1);
+    }
+}

@@ -29,29 +29,44 @@ Wavetable::Wavetable (int cap) : capacity (cap)
 
 Wavetable::~Wavetable() = default;
 
+std::unique_ptr<Wavetable::WavetableData> Wavetable::copyBlock (const WavetableData& from, int count)
+{
+    auto block = std::make_unique<WavetableData> (count);
+    block->version = from.version + 1;
+    block->pitch_ratio.store (from.pitch_ratio.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    block->source_rate.store (from.source_rate.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    const int kept = std::min (from.frame_count, block->frame_count);
+    for (int f = 0; f < block->frame_count; ++f)
+    {
+        const FrameData& source = from.frames[(size_t) std::min (f, kept - 1)];
+        FrameData& to = block->frames[(size_t) f];
+        for (size_t i = 0; i < sizeof (FrameData) / sizeof (float); ++i)
+            storeRelaxed (reinterpret_cast<float*> (&to) + i, loadRelaxed (reinterpret_cast<const float*> (&source) + i));
+    }
+    return block;
+}
+
 void Wavetable::setFrameCount (int count)
 {
     count = std::clamp (count, 1, kMaxWavetableFrames);
+    if (staged != nullptr)
+    {
+        // Still private: resized without the audio thread noticing.
+        if (staged->frame_count != count)
+        {
+            const int version = staged->version;
+            staged = copyBlock (*staged, count);
+            staged->version = version;
+        }
+        return;
+    }
     if (owned != nullptr && owned->frame_count == count)
         return;
+    publish (owned != nullptr ? copyBlock (*owned, count) : std::make_unique<WavetableData> (count));
+}
 
-    auto block = std::make_unique<WavetableData> (count);
-    WavetableData* old = owned.get();
-    if (old != nullptr)
-    {
-        block->version = old->version + 1;
-        block->pitch_ratio.store (old->pitch_ratio.load (std::memory_order_relaxed), std::memory_order_relaxed);
-        block->source_rate.store (old->source_rate.load (std::memory_order_relaxed), std::memory_order_relaxed);
-        const int kept = std::min (old->frame_count, count);
-        for (int f = 0; f < count; ++f)
-        {
-            const FrameData& from = old->frames[(size_t) std::min (f, kept - 1)];
-            FrameData& to = block->frames[(size_t) f];
-            for (size_t i = 0; i < sizeof (FrameData) / sizeof (float); ++i)
-                storeRelaxed (reinterpret_cast<float*> (&to) + i, loadRelaxed (reinterpret_cast<const float*> (&from) + i));
-        }
-    }
-
+void Wavetable::publish (std::unique_ptr<WavetableData> block)
+{
     std::unique_ptr<WavetableData> previous = std::move (owned);
     owned = std::move (block);
     live.store (owned.get(), std::memory_order_seq_cst);
@@ -66,6 +81,28 @@ void Wavetable::setFrameCount (int count)
     freeUnpinnedRetired();
 }
 
+bool Wavetable::readFrame (int index, float* samples) const
+{
+    if (index < 0 || index >= owned->frame_count)
+        return false;
+    const float* cycle = owned->frames[(size_t) index].cycle;
+    for (int i = 0; i < kWaveFrameSize; ++i)
+        samples[i] = loadRelaxed (cycle + i);
+    return true;
+}
+
+void Wavetable::beginFrames()
+{
+    if (staged == nullptr)
+        staged = copyBlock (*owned, owned->frame_count);
+}
+
+void Wavetable::endFrames()
+{
+    if (staged != nullptr)
+        publish (std::move (staged));
+}
+
 void Wavetable::freeUnpinnedRetired()
 {
     const WavetableData* inUse = pinned.load (std::memory_order_seq_cst);
@@ -75,10 +112,11 @@ void Wavetable::freeUnpinnedRetired()
 
 void Wavetable::storeFrame (const WaveFrame& frame)
 {
+    WavetableData& block = target();
     const int i = frame.index;
-    if (i < 0 || i >= owned->frame_count)
+    if (i < 0 || i >= block.frame_count)
         return;
-    FrameData& to = owned->frames[(size_t) i];
+    FrameData& to = block.frames[(size_t) i];
     for (int k = 0; k < kWaveFrameBins; ++k)
     {
         const std::complex<float> bin = frame.spectrum[(size_t) k];
@@ -96,21 +134,26 @@ void Wavetable::storeFrame (const WaveFrame& frame)
         storeRelaxed (to.cycle + n, frame.samples[(size_t) n]);
 }
 
+void Wavetable::finishFrame (int index, float span)
+{
+    WavetableData& block = target();
+    if (index < 0 || index >= block.frame_count || ! (span > 0.0f) || ! std::isfinite (span))
+        return;
+    const float gain = 2.0f / span;
+    FrameData& frame = block.frames[(size_t) index];
+    for (int i = 0; i < kPairedSize; ++i)
+        storeRelaxed (frame.magnitudes + i, loadRelaxed (frame.magnitudes + i) * gain);
+    for (int i = 0; i < kWaveFrameSize; ++i)
+        storeRelaxed (frame.cycle + i, loadRelaxed (frame.cycle + i) * gain);
+}
+
 void Wavetable::finishFrames (float maxSpan)
 {
-    const int count = owned->frame_count;
-    FrameData* frames = owned->frames.get();
-    if (maxSpan > 0.0f && std::isfinite (maxSpan))
-    {
-        const float gain = 2.0f / maxSpan;
-        for (int f = 0; f < count; ++f)
-        {
-            for (int i = 0; i < kPairedSize; ++i)
-                storeRelaxed (frames[f].magnitudes + i, loadRelaxed (frames[f].magnitudes + i) * gain);
-            for (int i = 0; i < kWaveFrameSize; ++i)
-                storeRelaxed (frames[f].cycle + i, loadRelaxed (frames[f].cycle + i) * gain);
-        }
-    }
+    WavetableData& block = target();
+    const int count = block.frame_count;
+    FrameData* frames = block.frames.get();
+    for (int f = 0; f < count; ++f)
+        finishFrame (f, maxSpan);
 
     // Faint bins carry no usable phase: they take the phasor interpolated
     // between the significant frames around them, so a bin that fades in

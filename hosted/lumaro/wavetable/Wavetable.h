@@ -7,10 +7,12 @@
 // One builder thread (message thread or a loader) writes; the audio thread
 // pins the live block for one block of processing. A new frame count
 // publishes a new block; the old one is freed only once the audio thread
-// no longer has it pinned. Frames of the live block are rewritten in place
-// (an edit while the table sounds): every value is stored and loaded as a
-// single relaxed atomic, so a reader may see a mix of old and new frames
-// but never a torn value.
+// no longer has it pinned. A render (beginFrames .. endFrames) writes into
+// a private copy and publishes it whole in one pointer swap, so a voice
+// never plays a half-rendered or not yet normalised table. Frames written
+// outside a render go into the live block in place: every value is stored
+// and loaded as a single relaxed atomic, so a reader may see a mix of old
+// and new frames but never a torn value.
 
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
@@ -58,8 +60,13 @@ public:
     void setFrameCount (int count) override;
     void storeFrame (const WaveFrame& frame) override;
     void finishFrames (float maxSpan) override;
-    void setPitchRatio (float ratio) override { owned->pitch_ratio.store (ratio, std::memory_order_relaxed); }
-    void setSourceRate (float rate) override { owned->source_rate.store (rate, std::memory_order_relaxed); }
+    void finishFrame (int index, float span) override;
+    void beginFrames() override;
+    void endFrames() override;
+    int numStoredFrames() const override { return owned->frame_count; }
+    bool readFrame (int index, float* samples) const override;
+    void setPitchRatio (float ratio) override { target().pitch_ratio.store (ratio, std::memory_order_relaxed); }
+    void setSourceRate (float rate) override { target().source_rate.store (rate, std::memory_order_relaxed); }
     void setShepardOnly (bool s) override { shepardOnly = s; }
 
     const std::string& getName() const { return name; }
@@ -72,8 +79,9 @@ public:
     float getSourceRate() const { return owned->source_rate.load (std::memory_order_relaxed); }
     int getVersion() const { return owned->version; }
     bool isShepardOnly() const { return shepardOnly; }
-    // The builder's view of the current block (tests, the display).
+    // The builder's view of the published block (tests, the display).
     const WavetableData& currentBlock() const { return *owned; }
+    bool isRendering() const { return staged != nullptr; }
 
     // Audio thread: the block to read for one block of processing, then
     // its release. Never blocks.
@@ -86,10 +94,18 @@ public:
 
 private:
     void freeUnpinnedRetired();
+    // Makes block the live one and retires the previous.
+    void publish (std::unique_ptr<WavetableData> block);
+    // A new block of count frames holding from's frames (the last repeated
+    // when it grows), one version on.
+    static std::unique_ptr<WavetableData> copyBlock (const WavetableData& from, int count);
+    // Where the builder writes: the private copy during a render.
+    WavetableData& target() { return staged != nullptr ? *staged : *owned; }
 
     int capacity;
     bool shepardOnly = false;
     std::unique_ptr<WavetableData> owned;
+    std::unique_ptr<WavetableData> staged;
     // Sequentially consistent on both sides: the audio thread stores its pin
     // and then loads the live block, the builder stores the live block and
     // then loads the pin (store-then-load, which weaker orders may reorder).

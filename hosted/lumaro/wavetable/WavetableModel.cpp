@@ -53,12 +53,25 @@ void MemoryFrameSink::storeFrame (const WaveFrame& frame)
 
 void MemoryFrameSink::finishFrames (float span)
 {
-    if (span <= 0.0f)
+    for (int f = 0; f < frameCount; ++f)
+        finishFrame (f, span);
+}
+
+bool MemoryFrameSink::readFrame (int index, float* samples) const
+{
+    if (index < 0 || index >= frameCount || index >= (int) frames.size())
+        return false;
+    std::copy (frames[(size_t) index].begin(), frames[(size_t) index].end(), samples);
+    return true;
+}
+
+void MemoryFrameSink::finishFrame (int index, float span)
+{
+    if (! (span > 0.0f) || index < 0 || index >= frameCount || index >= (int) frames.size())
         return;
     const float gain = 2.0f / span;
-    for (auto& f : frames)
-        for (auto& s : f)
-            s *= gain;
+    for (auto& s : frames[(size_t) index])
+        s *= gain;
 }
 
 //==============================================================================
@@ -525,6 +538,7 @@ void WavetableCreator::render()
         shepard = shepard && g->isShepardToneOnly();
     }
     last = std::clamp (last, 0, kMaxKeyframePosition);
+    wavetable->beginFrames();
     wavetable->setFrameCount (last + 1);
     wavetable->setShepardOnly (shepard);
     float span = 0.0f;
@@ -533,6 +547,22 @@ void WavetableCreator::render()
     wavetable->setPitchRatio (scratch.pitch_ratio);
     wavetable->setSourceRate (scratch.source_rate);
     applyFullNormalize (span);
+    lastRenderSpan = span;
+    wavetable->endFrames();
+}
+
+float WavetableCreator::renderFrame (int position)
+{
+    position = std::clamp (position, 0, kMaxKeyframePosition);
+    for (const auto& g : groups)
+        for (int c = 0; c < g->numComponents(); ++c)
+            g->component (c)->prepareForRender();
+    wavetable->beginFrames();
+    const float span = renderPosition (position);
+    if (full_normalize)
+        wavetable->finishFrame (position, std::max (span, lastRenderSpan));
+    wavetable->endFrames();
+    return span;
 }
 
 void WavetableCreator::applyFullNormalize (float span) { wavetable->finishFrames (full_normalize ? span : 0.0f); }

@@ -45,6 +45,16 @@ public:
     virtual void storeFrame (const WaveFrame& frame) = 0;
     // Scales every frame by 2 / span when span > 0.
     virtual void finishFrames (float span) = 0;
+    // Scales one frame by 2 / span when span > 0.
+    virtual void finishFrame (int index, float span) = 0;
+    // What is written between these two calls is taken up as a whole when
+    // the second returns (a player never hears a table half rendered).
+    virtual void beginFrames() {}
+    virtual void endFrames() {}
+    // What an editor shows: the frames held and a copy of one frame's
+    // samples (false, nothing copied, for a frame not held).
+    virtual int numStoredFrames() const { return 0; }
+    virtual bool readFrame (int, float*) const { return false; }
     virtual void setPitchRatio (float) {}
     virtual void setSourceRate (float) {}
     std::string name, author;
@@ -58,6 +68,9 @@ public:
     void setShepardOnly (bool s) override { shepardOnly = s; }
     void storeFrame (const WaveFrame& frame) override;
     void finishFrames (float span) override;
+    void finishFrame (int index, float span) override;
+    int numStoredFrames() const override { return frameCount; }
+    bool readFrame (int index, float* samples) const override;
 
     int frameCount = 0;
     bool shepardOnly = false;
@@ -263,6 +276,10 @@ public:
     static constexpr int kMinAudioRate = 1000, kMaxAudioRate = 768000;
     void render();
     float renderPosition (int position);
+    // Renders only the frame at position into the table, at the level of
+    // the last full render (a louder frame is brought down to full scale),
+    // and returns its span. The editor calls it while a drag is under way.
+    float renderFrame (int position);
     // Scales the stored frames so the widest spans -1..1 (with full
     // normalisation; otherwise only the phases are finished).
     void applyFullNormalize (float span);
@@ -287,6 +304,8 @@ public:
     void setName (const std::string& n) { wavetable->name = n; }
     const std::string& getAuthor() const { return wavetable->author; }
     void setAuthor (const std::string& a) { wavetable->author = a; }
+    // The frames this creator renders into.
+    const WavetableFrameSink& getFrameSink() const { return *wavetable; }
 
 private:
     void replaceWithSource (std::unique_ptr<WavetableComponent> source);
@@ -295,6 +314,8 @@ private:
     WaveFrame combine, scratch;
     std::vector<std::unique_ptr<WavetableGroup>> groups;
     bool full_normalize = true, remove_all_dc = true;
+    // The widest span of the last full render (0 before the first).
+    float lastRenderSpan = 0.0f;
     std::string loaded_file;
 };
 } // namespace brvl_lumaro

@@ -1,7 +1,10 @@
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 
 #include "hosted/lumaro/engine/SynthModule.h"
+#include "hosted/lumaro/interface/sections/OscillatorSection.h"
+#include "hosted/lumaro/interface/wavetable/WavetableEditSection.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
+#include "hosted/lumaro/wavetable/WavetableModel.h"
 #include "hosted/lumaro/state/ConfigStore.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/synth/SynthBase.h"
@@ -134,6 +137,94 @@ FullInterface::~FullInterface()
     *selfReference = nullptr;
     removeMouseListener (this);
     background = {};
+    for (auto& section : wavetableEditSections)
+        if (section != nullptr)
+            removeSubSection (section.get());
+}
+
+//==============================================================================
+WavetableEditSection* FullInterface::getWavetableEditSection (int i)
+{
+    WavetableCreator* creator = getWavetableCreator (i);
+    if (creator == nullptr)
+        return nullptr;
+    auto& section = wavetableEditSections[(size_t) i];
+    if (section == nullptr)
+    {
+        const juce::ScopedLock sl (lock);
+        section = std::make_unique<WavetableEditSection> (i, creator);
+        addSubSection (section.get(), false);
+        addChildComponent (section.get());
+        const std::string frame = "osc_" + std::to_string (i + 1) + "_wave_frame";
+        if (synthesisInterface != nullptr)
+            if (const auto it = getAllSliders().find (frame); it != getAllSliders().end())
+                section->setWaveFrameSlider (it->second);
+        section->setSkinValues (skin, false);
+        section->setSizeRatio (getSizeRatio());
+        section->setBounds (activeArea);
+        section->reset();
+    }
+    return section.get();
+}
+
+void FullInterface::showWavetableEditSection (int i)
+{
+    WavetableEditSection* shown = i >= 0 ? getWavetableEditSection (i) : nullptr;
+    if (i >= 0 && shown == nullptr)
+        return;
+    {
+        const juce::ScopedLock sl (lock);
+        if (shownWavetableEditor < 0 && shown != nullptr)
+        {
+            // The main view steps aside; what it showed comes back on exit.
+            mainViewShown.clear();
+            for (SynthSection* sub : getSubSections())
+            {
+                bool isEditor = false;
+                for (auto& section : wavetableEditSections)
+                    isEditor = isEditor || section.get() == sub;
+                if (isEditor || sub == saveSection.get() || sub == popupDisplay1.get() || sub == popupDisplay2.get())
+                    continue;
+                mainViewShown.emplace_back (sub, sub->isVisible());
+                sub->setVisible (false);
+            }
+        }
+        for (auto& section : wavetableEditSections)
+            if (section != nullptr && section.get() != shown)
+                section->setVisible (false);
+        if (shown != nullptr)
+        {
+            shown->setBounds (activeArea);
+            shown->setVisible (true);
+            shownWavetableEditor = i;
+        }
+        else if (shownWavetableEditor >= 0)
+        {
+            for (auto& [component, visible] : mainViewShown)
+                if (component != nullptr)
+                    component->setVisible (visible);
+            mainViewShown.clear();
+            shownWavetableEditor = -1;
+        }
+    }
+    redoBackground();
+}
+
+nlohmann::json FullInterface::getWavetableJson (int i) const
+{
+    const WavetableCreator* creator = getWavetableCreator (i);
+    return creator != nullptr ? creator->stateToJson() : nlohmann::json();
+}
+
+void FullInterface::saveWavetable (int i)
+{
+    if (i < 0 || i > 2)
+        return;
+    if (WavetableEditSection* editor = findWavetableEditSection (i))
+        editor->getFileActions().openSaveDialog();
+    else if (synthesisInterface != nullptr)
+        if (OscillatorSection* oscillator = synthesisInterface->getOscillatorSection (i))
+            oscillator->getFileActions().openSaveDialog();
 }
 
 //==============================================================================
@@ -202,6 +293,9 @@ void FullInterface::resized()
 
     modulationManager->setBounds (0, 0, width, height);
     masterControls->setBounds (pageX, pageY, pageWidth, pageHeight);
+    for (auto& section : wavetableEditSections)
+        if (section != nullptr)
+            section->setBounds (activeArea);
 
     if (width > 0 && height > 0)
         redoBackground();

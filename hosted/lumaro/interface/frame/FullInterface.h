@@ -28,6 +28,7 @@
 namespace brvl_lumaro
 {
 class WavetableCreator;
+class WavetableEditSection;
 
 // What the frame is built from (read once, by its constructor).
 struct InterfaceBuildData
@@ -146,6 +147,22 @@ public:
     {
         return i >= 0 && i < 3 ? wavetableCreators[(size_t) i] : nullptr;
     }
+    // Oscillator i's wavetable editor, made on first use (null for an
+    // oscillator without a wavetable model).
+    WavetableEditSection* getWavetableEditSection (int i);
+    // The editor that exists already (null when it was never opened).
+    WavetableEditSection* findWavetableEditSection (int i) const
+    {
+        return i >= 0 && i < 3 ? wavetableEditSections[(size_t) i].get() : nullptr;
+    }
+    // Shows oscillator i's wavetable editor in place of the main view;
+    // -1 goes back to the main view as it was.
+    void showWavetableEditSection (int i);
+    // The oscillator whose editor is shown (-1 for the main view).
+    int getShownWavetableEditor() const { return shownWavetableEditor; }
+    nlohmann::json getWavetableJson (int i) const;
+    // The save dialog for oscillator i's wavetable file.
+    void saveWavetable (int i);
 
     // The sections, for the shell and the tests.
     HeaderSection* getHeader() const { return header.get(); }
@@ -189,6 +206,10 @@ private:
     std::unique_ptr<VoiceSection> voiceSection;
     std::unique_ptr<PopupDisplay> popupDisplay1, popupDisplay2;
     std::unique_ptr<SaveSection> saveSection;
+    std::array<std::unique_ptr<WavetableEditSection>, 3> wavetableEditSections;
+    // What the main view showed when an editor took its place.
+    std::vector<std::pair<juce::Component::SafePointer<juce::Component>, bool>> mainViewShown;
+    int shownWavetableEditor = -1;
 
     SynthBase* synth = nullptr;
     juce::Rectangle<int> activeArea;

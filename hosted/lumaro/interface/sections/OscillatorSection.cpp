@@ -3,6 +3,7 @@
 #include "engine/FileBytes.h"
 #include "hosted/lumaro/interface/frame/FileChooser.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/wavetable/WavetableEditSection.h"
 #include "hosted/lumaro/interface/widgets/LibraryMenu.h"
 #include "hosted/lumaro/state/FileKinds.h"
 
@@ -630,7 +631,8 @@ void OscillatorSection::buttonClicked (juce::Button* button)
     juce::Component::SafePointer<OscillatorSection> self (this);
     if (button == edit.get())
     {
-        // The wavetable editor opens over the frame once the frame holds one.
+        if (FullInterface* full = findParentFullInterface (this))
+            full->showWavetableEditSection (index);
         return;
     }
     if (button == randomSeed.get())
@@ -821,16 +823,26 @@ void OscillatorSection::handleSeedMenuResult (int id)
 }
 
 //==============================================================================
+void OscillatorSection::beforeTableChange()
+{
+    wavetable->setLoading (true);
+    // An open editor keeps pointers into the model that a load replaces.
+    if (FullInterface* full = findParentFullInterface (this))
+        if (WavetableEditSection* editor = full->findWavetableEditSection (index))
+            editor->releaseModel();
+}
+
 void OscillatorSection::afterTableChange()
 {
     wavetable->setLoading (false);
     wavetable->repaintBackground();
     wavetable->setDirty();
     if (FullInterface* full = findParentFullInterface (this))
-        juce::ignoreUnused (full);
+        if (WavetableEditSection* editor = full->findWavetableEditSection (index))
+            editor->modelReplaced();
 }
 
-void OscillatorSection::wavetableAboutToChange() { wavetable->setLoading (true); }
+void OscillatorSection::wavetableAboutToChange() { beforeTableChange(); }
 
 void OscillatorSection::wavetableChanged()
 {
@@ -968,13 +980,20 @@ void OscillatorSection::setWavetableName (const juce::String& name) { selector->
 
 void OscillatorSection::refreshWavetableName() { selector->setText (getFileName()); }
 
+void OscillatorSection::wavetableEdited()
+{
+    refreshWavetableName();
+    wavetable->repaintBackground();
+    wavetable->setDirty();
+}
+
 void OscillatorSection::loadDefaultWavetable()
 {
     SynthBase* synth = findParentSynth (this);
     WavetableCreator* creator = synth != nullptr ? synth->getWavetableCreator (index) : nullptr;
     if (creator == nullptr)
         return;
-    wavetable->setLoading (true);
+    beforeTableChange();
     creator->init();
     selector->setText (juce::String (creator->getName()));
     afterTableChange();

@@ -112,6 +112,8 @@ public:
     juce::String getFileAuthor() const;
     void setWavetableName (const juce::String& name);
     void refreshWavetableName();
+    // The wavetable editor changed the table: name and display follow.
+    void wavetableEdited();
 
     // Wavetable3d::Listener: tables come with the wavetable editor's model.
     void loadAudioAsWavetable (juce::String name, juce::InputStream* stream, int style) override;
@@ -139,6 +141,7 @@ private:
     void refreshSpectralMorphDisplay();
     void refreshDistortionDisplay();
     void writeControl (const std::string& name, float value);
+    void beforeTableChange();
     void afterTableChange();
     WavetableCreator* findCreator() const;
     // WavetableFileActions::Listener

@@ -12,6 +12,7 @@
 
 #include "hosted/lumaro/interface/OpenGlImage.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/wavetable/WavetableOrganizer.h"
 
 #include <array>
 #include <vector>
@@ -23,7 +24,7 @@ class TextSelector;
 class WavetableComponent;
 class WavetableKeyframe;
 
-class WavetableComponentOverlay : public SynthSection
+class WavetableComponentOverlay : public SynthSection, public WavetableOrganizer::Listener
 {
 public:
     static constexpr int kMaxLines = 16;
@@ -98,7 +99,9 @@ public:
     // The organizer chose a keyframe (none when nothing is chosen). An
     // overlay takes it as its current keyframe when it belongs to the
     // component it edits and ignores keyframes of other components.
-    virtual void keyframeFocused (WavetableKeyframe*) {}
+    void keyframeFocused (WavetableKeyframe*) override {}
+    // Overlays follow the focused keyframe only, not drags.
+    void keyframeDragging (WavetableKeyframe*, int) override {}
 
     // Binding: the edited component is stored, then bound to the concrete
     // overlay (its typed pointer set, its current keyframe none). Clearing

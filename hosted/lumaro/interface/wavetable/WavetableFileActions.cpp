@@ -96,6 +96,12 @@ void WavetableFileActions::tellChanged()
         l->wavetableChanged();
 }
 
+void WavetableFileActions::tellKept()
+{
+    for (Listener* l : std::vector<Listener*> (listeners))
+        l->wavetableKept();
+}
+
 void WavetableFileActions::report (const juce::String& title, const juce::String& failure) const
 {
     if (failure.isNotEmpty())
@@ -148,6 +154,8 @@ juce::String WavetableFileActions::openFile (const juce::File& file)
         tellAboutToChange();
         failure = loadWavetableBytes (*creator, file.getFileNameWithoutExtension(), bytes, isAudioFile (file, bytes),
                                       kFileLoadStyle);
+        if (failure.isNotEmpty())
+            tellKept();
     }
     if (failure.isNotEmpty())
     {
@@ -169,6 +177,7 @@ bool WavetableFileActions::importAudioStream (const juce::String& name, std::uni
     std::string error;
     if (! wavetableWav::import (*creator, name, std::move (stream), loadStyle, &error))
     {
+        tellKept();
         report (kImportTitle, "\"" + name + "\" was not loaded. " + juce::String (error));
         return false;
     }
@@ -187,6 +196,7 @@ bool WavetableFileActions::loadJson (const nlohmann::json& data, const juce::Str
     std::string error;
     if (! creator->jsonToState (data, &error))
     {
+        tellKept();
         report (kImportTitle, "The wavetable could not be loaded: " + juce::String (error));
         return false;
     }
@@ -318,6 +328,7 @@ bool WavetableFileActions::finishResynthesis()
     if (! creator->buildFromAudio (done->recording.data(), (int) done->recording.size(), done->sampleRate,
                                    kResynthesisLoadStyle, 0, &error))
     {
+        tellKept();
         report ("Resynthesize", juce::String (error));
         return false;
     }

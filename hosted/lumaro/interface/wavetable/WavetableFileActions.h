@@ -40,6 +40,9 @@ public:
         virtual void wavetableAboutToChange() {}
         // After a load replaced the model and rendered it.
         virtual void wavetableChanged() {}
+        // After a load that was announced did not happen: the model is the
+        // one there was before.
+        virtual void wavetableKept() {}
         // The resynthesis render started (true) or ended (false).
         virtual void resynthesisBusy (bool) {}
     };
@@ -126,6 +129,7 @@ private:
     bool loadJson (const nlohmann::json& data, const juce::String& name);
     void tellAboutToChange();
     void tellChanged();
+    void tellKept();
     void report (const juce::String& title, const juce::String& failure) const;
     // The table's name with the extension in the documents folder (what the
     // export choosers start from), none for an unnamed table.
