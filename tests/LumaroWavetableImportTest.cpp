@@ -487,3 +487,40 @@ TEST (LumaroWavetableImport, HostileAudioSourceDocuments)
         EXPECT_TRUE (kept.unchanged()) << c.name;
     }
 }
+
+TEST (LumaroWavetableImport, AudioWithNonFiniteOrHugeSamplesCutsFiniteFrames)
+{
+    // A float file may hold NaN, infinities or values far past full scale;
+    // the frames cut from it stay finite for every fade style.
+    struct Case
+    {
+        const char* name;
+        float value;
+    };
+    const Case cases[] = {
+        { "NaN", std::numeric_limits<float>::quiet_NaN() },
+        { "infinity", std::numeric_limits<float>::infinity() },
+        { "minus infinity", -std::numeric_limits<float>::infinity() },
+        { "huge", 3.0e38f },
+    };
+    for (const auto& c : cases)
+        for (int fade : { (int) FileSource::kNoInterpolate, (int) FileSource::kWaveBlend, (int) FileSource::kFreqInterpolate })
+        {
+            SCOPED_TRACE (std::string (c.name) + ", fade " + std::to_string (fade));
+            auto audio = sineCycle (3.0f, 0.5f);
+            audio.insert (audio.end(), audio.begin(), audio.end());
+            for (size_t i = 0; i < audio.size(); i += 7)
+                audio[i] = c.value;
+            FileSource source;
+            source.loadAudio (audio.data(), (int) audio.size(), 44100);
+            source.setFadeStyle ((FileSource::FadeStyle) fade);
+            source.estimatePeriod (8096);
+            EXPECT_TRUE (std::isfinite (source.getWindowSize()));
+            source.insertKeyframe (0);
+            WaveFrame frame;
+            source.render (&frame, 0.0f);
+            for (float s : frame.samples)
+                ASSERT_TRUE (std::isfinite (s));
+            EXPECT_GT (frame.getMaxZeroOffset(), 0.0f);
+        }
+}

@@ -199,9 +199,14 @@ void FileSource::loadAudio (const float* samples, int count, int sampleRate)
     sampleBuffer.stored.clear();
     if (n == 0)
         return;
-    std::copy (samples, samples + n, sampleBuffer.data.begin() + 1);
-    sampleBuffer.data[0] = samples[0];
-    std::fill (sampleBuffer.data.begin() + n + 1, sampleBuffer.data.end(), samples[n - 1]);
+    // A float file can hold NaN, infinities or values far past full scale;
+    // they would turn every frame cut from it into NaN, so they are read as
+    // silence or held at a bound well above anything a recording holds.
+    auto* stored = sampleBuffer.data.data() + 1;
+    for (int i = 0; i < n; ++i)
+        stored[i] = std::isfinite (samples[i]) ? std::clamp (samples[i], -kMaxSampleMagnitude, kMaxSampleMagnitude) : 0.0f;
+    sampleBuffer.data[0] = stored[0];
+    std::fill (sampleBuffer.data.begin() + n + 1, sampleBuffer.data.end(), stored[n - 1]);
 }
 
 float FileSource::periodError (float period) const

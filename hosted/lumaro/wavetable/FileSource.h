@@ -23,6 +23,8 @@ public:
     static constexpr double kMinWindowSize = 1.0;
     static constexpr double kMaxWindowSize = 9999.9;
     static constexpr double kDefaultWindowSize = 2048.0;
+    // The largest sample magnitude kept from loaded audio (60 dB over full scale).
+    static constexpr float kMaxSampleMagnitude = 1000.0f;
     static constexpr int kAnalysisSamples = 8096;
 
     enum FadeStyle
