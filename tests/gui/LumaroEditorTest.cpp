@@ -4,6 +4,7 @@
 // thread, popups, and opening and closing it while notes play.
 
 #include "GuiTestSupport.h"
+#include "LumaroEditorSearch.h"
 #include "hosted/lumaro/interface/frame/FileChooser.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
@@ -11,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <set>
 #include <thread>
 
 using namespace brvl_lumaro;
+using brimvale::test::distinctColours;
 using brimvale::test::drainMessages;
 using brimvale::test::mouseEvent;
 
@@ -45,15 +46,6 @@ struct EditorRig
     SynthPlugin plugin;
     std::unique_ptr<SynthEditor> editor;
 };
-
-int distinctColours (const juce::Image& image, juce::Rectangle<int> area)
-{
-    std::set<juce::uint32> seen;
-    for (int y = area.getY(); y < area.getBottom(); y += 3)
-        for (int x = area.getX(); x < area.getRight(); x += 3)
-            seen.insert (image.getPixelAt (x, y).getARGB());
-    return (int) seen.size();
-}
 
 bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 2)
 {

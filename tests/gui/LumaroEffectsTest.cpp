@@ -4,6 +4,7 @@
 // the phaser, and stepping through the preset library from the header.
 
 #include "GuiTestSupport.h"
+#include "LumaroEditorSearch.h"
 #include "hosted/lumaro/engine/Distortion.h"
 #include "hosted/lumaro/engine/EffectChain.h"
 #include "hosted/lumaro/engine/Value.h"
@@ -26,6 +27,7 @@
 using namespace brvl_lumaro;
 using brimvale::test::drainMessages;
 using brimvale::test::mouseEvent;
+using brimvale::test::openLumaroInFullView;
 using Chain = rozoz::ReorderableEffectChain;
 
 namespace
@@ -770,31 +772,12 @@ TEST (LumaroEffectsDisplays, EqualizerCurveFollowsItsBandsAndHandlesPickBands)
     EXPECT_EQ (eq->bandAtPosition ({ -500.0f, -500.0f }), -1);
 }
 
-namespace
-{
-SynthEditor* findLumaroEditor (juce::Component& root)
-{
-    if (auto* e = dynamic_cast<SynthEditor*> (&root))
-        return e;
-    for (auto* child : root.getChildren())
-        if (auto* e = findLumaroEditor (*child))
-            return e;
-    return nullptr;
-}
-} // namespace
-
 TEST (LumaroEffectsPage, TheCardsFullSizeViewShowsTheEffectsPage)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     brimvale::test::EditorRig rig;
     auto& e = rig.e();
-    const int card = rig.p().addModule ("plugin.lumaro", 100, 100);
-    ASSERT_GT (card, 0);
-    e.canvas.rebuildCards();
-    e.setSize (1400, 950);
-    e.canvas.onOpenFullView (card);
-    ASSERT_NE (e.fullView, nullptr);
-    SynthEditor* lumaro = findLumaroEditor (*e.fullView);
+    SynthEditor* lumaro = openLumaroInFullView (rig);
     ASSERT_NE (lumaro, nullptr);
     auto& frame = *lumaro->getFullInterface();
     auto* tabs = frame.getHeader()->getTabSelector();

@@ -4,6 +4,7 @@
 // and voice panels and the on-screen keyboard when the editor goes.
 
 #include "GuiTestSupport.h"
+#include "LumaroTestHost.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/frame/KeyboardInterface.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
@@ -27,50 +28,30 @@ namespace
 {
 // A synth and one panel under test, with the skin's colours.
 template <class Panel>
-struct PanelBench : juce::Component, SynthGuiInterface
+struct PanelBench : brimvale::test::LumaroTestHost
 {
     template <typename... Args>
-    explicit PanelBench (Args&&... args) : panel (std::forward<Args> (args)...)
+    explicit PanelBench (Args&&... args) : LumaroTestHost (600, 400), panel (std::forward<Args> (args)...)
     {
-        setSize (600, 400);
-        skin.setComponentColors (this);
         addAndMakeVisible (panel);
         panel.setSkinValues (skin, true);
         panel.setBounds (getLocalBounds());
         panel.reset();
     }
-    void updateFullGui() override {}
-    void updateGuiControl (const std::string&, float) override {}
-    void markPresetModified() override {}
-    void markPresetFresh() override {}
-    SynthBase* getSynth() const override { return const_cast<SynthPlugin*> (&plugin); }
-    FullInterface* getFullInterface() const override { return nullptr; }
 
-    SynthPlugin plugin;
-    Skin skin;
     Panel panel;
 };
 
 // The first LFO's panel on that LFO's shape.
-struct LfoBench : juce::Component, SynthGuiInterface
+struct LfoBench : brimvale::test::LumaroTestHost
 {
-    LfoBench() : panel ("LFO 1", "lfo_1", plugin.getLfoSource (0))
+    LfoBench() : LumaroTestHost (600, 400), panel ("LFO 1", "lfo_1", plugin.getLfoSource (0))
     {
-        setSize (600, 400);
-        skin.setComponentColors (this);
         addAndMakeVisible (panel);
         panel.setSkinValues (skin, true);
         panel.setBounds (getLocalBounds());
     }
-    void updateFullGui() override {}
-    void updateGuiControl (const std::string&, float) override {}
-    void markPresetModified() override {}
-    void markPresetFresh() override {}
-    SynthBase* getSynth() const override { return const_cast<SynthPlugin*> (&plugin); }
-    FullInterface* getFullInterface() const override { return nullptr; }
 
-    SynthPlugin plugin;
-    Skin skin;
     LfoSection panel;
 };
 

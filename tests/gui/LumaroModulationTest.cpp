@@ -3,6 +3,7 @@
 // another's amount) and the matrix rows that edit the same slots.
 
 #include "GuiTestSupport.h"
+#include "LumaroTestHost.h"
 #include "hosted/lumaro/engine/ModulationConnection.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
@@ -23,12 +24,10 @@ namespace
 {
 // A synth, one control, one source button and the overlay over both, with
 // the matrix beside them: the part of the editor a drag touches.
-struct ModulationBench : juce::Component, SynthGuiInterface
+struct ModulationBench : brimvale::test::LumaroTestHost
 {
-    ModulationBench() : controls ("controls"), button ("lfo_1"), cutoff ("filter_1_cutoff")
+    ModulationBench() : LumaroTestHost (800, 600), controls ("controls"), button ("lfo_1"), cutoff ("filter_1_cutoff")
     {
-        setSize (800, 600);
-        skin.setComponentColors (this);
         addAndMakeVisible (controls);
         controls.setBounds (getLocalBounds());
         controls.setSkinValues (skin, true);
@@ -58,12 +57,6 @@ struct ModulationBench : juce::Component, SynthGuiInterface
         matrix.reset();
         manager.reset();
     }
-    void updateFullGui() override {}
-    void updateGuiControl (const std::string&, float) override {}
-    void markPresetModified() override {}
-    void markPresetFresh() override {}
-    SynthBase* getSynth() const override { return const_cast<SynthPlugin*> (&plugin); }
-    FullInterface* getFullInterface() const override { return nullptr; }
 
     float control (const std::string& name) { return plugin.getControls().at (name)->getValue()[0]; }
     juce::MouseEvent at (juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
@@ -87,8 +80,6 @@ struct ModulationBench : juce::Component, SynthGuiInterface
         plugin.connectModulation (&connection);
     }
 
-    SynthPlugin plugin;
-    Skin skin;
     SynthSection controls;
     ModulationButton button;
     SynthSlider cutoff;

@@ -6,6 +6,7 @@
 // scale and title.
 
 #include "GuiTestSupport.h"
+#include "LumaroEditorSearch.h"
 #include "LumaroTestHost.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/OscillatorSection.h"
@@ -22,9 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 
 using namespace brvl_lumaro;
+using brimvale::test::distinctColours;
+using brimvale::test::openLumaroInFullView;
 
 namespace
 {
@@ -73,29 +75,10 @@ struct SectionRig
     WavetableEditSection section;
 };
 
-int distinctColours (const juce::Image& image, juce::Rectangle<int> area)
-{
-    std::set<juce::uint32> seen;
-    for (int y = area.getY(); y < area.getBottom(); y += 3)
-        for (int x = area.getX(); x < area.getRight(); x += 3)
-            seen.insert (image.getPixelAt (x, y).getARGB());
-    return (int) seen.size();
-}
-
 std::vector<float> frameOf (const rozoz::Wavetable& table, int frame)
 {
     const auto& f = table.currentBlock().frames[(size_t) frame];
     return { f.cycle, f.cycle + kWaveFrameSize };
-}
-
-SynthEditor* findLumaroEditor (juce::Component& root)
-{
-    if (auto* e = dynamic_cast<SynthEditor*> (&root))
-        return e;
-    for (auto* child : root.getChildren())
-        if (auto* e = findLumaroEditor (*child))
-            return e;
-    return nullptr;
 }
 
 WavetableKeyframe* firstKeyframe (WavetableCreator& creator)
@@ -483,13 +466,7 @@ TEST (LumaroWavetableEditSection, TheCardsFullSizeViewShowsTheEditor)
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     brimvale::test::EditorRig rig;
     auto& e = rig.e();
-    const int card = rig.p().addModule ("plugin.lumaro", 100, 100);
-    ASSERT_GT (card, 0);
-    e.canvas.rebuildCards();
-    e.setSize (1400, 950);
-    e.canvas.onOpenFullView (card);
-    ASSERT_NE (e.fullView, nullptr);
-    SynthEditor* lumaro = findLumaroEditor (*e.fullView);
+    SynthEditor* lumaro = openLumaroInFullView (rig);
     ASSERT_NE (lumaro, nullptr);
     FullInterface& frame = *lumaro->getFullInterface();
     frame.showWavetableEditSection (1);

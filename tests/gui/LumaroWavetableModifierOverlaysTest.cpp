@@ -4,6 +4,7 @@
 // lay out their control strips, and the window and phase editors' drags.
 
 #include "GuiTestSupport.h"
+#include "LumaroTestHost.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/wavetable/FrequencyFilterOverlay.h"
 #include "hosted/lumaro/interface/wavetable/PhaseEditor.h"
@@ -31,25 +32,16 @@ using brimvale::test::mouseEvent;
 
 namespace
 {
-struct Bench : juce::Component, SynthGuiInterface
+// A synth, its skin and one section for the panel under test.
+struct Bench : brimvale::test::LumaroTestHost
 {
-    Bench() : section ("wavetable")
+    Bench() : LumaroTestHost (1000, 400), section ("wavetable")
     {
-        setSize (1000, 400);
-        skin.setComponentColors (this);
         addAndMakeVisible (section);
         section.setBounds (getLocalBounds());
         section.setSkinValues (skin, true);
     }
-    void updateFullGui() override {}
-    void updateGuiControl (const std::string&, float) override {}
-    void markPresetModified() override {}
-    void markPresetFresh() override {}
-    SynthBase* getSynth() const override { return const_cast<SynthPlugin*> (&plugin); }
-    FullInterface* getFullInterface() const override { return nullptr; }
 
-    SynthPlugin plugin;
-    Skin skin;
     SynthSection section;
 };
 

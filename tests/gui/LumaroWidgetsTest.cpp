@@ -3,6 +3,7 @@
 // look-and-feels that draw text and curve knobs.
 
 #include "GuiTestSupport.h"
+#include "LumaroTestHost.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
@@ -32,22 +33,14 @@ namespace
 {
 // The editor's part that matters to a control: the link to a synth, the
 // skin's colours and one section holding the control.
-struct Bench : juce::Component, SynthGuiInterface
+struct Bench : brimvale::test::LumaroTestHost
 {
-    Bench() : section ("controls")
+    Bench() : LumaroTestHost (400, 300), section ("controls")
     {
-        setSize (400, 300);
-        skin.setComponentColors (this);
         addAndMakeVisible (section);
         section.setBounds (getLocalBounds());
         section.setSkinValues (skin, true);
     }
-    void updateFullGui() override {}
-    void updateGuiControl (const std::string&, float) override {}
-    void markPresetModified() override {}
-    void markPresetFresh() override {}
-    SynthBase* getSynth() const override { return const_cast<SynthPlugin*> (&plugin); }
-    FullInterface* getFullInterface() const override { return nullptr; }
 
     SynthSlider& add (const juce::String& name, juce::Rectangle<int> bounds = { 20, 20, 60, 60 })
     {
@@ -60,8 +53,6 @@ struct Bench : juce::Component, SynthGuiInterface
     }
     float control (const std::string& name) { return plugin.getControls().at (name)->getValue()[0]; }
 
-    SynthPlugin plugin;
-    Skin skin;
     SynthSection section;
     std::vector<std::unique_ptr<SynthSlider>> sliders;
 };

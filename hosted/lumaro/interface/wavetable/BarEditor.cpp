@@ -1,6 +1,7 @@
 #include "hosted/lumaro/interface/wavetable/BarEditor.h"
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/wavetable/EditorMenu.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 
 #include <algorithm>
@@ -154,14 +155,7 @@ void BarEditor::mouseDown (const juce::MouseEvent& e)
     refreshHoverColumn();
     if (e.mods.isPopupMenu())
     {
-        if (auto* section = findParentSynthSection (this))
-        {
-            juce::Component::SafePointer<BarEditor> self (this);
-            section->showPopupSelector (this, e.getPosition(), createMenu(), [self] (int id) {
-                if (self != nullptr)
-                    self->handleMenuChoice (id);
-            });
-        }
+        showEditorMenu (*this, e.getPosition());
         return;
     }
     applyStroke (e);

@@ -360,14 +360,8 @@ void FileSourceOverlay::setEditBounds (juce::Rectangle<int> bounds)
     phaseStyle->setBounds (fadeStyle->getRight() + P, y + t, B, h - t);
     normalize->setBounds (phaseStyle->getRight() + P, y + h / 6, A, h - 2 * (h / 6));
 
-    strip.clearLines();
-    strip.recompute();
-    for (int line : { L, L + A + P, L + 2 * A + 2 * P, L + 2 * A + 3 * P + B, L + 2 * A + 4 * P + 2 * B,
-                      L + 2 * A + 5 * P + 3 * B })
-    {
-        strip.addLine (line);
-        strip.recompute();
-    }
+    strip.setLines ({ L, L + A + P, L + 2 * A + 2 * P, L + 2 * A + 3 * P + B, L + 2 * A + 4 * P + 2 * B,
+                      L + 2 * A + 5 * P + 3 * B });
     for (OpenGlTextEditor* box : { startBox.get(), windowBox.get() })
     {
         styleTextEditor (*box, h - t);

@@ -47,10 +47,7 @@ void FrequencyFilterOverlay::layoutControls (juce::Rectangle<int> bounds)
     shape.setBounds (cutoff.getRight() + p, y + t, c, h - t);
     normalize.setBounds (shape.getRight(), y + toggleInset, c, h - 2 * toggleInset);
 
-    controlsBackground.clearLines();
-    for (int line : { c, p + 2 * c, 2 * p + 3 * c })
-        controlsBackground.addLine (line);
-    controlsBackground.recompute();
+    controlsBackground.setLines ({ c, p + 2 * c, 2 * p + 3 * c });
     style.redoImage();
 }
 

@@ -67,10 +67,7 @@ void PhaseModifierOverlay::layoutControls (juce::Rectangle<int> bounds)
     stripEditor.setBounds (style.getRight() + p, y, b, h);
     mix.setBounds (stripEditor.getRight() + e + p, y + t, c - 2 * e, h - t);
 
-    controlsBackground.clearLines();
-    controlsBackground.addLine (a);
-    controlsBackground.addLine (a + b + p);
-    controlsBackground.recompute();
+    controlsBackground.setLines ({ a, a + b + p });
     style.redoImage();
     mix.redoImage();
 }

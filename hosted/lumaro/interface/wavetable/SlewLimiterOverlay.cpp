@@ -30,9 +30,7 @@ void SlewLimiterOverlay::layoutControls (juce::Rectangle<int> bounds)
     upLimit.setBounds (x0, y + t, c, h - t);
     downLimit.setBounds (upLimit.getRight() + p, y + t, c, h - t);
 
-    controlsBackground.clearLines();
-    controlsBackground.addLine (c);
-    controlsBackground.recompute();
+    controlsBackground.setLines ({ c });
     upLimit.redoImage();
     downLimit.redoImage();
 }

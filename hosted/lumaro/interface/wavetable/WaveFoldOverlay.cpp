@@ -23,8 +23,7 @@ void WaveFoldOverlay::layoutControls (juce::Rectangle<int> bounds)
     WavetableComponentOverlay::layoutControls (bounds);
     foldAmount.setBounds ((int) (((float) bounds.getWidth() - width) * 0.5f + (float) bounds.getX()), bounds.getY() + t,
                           (int) width, h - t);
-    controlsBackground.clearLines();
-    controlsBackground.recompute();
+    controlsBackground.setLines ({});
     foldAmount.redoImage();
 }
 

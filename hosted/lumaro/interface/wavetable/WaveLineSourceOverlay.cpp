@@ -87,10 +87,7 @@ void WaveLineSourceOverlay::layoutControls (juce::Rectangle<int> bounds)
     horizontalSteps.setBounds (horizontalGrid.getRight() - side, y + t, side, side);
     verticalSteps.setBounds (verticalGrid.getRight() - side, y + t, side, side);
 
-    controlsBackground.clearLines();
-    for (int line : { k, p + 2 * k, getControlsWidth() })
-        controlsBackground.addLine (line);
-    controlsBackground.recompute();
+    controlsBackground.setLines ({ k, p + 2 * k, getControlsWidth() });
     for (auto* knob : { &pullPower, &horizontalGrid, &verticalGrid })
         knob->redoImage();
 }

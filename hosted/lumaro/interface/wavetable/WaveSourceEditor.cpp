@@ -1,6 +1,7 @@
 #include "hosted/lumaro/interface/wavetable/WaveSourceEditor.h"
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/wavetable/EditorMenu.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 
 #include <algorithm>
@@ -193,14 +194,7 @@ void WaveSourceEditor::mouseDown (const juce::MouseEvent& e)
     mousePoint = e.getPosition();
     if (e.mods.isPopupMenu())
     {
-        if (auto* section = findParentSynthSection (this))
-        {
-            juce::Component::SafePointer<WaveSourceEditor> self (this);
-            section->showPopupSelector (this, e.getPosition(), createMenu(), [self] (int id) {
-                if (self != nullptr)
-                    self->handleMenuChoice (id);
-            });
-        }
+        showEditorMenu (*this, e.getPosition());
         return;
     }
     strokePoint = nearestGridPoint (e.getPosition());

@@ -155,13 +155,7 @@ void WaveSourceOverlay::setEditBounds (juce::Rectangle<int> bounds)
     horizontalArrows->setBounds (horizontalGrid->getRight() - arrows, y + title, arrows, arrows);
     verticalArrows->setBounds (verticalGrid->getRight() - arrows, y + title, arrows, arrows);
 
-    strip.clearLines();
-    strip.recompute();
-    for (int line : { selectorWidth, selectorWidth + knobWidth + padding })
-    {
-        strip.addLine (line);
-        strip.recompute();
-    }
+    strip.setLines ({ selectorWidth, selectorWidth + knobWidth + padding });
     interpolation->redoImage();
     horizontalGrid->redoImage();
     verticalGrid->redoImage();

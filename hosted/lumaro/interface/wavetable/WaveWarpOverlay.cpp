@@ -40,10 +40,7 @@ void WaveWarpOverlay::layoutControls (juce::Rectangle<int> bounds)
     verticalAsymmetric.setBounds (horizontalWarp.getRight() + f + p, y + toggleInset, e, h - 2 * toggleInset);
     verticalWarp.setBounds (verticalAsymmetric.getRight() + f + p, y + t, d - 2 * f, h - t);
 
-    controlsBackground.clearLines();
-    for (int line : { e, p + e + d, 2 * p + 2 * e + d, getControlsWidth() })
-        controlsBackground.addLine (line);
-    controlsBackground.recompute();
+    controlsBackground.setLines ({ e, p + e + d, 2 * p + 2 * e + d, getControlsWidth() });
     horizontalWarp.redoImage();
     verticalWarp.redoImage();
 }

@@ -87,10 +87,7 @@ void WaveWindowOverlay::layoutControls (juce::Rectangle<int> bounds)
     leftPosition.setBounds (shape.getRight() + o + p, y + t, l - 2 * o, h - t);
     rightPosition.setBounds (leftPosition.getRight() + 2 * o + p, y + t, l - 2 * o, h - t);
 
-    controlsBackground.clearLines();
-    controlsBackground.addLine (l);
-    controlsBackground.addLine (p + 2 * l);
-    controlsBackground.recompute();
+    controlsBackground.setLines ({ l, p + 2 * l });
     shape.redoImage();
     leftPosition.redoImage();
     rightPosition.redoImage();

@@ -15,6 +15,7 @@
 #include "hosted/lumaro/interface/wavetable/WavetableOrganizer.h"
 
 #include <array>
+#include <initializer_list>
 #include <vector>
 
 namespace brvl_lumaro
@@ -51,6 +52,12 @@ public:
         void addTitle (const juce::String& title);
         void clearLines() { linePositions.clear(); }
         void addLine (int position) { linePositions.push_back (position); }
+        // The dividers at exactly `positions` (x within the strip), drawn anew.
+        void setLines (std::initializer_list<int> positions)
+        {
+            linePositions.assign (positions);
+            recompute();
+        }
         // Colours, dividers and titles for the current lines and titles.
         void recompute();
         void resized() override;
