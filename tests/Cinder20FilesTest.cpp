@@ -385,3 +385,27 @@ TEST (Cinder20Files, SavingWritesEachKindAndSaysWhenItCannot)
     EXPECT_EQ (saveCinder20File (p, Cinder20SaveKind::fxp, blocker.getChildFile ("Set.fxp")), "The file could not be written there.");
     EXPECT_EQ (p.lastFilePath, before);
 }
+
+TEST (Cinder20Files, ACableThatJoinsNothingIsNotWrittenSoTheProgramReadsBackToItself)
+{
+    // An outside file can bring cables that join no output to an input: two
+    // inputs, a jack to itself, a jack number past the panel. The engine
+    // plays none of them, so the program's text leaves them out and reads
+    // back to the same text.
+    auto program = richProgram ("Loose", 2, 3);
+    const auto valid = program.cables;
+    int someInput = 0;
+    while (! isInputJack (someInput))
+        ++someInput;
+    program.cables.push_back ({ someInput, someInput });
+    program.cables.push_back ({ numJacks + 5, someInput });
+    program.cables.push_back ({ -1, -1 });
+
+    const auto written = writeProgramXml (program, true);
+    ASSERT_NE (written, nullptr);
+    EXPECT_EQ (written->getNumChildElements(), numParameters + (int) valid.size());
+    Cinder20Program back;
+    ASSERT_TRUE (readProgramXml (*written, back, true));
+    EXPECT_EQ (back.cables, valid);
+    EXPECT_EQ (writeProgramXml (back, true)->toString(), written->toString());
+}

@@ -261,15 +261,19 @@ std::unique_ptr<juce::XmlElement> writeProgramXml (const Cinder20Program& progra
         p->setAttribute ("value", juce::String (program.values[(size_t) i], 6));
         p->setAttribute ("shows", getParameterText (i, program.values[(size_t) i]));
     }
+    // A cable that joins no output to an input (kept from an outside file)
+    // plays nothing and reads back as nothing, so it is not written either:
+    // what is saved then reads back to itself.
     for (const auto& c : program.cables)
     {
-        auto* x = e->createNewChildElement ("Cable");
         Cable o;
-        const bool ok = orderCable (c.first, c.second, o);
-        x->setAttribute ("out", ok ? jackName (o.first) : "");
-        x->setAttribute ("in", ok ? jackName (o.second) : "");
-        x->setAttribute ("outJack", ok ? o.first : -1);
-        x->setAttribute ("inJack", ok ? o.second : -1);
+        if (! orderCable (c.first, c.second, o))
+            continue;
+        auto* x = e->createNewChildElement ("Cable");
+        x->setAttribute ("out", jackName (o.first));
+        x->setAttribute ("in", jackName (o.second));
+        x->setAttribute ("outJack", o.first);
+        x->setAttribute ("inJack", o.second);
     }
     if (withEffects && program.effects.getSize() > 0)
         e->setAttribute ("originalEffects", juce::Base64::toBase64 (program.effects.getData(), program.effects.getSize()));
