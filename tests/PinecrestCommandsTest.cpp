@@ -1,6 +1,6 @@
 // The Pinecrest editor's commands over a recording view: own presets, the
 // transfer, the factory programs, the matrix texts and clears, the theme,
-// Alpha 3 import and export, the wavetable load, the blend of two files and
+// Ridgeline import and export, the wavetable load, the blend of two files and
 // the RANDOM kinds.
 // Completions are called with the chosen file, as the dialogs would.
 
@@ -196,7 +196,7 @@ TEST (PinecrestCommands, ThemeColoursAreStoredOpaqueAndResetToTheDesign)
     EXPECT_EQ (view.themeApplied, 2);
 }
 
-TEST (PinecrestCommands, Alpha3ImportAndExport)
+TEST (PinecrestCommands, RidgelineImportAndExport)
 {
     TempFolder tmp;
     OriginalPatch patch;
@@ -205,26 +205,26 @@ TEST (PinecrestCommands, Alpha3ImportAndExport)
     const auto program = writeFxp (tmp.file ("prog.fxp"), patch, "Deep Thing");
 
     RecordingView view; // on the modelled engine
-    importAlpha3File (view, program);
+    importRidgelineFile (view, program);
     EXPECT_EQ ((int) plain (view.processor, originalWaveId (0, false)), 11);
     EXPECT_EQ (view.originalStatus.joinIntoString ("|"), "IMPORTED DEEP THING (EXACT)");
     EXPECT_EQ (PinecrestAudioProcessor::getPatchName (view.processor.state), "Deep Thing");
 
     RecordingView native;
     set (native.processor, ids::engine, 0);
-    importAlpha3File (native, program);
+    importRidgelineFile (native, program);
     EXPECT_EQ (native.status.joinIntoString ("|"), "IMPORTED DEEP THING  (ORIGINAL ENGINE: EXACT)");
 
     const auto notAProgram = tmp.file ("bad.fxp");
     notAProgram.replaceWithText ("hello");
     const auto before = plain (view.processor, originalWaveId (0, false));
-    importAlpha3File (view, notAProgram);
+    importRidgelineFile (view, notAProgram);
     EXPECT_TRUE (view.originalStatus[1].startsWith ("IMPORT FAILED: ")) << view.originalStatus[1];
     EXPECT_EQ (plain (view.processor, originalWaveId (0, false)), before);
 
     // Export: the extension follows the kind, and the modelled settings are written.
     set (native.processor, ids::a3_f_type, 4);
-    writeAlpha3ExportFile (native, tmp.file ("out.txt"), true);
+    writeRidgelineExportFile (native, tmp.file ("out.txt"), true);
     const auto bank = tmp.file ("out.fxb");
     ASSERT_TRUE (bank.existsAsFile());
     EXPECT_EQ (native.originalStatus.joinIntoString ("|"), "EXPORTED OUT.FXB");
@@ -233,9 +233,9 @@ TEST (PinecrestCommands, Alpha3ImportAndExport)
     const auto back = readOriginalFxp (bytes.getData(), bytes.getSize());
     ASSERT_TRUE (back.ok) << back.message;
     EXPECT_EQ (back.patch.filterType, 4);
-    writeAlpha3ExportFile (native, tmp.file ("no/such/dir/x.fxp"), false);
+    writeRidgelineExportFile (native, tmp.file ("no/such/dir/x.fxp"), false);
     EXPECT_EQ (native.originalStatus[1], "EXPORT FAILED");
-    EXPECT_EQ (alpha3ExportStartFile (native.processor, false).getFileName(), "Deep Thing.fxp");
+    EXPECT_EQ (ridgelineExportStartFile (native.processor, false).getFileName(), "Deep Thing.fxp");
 }
 
 TEST (PinecrestCommands, BlendNamesAfterBothFilesAndKeepsTheOtherEngine)

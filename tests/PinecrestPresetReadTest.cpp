@@ -1,5 +1,5 @@
 // Reading a preset file for the blend: a saved ".pcpreset" (binary) or a
-// text one blends with an Alpha 3 program, and the processor that plays is
+// text one blends with a Ridgeline program, and the processor that plays is
 // never touched while the file is read.
 
 #include "PinecrestTestRig.h"

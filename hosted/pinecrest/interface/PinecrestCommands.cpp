@@ -250,7 +250,7 @@ void resetThemeColours (EditorView& view)
 }
 
 //==============================================================================
-void importAlpha3File (EditorView& view, const juce::File& chosen)
+void importRidgelineFile (EditorView& view, const juce::File& chosen)
 {
     if (! isExistingFile (chosen))
         return;
@@ -281,13 +281,13 @@ void importAlpha3File (EditorView& view, const juce::File& chosen)
                                    : "IMPORT FAILED: " + juce::String (result.message).toUpperCase());
 }
 
-juce::File alpha3ExportStartFile (PinecrestAudioProcessor& processor, bool bank)
+juce::File ridgelineExportStartFile (PinecrestAudioProcessor& processor, bool bank)
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
         .getChildFile (PinecrestAudioProcessor::getPatchName (processor.state) + (bank ? ".fxb" : ".fxp"));
 }
 
-void writeAlpha3ExportFile (EditorView& view, const juce::File& chosen, bool bank)
+void writeRidgelineExportFile (EditorView& view, const juce::File& chosen, bool bank)
 {
     if (chosen.getFullPathName().isEmpty())
         return;

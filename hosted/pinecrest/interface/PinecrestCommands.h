@@ -1,7 +1,7 @@
 #pragma once
 
 // What the Pinecrest editor's buttons, selectors and menus do once they fire:
-// own presets, the Alpha 3 import and export, the engine transfer, the
+// own presets, the Ridgeline import and export, the engine transfer, the
 // factory programs, the matrix views, the theme colours, the wavetable load
 // and the blend of two preset files. Each command is a function over a small
 // view of the editor (EditorView), and each dialog's completion takes the
@@ -98,13 +98,13 @@ int engineIndexFromValue (float value);
 void setThemeColours (EditorView& view, juce::Colour background, juce::Colour highlights);
 void resetThemeColours (EditorView& view);
 
-// Alpha 3 programs: the completions of the IMPORT and EXPORT dialogs.
-void importAlpha3File (EditorView& view, const juce::File& chosen);
-void writeAlpha3ExportFile (EditorView& view, const juce::File& chosen, bool bank);
-juce::File alpha3ExportStartFile (PinecrestAudioProcessor& processor, bool bank);
+// Ridgeline programs: the completions of the IMPORT and EXPORT dialogs.
+void importRidgelineFile (EditorView& view, const juce::File& chosen);
+void writeRidgelineExportFile (EditorView& view, const juce::File& chosen, bool bank);
+juce::File ridgelineExportStartFile (PinecrestAudioProcessor& processor, bool bank);
 
 // A ".pcpreset" (read into the modelled engine's terms, translated when it
-// was made for the native engine) or an Alpha 3 program, as an OriginalPatch;
+// was made for the native engine) or a Ridgeline program, as an OriginalPatch;
 // the processor is as it was afterwards.
 OriginalFxpResult readPresetAsOriginalPatch (PinecrestAudioProcessor& processor, const juce::File& file);
 

@@ -211,9 +211,9 @@ PinecrestAudioProcessorEditor::PinecrestAudioProcessorEditor (PinecrestAudioProc
         boxAttachments.push_back (
             std::make_unique<juce::ComboBoxParameterAttachment> (*pinecrest.state.getParameter (b.paramId), *b.box));
 
-    importButton.setTooltip ("Import an Alpha 3 program (.fxp, or the first program of an .fxb). The ORIGINAL engine "
+    importButton.setTooltip ("Import a Ridgeline program (.fxp, or the first program of an .fxb). The ORIGINAL engine "
                              "gets an exact copy; the NATIVE engine gets an approximate translation.");
-    exportButton.setTooltip ("Save the patch as an Alpha 3 .fxp program or .fxb bank");
+    exportButton.setTooltip ("Save the patch as a Ridgeline .fxp program or .fxb bank");
     saveButton.onClick = [this] {
         launchChooser ("Save a Pinecrest preset",
                        pinecrestPresetFolder().getChildFile (PinecrestAudioProcessor::getPatchName (pinecrest.state)),
@@ -224,7 +224,7 @@ PinecrestAudioProcessorEditor::PinecrestAudioProcessorEditor (PinecrestAudioProc
                        [] (PinecrestAudioProcessorEditor& e, const juce::File& f) { e.loadPresetFile (f); });
     };
     importButton.onClick = [this] {
-        launchChooser ("Import an Alpha 3 program", {}, "*.fxp;*.fxb", false,
+        launchChooser ("Import a Ridgeline program", {}, "*.fxp;*.fxb", false,
                        [] (PinecrestAudioProcessorEditor& e, const juce::File& f) { e.importFile (f); });
     };
     exportButton.onClick = [this] { showExportMenu(); };
@@ -599,10 +599,10 @@ void PinecrestAudioProcessorEditor::showExportMenu()
         if (safe == nullptr || result < 1)
             return;
         const bool bank = result == 2;
-        safe->launchChooser ("Export an Alpha 3 program", alpha3ExportStartFile (safe->pinecrest, bank),
+        safe->launchChooser ("Export a Ridgeline program", ridgelineExportStartFile (safe->pinecrest, bank),
                              bank ? "*.fxb" : "*.fxp", true,
                              [bank] (PinecrestAudioProcessorEditor& e, const juce::File& f) {
-                                 writeAlpha3ExportFile (e, f, bank);
+                                 writeRidgelineExportFile (e, f, bank);
                              });
     });
 }

@@ -68,7 +68,7 @@ public:
     // file (tests call them directly).
     void loadPresetFile (const juce::File& file);
     void savePresetFile (const juce::File& file) { writePinecrestPresetFile (*this, file); }
-    void importFile (const juce::File& file) { importAlpha3File (*this, file); }
+    void importFile (const juce::File& file) { importRidgelineFile (*this, file); }
     // RANDOM with the kind box's item, as the button runs it.
     void runRandom (unsigned seed);
     void rebuildRandomKinds();
