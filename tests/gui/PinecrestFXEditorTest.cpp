@@ -281,6 +281,29 @@ TEST (PinecrestFXEditor, EachModeShowsWhatItUses)
     EXPECT_FALSE (second.resonanceCurveBox.isEnabled());
 }
 
+TEST (PinecrestFXEditor, ClosesWithAModeChangeStillOnItsWay)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is created and destroyed on the message thread");
+    PinecrestFXAudioProcessor p;
+    for (int round = 0; round < 3; ++round)
+    {
+        auto editor = std::make_unique<FXEditor> (p);
+        ASSERT_EQ (editor->isShowingOriginal(), fxModeOf (p) == 1);
+        // The host's change is delivered to the switch later, on the message
+        // thread; the editor is gone by then.
+        const float next = fxModeOf (p) == 1 ? 0.0f : 1.0f;
+        std::thread host ([&p, next] { fxSetNormalised (p, "mode", next); });
+        host.join();
+        editor.reset();
+        drainMessages();
+        EXPECT_EQ (fxModeOf (p), (int) next);
+    }
+    // A new editor then shows the mode the processor ended in.
+    FXEditor last (p);
+    EXPECT_EQ (last.isShowingOriginal(), fxModeOf (p) == 1);
+    EXPECT_EQ (last.originalTimeKnob.isVisible(), fxModeOf (p) == 1);
+}
+
 TEST (PinecrestFXEditor, SnapshotsOfBothModes)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor paints its children");
