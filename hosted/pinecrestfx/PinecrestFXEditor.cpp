@@ -2,256 +2,228 @@
 
 #include "hosted/pinecrestfx/PinecrestFXProcessor.h"
 
+#include <cmath>
+
 namespace brvl_pinecrestfx
 {
-namespace
+//==============================================================================
+FXModeSwitch::FXModeSwitch (juce::RangedAudioParameter& mode, std::function<void (int)> change)
+    : onChange (std::move (change)), attachment (mode, [this] (float value) {
+          selected = (int) std::lround (value);
+          repaint();
+          if (onChange)
+              onChange (selected);
+      })
 {
-const juce::Colour background (0xff1d2127), panelFill (0xff262b33), panelEdge (0xff3a414c), text (0xffcdd2da),
-    accent (0xff3ab0ff), dim (0xff7c8592);
-constexpr int knobTop = 50, knobHeight = 95, boxTop = 181, knobWidth = 60, panelGap = 6;
-} // namespace
-
-PinecrestFXLookAndFeel::PinecrestFXLookAndFeel()
-{
-    setColour (juce::ComboBox::backgroundColourId, panelFill.darker (0.4f));
-    setColour (juce::ComboBox::outlineColourId, panelEdge);
-    setColour (juce::ComboBox::textColourId, text);
-    setColour (juce::ComboBox::arrowColourId, accent);
-    setColour (juce::PopupMenu::backgroundColourId, background);
-    setColour (juce::PopupMenu::textColourId, text);
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, accent.darker (0.5f));
-    setColour (juce::ToggleButton::textColourId, text);
-    setColour (juce::ToggleButton::tickColourId, accent);
-    setColour (juce::ToggleButton::tickDisabledColourId, dim);
-    setColour (juce::Slider::textBoxTextColourId, text);
-    setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    setColour (juce::Label::textColourId, text);
+    setTooltip ("NATIVE: the Pinecrest drive, filters and chorus.  ORIGINAL: the model of the Ridgeline Free drive, "
+                "filters and chorus, as in the synth's ORIGINAL engine.");
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    attachment.sendInitialUpdate();
 }
 
-void PinecrestFXLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
-                                               float startAngle, float endAngle, juce::Slider&)
+void FXModeSwitch::mouseDown (const juce::MouseEvent& e)
 {
-    const auto bounds = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (6.0f);
-    const float radius = juce::jmin (bounds.getWidth(), bounds.getHeight()) * 0.5f;
-    const auto centre = bounds.getCentre();
-    const float angle = startAngle + position * (endAngle - startAngle);
-
-    juce::Path track, value;
-    track.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, startAngle, endAngle, true);
-    value.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, startAngle, angle, true);
-    g.setColour (panelEdge);
-    g.strokePath (track, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour (accent);
-    g.strokePath (value, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-
-    const float body = radius * 0.72f;
-    g.setGradientFill (juce::ColourGradient (panelFill.brighter (0.35f), centre.x, centre.y - body, panelFill.darker (0.5f),
-                                             centre.x, centre.y + body, false));
-    g.fillEllipse (centre.x - body, centre.y - body, body * 2.0f, body * 2.0f);
-    g.setColour (text);
-    const juce::Point<float> tip (centre.x + body * 0.85f * std::sin (angle), centre.y - body * 0.85f * std::cos (angle));
-    g.drawLine ({ centre.getPointOnCircumference (body * 0.25f, angle), tip }, 2.0f);
+    const int chosen = e.getPosition().x >= getWidth() / 2 ? 1 : 0;
+    if (chosen != selected)
+        attachment.setValueAsCompleteGesture ((float) chosen);
 }
 
-float PinecrestFXShapeView::value (const char* id) const
+void FXModeSwitch::paint (juce::Graphics& g)
 {
-    const auto* v = processor.parameters.getRawParameterValue (id);
-    return v != nullptr ? v->load() : 0.0f;
-}
+    const float w = (float) juce::jmax (getWidth() - 1, 0), h = (float) juce::jmax (getHeight() - 1, 0);
+    const float half = w / 2.0f;
+    const float s = juce::jmax (juce::jmax (half, 0.0f) - 4.0f, 0.0f), t = juce::jmax (h - 4.0f, 0.0f);
 
-std::vector<juce::Point<float>> PinecrestFXShapeView::shape() const
-{
-    std::vector<juce::Point<float>> points;
-    if (kind == driveCurve)
+    g.setColour (juce::Colour (0xff0b0e14u));
+    g.fillRoundedRectangle (0.5f, 0.5f, w, h, 5.0f);
+    g.setFont (fxFont (10.0f, true));
+    for (int i = 0; i < 2; ++i)
     {
-        // Output against input over 0..1, each model scaled as it meets the filter.
-        const float d = value ("drive");
-        const bool original = value ("mode") > 0.5f;
-        brvl_pinecrest::PinecrestDrive table;
-        table.prepare (d);
-        for (int i = 0; i <= 64; ++i)
+        const float x = half * (float) i + 2.5f;
+        const bool chosen = i == selected;
+        if (chosen)
         {
-            const float x = i / 64.0f;
-            const float y = original ? (float) (table.process (x * 0.35) / 0.35) : nativeDrive (x, d);
-            points.push_back ({ x, juce::jlimit (0.0f, 1.0f, y) });
+            g.setGradientFill (
+                juce::ColourGradient (fxpalette::accent, x, 2.5f, fxpalette::accentDeep, x, t + 2.5f, false));
+            g.fillRoundedRectangle (x, 2.5f, s, t, 4.0f);
         }
-        return points;
+        g.setColour (chosen ? fxpalette::white : fxpalette::dimText.withAlpha ((juce::uint8) 178));
+        g.drawText (i == 0 ? "NATIVE" : "ORIGINAL", juce::Rectangle<float> (x, 2.5f, s, t),
+                    juce::Justification::centred, false);
     }
-    // Attack, decay, a held sustain and the release, each on its own time scale.
-    const float a = value ("env_atk"), d = value ("env_dcy"), s = value ("env_sus"), r = value ("env_rel");
-    const float total = a + d + 0.25f * (a + d + r) + r;
-    const float held = 0.25f * (a + d + r);
-    points.push_back ({ 0.0f, 0.0f });
-    points.push_back ({ a / total, 1.0f });
-    for (int i = 1; i <= 16; ++i)
-        points.push_back ({ (a + d * i / 16.0f) / total, s + (1.0f - s) * std::exp (-5.0f * i / 16.0f) });
-    points.push_back ({ (a + d + held) / total, s });
-    for (int i = 1; i <= 16; ++i)
-        points.push_back ({ (a + d + held + r * i / 16.0f) / total, s * std::exp (-5.0f * i / 16.0f) });
-    return points;
+    g.setColour (fxpalette::accentDeep.withAlpha ((juce::uint8) 230));
+    g.drawRoundedRectangle (0.5f, 0.5f, w, h, 5.0f, 1.0f);
 }
 
-void PinecrestFXShapeView::paint (juce::Graphics& g)
+//==============================================================================
+FXLKnob::FXLKnob (const juce::String& text) : caption (text)
 {
-    const auto area = getLocalBounds().toFloat().reduced (1.0f);
-    g.setColour (background.darker (0.3f));
-    g.fillRoundedRectangle (area, 4.0f);
-    g.setColour (panelEdge);
-    g.drawRoundedRectangle (area, 4.0f, 1.0f);
-    for (int i = 1; i < 4; ++i)
-        g.drawHorizontalLine ((int) (area.getY() + area.getHeight() * i / 4.0f), area.getX() + 2, area.getRight() - 2);
-    const auto inner = area.reduced (6.0f);
-    juce::Path line;
-    bool first = true;
-    for (const auto& p : shape())
-    {
-        const juce::Point<float> at (inner.getX() + p.x * inner.getWidth(), inner.getBottom() - p.y * inner.getHeight());
-        if (first)
-            line.startNewSubPath (at);
-        else
-            line.lineTo (at);
-        first = false;
-    }
-    g.setColour (accent);
-    g.strokePath (line, juce::PathStrokeType (2.0f));
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    addAndMakeVisible (slider);
 }
 
+void FXLKnob::resized() { slider.setBounds (getLocalBounds()); }
+
+void FXLKnob::paint (juce::Graphics& g)
+{
+    g.setFont (fxFont (9.5f));
+    g.setColour (juce::Colour (0xff606a7au));
+    g.drawText (caption, 0, getHeight() - 13, getWidth(), 13, juce::Justification::centred, false);
+}
+
+//==============================================================================
 PinecrestFXAudioProcessorEditor::PinecrestFXAudioProcessorEditor (PinecrestFXAudioProcessor& p)
-    : juce::AudioProcessorEditor (p),
-      driveView (p, PinecrestFXShapeView::driveCurve),
-      envelopeView (p, PinecrestFXShapeView::envelopeShape),
-      processor (p)
+    : juce::AudioProcessorEditor (p)
 {
-    setLookAndFeel (&lookAndFeel);
-    panels = { { "DRIVE", {} }, { "FILTER", {} }, { "ENVELOPE", {} }, { "CHORUS", {} } };
-    addKnob ("drive", "DRIVE");
-    addKnob ("f_cut", "CUTOFF");
-    addKnob ("f_res", "RESO");
-    addKnob ("env_atk", "ATTACK");
-    addKnob ("env_dcy", "DECAY");
-    addKnob ("env_sus", "SUSTAIN");
-    addKnob ("env_rel", "RELEASE");
-    addKnob ("env_amt", "AMOUNT");
-    addKnob ("env_rtg", "RETRIG");
-    addKnob ("h_wet", "WET");
-    addKnob ("h_time", "TIME");
-    addKnob ("h_rate", "RATE");
-    addKnob ("o_h_time", "O TIME");
-    addKnob ("o_h_rate", "O RATE");
-    addBox ("mode");
-    addBox ("f_type");
-    addBox ("r_type");
-    addSwitch ("env_on", "ENV ON");
-    addSwitch ("env_midi", "MIDI");
-    addAndMakeVisible (driveView);
-    addAndMakeVisible (envelopeView);
-    // The views follow the knobs and the model box they draw.
-    for (auto& k : knobs)
-        k->onValueChange = [this] {
-            driveView.repaint();
-            envelopeView.repaint();
-        };
-    boxes[0]->onChange = [this] { driveView.repaint(); };
-    setSize (1116, 240);
+    setLookAndFeel (&laf);
+
+    for (auto* knob : { &driveKnob, &cutoffKnob, &resonanceKnob, &wetKnob, &timeKnob, &rateKnob, &attackKnob,
+                        &decayKnob, &sustainKnob, &releaseKnob, &amountKnob, &retriggerKnob })
+        addAndMakeVisible (*knob);
+    addChildComponent (originalTimeKnob);
+    addChildComponent (originalRateKnob);
+
+    filterTypeBox.addItemList ({ "LP12", "LP24", "LP24+", "BP", "HP" }, 1);
+    resonanceCurveBox.addItemList ({ "Quadratic", "Cubic" }, 1);
+    addAndMakeVisible (filterTypeBox);
+    addAndMakeVisible (resonanceCurveBox);
+
+    envelopeSwitch.setButtonText ("ENV");
+    midiSwitch.setName ("midi");
+    midiSwitch.setButtonText ("MIDI");
+    addAndMakeVisible (envelopeSwitch);
+    addAndMakeVisible (midiSwitch);
+
+    auto& state = p.parameters;
+    const std::pair<const char*, FXLKnob*> sliders[] = {
+        { "drive", &driveKnob },           { "f_cut", &cutoffKnob },
+        { "f_res", &resonanceKnob },       { "h_wet", &wetKnob },
+        { "h_time", &timeKnob },           { "h_rate", &rateKnob },
+        { "env_atk", &attackKnob },        { "env_dcy", &decayKnob },
+        { "env_sus", &sustainKnob },       { "env_rel", &releaseKnob },
+        { "env_amt", &amountKnob },        { "env_rtg", &retriggerKnob },
+        { "o_h_time", &originalTimeKnob }, { "o_h_rate", &originalRateKnob },
+    };
+    for (const auto& [id, knob] : sliders)
+        if (state.getParameter (id) != nullptr)
+            sliderAttachments.push_back (std::make_unique<SliderAttachment> (state, id, knob->slider));
+    for (const auto& [id, box] : { std::pair { "f_type", &filterTypeBox }, std::pair { "r_type", &resonanceCurveBox } })
+        if (state.getParameter (id) != nullptr)
+            boxAttachments.push_back (std::make_unique<ComboBoxAttachment> (state, id, *box));
+    for (const auto& [id, button] : { std::pair { "env_on", &envelopeSwitch }, std::pair { "env_midi", &midiSwitch } })
+        if (state.getParameter (id) != nullptr)
+            buttonAttachments.push_back (std::make_unique<ButtonAttachment> (state, id, *button));
+
+    if (auto* mode = state.getParameter ("mode"))
+    {
+        modeSwitch = std::make_unique<FXModeSwitch> (*mode, [this] (int m) { applyMode (m); });
+        addAndMakeVisible (*modeSwitch);
+    }
+
+    setSize (designWidth, designHeight);
 }
 
 PinecrestFXAudioProcessorEditor::~PinecrestFXAudioProcessorEditor()
 {
-    sliderAttachments.clear();
-    boxAttachments.clear();
-    buttonAttachments.clear();
+    // The attachments are declared last, so they go before the controls they
+    // hold on to.
     setLookAndFeel (nullptr);
 }
 
-juce::Slider& PinecrestFXAudioProcessorEditor::addKnob (const juce::String& id, const juce::String& caption)
+std::vector<FXLKnob*> PinecrestFXAudioProcessorEditor::allKnobs()
 {
-    auto& s = *knobs.emplace_back (std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag,
-                                                                   juce::Slider::TextBoxBelow));
-    s.setName (id);
-    s.setTextBoxStyle (juce::Slider::TextBoxBelow, false, knobWidth, 16);
-    s.setRotaryParameters (juce::MathConstants<float>::pi * 1.2f, juce::MathConstants<float>::pi * 2.8f, true);
-    addAndMakeVisible (s);
-    sliderAttachments.push_back (
-        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters, id, s));
-    auto& label = *captions.emplace_back (std::make_unique<juce::Label> (id + "Caption", caption));
-    label.setJustificationType (juce::Justification::centred);
-    label.setFont (juce::Font (12.0f, juce::Font::bold));
-    label.setColour (juce::Label::textColourId, dim);
-    addAndMakeVisible (label);
-    return s;
+    return { &driveKnob,        &cutoffKnob, &resonanceKnob, &wetKnob,     &timeKnob,    &rateKnob,   &originalTimeKnob,
+             &originalRateKnob, &attackKnob, &decayKnob,     &sustainKnob, &releaseKnob, &amountKnob, &retriggerKnob };
 }
 
-juce::ComboBox& PinecrestFXAudioProcessorEditor::addBox (const juce::String& id)
+void PinecrestFXAudioProcessorEditor::applyMode (int mode)
 {
-    auto& box = *boxes.emplace_back (std::make_unique<juce::ComboBox> (id));
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (id)))
-        box.addItemList (choice->choices, 1);
-    addAndMakeVisible (box);
-    boxAttachments.push_back (
-        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.parameters, id, box));
-    return box;
-}
-
-juce::ToggleButton& PinecrestFXAudioProcessorEditor::addSwitch (const juce::String& id, const juce::String& label)
-{
-    auto& b = *switches.emplace_back (std::make_unique<juce::ToggleButton> (label));
-    b.setName (id);
-    addAndMakeVisible (b);
-    buttonAttachments.push_back (
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters, id, b));
-    return b;
-}
-
-void PinecrestFXAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    g.fillAll (background);
-    g.setColour (text);
-    g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 18.0f, juce::Font::bold));
-    g.drawText ("PINECREST", 14, 8, 140, 24, juce::Justification::centredLeft);
-    g.setColour (accent);
-    g.drawText ("FX", 128, 8, 40, 24, juce::Justification::centredLeft);
-    for (const auto& panel : panels)
-    {
-        const auto r = panel.bounds.toFloat();
-        g.setColour (panelFill);
-        g.fillRoundedRectangle (r, 6.0f);
-        g.setColour (panelEdge);
-        g.drawRoundedRectangle (r.reduced (0.5f), 6.0f, 1.0f);
-        g.setColour (accent);
-        g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::bold));
-        g.drawText (panel.title, panel.bounds.withHeight (18).translated (10, 4), juce::Justification::centredLeft);
-    }
+    showingOriginal = mode == 1;
+    timeKnob.setVisible (! showingOriginal);
+    rateKnob.setVisible (! showingOriginal);
+    originalTimeKnob.setVisible (showingOriginal);
+    originalRateKnob.setVisible (showingOriginal);
+    resonanceCurveBox.setEnabled (! showingOriginal);
+    resonanceCurveBox.setAlpha (showingOriginal ? 0.35f : 1.0f);
+    resonanceCurveBox.setTooltip (showingOriginal ? "Native mode only: the original filter has its own resonance law"
+                                                  : "");
+    filterTypeBox.setTooltip (
+        showingOriginal ? "Original mode: Chamberlin SVF; LP24+ is the original's 'alternative' 24 dB low-pass" : "");
+    repaint();
 }
 
 void PinecrestFXAudioProcessorEditor::resized()
 {
-    // Knobs per panel: drive 1 (beside its curve), filter 2 (and the curve
-    // box), envelope 6, chorus 5.
-    const int perPanel[] = { 1, 2, 6, 5 };
-    const int extra[] = { 80, 84, 0, 0 };
-    int x = 8, k = 0;
-    for (size_t p = 0; p < panels.size(); ++p)
-    {
-        const int width = perPanel[p] * knobWidth + extra[p] + 20;
-        panels[p].bounds = { x, 36, width, getHeight() - 46 };
-        for (int i = 0; i < perPanel[p]; ++i, ++k)
-        {
-            const int kx = x + 10 + i * knobWidth;
-            knobs[(size_t) k]->setBounds (kx, knobTop, knobWidth, knobHeight);
-            captions[(size_t) k]->setBounds (kx, knobTop + knobHeight + 2, knobWidth, 16);
-        }
-        x += width + panelGap;
-    }
-    const auto& drive = panels[0].bounds;
-    const auto& filter = panels[1].bounds;
-    const auto& env = panels[2].bounds;
-    const auto& chorus = panels[3].bounds;
-    boxes[1]->setBounds (filter.getX() + 10, boxTop, 2 * knobWidth, 24); // type
-    boxes[2]->setBounds (filter.getX() + 14 + 2 * knobWidth, knobTop + 10, extra[1] - 4, 24); // resonance curve
-    boxes[0]->setBounds (chorus.getRight() - 130, boxTop, 120, 24); // model
-    switches[0]->setBounds (env.getX() + 10, boxTop - 2, 90, 28);
-    switches[1]->setBounds (env.getX() + 100, boxTop - 2, 80, 28);
-    driveView.setBounds (drive.getX() + 10 + knobWidth + 6, knobTop + 4, extra[0] - 6, boxTop + 24 - knobTop - 4);
-    envelopeView.setBounds (env.getX() + 190, boxTop - 6, env.getWidth() - 200, 36);
+    const int rowHeight = (getHeight() - 50) / 2;
+    driveKnob.setBounds (0, 50, 95, rowHeight);
+    cutoffKnob.setBounds (117, 50, 95, rowHeight);
+    resonanceKnob.setBounds (212, 50, 95, rowHeight);
+    wetKnob.setBounds (329, 50, 95, rowHeight);
+    timeKnob.setBounds (424, 50, 95, rowHeight);
+    originalTimeKnob.setBounds (424, 50, 95, rowHeight);
+    rateKnob.setBounds (519, 50, 95, rowHeight);
+    originalRateKnob.setBounds (519, 50, 95, rowHeight);
+    int i = 0;
+    for (auto* knob : { &attackKnob, &decayKnob, &sustainKnob, &releaseKnob, &amountKnob, &retriggerKnob })
+        knob->setBounds (636 + 80 * i++, 50, 80, rowHeight);
+
+    const int boxY = 50 + rowHeight + (rowHeight - 22) / 2;
+    filterTypeBox.setBounds (121, boxY, 87, 22);
+    resonanceCurveBox.setBounds (216, boxY, 87, 22);
+
+    const int switchY = (getHeight() - 50) / 2 + (getHeight() - 50) / 4 + 37;
+    envelopeSwitch.setBounds (780, switchY, 90, 26);
+    midiSwitch.setBounds (882, switchY, 90, 26);
+
+    if (modeSwitch != nullptr)
+        modeSwitch->setBounds (140, 6, 156, 22);
+}
+
+void PinecrestFXAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+
+    g.setColour (juce::Colour (0xffcdd2dau));
+    g.fillRect (0, 34, w, h - 34);
+    g.setColour (juce::Colour (0xffc5cad5u));
+    for (const int gap : { 95, 307, 614 })
+        g.fillRect (gap, 34, 22, h - 34);
+    g.setColour (fxpalette::accentDeep.withAlpha ((juce::uint8) 64));
+    for (const int line : { 95, 116, 307, 328, 614, 635 })
+        g.fillRect (line, 34, 1, h - 34);
+    g.setColour (fxpalette::envGreen.withAlpha ((juce::uint8) 11));
+    g.fillRect (636, 34, w - 636, h - 34);
+
+    g.setFont (fxFont (9.5f, true));
+    g.setColour (juce::Colour (0xff606a7au));
+    g.drawText ("DRIVE", 0, 37, 95, 12, juce::Justification::centred, false);
+    g.drawText (showingOriginal ? "FILTER  (ORIGINAL)" : "FILTER", 117, 37, 190, 12, juce::Justification::centred,
+                false);
+    g.drawText (showingOriginal ? "CHORUS  (ORIGINAL)" : "CHORUS", 329, 37, 285, 12, juce::Justification::centred,
+                false);
+    g.setColour (fxpalette::envGreen.darker (0.9f));
+    g.drawText ("FILTER ENVELOPE", 636, 37, w - 636, 12, juce::Justification::centred, false);
+
+    g.setColour (juce::Colour (0xff141820u));
+    g.fillRect (0, 0, w, 34);
+    g.setGradientFill (juce::ColourGradient (fxpalette::accent.withAlpha ((juce::uint8) 230), 0.0f, 34.0f,
+                                             fxpalette::accentLight.withAlpha ((juce::uint8) 128), (float) w, 34.0f,
+                                             false));
+    g.fillRect (0, 32, w, 2);
+
+    g.setFont (fxFont (15.0f, true));
+    g.setColour (fxpalette::accent);
+    g.drawText ("PINE", 10, 0, 72, 34, juce::Justification::centredLeft, true);
+    g.setColour (fxpalette::accentLight);
+    g.drawText ("CREST", 57, 0, 55, 34, juce::Justification::centredLeft, true);
+    g.setColour (fxpalette::accent.withAlpha ((juce::uint8) 178));
+    g.drawText ("FX", 101, 0, 32, 34, juce::Justification::centredLeft, true);
+
+    g.setFont (fxFont (8.5f));
+    g.setColour (fxpalette::dimText.withAlpha ((juce::uint8) 153));
+    g.drawText (showingOriginal ? "Stereo Drive + Filter + Chorus  |  Filter Envelope  |  Ridgeline Free model"
+                                : "Stereo Drive + Filter + Chorus  |  Filter Envelope",
+                310, 0, w - 320, 34, juce::Justification::centredLeft, true);
 }
 } // namespace brvl_pinecrestfx

@@ -1,12 +1,17 @@
 #pragma once
 
-// PinecrestFX's editor: one dark strip of four titled panels (drive, filter,
-// envelope, chorus) with knobs, choice boxes and switches bound to the
-// parameters, 1116 by 240. Message thread.
+// PinecrestFX's editor: a fixed 1116 x 240 panel with a dark title strip, the
+// NATIVE / ORIGINAL switch and four sections (drive, filter, chorus, filter
+// envelope) of captioned knobs, two choice boxes and two switches, each bound
+// to its parameter. The mode decides which chorus knobs are shown and whether
+// the resonance-curve box can be used. Message thread only.
+
+#include "hosted/pinecrestfx/FXPineLAF.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,33 +19,40 @@ namespace brvl_pinecrestfx
 {
 class PinecrestFXAudioProcessor;
 
-class PinecrestFXLookAndFeel : public juce::LookAndFeel_V4
+// The two-segment NATIVE / ORIGINAL switch on the `mode` parameter. Every
+// change of the parameter (a click, the host, a restored state) reaches the
+// change callback on the message thread, once at construction too.
+class FXModeSwitch : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    PinecrestFXLookAndFeel();
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position, float startAngle,
-                           float endAngle, juce::Slider&) override;
-};
+    FXModeSwitch (juce::RangedAudioParameter& mode, std::function<void (int)> onChange);
 
-// The drive's transfer curve of the selected model, or the envelope's
-// shape, drawn from the parameters' current values.
-class PinecrestFXShapeView : public juce::Component
-{
-public:
-    enum Kind
-    {
-        driveCurve,
-        envelopeShape
-    };
-    PinecrestFXShapeView (PinecrestFXAudioProcessor& p, Kind k) : processor (p), kind (k) {}
+    void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
-    // Points of the drawn line in 0..1 by 0..1 (y up), for the tests.
-    std::vector<juce::Point<float>> shape() const;
+
+    int getSelectedIndex() const noexcept { return selected; }
 
 private:
-    float value (const char* id) const;
-    PinecrestFXAudioProcessor& processor;
-    Kind kind;
+    std::function<void (int)> onChange;
+    int selected = 0;
+    juce::ParameterAttachment attachment;
+};
+
+// A rotary knob with its caption drawn in the bottom 13 pixels.
+class FXLKnob : public juce::Component
+{
+public:
+    explicit FXLKnob (const juce::String& caption);
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+
+    const juce::String& getCaption() const noexcept { return caption; }
+
+    juce::Slider slider;
+
+private:
+    juce::String caption;
 };
 
 class PinecrestFXAudioProcessorEditor : public juce::AudioProcessorEditor
@@ -52,28 +64,43 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    struct Panel
-    {
-        juce::String title;
-        juce::Rectangle<int> bounds;
-    };
-    std::vector<Panel> panels;
-    std::vector<std::unique_ptr<juce::Slider>> knobs;
-    std::vector<std::unique_ptr<juce::Label>> captions;
-    std::vector<std::unique_ptr<juce::ComboBox>> boxes;
-    std::vector<std::unique_ptr<juce::ToggleButton>> switches;
-    PinecrestFXShapeView driveView, envelopeView;
+    // Shows what `mode` (0 NATIVE, 1 ORIGINAL) uses and dims what it does not.
+    void applyMode (int mode);
+    bool isShowingOriginal() const noexcept { return showingOriginal; }
+
+    // Every knob, in the order of the layout's columns (drive first, the two
+    // ORIGINAL chorus knobs after the native rate).
+    std::vector<FXLKnob*> allKnobs();
+
+    // Columns, left to right: drive 95, a gap of 22, cutoff and resonance
+    // 95 each, 22, wet, time and rate 95 each, 22, six envelope columns of 80.
+    static constexpr int designWidth = 1116, designHeight = 240;
 
 private:
-    juce::Slider& addKnob (const juce::String& id, const juce::String& caption);
-    juce::ComboBox& addBox (const juce::String& id);
-    juce::ToggleButton& addSwitch (const juce::String& id, const juce::String& text);
+    FXPineLAF laf;
 
-    PinecrestFXAudioProcessor& processor;
-    PinecrestFXLookAndFeel lookAndFeel;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> boxAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+public:
+    FXLKnob driveKnob { "Drive" }, cutoffKnob { "Cutoff" }, resonanceKnob { "Resonance" };
+    juce::ComboBox filterTypeBox, resonanceCurveBox;
+    FXLKnob wetKnob { "Wet" }, timeKnob { "Time" }, rateKnob { "Rate" }, originalTimeKnob { "Time" },
+        originalRateKnob { "Rate" };
+    std::unique_ptr<FXModeSwitch> modeSwitch;
+
+private:
+    bool showingOriginal = false;
+
+public:
+    FXLKnob attackKnob { "Attack" }, decayKnob { "Decay" }, sustainKnob { "Sustain" }, releaseKnob { "Release" },
+        amountKnob { "Amount" }, retriggerKnob { "Retrigger" };
+    juce::ToggleButton envelopeSwitch, midiSwitch;
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<ComboBoxAttachment>> boxAttachments;
+    std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PinecrestFXAudioProcessorEditor)
 };

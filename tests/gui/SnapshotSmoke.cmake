@@ -2,6 +2,7 @@
 # showing something, came out.
 #   -DSNAPSHOT=<tool> -DPATCH=<patch file|init> -DOUT=<folder>
 #   [-DWIDTH=<pixels> -DHEIGHT=<pixels>] (1200 x 700) [-DHOSTED=<type id>]
+#   [-DHOSTED_PARAMS=<id>=<value>[,<id>=<value>...]] (set on the hosted card)
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 if(NOT PATCH STREQUAL "init" AND NOT EXISTS "${PATCH}")
@@ -16,6 +17,12 @@ endif()
 set(extra "")
 if(DEFINED HOSTED)
     set(extra --hosted "${HOSTED}")
+endif()
+if(DEFINED HOSTED_PARAMS)
+    string(REPLACE "," ";" assignments "${HOSTED_PARAMS}")
+    foreach(assignment ${assignments})
+        list(APPEND extra --hosted-param "${assignment}")
+    endforeach()
 endif()
 
 execute_process(

@@ -3,14 +3,19 @@
 //
 //   brimvale-snapshot <patch.brim|init> <width> <height> <out.png>
 //                     [--effect] [--fit] [--app-data <folder>] [--hosted <type id>]
+//                     [--hosted-param <parameter id>=<value>]...
 //
 // With --hosted the editor shows the full-size view of the patch's first
 // card of that type (one is added when the patch has none), the hosted
-// editor sized to the whole window (the on-screen keyboard hidden).
+// editor sized to the whole window (the on-screen keyboard hidden). Each
+// --hosted-param sets one of that card's parameters, in its own units (a
+// choice by its index), before its editor opens.
 
 #include "editor/BrimvaleZuzaderAudioProcessorEditor.h"
+#include "engine/HostedPlugins.h"
 #include "engine/Platform.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -18,7 +23,7 @@ namespace
 int usage()
 {
     std::cerr << "usage: brimvale-snapshot <patch.brim|init> <width> <height> <out.png> [--effect] [--fit]"
-                 " [--app-data <folder>] [--hosted <type id>]\n";
+                 " [--app-data <folder>] [--hosted <type id>] [--hosted-param <parameter id>=<value>]...\n";
     return 2;
 }
 
@@ -26,6 +31,28 @@ int fail (const juce::String& message)
 {
     std::cerr << "brimvale-snapshot: " << message << "\n";
     return 1;
+}
+
+// Sets `assignment` ("id=value", the value in the parameter's own units) on
+// `processor`; an error text, empty when it was set.
+juce::String setHostedParameter (juce::AudioProcessor& processor, const juce::String& assignment)
+{
+    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto text = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
+    if (id.isEmpty() || ! assignment.contains ("=") || ! text.containsOnly ("0123456789.-+eE") || text.isEmpty())
+        return "--hosted-param wants <parameter id>=<number>, not \"" + assignment + "\"";
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ranged != nullptr && ranged->paramID == id)
+        {
+            const float value = text.getFloatValue();
+            const auto range = ranged->getNormalisableRange();
+            if (! std::isfinite (value) || value < range.start || value > range.end)
+                return id + " takes values from " + juce::String (range.start) + " to " + juce::String (range.end);
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+            return {};
+        }
+    return "the hosted card has no parameter " + id;
 }
 } // namespace
 
@@ -37,7 +64,7 @@ int main (int argc, char** argv)
 
     bool effect = false, fit = false;
     juce::String appData, hostedType;
-    juce::StringArray positional;
+    juce::StringArray positional, hostedParams;
     for (int i = 0; i < args.size(); ++i)
     {
         if (args[i] == "--effect")
@@ -48,12 +75,14 @@ int main (int argc, char** argv)
             appData = args[++i];
         else if (args[i] == "--hosted" && i + 1 < args.size())
             hostedType = args[++i];
+        else if (args[i] == "--hosted-param" && i + 1 < args.size())
+            hostedParams.add (args[++i]);
         else if (args[i].startsWith ("--"))
             return usage();
         else
             positional.add (args[i]);
     }
-    if (positional.size() != 4)
+    if (positional.size() != 4 || (hostedType.isEmpty() && ! hostedParams.isEmpty()))
         return usage();
 
     const int width = positional[1].getIntValue(), height = positional[2].getIntValue();
@@ -89,6 +118,19 @@ int main (int argc, char** argv)
             return fail ("no card of type " + hostedType + " could be added");
         // The hosted editor gets the whole window: no on-screen keyboard below it.
         processor->keysVisible = false;
+
+        if (! hostedParams.isEmpty())
+        {
+            auto* instance = processor->findModule (hostedCard);
+            auto* card =
+                instance != nullptr ? dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get()) : nullptr;
+            const auto hosted = card != nullptr ? card->getHostedProcessor() : nullptr;
+            if (hosted == nullptr)
+                return fail ("the " + hostedType + " card has no processor to set parameters on");
+            for (const auto& assignment : hostedParams)
+                if (const auto error = setHostedParameter (*hosted, assignment); error.isNotEmpty())
+                    return fail (error);
+        }
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
