@@ -5,6 +5,8 @@
 #include "GuiTestSupport.h"
 #include "hosted/pinecrest/engine/PinecrestParameters.h"
 #include "hosted/pinecrest/engine/PinecrestProcessor.h"
+#include "hosted/pinecrest/engine/PinecrestProgramFiles.h"
+#include "hosted/pinecrest/interface/PinecrestCommands.h"
 #include "hosted/pinecrest/interface/PinecrestEditor.h"
 
 #include <set>
@@ -264,6 +266,35 @@ TEST (PinecrestEditor, FileActionsReportFailuresOnTheStatusLine)
     e.loadPresetFile (saved.file());
     EXPECT_TRUE (e.matrix.statusAt (juce::Time::getMillisecondCounterHiRes()).text.startsWith ("LOADED"));
     EXPECT_EQ (plain (p, ids::f_cut), before);
+}
+
+// IMPORT says what it does, and the status line of the playing engine says
+// what happened to it.
+TEST (PinecrestEditor, ImportTellsTheTruthOnTheTooltipAndTheStatusLine)
+{
+    PinecrestAudioProcessor p;
+    setPlain (p, ids::engine, 0.0f);
+    PinecrestAudioProcessorEditor e (p);
+    const auto tip = e.importButton.getTooltip();
+    EXPECT_TRUE (tip.contains ("The ORIGINAL engine gets an exact copy; the NATIVE engine gets an approximate "
+                               "translation."))
+        << tip;
+    EXPECT_TRUE (tip.contains (ridgelineImportReportFolder().getFullPathName())) << tip;
+
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    juce::TemporaryFile garbage (".fxp");
+    ASSERT_TRUE (garbage.getFile().replaceWithText ("not a preset at all, though long enough to pass the size test of sixty bytes"));
+    setPlain (p, ids::f_type, 4.0f);
+    e.importFile (garbage.getFile());
+    EXPECT_EQ (e.matrix.statusAt (now()).text, "IMPORT FAILED: not an fxp/fxb file");
+    EXPECT_EQ (plain (p, ids::f_type), 4.0f);
+
+    juce::TemporaryFile program (".fxp");
+    const auto bytes = writeOriginalFxp (OriginalPatch(), "Plain Start");
+    ASSERT_TRUE (program.getFile().replaceWithData (bytes.data(), bytes.size()));
+    e.importFile (program.getFile());
+    EXPECT_EQ (e.matrix.statusAt (now()).text, "IMPORTED PLAIN START  (see report)  (ORIGINAL ENGINE: EXACT)");
+    EXPECT_TRUE (ridgelineImportReportFile (program.getFile()).existsAsFile());
 }
 
 TEST (PinecrestEditor, SnapshotIsARealEditorOnBothEngines)
