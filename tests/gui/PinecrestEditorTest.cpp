@@ -269,32 +269,57 @@ TEST (PinecrestEditor, FileActionsReportFailuresOnTheStatusLine)
 }
 
 // IMPORT says what it does, and the status line of the playing engine says
-// what happened to it.
+// what happened to it: the NATIVE line for the NATIVE import, the ORIGINAL
+// panel's line for the exact copy, never a claim for a file that was refused.
 TEST (PinecrestEditor, ImportTellsTheTruthOnTheTooltipAndTheStatusLine)
 {
     PinecrestAudioProcessor p;
     setPlain (p, ids::engine, 0.0f);
     PinecrestAudioProcessorEditor e (p);
     const auto tip = e.importButton.getTooltip();
-    EXPECT_TRUE (tip.contains ("The ORIGINAL engine gets an exact copy; the NATIVE engine gets an approximate "
-                               "translation."))
+    EXPECT_TRUE (tip.startsWith ("Import a Ridgeline / Ridgeline Free preset (.fxp, or the first program of an "
+                                 ".fxb). The ORIGINAL engine gets an exact copy; the NATIVE engine gets an "
+                                 "approximate translation."))
         << tip;
     EXPECT_TRUE (tip.contains (ridgelineImportReportFolder().getFullPathName())) << tip;
+    EXPECT_EQ (e.exportButton.getTooltip(),
+               "Save the patch as an .fxp program or .fxb bank that Ridgeline / Ridgeline Free can load");
 
-    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
-    juce::TemporaryFile garbage (".fxp");
-    ASSERT_TRUE (garbage.getFile().replaceWithText ("not a preset at all, though long enough to pass the size test of sixty bytes"));
+    // The message without the blinking cursor the line draws after it.
+    const auto shown = [] (const CrtMatrix& m) {
+        const auto line = m.statusAt (juce::Time::getMillisecondCounterHiRes());
+        return line.showing ? line.text.dropLastCharacters (2) : juce::String();
+    };
+
+    TempFile garbage;
+    ASSERT_TRUE (garbage.file().replaceWithText (
+        "not a preset at all, though long enough to pass the size test of sixty bytes"));
     setPlain (p, ids::f_type, 4.0f);
-    e.importFile (garbage.getFile());
-    EXPECT_EQ (e.matrix.statusAt (now()).text, "IMPORT FAILED: not an fxp/fxb file");
+    const auto nameBefore = PinecrestAudioProcessor::getPatchName (p.state);
+    e.importFile (garbage.file());
+    EXPECT_EQ (shown (e.matrix), "IMPORT FAILED: not an fxp/fxb file");
     EXPECT_EQ (plain (p, ids::f_type), 4.0f);
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (p.state), nameBefore);
 
-    juce::TemporaryFile program (".fxp");
-    const auto bytes = writeOriginalFxp (OriginalPatch(), "Plain Start");
-    ASSERT_TRUE (program.getFile().replaceWithData (bytes.data(), bytes.size()));
-    e.importFile (program.getFile());
-    EXPECT_EQ (e.matrix.statusAt (now()).text, "IMPORTED PLAIN START  (see report)  (ORIGINAL ENGINE: EXACT)");
-    EXPECT_TRUE (ridgelineImportReportFile (program.getFile()).existsAsFile());
+    TempFile program;
+    auto patch = OriginalPatch();
+    const auto bytes = writeOriginalFxp (patch, "Plain Start");
+    ASSERT_TRUE (program.file().replaceWithData (bytes.data(), bytes.size()));
+    e.importFile (program.file());
+    EXPECT_EQ (shown (e.matrix), "IMPORTED PLAIN START  (see report)  (ORIGINAL ENGINE: EXACT)");
+    EXPECT_EQ (plain (p, ids::f_type), 3.0f) << "the NATIVE engine got the program's filter type";
+    const auto report = ridgelineImportReportFile (program.file());
+    EXPECT_TRUE (report.loadFileAsString().startsWith ("Pinecrest - Ridgeline import report\n")) << report.getFullPathName();
+
+    // With the modelled engine playing, its own line tells of the exact copy
+    // and of a refusal; the NATIVE line is left as it was.
+    setPlain (p, ids::engine, 1.0f);
+    ASSERT_NE (e.origPanel, nullptr);
+    e.importFile (program.file());
+    EXPECT_EQ (shown (e.origPanel->matrix), "IMPORTED PLAIN START (EXACT)");
+    e.importFile (garbage.file());
+    EXPECT_TRUE (shown (e.origPanel->matrix).startsWith ("IMPORT FAILED: ")) << shown (e.origPanel->matrix);
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (p.state), "Plain Start");
 }
 
 TEST (PinecrestEditor, SnapshotIsARealEditorOnBothEngines)
