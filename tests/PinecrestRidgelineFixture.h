@@ -42,7 +42,9 @@ struct Block
         return *this;
     }
     // A text field: its length word (the text's size rounded up to a
-    // multiple of 4, at least 4), then the characters padded with zeros.
+    // multiple of 4, at least 4), then the characters padded with zeros. The
+    // reader takes it as text only when its first two bytes are printable, so
+    // a one-character text goes in with a blank before it (" 5").
     Block& text (const std::string& s)
     {
         const auto width = (std::int32_t) std::max<size_t> (4, (s.size() + 3) / 4 * 4);
@@ -158,7 +160,7 @@ inline Block matrixWithRowsInUse (int count, const std::vector<int>& used)
 //   drive raw 40, mode "Tube"                  -> drive 0.4
 //   filter "LP24", cutoff raw 700, reso 35     -> f_type 1, f_cut normalised 0.7, f_res 0.35
 //   osc 1: "Saw Bass 2" 16', "Sine" 2', bal 25 -> o1_wave_a 25 (HIGH), o1_oct_a 1, o1_wave_b 0, o1_oct_b 4, morph 0.25
-//   osc 2: "Supersaw" "-1", "Square 1" "5", 80 -> o2_wave_a 2 (APPROX), o2_oct_a 1, o2_wave_b 3, o2_oct_b 4, morph 0.8
+//   osc 2: "Supersaw" "-1", "Square 1" " 5", 80 -> o2_wave_a 2 (APPROX), o2_oct_a 1, o2_wave_b 3, o2_oct_b 4, morph 0.8
 //   matrix: rows 2, 5 and 7 in use            -> slots 1, 4 and 6
 inline std::vector<Block> knownSound()
 {
@@ -177,7 +179,7 @@ inline std::vector<Block> knownSound()
         block ("VD01").number (0).number (0).number (0).number (40).text (" Tube "),
         block ("VFS0").number (0).number (0).number (0).text ("LP24").number (700).number (35),
         block ("TM01").number (0).number (0).text ("Saw Bass 2").text ("16'").text ("Sine").text ("2'").number (25),
-        block ("TM01").number (1).number (0).text ("Supersaw").text ("-1").text ("Square 1").text ("5").number (80),
+        block ("TM01").number (1).number (0).text ("Supersaw").text ("-1").text ("Square 1").text (" 5").number (80),
         block ("TM01").number (2).number (0).text ("Noise").text ("8'").text ("Noise").text ("8'").number (50), // no osc 3
         block ("GOD2").number (3).text ("- - -").number (42).number (43),
     };

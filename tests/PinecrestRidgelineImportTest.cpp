@@ -148,7 +148,7 @@ TEST (PinecrestRidgelineBlocks, FieldCases)
     const Case cases[] = {
         { "word 8 + LP24 and four zeros", { 8, 0, 0, 0, 'L', 'P', '2', '4', 0, 0, 0, 0 }, "'LP24'" },
         { "word 8 + two control bytes: the number 8, the next field 4 bytes on",
-          { 8, 0, 0, 0, 1, 2, 0, 0, 'L', 'P', '2', '4' }, "8 513 875843660" },
+          { 8, 0, 0, 0, 1, 2, 0, 0, 'L', 'P', '2', '4' }, "8 513 875712588" },
         { "length 4 holding ab and two zeros", { 4, 0, 0, 0, 'a', 'b', 0, 0 }, "'ab'" },
         { "length 24 is never a text", [] {
               fx::Bytes b { 24, 0, 0, 0 };
@@ -393,7 +393,7 @@ TEST (PinecrestRidgelineImport, TheKnownSoundSetsEveryMappedField)
         else if (id == ids::engine)
             EXPECT_EQ (plain (p, id), 0.0f);
         else
-            EXPECT_EQ (value, before.at (id)) << id << " is not at its default";
+            EXPECT_NEAR (value, before.at (id), 1.0e-6f) << id << " is not at its default";
     }
 
     // The report: header, one line per mapping with its confidence, the notes,

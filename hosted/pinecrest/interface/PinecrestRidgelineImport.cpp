@@ -61,12 +61,13 @@ juce::String fourCharacters (const std::uint8_t* p)
 
 juce::String decimal (std::int32_t v) { return juce::String (v); }
 
-// Collects text up to a size, then one "(cut)" line.
+// Collects text up to a size, then ends with a line of its own, "(cut)".
 struct BoundedText
 {
     juce::MemoryOutputStream out;
     size_t limit;
     bool full = false;
+    bool atLineStart = true;
 
     explicit BoundedText (size_t l) : limit (l) {}
 
@@ -77,10 +78,12 @@ struct BoundedText
         if (out.getDataSize() + s.getNumBytesAsUTF8() > limit)
         {
             full = true;
-            out << "(cut)\n";
+            out << (atLineStart ? "(cut)\n" : "\n(cut)\n");
             return false;
         }
         out << s;
+        if (s.isNotEmpty())
+            atLineStart = s.endsWithChar ('\n');
         return true;
     }
 };
