@@ -303,11 +303,12 @@ TEST (PinecrestEditor, ImportTellsTheTruthOnTheTooltipAndTheStatusLine)
 
     TempFile program;
     auto patch = OriginalPatch();
+    patch.filterType = 4; // "HP12" in the file
     const auto bytes = writeOriginalFxp (patch, "Plain Start");
     ASSERT_TRUE (program.file().replaceWithData (bytes.data(), bytes.size()));
     e.importFile (program.file());
     EXPECT_EQ (shown (e.matrix), "IMPORTED PLAIN START  (see report)  (ORIGINAL ENGINE: EXACT)");
-    EXPECT_EQ (plain (p, ids::f_type), 3.0f) << "the NATIVE engine got the program's filter type";
+    EXPECT_EQ (plain (p, ids::f_type), 4.0f) << "the NATIVE engine got the program's filter type";
     const auto report = ridgelineImportReportFile (program.file());
     EXPECT_TRUE (report.loadFileAsString().startsWith ("Pinecrest - Ridgeline import report\n")) << report.getFullPathName();
 
