@@ -3,6 +3,7 @@
 #include "engine/FileBytes.h"
 #include "engine/PatchFiles.h"
 #include "hosted/pinecrest/engine/PinecrestParameters.h"
+#include "hosted/pinecrest/engine/PinecrestProgramFiles.h"
 #include "hosted/pinecrest/engine/PinecrestWaves.h"
 
 #include <algorithm>
@@ -20,19 +21,20 @@ bool isAsciiLetterOrDigit (std::uint8_t c) noexcept
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The fields of one body, at most `budget` of them.
+// The fields of one body, at most `budget` of them. Every read goes through
+// the bounded cursor that the exact reader uses too.
 juce::Array<RidgelineField> parseFields (const std::uint8_t* p, std::int64_t count, int budget)
 {
+    const ChunkCursor body { p, count, 0 };
     juce::Array<RidgelineField> fields;
     std::int64_t o = 0;
-    while (o <= count - 4 && fields.size() < budget)
+    while (body.fits (o, 4) && fields.size() < budget)
     {
-        const std::int32_t n = readLe32 (p + o);
-        const std::int64_t left = count - o - 4;
-        bool text = (n == 4 || n == 8 || n == 12 || n == 16 || n == 20) && n <= left && isPrintableAscii (p[o + 4])
-                    && isPrintableAscii (p[o + 5]);
+        const std::int32_t n = body.numberAt (o);
+        bool text = (n == 4 || n == 8 || n == 12 || n == 16 || n == 20) && body.fits (o + 4, n)
+                    && isPrintableAscii (body.byteAt (o + 4)) && isPrintableAscii (body.byteAt (o + 5));
         for (std::int64_t k = 0; text && k < n; ++k)
-            text = p[o + 4 + k] == 0 || isPrintableAscii (p[o + 4 + k]);
+            text = body.byteAt (o + 4 + k) == 0 || isPrintableAscii (body.byteAt (o + 4 + k));
         RidgelineField field;
         if (text)
         {
@@ -204,7 +206,7 @@ int RidgelineBlock::numberAt (int i, int fallback) const
 
 juce::Array<RidgelineField> parseRidgelineFields (const void* bytes, size_t count)
 {
-    return ridgelineimport::parseFields (static_cast<const std::uint8_t*> (bytes), (std::int64_t) count,
+    return ridgelineimport::parseFields (static_cast<const std::uint8_t*> (bytes), bytes != nullptr ? (std::int64_t) count : 0,
                                          std::numeric_limits<int>::max());
 }
 
@@ -212,19 +214,20 @@ juce::Array<RidgelineBlock> readRidgelineBlocks (const void* bytes, size_t count
 {
     juce::Array<RidgelineBlock> blocks;
     const auto* p = static_cast<const std::uint8_t*> (bytes);
-    const auto n = (std::int64_t) count;
+    const auto n = p != nullptr ? (std::int64_t) count : 0;
+    const ChunkCursor chunk { p, n, 0 };
     std::int64_t i = 0;
-    while (i <= n - 4 && ! (p[i] == '2' && p[i + 1] == 'G' && p[i + 2] == 'Y' && p[i + 3] == 'S'))
+    while (chunk.fits (i, 4) && ! (p[i] == '2' && p[i + 1] == 'G' && p[i + 2] == 'Y' && p[i + 3] == 'S'))
         ++i;
-    if (i > n - 8)
+    if (! chunk.fits (i, 8))
         return blocks;
     int budget = maxRidgelineElements;
     for (;;)
     {
         if (! isRidgelineTag (p + i))
             break;
-        const std::int64_t length = readLe32 (p + i + 4);
-        if (length < 8 || length > n - i)
+        const std::int64_t length = chunk.numberAt (i + 4);
+        if (length < 8 || ! chunk.fits (i, length))
             break;
         RidgelineBlock block;
         block.tag = ridgelineTagFromBytes (p + i);
@@ -236,7 +239,7 @@ juce::Array<RidgelineBlock> readRidgelineBlocks (const void* bytes, size_t count
         budget -= block.fields.size();
         blocks.add (std::move (block));
         i += length;
-        if (i > n - 8)
+        if (! chunk.fits (i, 8))
             break;
     }
     return blocks;
