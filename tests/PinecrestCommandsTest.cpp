@@ -261,6 +261,8 @@ TEST (PinecrestCommands, RidgelineImportReportsWhatHappenedToThePlayingEngine)
     const auto known = write ("Known.fxp");
     const auto magic = write ("Magic.fxp");
     const auto params = write ("Params.fxp");
+    const auto noMarker = write ("No Marker.fxp");
+    const auto shortBank = write ("Short Bank.fxb");
     juce::MemoryBlock knownBytes;
     ASSERT_TRUE (known.loadFileAsData (knownBytes));
     const auto exact = readOriginalFxp (knownBytes.getData(), knownBytes.getSize());
@@ -297,15 +299,34 @@ TEST (PinecrestCommands, RidgelineImportReportsWhatHappenedToThePlayingEngine)
         const int refreshes = native.refreshes;
         importRidgelineFile (native, magic);
         importRidgelineFile (native, params);
+        importRidgelineFile (native, noMarker);
         EXPECT_EQ (native.status[1], "IMPORT FAILED: not an fxp/fxb file");
         EXPECT_EQ (native.status[2], "IMPORT FAILED: 'FxCk' presets are not supported (need a chunk preset)");
+        EXPECT_EQ (native.status[3], "IMPORT FAILED: no Ridgeline data found");
         EXPECT_EQ (values (native.processor), before);
         EXPECT_EQ (PinecrestAudioProcessor::getPatchName (native.processor.state), name);
-        EXPECT_EQ (native.refreshes, refreshes + 2);
-        EXPECT_FALSE (ridgelineImportReportFile (magic).exists());
+        EXPECT_EQ (native.refreshes, refreshes + 3);
+        for (const auto& f : { magic, params, noMarker })
+            EXPECT_FALSE (ridgelineImportReportFile (f).exists()) << f.getFileName();
         importRidgelineFile (native, tmp.folder); // a folder: nothing at all
         importRidgelineFile (native, tmp.file ("missing.fxp"));
-        EXPECT_EQ (native.status.size(), 3);
+        EXPECT_EQ (native.status.size(), 4);
+
+        // A bank cut short inside its header: the NATIVE import finds no
+        // chunk, while the exact reader (which looks for its records anywhere
+        // in a bank) takes it. The line says so, and the NATIVE sound stays.
+        const auto exactShort = [&] {
+            juce::MemoryBlock b;
+            shortBank.loadFileAsData (b);
+            return readOriginalFxp (b.getData(), b.getSize());
+        }();
+        importRidgelineFile (native, shortBank);
+        EXPECT_EQ (native.status[4], "IMPORT FAILED: no Ridgeline data found"
+                                         + juce::String (exactShort.ok ? "  (ORIGINAL ENGINE: EXACT)" : ""));
+        for (const auto& [id, value] : values (native.processor))
+            if (! id.startsWith ("a3_"))
+                EXPECT_EQ (value, before.at (id)) << id;
+        EXPECT_FALSE (ridgelineImportReportFile (shortBank).exists());
     }
     {
         RecordingView original; // the modelled engine plays
