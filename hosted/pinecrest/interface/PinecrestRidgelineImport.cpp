@@ -61,8 +61,6 @@ juce::String fourCharacters (const std::uint8_t* p)
     return s;
 }
 
-juce::String decimal (std::int32_t v) { return juce::String (v); }
-
 // Collects text up to a size, then ends with a line of its own, "(cut)".
 struct BoundedText
 {
