@@ -4,6 +4,7 @@
 // the RANDOM kinds.
 // Completions are called with the chosen file, as the dialogs would.
 
+#include "PinecrestRidgelineFixture.h"
 #include "PinecrestTestRig.h"
 #include "TestSupport.h"
 #include "hosted/pinecrest/engine/PinecrestFactoryPrograms.h"
@@ -213,7 +214,9 @@ TEST (PinecrestCommands, RidgelineImportAndExport)
     RecordingView native;
     set (native.processor, ids::engine, 0);
     importRidgelineFile (native, program);
-    EXPECT_EQ (native.status.joinIntoString ("|"), "IMPORTED DEEP THING  (ORIGINAL ENGINE: EXACT)");
+    EXPECT_EQ (native.status.joinIntoString ("|"), "IMPORTED DEEP THING  (see report)  (ORIGINAL ENGINE: EXACT)");
+    // The NATIVE engine read the same file: the filter type text of the program.
+    EXPECT_EQ ((int) plain (native.processor, ids::f_type), 3);
 
     const auto notAProgram = tmp.file ("bad.fxp");
     notAProgram.replaceWithText ("hello");
@@ -236,6 +239,137 @@ TEST (PinecrestCommands, RidgelineImportAndExport)
     writeRidgelineExportFile (native, tmp.file ("no/such/dir/x.fxp"), false);
     EXPECT_EQ (native.originalStatus[1], "EXPORT FAILED");
     EXPECT_EQ (ridgelineExportStartFile (native.processor, false).getFileName(), "Deep Thing.fxp");
+}
+
+// Each engine's status line says what happened to that engine, and a file
+// that neither reader takes changes nothing.
+TEST (PinecrestCommands, RidgelineImportReportsWhatHappenedToThePlayingEngine)
+{
+    TempFolder tmp;
+    const auto table = pinecrest_ridgeline_fixture::importTable();
+    const auto write = [&] (const char* name) {
+        for (const auto& c : table)
+            if (juce::String (c.file) == name)
+            {
+                const auto f = tmp.file (name);
+                f.replaceWithData (c.bytes.data(), c.bytes.size());
+                return f;
+            }
+        ADD_FAILURE() << name;
+        return juce::File();
+    };
+    const auto known = write ("Known.fxp");
+    const auto magic = write ("Magic.fxp");
+    const auto params = write ("Params.fxp");
+    const auto noMarker = write ("No Marker.fxp");
+    const auto shortBank = write ("Short Bank.fxb");
+    juce::MemoryBlock knownBytes;
+    ASSERT_TRUE (known.loadFileAsData (knownBytes));
+    const auto exact = readOriginalFxp (knownBytes.getData(), knownBytes.getSize());
+    const auto exactName = juce::String (exact.name);
+
+    const auto values = [] (PinecrestAudioProcessor& p) {
+        std::map<juce::String, float> v;
+        for (auto* parameter : p.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                v[ranged->getParameterID()] = ranged->getValue();
+        return v;
+    };
+
+    {
+        RecordingView native;
+        set (native.processor, ids::engine, 0);
+        set (native.processor, ids::f_type, 4);
+        importRidgelineFile (native, known);
+        EXPECT_EQ (native.status.joinIntoString ("|"),
+                   "IMPORTED GLASS KEYS  (see report)" + juce::String (exact.ok ? "  (ORIGINAL ENGINE: EXACT)" : ""));
+        EXPECT_TRUE (native.originalStatus.isEmpty());
+        EXPECT_EQ ((int) plain (native.processor, ids::f_type), 1) << "the NATIVE engine got the file";
+        EXPECT_EQ (PinecrestAudioProcessor::getPatchName (native.processor.state),
+                   exact.ok && exactName.isNotEmpty() ? exactName : juce::String ("Glass Keys"));
+        const auto report = ridgelineImportReportFile (known);
+        EXPECT_TRUE (report.isAChildOf (ridgelineImportReportFolder()));
+        EXPECT_EQ (report.getFileName(), "Known - import report.txt");
+        EXPECT_TRUE (report.loadFileAsString().startsWith ("Pinecrest - Ridgeline import report\nFile:  "
+                                                           + known.getFullPathName() + "\n"));
+
+        // Refused by both readers: the text says so, nothing changes.
+        const auto before = values (native.processor);
+        const auto name = PinecrestAudioProcessor::getPatchName (native.processor.state);
+        const int refreshes = native.refreshes;
+        importRidgelineFile (native, magic);
+        importRidgelineFile (native, params);
+        importRidgelineFile (native, noMarker);
+        EXPECT_EQ (native.status[1], "IMPORT FAILED: not an fxp/fxb file");
+        EXPECT_EQ (native.status[2], "IMPORT FAILED: 'FxCk' presets are not supported (need a chunk preset)");
+        EXPECT_EQ (native.status[3], "IMPORT FAILED: no Ridgeline data found");
+        EXPECT_EQ (values (native.processor), before);
+        EXPECT_EQ (PinecrestAudioProcessor::getPatchName (native.processor.state), name);
+        EXPECT_EQ (native.refreshes, refreshes + 3);
+        for (const auto& f : { magic, params, noMarker })
+            EXPECT_FALSE (ridgelineImportReportFile (f).exists()) << f.getFileName();
+        importRidgelineFile (native, tmp.folder); // a folder: nothing at all
+        importRidgelineFile (native, tmp.file ("missing.fxp"));
+        EXPECT_EQ (native.status.size(), 4);
+
+        // A bank cut short inside its header: the NATIVE import finds no
+        // chunk, while the exact reader (which looks for its records anywhere
+        // in a bank) takes it. The line says so, and the NATIVE sound stays.
+        const auto exactShort = [&] {
+            juce::MemoryBlock b;
+            shortBank.loadFileAsData (b);
+            return readOriginalFxp (b.getData(), b.getSize());
+        }();
+        importRidgelineFile (native, shortBank);
+        EXPECT_EQ (native.status[4], "IMPORT FAILED: no Ridgeline data found"
+                                         + juce::String (exactShort.ok ? "  (ORIGINAL ENGINE: EXACT)" : ""));
+        for (const auto& [id, value] : values (native.processor))
+            if (! id.startsWith ("a3_"))
+                EXPECT_EQ (value, before.at (id)) << id;
+        EXPECT_FALSE (ridgelineImportReportFile (shortBank).exists());
+    }
+    {
+        RecordingView original; // the modelled engine plays
+        set (original.processor, ids::a3_f_type, 2);
+        const auto before = values (original.processor);
+        importRidgelineFile (original, magic);
+        ASSERT_EQ (original.originalStatus.size(), 1);
+        EXPECT_TRUE (original.originalStatus[0].startsWith ("IMPORT FAILED: ")) << original.originalStatus[0];
+        EXPECT_TRUE (original.status.isEmpty());
+        EXPECT_EQ (values (original.processor), before);
+
+        importRidgelineFile (original, known);
+        EXPECT_EQ (original.originalStatus[1], exact.ok ? "IMPORTED " + exactName.toUpperCase() + " (EXACT)"
+                                                        : "IMPORT FAILED: " + juce::String (exact.message).toUpperCase());
+        EXPECT_EQ ((int) plain (original.processor, ids::f_type), 1) << "the NATIVE engine got it all the same";
+    }
+    {
+        // A report that cannot be written is not pointed at.
+        const auto folder = ridgelineImportReportFolder();
+        const bool existed = folder.isDirectory();
+        if (existed)
+            ASSERT_TRUE (folder.moveFileTo (folder.getSiblingFile ("moved reports")));
+        ASSERT_TRUE (folder.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (folder.replaceWithText ("in the way"));
+        RecordingView native;
+        set (native.processor, ids::engine, 0);
+        importRidgelineFile (native, known);
+        EXPECT_TRUE (native.status[0].startsWith ("IMPORTED GLASS KEYS  (report not written)")) << native.status[0];
+        EXPECT_TRUE (folder.deleteFile());
+        if (existed)
+            ASSERT_TRUE (folder.getSiblingFile ("moved reports").moveFileTo (folder));
+    }
+}
+
+TEST (PinecrestCommands, RidgelineReportNamesStayInTheirFolder)
+{
+    const auto folder = ridgelineImportReportFolder();
+    for (const auto* name : { "../../etc/passwd.fxp", "..fxp", ".fxp", "a/b.fxp", "C:\\x.fxp", "   .fxp" })
+    {
+        const auto f = ridgelineImportReportFile (juce::File ("/tmp").getChildFile (name));
+        EXPECT_EQ (f.getParentDirectory(), folder) << name;
+        EXPECT_TRUE (f.getFileName().endsWith (" - import report.txt")) << name;
+    }
 }
 
 TEST (PinecrestCommands, BlendNamesAfterBothFilesAndKeepsTheOtherEngine)

@@ -5,6 +5,8 @@
 #include "GuiTestSupport.h"
 #include "hosted/pinecrest/engine/PinecrestParameters.h"
 #include "hosted/pinecrest/engine/PinecrestProcessor.h"
+#include "hosted/pinecrest/engine/PinecrestProgramFiles.h"
+#include "hosted/pinecrest/interface/PinecrestCommands.h"
 #include "hosted/pinecrest/interface/PinecrestEditor.h"
 
 #include <set>
@@ -264,6 +266,61 @@ TEST (PinecrestEditor, FileActionsReportFailuresOnTheStatusLine)
     e.loadPresetFile (saved.file());
     EXPECT_TRUE (e.matrix.statusAt (juce::Time::getMillisecondCounterHiRes()).text.startsWith ("LOADED"));
     EXPECT_EQ (plain (p, ids::f_cut), before);
+}
+
+// IMPORT says what it does, and the status line of the playing engine says
+// what happened to it: the NATIVE line for the NATIVE import, the ORIGINAL
+// panel's line for the exact copy, never a claim for a file that was refused.
+TEST (PinecrestEditor, ImportTellsTheTruthOnTheTooltipAndTheStatusLine)
+{
+    PinecrestAudioProcessor p;
+    setPlain (p, ids::engine, 0.0f);
+    PinecrestAudioProcessorEditor e (p);
+    const auto tip = e.importButton.getTooltip();
+    EXPECT_TRUE (tip.startsWith ("Import a Ridgeline / Ridgeline Free preset (.fxp, or the first program of an "
+                                 ".fxb). The ORIGINAL engine gets an exact copy; the NATIVE engine gets an "
+                                 "approximate translation."))
+        << tip;
+    EXPECT_TRUE (tip.contains (ridgelineImportReportFolder().getFullPathName())) << tip;
+    EXPECT_EQ (e.exportButton.getTooltip(),
+               "Save the patch as an .fxp program or .fxb bank that Ridgeline / Ridgeline Free can load");
+
+    // The message without the blinking cursor the line draws after it.
+    const auto shown = [] (const CrtMatrix& m) {
+        const auto line = m.statusAt (juce::Time::getMillisecondCounterHiRes());
+        return line.showing ? line.text.dropLastCharacters (2) : juce::String();
+    };
+
+    TempFile garbage;
+    ASSERT_TRUE (garbage.file().replaceWithText (
+        "not a preset at all, though long enough to pass the size test of sixty bytes"));
+    setPlain (p, ids::f_type, 4.0f);
+    const auto nameBefore = PinecrestAudioProcessor::getPatchName (p.state);
+    e.importFile (garbage.file());
+    EXPECT_EQ (shown (e.matrix), "IMPORT FAILED: not an fxp/fxb file");
+    EXPECT_EQ (plain (p, ids::f_type), 4.0f);
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (p.state), nameBefore);
+
+    TempFile program;
+    auto patch = OriginalPatch();
+    patch.filterType = 4; // "HP12" in the file
+    const auto bytes = writeOriginalFxp (patch, "Plain Start");
+    ASSERT_TRUE (program.file().replaceWithData (bytes.data(), bytes.size()));
+    e.importFile (program.file());
+    EXPECT_EQ (shown (e.matrix), "IMPORTED PLAIN START  (see report)  (ORIGINAL ENGINE: EXACT)");
+    EXPECT_EQ (plain (p, ids::f_type), 4.0f) << "the NATIVE engine got the program's filter type";
+    const auto report = ridgelineImportReportFile (program.file());
+    EXPECT_TRUE (report.loadFileAsString().startsWith ("Pinecrest - Ridgeline import report\n")) << report.getFullPathName();
+
+    // With the modelled engine playing, its own line tells of the exact copy
+    // and of a refusal; the NATIVE line is left as it was.
+    setPlain (p, ids::engine, 1.0f);
+    ASSERT_NE (e.origPanel, nullptr);
+    e.importFile (program.file());
+    EXPECT_EQ (shown (e.origPanel->matrix), "IMPORTED PLAIN START (EXACT)");
+    e.importFile (garbage.file());
+    EXPECT_TRUE (shown (e.origPanel->matrix).startsWith ("IMPORT FAILED: ")) << shown (e.origPanel->matrix);
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (p.state), "Plain Start");
 }
 
 TEST (PinecrestEditor, SnapshotIsARealEditorOnBothEngines)

@@ -2,6 +2,7 @@
 
 #include "engine/FileBytes.h"
 #include "engine/PatchFiles.h"
+#include "engine/Platform.h"
 #include "hosted/pinecrest/engine/PinecrestFactoryPrograms.h"
 #include "hosted/pinecrest/engine/PinecrestGenerator.h"
 #include "hosted/pinecrest/engine/PinecrestOriginalGenerator.h"
@@ -9,6 +10,7 @@
 #include "hosted/pinecrest/engine/PinecrestRandomPreset.h"
 #include "hosted/pinecrest/engine/PinecrestTransfer.h"
 #include "hosted/pinecrest/engine/PinecrestWavetableImport.h"
+#include "hosted/pinecrest/interface/PinecrestRidgelineImport.h"
 
 #include <cmath>
 
@@ -250,35 +252,76 @@ void resetThemeColours (EditorView& view)
 }
 
 //==============================================================================
+juce::File ridgelineImportReportFolder()
+{
+    return brimvale::platform::getUserAppDataFolder().getChildFile ("Pinecrest").getChildFile ("Import reports");
+}
+
+juce::File ridgelineImportReportFile (const juce::File& imported)
+{
+    const auto folder = ridgelineImportReportFolder();
+    // Only the chosen file's own name goes into the report's name, made legal
+    // and short, so no name can leave the folder.
+    auto stem = juce::File::createLegalFileName (imported.getFileNameWithoutExtension())
+                    .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _-+=()[]{}.!&'")
+                    .substring (0, 80)
+                    .trim();
+    while (stem.startsWithChar ('.'))
+        stem = stem.substring (1);
+    if (stem.isEmpty())
+        stem = "Ridgeline";
+    const auto file = folder.getChildFile (stem + " - import report.txt");
+    return file.getParentDirectory() == folder ? file : folder.getChildFile ("Ridgeline - import report.txt");
+}
+
 void importRidgelineFile (EditorView& view, const juce::File& chosen)
 {
     if (! isExistingFile (chosen))
         return;
     auto& p = view.getProcessor();
+    // Read once, with a bound; both readers get the same bytes.
     juce::MemoryBlock bytes;
-    OriginalFxpResult result;
-    const auto error = readRegularFile (chosen, bytes, maxPresetBytes);
-    if (error.isEmpty())
-        result = readOriginalFxp (bytes.getData(), bytes.getSize());
+    const auto readError = readRegularFile (chosen, bytes, RidgelineImportReport::maxFileBytes);
+    if (readError.isNotEmpty())
+        bytes.reset();
+    const RidgelineImportReport native (bytes.getData(), bytes.getSize(), chosen, p.state);
+    OriginalFxpResult exact;
+    if (readError.isEmpty())
+        exact = readOriginalFxp (bytes.getData(), bytes.getSize());
     else
-        result.message = error.toStdString();
-    if (result.ok)
+        exact.message = readError.toStdString();
+
+    if (exact.ok)
     {
-        applyOriginalPatch (p.state, result.patch);
+        applyOriginalPatch (p.state, exact.patch);
         if (view.hasOriginalPanel())
             view.setFactorySelection (0, false);
-        const auto name = textFromUntrustedBytes (result.name.data(), result.name.size());
-        PinecrestAudioProcessor::setPatchName (p.state,
-                                               name.isNotEmpty() ? name : chosen.getFileNameWithoutExtension());
+    }
+    const auto exactName = exact.ok ? textFromUntrustedBytes (exact.name.data(), exact.name.size()) : juce::String();
+    const auto name = exactName.isNotEmpty() ? exactName
+                      : native.succeeded     ? native.patchName
+                                             : chosen.getFileNameWithoutExtension();
+    if (exact.ok || native.succeeded)
+        PinecrestAudioProcessor::setPatchName (p.state, name);
+
+    auto nativeStatus = native.statusText;
+    if (native.succeeded)
+    {
+        // The status points at the report only when there is one to read.
+        const auto reportFile = ridgelineImportReportFile (chosen);
+        const auto report = native.reportText.toStdString();
+        const bool written = reportFile.getParentDirectory().createDirectory().wasOk()
+                             && writeFileBytes (juce::URL (reportFile), report.data(), report.size()).isEmpty();
+        if (! written)
+            nativeStatus = nativeStatus.replace ("  (see report)", "  (report not written)");
     }
     view.refreshControls();
-    const auto name = PinecrestAudioProcessor::getPatchName (p.state).toUpperCase();
+
     if (p.isOriginalSelected())
-        showOnOriginalPanel (view, result.ok ? "IMPORTED " + name + " (EXACT)"
-                                             : "IMPORT FAILED: " + juce::String (result.message).toUpperCase());
+        showOnOriginalPanel (view, exact.ok ? "IMPORTED " + name.toUpperCase() + " (EXACT)"
+                                            : "IMPORT FAILED: " + juce::String (exact.message).toUpperCase());
     else
-        view.showStatus (result.ok ? "IMPORTED " + name + "  (ORIGINAL ENGINE: EXACT)"
-                                   : "IMPORT FAILED: " + juce::String (result.message).toUpperCase());
+        view.showStatus (nativeStatus + (exact.ok ? "  (ORIGINAL ENGINE: EXACT)" : ""));
 }
 
 juce::File ridgelineExportStartFile (PinecrestAudioProcessor& processor, bool bank)

@@ -98,8 +98,16 @@ int engineIndexFromValue (float value);
 void setThemeColours (EditorView& view, juce::Colour background, juce::Colour highlights);
 void resetThemeColours (EditorView& view);
 
-// Ridgeline programs: the completions of the IMPORT and EXPORT dialogs.
+// Ridgeline programs: the completions of the IMPORT and EXPORT dialogs. The
+// import reads the file once into both engines: exactly into the modelled
+// one, approximately into the NATIVE one, whose report is written to
+// ridgelineImportReportFile; the status line of the engine that plays says
+// what happened to that engine.
 void importRidgelineFile (EditorView& view, const juce::File& chosen);
+// The folder of the NATIVE import's reports (created when one is written) and
+// the report of one chosen file there, named after the file alone.
+juce::File ridgelineImportReportFolder();
+juce::File ridgelineImportReportFile (const juce::File& imported);
 void writeRidgelineExportFile (EditorView& view, const juce::File& chosen, bool bank);
 juce::File ridgelineExportStartFile (PinecrestAudioProcessor& processor, bool bank);
 

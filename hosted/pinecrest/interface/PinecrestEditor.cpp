@@ -81,8 +81,8 @@ EngineSwitch::EngineSwitch (juce::RangedAudioParameter& engine, std::function<vo
               onChange (index);
       })
 {
-    setTooltip ("NATIVE: the Pinecrest engine.  ORIGINAL: a model of the original engine, built from measurements. "
-                "Each engine keeps its own patch.");
+    setTooltip ("NATIVE: the Pinecrest engine.  ORIGINAL: a model of the Ridgeline Free engine, built from "
+                "measurements of the original plugin. Each engine keeps its own patch.");
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     attachment.sendInitialUpdate();
 }
@@ -211,9 +211,12 @@ PinecrestAudioProcessorEditor::PinecrestAudioProcessorEditor (PinecrestAudioProc
         boxAttachments.push_back (
             std::make_unique<juce::ComboBoxParameterAttachment> (*pinecrest.state.getParameter (b.paramId), *b.box));
 
-    importButton.setTooltip ("Import a Ridgeline program (.fxp, or the first program of an .fxb). The ORIGINAL engine "
-                             "gets an exact copy; the NATIVE engine gets an approximate translation.");
-    exportButton.setTooltip ("Save the patch as a Ridgeline .fxp program or .fxb bank");
+    // The status line of a NATIVE import points at its report; say where it is.
+    importButton.setTooltip ("Import a Ridgeline / Ridgeline Free preset (.fxp, or the first program of an .fxb). "
+                             "The ORIGINAL engine gets an exact copy; the NATIVE engine gets an approximate "
+                             "translation. The report of each translation is saved in "
+                             + ridgelineImportReportFolder().getFullPathName() + ".");
+    exportButton.setTooltip ("Save the patch as an .fxp program or .fxb bank that Ridgeline / Ridgeline Free can load");
     saveButton.onClick = [this] {
         launchChooser ("Save a Pinecrest preset",
                        pinecrestPresetFolder().getChildFile (PinecrestAudioProcessor::getPatchName (pinecrest.state)),
@@ -224,7 +227,7 @@ PinecrestAudioProcessorEditor::PinecrestAudioProcessorEditor (PinecrestAudioProc
                        [] (PinecrestAudioProcessorEditor& e, const juce::File& f) { e.loadPresetFile (f); });
     };
     importButton.onClick = [this] {
-        launchChooser ("Import a Ridgeline program", {}, "*.fxp;*.fxb", false,
+        launchChooser ("Import Ridgeline preset", {}, "*.fxp;*.fxb", false,
                        [] (PinecrestAudioProcessorEditor& e, const juce::File& f) { e.importFile (f); });
     };
     exportButton.onClick = [this] { showExportMenu(); };
@@ -399,8 +402,8 @@ void PinecrestAudioProcessorEditor::paint (juce::Graphics& g)
     g.drawText ("CREST", 57, 0, 55, 34, juce::Justification::centredLeft, true);
     g.setFont (juce::Font (8.5f));
     g.setColour (paletteSubtitle().withAlpha (153.0f / 255.0f));
-    g.drawFittedText (pinecrest.isOriginalSelected() ? "Model of the original smooth-filter engine"
-                                                     : "Smooth-filter synth with a native and a modelled engine",
+    g.drawFittedText (pinecrest.isOriginalSelected() ? "Model of the Ridgeline Free engine"
+                                                     : "Smooth-filter synth inspired by Ridgeline",
                       456, 0, juce::jmax (40, kindBox.getX() - 466), 34, juce::Justification::centredLeft, 2, 0.9f);
 }
 
@@ -592,14 +595,14 @@ void PinecrestAudioProcessorEditor::blendTwoFiles()
 void PinecrestAudioProcessorEditor::showExportMenu()
 {
     juce::PopupMenu menu;
-    menu.addItem (1, "Export program (.fxp)...");
-    menu.addItem (2, "Export bank (.fxb)...");
+    menu.addItem (1, "Export as .fxp (program)...");
+    menu.addItem (2, "Export as .fxb (bank)...");
     juce::Component::SafePointer<PinecrestAudioProcessorEditor> safe (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&exportButton), [safe] (int result) {
         if (safe == nullptr || result < 1)
             return;
         const bool bank = result == 2;
-        safe->launchChooser ("Export a Ridgeline program", ridgelineExportStartFile (safe->pinecrest, bank),
+        safe->launchChooser ("Export for Ridgeline", ridgelineExportStartFile (safe->pinecrest, bank),
                              bank ? "*.fxb" : "*.fxp", true,
                              [bank] (PinecrestAudioProcessorEditor& e, const juce::File& f) {
                                  writeRidgelineExportFile (e, f, bank);

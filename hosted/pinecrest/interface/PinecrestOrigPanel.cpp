@@ -368,7 +368,7 @@ void OrigPanel::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, false);
     g.setFont (pinecrestFont (9.0f));
     g.setColour (paletteColour (captionColour));
-    g.drawFittedText ("A model of the original smooth-filter engine. IMPORT loads .fxp programs exactly.",
+    g.drawFittedText ("Model of the Ridgeline Free engine. IMPORT loads .fxp presets exactly.",
                       textArea.getX(), textArea.getY() + 6 + th, textArea.getWidth(),
                       juce::jmax (0, textArea.getHeight() - 12) - th, juce::Justification::topLeft, 3, 1.0f);
 
