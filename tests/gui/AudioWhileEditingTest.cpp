@@ -3,6 +3,7 @@
 // waits for the message thread.
 
 #include "CanvasTestSupport.h"
+#include "ConditionWait.h"
 #include "TestModules.h"
 
 #include <thread>
@@ -36,12 +37,12 @@ struct AudioThread
         thread.join();
     }
 
-    // Returns once the audio thread has finished `n` more blocks.
+    // Returns once the audio thread has finished `n` more blocks; a thread
+    // that waits for the message thread never does, and fails the test.
     void waitForBlocks (int n)
     {
         const int target = blocks.load() + n;
-        while (blocks.load() < target)
-            std::this_thread::yield();
+        EXPECT_TRUE (waitUntil ([&] { return blocks.load() >= target; })) << "the audio thread is waiting";
     }
 
     BrimvaleZuzaderAudioProcessor& processor;

@@ -213,7 +213,7 @@ TEST (BayrhythmCurveEditor, HoldAndDoubleClickRemoveOnlyInnerPoints)
         rig.press (p);
         if (c.moveFirst)
             rig.drag (p, p + juce::Point<float> (0.0f, 10.0f));
-        rig.editor.holdCheck (juce::Time::getMillisecondCounter() + c.heldMs);
+        rig.editor.holdCheck (rig.editor.pressTimeMs() + c.heldMs);
         EXPECT_EQ (rig.editor.curve.count, c.count) << c.name;
     }
 
@@ -363,9 +363,9 @@ TEST (BayrhythmSequencerView, LongPressTogglesTheSecondNoteAndKeepsTheStep)
     SequencerRig rig;
     rig.setStep (3, 2, 90);
     rig.press (SequencerRig::xOf (2), SequencerRig::yOf (3));
-    rig.view->tick (juce::Time::getMillisecondCounter() + 300);
+    rig.view->tick (rig.view->pressTimeMs() + 300);
     EXPECT_EQ (rig.step (3, 2).second, 0) << "not yet";
-    rig.view->tick (juce::Time::getMillisecondCounter() + 500);
+    rig.view->tick (rig.view->pressTimeMs() + 500);
     rig.release();
     EXPECT_EQ (rig.step (3, 2).velocity, 90);
     EXPECT_EQ (rig.step (3, 2).second, 1);

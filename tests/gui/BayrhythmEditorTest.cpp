@@ -310,7 +310,7 @@ TEST (BayrhythmEditor, SavesLoadsAndItsFailures)
     BayrhythmEditor::presetSaveChosen (live, temp.dir.getChildFile ("Keep.wav"));
     EXPECT_EQ (other.loadFileAsString(), "mine");
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    brimvale::test::drainMessages();
     EXPECT_EQ (other.loadFileAsString(), "mine");
 
     // A failed write is reported: a read-only folder (where the user is not

@@ -219,7 +219,7 @@ TEST (ChordwickEditor, ModeButtonsShowOnlyTheirPanel)
     for (const auto& c : cases)
     {
         c.button->triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        brimvale::test::drainMessages();
         EXPECT_EQ (valueOf (p, "mode"), c.mode);
         EXPECT_EQ (e.rows[0].semitoneBox.isVisible(), c.mode == 0);
         EXPECT_EQ (e.rootBox.isVisible(), c.mode == 1);
@@ -354,16 +354,16 @@ TEST (ChordwickEditor, RecorderSwitchFollowsTheProcessorAndClosingEndsATake)
         Messages messages;
         messages.watch (e);
         e.recordButton.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        brimvale::test::drainMessages();
         EXPECT_TRUE (p.recording.load());
         e.recordButton.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        brimvale::test::drainMessages();
         EXPECT_FALSE (p.recording.load());
         ASSERT_EQ (messages.shown.size(), 1u);
         EXPECT_EQ (messages.shown[0], nothingRecordedText);
 
         e.previewButton.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        brimvale::test::drainMessages();
         EXPECT_FALSE (p.previewEnabled.load());
         e.startRecording();
     }

@@ -38,17 +38,11 @@ Scope* scopeOf (dsk83ui::FxPanel& panel, int unit)
     return dynamic_cast<Scope*> (panel.units[(size_t) unit]->scope.get());
 }
 
-// Runs ticks until the display's worker hands its first picture over.
+// Waits until the display's worker hands its first picture over.
 template <typename Scope>
 bool waitForResult (Scope& scope)
 {
-    for (int i = 0; i < 4000; ++i)
-    {
-        if (scope.takeNewResult())
-            return true;
-        juce::Thread::sleep (1);
-    }
-    return false;
+    return brimvale::test::waitUntil ([&scope] { return scope.takeNewResult(); });
 }
 } // namespace
 

@@ -74,10 +74,9 @@ TEST (EditorLifecycle, EditorsComeAndGoWhileNotesSound)
         editor.reset();
         p.releaseRetiredGraphs();
     }
-    // The audio thread has run through all of it.
-    const int target = blocks.load() + 4;
-    while (blocks.load() < target)
-        std::this_thread::yield();
+    // The audio thread has run through all of it, and past a block a round.
+    const int target = std::max (blocks.load() + 4, 13);
+    EXPECT_TRUE (waitUntil ([&] { return blocks.load() >= target; })) << "the audio thread stopped";
     stop = true;
     audio.join();
 

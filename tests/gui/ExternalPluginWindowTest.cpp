@@ -31,8 +31,8 @@ TEST (ExternalPluginWindow, OpensTheGenericEditorAndClosesFromItsOwnButton)
     EXPECT_EQ (window->getContentComponent()->getWidth(), 420);
     EXPECT_EQ (window->getContentComponent()->getHeight(), 360);
     EXPECT_EQ (window->getName(), "Editorless");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    EXPECT_EQ (windowButton->getButtonText(), "Close");
+    // The panel's timer brings the button to the window's state.
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return windowButton->getButtonText() == "Close"; }));
     EXPECT_TRUE (windowButton->getToggleState());
 
     // The title bar's close button: one message later the window is gone.
@@ -40,8 +40,7 @@ TEST (ExternalPluginWindow, OpensTheGenericEditorAndClosesFromItsOwnButton)
     EXPECT_TRUE (module->isWindowOpen());
     brimvale::test::drainMessages();
     EXPECT_FALSE (module->isWindowOpen());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    EXPECT_EQ (windowButton->getButtonText(), "Window");
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return windowButton->getButtonText() == "Window"; }));
 
     // Destroying the module with the window open takes the window with it.
     module->showPluginWindow (true);

@@ -2,6 +2,7 @@
 // graphs, and the scope ring they read.
 
 #include "CanvasTestSupport.h"
+#include "ConditionWait.h"
 #include "canvas/FilterCurve.h"
 #include "canvas/FilterGraph.h"
 #include "canvas/TapGraphs.h"
@@ -235,9 +236,13 @@ TEST (ScopeRing, SwitchedOnWhileTheAudioThreadWritesIt)
         for (float v : outSide)
             ASSERT_TRUE (std::isfinite (v));
         const int seen = blocks.load();
-        while (blocks.load() < seen + 2)
-            std::this_thread::yield();
+        if (! waitUntil ([&] { return blocks.load() >= seen + 2; }))
+        {
+            ADD_FAILURE() << "the audio thread stopped";
+            break;
+        }
     }
+    EXPECT_TRUE (waitUntil ([&] { return blocks.load() > 100; }));
     stop = true;
     audio.join();
     EXPECT_GT (blocks.load(), 100);

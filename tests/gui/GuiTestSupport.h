@@ -4,6 +4,7 @@
 // and small helpers: captured alert boxes, synthetic mouse events and the
 // draining of posted messages (never a wait on a timer).
 
+#include "MessageWait.h"
 #include "TestSupport.h"
 #include "editor/BrimvaleZuzaderAudioProcessorEditor.h"
 #include "editor/EditorAlerts.h"
@@ -20,13 +21,6 @@ namespace brimvale::test
 {
 // A card whose extra content lends a 400 x 300 editor.
 constexpr const char* lenderType = "util.test.lender";
-
-// Runs what is already posted to the message queue.
-inline void drainMessages()
-{
-    for (int i = 0; i < 3; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-}
 
 inline bool haveDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
 

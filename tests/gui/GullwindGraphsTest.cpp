@@ -191,7 +191,7 @@ TEST (GullwindGraphs, TheWaveViewNamesWhatItShows)
     gwnd::SampleSettings oneShot;
     oneShot.loop = 0;
     const int index = p.waveBank.setSampleSlot (testSample(), oneShot, "Tin Bowl", 2);
-    ASSERT_TRUE (p.waveBank.waitForBuilds());
+    ASSERT_TRUE (brimvale::test::waitUntil ([&p] { return p.waveBank.getPendingJobs() == 0; }));
     const auto wave = p.waveBank.findBuiltWave (index);
     ASSERT_NE (wave, nullptr);
     ASSERT_FALSE (wave->zones.empty());

@@ -585,7 +585,7 @@ TEST (LumaroEditor, OpensAndClosesFiftyTimesWhileNotesPlay)
                         badSamples.fetch_add (1);
             ++counter;
             blocks.fetch_add (1);
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            std::this_thread::yield();
         }
     });
 
@@ -602,6 +602,9 @@ TEST (LumaroEditor, OpensAndClosesFiftyTimesWhileNotesPlay)
             EXPECT_NO_THROW (editor->createComponentSnapshot (editor->getLocalBounds()));
         }
         ours->getFullInterface()->timerCallback();
+        // Notes play while this editor is open.
+        const int seen = blocks.load();
+        EXPECT_TRUE (brimvale::test::waitUntil ([&] { return blocks.load() > seen; })) << "the audio thread stopped";
         editor.reset();
         EXPECT_EQ (plugin.getActiveEditor(), nullptr);
     }

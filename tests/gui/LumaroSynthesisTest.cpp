@@ -28,15 +28,26 @@
 #include <limits>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 using namespace brvl_lumaro;
 using brimvale::test::drainMessages;
+using brimvale::test::waitUntil;
 
 namespace
 {
+// The most memory the process has held at once so far, in bytes.
+long long peakResidentBytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (long long) usage.ru_maxrss * 1024;
+}
+
 struct SynthesisRig
 {
     SynthesisRig()
@@ -878,11 +889,11 @@ TEST (LumaroSampleSection, ADroppedFileShowsItsWaveAndNameAndCraftedFilesChangeN
         h.damage (bytes);
         const juce::File file = temp.folder.getChildFile (juce::String (h.name) + ".wav");
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const long long peakBefore = peakResidentBytes();
         section.loadFromFile (file);
-        const double took = juce::Time::getMillisecondCounterHiRes() - started;
         if (juce::String (h.name) == "65535 channels" || juce::String (h.name) == "huge header")
-            EXPECT_LT (took, 5000.0) << h.name << " is refused or read without a giant allocation";
+            EXPECT_LT (peakResidentBytes() - peakBefore, 256ll << 20)
+                << h.name << " is refused or read without a giant allocation";
         if (juce::String (h.name) == "65535 channels" || juce::String (h.name) == "not audio"
             || juce::String (h.name) == "truncated")
             EXPECT_TRUE (sampleUnchanged()) << h.name << " is refused";
@@ -1061,16 +1072,14 @@ TEST (LumaroAdvancedPage, OversamplingIsAppliedOnceWithTheAudioPaused)
                         ++nonFinite;
         }
     });
-    while (blocks.load() < 20)
-        std::this_thread::yield();
+    EXPECT_TRUE (waitUntil ([&] { return blocks.load() >= 20; })) << "the host thread stopped";
 
     settings.getButton (2)->triggerClick();
     drainMessages();
     const int afterFirst = (int) plugin.events.size();
     settings.getButton (2)->triggerClick();
     drainMessages();
-    while (blocks.load() < 60)
-        std::this_thread::yield();
+    EXPECT_TRUE (waitUntil ([&] { return blocks.load() >= 60; })) << "the host thread stopped";
     stop = true;
     host.join();
 

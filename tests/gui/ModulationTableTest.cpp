@@ -1,3 +1,4 @@
+#include "MessageWait.h"
 #include "canvas/ModulationTable.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,10 @@ namespace
 template <typename Condition>
 bool dispatchUntil (Condition condition)
 {
-    for (int i = 0; i < 200 && ! condition(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    return condition();
+    return brimvale::test::runMessagesUntil (condition);
 }
 
-void dispatchPending() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+void dispatchPending() { brimvale::test::drainMessages(); }
 
 struct TableRig
 {

@@ -5,10 +5,8 @@
 #include "hosted/penstroke/PenstrokeEditor.h"
 #include "GuiTestSupport.h"
 
-#include <chrono>
 #include <cmath>
 #include <set>
-#include <thread>
 
 using namespace brimvale::test;
 using brvl_penstroke::DrawingCanvas;
@@ -255,11 +253,7 @@ TEST (PenstrokeEditor, ExportAsksBeforeReplacingAnotherFileAndReportsWhenDone)
     const auto fresh = temp.folder.getChildFile ("b.flac");
     editor.exportChosenFile (fresh);
     EXPECT_FALSE (editor.exportButton.isEnabled());
-    for (int i = 0; i < 400 && editor.getLastExportMessage().isEmpty(); ++i)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (25));
-        drainMessages();
-    }
+    EXPECT_TRUE (runMessagesUntil ([&] { return editor.getLastExportMessage().isNotEmpty(); }));
     EXPECT_EQ (editor.getLastExportMessage(), "Exported to:\n" + fresh.getFullPathName());
     EXPECT_TRUE (fresh.existsAsFile());
     while (modal->getNumModalComponents() > 0)

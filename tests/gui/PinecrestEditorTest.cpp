@@ -252,19 +252,19 @@ TEST (PinecrestEditor, FileActionsReportFailuresOnTheStatusLine)
     setPlain (p, ids::f_cut, 0.25f);
     const float before = plain (p, ids::f_cut);
     e.loadPresetFile (garbage.file());
-    EXPECT_TRUE (e.matrix.statusAt (juce::Time::getMillisecondCounterHiRes()).text.startsWith ("PRESET ERROR"));
+    EXPECT_TRUE (e.matrix.statusAt (e.matrix.statusShownAtMs()).text.startsWith ("PRESET ERROR"));
     EXPECT_EQ (plain (p, ids::f_cut), before);
 
     // A file in a folder that does not exist cannot be written.
     e.savePresetFile (garbage.file().getSiblingFile ("no-such-folder-here").getChildFile ("x.pcpreset"));
-    EXPECT_TRUE (e.matrix.statusAt (juce::Time::getMillisecondCounterHiRes()).text.startsWith ("SAVE FAILED"));
+    EXPECT_TRUE (e.matrix.statusAt (e.matrix.statusShownAtMs()).text.startsWith ("SAVE FAILED"));
 
     // A preset saved and loaded back.
     TempFile saved;
     e.savePresetFile (saved.file());
     setPlain (p, ids::f_cut, 0.75f);
     e.loadPresetFile (saved.file());
-    EXPECT_TRUE (e.matrix.statusAt (juce::Time::getMillisecondCounterHiRes()).text.startsWith ("LOADED"));
+    EXPECT_TRUE (e.matrix.statusAt (e.matrix.statusShownAtMs()).text.startsWith ("LOADED"));
     EXPECT_EQ (plain (p, ids::f_cut), before);
 }
 

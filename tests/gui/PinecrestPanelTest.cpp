@@ -240,6 +240,6 @@ TEST (PinecrestPanel, KindBoxListsRecipesThenTheFixedKindsAndRemembersTheChoice)
     // RANDOM through the box reports on the panel of the engine that plays.
     e.runRandom (5u);
     const auto name = PinecrestAudioProcessor::getPatchName (p.state);
-    EXPECT_TRUE (e.origPanel->matrix.statusAt (juce::Time::getMillisecondCounterHiRes())
+    EXPECT_TRUE (e.origPanel->matrix.statusAt (e.origPanel->matrix.statusShownAtMs())
                      .text.startsWith ("RANDOM: " + name.toUpperCase()));
 }

@@ -94,8 +94,7 @@ TEST (RandomPresetPanel, ANewModuleRollsOnceShownAndARestoredOneDoesNot)
         EXPECT_TRUE (fresh.module->rolled);
         EXPECT_NE (fresh.module->getCard(), nullptr);
         EXPECT_EQ (fresh.module->statusText, "Rollstand (Native): Roll 2");
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-        EXPECT_TRUE (fresh.button ("Save Preset")->isEnabled());
+        EXPECT_TRUE (test::runMessagesUntil ([&] { return fresh.button ("Save Preset")->isEnabled(); }));
 
         // Menus never roll; Apply does.
         auto* before = fresh.module->getCard().get();
@@ -121,7 +120,9 @@ TEST (RandomPresetPanel, ANewModuleRollsOnceShownAndARestoredOneDoesNot)
     // The panel outlives its module inertly.
     restored.module.reset();
     restored.button ("Apply")->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    test::drainMessages();
+    // The panel's 250 ms timer runs with no module to ask.
+    EXPECT_TRUE (test::runMessagesUntilTimersRan (250));
 }
 
 TEST (RandomPresetPanel, LendsThePlayingEditorAndKeepsItsCardWhileLent)

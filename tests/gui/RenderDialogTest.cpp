@@ -3,8 +3,6 @@
 
 #include "GuiTestSupport.h"
 
-#include <thread>
-
 using namespace brimvale::test;
 
 namespace
@@ -21,10 +19,11 @@ int addRenderablePatch (BrimvaleZuzaderAudioProcessor& p, float tempo, float bar
     return roll;
 }
 
+// Runs the message loop until the editor has taken the job's end in (the
+// job posts it after it has ended).
 void waitForTheJob (BrimvaleZuzaderAudioProcessorEditor& e)
 {
-    while (e.renderJob != nullptr && ! e.renderJob->hasEnded())
-        std::this_thread::yield();
+    EXPECT_TRUE (runMessagesUntil ([&e] { return e.renderJob == nullptr; }));
     drainMessages();
 }
 
@@ -198,8 +197,7 @@ TEST (RenderJob, ClosingTheEditorMidRenderLeavesNoTruncatedFile)
     settings.flac = true;
     rig.e().startRenderTo (settings, target);
     ASSERT_NE (rig.e().renderJob, nullptr);
-    while (rig.e().renderJob->progress.load() <= 0.0f)
-        std::this_thread::yield();
+    ASSERT_TRUE (waitUntil ([&rig] { return rig.e().renderJob->progress.load() > 0.0f; }));
 
     rig.editor.reset();
     drainMessages();
@@ -216,8 +214,7 @@ TEST (RenderJob, CancelInTheDialogStopsTheRenderAndRemovesItsFile)
     e.showRenderDialog();
     const auto target = rig.temp.folder.getChildFile ("cancelled.wav");
     e.startRenderTo ({}, target);
-    while (e.renderJob->progress.load() <= 0.0f)
-        std::this_thread::yield();
+    ASSERT_TRUE (waitUntil ([&e] { return e.renderJob->progress.load() > 0.0f; }));
 
     ASSERT_TRUE (e.renderPanel->isRunning());
     EXPECT_EQ (e.renderPanel->cancelButton.getButtonText(), "Stop");

@@ -3,6 +3,7 @@
 // away under the card.
 
 #include "CanvasTestSupport.h"
+#include "ConditionWait.h"
 #include "modules/spectral/SpectralResynthDisplay.h"
 #include "modules/spectral/SpectralResynthModule.h"
 
@@ -46,17 +47,13 @@ struct Rig
         waitForModel();
     }
 
-    // Bounded wait for a Model that holds the present edit list.
+    // Waits for the worker's Model of the present edit list.
     void waitForModel()
     {
-        const auto end = juce::Time::getMillisecondCounter() + 60000u;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
+        EXPECT_TRUE (brimvale::test::waitUntil ([this] {
             const auto m = module->getPendingModel();
-            if (m != nullptr && m->editCount == (int) module->getEdits().size() && module->isWorkerIdle())
-                break;
-            juce::Thread::sleep (2);
-        }
+            return m != nullptr && m->editCount == (int) module->getEdits().size() && module->isWorkerIdle();
+        }));
         display->refresh();
         ASSERT_NE (display->getModel(), nullptr);
     }

@@ -71,6 +71,16 @@ struct StormholdEditorRig
     StormholdProcessor& p() { return *rig; }
     StormholdEditor& e() { return *editor; }
 
+    // The timer's work and the table builds it starts, however long the
+    // builds take: asked with no time to wait, the processor says whether
+    // any build is left.
+    void settle()
+    {
+        p().timerCallback();
+        EXPECT_TRUE (waitUntil ([this] { return p().waitForTableBuilds (0); })) << "the table builds stopped";
+        p().timerCallback();
+    }
+
     // The overwrite question answered with `replace`; counts the questions from here on.
     void answer (bool replace)
     {
@@ -207,7 +217,7 @@ TEST (StormholdEditor, ADroppedMacroIsHeardAfterOneTickAndOneBlock)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is built");
     StormholdEditorRig r;
-    r.rig.settle();
+    r.settle();
     auto* cutoff = r.e().knobs.at (shs::knob::filter1Cutoff);
     const int before = r.p().soundVersion.load();
     // Dropped beside the boxes: the first empty box takes it at 0.3.

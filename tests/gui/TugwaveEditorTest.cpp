@@ -7,9 +7,7 @@
 #include "hosted/tugwave/TugwaveEditor.h"
 #include "hosting/HostedPluginModule.h"
 
-#include <chrono>
 #include <set>
-#include <thread>
 
 using namespace brimvale::test;
 using brvl_tugwave::TugwaveAudioProcessor;
@@ -37,8 +35,7 @@ std::unique_ptr<TugwaveAudioProcessor> withTrack (int frames = 24000)
 // Waits for the processor's jobs to end, then runs what they posted.
 void finishJobs (TugwaveAudioProcessor& p)
 {
-    while (p.getActiveJobs() > 0)
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    ASSERT_TRUE (waitUntil ([&p] { return p.getActiveJobs() == 0; }));
     drainMessages();
 }
 

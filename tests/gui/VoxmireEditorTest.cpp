@@ -26,7 +26,7 @@ juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> at, juce::Point
                              &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, false);
 }
 
-void dispatch() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+void dispatch() { drainMessages(); }
 } // namespace
 
 TEST (VoxmireEditor, LaysOutHeaderKnobsAndDisplayAtEverySize)

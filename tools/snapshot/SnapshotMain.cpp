@@ -15,8 +15,10 @@
 #include "engine/HostedPlugins.h"
 #include "engine/Platform.h"
 
+#include <atomic>
 #include <cmath>
 #include <iostream>
+#include <memory>
 
 namespace
 {
@@ -53,6 +55,45 @@ juce::String setHostedParameter (juce::AudioProcessor& processor, const juce::St
             return {};
         }
     return "the hosted card has no parameter " + id;
+}
+
+// Runs the message loop until a call posted now has run: everything posted
+// before it has run by then (the queue keeps its order), and what those calls
+// posted in turn, three posts deep.
+void runPostedCalls()
+{
+    auto* mm = juce::MessageManager::getInstance();
+    for (int depth = 0; depth < 3; ++depth)
+    {
+        auto reached = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([reached] { reached->store (true); });
+        while (! reached->load())
+            mm->runDispatchLoopUntil (1);
+    }
+}
+
+// Brings the window to the state it is photographed in, however busy the
+// machine: the posted calls run, then every timer running with an interval
+// of up to `intervalMs` is called at least once (timers are called in the
+// order they fall due, and one of that interval started after them comes
+// last), then what those posted.
+void settle (int intervalMs)
+{
+    runPostedCalls();
+    struct Probe : juce::Timer
+    {
+        bool called = false;
+        void timerCallback() override
+        {
+            called = true;
+            stopTimer();
+        }
+    } probe;
+    probe.startTimer (intervalMs);
+    auto* mm = juce::MessageManager::getInstance();
+    while (! probe.called)
+        mm->runDispatchLoopUntil (1);
+    runPostedCalls();
 }
 } // namespace
 
@@ -139,8 +180,8 @@ int main (int argc, char** argv)
         return fail ("the program was built without the editor");
     editor->setSize (width, height);
 
-    // Lets the patch reader's change message and the first timers arrive.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    // The patch reader's change message and the first round of the timers.
+    settle (300);
     if (fit)
         ours->canvas.zoomToFit();
     if (hostedCard >= 0)
@@ -152,7 +193,7 @@ int main (int argc, char** argv)
         lent->setSize (width, height);
         editor->setSize (width, height);
         ours->fullView->checkSize();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        settle (400);
     }
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);

@@ -61,6 +61,8 @@ public:
     // The timer's work at a given millisecond-counter time: the long press,
     // the bar count following `bars`, and the repaints.
     void tick (juce::uint32 nowMs);
+    // The millisecond-counter time of the last press.
+    juce::uint32 pressTimeMs() const noexcept { return pressTime; }
     // GENERATE with the given millisecond-counter time in its seed.
     void generate (juce::uint32 nowMs);
 

@@ -48,6 +48,8 @@ public:
     // A press held still on an inner point for more than 480 ms removes it;
     // the timer asks this with the millisecond counter's time.
     void holdCheck (juce::uint32 nowMs);
+    // The millisecond-counter time of the last press.
+    juce::uint32 pressTimeMs() const noexcept { return downTime; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -60,6 +60,8 @@ public:
     // One timer step at `nowMs` (what the 50 ms timer does).
     void tick (double nowMs);
     bool hasStatus() const noexcept { return statusText.isNotEmpty(); }
+    // The millisecond-counter time the present status message came at.
+    double statusShownAtMs() const noexcept { return statusTime; }
 
     // What a right click's menu and the picker's result do.
     void clearSlot (int slot);
