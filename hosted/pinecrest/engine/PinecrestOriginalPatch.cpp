@@ -53,12 +53,12 @@ namespace
 using Ref = std::atomic<float>*;
 
 // The parameter's value, or `fallback` for a reference that was not bound.
-double valueOf (Ref r, double fallback) noexcept { return r != nullptr ? (double) r->load() : fallback; }
+double boundValue (Ref r, double fallback) noexcept { return r != nullptr ? (double) r->load() : fallback; }
 
 // The nearest integer (halves to even) clamped to lo..hi; not a number gives lo.
 int indexOf (Ref r, int fallback, int lo, int hi) noexcept
 {
-    const double v = std::nearbyint (valueOf (r, fallback));
+    const double v = std::nearbyint (boundValue (r, fallback));
     if (! (v >= lo))
         return lo;
     return v > hi ? hi : (int) v;
@@ -74,51 +74,51 @@ OriginalPatch OriginalParamRefs::toPatch (double tempo) const noexcept
             p.setWave (osc, b == 1, indexOf (waves[osc * 2 + b], p.wave (osc, b == 1), 0, 29));
             p.setRange (osc, b == 1, indexOf (ranges[osc * 2 + b], p.range (osc, b == 1) + 2, 0, 4) - 2);
         }
-    p.osc1Mix = valueOf (mixes[0], p.osc1Mix);
-    p.osc2Mix = valueOf (mixes[1], p.osc2Mix);
-    p.balance = valueOf (balance, p.balance);
-    p.drive = valueOf (drive, p.drive);
-    p.cutoff = valueOf (cutoff, p.cutoff);
-    p.resonance = valueOf (resonance, p.resonance);
-    p.envDepth = valueOf (envDepth, p.envDepth);
-    p.volume = valueOf (volume, p.volume);
-    p.chorusWet = valueOf (chorusWet, p.chorusWet);
+    p.osc1Mix = boundValue (mixes[0], p.osc1Mix);
+    p.osc2Mix = boundValue (mixes[1], p.osc2Mix);
+    p.balance = boundValue (balance, p.balance);
+    p.drive = boundValue (drive, p.drive);
+    p.cutoff = boundValue (cutoff, p.cutoff);
+    p.resonance = boundValue (resonance, p.resonance);
+    p.envDepth = boundValue (envDepth, p.envDepth);
+    p.volume = boundValue (volume, p.volume);
+    p.chorusWet = boundValue (chorusWet, p.chorusWet);
     p.filterType = indexOf (filterType, p.filterType, 0, 4);
 
     for (int e = 0; e < 2; ++e)
     {
         auto& env = e == 0 ? p.ampEnvelope : p.filterEnvelope;
         const auto* r = envelopes[e];
-        env.attack = expLaw (valueOf (r[0], 0.0), 4.0, 0.001, 10.0);
-        env.decay = expLaw (valueOf (r[1], 0.0), 4.0, 0.001, 10.0);
-        env.sustain = sustainLaw (valueOf (r[2], 1.0));
-        env.fade = fadeLaw (valueOf (r[3], 0.5));
-        env.release = expLaw (valueOf (r[4], 0.0), 4.0, 0.001, 10.0);
+        env.attack = expLaw (boundValue (r[0], 0.0), 4.0, 0.001, 10.0);
+        env.decay = expLaw (boundValue (r[1], 0.0), 4.0, 0.001, 10.0);
+        env.sustain = sustainLaw (boundValue (r[2], 1.0));
+        env.fade = fadeLaw (boundValue (r[3], 0.5));
+        env.release = expLaw (boundValue (r[4], 0.0), 4.0, 0.001, 10.0);
     }
 
     p.lfoWave = indexOf (lfoWave, p.lfoWave, 0, 5);
-    p.lfoRate = expLaw (valueOf (lfoRate, lfoRateNormalised (p.lfoRate)), 4.0, 0.01, 32.0);
+    p.lfoRate = expLaw (boundValue (lfoRate, lfoRateNormalised (p.lfoRate)), 4.0, 0.01, 32.0);
     p.lfoSync = indexOf (lfoSync, 0, 0, 39);
-    p.lfoAttack = expLaw (valueOf (lfoAttack, 0.0), 4.0, 0.0, 10.0);
+    p.lfoAttack = expLaw (boundValue (lfoAttack, 0.0), 4.0, 0.0, 10.0);
     for (int k = 0; k < numMatrixSlots; ++k)
     {
         auto& slot = p.matrix[(size_t) k];
         slot.source = indexOf (matrixSources[k], 0, 0, 10);
         slot.destination = indexOf (matrixDestinations[k], 0, 0, 19);
-        slot.amount = juce::jlimit (-1.0, 1.0, valueOf (matrixAmounts[k], 0.0) / 100.0);
+        slot.amount = juce::jlimit (-1.0, 1.0, boundValue (matrixAmounts[k], 0.0) / 100.0);
         if (! std::isfinite (slot.amount))
             slot.amount = 0.0;
     }
-    p.velocity = velocityLaw (valueOf (velocity, velocityNormalised (p.velocity)));
+    p.velocity = velocityLaw (boundValue (velocity, velocityNormalised (p.velocity)));
     p.glideMode = indexOf (glideMode, 0, 0, 3);
-    p.glideTime = expLaw (valueOf (glideTime, glideTimeNormalised (p.glideTime)), 5.0, 0.001, 4.0);
-    p.glideBend = std::round (valueOf (glideBend, 0.0));
-    p.spread = expLaw (valueOf (spread, 0.0), 4.0, 0.0, 50.0);
-    p.detune = expLaw (valueOf (detune, 0.0), 5.0, 0.0, 100.0);
+    p.glideTime = expLaw (boundValue (glideTime, glideTimeNormalised (p.glideTime)), 5.0, 0.001, 4.0);
+    p.glideBend = std::round (boundValue (glideBend, 0.0));
+    p.spread = expLaw (boundValue (spread, 0.0), 4.0, 0.0, 50.0);
+    p.detune = expLaw (boundValue (detune, 0.0), 5.0, 0.0, 100.0);
     const int voiceIndex = indexOf (voices, 12, 0, 12);
     p.voices = voiceIndex < 12 ? voiceIndex + 1 : 0;
-    p.chorusTime = expLaw (valueOf (chorusTime, chorusTimeNormalised (p.chorusTime)), 4.0, 0.01, 6.0);
-    p.chorusRate = expLaw (valueOf (chorusRate, chorusRateNormalised (p.chorusRate)), 4.0, 0.02, 4.0);
+    p.chorusTime = expLaw (boundValue (chorusTime, chorusTimeNormalised (p.chorusTime)), 4.0, 0.01, 6.0);
+    p.chorusRate = expLaw (boundValue (chorusRate, chorusRateNormalised (p.chorusRate)), 4.0, 0.02, 4.0);
     p.tempo = tempo > 0.0 ? tempo : 120.0;
     return p;
 }
