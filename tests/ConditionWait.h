@@ -10,7 +10,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace brimvale::test
@@ -48,5 +50,16 @@ template <typename Condition>
         mm->runDispatchLoopUntil (1);
     }
     return true;
+}
+
+// Runs the message loop until every message posted before this call (an
+// async update, a posted call, a change message) has been delivered: the
+// queue is first in, first out, so a marker posted now comes after them.
+// False only when the guard ran out.
+[[nodiscard]] inline bool runPostedMessages()
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return runMessagesUntil ([&delivered] { return delivered->load(); });
 }
 } // namespace brimvale::test

@@ -2,6 +2,7 @@
 // blocks of 32, latency, channel and side-bus rules, play head, MIDI in and
 // out, reset, song transport and the state text under hostile input.
 
+#include "ConditionWait.h"
 #include "HostedTestSupport.h"
 #include "engine/SongPlayer.h"
 
@@ -18,7 +19,8 @@ namespace
 using Buses = ProbeHostedProcessor::Buses;
 
 // Long enough for the message thread's polling timers to have run.
-void dispatchPending() { juce::MessageManager::getInstance()->runDispatchLoopUntil (120); }
+// Delivers every message posted so far (and no later one).
+void dispatchPending() { EXPECT_TRUE (brimvale::test::runPostedMessages()); }
 
 // One card over a probe, with its descriptor attached as the registry would.
 struct CardRig

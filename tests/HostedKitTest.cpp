@@ -1,6 +1,7 @@
 // Stage modules over a private hosted processor (kit::InstanceModule), the
 // patch placer that lays them out, and drawn curves with their card view.
 
+#include "ConditionWait.h"
 #include "EditTestModules.h"
 #include "HostedTestSupport.h"
 #include "hosting/CurveDisplay.h"
@@ -16,7 +17,8 @@ using brimvale::test::ProbeHostedProcessor;
 namespace
 {
 // Long enough for the message thread's polling timers to have run.
-void dispatchPending() { juce::MessageManager::getInstance()->runDispatchLoopUntil (120); }
+// Delivers every message posted so far (and no later one).
+void dispatchPending() { EXPECT_TRUE (brimvale::test::runPostedMessages()); }
 
 // A parameter that counts what reaches it.
 struct CountingParam : juce::RangedAudioParameter

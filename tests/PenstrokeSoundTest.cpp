@@ -1,5 +1,6 @@
 // Penstroke's sound: the grains and strokes the render makes, the image the
 // audio thread plays from the playhead, and the FLAC export.
+#include "ConditionWait.h"
 #include "CardRenderSupport.h"
 #include "PenstrokeTestSupport.h"
 #include "SignalTestSupport.h"
@@ -160,9 +161,11 @@ TEST (PenstrokeSound, OverlappingGrainsNeverPass09AndAClearSilencesARunningRende
     heavy.engine = 0;
     heavy.paths = { { { { 0.0, 100.0 }, { 30.0, 200.0 } }, 64, 1.0, true, 2.0f } };
     restore (p, stateOf (heavy));
-    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    // The clear comes while the pass runs (or, on a machine fast enough to
+    // have finished it, after): either way nothing of it may sound.
+    ASSERT_TRUE (brimvale::test::waitUntil ([&p] { return p.isRendering() || p.isImageCurrent(); }));
     p.clearDrawing();
-    ASSERT_TRUE (waitForRender (p, 1.0));
+    ASSERT_TRUE (waitForRender (p));
     p.setPlaying (true);
     EXPECT_EQ (brimvale::test::peakOf (play (p, 48000)), 0.0f);
 }
@@ -267,7 +270,7 @@ TEST (PenstrokeExport, RunsOffTheCallersThread)
     EXPECT_EQ (results.load(), 0) << "the caller is back before the file is written";
     EXPECT_TRUE (p.isExporting());
     EXPECT_FALSE (p.startExport (file, {})) << "one export at a time";
-    ASSERT_TRUE (done.wait (30000));
+    ASSERT_TRUE (done.wait ((int) std::chrono::milliseconds (brimvale::test::stoppedWorkerGuard).count()));
     EXPECT_TRUE (ok.load());
     EXPECT_TRUE (file.existsAsFile());
 }
@@ -297,9 +300,15 @@ TEST (PenstrokeCard, TheExampleHoldsAnA4ThatPlaysOnceStarted)
     EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (std::vector<float> (out.begin() + 26000, out.begin() + 70000), 48000.0), 440.0, 1.0);
     EXPECT_GT (brimvale::test::rmsOf (out, 26000, 70000), 0.02);
 
-    // Play state is not saved: the render command plays the card, silent
-    // until started, without an error.
-    const auto rendered = brimvale::test::renderHalfSecondOfA4 (example, true, 0.6);
+    // Play state is not saved; the offline render waits for the card's image
+    // and starts it with the patch's transport: the drawing sounds from 0.5 s
+    // on, at 440 Hz (the card plays one 32-sample block late).
+    const auto rendered = brimvale::test::renderHalfSecondOfA4 (example, true, 2.0);
     ASSERT_EQ (rendered.error, juce::String());
-    EXPECT_EQ (brimvale::test::peakOf (rendered.left), 0.0f);
+    ASSERT_GE (rendered.left.size(), 96000u);
+    EXPECT_EQ (brimvale::test::peakOf (rendered.left, 0, 24001), 0.0f);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (
+                     std::vector<float> (rendered.left.begin() + 26000, rendered.left.begin() + 70000), 48000.0),
+                 440.0, 1.0);
+    EXPECT_GT (brimvale::test::rmsOf (rendered.left, 26000, 70000), 0.02);
 }

@@ -1,3 +1,4 @@
+#include "ConditionWait.h"
 #include "render/RenderJob.h"
 #include "HostedTestSupport.h"
 #include "SignalTestSupport.h"
@@ -181,12 +182,8 @@ juce::String runToEnd (Job& job)
     return job.error;
 }
 
-// Dispatches messages until `done` holds or a generous number of rounds passed.
-void dispatchUntil (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 1000 && ! done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-}
+// Dispatches messages until `done` holds.
+void dispatchUntil (const std::function<bool()>& done) { EXPECT_TRUE (brimvale::test::runMessagesUntil (done)); }
 
 // Waits until the running job's progress passes `mark`; false when it ended first.
 bool waitForProgress (Job& job, float mark)

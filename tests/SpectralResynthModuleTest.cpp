@@ -3,6 +3,7 @@
 // level, edits heard in the output, the state text, and the refusal of
 // hostile files and texts.
 
+#include "ConditionWait.h"
 #include "SignalTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "modules/spectral/NoteTracking.h"
@@ -45,19 +46,15 @@ std::shared_ptr<juce::AudioBuffer<float>> sine (double hz, float amplitude, int 
     return b;
 }
 
-// Waits (bounded) until `done` holds, letting worker deliveries through.
-bool waitFor (SpectralResynthModule& m, const std::function<bool()>& done, int timeoutMs = 60000)
+// Waits until `done` holds, letting worker deliveries through; false only
+// when the worker has stopped for good.
+bool waitFor (SpectralResynthModule& m, const std::function<bool()>& done)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
+    return brimvale::test::waitUntil ([&] {
         if (m.hasWorkerResults())
             m.deliverWorkerResults();
-        if (done())
-            return true;
-        juce::Thread::sleep (2);
-    }
-    return false;
+        return done();
+    });
 }
 
 // Waits for a Model built after the present edit list and sound.

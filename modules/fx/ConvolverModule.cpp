@@ -288,6 +288,7 @@ void ConvolverModule::clearImpulseResponse()
         ++irVersion;
     }
     ++sampleVersion;
+    notify();
 }
 
 std::shared_ptr<const ConvolverModule::View> ConvolverModule::getView() const
@@ -311,6 +312,7 @@ void ConvolverModule::run()
         if (threadShouldExit())
             return;
         prepareImpulseResponse();
+        ++workerPasses;
         wait (120);
     }
 }

@@ -67,6 +67,10 @@ public:
     bool isLoading() const noexcept { return loading.load(); }
     bool isReady() const noexcept { return irReady.load(); }
     int getIrVersion() const noexcept { return irVersion.load(); }
+    // Passes the worker has finished (each decodes what is queued and
+    // prepares the present response): once two more have ended, the worker
+    // has seen everything done before.
+    int getWorkerPasses() const noexcept { return workerPasses.load(); }
 
     // Bounds a response from outside (a file or a patch) to what the module
     // keeps: at most two channels and the longest allowed length. Null when it
@@ -97,6 +101,7 @@ private:
 
     PendingSoundFile pending;
     std::atomic<bool> loading { false };
+    std::atomic<int> workerPasses { 0 };
 
     int preparedVersion = -1;
     float preparedLength = -1.0f, preparedReverse = -1.0f, preparedNormalize = -1.0f;

@@ -397,6 +397,7 @@ void TailwrightModule::run()
         if (threadShouldExit())
             return;
         shape();
+        ++workerPasses;
         wait (50);
     }
 }

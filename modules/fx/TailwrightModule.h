@@ -104,6 +104,10 @@ public:
     bool isRecording() const noexcept { return recording.load(); }
     bool isReadingFile() const noexcept { return readingFile.load(); }
     bool isForging() const noexcept { return forging.load(); }
+    // Passes the forge thread has finished (each reads what is queued, takes
+    // a finished recording, forges and shapes): once two more have ended, it
+    // has seen everything done before.
+    int getWorkerPasses() const noexcept { return workerPasses.load(); }
     bool isIrLoaded() const noexcept { return irLoaded.load(); }
     int getSourceSerial() const noexcept { return sourceSerial.load(); }
     int getRawGeneration() const noexcept { return rawGeneration.load(); }
@@ -175,6 +179,7 @@ private:
     juce::String spectrumKey;
 
     std::atomic<bool> forging { false }, readingFile { false }, reshapeRequested { false };
+    std::atomic<int> workerPasses { 0 };
     std::atomic<double> currentRate { 44100.0 };
 };
 
