@@ -112,6 +112,8 @@ TEST (PenstrokeDrawing, TransportStartsAgainAtTheEndAndSeeksStayInTheDrawing)
 {
     PenstrokeAudioProcessor p;
     p.prepareToPlay (48000.0, 32);
+    // A playhead started before the first image waits for it.
+    ASSERT_TRUE (waitForRender (p));
     p.seekTo (-1.0);
     EXPECT_EQ (p.getPlayheadSeconds(), 0.0);
     p.seekTo (45.0);

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace penstroke_test;
 
@@ -139,6 +141,42 @@ TEST (PenstrokeSound, APlayedGrainSoundsAtItsPlaceInTheImage)
     p.seekTo (0.0);
     const auto mono = play (p, 48000, nullptr, 1);
     EXPECT_EQ (mono, left);
+}
+
+TEST (PenstrokeSound, PlayStartedBeforeTheFirstImageWaitsForItAtItsPlace)
+{
+    // Started before its image is there, the drawing is heard from its start
+    // once the image comes, however late: the grain at 10 ms sounds 10 ms
+    // after the image arrives. The image is held back for as long as the test
+    // plays, by holding the lock it is published under.
+    PenstrokeAudioProcessor p;
+    restore (p, stateOf (oneGrain (0.01, 440.0, 0.25)));
+    std::atomic<bool> holding { false }, release { false };
+    std::thread publisher ([&] {
+        const juce::ScopedLock held (p.getSwapLockForTests());
+        holding = true;
+        while (! release)
+            std::this_thread::yield();
+    });
+    ASSERT_TRUE (brimvale::test::waitUntil ([&holding] { return holding.load(); }));
+    p.prepareToPlay (48000.0, 32);
+    p.setPlaying (true);
+    const auto early = play (p, 4800);
+    EXPECT_EQ (brimvale::test::peakOf (early), 0.0f);
+    EXPECT_EQ (p.getPlayheadSeconds(), 0.0) << "the playhead waits for the image";
+    release = true;
+    publisher.join();
+    ASSERT_TRUE (waitForRender (p));
+    const auto left = play (p, 4800);
+    EXPECT_EQ (brimvale::test::peakOf (left, 0, 481), 0.0f) << "silent before 10 ms";
+    EXPECT_GT (brimvale::test::peakOf (left, 481, 1500), 0.01f) << "the grain at 10 ms sounds";
+
+    // Once an image plays, an edit's image is taken where the playhead is.
+    p.addEvents ({ { 0.05, 880.0, 0.25, false, 0.0f } });
+    p.requestIncrementalRender();
+    ASSERT_TRUE (waitForRender (p));
+    play (p, 32);
+    EXPECT_NEAR (p.getPlayheadSeconds(), 9632.0 / 48000.0, 1.0e-9);
 }
 
 TEST (PenstrokeSound, OverlappingGrainsNeverPass09AndAClearSilencesARunningRender)

@@ -97,8 +97,16 @@ void PenstrokeAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         playheadSeconds = seekTargetSeconds.load();
     }
 
+    // Started before the drawing's first image is there (just loaded or
+    // prepared), the playhead waits for it at its place: the drawing is heard
+    // from where it was started, never with its start skipped. Once an image
+    // plays, an edit's new image is taken where the playhead is.
+    const bool hasImage = frontBuffer != nullptr && frontBuffer->getNumSamples() > 0;
+    if (! hasImage && (backReady.load() || ! isImageCurrent()))
+        return;
+
     const int blockLength = buffer.getNumSamples();
-    if (frontBuffer != nullptr && frontBuffer->getNumSamples() > 0)
+    if (hasImage)
     {
         const auto length = (juce::int64) frontBuffer->getNumSamples();
         const auto start = std::min (playPosition, length);

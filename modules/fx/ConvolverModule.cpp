@@ -3,7 +3,9 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/SampleArchive.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace brimvale
 {
@@ -315,6 +317,22 @@ void ConvolverModule::run()
         ++workerPasses;
         wait (120);
     }
+}
+
+juce::String ConvolverModule::waitUntilReadyForOfflineRender (Clock::time_point giveUpAt)
+{
+    // Unprepared, the worker has not started and nothing plays.
+    if (! isThreadRunning())
+        return {};
+    const int seen = workerPasses.load();
+    while (loading.load() || workerPasses.load() < seen + 2)
+    {
+        if (Clock::now() > giveUpAt || ! isThreadRunning())
+            return "its impulse response was not prepared";
+        notify();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return {};
 }
 
 void ConvolverModule::decodePending()

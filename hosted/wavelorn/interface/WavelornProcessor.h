@@ -25,7 +25,7 @@
 namespace brvl_wavelorn::wavelorn
 {
 
-class WavelornProcessor : public juce::AudioProcessor, public brimvale::OfflineReadiness, private juce::Timer
+class WavelornProcessor : public juce::AudioProcessor, public ::brimvale::OfflineReadiness, private juce::Timer
 {
     // The engine that rendered the latest block here; the host parameters'
     // texts read it, so it comes before them.
