@@ -20,6 +20,9 @@ namespace brimvale::test
 // A worker that has not done its part in this long has stopped (a deadlock,
 // a lost request): the wait then fails, with the test's own message.
 constexpr std::chrono::seconds stoppedWorkerGuard { 120 };
+// The same in milliseconds, for a product's own bounded wait (a wave or table
+// builder's "wait until idle"), which then only gives up on a stopped worker.
+constexpr int stoppedWorkerGuardMs = (int) std::chrono::milliseconds (stoppedWorkerGuard).count();
 
 // Blocks the calling thread until `done()` holds, giving the core to the
 // workers in between. False only when the guard ran out.

@@ -485,7 +485,7 @@ TEST (AudioThread, StormholdBlocksNeitherAllocateNorFree)
     midi.ensureSize (4096);
     auto settle = [&] {
         stormhold.timerCallback();
-        ASSERT_TRUE (stormhold.waitForTableBuilds (10000));
+        ASSERT_TRUE (stormhold.waitForTableBuilds (brimvale::test::stoppedWorkerGuardMs));
         stormhold.timerCallback();
     };
     stormhold.setChoiceParameter ("unison", 4);

@@ -94,11 +94,7 @@ public:
     void waitForWaveTables();
 
     // OfflineReadiness: the same wait, before an offline render's first block.
-    juce::String waitUntilReadyForOfflineRender (Clock::time_point) override
-    {
-        waitForWaveTables();
-        return {};
-    }
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point giveUpAt) override;
 
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;
