@@ -589,6 +589,25 @@ TEST (SpectralResynthModule, PatchSoundsKeepRootAndNoSoundIsSilence)
     EXPECT_EQ (peakOf (play (*m, 64, 12000)), 0.0f);
 }
 
+TEST (SpectralResynthModule, AnOfflineRenderWaitsForTheModelOfThePresentSound)
+{
+    // The wait before an offline render's first block ends once the Model of
+    // the sound and knobs set before it is published: the first note sounds.
+    for (const int engine : { 0, 1 })
+    {
+        SCOPED_TRACE (engine == 0 ? "Bins" : "Partials");
+        auto m = makeModule();
+        m->setParameter ("reassign", (float) engine);
+        m->setParameter ("volume", 1.0f);
+        m->setEmbeddedSample (sine (440.0, 0.5f, 48000), rate);
+        EXPECT_EQ (m->waitUntilReadyForOfflineRender (OfflineReadiness::Clock::now() + offlineReadinessGuard), juce::String());
+        const auto model = m->getPendingModel();
+        ASSERT_NE (model, nullptr);
+        EXPECT_EQ (model->isBins, engine == 0);
+        EXPECT_GT (peakOf (play (*m, 60, 12000), 4000), 0.3f);
+    }
+}
+
 // Takes started and stopped while an audio thread keeps feeding Rec In: a
 // stop waits for the writer to leave before the buffers go.
 TEST (SpectralResynthModule, StopWhileTheAudioThreadWrites)

@@ -145,6 +145,28 @@ TEST (Tailwright, ARestoredResponseIsShapedWithoutASource)
     ASSERT_TRUE (waitFor ([&] { return std::abs (tw.getView()->seconds - 0.45) < 1e-9; }));
 }
 
+TEST (Tailwright, AnOfflineRenderWaitsForTheShapedResponse)
+{
+    // The wait before an offline render's first block ends once the forge
+    // thread has shaped what the patch holds, and what its knobs ask for.
+    ModuleDriver d ("fx.tailwright", rate);
+    auto& tw = forgeOf (d);
+    auto raw = std::make_shared<juce::AudioBuffer<float>> (1, 9600);
+    for (int i = 0; i < 9600; ++i)
+        raw->setSample (0, i, (float) std::exp (-i * 0.001) * (i % 7 == 0 ? 1.0f : -0.3f));
+    const auto ready = [&tw] {
+        return tw.waitUntilReadyForOfflineRender (brimvale::OfflineReadiness::Clock::now() + brimvale::offlineReadinessGuard);
+    };
+    tw.setEmbeddedSample (raw, rate);
+    EXPECT_EQ (ready(), juce::String());
+    ASSERT_TRUE (tw.isIrLoaded());
+    ASSERT_NE (tw.getView(), nullptr);
+    EXPECT_NEAR (tw.getView()->seconds, 0.2, 1e-9);
+    d.set ("predelay", 250.0f);
+    EXPECT_EQ (ready(), juce::String());
+    EXPECT_NEAR (tw.getView()->seconds, 0.45, 1e-9);
+}
+
 TEST (Tailwright, FilesFromOutside)
 {
     ModuleDriver d ("fx.tailwright", rate);

@@ -8,6 +8,7 @@
 // files, takes recordings, forges the raw response and shapes the final one.
 // The card and the patch engine call the rest on the message thread.
 
+#include "engine/OfflineReadiness.h"
 #include "engine/SynthModule.h"
 #include "modules/fx/FramedConvolution.h"
 
@@ -16,7 +17,7 @@
 
 namespace brimvale
 {
-class TailwrightModule : public SynthModule, private juce::Thread
+class TailwrightModule : public SynthModule, public OfflineReadiness, private juce::Thread
 {
 public:
     enum Param
@@ -109,6 +110,11 @@ public:
     // has seen everything done before.
     int getWorkerPasses() const noexcept { return workerPasses.load(); }
     bool isIrLoaded() const noexcept { return irLoaded.load(); }
+
+    // OfflineReadiness: a file still being read is read, and the response
+    // forged and shaped from the present source and knobs. A take being
+    // recorded is left alone (only the patch's own blocks finish it).
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point giveUpAt) override;
     int getSourceSerial() const noexcept { return sourceSerial.load(); }
     int getRawGeneration() const noexcept { return rawGeneration.load(); }
 
