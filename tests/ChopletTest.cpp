@@ -703,7 +703,8 @@ TEST (ChopletExample, ItsRollPlaysTheEightSlicesInTurn)
 {
     // The slices sit one per key from C1 (note 36) up, below the render's
     // built-in chord: the example's own Piano Roll plays C1 to G1, a key
-    // every quarter of a second, and each key plays its slice's click.
+    // every quarter of a second, and each key plays its slice, whose click
+    // comes as far after the key as the detected slice starts before it.
     TemporaryFolder temp;
     brimvale::render::RenderRequest request;
     request.patch = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/choplet-player.brim");
@@ -713,6 +714,16 @@ TEST (ChopletExample, ItsRollPlaysTheEightSlicesInTurn)
     const auto result = brimvale::render::renderToFile (request);
     ASSERT_EQ (result.error, juce::String());
     EXPECT_TRUE (result.notesPlayed.startsWith ("the patch's own")) << result.notesPlayed;
+
+    brvl_choplet::SliceList slices;
+    {
+        BrimvaleZuzaderAudioProcessor patch;
+        ASSERT_TRUE (patch.loadPatchFile (request.patch));
+        for (auto& instance : patch.modules)
+            if (auto* player = dynamic_cast<brvl_choplet::ChopletPlayerModule*> (instance->module.get()))
+                slices = player->getChoplet()->getSlices();
+    }
+    ASSERT_EQ (slices.size(), 8u);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -724,12 +735,19 @@ TEST (ChopletExample, ItsRollPlaysTheEightSlicesInTurn)
     ASSERT_GE (audio.getNumSamples(), 96000);
     std::vector<float> left (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
     EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float x) { return std::isfinite (x); }));
-    // Each click (3 kHz, about 0.5 at the card's volume) comes with its key,
-    // and nothing sounds until the next one: a slice holds one click.
+    // Each click (3 kHz, about 0.5 at the card's volume) comes once in its
+    // key's quarter second, where its slice puts it (within the card's
+    // 32-sample block), and nothing else sounds there.
     for (size_t k = 0; k < 8; ++k)
     {
         const size_t key = 12000 * k;
-        EXPECT_GT (peakOf (left, key, key + 600), 0.3f) << "slice " << k;
-        EXPECT_LT (peakOf (left, key + 1000, key + 11900), 0.01f) << "after slice " << k;
+        const int clickInLoop = 12000 + 24000 * (int) k;
+        ASSERT_LE (slices[k].startSample, clickInLoop) << "slice " << k;
+        const size_t click = key + (size_t) (clickInLoop - slices[k].startSample);
+        ASSERT_LT (click + 1000, key + 12000) << "slice " << k;
+        if (click > key)
+            EXPECT_LT (peakOf (left, key, click), 0.01f) << "before click " << k;
+        EXPECT_GT (peakOf (left, click, click + 600), 0.3f) << "click " << k;
+        EXPECT_LT (peakOf (left, click + 1000, key + 11900), 0.01f) << "after click " << k;
     }
 }

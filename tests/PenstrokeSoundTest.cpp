@@ -171,12 +171,13 @@ TEST (PenstrokeSound, PlayStartedBeforeTheFirstImageWaitsForItAtItsPlace)
     EXPECT_EQ (brimvale::test::peakOf (left, 0, 481), 0.0f) << "silent before 10 ms";
     EXPECT_GT (brimvale::test::peakOf (left, 481, 1500), 0.01f) << "the grain at 10 ms sounds";
 
-    // Once an image plays, an edit's image is taken where the playhead is.
+    // Once an image plays, an edit's image is taken where the playhead is:
+    // it goes on from the 4800 samples it has played since the first image.
     p.addEvents ({ { 0.05, 880.0, 0.25, false, 0.0f } });
     p.requestIncrementalRender();
     ASSERT_TRUE (waitForRender (p));
     play (p, 32);
-    EXPECT_NEAR (p.getPlayheadSeconds(), 9632.0 / 48000.0, 1.0e-9);
+    EXPECT_NEAR (p.getPlayheadSeconds(), 4832.0 / 48000.0, 1.0e-9);
 }
 
 TEST (PenstrokeSound, OverlappingGrainsNeverPass09AndAClearSilencesARunningRender)
