@@ -18,7 +18,6 @@ namespace
 {
 using Buses = ProbeHostedProcessor::Buses;
 
-// Long enough for the message thread's polling timers to have run.
 // Delivers every message posted so far (and no later one).
 void dispatchPending() { EXPECT_TRUE (brimvale::test::runPostedMessages()); }
 
@@ -163,7 +162,9 @@ TEST (HostedCardBlocks, SideBusFollowsTheCableOnTheMessageThread)
     rig.card->beginBlock(); // one switch pending at a time
     runBlock();
     EXPECT_EQ (rig.probe->lastInput[2][4], 0.0f);
-    dispatchPending();
+    // The message thread's poll takes the switch up when it next runs.
+    auto* sideBus = rig.probe->getBus (true, 1);
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([sideBus] { return sideBus->isEnabled(); }));
     EXPECT_TRUE (rig.probe->getBus (true, 1)->isEnabled());
     EXPECT_EQ (rig.card->getSideChannelsInUse(), 1);
     runBlock();
@@ -173,7 +174,7 @@ TEST (HostedCardBlocks, SideBusFollowsTheCableOnTheMessageThread)
 
     rig.card->inputConnected[side] = false;
     rig.card->beginBlock();
-    dispatchPending();
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([sideBus] { return ! sideBus->isEnabled(); }));
     EXPECT_FALSE (rig.probe->getBus (true, 1)->isEnabled());
     runBlock();
     EXPECT_EQ (rig.probe->lastInput[2][4], 0.0f);

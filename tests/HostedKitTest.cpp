@@ -16,10 +16,6 @@ using brimvale::test::ProbeHostedProcessor;
 
 namespace
 {
-// Long enough for the message thread's polling timers to have run.
-// Delivers every message posted so far (and no later one).
-void dispatchPending() { EXPECT_TRUE (brimvale::test::runPostedMessages()); }
-
 // A parameter that counts what reaches it.
 struct CountingParam : juce::RangedAudioParameter
 {
@@ -137,7 +133,9 @@ TEST (KitInstance, KnobsDriveTheProcessorOnceEachChangeAndButtonsNever)
     EXPECT_EQ (probe.cutoff->sets, 1);
     EXPECT_FLOAT_EQ (probe.cutoff->value, 1.0f);
     EXPECT_EQ (listener.calls, 0); // listeners hear it on the message thread
-    dispatchPending();
+    // The message thread's poll tells them when it next runs.
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([&listener] { return listener.calls > 0; }));
+    EXPECT_TRUE (brimvale::test::runPostedMessages());
     EXPECT_EQ (listener.calls, 1);
     EXPECT_FLOAT_EQ (listener.last, 1.0f);
 
