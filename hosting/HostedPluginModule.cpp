@@ -188,8 +188,8 @@ void HostedPluginModule::beginBlock()
     }
     else if (transport.transportChangeCount != lastSongTransportCount)
     {
-        if (auto* song = dynamic_cast<SongPlayer*> (processor.get()))
-            song->setSongPlaying (transport.transportRunning);
+        if (auto* follower = dynamic_cast<TransportFollower*> (processor.get()))
+            follower->setSongPlaying (transport.transportRunning);
         lastSongTransportCount = transport.transportChangeCount;
     }
 

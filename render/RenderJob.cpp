@@ -3,6 +3,7 @@
 #include "engine/HostedPlugins.h"
 #include "engine/MidiFiles.h"
 #include "engine/SongPlayer.h"
+#include "hosting/KitInstanceModule.h"
 #include "modules/midi/PianoRollModule.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -192,6 +193,60 @@ double lengthSeconds (const std::vector<Source>& sources, const Settings& settin
             longest = juce::jmax (longest, s.beats * 60.0 / t);
     }
     return longest;
+}
+
+namespace
+{
+void addNotReady (juce::StringArray& out, const juce::String& who, const juce::String& problem)
+{
+    if (problem.isNotEmpty())
+        out.add (who + ": " + problem);
+}
+
+void waitForProcessor (juce::AudioProcessor* hosted, const juce::String& who,
+                       OfflineReadiness::Clock::time_point giveUpAt, juce::StringArray& out, int depth);
+
+void waitForPatch (BrimvaleZuzaderAudioProcessor& processor, const juce::String& within,
+                   OfflineReadiness::Clock::time_point giveUpAt, juce::StringArray& out, int depth)
+{
+    for (auto& instance : processor.modules)
+    {
+        if (instance == nullptr || instance->module == nullptr)
+            continue;
+        auto who = (instance->info != nullptr ? instance->info->name : juce::String ("a module")) + " "
+                   + juce::String (instance->id);
+        if (within.isNotEmpty())
+            who = within + ", " + who;
+        auto* module = instance->module.get();
+        if (auto* ready = dynamic_cast<OfflineReadiness*> (module))
+            addNotReady (out, who, ready->waitUntilReadyForOfflineRender (giveUpAt));
+        if (auto* card = dynamic_cast<plugins::HostedCard*> (module))
+            waitForProcessor (card->getHostedProcessor().get(), who, giveUpAt, out, depth);
+        else if (auto* stage = dynamic_cast<plugins::kit::InstanceModule*> (module))
+            waitForProcessor (stage->getProcessor(), who, giveUpAt, out, depth);
+    }
+}
+
+void waitForProcessor (juce::AudioProcessor* hosted, const juce::String& who,
+                       OfflineReadiness::Clock::time_point giveUpAt, juce::StringArray& out, int depth)
+{
+    if (hosted == nullptr)
+        return;
+    if (auto* ready = dynamic_cast<OfflineReadiness*> (hosted))
+        addNotReady (out, who, ready->waitUntilReadyForOfflineRender (giveUpAt));
+    // A nested patch's own cards; nesting is bounded when patches load, and
+    // here as well.
+    if (auto* nested = dynamic_cast<BrimvaleZuzaderAudioProcessor*> (hosted); nested != nullptr && depth < 8)
+        waitForPatch (*nested, who, giveUpAt, out, depth + 1);
+}
+} // namespace
+
+juce::StringArray waitUntilReadyForOfflineRender (BrimvaleZuzaderAudioProcessor& processor,
+                                                  OfflineReadiness::Clock::time_point giveUpAt)
+{
+    juce::StringArray notReady;
+    waitForPatch (processor, {}, giveUpAt, notReady, 0);
+    return notReady;
 }
 
 juce::File defaultRenderFile (const juce::String& patchName, bool flac)
@@ -432,6 +487,12 @@ juce::String Job::render()
     buffer.setSize (2, warmUpFrames, false, false, true);
     buffer.clear();
     p.processBlock (buffer, midi);
+
+    // Whatever the cards do in the background (render an image, build their
+    // tables) is done before the first kept block, however busy the machine.
+    notReady = waitUntilReadyForOfflineRender (p, OfflineReadiness::Clock::now() + offlineReadinessGuard);
+    if (threadShouldExit())
+        return "cancelled";
 
     p.setTransportRunning (true);
 

@@ -15,6 +15,7 @@
 // was.
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/OfflineReadiness.h"
 
 #include <atomic>
 #include <functional>
@@ -60,6 +61,15 @@ struct FixedNotes
 };
 
 extern const char* const noSourceText;
+
+// Asks every module of the patch, the processors of its hosted cards and
+// stage modules, and the patches inside nested cards, to finish the
+// background work the patch needs (OfflineReadiness), one after another,
+// until `giveUpAt` at the latest. Returns a sentence for each that was not
+// ready by then; empty when everything is. The thread that plays the offline
+// render calls it before the first block it keeps.
+juce::StringArray waitUntilReadyForOfflineRender (BrimvaleZuzaderAudioProcessor& processor,
+                                                  OfflineReadiness::Clock::time_point giveUpAt);
 
 class Job : public juce::Thread
 {
@@ -109,6 +119,11 @@ public:
     // (a hosted card keeping a state it could not apply, say); anything else
     // in the copy's load report fails the render. Set before the thread starts.
     juce::StringArray acceptedLoadProblems;
+
+    // What was still not ready when the render gave up waiting for it
+    // (waitUntilReadyForOfflineRender); the render went on without it. Read
+    // after the thread has ended.
+    juce::StringArray notReady;
 
 private:
     void prepareCopy();

@@ -699,29 +699,55 @@ TEST (ChopletPlayer, ConverterCarriesLoopSlicesAndParameters)
     EXPECT_FLOAT_EQ (player->getKnobValue ("playbackSpeed"), 2.0f);
 }
 
-TEST (ChopletExample, TheFirstClickPlaysOnC2)
+TEST (ChopletExample, ItsRollPlaysTheEightSlicesInTurn)
 {
+    // The slices sit one per key from C1 (note 36) up, below the render's
+    // built-in chord: the example's own Piano Roll plays C1 to G1, a key
+    // every quarter of a second, and each key plays its slice, whose click
+    // comes as far after the key as the detected slice starts before it.
     TemporaryFolder temp;
-    const auto midi = temp.folder.getChildFile ("c2.mid");
-    ASSERT_TRUE (writeSingleNote (midi, 36, 960.0));
     brimvale::render::RenderRequest request;
     request.patch = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/choplet-player.brim");
-    request.midiFile = midi;
     request.output = temp.folder.getChildFile ("out.wav");
+    request.seconds = 2.0;
     request.strict = true;
-    ASSERT_EQ (brimvale::render::renderToFile (request).error, juce::String());
+    const auto result = brimvale::render::renderToFile (request);
+    ASSERT_EQ (result.error, juce::String());
+    EXPECT_TRUE (result.notesPlayed.startsWith ("the patch's own")) << result.notesPlayed;
+
+    brvl_choplet::SliceList slices;
+    {
+        BrimvaleZuzaderAudioProcessor patch;
+        ASSERT_TRUE (patch.loadPatchFile (request.patch));
+        for (auto& instance : patch.modules)
+            if (auto* player = dynamic_cast<brvl_choplet::ChopletPlayerModule*> (instance->module.get()))
+                slices = player->getChoplet()->getSlices();
+    }
+    ASSERT_EQ (slices.size(), 8u);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (request.output));
     ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->sampleRate, 48000.0);
     juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    ASSERT_GT (audio.getNumSamples(), 24000);
+    ASSERT_GE (audio.getNumSamples(), 96000);
     std::vector<float> left (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
-    // The click (3 kHz, about 0.5 at the card's volume) at once, then nothing:
-    // slice 0 holds no further click.
-    EXPECT_GT (peakOf (std::vector<float> (left.begin(), left.begin() + 600)), 0.3f);
-    EXPECT_LT (peakOf (std::vector<float> (left.begin() + 1000, left.end())), 0.01f);
     EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float x) { return std::isfinite (x); }));
+    // Each click (3 kHz, about 0.5 at the card's volume) comes once in its
+    // key's quarter second, where its slice puts it (within the card's
+    // 32-sample block), and nothing else sounds there.
+    for (size_t k = 0; k < 8; ++k)
+    {
+        const size_t key = 12000 * k;
+        const int clickInLoop = 12000 + 24000 * (int) k;
+        ASSERT_LE (slices[k].startSample, clickInLoop) << "slice " << k;
+        const size_t click = key + (size_t) (clickInLoop - slices[k].startSample);
+        ASSERT_LT (click + 1000, key + 12000) << "slice " << k;
+        if (click > key)
+            EXPECT_LT (peakOf (left, key, click), 0.01f) << "before click " << k;
+        EXPECT_GT (peakOf (left, click, click + 600), 0.3f) << "click " << k;
+        EXPECT_LT (peakOf (left, click + 1000, key + 11900), 0.01f) << "after click " << k;
+    }
 }

@@ -10,7 +10,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace brimvale::test
@@ -18,6 +20,9 @@ namespace brimvale::test
 // A worker that has not done its part in this long has stopped (a deadlock,
 // a lost request): the wait then fails, with the test's own message.
 constexpr std::chrono::seconds stoppedWorkerGuard { 120 };
+// The same in milliseconds, for a product's own bounded wait (a wave or table
+// builder's "wait until idle"), which then only gives up on a stopped worker.
+constexpr int stoppedWorkerGuardMs = (int) std::chrono::milliseconds (stoppedWorkerGuard).count();
 
 // Blocks the calling thread until `done()` holds, giving the core to the
 // workers in between. False only when the guard ran out.
@@ -48,5 +53,16 @@ template <typename Condition>
         mm->runDispatchLoopUntil (1);
     }
     return true;
+}
+
+// Runs the message loop until every message posted before this call (an
+// async update, a posted call, a change message) has been delivered: the
+// queue is first in, first out, so a marker posted now comes after them.
+// False only when the guard ran out.
+[[nodiscard]] inline bool runPostedMessages()
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return runMessagesUntil ([&delivered] { return delivered->load(); });
 }
 } // namespace brimvale::test

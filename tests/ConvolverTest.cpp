@@ -1,6 +1,7 @@
 // The convolver: framing latency, the response it convolves with, how it is
 // prepared, and files from outside.
 
+#include "ConditionWait.h"
 #include "SignalTestSupport.h"
 #include "engine/PatchFiles.h"
 #include "modules/fx/ConvolverModule.h"
@@ -23,16 +24,19 @@ ConvolverModule& convolverOf (ModuleDriver& d)
     return *c;
 }
 
+// Until `condition` holds; false only when the worker has stopped for good.
 template <typename Condition>
-bool waitFor (Condition condition, int milliseconds = 5000)
+bool waitFor (Condition condition)
 {
-    for (int waited = 0; waited < milliseconds; waited += 5)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return condition();
+    return brimvale::test::waitUntil (condition);
+}
+
+// Until the worker has finished a pass begun after this call, so it has seen
+// everything done before it.
+bool waitForWorkerPass (const ConvolverModule& c)
+{
+    const int seen = c.getWorkerPasses();
+    return brimvale::test::waitUntil ([&c, seen] { return c.getWorkerPasses() >= seen + 2; });
 }
 
 std::shared_ptr<juce::AudioBuffer<float>> makeResponse (int channels, int length, float first = 0.0f)
@@ -265,10 +269,17 @@ TEST (Convolver, AClearedResponseNeverSoundsAgain)
     for (int round = 0; round < 20; ++round)
     {
         convolver.setImpulseResponse (makeResponse (2, 20000 + round), rate, "r");
-        std::this_thread::sleep_for (std::chrono::microseconds (round * 150));
+        // The clear lands at another point of the worker's preparation each
+        // round: every other round once it has switched the response on,
+        // the others a little later each time, before or during it.
+        if (round % 2 == 1)
+            ASSERT_TRUE (waitFor ([&] { return convolver.isReady(); })) << round;
+        else
+            for (int k = 0; k < round * 50; ++k)
+                std::this_thread::yield();
         convolver.clearImpulseResponse();
         // Whatever the worker was doing, it must not switch the response back on.
-        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        ASSERT_TRUE (waitForWorkerPass (convolver));
         ASSERT_FALSE (convolver.isReady()) << round;
         ASSERT_EQ (convolver.getView(), nullptr) << round;
     }

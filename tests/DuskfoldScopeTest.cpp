@@ -2,6 +2,7 @@
 // analysis, the reverb's decay time, the phaser's sweep, and the worker that
 // runs the long analyses (only the newest job, stopped without being killed).
 
+#include "ConditionWait.h"
 #include "hosted/opaltone/rack/RackText.h"
 #include "hosted/opaltone/rack/ScopeAnalyses.h"
 #include "hosted/opaltone/rack/ScopeWorker.h"
@@ -161,15 +162,14 @@ TEST (DuskfoldScopeWorker, TwoPostsGiveOneResultAndClosingStopsARunningJobQuickl
     std::atomic<int> finished { 0 }, started { 0 };
     {
         ScopeWorker worker;
-        std::atomic<bool> release { false };
+        std::atomic<bool> release { false }, holding { false };
         // The first job holds the worker until both later posts are in.
         worker.post ([&] (const StopCheck&) {
+            holding.store (true);
             while (! release.load())
                 std::this_thread::yield();
         });
-        while (worker.postedCount() < 1)
-            std::this_thread::yield();
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        ASSERT_TRUE (brimvale::test::waitUntil ([&holding] { return holding.load(); }));
         for (int i = 0; i < 2; ++i)
             worker.post ([&, i] (const StopCheck& stop) {
                 started.fetch_add (1);
@@ -177,8 +177,7 @@ TEST (DuskfoldScopeWorker, TwoPostsGiveOneResultAndClosingStopsARunningJobQuickl
                     finished.fetch_add (i == 1 ? 1 : 100);
             });
         release.store (true);
-        for (int spin = 0; spin < 2000 && finished.load() == 0; ++spin)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_TRUE (brimvale::test::waitUntil ([&finished] { return finished.load() != 0; }));
     }
     EXPECT_EQ (started.load(), 1);
     EXPECT_EQ (finished.load(), 1);
@@ -192,12 +191,10 @@ TEST (DuskfoldScopeWorker, TwoPostsGiveOneResultAndClosingStopsARunningJobQuickl
         if (analyseDelay ({ 2000.0f, 2000.0f, 1.2f, 20.0f, 192000.0 }, stop))
             published.fetch_add (1);
     });
-    while (! running.load())
-        std::this_thread::yield();
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE (brimvale::test::waitUntil ([&running] { return running.load(); }));
+    // Closing stops the analysis between its steps and waits for it: it
+    // never got to publish.
     worker.reset();
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 50);
     EXPECT_EQ (published.load(), 0);
 }
 

@@ -2,6 +2,7 @@
 // installed in place of a VST3 plug-in: channel mapping, NaN, MIDI offsets,
 // the play head and the locks.
 
+#include "ConditionWait.h"
 #include "SettingsFolderFixture.h"
 #include "engine/ModuleRegistry.h"
 #include "TestPluginInstance.h"
@@ -247,8 +248,7 @@ TEST_F (ExternalPluginRestore, UntrustedPathsAreOnlyOfferedForConfirmation)
         std::thread saver ([&] { fromHost = module->saveExtraState(); });
         saver.join();
         EXPECT_EQ (fromHost, text);
-        for (int i = 0; i < 3; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        ASSERT_TRUE (brimvale::test::runPostedMessages());
         EXPECT_TRUE (module->hasPluginToConfirm());
         EXPECT_EQ (module->saveExtraState(), text);
     }

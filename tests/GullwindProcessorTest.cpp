@@ -1,5 +1,6 @@
 // The Gullwind processor's parameters, record, programs and saved state.
 
+#include "ConditionWait.h"
 #include "GullwindTestSupport.h"
 #include "hosted/gullwind/engine/GullwindNames.h"
 #include "hosted/gullwind/engine/ParameterLayout.h"
@@ -287,8 +288,6 @@ TEST (GullwindProcessor, EffectSlotsFollowTheirTypes)
     std::thread host ([&p] { setParameter (p, "ifx3_type", 7.0f); });
     host.join();
     EXPECT_EQ (p.getEffectSlotType (2), 0);
-    const auto until = juce::Time::getMillisecondCounter() + 2000;
-    while (p.getEffectSlotType (2) != 7 && juce::Time::getMillisecondCounter() < until)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([&p] { return p.getEffectSlotType (2) == 7; }));
     EXPECT_EQ (p.getEffectSlotType (2), 7);
 }

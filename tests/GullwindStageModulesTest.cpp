@@ -6,6 +6,7 @@
 // rendered as a card against its exploded patch.
 
 #include "CardRenderSupport.h"
+#include "ConditionWait.h"
 #include "SignalTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
@@ -327,7 +328,7 @@ TEST (GullwindStage, WaveModuleSplitsDelaysAndWaitsForMissingWaves)
     d.set ("loWave", (float) sine);
     d.set ("loLvl", 40);
     d.set ("velSw", 64);
-    ASSERT_TRUE (wave.waveBank.waitForBuilds (20000));
+    ASSERT_TRUE (wave.waveBank.waitForBuilds (brimvale::test::stoppedWorkerGuardMs));
     ASSERT_NE (wave.waveBank.findBuiltWave (sine), nullptr);
 
     // v 64 plays High, v 62 Low (at its own level); both at 440 Hz.
@@ -381,7 +382,7 @@ TEST (GullwindStage, WaveModuleCarriesALegatoLineWithoutRestarting)
     d.set ("voices", 0);
     d.set ("legato", 1);
     d.set ("velLo", 100); // a carried note sounds whatever its velocity
-    ASSERT_TRUE (wave.waveBank.waitForBuilds (20000));
+    ASSERT_TRUE (wave.waveBank.waitForBuilds (brimvale::test::stoppedWorkerGuardMs));
     d->noteOn (0, 57, false);
     d->setVelocity (0, 1.0f);
     d.runVoice (0, 4800);

@@ -5,6 +5,7 @@
 // processor in blocks.
 
 #include "hosted/gullwind/engine/GullwindProcessor.h"
+#include "ConditionWait.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -158,6 +159,10 @@ inline void setParameter (brvl_gullwind::GullwindAudioProcessor& p, const juce::
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-// Waits (bounded) until the waves the processor uses are built.
-inline bool waitForWaves (brvl_gullwind::GullwindAudioProcessor& p) { return p.waveBank.waitForBuilds (20000); }
+// Waits until the waves the processor uses are built; false only when the
+// builder has stopped for good.
+inline bool waitForWaves (brvl_gullwind::GullwindAudioProcessor& p)
+{
+    return p.waveBank.waitForBuilds (brimvale::test::stoppedWorkerGuardMs);
+}
 } // namespace gullwind_test

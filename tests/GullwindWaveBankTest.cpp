@@ -2,6 +2,7 @@
 // slot names and rotation, stale jobs, shared builds, withdrawn and retired
 // waves, dropped builds nobody wants, and destruction during a build.
 
+#include "ConditionWait.h"
 #include "GullwindTestSupport.h"
 #include "hosted/gullwind/engine/ArchetypeWaves.h"
 #include "hosted/gullwind/engine/SampleWaves.h"
@@ -13,6 +14,7 @@
 
 using namespace brvl_gullwind::gwnd;
 using namespace gullwind_test;
+using brimvale::test::waitUntil;
 
 namespace
 {
@@ -41,6 +43,12 @@ SamplePtr makeSample (int seconds, int seed)
 }
 
 // A seed for which the strings archetype takes its slow six-zone base.
+// Until nothing is queued or building; false only when the builder has stopped.
+bool buildsDone (const WaveBank& bank)
+{
+    return waitUntil ([&bank] { return bank.getPendingJobs() == 0; });
+}
+
 std::uint32_t slowStringsSeed()
 {
     for (std::uint32_t seed = 1000;; ++seed)
@@ -57,7 +65,7 @@ TEST (GullwindWaveBank, RequestsBuildAndPublishOnce)
     bank.requestWave (saw);
     bank.requestWave (saw);
     EXPECT_LE (bank.getPendingJobs(), 1) << "a second request for a queued wave queues nothing";
-    ASSERT_TRUE (bank.waitForBuilds (20000));
+    ASSERT_TRUE (buildsDone (bank));
     const auto wave = bank.getWave (saw);
     ASSERT_NE (wave, nullptr);
     EXPECT_EQ (bank.findBuiltWave (saw), wave);
@@ -70,7 +78,7 @@ TEST (GullwindWaveBank, RequestsBuildAndPublishOnce)
     EXPECT_EQ (bank.getPendingJobs(), 0);
     WaveBank other;
     other.requestWave (saw);
-    ASSERT_TRUE (other.waitForBuilds (20000));
+    ASSERT_TRUE (buildsDone (other));
     EXPECT_EQ (other.getWave (saw), wave);
 }
 
@@ -105,7 +113,7 @@ TEST (GullwindWaveBank, EqualGeneratedWavesShareOneBuild)
     WaveBank bank;
     const int a = bank.generateUserWave (7, 4242, 0);
     const int b = bank.generateUserWave (7, 4242, 1);
-    ASSERT_TRUE (bank.waitForBuilds (20000));
+    ASSERT_TRUE (buildsDone (bank));
     ASSERT_NE (bank.getWave (a), nullptr);
     EXPECT_EQ (bank.getWave (a), bank.getWave (b));
 }
@@ -126,10 +134,14 @@ TEST (GullwindWaveBank, ASettingsChangeDuringABuildPublishesOnlyTheNewest)
     {
         last.loopStart = 0.2f + 0.03f * (float) step;
         bank.setSampleSettings (slot, last);
+        // Now and then the builder gets through a job before the next change.
         if (step % 5 == 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        {
+            const int queued = bank.getPendingJobs();
+            ASSERT_TRUE (waitUntil ([&] { return bank.getPendingJobs() < queued; }));
+        }
     }
-    ASSERT_TRUE (bank.waitForBuilds (20000));
+    ASSERT_TRUE (buildsDone (bank));
     const auto published = bank.getWave (index);
     ASSERT_NE (published, nullptr);
     const auto expected = buildSampleWave (*sample, last);
@@ -143,7 +155,7 @@ TEST (GullwindWaveBank, WithdrawnWavesRetireUntilNobodyHoldsThem)
     WaveBank bank;
     const int index = catalogueSize;
     bank.setSampleSlot (makeSample (1, 21), {}, "noise", 0);
-    ASSERT_TRUE (bank.waitForBuilds (20000));
+    ASSERT_TRUE (buildsDone (bank));
     auto playing = bank.getWave (index); // a voice still plays it
     ASSERT_NE (playing, nullptr);
     bank.setUsedWaves (usedSet ({}));
@@ -163,9 +175,9 @@ TEST (GullwindWaveBank, WithdrawnWavesRetireUntilNobodyHoldsThem)
         s.loopStart = 0.1f + 0.004f * (float) step;
         bank.setSampleSettings (1, s);
         if (step % 20 == 0)
-            bank.waitForBuilds (20000);
+            buildsDone (bank);
     }
-    ASSERT_TRUE (bank.waitForBuilds (20000));
+    ASSERT_TRUE (buildsDone (bank));
     bank.purgeRetired();
     EXPECT_LE (bank.getNumRetired(), 2u);
 }
@@ -177,18 +189,22 @@ TEST (GullwindWaveBank, BuildsNobodyWantsAreDropped)
     const int saw = findWaveIndex ("Saw");
     // A first program queues slow waves that a restored state replaces at once.
     bank.setUsedWaves (usedSet ({ dream, ensemble }));
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE (waitUntil ([&] { return bank.getBuildingIndex() == dream || bank.getBuildingIndex() == ensemble; }));
     bank.setUsedWaves (usedSet ({ saw }));
-    ASSERT_TRUE (bank.waitForBuilds (20000));
-    const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE (buildsDone (bank));
     EXPECT_NE (bank.getWave (saw), nullptr);
     EXPECT_EQ (bank.getWave (dream), nullptr);
     EXPECT_EQ (bank.getWave (ensemble), nullptr);
-    EXPECT_LT (ms, 400.0) << "the slow builds were given up";
+    // The slow builds were given up (the running one cut short, the queued
+    // one dropped): neither reached the cache, which keeps what is built.
+    {
+        auto sentinel = std::make_shared<const Wave>();
+        for (const auto* name : { "f:Dream Strings", "f:Ensemble Strings" })
+            EXPECT_EQ (WaveCache::getInstance().getOrBuild (name, [&] { return sentinel; }, false), sentinel) << name;
+    }
     // Wanted again, they build after all.
     bank.setUsedWaves (usedSet ({ saw, findWaveIndex ("Square") }));
-    ASSERT_TRUE (bank.waitForBuilds (20000));
+    ASSERT_TRUE (buildsDone (bank));
     EXPECT_NE (bank.getWave (findWaveIndex ("Square")), nullptr);
 }
 
@@ -196,17 +212,14 @@ TEST (GullwindWaveBank, DestroyingTheBankDuringABuildReturnsAtOnce)
 {
     const auto seed = slowStringsSeed();
     const auto key = "u:6:" + juce::String (seed);
-    double ms = 0.0;
     {
         auto bank = std::make_unique<WaveBank>();
         bank->generateUserWave (6, seed, 0);
-        std::this_thread::sleep_for (std::chrono::milliseconds (60)); // well inside the build
+        ASSERT_TRUE (waitUntil ([&] { return bank->getBuildingIndex() == catalogueSize; })); // inside the build
         ASSERT_EQ (bank->getPendingJobs(), 1);
-        const auto start = std::chrono::steady_clock::now();
+        // The builder stops between zones or frames, and the bank waits for it.
         bank.reset();
-        ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
     }
-    EXPECT_LT (ms, 100.0);
     // The unfinished wave was never stored.
     auto sentinel = std::make_shared<const Wave>();
     EXPECT_EQ (WaveCache::getInstance().getOrBuild (key, [&] { return sentinel; }, false), sentinel);

@@ -2,6 +2,7 @@
 // blocks of 32, latency, channel and side-bus rules, play head, MIDI in and
 // out, reset, song transport and the state text under hostile input.
 
+#include "ConditionWait.h"
 #include "HostedTestSupport.h"
 #include "engine/SongPlayer.h"
 
@@ -17,8 +18,8 @@ namespace
 {
 using Buses = ProbeHostedProcessor::Buses;
 
-// Long enough for the message thread's polling timers to have run.
-void dispatchPending() { juce::MessageManager::getInstance()->runDispatchLoopUntil (120); }
+// Delivers every message posted so far (and no later one).
+void dispatchPending() { EXPECT_TRUE (brimvale::test::runPostedMessages()); }
 
 // One card over a probe, with its descriptor attached as the registry would.
 struct CardRig
@@ -161,7 +162,9 @@ TEST (HostedCardBlocks, SideBusFollowsTheCableOnTheMessageThread)
     rig.card->beginBlock(); // one switch pending at a time
     runBlock();
     EXPECT_EQ (rig.probe->lastInput[2][4], 0.0f);
-    dispatchPending();
+    // The message thread's poll takes the switch up when it next runs.
+    auto* sideBus = rig.probe->getBus (true, 1);
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([sideBus] { return sideBus->isEnabled(); }));
     EXPECT_TRUE (rig.probe->getBus (true, 1)->isEnabled());
     EXPECT_EQ (rig.card->getSideChannelsInUse(), 1);
     runBlock();
@@ -171,7 +174,7 @@ TEST (HostedCardBlocks, SideBusFollowsTheCableOnTheMessageThread)
 
     rig.card->inputConnected[side] = false;
     rig.card->beginBlock();
-    dispatchPending();
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([sideBus] { return ! sideBus->isEnabled(); }));
     EXPECT_FALSE (rig.probe->getBus (true, 1)->isEnabled());
     runBlock();
     EXPECT_EQ (rig.probe->lastInput[2][4], 0.0f);

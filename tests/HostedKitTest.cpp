@@ -1,6 +1,7 @@
 // Stage modules over a private hosted processor (kit::InstanceModule), the
 // patch placer that lays them out, and drawn curves with their card view.
 
+#include "ConditionWait.h"
 #include "EditTestModules.h"
 #include "HostedTestSupport.h"
 #include "hosting/CurveDisplay.h"
@@ -15,9 +16,6 @@ using brimvale::test::ProbeHostedProcessor;
 
 namespace
 {
-// Long enough for the message thread's polling timers to have run.
-void dispatchPending() { juce::MessageManager::getInstance()->runDispatchLoopUntil (120); }
-
 // A parameter that counts what reaches it.
 struct CountingParam : juce::RangedAudioParameter
 {
@@ -135,7 +133,9 @@ TEST (KitInstance, KnobsDriveTheProcessorOnceEachChangeAndButtonsNever)
     EXPECT_EQ (probe.cutoff->sets, 1);
     EXPECT_FLOAT_EQ (probe.cutoff->value, 1.0f);
     EXPECT_EQ (listener.calls, 0); // listeners hear it on the message thread
-    dispatchPending();
+    // The message thread's poll tells them when it next runs.
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([&listener] { return listener.calls > 0; }));
+    EXPECT_TRUE (brimvale::test::runPostedMessages());
     EXPECT_EQ (listener.calls, 1);
     EXPECT_FLOAT_EQ (listener.last, 1.0f);
 

@@ -3,6 +3,7 @@
 // the rest of the patch must still load. Everything large is made here, in
 // memory or in a temporary folder.
 
+#include "ConditionWait.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
@@ -453,16 +454,18 @@ TEST (HostileRenders, AnInterruptedRenderLeavesNoTemporaryFile)
     ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy (&actions);
 
-    // Stopped as a time limit stops it, once its hidden file is there.
-    bool writing = false;
-    for (int i = 0; i < 6000 && ! writing; ++i)
-    {
-        writing = entriesIn (scratch.folder) > 0;
-        if (! writing)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-    ::kill (pid, SIGTERM);
+    // Stopped as a time limit stops it, once its hidden file is there (or
+    // at once, should it end before writing anything).
     int status = 0;
+    bool ended = false;
+    const bool writing = brimvale::test::waitUntil ([&] {
+        if (entriesIn (scratch.folder) > 0)
+            return true;
+        ended = ::waitpid (pid, &status, WNOHANG) == pid;
+        return ended;
+    }) && ! ended;
+    ASSERT_FALSE (ended) << "the render ended before writing";
+    ::kill (pid, SIGTERM);
     ASSERT_EQ (::waitpid (pid, &status, 0), pid);
     EXPECT_TRUE (writing);
     EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGTERM);

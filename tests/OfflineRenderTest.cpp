@@ -7,6 +7,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
 using namespace brimvale::render;
 using namespace brimvale::test;
 
@@ -231,6 +235,67 @@ CommandRun runCommand (const juce::StringArray& args)
     return run;
 }
 } // namespace
+
+// Every committed example, rendered as the README shows it (two seconds, no
+// other option): the file is written, every sample is finite and the patch
+// is heard, its background work (images, rendered selections) included. One
+// test per file, so they run side by side.
+namespace
+{
+std::vector<std::string> examplePatchNames()
+{
+    std::vector<std::string> names;
+    for (const auto& f : examplesFolder().findChildFiles (juce::File::findFiles, false, "*.brim"))
+        names.push_back (f.getFileNameWithoutExtension().toStdString());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+class ExamplePatch : public ::testing::TestWithParam<std::string>
+{
+};
+} // namespace
+
+TEST (RenderCommand, EveryDemoPatchIsAnExample)
+{
+    const auto names = examplePatchNames();
+    ASSERT_GE (names.size(), getDemoPatches().size());
+    for (auto& demo : getDemoPatches())
+        EXPECT_TRUE (std::find (names.begin(), names.end(), std::string (demo.name)) != names.end()) << demo.name;
+}
+
+TEST_P (ExamplePatch, SoundsWhenRenderedAsTheReadmeShows)
+{
+    ScratchFolder scratch;
+    const auto patch = examplesFolder().getChildFile (GetParam() + ".brim");
+    const auto output = scratch / "out.wav";
+    const auto run = runCommand ({ patch.getFullPathName(), output.getFullPathName(), "--seconds", "2" });
+    ASSERT_EQ (run.code, 0) << run.err;
+    EXPECT_FALSE (run.err.contains ("stopped waiting")) << run.err;
+    auto reader = openAudio (output);
+    ASSERT_NE (reader, nullptr);
+    ASSERT_GE (reader->lengthInSamples, (juce::int64) (2 * reader->sampleRate) - 1);
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    reader.reset();
+    float peak = 0.0f;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            const float x = audio.getSample (c, i);
+            ASSERT_TRUE (std::isfinite (x)) << "channel " << c << ", sample " << i;
+            peak = std::max (peak, std::abs (x));
+        }
+    EXPECT_GT (peak, 0.01f) << "heard: at least -40 dBFS";
+}
+
+INSTANTIATE_TEST_SUITE_P (Examples, ExamplePatch, ::testing::ValuesIn (examplePatchNames()),
+                          [] (const ::testing::TestParamInfo<std::string>& info) {
+                              std::string name;
+                              for (char ch : info.param)
+                                  name += std::isalnum ((unsigned char) ch) ? ch : '_';
+                              return name;
+                          });
 
 TEST (RenderCommand, PrintsTheLoadProblemsAndStrictRefusesToRender)
 {

@@ -4,6 +4,7 @@
 // and showing "HELLO"; crafted images that trap, halt, write into ROM or
 // read a word across the top of memory run in bounded time and are counted.
 
+#include "ConditionWait.h"
 #include "OpaltoneTestFirmware.h"
 #include "SignalTestSupport.h"
 #include "hosted/opaltone/emulator/OpaltoneSynth.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -384,9 +386,8 @@ TEST (OpaltoneMachine, ASecondImageBootsItsOwnMachineAndDestroyingDuringTheBootR
 {
     RomStore store;
     EngineHost host (store);
-    const auto started = std::chrono::steady_clock::now();
     bootTestImage (store, host, opaltonetest::testFirmware());
-    const auto fullBoot = std::chrono::steady_clock::now() - started;
+    const int fullBootBlocks = host.lastBootBlocks();
     ASSERT_TRUE (host.beginBlock());
     auto* first = host.liveMachine();
 
@@ -422,13 +423,25 @@ TEST (OpaltoneMachine, ASecondImageBootsItsOwnMachineAndDestroyingDuringTheBootR
     // A host destroyed while it boots stops the boot within a machine block.
     RomStore other;
     ASSERT_TRUE (other.loadFirmware (second.data(), second.size(), "/firmware/second.bin", error));
-    const auto t0 = std::chrono::steady_clock::now();
+    // The boot is held at its tenth block until the destruction has begun:
+    // it runs no further block.
+    std::atomic<int> blocksRun { 0 };
+    std::atomic<bool> held { false };
     {
         EngineHost doomed (other);
+        doomed.afterBootBlockForTests = [&] (int blocks) {
+            blocksRun = blocks;
+            if (blocks == 10)
+            {
+                held = true;
+                EXPECT_TRUE (brimvale::test::waitUntil ([&doomed] { return doomed.isBootBeingStopped(); }));
+            }
+        };
         doomed.start();
+        ASSERT_TRUE (brimvale::test::waitUntil ([&held] { return held.load(); }));
     }
-    const auto cancelled = std::chrono::steady_clock::now() - t0;
-    EXPECT_LT (cancelled * 4, fullBoot);
+    EXPECT_EQ (blocksRun.load(), 10);
+    EXPECT_GT (fullBootBlocks, 10);
 }
 
 TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)

@@ -5,6 +5,7 @@
 // status, and is deleted during a boot without waiting for it; in a patch,
 // its firmware path, voice and settings come back with the patch.
 
+#include "ConditionWait.h"
 #include "OpaltoneTestFirmware.h"
 #include "OpaltoneTestSupport.h"
 #include "SignalTestSupport.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -136,17 +138,30 @@ TEST (OpaltoneFirmwareCard, DeletingTheCardDuringTheBootReturnsAtOnce)
     const auto image = opaltonetest::testFirmware();
     juce::String error;
     auto full = prepared();
-    const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE (full->loadRomFile (image.data(), image.size(), "/roms/test.bin", error));
     full->getEngineHost().waitForBoot();
-    const auto boot = std::chrono::steady_clock::now() - t0;
+    const int fullBootBlocks = full->getEngineHost().lastBootBlocks();
+    EXPECT_GT (fullBootBlocks, 10);
 
+    // The doomed card's boot is held at its tenth block until the card is
+    // being deleted: deleting stops it there, with no further block.
     auto doomed = prepared();
+    auto& host = doomed->getEngineHost();
+    std::atomic<int> blocksRun { 0 };
+    std::atomic<bool> held { false };
+    host.afterBootBlockForTests = [&] (int blocks) {
+        blocksRun = blocks;
+        if (blocks == 10)
+        {
+            held = true;
+            EXPECT_TRUE (brimvale::test::waitUntil ([&host] { return host.isBootBeingStopped(); }));
+        }
+    };
     ASSERT_TRUE (doomed->loadRomFile (image.data(), image.size(), "/roms/test.bin", error));
     EXPECT_EQ (doomed->getStatusText(), "Emulator (booting...)");
-    const auto t1 = std::chrono::steady_clock::now();
+    ASSERT_TRUE (brimvale::test::waitUntil ([&held] { return held.load(); }));
     doomed.reset();
-    EXPECT_LT ((std::chrono::steady_clock::now() - t1) * 4, boot);
+    EXPECT_EQ (blocksRun.load(), 10);
 }
 
 TEST (OpaltoneFirmwareCard, PathVoiceAndSettingsComeBackWithThePatch)

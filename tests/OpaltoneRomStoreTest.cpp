@@ -4,6 +4,7 @@
 // messages. The images here are made up by the test: an opcode, then fill,
 // and a reset vector into the image.
 
+#include "ConditionWait.h"
 #include "TestSupport.h"
 #include "hosted/opaltone/voice/RomStore.h"
 
@@ -42,7 +43,8 @@ struct Counter : juce::ChangeListener
     int calls = 0;
 };
 
-void dispatchPending() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+// Delivers every message posted so far (and no later one).
+void dispatchPending() { EXPECT_TRUE (brimvale::test::runPostedMessages()); }
 } // namespace
 
 TEST (OpaltoneRomStore, FirmwareImagesTakenOrRefusedWithTheirMessage)

@@ -112,6 +112,8 @@ TEST (PenstrokeDrawing, TransportStartsAgainAtTheEndAndSeeksStayInTheDrawing)
 {
     PenstrokeAudioProcessor p;
     p.prepareToPlay (48000.0, 32);
+    // A playhead started before the first image waits for it.
+    ASSERT_TRUE (waitForRender (p));
     p.seekTo (-1.0);
     EXPECT_EQ (p.getPlayheadSeconds(), 0.0);
     p.seekTo (45.0);
@@ -300,7 +302,7 @@ TEST (PenstrokeState, HostileStatesNeitherHangTheRenderNorHoldUpClosing)
         // A hostile drawing's pass stays bounded: it ends in the time of an
         // ordinary one (a hang would never end; a sanitizer build on a busy
         // machine takes a few seconds for any pass).
-        EXPECT_TRUE (waitForRender (*p, 10.0)) << c.name << ": the pass must end";
+        EXPECT_TRUE (waitForRender (*p)) << c.name << ": the pass must end";
         EXPECT_LT (seconds (start), 10.0) << c.name;
         p->setPlaying (true);
         for (float v : play (*p, 4096))
@@ -322,9 +324,7 @@ TEST (PenstrokeState, HostileStatesNeitherHangTheRenderNorHoldUpClosing)
     restore (*p, stateOf (heavy));
     // The render thread takes the pass up when it is scheduled: wait for it
     // to be under way (a loaded machine or a sanitizer build is slow to start).
-    for (int i = 0; i < 500 && ! p->isRendering(); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    ASSERT_TRUE (p->isRendering());
+    ASSERT_TRUE (brimvale::test::waitUntil ([&p] { return p->isRendering(); }));
     const auto start = std::chrono::steady_clock::now();
     p.reset();
     EXPECT_LT (seconds (start), 2.0);

@@ -1,5 +1,6 @@
 // Penstroke's sound: the grains and strokes the render makes, the image the
 // audio thread plays from the playhead, and the FLAC export.
+#include "ConditionWait.h"
 #include "CardRenderSupport.h"
 #include "PenstrokeTestSupport.h"
 #include "SignalTestSupport.h"
@@ -12,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace penstroke_test;
 
@@ -140,6 +143,43 @@ TEST (PenstrokeSound, APlayedGrainSoundsAtItsPlaceInTheImage)
     EXPECT_EQ (mono, left);
 }
 
+TEST (PenstrokeSound, PlayStartedBeforeTheFirstImageWaitsForItAtItsPlace)
+{
+    // Started before its image is there, the drawing is heard from its start
+    // once the image comes, however late: the grain at 10 ms sounds 10 ms
+    // after the image arrives. The image is held back for as long as the test
+    // plays, by holding the lock it is published under.
+    PenstrokeAudioProcessor p;
+    restore (p, stateOf (oneGrain (0.01, 440.0, 0.25)));
+    std::atomic<bool> holding { false }, release { false };
+    std::thread publisher ([&] {
+        const juce::ScopedLock held (p.getSwapLockForTests());
+        holding = true;
+        while (! release)
+            std::this_thread::yield();
+    });
+    ASSERT_TRUE (brimvale::test::waitUntil ([&holding] { return holding.load(); }));
+    p.prepareToPlay (48000.0, 32);
+    p.setPlaying (true);
+    const auto early = play (p, 4800);
+    EXPECT_EQ (brimvale::test::peakOf (early), 0.0f);
+    EXPECT_EQ (p.getPlayheadSeconds(), 0.0) << "the playhead waits for the image";
+    release = true;
+    publisher.join();
+    ASSERT_TRUE (waitForRender (p));
+    const auto left = play (p, 4800);
+    EXPECT_EQ (brimvale::test::peakOf (left, 0, 481), 0.0f) << "silent before 10 ms";
+    EXPECT_GT (brimvale::test::peakOf (left, 481, 1500), 0.01f) << "the grain at 10 ms sounds";
+
+    // Once an image plays, an edit's image is taken where the playhead is:
+    // it goes on from the 4800 samples it has played since the first image.
+    p.addEvents ({ { 0.05, 880.0, 0.25, false, 0.0f } });
+    p.requestIncrementalRender();
+    ASSERT_TRUE (waitForRender (p));
+    play (p, 32);
+    EXPECT_NEAR (p.getPlayheadSeconds(), 4832.0 / 48000.0, 1.0e-9);
+}
+
 TEST (PenstrokeSound, OverlappingGrainsNeverPass09AndAClearSilencesARunningRender)
 {
     DrawingState loud;
@@ -160,9 +200,11 @@ TEST (PenstrokeSound, OverlappingGrainsNeverPass09AndAClearSilencesARunningRende
     heavy.engine = 0;
     heavy.paths = { { { { 0.0, 100.0 }, { 30.0, 200.0 } }, 64, 1.0, true, 2.0f } };
     restore (p, stateOf (heavy));
-    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    // The clear comes while the pass runs (or, on a machine fast enough to
+    // have finished it, after): either way nothing of it may sound.
+    ASSERT_TRUE (brimvale::test::waitUntil ([&p] { return p.isRendering() || p.isImageCurrent(); }));
     p.clearDrawing();
-    ASSERT_TRUE (waitForRender (p, 1.0));
+    ASSERT_TRUE (waitForRender (p));
     p.setPlaying (true);
     EXPECT_EQ (brimvale::test::peakOf (play (p, 48000)), 0.0f);
 }
@@ -267,7 +309,7 @@ TEST (PenstrokeExport, RunsOffTheCallersThread)
     EXPECT_EQ (results.load(), 0) << "the caller is back before the file is written";
     EXPECT_TRUE (p.isExporting());
     EXPECT_FALSE (p.startExport (file, {})) << "one export at a time";
-    ASSERT_TRUE (done.wait (30000));
+    ASSERT_TRUE (done.wait ((int) std::chrono::milliseconds (brimvale::test::stoppedWorkerGuard).count()));
     EXPECT_TRUE (ok.load());
     EXPECT_TRUE (file.existsAsFile());
 }
@@ -297,9 +339,15 @@ TEST (PenstrokeCard, TheExampleHoldsAnA4ThatPlaysOnceStarted)
     EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (std::vector<float> (out.begin() + 26000, out.begin() + 70000), 48000.0), 440.0, 1.0);
     EXPECT_GT (brimvale::test::rmsOf (out, 26000, 70000), 0.02);
 
-    // Play state is not saved: the render command plays the card, silent
-    // until started, without an error.
-    const auto rendered = brimvale::test::renderHalfSecondOfA4 (example, true, 0.6);
+    // Play state is not saved; the offline render waits for the card's image
+    // and starts it with the patch's transport: the drawing sounds from 0.5 s
+    // on, at 440 Hz (the card plays one 32-sample block late).
+    const auto rendered = brimvale::test::renderHalfSecondOfA4 (example, true, 2.0);
     ASSERT_EQ (rendered.error, juce::String());
-    EXPECT_EQ (brimvale::test::peakOf (rendered.left), 0.0f);
+    ASSERT_GE (rendered.left.size(), 96000u);
+    EXPECT_EQ (brimvale::test::peakOf (rendered.left, 0, 24001), 0.0f);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (
+                     std::vector<float> (rendered.left.begin() + 26000, rendered.left.begin() + 70000), 48000.0),
+                 440.0, 1.0);
+    EXPECT_GT (brimvale::test::rmsOf (rendered.left, 26000, 70000), 0.02);
 }

@@ -3,12 +3,11 @@
 // Penstroke test helpers: states built by hand, waiting for the render
 // thread, and playing the processor in the card's 32-sample blocks.
 
+#include "ConditionWait.h"
 #include "hosted/penstroke/PenstrokeProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace penstroke_test
@@ -43,20 +42,12 @@ inline juce::MemoryBlock binaryOfText (const juce::String& text)
 
 inline void restore (PenstrokeAudioProcessor& p, const juce::MemoryBlock& m) { p.setStateInformation (m.getData(), (int) m.getSize()); }
 
-// Waits until the render thread has nothing left; false after `seconds`.
-inline bool waitForRender (const PenstrokeAudioProcessor& p, double seconds = 10.0)
+// Waits until the published image holds every render request made so far:
+// the processor counts both, so no guess about the render thread's pace is
+// needed. False only when the render thread has stopped for good.
+inline bool waitForRender (const PenstrokeAudioProcessor& p)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
-    // A request is taken a moment after it is made: settle twice in a row.
-    int quiet = 0;
-    while (std::chrono::steady_clock::now() < until)
-    {
-        quiet = p.hasRenderWork() ? 0 : quiet + 1;
-        if (quiet >= 3)
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return false;
+    return brimvale::test::waitUntil ([&p] { return p.isImageCurrent(); });
 }
 
 // Plays `samples` in 32-sample blocks; returns the left channel (and the

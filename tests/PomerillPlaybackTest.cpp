@@ -1,6 +1,7 @@
 // The block: patterns repeating through their clips, loop wraps, the order
 // of events at one sample, live keys and the region render.
 
+#include "ConditionWait.h"
 #include "PomerillTestRig.h"
 
 #include <gtest/gtest.h>
@@ -218,7 +219,9 @@ TEST (PomerillPlayback, PublishingNeverWaitsForTheBlockLock)
     std::thread holder ([&] {
         const juce::ScopedLock sl (p.lock);
         held.signal();
-        release.wait (5000);
+        // Let go at last even if a publication waits for the lock (then
+        // it is seen below as one that did not finish).
+        release.wait ((int) std::chrono::milliseconds (brimvale::test::stoppedWorkerGuard).count() + 1000);
     });
     held.wait();
     auto done = std::async (std::launch::async, [&] {
@@ -228,7 +231,7 @@ TEST (PomerillPlayback, PublishingNeverWaitsForTheBlockLock)
             p.publishSong();
         }
     });
-    const bool finished = done.wait_for (std::chrono::seconds (3)) == std::future_status::ready;
+    const bool finished = done.wait_for (brimvale::test::stoppedWorkerGuard) == std::future_status::ready;
     release.signal();
     holder.join();
     done.wait();

@@ -3,6 +3,7 @@
 // fader), and a state restored in the middle of the song. Run under the
 // sanitizers, a write into a freed module shows here.
 
+#include "ConditionWait.h"
 #include "PomerillTestRig.h"
 
 #include <gtest/gtest.h>
@@ -44,13 +45,10 @@ TEST (PomerillStress, EditsAndARestoreWhileTheSongPlays)
                 if (! std::isfinite (buffer.getMagnitude (ch, 0, 64)))
                     finite = false;
             ++blocks;
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            std::this_thread::yield();
         }
     });
-    const auto waitFor = [&] (int n) {
-        while (blocks.load() < n)
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-    };
+    const auto waitFor = [&] (int n) { EXPECT_TRUE (brimvale::test::waitUntil ([&] { return blocks.load() >= n; })); };
     waitFor (50);
     ASSERT_TRUE (p.setSendTarget (1, 0, 0)); // track 8 and its automated fader go
     EXPECT_FALSE (p.tracks[8].exists());

@@ -1,3 +1,4 @@
+#include "ConditionWait.h"
 #include "render/RenderJob.h"
 #include "HostedTestSupport.h"
 #include "SignalTestSupport.h"
@@ -8,6 +9,9 @@
 #include "tools/render/DemoPatches.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <future>
+#include <thread>
 
 using namespace brimvale::render;
 using namespace brimvale::test;
@@ -181,12 +185,8 @@ juce::String runToEnd (Job& job)
     return job.error;
 }
 
-// Dispatches messages until `done` holds or a generous number of rounds passed.
-void dispatchUntil (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 1000 && ! done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-}
+// Dispatches messages until `done` holds.
+void dispatchUntil (const std::function<bool()>& done) { EXPECT_TRUE (brimvale::test::runMessagesUntil (done)); }
 
 // Waits until the running job's progress passes `mark`; false when it ended first.
 bool waitForProgress (Job& job, float mark)
@@ -410,6 +410,89 @@ TEST (RenderJob, SongPlayersCountAfterTheRolls)
         EXPECT_EQ (sources[1].moduleId, song);
         EXPECT_EQ (sources[1].tempo, 400.0);
         EXPECT_EQ (sources[1].beats, 32.0);
+    }
+    registry.resize (before);
+}
+
+namespace
+{
+// Background work a test lets finish: ready once `finished` is set.
+struct TestWorker : brimvale::OfflineReadiness
+{
+    std::atomic<bool> finished { false };
+    std::atomic<int> asked { 0 };
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point giveUpAt) override
+    {
+        ++asked;
+        while (! finished.load())
+        {
+            if (Clock::now() > giveUpAt)
+                return "its worker did not finish";
+            std::this_thread::yield();
+        }
+        return {};
+    }
+};
+
+struct WorkingModule : brimvale::SynthModule, TestWorker
+{
+};
+
+struct WorkingProcessor : PlainTestProcessor, TestWorker
+{
+    const juce::String getName() const override { return "working"; }
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+struct WorkingCard : brimvale::SynthModule, brimvale::plugins::HostedCard
+{
+    std::shared_ptr<WorkingProcessor> working = std::make_shared<WorkingProcessor>();
+    juce::String getPluginId() const override { return "testworking"; }
+    std::shared_ptr<juce::AudioProcessor> getHostedProcessor() const override { return working; }
+};
+} // namespace
+
+TEST (RenderJob, TheBackgroundWorkOfModulesAndCardsIsDoneBeforeTheFirstBlock)
+{
+    auto& registry = getModuleRegistry();
+    const auto before = registry.size();
+    const auto add = [&registry] (const char* id, const char* name, ModuleFactory factory) {
+        ModuleInfo info;
+        info.id = id;
+        info.name = name;
+        info.listed = false;
+        addModuleType (registry, std::move (info), std::move (factory));
+    };
+    add ("util.testworking", "Test Working", [] { return std::make_unique<WorkingModule>(); });
+    add ("util.testworkingcard", "Test Working Card", [] { return std::make_unique<WorkingCard>(); });
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        const int moduleId = p.addModule ("util.testworking", 0, 0);
+        const int cardId = p.addModule ("util.testworkingcard", 0, 0);
+        auto& module = dynamic_cast<WorkingModule&> (*p.findModule (moduleId)->module);
+        auto& card = *dynamic_cast<WorkingCard&> (*p.findModule (cardId)->module).working;
+
+        // The wait ends only once both workers have finished, in whatever order.
+        auto waiting = std::async (std::launch::async, [&p] {
+            return waitUntilReadyForOfflineRender (p, brimvale::OfflineReadiness::Clock::now() + brimvale::offlineReadinessGuard);
+        });
+        ASSERT_TRUE (waitUntil ([&module] { return module.asked.load() == 1; }));
+        card.finished = true;
+        EXPECT_EQ (waiting.wait_for (std::chrono::seconds (0)), std::future_status::timeout)
+            << "the module's worker has not finished";
+        module.finished = true;
+        EXPECT_TRUE (waiting.get().isEmpty());
+        EXPECT_EQ (card.asked.load(), 1);
+
+        // A worker that never finishes is given up at the limit, and named.
+        module.finished = false;
+        const auto notReady = waitUntilReadyForOfflineRender (p, brimvale::OfflineReadiness::Clock::now());
+        ASSERT_EQ (notReady.size(), 1);
+        EXPECT_EQ (notReady[0], "Test Working " + juce::String (moduleId) + ": its worker did not finish");
     }
     registry.resize (before);
 }

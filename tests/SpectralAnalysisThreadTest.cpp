@@ -1,3 +1,4 @@
+#include "ConditionWait.h"
 #include "engine/SpectralAnalysisThread.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,9 @@ using brimvale::spectral::getAnalysisThread;
 
 namespace
 {
-// Generous: these waits only synchronise, they time nothing.
-constexpr int patience = 20000;
+// These waits only synchronise, they time nothing: only a thread that has
+// stopped for good runs them out.
+const int patience = (int) std::chrono::milliseconds (brimvale::test::stoppedWorkerGuard).count();
 
 struct CountingClient : juce::TimeSliceClient
 {
@@ -74,12 +76,16 @@ TEST (AnalysisThread, RemovingAClientWaitsForItsRunningSlice)
     auto registration = std::make_unique<AnalysisClientRegistration> (client);
     ASSERT_TRUE (client.entered.wait (patience));
 
-    std::atomic<bool> finishedBeforeRemovalReturned { false };
+    std::atomic<bool> finishedBeforeRemovalReturned { false }, removing { false };
     std::thread remover ([&] {
+        removing = true;
         registration.reset();
         finishedBeforeRemovalReturned = client.finished.load();
     });
-    juce::Thread::sleep (20); // give the removal a chance to start waiting
+    // The removal is under way (most often waiting already) when the slice
+    // is let go; either way it may not return before the slice has ended.
+    EXPECT_TRUE (brimvale::test::waitUntil ([&removing] { return removing.load(); }));
+    std::this_thread::yield();
     client.release.signal();
     remover.join();
     EXPECT_TRUE (finishedBeforeRemovalReturned);
@@ -95,12 +101,14 @@ TEST (AnalysisThread, StoppingLetsTheRunningSliceFinish)
     ASSERT_TRUE (client.entered.wait (patience));
     std::weak_ptr<AnalysisThread> seen = thread;
 
-    std::atomic<bool> finishedBeforeStopReturned { false };
+    std::atomic<bool> finishedBeforeStopReturned { false }, stopping { false };
     std::thread stopper ([&] {
+        stopping = true;
         thread.reset();
         finishedBeforeStopReturned = client.finished.load();
     });
-    juce::Thread::sleep (20);
+    EXPECT_TRUE (brimvale::test::waitUntil ([&stopping] { return stopping.load(); }));
+    std::this_thread::yield();
     client.release.signal();
     stopper.join();
     EXPECT_TRUE (finishedBeforeStopReturned);

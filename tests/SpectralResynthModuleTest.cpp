@@ -3,6 +3,7 @@
 // level, edits heard in the output, the state text, and the refusal of
 // hostile files and texts.
 
+#include "ConditionWait.h"
 #include "SignalTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "modules/spectral/NoteTracking.h"
@@ -45,19 +46,15 @@ std::shared_ptr<juce::AudioBuffer<float>> sine (double hz, float amplitude, int 
     return b;
 }
 
-// Waits (bounded) until `done` holds, letting worker deliveries through.
-bool waitFor (SpectralResynthModule& m, const std::function<bool()>& done, int timeoutMs = 60000)
+// Waits until `done` holds, letting worker deliveries through; false only
+// when the worker has stopped for good.
+bool waitFor (SpectralResynthModule& m, const std::function<bool()>& done)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
+    return brimvale::test::waitUntil ([&] {
         if (m.hasWorkerResults())
             m.deliverWorkerResults();
-        if (done())
-            return true;
-        juce::Thread::sleep (2);
-    }
-    return false;
+        return done();
+    });
 }
 
 // Waits for a Model built after the present edit list and sound.
@@ -590,6 +587,25 @@ TEST (SpectralResynthModule, PatchSoundsKeepRootAndNoSoundIsSilence)
     m->setEmbeddedSample (nullptr, rate);
     ASSERT_TRUE (waitFor (*m, [&] { return m->getPendingModel() == nullptr && m->isWorkerIdle(); }));
     EXPECT_EQ (peakOf (play (*m, 64, 12000)), 0.0f);
+}
+
+TEST (SpectralResynthModule, AnOfflineRenderWaitsForTheModelOfThePresentSound)
+{
+    // The wait before an offline render's first block ends once the Model of
+    // the sound and knobs set before it is published: the first note sounds.
+    for (const int engine : { 0, 1 })
+    {
+        SCOPED_TRACE (engine == 0 ? "Bins" : "Partials");
+        auto m = makeModule();
+        m->setParameter ("reassign", (float) engine);
+        m->setParameter ("volume", 1.0f);
+        m->setEmbeddedSample (sine (440.0, 0.5f, 48000), rate);
+        EXPECT_EQ (m->waitUntilReadyForOfflineRender (OfflineReadiness::Clock::now() + offlineReadinessGuard), juce::String());
+        const auto model = m->getPendingModel();
+        ASSERT_NE (model, nullptr);
+        EXPECT_EQ (model->isBins, engine == 0);
+        EXPECT_GT (peakOf (play (*m, 60, 12000), 4000), 0.3f);
+    }
 }
 
 // Takes started and stopped while an audio thread keeps feeding Rec In: a

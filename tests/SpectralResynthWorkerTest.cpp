@@ -1,6 +1,7 @@
 // The resynthesis worker: analysis and Model building happen on its own
 // thread, new edits give a new Model, and it shuts down mid-analysis.
 
+#include "ConditionWait.h"
 #include "modules/spectral/ResynthWorker.h"
 
 #include <gtest/gtest.h>
@@ -28,17 +29,16 @@ std::shared_ptr<const juce::AudioBuffer<float>> tone (int samples)
     return b;
 }
 
-std::shared_ptr<const ResynthModel> waitForModel (const ResynthWorker& w, uint32_t newerThan, int timeoutMs = 20000)
+// The first Model newer than `newerThan` the worker publishes; null only
+// when the worker has stopped for good.
+std::shared_ptr<const ResynthModel> waitForModel (const ResynthWorker& w, uint32_t newerThan)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        auto m = w.acquireModel();
-        if (m != nullptr && m->id > newerThan)
-            return m;
-        juce::Thread::sleep (5);
-    }
-    return nullptr;
+    std::shared_ptr<const ResynthModel> m;
+    const bool published = brimvale::test::waitUntil ([&] {
+        m = w.acquireModel();
+        return m != nullptr && m->id > newerThan;
+    });
+    return published ? m : nullptr;
 }
 } // namespace
 
@@ -100,9 +100,7 @@ TEST (SpectralResynthWorker, StopsPromptlyDuringALongAnalysis)
     });
     worker.start();
     worker.setSound (tone (48000 * 120), rate);
-    const auto until = juce::Time::getMillisecondCounter() + 5000;
-    while (! worker.isBusy() && juce::Time::getMillisecondCounter() < until)
-        juce::Thread::sleep (1);
+    ASSERT_TRUE (brimvale::test::waitUntil ([&worker] { return worker.isBusy(); }));
     worker.stop(); // waits for the analysis to give up (a hang fails by the test timeout)
     EXPECT_FALSE (worker.isBusy());
     EXPECT_EQ (worker.acquireModel(), nullptr);

@@ -1,6 +1,7 @@
 // The spectrogram card: frames drawn from the module's ring, the picture's
 // basis, point deposits, the tap read-out and the note names.
 
+#include "AnalysisWait.h"
 #include "SignalTestSupport.h"
 #include "modules/spectral/SpectrogramView.h"
 
@@ -21,11 +22,10 @@ struct Rig
     {
         driver.set ("freeze", 1.0f); // the analysis writes nothing; the test queues frames itself
         driver.connect (0);
-        // The first time slice settles the analysis configuration.
-        const auto until = juce::Time::getMillisecondCounter() + 5000;
-        while (m.generation.load() == 0 && juce::Time::getMillisecondCounter() < until)
-            juce::Thread::sleep (2);
-        juce::Thread::sleep (50);
+        // A slice after the connection settles the analysis configuration;
+        // later ones keep it.
+        EXPECT_TRUE (brimvale::test::waitForSettledAnalysis (m));
+        EXPECT_GT (m.generation.load(), 0);
     }
 
     // Queues a frame holding one point of `hz` at `db` on the Cyan layer.

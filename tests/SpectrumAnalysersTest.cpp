@@ -1,6 +1,7 @@
 // The reassigned analyser, its sample queue and texts, and the two analyser
 // module types (periodogram and spectrogram) on the shared analysis thread.
 
+#include "AnalysisWait.h"
 #include "SignalTestSupport.h"
 #include "modules/spectral/ReassignedAnalyser.h"
 #include "modules/spectral/ReassignedSpectrogramModule.h"
@@ -45,17 +46,9 @@ void analyseSine (ReassignedAnalyser& a, double hz, float amplitude, int samples
     a.analyseFrame();
 }
 
-// Waits (bounded) until `done` holds, letting the analysis thread work.
-bool waitFor (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 500; ++i)
-    {
-        if (done())
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-    return done();
-}
+// Waits until `done` holds, letting the analysis thread work; false only
+// when it has stopped.
+bool waitFor (const std::function<bool()>& done) { return waitUntil (done); }
 } // namespace
 
 TEST (ReassignedAnalyser, FindsAThousandHertzSineWithinAHundredthOfAHertz)
@@ -199,13 +192,7 @@ TEST (Spectrogram, QueuesOneFramePerHopForTheViewAndPassesCyanOn)
     // The shared analysis thread may have configured the analysers before
     // prepare set the rate; let it settle on the final setup before feeding
     // it, or it drops what it has read when it reconfigures.
-    for (int stable = 0, last = -1; stable < 6;)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        const int now = m.generation.load();
-        stable = now == last && now > 0 ? stable + 1 : 0;
-        last = now;
-    }
+    ASSERT_TRUE (waitForSettledAnalysis (m));
     const int hops = 10;
     const int samples = 4096 + hops * 512;
     for (int i = 0; i < samples; ++i)
@@ -261,17 +248,11 @@ TEST (SpectrumCompare, PublishesTheNewestFrameOfEachConnectedInput)
     }));
     // The shared thread works through what was fed at its own pace and may
     // publish one input's frame before the others' (under load it does):
-    // take results until nothing new arrives; then each holds the last frame.
+    // once it has analysed all of it, each holds the last frame.
+    ASSERT_TRUE (waitForAnalysedQueue (m));
     bool taken[3] = {};
-    for (int quiet = 0, rounds = 0; quiet < 10 && rounds < 1000; ++rounds)
-    {
-        bool any = false;
-        for (int i = 0; i < 3; ++i)
-            if (m.takeResult (i, r[i]))
-                taken[i] = any = true;
-        quiet = any ? 0 : quiet + 1;
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
+    for (int i = 0; i < 3; ++i)
+        taken[i] = m.takeResult (i, r[i]);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE (taken[i]);
     EXPECT_EQ (r[0].binCount, 512);

@@ -4,6 +4,7 @@
 // the exploded patch and the random-preset generator.
 
 #include "StormholdTestRig.h"
+#include "ConditionWait.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/stormhold/canvas/StormholdStageModules.h"
@@ -190,7 +191,7 @@ TEST (StormholdStage, ThePairPlaysTheWholeInstrumentTwoBlocksLater)
     for (StormholdStageModule* m : { (StormholdStageModule*) voice.get(), (StormholdStageModule*) fx.get() })
     {
         m->getEngine()->timerCallback();
-        ASSERT_TRUE (m->getEngine()->waitForTableBuilds (10000));
+        ASSERT_TRUE (m->getEngine()->waitForTableBuilds (brimvale::test::stoppedWorkerGuardMs));
         m->getEngine()->timerCallback();
     }
     whole.settle();

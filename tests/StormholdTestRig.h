@@ -4,6 +4,7 @@
 // notes at given samples, and a prepared processor run block by block.
 
 #include "SignalTestSupport.h"
+#include "ConditionWait.h"
 #include "TestSupport.h"
 #include "hosted/stormhold/engine/StormholdEngine.h"
 #include "hosted/stormhold/engine/WavetableFiles.h"
@@ -123,7 +124,7 @@ struct ProcessorRig
     void settle()
     {
         processor->timerCallback();
-        ASSERT_TRUE (processor->waitForTableBuilds (10000));
+        ASSERT_TRUE (processor->waitForTableBuilds (brimvale::test::stoppedWorkerGuardMs));
         processor->timerCallback();
     }
 };

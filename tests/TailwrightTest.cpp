@@ -1,6 +1,7 @@
 // Tailwright: dry until something is forged, a forged response convolves one
 // block late, and what the patch keeps of it.
 
+#include "ConditionWait.h"
 #include "SignalTestSupport.h"
 #include "modules/fx/TailwrightModule.h"
 
@@ -16,16 +17,19 @@ constexpr double rate = 48000.0;
 
 TailwrightModule& forgeOf (ModuleDriver& d) { return dynamic_cast<TailwrightModule&> (*d.module); }
 
+// Until `condition` holds; false only when the forge thread has stopped for good.
 template <typename Condition>
-bool waitFor (Condition condition, int milliseconds = 20000)
+bool waitFor (Condition condition)
 {
-    for (int waited = 0; waited < milliseconds; waited += 5)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return condition();
+    return brimvale::test::waitUntil (condition);
+}
+
+// Until the forge thread has finished a pass begun after this call, so it
+// has seen everything done before it.
+bool waitForForgePass (const TailwrightModule& tw)
+{
+    const int seen = tw.getWorkerPasses();
+    return brimvale::test::waitUntil ([&tw, seen] { return tw.getWorkerPasses() >= seen + 2; });
 }
 
 // Left output for an input on Audio In (port 1), Rec In silent.
@@ -77,7 +81,7 @@ TEST (Tailwright, ARecordedTakeIsForgedAndConvolvedOneBlockLate)
 
     // A take shorter than 256 samples is dropped without a word.
     recordNoise (d, 100);
-    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    ASSERT_TRUE (waitForForgePass (tw));
     EXPECT_EQ (tw.getSourceInfo(), nullptr);
     EXPECT_TRUE (tw.getStatusText().isEmpty());
 
@@ -139,6 +143,28 @@ TEST (Tailwright, ARestoredResponseIsShapedWithoutASource)
     // Predelay moves the response: the view grows by the delay.
     d.set ("predelay", 250.0f);
     ASSERT_TRUE (waitFor ([&] { return std::abs (tw.getView()->seconds - 0.45) < 1e-9; }));
+}
+
+TEST (Tailwright, AnOfflineRenderWaitsForTheShapedResponse)
+{
+    // The wait before an offline render's first block ends once the forge
+    // thread has shaped what the patch holds, and what its knobs ask for.
+    ModuleDriver d ("fx.tailwright", rate);
+    auto& tw = forgeOf (d);
+    auto raw = std::make_shared<juce::AudioBuffer<float>> (1, 9600);
+    for (int i = 0; i < 9600; ++i)
+        raw->setSample (0, i, (float) std::exp (-i * 0.001) * (i % 7 == 0 ? 1.0f : -0.3f));
+    const auto ready = [&tw] {
+        return tw.waitUntilReadyForOfflineRender (brimvale::OfflineReadiness::Clock::now() + brimvale::offlineReadinessGuard);
+    };
+    tw.setEmbeddedSample (raw, rate);
+    EXPECT_EQ (ready(), juce::String());
+    ASSERT_TRUE (tw.isIrLoaded());
+    ASSERT_NE (tw.getView(), nullptr);
+    EXPECT_NEAR (tw.getView()->seconds, 0.2, 1e-9);
+    d.set ("predelay", 250.0f);
+    EXPECT_EQ (ready(), juce::String());
+    EXPECT_NEAR (tw.getView()->seconds, 0.45, 1e-9);
 }
 
 TEST (Tailwright, FilesFromOutside)

@@ -224,7 +224,8 @@ TEST (TesselwaveState, IdenticalSoundsSaveIdenticalBytesAndRecordNoUndoStep)
 
     Sounding other;
     const auto otherFirst = stateOf (other.p);
-    std::this_thread::sleep_for (std::chrono::milliseconds (3000));
+    // No clock reaches the bytes: every entry's time is the fixed one
+    // (checked below), so a later save, or a later undo step, is the same.
     patch.recordUndoStep (false);
     EXPECT_TRUE (patch.undoStack.empty());
     EXPECT_EQ (stateOf (*t), first);

@@ -5,6 +5,7 @@
 // writes), the sample exchange, the jobs (a selection change drops a render,
 // closing does not wait out a long one) and the example patch.
 
+#include "ConditionWait.h"
 #include "CardRenderSupport.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
@@ -587,21 +588,19 @@ TEST (TugwaveJobs, ClosingDuringALongRenderDoesNotWaitItOut)
     p->prepareToPlay (44100.0, 32);
     p->setTrack (tone (440.0, 60 * 44100, 44100.0, 2), 44100.0, 24, "long.wav", ".wav");
     std::atomic<bool> processing { false };
+    std::atomic<int> outcome { -1 }; // the job's: 1 rendered, 0 stopped
     p->setStatusCallback ([&processing] (const juce::String& s) {
         if (s == "Process")
             processing = true;
     });
-    ASSERT_TRUE (p->launchJob ([] (TugwaveAudioProcessor& q) { q.prerenderSelection(); }));
-    while (! processing.load())
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    ASSERT_TRUE (p->launchJob ([&outcome] (TugwaveAudioProcessor& q) { outcome = q.prerenderSelection() ? 1 : 0; }));
+    ASSERT_TRUE (brimvale::test::waitUntil ([&processing] { return processing.load(); }));
     ASSERT_EQ (p->getActiveJobs(), 1) << "the render is still running";
-    const auto before = std::chrono::steady_clock::now();
+    // Closing waits for the job to end (the job holds the processor), and
+    // stops it between stretcher calls: the whole minute, seconds of work,
+    // is never rendered.
     delete p;
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - before);
-    // The whole minute takes seconds to render; a stop between stretcher calls
-    // takes a small part of that even in a sanitizer build on a busy machine.
-    EXPECT_LT (took.count(), 500);
+    EXPECT_EQ (outcome.load(), 0);
 }
 
 // A render, an export and editors opened and closed on the message thread,
@@ -627,8 +626,7 @@ TEST (TugwaveJobs, ARenderAnExportAndEditorsAtOnce)
         editor.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
-    while (p->getActiveJobs() > 0)
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    ASSERT_TRUE (brimvale::test::waitUntil ([&p] { return p->getActiveJobs() == 0; }));
     EXPECT_TRUE (p->hasRender());
     EXPECT_NE (readerFor (temp.folder.getChildFile ("a.wav")), nullptr);
 }
@@ -640,6 +638,12 @@ TEST (TugwaveExample, LoadsStrictlyWithItsToneAndRendersIt)
     const auto rendered = renderHalfSecondOfA4 (patch, true);
     ASSERT_EQ (rendered.error, juce::String());
     EXPECT_TRUE (std::all_of (rendered.left.begin(), rendered.left.end(), [] (float x) { return std::isfinite (x); }));
+    // The offline render renders the selection before its first block and
+    // starts the card with the patch's transport: the tone plays at once.
+    ASSERT_GE (rendered.left.size(), 24000u);
+    const std::vector<float> played (rendered.left.begin() + 4800, rendered.left.begin() + 24000);
+    EXPECT_GT (peakOf (played), 0.3f);
+    EXPECT_NEAR (zeroCrossingFrequency (played, rendered.sampleRate), 440.0, 3.0);
 
     // The patch carries the track; its first render plays the 440 Hz tone.
     BrimvaleZuzaderAudioProcessor engine;

@@ -3,6 +3,7 @@
 // What the Voxmire tests share: a prepared processor, blocks run through it
 // with or without the modulator bus, and parameter access by id.
 
+#include "ConditionWait.h"
 #include "hosted/voxmire/VoxmireProcessor.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,8 @@ inline Rendered render (brvl_voxmire::VoxmireAudioProcessor& p, int length, int 
     return out;
 }
 
-inline void dispatchPending() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+// Delivers every message posted so far (and no later one).
+inline void dispatchPending() { EXPECT_TRUE (brimvale::test::runPostedMessages()); }
 
 inline float sine (float hz, int j, double rate = 48000.0)
 {

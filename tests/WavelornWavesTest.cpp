@@ -78,10 +78,13 @@ TEST (WavelornWaves, NumberedFilesOfAFolder)
     EXPECT_NEAR (waves[2][1000], -0.5f * (float) std::sin (3.0 * juce::MathConstants<double>::twoPi * 1000 / 100000), 1.0e-6f);
     EXPECT_NEAR (waves[0][50], -0.5f * (float) std::sin (3.0 * juce::MathConstants<double>::twoPi * 50 / 600), 1.0e-6f);
 
-    // An unchanged folder gives the same; a changed file is read again.
+    // An unchanged folder gives the same; a changed file (another size, and
+    // another time) is read again.
     EXPECT_EQ (readSampledWaveFolder (folder), waves);
-    juce::Thread::sleep (20);
-    writeWav (folder.getChildFile ("Wave 03.wav"), 900);
+    const auto changed = folder.getChildFile ("Wave 03.wav");
+    const auto before = changed.getLastModificationTime();
+    writeWav (changed, 900);
+    ASSERT_TRUE (changed.setLastModificationTime (before + juce::RelativeTime::seconds (2.0)));
     EXPECT_EQ (readSampledWaveFolder (folder)[0].size(), 900u);
 }
 

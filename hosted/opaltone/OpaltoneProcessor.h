@@ -18,6 +18,7 @@
 // reach the audio thread, and voices that MIDI (SysEx) gave the engine come
 // back, through fixed slots that neither side waits on.
 
+#include "engine/OfflineReadiness.h"
 #include "hosted/opaltone/LatestValue.h"
 #include "hosted/opaltone/fx/FxRack.h"
 #include "hosted/opaltone/native/NativeFmEngine.h"
@@ -44,7 +45,10 @@ Vced makeInitVoice();
 // The ten-character name inside a voice, white space trimmed.
 juce::String vcedName (const Vced& voice);
 
-class OPLTAudioProcessor : public juce::AudioProcessor, public juce::ChangeBroadcaster, private juce::Timer
+class OPLTAudioProcessor : public juce::AudioProcessor,
+                           public juce::ChangeBroadcaster,
+                           public ::brimvale::OfflineReadiness,
+                           private juce::Timer
 {
 public:
     OPLTAudioProcessor();
@@ -91,6 +95,15 @@ public:
     const juce::String& getVoicesPath() const noexcept { return voicesPath; }
     RomStore& getRomStore() noexcept { return store; }
     EngineHost& getEngineHost() noexcept { return host; }
+
+    // OfflineReadiness: a firmware image's machine that is booting is booted
+    // (the boot is a bounded run of machine blocks), so the render plays the
+    // emulator from its first block.
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point) override
+    {
+        host.waitForBoot();
+        return {};
+    }
 
     // Makes the voice (clamped) the current voice and its edited copy, and
     // hands it to the engine.

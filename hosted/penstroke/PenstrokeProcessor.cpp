@@ -69,7 +69,7 @@ void PenstrokeAudioProcessor::prepareToPlay (double rate, int)
     {
         sampleRate = rate;
         fullRenderRequested = true;
-        renderThread.notify();
+        wakeRenderThread();
     }
 }
 
@@ -97,8 +97,16 @@ void PenstrokeAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         playheadSeconds = seekTargetSeconds.load();
     }
 
+    // Started before the drawing's first image is there (just loaded or
+    // prepared), the playhead waits for it at its place: the drawing is heard
+    // from where it was started, never with its start skipped. Once an image
+    // plays, an edit's new image is taken where the playhead is.
+    const bool hasImage = frontBuffer != nullptr && frontBuffer->getNumSamples() > 0;
+    if (! hasImage && (backReady.load() || ! isImageCurrent()))
+        return;
+
     const int blockLength = buffer.getNumSamples();
-    if (frontBuffer != nullptr && frontBuffer->getNumSamples() > 0)
+    if (hasImage)
     {
         const auto length = (juce::int64) frontBuffer->getNumSamples();
         const auto start = std::min (playPosition, length);
@@ -151,13 +159,48 @@ void PenstrokeAudioProcessor::addPath (DrawnPath path)
 void PenstrokeAudioProcessor::requestIncrementalRender()
 {
     incrementalRenderRequested = true;
-    renderThread.notify();
+    wakeRenderThread();
 }
 
 void PenstrokeAudioProcessor::requestFullRender()
 {
     fullRenderRequested = true;
+    wakeRenderThread();
+}
+
+void PenstrokeAudioProcessor::wakeRenderThread()
+{
+    // Counted after the request itself is in place: a pass that reads this
+    // count finds every request it counts.
+    ++renderRequests;
     renderThread.notify();
+}
+
+bool PenstrokeAudioProcessor::isImageCurrent() const
+{
+    // Unprepared, nothing is rendered and nothing plays.
+    return sampleRate.load() <= 0.0 || requestsRendered.load() >= renderRequests.load();
+}
+
+juce::String PenstrokeAudioProcessor::waitUntilReadyForOfflineRender (Clock::time_point giveUpAt)
+{
+    while (! isImageCurrent())
+    {
+        if (Clock::now() > giveUpAt || ! renderThread.isThreadRunning())
+            return isImageCurrent() ? juce::String() : "its render thread did not finish the drawing's image";
+        imageCaughtUp.wait (20);
+    }
+    return {};
+}
+
+void PenstrokeAudioProcessor::setSongPlaying (bool shouldPlay)
+{
+    // The patch's Play starts the drawing from its beginning; its Stop takes
+    // the playhead back there.
+    seekTargetSeconds = 0.0;
+    seekPending = true;
+    playheadSeconds = 0.0;
+    playing = shouldPlay;
 }
 
 void PenstrokeAudioProcessor::clearDrawing()
@@ -175,7 +218,7 @@ void PenstrokeAudioProcessor::clearDrawing()
     playheadSeconds = 0.0;
     resetRequested = true;
     fullRenderRequested = false;
-    renderThread.notify();
+    wakeRenderThread();
 }
 
 std::vector<DrawnEvent> PenstrokeAudioProcessor::getEvents() const
@@ -289,6 +332,10 @@ void PenstrokeAudioProcessor::renderPending()
 
 bool PenstrokeAudioProcessor::renderPass()
 {
+    // Every request counted by now is either taken by this pass or still
+    // flagged for a later one (a pass stopped by a newer request leaves that
+    // request's flag up).
+    const int serving = renderRequests.load();
     const double rate = sampleRate.load();
     const int length = (int) (rate * drawingSeconds);
 
@@ -341,6 +388,9 @@ bool PenstrokeAudioProcessor::renderPass()
     }
     else
     {
+        // Nothing left: the published image holds every request counted.
+        requestsRendered.store (serving);
+        imageCaughtUp.signal();
         return false;
     }
 

@@ -10,6 +10,8 @@
 // lock, swaps two pointers and copies samples, so it never waits, allocates
 // or frees. Every render pass can be stopped within 256 grains.
 
+#include "engine/OfflineReadiness.h"
+#include "engine/SongPlayer.h"
 #include "hosted/penstroke/PenstrokeModel.h"
 #include "hosted/penstroke/PenstrokeSynthesis.h"
 
@@ -48,7 +50,9 @@ private:
     PenstrokeAudioProcessor& owner;
 };
 
-class PenstrokeAudioProcessor : public juce::AudioProcessor
+class PenstrokeAudioProcessor : public juce::AudioProcessor,
+                                public brimvale::OfflineReadiness,
+                                public brimvale::plugins::TransportFollower
 {
 public:
     static constexpr int exportRate = 44100;
@@ -116,6 +120,18 @@ public:
     // Render passes until no work is left (render thread).
     void renderPending();
 
+    // Whether the published image holds every render request made so far
+    // (also true while unprepared, when nothing renders). The audio thread
+    // takes a published image at its next block.
+    bool isImageCurrent() const;
+    int getRenderRequests() const { return renderRequests.load(); }
+
+    // OfflineReadiness: waits until the image is current.
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point giveUpAt) override;
+
+    // TransportFollower: the patch's Play plays the drawing from its start.
+    void setSongPlaying (bool shouldPlay) override;
+
     // Test hooks: count of images published, and whether a pass or request
     // is outstanding.
     int getImagesPublished() const { return imagesPublished.load(); }
@@ -132,6 +148,7 @@ private:
     bool renderPass();
     void publishRange (int first, int last);
     bool passShouldStop() const;
+    void wakeRenderThread();
     RenderSettings currentSettings (double rate) const;
 
     std::atomic<int> stateVersion { 0 };
@@ -142,6 +159,10 @@ private:
     std::atomic<bool> fullRenderRequested { false }, incrementalRenderRequested { false }, resetRequested { false };
     std::atomic<bool> rendering { false };
     std::atomic<int> imagesPublished { 0 };
+    // Requests made (counted after their flag is set) and the count of those
+    // the published image holds; the render thread signals each catch-up.
+    std::atomic<int> renderRequests { 0 }, requestsRendered { 0 };
+    juce::WaitableEvent imageCaughtUp;
 
     // Render thread only.
     juce::AudioBuffer<float> accumulator, shapedImage;

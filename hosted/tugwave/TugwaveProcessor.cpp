@@ -237,7 +237,19 @@ void TugwaveAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         buffer.clear (c, 0, buffer.getNumSamples());
 
     const juce::SpinLock::ScopedTryLockType lock (renderLock);
-    if (! lock.isLocked() || ! playing.load() || renderedAudio.getNumSamples() <= 0)
+    if (! lock.isLocked())
+        return;
+    if (const int command = transportCommand.exchange (0); command == 1 && renderedAudio.getNumSamples() > 0)
+    {
+        playPosition = 0;
+        playing = true;
+    }
+    else if (command == 2)
+    {
+        playing = false;
+        playPosition = 0;
+    }
+    if (! playing.load() || renderedAudio.getNumSamples() <= 0)
         return;
 
     const int channels = juce::jmin (renderedAudio.getNumChannels(), buffer.getNumChannels());
@@ -407,6 +419,21 @@ void TugwaveAudioProcessor::startPlayback()
     if (playPosition >= renderedAudio.getNumSamples())
         playPosition = 0;
     playing = true;
+}
+
+void TugwaveAudioProcessor::setSongPlaying (bool shouldPlay) { transportCommand.store (shouldPlay ? 1 : 2); }
+
+juce::String TugwaveAudioProcessor::waitUntilReadyForOfflineRender (Clock::time_point)
+{
+    if (hasRender())
+        return {};
+    const auto snapshot = snapshotTrack();
+    if (snapshot.track == nullptr || snapshot.track->getNumSamples() <= 0
+        || selectionStart.load() >= selectionEnd.load())
+        return {}; // nothing to play
+    if (! prerenderSelection() && ! hasRender())
+        return "its selection could not be rendered";
+    return {};
 }
 
 bool TugwaveAudioProcessor::pausePlayback()

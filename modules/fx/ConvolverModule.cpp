@@ -3,7 +3,9 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/SampleArchive.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace brimvale
 {
@@ -288,6 +290,7 @@ void ConvolverModule::clearImpulseResponse()
         ++irVersion;
     }
     ++sampleVersion;
+    notify();
 }
 
 std::shared_ptr<const ConvolverModule::View> ConvolverModule::getView() const
@@ -311,8 +314,25 @@ void ConvolverModule::run()
         if (threadShouldExit())
             return;
         prepareImpulseResponse();
+        ++workerPasses;
         wait (120);
     }
+}
+
+juce::String ConvolverModule::waitUntilReadyForOfflineRender (Clock::time_point giveUpAt)
+{
+    // Unprepared, the worker has not started and nothing plays.
+    if (! isThreadRunning())
+        return {};
+    const int seen = workerPasses.load();
+    while (loading.load() || workerPasses.load() < seen + 2)
+    {
+        if (Clock::now() > giveUpAt || ! isThreadRunning())
+            return "its impulse response was not prepared";
+        notify();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return {};
 }
 
 void ConvolverModule::decodePending()

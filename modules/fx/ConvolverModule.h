@@ -9,6 +9,7 @@
 // decodes chosen files and prepares the response for the engine. The card and
 // the patch engine call the loading operations on the message thread.
 
+#include "engine/OfflineReadiness.h"
 #include "engine/SynthModule.h"
 #include "modules/fx/FramedConvolution.h"
 
@@ -17,7 +18,7 @@
 
 namespace brimvale
 {
-class ConvolverModule : public SynthModule, private juce::Thread
+class ConvolverModule : public SynthModule, public OfflineReadiness, private juce::Thread
 {
 public:
     // What the card draws of the prepared response; never changed once published.
@@ -67,6 +68,14 @@ public:
     bool isLoading() const noexcept { return loading.load(); }
     bool isReady() const noexcept { return irReady.load(); }
     int getIrVersion() const noexcept { return irVersion.load(); }
+    // Passes the worker has finished (each decodes what is queued and
+    // prepares the present response): once two more have ended, the worker
+    // has seen everything done before.
+    int getWorkerPasses() const noexcept { return workerPasses.load(); }
+
+    // OfflineReadiness: a file still being read is decoded, and the present
+    // response prepared for the engine.
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point giveUpAt) override;
 
     // Bounds a response from outside (a file or a patch) to what the module
     // keeps: at most two channels and the longest allowed length. Null when it
@@ -97,6 +106,7 @@ private:
 
     PendingSoundFile pending;
     std::atomic<bool> loading { false };
+    std::atomic<int> workerPasses { 0 };
 
     int preparedVersion = -1;
     float preparedLength = -1.0f, preparedReverse = -1.0f, preparedNormalize = -1.0f;

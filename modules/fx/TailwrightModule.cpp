@@ -397,8 +397,25 @@ void TailwrightModule::run()
         if (threadShouldExit())
             return;
         shape();
+        ++workerPasses;
         wait (50);
     }
+}
+
+juce::String TailwrightModule::waitUntilReadyForOfflineRender (Clock::time_point giveUpAt)
+{
+    // Unprepared, the forge thread has not started and nothing plays.
+    if (! isThreadRunning())
+        return {};
+    const int seen = workerPasses.load();
+    while (readingFile.load() || workerPasses.load() < seen + 2)
+    {
+        if (Clock::now() > giveUpAt || ! isThreadRunning())
+            return "its response was not forged";
+        notify();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return {};
 }
 
 void TailwrightModule::readPendingFile (std::shared_ptr<juce::MemoryBlock> data, const juce::String& name)

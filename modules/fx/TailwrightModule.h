@@ -8,6 +8,7 @@
 // files, takes recordings, forges the raw response and shapes the final one.
 // The card and the patch engine call the rest on the message thread.
 
+#include "engine/OfflineReadiness.h"
 #include "engine/SynthModule.h"
 #include "modules/fx/FramedConvolution.h"
 
@@ -16,7 +17,7 @@
 
 namespace brimvale
 {
-class TailwrightModule : public SynthModule, private juce::Thread
+class TailwrightModule : public SynthModule, public OfflineReadiness, private juce::Thread
 {
 public:
     enum Param
@@ -104,7 +105,16 @@ public:
     bool isRecording() const noexcept { return recording.load(); }
     bool isReadingFile() const noexcept { return readingFile.load(); }
     bool isForging() const noexcept { return forging.load(); }
+    // Passes the forge thread has finished (each reads what is queued, takes
+    // a finished recording, forges and shapes): once two more have ended, it
+    // has seen everything done before.
+    int getWorkerPasses() const noexcept { return workerPasses.load(); }
     bool isIrLoaded() const noexcept { return irLoaded.load(); }
+
+    // OfflineReadiness: a file still being read is read, and the response
+    // forged and shaped from the present source and knobs. A take being
+    // recorded is left alone (only the patch's own blocks finish it).
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point giveUpAt) override;
     int getSourceSerial() const noexcept { return sourceSerial.load(); }
     int getRawGeneration() const noexcept { return rawGeneration.load(); }
 
@@ -175,6 +185,7 @@ private:
     juce::String spectrumKey;
 
     std::atomic<bool> forging { false }, readingFile { false }, reshapeRequested { false };
+    std::atomic<int> workerPasses { 0 };
     std::atomic<double> currentRate { 44100.0 };
 };
 

@@ -348,6 +348,21 @@ void ReassignedAnalysisModule::process (const StereoFrame* in, StereoFrame* out)
     out[0] = in[0];
 }
 
+int ReassignedAnalysisModule::useTimeSlice()
+{
+    const int wait = analyseSlice();
+    slicesServed.fetch_add (1);
+    return wait;
+}
+
+int ReassignedAnalysisModule::getSamplesWaiting() const noexcept
+{
+    int waiting = 0;
+    for (const auto& f : fifos)
+        waiting += f.available();
+    return waiting;
+}
+
 int ReassignedAnalysisModule::connectedMask() const noexcept
 {
     int mask = 0;

@@ -154,7 +154,19 @@ public:
     int connectedMask() const noexcept;
     const ReassignedAnalyser& getAnalyser (int i) const noexcept { return analysers[(size_t) i]; }
 
+    // The analysis thread's progress (any thread): slices finished so far,
+    // and the samples queued that no slice has read yet. Once nothing waits,
+    // everything queued is analysed when the slice running then has ended.
+    int getSlicesServed() const noexcept { return slicesServed.load(); }
+    int getSamplesWaiting() const noexcept;
+
+    // Analysis thread: one slice of analyseSlice, counted.
+    int useTimeSlice() final;
+
 protected:
+    // One slice of the analysis; returns the time until the next, as
+    // useTimeSlice does.
+    virtual int analyseSlice() = 0;
     // Under the subclass's own lock: its published results back to empty.
     virtual void resetResults() = 0;
     void detachFromAnalysis();
@@ -166,5 +178,8 @@ protected:
     std::array<SampleFifo, numChannels> fifos;
     std::array<ReassignedAnalyser, numChannels> analysers;
     std::array<std::vector<float>, numChannels> scratch;
+
+private:
+    std::atomic<int> slicesServed { 0 };
 };
 } // namespace brimvale::spectral

@@ -130,7 +130,7 @@ ReassignedAnalyser::Config ReassignedSpectrogramModule::currentSettings() const 
     return c;
 }
 
-int ReassignedSpectrogramModule::useTimeSlice()
+int ReassignedSpectrogramModule::analyseSlice()
 {
     const auto settings = currentSettings();
     const int mask = connectedMask();

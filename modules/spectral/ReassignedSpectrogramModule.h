@@ -58,7 +58,7 @@ public:
     ReassignedSpectrogramModule();
     ~ReassignedSpectrogramModule() override;
 
-    int useTimeSlice() override;
+    int analyseSlice() override;
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentWidth() const override { return 560; }
     int getExtraContentHeight() const override { return 300; }

@@ -151,6 +151,7 @@ void ResynthWorker::run()
         collectRetired();
         if (! worked)
         {
+            ++idlePasses;
             idle = true;
             wait (60);
             idle = false;

@@ -58,6 +58,12 @@ public:
     float getProgress() const noexcept { return progress.load(); }
     bool isBusy() const noexcept { return busy.load(); }
     bool isIdle() const noexcept { return idle.load(); }
+    // Passes that found nothing left to do; once two more have ended, the
+    // published Model holds everything set before. Any thread.
+    int getIdlePasses() const noexcept { return idlePasses.load(); }
+    bool isRunning() const { return isThreadRunning(); }
+    // Wakes the worker for a pass now.
+    void wake() { notify(); }
     float getRootHz() const noexcept { return rootHz.load(); }
     float getRootConfidence() const noexcept { return rootConfidence.load(); }
 
@@ -102,6 +108,7 @@ private:
 
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> busy { false }, idle { false };
+    std::atomic<int> idlePasses { 0 };
     std::atomic<int> rootForSoundVersion { -1 };
     int resultSoundVersion = -1;
     std::atomic<float> rootHz { 0.0f }, rootConfidence { 0.0f };

@@ -7,6 +7,7 @@
 #include "modules/spectral/SampleFileLoading.h"
 #include "modules/spectral/SpectralResynthDisplay.h"
 
+#include <chrono>
 #include <thread>
 
 namespace brimvale::spectral
@@ -532,6 +533,22 @@ void SpectralResynthModule::loadSoundFile (const juce::File& file)
         }
         postDelivery();
     });
+}
+
+juce::String SpectralResynthModule::waitUntilReadyForOfflineRender (Clock::time_point giveUpAt)
+{
+    // Unprepared, the worker has not started and nothing plays.
+    if (! worker.isRunning())
+        return {};
+    const int seen = worker.getIdlePasses();
+    while (worker.getIdlePasses() < seen + 2)
+    {
+        if (Clock::now() > giveUpAt || ! worker.isRunning())
+            return "its sound was not analysed";
+        worker.wake();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return {};
 }
 
 bool SpectralResynthModule::isLoading() const { return worker.hasPendingJob(); }

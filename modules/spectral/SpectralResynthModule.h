@@ -11,6 +11,7 @@
 // with one try of its lock per block); the worker (ResynthWorker) for
 // decoding files, analysis and model building.
 
+#include "engine/OfflineReadiness.h"
 #include "engine/SynthModule.h"
 #include "modules/osc/OscVoiceHelpers.h"
 #include "modules/spectral/ResynthRendering.h"
@@ -20,7 +21,7 @@
 
 namespace brimvale::spectral
 {
-class SpectralResynthModule : public PerVoiceStateModule<1>
+class SpectralResynthModule : public PerVoiceStateModule<1>, public OfflineReadiness
 {
 public:
     enum Param
@@ -125,6 +126,12 @@ public:
     bool isAnalysing() const noexcept { return worker.isBusy(); }
     bool isWorkerIdle() const noexcept { return worker.isIdle() && ! worker.hasPendingJob(); }
     float getAnalysisProgress() const noexcept { return worker.getProgress(); }
+
+    // OfflineReadiness: the worker has analysed the present sound with the
+    // present knobs and published the Model of the present edits, which the
+    // next block takes. A file being decoded for the card is left alone: it
+    // reaches the module through the message thread.
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point giveUpAt) override;
 
     // The voice's play position in seconds, negative while it is silent.
     float getPlayPosition (int voice) const noexcept;

@@ -78,7 +78,7 @@ bool SpectrumCompareModule::takeResult (int i, ChannelResult& into)
     return true;
 }
 
-int SpectrumCompareModule::useTimeSlice()
+int SpectrumCompareModule::analyseSlice()
 {
     ReassignedAnalyser::Config settings;
     settings.fftOrder = 10 + juce::jlimit (0, 4, knob (pFft));

@@ -44,7 +44,7 @@ public:
     SpectrumCompareModule() = default;
     ~SpectrumCompareModule() override;
 
-    int useTimeSlice() override;
+    int analyseSlice() override;
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentWidth() const override { return 560; }
     int getExtraContentHeight() const override { return 280; }

@@ -1,5 +1,6 @@
 // The "VST3 Plugin" module hosting the project's own effect bundle.
 
+#include "ConditionWait.h"
 #include "../SettingsFolderFixture.h"
 #include "BundleTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
@@ -17,11 +18,8 @@ namespace
 {
 const juce::File effectBundle = brimvale::test::bundleOf (BRIMVALE_EFFECT_BINARY);
 
-void drainMessages()
-{
-    for (int i = 0; i < 3; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-}
+// Delivers every message posted so far.
+void drainMessages() { EXPECT_TRUE (brimvale::test::runPostedMessages()); }
 
 std::unique_ptr<ExternalPluginModule> makeModule (int blockSizeIndex = 1)
 {
@@ -459,7 +457,8 @@ TEST_F (ExternalPlugin, PanelButtonsFollowTheModule)
 
     juce::String error;
     ASSERT_TRUE (module->loadPluginFile (effectBundle.getFullPathName(), error)) << error;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    // The strip follows the module on its own timer.
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return window->isEnabled(); }));
     EXPECT_TRUE (window->isEnabled());
     EXPECT_TRUE (unload->isEnabled());
 
@@ -474,7 +473,7 @@ TEST_F (ExternalPlugin, PanelButtonsFollowTheModule)
     xml->getChildByName ("PLUGIN")->setAttribute ("file", "/nowhere/X.vst3");
     xml->getChildByName ("PLUGIN")->setAttribute ("uniqueId", "1234abcd");
     module->restoreExtraState (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return ! window->isEnabled(); }));
     EXPECT_FALSE (window->isEnabled());
     EXPECT_TRUE (unload->isEnabled());
 

@@ -35,6 +35,7 @@
 #include <new>
 
 #include "AllocationCounting.h"
+#include "ConditionWait.h"
 
 using Access = ProcessorTestAccess;
 
@@ -484,7 +485,7 @@ TEST (AudioThread, StormholdBlocksNeitherAllocateNorFree)
     midi.ensureSize (4096);
     auto settle = [&] {
         stormhold.timerCallback();
-        ASSERT_TRUE (stormhold.waitForTableBuilds (10000));
+        ASSERT_TRUE (stormhold.waitForTableBuilds (brimvale::test::stoppedWorkerGuardMs));
         stormhold.timerCallback();
     };
     stormhold.setChoiceParameter ("unison", 4);
@@ -952,15 +953,10 @@ TEST (AudioThread, SpectralResynthesisModuleDoesNotAllocate)
     m->setEmbeddedSample (sound, 48000.0);
 
     auto waitForModel = [&] (int edits) {
-        const auto end = juce::Time::getMillisecondCounter() + 60000u;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
+        return brimvale::test::waitUntil ([&] {
             const auto model = m->getPendingModel();
-            if (model != nullptr && model->editCount == edits && m->isWorkerIdle())
-                return true;
-            juce::Thread::sleep (2);
-        }
-        return false;
+            return model != nullptr && model->editCount == edits && m->isWorkerIdle();
+        });
     };
 
     StereoFrame in[5] = {}, out;

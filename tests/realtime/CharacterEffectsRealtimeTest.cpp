@@ -56,12 +56,20 @@ TEST (AudioThread, CharacterEffectProcessorsPlayWithoutAllocating)
     setPlain (coilhall, "numStages", 256.0f);
     coilhall.prepareToPlay (48000.0, 32);
 
+    // A new roll of the all-pass for every block the Coilhall plays: the
+    // other thread rolls whenever the audio side has moved on.
     std::atomic<bool> stop { false };
+    std::atomic<int> coilBlocks { 0 };
     std::thread rolls ([&] {
-        while (! stop)
+        for (int rolled = 0; ! stop;)
         {
-            coilhall.randomizeAllpass();
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            if (coilBlocks.load() > rolled)
+            {
+                coilhall.randomizeAllpass();
+                rolled = coilBlocks.load();
+            }
+            else
+                std::this_thread::yield();
         }
     });
     juce::AudioBuffer<float> buffer (2, 32);
@@ -72,7 +80,11 @@ TEST (AudioThread, CharacterEffectProcessorsPlayWithoutAllocating)
         expectNoAudioThreadAllocations ([&] {
             playBlocks (truegain, 20, buffer);
             playBlocks (humtape, 20, buffer);
-            playBlocks (coilhall, 5, buffer);
+            for (int b = 0; b < 5; ++b)
+            {
+                playBlocks (coilhall, 1, buffer);
+                ++coilBlocks;
+            }
         });
     }
     stop = true;

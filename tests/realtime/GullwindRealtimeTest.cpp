@@ -1,5 +1,6 @@
 // Gullwind's audio path neither allocates nor frees.
 #include "AllocationCounting.h"
+#include "ConditionWait.h"
 
 #include "engine/ModuleRegistry.h"
 #include "hosted/gullwind/canvas/GullwindStageModules.h"
@@ -37,7 +38,7 @@ TEST (AudioThread, GullwindBlocksNeitherAllocateNorFree)
     set ("eqHi", -4.0f);
     set ("mfx1_send", 90.0f);
     set ("mfx2_send", 60.0f);
-    ASSERT_TRUE (gullwind.waveBank.waitForBuilds (20000));
+    ASSERT_TRUE (gullwind.waveBank.waitForBuilds (brimvale::test::stoppedWorkerGuardMs));
 
     std::vector<juce::MidiBuffer> blocks (48);
     const std::vector<juce::uint8> sysEx (300, 0x11);
@@ -80,7 +81,7 @@ TEST (AudioThread, GullwindBlocksNeitherAllocateNorFree)
             CountingScope counting;
             gullwind.processBlock (buffer, midi);
         }
-        gullwind.waveBank.waitForBuilds (20000);
+        gullwind.waveBank.waitForBuilds (brimvale::test::stoppedWorkerGuardMs);
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
@@ -106,7 +107,7 @@ TEST (AudioThread, GullwindStageModulesNeitherAllocateNorFree)
             wave = w;
     }
     ASSERT_NE (wave, nullptr);
-    ASSERT_TRUE (wave->waveBank.waitForBuilds (20000));
+    ASSERT_TRUE (wave->waveBank.waitForBuilds (brimvale::test::stoppedWorkerGuardMs));
     // Chosen behind the bank's back: the voices find it missing.
     wave->knobs[(size_t) wave->findParamIndex ("loWave")] = (float) brvl_gullwind::gwnd::findWaveIndex ("Dolphin Clicks");
     wave->knobs[(size_t) wave->findParamIndex ("velSw")] = 64.0f;

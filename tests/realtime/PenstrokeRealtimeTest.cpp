@@ -3,10 +3,10 @@
 // holds the image lock.
 #include "AllocationCounting.h"
 
+#include "ConditionWait.h"
 #include "hosted/penstroke/PenstrokeProcessor.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -19,11 +19,11 @@ void playPenstroke (juce::AudioProcessor& p, juce::AudioBuffer<float>& buffer, i
         p.processBlock (buffer, midi);
 }
 
-bool waitForImages (const brvl_penstroke::PenstrokeAudioProcessor& p, int images)
+// Until the published image holds every request made so far, which the
+// audio thread then takes at its next block.
+bool waitForImage (const brvl_penstroke::PenstrokeAudioProcessor& p)
 {
-    for (int i = 0; i < 5000 && (p.getImagesPublished() < images || p.hasRenderWork()); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    return p.getImagesPublished() >= images && ! p.hasRenderWork();
+    return brimvale::test::waitUntil ([&p] { return p.isImageCurrent(); });
 }
 } // namespace
 
@@ -32,13 +32,11 @@ TEST (AudioThread, PenstrokeBlocksNeitherAllocateNorWait)
     brvl_penstroke::PenstrokeAudioProcessor p;
     p.addEvents ({ { 0.01, 440.0, 0.5, false, 0.0f } });
     p.prepareToPlay (48000.0, 32);
-    ASSERT_TRUE (waitForImages (p, 1));
+    ASSERT_TRUE (waitForImage (p));
     juce::AudioBuffer<float> buffer (2, 32);
     p.setPlaying (true);
     // The first block swaps in the image; later ones copy from it.
     expectNoAudioThreadAllocations ([&] { playPenstroke (p, buffer, 1); });
-    // The loudest of these blocks, not the last one: on a loaded machine the
-    // swap may come a block or two late.
     float loudest = 0.0f;
     expectNoAudioThreadAllocations ([&] {
         for (int b = 0; b < 30; ++b)
@@ -55,7 +53,8 @@ TEST (AudioThread, PenstrokeBlocksNeitherAllocateNorWait)
     const int before = p.getImagesPublished();
     p.addEvents ({ { 1.0, 880.0, 0.5, false, 0.0f } });
     p.requestIncrementalRender();
-    ASSERT_TRUE (waitForImages (p, before + 1));
+    ASSERT_TRUE (waitForImage (p));
+    ASSERT_GT (p.getImagesPublished(), before);
     std::atomic<bool> holding { false }, release { false };
     std::thread render ([&] {
         const juce::ScopedLock held (p.getSwapLockForTests());

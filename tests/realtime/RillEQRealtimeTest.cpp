@@ -48,6 +48,7 @@ TEST (AudioThread, RillEQPlaysItsCurvesWhileTheEditorRepaintsAndTablesChange)
 
     const char* env = std::getenv ("RILLEQ_STRESS_SECONDS");
     const double seconds = env != nullptr ? juce::jlimit (0.1, 600.0, std::atof (env)) : 1.0;
+    const bool soak = env != nullptr;
 
     std::atomic<bool> stop { false };
     std::atomic<long> blocks { 0 };
@@ -82,8 +83,13 @@ TEST (AudioThread, RillEQPlaysItsCurvesWhileTheEditorRepaintsAndTablesChange)
     juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
     auto* rillEditor = dynamic_cast<brvl_rilleq::RillEQAudioProcessorEditor*> (editor.get());
     rillEditor->graph.recording = true;
+    // A hundred rounds, and on until the audio thread has played more than a
+    // hundred blocks alongside; a soak asked for by its length runs that long.
     const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    for (int round = 0; juce::Time::getMillisecondCounterHiRes() < end; ++round)
+    const auto more = [&] (int round) {
+        return soak ? juce::Time::getMillisecondCounterHiRes() < end : round < 100 || blocks.load() <= 100;
+    };
+    for (int round = 0; more (round); ++round)
     {
         {
             juce::Graphics g (image);

@@ -21,8 +21,9 @@ void setPlain (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-// One second of blocks on an audio thread (a NaN now and then, a large
-// block now and then) while the message thread paints and restores.
+// Blocks on an audio thread (a NaN now and then, a large block now and then)
+// while the message thread paints and restores: a hundred rounds of that, and
+// on until the audio thread has played more than a hundred blocks alongside.
 void playWhileTheEditorRepaints (juce::AudioProcessor& processor, const std::function<void (int)>& messageRound)
 {
     processor.prepareToPlay (48000.0, 32);
@@ -53,8 +54,7 @@ void playWhileTheEditorRepaints (juce::AudioProcessor& processor, const std::fun
     });
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0;
-    for (int round = 0; juce::Time::getMillisecondCounterHiRes() < end; ++round)
+    for (int round = 0; round < 100 || blocks.load() <= 100; ++round)
     {
         {
             juce::Graphics g (image);

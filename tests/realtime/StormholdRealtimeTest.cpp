@@ -3,6 +3,7 @@
 // bus and effect-knob modulation, neither allocating nor freeing.
 
 #include "AllocationCounting.h"
+#include "ConditionWait.h"
 
 #include "engine/ModuleRegistry.h"
 #include "hosted/stormhold/canvas/StormholdStageModules.h"
@@ -40,7 +41,7 @@ TEST (AudioThread, StormholdStageModulesNeitherAllocateNorFree)
     {
         auto* engine = dynamic_cast<brvl_stormhold::StormholdStageModule*> (m)->getEngine();
         engine->timerCallback();
-        ASSERT_TRUE (engine->waitForTableBuilds (10000));
+        ASSERT_TRUE (engine->waitForTableBuilds (brimvale::test::stoppedWorkerGuardMs));
     }
 
     expectNoAudioThreadAllocations ([&] {

@@ -2,6 +2,7 @@
 // blocks and in 4096-sample blocks while the message thread draws curves and
 // restores states, and the vocoder stage module.
 #include "AllocationCounting.h"
+#include "ConditionWait.h"
 
 #include "engine/ModuleRegistry.h"
 #include "hosted/voxmire/VoxmireModule.h"
@@ -55,7 +56,13 @@ TEST (AudioThread, VoxmireProcessorRunsWhileCurvesAndStatesChange)
         if (round % 60 == 0)
             if (auto* bands = vox.apvts.getParameter ("numBands"))
                 bands->setValueNotifyingHost ((float) (round % 3) / 3.0f); // layout rebuilds
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
+        // Each change lands between blocks the audio thread plays.
+        const auto seen = blocks.load();
+        if (! brimvale::test::waitUntil ([&blocks, seen] { return blocks.load() > seen; }))
+        {
+            ADD_FAILURE() << "the audio thread stopped";
+            break;
+        }
     }
     stop = true;
     audio.join();

@@ -2,6 +2,7 @@
 
 #include "engine/HostedPlugins.h"
 #include "hosted/choplet/ChopletPlayer.h"
+#include "hosted/choplet/ChopletProcessor.h"
 #include "hosted/frostmote/FrostmoteProcessor.h"
 #include "hosted/grovelet/GroveletProcessor.h"
 #include "hosted/penstroke/PenstrokeProcessor.h"
@@ -10,6 +11,7 @@
 #include "hosted/tugwave/TugwaveProcessor.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
+#include "modules/midi/PianoRollModule.h"
 
 namespace brimvale::render
 {
@@ -286,8 +288,10 @@ void buildFrostmoteCard (BrimvaleZuzaderAudioProcessor& p)
         }
 }
 
-// The Choplet player card holding the click loop, into the output: C2 plays
-// the first slice, the first click.
+// The Choplet player card holding the click loop, into the output, played by
+// a Piano Roll of its own: its slices sit one per key from C1 (note 36) up,
+// below any chord, so the roll plays the eight of them in turn, one every
+// half beat of a bar at 120 BPM.
 void buildChopletPlayer (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
@@ -295,11 +299,24 @@ void buildChopletPlayer (BrimvaleZuzaderAudioProcessor& p)
     if (auto* instance = p.findModule (card))
         if (auto* player = dynamic_cast<brvl_choplet::ChopletPlayerModule*> (instance->module.get()))
             player->setEmbeddedSample (makeExampleClickLoop(), 48000.0);
+    const int roll = p.addModule ("util.pianoroll", 60, 420);
+    p.addCable (roll, "midiOut", card, "midiIn");
+    set (p, roll, "bars", 1.0f);
+    set (p, roll, "tempo", 120.0f);
+    if (auto* instance = p.findModule (roll))
+        if (auto* pianoRoll = dynamic_cast<PianoRollModule*> (instance->module.get()))
+        {
+            PianoRollModule::NoteList slices;
+            for (int k = 0; k < 8; ++k)
+                slices.push_back ({ 0.5 * k, 0.5, brvl_choplet::ChopletAudioProcessor::firstSliceNote + k, 0.8f });
+            pianoRoll->setNotes (slices);
+        }
 }
 
-// The Tugwave card holding the tone, into the output. It plays only what its
-// editor renders, so the patch carries the track and no render: its first
-// Play renders the tone at 440 Hz.
+// The Tugwave card holding the tone, into the output. The patch carries the
+// track and no render: the editor's first Play renders the selection (the
+// whole tone, at 440 Hz), and so does an offline render before its first
+// block; the patch's Play (and the offline render) starts it.
 void buildTugwaveCard (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
@@ -379,7 +396,8 @@ void buildDuskfoldCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThrough
 void buildLookwellCard (BrimvaleZuzaderAudioProcessor& p) { addOscillatorThroughCard (p, "plugin.lookwell"); }
 // The Penstroke card holding one second of A4 drawn from 0.5 s: a grain
 // every 25 ms, eleven whole cycles, so the grains add up in phase. It sounds
-// once its playback is started.
+// once its playback is started, by its own Play or the patch's (an offline
+// render waits for the card's image and starts it).
 void buildPenstrokeCard (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);

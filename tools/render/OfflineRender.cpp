@@ -79,7 +79,7 @@ juce::String checkRequest (const RenderRequest& request)
     return {};
 }
 
-void playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMessageSequence& notes, double sampleRate,
+juce::StringArray playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMessageSequence& notes, double sampleRate,
                   juce::int64 numSamples, int blockSize,
                   const std::function<bool (const juce::AudioBuffer<float>&, int)>& sink,
                   const std::function<void (double)>& progress)
@@ -91,6 +91,10 @@ void playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMess
     int nextEvent = 0;
     const int numEvents = notes.getNumEvents();
     int lastReported = -1;
+
+    // The patch's background work is done before the first block, so the
+    // result never depends on how fast those workers ran.
+    auto notReady = waitUntilReadyForOfflineRender (processor, OfflineReadiness::Clock::now() + offlineReadinessGuard);
 
     for (juce::int64 start = 0; start < numSamples; start += blockSize)
     {
@@ -110,7 +114,7 @@ void playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMess
 
         processor.processBlock (buffer, midi);
         if (sink && ! sink (buffer, n))
-            return;
+            return notReady;
 
         if (progress)
         {
@@ -122,6 +126,7 @@ void playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMess
             }
         }
     }
+    return notReady;
 }
 
 namespace
@@ -239,6 +244,7 @@ RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderReque
     result.wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
 
     result.error = job->error;
+    result.notReady = job->notReady;
     if (result.error.isEmpty())
     {
         // Success is reported only for a file that is there with every frame.

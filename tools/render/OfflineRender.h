@@ -37,6 +37,9 @@ struct RenderResult
     double wallSeconds = 0.0;
     juce::StringArray loadReport; // what went wrong while loading, one sentence each
     juce::String notesPlayed;     // which notes were played, for the user
+    // Background work the render gave up waiting for, one sentence each: the
+    // file was rendered without it.
+    juce::StringArray notReady;
 
     double timesRealTime() const { return wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0; }
 };
@@ -50,11 +53,13 @@ juce::String checkRequest (const RenderRequest& request);
 
 // Plays `notes` through `processor` (already prepared at `sampleRate`) for
 // `numSamples` samples, handing each block to `sink`; the bench's plain
-// block-processing loop. `progress` gets 0..1.
-void playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMessageSequence& notes, double sampleRate,
-                  juce::int64 numSamples, int blockSize,
-                  const std::function<bool (const juce::AudioBuffer<float>&, int numSamples)>& sink,
-                  const std::function<void (double)>& progress = {});
+// block-processing loop. `progress` gets 0..1. Before the first block it
+// waits for the patch's background work (waitUntilReadyForOfflineRender);
+// returns what was still not ready when it gave up.
+juce::StringArray playOffline (BrimvaleZuzaderAudioProcessor& processor, const juce::MidiMessageSequence& notes, double sampleRate,
+                               juce::int64 numSamples, int blockSize,
+                               const std::function<bool (const juce::AudioBuffer<float>&, int numSamples)>& sink,
+                               const std::function<void (double)>& progress = {});
 
 // Loads the patch and renders it through a render job, waiting for it here
 // and passing its progress on. The job writes a temporary file beside the

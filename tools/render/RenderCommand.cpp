@@ -122,6 +122,14 @@ int runRenderCommand (const juce::StringArray& args, const Console& console)
         console.out ("\n");
     if (result.error.isNotEmpty())
         return fail (result.error);
+    if (! result.notReady.isEmpty())
+    {
+        juce::String text = "brimvale-render: the render stopped waiting for background work that did not finish, "
+                            "and played without it:\n";
+        for (auto& sentence : result.notReady)
+            text << "  " << sentence << "\n";
+        console.err (text);
+    }
 
     console.out ("rendered " + juce::String (result.audioSeconds, 2) + " s at "
                  + juce::String (request.sampleRate, 0) + " Hz in " + juce::String (result.wallSeconds, 3) + " s: "

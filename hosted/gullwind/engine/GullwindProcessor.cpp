@@ -7,6 +7,9 @@
 #include "hosted/gullwind/engine/ParameterLayout.h"
 #include "hosted/gullwind/engine/RandomPrograms.h"
 
+#include <chrono>
+#include <thread>
+
 namespace brvl_gullwind
 {
 namespace
@@ -171,6 +174,18 @@ void GullwindAudioProcessor::runPendingUpdates()
         updateUsedWaves();
         updateEffectSlots();
     }
+}
+
+juce::String GullwindAudioProcessor::waitUntilReadyForOfflineRender (Clock::time_point giveUpAt)
+{
+    runPendingUpdates();
+    while (waveBank.getPendingJobs() > 0)
+    {
+        if (Clock::now() > giveUpAt)
+            return "its waves were not built";
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return {};
 }
 
 void GullwindAudioProcessor::updateUsedWaves()

@@ -18,6 +18,7 @@
 //   not built yet) it flags, and a 30 ms timer there acts on the flag. Only
 //   a non-realtime render waits (for wave builds, bounded).
 
+#include "engine/OfflineReadiness.h"
 #include "hosted/gullwind/engine/Arpeggiator.h"
 #include "hosted/gullwind/engine/Effects.h"
 #include "hosted/gullwind/engine/Modulators.h"
@@ -35,6 +36,7 @@
 namespace brvl_gullwind
 {
 class GullwindAudioProcessor : public juce::AudioProcessor,
+                               public ::brimvale::OfflineReadiness,
                                private juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -144,6 +146,9 @@ private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void requestUpdates();
     void runPendingUpdates();
+    // OfflineReadiness: the waves the program plays are requested and built
+    // (any thread but the audio thread of a live playback).
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point giveUpAt) override;
     void notifyProgramChanged();
     void lockEffects() noexcept;
     bool tryLockEffects() noexcept

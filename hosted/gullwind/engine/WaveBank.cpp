@@ -516,6 +516,12 @@ WavePtr WaveBank::getWave (int index) const noexcept
     return wave;
 }
 
+int WaveBank::getBuildingIndex() const
+{
+    const juce::ScopedLock sl (bankLock);
+    return buildingIndex;
+}
+
 bool WaveBank::waitForBuilds (int timeoutMs) const
 {
     const auto start = juce::Time::getMillisecondCounter();

@@ -153,6 +153,8 @@ public:
     WavePtr requestAndWait (int index, bool& givenUp);
 
     int getPendingJobs() const noexcept { return pending.load(); }
+    // The index of the wave the builder is building now; -1 between builds.
+    int getBuildingIndex() const;
     // True once nothing is queued or building; false after `timeoutMs`.
     bool waitForBuilds (int timeoutMs = buildWaitMs) const;
 

@@ -168,6 +168,8 @@ bool EngineHost::runFor (Machine& m, double seconds, double rate)
             return false;
         m.synth.render();
         ++m.bootBlocks;
+        if (afterBootBlockForTests)
+            afterBootBlockForTests (m.bootBlocks);
     }
     return true;
 }

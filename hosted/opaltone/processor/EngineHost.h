@@ -21,6 +21,7 @@
 #include "hosted/opaltone/voice/RomStore.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace brvl_opaltone
@@ -44,6 +45,12 @@ public:
     int lastBootBlocks() const { return bootBlocks.load(); }
     // Waits for a running boot to end (tests and offline renders).
     void waitForBoot();
+
+    // Tests: called on the boot thread after each machine block of a boot,
+    // with the blocks run so far; set before start. A boot being stopped
+    // (the host destroyed, or a newer image) says so here.
+    std::function<void (int blocks)> afterBootBlockForTests;
+    bool isBootBeingStopped() const noexcept { return cancel.load(); }
 
     // prepareToPlay (no block running).
     void setSampleRate (double rate);

@@ -16,6 +16,7 @@
 //   pointers and numbers.
 // A new sound reaches the audio thread through `soundVersion` and the timer.
 
+#include "engine/OfflineReadiness.h"
 #include "hosted/stormhold/engine/Patch.h"
 #include "hosted/stormhold/engine/StormholdEngine.h"
 #include "hosted/stormhold/engine/Wavetable.h"
@@ -101,6 +102,7 @@ struct SlotSummary
 
 class StormholdProcessor : public juce::AudioProcessor,
                            public juce::Timer,
+                           public brimvale::OfflineReadiness,
                            private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -213,6 +215,11 @@ public:
     //==========================================================================
     // Waits (message thread) until no table build is queued or running.
     bool waitForTableBuilds (int timeoutMs);
+
+    // OfflineReadiness: the present sound and the tables its oscillators
+    // want are handed to the engine (as the timer would), the tables built
+    // first. Any thread but the audio thread.
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point giveUpAt) override;
     stormhold::StormholdEngine& getEngine() noexcept { return engine; }
     int getEngineTableSlot (int oscillator) const;
 

@@ -215,6 +215,21 @@ bool StormholdProcessor::waitForTableBuilds (int timeoutMs)
     return true;
 }
 
+juce::String StormholdProcessor::waitUntilReadyForOfflineRender (Clock::time_point giveUpAt)
+{
+    // The timer's work requests the tables the oscillators want; once they
+    // are built, its next round hands them over.
+    timerCallback();
+    while (pool.getNumJobs() > 0)
+    {
+        if (Clock::now() > giveUpAt)
+            return "its wavetables were not built";
+        juce::Thread::sleep (1);
+    }
+    timerCallback();
+    return {};
+}
+
 int StormholdProcessor::countLoadedWavetables() const
 {
     SpinFlagGuard guard (tableLock);

@@ -130,6 +130,12 @@ public:
         idle.wait (g, [this] { return jobs.empty() && ! busy; });
     }
 
+    bool waitUntilIdle (std::chrono::steady_clock::time_point until)
+    {
+        std::unique_lock<std::mutex> g (mutex);
+        return idle.wait_until (g, until, [this] { return jobs.empty() && ! busy; });
+    }
+
     ~Worker()
     {
         {
@@ -343,6 +349,7 @@ namespace wavebuilding
 {
 void post (std::function<void()> job) { Worker::instance().post (std::move (job)); }
 void waitUntilIdle() { Worker::instance().waitUntilIdle(); }
+bool waitUntilIdle (std::chrono::steady_clock::time_point until) { return Worker::instance().waitUntilIdle (until); }
 int getNumTablesBuilt() noexcept { return Worker::instance().built.load(); }
 } // namespace wavebuilding
 

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -83,6 +84,8 @@ namespace wavebuilding
 void post (std::function<void()> job);
 // Blocks until every job posted so far has run (tests, teardown of a test).
 void waitUntilIdle();
+// The same, giving up at `until`: false when the builder was still busy then.
+bool waitUntilIdle (std::chrono::steady_clock::time_point until);
 // How many tables the process has resynthesised, cached ones not counted.
 int getNumTablesBuilt() noexcept;
 } // namespace wavebuilding

@@ -255,6 +255,11 @@ void WavelornProcessor::timerCallback()
 
 void WavelornProcessor::waitForWaveTables() { wavebuilding::waitUntilIdle(); }
 
+juce::String WavelornProcessor::waitUntilReadyForOfflineRender (Clock::time_point giveUpAt)
+{
+    return wavebuilding::waitUntilIdle (giveUpAt) ? juce::String() : juce::String ("its wave tables were not built");
+}
+
 juce::String WavelornProcessor::getImportedBankPath() const
 {
     const juce::ScopedLock sl (pathLock);

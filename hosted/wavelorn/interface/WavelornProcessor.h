@@ -12,6 +12,7 @@
 // crosses over does so through the host parameters, atomics and the engines'
 // own hand-overs.
 
+#include "engine/OfflineReadiness.h"
 #include "hosted/wavelorn/engine/WavelornEngine.h"
 #include "hosted/wavelorn/model/NoteLayerManager.h"
 #include "hosted/wavelorn/model/SysExImport.h"
@@ -24,7 +25,7 @@
 namespace brvl_wavelorn::wavelorn
 {
 
-class WavelornProcessor : public juce::AudioProcessor, private juce::Timer
+class WavelornProcessor : public juce::AudioProcessor, public ::brimvale::OfflineReadiness, private juce::Timer
 {
     // The engine that rendered the latest block here; the host parameters'
     // texts read it, so it comes before them.
@@ -91,6 +92,9 @@ public:
 
     // Blocks until the user waves handed to the table builder are in place.
     void waitForWaveTables();
+
+    // OfflineReadiness: the same wait, before an offline render's first block.
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point giveUpAt) override;
 
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;
