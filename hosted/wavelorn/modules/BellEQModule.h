@@ -4,8 +4,8 @@
 // and glided per sample, with a drag-and-wheel curve display. No engine
 // creates it; it is reached through the factory only.
 
-#include "hosted/wavelorn/engine/FilterKernels.h"
 #include "hosted/wavelorn/modules/ModuleSupport.h"
+#include "modules/filter/BellEQCore.h"
 
 namespace brvl_wavelorn
 {
@@ -13,13 +13,13 @@ namespace brvl_wavelorn
 class BellEQModule : public brimvale::SynthModule
 {
 public:
-    static constexpr int numBands = 3;
+    static constexpr int numBands = brimvale::belleq::numBands;
 
     static juce::String freqId (int band) { return "freq" + juce::String (band); }
     static juce::String gainId (int band) { return "gain" + juce::String (band); }
     static juce::String qId (int band) { return "q" + juce::String (band); }
 
-    BiquadCoefficients designBell (float frequency, float gainDb, float q) const noexcept;
+    brimvale::belleq::Coefficients designBell (float frequency, float gainDb, float q) const noexcept;
     double responseDb (double frequency) const noexcept; // from the stored values
 
     void prepare (double newSampleRate) override;
@@ -30,15 +30,9 @@ public:
     int extraContentHeight() const override { return 104; }
 
 private:
-    struct State
-    {
-        float z1 = 0.0f, z2 = 0.0f;
-    };
     void designTargets() noexcept;
 
-    BiquadCoefficients current[numBands], target[numBands];
-    State state[numBands][2];
-    float glide = 0.005f;
+    brimvale::belleq::Chain chain;
 };
 
 // The curve display: one dot per bell on a frequency/gain plane over the
