@@ -4,16 +4,16 @@ namespace brvl_wavelorn
 {
 using namespace modulesupport;
 
-brimvale::belleq::Coefficients BellEQModule::designBell (float frequency, float gainDb, float q) const noexcept
+::brimvale::belleq::Coefficients BellEQModule::designBell (float frequency, float gainDb, float q) const noexcept
 {
-    return brimvale::belleq::designBell (sampleRate, frequency, gainDb, q);
+    return ::brimvale::belleq::designBell (sampleRate, frequency, gainDb, q);
 }
 
 double BellEQModule::responseDb (double frequency) const noexcept
 {
     if (getNumParameters() < numBands * 3)
         return 0.0;
-    return brimvale::belleq::responseDb (sampleRate, frequency, [this] (int i) { return getValue (i); });
+    return ::brimvale::belleq::responseDb (sampleRate, frequency, [this] (int i) { return getValue (i); });
 }
 
 void BellEQModule::prepare (double newSampleRate)
@@ -51,7 +51,7 @@ std::unique_ptr<juce::Component> BellEQModule::createExtraContentComponent()
 //==============================================================================
 namespace
 {
-brimvale::belleq::Plane planeOf (const juce::Component& c) { return { c.getWidth(), c.getHeight() }; }
+::brimvale::belleq::Plane planeOf (const juce::Component& c) { return { c.getWidth(), c.getHeight() }; }
 } // namespace
 
 BellEQDisplay::BellEQDisplay (BellEQModule& m) : module (&m) { startTimer (50); }
@@ -80,7 +80,7 @@ int BellEQDisplay::bandAt (juce::Point<int> position) const
 {
     if (getModule() == nullptr)
         return -1;
-    return brimvale::belleq::Plane::bandAt (position, [this] (int n) { return bandPosition (n); });
+    return ::brimvale::belleq::Plane::bandAt (position, [this] (int n) { return bandPosition (n); });
 }
 
 juce::String BellEQDisplay::paramAt (juce::Point<int> position)
@@ -138,7 +138,7 @@ void BellEQDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
     const int band = bandAt (e.getPosition());
     if (band < 0)
         return;
-    const float q = brimvale::belleq::Plane::wheelQ (storedValue (BellEQModule::qId (band)), wheel.deltaY);
+    const float q = ::brimvale::belleq::Plane::wheelQ (storedValue (BellEQModule::qId (band)), wheel.deltaY);
     m->setParameter (BellEQModule::qId (band), q);
     repaint();
 }

@@ -13,13 +13,13 @@ namespace brvl_wavelorn
 class BellEQModule : public brimvale::SynthModule
 {
 public:
-    static constexpr int numBands = brimvale::belleq::numBands;
+    static constexpr int numBands = ::brimvale::belleq::numBands;
 
     static juce::String freqId (int band) { return "freq" + juce::String (band); }
     static juce::String gainId (int band) { return "gain" + juce::String (band); }
     static juce::String qId (int band) { return "q" + juce::String (band); }
 
-    brimvale::belleq::Coefficients designBell (float frequency, float gainDb, float q) const noexcept;
+    ::brimvale::belleq::Coefficients designBell (float frequency, float gainDb, float q) const noexcept;
     double responseDb (double frequency) const noexcept; // from the stored values
 
     void prepare (double newSampleRate) override;
@@ -32,7 +32,7 @@ public:
 private:
     void designTargets() noexcept;
 
-    brimvale::belleq::Chain chain;
+    ::brimvale::belleq::Chain chain;
 };
 
 // The curve display: one dot per bell on a frequency/gain plane over the
