@@ -5,7 +5,7 @@
 // creates it; it is reached through the factory only.
 
 #include "hosted/wavelorn/modules/ModuleSupport.h"
-#include "modules/filter/BellEQCore.h"
+#include "modules/filter/BellEQPlaneView.h"
 
 namespace brvl_wavelorn
 {
@@ -35,36 +35,27 @@ private:
     ::brimvale::belleq::Chain chain;
 };
 
+// How the curve display reaches its module.
+struct BellEQCard
+{
+    using Base = brimvale::SynthModule;
+    using CableTargets = brimvale::CustomParamCableTargets;
+    using Module = BellEQModule;
+    static Module* module (Base* m) { return dynamic_cast<BellEQModule*> (m); }
+    static float stored (const Module& m, const juce::String& id) { return m.getValue (m.getParameterIndex (id)); }
+    static void set (Module& m, const juce::String& id, float value) { m.setParameter (id, value); }
+    static juce::String freqId (int band) { return BellEQModule::freqId (band); }
+    static juce::String gainId (int band) { return BellEQModule::gainId (band); }
+    static juce::String qId (int band) { return BellEQModule::qId (band); }
+    static constexpr bool outlined = false;
+};
+
 // The curve display: one dot per bell on a frequency/gain plane over the
-// summed response. Message thread only; inert once its module is gone.
-class BellEQDisplay : public juce::Component, public brimvale::CustomParamCableTargets, private juce::Timer
+// summed response.
+class BellEQDisplay : public ::brimvale::belleq::PlaneView<BellEQCard>
 {
 public:
-    explicit BellEQDisplay (BellEQModule& module);
-
-    float frequencyToX (double frequency) const noexcept;
-    double xToFrequency (float x) const noexcept;
-    float gainToY (double gainDb) const noexcept;
-    juce::Point<int> bandPosition (int band) const;
-    int bandAt (juce::Point<int> position) const;
-    int getSelectedBand() const noexcept { return selected; }
-
-    juce::String paramAt (juce::Point<int> position) override;
-    juce::Point<int> positionOf (const juce::String& paramId) override;
-
-    void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
-
-private:
-    void timerCallback() override { repaint(); }
-    BellEQModule* getModule() const { return dynamic_cast<BellEQModule*> (module.get()); }
-    float storedValue (const juce::String& id) const;
-
-    juce::WeakReference<brimvale::SynthModule> module;
-    int selected = -1;
+    using PlaneView::PlaneView;
 };
 
 } // namespace brvl_wavelorn
