@@ -345,6 +345,31 @@ const SampleExchange* findSampleExchange (const juce::String& id)
     return it != map.end() ? &it->second : nullptr;
 }
 
+std::shared_ptr<juce::AudioBuffer<float>> getExchangedSample (const juce::String& id, juce::AudioProcessor& processor,
+                                                              double* rate)
+{
+    auto* exchange = findSampleExchange (id);
+    if (exchange == nullptr || ! exchange->get)
+        return {};
+    double r = rate != nullptr ? *rate : 44100.0;
+    auto sample = exchange->get (processor, r);
+    if (sample != nullptr && rate != nullptr)
+        *rate = r;
+    // Held as it is: the sub-instrument never writes a buffer it handed out,
+    // so the patch and its undo steps may keep it.
+    return std::const_pointer_cast<juce::AudioBuffer<float>> (sample);
+}
+
+bool setExchangedSample (const juce::String& id, juce::AudioProcessor& processor,
+                         std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
+{
+    auto* exchange = findSampleExchange (id);
+    if (exchange == nullptr || ! exchange->set || sample == nullptr)
+        return false;
+    exchange->set (processor, std::move (sample), rate);
+    return true;
+}
+
 //==============================================================================
 const std::vector<HostedPluginEntry>& getPluginEntries()
 {

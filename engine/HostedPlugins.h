@@ -77,8 +77,8 @@ struct PatchPorts
 };
 
 using ProcessorFactory = std::function<juce::AudioProcessor*()>;
-using PatchConverter
-    = std::function<PatchPorts (BrimvaleZuzaderAudioProcessor&, juce::AudioProcessor&, juce::Point<int>)>;
+using PatchConverter =
+    std::function<PatchPorts (BrimvaleZuzaderAudioProcessor&, juce::AudioProcessor&, juce::Point<int>)>;
 using PresetLoader = std::function<bool (juce::AudioProcessor&, const juce::File&)>;
 
 struct HostedImporter
@@ -125,6 +125,15 @@ const std::map<juce::String, HostedImporter>& getHostedImporterMap();
 bool registerSampleExchange (const juce::String& id, SampleExchange exchange);
 const std::map<juce::String, SampleExchange>& getSampleExchangeMap();
 const SampleExchange* findSampleExchange (const juce::String& id);
+// The audio `processor` holds, through the exchange registered for `id`, and
+// its rate in `rate` (when given); null when it holds none or `id` has no
+// exchange. The buffer is the sub-instrument's own, never edited in place.
+std::shared_ptr<juce::AudioBuffer<float>> getExchangedSample (const juce::String& id, juce::AudioProcessor& processor,
+                                                              double* rate);
+// Hands `sample` to `processor` through the exchange for `id`; false when
+// there is no exchange or no sample.
+bool setExchangedSample (const juce::String& id, juce::AudioProcessor& processor,
+                         std::shared_ptr<juce::AudioBuffer<float>> sample, double rate);
 
 // One entry per record, in table order, with the importers joined in. Built
 // once; its addresses stay valid for the life of the process.
@@ -165,7 +174,7 @@ namespace randompreset
 struct PluginPresetHolder
 {
     virtual ~PluginPresetHolder() = default;
-    virtual juce::String getPlayingPluginId() const = 0;       // empty when none
+    virtual juce::String getPlayingPluginId() const = 0;          // empty when none
     virtual juce::AudioProcessor* getPluginProcessor() const = 0; // null when none
 };
 } // namespace randompreset

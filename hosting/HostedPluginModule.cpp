@@ -406,24 +406,13 @@ bool HostedPluginModule::hasEmbeddedSample() const
 
 std::shared_ptr<juce::AudioBuffer<float>> HostedPluginModule::getEmbeddedSample (double* rate) const
 {
-    auto* exchange = findSampleExchange (pluginId);
-    if (exchange == nullptr || ! exchange->get || processor == nullptr)
-        return {};
-    double r = rate != nullptr ? *rate : 44100.0;
-    auto sample = exchange->get (*processor, r);
-    if (rate != nullptr)
-        *rate = r;
-    // The exchange hands out the sub-instrument's own buffer, which it never
-    // edits in place; the patch only reads it.
-    return std::const_pointer_cast<juce::AudioBuffer<float>> (sample);
+    return processor != nullptr ? getExchangedSample (pluginId, *processor, rate) : nullptr;
 }
 
 void HostedPluginModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
 {
-    auto* exchange = findSampleExchange (pluginId);
-    if (exchange == nullptr || ! exchange->set || processor == nullptr || sample == nullptr)
-        return;
-    exchange->set (*processor, std::move (sample), rate);
+    if (processor != nullptr)
+        setExchangedSample (pluginId, *processor, std::move (sample), rate);
 }
 
 std::unique_ptr<juce::Component> HostedPluginModule::createExtraContentComponent()

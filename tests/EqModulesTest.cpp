@@ -2,6 +2,8 @@
 // card displays.
 
 #include "FilterTestRig.h"
+#include "hosted/wavelorn/model/ModuleFactory.h"
+#include "hosted/wavelorn/modules/BellEQModule.h"
 #include "modules/filter/BellEQDisplay.h"
 #include "modules/filter/BellEQModule.h"
 #include "modules/filter/ShelfEQModule.h"
@@ -349,3 +351,45 @@ TEST (Wah, SyncDivisionNames)
     EXPECT_DOUBLE_EQ (getSyncDivisionBeats (-3), 4.0);
 }
 } // namespace
+
+// The hosted instrument's bell EQ card runs the same bells as the catalogue's:
+// sample for sample, through a knob move that glides, and the same curve.
+TEST (BellEQ, TheHostedInstrumentsCardSoundsTheSame)
+{
+    ModuleRig catalogue ("filter.belleq");
+    auto made = brvl_wavelorn::ModuleFactory::instance().createInstance ("filter.belleq");
+    auto* hosted = dynamic_cast<brvl_wavelorn::BellEQModule*> (made.get());
+    ASSERT_NE (hosted, nullptr);
+    hosted->prepare (48000.0);
+    const std::pair<const char*, float> settings[] = { { "freq0", 180.0f }, { "gain0", -9.0f }, { "q0", 0.7f },
+                                                       { "gain1", 7.5f },   { "q1", 4.0f },    { "gain2", 12.0f } };
+    for (const auto& [id, value] : settings)
+    {
+        catalogue.set (id, value);
+        hosted->setParameter (id, value);
+    }
+    catalogue->reset();
+    hosted->reset();
+
+    TestNoise noise;
+    brvl_wavelorn::brimvale::StereoFrame in[1], out[1];
+    for (int s = 0; s < 4800; ++s)
+    {
+        if (s == 2400)
+        {
+            catalogue.set ("freq1", 3000.0f);
+            hosted->setParameter ("freq1", 3000.0f);
+        }
+        const float left = noise.next(), right = noise.next();
+        const auto expected = catalogue.step (left, right);
+        if (s % ModuleRig::blockSize == 0)
+            hosted->beginBlock();
+        in[0] = { left, right };
+        hosted->process (in, out);
+        ASSERT_EQ (out[0].left, expected.left) << s;
+        ASSERT_EQ (out[0].right, expected.right) << s;
+    }
+    auto& bell = dynamic_cast<BellEQModule&> (*catalogue);
+    for (double f : { 40.0, 180.0, 1000.0, 3000.0, 12000.0 })
+        EXPECT_DOUBLE_EQ (hosted->responseDb (f), bell.responseDb (f)) << f;
+}

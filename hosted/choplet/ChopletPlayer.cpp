@@ -25,38 +25,19 @@ struct ChopletGuiModule : brimvale::plugins::HostedPluginModule
     explicit ChopletGuiModule (const brimvale::plugins::HostedPluginInfo& i) : HostedPluginModule (i) {}
 };
 
-brimvale::plugins::SampleExchange makeChopletSampleExchange()
-{
-    brimvale::plugins::SampleExchange exchange;
-    exchange.get = getChopletSample;
-    exchange.set = setChopletSample;
-    return exchange;
-}
-
 // The waveform of the player's sound as the card's view.
 using ChopletView = brimvale::plugins::ModuleBoundView<WaveformDisplay>;
 
-ParamInfo fixed (ParamInfo p)
-{
-    p.modulatable = false;
-    return p;
-}
 } // namespace
 
 ModuleInfo makeChopletPlayerInfo()
 {
-    const auto record = brimvale::plugins::makeHostedPluginInfo ("choplet");
-    ModuleInfo info;
-    info.id = "plugin.choplet.player";
-    info.name = record.name + " - Slice Player";
-    info.description = "Choplet whole: Load a loop, it slices it at the hits, one slice per key from C1 up (B0 runs the "
-                       "random stream). Edit the slices in the waveform - drag them, right-click to delete, click to add "
-                       "or play (Click). Region, Strength and End Mode take effect with Re-Analyze. The sample and its "
-                       "slices are saved with the patch.";
-    info.category = soundGeneration;
-    info.sortOrder = 400;
-    info.colour = record.colour;
-    info.ports = { PortInfo::midiIn ("midiIn", "Midi In"), PortInfo::audioOut ("audioOut", "Audio Out") };
+    auto info = brimvale::plugins::kit::makeSampleCardInfo (
+        "choplet", "player", "Slice Player",
+        "Choplet whole: Load a loop, it slices it at the hits, one slice per key from C1 up (B0 runs the "
+        "random stream). Edit the slices in the waveform - drag them, right-click to delete, click to add "
+        "or play (Click). Region, Strength and End Mode take effect with Re-Analyze. The sample and its "
+        "slices are saved with the patch.");
     const juce::StringArray offOn { "Off", "On" };
     info.params = {
         ParamInfo::makeButton ("load", "Load Sample", 0, 2),
@@ -65,14 +46,16 @@ ModuleInfo makeChopletPlayerInfo()
         ParamInfo ("volume", "Volume", 0.0f, 1.0f, 0.8f, 1, ""),
         ParamInfo ("playbackSpeed", "Speed", 0.25f, 4.0f, 1.0f, 1, "x", true),
         ParamInfo ("fadeoutMs", "Fadeout", 0.0f, 200.0f, 5.0f, 1, "ms"),
-        fixed (ParamInfo::makeChoice ("reverseMode", "Reverse", offOn, 0, 1, 1)),
-        fixed (ParamInfo::makeChoice ("loopMode", "Loop", offOn, 0, 1, 1)),
-        fixed (ParamInfo::makeChoice ("monoMode", "Mono", offOn, 0, 2, 1)),
-        fixed (ParamInfo ("sliceStrength", "Strength", 0.01f, 1.0f, 0.3f, 2, "", true)),
-        fixed (ParamInfo ("regionStart", "Region In", 0.0f, 1.0f, 0.0f, 2, "")),
-        fixed (ParamInfo ("regionEnd", "Region Out", 0.0f, 1.0f, 1.0f, 2, "")),
-        fixed (ParamInfo::makeChoice ("sliceEndMode", "End Mode", { "Full Length", "Trim -40 dB", "Smart Trim" }, 2, 3, 2)),
-        fixed (ParamInfo::makeChoice ("interactionMode", "Click", { "Adds Slices", "Plays Slices" }, 0, 3, 2)),
+        brimvale::plugins::kit::fixedParam (ParamInfo::makeChoice ("reverseMode", "Reverse", offOn, 0, 1, 1)),
+        brimvale::plugins::kit::fixedParam (ParamInfo::makeChoice ("loopMode", "Loop", offOn, 0, 1, 1)),
+        brimvale::plugins::kit::fixedParam (ParamInfo::makeChoice ("monoMode", "Mono", offOn, 0, 2, 1)),
+        brimvale::plugins::kit::fixedParam (ParamInfo ("sliceStrength", "Strength", 0.01f, 1.0f, 0.3f, 2, "", true)),
+        brimvale::plugins::kit::fixedParam (ParamInfo ("regionStart", "Region In", 0.0f, 1.0f, 0.0f, 2, "")),
+        brimvale::plugins::kit::fixedParam (ParamInfo ("regionEnd", "Region Out", 0.0f, 1.0f, 1.0f, 2, "")),
+        brimvale::plugins::kit::fixedParam (ParamInfo::makeChoice (
+            "sliceEndMode", "End Mode", { "Full Length", "Trim -40 dB", "Smart Trim" }, 2, 3, 2)),
+        brimvale::plugins::kit::fixedParam (
+            ParamInfo::makeChoice ("interactionMode", "Click", { "Adds Slices", "Plays Slices" }, 0, 3, 2)),
     };
     for (auto& p : info.params)
         if (p.type == ParamInfo::button)
@@ -81,7 +64,7 @@ ModuleInfo makeChopletPlayerInfo()
 }
 
 //==============================================================================
-ChopletPlayerModule::ChopletPlayerModule() : InstanceModule ("choplet") {}
+ChopletPlayerModule::ChopletPlayerModule() : SampleCardModule ("choplet") {}
 
 ChopletAudioProcessor* ChopletPlayerModule::getChoplet() const noexcept
 {
@@ -107,35 +90,6 @@ void ChopletPlayerModule::pushKnobValues()
     }
 }
 
-bool ChopletPlayerModule::hasEmbeddedSample() const
-{
-    auto* c = getChoplet();
-    return c != nullptr && c->hasSample();
-}
-
-std::shared_ptr<juce::AudioBuffer<float>> ChopletPlayerModule::getEmbeddedSample (double* rate) const
-{
-    auto* c = getChoplet();
-    if (c == nullptr)
-        return nullptr;
-    double r = 0.0;
-    // Held as it is: the processor never writes a loop it was given.
-    auto loop = std::const_pointer_cast<juce::AudioBuffer<float>> (getChopletSample (*c, r));
-    if (loop != nullptr && rate != nullptr)
-        *rate = r;
-    return loop;
-}
-
-void ChopletPlayerModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
-{
-    if (auto* c = getChoplet())
-    {
-        pushKnobValues();
-        setChopletSample (*c, std::move (sample), rate);
-        ++sampleVersion;
-    }
-}
-
 void ChopletPlayerModule::buttonPressed (const juce::String& paramId)
 {
     auto* c = getChoplet();
@@ -147,27 +101,23 @@ void ChopletPlayerModule::buttonPressed (const juce::String& paramId)
         c->detectSlices();
         return;
     }
-    juce::WeakReference<SynthModule> self (this);
     if (paramId == "load")
     {
-        fileChooser = std::make_unique<juce::FileChooser> ("Load a sample to slice", juce::File(),
-                                                           "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3", true);
-        fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                  [self] (const juce::FileChooser& chooser) {
-                                      auto* module = dynamic_cast<ChopletPlayerModule*> (self.get());
-                                      const auto file = chooser.getResult();
-                                      if (module == nullptr || module->getChoplet() == nullptr
-                                          || file.getFullPathName().isEmpty() || ! file.existsAsFile())
-                                          return;
-                                      module->pushKnobValues();
-                                      if (module->getChoplet()->loadFile (file))
-                                          ++module->sampleVersion;
-                                  });
+        chooseAudioFiles ("Load a sample to slice", false,
+                          [] (SampleCardModule& card, const juce::Array<juce::File>& files) {
+                              auto& module = static_cast<ChopletPlayerModule&> (card);
+                              module.pushKnobValues();
+                              if (module.getChoplet()->loadFile (files.getFirst()))
+                                  ++module.sampleVersion;
+                          });
     }
     else if (paramId == "export")
     {
-        fileChooser = std::make_unique<juce::FileChooser> ("Export the slices into a folder", juce::File(), juce::String(), true);
-        fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+        juce::WeakReference<SynthModule> self (this);
+        fileChooser =
+            std::make_unique<juce::FileChooser> ("Export the slices into a folder", juce::File(), juce::String(), true);
+        fileChooser->launchAsync (juce::FileBrowserComponent::openMode
+                                      | juce::FileBrowserComponent::canSelectDirectories,
                                   [self] (const juce::FileChooser& chooser) {
                                       auto* module = dynamic_cast<ChopletPlayerModule*> (self.get());
                                       const auto folder = chooser.getResult();
@@ -208,25 +158,14 @@ brimvale::plugins::PatchPorts explodeChoplet (BrimvaleZuzaderAudioProcessor& pat
                 ++module->sampleVersion;
             }
     }
-    brimvale::plugins::PatchPorts ports;
-    ports.name = "Choplet";
-    ports.audioOuts.push_back ({ id, "audioOut" });
-    ports.midiIns.push_back ({ id, "midiIn" });
-    return ports;
+    return brimvale::plugins::kit::singleCardPorts ("Choplet", id);
 }
-} // namespace brvl_choplet
 
-BRIMVALE_REGISTER_HOSTED_PROCESSOR ("choplet", brvl_choplet::getChopletPluginInfo().createProcessor)
-
-namespace
-{
-using brvl_choplet::ChopletGuiModule;
-using brvl_choplet::ChopletPlayerModule;
-using brvl_choplet::getChopletPluginInfo;
-using brvl_choplet::makeChopletPlayerInfo;
-} // namespace
-
+BRIMVALE_REGISTER_HOSTED_PROCESSOR ("choplet", getChopletPluginInfo().createProcessor)
 BRIMVALE_REGISTER_HOSTED_CARD (ChopletGuiModule, getChopletPluginInfo)
-BRIMVALE_REGISTER_SAMPLE_EXCHANGE ("choplet", brvl_choplet::makeChopletSampleExchange())
-BRIMVALE_REGISTER_HOSTED_IMPORTER ("choplet", brvl_choplet::loadChopletFile, brvl_choplet::explodeChoplet)
+BRIMVALE_REGISTER_SAMPLE_EXCHANGE ("choplet",
+                                   (brimvale::plugins::SampleExchange { getChopletSample, setChopletSample }))
+BRIMVALE_REGISTER_HOSTED_IMPORTER ("choplet", loadChopletFile, explodeChoplet)
 BRIMVALE_REGISTER_MODULE (ChopletPlayerModule, makeChopletPlayerInfo)
+
+} // namespace brvl_choplet

@@ -10,7 +10,7 @@
 // message thread; the private processor renders on the audio thread.
 
 #include "hosted/choplet/ChopletProcessor.h"
-#include "hosting/KitInstanceModule.h"
+#include "hosting/KitSampleCard.h"
 
 class BrimvaleZuzaderAudioProcessor;
 
@@ -19,16 +19,13 @@ namespace brvl_choplet
 const brimvale::plugins::HostedPluginInfo& getChopletPluginInfo();
 ModuleInfo makeChopletPlayerInfo();
 
-class ChopletPlayerModule : public brimvale::plugins::kit::InstanceModule
+class ChopletPlayerModule : public brimvale::plugins::kit::SampleCardModule
 {
 public:
     ChopletPlayerModule();
 
     ChopletAudioProcessor* getChoplet() const noexcept;
 
-    bool hasEmbeddedSample() const override;
-    std::shared_ptr<juce::AudioBuffer<float>> getEmbeddedSample (double* rate) const override;
-    void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override;
     void buttonPressed (const juce::String& paramId) override;
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentWidth() const override { return 620; }
@@ -38,6 +35,9 @@ public:
     // The card's knob values (without cables) onto the processor's
     // parameters, so Re-Analyze and a new loop see what the card shows.
     void pushKnobValues();
+
+private:
+    void beforeSampleReplaced() override { pushKnobValues(); }
 };
 
 brimvale::plugins::PatchPorts explodeChoplet (BrimvaleZuzaderAudioProcessor& patch, juce::AudioProcessor& hosted,

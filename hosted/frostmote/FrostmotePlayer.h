@@ -9,7 +9,7 @@
 // message thread; the private processor renders on the audio thread.
 
 #include "hosted/frostmote/FrostmoteProcessor.h"
-#include "hosting/KitInstanceModule.h"
+#include "hosting/KitSampleCard.h"
 
 class BrimvaleZuzaderAudioProcessor;
 
@@ -18,16 +18,13 @@ namespace brvl_frostmote
 const brimvale::plugins::HostedPluginInfo& getFrostmotePluginInfo();
 ModuleInfo makeFrostmotePlayerInfo();
 
-class FrostmotePlayerModule : public brimvale::plugins::kit::InstanceModule
+class FrostmotePlayerModule : public brimvale::plugins::kit::SampleCardModule
 {
 public:
     FrostmotePlayerModule();
 
     FrostmoteAudioProcessor* getFrostmote() const noexcept;
 
-    bool hasEmbeddedSample() const override;
-    std::shared_ptr<juce::AudioBuffer<float>> getEmbeddedSample (double* rate) const override;
-    void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override;
     void buttonPressed (const juce::String& paramId) override;
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentWidth() const override { return 560; }

@@ -24,14 +24,6 @@ struct GroveletGuiModule : brimvale::plugins::HostedPluginModule
     explicit GroveletGuiModule (const brimvale::plugins::HostedPluginInfo& i) : HostedPluginModule (i) {}
 };
 
-brimvale::plugins::SampleExchange makeGroveletSampleExchange()
-{
-    brimvale::plugins::SampleExchange exchange;
-    exchange.get = getGroveletSamples;
-    exchange.set = setGroveletSamples;
-    return exchange;
-}
-
 juce::StringArray makeTempoLockChoices()
 {
     juce::StringArray choices ("Off");
@@ -88,19 +80,12 @@ juce::String poolViewText (int count)
 
 ModuleInfo makeGroveletFieldInfo()
 {
-    const auto record = brimvale::plugins::makeHostedPluginInfo ("grovelet");
-    ModuleInfo info;
-    info.id = "plugin.grovelet.field";
-    info.name = record.name + " - Field";
-    info.description
-        = "Grovelet whole: Load Samples (as many as you like, up to 128) and every key you hold plays one picked at "
-          "random, then the next, with random pan, rate (up to +-2 octaves) and level on each. Skip rests instead of "
-          "playing; Time cuts each sample short (or locks it to eighths of the tempo); the echo catches a share of "
-          "them (Echo Chance). The pool is saved with the patch.";
-    info.category = soundGeneration;
-    info.sortOrder = 400;
-    info.colour = record.colour;
-    info.ports = { PortInfo::midiIn ("midiIn", "Midi In"), PortInfo::audioOut ("audioOut", "Audio Out") };
+    auto info = brimvale::plugins::kit::makeSampleCardInfo (
+        "grovelet", "field", "Field",
+        "Grovelet whole: Load Samples (as many as you like, up to 128) and every key you hold plays one picked at "
+        "random, then the next, with random pan, rate (up to +-2 octaves) and level on each. Skip rests instead of "
+        "playing; Time cuts each sample short (or locks it to eighths of the tempo); the echo catches a share of "
+        "them (Echo Chance). The pool is saved with the patch.");
 
     const auto locks = makeTempoLockChoices();
     auto lockChoice = [&] (const char* id, const char* name, int group) {
@@ -129,7 +114,7 @@ ModuleInfo makeGroveletFieldInfo()
 }
 
 //==============================================================================
-GroveletModule::GroveletModule() : InstanceModule ("grovelet") {}
+GroveletModule::GroveletModule() : SampleCardModule ("grovelet") {}
 
 GroveletAudioProcessor* GroveletModule::getGrovelet() const noexcept
 {
@@ -168,22 +153,13 @@ void GroveletModule::buttonPressed (const juce::String& paramId)
     }
     if (paramId != "load")
         return;
-    fileChooser = std::make_unique<juce::FileChooser> ("Load samples into the field", juce::File(),
-                                                       "*.wav;*.aiff;*.aif;*.flac;*.ogg;*.mp3");
-    juce::WeakReference<SynthModule> self (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::canSelectMultipleItems,
-                              [self] (const juce::FileChooser& chooser) {
-                                  auto* module = dynamic_cast<GroveletModule*> (self.get());
-                                  if (module == nullptr || module->getGrovelet() == nullptr)
-                                      return;
-                                  juce::StringArray paths;
-                                  for (const auto& file : chooser.getResults())
-                                      if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-                                          paths.add (file.getFullPathName());
-                                  if (! paths.isEmpty())
-                                      module->getGrovelet()->loadSamples (paths);
-                              });
+    chooseAudioFiles ("Load samples into the field", true,
+                      [] (SampleCardModule& card, const juce::Array<juce::File>& files) {
+                          juce::StringArray paths;
+                          for (const auto& file : files)
+                              paths.add (file.getFullPathName());
+                          static_cast<GroveletModule&> (card).getGrovelet()->loadSamples (paths);
+                      });
 }
 
 std::unique_ptr<juce::Component> GroveletModule::createExtraContentComponent()
@@ -191,35 +167,6 @@ std::unique_ptr<juce::Component> GroveletModule::createExtraContentComponent()
     if (getGrovelet() != nullptr)
         return std::make_unique<PoolView> (*this);
     return nullptr;
-}
-
-bool GroveletModule::hasEmbeddedSample() const
-{
-    auto* g = getGrovelet();
-    return g != nullptr && g->getSampleCount() > 0;
-}
-
-std::shared_ptr<juce::AudioBuffer<float>> GroveletModule::getEmbeddedSample (double* rate) const
-{
-    auto* g = getGrovelet();
-    if (g == nullptr)
-        return nullptr;
-    double r = 48000.0;
-    // The buffer is shared with the pool's cache and never written again, so
-    // patches and undo steps may hold it as it is.
-    auto buffer = std::const_pointer_cast<juce::AudioBuffer<float>> (getGroveletSamples (*g, r));
-    if (buffer != nullptr && rate != nullptr)
-        *rate = r;
-    return buffer;
-}
-
-void GroveletModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
-{
-    if (auto* g = getGrovelet())
-    {
-        setGroveletSamples (*g, std::move (sample), rate);
-        ++sampleVersion;
-    }
 }
 
 //==============================================================================
@@ -244,25 +191,14 @@ brimvale::plugins::PatchPorts explodeGrovelet (BrimvaleZuzaderAudioProcessor& pa
                 if (auto* g = module->getGrovelet())
                     g->restoreFromConcatenated (*all);
     }
-    brimvale::plugins::PatchPorts ports;
-    ports.name = "Grovelet";
-    ports.audioOuts.push_back ({ id, "audioOut" });
-    ports.midiIns.push_back ({ id, "midiIn" });
-    return ports;
+    return brimvale::plugins::kit::singleCardPorts ("Grovelet", id);
 }
-} // namespace brvl_grovelet
 
-BRIMVALE_REGISTER_HOSTED_PROCESSOR ("grovelet", brvl_grovelet::getGroveletPluginInfo().createProcessor)
-
-namespace
-{
-using brvl_grovelet::getGroveletPluginInfo;
-using brvl_grovelet::GroveletGuiModule;
-using brvl_grovelet::GroveletModule;
-using brvl_grovelet::makeGroveletFieldInfo;
-} // namespace
-
+BRIMVALE_REGISTER_HOSTED_PROCESSOR ("grovelet", getGroveletPluginInfo().createProcessor)
 BRIMVALE_REGISTER_HOSTED_CARD (GroveletGuiModule, getGroveletPluginInfo)
-BRIMVALE_REGISTER_SAMPLE_EXCHANGE ("grovelet", brvl_grovelet::makeGroveletSampleExchange())
-BRIMVALE_REGISTER_HOSTED_IMPORTER ("grovelet", brvl_grovelet::loadGroveletFile, brvl_grovelet::explodeGrovelet)
+BRIMVALE_REGISTER_SAMPLE_EXCHANGE ("grovelet",
+                                   (brimvale::plugins::SampleExchange { getGroveletSamples, setGroveletSamples }))
+BRIMVALE_REGISTER_HOSTED_IMPORTER ("grovelet", loadGroveletFile, explodeGrovelet)
 BRIMVALE_REGISTER_MODULE (GroveletModule, makeGroveletFieldInfo)
+
+} // namespace brvl_grovelet

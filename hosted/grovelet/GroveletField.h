@@ -9,7 +9,7 @@
 // operations on the message thread; beforeBlock on the audio thread.
 
 #include "hosted/grovelet/GroveletProcessor.h"
-#include "hosting/KitInstanceModule.h"
+#include "hosting/KitSampleCard.h"
 
 class BrimvaleZuzaderAudioProcessor;
 
@@ -19,7 +19,7 @@ const brimvale::plugins::HostedPluginInfo& getGroveletPluginInfo();
 ModuleInfo makeGroveletFieldInfo();
 juce::String poolViewText (int count);
 
-class GroveletModule : public brimvale::plugins::kit::InstanceModule
+class GroveletModule : public brimvale::plugins::kit::SampleCardModule
 {
 public:
     GroveletModule();
@@ -30,9 +30,6 @@ public:
     void buttonPressed (const juce::String& paramId) override;
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentHeight() const override { return 26; }
-    bool hasEmbeddedSample() const override;
-    std::shared_ptr<juce::AudioBuffer<float>> getEmbeddedSample (double* rate) const override;
-    void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override;
 
 protected:
     juce::String hostedParamId (const ParamInfo& param) const override;

@@ -1,44 +1,39 @@
 #pragma once
 
-#include "engine/SynthModule.h"
+#include "modules/filter/BellEQModule.h"
+#include "modules/filter/BellEQPlaneView.h"
 
 namespace brimvale
 {
-class BellEQModule;
+// How the catalogue's bell EQ card display reaches its module.
+struct BellEQCard
+{
+    using Base = SynthModule;
+    using CableTargets = CustomParamCableTargets;
+    using Module = BellEQModule;
+    static Module* module (SynthModule* m) { return dynamic_cast<BellEQModule*> (m); }
+    static float stored (const Module& m, const juce::String& id) { return m.getKnobValue (id); }
+    static void set (Module& m, const juce::String& id, float value) { m.SynthModule::setParameter (id, value); }
+    static juce::String freqId (int band) { return freqParamId (band); }
+    static juce::String gainId (int band) { return gainParamId (band); }
+    static juce::String qId (int band) { return qParamId (band); }
+    static constexpr bool outlined = true;
+};
 
 // The bell EQ's card display: one dot per bell on a frequency/gain plane over
-// the summed curve. Message thread only; does nothing once the module is gone.
-class BellEQDisplay : public juce::Component,
-                      public CustomParamCableTargets,
-                      public ExtraContentParamListener,
-                      private juce::Timer
+// the summed curve.
+class BellEQDisplay : public belleq::PlaneView<BellEQCard>, public ExtraContentParamListener
 {
 public:
-    explicit BellEQDisplay (SynthModule& module);
-    ~BellEQDisplay() override;
-
-    float frequencyToX (double frequency) const noexcept;
-    double xToFrequency (float x) const noexcept;
-    float gainToY (double gainDb) const noexcept;
-    juce::Point<int> bandPosition (int band) const;
-    int bandAt (juce::Point<int> position) const;
-    int getSelectedBand() const noexcept { return selected; }
-
-    juce::String paramAt (juce::Point<int> position) override;
-    juce::Point<int> positionOf (const juce::String& paramId) override;
-
-    void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    using PlaneView::PlaneView;
 
 private:
-    void timerCallback() override { repaint(); }
-    BellEQModule* getModule() const;
-    void edited();
-
-    juce::WeakReference<SynthModule> module;
-    int selected = -1;
+    // The knobs on the card follow a dot that was moved here.
+    void edited() override
+    {
+        if (refreshControlsExceptHeld)
+            refreshControlsExceptHeld();
+        repaint();
+    }
 };
 } // namespace brimvale

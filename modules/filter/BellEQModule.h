@@ -5,7 +5,7 @@
 // of another instrument, so they are declared here.
 
 #include "engine/SynthModule.h"
-#include "modules/filter/FilterMath.h"
+#include "modules/filter/BellEQCore.h"
 
 namespace brimvale
 {
@@ -16,8 +16,8 @@ juce::String qParamId (int band);
 class BellEQModule : public SynthModule
 {
 public:
-    using Coefficients = filtermath::BiquadCoefficients<float>;
-    static constexpr int numBands = 3;
+    using Coefficients = belleq::Coefficients;
+    static constexpr int numBands = belleq::numBands;
 
     ~BellEQModule() override;
 
@@ -36,10 +36,7 @@ public:
 
 private:
     void designTargets() noexcept;
-    void glideTowards (float& current, float target) const noexcept;
 
-    Coefficients current[numBands], target[numBands];
-    filtermath::BiquadState<float> state[numBands][2];
-    float glide = 0.005f;
+    belleq::Chain chain;
 };
 } // namespace brimvale

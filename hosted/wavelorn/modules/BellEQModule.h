@@ -4,8 +4,8 @@
 // and glided per sample, with a drag-and-wheel curve display. No engine
 // creates it; it is reached through the factory only.
 
-#include "hosted/wavelorn/engine/FilterKernels.h"
 #include "hosted/wavelorn/modules/ModuleSupport.h"
+#include "modules/filter/BellEQPlaneView.h"
 
 namespace brvl_wavelorn
 {
@@ -13,13 +13,13 @@ namespace brvl_wavelorn
 class BellEQModule : public brimvale::SynthModule
 {
 public:
-    static constexpr int numBands = 3;
+    static constexpr int numBands = ::brimvale::belleq::numBands;
 
     static juce::String freqId (int band) { return "freq" + juce::String (band); }
     static juce::String gainId (int band) { return "gain" + juce::String (band); }
     static juce::String qId (int band) { return "q" + juce::String (band); }
 
-    BiquadCoefficients designBell (float frequency, float gainDb, float q) const noexcept;
+    ::brimvale::belleq::Coefficients designBell (float frequency, float gainDb, float q) const noexcept;
     double responseDb (double frequency) const noexcept; // from the stored values
 
     void prepare (double newSampleRate) override;
@@ -30,47 +30,32 @@ public:
     int extraContentHeight() const override { return 104; }
 
 private:
-    struct State
-    {
-        float z1 = 0.0f, z2 = 0.0f;
-    };
     void designTargets() noexcept;
 
-    BiquadCoefficients current[numBands], target[numBands];
-    State state[numBands][2];
-    float glide = 0.005f;
+    ::brimvale::belleq::Chain chain;
+};
+
+// How the curve display reaches its module.
+struct BellEQCard
+{
+    using Base = brimvale::SynthModule;
+    using CableTargets = brimvale::CustomParamCableTargets;
+    using Module = BellEQModule;
+    static Module* module (Base* m) { return dynamic_cast<BellEQModule*> (m); }
+    static float stored (const Module& m, const juce::String& id) { return m.getValue (m.getParameterIndex (id)); }
+    static void set (Module& m, const juce::String& id, float value) { m.setParameter (id, value); }
+    static juce::String freqId (int band) { return BellEQModule::freqId (band); }
+    static juce::String gainId (int band) { return BellEQModule::gainId (band); }
+    static juce::String qId (int band) { return BellEQModule::qId (band); }
+    static constexpr bool outlined = false;
 };
 
 // The curve display: one dot per bell on a frequency/gain plane over the
-// summed response. Message thread only; inert once its module is gone.
-class BellEQDisplay : public juce::Component, public brimvale::CustomParamCableTargets, private juce::Timer
+// summed response.
+class BellEQDisplay : public ::brimvale::belleq::PlaneView<BellEQCard>
 {
 public:
-    explicit BellEQDisplay (BellEQModule& module);
-
-    float frequencyToX (double frequency) const noexcept;
-    double xToFrequency (float x) const noexcept;
-    float gainToY (double gainDb) const noexcept;
-    juce::Point<int> bandPosition (int band) const;
-    int bandAt (juce::Point<int> position) const;
-    int getSelectedBand() const noexcept { return selected; }
-
-    juce::String paramAt (juce::Point<int> position) override;
-    juce::Point<int> positionOf (const juce::String& paramId) override;
-
-    void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
-
-private:
-    void timerCallback() override { repaint(); }
-    BellEQModule* getModule() const { return dynamic_cast<BellEQModule*> (module.get()); }
-    float storedValue (const juce::String& id) const;
-
-    juce::WeakReference<brimvale::SynthModule> module;
-    int selected = -1;
+    using PlaneView::PlaneView;
 };
 
 } // namespace brvl_wavelorn
