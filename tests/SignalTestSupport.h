@@ -44,6 +44,50 @@ inline double toneAmplitude (const std::vector<float>& x, double frequency, doub
     return 2.0 * std::abs (sum) / (double) (x.size() - start);
 }
 
+// The frequency of the strongest partial within `span` (a fraction) of
+// `around`: a Hann-windowed scan, refined by a parabola through the three
+// highest points in decibels. Fine enough to tell a cent at A4 over a few
+// tenths of a second of a ringing tone.
+inline double strongestFrequencyNear (const std::vector<float>& x, double sampleRate, double around,
+                                      double span = 0.03, size_t start = 0, size_t end = 0)
+{
+    const size_t stop = end == 0 ? x.size() : juce::jmin (end, x.size());
+    if (stop <= start + 2)
+        return 0.0;
+    const size_t n = stop - start;
+    std::vector<double> windowed (n);
+    for (size_t i = 0; i < n; ++i)
+        windowed[i] = (double) x[start + i]
+                      * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) (n - 1)));
+    auto level = [&] (double f) {
+        const double w = juce::MathConstants<double>::twoPi * f / sampleRate;
+        // Goertzel: one recursion per sample, no table of phasors.
+        const double c = 2.0 * std::cos (w);
+        double s1 = 0.0, s2 = 0.0;
+        for (double v : windowed)
+        {
+            const double s0 = v + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+        return 10.0 * std::log10 (juce::jmax (power, 1e-300));
+    };
+    const double step = sampleRate / (double) n / 8.0;
+    double best = around, bestLevel = -1e300;
+    for (double f = around * (1.0 - span); f <= around * (1.0 + span); f += step)
+        if (const double l = level (f); l > bestLevel)
+        {
+            bestLevel = l;
+            best = f;
+        }
+    const double a = level (best - step), c = level (best + step);
+    const double d = a - 2.0 * bestLevel + c;
+    return d < 0.0 ? best + 0.5 * step * (a - c) / d : best;
+}
+
+inline double centsBetween (double frequency, double reference) { return 1200.0 * std::log2 (frequency / reference); }
+
 inline double toDb (double gain) { return 20.0 * std::log10 (juce::jmax (gain, 1e-12)); }
 
 // Frequency from rising zero crossings, interpolated between samples.

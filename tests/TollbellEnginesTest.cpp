@@ -347,3 +347,39 @@ TEST (TollbellEngines, CombInputFilterStaysBoundedAtLowRates)
             EXPECT_GT (peakOf (out.left, 2400, 4800), 1e-3f) << engine << " " << type << " rings";
         }
 }
+
+// A fresh processor on each engine, struck by a burst while MIDI holds A4 (or
+// at its own C3 without notes): the fundamental of the ringing is in tune.
+TEST (TollbellEngines, EveryEngineRingsInTuneAtItsDefaults)
+{
+    struct Case
+    {
+        int engine, note; // note -1: no MIDI, the set's own resonator 1 note
+        double rate, expected;
+    };
+    const Case cases[] = {
+        { 0, 69, 48000, 440.0 }, { 1, 69, 48000, 440.0 }, { 2, 69, 48000, 440.0 }, { 3, 69, 48000, 440.0 },
+        { 0, 69, 44100, 440.0 }, { 1, 69, 44100, 440.0 }, { 2, 69, 44100, 440.0 }, { 3, 69, 44100, 440.0 },
+        { 0, 81, 48000, 880.0 }, { 1, 81, 48000, 880.0 }, { 2, 81, 48000, 880.0 }, { 3, 81, 48000, 880.0 },
+        { 0, -1, 48000, 130.8128 }, { 1, -1, 48000, 130.8128 }, { 2, -1, 48000, 261.6256 }, { 3, -1, 48000, 130.8128 },
+    };
+    for (const auto& c : cases)
+    {
+        TollbellAudioProcessor p;
+        set (p, "engine", (float) c.engine);
+        p.prepareToPlay (c.rate, 256);
+        auto burst = noise (0.5f);
+        const auto out = run (
+            p, (int) (c.rate * 0.6), 256, [&] (int i, int ch) { return i < 480 ? burst (i, ch) : 0.0f; },
+            [&] (int start, juce::MidiBuffer& midi) {
+                if (start == 0 && c.note >= 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, c.note, (juce::uint8) 100), 0);
+            });
+        ASSERT_TRUE (allFinite (out.left));
+        const size_t from = (size_t) (c.rate * 0.05), to = (size_t) (c.rate * 0.45);
+        EXPECT_GT (peakOf (out.left, from, to), 1e-4f) << c.engine;
+        const double f = strongestFrequencyNear (out.left, c.rate, c.expected, 0.03, from, to);
+        EXPECT_NEAR (centsBetween (f, c.expected), 0.0, 1.0)
+            << "engine " << c.engine << " note " << c.note << " at " << c.rate << ": " << f << " Hz";
+    }
+}

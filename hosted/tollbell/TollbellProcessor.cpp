@@ -77,9 +77,14 @@ TollbellAudioProcessor::TollbellAudioProcessor()
     wetOnlyValue = parameters.getRawParameterValue ("wet_only");
     currentEngine = getEngine();
     parameters.addParameterListener ("engine", this);
+    startTimerHz (20);
 }
 
-TollbellAudioProcessor::~TollbellAudioProcessor() { parameters.removeParameterListener ("engine", this); }
+TollbellAudioProcessor::~TollbellAudioProcessor()
+{
+    stopTimer();
+    parameters.removeParameterListener ("engine", this);
+}
 
 void TollbellAudioProcessor::cacheEngineParameterPointers()
 {
@@ -177,7 +182,30 @@ void TollbellAudioProcessor::parameterChanged (const juce::String& parameterID, 
     if (restoring.load() || newEngine == oldEngine)
         return;
 
-    const auto oldPrefix = engineIdPrefix (oldEngine), newPrefix = engineIdPrefix (newEngine);
+    // Setting parameters notifies the host and every listener: never on the
+    // audio thread. Off the message thread only the engine left is noted
+    // (the first of a run of changes, whose tuning the new set takes).
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+    {
+        pendingTuningFrom.store (-1);
+        copyTuning (oldEngine, newEngine);
+        return;
+    }
+    int none = -1;
+    pendingTuningFrom.compare_exchange_strong (none, oldEngine);
+}
+
+void TollbellAudioProcessor::timerCallback()
+{
+    const int from = pendingTuningFrom.exchange (-1);
+    const int to = currentEngine.load();
+    if (from >= 0 && from != to && ! restoring.load())
+        copyTuning (from, to);
+}
+
+void TollbellAudioProcessor::copyTuning (int fromEngine, int toEngine)
+{
+    const auto oldPrefix = engineIdPrefix (fromEngine), newPrefix = engineIdPrefix (toEngine);
     auto copy = [&] (const juce::String& id) {
         auto* from = parameters.getParameter (oldPrefix + id);
         auto* to = parameters.getParameter (newPrefix + id);
@@ -207,6 +235,8 @@ void TollbellAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
     const auto complete = brimvale::plugins::withMissingParametersKept (tree, *this);
     parameters.replaceState (complete);
     currentEngine = getEngine();
+    // The restored sets stand as they are: no tuning is carried over them.
+    pendingTuningFrom.store (-1);
 }
 
 void TollbellAudioProcessor::migrateLegacyState (juce::XmlElement& xml)
