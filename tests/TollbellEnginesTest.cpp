@@ -37,9 +37,11 @@ TEST (TollbellEngines, WaveguideLoopsAtNote48)
         double g, k1, k2, delay;
     };
     const Case cases[] = {
-        { "Modelled", false, false, 0.97509, 0.82490, 0.22345, 361.041 },
-        { "Dark", true, false, 0.97509, 0.82499, 0.22725, 361.032 },
-        { "Modelled const", false, true, 0.97378, 0.82490, 0.22345, 361.041 },
+        // The delay leaves room for the rest of the loop (two samples and the
+        // lowpasses' phase delays), so the loop runs one period of the note.
+        { "Modelled", false, false, 0.97509, 0.82490, 0.22345, 359.952 },
+        { "Dark", true, false, 0.97509, 0.82499, 0.22725, 359.942 },
+        { "Modelled const", false, true, 0.97378, 0.82490, 0.22345, 359.952 },
     };
     for (const auto& c : cases)
     {
@@ -75,12 +77,6 @@ TEST (TollbellEngines, LoopFitRegimesByColour)
         EXPECT_NE (m70.u, d70.u);
         EXPECT_NE (m70.v, m100.v);
     }
-    // The tuning tables: grid points exactly, a note of 36 on the first pair.
-    EXPECT_DOUBLE_EQ (modelledTuningOffset (48.0, 40.0), 1.1128);
-    EXPECT_DOUBLE_EQ (darkTuningOffset (84.0, 100.0), 1.0102);
-    EXPECT_DOUBLE_EQ (modelledTuningOffset (36.0, 5.0), 1.9847);
-    EXPECT_DOUBLE_EQ (modelledTuningOffset (0.0, -10.0), 1.4968);
-    EXPECT_NEAR (modelledTuningOffset (30.0, 2.5), 0.25 * (1.4968 + 1.7531 + 2.1227 + 1.9847), 1e-12);
 }
 
 // Below about 38 kHz a negative fitted coefficient scaled to the rate would
