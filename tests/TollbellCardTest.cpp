@@ -262,9 +262,9 @@ TEST (FreshCardPitch, AFreshCardPlaysA4AtConcertPitch)
                 auto* hosted = hostedCardProcessor (p, fresh);
                 ASSERT_NE (hosted, nullptr);
                 for (auto* parameter : hosted->getParameters())
-                    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
-                        withId != nullptr && withId->paramID == "engine")
-                        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) c.engine));
+                    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+                        ranged != nullptr && ranged->paramID == "engine")
+                        ranged->setValueNotifyingHost (ranged->convertTo0to1 ((float) c.engine));
             }
             ASSERT_TRUE (p.savePatchFile (patch));
         }

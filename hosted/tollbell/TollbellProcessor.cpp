@@ -187,8 +187,12 @@ void TollbellAudioProcessor::parameterChanged (const juce::String& parameterID, 
     // (the first of a run of changes, whose tuning the new set takes).
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
     {
-        pendingTuningFrom.store (-1);
-        copyTuning (oldEngine, newEngine);
+        // A change still waiting from another thread left the engine whose
+        // tuning is the one in play.
+        const int waiting = pendingTuningFrom.exchange (-1);
+        const int from = waiting >= 0 ? waiting : oldEngine;
+        if (from != newEngine)
+            copyTuning (from, newEngine);
         return;
     }
     int none = -1;
