@@ -196,10 +196,15 @@ TEST (TollbellCard, ItsStateRoundTripsAndADamagedOneChangesNothing)
 }
 
 // A card placed new, with no state of its own, through the render command
-// (strict): its A4 sounds at concert pitch, within a cent. The instruments
-// are played by the MIDI A4 itself; Tollbell, an effect, is rung by the
-// noise of its example patch, retuned to A4 by the same note, and measured
-// as it rings on once the noise has stopped.
+// (strict): its A4 sounds where its default sound puts it, within a cent.
+// For Gullwind and Tollbell that is 440 Hz. Kestrel's oscillators sound an
+// octave below the key, and its default Fat Amount of 0.25 sets a unison pair
+// 0.625 % below (left) and above (right) 220 Hz. Wavelorn's default Osc 2
+// Detune of 32 sets oscillator 2 (32/127)^2 x 100 = 6.35 cents above the
+// first, which is at 440 Hz; a long note parts the two. The instruments are
+// played by the MIDI A4 itself; Tollbell, an effect, is rung by the noise of
+// its example patch, retuned to A4 by the same note, and measured as it rings
+// on once the noise has stopped.
 namespace
 {
 juce::File freshCardExample (const juce::String& name)
@@ -221,20 +226,24 @@ struct FreshCardCase
     const char* typeId;   // the card replaced by a fresh one
     int cardId;           // its id in the example
     int engine;           // Tollbell's engine, -1 for an instrument
+    double held;          // how long the A4 is held, in seconds
     double from, to;      // the stretch measured, in seconds
+    double left, right;   // the partial expected on each side, in Hz
+    double also;          // a second partial expected on both sides (0: none)
 };
 } // namespace
 
-TEST (FreshCardPitch, AFreshCardPlaysA4AtConcertPitch)
+TEST (FreshCardPitch, AFreshCardPlaysA4WhereItsDefaultSoundPutsIt)
 {
+    const double fat = 0.025 * 0.25, detuned = 440.0 * std::exp2 (std::pow (32.0 / 127.0, 2.0) * 100.0 / 1200.0);
     const FreshCardCase cases[] = {
-        { "Gullwind", "gullwind-card", "plugin.gullwind", 1, -1, 0.05, 0.45 },
-        { "Kestrel", "kestrel-card", "plugin.kestrel", 1, -1, 0.05, 0.45 },
-        { "Wavelorn", "wavelorn-card", "plugin.wavelorn", 1, -1, 0.05, 0.45 },
-        { "Tollbell Modelled", "tollbell-card", "plugin.tollbell", 3, 0, 0.52, 0.85 },
-        { "Tollbell Native", "tollbell-card", "plugin.tollbell", 3, 1, 0.52, 0.85 },
-        { "Tollbell Crisp", "tollbell-card", "plugin.tollbell", 3, 2, 0.52, 0.85 },
-        { "Tollbell Dark", "tollbell-card", "plugin.tollbell", 3, 3, 0.52, 0.85 },
+        { "Gullwind", "gullwind-card", "plugin.gullwind", 1, -1, 0.5, 0.05, 0.45, 440.0, 440.0, 0.0 },
+        { "Kestrel", "kestrel-card", "plugin.kestrel", 1, -1, 0.5, 0.05, 0.45, 220.0 * (1.0 - fat), 220.0 * (1.0 + fat), 0.0 },
+        { "Wavelorn", "wavelorn-card", "plugin.wavelorn", 1, -1, 3.2, 0.2, 3.1, 440.0, 440.0, detuned },
+        { "Tollbell Modelled", "tollbell-card", "plugin.tollbell", 3, 0, 0.5, 0.52, 0.85, 440.0, 440.0, 0.0 },
+        { "Tollbell Native", "tollbell-card", "plugin.tollbell", 3, 1, 0.5, 0.52, 0.85, 440.0, 440.0, 0.0 },
+        { "Tollbell Crisp", "tollbell-card", "plugin.tollbell", 3, 2, 0.5, 0.52, 0.85, 440.0, 440.0, 0.0 },
+        { "Tollbell Dark", "tollbell-card", "plugin.tollbell", 3, 3, 0.5, 0.52, 0.85, 440.0, 440.0, 0.0 },
     };
     TemporaryFolder temp;
     for (const auto& c : cases)
@@ -269,14 +278,25 @@ TEST (FreshCardPitch, AFreshCardPlaysA4AtConcertPitch)
             ASSERT_TRUE (p.savePatchFile (patch));
         }
 
-        const auto rendered = renderHalfSecondOfA4 (patch, true, 1.0);
+        const auto rendered = renderA4HeldFor (patch, true, c.held + 0.5, c.held);
         ASSERT_EQ (rendered.error, juce::String());
-        for (float s : rendered.left)
-            ASSERT_TRUE (std::isfinite (s));
+        ASSERT_FALSE (rendered.right.empty()) << "a stereo file";
         const auto from = (size_t) (c.from * rendered.sampleRate), to = (size_t) (c.to * rendered.sampleRate);
         ASSERT_GT (rendered.left.size(), to);
-        EXPECT_GT (peakOf (rendered.left, from, to), 1e-3f) << "it sounds";
-        const double f = strongestFrequencyNear (rendered.left, rendered.sampleRate, 440.0, 0.03, from, to);
-        EXPECT_NEAR (centsBetween (f, 440.0), 0.0, 1.0) << f << " Hz";
+        for (const auto* side : { &rendered.left, &rendered.right })
+        {
+            const bool left = side == &rendered.left;
+            SCOPED_TRACE (left ? "left" : "right");
+            for (float s : *side)
+                ASSERT_TRUE (std::isfinite (s));
+            EXPECT_GT (peakOf (*side, from, to), 1e-3f) << "it sounds";
+            for (const double expected : { left ? c.left : c.right, c.also })
+            {
+                if (expected <= 0.0)
+                    continue;
+                const double f = partialNearestTo (*side, rendered.sampleRate, expected, 0.03, from, to);
+                EXPECT_NEAR (centsBetween (f, expected), 0.0, 1.0) << f << " Hz for " << expected << " Hz";
+            }
+        }
     }
 }
