@@ -70,11 +70,11 @@ public:
 
     // The engine the signal path reads: "engine" rounded, held to 0..3.
     int getEngine() const noexcept;
-    // For an owner that sets "engine" and then sends every value of the new
-    // set itself: the notification that follows copies no tuning over them.
     // Whether an engine change made off the message thread still waits for
     // its tuning to be carried over.
     bool isTuningCopyPending() const noexcept { return pendingTuningFrom.load() >= 0; }
+    // For an owner that sets "engine" and then sends every value of the new
+    // set itself: the notification that follows copies no tuning over them.
     void followEngineSetOutside (int engine) noexcept
     {
         pendingTuningFrom.store (-1);
