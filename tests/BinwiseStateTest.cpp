@@ -159,6 +159,38 @@ TEST (BinwiseState, RoundTripsBitExactAtEverySize)
     }
 }
 
+// The size the editor sets moves the "fftSize" parameter with it, so the
+// next save stores the size that plays and a second instance reading that
+// save plays it too; a size that is none of the four changes nothing.
+TEST (BinwiseState, ASizeSetDirectlyIsTheSizeTheSaveStores)
+{
+    struct Case
+    {
+        int size, expectedSize, expectedChoice;
+    };
+    for (const auto c : { Case { 1024, 1024, 0 }, Case { 4096, 4096, 2 }, Case { 8192, 8192, 3 },
+                          Case { 2048, 2048, 1 }, Case { 3000, 2048, 1 } })
+    {
+        BinwiseAudioProcessor a;
+        a.prepareToPlay (rate, 32);
+        a.setFftSize (c.size);
+        a.handleUpdateNowIfNeeded();
+        EXPECT_EQ (a.getFftSize(), c.expectedSize) << c.size;
+        auto* parameter = a.getValueTreeState().getParameter ("fftSize");
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ ((int) std::lround (parameter->convertFrom0to1 (parameter->getValue())), c.expectedChoice) << c.size;
+        EXPECT_EQ (a.getLatencySamples(), c.expectedSize) << c.size;
+
+        const auto saved = saveOf (a);
+        BinwiseAudioProcessor b;
+        b.prepareToPlay (rate, 32);
+        b.setStateInformation (saved.getData(), (int) saved.getSize());
+        b.handleUpdateNowIfNeeded();
+        EXPECT_EQ (b.getFftSize(), c.expectedSize) << c.size;
+        EXPECT_EQ (b.getLatencySamples(), c.expectedSize) << c.size;
+    }
+}
+
 TEST (BinwiseState, ARestoredMainCurveIsHeardAtOnceAndTheSizeResetsOnlyOnce)
 {
     BinwiseAudioProcessor a;

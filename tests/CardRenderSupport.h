@@ -24,13 +24,14 @@ struct RenderedA4
     std::vector<float> right; // empty for a mono file
 };
 
-// `seconds` of 0 renders as long as the render command would.
-inline RenderedA4 renderHalfSecondOfA4 (const juce::File& patch, bool strict, double seconds = 0.0)
+// `seconds` of 0 renders as long as the render command would; the A4 is held
+// for `heldSeconds` (at 120 BPM).
+inline RenderedA4 renderA4HeldFor (const juce::File& patch, bool strict, double seconds, double heldSeconds)
 {
     RenderedA4 out;
     TemporaryFolder temp;
     const juce::File midiFile = temp.folder.getChildFile ("a4.mid");
-    if (! writeHalfSecondOfA4 (midiFile))
+    if (! writeSingleNote (midiFile, 69, heldSeconds * 1920.0))
     {
         out.error = "the MIDI file could not be written";
         return out;
@@ -60,6 +61,11 @@ inline RenderedA4 renderHalfSecondOfA4 (const juce::File& patch, bool strict, do
     if (audio.getNumChannels() > 1)
         out.right.assign (audio.getReadPointer (1), audio.getReadPointer (1) + audio.getNumSamples());
     return out;
+}
+
+inline RenderedA4 renderHalfSecondOfA4 (const juce::File& patch, bool strict, double seconds = 0.0)
+{
+    return renderA4HeldFor (patch, strict, seconds, 0.5);
 }
 
 // The example patch examples/<exampleName>.brim loads without a report, holds

@@ -205,6 +205,12 @@ TEST_P (GenrePresetSample, BuildsStoredValuesAndPlaysAtTheLibraryLevel)
         for (auto& c : p.cables)
             if (c.toModule == to->id && c.toSocket == "audioIn")
                 from = p.findModule (c.fromModule);
+        // The drum roles' ceiling sits between the gain stages and the output.
+        if (from != nullptr && from->info->id == "fx.limiter" && to->info->id == "io.audioOut")
+        {
+            to = from;
+            continue;
+        }
         to = from != nullptr && from->info->id == "util.volume" ? from : nullptr;
         if (to != nullptr)
             product *= knob (to, "level");
@@ -219,6 +225,40 @@ TEST_P (GenrePresetSample, BuildsStoredValuesAndPlaysAtTheLibraryLevel)
 }
 
 INSTANTIATE_TEST_SUITE_P (GenrePresetBuilder, GenrePresetSample, ::testing::Range<size_t> (0, samplePresets().size()));
+
+// Every Kick and Perc preset played as a three-note chord peaks at or under
+// -1 dBFS, as the other roles do; one note of it plays as loud as before.
+class GenrePresetDrumChord : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P (GenrePresetDrumChord, PeaksAtOrUnderMinusOneDecibel)
+{
+    const auto& library = getGenrePresetLibrary();
+    int measured = 0;
+    for (int i = 0; i < library.size(); ++i)
+    {
+        if (library[i]["cat"].toString() != GetParam())
+            continue;
+        SCOPED_TRACE (library[i]["name"].toString().toStdString());
+        BrimvaleZuzaderAudioProcessor p;
+        p.buildGeneratedPatch ([i] (BrimvaleZuzaderAudioProcessor& q) { return buildLibraryPreset (q, i, 0); });
+        EXPECT_EQ (ofType (p, "fx.limiter").size(), 1u);
+        const auto out = renderChord (p);
+        float peak = 0.0f;
+        for (float v : out)
+        {
+            ASSERT_TRUE (std::isfinite (v));
+            peak = juce::jmax (peak, std::abs (v));
+        }
+        EXPECT_GT (peak, 0.0f);
+        EXPECT_LE (brimvale::test::toDb (peak), -1.0 + 1.0e-4);
+        ++measured;
+    }
+    EXPECT_GT (measured, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P (GenrePresetBuilder, GenrePresetDrumChord, ::testing::Values ("Kick", "Perc"));
 
 TEST (GenrePresetBuilder, SeedVariesJitteredValuesAndMarksTheLabel)
 {

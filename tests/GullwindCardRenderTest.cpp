@@ -4,6 +4,7 @@
 
 #include "CardRenderSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/ModuleRegistry.h"
 #include "hosted/gullwind/engine/GullwindProcessor.h"
 #include "hosting/HostedPluginModule.h"
 
@@ -80,4 +81,46 @@ TEST (GullwindCardRender, TheCardKeepsItsStateThroughAPatch)
     restored->getStateInformation (again);
     EXPECT_EQ (again, state);
     EXPECT_EQ (restored->getProgramNameText(), "Moon Ivories");
+}
+
+// A card placed new, with no state of its own, holds the program the example
+// patch's card holds, and sounds as it does: A4 at 440 Hz within a cent and
+// at the same level.
+TEST (GullwindCardRender, AFreshCardSoundsAsTheExample)
+{
+    auto module = createModule (getModuleRegistry(), "plugin.gullwind");
+    ASSERT_NE (module, nullptr);
+    auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (module.get());
+    ASSERT_NE (card, nullptr);
+    auto* fresh = dynamic_cast<brvl_gullwind::GullwindAudioProcessor*> (card->getHostedProcessor().get());
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_EQ (fresh->getProgramNameText(), "Init Preset");
+
+    BrimvaleZuzaderAudioProcessor loaded;
+    ASSERT_TRUE (loaded.loadPatchFile (example()));
+    auto* saved = gullwindOf (loaded);
+    ASSERT_NE (saved, nullptr);
+    const auto params = saved->getParameters();
+    ASSERT_EQ (params.size(), fresh->getParameters().size());
+    for (int i = 0; i < params.size(); ++i)
+        EXPECT_EQ (fresh->getParameters()[i]->getValue(), params[i]->getValue())
+            << params[i]->getName (64) << " of a fresh card and of the example";
+
+    // The example's patch with the fresh card's state in its card.
+    juce::MemoryBlock state;
+    fresh->getStateInformation (state);
+    saved->setStateInformation (state.getData(), (int) state.getSize());
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("fresh.brim");
+    ASSERT_TRUE (loaded.savePatchFile (file));
+
+    const auto heard = renderHalfSecondOfA4 (file, true);
+    const auto reference = renderHalfSecondOfA4 (example(), true);
+    ASSERT_EQ (heard.error, juce::String());
+    ASSERT_EQ (reference.error, juce::String());
+    const std::vector<float> held (heard.left.begin() + 2400, heard.left.begin() + 16800);
+    const std::vector<float> heldReference (reference.left.begin() + 2400, reference.left.begin() + 16800);
+    const double f = strongestFrequencyNear (held, heard.sampleRate, 440.0);
+    EXPECT_NEAR (centsBetween (f, 440.0), 0.0, 1.0) << f << " Hz";
+    EXPECT_NEAR (toDb (rmsOf (held, 0, held.size())), toDb (rmsOf (heldReference, 0, heldReference.size())), 0.5);
 }

@@ -342,6 +342,42 @@ TEST (GullwindSound, AnOfflineRenderWaitsForItsWaves)
     EXPECT_GT (peakOf (player.left, 0, 2048), 0.001f) << "the first block already sounds";
 }
 
+// A key that goes down before its wave is built (a program just chosen asks
+// for its waves then) starts sounding once the wave is there, while it is
+// still held; a key let go before that stays silent.
+TEST (GullwindSound, AKeyHeldWhileItsWaveIsBuiltSoundsOnceTheWaveIsThere)
+{
+    for (const bool letGo : { false, true })
+    {
+        SCOPED_TRACE (letGo ? "let go first" : "held");
+        GullwindAudioProcessor p;
+        initWith (p);
+        const int slot = 3, index = gwnd::waveIndexOfUserSlot (slot);
+        ASSERT_EQ (p.waveBank.findBuiltWave (index), nullptr) << "the slot starts empty";
+        setParameter (p, "o1_hiWave", (float) index);
+        setParameter (p, "o1_loWave", (float) index);
+        Player player { p };
+        player.prepare();
+        player.run (2560, { { 0, on (69) } });
+        if (letGo)
+            player.run (256, { { 0, off (69) } });
+        EXPECT_LT (peakOf (player.left), 1.0e-6f) << "nothing to play yet";
+
+        ASSERT_EQ (p.waveBank.generateUserWave (4, 99, slot), index);
+        p.waveBank.requestWave (index);
+        ASSERT_TRUE (waitForWaves (p));
+        ASSERT_NE (p.waveBank.findBuiltWave (index), nullptr);
+        const size_t from = player.left.size();
+        player.run (4800);
+        if (letGo)
+            EXPECT_LT (peakOf (player.left, from), 1.0e-6f) << "a key let go does not start late";
+        else
+            EXPECT_GT (peakOf (player.left, from + 2400), 0.01f) << "the held key sounds";
+        player.run (2560, { { 0, on (72) } });
+        EXPECT_GT (peakOf (player.left, player.left.size() - 1280), 0.01f) << "and a new key plays";
+    }
+}
+
 TEST (GullwindSound, ASampleSlotWithBadValuesPlaysFinite)
 {
     GullwindAudioProcessor p;

@@ -280,7 +280,8 @@ TEST (QuillonOscModule, StateRoundTripsAndHostileStatesKeepTheTable)
     const juce::String hostile[] = { "2147483647.", "-1.", "qlnosc1;65536;16384;4.AAAAAA", truncated,
                                      "qlnosc1;0;1;" + saved.fromLastOccurrenceOf (";", false, false),
                                      "qlnosc1;-32;2;" + saved.fromLastOccurrenceOf (";", false, false),
-                                     "qlnosc1;16;3;" + saved.fromLastOccurrenceOf (";", false, false),
+                                     "qlnosc1;32;3;" + saved.fromLastOccurrenceOf (";", false, false),
+                                     "qlnosc1;64;2;" + saved.fromLastOccurrenceOf (";", false, false),
                                      "qlnosc1;4294967328;2;" + saved.fromLastOccurrenceOf (";", false, false),
                                      "qlnosc2;32;2;" + saved.fromLastOccurrenceOf (";", false, false),
                                      "qlnosc1;32;2", "", "qlnosc1;32;2;2147483647.AAAA" };
@@ -288,6 +289,27 @@ TEST (QuillonOscModule, StateRoundTripsAndHostileStatesKeepTheTable)
     {
         rig.osc->restoreExtraState (text);
         EXPECT_EQ (rig.osc->getTable(), before) << text;
+    }
+
+    // More bytes than the sizes need: the first L x n samples make the
+    // table, frame after frame, and the rest is not read.
+    {
+        struct Case
+        {
+            int length, count;
+        };
+        for (const auto c : { Case { 32, 2 }, Case { 16, 3 }, Case { 64, 1 }, Case { 8, 1 } })
+        {
+            const juce::String text = "qlnosc1;" + juce::String (c.length) + ";" + juce::String (c.count) + ";"
+                                      + saved.fromLastOccurrenceOf (";", false, false);
+            auto other = make<QuillonOscModule> ("plugin.quillon.osc");
+            other->restoreExtraState (text);
+            ASSERT_NE (other->getTable(), nullptr) << text.substring (0, 16);
+            WaveFrames expected ((size_t) c.count, std::vector<float> ((size_t) c.length));
+            for (int i = 0; i < c.length * c.count; ++i)
+                expected[(size_t) (i / c.length)][(size_t) (i % c.length)] = frames[(size_t) (i / 32)][(size_t) (i % 32)];
+            EXPECT_EQ (other->getTable()->frames, expected) << text.substring (0, 16);
+        }
     }
 
     // Non-finite samples arrive as 0, and the largest floats are held where
@@ -387,6 +409,43 @@ TEST (QuillonSoundModule, KnobsDriveTheirSoundsParameters)
                                                                            [] (const char* id) { return juce::String (id) == "tuneA"; }))],
                5.0f)
         << "Sound 2 kept what it was given";
+}
+
+// A held note on the Sound the knob leaves is gone: it neither holds its
+// voice unheard nor plays again when the knob comes back.
+TEST (QuillonSoundModule, ASoundSwitchEndsTheNotesOfTheSoundLeft)
+{
+    for (int other : { 1, 3 })
+    {
+        SoundRig rig;
+        auto& q = *rig.sound->getQuillon();
+        rig.sound->handleMidi (juce::MidiMessage::noteOn (1, 69, 1.0f));
+        rig.run (4800);
+        EXPECT_GT (peakOf (rig.insert, 2400), 0.05f) << other;
+        const auto sounding = [&q] {
+            int n = 0;
+            for (int v = 0; v < numQuillonVoices; ++v)
+                n += q.isVoiceActive (v) ? 1 : 0;
+            return n;
+        };
+        EXPECT_GT (sounding(), 0) << other;
+
+        setKnob (*rig.sound, "sound", (float) other);
+        rig.run (64);
+        rig.sound->serviceMessageThread();
+        rig.run (4800);
+        EXPECT_EQ (sounding(), 0) << other << ": no voice holds the old note";
+
+        setKnob (*rig.sound, "sound", 0.0f);
+        rig.run (64);
+        rig.sound->serviceMessageThread();
+        rig.insert.clear();
+        rig.run (4800);
+        EXPECT_EQ (peakOf (rig.insert), 0.0f) << other << ": the old note does not come back";
+        rig.sound->handleMidi (juce::MidiMessage::noteOn (1, 64, 1.0f));
+        rig.run (4800);
+        EXPECT_GT (peakOf (rig.insert, 7200), 0.05f) << other << ": a new note plays";
+    }
 }
 
 TEST (QuillonSoundModule, ABusyLockSilencesExactlyOneBlock)

@@ -132,6 +132,18 @@ TEST (QuillonSplit, MacroNCarriesOverOnlyToTheReverbOrTheInsertMix)
     }
 }
 
+// The card's effect-mod macro Q is what the split's Insert card takes as F.
+TEST (QuillonSplit, TheEffectModMacroCarriesOverToTheInsert)
+{
+    for (float q : { -0.6f, 0.0f, 0.25f, 1.0f })
+    {
+        QuillonAudioProcessor source;
+        source.setParameterValue ("quilQ", q);
+        Split split (source);
+        EXPECT_NEAR (split.value (split.one ("insert"), "quilF"), q, 1e-3) << q;
+    }
+}
+
 TEST (QuillonSplit, EachOscillatorTakesItsSlotItsBusAndItsSoundsValues)
 {
     QuillonAudioProcessor source;

@@ -177,10 +177,10 @@ TEST (QuillonTables, SampleMipTablesClampsFramesAndWrapsPhases)
 // engine does not.
 TEST (QuillonTables, TheBandLimitedEngineDoesNotAliasAndGritCanForceTheVintageSound)
 {
-    const auto aliasRatio = [] (int engine, float grit) {
+    const auto aliasRatio = [] (int engine, float grit, size_t frames = 1) {
         QuillonAudioProcessor q;
         q.prepareToPlay (48000.0, 32);
-        q.setSlotFrames (0, { sawFrame (2048) }, "Saw");
+        q.setSlotFrames (0, WaveFrames (frames, sawFrame (2048)), "Saw");
         setParam (q, "oscEngine", (float) engine);
         setParam (q, "revAmount", 0.0f);
         setParam (q, "fxMix", 0.0f);
@@ -199,6 +199,9 @@ TEST (QuillonTables, TheBandLimitedEngineDoesNotAliasAndGritCanForceTheVintageSo
     EXPECT_GT (plain, 0.01);
     EXPECT_LT (bandLimited, 0.001);
     EXPECT_GT (aliasRatio (1, 0.001f), 0.01) << "grit forces the aliasing engine";
+    // A long wave (more frames than a short generated one) is band-limited too.
+    for (size_t frames : { (size_t) 513, (size_t) 1200 })
+        EXPECT_LT (aliasRatio (1, 0.0f, frames), 0.001) << frames << " frames";
 }
 
 TEST (QuillonChorus, DelaysSweepBetweenOneAndTheDepthsWidth)

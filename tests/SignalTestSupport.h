@@ -44,6 +44,97 @@ inline double toneAmplitude (const std::vector<float>& x, double frequency, doub
     return 2.0 * std::abs (sum) / (double) (x.size() - start);
 }
 
+// A stretch of a signal under a Hann window, read one frequency at a time
+// (Goertzel: one recursion per sample, no table of phasors).
+struct WindowedSpectrum
+{
+    WindowedSpectrum (const std::vector<float>& x, double rate, size_t start, size_t end) : sampleRate (rate)
+    {
+        const size_t stop = end == 0 ? x.size() : juce::jmin (end, x.size());
+        const size_t n = stop > start ? stop - start : 0;
+        windowed.resize (n);
+        for (size_t i = 0; i < n; ++i)
+            windowed[i] = (double) x[start + i]
+                          * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) (n - 1)));
+    }
+
+    // Decibels at f (an arbitrary reference).
+    double level (double f) const
+    {
+        const double c = 2.0 * std::cos (juce::MathConstants<double>::twoPi * f / sampleRate);
+        double s1 = 0.0, s2 = 0.0;
+        for (double v : windowed)
+        {
+            const double s0 = v + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return 10.0 * std::log10 (juce::jmax (s1 * s1 + s2 * s2 - c * s1 * s2, 1e-300));
+    }
+
+    // An eighth of the window's bin: fine enough for the parabola below.
+    double step() const { return sampleRate / (double) juce::jmax<size_t> (windowed.size(), 1) / 8.0; }
+
+    // The peak at f refined by a parabola through it and its neighbours.
+    double refined (double f) const
+    {
+        const double h = step(), a = level (f - h), b = level (f), c = level (f + h);
+        const double d = a - 2.0 * b + c;
+        return d < 0.0 ? f + 0.5 * h * (a - c) / d : f;
+    }
+
+    double sampleRate;
+    std::vector<double> windowed;
+};
+
+// The frequency of the strongest partial within `span` (a fraction) of
+// `around`, refined by a parabola through the three highest points in
+// decibels. Fine enough to tell a cent at A4 over a few tenths of a second
+// of a ringing tone.
+inline double strongestFrequencyNear (const std::vector<float>& x, double sampleRate, double around,
+                                      double span = 0.03, size_t start = 0, size_t end = 0)
+{
+    const WindowedSpectrum spectrum (x, sampleRate, start, end);
+    if (spectrum.windowed.size() <= 2)
+        return 0.0;
+    const double step = spectrum.step();
+    double best = around, bestLevel = -1e300;
+    for (double f = around * (1.0 - span); f <= around * (1.0 + span); f += step)
+        if (const double l = spectrum.level (f); l > bestLevel)
+        {
+            bestLevel = l;
+            best = f;
+        }
+    return spectrum.refined (best);
+}
+
+// Of the partials within `span` of `around` that reach within `floorDb` of
+// the strongest, the one nearest `around`: one of two close partials (two
+// oscillators a few cents apart) once the stretch is long enough to part them.
+inline double partialNearestTo (const std::vector<float>& x, double sampleRate, double around, double span = 0.03,
+                                size_t start = 0, size_t end = 0, double floorDb = 12.0)
+{
+    const WindowedSpectrum spectrum (x, sampleRate, start, end);
+    if (spectrum.windowed.size() <= 2)
+        return 0.0;
+    const double step = spectrum.step();
+    std::vector<std::pair<double, double>> scan; // frequency, level
+    for (double f = around * (1.0 - span); f <= around * (1.0 + span); f += step)
+        scan.emplace_back (f, spectrum.level (f));
+    double strongest = -1e300;
+    for (const auto& point : scan)
+        strongest = juce::jmax (strongest, point.second);
+    double best = 0.0;
+    for (size_t i = 1; i + 1 < scan.size(); ++i)
+        if (scan[i].second > scan[i - 1].second && scan[i].second >= scan[i + 1].second
+            && scan[i].second >= strongest - floorDb
+            && (best == 0.0 || std::abs (scan[i].first - around) < std::abs (best - around)))
+            best = scan[i].first;
+    return best > 0.0 ? spectrum.refined (best) : 0.0;
+}
+
+inline double centsBetween (double frequency, double reference) { return 1200.0 * std::log2 (frequency / reference); }
+
 inline double toDb (double gain) { return 20.0 * std::log10 (juce::jmax (gain, 1e-12)); }
 
 // Frequency from rising zero crossings, interpolated between samples.

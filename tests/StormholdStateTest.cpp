@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+#include <sys/resource.h>
+
 using namespace stormhold_test;
 
 namespace
@@ -225,6 +227,83 @@ TEST (StormholdState, LyingBinaryAttributesAreDropped)
         StormholdProcessor p;
         EXPECT_NO_THROW (p.setStateInformation (bytes.getData(), (int) bytes.getSize())) << claim;
         EXPECT_EQ (renderAfter ({ bytes }).left, heard.left) << claim;
+    }
+}
+
+// The same in every form a state or preset arrives in (the zipped document,
+// bare XML text, JUCE's binary XML), with a claim large enough to be granted:
+// the load keeps to a bounded memory (the attribute is never decoded) and
+// plays the sound the document holds.
+TEST (StormholdState, AHugeBinaryAttributeInAnyFormLoadsInBoundedMemory)
+{
+    StormholdProcessor reference;
+    reference.setSound (busySound());
+    const auto good = stateOf (reference);
+    const auto heard = renderAfter ({ good });
+    const auto goodPreset = reference.createPresetData();
+    juce::String error;
+    Stereo heardPreset;
+    {
+        ProcessorRig rig;
+        ASSERT_TRUE (rig->loadPresetFromBytes (goodPreset, {}, error)) << error;
+        rig->prepareToPlay (rate, 32);
+        heardPreset = rig.playNote (57, 9600, 14400);
+    }
+
+    // 1.5 GB claimed: decoded, it would be zeroed, page by page.
+    const juce::String claim = "1500000000.AAAA";
+    auto withClaim = [&] (const juce::MemoryBlock& archive) {
+        auto xml = documentOf (archive).createXml();
+        xml->setAttribute (juce::String ("base64:lie"), claim);
+        for (auto* child : xml->getChildIterator())
+            child->setAttribute (juce::String ("base64:lie"), claim);
+        return xml;
+    };
+    auto binaryOf = [] (const juce::XmlElement& xml) {
+        juce::MemoryBlock bytes;
+        juce::AudioProcessor::copyXmlToBinary (xml, bytes);
+        return bytes;
+    };
+    const auto stateXml = withClaim (good), presetXml = withClaim (goodPreset);
+
+    struct Form
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool preset;
+    };
+    const Form forms[] = {
+        { "zipped state", zipOf ({ { "stormhold.xml", utf8 (stateXml->toString()) } }), false },
+        { "bare XML state", utf8 (stateXml->toString()), false },
+        { "binary XML state", binaryOf (*stateXml), false },
+        { "zipped preset", zipOf ({ { "stormhold.xml", utf8 (presetXml->toString()) } }), true },
+        { "bare XML preset", utf8 (presetXml->toString()), true },
+        { "binary XML preset", binaryOf (*presetXml), true },
+    };
+    auto peakKilobytes = [] {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        return (long) usage.ru_maxrss;
+    };
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.what);
+        ProcessorRig rig;
+        const long before = peakKilobytes();
+        if (form.preset)
+        {
+            EXPECT_NO_THROW (EXPECT_TRUE (rig->loadPresetFromBytes (form.bytes, {}, error)) << error);
+        }
+        else
+        {
+            EXPECT_NO_THROW (rig->setStateInformation (form.bytes.getData(), (int) form.bytes.getSize()));
+        }
+        EXPECT_LT (peakKilobytes() - before, 256L * 1024L) << "the claimed bytes were never allocated";
+        EXPECT_EQ (rig->captureSound().name, "Busy");
+        rig->prepareToPlay (rate, 32);
+        const auto played = rig.playNote (57, 9600, 14400);
+        EXPECT_GT (brimvale::test::peakOf (played.left), 1e-3f) << "it sounds";
+        EXPECT_EQ (played.left, (form.preset ? heardPreset : heard).left) << "the document's own sound";
     }
 }
 

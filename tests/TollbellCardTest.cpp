@@ -1,7 +1,10 @@
 // The Tollbell card: its registrations, the example patch rendered as the
 // render command does (A4 with notes, its own C3 without), and the card's
-// state: bit-exact round trips, damaged states that change nothing.
+// state: bit-exact round trips, damaged states that change nothing. Beside
+// it, a fresh card of each of the instruments and of each Tollbell engine
+// through the render command, at concert pitch.
 
+#include "CardRenderSupport.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "TollbellTestRig.h"
@@ -189,5 +192,111 @@ TEST (TollbellCard, ItsStateRoundTripsAndADamagedOneChangesNothing)
             dynamic_cast<brimvale::plugins::HostedPluginModule*> (third.get())->getHostedProcessor().get());
         EXPECT_EQ (get (*p, "nat_decay"), 91.0f) << text.substring (0, 40);
         EXPECT_EQ (sound (*third), before) << text.substring (0, 40);
+    }
+}
+
+// A card placed new, with no state of its own, through the render command
+// (strict): its A4 sounds where its default sound puts it, within a cent.
+// For Gullwind and Tollbell that is 440 Hz. Kestrel's oscillators sound an
+// octave below the key, and its default Fat Amount of 0.25 sets a unison pair
+// 0.625 % below (left) and above (right) 220 Hz. Wavelorn's default Osc 2
+// Detune of 32 sets oscillator 2 (32/127)^2 x 100 = 6.35 cents above the
+// first, which is at 440 Hz; a long note parts the two. The instruments are
+// played by the MIDI A4 itself; Tollbell, an effect, is rung by the noise of
+// its example patch, retuned to A4 by the same note, and measured as it rings
+// on once the noise has stopped.
+namespace
+{
+juce::File freshCardExample (const juce::String& name)
+{
+    return juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/" + name + ".brim");
+}
+
+juce::AudioProcessor* hostedCardProcessor (BrimvaleZuzaderAudioProcessor& p, int id)
+{
+    auto* instance = p.findModule (id);
+    auto* card = instance != nullptr ? dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get()) : nullptr;
+    return card != nullptr ? card->getHostedProcessor().get() : nullptr;
+}
+
+struct FreshCardCase
+{
+    const char* what;
+    const char* example;  // the example patch whose other modules are kept
+    const char* typeId;   // the card replaced by a fresh one
+    int cardId;           // its id in the example
+    int engine;           // Tollbell's engine, -1 for an instrument
+    double held;          // how long the A4 is held, in seconds
+    double from, to;      // the stretch measured, in seconds
+    double left, right;   // the partial expected on each side, in Hz
+    double also;          // a second partial expected on both sides (0: none)
+};
+} // namespace
+
+TEST (FreshCardPitch, AFreshCardPlaysA4WhereItsDefaultSoundPutsIt)
+{
+    const double fat = 0.025 * 0.25, detuned = 440.0 * std::exp2 (std::pow (32.0 / 127.0, 2.0) * 100.0 / 1200.0);
+    const FreshCardCase cases[] = {
+        { "Gullwind", "gullwind-card", "plugin.gullwind", 1, -1, 0.5, 0.05, 0.45, 440.0, 440.0, 0.0 },
+        { "Kestrel", "kestrel-card", "plugin.kestrel", 1, -1, 0.5, 0.05, 0.45, 220.0 * (1.0 - fat), 220.0 * (1.0 + fat), 0.0 },
+        { "Wavelorn", "wavelorn-card", "plugin.wavelorn", 1, -1, 3.2, 0.2, 3.1, 440.0, 440.0, detuned },
+        { "Tollbell Modelled", "tollbell-card", "plugin.tollbell", 3, 0, 0.5, 0.52, 0.85, 440.0, 440.0, 0.0 },
+        { "Tollbell Native", "tollbell-card", "plugin.tollbell", 3, 1, 0.5, 0.52, 0.85, 440.0, 440.0, 0.0 },
+        { "Tollbell Crisp", "tollbell-card", "plugin.tollbell", 3, 2, 0.5, 0.52, 0.85, 440.0, 440.0, 0.0 },
+        { "Tollbell Dark", "tollbell-card", "plugin.tollbell", 3, 3, 0.5, 0.52, 0.85, 440.0, 440.0, 0.0 },
+    };
+    TemporaryFolder temp;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto patch = temp.folder.getChildFile (juce::String (c.what).replace (" ", "-") + ".brim");
+        {
+            BrimvaleZuzaderAudioProcessor p;
+            ASSERT_TRUE (p.loadPatchFile (freshCardExample (c.example)));
+            ASSERT_NE (p.findModule (c.cardId), nullptr);
+            ASSERT_EQ (p.findModule (c.cardId)->info->id, juce::String (c.typeId));
+            // Where the old card's cables went, the fresh one's go.
+            std::vector<Cable> cables;
+            for (const auto& cable : p.cables)
+                if (cable.fromModule == c.cardId || cable.toModule == c.cardId)
+                    cables.push_back (cable);
+            p.removeModule (c.cardId);
+            const int fresh = p.addModule (c.typeId, 360, 60);
+            ASSERT_GE (fresh, 0);
+            for (const auto& cable : cables)
+                ASSERT_TRUE (p.addCable (cable.fromModule == c.cardId ? fresh : cable.fromModule, cable.fromSocket,
+                                         cable.toModule == c.cardId ? fresh : cable.toModule, cable.toSocket));
+            if (c.engine >= 0)
+            {
+                auto* hosted = hostedCardProcessor (p, fresh);
+                ASSERT_NE (hosted, nullptr);
+                for (auto* parameter : hosted->getParameters())
+                    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+                        ranged != nullptr && ranged->paramID == "engine")
+                        ranged->setValueNotifyingHost (ranged->convertTo0to1 ((float) c.engine));
+            }
+            ASSERT_TRUE (p.savePatchFile (patch));
+        }
+
+        const auto rendered = renderA4HeldFor (patch, true, c.held + 0.5, c.held);
+        ASSERT_EQ (rendered.error, juce::String());
+        ASSERT_FALSE (rendered.right.empty()) << "a stereo file";
+        const auto from = (size_t) (c.from * rendered.sampleRate), to = (size_t) (c.to * rendered.sampleRate);
+        ASSERT_GT (rendered.left.size(), to);
+        for (const auto* side : { &rendered.left, &rendered.right })
+        {
+            const bool left = side == &rendered.left;
+            SCOPED_TRACE (left ? "left" : "right");
+            for (float s : *side)
+                ASSERT_TRUE (std::isfinite (s));
+            EXPECT_GT (peakOf (*side, from, to), 1e-3f) << "it sounds";
+            for (const double expected : { left ? c.left : c.right, c.also })
+            {
+                if (expected <= 0.0)
+                    continue;
+                const double f = partialNearestTo (*side, rendered.sampleRate, expected, 0.03, from, to);
+                EXPECT_NEAR (centsBetween (f, expected), 0.0, 1.0) << f << " Hz for " << expected << " Hz";
+            }
+        }
     }
 }

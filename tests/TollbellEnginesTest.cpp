@@ -37,9 +37,11 @@ TEST (TollbellEngines, WaveguideLoopsAtNote48)
         double g, k1, k2, delay;
     };
     const Case cases[] = {
-        { "Modelled", false, false, 0.97509, 0.82490, 0.22345, 361.041 },
-        { "Dark", true, false, 0.97509, 0.82499, 0.22725, 361.032 },
-        { "Modelled const", false, true, 0.97378, 0.82490, 0.22345, 361.041 },
+        // The delay leaves room for the rest of the loop (two samples and the
+        // lowpasses' phase delays), so the loop runs one period of the note.
+        { "Modelled", false, false, 0.97509, 0.82490, 0.22345, 359.952 },
+        { "Dark", true, false, 0.97509, 0.82499, 0.22725, 359.942 },
+        { "Modelled const", false, true, 0.97378, 0.82490, 0.22345, 359.952 },
     };
     for (const auto& c : cases)
     {
@@ -75,12 +77,6 @@ TEST (TollbellEngines, LoopFitRegimesByColour)
         EXPECT_NE (m70.u, d70.u);
         EXPECT_NE (m70.v, m100.v);
     }
-    // The tuning tables: grid points exactly, a note of 36 on the first pair.
-    EXPECT_DOUBLE_EQ (modelledTuningOffset (48.0, 40.0), 1.1128);
-    EXPECT_DOUBLE_EQ (darkTuningOffset (84.0, 100.0), 1.0102);
-    EXPECT_DOUBLE_EQ (modelledTuningOffset (36.0, 5.0), 1.9847);
-    EXPECT_DOUBLE_EQ (modelledTuningOffset (0.0, -10.0), 1.4968);
-    EXPECT_NEAR (modelledTuningOffset (30.0, 2.5), 0.25 * (1.4968 + 1.7531 + 2.1227 + 1.9847), 1e-12);
 }
 
 // Below about 38 kHz a negative fitted coefficient scaled to the rate would
@@ -346,4 +342,40 @@ TEST (TollbellEngines, CombInputFilterStaysBoundedAtLowRates)
             // An engine that blew up would have been started again from silence.
             EXPECT_GT (peakOf (out.left, 2400, 4800), 1e-3f) << engine << " " << type << " rings";
         }
+}
+
+// A fresh processor on each engine, struck by a burst while MIDI holds A4 (or
+// at its own C3 without notes): the fundamental of the ringing is in tune.
+TEST (TollbellEngines, EveryEngineRingsInTuneAtItsDefaults)
+{
+    struct Case
+    {
+        int engine, note; // note -1: no MIDI, the set's own resonator 1 note
+        double rate, expected;
+    };
+    const Case cases[] = {
+        { 0, 69, 48000, 440.0 }, { 1, 69, 48000, 440.0 }, { 2, 69, 48000, 440.0 }, { 3, 69, 48000, 440.0 },
+        { 0, 69, 44100, 440.0 }, { 1, 69, 44100, 440.0 }, { 2, 69, 44100, 440.0 }, { 3, 69, 44100, 440.0 },
+        { 0, 81, 48000, 880.0 }, { 1, 81, 48000, 880.0 }, { 2, 81, 48000, 880.0 }, { 3, 81, 48000, 880.0 },
+        { 0, -1, 48000, 130.8128 }, { 1, -1, 48000, 130.8128 }, { 2, -1, 48000, 261.6256 }, { 3, -1, 48000, 130.8128 },
+    };
+    for (const auto& c : cases)
+    {
+        TollbellAudioProcessor p;
+        set (p, "engine", (float) c.engine);
+        p.prepareToPlay (c.rate, 256);
+        auto burst = noise (0.5f);
+        const auto out = run (
+            p, (int) (c.rate * 0.6), 256, [&] (int i, int ch) { return i < 480 ? burst (i, ch) : 0.0f; },
+            [&] (int start, juce::MidiBuffer& midi) {
+                if (start == 0 && c.note >= 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, c.note, (juce::uint8) 100), 0);
+            });
+        ASSERT_TRUE (allFinite (out.left));
+        const size_t from = (size_t) (c.rate * 0.05), to = (size_t) (c.rate * 0.45);
+        EXPECT_GT (peakOf (out.left, from, to), 1e-4f) << c.engine;
+        const double f = strongestFrequencyNear (out.left, c.rate, c.expected, 0.03, from, to);
+        EXPECT_NEAR (centsBetween (f, c.expected), 0.0, 1.0)
+            << "engine " << c.engine << " note " << c.note << " at " << c.rate << ": " << f << " Hz";
+    }
 }

@@ -2,10 +2,13 @@
 // engine change carries over, and the processing block (engine crossfade and
 // retirement, the mix, layouts, non-finite input, long blocks).
 
+#include "ConditionWait.h"
 #include "SignalTestSupport.h"
 #include "TollbellTestRig.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace brvl_tollbell;
 using namespace TollbellTest;
@@ -163,6 +166,77 @@ TEST (TollbellProcessor, AnEngineChangeCarriesTheTuningButARestoreDoesNot)
     // And the engine it follows from then on is the restored one.
     set (q, "engine", 0.0f);
     EXPECT_EQ (get (q, "res1_note"), 50.0f);
+}
+
+// A host automating "engine" sets it on its audio thread: that thread only
+// switches the engine, and the tuning the new set takes is set later on the
+// message thread, where hosts and editors expect parameter changes. A restore
+// between the two carries nothing over.
+TEST (TollbellProcessor, AnEngineChangeOnTheAudioThreadCarriesTheTuningOnTheMessageThread)
+{
+    struct Watch : juce::AudioProcessorParameter::Listener
+    {
+        std::atomic<int> changes { 0 }, offMessageThread { 0 };
+        void parameterValueChanged (int, float) override
+        {
+            if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+                ++offMessageThread;
+            ++changes;
+        }
+        void parameterGestureChanged (int, bool) override {}
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool restoreBetween;
+    };
+    for (const auto c : { Case { "plain", false }, Case { "restore between", true } })
+    {
+        TollbellAudioProcessor p;
+        p.prepareToPlay (48000.0, 256);
+        set (p, "res1_note", 57.0f);
+        set (p, "res4_pitch", 7.0f);
+        set (p, "res2_fine", 12.5f);
+        Watch watch;
+        for (auto* id : { "drk_res1_note", "drk_res4_pitch", "drk_res2_fine" })
+            p.getValueTreeState().getParameter (id)->addListener (&watch);
+
+        // The audio thread: the change, then a block that plays the new engine.
+        std::thread audio ([&p] {
+            auto* engine = p.getValueTreeState().getParameter ("engine");
+            engine->setValueNotifyingHost (engine->convertTo0to1 (3.0f));
+            juce::AudioBuffer<float> buffer (2, 256);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+        });
+        audio.join();
+        EXPECT_EQ (p.getEngine(), 3) << c.what;
+        EXPECT_EQ (watch.offMessageThread.load(), 0) << c.what << ": no parameter was set on the audio thread";
+        EXPECT_TRUE (p.isTuningCopyPending()) << c.what;
+
+        if (c.restoreBetween)
+        {
+            restore (p, stateOf ({ { "engine", "3" }, { "drk_res1_note", "50" } }));
+            EXPECT_FALSE (p.isTuningCopyPending()) << "the restored sets stand as they are";
+            // Messages run (the processor's timer among them) leave them so.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            EXPECT_EQ (get (p, "drk_res1_note"), 50.0f) << c.what;
+            EXPECT_EQ (get (p, "drk_res4_pitch"), 0.0f) << c.what;
+        }
+        else
+        {
+            ASSERT_TRUE (runMessagesUntil ([&] { return watch.changes.load() >= 3; })) << c.what;
+            EXPECT_EQ (get (p, "drk_res1_note"), 57.0f) << c.what;
+            EXPECT_EQ (get (p, "drk_res4_pitch"), 7.0f) << c.what;
+            EXPECT_NEAR (get (p, "drk_res2_fine"), 12.5f, 1e-4f) << c.what;
+            EXPECT_FALSE (p.isTuningCopyPending()) << c.what;
+        }
+        EXPECT_EQ (watch.offMessageThread.load(), 0) << c.what;
+        for (auto* id : { "drk_res1_note", "drk_res4_pitch", "drk_res2_fine" })
+            p.getValueTreeState().getParameter (id)->removeListener (&watch);
+    }
 }
 
 TEST (TollbellProcessor, MidiNotesRetuneOnlyWhileMidiIsOn)

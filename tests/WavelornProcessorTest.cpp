@@ -102,17 +102,23 @@ TEST (WavelornProcessor, BusesAndEngineSwitches)
     EXPECT_GT (peakOf (out, 2400), 0.01f);
 
     // Switching engines mid-note: the new engine starts from silence, and the
-    // one left does not resume its old voices when it is chosen again (only
-    // what its effects still held, dying away).
-    WavelornProcessor s;
-    s.prepareToPlay (48000.0, 256);
-    play (s, 4800, 69);
-    setEngine (s, 1);
-    const auto afterSwitch = play (s, 2560, -1);
-    EXPECT_LT (peakOf (afterSwitch), 1.0e-6f) << "no note was started in the modelled engine";
-    setEngine (s, 0);
-    const auto back = play (s, 2560, -1);
-    EXPECT_EQ (s.nativeEngine.activeVoiceCount, 0) << "the native engine's old note is gone";
-    EXPECT_LT (peakOf (back, 1280), 0.5f * peakOf (back)) << "no voice sustains it";
-    EXPECT_GT (peakOf (play (s, 4800, 60), 2400), 0.01f) << "and it plays again";
+    // one left resumes neither its old voices nor its delay and reverb tails
+    // when it is chosen again; it then plays new notes as before.
+    for (int first : { 0, 1 })
+    {
+        WavelornProcessor s;
+        setEngine (s, first);
+        s.prepareToPlay (48000.0, 256);
+        const auto held = play (s, 4800, 69);
+        EXPECT_GT (peakOf (held, 2400), 0.01f) << first;
+        setEngine (s, 1 - first);
+        const auto afterSwitch = play (s, 2560, -1);
+        EXPECT_LT (peakOf (afterSwitch), 1.0e-6f) << first << ": no note was started in the other engine";
+        setEngine (s, first);
+        const auto back = play (s, 2560, -1);
+        auto& engine = first == 0 ? (brvl_wavelorn::Engine&) s.nativeEngine : (brvl_wavelorn::Engine&) s.originalEngine;
+        EXPECT_EQ (engine.activeVoiceCount, 0) << first << ": the old note is gone";
+        EXPECT_LT (peakOf (back), 1.0e-6f) << first << ": nothing of what the engine held when it was left";
+        EXPECT_GT (peakOf (play (s, 4800, 60), 2400), 0.01f) << first << ": and it plays again";
+    }
 }

@@ -181,6 +181,23 @@ void BinwiseAudioProcessor::prepareToPlay (double sampleRate, int)
 //==============================================================================
 void BinwiseAudioProcessor::setFftSize (int size)
 {
+    int choice = -1;
+    for (int i = 0; i < 4; ++i)
+        if (fftSizeForChoice (i) == size)
+            choice = i;
+    if (choice < 0)
+        return;
+    applyFftSize (size);
+    // The parameter follows, so a save stores the size that plays; the
+    // change it reports is this one, applied already.
+    if (auto* p = parameters.getParameter ("fftSize"); p != nullptr && (int) std::nearbyint (fftSizeParam->load()) != choice)
+        p->setValueNotifyingHost (p->convertTo0to1 ((float) choice));
+    pendingFftSize.store (0);
+    cancelPendingUpdate();
+}
+
+void BinwiseAudioProcessor::applyFftSize (int size)
+{
     int order = 0;
     switch (size)
     {
@@ -223,7 +240,7 @@ void BinwiseAudioProcessor::handleAsyncUpdate()
     const int size = pendingFftSize.exchange (0);
     // A restore has applied its size already; only a real change resets.
     if (size > 0 && size != fftSize)
-        setFftSize (size);
+        applyFftSize (size);
 }
 
 void BinwiseAudioProcessor::resetProcessingState()
@@ -875,7 +892,7 @@ void BinwiseAudioProcessor::setStateInformation (const void* data, int sizeInByt
     cancelPendingUpdate();
     const int size = fftSizeForChoice ((int) std::nearbyint (fftSizeParam->load()));
     if (size > 0)
-        setFftSize (size);
+        applyFftSize (size);
 
     struct Target
     {

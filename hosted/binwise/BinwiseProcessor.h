@@ -63,7 +63,8 @@ public:
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
 
-    // 1024, 2048, 4096 or 8192; anything else is ignored. Message thread.
+    // 1024, 2048, 4096 or 8192; anything else is ignored. Moves the
+    // "fftSize" parameter with it. Message thread.
     void setFftSize (int size);
 
     // The drawn curves (decibels per bin). Ramps clamp their bins into the
@@ -132,6 +133,8 @@ public:
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
+    // The size itself, without touching the parameter (which already holds it).
+    void applyFftSize (int size);
     void resetProcessingState();
     void mainFrameStep (int ringSize);
     void sideFrameStep();

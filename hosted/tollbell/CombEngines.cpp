@@ -1,6 +1,7 @@
 #include "hosted/tollbell/CombEngines.h"
 
 #include <cmath>
+#include <complex>
 
 namespace brvl_tollbell
 {
@@ -8,6 +9,13 @@ namespace
 {
 constexpr int lineLength = 8192;
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
+constexpr float dcTrackerRate = 0.0005f;
+
+// The phase delay at w (radians a sample) of a loop's filters, in samples.
+double phaseDelayOf (std::complex<double> response, double w) noexcept
+{
+    return w > 0.0 && std::abs (response) > 0.0 ? -std::arg (response) / w : 0.0;
+}
 constexpr double lfoOffsets[numResonators] = { 0.0, 0.13, 0.27, 0.41, 0.19, 0.05, 0.35 };
 
 // The delay to read this step: half the loop in "Odd" mode (with the
@@ -26,7 +34,8 @@ float combCore (CombResonator& r, int c, float x, double b, bool odd) noexcept
 }
 } // namespace
 
-CombLoop computeCombLoop (double note, double fine, double decay, double colour, bool constDecay, double rate) noexcept
+CombLoop computeCombLoop (double note, double fine, double decay, double colour, bool constDecay, double rate,
+                          bool dcTracker) noexcept
 {
     CombLoop loop;
     loop.frequency = juce::jlimit (20.0, 20000.0, 440.0 * std::pow (2.0, ((note - 69.0) * 100.0 + fine) / 1200.0));
@@ -36,6 +45,22 @@ CombLoop computeCombLoop (double note, double fine, double decay, double colour,
     if (constDecay)
         loop.fb = juce::jlimit (0.0, 0.9999, loop.fb * std::pow (261.63 / loop.frequency, 0.3));
     loop.expCoefficient = juce::jlimit (0.0, 0.9999, std::pow (loop.fb, loop.frequency / 261.63));
+
+    // The loop lowpass lp += tone (s - lp), and Native's y - dc with
+    // dc += (y - dc) * rate, delay (or, the tracker, advance) the fundamental.
+    if (rate > 0.0)
+    {
+        const double w = twoPi * loop.frequency / rate;
+        const auto z1 = std::polar (1.0, -w);
+        const double t = loop.tone;
+        auto response = t / (1.0 - (1.0 - t) * z1);
+        if (dcTracker)
+        {
+            const double a = dcTrackerRate;
+            response *= 1.0 - a / (1.0 - (1.0 - a) * z1);
+        }
+        loop.lag = phaseDelayOf (response, w);
+    }
     return loop;
 }
 
@@ -115,15 +140,15 @@ void NativeBank::update (const ResonatorBankSettings& s, const MidiNotes& midiNo
         }
         r.sampleRate = rate;
         r.loop = computeCombLoop (resonatorNote (s, midiNotes, i), rs.fine, s.decayOf (i), s.colourOf (i), s.constOf (i),
-                                  rate);
+                                  rate, true);
     }
 }
 
 float NativeBank::step (CombResonator& r, int c, float x) noexcept
 {
-    float y = combCore (r, c, x, odd ? r.loop.delay * 0.5 : r.loop.delay, odd);
+    float y = combCore (r, c, x, (odd ? r.loop.delay * 0.5 : r.loop.delay) - r.loop.lag, odd);
     auto& dc = r.dcTracker[(size_t) c];
-    dc += (y - dc) * 0.0005f;
+    dc += (y - dc) * dcTrackerRate;
     y -= dc;
     r.lines[(size_t) c].write (y);
     return y * r.gain;
@@ -203,7 +228,7 @@ int CrispBank::getOversamplerLatency() const noexcept
 
 float CrispBank::step (CombResonator& r, int c, float x) noexcept
 {
-    double b = odd ? r.loop.delay * 0.5 : r.loop.delay;
+    double b = (odd ? r.loop.delay * 0.5 : r.loop.delay) - r.loop.lag;
     if (r.lfoDepth > 0.001 && r.lfoRate > 0.0)
     {
         auto& phase = r.lfoPhase[(size_t) c];

@@ -27,12 +27,18 @@ struct CombLoop
     double fb = 0.9;      // 0..0.9999
     float tone = 1.0f;    // loop lowpass coefficient, 0.3..0.99
     double expCoefficient = 0.0;
+    // How much later than the line the rest of the loop (its lowpass, and
+    // Native's DC tracker) passes the fundamental, in samples: the read
+    // comes that much sooner, so the whole loop is one period of the note.
+    double lag = 0.0;
 };
 
 // A comb resonator's loop at `rate` for a note (MIDI number, not clamped),
 // fine tuning in cents, decay and colour (0..100) and the const switch. The
-// frequency is held to 20..20000 Hz, the delay to 2..8190 samples.
-CombLoop computeCombLoop (double note, double fine, double decay, double colour, bool constDecay, double rate) noexcept;
+// frequency is held to 20..20000 Hz, the delay to 2..8190 samples. With
+// `dcTracker` the lag includes the DC tracker that Native runs in its loop.
+CombLoop computeCombLoop (double note, double fine, double decay, double colour, bool constDecay, double rate,
+                          bool dcTracker = false) noexcept;
 
 // The Chamberlin state-variable filter on the combs' input: f = frequency /
 // (rate / 2), damping 0.7. f is held below 0.6, where this form stays stable

@@ -77,9 +77,14 @@ TollbellAudioProcessor::TollbellAudioProcessor()
     wetOnlyValue = parameters.getRawParameterValue ("wet_only");
     currentEngine = getEngine();
     parameters.addParameterListener ("engine", this);
+    startTimerHz (20);
 }
 
-TollbellAudioProcessor::~TollbellAudioProcessor() { parameters.removeParameterListener ("engine", this); }
+TollbellAudioProcessor::~TollbellAudioProcessor()
+{
+    stopTimer();
+    parameters.removeParameterListener ("engine", this);
+}
 
 void TollbellAudioProcessor::cacheEngineParameterPointers()
 {
@@ -177,7 +182,34 @@ void TollbellAudioProcessor::parameterChanged (const juce::String& parameterID, 
     if (restoring.load() || newEngine == oldEngine)
         return;
 
-    const auto oldPrefix = engineIdPrefix (oldEngine), newPrefix = engineIdPrefix (newEngine);
+    // Setting parameters notifies the host and every listener: never on the
+    // audio thread. Off the message thread only the engine left is noted
+    // (the first of a run of changes, whose tuning the new set takes).
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+    {
+        // A change still waiting from another thread left the engine whose
+        // tuning is the one in play.
+        const int waiting = pendingTuningFrom.exchange (-1);
+        const int from = waiting >= 0 ? waiting : oldEngine;
+        if (from != newEngine)
+            copyTuning (from, newEngine);
+        return;
+    }
+    int none = -1;
+    pendingTuningFrom.compare_exchange_strong (none, oldEngine);
+}
+
+void TollbellAudioProcessor::timerCallback()
+{
+    const int from = pendingTuningFrom.exchange (-1);
+    const int to = currentEngine.load();
+    if (from >= 0 && from != to && ! restoring.load())
+        copyTuning (from, to);
+}
+
+void TollbellAudioProcessor::copyTuning (int fromEngine, int toEngine)
+{
+    const auto oldPrefix = engineIdPrefix (fromEngine), newPrefix = engineIdPrefix (toEngine);
     auto copy = [&] (const juce::String& id) {
         auto* from = parameters.getParameter (oldPrefix + id);
         auto* to = parameters.getParameter (newPrefix + id);
@@ -207,6 +239,8 @@ void TollbellAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
     const auto complete = brimvale::plugins::withMissingParametersKept (tree, *this);
     parameters.replaceState (complete);
     currentEngine = getEngine();
+    // The restored sets stand as they are: no tuning is carried over them.
+    pendingTuningFrom.store (-1);
 }
 
 void TollbellAudioProcessor::migrateLegacyState (juce::XmlElement& xml)

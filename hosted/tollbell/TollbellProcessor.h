@@ -7,7 +7,9 @@
 //
 // Threads: construction, state, presets and preparation on the message
 // thread; processBlock on the audio thread, which reads parameters through
-// raw-value pointers once per block and never allocates or locks. Blocks
+// raw-value pointers once per block and never allocates or locks. A change
+// of "engine" made on another thread (a host's automation) only notes the
+// engine left; the tuning it carries over is set on the message thread. Blocks
 // longer than the prepared size are rendered in pieces of that size.
 
 #include "hosted/tollbell/CombEngines.h"
@@ -30,7 +32,9 @@ struct EngineParamTable
     std::array<std::atomic<float>*, size> values {};
 };
 
-class TollbellAudioProcessor : public juce::AudioProcessor, private juce::AudioProcessorValueTreeState::Listener
+class TollbellAudioProcessor : public juce::AudioProcessor,
+                               private juce::AudioProcessorValueTreeState::Listener,
+                               private juce::Timer
 {
 public:
     // Saved states and presets larger than this are refused: a whole state
@@ -66,9 +70,16 @@ public:
 
     // The engine the signal path reads: "engine" rounded, held to 0..3.
     int getEngine() const noexcept;
+    // Whether an engine change made off the message thread still waits for
+    // its tuning to be carried over.
+    bool isTuningCopyPending() const noexcept { return pendingTuningFrom.load() >= 0; }
     // For an owner that sets "engine" and then sends every value of the new
     // set itself: the notification that follows copies no tuning over them.
-    void followEngineSetOutside (int engine) noexcept { currentEngine.store (juce::jlimit (0, 3, engine)); }
+    void followEngineSetOutside (int engine) noexcept
+    {
+        pendingTuningFrom.store (-1);
+        currentEngine.store (juce::jlimit (0, 3, engine));
+    }
 
     // Applies a parsed state or preset: non-finite values dropped, old
     // layouts migrated, then the tree replaced without any tuning copied
@@ -122,6 +133,9 @@ public:
 
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // Message thread: the tuning of one engine's set copied onto another's.
+    void copyTuning (int fromEngine, int toEngine);
+    void timerCallback() override;
     void cacheEngineParameterPointers();
     float raw (const std::atomic<float>* value, float fallback) const noexcept;
     void renderEngine (int engine, const float* const* input, int numSamples, int numInputs, int numOutputs) noexcept;
@@ -130,6 +144,9 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
     std::atomic<int> currentEngine { 0 };
+    // The engine a change made off the message thread left (-1: none
+    // waiting): its tuning is copied on the message thread, by the timer.
+    std::atomic<int> pendingTuningFrom { -1 };
     std::atomic<bool> restoring { false };
     double sampleRate = 44100.0;
     std::array<EngineParamTable, numEngines> tables {};

@@ -37,50 +37,6 @@ FitPoint fitPoint (double colour, double note) noexcept
     return { juce::jlimit (0.0, 100.0, colour) / 100.0, (juce::jlimit (24.0, 84.0, note) - 48.0) / 24.0 };
 }
 
-constexpr double offsetNotes[6] = { 24, 36, 48, 60, 72, 84 };
-constexpr double offsetColours[12] = { 0, 5, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100 };
-
-using OffsetTable = double[6][12];
-
-constexpr OffsetTable modelledOffsets = {
-    { 1.4968, 1.7531, 1.6629, 1.3633, 1.1892, 1.0958, 1.0468, 1.0164, 0.9998, 0.9932, 0.9908, 0.9895 },
-    { 2.1227, 1.9847, 1.7585, 1.3953, 1.2066, 1.1101, 1.0564, 1.0245, 1.0079, 1.0003, 0.9967, 0.9947 },
-    { 1.8696, 1.7699, 1.6076, 1.3345, 1.1886, 1.1128, 1.0657, 1.0336, 1.0147, 1.0055, 1.0012, 0.9981 },
-    { 1.595, 1.5386, 1.4404, 1.2578, 1.1566, 1.1049, 1.0721, 1.0449, 1.022, 1.0098, 1.0041, 0.9999 },
-    { 1.3888, 1.3576, 1.3071, 1.1921, 1.1259, 1.1, 1.0769, 1.0607, 1.0317, 1.0177, 1.0069, 1.0024 },
-    { 1.2613, 1.2655, 1.2182, 1.1506, 1.1233, 1.0972, 1.0819, 1.0674, 1.0578, 1.023, 1.0113, 1.0138 },
-};
-
-constexpr OffsetTable darkOffsets = {
-    { 1.4968, 1.7531, 1.6629, 1.3633, 1.1892, 1.0958, 1.0427, 1.0139, 0.9998, 0.9934, 0.9908, 0.9895 },
-    { 2.1227, 1.9846, 1.7585, 1.3953, 1.2066, 1.1101, 1.0562, 1.0255, 1.009, 1.0007, 0.9967, 0.9947 },
-    { 1.8696, 1.7698, 1.6075, 1.3346, 1.1885, 1.1127, 1.0664, 1.036, 1.017, 1.0064, 1.001, 0.9981 },
-    { 1.5936, 1.5389, 1.4391, 1.2575, 1.1569, 1.1052, 1.0716, 1.0449, 1.0244, 1.0116, 1.0043, 1.0003 },
-    { 1.3853, 1.3583, 1.3047, 1.1916, 1.1267, 1.0961, 1.0751, 1.0558, 1.0343, 1.0184, 1.009, 1.0025 },
-    { 1.257, 1.2513, 1.2223, 1.1526, 1.1164, 1.1014, 1.0889, 1.0772, 1.0593, 1.037, 1.0172, 1.0102 },
-};
-
-// The interval index of `value` (already clamped to the table) and the
-// fraction within it: the first pair whose upper end is at or above it.
-template <size_t N>
-int intervalOf (const double (&points)[N], double value, double& fraction) noexcept
-{
-    int k = 0;
-    while (k < (int) N - 2 && points[k + 1] < value)
-        ++k;
-    fraction = (value - points[k]) / (points[k + 1] - points[k]);
-    return k;
-}
-
-double tuningOffset (const OffsetTable& table, double note, double colour) noexcept
-{
-    double tn = 0.0, tc = 0.0;
-    const int r = intervalOf (offsetNotes, juce::jlimit (24.0, 84.0, note), tn);
-    const int j = intervalOf (offsetColours, juce::jlimit (0.0, 100.0, colour), tc);
-    return (1.0 - tn) * ((1.0 - tc) * table[r][j] + tc * table[r][j + 1])
-           + tn * ((1.0 - tc) * table[r + 1][j] + tc * table[r + 1][j + 1]);
-}
-
 double decayPolynomial (double l) noexcept
 {
     return ((((-0.00962237535 * l + 0.170228349) * l - 1.1263012) * l + 3.24781787) * l - 5.1040708) * l
@@ -128,9 +84,6 @@ LoopFilterFit darkLoopFilterFit (double colour, double note) noexcept
     return { 1.0 - std::exp (surface (fitA, x, y)), std::tanh (surface (fitC, x, y)) };
 }
 
-double modelledTuningOffset (double note, double colour) noexcept { return tuningOffset (modelledOffsets, note, colour); }
-double darkTuningOffset (double note, double colour) noexcept { return tuningOffset (darkOffsets, note, colour); }
-
 WaveguideLoop computeWaveguideLoop (bool dark, double sr, double n, double decay, double colour, bool constDecay,
                                     bool odd) noexcept
 {
@@ -158,8 +111,10 @@ WaveguideLoop computeWaveguideLoop (bool dark, double sr, double n, double decay
 
     const double w = 2.0 * pi / loop.period;
     const double t1 = phaseDelay (loop.k1, w), t2 = phaseDelay (loop.k2, w);
-    const double offset = dark ? darkTuningOffset (n, colour) : modelledTuningOffset (n, colour);
-    const double delay = loop.period + (sr / 48000.0) * offset - 1.0 - (1.0 + t1) - t2;
+    // The loop is the line, the fractional read, the three-tap smoother (one
+    // sample), the two lowpasses and the sample the feedback waits: together
+    // exactly one period, so the note sounds at its own frequency.
+    const double delay = loop.period - 1.0 - (1.0 + t1) - t2;
     loop.delay = juce::jlimit (dark ? 1.0 : 0.5, 65532.0, delay);
     return loop;
 }

@@ -30,11 +30,6 @@ LoopFilterFit modelledLoopFilterFit (double colour, double note) noexcept;
 // Dark uses the first regime alone.
 LoopFilterFit darkLoopFilterFit (double colour, double note) noexcept;
 
-// Tuning corrections in samples at 48 kHz, bilinear over notes 24..84 and
-// colours 0..100.
-double modelledTuningOffset (double note, double colour) noexcept;
-double darkTuningOffset (double note, double colour) noexcept;
-
 // What setTuning derives, kept for tests and reads.
 struct WaveguideLoop
 {

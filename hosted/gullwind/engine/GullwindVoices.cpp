@@ -14,7 +14,8 @@ namespace
 {
 constexpr int controlChunk = 16;
 constexpr float maxIncrement = 64.0f;
-constexpr int waveRetryChunks = 4;
+// Marks a layer that waits for its wave (see renderVoice).
+constexpr int waveRetryChunks = 1;
 
 // Panel time units to seconds: 0 is instant, 99 is 30 s.
 float panelTime (float v) noexcept { return v <= 0.0f ? 0.0f : 0.001f * std::exp (0.10413081f * v); }
@@ -293,10 +294,13 @@ void GullwindAudioProcessor::renderVoice (Voice& voice, float* left, float* righ
             {
                 if (layer.retriesLeft > 0)
                 {
-                    --layer.retriesLeft;
+                    // A layer whose wave was not built yet (a program just
+                    // chosen asks for its waves as the keys go down) tries
+                    // again every chunk while its key is down, and starts
+                    // late rather than never.
                     if (! voice.gate || ! startLayer (voice, li))
                     {
-                        if (! voice.gate)
+                        if (! voice.gate || layer.waveIndex < 0)
                             layer.retriesLeft = 0;
                         alive = alive || layer.retriesLeft > 0;
                         continue;

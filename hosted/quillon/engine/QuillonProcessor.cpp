@@ -829,6 +829,20 @@ void QuillonAudioProcessor::silenceAllVoices() noexcept
     }
 }
 
+void QuillonAudioProcessor::silenceVoicesOutside (int soundMask) noexcept
+{
+    for (size_t k = 0; k < voices.size(); ++k)
+    {
+        auto& v = voices[k];
+        if (! v.state.active || (soundMask & (1 << juce::jlimit (0, numSounds - 1, v.state.sound))) != 0)
+            continue;
+        displaySound[k].store (-1, std::memory_order_relaxed);
+        v.state.active = false;
+        for (auto& e : v.state.envelopes)
+            e.stage = 0, e.level = 0.0f;
+    }
+}
+
 float QuillonAudioProcessor::nextRandom() noexcept
 {
     randomState = randomState * 214013u + 2531011u;
@@ -1719,6 +1733,7 @@ bool QuillonAudioProcessor::renderSounds (int soundMask, const juce::MidiBuffer&
         return false;
     takeOverHandedInputs();
     handleMidiAndArp (midi, numSamples);
+    silenceVoicesOutside (soundMask);
     bandLimitedBlock = param (p->oscEngine, 0.0f) > 0.5f;
     gritForcesVintageBlock = param (p->gritVintage, 1.0f) > 0.5f;
     bool rendered = false;

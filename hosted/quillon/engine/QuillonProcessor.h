@@ -261,7 +261,9 @@ public:
     // Sounds in soundMask (bit s for Sound s) added into the six buses (dry,
     // insert, reverb; left then right), without the global noise and the
     // effects; false, rendering nothing, while no slot holds a table or
-    // before prepareToPlay (audio thread).
+    // before prepareToPlay (audio thread). Voices of the other Sounds are
+    // silenced: they would hold their notes unheard, and play them again
+    // once their Sound is rendered.
     bool renderSounds (int soundMask, const juce::MidiBuffer& midi, int numSamples, float* const* buses);
 
     // Display values, written once per block by the audio thread and read
@@ -344,6 +346,7 @@ private:
     void startFresh (Voice& v, int sound, int note, float velocity, double glideFrom, float glide, float velOffset,
                      bool carry, float carried);
     void silenceAllVoices() noexcept;
+    void silenceVoicesOutside (int soundMask) noexcept;
     float nextRandom() noexcept;
     void publishSounds();
     void publishDisplayValues() noexcept;

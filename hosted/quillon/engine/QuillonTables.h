@@ -24,8 +24,9 @@ namespace brvl_quillon
 constexpr int numMipLevels = 10;
 constexpr int mipBaseSize = 2048;
 // Slots of more frames than this play their plain frames in either engine:
-// a level set costs 11 transforms and 16 KB a frame.
-constexpr int maxMipFrames = 512;
+// a level set costs 11 transforms and 17 KB a frame, so this bounds one set
+// at about 70 MB and a second or so of building.
+constexpr int maxMipFrames = 4096;
 constexpr int maxCachedTableSets = 8;
 
 // Harmonics kept at a level: 1023 at level 0, else 1024 >> level.

@@ -262,7 +262,8 @@ void QuillonOscModule::restoreExtraState (const juce::String& text)
     if (L < 1 || L > maxFrameLength || n < 1 || n > maxFrames || L * n > maxSamples)
         return;
     juce::MemoryBlock bytes;
-    if (! decodeMemoryBlockBase64 (tokens[3], bytes) || (juce::int64) bytes.getSize() != L * n * 4)
+    // The samples must all be there; bytes beyond them are not read.
+    if (! decodeMemoryBlockBase64 (tokens[3], bytes) || (juce::int64) bytes.getSize() < L * n * 4)
         return;
     WaveFrames frames ((size_t) n, std::vector<float> ((size_t) L));
     const auto* src = static_cast<const char*> (bytes.getData());

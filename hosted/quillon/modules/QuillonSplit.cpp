@@ -27,6 +27,8 @@ brimvale::plugins::PatchPorts splitQuillonPreset (BrimvaleZuzaderAudioProcessor&
     placer.copyParamsFromPlugin (bus, hosted);
     const int insert = placer.add ("plugin.quillon.insert", 1650, 0);
     placer.copyParamsFromPlugin (insert, hosted);
+    // The card's effect-mod macro is its Q; on the Insert card it is F.
+    placer.setParam (insert, "quilF", juce::jlimit (-1.0f, 1.0f, read ("quilQ", 0.0f)));
     const int reverb = placer.add ("plugin.quillon.reverb", 1650, 400);
     placer.copyParamsFromPlugin (reverb, hosted);
     const int output = placer.add ("plugin.quillon.output", 2000, 200);

@@ -387,4 +387,14 @@ void Engine::resetVoices() noexcept
     voiceListDirty = true;
 }
 
+void Engine::resetEffectLines() noexcept
+{
+    const int count = partCount.load (std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+        if (auto* p = partSlots[i].load (std::memory_order_acquire); p->getState() == PartState::inUse)
+            p->clearSignal();
+    for (auto& d : dcState)
+        d[0] = d[1] = 0.0f;
+}
+
 } // namespace brvl_wavelorn

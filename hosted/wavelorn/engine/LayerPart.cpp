@@ -186,7 +186,7 @@ void LayerPart::resetEffectState() noexcept
         t = idleTail;
 }
 
-void LayerPart::reset()
+void LayerPart::clearSignal() noexcept
 {
     for (auto& m : rack)
         if (m != nullptr)
@@ -200,13 +200,18 @@ void LayerPart::reset()
         modelledReverb.reset();
     }
     resetEffectState();
+    smoothed = {};
+    directSum = scaledSum = {};
+}
+
+void LayerPart::reset()
+{
+    clearSignal();
     voiceCount = 0;
     currentVoice = -1;
     lastSerial = 0;
     settleCount = 0;
-    smoothed = {};
     fadeCounter = 0;
-    directSum = scaledSum = {};
     usesOwnParams = false;
 }
 

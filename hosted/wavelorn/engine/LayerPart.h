@@ -78,6 +78,10 @@ public:
     void createEffectModules();
     void prepare (double sampleRate);
     void reset();
+    // Empties every line and filter state of the chain (the delay and reverb
+    // tails with them) and keeps the part's place in the pool; allocates
+    // nothing, so the audio thread may call it on a part in use.
+    void clearSignal() noexcept;
 
     // Audio thread.
     void beginBlock() noexcept;

@@ -196,6 +196,10 @@ public:
     // Silences every voice at once: for an engine that is used again after
     // another one played, so no release left hanging resumes.
     void resetVoices() noexcept;
+    // Empties the effect lines of the parts in use and the output stage, for
+    // the same engine: the delay and reverb tails it had when it was left
+    // would otherwise play on.
+    void resetEffectLines() noexcept;
 
     void updateParameters() noexcept;
     void ensureLayerParams (int layer) noexcept;

@@ -183,10 +183,13 @@ void WavelornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             nativeEngine.allNotesOff();
         else if (renderedEngine == 1)
             originalEngine.allNotesOff();
-        // An engine used again starts silent: the tails its voices had when
-        // it was left would otherwise resume.
+        // An engine used again starts silent: the tails its voices and its
+        // delay and reverb had when it was left would otherwise resume.
         if (engineRendered[mode])
+        {
             engine.resetVoices();
+            engine.resetEffectLines();
+        }
         renderedEngine = mode;
         engineRendered[mode] = true;
     }
