@@ -32,7 +32,9 @@ struct TwinRigs
     static constexpr int block = 512;
     static constexpr int automatedSlot = 4;
 
-    TwinRigs() : walk (900.0, block), indexed (900.0, block)
+    using Fill = std::function<void (PomerillProcessor&)>;
+
+    explicit TwinRigs (double tempo = 900.0, const Fill& songOf = fill) : walk (tempo, block), indexed (tempo, block)
     {
         walk.processor->scanEverything = true;
         for (auto* p : { walk.processor.get(), indexed.processor.get() })
@@ -40,7 +42,7 @@ struct TwinRigs
             for (int slot = 1; slot <= 3; ++slot)
                 EXPECT_TRUE (p->loadSynth (slot, "util.thru"));
             EXPECT_TRUE (p->loadSynth (automatedSlot, "osc.basic"));
-            fill (*p);
+            songOf (*p);
             p->publishSong();
         }
     }
@@ -132,11 +134,12 @@ struct TwinRigs
         return ka != nullptr && kb != nullptr && ka->knobs == kb->knobs;
     }
 
-    // `blocks` blocks of changing sizes; the block that first differs, or -1.
-    int run (int blocks, int& onsSeen)
+    // `blocks` blocks of changing sizes, or all of `size` samples; the block
+    // that first differs, or -1.
+    int run (int blocks, int& onsSeen, int size = 0)
     {
         for (int b = 0; b < blocks; ++b)
-            if (! playAndCompare (1 + (b * 97 + 13) % block, onsSeen))
+            if (! playAndCompare (size > 0 ? size : 1 + (b * 97 + 13) % block, onsSeen))
                 return b;
         return -1;
     }
@@ -226,6 +229,110 @@ TEST (PomerillSchedule, TheIndexFindsWhatTheWalkOfEveryNotePlays)
         phase ("a pattern alone", 300);
     }
     EXPECT_GT (ons, 5000);
+}
+
+TEST (PomerillSchedule, TheIndexPlaysWhatTheWalkPlaysOverATableOfSongs)
+{
+    // At 703.125 beats a minute a sample is 2^-12 beats, so a block of 512 is
+    // an eighth of a beat, exactly: edges on eighths fall on block edges.
+    constexpr double alignedTempo = 703.125;
+    const auto automate = [] (PomerillProcessor& p, double start, double length, std::vector<CurvePoint> points, int param = 0) {
+        AutoClip a;
+        a.track = 1;
+        a.start = start;
+        a.length = length;
+        a.module = p.slots[(size_t) TwinRigs::automatedSlot].synth;
+        a.param = param;
+        a.points = std::move (points);
+        p.song.autos.push_back (a);
+    };
+    // Stacked clips that start, end and change pattern on eighths; notes on
+    // sixteenths, at a clip's end and at the pattern's end.
+    const auto alignedSong = [automate] (PomerillProcessor& p) {
+        auto& song = p.song;
+        song.patterns[1].length = 4.0;
+        for (int i = 0; i < 64; ++i)
+            song.patterns[1].notes.push_back ({ (i * 5 % 64) / 16.0, 0.125 * (1 + i % 5), 40 + i % 30, 0.8f });
+        song.patterns[1].notes.push_back ({ 4.0, 0.5, 90, 0.5f });
+        song.patterns[2].length = 1.0;
+        song.patterns[2].slot = 2;
+        song.patterns[2].notes = { { 0.0, 0.125, 60, 0.9f }, { 0.125, 0.125, 61, 0.9f }, { 0.875, 0.25, 62, 0.9f } };
+        for (int i = 0; i < 24; ++i)
+            song.clips.push_back (patternClip (0.125 * (i * 11 % 96), 0.125 * (8 + i * 7 % 40), 1 + i % 2, 0.125 * (i % 9)));
+        song.clips.push_back (patternClip (2.0, 2.0, 1));
+        song.clips.push_back (patternClip (2.0, 2.0, 1)); // the same clip twice
+        song.clips.push_back (patternClip (4.0, 1.0, 2, 0.875));
+        song.clips.push_back (patternClip (5.0, 0.0, 2)); // empty
+        automate (p, 0.0, 2.0, { { 0.0f, 0.0f }, { 1.0f, 1.0f } });
+        automate (p, 2.0, 2.0, { { 0.0f, 1.0f }, { 0.5f, 0.2f }, { 1.0f, 0.6f } }); // starts where the first ends
+        automate (p, 1.5, 0.125, { { 0.5f, 0.9f } });
+        automate (p, 3.0, 0.0, { { 0.0f, 0.3f } }, 1); // never sounds
+        automate (p, 6.0, 4.0, {}, 1);
+    };
+
+    struct Case
+    {
+        const char* what;
+        double tempo;
+        TwinRigs::Fill song;
+        double loopStart, loopEnd;
+        int blockSize; // 0: sizes that change every block
+    };
+    const std::vector<Case> cases {
+        { "clip edges on block edges", alignedTempo, alignedSong, 0.0, 0.0, TwinRigs::block },
+        { "clip edges on half-block edges", alignedTempo, alignedSong, 0.0, 0.0, TwinRigs::block / 2 },
+        { "a loop on block edges", alignedTempo, alignedSong, 1.0, 5.5, TwinRigs::block },
+        { "a loop shorter than a block", alignedTempo, alignedSong, 2.0, 2.05, TwinRigs::block },
+        { "a loop shorter than a block, blocks of changing size", alignedTempo, alignedSong, 3.9, 4.1, 0 },
+        { "a pattern longer than its clips, offset far into it", 900.0,
+          [automate] (PomerillProcessor& p) {
+              std::mt19937 rng (7);
+              std::uniform_real_distribution<double> at (0.0, 256.0);
+              auto& pattern = p.song.patterns[1];
+              pattern.length = 256.0;
+              for (int i = 0; i < 3000; ++i)
+                  pattern.notes.push_back ({ at (rng), 0.3, 30 + i % 60, 0.5f });
+              for (int i = 0; i < 6; ++i)
+                  p.song.clips.push_back (patternClip (3.0 * i, 40.0, 1, 250.0 + 17.3 * i));
+              automate (p, 0.0, 30.0, { { 0.0f, 0.2f }, { 0.3f, 0.7f }, { 0.31f, 0.1f }, { 1.0f, 0.9f } });
+          },
+          10.0, 30.0, 0 },
+        { "a crowd of overlapping automation clips", 900.0,
+          [automate] (PomerillProcessor& p) {
+              TwinRigs::fill (p);
+              p.song.autos.clear();
+              std::mt19937 rng (11);
+              std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+              for (int i = 0; i < 300; ++i)
+              {
+                  std::vector<CurvePoint> points;
+                  for (int k = 0, n = i % 6; k < n; ++k)
+                      points.push_back ({ (float) k / 5.0f, unit (rng) });
+                  if (i % 17 == 0 && points.size() > 2)
+                      std::swap (points[0], points[2]);
+                  automate (p, 0.25 * (i % 160), 0.25 * (1 + i % 13), std::move (points), i % 2);
+              }
+          },
+          8.0, 37.3, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TwinRigs twins (c.tempo, [&] (PomerillProcessor& p) {
+            c.song (p);
+            p.song.loopStart = c.loopStart;
+            p.song.loopEnd = c.loopEnd;
+        });
+        int ons = 0;
+        twins.onBoth ([] (PomerillProcessor& p) { p.setSongPlaying (true); });
+        EXPECT_EQ (twins.run (500, ons, c.blockSize), -1) << "the song from its start";
+        twins.onBoth ([] (PomerillProcessor& p) { p.songPos.store (1.5); });
+        EXPECT_EQ (twins.run (100, ons, c.blockSize), -1) << "after a seek";
+        twins.onBoth ([] (PomerillProcessor& p) { p.playSong(); });
+        EXPECT_EQ (twins.run (500, ons, c.blockSize), -1) << "from the loop's start";
+        EXPECT_GT (ons, 100);
+    }
 }
 
 TEST (PomerillSchedule, ASortedCurveFoundByBinarySearchIsTheWalksValue)

@@ -100,10 +100,44 @@ void PomerillProcessor::scheduleRange (const Song& s, double from, double to, do
     }
     else
     {
-        for (auto& c : s.clips)
-            if (c.sample <= 0 && to > c.start && from < c.start + c.length && c.pattern >= 0 && c.pattern <= 99)
-                schedulePattern (s.patterns[(size_t) c.pattern], indexOf (c.pattern), c.start, c.start + c.length,
-                                 c.offset, from, to, beatsPerSample, first);
+        const auto plays = [] (const Clip& c) { return c.sample <= 0 && c.pattern >= 0 && c.pattern <= 99; };
+        const auto schedule = [&] (const Clip& c) {
+            schedulePattern (s.patterns[(size_t) c.pattern], indexOf (c.pattern), c.start, c.start + c.length, c.offset,
+                             from, to, beatsPerSample, first);
+        };
+        auto& plan = *live;
+        bool done = false;
+        // Between two edges of the clips the same clips hold every point, so
+        // a range inside such a span meets the clips that hold its start. The
+        // list of the span is renewed when a range starts outside it; a range
+        // across an edge walks every clip.
+        if (! scanEverything && plan.clipsSounding.size() == s.clips.size() && to > from)
+        {
+            if (! (plan.clipsFrom <= from && from < plan.clipsTo))
+            {
+                const auto& edges = plan.clipEdges;
+                const auto next = std::upper_bound (edges.begin(), edges.end(), from);
+                plan.clipsTo = next == edges.end() ? std::numeric_limits<double>::infinity() : *next;
+                plan.clipsFrom = next == edges.begin() ? -std::numeric_limits<double>::infinity() : *(next - 1);
+                plan.numClipsSounding = 0;
+                for (size_t i = 0; i < s.clips.size(); ++i)
+                {
+                    const auto& c = s.clips[i];
+                    if (plays (c) && c.start <= from && from < c.start + c.length)
+                        plan.clipsSounding[(size_t) plan.numClipsSounding++] = (int) i;
+                }
+            }
+            if (to <= plan.clipsTo)
+            {
+                for (int k = 0; k < plan.numClipsSounding; ++k)
+                    schedule (s.clips[(size_t) plan.clipsSounding[(size_t) k]]);
+                done = true;
+            }
+        }
+        if (! done)
+            for (auto& c : s.clips)
+                if (plays (c) && to > c.start && from < c.start + c.length)
+                    schedule (c);
     }
     for (int i = 0; i < numActiveNotes;)
     {

@@ -283,6 +283,15 @@ void PomerillProcessor::planSchedule (Plan& plan, const Plan* before) const
     }
     plan.picked.assign (largest, 0);
 
+    plan.clipEdges.clear();
+    plan.clipEdges.reserve (2 * next.clips.size());
+    for (auto& c : next.clips)
+        for (const double edge : { c.start, c.start + c.length })
+            if (! std::isnan (edge))
+                plan.clipEdges.push_back (edge);
+    std::sort (plan.clipEdges.begin(), plan.clipEdges.end());
+    plan.clipsSounding.assign (next.clips.size(), 0);
+
     plan.autoEdges.clear();
     plan.autoEdges.reserve (2 * next.autos.size());
     plan.autoCurveSorted.resize (next.autos.size());

@@ -316,6 +316,14 @@ private:
         // of them the same clips sound. The audio thread keeps those of the
         // span it is in (`active`, in clip order) and renews them only when a
         // block starts outside it.
+        // The same for the pattern clips: the song's clips whose pattern can
+        // sound, in song order, that hold the span [clipsFrom, clipsTo)
+        // between two of their edges.
+        std::vector<double> clipEdges;
+        std::vector<int> clipsSounding; // room for every clip
+        int numClipsSounding = 0;
+        double clipsFrom = 1.0, clipsTo = 0.0;
+
         std::vector<double> autoEdges;
         std::vector<char> autoCurveSorted; // by clip
         std::vector<int> active;           // room for every clip
