@@ -342,7 +342,7 @@ void PomerillProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             L1 = s->loopEnd;
         }
         else
-            L1 = s->lengthBeats();
+            L1 = live->songLength; // s->lengthBeats(), found when published
         const double span = juce::jmax (L1 - L0, 0.25);
 
         double pos = songPos.load();

@@ -291,6 +291,11 @@ void PomerillProcessor::planSchedule (Plan& plan, const Plan* before) const
                 plan.clipEdges.push_back (edge);
     std::sort (plan.clipEdges.begin(), plan.clipEdges.end());
     plan.clipsSounding.assign (next.clips.size(), 0);
+    plan.songLength = next.lengthBeats();
+    plan.audioClips.clear();
+    for (size_t i = 0; i < next.clips.size(); ++i)
+        if (next.clips[i].sample >= 1)
+            plan.audioClips.push_back ((int) i);
 
     plan.autoEdges.clear();
     plan.autoEdges.reserve (2 * next.autos.size());

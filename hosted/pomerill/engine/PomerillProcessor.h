@@ -324,6 +324,10 @@ private:
         int numClipsSounding = 0;
         double clipsFrom = 1.0, clipsTo = 0.0;
 
+        // The song's length in beats, and its audio clips in song order.
+        double songLength = 4.0;
+        std::vector<int> audioClips;
+
         std::vector<double> autoEdges;
         std::vector<char> autoCurveSorted; // by clip
         std::vector<int> active;           // room for every clip

@@ -173,10 +173,14 @@ void PomerillProcessor::getStateInformation (juce::MemoryBlock& out)
         e->addTextElement (doubleListText (values));
     }
 
+    // Appending walks an element's children to their end, so the long lists
+    // are put together from their last entry, each placed first.
     auto* clipsXml = root.createNewChildElement ("Clips");
-    for (auto& c : song.clips)
+    for (auto it = song.clips.rbegin(); it != song.clips.rend(); ++it)
     {
-        auto* e = clipsXml->createNewChildElement ("Clip");
+        const auto& c = *it;
+        auto* e = new juce::XmlElement ("Clip");
+        clipsXml->prependChildElement (e);
         e->setAttribute ("track", c.track);
         setExact (*e, "start", c.start);
         setExact (*e, "length", c.length);
@@ -202,9 +206,11 @@ void PomerillProcessor::getStateInformation (juce::MemoryBlock& out)
     }
 
     auto* autosXml = root.createNewChildElement ("Autos");
-    for (auto& a : song.autos)
+    for (auto it = song.autos.rbegin(); it != song.autos.rend(); ++it)
     {
-        auto* e = autosXml->createNewChildElement ("Auto");
+        const auto& a = *it;
+        auto* e = new juce::XmlElement ("Auto");
+        autosXml->prependChildElement (e);
         e->setAttribute ("track", a.track);
         setExact (*e, "start", a.start);
         setExact (*e, "length", a.length);
