@@ -13,6 +13,7 @@
 
 #include <sys/resource.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -357,96 +358,119 @@ TEST (PomerillSchedule, ASortedCurveFoundByBinarySearchIsTheWalksValue)
     EXPECT_FALSE (isCurveSorted ({ { 0.5f, 0.0f }, { 0.2f, 1.0f } }));
 }
 
-TEST (PomerillSchedule, HugeSongsAreCutOnLoadAndPlay)
+namespace
 {
-    struct Case
-    {
-        const char* what;
-        std::function<std::string()> build;
-        std::vector<juce::String> notes;
-        size_t clips, patternNotes, autos;
-    };
-    const std::vector<Case> cases {
-        { "a million clips",
-          [] {
-              std::string xml = "<PomerillGUI version=\"1\"><Patterns><Pattern index=\"1\" length=\"16.0\" slot=\"1\">"
-                                + noteList (64, 0.25) + "</Pattern></Patterns><Clips>";
-              for (int i = 0; i < 1000000; ++i)
-                  xml += "<Clip start=\"" + std::to_string ((i % 4096) * 4) + "\"/>";
-              return xml + "</Clips></PomerillGUI>";
-          },
-          { "The song held 1000000 clips; the first 65536 were kept." },
-          65536, 64, 0 },
-        { "two million notes in one pattern",
-          [] {
-              return "<PomerillGUI version=\"1\"><Patterns><Pattern index=\"1\" length=\"1024.0\" slot=\"1\">"
-                     + noteList (2000000, 1.0 / 2048.0)
-                     + "</Pattern></Patterns><Clips><Clip start=\"0\" length=\"1024\"/></Clips></PomerillGUI>";
-          },
-          { "Pattern 1 held 2000000 notes; the first 65536 were kept." },
-          1, 65536, 0 },
-        { "a hundred thousand automation clips",
-          [] {
-              std::vector<double> curve;
-              for (int i = 0; i < 10000; ++i)
-                  curve.insert (curve.end(), { i / 10000.0, (i % 7) / 7.0 });
-              const auto points = juce::MemoryBlock (curve.data(), curve.size() * sizeof (double)).toBase64Encoding();
-              std::string xml = "<PomerillGUI version=\"1\"><Patterns><Pattern index=\"1\" length=\"16.0\" slot=\"1\">"
-                                + noteList (16, 1.0) + "</Pattern></Patterns><Clips><Clip start=\"0\"/></Clips><Autos>";
-              for (int i = 0; i < 100000; ++i)
-                  xml += "<Auto start=\"" + std::to_string ((i % 1000) * 0.5) + "\" length=\"8\" module=\"1\" param=\"0\">"
-                         + (i == 0 ? points.toStdString() : std::string ("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"))
-                         + "</Auto>";
-              return xml + "</Autos></PomerillGUI>";
-          },
-          { "The song held 100000 automation clips; the first 4096 were kept.",
-            "An automation clip held more than 4096 points; the first 4096 of each were kept." },
-          1, 16, 4096 },
-    };
+// Songs far past what a state may hold, each its own test: loaded, cut with
+// its sentences, and 3 s played with every sample finite.
+struct HugeSong
+{
+    const char* what;
+    std::function<std::string()> build;
+    std::vector<juce::String> notes;
+    size_t clips, patternNotes, autos;
+};
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        PomerillRig rig (120.0, 512);
-        auto& p = *rig.processor;
-        const auto state = std::make_unique<juce::MemoryBlock> (binaryState (c.build()));
-        const auto started = std::chrono::steady_clock::now();
-        p.setStateInformation (state->getData(), (int) state->getSize());
-        const auto loaded = std::chrono::steady_clock::now();
-        EXPECT_EQ (p.getLastStateNotes(), juce::StringArray (c.notes.data(), (int) c.notes.size()));
-        EXPECT_EQ (p.song.clips.size(), c.clips);
-        EXPECT_EQ (p.song.patterns[1].notes.size(), c.patternNotes);
-        EXPECT_EQ (p.song.autos.size(), c.autos);
-        ASSERT_TRUE (p.loadSynth (1, "osc.basic"));
+class PomerillScheduleHugeSong : public ::testing::TestWithParam<HugeSong>
+{
+};
 
-        p.setSongPlaying (true);
-        int ons = 0;
-        bool finite = true;
-        for (int b = 0; b < 3 * 48000 / 512; ++b)
-        {
-            ons += rig.playBlock();
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 512; ++i)
-                    finite = finite && std::isfinite (rig.buffer.getSample (ch, i));
-        }
-        // Measured for the record, not asserted: how long the load and the
-        // render took and the most memory the process has held so far.
-        const auto seconds = [] (auto a, auto b) { return std::chrono::duration<double> (b - a).count(); };
-        std::cout << c.what << ": " << state->getSize() / 1024 / 1024 << " MB of state loaded in "
-                  << seconds (started, loaded) << " s, 3 s played in "
-                  << seconds (loaded, std::chrono::steady_clock::now()) << " s, peak resident "
-                  << peakResidentKilobytes() / 1024 << " MB\n";
-        EXPECT_TRUE (finite);
-        EXPECT_GT (ons, 0);
-        EXPECT_LT (peakResidentKilobytes(), 1536L * 1024L);
+const HugeSong hugeSongs[] {
+    { "a million clips",
+      [] {
+          std::string xml = "<PomerillGUI version=\"1\"><Patterns><Pattern index=\"1\" length=\"16.0\" slot=\"1\">"
+                            + noteList (64, 0.25) + "</Pattern></Patterns><Clips>";
+          for (int i = 0; i < 1000000; ++i)
+              xml += "<Clip start=\"" + std::to_string ((i % 4096) * 4) + "\"/>";
+          return xml + "</Clips></PomerillGUI>";
+      },
+      { "The song held 1000000 clips; the first 65536 were kept." },
+      65536, 64, 0 },
+    { "two million notes in one pattern",
+      [] {
+          return "<PomerillGUI version=\"1\"><Patterns><Pattern index=\"1\" length=\"1024.0\" slot=\"1\">"
+                 + noteList (2000000, 1.0 / 2048.0)
+                 + "</Pattern></Patterns><Clips><Clip start=\"0\" length=\"1024\"/></Clips></PomerillGUI>";
+      },
+      { "Pattern 1 held 2000000 notes; the first 65536 were kept." },
+      1, 65536, 0 },
+    { "a hundred thousand automation clips",
+      [] {
+          std::vector<double> curve;
+          for (int i = 0; i < 10000; ++i)
+              curve.insert (curve.end(), { i / 10000.0, (i % 7) / 7.0 });
+          const auto points = juce::MemoryBlock (curve.data(), curve.size() * sizeof (double)).toBase64Encoding();
+          std::string xml = "<PomerillGUI version=\"1\"><Patterns><Pattern index=\"1\" length=\"16.0\" slot=\"1\">"
+                            + noteList (16, 1.0) + "</Pattern></Patterns><Clips><Clip start=\"0\"/></Clips><Autos>";
+          for (int i = 0; i < 100000; ++i)
+              xml += "<Auto start=\"" + std::to_string ((i % 1000) * 0.5) + "\" length=\"8\" module=\"1\" param=\"0\">"
+                     + (i == 0 ? points.toStdString() : std::string ("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"))
+                     + "</Auto>";
+          return xml + "</Autos></PomerillGUI>";
+      },
+      { "The song held 100000 automation clips; the first 4096 were kept.",
+        "An automation clip held more than 4096 points; the first 4096 of each were kept." },
+      1, 16, 4096 },
+};
+
+INSTANTIATE_TEST_SUITE_P (Table, PomerillScheduleHugeSong, ::testing::ValuesIn (hugeSongs),
+                          [] (const ::testing::TestParamInfo<HugeSong>& info) {
+                              std::string name;
+                              bool wordStart = true;
+                              for (const char* p = info.param.what; *p != 0; ++p)
+                              {
+                                  if (*p != ' ')
+                                      name += wordStart ? (char) std::toupper (*p) : *p;
+                                  wordStart = *p == ' ';
+                              }
+                              return name;
+                          });
+} // namespace
+
+TEST_P (PomerillScheduleHugeSong, IsCutOnLoadAndPlays)
+{
+    const auto& c = GetParam();
+    PomerillRig rig (120.0, 512);
+    auto& p = *rig.processor;
+    const auto state = std::make_unique<juce::MemoryBlock> (binaryState (c.build()));
+    const auto started = std::chrono::steady_clock::now();
+    p.setStateInformation (state->getData(), (int) state->getSize());
+    const auto loaded = std::chrono::steady_clock::now();
+    EXPECT_EQ (p.getLastStateNotes(), juce::StringArray (c.notes.data(), (int) c.notes.size()));
+    EXPECT_EQ (p.song.clips.size(), c.clips);
+    EXPECT_EQ (p.song.patterns[1].notes.size(), c.patternNotes);
+    EXPECT_EQ (p.song.autos.size(), c.autos);
+    ASSERT_TRUE (p.loadSynth (1, "osc.basic"));
+
+    p.setSongPlaying (true);
+    int ons = 0;
+    bool finite = true;
+    for (int b = 0; b < 3 * 48000 / 512; ++b)
+    {
+        ons += rig.playBlock();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                finite = finite && std::isfinite (rig.buffer.getSample (ch, i));
     }
+    // Measured for the record, not asserted: how long the load and the
+    // render took and the most memory the process has held so far.
+    const auto seconds = [] (auto a, auto b) { return std::chrono::duration<double> (b - a).count(); };
+    std::cout << c.what << ": " << state->getSize() / 1024 / 1024 << " MB of state loaded in "
+              << seconds (started, loaded) << " s, 3 s played in "
+              << seconds (loaded, std::chrono::steady_clock::now()) << " s, peak resident "
+              << peakResidentKilobytes() / 1024 << " MB\n";
+    EXPECT_TRUE (finite);
+    EXPECT_GT (ons, 0);
+    EXPECT_LT (peakResidentKilobytes(), 1536L * 1024L);
+}
 
-    // A state within the bounds says nothing.
+TEST (PomerillSchedule, AStateWithinTheBoundsSaysNothing)
+{
     PomerillRig rig;
     const auto small = binaryState ("<PomerillGUI version=\"1\"><Clips><Clip start=\"0\"/></Clips></PomerillGUI>");
     rig.processor->setStateInformation (small.getData(), (int) small.getSize());
     EXPECT_TRUE (rig.processor->getLastStateNotes().isEmpty());
 }
+
 
 TEST (PomerillSchedule, ACutSongSaysSoInTheLoadReportAndRenders)
 {
