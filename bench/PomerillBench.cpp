@@ -113,8 +113,8 @@ void pomerillTenSecondDrag (benchmark::State& state)
     }
 }
 
-// 16 tracks, a synth on each (or a pass-through, to leave the scheduling),
-// 64 bars; 100 clips of 16 patterns, each pattern `notes` notes in four-note
+// 16 tracks, a synth on each (or, to leave the scheduling, no slot filled:
+// the notes find no feed and the inner patch holds only its output), 64 bars; 100 clips of 16 patterns, each pattern `notes` notes in four-note
 // chords on every sixteenth, so its length grows with its notes while a
 // block meets as many of them; 200 automation clips on the faders.
 void fillLargeSong (brvl_pomerill::PomerillProcessor& p, bool synths, int notes)
@@ -124,7 +124,8 @@ void fillLargeSong (brvl_pomerill::PomerillProcessor& p, bool synths, int notes)
     const double patternBeats = notes / 16.0;
     for (int t = 1; t <= tracks; ++t)
     {
-        p.loadSynth (t, synths ? "osc.basic" : "util.thru");
+        if (synths)
+            p.loadSynth (t, "osc.basic");
         auto& pattern = p.song.patterns[(size_t) t];
         pattern.slot = t;
         pattern.length = patternBeats;
@@ -161,11 +162,15 @@ void fillLargeSong (brvl_pomerill::PomerillProcessor& p, bool synths, int notes)
     p.playSong();
 }
 
+// Argument: 1 to play the song, 0 to leave it stopped (what the inner patch
+// costs without a note).
 void renderLargeSong (benchmark::State& state)
 {
     constexpr int songBlock = 512;
     brvl_pomerill::PomerillProcessor p;
     fillLargeSong (p, true, 4096);
+    if (state.range (0) == 0)
+        p.stop();
     juce::AudioBuffer<float> buffer (2, songBlock);
     juce::MidiBuffer none;
     for (auto _ : state)
@@ -178,31 +183,52 @@ void renderLargeSong (benchmark::State& state)
 }
 
 // Arguments: notes in each pattern, 1 to walk every note (the reference).
+// Each step plays one block of the song and one of the same workspace
+// stopped, both without synths; their difference is the block's scheduling. Reported beside the notes the
+// sounding clips hold (all but the few the block plays lie outside it).
 void scheduleLargeSong (benchmark::State& state)
 {
     constexpr int songBlock = 512;
     const int notes = (int) state.range (0);
-    brvl_pomerill::PomerillProcessor p;
-    p.scanEverything = state.range (1) != 0;
-    fillLargeSong (p, false, notes);
+    brvl_pomerill::PomerillProcessor playing, stopped;
+    for (auto* p : { &playing, &stopped })
+    {
+        p->scanEverything = state.range (1) != 0;
+        fillLargeSong (*p, false, notes);
+    }
+    stopped.stop();
     juce::AudioBuffer<float> buffer (2, songBlock);
     juce::MidiBuffer none;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration inPlaying {}, inStopped {};
     for (auto _ : state)
     {
-        p.processBlock (buffer, none);
+        const auto t0 = Clock::now();
+        playing.processBlock (buffer, none);
+        const auto t1 = Clock::now();
+        stopped.processBlock (buffer, none);
+        const auto t2 = Clock::now();
+        inPlaying += t1 - t0;
+        inStopped += t2 - t1;
         benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
     }
-    // A block of 512 samples at 120 beats a minute spans 0.0213 beats: of the
-    // notes of the clips sounding in it, all but a few lie outside it.
-    state.counters["notes_per_pattern"] = notes;
-    state.counters["us_per_block"] = benchmark::Counter ((double) state.iterations() * 1.0e-6,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The notes of the clips sounding at a point, averaged over the song.
+    const auto& song = playing.song;
+    double held = 0.0;
+    for (auto& c : song.clips)
+        held += c.length * (double) song.patterns[(size_t) c.pattern].notes.size();
+    const double n = (double) juce::jmax ((juce::int64) 1, (juce::int64) state.iterations());
+    const auto micros = [n] (Clock::duration d) { return std::chrono::duration<double, std::micro> (d).count() / n; };
+    state.counters["notes_held_by_sounding_clips"] = held / song.lengthBeats();
+    state.counters["block_us"] = micros (inPlaying);
+    state.counters["stopped_block_us"] = micros (inStopped);
+    state.counters["scheduling_us"] = micros (inPlaying) - micros (inStopped);
 }
 
 BENCHMARK (pomerillTenSecondDrag)->Iterations (1)->UseRealTime();
 BENCHMARK (pomerill99SlotsAnd2000Clips)->UseRealTime()->MinTime (2.0);
 BENCHMARK (pomerillSchedulingOf2000Clips)->UseRealTime();
-BENCHMARK (renderLargeSong)->UseRealTime()->MinTime (2.0);
+BENCHMARK (renderLargeSong)->Arg (1)->Arg (0)->UseRealTime()->MinTime (2.0);
 BENCHMARK (scheduleLargeSong)->ArgsProduct ({ { 4096, 16384, 65536 }, { 0, 1 } })->UseRealTime();
 } // namespace
 
