@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -369,6 +370,8 @@ struct HugeSong
     std::vector<juce::String> notes;
     size_t clips, patternNotes, autos;
 };
+
+void PrintTo (const HugeSong& song, std::ostream* out) { *out << song.what; }
 
 class PomerillScheduleHugeSong : public ::testing::TestWithParam<HugeSong>
 {
