@@ -158,6 +158,15 @@ struct StateRestoreReporter
     virtual juce::String getLastStateError() const = 0;
 };
 
+// Implemented by a hosted processor whose last state restore kept only part
+// of what the state held (a bound on clips, notes...): one sentence for each
+// thing left out, empty after a restore that kept everything.
+struct StateRestoreNotes
+{
+    virtual ~StateRestoreNotes() = default;
+    virtual juce::StringArray getLastStateNotes() const = 0;
+};
+
 // The engine's view of a hosted card (HostedPluginModule): which sub-instrument
 // it carries and its processor.
 struct HostedCard

@@ -258,6 +258,9 @@ void readState (const juce::XmlElement& element, ModuleInstance& instance, const
                     report.notes.add ("The saved state of " + describe (instance.id, instance.info)
                                       + " could not be applied (" + problem.trimCharactersAtEnd (".")
                                       + "); the card plays as it was.");
+            if (auto* notes = dynamic_cast<brimvale::plugins::StateRestoreNotes*> (hosted.get()))
+                for (auto& line : notes->getLastStateNotes())
+                    report.notes.add ("The saved state of " + describe (instance.id, instance.info) + " was cut. " + line);
         }
 }
 

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the song workspace's state reader, as the binary
 // XML it stores and as the text of its document. A finding is a crash, a
 // sanitizer report, a hang, a value that is not finite reaching the output,
-// or a saved state that does not read back to itself.
+// a song past what a state may hold (clips, notes, automation clips, curve
+// points), or a saved state that does not read back to itself, or that reads
+// back cut.
 
 #include "SeedFiles.h"
 #include "engine/PatchFiles.h"
@@ -36,6 +38,33 @@ void writeSeeds (const juce::File& folder)
         const auto text = xml->toString();
         brimvale::fuzz::writeKindSeed (folder, "text", 1, text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
+
+    // Just past the bounds a state within the input size can reach: more
+    // automation clips than a song keeps, and a curve of more points than a
+    // clip keeps.
+    juce::String text = "<PomerillGUI version=\"1\"><Autos>";
+    juce::MemoryBlock curve;
+    for (int i = 0; i <= PomerillProcessor::maxCurvePoints; ++i)
+        for (const double v : { i / (double) PomerillProcessor::maxCurvePoints, 0.5 })
+            curve.append (&v, sizeof (v));
+    text << "<Auto start=\"0\" length=\"8\">" << curve.toBase64Encoding() << "</Auto>";
+    for (int i = 0; i < PomerillProcessor::maxAutoClips; ++i)
+        text << "<Auto start=\"" << i % 64 << "\"/>";
+    text << "</Autos></PomerillGUI>";
+    brimvale::fuzz::writeKindSeed (folder, "bounds", 1, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+// What a song may hold after any read.
+void requireWithinBounds (const PomerillProcessor& p)
+{
+    bool within = p.song.clips.size() <= (size_t) PomerillProcessor::maxClips
+                  && p.song.autos.size() <= (size_t) PomerillProcessor::maxAutoClips;
+    for (auto& pattern : p.song.patterns)
+        within = within && pattern.notes.size() <= (size_t) PomerillProcessor::maxPatternNotes;
+    for (auto& clip : p.song.autos)
+        within = within && clip.points.size() <= (size_t) PomerillProcessor::maxCurvePoints;
+    if (! within)
+        std::abort();
 }
 } // namespace
 
@@ -69,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
         p.setStateInformation (state.getData(), (int) state.getSize());
     }
+    requireWithinBounds (p);
     p.playSong();
     brimvale::fuzz::requireFiniteQuietBlock (p, 69);
     // Reading a state releases every track left holding nothing (no synth,
@@ -79,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     PomerillProcessor once;
     const auto after = brimvale::fuzz::stateOf (p);
     once.setStateInformation (after.getData(), (int) after.getSize());
+    if (! once.getLastStateNotes().isEmpty())
+        std::abort();
     brimvale::fuzz::requireStateReadsBackItself<PomerillProcessor> (brimvale::fuzz::stateOf (once));
     return 0;
 }

@@ -44,6 +44,12 @@ TEST (AudioThread, PomerillSongPlaybackNeitherAllocatesNorFrees)
     automation.length = 8.0;
     automation.points = { { 0.0f, 0.1f }, { 0.5f, 0.9f }, { 1.0f, 0.3f } };
     p.song.autos.push_back (automation);
+    // A second clip on the same fader from beat 2.5: the clips sounding change
+    // as the song crosses their edges, and again at each loop wrap.
+    automation.start = 2.5;
+    automation.length = 2.0;
+    automation.points = { { 0.0f, 0.7f }, { 0.25f, 0.2f }, { 0.6f, 0.8f }, { 1.0f, 0.5f } };
+    p.song.autos.push_back (automation);
     p.song.loopStart = 0.0;
     p.song.loopEnd = 6.0;
     p.publishSong();

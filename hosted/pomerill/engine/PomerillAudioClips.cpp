@@ -257,8 +257,11 @@ void PomerillProcessor::renderAudioClips (const Song& s, double b0, double e, do
     const double blockEnd = b0 + n * d;
     const double h = 0.004 * (d * sampleRate); // 4 ms in beats
     const double framesPerBeat = 1.0 / (d * sampleRate);
-    for (auto& c : s.clips)
+    for (const int index : plan.audioClips)
     {
+        if ((size_t) index >= s.clips.size())
+            continue;
+        const auto& c = s.clips[(size_t) index];
         if (c.sample < 1 || c.sample > (int) s.samples.size() || ! (c.length > 0.0))
             continue;
         const auto& S = s.samples[(size_t) c.sample - 1];

@@ -4,7 +4,9 @@
 
 #include "hosted/pomerill/engine/PomerillProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace brvl_pomerill
 {
@@ -23,45 +25,119 @@ void PomerillProcessor::allNotesOff (int offset) noexcept
     numActiveNotes = 0;
 }
 
-void PomerillProcessor::schedulePattern (const Pattern& p, double clipStart, double clipEnd, double offset,
-                                         double from, double to, double beatsPerSample, int first) noexcept
+void PomerillProcessor::playNote (const Note& n, int slot, double L, double clipStart, double clipEnd, double offset,
+                                  double from, double to, double beatsPerSample, int first) noexcept
+{
+    double s = n.start - offset;
+    if (s < 0.0)
+        s += std::ceil (-s / L) * L;
+    const double t0 = clipStart + s;
+    const double k = std::ceil ((from - t0) / L - 1.0e-9);
+    for (double o = t0 + juce::jmax (k, 0.0) * L; o < to && o < clipEnd; o += L)
+    {
+        if (o < from)
+            continue;
+        const double samples = juce::jlimit (0.0, 1048576.0, std::trunc ((o - from) / beatsPerSample));
+        pushNoteEvent (slot, first + (int) samples, n.note, n.velocity, true);
+        if (numActiveNotes < maxActiveNotes)
+            activeNotes[numActiveNotes++] = { slot, n.note, juce::jmin (clipEnd, o + juce::jmax (n.length, 0.01)) };
+    }
+}
+
+void PomerillProcessor::schedulePattern (const Pattern& p, const PatternIndex* index, double clipStart, double clipEnd,
+                                         double offset, double from, double to, double beatsPerSample,
+                                         int first) noexcept
 {
     const double L = juce::jmax (0.25, p.length);
-    for (auto& n : p.notes)
+    // A note sounds at clipStart + (start - offset) + j * L, so the notes of
+    // [from, to) are those whose start lies in the span moved by
+    // offset - clipStart, taken modulo L. The span is widened by far more than
+    // the rounding of those sums; each note found is then played by the same
+    // arithmetic as the walk of every note, in the pattern's order, so the
+    // events are the walk's to the bit.
+    const double lo = juce::jmax (from, clipStart) - clipStart + offset;
+    const double hi = juce::jmin (to, clipEnd) - clipStart + offset;
+    const double margin = 1.0e-6 + 1.0e-12 * (std::abs (clipStart) + std::abs (offset) + std::abs (to));
+    const double width = hi - lo + 2.0 * margin;
+    auto& plan = *live;
+    if (scanEverything || index == nullptr || ! index->usable || ! (index->length == p.length) || index->notes.size() > plan.picked.size()
+        || ! (width < L) || index->notes.size() > p.notes.size())
     {
-        if (! (n.start < L))
-            continue;
-        double s = n.start - offset;
-        if (s < 0.0)
-            s += std::ceil (-s / L) * L;
-        const double t0 = clipStart + s;
-        const double k = std::ceil ((from - t0) / L - 1.0e-9);
-        for (double o = t0 + juce::jmax (k, 0.0) * L; o < to && o < clipEnd; o += L)
-        {
-            if (o < from)
-                continue;
-            const double samples = juce::jlimit (0.0, 1048576.0, std::trunc ((o - from) / beatsPerSample));
-            pushNoteEvent (p.slot, first + (int) samples, n.note, n.velocity, true);
-            if (numActiveNotes < maxActiveNotes)
-                activeNotes[numActiveNotes++] = { p.slot, n.note, juce::jmin (clipEnd, o + juce::jmax (n.length, 0.01)) };
-        }
+        for (auto& n : p.notes)
+            if (n.start < L)
+                playNote (n, p.slot, L, clipStart, clipEnd, offset, from, to, beatsPerSample, first);
+        return;
     }
+
+    const double w0 = lo - margin;
+    const double a = w0 - std::floor (w0 / L) * L;
+    const auto* starts = index->starts.data();
+    const auto count = index->starts.size();
+    int* picked = plan.picked.data();
+    size_t numPicked = 0;
+    for (const double shift : { -L, 0.0, L })
+    {
+        const double b0 = juce::jmax (0.0, a + shift), b1 = juce::jmin (L, a + shift + width);
+        if (! (b1 > b0))
+            continue;
+        for (auto i = (size_t) (std::lower_bound (starts, starts + count, b0) - starts); i < count && starts[i] < b1; ++i)
+            picked[numPicked++] = index->notes[i];
+    }
+    std::sort (picked, picked + numPicked);
+    for (size_t k = 0; k < numPicked; ++k)
+        playNote (p.notes[(size_t) picked[k]], p.slot, L, clipStart, clipEnd, offset, from, to, beatsPerSample, first);
 }
 
 void PomerillProcessor::scheduleRange (const Song& s, double from, double to, double beatsPerSample, int first,
                                        int count) noexcept
 {
+    const auto indexOf = [this] (int pattern) { return live->patternIndex[(size_t) pattern].get(); };
     if (playMode.load (std::memory_order_relaxed) == 1)
     {
-        const auto& p = s.patterns[(size_t) juce::jlimit (1, 99, selectedPattern.load())];
-        schedulePattern (p, 0.0, p.length, 0.0, from, to, beatsPerSample, first);
+        const int n = juce::jlimit (1, 99, selectedPattern.load());
+        const auto& p = s.patterns[(size_t) n];
+        schedulePattern (p, indexOf (n), 0.0, p.length, 0.0, from, to, beatsPerSample, first);
     }
     else
     {
-        for (auto& c : s.clips)
-            if (c.sample <= 0 && to > c.start && from < c.start + c.length && c.pattern >= 0 && c.pattern <= 99)
-                schedulePattern (s.patterns[(size_t) c.pattern], c.start, c.start + c.length, c.offset, from, to,
-                                 beatsPerSample, first);
+        const auto plays = [] (const Clip& c) { return c.sample <= 0 && c.pattern >= 0 && c.pattern <= 99; };
+        const auto schedule = [&] (const Clip& c) {
+            schedulePattern (s.patterns[(size_t) c.pattern], indexOf (c.pattern), c.start, c.start + c.length, c.offset,
+                             from, to, beatsPerSample, first);
+        };
+        auto& plan = *live;
+        bool done = false;
+        // Between two edges of the clips the same clips hold every point, so
+        // a range inside such a span meets the clips that hold its start. The
+        // list of the span is renewed when a range starts outside it; a range
+        // across an edge walks every clip.
+        if (! scanEverything && plan.clipsSounding.size() == s.clips.size() && to > from)
+        {
+            if (! (plan.clipsFrom <= from && from < plan.clipsTo))
+            {
+                const auto& edges = plan.clipEdges;
+                const auto next = std::upper_bound (edges.begin(), edges.end(), from);
+                plan.clipsTo = next == edges.end() ? std::numeric_limits<double>::infinity() : *next;
+                plan.clipsFrom = next == edges.begin() ? -std::numeric_limits<double>::infinity() : *(next - 1);
+                plan.numClipsSounding = 0;
+                for (size_t i = 0; i < s.clips.size(); ++i)
+                {
+                    const auto& c = s.clips[i];
+                    if (plays (c) && c.start <= from && from < c.start + c.length)
+                        plan.clipsSounding[(size_t) plan.numClipsSounding++] = (int) i;
+                }
+            }
+            if (to <= plan.clipsTo)
+            {
+                for (int k = 0; k < plan.numClipsSounding; ++k)
+                    schedule (s.clips[(size_t) plan.clipsSounding[(size_t) k]]);
+                done = true;
+            }
+        }
+        if (! done)
+            for (auto& c : s.clips)
+                if (plays (c) && to > c.start && from < c.start + c.length)
+                    schedule (c);
     }
     for (int i = 0; i < numActiveNotes;)
     {
@@ -79,15 +155,19 @@ void PomerillProcessor::scheduleRange (const Song& s, double from, double to, do
 
 void PomerillProcessor::applyAutomation (const Song& s, double pos) noexcept
 {
-    const auto& targets = live->targets;
+    auto& plan = *live;
+    const auto& targets = plan.targets;
     if (targets.size() != s.autos.size())
         return;
-    for (size_t i = 0; i < s.autos.size(); ++i)
-    {
+    const auto sounds = [&] (size_t i) {
         const auto& clip = s.autos[i];
-        if (! (clip.start <= pos && pos < clip.start + clip.length && clip.length > 0.0))
-            continue;
-        const float v = evaluateCurve (clip.points, (float) ((pos - clip.start) / clip.length));
+        return clip.start <= pos && pos < clip.start + clip.length && clip.length > 0.0;
+    };
+    const auto apply = [&] (size_t i) {
+        const auto& clip = s.autos[i];
+        const float x = (float) ((pos - clip.start) / clip.length);
+        const float v = i < plan.autoCurveSorted.size() && plan.autoCurveSorted[i] != 0 ? evaluateSortedCurve (clip.points, x)
+                                                                                         : evaluateCurve (clip.points, x);
         const auto& t = targets[i];
         if (t.hostedParam != nullptr)
         {
@@ -101,7 +181,28 @@ void PomerillProcessor::applyAutomation (const Song& s, double pos) noexcept
             if (std::isfinite (value))
                 t.module->knobs[(size_t) t.param] = value;
         }
+    };
+
+    if (scanEverything || plan.active.size() != s.autos.size())
+    {
+        for (size_t i = 0; i < s.autos.size(); ++i)
+            if (sounds (i))
+                apply (i);
+        return;
     }
+    if (! (plan.activeFrom <= pos && pos < plan.activeTo))
+    {
+        const auto& edges = plan.autoEdges;
+        const auto next = std::upper_bound (edges.begin(), edges.end(), pos);
+        plan.activeTo = next == edges.end() ? std::numeric_limits<double>::infinity() : *next;
+        plan.activeFrom = next == edges.begin() ? -std::numeric_limits<double>::infinity() : *(next - 1);
+        plan.numActive = 0;
+        for (size_t i = 0; i < s.autos.size(); ++i)
+            if (sounds (i))
+                plan.active[(size_t) plan.numActive++] = (int) i;
+    }
+    for (int k = 0; k < plan.numActive; ++k)
+        apply ((size_t) plan.active[(size_t) k]);
 }
 
 void PomerillProcessor::handleLiveMessage (const juce::MidiMessage& msg, int c, bool armed, double loopLength,
@@ -241,7 +342,7 @@ void PomerillProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             L1 = s->loopEnd;
         }
         else
-            L1 = s->lengthBeats();
+            L1 = live->songLength; // s->lengthBeats(), found when published
         const double span = juce::jmax (L1 - L0, 0.25);
 
         double pos = songPos.load();

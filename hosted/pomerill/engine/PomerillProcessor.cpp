@@ -3,6 +3,7 @@
 #include "engine/ModuleRegistry.h"
 #include "hosting/HostedPluginModule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -256,6 +257,7 @@ void PomerillProcessor::publishSong()
     plan->song = std::make_shared<const Song> (song);
     planAudioFeeds (*plan); // may add feed modules and tracks; the targets see them
     plan->targets = buildAutoTargets();
+    planSchedule (*plan, latest);
     {
         const juce::SpinLock::ScopedLockType sl (publishedLock);
         if (published != nullptr)
@@ -266,6 +268,48 @@ void PomerillProcessor::publishSong()
         retired.erase (retired.begin(), retired.end() - 2);
     installPlan (std::move (plan));
     ++changeCount;
+}
+
+void PomerillProcessor::planSchedule (Plan& plan, const Plan* before) const
+{
+    const auto& next = *plan.song;
+    size_t largest = 0;
+    for (size_t i = 0; i < (size_t) Song::numPatterns; ++i)
+    {
+        const auto& pattern = next.patterns[i];
+        const auto& kept = before != nullptr ? before->patternIndex[i] : nullptr;
+        plan.patternIndex[i] = kept != nullptr && indexMatches (*kept, pattern) ? kept : indexPattern (pattern);
+        largest = juce::jmax (largest, plan.patternIndex[i]->notes.size());
+    }
+    plan.picked.assign (largest, 0);
+
+    plan.clipEdges.clear();
+    plan.clipEdges.reserve (2 * next.clips.size());
+    for (auto& c : next.clips)
+        for (const double edge : { c.start, c.start + c.length })
+            if (! std::isnan (edge))
+                plan.clipEdges.push_back (edge);
+    std::sort (plan.clipEdges.begin(), plan.clipEdges.end());
+    plan.clipsSounding.assign (next.clips.size(), 0);
+    plan.songLength = next.lengthBeats();
+    plan.audioClips.clear();
+    for (size_t i = 0; i < next.clips.size(); ++i)
+        if (next.clips[i].sample >= 1)
+            plan.audioClips.push_back ((int) i);
+
+    plan.autoEdges.clear();
+    plan.autoEdges.reserve (2 * next.autos.size());
+    plan.autoCurveSorted.resize (next.autos.size());
+    for (size_t i = 0; i < next.autos.size(); ++i)
+    {
+        const auto& a = next.autos[i];
+        plan.autoCurveSorted[i] = isCurveSorted (a.points) ? 1 : 0;
+        for (const double edge : { a.start, a.start + a.length })
+            if (! std::isnan (edge))
+                plan.autoEdges.push_back (edge);
+    }
+    std::sort (plan.autoEdges.begin(), plan.autoEdges.end());
+    plan.active.assign (next.autos.size(), 0);
 }
 
 void PomerillProcessor::installPlan (std::unique_ptr<Plan> plan)

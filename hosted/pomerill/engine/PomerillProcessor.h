@@ -32,7 +32,8 @@ namespace brvl_pomerill
 class PomerillProcessor : public juce::AudioProcessor,
                           public brimvale::plugins::SongPlayer,
                           public brimvale::TempoRequester,
-                          public brimvale::plugins::LinkedGroupPlugin
+                          public brimvale::plugins::LinkedGroupPlugin,
+                          public brimvale::plugins::StateRestoreNotes
 {
 public:
     static constexpr int numSlots = 100;  // 1..99 used
@@ -45,6 +46,11 @@ public:
     static constexpr double minTempo = 20.0, maxTempo = 999.0;
     // Positions and lengths a state may hold.
     static constexpr double maxBeats = 1.0e6;
+    // What a state may hold; the rest is left out and the load report says so.
+    static constexpr int maxClips = 65536;
+    static constexpr int maxPatternNotes = 65536;
+    static constexpr int maxAutoClips = 4096;
+    static constexpr int maxCurvePoints = 4096;
 
     struct Slot
     {
@@ -133,6 +139,8 @@ public:
     void setSongPlaying (bool on) override { transportCommand.exchange (on ? 4 : 3); }
     double takeRequestedTempo() override { return requestedTempo.exchange (0.0); }
     juce::String getLinkedGroup() const override;
+    // What the last state read left out, a sentence each (message thread).
+    juce::StringArray getLastStateNotes() const override { return lastStateNotes; }
 
     //==========================================================================
     // Transport (any thread): the next block acts on the word.
@@ -236,6 +244,10 @@ public:
     std::atomic<double> songPos { 0.0 };
     // Blocks played silent because the message thread held `lock`.
     std::atomic<int> skippedBlocks { 0 };
+    // Set before playing (message thread): every block walks every note of
+    // each sounding clip and every automation clip, as a reference the
+    // indexed schedule is checked and measured against.
+    bool scanEverything = false;
 
     std::array<std::atomic<PomerillNoteFeed*>, numSlots> feeds;
 
@@ -265,8 +277,10 @@ private:
     void pushNoteEvent (int slot, int offset, int note, float velocity, bool on) noexcept;
     void allNotesOff (int offset) noexcept;
     void scheduleRange (const Song& s, double from, double to, double beatsPerSample, int first, int count) noexcept;
-    void schedulePattern (const Pattern& p, double clipStart, double clipEnd, double offset, double from, double to,
-                          double beatsPerSample, int first) noexcept;
+    void schedulePattern (const Pattern& p, const PatternIndex* index, double clipStart, double clipEnd, double offset,
+                          double from, double to, double beatsPerSample, int first) noexcept;
+    void playNote (const Note& n, int slot, double L, double clipStart, double clipEnd, double offset, double from,
+                   double to, double beatsPerSample, int first) noexcept;
     void renderAudioClips (const Song& s, double blockStart, double loopEnd, double beatsPerSample, int numSamples,
                            double loopStart) noexcept;
     void applyAutomation (const Song& s, double pos) noexcept;
@@ -291,8 +305,38 @@ private:
         std::vector<int> feedTracks;
         std::vector<PomerillAudioFeed*> feedModules; // by feed, beside feedTracks
         std::shared_ptr<juce::AudioBuffer<float>> feedBuffers;
+
+        // The song's patterns by start, shared with the plans before while a
+        // pattern's starts stay the same; and room for the notes one clip
+        // plays in a block (the audio thread's, as large as the largest index).
+        std::array<std::shared_ptr<const PatternIndex>, Song::numPatterns> patternIndex;
+        std::vector<int> picked;
+
+        // Every start and end of the automation clips, ascending: between two
+        // of them the same clips sound. The audio thread keeps those of the
+        // span it is in (`active`, in clip order) and renews them only when a
+        // block starts outside it.
+        // The same for the pattern clips: the song's clips whose pattern can
+        // sound, in song order, that hold the span [clipsFrom, clipsTo)
+        // between two of their edges.
+        std::vector<double> clipEdges;
+        std::vector<int> clipsSounding; // room for every clip
+        int numClipsSounding = 0;
+        double clipsFrom = 1.0, clipsTo = 0.0;
+
+        // The song's length in beats, and its audio clips in song order.
+        double songLength = 4.0;
+        std::vector<int> audioClips;
+
+        std::vector<double> autoEdges;
+        std::vector<char> autoCurveSorted; // by clip
+        std::vector<int> active;           // room for every clip
+        int numActive = 0;
+        double activeFrom = 1.0, activeTo = 0.0;
+
         Plan() { feedIndex.fill (-1); }
     };
+    void planSchedule (Plan& plan, const Plan* before) const;
     static constexpr int returnRingSize = 64;
 
     void planAudioFeeds (Plan& plan);
@@ -304,6 +348,7 @@ private:
     mutable juce::SpinLock publishedLock;
     std::vector<std::shared_ptr<const Song>> retired;
     std::map<std::pair<int, int>, float> touchSnapshot;
+    juce::StringArray lastStateNotes;
 
     Plan* live = nullptr;   // the audio thread's
     Plan* latest = nullptr; // the last one published (live or pending), message thread

@@ -2,8 +2,10 @@
 
 #include <rubberband/RubberBandStretcher.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace brvl_pomerill
 {
@@ -45,19 +47,14 @@ void Sample::restretch (double tempo)
         stretchRefusal = "The stretch would last more than 10 minutes; the sample plays unstretched.";
 }
 
-float evaluateCurve (const std::vector<CurvePoint>& points, float x) noexcept
+namespace
 {
-    if (points.empty())
-        return 0.5f;
-    const auto clamp01 = [] (float v) { return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.5f; };
+float clampCurveValue (float v) noexcept { return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.5f; }
+
+// The spline between points[i - 1] and points[i], 1 <= i < n.
+float curveSegment (const std::vector<CurvePoint>& points, int i, float x) noexcept
+{
     const int n = (int) points.size();
-    if (n == 1 || x <= points.front().x)
-        return clamp01 (points.front().y);
-    if (x >= points.back().x)
-        return clamp01 (points.back().y);
-    int i = 1;
-    while (i < n - 1 && points[(size_t) i].x < x)
-        ++i;
     const auto& p1 = points[(size_t) i - 1];
     const auto& p2 = points[(size_t) i];
     const auto& p0 = points[(size_t) (i >= 2 ? i - 2 : i - 1)];
@@ -67,7 +64,96 @@ float evaluateCurve (const std::vector<CurvePoint>& points, float x) noexcept
     const float v = 0.5f
                     * (2.0f * p1.y + (p2.y - p0.y) * t + (2.0f * p0.y - 5.0f * p1.y + 4.0f * p2.y - p3.y) * t * t
                        + (-p0.y + 3.0f * p1.y - 3.0f * p2.y + p3.y) * t * t * t);
-    return clamp01 (v);
+    return clampCurveValue (v);
+}
+} // namespace
+
+float evaluateCurve (const std::vector<CurvePoint>& points, float x) noexcept
+{
+    if (points.empty())
+        return 0.5f;
+    const int n = (int) points.size();
+    if (n == 1 || x <= points.front().x)
+        return clampCurveValue (points.front().y);
+    if (x >= points.back().x)
+        return clampCurveValue (points.back().y);
+    int i = 1;
+    while (i < n - 1 && points[(size_t) i].x < x)
+        ++i;
+    return curveSegment (points, i, x);
+}
+
+float evaluateSortedCurve (const std::vector<CurvePoint>& points, float x) noexcept
+{
+    if (points.empty())
+        return 0.5f;
+    const int n = (int) points.size();
+    if (n == 1 || x <= points.front().x)
+        return clampCurveValue (points.front().y);
+    if (x >= points.back().x)
+        return clampCurveValue (points.back().y);
+    // The first of points[1 .. n-2] at or past x, else n - 1: where the walk
+    // of evaluateCurve stops.
+    const auto it = std::lower_bound (points.begin() + 1, points.end() - 1, x,
+                                      [] (const CurvePoint& p, float v) { return p.x < v; });
+    return curveSegment (points, (int) (it - points.begin()), x);
+}
+
+bool isCurveSorted (const std::vector<CurvePoint>& points) noexcept
+{
+    for (size_t i = 1; i < points.size(); ++i)
+        if (! (points[i - 1].x <= points[i].x))
+            return false;
+    return true;
+}
+
+std::shared_ptr<const PatternIndex> indexPattern (const Pattern& p)
+{
+    auto index = std::make_shared<PatternIndex>();
+    const double L = juce::jmax (0.25, p.length);
+    index->length = p.length;
+    std::vector<std::pair<double, int>> entries;
+    entries.reserve (p.notes.size());
+    for (size_t i = 0; i < p.notes.size(); ++i)
+    {
+        index->usable = index->usable && ! (p.notes[i].start < 0.0);
+        if (p.notes[i].start < L)
+            entries.push_back ({ p.notes[i].start, (int) i });
+    }
+    std::sort (entries.begin(), entries.end());
+    index->starts.reserve (entries.size());
+    index->notes.reserve (entries.size());
+    for (auto& e : entries)
+    {
+        index->starts.push_back (e.first);
+        index->notes.push_back (e.second);
+    }
+    return index;
+}
+
+bool indexMatches (const PatternIndex& index, const Pattern& p) noexcept
+{
+    if (! (index.length == p.length))
+        return false;
+    const double L = juce::jmax (0.25, p.length);
+    size_t sounding = 0;
+    bool usable = true;
+    for (auto& n : p.notes)
+    {
+        sounding += n.start < L ? 1 : 0;
+        usable = usable && ! (n.start < 0.0);
+    }
+    if (sounding != index.notes.size() || usable != index.usable)
+        return false;
+    // The entries name distinct notes, so as many that still hold their start
+    // are the same set.
+    for (size_t k = 0; k < index.notes.size(); ++k)
+    {
+        const auto i = (size_t) index.notes[k];
+        if (i >= p.notes.size() || ! (p.notes[i].start == index.starts[k]))
+            return false;
+    }
+    return true;
 }
 
 std::shared_ptr<juce::AudioBuffer<float>> stretchBuffer (const juce::AudioBuffer<float>& audio, double sampleRate,

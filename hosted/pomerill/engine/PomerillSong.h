@@ -96,6 +96,26 @@ struct Song
 
 // Uniform Catmull-Rom through the points, clamped to 0..1; 0.5 without points.
 float evaluateCurve (const std::vector<CurvePoint>& points, float x) noexcept;
+// The same value for points whose x never falls, found by binary search.
+float evaluateSortedCurve (const std::vector<CurvePoint>& points, float x) noexcept;
+bool isCurveSorted (const std::vector<CurvePoint>& points) noexcept;
+
+// The notes of a pattern that can sound (those starting inside its length,
+// at least a quarter beat), ordered by start; notes of one start keep their
+// order in the pattern. A block finds the notes of its span here by binary
+// search instead of walking the pattern. Built on the message thread.
+struct PatternIndex
+{
+    std::vector<double> starts;
+    std::vector<int> notes; // the index into Pattern::notes of each entry of `starts`
+    double length = 16.0;
+    // False when a note starts before the pattern: such a pattern is walked.
+    bool usable = true;
+};
+
+std::shared_ptr<const PatternIndex> indexPattern (const Pattern& p);
+// Whether `index` still describes `p` (the starts and the length it read).
+bool indexMatches (const PatternIndex& index, const Pattern& p) noexcept;
 
 // Whole bars at or after `beats` (an end on a bar line stays there).
 double roundUpToBar (double beats) noexcept;

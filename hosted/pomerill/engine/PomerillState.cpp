@@ -173,10 +173,14 @@ void PomerillProcessor::getStateInformation (juce::MemoryBlock& out)
         e->addTextElement (doubleListText (values));
     }
 
+    // Appending walks an element's children to their end, so the long lists
+    // are put together from their last entry, each placed first.
     auto* clipsXml = root.createNewChildElement ("Clips");
-    for (auto& c : song.clips)
+    for (auto it = song.clips.rbegin(); it != song.clips.rend(); ++it)
     {
-        auto* e = clipsXml->createNewChildElement ("Clip");
+        const auto& c = *it;
+        auto* e = new juce::XmlElement ("Clip");
+        clipsXml->prependChildElement (e);
         e->setAttribute ("track", c.track);
         setExact (*e, "start", c.start);
         setExact (*e, "length", c.length);
@@ -202,9 +206,11 @@ void PomerillProcessor::getStateInformation (juce::MemoryBlock& out)
     }
 
     auto* autosXml = root.createNewChildElement ("Autos");
-    for (auto& a : song.autos)
+    for (auto it = song.autos.rbegin(); it != song.autos.rend(); ++it)
     {
-        auto* e = autosXml->createNewChildElement ("Auto");
+        const auto& a = *it;
+        auto* e = new juce::XmlElement ("Auto");
+        autosXml->prependChildElement (e);
         e->setAttribute ("track", a.track);
         setExact (*e, "start", a.start);
         setExact (*e, "length", a.length);
@@ -223,6 +229,7 @@ void PomerillProcessor::getStateInformation (juce::MemoryBlock& out)
 
 void PomerillProcessor::setStateInformation (const void* data, int size)
 {
+    lastStateNotes.clear();
     if (data == nullptr || size <= 0)
         return;
     std::unique_ptr<juce::XmlElement> root;
@@ -240,6 +247,8 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
     // Everything the document holds is read into new tables first; the
     // workspace changes only once they are complete.
     Song next;
+    juce::StringArray notes;
+    const auto count = [] (juce::int64 n) { return juce::String (n); };
     for (auto* e : root->getChildWithTagNameIterator ("Patterns"))
         for (auto* p : e->getChildWithTagNameIterator ("Pattern"))
         {
@@ -250,24 +259,35 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
             pattern.length = juce::jmax (1.0, readBeats (*p, "length", 16.0));
             pattern.slot = juce::jlimit (1, 99, p->getIntAttribute ("slot", 1));
             const auto values = readDoubleList (p->getAllSubText());
+            pattern.notes.clear();
+            pattern.notes.reserve (juce::jmin (values.size() / 4, (size_t) maxPatternNotes));
+            size_t held = 0;
             for (size_t i = 0; i + 3 < values.size(); i += 4)
             {
                 const double start = values[i], length = values[i + 1], note = values[i + 2], velocity = values[i + 3];
                 if (! std::isfinite (start) || ! std::isfinite (length) || ! std::isfinite (note) || ! std::isfinite (velocity))
                     continue;
+                if (++held > (size_t) maxPatternNotes)
+                    continue;
                 pattern.notes.push_back ({ beatsOr (start, 0.0), beatsOr (length, 0.25),
                                            (int) juce::jlimit (0.0, 127.0, note), (float) juce::jlimit (0.0, 1.0, velocity) });
             }
+            if (held > (size_t) maxPatternNotes)
+                notes.add ("Pattern " + juce::String (index) + " held " + count ((juce::int64) held) + " notes; the first "
+                           + count (maxPatternNotes) + " were kept.");
         }
     next.loopStart = readBeats (*root, "loopStart", 0.0);
     next.loopEnd = readBeats (*root, "loopEnd", 0.0);
     if (! (next.loopEnd > next.loopStart))
         next.loopStart = next.loopEnd = 0.0;
 
+    juce::int64 clipsHeld = 0;
     for (auto* e : root->getChildWithTagNameIterator ("Clips"))
         for (auto* c : e->getChildWithTagNameIterator ("Clip"))
         {
             if (! finiteAttribute (*c, "start") || ! finiteAttribute (*c, "offset"))
+                continue;
+            if (++clipsHeld > maxClips)
                 continue;
             Clip clip;
             clip.track = juce::jlimit (1, 99, c->getIntAttribute ("track", 1));
@@ -278,6 +298,9 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
             clip.sample = juce::jmax (0, c->getIntAttribute ("sample", 0));
             next.clips.push_back (clip);
         }
+
+    if (clipsHeld > maxClips)
+        notes.add ("The song held " + count (clipsHeld) + " clips; the first " + count (maxClips) + " were kept.");
 
     if (auto* samplesXml = root->getChildByName ("Samples"))
         for (auto* e : samplesXml->getChildWithTagNameIterator ("Sample"))
@@ -315,10 +338,14 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
                                       [&] (const Clip& c) { return c.sample > (int) next.samples.size(); }),
                       next.clips.end());
 
+    juce::int64 autosHeld = 0;
+    int longCurves = 0;
     for (auto* e : root->getChildWithTagNameIterator ("Autos"))
         for (auto* a : e->getChildWithTagNameIterator ("Auto"))
         {
             if (! finiteAttribute (*a, "start"))
+                continue;
+            if (++autosHeld > maxAutoClips)
                 continue;
             AutoClip clip;
             clip.track = juce::jlimit (1, 99, a->getIntAttribute ("track", 1));
@@ -329,11 +356,27 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
             clip.pluginParam = a->getIntAttribute ("pluginParam", -1);
             clip.label = a->getStringAttribute ("label");
             const auto values = readDoubleList (a->getAllSubText());
+            bool cut = false;
             for (size_t i = 0; i + 1 < values.size(); i += 2)
                 if (std::isfinite (values[i]) && std::isfinite (values[i + 1]))
+                {
+                    if ((int) clip.points.size() >= maxCurvePoints)
+                    {
+                        cut = true;
+                        break;
+                    }
                     clip.points.push_back ({ (float) juce::jlimit (0.0, 1.0, values[i]), (float) juce::jlimit (0.0, 1.0, values[i + 1]) });
+                }
+            longCurves += cut ? 1 : 0;
             next.autos.push_back (std::move (clip));
         }
+    if (autosHeld > maxAutoClips)
+        notes.add ("The song held " + count (autosHeld) + " automation clips; the first " + count (maxAutoClips)
+                   + " were kept.");
+    if (longCurves > 0)
+        notes.add (juce::String (longCurves == 1 ? "An automation clip" : count (longCurves) + " automation clips")
+                   + " held more than " + count (maxCurvePoints) + " points; the first " + count (maxCurvePoints)
+                   + " of each were kept.");
 
     juce::MemoryBlock engine;
     bool haveEngine = false;
@@ -496,6 +539,7 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
     pruneUnusedTracks();
     setSplit (root->getStringAttribute ("split"), root->getIntAttribute ("splitPart", 1));
     touchSnapshot.clear();
+    lastStateNotes = notes;
     publishSong();
 }
 
