@@ -239,6 +239,58 @@ TEST (OpaltoneToneChips, TablesAndSilenceWithoutAKey)
         EXPECT_TRUE (chips.envelope (0, v).gateOff);
 }
 
+TEST (OpaltoneToneChips, DetuneRegistersLeaveTheOperatorPitchesAlone)
+{
+    std::array<std::uint8_t, 256> regs {};
+    ToneChips chips (regs.data());
+    const auto pitchVoice0 = [&] {
+        regs[0x00] = 0x80;
+        regs[0x01] = 0x40;
+        chips.writeHook (0x01);
+    };
+    const auto detunes = [&] (int value) {
+        for (int r = 0x30; r <= 0x35; ++r)
+        {
+            regs[(size_t) r] = (std::uint8_t) value;
+            chips.writeHook (r);
+        }
+    };
+    detunes (0);
+    // Six operator pitches, all following the voice pitch (bit 0 clear).
+    for (int k = 0; k < 6; ++k)
+    {
+        regs[(size_t) (0x20 + 2 * k)] = (std::uint8_t) (0x01 + k);
+        regs[(size_t) (0x21 + 2 * k)] = (std::uint8_t) (0x10 * k);
+        chips.writeHook (0x21 + 2 * k);
+    }
+    pitchVoice0();
+    std::array<std::uint16_t, 6> before {};
+    for (int k = 0; k < 6; ++k)
+        before[(size_t) k] = chips.frequency (k, 0);
+
+    // Detune 0 written again to every detune register, odd ones included,
+    // changes nothing.
+    detunes (0);
+    pitchVoice0();
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ (chips.frequency (k, 0), before[(size_t) k]) << "operator " << k;
+
+    // A detune on operators 1, 3 and 5 moves only those.
+    for (int r : { 0x31, 0x33, 0x35 })
+    {
+        regs[(size_t) r] = 3;
+        chips.writeHook (r);
+    }
+    pitchVoice0();
+    for (int k = 0; k < 6; ++k)
+    {
+        if (k % 2 == 0)
+            EXPECT_EQ (chips.frequency (k, 0), before[(size_t) k]) << "operator " << k;
+        else
+            EXPECT_GT (chips.frequency (k, 0), before[(size_t) k]) << "operator " << k;
+    }
+}
+
 TEST (OpaltoneLcd, AddressesStayInsideTheDisplayMemory)
 {
     LcdController lcd;
