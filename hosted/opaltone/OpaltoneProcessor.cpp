@@ -37,10 +37,14 @@ bool fromHex (const juce::String& text, juce::uint8* out, size_t size)
 juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
 {
     ParameterLayout layout;
+    addVoiceParameters (layout);
     addFxParameters (layout);
     addFunctionParameters (layout);
     return layout;
 }
+
+// The voice parameters ride in the voice the state holds, not one by one.
+bool isVoiceParameterId (const juce::String& id) { return id.startsWithChar ('p'); }
 
 // A number as the state writes it; anything else (text, "nan", "inf") is not one.
 bool parseNumber (const juce::String& text, double& out)
@@ -130,6 +134,7 @@ OPLTAudioProcessor::OPLTAudioProcessor()
             defaultValues.push_back (parameters.getRawParameterValue (ranged->getParameterID())->load());
     bindFxParameters (rack, parameters);
     functionValues = bindFunctionParameters (parameters);
+    bindVoiceParameters();
 
     for (int n = 0; n < 128; ++n)
         equalTemperament[(size_t) n] = (float) (440.0 * std::pow (2.0, (n - 69) / 12.0));
@@ -143,6 +148,7 @@ OPLTAudioProcessor::OPLTAudioProcessor()
     // A new instance plays the starter bank's first voice.
     currentVoice = editedVoice = clampVced (oplt::voiceFromBank (store.bankData (0), 0));
     voiceIsBankSlot = true;
+    setVoiceParameters (editedVoice);
     handVoiceToEngine();
 
     mono.assign (monoChunk, 0.0f);
@@ -436,19 +442,72 @@ void OPLTAudioProcessor::setCurrentVoice (const Vced& voice)
 {
     voiceIsBankSlot = false;
     currentVoice = editedVoice = clampVced (voice);
+    setVoiceParameters (editedVoice);
     handVoiceToEngine();
     stateChanged();
 }
 
-Vced OPLTAudioProcessor::getEditedVced() const { return clampVced (editedVoice); }
+void OPLTAudioProcessor::bindVoiceParameters()
+{
+    for (const auto& row : oplt::voiceParamTable())
+    {
+        const auto id = makeIndexedParamId (row.index);
+        auto& bound = voiceRows[(size_t) row.index];
+        bound.index = row.index;
+        bound.parameter = parameters.getParameter (id);
+        bound.value = parameters.getRawParameterValue (id);
+        jassert (bound.parameter != nullptr && bound.value != nullptr);
+    }
+}
+
+int OPLTAudioProcessor::boundValue (const BoundVoiceParameter& row) noexcept
+{
+    const float raw = readValue (row.value, 0.0f);
+    return oplt::clampVoiceValue (row.index, (int) std::lround (juce::jlimit (-1000.0f, 1000.0f, raw)));
+}
+
+void OPLTAudioProcessor::setVoiceParameters (const Vced& voice)
+{
+    for (const auto& row : voiceRows)
+        if (row.parameter != nullptr && boundValue (row) != voice[(size_t) row.index])
+            row.parameter->setValueNotifyingHost (row.parameter->convertTo0to1 ((float) voice[(size_t) row.index]));
+    seenEdits = voice;
+}
+
+Vced OPLTAudioProcessor::getEditedVced() const
+{
+    auto voice = editedVoice;
+    for (const auto& row : voiceRows)
+        if (row.value != nullptr)
+            voice[(size_t) row.index] = (juce::uint8) boundValue (row);
+    return clampVced (voice);
+}
 
 void OPLTAudioProcessor::setVoiceParameter (int byteIndex, int value)
 {
     if (! juce::isPositiveAndBelow (byteIndex, oplt::voiceBytes))
         return;
+    editedVoice = getEditedVced();
     editedVoice[(size_t) byteIndex] =
         (juce::uint8) (byteIndex < oplt::voiceParameterCount ? oplt::clampVoiceValue (byteIndex, value)
                                                              : juce::jlimit (0, 127, value));
+    if (byteIndex < oplt::voiceParameterCount)
+        if (auto* p = voiceRows[(size_t) byteIndex].parameter)
+            p->setValueNotifyingHost (p->convertTo0to1 ((float) editedVoice[(size_t) byteIndex]));
+    seenEdits = editedVoice;
+    voiceIsBankSlot = voiceIsBankSlot && editedVoice == currentVoice;
+    handVoiceToEngine();
+    stateChanged();
+}
+
+void OPLTAudioProcessor::followHostEdits()
+{
+    // A host (automation, its own controls) moves the voice parameters
+    // directly: the edited voice, the bank link and the editor follow.
+    const auto edited = getEditedVced();
+    if (edited == seenEdits)
+        return;
+    seenEdits = editedVoice = edited;
     voiceIsBankSlot = voiceIsBankSlot && editedVoice == currentVoice;
     handVoiceToEngine();
     stateChanged();
@@ -561,7 +620,8 @@ void OPLTAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
     if (voicesPath.isNotEmpty())
         root.setAttribute ("voicesPath", voicesPath);
     root.createNewChildElement ("Voice")->addTextElement (toHex (currentVoice.data(), 155));
-    root.createNewChildElement ("Edited")->addTextElement (toHex (editedVoice.data(), 155));
+    const auto edited = getEditedVced();
+    root.createNewChildElement ("Edited")->addTextElement (toHex (edited.data(), 155));
     auto* bankElement = root.createNewChildElement ("Bank");
     for (const auto& v : bank)
         bankElement->createNewChildElement ("Voice")->addTextElement (toHex (v.data(), 155));
@@ -571,7 +631,7 @@ void OPLTAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
     std::unique_ptr<juce::XmlElement> params;
     const auto& all = getParameters();
     for (int i = 0; i < all.size(); ++i)
-        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]))
+        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]); p != nullptr && ! isVoiceParameterId (p->getParameterID()))
         {
             // A switch may hold any value a host set; its legal form is what it means.
             const float raw = p->getNormalisableRange().snapToLegalValue (
@@ -649,7 +709,7 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto* params = xml->getChildByName (paramsTag);
     const auto& all = getParameters();
     for (int i = 0; i < all.size(); ++i)
-        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]))
+        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]); p != nullptr && ! isVoiceParameterId (p->getParameterID()))
         {
             double value = 0.0;
             const bool stored = params != nullptr && params->hasAttribute (p->getParameterID())
@@ -657,6 +717,7 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
             setRawValue (*p, *parameters.getRawParameterValue (p->getParameterID()),
                          stored ? (float) value : defaultValues[(size_t) i]);
         }
+    setVoiceParameters (editedVoice);
     handVoiceToEngine();
     stateChanged();
 }

@@ -158,7 +158,7 @@ public:
     // the editor's keyboard.
     juce::MidiKeyboardState soundingNotes;
 
-    // The effect and function parameters.
+    // The voice, effect and function parameters.
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
 
     // Takes a voice that SysEx over MIDI gave the engine as the current
@@ -170,8 +170,22 @@ private:
     void timerCallback() override
     {
         adoptVoiceFromMidi();
+        followHostEdits();
         host.collect();
     }
+    // One row per voice parameter: its voice index, the parameter and its raw value.
+    struct BoundVoiceParameter
+    {
+        int index = 0;
+        juce::RangedAudioParameter* parameter = nullptr;
+        std::atomic<float>* value = nullptr;
+    };
+    void bindVoiceParameters();
+    // A row's value as the voice byte it stands for (in the byte's range).
+    static int boundValue (const BoundVoiceParameter& row) noexcept;
+    // The 145 parameters to the voice's values (only those that differ move).
+    void setVoiceParameters (const Vced& voice);
+    void followHostEdits();
     void handVoiceToEngine();
     void takeBankVoice (const Vced& voice);
     void reloadBankVoice();
@@ -185,7 +199,10 @@ private:
     FxRack rack;
     FunctionValues functionValues {};
 
-    Vced currentVoice {}, editedVoice {};
+    // The edited voice's bytes 0..144 are the voice parameters; editedVoice
+    // holds the name and, as last taken from them, the rest.
+    Vced currentVoice {}, editedVoice {}, seenEdits {};
+    std::array<BoundVoiceParameter, oplt::voiceParameterCount> voiceRows {};
     std::array<Vced, bankSize> bank {};
     juce::String bankName;
     int selectedSlot = 0, bankIndex = 0;
