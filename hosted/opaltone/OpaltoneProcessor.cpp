@@ -148,8 +148,7 @@ OPLTAudioProcessor::OPLTAudioProcessor()
     // A new instance plays the starter bank's first voice.
     currentVoice = editedVoice = clampVced (oplt::voiceFromBank (store.bankData (0), 0));
     voiceIsBankSlot = true;
-    setVoiceParameters (editedVoice);
-    handVoiceToEngine();
+    loadVoice();
 
     mono.assign (monoChunk, 0.0f);
     monoRight.assign (monoChunk, 0.0f);
@@ -225,13 +224,19 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         engine.allNotesOff (true);
         rack.reset();
     }
+    const bool emulator = host.beginBlock();
     Vced voice;
     if (toEngine.take (voice))
     {
+        // A whole voice: both engines take it at once, and it is what they
+        // were last sent of every parameter.
         engine.setVoice (voice);
         host.setVoice (voice);
+        std::copy (voice.begin(), voice.begin() + oplt::voiceParameterCount, lastSent.begin());
     }
-    const bool emulator = host.beginBlock();
+    // Then each voice parameter moved since the last block, as one edit.
+    if (! voiceLoading.load (std::memory_order_acquire))
+        sendVoiceEdits (emulator);
 
     const int receiveChannel =
         juce::jlimit (0, 16, (int) std::lround (juce::jlimit (0.0f, 16.0f, readValue (functionValues[fnMidiChannel]))));
@@ -442,9 +447,36 @@ void OPLTAudioProcessor::setCurrentVoice (const Vced& voice)
 {
     voiceIsBankSlot = false;
     currentVoice = editedVoice = clampVced (voice);
+    loadVoice();
+    stateChanged();
+}
+
+void OPLTAudioProcessor::loadVoice()
+{
+    // The parameters take the whole voice while the audio thread leaves them
+    // alone; the voice then goes to the engines whole, and the values they
+    // were last sent become its own, so none of its bytes goes again as an edit.
+    voiceLoading.store (true, std::memory_order_release);
     setVoiceParameters (editedVoice);
     handVoiceToEngine();
-    stateChanged();
+    voiceLoading.store (false, std::memory_order_release);
+}
+
+void OPLTAudioProcessor::sendVoiceEdits (bool emulator) noexcept
+{
+    for (const auto& row : voiceRows)
+    {
+        if (row.value == nullptr)
+            continue;
+        const auto v = (juce::uint8) boundValue (row);
+        auto& last = lastSent[(size_t) row.index];
+        if (v == last)
+            continue;
+        last = v;
+        engine.setVoiceByte (row.index, v);
+        host.setVoiceParameter (row.index, v, emulator);
+        voiceEditsSent.fetch_add (1, std::memory_order_relaxed);
+    }
 }
 
 void OPLTAudioProcessor::bindVoiceParameters()
@@ -491,12 +523,17 @@ void OPLTAudioProcessor::setVoiceParameter (int byteIndex, int value)
     editedVoice[(size_t) byteIndex] =
         (juce::uint8) (byteIndex < oplt::voiceParameterCount ? oplt::clampVoiceValue (byteIndex, value)
                                                              : juce::jlimit (0, 127, value));
-    if (byteIndex < oplt::voiceParameterCount)
-        if (auto* p = voiceRows[(size_t) byteIndex].parameter)
-            p->setValueNotifyingHost (p->convertTo0to1 ((float) editedVoice[(size_t) byteIndex]));
     seenEdits = editedVoice;
     voiceIsBankSlot = voiceIsBankSlot && editedVoice == currentVoice;
-    handVoiceToEngine();
+    // A value byte moves its parameter, which the next block sends as one
+    // edit; the name has no parameter and goes with the whole voice.
+    if (byteIndex < oplt::voiceParameterCount)
+    {
+        if (auto* p = voiceRows[(size_t) byteIndex].parameter)
+            p->setValueNotifyingHost (p->convertTo0to1 ((float) editedVoice[(size_t) byteIndex]));
+    }
+    else
+        loadVoice();
     stateChanged();
 }
 
@@ -509,7 +546,6 @@ void OPLTAudioProcessor::followHostEdits()
         return;
     seenEdits = editedVoice = edited;
     voiceIsBankSlot = voiceIsBankSlot && editedVoice == currentVoice;
-    handVoiceToEngine();
     stateChanged();
 }
 
@@ -592,7 +628,7 @@ void OPLTAudioProcessor::handVoiceToEngine()
     // Every load or unload of the firmware and every restore ends here: the
     // master tunes the native engine only while no firmware image plays.
     tuningClientActive = ! store.hasFirmware();
-    toEngine.publish (editedVoice);
+    toEngine.publish (getEditedVced());
 }
 
 void OPLTAudioProcessor::stateChanged()
@@ -717,8 +753,7 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
             setRawValue (*p, *parameters.getRawParameterValue (p->getParameterID()),
                          stored ? (float) value : defaultValues[(size_t) i]);
         }
-    setVoiceParameters (editedVoice);
-    handVoiceToEngine();
+    loadVoice();
     stateChanged();
 }
 } // namespace brvl_opaltone

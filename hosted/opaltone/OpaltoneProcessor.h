@@ -148,6 +148,10 @@ public:
     static double tuningFrequencyFor (const MtsClient* client, bool active, int note) noexcept;
     static bool tuningFiltersFor (const MtsClient* client, bool active, int note) noexcept;
 
+    // Voice parameter edits the audio thread has sent to the engines, one per
+    // parameter moved (a whole voice counts none).
+    int getVoiceEditsSent() const noexcept { return voiceEditsSent.load(); }
+
     // Counts every change of voice, edit or bank; each also sends a change message.
     int getStateVersion() const noexcept { return stateVersion.load(); }
 
@@ -186,6 +190,12 @@ private:
     // The 145 parameters to the voice's values (only those that differ move).
     void setVoiceParameters (const Vced& voice);
     void followHostEdits();
+    // The edited voice to the parameters and then, whole, to the engines.
+    void loadVoice();
+    // Audio thread: every voice parameter that moved since it was last sent
+    // goes to the native engine directly and to the machine as one
+    // parameter-change message.
+    void sendVoiceEdits (bool emulator) noexcept;
     void handVoiceToEngine();
     void takeBankVoice (const Vced& voice);
     void reloadBankVoice();
@@ -203,6 +213,11 @@ private:
     // holds the name and, as last taken from them, the rest.
     Vced currentVoice {}, editedVoice {}, seenEdits {};
     std::array<BoundVoiceParameter, oplt::voiceParameterCount> voiceRows {};
+    // Audio thread: the value each row was last sent to the engines.
+    std::array<juce::uint8, oplt::voiceParameterCount> lastSent {};
+    // Set while the parameters take a whole voice: no edits are sent meanwhile.
+    std::atomic<bool> voiceLoading { false };
+    std::atomic<int> voiceEditsSent { 0 };
     std::array<Vced, bankSize> bank {};
     juce::String bankName;
     int selectedSlot = 0, bankIndex = 0;

@@ -274,6 +274,18 @@ void EngineHost::setVoice (const oplt::Voice& voice) noexcept
     pressButton (0);
 }
 
+void EngineHost::setVoiceParameter (int index, int value, bool playing) noexcept
+{
+    if (! juce::isPositiveAndBelow (index, oplt::voiceBytes))
+        return;
+    hostVoice[(size_t) index] = (juce::uint8) (value & 0x7f);
+    if (! playing || live == nullptr || ! primed || ! present.load())
+        return; // priming writes the whole voice
+    const juce::uint8 sysex[7] = { 0xf0, 0x43, 0x10, (juce::uint8) (index > 127 ? 1 : 0), (juce::uint8) (index & 0x7f),
+                                   (juce::uint8) (value & 0x7f), 0xf7 };
+    live->synth.handleMidi (sysex, 7);
+}
+
 void EngineHost::setFunctionSettings (const FunctionSettings& s) noexcept
 {
     settings = s;

@@ -54,6 +54,13 @@ public:
     void render (float* out, int count) noexcept;
     void handleMidi (const juce::uint8* data, int length) noexcept;
     void setVoice (const oplt::Voice& voice) noexcept;
+    // One byte of the voice: kept for the next whole voice and, while the
+    // emulator plays (`playing`), sent to the machine as one parameter-change
+    // message (F0 43 10 group index value F7), no buttons pressed.
+    void setVoiceParameter (int index, int value, bool playing) noexcept;
+    // Panel button events waiting to be pressed or released (tests look
+    // between blocks).
+    int pendingButtonEvents() const noexcept { return buttonCount; }
     void setFunctionSettings (const FunctionSettings& settings) noexcept;
 
     struct Machine
