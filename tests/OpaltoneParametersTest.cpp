@@ -4,6 +4,7 @@
 // settings read from it.
 
 #include "OpaltoneTestSupport.h"
+#include "SignalTestSupport.h"
 #include "hosted/opaltone/voice/OpaltoneSysEx.h"
 
 #include <gtest/gtest.h>
@@ -221,4 +222,68 @@ TEST (OpaltoneParameters, VoiceParametersFollowTheVoiceAndRoundTripThroughTheSta
     EXPECT_EQ (raw (fromOld.getParameterTree(), 134), 20.0f);
     EXPECT_EQ (raw (fromOld.getParameterTree(), 144), 30.0f);
     EXPECT_EQ (fromOld.getParameterTree().getRawParameterValue ("fnPbRange")->load(), 7.0f);
+}
+
+TEST (OpaltoneParameters, AVoiceParameterMovedByTheHostReachesTheNativeEngineWithinOneBlock)
+{
+    // Operator 1 alone, a sine: its detune (p125) moves the note's pitch.
+    const auto voice = [] {
+        Vced v;
+        oplt::fillInitVoice (v);
+        return v;
+    }();
+    OPLTAudioProcessor moved, still;
+    for (auto* p : { &moved, &still })
+    {
+        p->prepareToPlay (48000.0, 32);
+        p->setCurrentVoice (voice);
+    }
+    juce::AudioBuffer<float> a (2, 32), b (2, 32);
+    juce::MidiBuffer midi;
+    const auto block = [&] (OPLTAudioProcessor& p, juce::AudioBuffer<float>& buffer, bool first) {
+        midi.clear();
+        if (first)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    };
+    const int editsAtStart = moved.getVoiceEditsSent();
+    std::vector<float> before, after;
+    for (int n = 0; n < 300; ++n)
+    {
+        block (moved, a, n == 0);
+        block (still, b, n == 0);
+        ASSERT_TRUE (std::equal (a.getReadPointer (0), a.getReadPointer (0) + 32, b.getReadPointer (0))) << n;
+        if (n >= 150)
+            before.insert (before.end(), a.getReadPointer (0), a.getReadPointer (0) + 32);
+    }
+    EXPECT_EQ (moved.getVoiceEditsSent(), editsAtStart) << "selecting the voice and moving nothing send no edits";
+
+    auto* detune = moved.getParameterTree().getParameter ("p125");
+    ASSERT_EQ (detune->getName (32), "OP1 Detune");
+    detune->setValueNotifyingHost (detune->convertTo0to1 (14.0f));
+    block (moved, a, false);
+    block (still, b, false);
+    bool differs = false;
+    for (int i = 0; i < 32; ++i)
+        differs = differs || a.getSample (0, i) != b.getSample (0, i);
+    EXPECT_TRUE (differs) << "the block right after the move already plays it";
+    EXPECT_EQ (moved.getVoiceEditsSent(), editsAtStart + 1) << "one parameter moved, one edit";
+    for (int n = 0; n < 300; ++n)
+    {
+        block (moved, a, false);
+        after.insert (after.end(), a.getReadPointer (0), a.getReadPointer (0) + 32);
+    }
+    EXPECT_EQ (moved.getVoiceEditsSent(), editsAtStart + 1) << "nothing moved since, nothing sent";
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (before, 48000.0), 440.0, 0.5);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (after, 48000.0), 440.0 * std::exp2 (7 * 1.7 / 1200.0), 0.5)
+        << "detune 14: 7 steps up";
+    EXPECT_EQ (moved.getEditedVced()[125], 14);
+    EXPECT_EQ (moved.getCurrentVoice()[125], voice[125]);
+
+    // Selecting another voice moves many parameters at once and sends them
+    // whole, never as edits.
+    moved.selectBankVoice (0, 7);
+    block (moved, a, false);
+    EXPECT_EQ (moved.getVoiceEditsSent(), editsAtStart + 1);
 }
