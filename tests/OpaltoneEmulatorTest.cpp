@@ -586,3 +586,55 @@ TEST (OpaltoneMachine, FunctionSettingsReachTheMachinesRam)
     oplt::packVoice (v, packed);
     EXPECT_TRUE (std::equal (packed, packed + 128, memory.begin() + 0x1000));
 }
+
+TEST (OpaltoneMidiOut, TheStreamParserCutsWholeMessages)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    const auto parse = [] (MidiStreamParser& parser, const Bytes& in) {
+        std::vector<Bytes> out;
+        for (auto b : in)
+            if (parser.take (b))
+                out.emplace_back (parser.message(), parser.message() + parser.size());
+        return out;
+    };
+    const struct
+    {
+        const char* what;
+        Bytes in;
+        std::vector<Bytes> out;
+    } cases[] = {
+        { "note on, then two more by running status",
+          { 0x90, 60, 100, 62, 90, 64, 0 },
+          { { 0x90, 60, 100 }, { 0x90, 62, 90 }, { 0x90, 64, 0 } } },
+        { "program changes by running status", { 0xc3, 5, 6 }, { { 0xc3, 5 }, { 0xc3, 6 } } },
+        { "system exclusive", { 0xf0, 0x43, 0x10, 0x00, 0x7d, 0x0e, 0xf7 }, { { 0xf0, 0x43, 0x10, 0x00, 0x7d, 0x0e, 0xf7 } } },
+        { "running status does not outlive system exclusive",
+          { 0xb0, 7, 100, 0xf0, 1, 0xf7, 8, 9 },
+          { { 0xb0, 7, 100 }, { 0xf0, 1, 0xf7 } } },
+        { "a real-time byte inside a message passes at once",
+          { 0x90, 0xf8, 60, 0xfe, 100, 0xf0, 1, 0xf8, 2, 0xf7 },
+          { { 0xf8 }, { 0xfe }, { 0x90, 60, 100 }, { 0xf8 }, { 0xf0, 1, 2, 0xf7 } } },
+        { "a system exclusive cut short is dropped", { 0xf0, 1, 2, 0x80, 60, 0 }, { { 0x80, 60, 0 } } },
+        { "data with no status, stray end bytes, undefined ones", { 5, 6, 0xf7, 0xf4, 0xf5, 7 }, {} },
+        { "system common", { 0xf2, 1, 2, 0xf1, 3, 0xf6, 4 }, { { 0xf2, 1, 2 }, { 0xf1, 3 }, { 0xf6 } } },
+    };
+    for (const auto& c : cases)
+    {
+        MidiStreamParser parser;
+        EXPECT_EQ (parse (parser, c.in), c.out) << c.what;
+    }
+
+    // A message split between two calls is kept for the second.
+    MidiStreamParser split;
+    EXPECT_TRUE (parse (split, { 0xf0, 0x43 }).empty());
+    EXPECT_EQ (parse (split, { 0x10, 0xf7, 0x80, 60 }), (std::vector<Bytes> { { 0xf0, 0x43, 0x10, 0xf7 } }));
+    EXPECT_EQ (parse (split, { 0 }), (std::vector<Bytes> { { 0x80, 60, 0 } }));
+
+    // The longest system exclusive is handed on at its size; the rest has no status.
+    MidiStreamParser longest;
+    Bytes huge (5000, 0x11);
+    huge[0] = 0xf0;
+    const auto cut = parse (longest, huge);
+    ASSERT_EQ (cut.size(), 1u);
+    EXPECT_EQ ((int) cut[0].size(), MidiStreamParser::maxMessage);
+}

@@ -152,7 +152,7 @@ OPLTAudioProcessor::OPLTAudioProcessor()
 
     mono.assign (monoChunk, 0.0f);
     monoRight.assign (monoChunk, 0.0f);
-    for (auto* m : { &received, &passed, &chordEvents, &keyEvents })
+    for (auto* m : { &received, &passed, &chordEvents, &keyEvents, &machineOut })
         m->ensureSize ((size_t) reservedMidiBytes);
     rack.prepare (48000.0, monoChunk);
     startTimer (100);
@@ -176,7 +176,7 @@ void OPLTAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     mono.assign (size, 0.0f);
     monoRight.assign (size, 0.0f);
     rack.prepare (sampleRate, (int) size);
-    for (auto* m : { &received, &passed, &chordEvents, &keyEvents })
+    for (auto* m : { &received, &passed, &chordEvents, &keyEvents, &machineOut })
         m->ensureSize ((size_t) reservedMidiBytes);
     soundingNotes.reset();
     masterGain.reset (sampleRate > 0.0 ? sampleRate : 48000.0, 0.03);
@@ -282,6 +282,7 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     const int channels = buffer.getNumChannels();
     const int total = buffer.getNumSamples();
+    machineOut.clear();
     if (channels == 0)
         return;
     masterGain.setTargetValue (
@@ -291,7 +292,7 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         const int count = juce::jmin (total - start, (int) mono.size());
         float* left = buffer.getWritePointer (0, start);
         if (emulator)
-            host.render (left, count);
+            host.render (left, count, &machineOut, start);
         else
             renderMono (left, count);
         float* right = channels > 1 ? buffer.getWritePointer (1, start) : monoRight.data();
@@ -316,6 +317,9 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
     for (int c = 2; c < channels; ++c)
         buffer.clear (c, 0, total);
+    // What the firmware sent is the block's MIDI output.
+    if (! machineOut.isEmpty())
+        midi.addEvents (machineOut, 0, -1, 0);
 }
 
 juce::AudioProcessorEditor* OPLTAudioProcessor::createEditor() { return new OpaltoneEditor (*this); }

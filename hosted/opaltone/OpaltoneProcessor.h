@@ -60,7 +60,8 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     double getTailLengthSeconds() const override { return 8.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
+    // The MIDI the firmware sends while the machine plays.
+    bool producesMidi() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return bankSize; }
@@ -241,7 +242,7 @@ private:
     EngineHost host { store };
     juce::String romPath, voicesPath;
     std::vector<float> mono, monoRight;
-    juce::MidiBuffer received, passed, chordEvents, keyEvents;
+    juce::MidiBuffer received, passed, chordEvents, keyEvents, machineOut;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain { 1.0f };
 };
 } // namespace brvl_opaltone

@@ -1,5 +1,6 @@
 #include "hosted/opaltone/processor/EngineHost.h"
 
+#include "hosted/opaltone/fx/ChordUnit.h"
 #include "hosted/opaltone/voice/OpaltoneSysEx.h"
 
 #include <algorithm>
@@ -167,6 +168,7 @@ bool EngineHost::runFor (Machine& m, double seconds, double rate)
         if (cancel.load (std::memory_order_relaxed))
             return false;
         m.synth.render();
+        m.synth.discardMidiOut();
         ++m.bootBlocks;
     }
     return true;
@@ -337,7 +339,7 @@ void EngineHost::handleMidi (const juce::uint8* data, int length) noexcept
     live->synth.handleMidi (data, length);
 }
 
-void EngineHost::render (float* out, int count) noexcept
+void EngineHost::render (float* out, int count, juce::MidiBuffer* midiOut, int position) noexcept
 {
     if (live == nullptr)
     {
@@ -363,6 +365,11 @@ void EngineHost::render (float* out, int count) noexcept
             synth.render();
             std::copy (synth.output(), synth.output() + machineBlock, block.begin());
             readPosition = 0;
+            int length = 0;
+            const std::uint8_t* message = nullptr;
+            while (synth.pollMidiOut (length, message))
+                if (midiOut != nullptr)
+                    addMidiWithinRoom (*midiOut, message, length, position + written);
         }
         const int n = std::min (count - written, machineBlock - readPosition);
         std::copy (block.begin() + readPosition, block.begin() + readPosition + n, out + written);

@@ -51,7 +51,9 @@ public:
     // Audio thread.
     // Takes a booted machine over; true when the emulator plays this block.
     bool beginBlock() noexcept;
-    void render (float* out, int count) noexcept;
+    // The machine's output; the messages its firmware sent meanwhile go to
+    // `midiOut` at `position` (dropped when there is no room or no buffer).
+    void render (float* out, int count, juce::MidiBuffer* midiOut = nullptr, int position = 0) noexcept;
     void handleMidi (const juce::uint8* data, int length) noexcept;
     void setVoice (const oplt::Voice& voice) noexcept;
     // One byte of the voice: kept for the next whole voice and, while the
