@@ -638,3 +638,105 @@ TEST (OpaltoneMidiOut, TheStreamParserCutsWholeMessages)
     ASSERT_EQ (cut.size(), 1u);
     EXPECT_EQ ((int) cut[0].size(), MidiStreamParser::maxMessage);
 }
+
+namespace
+{
+std::string drain (DiagnosticRing& ring)
+{
+    std::string text;
+    char chunk[256];
+    for (int n; (n = ring.read (chunk, (int) sizeof (chunk))) > 0;)
+        text.append (chunk, (size_t) n);
+    return text;
+}
+
+std::vector<std::string> linesOf (const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at; (at = text.find ('\n', from)) != std::string::npos; from = at + 1)
+        lines.push_back (text.substr (from, at - from));
+    return lines;
+}
+} // namespace
+
+TEST (OpaltoneDiagnostics, TheDumpShowsTheChipsAndTheFirmwareTables)
+{
+    MachineQueue queue;
+    Opaltone m (queue);
+    auto& mem = m.memory;
+    mem[0x3000] = 0x12;
+    mem[0x3001] = 0x35; // voice 0 pitch 0x1235
+    mem[0x2140] = 0xab;
+    mem[0x2141] = 0xcd;
+    for (int k = 0; k < 6; ++k)
+        mem[(size_t) (0x3080 + 16 * k)] = (std::uint8_t) (k + 1);
+    mem[0x3031] = 0x0a; // operator 5's detune
+    mem[0x3022] = 0x40;
+    mem[0x3023] = 0x01;
+    mem[0x30e1] = 0x2b; // sensitivity 5, scaling 3
+    for (int i = 0; i < 4; ++i)
+    {
+        mem[(size_t) (0x3044 + i)] = (std::uint8_t) (0x10 + i);
+        mem[(size_t) (0x3064 + i)] = (std::uint8_t) (0x20 + i);
+    }
+    mem[0x30f0] = 0x1f;
+    mem[0x30f1] = 0x0b;
+    mem[0x30f2] = 0x01;
+    mem[0x30f3] = 0x02;
+    mem[0x0081] = 0x3c;
+    mem[0x009d] = 0x21;
+    mem[0x009e] = 0x43;
+    mem[0x2311] = 0x01;
+    mem[0x2804] = 0x10;
+    mem[0x2805] = 0xff;
+    mem[0x20b0] = 0xbe;
+    mem[0x20b1] = 0xef;
+    mem[0x2168] = 0x85;
+    m.diagnosticDump();
+    const auto lines = linesOf (drain (m.diagnosticRing));
+    ASSERT_EQ (lines.size(), 1u + 16 + 6 + 6 + 8);
+    const std::pair<size_t, const char*> expected[] = {
+        { 0, "" },
+        { 1, "V= 0 0x1235 VOICE_PITCH=0x048D R=1 EG=ABCD EGS_OP_LEVELS= 01 02 03 04 05 06" },
+        { 16, "V=15 0xFFFF VOICE_PITCH=0x3FFF R=1 EG=0000 EGS_OP_LEVELS= FF FF FF FF FF FF" },
+        { 17, "OP=6 OP_DETUNE=FF OP_PITCH=0xFFFF SENS=1F SCALING=07 " },
+        { 18, "OP=5 OP_DETUNE=0A OP_PITCH=0x4001 SENS=05 SCALING=03 " },
+        { 24, "OP=5 EGS_OP_EG_RATES= 10 11 12 13 EGS_OP_EG_LEVELS= 20 21 22 23 " },
+        { 29, "AMP_MOD=0x1F (31)" },
+        { 30, "VOICE_EVENTS=02 OFF=2 ON=1" },
+        { 31, "PITCH_MOD=0x0102" },
+        { 32, "M_NOTE_KEY=0x3C PITCH=0x2143" },
+        { 33, "MASTER_TUNE=0x0100" },
+        { 34, "ALGORITHM Mode=0x10 Alg=31 Fbk=7" },
+        { 35, "M_VOICE_STATUS: BEEF 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 " },
+        { 36, "M_KEY_EVENT:    1 05 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 " },
+    };
+    for (const auto& [line, text] : expected)
+        EXPECT_EQ (lines[line], text) << line;
+
+    // A ring that cannot take a whole dump keeps what it has, counted, never cut.
+    int written = 0;
+    while (m.diagnosticRing.dropped() == 0 && written < 100)
+    {
+        m.diagnosticDump();
+        ++written;
+    }
+    EXPECT_GT (written, 1);
+    EXPECT_EQ (m.diagnosticRing.dropped(), 1u);
+    const auto kept = drain (m.diagnosticRing);
+    EXPECT_EQ (linesOf (kept).size(), (size_t) (written - 1) * lines.size());
+}
+
+TEST (OpaltoneDiagnostics, TheTraceLineShowsTheStepJustRun)
+{
+    Core core ({ 0x86, 0x5a }); // LDAA #$5A
+    DiagnosticRing ring;
+    core.cpu.trace();           // no ring: nothing happens
+    core.cpu.diagnostics = &ring;
+    core.cpu.IX = 0x1234;
+    core.cpu.step();
+    core.cpu.trace();
+    EXPECT_EQ (drain (ring), "0000000000000002 inst=86 ldaa im OP=5A OP2=0000 ADDR=0000 A=5A B=00 CCR=000000 SP=01FF "
+                             "IX=1234 PC=0202 ");
+}

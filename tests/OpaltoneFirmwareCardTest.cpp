@@ -322,3 +322,30 @@ TEST (OpaltoneFirmwareCard, AMovedVoiceParameterReachesTheMachineAsOneParameterC
     EXPECT_EQ (rig.out, (std::vector<Bytes> { { 0xf0, 0x43, 0x10, 0x01, 0x06, 0x08, 0xf7 } }));
     EXPECT_EQ (rig.p->getEngineHost().pendingButtonEvents(), 0);
 }
+
+TEST (OpaltoneFirmwareCard, ControllerNinetyNineIsMidiUnlessDiagnosticsAreOn)
+{
+    EchoRig rig;
+    ASSERT_NE (rig.machine(), nullptr);
+    ASSERT_TRUE (rig.settle());
+    rig.out.clear();
+    auto& host = rig.p->getEngineHost();
+
+    // Off (a new instance): an NRPN select reaches the firmware as MIDI.
+    rig.block ({ juce::MidiMessage::controllerEvent (1, 99, 1) });
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (rig.out, (std::vector<Bytes> { { 0xb0, 99, 1 } }));
+    EXPECT_TRUE (host.takeDiagnostics().isEmpty());
+
+    // On: it writes the dump, which the message thread reads from the ring.
+    rig.out.clear();
+    host.setDiagnostics (true);
+    rig.block ({ juce::MidiMessage::controllerEvent (1, 99, 1) });
+    ASSERT_TRUE (rig.settle());
+    EXPECT_TRUE (rig.out.empty()) << "the dump's controller is not passed on";
+    const auto dump = host.takeDiagnostics();
+    EXPECT_TRUE (dump.startsWith ("\nV= 0 0x")) << dump;
+    EXPECT_TRUE (dump.contains ("\nMASTER_TUNE=0x0100\n")) << dump;
+    EXPECT_TRUE (dump.endsWith ("\n"));
+    EXPECT_TRUE (host.takeDiagnostics().isEmpty()) << "read once";
+}

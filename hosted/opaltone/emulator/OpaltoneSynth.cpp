@@ -223,6 +223,11 @@ void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
     if (d == nullptr || length <= 0)
         return;
     const int status = d[0];
+    if (diagnosticsEnabled && length >= 2 && (status & 0xf0) == 0xb0 && (d[1] & 0x7f) == 99)
+    {
+        machine.diagnosticDump();
+        return;
+    }
     if (length <= 3 && status >= 0x80 && status < 0xf0 && (status & 0x0f) == machine.receiveChannel())
     {
         const int kind = status & 0xf0;

@@ -88,6 +88,9 @@ public:
     MachineQueue& queue;
     double budget = 0.0;
     std::uint32_t shortBlocks = 0;
+    // Off: controller 99 (a common NRPN select) goes to the firmware as MIDI
+    // like any other. On: it writes the machine's diagnostic dump instead.
+    bool diagnosticsEnabled = false;
 
 private:
     void sendKeyUps();

@@ -4,6 +4,7 @@
 #include "hosted/opaltone/voice/OpaltoneSysEx.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace brvl_opaltone
@@ -94,8 +95,26 @@ void EngineHost::start()
     });
 }
 
+juce::String EngineHost::takeDiagnostics()
+{
+    // The live machine is freed only here, on this thread, so it stays while it is read.
+    auto* m = liveShared.load();
+    if (m == nullptr)
+        return {};
+    juce::String text;
+    char chunk[1024];
+    for (int n; (n = m->synth.machine.diagnosticRing.read (chunk, (int) sizeof (chunk))) > 0;)
+        text += juce::String (juce::CharPointer_UTF8 (chunk), (size_t) n);
+    return text;
+}
+
 void EngineHost::collect()
 {
+    if (const auto text = takeDiagnostics(); text.isNotEmpty())
+    {
+        std::fputs (text.toRawUTF8(), stdout);
+        std::fflush (stdout);
+    }
     delete retired.exchange (nullptr);
     if (bootDone.load() && bootThread.joinable())
     {
@@ -231,6 +250,7 @@ bool EngineHost::beginBlock() noexcept
         primed = false;
         return false;
     }
+    live->synth.diagnosticsEnabled = diagnosticsWanted.load (std::memory_order_relaxed);
     return true;
 }
 

@@ -44,6 +44,11 @@ public:
     int lastBootBlocks() const { return bootBlocks.load(); }
     // Waits for a running boot to end (tests and offline renders).
     void waitForBoot();
+    // The machine's diagnostics: off by default; while on, MIDI controller
+    // 99 writes its dump. The text it wrote since the last call (collect
+    // prints it on the standard output).
+    void setDiagnostics (bool on) { diagnosticsWanted = on; }
+    juce::String takeDiagnostics();
 
     // prepareToPlay (no block running).
     void setSampleRate (double rate);
@@ -127,5 +132,6 @@ private:
     char display[2][17] {};
     std::atomic<std::uint32_t> illegalOpcodes { 0 }, romWrites { 0 }, shortBlocks { 0 };
     std::atomic<bool> haltedBlock { false };
+    std::atomic<bool> diagnosticsWanted { false };
 };
 } // namespace brvl_opaltone
