@@ -274,9 +274,10 @@ TEST (OpaltoneFirmwareCard, WhatTheFirmwareSendsIsTheProcessorsMidiOutput)
     rig.machine()->midiInput (sent.data(), (int) sent.size());
     ASSERT_TRUE (rig.awaitBytes ((int) sent.size() + 2)) << "the two running-status messages gain their status";
     ASSERT_TRUE (rig.settle());
-    const std::vector<Bytes> expected { { 0x90, 0x3c, 0x64 }, { 0x90, 0x3e, 0x50 }, { 0xf0, 0x7d, 0x01, 0x02, 0x03, 0xf7 },
-                                        { 0xc2, 0x05 },       { 0xf8 },             { 0xb1, 0x07, 0x64 },
-                                        { 0xb1, 0x0a, 0x20 } };
+    const std::vector<Bytes> expected {
+        { 0x90, 0x3c, 0x64 }, { 0x90, 0x3e, 0x50 }, { 0xf0, 0x7d, 0x01, 0x02, 0x03, 0xf7 }, { 0xc2, 0x05 },
+        { 0xf8 },             { 0xb1, 0x07, 0x64 }, { 0xb1, 0x0a, 0x20 },
+    };
     EXPECT_EQ (rig.out, expected);
 
     // A message the firmware has only half sent waits for the rest.

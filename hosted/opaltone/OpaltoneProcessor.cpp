@@ -671,7 +671,8 @@ void OPLTAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
     std::unique_ptr<juce::XmlElement> params;
     const auto& all = getParameters();
     for (int i = 0; i < all.size(); ++i)
-        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]); p != nullptr && ! isVoiceParameterId (p->getParameterID()))
+        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
+            p != nullptr && ! isVoiceParameterId (p->getParameterID()))
         {
             // A switch may hold any value a host set; its legal form is what it means.
             const float raw = p->getNormalisableRange().snapToLegalValue (
@@ -749,7 +750,8 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto* params = xml->getChildByName (paramsTag);
     const auto& all = getParameters();
     for (int i = 0; i < all.size(); ++i)
-        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]); p != nullptr && ! isVoiceParameterId (p->getParameterID()))
+        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
+            p != nullptr && ! isVoiceParameterId (p->getParameterID()))
         {
             double value = 0.0;
             const bool stored = params != nullptr && params->hasAttribute (p->getParameterID())
