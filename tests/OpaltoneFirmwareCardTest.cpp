@@ -322,6 +322,18 @@ TEST (OpaltoneFirmwareCard, AMovedVoiceParameterReachesTheMachineAsOneParameterC
     ASSERT_TRUE (rig.settle());
     EXPECT_EQ (rig.out, (std::vector<Bytes> { { 0xf0, 0x43, 0x10, 0x01, 0x06, 0x08, 0xf7 } }));
     EXPECT_EQ (rig.p->getEngineHost().pendingButtonEvents(), 0);
+
+    // Selecting a voice moves many parameters and sends it whole (into the
+    // machine's voice memory, then selected on its panel): no parameter
+    // change goes out for the bytes that changed with it.
+    rig.out.clear();
+    const int before = rig.p->getVoiceEditsSent();
+    rig.p->selectBankVoice (0, 9);
+    rig.block ({});
+    EXPECT_GT (rig.p->getEngineHost().pendingButtonEvents(), 0) << "the whole voice is selected on the panel";
+    ASSERT_TRUE (rig.settle());
+    EXPECT_TRUE (rig.out.empty());
+    EXPECT_EQ (rig.p->getVoiceEditsSent(), before);
 }
 
 TEST (OpaltoneFirmwareCard, ControllerNinetyNineIsMidiUnlessDiagnosticsAreOn)
